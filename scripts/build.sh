@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Configures and builds one build tree.
+#   scripts/build.sh [release|asan|tsan] [extra ninja targets...]
+# release -> build/release, asan -> build/asan (Address + UndefinedBehavior
+# sanitizers), tsan -> build/tsan (ThreadSanitizer, concurrency tests only).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+kind=${1:-release}; shift || true
+case "$kind" in
+  release) flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo) ;;
+  asan)    flags=(-DCMAKE_BUILD_TYPE=Debug "-DZURA_SANITIZE=address,undefined") ;;
+  tsan)    flags=(-DCMAKE_BUILD_TYPE=Debug -DZURA_SANITIZE=thread -DZURA_TSAN_ONLY=ON) ;;
+  *) echo "usage: $0 [release|asan|tsan] [targets...]" >&2; exit 2 ;;
+esac
+dir=build/$kind
+cmake -S . -B "$dir" -G Ninja "${flags[@]}" >/dev/null
+jobs=$(nproc)
+if [ $# -gt 0 ]; then
+  ninja -C "$dir" -j "$jobs" "$@"
+elif [ "$kind" = tsan ]; then
+  ninja -C "$dir" -j "$jobs" tsan-tests
+else
+  ninja -C "$dir" -j "$jobs"
+fi

@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Installs every Debian package the build, the tests and the outside test oracles need.
+# Safe to run again: apt-get skips what is already there.
+set -euo pipefail
+
+packages=(
+  # toolchain
+  build-essential cmake ninja-build ccache pkg-config clang
+  # tests
+  googletest libgtest-dev libgmock-dev libbenchmark-dev
+  # libraries the system links
+  zlib1g-dev libjpeg62-turbo-dev libopenjp2-7-dev libjbig2dec0-dev libfreetype-dev
+  libharfbuzz-dev liblcms2-dev libicu-dev libpng-dev libboost-all-dev libssl-dev
+  libcrypto++-dev libcairo2-dev libfontconfig-dev libxml2-dev libminizip-dev
+  libunibreak-dev libhyphen-dev libtiff-tools
+  # run-time data
+  poppler-data fonts-urw-base35 icc-profiles-free libpdfbox2-java
+  # outside oracles used by the tests
+  qpdf poppler-utils mupdf-tools python3-pikepdf img2pdf ghostscript netpbm openssl
+  zlib1g-dev unzip
+)
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+
+export DEBIAN_FRONTEND=noninteractive
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  $SUDO apt-get update -qq
+  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
