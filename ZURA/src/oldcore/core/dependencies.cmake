@@ -1,0 +1,1 @@
+# Outside libraries the PDF core links. Each area adds its own lines.
