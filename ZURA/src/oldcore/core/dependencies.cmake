@@ -1,1 +1,18 @@
 # Outside libraries the PDF core links. Each area adds its own lines.
+
+# Security handler: Crypto++ for the SHA-2 hashes and AES-CBC of the AES-256
+# handlers (kept out of public headers). The crypt tests use OpenSSL as an
+# outside oracle.
+find_library(ZURA_CRYPTOPP_LIBRARY NAMES cryptopp crypto++ REQUIRED)
+find_path(ZURA_CRYPTOPP_INCLUDE_DIR NAMES cryptopp/sha.h REQUIRED)
+target_link_libraries(zura_core PRIVATE ${ZURA_CRYPTOPP_LIBRARY})
+target_include_directories(zura_core SYSTEM PRIVATE ${ZURA_CRYPTOPP_INCLUDE_DIR})
+find_package(OpenSSL REQUIRED COMPONENTS Crypto)
+function(zura_link_crypt_test_oracles)
+  foreach(test core_crypt_primitives_oracle core_crypt_keys_oracle core_crypt_aes256_oracle)
+    if(TARGET ${test})
+      target_link_libraries(${test} PRIVATE OpenSSL::Crypto)
+    endif()
+  endforeach()
+endfunction()
+cmake_language(DEFER CALL zura_link_crypt_test_oracles)
