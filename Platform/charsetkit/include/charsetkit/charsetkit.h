@@ -4,8 +4,13 @@
 // or null, in/out length in units) and returns 0 on success:
 // - destination null: *length receives the number of units the result needs;
 // - destination given: *length is its capacity on entry and the number of
-//   units written on return; a capacity too small is an error.
-// No terminator is written or counted. A non-zero result is a failure.
+//   units written on return; a capacity too small is an error
+//   (SL_CONV_BUFFER_TOO_SMALL): nothing is written and *length receives the
+//   number of units needed.
+// No terminator is written or counted. A non-zero result is a failure; on
+// failure the destination is left untouched.
+// UTF-8 and UTF-16 are strict: overlong forms, encoded surrogates, values
+// above U+10FFFF, truncated sequences and lone surrogates are invalid input.
 // The "ANSI code page" is Windows-1252 with its five undefined bytes mapped
 // to U+0081, U+008D, U+008F, U+0090 and U+009D, so every byte round-trips.
 // A character the ANSI code page cannot hold becomes '?', as the system's
