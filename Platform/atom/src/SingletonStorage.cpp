@@ -1,0 +1,134 @@
+// Process-wide singleton static data: zero-filled blocks shared by id among
+// all modules of the process. The first CreateSingletonStaticData of an id
+// makes the block and runs its create callback; the block then lives until
+// ClearSingletonStaticDataStorage runs the destroy callbacks (newest block
+// first) and closes the storage for good.
+//
+// An id is bound to the size it was created with: a Get or Create of that id
+// with another size answers SL_ATOM_INCORRECT_ID, as does a size below 1.
+// Modules sharing a block therefore have to agree on its layout and size.
+#include <atom/atom.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <map>
+#include <mutex>
+#include <new>
+#include <vector>
+
+namespace {
+
+struct Block {
+    int32_t size = 0;
+    void* data = nullptr;
+    SLSingletonCallback destroy = nullptr;
+};
+
+class Storage {
+public:
+    int32_t Get(int32_t id, int32_t size, void** data)
+    {
+        std::lock_guard lock(mutex_);
+        if (destroyed_) return SL_ATOM_STORAGE_DESTROYED;
+        if (size < 1) return SL_ATOM_INCORRECT_ID;
+        const auto it = index_.find(id);
+        if (it == index_.end()) return SL_ATOM_NOT_FOUND;
+        const Block& block = blocks_[it->second];
+        if (block.size != size) return SL_ATOM_INCORRECT_ID;
+        *data = block.data;
+        return SL_ATOM_OK;
+    }
+
+    // The create callback runs under the lock, so a block is made once and
+    // nobody sees it half-built; the lock is recursive so that the callback
+    // may itself use other singletons.
+    int32_t Create(int32_t id, int32_t size, SLSingletonCallback create, SLSingletonCallback destroy)
+    {
+        std::lock_guard lock(mutex_);
+        if (destroyed_) return SL_ATOM_STORAGE_DESTROYED;
+        if (size < 1) return SL_ATOM_INCORRECT_ID;
+        const auto it = index_.find(id);
+        if (it != index_.end())
+            return blocks_[it->second].size == size ? SL_ATOM_OK : SL_ATOM_INCORRECT_ID;
+        void* data = std::calloc(1, static_cast<std::size_t>(size));
+        if (!data) return SL_ATOM_OUT_OF_MEMORY;
+        try {
+            blocks_.reserve(blocks_.size() + 1);
+            index_.emplace(id, blocks_.size());
+        } catch (const std::bad_alloc&) {
+            std::free(data);
+            return SL_ATOM_OUT_OF_MEMORY;
+        }
+        blocks_.push_back(Block{size, data, destroy});
+        if (create) create(data);
+        return SL_ATOM_OK;
+    }
+
+    bool Available() const { return !destroyed_; }
+
+    // The storage is marked destroyed before any callback runs, so code that
+    // checks availability while a block is being torn down stays away from it.
+    int32_t Clear()
+    {
+        std::vector<Block> blocks;
+        {
+            std::lock_guard lock(mutex_);
+            if (destroyed_) return SL_ATOM_STORAGE_DESTROYED;
+            destroyed_ = true;
+            blocks.swap(blocks_);
+            index_.clear();
+        }
+        for (auto it = blocks.rbegin(); it != blocks.rend(); ++it) {
+            if (it->destroy) it->destroy(it->data);
+            std::free(it->data);
+        }
+        return SL_ATOM_OK;
+    }
+
+private:
+    std::recursive_mutex mutex_;
+    std::atomic<bool> destroyed_{false};
+    std::vector<Block> blocks_;          // in creation order
+    std::map<int32_t, std::size_t> index_; // id -> position in blocks_
+};
+
+// Never destroyed: blocks stay reachable (and usable) until the explicit
+// clean-up, whatever order the libraries of the process are torn down in.
+Storage& TheStorage()
+{
+    static Storage* storage = new Storage;
+    return *storage;
+}
+
+} // namespace
+
+extern "C" {
+
+SL_EXPORT int32_t SL_STDCALL GetSingletonStaticData(int32_t id, int32_t size, void** data)
+{
+    if (!data) return SL_ATOM_BAD_ARGUMENT;
+    return TheStorage().Get(id, size, data);
+}
+
+SL_EXPORT int32_t SL_STDCALL CreateSingletonStaticData(int32_t id, int32_t size,
+    SLSingletonCallback create, SLSingletonCallback destroy)
+{
+    return TheStorage().Create(id, size, create, destroy);
+}
+
+SL_EXPORT int32_t SL_STDCALL IsSingletonStaticDataStorageAvailable(void)
+{
+    return TheStorage().Available() ? 0 : 1;
+}
+
+SL_EXPORT int32_t SL_STDCALL ClearSingletonStaticDataStorage(void)
+{
+    return TheStorage().Clear();
+}
+
+SL_EXPORT int32_t SL_STDCALL CleanupSingletonStaticDataStorage(void)
+{
+    return TheStorage().Clear();
+}
+
+} // extern "C"
