@@ -16,3 +16,7 @@ function(zura_link_crypt_test_oracles)
   endforeach()
 endfunction()
 cmake_language(DEFER CALL zura_link_crypt_test_oracles)
+
+# Stream filters: zlib for Flate.
+find_package(ZLIB REQUIRED)
+target_link_libraries(zura_core PRIVATE ZLIB::ZLIB)

@@ -1,0 +1,227 @@
+#include "filters/Flate_Filter.h"
+
+#include "filters/ByteSink.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <mutex>
+#include <new>
+
+namespace Core {
+namespace {
+
+constexpr int kAreaSize = 4096;
+constexpr int kWindowBits = 15;
+constexpr int kLevel = 6;
+constexpr int kMemLevel = 8;
+
+// All Flate decoding in the process runs under this mutex.
+std::mutex g_flateMutex;
+
+} // namespace
+
+struct CFlate_Filter::Impl {
+    z_stream zs{};
+    bool initialised = false;
+    int status = Z_OK;
+    bool failed = false;        // a fatal zlib status ended the filter
+    bool outputFilled = false;  // the last inflate call filled its output: more may be pending
+    const uint8_t* source = nullptr;
+    size_t sourceLength = 0;
+    uint8_t output[kAreaSize];
+    int readIndex = 0;
+    int validCount = 0;
+
+    void Init()
+    {
+        zs = z_stream{};
+        initialised = inflateInit2(&zs, kWindowBits) == Z_OK;
+        status = initialised ? Z_OK : Z_STREAM_ERROR;
+        failed = !initialised;
+        outputFilled = false;
+        readIndex = validCount = 0;
+    }
+    void End()
+    {
+        if (initialised)
+            inflateEnd(&zs);
+        initialised = false;
+    }
+    // The whole source is offered to zlib at once: it never reads past it.
+    void RefillInput()
+    {
+        if (zs.avail_in != 0 || sourceLength == 0)
+            return;
+        const size_t n = std::min<size_t>(sourceLength, std::numeric_limits<uInt>::max());
+        zs.next_in = const_cast<Bytef*>(source);
+        zs.avail_in = uInt(n);
+        source += n;
+        sourceLength -= n;
+    }
+};
+
+CFlate_Filter::CFlate_Filter(int32_t predictor, int32_t columns, int32_t colors, int32_t bitsPerComponent)
+    : CPredictor_Filter(predictor, columns, colors, bitsPerComponent)
+{
+    g_flateMutex.lock();
+    try {
+        m = std::make_unique<Impl>();
+    } catch (...) {
+        g_flateMutex.unlock();
+        throw;
+    }
+    m->Init();
+}
+
+CFlate_Filter::~CFlate_Filter()
+{
+    m->End();
+    m.reset();
+    g_flateMutex.unlock();
+}
+
+void CFlate_Filter::Reset(const uint8_t* data, size_t length)
+{
+    m->End();
+    m->Init();
+    m->source = data;
+    m->sourceLength = data ? length : 0;
+}
+
+// Inflates into `dest` until it is full or the input is used up. A data error
+// ends the stream after the bytes inflated before the damage; any other zlib
+// failure ends the filter and drops what this call produced.
+size_t CFlate_Filter::Inflate(uint8_t* dest, size_t capacity)
+{
+    Impl& s = *m;
+    if (s.failed || s.status == Z_STREAM_END || capacity == 0)
+        return 0;
+    capacity = std::min<size_t>(capacity, std::numeric_limits<uInt>::max());
+    s.zs.next_out = dest;
+    s.zs.avail_out = uInt(capacity);
+    while (s.status == Z_OK || s.status == Z_BUF_ERROR) {
+        s.RefillInput();
+        if (s.zs.avail_out == 0)
+            break;
+        // Without new input, zlib may still hold output of a code it has read.
+        if (s.zs.avail_in == 0 && !s.outputFilled)
+            break;
+        const uInt before = s.zs.avail_out;
+        int r = inflate(&s.zs, Z_NO_FLUSH);
+        if (r == Z_DATA_ERROR)
+            r = Z_STREAM_END;
+        s.status = r;
+        s.outputFilled = s.zs.avail_out == 0;
+        if (r == Z_BUF_ERROR || (s.zs.avail_in == 0 && s.zs.avail_out == before))
+            break; // no progress possible
+    }
+    if (s.status != Z_OK && s.status != Z_STREAM_END && s.status != Z_BUF_ERROR) {
+        s.failed = true;
+        return 0;
+    }
+    return capacity - s.zs.avail_out;
+}
+
+bool CFlate_Filter::RefillOutput()
+{
+    Impl& s = *m;
+    if (s.readIndex < s.validCount)
+        return true;
+    s.readIndex = 0;
+    s.validCount = int(Inflate(s.output, kAreaSize));
+    return s.validCount > 0;
+}
+
+int CFlate_Filter::GetRawByte()
+{
+    if (!RefillOutput())
+        return -1;
+    return m->output[m->readIndex++];
+}
+
+int32_t CFlate_Filter::GetRawBytes(uint8_t* dest, int32_t count)
+{
+    Impl& s = *m;
+    int32_t done = 0;
+    // First what is left in the output area, then straight into `dest`.
+    if (s.readIndex < s.validCount) {
+        const int n = std::min(count, s.validCount - s.readIndex);
+        std::memcpy(dest, s.output + s.readIndex, size_t(n));
+        s.readIndex += n;
+        done = n;
+    }
+    while (done < count) {
+        const size_t n = Inflate(dest + done, size_t(count - done));
+        if (n == 0)
+            break;
+        done += int32_t(n);
+    }
+    return done;
+}
+
+bool CFlate_Filter::DecodeBytes(const uint8_t* data, int32_t length, uint8_t*& out, int32_t& outLength)
+{
+    out = nullptr;
+    outLength = 0;
+    Reset(data, length > 0 ? size_t(length) : 0);
+    if (length <= 0 || !data)
+        return true;
+    // Most PDF streams expand between two and ten times.
+    detail::ByteSink sink(int64_t(length) * 4);
+    for (;;) {
+        size_t granted = 0;
+        uint8_t* dest = sink.Reserve(std::max<size_t>(sink.Size(), 65536), granted);
+        if (!dest) {
+            if (GetByte() >= 0)
+                sink.MarkOverflow();
+            break;
+        }
+        const int32_t chunk = int32_t(std::min<size_t>(granted, size_t(std::numeric_limits<int32_t>::max())));
+        const int32_t n = GetBytes(dest, chunk);
+        sink.Commit(size_t(n));
+        if (n < chunk)
+            break;
+    }
+    const bool ok = sink.Size() > 0 && !sink.Overflowed() && !RowRejected();
+    sink.Release(out, outLength);
+    return ok;
+}
+
+bool FlateEncode(const uint8_t* data, int32_t length, uint8_t*& out, int32_t& outLength)
+{
+    out = nullptr;
+    outLength = 0;
+    if (length <= 0 || !data)
+        return false;
+    const int64_t capacity = int64_t(length) + int64_t(std::floor(double(length) * 0.001)) + 13;
+    if (capacity > std::numeric_limits<int32_t>::max())
+        return false;
+    uint8_t* buffer = new (std::nothrow) uint8_t[size_t(capacity)];
+    if (!buffer)
+        return false;
+    z_stream zs{};
+    if (deflateInit2(&zs, kLevel, Z_DEFLATED, kWindowBits, kMemLevel, Z_DEFAULT_STRATEGY) != Z_OK) {
+        delete[] buffer;
+        return false;
+    }
+    zs.next_in = const_cast<Bytef*>(data);
+    zs.avail_in = uInt(length);
+    zs.next_out = buffer;
+    zs.avail_out = uInt(capacity);
+    const int r = deflate(&zs, Z_FINISH);
+    const uLong produced = zs.total_out;
+    deflateEnd(&zs);
+    if (r != Z_STREAM_END) {
+        delete[] buffer;
+        return false;
+    }
+    out = buffer;
+    outLength = int32_t(produced);
+    return true;
+}
+
+} // namespace Core
