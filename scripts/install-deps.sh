@@ -16,7 +16,7 @@ packages=(
   # run-time data
   poppler-data fonts-urw-base35 icc-profiles-free libpdfbox2-java
   # outside oracles used by the tests
-  qpdf poppler-utils mupdf-tools python3-pikepdf img2pdf ghostscript netpbm openssl
+  qpdf poppler-utils mupdf-tools python3-pikepdf python3-fonttools img2pdf ghostscript netpbm openssl
   zlib1g-dev unzip
 )
 

@@ -20,3 +20,12 @@ cmake_language(DEFER CALL zura_link_crypt_test_oracles)
 # Stream filters: zlib for Flate.
 find_package(ZLIB REQUIRED)
 target_link_libraries(zura_core PRIVATE ZLIB::ZLIB)
+
+# FreeType: the standard-font tests open every standard program as a face.
+find_package(Freetype REQUIRED)
+function(zura_link_standard_font_tests)
+  if(TARGET core_standard_fonts_programs)
+    target_link_libraries(core_standard_fonts_programs PRIVATE Freetype::Freetype)
+  endif()
+endfunction()
+cmake_language(DEFER CALL zura_link_standard_font_tests)
