@@ -15,6 +15,8 @@ packages=(
   libunibreak-dev libhyphen-dev libtiff-tools
   # run-time data
   poppler-data fonts-urw-base35 icc-profiles-free libpdfbox2-java
+  # locales, so tests can check that written numbers ignore a comma-decimal locale
+  locales-all
   # outside oracles used by the tests
   qpdf poppler-utils mupdf-tools python3-pikepdf python3-fonttools img2pdf ghostscript netpbm openssl
   zlib1g-dev unzip

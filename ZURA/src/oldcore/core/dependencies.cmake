@@ -29,3 +29,9 @@ function(zura_link_standard_font_tests)
   endif()
 endfunction()
 cmake_language(DEFER CALL zura_link_standard_font_tests)
+
+# Core string conversions: UTF-8 through ICU, the ANSI code page through
+# charsetkit.
+find_package(ICU REQUIRED COMPONENTS uc)
+target_link_libraries(zura_core PRIVATE ICU::uc)
+target_link_libraries(zura_core PUBLIC charsetkit)

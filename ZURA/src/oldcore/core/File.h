@@ -1,0 +1,84 @@
+// Common::File: the core's only file abstraction. An OS file with its path,
+// opened in one of three ways, whose reads, writes and seeks are serialised
+// by a recursive mutex, plus whole-file and byte-range copies.
+//
+// Paths are UTF-16 and reach the OS as UTF-8. Windows share modes are
+// emulated with advisory flock() locks between the system's own opens: a
+// read-only open shares reading with other read-only opens; a read-write
+// open or a create holds the file alone. A file whose write permission
+// bits are all cleared is "read-only" and cannot be opened for writing.
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+namespace Common {
+
+class File {
+public:
+    File();
+    virtual ~File();
+
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+
+    // Read-only: an existing file, reading, shared with other readers.
+    // Otherwise the file is opened or created for reading and writing.
+    bool Open(const std::u16string& path, bool readOnly);
+    bool Open(const std::u16string& path) { return Open(path, true); }
+    // Creates or truncates the file for reading and writing, not shared.
+    bool Create(const std::u16string& path);
+    // Flushes written data to the device and closes the file.
+    void Close();
+
+    bool IsOpen() const { return m_handle >= 0; }
+    // True once an open or create succeeded; Close does not clear it.
+    bool WasOpened() const { return m_open; }
+    const std::u16string& GetPath() const { return m_path; }
+
+    // One read at the current position; false for a null buffer, a count of
+    // 0 or a closed file. At the end of the file it succeeds with 0 bytes.
+    bool Read(void* buffer, int32_t count, int32_t& countRead);
+    // Moves to the offset from the start; answers the low 32 bits of the new
+    // position, 0xFFFFFFFF on failure.
+    uint32_t Seek(int64_t offset);
+    int64_t Tell();
+    // Seek and read as one step.
+    bool ReadAt(void* buffer, int32_t count, int64_t offset, int32_t& countRead);
+    // False for a null buffer, a negative count or a closed file.
+    bool Write(const void* buffer, int32_t count, int32_t& countWritten);
+    bool WriteAll(const void* buffer, int32_t count);
+
+    bool GetSize(int64_t& size);
+    // Ends the file at the current position (truncating or extending it).
+    bool SetEndOfFile();
+
+    // Copies this file's path to the target, overwriting it even when it is
+    // read-only; copying a file onto itself does nothing and succeeds.
+    bool CopyTo(const std::u16string& targetPath);
+    // Makes this file a byte copy of the source. The caller owns both files
+    // for the duration; no mutex is taken.
+    bool CopyContentFrom(File& source);
+    // Copies the source bytes [first, end) to this file at targetOffset.
+    bool CopyRangeFrom(int64_t targetOffset, File& source, int64_t first, int64_t end);
+
+    std::recursive_mutex& GetMutex() { return m_mutex; }
+
+private:
+    bool OpenHandle(const std::u16string& path, int flags, bool shared, bool truncate);
+
+    bool m_open = false;
+    int m_handle = -1;
+    bool m_writable = false;
+    int64_t m_position = 0;
+    std::recursive_mutex m_mutex;
+    std::u16string m_path;
+};
+
+// directory + "/" + a random (version 4) UUID + "." + extension. An empty
+// directory stands for the core's temporary folder (the second resource
+// path), or the system's temporary folder when the core was given none.
+std::u16string MakeUniqueFileName(const std::u16string& extension, const std::u16string& directory);
+
+} // namespace Common

@@ -1,0 +1,70 @@
+// Core::PDFDate: a date as PDF text strings carry it,
+// "D:YYYYMMDDHHmmSS" followed by a time-zone offset in hours.
+//
+// Parsing is lenient: fields are read from fixed positions, and a field that
+// cannot be read keeps its value (0 for a new date). No range checks.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <string>
+
+namespace Core {
+
+// The source of the current time; tests replace it.
+class DateClock {
+public:
+    virtual ~DateClock() = default;
+    // The same instant as local time and as UTC.
+    virtual void Now(std::tm& local, std::tm& utc) const;
+};
+
+class PDFDate {
+public:
+    PDFDate() = default;
+    explicit PDFDate(const std::string& text);
+
+    // Reads year, month, day, hour, minute, second and offset from
+    // positions 2, 6, 8, 10, 12, 14 and 16, whether or not the text starts
+    // with "D:". An empty text leaves every field as it is.
+    void Parse(const std::string& text);
+    // Converts text[start, start + length) as a signed decimal integer
+    // (leading white space, optional sign, digits); on failure the field is
+    // left unchanged and false is answered.
+    static bool ParseField(const std::string& text, size_t start, size_t length, int32_t& field);
+    // The substring, shorter when the text ends earlier; "" past the end.
+    static std::string SubString(const std::string& text, size_t start, size_t length);
+
+    // "D:YYYYMMDDHHmmSS" then "+HH'00'" / "-HH'00'", or "Z" for offset 0.
+    std::string ToString() const;
+    // "YYYY.MM.DD HH:mm:SS", then " +HH" / " -HH" when the offset is not 0.
+    std::string ToDisplayString() const;
+
+    // The current local time, with its offset from UTC in whole hours.
+    void SetToNow();
+    void SetToNow(const DateClock& clock);
+
+    int32_t GetYear() const { return m_year; }
+    int32_t GetMonth() const { return m_month; }
+    int32_t GetDay() const { return m_day; }
+    int32_t GetHour() const { return m_hour; }
+    int32_t GetMinute() const { return m_minute; }
+    int32_t GetSecond() const { return m_second; }
+    int32_t GetOffset() const { return m_offset; }
+
+    void Set(int32_t year, int32_t month, int32_t day, int32_t hour, int32_t minute, int32_t second,
+        int32_t offset);
+
+    bool operator==(const PDFDate&) const = default;
+
+private:
+    int32_t m_year = 0;
+    int32_t m_month = 0;
+    int32_t m_day = 0;
+    int32_t m_hour = 0;
+    int32_t m_minute = 0;
+    int32_t m_second = 0;
+    int32_t m_offset = 0;
+};
+
+} // namespace Core
