@@ -57,3 +57,12 @@ if(TARGET core_standard_fonts_oracle)
     ZURA_PDFBOX_JAR="${ZURA_PDFBOX_JAR}"
     ZURA_AFM_ORACLE_SCRIPT="${CMAKE_CURRENT_SOURCE_DIR}/tests/standard_fonts_afm_oracle.py")
 endif()
+
+# The generator refuses AFM files other than Adobe's.
+if(ZURA_BUILD_TESTS AND NOT ZURA_TSAN_ONLY)
+  add_test(NAME core_standard_fonts_generator_checks
+    COMMAND ${ZURA_SYSTEM_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/tests/standard_fonts_generator_check.py
+            ${zura_standard_fonts_dir}/generate_widths.py ${ZURA_PDFBOX_JAR}
+            ${CMAKE_CURRENT_BINARY_DIR}/standard-fonts-generator-check)
+  set_tests_properties(core_standard_fonts_generator_checks PROPERTIES TIMEOUT 120)
+endif()
