@@ -1,0 +1,24 @@
+// Obtains the test modules' objects the way every client does.
+#pragma once
+#include <service-common/BasicServiceObjectPtr.h>
+
+#include <string>
+
+namespace sotest {
+
+// A new object of the named service, with one reference; empty when the
+// service cannot be had (the reason is added as a test failure).
+SODetails::BasicServiceObjectPtr Service(const char* name);
+
+// The calling thread's last error as GetLastError reports it on that object.
+struct LastError {
+    int32_t status = -1;
+    int32_t code = 0;
+    std::u16string message;
+    std::string function;
+    std::string file;
+    int32_t line = 0;
+};
+LastError ReadLastError(ServiceObject* object);
+
+} // namespace sotest
