@@ -1,0 +1,34 @@
+#include "crypt/Crypt_Algorithm.h"
+
+#include <cstring>
+
+namespace {
+
+void Wipe(std::string& s)
+{
+    volatile char* p = s.data();
+    for (size_t i = 0; i < s.size(); ++i)
+        p[i] = 0;
+}
+
+} // namespace
+
+CryptAlgorithm::~CryptAlgorithm()
+{
+    Wipe(m_fileKey);
+}
+
+void CryptAlgorithm::HandOut(const std::string& bytes, uint8_t** output, int* outputLength)
+{
+    if (bytes.empty())
+        return;
+    *output = new uint8_t[bytes.size()];
+    std::memcpy(*output, bytes.data(), bytes.size());
+    *outputLength = int(bytes.size());
+}
+
+void CryptAlgorithm::RememberOwnerPassword(const std::u16string& password)
+{
+    if (password != m_settings.userPassword)
+        m_settings.ownerPassword = password;
+}

@@ -1,0 +1,21 @@
+#include "crypt/Crypt_Algorithm_Factory.h"
+
+#include "crypt/Crypt_Algorithm_Aes128.h"
+#include "crypt/Crypt_Algorithm_RC4.h"
+
+#include <stdexcept>
+
+std::shared_ptr<CryptAlgorithm> CreateCryptAlgorithm(const CryptSettings& settings,
+    const std::string& documentId)
+{
+    switch (settings.GetAlgorithmKind()) {
+    case CryptAlgorithmKindRC4_40:
+        return std::make_shared<CryptAlgorithmRC4BitCount40>(settings, documentId);
+    case CryptAlgorithmKindRC4_128:
+        return std::make_shared<CryptAlgorithmRC4BitCountFrom40To128>(settings, documentId);
+    case CryptAlgorithmKindAES_128:
+        return std::make_shared<CryptAlgorithmAesBitCount128>(settings, documentId);
+    default:
+        throw std::logic_error("Unsupported CryptAlgorithm type");
+    }
+}
