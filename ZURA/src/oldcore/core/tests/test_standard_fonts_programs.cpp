@@ -38,17 +38,46 @@ private:
     FT_Library library_ = nullptr;
 };
 
+// Opened in place on an entry's bytes, as the font code opens it.
+class Face {
+public:
+    Face(const FreeTypeLibrary& freetype, const Core::StandardFontData& entry)
+    {
+        const std::string& program = entry.description.fontFile.fontFileData;
+        EXPECT_EQ(FT_New_Memory_Face(freetype.get(), reinterpret_cast<const FT_Byte*>(program.data()),
+                                     static_cast<FT_Long>(program.size()), 0, &face_),
+                  0);
+    }
+    ~Face()
+    {
+        if (face_)
+            FT_Done_Face(face_);
+    }
+    FT_Face get() const { return face_; }
+
+    // The glyph name the selected charmap gives code, or "" for none.
+    std::string NameOfCode(FT_ULong code) const
+    {
+        const FT_UInt glyph = FT_Get_Char_Index(face_, code);
+        char name[64] = {};
+        if (glyph == 0 || FT_Get_Glyph_Name(face_, glyph, name, sizeof name) != 0)
+            return "";
+        return name;
+    }
+
+private:
+    FT_Face face_ = nullptr;
+};
+
 TEST(StandardFontPrograms, EveryProgramOpensInPlaceAsAType1Face)
 {
     FreeTypeLibrary freetype;
     for (std::size_t i = 0; i < StandardFontTable::Count; ++i) {
         const Core::StandardFontData& entry = Table()[i];
-        const std::string& program = entry.description.fontFile.fontFileData;
         SCOPED_TRACE(entry.description.FontName);
-        FT_Face face = nullptr;
-        ASSERT_EQ(FT_New_Memory_Face(freetype.get(), reinterpret_cast<const FT_Byte*>(program.data()),
-                                     static_cast<FT_Long>(program.size()), 0, &face),
-                  0);
+        const Face opened(freetype, entry);
+        const FT_Face face = opened.get();
+        ASSERT_TRUE(face);
         EXPECT_STREQ(FT_Get_Font_Format(face), "Type 1");
         EXPECT_GT(face->num_glyphs, 100);
         EXPECT_EQ(FT_Set_Char_Size(face, 1000 * 64, 1000 * 64, 72, 72), 0);
@@ -72,7 +101,48 @@ TEST(StandardFontPrograms, EveryProgramOpensInPlaceAsAType1Face)
         EXPECT_TRUE(missing.empty() || missing == std::vector<std::string>{"commaaccent"})
             << testing::PrintToString(missing);
         EXPECT_LE(differing, 12);
-        FT_Done_Face(face);
+    }
+}
+
+// The Latin programs carry StandardEncoding; Symbol and ZapfDingbats carry
+// encodings of their own whose every glyph has a width in the entry's map.
+TEST(StandardFontPrograms, BuiltInEncodingsNameTheMappedGlyphs)
+{
+    FreeTypeLibrary freetype;
+    for (std::size_t i = 0; i < 12; ++i) {
+        const Face face(freetype, Table()[i]);
+        ASSERT_TRUE(face.get());
+        SCOPED_TRACE(Table()[i].description.FontName);
+        ASSERT_EQ(FT_Select_Charmap(face.get(), FT_ENCODING_ADOBE_STANDARD), 0);
+        EXPECT_EQ(face.NameOfCode('A'), "A");
+        EXPECT_EQ(face.NameOfCode(0341), "AE");
+        EXPECT_EQ(face.NameOfCode(0373), "germandbls");
+    }
+    const struct {
+        std::size_t index;
+        FT_ULong code;
+        const char* name;
+    } symbolic[] = {{12, 'a', "alpha"}, {12, 'A', "Alpha"}, {12, 0xE5, "summation"},
+                    {13, '!', "a1"},    {13, 'A', "a10"},   {13, 0xFE, "a191"}};
+    for (const auto& c : symbolic) {
+        const Face face(freetype, Table()[c.index]);
+        ASSERT_TRUE(face.get());
+        ASSERT_EQ(FT_Select_Charmap(face.get(), FT_ENCODING_ADOBE_CUSTOM), 0);
+        EXPECT_EQ(face.NameOfCode(c.code), c.name);
+    }
+    for (std::size_t i : {12, 13}) {
+        const Face face(freetype, Table()[i]);
+        ASSERT_TRUE(face.get());
+        ASSERT_EQ(FT_Select_Charmap(face.get(), FT_ENCODING_ADOBE_CUSTOM), 0);
+        int named = 0;
+        for (FT_ULong code = 0; code < 256; ++code) {
+            const std::string name = face.NameOfCode(code);
+            if (name.empty())
+                continue;
+            ++named;
+            EXPECT_EQ(Table()[i].widths.count(name), 1u) << i << " " << code << " " << name;
+        }
+        EXPECT_GE(named, 188) << i;
     }
 }
 
