@@ -44,10 +44,15 @@ function(zura_add_test name)
     list(APPEND labels tsan)
     add_dependencies(tsan-tests ${name})
   endif()
+  set(props TIMEOUT 600)
+  if(labels)
+    list(JOIN labels ";" joined)
+    list(APPEND props LABELS "${joined}")
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    PROPERTIES LABELS "${labels}" TIMEOUT 600)
+    PROPERTIES ${props})
   if(TARGET all-tests)
     add_dependencies(all-tests ${name})
   endif()
