@@ -1,0 +1,39 @@
+// A file stand-in for the Cos tests: a map of indirect objects by number,
+// with AddObject numbering new objects from 100 and a Decode_Stream that
+// marks the stream decoded.
+#pragma once
+
+#include "PDF_Objects.h"
+
+#include <map>
+#include <memory>
+
+class CosTestFile : public Core::IPDFFile {
+public:
+    void Put(uint32_t number, Core::PDFObject* object) { m_objects[number].reset(object); }
+
+    Core::PDFObject* LoadObjByRef(const Core::PDFObjectReference& reference) override
+    {
+        auto it = m_objects.find(reference.GetNumber());
+        return it == m_objects.end() ? Core::SharedNullObject() : it->second.get();
+    }
+    std::shared_ptr<Core::PDFObjectReference> AddObject(std::shared_ptr<Core::PDFObject> object) override
+    {
+        const uint32_t number = m_next++;
+        m_objects[number] = std::move(object);
+        return std::make_shared<Core::PDFObjectReference>(number, 0);
+    }
+    bool Decode_Stream(Core::PDFObjectStream& stream) override
+    {
+        if (!decodeSucceeds)
+            return false;
+        stream.SetLoadState(Core::ESLS_Decoded);
+        return true;
+    }
+
+    bool decodeSucceeds = true;
+
+private:
+    std::map<uint32_t, std::shared_ptr<Core::PDFObject>> m_objects;
+    uint32_t m_next = 100;
+};
