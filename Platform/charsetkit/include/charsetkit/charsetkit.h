@@ -18,6 +18,9 @@
 #pragma once
 #include <platform/abi.h>
 #include <stdint.h>
+#ifndef __cplusplus
+#include <uchar.h> // char16_t for C callers
+#endif
 
 #ifdef __cplusplus
 extern "C" {

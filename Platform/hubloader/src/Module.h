@@ -1,0 +1,63 @@
+// One loaded module library: its handle, its two exports and what it said
+// it offers when it was loaded.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+struct ServiceObject;
+
+namespace hubloader {
+
+class Module {
+public:
+    // Loads the library at `path`. On failure returns 0x10009 with errno in
+    // *systemError and logs the loader's text; the module is not created.
+    static int32_t Load(const std::string& path, std::shared_ptr<Module>* module, uint32_t* systemError);
+
+    ~Module(); // unloads the library
+    Module(const Module&) = delete;
+    Module& operator=(const Module&) = delete;
+
+    const std::string& Path() const { return path_; }
+    std::string FileName() const;
+    bool HasFactory() const { return create_ != nullptr; }
+    bool HasReflect() const { return reflect_ != nullptr; }
+
+    // ReflectServiceObjectInfo's result when the module was loaded (0x10007
+    // for none, 0x1000A when the module lacks the export) and the
+    // (atom, name) pairs it gave, atoms resolved by the provider.
+    int32_t ReflectResult() const { return reflectResult_; }
+    const std::vector<std::pair<int32_t, std::string>>& Services() const { return services_; }
+
+    // CreateServiceObject for the atom, one caller at a time. A factory that
+    // throws gives 0x10006; *object is null unless the result is 0.
+    int32_t Create(int32_t atom, ServiceObject** object);
+
+    // Held around a check-then-create that must happen once.
+    std::recursive_mutex& CallMutex() { return callMutex_; }
+
+private:
+    Module(std::string path, void* handle);
+    void Reflect();
+
+    using CreateFn = int32_t (*)(int32_t atom, ServiceObject** object);
+    struct Pair {
+        int32_t atom;
+        const char* name;
+    };
+    using ReflectFn = int32_t (*)(Pair** pairs, int32_t* count);
+
+    std::string path_;
+    void* handle_ = nullptr;
+    CreateFn create_ = nullptr;
+    ReflectFn reflect_ = nullptr;
+    int32_t reflectResult_ = 0;
+    std::vector<std::pair<int32_t, std::string>> services_;
+    std::recursive_mutex callMutex_;
+};
+
+} // namespace hubloader
