@@ -1,6 +1,7 @@
 #include "crypt/Crypt_Algorithm_Factory.h"
 
 #include "crypt/Crypt_Algorithm_Aes128.h"
+#include "crypt/Crypt_Algorithm_Aes256.h"
 #include "crypt/Crypt_Algorithm_RC4.h"
 
 #include <stdexcept>
@@ -15,6 +16,10 @@ std::shared_ptr<CryptAlgorithm> CreateCryptAlgorithm(const CryptSettings& settin
         return std::make_shared<CryptAlgorithmRC4BitCountFrom40To128>(settings, documentId);
     case CryptAlgorithmKindAES_128:
         return std::make_shared<CryptAlgorithmAesBitCount128>(settings, documentId);
+    case CryptAlgorithmKindAES_256:
+        return std::make_shared<CryptAlgorithmAesBitCount256>(settings);
+    case CryptAlgorithmKindAES_256_R6:
+        return std::make_shared<CryptAlgorithmAesBitCount256StrongHash>(settings);
     default:
         throw std::logic_error("Unsupported CryptAlgorithm type");
     }

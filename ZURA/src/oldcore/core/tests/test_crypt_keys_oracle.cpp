@@ -11,10 +11,7 @@ class CryptQpdfFiles : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        s_cases = new std::vector<QpdfCryptCase>;
-        for (auto& c : LoadQpdfCryptCases())
-            if (c.settings.revision <= 4)
-                s_cases->push_back(c);
+        s_cases = new std::vector<QpdfCryptCase>(LoadQpdfCryptCases());
     }
     static void TearDownTestSuite() { delete s_cases; }
     static std::vector<QpdfCryptCase>* s_cases;
@@ -26,7 +23,7 @@ TEST_F(CryptQpdfFiles, FixturesCoverEveryRevision)
     int revisions[7] = {};
     for (const auto& c : *s_cases)
         ++revisions[c.settings.revision];
-    for (int r = 2; r <= 4; ++r)
+    for (int r = 2; r <= 6; ++r)
         EXPECT_GT(revisions[r], 0) << r;
 }
 
@@ -38,6 +35,8 @@ TEST_F(CryptQpdfFiles, UserPasswordGivesQpdfsKeyAndDecryptsTheContent)
         ASSERT_TRUE(algorithm->AuthenticateUser(c.userPassword));
         EXPECT_EQ(ToHex(algorithm->GetFileKey()), c.key);
         EXPECT_EQ(algorithm->GetSettings().userPassword, c.userPassword);
+        // /Perms of qpdf's AES-256 files confirms /P: permissions stay.
+        EXPECT_EQ(algorithm->GetSettings().permissions, c.settings.permissions);
         if (!c.rawStream.empty()) {
             EXPECT_EQ(DecryptWith(*algorithm, c.rawStream, c.objectNumber, c.generation), c.plainStream);
         }
@@ -113,6 +112,32 @@ TEST_F(CryptQpdfFiles, EncryptedDataRoundTripsThroughTheFileKey)
         const std::string encrypted = EncryptWith(*algorithm, c.plainStream, 12, 0);
         EXPECT_NE(encrypted, c.plainStream);
         EXPECT_EQ(DecryptWith(*algorithm, encrypted, 12, 0), c.plainStream);
+    }
+}
+
+TEST_F(CryptQpdfFiles, NewAes256EntriesForQpdfsPasswordsReopen)
+{
+    for (const auto& c : *s_cases) {
+        if (c.settings.revision < 5)
+            continue;
+        SCOPED_TRACE(c.name);
+        CryptSettings settings = c.settings;
+        settings.userPassword = c.userPassword;
+        settings.ownerPassword = c.ownerPassword;
+        auto writer = CreateCryptAlgorithm(settings, c.documentId);
+        writer->ComputeSecurityEntries();
+        CryptSettings stored = writer->GetSettings();
+        EXPECT_NE(stored.u, c.settings.u); // new salts
+        EXPECT_NE(ToHex(writer->GetFileKey()), c.key); // and a new key
+        stored.userPassword.clear();
+        stored.ownerPassword.clear();
+        auto byUser = CreateCryptAlgorithm(stored, "");
+        ASSERT_TRUE(byUser->AuthenticateUser(c.userPassword));
+        EXPECT_EQ(byUser->GetFileKey(), writer->GetFileKey());
+        EXPECT_EQ(byUser->GetSettings().permissions, c.settings.permissions);
+        auto byOwner = CreateCryptAlgorithm(stored, "");
+        ASSERT_TRUE(byOwner->AuthenticateOwnerForKey(c.ownerPassword));
+        EXPECT_EQ(byOwner->GetFileKey(), writer->GetFileKey());
     }
 }
 
