@@ -155,6 +155,7 @@ int main(int argc, char** argv)
         return 1;
     }
     std::sort(files.begin(), files.end());
+    if (files.empty()) std::printf("no modules (*.so files) in this folder\n");
     int services = 0, created = 0;
     for (const auto& file : files) ListModule(file, &services, &created);
     std::printf("%zu module files, %d service objects offered, %d created\n", files.size(), services, created);

@@ -56,8 +56,8 @@ enum {
 // ServiceProviderRegService, then at the services the modules offer.
 // Results: 0; 3; the module's own CreateServiceObject result (0x10005,
 // 0x10006, ...); 0x10006 also when the factory throws; 0x10007, 0x10008,
-// 0x10009 (with errno: ENOENT for a missing file, otherwise errno after
-// dlopen, or ENOEXEC when dlopen left none), 0x1000A. The loader's error text
+// 0x10009 (with errno: ENOENT for a missing file, EISDIR for a folder,
+// otherwise errno after dlopen, or ENOEXEC when dlopen left none), 0x1000A. The loader's error text
 // is logged.
 SL_EXPORT int32_t SL_STDCALL ServiceProviderGetServiceObject(int32_t atom, struct ServiceObject** object,
     uint32_t* systemError);
