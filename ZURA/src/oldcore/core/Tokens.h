@@ -1,0 +1,197 @@
+// The tokenizer of PDF file syntax: numbers, strings, names, array and
+// dictionary brackets, true, false, null, R, the seven file-structure
+// keywords, comments and %%EOF. It reads from any InputBuffer and either
+// builds the next token or only tells its kind. Every error is a
+// CToken_Exception with its code (28 end of data, 29 unknown state or
+// keyword, 30 token too long, 31 unknown keyword, 32 invalid or unexpected
+// token).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace Core {
+
+class InputBuffer;
+
+enum TokenKind : int {
+    ETK_Any = 0, // as the expected kind: accept every kind
+    ETK_Bool = 1,
+    ETK_Int = 2,
+    ETK_Real = 3,
+    ETK_Literal_String = 4,
+    ETK_Hex_String = 5,
+    ETK_Name = 6,
+    ETK_Null = 7,
+    ETK_Array_Begin = 8,
+    ETK_Array_End = 9,
+    ETK_Dictionary_Begin = 10,
+    ETK_Dictionary_End = 11,
+    ETK_R = 12,
+    ETK_Keyword = 13,
+    ETK_Comment = 14, // never built; only reported as a kind
+    ETK_EOF = 15,
+};
+
+// Keyword numbers, in the order of their texts.
+enum KeywordNumber : int {
+    EKW_endobj = 1,
+    EKW_endstream = 2,
+    EKW_obj = 3,
+    EKW_startxref = 4,
+    EKW_stream = 5,
+    EKW_trailer = 6,
+    EKW_xref = 7,
+};
+
+class CToken {
+public:
+    virtual ~CToken() = default;
+    int GetKind() const { return m_kind; }
+
+    // Reads the next token. expectedKind 0 accepts any kind; another kind
+    // makes a token of a different kind an error. With create the token is
+    // returned; without, it is consumed, kind receives its kind and the
+    // result is null. Null without touching kind when the data ends while
+    // white space is skipped. Comments are skipped when any kind is expected.
+    static std::unique_ptr<CToken> Try_Load_Token(InputBuffer& buffer, int expectedKind, bool create, int& kind);
+    // Convenience: builds the next token of any kind (null at the end).
+    static std::unique_ptr<CToken> Load_Token(InputBuffer& buffer);
+
+    // Reads a decimal integer (object numbers, generations, counts); false
+    // when the next non-white byte does not start one.
+    static bool Load_Token_Int(InputBuffer& buffer, int64_t& value);
+    static bool Load_Token_Int32(InputBuffer& buffer, int32_t& value);
+    // Consumes one token; true when it is the keyword with that number.
+    // Errors count as false.
+    static bool Check_Keyword(InputBuffer& buffer, int keywordNumber);
+    // Looks at the next token without consuming anything: true when its kind
+    // is kind (for kind 13 and a non-zero keyword number, when it is that
+    // keyword).
+    static bool Peek_Token_Kind(InputBuffer& buffer, int kind, int keywordNumber = 0);
+
+    static bool Is_Letter(uint8_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+    static bool Is_White(uint8_t c) { return c == 0 || c == 9 || c == 10 || c == 12 || c == 13 || c == 32; }
+
+protected:
+    explicit CToken(int kind) : m_kind(kind) {}
+
+private:
+    int m_kind;
+};
+
+class CToken_Bool : public CToken {
+public:
+    explicit CToken_Bool(bool value) : CToken(ETK_Bool), m_value(value) {}
+    bool GetValue() const { return m_value; }
+
+private:
+    bool m_value;
+};
+
+class CToken_Int : public CToken {
+public:
+    explicit CToken_Int(int64_t value) : CToken(ETK_Int), m_value(value) {}
+    int64_t GetValue() const { return m_value; }
+
+private:
+    int64_t m_value;
+};
+
+class CToken_Real : public CToken {
+public:
+    explicit CToken_Real(float value) : CToken(ETK_Real), m_value(value) {}
+    float GetValue() const { return m_value; }
+
+private:
+    float m_value;
+};
+
+// Escapes resolved.
+class CToken_Literal_String : public CToken {
+public:
+    explicit CToken_Literal_String(std::string value) : CToken(ETK_Literal_String), m_value(std::move(value)) {}
+    const std::string& GetValue() const { return m_value; }
+    std::string TakeValue() { return std::move(m_value); }
+
+private:
+    std::string m_value;
+};
+
+// The decoded bytes.
+class CToken_Hex_String : public CToken {
+public:
+    explicit CToken_Hex_String(std::string value) : CToken(ETK_Hex_String), m_value(std::move(value)) {}
+    const std::string& GetValue() const { return m_value; }
+    int GetLength() const { return static_cast<int>(m_value.size()); }
+    std::string TakeValue() { return std::move(m_value); }
+
+private:
+    std::string m_value;
+};
+
+// Without its slash, #xx escapes resolved.
+class CToken_Name : public CToken {
+public:
+    explicit CToken_Name(std::string value) : CToken(ETK_Name), m_value(std::move(value)) {}
+    const std::string& GetValue() const { return m_value; }
+
+private:
+    std::string m_value;
+};
+
+class CToken_Null : public CToken {
+public:
+    CToken_Null() : CToken(ETK_Null) {}
+};
+
+class CToken_Array_Begin : public CToken {
+public:
+    CToken_Array_Begin() : CToken(ETK_Array_Begin) {}
+};
+
+class CToken_Array_End : public CToken {
+public:
+    CToken_Array_End() : CToken(ETK_Array_End) {}
+};
+
+class CToken_Dictionary_Begin : public CToken {
+public:
+    CToken_Dictionary_Begin() : CToken(ETK_Dictionary_Begin) {}
+};
+
+class CToken_Dictionary_End : public CToken {
+public:
+    CToken_Dictionary_End() : CToken(ETK_Dictionary_End) {}
+};
+
+class CToken_R : public CToken {
+public:
+    CToken_R() : CToken(ETK_R) {}
+};
+
+class CToken_Keyword : public CToken {
+public:
+    // Looks the text up in the keyword table; an unknown text raises
+    // CToken_Exception 31 "Unknown Keyword".
+    explicit CToken_Keyword(const std::string& text);
+    int GetValue() const { return m_number; }
+
+    // The number of a keyword text, 0 when it is none.
+    static int Find(const std::string& text);
+
+private:
+    int m_number;
+};
+
+class CToken_EOF : public CToken {
+public:
+    CToken_EOF() : CToken(ETK_EOF) {}
+};
+
+// An optional sign, digits, an optional point and fraction digits (no
+// exponent); characters are not validated.
+double StringToReal(const char* text);
+
+} // namespace Core
