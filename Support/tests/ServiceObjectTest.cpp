@@ -5,6 +5,7 @@
 
 #include <service-common/ErrorsStorage.h>
 #include <service-common/ServiceObjectException.h>
+#include <service-common/ServiceObjectWeakReference.h>
 
 #include <atom/atom.h>
 
@@ -136,6 +137,18 @@ TEST(ServiceObjectWeakReference, LockGivesTheObjectWhileAliveAndNullAfterTheLast
     EXPECT_EQ(nullptr, block->Lock(block));
     EXPECT_EQ(1, block->GetRefCount(block));
     EXPECT_EQ(0, block->Release(block));
+}
+
+TEST(ServiceObjectWeakReference, HolderLocksWhileTheObjectLives)
+{
+    BasicServiceObjectPtr counter = sotest::Service("SOTestCounter");
+    ASSERT_TRUE(counter);
+    SODetails::ServiceObjectWeakReference weak(counter.get());
+    EXPECT_EQ(counter.get(), weak.Lock().get());
+    EXPECT_EQ(1, counter->GetRefCount(counter.get()));
+    counter.Reset();
+    EXPECT_FALSE(weak.Lock());
+    EXPECT_FALSE(SODetails::ServiceObjectWeakReference(nullptr).Lock());
 }
 
 TEST(ServiceObjectErrors, FailingEntryLeavesItsTextAsTheThreadsLastError)
