@@ -1,4 +1,4 @@
-// A module that registers six names, one of them without a factory, for the
+// A module that registers seven names, one of them without a factory, for the
 // framework's tests. It also lands in the modules directory, so the provider
 // lists it.
 #include "TestServices.h"
@@ -65,6 +65,33 @@ private:
 using CounterObject = SODetails::ServiceObjectCppTheConcrete<
     SOImpl::Interface<"SOTestCounter", SOImpl::Method<"Add", &CounterImpl::Add>>, CounterImpl>;
 
+// A method, an event and a method: the event takes entries 1 to 3.
+class TickerImpl {
+public:
+    int32_t Tick(int32_t n)
+    {
+        ticked.Raise(n);
+        return SO_OK;
+    }
+    int32_t Echo(int32_t n, int32_t* out)
+    {
+        if (out == nullptr) {
+            return SO_BAD_PARAMETER;
+        }
+        *out = n;
+        return SO_OK;
+    }
+
+    SOEvent::SubscriberList<int32_t> ticked;
+};
+
+using TickerObject = SODetails::ServiceObjectCppTheConcrete<
+    SOImpl::Interface<"SOTestTicker",
+        SOImpl::Method<"Tick", &TickerImpl::Tick>,
+        SOImpl::Event<"Ticked", &TickerImpl::ticked>,
+        SOImpl::Method<"Echo", &TickerImpl::Echo>>,
+    TickerImpl>;
+
 // Entry 0 gives the atom of the object's kind.
 template <const char* Kind>
 class KindImpl {
@@ -92,6 +119,7 @@ using PdfKindObject = SODetails::ServiceObjectCppTheConcrete<
 SO_REGISTER_SERVICE("SOTestCalculator", CalculatorObject);
 SO_REGISTER_FACTORY("SOTestNoFactory", nullptr);
 SO_REGISTER_SERVICE("SOTestCalculatorToo", CalculatorObject);
+SO_REGISTER_SERVICE("SOTestTicker", TickerObject);
 SO_REGISTER_SERVICE("SOTestDefaultKind", DefaultKindObject);
 SO_REGISTER_SERVICE("SOTestPdfKind", PdfKindObject);
 SO_REGISTER_SERVICE("SOTestCounter", CounterObject);
