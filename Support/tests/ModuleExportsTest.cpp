@@ -173,7 +173,7 @@ TEST(ModuleExports, EachCreateMakesANewObjectWithOneReference)
 
 TEST(ModuleExports, ModuleExportsOnlyTheTwoEntryPoints)
 {
-    for (const char* path : {kTestModule, kEmptyModule}) {
+    for (const char* path : {kTestModule, kEmptyModule, ZURA_MODULES_DIR "/notification.so"}) {
         std::string command = std::string("nm -D --defined-only ") + path;
         FILE* pipe = popen(command.c_str(), "r");
         ASSERT_NE(nullptr, pipe);
