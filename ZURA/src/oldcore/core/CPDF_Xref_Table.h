@@ -1,0 +1,109 @@
+// What the cross-reference sections and trailers of a PDF file say: one entry
+// per object number (where the object lives) and the trailer values.
+//
+// The loader reads the newest section first, so the readers never replace an
+// entry that exists: the newest entry for a number wins. Trailer values are
+// taken the same way (the first trailer read fixes them), except /Prev, which
+// follows the chain.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace Core {
+
+class InputBuffer;
+class PDFFile;
+class PDFObject;
+class PDFObjectDictionary;
+class PDFObjectStream;
+
+// Kind 1: an object at a file offset (offset, generation). Kind 2: an object
+// inside an object stream (offset holds the stream's object number,
+// generation the index given by the cross-reference stream).
+struct CPDF_Xref_Entry {
+    int64_t offset = 0;
+    uint16_t generation = 0;
+    int32_t kind = 0;
+};
+
+class CPDF_Xref_Table {
+public:
+    using Entries = std::map<int32_t, CPDF_Xref_Entry>;
+
+    CPDF_Xref_Table();
+    virtual ~CPDF_Xref_Table();
+    CPDF_Xref_Table(const CPDF_Xref_Table&) = delete;
+    CPDF_Xref_Table& operator=(const CPDF_Xref_Table&) = delete;
+
+    bool Has_Entry(int32_t number) const;
+    bool Get_Entry(int32_t number, CPDF_Xref_Entry& entry) const;
+    void Set_Entry(int32_t number, const CPDF_Xref_Entry& entry);
+    int Count_Used() const;
+    const Entries& Get_Entries() const { return m_entries; }
+    // Largest object number with an entry; -1 for an empty table.
+    int32_t Largest_Number() const;
+
+    // Reads `count` classic entry lines for the numbers first .. first+count-1
+    // from a buffer positioned after the subsection's count. Lines of 20 bytes
+    // (two-byte line end) and 19 bytes (one-byte line end) both read. Stops at
+    // the end of the data whatever the count says. A malformed offset raises a
+    // core token exception (never a standard-library one).
+    void Read_Subsection(InputBuffer& buffer, int32_t first, int32_t count);
+
+    void Read_Trailer(const PDFObjectDictionary& trailer);
+
+    // Reads a cross-reference stream: its trailer values and, once the file
+    // has decoded it, its entries. An undecodable stream contributes no
+    // entries; /Index stops at the end of the decoded data.
+    void Read_Xref_Stream(PDFObjectStream& stream, PDFFile& file);
+
+    // Reads the entries of decoded cross-reference stream data with the
+    // given /W and /Index (pairs of first number, count).
+    void Read_Xref_Stream_Data(const uint8_t* data, size_t length,
+        const std::vector<int64_t>& widths, const std::vector<int64_t>& index);
+
+    // Takes over the entries and trailer values of a newer table (a section
+    // just appended by an incremental save).
+    void Merge(const CPDF_Xref_Table& newer);
+
+    int32_t Get_Size() const { return m_size; }
+    void Set_Size(int32_t size) { m_size = size; }
+    int64_t Get_Prev() const { return m_prev; }
+    void Set_Prev(int64_t prev) { m_prev = prev; }
+    int64_t Get_XRefStm() const { return m_xrefstm; }
+    void Set_XRefStm(int64_t offset) { m_xrefstm = offset; }
+    const PDFObject* Get_Root() const { return m_root.get(); }
+    const PDFObject* Get_Encrypt() const { return m_encrypt.get(); }
+    const PDFObject* Get_Info() const { return m_info.get(); }
+    const PDFObject* Get_ID() const { return m_id.get(); }
+    const std::vector<int64_t>& Get_Index() const { return m_index; }
+    const std::vector<int64_t>& Get_Widths() const { return m_widths; }
+
+    // Replace a trailer value (a clone is stored; null clears it). The repair
+    // scan uses these so that a later trailer overrides an earlier one.
+    void Set_Root(const PDFObject* value);
+    void Set_Encrypt(const PDFObject* value);
+    void Set_Info(const PDFObject* value);
+    void Set_ID(const PDFObject* value);
+
+private:
+    // Trailer values common to classic trailers and stream dictionaries.
+    template <class Lookup>
+    void Read_Trailer_Values(const Lookup& get);
+
+    int32_t m_size = 0;
+    int64_t m_prev = 0;
+    std::unique_ptr<PDFObject> m_encrypt;
+    std::unique_ptr<PDFObject> m_info;
+    std::unique_ptr<PDFObject> m_id;
+    std::vector<int64_t> m_index;
+    std::vector<int64_t> m_widths;
+    int64_t m_xrefstm = 0;
+    std::unique_ptr<PDFObject> m_root;
+    Entries m_entries;
+};
+
+} // namespace Core

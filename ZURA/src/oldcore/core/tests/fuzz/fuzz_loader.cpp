@@ -1,0 +1,81 @@
+// Opens arbitrary bytes as a PDF file and resolves every object the loader
+// finds, decoding every stream. Load failures are core exceptions; nothing
+// else may escape, crash or leak.
+#include "CPDF_Xref_Table.h"
+#include "Core_Exception.h"
+#include "PDF_File.h"
+#include "PDF_Objects.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// The bytes as a file in memory, reachable by path.
+class MemoryFile {
+public:
+    MemoryFile(const uint8_t* data, size_t size)
+    {
+        m_fd = memfd_create("fuzz_loader", 0);
+        if (m_fd < 0)
+            return;
+        size_t written = 0;
+        while (written < size) {
+            const ssize_t n = write(m_fd, data + written, size - written);
+            if (n <= 0)
+                break;
+            written += static_cast<size_t>(n);
+        }
+    }
+    ~MemoryFile()
+    {
+        if (m_fd >= 0)
+            close(m_fd);
+    }
+    bool Ok() const { return m_fd >= 0; }
+    std::u16string Path() const
+    {
+        const std::string path = "/proc/self/fd/" + std::to_string(m_fd);
+        return std::u16string(path.begin(), path.end());
+    }
+
+private:
+    int m_fd = -1;
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    MemoryFile memory(data, size);
+    if (!memory.Ok())
+        return 0;
+    Core::PDFFile file;
+    try {
+        file.Load(memory.Path(), nullptr);
+    } catch (const Core::CCore_Exception&) {
+        return 0;
+    }
+    std::vector<std::pair<int32_t, uint16_t>> numbers;
+    for (const auto& [number, entry] : file.Get_Xref_Table()->Get_Entries())
+        numbers.emplace_back(number, entry.kind == 1 ? entry.generation : 0);
+    // Bounded so that one input cannot run for minutes.
+    if (numbers.size() > 5000)
+        numbers.resize(5000);
+    for (const auto& [number, generation] : numbers) {
+        Core::PDFObjectReference reference(static_cast<uint32_t>(number), generation);
+        Core::PDFObject* value = file.LoadObjByRef(reference);
+        if (auto* stream = Core::PDFObjectCast<Core::PDFObjectStream>(value)) {
+            file.Decode_Stream(*stream);
+            stream->FreeData();
+        }
+    }
+    Core::PDFObjectReference missing(0x7FFFFFF0u, 0);
+    file.LoadObjByRef(missing);
+    return 0;
+}

@@ -1,0 +1,62 @@
+// pdfprobe SUBCOMMAND ARGS...: prints what the core reads from a PDF file.
+// Exit status 0 on success, 1 when the input cannot be handled (the message
+// on stderr), 2 on a usage error.
+#include "probe_commands.h"
+#include "probe_common.h"
+
+#include "Core_Exception.h"
+
+#include <cstring>
+#include <exception>
+#include <iostream>
+
+namespace {
+
+struct Subcommand {
+    const char* name;
+    const char* usage;
+    int (*run)(const std::vector<std::string>& args);
+};
+
+// Later capabilities add their lines here.
+const Subcommand kSubcommands[] = {
+    {"objects", "objects FILE [--password PW]", pdfprobe::RunObjects},
+    {"stream", "stream FILE N [--password PW] [--raw]", pdfprobe::RunStream},
+    {"trailer", "trailer FILE", pdfprobe::RunTrailer},
+};
+
+int Usage()
+{
+    std::cerr << "usage: pdfprobe SUBCOMMAND ARGS...\n";
+    for (const Subcommand& command : kSubcommands)
+        std::cerr << "  pdfprobe " << command.usage << '\n';
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2)
+        return Usage();
+    const Subcommand* command = nullptr;
+    for (const Subcommand& candidate : kSubcommands) {
+        if (std::strcmp(candidate.name, argv[1]) == 0)
+            command = &candidate;
+    }
+    if (!command)
+        return Usage();
+    std::vector<std::string> args(argv + 2, argv + argc);
+    try {
+        return command->run(args);
+    } catch (const pdfprobe::UsageError& e) {
+        std::cerr << "pdfprobe: " << e.what() << "\nusage: pdfprobe " << command->usage << '\n';
+        return 2;
+    } catch (const Core::CCore_Exception& e) {
+        std::cerr << e.what();
+        return 1;
+    } catch (const std::exception& e) {
+        std::cerr << "pdfprobe: " << e.what() << '\n';
+        return 1;
+    }
+}

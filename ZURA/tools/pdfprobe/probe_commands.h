@@ -1,0 +1,17 @@
+// The subcommands of pdfprobe, one group a file. Each takes the arguments
+// after its name and returns the exit status; it throws UsageError for a bad
+// command line and ProbeError or a core exception when the input cannot be
+// handled.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace pdfprobe {
+
+// probe_objects.cpp
+int RunObjects(const std::vector<std::string>& args);
+int RunStream(const std::vector<std::string>& args);
+int RunTrailer(const std::vector<std::string>& args);
+
+} // namespace pdfprobe

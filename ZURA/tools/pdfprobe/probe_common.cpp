@@ -1,0 +1,93 @@
+#include "probe_common.h"
+
+#include "Core_Strings.h"
+#include "Output_Buffer.h"
+#include "PDF_File.h"
+#include "PDF_Objects.h"
+
+#include <algorithm>
+#include <charconv>
+
+namespace pdfprobe {
+
+Arguments ParseArguments(const std::vector<std::string>& args, const std::vector<std::string>& allowed)
+{
+    Arguments result;
+    auto isAllowed = [&](const std::string& name) {
+        return std::find(allowed.begin(), allowed.end(), name) != allowed.end();
+    };
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg.rfind("--", 0) != 0) {
+            result.positional.push_back(arg);
+            continue;
+        }
+        if (!isAllowed(arg))
+            throw UsageError("unknown option " + arg);
+        if (arg == "--raw") {
+            result.raw = true;
+        } else if (arg == "--password") {
+            if (i + 1 >= args.size())
+                throw UsageError("--password needs a value");
+            result.password = args[++i];
+        }
+    }
+    return result;
+}
+
+std::unique_ptr<Core::PDFFile> OpenFile(const std::string& path, const std::optional<std::string>& password)
+{
+    auto file = std::make_unique<Core::PDFFile>();
+    file->Load(Core::Utf8ToWString(path), nullptr);
+    if (!file->Authenticate(Core::Utf8ToWString(password.value_or(std::string()))))
+        throw ProbeError(file->IsEncrypted() && !password ? "the file is encrypted: give its password with --password"
+                                                          : "the password does not open the file");
+    return file;
+}
+
+std::string FormatObject(Core::PDFObject& object)
+{
+    Core::CMemory_Output_Buffer out;
+    object.Save(out, true);
+    return out.TakeString();
+}
+
+std::string FormatStreamDictionary(const Core::PDFObjectStream& stream)
+{
+    Core::PDFObjectDictionary dictionary;
+    if (const auto* length = stream.GetLengthReference())
+        dictionary.Set("Length", *length);
+    else
+        dictionary.Set("Length", Core::PDFObjectInt(stream.GetDeclaredLength()));
+    auto setIf = [&](const char* key, const Core::PDFObject* value) {
+        if (value)
+            dictionary.Set(key, *value);
+    };
+    setIf("Filter", stream.GetFilterName());
+    setIf("Filter", stream.GetFilterArray());
+    setIf("Filter", stream.GetFilterReference());
+    setIf("DecodeParms", stream.GetDecodeParmsDictionary());
+    setIf("DecodeParms", stream.GetDecodeParmsArray());
+    setIf("DecodeParms", stream.GetDecodeParmsReference());
+    setIf("F", stream.GetFileSpecification());
+    setIf("FFilter", stream.GetFileFilterName());
+    setIf("FFilter", stream.GetFileFilterArray());
+    setIf("FDecodeParms", stream.GetFileDecodeParmsDictionary());
+    setIf("FDecodeParms", stream.GetFileDecodeParmsArray());
+    if (stream.GetDecodedLength() != 0)
+        dictionary.Set("DL", Core::PDFObjectInt(stream.GetDecodedLength()));
+    for (const auto& [key, value] : stream.GetEntries())
+        setIf(key.c_str(), value.get());
+    return FormatObject(dictionary);
+}
+
+int ParseObjectNumber(const std::string& text)
+{
+    int value = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || value < 0)
+        throw UsageError("not an object number: " + text);
+    return value;
+}
+
+} // namespace pdfprobe

@@ -1,0 +1,54 @@
+// What every pdfprobe subcommand shares: argument parsing, opening a file
+// and printing objects in the core's own PDF syntax.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace Core {
+class PDFFile;
+class PDFObject;
+class PDFObjectStream;
+} // namespace Core
+
+namespace pdfprobe {
+
+// A bad command line: the message goes to stderr and the exit status is 2.
+class UsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The input cannot be handled: the message goes to stderr, exit status 1.
+class ProbeError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Positional arguments and "--name value" / "--flag" options.
+struct Arguments {
+    std::vector<std::string> positional;
+    std::optional<std::string> password;
+    bool raw = false;
+};
+
+// Parses the arguments after the subcommand; `allowed` lists the options
+// the subcommand takes ("--password", "--raw"). Anything else is a UsageError.
+Arguments ParseArguments(const std::vector<std::string>& args, const std::vector<std::string>& allowed);
+
+// Opens and loads the file, authenticating with the password (the empty
+// password when none is given). Core exceptions pass to the caller.
+std::unique_ptr<Core::PDFFile> OpenFile(const std::string& path, const std::optional<std::string>& password);
+
+// An object in the core's PDF syntax on one line.
+std::string FormatObject(Core::PDFObject& object);
+// A stream's dictionary (its governing entries and the others).
+std::string FormatStreamDictionary(const Core::PDFObjectStream& stream);
+
+// A decimal object number from the command line.
+int ParseObjectNumber(const std::string& text);
+
+} // namespace pdfprobe

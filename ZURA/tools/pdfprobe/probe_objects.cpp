@@ -1,0 +1,101 @@
+// The object-layer subcommands: objects, stream, trailer.
+#include "probe_commands.h"
+#include "probe_common.h"
+
+#include "CPDF_Xref_Table.h"
+#include "Core_Exception.h"
+#include "Core_Strings.h"
+#include "PDF_File.h"
+#include "PDF_Objects.h"
+
+#include <cstdio>
+#include <iostream>
+
+namespace pdfprobe {
+
+namespace {
+
+// One line per indirect object: "N G value", a stream as its dictionary and
+// " stream <decoded length>" (-1 when its data cannot be decoded).
+void PrintObject(Core::PDFFile& file, int32_t number, uint16_t generation, std::ostream& out)
+{
+    Core::PDFObjectReference reference(static_cast<uint32_t>(number), generation);
+    Core::PDFObject* value = file.LoadObjByRef(reference);
+    out << number << ' ' << generation << ' ';
+    if (auto* stream = Core::PDFObjectCast<Core::PDFObjectStream>(value)) {
+        out << FormatStreamDictionary(*stream) << " stream ";
+        if (file.Decode_Stream(*stream))
+            out << stream->GetDataLength();
+        else
+            out << -1;
+        stream->FreeData();
+        out << '\n';
+        return;
+    }
+    out << FormatObject(*value) << '\n';
+}
+
+} // namespace
+
+int RunObjects(const std::vector<std::string>& args)
+{
+    const Arguments parsed = ParseArguments(args, {"--password"});
+    if (parsed.positional.size() != 1)
+        throw UsageError("objects FILE [--password PW]");
+    auto file = OpenFile(parsed.positional[0], parsed.password);
+    // Snapshot the numbers first: resolving may rebuild the table.
+    std::vector<std::pair<int32_t, uint16_t>> numbers;
+    for (const auto& [number, entry] : file->Get_Xref_Table()->Get_Entries()) {
+        if (entry.kind != 0 && number > 0)
+            numbers.emplace_back(number, entry.kind == 1 ? entry.generation : 0);
+    }
+    for (const auto& [number, generation] : numbers)
+        PrintObject(*file, number, generation, std::cout);
+    return 0;
+}
+
+int RunStream(const std::vector<std::string>& args)
+{
+    const Arguments parsed = ParseArguments(args, {"--password", "--raw"});
+    if (parsed.positional.size() != 2)
+        throw UsageError("stream FILE N [--password PW] [--raw]");
+    const int number = ParseObjectNumber(parsed.positional[1]);
+    auto file = OpenFile(parsed.positional[0], parsed.password);
+    Core::PDFObjectReference reference(static_cast<uint32_t>(number), 0);
+    auto* stream = Core::PDFObjectCast<Core::PDFObjectStream>(file->LoadObjByRef(reference));
+    if (!stream)
+        throw ProbeError("object " + std::to_string(number) + " is not a stream");
+    const bool ok = parsed.raw ? file->Read_Stream_Data(*stream) : file->Decode_Stream(*stream);
+    if (!ok)
+        throw ProbeError("the data of stream " + std::to_string(number) + " cannot be "
+            + (parsed.raw ? "read" : "decoded"));
+    std::fwrite(stream->GetData(), 1, static_cast<size_t>(stream->GetDataLength()), stdout);
+    stream->FreeData();
+    return 0;
+}
+
+int RunTrailer(const std::vector<std::string>& args)
+{
+    const Arguments parsed = ParseArguments(args, {});
+    if (parsed.positional.size() != 1)
+        throw UsageError("trailer FILE");
+    auto file = std::make_unique<Core::PDFFile>();
+    file->Load(Core::Utf8ToWString(parsed.positional[0]), nullptr);
+    const Core::CPDF_Xref_Table& table = *file->Get_Xref_Table();
+    Core::PDFObjectDictionary trailer;
+    trailer.Set("Size", Core::PDFObjectInt(table.Get_Size()));
+    if (table.Get_Prev() != 0)
+        trailer.Set("Prev", Core::PDFObjectInt(table.Get_Prev()));
+    auto setIf = [&](const char* key, const Core::PDFObject* value) {
+        if (value)
+            trailer.Set(key, *value);
+    };
+    setIf("Root", table.Get_Root());
+    setIf("Info", table.Get_Info());
+    setIf("ID", table.Get_ID());
+    setIf("Encrypt", table.Get_Encrypt());
+    std::cout << FormatObject(trailer) << '\n';
+    return 0;
+}
+
+} // namespace pdfprobe
