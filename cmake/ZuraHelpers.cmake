@@ -13,7 +13,7 @@ function(zura_add_module name)
     C_VISIBILITY_PRESET hidden
     VISIBILITY_INLINES_HIDDEN ON)
   target_link_libraries(${name} PRIVATE ${M_LIBS})
-  target_link_options(${name} PRIVATE -Wl,--no-undefined)
+  target_link_options(${name} PRIVATE ${ZURA_NO_UNDEFINED})
 endfunction()
 
 # zura_add_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [TSAN] [DEPENDS ...])
@@ -62,7 +62,6 @@ endfunction()
 # A fuzz target written against LLVMFuzzerTestOneInput. Under the normal
 # build it links a replay driver and CTest replays every file of the corpus;
 # with -DZURA_LIBFUZZER=ON under clang it links libFuzzer instead.
-option(ZURA_LIBFUZZER "Build fuzz targets with libFuzzer (clang only)" OFF)
 function(zura_add_fuzzer name)
   cmake_parse_arguments(F "" "CORPUS" "SOURCES;LIBS" ${ARGN})
   if(NOT ZURA_BUILD_TESTS OR ZURA_TSAN_ONLY)

@@ -61,7 +61,8 @@ int32_t AtomOf(const char* name)
 
 // Registration order of the test module.
 const std::vector<std::string> kNewestFirst = {
-    "SOTestCounter", "SOTestCalculatorToo", "SOTestNoFactory", "SOTestCalculator"};
+    "SOTestCounter", "SOTestPdfKind", "SOTestDefaultKind", "SOTestTicker", "SOTestCalculatorToo",
+    "SOTestNoFactory", "SOTestCalculator"};
 
 } // namespace
 
@@ -72,13 +73,13 @@ TEST(ModuleExports, ReflectListsNamesNewestFirstWithUnresolvedAtomsAndATerminato
     ServiceObjectInfoPair* pairs = nullptr;
     int32_t count = -1;
     ASSERT_EQ(0, module.reflect(&pairs, &count));
-    ASSERT_EQ(4, count);
+    ASSERT_EQ(7, count);
     for (int32_t i = 0; i < count; ++i) {
         EXPECT_EQ(kNewestFirst[i], pairs[i].name);
         EXPECT_EQ(-1, pairs[i].atom) << pairs[i].name;
     }
     // The terminator follows the counted pairs.
-    EXPECT_EQ(nullptr, pairs[4].name);
+    EXPECT_EQ(nullptr, pairs[7].name);
 
     // Built once: a second call gives the same array.
     ServiceObjectInfoPair* again = nullptr;
@@ -140,7 +141,7 @@ TEST(ModuleExports, CreatingTheNewestRegistrationResolvesOnlyItsAtom)
     ServiceObjectInfoPair* pairs = nullptr;
     int32_t count = 0;
     ASSERT_EQ(0, module.reflect(&pairs, &count));
-    ASSERT_EQ(4, count);
+    ASSERT_EQ(7, count);
     EXPECT_EQ(AtomOf("SOTestCounter"), pairs[0].atom);
     for (int32_t i = 1; i < count; ++i) {
         EXPECT_EQ(-1, pairs[i].atom) << pairs[i].name;
@@ -172,7 +173,7 @@ TEST(ModuleExports, EachCreateMakesANewObjectWithOneReference)
 
 TEST(ModuleExports, ModuleExportsOnlyTheTwoEntryPoints)
 {
-    for (const char* path : {kTestModule, kEmptyModule}) {
+    for (const char* path : {kTestModule, kEmptyModule, ZURA_MODULES_DIR "/notification.so"}) {
         std::string command = std::string("nm -D --defined-only ") + path;
         FILE* pipe = popen(command.c_str(), "r");
         ASSERT_NE(nullptr, pipe);

@@ -5,6 +5,8 @@
 
 #include <service-common/ErrorsStorage.h>
 #include <service-common/ServiceObjectException.h>
+#include <service-common/SOEvent.h>
+#include <service-common/ServiceObjectWeakReference.h>
 
 #include <atom/atom.h>
 
@@ -13,6 +15,8 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 #include <unistd.h>
 
 using SODetails::BasicServiceObjectPtr;
@@ -136,6 +140,84 @@ TEST(ServiceObjectWeakReference, LockGivesTheObjectWhileAliveAndNullAfterTheLast
     EXPECT_EQ(nullptr, block->Lock(block));
     EXPECT_EQ(1, block->GetRefCount(block));
     EXPECT_EQ(0, block->Release(block));
+}
+
+TEST(ServiceObjectWeakReference, HolderLocksWhileTheObjectLives)
+{
+    BasicServiceObjectPtr counter = sotest::Service("SOTestCounter");
+    ASSERT_TRUE(counter);
+    SODetails::ServiceObjectWeakReference weak(counter.get());
+    EXPECT_EQ(counter.get(), weak.Lock().get());
+    EXPECT_EQ(1, counter->GetRefCount(counter.get()));
+    counter.Reset();
+    EXPECT_FALSE(weak.Lock());
+    EXPECT_FALSE(SODetails::ServiceObjectWeakReference(nullptr).Lock());
+}
+
+namespace {
+
+struct TickLog {
+    std::vector<std::pair<int32_t, int>> calls; // (argument, subscriber)
+    std::vector<int> released;
+};
+
+struct Subscriber {
+    TickLog* log;
+    int id;
+};
+
+void SL_STDCALL OnTicked(int32_t n, void* userData)
+{
+    auto* subscriber = static_cast<Subscriber*>(userData);
+    subscriber->log->calls.emplace_back(n, subscriber->id);
+}
+
+void SL_STDCALL OnReleased(void* userData)
+{
+    auto* subscriber = static_cast<Subscriber*>(userData);
+    subscriber->log->released.push_back(subscriber->id);
+}
+
+} // namespace
+
+TEST(ServiceObjectEvents, ThreeSlotsSubscribeRaiseUnsubscribe)
+{
+    BasicServiceObjectPtr ticker = sotest::Service("SOTestTicker");
+    ASSERT_TRUE(ticker);
+    ServiceObject* object = ticker.get();
+    // One method, one event, one method: 4 + 12 + 4.
+    EXPECT_EQ(20u, object->tableSize);
+    int32_t echoed = 0;
+    EXPECT_EQ(0, EntryAt<sotest::EchoFn>(object, 4)(object, 31, &echoed));
+    EXPECT_EQ(31, echoed);
+    EXPECT_EQ(0, object->InvokeMethod(object, "Echo", 32, &echoed));
+    EXPECT_EQ(32, echoed);
+    EXPECT_EQ(6, object->InvokeMethod(object, "Ticked", 1));
+
+    TickLog log;
+    Subscriber first{&log, 1};
+    Subscriber second{&log, 2};
+    void* firstHandle = SOEvent::SubscribeAt<int32_t>(object, sotest::kTickerTicked, &OnTicked, &OnReleased, &first);
+    void* secondHandle = SOEvent::SubscribeAt<int32_t>(object, sotest::kTickerTicked, &OnTicked, nullptr, &second);
+    ASSERT_NE(nullptr, firstHandle);
+    ASSERT_NE(nullptr, secondHandle);
+    EXPECT_EQ(nullptr, SOEvent::SubscribeAt<int32_t>(object, sotest::kTickerTicked, nullptr, nullptr, &first));
+
+    EXPECT_EQ(0, EntryAt<sotest::TickFn>(object, 0)(object, 7));
+    EXPECT_EQ((std::vector<std::pair<int32_t, int>>{{7, 1}, {7, 2}}), log.calls);
+
+    EXPECT_EQ(0, SOEvent::UnsubscribeAt<int32_t>(object, sotest::kTickerTicked, firstHandle));
+    EXPECT_EQ(std::vector<int>{1}, log.released);
+    // An unknown handle is ignored.
+    EXPECT_EQ(6, SOEvent::UnsubscribeAt<int32_t>(object, sotest::kTickerTicked, firstHandle));
+    EXPECT_EQ(0, object->InvokeMethod(object, "Tick", 8));
+    EXPECT_EQ((std::vector<std::pair<int32_t, int>>{{7, 1}, {7, 2}, {8, 2}}), log.calls);
+
+    // Subscriptions left when the source dies are released with it.
+    Subscriber third{&log, 3};
+    ASSERT_NE(nullptr, SOEvent::SubscribeAt<int32_t>(object, sotest::kTickerTicked, &OnTicked, &OnReleased, &third));
+    ticker.Reset();
+    EXPECT_EQ((std::vector<int>{1, 3}), log.released);
 }
 
 TEST(ServiceObjectErrors, FailingEntryLeavesItsTextAsTheThreadsLastError)

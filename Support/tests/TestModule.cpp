@@ -1,10 +1,12 @@
-// A module that registers four names, one of them without a factory, for the
+// A module that registers seven names, one of them without a factory, for the
 // framework's tests. It also lands in the modules directory, so the provider
 // lists it.
 #include "TestServices.h"
 
 #include <service-common/Registration.h>
 #include <service-common/ServiceObjectImpl.h>
+
+#include <atom/atom.h>
 
 #include <stdexcept>
 #include <string>
@@ -63,9 +65,61 @@ private:
 using CounterObject = SODetails::ServiceObjectCppTheConcrete<
     SOImpl::Interface<"SOTestCounter", SOImpl::Method<"Add", &CounterImpl::Add>>, CounterImpl>;
 
+// A method, an event and a method: the event takes entries 1 to 3.
+class TickerImpl {
+public:
+    int32_t Tick(int32_t n)
+    {
+        ticked.Raise(n);
+        return SO_OK;
+    }
+    int32_t Echo(int32_t n, int32_t* out)
+    {
+        if (out == nullptr) {
+            return SO_BAD_PARAMETER;
+        }
+        *out = n;
+        return SO_OK;
+    }
+
+    SOEvent::SubscriberList<int32_t> ticked;
+};
+
+using TickerObject = SODetails::ServiceObjectCppTheConcrete<
+    SOImpl::Interface<"SOTestTicker",
+        SOImpl::Method<"Tick", &TickerImpl::Tick>,
+        SOImpl::Event<"Ticked", &TickerImpl::ticked>,
+        SOImpl::Method<"Echo", &TickerImpl::Echo>>,
+    TickerImpl>;
+
+// Entry 0 gives the atom of the object's kind.
+template <const char* Kind>
+class KindImpl {
+public:
+    int32_t GetKind(int32_t* atom) const
+    {
+        if (atom == nullptr) {
+            return SO_BAD_PARAMETER;
+        }
+        return SLGetAtomFromString(Kind, atom);
+    }
+};
+
+constexpr char kDefaultKind[] = "Default";
+constexpr char kPdfKind[] = "PDF";
+
+using DefaultKindObject = SODetails::ServiceObjectCppTheConcrete<
+    SOImpl::Interface<"SOTestKind", SOImpl::Method<"GetKind", &KindImpl<kDefaultKind>::GetKind>>,
+    KindImpl<kDefaultKind>>;
+using PdfKindObject = SODetails::ServiceObjectCppTheConcrete<
+    SOImpl::Interface<"SOTestKind", SOImpl::Method<"GetKind", &KindImpl<kPdfKind>::GetKind>>, KindImpl<kPdfKind>>;
+
 } // namespace
 
 SO_REGISTER_SERVICE("SOTestCalculator", CalculatorObject);
 SO_REGISTER_FACTORY("SOTestNoFactory", nullptr);
 SO_REGISTER_SERVICE("SOTestCalculatorToo", CalculatorObject);
+SO_REGISTER_SERVICE("SOTestTicker", TickerObject);
+SO_REGISTER_SERVICE("SOTestDefaultKind", DefaultKindObject);
+SO_REGISTER_SERVICE("SOTestPdfKind", PdfKindObject);
 SO_REGISTER_SERVICE("SOTestCounter", CounterObject);

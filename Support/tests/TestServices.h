@@ -19,4 +19,10 @@ constexpr uint32_t kCalculatorEntries = 5;
 // "SOTestCounter", interface "SOTestCounter": entry 0 Add(out value) adds 1.
 using CounterAddFn = int32_t(SL_STDCALL*)(ServiceObject*, int32_t* value);
 
+// "SOTestTicker": entry 0 Tick(n) raises the event "Ticked"(n) at entries 1
+// to 3; entry 4 Echo(n, out n).
+using TickFn = int32_t(SL_STDCALL*)(ServiceObject*, int32_t n);
+using EchoFn = int32_t(SL_STDCALL*)(ServiceObject*, int32_t n, int32_t* out);
+constexpr uint32_t kTickerTicked = 1;
+
 } // namespace sotest

@@ -6,9 +6,15 @@
 
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
+#include <hubloader/hubloader.h>
 
 namespace sotest {
+
+void UseBuildModules()
+{
+    static const int32_t result = ServiceProviderSetModulesRootDirectory(u"" ZURA_MODULES_DIR, 0, 0, 0);
+    EXPECT_EQ(0, result);
+}
 
 SODetails::BasicServiceObjectPtr Service(const char* name)
 {
@@ -17,16 +23,13 @@ SODetails::BasicServiceObjectPtr Service(const char* name)
         ADD_FAILURE() << "no atom for " << name;
         return {};
     }
-    static void* module = dlopen(ZURA_MODULES_DIR "/so_test_module.so", RTLD_NOW | RTLD_LOCAL);
-    if (module == nullptr) {
-        ADD_FAILURE() << dlerror();
-        return {};
-    }
-    auto create = reinterpret_cast<CreateServiceObjectFn>(dlsym(module, "CreateServiceObject"));
+    UseBuildModules();
     ServiceObject* object = nullptr;
-    int32_t result = create(atom, &object);
+    uint32_t systemError = 0;
+    int32_t result = ServiceProviderGetServiceObject(atom, &object, &systemError);
     if (result != 0) {
-        ADD_FAILURE() << "CreateServiceObject(" << name << ") gave " << result;
+        ADD_FAILURE() << "ServiceProviderGetServiceObject(" << name << ") gave " << result << ", system error "
+                      << systemError;
         return {};
     }
     return SODetails::BasicServiceObjectPtr(object);

@@ -6,6 +6,9 @@
 
 namespace sotest {
 
+// Points the provider at the build's modules directory (once).
+void UseBuildModules();
+
 // A new object of the named service, with one reference; empty when the
 // service cannot be had (the reason is added as a test failure).
 SODetails::BasicServiceObjectPtr Service(const char* name);

@@ -12,15 +12,19 @@
 //   using CounterObject = SODetails::ServiceObjectCppTheConcrete<
 //       SOImpl::Interface<"Counter", SOImpl::Method<"Add", &CounterImpl::Add>>, CounterImpl>;
 //
-// Entry k of the record is the k-th method. An implementation that defines
+// Entries follow in declaration order: a method takes one slot, an event
+// (SOImpl::Event<"Changed", &CounterImpl::changed> over a member
+// SOEvent::SubscriberList<...> changed) three. An implementation that defines
 // `void AttachServiceObject(ServiceObject*)` is told the address of its
 // record once (without a reference).
 #pragma once
 #include <service-common/BasicServiceObjectPtr.h>
+#include <service-common/SOEvent.h>
 #include <service-common/ServiceObject.h>
 #include <service-common/ServiceObjectException.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstdarg>
 #include <cstddef>
@@ -98,19 +102,81 @@ struct MemberFunction<int32_t (C::*)(A...) const> {
     using Class = const C;
 };
 
-// One method of an interface: its name and the implementation's member.
+// One method of an interface: its name and the implementation's member. It
+// takes one slot of the entry table.
 template <FixedString Name, auto Fn>
 struct Method {
     static constexpr const char* name = Name.text;
     static constexpr auto function = Fn;
+    static constexpr size_t slots = 1;
+    static constexpr bool isEvent = false;
 };
 
-template <FixedString Name, class... Methods>
-struct Interface {
-    static_assert(sizeof...(Methods) > 0, "an interface has at least one entry");
+// One event of an interface: its name and the implementation's member that
+// holds its SOEvent::SubscriberList. It takes three slots.
+template <FixedString Name, auto List>
+struct Event {
     static constexpr const char* name = Name.text;
-    static constexpr size_t entryCount = sizeof...(Methods);
-    using MethodList = std::tuple<Methods...>;
+    static constexpr auto list = List;
+    static constexpr size_t slots = 3;
+    static constexpr bool isEvent = true;
+};
+
+// Methods and events in declaration order; entry k of the record is slot k.
+template <FixedString Name, class... Elements>
+struct Interface {
+    static_assert(sizeof...(Elements) > 0, "an interface has at least one entry");
+    static constexpr const char* name = Name.text;
+    static constexpr size_t elementCount = sizeof...(Elements);
+    static constexpr size_t slotCount = (Elements::slots + ...);
+    static constexpr size_t methodCount = ((Elements::isEvent ? 0 : 1) + ...);
+    static constexpr size_t eventCount = ((Elements::isEvent ? 1 : 0) + ...);
+    // 4 per method, 12 per event: the table size counts slots of 4.
+    static constexpr uint32_t tableSize =
+        static_cast<uint32_t>(kTableSizePerMethod * methodCount + kTableSizePerEvent * eventCount);
+    using ElementList = std::tuple<Elements...>;
+    // The first slot of each element.
+    static constexpr std::array<size_t, elementCount> offsets = [] {
+        const size_t slots[] = {Elements::slots...};
+        std::array<size_t, elementCount> result{};
+        size_t at = 0;
+        for (size_t i = 0; i < elementCount; ++i) {
+            result[i] = at;
+            at += slots[i];
+        }
+        return result;
+    }();
+};
+
+template <class Member>
+struct MemberList;
+template <class C, class L>
+struct MemberList<L C::*> {
+    using List = L;
+};
+
+// The Subscribe and Unsubscribe entries of one event.
+template <class Concrete, class E, class L = typename MemberList<std::remove_cv_t<decltype(E::list)>>::List>
+struct EventEntry;
+
+template <class Concrete, class E, class... A>
+struct EventEntry<Concrete, E, SOEvent::SubscriberList<A...>> {
+    using List = SOEvent::SubscriberList<A...>;
+    static void* SL_STDCALL subscribe(ServiceObject* source, typename List::Callback callback,
+        SOEvent::Releaser releaser, void* userData) noexcept
+    {
+        if (source == nullptr) {
+            return nullptr;
+        }
+        return (Concrete::ImplOf(source).*E::list).Subscribe(callback, releaser, userData);
+    }
+    static int32_t SL_STDCALL unsubscribe(ServiceObject* source, void* handle) noexcept
+    {
+        if (source == nullptr) {
+            return SO_BAD_PARAMETER;
+        }
+        return (Concrete::ImplOf(source).*E::list).Unsubscribe(handle);
+    }
 };
 
 // The entry of one method: the method runs inside the exception guard and
@@ -193,8 +259,6 @@ public:
     }
 
 private:
-    template <class, class, class>
-    friend struct SOImpl::Entry;
 
     template <class... Args>
     explicit ServiceObjectCppTheConcrete(Args&&... args) : impl_(std::forward<Args>(args)...)
@@ -207,6 +271,7 @@ private:
         record_.common.GetWeakReference = &GetWeakReference;
         record_.common.GetLastError = &GetLastErrorEntry;
         record_.common.InvokeMethod = &InvokeMethodEntry;
+        SetEventLists(std::make_index_sequence<Iface::elementCount>());
         record_.concreteTypeId = ConcreteTypeIdValue();
         if constexpr (requires(Impl& impl, ServiceObject* self) { impl.AttachServiceObject(self); }) {
             impl_.AttachServiceObject(&record_.common);
@@ -230,31 +295,70 @@ private:
         return id;
     }
 
-    static RecordWithEntries<Iface::entryCount> MakeRecord() noexcept
+    static RecordWithEntries<Iface::slotCount> MakeRecord() noexcept
     {
-        RecordWithEntries<Iface::entryCount> record{};
+        RecordWithEntries<Iface::slotCount> record{};
         record.common.interfaceId = InterfaceId();
-        record.common.tableSize = static_cast<uint32_t>(kTableSizePerMethod * Iface::entryCount);
+        record.common.tableSize = Iface::tableSize;
         record.common.interfaceName = Iface::name;
-        InitEntries(record.entries, std::make_index_sequence<Iface::entryCount>());
+        InitEntries(record.entries, std::make_index_sequence<Iface::elementCount>());
         record.endMarker = kServiceObjectEndMarker;
         record.concreteTypeId = 0;
         return record;
     }
 
+    template <size_t K>
+    using ElementAt = std::tuple_element_t<K, typename Iface::ElementList>;
+
     template <size_t... K>
     static void InitEntries(SOEntry* entries, std::index_sequence<K...>) noexcept
     {
-        ((entries[K] = reinterpret_cast<SOEntry>(
-              &SOImpl::Entry<ServiceObjectCppTheConcrete, std::tuple_element_t<K, typename Iface::MethodList>>::staticF)),
-            ...);
+        (InitElement<K>(entries), ...);
         // The method nodes of this class join the module's list once, also
         // when two threads make the first objects at the same time.
         static const bool registered = [] {
-            (PushMethodNode(&MethodNodeOf<std::tuple_element_t<K, typename Iface::MethodList>>()), ...);
+            (PushMethodNodeOf<ElementAt<K>>(), ...);
             return true;
         }();
         (void)registered;
+    }
+
+    template <size_t K>
+    static void InitElement(SOEntry* entries) noexcept
+    {
+        using E = ElementAt<K>;
+        SOEntry* slot = entries + Iface::offsets[K];
+        if constexpr (E::isEvent) {
+            // The subscriber list is the object's own; set once it exists.
+            slot[0] = nullptr;
+            slot[1] = reinterpret_cast<SOEntry>(&SOImpl::EventEntry<ServiceObjectCppTheConcrete, E>::subscribe);
+            slot[2] = reinterpret_cast<SOEntry>(&SOImpl::EventEntry<ServiceObjectCppTheConcrete, E>::unsubscribe);
+        } else {
+            slot[0] = reinterpret_cast<SOEntry>(&SOImpl::Entry<ServiceObjectCppTheConcrete, E>::staticF);
+        }
+    }
+
+    template <size_t... K>
+    void SetEventLists(std::index_sequence<K...>) noexcept
+    {
+        (SetEventList<K>(), ...);
+    }
+
+    template <size_t K>
+    void SetEventList() noexcept
+    {
+        using E = ElementAt<K>;
+        if constexpr (E::isEvent) {
+            record_.entries[Iface::offsets[K]] = reinterpret_cast<SOEntry>(&(impl_.*E::list));
+        }
+    }
+
+    template <class E>
+    static void PushMethodNodeOf() noexcept
+    {
+        if constexpr (!E::isEvent) {
+            PushMethodNode(&MethodNodeOf<E>());
+        }
     }
 
     template <class M>
@@ -316,7 +420,7 @@ private:
         return SO_OK;
     }
 
-    RecordWithEntries<Iface::entryCount> record_ = MakeRecord();
+    RecordWithEntries<Iface::slotCount> record_ = MakeRecord();
     Impl impl_;
     std::atomic<int32_t> refCount_{1};
     std::atomic<WeakReferenceBlock*> weak_{nullptr};

@@ -27,6 +27,10 @@ public:
     // reference to it.
     virtual std::shared_ptr<PDFObjectReference> AddObject(std::shared_ptr<PDFObject> object) = 0;
 
+    // Replaces the value of the indirect object with that number (the
+    // document structures write their dictionaries back this way).
+    virtual void UpdateObject(int32_t number, std::shared_ptr<PDFObject> object) = 0;
+
     // Reads, decrypts and decodes the stream's data up to load state 3.
     virtual bool Decode_Stream(PDFObjectStream& stream) = 0;
 

@@ -19,6 +19,8 @@ class File;
 
 namespace Core {
 
+class PDFObjectStream;
+
 // Plain signed decimal: an optional '-' and the digits.
 std::string IntegerToString(int64_t value);
 // Fixed-point with at most six decimals, no exponent, no leading "0" before
@@ -70,6 +72,11 @@ public:
     // buffer goes).
     std::string TakeString();
 
+    // A new stream holding the buffer's bytes compressed with Flate
+    // (/Filter FlateDecode, load state 2, memory-resident); a stream without
+    // data when nothing was written; null when compression fails.
+    PDFObjectStream* MakeFlateStream();
+
 protected:
     // Hands on the full (or last) block and sets the position to 0.
     virtual void FlushBlock() = 0;
@@ -114,5 +121,9 @@ protected:
 private:
     Common::File* m_file;
 };
+
+// A new stream over the Flate-compressed bytes (/Filter FlateDecode, load
+// state 2); null for length <= 0 or when compression fails.
+PDFObjectStream* MakeFlateStreamFromData(const uint8_t* data, int32_t length);
 
 } // namespace Core

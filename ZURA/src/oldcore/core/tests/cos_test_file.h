@@ -23,6 +23,10 @@ public:
         m_objects[number] = std::move(object);
         return std::make_shared<Core::PDFObjectReference>(number, 0);
     }
+    void UpdateObject(int32_t number, std::shared_ptr<Core::PDFObject> object) override
+    {
+        m_objects[static_cast<uint32_t>(number)] = std::move(object);
+    }
     bool Decode_Stream(Core::PDFObjectStream& stream) override
     {
         if (!decodeSucceeds)

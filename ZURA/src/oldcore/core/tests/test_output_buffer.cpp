@@ -1,6 +1,8 @@
 #include "Core_Exception.h"
 #include "File.h"
 #include "Output_Buffer.h"
+#include "PDF_Objects.h"
+#include "filters/Flate_Filter.h"
 
 #include <gtest/gtest.h>
 
@@ -235,4 +237,57 @@ TEST_F(OutputBufferFile, FlushToAnUnusablePathThrowsCode6AndKeepsTheContent)
     Common::File holder;
     ASSERT_TRUE(holder.Create(Path("held.bin")));
     EXPECT_THROW(buffer.Flush(Path("held.bin")), CBuffer_Exception);
+}
+
+namespace {
+
+std::string Inflate(const PDFObjectStream& stream)
+{
+    Core::CFlate_Filter filter;
+    uint8_t* out = nullptr;
+    int32_t length = 0;
+    filter.DecodeBytes(stream.GetData(), stream.GetDataLength(), out, length);
+    std::unique_ptr<uint8_t[]> owned(out);
+    return std::string(reinterpret_cast<const char*>(out), static_cast<size_t>(length));
+}
+
+} // namespace
+
+TEST(OutputBuffer, MakeFlateStreamCompressesWhatWasWritten)
+{
+    CMemory_Output_Buffer content(16);
+    std::string expected;
+    for (int i = 0; i < 50; ++i) {
+        const std::string op = "BT /F1 12 Tf " + IntegerToString(i) + " " + RealToString(i * 0.5) + " Td ET\n";
+        content.WriteString(op);
+        expected += op;
+    }
+    std::unique_ptr<PDFObjectStream> stream(content.MakeFlateStream());
+    ASSERT_NE(stream, nullptr);
+    EXPECT_EQ(stream->GetFilterKind(), EFK_Flate);
+    EXPECT_EQ(stream->GetLoadState(), ESLS_Decrypted);
+    EXPECT_TRUE(stream->IsMemoryResident());
+    EXPECT_LT(stream->GetDataLength(), static_cast<int32_t>(expected.size()));
+    EXPECT_EQ(Inflate(*stream), expected);
+    EXPECT_EQ(content.GetString(), expected) << "the buffer keeps its bytes";
+
+    CMemory_Output_Buffer empty(16);
+    std::unique_ptr<PDFObjectStream> none(empty.MakeFlateStream());
+    ASSERT_NE(none, nullptr);
+    EXPECT_EQ(none->GetData(), nullptr);
+    EXPECT_EQ(none->GetFilterKind(), EFK_Flate);
+}
+
+TEST(OutputBuffer, MakeFlateStreamFromData)
+{
+    const std::string data = "1 0 2 15 <</Type/Font>> [1 2 3]";
+    std::unique_ptr<PDFObjectStream> stream(
+        MakeFlateStreamFromData(reinterpret_cast<const uint8_t*>(data.data()), static_cast<int32_t>(data.size())));
+    ASSERT_NE(stream, nullptr);
+    EXPECT_EQ(stream->GetFilterKind(), EFK_Flate);
+    EXPECT_EQ(stream->GetLoadState(), ESLS_Decrypted);
+    EXPECT_FALSE(stream->IsMemoryResident());
+    EXPECT_EQ(Inflate(*stream), data);
+    EXPECT_EQ(MakeFlateStreamFromData(reinterpret_cast<const uint8_t*>(data.data()), 0), nullptr);
+    EXPECT_EQ(MakeFlateStreamFromData(nullptr, 5), nullptr);
 }

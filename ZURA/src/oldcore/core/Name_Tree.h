@@ -1,0 +1,96 @@
+// Name trees and the catalog's names dictionary.
+//
+// A name tree is read completely when the document loads: every leaf pair,
+// wherever it sits under /Kids, becomes one entry of an ordered map from the
+// decoded name to a clone of its value (references stay references). Lookups
+// and changes work on the map; saving writes it back as one new flat tree.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+
+namespace Core {
+
+class IPDFFile;
+class PDFObject;
+class PDFObjectArray;
+class PDFObjectDictionary;
+class PDFObjectReference;
+
+class NameTree {
+public:
+    using Map = std::map<std::u16string, std::shared_ptr<PDFObject>>;
+
+    // Adds the pairs of the tree rooted at root (a dictionary or a reference
+    // to one). Wrong kinds are skipped; a /Kids loop (or a tree nested deeper
+    // than any real one) raises CDocument_Exception 36.
+    void Load(PDFObject* root, IPDFFile* file);
+
+    // The value as stored (a reference is not resolved); empty when absent.
+    std::shared_ptr<PDFObject> Find(const std::u16string& name) const;
+    // Inserts the pair or replaces the value of an existing name.
+    void Set(const std::u16string& name, std::shared_ptr<PDFObject> value);
+
+    // A new flat tree object ({/Names [...]}) added to the file; null for an
+    // empty map.
+    std::shared_ptr<PDFObjectReference> Save(IPDFFile& file) const;
+
+    bool IsEmpty() const { return m_map.empty(); }
+    // Owners (the document's scripts, the attachments) clear and refill the
+    // map directly before a save.
+    Map& GetMap() { return m_map; }
+    const Map& GetMap() const { return m_map; }
+
+private:
+    struct LoadState;
+    void LoadNode(PDFObject* node, IPDFFile* file, LoadState& state, int depth);
+    void LoadKids(PDFObject* kids, IPDFFile* file, LoadState& state, int depth);
+    void LoadNames(PDFObject* names, IPDFFile* file);
+
+    Map m_map;
+};
+
+class NamesDictionary {
+public:
+    // The trees in the order they are loaded and written.
+    enum TreeIndex {
+        Dests,
+        AP,
+        JavaScript,
+        Pages,
+        Templates,
+        IDS,
+        URLS,
+        EmbeddedFiles,
+        AlternatePresentations,
+        Renditions,
+        TreeCount
+    };
+    // The names dictionary key of a tree.
+    static const char* KeyOf(int index);
+
+    explicit NamesDictionary(IPDFFile* file) : m_file(file) {}
+
+    // Loads each tree that has an entry in the dictionary.
+    void Load(const PDFObjectDictionary& dictionary);
+    // A new names dictionary object holding a fresh object for every tree
+    // with entries; empty when every tree is empty.
+    std::shared_ptr<PDFObjectReference> Save();
+
+    NameTree& GetTree(int index) { return m_trees[index]; }
+    const NameTree& GetTree(int index) const { return m_trees[index]; }
+    NameTree& GetDestinations() { return m_trees[Dests]; }
+    NameTree& GetScripts() { return m_trees[JavaScript]; }
+    NameTree& GetEmbeddedFiles() { return m_trees[EmbeddedFiles]; }
+    bool IsLoaded() const { return m_loaded; }
+
+private:
+    NameTree m_trees[TreeCount];
+    bool m_loaded = false;
+    IPDFFile* m_file;
+};
+
+} // namespace Core
