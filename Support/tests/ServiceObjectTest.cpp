@@ -231,7 +231,7 @@ TEST(ServiceObjectErrors, FailingEntryLeavesItsTextAsTheThreadsLastError)
         EXPECT_EQ(0, error.status);
         EXPECT_EQ(0x20005, error.code);
         EXPECT_EQ(u"SOTestCalculator::Fail() failed, code: 131077", error.message);
-        EXPECT_NE(std::string::npos, error.function.find("staticF"));
+        EXPECT_EQ("SOImpl::CppSOTestCalculatorBase::FailImpl::staticF", error.function);
         EXPECT_FALSE(error.file.empty());
         EXPECT_GT(error.line, 0);
 
@@ -261,6 +261,7 @@ TEST(ServiceObjectErrors, ExceptionsBecomeStatusAndLastError)
         EXPECT_EQ(4, EntryAt<sotest::ThrowStdFn>(object, 3)(object, "caf\xE9 broke"));
         error = sotest::ReadLastError(object);
         EXPECT_EQ(4, error.code);
+        EXPECT_EQ("SOImpl::CppSOTestCalculatorBase::ThrowStdImpl::staticF", error.function);
         // The text is read in the ANSI code page.
         EXPECT_EQ(u"caf\u00e9 broke", error.message);
 

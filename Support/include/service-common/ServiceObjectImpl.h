@@ -77,7 +77,11 @@ T ReadVariadic(va_list& arguments)
 }
 
 // ReportCallFailure with 8-bit interface and method names.
-void ReportEntryFailure(int32_t status, const char* interfaceName, const char* methodName, const char* function,
+// The entry's function is named "SOImpl::Cpp<Interface>Base::<Method>Impl::staticF".
+void ReportEntryFailure(int32_t status, const char* interfaceName, const char* methodName, const char* file,
+    int32_t line) noexcept;
+// Stores a std::exception caught at an entry as the thread's last error.
+void SaveEntryExceptionNoThrow(const std::exception& error, const char* interfaceName, const char* methodName,
     const char* file, int32_t line) noexcept;
 
 } // namespace SODetails
@@ -188,7 +192,7 @@ template <class Concrete, class M, class C, class... A>
 struct Entry<Concrete, M, int32_t (C::*)(A...)> {
     static int32_t SL_STDCALL staticF(ServiceObject* self, A... args) noexcept
     {
-        return Concrete::Guard(self, M::name, __PRETTY_FUNCTION__, __FILE__, __LINE__,
+        return Concrete::Guard(self, M::name, __FILE__, __LINE__,
             [&](auto& impl) { return (impl.*M::function)(args...); });
     }
     static int32_t SL_STDCALL thunk(ServiceObject* self, va_list* arguments) noexcept
@@ -235,8 +239,8 @@ public:
 
     // Runs an entry's body with the exception boundary every entry has.
     template <class Body>
-    static int32_t Guard(ServiceObject* self, const char* method, const char* function, const char* file,
-        int32_t line, Body&& body) noexcept
+    static int32_t Guard(ServiceObject* self, const char* method, const char* file, int32_t line,
+        Body&& body) noexcept
     {
         int32_t status = SO_STD_EXCEPTION;
         try {
@@ -246,14 +250,14 @@ public:
             SaveCaughtNoThrow(error);
             return status;
         } catch (const std::exception& error) {
-            SaveCaughtNoThrow(error, function, file, line);
+            SaveEntryExceptionNoThrow(error, Iface::name, method, file, line);
             return SO_STD_EXCEPTION;
         } catch (...) {
-            SaveCaughtNoThrow(std::exception(), function, file, line);
+            SaveEntryExceptionNoThrow(std::exception(), Iface::name, method, file, line);
             return SO_STD_EXCEPTION;
         }
         if (!IsSuccessStatus(status)) {
-            ReportEntryFailure(status, Iface::name, method, function, file, line);
+            ReportEntryFailure(status, Iface::name, method, file, line);
         }
         return status;
     }

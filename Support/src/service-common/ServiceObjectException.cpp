@@ -149,11 +149,30 @@ void ReportCallFailure(int32_t code, std::u16string_view interfaceName, std::u16
     }
 }
 
-void ReportEntryFailure(int32_t status, const char* interfaceName, const char* methodName, const char* function,
+namespace {
+
+std::string EntryFunctionName(const char* interfaceName, const char* methodName)
+{
+    return std::string("SOImpl::Cpp") + interfaceName + "Base::" + methodName + "Impl::staticF";
+}
+
+} // namespace
+
+void ReportEntryFailure(int32_t status, const char* interfaceName, const char* methodName, const char* file,
+    int32_t line) noexcept
+{
+    try {
+        ReportCallFailure(status, WidenAscii(interfaceName), WidenAscii(methodName),
+            EntryFunctionName(interfaceName, methodName).c_str(), file, line);
+    } catch (...) {
+    }
+}
+
+void SaveEntryExceptionNoThrow(const std::exception& error, const char* interfaceName, const char* methodName,
     const char* file, int32_t line) noexcept
 {
     try {
-        ReportCallFailure(status, WidenAscii(interfaceName), WidenAscii(methodName), function, file, line);
+        ServiceObjectException(error, EntryFunctionName(interfaceName, methodName), file, line).SaveAsLastError();
     } catch (...) {
     }
 }
