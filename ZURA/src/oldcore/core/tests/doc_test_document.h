@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Document.h"
+#include "PDFPage.h"
 #include "Core_Strings.h"
 
 #include <mutex>
