@@ -64,10 +64,12 @@ bool Document::Load(const std::u16string& path, const FileInfoDefaults& defaults
     {
         CriticalSectionLock lock(&m_pageListLock);
         CollectPages(nullptr, context);
-        if (m_pages.empty())
-            CORE_THROW(CCore_Exception, 36, "Core::Document::Load", "Document without pages.");
+        // A walk cut short by cancellation is a cancelled load, not a
+        // document without pages.
         if (Cancelled(context))
             return false;
+        if (m_pages.empty())
+            CORE_THROW(CCore_Exception, 36, "Core::Document::Load", "Document without pages.");
         LoadPageLabels(static_cast<int32_t>(m_pages.size()));
         if (context)
             context->OnPageLabelsLoaded();
