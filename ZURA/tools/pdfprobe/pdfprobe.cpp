@@ -23,6 +23,8 @@ const Subcommand kSubcommands[] = {
     {"objects", "objects FILE [--password PW]", pdfprobe::RunObjects},
     {"stream", "stream FILE N [--password PW] [--raw]", pdfprobe::RunStream},
     {"trailer", "trailer FILE", pdfprobe::RunTrailer},
+    {"pages", "pages FILE [--password PW]", pdfprobe::RunPages},
+    {"info", "info FILE [--password PW]", pdfprobe::RunInfo},
 };
 
 int Usage()

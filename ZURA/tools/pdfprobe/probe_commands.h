@@ -14,4 +14,8 @@ int RunObjects(const std::vector<std::string>& args);
 int RunStream(const std::vector<std::string>& args);
 int RunTrailer(const std::vector<std::string>& args);
 
+// probe_document.cpp
+int RunPages(const std::vector<std::string>& args);
+int RunInfo(const std::vector<std::string>& args);
+
 } // namespace pdfprobe
