@@ -32,3 +32,10 @@ void CryptAlgorithm::RememberOwnerPassword(const std::u16string& password)
     if (password != m_settings.userPassword)
         m_settings.ownerPassword = password;
 }
+
+std::vector<std::string> CryptAlgorithm::TakeWarnings()
+{
+    std::vector<std::string> out;
+    out.swap(m_warnings);
+    return out;
+}

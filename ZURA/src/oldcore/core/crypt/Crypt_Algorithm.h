@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // One algorithm object holds a copy of the settings it was built from (with
 // the remembered passwords and, after ComputeSecurityEntries, the new
@@ -36,6 +37,9 @@ public:
     virtual bool AuthenticateOwnerForKey(const std::u16string& password) = 0;
 
     CryptSettings GetSettings() const { return m_settings; }
+    // Warnings raised while opening (never holding a secret), for the
+    // caller's log; taking them empties the list.
+    std::vector<std::string> TakeWarnings();
     // The derived file key; empty until a password was accepted or entries
     // were computed.
     const std::string& GetFileKey() const { return m_fileKey; }
@@ -48,4 +52,5 @@ protected:
 
     CryptSettings m_settings;
     std::string m_fileKey;
+    std::vector<std::string> m_warnings;
 };

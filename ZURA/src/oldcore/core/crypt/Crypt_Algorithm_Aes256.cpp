@@ -148,13 +148,6 @@ void CryptAlgorithmAes256Base::VerifyPerms()
                          "entry; the document gets the most restrictive permissions.");
 }
 
-std::vector<std::string> CryptAlgorithmAes256Base::TakeWarnings()
-{
-    std::vector<std::string> out;
-    out.swap(m_warnings);
-    return out;
-}
-
 void CryptAlgorithmAes256Base::ComputeUserEntriesImpl()
 {
     const std::string pw = Truncate127(PasswordToBytes(m_settings.userPassword));

@@ -7,7 +7,6 @@
 
 #include <memory>
 #include <string>
-#include <vector>
 
 // The most restrictive /P: no permission bit set, reserved bits as required.
 constexpr int32_t kMostRestrictivePermissions = -3904;
@@ -28,10 +27,6 @@ public:
     std::string PasswordToBytes(const std::u16string& password) override;
     bool AuthenticateOwnerForKey(const std::u16string& password) override;
 
-    // Warnings raised while opening (never holding a secret); the caller
-    // hands them to its log.
-    std::vector<std::string> TakeWarnings();
-
 protected:
     // H(pw, salt, udata) of the revision; pw is at most 127 bytes.
     virtual std::string Hash(const std::string& password, const std::string& salt,
@@ -50,7 +45,6 @@ protected:
     std::string DataKey() const;
 
     AesCipher m_aes{8};
-    std::vector<std::string> m_warnings;
 };
 
 class CryptAlgorithmAesBitCount256 : public CryptAlgorithmAes256Base {

@@ -183,7 +183,34 @@ bool CryptAlgorithmRC4BitCount40::AuthenticateOwnerForKey(const std::u16string& 
         return false;
     m_fileKey = key;
     RememberOwnerPassword(password);
+    RememberRecoveredUserPassword(password);
     return true;
+}
+
+void CryptAlgorithmRC4BitCount40::RememberRecoveredUserPassword(const std::u16string& ownerPassword)
+{
+    // /O holds the padded user password: the password is what precedes the
+    // longest tail that is a prefix of the padding string. Keeping it lets a
+    // later change of settings keep the user password instead of dropping it.
+    std::string key;
+    std::string padded = RecoverUserPassword(std::string(), PasswordToBytes(ownerPassword));
+    if (!MatchesStoredU(padded, key)) {
+        std::string ansi;
+        if (!PasswordWindows1252Bytes(ownerPassword, ansi))
+            return;
+        padded = RecoverUserPassword(std::string(), ansi);
+        if (!MatchesStoredU(padded, key))
+            return;
+    }
+    size_t length = 32;
+    for (size_t k = 0; k <= 32; ++k)
+        if (padded.compare(k, 32 - k, kPadding, 0, 32 - k) == 0) {
+            length = k;
+            break;
+        }
+    std::u16string user;
+    if (PasswordFromUtf8(padded.substr(0, length), user))
+        m_settings.userPassword = user;
 }
 
 void CryptAlgorithmRC4BitCount40::ComputeSecurityEntries()

@@ -33,6 +33,9 @@ protected:
     // The padded user password that /O holds under the owner key.
     virtual std::string RecoverUserPassword(const std::string& userPassword,
         const std::string& ownerPassword);
+    // After opening with the owner password: the user password read back
+    // from /O, when its bytes are UTF-8.
+    void RememberRecoveredUserPassword(const std::u16string& ownerPassword);
     // Bytes of /U that the user check compares: 32 (revision 2) or 16.
     virtual size_t UserCheckLength() const { return 32; }
     // True when `u` computed for `password` matches the stored /U; sets `key`.

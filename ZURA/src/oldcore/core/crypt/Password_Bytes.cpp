@@ -78,3 +78,35 @@ bool IsAsciiPassword(const std::u16string& password)
             return false;
     return true;
 }
+
+bool PasswordFromUtf8(const std::string& bytes, std::u16string& password)
+{
+    password.clear();
+    for (size_t i = 0; i < bytes.size();) {
+        const uint8_t c = uint8_t(bytes[i]);
+        int extra = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : -1;
+        if (extra < 0)
+            return false;
+        uint32_t cp = extra == 0 ? c : c & (0x7F >> (extra + 1));
+        for (int k = 1; k <= extra; ++k) {
+            if (i + size_t(k) >= bytes.size())
+                return false;
+            const uint8_t next = uint8_t(bytes[i + size_t(k)]);
+            if ((next & 0xC0) != 0x80)
+                return false;
+            cp = (cp << 6) | (next & 0x3F);
+        }
+        i += size_t(extra) + 1;
+        static const uint32_t minimum[4] = {0, 0x80, 0x800, 0x10000};
+        if (cp < minimum[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+            return false;
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            password += char16_t(0xD800 + (cp >> 10));
+            password += char16_t(0xDC00 + (cp & 0x3FF));
+        } else {
+            password += char16_t(cp);
+        }
+    }
+    return true;
+}
