@@ -154,3 +154,24 @@ TEST(Document, GetPageQueuesAndLoaderReportsLoadedPages)
     EXPECT_EQ(held->GetLoadState(), Page::Loaded);
     EXPECT_EQ(document.GetPageWithoutLoad(1)->GetLoadState(), Page::NotLoaded);
 }
+
+TEST(Document, LoaderServesTheNewestRequestFirst)
+{
+    TestDocument document;
+    ASSERT_TRUE(document.Open(PdfTestWriter::Flat(4).Write("order.pdf", "/Root 1 0 R")));
+    std::shared_ptr<Page> first = document.GetPageWithoutLoad(0);
+    {
+        // The loader takes page 0 and waits for its mutex, held here, while
+        // pages 1, 2, 3 and 2 again are asked for.
+        std::unique_lock<std::recursive_mutex> busy(first->GetLoadMutex());
+        document.GetPage(0);
+        for (int i = 0; i < 400 && document.GetPageLoader().GetQueueSize() != 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        for (int i : {1, 2, 3, 2})
+            document.GetPage(i);
+        EXPECT_EQ(document.GetPageLoader().GetQueueSize(), 3u);
+    }
+    for (int i = 0; i < 400 && document.LoadedPages().size() < 4; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(document.LoadedPages(), (std::vector<int>{0, 3, 2, 1}));
+}
