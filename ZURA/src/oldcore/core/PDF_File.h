@@ -114,6 +114,12 @@ public:
     PDFObjectStore* GetObjectStore() { return m_store.get(); }
     uint8_t GetMajorVersion() const { return m_majorVersion; }
     uint8_t GetMinorVersion() const { return m_minorVersion; }
+    // The version the next written file states in its header.
+    void SetVersion(uint8_t major, uint8_t minor)
+    {
+        m_majorVersion = major;
+        m_minorVersion = minor;
+    }
     bool IsRepaired() const { return m_repaired; }
     int32_t GetHeaderOffset() const { return m_headerOffset; }
     int64_t GetLastXrefOffset() const { return m_lastXrefOffset; }

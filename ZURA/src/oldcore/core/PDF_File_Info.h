@@ -14,6 +14,7 @@
 namespace Core {
 
 class IPDFFile;
+class PDFFile;
 class PDFObject;
 class PDFObjectDictionary;
 class PDFObjectReference;
@@ -53,6 +54,10 @@ public:
     // modification date now and returns the dictionary to write. The
     // document's save stores it under the trailer's /Info.
     std::shared_ptr<PDFObjectDictionary> BuildDictionary(const FileInfoSaveOptions& options);
+    // Writes the dictionary into the file: over the object the trailer's
+    // /Info names, else as a new object that /Info then names. The file's
+    // header version becomes 1.7.
+    void Save(const FileInfoSaveOptions& options, PDFFile& file);
 
     // Readers of one entry: false (member left alone) for a value of the
     // wrong kind.

@@ -1,5 +1,6 @@
 #include "Core_Exception.h"
 #include "ILoadContext.h"
+#include "doc_test_util.h"
 #include "PDFPageTree.h"
 #include "PDF_Root.h"
 #include "doc_test_document.h"
@@ -174,4 +175,64 @@ TEST(Document, LoaderServesTheNewestRequestFirst)
     for (int i = 0; i < 400 && document.LoadedPages().size() < 4; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_EQ(document.LoadedPages(), (std::vector<int>{0, 3, 2, 1}));
+}
+
+TEST(Document, StructuresWriteBackIntoTheStore)
+{
+    PdfTestWriter writer;
+    writer.Object(1, "<</Type/Catalog/Pages 2 0 R/Foo(bar)/Version/1.6>>");
+    writer.Object(2, "<</Type/Pages/Kids[3 0 R]/Count 2/Rotate 90/Group<</S/Transparency>>>>");
+    writer.Object(3, "<</Type/Pages/Parent 2 0 R/Kids[4 0 R 5 0 R]/Count 2/Rotate 180>>");
+    writer.Object(4, "<</Type/Page/Parent 3 0 R>>");
+    writer.Object(5, "<</Type/Page/Parent 3 0 R/MediaBox[0 0 10 10]>>");
+    writer.Object(6, "<</Title(Old)/Custom(kept)>>");
+    TestDocument document;
+    ASSERT_TRUE(document.Open(writer.Write("write_back.pdf", "/Root 1 0 R/Info 6 0 R")));
+    PDFFile& file = document.GetFile();
+
+    // Moving the last page to the front rewrites the node and its ancestor.
+    PDFPageNode* root = document.GetPageTree()->GetRoot();
+    auto* node = static_cast<PDFPageNode*>(root->GetChildren()[0].get());
+    std::unique_ptr<PDFPageTreeElement> last = node->RemoveAt(1);
+    node->InsertAt(-1, std::move(last));
+    root->Save(file);
+    document.GetFileInfo()->Save(FileInfoSaveOptions{}, file);
+    std::shared_ptr<PDFObjectReference> catalog = document.GetRoot()->Save(root->GetReference());
+    ASSERT_TRUE(catalog);
+
+    auto text = [&](uint32_t number, const char* key) {
+        auto* dictionary = PDFObjectCast<PDFObjectDictionary>(file.LoadObjByRef(PDFObjectReference(number, 0)));
+        return dictionary ? Text(dictionary->Get(key)) : std::string("<not a dictionary>");
+    };
+    EXPECT_EQ(text(3, "Kids"), "[5 0 R 4 0 R]");
+    EXPECT_EQ(text(3, "Rotate"), "180");
+    EXPECT_EQ(text(2, "Rotate"), "90");
+    EXPECT_EQ(text(2, "Group"), "<</S/Transparency>>");
+    EXPECT_EQ(text(2, "Count"), "2");
+    EXPECT_EQ(text(catalog->GetNumber(), "Foo"), "(bar)");
+    EXPECT_EQ(text(catalog->GetNumber(), "Version"), "/1.6");
+    EXPECT_EQ(text(catalog->GetNumber(), "Pages"), "2 0 R");
+    // The information replaces object 6, keeping the unknown entry.
+    EXPECT_EQ(text(6, "Title"), "(Old)");
+    EXPECT_EQ(text(6, "Custom"), "(kept)");
+    EXPECT_NE(text(6, "ModDate"), "<none>");
+    EXPECT_EQ(file.GetMajorVersion(), 1);
+    EXPECT_EQ(file.GetMinorVersion(), 7);
+    // Unmodified pages are not rewritten.
+    EXPECT_EQ(text(4, "MediaBox"), "<none>");
+}
+
+TEST(Document, InformationWithoutInfoEntryBecomesANewObject)
+{
+    TestDocument document;
+    ASSERT_TRUE(document.Open(PdfTestWriter::Flat(1).Write("no_info.pdf", "/Root 1 0 R")));
+    PDFFile& file = document.GetFile();
+    EXPECT_EQ(file.Get_Xref_Table()->Get_Info(), nullptr);
+    document.GetFileInfo()->Save(FileInfoSaveOptions{u"", u"Saver", u""}, file);
+    const auto* info = PDFObjectCast<PDFObjectReference>(file.Get_Xref_Table()->Get_Info());
+    ASSERT_TRUE(info);
+    auto* dictionary = PDFObjectCast<PDFObjectDictionary>(file.LoadObjByRef(*info));
+    ASSERT_TRUE(dictionary);
+    EXPECT_EQ(Text(dictionary->Get("Producer")), "(Saver)");
+    EXPECT_TRUE(dictionary->Get("CreationDate") && dictionary->Get("ModDate"));
 }
