@@ -380,6 +380,8 @@ public:
     void Set(std::string_view key, const PDFObject& value);
     // Stores the object itself; ownership passes to the dictionary. A null
     // pointer or a null object is not stored (and the key stays as it was).
+    // What the dictionary does not keep, a refused null object or a value
+    // replaced, it deletes; the pool-friendly kind deletes nothing.
     virtual void Adopt(std::string_view key, PDFObject* value);
     void Adopt(std::string_view key, std::unique_ptr<PDFObject> value) { Adopt(key, value.release()); }
     // Stores the object itself (a null object too), deleting the value it

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <limits>
+#include <locale>
 #include <stdexcept>
 
 using namespace Core;
@@ -437,4 +438,27 @@ TEST(CosReference, OrderedByGenerationThenNumber)
     EXPECT_FALSE(less(PDFObjectReference(2, 0), PDFObjectReference(2, 0)));
     EXPECT_TRUE(less(PDFObjectReference(1, 0), PDFObjectReference(0x80000000u, 0)));
     EXPECT_TRUE(less(PDFObjectReference(1, 1), PDFObjectReference(1, 0x8000)));
+}
+
+namespace {
+
+// A global locale that writes numbers with a decimal comma and grouping.
+struct CommaDecimal : std::numpunct<char> {
+    char do_decimal_point() const override { return ','; }
+    char do_thousands_sep() const override { return '.'; }
+    std::string do_grouping() const override { return "\3"; }
+};
+
+} // namespace
+
+TEST(CosSave, NumbersIgnoreTheGlobalLocale)
+{
+    const std::locale previous = std::locale::global(std::locale(std::locale::classic(), new CommaDecimal));
+    PDFObjectArray array;
+    array.Add(PDFObjectReal(1234.5f));
+    array.Add(PDFObjectInt(1234567));
+    array.Add(PDFObjectReference(1000, 0));
+    const std::string written = Saved(array);
+    std::locale::global(previous);
+    EXPECT_EQ(written, "[1234.5 1234567 1000 0 R]");
 }
