@@ -167,7 +167,7 @@ void PDFObjectStream::SetData(std::unique_ptr<uint8_t[]> data, int32_t length)
 void PDFObjectStream::SetData(const uint8_t* data, int32_t length)
 {
     if (!data || length <= 0) {
-        SetData(nullptr, 0);
+        SetData(std::unique_ptr<uint8_t[]>(), 0);
         return;
     }
     auto copy = std::make_unique<uint8_t[]>(static_cast<size_t>(length));

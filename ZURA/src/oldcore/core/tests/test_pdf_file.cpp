@@ -361,3 +361,11 @@ TEST(PDFFile, StoreOperations)
     EXPECT_EQ(IntAt(*file, 6), 66);
     EXPECT_EQ(file->GetObjectStore()->GetChanged().at(6)->GetGeneration(), 0);
 }
+
+TEST(PDFFile, EmptyStreamDataLeavesNoData)
+{
+    Core::PDFObjectStream stream(std::string("abc"));
+    stream.SetData(static_cast<const uint8_t*>(nullptr), 0);
+    EXPECT_EQ(stream.GetDataLength(), 0);
+    EXPECT_EQ(stream.GetData(), nullptr);
+}
