@@ -3,7 +3,11 @@
 // decodes them to, and TIFF strips from tiffcp (LZW and Deflate with the
 // horizontal predictor, Group 3 and Group 4 fax) to tiffcp's uncompressed
 // strips. The fixtures are made at test time by fixtures/filters/.
+#include "Input_Buffer.h"
+#include "PDFObjectParser.h"
+#include "PDF_Objects.h"
 #include "filters/CCITT_Fax_Decoder.h"
+#include "filters/Filter_Chain.h"
 #include "filters/Codecs.h"
 #include "filters/Flate_Filter.h"
 #include "filters/LZW_Filter.h"
@@ -114,6 +118,42 @@ bool Apply(const Filter& f, Bytes& data)
     return ok;
 }
 
+// The stream dictionary of a case: /Filter and /DecodeParms as arrays.
+std::string StreamDictionary(const std::vector<Filter>& filters)
+{
+    std::string names, parms;
+    for (const Filter& f : filters) {
+        names += " /" + f.name;
+        if (f.parms.empty()) {
+            parms += " null";
+            continue;
+        }
+        parms += " <<";
+        for (const auto& [key, value] : f.parms)
+            parms += " /" + key + " " + value;
+        parms += " >>";
+    }
+    return "<< /Filter [" + names + " ] /DecodeParms [" + parms + " ] >>";
+}
+
+// Decodes through the filter chain of a stream object, as a loaded stream is.
+bool DecodeAsStream(const std::vector<Filter>& filters, Bytes& data)
+{
+    const std::string text = StreamDictionary(filters);
+    Core::MemoryInputBuffer buffer(text.data(), int32_t(text.size()));
+    Core::PDFObjectParser parser(buffer, nullptr);
+    auto parsed = parser.Load_Object(0, 0);
+    auto* dictionary = Core::PDFObjectCast<Core::PDFObjectDictionary>(parsed.get());
+    if (!dictionary)
+        return false;
+    Core::PDFObjectStream stream(*dictionary);
+    stream.SetData(data.data(), int32_t(data.size()));
+    stream.SetLoadState(Core::ESLS_Decrypted);
+    const bool ok = Core::DecodeStreamFilters(stream, nullptr, nullptr);
+    data = stream.GetData() ? Bytes(stream.GetData(), stream.GetData() + stream.GetDataLength()) : Bytes();
+    return ok && stream.GetLoadState() == Core::ESLS_Decoded;
+}
+
 class FilterOracle : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
@@ -161,12 +201,17 @@ protected:
         EXPECT_GE(cases.size(), minimum) << prefix;
         for (const Case* c : cases) {
             SCOPED_TRACE(c->name);
+            const Bytes expected = ReadFile(c->expected);
+            // Each decoder on its own, one after the other ...
             Bytes data = ReadFile(c->raw);
             for (const Filter& f : c->filters)
                 ASSERT_TRUE(Apply(f, data)) << f.name;
-            const Bytes expected = ReadFile(c->expected);
             EXPECT_EQ(data.size(), expected.size());
             EXPECT_TRUE(data == expected);
+            // ... and the filter chain of a stream object.
+            Bytes chained = ReadFile(c->raw);
+            EXPECT_TRUE(DecodeAsStream(c->filters, chained));
+            EXPECT_TRUE(chained == expected);
         }
     }
 

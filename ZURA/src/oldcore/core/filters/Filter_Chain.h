@@ -1,0 +1,30 @@
+#pragma once
+// The decode step of stream data: applies a stream's /Filter entries in
+// order, each with its /DecodeParms, replacing the stream's data after each
+// step. Nothing is thrown; failure is the false result, and the data is left
+// as the failing step left it.
+#include <string_view>
+
+namespace Core {
+
+class IPDFFile;
+class Image;
+class PDFObject;
+class PDFObjectDictionary;
+class PDFObjectStream;
+
+// Decodes the stream's data (load state 2) and sets load state 3 on success.
+// `image` is the image being built from the stream, or null (only JPEG 2000
+// decoding uses it). `file` resolves references and may be null.
+bool DecodeStreamFilters(PDFObjectStream& stream, IPDFFile* file, Image* image);
+
+// True when the stream's filter is exactly `name`: a single name, or an array
+// of exactly one element that resolves to that name.
+bool HasSingleFilter(const PDFObjectStream& stream, IPDFFile* file, std::string_view name);
+
+// The parameter dictionary a /DecodeParms value stands for: a reference is
+// resolved, a dictionary is returned as it is, an array gives its first
+// element when that resolves to a dictionary; anything else gives null.
+const PDFObjectDictionary* GetDecodeParmsDictionary(const PDFObject* value, IPDFFile* file);
+
+} // namespace Core
