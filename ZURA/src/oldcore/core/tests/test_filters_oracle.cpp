@@ -159,9 +159,12 @@ protected:
     static void SetUpTestSuite()
     {
         const std::string script = std::string(ZURA_TEST_SOURCE_DIR) + "/fixtures/filters/make_filter_fixtures.py";
-        const std::string command = "/usr/bin/python3 '" + script + "' '" + kFixtureDir + "' > '" + kFixtureDir +
-            ".log' 2>&1";
-        std::system(("mkdir -p '" + kFixtureDir + "'").c_str());
+        // Every test runs in its own process: the first one makes the
+        // fixtures under a lock, the others reuse them while they are newer
+        // than the script.
+        const std::string command = "flock '" + kFixtureDir + ".lock' sh -c \"[ '" + kFixtureDir +
+            "/manifest.txt' -nt '" + script + "' ] || { rm -rf '" + kFixtureDir + "' && mkdir -p '" + kFixtureDir +
+            "' && /usr/bin/python3 '" + script + "' '" + kFixtureDir + "' > '" + kFixtureDir + ".log' 2>&1; }\"";
         s_ready = std::system(command.c_str()) == 0;
         if (!s_ready)
             return;
