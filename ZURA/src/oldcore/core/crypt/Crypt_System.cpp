@@ -1,5 +1,7 @@
 #include "crypt/Crypt_System.h"
 
+#include "CPDF_Xref_Table.h"
+#include "Output_Buffer.h"
 #include "PDF_Objects.h"
 #include "crypt/Crypt_Algorithm.h"
 #include "crypt/Crypt_Algorithm_Factory.h"
@@ -331,6 +333,23 @@ std::unique_ptr<PDFObjectDictionary> CryptSystem::BuildEncryptionDictionary(bool
         version = 4;
     dict->Adopt("V", new PDFObjectInt(version));
     return dict;
+}
+
+void CryptSystem::WriteEncryptionDictionary(OutputBuffer& out, IPDFFile& file, CPDF_Xref_Table& xref)
+{
+    bool removeEncrypt = false;
+    std::unique_ptr<PDFObjectDictionary> built = BuildEncryptionDictionary(removeEncrypt);
+    if (!built) {
+        if (removeEncrypt)
+            xref.Set_Encrypt(nullptr);
+        return;
+    }
+    xref.Set_Encrypt(nullptr);
+    std::shared_ptr<PDFObject> dict(built.release());
+    const std::shared_ptr<PDFObjectReference> reference = file.AddObject(dict);
+    xref.Set_Encrypt(reference.get());
+    xref.Set_Entry(int32_t(reference->GetNumber()), CPDF_Xref_Entry{out.GetSize(), reference->GetGeneration(), 1});
+    PDFObjectIndirect(reference->GetNumber(), reference->GetGeneration(), dict).Save(out, true);
 }
 
 void CryptSystem::CommitSettings()

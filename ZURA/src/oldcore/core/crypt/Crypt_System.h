@@ -8,6 +8,9 @@
 #include <vector>
 
 namespace Core {
+class CPDF_Xref_Table;
+class IPDFFile;
+class OutputBuffer;
 class PDFObject;
 class PDFObjectArray;
 class PDFObjectDictionary;
@@ -62,6 +65,12 @@ public:
     // then `removeEncrypt` tells whether the trailer's /Encrypt must go (new
     // settings without passwords) or stays absent (file never encrypted).
     std::unique_ptr<Core::PDFObjectDictionary> BuildEncryptionDictionary(bool& removeEncrypt);
+    // Once per save: writes that dictionary at the output's current end as a
+    // new indirect object of the file, points the trailer's /Encrypt at it
+    // and records its offset in the cross-reference table; or removes
+    // /Encrypt when new settings have no password. The dictionary is written
+    // plain.
+    void WriteEncryptionDictionary(Core::OutputBuffer& out, Core::IPDFFile& file, Core::CPDF_Xref_Table& xref);
     // After a successful save: the pending algorithm becomes the loaded one
     // (or, without passwords, the file is no longer encrypted).
     void CommitSettings();

@@ -1,5 +1,6 @@
 // The security handler over Cos objects: reading /Encrypt, authentication,
 // what is and is not decrypted or encrypted, pending settings and commit.
+#include "CPDF_Xref_Table.h"
 #include "Output_Buffer.h"
 #include "PDF_Objects.h"
 #include "crypt/Crypt_System.h"
@@ -445,6 +446,65 @@ TEST(CryptSystemSave, DictionaryIsWrittenWithoutSecretsInTheClear)
     const std::string text = out.GetString();
     EXPECT_EQ(text.find("secret"), std::string::npos);
     EXPECT_NE(text.find("/Filter/Standard"), std::string::npos) << text;
+}
+
+// Just what writing the encryption dictionary asks of a file.
+class NewObjectsFile : public IPDFFile {
+public:
+    PDFObject* LoadObjByRef(const PDFObjectReference&) override { return SharedNullObject(); }
+    std::shared_ptr<PDFObjectReference> AddObject(std::shared_ptr<PDFObject> object) override
+    {
+        added.push_back(object);
+        return std::make_shared<PDFObjectReference>(uint32_t(6 + added.size()), 0);
+    }
+    void UpdateObject(int32_t, std::shared_ptr<PDFObject>) override {}
+    bool Decode_Stream(PDFObjectStream&) override { return false; }
+    std::vector<std::shared_ptr<PDFObject>> added;
+};
+
+TEST(CryptSystemSave, WritesTheDictionaryAsANewObjectAndPointsTheTrailerAtIt)
+{
+    auto dict = WrittenDictionary(Passwords(2, u"u", u"o"), "id");
+    auto ids = IdArray("id");
+    CryptSystem handler(dict.get(), ids.get());
+    CMemory_Output_Buffer out;
+    out.WriteString("%PDF-1.7\n");
+    NewObjectsFile file;
+    CPDF_Xref_Table xref;
+    PDFObjectReference old(3, 0);
+    xref.Set_Encrypt(&old);
+    handler.WriteEncryptionDictionary(out, file, xref);
+
+    ASSERT_EQ(file.added.size(), 1u);
+    const auto* encrypt = PDFObjectCast<PDFObjectReference>(xref.Get_Encrypt());
+    ASSERT_TRUE(encrypt);
+    EXPECT_EQ(encrypt->GetNumber(), 7u);
+    CPDF_Xref_Entry entry;
+    ASSERT_TRUE(xref.Get_Entry(7, entry));
+    EXPECT_EQ(entry.offset, 9);
+    EXPECT_EQ(entry.kind, 1);
+    const std::string text = out.GetString();
+    EXPECT_EQ(text.substr(9, 10), "7 0 obj\r\n<");
+    EXPECT_NE(text.find("/Filter/Standard"), std::string::npos);
+    // Written plain: the /U it holds is the handler's own.
+    EXPECT_EQ(AsString(PDFObjectCast<PDFObjectDictionary>(file.added[0].get())->Get("U"))->GetBytes(),
+        AsString(dict->Get("U"))->GetBytes());
+
+    // New settings without passwords: /Encrypt goes, nothing is written.
+    CryptSettings s = handler.GetSettings();
+    s.userPassword.clear();
+    s.ownerPassword.clear();
+    handler.SetSettings(s);
+    const int64_t size = out.GetSize();
+    handler.WriteEncryptionDictionary(out, file, xref);
+    EXPECT_EQ(xref.Get_Encrypt(), nullptr);
+    EXPECT_EQ(out.GetSize(), size);
+    EXPECT_EQ(file.added.size(), 1u);
+
+    // A file never encrypted keeps no /Encrypt either.
+    CryptSystem plain(nullptr, nullptr);
+    plain.WriteEncryptionDictionary(out, file, xref);
+    EXPECT_EQ(xref.Get_Encrypt(), nullptr);
 }
 
 } // namespace
