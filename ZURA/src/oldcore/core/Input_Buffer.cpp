@@ -82,6 +82,11 @@ void MemoryInputBuffer::Restore()
 
 bool MemoryInputBuffer::FillBlock()
 {
+    // The whole source is the one block: there is never more to load. The
+    // end of the data shows as a block length of 0, and the position keeps
+    // counting from the end of the source, so that a mark taken there
+    // restores to the end rather than to the first byte.
+    m_endBase = m_offset < 0 ? 0 : m_sourceLength;
     m_offset = 0;
     m_length = 0;
     return false;
@@ -89,6 +94,7 @@ bool MemoryInputBuffer::FillBlock()
 
 bool MemoryInputBuffer::FillPreviousBlock()
 {
+    m_endBase = 0;
     m_offset = 0;
     m_length = 0;
     return false;

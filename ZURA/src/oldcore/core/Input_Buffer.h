@@ -97,13 +97,15 @@ public:
     MemoryInputBuffer(const void* source, int32_t length);
 
     void Restore() override;
-    int64_t GetPosition() const override { return m_offset; }
+    int64_t GetPosition() const override { return m_length == 0 ? m_endBase + m_offset : m_offset; }
     bool AtEnd() override { return m_offset >= m_length; }
     bool FillBlock() override;
     bool FillPreviousBlock() override;
 
 private:
     int32_t m_sourceLength;
+    // Where the cursor counts from once the block was dropped at the end.
+    int64_t m_endBase = 0;
 };
 
 // Reads on to the end of the file; the file must outlive the buffer and

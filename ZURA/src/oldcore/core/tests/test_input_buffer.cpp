@@ -113,6 +113,24 @@ TEST(InputBuffer, MemoryKindRestoreAfterTheEndMakesTheRangeReadableAgain)
     EXPECT_EQ(plain.GetPosition(), 1);
 }
 
+TEST(InputBuffer, MemoryKindMarkTakenAtTheEndRestoresToTheEnd)
+{
+    // A reader that marks after using up the data and then backtracks must
+    // stay at the end, not start the data over.
+    const std::string source = "abc";
+    MemoryInputBuffer buffer(source.data(), 3);
+    char out[8];
+    EXPECT_EQ(buffer.Read(out, 8), 3);
+    EXPECT_EQ(buffer.Peek(), 0xFF);
+    EXPECT_EQ(buffer.GetPosition(), 3);
+    buffer.Mark();
+    EXPECT_EQ(buffer.GetChar(), 0);
+    buffer.Restore();
+    EXPECT_EQ(buffer.GetPosition(), 3);
+    EXPECT_TRUE(buffer.AtEnd());
+    EXPECT_EQ(buffer.Peek(), 0xFF);
+}
+
 TEST(InputBuffer, MarksNestToThirtyOneLevels)
 {
     const std::string source = Pattern(100);
