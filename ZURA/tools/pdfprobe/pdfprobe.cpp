@@ -25,6 +25,7 @@ const Subcommand kSubcommands[] = {
     {"trailer", "trailer FILE", pdfprobe::RunTrailer},
     {"pages", "pages FILE [--password PW]", pdfprobe::RunPages},
     {"info", "info FILE [--password PW]", pdfprobe::RunInfo},
+    {"labels", "labels FILE [--password PW]", pdfprobe::RunLabels},
 };
 
 int Usage()

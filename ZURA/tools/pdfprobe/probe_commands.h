@@ -18,4 +18,7 @@ int RunTrailer(const std::vector<std::string>& args);
 int RunPages(const std::vector<std::string>& args);
 int RunInfo(const std::vector<std::string>& args);
 
+// probe_labels.cpp
+int RunLabels(const std::vector<std::string>& args);
+
 } // namespace pdfprobe

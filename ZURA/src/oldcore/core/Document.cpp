@@ -3,6 +3,7 @@
 #include "Core_Exception.h"
 #include "ILoadContext.h"
 #include "PDFPageTree.h"
+#include "PDF_Page_Labels.h"
 #include "PDF_Root.h"
 
 namespace Core {
@@ -193,11 +194,10 @@ void Document::CollectPagesBelow(PDFPageNode& node, ILoadContext* context)
     }
 }
 
-// Page labels, attachments, outlines, document scripts, the form and
+// Attachments, outlines, document scripts, the form and
 // optional content are built by their own parts of the document model; until
 // those exist a document simply has none of them. Each step stays here so
 // that the load order is fixed.
-void Document::LoadPageLabels(int32_t pageCount) {}
 void Document::LoadEmbeddedFiles() {}
 void Document::GetOutlinesRoot() {}
 void Document::LoadDocumentScripts() {}

@@ -31,6 +31,7 @@ namespace Core {
 
 class CPDF_Root;
 class PDFObject;
+class PDFPageLabels;
 class PDFPageNode;
 class PDFPageTree;
 
@@ -84,6 +85,8 @@ public:
     CPDF_Root* GetRoot() const { return m_root.get(); }
     PDFPageTree* GetPageTree() const { return m_pageTree.get(); }
     std::shared_ptr<FileInfo> GetFileInfo() const { return m_information; }
+    // Never empty after loading.
+    std::shared_ptr<PDFPageLabels> GetPageLabels() const { return m_pageLabels; }
     PageLoader& GetPageLoader() { return m_pageLoader; }
     CriticalSection& GetPageListLock() { return m_pageListLock; }
     FileWriterLock& GetFileLock() { return m_fileLock; }
@@ -105,6 +108,7 @@ private:
     PDFFile m_file;
     std::atomic<bool> m_loaded{false};
     std::shared_ptr<FileInfo> m_information;
+    std::shared_ptr<PDFPageLabels> m_pageLabels;
     std::shared_ptr<CPDF_Root> m_root;
     std::shared_ptr<PDFPageTree> m_pageTree;
     CriticalSection m_pageListLock;

@@ -1,0 +1,29 @@
+// pdfprobe labels FILE [--password PW]: one line per page, the page's label
+// as UTF-8 (the page number when the document has no labels).
+#include "probe_commands.h"
+#include "probe_edit_document.h"
+
+#include "PDF_Page_Labels.h"
+
+#include <iostream>
+
+namespace pdfprobe {
+
+int RunLabels(const std::vector<std::string>& args)
+{
+    Arguments parsed = ParseArguments(args, {"--password"});
+    if (parsed.positional.size() != 1)
+        throw UsageError("expected one FILE");
+    std::unique_ptr<EditDocument> document = OpenEditDocument(parsed.positional[0], parsed.password);
+    std::shared_ptr<Core::PDFPageLabels> labels = document->GetPageLabels();
+    const int32_t count = document->GetPageCount();
+    for (int32_t page = 1; page <= count; ++page) {
+        std::u16string label = labels ? labels->GetLabel(page) : std::u16string();
+        if (!labels || !labels->IsLoaded())
+            label = Core::Utf8ToWString(std::to_string(page));
+        std::cout << Core::WStringToUtf8(label) << '\n';
+    }
+    return 0;
+}
+
+} // namespace pdfprobe
