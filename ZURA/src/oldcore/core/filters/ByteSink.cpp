@@ -7,6 +7,9 @@
 #include <new>
 
 namespace Core::detail {
+namespace {
+constexpr size_t kShrinkBelow = size_t(4) << 20;
+}
 
 ByteSink::ByteSink(int64_t expected)
     : m_limit(size_t(GetDecodeOutputLimit()))
@@ -80,8 +83,10 @@ void ByteSink::Release(uint8_t*& out, int32_t& outLength)
         delete[] m_data;
         out = nullptr;
         outLength = 0;
-    } else if (m_capacity - m_size > m_size / 4) {
-        // Give back most of the slack of the last doubling.
+    } else if (m_capacity <= kShrinkBelow && m_capacity - m_size > m_size / 2) {
+        // Small arrays give their slack back. Large ones keep it: their
+        // untouched pages cost no memory, and a copy would cost a second
+        // round of page faults and a pass over the data.
         uint8_t* exact = new (std::nothrow) uint8_t[m_size];
         if (exact) {
             std::memcpy(exact, m_data, m_size);

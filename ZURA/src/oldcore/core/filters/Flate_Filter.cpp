@@ -170,8 +170,9 @@ bool CFlate_Filter::DecodeBytes(const uint8_t* data, int32_t length, uint8_t*& o
     Reset(data, length > 0 ? size_t(length) : 0);
     if (length <= 0 || !data)
         return true;
-    // Most PDF streams expand between two and ten times.
-    detail::ByteSink sink(int64_t(length) * 4);
+    // The first guess stays modest: a first block far larger than the
+    // output costs fresh memory (and its page faults) on every decode.
+    detail::ByteSink sink(int64_t(length) * 2);
     for (;;) {
         size_t granted = 0;
         uint8_t* dest = sink.Reserve(std::max<size_t>(sink.Size(), 65536), granted);
