@@ -65,7 +65,8 @@ int RunStream(const std::vector<std::string>& args)
     auto* stream = Core::PDFObjectCast<Core::PDFObjectStream>(file->LoadObjByRef(reference));
     if (!stream)
         throw ProbeError("object " + std::to_string(number) + " is not a stream");
-    const bool ok = parsed.raw ? file->Read_Stream_Data(*stream) : file->Decode_Stream(*stream);
+    // Raw: decrypted but not decoded, as qpdf shows raw stream data.
+    const bool ok = parsed.raw ? file->Decrypt_Stream(*stream) : file->Decode_Stream(*stream);
     if (!ok)
         throw ProbeError("the data of stream " + std::to_string(number) + " cannot be "
             + (parsed.raw ? "read" : "decoded"));

@@ -151,7 +151,6 @@ private:
     int32_t m_headerOffset = 0;
     std::vector<int64_t> m_xrefOffsets;
     std::shared_ptr<CryptSystem> m_security;
-    bool m_encrypted = false;
 
     std::unique_ptr<FileWriterLock> m_ownWriterLock;
     FileReaderLock m_readerLock;

@@ -3,6 +3,7 @@
 // and decrypting strings.
 #include "PDF_File.h"
 
+#include "Input_Buffer.h"
 #include "PDFObjectParser.h"
 #include "PDF_Object_Store.h"
 #include "PDF_Objects.h"
@@ -15,10 +16,33 @@
 
 namespace Core {
 
+namespace {
+
+bool IsXrefStream(const PDFObject* value)
+{
+    const auto* stream = PDFObjectCast<PDFObjectStream>(value);
+    const auto* type = stream ? PDFObjectCast<PDFObjectName>(stream->GetEntry("Type")) : nullptr;
+    return type && type->GetValue() == "XRef";
+}
+
+} // namespace
+
 std::shared_ptr<PDFObjectIndirect> PDFFile::Load_Indirect_Object(InputBuffer& buffer, int32_t number)
 {
+    buffer.Mark();
     PDFObjectParser parser(buffer, this);
     std::shared_ptr<PDFObjectIndirect> parsed = parser.Load_Indirect_Object(static_cast<uint32_t>(number));
+    if (IsEncrypted() && IsXrefStream(parsed->GetValue().get())) {
+        // A cross-reference stream is never encrypted, its strings (/ID)
+        // included: read it again without decryption.
+        buffer.Restore();
+        PDFObjectParser plain(buffer, nullptr);
+        parsed = plain.Load_Indirect_Object(static_cast<uint32_t>(number));
+        if (auto* stream = PDFObjectCast<PDFObjectStream>(parsed->GetValue().get()))
+            ResolveStreamLength(*stream);
+    } else {
+        buffer.Unmark();
+    }
     if (!m_store)
         CreateStore();
     // An object entered meanwhile (through a /Length inside its own parse)

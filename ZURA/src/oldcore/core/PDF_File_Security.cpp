@@ -1,37 +1,47 @@
-// Where the security handler meets the loader: building it from the
-// trailer's /Encrypt and /ID, decrypting strings as they are parsed and
-// stream data on its way from the raw to the decrypted state.
-//
-// Until the standard security handler is attached, an encrypted file opens
-// (its structure and objects are read), its strings stay as stored
-// (encrypted) and its streams refuse to decode, so that no caller mistakes
-// cipher text for content; Authenticate answers false for it.
+// Where the security handler meets the loader: it is built from the
+// trailer's /Encrypt and /ID once the structure is read, and decrypts
+// strings as they are parsed and stream data on its way from the raw to the
+// decrypted state.
 #include "PDF_File.h"
 
+#include "Core_Exception.h"
 #include "PDF_Objects.h"
+#include "crypt/Crypt_System.h"
+
+#include <stdexcept>
 
 namespace Core {
 
 void PDFFile::Create_Security_Handler()
 {
     m_security.reset();
-    m_encrypted = false;
     if (!m_xref)
         return;
+    // Objects read here (the encryption dictionary itself) are read before
+    // the handler exists, so they stay as stored.
     PDFObject* encrypt = const_cast<PDFObject*>(m_xref->Get_Encrypt());
     if (auto* reference = PDFObjectCast<PDFObjectReference>(encrypt))
         encrypt = LoadObjByRef(*reference);
-    m_encrypted = PDFObjectCast<PDFObjectDictionary>(encrypt) != nullptr;
+    PDFObject* id = const_cast<PDFObject*>(m_xref->Get_ID());
+    if (auto* reference = PDFObjectCast<PDFObjectReference>(id))
+        id = LoadObjByRef(*reference);
+    try {
+        m_security = std::make_shared<CryptSystem>(
+            PDFObjectCast<PDFObjectDictionary>(encrypt), PDFObjectCast<PDFObjectArray>(id));
+    } catch (const std::exception& e) {
+        // An unusable encryption dictionary makes the file unusable.
+        CORE_THROW(CFile_Exception, 9, "Core::PDFFile::Create_Security_Handler", e.what());
+    }
 }
 
 bool PDFFile::IsEncrypted() const
 {
-    return m_encrypted;
+    return m_security && m_security->IsEncrypted();
 }
 
 bool PDFFile::Authenticate(const std::u16string& password)
 {
-    return !m_encrypted;
+    return !m_security || m_security->AuthenticateUser(password);
 }
 
 void PDFFile::DecryptString(PDFObjectString& string, uint32_t number, uint16_t generation)
@@ -39,14 +49,24 @@ void PDFFile::DecryptString(PDFObjectString& string, uint32_t number, uint16_t g
     // Strings of number 0 belong to no indirect object of their own.
     if (!m_security || number == 0)
         return;
+    m_security->Decrypt(string, static_cast<int>(number), generation);
 }
 
 bool PDFFile::DecryptStreamData(PDFObjectStream& stream)
 {
-    if (m_encrypted)
+    if (!m_security) {
+        stream.SetLoadState(ESLS_Decrypted);
+        return true;
+    }
+    try {
+        m_security->Decrypt(stream, static_cast<int>(stream.GetObjectNumber()), stream.GetGeneration());
+    } catch (const std::exception&) {
+        stream.FreeData();
         return false;
-    stream.SetLoadState(ESLS_Decrypted);
-    return true;
+    }
+    if (stream.GetLoadState() == ESLS_Raw)
+        stream.SetLoadState(ESLS_Decrypted);
+    return stream.GetLoadState() == ESLS_Decrypted;
 }
 
 } // namespace Core

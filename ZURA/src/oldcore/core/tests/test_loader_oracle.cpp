@@ -65,6 +65,7 @@ TEST_F(LoaderOracle, ObjectsEqualQpdf)
         const char* reference;
         // Compare objects only: the trailer is expected to differ.
         bool objectsOnly;
+        const char* password = nullptr;
     } cases[] = {
         {"classic.pdf", nullptr, false},
         {"xref19.pdf", nullptr, false},
@@ -83,6 +84,8 @@ TEST_F(LoaderOracle, ObjectsEqualQpdf)
         {"damaged_no_header.pdf", "classic.pdf", false},
         // qpdf keeps the first trailer's catalog; the loader takes the last.
         {"damaged_two_trailers.pdf", nullptr, true},
+        {"encrypted_aes256.pdf", nullptr, false, "user"},
+        {"encrypted_rc4_objstm.pdf", nullptr, false, "user"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fixture);
@@ -91,11 +94,13 @@ TEST_F(LoaderOracle, ObjectsEqualQpdf)
         const std::string objects = Out(std::string(c.fixture) + ".objects");
         const std::string trailer = Out(std::string(c.fixture) + ".trailer");
         const std::string json = Out(std::string(c.fixture) + ".json");
-        ASSERT_EQ(Shell(Quote(kProbe) + " objects " + Quote(fixture) + " > " + Quote(objects)), 0);
+        const std::string password = c.password ? std::string(" --password ") + c.password : std::string();
+        ASSERT_EQ(Shell(Quote(kProbe) + " objects " + Quote(fixture) + password + " > " + Quote(objects)), 0);
         ASSERT_EQ(Shell(Quote(kProbe) + " trailer " + Quote(fixture) + " > " + Quote(trailer)), 0);
         // qpdf answers 3 when it succeeded with warnings (a repaired file).
-        const int qpdf = Shell("qpdf --json=1 --json-key=objects " + Quote(reference) + " > " + Quote(json)
-            + " 2>/dev/null");
+        const std::string qpdfPassword = c.password ? std::string(" --password=") + c.password : std::string();
+        const int qpdf = Shell("qpdf" + qpdfPassword + " --json=1 --json-key=objects " + Quote(reference) + " > "
+            + Quote(json) + " 2>/dev/null");
         ASSERT_TRUE(qpdf == 0 || qpdf == 3) << "qpdf " << qpdf;
         EXPECT_EQ(Shell(kPython + " " + Quote(kScripts + "compare_objects.py") + " " + Quote(objects) + " "
                       + Quote(json) + " --trailer " + Quote(trailer) + (c.objectsOnly ? " --objects-only" : "")),
@@ -116,19 +121,22 @@ TEST_F(LoaderOracle, LastTrailerWinsAfterRepair)
 TEST_F(LoaderOracle, StreamDataEqualsQpdf)
 {
     const std::pair<const char*, const char*> streams[] = {
-        {"classic.pdf", "4"}, {"classic.pdf", "8"}, {"objstm.pdf", "9"}, {"qdf.pdf", "6"}};
+        {"classic.pdf", "4"}, {"classic.pdf", "8"}, {"objstm.pdf", "9"}, {"qdf.pdf", "6"},
+        {"encrypted_rc4_objstm.pdf", "9"}, {"encrypted_aes256.pdf", "6"}};
     for (const auto& [name, number] : streams) {
         SCOPED_TRACE(std::string(name) + " " + number);
         const std::string fixture = Fixtures() + "/" + name;
+        const std::string password = std::string(name).rfind("encrypted", 0) == 0 ? " --password user" : "";
+        const std::string qpdfPassword = password.empty() ? "" : " --password=user";
         const std::string ours = Out(std::string("stream-") + number);
         const std::string theirs = ours + ".qpdf";
-        ASSERT_EQ(Shell(Quote(kProbe) + " stream " + Quote(fixture) + " " + number + " > " + Quote(ours)), 0);
-        ASSERT_EQ(Shell("qpdf --show-object=" + std::string(number) + " --filtered-stream-data " + Quote(fixture)
+        ASSERT_EQ(Shell(Quote(kProbe) + " stream " + Quote(fixture) + " " + number + password + " > " + Quote(ours)), 0);
+        ASSERT_EQ(Shell("qpdf" + qpdfPassword + " --show-object=" + std::string(number) + " --filtered-stream-data " + Quote(fixture)
                       + " > " + Quote(theirs)),
             0);
         EXPECT_EQ(Shell("cmp -s " + Quote(ours) + " " + Quote(theirs)), 0);
-        ASSERT_EQ(Shell(Quote(kProbe) + " stream " + Quote(fixture) + " " + number + " --raw > " + Quote(ours)), 0);
-        ASSERT_EQ(Shell("qpdf --show-object=" + std::string(number) + " --raw-stream-data " + Quote(fixture) + " > "
+        ASSERT_EQ(Shell(Quote(kProbe) + " stream " + Quote(fixture) + " " + number + password + " --raw > " + Quote(ours)), 0);
+        ASSERT_EQ(Shell("qpdf" + qpdfPassword + " --show-object=" + std::string(number) + " --raw-stream-data " + Quote(fixture) + " > "
                       + Quote(theirs)),
             0);
         EXPECT_EQ(Shell("cmp -s " + Quote(ours) + " " + Quote(theirs)), 0);
@@ -146,6 +154,10 @@ TEST_F(LoaderOracle, ProbeExitStatuses)
     EXPECT_EQ(Shell(Quote(kProbe) + " stream " + classic + " x" + quiet), 2);
     EXPECT_EQ(Shell(Quote(kProbe) + " objects /nonexistent.pdf" + quiet), 1);
     EXPECT_EQ(Shell(Quote(kProbe) + " stream " + classic + " 1" + quiet), 1) << "not a stream";
+    const std::string encrypted = Quote(Fixtures() + "/encrypted_aes256.pdf");
+    EXPECT_EQ(Shell(Quote(kProbe) + " objects " + encrypted + quiet), 1) << "no password";
+    EXPECT_EQ(Shell(Quote(kProbe) + " objects " + encrypted + " --password wrong" + quiet), 1);
+    EXPECT_EQ(Shell(Quote(kProbe) + " objects " + encrypted + " --password user" + quiet), 0);
     const std::string message = Out("stderr");
     Shell(Quote(kProbe) + " objects /nonexistent.pdf 2> " + Quote(message));
     EXPECT_EQ(Shell("grep -q 'File is blocked for reading' " + Quote(message)), 0) << "the core's message";

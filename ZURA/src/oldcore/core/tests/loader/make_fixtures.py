@@ -150,6 +150,11 @@ def main():
     qpdf(["--linearize"], path("classic.pdf"), path("linearized.pdf"))
     qpdf(["--linearize", "--object-streams=generate"], path("classic.pdf"), path("linearized_objstm.pdf"))
     save("hybrid.pdf", write_hybrid(objects))
+    # Encrypted (user password "user"): AES-256, and RC4 with object streams
+    # and a cross-reference stream, whose strings are never encrypted.
+    qpdf(["--encrypt", "user", "owner", "256", "--"], path("classic.pdf"), path("encrypted_aes256.pdf"))
+    qpdf(["--allow-weak-crypto", "--object-streams=generate", "--encrypt", "user", "owner", "128",
+          "--use-aes=n", "--"], path("classic.pdf"), path("encrypted_rc4_objstm.pdf"))
 
     changed = [(6, b"<< /Title (Updated title) /Producer (update) >>"),
                (12, b"<< /Type /Catalog /Pages 2 0 R /Extra 7 0 R /Updated true >>")]
