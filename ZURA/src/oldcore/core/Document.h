@@ -16,22 +16,32 @@
 #pragma once
 
 #include "Critical_Section.h"
+#include "Math_Rectangle.h"
 #include "Document_Pages.h"
 #include "PDF_File.h"
 #include "PDF_File_Info.h"
 #include "Page_Loader.h"
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class ILoadContext;
 
 namespace Core {
 
 class CPDF_Root;
+class InsertPageContext;
 class PDFObject;
+class PDFObjectDictionary;
+class PDFObjectReference;
+class PDFPage;
 class PDFPageLabels;
+class PDFPageTreeElement;
+class ReferenceMap;
+struct InsertPageSettings;
 class PDFPageNode;
 class PDFPageTree;
 
@@ -80,6 +90,32 @@ public:
     int32_t FindPageIndexByReference(const PDFObject& reference) const;
     void ConnectPageLoaded(const std::shared_ptr<Page>& page);
 
+    // --- Page edits (Document_Page_Edit.cpp) ------------------------------
+    // Page indices: "after page i" puts the page at position i + 1; -1 is
+    // the front, an index at or past the last page (or below -1) appends.
+    // A new page of the box with empty resources, after page index.
+    std::shared_ptr<Page> CreatePageObject(int32_t index, const Math::Rectangle& box);
+    // Makes the page dictionary the reference names (an object of this
+    // file) a page after page index.
+    void InsertNewPage(const PDFObjectReference& reference, int32_t index, const InsertPageSettings* settings);
+    // Puts a page taken out by RemovePage back, after page index.
+    void InsertPageObject(int32_t index, const std::shared_ptr<Page>& page);
+    // Takes the page out of the tree and the list; null for an index out
+    // of range.
+    std::shared_ptr<Page> RemovePage(int32_t index);
+    // Moves page from to just after page to (the front for -1).
+    void MovePage(int32_t from, int32_t to);
+    // Copies the listed pages of source, in list order, after page index.
+    bool InsertPages(Document& source, int32_t index, const std::vector<int32_t>& pages, InsertPageContext& context);
+    // The object of this file that stands for the source's object: copied
+    // with everything it reaches the first time, from the map afterwards.
+    std::shared_ptr<PDFObjectReference> CloneExternalObject(Document& source, const PDFObjectReference& reference,
+        ReferenceMap& map);
+    // A copy of a source object whose references name their copies.
+    std::unique_ptr<PDFObject> RemapReferences(Document& source, const PDFObject& object, ReferenceMap& map);
+    // Runs after every change of the page list, with the page-list lock held.
+    void ConnectPagesChanged(std::function<void()> slot);
+
     // --- Accessors -----------------------------------------------------------
     PDFFile& GetFile() { return m_file; }
     CPDF_Root* GetRoot() const { return m_root.get(); }
@@ -102,6 +138,12 @@ private:
     bool Cancelled(ILoadContext* context) const;
     void BuildRoot();
     void CollectPagesBelow(PDFPageNode& node, ILoadContext* context);
+    void InsertLeaf(std::unique_ptr<PDFPageTreeElement> leaf, int32_t index);
+    void InsertIntoList(std::shared_ptr<Page> page, int32_t index);
+    void FirePagesChanged();
+    void CopyEffectiveAttributes(Document& source, const PDFPage& leaf, PDFObjectDictionary& copy, ReferenceMap& map);
+    std::shared_ptr<PDFObjectReference> CloneStream(Document& source, const PDFObjectReference& reference,
+        ReferenceMap& map);
 
     // Declared first so that the file, which holds its address, goes first.
     FileWriterLock m_fileLock;
@@ -111,11 +153,15 @@ private:
     std::shared_ptr<PDFPageLabels> m_pageLabels;
     std::shared_ptr<CPDF_Root> m_root;
     std::shared_ptr<PDFPageTree> m_pageTree;
+    // Page leaves taken out of the tree: their pages may still be held (and
+    // put back), so the leaves live as long as the document.
+    std::vector<std::unique_ptr<PDFPageTreeElement>> m_detachedPages;
     CriticalSection m_pageListLock;
     DocumentPages m_pages;
     PageLoader m_pageLoader;
     std::u16string m_path;
     std::atomic<bool> m_modified{false};
+    std::vector<std::function<void()>> m_pagesChangedSlots;
 };
 
 } // namespace Core
