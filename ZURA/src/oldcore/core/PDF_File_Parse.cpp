@@ -104,7 +104,9 @@ void PDFFile::MeasureStreamLength(PDFObjectStream& stream)
                 break;
             }
         }
-        if (read < want)
+        // Near the end of the file a block may be shorter than the keyword:
+        // stop there rather than step backwards.
+        if (read < want || read <= keywordLength)
             break;
         position += read - keywordLength + 1;
     }

@@ -369,3 +369,26 @@ TEST(PDFFile, EmptyStreamDataLeavesNoData)
     EXPECT_EQ(stream.GetDataLength(), 0);
     EXPECT_EQ(stream.GetData(), nullptr);
 }
+
+TEST(PDFFile, CrossReferenceStreamWithIndirectLengthIsMeasured)
+{
+    TempDir dir;
+    // The sections are read before any object can be resolved: the stream's
+    // /Length 3 0 R is measured up to "endstream" instead.
+    std::string bytes = "%PDF-1.5\n";
+    const int64_t catalog = static_cast<int64_t>(bytes.size());
+    bytes += "1 0 obj\n<< /Type /Catalog >>\nendobj\n";
+    const int64_t xref = static_cast<int64_t>(bytes.size());
+    const std::string rows = std::string{0, 0, 0, 0} + std::string{1, 0, static_cast<char>(catalog), 0}
+        + std::string{1, 0, static_cast<char>(xref), 0};
+    bytes += "2 0 obj\n<< /Type /XRef /Size 3 /W [1 2 1] /Root 1 0 R /Length 3 0 R >>\nstream\r\n" + rows
+        + "\r\nendstream\nendobj\nstartxref\n" + std::to_string(xref) + "\n%%EOF";
+    auto file = Open(dir, bytes);
+    EXPECT_FALSE(file->IsRepaired());
+    EXPECT_EQ(RootNumber(*file), 1u);
+    EXPECT_NE(Core::PDFObjectCast<Core::PDFObjectDictionary>(Resolve(*file, 1)), nullptr);
+    // A stream cut off right at the end of the file.
+    bytes.resize(bytes.find("\r\nendstream") + 2);
+    auto cut = Open(dir, bytes);
+    EXPECT_TRUE(cut->IsRepaired());
+}
