@@ -26,6 +26,10 @@ const Subcommand kSubcommands[] = {
     {"pages", "pages FILE [--password PW]", pdfprobe::RunPages},
     {"info", "info FILE [--password PW]", pdfprobe::RunInfo},
     {"labels", "labels FILE [--password PW]", pdfprobe::RunLabels},
+    {"outline", "outline FILE [--password PW]", pdfprobe::RunOutline},
+    {"attachments", "attachments FILE [--password PW]", pdfprobe::RunAttachments},
+    {"extract", "extract IN NAME OUT [--password PW]", pdfprobe::RunExtract},
+    {"ocgs", "ocgs FILE [--password PW]", pdfprobe::RunOcgs},
 };
 
 int Usage()

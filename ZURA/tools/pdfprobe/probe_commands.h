@@ -21,4 +21,10 @@ int RunInfo(const std::vector<std::string>& args);
 // probe_labels.cpp
 int RunLabels(const std::vector<std::string>& args);
 
+// probe_navigation.cpp
+int RunOutline(const std::vector<std::string>& args);
+int RunAttachments(const std::vector<std::string>& args);
+int RunExtract(const std::vector<std::string>& args);
+int RunOcgs(const std::vector<std::string>& args);
+
 } // namespace pdfprobe

@@ -194,15 +194,11 @@ void Document::CollectPagesBelow(PDFPageNode& node, ILoadContext* context)
     }
 }
 
-// Attachments, outlines, document scripts, the form and
-// optional content are built by their own parts of the document model; until
-// those exist a document simply has none of them. Each step stays here so
-// that the load order is fixed.
-void Document::LoadEmbeddedFiles() {}
-void Document::GetOutlinesRoot() {}
-void Document::LoadDocumentScripts() {}
+// The form is built by its own part of the document model; until it exists
+// a document simply has none. The step stays here so that the load order is
+// fixed. Attachments, outlines, scripts and optional content load in
+// Document_Navigation.cpp.
 void Document::LoadForm() {}
-void Document::LoadOptionalContent() {}
 
 void Document::ConnectPageLoaded(const std::shared_ptr<Page>& page)
 {

@@ -24,6 +24,7 @@
 
 #include <atomic>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,10 +34,14 @@ class ILoadContext;
 namespace Core {
 
 class CPDF_Root;
+class EmbeddedFileManager;
 class InsertPageContext;
+class OCProperties;
+class PDFActionTree;
 class PDFObject;
 class PDFObjectDictionary;
 class PDFObjectReference;
+class PDFOutlineHierarchy;
 class PDFPage;
 class PDFPageLabels;
 class PDFPageTreeElement;
@@ -79,6 +84,12 @@ public:
     void LoadDocumentScripts();
     void LoadForm();
     void LoadOptionalContent();
+    // Deletes the outline and the catalog's /Outlines.
+    void DropOutlines();
+    // Writes scripts, attachments, optional content and outlines into the
+    // names dictionary, the catalog and the object store, ready for the
+    // catalog's own save (Document_Navigation.cpp).
+    void CommitNavigationObjects();
 
     // --- Page list (under the page-list lock) ------------------------------
     std::shared_ptr<Page> GetPage(int32_t index);
@@ -127,6 +138,12 @@ public:
     CriticalSection& GetPageListLock() { return m_pageListLock; }
     FileWriterLock& GetFileLock() { return m_fileLock; }
     std::u16string GetFilePath() const { return m_path; }
+    // Empty while the document is loading.
+    std::shared_ptr<OCProperties> GetOCProperties() const;
+    std::shared_ptr<EmbeddedFileManager> GetEmbeddedFileManager() const;
+    // Null when the document has no outline.
+    PDFOutlineHierarchy* GetOutlines() const { return m_outlines.get(); }
+    std::map<std::u16string, std::shared_ptr<PDFActionTree>>& GetScripts() { return m_scripts; }
     bool IsLoaded() const { return m_loaded.load(); }
     bool IsModified() const { return m_modified.load(); }
     void SetModified(bool modified) { m_modified.store(modified); }
@@ -162,6 +179,11 @@ private:
     std::u16string m_path;
     std::atomic<bool> m_modified{false};
     std::vector<std::function<void()>> m_pagesChangedSlots;
+    // Navigation structures, built by the load steps of Document_Navigation.cpp.
+    std::map<std::u16string, std::shared_ptr<PDFActionTree>> m_scripts;
+    std::shared_ptr<OCProperties> m_ocProperties;
+    std::shared_ptr<PDFOutlineHierarchy> m_outlines;
+    std::shared_ptr<EmbeddedFileManager> m_attachments;
 };
 
 } // namespace Core

@@ -1,0 +1,50 @@
+// Core::EmbeddedFileManager: the document's attachments, read from the
+// catalog's EmbeddedFiles name tree into a map from name to file
+// specification and written back into that tree when the document saves.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace Core {
+
+class Document;
+class IPDFFile;
+class NameTree;
+class PDFFileSpecification;
+
+class EmbeddedFileManager {
+public:
+    EmbeddedFileManager(IPDFFile* file, Document* document);
+    ~EmbeddedFileManager();
+
+    void Load(const NameTree& tree);
+    // Empties the tree and stores a new file-specification object for every
+    // attachment. When cancelled (asked before each attachment) answers
+    // true, CCore_Exception 1 "Abort save thread" is raised.
+    void Save(NameTree& tree, const std::function<bool()>& cancelled = {});
+
+    std::shared_ptr<PDFFileSpecification> Get(const std::u16string& name) const;
+    std::vector<std::u16string> GetNames() const;
+    void Set(const std::u16string& name, std::shared_ptr<PDFFileSpecification> specification);
+    std::shared_ptr<PDFFileSpecification> Remove(const std::u16string& name);
+    static std::shared_ptr<PDFFileSpecification> CreateFromFile(const std::u16string& path);
+
+    // Writes the attachment's embedded content (decoded through its filter
+    // chain) to the target. An unknown name raises CCore_Exception 2; a
+    // specification without an embedded stream only names an outside file
+    // and is refused with CCore_Exception 2 instead of copying that file.
+    void Extract(const std::u16string& name, const std::u16string& target) const;
+
+private:
+    std::map<std::u16string, std::shared_ptr<PDFFileSpecification>> m_files;
+    std::recursive_mutex m_lock;
+    IPDFFile* m_file;
+    Document* m_document;
+};
+
+} // namespace Core

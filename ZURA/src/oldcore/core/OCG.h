@@ -1,0 +1,78 @@
+// Optional content: Core::OCG, one optional-content group, and
+// Core::OCMembership, the rule (an /OCMD, or a group used directly as /OC)
+// that decides whether a piece of content is visible under a configuration.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace Core {
+
+class IPDFFile;
+class OCConfig;
+class OCProperties;
+class PDFObject;
+class PDFObjectArray;
+class PDFObjectDictionary;
+class PDFObjectName;
+class PDFObjectReference;
+
+class OCG {
+public:
+    // A reference is kept as the group's identity and resolved; a dictionary
+    // is read. Wrong entries raise CObjects_Exception 17, 18 or 23.
+    OCG(IPDFFile* file, PDFObject* object);
+    ~OCG();
+
+    void LoadDictionary(const PDFObjectDictionary& dictionary);
+    void LoadIntent(PDFObject* intent);
+    std::u16string GetName() const { return name; }
+    // Raises CObjects_Exception 56 "Can not save /Name" for an empty name.
+    std::shared_ptr<PDFObjectDictionary> SaveDictionary() const;
+    // Replaces the group's object, or adds one the first time.
+    std::shared_ptr<PDFObjectReference> Save();
+
+    const PDFObjectReference* GetReference() const { return m_reference.get(); }
+    const std::shared_ptr<PDFObject>& GetIntent() const { return m_intent; }
+    const std::shared_ptr<PDFObjectDictionary>& GetUsage() const { return m_usage; }
+
+    std::u16string name;
+
+private:
+    IPDFFile* m_file;
+    std::unique_ptr<PDFObjectReference> m_reference;
+    std::shared_ptr<PDFObject> m_intent;
+    std::shared_ptr<PDFObjectDictionary> m_usage;
+};
+
+class OCMembership {
+public:
+    OCMembership();
+    ~OCMembership();
+
+    // object: the /OC value (an /OCMD or an /OCG dictionary, or a reference
+    // to one); loadedFrom: the reference it was reached through, if any.
+    void DoLoad(PDFObject* object, IPDFFile* file, OCProperties* properties, const PDFObjectReference* loadedFrom);
+    std::shared_ptr<PDFObjectReference> DoSave(IPDFFile* file);
+    void DoUnload();
+    void AddGroupByReference(const PDFObjectReference& reference);
+    // No configuration: visible.
+    bool IsVisible(const std::shared_ptr<OCConfig>& config) const;
+
+    const std::vector<std::shared_ptr<OCG>>& GetGroups() const { return m_groups; }
+
+private:
+    bool Evaluate(const PDFObjectArray& expression, const OCConfig& config, int depth) const;
+
+    std::unique_ptr<PDFObjectReference> m_savedReference;
+    OCProperties* m_properties = nullptr;
+    std::vector<std::shared_ptr<OCG>> m_groups;
+    std::shared_ptr<PDFObjectName> m_p;
+    std::shared_ptr<PDFObjectArray> m_ve;
+    std::mutex m_lock;
+};
+
+} // namespace Core

@@ -1,0 +1,146 @@
+// pdfprobe outline FILE: one line per outline item, depth first:
+//   depth <TAB> title <TAB> open|closed <TAB> target page (1-based, or -)
+// pdfprobe attachments FILE: one line per attachment: name <TAB> size
+// pdfprobe extract IN NAME OUT: writes the attachment's content to OUT
+// pdfprobe ocgs FILE: one line per optional-content group, in reference
+//   order: name <TAB> ON|OFF in the default configuration
+// Text is printed as UTF-8.
+#include "probe_commands.h"
+#include "probe_common.h"
+
+#include "Core_Strings.h"
+#include "Document.h"
+#include "Embedded_Files_Manager.h"
+#include "OCConfig.h"
+#include "OCG.h"
+#include "OCProperties.h"
+#include "PDF_Action_Kinds.h"
+#include "PDF_Destination.h"
+#include "PDF_File_Specification.h"
+#include "PDF_Objects.h"
+#include "PDF_Outline_Hierarchy.h"
+
+#include <iostream>
+
+namespace pdfprobe {
+
+namespace {
+
+class NavigationDocument : public Core::Document {
+public:
+    explicit NavigationDocument(std::u16string password) : m_password(std::move(password)) {}
+    ~NavigationDocument() override { StopPageLoader(); }
+
+    bool Authenticate() override
+    {
+        if (GetFile().Authenticate(u""))
+            return true;
+        return !m_password.empty() && GetFile().Authenticate(m_password);
+    }
+
+private:
+    std::u16string m_password;
+};
+
+std::unique_ptr<NavigationDocument> Open(const std::string& path, const std::optional<std::string>& password)
+{
+    auto document = std::make_unique<NavigationDocument>(Core::Utf8ToWString(password.value_or(std::string())));
+    if (!document->Load(Core::Utf8ToWString(path), {}, nullptr))
+        throw ProbeError(password ? "the password does not open the file"
+                                  : "the file is encrypted: give its password with --password");
+    return document;
+}
+
+std::unique_ptr<NavigationDocument> OpenOne(const std::vector<std::string>& args, size_t count, Arguments& parsed)
+{
+    parsed = ParseArguments(args, {"--password"});
+    if (parsed.positional.size() != count)
+        throw UsageError("wrong number of arguments");
+    return Open(parsed.positional[0], parsed.password);
+}
+
+// The page a destination names: its reference's position in the page list,
+// or the page number it gives directly. -1 when there is none.
+int32_t DestinationPage(NavigationDocument& document, const Core::CPDF_Destination* destination)
+{
+    if (!destination)
+        return -1;
+    if (const Core::PDFObjectReference* page = destination->GetPageReference())
+        return document.FindPageIndexByReference(*page);
+    return destination->IsByNumber() ? destination->GetPageIndex() : -1;
+}
+
+int32_t ItemPage(NavigationDocument& document, Core::PDFOutlineHierarchy& outline, Core::OutlineNode* node)
+{
+    if (auto destination = outline.GetDestination(node))
+        return DestinationPage(document, destination.get());
+    auto actions = outline.GetAction(node);
+    const Core::PDFActionTree::Node* first = actions ? actions->GetTree().GetRoot().firstChild : nullptr;
+    if (!first || !first->value || first->value->GetKind() != Core::PDFAction::GoTo)
+        return -1;
+    return DestinationPage(document, static_cast<Core::PDFActionGoTo*>(first->value.get())->GetDestination().get());
+}
+
+void PrintItems(NavigationDocument& document, Core::PDFOutlineHierarchy& outline, Core::OutlineNode& parent, int depth)
+{
+    for (Core::OutlineNode* node = parent.firstChild; node; node = node->next) {
+        const int32_t page = ItemPage(document, outline, node);
+        std::cout << depth << '\t' << Core::WStringToUtf8(outline.GetTitle(node)) << '\t'
+                  << (outline.GetCount(node) < 0 ? "closed" : "open") << '\t';
+        if (page >= 0)
+            std::cout << page + 1;
+        else
+            std::cout << '-';
+        std::cout << '\n';
+        PrintItems(document, outline, *node, depth + 1);
+    }
+}
+
+} // namespace
+
+int RunOutline(const std::vector<std::string>& args)
+{
+    Arguments parsed;
+    auto document = OpenOne(args, 1, parsed);
+    if (Core::PDFOutlineHierarchy* outline = document->GetOutlines())
+        PrintItems(*document, *outline, outline->GetRoot(), 0);
+    return 0;
+}
+
+int RunAttachments(const std::vector<std::string>& args)
+{
+    Arguments parsed;
+    auto document = OpenOne(args, 1, parsed);
+    auto manager = document->GetEmbeddedFileManager();
+    for (const std::u16string& name : manager->GetNames()) {
+        auto specification = manager->Get(name);
+        std::cout << Core::WStringToUtf8(name) << '\t' << specification->GetSize(document->GetFilePath()) << '\n';
+    }
+    return 0;
+}
+
+int RunExtract(const std::vector<std::string>& args)
+{
+    Arguments parsed;
+    auto document = OpenOne(args, 3, parsed);
+    document->GetEmbeddedFileManager()->Extract(Core::Utf8ToWString(parsed.positional[1]),
+        Core::Utf8ToWString(parsed.positional[2]));
+    return 0;
+}
+
+int RunOcgs(const std::vector<std::string>& args)
+{
+    Arguments parsed;
+    auto document = OpenOne(args, 1, parsed);
+    auto properties = document->GetOCProperties();
+    if (!properties)
+        return 0;
+    auto config = properties->GetDefaultConfig();
+    for (const auto& [reference, group] : properties->GetGroups()) {
+        const bool on = !config || config->IsOn(group.get());
+        std::cout << Core::WStringToUtf8(group->GetName()) << '\t' << (on ? "ON" : "OFF") << '\n';
+    }
+    return 0;
+}
+
+} // namespace pdfprobe
