@@ -117,7 +117,8 @@ def attachments(path):
     names = Array([String("chain.txt"), spec("chain.txt", s3), String("plain.txt"), spec("plain.txt", s1),
                    String("predicted.bin"), spec("predicted.bin", s2)])
     pdf.Root.Names = Dictionary(EmbeddedFiles=pdf.make_indirect(Dictionary(Names=names)))
-    pdf.save(path)
+    # Streams are written as built, so that the two-filter chain survives.
+    pdf.save(path, compress_streams=False, stream_decode_level=pikepdf.StreamDecodeLevel.none)
 
 
 def ocgs(path):
