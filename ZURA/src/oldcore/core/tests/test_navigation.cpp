@@ -10,6 +10,7 @@
 #include "PDF_Action_Kinds.h"
 #include "PDF_Destination.h"
 #include "PDF_File_Specification.h"
+#include "PDF_Object_Store.h"
 #include "PDF_Outline_Hierarchy.h"
 #include "PDF_Root.h"
 #include "doc_test_document.h"
@@ -458,4 +459,26 @@ TEST(OptionalContent, MissingDefaultConfigurationLeavesTheDocumentWithout)
     std::unique_ptr<PDFObjectDictionary> noD(Dict({{"OCGs", Arr({})}}));
     EXPECT_TRUE(RaisesCore<CObjects_Exception>([&] { OCProperties(&file, noD.get()); }, 23,
         "OCProperties: D dictionary can't load"));
+}
+
+TEST(Outline, CommitMarksEditedItemsForTheNextSave)
+{
+    Loaded loaded(Fixture(), "commit.pdf");
+    PDFOutlineHierarchy* outline = loaded.document.GetOutlines();
+    ASSERT_TRUE(outline);
+    outline->SetTitle(outline->GetRoot().firstChild, u"Renamed")->Redo();
+    loaded.document.CommitNavigationObjects();
+    const auto& changed = loaded.document.GetFile().GetObjectStore()->GetChanged();
+    for (int32_t number : {10, 11, 12, 13, 14})
+        EXPECT_TRUE(changed.count(number)) << number;
+    EXPECT_NE(loaded.At(11).find("/Title(Renamed)"), std::string::npos);
+
+    // An outline left without items is dropped with the catalog's /Outlines.
+    PdfTestWriter w = PdfTestWriter::Flat(1);
+    Loaded empty(w, "nooutline.pdf");
+    ASSERT_TRUE(empty.document.GetOutlines());
+    ASSERT_TRUE(empty.document.GetRoot()->GetDictionaryEntry(CPDF_Root::Outlines));
+    empty.document.CommitNavigationObjects();
+    EXPECT_FALSE(empty.document.GetOutlines());
+    EXPECT_FALSE(empty.document.GetRoot()->GetDictionaryEntry(CPDF_Root::Outlines));
 }

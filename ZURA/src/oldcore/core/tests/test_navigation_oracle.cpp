@@ -64,7 +64,11 @@ TEST_F(NavigationOracle, OutlineEqualsQpdf) { EXPECT_EQ(Compare("outline", "outl
 
 // Names and sizes equal pdfdetach -list and -saveall; extracted bytes equal
 // what pdfdetach saves (Flate with a PNG predictor, a two-filter chain).
-TEST_F(NavigationOracle, AttachmentsEqualPdfdetach) { EXPECT_EQ(Compare("attachments", "attachments.pdf"), 0); }
+TEST_F(NavigationOracle, AttachmentsEqualPdfdetach)
+{
+    EXPECT_EQ(Compare("attachments", "attachments.pdf"), 0);
+    EXPECT_EQ(Compare("attachments", "attachments_aes256.pdf"), 0);
+}
 
 // Two groups, one OFF in the default configuration: the states read equal
 // the file's and what pdftoppm draws.

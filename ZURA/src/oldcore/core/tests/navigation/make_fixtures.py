@@ -2,7 +2,7 @@
 """Writes the navigation fixtures into the folder given as the argument:
 outline.pdf (nested and closed items; explicit destinations, names in /Dests
 and in the destination name tree, a GoTo action), attachments.pdf (plain,
-Flate with a PNG predictor, and a two-filter chain) and ocgs.pdf (two
+Flate with a PNG predictor, and a two-filter chain; also AES-256 encrypted) and ocgs.pdf (two
 optional-content groups, the second OFF in the default configuration, each
 drawing a square of its own)."""
 import os
@@ -119,6 +119,9 @@ def attachments(path):
     pdf.Root.Names = Dictionary(EmbeddedFiles=pdf.make_indirect(Dictionary(Names=names)))
     # Streams are written as built, so that the two-filter chain survives.
     pdf.save(path, compress_streams=False, stream_decode_level=pikepdf.StreamDecodeLevel.none)
+    # The same attachments in an AES-256 document that opens without a password.
+    pdf.save(path.replace(".pdf", "_aes256.pdf"), compress_streams=False,
+             encryption=pikepdf.Encryption(owner="owner", user="", R=6))
 
 
 def ocgs(path):
