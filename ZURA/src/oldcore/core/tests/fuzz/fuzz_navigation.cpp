@@ -1,0 +1,127 @@
+// Opens arbitrary bytes as a document and walks its navigation structures:
+// every outline item's attributes, destination and action chain, the
+// document scripts written back, the attachments' content, optional-content
+// states and radio-button changes, and the write-back of them all. Failures
+// are core exceptions (or the Cos lookups' runtime errors); nothing else may
+// escape, crash, hang or leak.
+#include "Core_Exception.h"
+#include "Document.h"
+#include "Embedded_Files_Manager.h"
+#include "OCConfig.h"
+#include "OCG.h"
+#include "OCProperties.h"
+#include "PDF_Action.h"
+#include "PDF_Destination.h"
+#include "PDF_File_Specification.h"
+#include "PDF_Outline_Hierarchy.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <string>
+
+namespace {
+
+class MemoryFile {
+public:
+    MemoryFile(const uint8_t* data, size_t size)
+    {
+        m_fd = memfd_create("fuzz_navigation", 0);
+        if (m_fd < 0)
+            return;
+        size_t written = 0;
+        while (written < size) {
+            const ssize_t n = write(m_fd, data + written, size - written);
+            if (n <= 0)
+                break;
+            written += static_cast<size_t>(n);
+        }
+    }
+    ~MemoryFile()
+    {
+        if (m_fd >= 0)
+            close(m_fd);
+    }
+    bool Ok() const { return m_fd >= 0; }
+    std::u16string Path() const
+    {
+        const std::string path = "/proc/self/fd/" + std::to_string(m_fd);
+        return std::u16string(path.begin(), path.end());
+    }
+
+private:
+    int m_fd = -1;
+};
+
+class FuzzDocument : public Core::Document {
+public:
+    ~FuzzDocument() override { StopPageLoader(); }
+    bool Authenticate() override { return GetFile().Authenticate(u""); }
+};
+
+void Walk(Core::PDFOutlineHierarchy& outline, Core::OutlineNode& parent)
+{
+    for (Core::OutlineNode* node = parent.firstChild; node; node = node->next) {
+        outline.GetTitle(node);
+        outline.GetColor(node);
+        outline.GetFlags(node);
+        outline.GetCount(node);
+        try {
+            if (auto destination = outline.GetDestination(node))
+                destination->Save();
+            outline.GetAction(node)->Save();
+        } catch (const Core::CCore_Exception&) {
+        } catch (const std::runtime_error&) {
+        }
+        Walk(outline, *node);
+    }
+}
+
+void Exercise(FuzzDocument& document)
+{
+    if (Core::PDFOutlineHierarchy* outline = document.GetOutlines()) {
+        Walk(*outline, outline->GetRoot());
+        if (auto add = outline->AddItem(nullptr, outline->GetRoot().lastChild)) {
+            add->Redo();
+            add->Undo();
+        }
+    }
+    if (auto manager = document.GetEmbeddedFileManager()) {
+        for (const auto& name : manager->GetNames()) {
+            auto embedded = manager->Get(name)->GetEmbeddedFile();
+            try {
+                if (embedded)
+                    embedded->ReadContent(&document.GetFile());
+            } catch (const std::exception&) {
+            }
+        }
+    }
+    if (auto properties = document.GetOCProperties()) {
+        if (auto config = properties->GetDefaultConfig()) {
+            for (const auto& entry : properties->GetGroups()) {
+                config->IsOn(entry.second.get());
+                config->SetState(entry.second.get(), true);
+            }
+        }
+    }
+    document.CommitNavigationObjects();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    MemoryFile memory(data, size);
+    if (!memory.Ok())
+        return 0;
+    FuzzDocument document;
+    try {
+        if (document.Load(memory.Path(), {}, nullptr))
+            Exercise(document);
+    } catch (const Core::CCore_Exception&) {
+    } catch (const std::runtime_error&) {
+        // The Cos lookups report objects of the wrong kind this way.
+    }
+    return 0;
+}
