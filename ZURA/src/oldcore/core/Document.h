@@ -124,6 +124,13 @@ public:
         ReferenceMap& map);
     // A copy of a source object whose references name their copies.
     std::unique_ptr<PDFObject> RemapReferences(Document& source, const PDFObject& object, ReferenceMap& map);
+    // A form XObject of this document showing page index of source with the
+    // page's effective media box, resources and rotation; null for an index
+    // out of range.
+    std::shared_ptr<PDFObjectReference> CreateFormFromPage(Document& source, int32_t index);
+    // A new page after page index showing the form, a form XObject of
+    // source (copied into this document when source is another one).
+    bool InsertPageFromForm(Document& source, int32_t index, const PDFObjectReference& form);
     // Runs after every change of the page list, with the page-list lock held.
     void ConnectPagesChanged(std::function<void()> slot);
 

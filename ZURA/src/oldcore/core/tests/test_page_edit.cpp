@@ -3,6 +3,7 @@
 // from another document copies what they reach once, points links between
 // copied pages at the copies and the rest at one null placeholder, and
 // gives the copies the attributes they inherited in the source.
+#include "Advanced_PDF_Objects.h"
 #include "Core_Exception.h"
 #include "Document_Page_Edit.h"
 #include "PDFPageTree.h"
@@ -249,4 +250,40 @@ TEST(PageEdit, CyclesAndSharedObjectsAreCopiedOnce)
     auto* annotation = Core::PDFObjectCast<Core::PDFObjectDictionary>(target.GetFile().LoadObjByRef(*first));
     auto* page = Resolve(target, annotation->Get("P"));
     EXPECT_EQ(Text(Core::PDFObjectCast<Core::PDFObjectArray>(page->Get("Annots"))->Get(0)), Text(first.get()));
+}
+
+TEST(PageEdit, PageToFormAndBackUseTheEffectiveAttributes)
+{
+    TestDocument source, target;
+    ASSERT_TRUE(source.Open(Source().Write("edit_source_form.pdf", "/Root 1 0 R")));
+    ASSERT_TRUE(target.Open(PdfTestWriter::Flat(1).Write("edit_target_form.pdf", "/Root 1 0 R")));
+    EXPECT_EQ(target.CreateFormFromPage(source, 5), nullptr);
+
+    // Page 2 has only inherited attributes: a 300 x 400 box turned by 180.
+    auto form = target.CreateFormFromPage(source, 1);
+    ASSERT_TRUE(form);
+    auto* stream = Core::PDFObjectCast<Core::PDFObjectStream>(target.GetFile().LoadObjByRef(*form));
+    ASSERT_TRUE(stream);
+    EXPECT_EQ(Text(stream->GetEntry("BBox")), "[0 0 300 400]");
+    EXPECT_EQ(Text(stream->GetEntry("Matrix")), "[-1 0 0 -1 300 400]");
+    EXPECT_EQ(stream->GetDecodedData(&target.GetFile()), "BT /F1 12 Tf (two) Tj ET");
+    auto* resources = Core::PDFObjectCast<Core::PDFObjectDictionary>(stream->GetEntry("Resources"));
+    ASSERT_TRUE(resources);
+    EXPECT_TRUE(resources->GetRequiredDictionary("Font", &target.GetFile())->Get("F1"));
+
+    // Back into a page of a third document: the form is copied there and
+    // the new page shows it whole.
+    TestDocument third;
+    ASSERT_TRUE(third.Open(PdfTestWriter::Flat(1).Write("edit_third_form.pdf", "/Root 1 0 R")));
+    ASSERT_TRUE(third.InsertPageFromForm(target, 0, *form));
+    ASSERT_EQ(third.GetPageCount(), 2);
+    Core::PDFPage* page = third.GetPageWithoutLoad(1)->GetPageObject();
+    EXPECT_EQ(page->GetMediaBox().x2, 300);
+    EXPECT_EQ(page->GetMediaBox().y2, 400);
+    auto* xobject = page->GetResources()->Get_Dictionary(&third.GetFile())->GetRequiredDictionary("XObject",
+        &third.GetFile());
+    auto* copied = Core::PDFObjectCast<Core::PDFObjectStream>(
+        third.GetFile().LoadObjByRef(*Core::PDFObjectCast<Core::PDFObjectReference>(xobject->Get("Fm0"))));
+    ASSERT_TRUE(copied);
+    EXPECT_EQ(copied->GetDecodedData(&third.GetFile()), "BT /F1 12 Tf (two) Tj ET");
 }
