@@ -3,6 +3,7 @@
 #include "Core_Exception.h"
 #include "ILoadContext.h"
 #include "Input_Buffer.h"
+#include "filters/Filter_Chain.h"
 #include "PDFObjectParser.h"
 #include "PDF_Object_Store.h"
 #include "PDF_Objects.h"
@@ -512,7 +513,7 @@ bool PDFFile::Decode_Stream(PDFObjectStream& stream)
             return false;
         [[fallthrough]];
     case ESLS_Decrypted:
-        return ApplyFilters(stream);
+        return DecodeStreamFilters(stream, this, nullptr);
     case ESLS_Decoded:
         return true;
     default:

@@ -137,7 +137,6 @@ private:
     PDFObject* LoadFromObjectStream(InputBuffer& buffer, int32_t number, int64_t count, int64_t first,
         size_t dataLength);
     bool DecryptStreamData(PDFObjectStream& stream);
-    bool ApplyFilters(PDFObjectStream& stream);
     void ResolveStreamLength(PDFObjectStream& stream);
     void MeasureStreamLength(PDFObjectStream& stream);
 
