@@ -30,6 +30,10 @@ const Subcommand kSubcommands[] = {
     {"attachments", "attachments FILE [--password PW]", pdfprobe::RunAttachments},
     {"extract", "extract IN NAME OUT [--password PW]", pdfprobe::RunExtract},
     {"ocgs", "ocgs FILE [--password PW]", pdfprobe::RunOcgs},
+    {"save",
+        "save IN OUT [--password PW] [--incremental] [--set-info KEY=VALUE]... "
+        "[--security KIND USER OWNER | --no-security]",
+        pdfprobe::RunSave},
 };
 
 int Usage()

@@ -27,4 +27,7 @@ int RunAttachments(const std::vector<std::string>& args);
 int RunExtract(const std::vector<std::string>& args);
 int RunOcgs(const std::vector<std::string>& args);
 
+// probe_save.cpp
+int RunSave(const std::vector<std::string>& args);
+
 } // namespace pdfprobe

@@ -15,6 +15,7 @@
 namespace Core {
 
 class InputBuffer;
+class OutputBuffer;
 class PDFFile;
 class PDFObject;
 class PDFObjectDictionary;
@@ -68,6 +69,12 @@ public:
     // Takes over the entries and trailer values of a newer table (a section
     // just appended by an incremental save).
     void Merge(const CPDF_Xref_Table& newer);
+
+    // Writes a classic section ("xref", the object 0 subsection and one
+    // subsection per run of numbers with kind 1 entries) and the trailer
+    // with the table's values. Offsets take ten digits; a larger offset
+    // raises CCore_Exception 5 before anything of the section is written.
+    void Write_Xref(OutputBuffer& out) const;
 
     int32_t Get_Size() const { return m_size; }
     void Set_Size(int32_t size) { m_size = size; }

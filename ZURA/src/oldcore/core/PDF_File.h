@@ -30,12 +30,14 @@
 #include <vector>
 
 class ILoadContext;
+class ISaveContext;
 class CryptSystem;
 
 namespace Core {
 
 class CToken;
 class InputBuffer;
+class OutputBuffer;
 class PDFObject;
 class PDFObjectArray;
 class PDFObjectDictionary;
@@ -94,6 +96,22 @@ public:
 
     // --- Repair ------------------------------------------------------------
     void Load_All_Xrefs_Manually();
+
+    // --- Saving (PDF_File_Saver.cpp) -----------------------------------
+    // Save writes a complete new file into an empty target open for
+    // writing; SaveUpdate copies the file as loaded into the target and
+    // appends an update with the changed objects. Both write a classic
+    // cross-reference section; afterwards the table describes the target.
+    // Failures are core exceptions (CCore_Exception 1 "Abort save thread"
+    // when the context cancels, buffer exceptions for failed writes).
+    bool Save(Common::File& target, ISaveContext* context);
+    bool SaveUpdate(Common::File& target, ISaveContext* context);
+    // Writes the objects reachable from start (see PDF_File_Saver.h).
+    void SaveIndirects(const PDFObjectReference& start, OutputBuffer& out, CPDF_Xref_Table& newTable,
+        bool incremental, ISaveContext* context);
+    // Gives the trailer an /ID when it has none; answers the security
+    // handler that encrypts the output (null: none).
+    std::shared_ptr<CryptSystem> Ensure_Document_Id();
 
     // --- Security ------------------------------------------------------------
     // Builds the security handler from the table's /Encrypt and /ID.

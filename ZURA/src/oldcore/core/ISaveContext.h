@@ -1,0 +1,37 @@
+// Progress and cancellation of a document save. The caller of a save passes
+// one (or null); the file writer asks it whether to stop and reports its
+// phases. Every operation has a neutral default so an implementation
+// overrides only what it shows.
+#pragma once
+
+#include <cstdint>
+
+class ISaveContext {
+public:
+    virtual ~ISaveContext() = default;
+    virtual bool IsCancelled() { return false; }
+    virtual void OnSaveBegin() {}
+    virtual void OnPagesSaving(int32_t pageCount) {}
+    virtual void OnPageSaved(int32_t pageIndex) {}
+    virtual void OnPagesSaved() {}
+    virtual void OnAttachmentsSaving() {}
+    virtual void OnAttachmentSaved() {}
+    virtual void OnAttachmentsSaved() {}
+    virtual void OnStructureSaving() {}
+    virtual void OnStructureSaved() {}
+    virtual void OnFileSaving() {}
+    // The file writer's reports: header, objects, cross-reference table.
+    virtual void OnHeaderSaving() {}
+    virtual void OnHeaderSaved() {}
+    virtual void OnObjectsSaving(int32_t objectCount) {}
+    virtual void OnProgressStep() {}
+    virtual void OnObjectsSaved() {}
+    virtual void OnObjectsSavedEnd() {}
+    virtual void OnXRefSaving(int32_t entryCount) {}
+    virtual void OnXRefEntrySaved() {}
+    virtual void OnWriteEnd() {}
+    virtual void OnSigning() {}
+    virtual void OnSigned() {}
+    virtual void OnFileSaved() {}
+    virtual void OnSaveEnd(int32_t result) {}
+};

@@ -1,0 +1,81 @@
+// Saved files judged by qpdf and poppler (saver/check_saves.py): full saves
+// of every loader fixture check, render and read as their input and carry
+// one classic cross-reference section; incremental updates keep the input
+// as a prefix and chain to it; security settings survive a save, new ones
+// give the revisions and methods of their kind, and removing them gives a
+// plain file.
+#include "loader_test_util.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <string>
+
+using loadertest::TempDir;
+
+namespace {
+
+const std::string kScripts = std::string(ZURA_TEST_SOURCE_DIR) + "/";
+const std::string kProbe = std::string(ZURA_BINARY_DIR) + "/bin/pdfprobe";
+const std::string kPython = "/usr/bin/python3";
+
+int Shell(const std::string& command)
+{
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string Quote(const std::string& text)
+{
+    std::string out = "'";
+    for (char c : text)
+        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+class SaverOracle : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_dir = new TempDir();
+        ASSERT_EQ(Shell(kPython + " " + Quote(kScripts + "loader/make_fixtures.py") + " " + Quote(Loader())), 0);
+        ASSERT_EQ(Shell(kPython + " " + Quote(kScripts + "document/make_fixtures.py") + " " + Quote(Document())), 0);
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_dir;
+        s_dir = nullptr;
+    }
+    static std::string Loader() { return (s_dir->Path() / "loader").string(); }
+    static std::string Document() { return (s_dir->Path() / "document").string(); }
+
+    static int Check(const std::string& group)
+    {
+        return Shell(kPython + " " + Quote(kScripts + "saver/check_saves.py") + " " + Quote(kProbe) + " " +
+                     Quote((s_dir->Path() / group).string()) + " " + group + " " + Quote(Loader()) + " " +
+                     Quote(Document()));
+    }
+
+    static TempDir* s_dir;
+};
+
+TempDir* SaverOracle::s_dir = nullptr;
+
+TEST_F(SaverOracle, FullSaveOfEveryLoaderFixture)
+{
+    EXPECT_EQ(Check("full"), 0);
+}
+
+TEST_F(SaverOracle, IncrementalUpdateOfTheTitle)
+{
+    EXPECT_EQ(Check("incremental"), 0);
+}
+
+TEST_F(SaverOracle, SecurityOnSave)
+{
+    EXPECT_EQ(Check("security"), 0);
+}
+
+} // namespace
