@@ -168,6 +168,8 @@ private:
     int32_t m_headerOffset = 0;
     std::vector<int64_t> m_xrefOffsets;
     std::shared_ptr<CryptSystem> m_security;
+    // Set while an incremental update creates the /ID.
+    bool m_savingUpdate = false;
 
     std::unique_ptr<FileWriterLock> m_ownWriterLock;
     FileReaderLock m_readerLock;

@@ -9,6 +9,8 @@
 #include "PDF_File.h"
 #include "PDF_Objects.h"
 #include "PDF_Object_Store.h"
+#include "crypt/Crypt_Algorithm_Factory.h"
+#include "crypt/Crypt_Algorithm_RC4.h"
 #include "crypt/Crypt_System.h"
 #include "crypt/Random_Bytes.h"
 #include "filters/Flate_Filter.h"
@@ -246,32 +248,18 @@ private:
     std::vector<std::unique_ptr<PDFObjectReference>> m_stack;
 };
 
-// The written encryption dictionary (when the output is encrypted) as an
-// indirect object: the trailer's object number when it names one, else a
-// new number. Answers the trailer's new /Encrypt value (null: none).
+// The security handler writes its encryption dictionary (when the output
+// is encrypted) into the new table. Answers the trailer's new /Encrypt
+// value (null: none).
 std::unique_ptr<PDFObject> WriteSecurity(PDFFile& file, CryptSystem* security, OutputBuffer& out,
     CPDF_Xref_Table& table)
 {
-    const CPDF_Xref_Table& current = *file.Get_Xref_Table();
-    if (!security)
-        return current.Get_Encrypt() ? std::unique_ptr<PDFObject>(current.Get_Encrypt()->Clone()) : nullptr;
-    bool removeEncrypt = false;
-    std::unique_ptr<PDFObjectDictionary> dictionary = security->BuildEncryptionDictionary(removeEncrypt);
-    if (!dictionary)
-        return nullptr;
-    uint32_t number = 0;
-    uint16_t generation = 0;
-    if (const auto* reference = PDFObjectCast<PDFObjectReference>(current.Get_Encrypt())) {
-        number = reference->GetNumber();
-        generation = reference->GetGeneration();
-    } else {
-        PDFObjectStore& store = *file.GetObjectStore();
-        number = static_cast<uint32_t>(store.GetNextObjectNumber());
-        store.SetNextObjectNumber(store.GetNextObjectNumber() + 1);
+    const PDFObject* encrypt = file.Get_Xref_Table()->Get_Encrypt();
+    if (security) {
+        security->WriteEncryptionDictionary(out, file, table);
+        encrypt = table.Get_Encrypt();
     }
-    table.Set_Entry(static_cast<int32_t>(number), CPDF_Xref_Entry{out.GetSize(), generation, 1});
-    PDFObjectIndirect(number, generation, std::shared_ptr<PDFObject>(dictionary.release())).Save(out, true);
-    return std::make_unique<PDFObjectReference>(number, generation);
+    return encrypt ? std::unique_ptr<PDFObject>(encrypt->Clone()) : nullptr;
 }
 
 void WalkTrailer(PDFFile& file, ObjectWriter& writer, ISaveContext* context)
@@ -313,9 +301,78 @@ void RequireRoot(const PDFFile& file)
         CORE_THROW(CCore_Exception, 7, "Core::PDFFile::Save", "The file has no catalog to save");
 }
 
+// An update cannot change how the file is encrypted: the objects before it
+// stay as they are, under the old key (or plain), and the new trailer would
+// make readers decrypt them with the new one.
+void RequireSameSecurity(PDFFile& file)
+{
+    const std::shared_ptr<CryptSystem> security = file.GetSecurityHandler();
+    if (!security)
+        return;
+    bool removeEncrypt = false;
+    const std::unique_ptr<PDFObjectDictionary> written = security->BuildEncryptionDictionary(removeEncrypt);
+    bool same = !removeEncrypt && (written != nullptr) == file.IsEncrypted();
+    if (same && written) {
+        const PDFObject* encrypt = file.Get_Xref_Table()->Get_Encrypt();
+        if (const auto* reference = PDFObjectCast<PDFObjectReference>(encrypt))
+            encrypt = file.LoadObjByRef(*reference);
+        const auto* loaded = PDFObjectCast<PDFObjectDictionary>(encrypt);
+        for (const char* key : {"O", "U", "P", "R"}) {
+            const PDFObject* a = loaded ? loaded->Get(key) : nullptr;
+            const PDFObject* b = written->Get(key);
+            if (!a || !b) {
+                same = false;
+            } else if (AsString(a) || AsString(b)) {
+                same = same && AsString(a) && AsString(b) && AsString(a)->GetBytes() == AsString(b)->GetBytes();
+            } else {
+                same = same && a->GetType() == b->GetType() && a->IsEqual(b);
+            }
+        }
+    }
+    if (!same)
+        CORE_THROW(CCore_Exception, 8, "Core::PDFFile::SaveUpdate",
+            "Changed security settings need a complete save, not an update");
+}
+
 int32_t CountUsed(const PDFFile& file)
 {
     return file.Get_Xref_Table() ? file.Get_Xref_Table()->Count_Used() : 0;
+}
+
+// A handler over new settings, their entries computed for the new /ID.
+std::shared_ptr<CryptSystem> MakeOutputSecurity(CryptSettings& settings, const PDFObjectArray& id)
+{
+    auto output = std::make_shared<CryptSystem>(nullptr, &id);
+    output->SetSettings(settings);
+    return output;
+}
+
+// The file's own settings under a new /ID when the owner password is not
+// known: /O depends only on the passwords and stays, so the owner password
+// keeps working; the file key and /U are derived again from the user
+// password that opened the file. Null when that password cannot be
+// confirmed against the file's entries.
+std::shared_ptr<CryptSystem> KeepOwnerEntry(const PDFObjectDictionary& encrypt, const CryptSettings& settings,
+    const PDFObjectArray& id)
+{
+    const auto* first = AsString(id.Get(0));
+    if (!first)
+        return nullptr;
+    std::shared_ptr<CryptAlgorithm> before = CreateCryptAlgorithm(settings, std::string());
+    if (!before->AuthenticateUser(settings.userPassword))
+        return nullptr;
+    std::shared_ptr<CryptAlgorithm> after = CreateCryptAlgorithm(settings, first->GetBytes());
+    auto* derivation = dynamic_cast<CryptAlgorithmRC4BitCount40*>(after.get());
+    if (!derivation)
+        return nullptr;
+    const std::string password = derivation->PasswordToBytes(settings.userPassword);
+    const std::string key = derivation->ComputeFileKey(password, settings.o);
+    std::unique_ptr<PDFObjectDictionary> written(encrypt.Clone());
+    written->Adopt("U", new PDFObjectLiteral(derivation->ComputeU(password, key)));
+    auto output = std::make_shared<CryptSystem>(written.get(), &id);
+    if (!output->AuthenticateUser(settings.userPassword))
+        return nullptr;
+    return output;
 }
 
 } // namespace
@@ -328,8 +385,16 @@ std::shared_ptr<CryptSystem> PDFFile::Ensure_Document_Id()
         return m_security;
 
     auto id = std::make_unique<PDFObjectArray>();
+    // An update leaves the objects before it encrypted with the key derived
+    // without /ID, that is with an empty first element: the update keeps
+    // that first element so the one key still opens the whole file.
+    const bool keepKey = m_savingUpdate && IsEncrypted();
+    id->Adopt(new PDFObjectHexString(keepKey ? std::string() : NewUuidBytes()));
     id->Adopt(new PDFObjectHexString(NewUuidBytes()));
-    id->Adopt(new PDFObjectHexString(NewUuidBytes()));
+    if (keepKey) {
+        m_xref->Set_ID(id.get());
+        return m_security;
+    }
     m_xref->Set_ID(id.get());
     if (!m_security)
         return nullptr;
@@ -343,14 +408,18 @@ std::shared_ptr<CryptSystem> PDFFile::Ensure_Document_Id()
     // Revisions 5 and 6 derive nothing from /ID.
     if (settings.revision >= 5)
         return m_security;
-    if (settings.userPassword.empty() && settings.ownerPassword.empty())
-        CORE_THROW(CCore_Exception, 6, "Core::PDFFile::Ensure_Document_Id",
-            "An encrypted file without /ID can only be saved encrypted when its password is known");
+    // New settings with both passwords: every entry is computed anew.
+    if (!settings.ownerPassword.empty())
+        return MakeOutputSecurity(settings, *id);
     PDFObject* encrypt = const_cast<PDFObject*>(m_xref->Get_Encrypt());
     if (auto* reference = PDFObjectCast<PDFObjectReference>(encrypt))
         encrypt = LoadObjByRef(*reference);
-    auto output = std::make_shared<CryptSystem>(PDFObjectCast<PDFObjectDictionary>(encrypt), id.get());
-    output->SetSettings(settings);
+    std::shared_ptr<CryptSystem> output;
+    if (const auto* dictionary = PDFObjectCast<PDFObjectDictionary>(encrypt))
+        output = KeepOwnerEntry(*dictionary, settings, *id);
+    if (!output)
+        CORE_THROW(CCore_Exception, 6, "Core::PDFFile::Ensure_Document_Id",
+            "An encrypted file without /ID can only be saved encrypted when its password is known");
     return output;
 }
 
@@ -407,12 +476,21 @@ bool PDFFile::SaveUpdate(Common::File& target, ISaveContext* context)
     if (!m_xref)
         return false;
     RequireRoot(*this);
+    RequireSameSecurity(*this);
     if (!target.CopyContentFrom(*this))
         CORE_THROW(CFile_Exception, 9, "Core::PDFFile::SaveUpdate", "Cannot copy the file into the target");
     CFile_Output_Buffer out(&target, kSaveBlockSize);
     out.WriteChar('\n');
 
-    std::shared_ptr<CryptSystem> security = Ensure_Document_Id();
+    m_savingUpdate = true;
+    std::shared_ptr<CryptSystem> security;
+    try {
+        security = Ensure_Document_Id();
+    } catch (...) {
+        m_savingUpdate = false;
+        throw;
+    }
+    m_savingUpdate = false;
     if (context)
         context->OnObjectsSaving(CountUsed(*this));
     auto table = std::make_unique<CPDF_Xref_Table>();

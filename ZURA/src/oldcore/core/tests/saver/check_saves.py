@@ -152,6 +152,29 @@ def security(probe, workdir, loader, document):
         check(run(["qpdf", "--requires-password", dst]).returncode == 0, "kind %d: no password required" % kind)
         check(text(src) == text(dst, "u%d" % kind), "kind %d: text differs" % kind)
         check(text(src) == text(dst, owner="o%d" % kind), "kind %d: owner password does not open" % kind)
+    # An encrypted file without /ID: the save gives it one and re-encrypts
+    # under it, and both passwords still open the file.
+    src = os.path.join(workdir, "rc4_without_id.pdf")
+    run(["/usr/bin/python3", os.path.join(os.path.dirname(os.path.abspath(__file__)), "make_rc4_without_id.py"), src])
+    for mode in ([], ["--incremental"]):
+        dst = os.path.join(workdir, "noid_%d.pdf" % len(mode))
+        if not probe_save(probe, src, dst, "--password", "user", *mode):
+            continue
+        qpdf_check(dst, src, "user")
+        data = open(dst, "rb").read()
+        check(re.search(rb"/ID\s*\[", data[data.rindex(b"trailer"):]), "without /ID %s: no /ID written" % mode)
+        fields, _, _ = encryption(dst, "user")
+        check(fields["R"] == "2" and fields["P"] == "-4", "without /ID %s: encryption %s" % (mode, fields))
+        check(b"Text without an ID" in text(dst, "user"), "without /ID %s: user text %r" % (mode, text(dst, "user")))
+        check(b"Text without an ID" in text(dst, owner="owner"), "without /ID %s: owner password lost" % mode)
+        check(run(["qpdf", "--requires-password", dst]).returncode == 0, "without /ID %s: no password needed" % mode)
+    # An update cannot re-key the file: changed settings are refused and
+    # leave no target behind.
+    for options in (["--security", "3", "u", "o"], ["--no-security"]):
+        src = os.path.join(document, "encrypted_rc4.pdf")
+        dst = os.path.join(workdir, "refused_update.pdf")
+        r = run([probe, "save", src, dst, "--password", "user", "--incremental", *options])
+        check(r.returncode == 1 and not os.path.exists(dst), "update with %s was not refused" % options)
     # Security removed.
     for name in ("encrypted_rc4.pdf", "encrypted_aes256.pdf"):
         src = os.path.join(document, name)
