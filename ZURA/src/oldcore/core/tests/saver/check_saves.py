@@ -82,13 +82,16 @@ def full(probe, workdir, loader, document):
             check(r.returncode == 1 and not os.path.exists(dst), "%s: saved without a catalog" % name)
             check(not [f for f in os.listdir(workdir) if f.endswith(".tmp")], "a temporary file was left")
             continue
-        if not probe_save(probe, src, dst):
+        # The loader's encrypted fixtures open with the password "user".
+        pw = "user" if name.startswith("encrypted") else None
+        if not probe_save(probe, src, dst, *(["--password", pw] if pw else [])):
             continue
-        qpdf_check(dst, src)
+        qpdf_check(dst, src, pw)
         check(classic_xref_only(dst), "%s: the written cross-reference is not one classic section" % name)
-        ref = reference(src, workdir, "ref%d" % i)
-        check(render(ref, workdir, "in%d" % i) == render(dst, workdir, "out%d" % i), "%s: pages render differently" % name)
-        check(text(ref) == text(dst), "%s: text differs" % name)
+        ref = reference(src, workdir, "ref%d" % i, pw)
+        check(render(ref, workdir, "in%d" % i) == render(dst, workdir, "out%d" % i, pw),
+              "%s: pages render differently" % name)
+        check(text(ref) == text(dst, pw), "%s: text differs" % name)
 
 
 def incremental(probe, workdir, loader, document):
