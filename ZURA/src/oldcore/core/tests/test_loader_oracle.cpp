@@ -40,6 +40,7 @@ protected:
     {
         s_dir = new TempDir();
         ASSERT_EQ(Shell(kPython + " " + Quote(kScripts + "make_fixtures.py") + " " + Quote(Fixtures())), 0);
+        ASSERT_EQ(Shell(kPython + " " + Quote(kScripts + "make_fixtures.py") + " --encrypted " + Quote(Fixtures())), 0);
     }
     static void TearDownTestSuite()
     {

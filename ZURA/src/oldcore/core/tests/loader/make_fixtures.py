@@ -2,8 +2,10 @@
 """Builds the loader's fixture files from one small base file.
 
     make_fixtures.py OUTDIR
+    make_fixtures.py --encrypted OUTDIR
 
-Every file is written into OUTDIR. The base file is written by hand so that
+Every file is written into OUTDIR; with --encrypted only the encrypted
+fixtures (user password "user"), which need a password to open. The base file is written by hand so that
 its bytes (19- and 20-byte entry lines, junk, updates) are under control;
 the others come from it, through qpdf where qpdf writes that structure
 (QDF, object streams, linearization) and by byte surgery otherwise.
@@ -123,16 +125,33 @@ def write_hybrid(objects):
     return bytes(out)
 
 
+def write_encrypted(outdir):
+    """Encrypted (user password "user"): AES-256, and RC4 with object streams
+    and a cross-reference stream, whose strings are never encrypted."""
+    base = os.path.join(outdir, "encryption_base.pdf")
+    with open(base, "wb") as f:
+        f.write(write_classic(base_objects())[0])
+    qpdf(["--encrypt", "user", "owner", "256", "--"], base, os.path.join(outdir, "encrypted_aes256.pdf"))
+    qpdf(["--allow-weak-crypto", "--object-streams=generate", "--encrypt", "user", "owner", "128",
+          "--use-aes=n", "--"], base, os.path.join(outdir, "encrypted_rc4_objstm.pdf"))
+    os.remove(base)
+
+
 def qpdf(args, source, target):
     subprocess.run(["qpdf", *args, source, target], check=True)
 
 
 def main():
-    outdir = sys.argv[1]
+    encrypted = "--encrypted" in sys.argv[1:]
+    outdir = [a for a in sys.argv[1:] if a != "--encrypted"][0]
     os.makedirs(outdir, exist_ok=True)
 
     def path(name):
         return os.path.join(outdir, name)
+
+    if encrypted:
+        write_encrypted(outdir)
+        return
 
     def save(name, data):
         with open(path(name), "wb") as f:
@@ -150,11 +169,6 @@ def main():
     qpdf(["--linearize"], path("classic.pdf"), path("linearized.pdf"))
     qpdf(["--linearize", "--object-streams=generate"], path("classic.pdf"), path("linearized_objstm.pdf"))
     save("hybrid.pdf", write_hybrid(objects))
-    # Encrypted (user password "user"): AES-256, and RC4 with object streams
-    # and a cross-reference stream, whose strings are never encrypted.
-    qpdf(["--encrypt", "user", "owner", "256", "--"], path("classic.pdf"), path("encrypted_aes256.pdf"))
-    qpdf(["--allow-weak-crypto", "--object-streams=generate", "--encrypt", "user", "owner", "128",
-          "--use-aes=n", "--"], path("classic.pdf"), path("encrypted_rc4_objstm.pdf"))
 
     changed = [(6, b"<< /Title (Updated title) /Producer (update) >>"),
                (12, b"<< /Type /Catalog /Pages 2 0 R /Extra 7 0 R /Updated true >>")]
