@@ -30,6 +30,9 @@ const Subcommand kSubcommands[] = {
     {"attachments", "attachments FILE [--password PW]", pdfprobe::RunAttachments},
     {"extract", "extract IN NAME OUT [--password PW]", pdfprobe::RunExtract},
     {"ocgs", "ocgs FILE [--password PW]", pdfprobe::RunOcgs},
+    {"insert-blank", "insert-blank IN OUT AFTER W H [--password PW]", pdfprobe::RunInsertBlank},
+    {"remove-page", "remove-page IN OUT PAGE [--password PW]", pdfprobe::RunRemovePage},
+    {"copy-pages", "copy-pages IN OUT FROM PAGE... [--password PW]", pdfprobe::RunCopyPages},
     {"save",
         "save IN OUT [--password PW] [--incremental] [--set-info KEY=VALUE]... "
         "[--security KIND USER OWNER | --no-security]",

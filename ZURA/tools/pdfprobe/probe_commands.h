@@ -18,6 +18,11 @@ int RunTrailer(const std::vector<std::string>& args);
 int RunPages(const std::vector<std::string>& args);
 int RunInfo(const std::vector<std::string>& args);
 
+// probe_page_edit.cpp
+int RunInsertBlank(const std::vector<std::string>& args);
+int RunRemovePage(const std::vector<std::string>& args);
+int RunCopyPages(const std::vector<std::string>& args);
+
 // probe_labels.cpp
 int RunLabels(const std::vector<std::string>& args);
 

@@ -30,6 +30,7 @@
 #include <vector>
 
 class ILoadContext;
+class ISaveContext;
 
 namespace Core {
 
@@ -134,6 +135,33 @@ public:
     // Runs after every change of the page list, with the page-list lock held.
     void ConnectPagesChanged(std::function<void()> slot);
 
+    // --- Saving (Document_Save.cpp) -----------------------------------------
+    // Result codes of Save and SaveCopy.
+    enum SaveResult : int32_t {
+        SaveOk = 0,
+        SaveTargetFailed = 1,
+        SaveTemporaryFailed = 2,
+        SaveCancelled = 3,
+        SaveWriteFailed = 4,
+        SaveReplaceFailed = 5,
+        SaveNoPages = 6,
+    };
+    static constexpr uint32_t kSaveReopenFailed = 0x80000000u;
+    // Writes the document into a temporary file beside the target and
+    // renames it over the target once complete; any failure leaves the
+    // target as it was. Afterwards the document reads from the target
+    // (save as rebinds it). A document with a signed signature is always
+    // saved as an incremental update.
+    int32_t Save(const std::u16string& target, bool incremental, ISaveContext* context,
+        const FileInfoSaveOptions& options);
+    // A full copy at the target; the document stays bound to its own file.
+    int32_t SaveCopy(const std::u16string& target, ISaveContext* context, const FileInfoSaveOptions& options);
+    // Writes pages, page tree, information and catalog into the object
+    // store: 0, 3 cancelled, 6 no pages. Core exceptions pass.
+    int32_t CommitObjectChanges(const FileInfoSaveOptions& options, ISaveContext* context);
+    // True when a signature field of the form holds a signature.
+    bool HasSignedSignatures();
+
     // --- Accessors -----------------------------------------------------------
     PDFFile& GetFile() { return m_file; }
     CPDF_Root* GetRoot() const { return m_root.get(); }
@@ -158,8 +186,15 @@ public:
     // Stops and joins the page loader; the destructor does it first too.
     void StopPageLoader() { m_pageLoader.Stop(); }
 
+protected:
+    // Moves the finished temporary file over the target; the one step of a
+    // save that touches the target. Tests make it fail.
+    virtual bool ReplaceFile(const std::u16string& temporary, const std::u16string& target);
+
 private:
     bool Cancelled(ILoadContext* context) const;
+    int32_t WriteTemporary(Common::File& temporary, bool incremental, ISaveContext* context,
+        const FileInfoSaveOptions& options, int32_t otherErrorResult);
     void BuildRoot();
     void CollectPagesBelow(PDFPageNode& node, ILoadContext* context);
     void InsertLeaf(std::unique_ptr<PDFPageTreeElement> leaf, int32_t index);

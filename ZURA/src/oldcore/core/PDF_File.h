@@ -73,6 +73,10 @@ public:
     bool Get_Xref_Entry(const PDFObjectReference& reference, CPDF_Xref_Entry& entry);
     std::vector<int64_t> Get_Xref_Offsets() const;
     void Clear_Store();
+    // After the document replaced the file on disk: reads come from the
+    // file at path from now on (its size bounding them). False when it
+    // cannot be opened.
+    bool ReopenForReading(const std::u16string& path);
 
     // The one null object returned for every missing object. Never delete.
     static PDFObject* GetNullObject();
