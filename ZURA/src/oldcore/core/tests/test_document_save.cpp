@@ -2,6 +2,7 @@
 // copy (which does not), the replace step made to fail, and documents with
 // a signed signature, which are always saved as an incremental update.
 #include "Core_Strings.h"
+#include "ISaveContext.h"
 #include "Document_Page_Edit.h"
 #include "PDF_File_Info.h"
 #include "doc_test_document.h"
@@ -157,4 +158,27 @@ TEST(DocumentSave, DocumentWithoutPagesIsNotSaved)
     document.RemovePage(0);
     EXPECT_EQ(document.Save(Wide(path), false, nullptr, {}), Core::Document::SaveNoPages);
     EXPECT_EQ(Bytes(path), original);
+}
+
+TEST(DocumentSave, CancellingLeavesTheTargetUnchanged)
+{
+    struct CancelAfterFirstPage : ISaveContext {
+        bool cancelled = false;
+        bool IsCancelled() override { return cancelled; }
+        void OnPageSaved(int32_t) override { cancelled = true; }
+    };
+    loadertest::TempDir dir;
+    const auto path = WriteFlat(dir, "a.pdf", 3);
+    const std::string original = Bytes(path);
+    TestDocument document;
+    ASSERT_TRUE(document.Open(path.string()));
+    document.RemovePage(1);
+    CancelAfterFirstPage context;
+    EXPECT_EQ(document.Save(Wide(path), false, &context, {}), Core::Document::SaveCancelled);
+    EXPECT_EQ(Bytes(path), original);
+    // The same file named another way is a save in place.
+    const auto sameFile = dir.Path() / "." / "a.pdf";
+    EXPECT_EQ(document.Save(Wide(sameFile), false, nullptr, {}), Core::Document::SaveOk);
+    EXPECT_EQ(PagesIn(path), 2);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);
 }
