@@ -50,8 +50,10 @@ void Document::GetOutlinesRoot()
             m_outlines = std::make_shared<PDFOutlineHierarchy>(&m_file, m_root.get(), *holder->GetReference());
             return;
         } catch (const CCore_Exception&) {
+            // An outline that cannot be read stays in the catalog as it is:
+            // replacing it by an empty one would lose it on the next save.
             m_outlines.reset();
-            m_root->SetDictionaryEntry(CPDF_Root::Outlines, nullptr);
+            return;
         }
     }
 }

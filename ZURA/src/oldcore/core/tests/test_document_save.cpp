@@ -182,3 +182,20 @@ TEST(DocumentSave, CancellingLeavesTheTargetUnchanged)
     EXPECT_EQ(PagesIn(path), 2);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);
 }
+
+TEST(DocumentSave, AnOutlineThatCannotBeReadIsKept)
+{
+    loadertest::TempDir dir;
+    PdfTestWriter writer = PdfTestWriter::Flat(1);
+    writer.Object(1, "<</Type/Catalog/Pages 2 0 R/Outlines 20 0 R>>");
+    // /First without /Last: the outline cannot be built.
+    writer.Object(20, "<</Type/Outlines/First 21 0 R/Count 1>>");
+    writer.Object(21, "<</Title(Kept chapter)/Parent 20 0 R/Dest[3 0 R]>>");
+    const auto path = dir.Path() / "outline.pdf";
+    std::ofstream(path, std::ios::binary) << writer.Bytes("/Root 1 0 R");
+    const auto out = dir.Path() / "out.pdf";
+    TestDocument document;
+    ASSERT_TRUE(document.Open(path.string()));
+    ASSERT_EQ(document.Save(Wide(out), false, nullptr, {}), Core::Document::SaveOk);
+    EXPECT_NE(Bytes(out).find("Kept chapter"), std::string::npos);
+}
