@@ -272,7 +272,10 @@ std::shared_ptr<PDFObjectDictionary> PDFPage::BuildDictionary()
     // would reject.
     const Math::Rectangle media = IsEmptyBox(m_mediaBox) ? Math::Rectangle(0, 0, 612, 792) : m_mediaBox;
     dictionary->Adopt("MediaBox", new PDFObjectArray(media));
-    if (!IsEmptyBox(m_cropBox) && !SameCoordinates(m_cropBox, m_mediaBox))
+    // An entry left out is inherited from the parent node, so a value equal
+    // to the default is still written when the node would pass down another.
+    const bool nodeCrops = m_parentNode && !IsEmptyBox(m_parentNode->GetStoredCropBox());
+    if (!IsEmptyBox(m_cropBox) && (nodeCrops || !SameCoordinates(m_cropBox, m_mediaBox)))
         dictionary->Adopt("CropBox", new PDFObjectArray(m_cropBox));
     const std::pair<const char*, const Math::Rectangle*> boxes[] = {
         {"BleedBox", &m_bleedBox}, {"TrimBox", &m_trimBox}, {"ArtBox", &m_artBox}};
@@ -280,7 +283,7 @@ std::shared_ptr<PDFObjectDictionary> PDFPage::BuildDictionary()
         if (!IsEmptyBox(*box) && !SameCoordinates(*box, m_cropBox))
             dictionary->Adopt(key, new PDFObjectArray(*box));
     }
-    if (m_rotate != 0)
+    if (m_rotate != 0 || (m_parentNode && m_parentNode->GetRotate() != 0))
         dictionary->Adopt("Rotate", new PDFObjectInt(m_rotate));
     if (m_annots) {
         if (!m_annots->GetReference() && m_file)

@@ -199,3 +199,30 @@ TEST(DocumentSave, AnOutlineThatCannotBeReadIsKept)
     ASSERT_EQ(document.Save(Wide(out), false, nullptr, {}), Core::Document::SaveOk);
     EXPECT_NE(Bytes(out).find("Kept chapter"), std::string::npos);
 }
+
+TEST(DocumentSave, APageKeepsItsOwnRotationUnderARotatedNode)
+{
+    // The copy of an upright page lands in a node that turns its pages by
+    // 90: saved and read again it must stay upright.
+    loadertest::TempDir dir;
+    PdfTestWriter target;
+    target.Object(1, "<</Type/Catalog/Pages 2 0 R>>");
+    target.Object(2, "<</Type/Pages/Count 1/Kids[3 0 R]/Rotate 90>>");
+    target.Object(3, "<</Type/Page/Parent 2 0 R/MediaBox[0 0 100 100]>>");
+    const auto path = dir.Path() / "rotated.pdf";
+    std::ofstream(path, std::ios::binary) << target.Bytes("/Root 1 0 R");
+    const auto sourcePath = WriteFlat(dir, "upright.pdf", 1);
+
+    TestDocument document, source;
+    ASSERT_TRUE(document.Open(path.string()));
+    ASSERT_TRUE(source.Open(sourcePath.string()));
+    Core::InsertPageContext context;
+    ASSERT_TRUE(document.InsertPages(source, 0, {0}, context));
+    ASSERT_EQ(document.Save(Wide(path), false, nullptr, {}), Core::Document::SaveOk);
+
+    TestDocument reread;
+    ASSERT_TRUE(reread.Open(path.string()));
+    ASSERT_EQ(reread.GetPageCount(), 2);
+    EXPECT_EQ(reread.GetPageWithoutLoad(0)->GetPageObject()->GetRotate(), 90);
+    EXPECT_EQ(reread.GetPageWithoutLoad(1)->GetPageObject()->GetRotate(), 0);
+}
