@@ -35,3 +35,13 @@ cmake_language(DEFER CALL zura_link_standard_font_tests)
 find_package(ICU REQUIRED COMPONENTS uc)
 target_link_libraries(zura_core PRIVATE ICU::uc)
 target_link_libraries(zura_core PUBLIC charsetkit)
+
+# Signing on save: OpenSSL gathers the signed bytes and reads the signer's
+# certificate. The signing tests sign with it too.
+target_link_libraries(zura_core PRIVATE OpenSSL::Crypto)
+function(zura_link_signature_tests)
+  if(TARGET core_signature_byte_ranges_oracle)
+    target_link_libraries(core_signature_byte_ranges_oracle PRIVATE OpenSSL::Crypto)
+  endif()
+endfunction()
+cmake_language(DEFER CALL zura_link_signature_tests)

@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# Times a full save with `pdfprobe save IN OUT` against `qpdf IN OUT` on a
+# 2,000-page file and on a large image-heavy file, and prints the ratios
+# (ours / qpdf's; the target is <= 1.0) and the peak resident memory of each.
+# Run by hand on a release build:
+#   bash scripts/build.sh release pdfprobe && bash bench/saver_bench.sh [IMAGE_MB]
+# IMAGE_MB: size of the image-heavy file (default 200).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+probe=${PDFPROBE:-build/release/bin/pdfprobe}
+image_mb=${1:-200}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+/usr/bin/python3 - "$work" "$image_mb" <<'PY'
+import os, random, subprocess, sys, zlib
+work, image_mb = sys.argv[1], int(sys.argv[2])
+
+# 2,000 pages, each with its own content stream and a shared font.
+pages = 2000
+objects = {1: b"<< /Type /Catalog /Pages 2 0 R >>",
+           3: b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"}
+kids = []
+for i in range(pages):
+    page, content = 4 + 2 * i, 5 + 2 * i
+    text = zlib.compress(b"BT /F1 12 Tf 72 720 Td (Page %d of the benchmark) Tj ET\n" % (i + 1) * 20)
+    objects[content] = b"<< /Length %d /Filter /FlateDecode >>\nstream\n" % len(text) + text + b"\nendstream"
+    objects[page] = (b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents %d 0 R"
+                     b" /Resources << /Font << /F1 3 0 R >> >> >>" % content)
+    kids.append(b"%d 0 R" % page)
+objects[2] = b"<< /Type /Pages /Count %d /Kids [%s] >>" % (pages, b" ".join(kids))
+out = bytearray(b"%PDF-1.4\n")
+offsets = {}
+for n in sorted(objects):
+    offsets[n] = len(out)
+    out += b"%d 0 obj\n" % n + objects[n] + b"\nendobj\n"
+xref = len(out)
+size = max(objects) + 1
+out += b"xref\n0 %d\n0000000000 65535 f \n" % size
+for n in range(1, size):
+    out += b"%010d 00000 n \n" % offsets[n]
+out += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (size, xref)
+open(os.path.join(work, "pages2000.pdf"), "wb").write(out)
+
+# Noise images do not compress: the file is about the sum of the pixels.
+from PIL import Image
+width, height = 1600, 1400
+count = max(1, image_mb * 1024 * 1024 // (width * height * 3))
+names = []
+for i in range(count):
+    name = os.path.join(work, "noise%03d.png" % i)
+    Image.frombytes("RGB", (width, height), os.urandom(width * height * 3)).save(name, compress_level=1)
+    names.append(name)
+subprocess.run(["img2pdf", "-o", os.path.join(work, "images.pdf")] + names, check=True)
+for name in names:
+    os.remove(name)
+PY
+
+# Seconds and peak RSS (KiB) of a command, best of three runs.
+measure() {
+  local best_t="" best_m=""
+  for _ in 1 2 3; do
+    /usr/bin/time -f "%e %M" -o "$work/time" "$@" > /dev/null
+    read -r t m < "$work/time"
+    if [ -z "$best_t" ] || awk "BEGIN{exit !($t < $best_t)}"; then best_t=$t; best_m=$m; fi
+  done
+  echo "$best_t $best_m"
+}
+
+printf '%-16s %10s %8s %10s %8s %7s %12s %12s\n' file MB ours_s qpdf_s ratio "" ours_rss_MB qpdf_rss_MB
+for f in pages2000 images; do
+  in="$work/$f.pdf"
+  read -r ot om < <(measure "$probe" save "$in" "$work/out_ours.pdf")
+  read -r qt qm < <(measure qpdf "$in" "$work/out_qpdf.pdf")
+  mb=$(awk "BEGIN{printf \"%.1f\", $(stat -c %s "$in") / 1048576}")
+  ratio=$(awk "BEGIN{printf \"%.2f\", ($qt > 0 ? $ot / $qt : 0)}")
+  printf '%-16s %10s %8s %10s %8s %7s %12s %12s\n' "$f" "$mb" "$ot" "$qt" "$ratio" "" \
+    "$(awk "BEGIN{printf \"%.1f\", $om/1024}")" "$(awk "BEGIN{printf \"%.1f\", $qm/1024}")"
+done
