@@ -1,15 +1,27 @@
 #include "filters/Flate_Filter.h"
 
+#include "Core_Exception.h"
+#include "Core_Strings.h"
+#include "File.h"
+#include "Input_Buffer.h"
+#include "Output_Buffer.h"
+#include "PDF_File.h"
+#include "PDF_Objects.h"
 #include "filters/ByteSink.h"
+#include "filters/DecodeLimits.h"
+#include "filters/Filter_Chain.h"
 
 #include <zlib.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 #include <mutex>
 #include <new>
+#include <system_error>
 
 namespace Core {
 namespace {
@@ -32,6 +44,8 @@ struct CFlate_Filter::Impl {
     bool outputFilled = false;  // the last inflate call filled its output: more may be pending
     const uint8_t* source = nullptr;
     size_t sourceLength = 0;
+    InputBuffer* buffer = nullptr; // a streaming source, read in input-area chunks
+    uint8_t input[kAreaSize];
     uint8_t output[kAreaSize];
     int readIndex = 0;
     int validCount = 0;
@@ -54,7 +68,17 @@ struct CFlate_Filter::Impl {
     // The whole source is offered to zlib at once: it never reads past it.
     void RefillInput()
     {
-        if (zs.avail_in != 0 || sourceLength == 0)
+        if (zs.avail_in != 0)
+            return;
+        if (buffer) {
+            const int32_t n = buffer->Read(input, kAreaSize);
+            if (n < kAreaSize)
+                buffer = nullptr; // Read answers short only at the end
+            zs.next_in = input;
+            zs.avail_in = uInt(std::max(n, 0));
+            return;
+        }
+        if (sourceLength == 0)
             return;
         const size_t n = std::min<size_t>(sourceLength, std::numeric_limits<uInt>::max());
         zs.next_in = const_cast<Bytef*>(source);
@@ -84,12 +108,13 @@ CFlate_Filter::~CFlate_Filter()
     g_flateMutex.unlock();
 }
 
-void CFlate_Filter::Reset(const uint8_t* data, size_t length)
+void CFlate_Filter::Reset(const uint8_t* data, size_t length, InputBuffer* buffer)
 {
     m->End();
     m->Init();
     m->source = data;
     m->sourceLength = data ? length : 0;
+    m->buffer = buffer;
 }
 
 // Inflates into `dest` until it is full or the input is used up. A data error
@@ -190,6 +215,126 @@ bool CFlate_Filter::DecodeBytes(const uint8_t* data, int32_t length, uint8_t*& o
     const bool ok = sink.Size() > 0 && !sink.Overflowed() && !RowRejected();
     sink.Release(out, outLength);
     return ok;
+}
+
+bool CFlate_Filter::DecodeTo(InputBuffer* source, OutputBuffer* target)
+{
+    if (!source || !target)
+        return false;
+    Reset(nullptr, 0, source);
+    const int64_t limit = GetDecodeOutputLimit();
+    int64_t total = 0;
+    bool ok = true;
+    uint8_t chunk[kAreaSize];
+    try {
+        for (;;) {
+            const int32_t n = GetBytes(chunk, kAreaSize);
+            if (n <= 0)
+                break;
+            if (total + n > limit) {
+                target->Write(chunk, int32_t(limit - total));
+                ok = false; // past the decode output limit
+                break;
+            }
+            target->Write(chunk, n);
+            total += n;
+            if (n < kAreaSize)
+                break;
+        }
+        // A file target reports a failed last write only when asked to write now.
+        if (auto* file = dynamic_cast<CFile_Output_Buffer*>(target))
+            file->FlushPending();
+    } catch (const CCore_Exception&) {
+        ok = false; // the target's file did not take the bytes
+    }
+    m->buffer = nullptr; // the source is the caller's: do not keep it
+    return ok && !RowRejected();
+}
+
+bool FlateEncodeStream(InputBuffer& source, OutputBuffer& target)
+{
+    z_stream zs{};
+    if (deflateInit2(&zs, kLevel, Z_DEFLATED, kWindowBits, kMemLevel, Z_DEFAULT_STRATEGY) != Z_OK)
+        return false;
+    uint8_t input[kAreaSize];
+    uint8_t output[kAreaSize];
+    bool ok = true;
+    try {
+        int flush = Z_NO_FLUSH;
+        while (ok && flush != Z_FINISH) {
+            const int32_t n = source.Read(input, kAreaSize);
+            // Read answers short only at the end of the source.
+            flush = (n < kAreaSize || source.AtEnd()) ? Z_FINISH : Z_NO_FLUSH;
+            zs.next_in = input;
+            zs.avail_in = uInt(std::max(n, 0));
+            int r = Z_OK;
+            do {
+                zs.next_out = output;
+                zs.avail_out = kAreaSize;
+                r = deflate(&zs, flush);
+                if (r == Z_STREAM_ERROR) {
+                    ok = false;
+                    break;
+                }
+                const int32_t produced = kAreaSize - int32_t(zs.avail_out);
+                if (produced > 0)
+                    target.Write(output, produced);
+            } while (zs.avail_out == 0 || (flush == Z_FINISH && r != Z_STREAM_END));
+        }
+    } catch (const CCore_Exception&) {
+        ok = false;
+    }
+    deflateEnd(&zs);
+    return ok;
+}
+
+namespace {
+
+// True when the path names an existing file whose write permission bits are
+// all cleared: such a file is not to be replaced.
+bool IsReadOnlyFile(const std::filesystem::path& path)
+{
+    std::error_code ec;
+    const auto status = std::filesystem::status(path, ec);
+    if (ec || !std::filesystem::exists(status))
+        return false;
+    using std::filesystem::perms;
+    return (status.permissions() & (perms::owner_write | perms::group_write | perms::others_write)) == perms::none;
+}
+
+// Decodes the stream's raw bytes from the PDF file into `output`.
+bool DecodeIntoFile(const PDFObjectStream& stream, PDFFile& file, Common::File& output)
+{
+    FileInputBuffer source(&file, stream.GetDataOffset(), 4096);
+    CFile_Output_Buffer target(&output, 1024);
+    CFlate_Filter filter;
+    return filter.DecodeTo(&source, &target);
+}
+
+} // namespace
+
+bool DecodeFlateStreamToFile(const PDFObjectStream& stream, PDFFile& file, const std::u16string& outputPath)
+{
+    if (!HasSingleFilter(stream, &file, "FlateDecode") || outputPath.empty())
+        return false;
+    const std::filesystem::path target(WStringToUtf8(outputPath));
+    if (IsReadOnlyFile(target))
+        return false;
+    std::u16string folder = Utf8ToWString(target.parent_path().string());
+    if (folder.empty())
+        folder = u".";
+    const std::u16string temporaryPath = Common::MakeUniqueFileName(u"tmp", folder);
+    Common::File output;
+    if (!output.Create(temporaryPath))
+        return false;
+    const bool decoded = DecodeIntoFile(stream, file, output);
+    output.Close();
+    const std::string temporary = WStringToUtf8(temporaryPath);
+    if (!decoded || std::rename(temporary.c_str(), target.c_str()) != 0) {
+        std::remove(temporary.c_str());
+        return false;
+    }
+    return true;
 }
 
 bool FlateEncode(const uint8_t* data, int32_t length, uint8_t*& out, int32_t& outLength)

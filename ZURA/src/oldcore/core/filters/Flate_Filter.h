@@ -4,11 +4,14 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 namespace Core {
 
 class InputBuffer;
 class OutputBuffer;
+class PDFFile;
+class PDFObjectStream;
 
 // Pull-style Flate decoder. Every instance holds one process-wide mutex from
 // construction to destruction, so Flate decoding in the process is serialised;
@@ -25,12 +28,19 @@ public:
     // within the decode output limit; the bytes produced are returned either way.
     bool DecodeBytes(const uint8_t* data, int32_t length, uint8_t*& out, int32_t& outLength);
 
+    // Decodes everything the source holds into the target, then writes the
+    // target's pending bytes out. A damaged stream gives the bytes before the
+    // damage and still succeeds. False for a null source or target, when the
+    // output would pass the decode output limit (the bytes up to it are
+    // written), or when the target's file does not take the bytes.
+    bool DecodeTo(InputBuffer* source, OutputBuffer* target);
+
 protected:
     int32_t GetRawBytes(uint8_t* dest, int32_t count) override;
 
 private:
     struct Impl;
-    void Reset(const uint8_t* data, size_t length);
+    void Reset(const uint8_t* data, size_t length, InputBuffer* buffer = nullptr);
     bool RefillOutput();
     size_t Inflate(uint8_t* dest, size_t capacity);
 
@@ -42,5 +52,18 @@ private:
 // bytes; `outLength` is the compressed size. False (outputs null and 0) for an
 // empty input or a compression failure.
 bool FlateEncode(const uint8_t* data, int32_t length, uint8_t*& out, int32_t& outLength);
+
+// Compresses everything the source holds into the target as one zlib stream
+// (same settings as FlateEncode), reading and writing 4096 bytes at a time.
+// Takes no lock. False when zlib fails or the target's file does not take
+// the bytes.
+bool FlateEncodeStream(InputBuffer& source, OutputBuffer& target);
+
+// Decodes the data of a stream whose only filter is FlateDecode straight from
+// the PDF file into the file at `outputPath` (/DecodeParms and encryption are
+// not applied). The bytes go to a temporary file beside the target, which
+// replaces the target only when the decode succeeded, so a failure leaves an
+// existing file untouched. False for any other filter chain.
+bool DecodeFlateStreamToFile(const PDFObjectStream& stream, PDFFile& file, const std::u16string& outputPath);
 
 } // namespace Core
