@@ -23,6 +23,7 @@ const Subcommand kSubcommands[] = {
     {"objects", "objects FILE [--password PW]", pdfprobe::RunObjects},
     {"stream", "stream FILE N [--password PW] [--raw]", pdfprobe::RunStream},
     {"trailer", "trailer FILE", pdfprobe::RunTrailer},
+    {"encryption", "encryption FILE [--password PW]", pdfprobe::RunEncryption},
     {"pages", "pages FILE [--password PW]", pdfprobe::RunPages},
     {"info", "info FILE [--password PW]", pdfprobe::RunInfo},
     {"labels", "labels FILE [--password PW]", pdfprobe::RunLabels},

@@ -32,6 +32,9 @@ int RunAttachments(const std::vector<std::string>& args);
 int RunExtract(const std::vector<std::string>& args);
 int RunOcgs(const std::vector<std::string>& args);
 
+// probe_encryption.cpp
+int RunEncryption(const std::vector<std::string>& args);
+
 // probe_save.cpp
 int RunSave(const std::vector<std::string>& args);
 
