@@ -356,3 +356,57 @@ std::u16string MakeUniqueFileName(const std::u16string& extension, const std::u1
 }
 
 } // namespace Common
+
+namespace Common {
+
+namespace {
+
+// True when the path names an existing file whose write permission bits are
+// all cleared: such a file is not to be replaced.
+bool IsReadOnlyFile(const std::filesystem::path& path)
+{
+    std::error_code ec;
+    const auto status = std::filesystem::status(path, ec);
+    if (ec || !std::filesystem::exists(status))
+        return false;
+    using std::filesystem::perms;
+    return (status.permissions() & (perms::owner_write | perms::group_write | perms::others_write)) == perms::none;
+}
+
+} // namespace
+
+bool WriteFileReplacing(const std::u16string& target, const std::function<bool(File&)>& write)
+{
+    if (target.empty())
+        return false;
+    const std::filesystem::path targetPath(Core::WStringToUtf8(target));
+    if (IsReadOnlyFile(targetPath))
+        return false;
+    std::u16string folder = Core::Utf8ToWString(targetPath.parent_path().string());
+    if (folder.empty())
+        folder = u".";
+    const std::u16string temporaryPath = MakeUniqueFileName(u"tmp", folder);
+    const std::filesystem::path temporary(Core::WStringToUtf8(temporaryPath));
+    File output;
+    if (!output.Create(temporaryPath))
+        return false;
+    bool written = false;
+    try {
+        written = write(output);
+    } catch (...) {
+        output.Close();
+        std::filesystem::remove(temporary);
+        throw;
+    }
+    output.Close();
+    std::error_code ec;
+    if (written)
+        std::filesystem::rename(temporary, targetPath, ec);
+    if (!written || ec) {
+        std::filesystem::remove(temporary, ec);
+        return false;
+    }
+    return true;
+}
+
+} // namespace Common

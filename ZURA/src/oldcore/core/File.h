@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 
@@ -80,5 +81,12 @@ private:
 // directory stands for the core's temporary folder (the second resource
 // path), or the system's temporary folder when the core was given none.
 std::u16string MakeUniqueFileName(const std::u16string& extension, const std::u16string& directory);
+
+// Writes a file so that its target is never left half-written: `write`
+// fills a new temporary file in the target's folder, which then replaces
+// the target. When `write` answers false, or anything fails, the temporary
+// file is removed and an existing target stays as it was. A target whose
+// write permission bits are all cleared is refused.
+bool WriteFileReplacing(const std::u16string& target, const std::function<bool(File&)>& write);
 
 } // namespace Common

@@ -87,6 +87,10 @@ public:
     bool Decode_Stream(PDFObjectStream& stream) override;
     PDFObjectStream* Load_Source_Stream(const PDFObjectReference& reference);
     PDFObjectStream* Load_Decrypt_Stream(const PDFObjectReference& reference);
+    // Writes the stream's decoded content to a file at `path`, which is
+    // replaced only when the whole content was written. False when the data
+    // cannot be read or decoded, or the file cannot be written.
+    bool Save_Stream_To_File(PDFObjectStream& stream, const std::u16string& path);
 
     // --- Parsing from a buffer positioned at the object ----------------
     std::shared_ptr<PDFObjectIndirect> Load_Indirect_Object(InputBuffer& buffer, int32_t number);

@@ -17,7 +17,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <limits>
 #include <mutex>
 #include <new>
@@ -290,18 +289,6 @@ bool FlateEncodeStream(InputBuffer& source, OutputBuffer& target)
 
 namespace {
 
-// True when the path names an existing file whose write permission bits are
-// all cleared: such a file is not to be replaced.
-bool IsReadOnlyFile(const std::filesystem::path& path)
-{
-    std::error_code ec;
-    const auto status = std::filesystem::status(path, ec);
-    if (ec || !std::filesystem::exists(status))
-        return false;
-    using std::filesystem::perms;
-    return (status.permissions() & (perms::owner_write | perms::group_write | perms::others_write)) == perms::none;
-}
-
 // Decodes the stream's raw bytes from the PDF file into `output`.
 bool DecodeIntoFile(const PDFObjectStream& stream, PDFFile& file, Common::File& output)
 {
@@ -315,26 +302,10 @@ bool DecodeIntoFile(const PDFObjectStream& stream, PDFFile& file, Common::File& 
 
 bool DecodeFlateStreamToFile(const PDFObjectStream& stream, PDFFile& file, const std::u16string& outputPath)
 {
-    if (!HasSingleFilter(stream, &file, "FlateDecode") || outputPath.empty())
+    if (!HasSingleFilter(stream, &file, "FlateDecode"))
         return false;
-    const std::filesystem::path target(WStringToUtf8(outputPath));
-    if (IsReadOnlyFile(target))
-        return false;
-    std::u16string folder = Utf8ToWString(target.parent_path().string());
-    if (folder.empty())
-        folder = u".";
-    const std::u16string temporaryPath = Common::MakeUniqueFileName(u"tmp", folder);
-    Common::File output;
-    if (!output.Create(temporaryPath))
-        return false;
-    const bool decoded = DecodeIntoFile(stream, file, output);
-    output.Close();
-    const std::string temporary = WStringToUtf8(temporaryPath);
-    if (!decoded || std::rename(temporary.c_str(), target.c_str()) != 0) {
-        std::remove(temporary.c_str());
-        return false;
-    }
-    return true;
+    return Common::WriteFileReplacing(
+        outputPath, [&](Common::File& output) { return DecodeIntoFile(stream, file, output); });
 }
 
 bool FlateEncode(const uint8_t* data, int32_t length, uint8_t*& out, int32_t& outLength)

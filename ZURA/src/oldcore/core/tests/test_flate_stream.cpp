@@ -121,8 +121,9 @@ TEST(FlateStream, DamagedInputKeepsWhatWasInflated)
         ASSERT_FALSE(d.bytes.empty()) << c.name;
         EXPECT_EQ(d.bytes, whole) << c.name;
         ASSERT_LE(d.bytes.size(), plain.size()) << c.name;
-        if (c.prefix)
+        if (c.prefix) {
             EXPECT_TRUE(std::equal(d.bytes.begin(), d.bytes.end(), plain.begin())) << c.name;
+        }
     }
     // A wrong header produces nothing.
     Core::CFlate_Filter filter;

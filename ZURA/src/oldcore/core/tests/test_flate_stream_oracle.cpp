@@ -94,3 +94,46 @@ TEST(FlateStreamOracle, EncodeStreamInflatesWithZlibFlate)
         EXPECT_EQ(RunTool("zlib-flate -uncompress < " + Quote(dir.Path() / "packed.bin")), plain) << lines;
     }
 }
+
+TEST(FlateStreamOracle, SaveStreamToFileEqualsQpdfForEveryKindOfStream)
+{
+    if (!HasTool("qpdf"))
+        GTEST_SKIP() << "qpdf not installed";
+    loadertest::TempDir dir;
+    // Object 3 stays unfiltered, 4 is Flate, 5 a two-filter chain; qpdf
+    // compresses 3 in the Flate copy and encrypts all in the AES copy.
+    const std::string text = PageText(400);
+    std::string hex;
+    for (unsigned char c : PageText(50)) {
+        static const char digits[] = "0123456789ABCDEF";
+        hex += digits[c >> 4];
+        hex += digits[c & 15];
+    }
+    dir.Write("plain.pdf", StreamsFile({{"", text}, {"", PageText(20)}, {"/Filter /ASCIIHexDecode", hex + ">"}}));
+    const auto plain = dir.Path() / "plain.pdf";
+    const auto flate = dir.Path() / "flate.pdf";
+    const auto aes = dir.Path() / "aes.pdf";
+    RunTool("qpdf --compress-streams=y --decode-level=none --object-streams=disable " + Quote(plain) + " " +
+        Quote(flate) + " 2>&1");
+    RunTool("qpdf --encrypt '' owner 256 -- " + Quote(flate) + " " + Quote(aes) + " 2>&1");
+    ASSERT_TRUE(std::filesystem::exists(flate));
+    ASSERT_TRUE(std::filesystem::exists(aes));
+
+    for (const auto& pdf : {plain, flate, aes}) {
+        Core::PDFFile file;
+        file.Load(Wide(pdf), nullptr);
+        ASSERT_TRUE(file.Authenticate(u""));
+        for (uint32_t number = 3; number <= 5; ++number) {
+            SCOPED_TRACE(pdf.filename().string() + " object " + std::to_string(number));
+            Core::PDFObjectStream* stream = StreamAt(file, number);
+            ASSERT_NE(stream, nullptr);
+            const auto target = dir.Path() / "out.bin";
+            dir.Write("out.bin", "an older file of the same name");
+            ASSERT_TRUE(file.Save_Stream_To_File(*stream, Wide(target)));
+            const std::string expected = RunTool("qpdf --show-object=" + std::to_string(number) +
+                " --filtered-stream-data " + Quote(pdf));
+            EXPECT_FALSE(expected.empty());
+            EXPECT_EQ(ReadAll(target), expected);
+        }
+    }
+}
