@@ -1,9 +1,45 @@
 #!/usr/bin/env bash
 # Installs, builds and runs the main job on a sample: the service provider
 # loads every module of the modules directory and lists the service objects
-# each one offers.
+# each one offers; then the PDF core opens a sample document, prints its
+# pages and information, inserts a page, saves the result encrypted with
+# AES-256 and opens the saved file again with its password.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 bash scripts/build.sh release
-exec build/release/bin/modlist build/release/modules
+build/release/bin/modlist build/release/modules
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+probe=build/release/bin/pdfprobe
+
+# A two-page sample: written by hand without a cross-reference table, which
+# qpdf rebuilds.
+cat > "$work/draft.pdf" <<'PDF'
+%PDF-1.7
+1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj
+2 0 obj << /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 /MediaBox [0 0 595 842] >> endobj
+3 0 obj << /Type /Page /Parent 2 0 R /Contents 5 0 R /Resources << /Font << /F1 6 0 R >> >> >> endobj
+4 0 obj << /Type /Page /Parent 2 0 R /Rotate 90 /Contents 5 0 R /Resources << /Font << /F1 6 0 R >> >> >> endobj
+5 0 obj << /Length 44 >> stream
+BT /F1 24 Tf 72 720 Td (Hello, PDF!) Tj ET
+endstream endobj
+6 0 obj << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> endobj
+7 0 obj << /Title (Sample document) /Author (Demo) >> endobj
+trailer << /Root 1 0 R /Info 7 0 R >>
+%%EOF
+PDF
+qpdf "$work/draft.pdf" "$work/sample.pdf" 2>/dev/null || [ $? -eq 3 ]
+
+run() { echo; echo "== pdfprobe $*"; "$probe" "$@" | grep -v '^key='; }
+run pages "$work/sample.pdf"
+run info "$work/sample.pdf"
+run insert-blank "$work/sample.pdf" "$work/edited.pdf" 1 300 400
+run save "$work/edited.pdf" "$work/secured.pdf" --set-info Title=Edited --security 4 user owner
+run encryption "$work/secured.pdf" --password user
+run pages "$work/secured.pdf" --password user
+run info "$work/secured.pdf" --password owner
+echo
+echo "== qpdf --check of the saved file"
+qpdf --check --password=user "$work/secured.pdf" | tail -1
