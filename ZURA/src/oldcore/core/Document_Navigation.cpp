@@ -7,6 +7,7 @@
 #include "Core_Exception.h"
 #include "Embedded_Files_Manager.h"
 #include "OCProperties.h"
+#include "Optimized_Save_Manager.h"
 #include "PDF_Action.h"
 #include "PDF_Outline_Hierarchy.h"
 #include "PDF_Root.h"
@@ -101,7 +102,10 @@ void Document::CommitNavigationObjects()
         if (std::unique_ptr<PDFObject> first = tree ? tree->Save() : nullptr)
             scripts.Set(name, std::shared_ptr<PDFObject>(std::move(first)));
     }
-    if (m_attachments)
+    // An optimised save asked to drop attachments empties the name tree.
+    if (OptimizedSaveManager::Instance().DropsAttachments())
+        m_root->GetNamesDictionary().GetEmbeddedFiles().GetMap().clear();
+    else if (m_attachments)
         m_attachments->Save(m_root->GetNamesDictionary().GetEmbeddedFiles());
     if (m_ocProperties) {
         std::shared_ptr<PDFObjectReference> reference = m_ocProperties->Save();

@@ -7,6 +7,8 @@
 #include "Core_Exception.h"
 #include "Core_Strings.h"
 #include "ISaveContext.h"
+#include "Optimized_Save_Manager.h"
+#include "PDFPage.h"
 #include "PDFPageTree.h"
 #include "PDF_Objects.h"
 #include "PDF_Root.h"
@@ -114,6 +116,14 @@ bool AnySignedField(PDFObjectArray* fields, IPDFFile& file, std::set<uint32_t>& 
     return false;
 }
 
+// During an optimised save a page nobody changed has its /Resources rebuilt
+// from its resource repository, so that resources it no longer uses are not
+// written. Pages do not keep a resource repository yet; until they do, an
+// unchanged page is written as it was read.
+void RewriteUnchangedPageResources(Document&, int32_t)
+{
+}
+
 } // namespace
 
 bool Document::HasSignedSignatures()
@@ -133,11 +143,20 @@ int32_t Document::CommitObjectChanges(const FileInfoSaveOptions& options, ISaveC
     const int32_t count = GetPageCount();
     if (count == 0)
         return SaveNoPages;
+    const OptimizedSaveManager& optimized = OptimizedSaveManager::Instance();
+    if (optimized.DropsOutlines() && m_outlines)
+        DropOutlines();
+    const bool optimizeUnchangedPages = optimized.IsInForce();
     if (context)
         context->OnPagesSaving(count);
     for (int32_t i = 0; i < count; ++i) {
         // A page's content is written back by the page-content model; the
         // page dictionaries themselves go with the page tree below.
+        if (optimizeUnchangedPages) {
+            std::shared_ptr<Page> page = GetPageWithoutLoad(i);
+            if (!page || !page->IsModified())
+                RewriteUnchangedPageResources(*this, i);
+        }
         if (context)
             context->OnPageSaved(i);
         if (IsSaveCancelled(context))

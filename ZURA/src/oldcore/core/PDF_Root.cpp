@@ -2,6 +2,7 @@
 
 #include "Advanced_PDF_Objects.h"
 #include "Core_Exception.h"
+#include "Optimized_Save_Manager.h"
 #include "PDF_Objects.h"
 
 namespace Core {
@@ -20,12 +21,11 @@ std::unique_ptr<PDFObject> CloneOf(const PDFObject* object)
     return std::unique_ptr<PDFObject>(object ? object->Clone() : nullptr);
 }
 
-// An optimised save may drop /Metadata from the catalog; the process-wide
-// optimised-save settings that decide it arrive with the save options. Until
-// then the catalog always keeps its metadata.
+// An optimised save in force with its metadata settings enabled and the
+// metadata option 0 set leaves /Metadata out of the catalog.
 bool OptimizedSaveDropsMetadata()
 {
-    return false;
+    return OptimizedSaveManager::Instance().MetadataOptionActive(MetadataOptimizeSettings::DropCatalogMetadata);
 }
 
 } // namespace
