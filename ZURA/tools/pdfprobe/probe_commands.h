@@ -31,6 +31,7 @@ int RunOutline(const std::vector<std::string>& args);
 int RunAttachments(const std::vector<std::string>& args);
 int RunExtract(const std::vector<std::string>& args);
 int RunOcgs(const std::vector<std::string>& args);
+int RunAttach(const std::vector<std::string>& args);
 
 // probe_encryption.cpp
 int RunEncryption(const std::vector<std::string>& args);

@@ -2,6 +2,8 @@
 //   depth <TAB> title <TAB> open|closed <TAB> target page (1-based, or -)
 // pdfprobe attachments FILE: one line per attachment: name <TAB> size
 // pdfprobe extract IN NAME OUT: writes the attachment's content to OUT
+// pdfprobe attach IN OUT PATH: IN with the file at PATH added as an
+//   attachment named by its file name, saved to OUT (full save)
 // pdfprobe ocgs FILE: one line per optional-content group, in reference
 //   order: name <TAB> ON|OFF in the default configuration
 // Text is printed as UTF-8.
@@ -16,10 +18,12 @@
 #include "OCProperties.h"
 #include "PDF_Action_Kinds.h"
 #include "PDF_Destination.h"
+#include "PDF_File_Info.h"
 #include "PDF_File_Specification.h"
 #include "PDF_Objects.h"
 #include "PDF_Outline_Hierarchy.h"
 
+#include <filesystem>
 #include <iostream>
 
 namespace pdfprobe {
@@ -140,6 +144,29 @@ int RunOcgs(const std::vector<std::string>& args)
         const bool on = !config || config->IsOn(group.get());
         std::cout << Core::WStringToUtf8(group->GetName()) << '\t' << (on ? "ON" : "OFF") << '\n';
     }
+    return 0;
+}
+
+int RunAttach(const std::vector<std::string>& args)
+{
+    Arguments parsed = ParseArguments(args, {"--password"});
+    if (parsed.positional.size() != 3)
+        throw UsageError("expected IN OUT PATH");
+    const auto& p = parsed.positional;
+    const std::u16string path = Core::Utf8ToWString(p[2]);
+    const std::filesystem::path source(path);
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(source, error))
+        throw ProbeError("not a readable file: " + p[2]);
+    auto document = Open(p[0], parsed.password);
+    auto specification = Core::EmbeddedFileManager::CreateFromFile(path);
+    if (!specification)
+        throw ProbeError("cannot read " + p[2]);
+    document->GetEmbeddedFileManager()->Set(source.filename().u16string(), specification);
+    document->SetModified(true);
+    const int32_t result = document->Save(Core::Utf8ToWString(p[1]), false, nullptr, Core::FileInfoSaveOptions{});
+    if (result != Core::Document::SaveOk)
+        throw ProbeError("saving failed with result " + std::to_string(result));
     return 0;
 }
 
