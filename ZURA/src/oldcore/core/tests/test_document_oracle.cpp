@@ -4,6 +4,7 @@
 // (document/compare_with_tools.py), over fixtures made at test time by
 // document/make_fixtures.py and over the loader's fixtures.
 #include "Core_Strings.h"
+#include "oracle_test_util.h"
 #include "PDF_File.h"
 #include "loader_test_util.h"
 
@@ -19,23 +20,12 @@ using loadertest::TempDir;
 
 namespace {
 
+using oracletest::Shell;
+using oracletest::Quote;
+using oracletest::kProbe;
+using oracletest::kPython;
+
 const std::string kScripts = std::string(ZURA_TEST_SOURCE_DIR) + "/";
-const std::string kProbe = std::string(ZURA_BINARY_DIR) + "/bin/pdfprobe";
-const std::string kPython = "/usr/bin/python3";
-
-int Shell(const std::string& command)
-{
-    const int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-std::string Quote(const std::string& text)
-{
-    std::string out = "'";
-    for (char c : text)
-        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
 
 class DocumentOracle : public ::testing::Test {
 protected:

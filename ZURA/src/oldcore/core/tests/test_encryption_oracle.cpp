@@ -3,6 +3,7 @@
 // password equal what `qpdf --show-encryption-key` derives; a wrong password
 // exits 1 where the user password is not empty.
 #include "loader_test_util.h"
+#include "oracle_test_util.h"
 
 #include <gtest/gtest.h>
 
@@ -19,30 +20,9 @@ using loadertest::TempDir;
 
 namespace {
 
-const std::string kProbe = std::string(ZURA_BINARY_DIR) + "/bin/pdfprobe";
-
-std::string Quote(const std::string& text)
-{
-    std::string out = "'";
-    for (char c : text)
-        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-
-// Runs a shell command; its standard output and exit status.
-std::pair<std::string, int> Capture(const std::string& command)
-{
-    std::string output;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return {output, -1};
-    char chunk[4096];
-    size_t n;
-    while ((n = fread(chunk, 1, sizeof chunk, pipe)) > 0)
-        output.append(chunk, n);
-    const int status = pclose(pipe);
-    return {output, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
-}
+using oracletest::Quote;
+using oracletest::Capture;
+using oracletest::kProbe;
 
 std::string Field(const std::string& text, const std::string& pattern)
 {

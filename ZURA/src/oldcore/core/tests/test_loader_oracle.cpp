@@ -3,6 +3,7 @@
 // and compared with `qpdf --json=1 --json-key=objects` after normalisation
 // (loader/compare_objects.py). Also pdfprobe's exit statuses.
 #include "loader_test_util.h"
+#include "oracle_test_util.h"
 
 #include <gtest/gtest.h>
 
@@ -16,23 +17,12 @@ using loadertest::TempDir;
 
 namespace {
 
+using oracletest::Shell;
+using oracletest::Quote;
+using oracletest::kProbe;
+using oracletest::kPython;
+
 const std::string kScripts = std::string(ZURA_TEST_SOURCE_DIR) + "/loader/";
-const std::string kProbe = std::string(ZURA_BINARY_DIR) + "/bin/pdfprobe";
-const std::string kPython = "/usr/bin/python3";
-
-int Shell(const std::string& command)
-{
-    const int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-std::string Quote(const std::string& text)
-{
-    std::string out = "'";
-    for (char c : text)
-        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
 
 class LoaderOracle : public ::testing::Test {
 protected:

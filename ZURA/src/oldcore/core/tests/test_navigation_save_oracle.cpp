@@ -4,6 +4,7 @@
 // states saved by the document and read by qpdf and pikepdf
 // (navigation/navigation_save_check.py). Fixtures are made at test time.
 #include "Document.h"
+#include "oracle_test_util.h"
 #include "OCConfig.h"
 #include "OCG.h"
 #include "OCProperties.h"
@@ -27,14 +28,10 @@
 
 namespace {
 
-const std::string kScripts = std::string(ZURA_TEST_SOURCE_DIR) + "/navigation/";
-const std::string kProbe = std::string(ZURA_BINARY_DIR) + "/bin/pdfprobe";
+using oracletest::Shell;
+using oracletest::kProbe;
 
-int Shell(const std::string& command)
-{
-    const int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+const std::string kScripts = std::string(ZURA_TEST_SOURCE_DIR) + "/navigation/";
 
 int Check(const std::string& arguments)
 {

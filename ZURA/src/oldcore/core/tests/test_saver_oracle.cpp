@@ -5,6 +5,7 @@
 // give the revisions and methods of their kind, and removing them gives a
 // plain file.
 #include "loader_test_util.h"
+#include "oracle_test_util.h"
 
 #include <gtest/gtest.h>
 
@@ -17,23 +18,12 @@ using loadertest::TempDir;
 
 namespace {
 
+using oracletest::Shell;
+using oracletest::Quote;
+using oracletest::kProbe;
+using oracletest::kPython;
+
 const std::string kScripts = std::string(ZURA_TEST_SOURCE_DIR) + "/";
-const std::string kProbe = std::string(ZURA_BINARY_DIR) + "/bin/pdfprobe";
-const std::string kPython = "/usr/bin/python3";
-
-int Shell(const std::string& command)
-{
-    const int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-std::string Quote(const std::string& text)
-{
-    std::string out = "'";
-    for (char c : text)
-        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
 
 class SaverOracle : public ::testing::Test {
 protected:
