@@ -16,7 +16,7 @@ probe=$build/bin/pdfprobe
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-/usr/bin/python3 ZURA/src/oldcore/core/tests/loader/make_fixtures.py "$work/fixtures" >/dev/null
+/usr/bin/python3 ZURA/src/oldcore/core/tests/file/loader/make_fixtures.py "$work/fixtures" >/dev/null
 # The base file has two pages; repeat it until the page count is reached.
 args=()
 for ((i = 0; i < pages / 2; i++)); do args+=("$work/fixtures/classic.pdf" 1-2); done

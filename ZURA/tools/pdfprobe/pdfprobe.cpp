@@ -4,7 +4,7 @@
 #include "probe_commands.h"
 #include "probe_common.h"
 
-#include "Core_Exception.h"
+#include "base/Core_Exception.h"
 
 #include <cstring>
 #include <exception>

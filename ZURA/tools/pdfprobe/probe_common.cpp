@@ -1,9 +1,9 @@
 #include "probe_common.h"
 
-#include "Core_Strings.h"
-#include "Output_Buffer.h"
-#include "PDF_File.h"
-#include "PDF_Objects.h"
+#include "base/Core_Strings.h"
+#include "cos/Output_Buffer.h"
+#include "file/PDF_File.h"
+#include "cos/PDF_Objects.h"
 
 #include <algorithm>
 #include <charconv>

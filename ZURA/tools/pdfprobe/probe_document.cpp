@@ -5,10 +5,10 @@
 #include "probe_commands.h"
 #include "probe_common.h"
 
-#include "Core_Strings.h"
-#include "Document.h"
-#include "PDFPage.h"
-#include "PDF_Objects.h"
+#include "base/Core_Strings.h"
+#include "document/Document.h"
+#include "pages/PDFPage.h"
+#include "cos/PDF_Objects.h"
 
 #include <algorithm>
 #include <charconv>

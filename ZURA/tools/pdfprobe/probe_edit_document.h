@@ -4,8 +4,8 @@
 
 #include "probe_common.h"
 
-#include "Core_Strings.h"
-#include "Document.h"
+#include "base/Core_Strings.h"
+#include "document/Document.h"
 
 #include <memory>
 #include <string>

@@ -4,7 +4,7 @@
 #include "probe_commands.h"
 #include "probe_common.h"
 
-#include "PDF_File.h"
+#include "file/PDF_File.h"
 #include "crypt/Crypt_System.h"
 
 #include <cstdio>

@@ -3,7 +3,7 @@
 #include "probe_commands.h"
 #include "probe_edit_document.h"
 
-#include "PDF_Page_Labels.h"
+#include "pages/PDF_Page_Labels.h"
 
 #include <iostream>
 

@@ -2,11 +2,11 @@
 #include "probe_commands.h"
 #include "probe_common.h"
 
-#include "CPDF_Xref_Table.h"
-#include "Core_Exception.h"
-#include "Core_Strings.h"
-#include "PDF_File.h"
-#include "PDF_Objects.h"
+#include "file/CPDF_Xref_Table.h"
+#include "base/Core_Exception.h"
+#include "base/Core_Strings.h"
+#include "file/PDF_File.h"
+#include "cos/PDF_Objects.h"
 
 #include <cstdio>
 #include <iostream>

@@ -7,8 +7,8 @@
 #include "probe_commands.h"
 #include "probe_edit_document.h"
 
-#include "Document_Page_Edit.h"
-#include "PDF_File_Info.h"
+#include "pages/Document_Page_Edit.h"
+#include "document/PDF_File_Info.h"
 
 #include <charconv>
 #include <iostream>

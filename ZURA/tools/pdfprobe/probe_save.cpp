@@ -8,10 +8,10 @@
 #include "probe_commands.h"
 #include "probe_common.h"
 
-#include "Core_Strings.h"
-#include "PDF_File.h"
-#include "PDF_File_Saver.h"
-#include "PDF_Objects.h"
+#include "base/Core_Strings.h"
+#include "file/PDF_File.h"
+#include "file/PDF_File_Saver.h"
+#include "cos/PDF_Objects.h"
 #include "crypt/Crypt_System.h"
 
 #include <optional>

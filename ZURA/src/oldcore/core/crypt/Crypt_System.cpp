@@ -1,8 +1,8 @@
 #include "crypt/Crypt_System.h"
 
-#include "CPDF_Xref_Table.h"
-#include "Output_Buffer.h"
-#include "PDF_Objects.h"
+#include "file/CPDF_Xref_Table.h"
+#include "cos/Output_Buffer.h"
+#include "cos/PDF_Objects.h"
 #include "crypt/Crypt_Algorithm.h"
 #include "crypt/Crypt_Algorithm_Factory.h"
 

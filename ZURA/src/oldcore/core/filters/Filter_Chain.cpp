@@ -1,7 +1,7 @@
 #include "filters/Filter_Chain.h"
 
-#include "IPDFFile.h"
-#include "PDF_Objects.h"
+#include "file/IPDFFile.h"
+#include "cos/PDF_Objects.h"
 #include "filters/CCITT_Fax_Decoder.h"
 #include "filters/Codecs.h"
 #include "filters/Flate_Filter.h"

@@ -1,7 +1,7 @@
 #include "filters/Resample.h"
 
-#include "ColorSpace.h"
-#include "Image.h"
+#include "graphics/ColorSpace.h"
+#include "graphics/Image.h"
 
 #include <algorithm>
 #include <cmath>

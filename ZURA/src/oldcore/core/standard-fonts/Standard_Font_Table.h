@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "Font_Description.h"
+#include "fonts/Font_Description.h"
 
 namespace Core {
 

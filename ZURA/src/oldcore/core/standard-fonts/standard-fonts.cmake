@@ -48,20 +48,20 @@ endif()
 
 # Every glyph width compared with what fontTools' AFM reader finds in the jar.
 zura_add_test(core_standard_fonts_oracle
-  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/oracle_standard_fonts.cpp
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/standard-fonts/oracle_standard_fonts.cpp
   LIBS zura_core
   LABELS oracle)
 if(TARGET core_standard_fonts_oracle)
   target_compile_definitions(core_standard_fonts_oracle PRIVATE
     ZURA_SYSTEM_PYTHON="${ZURA_SYSTEM_PYTHON}"
     ZURA_PDFBOX_JAR="${ZURA_PDFBOX_JAR}"
-    ZURA_AFM_ORACLE_SCRIPT="${CMAKE_CURRENT_SOURCE_DIR}/tests/standard_fonts_afm_oracle.py")
+    ZURA_AFM_ORACLE_SCRIPT="${CMAKE_CURRENT_SOURCE_DIR}/tests/standard-fonts/standard_fonts_afm_oracle.py")
 endif()
 
 # The generator refuses AFM files other than Adobe's.
 if(ZURA_BUILD_TESTS AND NOT ZURA_TSAN_ONLY)
   add_test(NAME core_standard_fonts_generator_checks
-    COMMAND ${ZURA_SYSTEM_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/tests/standard_fonts_generator_check.py
+    COMMAND ${ZURA_SYSTEM_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/tests/standard-fonts/standard_fonts_generator_check.py
             ${zura_standard_fonts_dir}/generate_widths.py ${ZURA_PDFBOX_JAR}
             ${CMAKE_CURRENT_BINARY_DIR}/standard-fonts-generator-check)
   set_tests_properties(core_standard_fonts_generator_checks PROPERTIES TIMEOUT 120)

@@ -3,7 +3,7 @@
 // marks the stream decoded.
 #pragma once
 
-#include "PDF_Objects.h"
+#include "cos/PDF_Objects.h"
 
 #include <map>
 #include <memory>

@@ -1,9 +1,9 @@
 // Helpers shared by the Cos object, tokenizer and parser tests.
 #pragma once
 
-#include "Core_Exception.h"
-#include "Output_Buffer.h"
-#include "PDF_Objects.h"
+#include "base/Core_Exception.h"
+#include "cos/Output_Buffer.h"
+#include "cos/PDF_Objects.h"
 
 #include <gtest/gtest.h>
 

@@ -29,7 +29,7 @@ inline std::vector<QpdfCryptCase> LoadQpdfCryptCases()
     // Each test runs in its own process, possibly in parallel: the files are
     // made once into a private folder that is then renamed into place.
     const std::string dir = std::string(ZURA_TEST_BINARY_DIR) + "/crypt_fixtures";
-    const std::string script = std::string(ZURA_TEST_SOURCE_DIR) + "/make_crypt_fixtures.py";
+    const std::string script = std::string(ZURA_TEST_SOURCE_DIR) + "/crypt/make_crypt_fixtures.py";
     struct stat made {}, source {};
     const bool fresh = ::stat((dir + "/crypt_cases.txt").c_str(), &made) == 0 &&
                        ::stat(script.c_str(), &source) == 0 && made.st_mtime >= source.st_mtime;

@@ -2,9 +2,9 @@
 // was given, and records the pages that finished loading.
 #pragma once
 
-#include "Document.h"
-#include "PDFPage.h"
-#include "Core_Strings.h"
+#include "document/Document.h"
+#include "pages/PDFPage.h"
+#include "base/Core_Strings.h"
 
 #include <mutex>
 #include <string>

@@ -4,10 +4,10 @@
 // and decryption as a string and as a stream. Refusals are std::logic_error
 // (and core exceptions from the object parser); nothing else may escape,
 // crash, read out of bounds or hang.
-#include "Core_Exception.h"
-#include "Input_Buffer.h"
-#include "PDFObjectParser.h"
-#include "PDF_Objects.h"
+#include "base/Core_Exception.h"
+#include "cos/Input_Buffer.h"
+#include "cos/PDFObjectParser.h"
+#include "cos/PDF_Objects.h"
 #include "crypt/Crypt_System.h"
 
 #include <cstdint>

@@ -2,10 +2,10 @@
 // document information and the page list, then reads every page's boxes and
 // rebuilds the structures' dictionaries as a save would. Load failures are
 // core exceptions; nothing else may escape, crash, hang or leak.
-#include "Core_Exception.h"
-#include "Document.h"
-#include "PDFPageTree.h"
-#include "PDF_Root.h"
+#include "base/Core_Exception.h"
+#include "document/Document.h"
+#include "pages/PDFPageTree.h"
+#include "document/PDF_Root.h"
 
 #include <sys/mman.h>
 #include <unistd.h>

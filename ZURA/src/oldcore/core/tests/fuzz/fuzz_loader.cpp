@@ -1,10 +1,10 @@
 // Opens arbitrary bytes as a PDF file and resolves every object the loader
 // finds, decoding every stream. Load failures are core exceptions; nothing
 // else may escape, crash or leak.
-#include "CPDF_Xref_Table.h"
-#include "Core_Exception.h"
-#include "PDF_File.h"
-#include "PDF_Objects.h"
+#include "file/CPDF_Xref_Table.h"
+#include "base/Core_Exception.h"
+#include "file/PDF_File.h"
+#include "cos/PDF_Objects.h"
 
 #include <sys/mman.h>
 #include <unistd.h>

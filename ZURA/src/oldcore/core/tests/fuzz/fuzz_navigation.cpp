@@ -4,16 +4,16 @@
 // states and radio-button changes, and the write-back of them all. Failures
 // are core exceptions (or the Cos lookups' runtime errors); nothing else may
 // escape, crash, hang or leak.
-#include "Core_Exception.h"
-#include "Document.h"
-#include "Embedded_Files_Manager.h"
-#include "OCConfig.h"
-#include "OCG.h"
-#include "OCProperties.h"
-#include "PDF_Action.h"
-#include "PDF_Destination.h"
-#include "PDF_File_Specification.h"
-#include "PDF_Outline_Hierarchy.h"
+#include "base/Core_Exception.h"
+#include "document/Document.h"
+#include "document/Embedded_Files_Manager.h"
+#include "optcontent/OCConfig.h"
+#include "optcontent/OCG.h"
+#include "optcontent/OCProperties.h"
+#include "navigation/PDF_Action.h"
+#include "navigation/PDF_Destination.h"
+#include "document/PDF_File_Specification.h"
+#include "navigation/PDF_Outline_Hierarchy.h"
 
 #include <sys/mman.h>
 #include <unistd.h>

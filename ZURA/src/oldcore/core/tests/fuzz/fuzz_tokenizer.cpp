@@ -3,12 +3,12 @@
 // the object parser (values and indirect objects). Every object parsed is
 // written back and the text parsed again, which must succeed. Any input may
 // raise core exceptions; nothing else may escape, crash or hang.
-#include "Core_Exception.h"
-#include "Input_Buffer.h"
-#include "Output_Buffer.h"
-#include "PDFObjectParser.h"
-#include "PDF_Objects.h"
-#include "Tokens.h"
+#include "base/Core_Exception.h"
+#include "cos/Input_Buffer.h"
+#include "cos/Output_Buffer.h"
+#include "cos/PDFObjectParser.h"
+#include "cos/PDF_Objects.h"
+#include "cos/Tokens.h"
 
 #include <cstdint>
 #include <cstdlib>

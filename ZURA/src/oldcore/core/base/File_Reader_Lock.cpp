@@ -1,0 +1,69 @@
+#include "base/File_Reader_Lock.h"
+
+namespace Core {
+
+void FileWriterLock::Lock()
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_freed.wait(lock, [this] { return !m_held; });
+    m_held = true;
+}
+
+bool FileWriterLock::TryLock()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_held)
+        return false;
+    m_held = true;
+    return true;
+}
+
+void FileWriterLock::Unlock()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_held = false;
+    }
+    m_freed.notify_one();
+}
+
+void FileReaderLock::LockRead()
+{
+    std::unique_lock<std::mutex> lock(m_countMutex);
+    ++m_readers;
+    if (m_groupHolds)
+        return;
+    if (m_readers > 1) {
+        // Another reader is taking the writer lock for the group.
+        m_groupReady.wait(lock, [this] { return m_groupHolds; });
+        return;
+    }
+    // First reader: wait for the writer lock without blocking the count.
+    lock.unlock();
+    if (m_writer)
+        m_writer->Lock();
+    lock.lock();
+    m_groupHolds = true;
+    lock.unlock();
+    m_groupReady.notify_all();
+}
+
+void FileReaderLock::UnlockRead()
+{
+    std::lock_guard<std::mutex> lock(m_countMutex);
+    if (m_readers <= 0)
+        return;
+    if (--m_readers > 0)
+        return;
+    m_groupHolds = false;
+    if (m_writer)
+        m_writer->Unlock();
+}
+
+int FileReaderLock::ReaderCount() const
+{
+    std::lock_guard<std::mutex> lock(m_countMutex);
+    return m_readers;
+}
+
+} // namespace Core

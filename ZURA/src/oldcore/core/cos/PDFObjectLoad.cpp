@@ -1,0 +1,143 @@
+// Lookups over Cos objects that resolve references through the file.
+#include "cos/PDF_Objects.h"
+
+#include <stdexcept>
+
+namespace Core {
+
+namespace {
+
+[[noreturn]] void ThrowBadObjectType()
+{
+    throw std::runtime_error("Bad object type.");
+}
+
+const PDFObject& RequireNumber(PDFObject* element, IPDFFile* file)
+{
+    PDFObject* value = ResolveObject(element, file);
+    if (!value || !value->IsNumber())
+        ThrowBadObjectType();
+    return *value;
+}
+
+} // namespace
+
+PDFObject* SharedNullObject()
+{
+    // Never freed: callers everywhere may hold it until the process ends.
+    static PDFObjectNull* const null = new PDFObjectNull;
+    return null;
+}
+
+PDFObject* ResolveObject(PDFObject* object, IPDFFile* file)
+{
+    auto* reference = PDFObjectCast<PDFObjectReference>(object);
+    if (!reference)
+        return object;
+    if (!file)
+        return SharedNullObject();
+    return file->LoadObjByRef(*reference);
+}
+
+std::vector<float> PDFObjectArray::GetNumbers(IPDFFile* file) const
+{
+    std::vector<float> numbers;
+    numbers.reserve(m_elements.size());
+    for (const auto& element : m_elements)
+        numbers.push_back(GetNumberValue(&RequireNumber(element.get(), file)));
+    return numbers;
+}
+
+Math::Matrix PDFObjectArray::GetMatrix(IPDFFile* file) const
+{
+    if (m_elements.size() != 6)
+        throw std::runtime_error("Array not matrix");
+    const std::vector<float> v = GetNumbers(file);
+    Math::Matrix matrix;
+    matrix.a = v[0];
+    matrix.b = v[1];
+    matrix.c = v[2];
+    matrix.d = v[3];
+    matrix.e = v[4];
+    matrix.f = v[5];
+    return matrix;
+}
+
+Math::Rectangle PDFObjectArray::GetRectangle(IPDFFile* file) const
+{
+    std::vector<float> values;
+    for (size_t i = 0; i < m_elements.size() && i < 4; ++i) {
+        const PDFObject* value = ResolveObject(m_elements[i].get(), file);
+        if (value && value->IsNumber())
+            values.push_back(GetNumberValue(value));
+    }
+    values.resize(4, 0.0f);
+    const float x1 = values[0], y1 = values[1], x2 = values[2], y2 = values[3];
+    // Written so that a NaN comparison keeps x1 and y1 in the first corner.
+    return Math::Rectangle(x2 < x1 ? x2 : x1, y2 < y1 ? y2 : y1, x1 < x2 ? x2 : x1, y1 < y2 ? y2 : y1);
+}
+
+std::string PDFObjectDictionary::GetSubtype(IPDFFile* file) const
+{
+    PDFObject* entry = Get("Subtype");
+    if (!entry)
+        throw std::runtime_error("Dictionary have not entry: Subtype");
+    auto* name = PDFObjectCast<PDFObjectName>(ResolveObject(entry, file));
+    if (!name)
+        ThrowBadObjectType();
+    return name->GetValue();
+}
+
+PDFObjectDictionary* PDFObjectDictionary::GetRequiredDictionary(std::string_view key, IPDFFile* file) const
+{
+    PDFObject* entry = Get(key);
+    if (!entry)
+        throw std::runtime_error("Dictionary have not entry: " + std::string(key));
+    auto* dictionary = PDFObjectCast<PDFObjectDictionary>(ResolveObject(entry, file));
+    if (!dictionary)
+        ThrowBadObjectType();
+    return dictionary;
+}
+
+namespace PDFObjectLoad {
+
+PDFObject* GetPDFObject(PDFObject* object, IPDFFile* file)
+{
+    PDFObject* value = ResolveObject(object, file);
+    if (!value)
+        ThrowBadObjectType();
+    return value;
+}
+
+PDFObject* GetPDFObjectNumber(PDFObject* object, IPDFFile* file)
+{
+    PDFObject* value = ResolveObject(object, file);
+    if (!value || !value->IsNumber())
+        ThrowBadObjectType();
+    return value;
+}
+
+PDFObjectName* GetPDFObjectName(PDFObject* object, IPDFFile* file)
+{
+    auto* name = PDFObjectCast<PDFObjectName>(ResolveObject(object, file));
+    if (!name)
+        ThrowBadObjectType();
+    return name;
+}
+
+PDFObjectArray* GetPDFObjectArray(PDFObject* object, IPDFFile* file)
+{
+    auto* array = PDFObjectCast<PDFObjectArray>(ResolveObject(object, file));
+    if (!array)
+        ThrowBadObjectType();
+    return array;
+}
+
+} // namespace PDFObjectLoad
+
+PDFObjectDictionary* GetDictionaryObject(PDFObject* object, IPDFFile* file)
+{
+    return PDFObjectCast<PDFObjectDictionary>(ResolveObject(object, file));
+}
+
+} // namespace Core

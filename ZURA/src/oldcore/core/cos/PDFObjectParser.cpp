@@ -1,0 +1,208 @@
+#include "cos/PDFObjectParser.h"
+
+#include "base/Core_Exception.h"
+#include "cos/Input_Buffer.h"
+#include "cos/Tokens.h"
+
+namespace Core {
+
+namespace {
+
+[[noreturn]] void Fail(int code, const char* function, const char* message)
+{
+    CORE_THROW(CToken_Exception, code, function, message);
+}
+
+int64_t IntValue(const CToken& token)
+{
+    return static_cast<const CToken_Int&>(token).GetValue();
+}
+
+uint32_t Low32(int64_t value)
+{
+    return static_cast<uint32_t>(static_cast<uint64_t>(value));
+}
+
+uint16_t Low16(int64_t value)
+{
+    return static_cast<uint16_t>(static_cast<uint64_t>(value));
+}
+
+} // namespace
+
+// Counts one level of array or dictionary nesting while it is read.
+class PDFObjectParser::NestingGuard {
+public:
+    NestingGuard(int& depth, const char* function) : m_depth(depth)
+    {
+        if (m_depth >= kMaxNesting)
+            Fail(32, function, "Objects nested too deep");
+        ++m_depth;
+    }
+    ~NestingGuard() { --m_depth; }
+    NestingGuard(const NestingGuard&) = delete;
+    NestingGuard& operator=(const NestingGuard&) = delete;
+
+private:
+    int& m_depth;
+};
+
+std::unique_ptr<PDFObject> PDFObjectParser::Get_Obj_From_Token(
+    std::unique_ptr<CToken> token, uint32_t number, uint16_t generation, std::string_view key)
+{
+    if (!token)
+        return nullptr;
+    switch (token->GetKind()) {
+    case ETK_Bool:
+        return std::make_unique<PDFObjectBool>(static_cast<const CToken_Bool&>(*token).GetValue());
+    case ETK_Int:
+        return std::make_unique<PDFObjectInt>(IntValue(*token));
+    case ETK_Real:
+        return std::make_unique<PDFObjectReal>(static_cast<const CToken_Real&>(*token).GetValue());
+    case ETK_Name:
+        return std::make_unique<PDFObjectName>(static_cast<const CToken_Name&>(*token).GetValue());
+    case ETK_Null:
+        return std::make_unique<PDFObjectNull>();
+    case ETK_Keyword:
+        return std::make_unique<PDFObjectKeyword>(static_cast<const CToken_Keyword&>(*token).GetValue());
+    case ETK_Literal_String:
+    case ETK_Hex_String: {
+        const bool hex = token->GetKind() == ETK_Hex_String;
+        std::string bytes = hex ? static_cast<CToken_Hex_String&>(*token).TakeValue()
+                                : static_cast<CToken_Literal_String&>(*token).TakeValue();
+        std::unique_ptr<PDFObjectString> string =
+            MakeStringObject(std::move(bytes), hex ? EPOT_Hex_String : EPOT_Literal);
+        // A signature's /Contents is not encrypted.
+        if (m_file && !(hex && key == "Contents"))
+            m_file->DecryptString(*string, number, generation);
+        return string;
+    }
+    case ETK_Array_Begin:
+        return Load_Array(number, generation);
+    case ETK_Dictionary_Begin: {
+        std::unique_ptr<PDFObjectDictionary> dictionary = Load_Dictionary(number, generation);
+        if (CToken::Peek_Token_Kind(m_buffer, ETK_Keyword, EKW_stream))
+            return Load_Stream_Description(*dictionary);
+        return dictionary;
+    }
+    default:
+        Fail(27, "Core::PDFFile::Get_Obj_From_Token", "Cannot make object from token");
+    }
+}
+
+std::unique_ptr<PDFObjectDictionary> PDFObjectParser::Load_Dictionary(uint32_t number, uint16_t generation)
+{
+    constexpr const char* kFunction = "Core::PDFFile::Load_Dictionary";
+    NestingGuard guard(m_depth, kFunction);
+    auto dictionary = std::make_unique<PDFObjectDictionary>();
+    for (;;) {
+        m_buffer.Peek();
+        if (m_buffer.AtEnd())
+            Fail(28, kFunction, "Unexpected end of token dictionary");
+        std::unique_ptr<CToken> keyToken = CToken::Load_Token(m_buffer);
+        if (!keyToken)
+            Fail(28, kFunction, "Dictionary end not found");
+        if (keyToken->GetKind() == ETK_Dictionary_End)
+            return dictionary;
+        if (keyToken->GetKind() != ETK_Name)
+            Fail(28, kFunction, "Dictionary Name no found");
+        const std::string& key = static_cast<const CToken_Name&>(*keyToken).GetValue();
+
+        std::unique_ptr<CToken> valueToken = CToken::Load_Token(m_buffer);
+        if (!valueToken)
+            Fail(28, kFunction, "Cannot load token");
+        if (valueToken->GetKind() == ETK_Int && CToken::Peek_Token_Kind(m_buffer, ETK_Int)) {
+            // Two integers in a dictionary value can only be a reference.
+            std::unique_ptr<CToken> generationToken = CToken::Load_Token(m_buffer);
+            if (!generationToken || generationToken->GetKind() != ETK_Int)
+                Fail(33, kFunction, "Type other than Int");
+            int kind = 0;
+            CToken::Try_Load_Token(m_buffer, ETK_R, false, kind);
+            dictionary->Put(key, std::make_unique<PDFObjectReference>(
+                                     Low32(IntValue(*valueToken)), Low16(IntValue(*generationToken))));
+            continue;
+        }
+        // The last occurrence of a key wins.
+        dictionary->Put(key, Get_Obj_From_Token(std::move(valueToken), number, generation, key));
+    }
+}
+
+std::unique_ptr<PDFObjectArray> PDFObjectParser::Load_Array(uint32_t number, uint16_t generation)
+{
+    constexpr const char* kFunction = "Core::PDFFile::Load_Array";
+    NestingGuard guard(m_depth, kFunction);
+    auto array = std::make_unique<PDFObjectArray>();
+    for (;;) {
+        m_buffer.Peek();
+        if (m_buffer.AtEnd())
+            Fail(28, kFunction, "Unfinished array token");
+        std::unique_ptr<CToken> token = CToken::Load_Token(m_buffer);
+        if (!token)
+            Fail(28, kFunction, "Load Token");
+        if (token->GetKind() == ETK_Array_End)
+            return array;
+        if (token->GetKind() == ETK_Int && CToken::Peek_Token_Kind(m_buffer, ETK_Int)) {
+            // "n g R" is a reference; otherwise the integers are numbers.
+            m_buffer.Mark();
+            std::unique_ptr<CToken> generationToken = CToken::Load_Token(m_buffer);
+            if (!generationToken)
+                Fail(28, kFunction, "Load Token");
+            if (CToken::Peek_Token_Kind(m_buffer, ETK_R)) {
+                CToken::Load_Token(m_buffer);
+                m_buffer.Unmark();
+                array->Adopt(std::make_unique<PDFObjectReference>(
+                    Low32(IntValue(*token)), Low16(IntValue(*generationToken))));
+                continue;
+            }
+            m_buffer.Restore();
+        }
+        array->Adopt(Get_Obj_From_Token(std::move(token), number, generation));
+    }
+}
+
+std::unique_ptr<PDFObjectStream> PDFObjectParser::Load_Stream_Description(const PDFObjectDictionary& dictionary)
+{
+    if (!CToken::Check_Keyword(m_buffer, EKW_stream))
+        Fail(26, "Core::PDFFile::Load_Stream_Description", "Wrong token instead of obj");
+    auto stream = std::make_unique<PDFObjectStream>(dictionary);
+    if (!stream->IsLengthResolved() && m_file) {
+        const PDFObject* length = m_file->LoadObjByRef(*stream->GetLengthReference());
+        const auto* integer = PDFObjectCast<PDFObjectInt>(length);
+        stream->SetResolvedLength(integer ? static_cast<int32_t>(integer->GetIntValue()) : 0);
+    }
+    m_buffer.SkipLineEnd();
+    stream->SetDataOffset(m_buffer.GetPosition());
+    // Skipping moves the cursor only: the next read loads the block at the
+    // new position (or finds the end of the data), so a /Length beyond the
+    // data costs nothing.
+    const int32_t length = stream->GetDeclaredLength();
+    if (length > 0)
+        m_buffer.SetOffset(m_buffer.GetOffset() + length);
+    m_buffer.SkipLineEnd();
+    return stream;
+}
+
+std::unique_ptr<PDFObject> PDFObjectParser::Load_Object(uint32_t number, uint16_t generation)
+{
+    return Get_Obj_From_Token(CToken::Load_Token(m_buffer), number, generation);
+}
+
+std::shared_ptr<PDFObjectIndirect> PDFObjectParser::Load_Indirect_Object(uint32_t number)
+{
+    constexpr const char* kFunction = "Core::PDFFile::Load_Indirect_Object";
+    int64_t generationValue = 0;
+    if (!CToken::Load_Token_Int(m_buffer, generationValue))
+        Fail(32, kFunction, "Load_Indirect_Object");
+    if (!CToken::Check_Keyword(m_buffer, EKW_obj))
+        Fail(26, kFunction, "Wrong token instead of obj");
+    std::unique_ptr<CToken> token = CToken::Load_Token(m_buffer);
+    if (!token)
+        Fail(28, kFunction, "Load_Indirect_Object");
+    const uint16_t generation = Low16(generationValue);
+    std::shared_ptr<PDFObject> value = Get_Obj_From_Token(std::move(token), number, generation);
+    if (auto* stream = PDFObjectCast<PDFObjectStream>(value.get()))
+        stream->SetObjectId(number, generation);
+    return std::make_shared<PDFObjectIndirect>(number, generation, std::move(value));
+}
+
+} // namespace Core

@@ -1,0 +1,12 @@
+zura_core_sources(
+  Advanced_PDF_Objects.cpp
+  Input_Buffer.cpp
+  Output_Buffer.cpp
+  Output_Buffer_Streams.cpp
+  PDFObjectLoad.cpp
+  PDFObjectParser.cpp
+  PDFObjectStream.cpp
+  PDFObjectString.cpp
+  PDF_Objects.cpp
+  Tokens.cpp
+)

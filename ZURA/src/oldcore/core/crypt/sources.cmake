@@ -1,0 +1,15 @@
+zura_core_sources(
+  Aes_Cipher.cpp
+  Aes_Data.cpp
+  Crypt_Algorithm.cpp
+  Crypt_Algorithm_Aes128.cpp
+  Crypt_Algorithm_Aes256.cpp
+  Crypt_Algorithm_Factory.cpp
+  Crypt_Algorithm_RC4.cpp
+  Crypt_Settings.cpp
+  Crypt_System.cpp
+  Md5.cpp
+  Password_Bytes.cpp
+  Random_Bytes.cpp
+  Rc4.cpp
+)

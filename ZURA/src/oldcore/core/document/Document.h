@@ -1,0 +1,231 @@
+// Core::Document: one opened PDF document. It owns the parsed file and what
+// is built on it (catalog, page tree, document information, the page list)
+// together with the background page loader and the locks that let the
+// loader, the function tables and the viewer share the document.
+//
+// The class is abstract: the password step (Authenticate) belongs to the
+// subclass, which typically tries the empty password first and asks the user
+// only when that fails.
+//
+//   class MyDocument : public Core::Document {
+//       bool Authenticate() override { return GetFile().Authenticate(u""); }
+//       ~MyDocument() override { StopPageLoader(); }
+//   };
+//   MyDocument document;
+//   if (document.Load(u"in.pdf", {}, nullptr)) { ... }
+#pragma once
+
+#include "base/Critical_Section.h"
+#include "base/Math_Rectangle.h"
+#include "pages/Document_Pages.h"
+#include "file/PDF_File.h"
+#include "document/PDF_File_Info.h"
+#include "pages/Page_Loader.h"
+
+#include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class ILoadContext;
+class ISaveContext;
+
+namespace Core {
+
+class CPDF_Root;
+class EmbeddedFileManager;
+class InsertPageContext;
+class OCProperties;
+class PDFActionTree;
+class PDFObject;
+class PDFObjectDictionary;
+class PDFObjectReference;
+class PDFOutlineHierarchy;
+class PDFPage;
+class PDFPageLabels;
+class PDFPageTreeElement;
+class ReferenceMap;
+struct InsertPageSettings;
+class PDFPageNode;
+class PDFPageTree;
+
+class Document {
+public:
+    Document();
+    virtual ~Document();
+    Document(const Document&) = delete;
+    Document& operator=(const Document&) = delete;
+
+    virtual void Hook() {}
+    // True lets Load continue.
+    virtual bool Authenticate() = 0;
+    // Runs on the thread that loaded the page (the page loader's or a
+    // caller's). Subclasses that override it call StopPageLoader in their
+    // own destructor, so that no load reaches them half destroyed.
+    virtual void OnPageLoaded(std::shared_ptr<Page> page) {}
+
+    // Opens the file and builds the document. True when complete; false
+    // when the context cancelled or Authenticate refused. Structural errors
+    // are core exceptions.
+    bool Load(const std::u16string& path, const FileInfoDefaults& defaults, ILoadContext* context);
+
+    // --- Steps of Load ---------------------------------------------------
+    void LoadRoot();
+    void LoadPagesTree();
+    void LoadDocumentInfo(const FileInfoDefaults& defaults);
+    // node null: the page tree's root.
+    void CollectPages(PDFPageNode* node, ILoadContext* context);
+    // Steps whose structures arrive with later parts of the document model;
+    // each keeps its place in the load sequence.
+    void LoadPageLabels(int32_t pageCount);
+    void LoadEmbeddedFiles();
+    void GetOutlinesRoot();
+    void LoadDocumentScripts();
+    void LoadForm();
+    void LoadOptionalContent();
+    // Deletes the outline and the catalog's /Outlines.
+    void DropOutlines();
+    // Writes scripts, attachments, optional content and outlines into the
+    // names dictionary, the catalog and the object store, ready for the
+    // catalog's own save (Document_Navigation.cpp).
+    void CommitNavigationObjects();
+
+    // --- Page list (under the page-list lock) ------------------------------
+    std::shared_ptr<Page> GetPage(int32_t index);
+    std::shared_ptr<Page> GetPageWithoutLoad(int32_t index);
+    int32_t GetPageCount();
+    int32_t FindPageIndex(const std::shared_ptr<Page>& page);
+    void PurgePageCaches();
+    // Without the lock: the first page whose dictionary is the referenced one.
+    int32_t FindPageIndexByReference(const PDFObject& reference) const;
+    void ConnectPageLoaded(const std::shared_ptr<Page>& page);
+
+    // --- Page edits (Document_Page_Edit.cpp) ------------------------------
+    // Page indices: "after page i" puts the page at position i + 1; -1 is
+    // the front, an index at or past the last page (or below -1) appends.
+    // A new page of the box with empty resources, after page index.
+    std::shared_ptr<Page> CreatePageObject(int32_t index, const Math::Rectangle& box);
+    // Makes the page dictionary the reference names (an object of this
+    // file) a page after page index.
+    void InsertNewPage(const PDFObjectReference& reference, int32_t index, const InsertPageSettings* settings);
+    // Puts a page taken out by RemovePage back, after page index.
+    void InsertPageObject(int32_t index, const std::shared_ptr<Page>& page);
+    // Takes the page out of the tree and the list; null for an index out
+    // of range.
+    std::shared_ptr<Page> RemovePage(int32_t index);
+    // Moves page from to just after page to (the front for -1).
+    void MovePage(int32_t from, int32_t to);
+    // Copies the listed pages of source, in list order, after page index.
+    bool InsertPages(Document& source, int32_t index, const std::vector<int32_t>& pages, InsertPageContext& context);
+    // The object of this file that stands for the source's object: copied
+    // with everything it reaches the first time, from the map afterwards.
+    std::shared_ptr<PDFObjectReference> CloneExternalObject(Document& source, const PDFObjectReference& reference,
+        ReferenceMap& map);
+    // A copy of a source object whose references name their copies.
+    std::unique_ptr<PDFObject> RemapReferences(Document& source, const PDFObject& object, ReferenceMap& map);
+    // A form XObject of this document showing page index of source with the
+    // page's effective media box, resources and rotation; null for an index
+    // out of range.
+    std::shared_ptr<PDFObjectReference> CreateFormFromPage(Document& source, int32_t index);
+    // A new page after page index showing the form, a form XObject of
+    // source (copied into this document when source is another one).
+    bool InsertPageFromForm(Document& source, int32_t index, const PDFObjectReference& form);
+    // Runs after every change of the page list, with the page-list lock held.
+    void ConnectPagesChanged(std::function<void()> slot);
+
+    // --- Saving (Document_Save.cpp) -----------------------------------------
+    // Result codes of Save and SaveCopy.
+    enum SaveResult : int32_t {
+        SaveOk = 0,
+        SaveTargetFailed = 1,
+        SaveTemporaryFailed = 2,
+        SaveCancelled = 3,
+        SaveWriteFailed = 4,
+        SaveReplaceFailed = 5,
+        SaveNoPages = 6,
+    };
+    static constexpr uint32_t kSaveReopenFailed = 0x80000000u;
+    // Writes the document into a temporary file beside the target and
+    // renames it over the target once complete; any failure leaves the
+    // target as it was. Afterwards the document reads from the target
+    // (save as rebinds it). A document with a signed signature is always
+    // saved as an incremental update.
+    int32_t Save(const std::u16string& target, bool incremental, ISaveContext* context,
+        const FileInfoSaveOptions& options);
+    // A full copy at the target; the document stays bound to its own file.
+    int32_t SaveCopy(const std::u16string& target, ISaveContext* context, const FileInfoSaveOptions& options);
+    // Writes pages, page tree, information and catalog into the object
+    // store: 0, 3 cancelled, 6 no pages. Core exceptions pass.
+    int32_t CommitObjectChanges(const FileInfoSaveOptions& options, ISaveContext* context);
+    // True when a signature field of the form holds a signature.
+    bool HasSignedSignatures();
+
+    // --- Accessors -----------------------------------------------------------
+    PDFFile& GetFile() { return m_file; }
+    CPDF_Root* GetRoot() const { return m_root.get(); }
+    PDFPageTree* GetPageTree() const { return m_pageTree.get(); }
+    std::shared_ptr<FileInfo> GetFileInfo() const { return m_information; }
+    // Never empty after loading.
+    std::shared_ptr<PDFPageLabels> GetPageLabels() const { return m_pageLabels; }
+    PageLoader& GetPageLoader() { return m_pageLoader; }
+    CriticalSection& GetPageListLock() { return m_pageListLock; }
+    FileWriterLock& GetFileLock() { return m_fileLock; }
+    std::u16string GetFilePath() const { return m_path; }
+    // Empty while the document is loading.
+    std::shared_ptr<OCProperties> GetOCProperties() const;
+    std::shared_ptr<EmbeddedFileManager> GetEmbeddedFileManager() const;
+    // Null when the document has no outline.
+    PDFOutlineHierarchy* GetOutlines() const { return m_outlines.get(); }
+    std::map<std::u16string, std::shared_ptr<PDFActionTree>>& GetScripts() { return m_scripts; }
+    bool IsLoaded() const { return m_loaded.load(); }
+    bool IsModified() const { return m_modified.load(); }
+    void SetModified(bool modified) { m_modified.store(modified); }
+
+    // Stops and joins the page loader; the destructor does it first too.
+    void StopPageLoader() { m_pageLoader.Stop(); }
+
+protected:
+    // Moves the finished temporary file over the target; the one step of a
+    // save that touches the target. Tests make it fail.
+    virtual bool ReplaceFile(const std::u16string& temporary, const std::u16string& target);
+
+private:
+    bool Cancelled(ILoadContext* context) const;
+    int32_t WriteTemporary(Common::File& temporary, bool incremental, ISaveContext* context,
+        const FileInfoSaveOptions& options, int32_t otherErrorResult);
+    void BuildRoot();
+    void CollectPagesBelow(PDFPageNode& node, ILoadContext* context);
+    void InsertLeaf(std::unique_ptr<PDFPageTreeElement> leaf, int32_t index);
+    void InsertIntoList(std::shared_ptr<Page> page, int32_t index);
+    void FirePagesChanged();
+    void CopyEffectiveAttributes(Document& source, const PDFPage& leaf, PDFObjectDictionary& copy, ReferenceMap& map);
+    std::shared_ptr<PDFObjectReference> CloneStream(Document& source, const PDFObjectReference& reference,
+        ReferenceMap& map);
+
+    // Declared first so that the file, which holds its address, goes first.
+    FileWriterLock m_fileLock;
+    PDFFile m_file;
+    std::atomic<bool> m_loaded{false};
+    std::shared_ptr<FileInfo> m_information;
+    std::shared_ptr<PDFPageLabels> m_pageLabels;
+    std::shared_ptr<CPDF_Root> m_root;
+    std::shared_ptr<PDFPageTree> m_pageTree;
+    // Page leaves taken out of the tree: their pages may still be held (and
+    // put back), so the leaves live as long as the document.
+    std::vector<std::unique_ptr<PDFPageTreeElement>> m_detachedPages;
+    CriticalSection m_pageListLock;
+    DocumentPages m_pages;
+    PageLoader m_pageLoader;
+    std::u16string m_path;
+    std::atomic<bool> m_modified{false};
+    std::vector<std::function<void()>> m_pagesChangedSlots;
+    // Navigation structures, built by the load steps of Document_Navigation.cpp.
+    std::map<std::u16string, std::shared_ptr<PDFActionTree>> m_scripts;
+    std::shared_ptr<OCProperties> m_ocProperties;
+    std::shared_ptr<PDFOutlineHierarchy> m_outlines;
+    std::shared_ptr<EmbeddedFileManager> m_attachments;
+};
+
+} // namespace Core

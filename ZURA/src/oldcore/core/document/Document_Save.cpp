@@ -1,0 +1,300 @@
+// Saving a document: the commit of its live structures into the object
+// store, then the file written into a temporary file beside the target and
+// renamed over it once complete.
+#include "document/Document.h"
+
+#include "cos/Advanced_PDF_Objects.h"
+#include "base/Core_Exception.h"
+#include "base/Core_Strings.h"
+#include "file/ISaveContext.h"
+#include "document/Optimized_Save_Manager.h"
+#include "pages/PDFPage.h"
+#include "pages/PDFPageTree.h"
+#include "cos/PDF_Objects.h"
+#include "document/PDF_Root.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <set>
+
+namespace Core {
+
+namespace {
+
+bool IsSaveCancelled(ISaveContext* context)
+{
+    return context && context->IsCancelled();
+}
+
+std::filesystem::path OsPath(const std::u16string& path)
+{
+    return std::filesystem::path(WStringToUtf8(path));
+}
+
+// Both paths name one existing file.
+bool SameFile(const std::u16string& a, const std::u16string& b)
+{
+    std::error_code error;
+    return !a.empty() && !b.empty() && std::filesystem::equivalent(OsPath(a), OsPath(b), error) && !error;
+}
+
+// The temporary file a save writes: in the target's folder, so that the
+// final rename never crosses file systems; removed unless it was renamed.
+class TemporarySaveFile {
+public:
+    explicit TemporarySaveFile(const std::u16string& target)
+    {
+        std::filesystem::path folder = OsPath(target).parent_path();
+        if (folder.empty())
+            folder = ".";
+        m_path = Common::MakeUniqueFileName(u"tmp", Utf8ToWString(folder.string()));
+        m_open = m_file.Create(m_path);
+    }
+    ~TemporarySaveFile()
+    {
+        m_file.Close();
+        if (!m_kept)
+            std::remove(WStringToUtf8(m_path).c_str());
+    }
+    bool IsOpen() const { return m_open; }
+    Common::File& File() { return m_file; }
+    const std::u16string& Path() const { return m_path; }
+    // Flushes the bytes to the device and closes the file.
+    void Finish() { m_file.Close(); }
+    void Keep() { m_kept = true; }
+
+private:
+    Common::File m_file;
+    std::u16string m_path;
+    bool m_open = false;
+    bool m_kept = false;
+};
+
+// The outline hierarchy is rebuilt at the end of every save, whatever its
+// result.
+class RebuildOutlinesOnExit {
+public:
+    explicit RebuildOutlinesOnExit(Document& document) : m_document(document) {}
+    ~RebuildOutlinesOnExit()
+    {
+        try {
+            m_document.GetOutlinesRoot();
+        } catch (const CCore_Exception&) {
+        }
+    }
+
+private:
+    Document& m_document;
+};
+
+bool IsSignedField(PDFObjectDictionary& field, IPDFFile& file)
+{
+    auto* type = PDFObjectCast<PDFObjectName>(ResolveObject(field.Get("FT"), &file));
+    return type && type->GetValue() == "Sig" && GetDictionaryObject(field.Get("V"), &file);
+}
+
+// Walks fields and their kids; each field object once, the depth bounded.
+bool AnySignedField(PDFObjectArray* fields, IPDFFile& file, std::set<uint32_t>& seen, int depth)
+{
+    if (!fields || depth > 64)
+        return false;
+    for (size_t i = 0; i < fields->GetCount(); ++i) {
+        PDFObject* entry = fields->Get(i);
+        if (auto* reference = PDFObjectCast<PDFObjectReference>(entry)) {
+            if (!seen.insert(reference->GetNumber()).second)
+                continue;
+        }
+        PDFObjectDictionary* field = GetDictionaryObject(entry, &file);
+        if (!field)
+            continue;
+        if (IsSignedField(*field, file))
+            return true;
+        auto* kids = PDFObjectCast<PDFObjectArray>(ResolveObject(field->Get("Kids"), &file));
+        if (AnySignedField(kids, file, seen, depth + 1))
+            return true;
+    }
+    return false;
+}
+
+// During an optimised save a page nobody changed has its /Resources rebuilt
+// from its resource repository, so that resources it no longer uses are not
+// written. Pages do not keep a resource repository yet; until they do, an
+// unchanged page is written as it was read.
+void RewriteUnchangedPageResources(Document&, int32_t)
+{
+}
+
+} // namespace
+
+bool Document::HasSignedSignatures()
+{
+    const CPDF_Dictionary* holder = m_root ? m_root->GetDictionaryEntry(CPDF_Root::AcroForm) : nullptr;
+    PDFObjectDictionary* form = holder ? holder->Get_Dictionary(&m_file) : nullptr;
+    if (!form)
+        return false;
+    std::set<uint32_t> seen;
+    return AnySignedField(PDFObjectCast<PDFObjectArray>(ResolveObject(form->Get("Fields"), &m_file)), m_file, seen, 0);
+}
+
+int32_t Document::CommitObjectChanges(const FileInfoSaveOptions& options, ISaveContext* context)
+{
+    if (IsSaveCancelled(context))
+        return SaveCancelled;
+    const int32_t count = GetPageCount();
+    if (count == 0)
+        return SaveNoPages;
+    const OptimizedSaveManager& optimized = OptimizedSaveManager::Instance();
+    if (optimized.DropsOutlines() && m_outlines)
+        DropOutlines();
+    const bool optimizeUnchangedPages = optimized.IsInForce();
+    if (context)
+        context->OnPagesSaving(count);
+    for (int32_t i = 0; i < count; ++i) {
+        // A page's content is written back by the page-content model; the
+        // page dictionaries themselves go with the page tree below.
+        if (optimizeUnchangedPages) {
+            std::shared_ptr<Page> page = GetPageWithoutLoad(i);
+            if (!page || !page->IsModified())
+                RewriteUnchangedPageResources(*this, i);
+        }
+        if (context)
+            context->OnPageSaved(i);
+        if (IsSaveCancelled(context))
+            return SaveCancelled;
+        PurgePageCaches();
+    }
+    if (context)
+        context->OnPagesSaved();
+    if (IsSaveCancelled(context))
+        return SaveCancelled;
+
+    // Scripts, attachments, optional content and outlines (an outline
+    // without items is dropped rather than written empty).
+    CommitNavigationObjects();
+    if (context)
+        context->OnStructureSaving();
+
+    PDFPageNode* root = m_pageTree ? m_pageTree->GetRoot() : nullptr;
+    if (!root)
+        CORE_THROW(CRoot_Exception, 37, "Core::Document::CommitObjectChanges", "CPDF_Document::Save");
+    root->Save(m_file);
+    if (m_information)
+        m_information->Save(options, m_file);
+    std::shared_ptr<PDFObjectReference> catalog = m_root->Save(root->GetReference());
+    CPDF_Xref_Table* table = m_file.Get_Xref_Table();
+    table->Set_Root(catalog.get());
+    m_root->SetRootReference(table->Get_Root());
+    if (context)
+        context->OnStructureSaved();
+    if (IsSaveCancelled(context))
+        return SaveCancelled;
+    return SaveOk;
+}
+
+int32_t Document::WriteTemporary(Common::File& temporary, bool incremental, ISaveContext* context,
+    const FileInfoSaveOptions& options, int32_t otherErrorResult)
+{
+    try {
+        const int32_t committed = CommitObjectChanges(options, context);
+        if (committed != SaveOk)
+            return committed;
+        if (context)
+            context->OnFileSaving();
+        const bool written = incremental ? m_file.SaveUpdate(temporary, context) : m_file.Save(temporary, context);
+        // The writer replaced the trailer the catalog points into.
+        m_root->SetRootReference(m_file.Get_Xref_Table()->Get_Root());
+        if (!written)
+            return SaveWriteFailed;
+        if (context)
+            context->OnFileSaved();
+        return SaveOk;
+    } catch (const CCore_Exception& e) {
+        if (m_root && m_file.Get_Xref_Table())
+            m_root->SetRootReference(m_file.Get_Xref_Table()->Get_Root());
+        return e.GetCode() == 1 ? SaveCancelled : otherErrorResult;
+    }
+}
+
+bool Document::ReplaceFile(const std::u16string& temporary, const std::u16string& target)
+{
+    std::error_code error;
+    std::filesystem::rename(OsPath(temporary), OsPath(target), error);
+    return !error;
+}
+
+int32_t Document::Save(const std::u16string& target, bool incremental, ISaveContext* context,
+    const FileInfoSaveOptions& options)
+{
+    RebuildOutlinesOnExit rebuild(*this);
+    TemporarySaveFile temporary(target);
+    if (!temporary.IsOpen())
+        return SaveTemporaryFailed;
+    const int32_t written =
+        WriteTemporary(temporary.File(), incremental || HasSignedSignatures(), context, options, SaveWriteFailed);
+    if (written != SaveOk)
+        return written;
+    temporary.Finish();
+
+    // Readers are kept out while the file on disk and the handle change.
+    m_fileLock.Lock();
+    struct Unlock {
+        FileWriterLock& lock;
+        ~Unlock() { lock.Unlock(); }
+    } unlock{m_fileLock};
+    // Until the rename the document still reads its old file, so a failure
+    // here leaves both the target and the document as they were.
+    if (!ReplaceFile(temporary.Path(), target))
+        return SaveReplaceFailed;
+    temporary.Keep();
+    m_path = target;
+    const bool reopened = m_file.ReopenForReading(target);
+    m_file.Clear_Store();
+    if (!reopened)
+        return static_cast<int32_t>(kSaveReopenFailed);
+    if (context)
+        context->OnFileSaved();
+    return SaveOk;
+}
+
+int32_t Document::SaveCopy(const std::u16string& target, ISaveContext* context, const FileInfoSaveOptions& options)
+{
+    // A copy over the document's own file is a save in place.
+    if (SameFile(target, m_path))
+        return Save(target, false, context, options);
+    RebuildOutlinesOnExit rebuild(*this);
+    TemporarySaveFile temporary(target);
+    if (!temporary.IsOpen())
+        return SaveTemporaryFailed;
+
+    // Writing replaces the file's table with the copy's; the document keeps
+    // reading its own file, so the table it had is put back afterwards.
+    CPDF_Xref_Table saved;
+    saved.Merge(*m_file.Get_Xref_Table());
+    const int64_t lastXref = m_file.GetLastXrefOffset();
+    int32_t written = SaveOk;
+    {
+        // Held as a reader only: nothing of this document's file changes,
+        // so the exclusive lock is never needed (and never waited for while
+        // this thread is a reader).
+        ReadLockGuard<PDFFile> reader(m_file);
+        written = WriteTemporary(temporary.File(), false, context, options, SaveCancelled);
+        std::unique_ptr<PDFObject> committedRoot(
+            m_file.Get_Xref_Table()->Get_Root() ? m_file.Get_Xref_Table()->Get_Root()->Clone() : nullptr);
+        m_file.Get_Xref_Table()->Merge(saved);
+        if (committedRoot && written == SaveOk)
+            m_file.Get_Xref_Table()->Set_Root(committedRoot.get());
+        m_file.SetLastXrefOffset(lastXref);
+        m_root->SetRootReference(m_file.Get_Xref_Table()->Get_Root());
+    }
+    if (written != SaveOk)
+        return written;
+    temporary.Finish();
+    if (!ReplaceFile(temporary.Path(), target))
+        return SaveReplaceFailed;
+    temporary.Keep();
+    if (context)
+        context->OnFileSaved();
+    return SaveOk;
+}
+
+} // namespace Core

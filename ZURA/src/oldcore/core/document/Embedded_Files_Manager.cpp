@@ -1,0 +1,89 @@
+#include "document/Embedded_Files_Manager.h"
+
+#include "base/Core_Exception.h"
+#include "document/Name_Tree.h"
+#include "document/PDF_File_Specification.h"
+#include "cos/PDF_Objects.h"
+
+namespace Core {
+
+EmbeddedFileManager::EmbeddedFileManager(IPDFFile* file, Document* document) : m_file(file), m_document(document) {}
+
+EmbeddedFileManager::~EmbeddedFileManager() = default;
+
+void EmbeddedFileManager::Load(const NameTree& tree)
+{
+    m_files.clear();
+    for (const auto& [name, value] : tree.GetMap()) {
+        auto specification = std::make_shared<PDFFileSpecification>();
+        specification->Load(value.get(), m_file);
+        m_files[name.substr(0, name.find(u'\0'))] = specification;
+    }
+}
+
+void EmbeddedFileManager::Save(NameTree& tree, const std::function<bool()>& cancelled)
+{
+    tree.GetMap().clear();
+    for (const auto& [name, specification] : m_files) {
+        if (cancelled && cancelled())
+            CORE_THROW(CCore_Exception, 1, "Core::EmbeddedFileManager::Save", "Abort save thread");
+        if (auto reference = specification->Save(m_file))
+            tree.Set(name, std::shared_ptr<PDFObject>(std::move(reference)));
+    }
+}
+
+std::shared_ptr<PDFFileSpecification> EmbeddedFileManager::Get(const std::u16string& name) const
+{
+    auto it = m_files.find(name);
+    return it == m_files.end() ? nullptr : it->second;
+}
+
+std::vector<std::u16string> EmbeddedFileManager::GetNames() const
+{
+    std::vector<std::u16string> names;
+    for (const auto& entry : m_files)
+        names.push_back(entry.first);
+    return names;
+}
+
+void EmbeddedFileManager::Set(const std::u16string& name, std::shared_ptr<PDFFileSpecification> specification)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    m_files[name] = std::move(specification);
+}
+
+std::shared_ptr<PDFFileSpecification> EmbeddedFileManager::Remove(const std::u16string& name)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    auto it = m_files.find(name);
+    if (it == m_files.end())
+        return nullptr;
+    auto specification = it->second;
+    m_files.erase(it);
+    return specification;
+}
+
+std::shared_ptr<PDFFileSpecification> EmbeddedFileManager::CreateFromFile(const std::u16string& path)
+{
+    auto embedded = std::make_shared<EmbeddedFile>();
+    embedded->SetFromFile(path);
+    auto specification = std::make_shared<PDFFileSpecification>(0, path);
+    specification->SetEmbeddedFile(embedded);
+    return specification;
+}
+
+void EmbeddedFileManager::Extract(const std::u16string& name, const std::u16string& target) const
+{
+    auto specification = Get(name);
+    if (!specification)
+        CORE_THROW(CCore_Exception, 2, "Core::EmbeddedFileManager::Extract", "No attachment of that name");
+    auto embedded = specification->GetEmbeddedFile();
+    if (!embedded)
+        CORE_THROW(CCore_Exception, 2, "Core::EmbeddedFileManager::Extract",
+            "The attachment has no embedded content; it only names an outside file, which is not copied");
+    if (!embedded->ExtractTo(target, m_file))
+        CORE_THROW(CCore_Exception, 2, "Core::EmbeddedFileManager::Extract",
+            "The embedded content cannot be decoded or the target cannot be written");
+}
+
+} // namespace Core

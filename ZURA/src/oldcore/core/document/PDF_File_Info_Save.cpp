@@ -1,0 +1,22 @@
+#include "file/PDF_File.h"
+#include "document/PDF_File_Info.h"
+#include "cos/PDF_Objects.h"
+
+namespace Core {
+
+void FileInfo::Save(const FileInfoSaveOptions& options, PDFFile& file)
+{
+    std::shared_ptr<PDFObjectDictionary> dictionary = BuildDictionary(options);
+    file.SetVersion(1, 7);
+    CPDF_Xref_Table* table = file.Get_Xref_Table();
+    const auto* info = table ? PDFObjectCast<PDFObjectReference>(table->Get_Info()) : nullptr;
+    if (info) {
+        file.UpdateObject(static_cast<int32_t>(info->GetNumber()), dictionary);
+        return;
+    }
+    std::shared_ptr<PDFObjectReference> reference = file.AddObject(dictionary);
+    if (table && reference)
+        table->Set_Info(reference.get());
+}
+
+} // namespace Core

@@ -1,0 +1,248 @@
+#include "document/PDF_Root.h"
+
+#include "cos/Advanced_PDF_Objects.h"
+#include "base/Core_Exception.h"
+#include "document/Optimized_Save_Manager.h"
+#include "cos/PDF_Objects.h"
+
+namespace Core {
+
+namespace {
+
+const char* const kDictionaryKeys[CPDF_Root::DictionaryEntryCount] = {"Names", "Dests", "ViewerPreferences",
+    "Outlines", "AA", "AcroForm", "StructTreeRoot", "MarkInfo", "SpiderInfo", "PieceInfo", "OCProperties", "Perms",
+    "Legal", "Collection"};
+const char* const kArrayKeys[CPDF_Root::ArrayEntryCount] = {"Threads", "OutputIntents", "Requirements"};
+
+constexpr const char* kConstructor = "Core::CPDF_Root::CPDF_Root";
+
+std::unique_ptr<PDFObject> CloneOf(const PDFObject* object)
+{
+    return std::unique_ptr<PDFObject>(object ? object->Clone() : nullptr);
+}
+
+// An optimised save in force with its metadata settings enabled and the
+// metadata option 0 set leaves /Metadata out of the catalog.
+bool OptimizedSaveDropsMetadata()
+{
+    return OptimizedSaveManager::Instance().MetadataOptionActive(MetadataOptimizeSettings::DropCatalogMetadata);
+}
+
+} // namespace
+
+const char* CPDF_Root::KeyOf(DictionaryEntry entry)
+{
+    return kDictionaryKeys[entry];
+}
+
+const char* CPDF_Root::KeyOf(ArrayEntry entry)
+{
+    return kArrayKeys[entry];
+}
+
+CPDF_Root::CPDF_Root(IPDFFile* file, const PDFObjectDictionary& catalog, const PDFObject* rootReference)
+    : m_rootReference(rootReference), m_file(file)
+{
+    for (const auto& [key, value] : catalog.GetEntries()) {
+        if (!value || value->Is(EPOT_Null))
+            continue;
+        LoadEntry(key, value.get());
+    }
+    LoadNamesDictionary();
+    // The named-destination lookup over /Dests comes with the destinations;
+    // until then /Dests is carried by its holder.
+}
+
+CPDF_Root::~CPDF_Root() = default;
+
+bool CPDF_Root::LoadHolder(const std::string& key, PDFObject* value)
+{
+    for (int i = 0; i < DictionaryEntryCount; ++i) {
+        if (key == kDictionaryKeys[i]) {
+            m_dictionaries[i] = std::make_unique<CPDF_Dictionary>(value, 36, key);
+            return true;
+        }
+    }
+    for (int i = 0; i < ArrayEntryCount; ++i) {
+        if (key == kArrayKeys[i]) {
+            m_arrays[i] = std::make_unique<CPDF_Array>(value, 36, key);
+            return true;
+        }
+    }
+    return false;
+}
+
+void CPDF_Root::LoadEntry(const std::string& key, PDFObject* value)
+{
+    if (LoadHolder(key, value))
+        return;
+    if (key == "Type") {
+        auto* name = PDFObjectCast<PDFObjectName>(value);
+        if (!name)
+            CORE_THROW(CRoot_Exception, 36, kConstructor, "Root key /Type isn't name object");
+        m_type = name->GetValue();
+        if (m_type != "Catalog")
+            throw CRoot_Exception(36, "Root key /Type doesn't have /Catalog value");
+        return;
+    }
+    if (key == "Version") {
+        auto* name = PDFObjectCast<PDFObjectName>(value);
+        if (!name)
+            CORE_THROW(CRoot_Exception, 36, kConstructor, "Root key /Version isn't name object");
+        m_version = name->GetValue();
+        return;
+    }
+    if (key == "Pages") {
+        if (!value->Is(EPOT_Reference))
+            CORE_THROW(CRoot_Exception, 36, kConstructor, "Root key /Pages isn't reference");
+        m_pages = CloneOf(value);
+        return;
+    }
+    if (key == "PageLabels") {
+        if (value->Is(EPOT_Reference))
+            m_pageLabelsReference = CloneOf(value);
+        else if (value->Is(EPOT_Dictionary))
+            m_pageLabelsDictionary = std::make_unique<CPDF_Dictionary>(value, 36, "PageLabels");
+        else
+            CORE_THROW(CRoot_Exception, 36, kConstructor, "Root key /PageLabels isn't dictionaryor reference");
+        return;
+    }
+    if (key == "PageLayout" || key == "PageMode") {
+        if (auto* name = PDFObjectCast<PDFObjectName>(ResolveObject(value, m_file)))
+            (key == "PageLayout" ? m_pageLayout : m_pageMode) = name->GetValue();
+        return;
+    }
+    if (key == "OpenAction") {
+        if (value->Is(EPOT_Reference))
+            m_openActionReference = CloneOf(value);
+        else if (value->Is(EPOT_Array))
+            m_openActionArray = CloneOf(value);
+        else if (value->Is(EPOT_Dictionary))
+            m_openActionDictionary = CloneOf(value);
+        return;
+    }
+    if (key == "URI") {
+        m_uri = CloneOf(value);
+        return;
+    }
+    if (key == "Metadata") {
+        if (!value->Is(EPOT_Reference))
+            CORE_THROW(CCore_Exception, 36, kConstructor, "Root key /Metadata isn't reference");
+        m_metadata = CloneOf(value);
+        return;
+    }
+    if (key == "Lang") {
+        // A /Lang that is not a text string is dropped; the load goes on.
+        if (value->Is(EPOT_Literal))
+            m_langLiteral = CloneOf(value);
+        else if (value->Is(EPOT_Hex_String))
+            m_langHex = CloneOf(value);
+        return;
+    }
+    if (key == "NeedsRendering") {
+        auto* flag = PDFObjectCast<PDFObjectBool>(value);
+        if (!flag)
+            CORE_THROW(CRoot_Exception, 36, kConstructor, "Root key /NeedsRendering isn't boolean");
+        m_needsRendering = flag->GetValue();
+        return;
+    }
+    m_otherEntries[key] = CloneOf(value);
+}
+
+void CPDF_Root::LoadNamesDictionary()
+{
+    m_namesDictionary = std::make_unique<NamesDictionary>(m_file);
+    if (const CPDF_Dictionary* names = m_dictionaries[Names].get()) {
+        if (PDFObjectDictionary* dictionary = names->Get_Dictionary(m_file))
+            m_namesDictionary->Load(*dictionary);
+    }
+}
+
+void CPDF_Root::SetDictionaryEntry(DictionaryEntry entry, std::unique_ptr<CPDF_Dictionary> wrapper)
+{
+    m_dictionaries[entry] = std::move(wrapper);
+}
+
+const PDFObject* CPDF_Root::GetOpenAction() const
+{
+    if (m_openActionReference)
+        return m_openActionReference.get();
+    if (m_openActionArray)
+        return m_openActionArray.get();
+    return m_openActionDictionary.get();
+}
+
+const PDFObject* CPDF_Root::GetLang() const
+{
+    return m_langLiteral ? m_langLiteral.get() : m_langHex.get();
+}
+
+void CPDF_Root::WriteDictionaryEntry(CPDF_Dictionary* wrapper, const char* key, PDFObjectDictionary& dictionary)
+{
+    if (!wrapper || !m_file)
+        return;
+    if (!wrapper->GetReference())
+        wrapper->MakeIndirect(*m_file);
+    if (const PDFObjectReference* reference = wrapper->GetReference())
+        dictionary.Set(key, *reference);
+}
+
+void CPDF_Root::WriteArrayEntry(CPDF_Array* wrapper, const char* key, PDFObjectDictionary& dictionary)
+{
+    if (!wrapper || !m_file)
+        return;
+    if (!wrapper->GetReference())
+        wrapper->MakeIndirect(*m_file);
+    if (const PDFObjectReference* reference = wrapper->GetReference())
+        dictionary.Set(key, *reference);
+}
+
+std::shared_ptr<PDFObjectDictionary> CPDF_Root::BuildDictionary(const PDFObjectReference& pages)
+{
+    auto dictionary = std::make_shared<PDFObjectDictionary>();
+    dictionary->Adopt("Type", new PDFObjectName("Catalog"));
+    if (!m_version.empty())
+        dictionary->Adopt("Version", new PDFObjectName(m_version));
+    dictionary->Set("Pages", pages);
+    if (auto names = m_namesDictionary->Save())
+        dictionary->Set("Names", *names);
+    if (!m_pageLayout.empty())
+        dictionary->Adopt("PageLayout", new PDFObjectName(m_pageLayout));
+    if (!m_pageMode.empty())
+        dictionary->Adopt("PageMode", new PDFObjectName(m_pageMode));
+    for (DictionaryEntry entry : {Dests, ViewerPreferences, Outlines, AA})
+        WriteDictionaryEntry(m_dictionaries[entry].get(), kDictionaryKeys[entry], *dictionary);
+    if (m_uri)
+        dictionary->Set("URI", *m_uri);
+    for (DictionaryEntry entry :
+        {AcroForm, StructTreeRoot, MarkInfo, SpiderInfo, PieceInfo, OCProperties, Perms, Legal, Collection})
+        WriteDictionaryEntry(m_dictionaries[entry].get(), kDictionaryKeys[entry], *dictionary);
+    for (int i = 0; i < ArrayEntryCount; ++i)
+        WriteArrayEntry(m_arrays[i].get(), kArrayKeys[i], *dictionary);
+    if (const PDFObject* openAction = GetOpenAction())
+        dictionary->Set("OpenAction", *openAction);
+    if (m_pageLabelsReference)
+        dictionary->Set("PageLabels", *m_pageLabelsReference);
+    else if (m_pageLabelsDictionary) {
+        if (PDFObjectDictionary* labels = m_pageLabelsDictionary->Get_Dictionary(m_file))
+            dictionary->Set("PageLabels", *labels);
+    }
+    if (m_metadata && !OptimizedSaveDropsMetadata())
+        dictionary->Set("Metadata", *m_metadata);
+    if (const PDFObject* lang = GetLang())
+        dictionary->Set("Lang", *lang);
+    if (m_needsRendering)
+        dictionary->Adopt("NeedsRendering", new PDFObjectBool(true));
+    for (const auto& [key, value] : m_otherEntries)
+        dictionary->Set(key, *value);
+    return dictionary;
+}
+
+std::shared_ptr<PDFObjectReference> CPDF_Root::Save(const PDFObjectReference& pages)
+{
+    if (!m_file)
+        return nullptr;
+    return m_file->AddObject(BuildDictionary(pages));
+}
+
+} // namespace Core

@@ -1,0 +1,561 @@
+#include "file/PDF_File.h"
+
+#include "base/Core_Exception.h"
+#include "file/ILoadContext.h"
+#include "cos/Input_Buffer.h"
+#include "filters/Filter_Chain.h"
+#include "cos/PDFObjectParser.h"
+#include "file/PDF_Object_Store.h"
+#include "cos/PDF_Objects.h"
+#include "cos/Tokens.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <new>
+
+namespace Core {
+
+namespace {
+
+constexpr int32_t kBlockSize = 4096;
+constexpr int64_t kTailSize = 65535;
+constexpr char kStartxref[] = "startxref";
+constexpr size_t kStartxrefLength = sizeof kStartxref - 1;
+
+// Marks an object number as being resolved for the life of the guard.
+class ResolvingGuard {
+public:
+    ResolvingGuard(std::set<int32_t>& set, int32_t number) : m_set(set), m_number(number) { m_set.insert(number); }
+    ~ResolvingGuard() { m_set.erase(m_number); }
+    ResolvingGuard(const ResolvingGuard&) = delete;
+    ResolvingGuard& operator=(const ResolvingGuard&) = delete;
+
+private:
+    std::set<int32_t>& m_set;
+    int32_t m_number;
+};
+
+} // namespace
+
+PDFFile::PDFFile(FileWriterLock* writerLock)
+    : m_ownWriterLock(writerLock ? nullptr : std::make_unique<FileWriterLock>()),
+      m_readerLock(writerLock ? writerLock : m_ownWriterLock.get())
+{
+}
+
+PDFFile::~PDFFile()
+{
+    m_store.reset();
+    m_xref.reset();
+    m_security.reset();
+    Close();
+}
+
+PDFObject* PDFFile::GetNullObject()
+{
+    return SharedNullObject();
+}
+
+int64_t PDFFile::GetFileSize()
+{
+    int64_t size = 0;
+    if (!GetSize(size))
+        return 0;
+    return size;
+}
+
+void PDFFile::LockRead()
+{
+    m_readerLock.LockRead();
+}
+
+void PDFFile::UnlockRead()
+{
+    m_readerLock.UnlockRead();
+}
+
+// ---------------------------------------------------------------------------
+// Load
+
+void PDFFile::Load(const std::u16string& path, ILoadContext* context)
+{
+    if (context && context->IsCancelled())
+        return;
+    Close();
+    if (!Open(path, true))
+        CORE_THROW(CFile_Exception, 8, "Core::PDFFile::Load", "File is blocked for reading");
+    if (context)
+        context->OnXRefLoading();
+    LoadStructure();
+    if (context && context->IsCancelled())
+        return;
+    Create_Security_Handler();
+    if (context)
+        context->OnEncryptionLoading();
+}
+
+void PDFFile::LoadStructure()
+{
+    m_fileSize = GetFileSize();
+    m_store.reset();
+    m_xref.reset();
+    try {
+        ReadHeader();
+        m_xref = std::make_unique<CPDF_Xref_Table>();
+        const int64_t startxref = FindStartXref(m_fileSize);
+        int64_t offset = startxref + m_headerOffset;
+        m_lastXrefOffset = offset;
+        while (Load_One_Xref(offset)) {
+        }
+        CreateStore();
+    } catch (const CFile_Level_Exception&) {
+        m_store.reset();
+        m_xref = std::make_unique<CPDF_Xref_Table>();
+        Load_All_Xrefs_Manually();
+        CreateStore();
+    }
+}
+
+void PDFFile::CreateStore()
+{
+    // The next new object must not take a number the table already holds,
+    // whatever /Size says.
+    int64_t next = std::max<int64_t>(m_xref->Get_Size(), int64_t(m_xref->Largest_Number()) + 1);
+    next = std::max<int64_t>(next, 1);
+    m_store = std::make_unique<PDFObjectStore>(
+        static_cast<int32_t>(std::min<int64_t>(next, std::numeric_limits<int32_t>::max())));
+}
+
+void PDFFile::ReadHeader()
+{
+    // Scan the whole file for "%PDF-"; junk may stand before it.
+    FileInputBuffer buffer(this, 0, kBlockSize);
+    static constexpr char kHeader[] = "%PDF-";
+    for (;;) {
+        if (buffer.AtEnd())
+            CORE_THROW(CFile_Exception, 9, "Core::PDFFile::ReadHeader", "PDF header id missing");
+        const int64_t start = buffer.GetPosition();
+        if (buffer.GetChar() != '%')
+            continue;
+        size_t matched = 1;
+        while (matched < 5 && !buffer.AtEnd() && buffer.Peek() == static_cast<uint8_t>(kHeader[matched])) {
+            buffer.GetChar();
+            ++matched;
+        }
+        if (matched < 5) {
+            // Resume at the mismatching byte (it may itself start a header).
+            continue;
+        }
+        if (start > std::numeric_limits<int32_t>::max())
+            CORE_THROW(CFile_Exception, 9, "Core::PDFFile::ReadHeader", "PDF header id missing");
+        m_headerOffset = static_cast<int32_t>(start);
+        break;
+    }
+    const uint8_t major = buffer.GetChar();
+    if (major < '0' || major > '9' || buffer.GetChar() != '.')
+        CORE_THROW(CFile_Exception, 9, "Core::PDFFile::ReadHeader", "PDF header id missing");
+    int32_t minor = 0;
+    if (!CToken::Load_Token_Int32(buffer, minor))
+        CORE_THROW(CFile_Exception, 9, "Core::PDFFile::ReadHeader", "PDF header id missing");
+    m_majorVersion = static_cast<uint8_t>(major - '0');
+    m_minorVersion = static_cast<uint8_t>(minor & 0xFF);
+}
+
+int64_t PDFFile::FindStartXref(int64_t fileSize)
+{
+    // Search backwards block by block; blocks overlap by the keyword's length
+    // less one so that a keyword across a block boundary is found. The last
+    // occurrence in the file wins.
+    std::vector<uint8_t> block(static_cast<size_t>(std::min(fileSize, kTailSize)));
+    int64_t end = fileSize;
+    int64_t found = -1;
+    while (end > 0 && found < 0) {
+        const int64_t start = std::max<int64_t>(0, end - kTailSize);
+        const int32_t count = static_cast<int32_t>(end - start);
+        int32_t read = 0;
+        if (!ReadAt(block.data(), count, start, read) || read != count)
+            break;
+        for (int64_t i = count - static_cast<int64_t>(kStartxrefLength); i >= 0; --i) {
+            if (std::memcmp(block.data() + i, kStartxref, kStartxrefLength) == 0) {
+                found = start + i;
+                break;
+            }
+        }
+        if (start == 0)
+            break;
+        end = start + static_cast<int64_t>(kStartxrefLength) - 1;
+    }
+    if (found < 0)
+        CORE_THROW(CToken_Exception, 28, "Core::CToken::Try_Load_Token", "Buffer is empty");
+    FileInputBuffer buffer(this, found + static_cast<int64_t>(kStartxrefLength), kBlockSize);
+    int64_t value = 0;
+    if (!CToken::Load_Token_Int(buffer, value))
+        return 0;
+    return value;
+}
+
+bool PDFFile::Load_One_Xref(int64_t& offset)
+{
+    // A section already read ends the chain: /Prev and /XRefStm loops are
+    // followed once.
+    if (std::find(m_xrefOffsets.begin(), m_xrefOffsets.end(), offset) != m_xrefOffsets.end())
+        return false;
+    m_xrefOffsets.push_back(offset);
+    FileInputBuffer buffer(this, offset, kBlockSize);
+
+    if (CToken::Peek_Token_Kind(buffer, ETK_Keyword, EKW_xref)) {
+        CToken::Load_Token(buffer);
+        while (CToken::Peek_Token_Kind(buffer, ETK_Int)) {
+            int32_t first = 0;
+            int32_t count = 0;
+            CToken::Load_Token_Int32(buffer, first);
+            if (!CToken::Peek_Token_Kind(buffer, ETK_Int))
+                CORE_THROW(CToken_Exception, 11, "Core::PDFFile::Load_One_Xref", "No find reference or trailer");
+            CToken::Load_Token_Int32(buffer, count);
+            m_xref->Read_Subsection(buffer, first, count);
+        }
+        if (!CToken::Peek_Token_Kind(buffer, ETK_Keyword, EKW_trailer))
+            CORE_THROW(CToken_Exception, 11, "Core::PDFFile::Load_One_Xref", "No find reference or trailer");
+        Load_Trailer(buffer);
+        if (int64_t stream = m_xref->Get_XRefStm(); stream != 0) {
+            // The hybrid file's stream section is read before /Prev is
+            // followed; its offset is used as stored.
+            Load_One_Xref(stream);
+            m_xref->Set_XRefStm(0);
+        }
+    } else {
+        int32_t number = 0;
+        int32_t generation = 0;
+        if (!CToken::Load_Token_Int32(buffer, number) || !CToken::Load_Token_Int32(buffer, generation)
+            || !CToken::Check_Keyword(buffer, EKW_obj))
+            CORE_THROW(CToken_Exception, 32, "Core::PDFFile::Load_One_Xref", "Failed to load xref");
+        // No object can be resolved while the sections are read: the parser
+        // gets no file, and a /Length given as a reference is measured from
+        // the data instead.
+        PDFObjectParser parser(buffer, nullptr);
+        std::unique_ptr<PDFObject> object = parser.Load_Object(static_cast<uint32_t>(number),
+            static_cast<uint16_t>(generation));
+        auto* stream = PDFObjectCast<PDFObjectStream>(object.get());
+        if (!stream)
+            CORE_THROW(CToken_Exception, 32, "Core::PDFFile::Load_One_Xref", "Failed to load xref");
+        if (!stream->IsLengthResolved())
+            MeasureStreamLength(*stream);
+        stream->SetObjectId(static_cast<uint32_t>(number), static_cast<uint16_t>(generation));
+        m_xref->Read_Xref_Stream(*stream, *this);
+    }
+
+    const int64_t prev = m_xref->Get_Prev();
+    if (prev == 0 || m_headerOffset + prev == offset)
+        return false;
+    const int64_t next = m_headerOffset + prev;
+    if (std::find(m_xrefOffsets.begin(), m_xrefOffsets.end(), next) != m_xrefOffsets.end())
+        return false;
+    offset = next;
+    return true;
+}
+
+void PDFFile::Load_Trailer(InputBuffer& buffer)
+{
+    if (!CToken::Check_Keyword(buffer, EKW_trailer))
+        CORE_THROW(CTrailer_Exception, 14, "Core::PDFFile::Load_Trailer", "There is no trailer in file");
+    int kind = 0;
+    try {
+        CToken::Try_Load_Token(buffer, ETK_Any, false, kind);
+    } catch (const CToken_Exception&) {
+        kind = 0;
+    }
+    if (kind != ETK_Dictionary_Begin)
+        CORE_THROW(CTrailer_Exception, 15, "Core::PDFFile::Load_Trailer", "Dictionary");
+    std::unique_ptr<PDFObjectDictionary> trailer(Load_Dictionary(buffer, 0, 0));
+    m_xref->Read_Trailer(*trailer);
+}
+
+// ---------------------------------------------------------------------------
+// Object access
+
+PDFObject* PDFFile::LoadObjByRef(const PDFObjectReference& reference)
+{
+    ReadLockGuard<PDFFile> reader(*this);
+    std::lock_guard<std::recursive_mutex> parse(m_parseLock);
+    if (!m_store || !m_xref || reference.GetNumber() > static_cast<uint32_t>(std::numeric_limits<int32_t>::max()))
+        return GetNullObject();
+    const auto number = static_cast<int32_t>(reference.GetNumber());
+    if (auto found = m_store->Find(number))
+        return found->GetValue() ? found->GetValue().get() : GetNullObject();
+
+    CPDF_Xref_Entry entry;
+    if (!m_xref->Get_Entry(number, entry) || m_resolving.count(number))
+        return GetNullObject();
+    ResolvingGuard guard(m_resolving, number);
+    try {
+        switch (entry.kind) {
+        case 1:
+            return ResolveFromFile(number, entry);
+        case 2:
+            return ResolveFromObjectStream(number, entry);
+        default:
+            return GetNullObject();
+        }
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const std::exception&) {
+        // Nothing that goes wrong while reading one object escapes: the
+        // caller gets the null object.
+        return GetNullObject();
+    }
+}
+
+PDFObject* PDFFile::ResolveFromFile(int32_t number, const CPDF_Xref_Entry& entry)
+{
+    try {
+        return ParseAtOffset(number, m_headerOffset + entry.offset);
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const std::exception&) {
+    }
+    // Rebuild the table once per file and try again.
+    try {
+        Load_All_Xrefs_Manually();
+    } catch (const CCore_Exception&) {
+    }
+    CPDF_Xref_Entry retry;
+    if (!m_xref->Get_Entry(number, retry) || retry.kind != 1)
+        return GetNullObject();
+    try {
+        return ParseAtOffset(number, m_headerOffset + retry.offset);
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const std::exception&) {
+        return GetNullObject();
+    }
+}
+
+PDFObject* PDFFile::ParseAtOffset(int32_t number, int64_t offset)
+{
+    if (offset < 0 || offset >= m_fileSize)
+        CORE_THROW(CObjects_Exception, 19, "Core::PDFFile::LoadObjByRef", "Reference and object number mismatch");
+    FileInputBuffer buffer(this, offset, kBlockSize);
+    int32_t found = 0;
+    if (!CToken::Load_Token_Int32(buffer, found) || found != number)
+        CORE_THROW(CObjects_Exception, 19, "Core::PDFFile::LoadObjByRef", "Reference and object number mismatch");
+    std::shared_ptr<PDFObjectIndirect> indirect = Load_Indirect_Object(buffer, number);
+    return indirect && indirect->GetValue() ? indirect->GetValue().get() : GetNullObject();
+}
+
+PDFObject* PDFFile::ResolveFromObjectStream(int32_t number, const CPDF_Xref_Entry& entry)
+{
+    if (entry.offset <= 0 || entry.offset > std::numeric_limits<int32_t>::max())
+        return GetNullObject();
+    PDFObjectReference streamReference(static_cast<uint32_t>(entry.offset), 0);
+    auto* stream = PDFObjectCast<PDFObjectStream>(LoadObjByRef(streamReference));
+    if (!stream)
+        return GetNullObject();
+
+    // The decoded data is not kept between objects.
+    struct ReleaseData {
+        PDFObjectStream& stream;
+        ~ReleaseData()
+        {
+            if (!stream.IsMemoryResident())
+                stream.FreeData();
+        }
+    } release{*stream};
+
+    if (!Decode_Stream(*stream))
+        return GetNullObject();
+    const int64_t count = GetIntegerValue(PDFObjectCast<PDFObjectInt>(stream->GetEntry("N")));
+    const int64_t first = GetIntegerValue(PDFObjectCast<PDFObjectInt>(stream->GetEntry("First")));
+    MemoryInputBuffer buffer(stream->GetData(), stream->GetDataLength());
+    return LoadFromObjectStream(buffer, number, count, first, static_cast<size_t>(stream->GetDataLength()));
+}
+
+PDFObject* PDFFile::LoadFromObjectStream(InputBuffer& buffer, int32_t number, int64_t count, int64_t first,
+    size_t dataLength)
+{
+    int64_t pairNumber = -1;
+    int64_t pairOffset = 0;
+    bool found = false;
+    // /N is bounded by the data: every pair read consumes at least one byte.
+    for (int64_t i = 0; i < count && !buffer.AtEnd(); ++i) {
+        int64_t a = 0;
+        int64_t b = 0;
+        if (CToken::Load_Token_Int(buffer, a) && CToken::Load_Token_Int(buffer, b)) {
+            pairNumber = a;
+            pairOffset = b;
+        }
+        if (pairNumber == number) {
+            found = true;
+            break;
+        }
+    }
+    if (!found || first < 0 || pairOffset < 0)
+        return GetNullObject();
+    const int64_t position = first + pairOffset;
+    if (position >= static_cast<int64_t>(dataLength))
+        return GetNullObject();
+
+    // A buffer over the object's own bytes: it starts where the object does.
+    MemoryInputBuffer objectBuffer(buffer.GetBlock() + position, static_cast<int32_t>(dataLength - position));
+    PDFObjectParser parser(objectBuffer, this);
+    std::unique_ptr<PDFObject> value = parser.Load_Object(0, 0);
+    // A stream cannot live inside an object stream (its data offset would
+    // point into the decoded bytes, not into the file).
+    if (!value || value->GetType() == EPOT_Stream)
+        return GetNullObject();
+    auto indirect = m_store->EnterLoaded(number, 0, std::shared_ptr<PDFObject>(value.release()));
+    return indirect->GetValue().get();
+}
+
+std::shared_ptr<PDFObjectReference> PDFFile::AddObject(std::shared_ptr<PDFObject> object)
+{
+    if (!m_store)
+        m_store = std::make_unique<PDFObjectStore>(1);
+    return m_store->AddObject(std::move(object));
+}
+
+void PDFFile::UpdateObject(int32_t number, std::shared_ptr<PDFObject> object)
+{
+    if (!m_store)
+        m_store = std::make_unique<PDFObjectStore>(1);
+    m_store->UpdateObject(number, std::move(object));
+}
+
+void PDFFile::MarkObjectChanged(int32_t number)
+{
+    if (m_store)
+        m_store->MarkObjectChanged(number);
+}
+
+bool PDFFile::ObjectExists(const PDFObjectReference& reference)
+{
+    ReadLockGuard<PDFFile> reader(*this);
+    std::lock_guard<std::recursive_mutex> parse(m_parseLock);
+    if (reference.GetNumber() > static_cast<uint32_t>(std::numeric_limits<int32_t>::max()))
+        return false;
+    const auto number = static_cast<int32_t>(reference.GetNumber());
+    return (m_store && m_store->Contains(number)) || (m_xref && m_xref->Has_Entry(number));
+}
+
+bool PDFFile::Get_Xref_Entry(const PDFObjectReference& reference, CPDF_Xref_Entry& entry)
+{
+    if (!m_xref || reference.GetNumber() > static_cast<uint32_t>(std::numeric_limits<int32_t>::max()))
+        return false;
+    return m_xref->Get_Entry(static_cast<int32_t>(reference.GetNumber()), entry);
+}
+
+std::vector<int64_t> PDFFile::Get_Xref_Offsets() const
+{
+    return m_xrefOffsets;
+}
+
+void PDFFile::Clear_Store()
+{
+    if (m_store)
+        m_store->Clear();
+}
+
+// ---------------------------------------------------------------------------
+// Stream data
+
+void PDFFile::ResolveStreamLength(PDFObjectStream& stream)
+{
+    if (stream.IsLengthResolved() || !stream.GetLengthReference())
+        return;
+    const PDFObject* length = LoadObjByRef(*stream.GetLengthReference());
+    int64_t value = 0;
+    if (const auto* integer = PDFObjectCast<PDFObjectInt>(length))
+        value = integer->GetIntValue();
+    value = std::clamp<int64_t>(value, 0, std::numeric_limits<int32_t>::max());
+    stream.SetResolvedLength(static_cast<int32_t>(value));
+}
+
+bool PDFFile::Read_Stream_Data(PDFObjectStream& stream)
+{
+    if (stream.GetDataOffset() == 0)
+        return false;
+    ReadLockGuard<PDFFile> reader(*this);
+    std::lock_guard<std::recursive_mutex> parse(m_parseLock);
+    if (!stream.IsMemoryResident())
+        stream.FreeData();
+    ResolveStreamLength(stream);
+    const int64_t length = stream.GetDeclaredLength();
+    const int64_t offset = stream.GetDataOffset();
+    if (length <= 0) {
+        stream.SetData(std::unique_ptr<uint8_t[]>(), 0);
+        stream.SetLoadState(ESLS_Raw);
+        return length == 0;
+    }
+    // /Length is checked against the bytes the file holds before anything
+    // is allocated: a length beyond the end is a short read.
+    if (offset < 0 || offset >= m_fileSize || length > m_fileSize - offset)
+        return false;
+    auto data = std::make_unique<uint8_t[]>(static_cast<size_t>(length));
+    int32_t read = 0;
+    if (!ReadAt(data.get(), static_cast<int32_t>(length), offset, read) || read != length)
+        return false;
+    stream.SetData(std::move(data), static_cast<int32_t>(length));
+    stream.SetLoadState(ESLS_Raw);
+    return true;
+}
+
+bool PDFFile::Decode_Stream(PDFObjectStream& stream)
+{
+    ReadLockGuard<PDFFile> reader(*this);
+    std::lock_guard<std::recursive_mutex> parse(m_parseLock);
+    switch (stream.GetLoadState()) {
+    case ESLS_NotRead:
+        if (!Read_Stream_Data(stream))
+            return false;
+        [[fallthrough]];
+    case ESLS_Raw:
+        if (!DecryptStreamData(stream))
+            return false;
+        [[fallthrough]];
+    case ESLS_Decrypted:
+        return DecodeStreamFilters(stream, this, nullptr);
+    case ESLS_Decoded:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool PDFFile::Decrypt_Stream(PDFObjectStream& stream)
+{
+    ReadLockGuard<PDFFile> reader(*this);
+    std::lock_guard<std::recursive_mutex> parse(m_parseLock);
+    switch (stream.GetLoadState()) {
+    case ESLS_Decoded:
+    case ESLS_NotRead:
+        if (!Read_Stream_Data(stream))
+            return false;
+        return DecryptStreamData(stream);
+    case ESLS_Raw:
+        return DecryptStreamData(stream);
+    case ESLS_Decrypted:
+        return true;
+    default:
+        return false;
+    }
+}
+
+PDFObjectStream* PDFFile::Load_Source_Stream(const PDFObjectReference& reference)
+{
+    auto* stream = PDFObjectCast<PDFObjectStream>(LoadObjByRef(reference));
+    if (!stream)
+        CORE_THROW(CObjects_Exception, 21, "Core::PDFFile::Load_Source_Stream", "Reference");
+    Decode_Stream(*stream);
+    return stream;
+}
+
+PDFObjectStream* PDFFile::Load_Decrypt_Stream(const PDFObjectReference& reference)
+{
+    auto* stream = PDFObjectCast<PDFObjectStream>(LoadObjByRef(reference));
+    if (!stream)
+        CORE_THROW(CObjects_Exception, 21, "Core::PDFFile::Load_Decrypt_Stream", "Reference");
+    Decrypt_Stream(*stream);
+    return stream;
+}
+
+} // namespace Core

@@ -1,0 +1,31 @@
+// Writing a stream's decoded content to a file of its own.
+#include "file/PDF_File.h"
+
+#include "file/CPDF_Xref_Table.h"
+#include "base/File.h"
+#include "base/File_Reader_Lock.h"
+#include "cos/PDF_Objects.h"
+#include "filters/Filter_Chain.h"
+#include "filters/Flate_Filter.h"
+
+namespace Core {
+
+bool PDFFile::Save_Stream_To_File(PDFObjectStream& stream, const std::u16string& path)
+{
+    ReadLockGuard<PDFFile> reader(*this);
+    // A plain file's single-Flate stream is decoded straight from the file
+    // into the target, so that a large attachment is never held in memory.
+    const bool encrypted = m_xref && m_xref->Get_Encrypt() != nullptr;
+    if (!encrypted && stream.GetLoadState() == ESLS_NotRead && HasSingleFilter(stream, this, "FlateDecode"))
+        return DecodeFlateStreamToFile(stream, *this, path);
+    // Everything else (encrypted data, other filters and chains, no filter)
+    // goes through the normal decoding, predictors included.
+    if (!Decode_Stream(stream))
+        return false;
+    return Common::WriteFileReplacing(path, [&](Common::File& output) {
+        const int32_t length = stream.GetDataLength();
+        return length <= 0 || output.WriteAll(stream.GetData(), length);
+    });
+}
+
+} // namespace Core

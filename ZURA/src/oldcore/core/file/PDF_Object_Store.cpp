@@ -1,0 +1,82 @@
+#include "file/PDF_Object_Store.h"
+
+#include "base/Core_Exception.h"
+#include "cos/PDF_Objects.h"
+
+#include <limits>
+
+namespace Core {
+
+PDFObjectStore::PDFObjectStore(int32_t nextObjectNumber) : m_nextObjectNumber(nextObjectNumber) {}
+PDFObjectStore::~PDFObjectStore() = default;
+
+std::shared_ptr<PDFObjectIndirect> PDFObjectStore::FindLoaded(int32_t number) const
+{
+    auto it = m_loaded.find(number);
+    return it == m_loaded.end() ? nullptr : it->second;
+}
+
+std::shared_ptr<PDFObjectIndirect> PDFObjectStore::Find(int32_t number) const
+{
+    if (auto it = m_changed.find(number); it != m_changed.end())
+        return it->second;
+    return FindLoaded(number);
+}
+
+std::shared_ptr<PDFObjectIndirect> PDFObjectStore::EnterLoaded(int32_t number, uint16_t generation,
+    std::shared_ptr<PDFObject> value)
+{
+    auto indirect = std::make_shared<PDFObjectIndirect>(static_cast<uint32_t>(number), generation, std::move(value));
+    m_loaded[number] = indirect;
+    return indirect;
+}
+
+std::shared_ptr<PDFObjectReference> PDFObjectStore::AddObject(std::shared_ptr<PDFObject> object)
+{
+    // A file may claim a /Size at the top of the number range.
+    if (m_nextObjectNumber >= std::numeric_limits<int32_t>::max())
+        CORE_THROW(CObjects_Exception, 18, "Core::PDFFile::AddObject", "No object number left");
+    const int32_t number = m_nextObjectNumber++;
+    m_changed[number] = std::make_shared<PDFObjectIndirect>(static_cast<uint32_t>(number), 0, std::move(object));
+    return std::make_shared<PDFObjectReference>(static_cast<uint32_t>(number), 0);
+}
+
+void PDFObjectStore::UpdateObject(int32_t number, std::shared_ptr<PDFObject> object)
+{
+    if (auto it = m_loaded.find(number); it != m_loaded.end()) {
+        auto indirect = it->second;
+        indirect->SetValue(std::move(object));
+        m_loaded.erase(it);
+        m_changed[number] = indirect;
+        return;
+    }
+    if (auto it = m_changed.find(number); it != m_changed.end()) {
+        it->second->SetValue(std::move(object));
+        return;
+    }
+    m_changed[number] = std::make_shared<PDFObjectIndirect>(static_cast<uint32_t>(number), 0, std::move(object));
+    if (number >= m_nextObjectNumber && number < std::numeric_limits<int32_t>::max())
+        m_nextObjectNumber = number + 1;
+}
+
+void PDFObjectStore::MarkObjectChanged(int32_t number)
+{
+    auto it = m_loaded.find(number);
+    if (it == m_loaded.end())
+        return;
+    m_changed[number] = it->second;
+    m_loaded.erase(it);
+}
+
+bool PDFObjectStore::Contains(int32_t number) const
+{
+    return m_loaded.count(number) != 0 || m_changed.count(number) != 0;
+}
+
+void PDFObjectStore::Clear()
+{
+    m_loaded.clear();
+    m_changed.clear();
+}
+
+} // namespace Core

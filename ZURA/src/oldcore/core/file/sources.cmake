@@ -1,0 +1,13 @@
+zura_core_sources(
+  CPDF_Xref_Table.cpp
+  CPDF_Xref_Table_Write.cpp
+  PDF_File.cpp
+  PDF_File_Parse.cpp
+  PDF_File_Reopen.cpp
+  PDF_File_Repair.cpp
+  PDF_File_Saver.cpp
+  PDF_File_Security.cpp
+  PDF_File_Stream_Export.cpp
+  PDF_Object_Store.cpp
+  Signature_Byte_Ranges.cpp
+)

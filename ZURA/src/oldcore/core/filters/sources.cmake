@@ -1,0 +1,14 @@
+zura_core_sources(
+  ASCII85.cpp
+  ASCIIHex.cpp
+  ByteSink.cpp
+  CCITT_Fax_Decoder.cpp
+  CCITT_Tables.cpp
+  DecodeLimits.cpp
+  Filter_Chain.cpp
+  Flate_Filter.cpp
+  LZW_Filter.cpp
+  Predictor_Filter.cpp
+  Resample.cpp
+  RunLength.cpp
+)

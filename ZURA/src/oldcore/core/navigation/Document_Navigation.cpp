@@ -1,0 +1,121 @@
+// The document's navigation structures: attachments, outline, document-level
+// scripts and optional content, loaded in their places of the load sequence
+// and written back into the catalog and the object store before a save.
+#include "document/Document.h"
+
+#include "cos/Advanced_PDF_Objects.h"
+#include "base/Core_Exception.h"
+#include "document/Embedded_Files_Manager.h"
+#include "optcontent/OCProperties.h"
+#include "document/Optimized_Save_Manager.h"
+#include "navigation/PDF_Action.h"
+#include "navigation/PDF_Outline_Hierarchy.h"
+#include "document/PDF_Root.h"
+
+namespace Core {
+
+std::shared_ptr<OCProperties> Document::GetOCProperties() const
+{
+    return m_loaded ? m_ocProperties : nullptr;
+}
+
+std::shared_ptr<EmbeddedFileManager> Document::GetEmbeddedFileManager() const
+{
+    return m_loaded ? m_attachments : nullptr;
+}
+
+void Document::LoadEmbeddedFiles()
+{
+    m_attachments = std::make_shared<EmbeddedFileManager>(&m_file, this);
+    if (m_root)
+        m_attachments->Load(m_root->GetNamesDictionary().GetEmbeddedFiles());
+}
+
+void Document::GetOutlinesRoot()
+{
+    if (!m_root)
+        return;
+    // A broken outline is replaced once by a fresh empty one.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        CPDF_Dictionary* holder = m_root->GetDictionaryEntry(CPDF_Root::Outlines);
+        if (!holder) {
+            auto outlines = std::make_shared<PDFObjectDictionary>();
+            outlines->Put("Type", std::make_unique<PDFObjectName>("Outlines"));
+            std::shared_ptr<PDFObjectReference> reference = m_file.AddObject(outlines);
+            m_root->SetDictionaryEntry(CPDF_Root::Outlines,
+                std::make_unique<CPDF_Dictionary>(reference->GetNumber(), reference->GetGeneration()));
+            holder = m_root->GetDictionaryEntry(CPDF_Root::Outlines);
+        }
+        try {
+            holder->MakeIndirect(m_file);
+            m_outlines = std::make_shared<PDFOutlineHierarchy>(&m_file, m_root.get(), *holder->GetReference());
+            return;
+        } catch (const CCore_Exception&) {
+            // An outline that cannot be read stays in the catalog as it is:
+            // replacing it by an empty one would lose it on the next save.
+            m_outlines.reset();
+            return;
+        }
+    }
+}
+
+void Document::DropOutlines()
+{
+    m_outlines.reset();
+    if (m_root)
+        m_root->SetDictionaryEntry(CPDF_Root::Outlines, nullptr);
+}
+
+void Document::LoadDocumentScripts()
+{
+    if (!m_root)
+        return;
+    for (const auto& [name, value] : m_root->GetNamesDictionary().GetScripts().GetMap()) {
+        if (!PDFObjectCast<PDFObjectDictionary>(ResolveObject(value.get(), &m_file)))
+            continue;
+        m_scripts[name] = PDFActionTree::Load(m_root.get(), CPDF_Dictionary(value.get(), 41, "Wrong Action"));
+    }
+}
+
+void Document::LoadOptionalContent()
+{
+    CPDF_Dictionary* holder = m_root ? m_root->GetDictionaryEntry(CPDF_Root::OCProperties) : nullptr;
+    if (!holder)
+        return;
+    // Optional content that cannot be read leaves the document without it.
+    try {
+        PDFObjectDictionary* dictionary = holder->Get_Dictionary(&m_file);
+        if (dictionary)
+            m_ocProperties = std::make_shared<OCProperties>(&m_file, dictionary);
+    } catch (const std::exception&) {
+        m_ocProperties.reset();
+    }
+}
+
+void Document::CommitNavigationObjects()
+{
+    if (!m_root)
+        return;
+    NameTree& scripts = m_root->GetNamesDictionary().GetScripts();
+    scripts.GetMap().clear();
+    for (const auto& [name, tree] : m_scripts) {
+        if (std::unique_ptr<PDFObject> first = tree ? tree->Save() : nullptr)
+            scripts.Set(name, std::shared_ptr<PDFObject>(std::move(first)));
+    }
+    // An optimised save asked to drop attachments empties the name tree.
+    if (OptimizedSaveManager::Instance().DropsAttachments())
+        m_root->GetNamesDictionary().GetEmbeddedFiles().GetMap().clear();
+    else if (m_attachments)
+        m_attachments->Save(m_root->GetNamesDictionary().GetEmbeddedFiles());
+    if (m_ocProperties) {
+        std::shared_ptr<PDFObjectReference> reference = m_ocProperties->Save();
+        m_root->SetDictionaryEntry(CPDF_Root::OCProperties,
+            std::make_unique<CPDF_Dictionary>(reference->GetNumber(), reference->GetGeneration()));
+    }
+    if (m_outlines && !m_outlines->GetRoot().firstChild)
+        DropOutlines();
+    else if (m_outlines)
+        m_outlines->CommitChanges();
+}
+
+} // namespace Core

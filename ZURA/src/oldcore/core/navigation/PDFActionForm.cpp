@@ -1,0 +1,104 @@
+#include "navigation/PDF_Action_Kinds.h"
+
+#include "cos/Advanced_PDF_Objects.h"
+#include "base/Core_Exception.h"
+#include "navigation/PDF_Destination.h"
+#include "document/PDF_File_Specification.h"
+#include "navigation/PDF_Named_Destinations.h"
+#include "cos/PDF_Objects.h"
+#include "document/PDF_Root.h"
+
+namespace Core {
+
+PDFActionFormFields::PDFActionFormFields(CPDF_Root* catalog, const CPDF_Dictionary& source, int32_t kind)
+    : PDFAction(catalog, &source, kind)
+{
+    PDFObjectDictionary* dictionary = Source();
+    if (!dictionary)
+        return;
+    if (kind == SubmitForm) {
+        if (PDFObject* f = dictionary->Get("F"))
+            m_fileSpecification = LoadFileSpecification(f, File());
+    }
+    if (PDFObject* flags = dictionary->Get("Flags"); flags && flags->IsNumber())
+        m_flags = static_cast<int32_t>(GetIntegerValue(flags));
+    PDFObject* fields = dictionary->Get("Fields");
+    if (!fields) {
+        m_flags |= 1;
+        return;
+    }
+    auto* array = PDFObjectCast<PDFObjectArray>(ResolveObject(fields, File()));
+    for (size_t i = 0; array && i < array->GetCount(); ++i) {
+        PDFObject* element = array->Get(i);
+        FormFieldEntry entry;
+        if (auto* reference = PDFObjectCast<PDFObjectReference>(element)) {
+            entry.reference.reset(reference->Clone());
+        } else if (const PDFObjectString* name = AsString(element)) {
+            // A hexadecimal string names a field as well as a literal one.
+            entry.name = name->GetTextString();
+            entry.byName = true;
+        } else {
+            continue; // nothing to name a field by
+        }
+        m_fields.push_back(std::move(entry));
+    }
+}
+
+std::unique_ptr<PDFObjectDictionary> PDFActionFormFields::BuildDictionary(std::unique_ptr<PDFObject> next)
+{
+    auto dictionary = PDFAction::BuildDictionary(std::move(next));
+    dictionary->Put("S", std::make_unique<PDFObjectName>(KindName(m_kind)));
+    if (m_kind == SubmitForm && m_fileSpecification) {
+        if (auto reference = m_fileSpecification->Save(File()))
+            dictionary->Put("F", std::move(reference));
+    }
+    std::unique_ptr<PDFObject> removed(dictionary->Remove("Fields"));
+    if (!m_fields.empty()) {
+        auto array = std::make_unique<PDFObjectArray>();
+        for (const FormFieldEntry& entry : m_fields) {
+            if (entry.byName) {
+                auto text = std::make_unique<PDFObjectLiteral>(std::string());
+                text->SetTextString(entry.name);
+                array->Adopt(std::move(text));
+            } else if (entry.reference) {
+                array->Add(*entry.reference);
+            }
+        }
+        dictionary->Put("Fields", std::move(array));
+    }
+    removed.reset(dictionary->Remove("Flags"));
+    if (m_flags != 0)
+        dictionary->Put("Flags", std::make_unique<PDFObjectInt>(m_flags));
+    return dictionary;
+}
+
+PDFActionResetForm::PDFActionResetForm(CPDF_Root* catalog, const CPDF_Dictionary& source)
+    : PDFActionFormFields(catalog, source, ResetForm)
+{
+}
+
+PDFActionSubmitForm::PDFActionSubmitForm(CPDF_Root* catalog, const CPDF_Dictionary& source)
+    : PDFActionFormFields(catalog, source, SubmitForm)
+{
+}
+
+PDFActionImportData::PDFActionImportData(CPDF_Root* catalog, const CPDF_Dictionary& source)
+    : PDFAction(catalog, &source, ImportData)
+{
+    PDFObjectDictionary* dictionary = Source();
+    if (PDFObject* f = dictionary ? dictionary->Get("F") : nullptr)
+        m_fileSpecification = LoadFileSpecification(f, File());
+}
+
+std::unique_ptr<PDFObjectDictionary> PDFActionImportData::BuildDictionary(std::unique_ptr<PDFObject> next)
+{
+    auto dictionary = PDFAction::BuildDictionary(std::move(next));
+    dictionary->Put("S", std::make_unique<PDFObjectName>("ImportData"));
+    if (m_fileSpecification) {
+        if (auto reference = m_fileSpecification->Save(File()))
+            dictionary->Put("F", std::move(reference));
+    }
+    return dictionary;
+}
+
+} // namespace Core

@@ -1,0 +1,42 @@
+#include "navigation/PDF_Action_Kinds.h"
+
+#include "cos/Advanced_PDF_Objects.h"
+#include "base/Core_Exception.h"
+#include "navigation/PDF_Destination.h"
+#include "document/PDF_File_Specification.h"
+#include "navigation/PDF_Named_Destinations.h"
+#include "cos/PDF_Objects.h"
+#include "document/PDF_Root.h"
+
+namespace Core {
+
+namespace {
+constexpr const char* kRequiredD = "Required Action.D (GoToR Action)";
+} // namespace
+
+// GoToE reads its entries but has no writer of its own: the carried source
+// dictionary (S, D, T, F ...) is what it writes.
+PDFActionGoToE::PDFActionGoToE(CPDF_Root* catalog, const CPDF_Dictionary& source)
+    : PDFAction(catalog, &source, GoToE)
+{
+    PDFObjectDictionary* dictionary = Source();
+    PDFObject* d = dictionary ? dictionary->Get("D") : nullptr;
+    if (!d)
+        CORE_THROW(COutline_Hierarchy_Exception, 41, "Core::PDFActionGoToE::PDFActionGoToE", kRequiredD);
+    m_destination = ReadRemoteDestination(catalog, d);
+    auto* t = PDFObjectCast<PDFObjectDictionary>(dictionary->Get("T"));
+    if (!t)
+        return;
+    if (auto* r = PDFObjectCast<PDFObjectName>(t->Get("R"))) {
+        if (r->GetValue() == "P")
+            m_relation = 0;
+        else if (r->GetValue() == "C")
+            m_relation = 1;
+    }
+    if (m_relation == 1) {
+        if (const PDFObjectString* n = AsString(t->Get("N")))
+            m_targetName.reset(n->Clone());
+    }
+}
+
+} // namespace Core

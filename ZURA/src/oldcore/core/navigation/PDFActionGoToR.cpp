@@ -1,0 +1,47 @@
+#include "navigation/PDF_Action_Kinds.h"
+
+#include "cos/Advanced_PDF_Objects.h"
+#include "base/Core_Exception.h"
+#include "navigation/PDF_Destination.h"
+#include "document/PDF_File_Specification.h"
+#include "navigation/PDF_Named_Destinations.h"
+#include "cos/PDF_Objects.h"
+#include "document/PDF_Root.h"
+
+namespace Core {
+
+namespace {
+constexpr const char* kRequiredD = "Required Action.D (GoToR Action)";
+} // namespace
+
+PDFActionGoToR::PDFActionGoToR(CPDF_Root* catalog, const CPDF_Dictionary& source)
+    : PDFAction(catalog, &source, GoToR)
+{
+    PDFObjectDictionary* dictionary = Source();
+    PDFObject* d = dictionary ? dictionary->Get("D") : nullptr;
+    if (!d)
+        CORE_THROW(COutline_Hierarchy_Exception, 41, "Core::PDFActionGoToR::PDFActionGoToR", kRequiredD);
+    m_destination = ReadRemoteDestination(catalog, d);
+    PDFObject* f = dictionary->Get("F");
+    if (!f)
+        CORE_THROW(COutline_Hierarchy_Exception, 41, "Core::PDFActionGoToR::PDFActionGoToR", kRequiredD);
+    PDFObject* resolved = ResolveObject(f, File());
+    if (resolved->Is(EPOT_Dictionary))
+        m_fileSpecification = LoadFileSpecification(resolved, File());
+}
+
+std::unique_ptr<PDFObjectDictionary> PDFActionGoToR::BuildDictionary(std::unique_ptr<PDFObject> next)
+{
+    auto dictionary = PDFAction::BuildDictionary(std::move(next));
+    dictionary->Put("S", std::make_unique<PDFObjectName>("GoToR"));
+    // Without a model of its own, the source's D and F stay as carried.
+    if (m_destination)
+        dictionary->Put("D", m_destination->Save());
+    if (m_fileSpecification) {
+        if (auto reference = m_fileSpecification->Save(File()))
+            dictionary->Put("F", std::move(reference));
+    }
+    return dictionary;
+}
+
+} // namespace Core

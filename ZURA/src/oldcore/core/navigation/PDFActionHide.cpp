@@ -1,0 +1,43 @@
+#include "navigation/PDF_Action_Kinds.h"
+
+#include "cos/Advanced_PDF_Objects.h"
+#include "base/Core_Exception.h"
+#include "navigation/PDF_Destination.h"
+#include "document/PDF_File_Specification.h"
+#include "navigation/PDF_Named_Destinations.h"
+#include "cos/PDF_Objects.h"
+#include "document/PDF_Root.h"
+
+namespace Core {
+
+PDFActionHide::PDFActionHide(CPDF_Root* catalog, const CPDF_Dictionary& source) : PDFAction(catalog, &source, Hide)
+{
+    PDFObjectDictionary* dictionary = Source();
+    PDFObject* t = dictionary ? dictionary->Get("T") : nullptr;
+    if (!t)
+        CORE_THROW(COutline_Hierarchy_Exception, 41, "Core::PDFActionHide::Create", "Required Action.T (Hide Action)");
+    PDFObject* resolved = ResolveObject(t, File());
+    auto addTarget = [this](PDFObject* target) {
+        if (const PDFObjectString* text = AsString(target))
+            m_targets.push_back(text->GetTextString());
+    };
+    if (auto* array = PDFObjectCast<PDFObjectArray>(resolved)) {
+        for (size_t i = 0; i < array->GetCount(); ++i)
+            addTarget(ResolveObject(array->Get(i), File()));
+    } else {
+        addTarget(resolved);
+    }
+    if (auto* h = PDFObjectCast<PDFObjectBool>(dictionary->Get("H")))
+        m_hide = h->GetValue();
+}
+
+// T and H go back as they were read (the targets may be annotations, which
+// the model does not keep).
+std::unique_ptr<PDFObjectDictionary> PDFActionHide::BuildDictionary(std::unique_ptr<PDFObject> next)
+{
+    auto dictionary = PDFAction::BuildDictionary(std::move(next));
+    dictionary->Put("S", std::make_unique<PDFObjectName>("Hide"));
+    return dictionary;
+}
+
+} // namespace Core

@@ -1,0 +1,54 @@
+#include "navigation/PDF_Action_Kinds.h"
+
+#include "cos/Advanced_PDF_Objects.h"
+#include "base/Core_Exception.h"
+#include "navigation/PDF_Destination.h"
+#include "document/PDF_File_Specification.h"
+#include "navigation/PDF_Named_Destinations.h"
+#include "cos/PDF_Objects.h"
+#include "document/PDF_Root.h"
+
+namespace Core {
+
+PDFActionJavaScript::PDFActionJavaScript(CPDF_Root* catalog, const CPDF_Dictionary& source)
+    : PDFAction(catalog, &source, JavaScript)
+{
+    PDFObjectDictionary* dictionary = Source();
+    PDFObject* js = dictionary ? ResolveObject(dictionary->Get("JS"), File()) : nullptr;
+    if (!js)
+        return;
+    // A hexadecimal string holds a script as well as a literal one.
+    if (const PDFObjectString* text = AsString(js)) {
+        m_script = text->GetTextString();
+        return;
+    }
+    auto* stream = PDFObjectCast<PDFObjectStream>(js);
+    if (!stream)
+        return;
+    try {
+        m_script = PDFObjectLiteral(stream->GetDecodedData(File())).GetTextString();
+    } catch (const std::runtime_error&) {
+        stream->FreeData();
+    }
+}
+
+PDFActionJavaScript::PDFActionJavaScript(CPDF_Root* catalog, std::u16string script)
+    : PDFAction(catalog, nullptr, JavaScript), m_script(std::move(script))
+{
+}
+
+std::unique_ptr<PDFObjectDictionary> PDFActionJavaScript::BuildDictionary(std::unique_ptr<PDFObject> next)
+{
+    auto dictionary = PDFAction::BuildDictionary(std::move(next));
+    dictionary->Put("S", std::make_unique<PDFObjectName>("JavaScript"));
+    // A script that could not be read keeps the JS it came with: a save
+    // never empties a script.
+    if (!m_script.empty() || !dictionary->Get("JS")) {
+        auto text = std::make_unique<PDFObjectLiteral>(std::string());
+        text->SetTextString(m_script);
+        dictionary->Put("JS", std::move(text));
+    }
+    return dictionary;
+}
+
+} // namespace Core

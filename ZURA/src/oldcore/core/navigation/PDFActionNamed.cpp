@@ -1,0 +1,32 @@
+#include "navigation/PDF_Action_Kinds.h"
+
+#include "cos/Advanced_PDF_Objects.h"
+#include "base/Core_Exception.h"
+#include "navigation/PDF_Destination.h"
+#include "document/PDF_File_Specification.h"
+#include "navigation/PDF_Named_Destinations.h"
+#include "cos/PDF_Objects.h"
+#include "document/PDF_Root.h"
+
+namespace Core {
+
+PDFActionNamed::PDFActionNamed(CPDF_Root* catalog, const CPDF_Dictionary& source) : PDFAction(catalog, &source, Named)
+{
+    PDFObjectDictionary* dictionary = Source();
+    PDFObject* n = dictionary ? dictionary->Get("N") : nullptr;
+    if (!n)
+        CORE_THROW(COutline_Hierarchy_Exception, 41, "Core::PDFActionNamed::Create", "Required Action.N (Named Action)");
+    if (auto* name = PDFObjectCast<PDFObjectName>(ResolveObject(n, File())))
+        m_name = name->GetValue();
+}
+
+std::unique_ptr<PDFObjectDictionary> PDFActionNamed::BuildDictionary(std::unique_ptr<PDFObject> next)
+{
+    auto dictionary = PDFAction::BuildDictionary(std::move(next));
+    dictionary->Put("S", std::make_unique<PDFObjectName>("Named"));
+    if (!m_name.empty())
+        dictionary->Put("N", std::make_unique<PDFObjectName>(m_name));
+    return dictionary;
+}
+
+} // namespace Core

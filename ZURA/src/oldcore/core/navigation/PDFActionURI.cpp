@@ -1,0 +1,32 @@
+#include "navigation/PDF_Action_Kinds.h"
+
+#include "cos/Advanced_PDF_Objects.h"
+#include "base/Core_Exception.h"
+#include "navigation/PDF_Destination.h"
+#include "document/PDF_File_Specification.h"
+#include "navigation/PDF_Named_Destinations.h"
+#include "cos/PDF_Objects.h"
+#include "document/PDF_Root.h"
+
+namespace Core {
+
+PDFActionURI::PDFActionURI(CPDF_Root* catalog, const CPDF_Dictionary& source) : PDFAction(catalog, &source, URI)
+{
+    PDFObjectDictionary* dictionary = Source();
+    if (const PDFObjectString* uri = dictionary ? AsString(ResolveObject(dictionary->Get("URI"), File())) : nullptr)
+        m_uri = uri->GetBytes();
+}
+
+PDFActionURI::PDFActionURI(CPDF_Root* catalog, std::string uri) : PDFAction(catalog, nullptr, URI), m_uri(std::move(uri))
+{
+}
+
+std::unique_ptr<PDFObjectDictionary> PDFActionURI::BuildDictionary(std::unique_ptr<PDFObject> next)
+{
+    auto dictionary = PDFAction::BuildDictionary(std::move(next));
+    dictionary->Put("S", std::make_unique<PDFObjectName>("URI"));
+    dictionary->Put("URI", std::make_unique<PDFObjectLiteral>(m_uri));
+    return dictionary;
+}
+
+} // namespace Core

@@ -1,0 +1,71 @@
+#include "navigation/PDF_Named_Destinations.h"
+
+#include "cos/Advanced_PDF_Objects.h"
+#include "base/Core_Exception.h"
+#include "navigation/PDF_Destination.h"
+#include "cos/PDF_Objects.h"
+#include "document/PDF_Root.h"
+
+namespace Core {
+
+CPDF_Named_Destinations::CPDF_Named_Destinations(IPDFFile* file, const CPDF_Dictionary& dests)
+    : m_file(file), m_dests(std::make_unique<CPDF_Dictionary>(dests))
+{
+}
+
+CPDF_Named_Destinations::~CPDF_Named_Destinations() = default;
+
+std::shared_ptr<CPDF_Destination> ReadDestinationValue(IPDFFile* file, const PDFObject* value, int32_t code,
+    const std::string& text)
+{
+    CPDF_Array array(value, code, text);
+    return std::make_shared<CPDF_Destination>(file, array);
+}
+
+std::unique_ptr<CPDF_Destination> CPDF_Named_Destinations::Find(const std::string& name) const
+{
+    PDFObjectDictionary* dests = m_dests->Get_Dictionary(m_file);
+    if (!dests)
+        return nullptr;
+    PDFObject* entry = dests->Get(name);
+    if (!entry)
+        return nullptr;
+    entry = ResolveObject(entry, m_file);
+    if (entry->Is(EPOT_Array))
+        return std::make_unique<CPDF_Destination>(*ReadDestinationValue(m_file, entry, 40, "Bad Destination"));
+    auto* dictionary = PDFObjectCast<PDFObjectDictionary>(entry);
+    if (!dictionary)
+        return nullptr;
+    PDFObject* d = dictionary->Get("D");
+    if (!d)
+        CORE_THROW(COutline_Hierarchy_Exception, 40, "Core::CPDF_Named_Destinations::Find",
+            "Destination Wrong Structure");
+    return std::make_unique<CPDF_Destination>(*ReadDestinationValue(m_file, d, 40, "Bad Destination"));
+}
+
+std::shared_ptr<CPDF_Destination> FindNamedDestination(CPDF_Root& catalog, const std::string& name)
+{
+    CPDF_Dictionary* dests = catalog.GetDictionaryEntry(CPDF_Root::Dests);
+    if (!dests)
+        return nullptr;
+    CPDF_Named_Destinations named(catalog.GetFile(), *dests);
+    return named.Find(name);
+}
+
+std::shared_ptr<CPDF_Destination> FindTreeDestination(CPDF_Root& catalog, const std::u16string& name,
+    int32_t code, const std::string& text)
+{
+    std::shared_ptr<PDFObject> stored = catalog.GetNamesDictionary().GetDestinations().Find(name);
+    if (!stored)
+        return nullptr;
+    IPDFFile* file = catalog.GetFile();
+    PDFObject* value = ResolveObject(stored.get(), file);
+    if (value->Is(EPOT_Array))
+        return ReadDestinationValue(file, value, code, text);
+    auto* dictionary = PDFObjectCast<PDFObjectDictionary>(value);
+    if (!dictionary || !dictionary->Get("D"))
+        return nullptr;
+    return ReadDestinationValue(file, dictionary->Get("D"), code, text);
+}
+
+} // namespace Core

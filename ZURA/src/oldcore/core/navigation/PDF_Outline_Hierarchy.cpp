@@ -1,0 +1,480 @@
+#include "navigation/PDF_Outline_Hierarchy.h"
+
+#include "cos/Advanced_PDF_Objects.h"
+#include "base/Core_Exception.h"
+#include "navigation/PDF_Action.h"
+#include "navigation/PDF_Destination.h"
+#include "file/PDF_File.h"
+#include "navigation/PDF_Named_Destinations.h"
+#include "cos/PDF_Objects.h"
+#include "document/PDF_Root.h"
+
+#include <map>
+
+namespace Core {
+
+namespace {
+
+constexpr const char* kConstructor = "Core::PDFOutlineHierarchy::PDFOutlineHierarchy";
+constexpr const char* kLoadNodes = "Core::PDFOutlineHierarchy::LoadNodes";
+// Real outlines are a few levels deep; the bound keeps a hostile file from
+// exhausting the stack.
+constexpr int kMaxDepth = 256;
+// Children counted along /First and /Next stop here at the latest.
+constexpr int32_t kMaxCountedChildren = 1 << 20;
+
+std::unique_ptr<PDFObject> TextString(const std::u16string& text)
+{
+    auto string = std::make_unique<PDFObjectLiteral>(std::string());
+    string->SetTextString(text);
+    return string;
+}
+
+std::unique_ptr<PDFObject> ReferenceOf(OutlineNode* node)
+{
+    if (!node || !node->value)
+        return nullptr;
+    return std::unique_ptr<PDFObject>(node->value->Clone());
+}
+
+bool IsInside(const OutlineNode* node, const OutlineNode* ancestor)
+{
+    for (; node; node = node->parent) {
+        if (node == ancestor)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+TreeNodeAction::TreeNodeAction(bool insertion, OutlineNode* parent, OutlineNode* previous, OutlineNode* node,
+    bool ownsNode)
+    : m_insertion(insertion), m_parent(parent), m_previous(previous), m_node(node), m_ownsNode(ownsNode)
+{
+}
+
+TreeNodeAction::~TreeNodeAction()
+{
+    if (m_ownsNode)
+        delete m_node;
+}
+
+void TreeNodeAction::Link()
+{
+    m_node->LinkUnder(m_previous ? m_previous->parent : m_parent, m_previous);
+    m_ownsNode = false;
+}
+
+void TreeNodeAction::Unlink()
+{
+    m_parent = m_node->parent;
+    m_previous = m_node->previous;
+    m_node->Unlink();
+    m_ownsNode = true;
+}
+
+void TreeNodeAction::Redo() { m_insertion ? Link() : Unlink(); }
+void TreeNodeAction::Undo() { m_insertion ? Unlink() : Link(); }
+
+void MoveTreeNodeAction::Swap()
+{
+    OutlineNode* parent = m_node->parent;
+    OutlineNode* previous = m_node->previous;
+    m_node->Unlink();
+    m_node->LinkUnder(m_previous ? m_previous->parent : m_parent, m_previous);
+    m_parent = parent;
+    m_previous = previous;
+}
+
+PDFOutlineHierarchy::PDFOutlineHierarchy(IPDFFile* file, CPDF_Root* catalog, const PDFObjectReference& root)
+    : m_file(file), m_catalog(catalog), m_tree(std::shared_ptr<PDFObjectReference>(root.Clone()))
+{
+    auto* dictionary = PDFObjectCast<PDFObjectDictionary>(ResolveObject(m_tree.GetRoot().value.get(), file));
+    if (!dictionary)
+        CORE_THROW(COutline_Hierarchy_Exception, 38, kConstructor, "Outlines not dictionary");
+    if (PDFObject* type = dictionary->Get("Type")) {
+        auto* name = PDFObjectCast<PDFObjectName>(type);
+        if (!name)
+            CORE_THROW(COutline_Hierarchy_Exception, 38, kConstructor, "Outline key /Type isn't name object");
+        if (name->GetValue() != "Outlines")
+            CORE_THROW(COutline_Hierarchy_Exception, 38, kConstructor, "Outline key /Type doesn't have /Outlines value");
+    }
+    m_visited.insert(root.GetNumber());
+    LoadNodes(m_tree.GetRoot());
+}
+
+PDFOutlineHierarchy::~PDFOutlineHierarchy() = default;
+
+void PDFOutlineHierarchy::LoadNodes(OutlineNode& node) { LoadChildren(node, 0); }
+
+void PDFOutlineHierarchy::LoadChildren(OutlineNode& node, int depth)
+{
+    if (depth > kMaxDepth)
+        CORE_THROW(COutline_Hierarchy_Exception, 38, kLoadNodes, "Outline items nested too deeply");
+    PDFObjectDictionary* dictionary = Dictionary(&node);
+    if (!dictionary)
+        return;
+    PDFObject* first = dictionary->Get("First");
+    PDFObject* last = dictionary->Get("Last");
+    if (first && first->Is(EPOT_Null))
+        first = nullptr;
+    if (last && last->Is(EPOT_Null))
+        last = nullptr;
+    if (first && !last)
+        CORE_THROW(COutline_Hierarchy_Exception, 38, kLoadNodes, "First without Last");
+    if (last && !first)
+        CORE_THROW(COutline_Hierarchy_Exception, 38, kLoadNodes, "Last without First");
+    if (!first)
+        return;
+    if (!first->Is(EPOT_Reference))
+        CORE_THROW(COutline_Hierarchy_Exception, 38, kLoadNodes, "Outline key /First isn't reference");
+    if (!last->Is(EPOT_Reference))
+        CORE_THROW(COutline_Hierarchy_Exception, 38, kLoadNodes, "Outline key /Last isn't reference");
+
+    std::unique_ptr<PDFObjectReference> current(static_cast<PDFObjectReference*>(first->Clone()));
+    std::unique_ptr<PDFObjectReference> previous;
+    while (current) {
+        PDFObject* object = m_file->LoadObjByRef(*current);
+        if (object->Is(EPOT_Null))
+            return;
+        auto* item = PDFObjectCast<PDFObjectDictionary>(object);
+        if (!item)
+            CORE_THROW(COutline_Hierarchy_Exception, 38, kLoadNodes, "Outlines not dictionary");
+        std::unique_ptr<PDFObjectReference> prev = GetPrevReference(*item);
+        const bool prevMatches = previous ? prev && prev->GetNumber() == previous->GetNumber() &&
+                                                prev->GetGeneration() == previous->GetGeneration()
+                                          : !prev;
+        if (!prevMatches)
+            CORE_THROW(COutline_Hierarchy_Exception, 38, kLoadNodes, "Outline /First key dictionary has invalid /Prev key");
+        // An item reached a second time (a /Next or /First that leads back)
+        // would make the walk endless.
+        if (!m_visited.insert(current->GetNumber()).second)
+            CORE_THROW(COutline_Hierarchy_Exception, 38, kLoadNodes, "Outline items loop back to an earlier item");
+        auto* child = new OutlineNode(std::shared_ptr<PDFObjectReference>(current->Clone()));
+        child->LinkUnder(&node, node.lastChild);
+        LoadChildren(*child, depth + 1);
+        std::unique_ptr<PDFObjectReference> next = GetNextReference(*item);
+        previous = std::move(current);
+        current = std::move(next);
+    }
+}
+
+std::unique_ptr<PDFObjectReference> PDFOutlineHierarchy::GetPrevReference(const PDFObjectDictionary& item)
+{
+    PDFObject* prev = item.Get("Prev");
+    if (!prev || prev->Is(EPOT_Null))
+        return nullptr;
+    auto* reference = PDFObjectCast<PDFObjectReference>(prev);
+    if (!reference)
+        CORE_THROW(COutline_Hierarchy_Exception, 39, "Core::PDFOutlineHierarchy::GetPrevReference", "Prev not EPOT_Reference");
+    return std::unique_ptr<PDFObjectReference>(reference->Clone());
+}
+
+std::unique_ptr<PDFObjectReference> PDFOutlineHierarchy::GetNextReference(const PDFObjectDictionary& item)
+{
+    PDFObject* next = item.Get("Next");
+    if (!next || next->Is(EPOT_Null))
+        return nullptr;
+    auto* reference = PDFObjectCast<PDFObjectReference>(next);
+    if (!reference)
+        CORE_THROW(COutline_Hierarchy_Exception, 39, "Core::PDFOutlineHierarchy::GetNextReference", "Next not EPOT_Reference");
+    return std::unique_ptr<PDFObjectReference>(reference->Clone());
+}
+
+OutlineNode* PDFOutlineHierarchy::GetParent(OutlineNode* node)
+{
+    if (!node || node->parent == &m_tree.GetRoot())
+        return nullptr;
+    return node->parent;
+}
+
+PDFObjectDictionary* PDFOutlineHierarchy::Dictionary(OutlineNode* node)
+{
+    if (!node || !node->value)
+        return nullptr;
+    return PDFObjectCast<PDFObjectDictionary>(m_file->LoadObjByRef(*node->value));
+}
+
+PDFOutlineHierarchy::Change PDFOutlineHierarchy::MakeChange(OutlineNode* node, const char* key,
+    std::unique_ptr<PDFObject> value)
+{
+    return std::make_unique<ChangeDictionaryEntryAction>(Dictionary(node), key, std::move(value));
+}
+
+std::u16string PDFOutlineHierarchy::GetTitle(OutlineNode* node)
+{
+    PDFObjectDictionary* item = Dictionary(node);
+    const PDFObjectString* title = item ? AsString(ResolveObject(item->Get("Title"), m_file)) : nullptr;
+    if (!title)
+        return {};
+    std::u16string text = title->GetTextString();
+    for (char16_t& c : text) {
+        if (c >= 1 && c <= 31)
+            c = u' ';
+    }
+    return text;
+}
+
+PDFOutlineHierarchy::Change PDFOutlineHierarchy::SetTitle(OutlineNode* node, const std::u16string& title)
+{
+    return MakeChange(node, "Title", TextString(title));
+}
+
+uint32_t PDFOutlineHierarchy::GetColor(OutlineNode* node)
+{
+    PDFObjectDictionary* item = Dictionary(node);
+    auto* c = item ? PDFObjectCast<PDFObjectArray>(item->Get("C")) : nullptr;
+    if (!c || c->GetCount() != 3)
+        return 0xFF000000u;
+    uint32_t color = 0xFF000000u;
+    for (size_t i = 0; i < 3; ++i) {
+        const auto component = static_cast<int64_t>(GetNumberValue(c->Get(i)) * 255.0f);
+        color |= (static_cast<uint32_t>(component) & 0xFFu) << (8 * (2 - i));
+    }
+    return color;
+}
+
+PDFOutlineHierarchy::Change PDFOutlineHierarchy::SetColor(OutlineNode* node, uint32_t rgb)
+{
+    auto c = std::make_unique<PDFObjectArray>();
+    for (int shift : {16, 8, 0})
+        c->Adopt(new PDFObjectReal(static_cast<float>((rgb >> shift) & 0xFFu) / 255.0f));
+    return MakeChange(node, "C", std::move(c));
+}
+
+int32_t PDFOutlineHierarchy::GetFlags(OutlineNode* node)
+{
+    PDFObjectDictionary* item = Dictionary(node);
+    PDFObject* f = item ? item->Get("F") : nullptr;
+    return f && f->IsNumber() ? static_cast<int32_t>(GetIntegerValue(f)) : 0;
+}
+
+PDFOutlineHierarchy::Change PDFOutlineHierarchy::SetFlags(OutlineNode* node, int32_t flags)
+{
+    return MakeChange(node, "F", std::make_unique<PDFObjectInt>(flags));
+}
+
+int32_t PDFOutlineHierarchy::GetCount(OutlineNode* node)
+{
+    PDFObjectDictionary* item = Dictionary(node);
+    if (!item)
+        return 0;
+    if (auto* count = PDFObjectCast<PDFObjectInt>(item->Get("Count")); count && count->GetIntValue() != 0)
+        return static_cast<int32_t>(count->GetIntValue());
+    int32_t children = 0;
+    std::set<uint32_t> seen;
+    for (auto child = std::unique_ptr<PDFObject>(item->Get("First") ? item->Get("First")->Clone() : nullptr);
+         child && children < kMaxCountedChildren;) {
+        auto* reference = PDFObjectCast<PDFObjectReference>(child.get());
+        if (!reference || !seen.insert(reference->GetNumber()).second)
+            break;
+        auto* next = PDFObjectCast<PDFObjectDictionary>(m_file->LoadObjByRef(*reference));
+        if (!next)
+            break;
+        ++children;
+        child.reset(next->Get("Next") ? next->Get("Next")->Clone() : nullptr);
+    }
+    return children;
+}
+
+PDFOutlineHierarchy::Change PDFOutlineHierarchy::SetCount(OutlineNode* node, int32_t count)
+{
+    return MakeChange(node, "Count", std::make_unique<PDFObjectInt>(count));
+}
+
+std::shared_ptr<CPDF_Destination> PDFOutlineHierarchy::GetDestination(OutlineNode* node)
+{
+    PDFObjectDictionary* item = Dictionary(node);
+    PDFObject* dest = item ? item->Get("Dest") : nullptr;
+    if (!dest || !m_catalog)
+        return nullptr;
+    try {
+        if (dest->Is(EPOT_Array))
+            return ReadDestinationValue(m_file, dest, 40, "Bad Destination");
+        if (auto* name = PDFObjectCast<PDFObjectName>(dest))
+            return FindNamedDestination(*m_catalog, name->GetValue());
+        if (const PDFObjectString* text = AsString(dest))
+            return FindTreeDestination(*m_catalog, text->GetTextString(), 38, "Wrong Destination");
+    } catch (const COutline_Hierarchy_Exception&) {
+    }
+    return nullptr;
+}
+
+PDFOutlineHierarchy::Change PDFOutlineHierarchy::SetDestination(OutlineNode* node,
+    const std::shared_ptr<CPDF_Destination>& destination)
+{
+    return MakeChange(node, "Dest", destination ? destination->Save() : nullptr);
+}
+
+std::shared_ptr<PDFActionTree> PDFOutlineHierarchy::GetAction(OutlineNode* node)
+{
+    PDFObjectDictionary* item = Dictionary(node);
+    PDFObject* a = item ? item->Get("A") : nullptr;
+    if (!a)
+        return std::make_shared<PDFActionTree>(m_catalog);
+    return PDFActionTree::Load(m_catalog, CPDF_Dictionary(a, 38, "Wrong Action"));
+}
+
+PDFOutlineHierarchy::Change PDFOutlineHierarchy::SetAction(OutlineNode* node,
+    const std::shared_ptr<PDFActionTree>& actions)
+{
+    return MakeChange(node, "A", actions ? actions->Save() : nullptr);
+}
+
+PDFOutlineHierarchy::Change PDFOutlineHierarchy::SetLink(OutlineNode* node, const char* key, OutlineNode* target)
+{
+    return MakeChange(OrRoot(node), key, ReferenceOf(target));
+}
+
+std::unique_ptr<MultipleAction> PDFOutlineHierarchy::AdjustCounts(OutlineNode* node, int32_t delta)
+{
+    std::map<OutlineNode*, int32_t> pending;
+    return AdjustCountsOver(node, delta, pending);
+}
+
+std::unique_ptr<MultipleAction> PDFOutlineHierarchy::AdjustCountsOver(OutlineNode* node, int32_t delta,
+    std::map<OutlineNode*, int32_t>& pending)
+{
+    auto actions = std::make_unique<MultipleAction>();
+    OutlineNode* root = &m_tree.GetRoot();
+    for (OutlineNode* item = node; item;) {
+        auto known = pending.find(item);
+        const int32_t b = known != pending.end() ? known->second : GetCount(item);
+        if (b < 0) {
+            pending[item] = b - delta;
+            actions->Add(SetCount(item, b - delta));
+            break;
+        }
+        pending[item] = b + delta;
+        actions->Add(SetCount(item, b + delta));
+        if (item == root || item->parent == root)
+            break;
+        item = item->parent;
+    }
+    return actions;
+}
+
+std::unique_ptr<MultipleAction> PDFOutlineHierarchy::AddItem(OutlineNode* parent, OutlineNode* previous)
+{
+    parent = OrRoot(parent);
+    std::shared_ptr<PDFObjectReference> reference = m_file->AddObject(std::make_shared<PDFObjectDictionary>());
+    auto* node = new OutlineNode(std::shared_ptr<PDFObjectReference>(reference->Clone()));
+    auto actions = std::make_unique<MultipleAction>();
+    actions->Add(std::make_unique<TreeNodeAction>(true, parent, previous, node, true));
+    actions->Add(SetTitle(node, u""));
+    actions->Add(MakeChange(node, "Parent", ReferenceOf(parent)));
+    OutlineNode* following = nullptr;
+    if (previous) {
+        actions->Add(SetLink(node, "Prev", previous));
+        actions->Add(SetLink(previous, "Next", node));
+        following = previous->next;
+    } else {
+        actions->Add(SetLink(parent, "First", node));
+        following = parent->firstChild;
+    }
+    if (following) {
+        actions->Add(SetLink(node, "Next", following));
+        actions->Add(SetLink(following, "Prev", node));
+    } else {
+        actions->Add(SetLink(parent, "Last", node));
+    }
+    actions->Add(AdjustCounts(parent, +1));
+    return actions;
+}
+
+std::unique_ptr<MultipleAction> PDFOutlineHierarchy::RemoveItem(OutlineNode* node)
+{
+    if (!node || node == &m_tree.GetRoot() || !node->parent)
+        return nullptr;
+    OutlineNode* parent = node->parent;
+    OutlineNode* previous = node->previous;
+    OutlineNode* next = node->next;
+    auto actions = std::make_unique<MultipleAction>();
+    actions->Add(previous ? SetLink(previous, "Next", next) : SetLink(parent, "First", next));
+    actions->Add(next ? SetLink(next, "Prev", previous) : SetLink(parent, "Last", previous));
+    const int32_t count = GetCount(node);
+    actions->Add(AdjustCounts(parent, -(count < 0 ? 1 : count + 1)));
+    actions->Add(std::make_unique<TreeNodeAction>(false, parent, previous, node, false));
+    return actions;
+}
+
+std::unique_ptr<MultipleAction> PDFOutlineHierarchy::MoveItem(OutlineNode* parent, OutlineNode* previous,
+    OutlineNode* node)
+{
+    parent = OrRoot(parent);
+    if (!node || !node->parent || node == previous || IsInside(parent, node))
+        return nullptr;
+    if (previous && previous->parent != parent)
+        return nullptr;
+    OutlineNode* oldParent = node->parent;
+    OutlineNode* oldPrevious = node->previous;
+    OutlineNode* oldNext = node->next;
+    auto actions = std::make_unique<MultipleAction>();
+    actions->Add(oldPrevious ? SetLink(oldPrevious, "Next", oldNext) : SetLink(oldParent, "First", oldNext));
+    actions->Add(oldNext ? SetLink(oldNext, "Prev", oldPrevious) : SetLink(oldParent, "Last", oldPrevious));
+    const int32_t d = GetCount(node);
+    const int32_t e = d < 0 ? 1 : d + 1;
+    std::map<OutlineNode*, int32_t> pending;
+    actions->Add(AdjustCountsOver(oldParent, -e, pending));
+    actions->Add(AdjustCountsOver(parent, +e, pending));
+    actions->Add(MakeChange(node, "Parent", ReferenceOf(parent)));
+    OutlineNode* following = nullptr;
+    if (previous) {
+        actions->Add(SetLink(previous, "Next", node));
+        following = previous->next == node ? node->next : previous->next;
+    } else {
+        actions->Add(SetLink(parent, "First", node));
+        following = parent->firstChild == node ? node->next : parent->firstChild;
+    }
+    if (previous != node->previous)
+        actions->Add(SetLink(node, "Prev", previous));
+    actions->Add(following ? SetLink(following, "Prev", node) : SetLink(parent, "Last", node));
+    if (node->next != following)
+        actions->Add(SetLink(node, "Next", following));
+    actions->Add(std::make_unique<MoveTreeNodeAction>(parent, previous, node));
+    return actions;
+}
+
+void PDFOutlineHierarchy::Expand(OutlineNode* node)
+{
+    if (!node)
+        return;
+    const int32_t b = GetCount(node);
+    if (b > 0)
+        return;
+    SetCount(node, -b)->Redo();
+    if (node->parent)
+        AdjustCounts(node->parent, -b)->Redo();
+}
+
+void PDFOutlineHierarchy::Collapse(OutlineNode* node)
+{
+    if (!node)
+        return;
+    const int32_t b = GetCount(node);
+    if (b < 0)
+        return;
+    SetCount(node, -b)->Redo();
+    if (node->parent)
+        AdjustCounts(node->parent, -b)->Redo();
+}
+
+void PDFOutlineHierarchy::CommitChanges()
+{
+    auto* file = dynamic_cast<PDFFile*>(m_file);
+    if (!file)
+        return;
+    // Depth first over the whole tree, the root included.
+    std::vector<OutlineNode*> stack{&m_tree.GetRoot()};
+    while (!stack.empty()) {
+        OutlineNode* node = stack.back();
+        stack.pop_back();
+        if (node->value)
+            file->MarkObjectChanged(static_cast<int32_t>(node->value->GetNumber()));
+        for (OutlineNode* child = node->firstChild; child; child = child->next)
+            stack.push_back(child);
+    }
+}
+
+} // namespace Core

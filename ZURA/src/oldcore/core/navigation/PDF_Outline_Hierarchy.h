@@ -1,0 +1,134 @@
+// Core::PDFOutlineHierarchy: the document outline (bookmarks). Only the
+// structure is held in memory, as a tree of item references; attributes are
+// read from the item dictionaries when asked for, and every edit is built as
+// an undoable action that the caller applies by Redo.
+#pragma once
+
+#include "document/Rollable_Action.h"
+#include "base/Tree.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+
+namespace Core {
+
+class CPDF_Destination;
+class CPDF_Root;
+class IPDFFile;
+class PDFActionTree;
+class PDFObject;
+class PDFObjectDictionary;
+class PDFObjectReference;
+
+using OutlineTree = Tree<std::shared_ptr<PDFObjectReference>>;
+using OutlineNode = OutlineTree::Node;
+
+// Adds (insertion) or removes a node; an unlinked node is owned by the action.
+class TreeNodeAction : public RollableAction {
+public:
+    TreeNodeAction(bool insertion, OutlineNode* parent, OutlineNode* previous, OutlineNode* node, bool ownsNode);
+    ~TreeNodeAction() override;
+    void Redo() override;
+    void Undo() override;
+    CaretPosition GetPositionBefore() const override { return {}; }
+    CaretPosition GetPositionAfter() const override { return {}; }
+
+private:
+    void Link();
+    void Unlink();
+
+    bool m_insertion;
+    OutlineNode* m_parent;
+    OutlineNode* m_previous;
+    OutlineNode* m_node;
+    bool m_ownsNode;
+};
+
+// Moves a node to a stored place and remembers the old one: Redo and Undo
+// are the same swap.
+class MoveTreeNodeAction : public RollableAction {
+public:
+    MoveTreeNodeAction(OutlineNode* parent, OutlineNode* previous, OutlineNode* node)
+        : m_parent(parent), m_previous(previous), m_node(node)
+    {
+    }
+    void Redo() override { Swap(); }
+    void Undo() override { Swap(); }
+    CaretPosition GetPositionBefore() const override { return {}; }
+    CaretPosition GetPositionAfter() const override { return {}; }
+
+private:
+    void Swap();
+
+    OutlineNode* m_parent;
+    OutlineNode* m_previous;
+    OutlineNode* m_node;
+};
+
+class PDFOutlineHierarchy {
+public:
+    using Change = std::unique_ptr<ChangeDictionaryEntryAction>;
+
+    // Validates /Outlines and loads the items. Structural faults (and an
+    // item reached twice, through /Next or /First) raise
+    // COutline_Hierarchy_Exception 38 or 39.
+    PDFOutlineHierarchy(IPDFFile* file, CPDF_Root* catalog, const PDFObjectReference& root);
+    ~PDFOutlineHierarchy();
+
+    void LoadNodes(OutlineNode& node);
+    static std::unique_ptr<PDFObjectReference> GetPrevReference(const PDFObjectDictionary& item);
+    static std::unique_ptr<PDFObjectReference> GetNextReference(const PDFObjectDictionary& item);
+
+    OutlineNode& GetRoot() { return m_tree.GetRoot(); }
+    // The node's parent; null when it is the root or node is null.
+    OutlineNode* GetParent(OutlineNode* node);
+
+    std::u16string GetTitle(OutlineNode* node);
+    Change SetTitle(OutlineNode* node, const std::u16string& title);
+    uint32_t GetColor(OutlineNode* node);
+    Change SetColor(OutlineNode* node, uint32_t rgb);
+    int32_t GetFlags(OutlineNode* node);
+    Change SetFlags(OutlineNode* node, int32_t flags);
+    int32_t GetCount(OutlineNode* node);
+    Change SetCount(OutlineNode* node, int32_t count);
+    std::shared_ptr<CPDF_Destination> GetDestination(OutlineNode* node);
+    Change SetDestination(OutlineNode* node, const std::shared_ptr<CPDF_Destination>& destination);
+    std::shared_ptr<PDFActionTree> GetAction(OutlineNode* node);
+    Change SetAction(OutlineNode* node, const std::shared_ptr<PDFActionTree>& actions);
+    // node null: the root. target null removes the key.
+    Change SetLink(OutlineNode* node, const char* key, OutlineNode* target);
+
+    std::unique_ptr<MultipleAction> AdjustCounts(OutlineNode* node, int32_t delta);
+    // parent null: the root; previous null: first child.
+    std::unique_ptr<MultipleAction> AddItem(OutlineNode* parent, OutlineNode* previous);
+    std::unique_ptr<MultipleAction> RemoveItem(OutlineNode* node);
+    // Refuses (null) a move of the root, after the node itself, or under
+    // the node or one of its descendants.
+    std::unique_ptr<MultipleAction> MoveItem(OutlineNode* parent, OutlineNode* previous, OutlineNode* node);
+    void Expand(OutlineNode* node);
+    void Collapse(OutlineNode* node);
+
+    // Marks every item dictionary (and /Outlines) changed in the file so that
+    // the next save writes the edited entries.
+    void CommitChanges();
+
+private:
+    PDFObjectDictionary* Dictionary(OutlineNode* node);
+    Change MakeChange(OutlineNode* node, const char* key, std::unique_ptr<PDFObject> value);
+    OutlineNode* OrRoot(OutlineNode* node) { return node ? node : &m_tree.GetRoot(); }
+    void LoadChildren(OutlineNode& node, int depth);
+    // Counts already changed by earlier parts of the same edit are taken
+    // from pending, so that two walks over shared ancestors compose.
+    std::unique_ptr<MultipleAction> AdjustCountsOver(OutlineNode* node, int32_t delta,
+        std::map<OutlineNode*, int32_t>& pending);
+
+    IPDFFile* m_file;
+    CPDF_Root* m_catalog;
+    OutlineTree m_tree;
+    std::set<uint32_t> m_visited;
+};
+
+} // namespace Core

@@ -1,0 +1,16 @@
+zura_core_sources(
+  Document_Navigation.cpp
+  PDFActionForm.cpp
+  PDFActionGoToE.cpp
+  PDFActionGoToR.cpp
+  PDFActionHide.cpp
+  PDFActionJavaScript.cpp
+  PDFActionLaunch.cpp
+  PDFActionNamed.cpp
+  PDFActionURI.cpp
+  PDF_Action.cpp
+  PDF_Action_GoTo.cpp
+  PDF_Destination.cpp
+  PDF_Named_Destinations.cpp
+  PDF_Outline_Hierarchy.cpp
+)

@@ -1,0 +1,236 @@
+#include "optcontent/OCG.h"
+
+#include "base/Core_Exception.h"
+#include "optcontent/OCConfig.h"
+#include "optcontent/OCProperties.h"
+#include "cos/PDF_Objects.h"
+
+namespace Core {
+
+namespace {
+// Visibility expressions nest a few levels; the bound keeps a hostile file
+// from exhausting the stack.
+constexpr int kMaxExpressionDepth = 64;
+} // namespace
+
+OCG::OCG(IPDFFile* file, PDFObject* object) : m_file(file)
+{
+    if (auto* reference = PDFObjectCast<PDFObjectReference>(object)) {
+        m_reference.reset(reference->Clone());
+        object = ResolveObject(object, file);
+    }
+    if (auto* dictionary = PDFObjectCast<PDFObjectDictionary>(object))
+        LoadDictionary(*dictionary);
+}
+
+OCG::~OCG() = default;
+
+void OCG::LoadDictionary(const PDFObjectDictionary& dictionary)
+{
+    if (PDFObject* type = dictionary.Get("Type")) {
+        auto* typeName = PDFObjectCast<PDFObjectName>(type);
+        if (!typeName)
+            CORE_THROW(CObjects_Exception, 17, "Core::OCG::LoadDictionary", "OCG: Object type isn't name");
+        if (typeName->GetValue() != "OCG")
+            CORE_THROW(CObjects_Exception, 18, "Core::OCG::LoadDictionary", "OCG: Object value is not OCG");
+    }
+    if (const PDFObjectString* text = AsString(dictionary.Get("Name")))
+        name = text->GetTextString();
+    if (PDFObject* intent = dictionary.Get("Intent"))
+        LoadIntent(ResolveObject(intent, m_file));
+    if (PDFObject* usage = dictionary.Get("Usage")) {
+        auto* usageDictionary = PDFObjectCast<PDFObjectDictionary>(ResolveObject(usage, m_file));
+        if (!usageDictionary)
+            CORE_THROW(CObjects_Exception, 23, "Core::OCG::LoadDictionary", "OCG: Object Usage isn't dictionary");
+        m_usage.reset(usageDictionary->Clone());
+    }
+}
+
+void OCG::LoadIntent(PDFObject* intent)
+{
+    if (!intent || !(intent->Is(EPOT_Name) || intent->Is(EPOT_Array)))
+        CORE_THROW(CObjects_Exception, 23, "Core::OCG::LoadIntent", "OCG: Object intent isn't name or array");
+    m_intent.reset(intent->Clone());
+}
+
+std::shared_ptr<PDFObjectDictionary> OCG::SaveDictionary() const
+{
+    auto dictionary = std::make_shared<PDFObjectDictionary>();
+    dictionary->Put("Type", std::make_unique<PDFObjectName>("OCG"));
+    if (name.empty())
+        CORE_THROW(CObjects_Exception, 56, "Core::OCG::SaveDictionary", "Can not save /Name");
+    auto text = std::make_unique<PDFObjectLiteral>(std::string());
+    text->SetTextString(name);
+    dictionary->Put("Name", std::move(text));
+    if (m_intent)
+        dictionary->Set("Intent", *m_intent);
+    if (m_usage)
+        dictionary->Set("Usage", *m_usage);
+    return dictionary;
+}
+
+std::shared_ptr<PDFObjectReference> OCG::Save()
+{
+    std::shared_ptr<PDFObjectDictionary> dictionary = SaveDictionary();
+    if (m_reference)
+        m_file->UpdateObject(static_cast<int32_t>(m_reference->GetNumber()), dictionary);
+    else
+        m_reference.reset(m_file->AddObject(dictionary)->Clone());
+    return std::shared_ptr<PDFObjectReference>(m_reference->Clone());
+}
+
+OCMembership::OCMembership() = default;
+OCMembership::~OCMembership() = default;
+
+void OCMembership::DoLoad(PDFObject* object, IPDFFile* file, OCProperties* properties,
+    const PDFObjectReference* loadedFrom)
+{
+    if (auto* reference = PDFObjectCast<PDFObjectReference>(object)) {
+        if (!loadedFrom)
+            loadedFrom = reference;
+    }
+    auto* dictionary = PDFObjectCast<PDFObjectDictionary>(ResolveObject(object, file));
+    if (!dictionary)
+        return;
+    m_properties = properties;
+    auto* type = PDFObjectCast<PDFObjectName>(ResolveObject(dictionary->Get("Type"), file));
+    if (!type)
+        return;
+    if (type->GetValue() == "OCG") {
+        if (m_properties && loadedFrom)
+            AddGroupByReference(*loadedFrom);
+        return;
+    }
+    if (type->GetValue() != "OCMD")
+        return;
+    PDFObject* groups = dictionary->Get("OCGs");
+    if (auto* array = PDFObjectCast<PDFObjectArray>(groups)) {
+        for (size_t i = 0; i < array->GetCount(); ++i) {
+            if (auto* reference = PDFObjectCast<PDFObjectReference>(array->Get(i)))
+                AddGroupByReference(*reference);
+        }
+    } else if (auto* reference = PDFObjectCast<PDFObjectReference>(groups)) {
+        AddGroupByReference(*reference);
+    }
+    if (auto* p = PDFObjectCast<PDFObjectName>(ResolveObject(dictionary->Get("P"), file)))
+        m_p.reset(p->Clone());
+    if (auto* ve = PDFObjectCast<PDFObjectArray>(ResolveObject(dictionary->Get("VE"), file)))
+        m_ve.reset(ve->Clone());
+    if (loadedFrom)
+        m_savedReference.reset(loadedFrom->Clone());
+}
+
+void OCMembership::AddGroupByReference(const PDFObjectReference& reference)
+{
+    if (!m_properties)
+        return;
+    if (auto group = m_properties->FindOCG(std::shared_ptr<PDFObjectReference>(reference.Clone())))
+        m_groups.push_back(group);
+}
+
+std::shared_ptr<PDFObjectReference> OCMembership::DoSave(IPDFFile* file)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    auto dictionary = std::make_shared<PDFObjectDictionary>();
+    dictionary->Put("Type", std::make_unique<PDFObjectName>("OCMD"));
+    if (m_ve)
+        dictionary->Set("VE", *m_ve);
+    if (m_p)
+        dictionary->Set("P", *m_p);
+    if (m_groups.size() == 1 && m_groups[0]->GetReference()) {
+        dictionary->Set("OCGs", *m_groups[0]->GetReference());
+    } else {
+        auto array = std::make_unique<PDFObjectArray>();
+        for (const auto& group : m_groups) {
+            if (group->GetReference())
+                array->Add(*group->GetReference());
+        }
+        dictionary->Put("OCGs", std::move(array));
+    }
+    if (m_savedReference)
+        file->UpdateObject(static_cast<int32_t>(m_savedReference->GetNumber()), dictionary);
+    else
+        m_savedReference.reset(file->AddObject(dictionary)->Clone());
+    return std::shared_ptr<PDFObjectReference>(m_savedReference->Clone());
+}
+
+void OCMembership::DoUnload()
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_groups.clear();
+    m_p.reset();
+    m_ve.reset();
+}
+
+bool OCMembership::IsVisible(const std::shared_ptr<OCConfig>& config) const
+{
+    if (!config)
+        return true;
+    if (m_ve)
+        return Evaluate(*m_ve, *config, 0);
+    const std::string policy = m_p ? m_p->GetValue() : "AnyOn";
+    auto on = [&](const std::shared_ptr<OCG>& group) { return config->IsOn(group.get()); };
+    if (policy == "AllOn") {
+        for (const auto& group : m_groups) {
+            if (!on(group))
+                return false;
+        }
+        return true;
+    }
+    if (policy == "AllOff") {
+        for (const auto& group : m_groups) {
+            if (on(group))
+                return false;
+        }
+        return true;
+    }
+    if (policy == "AnyOff") {
+        if (m_groups.empty())
+            return true;
+        for (const auto& group : m_groups) {
+            if (!on(group))
+                return true;
+        }
+        return false;
+    }
+    if (m_groups.empty())
+        return true;
+    for (const auto& group : m_groups) {
+        if (on(group))
+            return true;
+    }
+    return false;
+}
+
+bool OCMembership::Evaluate(const PDFObjectArray& expression, const OCConfig& config, int depth) const
+{
+    std::string op;
+    bool value = true;
+    auto combine = [&](bool operand) {
+        if (op == "Or")
+            value = value || operand;
+        else if (op == "And")
+            value = value && operand;
+        else
+            value = !operand;
+    };
+    for (size_t i = 0; i < expression.GetCount(); ++i) {
+        PDFObject* item = expression.Get(i);
+        if (auto* name = PDFObjectCast<PDFObjectName>(item)) {
+            op = name->GetValue();
+            value = op != "Or";
+        } else if (auto* reference = PDFObjectCast<PDFObjectReference>(item)) {
+            if (!m_properties)
+                continue;
+            auto group = m_properties->FindOCG(std::shared_ptr<PDFObjectReference>(reference->Clone()));
+            if (group)
+                combine(config.IsOn(group.get()));
+        } else if (auto* nested = PDFObjectCast<PDFObjectArray>(item)) {
+            if (depth < kMaxExpressionDepth)
+                combine(Evaluate(*nested, config, depth + 1));
+        }
+    }
+    return value;
+}
+
+} // namespace Core

@@ -1,0 +1,5 @@
+zura_core_sources(
+  OCConfig.cpp
+  OCG.cpp
+  OCProperties.cpp
+)

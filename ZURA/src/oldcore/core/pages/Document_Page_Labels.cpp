@@ -1,0 +1,46 @@
+// The page-labels step of loading a document.
+#include "cos/Advanced_PDF_Objects.h"
+#include "base/Core_Exception.h"
+#include "document/Document.h"
+#include "pages/PDF_Page_Labels.h"
+#include "document/PDF_Root.h"
+
+namespace Core {
+
+namespace {
+
+// The catalog's /PageLabels dictionary, whether held as a reference or
+// directly; null without the entry. An entry that is not a dictionary
+// raises CPage_Labels_Exception 42.
+const PDFObjectDictionary* FindPageLabels(const CPDF_Root& root, PDFFile& file)
+{
+    if (const PDFObject* reference = root.GetPageLabelsReference()) {
+        auto* labels = PDFObjectCast<PDFObjectDictionary>(ResolveObject(const_cast<PDFObject*>(reference), &file));
+        if (!labels)
+            CORE_THROW(CPage_Labels_Exception, 42, "Core::Document::LoadPageLabels", "Cannot load page labels");
+        return labels;
+    }
+    if (const CPDF_Dictionary* holder = root.GetPageLabelsDictionary())
+        return holder->Get_Dictionary(&file);
+    return nullptr;
+}
+
+} // namespace
+
+void Document::LoadPageLabels(int32_t pageCount)
+{
+    // Labels only name pages; a damaged /PageLabels leaves the document
+    // without labels rather than failing the load.
+    try {
+        const PDFObjectDictionary* labels = m_root ? FindPageLabels(*m_root, m_file) : nullptr;
+        if (labels) {
+            m_pageLabels = std::make_shared<PDFPageLabels>(&m_file, *labels, pageCount);
+            return;
+        }
+    } catch (const CObjects_Exception&) {
+    } catch (const CPage_Labels_Exception&) {
+    }
+    m_pageLabels = std::make_shared<PDFPageLabels>(&m_file);
+}
+
+} // namespace Core

@@ -1,0 +1,138 @@
+// Page-tree elements and the page dictionary.
+//
+// Core::PDFPageTreeElement is the base of both kinds of page-tree element:
+// intermediate nodes (kind 0, Core::PDFPageNode) and pages (kind 1,
+// Core::PDFPage). A PDFPage holds one page dictionary as typed members: it
+// first takes the inheritable attributes from its parent node, reads its own
+// entries over them, keeps every entry it does not model as an opaque clone
+// and normalises the rotation. Saving rebuilds the whole dictionary from the
+// members and writes it into the page's own object.
+#pragma once
+
+#include "base/Math_Rectangle.h"
+#include "cos/PDF_Objects.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace Core {
+
+class CPDF_Array;
+class CPDF_Dictionary;
+class PDFPageNode;
+
+// Below this width or height a box counts as empty (absent).
+bool IsEmptyBox(const Math::Rectangle& box);
+// The box of a page or node that has none: US Letter, corners given top-left
+// first, both flags false.
+Math::Rectangle DefaultMediaBox();
+// The four coordinates of two boxes compared bit for bit.
+bool SameCoordinates(const Math::Rectangle& a, const Math::Rectangle& b);
+
+class PDFPageTreeElement {
+public:
+    enum Kind : int32_t { Node = 0, Page = 1 };
+
+    virtual ~PDFPageTreeElement();
+    PDFPageTreeElement(const PDFPageTreeElement&) = delete;
+    PDFPageTreeElement& operator=(const PDFPageTreeElement&) = delete;
+
+    // Builds the element an object of /Kids (or the catalog's /Pages) names:
+    // a node for /Type /Pages or any dictionary with /Kids, a page for
+    // /Type /Page, null for anything else (a direct object included).
+    static std::unique_ptr<PDFPageTreeElement> Create(IPDFFile* file, PDFObject* object, PDFPageNode* parent);
+
+    int32_t GetKind() const { return m_kind; }
+    const PDFObjectReference& GetReference() const { return m_reference; }
+    const PDFObjectReference* GetParentReference() const { return m_parentReference.get(); }
+    PDFPageNode* GetParentNode() const { return m_parentNode; }
+    void SetParentNode(PDFPageNode* parent) { m_parentNode = parent; }
+    bool IsModified() const { return m_modified; }
+    void SetModified() { m_modified = true; }
+
+protected:
+    PDFPageTreeElement(int32_t kind, const PDFObjectReference& reference, PDFPageNode* parent);
+
+    int32_t m_kind;
+    PDFObjectReference m_reference;
+    std::unique_ptr<PDFObjectReference> m_parentReference;
+    PDFPageNode* m_parentNode;
+    bool m_modified = false;
+};
+
+class PDFPage : public PDFPageTreeElement {
+public:
+    using OtherEntries = std::map<std::string, std::shared_ptr<PDFObject>>;
+
+    // dictionary is the resolved page dictionary; reference names it. The
+    // entries' own errors are CPages_Tree_Leaf_Exception 51 (or the holders'
+    // CDocument_Exception 51).
+    PDFPage(IPDFFile* file, const PDFObjectReference& reference, const PDFObjectDictionary& dictionary,
+        PDFPageNode* parent);
+    ~PDFPage() override;
+
+    // The effective boxes: each falls back as viewers do (art, bleed and
+    // trim to the crop box, the crop box to the media box, the media box to
+    // US Letter).
+    Math::Rectangle GetMediaBox() const;
+    Math::Rectangle GetCropBox() const;
+    Math::Rectangle GetBleedBox() const;
+    Math::Rectangle GetTrimBox() const;
+    Math::Rectangle GetArtBox() const;
+    void SetMediaBox(const Math::Rectangle& box);
+    void SetCropBox(const Math::Rectangle& box);
+    void SetBleedBox(const Math::Rectangle& box);
+    void SetTrimBox(const Math::Rectangle& box);
+    void SetArtBox(const Math::Rectangle& box);
+
+    // The page dictionary rebuilt from the members.
+    std::shared_ptr<PDFObjectDictionary> BuildDictionary();
+    // Writes the dictionary into the page's object when modified.
+    void Save();
+    // Writes it whether modified or not.
+    void Update();
+
+    int32_t GetRotate() const { return m_rotate; }
+    // Stored normalised to 0..359.
+    void SetRotate(int32_t rotate);
+    float GetUserUnit() const { return m_userUnit; }
+    void SetUserUnit(float unit) { m_userUnit = unit; }
+
+    CPDF_Dictionary* GetResources() const { return m_resources.get(); }
+    void SetResources(std::unique_ptr<CPDF_Dictionary> resources);
+    CPDF_Array* GetAnnots() const { return m_annots.get(); }
+    void SetAnnots(std::unique_ptr<CPDF_Array> annots);
+    PDFObject* GetContents() const { return m_contents.get(); }
+    void SetContents(std::unique_ptr<PDFObject> contents) { m_contents = std::move(contents); }
+    OtherEntries& GetOtherEntries() { return m_otherEntries; }
+    IPDFFile* GetFile() const { return m_file; }
+
+private:
+    void Inherit(const PDFPageNode& parent);
+    void LoadEntry(const std::string& key, PDFObject* value);
+    void LoadParent(PDFObject* value);
+    Math::Rectangle LoadBox(PDFObject* value, const char* function, const char* message);
+    void LoadRotate(PDFObject* value);
+    void LoadUserUnit(PDFObject* value);
+    void LoadAnnots(PDFObject* value);
+
+    std::unique_ptr<CPDF_Dictionary> m_resources;
+    Math::Rectangle m_mediaBox;
+    Math::Rectangle m_cropBox;
+    Math::Rectangle m_bleedBox;
+    Math::Rectangle m_trimBox;
+    Math::Rectangle m_artBox;
+    int32_t m_rotate = 0;
+    std::unique_ptr<CPDF_Array> m_annots;
+    float m_userUnit = 1.0f;
+    std::unique_ptr<PDFObject> m_contents;
+    IPDFFile* m_file;
+    OtherEntries m_otherEntries;
+};
+
+// Rotation in degrees brought into 0..359 (not rounded to a multiple of 90).
+int32_t NormaliseRotation(int64_t degrees);
+
+} // namespace Core

@@ -1,0 +1,288 @@
+#include "pages/PDFPageNode.h"
+
+#include "cos/Advanced_PDF_Objects.h"
+#include "base/Core_Exception.h"
+
+namespace Core {
+
+namespace {
+
+// Real page trees are a few levels deep (balanced trees of tens of kids);
+// deeper nesting can only be crafted and would exhaust the stack.
+constexpr int kMaxTreeDepth = 256;
+
+void SetCoordinates(Math::Rectangle& box, const Math::Rectangle& from)
+{
+    box.x1 = from.x1;
+    box.y1 = from.y1;
+    box.x2 = from.x2;
+    box.y2 = from.y2;
+}
+
+Math::Rectangle Present(const Math::Rectangle& box)
+{
+    Math::Rectangle result = box;
+    result.flag1 = result.flag2 = true;
+    return result;
+}
+
+} // namespace
+
+PDFPageNode::PDFPageNode(IPDFFile* file, const PDFObjectReference& reference, const PDFObjectDictionary& dictionary,
+    PDFPageNode* parent)
+    : PDFPageTreeElement(Node, reference, parent), m_file(file)
+{
+    CheckPlaceInTree();
+    if (parent)
+        Inherit(*parent);
+    for (const auto& [key, value] : dictionary.GetEntries())
+        LoadEntry(key, value.get());
+    BuildChildren();
+    if (!parent)
+        m_treeNodes.clear();
+}
+
+PDFPageNode::~PDFPageNode() = default;
+
+void PDFPageNode::CheckPlaceInTree()
+{
+    PDFPageNode* root = this;
+    int depth = 0;
+    while (root->m_parentNode) {
+        root = root->m_parentNode;
+        if (++depth > kMaxTreeDepth)
+            CORE_THROW(CPages_Tree_Exception, 47, "Core::PDFPageNode::PDFPageNode", "Page tree nested too deeply");
+    }
+    if (!root->m_treeNodes.insert(m_reference.GetNumber()).second)
+        CORE_THROW(CPages_Tree_Exception, 47, "Core::PDFPageNode::PDFPageNode",
+            "Page tree node is reached twice (a /Kids loop)");
+}
+
+void PDFPageNode::Inherit(const PDFPageNode& parent)
+{
+    if (const CPDF_Dictionary* resources = parent.GetResources()) {
+        std::shared_ptr<PDFObject> saved = resources->Save();
+        m_resources = std::make_unique<CPDF_Dictionary>(saved.get(), 17, "Pages tree node");
+    }
+    if (!IsEmptyBox(parent.m_mediaBox))
+        SetCoordinates(m_mediaBox, parent.m_mediaBox);
+    if (!IsEmptyBox(parent.m_cropBox))
+        SetCoordinates(m_cropBox, parent.m_cropBox);
+    m_rotate = parent.m_rotate;
+}
+
+void PDFPageNode::LoadEntry(const std::string& key, PDFObject* value)
+{
+    if (key == "Parent") {
+        if (auto* reference = PDFObjectCast<PDFObjectReference>(value))
+            m_parentReference.reset(reference->Clone());
+        return;
+    }
+    if (key == "Kids")
+        return LoadKids(value);
+    if (key == "Count")
+        return LoadCount(value);
+    if (key == "Resources") {
+        m_resources = std::make_unique<CPDF_Dictionary>(value, 51, "Inheritable Resources");
+        return;
+    }
+    if (key == "MediaBox")
+        return SetCoordinates(m_mediaBox, LoadBox(value, "Core::PDFPageNode::LoadMediaBox", "Inheritable MediaBox"));
+    if (key == "CropBox")
+        return SetCoordinates(m_cropBox, LoadBox(value, "Core::PDFPageNode::LoadCropBox", "Inheritable CropBox"));
+    if (key == "Rotate")
+        return LoadRotate(value);
+    m_otherEntries[key] = std::shared_ptr<PDFObject>(value->Clone());
+}
+
+void PDFPageNode::LoadKids(PDFObject* value)
+{
+    m_kids = std::make_unique<CPDF_Array>(value, 47, "Kids");
+}
+
+void PDFPageNode::LoadCount(PDFObject* value)
+{
+    PDFObject* number = ResolveObject(value, m_file);
+    if (!number || !number->IsNumber())
+        CORE_THROW(CPages_Tree_Exception, 47, "Core::PDFPageNode::LoadCount", "Count");
+    m_count = static_cast<int32_t>(GetIntegerValue(number));
+}
+
+Math::Rectangle PDFPageNode::LoadBox(PDFObject* value, const char* function, const char* message)
+{
+    auto* array = PDFObjectCast<PDFObjectArray>(ResolveObject(value, m_file));
+    if (!array)
+        CORE_THROW(CPages_Tree_Exception, 47, function, message);
+    return array->GetRectangle(m_file);
+}
+
+void PDFPageNode::LoadRotate(PDFObject* value)
+{
+    PDFObject* number = ResolveObject(value, m_file);
+    if (!number || !number->IsNumber())
+        CORE_THROW(CPages_Tree_Exception, 47, "Core::PDFPageNode::LoadRotate", "Inheritable Rotate");
+    // Kept as read (pages normalise what they inherit), reduced modulo 360
+    // only so that an absurd value cannot overflow the 32-bit field.
+    const int64_t rotate = GetIntegerValue(number);
+    m_rotate = static_cast<int32_t>(rotate % 360);
+}
+
+void PDFPageNode::BuildChildren()
+{
+    if (!m_kids)
+        return;
+    PDFObjectArray* kids = m_kids->Get_Array(m_file);
+    if (!kids)
+        return;
+    for (size_t i = 0; i < kids->GetCount(); ++i) {
+        if (auto child = Create(m_file, kids->Get(i), this))
+            m_children.push_back(std::move(child));
+    }
+}
+
+int32_t PDFPageNode::CountPages() const
+{
+    int32_t count = 0;
+    for (const auto& child : m_children) {
+        if (child->GetKind() == Page)
+            ++count;
+        else
+            count += static_cast<const PDFPageNode&>(*child).CountPages();
+    }
+    return count;
+}
+
+Math::Rectangle PDFPageNode::GetMediaBox() const
+{
+    return IsEmptyBox(m_mediaBox) ? DefaultMediaBox() : Present(m_mediaBox);
+}
+
+Math::Rectangle PDFPageNode::GetCropBox() const
+{
+    return IsEmptyBox(m_cropBox) ? GetMediaBox() : Present(m_cropBox);
+}
+
+int32_t PDFPageNode::IndexOf(const PDFPageTreeElement* element) const
+{
+    for (size_t i = 0; i < m_children.size(); ++i) {
+        if (m_children[i].get() == element)
+            return static_cast<int32_t>(i);
+    }
+    return -1;
+}
+
+void PDFPageNode::MarkModifiedUpwards()
+{
+    for (PDFPageNode* node = this; node; node = node->m_parentNode)
+        node->m_modified = true;
+}
+
+void PDFPageNode::InsertPage(PDFPageTreeElement* after, std::unique_ptr<PDFPageTreeElement> element)
+{
+    if (!after)
+        return InsertAt(-1, std::move(element));
+    const int32_t index = IndexOf(after);
+    if (index < 0)
+        CORE_THROW(CPages_Tree_Element_Exception, 50, "Core::PDFPageNode::InsertPage", "PDFPageNode::Insert_Page");
+    InsertAt(index, std::move(element));
+}
+
+void PDFPageNode::InsertAt(int32_t index, std::unique_ptr<PDFPageTreeElement> element)
+{
+    if (!element)
+        return;
+    element->SetParentNode(this);
+    if (index == -1)
+        m_children.insert(m_children.begin(), std::move(element));
+    else if (index >= 0 && static_cast<size_t>(index) + 1 < m_children.size())
+        m_children.insert(m_children.begin() + index + 1, std::move(element));
+    else
+        m_children.push_back(std::move(element));
+    MarkModifiedUpwards();
+}
+
+std::unique_ptr<PDFPageTreeElement> PDFPageNode::RemovePage(PDFPageTreeElement* element)
+{
+    const int32_t index = IndexOf(element);
+    if (index < 0)
+        CORE_THROW(CPages_Tree_Element_Exception, 50, "Core::PDFPageNode::RemovePage", "Cannot find page for deleting");
+    return RemoveAt(index);
+}
+
+std::unique_ptr<PDFPageTreeElement> PDFPageNode::RemoveAt(int32_t index)
+{
+    if (index < 0 || static_cast<size_t>(index) >= m_children.size())
+        return nullptr;
+    const bool wasOnlyChild = m_children.size() == 1;
+    std::unique_ptr<PDFPageTreeElement> removed = std::move(m_children[index]);
+    m_children.erase(m_children.begin() + index);
+    if (wasOnlyChild && m_parentNode) {
+        // The emptied node leaves its parent; it is no longer owned by the
+        // tree and goes when this call ends. The removed element survives.
+        PDFPageNode* parent = m_parentNode;
+        std::unique_ptr<PDFPageTreeElement> self = parent->RemovePage(this);
+        removed->SetParentNode(nullptr);
+        return removed;
+    }
+    MarkModifiedUpwards();
+    removed->SetParentNode(nullptr);
+    return removed;
+}
+
+void PDFPageNode::Save(IPDFFile& file)
+{
+    if (m_modified) {
+        if (!m_kids)
+            CORE_THROW(CPages_Tree_Element_Exception, 50, "Core::PDFPageNode::Save", "No or wrong kids");
+        auto kids = std::make_shared<PDFObjectArray>();
+        for (const auto& child : m_children)
+            kids->Add(child->GetReference());
+        if (const PDFObjectReference* held = m_kids->GetReference()) {
+            // /Kids lives in an object of its own: that object gets the new
+            // array. The node is written too, so that its /Count follows.
+            file.UpdateObject(static_cast<int32_t>(held->GetNumber()), kids);
+        } else {
+            m_kids = std::make_unique<CPDF_Array>(kids.get(), 47, "Kids");
+        }
+        file.UpdateObject(static_cast<int32_t>(m_reference.GetNumber()), BuildDictionary(file));
+    }
+    for (const auto& child : m_children) {
+        if (child->GetKind() == Page)
+            static_cast<PDFPage&>(*child).Save();
+        else
+            static_cast<PDFPageNode&>(*child).Save(file);
+    }
+}
+
+std::shared_ptr<PDFObjectDictionary> PDFPageNode::BuildDictionary(IPDFFile& file)
+{
+    auto dictionary = std::make_shared<PDFObjectDictionary>();
+    dictionary->Adopt("Type", new PDFObjectName("Pages"));
+    if (m_parentReference)
+        dictionary->Set("Parent", *m_parentReference);
+    if (m_kids) {
+        // A /Kids held in an object of its own stays a reference.
+        if (const PDFObjectReference* held = m_kids->GetReference())
+            dictionary->Set("Kids", *held);
+        else if (PDFObjectArray* kids = m_kids->Get_Array(&file))
+            dictionary->Set("Kids", *kids);
+    }
+    dictionary->Adopt("Count", new PDFObjectInt(CountPages()));
+    if (m_resources) {
+        if (PDFObjectDictionary* resources = m_resources->Get_Dictionary(&file))
+            dictionary->Set("Resources", *resources);
+    }
+    if (!IsEmptyBox(m_mediaBox))
+        dictionary->Adopt("MediaBox", new PDFObjectArray(m_mediaBox));
+    if (!IsEmptyBox(m_cropBox))
+        dictionary->Adopt("CropBox", new PDFObjectArray(m_cropBox));
+    if (m_rotate != 0)
+        dictionary->Adopt("Rotate", new PDFObjectInt(m_rotate));
+    for (const auto& [key, value] : m_otherEntries) {
+        if (value)
+            dictionary->Set(key, *value);
+    }
+    return dictionary;
+}
+
+} // namespace Core

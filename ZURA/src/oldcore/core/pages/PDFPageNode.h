@@ -1,0 +1,83 @@
+// Intermediate nodes of the page tree (/Type /Pages).
+//
+// A node reads its dictionary, takes the inheritable attributes (/Resources,
+// /MediaBox, /CropBox, /Rotate) from its parent, and builds its children
+// right away, so that the whole subtree exists once the constructor returns
+// and every child has inherited the node's final values. A node object met
+// twice while the tree is built (a /Kids loop, or a node shared by two
+// parents) is a structural error, as is a tree nested deeper than any real
+// one.
+#pragma once
+
+#include "pages/PDFPage.h"
+
+#include <set>
+#include <vector>
+
+namespace Core {
+
+class PDFPageNode : public PDFPageTreeElement {
+public:
+    using Children = std::vector<std::unique_ptr<PDFPageTreeElement>>;
+
+    PDFPageNode(IPDFFile* file, const PDFObjectReference& reference, const PDFObjectDictionary& dictionary,
+        PDFPageNode* parent);
+    ~PDFPageNode() override;
+
+    // Inserts element right after the child after (at the front for null).
+    // A predecessor that is not a child raises CPages_Tree_Element_Exception 50.
+    void InsertPage(PDFPageTreeElement* after, std::unique_ptr<PDFPageTreeElement> element);
+    // -1 inserts at the front; an index with a successor inserts right after
+    // the child at index; any other index appends.
+    void InsertAt(int32_t index, std::unique_ptr<PDFPageTreeElement> element);
+    // Takes the element out of the children and hands it to the caller. A
+    // node left without children leaves its own parent the same way.
+    std::unique_ptr<PDFPageTreeElement> RemovePage(PDFPageTreeElement* element);
+    // Null for an index out of range.
+    std::unique_ptr<PDFPageTreeElement> RemoveAt(int32_t index);
+
+    // Writes the changed parts of the subtree into the file.
+    void Save(IPDFFile& file);
+    std::shared_ptr<PDFObjectDictionary> BuildDictionary(IPDFFile& file);
+
+    Math::Rectangle GetMediaBox() const;
+    Math::Rectangle GetCropBox() const;
+    // The stored boxes, possibly empty (what children inherit).
+    const Math::Rectangle& GetStoredMediaBox() const { return m_mediaBox; }
+    const Math::Rectangle& GetStoredCropBox() const { return m_cropBox; }
+    int32_t GetRotate() const { return m_rotate; }
+    void SetRotate(int32_t rotate) { m_rotate = rotate; }
+    CPDF_Dictionary* GetResources() const { return m_resources.get(); }
+    CPDF_Array* GetKids() const { return m_kids.get(); }
+    int32_t GetCount() const { return m_count; }
+    int32_t CountPages() const;
+
+    const Children& GetChildren() const { return m_children; }
+    PDFPage::OtherEntries& GetOtherEntries() { return m_otherEntries; }
+
+private:
+    void Inherit(const PDFPageNode& parent);
+    void CheckPlaceInTree();
+    void LoadEntry(const std::string& key, PDFObject* value);
+    void LoadCount(PDFObject* value);
+    Math::Rectangle LoadBox(PDFObject* value, const char* function, const char* message);
+    void LoadRotate(PDFObject* value);
+    void LoadKids(PDFObject* value);
+    void BuildChildren();
+    void MarkModifiedUpwards();
+    int32_t IndexOf(const PDFPageTreeElement* element) const;
+
+    IPDFFile* m_file;
+    std::unique_ptr<CPDF_Array> m_kids;
+    int32_t m_count = 0;
+    std::unique_ptr<CPDF_Dictionary> m_resources;
+    Math::Rectangle m_mediaBox;
+    Math::Rectangle m_cropBox;
+    int32_t m_rotate = 0;
+    PDFPage::OtherEntries m_otherEntries;
+    Children m_children;
+    // On the root only, while the tree is built: the node objects met so far.
+    std::set<uint32_t> m_treeNodes;
+};
+
+} // namespace Core

@@ -1,0 +1,11 @@
+zura_core_sources(
+  Document_Page_Edit.cpp
+  Document_Page_Form.cpp
+  Document_Page_Labels.cpp
+  PDFPage.cpp
+  PDFPageNode.cpp
+  PDFPageTree.cpp
+  PDF_Page_Labels.cpp
+  Page.cpp
+  Page_Loader.cpp
+)

@@ -1,0 +1,5 @@
+zura_core_sources(
+  Standard_Font_Data.cpp
+  Standard_Font_Programs.cpp
+  Standard_Font_Table.cpp
+)

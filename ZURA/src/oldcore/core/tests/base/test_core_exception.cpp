@@ -1,0 +1,157 @@
+#include "base/Core_Exception.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+using namespace Core;
+
+TEST(CoreException, MessageNamesFileFunctionAndLine)
+{
+    const std::string text = MakeExceptionMessage(
+        "C:\\src\\core\\PDF_Objects", "Core::PDFObjectInt::IsEqual", 145, "Object type isn't Int");
+    EXPECT_EQ(text,
+        "Message: Object type isn't Int\n"
+        "In file: {hl}PDF_Objects{hl=file:\\\\C:\\src\\core\\PDF_Objects}\n"
+        "In function: Core::PDFObjectInt::IsEqual\n"
+        "In line: 145\n");
+}
+
+TEST(CoreException, MessageSplitsPathOnEitherSeparator)
+{
+    struct Case {
+        const char* path;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"/home/build/ZURA/src/oldcore/core/Tokens.cpp", "Tokens.cpp"},
+        {"C:\\src/core\\mixed/Output_Buffer.cpp", "Output_Buffer.cpp"},
+        {"PDF_File.cpp", "PDF_File.cpp"},
+        {"dir/", ""},
+    };
+    for (const Case& c : cases) {
+        const std::string text = MakeExceptionMessage(c.path, "f", 1, "m");
+        EXPECT_EQ(text, std::string("Message: m\nIn file: {hl}") + c.shown + "{hl=file:\\\\" + c.path
+                + "}\nIn function: f\nIn line: 1\n")
+            << c.path;
+    }
+}
+
+TEST(CoreException, CarriesCodeMessageAndText)
+{
+    const std::string message = MakeExceptionMessage("a/Output_Buffer.cpp",
+        "Core::OutputBuffer::Flush", 12, "Flush buffer. Cannot open file.");
+    try {
+        throw CBuffer_Exception(6, message);
+    } catch (const std::exception& e) {
+        EXPECT_EQ(e.what(), message);
+        auto* core = dynamic_cast<const CCore_Exception*>(&e);
+        ASSERT_NE(core, nullptr);
+        EXPECT_EQ(core->GetCode(), 6);
+        EXPECT_EQ(core->GetText(), "Exception thrown: \n" + message + "Error code: 6");
+    }
+    CCore_Exception negative(-3, "x");
+    EXPECT_EQ(negative.GetText(), "Exception thrown: \nxError code: -3");
+}
+
+TEST(CoreException, CopiesAreIndependentValues)
+{
+    CToken_Exception a(30, "Token too long");
+    CToken_Exception b(31, "Unknown Keyword");
+    b = a;
+    EXPECT_EQ(b.GetCode(), 30);
+    EXPECT_STREQ(b.what(), "Token too long");
+    CToken_Exception c(b);
+    EXPECT_EQ(c.GetText(), a.GetText());
+}
+
+TEST(CoreException, ThrowMacroRecordsThisSourceFile)
+{
+    try {
+        CORE_THROW(CObjects_Exception, 17, "Core::Test", "Object type isn't Array");
+        FAIL();
+    } catch (const CObjects_Exception& e) {
+        EXPECT_EQ(e.GetCode(), 17);
+        const std::string what = e.what();
+        EXPECT_NE(what.find("In file: {hl}test_core_exception.cpp{hl=file:\\\\"), std::string::npos) << what;
+        EXPECT_NE(what.find("\nIn function: Core::Test\n"), std::string::npos);
+        EXPECT_EQ(what.rfind("Message: Object type isn't Array\n", 0), 0u);
+    }
+}
+
+namespace {
+
+template <class E>
+std::function<void()> Thrower()
+{
+    return [] { throw E(1, "m"); };
+}
+
+template <class Handler>
+bool CaughtBy(const std::function<void()>& raise)
+{
+    try {
+        raise();
+    } catch (const Handler&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+    return false;
+}
+
+} // namespace
+
+// Which area handlers see which errors.
+TEST(CoreException, HandlersSelectTheirArea)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> raise;
+        bool fileLevel;
+        bool documentStructure;
+        bool document;
+        bool pagesTree;
+        bool leaf;
+    };
+    const std::vector<Case> cases = {
+        {"CCore_Exception", Thrower<CCore_Exception>(), false, false, false, false, false},
+        {"CFile_Level_Exception", Thrower<CFile_Level_Exception>(), true, false, false, false, false},
+        {"CObjects_Exception", Thrower<CObjects_Exception>(), true, false, false, false, false},
+        {"CToken_Exception", Thrower<CToken_Exception>(), true, false, false, false, false},
+        {"CFile_Exception", Thrower<CFile_Exception>(), true, false, false, false, false},
+        {"CBuffer_Exception", Thrower<CBuffer_Exception>(), true, false, false, false, false},
+        {"CPDF_File_Structure_Exception", Thrower<CPDF_File_Structure_Exception>(), true, false, false, false, false},
+        {"CTrailer_Exception", Thrower<CTrailer_Exception>(), true, false, false, false, false},
+        {"CDocument_Structure_Exception", Thrower<CDocument_Structure_Exception>(), false, true, false, false, false},
+        {"CRoot_Exception", Thrower<CRoot_Exception>(), false, true, false, false, false},
+        {"CDocument_Exception", Thrower<CDocument_Exception>(), false, true, true, false, false},
+        {"COutline_Hierarchy_Exception", Thrower<COutline_Hierarchy_Exception>(), false, true, true, false, false},
+        {"CPage_Labels_Exception", Thrower<CPage_Labels_Exception>(), false, true, true, false, false},
+        {"PDFActionException", Thrower<PDFActionException>(), false, true, true, false, false},
+        {"CPages_Tree_Exception", Thrower<CPages_Tree_Exception>(), false, true, true, true, false},
+        {"CPages_Tree_Root_Exception", Thrower<CPages_Tree_Root_Exception>(), false, true, true, true, false},
+        {"CPages_Tree_Element_Exception", Thrower<CPages_Tree_Element_Exception>(), false, true, true, true, false},
+        {"CPages_Tree_Leaf_Exception", Thrower<CPages_Tree_Leaf_Exception>(), false, true, true, true, true},
+        {"CAnnotations_Exception", Thrower<CAnnotations_Exception>(), false, true, true, true, true},
+        {"CResources_Exception", Thrower<CResources_Exception>(), false, true, true, true, true},
+        {"CContent_Stream_Exception", Thrower<CContent_Stream_Exception>(), false, true, true, true, true},
+        {"CFont_Exception", Thrower<CFont_Exception>(), false, true, true, true, true},
+        {"COperand_Exception", Thrower<COperand_Exception>(), false, true, true, true, true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_TRUE(CaughtBy<CCore_Exception>(c.raise)) << c.name;
+        EXPECT_EQ(CaughtBy<CFile_Level_Exception>(c.raise), c.fileLevel) << c.name;
+        EXPECT_EQ(CaughtBy<CDocument_Structure_Exception>(c.raise), c.documentStructure) << c.name;
+        EXPECT_EQ(CaughtBy<CDocument_Exception>(c.raise), c.document) << c.name;
+        EXPECT_EQ(CaughtBy<CPages_Tree_Exception>(c.raise), c.pagesTree) << c.name;
+        EXPECT_EQ(CaughtBy<CPages_Tree_Leaf_Exception>(c.raise), c.leaf) << c.name;
+    }
+    EXPECT_TRUE(CaughtBy<CResources_Exception>(Thrower<CFont_Exception>()));
+    EXPECT_FALSE(CaughtBy<CResources_Exception>(Thrower<COperand_Exception>()));
+    EXPECT_TRUE(CaughtBy<CContent_Stream_Exception>(Thrower<COperand_Exception>()));
+    EXPECT_TRUE(CaughtBy<CPDF_File_Structure_Exception>(Thrower<CTrailer_Exception>()));
+    EXPECT_TRUE(CaughtBy<std::runtime_error>(Thrower<CTrailer_Exception>()));
+}

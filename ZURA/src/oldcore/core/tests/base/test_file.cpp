@@ -1,0 +1,353 @@
+#include "base/Core_Strings.h"
+#include "base/File.h"
+#include "base/Resource_Paths.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <string>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using Common::File;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Pattern(size_t size)
+{
+    std::string s(size, '\0');
+    for (size_t i = 0; i < size; ++i)
+        s[i] = static_cast<char>((i * 13 + i / 256) & 0xFF);
+    return s;
+}
+
+class FileTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir = fs::temp_directory_path()
+            / ("zura_file_" + std::to_string(::getpid()) + "_"
+                + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override
+    {
+        std::error_code ignored;
+        for (const auto& entry : fs::directory_iterator(dir, ignored))
+            fs::permissions(entry.path(), fs::perms::owner_all, ignored);
+        fs::remove_all(dir);
+    }
+    std::u16string Path(const std::string& name) const { return Core::Utf8ToWString((dir / name).string()); }
+    std::string Contents(const std::string& name) const
+    {
+        std::ifstream in(dir / name, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    void Put(const std::string& name, const std::string& bytes) const
+    {
+        std::ofstream(dir / name, std::ios::binary) << bytes;
+    }
+    bool Writable(const std::string& name) const
+    {
+        return (fs::status(dir / name).permissions() & fs::perms::owner_write) != fs::perms::none;
+    }
+
+    fs::path dir;
+};
+
+enum class How { ReadOnly, ReadWrite, Create };
+
+bool OpenAs(File& file, const std::u16string& path, How how)
+{
+    switch (how) {
+    case How::ReadOnly:
+        return file.Open(path, true);
+    case How::ReadWrite:
+        return file.Open(path, false);
+    case How::Create:
+        return file.Create(path);
+    }
+    return false;
+}
+
+} // namespace
+
+TEST_F(FileTest, CreateTruncatesAndReadsBackWhatWasWritten)
+{
+    Put("a.bin", "old content that is long");
+    File file;
+    ASSERT_TRUE(file.Create(Path("a.bin")));
+    EXPECT_TRUE(file.WasOpened());
+    EXPECT_EQ(Contents("a.bin"), "");
+    EXPECT_TRUE(file.WriteAll("hello world", 11));
+    EXPECT_EQ(file.Seek(6), 6u);
+    char out[16] = {};
+    int32_t got = 0;
+    EXPECT_TRUE(file.Read(out, 16, got));
+    EXPECT_EQ(std::string(out, got), "world");
+    EXPECT_TRUE(file.Read(out, 16, got));
+    EXPECT_EQ(got, 0);
+    EXPECT_FALSE(file.Read(out, 0, got));
+    EXPECT_FALSE(file.Read(nullptr, 4, got));
+    int32_t written = 0;
+    EXPECT_FALSE(file.Write(nullptr, 1, written));
+    EXPECT_FALSE(file.Write("x", -1, written));
+    file.Close();
+    EXPECT_FALSE(file.IsOpen());
+    EXPECT_TRUE(file.WasOpened());
+    EXPECT_FALSE(file.Read(out, 4, got));
+    EXPECT_EQ(Contents("a.bin"), "hello world");
+}
+
+TEST_F(FileTest, OpenModes)
+{
+    File file;
+    EXPECT_FALSE(file.Open(Path("missing.bin"), true)) << "read-only opens only an existing file";
+    EXPECT_FALSE(file.WasOpened());
+    EXPECT_TRUE(file.Open(Path("made.bin"), false)) << "read-write creates a missing file";
+    EXPECT_EQ(file.GetPath(), Path("made.bin"));
+    EXPECT_TRUE(fs::exists(dir / "made.bin"));
+    file.Close();
+
+    Put("ro.bin", "abc");
+    ASSERT_TRUE(file.Open(Path("ro.bin")));
+    int32_t written = 0;
+    EXPECT_FALSE(file.Write("x", 1, written)) << "a read-only open cannot write";
+    EXPECT_FALSE(file.Open(dir.u16string(), true)) << "a folder is not a file";
+}
+
+// Which second open succeeds while a first holds the file.
+TEST_F(FileTest, SharingBetweenOpens)
+{
+    struct Case {
+        How first;
+        How second;
+        bool secondOpens;
+    };
+    const Case cases[] = {
+        {How::ReadOnly, How::ReadOnly, true},
+        {How::ReadOnly, How::ReadWrite, false},
+        {How::ReadOnly, How::Create, false},
+        {How::ReadWrite, How::ReadOnly, false},
+        {How::ReadWrite, How::ReadWrite, false},
+        {How::ReadWrite, How::Create, false},
+        {How::Create, How::ReadOnly, false},
+        {How::Create, How::ReadWrite, false},
+        {How::Create, How::Create, false},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        const std::string name = "shared" + std::to_string(index++) + ".bin";
+        Put(name, "content");
+        File first;
+        ASSERT_TRUE(OpenAs(first, Path(name), c.first));
+        File second;
+        EXPECT_EQ(OpenAs(second, Path(name), c.second), c.secondOpens) << name;
+        if (!c.secondOpens && c.first != How::Create)
+            EXPECT_NE(Contents(name), "") << "a refused create must not truncate";
+        second.Close();
+        first.Close();
+        File third;
+        EXPECT_TRUE(OpenAs(third, Path(name), c.second)) << "free again after Close";
+    }
+}
+
+TEST_F(FileTest, AnotherProcessCannotOpenAHeldFile)
+{
+    Put("held.bin", "x");
+    File holder;
+    ASSERT_TRUE(holder.Open(Path("held.bin"), false));
+    const std::u16string path = Path("held.bin");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        File other;
+        const bool readOnly = other.Open(path, true);
+        const bool readWrite = other.Open(path, false);
+        _exit(readOnly || readWrite ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the other process opened a held file";
+}
+
+TEST_F(FileTest, ReadOnlyAttributeBlocksWriting)
+{
+    Put("locked.pdf", "data");
+    fs::permissions(dir / "locked.pdf", fs::perms::owner_read | fs::perms::group_read);
+    File file;
+    EXPECT_FALSE(file.Open(Path("locked.pdf"), false));
+    EXPECT_FALSE(file.Create(Path("locked.pdf")));
+    EXPECT_EQ(Contents("locked.pdf"), "data");
+    EXPECT_TRUE(file.Open(Path("locked.pdf"), true));
+}
+
+TEST_F(FileTest, ReadAtPastTheEndSucceedsWithNothing)
+{
+    Put("r.bin", "0123456789");
+    File file;
+    ASSERT_TRUE(file.Open(Path("r.bin"), true));
+    char out[8];
+    int32_t got = -1;
+    EXPECT_TRUE(file.ReadAt(out, 8, 10, got));
+    EXPECT_EQ(got, 0);
+    EXPECT_TRUE(file.ReadAt(out, 8, 1000, got));
+    EXPECT_EQ(got, 0);
+    EXPECT_TRUE(file.ReadAt(out, 8, 7, got));
+    EXPECT_EQ(std::string(out, got), "789");
+    EXPECT_FALSE(file.ReadAt(out, 8, -1, got));
+    EXPECT_EQ(file.Seek(-1), 0xFFFFFFFFu);
+}
+
+TEST_F(FileTest, OffsetsAreSixtyFourBit)
+{
+    File file;
+    ASSERT_TRUE(file.Create(Path("sparse.bin")));
+    const int64_t far = (int64_t{1} << 32) + 5;
+    EXPECT_EQ(file.Seek(far), 5u) << "Seek answers the low 32 bits";
+    EXPECT_EQ(file.Tell(), far);
+    EXPECT_TRUE(file.WriteAll("Z", 1));
+    int64_t size = 0;
+    ASSERT_TRUE(file.GetSize(size));
+    EXPECT_EQ(size, far + 1);
+    char c = 0;
+    int32_t got = 0;
+    EXPECT_TRUE(file.ReadAt(&c, 1, far, got));
+    EXPECT_EQ(got, 1);
+    EXPECT_EQ(c, 'Z');
+    EXPECT_EQ(file.Seek(3), 3u);
+    EXPECT_TRUE(file.SetEndOfFile());
+    ASSERT_TRUE(file.GetSize(size));
+    EXPECT_EQ(size, 3);
+}
+
+TEST_F(FileTest, CopyContentFrom)
+{
+    const std::string data = Pattern(5000);
+    Put("src.bin", data);
+    Put("empty.bin", "");
+    File source, empty, target;
+    ASSERT_TRUE(source.Open(Path("src.bin"), true));
+    ASSERT_TRUE(empty.Open(Path("empty.bin"), true));
+    ASSERT_TRUE(target.Create(Path("dst.bin")));
+    ASSERT_TRUE(target.WriteAll(std::string(9000, 'q').data(), 9000));
+    EXPECT_TRUE(target.CopyContentFrom(source));
+    EXPECT_EQ(Contents("dst.bin"), data);
+    EXPECT_TRUE(target.CopyContentFrom(empty));
+    EXPECT_EQ(Contents("dst.bin"), "");
+    File readOnlyTarget;
+    ASSERT_TRUE(readOnlyTarget.Open(Path("empty.bin"), true));
+    EXPECT_FALSE(readOnlyTarget.CopyContentFrom(source)) << "a target that cannot be written fails";
+}
+
+TEST_F(FileTest, CopyRangeFrom)
+{
+    const std::string data = Pattern(10000);
+    Put("src.bin", data);
+    File source, target;
+    ASSERT_TRUE(source.Open(Path("src.bin"), true));
+    ASSERT_TRUE(target.Create(Path("dst.bin")));
+    ASSERT_TRUE(target.WriteAll("HEAD", 4));
+    EXPECT_TRUE(target.CopyRangeFrom(4, source, 100, 5000));
+    EXPECT_EQ(Contents("dst.bin"), "HEAD" + data.substr(100, 4900));
+    EXPECT_TRUE(target.CopyRangeFrom(2, source, 7, 7));
+    EXPECT_EQ(Contents("dst.bin").size(), 4904u);
+    EXPECT_TRUE(target.CopyRangeFrom(0, source, 9990, 10000));
+    EXPECT_EQ(Contents("dst.bin").substr(0, 10), data.substr(9990));
+}
+
+// A range that runs past the end of the source, or one given backwards,
+// must fail instead of reading nothing forever.
+TEST_F(FileTest, CopyRangeFromAShortSourceFails)
+{
+    Put("src.bin", Pattern(3000));
+    File source, target;
+    ASSERT_TRUE(source.Open(Path("src.bin"), true));
+    ASSERT_TRUE(target.Create(Path("dst.bin")));
+    EXPECT_FALSE(target.CopyRangeFrom(0, source, 100, 5000));
+    EXPECT_FALSE(target.CopyRangeFrom(0, source, 3000, 3001));
+    EXPECT_FALSE(target.CopyRangeFrom(0, source, 500, 100));
+    File closedSource;
+    EXPECT_FALSE(target.CopyRangeFrom(0, closedSource, 0, 10));
+}
+
+TEST_F(FileTest, CopyToOverwritesAReadOnlyTarget)
+{
+    const std::string data = Pattern(70000);
+    Put("src.pdf", data);
+    Put("dst.pdf", "old");
+    fs::permissions(dir / "dst.pdf", fs::perms::owner_read);
+    File file;
+    ASSERT_TRUE(file.Open(Path("src.pdf"), true));
+    EXPECT_TRUE(file.CopyTo(Path("dst.pdf")));
+    EXPECT_EQ(Contents("dst.pdf"), data);
+    EXPECT_TRUE(Writable("dst.pdf"));
+    EXPECT_TRUE(file.CopyTo(Path("new.pdf")));
+    EXPECT_EQ(Contents("new.pdf"), data);
+}
+
+TEST_F(FileTest, CopyToItselfCopiesNothing)
+{
+    Put("self.pdf", "same");
+    fs::create_directories(dir / "sub");
+    File file;
+    ASSERT_TRUE(file.Open(Path("self.pdf"), false));
+    EXPECT_TRUE(file.CopyTo(Path("self.pdf")));
+    EXPECT_TRUE(file.CopyTo(Path("sub/../self.pdf")));
+    EXPECT_TRUE(file.CopyTo(Path("./self.pdf").substr(0)));
+    EXPECT_EQ(Contents("self.pdf"), "same");
+}
+
+TEST_F(FileTest, CopyToATargetHeldOpenFails)
+{
+    Put("src.pdf", "new");
+    Put("busy.pdf", "busy");
+    File reader;
+    ASSERT_TRUE(reader.Open(Path("busy.pdf"), true));
+    File file;
+    ASSERT_TRUE(file.Open(Path("src.pdf"), true));
+    EXPECT_FALSE(file.CopyTo(Path("busy.pdf")));
+    EXPECT_EQ(Contents("busy.pdf"), "busy");
+}
+
+TEST_F(FileTest, PathsReachTheSystemAsUtf8)
+{
+    const std::u16string name = u"caf\u00e9 \u4e2d\U0001F600.pdf";
+    File file;
+    ASSERT_TRUE(file.Create(Core::Utf8ToWString(dir.string() + "/") + name));
+    ASSERT_TRUE(file.WriteAll("x", 1));
+    file.Close();
+    EXPECT_TRUE(fs::exists(dir / "caf\xc3\xa9 \xe4\xb8\xad\xf0\x9f\x98\x80.pdf"));
+}
+
+TEST_F(FileTest, UniqueFileNames)
+{
+    const std::u16string folder = Path("tmp");
+    const std::u16string a = Common::MakeUniqueFileName(u"pdf", folder);
+    const std::u16string b = Common::MakeUniqueFileName(u"pdf", folder);
+    EXPECT_NE(a, b);
+    const std::regex shape(
+        "/[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}\\.pdf");
+    const std::string prefix = Core::WStringToUtf8(folder);
+    const std::string text = Core::WStringToUtf8(a);
+    ASSERT_EQ(text.compare(0, prefix.size(), prefix), 0) << text;
+    EXPECT_TRUE(std::regex_match(text.substr(prefix.size()), shape)) << text;
+    // A folder given with its trailing separator gets no second one.
+    const std::string withSlash = Core::WStringToUtf8(Common::MakeUniqueFileName(u"tmp", folder + u"/"));
+    EXPECT_EQ(withSlash.find("//"), std::string::npos);
+
+    // No folder: the core's temporary folder.
+    const std::u16string paths[3] = {u"/res", Path("coretmp"), u"/appdata"};
+    Core::SetResourcePaths(paths);
+    const std::string defaulted = Core::WStringToUtf8(Common::MakeUniqueFileName(u"tmp", u""));
+    const std::string coreTmp = Core::WStringToUtf8(Path("coretmp"));
+    EXPECT_EQ(defaulted.compare(0, coreTmp.size() + 1, coreTmp + "/"), 0) << defaulted;
+    EXPECT_EQ(Core::GetResourcePath(Core::ResourceRootPath), u"/res");
+}

@@ -1,0 +1,196 @@
+#include "cos/PDFObjectParser.h"
+
+#include "cos/Input_Buffer.h"
+#include "cos/Tokens.h"
+#include "cos_test_file.h"
+#include "cos_test_util.h"
+
+#include <gtest/gtest.h>
+
+using namespace Core;
+
+namespace {
+
+// Parses the first object of the text and writes it back ("!code message"
+// for an error).
+std::string Reparse(const std::string& text, IPDFFile* file = nullptr)
+{
+    MemoryInputBuffer buffer(text.data(), static_cast<int32_t>(text.size()));
+    PDFObjectParser parser(buffer, file);
+    try {
+        std::unique_ptr<PDFObject> object = parser.Load_Object(0, 0);
+        return object ? Saved(*object) : "none";
+    } catch (const CCore_Exception& e) {
+        std::string what = e.what();
+        const size_t start = std::string("Message: ").size();
+        return "!" + std::to_string(e.GetCode()) + " " + what.substr(start, what.find('\n') - start);
+    }
+}
+
+// Records the strings it is asked to decrypt and marks them.
+class DecryptingFile : public CosTestFile {
+public:
+    void DecryptString(PDFObjectString& string, uint32_t number, uint16_t generation) override
+    {
+        string.SetBytes("D" + std::to_string(number) + "." + std::to_string(generation) + ":" + string.GetBytes());
+    }
+};
+
+} // namespace
+
+TEST(ObjectParser, ValuesTable)
+{
+    struct Case {
+        std::string input;
+        std::string written;
+    };
+    const Case cases[] = {
+        {"<</Type/Pages/Kids[4 0 R 5 0 R]/Count 3>>", "<</Count 3/Kids[4 0 R 5 0 R]/Type/Pages>>"},
+        {"[1 2 R 3]", "[1 2 R 3]"},
+        {"[1 2 3]", "[1 2 3]"},
+        {"[1 2]", "[1 2]"},
+        {"[1 2 R]", "[1 2 R]"},
+        {"[ 1 /A (x) 2 0 R null ]", "[1/A(x)2 0 R null]"},
+        {"<< /A 1 /A 2 >>", "<</A 2>>"},
+        {"<</A 1 2 R/B(x)>>", "<</A 1 2 R/B(x)>>"},
+        {"<</A null>>", "<</A null>>"},
+        {"<</A#20B <41>>>", "<</A#20B<41>>>"},
+        {"[true false -1.5 .25 (a\\)b) <ff00>]", "[true false -1.5 .25(a\\)b)<FF00>]"},
+        {"[[[]] <<>> % comment\n /N]", "[[[]]<<>>/N]"},
+        {"[4294967297 65537 R]", "[1 1 R]"},
+        {"/Name", "/Name"},
+        {"42", "42"},
+        // Errors, each with its code.
+        {"<</A 1 2>>", "!32 Unexpected token >"},
+        {"<</A>>", "!27 Cannot make object from token"},
+        {"<<1 2>>", "!28 Dictionary Name no found"},
+        {"<</A 1", "!28 Unexpected end of token dictionary"},
+        {"<</A ", "!28 Cannot load token"},
+        {"<</A", "!28 Buffer is empty"},
+        {"[1 2", "!28 Unfinished array token"},
+        {"[1 2 ", "!28 Load Token"},
+        {"<</A 1 2", "!28 Buffer is empty"},
+        {"[1 2 R", "!28 Unfinished array token"},
+        {"[1 (", "!28 Buffer is empty"},
+        {"]", "!27 Cannot make object from token"},
+        {">>", "!27 Cannot make object from token"},
+        {"R", "!27 Cannot make object from token"},
+        {"%%EOF", "!27 Cannot make object from token"},
+        {"[obj]", "!2 Object keyword save is not implemented yet"},
+        {"[- 1]", "!32 Invalid number"},
+        {"", "!28 Buffer is empty"},
+        {"   ", "none"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Reparse(c.input), c.written) << c.input;
+}
+
+TEST(ObjectParser, NestingIsBounded)
+{
+    // Exactly the bound parses; one more level, or a million, is an error
+    // with its code instead of a stack overflow.
+    const int bound = PDFObjectParser::kMaxNesting;
+    const std::string deepest = std::string(bound, '[') + std::string(bound, ']');
+    EXPECT_EQ(Reparse(deepest), deepest);
+    EXPECT_EQ(Reparse("[" + deepest + "]"), "!32 Objects nested too deep");
+    EXPECT_EQ(Reparse(std::string(1'000'000, '[')), "!32 Objects nested too deep");
+    std::string dictionaries;
+    for (int i = 0; i < 100'000; ++i)
+        dictionaries += "<</A";
+    EXPECT_EQ(Reparse(dictionaries), "!32 Objects nested too deep");
+    std::string mixed;
+    for (int i = 0; i < 100'000; ++i)
+        mixed += "[<</A";
+    EXPECT_EQ(Reparse(mixed), "!32 Objects nested too deep");
+}
+
+TEST(ObjectParser, StreamDescriptionSkipsTheData)
+{
+    const std::string text = "<</Length 5/Type/XObject>>stream\r\nhello\r\nendstream";
+    MemoryInputBuffer buffer(text.data(), static_cast<int32_t>(text.size()));
+    PDFObjectParser parser(buffer, nullptr);
+    std::unique_ptr<PDFObject> object = parser.Load_Object(0, 0);
+    auto* stream = PDFObjectCast<PDFObjectStream>(object.get());
+    ASSERT_TRUE(stream);
+    EXPECT_EQ(stream->GetDeclaredLength(), 5);
+    EXPECT_EQ(stream->GetDataOffset(), 34);
+    EXPECT_EQ(stream->GetLoadState(), ESLS_NotRead);
+    EXPECT_EQ(PDFObjectCast<PDFObjectName>(stream->GetEntry("Type"))->GetValue(), "XObject");
+    EXPECT_TRUE(CToken::Check_Keyword(buffer, EKW_endstream));
+
+    // A /Length reference is resolved through the file; without one it
+    // stays unresolved.
+    const std::string indirect = "<</Length 8 0 R>>stream\nhello\nendstream";
+    CosTestFile file;
+    file.Put(8, new PDFObjectInt(5));
+    {
+        MemoryInputBuffer b(indirect.data(), static_cast<int32_t>(indirect.size()));
+        PDFObjectParser p(b, &file);
+        std::unique_ptr<PDFObject> o = p.Load_Object(0, 0);
+        auto* s = PDFObjectCast<PDFObjectStream>(o.get());
+        ASSERT_TRUE(s);
+        EXPECT_TRUE(s->IsLengthResolved());
+        EXPECT_EQ(s->GetDeclaredLength(), 5);
+        EXPECT_TRUE(CToken::Check_Keyword(b, EKW_endstream));
+    }
+    {
+        MemoryInputBuffer b(indirect.data(), static_cast<int32_t>(indirect.size()));
+        PDFObjectParser p(b, nullptr);
+        std::unique_ptr<PDFObject> o = p.Load_Object(0, 0);
+        auto* s = PDFObjectCast<PDFObjectStream>(o.get());
+        ASSERT_TRUE(s);
+        EXPECT_FALSE(s->IsLengthResolved());
+        EXPECT_EQ(s->GetDeclaredLength(), 0);
+    }
+    // A /Length far beyond the data costs nothing and parses.
+    EXPECT_EQ(Reparse("<</Length 2000000000>>stream\r\nabc"), "<</Length 0>>stream\r\n\r\nendstream");
+    EXPECT_EQ(Reparse("<</Length (x)>>stream\r\n"), "!20  Wrong stream format. Type Length");
+}
+
+TEST(ObjectParser, IndirectObjects)
+{
+    const std::string text = "12 3 obj\n<</S(abc)/Contents<41>/C2<42>/Length 1>>stream\nx\nendstream\nendobj";
+    MemoryInputBuffer buffer(text.data(), static_cast<int32_t>(text.size()));
+    int64_t number = 0;
+    ASSERT_TRUE(CToken::Load_Token_Int(buffer, number));
+    DecryptingFile file;
+    PDFObjectParser parser(buffer, &file);
+    std::shared_ptr<PDFObjectIndirect> indirect = parser.Load_Indirect_Object(static_cast<uint32_t>(number));
+    ASSERT_TRUE(indirect);
+    EXPECT_EQ(indirect->GetNumber(), 12u);
+    EXPECT_EQ(indirect->GetGeneration(), 3);
+    auto* stream = PDFObjectCast<PDFObjectStream>(indirect->GetValue().get());
+    ASSERT_TRUE(stream);
+    EXPECT_EQ(stream->GetObjectNumber(), 12u);
+    EXPECT_EQ(stream->GetGeneration(), 3);
+    // Strings are decrypted with the object's number and generation, except
+    // a hexadecimal /Contents.
+    EXPECT_EQ(AsString(stream->GetEntry("S"))->GetBytes(), "D12.3:abc");
+    EXPECT_EQ(AsString(stream->GetEntry("Contents"))->GetBytes(), "A");
+    EXPECT_EQ(AsString(stream->GetEntry("C2"))->GetBytes(), "D12.3:B");
+
+    struct Case {
+        std::string input;
+        int code;
+        const char* message;
+    };
+    const Case errors[] = {
+        {"1 x obj 5", 32, "Load_Indirect_Object"},
+        {"1 0 xobj 5", 31, nullptr},
+        {"1 0 endobj 5", 26, "Wrong token instead of obj"},
+        {"1 0 obj", 28, nullptr},
+        {"1 0 obj ]", 27, "Cannot make object from token"},
+    };
+    for (const Case& c : errors) {
+        MemoryInputBuffer b(c.input.data(), static_cast<int32_t>(c.input.size()));
+        ASSERT_TRUE(CToken::Load_Token_Int(b, number));
+        PDFObjectParser p(b, nullptr);
+        if (c.code == 31) {
+            // Check_Keyword reports the unknown keyword as "not obj".
+            EXPECT_TRUE(RaisesCore<CToken_Exception>([&] { p.Load_Indirect_Object(1); }, 26)) << c.input;
+            continue;
+        }
+        EXPECT_TRUE(RaisesCore<CToken_Exception>([&] { p.Load_Indirect_Object(1); }, c.code, c.message ? c.message : ""))
+            << c.input;
+    }
+}

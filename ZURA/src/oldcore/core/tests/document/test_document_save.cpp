@@ -1,0 +1,228 @@
+// Saving a document: in place, save as (which rebinds the document), save a
+// copy (which does not), the replace step made to fail, and documents with
+// a signed signature, which are always saved as an incremental update.
+#include "base/Core_Strings.h"
+#include "file/ISaveContext.h"
+#include "pages/Document_Page_Edit.h"
+#include "document/PDF_File_Info.h"
+#include "doc_test_document.h"
+#include "loader_test_util.h"
+#include "pdf_test_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace {
+
+std::string Bytes(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::u16string Wide(const std::filesystem::path& path)
+{
+    return Core::Utf8ToWString(path.string());
+}
+
+// A document whose replace step can be made to fail.
+class FaultyDocument : public TestDocument {
+public:
+    bool failReplace = false;
+
+protected:
+    bool ReplaceFile(const std::u16string& temporary, const std::u16string& target) override
+    {
+        return !failReplace && TestDocument::ReplaceFile(temporary, target);
+    }
+};
+
+std::filesystem::path WriteFlat(const loadertest::TempDir& dir, const char* name, int pages)
+{
+    const std::filesystem::path path = dir.Path() / name;
+    std::ofstream(path, std::ios::binary) << PdfTestWriter::Flat(pages).Bytes("/Root 1 0 R");
+    return path;
+}
+
+int PagesIn(const std::filesystem::path& path)
+{
+    TestDocument document;
+    return document.Open(path.string()) ? document.GetPageCount() : -1;
+}
+
+} // namespace
+
+TEST(DocumentSave, AFailedReplaceLeavesTheOriginalAndTheDocumentIntact)
+{
+    loadertest::TempDir dir;
+    const auto path = WriteFlat(dir, "in.pdf", 2);
+    const std::string before = Bytes(path);
+    FaultyDocument document;
+    ASSERT_TRUE(document.Open(path.string()));
+    document.CreatePageObject(0, Math::Rectangle(0, 0, 90, 90));
+    document.failReplace = true;
+    for (bool incremental : {false, true})
+        EXPECT_EQ(document.Save(Wide(path), incremental, nullptr, {}), Core::Document::SaveReplaceFailed);
+    EXPECT_EQ(Bytes(path), before);
+    // No temporary file is left beside the target.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);
+
+    // Still usable: it reads its file and a later save succeeds.
+    EXPECT_EQ(document.GetPageCount(), 3);
+    EXPECT_EQ(document.GetPageWithoutLoad(2)->GetPageObject()->GetMediaBox().x2, 101);
+    document.failReplace = false;
+    EXPECT_EQ(document.Save(Wide(path), false, nullptr, {}), Core::Document::SaveOk);
+    EXPECT_EQ(PagesIn(path), 3);
+}
+
+TEST(DocumentSave, SaveAsRebindsAndALaterIncrementalSaveAppendsToTheNewFile)
+{
+    loadertest::TempDir dir;
+    const auto path = WriteFlat(dir, "a.pdf", 2);
+    const auto other = dir.Path() / "b.pdf";
+    const std::string original = Bytes(path);
+    TestDocument document;
+    ASSERT_TRUE(document.Open(path.string()));
+    ASSERT_EQ(document.Save(Wide(other), false, nullptr, {}), Core::Document::SaveOk);
+    EXPECT_EQ(document.GetFilePath(), Wide(other));
+    const std::string saved = Bytes(other);
+
+    document.CreatePageObject(1, Math::Rectangle(0, 0, 50, 60));
+    ASSERT_EQ(document.Save(Wide(other), true, nullptr, {}), Core::Document::SaveOk);
+    const std::string updated = Bytes(other);
+    ASSERT_GT(updated.size(), saved.size());
+    EXPECT_EQ(updated.substr(0, saved.size()), saved);
+    EXPECT_EQ(Bytes(path), original);
+    EXPECT_EQ(PagesIn(other), 3);
+    // The document reads the new file after the save.
+    EXPECT_EQ(document.GetPageCount(), 3);
+    EXPECT_EQ(document.GetPageWithoutLoad(2)->GetPageObject()->GetMediaBox().x2, 50);
+}
+
+TEST(DocumentSave, SaveCopyLeavesTheDocumentOnItsFile)
+{
+    loadertest::TempDir dir;
+    const auto path = WriteFlat(dir, "a.pdf", 2);
+    const auto copy = dir.Path() / "copy.pdf";
+    std::ofstream(copy) << "an old file the copy replaces";
+    TestDocument document;
+    ASSERT_TRUE(document.Open(path.string()));
+    document.RemovePage(0);
+    // Runs on one thread holding the file as a reader: it must not wait for
+    // itself.
+    ASSERT_EQ(document.SaveCopy(Wide(copy), nullptr, {}), Core::Document::SaveOk);
+    EXPECT_EQ(PagesIn(copy), 1);
+    EXPECT_EQ(document.GetFilePath(), Wide(path));
+    // The document still reads its own file and saves into it.
+    ASSERT_EQ(document.Save(Wide(path), true, nullptr, {}), Core::Document::SaveOk);
+    EXPECT_EQ(PagesIn(path), 1);
+}
+
+TEST(DocumentSave, ASignedSignatureForcesAnIncrementalSave)
+{
+    loadertest::TempDir dir;
+    PdfTestWriter writer = PdfTestWriter::Flat(1);
+    writer.Object(1, "<</Type/Catalog/Pages 2 0 R/AcroForm<</Fields[10 0 R]/SigFlags 3>>>>");
+    writer.Object(10, "<</FT/Sig/T(sig)/V 11 0 R>>");
+    writer.Object(11, "<</Type/Sig/Filter/Adobe.PPKLite/Contents<00>/ByteRange[0 1 2 3]>>");
+    const auto path = dir.Path() / "signed.pdf";
+    std::ofstream(path, std::ios::binary) << writer.Bytes("/Root 1 0 R");
+    const std::string original = Bytes(path);
+    const auto out = dir.Path() / "out.pdf";
+
+    TestDocument document;
+    ASSERT_TRUE(document.Open(path.string()));
+    EXPECT_TRUE(document.HasSignedSignatures());
+    ASSERT_EQ(document.Save(Wide(out), false, nullptr, {}), Core::Document::SaveOk);
+    EXPECT_EQ(Bytes(out).substr(0, original.size()), original);
+
+    // Without a value the field is not signed: a full save rewrites the file.
+    TestDocument unsigned_;
+    writer.Object(10, "<</FT/Sig/T(sig)>>");
+    const auto plain = dir.Path() / "plain.pdf";
+    std::ofstream(plain, std::ios::binary) << writer.Bytes("/Root 1 0 R");
+    ASSERT_TRUE(unsigned_.Open(plain.string()));
+    EXPECT_FALSE(unsigned_.HasSignedSignatures());
+}
+
+TEST(DocumentSave, DocumentWithoutPagesIsNotSaved)
+{
+    loadertest::TempDir dir;
+    const auto path = WriteFlat(dir, "a.pdf", 1);
+    const std::string original = Bytes(path);
+    TestDocument document;
+    ASSERT_TRUE(document.Open(path.string()));
+    document.RemovePage(0);
+    EXPECT_EQ(document.Save(Wide(path), false, nullptr, {}), Core::Document::SaveNoPages);
+    EXPECT_EQ(Bytes(path), original);
+}
+
+TEST(DocumentSave, CancellingLeavesTheTargetUnchanged)
+{
+    struct CancelAfterFirstPage : ISaveContext {
+        bool cancelled = false;
+        bool IsCancelled() override { return cancelled; }
+        void OnPageSaved(int32_t) override { cancelled = true; }
+    };
+    loadertest::TempDir dir;
+    const auto path = WriteFlat(dir, "a.pdf", 3);
+    const std::string original = Bytes(path);
+    TestDocument document;
+    ASSERT_TRUE(document.Open(path.string()));
+    document.RemovePage(1);
+    CancelAfterFirstPage context;
+    EXPECT_EQ(document.Save(Wide(path), false, &context, {}), Core::Document::SaveCancelled);
+    EXPECT_EQ(Bytes(path), original);
+    // The same file named another way is a save in place.
+    const auto sameFile = dir.Path() / "." / "a.pdf";
+    EXPECT_EQ(document.Save(Wide(sameFile), false, nullptr, {}), Core::Document::SaveOk);
+    EXPECT_EQ(PagesIn(path), 2);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);
+}
+
+TEST(DocumentSave, AnOutlineThatCannotBeReadIsKept)
+{
+    loadertest::TempDir dir;
+    PdfTestWriter writer = PdfTestWriter::Flat(1);
+    writer.Object(1, "<</Type/Catalog/Pages 2 0 R/Outlines 20 0 R>>");
+    // /First without /Last: the outline cannot be built.
+    writer.Object(20, "<</Type/Outlines/First 21 0 R/Count 1>>");
+    writer.Object(21, "<</Title(Kept chapter)/Parent 20 0 R/Dest[3 0 R]>>");
+    const auto path = dir.Path() / "outline.pdf";
+    std::ofstream(path, std::ios::binary) << writer.Bytes("/Root 1 0 R");
+    const auto out = dir.Path() / "out.pdf";
+    TestDocument document;
+    ASSERT_TRUE(document.Open(path.string()));
+    ASSERT_EQ(document.Save(Wide(out), false, nullptr, {}), Core::Document::SaveOk);
+    EXPECT_NE(Bytes(out).find("Kept chapter"), std::string::npos);
+}
+
+TEST(DocumentSave, APageKeepsItsOwnRotationUnderARotatedNode)
+{
+    // The copy of an upright page lands in a node that turns its pages by
+    // 90: saved and read again it must stay upright.
+    loadertest::TempDir dir;
+    PdfTestWriter target;
+    target.Object(1, "<</Type/Catalog/Pages 2 0 R>>");
+    target.Object(2, "<</Type/Pages/Count 1/Kids[3 0 R]/Rotate 90>>");
+    target.Object(3, "<</Type/Page/Parent 2 0 R/MediaBox[0 0 100 100]>>");
+    const auto path = dir.Path() / "rotated.pdf";
+    std::ofstream(path, std::ios::binary) << target.Bytes("/Root 1 0 R");
+    const auto sourcePath = WriteFlat(dir, "upright.pdf", 1);
+
+    TestDocument document, source;
+    ASSERT_TRUE(document.Open(path.string()));
+    ASSERT_TRUE(source.Open(sourcePath.string()));
+    Core::InsertPageContext context;
+    ASSERT_TRUE(document.InsertPages(source, 0, {0}, context));
+    ASSERT_EQ(document.Save(Wide(path), false, nullptr, {}), Core::Document::SaveOk);
+
+    TestDocument reread;
+    ASSERT_TRUE(reread.Open(path.string()));
+    ASSERT_EQ(reread.GetPageCount(), 2);
+    EXPECT_EQ(reread.GetPageWithoutLoad(0)->GetPageObject()->GetRotate(), 90);
+    EXPECT_EQ(reread.GetPageWithoutLoad(1)->GetPageObject()->GetRotate(), 0);
+}

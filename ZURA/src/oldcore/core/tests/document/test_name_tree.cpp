@@ -1,0 +1,125 @@
+#include "document/Name_Tree.h"
+#include "doc_test_util.h"
+
+#include <gtest/gtest.h>
+
+using namespace Core;
+
+namespace {
+
+// The pairs of a loaded tree as "key=value" lines.
+std::string Pairs(const NameTree& tree)
+{
+    std::string out;
+    for (const auto& [key, value] : tree.GetMap())
+        out += std::string(key.begin(), key.end()) + "=" + Text(value.get()) + ";";
+    return out;
+}
+
+} // namespace
+
+TEST(NameTree, ReadsLeavesUnderKidsAndLastPairWins)
+{
+    CosTestFile file;
+    // Root -> kids [1, 2]; kid 2 -> kids [3]. Keys: strings, a reference to a
+    // string, a name key (skipped with its value), an odd last key.
+    file.Put(1, Dict({{"Names", Arr({Str("b"), Ref(20), Str("a"), Ref(21)})}}));
+    file.Put(2, Dict({{"Kids", Ref(4)}, {"Limits", Arr({Str("zz"), Str("zz")})}}));
+    file.Put(4, Arr({Ref(3)}));
+    file.Put(3, Dict({{"Names", Arr({Str("a"), Int(7), Name("x"), Int(8), Ref(9), Int(10), Str("odd")})}}));
+    file.Put(9, Str("viaref"));
+    std::unique_ptr<PDFObject> root(Dict({{"Kids", Arr({Ref(1), Ref(2), Int(5)})}}));
+
+    NameTree tree;
+    tree.Load(root.get(), &file);
+    EXPECT_EQ(Pairs(tree), "a=7;b=20 0 R;odd=null;viaref=10;");
+    EXPECT_EQ(Text(tree.Find(u"b").get()), "20 0 R"); // not resolved
+    EXPECT_EQ(tree.Find(u"missing"), nullptr);
+}
+
+TEST(NameTree, NamesWinOverKidsAndTextStringsAreDecoded)
+{
+    CosTestFile file;
+    file.Put(1, Dict({{"Names", Arr({Str("kid"), Int(1)})}}));
+    std::unique_ptr<PDFObject> root(Dict({{"Names", Arr({Hex("\xFE\xFF\x04\x10"), Int(2)})}, {"Kids", Arr({Ref(1)})}}));
+    NameTree tree;
+    tree.Load(root.get(), &file);
+    ASSERT_EQ(tree.GetMap().size(), 1u);
+    EXPECT_EQ(tree.GetMap().begin()->first, std::u16string(1, u'\u0410'));
+}
+
+TEST(NameTree, KidsLoopIsAStructuralErrorNotAHang)
+{
+    CosTestFile file;
+    file.Put(1, Dict({{"Kids", Arr({Ref(2)})}}));
+    file.Put(2, Dict({{"Kids", Arr({Ref(1)})}}));
+    std::unique_ptr<PDFObject> root(Ref(1));
+    NameTree tree;
+    EXPECT_TRUE(RaisesCore<CDocument_Exception>([&] { tree.Load(root.get(), &file); }, 36));
+
+    // A node that names itself through an indirect /Kids array.
+    CosTestFile self;
+    self.Put(1, Dict({{"Kids", Ref(2)}}));
+    self.Put(2, Arr({Ref(1)}));
+    NameTree other;
+    EXPECT_TRUE(RaisesCore<CDocument_Exception>([&] { other.Load(root.get(), &self); }, 36));
+}
+
+TEST(NameTree, SharedKidIsReadOnceAndDeepChainsStop)
+{
+    CosTestFile file;
+    file.Put(1, Dict({{"Names", Arr({Str("k"), Int(1)})}}));
+    std::unique_ptr<PDFObject> root(Dict({{"Kids", Arr({Ref(1), Ref(1)})}}));
+    NameTree tree;
+    tree.Load(root.get(), &file);
+    EXPECT_EQ(Pairs(tree), "k=1;");
+
+    // A chain of distinct nodes far deeper than any real tree.
+    CosTestFile deep;
+    for (uint32_t n = 1; n < 5000; ++n)
+        deep.Put(n, Dict({{"Kids", Arr({Ref(n + 1)})}}));
+    std::unique_ptr<PDFObject> first(Ref(1));
+    NameTree chain;
+    EXPECT_TRUE(RaisesCore<CDocument_Exception>([&] { chain.Load(first.get(), &deep); }, 36));
+}
+
+TEST(NameTree, SaveWritesOneSortedFlatLeaf)
+{
+    CosTestFile file;
+    NameTree tree;
+    EXPECT_EQ(tree.Save(file), nullptr);
+    tree.Set(u"b", std::shared_ptr<PDFObject>(Ref(2)));
+    tree.Set(u"a", std::shared_ptr<PDFObject>(Ref(1)));
+    tree.Set(u"\u00e9t\u00e9", std::shared_ptr<PDFObject>(Int(3)));
+    tree.Set(u"\u0416", std::shared_ptr<PDFObject>(Int(4)));
+    auto reference = tree.Save(file);
+    ASSERT_TRUE(reference);
+    EXPECT_EQ(Text(DictAt(file, reference->GetNumber())),
+        "<</Names[(a)1 0 R(b)2 0 R(\xE9t\xE9)3(\xFE\xFF\x04\x16)4]>>");
+}
+
+TEST(NamesDictionary, LoadsAndWritesTreesUnderTheirKeys)
+{
+    CosTestFile file;
+    std::unique_ptr<PDFObjectDictionary> names(Dict({
+        {"AP", Dict({{"Names", Arr({Str("ap"), Int(1)})}})},
+        {"IDS", Dict({{"Names", Arr({Str("id"), Int(2)})}})},
+        {"URLS", Dict({{"Names", Arr({Str("u"), Int(3)})}})},
+        {"Unknown", Dict({{"Names", Arr({Str("x"), Int(4)})}})},
+    }));
+    NamesDictionary dictionary(&file);
+    EXPECT_EQ(dictionary.Save(), nullptr);
+    EXPECT_FALSE(dictionary.IsLoaded());
+    dictionary.Load(*names);
+    EXPECT_TRUE(dictionary.IsLoaded());
+    EXPECT_EQ(Text(dictionary.GetTree(NamesDictionary::IDS).Find(u"id").get()), "2");
+
+    auto reference = dictionary.Save();
+    ASSERT_TRUE(reference);
+    const PDFObjectDictionary* written = DictAt(file, reference->GetNumber());
+    ASSERT_TRUE(written);
+    std::string keys;
+    for (const auto& [key, value] : written->GetEntries())
+        keys += key + (value->Is(EPOT_Reference) ? "(ref) " : " ");
+    EXPECT_EQ(keys, "AP(ref) IDS(ref) URLS(ref) ");
+}

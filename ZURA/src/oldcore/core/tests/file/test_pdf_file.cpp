@@ -1,0 +1,394 @@
+// The PDF file loader and object access on small hand-built files: header
+// and chain, the repair scan, object streams, the shared null object and
+// the faults it must survive.
+#include "file/CPDF_Xref_Table.h"
+#include "base/Core_Exception.h"
+#include "file/PDF_File.h"
+#include "file/PDF_Object_Store.h"
+#include "cos/PDF_Objects.h"
+#include "loader_test_util.h"
+
+#include <gtest/gtest.h>
+
+#include <zlib.h>
+
+#include <memory>
+#include <string>
+
+using loadertest::ClassicFile;
+using loadertest::TempDir;
+
+namespace {
+
+std::unique_ptr<Core::PDFFile> Open(const TempDir& dir, const std::string& bytes)
+{
+    auto file = std::make_unique<Core::PDFFile>();
+    file->Load(dir.Write("test.pdf", bytes), nullptr);
+    return file;
+}
+
+Core::PDFObject* Resolve(Core::PDFFile& file, uint32_t number)
+{
+    return file.LoadObjByRef(Core::PDFObjectReference(number, 0));
+}
+
+int64_t IntAt(Core::PDFFile& file, uint32_t number)
+{
+    const auto* value = Core::PDFObjectCast<Core::PDFObjectInt>(Resolve(file, number));
+    return value ? value->GetIntValue() : -1;
+}
+
+uint32_t RootNumber(const Core::PDFFile& file)
+{
+    const auto* root = Core::PDFObjectCast<Core::PDFObjectReference>(file.Get_Xref_Table()->Get_Root());
+    return root ? root->GetNumber() : 0;
+}
+
+std::string Deflate(const std::string& data)
+{
+    uLongf size = compressBound(static_cast<uLong>(data.size()));
+    std::string out(size, '\0');
+    compress(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(data.data()),
+        static_cast<uLong>(data.size()));
+    out.resize(size);
+    return out;
+}
+
+// Classic file whose object 1 is a catalog and objects 2.. are integers.
+ClassicFile Integers(int count)
+{
+    ClassicFile file;
+    file.objects.push_back({1, "<< /Type /Catalog >>"});
+    for (int n = 2; n < 2 + count; ++n)
+        file.objects.push_back({n, std::to_string(n * 100)});
+    return file;
+}
+
+} // namespace
+
+TEST(PDFFile, HeaderAfterJunkShiftsEveryOffset)
+{
+    TempDir dir;
+    ClassicFile classic = Integers(2);
+    classic.header = "%PDF-1.7\n";
+    const std::string bytes = "0123456789" + classic.Build();
+    auto file = Open(dir, bytes);
+    EXPECT_EQ(file->GetHeaderOffset(), 10);
+    EXPECT_EQ(file->GetMajorVersion(), 1);
+    EXPECT_EQ(file->GetMinorVersion(), 7);
+    EXPECT_FALSE(file->IsRepaired());
+    EXPECT_EQ(IntAt(*file, 3), 300);
+    EXPECT_EQ(file->GetLastXrefOffset(), classic.xrefOffset + 10);
+}
+
+TEST(PDFFile, ObjectsLoadLazily)
+{
+    TempDir dir;
+    auto file = Open(dir, Integers(50).Build());
+    EXPECT_TRUE(file->GetObjectStore()->GetLoaded().empty());
+    EXPECT_EQ(IntAt(*file, 40), 4000);
+    EXPECT_EQ(file->GetObjectStore()->GetLoaded().size(), 1u);
+    EXPECT_EQ(Resolve(*file, 40), Resolve(*file, 40)) << "parsed once, then kept";
+}
+
+TEST(PDFFile, MissingObjectsResolveToTheSharedNull)
+{
+    TempDir dir;
+    auto file = Open(dir, Integers(2).Build());
+    Core::PDFObject* null = Core::SharedNullObject();
+    EXPECT_EQ(Resolve(*file, 0), null);
+    EXPECT_EQ(Resolve(*file, 77), null);
+    EXPECT_EQ(Resolve(*file, 0xFFFFFFFFu), null);
+    EXPECT_FALSE(file->ObjectExists(Core::PDFObjectReference(77, 0)));
+    EXPECT_TRUE(file->ObjectExists(Core::PDFObjectReference(2, 0)));
+}
+
+TEST(PDFFile, PrevChainNewestFirstAndLoopsFollowedOnce)
+{
+    TempDir dir;
+    ClassicFile classic = Integers(2);
+    // A fixed-width placeholder, filled once the update's offset is known.
+    classic.trailerExtra = "/Prev 0000000000";
+    std::string bytes = classic.Build();
+    const int64_t firstXref = classic.xrefOffset;
+    // An update replacing object 2, with /Prev to the first section.
+    const int64_t object2 = static_cast<int64_t>(bytes.size());
+    bytes += "2 0 obj\n222\nendobj\n";
+    const int64_t updateXref = static_cast<int64_t>(bytes.size());
+    char entry[32];
+    std::snprintf(entry, sizeof entry, "%010lld 00000 n\r\n", static_cast<long long>(object2));
+    bytes += std::string("xref\n2 1\n") + entry;
+    // The update's /Prev points at the first section, whose trailer gets a
+    // /Prev back to the update: a loop.
+    bytes += "trailer\n<< /Size 4 /Root 1 0 R /Prev " + std::to_string(firstXref) + " >>\nstartxref\n"
+        + std::to_string(updateXref) + "\n%%EOF\n";
+    char prev[16];
+    std::snprintf(prev, sizeof prev, "%010lld", static_cast<long long>(updateXref));
+    bytes.replace(bytes.find("/Prev 0000000000") + 6, 10, prev);
+    auto file = Open(dir, bytes);
+    EXPECT_FALSE(file->IsRepaired());
+    EXPECT_EQ(IntAt(*file, 2), 222) << "the newer section wins";
+    EXPECT_EQ(IntAt(*file, 3), 300);
+    EXPECT_EQ(file->Get_Xref_Offsets().size(), 2u);
+}
+
+TEST(PDFFile, ShiftedOffsetIsRepairedOnceAndRetried)
+{
+    TempDir dir;
+    ClassicFile classic = Integers(3);
+    std::string bytes = classic.Build();
+    char wrong[16];
+    std::snprintf(wrong, sizeof wrong, "%010lld", static_cast<long long>(classic.offsets[3] - 3));
+    char right[16];
+    std::snprintf(right, sizeof right, "%010lld", static_cast<long long>(classic.offsets[3]));
+    bytes.replace(bytes.find(right, static_cast<size_t>(classic.xrefOffset)), 10, wrong);
+    auto file = Open(dir, bytes);
+    EXPECT_FALSE(file->IsRepaired());
+    EXPECT_EQ(IntAt(*file, 3), 300);
+    EXPECT_TRUE(file->IsRepaired());
+    EXPECT_EQ(IntAt(*file, 4), 400);
+}
+
+TEST(PDFFile, RetryOnARepairedFileGivesNull)
+{
+    TempDir dir;
+    // No cross-reference section at all: the load repairs. Then object 2's
+    // entry is pointed elsewhere; the scan does not run again.
+    ClassicFile classic = Integers(2);
+    std::string bytes = classic.Build();
+    bytes.resize(static_cast<size_t>(classic.xrefOffset));
+    bytes += "trailer\n<< /Root 1 0 R >>\n";
+    auto file = Open(dir, bytes);
+    ASSERT_TRUE(file->IsRepaired());
+    Core::CPDF_Xref_Entry entry;
+    ASSERT_TRUE(file->Get_Xref_Table()->Get_Entry(2, entry));
+    entry.offset -= 3;
+    file->Get_Xref_Table()->Set_Entry(2, entry);
+    EXPECT_EQ(Resolve(*file, 2), Core::SharedNullObject());
+    EXPECT_EQ(IntAt(*file, 3), 300);
+}
+
+TEST(PDFFile, RepairTakesTheLastTrailerAndSizesPastTheLargestNumber)
+{
+    TempDir dir;
+    std::string bytes = "%PDF-1.4\n1 0 obj\n<< /Type /Catalog >>\nendobj\n2 0 obj\n5\nendobj\n"
+                        "trailer\n<< /Size 3 /Root 1 0 R /Info 2 0 R >>\n"
+                        "1 0 obj\n<< /Type /Catalog /V 2 >>\nendobj\n9 0 obj\n<< /Type /Catalog /V 3 >>\nendobj\n"
+                        "trailer\n<< /Size 3 /Root 9 0 R /Prev 999 >>\nstartxref\n0\n%%EOF\n";
+    auto file = Open(dir, bytes);
+    ASSERT_TRUE(file->IsRepaired());
+    EXPECT_EQ(RootNumber(*file), 9u) << "the newest catalog, not the first";
+    EXPECT_EQ(file->Get_Xref_Table()->Get_Size(), 10);
+    const auto* info = Core::PDFObjectCast<Core::PDFObjectReference>(file->Get_Xref_Table()->Get_Info());
+    ASSERT_NE(info, nullptr) << "a value only the older trailer has stays";
+    EXPECT_EQ(info->GetNumber(), 2u);
+    // Object 1 appears twice: the later copy wins.
+    auto* catalog = Core::PDFObjectCast<Core::PDFObjectDictionary>(Resolve(*file, 1));
+    ASSERT_NE(catalog, nullptr);
+    EXPECT_EQ(Core::GetIntegerValue(catalog->Get("V")), 2);
+    // New objects never take a number the file holds.
+    EXPECT_EQ(file->AddObject(std::make_shared<Core::PDFObjectInt>(1))->GetNumber(), 10u);
+}
+
+TEST(PDFFile, RepairFailures)
+{
+    TempDir dir;
+    struct Case {
+        const char* name;
+        std::string bytes;
+        int code;
+    } cases[] = {
+        {"no object at all", "%PDF-1.4\nnothing here\n%%EOF\n", 9},
+        {"object without endobj", "%PDF-1.4\n3 0 obj\n<< /A 1 >>\n", 9},
+        {"trailer without dictionary", "%PDF-1.4\n1 0 obj\n1\nendobj\ntrailer 12\n", 15},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Core::PDFFile file;
+        try {
+            file.Load(dir.Write("bad.pdf", c.bytes), nullptr);
+            ADD_FAILURE() << "loaded";
+        } catch (const Core::CFile_Level_Exception& e) {
+            EXPECT_EQ(e.GetCode(), c.code);
+        }
+    }
+    Core::PDFFile absent;
+    try {
+        absent.Load(u"/nonexistent/file.pdf", nullptr);
+        ADD_FAILURE() << "loaded";
+    } catch (const Core::CFile_Exception& e) {
+        EXPECT_EQ(e.GetCode(), 8);
+    }
+}
+
+TEST(PDFFile, StreamLengths)
+{
+    TempDir dir;
+    ClassicFile classic;
+    classic.objects = {
+        {1, "<< /Type /Catalog >>"},
+        {2, "<< /Length 3 0 R >>\nstream\nhello\nendstream"},
+        {3, "5"},
+        {4, "<< /Length 2147483647 >>\nstream\nabc\nendstream"},
+        {5, "<< /Length 5 0 R >>\nstream\nabc\nendstream"},
+        {6, "<< /Length -4 >>\nstream\nabc\nendstream"},
+    };
+    auto file = Open(dir, classic.Build());
+    auto* later = Core::PDFObjectCast<Core::PDFObjectStream>(Resolve(*file, 2));
+    ASSERT_NE(later, nullptr);
+    EXPECT_EQ(later->GetDeclaredLength(), 5) << "/Length defined after the stream";
+    ASSERT_TRUE(file->Decode_Stream(*later));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(later->GetData()), later->GetDataLength()), "hello");
+
+    // Lengths past the end of the file or negative: no data, nothing
+    // allocated for them.
+    for (uint32_t number : {4u, 6u}) {
+        auto* stream = Core::PDFObjectCast<Core::PDFObjectStream>(Resolve(*file, number));
+        ASSERT_NE(stream, nullptr) << number;
+        EXPECT_FALSE(file->Read_Stream_Data(*stream)) << number;
+        EXPECT_EQ(stream->GetDataLength(), 0);
+    }
+    // A /Length that names its own stream resolves to null: length 0.
+    auto* self = Core::PDFObjectCast<Core::PDFObjectStream>(Resolve(*file, 5));
+    ASSERT_NE(self, nullptr);
+    EXPECT_TRUE(file->Read_Stream_Data(*self));
+    EXPECT_EQ(self->GetDataLength(), 0);
+}
+
+TEST(PDFFile, ObjectStreams)
+{
+    TempDir dir;
+    // Object stream 4 holds objects 2 and 3; object 5 is listed in it by the
+    // cross-reference stream but missing from its /N pairs.
+    const std::string pairs = "2 0 3 4 ";
+    const std::string body = "123 (three)";
+    const std::string data = Deflate(pairs + body);
+    std::string bytes = "%PDF-1.5\n";
+    const int64_t catalog = static_cast<int64_t>(bytes.size());
+    bytes += "1 0 obj\n<< /Type /Catalog >>\nendobj\n";
+    const int64_t objstm = static_cast<int64_t>(bytes.size());
+    bytes += "4 0 obj\n<< /Type /ObjStm /N 2 /First " + std::to_string(pairs.size()) + " /Length "
+        + std::to_string(data.size()) + " /Filter /FlateDecode >>\nstream\n" + data + "\nendstream\nendobj\n";
+    const int64_t xref = static_cast<int64_t>(bytes.size());
+    auto row = [](int type, int64_t field2, int field3) {
+        return std::string{static_cast<char>(type), static_cast<char>((field2 >> 8) & 0xFF),
+            static_cast<char>(field2 & 0xFF), static_cast<char>(field3)};
+    };
+    std::string rows = row(0, 0, 0) + row(1, catalog, 0) + row(2, 4, 0) + row(2, 4, 1) + row(1, objstm, 0)
+        + row(2, 4, 2) + row(1, xref, 0);
+    bytes += "6 0 obj\n<< /Type /XRef /Size 7 /W [1 2 1] /Root 1 0 R /Length " + std::to_string(rows.size())
+        + " >>\nstream\n" + rows + "\nendstream\nendobj\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+    auto file = Open(dir, bytes);
+    EXPECT_FALSE(file->IsRepaired());
+    EXPECT_EQ(RootNumber(*file), 1u);
+    EXPECT_EQ(IntAt(*file, 2), 123);
+    const auto* three = Core::AsString(Resolve(*file, 3));
+    ASSERT_NE(three, nullptr);
+    EXPECT_EQ(three->GetBytes(), "three");
+    EXPECT_EQ(Resolve(*file, 5), Core::SharedNullObject()) << "absent from the /N pairs";
+}
+
+TEST(PDFFile, HybridFileReadsTheStreamSection)
+{
+    TempDir dir;
+    const std::string pairs = "3 0 ";
+    const std::string data = Deflate(pairs + "42");
+    std::string bytes = "%PDF-1.5\n";
+    const int64_t catalog = static_cast<int64_t>(bytes.size());
+    bytes += "1 0 obj\n<< /Type /Catalog >>\nendobj\n";
+    const int64_t objstm = static_cast<int64_t>(bytes.size());
+    bytes += "2 0 obj\n<< /Type /ObjStm /N 1 /First 4 /Length " + std::to_string(data.size())
+        + " /Filter /FlateDecode >>\nstream\n" + data + "\nendstream\nendobj\n";
+    const int64_t stream = static_cast<int64_t>(bytes.size());
+    const std::string rows = std::string{2, 0, 2, 0};
+    bytes += "4 0 obj\n<< /Type /XRef /Size 5 /W [1 2 1] /Index [3 1] /Length 4 >>\nstream\n" + rows
+        + "\nendstream\nendobj\n";
+    const int64_t xref = static_cast<int64_t>(bytes.size());
+    char line[64];
+    bytes += "xref\n0 5\n0000000000 65535 f\r\n";
+    std::snprintf(line, sizeof line, "%010lld 00000 n\r\n%010lld 00000 n\r\n", static_cast<long long>(catalog),
+        static_cast<long long>(objstm));
+    bytes += line;
+    bytes += "0000000000 00000 f\r\n";
+    std::snprintf(line, sizeof line, "%010lld 00000 n\r\n", static_cast<long long>(stream));
+    bytes += line;
+    bytes += "trailer\n<< /Size 5 /Root 1 0 R /XRefStm " + std::to_string(stream) + " >>\nstartxref\n"
+        + std::to_string(xref) + "\n%%EOF\n";
+    auto file = Open(dir, bytes);
+    EXPECT_FALSE(file->IsRepaired());
+    EXPECT_EQ(IntAt(*file, 3), 42);
+    EXPECT_EQ(file->Get_Xref_Table()->Get_XRefStm(), 0);
+}
+
+TEST(PDFFile, MalformedObjectsBecomeNullNotExceptions)
+{
+    TempDir dir;
+    ClassicFile classic;
+    classic.objects = {
+        {1, "<< /Type /Catalog >>"},
+        {2, "99999999999999999999999"},
+        {3, std::string(2000, '[')},
+        {4, "<< /Length 4 0 R >>\nstream\nabc\nendstream"},
+        {5, "<< /A 1 2 >>"},
+        {6, "[1 2 R]"},
+        {7, "-"},
+    };
+    auto file = Open(dir, classic.Build());
+    for (uint32_t number : {2u, 3u, 5u, 7u}) {
+        EXPECT_EQ(Resolve(*file, number), Core::SharedNullObject()) << number;
+    }
+    // A stream whose /Length names itself: no endless recursion.
+    auto* self = Core::PDFObjectCast<Core::PDFObjectStream>(Resolve(*file, 4));
+    ASSERT_NE(self, nullptr);
+    EXPECT_EQ(self->GetDeclaredLength(), 0);
+    EXPECT_NE(Resolve(*file, 6), nullptr);
+}
+
+TEST(PDFFile, StoreOperations)
+{
+    TempDir dir;
+    ClassicFile classic = Integers(10);
+    auto file = Open(dir, classic.Build());
+    EXPECT_EQ(file->GetObjectStore()->GetNextObjectNumber(), 12);
+    EXPECT_EQ(file->AddObject(std::make_shared<Core::PDFObjectInt>(1))->GetNumber(), 12u);
+    EXPECT_EQ(file->AddObject(std::make_shared<Core::PDFObjectInt>(2))->GetNumber(), 13u);
+    file->MarkObjectChanged(5);
+    EXPECT_TRUE(file->GetObjectStore()->GetChanged().count(5) == 0) << "never loaded: nothing happens";
+    IntAt(*file, 5);
+    file->MarkObjectChanged(5);
+    EXPECT_TRUE(file->GetObjectStore()->GetChanged().count(5) == 1);
+    file->UpdateObject(6, std::make_shared<Core::PDFObjectInt>(66));
+    EXPECT_EQ(IntAt(*file, 6), 66);
+    EXPECT_EQ(file->GetObjectStore()->GetChanged().at(6)->GetGeneration(), 0);
+}
+
+TEST(PDFFile, EmptyStreamDataLeavesNoData)
+{
+    Core::PDFObjectStream stream(std::string("abc"));
+    stream.SetData(static_cast<const uint8_t*>(nullptr), 0);
+    EXPECT_EQ(stream.GetDataLength(), 0);
+    EXPECT_EQ(stream.GetData(), nullptr);
+}
+
+TEST(PDFFile, CrossReferenceStreamWithIndirectLengthIsMeasured)
+{
+    TempDir dir;
+    // The sections are read before any object can be resolved: the stream's
+    // /Length 3 0 R is measured up to "endstream" instead.
+    std::string bytes = "%PDF-1.5\n";
+    const int64_t catalog = static_cast<int64_t>(bytes.size());
+    bytes += "1 0 obj\n<< /Type /Catalog >>\nendobj\n";
+    const int64_t xref = static_cast<int64_t>(bytes.size());
+    const std::string rows = std::string{0, 0, 0, 0} + std::string{1, 0, static_cast<char>(catalog), 0}
+        + std::string{1, 0, static_cast<char>(xref), 0};
+    bytes += "2 0 obj\n<< /Type /XRef /Size 3 /W [1 2 1] /Root 1 0 R /Length 3 0 R >>\nstream\r\n" + rows
+        + "\r\nendstream\nendobj\nstartxref\n" + std::to_string(xref) + "\n%%EOF";
+    auto file = Open(dir, bytes);
+    EXPECT_FALSE(file->IsRepaired());
+    EXPECT_EQ(RootNumber(*file), 1u);
+    EXPECT_NE(Core::PDFObjectCast<Core::PDFObjectDictionary>(Resolve(*file, 1)), nullptr);
+    // A stream cut off right at the end of the file.
+    bytes.resize(bytes.find("\r\nendstream") + 2);
+    auto cut = Open(dir, bytes);
+    EXPECT_TRUE(cut->IsRepaired());
+}

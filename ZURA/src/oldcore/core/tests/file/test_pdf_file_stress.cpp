@@ -1,0 +1,101 @@
+// The file's reader lock and object resolution under many threads (also run
+// under ThreadSanitizer).
+#include "file/CPDF_Xref_Table.h"
+#include "base/File_Reader_Lock.h"
+#include "file/PDF_File.h"
+#include "cos/PDF_Objects.h"
+#include "loader_test_util.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
+#include <vector>
+
+TEST(FileReaderLock, LastReaderReleasesTheWriterLockOnAnyThread)
+{
+    Core::FileWriterLock writer;
+    Core::FileReaderLock readers(&writer);
+    std::thread first([&] { readers.LockRead(); });
+    first.join();
+    EXPECT_FALSE(writer.TryLock()) << "the first reader took the writer lock for the group";
+    std::thread second([&] { readers.LockRead(); });
+    second.join();
+    readers.UnlockRead();
+    EXPECT_FALSE(writer.TryLock());
+    std::thread last([&] { readers.UnlockRead(); });
+    last.join();
+    EXPECT_TRUE(writer.TryLock()) << "released by a thread that never took it";
+    writer.Unlock();
+}
+
+TEST(FileReaderLock, ReadersAndWritersExcludeEachOther)
+{
+    Core::FileWriterLock writer;
+    Core::FileReaderLock readers(&writer);
+    std::atomic<int> readersInside{0};
+    std::atomic<bool> writerInside{false};
+    std::atomic<int> violations{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 6; ++t) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < 2000; ++i) {
+                readers.LockRead();
+                ++readersInside;
+                if (writerInside)
+                    ++violations;
+                --readersInside;
+                readers.UnlockRead();
+            }
+        });
+    }
+    threads.emplace_back([&] {
+        for (int i = 0; i < 500; ++i) {
+            writer.Lock();
+            writerInside = true;
+            if (readersInside != 0)
+                ++violations;
+            writerInside = false;
+            writer.Unlock();
+        }
+    });
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(violations, 0);
+    EXPECT_EQ(readers.ReaderCount(), 0);
+}
+
+TEST(PDFFileStress, ConcurrentResolutionParsesEachObjectOnce)
+{
+    loadertest::TempDir dir;
+    loadertest::ClassicFile classic;
+    classic.objects.push_back({1, "<< /Type /Catalog >>"});
+    for (int n = 2; n < 200; ++n)
+        classic.objects.push_back({n, "<< /N " + std::to_string(n) + " /Data (" + std::string(50, 'x') + ") >>"});
+    classic.objects.push_back({200, "<< /Length 5 >>\nstream\nhello\nendstream"});
+    Core::PDFFile file;
+    file.Load(dir.Write("threads.pdf", classic.Build()), nullptr);
+
+    std::vector<std::vector<Core::PDFObject*>> seen(6);
+    std::vector<std::thread> threads;
+    for (size_t t = 0; t < seen.size(); ++t) {
+        threads.emplace_back([&, t] {
+            for (uint32_t n = 1; n <= 200; ++n) {
+                const uint32_t number = t % 2 ? 201 - n : n;
+                Core::PDFObject* value = file.LoadObjByRef(Core::PDFObjectReference(number, 0));
+                // Decoding a shared stream is serialised by the file.
+                if (auto* stream = Core::PDFObjectCast<Core::PDFObjectStream>(value))
+                    EXPECT_TRUE(file.Decode_Stream(*stream));
+                seen[t].push_back(value);
+            }
+            if (t % 2)
+                std::reverse(seen[t].begin(), seen[t].end());
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+    for (size_t t = 1; t < seen.size(); ++t)
+        EXPECT_EQ(seen[t], seen[0]);
+    EXPECT_NE(seen[0][1], Core::SharedNullObject());
+}

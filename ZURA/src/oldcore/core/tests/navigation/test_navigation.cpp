@@ -1,0 +1,484 @@
+// Destinations, actions, outlines, attachments, document scripts and
+// optional content, read from small files through the document's load
+// sequence and written back into the object store.
+#include "cos/Advanced_PDF_Objects.h"
+#include "document/Document.h"
+#include "document/Embedded_Files_Manager.h"
+#include "optcontent/OCConfig.h"
+#include "optcontent/OCG.h"
+#include "optcontent/OCProperties.h"
+#include "navigation/PDF_Action_Kinds.h"
+#include "navigation/PDF_Destination.h"
+#include "document/PDF_File_Specification.h"
+#include "file/PDF_Object_Store.h"
+#include "navigation/PDF_Outline_Hierarchy.h"
+#include "document/PDF_Root.h"
+#include "doc_test_document.h"
+#include "doc_test_util.h"
+#include "pdf_test_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+using namespace Core;
+
+namespace {
+
+// Two pages (3, 4); an outline of One, Two (closed, with Child) and Three;
+// an action chain 20 -> [21 -> 23, 22]; scripts, attachments, /Dests and
+// optional content with three groups in one radio-button group.
+PdfTestWriter Fixture()
+{
+    PdfTestWriter w;
+    w.Object(1, "<</Type/Catalog/Pages 2 0 R/Outlines 10 0 R/Names 30 0 R/Dests 40 0 R/OCProperties 50 0 R>>");
+    w.Object(2, "<</Type/Pages/Kids[3 0 R 4 0 R]/Count 2>>");
+    w.Object(3, "<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]>>");
+    w.Object(4, "<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]>>");
+    w.Object(10, "<</Type/Outlines/First 11 0 R/Last 13 0 R/Count 3>>");
+    w.Object(11, "<</Title(One)/Parent 10 0 R/Next 12 0 R/Dest[3 0 R/Fit]/C[1 0 0]>>");
+    w.Object(12, "<</Title(Two\tTab)/Parent 10 0 R/Prev 11 0 R/Next 13 0 R/First 14 0 R/Last 14 0 R/Count -1"
+                 "/Dest(chap)>>");
+    w.Object(13, "<</Title(Three)/Parent 10 0 R/Prev 12 0 R/Dest/named>>");
+    w.Object(14, "<</Title(Child)/Parent 12 0 R/A 20 0 R>>");
+    w.Object(20, "<</S/GoTo/D[4 0 R/XYZ 0 792 null]/Next[21 0 R 22 0 R]>>");
+    w.Object(21, "<</S/Launch/Win<</F(notepad.exe)/P(readme.txt)>>/Next 23 0 R>>");
+    w.Object(22, "<</S/Hide/T(Total)/H false>>");
+    w.Object(23, "<</S/GoToE/D[0/Fit]/T<</R/C/N(embedded.pdf)>>>>");
+    w.Object(30, "<</Dests<</Names[(chap)31 0 R]>>/JavaScript<</Names[(broken)35 0 R(init)32 0 R]>>"
+                 "/EmbeddedFiles<</Names[(a.txt)33 0 R(ext.txt)36 0 R]>>>>");
+    w.Object(31, "<</D[4 0 R/Fit]>>");
+    w.Object(32, "<</S/JavaScript/JS<6170702E616C657274283129>>>");
+    w.Object(33, "<</Type/Filespec/F(a.txt)/UF(a.txt)/EF<</F 34 0 R>>>>");
+    // "hello world" hex-encoded twice: the content passes a two-stage chain.
+    const std::string twice = "36383635364336433646323037373646373236433634" "3E>";
+    w.Object(34, "<</Type/EmbeddedFile/Filter[/ASCIIHexDecode/ASCIIHexDecode]/Params<</Size 11>>/Length " +
+                     std::to_string(twice.size()) + ">>stream\n" + twice + "\nendstream");
+    w.Object(35, "<</S/JavaScript/JS 37 0 R>>");
+    w.Object(36, "<</F(outside.txt)>>");
+    w.Object(37, "<</Filter/NoSuchFilter/Length 3>>stream\nabc\nendstream");
+    w.Object(40, "<</named[3 0 R/FitH 500]>>");
+    w.Object(50, "<</OCGs[51 0 R 52 0 R 53 0 R]/D<</Order[51 0 R[(Label)52 0 R]53 0 R]/OFF[52 0 R]"
+                 "/RBGroups[[51 0 R 52 0 R 53 0 R]]>>>>");
+    w.Object(51, "<</Type/OCG/Name(G1)>>");
+    w.Object(52, "<</Type/OCG/Name(G2)>>");
+    w.Object(53, "<</Type/OCG/Name(G3)/Intent/View>>");
+    w.Object(60, "<</S/Named/N/NextPage/Next 61 0 R>>");
+    w.Object(61, "<</S/URI/URI(x)/Next 60 0 R>>");
+    return w;
+}
+
+struct Loaded {
+    TestDocument document;
+    explicit Loaded(const PdfTestWriter& writer, const std::string& name)
+    {
+        EXPECT_TRUE(document.Open(writer.Write(name, "/Root 1 0 R")));
+    }
+    PDFObject* Object(uint32_t number) { return document.GetFile().LoadObjByRef(PDFObjectReference(number, 0)); }
+    std::string At(uint32_t number) { return Text(Object(number)); }
+};
+
+std::string DestinationText(const std::shared_ptr<CPDF_Destination>& destination)
+{
+    if (!destination)
+        return "<none>";
+    return Text(destination->Save().get());
+}
+
+} // namespace
+
+TEST(Destination, ReadAndWrittenBack)
+{
+    struct Case {
+        const char* source; // elements after the page reference 3 0 R
+        const char* written;
+    };
+    // A present 0 stays 0; only absent or null numbers are written as null.
+    const Case cases[] = {
+        {"/XYZ 100 700 1.5", "[3 0 R/XYZ 100 700 1.5]"},
+        {"/XYZ null null 0", "[3 0 R/XYZ null null 0]"},
+        {"/XYZ 0 0", "[3 0 R/XYZ 0 0 null]"},
+        {"/FitR 0 0 612 792", "[3 0 R/FitR 0 0 612 792]"},
+        {"/FitH", "[3 0 R/FitH null]"},
+        {"/FitBV 5", "[3 0 R/FitBV 5]"},
+        {"/Fit 1 2", "[3 0 R/Fit]"},
+    };
+    for (const Case& c : cases) {
+        PdfTestWriter w = PdfTestWriter::Flat(1);
+        w.Object(9, std::string("[3 0 R") + c.source + "]");
+        Loaded loaded(w, "dest.pdf");
+        CPDF_Destination destination(&loaded.document.GetFile(), CPDF_Array(loaded.Object(9), 40, "Bad"));
+        EXPECT_EQ(Text(destination.Save().get()), c.written) << c.source;
+    }
+    CosTestFile file;
+    auto read = [&](PDFObjectArray* array) {
+        std::unique_ptr<PDFObjectArray> owned(array);
+        return CPDF_Destination(&file, CPDF_Array(owned.get(), 40, "Bad"));
+    };
+    EXPECT_EQ(Text(read(Arr({Int(0), Name("Fit")})).Save().get()), "[0/Fit]");
+    EXPECT_TRUE(read(Arr({Int(0), Name("Fit")})).IsByNumber());
+    EXPECT_EQ(Text(read(Arr({Str("a"), Name("Fit")})).Save().get()), "[-1]");
+    EXPECT_TRUE(RaisesCore<COutline_Hierarchy_Exception>([&] { read(Arr({Ref(3)})); }, 40, "Destination array is broken"));
+    EXPECT_TRUE(RaisesCore<COutline_Hierarchy_Exception>([&] { read(Arr({Ref(3), Str("Fit")})); }, 40,
+        "Destination type is not a Name"));
+    EXPECT_TRUE(RaisesCore<COutline_Hierarchy_Exception>([&] { read(Arr({Ref(3), Name("Fitt")})); }, 40,
+        "Wrong Destination Type"));
+}
+
+TEST(Actions, ChainLoadsDepthFirstAndWritesBackWhatTheModelDoesNotCover)
+{
+    Loaded loaded(Fixture(), "actions.pdf");
+    CPDF_Root* root = loaded.document.GetRoot();
+    std::unique_ptr<PDFObject> start(Ref(20));
+    auto tree = PDFActionTree::Load(root, CPDF_Dictionary(start.get(), 41, "Wrong Action"));
+    std::vector<int> kinds;
+    for (auto* node = tree->GetTree().GetRoot().firstChild; node; node = node->next)
+        kinds.push_back(node->value->GetKind());
+    EXPECT_EQ(kinds, (std::vector<int>{PDFAction::GoTo, PDFAction::Launch, PDFAction::GoToE, PDFAction::Hide}));
+    auto* launch = static_cast<PDFActionLaunch*>(tree->GetTree().GetRoot().firstChild->next->value.get());
+    EXPECT_EQ(launch->winFile, "notepad.exe");
+    EXPECT_EQ(launch->winParameters, "readme.txt");
+    EXPECT_EQ(launch->winOperation, "open");
+
+    std::unique_ptr<PDFObject> first = tree->Save();
+    // Follow the written chain: linear, each entry kept.
+    std::vector<std::string> written;
+    for (PDFObject* at = first.get(); at;) {
+        auto* dictionary = PDFObjectCast<PDFObjectDictionary>(ResolveObject(at, &loaded.document.GetFile()));
+        ASSERT_TRUE(dictionary);
+        std::unique_ptr<PDFObjectDictionary> copy(dictionary->Clone());
+        at = dictionary->Get("Next");
+        ASSERT_TRUE(!at || at->Is(EPOT_Reference));
+        std::unique_ptr<PDFObject> next(copy->Remove("Next"));
+        written.push_back(Text(copy.get()));
+    }
+    ASSERT_EQ(written.size(), 4u);
+    EXPECT_EQ(written[0], "<</D[4 0 R/XYZ 0 792 null]/S/GoTo/Type/Action>>");
+    EXPECT_EQ(written[1], "<</S/Launch/Type/Action/Win<</F(notepad.exe)/P(readme.txt)>>>>");
+    EXPECT_EQ(written[2], "<</D[0/Fit]/S/GoToE/T<</N(embedded.pdf)/R/C>>/Type/Action>>");
+    EXPECT_EQ(written[3], "<</H false/S/Hide/T(Total)/Type/Action>>");
+}
+
+TEST(Actions, FactoryFallbacksAndLoops)
+{
+    PdfTestWriter w = Fixture();
+    w.Object(70, "<</S/Named>>");                // no N: a GoTo with an empty destination
+    w.Object(71, "<</S/GoTo/D/nowhere>>");       // no such destination: kind 0
+    w.Object(72, "<</S/Thread/D 1>>");           // a stub kind
+    w.Object(73, "<</S/Foo/X 1>>");              // unknown: kind 0
+    w.Object(74, "<</S/Named/N/NextPage/Next[73 0 R 5]>>");
+    w.Object(75, "<</S/URI/Next<</S/URI/Next 75 0 R>>>>"); // loops through a direct dictionary
+    Loaded loaded(w, "fallbacks.pdf");
+    CPDF_Root* root = loaded.document.GetRoot();
+    auto load = [&](uint32_t number) {
+        std::unique_ptr<PDFObject> start(Ref(number));
+        return PDFActionTree::Load(root, CPDF_Dictionary(start.get(), 41, "Wrong Action"));
+    };
+    auto kindOf = [&](uint32_t number) { return load(number)->GetTree().GetRoot().firstChild->value->GetKind(); };
+    EXPECT_EQ(kindOf(70), PDFAction::GoTo);
+    EXPECT_EQ(Text(load(70)->GetTree().GetRoot().firstChild->value->BuildDictionary(nullptr).get()),
+        "<</D[-1]/S/GoTo/Type/Action>>");
+    EXPECT_EQ(kindOf(71), PDFAction::None);
+    EXPECT_EQ(kindOf(72), PDFAction::Thread);
+    EXPECT_EQ(Text(load(72)->GetTree().GetRoot().firstChild->value->BuildDictionary(nullptr).get()),
+        "<</D 1/S/Thread/Type/Action>>");
+    EXPECT_EQ(kindOf(73), PDFAction::None);
+    EXPECT_TRUE(RaisesCore<CDocument_Exception>([&] { load(74); }, 41));
+    // /Next chains that come back fail at once instead of loading for ever.
+    EXPECT_TRUE(RaisesCore<CDocument_Exception>([&] { load(60); }, 41));
+    EXPECT_TRUE(RaisesCore<CDocument_Exception>([&] { load(75); }, 41));
+}
+
+TEST(DocumentScripts, HexStringsAreScriptsAndASaveNeverEmptiesOne)
+{
+    Loaded loaded(Fixture(), "scripts.pdf");
+    auto& scripts = loaded.document.GetScripts();
+    ASSERT_EQ(scripts.size(), 2u);
+    auto* init = scripts.at(u"init")->GetTree().GetRoot().firstChild->value.get();
+    ASSERT_EQ(init->GetKind(), PDFAction::JavaScript);
+    EXPECT_EQ(static_cast<PDFActionJavaScript*>(init)->GetScript(), u"app.alert(1)");
+    auto* broken = scripts.at(u"broken")->GetTree().GetRoot().firstChild->value.get();
+    EXPECT_EQ(static_cast<PDFActionJavaScript*>(broken)->GetScript(), u"");
+
+    loaded.document.CommitNavigationObjects();
+    const NameTree& tree = loaded.document.GetRoot()->GetNamesDictionary().GetScripts();
+    auto* written = PDFObjectCast<PDFObjectDictionary>(ResolveObject(tree.Find(u"broken").get(), &loaded.document.GetFile()));
+    ASSERT_TRUE(written);
+    EXPECT_EQ(Text(written->Get("JS")), "37 0 R"); // the unreadable script's stream is kept
+    written = PDFObjectCast<PDFObjectDictionary>(ResolveObject(tree.Find(u"init").get(), &loaded.document.GetFile()));
+    EXPECT_EQ(Text(written->Get("JS")), "(app.alert\\(1\\))");
+}
+
+TEST(Outline, LoadsItemsAndReadsTheirAttributes)
+{
+    Loaded loaded(Fixture(), "outline.pdf");
+    PDFOutlineHierarchy* outline = loaded.document.GetOutlines();
+    ASSERT_TRUE(outline);
+    OutlineNode* one = outline->GetRoot().firstChild;
+    ASSERT_TRUE(one && one->next && one->next->next);
+    OutlineNode* two = one->next;
+    OutlineNode* three = two->next;
+    EXPECT_EQ(outline->GetTitle(two), u"Two Tab");
+    EXPECT_EQ(outline->GetCount(two), -1);
+    EXPECT_EQ(outline->GetCount(&outline->GetRoot()), 3);
+    EXPECT_EQ(outline->GetColor(one), 0xFFFF0000u);
+    EXPECT_EQ(DestinationText(outline->GetDestination(one)), "[3 0 R/Fit]");
+    EXPECT_EQ(DestinationText(outline->GetDestination(two)), "[4 0 R/Fit]");     // name tree
+    EXPECT_EQ(DestinationText(outline->GetDestination(three)), "[3 0 R/FitH 500]"); // /Dests
+    EXPECT_EQ(outline->GetAction(two->firstChild)->GetTree().GetRoot().firstChild->value->GetKind(), PDFAction::GoTo);
+    EXPECT_EQ(outline->GetParent(two->firstChild), two);
+    EXPECT_EQ(outline->GetParent(two), nullptr);
+}
+
+TEST(Outline, LoopsAndBrokenLinksFailWithCode38)
+{
+    struct Case {
+        const char* item11;
+        const char* item12;
+        const char* message;
+    };
+    const Case cases[] = {
+        // A child whose /First leads back to its own parent.
+        {"<</Title(A)/Next 12 0 R/First 11 0 R/Last 11 0 R>>", "<</Title(B)/Prev 11 0 R>>",
+            "Outline items loop back to an earlier item"},
+        {"<</Title(A)/Next 12 0 R>>", "<</Title(B)/Prev 11 0 R/Next 11 0 R>>",
+            "Outline /First key dictionary has invalid /Prev key"},
+        {"<</Title(A)/Prev 12 0 R/Next 12 0 R>>", "<</Title(B)/Prev 11 0 R>>",
+            "Outline /First key dictionary has invalid /Prev key"},
+    };
+    for (const Case& c : cases) {
+        PdfTestWriter w = PdfTestWriter::Flat(1);
+        w.Object(10, "<</Type/Outlines/First 11 0 R/Last 12 0 R>>");
+        w.Object(11, c.item11);
+        w.Object(12, c.item12);
+        Loaded loaded(w, "loop.pdf");
+        EXPECT_TRUE(RaisesCore<COutline_Hierarchy_Exception>(
+            [&] { PDFOutlineHierarchy(&loaded.document.GetFile(), loaded.document.GetRoot(), PDFObjectReference(10, 0)); },
+            38, c.message))
+            << c.item11;
+    }
+    PdfTestWriter w = PdfTestWriter::Flat(1);
+    w.Object(10, "<</Type/Outlines/First 11 0 R/Last null>>");
+    Loaded loaded(w, "firstonly.pdf");
+    EXPECT_TRUE(RaisesCore<COutline_Hierarchy_Exception>(
+        [&] { PDFOutlineHierarchy(&loaded.document.GetFile(), loaded.document.GetRoot(), PDFObjectReference(10, 0)); },
+        38, "First without Last"));
+}
+
+TEST(Outline, EditsAreUndoable)
+{
+    Loaded loaded(Fixture(), "edits.pdf");
+    PDFOutlineHierarchy* outline = loaded.document.GetOutlines();
+    ASSERT_TRUE(outline);
+    auto snapshot = [&] {
+        std::string all;
+        for (uint32_t n : {10u, 11u, 12u, 13u, 14u})
+            all += loaded.At(n) + "\n";
+        return all;
+    };
+    auto titles = [&] {
+        std::string all;
+        std::function<void(OutlineNode&, int)> walk = [&](OutlineNode& parent, int depth) {
+            for (OutlineNode* node = parent.firstChild; node; node = node->next) {
+                all += std::to_string(depth) + Core::WStringToUtf8(outline->GetTitle(node)) + " ";
+                walk(*node, depth + 1);
+            }
+        };
+        walk(outline->GetRoot(), 0);
+        return all;
+    };
+    const std::string before = snapshot();
+    OutlineNode* one = outline->GetRoot().firstChild;
+    OutlineNode* two = one->next;
+    OutlineNode* three = two->next;
+
+    // A new first child of an open item raises the open ancestors' counts.
+    auto add = outline->AddItem(one, nullptr);
+    add->Redo();
+    EXPECT_EQ(titles(), "0One 1 0Two Tab 1Child 0Three ");
+    EXPECT_EQ(outline->GetCount(one), 1);
+    EXPECT_EQ(outline->GetCount(&outline->GetRoot()), 3); // the walk stops below the root
+    add->Undo();
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_EQ(titles(), "0One 0Two Tab 1Child 0Three ");
+
+    // Removing the closed item takes one visible line from the root.
+    auto remove = outline->RemoveItem(two);
+    remove->Redo();
+    EXPECT_EQ(titles(), "0One 0Three ");
+    EXPECT_EQ(loaded.At(11).find("/Next 13 0 R") != std::string::npos, true);
+    EXPECT_EQ(outline->GetCount(&outline->GetRoot()), 2);
+    remove->Undo();
+    EXPECT_EQ(snapshot(), before);
+
+    // Child moves to the top level after One; Two is left without children.
+    auto move = outline->MoveItem(nullptr, one, two->firstChild);
+    move->Redo();
+    EXPECT_EQ(titles(), "0One 0Child 0Two Tab 0Three ");
+    EXPECT_EQ(loaded.At(10).find("/Count 4") != std::string::npos, true);
+    move->Undo();
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_EQ(titles(), "0One 0Two Tab 1Child 0Three ");
+
+    // Moving an item to its own place changes nothing; moves into itself are refused.
+    auto stay = outline->MoveItem(nullptr, one, two);
+    stay->Redo();
+    EXPECT_EQ(snapshot(), before);
+    stay->Undo();
+    EXPECT_EQ(outline->MoveItem(two, nullptr, two), nullptr);
+    EXPECT_EQ(outline->MoveItem(nullptr, three, three), nullptr);
+
+    // Expand and collapse change the ancestors at once.
+    outline->Expand(two);
+    EXPECT_EQ(outline->GetCount(two), 1);
+    EXPECT_EQ(outline->GetCount(&outline->GetRoot()), 4);
+    outline->Collapse(two);
+    EXPECT_EQ(snapshot(), before);
+}
+
+TEST(Attachments, ListExtractThroughTheFilterChainAndRefuseOutsideFiles)
+{
+    Loaded loaded(Fixture(), "attachments.pdf");
+    auto manager = loaded.document.GetEmbeddedFileManager();
+    ASSERT_TRUE(manager);
+    EXPECT_EQ(manager->GetNames(), (std::vector<std::u16string>{u"a.txt", u"ext.txt"}));
+    EXPECT_EQ(manager->Get(u"a.txt")->GetSize(loaded.document.GetFilePath()), 11);
+    const std::filesystem::path dir = std::filesystem::path(ZURA_TEST_BINARY_DIR) / "navigation_files";
+    std::filesystem::create_directories(dir);
+    const std::filesystem::path target = dir / "a.out";
+    manager->Extract(u"a.txt", Utf8ToWString(target.string()));
+    std::ifstream in(target, std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), "hello world");
+    // ext.txt only names a file beside the document: nothing is copied.
+    std::ofstream(dir / "outside.txt") << "not embedded";
+    EXPECT_TRUE(RaisesCore([&] { manager->Extract(u"ext.txt", Utf8ToWString((dir / "ext.out").string())); }, 2));
+    EXPECT_FALSE(std::filesystem::exists(dir / "ext.out"));
+    EXPECT_TRUE(RaisesCore([&] { manager->Extract(u"none", Utf8ToWString((dir / "none.out").string())); }, 2));
+}
+
+TEST(Attachments, AddedFileIsWrittenAsAStreamWithUtcDates)
+{
+    Loaded loaded(Fixture(), "attach.pdf");
+    const std::filesystem::path dir = std::filesystem::path(ZURA_TEST_BINARY_DIR) / "navigation_files";
+    std::filesystem::create_directories(dir);
+    const std::filesystem::path source = dir / "report.txt";
+    std::ofstream(source, std::ios::binary) << "report body";
+    auto specification = EmbeddedFileManager::CreateFromFile(Utf8ToWString(source.string()));
+    auto embedded = specification->GetEmbeddedFile();
+    ASSERT_TRUE(embedded);
+    EXPECT_EQ(embedded->size, 11);
+    // File times are UTC calendar fields, so they carry Z.
+    EXPECT_EQ(embedded->GetModDate().ToString().back(), 'Z');
+    auto manager = loaded.document.GetEmbeddedFileManager();
+    manager->Set(u"report.txt", specification);
+    loaded.document.CommitNavigationObjects();
+    auto stored = loaded.document.GetRoot()->GetNamesDictionary().GetEmbeddedFiles().Find(u"report.txt");
+    ASSERT_TRUE(stored);
+    auto* written = PDFObjectCast<PDFObjectDictionary>(ResolveObject(stored.get(), &loaded.document.GetFile()));
+    ASSERT_TRUE(written && !written->Get("Type"));
+    EXPECT_TRUE(embedded->GetSourcePath().empty());
+    auto* stream = PDFObjectCast<PDFObjectStream>(
+        ResolveObject(PDFObjectCast<PDFObjectDictionary>(written->Get("EF"))->Get("F"), &loaded.document.GetFile()));
+    ASSERT_TRUE(stream);
+    EXPECT_EQ(stream->GetDecodedData(&loaded.document.GetFile()), "report body");
+    EXPECT_EQ(Text(PDFObjectCast<PDFObjectDictionary>(stream->GetEntry("Params"))->Get("Size")), "11");
+    // The existing attachment is referenced again, not copied.
+    auto a = loaded.document.GetRoot()->GetNamesDictionary().GetEmbeddedFiles().Find(u"a.txt");
+    auto* aSpec = PDFObjectCast<PDFObjectDictionary>(ResolveObject(a.get(), &loaded.document.GetFile()));
+    EXPECT_EQ(Text(aSpec->Get("EF")), "<</F 34 0 R>>");
+}
+
+TEST(FileSpecification, NamesInBothForms)
+{
+    PDFFileSpecification spec(0, u"C:\\Temp\\a b.txt");
+    EXPECT_EQ(spec.unicodeFileName, u"/C/Temp/a b.txt");
+    EXPECT_EQ(spec.fileName, "/C/Temp/a b.txt");
+    EXPECT_EQ(spec.GetFileName(), u"C:\\Temp\\a b.txt");
+    PDFFileSpecification relative(0, u"dir\\file.pdf");
+    EXPECT_EQ(relative.unicodeFileName, u"dir/file.pdf");
+    EXPECT_EQ(relative.GetAbsolutePath(u"C:\\docs\\main.pdf"), u"C:\\docs\\dir\\file.pdf");
+    PDFFileSpecification network(0, u"\\\\server\\share\\f.pdf");
+    EXPECT_EQ(network.unicodeFileName, u"\\\\server\\share\\f.pdf");
+    EXPECT_TRUE(network.IsNetworkPath());
+    CosTestFile file;
+    PDFFileSpecification mail;
+    std::unique_ptr<PDFObject> at(Str("someone@example.org"));
+    mail.Load(at.get(), &file);
+    EXPECT_EQ(mail.kind, 1);
+}
+
+TEST(OptionalContent, StatesRadioButtonsAndWriteBack)
+{
+    Loaded loaded(Fixture(), "oc.pdf");
+    auto properties = loaded.document.GetOCProperties();
+    ASSERT_TRUE(properties);
+    auto config = properties->GetDefaultConfig();
+    auto group = [&](uint32_t n) { return properties->FindOCG(std::make_shared<PDFObjectReference>(n, 0)); };
+    ASSERT_TRUE(group(51) && group(52) && group(53));
+    EXPECT_TRUE(config->IsOn(group(51).get()));
+    EXPECT_FALSE(config->IsOn(group(52).get()));
+    EXPECT_TRUE(config->IsOn(group(53).get()));
+
+    // Turning one member of a radio-button group on turns the others off.
+    EXPECT_TRUE(config->SetState(group(52).get(), true));
+    EXPECT_FALSE(config->IsOn(group(51).get()));
+    EXPECT_TRUE(config->IsOn(group(52).get()));
+    EXPECT_FALSE(config->IsOn(group(53).get()));
+
+    OCMembership membership;
+    std::unique_ptr<PDFObjectDictionary> ocmd(
+        Dict({{"Type", Name("OCMD")}, {"OCGs", Arr({Ref(51), Ref(52)})}, {"VE", Arr({Name("Not"), Ref(51)})}}));
+    membership.DoLoad(ocmd.get(), &loaded.document.GetFile(), properties.get(), nullptr);
+    EXPECT_TRUE(membership.IsVisible(config));
+    config->SetState(group(51).get(), true);
+    EXPECT_FALSE(membership.IsVisible(config));
+    EXPECT_TRUE(membership.IsVisible(nullptr));
+
+    loaded.document.CommitNavigationObjects();
+    CPDF_Dictionary* holder = loaded.document.GetRoot()->GetDictionaryEntry(CPDF_Root::OCProperties);
+    ASSERT_TRUE(holder && holder->GetReference());
+    PDFObjectDictionary* written = holder->Get_Dictionary(&loaded.document.GetFile());
+    EXPECT_EQ(Text(written->Get("OCGs")), "[51 0 R 52 0 R 53 0 R]");
+    auto* d = PDFObjectCast<PDFObjectDictionary>(ResolveObject(written->Get("D"), &loaded.document.GetFile()));
+    ASSERT_TRUE(d);
+    EXPECT_EQ(Text(d->Get("ON")), "[51 0 R]");
+    EXPECT_EQ(Text(d->Get("OFF")), "[52 0 R 53 0 R]");
+    EXPECT_EQ(Text(d->Get("Order")), "[51 0 R[(Label)52 0 R]53 0 R]");
+    EXPECT_EQ(loaded.At(53), "<</Intent/View/Name(G3)/Type/OCG>>");
+}
+
+TEST(OptionalContent, MissingDefaultConfigurationLeavesTheDocumentWithout)
+{
+    PdfTestWriter w = PdfTestWriter::Flat(1);
+    w.Object(1, "<</Type/Catalog/Pages 2 0 R/OCProperties<</OCGs[]>>>>");
+    Loaded loaded(w, "nod.pdf");
+    EXPECT_TRUE(loaded.document.IsLoaded());
+    EXPECT_FALSE(loaded.document.GetOCProperties());
+    CosTestFile file;
+    std::unique_ptr<PDFObjectDictionary> noD(Dict({{"OCGs", Arr({})}}));
+    EXPECT_TRUE(RaisesCore<CObjects_Exception>([&] { OCProperties(&file, noD.get()); }, 23,
+        "OCProperties: D dictionary can't load"));
+}
+
+TEST(Outline, CommitMarksEditedItemsForTheNextSave)
+{
+    Loaded loaded(Fixture(), "commit.pdf");
+    PDFOutlineHierarchy* outline = loaded.document.GetOutlines();
+    ASSERT_TRUE(outline);
+    outline->SetTitle(outline->GetRoot().firstChild, u"Renamed")->Redo();
+    loaded.document.CommitNavigationObjects();
+    const auto& changed = loaded.document.GetFile().GetObjectStore()->GetChanged();
+    for (int32_t number : {10, 11, 12, 13, 14})
+        EXPECT_TRUE(changed.count(number)) << number;
+    EXPECT_NE(loaded.At(11).find("/Title(Renamed)"), std::string::npos);
+
+    // An outline left without items is dropped with the catalog's /Outlines.
+    PdfTestWriter w = PdfTestWriter::Flat(1);
+    Loaded empty(w, "nooutline.pdf");
+    ASSERT_TRUE(empty.document.GetOutlines());
+    ASSERT_TRUE(empty.document.GetRoot()->GetDictionaryEntry(CPDF_Root::Outlines));
+    empty.document.CommitNavigationObjects();
+    EXPECT_FALSE(empty.document.GetOutlines());
+    EXPECT_FALSE(empty.document.GetRoot()->GetDictionaryEntry(CPDF_Root::Outlines));
+}

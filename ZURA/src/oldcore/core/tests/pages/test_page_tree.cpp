@@ -1,0 +1,282 @@
+#include "cos/Advanced_PDF_Objects.h"
+#include "pages/PDFPageTree.h"
+#include "doc_test_util.h"
+
+#include <gtest/gtest.h>
+
+using namespace Core;
+
+namespace {
+
+std::string BoxText(const Math::Rectangle& r)
+{
+    std::unique_ptr<PDFObject> array(new PDFObjectArray(r));
+    return Text(array.get());
+}
+
+// A page built under no parent from a dictionary held in the fake file as
+// object 10.
+std::unique_ptr<PDFPage> PageOf(CosTestFile& file, PDFObjectDictionary* dictionary)
+{
+    file.Put(10, dictionary);
+    return std::make_unique<PDFPage>(&file, PDFObjectReference(10, 0), *dictionary, nullptr);
+}
+
+} // namespace
+
+TEST(PDFPage, BoxesFallBackAndNormalise)
+{
+    CosTestFile file;
+    auto page = PageOf(file, Dict({{"Type", Name("Page")}, {"MediaBox", Box(612, 792, 0, 0)}}));
+    EXPECT_EQ(BoxText(page->GetMediaBox()), "[0 0 612 792]");
+    EXPECT_TRUE(page->GetMediaBox().flag1);
+    EXPECT_EQ(BoxText(page->GetArtBox()), "[0 0 612 792]");
+
+    auto bare = PageOf(file, Dict({{"Type", Name("Page")}}));
+    const Math::Rectangle letter = bare->GetMediaBox();
+    EXPECT_EQ(BoxText(letter), "[0 792 612 0]");
+    EXPECT_FALSE(letter.flag1);
+    EXPECT_EQ(BoxText(bare->GetTrimBox()), "[0 792 612 0]");
+}
+
+TEST(PDFPage, RotationIsNormalised)
+{
+    const std::pair<PDFObject*, int> cases[] = {
+        {Int(-90), 270}, {Int(450), 90}, {Int(45), 45}, {Real(90.7f), 90}, {Int(-1000000000000000LL), 80}};
+    for (const auto& [value, expected] : cases) {
+        CosTestFile file;
+        auto page = PageOf(file, Dict({{"Type", Name("Page")}, {"Rotate", value}}));
+        EXPECT_EQ(page->GetRotate(), expected);
+    }
+}
+
+TEST(PDFPage, EntryErrorsCarryCode51)
+{
+    const std::pair<const char*, PDFObject*> cases[] = {
+        {"Parent", Dict({})},
+        {"MediaBox", Int(1)},
+        {"CropBox", Ref(99)}, // resolves to null
+        {"Rotate", Name("x")},
+        {"UserUnit", Ref(99)},
+        {"Resources", Int(1)},
+        {"Annots", Int(1)},
+    };
+    for (const auto& [key, value] : cases) {
+        CosTestFile file;
+        std::unique_ptr<PDFObjectDictionary> dictionary(Dict({{"Type", Name("Page")}}));
+        dictionary->Put(key, std::unique_ptr<PDFObject>(value));
+        EXPECT_TRUE(RaisesCore<CDocument_Structure_Exception>(
+            [&] { PDFPage page(&file, PDFObjectReference(10, 0), *dictionary, nullptr); }, 51))
+            << key;
+    }
+}
+
+TEST(PDFPage, BuildDictionaryWritesWhatDiffers)
+{
+    CosTestFile file;
+    file.Put(5, Dict({{"Font", Dict({})}}));
+    auto page = PageOf(file, Dict({
+        {"Type", Name("Page")},
+        {"MediaBox", Box(0, 0, 100, 200)},
+        {"CropBox", Box(0, 0, 100, 200)},
+        {"TrimBox", Box(0, 0, 100, 200)},
+        {"BleedBox", Box(1, 1, 99, 199)},
+        {"Rotate", Int(0)},
+        {"UserUnit", Int(1)},
+        {"Resources", Ref(5)},
+        {"Annots", Arr({Ref(7)})},
+        {"Contents", Arr({Ref(8), Ref(9)})},
+        {"Group", Dict({{"S", Name("Transparency")}})},
+        {"Tabs", Name("S")},
+    }));
+    std::shared_ptr<PDFObjectDictionary> written = page->BuildDictionary();
+    // Annots moved into an object of its own (the fake numbers new objects
+    // from 100); resources by reference come back inline.
+    EXPECT_EQ(Text(written.get()),
+        "<</Annots 100 0 R/BleedBox[1 1 99 199]/Contents[8 0 R 9 0 R]/Group<</S/Transparency>>"
+        "/MediaBox[0 0 100 200]/Resources<</Font<<>>>>/Tabs/S/Type/Page>>");
+
+    // On a page without a crop box a trim box equal to the media box is
+    // written; /UserUnit 2 is a real.
+    auto other = PageOf(file, Dict({{"MediaBox", Box(0, 0, 10, 10)}, {"TrimBox", Box(0, 0, 10, 10)},
+                                  {"UserUnit", Int(2)}, {"Type", Name("Page")}}));
+    EXPECT_EQ(Text(other->BuildDictionary().get()),
+        "<</MediaBox[0 0 10 10]/TrimBox[0 0 10 10]/Type/Page/UserUnit 2>>");
+}
+
+TEST(PDFPage, PageWithoutMediaBoxIsWrittenWithLetterNotZeroes)
+{
+    CosTestFile file;
+    auto page = PageOf(file, Dict({{"Type", Name("Page")}}));
+    page->SetCropBox(Math::Rectangle(0, 0, 5, 5));
+    page->Save();
+    EXPECT_EQ(Text(DictAt(file, 10)), "<</CropBox[0 0 5 5]/MediaBox[0 0 612 792]/Type/Page>>");
+}
+
+namespace {
+
+// A tree in the fake file:
+//   1 root  /Pages  MediaBox [0 0 500 500] Rotate 90 Resources <<R>> Kids [2 3 12]
+//   2 node  /Pages  CropBox [10 10 400 400] Kids [4 5 20]  /Group (unknown)
+//   3 page  own MediaBox, Rotate -90
+//   4 page  inherits everything
+//   5 /Type /Page with /Kids [6] -> a node; 6 page
+//   12 no /Type, no /Kids -> skipped; 20 direct kid skipped (not a reference)
+void PutTree(CosTestFile& file)
+{
+    file.Put(1, Dict({{"Type", Name("Pages")}, {"MediaBox", Box(0, 0, 500, 500)}, {"Rotate", Int(90)},
+                    {"Resources", Dict({{"R", Int(1)}})}, {"Kids", Arr({Ref(2), Ref(3), Ref(12)})},
+                    {"Count", Int(99)}}));
+    file.Put(2, Dict({{"Type", Name("Pages")}, {"Parent", Ref(1)}, {"CropBox", Box(10, 10, 400, 400)},
+                    {"Kids", Arr({Ref(4), Ref(5), Dict({{"Type", Name("Page")}})})}, {"Group", Name("G")}}));
+    file.Put(3, Dict({{"Type", Name("Page")}, {"Parent", Ref(1)}, {"MediaBox", Box(0, 0, 10, 20)},
+                    {"Rotate", Int(-90)}}));
+    file.Put(4, Dict({{"Type", Name("Page")}, {"Parent", Ref(2)}}));
+    file.Put(5, Dict({{"Type", Name("Page")}, {"Parent", Ref(2)}, {"Kids", Arr({Ref(6)})}}));
+    file.Put(6, Dict({{"Type", Name("Page")}, {"Parent", Ref(5)}, {"Rotate", Int(180)}}));
+    file.Put(12, Dict({{"Foo", Int(1)}}));
+}
+
+} // namespace
+
+TEST(PDFPageTree, BuildsNodesAndInheritsOnce)
+{
+    CosTestFile file;
+    PutTree(file);
+    std::unique_ptr<PDFObject> pages(Ref(1));
+    PDFPageTree tree(&file, pages.get());
+    std::vector<PDFPage*> leaves = tree.CollectPages();
+    ASSERT_EQ(leaves.size(), 3u);
+    EXPECT_EQ(tree.GetRoot()->CountPages(), 3);
+    EXPECT_EQ(tree.GetRoot()->GetCount(), 99);
+
+    // Depth first: 4, 6 (under 5), then 3.
+    EXPECT_EQ(leaves[0]->GetReference().GetNumber(), 4u);
+    EXPECT_EQ(leaves[1]->GetReference().GetNumber(), 6u);
+    EXPECT_EQ(leaves[2]->GetReference().GetNumber(), 3u);
+
+    EXPECT_EQ(BoxText(leaves[0]->GetMediaBox()), "[0 0 500 500]");
+    EXPECT_EQ(BoxText(leaves[0]->GetCropBox()), "[10 10 400 400]");
+    EXPECT_EQ(leaves[0]->GetRotate(), 90);
+    ASSERT_TRUE(leaves[0]->GetResources());
+    EXPECT_EQ(Text(leaves[0]->GetResources()->Get_Dictionary(&file)), "<</R 1>>");
+    EXPECT_EQ(leaves[1]->GetRotate(), 180);
+    EXPECT_EQ(BoxText(leaves[1]->GetCropBox()), "[10 10 400 400]");
+    EXPECT_EQ(BoxText(leaves[2]->GetMediaBox()), "[0 0 10 20]");
+    EXPECT_EQ(leaves[2]->GetRotate(), 270);
+
+    // The inherited rotation goes into the page's own dictionary on save.
+    EXPECT_EQ(Text(leaves[0]->BuildDictionary()->Get("Rotate")), "90");
+}
+
+TEST(PDFPageTree, PagesEntryNamingAPageIsWrapped)
+{
+    CosTestFile file;
+    file.Put(3, Dict({{"Type", Name("Page")}, {"MediaBox", Box(0, 0, 1, 1)}}));
+    std::unique_ptr<PDFObject> pages(Ref(3));
+    PDFPageTree tree(&file, pages.get());
+    PDFPageNode* root = tree.GetRoot();
+    ASSERT_TRUE(root);
+    EXPECT_EQ(root->GetReference().GetNumber(), 100u);
+    EXPECT_EQ(Text(DictAt(file, 100)), "<</Count 1/Kids[3 0 R]/Type/Pages>>");
+    EXPECT_EQ(Text(DictAt(file, 3)->Get("Parent")), "100 0 R");
+    ASSERT_EQ(tree.CollectPages().size(), 1u);
+}
+
+TEST(PDFPageTree, RootErrors)
+{
+    CosTestFile file;
+    file.Put(7, Dict({{"Type", Name("Font")}}));
+    for (PDFObject* entry : {Ref(7), Ref(99), Int(1)}) {
+        std::unique_ptr<PDFObject> pages(entry);
+        EXPECT_TRUE(RaisesCore<CPages_Tree_Exception>([&] { PDFPageTree tree(&file, pages.get()); }, 47,
+            "Missing page tree node"));
+    }
+    file.Put(8, Dict({{"Type", Name("Pages")}, {"Count", Name("x")}}));
+    std::unique_ptr<PDFObject> pages(Ref(8));
+    EXPECT_TRUE(RaisesCore<CPages_Tree_Exception>([&] { PDFPageTree tree(&file, pages.get()); }, 47, "Count"));
+}
+
+TEST(PDFPageTree, KidsLoopsAndDeepChainsAreStructuralErrors)
+{
+    std::unique_ptr<PDFObject> pages(Ref(1));
+    // A node that lists its own ancestor, and a node that lists itself.
+    CosTestFile loop;
+    loop.Put(1, Dict({{"Type", Name("Pages")}, {"Kids", Arr({Ref(2)})}}));
+    loop.Put(2, Dict({{"Type", Name("Pages")}, {"Kids", Arr({Ref(1)})}}));
+    EXPECT_TRUE(RaisesCore<CPages_Tree_Exception>([&] { PDFPageTree tree(&loop, pages.get()); }, 47));
+    CosTestFile self;
+    self.Put(1, Dict({{"Type", Name("Pages")}, {"Kids", Arr({Ref(1)})}}));
+    EXPECT_TRUE(RaisesCore<CPages_Tree_Exception>([&] { PDFPageTree tree(&self, pages.get()); }, 47));
+    // A node shared by two parents would be built twice (exponentially
+    // often when crafted).
+    CosTestFile shared;
+    shared.Put(1, Dict({{"Type", Name("Pages")}, {"Kids", Arr({Ref(2), Ref(2)})}}));
+    shared.Put(2, Dict({{"Type", Name("Pages")}, {"Kids", Arr({Ref(3)})}}));
+    shared.Put(3, Dict({{"Type", Name("Page")}}));
+    EXPECT_TRUE(RaisesCore<CPages_Tree_Exception>([&] { PDFPageTree tree(&shared, pages.get()); }, 47));
+    CosTestFile deep;
+    for (uint32_t n = 1; n < 3000; ++n)
+        deep.Put(n, Dict({{"Type", Name("Pages")}, {"Kids", Arr({Ref(n + 1)})}}));
+    EXPECT_TRUE(RaisesCore<CPages_Tree_Exception>([&] { PDFPageTree tree(&deep, pages.get()); }, 47));
+}
+
+TEST(PDFPageTree, InsertRemoveAndSaveRecount)
+{
+    CosTestFile file;
+    PutTree(file);
+    std::unique_ptr<PDFObject> pages(Ref(1));
+    PDFPageTree tree(&file, pages.get());
+    PDFPageNode* root = tree.GetRoot();
+    auto* node2 = static_cast<PDFPageNode*>(root->GetChildren()[0].get());
+    auto* node5 = static_cast<PDFPageNode*>(node2->GetChildren()[1].get());
+
+    // Insert a page three levels deep (after page 6 under node 5).
+    file.Put(30, Dict({{"Type", Name("Page")}}));
+    auto newPage = std::make_unique<PDFPage>(&file, PDFObjectReference(30, 0), *DictAt(file, 30), nullptr);
+    node5->InsertPage(node5->GetChildren()[0].get(), std::move(newPage));
+    EXPECT_TRUE(root->IsModified() && node2->IsModified() && node5->IsModified());
+    root->Save(file);
+    EXPECT_EQ(Text(DictAt(file, 1)->Get("Count")), "4");
+    EXPECT_EQ(Text(DictAt(file, 1)->Get("Rotate")), "90");
+    EXPECT_EQ(Text(DictAt(file, 2)->Get("Count")), "3");
+    EXPECT_EQ(Text(DictAt(file, 2)->Get("Group")), "/G");
+    EXPECT_EQ(Text(DictAt(file, 5)->Get("Kids")), "[6 0 R 30 0 R]");
+
+    // Removing the only page of node 5's sibling chain: take out node 5's
+    // pages one by one; the emptied node leaves node 2.
+    auto page6 = node5->RemoveAt(0);
+    ASSERT_TRUE(page6);
+    auto page30 = node5->RemovePage(node5->GetChildren()[0].get()); // node 5 destroyed here
+    ASSERT_TRUE(page30);
+    EXPECT_EQ(node2->GetChildren().size(), 1u);
+    EXPECT_TRUE(RaisesCore<CPages_Tree_Element_Exception>([&] { node2->RemovePage(page30.get()); }, 50));
+    EXPECT_EQ(node2->RemoveAt(5), nullptr);
+}
+
+TEST(PDFPageTree, IndirectKidsKeepTheNodeCountTrue)
+{
+    CosTestFile file;
+    file.Put(1, Dict({{"Type", Name("Pages")}, {"Kids", Ref(2)}, {"Count", Int(1)}}));
+    file.Put(2, Arr({Ref(3)}));
+    file.Put(3, Dict({{"Type", Name("Page")}, {"Parent", Ref(1)}}));
+    file.Put(4, Dict({{"Type", Name("Page")}}));
+    std::unique_ptr<PDFObject> pages(Ref(1));
+    PDFPageTree tree(&file, pages.get());
+    tree.GetRoot()->InsertAt(-1, std::make_unique<PDFPage>(&file, PDFObjectReference(4, 0), *DictAt(file, 4), nullptr));
+    tree.GetRoot()->Save(file);
+    EXPECT_EQ(Text(file.LoadObjByRef(PDFObjectReference(2, 0))), "[4 0 R 3 0 R]");
+    EXPECT_EQ(Text(DictAt(file, 1)), "<</Count 2/Kids 2 0 R/Type/Pages>>");
+    // The inserted page is written with its new parent.
+    EXPECT_EQ(Text(DictAt(file, 4)->Get("Parent")), "<none>"); // not modified, not written
+}
+
+TEST(PDFPageTree, ZeroSizeNodeBoxIsNotWritten)
+{
+    CosTestFile file;
+    file.Put(1, Dict({{"Type", Name("Pages")}, {"MediaBox", Box(0, 0, 0, 0)}, {"Kids", Arr({Ref(3)})}}));
+    file.Put(3, Dict({{"Type", Name("Page")}}));
+    std::unique_ptr<PDFObject> pages(Ref(1));
+    PDFPageTree tree(&file, pages.get());
+    EXPECT_EQ(Text(tree.GetRoot()->BuildDictionary(file).get()), "<</Count 1/Kids[3 0 R]/Type/Pages>>");
+}
