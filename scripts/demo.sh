@@ -32,7 +32,8 @@ trailer << /Root 1 0 R /Info 7 0 R >>
 PDF
 qpdf "$work/draft.pdf" "$work/sample.pdf" 2>/dev/null || [ $? -eq 3 ]
 
-run() { echo; echo "== pdfprobe $*"; "$probe" "$@" | grep -v '^key='; }
+# sed, not grep -v: a command that prints nothing must not fail the pipeline.
+run() { echo; echo "== pdfprobe $*"; "$probe" "$@" | sed '/^key=/d'; }
 run pages "$work/sample.pdf"
 run info "$work/sample.pdf"
 run insert-blank "$work/sample.pdf" "$work/edited.pdf" 1 300 400
