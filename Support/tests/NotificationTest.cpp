@@ -11,7 +11,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
+#include <future>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,12 +26,7 @@ using SODetails::EntryAt;
 
 namespace {
 
-int32_t Atom(const char* name)
-{
-    int32_t atom = -1;
-    EXPECT_EQ(0, SLGetAtomFromString(name, &atom));
-    return atom;
-}
+using sotest::Atom;
 
 BasicServiceObjectPtr NewSignaler()
 {
@@ -230,4 +230,42 @@ TEST(NotificationService, ProcessSignalerThroughTheGlobalHolder)
         EXPECT_EQ(3, error.Code());
         EXPECT_EQ(u"NSSignaler::Notify() failed, code: 3", error.Message());
     }
+}
+
+TEST(NotificationService, AThrowingSubscriberDoesNotStopDeliveryOrRelease)
+{
+    BasicServiceObjectPtr signaler = NewSignaler();
+    BasicServiceObjectPtr throwing = CreateResponder(signaler.get());
+    BasicServiceObjectPtr later = CreateResponder(signaler.get());
+    const int32_t atom = Atom("NSTest_Throwing");
+    int throws = 0;
+    int laterCalls = 0;
+    Handler fail = [&](const NSCallbackArgs&) {
+        ++throws;
+        throw std::runtime_error("subscriber failed on purpose");
+    };
+    Handler count = [&](const NSCallbackArgs& args) {
+        ++laterCalls;
+        *args.handled = 1;
+    };
+    Subscribe(throwing.get(), atom, &fail);
+    Subscribe(later.get(), atom, &count);
+
+    // The event is sent from another thread, as a worker would.
+    testing::internal::CaptureStderr();
+    std::thread([&] { EXPECT_TRUE(Notify(signaler.get(), atom)); }).join();
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(1, throws);
+    EXPECT_EQ(1, laterCalls) << "the subscriber after the failing one is still called";
+    EXPECT_NE(log.find("subscriber failed on purpose"), std::string::npos) << log;
+
+    // Releasing the failing subscriber's responder from this thread finishes.
+    std::future<void> released = std::async(std::launch::async, [&] { throwing.Reset(); });
+    if (released.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+        std::fprintf(stderr, "releasing the responder hangs\n");
+        std::_Exit(1);
+    }
+    EXPECT_TRUE(Notify(signaler.get(), atom));
+    EXPECT_EQ(1, throws);
+    EXPECT_EQ(2, laterCalls);
 }

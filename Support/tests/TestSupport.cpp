@@ -10,6 +10,13 @@
 
 namespace sotest {
 
+int32_t Atom(const char* name)
+{
+    int32_t atom = -1;
+    EXPECT_EQ(0, SLGetAtomFromString(name, &atom)) << name;
+    return atom;
+}
+
 void UseBuildModules()
 {
     static const int32_t result = ServiceProviderSetModulesRootDirectory(u"" ZURA_MODULES_DIR, 0, 0, 0);

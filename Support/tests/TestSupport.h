@@ -2,9 +2,13 @@
 #pragma once
 #include <service-common/BasicServiceObjectPtr.h>
 
+#include <cstdint>
 #include <string>
 
 namespace sotest {
+
+// The atom of a name (a failure to get one is added as a test failure).
+int32_t Atom(const char* name);
 
 // Points the provider at the build's modules directory (once).
 void UseBuildModules();

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <dlfcn.h>
+#include <link.h>
 #include <exception>
 #include <sys/stat.h>
 
@@ -51,6 +52,8 @@ Module::Module(std::string path, void* handle) : path_(std::move(path)), handle_
 {
     create_ = reinterpret_cast<CreateFn>(::dlsym(handle_, "CreateServiceObject"));
     reflect_ = reinterpret_cast<ReflectFn>(::dlsym(handle_, "ReflectServiceObjectInfo"));
+    struct link_map* record = nullptr;
+    if (::dlinfo(handle_, RTLD_DI_LINKMAP, &record) == 0) loaderRecord_ = record;
 }
 
 Module::~Module()
@@ -69,7 +72,7 @@ std::string Module::FileName() const
 
 // Asks the module what it offers and maps each name to its atom here: the
 // module reports -1 for names nobody has looked up yet. Runs only from Load,
-// before anyone else can reach the module, so the call lock is not needed.
+// before anyone else can reach the module.
 void Module::Reflect()
 {
     if (!reflect_) {
@@ -111,7 +114,6 @@ int32_t Module::Create(int32_t atom, ServiceObject** object)
     ServiceObject* made = nullptr;
     int32_t result = SP_NO_FACTORY;
     try {
-        std::lock_guard lock(callMutex_);
         result = create_(atom, &made);
     } catch (const std::exception& e) {
         LogError("the factory in " + path_ + " threw: " + e.what());
@@ -122,6 +124,14 @@ int32_t Module::Create(int32_t atom, ServiceObject** object)
     }
     if (result == SP_OK) *object = made;
     return result;
+}
+
+const void* LoadedObjectAt(const void* address)
+{
+    Dl_info info{};
+    struct link_map* record = nullptr;
+    if (::dladdr1(address, &info, reinterpret_cast<void**>(&record), RTLD_DL_LINKMAP) == 0) return nullptr;
+    return record;
 }
 
 } // namespace hubloader

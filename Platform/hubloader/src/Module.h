@@ -3,7 +3,6 @@
 #pragma once
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -33,12 +32,15 @@ public:
     int32_t ReflectResult() const { return reflectResult_; }
     const std::vector<std::pair<int32_t, std::string>>& Services() const { return services_; }
 
-    // CreateServiceObject for the atom, one caller at a time. A factory that
-    // throws gives 0x10006; *object is null unless the result is 0.
+    // CreateServiceObject for the atom. Calls are not serialised: factories
+    // of one module may run on several threads at once and may wait for
+    // threads that request further objects. A factory that throws gives
+    // 0x10006; *object is null unless the result is 0.
     int32_t Create(int32_t atom, ServiceObject** object);
 
-    // Held around a check-then-create that must happen once.
-    std::recursive_mutex& CallMutex() { return callMutex_; }
+    // The loader's record of this library, which tells it apart from the
+    // other loaded libraries (see LoadedObjectAt).
+    const void* LoaderRecord() const { return loaderRecord_; }
 
 private:
     Module(std::string path, void* handle);
@@ -57,7 +59,11 @@ private:
     ReflectFn reflect_ = nullptr;
     int32_t reflectResult_ = 0;
     std::vector<std::pair<int32_t, std::string>> services_;
-    std::recursive_mutex callMutex_;
+    const void* loaderRecord_ = nullptr;
 };
+
+// The loader's record of the loaded library whose code holds `address`, or
+// null (for example for an address of no library).
+const void* LoadedObjectAt(const void* address);
 
 } // namespace hubloader

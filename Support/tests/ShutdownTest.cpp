@@ -1,0 +1,71 @@
+// Orderly shutdown with modules named before and after "notification": each
+// keeps a reference to the process signaler in its own holder after sending
+// an event. Clean-up must unload the modules without any of them giving its
+// reference back into an unloaded notification module (under ASan a call
+// into unmapped code is a crash).
+#include "TestSupport.h"
+
+#include <notification-service/NSEvent.h>
+#include <notification-service/Signaler.h>
+#include <service-common/ServiceProvider.h>
+
+#include <atom/atom.h>
+#include <hubloader/hubloader.h>
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+#include <string>
+
+using SODetails::BasicServiceObjectPtr;
+using SODetails::EntryAt;
+
+namespace {
+
+using sotest::Atom;
+
+bool Loaded(const char* file)
+{
+    void* handle = dlopen((std::string(SO_SENDER_MODULES_DIR "/") + file).c_str(), RTLD_NOW | RTLD_NOLOAD);
+    if (handle != nullptr) {
+        dlclose(handle);
+    }
+    return handle != nullptr;
+}
+
+int32_t SL_STDCALL Count(const NSCallbackArgs* args)
+{
+    ++*static_cast<int*>(args->context);
+    return 0;
+}
+
+} // namespace
+
+TEST(Shutdown, ModulesNamedAroundNotificationUnloadCleanly)
+{
+    ASSERT_EQ(0, ServiceProviderSetModulesRootDirectory(u"" SO_SENDER_MODULES_DIR, 0, 0, 0));
+    int made = 0;
+    {
+        BasicServiceObjectPtr signaler = SP::QueryServiceObject("NotificationService");
+        BasicServiceObjectPtr responder;
+        ASSERT_EQ(0, EntryAt<NSSignalerCreateResponderFn>(signaler.get(), 1)(signaler.get(), responder.Receive()));
+        ASSERT_EQ(0, EntryAt<NSResponderSubscribeFn>(responder.get(), 0)(responder.get(), Atom("ShutdownTest_Made"),
+                         &made, &Count));
+
+        BasicServiceObjectPtr before = SP::QueryServiceObject("ShutdownSenderA");
+        BasicServiceObjectPtr after = SP::QueryServiceObject("ShutdownSenderZ");
+        ASSERT_TRUE(before && after);
+        using SendFn = int32_t(SL_STDCALL*)(ServiceObject*, int32_t);
+        EXPECT_EQ(0, EntryAt<SendFn>(before.get(), 0)(before.get(), Atom("ShutdownTest_Sent")));
+        EXPECT_EQ(0, EntryAt<SendFn>(after.get(), 0)(after.get(), Atom("ShutdownTest_Sent")));
+    }
+    EXPECT_EQ(2, made);
+    for (const char* file : {"a_sender.so", "notification.so", "z_sender.so"}) {
+        EXPECT_TRUE(Loaded(file)) << file;
+    }
+
+    EXPECT_EQ(0, ServiceProviderCleanup());
+    for (const char* file : {"a_sender.so", "notification.so", "z_sender.so"}) {
+        EXPECT_FALSE(Loaded(file)) << file;
+    }
+}
