@@ -1,8 +1,9 @@
 // Orderly shutdown with modules named before and after "notification": each
 // keeps a reference to the process signaler in its own holder after sending
-// an event. Clean-up must unload the modules without any of them giving its
-// reference back into an unloaded notification module (under ASan a call
-// into unmapped code is a crash).
+// an event, and a responder of its own. Clean-up must unload the modules
+// without any of them giving its references back into an unloaded
+// notification module (under ASan a call into unmapped code is a crash). The
+// program, as the host does, gives back its holder's signaler first.
 #include "TestSupport.h"
 
 #include <notification-service/NSEvent.h>
@@ -60,10 +61,13 @@ TEST(Shutdown, ModulesNamedAroundNotificationUnloadCleanly)
         EXPECT_EQ(0, EntryAt<SendFn>(after.get(), 0)(after.get(), Atom("ShutdownTest_Sent")));
     }
     EXPECT_EQ(2, made);
+    NSEvent ping{Atom("ShutdownTest_Ping"), nullptr, nullptr};
+    EXPECT_TRUE(ns::GlobalSignaler().Notify(&ping)) << "the modules' responders answer";
     for (const char* file : {"a_sender.so", "notification.so", "z_sender.so"}) {
         EXPECT_TRUE(Loaded(file)) << file;
     }
 
+    ns::GlobalSignaler().Release();
     EXPECT_EQ(0, ServiceProviderCleanup());
     for (const char* file : {"a_sender.so", "notification.so", "z_sender.so"}) {
         EXPECT_FALSE(Loaded(file)) << file;
