@@ -15,7 +15,6 @@
 
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
 #include <string>
 
 using SODetails::BasicServiceObjectPtr;
@@ -27,11 +26,7 @@ using sotest::Atom;
 
 bool Loaded(const char* file)
 {
-    void* handle = dlopen((std::string(SO_SENDER_MODULES_DIR "/") + file).c_str(), RTLD_NOW | RTLD_NOLOAD);
-    if (handle != nullptr) {
-        dlclose(handle);
-    }
-    return handle != nullptr;
+    return sotest::Loaded(std::string(SO_SENDER_MODULES_DIR "/") + file);
 }
 
 int32_t SL_STDCALL Count(const NSCallbackArgs* args)
