@@ -68,7 +68,7 @@ SL_EXPORT int32_t SL_STDCALL ServiceProviderSetModulesRootDirectory(const char16
         std::string path;
         if (!hubloader::ToUtf8(directory, &path)) return static_cast<int32_t>(SP_BAD_ARGUMENT);
         std::replace(path.begin(), path.end(), '\\', '/');
-        return Provider::Instance().SetRoot(path);
+        return Provider::Instance().SetRoot(path, option1 != 0);
     });
 }
 

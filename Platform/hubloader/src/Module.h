@@ -13,11 +13,15 @@ namespace hubloader {
 
 class Module {
 public:
-    // Loads the library at `path`. On failure returns 0x10009 with errno in
-    // *systemError and logs the loader's text; the module is not created.
-    static int32_t Load(const std::string& path, std::shared_ptr<Module>* module, uint32_t* systemError);
+    // Loads the library at `path`. When `dependencyFolder` is not empty, a
+    // library the module needs that the loader does not find is taken from
+    // that folder (and kept loaded as long as the module). On failure returns
+    // 0x10009 with errno in *systemError and logs the loader's text; the
+    // module is not created.
+    static int32_t Load(const std::string& path, const std::string& dependencyFolder,
+        std::shared_ptr<Module>* module, uint32_t* systemError);
 
-    ~Module(); // unloads the library
+    ~Module(); // unloads the library, then the libraries loaded for it
     Module(const Module&) = delete;
     Module& operator=(const Module&) = delete;
 
@@ -43,7 +47,7 @@ public:
     const void* LoaderRecord() const { return loaderRecord_; }
 
 private:
-    Module(std::string path, void* handle);
+    Module(std::string path, void* handle, std::vector<void*> dependencies);
     void Reflect();
 
     using CreateFn = int32_t (*)(int32_t atom, ServiceObject** object);
@@ -55,6 +59,7 @@ private:
 
     std::string path_;
     void* handle_ = nullptr;
+    std::vector<void*> dependencies_; // loaded from the dependency folder, in load order
     CreateFn create_ = nullptr;
     ReflectFn reflect_ = nullptr;
     int32_t reflectResult_ = 0;

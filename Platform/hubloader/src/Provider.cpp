@@ -7,7 +7,9 @@
 #include <logger/Log.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <dirent.h>
 #include <filesystem>
 #include <system_error>
 
@@ -220,7 +222,7 @@ int32_t Provider::RegisterService(const std::string& service, const std::string&
     return SP_OK;
 }
 
-int32_t Provider::SetRoot(const std::string& directory)
+int32_t Provider::SetRoot(const std::string& directory, bool dependenciesFromRoot)
 {
     std::error_code error;
     fs::path path = fs::absolute(fs::path(directory), error);
@@ -231,7 +233,20 @@ int32_t Provider::SetRoot(const std::string& directory)
     }
     std::string normal = path.lexically_normal().string();
     if (normal.size() > 1 && normal.back() == '/') normal.pop_back();
+    if (dependenciesFromRoot) {
+        // The loader reads the folder for each library a module misses.
+        DIR* folder = ::opendir(normal.c_str());
+        if (!folder) {
+            const int reason = errno;
+            platform_log::Error("hubloader", "modules root " + normal + " cannot serve the libraries modules need: " +
+                std::strerror(reason));
+            errno = reason; // the caller reads it as the system error
+            return SP_DEPENDENCY_PATH_FAILED;
+        }
+        ::closedir(folder);
+    }
     std::lock_guard lock(mutex_);
+    dependenciesFromRoot_ = dependenciesFromRoot;
     if (normal != root_) {
         root_ = normal;
         listed_ = false;
@@ -367,7 +382,7 @@ int32_t Provider::LoadModule(const std::string& path, std::shared_ptr<Module>* m
 {
     *module = FindLoaded(path);
     if (*module) return SP_OK;
-    const int32_t result = Module::Load(path, module, systemError);
+    const int32_t result = Module::Load(path, dependenciesFromRoot_ ? Root() : std::string(), module, systemError);
     if (result != SP_OK) return result;
     // A module with no exports is not kept (it is unloaded with `module`).
     if ((*module)->HasReflect() || (*module)->HasFactory()) modules_.push_back(*module);

@@ -27,7 +27,9 @@ public:
     int32_t GetServiceObject(int32_t atom, ServiceObject** object, uint32_t* systemError, const void* caller);
     int32_t RegisterService(const std::string& service, const std::string& implementation,
         const std::string& moduleFile, bool single);
-    int32_t SetRoot(const std::string& directory);
+    // `dependenciesFromRoot`: modules loaded from now on may take the
+    // libraries they need from the root (0x1000D when it cannot be read).
+    int32_t SetRoot(const std::string& directory, bool dependenciesFromRoot);
     std::string Root();
     void Preload();
     void Cleanup();
@@ -62,6 +64,7 @@ private:
     // same thread.
     std::recursive_mutex mutex_;
     std::string root_; // empty until set or first needed
+    bool dependenciesFromRoot_ = false;
     bool listed_ = false;
     std::vector<std::string> files_; // the root's module files, in name order
     size_t nextFile_ = 0;            // files_ before it have been loaded

@@ -60,6 +60,7 @@ enum {
     SP_MODULE_NOT_LOADED = 0x10009,    // the module file is missing or does not load (system error: errno)
     SP_FACTORY_MISSING = 0x1000A,      // the module does not export CreateServiceObject
     SP_NOT_A_DIRECTORY = 0x1000B,      // the modules root given does not name a folder (system error logged)
+    SP_DEPENDENCY_PATH_FAILED = 0x1000D, // the root cannot serve as the place of modules' libraries (errno set)
 };
 
 // A new service object for the atom of a service name. On 0, *object holds
@@ -94,13 +95,19 @@ SL_EXPORT int32_t SL_STDCALL ServiceProviderRegService(const char* serviceName, 
     const char* moduleFile, const char* instancing, int32_t flags);
 
 // Sets the modules root directory (UTF-16; '\\' is read as '/'; a relative
-// path is taken from the current directory). The three option words are
-// accepted for compatibility and have no effect here: modules find the
-// libraries they depend on through their own run paths.
+// path is taken from the current directory).
+// - option1 non-zero: the root also serves the libraries that modules need,
+//   as a folder on the library search path would. When a module loaded from
+//   then on needs a library that the loader does not find, and the root holds
+//   a file of that name, the provider loads that file first (its own needs
+//   the same way) and keeps it loaded as long as the module. Zero: modules
+//   find their libraries through the loader's own search (run paths) only.
+// - option2, option3: reserved; callers pass 1 and nothing reads them.
 // A new root is scanned on the next request; modules already loaded stay
 // loaded (objects made from them stay valid) until ServiceProviderCleanup.
 // Results: 0; 3 for a null or empty path or text that is not valid UTF-16;
-// 0x1000B when the path does not name a folder.
+// 0x1000B when the path does not name a folder; 0x1000D when option1 is set
+// and the folder cannot be read (errno tells why; the root is left as it was).
 // Without a call, the root is the "modules" folder beside the running
 // program, or, when that does not exist, "../modules" from the program's
 // folder (the build tree keeps programs in bin/ and modules in modules/).
