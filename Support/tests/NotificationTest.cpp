@@ -1,8 +1,9 @@
 // The notification service module through the real provider: synchronous
-// delivery, signalers kept apart, nested sends, and responders whose release
-// ends their callbacks.
+// delivery, signalers kept apart, nested sends, responders whose release
+// ends their callbacks, failing subscribers, and the direct responder.
 #include "TestSupport.h"
 
+#include <notification-service/DirectResponder.h>
 #include <notification-service/NSEvent.h>
 #include <notification-service/Signaler.h>
 #include <service-common/ServiceProvider.h>
@@ -11,7 +12,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
+#include <future>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,12 +27,7 @@ using SODetails::EntryAt;
 
 namespace {
 
-int32_t Atom(const char* name)
-{
-    int32_t atom = -1;
-    EXPECT_EQ(0, SLGetAtomFromString(name, &atom));
-    return atom;
-}
+using sotest::Atom;
 
 BasicServiceObjectPtr NewSignaler()
 {
@@ -230,4 +231,91 @@ TEST(NotificationService, ProcessSignalerThroughTheGlobalHolder)
         EXPECT_EQ(3, error.Code());
         EXPECT_EQ(u"NSSignaler::Notify() failed, code: 3", error.Message());
     }
+}
+
+TEST(NotificationService, AThrowingSubscriberDoesNotStopDeliveryOrRelease)
+{
+    BasicServiceObjectPtr signaler = NewSignaler();
+    BasicServiceObjectPtr throwing = CreateResponder(signaler.get());
+    BasicServiceObjectPtr later = CreateResponder(signaler.get());
+    const int32_t atom = Atom("NSTest_Throwing");
+    int throws = 0;
+    int laterCalls = 0;
+    Handler fail = [&](const NSCallbackArgs&) {
+        ++throws;
+        throw std::runtime_error("subscriber failed on purpose");
+    };
+    Handler count = [&](const NSCallbackArgs& args) {
+        ++laterCalls;
+        *args.handled = 1;
+    };
+    Subscribe(throwing.get(), atom, &fail);
+    Subscribe(later.get(), atom, &count);
+
+    // The event is sent from another thread, as a worker would.
+    testing::internal::CaptureStderr();
+    std::thread([&] { EXPECT_TRUE(Notify(signaler.get(), atom)); }).join();
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(1, throws);
+    EXPECT_EQ(1, laterCalls) << "the subscriber after the failing one is still called";
+    EXPECT_NE(log.find("subscriber failed on purpose"), std::string::npos) << log;
+
+    // Releasing the failing subscriber's responder from this thread finishes.
+    std::future<void> released = std::async(std::launch::async, [&] { throwing.Reset(); });
+    if (released.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+        std::fprintf(stderr, "releasing the responder hangs\n");
+        std::_Exit(1);
+    }
+    EXPECT_TRUE(Notify(signaler.get(), atom));
+    EXPECT_EQ(1, throws);
+    EXPECT_EQ(2, laterCalls);
+}
+
+TEST(DirectResponder, HandlesProcessEventsUntilDestroyed)
+{
+    sotest::UseBuildModules();
+    const int32_t atom = Atom("NSTest_Direct");
+    BasicServiceObjectPtr lent = sotest::Service("SOTestCounter");
+    int data = 7;
+    int calls = 0;
+    std::thread::id handlerThread;
+    NSEvent event{atom, lent.get(), &data};
+    {
+        ns::DirectResponder responder(atom, [&](BasicServiceObjectPtr object, void* eventData, uint8_t* handled) {
+            ++calls;
+            handlerThread = std::this_thread::get_id();
+            EXPECT_EQ(lent.get(), object.get());
+            EXPECT_EQ(2, object->GetRefCount(object.get())) << "the handler holds a reference of its own";
+            EXPECT_EQ(&data, eventData);
+            *handled = 1;
+        });
+        EXPECT_TRUE(responder.IsSubscribed());
+        std::thread sender([&] { EXPECT_TRUE(ns::GlobalSignaler().Notify(&event)); });
+        const std::thread::id senderId = sender.get_id();
+        sender.join();
+        EXPECT_EQ(1, calls);
+        EXPECT_EQ(senderId, handlerThread);
+        EXPECT_EQ(1, lent->GetRefCount(lent.get()));
+    }
+    EXPECT_FALSE(ns::GlobalSignaler().Notify(&event));
+    EXPECT_EQ(1, calls);
+}
+
+TEST(DirectResponder, AFailingHandlerLeavesItsErrorOnTheSendingThread)
+{
+    sotest::UseBuildModules();
+    const int32_t atom = Atom("NSTest_DirectFails");
+    int laterCalls = 0;
+    ns::DirectResponder failing(atom, [](BasicServiceObjectPtr, void*, uint8_t*) {
+        SO_THROW(0x2A, u"handler failed on purpose");
+    });
+    ns::DirectResponder later(atom, [&](BasicServiceObjectPtr, void*, uint8_t*) { ++laterCalls; });
+    NSEvent event{atom, nullptr, nullptr};
+    EXPECT_NO_THROW(ns::GlobalSignaler().Notify(&event));
+    EXPECT_EQ(1, laterCalls);
+    BasicServiceObjectPtr signaler = ns::GlobalSignaler().GetSignaler();
+    const sotest::LastError error = sotest::ReadLastError(signaler.get());
+    EXPECT_EQ(0, error.status);
+    EXPECT_EQ(0x2A, error.code);
+    EXPECT_EQ(u"handler failed on purpose", error.message);
 }

@@ -229,3 +229,38 @@ TEST(SignalerHolder, AFailedQueryLeavesTheHolderUntried)
     EXPECT_STREQ("NSSignaler", signaler->interfaceName);
     EXPECT_EQ(2, FailingOnceStrategy::queries);
 }
+
+namespace {
+
+struct CountingStrategy {
+    static inline int queries = 0;
+    static SODetails::BasicServiceObjectPtr QueryService()
+    {
+        ++queries;
+        return SP::QueryServiceObject("NSSignaler");
+    }
+};
+
+} // namespace
+
+// What the program does at its clean-up: the signaler goes back at once and
+// is never asked for again.
+TEST(SignalerHolder, ReleaseGivesTheSignalerBackForGood)
+{
+    sotest::UseBuildModules();
+    ns::NSSignalerHolder<CountingStrategy> holder;
+    SODetails::BasicServiceObjectPtr signaler = holder.GetSignaler();
+    ASSERT_TRUE(signaler);
+    EXPECT_EQ(2, signaler->GetRefCount(signaler.get())) << "the holder's and ours";
+    holder.Release();
+    EXPECT_EQ(1, signaler->GetRefCount(signaler.get()));
+    EXPECT_EQ(holder.kFailed, holder.GetState());
+    NSEvent event{1, nullptr, nullptr};
+    EXPECT_FALSE(holder.Notify(&event));
+    EXPECT_THROW(holder.GetSignaler(), ServiceObjectException);
+
+    ns::NSSignalerHolder<CountingStrategy> neverUsed;
+    neverUsed.Release();
+    EXPECT_FALSE(neverUsed.Notify(&event));
+    EXPECT_EQ(1, CountingStrategy::queries);
+}

@@ -8,7 +8,25 @@
 
 #include <hubloader/hubloader.h>
 
+#include <dlfcn.h>
+
 namespace sotest {
+
+int32_t Atom(const char* name)
+{
+    int32_t atom = -1;
+    EXPECT_EQ(0, SLGetAtomFromString(name, &atom)) << name;
+    return atom;
+}
+
+bool Loaded(const std::string& path)
+{
+    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    if (handle != nullptr) {
+        dlclose(handle);
+    }
+    return handle != nullptr;
+}
 
 void UseBuildModules()
 {

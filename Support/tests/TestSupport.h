@@ -2,9 +2,16 @@
 #pragma once
 #include <service-common/BasicServiceObjectPtr.h>
 
+#include <cstdint>
 #include <string>
 
 namespace sotest {
+
+// The atom of a name (a failure to get one is added as a test failure).
+int32_t Atom(const char* name);
+
+// Whether the library at `path` is loaded in this process.
+bool Loaded(const std::string& path);
 
 // Points the provider at the build's modules directory (once).
 void UseBuildModules();

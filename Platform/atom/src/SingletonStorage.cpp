@@ -7,21 +7,54 @@
 // An id is bound to the size it was created with: a Get or Create of that id
 // with another size answers SL_ATOM_INCORRECT_ID, as does a size below 1.
 // Modules sharing a block therefore have to agree on its layout and size.
+//
+// A destroy callback is code of the library that created the block. When
+// that library has been unloaded by the time the storage is cleared (the
+// provider unloads modules at its own clean-up), the block is freed without
+// its callback: calling it would run unmapped code.
 #include <atom/atom.h>
 
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
+#include <dlfcn.h>
+#include <link.h>
 #include <map>
 #include <mutex>
 #include <new>
+#include <string>
 #include <vector>
 
 namespace {
+
+// The loaded library whose code holds a callback: its name and load
+// address, which tell a library that is still loaded from one that has been
+// unloaded (a library loaded again at the same address and under the same
+// name maps the same code there).
+struct CodeOrigin {
+    bool known = false;
+    std::string library;
+    uintptr_t base = 0;
+
+    bool operator==(const CodeOrigin&) const = default;
+};
+
+CodeOrigin OriginOf(SLSingletonCallback callback)
+{
+    Dl_info info{};
+    struct link_map* record = nullptr;
+    if (!callback ||
+        dladdr1(reinterpret_cast<void*>(callback), &info, reinterpret_cast<void**>(&record), RTLD_DL_LINKMAP) == 0 ||
+        !record)
+        return {};
+    return CodeOrigin{true, record->l_name ? record->l_name : "", static_cast<uintptr_t>(record->l_addr)};
+}
 
 struct Block {
     int32_t size = 0;
     void* data = nullptr;
     SLSingletonCallback destroy = nullptr;
+    CodeOrigin destroyOrigin;
 };
 
 class Storage {
@@ -44,6 +77,9 @@ public:
     // may itself use other singletons.
     int32_t Create(int32_t id, int32_t size, SLSingletonCallback create, SLSingletonCallback destroy)
     {
+        // Looked up before the lock: the loader's own lock may be held by a
+        // thread whose static initialisers are waiting for this one.
+        CodeOrigin destroyOrigin = OriginOf(destroy);
         std::lock_guard lock(mutex_);
         if (destroyed_) return SL_ATOM_STORAGE_DESTROYED;
         if (size < 1) return SL_ATOM_INCORRECT_ID;
@@ -59,7 +95,7 @@ public:
             std::free(data);
             return SL_ATOM_OUT_OF_MEMORY;
         }
-        blocks_.push_back(Block{size, data, destroy});
+        blocks_.push_back(Block{size, data, destroy, std::move(destroyOrigin)});
         if (create) create(data);
         return SL_ATOM_OK;
     }
@@ -79,7 +115,7 @@ public:
             index_.clear();
         }
         for (auto it = blocks.rbegin(); it != blocks.rend(); ++it) {
-            if (it->destroy) it->destroy(it->data);
+            if (it->destroy && OriginOf(it->destroy) == it->destroyOrigin) it->destroy(it->data);
             std::free(it->data);
         }
         return SL_ATOM_OK;

@@ -42,15 +42,41 @@ TEST(Atom, EqualNamesGiveEqualAtomsAndBackTheirText)
     EXPECT_NE(Atom("NotificationService "), a);
 }
 
-TEST(Atom, WideNamesShareTheAtomsOfTheirUtf8Form)
+// A narrow name is text in the ANSI code page (Windows-1252); a name gives
+// one atom whichever way it is spelt, and its text comes back in the ANSI
+// code page however it was first asked for.
+TEST(Atom, NarrowAndWideSpellingsShareOneAtom)
 {
-    int32_t wide = -1;
-    ASSERT_EQ(SLGetAtomFromStringW(u"DocgraphService", &wide), 0);
-    EXPECT_EQ(wide, Atom("DocgraphService"));
-    ASSERT_EQ(SLGetAtomFromStringW(u"caf\u00E9", &wide), 0);
-    EXPECT_EQ(wide, Atom("caf\xC3\xA9"));
+    const struct {
+        const char* narrow;
+        const char16_t* wide;
+    } cases[] = {
+        {"DocgraphService", u"DocgraphService"},
+        {"caf\xE9", u"caf\u00E9"},                 // Latin-1 range
+        {"\x80uro \x93quoted\x94", u"\u20ACuro \u201Cquoted\u201D"}, // 0x80-0x9F
+        {"ctl\x81\x9D", u"ctl\u0081\u009D"},       // bytes Windows-1252 leaves undefined
+    };
+    for (const auto& c : cases) {
+        int32_t wideFirst = -1;
+        ASSERT_EQ(SLGetAtomFromStringW(c.wide, &wideFirst), 0) << c.narrow;
+        EXPECT_EQ(wideFirst, Atom(c.narrow)) << c.narrow;
+        const char* text = nullptr;
+        ASSERT_EQ(SLGetStringFromAtom(wideFirst, &text), 0);
+        EXPECT_STREQ(text, c.narrow);
+    }
+    // Spelt wide first, the text still comes back narrow; a character the code
+    // page cannot hold becomes '?' there, while the atom stays that of the name.
+    int32_t greek = -1;
+    ASSERT_EQ(SLGetAtomFromStringW(u"\u03A9mega \u00FCber", &greek), 0);
+    const char* text = nullptr;
+    ASSERT_EQ(SLGetStringFromAtom(greek, &text), 0);
+    EXPECT_STREQ(text, "?mega \xFC" "ber");
+    EXPECT_NE(Atom("?mega \xFC" "ber"), greek);
+    // UTF-8 bytes are two Windows-1252 characters, not the one they encode.
+    EXPECT_NE(Atom("caf\xC3\xA9"), Atom("caf\xE9"));
 
     const char16_t lone[] = {u'a', 0xD800, 0};
+    int32_t wide = -1;
     EXPECT_EQ(SLGetAtomFromStringW(lone, &wide), SL_ATOM_BAD_ARGUMENT);
 }
 

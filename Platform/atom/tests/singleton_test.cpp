@@ -1,10 +1,12 @@
-// The singleton storage is process-wide and its clean-up is final, so the
-// whole life cycle runs in one test, in order.
+// The singleton storage is process-wide and its clean-up is final, so each
+// life cycle runs in one test, in order (CTest runs every test in a process
+// of its own).
 #include <atom/atom.h>
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <dlfcn.h>
 #include <string>
 #include <vector>
 
@@ -73,3 +75,48 @@ TEST(SingletonStorage, LifeCycle)
 }
 
 } // namespace
+
+namespace {
+
+std::vector<std::string> g_destroyed;
+void RecordDestroyed(const char* name) { g_destroyed.push_back(name); }
+
+using MakeBlockFn = int32_t (*)(int32_t id, void (*report)(const char*), const char* name);
+
+void* LoadBlockLibrary(const char* file)
+{
+    return dlopen((std::string(ATOM_BLOCKS_DIR "/") + file).c_str(), RTLD_NOW | RTLD_LOCAL);
+}
+
+bool Loaded(const char* file)
+{
+    void* handle = dlopen((std::string(ATOM_BLOCKS_DIR "/") + file).c_str(), RTLD_NOW | RTLD_NOLOAD);
+    if (handle) dlclose(handle);
+    return handle != nullptr;
+}
+
+} // namespace
+
+// A block whose destroy callback lives in a library that has been unloaded
+// since is freed without the callback; blocks of libraries still loaded are
+// destroyed as usual.
+TEST(SingletonStorage, ClearAfterTheCreatorOfABlockWasUnloaded)
+{
+    void* one = LoadBlockLibrary("atom_block_one.so");
+    void* two = LoadBlockLibrary("atom_block_two.so");
+    ASSERT_TRUE(one && two) << dlerror();
+    auto makeOne = reinterpret_cast<MakeBlockFn>(dlsym(one, "MakeBlock"));
+    auto makeTwo = reinterpret_cast<MakeBlockFn>(dlsym(two, "MakeBlock"));
+    ASSERT_TRUE(makeOne && makeTwo);
+    ASSERT_EQ(makeOne(101, RecordDestroyed, "made by one"), 0);
+    ASSERT_EQ(makeTwo(102, RecordDestroyed, "made by two"), 0);
+    ASSERT_EQ(CreateSingletonStaticData(103, 8, nullptr, DestroyB), 0);
+
+    dlclose(one);
+    ASSERT_FALSE(Loaded("atom_block_one.so"));
+    g_events.clear();
+    EXPECT_EQ(ClearSingletonStaticDataStorage(), 0);
+    EXPECT_EQ(g_destroyed, std::vector<std::string>{"made by two"});
+    EXPECT_EQ(g_events, std::vector<std::string>{"destroy B"});
+    dlclose(two);
+}

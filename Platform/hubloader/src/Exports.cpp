@@ -40,8 +40,11 @@ SL_EXPORT int32_t SL_STDCALL ServiceProviderGetServiceObject(int32_t atom, Servi
     if (object) *object = nullptr;
     if (systemError) *systemError = 0;
     if (!object || !systemError || atom == 0 || atom == -1) return SP_BAD_ARGUMENT;
+    // Where the request comes from: the provider keeps a module loaded until
+    // the libraries it has served are gone.
+    const void* caller = __builtin_return_address(0);
     return Guarded(__func__, [&] {
-        const int32_t result = Provider::Instance().GetServiceObject(atom, object, systemError);
+        const int32_t result = Provider::Instance().GetServiceObject(atom, object, systemError, caller);
         if (result != SP_OK) *object = nullptr;
         return result;
     });
@@ -65,7 +68,7 @@ SL_EXPORT int32_t SL_STDCALL ServiceProviderSetModulesRootDirectory(const char16
         std::string path;
         if (!hubloader::ToUtf8(directory, &path)) return static_cast<int32_t>(SP_BAD_ARGUMENT);
         std::replace(path.begin(), path.end(), '\\', '/');
-        return Provider::Instance().SetRoot(path);
+        return Provider::Instance().SetRoot(path, option1 != 0);
     });
 }
 

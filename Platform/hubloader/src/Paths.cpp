@@ -40,4 +40,14 @@ bool ToUtf16(const std::string& text, std::u16string* out)
     return SLConvertUTF8ToUTF16(text.data(), static_cast<uint32_t>(text.size()), out->data(), &length) == 0;
 }
 
+bool ToAnsi(const std::string& text, std::string* out)
+{
+    std::u16string wide;
+    if (!ToUtf16(text, &wide)) return false;
+    uint32_t length = 0;
+    if (SLConvertUnicodeToACP(wide.data(), static_cast<uint32_t>(wide.size()), nullptr, &length) != 0) return false;
+    out->assign(length, '\0');
+    return SLConvertUnicodeToACP(wide.data(), static_cast<uint32_t>(wide.size()), out->data(), &length) == 0;
+}
+
 } // namespace hubloader

@@ -7,8 +7,10 @@ namespace hubloader {
 // folder when only that exists (programs in bin/, modules in modules/).
 std::string DefaultModulesRoot();
 
-// UTF-16 <-> UTF-8 through charsetkit; false for text that is not valid.
+// Conversions through charsetkit; false for text that is not valid.
 bool ToUtf8(const char16_t* text, std::string* out);
 bool ToUtf16(const std::string& text, std::u16string* out);
+// UTF-8 -> ANSI code page (a character it cannot hold becomes '?').
+bool ToAnsi(const std::string& text, std::string* out);
 
 } // namespace hubloader

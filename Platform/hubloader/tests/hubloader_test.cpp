@@ -64,9 +64,9 @@ int32_t Get(const char* name, ServiceObject** object, uint32_t* systemError = nu
     return ServiceProviderGetServiceObject(Atom(name), object, systemError ? systemError : &ignored);
 }
 
-bool Loaded(const char* file)
+bool Loaded(const char* file, const std::string& folder = TEST_MODULES_DIR)
 {
-    void* handle = dlopen((std::string(TEST_MODULES_DIR "/") + file).c_str(), RTLD_NOW | RTLD_NOLOAD);
+    void* handle = dlopen((folder + "/" + file).c_str(), RTLD_NOW | RTLD_NOLOAD);
     if (handle) dlclose(handle);
     return handle != nullptr;
 }
@@ -299,6 +299,30 @@ TEST_F(Hubloader, ModulesRootIsNormalisedAndItsChangeRescans)
     EXPECT_EQ(Get("DupeService", &object), 0x10008);
     ASSERT_EQ(Get("AlphaService", &object), 0); // now from svc_other.so
     H(object)->Release(object);
+}
+
+// The first option word lets the root serve the libraries modules need.
+TEST(HubloaderOptions, TheRootServesModulesLibrariesWhenAsked)
+{
+    const std::u16string root = U16(DEPENDENCY_MODULES_DIR);
+    ServiceObject* object = nullptr;
+    ASSERT_EQ(ServiceProviderSetModulesRootDirectory(root.c_str(), 0, 1, 1), 0);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Get("HelperService", &object), 0x10008);
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("svc_needs_helper.so: libsvc_helper.so: cannot open shared object file"), std::string::npos)
+        << log;
+    EXPECT_EQ(object, nullptr);
+    ASSERT_EQ(ServiceProviderCleanup(), 0);
+
+    ASSERT_EQ(ServiceProviderSetModulesRootDirectory(root.c_str(), 1, 1, 1), 0);
+    ASSERT_EQ(Get("HelperService", &object), 0);
+    EXPECT_STREQ(H(object)->interfaceName, "HelperInterface");
+    H(object)->Release(object);
+    EXPECT_TRUE(Loaded("libsvc_helper.so", DEPENDENCY_MODULES_DIR));
+    ASSERT_EQ(ServiceProviderCleanup(), 0);
+    EXPECT_FALSE(Loaded("svc_needs_helper.so", DEPENDENCY_MODULES_DIR));
+    EXPECT_FALSE(Loaded("libsvc_helper.so", DEPENDENCY_MODULES_DIR)) << "unloaded with the module that needed it";
 }
 
 } // namespace

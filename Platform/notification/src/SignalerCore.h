@@ -4,6 +4,7 @@
 #include <notification-service/NSEvent.h>
 
 #include <condition_variable>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -42,10 +43,13 @@ class SignalerCore {
 public:
     void Add(Subscription subscription);
     void RemoveAll(const ResponderGate* gate);
-    // Calls every open subscription of the event's atom on this thread.
+    // Calls every open subscription of the event's atom on this thread. A
+    // callback that throws is logged and the delivery goes on.
     void Deliver(const NSEvent& event, uint8_t* handled);
 
 private:
+    static void ReportFailedCallback(int32_t atom, const std::exception* error) noexcept;
+
     std::mutex mutex_;
     std::vector<Subscription> subscriptions_;
 };

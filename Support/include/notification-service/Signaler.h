@@ -32,21 +32,26 @@ public:
         std::call_once(once_, [this] {
             SODetails::BasicServiceObjectPtr object = Strategy::QueryService();
             const bool usable = object && object->interfaceId == detail::NSSignalerInterfaceId();
+            std::lock_guard<std::mutex> lock(mutex_);
             signaler_ = std::move(object);
             state_ = usable ? kReady : kFailed;
         });
+        std::lock_guard<std::mutex> lock(mutex_);
         return state_ == kReady && signaler_;
     }
 
     // The signaler with one more reference; code 2 when there is none.
     SODetails::BasicServiceObjectPtr GetSignaler()
     {
-        if (!EnsureSignaler()) {
-            throw ServiceObjectException(SO_NOT_INITIALIZED, u"Init NSSignaler service object failed",
-                "ns::NSSignalerHolder<struct ns::detail::GetGlobalNSSignalerServiceStrategy>::GetSignaler", __FILE__,
-                __LINE__);
+        if (EnsureSignaler()) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (signaler_) {
+                return signaler_;
+            }
         }
-        return signaler_;
+        throw ServiceObjectException(SO_NOT_INITIALIZED, u"Init NSSignaler service object failed",
+            "ns::NSSignalerHolder<struct ns::detail::GetGlobalNSSignalerServiceStrategy>::GetSignaler", __FILE__,
+            __LINE__);
     }
 
     // Sends the event; false without a signaler. A failing call raises the
@@ -73,10 +78,30 @@ public:
         return handled != 0;
     }
 
-    State GetState() const { return state_; }
+    // Gives the signaler back, for good: the holder is failed from now on
+    // (Notify sends nothing, GetSignaler raises code 2). The program calls it
+    // at its clean-up, before the notification module is unloaded.
+    void Release()
+    {
+        std::call_once(once_, [] {}); // a holder never used is not asked later either
+        SODetails::BasicServiceObjectPtr released;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            released = std::move(signaler_);
+            state_ = kFailed;
+        }
+    }
+
+    State GetState() const
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return state_;
+    }
 
 private:
     std::once_flag once_;
+    // Guards the two fields below; held only to read or swap them.
+    mutable std::mutex mutex_;
     State state_ = kNotTried;
     SODetails::BasicServiceObjectPtr signaler_;
 };

@@ -195,9 +195,10 @@ struct Entry<Concrete, M, int32_t (C::*)(A...)> {
         return Concrete::Guard(self, M::name, __FILE__, __LINE__,
             [&](auto& impl) { return (impl.*M::function)(args...); });
     }
-    static int32_t SL_STDCALL thunk(ServiceObject* self, va_list* arguments) noexcept
+    static int32_t SL_STDCALL thunk(ServiceObject* self, [[maybe_unused]] va_list* arguments) noexcept
     {
-        // Braced initialisation reads the arguments left to right.
+        // Braced initialisation reads the arguments left to right (a method
+        // without parameters reads none).
         std::tuple<A...> values{SODetails::ReadVariadic<A>(*arguments)...};
         return std::apply([self](A... args) { return staticF(self, args...); }, values);
     }

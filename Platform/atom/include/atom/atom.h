@@ -23,14 +23,16 @@ enum {
 
 typedef void (SL_STDCALL* SLSingletonCallback)(void* data);
 
-// The atom of a name. Equal names give equal atoms in every module; an atom
-// is never 0 or -1. Returns 0, or 3 for a null argument.
+// The atom of a name given in the ANSI code page (Windows-1252). Equal names
+// give equal atoms in every module; an atom is never 0 or -1. Returns 0, or 3
+// for a null argument.
 SL_EXPORT int32_t SL_STDCALL SLGetAtomFromString(const char* name, int32_t* atom);
-// The same for UTF-16 text: the atom of its UTF-8 form, so that a name gives
-// one atom whichever way it is spelt. 3 for text with a lone surrogate.
+// The same for UTF-16 text. A name gives one atom whichever way it is spelt:
+// "caf\xE9" and u"caf\u00E9" share theirs. 3 for text with a lone surrogate.
 SL_EXPORT int32_t SL_STDCALL SLGetAtomFromStringW(const char16_t* name, int32_t* atom);
-// The text of an atom. *text points into the atom table and stays valid for
-// the life of the process. 6 for an unknown atom.
+// The text of an atom in the ANSI code page (a character of a wide name that
+// the code page cannot hold reads '?'). *text points into the atom table and
+// stays valid for the life of the process. 6 for an unknown atom.
 SL_EXPORT int32_t SL_STDCALL SLGetStringFromAtom(int32_t atom, const char** text);
 
 // A stable 32-bit hash of `length` bytes, the same in every module and run:
@@ -54,8 +56,10 @@ SL_EXPORT int32_t SL_STDCALL CreateSingletonStaticData(int32_t id, int32_t size,
 // 0 while the storage can be used, non-zero once it has been cleared.
 SL_EXPORT int32_t SL_STDCALL IsSingletonStaticDataStorageAvailable(void);
 // Process clean-up: marks the storage destroyed for good, then runs every
-// destroy callback (newest block first) and frees the blocks. 0, or 16 when
-// the storage had already been cleared.
+// destroy callback (newest block first) and frees the blocks. A callback
+// whose library has been unloaded since its block was created is not run
+// (its block is freed all the same). 0, or 16 when the storage had already
+// been cleared.
 SL_EXPORT int32_t SL_STDCALL ClearSingletonStaticDataStorage(void);
 // The same function under the name the application host calls it by.
 SL_EXPORT int32_t SL_STDCALL CleanupSingletonStaticDataStorage(void);

@@ -12,14 +12,28 @@
 // skipped. When two modules offer one name, the first module in file-name
 // order serves it (the other is logged).
 //
-// Loading is eager: the first request (or ServiceProviderPreloadForceModules)
-// loads every module of the root at once, in file-name order. Modules stay
-// loaded until ServiceProviderCleanup.
+// Loading: modules are loaded in file-name order, as far as a request needs
+// (until a module offers the requested name, or all of them for a name that
+// none offers); ServiceProviderPreloadForceModules loads the rest. Before
+// each module loads, once the module offering "NotificationService" has been
+// loaded, the provider sends "ROOTSP_OnServiceModuleLoading" through that
+// process signaler, with the module's file name in the ANSI code page as the
+// event's data (a NUL-terminated text; the event carries no object).
+// Subscribers run on the loading thread. Modules stay loaded until
+// ServiceProviderCleanup.
 //
-// Threads: every function may be called from any thread. Bookkeeping is
-// serialised inside the provider; calls into one module's exports are made
-// one at a time (the exports expect one caller at a time), and a factory may
-// itself request other service objects on the same thread.
+// Threads: every function may be called from any thread. Bookkeeping and
+// loading are serialised inside the provider; factories run outside it, so
+// calls into a module's CreateServiceObject may overlap, a factory may wait
+// on threads that use the provider, and a factory may itself request other
+// service objects on the same thread.
+//
+// Clean-up: the provider notes which loaded library has been given objects
+// of which module (by the address the request came from), and unloads the
+// libraries that use a module before that module; otherwise newest first.
+// So a module may keep references to other modules' objects until it
+// unloads. The program itself is never unloaded: it gives back what it holds
+// before calling ServiceProviderCleanup.
 //
 // Every function returns an int32 status and never lets an exception out.
 #pragma once
@@ -46,6 +60,7 @@ enum {
     SP_MODULE_NOT_LOADED = 0x10009,    // the module file is missing or does not load (system error: errno)
     SP_FACTORY_MISSING = 0x1000A,      // the module does not export CreateServiceObject
     SP_NOT_A_DIRECTORY = 0x1000B,      // the modules root given does not name a folder (system error logged)
+    SP_DEPENDENCY_PATH_FAILED = 0x1000D, // the root cannot serve as the place of modules' libraries (errno set)
 };
 
 // A new service object for the atom of a service name. On 0, *object holds
@@ -80,13 +95,19 @@ SL_EXPORT int32_t SL_STDCALL ServiceProviderRegService(const char* serviceName, 
     const char* moduleFile, const char* instancing, int32_t flags);
 
 // Sets the modules root directory (UTF-16; '\\' is read as '/'; a relative
-// path is taken from the current directory). The three option words are
-// accepted for compatibility and have no effect here: modules find the
-// libraries they depend on through their own run paths.
+// path is taken from the current directory).
+// - option1 non-zero: the root also serves the libraries that modules need,
+//   as a folder on the library search path would. When a module loaded from
+//   then on needs a library that the loader does not find, and the root holds
+//   a file of that name, the provider loads that file first (its own needs
+//   the same way) and keeps it loaded as long as the module. Zero: modules
+//   find their libraries through the loader's own search (run paths) only.
+// - option2, option3: reserved; callers pass 1 and nothing reads them.
 // A new root is scanned on the next request; modules already loaded stay
 // loaded (objects made from them stay valid) until ServiceProviderCleanup.
 // Results: 0; 3 for a null or empty path or text that is not valid UTF-16;
-// 0x1000B when the path does not name a folder.
+// 0x1000B when the path does not name a folder; 0x1000D when option1 is set
+// and the folder cannot be read (errno tells why; the root is left as it was).
 // Without a call, the root is the "modules" folder beside the running
 // program, or, when that does not exist, "../modules" from the program's
 // folder (the build tree keeps programs in bin/ and modules in modules/).
@@ -100,14 +121,16 @@ SL_EXPORT int32_t SL_STDCALL ServiceProviderSetModulesRootDirectory(const char16
 // 8 when the capacity is too small (*length then holds the length needed).
 SL_EXPORT int32_t SL_STDCALL ServiceProviderGetModulesRootDirectory(char16_t* directory, uint32_t* length);
 
-// Loads every module of the modules root now (what the first request would
-// do otherwise). Modules that do not load are logged and skipped. Result 0.
+// Loads every module of the modules root that is not loaded yet, announcing
+// each (see Loading above). Modules that do not load are logged and skipped.
+// Result 0.
 SL_EXPORT int32_t SL_STDCALL ServiceProviderPreloadForceModules(void);
 
 // Releases the provider's own references (single objects), forgets every
-// registration and unloads every module, newest first. Objects made from the
-// modules must all be released before. The modules root setting stays; the
-// next request loads the modules again. Result 0.
+// registration and unloads every module, users before the modules they use
+// (see Clean-up above). Objects made from the modules must all be released
+// before, except those the modules themselves hold. The modules root setting
+// stays; the next request loads the modules again. Result 0.
 SL_EXPORT int32_t SL_STDCALL ServiceProviderCleanup(void);
 
 #ifdef __cplusplus
