@@ -68,13 +68,15 @@ protected:
     {
         return TaskControllerObject::Create(async, Share(task), BasicServiceObjectPtr());
     }
-    // Queues a run on the core; the future follows it.
-    BasicServiceObjectPtr Submit(TaskExecuterImpl& core, ServiceObject* task)
+    // Queues a run on the core; the future follows it. Its events go to the
+    // given notification, by default the one the test log listens to.
+    BasicServiceObjectPtr Submit(TaskExecuterImpl& core, ServiceObject* task, ServiceObject* notification = nullptr)
     {
         ServiceObject* future = nullptr;
         std::shared_ptr<PromiseImpl> promise = MakePromise(task, &future);
         BasicServiceObjectPtr notice = ExecuteNotificationControllerObject::Create(Share(task),
-            promise->CreateFuture(), BasicServiceObjectPtr(), notification_);
+            promise->CreateFuture(), BasicServiceObjectPtr(),
+            notification != nullptr ? Share(notification) : notification_);
         core.ExecuteTaskAsync(task, Controller(task, true), std::move(notice), std::move(promise));
         return BasicServiceObjectPtr(future);
     }
@@ -370,6 +372,8 @@ TEST_F(ExecuterCoreTest, SubmittersRacingTheCleanupEitherRunOrAreDropped)
     // Bounded: the clean-up keeps accepting requests until the pool runs dry.
     constexpr int kRequestsEach = 40;
     std::mt19937 random(12345);
+    // Without subscribers: the race is about the pool, not the events.
+    const BasicServiceObjectPtr quiet = ExecuteNotificationObject::Create();
     for (int round = 0; round < kRounds; ++round) {
         SCOPED_TRACE(round);
         TaskExecuterImpl core(4);
@@ -380,7 +384,7 @@ TEST_F(ExecuterCoreTest, SubmittersRacingTheCleanupEitherRunOrAreDropped)
                 ++ran;
                 return 0;
             });
-            futures.push_back(Submit(core, task.get()));
+            futures.push_back(Submit(core, task.get(), quiet.get()));
         };
         std::vector<std::vector<BasicServiceObjectPtr>> futures(kSubmitters + 1);
         std::vector<std::thread> submitters;
