@@ -1,0 +1,49 @@
+// The "Command" interface: an undoable edit that hands out the tasks which
+// perform and reverse it.
+#pragma once
+#include <task/details/EntryCall.h>
+
+#include <service-common/ServiceObjectImpl.h>
+
+#include <cstdint>
+
+namespace CommandApi {
+
+constexpr const char* kInterfaceName = "Command";
+
+enum Entry : uint32_t {
+    kGetUniqueCommandID = 0,
+    kGetCommandName,
+    kGetCommandTask,
+};
+
+// The kinds of task GetCommandTask hands out.
+enum TaskKind : int32_t {
+    kDoTask = 0,   // performs the command (do and redo)
+    kUndoTask = 1, // reverses it
+};
+
+using GetUniqueCommandIDFn = int32_t(SL_STDCALL*)(ServiceObject* command, int32_t* id);
+using GetCommandNameFn = int32_t(SL_STDCALL*)(ServiceObject* command, int32_t* nameAtom);
+using GetCommandTaskFn = int32_t(SL_STDCALL*)(ServiceObject* command, int32_t kind, ServiceObject** task);
+
+template <class Impl>
+using Interface = SOImpl::Interface<"Command",
+    SOImpl::Method<"GetUniqueCommandID", &Impl::GetUniqueCommandID>,
+    SOImpl::Method<"GetCommandName", &Impl::GetCommandName>,
+    SOImpl::Method<"GetCommandTask", &Impl::GetCommandTask>>;
+
+inline int32_t GetUniqueCommandID(ServiceObject* command, int32_t* id)
+{
+    return TaskDetails::CallEntry<GetUniqueCommandIDFn>(command, kGetUniqueCommandID, id);
+}
+inline int32_t GetCommandName(ServiceObject* command, int32_t* nameAtom)
+{
+    return TaskDetails::CallEntry<GetCommandNameFn>(command, kGetCommandName, nameAtom);
+}
+inline int32_t GetCommandTask(ServiceObject* command, int32_t kind, ServiceObject** task)
+{
+    return TaskDetails::CallEntry<GetCommandTaskFn>(command, kGetCommandTask, kind, task);
+}
+
+} // namespace CommandApi

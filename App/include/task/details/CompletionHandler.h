@@ -1,0 +1,26 @@
+// The "CompletionHandler" interface: told once, on the thread that ends an
+// asynchronous run, that the run's task has finished (well or not).
+#pragma once
+#include <task/details/EntryCall.h>
+
+#include <service-common/ServiceObjectImpl.h>
+
+#include <cstdint>
+
+namespace CompletionHandlerApi {
+
+constexpr const char* kInterfaceName = "CompletionHandler";
+
+enum Entry : uint32_t { kCompleted = 0 };
+
+using CompletedFn = int32_t(SL_STDCALL*)(ServiceObject* handler, ServiceObject* task);
+
+template <class Impl>
+using Interface = SOImpl::Interface<"CompletionHandler", SOImpl::Method<"Completed", &Impl::Completed>>;
+
+inline int32_t Completed(ServiceObject* handler, ServiceObject* task)
+{
+    return TaskDetails::CallEntry<CompletedFn>(handler, kCompleted, task);
+}
+
+} // namespace CompletionHandlerApi

@@ -1,0 +1,38 @@
+// Calling an entry of another module's object the way every caller of the
+// task interfaces does: only when the object's table covers the entry, and
+// with the callee's stored error raised for a failing status.
+#pragma once
+#include <service-common/ServiceObject.h>
+#include <service-common/ServiceObjectException.h>
+
+#include <cstdint>
+
+namespace TaskDetails {
+
+// Calls entry k of the object with the arguments. A missing object, a table
+// too short for the entry or an empty slot skip the call, which then counts
+// as status 1. A status other than 0, 1 and 9 raises the callee's last error
+// (SODetails::CheckCallResult); when the callee has none, the status is
+// returned as it is.
+template <class Fn, class... Args>
+int32_t CallEntry(ServiceObject* object, uint32_t k, Args... args)
+{
+    const Fn entry = SODetails::EntryAt<Fn>(object, k);
+    if (entry == nullptr) {
+        return SO_SUCCESS_1;
+    }
+    const int32_t status = entry(object, args...);
+    SODetails::CheckCallResult(object, status);
+    return status;
+}
+
+// A copy of an exception that owns its fields. A raised callee error wraps
+// the thread's stored record, which the next failing call on the thread
+// overwrites; code that goes on making calls before it is done with the
+// error keeps this copy instead.
+inline ServiceObjectException OwnedCopy(const ServiceObjectException& error)
+{
+    return ServiceObjectException(error.Code(), error.Message(), error.Function(), error.File(), error.Line());
+}
+
+} // namespace TaskDetails

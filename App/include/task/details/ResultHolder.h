@@ -1,0 +1,26 @@
+// The "ResultHolder" interface: what a task stores as its result. The type
+// behind the out pointer is defined by each concrete holder.
+#pragma once
+#include <task/details/EntryCall.h>
+
+#include <service-common/ServiceObjectImpl.h>
+
+#include <cstdint>
+
+namespace ResultHolderApi {
+
+constexpr const char* kInterfaceName = "ResultHolder";
+
+enum Entry : uint32_t { kGetResult = 0 };
+
+using GetResultFn = int32_t(SL_STDCALL*)(ServiceObject* holder, void* result);
+
+template <class Impl>
+using Interface = SOImpl::Interface<"ResultHolder", SOImpl::Method<"GetResult", &Impl::GetResult>>;
+
+inline int32_t GetResult(ServiceObject* holder, void* result)
+{
+    return TaskDetails::CallEntry<GetResultFn>(holder, kGetResult, result);
+}
+
+} // namespace ResultHolderApi
