@@ -5,8 +5,9 @@
 // name, all zero-terminated UTF-16. Root 1 is the user's own settings
 // (writable), root 0 the machine-wide defaults (read-only). A node path is a
 // list of names joined by backslashes; its first name names the product's
-// settings file. Node and value names are compared without regard to case and
-// kept with the case they were first written with.
+// settings folder and is matched exactly. The other node names and the value
+// names are compared without regard to case and kept with the case they were
+// first written with.
 #pragma once
 #include <platform/abi.h>
 
