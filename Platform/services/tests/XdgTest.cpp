@@ -1,38 +1,20 @@
 #include <services/Xdg.h>
 
+#include <services-test/TestEnvironment.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <sys/stat.h>
-#include <utility>
 #include <vector>
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// Sets variables for one test and puts the old values back afterwards.
-class EnvironmentGuard {
-public:
-    ~EnvironmentGuard()
-    {
-        for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
-            it->second ? ::setenv(it->first.c_str(), it->second->c_str(), 1) : ::unsetenv(it->first.c_str());
-        }
-    }
-    void Set(const char* name, const char* value)
-    {
-        const char* old = std::getenv(name);
-        saved_.emplace_back(name, old != nullptr ? std::optional<std::string>(old) : std::nullopt);
-        value != nullptr ? ::setenv(name, value, 1) : ::unsetenv(name);
-    }
-
-private:
-    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
-};
+using servicetest::EnvironmentGuard;
 
 TEST(Xdg, UserDirsEntriesFollowTheConventionsQuoting)
 {

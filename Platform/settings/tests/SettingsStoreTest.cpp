@@ -19,20 +19,7 @@ namespace fs = std::filesystem;
 constexpr int32_t kUser = SettingsStore::kUserRoot;
 constexpr int32_t kMachine = SettingsStore::kMachineRoot;
 
-// The code of the ServiceObjectException `call` raises, or -1.
-template <class Call>
-int32_t CodeOf(Call&& call, std::u16string* message = nullptr)
-{
-    try {
-        call();
-    } catch (const ServiceObjectException& error) {
-        if (message != nullptr) {
-            *message = error.Message();
-        }
-        return error.Code();
-    }
-    return -1;
-}
+using servicetest::CodeOf;
 
 Json ParseFile(const fs::path& file)
 {

@@ -2,6 +2,8 @@
 // $XDG_CONFIG_HOME and $XDG_CONFIG_DIRS under a temporary folder, removed
 // afterwards, and helpers to read and write the files there.
 #pragma once
+#include <services-test/TestEnvironment.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -19,8 +21,8 @@ public:
     {
         std::string pattern = (fs::temp_directory_path() / "zura-settings-XXXXXX").string();
         root_ = ::mkdtemp(pattern.data());
-        ::setenv("XDG_CONFIG_HOME", (root_ / "config").c_str(), 1);
-        ::setenv("XDG_CONFIG_DIRS", ((root_ / "etc1").string() + ":" + (root_ / "etc2").string()).c_str(), 1);
+        environment_.Set("XDG_CONFIG_HOME", (root_ / "config").string());
+        environment_.Set("XDG_CONFIG_DIRS", (root_ / "etc1").string() + ":" + (root_ / "etc2").string());
     }
     ~ScratchConfig()
     {
@@ -48,6 +50,7 @@ public:
     }
 
 private:
+    servicetest::EnvironmentGuard environment_;
     std::string product_;
     fs::path root_;
 };
