@@ -12,14 +12,14 @@ packages=(
   zlib1g-dev libjpeg62-turbo-dev libopenjp2-7-dev libjbig2dec0-dev libfreetype-dev
   libharfbuzz-dev liblcms2-dev libicu-dev libpng-dev libboost-all-dev libssl-dev
   libcrypto++-dev libcairo2-dev libfontconfig-dev libxml2-dev libminizip-dev
-  libunibreak-dev libhyphen-dev libtiff-tools
+  libunibreak-dev libhyphen-dev libtiff-tools nlohmann-json3-dev
   # run-time data
   poppler-data fonts-urw-base35 icc-profiles-free libpdfbox2-java
   # locales, so tests can check that written numbers ignore a comma-decimal locale
   locales-all
   # outside oracles used by the tests
   qpdf poppler-utils mupdf-tools python3-pikepdf python3-fonttools img2pdf ghostscript netpbm openssl
-  zlib1g-dev unzip
+  zlib1g-dev unzip jq
 )
 
 SUDO=""

@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <ctime>
 #include <fcntl.h>
-#include <mutex>
 #include <string>
 #include <sys/time.h>
 #include <unistd.h>
@@ -13,22 +12,16 @@
 namespace platform_log {
 namespace {
 
-struct Sinks {
-    std::mutex mutex;
-    int fileFd = -1;
-};
-
-Sinks& TheSinks()
+LineSink& TheSink()
 {
-    static Sinks* sinks = new Sinks; // used until the very end of the process
-    return *sinks;
+    static LineSink* sink = new LineSink(true); // used until the very end of the process
+    return *sink;
 }
 
 std::atomic<int> g_threshold{static_cast<int>(Level::Warning)};
-std::atomic<bool> g_stderr{true};
 
 // Writes all of `line`, retrying short writes and interruptions.
-void WriteAll(int fd, const std::string& line)
+void WriteAll(int fd, std::string_view line)
 {
     size_t done = 0;
     while (done < line.size()) {
@@ -53,29 +46,68 @@ std::string Timestamp()
 
 } // namespace
 
-const char* LevelName(Level level)
+std::string LevelName(int level)
 {
     switch (level) {
-    case Level::Error: return "error";
-    case Level::Warning: return "warning";
-    case Level::Info: return "info";
-    case Level::Debug: return "debug";
+    case 1: return "error";
+    case 2: return "warning";
+    case 3: return "info";
+    case 4: return "debug";
     }
-    return "?";
+    return "level " + std::to_string(level);
+}
+
+std::string FormatLine(int level, std::string_view place, std::string_view text)
+{
+    std::string line = Timestamp();
+    line.append(" ").append(LevelName(level)).append(" ");
+    line.append(place).append(": ").append(text);
+    if (line.back() != '\n') line.push_back('\n');
+    return line;
+}
+
+LineSink::~LineSink()
+{
+    if (fileFd_ >= 0) ::close(fileFd_);
+}
+
+void LineSink::SetStderr(bool enabled)
+{
+    std::lock_guard lock(mutex_);
+    toStderr_ = enabled;
+}
+
+bool LineSink::SetFile(const std::string& path)
+{
+    int fd = -1;
+    if (!path.empty()) {
+        fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+        if (fd < 0) return false;
+    }
+    std::lock_guard lock(mutex_);
+    if (fileFd_ >= 0) ::close(fileFd_);
+    fileFd_ = fd;
+    return true;
+}
+
+bool LineSink::HasFile() const
+{
+    std::lock_guard lock(mutex_);
+    return fileFd_ >= 0;
+}
+
+void LineSink::WriteLine(std::string_view line) noexcept
+{
+    std::lock_guard lock(mutex_);
+    if (toStderr_) WriteAll(STDERR_FILENO, line);
+    if (fileFd_ >= 0) WriteAll(fileFd_, line);
 }
 
 void Write(Level level, std::string_view place, std::string_view text)
 {
     if (static_cast<int>(level) > g_threshold.load(std::memory_order_relaxed)) return;
     try {
-        std::string line = Timestamp();
-        line.append(" ").append(LevelName(level)).append(" ");
-        line.append(place).append(": ").append(text);
-        if (line.empty() || line.back() != '\n') line.push_back('\n');
-        Sinks& sinks = TheSinks();
-        std::lock_guard lock(sinks.mutex);
-        if (g_stderr.load(std::memory_order_relaxed)) WriteAll(STDERR_FILENO, line);
-        if (sinks.fileFd >= 0) WriteAll(sinks.fileFd, line);
+        TheSink().WriteLine(FormatLine(static_cast<int>(level), place, text));
     } catch (...) {
         // Logging must never take its caller down.
     }
@@ -83,20 +115,7 @@ void Write(Level level, std::string_view place, std::string_view text)
 
 void SetThreshold(Level level) { g_threshold.store(static_cast<int>(level)); }
 Level Threshold() { return static_cast<Level>(g_threshold.load()); }
-void SetStderr(bool enabled) { g_stderr.store(enabled); }
-
-bool SetFile(const std::string& path)
-{
-    int fd = -1;
-    if (!path.empty()) {
-        fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-        if (fd < 0) return false;
-    }
-    Sinks& sinks = TheSinks();
-    std::lock_guard lock(sinks.mutex);
-    if (sinks.fileFd >= 0) ::close(sinks.fileFd);
-    sinks.fileFd = fd;
-    return true;
-}
+void SetStderr(bool enabled) { TheSink().SetStderr(enabled); }
+bool SetFile(const std::string& path) { return TheSink().SetFile(path); }
 
 } // namespace platform_log

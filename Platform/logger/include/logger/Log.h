@@ -5,6 +5,7 @@
 //
 // Every library that links this keeps its own settings (a static library).
 #pragma once
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -31,7 +32,36 @@ void SetStderr(bool enabled);
 // empty path closes the file. False when the file cannot be opened.
 bool SetFile(const std::string& path);
 
-// The text of a level: "error", "warning", "info", "debug".
-const char* LevelName(Level level);
+// The text of a level: "error", "warning", "info", "debug"; levels outside
+// 1..4 read "level <n>".
+std::string LevelName(int level);
+inline std::string LevelName(Level level) { return LevelName(static_cast<int>(level)); }
+
+// "<time> <level> <place>: <text>" with a final end of line.
+std::string FormatLine(int level, std::string_view place, std::string_view text);
+
+// One destination of whole lines: stderr, a file, or both. Each line is
+// written with one lock held, so lines of different threads never mix.
+class LineSink {
+public:
+    explicit LineSink(bool toStderr) : toStderr_(toStderr) {}
+    ~LineSink();
+    LineSink(const LineSink&) = delete;
+    LineSink& operator=(const LineSink&) = delete;
+
+    void SetStderr(bool enabled);
+    // Appends to the file at `path`, created with mode 0600 if new, in place
+    // of the file used so far; an empty path closes the file. False (and the
+    // old file kept) when the file cannot be opened.
+    bool SetFile(const std::string& path);
+    bool HasFile() const;
+    // Never throws; a failing write is dropped.
+    void WriteLine(std::string_view line) noexcept;
+
+private:
+    mutable std::mutex mutex_;
+    bool toStderr_;
+    int fileFd_ = -1;
+};
 
 } // namespace platform_log

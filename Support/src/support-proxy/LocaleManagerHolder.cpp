@@ -1,0 +1,68 @@
+#include <support-proxy/LocaleManagerHolder.h>
+
+#include "EntryCall.h"
+#include "SingletonStorage.h"
+
+#include <service-common/ServiceProvider.h>
+
+#include <stdexcept>
+
+namespace SP {
+namespace {
+
+// This module's copy of the holder's address.
+std::atomic<void*> g_cachedHolder{nullptr};
+
+struct CacheReaper {
+    ~CacheReaper() { LocaleManagerHolder::ForgetInstance(); }
+} g_cacheReaper;
+
+using TranslateFn = int32_t(SL_STDCALL*)(ServiceObject* self, const char16_t** text, const char16_t* source);
+constexpr uint32_t kTranslateEntry = 8;
+
+} // namespace
+
+struct LocaleManagerHolderCallbacks {
+    // Runs inside atom, once per process: nothing may leave it.
+    static void SL_STDCALL Create(void* data)
+    {
+        if (data == nullptr) {
+            return;
+        }
+        auto* holder = static_cast<LocaleManagerHolder*>(data);
+        holder->object_ = nullptr;
+        try {
+            holder->object_ = QueryServiceObject("LocaleManager").Detach();
+        } catch (...) {
+            // Without a locale manager every text stays as it is.
+        }
+    }
+    static void SL_STDCALL Destroy(void*) { LocaleManagerHolder::ForgetInstance(); }
+};
+
+LocaleManagerHolder& LocaleManagerHolder::Instance()
+{
+    void* storage = SupportProxy::AcquireSingletonStorage(kStaticDataId, sizeof(LocaleManagerHolder),
+        &LocaleManagerHolderCallbacks::Create, &LocaleManagerHolderCallbacks::Destroy, g_cachedHolder);
+    if (storage == nullptr) {
+        throw std::runtime_error(SupportProxy::kSingletonFailedText);
+    }
+    return *static_cast<LocaleManagerHolder*>(storage);
+}
+
+void LocaleManagerHolder::ForgetInstance() noexcept
+{
+    g_cachedHolder.exchange(nullptr, std::memory_order_acq_rel);
+}
+
+std::u16string LocaleManagerHolder::Translate(const std::u16string& text) const
+{
+    const char16_t* translated = text.c_str();
+    if (!SupportProxy::CallEntry<TranslateFn>(object_, kTranslateEntry, &translated, text.c_str()) ||
+        translated == nullptr) {
+        return text;
+    }
+    return translated;
+}
+
+} // namespace SP

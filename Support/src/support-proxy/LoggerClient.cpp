@@ -1,0 +1,146 @@
+#include <support-proxy/LoggerClient.h>
+
+#include "EntryCall.h"
+
+#include <logger/LoggerService.h>
+#include <service-common/ServiceProvider.h>
+
+#include <mutex>
+
+namespace {
+
+// The module's client: made on first use and destroyed with the module's
+// statics; a use after that makes one that is kept until the process ends.
+std::mutex g_clientMutex;
+LoggerClient* g_client = nullptr;
+bool g_clientDestroyed = false;
+
+struct ClientReaper {
+    ~ClientReaper()
+    {
+        std::lock_guard lock(g_clientMutex);
+        delete g_client;
+        g_client = nullptr;
+        g_clientDestroyed = true;
+    }
+} g_clientReaper;
+
+} // namespace
+
+LoggerClient& LoggerClient::Instance()
+{
+    std::lock_guard lock(g_clientMutex);
+    if (g_client == nullptr) {
+        // After the reaper ran (g_clientDestroyed), nothing destroys this one:
+        // it is kept until the process ends.
+        g_client = new LoggerClient();
+    }
+    return *g_client;
+}
+
+void LoggerClient::QueryLogger()
+{
+    try {
+        logger_ = SP::QueryServiceObject("Logger");
+    } catch (const std::exception&) {
+        // No usable logger: lines are dropped.
+        logger_.Reset();
+    }
+    const bool usable = logger_ && logger_->interfaceId == SODetails::HashName("Logger");
+    status_.store(usable ? kUsable : kNotUsable, std::memory_order_release);
+}
+
+bool LoggerClient::IsValid()
+{
+    if (status_.load(std::memory_order_acquire) == kNotAsked) {
+        std::lock_guard lock(firstUse_);
+        if (status_.load(std::memory_order_acquire) == kNotAsked) {
+            QueryLogger();
+        }
+    }
+    return status_.load(std::memory_order_acquire) == kUsable && logger_;
+}
+
+bool LoggerClient::IsLevelEnabled(int32_t level)
+{
+    if (!IsValid()) {
+        return false;
+    }
+    int32_t current = 0;
+    SupportProxy::CallEntry<logger_abi::GetLevelFn>(logger_.get(), logger_abi::kGetLevel, &current);
+    if (current == 0) {
+        return false;
+    }
+    current = 0;
+    SupportProxy::CallEntry<logger_abi::GetLevelFn>(logger_.get(), logger_abi::kGetLevel, &current);
+    return level <= current;
+}
+
+void LoggerClient::WriteWide(const char16_t* text, int32_t level, const char* file, int32_t line,
+    const char* function)
+{
+    const LogPlace place{file, line, function};
+    SupportProxy::CallEntry<logger_abi::LogWideFn>(logger_.get(), logger_abi::kLogWide, text, level, &place);
+}
+
+void LoggerClient::WriteNarrow(const char* text, int32_t level, const char* file, int32_t line,
+    const char* function)
+{
+    const LogPlace place{file, line, function};
+    SupportProxy::CallEntry<logger_abi::LogNarrowFn>(logger_.get(), logger_abi::kLogNarrow, text, level, &place);
+}
+
+void LoggerClient::Log(const char16_t* text, int32_t level, const char* file, int32_t line, const char* function)
+{
+    if (IsValid()) {
+        WriteWide(text, level, file, line, function);
+    }
+}
+
+void LoggerClient::Log(const std::u16string& text, int32_t level, const char* file, int32_t line,
+    const char* function)
+{
+    if (IsValid() && IsLevelEnabled(level)) {
+        WriteWide(text.c_str(), level, file, line, function);
+    }
+}
+
+void LoggerClient::LogNarrow(const std::string& text, int32_t level, const char* file, int32_t line,
+    const char* function)
+{
+    if (IsValid() && IsLevelEnabled(level)) {
+        WriteNarrow(text.c_str(), level, file, line, function);
+    }
+}
+
+void LoggerClient::LogException(const std::exception& error, const char* file, int32_t line,
+    const char* function)
+{
+    constexpr int32_t kLevel = 1;
+    if (IsValid() && IsLevelEnabled(kLevel)) {
+        WriteNarrow(error.what(), kLevel, file, line, function);
+    }
+}
+
+void LoggerClient::LogServiceObjectException(const ServiceObjectException& error, int32_t level)
+{
+    if (IsValid() && IsLevelEnabled(level)) {
+        WriteWide(error.Message().c_str(), level, error.File().c_str(), error.Line(), error.Function().c_str());
+    }
+}
+
+void LoggerClient::LogSystemError(uint32_t code, const char* file, int32_t line, const char* function)
+{
+    if (IsValid()) {
+        const LogPlace place{file, line, function};
+        SupportProxy::CallEntry<logger_abi::LogSystemErrorFn>(logger_.get(), logger_abi::kLogSystemError, code,
+            &place);
+    }
+}
+
+void LoggerClient::Release()
+{
+    std::lock_guard lock(firstUse_);
+    logger_.Reset();
+    status_.store(kReleased, std::memory_order_release);
+}
