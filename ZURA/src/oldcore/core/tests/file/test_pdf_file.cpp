@@ -1,12 +1,14 @@
 // The PDF file loader and object access on small hand-built files: header
 // and chain, free entries of newer sections, the repair scan, object
-// streams, the shared null object and the faults it must survive.
+// streams, the shared null object, strings of encrypted files and the
+// faults it must survive.
 #include "file/CPDF_Xref_Table.h"
 #include "base/Core_Exception.h"
 #include "file/PDF_File.h"
 #include "file/PDF_Object_Store.h"
 #include "cos/PDF_Objects.h"
 #include "loader_test_util.h"
+#include "signature_contents_file.h"
 
 #include <gtest/gtest.h>
 
@@ -482,4 +484,32 @@ TEST(PDFFile, AFreeStreamRowHidesAnOlderDefinition)
     EXPECT_FALSE(file->IsRepaired());
     EXPECT_EQ(IntAt(*file, 2), 200);
     EXPECT_EQ(Resolve(*file, 3), Core::SharedNullObject());
+}
+
+TEST(PDFFile, HexContentsAreDecryptedUnlessTheyAreASignaturesOwn)
+{
+    TempDir dir;
+    auto file = Open(dir, signaturetest::Build(false));
+    ASSERT_TRUE(file->IsEncrypted());
+    ASSERT_TRUE(file->Authenticate(u"user"));
+    EXPECT_EQ(signaturetest::ContentsOf(*file, signaturetest::kAnnotation), signaturetest::kAnnotationText);
+    EXPECT_EQ(signaturetest::ContentsOf(*file, signaturetest::kSignature), signaturetest::kSignatureBytes);
+    EXPECT_EQ(signaturetest::ContentsOf(*file, signaturetest::kStamp), signaturetest::kSignatureBytes);
+}
+
+TEST(PDFFile, AnUnusualEncryptionVersionStillOpens)
+{
+    TempDir dir;
+    const std::string bytes = signaturetest::Build(false);
+    const size_t version = bytes.rfind("/V 2");
+    ASSERT_NE(version, std::string::npos);
+    for (const char* other : {"/V 0", "/V 3"}) {
+        SCOPED_TRACE(other);
+        std::string changed = bytes;
+        changed.replace(version, 4, other);
+        auto file = Open(dir, changed);
+        ASSERT_TRUE(file->IsEncrypted());
+        ASSERT_TRUE(file->Authenticate(u"user"));
+        EXPECT_EQ(signaturetest::ContentsOf(*file, signaturetest::kAnnotation), signaturetest::kAnnotationText);
+    }
 }
