@@ -4,8 +4,9 @@
     compare_strings.py REFERENCE PASSWORD FILE PASSWORD [FILE PASSWORD]...
 
 PASSWORD is "-" for a file without one. Every string of every object is
-collected from `qpdf --json` (the trailer and the encryption dictionary
-aside: /ID and the security entries differ from file to file by design);
+collected from `qpdf --json` (the trailer, cross-reference streams and the
+encryption dictionary aside: /ID and the security entries differ from file
+to file by design);
 the files match when the sorted lists are equal. Prints what differs and
 exits 1 when a file does not match the reference, 2 when qpdf cannot read
 a file.
@@ -42,6 +43,10 @@ def strings(path, password):
     found = []
     for key, value in objects.items():
         if key == "trailer" or (encrypt and key == "obj:" + encrypt):
+            continue
+        # A cross-reference stream is the trailer of its file: a save that
+        # writes a classic table moves its /ID to the trailer.
+        if value.get("stream", {}).get("dict", {}).get("/Type") == "/XRef":
             continue
         strings_of(value, found)
     return sorted(found)
