@@ -37,7 +37,7 @@ const Subcommand kSubcommands[] = {
     {"copy-pages", "copy-pages IN OUT FROM PAGE... [--password PW]", pdfprobe::RunCopyPages},
     {"save",
         "save IN OUT [--password PW] [--incremental] [--set-info KEY=VALUE]... "
-        "[--security KIND USER OWNER | --no-security]",
+        "[--security KIND USER OWNER | --no-security] [--resave OUT2]",
         pdfprobe::RunSave},
 };
 

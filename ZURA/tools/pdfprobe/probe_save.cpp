@@ -1,10 +1,12 @@
 // pdfprobe save IN OUT [--password PW] [--incremental] [--set-info KEY=VALUE]...
-//                      [--security KIND USER OWNER | --no-security]
+//                      [--security KIND USER OWNER | --no-security] [--resave OUT2]
 // Opens IN, changes what the options say and saves to OUT: a complete new
 // file, or with --incremental IN followed by an update. --set-info sets a
 // document information entry to a text string; --security gives the file
 // new security settings of kind 0 to 4 (RC4 40, RC4 128, AES 128, AES 256,
 // AES 256 revision 6) with the two passwords; --no-security writes it plain.
+// --resave then saves the same open file, which now reads OUT, once more
+// without changes to OUT2 (a complete file).
 #include "probe_commands.h"
 #include "probe_common.h"
 
@@ -30,6 +32,7 @@ struct SaveOptions {
     std::string userPassword;
     std::string ownerPassword;
     bool noSecurity = false;
+    std::optional<std::string> resave;
 };
 
 SaveOptions ParseSaveOptions(const std::vector<std::string>& args)
@@ -64,6 +67,8 @@ SaveOptions ParseSaveOptions(const std::vector<std::string>& args)
             options.ownerPassword = args[++i];
         } else if (arg == "--no-security") {
             options.noSecurity = true;
+        } else if (arg == "--resave") {
+            options.resave = value(i);
         } else if (arg.rfind("--", 0) == 0) {
             throw UsageError("unknown option " + arg);
         } else {
@@ -134,6 +139,8 @@ int RunSave(const std::vector<std::string>& args)
     SetSecurity(*file, options);
     Core::SavePDFFileTo(*file, Core::Utf8ToWString(options.output),
         options.incremental ? Core::SaveMode::Incremental : Core::SaveMode::Full, nullptr);
+    if (options.resave)
+        Core::SavePDFFileTo(*file, Core::Utf8ToWString(*options.resave), Core::SaveMode::Full, nullptr);
     return 0;
 }
 

@@ -3,6 +3,7 @@
 #include "base/Core_Exception.h"
 #include "cos/Input_Buffer.h"
 #include "cos/Tokens.h"
+#include "crypt/Crypt_System.h"
 
 namespace Core {
 
@@ -72,8 +73,9 @@ std::unique_ptr<PDFObject> PDFObjectParser::Get_Obj_From_Token(
                                 : static_cast<CToken_Literal_String&>(*token).TakeValue();
         std::unique_ptr<PDFObjectString> string =
             MakeStringObject(std::move(bytes), hex ? EPOT_Hex_String : EPOT_Literal);
-        // A signature's /Contents is not encrypted.
-        if (m_file && !(hex && key == "Contents"))
+        // A /Contents waits for the end of its dictionary, which tells
+        // whether it is a signature's (never encrypted).
+        if (m_file && key != "Contents")
             m_file->DecryptString(*string, number, generation);
         return string;
     }
@@ -102,8 +104,10 @@ std::unique_ptr<PDFObjectDictionary> PDFObjectParser::Load_Dictionary(uint32_t n
         std::unique_ptr<CToken> keyToken = CToken::Load_Token(m_buffer);
         if (!keyToken)
             Fail(28, kFunction, "Dictionary end not found");
-        if (keyToken->GetKind() == ETK_Dictionary_End)
+        if (keyToken->GetKind() == ETK_Dictionary_End) {
+            DecryptContents(*dictionary, number, generation);
             return dictionary;
+        }
         if (keyToken->GetKind() != ETK_Name)
             Fail(28, kFunction, "Dictionary Name no found");
         const std::string& key = static_cast<const CToken_Name&>(*keyToken).GetValue();
@@ -125,6 +129,15 @@ std::unique_ptr<PDFObjectDictionary> PDFObjectParser::Load_Dictionary(uint32_t n
         // The last occurrence of a key wins.
         dictionary->Put(key, Get_Obj_From_Token(std::move(valueToken), number, generation, key));
     }
+}
+
+void PDFObjectParser::DecryptContents(PDFObjectDictionary& dictionary, uint32_t number, uint16_t generation)
+{
+    // A string standing directly under /Contents was parsed without
+    // decryption (see Get_Obj_From_Token).
+    PDFObjectString* contents = AsString(dictionary.Get("Contents"));
+    if (m_file && contents && !CryptSystem::IsSignatureDictionary(dictionary))
+        m_file->DecryptString(*contents, number, generation);
 }
 
 std::unique_ptr<PDFObjectArray> PDFObjectParser::Load_Array(uint32_t number, uint16_t generation)

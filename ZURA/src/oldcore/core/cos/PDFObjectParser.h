@@ -30,7 +30,8 @@ public:
     // The object a token starts (reading on for arrays, dictionaries and
     // streams); null for a null token. (number, generation) name the
     // enclosing indirect object; key is the dictionary key the value stands
-    // under ("Contents" keeps hexadecimal strings encrypted).
+    // under: a string under "Contents" is left for Load_Dictionary to
+    // decrypt unless the dictionary is a signature's.
     std::unique_ptr<PDFObject> Get_Obj_From_Token(
         std::unique_ptr<CToken> token, uint32_t number, uint16_t generation, std::string_view key = {});
     // After "<<", resp. "[".
@@ -47,6 +48,10 @@ public:
 
 private:
     class NestingGuard;
+
+    // Decrypts the dictionary's direct /Contents string unless the
+    // dictionary is a signature's.
+    void DecryptContents(PDFObjectDictionary& dictionary, uint32_t number, uint16_t generation);
 
     InputBuffer& m_buffer;
     IPDFFile* m_file;

@@ -1,6 +1,5 @@
 // Text strings: the bytes of a PDF string read as text and text stored as
-// bytes (UTF-16 with a byte-order mark, PDFDocEncoding, the ANSI code page).
-#include "base/Core_Strings.h"
+// bytes (UTF-16 with a byte-order mark, or PDFDocEncoding).
 #include "cos/PDF_Objects.h"
 
 namespace Core {
@@ -32,6 +31,25 @@ char16_t PdfDocToUnicode(uint8_t byte)
     if (byte == 0xAD)
         return 0x0000;
     return byte;
+}
+
+// The PDFDocEncoding byte that reads back as the character; false when
+// none does (then the text needs UTF-16). Characters up to 0xFF that read
+// back as themselves keep their value; the others can only come from the
+// bytes 0x18..0xA0 that stand for other characters.
+bool UnicodeToPdfDoc(char16_t unit, uint8_t& byte)
+{
+    if (unit <= 0xFF && PdfDocToUnicode(static_cast<uint8_t>(unit)) == unit) {
+        byte = static_cast<uint8_t>(unit);
+        return true;
+    }
+    for (int candidate = 0x18; candidate <= 0xA0; ++candidate) {
+        if (PdfDocToUnicode(static_cast<uint8_t>(candidate)) == unit) {
+            byte = static_cast<uint8_t>(candidate);
+            return true;
+        }
+    }
+    return false;
 }
 
 std::u16string Utf16Units(const std::string& bytes, bool bigEndian)
@@ -69,14 +87,21 @@ std::u16string PDFObjectString::GetTextString() const
 
 void PDFObjectString::SetTextString(const std::u16string& text)
 {
-    bool needsUnicode = false;
-    for (char16_t unit : text)
-        needsUnicode = needsUnicode || unit > 0xFF;
-    if (!needsUnicode) {
-        m_bytes = WStringToAnsi(text);
+    // PDFDocEncoding when every character has a byte that reads back as
+    // itself, so that every reader gets the same text back; else UTF-16.
+    std::string bytes;
+    bytes.reserve(text.size());
+    uint8_t byte = 0;
+    for (char16_t unit : text) {
+        if (!UnicodeToPdfDoc(unit, byte))
+            break;
+        bytes.push_back(static_cast<char>(byte));
+    }
+    if (bytes.size() == text.size()) {
+        m_bytes = std::move(bytes);
         return;
     }
-    std::string bytes;
+    bytes.clear();
     bytes.reserve(2 + 2 * text.size());
     bytes += "\xFE\xFF";
     for (char16_t unit : text) {

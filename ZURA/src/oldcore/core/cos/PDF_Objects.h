@@ -154,8 +154,8 @@ public:
     // The string read as a text string: UTF-16 with a byte-order mark, else
     // PDFDocEncoding.
     std::u16string GetTextString() const;
-    // Stores a text: UTF-16BE with a byte-order mark when any unit is above
-    // 0xFF, else the text in the ANSI code page.
+    // Stores a text: PDFDocEncoding when every character has a byte that
+    // reads back as that character, else UTF-16BE with a byte-order mark.
     void SetTextString(const std::u16string& text);
 
     static bool IsStringType(PDFObjectType type) { return type == EPOT_Literal || type == EPOT_Hex_String; }

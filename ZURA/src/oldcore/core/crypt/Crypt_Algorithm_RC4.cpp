@@ -84,19 +84,24 @@ size_t CryptAlgorithmRC4BitCount40::KeyBytes() const
 
 std::string CryptAlgorithmRC4BitCount40::PasswordToBytes(const std::u16string& password)
 {
+    // Revisions 2 to 4 hash one byte per character, as other readers do;
+    // only a password with characters beyond the code page falls back to
+    // UTF-8.
+    std::string bytes;
+    if (PasswordWindows1252Bytes(password, bytes))
+        return bytes;
     return PasswordUtf8Bytes(password);
 }
 
 template <class Check>
 bool CryptAlgorithmRC4BitCount40::TryPasswordForms(const std::u16string& password, Check check)
 {
-    if (check(PasswordToBytes(password)))
+    const std::string bytes = PasswordToBytes(password);
+    if (check(bytes))
         return true;
-    // Files made elsewhere hash a non-ASCII password in the ANSI code page.
-    std::string ansi;
-    if (IsAsciiPassword(password) || !PasswordWindows1252Bytes(password, ansi))
-        return false;
-    return check(ansi);
+    // Some writers hash a non-ASCII password as UTF-8.
+    const std::string utf8 = PasswordUtf8Bytes(password);
+    return utf8 != bytes && check(utf8);
 }
 
 std::string CryptAlgorithmRC4BitCount40::ComputeFileKey(const std::string& password, const std::string& o)
@@ -193,24 +198,23 @@ void CryptAlgorithmRC4BitCount40::RememberRecoveredUserPassword(const std::u16st
     // longest tail that is a prefix of the padding string. Keeping it lets a
     // later change of settings keep the user password instead of dropping it.
     std::string key;
-    std::string padded = RecoverUserPassword(std::string(), PasswordToBytes(ownerPassword));
-    if (!MatchesStoredU(padded, key)) {
-        std::string ansi;
-        if (!PasswordWindows1252Bytes(ownerPassword, ansi))
-            return;
-        padded = RecoverUserPassword(std::string(), ansi);
-        if (!MatchesStoredU(padded, key))
-            return;
-    }
+    std::string padded;
+    if (!TryPasswordForms(ownerPassword, [&](const std::string& owner) {
+            padded = RecoverUserPassword(std::string(), owner);
+            return MatchesStoredU(padded, key);
+        }))
+        return;
     size_t length = 32;
     for (size_t k = 0; k <= 32; ++k)
         if (padded.compare(k, 32 - k, kPadding, 0, 32 - k) == 0) {
             length = k;
             break;
         }
+    const std::string bytes = padded.substr(0, length);
     std::u16string user;
-    if (PasswordFromUtf8(padded.substr(0, length), user))
-        m_settings.userPassword = user;
+    if (!PasswordFromUtf8(bytes, user))
+        user = PasswordFromWindows1252(bytes);
+    m_settings.userPassword = user;
 }
 
 void CryptAlgorithmRC4BitCount40::ComputeSecurityEntries()

@@ -34,14 +34,15 @@ protected:
     virtual std::string RecoverUserPassword(const std::string& userPassword,
         const std::string& ownerPassword);
     // After opening with the owner password: the user password read back
-    // from /O, when its bytes are UTF-8.
+    // from /O, its bytes taken as UTF-8 when they are, else as Windows-1252.
     void RememberRecoveredUserPassword(const std::u16string& ownerPassword);
     // Bytes of /U that the user check compares: 32 (revision 2) or 16.
     virtual size_t UserCheckLength() const { return 32; }
     // True when `u` computed for `password` matches the stored /U; sets `key`.
     bool MatchesStoredU(const std::string& password, std::string& key);
-    // Tries the password's UTF-8 bytes, then, for non-ASCII passwords, its
-    // Windows-1252 bytes.
+    // Tries the password's bytes as new entries hash them (PasswordToBytes:
+    // Windows-1252 where it holds every character), then its UTF-8 bytes,
+    // which some writers hash.
     template <class Check> bool TryPasswordForms(const std::u16string& password, Check check);
     // Key length n in bytes, within the 1 to 16 bytes an MD5 digest can give.
     size_t KeyBytes() const;

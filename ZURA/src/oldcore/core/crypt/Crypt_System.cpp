@@ -83,10 +83,10 @@ CryptSettings ReadSettings(const PDFObjectDictionary& dict)
         s.keyLength = bytes < 0 ? 0 : bytes > INT32_MAX ? INT32_MAX : int32_t(bytes);
     }
     if (const auto* version = PDFObjectCast<PDFObjectInt>(dict.Get("V"))) {
+        // The revision chooses the algorithm; /V only says which entries
+        // the file may have, so an unusual value does not make it unreadable.
         const int64_t v = version->GetIntValue();
-        if (v != 1 && v != 2 && v != 4 && v != 5)
-            throw std::logic_error("Unsupported CryptAlgorithm type");
-        s.version = int32_t(v);
+        s.version = v < 0 || v > 1000 ? 0 : int32_t(v);
     }
     return s;
 }
@@ -328,7 +328,7 @@ std::unique_ptr<PDFObjectDictionary> CryptSystem::BuildEncryptionDictionary(bool
     if (kind == CryptAlgorithmKindRC4_40)
         version = 1;
     else if (kind == CryptAlgorithmKindRC4_128)
-        version = s.version ? s.version : 2;
+        version = s.version == 4 ? 4 : 2; // 4 only where crypt filters were read
     else if (kind == CryptAlgorithmKindAES_128)
         version = 4;
     dict->Adopt("V", new PDFObjectInt(version));
@@ -355,11 +355,13 @@ void CryptSystem::WriteEncryptionDictionary(OutputBuffer& out, IPDFFile& file, C
 void CryptSystem::CommitSettings()
 {
     std::lock_guard lock(m_mutex);
+    // Every dictionary a save writes encrypts all strings and streams with
+    // one filter, also when it keeps the file's own settings.
+    m_filters = FilterUse();
     if (!m_pending)
         return;
     if (HasPassword(*m_pending)) {
         m_loaded = std::move(m_pending);
-        m_filters = FilterUse(); // the written dictionary encrypts everything with StdCF
     } else {
         m_loaded.reset();
     }

@@ -26,9 +26,8 @@ class CryptAlgorithm;
 // Errors are standard-library exceptions:
 // - construction: std::logic_error "Wrong encryption dictionary structure"
 //   (a required entry missing, of the wrong kind, or too short),
-//   "Unsupported CryptAlgorithm type" (/R outside 2 to 6, or a /V no
-//   standard handler uses), "Unsupported security handler" (/Filter other
-//   than Standard);
+//   "Unsupported CryptAlgorithm type" (/R outside 2 to 6; /V never refuses
+//   a file), "Unsupported security handler" (/Filter other than Standard);
 // - Decrypt of an object that is neither string nor stream:
 //   std::logic_error "CryptSystem::Decrypt wrong object type";
 // - Encrypt of one: std::runtime_error "Wrong object for encrypt".

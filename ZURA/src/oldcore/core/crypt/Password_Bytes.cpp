@@ -71,12 +71,14 @@ bool PasswordWindows1252Bytes(const std::u16string& password, std::string& bytes
     return true;
 }
 
-bool IsAsciiPassword(const std::u16string& password)
+std::u16string PasswordFromWindows1252(const std::string& bytes)
 {
-    for (char16_t c : password)
-        if (c >= 0x80)
-            return false;
-    return true;
+    std::u16string password;
+    for (char byte : bytes) {
+        const auto c = uint8_t(byte);
+        password += c >= 0x80 && c <= 0x9F ? kHighControls[c - 0x80] : char16_t(c);
+    }
+    return password;
 }
 
 bool PasswordFromUtf8(const std::string& bytes, std::u16string& password)

@@ -10,7 +10,8 @@ std::string PasswordUtf8Bytes(const std::u16string& password);
 // cannot have been written that way).
 bool PasswordWindows1252Bytes(const std::u16string& password, std::string& bytes);
 
-bool IsAsciiPassword(const std::u16string& password);
-
 // The UTF-16 text of strict UTF-8 bytes; false for anything else.
 bool PasswordFromUtf8(const std::string& bytes, std::u16string& password);
+
+// The UTF-16 text of Windows-1252 bytes (every byte has one).
+std::u16string PasswordFromWindows1252(const std::string& bytes);

@@ -247,8 +247,11 @@ int32_t Document::Save(const std::u16string& target, bool incremental, ISaveCont
         return SaveReplaceFailed;
     temporary.Keep();
     m_path = target;
-    const bool reopened = m_file.ReopenForReading(target);
     m_file.Clear_Store();
+    // New security settings were written: from now on the document reads
+    // its file, and saves it again, with them.
+    m_file.CommitSecurity();
+    const bool reopened = m_file.ReopenForReading(target);
     if (!reopened)
         return static_cast<int32_t>(kSaveReopenFailed);
     if (context)

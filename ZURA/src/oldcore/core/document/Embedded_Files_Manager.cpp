@@ -14,9 +14,10 @@ EmbeddedFileManager::~EmbeddedFileManager() = default;
 void EmbeddedFileManager::Load(const NameTree& tree)
 {
     m_files.clear();
-    for (const auto& [name, value] : tree.GetMap()) {
+    for (const auto& [key, value] : tree.GetMap()) {
         auto specification = std::make_shared<PDFFileSpecification>();
         specification->Load(value.get(), m_file);
+        const std::u16string name = NameTree::TextOf(key);
         m_files[name.substr(0, name.find(u'\0'))] = specification;
     }
 }
@@ -67,7 +68,12 @@ std::shared_ptr<PDFFileSpecification> EmbeddedFileManager::CreateFromFile(const 
 {
     auto embedded = std::make_shared<EmbeddedFile>();
     embedded->SetFromFile(path);
-    auto specification = std::make_shared<PDFFileSpecification>(0, path);
+    // The specification holds the file's own name only: the folders it was
+    // taken from would leak into the saved document, and readers take the
+    // name as the file name to extract to.
+    const size_t cut = path.find_last_of(u"/\\");
+    const std::u16string name = cut == std::u16string::npos ? path : path.substr(cut + 1);
+    auto specification = std::make_shared<PDFFileSpecification>(0, name);
     specification->SetEmbeddedFile(embedded);
     return specification;
 }

@@ -117,19 +117,45 @@ void NameTree::LoadNames(PDFObject* names, IPDFFile* file)
             continue;
         PDFObject* value = array->Get(i + 1);
         std::shared_ptr<PDFObject> stored(value ? value->Clone() : new PDFObjectNull);
-        Set(key->GetTextString(), std::move(stored));
+        m_keysByText[key->GetTextString()] = key->GetBytes();
+        Set(key->GetBytes(), std::move(stored));
     }
+}
+
+std::shared_ptr<PDFObject> NameTree::Find(const std::string& key) const
+{
+    auto it = m_map.find(key);
+    return it == m_map.end() ? nullptr : it->second;
+}
+
+void NameTree::Set(const std::string& key, std::shared_ptr<PDFObject> value)
+{
+    m_map[key] = std::move(value);
 }
 
 std::shared_ptr<PDFObject> NameTree::Find(const std::u16string& name) const
 {
-    auto it = m_map.find(name);
-    return it == m_map.end() ? nullptr : it->second;
+    return Find(KeyOf(name));
 }
 
 void NameTree::Set(const std::u16string& name, std::shared_ptr<PDFObject> value)
 {
-    m_map[name] = std::move(value);
+    Set(KeyOf(name), std::move(value));
+}
+
+std::string NameTree::KeyOf(const std::u16string& name) const
+{
+    auto it = m_keysByText.find(name);
+    if (it != m_keysByText.end())
+        return it->second;
+    PDFObjectLiteral text(std::string{});
+    text.SetTextString(name);
+    return text.GetBytes();
+}
+
+std::u16string NameTree::TextOf(const std::string& key)
+{
+    return PDFObjectLiteral(key).GetTextString();
 }
 
 std::shared_ptr<PDFObjectReference> NameTree::Save(IPDFFile& file) const
@@ -137,10 +163,8 @@ std::shared_ptr<PDFObjectReference> NameTree::Save(IPDFFile& file) const
     if (m_map.empty())
         return nullptr;
     auto names = std::make_unique<PDFObjectArray>();
-    for (const auto& [name, value] : m_map) {
-        auto key = std::make_unique<PDFObjectLiteral>(std::string());
-        key->SetTextString(name);
-        names->Adopt(std::move(key));
+    for (const auto& [key, value] : m_map) {
+        names->Adopt(std::make_unique<PDFObjectLiteral>(key));
         names->Adopt(value ? value->Clone() : new PDFObjectNull);
     }
     auto leaf = std::make_shared<PDFObjectDictionary>();

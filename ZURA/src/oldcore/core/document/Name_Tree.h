@@ -2,8 +2,10 @@
 //
 // A name tree is read completely when the document loads: every leaf pair,
 // wherever it sits under /Kids, becomes one entry of an ordered map from the
-// decoded name to a clone of its value (references stay references). Lookups
-// and changes work on the map; saving writes it back as one new flat tree.
+// key's bytes to a clone of its value (references stay references). Keys are
+// byte strings: links name them by their bytes, so they are kept and written
+// back exactly as read, never decoded and encoded again. Lookups and changes
+// work on the map; saving writes it back as one new flat tree.
 #pragma once
 
 #include <cstdint>
@@ -22,17 +24,29 @@ class PDFObjectReference;
 
 class NameTree {
 public:
-    using Map = std::map<std::u16string, std::shared_ptr<PDFObject>>;
+    // Ordered by the keys' bytes, the order a name tree's keys take.
+    using Map = std::map<std::string, std::shared_ptr<PDFObject>>;
 
     // Adds the pairs of the tree rooted at root (a dictionary or a reference
     // to one). Wrong kinds are skipped; a /Kids loop (or a tree nested deeper
     // than any real one) raises CDocument_Exception 36.
     void Load(PDFObject* root, IPDFFile* file);
 
-    // The value as stored (a reference is not resolved); empty when absent.
+    // The value under the key bytes, as stored (a reference is not
+    // resolved); empty when absent.
+    std::shared_ptr<PDFObject> Find(const std::string& key) const;
+    // Inserts the pair or replaces the value of an existing key.
+    void Set(const std::string& key, std::shared_ptr<PDFObject> value);
+
+    // The same for owners that keep names as text (scripts, attachments):
+    // the name stands for the key it was read from (KeyOf).
     std::shared_ptr<PDFObject> Find(const std::u16string& name) const;
-    // Inserts the pair or replaces the value of an existing name.
     void Set(const std::u16string& name, std::shared_ptr<PDFObject> value);
+    // The bytes of the key that was read as this text, kept also when the
+    // map is emptied; for a new name, the text as a PDF text string.
+    std::string KeyOf(const std::u16string& name) const;
+    // A key read as a PDF text string.
+    static std::u16string TextOf(const std::string& key);
 
     // A new flat tree object ({/Names [...]}) added to the file; null for an
     // empty map.
@@ -51,6 +65,7 @@ private:
     void LoadNames(PDFObject* names, IPDFFile* file);
 
     Map m_map;
+    std::map<std::u16string, std::string> m_keysByText;
 };
 
 class NamesDictionary {

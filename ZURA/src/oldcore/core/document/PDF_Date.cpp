@@ -18,8 +18,9 @@ PDFDate::PDFDate(const std::string& text)
 }
 
 void PDFDate::Set(int32_t year, int32_t month, int32_t day, int32_t hour, int32_t minute,
-    int32_t second, int32_t offset)
+    int32_t second, int32_t offset, int32_t offsetMinutes)
 {
+    m_offsetMinutes = offsetMinutes;
     m_year = year;
     m_month = month;
     m_day = day;
@@ -79,8 +80,33 @@ void PDFDate::Parse(const std::string& text)
     ParseField(text, 14, 2, m_second);
     // "Z", or no zone at all, means UTC.
     m_offset = 0;
+    m_offsetMinutes = 0;
     ParseField(text, 16, 3, m_offset);
+    // The minutes follow an apostrophe ("+05'30'") or the hours directly
+    // ("+0530"), and count in the direction of the zone's sign.
+    if (text.size() <= 16 || (text[16] != '+' && text[16] != '-'))
+        return;
+    int32_t minutes = 0;
+    const size_t start = text.size() > 19 && text[19] == '\'' ? 20 : 19;
+    if (text.size() > start && text[start] >= '0' && text[start] <= '9' && ParseField(text, start, 2, minutes))
+        m_offsetMinutes = text[16] == '-' ? -minutes : minutes;
 }
+
+namespace {
+
+// The zone's direction: a negative offset, or no whole hours and negative
+// minutes.
+bool IsWestOfUtc(int32_t hours, int32_t minutes)
+{
+    return hours < 0 || (hours == 0 && minutes < 0);
+}
+
+long long Magnitude(int32_t value)
+{
+    return value < 0 ? -static_cast<long long>(value) : value;
+}
+
+} // namespace
 
 std::string PDFDate::ToString() const
 {
@@ -88,9 +114,10 @@ std::string PDFDate::ToString() const
     int n = std::snprintf(text, sizeof text, "D:%04d%02d%02d%02d%02d%02d", m_year, m_month, m_day, m_hour,
         m_minute, m_second);
     std::string result(text, static_cast<size_t>(n));
-    if (m_offset == 0)
+    if (m_offset == 0 && m_offsetMinutes == 0)
         return result + "Z";
-    n = std::snprintf(text, sizeof text, "%+03d'00'", m_offset);
+    n = std::snprintf(text, sizeof text, "%c%02lld'%02lld'", IsWestOfUtc(m_offset, m_offsetMinutes) ? '-' : '+',
+        Magnitude(m_offset), Magnitude(m_offsetMinutes));
     return result + std::string(text, static_cast<size_t>(n));
 }
 
@@ -100,10 +127,14 @@ std::string PDFDate::ToDisplayString() const
     int n = std::snprintf(text, sizeof text, "%4d.%02d.%02d %02d:%02d:%02d", m_year, m_month, m_day, m_hour,
         m_minute, m_second);
     std::string result(text, static_cast<size_t>(n));
-    if (m_offset == 0)
+    if (m_offset == 0 && m_offsetMinutes == 0)
         return result;
-    const int64_t magnitude = m_offset < 0 ? -static_cast<int64_t>(m_offset) : m_offset;
-    n = std::snprintf(text, sizeof text, " %c%02lld", m_offset > 0 ? '+' : '-', static_cast<long long>(magnitude));
+    n = std::snprintf(text, sizeof text, " %c%02lld", IsWestOfUtc(m_offset, m_offsetMinutes) ? '-' : '+',
+        Magnitude(m_offset));
+    result += std::string(text, static_cast<size_t>(n));
+    if (m_offsetMinutes == 0)
+        return result;
+    n = std::snprintf(text, sizeof text, ":%02lld", Magnitude(m_offsetMinutes));
     return result + std::string(text, static_cast<size_t>(n));
 }
 
@@ -123,14 +154,17 @@ void PDFDate::SetToNow(const DateClock& clock)
     m_hour = local.tm_hour;
     m_minute = local.tm_min;
     m_second = local.tm_sec;
-    // Local and UTC dates differ by at most one day.
-    m_offset = local.tm_hour - utc.tm_hour;
+    // Local and UTC dates differ by at most one day; zones may be off by
+    // half or three quarters of an hour.
+    int32_t minutes = (local.tm_hour - utc.tm_hour) * 60 + (local.tm_min - utc.tm_min);
     const int localDate = local.tm_year * 400 + local.tm_yday;
     const int utcDate = utc.tm_year * 400 + utc.tm_yday;
     if (localDate > utcDate)
-        m_offset += 24;
+        minutes += 24 * 60;
     else if (localDate < utcDate)
-        m_offset -= 24;
+        minutes -= 24 * 60;
+    m_offset = minutes / 60;
+    m_offsetMinutes = minutes % 60;
 }
 
 } // namespace Core

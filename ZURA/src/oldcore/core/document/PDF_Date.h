@@ -1,5 +1,5 @@
 // Core::PDFDate: a date as PDF text strings carry it,
-// "D:YYYYMMDDHHmmSS" followed by a time-zone offset in hours.
+// "D:YYYYMMDDHHmmSS" followed by a time-zone offset in hours and minutes.
 //
 // Parsing is lenient: fields are read from fixed positions, and a field that
 // cannot be read keeps its value (0 for a new date). No range checks.
@@ -26,7 +26,8 @@ public:
 
     // Reads year, month, day, hour, minute, second and offset from
     // positions 2, 6, 8, 10, 12, 14 and 16, whether or not the text starts
-    // with "D:". An empty text leaves every field as it is.
+    // with "D:", and the offset's minutes after it ("+05'30'", "+0530").
+    // An empty text leaves every field as it is.
     void Parse(const std::string& text);
     // Converts text[start, start + length) as a signed decimal integer
     // (leading white space, optional sign, digits); on failure the field is
@@ -35,12 +36,13 @@ public:
     // The substring, shorter when the text ends earlier; "" past the end.
     static std::string SubString(const std::string& text, size_t start, size_t length);
 
-    // "D:YYYYMMDDHHmmSS" then "+HH'00'" / "-HH'00'", or "Z" for offset 0.
+    // "D:YYYYMMDDHHmmSS" then "+HH'mm'" / "-HH'mm'", or "Z" for no offset.
     std::string ToString() const;
-    // "YYYY.MM.DD HH:mm:SS", then " +HH" / " -HH" when the offset is not 0.
+    // "YYYY.MM.DD HH:mm:SS", then " +HH" / " -HH" (and ":mm" when the
+    // minutes are not 0) when there is an offset.
     std::string ToDisplayString() const;
 
-    // The current local time, with its offset from UTC in whole hours.
+    // The current local time, with its offset from UTC.
     void SetToNow();
     void SetToNow(const DateClock& clock);
 
@@ -50,10 +52,13 @@ public:
     int32_t GetHour() const { return m_hour; }
     int32_t GetMinute() const { return m_minute; }
     int32_t GetSecond() const { return m_second; }
+    // The offset's whole hours, and its minutes with the same sign (-03'30'
+    // is -3 and -30; -00'30' is 0 and -30).
     int32_t GetOffset() const { return m_offset; }
+    int32_t GetOffsetMinutes() const { return m_offsetMinutes; }
 
     void Set(int32_t year, int32_t month, int32_t day, int32_t hour, int32_t minute, int32_t second,
-        int32_t offset);
+        int32_t offset, int32_t offsetMinutes = 0);
 
     bool operator==(const PDFDate&) const = default;
 
@@ -65,6 +70,7 @@ private:
     int32_t m_minute = 0;
     int32_t m_second = 0;
     int32_t m_offset = 0;
+    int32_t m_offsetMinutes = 0;
 };
 
 } // namespace Core

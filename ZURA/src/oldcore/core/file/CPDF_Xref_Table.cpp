@@ -89,6 +89,11 @@ bool CPDF_Xref_Table::Has_Entry(int32_t number) const
     return m_entries.count(number) != 0;
 }
 
+bool CPDF_Xref_Table::Is_Free(int32_t number) const
+{
+    return m_freed.count(number) != 0;
+}
+
 bool CPDF_Xref_Table::Get_Entry(int32_t number, CPDF_Xref_Entry& entry) const
 {
     auto it = m_entries.find(number);
@@ -101,6 +106,7 @@ bool CPDF_Xref_Table::Get_Entry(int32_t number, CPDF_Xref_Entry& entry) const
 void CPDF_Xref_Table::Set_Entry(int32_t number, const CPDF_Xref_Entry& entry)
 {
     m_entries[number] = entry;
+    m_freed.erase(number);
 }
 
 int CPDF_Xref_Table::Count_Used() const
@@ -124,13 +130,16 @@ void CPDF_Xref_Table::Read_Subsection(InputBuffer& buffer, int32_t first, int32_
         // A count larger than the lines present stops at the end of the data.
         if (buffer.Read(reinterpret_cast<uint8_t*>(line), sizeof line) != static_cast<int32_t>(sizeof line))
             return;
-        if (line[17] != 'n')
-            continue;
         const int64_t number = first + i;
         if (number > std::numeric_limits<int32_t>::max())
             return;
-        if (Has_Entry(static_cast<int32_t>(number)))
+        if (Has_Entry(static_cast<int32_t>(number)) || Is_Free(static_cast<int32_t>(number)))
             continue;
+        if (line[17] != 'n') {
+            if (line[17] == 'f')
+                m_sectionFree.push_back(static_cast<int32_t>(number));
+            continue;
+        }
         CPDF_Xref_Entry entry;
         if (!ParseEntryNumber(line, 10, entry.offset))
             CORE_THROW(CToken_Exception, 33, "Core::CPDF_Xref_Table::Read_Subsection",
@@ -139,6 +148,15 @@ void CPDF_Xref_Table::Read_Subsection(InputBuffer& buffer, int32_t first, int32_
         entry.kind = 1;
         m_entries[static_cast<int32_t>(number)] = entry;
     }
+}
+
+void CPDF_Xref_Table::Finish_Section()
+{
+    for (int32_t number : m_sectionFree) {
+        if (!Has_Entry(number))
+            m_freed.insert(number);
+    }
+    m_sectionFree.clear();
 }
 
 template <class Lookup>
@@ -238,8 +256,12 @@ void CPDF_Xref_Table::Read_Xref_Stream_Data(const uint8_t* data, size_t length,
                 return;
             // Unknown types are kept: they shadow older entries and resolve
             // to null like free ones.
-            if (type == 0 || Has_Entry(static_cast<int32_t>(number)))
+            if (Has_Entry(static_cast<int32_t>(number)) || Is_Free(static_cast<int32_t>(number)))
                 continue;
+            if (type == 0) {
+                m_freed.insert(static_cast<int32_t>(number));
+                continue;
+            }
             CPDF_Xref_Entry entry;
             entry.offset = field2;
             entry.generation = field3;
@@ -252,7 +274,10 @@ void CPDF_Xref_Table::Read_Xref_Stream_Data(const uint8_t* data, size_t length,
 void CPDF_Xref_Table::Merge(const CPDF_Xref_Table& newer)
 {
     for (const auto& [number, entry] : newer.m_entries)
-        m_entries[number] = entry;
+        Set_Entry(number, entry);
+    m_freed.insert(newer.m_freed.begin(), newer.m_freed.end());
+    for (int32_t number : newer.m_freed)
+        m_entries.erase(number);
     m_size = newer.m_size;
     m_prev = newer.m_prev;
     m_root = CloneOf(newer.m_root.get());

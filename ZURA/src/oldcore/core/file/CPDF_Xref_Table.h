@@ -2,7 +2,9 @@
 // per object number (where the object lives) and the trailer values.
 //
 // The loader reads the newest section first, so the readers never replace an
-// entry that exists: the newest entry for a number wins. Trailer values are
+// entry that exists: the newest entry for a number wins. A free entry wins
+// the same way: a number a newer section frees takes no entry from an older
+// one, so an object deleted by an update stays deleted. Trailer values are
 // taken the same way (the first trailer read fixes them), except /Prev, which
 // follows the chain.
 #pragma once
@@ -10,6 +12,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 namespace Core {
@@ -39,7 +42,10 @@ public:
     CPDF_Xref_Table(const CPDF_Xref_Table&) = delete;
     CPDF_Xref_Table& operator=(const CPDF_Xref_Table&) = delete;
 
+    // An entry of an object in use (free numbers have none).
     bool Has_Entry(int32_t number) const;
+    // A newer section freed the number: older sections give it no entry.
+    bool Is_Free(int32_t number) const;
     bool Get_Entry(int32_t number, CPDF_Xref_Entry& entry) const;
     void Set_Entry(int32_t number, const CPDF_Xref_Entry& entry);
     int Count_Used() const;
@@ -51,8 +57,14 @@ public:
     // from a buffer positioned after the subsection's count. Lines of 20 bytes
     // (two-byte line end) and 19 bytes (one-byte line end) both read. Stops at
     // the end of the data whatever the count says. A malformed offset raises a
-    // core token exception (never a standard-library one).
+    // core token exception (never a standard-library one). Free ('f') lines
+    // take effect with Finish_Section.
     void Read_Subsection(InputBuffer& buffer, int32_t first, int32_t count);
+    // Ends a classic section: its free lines now hide every older entry of
+    // their numbers. Called after the section's /XRefStm stream was read,
+    // because a hybrid file lists the objects of that stream as free in the
+    // classic table.
+    void Finish_Section();
 
     void Read_Trailer(const PDFObjectDictionary& trailer);
 
@@ -111,6 +123,10 @@ private:
     int64_t m_xrefstm = 0;
     std::unique_ptr<PDFObject> m_root;
     Entries m_entries;
+    // Numbers freed by a section read so far, and the free lines of the
+    // classic section being read.
+    std::set<int32_t> m_freed;
+    std::vector<int32_t> m_sectionFree;
 };
 
 } // namespace Core

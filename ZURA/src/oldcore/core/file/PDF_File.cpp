@@ -224,6 +224,7 @@ bool PDFFile::Load_One_Xref(int64_t& offset)
             Load_One_Xref(stream);
             m_xref->Set_XRefStm(0);
         }
+        m_xref->Finish_Section();
     } else {
         int32_t number = 0;
         int32_t generation = 0;

@@ -74,8 +74,8 @@ public:
     std::vector<int64_t> Get_Xref_Offsets() const;
     void Clear_Store();
     // After the document replaced the file on disk: reads come from the
-    // file at path from now on (its size bounding them). False when it
-    // cannot be opened.
+    // file at path from now on (its size bounding them, its header giving
+    // the base of its offsets). False when it cannot be opened.
     bool ReopenForReading(const std::u16string& path);
 
     // The one null object returned for every missing object. Never delete.
@@ -120,6 +120,11 @@ public:
     // Gives the trailer an /ID when it has none; answers the security
     // handler that encrypts the output (null: none).
     std::shared_ptr<CryptSystem> Ensure_Document_Id();
+    // Once the file reads what its last Save or SaveUpdate wrote: the
+    // security that output carries becomes the file's own (pending settings
+    // become current, a handler made for a new /ID replaces the old one),
+    // so that reading and the next save use the keys of the file on disk.
+    void CommitSecurity();
 
     // --- Security ------------------------------------------------------------
     // Builds the security handler from the table's /Encrypt and /ID.
@@ -178,6 +183,8 @@ private:
     std::shared_ptr<CryptSystem> m_security;
     // Set while an incremental update creates the /ID.
     bool m_savingUpdate = false;
+    // The handler that encrypted the last written output, until committed.
+    std::shared_ptr<CryptSystem> m_writtenSecurity;
 
     std::unique_ptr<FileWriterLock> m_ownWriterLock;
     FileReaderLock m_readerLock;

@@ -1,6 +1,9 @@
 // Switching an open PDF file to the file a save wrote.
 #include "file/PDF_File.h"
 
+#include "base/Core_Exception.h"
+#include "crypt/Crypt_System.h"
+
 namespace Core {
 
 bool PDFFile::ReopenForReading(const std::u16string& path)
@@ -9,7 +12,22 @@ bool PDFFile::ReopenForReading(const std::u16string& path)
     if (!Open(path, true))
         return false;
     m_fileSize = GetFileSize();
+    // Offsets count from the header: a complete save puts it at the start,
+    // an update keeps whatever stood before it in the file it copied.
+    try {
+        ReadHeader();
+    } catch (const CCore_Exception&) {
+    }
     return true;
+}
+
+void PDFFile::CommitSecurity()
+{
+    if (m_writtenSecurity)
+        m_security = std::move(m_writtenSecurity);
+    m_writtenSecurity.reset();
+    if (m_security)
+        m_security->CommitSettings();
 }
 
 } // namespace Core

@@ -92,6 +92,9 @@ void PDFFile::Load_All_Xrefs_Manually()
             if (number <= 0 || number > std::numeric_limits<int32_t>::max())
                 continue;
             const auto key = static_cast<int32_t>(number);
+            // An object a newer section deleted stays deleted.
+            if (m_xref->Is_Free(key))
+                continue;
             CPDF_Xref_Entry entry;
             if (!m_xref->Get_Entry(key, entry)) {
                 entry.offset = start;

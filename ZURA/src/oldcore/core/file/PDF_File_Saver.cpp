@@ -138,9 +138,8 @@ private:
         const int number = static_cast<int>(reference.GetNumber());
         const int generation = reference.GetGeneration();
         if (auto* string = AsString(&object)) {
-            // A hexadecimal /Contents is read without decryption (a signature's
-            // is never encrypted), so it is written as it stands.
-            if (key == "Contents" && object.GetType() == EPOT_Hex_String)
+            // A signature's /Contents is never encrypted.
+            if (key == "Contents" && parent && CryptSystem::IsSignatureDictionary(*parent))
                 return;
             if (m_security && m_writing)
                 m_security->Encrypt(*string, number, generation);
@@ -466,6 +465,7 @@ bool PDFFile::Save(Common::File& target, ISaveContext* context)
     m_lastXrefOffset = xrefOffset;
     m_xref = std::move(table);
     m_xrefOffsets.assign(1, xrefOffset);
+    m_writtenSecurity = std::move(security);
     if (context)
         context->OnWriteEnd();
     return true;
@@ -512,6 +512,7 @@ bool PDFFile::SaveUpdate(Common::File& target, ISaveContext* context)
     m_xref->Merge(*table);
     if (!encrypt)
         m_xref->Set_Encrypt(nullptr);
+    m_writtenSecurity = std::move(security);
     if (context)
         context->OnWriteEnd();
     return true;
@@ -552,6 +553,12 @@ void SavePDFFileTo(PDFFile& file, const std::u16string& targetPath, SaveMode mod
     if (error)
         CORE_THROW(CFile_Exception, 8, "Core::SavePDFFileTo", "Cannot replace the target file");
     guard.keep = true;
+    // The table now describes the target: the file reads it from here on,
+    // with the keys it was written with.
+    file.Clear_Store();
+    file.CommitSecurity();
+    if (!file.ReopenForReading(targetPath))
+        CORE_THROW(CFile_Exception, 8, "Core::SavePDFFileTo", "Cannot reopen the saved file");
 }
 
 } // namespace Core

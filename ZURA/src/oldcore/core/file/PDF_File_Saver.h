@@ -4,7 +4,8 @@
 // SavePDFFileTo wraps them for callers that name a target path: it writes a
 // temporary file in the target's folder and renames it over the target only
 // once the whole file is written and flushed, so that the target is either
-// the old file or the complete new one, never a half-written file.
+// the old file or the complete new one, never a half-written file. The file
+// then reads the target, with the security settings it was written with.
 //
 //   Core::PDFFile file;
 //   file.Load(u"in.pdf", nullptr);

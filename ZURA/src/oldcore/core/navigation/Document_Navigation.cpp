@@ -70,10 +70,10 @@ void Document::LoadDocumentScripts()
 {
     if (!m_root)
         return;
-    for (const auto& [name, value] : m_root->GetNamesDictionary().GetScripts().GetMap()) {
+    for (const auto& [key, value] : m_root->GetNamesDictionary().GetScripts().GetMap()) {
         if (!PDFObjectCast<PDFObjectDictionary>(ResolveObject(value.get(), &m_file)))
             continue;
-        m_scripts[name] = PDFActionTree::Load(m_root.get(), CPDF_Dictionary(value.get(), 41, "Wrong Action"));
+        m_scripts[NameTree::TextOf(key)] = PDFActionTree::Load(m_root.get(), CPDF_Dictionary(value.get(), 41, "Wrong Action"));
     }
 }
 

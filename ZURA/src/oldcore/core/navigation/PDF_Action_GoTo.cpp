@@ -15,7 +15,7 @@ std::shared_ptr<CPDF_Destination> ReadActionDestination(CPDF_Root* catalog, PDFO
     if (!catalog || !d)
         return nullptr;
     if (const PDFObjectString* text = AsString(d))
-        return FindTreeDestination(*catalog, text->GetTextString(), 38, "Wrong Destination");
+        return FindTreeDestination(*catalog, text->GetBytes(), 38, "Wrong Destination");
     if (auto* name = PDFObjectCast<PDFObjectName>(d))
         return FindNamedDestination(*catalog, name->GetValue());
     if (d->Is(EPOT_Array))

@@ -52,10 +52,10 @@ std::shared_ptr<CPDF_Destination> FindNamedDestination(CPDF_Root& catalog, const
     return named.Find(name);
 }
 
-std::shared_ptr<CPDF_Destination> FindTreeDestination(CPDF_Root& catalog, const std::u16string& name,
+std::shared_ptr<CPDF_Destination> FindTreeDestination(CPDF_Root& catalog, const std::string& key,
     int32_t code, const std::string& text)
 {
-    std::shared_ptr<PDFObject> stored = catalog.GetNamesDictionary().GetDestinations().Find(name);
+    std::shared_ptr<PDFObject> stored = catalog.GetNamesDictionary().GetDestinations().Find(key);
     if (!stored)
         return nullptr;
     IPDFFile* file = catalog.GetFile();

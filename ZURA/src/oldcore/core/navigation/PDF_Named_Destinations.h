@@ -31,9 +31,10 @@ private:
 // A name looked up in the catalog's /Dests dictionary; null without one.
 std::shared_ptr<CPDF_Destination> FindNamedDestination(CPDF_Root& catalog, const std::string& name);
 
-// A text looked up in the catalog's destination name tree: an array value, or
-// a dictionary's /D, read with the given error code and holder text.
-std::shared_ptr<CPDF_Destination> FindTreeDestination(CPDF_Root& catalog, const std::u16string& name,
+// A string's bytes looked up in the catalog's destination name tree: an
+// array value, or a dictionary's /D, read with the given error code and
+// holder text. Keys match by their bytes, as other readers match them.
+std::shared_ptr<CPDF_Destination> FindTreeDestination(CPDF_Root& catalog, const std::string& key,
     int32_t code, const std::string& text);
 
 // A destination value (an array or a reference to one) read with the error

@@ -295,7 +295,7 @@ std::shared_ptr<CPDF_Destination> PDFOutlineHierarchy::GetDestination(OutlineNod
         if (auto* name = PDFObjectCast<PDFObjectName>(dest))
             return FindNamedDestination(*m_catalog, name->GetValue());
         if (const PDFObjectString* text = AsString(dest))
-            return FindTreeDestination(*m_catalog, text->GetTextString(), 38, "Wrong Destination");
+            return FindTreeDestination(*m_catalog, text->GetBytes(), 38, "Wrong Destination");
     } catch (const COutline_Hierarchy_Exception&) {
     }
     return nullptr;

@@ -163,11 +163,23 @@ TEST(ObjectParser, IndirectObjects)
     ASSERT_TRUE(stream);
     EXPECT_EQ(stream->GetObjectNumber(), 12u);
     EXPECT_EQ(stream->GetGeneration(), 3);
-    // Strings are decrypted with the object's number and generation, except
-    // a hexadecimal /Contents.
+    // Strings are decrypted with the object's number and generation, a
+    // /Contents too unless its dictionary is a signature's.
     EXPECT_EQ(AsString(stream->GetEntry("S"))->GetBytes(), "D12.3:abc");
-    EXPECT_EQ(AsString(stream->GetEntry("Contents"))->GetBytes(), "A");
+    EXPECT_EQ(AsString(stream->GetEntry("Contents"))->GetBytes(), "D12.3:A");
     EXPECT_EQ(AsString(stream->GetEntry("C2"))->GetBytes(), "D12.3:B");
+    const std::string signatures = "[<</Contents<41>/Type/Sig>> <</Contents(b)/ByteRange[0 1 2 3]>> "
+                                   "<</Type/DocTimeStamp/Contents<43>/Note(n)>> <</Type/Annot/Contents<44>>>]";
+    MemoryInputBuffer array(signatures.data(), static_cast<int32_t>(signatures.size()));
+    PDFObjectParser arrayParser(array, &file);
+    std::unique_ptr<PDFObject> parsed = arrayParser.Load_Object(7, 0);
+    auto* items = PDFObjectCast<PDFObjectArray>(parsed.get());
+    ASSERT_TRUE(items);
+    std::string contents;
+    for (size_t i = 0; i < items->GetCount(); ++i)
+        contents += AsString(PDFObjectCast<PDFObjectDictionary>(items->Get(i))->Get("Contents"))->GetBytes() + ";";
+    EXPECT_EQ(contents, "A;b;C;D7.0:D;");
+    EXPECT_EQ(AsString(PDFObjectCast<PDFObjectDictionary>(items->Get(2))->Get("Note"))->GetBytes(), "D7.0:n");
 
     struct Case {
         std::string input;

@@ -266,10 +266,17 @@ TEST(CosText, SetTextStringTable)
     };
     const Case cases[] = {
         {u"A\u0100", Bytes({0xFE, 0xFF, 0x00, 0x41, 0x01, 0x00})},
-        {u"\u20AC", Bytes({0xFE, 0xFF, 0x20, 0xAC})},
+        // Characters PDFDocEncoding holds in other places take those bytes.
+        {u"\u20AC \u2022\u0141", Bytes({0xA0, 0x20, 0x80, 0x95})},
         {u"caf\u00E9", Bytes({0x63, 0x61, 0x66, 0xE9})},
         {u"", ""},
-        {std::u16string(u"a\0b", 3), "a"},
+        {std::u16string(u"a\0b", 3), std::string("a\0b", 3)},
+        // A no-break space, a soft hyphen and the C1 controls have no byte
+        // that reads back as themselves.
+        {u"a\u00A0", Bytes({0xFE, 0xFF, 0x00, 0x61, 0x00, 0xA0})},
+        {u"\u00AD", Bytes({0xFE, 0xFF, 0x00, 0xAD})},
+        {u"\u0080", Bytes({0xFE, 0xFF, 0x00, 0x80})},
+        {u"\u0016", Bytes({0xFE, 0xFF, 0x00, 0x16})},
     };
     for (const Case& c : cases) {
         PDFObjectLiteral literal("");
@@ -279,6 +286,25 @@ TEST(CosText, SetTextStringTable)
     // A text that needed UTF-16 reads back unchanged.
     PDFObjectLiteral round(u"\u0141\u00F3d\u017A");
     EXPECT_EQ(round.GetTextString(), u"\u0141\u00F3d\u017A");
+}
+
+TEST(CosText, EveryCharacterUpToFFReadsBackAsWritten)
+{
+    std::u16string all;
+    for (char16_t c = 0; c <= 0xFF; ++c) {
+        all.push_back(c);
+        PDFObjectLiteral one("");
+        one.SetTextString(std::u16string(1, c));
+        EXPECT_EQ(one.GetTextString(), std::u16string(1, c)) << "U+" << std::hex << unsigned(c);
+        // One byte wherever PDFDocEncoding has the character.
+        const bool oneByte = one.GetBytes().size() == 1;
+        const bool mapped = (c >= 0x20 && c <= 0x7E) || c >= 0xA1;
+        if (mapped && c != 0xAD)
+            EXPECT_TRUE(oneByte) << "U+" << std::hex << unsigned(c);
+    }
+    PDFObjectLiteral text("");
+    text.SetTextString(all);
+    EXPECT_EQ(text.GetTextString(), all);
 }
 
 TEST(CosArrayLookups, RectangleMatrixAndNumbers)

@@ -113,6 +113,41 @@ TEST(CryptRc4Algorithms, Windows1252PasswordBytesAreTriedForNonAsciiPasswords)
     }
 }
 
+TEST(CryptRc4Algorithms, NewEntriesHashNonAsciiPasswordsAsOtherReadersDo)
+{
+    std::string userBytes, ownerBytes;
+    ASSERT_TRUE(PasswordWindows1252Bytes(u"Grüße€", userBytes));
+    ASSERT_TRUE(PasswordWindows1252Bytes(u"Öffner", ownerBytes));
+    for (int revision : {2, 3, 4}) {
+        SCOPED_TRACE(revision);
+        auto writer = CreateCryptAlgorithm(NewSettings(revision, u"Grüße€", u"Öffner"), "id");
+        writer->ComputeSecurityEntries();
+        const CryptSettings written = writer->GetSettings();
+        auto& derivation = dynamic_cast<CryptAlgorithmRC4BitCount40&>(*writer);
+        // One byte per character, as readers that hash PDFDocEncoding or
+        // Windows-1252 compute them.
+        EXPECT_EQ(ToHex(written.o), ToHex(derivation.ComputeO(userBytes, ownerBytes)));
+        CryptSettings stored = written;
+        stored.userPassword.clear();
+        stored.ownerPassword.clear();
+        auto reader = CreateCryptAlgorithm(stored, "id");
+        auto& check = dynamic_cast<CryptAlgorithmRC4BitCount40&>(*reader);
+        EXPECT_TRUE(check.CheckUserPassword(userBytes));
+        EXPECT_FALSE(check.CheckUserPassword(PasswordUtf8Bytes(u"Grüße€")));
+        EXPECT_TRUE(reader->AuthenticateUser(u"Grüße€"));
+        EXPECT_TRUE(reader->AuthenticateOwner(u"Öffner"));
+        // Opened with the owner password, the user password is read back.
+        auto owner = CreateCryptAlgorithm(stored, "id");
+        ASSERT_TRUE(owner->AuthenticateOwnerForKey(u"Öffner"));
+        EXPECT_EQ(owner->GetSettings().userPassword, u"Grüße€");
+    }
+    // A password beyond the code page is hashed as UTF-8.
+    auto snowman = CreateCryptAlgorithm(NewSettings(3, u"☃", u""), "id");
+    snowman->ComputeSecurityEntries();
+    auto other = CreateCryptAlgorithm(snowman->GetSettings(), "id");
+    EXPECT_TRUE(dynamic_cast<CryptAlgorithmRC4BitCount40&>(*other).CheckUserPassword(PasswordUtf8Bytes(u"☃")));
+}
+
 TEST(CryptRc4Algorithms, ObjectKeysDependOnNumberAndGeneration)
 {
     auto algorithm = CreateCryptAlgorithm(NewSettings(3, u"u", u"o"), "id");

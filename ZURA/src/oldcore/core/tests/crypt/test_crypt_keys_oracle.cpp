@@ -52,12 +52,10 @@ TEST_F(CryptQpdfFiles, OwnerPasswordOpensTheFileWithTheSameKey)
         EXPECT_EQ(ToHex(algorithm->GetFileKey()), c.key);
         EXPECT_EQ(algorithm->GetSettings().ownerPassword, c.ownerPassword);
         // RC4 and AES-128 keep the user password read back from /O (its
-        // first 32 bytes) so that a later change of settings keeps it.
-        if (c.settings.revision <= 4) {
-            const std::u16string expected =
-                c.asciiPasswords ? c.userPassword.substr(0, 32) : std::u16string();
-            EXPECT_EQ(algorithm->GetSettings().userPassword, expected);
-        }
+        // first 32 bytes, one byte per character as qpdf hashes them) so
+        // that a later change of settings keeps it.
+        if (c.settings.revision <= 4)
+            EXPECT_EQ(algorithm->GetSettings().userPassword, c.userPassword.substr(0, 32));
     }
 }
 

@@ -168,7 +168,6 @@ TEST(CryptSystemDictionary, BadDictionariesAreRefusedWithClearMessages)
         {"/R 1", false, [](auto& d) { d.Put("R", std::make_unique<PDFObjectInt>(1)); }, "Unsupported CryptAlgorithm type"},
         {"/R huge", false, [](auto& d) { d.Put("R", std::make_unique<PDFObjectInt>(int64_t(1) << 40)); },
             "Unsupported CryptAlgorithm type"},
-        {"/V 3", false, [](auto& d) { d.Put("V", std::make_unique<PDFObjectInt>(3)); }, "Unsupported CryptAlgorithm type"},
         {"/Filter other", false, [](auto& d) { d.Put("Filter", std::make_unique<PDFObjectName>("Adobe.PubSec")); },
             "Unsupported security handler"},
         {"R6 without /UE", true, [](auto& d) { delete d.Remove("UE"); }, "Wrong encryption dictionary structure"},
@@ -183,6 +182,29 @@ TEST(CryptSystemDictionary, BadDictionariesAreRefusedWithClearMessages)
             ADD_FAILURE() << c.what << " was accepted";
         } catch (const std::logic_error& e) {
             EXPECT_STREQ(e.what(), c.message) << c.what;
+        }
+    }
+}
+
+TEST(CryptSystemDictionary, TheRevisionChoosesTheAlgorithmWhateverTheVersion)
+{
+    for (int kind : {CryptAlgorithmKindRC4_40, CryptAlgorithmKindRC4_128}) {
+        auto written = WrittenDictionary(Passwords(kind, u"u", u"o"), "id");
+        auto ids = IdArray("id");
+        CryptSystem reference(written.get(), ids.get());
+        ASSERT_TRUE(reference.AuthenticateUser(u"u"));
+        for (int64_t version : {0, 3, 6, -1}) {
+            SCOPED_TRACE(std::to_string(kind) + " /V " + std::to_string(version));
+            std::unique_ptr<PDFObjectDictionary> dict(written->Clone());
+            dict->Put("V", std::make_unique<PDFObjectInt>(version));
+            CryptSystem handler(dict.get(), ids.get());
+            ASSERT_TRUE(handler.AuthenticateUser(u"u"));
+            EXPECT_EQ(handler.GetFileKey(), reference.GetFileKey());
+            // Written back with the version its algorithm takes.
+            bool remove = false;
+            auto again = handler.BuildEncryptionDictionary(remove);
+            ASSERT_TRUE(again);
+            EXPECT_EQ(PDFObjectCast<PDFObjectInt>(again->Get("V"))->GetIntValue(), kind == 0 ? 1 : 2);
         }
     }
 }

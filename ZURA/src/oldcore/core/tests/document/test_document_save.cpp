@@ -1,8 +1,13 @@
 // Saving a document: in place, save as (which rebinds the document), save a
-// copy (which does not), the replace step made to fail, and documents with
-// a signed signature, which are always saved as an incremental update.
+// copy (which does not), the replace step made to fail, documents with a
+// signed signature, which are always saved as an incremental update, new
+// security settings, which the document then reads and saves with, and
+// information text and dates, which read back as they were.
 #include "base/Core_Strings.h"
+#include "cos/PDF_Objects.h"
+#include "crypt/Crypt_System.h"
 #include "file/ISaveContext.h"
+#include "file/PDF_File.h"
 #include "pages/Document_Page_Edit.h"
 #include "document/PDF_File_Info.h"
 #include "doc_test_document.h"
@@ -11,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -225,4 +231,83 @@ TEST(DocumentSave, APageKeepsItsOwnRotationUnderARotatedNode)
     ASSERT_EQ(reread.GetPageCount(), 2);
     EXPECT_EQ(reread.GetPageWithoutLoad(0)->GetPageObject()->GetRotate(), 90);
     EXPECT_EQ(reread.GetPageWithoutLoad(1)->GetPageObject()->GetRotate(), 0);
+}
+
+namespace {
+
+// The information dictionary's title as the document's file reads it now.
+std::u16string TitleInFile(Core::PDFFile& file)
+{
+    const auto* reference = Core::PDFObjectCast<Core::PDFObjectReference>(file.Get_Xref_Table()->Get_Info());
+    if (!reference)
+        return u"<no /Info>";
+    const auto* info = Core::PDFObjectCast<Core::PDFObjectDictionary>(file.LoadObjByRef(*reference));
+    const Core::PDFObjectString* title = info ? Core::AsString(info->Get("Title")) : nullptr;
+    return title ? title->GetTextString() : u"<no /Title>";
+}
+
+} // namespace
+
+TEST(DocumentSave, NewSecuritySettingsAreTheDocumentsOwnAfterTheSave)
+{
+    loadertest::TempDir dir;
+    const auto path = dir.Path() / "plain.pdf";
+    PdfTestWriter writer = PdfTestWriter::Flat(1);
+    writer.Object(9, "<</Title (Quarterly figures)>>");
+    std::ofstream(path, std::ios::binary) << writer.Bytes("/Root 1 0 R /Info 9 0 R");
+
+    const auto first = dir.Path() / "first.pdf";
+    const auto second = dir.Path() / "second.pdf";
+    TestDocument document;
+    ASSERT_TRUE(document.Open(path.string()));
+    CryptSettings settings;
+    settings.SetAlgorithmKind(CryptAlgorithmKindAES_128);
+    settings.userPassword = u"user";
+    settings.ownerPassword = u"owner";
+    document.GetFile().GetSecurityHandler()->SetSettings(settings);
+    ASSERT_EQ(document.Save(Wide(first), false, nullptr, {}), Core::Document::SaveOk);
+
+    // The document reads its new, encrypted file with the new key.
+    EXPECT_TRUE(document.GetFile().IsEncrypted());
+    EXPECT_EQ(TitleInFile(document.GetFile()), u"Quarterly figures");
+    // Saved again without changes, it writes a file its password opens.
+    ASSERT_EQ(document.Save(Wide(second), false, nullptr, {}), Core::Document::SaveOk);
+    for (const auto& saved : {first, second}) {
+        SCOPED_TRACE(saved.string());
+        Core::PDFFile reread;
+        reread.Load(Wide(saved), nullptr);
+        EXPECT_FALSE(reread.Authenticate(u""));
+        ASSERT_TRUE(reread.Authenticate(u"user"));
+        EXPECT_EQ(TitleInFile(reread), u"Quarterly figures");
+    }
+}
+
+TEST(DocumentSave, InformationTextAndDateOffsetsSurviveTheSave)
+{
+    loadertest::TempDir dir;
+    const auto path = dir.Path() / "in.pdf";
+    // A no-break space, a soft hyphen and C1 controls have no PDFDocEncoding
+    // byte: written one byte each, they would read back as other characters.
+    const std::u16string title = u"a\u00A0b\u00ADc\u0085d \u00E9\u20AC";
+    std::string hex = "<FEFF";
+    for (char16_t unit : title) {
+        char digits[8];
+        std::snprintf(digits, sizeof digits, "%04X", unsigned(unit));
+        hex += digits;
+    }
+    PdfTestWriter writer = PdfTestWriter::Flat(1);
+    writer.Object(9, "<</Title " + hex + ">/CreationDate (D:20240301101500+05'30')>>");
+    std::ofstream(path, std::ios::binary) << writer.Bytes("/Root 1 0 R /Info 9 0 R");
+
+    const auto saved = dir.Path() / "out.pdf";
+    {
+        TestDocument document;
+        ASSERT_TRUE(document.Open(path.string()));
+        ASSERT_EQ(document.GetFileInfo()->title, title);
+        ASSERT_EQ(document.Save(Wide(saved), false, nullptr, {}), Core::Document::SaveOk);
+    }
+    TestDocument reread;
+    ASSERT_TRUE(reread.Open(saved.string()));
+    EXPECT_EQ(reread.GetFileInfo()->title, title);
+    EXPECT_EQ(reread.GetFileInfo()->GetCreationDate().ToString(), "D:20240301101500+05'30'");
 }

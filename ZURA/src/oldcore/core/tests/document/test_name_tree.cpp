@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 using namespace Core;
+using namespace std::string_literals;
 
 namespace {
 
@@ -37,7 +38,7 @@ TEST(NameTree, ReadsLeavesUnderKidsAndLastPairWins)
     EXPECT_EQ(tree.Find(u"missing"), nullptr);
 }
 
-TEST(NameTree, NamesWinOverKidsAndTextStringsAreDecoded)
+TEST(NameTree, NamesWinOverKidsAndKeysStayBytes)
 {
     CosTestFile file;
     file.Put(1, Dict({{"Names", Arr({Str("kid"), Int(1)})}}));
@@ -45,7 +46,33 @@ TEST(NameTree, NamesWinOverKidsAndTextStringsAreDecoded)
     NameTree tree;
     tree.Load(root.get(), &file);
     ASSERT_EQ(tree.GetMap().size(), 1u);
-    EXPECT_EQ(tree.GetMap().begin()->first, std::u16string(1, u'\u0410'));
+    EXPECT_EQ(tree.GetMap().begin()->first, "\xFE\xFF\x04\x10");
+    EXPECT_EQ(NameTree::TextOf(tree.GetMap().begin()->first), std::u16string(1, u'\u0410'));
+    EXPECT_EQ(Text(tree.Find(u"\u0410").get()), "2");
+}
+
+TEST(NameTree, KeysThatReadAsTheSameTextStayApartAndKeepTheirBytes)
+{
+    // 0x7F and 0x9F both read as U+0000; a UTF-16LE key reads as "A".
+    CosTestFile file;
+    std::unique_ptr<PDFObject> root(Dict({{"Names",
+        Arr({Str("a\x7F"), Int(1), Str("a\x9F"), Int(2), Hex("\xFF\xFE\x41\x00"s), Int(3), Str("caf\xC3\xA9"), Int(4)})}}));
+    NameTree tree;
+    tree.Load(root.get(), &file);
+    EXPECT_EQ(Pairs(tree), "a\x7F=1;a\x9F=2;caf\xC3\xA9=4;\xFF\xFE\x41\x00=3;"s);
+    EXPECT_EQ(Text(tree.Find(std::string("a\x9F")).get()), "2");
+
+    // Owners that keep names as text refill the tree after emptying it: the
+    // names they read come back under the bytes they were read from.
+    const std::u16string name = NameTree::TextOf("\xFF\xFE\x41\x00"s);
+    EXPECT_EQ(name, u"A");
+    tree.GetMap().clear();
+    tree.Set(name, std::shared_ptr<PDFObject>(Int(5)));
+    tree.Set(u"new \u20AC", std::shared_ptr<PDFObject>(Int(6)));
+    EXPECT_EQ(Pairs(tree), "new \xA0=6;\xFF\xFE\x41\x00=5;"s);
+    auto reference = tree.Save(file);
+    ASSERT_TRUE(reference);
+    EXPECT_EQ(Text(DictAt(file, reference->GetNumber())), "<</Names[(new \xA0)6(\xFF\xFE\x41\x00)5]>>"s);
 }
 
 TEST(NameTree, KidsLoopIsAStructuralErrorNotAHang)

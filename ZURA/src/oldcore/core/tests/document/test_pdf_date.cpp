@@ -13,13 +13,22 @@ struct ParseCase {
     int year, month, day, hour, minute, second, offset;
     const char* written;
     const char* shown;
+    int offsetMinutes = 0;
 };
 
 const ParseCase kParseCases[] = {
     {"D:20120304050607+05'00'", 2012, 3, 4, 5, 6, 7, 5, "D:20120304050607+05'00'", "2012.03.04 05:06:07 +05"},
     {"D:20120304050607Z", 2012, 3, 4, 5, 6, 7, 0, "D:20120304050607Z", "2012.03.04 05:06:07"},
     {"D:20120304050607-08'00'", 2012, 3, 4, 5, 6, 7, -8, "D:20120304050607-08'00'", "2012.03.04 05:06:07 -08"},
-    {"D:20120304050607-08'30'", 2012, 3, 4, 5, 6, 7, -8, "D:20120304050607-08'00'", "2012.03.04 05:06:07 -08"},
+    // The minutes of an offset are kept, with the zone's sign.
+    {"D:20120304050607-08'30'", 2012, 3, 4, 5, 6, 7, -8, "D:20120304050607-08'30'", "2012.03.04 05:06:07 -08:30",
+        -30},
+    {"D:20120304050607+05'30'", 2012, 3, 4, 5, 6, 7, 5, "D:20120304050607+05'30'", "2012.03.04 05:06:07 +05:30",
+        30},
+    {"D:20120304050607+0545", 2012, 3, 4, 5, 6, 7, 5, "D:20120304050607+05'45'", "2012.03.04 05:06:07 +05:45", 45},
+    {"D:20120304050607-00'30'", 2012, 3, 4, 5, 6, 7, 0, "D:20120304050607-00'30'", "2012.03.04 05:06:07 -00:30",
+        -30},
+    {"D:20120304050607+05'xx'", 2012, 3, 4, 5, 6, 7, 5, "D:20120304050607+05'00'", "2012.03.04 05:06:07 +05"},
     {"D:2012", 2012, 0, 0, 0, 0, 0, 0, "D:20120000000000Z", "2012.00.00 00:00:00"},
     {"D:201203", 2012, 3, 0, 0, 0, 0, 0, "D:20120300000000Z", "2012.03.00 00:00:00"},
     {"20120304", 1203, 4, 0, 0, 0, 0, 0, "D:12030400000000Z", "1203.04.00 00:00:00"},
@@ -47,7 +56,9 @@ TEST(PDFDate, ParseWriteAndDisplay)
         EXPECT_EQ(date.GetMinute(), c.minute) << c.text;
         EXPECT_EQ(date.GetSecond(), c.second) << c.text;
         EXPECT_EQ(date.GetOffset(), c.offset) << c.text;
+        EXPECT_EQ(date.GetOffsetMinutes(), c.offsetMinutes) << c.text;
         EXPECT_EQ(date.ToString(), c.written) << c.text;
+        EXPECT_EQ(PDFDate(date.ToString()), date) << c.text;
         EXPECT_EQ(date.ToDisplayString(), c.shown) << c.text;
     }
 }
@@ -140,7 +151,7 @@ std::tm At(int year, int month, int day, int hour, int minute)
 
 } // namespace
 
-TEST(PDFDate, SetToNowTakesLocalTimeAndWholeHourOffset)
+TEST(PDFDate, SetToNowTakesLocalTimeAndItsOffset)
 {
     struct Case {
         std::tm local, utc;
@@ -153,7 +164,11 @@ TEST(PDFDate, SetToNowTakesLocalTimeAndWholeHourOffset)
         {At(2024, 1, 1, 0, 15), At(2023, 12, 31, 23, 15), 1, "D:20240101001509+01'00'"},
         {At(2023, 12, 31, 20, 0), At(2024, 1, 1, 1, 0), -5, "D:20231231200009-05'00'"},
         {At(2024, 5, 1, 12, 0), At(2024, 5, 1, 12, 0), 0, "D:20240501120009Z"},
-        {At(2024, 5, 1, 17, 30), At(2024, 5, 1, 12, 0), 5, "D:20240501173009+05'00'"},
+        // Zones off by half or three quarters of an hour.
+        {At(2024, 5, 1, 17, 30), At(2024, 5, 1, 12, 0), 5, "D:20240501173009+05'30'"},
+        {At(2024, 5, 1, 5, 45), At(2024, 5, 1, 0, 0), 5, "D:20240501054509+05'45'"},
+        {At(2024, 5, 1, 2, 30), At(2024, 5, 1, 12, 0), -9, "D:20240501023009-09'30'"},
+        {At(2024, 5, 1, 11, 30), At(2024, 5, 1, 12, 0), 0, "D:20240501113009-00'30'"},
     };
     for (const Case& c : cases) {
         PDFDate date;

@@ -1,19 +1,25 @@
 // The PDF file loader and object access on small hand-built files: header
-// and chain, the repair scan, object streams, the shared null object and
-// the faults it must survive.
+// and chain, free entries of newer sections, the repair scan, object
+// streams, the shared null object, strings of encrypted files and the
+// faults it must survive.
 #include "file/CPDF_Xref_Table.h"
 #include "base/Core_Exception.h"
 #include "file/PDF_File.h"
 #include "file/PDF_Object_Store.h"
 #include "cos/PDF_Objects.h"
 #include "loader_test_util.h"
+#include "signature_contents_file.h"
 
 #include <gtest/gtest.h>
 
 #include <zlib.h>
 
+#include <cstdio>
+#include <map>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 using loadertest::ClassicFile;
 using loadertest::TempDir;
@@ -391,4 +397,119 @@ TEST(PDFFile, CrossReferenceStreamWithIndirectLengthIsMeasured)
     bytes.resize(bytes.find("\r\nendstream") + 2);
     auto cut = Open(dir, bytes);
     EXPECT_TRUE(cut->IsRepaired());
+}
+
+namespace {
+
+// Appends an update: its objects, then a classic section that lists them and
+// frees the numbers in `freed`, chained to the section at `prev`. Answers
+// the new section's offset.
+int64_t AppendUpdate(std::string& bytes, const std::vector<std::pair<int, std::string>>& objects,
+    const std::vector<int>& freed, int64_t prev)
+{
+    std::map<int, std::string> lines;
+    char line[32];
+    for (const auto& [number, body] : objects) {
+        std::snprintf(line, sizeof line, "%010lld 00000 n\r\n", static_cast<long long>(bytes.size()));
+        lines[number] = line;
+        bytes += std::to_string(number) + " 0 obj\n" + body + "\nendobj\n";
+    }
+    for (int number : freed)
+        lines[number] = "0000000000 00001 f\r\n";
+    const auto xref = static_cast<int64_t>(bytes.size());
+    bytes += "xref\n";
+    for (const auto& [number, text] : lines)
+        bytes += std::to_string(number) + " 1\n" + text;
+    bytes += "trailer\n<< /Size 9 /Root 1 0 R /Prev " + std::to_string(prev) + " >>\nstartxref\n"
+        + std::to_string(xref) + "\n%%EOF\n";
+    return xref;
+}
+
+} // namespace
+
+TEST(PDFFile, AFreeEntryHidesEveryOlderDefinition)
+{
+    TempDir dir;
+    ClassicFile classic = Integers(4); // objects 2 to 5: 200 .. 500
+    const std::string original = classic.Build();
+    // Update 1 frees 3 and changes 5; update 2 frees 4 and 5 and uses 3 again.
+    // The chain has three sections, as a linearized file with an update has
+    // (update, first-page section, main section).
+    std::string once = original;
+    const int64_t first = AppendUpdate(once, {{5, "555"}}, {3}, classic.xrefOffset);
+    std::string twice = once;
+    AppendUpdate(twice, {{3, "333"}}, {4, 5}, first);
+
+    auto updated = Open(dir, once);
+    EXPECT_EQ(Resolve(*updated, 3), Core::SharedNullObject());
+    EXPECT_FALSE(updated->ObjectExists(Core::PDFObjectReference(3, 0)));
+    EXPECT_EQ(IntAt(*updated, 5), 555);
+
+    auto file = Open(dir, twice);
+    EXPECT_FALSE(file->IsRepaired());
+    EXPECT_EQ(IntAt(*file, 2), 200);
+    EXPECT_EQ(IntAt(*file, 3), 333) << "a freed number used again by a newer section";
+    for (uint32_t deleted : {4u, 5u}) {
+        EXPECT_EQ(Resolve(*file, deleted), Core::SharedNullObject()) << deleted;
+        EXPECT_FALSE(file->ObjectExists(Core::PDFObjectReference(deleted, 0))) << deleted;
+    }
+    EXPECT_EQ(file->Get_Xref_Table()->Count_Used(), 3);
+
+    // A repair scan started by a damaged object does not bring them back.
+    std::string damaged = twice;
+    char right[24];
+    std::snprintf(right, sizeof right, "%010lld", static_cast<long long>(classic.offsets[2]));
+    char wrong[24];
+    std::snprintf(wrong, sizeof wrong, "%010lld", static_cast<long long>(classic.offsets[2] - 3));
+    damaged.replace(damaged.find(right, static_cast<size_t>(classic.xrefOffset)), 10, wrong);
+    auto repaired = Open(dir, damaged);
+    EXPECT_EQ(IntAt(*repaired, 2), 200);
+    ASSERT_TRUE(repaired->IsRepaired());
+    EXPECT_EQ(Resolve(*repaired, 4), Core::SharedNullObject());
+    EXPECT_EQ(Resolve(*repaired, 5), Core::SharedNullObject());
+}
+
+TEST(PDFFile, AFreeStreamRowHidesAnOlderDefinition)
+{
+    TempDir dir;
+    ClassicFile classic = Integers(2);
+    std::string bytes = classic.Build();
+    // A cross-reference stream section frees object 3 (type 0) and keeps 2.
+    const std::string rows = std::string{0, 0, 0, 0};
+    const int64_t xref = static_cast<int64_t>(bytes.size());
+    bytes += "9 0 obj\n<< /Type /XRef /Size 10 /W [1 2 1] /Index [3 1] /Root 1 0 R /Prev "
+        + std::to_string(classic.xrefOffset) + " /Length 4 >>\nstream\n" + rows + "\nendstream\nendobj\nstartxref\n"
+        + std::to_string(xref) + "\n%%EOF\n";
+    auto file = Open(dir, bytes);
+    EXPECT_FALSE(file->IsRepaired());
+    EXPECT_EQ(IntAt(*file, 2), 200);
+    EXPECT_EQ(Resolve(*file, 3), Core::SharedNullObject());
+}
+
+TEST(PDFFile, HexContentsAreDecryptedUnlessTheyAreASignaturesOwn)
+{
+    TempDir dir;
+    auto file = Open(dir, signaturetest::Build(false));
+    ASSERT_TRUE(file->IsEncrypted());
+    ASSERT_TRUE(file->Authenticate(u"user"));
+    EXPECT_EQ(signaturetest::ContentsOf(*file, signaturetest::kAnnotation), signaturetest::kAnnotationText);
+    EXPECT_EQ(signaturetest::ContentsOf(*file, signaturetest::kSignature), signaturetest::kSignatureBytes);
+    EXPECT_EQ(signaturetest::ContentsOf(*file, signaturetest::kStamp), signaturetest::kSignatureBytes);
+}
+
+TEST(PDFFile, AnUnusualEncryptionVersionStillOpens)
+{
+    TempDir dir;
+    const std::string bytes = signaturetest::Build(false);
+    const size_t version = bytes.rfind("/V 2");
+    ASSERT_NE(version, std::string::npos);
+    for (const char* other : {"/V 0", "/V 3"}) {
+        SCOPED_TRACE(other);
+        std::string changed = bytes;
+        changed.replace(version, 4, other);
+        auto file = Open(dir, changed);
+        ASSERT_TRUE(file->IsEncrypted());
+        ASSERT_TRUE(file->Authenticate(u"user"));
+        EXPECT_EQ(signaturetest::ContentsOf(*file, signaturetest::kAnnotation), signaturetest::kAnnotationText);
+    }
 }

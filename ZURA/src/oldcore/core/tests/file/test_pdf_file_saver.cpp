@@ -1,6 +1,7 @@
 // The saver's own behaviour: cross-reference offsets past 32 bits, the
 // target never half-written, cancellation, /ID creation, the layout of an
-// update with nothing changed, and streams made in memory.
+// update with nothing changed, streams made in memory, which strings are
+// encrypted, and the file reading what it saved.
 #include "file/CPDF_Xref_Table.h"
 #include "base/Core_Exception.h"
 #include "base/Core_Strings.h"
@@ -9,8 +10,10 @@
 #include "file/PDF_File.h"
 #include "file/PDF_File_Saver.h"
 #include "cos/PDF_Objects.h"
+#include "crypt/Crypt_System.h"
 #include "loader_test_util.h"
 #include "pdf_test_writer.h"
+#include "signature_contents_file.h"
 
 #include <gtest/gtest.h>
 
@@ -191,6 +194,93 @@ TEST(PDFFileSaver, StreamsMadeInMemory)
     auto* second = reloaded.Load_Source_Stream(*hexRef);
     EXPECT_EQ(second->GetFilterKind(), Core::EFK_ASCIIHex);
     EXPECT_EQ(second->GetDecodedData(&reloaded), "ABC");
+}
+
+namespace {
+
+void SetSecurity(Core::PDFFile& file, int kind, const std::u16string& user, const std::u16string& owner)
+{
+    CryptSettings settings;
+    if (kind >= 0) {
+        settings.SetAlgorithmKind(kind);
+        settings.userPassword = user;
+        settings.ownerPassword = owner;
+    }
+    file.GetSecurityHandler()->SetSettings(settings);
+}
+
+} // namespace
+
+TEST(PDFFileSaver, OnlyASignaturesContentsAreWrittenPlain)
+{
+    using namespace signaturetest;
+    TempDir dir;
+    const auto target = dir.Path() / "out.pdf";
+    {
+        // New security: the annotation's hex /Contents is encrypted, the
+        // signatures' stay as they are.
+        Core::PDFFile file;
+        file.Load(dir.Write("plain.pdf", Build(true)), nullptr);
+        SetSecurity(file, CryptAlgorithmKindRC4_128, u"user", u"owner");
+        Core::SavePDFFileTo(file, Core::Utf8ToWString(target.string()), Core::SaveMode::Full, nullptr);
+        const std::string saved = ReadAll(target);
+        EXPECT_EQ(saved.find(HexOf(kAnnotationText)), std::string::npos);
+        EXPECT_NE(saved.find("/Contents" + HexOf(kSignatureBytes)), std::string::npos) << saved;
+        Core::PDFFile reread;
+        reread.Load(Core::Utf8ToWString(target.string()), nullptr);
+        ASSERT_TRUE(reread.Authenticate(u"user"));
+        EXPECT_EQ(ContentsOf(reread, kAnnotation), kAnnotationText);
+        EXPECT_EQ(ContentsOf(reread, kSignature), kSignatureBytes);
+        EXPECT_EQ(ContentsOf(reread, kStamp), kSignatureBytes);
+    }
+    // Security removed: what is written plain is the decrypted text.
+    Core::PDFFile file;
+    file.Load(dir.Write("encrypted.pdf", Build(false)), nullptr);
+    ASSERT_TRUE(file.Authenticate(u"user"));
+    SetSecurity(file, -1, u"", u"");
+    Core::SavePDFFileTo(file, Core::Utf8ToWString(target.string()), Core::SaveMode::Full, nullptr);
+    Core::PDFFile reread;
+    reread.Load(Core::Utf8ToWString(target.string()), nullptr);
+    EXPECT_FALSE(reread.IsEncrypted());
+    EXPECT_EQ(ContentsOf(reread, kAnnotation), kAnnotationText);
+    EXPECT_EQ(ContentsOf(reread, kSignature), kSignatureBytes);
+}
+
+TEST(PDFFileSaver, AfterASaveTheFileReadsTheTargetWithItsNewKeys)
+{
+    using namespace signaturetest;
+    TempDir dir;
+    // Junk before the header of the input: the saved file has none, and its
+    // offsets count from its own start. Without /ID, the save makes one and
+    // keys the output to it.
+    const std::string withId = Build(true);
+    std::string withoutId = withId;
+    const size_t id = withoutId.rfind("/ID [");
+    withoutId.erase(id, withoutId.find(']', id) + 1 - id);
+    for (int run = 0; run < 10; ++run) {
+        const int kind = run / 2;
+        const bool hasId = run % 2 == 0;
+        SCOPED_TRACE(std::to_string(kind) + (hasId ? " with /ID" : " without /ID"));
+        const std::u16string input = dir.Write("in.pdf", "junk before the header\n" + (hasId ? withId : withoutId));
+        const auto first = dir.Path() / "first.pdf";
+        const auto second = dir.Path() / "second.pdf";
+        Core::PDFFile file;
+        file.Load(input, nullptr);
+        SetSecurity(file, kind, u"user", u"owner");
+        Core::SavePDFFileTo(file, Core::Utf8ToWString(first.string()), Core::SaveMode::Full, nullptr);
+        EXPECT_TRUE(file.IsEncrypted());
+        EXPECT_EQ(file.GetHeaderOffset(), 0);
+        EXPECT_EQ(ContentsOf(file, kAnnotation), kAnnotationText);
+        // Saved again with no change, by the keys the first save made.
+        Core::SavePDFFileTo(file, Core::Utf8ToWString(second.string()), Core::SaveMode::Full, nullptr);
+        for (const auto& saved : {first, second}) {
+            Core::PDFFile reread;
+            reread.Load(Core::Utf8ToWString(saved.string()), nullptr);
+            EXPECT_FALSE(reread.Authenticate(u""));
+            ASSERT_TRUE(reread.Authenticate(u"user")) << saved;
+            EXPECT_EQ(ContentsOf(reread, kAnnotation), kAnnotationText) << saved;
+        }
+    }
 }
 
 } // namespace

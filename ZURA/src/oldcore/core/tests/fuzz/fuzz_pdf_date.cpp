@@ -19,7 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     auto within = [](int32_t value, int32_t low, int32_t high) { return value >= low && value <= high; };
     const bool fits = within(date.GetYear(), 0, 9999) && within(date.GetMonth(), 0, 99)
         && within(date.GetDay(), 0, 99) && within(date.GetHour(), 0, 99) && within(date.GetMinute(), 0, 99)
-        && within(date.GetSecond(), 0, 99) && within(date.GetOffset(), -99, 99);
+        && within(date.GetSecond(), 0, 99) && within(date.GetOffset(), -99, 99)
+        && within(date.GetOffsetMinutes(), -99, 99);
     if (fits && !(Core::PDFDate(written) == date))
         std::abort();
     return 0;

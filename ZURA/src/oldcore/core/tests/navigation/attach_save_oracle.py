@@ -39,12 +39,16 @@ def attach_and_compare(probe, directory, base, password, payload, name):
     pw = ["-upw", password] if password else []
     listing = run("pdfdetach", *pw, "-list", out)
     lines = listing.stdout.decode(errors="replace").splitlines()
-    # pdfdetach lists the specification's file name, which holds the path
-    # the file was added from (in file-specification form); its last part is
-    # the attachment's name.
-    check(listing.returncode == 0 and lines[:1] == ["1 embedded files"] and len(lines) == 2
-          and lines[1].startswith("1: ") and lines[1].rsplit("/", 1)[-1].removeprefix("1: ") == name,
+    # pdfdetach lists the specification's file name: the file's own name,
+    # without the folders it was added from.
+    check(listing.returncode == 0 and lines == ["1 embedded files", "1: " + name],
           f"{out}: pdfdetach -list gave {lines}")
+    # -saveall writes each attachment under its file name into a folder.
+    folder = os.path.join(directory, "saveall_" + os.path.basename(base))
+    os.makedirs(folder, exist_ok=True)
+    saveall = run("pdfdetach", *pw, "-saveall", "-o", folder, out)
+    check(saveall.returncode == 0 and os.listdir(folder) == [name],
+          f"{out}: pdfdetach -saveall gave {saveall.returncode}, {os.listdir(folder)}")
     saved = os.path.join(directory, "detached_" + os.path.basename(base))
     detach = run("pdfdetach", *pw, "-save", "1", "-o", saved, out)
     check(detach.returncode == 0, f"{out}: pdfdetach -save failed")

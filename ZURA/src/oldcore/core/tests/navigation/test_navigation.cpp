@@ -377,6 +377,9 @@ TEST(Attachments, AddedFileIsWrittenAsAStreamWithUtcDates)
     ASSERT_TRUE(stored);
     auto* written = PDFObjectCast<PDFObjectDictionary>(ResolveObject(stored.get(), &loaded.document.GetFile()));
     ASSERT_TRUE(written && !written->Get("Type"));
+    // Named by the file's own name: the folders it came from stay private.
+    EXPECT_EQ(Text(written->Get("F")), "(report.txt)");
+    EXPECT_EQ(Text(written->Get("UF")), "(report.txt)");
     EXPECT_TRUE(embedded->GetSourcePath().empty());
     auto* stream = PDFObjectCast<PDFObjectStream>(
         ResolveObject(PDFObjectCast<PDFObjectDictionary>(written->Get("EF"))->Get("F"), &loaded.document.GetFile()));
@@ -481,4 +484,40 @@ TEST(Outline, CommitMarksEditedItemsForTheNextSave)
     empty.document.CommitNavigationObjects();
     EXPECT_FALSE(empty.document.GetOutlines());
     EXPECT_FALSE(empty.document.GetRoot()->GetDictionaryEntry(CPDF_Root::Outlines));
+}
+
+TEST(NameTrees, KeysAreMatchedAndWrittenByTheirBytes)
+{
+    // UTF-8 keys whose bytes read as PDFDocEncoding lose their identity as
+    // text: 0xAD (in "Mart\xC3\xAD") and 0x9F read as U+0000 like 0x7F.
+    const std::string marti = "Mart\xC3\xAD";
+    const std::string name = "\xE5\x90\x8D\xE5\x89\x8D.txt";
+    PdfTestWriter w;
+    w.Object(1, "<</Type/Catalog/Pages 2 0 R/Outlines 10 0 R/Names 30 0 R>>");
+    w.Object(2, "<</Type/Pages/Kids[3 0 R 4 0 R]/Count 2>>");
+    w.Object(3, "<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]>>");
+    w.Object(4, "<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]>>");
+    w.Object(10, "<</Type/Outlines/First 11 0 R/Last 12 0 R/Count 2>>");
+    w.Object(11, "<</Title(Seven)/Parent 10 0 R/Next 12 0 R/Dest(a\x7F)>>");
+    w.Object(12, "<</Title(Nine)/Parent 10 0 R/Prev 11 0 R/Dest(" + marti + ")>>");
+    w.Object(30, "<</Dests<</Names[(a\x7F)[3 0 R/Fit](a\x9F)[4 0 R/Fit](" + marti + ")[4 0 R/FitH 7]]>>"
+                 "/EmbeddedFiles<</Names[(" + name + ")33 0 R]>>>>");
+    w.Object(33, "<</Type/Filespec/F(n.txt)/EF<</F 34 0 R>>>>");
+    w.Object(34, "<</Type/EmbeddedFile/Length 2>>stream\nhi\nendstream");
+    Loaded loaded(w, "keys.pdf");
+    PDFOutlineHierarchy* outline = loaded.document.GetOutlines();
+    ASSERT_TRUE(outline && outline->GetRoot().firstChild);
+    EXPECT_EQ(DestinationText(outline->GetDestination(outline->GetRoot().firstChild)), "[3 0 R/Fit]");
+    EXPECT_EQ(DestinationText(outline->GetDestination(outline->GetRoot().firstChild->next)), "[4 0 R/FitH 7]");
+
+    const std::filesystem::path saved = std::filesystem::path(ZURA_TEST_BINARY_DIR) / "navigation_files" / "keys.pdf";
+    std::filesystem::create_directories(saved.parent_path());
+    ASSERT_EQ(loaded.document.Save(Utf8ToWString(saved.string()), false, nullptr, {}), Document::SaveOk);
+    TestDocument reread;
+    ASSERT_TRUE(reread.Open(saved.string()));
+    std::string keys;
+    for (int tree : {NamesDictionary::Dests, NamesDictionary::EmbeddedFiles})
+        for (const auto& [key, value] : reread.GetRoot()->GetNamesDictionary().GetTree(tree).GetMap())
+            keys += key + "|";
+    EXPECT_EQ(keys, marti + "|a\x7F|a\x9F|" + name + "|");
 }
