@@ -74,10 +74,12 @@ TEST_F(ThreadTest, AClearFromAnotherThreadLandsAfterTheRunningCommand)
     EXPECT_TRUE(cmdtest::WaitUntil([&] { return a.liveCommands.load() == 0; }));
 }
 
-// The hand-over of a deferred clear races the completion step: the clear
-// arrives before, during or after the step. Whichever it is, the command is
-// recorded first and the clear always lands, raising the last event.
-TEST_F(ThreadTest, ADeferredClearAlwaysLands)
+// A Clear from another thread races an asynchronous command: it comes before
+// the command takes the lock, while the command runs, during its completion
+// step or after it, while the starting call still holds the lock. Whenever it
+// comes it lands exactly once, before the next operation: either first, or
+// after the command, leaving the history empty.
+TEST_F(ThreadTest, AClearRacingACommandAlwaysLands)
 {
     constexpr int kRounds = 1000;
     std::atomic<int> requested{0};
@@ -87,24 +89,60 @@ TEST_F(ThreadTest, ADeferredClearAlwaysLands)
             while (requested.load() <= round) {
                 std::this_thread::yield();
             }
+            // Spreads the Clear over the command's run and completion.
+            for (int spin = round % 97; spin > 0; --spin) {
+                std::this_thread::yield();
+            }
             EXPECT_EQ(0, Call(kClear));
             cleared.store(round + 1);
         }
     });
+    // Also when an assertion ends the test early, the clearer finishes its
+    // rounds and is joined.
+    struct JoinClearer {
+        std::thread& thread;
+        std::atomic<int>& requested;
+        ~JoinClearer()
+        {
+            requested.store(kRounds);
+            thread.join();
+        }
+    } joinClearer{clearer, requested};
+    int deferred = 0;
     for (int round = 0; round < kRounds; ++round) {
         Script& script = NewScript("c" + std::to_string(round));
-        BasicServiceObjectPtr future = DoAsync(script);
         requested.store(round + 1);
+        // A Clear that finds the lock free holds it while it clears.
+        BasicServiceObjectPtr future;
+        int32_t status = 0;
+        while ((status = cmdtest::Raw<DoAsyncFn>(stack_.get(), kDoAsync, edit_.Name(), &script,
+                    future.Receive())) == 7) {
+            std::this_thread::yield();
+        }
+        ASSERT_EQ(0, status);
         ASSERT_EQ(0, FutureApi::Wait(future.get()));
         while (cleared.load() <= round) {
             std::this_thread::yield();
         }
         const std::string name = script.label;
-        ASSERT_EQ((Lines{"before 0 " + name, "size 1 0", "after 0 " + name, "size 0 0"}), events_->Take())
-            << "round " << round;
-        ASSERT_EQ(Size(0, 0), StackSize()) << "round " << round;
+        const Lines command{"before 0 " + name, "size 1 0", "after 0 " + name};
+        Lines clearedAfter = command;
+        clearedAfter.push_back("size 0 0");
+        Lines clearedFirst{"size 0 0"};
+        clearedFirst.insert(clearedFirst.end(), command.begin(), command.end());
+        const Lines events = events_->Take();
+        if (events == clearedAfter) {
+            ++deferred;
+            ASSERT_EQ(Size(0, 0), StackSize()) << "round " << round;
+        } else {
+            ASSERT_EQ(clearedFirst, events) << "round " << round;
+            ASSERT_EQ(Size(1, 0), StackSize()) << "round " << round;
+            ASSERT_EQ(0, Call(kClear));
+            events_->Take();
+        }
     }
-    clearer.join();
+    // Some rounds see the clear wait for the command.
+    EXPECT_GT(deferred, 0);
 }
 
 // Clear on the thread whose asynchronous command is still pending clears at
