@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 
+#include <notification-service/Signaler.h>
 #include <service-common/Registration.h>
 
 #include <atom/atom.h>
@@ -64,6 +65,28 @@ LastError ReadLastError(ServiceObject* object)
     error.file = info.file != nullptr ? info.file : "";
     error.line = info.line;
     return error;
+}
+
+void SendProcessEvent(const char* name)
+{
+    NSEvent event{Atom(name), nullptr, nullptr};
+    EXPECT_TRUE(ns::GlobalSignaler().EnsureSignaler());
+    ns::GlobalSignaler().Notify(&event);
+}
+
+void Gate::Open()
+{
+    {
+        std::lock_guard lock(mutex_);
+        open_ = true;
+    }
+    opened_.notify_all();
+}
+
+void Gate::Wait()
+{
+    std::unique_lock lock(mutex_);
+    opened_.wait(lock, [this] { return open_; });
 }
 
 } // namespace sotest

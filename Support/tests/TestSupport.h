@@ -2,7 +2,9 @@
 #pragma once
 #include <service-common/BasicServiceObjectPtr.h>
 
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <string>
 
 namespace sotest {
@@ -30,5 +32,21 @@ struct LastError {
     int32_t line = 0;
 };
 LastError ReadLastError(ServiceObject* object);
+
+// Sends a process-wide event through this program's holder of the process
+// signaler ("NotificationService").
+void SendProcessEvent(const char* name);
+
+// A gate that threads wait at until the test opens it.
+class Gate {
+public:
+    void Open();
+    void Wait();
+
+private:
+    std::mutex mutex_;
+    std::condition_variable opened_;
+    bool open_ = false;
+};
 
 } // namespace sotest

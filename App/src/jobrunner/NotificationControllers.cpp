@@ -46,7 +46,7 @@ int32_t ExecuteNotificationControllerImpl::TaskEnd()
         TellCompletionHandler();
     } catch (const ServiceObjectException& error) {
         // Kept as a copy: logging may overwrite the stored error it refers to.
-        const ServiceObjectException failure = TaskDetails::OwnedCopy(error);
+        const ServiceObjectException failure = SODetails::OwnedCopy(error);
         try {
             LogException(failure, kLogFailure);
         } catch (...) {
@@ -64,7 +64,7 @@ int32_t ExecuteNotificationControllerImpl::TaskFail(uint32_t code, const char16_
         TellCompletionHandler();
     } catch (const ServiceObjectException& error) {
         try {
-            LogException(TaskDetails::OwnedCopy(error), kLogFailure);
+            LogException(SODetails::OwnedCopy(error), kLogFailure);
         } catch (...) {
         }
     }

@@ -2,8 +2,7 @@
 // module and called through the entries the support library's clients use.
 #include "SupportClients.h"
 
-#include <task/details/EntryCall.h>
-
+#include <service-common/EntryCall.h>
 #include <service-common/ServiceProvider.h>
 
 #include <mutex>
@@ -85,7 +84,7 @@ bool IsLogEnabled(int32_t level)
         return false;
     }
     int32_t current = 0;
-    TaskDetails::CallEntry<GetLevelFn>(logger, kGetLevelEntry, &current);
+    SODetails::CallEntry<GetLevelFn>(logger, kGetLevelEntry, &current);
     return current != 0 && level <= current;
 }
 
@@ -94,7 +93,7 @@ void LogWrite(std::string_view text, int32_t level, const char* file, int32_t li
     if (ServiceObject* logger = Logger()) {
         const std::string terminated(text);
         const LogPlace place{file, line, function};
-        TaskDetails::CallEntry<LogNarrowFn>(logger, kLogNarrowEntry, terminated.c_str(), level, &place);
+        SODetails::CallEntry<LogNarrowFn>(logger, kLogNarrowEntry, terminated.c_str(), level, &place);
     }
 }
 
@@ -103,7 +102,7 @@ void LogWrite(std::u16string_view text, int32_t level, const char* file, int32_t
     if (ServiceObject* logger = Logger()) {
         const std::u16string terminated(text);
         const LogPlace place{file, line, function};
-        TaskDetails::CallEntry<LogWideFn>(logger, kLogWideEntry, terminated.c_str(), level, &place);
+        SODetails::CallEntry<LogWideFn>(logger, kLogWideEntry, terminated.c_str(), level, &place);
     }
 }
 
@@ -119,7 +118,7 @@ std::u16string Translate(std::u16string_view text)
     const std::u16string source(text);
     ServiceObject* manager = LocaleManager();
     const char16_t* translated = source.c_str();
-    TaskDetails::CallEntry<TranslateFn>(manager, kTranslateEntry, &translated, source.c_str());
+    SODetails::CallEntry<TranslateFn>(manager, kTranslateEntry, &translated, source.c_str());
     return translated != nullptr ? std::u16string(translated) : source;
 }
 

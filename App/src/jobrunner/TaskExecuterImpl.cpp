@@ -1,10 +1,12 @@
 #include "TaskExecuterImpl.h"
 
-#include "EventSubscription.h"
 #include "SupportClients.h"
 
 #include <task/Task.h>
 #include <task/details/ExecuteNotificationController.h>
+
+#include <notification-service/Signaler.h>
+#include <service-common/ProcessSingleton.h>
 
 #include <atom/atom.h>
 
@@ -22,8 +24,6 @@ namespace {
 
 constexpr const char* kExecuterSource = "App\\src\\jobrunner\\TaskExecuterImpl";
 constexpr const char* kStorageDestroyed = "Fail to get atom singleton instance! Is is already destroyed!";
-constexpr const char* kIncorrectId = "Fail to get atom singleton instance! Incorrect StaticDataID!";
-constexpr const char* kNoInstance = "Fail to get atom singleton instance!";
 
 // How long the clean-up keeps accepting new asynchronous requests while it
 // waits for the pool to run dry. The wait for the runs themselves is not
@@ -46,19 +46,6 @@ void SL_STDCALL ReleaseCore(void* data)
     if (data != nullptr) {
         static_cast<TaskExecuterImpl*>(data)->~TaskExecuterImpl();
     }
-}
-
-int32_t SL_STDCALL OnCleanupEvent(const NSCallbackArgs* args)
-{
-    if (args == nullptr || args->context == nullptr) {
-        return SO_BAD_PARAMETER;
-    }
-    try {
-        static_cast<TaskExecuterImpl*>(args->context)->OnUIAppIsCleaningUp();
-    } catch (...) {
-        return SO_STD_EXCEPTION;
-    }
-    return SO_OK;
 }
 
 [[noreturn]] void ThrowBadParam(const char* function, int32_t line)
@@ -94,7 +81,7 @@ Failure DescribeCaughtFailure(int32_t line, const char* function)
     } catch (const ServiceObjectException& error) {
         // The owned copy keeps code and message even when a later failing call
         // on this thread overwrites the stored error the original refers to.
-        ServiceObjectException owned = TaskDetails::OwnedCopy(error);
+        ServiceObjectException owned = SODetails::OwnedCopy(error);
         LogQuietly([&] { LogException(owned, kLogFailure); });
         return Failure{owned.Code(), owned.Message(), std::make_exception_ptr(owned)};
     } catch (const std::exception& error) {
@@ -126,7 +113,7 @@ TaskExecuterImpl::TaskExecuterImpl(size_t workers) noexcept
 
 TaskExecuterImpl::~TaskExecuterImpl()
 {
-    cleanupResponder_.Reset();
+    cleanupResponder_.reset();
     StopPool();
 }
 
@@ -143,27 +130,8 @@ TaskExecuterImpl& TaskExecuterImpl::Instance()
     if (TaskExecuterImpl* core = g_core.load(std::memory_order_acquire)) {
         return *core;
     }
-    constexpr int32_t size = static_cast<int32_t>(sizeof(TaskExecuterImpl));
-    void* data = nullptr;
-    int32_t result = GetSingletonStaticData(kStaticDataId, size, &data);
-    if (result == SL_ATOM_STORAGE_DESTROYED) {
-        throw std::runtime_error(kStorageDestroyed);
-    }
-    if (result == SL_ATOM_INCORRECT_ID) {
-        throw std::runtime_error(kIncorrectId);
-    }
-    if (result == SL_ATOM_NOT_FOUND) {
-        if (CreateSingletonStaticData(kStaticDataId, size, &ConstructCore, &ReleaseCore) ==
-            SL_ATOM_STORAGE_DESTROYED) {
-            throw std::runtime_error(kStorageDestroyed);
-        }
-        data = nullptr;
-        GetSingletonStaticData(kStaticDataId, size, &data);
-    }
-    auto* core = static_cast<TaskExecuterImpl*>(data);
-    if (core == nullptr) {
-        throw std::runtime_error(kNoInstance);
-    }
+    auto* core = static_cast<TaskExecuterImpl*>(SODetails::AcquireSingletonStaticData(kStaticDataId,
+        static_cast<int32_t>(sizeof(TaskExecuterImpl)), &ConstructCore, &ReleaseCore));
     // Subscribed here rather than while atom builds the core, so that no
     // service is requested under atom's storage lock.
     core->SubscribeToCleanup();
@@ -174,10 +142,21 @@ TaskExecuterImpl& TaskExecuterImpl::Instance()
 void TaskExecuterImpl::SubscribeToCleanup()
 {
     std::call_once(subscribeOnce_, [this] {
+        int32_t atom = -1;
+        if (SLGetAtomFromString("UIAppIsCleaningUp", &atom) != 0) {
+            return;
+        }
         try {
-            cleanupResponder_ = SubscribeToProcessEvent("UIAppIsCleaningUp", &OnCleanupEvent, this);
+            // Without a process signaler no clean-up event can come.
+            if (!ns::GlobalSignaler().EnsureSignaler()) {
+                return;
+            }
+            cleanupResponder_ = std::make_unique<ns::DirectResponder>(atom,
+                [this](SODetails::BasicServiceObjectPtr, void*, uint8_t*) { OnUIAppIsCleaningUp(); });
+        } catch (const ServiceObjectException& error) {
+            const ServiceObjectException owned = SODetails::OwnedCopy(error);
+            LogQuietly([&] { LogException(owned, kLogError); });
         } catch (const std::exception& error) {
-            // Without the notification service no clean-up event can come.
             LogQuietly([&] {
                 LogWrite(std::string_view(error.what()), kLogError, kExecuterSource, __LINE__, __func__);
             });
@@ -293,7 +272,7 @@ void TaskExecuterImpl::CancelRunningTasks()
         try {
             TaskApi::Cancel(task.get());
         } catch (const ServiceObjectException& error) {
-            const ServiceObjectException owned = TaskDetails::OwnedCopy(error);
+            const ServiceObjectException owned = SODetails::OwnedCopy(error);
             LogQuietly([&] { LogException(owned, kLogFailure); });
         } catch (const std::exception& error) {
             LogQuietly([&] {

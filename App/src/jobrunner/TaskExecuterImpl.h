@@ -6,6 +6,7 @@
 #include "PromiseImpl.h"
 #include "WorkerPool.h"
 
+#include <notification-service/DirectResponder.h>
 #include <service-common/BasicServiceObjectPtr.h>
 
 #include <cstddef>
@@ -82,7 +83,7 @@ private:
     std::mutex poolLock_;
     std::unique_ptr<WorkerPool> pool_;
     std::once_flag subscribeOnce_;
-    SODetails::BasicServiceObjectPtr cleanupResponder_;
+    std::unique_ptr<ns::DirectResponder> cleanupResponder_;
 };
 
 } // namespace jobrunner

@@ -1,8 +1,7 @@
 // The "Command" interface: an undoable edit that hands out the tasks which
 // perform and reverse it.
 #pragma once
-#include <task/details/EntryCall.h>
-
+#include <service-common/EntryCall.h>
 #include <service-common/ServiceObjectImpl.h>
 
 #include <cstdint>
@@ -35,15 +34,15 @@ using Interface = SOImpl::Interface<"Command",
 
 inline int32_t GetUniqueCommandID(ServiceObject* command, int32_t* id)
 {
-    return TaskDetails::CallEntry<GetUniqueCommandIDFn>(command, kGetUniqueCommandID, id);
+    return SODetails::CallEntry<GetUniqueCommandIDFn>(command, kGetUniqueCommandID, id);
 }
 inline int32_t GetCommandName(ServiceObject* command, int32_t* nameAtom)
 {
-    return TaskDetails::CallEntry<GetCommandNameFn>(command, kGetCommandName, nameAtom);
+    return SODetails::CallEntry<GetCommandNameFn>(command, kGetCommandName, nameAtom);
 }
 inline int32_t GetCommandTask(ServiceObject* command, int32_t kind, ServiceObject** task)
 {
-    return TaskDetails::CallEntry<GetCommandTaskFn>(command, kGetCommandTask, kind, task);
+    return SODetails::CallEntry<GetCommandTaskFn>(command, kGetCommandTask, kind, task);
 }
 
 } // namespace CommandApi

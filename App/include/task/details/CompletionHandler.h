@@ -1,8 +1,7 @@
 // The "CompletionHandler" interface: told once, on the thread that ends an
 // asynchronous run, that the run's task has finished (well or not).
 #pragma once
-#include <task/details/EntryCall.h>
-
+#include <service-common/EntryCall.h>
 #include <service-common/ServiceObjectImpl.h>
 
 #include <cstdint>
@@ -20,7 +19,7 @@ using Interface = SOImpl::Interface<"CompletionHandler", SOImpl::Method<"Complet
 
 inline int32_t Completed(ServiceObject* handler, ServiceObject* task)
 {
-    return TaskDetails::CallEntry<CompletedFn>(handler, kCompleted, task);
+    return SODetails::CallEntry<CompletedFn>(handler, kCompleted, task);
 }
 
 } // namespace CompletionHandlerApi

@@ -2,8 +2,7 @@
 // "ExecuteNotificationController" that the executer calls around one run and
 // that raises those events with what subscribers need to know of the run.
 #pragma once
-#include <task/details/EntryCall.h>
-
+#include <service-common/EntryCall.h>
 #include <service-common/SOEvent.h>
 #include <service-common/ServiceObjectImpl.h>
 
@@ -59,15 +58,15 @@ using Interface = SOImpl::Interface<"ExecuteNotificationController",
 
 inline int32_t TaskBegin(ServiceObject* controller)
 {
-    return TaskDetails::CallEntry<TaskBeginFn>(controller, kTaskBegin);
+    return SODetails::CallEntry<TaskBeginFn>(controller, kTaskBegin);
 }
 inline int32_t TaskEnd(ServiceObject* controller)
 {
-    return TaskDetails::CallEntry<TaskEndFn>(controller, kTaskEnd);
+    return SODetails::CallEntry<TaskEndFn>(controller, kTaskEnd);
 }
 inline int32_t TaskFail(ServiceObject* controller, uint32_t code, const char16_t* text)
 {
-    return TaskDetails::CallEntry<TaskFailFn>(controller, kTaskFail, code, text);
+    return SODetails::CallEntry<TaskFailFn>(controller, kTaskFail, code, text);
 }
 
 } // namespace ExecuteNotificationControllerApi

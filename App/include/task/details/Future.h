@@ -1,7 +1,6 @@
 // The "Future" interface: the caller's handle on one asynchronous run.
 #pragma once
-#include <task/details/EntryCall.h>
-
+#include <service-common/EntryCall.h>
 #include <service-common/ServiceObjectImpl.h>
 
 #include <cstdint>
@@ -35,15 +34,15 @@ using Interface = SOImpl::Interface<"Future",
 
 inline int32_t Wait(ServiceObject* future)
 {
-    return TaskDetails::CallEntry<WaitFn>(future, kWait);
+    return SODetails::CallEntry<WaitFn>(future, kWait);
 }
 inline int32_t Cancel(ServiceObject* future)
 {
-    return TaskDetails::CallEntry<CancelFn>(future, kCancel);
+    return SODetails::CallEntry<CancelFn>(future, kCancel);
 }
 inline int32_t GetResult(ServiceObject* future, void* result)
 {
-    return TaskDetails::CallEntry<GetResultFn>(future, kGetResult, result);
+    return SODetails::CallEntry<GetResultFn>(future, kGetResult, result);
 }
 
 } // namespace FutureApi

@@ -2,8 +2,7 @@
 // value, text, action text or a UI state) and the
 // "ProgressNotificationController" through which a task reports them.
 #pragma once
-#include <task/details/EntryCall.h>
-
+#include <service-common/EntryCall.h>
 #include <service-common/SOEvent.h>
 #include <service-common/ServiceObjectImpl.h>
 
@@ -62,19 +61,19 @@ using Interface = SOImpl::Interface<"ProgressNotificationController",
 
 inline int32_t SetProgressText(ServiceObject* controller, const char16_t* text)
 {
-    return TaskDetails::CallEntry<SetProgressTextFn>(controller, kSetProgressText, text);
+    return SODetails::CallEntry<SetProgressTextFn>(controller, kSetProgressText, text);
 }
 inline int32_t SetProgressAction(ServiceObject* controller, const char16_t* text)
 {
-    return TaskDetails::CallEntry<SetProgressActionFn>(controller, kSetProgressAction, text);
+    return SODetails::CallEntry<SetProgressActionFn>(controller, kSetProgressAction, text);
 }
 inline int32_t SetProgress(ServiceObject* controller, float value)
 {
-    return TaskDetails::CallEntry<SetProgressFn>(controller, kSetProgress, value);
+    return SODetails::CallEntry<SetProgressFn>(controller, kSetProgress, value);
 }
 inline int32_t SetProgressState(ServiceObject* controller, uint32_t mask, int32_t on)
 {
-    return TaskDetails::CallEntry<SetProgressStateFn>(controller, kSetProgressState, mask, on);
+    return SODetails::CallEntry<SetProgressStateFn>(controller, kSetProgressState, mask, on);
 }
 
 } // namespace ProgressNotificationControllerApi

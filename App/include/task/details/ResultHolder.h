@@ -1,8 +1,7 @@
 // The "ResultHolder" interface: what a task stores as its result. The type
 // behind the out pointer is defined by each concrete holder.
 #pragma once
-#include <task/details/EntryCall.h>
-
+#include <service-common/EntryCall.h>
 #include <service-common/ServiceObjectImpl.h>
 
 #include <cstdint>
@@ -20,7 +19,7 @@ using Interface = SOImpl::Interface<"ResultHolder", SOImpl::Method<"GetResult", 
 
 inline int32_t GetResult(ServiceObject* holder, void* result)
 {
-    return TaskDetails::CallEntry<GetResultFn>(holder, kGetResult, result);
+    return SODetails::CallEntry<GetResultFn>(holder, kGetResult, result);
 }
 
 } // namespace ResultHolderApi

@@ -1,8 +1,7 @@
 // The "Task" interface: a unit of work the task executer runs. Entries in
 // table order, object first, int status result.
 #pragma once
-#include <task/details/EntryCall.h>
-
+#include <service-common/EntryCall.h>
 #include <service-common/ServiceObjectImpl.h>
 
 #include <cstdint>
@@ -52,51 +51,51 @@ using Interface = SOImpl::Interface<"Task",
     SOImpl::Method<"HasError", &Impl::HasError>,
     SOImpl::Method<"GetErrorCode", &Impl::GetErrorCode>>;
 
-// Client calls (TaskDetails::CallEntry: skipped as 1 when the entry is
+// Client calls (SODetails::CallEntry: skipped as 1 when the entry is
 // missing, a failing status raised as the task's last error).
 inline int32_t GetTaskName(ServiceObject* task, int32_t* name)
 {
-    return TaskDetails::CallEntry<GetTaskNameFn>(task, kGetTaskName, name);
+    return SODetails::CallEntry<GetTaskNameFn>(task, kGetTaskName, name);
 }
 inline int32_t GetTaskUserData(ServiceObject* task, int32_t* userData)
 {
-    return TaskDetails::CallEntry<GetTaskUserDataFn>(task, kGetTaskUserData, userData);
+    return SODetails::CallEntry<GetTaskUserDataFn>(task, kGetTaskUserData, userData);
 }
 inline int32_t Execute(ServiceObject* task, ServiceObject* controller)
 {
-    return TaskDetails::CallEntry<ExecuteFn>(task, kExecute, controller);
+    return SODetails::CallEntry<ExecuteFn>(task, kExecute, controller);
 }
 inline int32_t Cancel(ServiceObject* task)
 {
-    return TaskDetails::CallEntry<CancelFn>(task, kCancel);
+    return SODetails::CallEntry<CancelFn>(task, kCancel);
 }
 inline int32_t IsCancel(ServiceObject* task, uint8_t* requested)
 {
-    return TaskDetails::CallEntry<IsCancelFn>(task, kIsCancel, requested);
+    return SODetails::CallEntry<IsCancelFn>(task, kIsCancel, requested);
 }
 inline int32_t IsCanceled(ServiceObject* task, uint8_t* canceled)
 {
-    return TaskDetails::CallEntry<IsCanceledFn>(task, kIsCanceled, canceled);
+    return SODetails::CallEntry<IsCanceledFn>(task, kIsCanceled, canceled);
 }
 inline int32_t SetResultHolder(ServiceObject* task, ServiceObject* holder)
 {
-    return TaskDetails::CallEntry<SetResultHolderFn>(task, kSetResultHolder, holder);
+    return SODetails::CallEntry<SetResultHolderFn>(task, kSetResultHolder, holder);
 }
 inline int32_t GetResultHolder(ServiceObject* task, ServiceObject** holder)
 {
-    return TaskDetails::CallEntry<GetResultHolderFn>(task, kGetResultHolder, holder);
+    return SODetails::CallEntry<GetResultHolderFn>(task, kGetResultHolder, holder);
 }
 inline int32_t GetResult(ServiceObject* task, void* result)
 {
-    return TaskDetails::CallEntry<GetResultFn>(task, kGetResult, result);
+    return SODetails::CallEntry<GetResultFn>(task, kGetResult, result);
 }
 inline int32_t HasError(ServiceObject* task)
 {
-    return TaskDetails::CallEntry<HasErrorFn>(task, kHasError);
+    return SODetails::CallEntry<HasErrorFn>(task, kHasError);
 }
 inline int32_t GetErrorCode(ServiceObject* task, int32_t* code)
 {
-    return TaskDetails::CallEntry<GetErrorCodeFn>(task, kGetErrorCode, code);
+    return SODetails::CallEntry<GetErrorCodeFn>(task, kGetErrorCode, code);
 }
 
 } // namespace TaskApi

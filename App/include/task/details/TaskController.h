@@ -2,8 +2,7 @@
 // Through it the task asks whether to stop and whether it runs
 // asynchronously, stores its result and reaches its progress controller.
 #pragma once
-#include <task/details/EntryCall.h>
-
+#include <service-common/EntryCall.h>
 #include <service-common/ServiceObjectImpl.h>
 
 #include <cstdint>
@@ -33,19 +32,19 @@ using Interface = SOImpl::Interface<"TaskController",
 
 inline int32_t IsCancel(ServiceObject* controller, uint8_t* requested)
 {
-    return TaskDetails::CallEntry<IsCancelFn>(controller, kIsCancel, requested);
+    return SODetails::CallEntry<IsCancelFn>(controller, kIsCancel, requested);
 }
 inline int32_t IsAsync(ServiceObject* controller, uint8_t* async)
 {
-    return TaskDetails::CallEntry<IsAsyncFn>(controller, kIsAsync, async);
+    return SODetails::CallEntry<IsAsyncFn>(controller, kIsAsync, async);
 }
 inline int32_t SetResult(ServiceObject* controller, ServiceObject* holder)
 {
-    return TaskDetails::CallEntry<SetResultFn>(controller, kSetResult, holder);
+    return SODetails::CallEntry<SetResultFn>(controller, kSetResult, holder);
 }
 inline int32_t GetProgressController(ServiceObject* controller, ServiceObject** progress)
 {
-    return TaskDetails::CallEntry<GetProgressControllerFn>(controller, kGetProgressController, progress);
+    return SODetails::CallEntry<GetProgressControllerFn>(controller, kGetProgressController, progress);
 }
 
 } // namespace TaskControllerApi

@@ -2,8 +2,7 @@
 // object of the process runs its tasks on one shared executer core and worker
 // pool; only its two notification objects are its own.
 #pragma once
-#include <task/details/EntryCall.h>
-
+#include <service-common/EntryCall.h>
 #include <service-common/ServiceObjectImpl.h>
 
 #include <cstdint>
@@ -56,42 +55,42 @@ using Interface = SOImpl::Interface<"TaskExecuter",
 
 inline int32_t ExecuteTask(ServiceObject* executer, ServiceObject* task)
 {
-    return TaskDetails::CallEntry<ExecuteTaskFn>(executer, kExecuteTask, task);
+    return SODetails::CallEntry<ExecuteTaskFn>(executer, kExecuteTask, task);
 }
 inline int32_t ExecuteTaskWithTaskController(ServiceObject* executer, ServiceObject* task, ServiceObject* controller)
 {
-    return TaskDetails::CallEntry<ExecuteTaskWithTaskControllerFn>(executer, kExecuteTaskWithTaskController, task,
+    return SODetails::CallEntry<ExecuteTaskWithTaskControllerFn>(executer, kExecuteTaskWithTaskController, task,
         controller);
 }
 inline int32_t ExecuteTaskAsync(ServiceObject* executer, ServiceObject* task, ServiceObject** future)
 {
-    return TaskDetails::CallEntry<ExecuteTaskAsyncFn>(executer, kExecuteTaskAsync, task, future);
+    return SODetails::CallEntry<ExecuteTaskAsyncFn>(executer, kExecuteTaskAsync, task, future);
 }
 inline int32_t ExecuteTaskAsyncWithCompletionHandler(ServiceObject* executer, ServiceObject* task,
     ServiceObject* handler, ServiceObject** future)
 {
-    return TaskDetails::CallEntry<ExecuteTaskAsyncWithCompletionHandlerFn>(executer,
+    return SODetails::CallEntry<ExecuteTaskAsyncWithCompletionHandlerFn>(executer,
         kExecuteTaskAsyncWithCompletionHandler, task, handler, future);
 }
 inline int32_t ExecuteTaskWithNotice(ServiceObject* executer, ServiceObject* task, ServiceObject* executeController,
     ServiceObject* progressController)
 {
-    return TaskDetails::CallEntry<ExecuteTaskWithNoticeFn>(executer, kExecuteTaskWithNotice, task,
+    return SODetails::CallEntry<ExecuteTaskWithNoticeFn>(executer, kExecuteTaskWithNotice, task,
         executeController, progressController);
 }
 inline int32_t ExecuteTaskAsyncWithNotice(ServiceObject* executer, ServiceObject* task,
     ServiceObject* executeController, ServiceObject* progressController, ServiceObject** future)
 {
-    return TaskDetails::CallEntry<ExecuteTaskAsyncWithNoticeFn>(executer, kExecuteTaskAsyncWithNotice, task,
+    return SODetails::CallEntry<ExecuteTaskAsyncWithNoticeFn>(executer, kExecuteTaskAsyncWithNotice, task,
         executeController, progressController, future);
 }
 inline int32_t GetExecuteNotification(ServiceObject* executer, ServiceObject** notification)
 {
-    return TaskDetails::CallEntry<GetExecuteNotificationFn>(executer, kGetExecuteNotification, notification);
+    return SODetails::CallEntry<GetExecuteNotificationFn>(executer, kGetExecuteNotification, notification);
 }
 inline int32_t GetProgressNotification(ServiceObject* executer, ServiceObject** notification)
 {
-    return TaskDetails::CallEntry<GetProgressNotificationFn>(executer, kGetProgressNotification, notification);
+    return SODetails::CallEntry<GetProgressNotificationFn>(executer, kGetProgressNotification, notification);
 }
 
 } // namespace TaskExecuterApi
@@ -112,7 +111,7 @@ using Interface = SOImpl::Interface<"TaskExecuterFactory", SOImpl::Method<"Creat
 
 inline int32_t CreateExecuter(ServiceObject* factory, ServiceObject** executer)
 {
-    return TaskDetails::CallEntry<CreateExecuterFn>(factory, kCreateExecuter, executer);
+    return SODetails::CallEntry<CreateExecuterFn>(factory, kCreateExecuter, executer);
 }
 
 } // namespace TaskExecuterFactoryApi

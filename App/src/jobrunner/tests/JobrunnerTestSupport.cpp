@@ -119,13 +119,6 @@ int32_t Atom(const char* name)
     return atom;
 }
 
-void SendProcessEvent(const char* name)
-{
-    NSEvent event{Atom(name), nullptr, nullptr};
-    EXPECT_TRUE(ns::GlobalSignaler().EnsureSignaler());
-    ns::GlobalSignaler().Notify(&event);
-}
-
 std::string Utf8(const char16_t* text)
 {
     return Charsetkit::Utf16ToUtf8(text);
@@ -184,21 +177,6 @@ std::vector<std::string> EventLog::Lines() const
 {
     std::lock_guard lock(mutex_);
     return lines_;
-}
-
-void Gate::Open()
-{
-    {
-        std::lock_guard lock(mutex_);
-        open_ = true;
-    }
-    opened_.notify_all();
-}
-
-void Gate::Wait()
-{
-    std::unique_lock lock(mutex_);
-    opened_.wait(lock, [this] { return open_; });
 }
 
 void RunMonitor::Started(int id)

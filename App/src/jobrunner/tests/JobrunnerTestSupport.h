@@ -22,8 +22,7 @@ void SetUpServices();
 std::vector<std::string> TakeLogLines();
 
 int32_t Atom(const char* name);
-// Sends a process-wide event through "NotificationService".
-void SendProcessEvent(const char* name);
+using sotest::SendProcessEvent;
 std::string Utf8(const char16_t* text);
 
 // Records the events of notification objects as lines of text; a task is
@@ -55,17 +54,7 @@ private:
     std::vector<Subscription> subscriptions_;
 };
 
-// A gate blocking tasks wait at until the test opens it.
-class Gate {
-public:
-    void Open();
-    void Wait();
-
-private:
-    std::mutex mutex_;
-    std::condition_variable opened_;
-    bool open_ = false;
-};
+using sotest::Gate;
 
 // Watches task bodies: their start order and the most that ran at once.
 class RunMonitor {

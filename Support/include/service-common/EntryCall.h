@@ -1,13 +1,13 @@
-// Calling an entry of another module's object the way every caller of the
-// task interfaces does: only when the object's table covers the entry, and
-// with the callee's stored error raised for a failing status.
+// Calling an entry of another module's object: only when the object's table
+// covers the entry, and with the callee's stored error raised for a failing
+// status.
 #pragma once
 #include <service-common/ServiceObject.h>
 #include <service-common/ServiceObjectException.h>
 
 #include <cstdint>
 
-namespace TaskDetails {
+namespace SODetails {
 
 // Calls entry k of the object with the arguments. A missing object, a table
 // too short for the entry or an empty slot skip the call, which then counts
@@ -35,4 +35,4 @@ inline ServiceObjectException OwnedCopy(const ServiceObjectException& error)
     return ServiceObjectException(error.Code(), error.Message(), error.Function(), error.File(), error.Line());
 }
 
-} // namespace TaskDetails
+} // namespace SODetails
