@@ -1,5 +1,6 @@
 #include "graphics/XObject.h"
 
+#include "content/Content_Bytes.h"
 #include "content/Content_Resource_Loader.h"
 #include "content/Content_Stream_Parser.h"
 #include "content/Cos_Exception.h"
@@ -91,13 +92,7 @@ void XObjectForm::DoLoad(PDFObject* object, Repository& repository, const std::s
     }
     m_optionalContent = OptionalContentEntry(repository, stream->GetEntry("OC"));
 
-    std::string content;
-    try {
-        content = stream->GetDecodedData(file);
-    } catch (const std::runtime_error&) {
-        // Content that cannot be decoded draws nothing.
-        return;
-    }
+    const std::string content = ReadContentBytes(object, repository.GetFile());
     ContentResourceLoader loader(m_resources);
     try {
         ParseContentStream(std::make_shared<MemoryContentStream>(content), loader);
@@ -108,8 +103,12 @@ void XObjectForm::DoLoad(PDFObject* object, Repository& repository, const std::s
 
 void XObjectForm::DoUnload()
 {
-    if (m_resources)
+    // A form without Resources holds the dictionary that loaded it, which
+    // may list the form: letting go of it too breaks that cycle.
+    if (m_resources) {
         m_resources->Clear();
+        m_resources->Attach(false, nullptr);
+    }
     m_optionalContent.reset();
 }
 
