@@ -35,6 +35,8 @@ const Subcommand kSubcommands[] = {
     {"insert-blank", "insert-blank IN OUT AFTER W H [--password PW]", pdfprobe::RunInsertBlank},
     {"remove-page", "remove-page IN OUT PAGE [--password PW]", pdfprobe::RunRemovePage},
     {"copy-pages", "copy-pages IN OUT FROM PAGE... [--password PW]", pdfprobe::RunCopyPages},
+    {"content", "content FILE PAGE [--password PW]", pdfprobe::RunContent},
+    {"resources", "resources FILE [--password PW]", pdfprobe::RunResources},
     {"save",
         "save IN OUT [--password PW] [--incremental] [--set-info KEY=VALUE]... "
         "[--security KIND USER OWNER | --no-security] [--resave OUT2]",

@@ -36,6 +36,10 @@ int RunAttach(const std::vector<std::string>& args);
 // probe_encryption.cpp
 int RunEncryption(const std::vector<std::string>& args);
 
+// probe_content.cpp
+int RunContent(const std::vector<std::string>& args);
+int RunResources(const std::vector<std::string>& args);
+
 // probe_save.cpp
 int RunSave(const std::vector<std::string>& args);
 

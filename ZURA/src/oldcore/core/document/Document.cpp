@@ -5,6 +5,7 @@
 #include "pages/PDFPageTree.h"
 #include "pages/PDF_Page_Labels.h"
 #include "document/PDF_Root.h"
+#include "graphics/Repository.h"
 
 namespace Core {
 
@@ -59,8 +60,7 @@ bool Document::Load(const std::u16string& path, const FileInfoDefaults& defaults
     if (Cancelled(context))
         return false;
 
-    // The page-content model's resource repository is made here, before the
-    // pages, once that model exists.
+    m_repository = std::make_shared<Repository>(*this);
 
     {
         CriticalSectionLock lock(&m_pageListLock);

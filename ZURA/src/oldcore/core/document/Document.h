@@ -47,6 +47,7 @@ class PDFPage;
 class PDFPageLabels;
 class PDFPageTreeElement;
 class ReferenceMap;
+class Repository;
 struct InsertPageSettings;
 class PDFPageNode;
 class PDFPageTree;
@@ -167,6 +168,8 @@ public:
     CPDF_Root* GetRoot() const { return m_root.get(); }
     PDFPageTree* GetPageTree() const { return m_pageTree.get(); }
     std::shared_ptr<FileInfo> GetFileInfo() const { return m_information; }
+    // The document's resources; empty until Load has read the page tree.
+    std::shared_ptr<Repository> GetRepository() const { return m_repository; }
     // Never empty after loading.
     std::shared_ptr<PDFPageLabels> GetPageLabels() const { return m_pageLabels; }
     PageLoader& GetPageLoader() { return m_pageLoader; }
@@ -207,6 +210,8 @@ private:
     // Declared first so that the file, which holds its address, goes first.
     FileWriterLock m_fileLock;
     PDFFile m_file;
+    // Goes after the pages and before the file.
+    std::shared_ptr<Repository> m_repository;
     std::atomic<bool> m_loaded{false};
     std::shared_ptr<FileInfo> m_information;
     std::shared_ptr<PDFPageLabels> m_pageLabels;

@@ -1,3 +1,9 @@
 zura_core_sources(
+  ColorSpace.cpp
   Image.cpp
+  Page_Repository.cpp
+  Repository.cpp
+  Resource.cpp
+  Resource_Repository.cpp
+  XObject.cpp
 )

@@ -4,6 +4,8 @@
 #include "optcontent/OCConfig.h"
 #include "optcontent/OCProperties.h"
 #include "cos/PDF_Objects.h"
+#include "document/Document.h"
+#include "graphics/Repository.h"
 
 namespace Core {
 
@@ -79,8 +81,19 @@ std::shared_ptr<PDFObjectReference> OCG::Save()
     return std::shared_ptr<PDFObjectReference>(m_reference->Clone());
 }
 
-OCMembership::OCMembership() = default;
+OCMembership::OCMembership() : Resource(ResourceKind::Properties) {}
 OCMembership::~OCMembership() = default;
+
+void OCMembership::DoLoad(PDFObject* object, Repository& repository, const std::shared_ptr<PageRepository>&)
+{
+    Document& document = repository.GetDocument();
+    DoLoad(object, &document.GetFile(), document.GetOCProperties().get(), GetReference());
+}
+
+std::unique_ptr<PDFObject> OCMembership::DoSave(Repository& repository)
+{
+    return std::unique_ptr<PDFObject>(DoSave(&repository.GetFile())->Clone());
+}
 
 void OCMembership::DoLoad(PDFObject* object, IPDFFile* file, OCProperties* properties,
     const PDFObjectReference* loadedFrom)

@@ -3,6 +3,8 @@
 // that decides whether a piece of content is visible under a configuration.
 #pragma once
 
+#include "graphics/Resource.h"
+
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -48,16 +50,23 @@ private:
     std::shared_ptr<PDFObjectDictionary> m_usage;
 };
 
-class OCMembership {
+// A marked-content property list (resource kind 6) loaded through the
+// document's repository, or read directly from an /OC entry.
+class OCMembership : public Resource {
 public:
     OCMembership();
-    ~OCMembership();
+    ~OCMembership() override;
+
+    // As a resource: read from the resolved object with the document's
+    // optional-content properties; saved as a new or updated /OCMD.
+    void DoLoad(PDFObject* object, Repository& repository, const std::shared_ptr<PageRepository>& context) override;
+    std::unique_ptr<PDFObject> DoSave(Repository& repository) override;
 
     // object: the /OC value (an /OCMD or an /OCG dictionary, or a reference
     // to one); loadedFrom: the reference it was reached through, if any.
     void DoLoad(PDFObject* object, IPDFFile* file, OCProperties* properties, const PDFObjectReference* loadedFrom);
     std::shared_ptr<PDFObjectReference> DoSave(IPDFFile* file);
-    void DoUnload();
+    void DoUnload() override;
     void AddGroupByReference(const PDFObjectReference& reference);
     // No configuration: visible.
     bool IsVisible(const std::shared_ptr<OCConfig>& config) const;

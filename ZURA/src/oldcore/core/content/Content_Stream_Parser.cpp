@@ -1,0 +1,627 @@
+#include "content/Content_Stream_Parser.h"
+
+#include "content/Cos_Exception.h"
+#include "cos/PDF_Objects.h"
+
+#include <boost/pool/object_pool.hpp>
+
+#include <algorithm>
+#include <limits>
+#include <new>
+#include <utility>
+
+namespace Core {
+
+namespace {
+
+// Arrays and dictionaries nested deeper than this end the parse: real
+// content nests a few levels (marked-content properties), and every level
+// costs stack.
+constexpr int32_t kMaxNesting = 100;
+
+// The first block of every pool holds this many objects.
+constexpr size_t kFirstPoolBlock = 32;
+
+template <class T>
+class ObjectPool : public boost::object_pool<T> {
+public:
+    ObjectPool() : boost::object_pool<T>(kFirstPoolBlock) {}
+
+    template <class... Args>
+    T* Make(Args&&... args)
+    {
+        T* object = this->malloc();
+        if (!object)
+            throw std::bad_alloc();
+        try {
+            new (object) T(std::forward<Args>(args)...);
+        } catch (...) {
+            this->free(object);
+            throw;
+        }
+        return object;
+    }
+};
+
+bool IsKeyword(const ContentStreamToken& token, const char* text)
+{
+    return token.kind == ContentStreamToken::Keyword && token.text == text;
+}
+
+} // namespace
+
+// One pool per operand kind; destroying them destroys every operand made.
+struct ContentStreamParser::Pools {
+    ObjectPool<PDFObjectNull> nulls;
+    ObjectPool<PDFObjectBool> booleans;
+    ObjectPool<PDFObjectInt> integers;
+    ObjectPool<PDFObjectReal> reals;
+    ObjectPool<PDFObjectName> names;
+    ObjectPool<PDFObjectLiteral> literals;
+    ObjectPool<PDFObjectHexString> hexStrings;
+    ObjectPool<Cos::PDFObjectArray_PoolFriendly> arrays;
+    ObjectPool<Cos::PDFObjectDictionary_PoolFriendly> dictionaries;
+    ObjectPool<PDFObjectReference> references;
+};
+
+namespace {
+
+// Counts one level of array or dictionary nesting for as long as it lives.
+class NestingGuard {
+public:
+    explicit NestingGuard(int32_t& depth) : m_depth(depth)
+    {
+        if (++m_depth > kMaxNesting) {
+            --m_depth;
+            throw Cos::Exception("Too deeply nested");
+        }
+    }
+    ~NestingGuard() { --m_depth; }
+    NestingGuard(const NestingGuard&) = delete;
+    NestingGuard& operator=(const NestingGuard&) = delete;
+
+private:
+    int32_t& m_depth;
+};
+
+} // namespace
+
+ContentStreamParser::ContentStreamParser(std::shared_ptr<std::istream> input, ContentStreamAdaptor& adaptor)
+    : m_adaptor(adaptor), m_lexer(std::move(input)), m_pools(std::make_unique<Pools>())
+{
+}
+
+ContentStreamParser::~ContentStreamParser() = default;
+
+bool ContentStreamParser::NextToken(ContentStreamToken& token)
+{
+    if (!m_pushedBack.empty()) {
+        token = std::move(m_pushedBack.back());
+        m_pushedBack.pop_back();
+    } else {
+        m_lexer.NextToken(token);
+    }
+    return token.kind != ContentStreamToken::EndOfInput;
+}
+
+void ContentStreamParser::PushBack(const ContentStreamToken& token)
+{
+    m_pushedBack.push_back(token);
+}
+
+void ContentStreamParser::Run()
+{
+    int32_t unknownOperators = 0;
+    while (NextToken(m_token)) {
+        if (m_token.kind != ContentStreamToken::Keyword) {
+            m_operands.push_back(MakeOperand(m_token));
+            continue;
+        }
+        bool known = true;
+        try {
+            known = Execute();
+        } catch (const std::exception&) {
+            // The operator is dropped; the content goes on.
+        }
+        m_operands.clear();
+        if (!known && ++unknownOperators > 1)
+            return;
+    }
+}
+
+bool ContentStreamParser::Execute()
+{
+    m_operandCount = m_operands.size();
+    return ExecuteOperator(m_token.text);
+}
+
+PDFObject* ContentStreamParser::MakeOperand(ContentStreamToken& token)
+{
+    switch (token.kind) {
+    case ContentStreamToken::Keyword:
+        if (token.text == "true" || token.text == "false")
+            return m_pools->booleans.Make(token.text == "true");
+        if (token.text == "null")
+            return m_pools->nulls.Make();
+        throw Cos::Exception("Unexpected keyword '" + token.text + "'");
+    case ContentStreamToken::Integer:
+        return m_pools->integers.Make(token.integer);
+    case ContentStreamToken::Real:
+        return m_pools->reals.Make(static_cast<float>(token.real));
+    case ContentStreamToken::Name:
+        return m_pools->names.Make(std::string_view(token.text));
+    case ContentStreamToken::LiteralString:
+        return m_pools->literals.Make(token.text);
+    case ContentStreamToken::HexString:
+        return m_pools->hexStrings.Make(token.text);
+    case ContentStreamToken::DictionaryStart:
+        return ReadDictionary();
+    case ContentStreamToken::ArrayStart:
+        return ReadArray();
+    default:
+        throw Cos::Exception("Unexpected token");
+    }
+}
+
+PDFObject* ContentStreamParser::IntegerOrReference(int64_t value, bool& referenceRefused)
+{
+    referenceRefused = false;
+    ContentStreamToken generation;
+    if (!NextToken(generation) || generation.kind != ContentStreamToken::Integer) {
+        PushBack(generation);
+        return m_pools->integers.Make(value);
+    }
+    ContentStreamToken keyword;
+    NextToken(keyword);
+    const bool numbersFit = value >= 0 && value <= std::numeric_limits<uint32_t>::max() && generation.integer >= 0 &&
+        generation.integer <= 65535;
+    if (IsKeyword(keyword, "R") && numbersFit)
+        return m_pools->references.Make(static_cast<uint32_t>(value), static_cast<uint16_t>(generation.integer));
+    referenceRefused = true;
+    PushBack(keyword);
+    PushBack(generation);
+    return m_pools->integers.Make(value);
+}
+
+PDFObject* ContentStreamParser::ReadArray()
+{
+    NestingGuard guard(m_depth);
+    auto* array = m_pools->arrays.Make();
+    ContentStreamToken token;
+    for (;;) {
+        try {
+            NextToken(token);
+        } catch (const Cos::Exception&) {
+            // A damaged string or hex string is one element left out.
+            continue;
+        }
+        if (token.kind == ContentStreamToken::ArrayEnd)
+            return array;
+        // Going on would not advance: the end of the data, or a stray ")",
+        // "{" or "}" that no token consumes.
+        if (token.kind == ContentStreamToken::EndOfInput)
+            throw Cos::Exception("Unexpected EOF in array");
+        if (token.kind == ContentStreamToken::Keyword && token.text.empty())
+            throw Cos::Exception("Unexpected token");
+        try {
+            bool refused = false;
+            array->Adopt(token.kind == ContentStreamToken::Integer ? IntegerOrReference(token.integer, refused)
+                                                                   : MakeOperand(token));
+        } catch (const Cos::Exception&) {
+            // The element is left out.
+        }
+    }
+}
+
+PDFObject* ContentStreamParser::ReadDictionary()
+{
+    NestingGuard guard(m_depth);
+    auto* dictionary = m_pools->dictionaries.Make();
+    ContentStreamToken key;
+    ContentStreamToken value;
+    for (;;) {
+        NextToken(key);
+        if (key.kind == ContentStreamToken::DictionaryEnd)
+            return dictionary;
+        if (key.kind != ContentStreamToken::Name)
+            throw Cos::Exception("Dict key is not a name");
+        NextToken(value);
+        bool refused = false;
+        PDFObject* object =
+            value.kind == ContentStreamToken::Integer ? IntegerOrReference(value.integer, refused) : MakeOperand(value);
+        dictionary->Adopt(key.text, object);
+    }
+}
+
+PDFObjectDictionary* ContentStreamParser::ReadInlineImageDictionary()
+{
+    auto* dictionary = m_pools->dictionaries.Make();
+    ContentStreamToken key;
+    ContentStreamToken value;
+    for (;;) {
+        NextToken(key);
+        if (key.kind == ContentStreamToken::Keyword)
+            return dictionary;
+        if (key.kind != ContentStreamToken::Name)
+            throw Cos::Exception("Dict key is not a name");
+        NextToken(value);
+        bool refused = false;
+        PDFObject* object =
+            value.kind == ContentStreamToken::Integer ? IntegerOrReference(value.integer, refused) : MakeOperand(value);
+        dictionary->Adopt(key.text, object);
+    }
+}
+
+PDFObject* ContentStreamParser::Pop()
+{
+    if (m_operands.empty())
+        throw Cos::Exception("Stack underflow");
+    PDFObject* top = m_operands.back();
+    m_operands.pop_back();
+    return top;
+}
+
+float ContentStreamParser::PopNumber()
+{
+    PDFObject* object = Pop();
+    if (!object->IsNumber())
+        throw Cos::Exception("Invalid argument. Real was extected");
+    return GetNumberValue(object);
+}
+
+int32_t ContentStreamParser::PopInteger()
+{
+    PDFObject* object = Pop();
+    if (!object->IsNumber())
+        throw Cos::Exception("Invalid argument. Integer was extected");
+    const int64_t value = GetIntegerValue(object);
+    return static_cast<int32_t>(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(),
+        std::numeric_limits<int32_t>::max()));
+}
+
+const std::string& ContentStreamParser::PopName()
+{
+    auto* name = PDFObjectCast<PDFObjectName>(Pop());
+    if (!name)
+        throw Cos::Exception("Invalid argument. Name was expected");
+    return name->GetValue();
+}
+
+const PDFObjectString& ContentStreamParser::PopString()
+{
+    const PDFObjectString* string = AsString(Pop());
+    if (!string)
+        throw Cos::Exception("Invalid argument. String was expected");
+    return *string;
+}
+
+const PDFObjectArray& ContentStreamParser::PopArray()
+{
+    auto* array = PDFObjectCast<PDFObjectArray>(Pop());
+    if (!array)
+        throw Cos::Exception("Invalid argument. Array was expected");
+    return *array;
+}
+
+void ContentStreamParser::PopNumbers(float* values, int count)
+{
+    for (int i = count - 1; i >= 0; --i)
+        values[i] = PopNumber();
+}
+
+std::vector<float> ContentStreamParser::PopComponents()
+{
+    std::vector<float> components;
+    components.reserve(m_operands.size());
+    for (PDFObject* object : m_operands) {
+        if (!object->IsNumber())
+            throw Cos::Exception("Invalid argument. Real was expected");
+        components.push_back(GetNumberValue(object));
+    }
+    m_operands.clear();
+    return components;
+}
+
+bool ContentStreamParser::ExecuteOperator(const std::string& op)
+{
+    ContentStreamAdaptor& a = m_adaptor;
+    float v[6];
+    if (op.empty())
+        return false;
+    switch (op[0]) {
+    case 'B':
+        if (op == "B") {
+            a.FillAndStroke();
+        } else if (op == "B*") {
+            a.FillEvenOddAndStroke();
+        } else if (op == "BT") {
+            a.BeginText();
+        } else if (op == "BMC") {
+            a.BeginMarkedContent(PopName());
+        } else if (op == "BDC") {
+            PDFObject* second = Pop();
+            if (auto* name = PDFObjectCast<PDFObjectName>(second)) {
+                a.BeginMarkedContentWithPropertyName(PopName(), name->GetValue());
+            } else if (auto* properties = PDFObjectCast<PDFObjectDictionary>(second)) {
+                a.BeginMarkedContentWithProperties(PopName(), *properties);
+            } else {
+                throw Cos::Exception("Invalid argument. Name or dict was expected");
+            }
+        } else if (op == "BI") {
+            const PDFObjectDictionary* dictionary = ReadInlineImageDictionary();
+            const std::string data = m_lexer.ReadInlineImageData();
+            a.InlineImage(*dictionary, data);
+        } else if (op == "BX") {
+            a.BeginCompatibility();
+        } else {
+            return false;
+        }
+        return true;
+    case 'C':
+        a.SetStrokeColorSpace(PopName());
+        return true;
+    case 'D':
+        if (op == "Do") {
+            a.PaintXObject(PopName());
+        } else if (op == "DP") {
+            PDFObject* second = Pop();
+            if (auto* name = PDFObjectCast<PDFObjectName>(second)) {
+                a.MarkPointWithPropertyName(PopName(), name->GetValue());
+            } else if (auto* properties = PDFObjectCast<PDFObjectDictionary>(second)) {
+                a.MarkPointWithProperties(PopName(), *properties);
+            } else {
+                throw Cos::Exception("Invalid argument. Name or dict was expected");
+            }
+        } else {
+            return false;
+        }
+        return true;
+    case 'E':
+        if (op == "EMC")
+            a.EndMarkedContent();
+        else if (op == "ET")
+            a.EndText();
+        else if (op == "EX")
+            a.EndCompatibility();
+        else
+            return false;
+        return true;
+    case 'F':
+        a.Fill();
+        return true;
+    case 'G':
+        a.SetStrokeGray(PopNumber());
+        return true;
+    case 'J':
+        a.SetLineCap(PopInteger());
+        return true;
+    case 'K':
+        PopNumbers(v, 4);
+        a.SetStrokeCmyk(v[0], v[1], v[2], v[3]);
+        return true;
+    case 'M':
+        if (op == "M")
+            a.SetMiterLimit(PopNumber());
+        else if (op == "MP")
+            a.MarkPoint(PopName());
+        else
+            return false;
+        return true;
+    case 'Q':
+        a.RestoreGraphicsState();
+        return true;
+    case 'R':
+        PopNumbers(v, 3);
+        a.SetStrokeRgb(v[0], v[1], v[2]);
+        return true;
+    case 'S':
+        if (op == "S") {
+            a.Stroke();
+        } else if (op == "SC") {
+            if (m_operands.empty())
+                throw Cos::Exception("Stack underflow");
+            a.SetStrokeColor(PopComponents());
+        } else if (op == "SCN") {
+            if (m_operands.empty())
+                throw Cos::Exception("Stack underflow");
+            if (auto* name = PDFObjectCast<PDFObjectName>(m_operands.back())) {
+                m_operands.pop_back();
+                a.SetStrokePatternColor(PopComponents(), name->GetValue());
+            } else {
+                a.SetStrokeColorN(PopComponents());
+            }
+        } else {
+            return false;
+        }
+        return true;
+    case 'T':
+        if (op.size() != 2)
+            return false;
+        switch (op[1]) {
+        case '*': a.NextLine(); return true;
+        case 'c': a.SetCharSpacing(PopNumber()); return true;
+        case 'w': a.SetWordSpacing(PopNumber()); return true;
+        case 'z': a.SetHorizontalScaling(PopNumber()); return true;
+        case 'L': a.SetLeading(PopNumber()); return true;
+        case 's': a.SetTextRise(PopNumber()); return true;
+        case 'r': a.SetTextRenderMode(PopInteger()); return true;
+        case 'j': a.ShowText(PopString()); return true;
+        case 'J': a.ShowTextArray(PopArray()); return true;
+        case 'f': {
+            const float size = PopNumber();
+            a.SetFont(PopName(), size);
+            return true;
+        }
+        case 'd':
+            PopNumbers(v, 2);
+            a.MoveTextPosition(v[0], v[1]);
+            return true;
+        case 'D':
+            PopNumbers(v, 2);
+            a.MoveTextPositionSetLeading(v[0], v[1]);
+            return true;
+        case 'm':
+            PopNumbers(v, 6);
+            a.SetTextMatrix(Math::Matrix(v[0], v[1], v[2], v[3], v[4], v[5]));
+            return true;
+        default:
+            return false;
+        }
+    case 'W':
+        if (op == "W")
+            a.Clip();
+        else if (op == "W*")
+            a.ClipEvenOdd();
+        else
+            return false;
+        return true;
+    case 'b':
+        if (op == "b")
+            a.CloseFillAndStroke();
+        else if (op == "b*")
+            a.CloseFillEvenOddAndStroke();
+        else
+            return false;
+        return true;
+    case 'c':
+        if (op == "c") {
+            PopNumbers(v, 6);
+            a.CurveTo(v[0], v[1], v[2], v[3], v[4], v[5]);
+        } else if (op == "cm") {
+            PopNumbers(v, 6);
+            a.ConcatMatrix(Math::Matrix(v[0], v[1], v[2], v[3], v[4], v[5]));
+        } else if (op == "cs") {
+            a.SetFillColorSpace(PopName());
+        } else {
+            return false;
+        }
+        return true;
+    case 'd':
+        if (op == "d") {
+            const float phase = PopNumber();
+            a.SetDash(PopArray(), phase);
+        } else if (op == "d0") {
+            PopNumbers(v, 2);
+            a.SetGlyphWidth(v[0], v[1]);
+        } else if (op == "d1") {
+            PopNumbers(v, 6);
+            a.SetGlyphWidthAndBBox(v[0], v[1], v[2], v[3], v[4], v[5]);
+        } else {
+            return false;
+        }
+        return true;
+    case 'f':
+        if (op == "f")
+            a.Fill();
+        else if (op == "f*")
+            a.FillEvenOdd();
+        else
+            return false;
+        return true;
+    case 'g':
+        if (op == "g")
+            a.SetFillGray(PopNumber());
+        else if (op == "gs")
+            a.SetExtGState(PopName());
+        else
+            return false;
+        return true;
+    case 'h':
+        a.ClosePath();
+        return true;
+    case 'i':
+        a.SetFlatness(PopNumber());
+        return true;
+    case 'j':
+        a.SetLineJoin(PopInteger());
+        return true;
+    case 'k':
+        PopNumbers(v, 4);
+        a.SetFillCmyk(v[0], v[1], v[2], v[3]);
+        return true;
+    case 'l':
+        if (op != "l")
+            return false;
+        PopNumbers(v, 2);
+        a.LineTo(v[0], v[1]);
+        return true;
+    case 'm':
+        if (op != "m")
+            return false;
+        PopNumbers(v, 2);
+        a.MoveTo(v[0], v[1]);
+        return true;
+    case 'n':
+        a.EndPath();
+        return true;
+    case 'q':
+        a.SaveGraphicsState();
+        return true;
+    case 'r':
+        if (op == "re") {
+            PopNumbers(v, 4);
+            a.AppendRectangle(v[0], v[1], v[2], v[3]);
+        } else if (op == "rg") {
+            PopNumbers(v, 3);
+            a.SetFillRgb(v[0], v[1], v[2]);
+        } else if (op == "ri") {
+            a.SetRenderingIntent(PopName());
+        } else {
+            return false;
+        }
+        return true;
+    case 's':
+        if (op == "s") {
+            a.CloseAndStroke();
+        } else if (op == "sc") {
+            if (m_operands.empty())
+                throw Cos::Exception("Stack underflow");
+            a.SetFillColor(PopComponents());
+        } else if (op == "scn") {
+            if (m_operands.empty())
+                throw Cos::Exception("Stack underflow");
+            if (auto* name = PDFObjectCast<PDFObjectName>(m_operands.back())) {
+                m_operands.pop_back();
+                a.SetFillPatternColor(PopComponents(), name->GetValue());
+            } else {
+                a.SetFillColorN(PopComponents());
+            }
+        } else if (op == "sh") {
+            a.PaintShading(PopName());
+        } else {
+            return false;
+        }
+        return true;
+    case 'v':
+        PopNumbers(v, 4);
+        a.CurveToV(v[0], v[1], v[2], v[3]);
+        return true;
+    case 'w':
+        a.SetLineWidth(PopNumber());
+        return true;
+    case 'y':
+        PopNumbers(v, 4);
+        a.CurveToY(v[0], v[1], v[2], v[3]);
+        return true;
+    case '\'':
+        a.NextLineShowText(PopString());
+        return true;
+    case '"': {
+        const PDFObjectString& text = PopString();
+        PopNumbers(v, 2);
+        a.SetSpacingNextLineShowText(v[0], v[1], text);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+void ParseContentStream(std::shared_ptr<std::istream> input, ContentStreamAdaptor& adaptor)
+{
+    ContentStreamParser parser(std::move(input), adaptor);
+    parser.Run();
+    adaptor.EndOfContent();
+}
+
+} // namespace Core

@@ -1,0 +1,85 @@
+// Core::ContentStreamParser: drives a Core::ContentStreamAdaptor through the
+// operators of a content stream.
+//
+// Operands are made from tokens into per-kind object pools and stacked until
+// an operator takes them; the pools free everything when the parser goes,
+// so nothing is freed one by one. Damage costs as little as possible: an
+// error inside an operator drops that operator; an unknown operator is
+// counted and the second one ends the parse; an error outside an operator
+// (a lexer error, an operand that cannot be made) leaves Run as a
+// Cos::Exception, keeping what the adaptor has received.
+//
+//   Core::ParseContentStream(std::make_shared<Core::MemoryContentStream>(bytes), adaptor);
+#pragma once
+
+#include "content/Content_Stream_Adaptor.h"
+#include "content/Content_Stream_Lexer.h"
+
+#include <cstdint>
+#include <deque>
+#include <istream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Core {
+
+class PDFObject;
+class PDFObjectDictionary;
+
+class ContentStreamParser {
+public:
+    ContentStreamParser(std::shared_ptr<std::istream> input, ContentStreamAdaptor& adaptor);
+    ~ContentStreamParser();
+    ContentStreamParser(const ContentStreamParser&) = delete;
+    ContentStreamParser& operator=(const ContentStreamParser&) = delete;
+
+    // The operator loop; does not call EndOfContent.
+    void Run();
+
+    // While the adaptor is being called: the operator's keyword as written
+    // and the number of operands that stood before it.
+    const std::string& GetOperator() const { return m_token.text; }
+    size_t GetOperandCount() const { return m_operandCount; }
+
+private:
+    struct Pools;
+
+    bool NextToken(ContentStreamToken& token);
+    void PushBack(const ContentStreamToken& token);
+    PDFObject* MakeOperand(ContentStreamToken& token);
+    PDFObject* ReadArray();
+    PDFObject* ReadDictionary();
+    // After an integer token: the integer, or a reference when the next two
+    // tokens are an integer of at most 65535 and the keyword R.
+    PDFObject* IntegerOrReference(int64_t value, bool& referenceRefused);
+    PDFObjectDictionary* ReadInlineImageDictionary();
+
+    // Executes the keyword in m_token; false for an unknown operator.
+    bool Execute();
+    bool ExecuteOperator(const std::string& keyword);
+
+    PDFObject* Pop();
+    float PopNumber();
+    int32_t PopInteger();
+    const std::string& PopName();
+    const class PDFObjectString& PopString();
+    const class PDFObjectArray& PopArray();
+    std::vector<float> PopComponents();
+    void PopNumbers(float* values, int count);
+
+    ContentStreamAdaptor& m_adaptor;
+    ContentStreamLexer m_lexer;
+    std::unique_ptr<Pools> m_pools;
+    std::deque<PDFObject*> m_operands;
+    ContentStreamToken m_token;
+    std::vector<ContentStreamToken> m_pushedBack;
+    size_t m_operandCount = 0;
+    int32_t m_depth = 0;
+};
+
+// Parses the whole stream into the adaptor, then calls its EndOfContent.
+// A Cos::Exception from the operator loop leaves before EndOfContent.
+void ParseContentStream(std::shared_ptr<std::istream> input, ContentStreamAdaptor& adaptor);
+
+} // namespace Core

@@ -1,0 +1,16 @@
+// The content-stream lexer's and parser's error: the texts are fixed (the
+// parser's callers and tests match them), the class says where they come
+// from.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace Cos {
+
+class Exception : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+} // namespace Cos

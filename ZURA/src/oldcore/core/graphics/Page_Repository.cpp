@@ -1,0 +1,184 @@
+#include "graphics/Page_Repository.h"
+
+#include "cos/PDF_Objects.h"
+#include "file/PDF_File.h"
+#include "fonts/Font_Resource.h"
+#include "graphics/ColorSpace.h"
+#include "graphics/Graphics_State.h"
+#include "graphics/Pattern.h"
+#include "graphics/Repository.h"
+#include "graphics/Shading.h"
+#include "graphics/XObject.h"
+#include "optcontent/OCG.h"
+
+namespace Core {
+
+namespace {
+
+std::shared_ptr<ColorSpace> DeviceSpace(Repository& repository, const char* name)
+{
+    PDFObjectName object(name);
+    return repository.GetColorSpace(&object, nullptr);
+}
+
+} // namespace
+
+PageRepository::PageRepository(Repository& repository)
+    : m_repository(repository)
+    , m_deviceGray(DeviceSpace(repository, "DeviceGray"))
+    , m_deviceRgb(DeviceSpace(repository, "DeviceRGB"))
+    , m_deviceCmyk(DeviceSpace(repository, "DeviceCMYK"))
+    , m_pattern(DeviceSpace(repository, "Pattern"))
+{
+}
+
+PageRepository::~PageRepository()
+{
+    Clear();
+}
+
+void PageRepository::SetResources(std::shared_ptr<PDFObjectDictionary> resources)
+{
+    m_resources = std::move(resources);
+}
+
+void PageRepository::Attach(bool propagate, std::shared_ptr<PageRepository> parent)
+{
+    m_propagate = propagate;
+    m_parent = std::move(parent);
+}
+
+std::shared_ptr<ColorSpace> PageRepository::BuiltInColorSpace(const std::string& name) const
+{
+    if (name == "DeviceGray")
+        return m_deviceGray;
+    if (name == "DeviceRGB")
+        return m_deviceRgb;
+    if (name == "DeviceCMYK")
+        return m_deviceCmyk;
+    if (name == "Pattern")
+        return m_pattern;
+    return nullptr;
+}
+
+std::shared_ptr<Resource> PageRepository::GetResource(const std::string& name, ResourceKind kind)
+{
+    if (kind == ResourceKind::ColorSpace) {
+        if (std::shared_ptr<ColorSpace> builtIn = BuiltInColorSpace(name))
+            return builtIn;
+    }
+    ResourceMap& map = Map(kind);
+    if (auto it = map.find(name); it != map.end())
+        return it->second;
+    if (std::shared_ptr<Resource> loaded = LoadResource(name, kind))
+        return loaded;
+    return m_parent ? m_parent->GetResource(name, kind) : nullptr;
+}
+
+std::shared_ptr<Resource> PageRepository::LoadResource(const std::string& name, ResourceKind kind)
+{
+    if (!m_resources)
+        return nullptr;
+    PDFObjectDictionary* category =
+        GetDictionaryObject(m_resources->Get(ResourceKindKey(kind)), &m_repository.GetFile());
+    PDFObject* entry = category ? category->Get(name) : nullptr;
+    if (!entry)
+        return nullptr;
+    const std::shared_ptr<PageRepository> context = shared_from_this();
+    std::shared_ptr<Resource> resource;
+    switch (kind) {
+    case ResourceKind::ExtGState: resource = m_repository.GetGraphicsState(entry, context); break;
+    case ResourceKind::ColorSpace: resource = m_repository.GetColorSpace(entry, context); break;
+    case ResourceKind::Pattern: resource = m_repository.GetPattern(entry, context); break;
+    case ResourceKind::Shading: resource = m_repository.GetShading(entry, context); break;
+    case ResourceKind::XObject: resource = m_repository.GetXObject(entry, context); break;
+    case ResourceKind::Font: resource = m_repository.GetFont(entry, context); break;
+    case ResourceKind::Properties: resource = m_repository.GetProperty(entry, context); break;
+    }
+    if (resource)
+        Map(kind)[name] = resource;
+    return resource;
+}
+
+std::string PageRepository::FindResourceName(const std::shared_ptr<Resource>& resource) const
+{
+    if (!resource)
+        return {};
+    if (resource->GetKind() == ResourceKind::ColorSpace) {
+        for (const char* family : {"DeviceGray", "DeviceRGB", "DeviceCMYK", "Pattern"}) {
+            if (BuiltInColorSpace(family) == resource)
+                return family;
+        }
+    }
+    for (const auto& [name, listed] : GetMap(resource->GetKind())) {
+        if (listed == resource)
+            return name;
+    }
+    return {};
+}
+
+bool PageRepository::HasResourceName(ResourceKind kind, const std::string& name) const
+{
+    for (const PageRepository* repository = this; repository; repository = repository->m_parent.get()) {
+        if (repository->GetMap(kind).count(name))
+            return true;
+    }
+    return false;
+}
+
+std::string PageRepository::GetResourceName(const std::shared_ptr<Resource>& resource)
+{
+    if (!resource)
+        return {};
+    std::string name = FindResourceName(resource);
+    if (!name.empty())
+        return name;
+    ResourceMap& map = Map(resource->GetKind());
+    if (m_parent) {
+        name = m_parent->FindResourceName(resource);
+        if (!name.empty()) {
+            map[name] = resource;
+            return name;
+        }
+    }
+    const std::string prefix = ResourceKindPrefix(resource->GetKind());
+    for (size_t number = map.size();; ++number) {
+        name = prefix + std::to_string(number);
+        if (!HasResourceName(resource->GetKind(), name))
+            break;
+    }
+    map[name] = resource;
+    if (m_parent && m_propagate)
+        m_parent->GetResourceName(resource);
+    return name;
+}
+
+std::unique_ptr<PDFObjectDictionary> PageRepository::Save()
+{
+    auto dictionary = std::make_unique<PDFObjectDictionary>();
+    for (int32_t kind = 0; kind < kResourceKindCount; ++kind) {
+        const auto resourceKind = static_cast<ResourceKind>(kind);
+        if (std::unique_ptr<PDFObjectDictionary> category = SaveCategory(resourceKind))
+            dictionary->Adopt(ResourceKindKey(resourceKind), std::move(category));
+    }
+    return dictionary->GetCount() ? std::move(dictionary) : nullptr;
+}
+
+std::unique_ptr<PDFObjectDictionary> PageRepository::SaveCategory(ResourceKind kind)
+{
+    const ResourceMap& map = GetMap(kind);
+    if (map.empty())
+        return nullptr;
+    auto category = std::make_unique<PDFObjectDictionary>();
+    for (const auto& [name, resource] : map)
+        category->Adopt(name, resource->Save(m_repository));
+    return category;
+}
+
+void PageRepository::Clear()
+{
+    for (ResourceMap& map : m_maps)
+        map.clear();
+}
+
+} // namespace Core

@@ -1,0 +1,152 @@
+#include "graphics/Repository.h"
+
+#include "cos/PDF_Objects.h"
+#include "document/Document.h"
+#include "fonts/Font_Resource.h"
+#include "graphics/ColorSpace.h"
+#include "graphics/Graphics_State.h"
+#include "graphics/Pattern.h"
+#include "graphics/Resource_Repository.h"
+#include "graphics/Shading.h"
+#include "graphics/XObject.h"
+#include "optcontent/OCG.h"
+
+namespace Core {
+
+namespace {
+
+// Resources nested deeper than this on one thread (a form drawing a form
+// drawing a form ..., a colour space based on a colour space ...) are not
+// loaded: each level costs stack, and real documents nest a few levels.
+constexpr int32_t kMaxLoadingDepth = 32;
+
+template <class T, class Repositories>
+std::shared_ptr<T> GetLocked(std::recursive_mutex& lock, Repositories& repository, PDFObject* object,
+    const std::shared_ptr<PageRepository>& context)
+{
+    if (!object || object->Is(EPOT_Null))
+        return nullptr;
+    std::lock_guard<std::recursive_mutex> guard(lock);
+    return repository.Get(object, context);
+}
+
+template <class T, class Repositories>
+bool InsertAs(Repositories& repository, uint32_t number, const std::shared_ptr<Resource>& resource)
+{
+    std::shared_ptr<T> typed = std::dynamic_pointer_cast<T>(resource);
+    if (!typed)
+        return false;
+    repository.Insert(number, typed);
+    return true;
+}
+
+} // namespace
+
+Repository::Repository(Document& document)
+    : m_document(document)
+    , m_xobjects(std::make_unique<XObjectRepository>(*this))
+    , m_graphicsStates(std::make_unique<GraphicsStateRepository>(*this))
+    , m_shadings(std::make_unique<ShadingRepository>(*this))
+    , m_patterns(std::make_unique<PatternRepository>(*this))
+    , m_fonts(std::make_unique<FontRepository>(*this))
+    , m_colorSpaces(std::make_unique<ColorSpaceRepository>(*this))
+    , m_properties(std::make_unique<PropertyRepository>(*this))
+{
+}
+
+Repository::~Repository()
+{
+    m_fonts->UnloadAll();
+    m_colorSpaces->UnloadAll();
+    m_graphicsStates->UnloadAll();
+    m_xobjects->UnloadAll();
+    m_shadings->UnloadAll();
+    m_patterns->UnloadAll();
+    m_properties->UnloadAll();
+}
+
+PDFFile& Repository::GetFile() const
+{
+    return m_document.GetFile();
+}
+
+std::shared_ptr<CGraphics_State> Repository::GetGraphicsState(PDFObject* object,
+    const std::shared_ptr<PageRepository>& context)
+{
+    return GetLocked<CGraphics_State>(m_lock, *m_graphicsStates, object, context);
+}
+
+std::shared_ptr<ColorSpace> Repository::GetColorSpace(PDFObject* object, const std::shared_ptr<PageRepository>& context)
+{
+    return GetLocked<ColorSpace>(m_lock, *m_colorSpaces, object, context);
+}
+
+std::shared_ptr<Pattern> Repository::GetPattern(PDFObject* object, const std::shared_ptr<PageRepository>& context)
+{
+    return GetLocked<Pattern>(m_lock, *m_patterns, object, context);
+}
+
+std::shared_ptr<Shading> Repository::GetShading(PDFObject* object, const std::shared_ptr<PageRepository>& context)
+{
+    return GetLocked<Shading>(m_lock, *m_shadings, object, context);
+}
+
+std::shared_ptr<XObject> Repository::GetXObject(PDFObject* object, const std::shared_ptr<PageRepository>& context)
+{
+    return GetLocked<XObject>(m_lock, *m_xobjects, object, context);
+}
+
+std::shared_ptr<FontResource> Repository::GetFont(PDFObject* object, const std::shared_ptr<PageRepository>& context)
+{
+    return GetLocked<FontResource>(m_lock, *m_fonts, object, context);
+}
+
+std::shared_ptr<OCMembership> Repository::GetProperty(PDFObject* object, const std::shared_ptr<PageRepository>& context)
+{
+    return GetLocked<OCMembership>(m_lock, *m_properties, object, context);
+}
+
+bool Repository::AddResource(uint32_t number, const std::shared_ptr<Resource>& resource)
+{
+    if (!resource)
+        return false;
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    switch (resource->GetKind()) {
+    case ResourceKind::ExtGState: return InsertAs<CGraphics_State>(*m_graphicsStates, number, resource);
+    case ResourceKind::ColorSpace: return InsertAs<ColorSpace>(*m_colorSpaces, number, resource);
+    case ResourceKind::Pattern: return InsertAs<Pattern>(*m_patterns, number, resource);
+    case ResourceKind::Shading: return InsertAs<Shading>(*m_shadings, number, resource);
+    case ResourceKind::XObject: return InsertAs<XObject>(*m_xobjects, number, resource);
+    case ResourceKind::Font: return InsertAs<FontResource>(*m_fonts, number, resource);
+    case ResourceKind::Properties: return InsertAs<OCMembership>(*m_properties, number, resource);
+    }
+    return false;
+}
+
+Repository::LoadingGuard::LoadingGuard(Repository& repository, uint32_t number)
+    : m_repository(repository), m_number(number)
+{
+    std::lock_guard<std::mutex> lock(repository.m_loadingLock);
+    ThreadLoads& loads = repository.m_loading[std::this_thread::get_id()];
+    if (loads.depth >= kMaxLoadingDepth || (number && !loads.numbers.insert(number).second)) {
+        if (loads.depth == 0)
+            repository.m_loading.erase(std::this_thread::get_id());
+        return;
+    }
+    ++loads.depth;
+    m_entered = true;
+}
+
+Repository::LoadingGuard::~LoadingGuard()
+{
+    if (!m_entered)
+        return;
+    std::lock_guard<std::mutex> lock(m_repository.m_loadingLock);
+    auto it = m_repository.m_loading.find(std::this_thread::get_id());
+    if (m_number)
+        it->second.numbers.erase(m_number);
+    if (--it->second.depth == 0)
+        m_repository.m_loading.erase(it);
+}
+
+} // namespace Core

@@ -1,0 +1,108 @@
+// Core::Repository: the resources of one document. It owns the seven
+// per-kind resource repositories and answers every request for a resource
+// of the document under one recursive lock, so that one resource stands for
+// each indirect object however many pages, forms and elements name it.
+//
+// The document builds it while loading, after the catalog and the page tree
+// and before the pages, and holds it by shared pointer; resource
+// dictionaries (Core::PageRepository) reach it through the document.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <thread>
+
+namespace Core {
+
+class CGraphics_State;
+class ColorSpace;
+class ColorSpaceRepository;
+class Document;
+class FontRepository;
+class FontResource;
+class GraphicsStateRepository;
+class OCMembership;
+class PageRepository;
+class Pattern;
+class PatternRepository;
+class PDFFile;
+class PDFObject;
+class PropertyRepository;
+class Resource;
+class Shading;
+class ShadingRepository;
+class XObject;
+class XObjectRepository;
+
+class Repository {
+public:
+    explicit Repository(Document& document);
+    // Unloads every live resource, then the repositories go.
+    ~Repository();
+    Repository(const Repository&) = delete;
+    Repository& operator=(const Repository&) = delete;
+
+    Document& GetDocument() const { return m_document; }
+    PDFFile& GetFile() const;
+
+    // The resource of the object (a reference or a direct object) for the
+    // requesting resource dictionary (may be empty); empty for a null
+    // object, an object that is not of the kind, or an object whose loading
+    // is already under way on this thread. Errors of loading pass.
+    std::shared_ptr<CGraphics_State> GetGraphicsState(PDFObject* object, const std::shared_ptr<PageRepository>& context);
+    std::shared_ptr<ColorSpace> GetColorSpace(PDFObject* object, const std::shared_ptr<PageRepository>& context);
+    std::shared_ptr<Pattern> GetPattern(PDFObject* object, const std::shared_ptr<PageRepository>& context);
+    std::shared_ptr<Shading> GetShading(PDFObject* object, const std::shared_ptr<PageRepository>& context);
+    std::shared_ptr<XObject> GetXObject(PDFObject* object, const std::shared_ptr<PageRepository>& context);
+    std::shared_ptr<FontResource> GetFont(PDFObject* object, const std::shared_ptr<PageRepository>& context);
+    std::shared_ptr<OCMembership> GetProperty(PDFObject* object, const std::shared_ptr<PageRepository>& context);
+
+    // Caches an existing resource under the object number in the
+    // repository of its kind; false for an empty resource or an unknown kind.
+    bool AddResource(uint32_t number, const std::shared_ptr<Resource>& resource);
+
+    // Marks the loading of one resource on the calling thread for as long as
+    // it lives. Entered is false when that object (number > 0) is already
+    // being loaded on this thread, a resource that names itself, or when
+    // loads nest deeper than the bound; the request then gets no resource.
+    // Number 0 stands for a direct object and only counts towards the depth.
+    class LoadingGuard {
+    public:
+        LoadingGuard(Repository& repository, uint32_t number);
+        ~LoadingGuard();
+        LoadingGuard(const LoadingGuard&) = delete;
+        LoadingGuard& operator=(const LoadingGuard&) = delete;
+        bool Entered() const { return m_entered; }
+
+    private:
+        Repository& m_repository;
+        uint32_t m_number;
+        bool m_entered = false;
+    };
+
+private:
+    struct ThreadLoads {
+        std::set<uint32_t> numbers;
+        int32_t depth = 0;
+    };
+
+    Document& m_document;
+    std::recursive_mutex m_lock;
+    // Built in this order, destroyed in the reverse one.
+    std::unique_ptr<XObjectRepository> m_xobjects;
+    std::unique_ptr<GraphicsStateRepository> m_graphicsStates;
+    std::unique_ptr<ShadingRepository> m_shadings;
+    std::unique_ptr<PatternRepository> m_patterns;
+    std::unique_ptr<FontRepository> m_fonts;
+    std::unique_ptr<ColorSpaceRepository> m_colorSpaces;
+    std::unique_ptr<PropertyRepository> m_properties;
+    // The loads under way, per thread. Guarded by its own mutex, which is
+    // never held while a resource loads.
+    std::mutex m_loadingLock;
+    std::map<std::thread::id, ThreadLoads> m_loading;
+};
+
+} // namespace Core

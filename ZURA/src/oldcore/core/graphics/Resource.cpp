@@ -1,0 +1,81 @@
+#include "graphics/Resource.h"
+
+#include "cos/PDF_Objects.h"
+#include "file/PDF_File.h"
+#include "graphics/Repository.h"
+
+namespace Core {
+
+namespace {
+
+struct KindNames {
+    const char* key;
+    const char* prefix;
+};
+
+constexpr KindNames kKindNames[kResourceKindCount] = {
+    {"ExtGState", "Gs"}, {"ColorSpace", "Cs"}, {"Pattern", "P"}, {"Shading", "Sh"}, {"XObject", "X"},
+    {"Font", "F"}, {"Properties", "OC"},
+};
+
+const KindNames* NamesOf(ResourceKind kind)
+{
+    const auto index = static_cast<int32_t>(kind);
+    return index >= 0 && index < kResourceKindCount ? &kKindNames[index] : nullptr;
+}
+
+} // namespace
+
+const char* ResourceKindKey(ResourceKind kind)
+{
+    const KindNames* names = NamesOf(kind);
+    return names ? names->key : nullptr;
+}
+
+const char* ResourceKindPrefix(ResourceKind kind)
+{
+    const KindNames* names = NamesOf(kind);
+    return names ? names->prefix : nullptr;
+}
+
+Resource::~Resource() = default;
+
+void Resource::Load(PDFObject* object, Repository& repository, const std::shared_ptr<PageRepository>& context)
+{
+    if (m_loaded)
+        return;
+    if (auto* reference = PDFObjectCast<PDFObjectReference>(object)) {
+        m_reference.reset(reference->Clone());
+        object = repository.GetFile().LoadObjByRef(*reference);
+    }
+    DoLoad(object, repository, context);
+    m_loaded = true;
+}
+
+std::unique_ptr<PDFObject> Resource::Save(Repository& repository)
+{
+    std::unique_ptr<PDFObject> saved = DoSave(repository);
+    if (auto* reference = PDFObjectCast<PDFObjectReference>(saved.get()))
+        m_reference.reset(reference->Clone());
+    return saved;
+}
+
+void Resource::Unload()
+{
+    if (!m_loaded || !m_reference)
+        return;
+    DoUnload();
+    m_loaded = false;
+}
+
+void Resource::SetReference(const PDFObjectReference& reference)
+{
+    m_reference.reset(reference.Clone());
+}
+
+std::unique_ptr<PDFObject> Resource::CopyReference() const
+{
+    return m_reference ? std::unique_ptr<PDFObject>(m_reference->Clone()) : nullptr;
+}
+
+} // namespace Core

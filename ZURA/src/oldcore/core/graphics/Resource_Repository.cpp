@@ -1,0 +1,167 @@
+#include "graphics/Resource_Repository.h"
+
+#include "fonts/Font_Resource.h"
+#include "graphics/ColorSpace.h"
+#include "graphics/Graphics_State.h"
+#include "graphics/Pattern.h"
+#include "graphics/Shading.h"
+#include "graphics/XObject.h"
+#include "optcontent/OCG.h"
+
+#include <stdexcept>
+#include <string>
+
+namespace Core {
+
+namespace {
+
+// Makes a resource of class C and loads it from the object.
+template <class C>
+std::shared_ptr<C> MakeLoaded(PDFObject* object, Repository& owner, const std::shared_ptr<PageRepository>& context)
+{
+    auto resource = std::make_shared<C>();
+    resource->Load(object, owner, context);
+    return resource;
+}
+
+// The integer under the key (not resolved), or -1.
+int64_t IntegerEntry(PDFObject* value)
+{
+    auto* integer = PDFObjectCast<PDFObjectInt>(value);
+    return integer ? integer->GetIntValue() : -1;
+}
+
+std::shared_ptr<ColorSpace> SharedSpace(const std::string& family)
+{
+    if (family == "DeviceGray" || family == "G")
+        return ColorSpaceDeviceGray::Get();
+    if (family == "DeviceRGB" || family == "RGB")
+        return ColorSpaceDeviceRgb::Get();
+    if (family == "DeviceCMYK" || family == "CMYK")
+        return ColorSpaceDeviceCmyk::Get();
+    return nullptr;
+}
+
+} // namespace
+
+std::shared_ptr<XObject> XObjectRepository::Create(PDFObject* object, const std::shared_ptr<PageRepository>& context)
+{
+    IPDFFile* file = &m_owner.GetFile();
+    auto* stream = PDFObjectCast<PDFObjectStream>(ResolveObject(object, file));
+    if (!stream)
+        return nullptr;
+    auto* subtype = PDFObjectCast<PDFObjectName>(ResolveObject(stream->GetEntry("Subtype"), file));
+    const std::string kind = subtype ? subtype->GetValue() : std::string();
+    try {
+        if (kind == "Image" || kind == "Alpha")
+            return MakeLoaded<XObjectImage>(object, m_owner, context);
+        if (kind == "PS")
+            return MakeLoaded<XObjectPostScript>(object, m_owner, context);
+        return MakeLoaded<XObjectForm>(object, m_owner, context);
+    } catch (const std::runtime_error&) {
+        // An XObject that cannot be read draws nothing.
+        return nullptr;
+    }
+}
+
+std::shared_ptr<CGraphics_State> GraphicsStateRepository::Create(PDFObject* object,
+    const std::shared_ptr<PageRepository>& context)
+{
+    if (!PDFObjectCast<PDFObjectDictionary>(ResolveObject(object, &m_owner.GetFile())))
+        return nullptr;
+    return MakeLoaded<CGraphics_State>(object, m_owner, context);
+}
+
+std::shared_ptr<Shading> ShadingRepository::Create(PDFObject* object, const std::shared_ptr<PageRepository>& context)
+{
+    PDFObject* resolved = ResolveObject(object, &m_owner.GetFile());
+    if (auto* dictionary = PDFObjectCast<PDFObjectDictionary>(resolved)) {
+        switch (IntegerEntry(dictionary->Get("ShadingType"))) {
+        case 1: return MakeLoaded<ShadingFunction>(object, m_owner, nullptr);
+        case 2: return MakeLoaded<ShadingAxial>(object, m_owner, nullptr);
+        case 3: return MakeLoaded<ShadingRadial>(object, m_owner, nullptr);
+        default: return nullptr;
+        }
+    }
+    if (auto* stream = PDFObjectCast<PDFObjectStream>(resolved)) {
+        switch (IntegerEntry(stream->GetEntry("ShadingType"))) {
+        case 4: return MakeLoaded<ShadingFreeGouraud>(object, m_owner, context);
+        case 5: return MakeLoaded<ShadingLatticeGouraud>(object, m_owner, context);
+        case 6: return MakeLoaded<ShadingCoonsPatch>(object, m_owner, context);
+        case 7: return MakeLoaded<ShadingTensorPatch>(object, m_owner, context);
+        default: return nullptr;
+        }
+    }
+    return nullptr;
+}
+
+std::shared_ptr<Pattern> PatternRepository::Create(PDFObject* object, const std::shared_ptr<PageRepository>& context)
+{
+    PDFObject* resolved = ResolveObject(object, &m_owner.GetFile());
+    if (auto* dictionary = PDFObjectCast<PDFObjectDictionary>(resolved)) {
+        if (IntegerEntry(dictionary->Get("PatternType")) == 2)
+            return MakeLoaded<PatternShading>(object, m_owner, context);
+    } else if (auto* stream = PDFObjectCast<PDFObjectStream>(resolved)) {
+        if (IntegerEntry(stream->GetEntry("PatternType")) == 1)
+            return MakeLoaded<PatternTiling>(object, m_owner, context);
+    }
+    return nullptr;
+}
+
+std::shared_ptr<FontResource> FontRepository::Create(PDFObject* object, const std::shared_ptr<PageRepository>& context)
+{
+    std::shared_ptr<FontResource> font = FontResource::Create(m_owner, nullptr, object);
+    if (font)
+        font->Load(object, m_owner, context);
+    return font;
+}
+
+std::shared_ptr<ColorSpace> ColorSpaceRepository::Create(PDFObject* object,
+    const std::shared_ptr<PageRepository>& context)
+{
+    IPDFFile* file = &m_owner.GetFile();
+    if (auto* name = PDFObjectCast<PDFObjectName>(object)) {
+        if (name->GetValue() == "Pattern")
+            return ColorSpacePattern::Get();
+        return SharedSpace(name->GetValue());
+    }
+    auto* array = PDFObjectCast<PDFObjectArray>(ResolveObject(object, file));
+    if (!array)
+        return nullptr;
+    auto* familyName = PDFObjectCast<PDFObjectName>(ResolveObject(array->Get(0), file));
+    if (!familyName)
+        return nullptr;
+    const std::string& family = familyName->GetValue();
+    if (std::shared_ptr<ColorSpace> shared = SharedSpace(family))
+        return shared;
+    if (family == "CalGray")
+        return MakeLoaded<ColorSpaceCieGray>(object, m_owner, context);
+    if (family == "CalRGB")
+        return MakeLoaded<ColorSpaceCieRgb>(object, m_owner, context);
+    if (family == "Lab")
+        return MakeLoaded<ColorSpaceCieLab>(object, m_owner, context);
+    if (family == "Indexed" || family == "I")
+        return MakeLoaded<ColorSpaceIndexed>(object, m_owner, context);
+    if (family == "Separation")
+        return MakeLoaded<ColorSpaceSeparation>(object, m_owner, context);
+    if (family == "ICCBased")
+        return MakeLoaded<ColorSpaceIccBased>(object, m_owner, context);
+    if (family == "DeviceN")
+        return MakeLoaded<ColorSpaceDeviceN>(object, m_owner, context);
+    if (family == "Pattern")
+        return MakeLoaded<ColorSpacePattern>(object, m_owner, context);
+    return nullptr;
+}
+
+std::shared_ptr<OCMembership> PropertyRepository::Create(PDFObject* object,
+    const std::shared_ptr<PageRepository>& context)
+{
+    IPDFFile* file = &m_owner.GetFile();
+    auto* dictionary = PDFObjectCast<PDFObjectDictionary>(ResolveObject(object, file));
+    auto* type = dictionary ? PDFObjectCast<PDFObjectName>(ResolveObject(dictionary->Get("Type"), file)) : nullptr;
+    if (!type || (type->GetValue() != "OCMD" && type->GetValue() != "OCG"))
+        return nullptr;
+    return MakeLoaded<OCMembership>(object, m_owner, context);
+}
+
+} // namespace Core

@@ -1,0 +1,167 @@
+// The per-kind caches of a document's resources. Each repository makes the
+// resource of the right class from a PDF object (Create), loads it, and
+// caches it under the object number of its indirect object, so that every
+// page and form naming the object shares one resource. The cache holds weak
+// references only: a resource nothing uses is freed and read again on the
+// next request. Direct objects are never cached.
+//
+// Loading re-enters the repositories on the same thread (an image loads its
+// masks, a colour space its base, a form the resources its content names),
+// so the lock is recursive; the document repository refuses a request for
+// an object whose loading is already under way on the thread, which is how
+// a resource that names itself loads once instead of recursing for ever.
+#pragma once
+
+#include "cos/PDF_Objects.h"
+#include "file/PDF_File.h"
+#include "graphics/Repository.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+
+namespace Core {
+
+class CGraphics_State;
+class ColorSpace;
+class FontResource;
+class OCMembership;
+class PageRepository;
+class Pattern;
+class Shading;
+class XObject;
+
+template <class T>
+class ResourceRepository {
+public:
+    explicit ResourceRepository(Repository& owner) : m_owner(owner) {}
+    virtual ~ResourceRepository() = default;
+    ResourceRepository(const ResourceRepository&) = delete;
+    ResourceRepository& operator=(const ResourceRepository&) = delete;
+
+    // A reference: the resource cached for its object number (the
+    // generation is not part of the key), created and loaded on first use.
+    // A direct object: a new resource every time.
+    std::shared_ptr<T> Get(PDFObject* object, const std::shared_ptr<PageRepository>& context)
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_lock);
+        if (auto* reference = PDFObjectCast<PDFObjectReference>(object))
+            return Find(reference->GetNumber(), context);
+        Repository::LoadingGuard guard(m_owner, 0);
+        return guard.Entered() ? Create(object, context) : nullptr;
+    }
+
+    std::shared_ptr<T> Find(uint32_t number, const std::shared_ptr<PageRepository>& context)
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_lock);
+        if (auto it = m_cache.find(number); it != m_cache.end()) {
+            if (std::shared_ptr<T> cached = it->second.lock())
+                return cached;
+        }
+        return GetByObjectNumber(number, context);
+    }
+
+    std::shared_ptr<T> GetByObjectNumber(uint32_t number, const std::shared_ptr<PageRepository>& context)
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_lock);
+        const PDFObjectReference reference(number, 0);
+        PDFObject* object = m_owner.GetFile().LoadObjByRef(reference);
+        if (!object || object->Is(EPOT_Null))
+            return nullptr;
+        Repository::LoadingGuard guard(m_owner, number);
+        if (!guard.Entered())
+            return nullptr;
+        std::shared_ptr<T> resource = Create(object, context);
+        if (resource) {
+            resource->SetReference(reference);
+            m_cache[number] = resource;
+        }
+        return resource;
+    }
+
+    void Insert(uint32_t number, const std::shared_ptr<T>& resource)
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_lock);
+        m_cache[number] = resource;
+    }
+
+    void UnloadAll()
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_lock);
+        for (auto& entry : m_cache) {
+            if (std::shared_ptr<T> resource = entry.second.lock())
+                resource->Unload();
+        }
+    }
+
+protected:
+    // A new resource of the right class for the resolved or direct object,
+    // loaded; empty when the object is not one of this kind. Does not touch
+    // the cache.
+    virtual std::shared_ptr<T> Create(PDFObject* object, const std::shared_ptr<PageRepository>& context) = 0;
+
+    Repository& m_owner;
+
+private:
+    std::map<uint32_t, std::weak_ptr<T>> m_cache;
+    std::recursive_mutex m_lock;
+};
+
+class XObjectRepository : public ResourceRepository<XObject> {
+public:
+    using ResourceRepository::ResourceRepository;
+
+protected:
+    std::shared_ptr<XObject> Create(PDFObject* object, const std::shared_ptr<PageRepository>& context) override;
+};
+
+class GraphicsStateRepository : public ResourceRepository<CGraphics_State> {
+public:
+    using ResourceRepository::ResourceRepository;
+
+protected:
+    std::shared_ptr<CGraphics_State> Create(PDFObject* object, const std::shared_ptr<PageRepository>& context) override;
+};
+
+class ShadingRepository : public ResourceRepository<Shading> {
+public:
+    using ResourceRepository::ResourceRepository;
+
+protected:
+    std::shared_ptr<Shading> Create(PDFObject* object, const std::shared_ptr<PageRepository>& context) override;
+};
+
+class PatternRepository : public ResourceRepository<Pattern> {
+public:
+    using ResourceRepository::ResourceRepository;
+
+protected:
+    std::shared_ptr<Pattern> Create(PDFObject* object, const std::shared_ptr<PageRepository>& context) override;
+};
+
+class FontRepository : public ResourceRepository<FontResource> {
+public:
+    using ResourceRepository::ResourceRepository;
+
+protected:
+    std::shared_ptr<FontResource> Create(PDFObject* object, const std::shared_ptr<PageRepository>& context) override;
+};
+
+class ColorSpaceRepository : public ResourceRepository<ColorSpace> {
+public:
+    using ResourceRepository::ResourceRepository;
+
+protected:
+    std::shared_ptr<ColorSpace> Create(PDFObject* object, const std::shared_ptr<PageRepository>& context) override;
+};
+
+class PropertyRepository : public ResourceRepository<OCMembership> {
+public:
+    using ResourceRepository::ResourceRepository;
+
+protected:
+    std::shared_ptr<OCMembership> Create(PDFObject* object, const std::shared_ptr<PageRepository>& context) override;
+};
+
+} // namespace Core
