@@ -182,22 +182,7 @@ File::~File()
     Close();
 }
 
-bool File::OpenHandle(const std::u16string& path, int flags, bool shared, bool truncate)
-{
-    std::string osPath;
-    if (!ToOsPath(path, osPath)) {
-        m_path = path;
-        m_osPath.clear();
-        Close();
-        m_open = false;
-        return false;
-    }
-    const bool opened = OpenOsHandle(osPath, flags, shared, truncate);
-    m_path = path;
-    return opened;
-}
-
-bool File::OpenOsHandle(const std::string& osPath, int flags, bool shared, bool truncate)
+bool File::OpenHandle(const std::string& osPath, int flags, bool shared, bool truncate)
 {
     m_osPath = osPath;
     m_path.clear();
@@ -225,28 +210,34 @@ bool File::OpenOsHandle(const std::string& osPath, int flags, bool shared, bool 
     return true;
 }
 
+// A wide path that cannot be converted becomes the empty OS path, which
+// opens nothing; the wide path is kept as given.
 bool File::Open(const std::u16string& path, bool readOnly)
 {
-    if (readOnly)
-        return OpenHandle(path, O_RDONLY, true, false);
-    return OpenHandle(path, O_RDWR | O_CREAT, false, false);
+    std::string osPath;
+    const bool opened = OpenOsPath(ToOsPath(path, osPath) ? osPath : std::string(), readOnly);
+    m_path = path;
+    return opened;
 }
 
 bool File::Create(const std::u16string& path)
 {
-    return OpenHandle(path, O_RDWR | O_CREAT, false, true);
+    std::string osPath;
+    const bool created = CreateOsPath(ToOsPath(path, osPath) ? osPath : std::string());
+    m_path = path;
+    return created;
 }
 
 bool File::OpenOsPath(const std::string& osPath, bool readOnly)
 {
     if (readOnly)
-        return OpenOsHandle(osPath, O_RDONLY, true, false);
-    return OpenOsHandle(osPath, O_RDWR | O_CREAT, false, false);
+        return OpenHandle(osPath, O_RDONLY, true, false);
+    return OpenHandle(osPath, O_RDWR | O_CREAT, false, false);
 }
 
 bool File::CreateOsPath(const std::string& osPath)
 {
-    return OpenOsHandle(osPath, O_RDWR | O_CREAT, false, true);
+    return OpenHandle(osPath, O_RDWR | O_CREAT, false, true);
 }
 
 void File::Close()

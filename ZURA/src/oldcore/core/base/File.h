@@ -81,8 +81,7 @@ public:
     std::recursive_mutex& GetMutex() { return m_mutex; }
 
 private:
-    bool OpenHandle(const std::u16string& path, int flags, bool shared, bool truncate);
-    bool OpenOsHandle(const std::string& osPath, int flags, bool shared, bool truncate);
+    bool OpenHandle(const std::string& osPath, int flags, bool shared, bool truncate);
 
     bool m_open = false;
     int m_handle = -1;

@@ -32,7 +32,9 @@ std::string ReadAll(const std::filesystem::path& path)
     return s.str();
 }
 
-std::filesystem::path WriteFixture(const TempDir& dir, const std::string& name, const std::string& trailer)
+// One page with content, an information dictionary (5) and an object
+// nothing references (6).
+PdfTestWriter FixtureObjects()
 {
     PdfTestWriter writer;
     writer.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
@@ -41,8 +43,13 @@ std::filesystem::path WriteFixture(const TempDir& dir, const std::string& name, 
     writer.Object(4, "<< /Length 10 >>\nstream\n0 0 m 1 1 l\nendstream");
     writer.Object(5, "<< /Title (T) >>");
     writer.Object(6, "(unreferenced)");
+    return writer;
+}
+
+std::filesystem::path WriteFixture(const TempDir& dir, const std::string& name, const std::string& trailer)
+{
     const std::filesystem::path path = dir.Path() / name;
-    std::ofstream(path, std::ios::binary) << writer.Bytes(trailer);
+    std::ofstream(path, std::ios::binary) << FixtureObjects().Bytes(trailer);
     return path;
 }
 
@@ -220,17 +227,12 @@ TEST(PDFFileSaver, StreamsMadeInMemory)
 // chain is broken) gets a complete section with no /Prev.
 TEST(PDFFileSaver, UpdatesOfDamagedFilesReadBackWithoutRepair)
 {
-    PdfTestWriter writer;
-    writer.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
-    writer.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-    writer.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R >>");
-    writer.Object(4, "<< /Length 10 >>\nstream\n0 0 m 1 1 l\nendstream");
-    const std::string good = writer.Bytes("/Root 1 0 R");
+    const std::string good = FixtureObjects().Bytes("/Root 1 0 R");
     const size_t xref = good.find("xref\n");
     const size_t startxref = good.rfind("startxref\n");
     const std::string junk = "JUNK\x01\x02 before the header\n";
     // A second section whose /Prev points at nothing.
-    const std::string brokenPrev = good + "xref\n0 1\n0000000000 65535 f \ntrailer\n<</Size 5 /Root 1 0 R /Prev 9>>\n"
+    const std::string brokenPrev = good + "xref\n0 1\n0000000000 65535 f \ntrailer\n<</Size 7 /Root 1 0 R /Prev 9>>\n"
         "startxref\n" + std::to_string(good.size()) + "\n%%EOF\n";
     // Every entry two bytes past its object: the chain is sound, the table
     // is not, which shows only when the objects are read.
@@ -253,9 +255,9 @@ TEST(PDFFileSaver, UpdatesOfDamagedFilesReadBackWithoutRepair)
         {"junk before the header", junk + good, false, false},
         {"startxref past the section", good.substr(0, startxref) + "startxref\n" + std::to_string(xref + 7) + "\n%%EOF\n",
             true, true},
-        {"no cross-reference section", good.substr(0, xref) + "trailer\n<</Size 5 /Root 1 0 R>>\n%%EOF\n", true, true},
+        {"no cross-reference section", good.substr(0, xref) + "trailer\n<</Size 7 /Root 1 0 R>>\n%%EOF\n", true, true},
         {"prev points at nothing", brokenPrev, true, true},
-        {"junk and no section", junk + good.substr(0, xref) + "trailer\n<</Size 5 /Root 1 0 R>>\n%%EOF\n", true, true},
+        {"junk and no section", junk + good.substr(0, xref) + "trailer\n<</Size 7 /Root 1 0 R>>\n%%EOF\n", true, true},
         {"entries past their objects", shifted, false, true},
     };
     TempDir dir;
@@ -305,11 +307,7 @@ TEST(PDFFileSaver, UpdatesOfDamagedFilesReadBackWithoutRepair)
 TEST(PDFFileSaver, UpdateOfAFileOfFourGibibytesLessOne)
 {
     const int64_t size = 0xFFFFFFFFLL;
-    PdfTestWriter writer;
-    writer.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
-    writer.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-    writer.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>");
-    const std::string bytes = writer.Bytes("/Root 1 0 R");
+    const std::string bytes = FixtureObjects().Bytes("/Root 1 0 R");
     const std::string head = bytes.substr(0, bytes.find("xref\n"));
     std::string tail = bytes.substr(head.size());
     tail = tail.substr(0, tail.rfind("startxref\n"));
