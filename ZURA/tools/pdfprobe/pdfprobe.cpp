@@ -32,7 +32,7 @@ const Subcommand kSubcommands[] = {
     {"extract", "extract IN NAME OUT [--password PW]", pdfprobe::RunExtract},
     {"ocgs", "ocgs FILE [--password PW]", pdfprobe::RunOcgs},
     {"attach", "attach IN OUT PATH [--password PW]", pdfprobe::RunAttach},
-    {"insert-blank", "insert-blank IN OUT AFTER W H [--password PW]", pdfprobe::RunInsertBlank},
+    {"insert-blank", "insert-blank IN OUT AFTER W H [--password PW] [--incremental]", pdfprobe::RunInsertBlank},
     {"remove-page", "remove-page IN OUT PAGE [--password PW]", pdfprobe::RunRemovePage},
     {"copy-pages", "copy-pages IN OUT FROM PAGE... [--password PW]", pdfprobe::RunCopyPages},
     {"content", "content FILE PAGE [--password PW]", pdfprobe::RunContent},

@@ -26,6 +26,8 @@ Arguments ParseArguments(const std::vector<std::string>& args, const std::vector
             throw UsageError("unknown option " + arg);
         if (arg == "--raw") {
             result.raw = true;
+        } else if (arg == "--incremental") {
+            result.incremental = true;
         } else if (arg == "--password") {
             if (i + 1 >= args.size())
                 throw UsageError("--password needs a value");

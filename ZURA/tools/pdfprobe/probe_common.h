@@ -33,10 +33,12 @@ struct Arguments {
     std::vector<std::string> positional;
     std::optional<std::string> password;
     bool raw = false;
+    bool incremental = false;
 };
 
 // Parses the arguments after the subcommand; `allowed` lists the options
-// the subcommand takes ("--password", "--raw"). Anything else is a UsageError.
+// the subcommand takes ("--password", "--raw", "--incremental"). Anything
+// else is a UsageError.
 Arguments ParseArguments(const std::vector<std::string>& args, const std::vector<std::string>& allowed);
 
 // Opens and loads the file, authenticating with the password (the empty

@@ -1,6 +1,7 @@
 // Page edits saved to a new file (full save). Page numbers are 1-based.
-// pdfprobe insert-blank IN OUT AFTER W H: a blank W x H page after page
-//   AFTER (0: before the first page).
+// pdfprobe insert-blank IN OUT AFTER W H [--incremental]: a blank W x H
+//   page after page AFTER (0: before the first page); with --incremental
+//   OUT is IN followed by an update.
 // pdfprobe remove-page IN OUT PAGE: without page PAGE.
 // pdfprobe copy-pages IN OUT FROM PAGE...: the listed pages of FROM, in
 //   list order, after the last page of IN.
@@ -35,9 +36,10 @@ float ParseSize(const std::string& text)
     return value;
 }
 
-int SaveTo(EditDocument& document, const std::string& path)
+int SaveTo(EditDocument& document, const std::string& path, bool incremental = false)
 {
-    const int32_t result = document.Save(Core::Utf8ToWString(path), false, nullptr, Core::FileInfoSaveOptions{});
+    const int32_t result =
+        document.Save(Core::Utf8ToWString(path), incremental, nullptr, Core::FileInfoSaveOptions{});
     if (result != Core::Document::SaveOk)
         throw ProbeError("saving failed with result " + std::to_string(result));
     return 0;
@@ -47,7 +49,7 @@ int SaveTo(EditDocument& document, const std::string& path)
 
 int RunInsertBlank(const std::vector<std::string>& args)
 {
-    Arguments parsed = ParseArguments(args, {"--password"});
+    Arguments parsed = ParseArguments(args, {"--password", "--incremental"});
     if (parsed.positional.size() != 5)
         throw UsageError("expected IN OUT AFTER W H");
     const auto& p = parsed.positional;
@@ -57,7 +59,7 @@ int RunInsertBlank(const std::vector<std::string>& args)
     if (after > document->GetPageCount())
         throw ProbeError("the document has " + std::to_string(document->GetPageCount()) + " pages");
     document->CreatePageObject(after - 1, Math::Rectangle(0, 0, width, height));
-    return SaveTo(*document, p[1]);
+    return SaveTo(*document, p[1], parsed.incremental);
 }
 
 int RunRemovePage(const std::vector<std::string>& args)

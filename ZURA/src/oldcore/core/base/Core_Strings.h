@@ -3,7 +3,7 @@
 //
 // "ANSI" is the system's one-byte code page, Windows-1252 here; characters
 // it cannot hold become '?'. UTF-8 input is converted leniently: malformed
-// sequences become U+FFFD, never an error. None of these functions fails.
+// sequences become U+FFFD, never an error.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +19,12 @@ std::string WStringToAnsi(const std::u16string& text);
 // Both convert the whole string, embedded NULs included.
 std::u16string Utf8ToWString(const std::string& text);
 std::string WStringToUtf8(const std::u16string& text);
+
+// Strict forms for text that must not change on the way, such as paths:
+// false, with the result untouched, for malformed input (bytes that are not
+// UTF-8, a lone surrogate). These are the only functions here that fail.
+bool Utf8ToWStringStrict(const std::string& text, std::u16string& result);
+bool WStringToUtf8Strict(const std::u16string& text, std::string& result);
 
 // Each byte (taken as unsigned) widened by the locale's wide character type;
 // a byte the locale cannot widen keeps its own value (Latin-1).

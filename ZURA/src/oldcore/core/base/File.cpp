@@ -3,9 +3,11 @@
 #include "base/Core_Strings.h"
 #include "base/Resource_Paths.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <random>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -63,19 +65,32 @@ void CloseDescriptor(int fd)
         ::close(fd);
 }
 
+// Opens an OS path without blocking: a FIFO opened for reading would wait
+// for a writer for ever, and a device for its peer. Only a regular file is
+// kept; its descriptor is switched back to blocking mode. -1 otherwise.
+int OpenRegularFile(const std::string& osPath, int flags, struct stat& info)
+{
+    const int fd = ::open(osPath.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
+    if (fd < 0)
+        return -1;
+    const int mode = fcntl(fd, F_GETFL);
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || mode < 0 || fcntl(fd, F_SETFL, mode & ~O_NONBLOCK) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 // Platform file copy: the target, when another of our opens holds it, is
 // not touched; its content and permission bits become the source's.
 bool CopyFileContents(const std::string& sourcePath, const std::string& targetPath)
 {
-    const int source = ::open(sourcePath.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat sourceInfo {};
+    const int source = OpenRegularFile(sourcePath, O_RDONLY, sourceInfo);
     if (source < 0)
         return false;
-    struct stat sourceInfo {};
-    if (fstat(source, &sourceInfo) != 0 || !S_ISREG(sourceInfo.st_mode)) {
-        CloseDescriptor(source);
-        return false;
-    }
-    const int target = ::open(targetPath.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    struct stat targetInfo {};
+    const int target = OpenRegularFile(targetPath, O_WRONLY | O_CREAT, targetInfo);
     if (target < 0) {
         CloseDescriptor(source);
         return false;
@@ -102,6 +117,25 @@ bool CopyFileContents(const std::string& sourcePath, const std::string& targetPa
     return ok;
 }
 
+// Where the source's next data starts at or after offset, and where that
+// data ends; false when only a hole follows. A file system that cannot tell
+// holes from data answers that everything is data.
+bool NextDataRange(int fd, int64_t offset, int64_t size, int64_t& start, int64_t& end)
+{
+    const off_t data = lseek(fd, offset, SEEK_DATA);
+    if (data < 0) {
+        if (errno == ENXIO)
+            return false;
+        start = offset;
+        end = size;
+        return offset < size;
+    }
+    const off_t hole = lseek(fd, data, SEEK_HOLE);
+    start = data;
+    end = hole < 0 ? size : std::min<int64_t>(hole, size);
+    return start < end;
+}
+
 void FillRandom(unsigned char* bytes, size_t count)
 {
     size_t done = 0;
@@ -121,18 +155,18 @@ void FillRandom(unsigned char* bytes, size_t count)
 }
 
 // A version 4 UUID in its 36-character lowercase text form.
-std::u16string NewUuidText()
+std::string NewUuidText()
 {
     unsigned char bytes[16];
     FillRandom(bytes, sizeof bytes);
     bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0F) | 0x40);
     bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3F) | 0x80);
-    static const char16_t digits[] = u"0123456789abcdef";
-    std::u16string text;
+    static const char digits[] = "0123456789abcdef";
+    std::string text;
     text.reserve(36);
     for (int i = 0; i < 16; ++i) {
         if (i == 4 || i == 6 || i == 8 || i == 10)
-            text.push_back(u'-');
+            text.push_back('-');
         text.push_back(digits[bytes[i] >> 4]);
         text.push_back(digits[bytes[i] & 0x0F]);
     }
@@ -148,21 +182,21 @@ File::~File()
     Close();
 }
 
-bool File::OpenHandle(const std::u16string& path, int flags, bool shared, bool truncate)
+bool File::OpenHandle(const std::string& osPath, int flags, bool shared, bool truncate)
 {
-    m_path = path;
+    m_osPath = osPath;
+    m_path.clear();
+    FromOsPath(osPath, m_path);
     Close();
     m_open = false;
-    const std::string osPath = Core::WStringToUtf8(path);
-    if (osPath.empty())
+    if (osPath.empty() || osPath.find('\0') != std::string::npos)
         return false;
-    const int fd = ::open(osPath.c_str(), flags | O_CLOEXEC, 0666);
+    struct stat info {};
+    const int fd = OpenRegularFile(osPath, flags, info);
     if (fd < 0)
         return false;
     const bool writable = (flags & O_ACCMODE) != O_RDONLY;
-    struct stat info {};
-    const bool usable = fstat(fd, &info) == 0 && S_ISREG(info.st_mode)
-        && !(writable && IsReadOnlyMode(info.st_mode))
+    const bool usable = !(writable && IsReadOnlyMode(info.st_mode))
         && flock(fd, (shared ? LOCK_SH : LOCK_EX) | LOCK_NB) == 0
         && (!truncate || ftruncate(fd, 0) == 0);
     if (!usable) {
@@ -176,16 +210,34 @@ bool File::OpenHandle(const std::u16string& path, int flags, bool shared, bool t
     return true;
 }
 
+// A wide path that cannot be converted becomes the empty OS path, which
+// opens nothing; the wide path is kept as given.
 bool File::Open(const std::u16string& path, bool readOnly)
 {
-    if (readOnly)
-        return OpenHandle(path, O_RDONLY, true, false);
-    return OpenHandle(path, O_RDWR | O_CREAT, false, false);
+    std::string osPath;
+    const bool opened = OpenOsPath(ToOsPath(path, osPath) ? osPath : std::string(), readOnly);
+    m_path = path;
+    return opened;
 }
 
 bool File::Create(const std::u16string& path)
 {
-    return OpenHandle(path, O_RDWR | O_CREAT, false, true);
+    std::string osPath;
+    const bool created = CreateOsPath(ToOsPath(path, osPath) ? osPath : std::string());
+    m_path = path;
+    return created;
+}
+
+bool File::OpenOsPath(const std::string& osPath, bool readOnly)
+{
+    if (readOnly)
+        return OpenHandle(osPath, O_RDONLY, true, false);
+    return OpenHandle(osPath, O_RDWR | O_CREAT, false, false);
+}
+
+bool File::CreateOsPath(const std::string& osPath)
+{
+    return OpenHandle(osPath, O_RDWR | O_CREAT, false, true);
 }
 
 void File::Close()
@@ -221,6 +273,15 @@ uint32_t File::Seek(int64_t offset)
     return static_cast<uint32_t>(offset & 0xFFFFFFFF);
 }
 
+bool File::SeekTo(int64_t offset)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!IsOpen() || offset < 0)
+        return false;
+    m_position = offset;
+    return true;
+}
+
 int64_t File::Tell()
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
@@ -231,7 +292,7 @@ bool File::ReadAt(void* buffer, int32_t count, int64_t offset, int32_t& countRea
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     countRead = 0;
-    if (Seek(offset) == UINT32_MAX && Tell() != offset)
+    if (!SeekTo(offset))
         return false;
     return Read(buffer, count, countRead);
 }
@@ -273,50 +334,49 @@ bool File::SetEndOfFile()
 
 bool File::CopyTo(const std::u16string& targetPath)
 {
-    const std::string source = Core::WStringToUtf8(m_path);
-    const std::string target = Core::WStringToUtf8(targetPath);
-    if (source.empty() || target.empty())
+    std::string target;
+    if (m_osPath.empty() || !ToOsPath(targetPath, target))
         return false;
     struct stat info {};
     if (stat(target.c_str(), &info) == 0 && IsReadOnlyMode(info.st_mode))
         chmod(target.c_str(), (info.st_mode & 07777) | S_IWUSR);
     std::error_code error;
-    if (std::filesystem::equivalent(source, target, error))
+    if (std::filesystem::equivalent(m_osPath, target, error))
         return true;
-    return CopyFileContents(source, target);
+    return CopyFileContents(m_osPath, target);
 }
 
 bool File::CopyContentFrom(File& source)
 {
     int64_t size = 0;
-    if (!source.GetSize(size))
+    if (!source.GetSize(size) || !source.IsOpen())
         return false;
-    if (Seek(size) == UINT32_MAX || !SetEndOfFile())
+    // Emptied, then sized: what this file held before must not show through
+    // the holes that the copy leaves unwritten.
+    if (!SeekTo(0) || !SetEndOfFile() || !SeekTo(size) || !SetEndOfFile())
         return false;
-    if (Seek(0) == UINT32_MAX || source.Seek(0) == UINT32_MAX)
-        return false;
-    char chunk[1024];
-    int64_t remaining = size;
-    while (remaining > 0) {
-        const auto wanted = static_cast<int32_t>(std::min<int64_t>(remaining, sizeof chunk));
-        int32_t got = 0;
-        // A source that ends early (it shrank under us) must not loop forever.
-        if (!source.Read(chunk, wanted, got) || got == 0)
-            return false;
-        int32_t written = 0;
-        if (!Write(chunk, got, written) || written == 0)
-            return false;
-        if (written < got && source.Seek(source.Tell() - (got - written)) == UINT32_MAX)
-            return false;
-        remaining -= written;
+    std::vector<char> chunk(65536);
+    int64_t start = 0;
+    int64_t end = 0;
+    for (int64_t offset = 0; offset < size && NextDataRange(source.m_handle, offset, size, start, end); offset = end) {
+        for (int64_t at = start; at < end;) {
+            const auto wanted = static_cast<int32_t>(std::min<int64_t>(end - at, static_cast<int64_t>(chunk.size())));
+            int32_t got = 0;
+            // A source that ends early (it shrank under us) must not loop forever.
+            if (!source.ReadAt(chunk.data(), wanted, at, got) || got == 0)
+                return false;
+            if (!SeekTo(at) || !WriteAll(chunk.data(), got))
+                return false;
+            at += got;
+        }
     }
-    return true;
+    return SeekTo(size);
 }
 
 bool File::CopyRangeFrom(int64_t targetOffset, File& source, int64_t first, int64_t end)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    if (Seek(targetOffset) == UINT32_MAX && Tell() != targetOffset)
+    if (!SeekTo(targetOffset))
         return false;
     if (first == end)
         return true;
@@ -341,18 +401,51 @@ bool File::CopyRangeFrom(int64_t targetOffset, File& source, int64_t first, int6
     }
 }
 
-std::u16string MakeUniqueFileName(const std::u16string& extension, const std::u16string& directory)
+bool ToOsPath(const std::u16string& path, std::string& osPath)
 {
-    std::u16string folder = directory;
-    if (folder.empty())
-        folder = Core::GetResourcePath(Core::TemporaryFolderPath);
+    std::string converted;
+    if (path.empty() || path.find(u'\0') != std::u16string::npos || !Core::WStringToUtf8Strict(path, converted))
+        return false;
+    osPath = std::move(converted);
+    return true;
+}
+
+bool FromOsPath(const std::string& osPath, std::u16string& path)
+{
+    std::u16string converted;
+    if (osPath.empty() || osPath.find('\0') != std::string::npos || !Core::Utf8ToWStringStrict(osPath, converted))
+        return false;
+    path = std::move(converted);
+    return true;
+}
+
+std::string MakeUniqueOsFileName(const std::string& extension, const std::string& osDirectory)
+{
+    std::string folder = osDirectory;
+    if (folder.empty()) {
+        const std::u16string configured = Core::GetResourcePath(Core::TemporaryFolderPath);
+        if (!configured.empty() && !ToOsPath(configured, folder))
+            return {};
+    }
     if (folder.empty()) {
         std::error_code error;
-        folder = Core::Utf8ToWString(std::filesystem::temp_directory_path(error).string());
+        folder = std::filesystem::temp_directory_path(error).native();
     }
-    if (folder.empty() || (folder.back() != u'/' && folder.back() != u'\\'))
-        folder.push_back(u'/');
-    return folder + NewUuidText() + u'.' + extension;
+    if (folder.empty() || (folder.back() != '/' && folder.back() != '\\'))
+        folder.push_back('/');
+    return folder + NewUuidText() + '.' + extension;
+}
+
+std::u16string MakeUniqueFileName(const std::u16string& extension, const std::u16string& directory)
+{
+    std::string folder;
+    std::string osExtension;
+    std::u16string result;
+    if ((!directory.empty() && !ToOsPath(directory, folder)) || (!extension.empty() && !ToOsPath(extension, osExtension)))
+        return {};
+    if (!FromOsPath(MakeUniqueOsFileName(osExtension, folder), result))
+        return {};
+    return result;
 }
 
 } // namespace Common
@@ -377,18 +470,18 @@ bool IsReadOnlyFile(const std::filesystem::path& path)
 
 bool WriteFileReplacing(const std::u16string& target, const std::function<bool(File&)>& write)
 {
-    if (target.empty())
+    std::string osTarget;
+    if (!ToOsPath(target, osTarget))
         return false;
-    const std::filesystem::path targetPath(Core::WStringToUtf8(target));
+    const std::filesystem::path targetPath(osTarget);
     if (IsReadOnlyFile(targetPath))
         return false;
-    std::u16string folder = Core::Utf8ToWString(targetPath.parent_path().string());
+    std::string folder = targetPath.parent_path().native();
     if (folder.empty())
-        folder = u".";
-    const std::u16string temporaryPath = MakeUniqueFileName(u"tmp", folder);
-    const std::filesystem::path temporary(Core::WStringToUtf8(temporaryPath));
+        folder = ".";
+    const std::string temporary = MakeUniqueOsFileName("tmp", folder);
     File output;
-    if (!output.Create(temporaryPath))
+    if (!output.CreateOsPath(temporary))
         return false;
     bool written = false;
     try {

@@ -2,7 +2,11 @@
 // opened in one of three ways, whose reads, writes and seeks are serialised
 // by a recursive mutex, plus whole-file and byte-range copies.
 //
-// Paths are UTF-16 and reach the OS as UTF-8. Windows share modes are
+// Paths are UTF-16 and reach the OS as UTF-8, converted strictly: a path
+// that is not valid UTF-16 (a lone surrogate) or that holds a NUL names no
+// file and is refused, never turned into another name. Files the core
+// names itself from folders the OS gives (temporary files) are opened by
+// their OS path, the bytes as they are. Windows share modes are
 // emulated with advisory flock() locks between the system's own opens: a
 // read-only open shares reading with other read-only opens; a read-write
 // open or a create holds the file alone. A file whose write permission
@@ -24,12 +28,17 @@ public:
     File(const File&) = delete;
     File& operator=(const File&) = delete;
 
+    // Only regular files open: a pipe, a device or a folder is refused at
+    // once, without waiting for a peer.
     // Read-only: an existing file, reading, shared with other readers.
     // Otherwise the file is opened or created for reading and writing.
     bool Open(const std::u16string& path, bool readOnly);
     bool Open(const std::u16string& path) { return Open(path, true); }
     // Creates or truncates the file for reading and writing, not shared.
     bool Create(const std::u16string& path);
+    // The same with the path as the OS takes it (bytes, any encoding).
+    bool OpenOsPath(const std::string& osPath, bool readOnly);
+    bool CreateOsPath(const std::string& osPath);
     // Flushes written data to the device and closes the file.
     void Close();
 
@@ -37,6 +46,7 @@ public:
     // True once an open or create succeeded; Close does not clear it.
     bool WasOpened() const { return m_open; }
     const std::u16string& GetPath() const { return m_path; }
+    const std::string& GetOsPath() const { return m_osPath; }
 
     // One read at the current position; false for a null buffer, a count of
     // 0 or a closed file. At the end of the file it succeeds with 0 bytes.
@@ -44,6 +54,9 @@ public:
     // Moves to the offset from the start; answers the low 32 bits of the new
     // position, 0xFFFFFFFF on failure.
     uint32_t Seek(int64_t offset);
+    // Seek that answers success: a position whose low 32 bits are all set
+    // (4 GiB - 1) is a position like any other.
+    bool SeekTo(int64_t offset);
     int64_t Tell();
     // Seek and read as one step.
     bool ReadAt(void* buffer, int32_t count, int64_t offset, int32_t& countRead);
@@ -59,7 +72,8 @@ public:
     // read-only; copying a file onto itself does nothing and succeeds.
     bool CopyTo(const std::u16string& targetPath);
     // Makes this file a byte copy of the source. The caller owns both files
-    // for the duration; no mutex is taken.
+    // for the duration; no mutex is taken. Holes of a sparse source are not
+    // read: they stay holes, which read as the zeros they stand for.
     bool CopyContentFrom(File& source);
     // Copies the source bytes [first, end) to this file at targetOffset.
     bool CopyRangeFrom(int64_t targetOffset, File& source, int64_t first, int64_t end);
@@ -67,7 +81,7 @@ public:
     std::recursive_mutex& GetMutex() { return m_mutex; }
 
 private:
-    bool OpenHandle(const std::u16string& path, int flags, bool shared, bool truncate);
+    bool OpenHandle(const std::string& osPath, int flags, bool shared, bool truncate);
 
     bool m_open = false;
     int m_handle = -1;
@@ -75,12 +89,23 @@ private:
     int64_t m_position = 0;
     std::recursive_mutex m_mutex;
     std::u16string m_path;
+    std::string m_osPath;
 };
+
+// The OS form of a wide path (UTF-8), converted strictly: false for a path
+// that is empty, holds a NUL or is not valid UTF-16.
+bool ToOsPath(const std::u16string& path, std::string& osPath);
+// The wide form of an OS path: false when its bytes are not UTF-8 (such a
+// path has no wide form) or it holds a NUL.
+bool FromOsPath(const std::string& osPath, std::u16string& path);
 
 // directory + "/" + a random (version 4) UUID + "." + extension. An empty
 // directory stands for the core's temporary folder (the second resource
 // path), or the system's temporary folder when the core was given none.
+// Empty when the folder has no wide form.
 std::u16string MakeUniqueFileName(const std::u16string& extension, const std::u16string& directory);
+// The same over OS paths, for folders whose names need not be UTF-8.
+std::string MakeUniqueOsFileName(const std::string& extension, const std::string& osDirectory);
 
 // Writes a file so that its target is never left half-written: `write`
 // fills a new temporary file in the target's folder, which then replaces

@@ -50,27 +50,28 @@ OutputBuffer::OutputBuffer(int32_t blockSize)
 
 OutputBuffer::~OutputBuffer() = default;
 
-int64_t OutputBuffer::Write(const void* data, int32_t length)
+int64_t OutputBuffer::Write(const void* data, int64_t length)
 {
     if (length <= 0 || data == nullptr)
         return 0;
     const auto* bytes = static_cast<const uint8_t*>(data);
-    int32_t remaining = length;
-    if (m_position + remaining <= m_blockSize) {
+    // Counted in 64 bits: position plus length passes 2^31 for large writes.
+    int64_t remaining = length;
+    const int64_t room = m_blockSize - m_position;
+    if (remaining <= room) {
         std::memcpy(m_block.get() + m_position, bytes, static_cast<size_t>(remaining));
-        m_position += remaining;
+        m_position += static_cast<int32_t>(remaining);
         m_bytesWritten += length;
         if (m_position == m_blockSize)
             FlushBlock();
         return length;
     }
     // Fill the block, hand it on, then pass whole blocks, keeping the rest.
-    const int32_t head = m_blockSize - m_position;
-    std::memcpy(m_block.get() + m_position, bytes, static_cast<size_t>(head));
-    bytes += head;
-    remaining -= head;
+    std::memcpy(m_block.get() + m_position, bytes, static_cast<size_t>(room));
+    bytes += room;
+    remaining -= room;
     m_position = m_blockSize;
-    m_bytesWritten += head;
+    m_bytesWritten += room;
     FlushBlock();
     while (remaining >= m_blockSize) {
         std::memcpy(m_block.get(), bytes, static_cast<size_t>(m_blockSize));
@@ -81,7 +82,7 @@ int64_t OutputBuffer::Write(const void* data, int32_t length)
         FlushBlock();
     }
     std::memcpy(m_block.get(), bytes, static_cast<size_t>(remaining));
-    m_position = remaining;
+    m_position = static_cast<int32_t>(remaining);
     m_bytesWritten += remaining;
     return length;
 }
@@ -89,12 +90,12 @@ int64_t OutputBuffer::Write(const void* data, int32_t length)
 void OutputBuffer::WriteString(const char* text)
 {
     if (text != nullptr)
-        Write(text, static_cast<int32_t>(std::strlen(text)));
+        Write(text, static_cast<int64_t>(std::strlen(text)));
 }
 
 void OutputBuffer::WriteString(const std::string& text)
 {
-    Write(text.data(), static_cast<int32_t>(text.size()));
+    Write(text.data(), static_cast<int64_t>(text.size()));
 }
 
 void OutputBuffer::WriteInteger(int64_t value)
@@ -244,7 +245,7 @@ void CFile_Output_Buffer::FlushBlock()
         return;
     std::lock_guard<std::recursive_mutex> lock(m_file->GetMutex());
     int64_t size = 0;
-    const bool written = m_file->GetSize(size) && (m_file->Seek(size) != UINT32_MAX || m_file->Tell() == size)
+    const bool written = m_file->GetSize(size) && m_file->SeekTo(size)
         && m_file->WriteAll(m_block.get(), pending);
     if (!written)
         CORE_THROW(CBuffer_Exception, 6, "Core::CFile_Output_Buffer::FlushBlock",

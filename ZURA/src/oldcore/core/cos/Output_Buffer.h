@@ -39,7 +39,8 @@ public:
     OutputBuffer& operator=(const OutputBuffer&) = delete;
 
     // Appends length bytes and answers length; nothing for length <= 0.
-    int64_t Write(const void* data, int32_t length);
+    // Lengths are 64-bit: a text of 2 GiB or more is written whole.
+    int64_t Write(const void* data, int64_t length);
     void WriteString(const char* text);
     void WriteString(const std::string& text);
     // A block filled by WriteChar is handed on by the next write.

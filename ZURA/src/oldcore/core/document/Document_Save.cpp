@@ -26,9 +26,11 @@ bool IsSaveCancelled(ISaveContext* context)
     return context && context->IsCancelled();
 }
 
+// Empty for a path that names no file (see Common::ToOsPath).
 std::filesystem::path OsPath(const std::u16string& path)
 {
-    return std::filesystem::path(WStringToUtf8(path));
+    std::string osPath;
+    return Common::ToOsPath(path, osPath) ? std::filesystem::path(osPath) : std::filesystem::path();
 }
 
 // Both paths name one existing file.
@@ -44,39 +46,46 @@ class TemporarySaveFile {
 public:
     explicit TemporarySaveFile(const std::u16string& target)
     {
-        std::filesystem::path folder = OsPath(target).parent_path();
+        const std::filesystem::path osTarget = OsPath(target);
+        if (osTarget.empty())
+            return;
+        std::string folder = osTarget.parent_path().native();
         if (folder.empty())
             folder = ".";
-        m_path = Common::MakeUniqueFileName(u"tmp", Utf8ToWString(folder.string()));
-        m_open = m_file.Create(m_path);
+        m_osPath = Common::MakeUniqueOsFileName("tmp", folder);
+        m_open = m_file.CreateOsPath(m_osPath);
     }
     ~TemporarySaveFile()
     {
         m_file.Close();
-        if (!m_kept)
-            std::remove(WStringToUtf8(m_path).c_str());
+        if (!m_kept && !m_osPath.empty())
+            std::remove(m_osPath.c_str());
     }
     bool IsOpen() const { return m_open; }
     Common::File& File() { return m_file; }
-    const std::u16string& Path() const { return m_path; }
+    const std::u16string& Path() const { return m_file.GetPath(); }
     // Flushes the bytes to the device and closes the file.
     void Finish() { m_file.Close(); }
     void Keep() { m_kept = true; }
 
 private:
     Common::File m_file;
-    std::u16string m_path;
+    std::string m_osPath;
     bool m_open = false;
     bool m_kept = false;
 };
 
-// The outline hierarchy is rebuilt at the end of every save, whatever its
-// result.
+// At the end of every save, whatever its result, the document has an
+// outline again: one the save dropped (it had no items) is built anew. One
+// still in place is kept: its items keep their object numbers through a
+// save, and the edits and item handles given out hold its nodes.
 class RebuildOutlinesOnExit {
 public:
     explicit RebuildOutlinesOnExit(Document& document) : m_document(document) {}
     ~RebuildOutlinesOnExit()
     {
+        if (m_document.GetOutlines())
+            return;
         try {
             m_document.GetOutlinesRoot();
         } catch (const CCore_Exception&) {
@@ -273,7 +282,7 @@ int32_t Document::SaveCopy(const std::u16string& target, ISaveContext* context, 
     // reading its own file, so the table it had is put back afterwards.
     CPDF_Xref_Table saved;
     saved.Merge(*m_file.Get_Xref_Table());
-    const int64_t lastXref = m_file.GetLastXrefOffset();
+    const PDFFile::SectionState sections = m_file.GetSectionState();
     int32_t written = SaveOk;
     {
         // Held as a reader only: nothing of this document's file changes,
@@ -286,7 +295,7 @@ int32_t Document::SaveCopy(const std::u16string& target, ISaveContext* context, 
         m_file.Get_Xref_Table()->Merge(saved);
         if (committedRoot && written == SaveOk)
             m_file.Get_Xref_Table()->Set_Root(committedRoot.get());
-        m_file.SetLastXrefOffset(lastXref);
+        m_file.SetSectionState(sections);
         m_root->SetRootReference(m_file.Get_Xref_Table()->Get_Root());
     }
     if (written != SaveOk)

@@ -1,6 +1,7 @@
 #include "document/PDF_File_Specification.h"
 
 #include "base/Core_Strings.h"
+#include "base/File.h"
 #include "cos/PDF_Objects.h"
 
 #include <fcntl.h>
@@ -19,7 +20,12 @@ namespace {
 
 const char* const kSlotKeys[] = {"F", "UF", "DOS", "Mac", "Unix"};
 
-std::string OsPath(const std::u16string& path) { return WStringToUtf8(path); }
+// Empty, which opens nothing, for a path that names no file.
+std::string OsPath(const std::u16string& path)
+{
+    std::string osPath;
+    return Common::ToOsPath(path, osPath) ? osPath : std::string();
+}
 
 // A file time as calendar fields in UTC; the date then carries offset 0,
 // which is written as Z.

@@ -12,14 +12,22 @@ void MultipleAction::Add(std::unique_ptr<MultipleAction> actions)
 
 void MultipleAction::Redo()
 {
+    CheckApplicable();
     for (auto& action : m_actions)
         action->Redo();
 }
 
 void MultipleAction::Undo()
 {
+    CheckApplicable();
     for (auto it = m_actions.rbegin(); it != m_actions.rend(); ++it)
         (*it)->Undo();
+}
+
+void MultipleAction::CheckApplicable() const
+{
+    for (const auto& action : m_actions)
+        action->CheckApplicable();
 }
 
 CaretPosition MultipleAction::GetPositionBefore() const
@@ -38,15 +46,27 @@ ChangeDictionaryEntryAction::ChangeDictionaryEntryAction(PDFObjectDictionary* di
 {
 }
 
+ChangeDictionaryEntryAction::ChangeDictionaryEntryAction(Finder find, std::string key,
+    std::unique_ptr<PDFObject> value)
+    : m_find(std::move(find)), m_key(std::move(key)), m_value(std::move(value))
+{
+}
+
 ChangeDictionaryEntryAction::~ChangeDictionaryEntryAction() = default;
+
+void ChangeDictionaryEntryAction::CheckApplicable() const
+{
+    Dictionary();
+}
 
 void ChangeDictionaryEntryAction::Swap()
 {
-    if (!m_dictionary)
+    PDFObjectDictionary* dictionary = Dictionary();
+    if (!dictionary)
         return;
-    std::unique_ptr<PDFObject> current(m_dictionary->Remove(m_key));
+    std::unique_ptr<PDFObject> current(dictionary->Remove(m_key));
     if (m_value)
-        m_dictionary->Put(m_key, std::move(m_value));
+        dictionary->Put(m_key, std::move(m_value));
     m_value = std::move(current);
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,13 +27,18 @@ public:
     virtual void Undo() = 0;
     virtual CaretPosition GetPositionBefore() const { return {m_block, 0}; }
     virtual CaretPosition GetPositionAfter() const { return {m_block, 0}; }
+    // Throws a core exception, before anything changes, when what the
+    // action edits is gone (an edit kept after its objects were released),
+    // so that it is refused instead of touching freed memory.
+    virtual void CheckApplicable() const {}
 
 protected:
     uint32_t m_flags = 0;
     int32_t m_block = -1;
 };
 
-// Redo applies the parts first to last, Undo last to first.
+// Redo applies the parts first to last, Undo last to first; either is
+// refused as a whole when one part cannot be applied.
 class MultipleAction : public RollableAction {
 public:
     void Add(std::unique_ptr<RollableAction> action)
@@ -45,6 +51,7 @@ public:
     void Undo() override;
     CaretPosition GetPositionBefore() const override;
     CaretPosition GetPositionAfter() const override;
+    void CheckApplicable() const override;
     size_t GetCount() const { return m_actions.size(); }
 
 private:
@@ -53,20 +60,30 @@ private:
 
 // Swaps one dictionary entry with a held value: Redo and Undo are the same
 // swap, so applying it twice restores the entry. An empty held value removes
-// the key. The dictionary is not owned and must outlive the action.
+// the key. The dictionary is not owned and must outlive the action, unless
+// the action is given a way to find it: it is then found anew each time the
+// action is applied (an edit kept across a save, which releases the loaded
+// objects, works on the objects read again); `find` throws a core exception
+// when the dictionary is gone.
 class ChangeDictionaryEntryAction : public RollableAction {
 public:
+    using Finder = std::function<PDFObjectDictionary*()>;
+
     ChangeDictionaryEntryAction(PDFObjectDictionary* dictionary, std::string key, std::unique_ptr<PDFObject> value);
+    ChangeDictionaryEntryAction(Finder find, std::string key, std::unique_ptr<PDFObject> value);
     ~ChangeDictionaryEntryAction() override;
     void Redo() override { Swap(); }
     void Undo() override { Swap(); }
     CaretPosition GetPositionBefore() const override { return {-1, 0}; }
     CaretPosition GetPositionAfter() const override { return {-1, 0}; }
+    void CheckApplicable() const override;
 
 private:
     void Swap();
+    PDFObjectDictionary* Dictionary() const { return m_find ? m_find() : m_dictionary; }
 
-    PDFObjectDictionary* m_dictionary;
+    PDFObjectDictionary* m_dictionary = nullptr;
+    Finder m_find;
     std::string m_key;
     std::unique_ptr<PDFObject> m_value;
 };

@@ -130,6 +130,7 @@ void PDFFile::CreateStore()
 void PDFFile::ReadHeader()
 {
     // Scan the whole file for "%PDF-"; junk may stand before it.
+    m_headerPosition = 0;
     FileInputBuffer buffer(this, 0, kBlockSize);
     static constexpr char kHeader[] = "%PDF-";
     for (;;) {
@@ -150,6 +151,7 @@ void PDFFile::ReadHeader()
         if (start > std::numeric_limits<int32_t>::max())
             CORE_THROW(CFile_Exception, 9, "Core::PDFFile::ReadHeader", "PDF header id missing");
         m_headerOffset = static_cast<int32_t>(start);
+        m_headerPosition = m_headerOffset;
         break;
     }
     const uint8_t major = buffer.GetChar();

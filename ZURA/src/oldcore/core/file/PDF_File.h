@@ -155,11 +155,38 @@ public:
     int32_t GetHeaderOffset() const { return m_headerOffset; }
     int64_t GetLastXrefOffset() const { return m_lastXrefOffset; }
     void SetLastXrefOffset(int64_t offset) { m_lastXrefOffset = offset; }
+    // Where the sections the table describes lie and how their offsets
+    // count. A save sets it for the file it wrote; a copy saved elsewhere
+    // puts back that of the file still being read.
+    struct SectionState {
+        int64_t lastXrefOffset = 0;
+        std::vector<int64_t> xrefOffsets;
+        int32_t headerOffset = 0;
+        int32_t headerPosition = 0;
+        bool repaired = false;
+    };
+    SectionState GetSectionState() const
+    {
+        return {m_lastXrefOffset, m_xrefOffsets, m_headerOffset, m_headerPosition, m_repaired};
+    }
+    void SetSectionState(const SectionState& state)
+    {
+        m_lastXrefOffset = state.lastXrefOffset;
+        m_xrefOffsets = state.xrefOffsets;
+        m_headerOffset = state.headerOffset;
+        m_headerPosition = state.headerPosition;
+        m_repaired = state.repaired;
+    }
     int64_t GetFileSize();
 
 private:
     void LoadStructure();
     void ReadHeader();
+    // The sections read at load time can be followed by other readers: the
+    // table was not rebuilt by the scan and every section lies where the
+    // chain said. An update of a file where this fails carries a complete
+    // table of its own (PDF_File_Saver.cpp).
+    bool SectionChainIsSound();
     int64_t FindStartXref(int64_t fileSize);
     void CreateStore();
     PDFObject* ResolveFromFile(int32_t number, const CPDF_Xref_Entry& entry);
@@ -178,7 +205,12 @@ private:
     bool m_repairAttempted = false;
     int64_t m_lastXrefOffset = 0;
     std::unique_ptr<PDFObjectStore> m_store;
+    // Added to every offset read from the file; 0 once a scan rebuilt the
+    // table with offsets from the start of the file.
     int32_t m_headerOffset = 0;
+    // Where "%PDF-" stands: the offsets of a written update count from
+    // here, as other readers count them, whether or not a scan ran.
+    int32_t m_headerPosition = 0;
     std::vector<int64_t> m_xrefOffsets;
     std::shared_ptr<CryptSystem> m_security;
     // Set while an incremental update creates the /ID.

@@ -5,7 +5,9 @@
 #include "base/Core_Exception.h"
 #include "base/Core_Strings.h"
 #include "file/ISaveContext.h"
+#include "cos/Input_Buffer.h"
 #include "cos/Output_Buffer.h"
+#include "cos/Tokens.h"
 #include "file/PDF_File.h"
 #include "cos/PDF_Objects.h"
 #include "file/PDF_Object_Store.h"
@@ -285,6 +287,22 @@ void FillTrailer(PDFFile& file, CPDF_Xref_Table& table, const PDFObject* encrypt
     table.Set_ID(current.Get_ID());
 }
 
+// The offsets of a section count from the header, as readers count them
+// when bytes stand before "%PDF-": the new table's entries were recorded
+// from the start of the target.
+void CountFromHeader(CPDF_Xref_Table& table, int64_t headerPosition)
+{
+    if (headerPosition == 0)
+        return;
+    std::vector<std::pair<int32_t, CPDF_Xref_Entry>> moved;
+    for (const auto& [number, entry] : table.Get_Entries()) {
+        if (entry.kind == 1)
+            moved.emplace_back(number, CPDF_Xref_Entry{entry.offset - headerPosition, entry.generation, entry.kind});
+    }
+    for (const auto& [number, entry] : moved)
+        table.Set_Entry(number, entry);
+}
+
 void WriteStartXref(OutputBuffer& out, int64_t offset)
 {
     out.WriteString("\r\nstartxref\r\n");
@@ -466,8 +484,37 @@ bool PDFFile::Save(Common::File& target, ISaveContext* context)
     m_xref = std::move(table);
     m_xrefOffsets.assign(1, xrefOffset);
     m_writtenSecurity = std::move(security);
+    // The written file starts with its header and needs no repair.
+    m_headerOffset = 0;
+    m_headerPosition = 0;
+    m_repaired = false;
     if (context)
         context->OnWriteEnd();
+    return true;
+}
+
+bool PDFFile::SectionChainIsSound()
+{
+    if (m_repaired || m_xrefOffsets.empty() || m_lastXrefOffset <= 0)
+        return false;
+    // Each section the chain named starts where it was said to: "xref" or
+    // the object header of a cross-reference stream.
+    for (const int64_t offset : m_xrefOffsets) {
+        if (offset <= 0 || offset >= m_fileSize)
+            return false;
+        try {
+            FileInputBuffer buffer(this, offset, 64);
+            if (CToken::Peek_Token_Kind(buffer, ETK_Keyword, EKW_xref))
+                continue;
+            int32_t number = 0;
+            int32_t generation = 0;
+            if (!CToken::Load_Token_Int32(buffer, number) || !CToken::Load_Token_Int32(buffer, generation)
+                || !CToken::Check_Keyword(buffer, EKW_obj))
+                return false;
+        } catch (const CCore_Exception&) {
+            return false;
+        }
+    }
     return true;
 }
 
@@ -477,10 +524,16 @@ bool PDFFile::SaveUpdate(Common::File& target, ISaveContext* context)
         return false;
     RequireRoot(*this);
     RequireSameSecurity(*this);
-    if (!target.CopyContentFrom(*this))
+    // Other readers follow the file's own chain of sections. When the load
+    // had to rebuild the table, or the chain does not lead where it says,
+    // an update listing only the changed objects leaves them without the
+    // rest (or without /Root): such an update writes every object it can
+    // reach and a complete section with no /Prev, which stands on its own.
+    bool complete = !SectionChainIsSound();
+    const int64_t headerPosition = m_headerPosition;
+    int64_t copied = 0;
+    if (!target.CopyContentFrom(*this) || !target.GetSize(copied))
         CORE_THROW(CFile_Exception, 9, "Core::PDFFile::SaveUpdate", "Cannot copy the file into the target");
-    CFile_Output_Buffer out(&target, kSaveBlockSize);
-    out.WriteChar('\n');
 
     m_savingUpdate = true;
     std::shared_ptr<CryptSystem> security;
@@ -493,23 +546,54 @@ bool PDFFile::SaveUpdate(Common::File& target, ISaveContext* context)
     m_savingUpdate = false;
     if (context)
         context->OnObjectsSaving(CountUsed(*this));
-    auto table = std::make_unique<CPDF_Xref_Table>();
-    ObjectWriter writer(*this, out, *table, true, context, security.get());
-    WalkTrailer(*this, writer, context);
-    std::unique_ptr<PDFObject> encrypt = WriteSecurity(*this, security.get(), out, *table);
-    if (context) {
-        context->OnObjectsSaved();
-        context->OnObjectsSavedEnd();
-    }
-    FillTrailer(*this, *table, encrypt.get(), m_lastXrefOffset);
 
-    const int64_t xrefOffset = out.GetSize();
-    table->Write_Xref(out);
-    WriteStartXref(out, xrefOffset);
-    out.FlushPending();
+    std::unique_ptr<CPDF_Xref_Table> table;
+    std::unique_ptr<PDFObject> encrypt;
+    int64_t xrefOffset = 0;
+    // False when reading the objects showed entries of the table wrong (the
+    // table was rebuilt on the way): what was written leans on that table.
+    auto write = [&]() -> bool {
+        table = std::make_unique<CPDF_Xref_Table>();
+        CFile_Output_Buffer out(&target, kSaveBlockSize);
+        out.WriteChar('\n');
+        ObjectWriter writer(*this, out, *table, !complete, context, security.get());
+        WalkTrailer(*this, writer, context);
+        if (!complete && m_repaired) {
+            out.TakeString(); // dropped, not written
+            return false;
+        }
+        encrypt = WriteSecurity(*this, security.get(), out, *table);
+        if (context) {
+            context->OnObjectsSaved();
+            context->OnObjectsSavedEnd();
+        }
+        CountFromHeader(*table, headerPosition);
+        FillTrailer(*this, *table, encrypt.get(), complete ? 0 : m_lastXrefOffset - headerPosition);
+        xrefOffset = out.GetSize();
+        table->Write_Xref(out);
+        WriteStartXref(out, xrefOffset - headerPosition);
+        out.FlushPending();
+        return true;
+    };
+    if (!write()) {
+        if (!target.SeekTo(copied) || !target.SetEndOfFile())
+            CORE_THROW(CBuffer_Exception, 6, "Core::PDFFile::SaveUpdate", "Flush buffer. Cannot write to the file");
+        complete = true;
+        write();
+    }
+
     m_lastXrefOffset = xrefOffset;
-    m_xrefOffsets.push_back(xrefOffset);
-    m_xref->Merge(*table);
+    if (complete) {
+        // The new section describes the whole file as written, counted from
+        // its header like every section a later load reads.
+        m_xref = std::move(table);
+        m_xrefOffsets.assign(1, xrefOffset);
+        m_headerOffset = static_cast<int32_t>(headerPosition);
+        m_repaired = false;
+    } else {
+        m_xrefOffsets.push_back(xrefOffset);
+        m_xref->Merge(*table);
+    }
     if (!encrypt)
         m_xref->Set_Encrypt(nullptr);
     m_writtenSecurity = std::move(security);
@@ -521,12 +605,14 @@ bool PDFFile::SaveUpdate(Common::File& target, ISaveContext* context)
 void SavePDFFileTo(PDFFile& file, const std::u16string& targetPath, SaveMode mode, ISaveContext* context)
 {
     namespace fs = std::filesystem;
-    const fs::path target(WStringToUtf8(targetPath));
-    fs::path folder = target.parent_path();
+    std::string osTarget;
+    if (!Common::ToOsPath(targetPath, osTarget))
+        CORE_THROW(CFile_Exception, 8, "Core::SavePDFFileTo", "The target path names no file");
+    const fs::path target(osTarget);
+    std::string folder = target.parent_path().native();
     if (folder.empty())
         folder = ".";
-    const std::u16string temporaryPath = Common::MakeUniqueFileName(u"tmp", Utf8ToWString(folder.string()));
-    const std::string temporary = WStringToUtf8(temporaryPath);
+    const std::string temporary = Common::MakeUniqueOsFileName("tmp", folder);
 
     struct RemoveOnFailure {
         std::string path;
@@ -540,7 +626,7 @@ void SavePDFFileTo(PDFFile& file, const std::u16string& targetPath, SaveMode mod
 
     {
         Common::File output;
-        if (!output.Create(temporaryPath))
+        if (!output.CreateOsPath(temporary))
             CORE_THROW(CFile_Exception, 8, "Core::SavePDFFileTo", "Cannot create the temporary file");
         const bool written =
             mode == SaveMode::Full ? file.Save(output, context) : file.SaveUpdate(output, context);

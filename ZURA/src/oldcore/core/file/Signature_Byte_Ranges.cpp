@@ -30,11 +30,11 @@ constexpr size_t kByteRangeTextSize = 63;
 
 // Removes the temporary copy when signing ends, whatever the outcome.
 struct TemporaryFileRemover {
-    std::u16string path;
+    std::string path;
     ~TemporaryFileRemover()
     {
         if (!path.empty())
-            std::remove(WStringToUtf8(path).c_str());
+            std::remove(path.c_str());
     }
 };
 
@@ -77,10 +77,21 @@ bool WriteAt(Common::File& file, int64_t position, const std::string& bytes)
 {
     {
         std::lock_guard<std::recursive_mutex> lock(file.GetMutex());
-        if (file.Seek(position) == UINT32_MAX && file.Tell() != position)
+        if (!file.SeekTo(position))
             return false;
     }
     return file.WriteAll(bytes.data(), static_cast<int32_t>(bytes.size()));
+}
+
+// The user's default locale; the classic one when the environment names a
+// locale that is not installed (constructing it would throw).
+std::locale UserLocale()
+{
+    try {
+        return std::locale("");
+    } catch (const std::exception&) {
+        return std::locale::classic();
+    }
 }
 
 std::u16string BytesAsText(const uint8_t* data, int length, int type)
@@ -90,7 +101,7 @@ std::u16string BytesAsText(const uint8_t* data, int length, int type)
         return Utf8ToWString(bytes);
     if (type == V_ASN1_BMPSTRING)
         return Utf16BEToWString(bytes);
-    return WidenString(bytes, std::locale(""));
+    return WidenString(bytes, UserLocale());
 }
 
 } // namespace
@@ -126,11 +137,11 @@ bool WriteSignatureByteRange(Common::File& file, std::vector<int64_t>& byteRange
     return WriteAt(file, position, text);
 }
 
-bool CopyForSigning(Common::File& file, std::u16string& temporaryPath, int64_t contentsOffset)
+bool CopyForSigning(Common::File& file, std::string& temporaryPath, int64_t contentsOffset)
 {
-    temporaryPath = Common::MakeUniqueFileName(u"pdf", u"");
+    temporaryPath = Common::MakeUniqueOsFileName("pdf", std::string());
     Common::File copy;
-    if (!copy.Create(temporaryPath))
+    if (!copy.CreateOsPath(temporaryPath))
         return false;
     int64_t size = 0;
     if (!file.GetSize(size) || size == 0 || contentsOffset < 0 || contentsOffset > size - kSignatureHoleSize)
@@ -139,13 +150,13 @@ bool CopyForSigning(Common::File& file, std::u16string& temporaryPath, int64_t c
            copy.CopyRangeFrom(contentsOffset, file, contentsOffset + kSignatureHoleSize, size);
 }
 
-bool SignFileContents(const std::shared_ptr<ISignCertificate>& signer, const std::u16string& temporaryPath,
+bool SignFileContents(const std::shared_ptr<ISignCertificate>& signer, const std::string& temporaryPath,
     std::string& signature)
 {
     if (!signer)
         return false;
     Common::File copy;
-    if (!copy.Open(temporaryPath))
+    if (!copy.OpenOsPath(temporaryPath, true))
         return false;
     std::unique_ptr<BIO, decltype(&BIO_free)> memory(BIO_new(BIO_s_mem()), BIO_free);
     if (!memory)
@@ -208,7 +219,7 @@ bool SignSavedFile(Common::File& file, std::string& signature, int64_t contentsO
         Common::File copy;
         const int64_t inCopy =
             byteRangeOffset < contentsOffset ? byteRangeOffset + 1 : byteRangeOffset + 1 - kSignatureHoleSize;
-        if (!copy.Open(remover.path, false) || !WriteAt(copy, inCopy, rangeText))
+        if (!copy.OpenOsPath(remover.path, false) || !WriteAt(copy, inCopy, rangeText))
             return false;
     }
     std::string signed_;

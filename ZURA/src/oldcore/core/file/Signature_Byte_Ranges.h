@@ -57,10 +57,11 @@ std::string MakeSignatureByteRangeText(int64_t fileSize, int64_t contentsOffset,
 // first byte after "["). False when the size is 0 or the write fails.
 bool WriteSignatureByteRange(Common::File& file, std::vector<int64_t>& byteRanges, int64_t contentsOffset,
     int64_t position);
-// Copies the file without the hole into a new temporary file.
-bool CopyForSigning(Common::File& file, std::u16string& temporaryPath, int64_t contentsOffset);
-// Reads the temporary file and has the signer sign its bytes.
-bool SignFileContents(const std::shared_ptr<ISignCertificate>& signer, const std::u16string& temporaryPath,
+// Copies the file without the hole into a new file in the temporary
+// folder. The path is the OS path: the folder's name need not be UTF-8.
+bool CopyForSigning(Common::File& file, std::string& temporaryPath, int64_t contentsOffset);
+// Reads the temporary file (an OS path) and has the signer sign its bytes.
+bool SignFileContents(const std::shared_ptr<ISignCertificate>& signer, const std::string& temporaryPath,
     std::string& signature);
 // Writes the signature's hexadecimal digits after the "<" at C. False for
 // an empty signature or one larger than the placeholder (nothing written).

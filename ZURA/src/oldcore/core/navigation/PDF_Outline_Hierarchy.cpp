@@ -9,7 +9,10 @@
 #include "cos/PDF_Objects.h"
 #include "document/PDF_Root.h"
 
+#include <algorithm>
+#include <limits>
 #include <map>
+#include <vector>
 
 namespace Core {
 
@@ -37,6 +40,62 @@ std::unique_ptr<PDFObject> ReferenceOf(OutlineNode* node)
     return std::unique_ptr<PDFObject>(node->value->Clone());
 }
 
+void RequireTree(const OutlineLifetime& tree)
+{
+    if (tree.expired())
+        CORE_THROW(COutline_Hierarchy_Exception, 38, "Core::PDFOutlineHierarchy::CheckApplicable",
+            "The outline this edit belongs to is gone");
+}
+
+// An item's dictionary as the file holds it now; refused once the outline
+// is gone, or when the item is (a full save writes no item that nothing
+// links any more).
+PDFObjectDictionary* FindItem(const OutlineLifetime& tree, IPDFFile* file, const PDFObjectReference* item)
+{
+    RequireTree(tree);
+    auto* dictionary = item ? PDFObjectCast<PDFObjectDictionary>(file->LoadObjByRef(*item)) : nullptr;
+    if (!dictionary)
+        CORE_THROW(COutline_Hierarchy_Exception, 38, "Core::PDFOutlineHierarchy::CheckApplicable",
+            "The outline item this edit changes is gone");
+    return dictionary;
+}
+
+// The part of a removal that puts items back when undone: they must still
+// be there to be linked again. Applying it changes nothing.
+class RequireItems : public RollableAction {
+public:
+    RequireItems(OutlineLifetime tree, IPDFFile* file, std::vector<std::shared_ptr<PDFObjectReference>> items)
+        : m_tree(std::move(tree)), m_file(file), m_items(std::move(items))
+    {
+    }
+    void Redo() override {}
+    void Undo() override {}
+    void CheckApplicable() const override
+    {
+        for (const auto& item : m_items)
+            FindItem(m_tree, m_file, item.get());
+    }
+
+private:
+    OutlineLifetime m_tree;
+    IPDFFile* m_file;
+    std::vector<std::shared_ptr<PDFObjectReference>> m_items;
+};
+
+// The node and every node below it, depth first.
+std::vector<OutlineNode*> Subtree(OutlineNode* top)
+{
+    std::vector<OutlineNode*> nodes;
+    for (std::vector<OutlineNode*> stack{top}; !stack.empty();) {
+        OutlineNode* node = stack.back();
+        stack.pop_back();
+        nodes.push_back(node);
+        for (OutlineNode* child = node->firstChild; child; child = child->next)
+            stack.push_back(child);
+    }
+    return nodes;
+}
+
 bool IsInside(const OutlineNode* node, const OutlineNode* ancestor)
 {
     for (; node; node = node->parent) {
@@ -49,8 +108,9 @@ bool IsInside(const OutlineNode* node, const OutlineNode* ancestor)
 } // namespace
 
 TreeNodeAction::TreeNodeAction(bool insertion, OutlineNode* parent, OutlineNode* previous, OutlineNode* node,
-    bool ownsNode)
-    : m_insertion(insertion), m_parent(parent), m_previous(previous), m_node(node), m_ownsNode(ownsNode)
+    bool ownsNode, OutlineLifetime tree)
+    : m_tree(std::move(tree)), m_insertion(insertion), m_parent(parent), m_previous(previous), m_node(node),
+      m_ownsNode(ownsNode)
 {
 }
 
@@ -74,11 +134,25 @@ void TreeNodeAction::Unlink()
     m_ownsNode = true;
 }
 
-void TreeNodeAction::Redo() { m_insertion ? Link() : Unlink(); }
-void TreeNodeAction::Undo() { m_insertion ? Unlink() : Link(); }
+void TreeNodeAction::Redo()
+{
+    CheckApplicable();
+    m_insertion ? Link() : Unlink();
+}
+
+void TreeNodeAction::Undo()
+{
+    CheckApplicable();
+    m_insertion ? Unlink() : Link();
+}
+
+void TreeNodeAction::CheckApplicable() const { RequireTree(m_tree); }
+
+void MoveTreeNodeAction::CheckApplicable() const { RequireTree(m_tree); }
 
 void MoveTreeNodeAction::Swap()
 {
+    CheckApplicable();
     OutlineNode* parent = m_node->parent;
     OutlineNode* previous = m_node->previous;
     m_node->Unlink();
@@ -88,7 +162,8 @@ void MoveTreeNodeAction::Swap()
 }
 
 PDFOutlineHierarchy::PDFOutlineHierarchy(IPDFFile* file, CPDF_Root* catalog, const PDFObjectReference& root)
-    : m_file(file), m_catalog(catalog), m_tree(std::shared_ptr<PDFObjectReference>(root.Clone()))
+    : m_file(file), m_catalog(catalog), m_tree(std::shared_ptr<PDFObjectReference>(root.Clone())),
+      m_lifetime(std::make_shared<int>(0))
 {
     auto* dictionary = PDFObjectCast<PDFObjectDictionary>(ResolveObject(m_tree.GetRoot().value.get(), file));
     if (!dictionary)
@@ -199,7 +274,13 @@ PDFObjectDictionary* PDFOutlineHierarchy::Dictionary(OutlineNode* node)
 PDFOutlineHierarchy::Change PDFOutlineHierarchy::MakeChange(OutlineNode* node, const char* key,
     std::unique_ptr<PDFObject> value)
 {
-    return std::make_unique<ChangeDictionaryEntryAction>(Dictionary(node), key, std::move(value));
+    // The item is found through its reference whenever the change is
+    // applied: the dictionary loaded now is released by the next save.
+    OutlineLifetime tree = m_lifetime;
+    IPDFFile* file = m_file;
+    std::shared_ptr<PDFObjectReference> item = node ? node->value : nullptr;
+    auto find = [tree, file, item]() { return FindItem(tree, file, item.get()); };
+    return std::make_unique<ChangeDictionaryEntryAction>(std::move(find), key, std::move(value));
 }
 
 std::u16string PDFOutlineHierarchy::GetTitle(OutlineNode* node)
@@ -340,19 +421,38 @@ std::unique_ptr<MultipleAction> PDFOutlineHierarchy::AdjustCountsOver(OutlineNod
     OutlineNode* root = &m_tree.GetRoot();
     for (OutlineNode* item = node; item;) {
         auto known = pending.find(item);
-        const int32_t b = known != pending.end() ? known->second : GetCount(item);
-        if (b < 0) {
+        // The root's count is what its items show, whatever the file said;
+        // edits are built before any part is applied, so this is the count
+        // before the edit.
+        const int32_t b = known != pending.end() ? known->second : item == root ? CountVisibleItems() : GetCount(item);
+        if (b < 0 && item != root) {
             pending[item] = b - delta;
             actions->Add(SetCount(item, b - delta));
             break;
         }
         pending[item] = b + delta;
         actions->Add(SetCount(item, b + delta));
-        if (item == root || item->parent == root)
+        if (item == root)
             break;
         item = item->parent;
     }
     return actions;
+}
+
+int32_t PDFOutlineHierarchy::CountVisibleItems()
+{
+    int64_t visible = 0;
+    std::vector<OutlineNode*> open{&m_tree.GetRoot()};
+    while (!open.empty()) {
+        OutlineNode* node = open.back();
+        open.pop_back();
+        for (OutlineNode* child = node->firstChild; child; child = child->next) {
+            ++visible;
+            if (child->firstChild && GetCount(child) > 0)
+                open.push_back(child);
+        }
+    }
+    return static_cast<int32_t>(std::min<int64_t>(visible, std::numeric_limits<int32_t>::max()));
 }
 
 std::unique_ptr<MultipleAction> PDFOutlineHierarchy::AddItem(OutlineNode* parent, OutlineNode* previous)
@@ -361,7 +461,7 @@ std::unique_ptr<MultipleAction> PDFOutlineHierarchy::AddItem(OutlineNode* parent
     std::shared_ptr<PDFObjectReference> reference = m_file->AddObject(std::make_shared<PDFObjectDictionary>());
     auto* node = new OutlineNode(std::shared_ptr<PDFObjectReference>(reference->Clone()));
     auto actions = std::make_unique<MultipleAction>();
-    actions->Add(std::make_unique<TreeNodeAction>(true, parent, previous, node, true));
+    actions->Add(std::make_unique<TreeNodeAction>(true, parent, previous, node, true, m_lifetime));
     actions->Add(SetTitle(node, u""));
     actions->Add(MakeChange(node, "Parent", ReferenceOf(parent)));
     OutlineNode* following = nullptr;
@@ -395,7 +495,11 @@ std::unique_ptr<MultipleAction> PDFOutlineHierarchy::RemoveItem(OutlineNode* nod
     actions->Add(next ? SetLink(next, "Prev", previous) : SetLink(parent, "Last", previous));
     const int32_t count = GetCount(node);
     actions->Add(AdjustCounts(parent, -(count < 0 ? 1 : count + 1)));
-    actions->Add(std::make_unique<TreeNodeAction>(false, parent, previous, node, false));
+    std::vector<std::shared_ptr<PDFObjectReference>> items;
+    for (OutlineNode* item : Subtree(node))
+        items.push_back(item->value);
+    actions->Add(std::make_unique<RequireItems>(m_lifetime, m_file, std::move(items)));
+    actions->Add(std::make_unique<TreeNodeAction>(false, parent, previous, node, false, m_lifetime));
     return actions;
 }
 
@@ -432,32 +536,28 @@ std::unique_ptr<MultipleAction> PDFOutlineHierarchy::MoveItem(OutlineNode* paren
     actions->Add(following ? SetLink(following, "Prev", node) : SetLink(parent, "Last", node));
     if (node->next != following)
         actions->Add(SetLink(node, "Next", following));
-    actions->Add(std::make_unique<MoveTreeNodeAction>(parent, previous, node));
+    actions->Add(std::make_unique<MoveTreeNodeAction>(parent, previous, node, m_lifetime));
     return actions;
 }
 
-void PDFOutlineHierarchy::Expand(OutlineNode* node)
-{
-    if (!node)
-        return;
-    const int32_t b = GetCount(node);
-    if (b > 0)
-        return;
-    SetCount(node, -b)->Redo();
-    if (node->parent)
-        AdjustCounts(node->parent, -b)->Redo();
-}
+void PDFOutlineHierarchy::Expand(OutlineNode* node) { SetOpen(node, true); }
 
-void PDFOutlineHierarchy::Collapse(OutlineNode* node)
+void PDFOutlineHierarchy::Collapse(OutlineNode* node) { SetOpen(node, false); }
+
+void PDFOutlineHierarchy::SetOpen(OutlineNode* node, bool open)
 {
     if (!node)
         return;
     const int32_t b = GetCount(node);
-    if (b < 0)
+    if (open ? b > 0 : b < 0)
         return;
-    SetCount(node, -b)->Redo();
-    if (node->parent)
-        AdjustCounts(node->parent, -b)->Redo();
+    // Both parts are built before either applies: the root's count is taken
+    // from what is visible before the item opens or closes.
+    Change count = SetCount(node, -b);
+    std::unique_ptr<MultipleAction> ancestors = node->parent ? AdjustCounts(node->parent, -b) : nullptr;
+    count->Redo();
+    if (ancestors)
+        ancestors->Redo();
 }
 
 void PDFOutlineHierarchy::CommitChanges()
@@ -465,15 +565,10 @@ void PDFOutlineHierarchy::CommitChanges()
     auto* file = dynamic_cast<PDFFile*>(m_file);
     if (!file)
         return;
-    // Depth first over the whole tree, the root included.
-    std::vector<OutlineNode*> stack{&m_tree.GetRoot()};
-    while (!stack.empty()) {
-        OutlineNode* node = stack.back();
-        stack.pop_back();
+    // The whole tree, the root included.
+    for (OutlineNode* node : Subtree(&m_tree.GetRoot())) {
         if (node->value)
             file->MarkObjectChanged(static_cast<int32_t>(node->value->GetNumber()));
-        for (OutlineNode* child = node->firstChild; child; child = child->next)
-            stack.push_back(child);
     }
 }
 

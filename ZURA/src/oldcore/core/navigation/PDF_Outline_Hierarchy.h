@@ -2,6 +2,11 @@
 // structure is held in memory, as a tree of item references; attributes are
 // read from the item dictionaries when asked for, and every edit is built as
 // an undoable action that the caller applies by Redo.
+//
+// Edits hold item references, not loaded dictionaries: one kept across a
+// save (which releases every loaded object) still undoes and redoes, on the
+// objects read again. An edit whose outline is gone, or whose item no
+// longer exists, is refused with COutline_Hierarchy_Exception 38.
 #pragma once
 
 #include "document/Rollable_Action.h"
@@ -25,21 +30,27 @@ class PDFObjectReference;
 
 using OutlineTree = Tree<std::shared_ptr<PDFObjectReference>>;
 using OutlineNode = OutlineTree::Node;
+// Alive while the tree an action's nodes belong to is: an edit kept after
+// its outline was dropped is refused rather than applied to freed nodes.
+using OutlineLifetime = std::weak_ptr<const void>;
 
 // Adds (insertion) or removes a node; an unlinked node is owned by the action.
 class TreeNodeAction : public RollableAction {
 public:
-    TreeNodeAction(bool insertion, OutlineNode* parent, OutlineNode* previous, OutlineNode* node, bool ownsNode);
+    TreeNodeAction(bool insertion, OutlineNode* parent, OutlineNode* previous, OutlineNode* node, bool ownsNode,
+        OutlineLifetime tree);
     ~TreeNodeAction() override;
     void Redo() override;
     void Undo() override;
     CaretPosition GetPositionBefore() const override { return {}; }
     CaretPosition GetPositionAfter() const override { return {}; }
+    void CheckApplicable() const override;
 
 private:
     void Link();
     void Unlink();
 
+    OutlineLifetime m_tree;
     bool m_insertion;
     OutlineNode* m_parent;
     OutlineNode* m_previous;
@@ -51,18 +62,20 @@ private:
 // are the same swap.
 class MoveTreeNodeAction : public RollableAction {
 public:
-    MoveTreeNodeAction(OutlineNode* parent, OutlineNode* previous, OutlineNode* node)
-        : m_parent(parent), m_previous(previous), m_node(node)
+    MoveTreeNodeAction(OutlineNode* parent, OutlineNode* previous, OutlineNode* node, OutlineLifetime tree)
+        : m_tree(std::move(tree)), m_parent(parent), m_previous(previous), m_node(node)
     {
     }
     void Redo() override { Swap(); }
     void Undo() override { Swap(); }
     CaretPosition GetPositionBefore() const override { return {}; }
     CaretPosition GetPositionAfter() const override { return {}; }
+    void CheckApplicable() const override;
 
 private:
     void Swap();
 
+    OutlineLifetime m_tree;
     OutlineNode* m_parent;
     OutlineNode* m_previous;
     OutlineNode* m_node;
@@ -101,6 +114,8 @@ public:
     // node null: the root. target null removes the key.
     Change SetLink(OutlineNode* node, const char* key, OutlineNode* target);
 
+    // The walk goes up through open items to the root; the root's /Count
+    // becomes the number of visible items it counts.
     std::unique_ptr<MultipleAction> AdjustCounts(OutlineNode* node, int32_t delta);
     // parent null: the root; previous null: first child.
     std::unique_ptr<MultipleAction> AddItem(OutlineNode* parent, OutlineNode* previous);
@@ -117,9 +132,13 @@ public:
 
 private:
     PDFObjectDictionary* Dictionary(OutlineNode* node);
+    // Items shown with every open item expanded: the root's /Count.
+    int32_t CountVisibleItems();
     Change MakeChange(OutlineNode* node, const char* key, std::unique_ptr<PDFObject> value);
     OutlineNode* OrRoot(OutlineNode* node) { return node ? node : &m_tree.GetRoot(); }
     void LoadChildren(OutlineNode& node, int depth);
+    // Expand (open) and Collapse: applied at once, not undoable.
+    void SetOpen(OutlineNode* node, bool open);
     // Counts already changed by earlier parts of the same edit are taken
     // from pending, so that two walks over shared ancestors compose.
     std::unique_ptr<MultipleAction> AdjustCountsOver(OutlineNode* node, int32_t delta,
@@ -129,6 +148,7 @@ private:
     CPDF_Root* m_catalog;
     OutlineTree m_tree;
     std::set<uint32_t> m_visited;
+    std::shared_ptr<const void> m_lifetime;
 };
 
 } // namespace Core

@@ -4,11 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <regex>
 #include <string>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -60,6 +65,23 @@ protected:
 
     fs::path dir;
 };
+
+// Runs the call on another thread. A call that is still waiting after a few
+// seconds (an open of a pipe waits for its peer) is released by opening the
+// pipe at both ends, and counts as hung.
+bool FinishesWithoutWaiting(const std::function<bool()>& call, const fs::path& fifo, bool& result)
+{
+    std::future<bool> done = std::async(std::launch::async, call);
+    if (done.wait_for(std::chrono::seconds(5)) == std::future_status::ready) {
+        result = done.get();
+        return true;
+    }
+    const int peer = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+    result = done.get();
+    if (peer >= 0)
+        ::close(peer);
+    return false;
+}
 
 enum class How { ReadOnly, ReadWrite, Create };
 
@@ -315,6 +337,135 @@ TEST_F(FileTest, CopyToATargetHeldOpenFails)
     ASSERT_TRUE(file.Open(Path("src.pdf"), true));
     EXPECT_FALSE(file.CopyTo(Path("busy.pdf")));
     EXPECT_EQ(Contents("busy.pdf"), "busy");
+}
+
+// A named pipe is refused at once in every mode, as the source or the
+// target of a copy too; nothing waits for a writer or a reader.
+TEST_F(FileTest, APipeIsRefusedWithoutWaiting)
+{
+    const fs::path fifo = dir / "pipe.pdf";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    Put("plain.pdf", "plain");
+    const std::u16string pipePath = Path("pipe.pdf");
+    const std::function<bool()> calls[] = {
+        [&] { File f; return f.Open(pipePath, true); },
+        [&] { File f; return f.Open(pipePath, false); },
+        [&] { File f; return f.Create(pipePath); },
+        [&] { File f; f.Open(pipePath, true); return f.CopyTo(Path("copy.pdf")); },
+        [&] { File f; return f.Open(Path("plain.pdf"), true) && f.CopyTo(pipePath); },
+    };
+    for (size_t i = 0; i < std::size(calls); ++i) {
+        bool result = true;
+        EXPECT_TRUE(FinishesWithoutWaiting(calls[i], fifo, result)) << "call " << i << " waited for a peer";
+        EXPECT_FALSE(result) << "call " << i;
+    }
+    EXPECT_FALSE(fs::exists(dir / "copy.pdf"));
+    EXPECT_EQ(fs::status(fifo).type(), fs::file_type::fifo);
+}
+
+// A wide path that is not valid UTF-16 (a lone surrogate) or holds a NUL
+// names no file: it is refused, and no file of another name appears.
+TEST_F(FileTest, PathsThatCannotBeConvertedAreRefused)
+{
+    const std::u16string folder = Path("");
+    const std::u16string bad[] = {
+        folder + u"lone\xD800.pdf",
+        folder + u"low\xDC00" u"first.pdf",
+        folder + std::u16string(u"nul\0tail.pdf", 12),
+    };
+    for (const std::u16string& path : bad) {
+        File file;
+        EXPECT_FALSE(file.Create(path));
+        EXPECT_FALSE(file.Open(path, false));
+        std::string osPath;
+        EXPECT_FALSE(Common::ToOsPath(path, osPath));
+        EXPECT_TRUE(Common::MakeUniqueFileName(u"pdf", path).empty());
+        EXPECT_FALSE(Common::WriteFileReplacing(path, [](File& out) { return out.WriteAll("x", 1); }));
+    }
+    Put("src.pdf", "source");
+    File source;
+    ASSERT_TRUE(source.Open(Path("src.pdf"), true));
+    EXPECT_FALSE(source.CopyTo(bad[0]));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1) << "only src.pdf";
+
+    std::u16string wide;
+    EXPECT_FALSE(Common::FromOsPath("caf\xE9.pdf", wide)) << "Latin-1 bytes are not UTF-8";
+    EXPECT_TRUE(Common::FromOsPath("caf\xC3\xA9.pdf", wide));
+    EXPECT_EQ(wide, u"caf\u00e9.pdf");
+}
+
+// Temporary files in a folder whose name is not UTF-8 (TMPDIR set so) are
+// named and opened by their bytes; the folder has no wide form, so the wide
+// name is refused instead of naming another folder.
+TEST_F(FileTest, TemporaryFilesInAFolderWhoseNameIsNotUtf8)
+{
+    const std::string latin1 = (dir / "caf\xE9").native();
+    fs::create_directories(latin1);
+    const char* old = std::getenv("TMPDIR");
+    const std::string saved = old ? old : "";
+    ::setenv("TMPDIR", latin1.c_str(), 1);
+    const std::u16string none[3] = {};
+    Core::SetResourcePaths(none);
+
+    const std::string temporary = Common::MakeUniqueOsFileName("pdf", "");
+    EXPECT_EQ(temporary.compare(0, latin1.size() + 1, latin1 + "/"), 0) << temporary;
+    File file;
+    EXPECT_TRUE(file.CreateOsPath(temporary));
+    EXPECT_TRUE(file.WriteAll("x", 1));
+    EXPECT_TRUE(file.GetPath().empty()) << "the path has no wide form";
+    file.Close();
+    EXPECT_TRUE(fs::exists(temporary));
+    EXPECT_TRUE(Common::MakeUniqueFileName(u"pdf", u"").empty());
+
+    if (old)
+        ::setenv("TMPDIR", saved.c_str(), 1);
+    else
+        ::unsetenv("TMPDIR");
+}
+
+// A file of exactly 4 GiB - 1 bytes: the all-ones position is a position,
+// not a failed seek. The source is sparse and the copy keeps its holes, so
+// nothing near 4 GiB is written.
+TEST_F(FileTest, CopyContentFromASparseSourceOfFourGibibytesLessOne)
+{
+    const int64_t size = 0xFFFFFFFFLL;
+    {
+        File source;
+        ASSERT_TRUE(source.Create(Path("big.bin")));
+        ASSERT_TRUE(source.WriteAll("head", 4));
+        ASSERT_TRUE(source.SeekTo(int64_t{1} << 31));
+        ASSERT_TRUE(source.WriteAll("middle", 6));
+        ASSERT_TRUE(source.SeekTo(size - 4));
+        ASSERT_TRUE(source.WriteAll("tail", 4));
+    }
+    File source, target;
+    ASSERT_TRUE(source.Open(Path("big.bin"), true));
+    ASSERT_TRUE(target.Create(Path("copy.bin")));
+    ASSERT_TRUE(target.WriteAll("old bytes that must not show through", 36));
+    EXPECT_TRUE(target.SeekTo(size));
+    EXPECT_EQ(target.Tell(), size);
+    ASSERT_TRUE(target.CopyContentFrom(source));
+    int64_t copied = 0;
+    ASSERT_TRUE(target.GetSize(copied));
+    EXPECT_EQ(copied, size);
+    struct Probe {
+        int64_t offset;
+        std::string bytes;
+    };
+    const Probe probes[] = {
+        {0, std::string("head") + std::string(32, '\0')},
+        {(int64_t{1} << 31) - 2, std::string(2, '\0') + "middle" + std::string(2, '\0')},
+        {size - 8, std::string(4, '\0') + "tail"},
+    };
+    for (const Probe& probe : probes) {
+        std::string got(probe.bytes.size(), '?');
+        int32_t count = 0;
+        ASSERT_TRUE(target.ReadAt(got.data(), static_cast<int32_t>(got.size()), probe.offset, count));
+        EXPECT_EQ(got, probe.bytes) << "at " << probe.offset;
+    }
+    struct stat info {};
+    ASSERT_EQ(::stat((dir / "copy.bin").c_str(), &info), 0);
+    EXPECT_LT(info.st_blocks * 512, int64_t{64} << 20) << "the holes were written out";
 }
 
 TEST_F(FileTest, PathsReachTheSystemAsUtf8)

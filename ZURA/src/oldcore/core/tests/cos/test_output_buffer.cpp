@@ -6,10 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 using namespace Core;
 namespace fs = std::filesystem;
@@ -29,6 +33,69 @@ protected:
         ++handedOn;
         CMemory_Output_Buffer::FlushBlock();
     }
+};
+
+// Hands each block on to nothing, keeping only how many bytes passed and
+// the first of them, so gigabytes can go through without being kept.
+class SinkBuffer : public OutputBuffer {
+public:
+    explicit SinkBuffer(int32_t blockSize) : OutputBuffer(blockSize) {}
+    int64_t passed = 0;
+    int first = -1;
+
+protected:
+    void FlushBlock() override
+    {
+        if (passed == 0 && m_position > 0)
+            first = m_block[0];
+        passed += m_position;
+        m_position = 0;
+    }
+};
+
+// `size` bytes of 'a' followed by a NUL, read-only, backed by one megabyte
+// mapped again and again: gigabytes of input in little memory.
+class RepeatedBytes {
+public:
+    explicit RepeatedBytes(size_t size)
+    {
+        const size_t whole = size / kChunk * kChunk;
+        m_length = whole + kChunk;
+        void* area = ::mmap(nullptr, m_length, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (area == MAP_FAILED)
+            return;
+        m_area = static_cast<char*>(area);
+        const int fd = ::memfd_create("repeated", 0);
+        bool ok = fd >= 0 && ::ftruncate(fd, kChunk) == 0;
+        void* chunk = ok ? ::mmap(nullptr, kChunk, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0) : MAP_FAILED;
+        ok = chunk != MAP_FAILED;
+        if (ok) {
+            std::memset(chunk, 'a', kChunk);
+            ::munmap(chunk, kChunk);
+        }
+        for (size_t offset = 0; ok && offset < whole; offset += kChunk)
+            ok = ::mmap(m_area + offset, kChunk, PROT_READ, MAP_SHARED | MAP_FIXED, fd, 0) != MAP_FAILED;
+        if (fd >= 0)
+            ::close(fd);
+        // The last chunk: the rest of the text, then zeros.
+        ok = ok && ::mmap(m_area + whole, kChunk, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1,
+                       0) != MAP_FAILED;
+        if (ok)
+            std::memset(m_area + whole, 'a', size - whole);
+        m_ready = ok;
+    }
+    ~RepeatedBytes()
+    {
+        if (m_area)
+            ::munmap(m_area, m_length);
+    }
+    const char* Data() const { return m_ready ? m_area : nullptr; }
+
+private:
+    static constexpr size_t kChunk = 1 << 20;
+    char* m_area = nullptr;
+    size_t m_length = 0;
+    bool m_ready = false;
 };
 
 std::string Pattern(size_t size, unsigned seed = 1)
@@ -252,6 +319,31 @@ std::string Inflate(const PDFObjectStream& stream)
 }
 
 } // namespace
+
+// Lengths of 2 GiB and more: a write just under 2 GiB into a block that
+// already holds a byte, and writes and texts of 2^31 bytes and more, pass
+// whole.
+TEST(OutputBuffer, WritesOfTwoGibibytesAndMore)
+{
+    const int64_t two = int64_t{1} << 31;
+    const RepeatedBytes bytes(static_cast<size_t>(two + 16));
+    ASSERT_NE(bytes.Data(), nullptr);
+    const int64_t lengths[] = {INT32_MAX, two, two + 16};
+    for (int64_t length : lengths) {
+        SinkBuffer out(1 << 20);
+        out.WriteChar('x');
+        EXPECT_EQ(out.Write(bytes.Data(), length), length);
+        EXPECT_EQ(out.GetSize(), length + 1);
+        const std::string rest = out.TakeString();
+        EXPECT_EQ(out.passed + static_cast<int64_t>(rest.size()), length + 1) << length;
+        EXPECT_EQ(out.first, 'x');
+        EXPECT_EQ(rest, std::string(rest.size(), 'a'));
+    }
+    SinkBuffer text(1 << 20);
+    text.WriteString(bytes.Data() + 16);
+    EXPECT_EQ(text.GetSize(), two) << "the whole NUL-terminated text";
+    EXPECT_EQ(text.passed + static_cast<int64_t>(text.TakeString().size()), two);
+}
 
 TEST(OutputBuffer, MakeFlateStreamCompressesWhatWasWritten)
 {

@@ -1,7 +1,8 @@
 // The saver's own behaviour: cross-reference offsets past 32 bits, the
 // target never half-written, cancellation, /ID creation, the layout of an
 // update with nothing changed, streams made in memory, which strings are
-// encrypted, and the file reading what it saved.
+// encrypted, the file reading what it saved, and updates of damaged files
+// and of a file of 4 GiB - 1 bytes.
 #include "file/CPDF_Xref_Table.h"
 #include "base/Core_Exception.h"
 #include "base/Core_Strings.h"
@@ -17,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -33,7 +35,9 @@ std::string ReadAll(const std::filesystem::path& path)
     return s.str();
 }
 
-std::filesystem::path WriteFixture(const TempDir& dir, const std::string& name, const std::string& trailer)
+// One page with content, an information dictionary (5) and an object
+// nothing references (6).
+PdfTestWriter FixtureObjects()
 {
     PdfTestWriter writer;
     writer.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
@@ -42,9 +46,33 @@ std::filesystem::path WriteFixture(const TempDir& dir, const std::string& name, 
     writer.Object(4, "<< /Length 10 >>\nstream\n0 0 m 1 1 l\nendstream");
     writer.Object(5, "<< /Title (T) >>");
     writer.Object(6, "(unreferenced)");
+    return writer;
+}
+
+std::filesystem::path WriteFixture(const TempDir& dir, const std::string& name, const std::string& trailer)
+{
     const std::filesystem::path path = dir.Path() / name;
-    std::ofstream(path, std::ios::binary) << writer.Bytes(trailer);
+    std::ofstream(path, std::ios::binary) << FixtureObjects().Bytes(trailer);
     return path;
+}
+
+// Gives the file an information dictionary whose /Title is the text.
+void SetTitle(Core::PDFFile& file, const std::u16string& title)
+{
+    auto info = std::make_shared<Core::PDFObjectDictionary>();
+    Core::PDFObjectLiteral text("");
+    text.SetTextString(title);
+    info->Set("Title", text);
+    std::shared_ptr<Core::PDFObjectReference> reference = file.AddObject(info);
+    file.Get_Xref_Table()->Set_Info(reference.get());
+}
+
+std::u16string TitleOf(Core::PDFFile& file)
+{
+    const auto* reference = Core::PDFObjectCast<Core::PDFObjectReference>(file.Get_Xref_Table()->Get_Info());
+    auto* info = reference ? Core::PDFObjectCast<Core::PDFObjectDictionary>(file.LoadObjByRef(*reference)) : nullptr;
+    const Core::PDFObjectString* title = info ? Core::AsString(info->Get("Title")) : nullptr;
+    return title ? title->GetTextString() : u"<none>";
 }
 
 class CancelAfter : public ISaveContext {
@@ -281,6 +309,132 @@ TEST(PDFFileSaver, AfterASaveTheFileReadsTheTargetWithItsNewKeys)
             EXPECT_EQ(ContentsOf(reread, kAnnotation), kAnnotationText) << saved;
         }
     }
+}
+
+
+// An update read back by the loader follows its chain of sections without
+// a repair scan, whatever the input needed: offsets count from the header
+// when bytes stand before "%PDF-", and a file that was repaired (or whose
+// chain is broken) gets a complete section with no /Prev.
+TEST(PDFFileSaver, UpdatesOfDamagedFilesReadBackWithoutRepair)
+{
+    const std::string good = FixtureObjects().Bytes("/Root 1 0 R");
+    const size_t xref = good.find("xref\n");
+    const size_t startxref = good.rfind("startxref\n");
+    const std::string junk = "JUNK\x01\x02 before the header\n";
+    // A second section whose /Prev points at nothing.
+    const std::string brokenPrev = good + "xref\n0 1\n0000000000 65535 f \ntrailer\n<</Size 7 /Root 1 0 R /Prev 9>>\n"
+        "startxref\n" + std::to_string(good.size()) + "\n%%EOF\n";
+    // Every entry two bytes past its object: the chain is sound, the table
+    // is not, which shows only when the objects are read.
+    std::string shifted = good;
+    for (size_t line = shifted.find(" n \n", xref); line != std::string::npos; line = shifted.find(" n \n", line + 4)) {
+        const size_t start = line - 16;
+        const long long offset = std::stoll(shifted.substr(start, 10)) + 2;
+        char digits[24];
+        std::snprintf(digits, sizeof digits, "%010lld", offset);
+        shifted.replace(start, 10, digits);
+    }
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool repairedAtLoad;
+        bool complete;
+    };
+    const Case cases[] = {
+        {"sound", good, false, false},
+        {"junk before the header", junk + good, false, false},
+        {"startxref past the section", good.substr(0, startxref) + "startxref\n" + std::to_string(xref + 7) + "\n%%EOF\n",
+            true, true},
+        {"no cross-reference section", good.substr(0, xref) + "trailer\n<</Size 7 /Root 1 0 R>>\n%%EOF\n", true, true},
+        {"prev points at nothing", brokenPrev, true, true},
+        {"junk and no section", junk + good.substr(0, xref) + "trailer\n<</Size 7 /Root 1 0 R>>\n%%EOF\n", true, true},
+        {"entries past their objects", shifted, false, true},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::u16string input = dir.Write("in.pdf", c.bytes);
+        const auto output = dir.Path() / "out.pdf";
+        {
+            Core::PDFFile file;
+            file.Load(input, nullptr);
+            ASSERT_EQ(file.IsRepaired(), c.repairedAtLoad);
+            SetTitle(file, u"Edited");
+            Core::SavePDFFileTo(file, Core::Utf8ToWString(output.string()), Core::SaveMode::Incremental, nullptr);
+        }
+        const std::string saved = ReadAll(output);
+        ASSERT_EQ(saved.substr(0, c.bytes.size()), c.bytes);
+        const std::string update = saved.substr(c.bytes.size());
+        EXPECT_EQ(update.find("/Prev") != std::string::npos, !c.complete) << update;
+        EXPECT_EQ(update.find("3 0 obj") != std::string::npos, c.complete) << "unchanged objects written";
+        EXPECT_EQ(update.find("\nxref", 1), update.rfind("\nxref")) << "one section, written once";
+
+        Core::PDFFile reloaded;
+        reloaded.Load(Core::Utf8ToWString(output.string()), nullptr);
+        EXPECT_FALSE(reloaded.IsRepaired());
+        EXPECT_EQ(TitleOf(reloaded), u"Edited");
+        auto* page = Core::PDFObjectCast<Core::PDFObjectDictionary>(reloaded.LoadObjByRef(Core::PDFObjectReference(3, 0)));
+        ASSERT_TRUE(page);
+        EXPECT_NE(page->Get("MediaBox"), nullptr);
+        EXPECT_FALSE(reloaded.IsRepaired()) << "an object offset was wrong";
+
+        // A second update of the file written: a plain one on a sound chain.
+        SetTitle(reloaded, u"Again");
+        const auto again = dir.Path() / "again.pdf";
+        Core::SavePDFFileTo(reloaded, Core::Utf8ToWString(again.string()), Core::SaveMode::Incremental, nullptr);
+        const std::string twice = ReadAll(again);
+        EXPECT_NE(twice.substr(saved.size()).find("/Prev"), std::string::npos);
+        Core::PDFFile last;
+        last.Load(Core::Utf8ToWString(again.string()), nullptr);
+        EXPECT_FALSE(last.IsRepaired());
+        EXPECT_EQ(TitleOf(last), u"Again");
+        EXPECT_TRUE(Core::PDFObjectCast<Core::PDFObjectDictionary>(last.LoadObjByRef(Core::PDFObjectReference(3, 0))));
+    }
+}
+
+// A file of exactly 4 GiB - 1 bytes (sparse: objects at the start, the
+// cross-reference section at the end) takes an update like any other.
+TEST(PDFFileSaver, UpdateOfAFileOfFourGibibytesLessOne)
+{
+    const int64_t size = 0xFFFFFFFFLL;
+    const std::string bytes = FixtureObjects().Bytes("/Root 1 0 R");
+    const std::string head = bytes.substr(0, bytes.find("xref\n"));
+    std::string tail = bytes.substr(head.size());
+    tail = tail.substr(0, tail.rfind("startxref\n"));
+    const std::string end = "%%EOF\n";
+    // Where the section goes so that the file ends exactly at `size`: the
+    // startxref number has ten digits whatever its value here.
+    const int64_t at = size - static_cast<int64_t>(tail.size() + std::string("startxref\n").size() + 10 + 1 + end.size());
+    tail += "startxref\n" + std::to_string(at) + "\n" + end;
+    ASSERT_EQ(std::to_string(at).size(), 10u);
+
+    TempDir dir;
+    const auto input = dir.Path() / "big.pdf";
+    {
+        Common::File file;
+        ASSERT_TRUE(file.Create(Core::Utf8ToWString(input.string())));
+        ASSERT_TRUE(file.WriteAll(head.data(), static_cast<int32_t>(head.size())));
+        ASSERT_TRUE(file.SeekTo(at));
+        ASSERT_TRUE(file.WriteAll(tail.data(), static_cast<int32_t>(tail.size())));
+        int64_t written = 0;
+        ASSERT_TRUE(file.GetSize(written));
+        ASSERT_EQ(written, size);
+    }
+    const auto output = dir.Path() / "out.pdf";
+    {
+        Core::PDFFile file;
+        file.Load(Core::Utf8ToWString(input.string()), nullptr);
+        ASSERT_FALSE(file.IsRepaired());
+        SetTitle(file, u"Large");
+        Core::SavePDFFileTo(file, Core::Utf8ToWString(output.string()), Core::SaveMode::Incremental, nullptr);
+    }
+    EXPECT_GT(std::filesystem::file_size(output), static_cast<uintmax_t>(size));
+    Core::PDFFile reloaded;
+    reloaded.Load(Core::Utf8ToWString(output.string()), nullptr);
+    EXPECT_FALSE(reloaded.IsRepaired());
+    EXPECT_EQ(TitleOf(reloaded), u"Large");
+    EXPECT_TRUE(Core::PDFObjectCast<Core::PDFObjectDictionary>(reloaded.LoadObjByRef(Core::PDFObjectReference(3, 0))));
 }
 
 } // namespace

@@ -3,7 +3,8 @@
 // one classic cross-reference section; incremental updates keep the input
 // as a prefix and chain to it; security settings survive a save, new ones
 // give the revisions and methods of their kind, and removing them gives a
-// plain file.
+// plain file. Damaged inputs (saver/damaged_update_oracle.py), edited and
+// saved as updates, open in qpdf, pikepdf and mutool with the edit seen.
 #include "loader_test_util.h"
 #include "oracle_test_util.h"
 
@@ -66,6 +67,16 @@ TEST_F(SaverOracle, IncrementalUpdateOfTheTitle)
 TEST_F(SaverOracle, SecurityOnSave)
 {
     EXPECT_EQ(Check("security"), 0);
+}
+
+// Bad startxref, garbage before the header, no cross-reference section, a
+// /Prev to nothing, entries that miss their objects: a page inserted or the
+// title changed, saved as an update, reads back everywhere with the edit.
+TEST_F(SaverOracle, UpdatesOfDamagedFilesOpenEverywhere)
+{
+    EXPECT_EQ(Shell(kPython + " " + Quote(kScripts + "file/saver/damaged_update_oracle.py") + " " + Quote(kProbe) +
+                    " " + Quote((s_dir->Path() / "damaged").string())),
+        0);
 }
 
 } // namespace

@@ -278,6 +278,30 @@ TEST_F(SignatureOracle, ShortSignatureFillsTheStartOfThePlaceholder)
     EXPECT_EQ(TemporaryFiles(), 0u);
 }
 
+// The temporary copy goes to TMPDIR whatever bytes name it: a folder name
+// that is not UTF-8 is used as it is, not turned into another name.
+TEST_F(SignatureOracle, TemporaryFolderWhoseNameIsNotUtf8)
+{
+    int64_t c = 0, r = 0;
+    const std::string path = SavedCopy("latin1_tmp.pdf", c, r);
+    const std::string folder = Path("tmp-caf\xE9");
+    std::filesystem::create_directory(folder);
+    setenv("TMPDIR", folder.c_str(), 1);
+    auto signer = std::make_shared<FixedSigner>("\x01\xAB\xFF", true);
+    std::string signature;
+    std::vector<int64_t> ranges;
+    bool signedFile = false;
+    {
+        Common::File file;
+        ASSERT_TRUE(file.Open(Core::Utf8ToWString(path), false));
+        signedFile = Core::SignSavedFile(file, signature, c, r, ranges, signer);
+    }
+    setenv("TMPDIR", Temp().c_str(), 1);
+    EXPECT_TRUE(signedFile);
+    EXPECT_EQ(signature, "\x01\xAB\xFF");
+    EXPECT_TRUE(std::filesystem::is_empty(folder)) << "the copy is removed";
+}
+
 TEST(SignatureByteRanges, TextForTheDocumentedExample)
 {
     std::vector<int64_t> ranges;
@@ -311,6 +335,27 @@ TEST(SignatureByteRanges, SignerNames)
     X509_NAME_add_entry_by_txt(name, "O", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("Org only"), -1, -1, 0);
     EXPECT_EQ(Core::GetSubjectCommonName(name), u"");
     X509_NAME_free(name);
+}
+
+// A PrintableString is widened in the user's locale. When the environment
+// names a locale that is not installed, the classic one serves instead of
+// an exception leaving the lookup.
+TEST(SignatureByteRanges, SignerNameUnderALocaleThatIsNotInstalled)
+{
+    const char* old = std::getenv("LC_ALL");
+    const std::string saved = old ? old : "";
+    setenv("LC_ALL", "xx_NOWHERE.UTF-8", 1);
+    X509_NAME* name = X509_NAME_new();
+    X509_NAME_add_entry_by_NID(name, NID_commonName, V_ASN1_PRINTABLESTRING,
+        reinterpret_cast<const unsigned char*>("Printable Signer"), -1, -1, 0);
+    std::u16string got;
+    EXPECT_NO_THROW(got = Core::GetSubjectCommonName(name));
+    EXPECT_EQ(got, u"Printable Signer");
+    X509_NAME_free(name);
+    if (old)
+        setenv("LC_ALL", saved.c_str(), 1);
+    else
+        unsetenv("LC_ALL");
 }
 
 } // namespace

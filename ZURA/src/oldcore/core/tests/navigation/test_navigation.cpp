@@ -19,8 +19,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
+#include <stdexcept>
+#include <vector>
 
 using namespace Core;
 
@@ -298,7 +303,7 @@ TEST(Outline, EditsAreUndoable)
     add->Redo();
     EXPECT_EQ(titles(), "0One 1 0Two Tab 1Child 0Three ");
     EXPECT_EQ(outline->GetCount(one), 1);
-    EXPECT_EQ(outline->GetCount(&outline->GetRoot()), 3); // the walk stops below the root
+    EXPECT_EQ(outline->GetCount(&outline->GetRoot()), 4); // the new item is visible: the root counts it
     add->Undo();
     EXPECT_EQ(snapshot(), before);
     EXPECT_EQ(titles(), "0One 0Two Tab 1Child 0Three ");
@@ -335,6 +340,258 @@ TEST(Outline, EditsAreUndoable)
     EXPECT_EQ(outline->GetCount(&outline->GetRoot()), 4);
     outline->Collapse(two);
     EXPECT_EQ(snapshot(), before);
+}
+
+namespace {
+
+// The items a reader shows with every open item expanded, counted from the
+// tree and each item's own /Count.
+int32_t VisibleItems(PDFOutlineHierarchy& outline, OutlineNode& parent)
+{
+    int32_t visible = 0;
+    for (OutlineNode* node = parent.firstChild; node; node = node->next)
+        visible += 1 + (outline.GetCount(node) > 0 ? VisibleItems(outline, *node) : 0);
+    return visible;
+}
+
+std::string Titles(PDFOutlineHierarchy& outline, OutlineNode& parent, int depth = 0)
+{
+    std::string all;
+    for (OutlineNode* node = parent.firstChild; node; node = node->next)
+        all += std::to_string(depth) + Core::WStringToUtf8(outline.GetTitle(node)) + " " +
+               Titles(outline, *node, depth + 1);
+    return all;
+}
+
+// Twenty visible items: A1 .. A8, A3 open with B1 .. B6, B2 open with C1 ..
+// C6, A6 closed with D1 and D2. The root's /Count is given or left out.
+PdfTestWriter TwentyVisible(bool rootCount)
+{
+    PdfTestWriter w = PdfTestWriter::Flat(1);
+    struct Item {
+        int number;
+        std::string title;
+        int parent;
+        int count; // 0: no /Count
+    };
+    std::vector<Item> items;
+    auto add = [&](int first, const char* prefix, int n, int parent) {
+        for (int i = 0; i < n; ++i)
+            items.push_back({first + i, prefix + std::to_string(i + 1), parent, 0});
+    };
+    add(11, "A", 8, 10);
+    add(31, "B", 6, 13);
+    add(41, "C", 6, 32);
+    add(51, "D", 2, 16);
+    auto at = [&](int number) -> Item& {
+        for (Item& item : items)
+            if (item.number == number)
+                return item;
+        throw std::logic_error("no item");
+    };
+    at(13).count = 12; // B1 .. B6 and C1 .. C6
+    at(32).count = 6;
+    at(16).count = -2;
+    std::map<int, std::vector<int>> children;
+    for (const Item& item : items)
+        children[item.parent].push_back(item.number);
+    auto links = [&](int number) {
+        std::string text;
+        if (children.count(number))
+            text += "/First " + std::to_string(children[number].front()) + " 0 R/Last " +
+                    std::to_string(children[number].back()) + " 0 R";
+        return text;
+    };
+    w.Object(1, "<</Type/Catalog/Pages 2 0 R/Outlines 10 0 R>>");
+    w.Object(10, "<</Type/Outlines" + links(10) + (rootCount ? "/Count 20" : "") + ">>");
+    for (const Item& item : items) {
+        const std::vector<int>& siblings = children[item.parent];
+        const size_t i = std::find(siblings.begin(), siblings.end(), item.number) - siblings.begin();
+        std::string body = "<</Title(" + item.title + ")/Parent " + std::to_string(item.parent) + " 0 R" + links(item.number);
+        if (i > 0)
+            body += "/Prev " + std::to_string(siblings[i - 1]) + " 0 R";
+        if (i + 1 < siblings.size())
+            body += "/Next " + std::to_string(siblings[i + 1]) + " 0 R";
+        if (item.count != 0)
+            body += "/Count " + std::to_string(item.count);
+        w.Object(item.number, body + ">>");
+    }
+    return w;
+}
+
+OutlineNode* Find(PDFOutlineHierarchy& outline, OutlineNode& parent, const std::u16string& title)
+{
+    for (OutlineNode* node = parent.firstChild; node; node = node->next) {
+        if (outline.GetTitle(node) == title)
+            return node;
+        if (OutlineNode* found = Find(outline, *node, title))
+            return found;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+// The root's /Count is the number of visible items after every edit,
+// whether the edit reaches the top level or not, and whether the file gave
+// the root a /Count or not.
+TEST(Outline, RootCountIsTheNumberOfVisibleItems)
+{
+    for (bool rootCount : {true, false}) {
+        SCOPED_TRACE(rootCount ? "root /Count 20" : "no root /Count");
+        Loaded loaded(TwentyVisible(rootCount), "twenty.pdf");
+        PDFOutlineHierarchy* outline = loaded.document.GetOutlines();
+        ASSERT_TRUE(outline);
+        OutlineNode& root = outline->GetRoot();
+        ASSERT_EQ(VisibleItems(*outline, root), 20);
+        auto find = [&](const char16_t* title) { return Find(*outline, root, title); };
+        struct Step {
+            const char* what;
+            std::function<std::unique_ptr<MultipleAction>()> edit;
+            int32_t visible;
+        };
+        const Step steps[] = {
+            {"a new first child of C3's open parent", [&] { return outline->AddItem(find(u"B2"), nullptr); }, 21},
+            {"a child of closed D1", [&] { return outline->AddItem(find(u"D1"), nullptr); }, 21},
+            {"a top-level item", [&] { return outline->AddItem(nullptr, find(u"A8")); }, 22},
+            {"open B2 removed with its children", [&] { return outline->RemoveItem(find(u"B2")); }, 14},
+            {"closed A6 moved under open B1", [&] { return outline->MoveItem(find(u"B1"), nullptr, find(u"A6")); }, 14},
+            {"hidden D2 moved to the top level", [&] { return outline->MoveItem(nullptr, find(u"A1"), find(u"D2")); },
+                15},
+        };
+        std::vector<std::unique_ptr<MultipleAction>> done;
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.what);
+            std::unique_ptr<MultipleAction> edit = step.edit();
+            ASSERT_TRUE(edit);
+            edit->Redo();
+            EXPECT_EQ(VisibleItems(*outline, root), step.visible);
+            EXPECT_EQ(outline->GetCount(&root), step.visible);
+            done.push_back(std::move(edit));
+        }
+        for (auto it = done.rbegin(); it != done.rend(); ++it)
+            (*it)->Undo();
+        EXPECT_EQ(VisibleItems(*outline, root), 20);
+        if (rootCount) {
+            EXPECT_EQ(outline->GetCount(&root), 20);
+        }
+        outline->Expand(find(u"A6"));
+        EXPECT_EQ(outline->GetCount(&root), 22);
+        outline->Collapse(find(u"A6"));
+        EXPECT_EQ(outline->GetCount(&root), 20);
+        // What the file says after a save: twenty-one visible, /Count 21.
+        auto add = outline->AddItem(find(u"B2"), nullptr);
+        add->Redo();
+        const std::filesystem::path saved = std::filesystem::path(ZURA_TEST_BINARY_DIR) / "twenty_saved.pdf";
+        ASSERT_EQ(loaded.document.Save(Utf8ToWString(saved.string()), false, nullptr, FileInfoSaveOptions{}),
+            Document::SaveOk);
+        TestDocument reread;
+        ASSERT_TRUE(reread.Open(saved.string()));
+        ASSERT_TRUE(reread.GetOutlines());
+        EXPECT_EQ(reread.GetOutlines()->GetCount(&reread.GetOutlines()->GetRoot()), 21);
+        EXPECT_EQ(VisibleItems(*reread.GetOutlines(), reread.GetOutlines()->GetRoot()), 21);
+    }
+}
+
+// Edits kept across saves: the save releases every loaded object, and the
+// edits then undo and redo on the objects read again from the saved file,
+// in full and in incremental saves. An edit that needs an item the save did
+// not write (a full save drops removed items), or whose outline the save
+// dropped (it had no items left), is refused and changes nothing.
+TEST(Outline, EditsKeptAcrossASaveUndoAndRedo)
+{
+    for (bool incremental : {false, true}) {
+        SCOPED_TRACE(incremental ? "incremental" : "full");
+        Loaded loaded(Fixture(), "kept.pdf");
+        PDFOutlineHierarchy* outline = loaded.document.GetOutlines();
+        ASSERT_TRUE(outline);
+        OutlineNode& root = outline->GetRoot();
+        const std::string original = Titles(*outline, root);
+        ASSERT_EQ(original, "0One 0Two Tab 1Child 0Three ");
+        OutlineNode* one = root.firstChild;
+        OutlineNode* two = one->next;
+        OutlineNode* three = two->next;
+        std::vector<std::unique_ptr<MultipleAction>> edits;
+        edits.push_back(outline->AddItem(nullptr, three));
+        edits.back()->Redo();
+        outline->SetTitle(three->next, u"New")->Redo();
+        edits.push_back(outline->MoveItem(one, nullptr, three));
+        edits.back()->Redo();
+        const std::string edited = Titles(*outline, root);
+        ASSERT_EQ(edited, "0One 1Three 0Two Tab 1Child 0New ");
+
+        const std::filesystem::path first = std::filesystem::path(ZURA_TEST_BINARY_DIR) / "kept_first.pdf";
+        const std::filesystem::path second = std::filesystem::path(ZURA_TEST_BINARY_DIR) / "kept_second.pdf";
+        auto save = [&](const std::filesystem::path& path) {
+            return loaded.document.Save(Utf8ToWString(path.string()), incremental, nullptr, FileInfoSaveOptions{});
+        };
+        auto reread = [&](const std::filesystem::path& path) {
+            TestDocument document;
+            EXPECT_TRUE(document.Open(path.string()));
+            return document.GetOutlines() ? Titles(*document.GetOutlines(), document.GetOutlines()->GetRoot())
+                                          : std::string("<no outline>");
+        };
+        ASSERT_EQ(save(first), Document::SaveOk);
+        EXPECT_EQ(loaded.document.GetOutlines(), outline) << "the outline in place is kept";
+        EXPECT_EQ(reread(first), edited);
+
+        for (auto it = edits.rbegin(); it != edits.rend(); ++it)
+            (*it)->Undo();
+        EXPECT_EQ(Titles(*outline, root), original);
+        EXPECT_EQ(outline->GetCount(&root), 3);
+        ASSERT_EQ(save(second), Document::SaveOk);
+        EXPECT_EQ(reread(second), original);
+
+        // Undone, the new item was linked nowhere when the file was saved:
+        // an update keeps it in the file before it, a full save drops it,
+        // and then the add cannot be redone.
+        std::string current = edited;
+        if (incremental) {
+            for (auto& edit : edits)
+                edit->Redo();
+        } else {
+            EXPECT_TRUE(RaisesCore<COutline_Hierarchy_Exception>([&] { edits.front()->Redo(); }, 38,
+                "The outline item this edit changes is gone"));
+            current = original;
+        }
+        EXPECT_EQ(Titles(*outline, root), current);
+        ASSERT_EQ(save(first), Document::SaveOk);
+        EXPECT_EQ(reread(first), current);
+
+        // The same for a removal kept across the save.
+        auto removal = outline->RemoveItem(two);
+        removal->Redo();
+        const std::string removed = Titles(*outline, root);
+        ASSERT_EQ(save(second), Document::SaveOk);
+        const std::string before = loaded.At(10) + loaded.At(11) + loaded.At(13);
+        if (incremental) {
+            removal->Undo();
+            EXPECT_EQ(Titles(*outline, root), current);
+            ASSERT_EQ(save(first), Document::SaveOk);
+            EXPECT_EQ(reread(first), current);
+        } else {
+            EXPECT_TRUE(RaisesCore<COutline_Hierarchy_Exception>([&] { removal->Undo(); }, 38,
+                "The outline item this edit changes is gone"));
+            EXPECT_EQ(Titles(*outline, root), removed);
+            EXPECT_EQ(loaded.At(10) + loaded.At(11) + loaded.At(13), before);
+        }
+
+        // Every item removed: the save drops the outline and builds an empty
+        // one; the removals kept from before are refused.
+        std::vector<std::unique_ptr<MultipleAction>> removals;
+        while (root.firstChild) {
+            removals.push_back(outline->RemoveItem(root.firstChild));
+            removals.back()->Redo();
+        }
+        ASSERT_EQ(save(second), Document::SaveOk);
+        ASSERT_NE(loaded.document.GetOutlines(), nullptr);
+        EXPECT_EQ(Titles(*loaded.document.GetOutlines(), loaded.document.GetOutlines()->GetRoot()), "");
+        for (auto it = removals.rbegin(); it != removals.rend(); ++it)
+            EXPECT_TRUE(RaisesCore<COutline_Hierarchy_Exception>([&] { (*it)->Undo(); }, 38,
+                "The outline this edit belongs to is gone"));
+        EXPECT_TRUE(RaisesCore<COutline_Hierarchy_Exception>([&] { edits.front()->Undo(); }, 38));
+        EXPECT_EQ(Titles(*loaded.document.GetOutlines(), loaded.document.GetOutlines()->GetRoot()), "");
+    }
 }
 
 TEST(Attachments, ListExtractThroughTheFilterChainAndRefuseOutsideFiles)
