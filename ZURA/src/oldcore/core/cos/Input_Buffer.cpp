@@ -69,6 +69,17 @@ MemoryInputBuffer::MemoryInputBuffer(const void* source, int32_t length)
         std::memcpy(m_block.get(), source, static_cast<size_t>(m_sourceLength));
 }
 
+MemoryInputBuffer::MemoryInputBuffer(const void* source, int32_t length, Borrowed)
+    : InputBuffer(length > 0 ? length : 4096)
+    , m_sourceLength(length > 0 && source != nullptr ? length : 0)
+{
+    m_length = m_sourceLength;
+    if (m_sourceLength > 0) {
+        m_block = std::unique_ptr<uint8_t[], InputBlockDeleter>(
+            static_cast<uint8_t*>(const_cast<void*>(source)), InputBlockDeleter{false});
+    }
+}
+
 void MemoryInputBuffer::Restore()
 {
     if (m_savedCount == 0)

@@ -1,7 +1,8 @@
 // Input buffers: a window of one block over a source, with a cursor, a
 // stack of saved positions for backtracking and a refill operation.
 //
-// MemoryInputBuffer reads a private copy of a byte range; FileInputBuffer
+// MemoryInputBuffer reads a private copy of a byte range (or, borrowed, the
+// caller's bytes in place); FileInputBuffer
 // reads a Common::File block by block from a start offset and can also step
 // backwards block by block. Nothing here throws: the end of the data is
 // FillBlock answering false and a block length of 0.
@@ -15,6 +16,16 @@ class File;
 }
 
 namespace Core {
+
+// Frees an input buffer's block unless it is borrowed from the caller.
+struct InputBlockDeleter {
+    bool owned = true;
+    void operator()(uint8_t* block) const
+    {
+        if (owned)
+            delete[] block;
+    }
+};
 
 class InputBuffer {
 public:
@@ -85,7 +96,7 @@ protected:
     int32_t m_blockSize;
     int32_t m_length = 0;
     int64_t m_offset = 0;
-    std::unique_ptr<uint8_t[]> m_block;
+    std::unique_ptr<uint8_t[], InputBlockDeleter> m_block;
     // Entry 0 is the origin of the source; 1..31 are pushed by Mark.
     int64_t m_saved[kMaxMarks + 1] = {};
     uint8_t m_savedCount = 0;
@@ -95,6 +106,10 @@ class MemoryInputBuffer : public InputBuffer {
 public:
     // Copies the bytes; the caller keeps its own.
     MemoryInputBuffer(const void* source, int32_t length);
+    // Reads the caller's bytes in place, without a copy: they must outlive
+    // the buffer, which never writes to them.
+    struct Borrowed {};
+    MemoryInputBuffer(const void* source, int32_t length, Borrowed);
 
     void Restore() override;
     int64_t GetPosition() const override { return m_length == 0 ? m_endBase + m_offset : m_offset; }

@@ -350,56 +350,68 @@ PDFObject* PDFFile::ResolveFromObjectStream(int32_t number, const CPDF_Xref_Entr
 {
     if (entry.offset <= 0 || entry.offset > std::numeric_limits<int32_t>::max())
         return GetNullObject();
-    PDFObjectReference streamReference(static_cast<uint32_t>(entry.offset), 0);
-    auto* stream = PDFObjectCast<PDFObjectStream>(LoadObjByRef(streamReference));
-    if (!stream)
-        return GetNullObject();
-
-    // The decoded data is not kept between objects.
-    struct ReleaseData {
-        PDFObjectStream& stream;
-        ~ReleaseData()
-        {
-            if (!stream.IsMemoryResident())
-                stream.FreeData();
-        }
-    } release{*stream};
-
-    if (!Decode_Stream(*stream))
-        return GetNullObject();
-    const int64_t count = GetIntegerValue(PDFObjectCast<PDFObjectInt>(stream->GetEntry("N")));
-    const int64_t first = GetIntegerValue(PDFObjectCast<PDFObjectInt>(stream->GetEntry("First")));
-    MemoryInputBuffer buffer(stream->GetData(), stream->GetDataLength());
-    return LoadFromObjectStream(buffer, number, count, first, static_cast<size_t>(stream->GetDataLength()));
+    // Held for the parse: parsing may decode other streams and push this one
+    // out of the cache.
+    const std::shared_ptr<const ObjectStreamCache::Entry> decoded =
+        DecodedObjectStream(static_cast<int32_t>(entry.offset));
+    return decoded ? LoadFromObjectStream(*decoded, number) : GetNullObject();
 }
 
-PDFObject* PDFFile::LoadFromObjectStream(InputBuffer& buffer, int32_t number, int64_t count, int64_t first,
-    size_t dataLength)
+std::shared_ptr<const ObjectStreamCache::Entry> PDFFile::DecodedObjectStream(int32_t streamNumber)
 {
-    int64_t pairNumber = -1;
-    int64_t pairOffset = 0;
-    bool found = false;
-    // /N is bounded by the data: every pair read consumes at least one byte.
-    for (int64_t i = 0; i < count && !buffer.AtEnd(); ++i) {
-        int64_t a = 0;
-        int64_t b = 0;
-        if (CToken::Load_Token_Int(buffer, a) && CToken::Load_Token_Int(buffer, b)) {
-            pairNumber = a;
-            pairOffset = b;
+    auto* stream = PDFObjectCast<PDFObjectStream>(LoadObjByRef(PDFObjectReference(static_cast<uint32_t>(streamNumber), 0)));
+    const std::shared_ptr<PDFObjectIndirect> indirect = stream ? m_store->Find(streamNumber) : nullptr;
+    if (!indirect || indirect->GetValue().get() != stream)
+        return nullptr;
+    if (auto cached = m_objectStreams.Find(streamNumber, stream))
+        return cached;
+
+    // The decoded bytes move into the cache; the stream object keeps no
+    // copy, unless it held its data before (a reader of the stream itself).
+    const bool keepData = stream->IsMemoryResident() || stream->GetLoadState() == ESLS_Decoded;
+    struct ReleaseData {
+        PDFObjectStream& stream;
+        bool keep;
+        ~ReleaseData()
+        {
+            if (!keep)
+                stream.FreeData();
         }
-        if (pairNumber == number) {
-            found = true;
-            break;
+    } release{*stream, keepData};
+
+    ObjectStreamCache::Entry fresh;
+    fresh.source = indirect->GetValue();
+    // A stream that cannot be decoded is entered too: its objects fail at
+    // once, without decoding it again for each of them.
+    if (Decode_Stream(*stream)) {
+        fresh.decoded = true;
+        fresh.length = stream->GetDataLength();
+        if (keepData) {
+            if (fresh.length > 0) {
+                fresh.data = std::make_unique<uint8_t[]>(static_cast<size_t>(fresh.length));
+                std::memcpy(fresh.data.get(), stream->GetData(), static_cast<size_t>(fresh.length));
+            }
+        } else {
+            fresh.data = stream->TakeData();
         }
+        fresh.first = GetIntegerValue(PDFObjectCast<PDFObjectInt>(stream->GetEntry("First")));
+        fresh.IndexPairs(GetIntegerValue(PDFObjectCast<PDFObjectInt>(stream->GetEntry("N"))));
     }
-    if (!found || first < 0 || pairOffset < 0)
+    return m_objectStreams.Insert(streamNumber, std::move(fresh));
+}
+
+PDFObject* PDFFile::LoadFromObjectStream(const ObjectStreamCache::Entry& decoded, int32_t number)
+{
+    const auto found = decoded.offsets.find(number);
+    if (!decoded.decoded || found == decoded.offsets.end() || decoded.first < 0 || found->second < 0)
         return GetNullObject();
-    const int64_t position = first + pairOffset;
-    if (position >= static_cast<int64_t>(dataLength))
+    const int64_t position = decoded.first + found->second;
+    if (position >= decoded.length)
         return GetNullObject();
 
     // A buffer over the object's own bytes: it starts where the object does.
-    MemoryInputBuffer objectBuffer(buffer.GetBlock() + position, static_cast<int32_t>(dataLength - position));
+    MemoryInputBuffer objectBuffer(decoded.data.get() + position, static_cast<int32_t>(decoded.length - position),
+        MemoryInputBuffer::Borrowed{});
     PDFObjectParser parser(objectBuffer, this);
     std::unique_ptr<PDFObject> value = parser.Load_Object(0, 0);
     // A stream cannot live inside an object stream (its data offset would
@@ -456,6 +468,7 @@ void PDFFile::Clear_Store()
 {
     if (m_store)
         m_store->Clear();
+    m_objectStreams.Clear();
 }
 
 // ---------------------------------------------------------------------------

@@ -18,6 +18,7 @@
 #pragma once
 
 #include "file/CPDF_Xref_Table.h"
+#include "file/Object_Stream_Cache.h"
 #include "base/File.h"
 #include "base/File_Reader_Lock.h"
 #include "file/IPDFFile.h"
@@ -152,6 +153,8 @@ public:
         m_minorVersion = minor;
     }
     bool IsRepaired() const { return m_repaired; }
+    // How many times an object stream was decoded to read objects from it.
+    size_t GetObjectStreamDecodeCount() const { return m_objectStreams.GetDecodeCount(); }
     int32_t GetHeaderOffset() const { return m_headerOffset; }
     int64_t GetLastXrefOffset() const { return m_lastXrefOffset; }
     void SetLastXrefOffset(int64_t offset) { m_lastXrefOffset = offset; }
@@ -192,8 +195,8 @@ private:
     PDFObject* ResolveFromFile(int32_t number, const CPDF_Xref_Entry& entry);
     PDFObject* ParseAtOffset(int32_t number, int64_t offset);
     PDFObject* ResolveFromObjectStream(int32_t number, const CPDF_Xref_Entry& entry);
-    PDFObject* LoadFromObjectStream(InputBuffer& buffer, int32_t number, int64_t count, int64_t first,
-        size_t dataLength);
+    std::shared_ptr<const ObjectStreamCache::Entry> DecodedObjectStream(int32_t streamNumber);
+    PDFObject* LoadFromObjectStream(const ObjectStreamCache::Entry& decoded, int32_t number);
     bool DecryptStreamData(PDFObjectStream& stream);
     void ResolveStreamLength(PDFObjectStream& stream);
     void MeasureStreamLength(PDFObjectStream& stream);
@@ -227,6 +230,8 @@ private:
     // stream whose /Length refers to itself, an object stream inside itself)
     // resolves to null instead of recursing for ever.
     std::set<int32_t> m_resolving;
+    // Decoded object streams, under the parse lock.
+    ObjectStreamCache m_objectStreams;
     // File size at load time; bounds every length read from the file.
     int64_t m_fileSize = 0;
 };

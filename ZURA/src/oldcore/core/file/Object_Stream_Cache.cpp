@@ -1,0 +1,92 @@
+#include "file/Object_Stream_Cache.h"
+
+#include "base/Core_Exception.h"
+#include "cos/Input_Buffer.h"
+#include "cos/Tokens.h"
+
+namespace Core {
+
+namespace {
+
+// What one index entry costs beside the bytes: the node of the hash map,
+// its bucket and the allocator's header.
+constexpr size_t kIndexEntryCost = 48;
+
+} // namespace
+
+void ObjectStreamCache::Entry::IndexPairs(int64_t count)
+{
+    offsets.clear();
+    MemoryInputBuffer buffer(data.get(), length, MemoryInputBuffer::Borrowed{});
+    int64_t number = -1;
+    int64_t offset = 0;
+    try {
+        // /N is bounded by the data: every pair read consumes at least one byte.
+        for (int64_t i = 0; i < count && !buffer.AtEnd(); ++i) {
+            int64_t a = 0;
+            int64_t b = 0;
+            if (CToken::Load_Token_Int(buffer, a) && CToken::Load_Token_Int(buffer, b)) {
+                number = a;
+                offset = b;
+            }
+            if (number >= 0 && number <= INT32_MAX)
+                offsets.emplace(static_cast<int32_t>(number), offset);
+        }
+    } catch (const CCore_Exception&) {
+        // The pairs read so far stay usable.
+    }
+}
+
+size_t ObjectStreamCache::Entry::Cost() const
+{
+    return static_cast<size_t>(length) + offsets.size() * kIndexEntryCost;
+}
+
+ObjectStreamCache::ObjectStreamCache(size_t byteLimit) : m_byteLimit(byteLimit) {}
+
+ObjectStreamCache::~ObjectStreamCache() = default;
+
+std::shared_ptr<const ObjectStreamCache::Entry> ObjectStreamCache::Find(int32_t number, const PDFObject* source)
+{
+    const auto found = m_byNumber.find(number);
+    if (found == m_byNumber.end())
+        return nullptr;
+    const Order::iterator position = found->second;
+    // A live source at the same address is the same object.
+    if (!source || position->second->source.lock().get() != source) {
+        Erase(position);
+        return nullptr;
+    }
+    m_order.splice(m_order.begin(), m_order, position);
+    return position->second;
+}
+
+std::shared_ptr<const ObjectStreamCache::Entry> ObjectStreamCache::Insert(int32_t number, Entry entry)
+{
+    if (const auto found = m_byNumber.find(number); found != m_byNumber.end())
+        Erase(found->second);
+    ++m_decodeCount;
+    auto shared = std::make_shared<const Entry>(std::move(entry));
+    m_heldBytes += shared->Cost();
+    m_order.emplace_front(number, shared);
+    m_byNumber[number] = m_order.begin();
+    while (m_heldBytes > m_byteLimit && m_order.size() > 1)
+        Erase(std::prev(m_order.end()));
+    return shared;
+}
+
+void ObjectStreamCache::Erase(Order::iterator position)
+{
+    m_heldBytes -= position->second->Cost();
+    m_byNumber.erase(position->first);
+    m_order.erase(position);
+}
+
+void ObjectStreamCache::Clear()
+{
+    m_order.clear();
+    m_byNumber.clear();
+    m_heldBytes = 0;
+}
+
+} // namespace Core

@@ -1,0 +1,92 @@
+// Core::ObjectStreamCache: the decoded object streams of one file, kept
+// while their objects are read.
+//
+// Without it every object inside an object stream would pay for inflating
+// the whole stream and scanning its pairs again, which makes reading all the
+// objects of a file quadratic in the size of its object streams. An entry
+// holds a stream's decoded bytes and the index of its (object number, offset)
+// pairs, read once. The cache is bounded by bytes: the least recently used
+// entries are dropped first, and the newest is always kept, however large,
+// since its objects are being read.
+//
+// Entries are handed out shared: one dropped while an object is parsed from
+// it (the parse resolves a /Length, which decodes another stream) stays
+// alive until the parse is done. The cache takes no lock: its file
+// serialises access under its parse lock.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <unordered_map>
+#include <utility>
+
+namespace Core {
+
+class PDFObject;
+
+class ObjectStreamCache {
+public:
+    // Decoded object streams held at most, beyond the newest one: enough for
+    // every object stream of a large book (a 2,400-page manual holds under
+    // 7 MB of them), small beside what decoding a huge file needs anyway.
+    static constexpr size_t kDefaultByteLimit = size_t(32) << 20;
+
+    struct Entry {
+        // The stream object the bytes were decoded from: an entry whose
+        // object was replaced or dropped from the store is stale.
+        std::weak_ptr<PDFObject> source;
+        // False when the stream cannot be decoded: its objects are null.
+        bool decoded = false;
+        std::unique_ptr<uint8_t[]> data;
+        int32_t length = 0;
+        // /First: where the objects start, after the pairs.
+        int64_t first = 0;
+        // Offset (from /First) of each object number; the first pair naming
+        // a number wins.
+        std::unordered_map<int32_t, int64_t> offsets;
+
+        // Reads up to `count` pairs from the start of the data. A pair whose
+        // integers cannot be read leaves the previous pair's values; a token
+        // that cannot be read ends the index (the objects after it are not
+        // found).
+        void IndexPairs(int64_t count);
+        // Bytes the entry holds, for the limit.
+        size_t Cost() const;
+    };
+
+    explicit ObjectStreamCache(size_t byteLimit = kDefaultByteLimit);
+    ~ObjectStreamCache();
+    ObjectStreamCache(const ObjectStreamCache&) = delete;
+    ObjectStreamCache& operator=(const ObjectStreamCache&) = delete;
+
+    // The entry of object stream `number` decoded from `source` (marked as
+    // the most recently used); null when there is none or it was made from
+    // another object.
+    std::shared_ptr<const Entry> Find(int32_t number, const PDFObject* source);
+    // Enters the entry of object stream `number` (replacing an older one)
+    // and drops the least recently used entries beyond the byte limit.
+    std::shared_ptr<const Entry> Insert(int32_t number, Entry entry);
+    void Clear();
+
+    // How many object streams were decoded into the cache over its life:
+    // with the cache working, once per stream while it stays cached.
+    size_t GetDecodeCount() const { return m_decodeCount; }
+    size_t GetHeldBytes() const { return m_heldBytes; }
+    size_t GetEntryCount() const { return m_order.size(); }
+
+private:
+    using Order = std::list<std::pair<int32_t, std::shared_ptr<const Entry>>>;
+
+    void Erase(Order::iterator position);
+
+    size_t m_byteLimit;
+    size_t m_heldBytes = 0;
+    size_t m_decodeCount = 0;
+    // Most recently used first.
+    Order m_order;
+    std::unordered_map<int32_t, Order::iterator> m_byNumber;
+};
+
+} // namespace Core
