@@ -176,9 +176,19 @@ def normalise(value):
         if re.fullmatch(r"\d+ \d+ R", value):
             return ("ref", value)
         if value.startswith("/"):
-            return ("name", decode_qpdf_name(value))
+            return QpdfName(("name", decode_qpdf_name(value)), value)
         return ("str", value)
     return value
+
+
+class QpdfName(tuple):
+    """A qpdf JSON v1 value starting with '/': a name, or a string whose text
+    starts with '/' (JSON v1 does not tell them apart). `raw` is the JSON text."""
+
+    def __new__(cls, tagged, raw):
+        self = super().__new__(cls, tagged)
+        self.raw = raw
+        return self
 
 
 def decode_qpdf_name(name):
@@ -219,6 +229,8 @@ def equal(a, b, path, diffs):
             return
         for n, (x, y) in enumerate(zip(a, b)):
             equal(x, y, "%s[%d]" % (path, n), diffs)
+        return
+    if isinstance(b, QpdfName) and a == ("str", b.raw):
         return
     if a != b:
         diffs.append("%s: %r != %r" % (path, a, b))
