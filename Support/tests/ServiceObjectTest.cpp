@@ -201,7 +201,10 @@ TEST(ServiceObjectEvents, ThreeSlotsSubscribeRaiseUnsubscribe)
     void* secondHandle = SOEvent::SubscribeAt<int32_t>(object, sotest::kTickerTicked, &OnTicked, nullptr, &second);
     ASSERT_NE(nullptr, firstHandle);
     ASSERT_NE(nullptr, secondHandle);
-    EXPECT_EQ(nullptr, SOEvent::SubscribeAt<int32_t>(object, sotest::kTickerTicked, nullptr, nullptr, &first));
+    // A node without a callback stays subscribed and is skipped when raised.
+    Subscriber silent{&log, 4};
+    void* silentHandle = SOEvent::SubscribeAt<int32_t>(object, sotest::kTickerTicked, nullptr, &OnReleased, &silent);
+    ASSERT_NE(nullptr, silentHandle);
 
     EXPECT_EQ(0, EntryAt<sotest::TickFn>(object, 0)(object, 7));
     EXPECT_EQ((std::vector<std::pair<int32_t, int>>{{7, 1}, {7, 2}}), log.calls);
@@ -212,12 +215,14 @@ TEST(ServiceObjectEvents, ThreeSlotsSubscribeRaiseUnsubscribe)
     EXPECT_EQ(6, SOEvent::UnsubscribeAt<int32_t>(object, sotest::kTickerTicked, firstHandle));
     EXPECT_EQ(0, object->InvokeMethod(object, "Tick", 8));
     EXPECT_EQ((std::vector<std::pair<int32_t, int>>{{7, 1}, {7, 2}, {8, 2}}), log.calls);
+    EXPECT_EQ(0, SOEvent::UnsubscribeAt<int32_t>(object, sotest::kTickerTicked, silentHandle));
+    EXPECT_EQ((std::vector<int>{1, 4}), log.released);
 
     // Subscriptions left when the source dies are released with it.
     Subscriber third{&log, 3};
     ASSERT_NE(nullptr, SOEvent::SubscribeAt<int32_t>(object, sotest::kTickerTicked, &OnTicked, &OnReleased, &third));
     ticker.Reset();
-    EXPECT_EQ((std::vector<int>{1, 3}), log.released);
+    EXPECT_EQ((std::vector<int>{1, 4, 3}), log.released);
 }
 
 TEST(ServiceObjectErrors, FailingEntryLeavesItsTextAsTheThreadsLastError)
@@ -315,16 +320,43 @@ TEST(ServiceObjectErrors, CheckCallResultRaisesTheCalleesStoredError)
             SODetails::CheckCallResult(object, status);
             ADD_FAILURE() << "no exception";
         } catch (const ServiceObjectException& error) {
-            EXPECT_NE(nullptr, error.Foreign());
+            EXPECT_TRUE(error.IsFromStore());
             EXPECT_EQ(0x10, error.Code());
             EXPECT_EQ(u"SOTestCalculator::Fail() failed, code: 16", error.Message());
-            // Re-raising the wrapper leaves the stored record as it is.
+            // Re-raising the copy leaves the stored record as it is.
             error.SaveAsLastErrorIfOwn();
             EXPECT_EQ(0x10, sotest::ReadLastError(object).code);
-            // Storing it flat keeps the text too.
+            // Storing it keeps the text too.
             error.SaveAsLastError();
             EXPECT_EQ(u"SOTestCalculator::Fail() failed, code: 16", sotest::ReadLastError(object).message);
         }
+    });
+}
+
+TEST(ServiceObjectErrors, ARaisedStoredErrorKeepsItsTextWhenTheThreadFailsAgain)
+{
+    BasicServiceObjectPtr calculator = sotest::Service("SOTestCalculator");
+    ASSERT_TRUE(calculator);
+    ServiceObject* object = calculator.get();
+    OnFreshThread([object] {
+        std::vector<ServiceObjectException> raised;
+        try {
+            SODetails::CheckCallResult(object, object->InvokeMethod(object, "Fail", 21));
+        } catch (const ServiceObjectException& error) {
+            raised.push_back(error);
+        }
+        ASSERT_EQ(1u, raised.size());
+        // The next failure on the thread replaces its stored record with a
+        // longer text, freeing the old one.
+        EXPECT_EQ(4, object->InvokeMethod(object, "ThrowStd", std::string(200, 'x').c_str()));
+        EXPECT_EQ(4, sotest::ReadLastError(object).code);
+
+        EXPECT_EQ(21, raised[0].Code());
+        EXPECT_EQ(u"SOTestCalculator::Fail() failed, code: 21", raised[0].Message());
+        EXPECT_EQ("SOImpl::CppSOTestCalculatorBase::FailImpl::staticF", raised[0].Function());
+        ServiceObjectErrorInfo info{};
+        raised[0].GetInfo(&info);
+        EXPECT_EQ(u"SOTestCalculator::Fail() failed, code: 21", std::u16string(info.message));
     });
 }
 

@@ -1,7 +1,6 @@
 #include "NotificationControllers.h"
 
-#include "SupportClients.h"
-
+#include <support-proxy/LoggerClient.h>
 #include <task/details/CompletionHandler.h>
 
 #include <utility>
@@ -48,7 +47,7 @@ int32_t ExecuteNotificationControllerImpl::TaskEnd()
         // Kept as a copy: logging may overwrite the stored error it refers to.
         const ServiceObjectException failure = SODetails::OwnedCopy(error);
         try {
-            LogException(failure, kLogFailure);
+            LoggerClient::Instance().LogServiceObjectException(failure, LoggerClient::kFailure);
         } catch (...) {
         }
         Events().TaskFail(task_.get(), async_, failure.Code(), failure.Message().c_str());
@@ -64,7 +63,7 @@ int32_t ExecuteNotificationControllerImpl::TaskFail(uint32_t code, const char16_
         TellCompletionHandler();
     } catch (const ServiceObjectException& error) {
         try {
-            LogException(SODetails::OwnedCopy(error), kLogFailure);
+            LoggerClient::Instance().LogServiceObjectException(SODetails::OwnedCopy(error), LoggerClient::kFailure);
         } catch (...) {
         }
     }

@@ -1,8 +1,7 @@
 #include "Notifications.h"
 
-#include "SupportClients.h"
-
 #include <service-common/BasicServiceObjectPtr.h>
+#include <support-proxy/LoggerClient.h>
 
 
 namespace jobrunner {
@@ -31,7 +30,8 @@ void Raise(const Lent&, const char* operation, int32_t line, List& list, Args...
         list.Raise(args...);
     } catch (const ServiceObjectException& error) {
         try {
-            LogWrite(error.Message(), kLogFailure, kNotificationSource, line, operation);
+            LoggerClient::Instance().Log(error.Message().c_str(), LoggerClient::kFailure, kNotificationSource, line,
+                operation);
         } catch (...) {
         }
     }

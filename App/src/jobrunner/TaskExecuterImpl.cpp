@@ -1,7 +1,8 @@
 #include "TaskExecuterImpl.h"
 
-#include "SupportClients.h"
 
+#include <support-proxy/LocaleManagerHolder.h>
+#include <support-proxy/LoggerClient.h>
 #include <task/Task.h>
 #include <task/details/ExecuteNotificationController.h>
 
@@ -82,20 +83,22 @@ Failure DescribeCaughtFailure(int32_t line, const char* function)
         // The owned copy keeps code and message even when a later failing call
         // on this thread overwrites the stored error the original refers to.
         ServiceObjectException owned = SODetails::OwnedCopy(error);
-        LogQuietly([&] { LogException(owned, kLogFailure); });
+        LogQuietly([&] { LoggerClient::Instance().LogServiceObjectException(owned, LoggerClient::kFailure); });
         return Failure{owned.Code(), owned.Message(), std::make_exception_ptr(owned)};
     } catch (const std::exception& error) {
-        LogQuietly([&] { LogWrite(std::string_view(error.what()), kLogFailure, kExecuterSource, line, function); });
+        LogQuietly([&] {
+            LoggerClient::Instance().Log(error.what(), LoggerClient::kFailure, kExecuterSource, line, function);
+        });
         // Code 4 with the text converted from the ANSI code page.
         const ServiceObjectException converted(error, function, kExecuterSource, line);
         return Failure{converted.Code(), converted.Message(), std::current_exception()};
     } catch (...) {
         LogQuietly([&] {
-            LogWrite(std::string_view("Unknown error! Something strange has happened here."), kLogFailure,
-                kExecuterSource, line, function);
+            LoggerClient::Instance().Log("Unknown error! Something strange has happened here.",
+                LoggerClient::kFailure, kExecuterSource, line, function);
         });
         std::u16string message = u"Unknown error!";
-        LogQuietly([&] { message = Translate(message); });
+        LogQuietly([&] { message = SP::LocaleManagerHolder::Instance().Translate(message); });
         return Failure{SO_STD_EXCEPTION, std::move(message), std::current_exception()};
     }
 }
@@ -155,10 +158,10 @@ void TaskExecuterImpl::SubscribeToCleanup()
                 [this](SODetails::BasicServiceObjectPtr, void*, uint8_t*) { OnUIAppIsCleaningUp(); });
         } catch (const ServiceObjectException& error) {
             const ServiceObjectException owned = SODetails::OwnedCopy(error);
-            LogQuietly([&] { LogException(owned, kLogError); });
+            LogQuietly([&] { LoggerClient::Instance().LogServiceObjectException(owned, LoggerClient::kError); });
         } catch (const std::exception& error) {
             LogQuietly([&] {
-                LogWrite(std::string_view(error.what()), kLogError, kExecuterSource, __LINE__, __func__);
+                LoggerClient::Instance().Log(error.what(), LoggerClient::kError, kExecuterSource, __LINE__, __func__);
             });
         }
     });
@@ -273,10 +276,11 @@ void TaskExecuterImpl::CancelRunningTasks()
             TaskApi::Cancel(task.get());
         } catch (const ServiceObjectException& error) {
             const ServiceObjectException owned = SODetails::OwnedCopy(error);
-            LogQuietly([&] { LogException(owned, kLogFailure); });
+            LogQuietly([&] { LoggerClient::Instance().LogServiceObjectException(owned, LoggerClient::kFailure); });
         } catch (const std::exception& error) {
             LogQuietly([&] {
-                LogWrite(std::string_view(error.what()), kLogFailure, kExecuterSource, __LINE__, __PRETTY_FUNCTION__);
+                LoggerClient::Instance().Log(error.what(), LoggerClient::kFailure, kExecuterSource, __LINE__,
+                    __PRETTY_FUNCTION__);
             });
         }
     }

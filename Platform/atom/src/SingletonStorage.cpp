@@ -1,6 +1,7 @@
 // Process-wide singleton static data: zero-filled blocks shared by id among
 // all modules of the process. The first CreateSingletonStaticData of an id
-// makes the block and runs its create callback; the block then lives until
+// makes the block and runs its create callback (outside the storage's lock,
+// once per id); the block then lives until
 // ClearSingletonStaticDataStorage runs the destroy callbacks (newest block
 // first) and closes the storage for good.
 //
@@ -14,7 +15,9 @@
 // its callback: calling it would run unmapped code.
 #include <atom/atom.h>
 
+#include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
 #include <dlfcn.h>
@@ -22,7 +25,9 @@
 #include <map>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -55,8 +60,18 @@ struct Block {
     void* data = nullptr;
     SLSingletonCallback destroy = nullptr;
     CodeOrigin destroyOrigin;
+    // Set while the create callback runs: the thread running it. Others see
+    // the block only once the callback has returned.
+    std::optional<std::thread::id> builder;
 };
 
+// The create callback runs outside the storage's lock: callbacks ask other
+// libraries for services, and those libraries' locks (the service provider's,
+// the loader's) may be held by a thread that is waiting for this storage. Each
+// id is still built once: a second Create of an id that is being built waits
+// until its callback has returned, and Get does not hand the block out before
+// then. The thread that builds a block sees it at once (its callback may ask
+// for it again).
 class Storage {
 public:
     int32_t Get(int32_t id, int32_t size, void** data)
@@ -64,39 +79,55 @@ public:
         std::lock_guard lock(mutex_);
         if (destroyed_) return SL_ATOM_STORAGE_DESTROYED;
         if (size < 1) return SL_ATOM_INCORRECT_ID;
-        const auto it = index_.find(id);
-        if (it == index_.end()) return SL_ATOM_NOT_FOUND;
-        const Block& block = blocks_[it->second];
-        if (block.size != size) return SL_ATOM_INCORRECT_ID;
-        *data = block.data;
+        const Block* block = Find(id);
+        if (!block) return SL_ATOM_NOT_FOUND;
+        if (block->size != size) return SL_ATOM_INCORRECT_ID;
+        if (BuiltElsewhere(*block)) return SL_ATOM_NOT_FOUND; // its Create waits for it
+        *data = block->data;
         return SL_ATOM_OK;
     }
 
-    // The create callback runs under the lock, so a block is made once and
-    // nobody sees it half-built; the lock is recursive so that the callback
-    // may itself use other singletons.
     int32_t Create(int32_t id, int32_t size, SLSingletonCallback create, SLSingletonCallback destroy)
     {
         // Looked up before the lock: the loader's own lock may be held by a
         // thread whose static initialisers are waiting for this one.
         CodeOrigin destroyOrigin = OriginOf(destroy);
-        std::lock_guard lock(mutex_);
-        if (destroyed_) return SL_ATOM_STORAGE_DESTROYED;
-        if (size < 1) return SL_ATOM_INCORRECT_ID;
-        const auto it = index_.find(id);
-        if (it != index_.end())
-            return blocks_[it->second].size == size ? SL_ATOM_OK : SL_ATOM_INCORRECT_ID;
-        void* data = std::calloc(1, static_cast<std::size_t>(size));
-        if (!data) return SL_ATOM_OUT_OF_MEMORY;
-        try {
-            blocks_.reserve(blocks_.size() + 1);
-            index_.emplace(id, blocks_.size());
-        } catch (const std::bad_alloc&) {
-            std::free(data);
-            return SL_ATOM_OUT_OF_MEMORY;
+        void* data = nullptr;
+        {
+            std::unique_lock lock(mutex_);
+            if (destroyed_) return SL_ATOM_STORAGE_DESTROYED;
+            if (size < 1) return SL_ATOM_INCORRECT_ID;
+            if (const Block* block = Find(id)) {
+                if (block->size != size) return SL_ATOM_INCORRECT_ID;
+                built_.wait(lock, [&] {
+                    const Block* waited = Find(id);
+                    return !waited || !BuiltElsewhere(*waited);
+                });
+                return destroyed_ ? SL_ATOM_STORAGE_DESTROYED : SL_ATOM_OK;
+            }
+            data = std::calloc(1, static_cast<std::size_t>(size));
+            if (!data) return SL_ATOM_OUT_OF_MEMORY;
+            try {
+                blocks_.reserve(blocks_.size() + 1);
+                index_.emplace(id, blocks_.size());
+            } catch (const std::bad_alloc&) {
+                std::free(data);
+                return SL_ATOM_OUT_OF_MEMORY;
+            }
+            blocks_.push_back(Block{size, data, destroy, std::move(destroyOrigin), std::this_thread::get_id()});
         }
-        blocks_.push_back(Block{size, data, destroy, std::move(destroyOrigin)});
-        if (create) create(data);
+        if (create) {
+            try {
+                create(data);
+            } catch (...) {
+                // Nothing leaves this library; the block stays as the callback left it.
+            }
+        }
+        {
+            std::lock_guard lock(mutex_);
+            if (Block* block = Find(id)) block->builder.reset();
+        }
+        built_.notify_all();
         return SL_ATOM_OK;
     }
 
@@ -104,13 +135,17 @@ public:
 
     // The storage is marked destroyed before any callback runs, so code that
     // checks availability while a block is being torn down stays away from it.
+    // Blocks that other threads are still building are waited for first.
     int32_t Clear()
     {
         std::vector<Block> blocks;
         {
-            std::lock_guard lock(mutex_);
+            std::unique_lock lock(mutex_);
             if (destroyed_) return SL_ATOM_STORAGE_DESTROYED;
             destroyed_ = true;
+            built_.wait(lock, [&] {
+                return std::none_of(blocks_.begin(), blocks_.end(), [&](const Block& b) { return BuiltElsewhere(b); });
+            });
             blocks.swap(blocks_);
             index_.clear();
         }
@@ -122,7 +157,19 @@ public:
     }
 
 private:
-    std::recursive_mutex mutex_;
+    // Expect mutex_ to be held.
+    Block* Find(int32_t id)
+    {
+        const auto it = index_.find(id);
+        return it == index_.end() ? nullptr : &blocks_[it->second];
+    }
+    static bool BuiltElsewhere(const Block& block)
+    {
+        return block.builder && *block.builder != std::this_thread::get_id();
+    }
+
+    std::mutex mutex_;
+    std::condition_variable built_; // a block's create callback has returned
     std::atomic<bool> destroyed_{false};
     std::vector<Block> blocks_;          // in creation order
     std::map<int32_t, std::size_t> index_; // id -> position in blocks_

@@ -8,7 +8,8 @@
 // Raising calls every callback, first subscribed first, with the event's
 // arguments followed by the user data, on the raising thread and under the
 // list's spin lock: a callback must not subscribe to or unsubscribe from the
-// event that calls it.
+// event that calls it. A node subscribed without a callback stays in the list
+// and is skipped.
 #pragma once
 #include <service-common/ServiceObject.h>
 
@@ -41,9 +42,6 @@ public:
 
     void* Subscribe(Callback callback, Releaser releaser, void* userData) noexcept
     {
-        if (callback == nullptr) {
-            return nullptr;
-        }
         Node* node = new (std::nothrow) Node{nullptr, nullptr, callback, releaser, userData};
         if (node == nullptr) {
             return nullptr;
@@ -80,7 +78,9 @@ public:
     {
         SODetails::SpinLockGuard guard(lock_);
         for (Node* node = head_.next; node != &head_; node = node->next) {
-            node->callback(args..., node->userData);
+            if (node->callback != nullptr) {
+                node->callback(args..., node->userData);
+            }
         }
     }
 

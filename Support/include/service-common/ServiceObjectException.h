@@ -8,9 +8,10 @@
 #include <string>
 #include <string_view>
 
-// A failure with a status code and a description. It may wrap a record stored
-// elsewhere (another module's failure in the error store): all reads then go
-// to the innermost record and the wrapper's own fields stay empty.
+// A failure with a status code and a description. Every exception owns its
+// texts: one raised from the error store (another module's failure read back
+// by CheckCallResult) is a copy of the stored record, because the next failing
+// call on the thread overwrites that record.
 class ServiceObjectException : public std::exception {
 public:
     ServiceObjectException() = default;
@@ -24,22 +25,26 @@ public:
     ServiceObjectException& operator=(ServiceObjectException other) noexcept;
     ~ServiceObjectException() override = default;
 
-    // A record that refers to a stored one instead of copying it.
-    static ServiceObjectException Wrap(const ServiceObjectException* foreign);
+    // A copy of a record the error store holds for the calling thread,
+    // marked so that storing it again is skipped.
+    static ServiceObjectException FromStored(const ServiceObjectException& stored);
 
-    const ServiceObjectException& Innermost() const noexcept;
-    int32_t Code() const noexcept { return Innermost().code_; }
-    const std::u16string& Message() const noexcept { return Innermost().message_; }
-    const std::string& Function() const noexcept { return Innermost().function_; }
-    const std::string& File() const noexcept { return Innermost().file_; }
-    int32_t Line() const noexcept { return Innermost().line_; }
-    const ServiceObjectException* Foreign() const noexcept { return foreign_; }
+    // The record whose fields describe the failure: the exception itself,
+    // since a raised store record is copied rather than referred to.
+    const ServiceObjectException& Innermost() const noexcept { return *this; }
+    int32_t Code() const noexcept { return code_; }
+    const std::u16string& Message() const noexcept { return message_; }
+    const std::string& Function() const noexcept { return function_; }
+    const std::string& File() const noexcept { return file_; }
+    int32_t Line() const noexcept { return line_; }
+    // True for a copy of the calling thread's stored record (FromStored).
+    bool IsFromStore() const noexcept { return fromStore_; }
 
-    // Fills the info from the innermost record.
+    // Fills the info; its pointers point into this exception.
     void GetInfo(ServiceObjectErrorInfo* info) const noexcept;
     // Stores a copy as the calling thread's last error.
     void SaveAsLastError() const;
-    // The same, unless this record wraps one the store already holds.
+    // The same, unless this is a copy of the record the store already holds.
     void SaveAsLastErrorIfOwn() const;
 
     const char* what() const noexcept override { return "ServiceObjectException"; }
@@ -50,7 +55,7 @@ private:
     std::string function_;
     std::string file_;
     int32_t line_ = 0;
-    const ServiceObjectException* foreign_ = nullptr;
+    bool fromStore_ = false;
 };
 
 // Throws a ServiceObjectException carrying the place it was raised.
@@ -60,12 +65,13 @@ private:
 namespace SODetails {
 
 // Stores "<interface>::<method>() failed, code: <code>" as the calling
-// thread's last error for every code but 0, 1 and 9. Never throws.
+// thread's last error for every code but 0, 1 and 9, and writes it to the
+// module's "Logger" at level 2 (error). Never throws.
 void ReportCallFailure(int32_t code, std::u16string_view interfaceName, std::u16string_view methodName,
     const char* function, const char* file, int32_t line) noexcept;
 
-// Statuses 0, 1 and 9 pass. Any other raises the object's stored error (a
-// wrapper of its record, or a copy of its flat info); when the object has no
+// Statuses 0, 1 and 9 pass. Any other raises a copy of the object's stored
+// error (of its record, or of its flat info); when the object has no
 // GetLastError entry or that entry fails, nothing is raised.
 void CheckCallResult(ServiceObject* object, int32_t status);
 

@@ -80,6 +80,11 @@ T ReadVariadic(va_list& arguments)
 // The entry's function is named "SOImpl::Cpp<Interface>Base::<Method>Impl::staticF".
 void ReportEntryFailure(int32_t status, const char* interfaceName, const char* methodName, const char* file,
     int32_t line) noexcept;
+// Logs "<interface>::<method>() failed, code: <status>" for an entry whose
+// caught exception became a failing status (the exception itself is the
+// thread's last error).
+void LogCaughtEntryFailure(int32_t status, const char* interfaceName, const char* methodName, const char* file,
+    int32_t line) noexcept;
 // Stores a std::exception caught at an entry as the thread's last error.
 void SaveEntryExceptionNoThrow(const std::exception& error, const char* interfaceName, const char* methodName,
     const char* file, int32_t line) noexcept;
@@ -249,12 +254,15 @@ public:
         } catch (const ServiceObjectException& error) {
             status = error.Code();
             SaveCaughtNoThrow(error);
+            LogCaughtEntryFailure(status, Iface::name, method, file, line);
             return status;
         } catch (const std::exception& error) {
             SaveEntryExceptionNoThrow(error, Iface::name, method, file, line);
+            LogCaughtEntryFailure(SO_STD_EXCEPTION, Iface::name, method, file, line);
             return SO_STD_EXCEPTION;
         } catch (...) {
             SaveEntryExceptionNoThrow(std::exception(), Iface::name, method, file, line);
+            LogCaughtEntryFailure(SO_STD_EXCEPTION, Iface::name, method, file, line);
             return SO_STD_EXCEPTION;
         }
         if (!IsSuccessStatus(status)) {

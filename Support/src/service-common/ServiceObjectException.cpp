@@ -1,11 +1,13 @@
 #include <service-common/ErrorsStorage.h>
 #include <service-common/MessageFormat.h>
 #include <service-common/ServiceObjectException.h>
+#include <support-proxy/LoggerClient.h>
 
 #include <atom/atom.h>
 #include <charsetkit/charsetkit.h>
 
 #include <cstring>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -71,24 +73,15 @@ ServiceObjectException& ServiceObjectException::operator=(ServiceObjectException
     std::swap(function_, other.function_);
     std::swap(file_, other.file_);
     std::swap(line_, other.line_);
-    std::swap(foreign_, other.foreign_);
+    std::swap(fromStore_, other.fromStore_);
     return *this;
 }
 
-ServiceObjectException ServiceObjectException::Wrap(const ServiceObjectException* foreign)
+ServiceObjectException ServiceObjectException::FromStored(const ServiceObjectException& stored)
 {
-    ServiceObjectException wrapper;
-    wrapper.foreign_ = foreign;
-    return wrapper;
-}
-
-const ServiceObjectException& ServiceObjectException::Innermost() const noexcept
-{
-    const ServiceObjectException* record = this;
-    while (record->foreign_ != nullptr) {
-        record = record->foreign_;
-    }
-    return *record;
+    ServiceObjectException copy(stored.code_, stored.message_, stored.function_, stored.file_, stored.line_);
+    copy.fromStore_ = true;
+    return copy;
 }
 
 void ServiceObjectException::GetInfo(ServiceObjectErrorInfo* info) const noexcept
@@ -96,12 +89,11 @@ void ServiceObjectException::GetInfo(ServiceObjectErrorInfo* info) const noexcep
     if (info == nullptr) {
         return;
     }
-    const ServiceObjectException& record = Innermost();
-    info->code = record.code_;
-    info->message = record.message_.c_str();
-    info->function = record.function_.c_str();
-    info->file = record.file_.c_str();
-    info->line = record.line_;
+    info->code = code_;
+    info->message = message_.c_str();
+    info->function = function_.c_str();
+    info->file = file_.c_str();
+    info->line = line_;
 }
 
 void ServiceObjectException::SaveAsLastError() const
@@ -109,10 +101,8 @@ void ServiceObjectException::SaveAsLastError() const
     if (!StorageAvailable()) {
         return;
     }
-    // Stored flat: a stored wrapper could end up wrapping the very record it
-    // overwrites (a thread re-storing the error it read back).
-    const ServiceObjectException& record = Innermost();
-    ServiceObjectException copy(record.code_, record.message_, record.function_, record.file_, record.line_);
+    // The stored record is an error of its own thread, not a copy of one.
+    ServiceObjectException copy(code_, message_, function_, file_, line_);
     SODetails::ErrorsStorage& store = SODetails::ErrorsStorage::Instance();
     std::lock_guard<std::recursive_mutex> lock(store.Mutex());
     store.GetOrCreate(SODetails::ErrorsStorage::CurrentThreadId()) = std::move(copy);
@@ -120,36 +110,61 @@ void ServiceObjectException::SaveAsLastError() const
 
 void ServiceObjectException::SaveAsLastErrorIfOwn() const
 {
-    if (foreign_ != nullptr) {
-        // The wrapped error is already held by the store.
+    if (fromStore_) {
+        // The store already holds this error for the thread.
         return;
     }
     SaveAsLastError();
 }
 
 namespace SODetails {
+namespace {
 
-void ReportCallFailure(int32_t code, std::u16string_view interfaceName, std::u16string_view methodName,
-    const char* function, const char* file, int32_t line) noexcept
+// Log levels of entry failures: a failing status an entry returned is an
+// error; one that comes from an exception the entry caught is logged as a
+// caught exception.
+constexpr int32_t kReturnedFailureLevel = LoggerClient::kError;
+constexpr int32_t kCaughtFailureLevel = LoggerClient::kFailure;
+
+std::u16string CallFailureText(int32_t code, std::u16string_view interfaceName, std::u16string_view methodName)
 {
-    if (IsSuccessStatus(code) || interfaceName.empty()) {
-        return;
-    }
-    try {
-        std::u16string message(interfaceName);
-        message += u"::";
-        message += methodName;
-        message += u"() failed, code: ";
-        message += DecimalText(code);
-        ServiceObjectException(code, std::move(message), function != nullptr ? function : "",
-            file != nullptr ? file : "", line)
-            .SaveAsLastError();
-    } catch (...) {
-        // Reporting never fails the entry.
-    }
+    std::u16string message(interfaceName);
+    message += u"::";
+    message += methodName;
+    message += u"() failed, code: ";
+    message += DecimalText(code);
+    return message;
 }
 
-namespace {
+// Writes the line to this module's "Logger" client. A failing entry of the
+// logger itself comes back here on the same thread (through its own
+// wrapper); that nested report is not logged again. A logger that fails is
+// not the entry's failure: the thread's last error is put back as it was.
+void LogCallFailure(const std::u16string& text, int32_t level, const char* function, const char* file,
+    int32_t line) noexcept
+{
+    thread_local bool logging = false;
+    if (logging) {
+        return;
+    }
+    logging = true;
+    try {
+        std::optional<ServiceObjectException> kept;
+        if (const ServiceObjectException* stored = ErrorsStorage::FindForCurrentThread()) {
+            kept = *stored;
+        }
+        try {
+            LoggerClient::Instance().Log(text, level, file != nullptr ? file : "", line,
+                function != nullptr ? function : "");
+        } catch (...) {
+            if (kept) {
+                kept->SaveAsLastError();
+            }
+        }
+    } catch (...) {
+    }
+    logging = false;
+}
 
 std::string EntryFunctionName(const char* interfaceName, const char* methodName)
 {
@@ -158,12 +173,41 @@ std::string EntryFunctionName(const char* interfaceName, const char* methodName)
 
 } // namespace
 
+void ReportCallFailure(int32_t code, std::u16string_view interfaceName, std::u16string_view methodName,
+    const char* function, const char* file, int32_t line) noexcept
+{
+    if (IsSuccessStatus(code) || interfaceName.empty()) {
+        return;
+    }
+    try {
+        std::u16string message = CallFailureText(code, interfaceName, methodName);
+        ServiceObjectException(code, message, function != nullptr ? function : "", file != nullptr ? file : "", line)
+            .SaveAsLastError();
+        LogCallFailure(message, kReturnedFailureLevel, function, file, line);
+    } catch (...) {
+        // Reporting never fails the entry.
+    }
+}
+
 void ReportEntryFailure(int32_t status, const char* interfaceName, const char* methodName, const char* file,
     int32_t line) noexcept
 {
     try {
         ReportCallFailure(status, WidenAscii(interfaceName), WidenAscii(methodName),
             EntryFunctionName(interfaceName, methodName).c_str(), file, line);
+    } catch (...) {
+    }
+}
+
+void LogCaughtEntryFailure(int32_t status, const char* interfaceName, const char* methodName, const char* file,
+    int32_t line) noexcept
+{
+    if (IsSuccessStatus(status)) {
+        return;
+    }
+    try {
+        LogCallFailure(CallFailureText(status, WidenAscii(interfaceName), WidenAscii(methodName)),
+            kCaughtFailureLevel, EntryFunctionName(interfaceName, methodName).c_str(), file, line);
     } catch (...) {
     }
 }
@@ -229,8 +273,10 @@ void CheckCallResult(ServiceObject* object, int32_t status)
     if (object->GetLastError(object, &info, &record) != SO_OK) {
         return;
     }
+    // A copy, never a reference to the stored record: the next failing call
+    // on this thread overwrites it while the exception may still be read.
     if (record != nullptr) {
-        throw ServiceObjectException::Wrap(record);
+        throw ServiceObjectException::FromStored(*record);
     }
     throw ServiceObjectException(info);
 }

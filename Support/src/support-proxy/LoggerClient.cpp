@@ -40,25 +40,48 @@ LoggerClient& LoggerClient::Instance()
 
 void LoggerClient::QueryLogger()
 {
+    SODetails::BasicServiceObjectPtr logger;
     try {
-        logger_ = SP::QueryServiceObject("Logger");
+        logger = SP::QueryServiceObject("Logger");
     } catch (const std::exception&) {
         // No usable logger: lines are dropped.
+        logger.Reset();
+    }
+    const bool usable = logger && logger->interfaceId == SODetails::HashName("Logger");
+    if (usable) {
+        logger_ = std::move(logger);
+    }
+    int32_t asking = kAsking;
+    if (!status_.compare_exchange_strong(asking, usable ? kUsable : kNotUsable, std::memory_order_acq_rel) &&
+        usable) {
+        // Released meanwhile: the client stays silent.
         logger_.Reset();
     }
-    const bool usable = logger_ && logger_->interfaceId == SODetails::HashName("Logger");
-    status_.store(usable ? kUsable : kNotUsable, std::memory_order_release);
 }
 
 bool LoggerClient::IsValid()
 {
-    if (status_.load(std::memory_order_acquire) == kNotAsked) {
-        std::lock_guard lock(firstUse_);
-        if (status_.load(std::memory_order_acquire) == kNotAsked) {
+    int32_t status = status_.load(std::memory_order_acquire);
+    if (status == kNotAsked) {
+        if (status_.compare_exchange_strong(status, kAsking, std::memory_order_acq_rel)) {
+            // Other threads never read their own id here, whenever they look.
+            asker_.store(std::this_thread::get_id(), std::memory_order_relaxed);
             QueryLogger();
+            {
+                // Taken so that a waiter cannot miss the notification between
+                // its test and its wait.
+                std::lock_guard lock(answered_);
+            }
+            answer_.notify_all();
+            return status_.load(std::memory_order_acquire) == kUsable && logger_;
         }
     }
-    return status_.load(std::memory_order_acquire) == kUsable && logger_;
+    if (status == kAsking && asker_.load(std::memory_order_relaxed) != std::this_thread::get_id()) {
+        std::unique_lock lock(answered_);
+        answer_.wait_for(lock, kFirstUseWait, [this] { return status_.load(std::memory_order_acquire) != kAsking; });
+        status = status_.load(std::memory_order_acquire);
+    }
+    return status == kUsable && logger_;
 }
 
 bool LoggerClient::IsLevelEnabled(int32_t level)
@@ -94,6 +117,13 @@ void LoggerClient::Log(const char16_t* text, int32_t level, const char* file, in
 {
     if (IsValid()) {
         WriteWide(text, level, file, line, function);
+    }
+}
+
+void LoggerClient::Log(const char* text, int32_t level, const char* file, int32_t line, const char* function)
+{
+    if (IsValid()) {
+        WriteNarrow(text, level, file, line, function);
     }
 }
 
@@ -140,7 +170,7 @@ void LoggerClient::LogSystemError(uint32_t code, const char* file, int32_t line,
 
 void LoggerClient::Release()
 {
-    std::lock_guard lock(firstUse_);
-    logger_.Reset();
-    status_.store(kReleased, std::memory_order_release);
+    if (status_.exchange(kReleased, std::memory_order_acq_rel) != kAsking) {
+        logger_.Reset();
+    }
 }

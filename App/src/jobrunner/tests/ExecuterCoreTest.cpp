@@ -122,18 +122,22 @@ TEST_F(ExecuterCoreTest, SynchronousRunsReportBeginThenEndOrFail)
         int32_t raised; // 0 when the run passes
         std::vector<std::string> events;
         std::u16string message;
+        std::string entryLine; // what the task's Execute entry logs
     };
     const Case cases[] = {
-        {"returns 0", [](ServiceObject*) { return 0; }, 0, {"begin 1 async=0 future=0", "end 1 async=0"}, u""},
-        {"returns 1", [](ServiceObject*) { return 1; }, 0, {"begin 1 async=0 future=0", "end 1 async=0"}, u""},
-        {"returns 9", [](ServiceObject*) { return 9; }, 0, {"begin 1 async=0 future=0", "end 1 async=0"}, u""},
+        {"returns 0", [](ServiceObject*) { return 0; }, 0, {"begin 1 async=0 future=0", "end 1 async=0"}, u"", ""},
+        {"returns 1", [](ServiceObject*) { return 1; }, 0, {"begin 1 async=0 future=0", "end 1 async=0"}, u"", ""},
+        {"returns 9", [](ServiceObject*) { return 9; }, 0, {"begin 1 async=0 future=0", "end 1 async=0"}, u"", ""},
         {"throws code 7", [](ServiceObject*) -> int32_t { SO_THROW(7, u"x"); }, 7,
-            {"begin 1 async=0 future=0", "fail 1 async=0 code=7 text=x"}, u"x"},
+            {"begin 1 async=0 future=0", "fail 1 async=0 code=7 text=x"}, u"x",
+            "1|SOImpl::CppTaskBase::ExecuteImpl::staticF|Task::Execute() failed, code: 7"},
         {"throws runtime_error", [](ServiceObject*) -> int32_t { throw std::runtime_error("disk full"); }, 4,
-            {"begin 1 async=0 future=0", "fail 1 async=0 code=4 text=disk full"}, u"disk full"},
+            {"begin 1 async=0 future=0", "fail 1 async=0 code=4 text=disk full"}, u"disk full",
+            "1|SOImpl::CppTaskBase::ExecuteImpl::staticF|Task::Execute() failed, code: 4"},
         {"cancelled before", nullptr, 10,
             {"begin 1 async=0 future=0", "fail 1 async=0 code=10 text=Task::Execute() failed, code: 10"},
-            u"Task::Execute() failed, code: 10"},
+            u"Task::Execute() failed, code: 10",
+            "2|SOImpl::CppTaskBase::ExecuteImpl::staticF|Task::Execute() failed, code: 10"},
     };
     TaskExecuterImpl core(2);
     for (const Case& c : cases) {
@@ -159,9 +163,12 @@ TEST_F(ExecuterCoreTest, SynchronousRunsReportBeginThenEndOrFail)
         if (c.raised == 0) {
             EXPECT_TRUE(logged.empty());
         } else {
-            ASSERT_EQ(1u, logged.size());
-            EXPECT_TRUE(StartsWith(logged[0], "1|"));
-            EXPECT_TRUE(EndsWith(logged[0], "|" + jrtest::Utf8(c.message.c_str()))) << logged[0];
+            // The task's Execute entry logs its failure, then the executer
+            // logs the error it raised at level 1.
+            ASSERT_EQ(2u, logged.size());
+            EXPECT_EQ(c.entryLine, logged[0]);
+            EXPECT_TRUE(StartsWith(logged[1], "1|"));
+            EXPECT_TRUE(EndsWith(logged[1], "|" + jrtest::Utf8(c.message.c_str()))) << logged[1];
         }
     }
 }
@@ -325,10 +332,13 @@ TEST_F(ExecuterCoreTest, ATaskRefusingToCancelIsLoggedAndTheCleanupGoesOn)
     opener.join();
     EXPECT_EQ(1, jrtest::Probe(tasks[0]).cancels.load());
     EXPECT_EQ(1, jrtest::Probe(tasks[1]).cancels.load());
+    // Each refusal: the task's Cancel entry logs its failure, then the
+    // executer logs the error it raised.
     const std::vector<std::string> logged = jrtest::TakeLogLines();
-    ASSERT_EQ(2u, logged.size());
-    for (const std::string& line : logged) {
-        EXPECT_TRUE(StartsWith(line, "1|") && EndsWith(line, "|cancel refused")) << line;
+    ASSERT_EQ(4u, logged.size());
+    for (size_t i = 0; i < logged.size(); i += 2) {
+        EXPECT_TRUE(EndsWith(logged[i], "|Task::Cancel() failed, code: 7")) << logged[i];
+        EXPECT_TRUE(StartsWith(logged[i + 1], "1|") && EndsWith(logged[i + 1], "|cancel refused")) << logged[i + 1];
     }
     // The pool was stopped all the same.
     int calls = 0;

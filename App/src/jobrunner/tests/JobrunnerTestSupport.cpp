@@ -1,4 +1,5 @@
 #include "JobrunnerTestSupport.h"
+#include "TestLogger.h"
 
 #include <task/details/ExecuteNotificationController.h>
 #include <task/details/ProgressNotificationController.h>
@@ -17,9 +18,6 @@
 
 namespace jrtest {
 namespace {
-
-using TakeLinesFn = int32_t(SL_STDCALL*)(ServiceObject* logger, std::vector<std::string>* lines);
-constexpr uint32_t kTakeLinesEntry = 5;
 
 std::string TaskLabel(ServiceObject* task)
 {
@@ -103,13 +101,7 @@ void SetUpServices()
 
 std::vector<std::string> TakeLogLines()
 {
-    std::vector<std::string> lines;
-    auto take = SODetails::EntryAt<TakeLinesFn>(TestLogger().get(), kTakeLinesEntry);
-    EXPECT_NE(nullptr, take);
-    if (take != nullptr) {
-        take(TestLogger().get(), &lines);
-    }
-    return lines;
+    return sotest::TakeLoggedLines(TestLogger().get());
 }
 
 int32_t Atom(const char* name)

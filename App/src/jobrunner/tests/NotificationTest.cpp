@@ -213,8 +213,13 @@ TEST_F(NotificationTest, AHandlerFailingAtTheEndTurnsItIntoAFailure)
     EXPECT_EQ(0, SODetails::EntryAt<ExecuteNotificationControllerApi::TaskEndFn>(notice.get(),
                      ExecuteNotificationControllerApi::kTaskEnd)(notice.get()));
     EXPECT_EQ(std::vector<std::string>{"fail 3 async=1 code=5 text=handler failed"}, log.Lines());
-    // Logged with the handler's own place.
-    EXPECT_EQ(std::vector<std::string>{"1|Completed|handler failed"}, jrtest::TakeLogLines());
+    // The handler's entry logs its failure; the controller then logs the
+    // error with the handler's own place.
+    EXPECT_EQ((std::vector<std::string>{
+                  "1|SOImpl::CppCompletionHandlerBase::CompletedImpl::staticF|"
+                  "CompletionHandler::Completed() failed, code: 5",
+                  "1|Completed|handler failed"}),
+        jrtest::TakeLogLines());
 
     // A failing handler on TaskFail is logged and the failure goes out as it was.
     ExecuteNotificationControllerApi::TaskFail(notice.get(), 7, u"original");

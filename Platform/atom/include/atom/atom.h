@@ -47,10 +47,15 @@ SL_EXPORT int32_t SL_STDCALL CalculateSequenceHash(const void* bytes, uint32_t l
 // size, or any size below 1, answers 15 (SL_ATOM_INCORRECT_ID). So every
 // module sharing a block must agree on its size.
 // Get: 0 and the block, 3 for a null out pointer, 6 when no block of that id
-// exists yet, 15, or 16 once the storage has been cleared.
+// exists yet (also while another thread's create callback for it runs), 15,
+// or 16 once the storage has been cleared.
 SL_EXPORT int32_t SL_STDCALL GetSingletonStaticData(int32_t id, int32_t size, void** data);
 // Create: 0 when the block exists afterwards (a second Create of the same id
 // and size is 0 and runs nothing), 15, 16 once cleared, 8 when out of memory.
+// The create callback runs without any lock of atom held, so it may ask other
+// libraries for services; a Create of the same id on another thread waits
+// until the callback has returned. The creating thread itself sees the block
+// at once (from inside its callback too).
 SL_EXPORT int32_t SL_STDCALL CreateSingletonStaticData(int32_t id, int32_t size,
     SLSingletonCallback create, SLSingletonCallback destroy);
 // 0 while the storage can be used, non-zero once it has been cleared.

@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atom/atom.h>
+
+#include <atomic>
+#include <chrono>
 #include <sys/stat.h>
 #include <thread>
 #include <vector>
@@ -115,6 +119,32 @@ TEST(LoggerClient, ALoggerOfAnotherInterfaceIsNeverCalled)
     int32_t calls = -1;
     ASSERT_EQ(SODetails::EntryAt<CountFn>(foreign.get(), 5)(foreign.get(), 20, &calls), 0);
     EXPECT_EQ(calls, 0);
+}
+
+// While one thread's first use waits for the provider, another thread's
+// call waits for it only for a while: the provider may be waiting on that
+// thread (it may hold the provider's lock). Here the logger is made only
+// once the second call has given up.
+TEST(LoggerClient, AnotherThreadsFirstUseIsWaitedForOnlyAWhile)
+{
+    ScratchHome home;
+    proxytest::ServeFromTestModule("Logger", "SlowLogger");
+    constexpr int32_t kGate = 0x574F4C53;
+    ASSERT_EQ(CreateSingletonStaticData(kGate, 4, nullptr, nullptr), 0);
+    void* gate = nullptr;
+    ASSERT_EQ(GetSingletonStaticData(kGate, 4, &gate), 0);
+
+    LoggerClient client;
+    std::thread asker([&client] { EXPECT_FALSE(client.IsValid()); });
+    while (client.GetStatus() != LoggerClient::kAsking) {
+        std::this_thread::yield();
+    }
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(client.IsValid());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8));
+    reinterpret_cast<std::atomic<int32_t>*>(gate)->store(1);
+    asker.join();
+    EXPECT_EQ(client.GetStatus(), LoggerClient::kNotUsable);
 }
 
 // Threads that log through one new client all get through; the client's

@@ -5,9 +5,13 @@
 #include <service-common/Registration.h>
 #include <service-common/ServiceObjectImpl.h>
 
+#include <atom/atom.h>
+
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -135,6 +139,23 @@ using ForeignLoggerObject = SODetails::ServiceObjectCppTheConcrete<
         SOImpl::Method<"CallCount", &ForeignLogger::CallCount>>,
     ForeignLogger>;
 
+// A "Logger" whose making waits until the test opens a gate: a word in
+// atom's singleton storage under kSlowLoggerGate (at most ten seconds).
+constexpr int32_t kSlowLoggerGate = 0x574F4C53;
+
+SODetails::BasicServiceObjectPtr MakeSlowLogger()
+{
+    for (int i = 0; i < 10000; ++i) {
+        void* gate = nullptr;
+        if (GetSingletonStaticData(kSlowLoggerGate, 4, &gate) == 0 &&
+            reinterpret_cast<std::atomic<int32_t>*>(gate)->load() != 0) {
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return ForeignLoggerObject::Create();
+}
+
 // What this module sees of the process's options object.
 class OptionsProbe {
 public:
@@ -170,3 +191,4 @@ SO_REGISTER_SERVICE("NullBrand", NullBrandObject);
 SO_REGISTER_SERVICE("ShortKnownFolders", ShortKnownFoldersObject);
 SO_REGISTER_SERVICE("ForeignLogger", ForeignLoggerObject);
 SO_REGISTER_SERVICE("OptionsProbe", OptionsProbeObject);
+SO_REGISTER_FACTORY("SlowLogger", &MakeSlowLogger);

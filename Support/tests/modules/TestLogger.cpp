@@ -1,5 +1,8 @@
 // A "Logger" for the tests: keeps every line it is given, in memory, until a
 // test takes them (entry 5, test-only). Its level is 4, so every line passes.
+// Entry 6 (test-only) makes the writing entries fail with a code (0: no
+// longer), after keeping their line. Registered as TEST_LOGGER_SERVICE.
+#include <logger/LoggerService.h>
 #include <service-common/Registration.h>
 #include <service-common/ServiceObjectImpl.h>
 
@@ -10,12 +13,6 @@
 #include <vector>
 
 namespace {
-
-struct LogPlace {
-    const char* file;
-    int32_t line;
-    const char* function;
-};
 
 std::string Utf8(const char16_t* text)
 {
@@ -35,6 +32,12 @@ public:
     int32_t WriteWide(const char16_t* text, int32_t level, const LogPlace* place)
     {
         return Keep(Utf8(text), level, place);
+    }
+    int32_t FailWrites(int32_t code)
+    {
+        std::lock_guard lock(mutex_);
+        failWrites_ = code;
+        return SO_OK;
     }
     int32_t WriteSystemError(uint32_t code, const LogPlace* place) { return Keep(std::to_string(code), 1, place); }
     int32_t Flush() { return SO_OK; }
@@ -67,11 +70,12 @@ private:
         std::lock_guard lock(mutex_);
         lines_.push_back(std::to_string(level) + "|" + (place->function != nullptr ? place->function : "") + "|" +
             text);
-        return SO_OK;
+        return failWrites_;
     }
 
     std::mutex mutex_;
     std::vector<std::string> lines_;
+    int32_t failWrites_ = SO_OK;
 };
 
 using TestLoggerObject = SODetails::ServiceObjectCppTheConcrete<
@@ -81,9 +85,10 @@ using TestLoggerObject = SODetails::ServiceObjectCppTheConcrete<
         SOImpl::Method<"WriteSystemError", &TestLoggerImpl::WriteSystemError>,
         SOImpl::Method<"Flush", &TestLoggerImpl::Flush>,
         SOImpl::Method<"GetLevel", &TestLoggerImpl::GetLevel>,
-        SOImpl::Method<"TakeLines", &TestLoggerImpl::TakeLines>>,
+        SOImpl::Method<"TakeLines", &TestLoggerImpl::TakeLines>,
+        SOImpl::Method<"FailWrites", &TestLoggerImpl::FailWrites>>,
     TestLoggerImpl>;
 
 } // namespace
 
-SO_REGISTER_SERVICE("JobrunnerTestLogger", TestLoggerObject);
+SO_REGISTER_SERVICE(TEST_LOGGER_SERVICE, TestLoggerObject);
