@@ -143,7 +143,8 @@ TEST(CommandsManagerModuleTest, EveryRequestReachesTheOneManager)
     ASSERT_EQ(0, RegisterCommandFactory(first.get(), sotest::Atom("Shared"), factory.get()));
     ServiceObject* command = nullptr;
     // By name, with the arguments in table order.
-    ASSERT_EQ(0, second->InvokeMethod(second.get(), "CreateCommand", sotest::Atom("Shared"), static_cast<void*>(&script), &command));
+    ASSERT_EQ(0, second->InvokeMethod(second.get(), "CreateCommand", sotest::Atom("Shared"),
+                     static_cast<void*>(&script), &command));
     BasicServiceObjectPtr made(command);
     EXPECT_EQ(1, script.liveCommands.load());
     EXPECT_EQ(8, second->InvokeMethod(second.get(), "RegisterCommandFactory", sotest::Atom("Shared"), factory.get()));
