@@ -143,7 +143,8 @@ TEST(CommandsManagerModuleTest, EveryRequestReachesTheOneManager)
     ASSERT_EQ(0, RegisterCommandFactory(first.get(), sotest::Atom("Shared"), factory.get()));
     ServiceObject* command = nullptr;
     // By name, with the arguments in table order.
-    ASSERT_EQ(0, second->InvokeMethod(second.get(), "CreateCommand", sotest::Atom("Shared"), static_cast<void*>(&script), &command));
+    ASSERT_EQ(0, second->InvokeMethod(second.get(), "CreateCommand", sotest::Atom("Shared"),
+                     static_cast<void*>(&script), &command));
     BasicServiceObjectPtr made(command);
     EXPECT_EQ(1, script.liveCommands.load());
     EXPECT_EQ(8, second->InvokeMethod(second.get(), "RegisterCommandFactory", sotest::Atom("Shared"), factory.get()));
@@ -158,4 +159,40 @@ TEST(CommandsManagerModuleTest, EveryRequestReachesTheOneManager)
     EXPECT_EQ(104u, stack->tableSize);
     EXPECT_EQ(1, stack->GetRefCount(stack));
     EXPECT_EQ(3, cmdtest::Raw<CreateCommandsStackFn>(first.get(), kCreateCommandsStack, nullptr));
+}
+
+// At "AppIsCleaningUp" the process's manager and repository both let go of
+// their factories: making a command or a task by a registered name gives 6.
+TEST(CommandsManagerModuleTest, CleaningUpEmptiesBothRegistries)
+{
+    cmdtest::SetUpServices();
+    BasicServiceObjectPtr manager = cmdtest::Manager();
+    BasicServiceObjectPtr repository = cmdtest::Repository();
+    BasicServiceObjectPtr commands = cmdtest::FunctionCommandFactoryObject::Create();
+    BasicServiceObjectPtr tasks = cmdtest::FunctionTaskFactoryObject::Create(
+        [](int32_t name, void*, ServiceObject** task) {
+            *task = MakeTask([](ServiceObject*) { return SO_OK; }, name).Detach();
+            return SO_OK;
+        });
+    const int32_t name = sotest::Atom("Crop");
+    ASSERT_EQ(0, RegisterCommandFactory(manager.get(), name, commands.get()));
+    ASSERT_EQ(0, TasksRepositoryApi::RegisterTaskFactory(repository.get(), name, tasks.get()));
+    cmdtest::Script script("crop");
+    ServiceObject* made = nullptr;
+    ASSERT_EQ(0, cmdtest::Raw<CreateCommandFn>(manager.get(), kCreateCommand, name, &script, &made));
+    BasicServiceObjectPtr command(made);
+    ASSERT_EQ(0, cmdtest::Raw<TasksRepositoryApi::CreateTaskFn>(repository.get(), TasksRepositoryApi::kCreateTask,
+                     name, &script, &made));
+    BasicServiceObjectPtr task(made);
+
+    sotest::SendProcessEvent("AppIsCleaningUp");
+    EXPECT_EQ(1, commands->GetRefCount(commands.get()));
+    EXPECT_EQ(1, tasks->GetRefCount(tasks.get()));
+    made = nullptr;
+    EXPECT_EQ(6, cmdtest::Raw<CreateCommandFn>(manager.get(), kCreateCommand, name, &script, &made));
+    EXPECT_EQ("Command not found", cmdtest::LastMessage(manager.get()));
+    EXPECT_EQ(6, cmdtest::Raw<TasksRepositoryApi::CreateTaskFn>(repository.get(), TasksRepositoryApi::kCreateTask,
+                     name, &script, &made));
+    EXPECT_EQ("Task not found", cmdtest::LastMessage(repository.get()));
+    EXPECT_EQ(nullptr, made);
 }

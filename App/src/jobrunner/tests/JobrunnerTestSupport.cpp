@@ -5,7 +5,6 @@
 #include <task/details/ProgressNotificationController.h>
 #include <task/details/Task.h>
 
-#include <notification-service/Signaler.h>
 #include <service-common/ServiceProvider.h>
 #include <support-proxy/Charsetkit.h>
 
