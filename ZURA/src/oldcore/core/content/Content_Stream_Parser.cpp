@@ -163,9 +163,13 @@ PDFObject* ContentStreamParser::MakeOperand(ContentStreamToken& token)
     }
 }
 
-PDFObject* ContentStreamParser::IntegerOrReference(int64_t value, bool& referenceRefused)
+PDFObject* ContentStreamParser::MakeValue(ContentStreamToken& token)
 {
-    referenceRefused = false;
+    return token.kind == ContentStreamToken::Integer ? IntegerOrReference(token.integer) : MakeOperand(token);
+}
+
+PDFObject* ContentStreamParser::IntegerOrReference(int64_t value)
+{
     ContentStreamToken generation;
     if (!NextToken(generation) || generation.kind != ContentStreamToken::Integer) {
         PushBack(generation);
@@ -177,7 +181,6 @@ PDFObject* ContentStreamParser::IntegerOrReference(int64_t value, bool& referenc
         generation.integer <= 65535;
     if (IsKeyword(keyword, "R") && numbersFit)
         return m_pools->references.Make(static_cast<uint32_t>(value), static_cast<uint16_t>(generation.integer));
-    referenceRefused = true;
     PushBack(keyword);
     PushBack(generation);
     return m_pools->integers.Make(value);
@@ -204,9 +207,7 @@ PDFObject* ContentStreamParser::ReadArray()
         if (token.kind == ContentStreamToken::Keyword && token.text.empty())
             throw Cos::Exception("Unexpected token");
         try {
-            bool refused = false;
-            array->Adopt(token.kind == ContentStreamToken::Integer ? IntegerOrReference(token.integer, refused)
-                                                                   : MakeOperand(token));
+            array->Adopt(MakeValue(token));
         } catch (const Cos::Exception&) {
             // The element is left out.
         }
@@ -216,39 +217,22 @@ PDFObject* ContentStreamParser::ReadArray()
 PDFObject* ContentStreamParser::ReadDictionary()
 {
     NestingGuard guard(m_depth);
-    auto* dictionary = m_pools->dictionaries.Make();
-    ContentStreamToken key;
-    ContentStreamToken value;
-    for (;;) {
-        NextToken(key);
-        if (key.kind == ContentStreamToken::DictionaryEnd)
-            return dictionary;
-        if (key.kind != ContentStreamToken::Name)
-            throw Cos::Exception("Dict key is not a name");
-        NextToken(value);
-        bool refused = false;
-        PDFObject* object =
-            value.kind == ContentStreamToken::Integer ? IntegerOrReference(value.integer, refused) : MakeOperand(value);
-        dictionary->Adopt(key.text, object);
-    }
+    return ReadEntries(false);
 }
 
-PDFObjectDictionary* ContentStreamParser::ReadInlineImageDictionary()
+PDFObjectDictionary* ContentStreamParser::ReadEntries(bool inlineImage)
 {
     auto* dictionary = m_pools->dictionaries.Make();
     ContentStreamToken key;
     ContentStreamToken value;
     for (;;) {
         NextToken(key);
-        if (key.kind == ContentStreamToken::Keyword)
+        if (inlineImage ? key.kind == ContentStreamToken::Keyword : key.kind == ContentStreamToken::DictionaryEnd)
             return dictionary;
         if (key.kind != ContentStreamToken::Name)
             throw Cos::Exception("Dict key is not a name");
         NextToken(value);
-        bool refused = false;
-        PDFObject* object =
-            value.kind == ContentStreamToken::Integer ? IntegerOrReference(value.integer, refused) : MakeOperand(value);
-        dictionary->Adopt(key.text, object);
+        dictionary->Adopt(key.text, MakeValue(value));
     }
 }
 
@@ -322,6 +306,40 @@ std::vector<float> ContentStreamParser::PopComponents()
     return components;
 }
 
+PDFObject* ContentStreamParser::PopNameOrDictionary()
+{
+    PDFObject* object = Pop();
+    if (!object->Is(EPOT_Name) && !object->Is(EPOT_Dictionary))
+        throw Cos::Exception("Invalid argument. Name or dict was expected");
+    return object;
+}
+
+void ContentStreamParser::SetColor(bool stroke, bool named)
+{
+    if (m_operands.empty())
+        throw Cos::Exception("Stack underflow");
+    auto* name = named ? PDFObjectCast<PDFObjectName>(m_operands.back()) : nullptr;
+    if (name)
+        m_operands.pop_back();
+    const std::vector<float> components = PopComponents();
+    if (name) {
+        if (stroke)
+            m_adaptor.SetStrokePatternColor(components, name->GetValue());
+        else
+            m_adaptor.SetFillPatternColor(components, name->GetValue());
+    } else if (named) {
+        if (stroke)
+            m_adaptor.SetStrokeColorN(components);
+        else
+            m_adaptor.SetFillColorN(components);
+    } else {
+        if (stroke)
+            m_adaptor.SetStrokeColor(components);
+        else
+            m_adaptor.SetFillColor(components);
+    }
+}
+
 bool ContentStreamParser::ExecuteOperator(const std::string& op)
 {
     ContentStreamAdaptor& a = m_adaptor;
@@ -339,16 +357,13 @@ bool ContentStreamParser::ExecuteOperator(const std::string& op)
         } else if (op == "BMC") {
             a.BeginMarkedContent(PopName());
         } else if (op == "BDC") {
-            PDFObject* second = Pop();
-            if (auto* name = PDFObjectCast<PDFObjectName>(second)) {
+            PDFObject* properties = PopNameOrDictionary();
+            if (auto* name = PDFObjectCast<PDFObjectName>(properties))
                 a.BeginMarkedContentWithPropertyName(PopName(), name->GetValue());
-            } else if (auto* properties = PDFObjectCast<PDFObjectDictionary>(second)) {
-                a.BeginMarkedContentWithProperties(PopName(), *properties);
-            } else {
-                throw Cos::Exception("Invalid argument. Name or dict was expected");
-            }
+            else
+                a.BeginMarkedContentWithProperties(PopName(), *static_cast<PDFObjectDictionary*>(properties));
         } else if (op == "BI") {
-            const PDFObjectDictionary* dictionary = ReadInlineImageDictionary();
+            const PDFObjectDictionary* dictionary = ReadEntries(true);
             const std::string data = m_lexer.ReadInlineImageData();
             a.InlineImage(*dictionary, data);
         } else if (op == "BX") {
@@ -364,14 +379,11 @@ bool ContentStreamParser::ExecuteOperator(const std::string& op)
         if (op == "Do") {
             a.PaintXObject(PopName());
         } else if (op == "DP") {
-            PDFObject* second = Pop();
-            if (auto* name = PDFObjectCast<PDFObjectName>(second)) {
+            PDFObject* properties = PopNameOrDictionary();
+            if (auto* name = PDFObjectCast<PDFObjectName>(properties))
                 a.MarkPointWithPropertyName(PopName(), name->GetValue());
-            } else if (auto* properties = PDFObjectCast<PDFObjectDictionary>(second)) {
-                a.MarkPointWithProperties(PopName(), *properties);
-            } else {
-                throw Cos::Exception("Invalid argument. Name or dict was expected");
-            }
+            else
+                a.MarkPointWithProperties(PopName(), *static_cast<PDFObjectDictionary*>(properties));
         } else {
             return false;
         }
@@ -417,19 +429,8 @@ bool ContentStreamParser::ExecuteOperator(const std::string& op)
     case 'S':
         if (op == "S") {
             a.Stroke();
-        } else if (op == "SC") {
-            if (m_operands.empty())
-                throw Cos::Exception("Stack underflow");
-            a.SetStrokeColor(PopComponents());
-        } else if (op == "SCN") {
-            if (m_operands.empty())
-                throw Cos::Exception("Stack underflow");
-            if (auto* name = PDFObjectCast<PDFObjectName>(m_operands.back())) {
-                m_operands.pop_back();
-                a.SetStrokePatternColor(PopComponents(), name->GetValue());
-            } else {
-                a.SetStrokeColorN(PopComponents());
-            }
+        } else if (op == "SC" || op == "SCN") {
+            SetColor(true, op.size() == 3);
         } else {
             return false;
         }
@@ -573,19 +574,8 @@ bool ContentStreamParser::ExecuteOperator(const std::string& op)
     case 's':
         if (op == "s") {
             a.CloseAndStroke();
-        } else if (op == "sc") {
-            if (m_operands.empty())
-                throw Cos::Exception("Stack underflow");
-            a.SetFillColor(PopComponents());
-        } else if (op == "scn") {
-            if (m_operands.empty())
-                throw Cos::Exception("Stack underflow");
-            if (auto* name = PDFObjectCast<PDFObjectName>(m_operands.back())) {
-                m_operands.pop_back();
-                a.SetFillPatternColor(PopComponents(), name->GetValue());
-            } else {
-                a.SetFillColorN(PopComponents());
-            }
+        } else if (op == "sc" || op == "scn") {
+            SetColor(false, op.size() == 3);
         } else if (op == "sh") {
             a.PaintShading(PopName());
         } else {

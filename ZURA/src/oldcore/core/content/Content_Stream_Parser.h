@@ -50,10 +50,15 @@ private:
     PDFObject* MakeOperand(ContentStreamToken& token);
     PDFObject* ReadArray();
     PDFObject* ReadDictionary();
+    // An element of an array or a dictionary: as MakeOperand, but two
+    // integers followed by R make a reference.
+    PDFObject* MakeValue(ContentStreamToken& token);
     // After an integer token: the integer, or a reference when the next two
     // tokens are an integer of at most 65535 and the keyword R.
-    PDFObject* IntegerOrReference(int64_t value, bool& referenceRefused);
-    PDFObjectDictionary* ReadInlineImageDictionary();
+    PDFObject* IntegerOrReference(int64_t value);
+    // Dictionary entries up to ">>", or for an inline image up to the
+    // keyword that ends them (normally "ID").
+    PDFObjectDictionary* ReadEntries(bool inlineImage);
 
     // Executes the keyword in m_token; false for an unknown operator.
     bool Execute();
@@ -66,6 +71,10 @@ private:
     const class PDFObjectString& PopString();
     const class PDFObjectArray& PopArray();
     std::vector<float> PopComponents();
+    PDFObject* PopNameOrDictionary();
+    // "SC" and "sc", or with named "SCN" and "scn": the components, and a
+    // pattern name on top of them for the latter.
+    void SetColor(bool stroke, bool named);
     void PopNumbers(float* values, int count);
 
     ContentStreamAdaptor& m_adaptor;
