@@ -46,7 +46,6 @@ public:
     // True once an open or create succeeded; Close does not clear it.
     bool WasOpened() const { return m_open; }
     const std::u16string& GetPath() const { return m_path; }
-    const std::string& GetOsPath() const { return m_osPath; }
 
     // One read at the current position; false for a null buffer, a count of
     // 0 or a closed file. At the end of the file it succeeds with 0 bytes.

@@ -50,10 +50,10 @@ void RequireTree(const OutlineLifetime& tree)
 // An item's dictionary as the file holds it now; refused once the outline
 // is gone, or when the item is (a full save writes no item that nothing
 // links any more).
-PDFObjectDictionary* FindItem(const OutlineLifetime& tree, IPDFFile* file, const PDFObjectReference* item)
+PDFObjectDictionary* FindItem(const OutlineLifetime& tree, IPDFFile* file, const PDFObjectReference& item)
 {
     RequireTree(tree);
-    auto* dictionary = item ? PDFObjectCast<PDFObjectDictionary>(file->LoadObjByRef(*item)) : nullptr;
+    auto* dictionary = PDFObjectCast<PDFObjectDictionary>(file->LoadObjByRef(item));
     if (!dictionary)
         CORE_THROW(COutline_Hierarchy_Exception, 38, "Core::PDFOutlineHierarchy::CheckApplicable",
             "The outline item this edit changes is gone");
@@ -72,8 +72,10 @@ public:
     void Undo() override {}
     void CheckApplicable() const override
     {
-        for (const auto& item : m_items)
-            FindItem(m_tree, m_file, item.get());
+        for (const auto& item : m_items) {
+            if (item)
+                FindItem(m_tree, m_file, *item);
+        }
     }
 
 private:
@@ -279,7 +281,10 @@ PDFOutlineHierarchy::Change PDFOutlineHierarchy::MakeChange(OutlineNode* node, c
     OutlineLifetime tree = m_lifetime;
     IPDFFile* file = m_file;
     std::shared_ptr<PDFObjectReference> item = node ? node->value : nullptr;
-    auto find = [tree, file, item]() { return FindItem(tree, file, item.get()); };
+    // A change of no item (a null node) stays a change of nothing.
+    auto find = [tree, file, item]() -> PDFObjectDictionary* {
+        return item ? FindItem(tree, file, *item) : nullptr;
+    };
     return std::make_unique<ChangeDictionaryEntryAction>(std::move(find), key, std::move(value));
 }
 

@@ -393,6 +393,32 @@ TEST(PDFFileSaver, UpdatesOfDamagedFilesReadBackWithoutRepair)
     }
 }
 
+// A full save puts the header at the start: once the file reads the file
+// written, offsets count from there, and a later update of it says so.
+TEST(PDFFileSaver, FullSaveThenUpdateOfAFileWithBytesBeforeTheHeader)
+{
+    TempDir dir;
+    const std::u16string input = dir.Write("junk.pdf", "JUNK\x01\x02 before the header\n" + FixtureObjects().Bytes("/Root 1 0 R"));
+    const auto full = dir.Path() / "full.pdf";
+    const auto update = dir.Path() / "update.pdf";
+    Core::PDFFile file;
+    file.Load(input, nullptr);
+    ASSERT_EQ(file.GetHeaderOffset(), 25);
+    Core::SavePDFFileTo(file, Core::Utf8ToWString(full.string()), Core::SaveMode::Full, nullptr);
+    // What the document does after a save: it reads the written file.
+    ASSERT_TRUE(file.ReopenForReading(Core::Utf8ToWString(full.string())));
+    file.Clear_Store();
+    EXPECT_TRUE(Core::PDFObjectCast<Core::PDFObjectDictionary>(file.LoadObjByRef(Core::PDFObjectReference(3, 0))));
+    EXPECT_FALSE(file.IsRepaired());
+    SetTitle(file, u"After a full save");
+    Core::SavePDFFileTo(file, Core::Utf8ToWString(update.string()), Core::SaveMode::Incremental, nullptr);
+    Core::PDFFile reloaded;
+    reloaded.Load(Core::Utf8ToWString(update.string()), nullptr);
+    EXPECT_EQ(TitleOf(reloaded), u"After a full save");
+    EXPECT_TRUE(Core::PDFObjectCast<Core::PDFObjectDictionary>(reloaded.LoadObjByRef(Core::PDFObjectReference(3, 0))));
+    EXPECT_FALSE(reloaded.IsRepaired());
+}
+
 // A file of exactly 4 GiB - 1 bytes (sparse: objects at the start, the
 // cross-reference section at the end) takes an update like any other.
 TEST(PDFFileSaver, UpdateOfAFileOfFourGibibytesLessOne)
