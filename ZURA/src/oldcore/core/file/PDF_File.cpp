@@ -349,9 +349,14 @@ PDFObject* PDFFile::ResolveFromObjectStream(int32_t number, const CPDF_Xref_Entr
         return GetNullObject();
     // Held for the parse: parsing may decode other streams and push this one
     // out of the cache.
-    const std::shared_ptr<const ObjectStreamCache::Entry> decoded =
-        DecodedObjectStream(static_cast<int32_t>(entry.offset));
-    return decoded ? LoadFromObjectStream(*decoded, number) : GetNullObject();
+    const auto streamNumber = static_cast<int32_t>(entry.offset);
+    const std::shared_ptr<const ObjectStreamCache::Entry> decoded = DecodedObjectStream(streamNumber);
+    if (!decoded)
+        return GetNullObject();
+    PDFObject* value = LoadFromObjectStream(*decoded, number);
+    if (value != GetNullObject())
+        m_objectStreams.ObjectRead(streamNumber);
+    return value;
 }
 
 std::shared_ptr<const ObjectStreamCache::Entry> PDFFile::DecodedObjectStream(int32_t streamNumber)
@@ -364,8 +369,10 @@ std::shared_ptr<const ObjectStreamCache::Entry> PDFFile::DecodedObjectStream(int
         return cached;
 
     // The decoded bytes move into the cache; the stream object keeps no
-    // copy, unless it held its data before (a reader of the stream itself).
-    const bool keepData = stream->IsMemoryResident() || stream->GetLoadState() == ESLS_Decoded;
+    // copy, unless it held its data before (a reader of the stream itself)
+    // or has no file to read it again from.
+    const bool keepData = stream->IsMemoryResident() || stream->GetDataOffset() == 0
+        || stream->GetLoadState() == ESLS_Decoded;
     struct ReleaseData {
         PDFObjectStream& stream;
         bool keep;
