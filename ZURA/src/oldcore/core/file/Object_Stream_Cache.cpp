@@ -70,9 +70,20 @@ std::shared_ptr<const ObjectStreamCache::Entry> ObjectStreamCache::Insert(int32_
     m_heldBytes += shared->Cost();
     m_order.push_front(Slot{number, shared, shared->offsets.size()});
     m_byNumber[number] = m_order.begin();
+    DropBeyondLimit();
+    return shared;
+}
+
+void ObjectStreamCache::SetByteLimit(size_t byteLimit)
+{
+    m_byteLimit = byteLimit;
+    DropBeyondLimit();
+}
+
+void ObjectStreamCache::DropBeyondLimit()
+{
     while (m_heldBytes > m_byteLimit && m_order.size() > 1)
         Erase(std::prev(m_order.end()));
-    return shared;
 }
 
 void ObjectStreamCache::ObjectRead(int32_t number)

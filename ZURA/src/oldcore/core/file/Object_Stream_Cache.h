@@ -73,6 +73,8 @@ public:
     // dropped when none of its objects is left to read.
     void ObjectRead(int32_t number);
     void Clear();
+    // Changes the byte limit, dropping entries beyond it at once.
+    void SetByteLimit(size_t byteLimit);
 
     // How many object streams were decoded into the cache over its life:
     // with the cache working, once per stream while it stays cached.
@@ -90,6 +92,7 @@ private:
     using Order = std::list<Slot>;
 
     void Erase(Order::iterator position);
+    void DropBeyondLimit();
 
     size_t m_byteLimit;
     size_t m_heldBytes = 0;

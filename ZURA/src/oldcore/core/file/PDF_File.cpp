@@ -468,6 +468,12 @@ std::vector<int64_t> PDFFile::Get_Xref_Offsets() const
     return m_xrefOffsets;
 }
 
+void PDFFile::SetObjectStreamCacheLimit(size_t bytes)
+{
+    std::lock_guard<std::recursive_mutex> parse(m_parseLock);
+    m_objectStreams.SetByteLimit(bytes);
+}
+
 void PDFFile::Clear_Store()
 {
     if (m_store)

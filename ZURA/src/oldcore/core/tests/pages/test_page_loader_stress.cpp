@@ -82,7 +82,7 @@ private:
 
 // The background loader reads objects from object streams (under the file's
 // reader lock) while three other threads read objects of the same streams.
-// The streams decode to more than the file keeps decoded, so streams are
+// The file keeps fewer decoded streams than the pages touch, so streams are
 // dropped from its cache and decoded again while others read them.
 TEST(PageLoaderStress, LoaderAndReadersShareTheDecodedObjectStreams)
 {
@@ -98,15 +98,16 @@ TEST(PageLoaderStress, LoaderAndReadersShareTheDecodedObjectStreams)
             const int number = 2 + s * perStream + i;
             stream.objects.emplace_back(number, std::to_string(number * 10));
         }
-        stream.padding.assign(3 << 20, ' ');
+        stream.padding.assign(16 << 10, ' ');
         pdf.streams.push_back(std::move(stream));
     }
     loadertest::TempDir dir;
     const std::u16string path = dir.Write("shared_objstm.pdf", pdf.Build());
 
-    for (int round = 0; round < 2; ++round) {
+    for (int round = 0; round < 4; ++round) {
         Core::PDFFile file;
         file.Load(path, nullptr);
+        file.SetObjectStreamCacheLimit(64 << 10);
         std::atomic<int> wrong{0};
         // Page p holds every 24th object from p on: each page touches every
         // stream.
@@ -139,6 +140,6 @@ TEST(PageLoaderStress, LoaderAndReadersShareTheDecodedObjectStreams)
         for (const auto& page : pages)
             page->EnsureLoaded();
         EXPECT_EQ(wrong.load(), 0);
-        EXPECT_GE(file.GetObjectStreamDecodeCount(), size_t(streamCount));
+        EXPECT_GT(file.GetObjectStreamDecodeCount(), size_t(streamCount)) << "streams were decoded again";
     }
 }
