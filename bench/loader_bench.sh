@@ -3,6 +3,9 @@
 # `pdfprobe objects` (open, resolve and print every object, decoding every
 # stream) next to `qpdf --json=1 --json-key=objects`, and `pdfprobe trailer`
 # (open only: objects load lazily, so this must not grow with the file).
+# Also a real manual (R-exts.pdf from Debian's r-doc-pdf, installed here when
+# missing) rewritten with its objects in large object streams, where every
+# object stream must be decoded once, not once per object.
 # Run by hand on a release build:
 #   cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 #   ninja -C build/release -j4 pdfprobe
@@ -22,6 +25,11 @@ args=()
 for ((i = 0; i < pages / 2; i++)); do args+=("$work/fixtures/classic.pdf" 1-2); done
 qpdf --empty --pages "${args[@]}" -- "$work/big.pdf"
 qpdf --object-streams=generate "$work/big.pdf" "$work/big_objstm.pdf"
+manual=/usr/share/R/doc/manual/R-exts.pdf
+if [ ! -f "$manual" ]; then
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends r-doc-pdf >/dev/null
+fi
+/usr/bin/python3 bench/make_large_objstm.py "$manual" "$work/large_objstm.pdf"
 
 # Best of three wall-clock runs, in seconds.
 best() {
@@ -37,7 +45,7 @@ best() {
 }
 
 printf '%-22s %10s %10s %10s %8s %8s\n' file pdfprobe qpdf ratio open objects
-for file in big.pdf big_objstm.pdf; do
+for file in big.pdf big_objstm.pdf large_objstm.pdf; do
   ours=$(best "$probe" objects "$work/$file")
   theirs=$(best qpdf --json=1 --json-key=objects "$work/$file")
   open=$(best "$probe" trailer "$work/$file")

@@ -1,7 +1,11 @@
 #!/usr/bin/env bash
-# Times a full save with `pdfprobe save IN OUT` against `qpdf IN OUT` on a
-# 2,000-page file and on a large image-heavy file, and prints the ratios
-# (ours / qpdf's; the target is <= 1.0) and the peak resident memory of each.
+# Times a full save with `pdfprobe save IN OUT` against `qpdf IN OUT` and
+# `mutool clean IN OUT` on a generated 2,000-page file, on a large
+# image-heavy file and on a real 2,415-page manual whose objects sit in
+# object streams (Debian's r-doc-pdf, installed here when missing), and
+# prints the ratios (ours / theirs) and the peak resident memory of each.
+# Targets: at most 1.0x qpdf on the generated files; on the manual at most
+# 0.5x qpdf and 1.5x mutool.
 # Run by hand on a release build:
 #   bash scripts/build.sh release pdfprobe && bash bench/saver_bench.sh [IMAGE_MB]
 # IMAGE_MB: size of the image-heavy file (default 200).
@@ -9,6 +13,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 probe=${PDFPROBE:-build/release/bin/pdfprobe}
 image_mb=${1:-200}
+manual=/usr/share/R/doc/manual/fullrefman.pdf
+if [ ! -f "$manual" ]; then
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends r-doc-pdf >/dev/null
+fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -67,13 +75,17 @@ measure() {
   echo "$best_t $best_m"
 }
 
-printf '%-16s %10s %8s %10s %8s %7s %12s %12s\n' file MB ours_s qpdf_s ratio "" ours_rss_MB qpdf_rss_MB
-for f in pages2000 images; do
+cp "$manual" "$work/fullrefman.pdf"
+ratio() { awk "BEGIN{printf \"%.2f\", ($2 > 0 ? $1 / $2 : 0)}"; }
+
+printf '%-12s %6s %7s %7s %6s %7s %6s %8s %8s %8s\n' file MB ours_s qpdf_s /qpdf mutool_s /mutool ours_MB qpdf_MB mutool_MB
+for f in pages2000 images fullrefman; do
   in="$work/$f.pdf"
   read -r ot om < <(measure "$probe" save "$in" "$work/out_ours.pdf")
   read -r qt qm < <(measure qpdf "$in" "$work/out_qpdf.pdf")
+  read -r mt mm < <(measure mutool clean "$in" "$work/out_mutool.pdf")
   mb=$(awk "BEGIN{printf \"%.1f\", $(stat -c %s "$in") / 1048576}")
-  ratio=$(awk "BEGIN{printf \"%.2f\", ($qt > 0 ? $ot / $qt : 0)}")
-  printf '%-16s %10s %8s %10s %8s %7s %12s %12s\n' "$f" "$mb" "$ot" "$qt" "$ratio" "" \
-    "$(awk "BEGIN{printf \"%.1f\", $om/1024}")" "$(awk "BEGIN{printf \"%.1f\", $qm/1024}")"
+  printf '%-12s %6s %7s %7s %6s %7s %6s %8s %8s %8s\n' "$f" "$mb" "$ot" "$qt" "$(ratio "$ot" "$qt")" \
+    "$mt" "$(ratio "$ot" "$mt")" "$(awk "BEGIN{printf \"%.1f\", $om/1024}")" \
+    "$(awk "BEGIN{printf \"%.1f\", $qm/1024}")" "$(awk "BEGIN{printf \"%.1f\", $mm/1024}")"
 done

@@ -148,8 +148,8 @@ bool FileInputBuffer::FillBlock()
 {
     m_blockStart += m_offset;
     m_offset = 0;
-    if (m_blockStart >= FileSize())
-        return LoadBlock(-1, 0);
+    // A read at or past the end of the file loads nothing: asking for the
+    // file's size first would only add a system call to every block.
     return LoadBlock(m_blockStart, m_blockSize);
 }
 

@@ -74,21 +74,22 @@ int HexValue(uint8_t c)
     return c - '0';
 }
 
-// The next byte, consumed; false (nothing consumed) at the end of the data.
-bool NextByte(InputBuffer& buffer, uint8_t& c)
-{
-    c = buffer.Peek();
-    if (buffer.AtEnd())
-        return false;
-    buffer.GetChar();
-    return true;
-}
-
-// The next byte without consuming it; false at the end of the data.
+// The next byte without consuming it; false at the end of the data. A byte
+// inside the loaded block is never the end: only past it is the buffer
+// asked (which may cost a call to the file).
 bool PeekByte(InputBuffer& buffer, uint8_t& c)
 {
     c = buffer.Peek();
-    return !buffer.AtEnd();
+    return buffer.GetOffset() < buffer.GetLength() || !buffer.AtEnd();
+}
+
+// The next byte, consumed; false (nothing consumed) at the end of the data.
+bool NextByte(InputBuffer& buffer, uint8_t& c)
+{
+    if (!PeekByte(buffer, c))
+        return false;
+    buffer.GetChar();
+    return true;
 }
 
 // The two bytes after '#' in a name, decoded the way the ASCIIHex decoder
@@ -573,19 +574,25 @@ bool CToken::Peek_Token_Kind(InputBuffer& buffer, int kind, int keywordNumber)
     // position 0, and restoring a mark taken there would rewind it.
     if (buffer.GetLength() == 0)
         return false;
+    // Only a keyword's number needs the token itself; any other kind is read
+    // without building one (the parser peeks after every integer).
+    const bool needToken = kind == ETK_Keyword && keywordNumber != 0;
     std::unique_ptr<CToken> token;
+    int found = 0;
     buffer.Mark();
     try {
-        token = Load_Token(buffer);
+        token = Try_Load_Token(buffer, ETK_Any, needToken, found);
+        if (token)
+            found = token->GetKind();
     } catch (const CCore_Exception&) {
-        token.reset();
+        found = 0;
     }
     buffer.Restore();
-    if (!token)
+    if (found == 0)
         return false;
-    if (kind == ETK_Keyword && token->GetKind() == ETK_Keyword && keywordNumber != 0)
+    if (needToken && found == ETK_Keyword)
         return static_cast<const CToken_Keyword&>(*token).GetValue() == keywordNumber;
-    return token->GetKind() == kind;
+    return found == kind;
 }
 
 double StringToReal(const char* text)

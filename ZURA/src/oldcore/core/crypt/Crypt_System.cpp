@@ -374,6 +374,12 @@ bool CryptSystem::IsEncrypted()
     return m_loaded != nullptr;
 }
 
+bool CryptSystem::EncryptsOutput()
+{
+    std::lock_guard lock(m_mutex);
+    return EncryptingAlgorithm() != nullptr;
+}
+
 std::string CryptSystem::GetFileKey()
 {
     std::lock_guard lock(m_mutex);

@@ -76,6 +76,8 @@ public:
 
     // A loaded algorithm exists (the file is encrypted).
     bool IsEncrypted();
+    // Encrypt changes strings and streams: a save writes an encrypted file.
+    bool EncryptsOutput();
     // The file key derived by authentication (empty before), for tools that
     // compare it with other readers. Never log it.
     std::string GetFileKey();

@@ -53,12 +53,12 @@ std::shared_ptr<const ObjectStreamCache::Entry> ObjectStreamCache::Find(int32_t 
         return nullptr;
     const Order::iterator position = found->second;
     // A live source at the same address is the same object.
-    if (!source || position->second->source.lock().get() != source) {
+    if (!source || position->entry->source.lock().get() != source) {
         Erase(position);
         return nullptr;
     }
     m_order.splice(m_order.begin(), m_order, position);
-    return position->second;
+    return position->entry;
 }
 
 std::shared_ptr<const ObjectStreamCache::Entry> ObjectStreamCache::Insert(int32_t number, Entry entry)
@@ -68,17 +68,40 @@ std::shared_ptr<const ObjectStreamCache::Entry> ObjectStreamCache::Insert(int32_
     ++m_decodeCount;
     auto shared = std::make_shared<const Entry>(std::move(entry));
     m_heldBytes += shared->Cost();
-    m_order.emplace_front(number, shared);
+    m_order.push_front(Slot{number, shared, shared->offsets.size()});
     m_byNumber[number] = m_order.begin();
+    DropBeyondLimit();
+    return shared;
+}
+
+void ObjectStreamCache::SetByteLimit(size_t byteLimit)
+{
+    m_byteLimit = byteLimit;
+    DropBeyondLimit();
+}
+
+void ObjectStreamCache::DropBeyondLimit()
+{
     while (m_heldBytes > m_byteLimit && m_order.size() > 1)
         Erase(std::prev(m_order.end()));
-    return shared;
+}
+
+void ObjectStreamCache::ObjectRead(int32_t number)
+{
+    const auto found = m_byNumber.find(number);
+    if (found == m_byNumber.end())
+        return;
+    Slot& slot = *found->second;
+    if (slot.unread > 0)
+        --slot.unread;
+    if (slot.unread == 0)
+        Erase(found->second);
 }
 
 void ObjectStreamCache::Erase(Order::iterator position)
 {
-    m_heldBytes -= position->second->Cost();
-    m_byNumber.erase(position->first);
+    m_heldBytes -= position->entry->Cost();
+    m_byNumber.erase(position->number);
     m_order.erase(position);
 }
 

@@ -5,9 +5,10 @@
 // the whole stream and scanning its pairs again, which makes reading all the
 // objects of a file quadratic in the size of its object streams. An entry
 // holds a stream's decoded bytes and the index of its (object number, offset)
-// pairs, read once. The cache is bounded by bytes: the least recently used
-// entries are dropped first, and the newest is always kept, however large,
-// since its objects are being read.
+// pairs, read once. An entry goes once every object its pairs name has been
+// read from it (the file keeps the objects). The cache is bounded by bytes:
+// the least recently used entries are dropped first, and the newest is
+// always kept, however large, since its objects are being read.
 //
 // Entries are handed out shared: one dropped while an object is parsed from
 // it (the parse resolves a /Length, which decodes another stream) stays
@@ -68,7 +69,12 @@ public:
     // Enters the entry of object stream `number` (replacing an older one)
     // and drops the least recently used entries beyond the byte limit.
     std::shared_ptr<const Entry> Insert(int32_t number, Entry entry);
+    // Records that an object was read from stream `number`; the entry is
+    // dropped when none of its objects is left to read.
+    void ObjectRead(int32_t number);
     void Clear();
+    // Changes the byte limit, dropping entries beyond it at once.
+    void SetByteLimit(size_t byteLimit);
 
     // How many object streams were decoded into the cache over its life:
     // with the cache working, once per stream while it stays cached.
@@ -77,9 +83,16 @@ public:
     size_t GetEntryCount() const { return m_order.size(); }
 
 private:
-    using Order = std::list<std::pair<int32_t, std::shared_ptr<const Entry>>>;
+    struct Slot {
+        int32_t number;
+        std::shared_ptr<const Entry> entry;
+        // Objects named by the pairs and not read yet.
+        size_t unread;
+    };
+    using Order = std::list<Slot>;
 
     void Erase(Order::iterator position);
+    void DropBeyondLimit();
 
     size_t m_byteLimit;
     size_t m_heldBytes = 0;

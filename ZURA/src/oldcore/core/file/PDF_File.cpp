@@ -352,9 +352,14 @@ PDFObject* PDFFile::ResolveFromObjectStream(int32_t number, const CPDF_Xref_Entr
         return GetNullObject();
     // Held for the parse: parsing may decode other streams and push this one
     // out of the cache.
-    const std::shared_ptr<const ObjectStreamCache::Entry> decoded =
-        DecodedObjectStream(static_cast<int32_t>(entry.offset));
-    return decoded ? LoadFromObjectStream(*decoded, number) : GetNullObject();
+    const auto streamNumber = static_cast<int32_t>(entry.offset);
+    const std::shared_ptr<const ObjectStreamCache::Entry> decoded = DecodedObjectStream(streamNumber);
+    if (!decoded)
+        return GetNullObject();
+    PDFObject* value = LoadFromObjectStream(*decoded, number);
+    if (value != GetNullObject())
+        m_objectStreams.ObjectRead(streamNumber);
+    return value;
 }
 
 std::shared_ptr<const ObjectStreamCache::Entry> PDFFile::DecodedObjectStream(int32_t streamNumber)
@@ -367,8 +372,10 @@ std::shared_ptr<const ObjectStreamCache::Entry> PDFFile::DecodedObjectStream(int
         return cached;
 
     // The decoded bytes move into the cache; the stream object keeps no
-    // copy, unless it held its data before (a reader of the stream itself).
-    const bool keepData = stream->IsMemoryResident() || stream->GetLoadState() == ESLS_Decoded;
+    // copy, unless it held its data before (a reader of the stream itself)
+    // or has no file to read it again from.
+    const bool keepData = stream->IsMemoryResident() || stream->GetDataOffset() == 0
+        || stream->GetLoadState() == ESLS_Decoded;
     struct ReleaseData {
         PDFObjectStream& stream;
         bool keep;
@@ -462,6 +469,12 @@ bool PDFFile::Get_Xref_Entry(const PDFObjectReference& reference, CPDF_Xref_Entr
 std::vector<int64_t> PDFFile::Get_Xref_Offsets() const
 {
     return m_xrefOffsets;
+}
+
+void PDFFile::SetObjectStreamCacheLimit(size_t bytes)
+{
+    std::lock_guard<std::recursive_mutex> parse(m_parseLock);
+    m_objectStreams.SetByteLimit(bytes);
 }
 
 void PDFFile::Clear_Store()

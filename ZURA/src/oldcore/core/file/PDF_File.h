@@ -155,6 +155,8 @@ public:
     bool IsRepaired() const { return m_repaired; }
     // How many times an object stream was decoded to read objects from it.
     size_t GetObjectStreamDecodeCount() const { return m_objectStreams.GetDecodeCount(); }
+    // Bytes of decoded object streams kept besides the newest one.
+    void SetObjectStreamCacheLimit(size_t bytes);
     int32_t GetHeaderOffset() const { return m_headerOffset; }
     int64_t GetLastXrefOffset() const { return m_lastXrefOffset; }
     void SetLastXrefOffset(int64_t offset) { m_lastXrefOffset = offset; }

@@ -91,7 +91,7 @@ public:
     ObjectWriter(PDFFile& file, OutputBuffer& out, CPDF_Xref_Table& table, bool incremental,
         ISaveContext* context, CryptSystem* security)
         : m_file(file), m_out(out), m_table(table), m_incremental(incremental), m_context(context),
-          m_security(security)
+          m_security(security), m_encrypting(security && security->EncryptsOutput())
     {
     }
 
@@ -110,7 +110,12 @@ public:
                 continue;
             // An unchanged object of an update is only searched for references.
             m_writing = !m_incremental || m_file.GetObjectStore()->GetChanged().count(number) != 0;
-            std::shared_ptr<PDFObject> clone(value->Clone());
+            // Only streams and strings to encrypt change on the way out; any
+            // other object is written as stored, without a copy (which would
+            // cost more than the writing): the store keeps it alive.
+            const bool changes = value->GetType() == EPOT_Stream || (m_encrypting && m_writing);
+            std::shared_ptr<PDFObject> clone = changes ? std::shared_ptr<PDFObject>(value->Clone())
+                                                       : std::shared_ptr<PDFObject>(std::shared_ptr<PDFObject>(), value);
             if (auto* stream = PDFObjectCast<PDFObjectStream>(clone.get())) {
                 if (auto fresh = PrepareStream(*stream, *reference))
                     clone = std::move(fresh);
@@ -244,6 +249,7 @@ private:
     bool m_incremental;
     ISaveContext* m_context;
     CryptSystem* m_security;
+    bool m_encrypting;
     bool m_writing = true;
     std::set<int32_t> m_visited;
     std::vector<std::unique_ptr<PDFObjectReference>> m_stack;

@@ -198,8 +198,10 @@ bool CFlate_Filter::DecodeBytes(const uint8_t* data, int32_t length, uint8_t*& o
     // output costs fresh memory (and its page faults) on every decode.
     detail::ByteSink sink(int64_t(length) * 2);
     for (;;) {
+        // The room left is filled before the sink grows (doubling): asking
+        // for more at once would replace the first block at once.
         size_t granted = 0;
-        uint8_t* dest = sink.Reserve(std::max<size_t>(sink.Size(), 65536), granted);
+        uint8_t* dest = sink.Reserve(std::max<size_t>(sink.Size(), 4096), granted);
         if (!dest) {
             if (GetByte() >= 0)
                 sink.MarkOverflow();

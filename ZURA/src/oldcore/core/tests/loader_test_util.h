@@ -51,6 +51,71 @@ struct ClassicFile {
     }
 };
 
+// Writes plain objects, then object streams holding the other objects, then
+// a cross-reference stream (numbered after every other object).
+struct ObjectStreamFile {
+    struct Packed {
+        int number = 0;
+        std::vector<std::pair<int, std::string>> objects;
+        // Bytes after the objects (white space makes the decoded data large).
+        std::string padding;
+        // When set, written as the stream's data under /Filter /FlateDecode
+        // instead of the plain pairs and objects: a stream that is damaged.
+        std::string damagedData;
+        // Replaces the computed /First.
+        int64_t first = -1;
+    };
+    std::vector<std::pair<int, std::string>> plain;
+    std::vector<Packed> streams;
+    int root = 1;
+
+    std::string Build() const
+    {
+        std::string out = "%PDF-1.5\n";
+        // number -> (kind, field 2, field 3) of the cross-reference stream.
+        std::map<int, std::pair<int, std::pair<int64_t, int>>> rows;
+        for (const auto& [number, body] : plain) {
+            rows[number] = {1, {static_cast<int64_t>(out.size()), 0}};
+            out += std::to_string(number) + " 0 obj\n" + body + "\nendobj\n";
+        }
+        for (const Packed& stream : streams) {
+            std::string pairs;
+            std::string bodies;
+            for (size_t i = 0; i < stream.objects.size(); ++i) {
+                const auto& [number, body] = stream.objects[i];
+                pairs += std::to_string(number) + " " + std::to_string(bodies.size()) + " ";
+                bodies += body + "\n";
+                rows[number] = {2, {stream.number, static_cast<int>(i)}};
+            }
+            const std::string data = stream.damagedData.empty() ? pairs + bodies + stream.padding : stream.damagedData;
+            const int64_t first = stream.first >= 0 ? stream.first : static_cast<int64_t>(pairs.size());
+            rows[stream.number] = {1, {static_cast<int64_t>(out.size()), 0}};
+            out += std::to_string(stream.number) + " 0 obj\n<< /Type /ObjStm /N "
+                + std::to_string(stream.objects.size()) + " /First " + std::to_string(first)
+                + (stream.damagedData.empty() ? "" : " /Filter /FlateDecode") + " /Length "
+                + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream\nendobj\n";
+        }
+        const int xrefNumber = rows.empty() ? 1 : rows.rbegin()->first + 1;
+        rows[xrefNumber] = {1, {static_cast<int64_t>(out.size()), 0}};
+        std::string table;
+        for (int number = 0; number <= xrefNumber; ++number) {
+            const auto found = rows.find(number);
+            const auto row = found == rows.end() ? std::make_pair(0, std::make_pair(int64_t(0), 0)) : found->second;
+            table.push_back(static_cast<char>(row.first));
+            for (int shift = 24; shift >= 0; shift -= 8)
+                table.push_back(static_cast<char>((row.second.first >> shift) & 0xFF));
+            table.push_back(static_cast<char>((row.second.second >> 8) & 0xFF));
+            table.push_back(static_cast<char>(row.second.second & 0xFF));
+        }
+        const int64_t xrefOffset = static_cast<int64_t>(out.size());
+        out += std::to_string(xrefNumber) + " 0 obj\n<< /Type /XRef /Size " + std::to_string(xrefNumber + 1)
+            + " /W [1 4 2] /Root " + std::to_string(root) + " 0 R /Length " + std::to_string(table.size())
+            + " >>\nstream\n" + table + "\nendstream\nendobj\nstartxref\n" + std::to_string(xrefOffset)
+            + "\n%%EOF\n";
+        return out;
+    }
+};
+
 // A folder under the system's temporary folder, removed with its files.
 class TempDir {
 public:

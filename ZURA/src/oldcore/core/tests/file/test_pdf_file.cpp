@@ -70,6 +70,17 @@ ClassicFile Integers(int count)
     return file;
 }
 
+// Object stream `number` holding `count` integers from object `firstObject`
+// on, each object's value being ten times its number.
+loadertest::ObjectStreamFile::Packed PackedIntegers(int number, int firstObject, int count)
+{
+    loadertest::ObjectStreamFile::Packed stream;
+    stream.number = number;
+    for (int n = firstObject; n < firstObject + count; ++n)
+        stream.objects.emplace_back(n, std::to_string(n * 10));
+    return stream;
+}
+
 } // namespace
 
 TEST(PDFFile, HeaderAfterJunkShiftsEveryOffset)
@@ -292,6 +303,102 @@ TEST(PDFFile, ObjectStreams)
     ASSERT_NE(three, nullptr);
     EXPECT_EQ(three->GetBytes(), "three");
     EXPECT_EQ(Resolve(*file, 5), Core::SharedNullObject()) << "absent from the /N pairs";
+}
+
+TEST(PDFFileObjectStreams, EachStreamIsDecodedOnceForAllItsObjects)
+{
+    TempDir dir;
+    loadertest::ObjectStreamFile pdf;
+    pdf.plain = {{1, "<< /Type /Catalog >>"}};
+    pdf.streams = {PackedIntegers(200, 2, 60), PackedIntegers(201, 62, 60)};
+    auto file = Open(dir, pdf.Build());
+    ASSERT_FALSE(file->IsRepaired());
+
+    // Alternate between the two streams, so that each is left and taken up
+    // again many times.
+    for (int i = 0; i < 60; ++i) {
+        EXPECT_EQ(IntAt(*file, 2 + i), (2 + i) * 10);
+        EXPECT_EQ(IntAt(*file, 121 - i), (121 - i) * 10);
+    }
+    EXPECT_EQ(file->GetObjectStreamDecodeCount(), 2u);
+}
+
+TEST(PDFFileObjectStreams, DamagedStreamFailsOnlyItsOwnObjects)
+{
+    TempDir dir;
+    loadertest::ObjectStreamFile pdf;
+    pdf.plain = {{1, "<< /Type /Catalog >>"}};
+    loadertest::ObjectStreamFile::Packed good = PackedIntegers(100, 2, 5);
+    // Inflating fails at the first byte.
+    loadertest::ObjectStreamFile::Packed undecodable = PackedIntegers(101, 7, 5);
+    undecodable.damagedData = "this is no deflate data";
+    // /First beyond the data: no object can be found.
+    loadertest::ObjectStreamFile::Packed badFirst = PackedIntegers(102, 12, 5);
+    badFirst.first = 100000;
+    // The pairs name an offset past the data for object 17 only.
+    loadertest::ObjectStreamFile::Packed badOffset;
+    badOffset.number = 103;
+    badOffset.objects = {{17, "170"}, {18, "180"}};
+    pdf.streams = {good, undecodable, badFirst, badOffset};
+    std::string bytes = pdf.Build();
+    const std::string pairs = "17 0 18 4 ";
+    const size_t at = bytes.find(pairs);
+    ASSERT_NE(at, std::string::npos);
+    bytes.replace(at, pairs.size(), "17 9 18 4 ");
+    auto file = Open(dir, bytes);
+    ASSERT_FALSE(file->IsRepaired());
+
+    for (int round = 0; round < 2; ++round) {
+        for (uint32_t n = 2; n <= 6; ++n)
+            EXPECT_EQ(IntAt(*file, n), n * 10) << n;
+        for (uint32_t n = 7; n <= 16; ++n)
+            EXPECT_EQ(Resolve(*file, n), Core::SharedNullObject()) << n;
+        EXPECT_EQ(Resolve(*file, 17), Core::SharedNullObject());
+        EXPECT_EQ(IntAt(*file, 18), 180);
+    }
+    // A stream that cannot be decoded is not decoded again for each of its
+    // objects.
+    EXPECT_EQ(file->GetObjectStreamDecodeCount(), 4u);
+}
+
+TEST(PDFFileObjectStreams, FirstPairNamingAnObjectWins)
+{
+    TempDir dir;
+    loadertest::ObjectStreamFile pdf;
+    pdf.plain = {{1, "<< /Type /Catalog >>"}};
+    pdf.streams = {PackedIntegers(10, 2, 2)};
+    std::string bytes = pdf.Build();
+    // "2 0 3 3 " becomes "2 0 2 3 ": both pairs name object 2.
+    const size_t at = bytes.find("2 0 3 3 ");
+    ASSERT_NE(at, std::string::npos);
+    bytes.replace(at, 8, "2 0 2 3 ");
+    auto file = Open(dir, bytes);
+    EXPECT_EQ(IntAt(*file, 2), 20);
+    EXPECT_EQ(Resolve(*file, 3), Core::SharedNullObject());
+}
+
+TEST(PDFFileObjectStreams, ReplacedStreamObjectIsDecodedAnew)
+{
+    TempDir dir;
+    loadertest::ObjectStreamFile pdf;
+    pdf.plain = {{1, "<< /Type /Catalog >>"}};
+    pdf.streams = {PackedIntegers(10, 2, 3)};
+    auto file = Open(dir, pdf.Build());
+    EXPECT_EQ(IntAt(*file, 2), 20);
+
+    // The object stream is given a new value made in memory: objects not
+    // read yet come from it, not from the bytes decoded before.
+    const std::string pairs = "2 0 3 3 4 6 ";
+    auto replacement = std::make_shared<Core::PDFObjectStream>(pairs + "21 31 41");
+    replacement->SetEntry("N", Core::PDFObjectInt(3));
+    replacement->SetEntry("First", Core::PDFObjectInt(static_cast<int64_t>(pairs.size())));
+    file->UpdateObject(10, replacement);
+    EXPECT_EQ(IntAt(*file, 3), 31);
+    EXPECT_EQ(IntAt(*file, 4), 41);
+    EXPECT_EQ(file->GetObjectStreamDecodeCount(), 2u);
+    // The stream made in memory keeps its bytes: it has no file to read
+    // them from again.
+    EXPECT_EQ(replacement->GetDataLength(), static_cast<int32_t>(pairs.size() + 8));
 }
 
 TEST(PDFFile, HybridFileReadsTheStreamSection)

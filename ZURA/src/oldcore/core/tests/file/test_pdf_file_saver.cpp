@@ -1,8 +1,8 @@
 // The saver's own behaviour: cross-reference offsets past 32 bits, the
 // target never half-written, cancellation, /ID creation, the layout of an
 // update with nothing changed, streams made in memory, which strings are
-// encrypted, the file reading what it saved, and updates of damaged files
-// and of a file of 4 GiB - 1 bytes.
+// encrypted, the file reading what it saved, the loaded objects left as they
+// were, and updates of damaged files and of a file of 4 GiB - 1 bytes.
 #include "file/CPDF_Xref_Table.h"
 #include "base/Core_Exception.h"
 #include "base/Core_Strings.h"
@@ -11,6 +11,7 @@
 #include "file/PDF_File.h"
 #include "file/PDF_File_Saver.h"
 #include "cos/PDF_Objects.h"
+#include "crypt/Crypt_Settings.h"
 #include "crypt/Crypt_System.h"
 #include "loader_test_util.h"
 #include "pdf_test_writer.h"
@@ -137,6 +138,35 @@ TEST(PDFFileSaver, FullSaveDropsUnreferencedObjectsAndAddsAnIdOnce)
     const auto* kept = Core::PDFObjectCast<Core::PDFObjectArray>(again.Get_Xref_Table()->Get_ID());
     ASSERT_TRUE(kept);
     EXPECT_EQ(Core::AsString(kept->Get(0))->GetBytes(), first);
+}
+
+TEST(PDFFileSaver, SavingLeavesTheLoadedObjectsAsTheyWere)
+{
+    // A plain save writes the loaded objects themselves; one that encrypts
+    // works on copies. Either way the file's objects keep their text.
+    for (const bool encrypt : {false, true}) {
+        SCOPED_TRACE(encrypt ? "encrypted output" : "plain output");
+        TempDir dir;
+        const auto input = WriteFixture(dir, "in.pdf", "/Root 1 0 R /Info 5 0 R /ID [<00112233> <00112233>]");
+        Core::PDFFile file;
+        file.Load(Core::Utf8ToWString(input.string()), nullptr);
+        Core::PDFObject* info = file.LoadObjByRef(Core::PDFObjectReference(5, 0));
+        if (encrypt) {
+            CryptSettings settings;
+            settings.SetAlgorithmKind(2); // revision 4
+            settings.cryptFilterMethod = "AESV2";
+            settings.userPassword = u"user";
+            settings.ownerPassword = u"owner";
+            file.GetSecurityHandler()->SetSettings(settings);
+        }
+        Core::SavePDFFileTo(file, Core::Utf8ToWString((dir.Path() / "out.pdf").string()), Core::SaveMode::Full,
+            nullptr);
+        EXPECT_EQ(file.LoadObjByRef(Core::PDFObjectReference(5, 0)), info);
+        const auto* title = Core::AsString(Core::PDFObjectCast<Core::PDFObjectDictionary>(info)->Get("Title"));
+        ASSERT_NE(title, nullptr);
+        EXPECT_EQ(title->GetBytes(), "T");
+        EXPECT_EQ(ReadAll(dir.Path() / "out.pdf").find("(T)") != std::string::npos, !encrypt);
+    }
 }
 
 TEST(PDFFileSaver, UpdateWithoutChangesAppendsAnEmptySection)

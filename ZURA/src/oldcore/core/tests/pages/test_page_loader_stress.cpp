@@ -1,11 +1,16 @@
-// Four threads ask a document for pages while its background loader runs;
-// built and run under ThreadSanitizer.
+// Threads ask a document for pages, or read objects of its file, while its
+// background loader runs; built and run under ThreadSanitizer.
 #include "doc_test_document.h"
+#include "cos/PDF_Objects.h"
+#include "file/PDF_File.h"
+#include "loader_test_util.h"
+#include "pages/Page_Loader.h"
 #include "pdf_test_writer.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdint>
 #include <random>
 #include <thread>
 #include <vector>
@@ -42,5 +47,99 @@ TEST(PageLoaderStress, FourThreadsCallGetPageWhileTheLoaderRuns)
         EXPECT_GT(seen.load(), 0);
         // The document stops and joins its loader before it goes, with
         // requests possibly still queued.
+    }
+}
+
+namespace {
+
+// A page whose content is a set of integer objects of the file (object n
+// holds n * 10), read from their object streams when the page loads.
+class ObjectsPage : public Core::Page {
+public:
+    ObjectsPage(Core::PDFFile& file, std::vector<uint32_t> numbers, std::atomic<int>& wrong)
+        : Page(nullptr, nullptr), m_file(file), m_numbers(std::move(numbers)), m_wrong(wrong)
+    {
+    }
+
+protected:
+    void DoLoadContent() override
+    {
+        for (uint32_t number : m_numbers) {
+            const auto* value = Core::PDFObjectCast<Core::PDFObjectInt>(
+                m_file.LoadObjByRef(Core::PDFObjectReference(number, 0)));
+            if (!value || value->GetIntValue() != int64_t(number) * 10)
+                ++m_wrong;
+        }
+    }
+
+private:
+    Core::PDFFile& m_file;
+    std::vector<uint32_t> m_numbers;
+    std::atomic<int>& m_wrong;
+};
+
+} // namespace
+
+// The background loader reads objects from object streams (under the file's
+// reader lock) while three other threads read objects of the same streams.
+// The file keeps fewer decoded streams than the pages touch, so streams are
+// dropped from its cache and decoded again while others read them.
+TEST(PageLoaderStress, LoaderAndReadersShareTheDecodedObjectStreams)
+{
+    const int streamCount = 12;
+    const int perStream = 20;
+    const uint32_t objectCount = streamCount * perStream;
+    loadertest::ObjectStreamFile pdf;
+    pdf.plain = {{1, "<< /Type /Catalog >>"}};
+    for (int s = 0; s < streamCount; ++s) {
+        loadertest::ObjectStreamFile::Packed stream;
+        stream.number = 1000 + s;
+        for (int i = 0; i < perStream; ++i) {
+            const int number = 2 + s * perStream + i;
+            stream.objects.emplace_back(number, std::to_string(number * 10));
+        }
+        stream.padding.assign(16 << 10, ' ');
+        pdf.streams.push_back(std::move(stream));
+    }
+    loadertest::TempDir dir;
+    const std::u16string path = dir.Write("shared_objstm.pdf", pdf.Build());
+
+    for (int round = 0; round < 4; ++round) {
+        Core::PDFFile file;
+        file.Load(path, nullptr);
+        file.SetObjectStreamCacheLimit(64 << 10);
+        std::atomic<int> wrong{0};
+        // Page p holds every 24th object from p on: each page touches every
+        // stream.
+        std::vector<std::shared_ptr<Core::Page>> pages;
+        for (uint32_t p = 0; p < 24; ++p) {
+            std::vector<uint32_t> numbers;
+            for (uint32_t n = 2 + p; n < 2 + objectCount; n += 24)
+                numbers.push_back(n);
+            pages.push_back(std::make_shared<ObjectsPage>(file, numbers, wrong));
+        }
+        Core::PageLoader loader(&file);
+        for (const auto& page : pages)
+            loader.Request(page);
+        std::vector<std::thread> readers;
+        for (int t = 0; t < 3; ++t) {
+            readers.emplace_back([&, t] {
+                std::mt19937 random(t + round * 7);
+                for (int i = 0; i < 200; ++i) {
+                    const uint32_t number = 2 + random() % objectCount;
+                    const auto* value = Core::PDFObjectCast<Core::PDFObjectInt>(
+                        file.LoadObjByRef(Core::PDFObjectReference(number, 0)));
+                    if (!value || value->GetIntValue() != int64_t(number) * 10)
+                        ++wrong;
+                }
+            });
+        }
+        for (auto& reader : readers)
+            reader.join();
+        loader.Stop();
+        for (const auto& page : pages)
+            page->EnsureLoaded();
+        EXPECT_EQ(wrong.load(), 0);
+        EXPECT_GT(file.GetObjectStreamDecodeCount(), size_t(streamCount)) << "streams were decoded again";
     }
 }
