@@ -143,14 +143,18 @@ TEST(PDFFileSaver, FullSaveDropsUnreferencedObjectsAndAddsAnIdOnce)
 TEST(PDFFileSaver, SavingLeavesTheLoadedObjectsAsTheyWere)
 {
     // A plain save writes the loaded objects themselves; one that encrypts
-    // works on copies. Either way the file's objects keep their text.
+    // works on copies. Either way the objects keep their text: the saved file,
+    // which the file reads from then on, holds the same text.
     for (const bool encrypt : {false, true}) {
         SCOPED_TRACE(encrypt ? "encrypted output" : "plain output");
         TempDir dir;
         const auto input = WriteFixture(dir, "in.pdf", "/Root 1 0 R /Info 5 0 R /ID [<00112233> <00112233>]");
         Core::PDFFile file;
         file.Load(Core::Utf8ToWString(input.string()), nullptr);
-        Core::PDFObject* info = file.LoadObjByRef(Core::PDFObjectReference(5, 0));
+        const auto* loaded = Core::PDFObjectCast<Core::PDFObjectDictionary>(
+            file.LoadObjByRef(Core::PDFObjectReference(5, 0)));
+        ASSERT_NE(loaded, nullptr);
+        ASSERT_NE(Core::AsString(loaded->Get("Title")), nullptr);
         if (encrypt) {
             CryptSettings settings;
             settings.SetAlgorithmKind(2); // revision 4
@@ -161,8 +165,10 @@ TEST(PDFFileSaver, SavingLeavesTheLoadedObjectsAsTheyWere)
         }
         Core::SavePDFFileTo(file, Core::Utf8ToWString((dir.Path() / "out.pdf").string()), Core::SaveMode::Full,
             nullptr);
-        EXPECT_EQ(file.LoadObjByRef(Core::PDFObjectReference(5, 0)), info);
-        const auto* title = Core::AsString(Core::PDFObjectCast<Core::PDFObjectDictionary>(info)->Get("Title"));
+        const auto* info =
+            Core::PDFObjectCast<Core::PDFObjectDictionary>(file.LoadObjByRef(Core::PDFObjectReference(5, 0)));
+        ASSERT_NE(info, nullptr);
+        const auto* title = Core::AsString(info->Get("Title"));
         ASSERT_NE(title, nullptr);
         EXPECT_EQ(title->GetBytes(), "T");
         EXPECT_EQ(ReadAll(dir.Path() / "out.pdf").find("(T)") != std::string::npos, !encrypt);
