@@ -88,6 +88,8 @@ void PDFPageNode::BuildTree()
             else if (levels.size() >= kMaxTreeDepth)
                 cut = "Page tree nested too deeply";
             if (cut) {
+                // The parent is written anew on save, without the kid.
+                parent->MarkModifiedUpwards();
                 Report(EDK_Repaired, reference, std::string(cut) + "; the node is left out");
                 if (firstCut.empty())
                     firstCut = cut;
@@ -104,9 +106,11 @@ void PDFPageNode::BuildTree()
     const int32_t pages = CountPages();
     if (!firstCut.empty() && pages == 0)
         CORE_THROW(CPages_Tree_Exception, 47, "Core::PDFPageNode::PDFPageNode", firstCut.c_str());
-    if (m_count != pages)
+    if (m_count != pages) {
+        m_modified = true;
         Report(EDK_Repaired, m_reference,
             "/Count " + std::to_string(m_count) + " of the page tree's root; it holds " + std::to_string(pages) + " pages");
+    }
 }
 
 std::unique_ptr<PDFPageTreeElement> PDFPageNode::CreateKid(PDFObject* kid, PDFPageNode* parent)

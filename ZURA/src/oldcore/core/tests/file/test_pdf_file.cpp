@@ -17,16 +17,10 @@
 #include <string>
 
 using loadertest::ClassicFile;
+using loadertest::Open;
 using loadertest::TempDir;
 
 namespace {
-
-std::unique_ptr<Core::PDFFile> Open(const TempDir& dir, const std::string& bytes)
-{
-    auto file = std::make_unique<Core::PDFFile>();
-    file->Load(dir.Write("test.pdf", bytes), nullptr);
-    return file;
-}
 
 Core::PDFObject* Resolve(Core::PDFFile& file, uint32_t number)
 {
