@@ -204,6 +204,8 @@ bool PDFFile::Load_One_Xref(int64_t& offset)
     if (std::find(m_xrefOffsets.begin(), m_xrefOffsets.end(), offset) != m_xrefOffsets.end())
         return false;
     m_xrefOffsets.push_back(offset);
+    // The table keeps the last /Prev read: a section without one leaves it.
+    const int64_t prevBefore = m_xref->Get_Prev();
     FileInputBuffer buffer(this, offset, kBlockSize);
 
     if (CToken::Peek_Token_Kind(buffer, ETK_Keyword, EKW_xref)) {
@@ -260,8 +262,10 @@ bool PDFFile::Load_One_Xref(int64_t& offset)
         return false;
     const int64_t next = m_headerOffset + prev;
     if (next == offset || std::find(m_xrefOffsets.begin(), m_xrefOffsets.end(), next) != m_xrefOffsets.end()) {
-        ReportDiagnostic(EDK_Repaired, -1, offset,
-            "/Prev " + std::to_string(prev) + " leads back to a section already read; the chain ends here");
+        if (prev != prevBefore) {
+            ReportDiagnostic(EDK_Repaired, -1, offset,
+                "/Prev " + std::to_string(prev) + " leads back to a section already read; the chain ends here");
+        }
         return false;
     }
     offset = next;

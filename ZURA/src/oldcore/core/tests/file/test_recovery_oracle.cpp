@@ -95,6 +95,7 @@ TEST_F(RecoveryOracle, DamagedFilesOpenWithTheJudgesPageCount)
         {"xrefstm_nowhere.pdf", Judge::Pdfinfo, "offset 999999: /XRefStm names no cross-reference stream"},
         {"objstm_damaged.pdf", Judge::Pdfinfo, "damaged, object 11: cannot be read from object stream 12"},
         {"objstm_self.pdf", Judge::Pdfinfo, "damaged, object 12: cannot be read from object stream 12"},
+        {"xref_stream_lost.pdf", Judge::Mutool, "repaired: 6 objects found in object streams after the scan"},
         {"no_endobj.pdf", Judge::Pdfinfo, "repaired, object 6, offset 470: object has no \"endobj\""},
         {"huge_object_number.pdf", Judge::Mutool, "object number 2147483647 is out of range; ignored"},
         {"tree_node_no_type.pdf", Judge::Pdfinfo, ""},

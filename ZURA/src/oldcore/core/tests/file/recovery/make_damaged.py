@@ -124,12 +124,13 @@ def xrefstm_nowhere():
     return classic(objects, b"<< /Size %d /Root 1 0 R /Info 11 0 R /XRefStm 999999 >>" % size)
 
 
-def object_stream_file(damage):
-    """Objects 10 and 11 in object stream 12; a cross-reference stream 13
-    lists every object. damage: None, "data" (the compressed data broken) or
-    "self" (the entries place object stream 12 inside itself)."""
+def object_stream_file(damage, held=(10, 11)):
+    """The objects held (10 and 11 unless told) in object stream 12; a
+    cross-reference stream 13 lists every object. damage: None, "data" (the
+    compressed data broken) or "self" (the entries place object stream 12
+    inside itself)."""
     objects = base_objects()
-    inside = {n: objects.pop(n) for n in (10, 11)}
+    inside = {n: objects.pop(n) for n in held}
     pairs = bytearray()
     data = bytearray()
     for number, value in inside.items():
@@ -138,12 +139,12 @@ def object_stream_file(damage):
     packed = zlib.compress(bytes(pairs) + bytes(data))
     if damage == "data":
         packed = packed[:6] + bytes(b ^ 0x5A for b in packed[6:14]) + packed[14:]
-    objects[12] = stream(b" /Type /ObjStm /N 2 /First %d /Filter /FlateDecode" % len(pairs), packed)
+    objects[12] = stream(b" /Type /ObjStm /N %d /First %d /Filter /FlateDecode" % (len(inside), len(pairs)), packed)
     out, offsets = body(objects, b"%PDF-1.5\n%\xe2\xe3\xcf\xd3\n")
     rows = bytearray(bytes([0, 0, 0, 0xFF]))
     for number in range(1, 14):
-        if number in (10, 11):
-            rows += bytes([2]) + (12).to_bytes(2, "big") + bytes([number - 10])
+        if number in inside:
+            rows += bytes([2]) + (12).to_bytes(2, "big") + bytes([list(inside).index(number)])
         elif number == 12 and damage == "self":
             rows += bytes([2]) + (12).to_bytes(2, "big") + bytes([0])
         elif number == 13:
@@ -223,6 +224,9 @@ def fixtures():
     f["xrefstm_nowhere.pdf"] = xrefstm_nowhere()
     f["objstm_damaged.pdf"] = object_stream_file("data")
     f["objstm_self.pdf"] = object_stream_file("self")
+    # Catalog and page tree nodes inside an object stream, and the only
+    # trailer a cross-reference stream that startxref no longer finds.
+    f["xref_stream_lost.pdf"] = without_startxref(object_stream_file(None, (1, 2, 3, 4, 10, 11)))
     f["no_endobj.pdf"] = no_endobj()
     f["huge_object_number.pdf"] = huge_object_number()
     # Page trees.
