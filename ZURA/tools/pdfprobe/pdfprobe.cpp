@@ -45,9 +45,10 @@ const Subcommand kSubcommands[] = {
 
 int Usage()
 {
-    std::cerr << "usage: pdfprobe SUBCOMMAND ARGS...\n";
+    std::cerr << "usage: pdfprobe SUBCOMMAND ARGS... [--warnings]\n";
     for (const Subcommand& command : kSubcommands)
         std::cerr << "  pdfprobe " << command.usage << '\n';
+    std::cerr << "--warnings lists on stderr the damage each file's reader survived.\n";
     return 2;
 }
 
@@ -64,7 +65,13 @@ int main(int argc, char** argv)
     }
     if (!command)
         return Usage();
-    std::vector<std::string> args(argv + 2, argv + argc);
+    std::vector<std::string> args;
+    for (int i = 2; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--warnings") == 0)
+            pdfprobe::SetWarningsWanted(true);
+        else
+            args.emplace_back(argv[i]);
+    }
     try {
         return command->run(args);
     } catch (const pdfprobe::UsageError& e) {

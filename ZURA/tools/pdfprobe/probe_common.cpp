@@ -7,8 +7,37 @@
 
 #include <algorithm>
 #include <charconv>
+#include <iostream>
 
 namespace pdfprobe {
+
+namespace {
+
+bool g_warningsWanted = false;
+
+// A file that prints its diagnostics when it is closed.
+class ProbeFile : public Core::PDFFile {
+public:
+    ~ProbeFile() override { PrintWarnings(*this); }
+};
+
+} // namespace
+
+void SetWarningsWanted(bool wanted)
+{
+    g_warningsWanted = wanted;
+}
+
+void PrintWarnings(const Core::PDFFile& file)
+{
+    if (!g_warningsWanted)
+        return;
+    const Core::PDFDiagnostics& diagnostics = file.GetDiagnostics();
+    for (const Core::PDFDiagnostic& diagnostic : diagnostics.Get())
+        std::cerr << "warning: " << Core::FormatDiagnostic(diagnostic) << '\n';
+    if (const size_t dropped = diagnostics.GetDroppedCount())
+        std::cerr << "warning: " << dropped << " more not listed\n";
+}
 
 Arguments ParseArguments(const std::vector<std::string>& args, const std::vector<std::string>& allowed)
 {
@@ -39,7 +68,7 @@ Arguments ParseArguments(const std::vector<std::string>& args, const std::vector
 
 std::unique_ptr<Core::PDFFile> OpenFile(const std::string& path, const std::optional<std::string>& password)
 {
-    auto file = std::make_unique<Core::PDFFile>();
+    std::unique_ptr<Core::PDFFile> file = std::make_unique<ProbeFile>();
     file->Load(Core::Utf8ToWString(path), nullptr);
     if (!file->Authenticate(Core::Utf8ToWString(password.value_or(std::string()))))
         throw ProbeError(file->IsEncrypted() && !password ? "the file is encrypted: give its password with --password"
@@ -81,6 +110,13 @@ std::string FormatStreamDictionary(const Core::PDFObjectStream& stream)
     for (const auto& [key, value] : stream.GetEntries())
         setIf(key.c_str(), value.get());
     return FormatObject(dictionary);
+}
+
+std::unique_ptr<Core::PDFFile> LoadFile(const std::string& path)
+{
+    std::unique_ptr<Core::PDFFile> file = std::make_unique<ProbeFile>();
+    file->Load(Core::Utf8ToWString(path), nullptr);
+    return file;
 }
 
 int ParseObjectNumber(const std::string& text)

@@ -41,9 +41,18 @@ struct Arguments {
 // else is a UsageError.
 Arguments ParseArguments(const std::vector<std::string>& args, const std::vector<std::string>& allowed);
 
+// --warnings (main takes it off every command line): each file a command
+// opened lists what its reader survived on stderr when it is closed, one
+// "warning: " line per diagnostic.
+void SetWarningsWanted(bool wanted);
+void PrintWarnings(const Core::PDFFile& file);
+
 // Opens and loads the file, authenticating with the password (the empty
 // password when none is given). Core exceptions pass to the caller.
 std::unique_ptr<Core::PDFFile> OpenFile(const std::string& path, const std::optional<std::string>& password);
+
+// Opens and loads the file without authenticating.
+std::unique_ptr<Core::PDFFile> LoadFile(const std::string& path);
 
 // An object in the core's PDF syntax on one line.
 std::string FormatObject(Core::PDFObject& object);

@@ -22,7 +22,11 @@ namespace {
 class ProbeDocument : public Core::Document {
 public:
     explicit ProbeDocument(std::u16string password) : m_password(std::move(password)) {}
-    ~ProbeDocument() override { StopPageLoader(); }
+    ~ProbeDocument() override
+    {
+        StopPageLoader();
+        PrintWarnings(GetFile());
+    }
 
     bool Authenticate() override
     {

@@ -15,7 +15,11 @@ namespace pdfprobe {
 class EditDocument : public Core::Document {
 public:
     explicit EditDocument(std::u16string password) : m_password(std::move(password)) {}
-    ~EditDocument() override { StopPageLoader(); }
+    ~EditDocument() override
+    {
+        StopPageLoader();
+        PrintWarnings(GetFile());
+    }
 
     bool Authenticate() override
     {

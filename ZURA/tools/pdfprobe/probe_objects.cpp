@@ -80,8 +80,7 @@ int RunTrailer(const std::vector<std::string>& args)
     const Arguments parsed = ParseArguments(args, {});
     if (parsed.positional.size() != 1)
         throw UsageError("trailer FILE");
-    auto file = std::make_unique<Core::PDFFile>();
-    file->Load(Core::Utf8ToWString(parsed.positional[0]), nullptr);
+    auto file = LoadFile(parsed.positional[0]);
     const Core::CPDF_Xref_Table& table = *file->Get_Xref_Table();
     Core::PDFObjectDictionary trailer;
     trailer.Set("Size", Core::PDFObjectInt(table.Get_Size()));

@@ -4,10 +4,16 @@
 #include "cos/Input_Buffer.h"
 #include "cos/Tokens.h"
 #include "crypt/Crypt_System.h"
+#include "file/PDF_Diagnostics.h"
+
+#include <limits>
+#include <string>
 
 namespace Core {
 
 namespace {
+
+constexpr char kEndstream[] = "endstream";
 
 [[noreturn]] void Fail(int code, const char* function, const char* message)
 {
@@ -83,8 +89,10 @@ std::unique_ptr<PDFObject> PDFObjectParser::Get_Obj_From_Token(
         return Load_Array(number, generation);
     case ETK_Dictionary_Begin: {
         std::unique_ptr<PDFObjectDictionary> dictionary = Load_Dictionary(number, generation);
-        if (CToken::Peek_Token_Kind(m_buffer, ETK_Keyword, EKW_stream))
+        if (CToken::Peek_Token_Kind(m_buffer, ETK_Keyword, EKW_stream)) {
+            m_object = number;
             return Load_Stream_Description(*dictionary);
+        }
         return dictionary;
     }
     default:
@@ -94,6 +102,8 @@ std::unique_ptr<PDFObject> PDFObjectParser::Get_Obj_From_Token(
 
 std::unique_ptr<PDFObjectDictionary> PDFObjectParser::Load_Dictionary(uint32_t number, uint16_t generation)
 {
+    if (m_lenient)
+        return LoadDictionaryLeniently(number, generation);
     constexpr const char* kFunction = "Core::PDFFile::Load_Dictionary";
     NestingGuard guard(m_depth, kFunction);
     auto dictionary = std::make_unique<PDFObjectDictionary>();
@@ -142,6 +152,8 @@ void PDFObjectParser::DecryptContents(PDFObjectDictionary& dictionary, uint32_t 
 
 std::unique_ptr<PDFObjectArray> PDFObjectParser::Load_Array(uint32_t number, uint16_t generation)
 {
+    if (m_lenient)
+        return LoadArrayLeniently(number, generation);
     constexpr const char* kFunction = "Core::PDFFile::Load_Array";
     NestingGuard guard(m_depth, kFunction);
     auto array = std::make_unique<PDFObjectArray>();
@@ -154,23 +166,141 @@ std::unique_ptr<PDFObjectArray> PDFObjectParser::Load_Array(uint32_t number, uin
             Fail(28, kFunction, "Load Token");
         if (token->GetKind() == ETK_Array_End)
             return array;
-        if (token->GetKind() == ETK_Int && CToken::Peek_Token_Kind(m_buffer, ETK_Int)) {
-            // "n g R" is a reference; otherwise the integers are numbers.
-            m_buffer.Mark();
-            std::unique_ptr<CToken> generationToken = CToken::Load_Token(m_buffer);
-            if (!generationToken)
-                Fail(28, kFunction, "Load Token");
-            if (CToken::Peek_Token_Kind(m_buffer, ETK_R)) {
-                CToken::Load_Token(m_buffer);
-                m_buffer.Unmark();
-                array->Adopt(std::make_unique<PDFObjectReference>(
-                    Low32(IntValue(*token)), Low16(IntValue(*generationToken))));
-                continue;
-            }
-            m_buffer.Restore();
+        if (token->GetKind() == ETK_Int) {
+            array->Adopt(IntegerOrReference(*token));
+            continue;
         }
         array->Adopt(Get_Obj_From_Token(std::move(token), number, generation));
     }
+}
+
+std::unique_ptr<PDFObject> PDFObjectParser::IntegerOrReference(const CToken& token)
+{
+    // "n g R" is a reference; otherwise the integers are numbers.
+    if (CToken::Peek_Token_Kind(m_buffer, ETK_Int)) {
+        m_buffer.Mark();
+        std::unique_ptr<CToken> generationToken = CToken::Load_Token(m_buffer);
+        if (generationToken && CToken::Peek_Token_Kind(m_buffer, ETK_R)) {
+            CToken::Load_Token(m_buffer);
+            m_buffer.Unmark();
+            return std::make_unique<PDFObjectReference>(Low32(IntValue(token)), Low16(IntValue(*generationToken)));
+        }
+        m_buffer.Restore();
+    }
+    return std::make_unique<PDFObjectInt>(IntValue(token));
+}
+
+std::unique_ptr<CToken> PDFObjectParser::NextTokenLeniently(bool dictionaryEndCloses, bool& closed)
+{
+    closed = false;
+    for (;;) {
+        const uint8_t c = m_buffer.Peek();
+        if (m_buffer.AtEnd()) {
+            closed = true;
+            return nullptr;
+        }
+        if (!CToken::Is_White(c))
+            break;
+        m_buffer.GetChar();
+    }
+    const uint8_t first = m_buffer.Peek();
+    const int64_t start = m_buffer.GetPosition();
+    m_buffer.Mark();
+    std::unique_ptr<CToken> token;
+    try {
+        token = CToken::Load_Token(m_buffer);
+    } catch (const CCore_Exception&) {
+        if (first == '<') {
+            // A hexadecimal string with bytes that are no digits: the
+            // digits up to ">" are its value.
+            m_buffer.Restore();
+            m_buffer.GetChar();
+            std::string digits;
+            for (;;) {
+                const uint8_t b = m_buffer.Peek();
+                if (m_buffer.AtEnd())
+                    break;
+                m_buffer.GetChar();
+                if (b == '>')
+                    break;
+                if ((b >= '0' && b <= '9') || (b >= 'A' && b <= 'F') || (b >= 'a' && b <= 'f'))
+                    digits.push_back(static_cast<char>(b));
+            }
+            return std::make_unique<CToken_Hex_String>(CToken::Load_Hex_String(digits));
+        }
+        // Skip what the token covered, at least one byte.
+        m_buffer.Unmark();
+        if (m_buffer.GetPosition() == start)
+            m_buffer.GetChar();
+        return nullptr;
+    }
+    const int kind = token ? token->GetKind() : ETK_EOF;
+    if (kind == ETK_Keyword || kind == ETK_EOF || (dictionaryEndCloses && kind == ETK_Dictionary_End)) {
+        m_buffer.Restore();
+        closed = true;
+        return nullptr;
+    }
+    m_buffer.Unmark();
+    return token;
+}
+
+std::unique_ptr<PDFObjectDictionary> PDFObjectParser::LoadDictionaryLeniently(uint32_t number, uint16_t generation)
+{
+    NestingGuard guard(m_depth, "Core::PDFFile::Load_Dictionary");
+    auto dictionary = std::make_unique<PDFObjectDictionary>();
+    bool closed = false;
+    while (!closed) {
+        std::unique_ptr<CToken> keyToken = NextTokenLeniently(false, closed);
+        if (!keyToken)
+            continue;
+        if (keyToken->GetKind() == ETK_Dictionary_End)
+            break;
+        // A key that is no name goes, one token at a time.
+        if (keyToken->GetKind() != ETK_Name)
+            continue;
+        const std::string key = static_cast<const CToken_Name&>(*keyToken).GetValue();
+        // A value that cannot be read takes its key with it.
+        std::unique_ptr<CToken> valueToken = NextTokenLeniently(false, closed);
+        if (!valueToken)
+            continue;
+        switch (valueToken->GetKind()) {
+        case ETK_Dictionary_End:
+            return dictionary;
+        case ETK_Array_End:
+        case ETK_R:
+            continue;
+        case ETK_Int:
+            dictionary->Put(key, IntegerOrReference(*valueToken));
+            continue;
+        default:
+            dictionary->Put(key, Get_Obj_From_Token(std::move(valueToken), number, generation, key));
+        }
+    }
+    return dictionary;
+}
+
+std::unique_ptr<PDFObjectArray> PDFObjectParser::LoadArrayLeniently(uint32_t number, uint16_t generation)
+{
+    NestingGuard guard(m_depth, "Core::PDFFile::Load_Array");
+    auto array = std::make_unique<PDFObjectArray>();
+    bool closed = false;
+    while (!closed) {
+        std::unique_ptr<CToken> token = NextTokenLeniently(true, closed);
+        if (!token)
+            continue;
+        switch (token->GetKind()) {
+        case ETK_Array_End:
+            return array;
+        case ETK_R:
+            continue;
+        case ETK_Int:
+            array->Adopt(IntegerOrReference(*token));
+            continue;
+        default:
+            array->Adopt(Get_Obj_From_Token(std::move(token), number, generation));
+        }
+    }
+    return array;
 }
 
 std::unique_ptr<PDFObjectStream> PDFObjectParser::Load_Stream_Description(const PDFObjectDictionary& dictionary)
@@ -189,10 +319,90 @@ std::unique_ptr<PDFObjectStream> PDFObjectParser::Load_Stream_Description(const 
     // new position (or finds the end of the data), so a /Length beyond the
     // data costs nothing.
     const int32_t length = stream->GetDeclaredLength();
+    m_buffer.Mark();
     if (length > 0)
         m_buffer.SetOffset(m_buffer.GetOffset() + length);
+    if (stream->IsLengthResolved() && !EndstreamFollows()) {
+        m_buffer.Restore();
+        RecoverStreamLength(*stream);
+    } else {
+        m_buffer.Unmark();
+    }
     m_buffer.SkipLineEnd();
     return stream;
+}
+
+bool PDFObjectParser::EndstreamFollows()
+{
+    m_buffer.Mark();
+    // Writers put any line end, or none, between the data and the keyword.
+    for (int white = 0; white < 64 && CToken::Is_White(m_buffer.Peek()) && !m_buffer.AtEnd(); ++white)
+        m_buffer.GetChar();
+    bool found = true;
+    for (const char* k = kEndstream; *k && found; ++k)
+        found = m_buffer.GetChar() == static_cast<uint8_t>(*k);
+    m_buffer.Restore();
+    return found;
+}
+
+void PDFObjectParser::RecoverStreamLength(PDFObjectStream& stream)
+{
+    // The cursor is at the first byte of the data, which ends before the
+    // first "endstream". An "endobj" met first means the object has none:
+    // the declared length stays.
+    static constexpr char kEndobj[] = "endobj";
+    constexpr uint64_t kWord = sizeof kEndstream - 1;
+    // The last bytes read: the keyword and the line end before it.
+    constexpr uint64_t kRing = 16;
+    char recent[kRing] = {};
+    uint64_t seen = 0;
+    auto back = [&](uint64_t distance) { return recent[(seen - 1 - distance) % kRing]; };
+    auto endsWith = [&](const char* word, uint64_t length) {
+        if (seen < length)
+            return false;
+        for (uint64_t i = 0; i < length; ++i) {
+            if (back(length - 1 - i) != word[i])
+                return false;
+        }
+        return true;
+    };
+    const int64_t start = m_buffer.GetPosition();
+    const int32_t declared = stream.GetDeclaredLength();
+    int64_t recovered = -1;
+    m_buffer.Mark();
+    for (;;) {
+        const uint8_t c = m_buffer.Peek();
+        if (m_buffer.AtEnd())
+            break;
+        m_buffer.GetChar();
+        recent[seen++ % kRing] = static_cast<char>(c);
+        if (endsWith(kEndstream, kWord)) {
+            recovered = static_cast<int64_t>(seen - kWord);
+            if (recovered > 0 && back(kWord) == '\n') {
+                --recovered;
+                if (recovered > 0 && back(kWord + 1) == '\r')
+                    --recovered;
+            } else if (recovered > 0 && back(kWord) == '\r') {
+                --recovered;
+            }
+            break;
+        }
+        if (endsWith(kEndobj, sizeof kEndobj - 1))
+            break;
+    }
+    m_buffer.Restore();
+    if (recovered < 0 || recovered > std::numeric_limits<int32_t>::max()) {
+        if (declared > 0)
+            m_buffer.SetOffset(m_buffer.GetOffset() + declared);
+        return;
+    }
+    stream.SetResolvedLength(static_cast<int32_t>(recovered));
+    m_buffer.SetOffset(m_buffer.GetOffset() + recovered);
+    if (m_file) {
+        m_file->ReportDiagnostic(EDK_Repaired, m_object > 0 ? static_cast<int64_t>(m_object) : -1, start,
+            "stream /Length " + std::to_string(declared) + " does not end at \"endstream\"; the data is "
+                + std::to_string(recovered) + " bytes long");
+    }
 }
 
 std::unique_ptr<PDFObject> PDFObjectParser::Load_Object(uint32_t number, uint16_t generation)

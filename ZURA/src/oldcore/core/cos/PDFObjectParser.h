@@ -27,6 +27,17 @@ public:
     // reference stays unresolved.
     PDFObjectParser(InputBuffer& buffer, IPDFFile* file) : m_buffer(buffer), m_file(file) {}
 
+    // Lenient reading, for objects the strict reading refused: inside
+    // arrays and dictionaries a token that cannot be read (a stray ")",
+    // "{", "}" or a byte of 128 and above, an unknown keyword), a key that
+    // is no name and a value that starts no object are skipped; the bytes of
+    // a hexadecimal string that are no digits are left out; a keyword of the
+    // file structure ("endobj", "stream", ...) or the end of the data closes
+    // every open array and dictionary, and ">>" closes an open array. What
+    // remains of a damaged object is kept. The token rules themselves do not
+    // change.
+    void SetLenient(bool lenient) { m_lenient = lenient; }
+
     // The object a token starts (reading on for arrays, dictionaries and
     // streams); null for a null token. (number, generation) name the
     // enclosing indirect object; key is the dictionary key the value stands
@@ -52,10 +63,28 @@ private:
     // Decrypts the dictionary's direct /Contents string unless the
     // dictionary is a signature's.
     void DecryptContents(PDFObjectDictionary& dictionary, uint32_t number, uint16_t generation);
+    std::unique_ptr<PDFObjectDictionary> LoadDictionaryLeniently(uint32_t number, uint16_t generation);
+    std::unique_ptr<PDFObjectArray> LoadArrayLeniently(uint32_t number, uint16_t generation);
+    // The next token for the lenient readers. Null with closed set when the
+    // data ends or a structure keyword (or, with dictionaryEndCloses, ">>")
+    // comes next, which is then left unread; null with closed clear when
+    // unreadable bytes were skipped.
+    std::unique_ptr<CToken> NextTokenLeniently(bool dictionaryEndCloses, bool& closed);
+    // With the cursor after a stream's data: true when "endstream" follows.
+    bool EndstreamFollows();
+    // With the cursor at the first byte of a stream's data whose /Length
+    // does not end at "endstream": the length up to the keyword, recorded
+    // as a repair; the cursor ends after the data.
+    void RecoverStreamLength(PDFObjectStream& stream);
+    // After an integer: "G R" makes a reference; otherwise the integer.
+    std::unique_ptr<PDFObject> IntegerOrReference(const CToken& token);
 
     InputBuffer& m_buffer;
     IPDFFile* m_file;
     int m_depth = 0;
+    bool m_lenient = false;
+    // The object whose stream is being read, for diagnostics.
+    uint32_t m_object = 0;
 };
 
 } // namespace Core

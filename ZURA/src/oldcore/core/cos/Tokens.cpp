@@ -92,39 +92,6 @@ bool NextByte(InputBuffer& buffer, uint8_t& c)
     return true;
 }
 
-// The two bytes after '#' in a name, decoded the way the ASCIIHex decoder
-// reads them: bytes outside '0'..'f' are skipped, '>' ends the data and a
-// missing low digit counts as 0. -1 when no byte results.
-int DecodeNameEscape(uint8_t high, uint8_t low)
-{
-    const uint8_t text[2] = {high, low};
-    const int length = low == '>' ? 1 : 2;
-    int i = 0;
-    auto skip = [&] {
-        while (i < length && (text[i] < '0' || text[i] > 'f'))
-            ++i;
-    };
-    skip();
-    if (i >= length || text[i] == '>')
-        return -1;
-    const int first = HexValue(text[i++]);
-    skip();
-    const int second = i < length && text[i] != '>' ? HexValue(text[i]) : 0;
-    return (first * 16 + second) & 0xFF;
-}
-
-std::string DecodeHexDigits(const std::string& digits)
-{
-    std::string bytes;
-    bytes.reserve(digits.size() / 2 + 1);
-    for (size_t i = 0; i < digits.size(); i += 2) {
-        const int high = HexValue(static_cast<uint8_t>(digits[i]));
-        const int low = i + 1 < digits.size() ? HexValue(static_cast<uint8_t>(digits[i + 1])) : 0;
-        bytes.push_back(static_cast<char>(high << 4 | low));
-    }
-    return bytes;
-}
-
 const char* UnexpectedMessage(int kind, bool boolValue)
 {
     switch (kind) {
@@ -288,7 +255,7 @@ std::string Reader::HexString()
         if (!NextByte(buffer, c))
             Fail(28, "Buffer is empty");
         if (c == '>')
-            return DecodeHexDigits(digits);
+            return CToken::Load_Hex_String(digits);
         if (CToken::Is_White(c))
             continue;
         if (!IsHexDigit(c))
@@ -307,12 +274,20 @@ std::string Reader::Name()
             name.push_back(static_cast<char>(c));
             continue;
         }
-        // The two bytes after '#' are taken whatever they are.
+        // "#" and two hexadecimal digits give one byte. A "#" without them
+        // stays in the name as written, as other readers keep it, and the
+        // bytes after it are read as usual: a stray "#" must not swallow the
+        // delimiter that ends the name.
+        buffer.Mark();
         const uint8_t high = buffer.GetChar();
         const uint8_t low = buffer.GetChar();
-        const int decoded = DecodeNameEscape(high, low);
-        if (decoded >= 0)
-            name.push_back(static_cast<char>(decoded));
+        if (IsHexDigit(high) && IsHexDigit(low)) {
+            buffer.Unmark();
+            name.push_back(static_cast<char>(HexValue(high) << 4 | HexValue(low)));
+            continue;
+        }
+        buffer.Restore();
+        name.push_back('#');
     }
     return name;
 }
@@ -504,6 +479,18 @@ std::unique_ptr<CToken> CToken::Try_Load_Token(InputBuffer& buffer, int expected
         }
         return std::make_unique<CToken_Keyword>(keyword);
     }
+}
+
+std::string CToken::Load_Hex_String(const std::string& digits)
+{
+    std::string bytes;
+    bytes.reserve(digits.size() / 2 + 1);
+    for (size_t i = 0; i < digits.size(); i += 2) {
+        const int high = HexValue(static_cast<uint8_t>(digits[i]));
+        const int low = i + 1 < digits.size() ? HexValue(static_cast<uint8_t>(digits[i + 1])) : 0;
+        bytes.push_back(static_cast<char>(high << 4 | low));
+    }
+    return bytes;
 }
 
 std::unique_ptr<CToken> CToken::Load_Token(InputBuffer& buffer)

@@ -71,6 +71,10 @@ public:
     // keyword).
     static bool Peek_Token_Kind(InputBuffer& buffer, int kind, int keywordNumber = 0);
 
+    // Decodes collected hexadecimal digits in pairs (first digit high); an
+    // odd last digit is the high half of a last byte.
+    static std::string Load_Hex_String(const std::string& digits);
+
     static bool Is_Letter(uint8_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
     static bool Is_White(uint8_t c) { return c == 0 || c == 9 || c == 10 || c == 12 || c == 13 || c == 32; }
 

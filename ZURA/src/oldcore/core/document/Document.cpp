@@ -116,6 +116,13 @@ void Document::BuildRoot()
     if (!entry)
         return;
     auto* catalog = PDFObjectCast<PDFObjectDictionary>(ResolveObject(const_cast<PDFObject*>(entry), &m_file));
+    // A /Root that names something else (the document information, a page)
+    // is no catalog; one without /Type still is when it has a page tree.
+    const auto* type = catalog ? PDFObjectCast<PDFObjectName>(catalog->Get("Type")) : nullptr;
+    if (catalog && !(type && type->GetValue() == "Catalog") && !catalog->Get("Pages")) {
+        m_file.ReportDiagnostic(EDK_Damaged, -1, -1, "the trailer's /Root names no catalog");
+        return;
+    }
     if (catalog)
         m_root = std::make_shared<CPDF_Root>(&m_file, *catalog, entry);
 }
@@ -128,6 +135,17 @@ void Document::LoadRoot()
         // it from a scan of the whole file and try once more.
         m_file.Load_All_Xrefs_Manually();
         BuildRoot();
+    }
+    if (!m_root) {
+        // No trailer names a usable catalog: take the one the objects hold.
+        if (const int32_t found = m_file.FindCatalog(); found > 0) {
+            CPDF_Xref_Entry held;
+            m_file.Get_Xref_Entry(PDFObjectReference(static_cast<uint32_t>(found), 0), held);
+            const PDFObjectReference root(static_cast<uint32_t>(found), held.kind == 1 ? held.generation : 0);
+            m_file.Get_Xref_Table()->Set_Root(&root);
+            m_file.ReportDiagnostic(EDK_Repaired, found, -1, "catalog found by looking at the objects of the file");
+            BuildRoot();
+        }
     }
     if (!m_root)
         CORE_THROW(CRoot_Exception, 35, "Core::Document::LoadRoot", "Document Catalog root entry not found");

@@ -120,6 +120,12 @@ int32_t CPDF_Xref_Table::Largest_Number() const
     return m_entries.empty() ? -1 : m_entries.rbegin()->first;
 }
 
+int32_t CPDF_Xref_Table::Size_Covering_Entries() const
+{
+    const int64_t size = int64_t(Largest_Number()) + 1;
+    return static_cast<int32_t>(std::min<int64_t>(size, std::numeric_limits<int32_t>::max()));
+}
+
 void CPDF_Xref_Table::Read_Subsection(InputBuffer& buffer, int32_t first, int32_t count)
 {
     if (buffer.AtEnd() || count <= 0 || first < 0)
@@ -136,7 +142,11 @@ void CPDF_Xref_Table::Read_Subsection(InputBuffer& buffer, int32_t first, int32_
         if (Has_Entry(static_cast<int32_t>(number)) || Is_Free(static_cast<int32_t>(number)))
             continue;
         if (line[17] != 'n') {
-            if (line[17] == 'f')
+            // Generation 65535 marks the head of the free list (or a number
+            // never to be used again), never an object deleted by this
+            // section; in a damaged table it is the head shifted onto a
+            // number in use, which must not hide that object.
+            if (line[17] == 'f' && ParseGeneration(line + 11, 5) != 65535)
                 m_sectionFree.push_back(static_cast<int32_t>(number));
             continue;
         }
@@ -189,7 +199,7 @@ void CPDF_Xref_Table::Read_Trailer(const PDFObjectDictionary& trailer)
         const int64_t size = IntOf(trailer.Get("Size"), 0);
         m_size = static_cast<int32_t>(std::clamp<int64_t>(size, 0, std::numeric_limits<int32_t>::max()));
         if (m_xrefstm == 0 && !m_entries.empty() && m_size <= Largest_Number())
-            m_size = Largest_Number() + 1;
+            m_size = Size_Covering_Entries();
     }
     Read_Trailer_Values([&trailer](const char* key) { return trailer.Get(key); });
 }

@@ -37,6 +37,11 @@ class CPDF_Xref_Table {
 public:
     using Entries = std::map<int32_t, CPDF_Xref_Entry>;
 
+    // The largest object number a PDF file can use (2^23 - 1). The repair
+    // scan ignores headers with larger numbers: only damage makes them, and
+    // the sizes computed from them must stay in range.
+    static constexpr int32_t kMaxObjectNumber = 8388607;
+
     CPDF_Xref_Table();
     virtual ~CPDF_Xref_Table();
     CPDF_Xref_Table(const CPDF_Xref_Table&) = delete;
@@ -52,6 +57,9 @@ public:
     const Entries& Get_Entries() const { return m_entries; }
     // Largest object number with an entry; -1 for an empty table.
     int32_t Largest_Number() const;
+    // One more than the largest number: the smallest /Size that covers every
+    // entry (0 for an empty table), kept within the int range.
+    int32_t Size_Covering_Entries() const;
 
     // Reads `count` classic entry lines for the numbers first .. first+count-1
     // from a buffer positioned after the subsection's count. Lines of 20 bytes

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 namespace Core {
 
@@ -13,6 +14,7 @@ class PDFObject;
 class PDFObjectReference;
 class PDFObjectStream;
 class PDFObjectString;
+enum DiagnosticKind : int;
 
 class IPDFFile {
 public:
@@ -37,6 +39,11 @@ public:
     // Decrypts a string read inside the indirect object (number, generation).
     // Files without a security handler leave it unchanged.
     virtual void DecryptString(PDFObjectString& string, uint32_t number, uint16_t generation) {}
+
+    // Records damage that was survived (kind, object number or -1, file
+    // offset or -1, what happened). Files without a list of diagnostics
+    // ignore it.
+    virtual void ReportDiagnostic(DiagnosticKind kind, int64_t object, int64_t offset, const std::string& text) {}
 };
 
 // The one null object that stands for every missing object. Created on first

@@ -109,7 +109,9 @@ void PDFFile::LoadStructure()
         while (Load_One_Xref(offset)) {
         }
         CreateStore();
-    } catch (const CFile_Level_Exception&) {
+    } catch (const CFile_Level_Exception& error) {
+        ReportDiagnostic(EDK_Damaged, -1, m_xrefOffsets.empty() ? -1 : m_xrefOffsets.back(),
+            "the cross-reference sections cannot be read (" + DiagnosticMessage(error) + ")");
         m_store.reset();
         m_xref = std::make_unique<CPDF_Xref_Table>();
         Load_All_Xrefs_Manually();
@@ -204,6 +206,8 @@ bool PDFFile::Load_One_Xref(int64_t& offset)
     if (std::find(m_xrefOffsets.begin(), m_xrefOffsets.end(), offset) != m_xrefOffsets.end())
         return false;
     m_xrefOffsets.push_back(offset);
+    // The table keeps the last /Prev read: a section without one leaves it.
+    const int64_t prevBefore = m_xref->Get_Prev();
     FileInputBuffer buffer(this, offset, kBlockSize);
 
     if (CToken::Peek_Token_Kind(buffer, ETK_Keyword, EKW_xref)) {
@@ -222,8 +226,16 @@ bool PDFFile::Load_One_Xref(int64_t& offset)
         Load_Trailer(buffer);
         if (int64_t stream = m_xref->Get_XRefStm(); stream != 0) {
             // The hybrid file's stream section is read before /Prev is
-            // followed; its offset is used as stored.
-            Load_One_Xref(stream);
+            // followed; its offset is used as stored. A /XRefStm that names
+            // no readable stream costs only the entries it would add.
+            const int64_t prev = m_xref->Get_Prev();
+            try {
+                Load_One_Xref(stream);
+            } catch (const CFile_Level_Exception& error) {
+                ReportDiagnostic(EDK_Damaged, -1, stream,
+                    "/XRefStm names no cross-reference stream (" + DiagnosticMessage(error) + "); ignored");
+                m_xref->Set_Prev(prev);
+            }
             m_xref->Set_XRefStm(0);
         }
         m_xref->Finish_Section();
@@ -249,11 +261,16 @@ bool PDFFile::Load_One_Xref(int64_t& offset)
     }
 
     const int64_t prev = m_xref->Get_Prev();
-    if (prev == 0 || m_headerOffset + prev == offset)
+    if (prev == 0)
         return false;
     const int64_t next = m_headerOffset + prev;
-    if (std::find(m_xrefOffsets.begin(), m_xrefOffsets.end(), next) != m_xrefOffsets.end())
+    if (next == offset || std::find(m_xrefOffsets.begin(), m_xrefOffsets.end(), next) != m_xrefOffsets.end()) {
+        if (prev != prevBefore) {
+            ReportDiagnostic(EDK_Repaired, -1, offset,
+                "/Prev " + std::to_string(prev) + " leads back to a section already read; the chain ends here");
+        }
         return false;
+    }
     offset = next;
     return true;
 }
@@ -262,6 +279,12 @@ void PDFFile::Load_Trailer(InputBuffer& buffer)
 {
     if (!CToken::Check_Keyword(buffer, EKW_trailer))
         CORE_THROW(CTrailer_Exception, 14, "Core::PDFFile::Load_Trailer", "There is no trailer in file");
+    std::unique_ptr<PDFObjectDictionary> trailer = ReadTrailerDictionary(buffer);
+    m_xref->Read_Trailer(*trailer);
+}
+
+std::unique_ptr<PDFObjectDictionary> PDFFile::ReadTrailerDictionary(InputBuffer& buffer)
+{
     int kind = 0;
     try {
         CToken::Try_Load_Token(buffer, ETK_Any, false, kind);
@@ -270,8 +293,20 @@ void PDFFile::Load_Trailer(InputBuffer& buffer)
     }
     if (kind != ETK_Dictionary_Begin)
         CORE_THROW(CTrailer_Exception, 15, "Core::PDFFile::Load_Trailer", "Dictionary");
-    std::unique_ptr<PDFObjectDictionary> trailer(Load_Dictionary(buffer, 0, 0));
-    m_xref->Read_Trailer(*trailer);
+    const int64_t start = buffer.GetPosition();
+    try {
+        return std::unique_ptr<PDFObjectDictionary>(Load_Dictionary(buffer, 0, 0));
+    } catch (const CToken_Exception& error) {
+        // One stray byte must not cost the trailer: read again what can be
+        // read. The trailer names no object whose strings are encrypted.
+        FileInputBuffer again(this, start, kBlockSize);
+        PDFObjectParser parser(again, this);
+        parser.SetLenient(true);
+        std::unique_ptr<PDFObjectDictionary> trailer = parser.Load_Dictionary(0, 0);
+        ReportDiagnostic(EDK_Repaired, -1, start, "trailer dictionary damaged (" + DiagnosticMessage(error)
+            + "); read leniently");
+        return trailer;
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -288,36 +323,48 @@ PDFObject* PDFFile::LoadObjByRef(const PDFObjectReference& reference)
         return found->GetValue() ? found->GetValue().get() : GetNullObject();
 
     CPDF_Xref_Entry entry;
-    if (!m_xref->Get_Entry(number, entry) || m_resolving.count(number))
+    bool known = m_xref->Get_Entry(number, entry);
+    if (!known && !m_scannedObjectStreams.empty()) {
+        // A repaired file: the object may be held by an object stream the
+        // scan found.
+        IndexScannedObjectStreams();
+        known = m_xref->Get_Entry(number, entry);
+    }
+    if (!known || m_resolving.count(number))
+        return GetNullObject();
+    if (entry.kind != 1 && entry.kind != 2)
         return GetNullObject();
     ResolvingGuard guard(m_resolving, number);
+    std::string failure;
+    PDFObject* value = GetNullObject();
     try {
-        switch (entry.kind) {
-        case 1:
-            return ResolveFromFile(number, entry);
-        case 2:
-            return ResolveFromObjectStream(number, entry);
-        default:
-            return GetNullObject();
-        }
+        value = entry.kind == 1 ? ResolveFromFile(number, entry, failure) : ResolveFromObjectStream(number, entry);
     } catch (const std::bad_alloc&) {
         throw;
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
         // Nothing that goes wrong while reading one object escapes: the
         // caller gets the null object.
-        return GetNullObject();
+        failure = DiagnosticMessage(error);
     }
+    // The shared null object stands only for what could not be read (a null
+    // written in the file is an object of its own).
+    if (value == GetNullObject()) {
+        if (failure.empty())
+            failure = entry.kind == 2 ? "cannot be read from object stream " + std::to_string(entry.offset)
+                                     : "cannot be read";
+        ReportDiagnostic(EDK_Damaged, number, entry.kind == 1 ? m_headerOffset + entry.offset : -1,
+            failure + "; read as null");
+    }
+    return value;
 }
 
-PDFObject* PDFFile::ResolveFromFile(int32_t number, const CPDF_Xref_Entry& entry)
+PDFObject* PDFFile::ResolveFromFile(int32_t number, const CPDF_Xref_Entry& entry, std::string& failure)
 {
-    try {
-        return ParseAtOffset(number, m_headerOffset + entry.offset);
-    } catch (const std::bad_alloc&) {
-        throw;
-    } catch (const std::exception&) {
-    }
+    if (PDFObject* value = TryParseAtOffset(number, m_headerOffset + entry.offset, failure))
+        return value;
     // Rebuild the table once per file and try again.
+    if (!m_repairAttempted)
+        ReportDiagnostic(EDK_Damaged, number, m_headerOffset + entry.offset, failure + "; the table is rebuilt");
     try {
         Load_All_Xrefs_Manually();
     } catch (const CCore_Exception&) {
@@ -325,16 +372,38 @@ PDFObject* PDFFile::ResolveFromFile(int32_t number, const CPDF_Xref_Entry& entry
     CPDF_Xref_Entry retry;
     if (!m_xref->Get_Entry(number, retry) || retry.kind != 1)
         return GetNullObject();
+    if (PDFObject* value = TryParseAtOffset(number, m_headerOffset + retry.offset, failure))
+        return value;
+    return GetNullObject();
+}
+
+PDFObject* PDFFile::TryParseAtOffset(int32_t number, int64_t offset, std::string& failure)
+{
     try {
-        return ParseAtOffset(number, m_headerOffset + retry.offset);
+        return ParseAtOffset(number, offset, false);
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const CObjects_Exception& error) {
+        // Another object, or none, at the offset: the table is wrong.
+        failure = DiagnosticMessage(error);
+        return nullptr;
+    } catch (const std::exception& error) {
+        failure = DiagnosticMessage(error);
+    }
+    // The object is where the table says but its syntax is damaged: keep
+    // what can be read of it.
+    try {
+        PDFObject* value = ParseAtOffset(number, offset, true);
+        ReportDiagnostic(EDK_Repaired, number, offset, failure + "; read leniently");
+        return value;
     } catch (const std::bad_alloc&) {
         throw;
     } catch (const std::exception&) {
-        return GetNullObject();
+        return nullptr;
     }
 }
 
-PDFObject* PDFFile::ParseAtOffset(int32_t number, int64_t offset)
+PDFObject* PDFFile::ParseAtOffset(int32_t number, int64_t offset, bool lenient)
 {
     if (offset < 0 || offset >= m_fileSize)
         CORE_THROW(CObjects_Exception, 19, "Core::PDFFile::LoadObjByRef", "Reference and object number mismatch");
@@ -342,7 +411,7 @@ PDFObject* PDFFile::ParseAtOffset(int32_t number, int64_t offset)
     int32_t found = 0;
     if (!CToken::Load_Token_Int32(buffer, found) || found != number)
         CORE_THROW(CObjects_Exception, 19, "Core::PDFFile::LoadObjByRef", "Reference and object number mismatch");
-    std::shared_ptr<PDFObjectIndirect> indirect = Load_Indirect_Object(buffer, number);
+    std::shared_ptr<PDFObjectIndirect> indirect = LoadIndirectObject(buffer, number, lenient);
     return indirect && indirect->GetValue() ? indirect->GetValue().get() : GetNullObject();
 }
 
@@ -482,6 +551,11 @@ void PDFFile::Clear_Store()
     if (m_store)
         m_store->Clear();
     m_objectStreams.Clear();
+}
+
+void PDFFile::ReportDiagnostic(DiagnosticKind kind, int64_t object, int64_t offset, const std::string& text)
+{
+    m_diagnostics.Add(kind, object, offset, text);
 }
 
 // ---------------------------------------------------------------------------

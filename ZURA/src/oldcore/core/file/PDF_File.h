@@ -19,6 +19,7 @@
 
 #include "file/CPDF_Xref_Table.h"
 #include "file/Object_Stream_Cache.h"
+#include "file/PDF_Diagnostics.h"
 #include "base/File.h"
 #include "base/File_Reader_Lock.h"
 #include "file/IPDFFile.h"
@@ -105,6 +106,11 @@ public:
 
     // --- Repair ------------------------------------------------------------
     void Load_All_Xrefs_Manually();
+    // After a repair: the number of an object that is a catalog (/Type
+    // /Catalog), for a file whose trailers name none; the last one in the
+    // file, looking into the object streams the scan found when no object of
+    // the file itself is one. 0 when there is none.
+    int32_t FindCatalog();
 
     // --- Saving (PDF_File_Saver.cpp) -----------------------------------
     // Save writes a complete new file into an empty target open for
@@ -139,6 +145,12 @@ public:
     // Decrypts a string of the indirect object (number, generation); strings
     // of number 0 (in object streams, in trailers) are left as read.
     void DecryptString(PDFObjectString& string, uint32_t number, uint16_t generation) override;
+
+    // --- Diagnostics -------------------------------------------------------
+    // What the reader survived while this file was open (errors swallowed,
+    // repairs made), bounded.
+    const PDFDiagnostics& GetDiagnostics() const { return m_diagnostics; }
+    void ReportDiagnostic(DiagnosticKind kind, int64_t object, int64_t offset, const std::string& text) override;
 
     // --- State -----------------------------------------------------------
     const CPDF_Xref_Table* Get_Xref_Table() const { return m_xref.get(); }
@@ -194,8 +206,25 @@ private:
     bool SectionChainIsSound();
     int64_t FindStartXref(int64_t fileSize);
     void CreateStore();
-    PDFObject* ResolveFromFile(int32_t number, const CPDF_Xref_Entry& entry);
-    PDFObject* ParseAtOffset(int32_t number, int64_t offset);
+    PDFObject* ResolveFromFile(int32_t number, const CPDF_Xref_Entry& entry, std::string& failure);
+    // Strict, then lenient when the object is where the table says; null
+    // (failure saying why) when neither reads it.
+    PDFObject* TryParseAtOffset(int32_t number, int64_t offset, std::string& failure);
+    PDFObject* ParseAtOffset(int32_t number, int64_t offset, bool lenient);
+    std::shared_ptr<PDFObjectIndirect> LoadIndirectObject(InputBuffer& buffer, int32_t number, bool lenient);
+    // After "trailer": the dictionary, read leniently when it is damaged.
+    std::unique_ptr<PDFObjectDictionary> ReadTrailerDictionary(InputBuffer& buffer);
+    // Takes /Root, /Info, /Encrypt and /ID of a trailer over the table's.
+    void TakeTrailerValues(const PDFObjectDictionary& trailer);
+    // The repair scan's look at the object whose header ends at position:
+    // notes catalogs, object streams and cross-reference stream trailers;
+    // answers where the data of a stream ends when "endstream" follows it
+    // there (-1 otherwise).
+    int64_t LookIntoScannedObject(int32_t number, int64_t position,
+        std::unique_ptr<PDFObjectDictionary>& xrefStreamTrailer);
+    // Enters the objects held by the object streams the repair scan found,
+    // once, for numbers the table does not know otherwise.
+    void IndexScannedObjectStreams();
     PDFObject* ResolveFromObjectStream(int32_t number, const CPDF_Xref_Entry& entry);
     std::shared_ptr<const ObjectStreamCache::Entry> DecodedObjectStream(int32_t streamNumber);
     PDFObject* LoadFromObjectStream(const ObjectStreamCache::Entry& decoded, int32_t number);
@@ -218,6 +247,7 @@ private:
     int32_t m_headerPosition = 0;
     std::vector<int64_t> m_xrefOffsets;
     std::shared_ptr<CryptSystem> m_security;
+    PDFDiagnostics m_diagnostics;
     // Set while an incremental update creates the /ID.
     bool m_savingUpdate = false;
     // The handler that encrypted the last written output, until committed.
@@ -234,6 +264,12 @@ private:
     std::set<int32_t> m_resolving;
     // Decoded object streams, under the parse lock.
     ObjectStreamCache m_objectStreams;
+    // What the repair scan found: object streams not yet looked into, the
+    // last catalog among the file's own objects, and catalogs among the
+    // objects of object streams.
+    std::vector<int32_t> m_scannedObjectStreams;
+    int32_t m_scannedCatalog = 0;
+    std::vector<int32_t> m_catalogCandidates;
     // File size at load time; bounds every length read from the file.
     int64_t m_fileSize = 0;
 };

@@ -285,7 +285,7 @@ void FillTrailer(PDFFile& file, CPDF_Xref_Table& table, const PDFObject* encrypt
     table.Set_Prev(prev);
     // A complete file counts the objects it holds; an update must also
     // cover every number of the sections before it.
-    const int32_t written = table.Largest_Number() + 1;
+    const int32_t written = table.Size_Covering_Entries();
     table.Set_Size(prev ? std::max(file.GetObjectStore()->GetNextObjectNumber(), written) : written);
     table.Set_Root(current.Get_Root());
     table.Set_Encrypt(encrypt);

@@ -50,9 +50,10 @@ void Document::GetOutlinesRoot()
             holder->MakeIndirect(m_file);
             m_outlines = std::make_shared<PDFOutlineHierarchy>(&m_file, m_root.get(), *holder->GetReference());
             return;
-        } catch (const CCore_Exception&) {
+        } catch (const CCore_Exception& error) {
             // An outline that cannot be read stays in the catalog as it is:
             // replacing it by an empty one would lose it on the next save.
+            m_file.ReportDiagnostic(EDK_Damaged, -1, -1, "the outline cannot be read (" + DiagnosticMessage(error) + ")");
             m_outlines.reset();
             return;
         }
@@ -87,7 +88,9 @@ void Document::LoadOptionalContent()
         PDFObjectDictionary* dictionary = holder->Get_Dictionary(&m_file);
         if (dictionary)
             m_ocProperties = std::make_shared<OCProperties>(&m_file, dictionary);
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
+        m_file.ReportDiagnostic(EDK_Damaged, -1, -1,
+            "/OCProperties cannot be read (" + DiagnosticMessage(error) + "); the document has no optional content");
         m_ocProperties.reset();
     }
 }

@@ -25,6 +25,11 @@ const PDFObjectDictionary* FindPageLabels(const CPDF_Root& root, PDFFile& file)
     return nullptr;
 }
 
+void ReportUnreadableLabels(PDFFile& file, const CCore_Exception& error)
+{
+    file.ReportDiagnostic(EDK_Damaged, -1, -1, "/PageLabels cannot be read (" + DiagnosticMessage(error) + "); ignored");
+}
+
 } // namespace
 
 void Document::LoadPageLabels(int32_t pageCount)
@@ -37,8 +42,10 @@ void Document::LoadPageLabels(int32_t pageCount)
             m_pageLabels = std::make_shared<PDFPageLabels>(&m_file, *labels, pageCount);
             return;
         }
-    } catch (const CObjects_Exception&) {
-    } catch (const CPage_Labels_Exception&) {
+    } catch (const CObjects_Exception& error) {
+        ReportUnreadableLabels(m_file, error);
+    } catch (const CPage_Labels_Exception& error) {
+        ReportUnreadableLabels(m_file, error);
     }
     m_pageLabels = std::make_shared<PDFPageLabels>(&m_file);
 }

@@ -67,6 +67,22 @@ PDFPageTreeElement::PDFPageTreeElement(int32_t kind, const PDFObjectReference& r
 
 PDFPageTreeElement::~PDFPageTreeElement() = default;
 
+int32_t PDFPageTreeElement::KindOf(IPDFFile* file, const PDFObjectDictionary& dictionary)
+{
+    std::string type;
+    if (auto* name = PDFObjectCast<PDFObjectName>(ResolveObject(dictionary.Get("Type"), file)))
+        type = name->GetValue();
+    if (type == "Pages" || dictionary.Get("Kids"))
+        return Node;
+    if (type == "Page")
+        return Page;
+    // Without /Type, a dictionary that has what pages have is taken as one,
+    // as other readers take it.
+    if (type.empty() && (dictionary.Get("Contents") || dictionary.Get("MediaBox") || dictionary.Get("Resources")))
+        return Page;
+    return -1;
+}
+
 std::unique_ptr<PDFPageTreeElement> PDFPageTreeElement::Create(IPDFFile* file, PDFObject* object, PDFPageNode* parent)
 {
     auto* reference = PDFObjectCast<PDFObjectReference>(object);
@@ -75,14 +91,14 @@ std::unique_ptr<PDFPageTreeElement> PDFPageTreeElement::Create(IPDFFile* file, P
     auto* dictionary = PDFObjectCast<PDFObjectDictionary>(ResolveObject(reference, file));
     if (!dictionary)
         return nullptr;
-    std::string type;
-    if (auto* name = PDFObjectCast<PDFObjectName>(ResolveObject(dictionary->Get("Type"), file)))
-        type = name->GetValue();
-    if (type == "Pages" || dictionary->Get("Kids"))
+    switch (KindOf(file, *dictionary)) {
+    case Node:
         return std::make_unique<PDFPageNode>(file, *reference, *dictionary, parent);
-    if (type == "Page")
+    case Page:
         return std::make_unique<PDFPage>(file, *reference, *dictionary, parent);
-    return nullptr;
+    default:
+        return nullptr;
+    }
 }
 
 // --- PDFPage -----------------------------------------------------------------

@@ -41,8 +41,11 @@ public:
 
     // Builds the element an object of /Kids (or the catalog's /Pages) names:
     // a node for /Type /Pages or any dictionary with /Kids, a page for
-    // /Type /Page, null for anything else (a direct object included).
+    // /Type /Page or an untyped dictionary with /Contents, /MediaBox or
+    // /Resources, null for anything else (a direct object included).
     static std::unique_ptr<PDFPageTreeElement> Create(IPDFFile* file, PDFObject* object, PDFPageNode* parent);
+    // The kind Create would build from a dictionary; -1 for none.
+    static int32_t KindOf(IPDFFile* file, const PDFObjectDictionary& dictionary);
 
     int32_t GetKind() const { return m_kind; }
     const PDFObjectReference& GetReference() const { return m_reference; }

@@ -2,14 +2,20 @@
 
 #include "cos/Advanced_PDF_Objects.h"
 #include "base/Core_Exception.h"
+#include "file/PDF_Diagnostics.h"
+
+#include <string>
+#include <vector>
 
 namespace Core {
 
 namespace {
 
 // Real page trees are a few levels deep (balanced trees of tens of kids);
-// deeper nesting can only be crafted and would exhaust the stack.
-constexpr int kMaxTreeDepth = 256;
+// damaged ones have been seen a thousand levels deep. Deeper subtrees are
+// left out, so that the walks over the finished tree (counting, saving,
+// collecting pages), which recurse, stay well within the stack.
+constexpr size_t kMaxTreeDepth = 2048;
 
 void SetCoordinates(Math::Rectangle& box, const Math::Rectangle& from)
 {
@@ -32,30 +38,104 @@ PDFPageNode::PDFPageNode(IPDFFile* file, const PDFObjectReference& reference, co
     PDFPageNode* parent)
     : PDFPageTreeElement(Node, reference, parent), m_file(file)
 {
-    CheckPlaceInTree();
     if (parent)
         Inherit(*parent);
     for (const auto& [key, value] : dictionary.GetEntries())
         LoadEntry(key, value.get());
-    BuildChildren();
+    // The root builds the whole tree; a node below it is given its children
+    // by that build.
     if (!parent)
-        m_treeNodes.clear();
+        BuildTree();
 }
 
 PDFPageNode::~PDFPageNode() = default;
 
-void PDFPageNode::CheckPlaceInTree()
+void PDFPageNode::Report(DiagnosticKind kind, const PDFObjectReference& object, const std::string& text) const
 {
-    PDFPageNode* root = this;
-    int depth = 0;
-    while (root->m_parentNode) {
-        root = root->m_parentNode;
-        if (++depth > kMaxTreeDepth)
-            CORE_THROW(CPages_Tree_Exception, 47, "Core::PDFPageNode::PDFPageNode", "Page tree nested too deeply");
+    if (m_file)
+        m_file->ReportDiagnostic(kind, object.GetNumber(), -1, text);
+}
+
+void PDFPageNode::BuildTree()
+{
+    // Depth first in /Kids order, with a stack of its own instead of
+    // recursion. Every node is entered once: a kid that names a node met
+    // before (a /Kids loop, or a node listed by two parents) is left out, so
+    // no page is taken twice through it.
+    struct Level {
+        PDFPageNode* node;
+        PDFObjectArray* kids;
+        size_t next;
+    };
+    std::set<uint32_t> nodes{m_reference.GetNumber()};
+    std::vector<Level> levels{{this, KidsArray(), 0}};
+    std::string firstCut;
+    while (!levels.empty()) {
+        Level& level = levels.back();
+        if (!level.kids || level.next >= level.kids->GetCount()) {
+            levels.pop_back();
+            continue;
+        }
+        PDFPageNode* parent = level.node;
+        std::unique_ptr<PDFPageTreeElement> child = CreateKid(level.kids->Get(level.next++), parent);
+        if (!child)
+            continue;
+        if (child->GetKind() == Node) {
+            const PDFObjectReference& reference = child->GetReference();
+            const char* cut = nullptr;
+            if (!nodes.insert(reference.GetNumber()).second)
+                cut = "Page tree node is reached twice (a /Kids loop)";
+            else if (levels.size() >= kMaxTreeDepth)
+                cut = "Page tree nested too deeply";
+            if (cut) {
+                // The parent is written anew on save, without the kid.
+                parent->MarkModifiedUpwards();
+                Report(EDK_Repaired, reference, std::string(cut) + "; the node is left out");
+                if (firstCut.empty())
+                    firstCut = cut;
+                continue;
+            }
+        }
+        auto* node = child->GetKind() == Node ? static_cast<PDFPageNode*>(child.get()) : nullptr;
+        parent->m_children.push_back(std::move(child));
+        if (node)
+            levels.push_back({node, node->KidsArray(), 0});
     }
-    if (!root->m_treeNodes.insert(m_reference.GetNumber()).second)
-        CORE_THROW(CPages_Tree_Exception, 47, "Core::PDFPageNode::PDFPageNode",
-            "Page tree node is reached twice (a /Kids loop)");
+    // A tree that was nothing but a loop (or too deep to reach a page) is
+    // no page tree.
+    const int32_t pages = CountPages();
+    if (!firstCut.empty() && pages == 0)
+        CORE_THROW(CPages_Tree_Exception, 47, "Core::PDFPageNode::PDFPageNode", firstCut.c_str());
+    if (m_count != pages) {
+        m_modified = true;
+        Report(EDK_Repaired, m_reference,
+            "/Count " + std::to_string(m_count) + " of the page tree's root; it holds " + std::to_string(pages) + " pages");
+    }
+}
+
+std::unique_ptr<PDFPageTreeElement> PDFPageNode::CreateKid(PDFObject* kid, PDFPageNode* parent)
+{
+    auto* direct = PDFObjectCast<PDFObjectDictionary>(kid);
+    if (!direct)
+        return Create(m_file, kid, parent);
+    // A page (or node) written straight into /Kids: it becomes an object of
+    // its own, and the parent's /Kids is written anew with it on save.
+    if (!m_file || KindOf(m_file, *direct) < 0)
+        return nullptr;
+    auto copy = std::shared_ptr<PDFObjectDictionary>(direct->Clone());
+    copy->Set("Parent", parent->GetReference());
+    std::shared_ptr<PDFObjectReference> reference = m_file->AddObject(copy);
+    std::unique_ptr<PDFPageTreeElement> element = Create(m_file, reference.get(), parent);
+    if (element) {
+        Report(EDK_Repaired, *reference, "a page tree kid written directly in /Kids becomes this object");
+        parent->MarkModifiedUpwards();
+    }
+    return element;
+}
+
+PDFObjectArray* PDFPageNode::KidsArray() const
+{
+    return m_kids ? m_kids->Get_Array(m_file) : nullptr;
 }
 
 void PDFPageNode::Inherit(const PDFPageNode& parent)
@@ -125,19 +205,6 @@ void PDFPageNode::LoadRotate(PDFObject* value)
     // only so that an absurd value cannot overflow the 32-bit field.
     const int64_t rotate = GetIntegerValue(number);
     m_rotate = static_cast<int32_t>(rotate % 360);
-}
-
-void PDFPageNode::BuildChildren()
-{
-    if (!m_kids)
-        return;
-    PDFObjectArray* kids = m_kids->Get_Array(m_file);
-    if (!kids)
-        return;
-    for (size_t i = 0; i < kids->GetCount(); ++i) {
-        if (auto child = Create(m_file, kids->Get(i), this))
-            m_children.push_back(std::move(child));
-    }
 }
 
 int32_t PDFPageNode::CountPages() const

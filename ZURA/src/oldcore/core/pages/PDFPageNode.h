@@ -3,10 +3,12 @@
 // A node reads its dictionary, takes the inheritable attributes (/Resources,
 // /MediaBox, /CropBox, /Rotate) from its parent, and builds its children
 // right away, so that the whole subtree exists once the constructor returns
-// and every child has inherited the node's final values. A node object met
-// twice while the tree is built (a /Kids loop, or a node shared by two
-// parents) is a structural error, as is a tree nested deeper than any real
-// one.
+// and every child has inherited the node's final values. The root builds the
+// tree without recursion. A node object met twice while the tree is built (a
+// /Kids loop, or a node shared by two parents) is left out, and so is a
+// subtree nested deeper than any real one, each with a diagnostic; a tree
+// left without pages that way is a structural error. A kid written directly
+// into /Kids becomes an object of its own.
 #pragma once
 
 #include "pages/PDFPage.h"
@@ -57,13 +59,17 @@ public:
 
 private:
     void Inherit(const PDFPageNode& parent);
-    void CheckPlaceInTree();
+    // On the root: builds every node's children, depth first.
+    void BuildTree();
+    std::unique_ptr<PDFPageTreeElement> CreateKid(PDFObject* kid, PDFPageNode* parent);
+    // The /Kids array, resolved; null when there is none.
+    PDFObjectArray* KidsArray() const;
+    void Report(DiagnosticKind kind, const PDFObjectReference& object, const std::string& text) const;
     void LoadEntry(const std::string& key, PDFObject* value);
     void LoadCount(PDFObject* value);
     Math::Rectangle LoadBox(PDFObject* value, const char* function, const char* message);
     void LoadRotate(PDFObject* value);
     void LoadKids(PDFObject* value);
-    void BuildChildren();
     void MarkModifiedUpwards();
     int32_t IndexOf(const PDFPageTreeElement* element) const;
 
@@ -76,8 +82,6 @@ private:
     int32_t m_rotate = 0;
     PDFPage::OtherEntries m_otherEntries;
     Children m_children;
-    // On the root only, while the tree is built: the node objects met so far.
-    std::set<uint32_t> m_treeNodes;
 };
 
 } // namespace Core

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <climits>
+#include <set>
 #include <utility>
 
 namespace Core {
@@ -46,6 +47,50 @@ std::string Roman(int64_t number, bool lower)
     return text;
 }
 
+// Number trees are a few levels deep; deeper nesting can only be damage.
+constexpr size_t kMaxNumberTreeDepth = 64;
+
+// The /Nums arrays of a number tree in tree order: the root's own, then
+// those of its /Kids, depth first (large documents keep their ranges in
+// leaves under intermediate nodes with /Limits). A node met twice and nodes
+// nested too deep are left out, and so is a leaf whose /Nums has an odd
+// number of elements; such a /Nums on the root makes the whole tree
+// unusable. False when no /Nums array was found.
+bool CollectNumbers(const PDFObjectDictionary& root, IPDFFile* file, std::vector<PDFObjectArray*>& leaves)
+{
+    if (root.Get("Nums")) {
+        auto* nums = PDFObjectCast<PDFObjectArray>(ResolveObject(root.Get("Nums"), file));
+        if (!nums || nums->GetCount() % 2 != 0)
+            return false;
+        leaves.push_back(nums);
+    }
+    struct Level {
+        PDFObjectArray* kids;
+        size_t next;
+    };
+    std::vector<Level> levels;
+    if (auto* kids = PDFObjectCast<PDFObjectArray>(ResolveObject(root.Get("Kids"), file)))
+        levels.push_back({kids, 0});
+    std::set<const PDFObjectDictionary*> visited{&root};
+    while (!levels.empty()) {
+        Level& level = levels.back();
+        if (level.next >= level.kids->GetCount()) {
+            levels.pop_back();
+            continue;
+        }
+        const PDFObjectDictionary* node = GetDictionaryObject(level.kids->Get(level.next++), file);
+        if (!node || !visited.insert(node).second)
+            continue;
+        auto* nums = PDFObjectCast<PDFObjectArray>(ResolveObject(node->Get("Nums"), file));
+        if (nums && nums->GetCount() % 2 == 0)
+            leaves.push_back(nums);
+        auto* kids = PDFObjectCast<PDFObjectArray>(ResolveObject(node->Get("Kids"), file));
+        if (kids && levels.size() < kMaxNumberTreeDepth)
+            levels.push_back({kids, 0});
+    }
+    return !leaves.empty();
+}
+
 } // namespace
 
 std::string RomanNumeral(int64_t number)
@@ -69,23 +114,25 @@ bool PDFPageLabels::Load(const PDFObjectDictionary& labels, int32_t pageCount)
 {
     if (labels.GetCount() == 0 || pageCount < 0)
         return false;
-    auto* nums = PDFObjectCast<PDFObjectArray>(ResolveObject(labels.Get("Nums"), m_file));
-    if (!nums || nums->GetCount() % 2 != 0)
+    std::vector<PDFObjectArray*> leaves;
+    if (!CollectNumbers(labels, m_file, leaves))
         return false;
     m_limit = static_cast<size_t>(pageCount);
 
     std::vector<std::pair<int32_t, const PDFObjectDictionary*>> ranges;
-    for (size_t i = 0; i + 1 < nums->GetCount(); i += 2) {
-        const PDFObject* key = nums->Get(i);
-        if (!key || !key->IsNumber())
-            continue;
-        const int64_t start = GetIntegerValue(key);
-        if (start < 0 || start > pageCount)
-            continue;
-        const PDFObjectDictionary* range = GetDictionaryObject(nums->Get(i + 1), m_file);
-        if (!range)
-            continue;
-        ranges.emplace_back(static_cast<int32_t>(start), range);
+    for (PDFObjectArray* nums : leaves) {
+        for (size_t i = 0; i + 1 < nums->GetCount(); i += 2) {
+            const PDFObject* key = nums->Get(i);
+            if (!key || !key->IsNumber())
+                continue;
+            const int64_t start = GetIntegerValue(key);
+            if (start < 0 || start > pageCount)
+                continue;
+            const PDFObjectDictionary* range = GetDictionaryObject(nums->Get(i + 1), m_file);
+            if (!range)
+                continue;
+            ranges.emplace_back(static_cast<int32_t>(start), range);
+        }
     }
     ranges.emplace_back(pageCount, nullptr);
 

@@ -1,12 +1,15 @@
 // A file stand-in for the Cos tests: a map of indirect objects by number,
-// with AddObject numbering new objects from 100 and a Decode_Stream that
-// marks the stream decoded.
+// with AddObject numbering new objects from 100, a Decode_Stream that marks
+// the stream decoded, and the diagnostics reported to it as lines of text.
 #pragma once
 
 #include "cos/PDF_Objects.h"
+#include "file/PDF_Diagnostics.h"
 
 #include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
 class CosTestFile : public Core::IPDFFile {
 public:
@@ -35,7 +38,13 @@ public:
         return true;
     }
 
+    void ReportDiagnostic(Core::DiagnosticKind kind, int64_t object, int64_t offset, const std::string& text) override
+    {
+        diagnostics.push_back(Core::FormatDiagnostic(Core::PDFDiagnostic{kind, object, offset, text}));
+    }
+
     bool decodeSucceeds = true;
+    std::vector<std::string> diagnostics;
 
 private:
     std::map<uint32_t, std::shared_ptr<Core::PDFObject>> m_objects;

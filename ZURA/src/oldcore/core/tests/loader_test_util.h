@@ -1,12 +1,15 @@
-// Small PDF files built in memory for the loader's tests, and a temporary
-// folder to write them to.
+// Small PDF files built in memory for the loader's tests, a temporary
+// folder to write them to, and loading them from there.
 #pragma once
+
+#include "file/PDF_File.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <string>
 #include <unistd.h>
 #include <utility>
@@ -145,5 +148,14 @@ public:
 private:
     std::filesystem::path m_path;
 };
+
+// Writes the bytes into the folder and loads them as a PDF file; core
+// exceptions of the load pass to the caller.
+inline std::unique_ptr<Core::PDFFile> Open(const TempDir& dir, const std::string& bytes)
+{
+    auto file = std::make_unique<Core::PDFFile>();
+    file->Load(dir.Write("test.pdf", bytes), nullptr);
+    return file;
+}
 
 } // namespace loadertest

@@ -13,10 +13,11 @@ namespace {
 
 // Parses the first object of the text and writes it back ("!code message"
 // for an error).
-std::string Reparse(const std::string& text, IPDFFile* file = nullptr)
+std::string Reparse(const std::string& text, IPDFFile* file = nullptr, bool lenient = false)
 {
     MemoryInputBuffer buffer(text.data(), static_cast<int32_t>(text.size()));
     PDFObjectParser parser(buffer, file);
+    parser.SetLenient(lenient);
     try {
         std::unique_ptr<PDFObject> object = parser.Load_Object(0, 0);
         return object ? Saved(*object) : "none";
@@ -102,6 +103,90 @@ TEST(ObjectParser, NestingIsBounded)
     for (int i = 0; i < 100'000; ++i)
         mixed += "[<</A";
     EXPECT_EQ(Reparse(mixed), "!32 Objects nested too deep");
+}
+
+TEST(ObjectParser, LenientReadingKeepsWhatCanBeRead)
+{
+    struct Case {
+        std::string input;
+        std::string strict;
+        std::string lenient;
+    };
+    const Case cases[] = {
+        // Bytes that start no token are skipped; a value that cannot be
+        // read takes its key with it.
+        {"<< /A 1 ) /B 2 >>", "!29 Unknown state", "<</A 1/B 2>>"},
+        {"<< /A { /B } /C 3 >>", "!29 Unknown state", "<</C 3>>"},
+        {"<< /A 1 \x80 /B 2 >>", "!29 Unknown state", "<</A 1/B 2>>"},
+        {"<< /A bar /B 1 >>", "!31 Unknown Keyword", "<</B 1>>"},
+        // Keys that are no names go one token at a time.
+        {"<< 12 (k) /A 1 >>", "!28 Dictionary Name no found", "<</A 1>>"},
+        {"<< /A 1 2 /B 3 >>", "!32 Unexpected token name", "<</A 1/B 3>>"},
+        {"<< /A ] /B R /C 4 >>", "!27 Cannot make object from token", "<</C 4>>"},
+        // Hexadecimal strings keep their digits.
+        {"<< /A <4G1 x> >>", "!32 Invalid hex string data", "<</A<41>>>"},
+        // A structure keyword or the end of the data closes what is open;
+        // ">>" closes an open array.
+        {"<< /A << /B 1 endobj", "!28 Dictionary Name no found", "<</A<</B 1>>>>"},
+        {"<< /A [1 2 >> /B 3 >>", "!27 Cannot make object from token", "<</A[1 2]>>"},
+        {"<< /A (never closed", "!28 Buffer is empty", "<<>>"},
+        {"[1 0 R ) 2 R 3]", "!29 Unknown state", "[1 0 R 2 3]"},
+        // What is sound reads the same either way.
+        {"<</A[1 2 R]/B<</C(x)>>>>", "<</A[1 2 R]/B<</C(x)>>>>", "<</A[1 2 R]/B<</C(x)>>>>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input);
+        EXPECT_EQ(Reparse(c.input), c.strict);
+        EXPECT_EQ(Reparse(c.input, nullptr, true), c.lenient);
+    }
+    // A dictionary that lost its ">>" before "stream" is still a stream.
+    const std::string text = "<< /Length 3 /X [1 stream\nabc\nendstream";
+    MemoryInputBuffer buffer(text.data(), static_cast<int32_t>(text.size()));
+    PDFObjectParser parser(buffer, nullptr);
+    parser.SetLenient(true);
+    std::unique_ptr<PDFObject> object = parser.Load_Object(0, 0);
+    auto* stream = PDFObjectCast<PDFObjectStream>(object.get());
+    ASSERT_TRUE(stream);
+    EXPECT_EQ(stream->GetDeclaredLength(), 3);
+}
+
+TEST(ObjectParser, WrongStreamLengthIsRecoveredAtEndstream)
+{
+    struct Case {
+        std::string input;
+        int32_t length;
+        bool repaired;
+    };
+    const Case cases[] = {
+        {"<</Length 3>>stream\nabcdef\nendstream", 6, true},
+        {"<</Length 30>>stream\r\nabcdef\r\nendstream", 6, true},
+        {"<</Length -1>>stream\nabcdef endstream", 7, true},
+        // White space of any kind before the keyword is no damage.
+        {"<</Length 6>>stream\nabcdef\r\n  endstream", 6, false},
+        // No "endstream" before the object ends: the declared length stays.
+        {"<</Length 3>>stream\nabcdef\nendobj 1 0 obj endstream", 3, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input);
+        CosTestFile file;
+        MemoryInputBuffer buffer(c.input.data(), static_cast<int32_t>(c.input.size()));
+        PDFObjectParser parser(buffer, &file);
+        std::unique_ptr<PDFObject> object = parser.Get_Obj_From_Token(CToken::Load_Token(buffer), 7, 0);
+        auto* stream = PDFObjectCast<PDFObjectStream>(object.get());
+        ASSERT_TRUE(stream);
+        EXPECT_EQ(stream->GetDeclaredLength(), c.length);
+        EXPECT_EQ(file.diagnostics.size(), c.repaired ? 1u : 0u);
+        // The cursor ends after the data, as with a right /Length.
+        if (c.repaired)
+            EXPECT_TRUE(CToken::Check_Keyword(buffer, EKW_endstream));
+    }
+    CosTestFile file;
+    const std::string text = "<</Length 3>>stream\nabcdef\nendstream";
+    MemoryInputBuffer buffer(text.data(), static_cast<int32_t>(text.size()));
+    PDFObjectParser(buffer, &file).Get_Obj_From_Token(CToken::Load_Token(buffer), 7, 0);
+    ASSERT_EQ(file.diagnostics.size(), 1u);
+    EXPECT_EQ(file.diagnostics[0],
+        "repaired, object 7, offset 20: stream /Length 3 does not end at \"endstream\"; the data is 6 bytes long");
 }
 
 TEST(ObjectParser, StreamDescriptionSkipsTheData)

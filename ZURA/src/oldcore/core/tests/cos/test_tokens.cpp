@@ -154,9 +154,12 @@ TEST(Tokenizer, CasesTable)
         {"/A#42", 0, "/AB"},
         {"/ ", 0, "/ end"},
         {"/A/B[/C]", 0, "/A /B [ /C ] end"},
-        {"/a#2", 0, "/a "},
-        {"/a#zz/b", 0, "/a /b"},
-        {"/a#4G", 0, "/aW"},
+        // A '#' without two hexadecimal digits stays as written and never
+        // swallows the delimiter after it.
+        {"/a#2", 0, "/a#2"},
+        {"/a#zz/b", 0, "/a#zz /b"},
+        {"/a#4G", 0, "/a#4G"},
+        {"/Im#1 /A# /B", 0, "/Im#1 /A# /B"},
         // Brackets and dictionary markers.
         {">>", 0, ">> end"},
         {"> >", 0, "!32 Unexpected token >"},

@@ -20,6 +20,7 @@ using loadertest::TempDir;
 
 namespace {
 
+using oracletest::Capture;
 using oracletest::Shell;
 using oracletest::Quote;
 using oracletest::kProbe;
@@ -76,9 +77,11 @@ TEST_F(DocumentOracle, PageCountsOverTheLoaderCorpus)
         const std::string name = entry.path().filename().string();
         SCOPED_TRACE(name);
         if (name == "damaged_cut_xref.pdf") {
-            // No trailer survives, so the repaired table has no /Root: the
-            // document reports it (qpdf gives up on this file as well).
-            EXPECT_EQ(Shell(Quote(kProbe) + " pages " + Quote(entry.path().string()) + " > /dev/null 2>&1"), 1);
+            // No trailer survives: the catalog is found among the objects,
+            // as MuPDF finds it (qpdf and Poppler give up on this file).
+            const std::string path = Quote(entry.path().string());
+            EXPECT_EQ(Capture(Quote(kProbe) + " pages " + path + " | head -1").first,
+                Capture("mutool info " + path + " 2>/dev/null | sed -n 's/^Pages: /pages /p'").first);
             continue;
         }
         EXPECT_EQ(Compare(entry.path().string(), " --pages-only"), 0);

@@ -7,6 +7,7 @@
 #include "file/PDF_File.h"
 #include "file/PDF_Object_Store.h"
 #include "cos/PDF_Objects.h"
+#include "doc_test_util.h"
 #include "loader_test_util.h"
 #include "signature_contents_file.h"
 
@@ -22,16 +23,10 @@
 #include <vector>
 
 using loadertest::ClassicFile;
+using loadertest::Open;
 using loadertest::TempDir;
 
 namespace {
-
-std::unique_ptr<Core::PDFFile> Open(const TempDir& dir, const std::string& bytes)
-{
-    auto file = std::make_unique<Core::PDFFile>();
-    file->Load(dir.Write("test.pdf", bytes), nullptr);
-    return file;
-}
 
 Core::PDFObject* Resolve(Core::PDFFile& file, uint32_t number)
 {
@@ -249,6 +244,8 @@ TEST(PDFFile, StreamLengths)
         {4, "<< /Length 2147483647 >>\nstream\nabc\nendstream"},
         {5, "<< /Length 5 0 R >>\nstream\nabc\nendstream"},
         {6, "<< /Length -4 >>\nstream\nabc\nendstream"},
+        {7, "<< /Length 2147483647 >>\nstream\nabc\n"},
+        {8, "<< /Length 1 >>\nstream\nabc\r\nendstream"},
     };
     auto file = Open(dir, classic.Build());
     auto* later = Core::PDFObjectCast<Core::PDFObjectStream>(Resolve(*file, 2));
@@ -257,19 +254,26 @@ TEST(PDFFile, StreamLengths)
     ASSERT_TRUE(file->Decode_Stream(*later));
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(later->GetData()), later->GetDataLength()), "hello");
 
-    // Lengths past the end of the file or negative: no data, nothing
-    // allocated for them.
-    for (uint32_t number : {4u, 6u}) {
+    // A /Length that does not end at "endstream" (past the end of the file,
+    // negative, naming its own stream, too short): the data runs up to the
+    // keyword, as a repair.
+    for (uint32_t number : {4u, 5u, 6u, 8u}) {
         auto* stream = Core::PDFObjectCast<Core::PDFObjectStream>(Resolve(*file, number));
         ASSERT_NE(stream, nullptr) << number;
-        EXPECT_FALSE(file->Read_Stream_Data(*stream)) << number;
-        EXPECT_EQ(stream->GetDataLength(), 0);
+        ASSERT_TRUE(file->Read_Stream_Data(*stream)) << number;
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(stream->GetData()), stream->GetDataLength()), "abc")
+            << number;
     }
-    // A /Length that names its own stream resolves to null: length 0.
-    auto* self = Core::PDFObjectCast<Core::PDFObjectStream>(Resolve(*file, 5));
-    ASSERT_NE(self, nullptr);
-    EXPECT_TRUE(file->Read_Stream_Data(*self));
-    EXPECT_EQ(self->GetDataLength(), 0);
+    size_t repairs = 0;
+    for (const Core::PDFDiagnostic& d : file->GetDiagnostics().Get())
+        repairs += d.kind == Core::EDK_Repaired && d.text.find("does not end at \"endstream\"") != std::string::npos;
+    EXPECT_EQ(repairs, 4u);
+    // Without "endstream" the declared length stays: past the end of the
+    // file it gives no data, and nothing is allocated for it.
+    auto* unended = Core::PDFObjectCast<Core::PDFObjectStream>(Resolve(*file, 7));
+    ASSERT_NE(unended, nullptr);
+    EXPECT_FALSE(file->Read_Stream_Data(*unended));
+    EXPECT_EQ(unended->GetDataLength(), 0);
 }
 
 TEST(PDFFile, ObjectStreams)
@@ -447,13 +451,17 @@ TEST(PDFFile, MalformedObjectsBecomeNullNotExceptions)
         {7, "-"},
     };
     auto file = Open(dir, classic.Build());
-    for (uint32_t number : {2u, 3u, 5u, 7u}) {
+    for (uint32_t number : {2u, 3u, 7u}) {
         EXPECT_EQ(Resolve(*file, number), Core::SharedNullObject()) << number;
     }
-    // A stream whose /Length names itself: no endless recursion.
+    // Inside a dictionary, what cannot be read is left out: the object is
+    // read leniently.
+    EXPECT_EQ(Text(Resolve(*file, 5)), "<</A 1>>");
+    // A stream whose /Length names itself: no endless recursion; the data
+    // runs to "endstream".
     auto* self = Core::PDFObjectCast<Core::PDFObjectStream>(Resolve(*file, 4));
     ASSERT_NE(self, nullptr);
-    EXPECT_EQ(self->GetDeclaredLength(), 0);
+    EXPECT_EQ(self->GetDeclaredLength(), 3);
     EXPECT_NE(Resolve(*file, 6), nullptr);
 }
 

@@ -1,7 +1,8 @@
 // Fuzz target over the tokenizer and the object parser. The first byte picks
 // what the rest is fed to: the token reader, the integer reader and peeks, or
-// the object parser (values and indirect objects). Every object parsed is
-// written back and the text parsed again, which must succeed. Any input may
+// the object parser (values and indirect objects; with the byte's high bit
+// set, read leniently as damaged objects are). Every object parsed is
+// written back and the text parsed again, strictly, which must succeed. Any input may
 // raise core exceptions; nothing else may escape, crash or hang.
 #include "base/Core_Exception.h"
 #include "cos/Input_Buffer.h"
@@ -106,9 +107,10 @@ void CheckRoundTrip(PDFObject& object)
     }
 }
 
-void ParseObjects(InputBuffer& buffer, bool indirect)
+void ParseObjects(InputBuffer& buffer, bool indirect, bool lenient)
 {
     PDFObjectParser parser(buffer, nullptr);
+    parser.SetLenient(lenient);
     for (int i = 0; i < kMaxSteps; ++i) {
         if (indirect) {
             int64_t number = 0;
@@ -134,14 +136,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < 1 || size > (1u << 20))
         return 0;
     const uint8_t mode = data[0] % 5;
+    const bool lenient = (data[0] & 0x80) != 0;
     MemoryInputBuffer buffer(data + 1, static_cast<int32_t>(size - 1));
     try {
         switch (mode) {
         case 0: ReadTokens(buffer, true); break;
         case 1: ReadTokens(buffer, false); break;
         case 2: ReadIntegersAndPeeks(buffer); break;
-        case 3: ParseObjects(buffer, false); break;
-        default: ParseObjects(buffer, true); break;
+        case 3: ParseObjects(buffer, false, lenient); break;
+        default: ParseObjects(buffer, true, lenient); break;
         }
     } catch (const CCore_Exception&) {
         // Bad input is reported as a core exception with its code.

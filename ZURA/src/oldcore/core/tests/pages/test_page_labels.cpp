@@ -69,6 +69,23 @@ TEST(PageLabels, RangesStylesPrefixesAndStartValues)
     }
 }
 
+TEST(PageLabels, NumberTreesUnderKidsAreReadWhole)
+{
+    CosTestFile file;
+    // Leaves 8 and 9 under node 7 (with /Limits), a leaf 10 straight under
+    // the root, and a kid that leads back to node 7 (read once).
+    file.Put(8, Dict({{"Limits", Arr({Int(0), Int(0)})}, {"Nums", Arr({Int(0), Dict({{"S", Name("r")}})})}}));
+    file.Put(9, Dict({{"Limits", Arr({Int(2), Int(2)})}, {"Nums", Arr({Int(2), Dict({{"P", Str("B-")}, {"S", Name("D")}})})}}));
+    file.Put(7, Dict({{"Limits", Arr({Int(0), Int(2)})}, {"Kids", Arr({Ref(8), Ref(9), Ref(7)})}}));
+    file.Put(10, Dict({{"Limits", Arr({Int(4), Int(4)})}, {"Nums", Arr({Int(4), Dict({{"S", Name("A")}})})}}));
+    // A leaf whose /Nums has an odd count is left out; the rest stands.
+    file.Put(11, Dict({{"Nums", Arr({Int(5)})}}));
+    EXPECT_EQ(LabelsOf(file, Dict({{"Kids", Arr({Ref(7), Ref(10), Ref(11)})}}), 6),
+        (Labels{"i", "ii", "B-1", "B-2", "A", "B"}));
+    // Without any usable /Nums the tree gives no labels at all.
+    EXPECT_EQ(LabelsOf(file, Dict({{"Kids", Arr({Ref(11)})}}), 2), (Labels{"", ""}));
+}
+
 TEST(PageLabels, RomanNumeralsOfAnySize)
 {
     const std::pair<int64_t, const char*> cases[] = {{4, "IV"}, {9, "IX"}, {14, "XIV"}, {40, "XL"}, {90, "XC"},

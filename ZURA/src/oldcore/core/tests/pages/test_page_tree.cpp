@@ -117,11 +117,12 @@ namespace {
 
 // A tree in the fake file:
 //   1 root  /Pages  MediaBox [0 0 500 500] Rotate 90 Resources <<R>> Kids [2 3 12]
-//   2 node  /Pages  CropBox [10 10 400 400] Kids [4 5 20]  /Group (unknown)
+//   2 node  /Pages  CropBox [10 10 400 400] Kids [4 5 <<direct page>>]  /Group (unknown)
 //   3 page  own MediaBox, Rotate -90
 //   4 page  inherits everything
 //   5 /Type /Page with /Kids [6] -> a node; 6 page
-//   12 no /Type, no /Kids -> skipped; 20 direct kid skipped (not a reference)
+//   12 no /Type, no /Kids, nothing of a page -> skipped; the direct page in
+//   2's /Kids becomes object 100
 void PutTree(CosTestFile& file)
 {
     file.Put(1, Dict({{"Type", Name("Pages")}, {"MediaBox", Box(0, 0, 500, 500)}, {"Rotate", Int(90)},
@@ -146,14 +147,15 @@ TEST(PDFPageTree, BuildsNodesAndInheritsOnce)
     std::unique_ptr<PDFObject> pages(Ref(1));
     PDFPageTree tree(&file, pages.get());
     std::vector<PDFPage*> leaves = tree.CollectPages();
-    ASSERT_EQ(leaves.size(), 3u);
-    EXPECT_EQ(tree.GetRoot()->CountPages(), 3);
+    ASSERT_EQ(leaves.size(), 4u);
+    EXPECT_EQ(tree.GetRoot()->CountPages(), 4);
     EXPECT_EQ(tree.GetRoot()->GetCount(), 99);
 
-    // Depth first: 4, 6 (under 5), then 3.
+    // Depth first: 4, 6 (under 5), the direct page, then 3.
     EXPECT_EQ(leaves[0]->GetReference().GetNumber(), 4u);
     EXPECT_EQ(leaves[1]->GetReference().GetNumber(), 6u);
-    EXPECT_EQ(leaves[2]->GetReference().GetNumber(), 3u);
+    EXPECT_EQ(leaves[2]->GetReference().GetNumber(), 100u);
+    EXPECT_EQ(leaves[3]->GetReference().GetNumber(), 3u);
 
     EXPECT_EQ(BoxText(leaves[0]->GetMediaBox()), "[0 0 500 500]");
     EXPECT_EQ(BoxText(leaves[0]->GetCropBox()), "[10 10 400 400]");
@@ -162,11 +164,40 @@ TEST(PDFPageTree, BuildsNodesAndInheritsOnce)
     EXPECT_EQ(Text(leaves[0]->GetResources()->Get_Dictionary(&file)), "<</R 1>>");
     EXPECT_EQ(leaves[1]->GetRotate(), 180);
     EXPECT_EQ(BoxText(leaves[1]->GetCropBox()), "[10 10 400 400]");
-    EXPECT_EQ(BoxText(leaves[2]->GetMediaBox()), "[0 0 10 20]");
-    EXPECT_EQ(leaves[2]->GetRotate(), 270);
+    EXPECT_EQ(BoxText(leaves[3]->GetMediaBox()), "[0 0 10 20]");
+    EXPECT_EQ(leaves[3]->GetRotate(), 270);
 
     // The inherited rotation goes into the page's own dictionary on save.
     EXPECT_EQ(Text(leaves[0]->BuildDictionary()->Get("Rotate")), "90");
+}
+
+TEST(PDFPageTree, DirectKidBecomesAnObjectAndIsSavedAsOne)
+{
+    CosTestFile file;
+    PutTree(file);
+    std::unique_ptr<PDFObject> pages(Ref(1));
+    PDFPageTree tree(&file, pages.get());
+    EXPECT_EQ(Text(DictAt(file, 100)), "<</Parent 2 0 R/Type/Page>>");
+    ASSERT_EQ(file.diagnostics.size(), 2u);
+    EXPECT_EQ(file.diagnostics[0], "repaired, object 100: a page tree kid written directly in /Kids becomes this object");
+    EXPECT_EQ(file.diagnostics[1], "repaired, object 1: /Count 99 of the page tree's root; it holds 4 pages");
+    // The node that held it is written with a reference in its place.
+    tree.GetRoot()->Save(file);
+    EXPECT_EQ(Text(DictAt(file, 2)->Get("Kids")), "[4 0 R 5 0 R 100 0 R]");
+    EXPECT_EQ(Text(DictAt(file, 1)->Get("Count")), "4");
+}
+
+TEST(PDFPageTree, UntypedKidThatLooksLikeAPageIsOne)
+{
+    CosTestFile file;
+    file.Put(1, Dict({{"Type", Name("Pages")}, {"Kids", Arr({Ref(2), Ref(3), Ref(4), Ref(5)})}}));
+    file.Put(2, Dict({{"Contents", Ref(9)}}));
+    file.Put(3, Dict({{"MediaBox", Box(0, 0, 1, 1)}}));
+    file.Put(4, Dict({{"Resources", Dict({})}}));
+    file.Put(5, Dict({{"Parent", Ref(1)}}));
+    std::unique_ptr<PDFObject> pages(Ref(1));
+    PDFPageTree tree(&file, pages.get());
+    EXPECT_EQ(tree.CollectPages().size(), 3u);
 }
 
 TEST(PDFPageTree, PagesEntryNamingAPageIsWrapped)
@@ -197,28 +228,64 @@ TEST(PDFPageTree, RootErrors)
     EXPECT_TRUE(RaisesCore<CPages_Tree_Exception>([&] { PDFPageTree tree(&file, pages.get()); }, 47, "Count"));
 }
 
-TEST(PDFPageTree, KidsLoopsAndDeepChainsAreStructuralErrors)
+TEST(PDFPageTree, KidsLoopsAreCutAndEachPageIsTakenOnce)
 {
-    std::unique_ptr<PDFObject> pages(Ref(1));
-    // A node that lists its own ancestor, and a node that lists itself.
+    // A node that lists the root again after its pages, and a node shared
+    // by two parents: every node is entered once, so every page once.
     CosTestFile loop;
-    loop.Put(1, Dict({{"Type", Name("Pages")}, {"Kids", Arr({Ref(2)})}}));
-    loop.Put(2, Dict({{"Type", Name("Pages")}, {"Kids", Arr({Ref(1)})}}));
-    EXPECT_TRUE(RaisesCore<CPages_Tree_Exception>([&] { PDFPageTree tree(&loop, pages.get()); }, 47));
-    CosTestFile self;
-    self.Put(1, Dict({{"Type", Name("Pages")}, {"Kids", Arr({Ref(1)})}}));
-    EXPECT_TRUE(RaisesCore<CPages_Tree_Exception>([&] { PDFPageTree tree(&self, pages.get()); }, 47));
-    // A node shared by two parents would be built twice (exponentially
-    // often when crafted).
+    loop.Put(1, Dict({{"Type", Name("Pages")}, {"Kids", Arr({Ref(2), Ref(3)})}}));
+    loop.Put(2, Dict({{"Type", Name("Pages")}, {"Kids", Arr({Ref(4), Ref(1), Ref(3)})}}));
+    loop.Put(3, Dict({{"Type", Name("Pages")}, {"Kids", Arr({Ref(5)})}}));
+    loop.Put(4, Dict({{"Type", Name("Page")}}));
+    loop.Put(5, Dict({{"Type", Name("Page")}}));
+    std::unique_ptr<PDFObject> pages(Ref(1));
+    PDFPageTree tree(&loop, pages.get());
+    std::vector<PDFPage*> leaves = tree.CollectPages();
+    ASSERT_EQ(leaves.size(), 2u);
+    EXPECT_EQ(leaves[0]->GetReference().GetNumber(), 4u);
+    EXPECT_EQ(leaves[1]->GetReference().GetNumber(), 5u);
+    EXPECT_EQ(loop.diagnostics,
+        (std::vector<std::string>{"repaired, object 1: Page tree node is reached twice (a /Kids loop); the node is left out",
+            "repaired, object 3: Page tree node is reached twice (a /Kids loop); the node is left out",
+            "repaired, object 1: /Count 0 of the page tree's root; it holds 2 pages"}));
+
     CosTestFile shared;
     shared.Put(1, Dict({{"Type", Name("Pages")}, {"Kids", Arr({Ref(2), Ref(2)})}}));
     shared.Put(2, Dict({{"Type", Name("Pages")}, {"Kids", Arr({Ref(3)})}}));
     shared.Put(3, Dict({{"Type", Name("Page")}}));
-    EXPECT_TRUE(RaisesCore<CPages_Tree_Exception>([&] { PDFPageTree tree(&shared, pages.get()); }, 47));
+    PDFPageTree once(&shared, pages.get());
+    EXPECT_EQ(once.CollectPages().size(), 1u);
+}
+
+TEST(PDFPageTree, DeepTreesLoadAndDeeperOnesAreCut)
+{
+    std::unique_ptr<PDFObject> pages(Ref(1));
+    // A page a thousand levels down, each node naming its parent.
     CosTestFile deep;
+    for (uint32_t n = 1; n <= 1000; ++n) {
+        PDFObjectDictionary* node = Dict({{"Type", Name("Pages")}, {"Kids", Arr({Ref(n + 1)})}, {"Count", Int(1)}});
+        if (n > 1)
+            node->Adopt("Parent", Ref(n - 1));
+        deep.Put(n, node);
+    }
+    deep.Put(1001, Dict({{"Type", Name("Page")}, {"Parent", Ref(1000)}}));
+    PDFPageTree tree(&deep, pages.get());
+    ASSERT_EQ(tree.CollectPages().size(), 1u);
+    EXPECT_TRUE(deep.diagnostics.empty());
+    tree.GetRoot()->Save(deep);
+
+    // Trees with no page left once loops and the depth limit are applied
+    // are no page trees.
+    CosTestFile self;
+    self.Put(1, Dict({{"Type", Name("Pages")}, {"Kids", Arr({Ref(1)})}}));
+    EXPECT_TRUE(RaisesCore<CPages_Tree_Exception>([&] { PDFPageTree t(&self, pages.get()); }, 47,
+        "Page tree node is reached twice (a /Kids loop)"));
+    CosTestFile tooDeep;
     for (uint32_t n = 1; n < 3000; ++n)
-        deep.Put(n, Dict({{"Type", Name("Pages")}, {"Kids", Arr({Ref(n + 1)})}}));
-    EXPECT_TRUE(RaisesCore<CPages_Tree_Exception>([&] { PDFPageTree tree(&deep, pages.get()); }, 47));
+        tooDeep.Put(n, Dict({{"Type", Name("Pages")}, {"Kids", Arr({Ref(n + 1)})}}));
+    tooDeep.Put(3000, Dict({{"Type", Name("Page")}}));
+    EXPECT_TRUE(RaisesCore<CPages_Tree_Exception>([&] { PDFPageTree t(&tooDeep, pages.get()); }, 47,
+        "Page tree nested too deeply"));
 }
 
 TEST(PDFPageTree, InsertRemoveAndSaveRecount)
@@ -237,9 +304,9 @@ TEST(PDFPageTree, InsertRemoveAndSaveRecount)
     node5->InsertPage(node5->GetChildren()[0].get(), std::move(newPage));
     EXPECT_TRUE(root->IsModified() && node2->IsModified() && node5->IsModified());
     root->Save(file);
-    EXPECT_EQ(Text(DictAt(file, 1)->Get("Count")), "4");
+    EXPECT_EQ(Text(DictAt(file, 1)->Get("Count")), "5");
     EXPECT_EQ(Text(DictAt(file, 1)->Get("Rotate")), "90");
-    EXPECT_EQ(Text(DictAt(file, 2)->Get("Count")), "3");
+    EXPECT_EQ(Text(DictAt(file, 2)->Get("Count")), "4");
     EXPECT_EQ(Text(DictAt(file, 2)->Get("Group")), "/G");
     EXPECT_EQ(Text(DictAt(file, 5)->Get("Kids")), "[6 0 R 30 0 R]");
 
@@ -249,7 +316,7 @@ TEST(PDFPageTree, InsertRemoveAndSaveRecount)
     ASSERT_TRUE(page6);
     auto page30 = node5->RemovePage(node5->GetChildren()[0].get()); // node 5 destroyed here
     ASSERT_TRUE(page30);
-    EXPECT_EQ(node2->GetChildren().size(), 1u);
+    EXPECT_EQ(node2->GetChildren().size(), 2u);
     EXPECT_TRUE(RaisesCore<CPages_Tree_Element_Exception>([&] { node2->RemovePage(page30.get()); }, 50));
     EXPECT_EQ(node2->RemoveAt(5), nullptr);
 }
