@@ -37,7 +37,7 @@ float ParseSize(const std::string& text)
 
 int SaveTo(EditDocument& document, const std::string& path)
 {
-    const int32_t result = document.Save(Core::Utf8ToWString(path), false, nullptr, Core::FileInfoSaveOptions{});
+    const int32_t result = document.Save(Core::Utf8ToWString(path), false, SaveContext(), Core::FileInfoSaveOptions{});
     if (result != Core::Document::SaveOk)
         throw ProbeError("saving failed with result " + std::to_string(result));
     return 0;

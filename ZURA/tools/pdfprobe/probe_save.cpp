@@ -133,7 +133,7 @@ int RunSave(const std::vector<std::string>& args)
     SetInfo(*file, options.info);
     SetSecurity(*file, options);
     Core::SavePDFFileTo(*file, Core::Utf8ToWString(options.output),
-        options.incremental ? Core::SaveMode::Incremental : Core::SaveMode::Full, nullptr);
+        options.incremental ? Core::SaveMode::Incremental : Core::SaveMode::Full, SaveContext());
     return 0;
 }
 
