@@ -6,7 +6,9 @@
 # clang -> build/clang (everything built with clang, no sanitizers),
 # fuzz -> build/fuzz (clang, libFuzzer, Address + UndefinedBehavior sanitizers;
 # name the fuzz targets to build, e.g. core_fuzz_tokenizer).
-# ZURA_WERROR=ON in the environment turns warnings into errors (CI does).
+# --compile-only in place of the targets compiles every source file and
+# links nothing (CI's clang build). ZURA_WERROR=ON in the environment turns
+# warnings into errors (CI does).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 kind=${1:-release}; shift || true
@@ -23,7 +25,10 @@ flags+=("-DZURA_WERROR=${ZURA_WERROR:-OFF}")
 dir=build/$kind
 cmake -S . -B "$dir" -G Ninja "${flags[@]}" >/dev/null
 jobs=$(nproc)
-if [ $# -gt 0 ]; then
+if [ "${1:-}" = --compile-only ]; then
+  mapfile -t objects < <(ninja -C "$dir" -t targets all | sed -n 's/^\([^:]*\.o\): .*/\1/p')
+  ninja -C "$dir" -j "$jobs" "${objects[@]}"
+elif [ $# -gt 0 ]; then
   ninja -C "$dir" -j "$jobs" "$@"
 elif [ "$kind" = tsan ]; then
   ninja -C "$dir" -j "$jobs" tsan-tests
