@@ -49,8 +49,11 @@ function(zura_add_test name)
     list(JOIN labels ";" joined)
     list(APPEND props LABELS "${joined}")
   endif()
+  # The test list is read when CTest starts; a sanitizer build on a busy
+  # machine can take longer than the default five seconds to print it.
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 120
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     PROPERTIES ${props})
   if(TARGET all-tests)
@@ -61,9 +64,13 @@ endfunction()
 # zura_add_fuzzer(<name> SOURCES ... [LIBS ...] CORPUS <dir>)
 # A fuzz target written against LLVMFuzzerTestOneInput. Under the normal
 # build it links a replay driver and CTest replays every file of the corpus;
-# with -DZURA_LIBFUZZER=ON under clang it links libFuzzer instead.
+# the replay fails when the corpus folder is missing or holds no file. With
+# -DZURA_LIBFUZZER=ON under clang it links libFuzzer instead.
 function(zura_add_fuzzer name)
   cmake_parse_arguments(F "" "CORPUS" "SOURCES;LIBS" ${ARGN})
+  if(NOT F_CORPUS)
+    message(FATAL_ERROR "zura_add_fuzzer(${name}): no CORPUS folder given")
+  endif()
   if(NOT ZURA_BUILD_TESTS OR ZURA_TSAN_ONLY)
     return()
   endif()

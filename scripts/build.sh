@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
 # Configures and builds one build tree.
-#   scripts/build.sh [release|asan|tsan|fuzz] [extra ninja targets...]
+#   scripts/build.sh [release|asan|tsan|clang|fuzz] [extra ninja targets...]
 # release -> build/release, asan -> build/asan (Address + UndefinedBehavior
 # sanitizers), tsan -> build/tsan (ThreadSanitizer, concurrency tests only),
+# clang -> build/clang (everything built with clang, no sanitizers),
 # fuzz -> build/fuzz (clang, libFuzzer, Address + UndefinedBehavior sanitizers;
 # name the fuzz targets to build, e.g. core_fuzz_tokenizer).
+# --compile-only in place of the targets compiles every source file and
+# links nothing (CI's clang build). ZURA_WERROR=ON in the environment turns
+# warnings into errors (CI does).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 kind=${1:-release}; shift || true
@@ -12,14 +16,19 @@ case "$kind" in
   release) flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo) ;;
   asan)    flags=(-DCMAKE_BUILD_TYPE=Debug "-DZURA_SANITIZE=address,undefined") ;;
   tsan)    flags=(-DCMAKE_BUILD_TYPE=Debug -DZURA_SANITIZE=thread -DZURA_TSAN_ONLY=ON) ;;
+  clang)   flags=(-DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++) ;;
   fuzz)    flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
                   -DZURA_LIBFUZZER=ON "-DZURA_SANITIZE=address,undefined") ;;
-  *) echo "usage: $0 [release|asan|tsan|fuzz] [targets...]" >&2; exit 2 ;;
+  *) echo "usage: $0 [release|asan|tsan|clang|fuzz] [targets...]" >&2; exit 2 ;;
 esac
+flags+=("-DZURA_WERROR=${ZURA_WERROR:-OFF}")
 dir=build/$kind
 cmake -S . -B "$dir" -G Ninja "${flags[@]}" >/dev/null
 jobs=$(nproc)
-if [ $# -gt 0 ]; then
+if [ "${1:-}" = --compile-only ]; then
+  mapfile -t objects < <(ninja -C "$dir" -t targets all | sed -n 's/^\([^:]*\.o\): .*/\1/p')
+  ninja -C "$dir" -j "$jobs" "${objects[@]}"
+elif [ $# -gt 0 ]; then
   ninja -C "$dir" -j "$jobs" "$@"
 elif [ "$kind" = tsan ]; then
   ninja -C "$dir" -j "$jobs" tsan-tests

@@ -6,6 +6,8 @@ set -euo pipefail
 packages=(
   # toolchain
   build-essential cmake ninja-build ccache pkg-config clang
+  # the format check of the changed lines (git-clang-format-14)
+  clang-format-14 git
   # tests
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   # libraries the system links

@@ -1,18 +1,27 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds with AddressSanitizer and
-# UndefinedBehaviorSanitizer and runs the whole test suite, then builds the
-# concurrency tests with ThreadSanitizer and runs them. Fails on any failure.
+# Installs what is needed, checks the format of the changed lines, builds
+# with AddressSanitizer and UndefinedBehaviorSanitizer and runs the whole
+# test suite (the only build that runs the long oracle tests), then builds
+# the concurrency tests with ThreadSanitizer and runs them, and compiles
+# everything with clang. Warnings are errors. Fails on any failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 jobs=$(nproc)
 
+export ZURA_WERROR=${ZURA_WERROR:-ON}
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:halt_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
+# The builds go through ccache: a machine that keeps its cache
+# (~/.cache/ccache, or $CCACHE_DIR) between runs recompiles only what changed.
+
+bash scripts/check-format.sh
 
 bash scripts/build.sh asan
 (cd build/asan && ctest --output-on-failure -j "$jobs")
 
 bash scripts/build.sh tsan
 (cd build/tsan && ctest --output-on-failure -j "$jobs" -L tsan)
+
+bash scripts/build.sh clang --compile-only

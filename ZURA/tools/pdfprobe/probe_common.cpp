@@ -2,11 +2,14 @@
 
 #include "base/Core_Strings.h"
 #include "cos/Output_Buffer.h"
+#include "document/PDF_Date.h"
+#include "file/ISaveContext.h"
 #include "file/PDF_File.h"
 #include "cos/PDF_Objects.h"
 
 #include <algorithm>
 #include <charconv>
+#include <cstdlib>
 #include <iostream>
 
 namespace pdfprobe {
@@ -126,6 +129,38 @@ int ParseObjectNumber(const std::string& text)
     if (error != std::errc() || end != text.data() + text.size() || value < 0)
         throw UsageError("not an object number: " + text);
     return value;
+}
+
+namespace {
+
+// 2000-01-01 00:00:00 UTC, and a local time equal to it.
+class Year2000Clock : public Core::DateClock {
+public:
+    void Now(std::tm& local, std::tm& utc) const override
+    {
+        utc = {};
+        utc.tm_year = 100;
+        utc.tm_mday = 1;
+        local = utc;
+    }
+};
+
+class FixedSaveContext : public ISaveContext {
+public:
+    const Core::DateClock* FixedClock() override { return &m_clock; }
+    std::string FixedIdBytes() override { return "0123456789abcdef"; }
+
+private:
+    Year2000Clock m_clock;
+};
+
+} // namespace
+
+ISaveContext* SaveContext()
+{
+    static FixedSaveContext fixed;
+    const char* value = std::getenv("PDFPROBE_FIXED_SAVE");
+    return value && *value ? &fixed : nullptr;
 }
 
 } // namespace pdfprobe

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+class ISaveContext;
+
 namespace Core {
 class PDFFile;
 class PDFObject;
@@ -61,5 +63,10 @@ std::string FormatStreamDictionary(const Core::PDFObjectStream& stream);
 
 // A decimal object number from the command line.
 int ParseObjectNumber(const std::string& text);
+
+// The context of every save the driver makes: none, or with
+// PDFPROBE_FIXED_SAVE set (not empty) in the environment one that fixes the
+// date and the new /ID, so that tests can compare the bytes of two saves.
+ISaveContext* SaveContext();
 
 } // namespace pdfprobe

@@ -164,7 +164,7 @@ int RunAttach(const std::vector<std::string>& args)
         throw ProbeError("cannot read " + p[2]);
     document->GetEmbeddedFileManager()->Set(source.filename().u16string(), specification);
     document->SetModified(true);
-    const int32_t result = document->Save(Core::Utf8ToWString(p[1]), false, nullptr, Core::FileInfoSaveOptions{});
+    const int32_t result = document->Save(Core::Utf8ToWString(p[1]), false, SaveContext(), Core::FileInfoSaveOptions{});
     if (result != Core::Document::SaveOk)
         throw ProbeError("saving failed with result " + std::to_string(result));
     return 0;

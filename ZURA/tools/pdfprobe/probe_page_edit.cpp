@@ -39,7 +39,7 @@ float ParseSize(const std::string& text)
 int SaveTo(EditDocument& document, const std::string& path, bool incremental = false)
 {
     const int32_t result =
-        document.Save(Core::Utf8ToWString(path), incremental, nullptr, Core::FileInfoSaveOptions{});
+        document.Save(Core::Utf8ToWString(path), incremental, SaveContext(), Core::FileInfoSaveOptions{});
     if (result != Core::Document::SaveOk)
         throw ProbeError("saving failed with result " + std::to_string(result));
     return 0;

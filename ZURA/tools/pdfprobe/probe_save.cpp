@@ -138,9 +138,9 @@ int RunSave(const std::vector<std::string>& args)
     SetInfo(*file, options.info);
     SetSecurity(*file, options);
     Core::SavePDFFileTo(*file, Core::Utf8ToWString(options.output),
-        options.incremental ? Core::SaveMode::Incremental : Core::SaveMode::Full, nullptr);
+        options.incremental ? Core::SaveMode::Incremental : Core::SaveMode::Full, SaveContext());
     if (options.resave)
-        Core::SavePDFFileTo(*file, Core::Utf8ToWString(*options.resave), Core::SaveMode::Full, nullptr);
+        Core::SavePDFFileTo(*file, Core::Utf8ToWString(*options.resave), Core::SaveMode::Full, SaveContext());
     return 0;
 }
 

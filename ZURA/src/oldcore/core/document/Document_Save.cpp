@@ -188,7 +188,7 @@ int32_t Document::CommitObjectChanges(const FileInfoSaveOptions& options, ISaveC
         CORE_THROW(CRoot_Exception, 37, "Core::Document::CommitObjectChanges", "CPDF_Document::Save");
     root->Save(m_file);
     if (m_information)
-        m_information->Save(options, m_file);
+        m_information->Save(options, m_file, context ? context->FixedClock() : nullptr);
     std::shared_ptr<PDFObjectReference> catalog = m_root->Save(root->GetReference());
     CPDF_Xref_Table* table = m_file.Get_Xref_Table();
     table->Set_Root(catalog.get());

@@ -28,10 +28,13 @@ std::unique_ptr<PDFObjectLiteral> TextString(const std::u16string& text)
     return literal;
 }
 
-PDFDate Now()
+PDFDate Now(const DateClock* clock = nullptr)
 {
     PDFDate date;
-    date.SetToNow();
+    if (clock)
+        date.SetToNow(*clock);
+    else
+        date.SetToNow();
     return date;
 }
 
@@ -129,7 +132,8 @@ PDFDate FileInfo::GetModDate() const
     return m_modDate ? *m_modDate : Now();
 }
 
-std::shared_ptr<PDFObjectDictionary> FileInfo::BuildDictionary(const FileInfoSaveOptions& options)
+std::shared_ptr<PDFObjectDictionary> FileInfo::BuildDictionary(const FileInfoSaveOptions& options,
+    const DateClock* clock)
 {
     if (!options.title.empty())
         title = options.title;
@@ -149,9 +153,9 @@ std::shared_ptr<PDFObjectDictionary> FileInfo::BuildDictionary(const FileInfoSav
             dictionary->Adopt(text.key, TextString(this->*text.member));
     }
     if (!m_creationDate)
-        SetCreationDate(Now());
+        SetCreationDate(Now(clock));
     dictionary->Adopt("CreationDate", TextString(AnsiToWString(m_creationDate->ToString())));
-    SetModDate(Now());
+    SetModDate(Now(clock));
     dictionary->Adopt("ModDate", TextString(AnsiToWString(m_modDate->ToString())));
     if (!trapped.empty())
         dictionary->Adopt("Trapped", new PDFObjectName(WStringToAnsi(trapped)));

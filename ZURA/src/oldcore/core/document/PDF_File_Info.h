@@ -52,12 +52,14 @@ public:
 
     // Applies the options, fills a missing creation date, stamps the
     // modification date now and returns the dictionary to write. The
-    // document's save stores it under the trailer's /Info.
-    std::shared_ptr<PDFObjectDictionary> BuildDictionary(const FileInfoSaveOptions& options);
+    // document's save stores it under the trailer's /Info. A clock given
+    // (tests) replaces the system clock for both dates.
+    std::shared_ptr<PDFObjectDictionary> BuildDictionary(const FileInfoSaveOptions& options,
+        const DateClock* clock = nullptr);
     // Writes the dictionary into the file: over the object the trailer's
     // /Info names, else as a new object that /Info then names. The file's
     // header version becomes 1.7.
-    void Save(const FileInfoSaveOptions& options, PDFFile& file);
+    void Save(const FileInfoSaveOptions& options, PDFFile& file, const DateClock* clock = nullptr);
 
     // Readers of one entry: false (member left alone) for a value of the
     // wrong kind.

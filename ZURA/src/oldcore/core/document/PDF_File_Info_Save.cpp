@@ -4,9 +4,9 @@
 
 namespace Core {
 
-void FileInfo::Save(const FileInfoSaveOptions& options, PDFFile& file)
+void FileInfo::Save(const FileInfoSaveOptions& options, PDFFile& file, const DateClock* clock)
 {
-    std::shared_ptr<PDFObjectDictionary> dictionary = BuildDictionary(options);
+    std::shared_ptr<PDFObjectDictionary> dictionary = BuildDictionary(options, clock);
     file.SetVersion(1, 7);
     CPDF_Xref_Table* table = file.Get_Xref_Table();
     const auto* info = table ? PDFObjectCast<PDFObjectReference>(table->Get_Info()) : nullptr;

@@ -5,6 +5,11 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+
+namespace Core {
+class DateClock;
+}
 
 class ISaveContext {
 public:
@@ -34,4 +39,11 @@ public:
     virtual void OnSigned() {}
     virtual void OnFileSaved() {}
     virtual void OnSaveEnd(int32_t result) {}
+
+    // Only tests that compare saved bytes answer these two; a normal save
+    // takes the time from the system clock and a new /ID from the random
+    // source. The clock that dates the document information:
+    virtual const Core::DateClock* FixedClock() { return nullptr; }
+    // The bytes of each new /ID element (empty: random bytes):
+    virtual std::string FixedIdBytes() { return std::string(); }
 };

@@ -69,7 +69,7 @@ public:
     // missing or unreadable after one repair of the table and one retry.
     PDFObject* LoadObjByRef(const PDFObjectReference& reference) override;
     std::shared_ptr<PDFObjectReference> AddObject(std::shared_ptr<PDFObject> object) override;
-    void UpdateObject(int32_t number, std::shared_ptr<PDFObject> object);
+    void UpdateObject(int32_t number, std::shared_ptr<PDFObject> object) override;
     void MarkObjectChanged(int32_t number);
     bool ObjectExists(const PDFObjectReference& reference);
     bool Get_Xref_Entry(const PDFObjectReference& reference, CPDF_Xref_Entry& entry);
@@ -126,7 +126,7 @@ public:
         bool incremental, ISaveContext* context);
     // Gives the trailer an /ID when it has none; answers the security
     // handler that encrypts the output (null: none).
-    std::shared_ptr<CryptSystem> Ensure_Document_Id();
+    std::shared_ptr<CryptSystem> Ensure_Document_Id(ISaveContext* context = nullptr);
     // Once the file reads what its last Save or SaveUpdate wrote: the
     // security that output carries becomes the file's own (pending settings
     // become current, a handler made for a new /ID replaces the old one),

@@ -35,9 +35,12 @@ void CheckCancelled(ISaveContext* context)
         CORE_THROW(CCore_Exception, 1, "Core::PDFFile::SaveIndirects", "Abort save thread");
 }
 
-// A random (version 4) UUID's 16 bytes.
-std::string NewUuidBytes()
+// A random (version 4) UUID's 16 bytes, or the fixed bytes a test's save
+// context asks for.
+std::string NewUuidBytes(ISaveContext* context)
 {
+    if (std::string fixed = context ? context->FixedIdBytes() : std::string(); !fixed.empty())
+        return fixed;
     std::string bytes = RandomBytes(16);
     bytes[6] = static_cast<char>((static_cast<uint8_t>(bytes[6]) & 0x0F) | 0x40);
     bytes[8] = static_cast<char>((static_cast<uint8_t>(bytes[8]) & 0x3F) | 0x80);
@@ -400,7 +403,7 @@ std::shared_ptr<CryptSystem> KeepOwnerEntry(const PDFObjectDictionary& encrypt, 
 
 } // namespace
 
-std::shared_ptr<CryptSystem> PDFFile::Ensure_Document_Id()
+std::shared_ptr<CryptSystem> PDFFile::Ensure_Document_Id(ISaveContext* context)
 {
     if (!m_xref)
         return m_security;
@@ -412,8 +415,8 @@ std::shared_ptr<CryptSystem> PDFFile::Ensure_Document_Id()
     // without /ID, that is with an empty first element: the update keeps
     // that first element so the one key still opens the whole file.
     const bool keepKey = m_savingUpdate && IsEncrypted();
-    id->Adopt(new PDFObjectHexString(keepKey ? std::string() : NewUuidBytes()));
-    id->Adopt(new PDFObjectHexString(NewUuidBytes()));
+    id->Adopt(new PDFObjectHexString(keepKey ? std::string() : NewUuidBytes(context)));
+    id->Adopt(new PDFObjectHexString(NewUuidBytes(context)));
     if (keepKey) {
         m_xref->Set_ID(id.get());
         return m_security;
@@ -469,7 +472,7 @@ bool PDFFile::Save(Common::File& target, ISaveContext* context)
     if (context)
         context->OnHeaderSaved();
 
-    std::shared_ptr<CryptSystem> security = Ensure_Document_Id();
+    std::shared_ptr<CryptSystem> security = Ensure_Document_Id(context);
     if (context)
         context->OnObjectsSaving(CountUsed(*this));
     auto table = std::make_unique<CPDF_Xref_Table>();
@@ -544,7 +547,7 @@ bool PDFFile::SaveUpdate(Common::File& target, ISaveContext* context)
     m_savingUpdate = true;
     std::shared_ptr<CryptSystem> security;
     try {
-        security = Ensure_Document_Id();
+        security = Ensure_Document_Id(context);
     } catch (...) {
         m_savingUpdate = false;
         throw;

@@ -18,7 +18,7 @@ void CollectLeaves(const PDFPageNode& node, std::vector<PDFPage*>& pages)
 
 } // namespace
 
-PDFPageTree::PDFPageTree(IPDFFile* file, PDFObject* pagesEntry) : m_file(file)
+PDFPageTree::PDFPageTree(IPDFFile* file, PDFObject* pagesEntry)
 {
     std::unique_ptr<PDFPageTreeElement> root = PDFPageTreeElement::Create(file, pagesEntry, nullptr);
     if (!root)

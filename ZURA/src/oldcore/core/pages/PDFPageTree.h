@@ -19,7 +19,6 @@ public:
     std::vector<PDFPage*> CollectPages() const;
 
 private:
-    IPDFFile* m_file;
     std::unique_ptr<PDFPageNode> m_root;
 };
 

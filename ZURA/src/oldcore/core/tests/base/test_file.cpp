@@ -171,8 +171,9 @@ TEST_F(FileTest, SharingBetweenOpens)
         ASSERT_TRUE(OpenAs(first, Path(name), c.first));
         File second;
         EXPECT_EQ(OpenAs(second, Path(name), c.second), c.secondOpens) << name;
-        if (!c.secondOpens && c.first != How::Create)
+        if (!c.secondOpens && c.first != How::Create) {
             EXPECT_NE(Contents(name), "") << "a refused create must not truncate";
+        }
         second.Close();
         first.Close();
         File third;

@@ -177,8 +177,9 @@ TEST(ObjectParser, WrongStreamLengthIsRecoveredAtEndstream)
         EXPECT_EQ(stream->GetDeclaredLength(), c.length);
         EXPECT_EQ(file.diagnostics.size(), c.repaired ? 1u : 0u);
         // The cursor ends after the data, as with a right /Length.
-        if (c.repaired)
+        if (c.repaired) {
             EXPECT_TRUE(CToken::Check_Keyword(buffer, EKW_endstream));
+        }
     }
     CosTestFile file;
     const std::string text = "<</Length 3>>stream\nabcdef\nendstream";

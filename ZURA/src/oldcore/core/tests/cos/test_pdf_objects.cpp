@@ -299,8 +299,9 @@ TEST(CosText, EveryCharacterUpToFFReadsBackAsWritten)
         // One byte wherever PDFDocEncoding has the character.
         const bool oneByte = one.GetBytes().size() == 1;
         const bool mapped = (c >= 0x20 && c <= 0x7E) || c >= 0xA1;
-        if (mapped && c != 0xAD)
+        if (mapped && c != 0xAD) {
             EXPECT_TRUE(oneByte) << "U+" << std::hex << unsigned(c);
+        }
     }
     PDFObjectLiteral text("");
     text.SetTextString(all);

@@ -54,8 +54,9 @@ TEST_F(CryptQpdfFiles, OwnerPasswordOpensTheFileWithTheSameKey)
         // RC4 and AES-128 keep the user password read back from /O (its
         // first 32 bytes, one byte per character as qpdf hashes them) so
         // that a later change of settings keeps it.
-        if (c.settings.revision <= 4)
+        if (c.settings.revision <= 4) {
             EXPECT_EQ(algorithm->GetSettings().userPassword, c.userPassword.substr(0, 32));
+        }
     }
 }
 

@@ -149,9 +149,9 @@ TEST(PDFFile, ShiftedOffsetIsRepairedOnceAndRetried)
     TempDir dir;
     ClassicFile classic = Integers(3);
     std::string bytes = classic.Build();
-    char wrong[16];
+    char wrong[24];
     std::snprintf(wrong, sizeof wrong, "%010lld", static_cast<long long>(classic.offsets[3] - 3));
-    char right[16];
+    char right[24];
     std::snprintf(right, sizeof right, "%010lld", static_cast<long long>(classic.offsets[3]));
     bytes.replace(bytes.find(right, static_cast<size_t>(classic.xrefOffset)), 10, wrong);
     auto file = Open(dir, bytes);

@@ -85,8 +85,9 @@ TEST(PDFFileStress, ConcurrentResolutionParsesEachObjectOnce)
                 const uint32_t number = t % 2 ? 201 - n : n;
                 Core::PDFObject* value = file.LoadObjByRef(Core::PDFObjectReference(number, 0));
                 // Decoding a shared stream is serialised by the file.
-                if (auto* stream = Core::PDFObjectCast<Core::PDFObjectStream>(value))
+                if (auto* stream = Core::PDFObjectCast<Core::PDFObjectStream>(value)) {
                     EXPECT_TRUE(file.Decode_Stream(*stream));
+                }
                 seen[t].push_back(value);
             }
             if (t % 2)

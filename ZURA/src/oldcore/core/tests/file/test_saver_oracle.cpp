@@ -7,12 +7,15 @@
 // saved as updates, open in qpdf, pikepdf and mutool with the edit seen.
 #include "loader_test_util.h"
 #include "oracle_test_util.h"
+#include "pdf_test_writer.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 using loadertest::TempDir;
@@ -20,6 +23,7 @@ using loadertest::TempDir;
 namespace {
 
 using oracletest::Shell;
+using oracletest::Capture;
 using oracletest::Quote;
 using oracletest::kProbe;
 using oracletest::kPython;
@@ -77,6 +81,44 @@ TEST_F(SaverOracle, UpdatesOfDamagedFilesOpenEverywhere)
     EXPECT_EQ(Shell(kPython + " " + Quote(kScripts + "file/saver/damaged_update_oracle.py") + " " + Quote(kProbe) +
                     " " + Quote((s_dir->Path() / "damaged").string())),
         0);
+}
+
+std::string Bytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// With PDFPROBE_FIXED_SAVE set the driver's saves are byte-stable: a file
+// saved twice, and a document edited and saved twice, give equal bytes, with
+// the fixed /ID and dates, and qpdf finds no fault; without it a save gets
+// a new /ID.
+TEST(FixedSaveOracle, TwoSavesGiveEqualBytes)
+{
+    TempDir dir;
+    const std::string in = (dir.Path() / "in.pdf").string();
+    std::ofstream(in, std::ios::binary) << PdfTestWriter::Flat(1).Bytes("/Root 1 0 R");
+    const std::string kFixed = "PDFPROBE_FIXED_SAVE=1 ";
+    const std::string kId = "/ID[<30313233343536373839616263646566><30313233343536373839616263646566>]";
+    for (const std::string& edit : {std::string("save"), std::string("insert-blank")}) {
+        SCOPED_TRACE(edit);
+        const std::string arguments = edit == "save" ? "" : " 1 300 400";
+        std::string saved[3];
+        for (int i = 0; i < 3; ++i) {
+            const std::string out = (dir.Path() / (edit + std::to_string(i) + ".pdf")).string();
+            const std::string command = Quote(kProbe) + " " + edit + " " + Quote(in) + " " + Quote(out) + arguments;
+            ASSERT_EQ(Shell((i < 2 ? kFixed : "") + command), 0);
+            saved[i] = Bytes(out);
+        }
+        EXPECT_EQ(saved[0], saved[1]);
+        EXPECT_NE(saved[0], saved[2]);
+        EXPECT_NE(saved[0].find(kId), std::string::npos);
+        EXPECT_EQ(saved[2].find(kId), std::string::npos);
+        EXPECT_EQ(Shell("qpdf --check " + Quote((dir.Path() / (edit + "0.pdf")).string()) + " >/dev/null"), 0);
+    }
+    const auto [info, status] = Capture(Quote(kProbe) + " info " + Quote((dir.Path() / "insert-blank0.pdf").string()));
+    EXPECT_EQ(status, 0);
+    EXPECT_NE(info.find("CreationDate=D:20000101000000Z\nModDate=D:20000101000000Z\n"), std::string::npos) << info;
 }
 
 } // namespace

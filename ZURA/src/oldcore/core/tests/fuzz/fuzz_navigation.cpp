@@ -69,8 +69,8 @@ void Walk(Core::PDFOutlineHierarchy& outline, Core::OutlineNode& parent)
         outline.GetCount(node);
         try {
             if (auto destination = outline.GetDestination(node))
-                destination->Save();
-            outline.GetAction(node)->Save();
+                (void)destination->Save();
+            (void)outline.GetAction(node)->Save();
         } catch (const Core::CCore_Exception&) {
         } catch (const std::runtime_error&) {
         }
