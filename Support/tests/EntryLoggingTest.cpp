@@ -56,9 +56,8 @@ TEST_F(EntryLogging, EveryFailingEntryWritesOneLineAndKeepsItsOwnLastError)
         std::vector<std::string> lines; // "<level>|<function>|<text>"
     };
     const Case cases[] = {
-        {"a returned failure is an error (level 2)",
-            [](ServiceObject* o) { return o->InvokeMethod(o, "Fail", 11); }, 11,
-            u"SOTestCalculator::Fail() failed, code: 11",
+        {"a returned failure is an error (level 2)", [](ServiceObject* o) { return o->InvokeMethod(o, "Fail", 11); },
+            11, u"SOTestCalculator::Fail() failed, code: 11",
             {"2|SOImpl::CppSOTestCalculatorBase::FailImpl::staticF|SOTestCalculator::Fail() failed, code: 11"}},
         {"a caught ServiceObjectException is logged at level 1 with its code",
             [](ServiceObject* o) { return o->InvokeMethod(o, "ThrowCode", 12); }, 12, u"thrown on purpose",
@@ -68,8 +67,8 @@ TEST_F(EntryLogging, EveryFailingEntryWritesOneLineAndKeepsItsOwnLastError)
             [](ServiceObject* o) { return o->InvokeMethod(o, "ThrowStd", "broken"); }, 4, u"broken",
             {"1|SOImpl::CppSOTestCalculatorBase::ThrowStdImpl::staticF|"
              "SOTestCalculator::ThrowStd() failed, code: 4"}},
-        {"statuses 1 and 9 count as success",
-            [](ServiceObject* o) { return o->InvokeMethod(o, "Fail", 9); }, 9, u"", {}},
+        {"statuses 1 and 9 count as success", [](ServiceObject* o) { return o->InvokeMethod(o, "Fail", 9); }, 9, u"",
+            {}},
         {"success writes nothing",
             [](ServiceObject* o) {
                 int32_t sum = 0;

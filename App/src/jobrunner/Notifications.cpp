@@ -3,7 +3,6 @@
 #include <service-common/BasicServiceObjectPtr.h>
 #include <support-proxy/LoggerClient.h>
 
-
 namespace jobrunner {
 namespace {
 

@@ -1,6 +1,5 @@
 #include "TaskExecuterImpl.h"
 
-
 #include <support-proxy/LocaleManagerHolder.h>
 #include <support-proxy/LoggerClient.h>
 #include <task/Task.h>
@@ -94,8 +93,8 @@ Failure DescribeCaughtFailure(int32_t line, const char* function)
         return Failure{converted.Code(), converted.Message(), std::current_exception()};
     } catch (...) {
         LogQuietly([&] {
-            LoggerClient::Instance().Log("Unknown error! Something strange has happened here.",
-                LoggerClient::kFailure, kExecuterSource, line, function);
+            LoggerClient::Instance().Log("Unknown error! Something strange has happened here.", LoggerClient::kFailure,
+                kExecuterSource, line, function);
         });
         std::u16string message = u"Unknown error!";
         LogQuietly([&] { message = SP::LocaleManagerHolder::Instance().Translate(message); });

@@ -80,9 +80,12 @@ public:
         if (destroyed_) return SL_ATOM_STORAGE_DESTROYED;
         if (size < 1) return SL_ATOM_INCORRECT_ID;
         const Block* block = Find(id);
-        if (!block) return SL_ATOM_NOT_FOUND;
-        if (block->size != size) return SL_ATOM_INCORRECT_ID;
-        if (BuiltElsewhere(*block)) return SL_ATOM_NOT_FOUND; // its Create waits for it
+        if (!block)
+            return SL_ATOM_NOT_FOUND;
+        if (block->size != size)
+            return SL_ATOM_INCORRECT_ID;
+        if (BuiltElsewhere(*block))
+            return SL_ATOM_NOT_FOUND; // its Create waits for it
         *data = block->data;
         return SL_ATOM_OK;
     }
@@ -95,10 +98,13 @@ public:
         void* data = nullptr;
         {
             std::unique_lock lock(mutex_);
-            if (destroyed_) return SL_ATOM_STORAGE_DESTROYED;
-            if (size < 1) return SL_ATOM_INCORRECT_ID;
+            if (destroyed_)
+                return SL_ATOM_STORAGE_DESTROYED;
+            if (size < 1)
+                return SL_ATOM_INCORRECT_ID;
             if (const Block* block = Find(id)) {
-                if (block->size != size) return SL_ATOM_INCORRECT_ID;
+                if (block->size != size)
+                    return SL_ATOM_INCORRECT_ID;
                 built_.wait(lock, [&] {
                     const Block* waited = Find(id);
                     return !waited || !BuiltElsewhere(*waited);
@@ -106,7 +112,8 @@ public:
                 return destroyed_ ? SL_ATOM_STORAGE_DESTROYED : SL_ATOM_OK;
             }
             data = std::calloc(1, static_cast<std::size_t>(size));
-            if (!data) return SL_ATOM_OUT_OF_MEMORY;
+            if (!data)
+                return SL_ATOM_OUT_OF_MEMORY;
             try {
                 blocks_.reserve(blocks_.size() + 1);
                 index_.emplace(id, blocks_.size());
@@ -125,7 +132,8 @@ public:
         }
         {
             std::lock_guard lock(mutex_);
-            if (Block* block = Find(id)) block->builder.reset();
+            if (Block* block = Find(id))
+                block->builder.reset();
         }
         built_.notify_all();
         return SL_ATOM_OK;

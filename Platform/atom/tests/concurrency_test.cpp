@@ -108,9 +108,8 @@ void SL_STDCALL CreateWaitingOnAThread(void* data)
 
 TEST(AtomConcurrency, ACreateCallbackMayWaitOnThreadsThatUseTheStorage)
 {
-    auto done = std::async(std::launch::async, [] {
-        return CreateSingletonStaticData(211, 4, CreateWaitingOnAThread, nullptr);
-    });
+    auto done = std::async(std::launch::async,
+        [] { return CreateSingletonStaticData(211, 4, CreateWaitingOnAThread, nullptr); });
     if (done.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
         std::fprintf(stderr, "a create callback waiting on a thread hangs\n");
         std::_Exit(1);
@@ -135,7 +134,8 @@ void SL_STDCALL SlowCreate(void* data)
 TEST(AtomConcurrency, OtherThreadsWaitForABlockBeingBuilt)
 {
     std::thread builder([] { EXPECT_EQ(CreateSingletonStaticData(221, 4, SlowCreate, nullptr), 0); });
-    while (!g_slowCreateStarted.load()) std::this_thread::yield();
+    while (!g_slowCreateStarted.load())
+        std::this_thread::yield();
     std::vector<std::thread> readers;
     for (int t = 0; t < 4; ++t) {
         readers.emplace_back([] {
@@ -148,7 +148,8 @@ TEST(AtomConcurrency, OtherThreadsWaitForABlockBeingBuilt)
         });
     }
     builder.join();
-    for (auto& reader : readers) reader.join();
+    for (auto& reader : readers)
+        reader.join();
 }
 
 } // namespace

@@ -206,8 +206,8 @@ void LogCaughtEntryFailure(int32_t status, const char* interfaceName, const char
         return;
     }
     try {
-        LogCallFailure(CallFailureText(status, WidenAscii(interfaceName), WidenAscii(methodName)),
-            kCaughtFailureLevel, EntryFunctionName(interfaceName, methodName).c_str(), file, line);
+        LogCallFailure(CallFailureText(status, WidenAscii(interfaceName), WidenAscii(methodName)), kCaughtFailureLevel,
+            EntryFunctionName(interfaceName, methodName).c_str(), file, line);
     } catch (...) {
     }
 }

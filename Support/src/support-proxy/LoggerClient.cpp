@@ -52,8 +52,7 @@ void LoggerClient::QueryLogger()
         logger_ = std::move(logger);
     }
     int32_t asking = kAsking;
-    if (!status_.compare_exchange_strong(asking, usable ? kUsable : kNotUsable, std::memory_order_acq_rel) &&
-        usable) {
+    if (!status_.compare_exchange_strong(asking, usable ? kUsable : kNotUsable, std::memory_order_acq_rel) && usable) {
         // Released meanwhile: the client stays silent.
         logger_.Reset();
     }

@@ -68,8 +68,8 @@ private:
             return SO_BAD_PARAMETER;
         }
         std::lock_guard lock(mutex_);
-        lines_.push_back(std::to_string(level) + "|" + (place->function != nullptr ? place->function : "") + "|" +
-            text);
+        lines_.push_back(std::to_string(level) + "|" + (place->function != nullptr ? place->function : "") + "|"
+            + text);
         return failWrites_;
     }
 
@@ -79,12 +79,10 @@ private:
 };
 
 using TestLoggerObject = SODetails::ServiceObjectCppTheConcrete<
-    SOImpl::Interface<"Logger",
-        SOImpl::Method<"WriteNarrow", &TestLoggerImpl::WriteNarrow>,
+    SOImpl::Interface<"Logger", SOImpl::Method<"WriteNarrow", &TestLoggerImpl::WriteNarrow>,
         SOImpl::Method<"WriteWide", &TestLoggerImpl::WriteWide>,
         SOImpl::Method<"WriteSystemError", &TestLoggerImpl::WriteSystemError>,
-        SOImpl::Method<"Flush", &TestLoggerImpl::Flush>,
-        SOImpl::Method<"GetLevel", &TestLoggerImpl::GetLevel>,
+        SOImpl::Method<"Flush", &TestLoggerImpl::Flush>, SOImpl::Method<"GetLevel", &TestLoggerImpl::GetLevel>,
         SOImpl::Method<"TakeLines", &TestLoggerImpl::TakeLines>,
         SOImpl::Method<"FailWrites", &TestLoggerImpl::FailWrites>>,
     TestLoggerImpl>;

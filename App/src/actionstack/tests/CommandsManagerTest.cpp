@@ -143,8 +143,9 @@ TEST(CommandsManagerModuleTest, EveryRequestReachesTheOneManager)
     ASSERT_EQ(0, RegisterCommandFactory(first.get(), sotest::Atom("Shared"), factory.get()));
     ServiceObject* command = nullptr;
     // By name, with the arguments in table order.
-    ASSERT_EQ(0, second->InvokeMethod(second.get(), "CreateCommand", sotest::Atom("Shared"),
-                     static_cast<void*>(&script), &command));
+    ASSERT_EQ(0,
+        second->InvokeMethod(second.get(), "CreateCommand", sotest::Atom("Shared"), static_cast<void*>(&script),
+            &command));
     BasicServiceObjectPtr made(command);
     EXPECT_EQ(1, script.liveCommands.load());
     EXPECT_EQ(8, second->InvokeMethod(second.get(), "RegisterCommandFactory", sotest::Atom("Shared"), factory.get()));
@@ -169,8 +170,8 @@ TEST(CommandsManagerModuleTest, CleaningUpEmptiesBothRegistries)
     BasicServiceObjectPtr manager = cmdtest::Manager();
     BasicServiceObjectPtr repository = cmdtest::Repository();
     BasicServiceObjectPtr commands = cmdtest::FunctionCommandFactoryObject::Create();
-    BasicServiceObjectPtr tasks = cmdtest::FunctionTaskFactoryObject::Create(
-        [](int32_t name, void*, ServiceObject** task) {
+    BasicServiceObjectPtr tasks =
+        cmdtest::FunctionTaskFactoryObject::Create([](int32_t name, void*, ServiceObject** task) {
             *task = MakeTask([](ServiceObject*) { return SO_OK; }, name).Detach();
             return SO_OK;
         });
@@ -181,8 +182,9 @@ TEST(CommandsManagerModuleTest, CleaningUpEmptiesBothRegistries)
     ServiceObject* made = nullptr;
     ASSERT_EQ(0, cmdtest::Raw<CreateCommandFn>(manager.get(), kCreateCommand, name, &script, &made));
     BasicServiceObjectPtr command(made);
-    ASSERT_EQ(0, cmdtest::Raw<TasksRepositoryApi::CreateTaskFn>(repository.get(), TasksRepositoryApi::kCreateTask,
-                     name, &script, &made));
+    ASSERT_EQ(0,
+        cmdtest::Raw<TasksRepositoryApi::CreateTaskFn>(repository.get(), TasksRepositoryApi::kCreateTask, name, &script,
+            &made));
     BasicServiceObjectPtr task(made);
 
     sotest::SendProcessEvent("AppIsCleaningUp");
@@ -191,8 +193,9 @@ TEST(CommandsManagerModuleTest, CleaningUpEmptiesBothRegistries)
     made = nullptr;
     EXPECT_EQ(6, cmdtest::Raw<CreateCommandFn>(manager.get(), kCreateCommand, name, &script, &made));
     EXPECT_EQ("Command not found", cmdtest::LastMessage(manager.get()));
-    EXPECT_EQ(6, cmdtest::Raw<TasksRepositoryApi::CreateTaskFn>(repository.get(), TasksRepositoryApi::kCreateTask,
-                     name, &script, &made));
+    EXPECT_EQ(6,
+        cmdtest::Raw<TasksRepositoryApi::CreateTaskFn>(repository.get(), TasksRepositoryApi::kCreateTask, name, &script,
+            &made));
     EXPECT_EQ("Task not found", cmdtest::LastMessage(repository.get()));
     EXPECT_EQ(nullptr, made);
 }

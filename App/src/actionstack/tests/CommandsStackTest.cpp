@@ -178,8 +178,8 @@ TEST_F(CommandsStackTest, EntriesCanBeCalledByName)
 {
     Script& a = NewScript("A");
     ServiceObject* stack = stack_.get();
-    ASSERT_EQ(0, stack->InvokeMethod(stack, "Do", edit_.Name(), static_cast<void*>(&a),
-                     static_cast<ServiceObject**>(nullptr)));
+    ASSERT_EQ(0,
+        stack->InvokeMethod(stack, "Do", edit_.Name(), static_cast<void*>(&a), static_cast<ServiceObject**>(nullptr)));
     ASSERT_EQ(0, stack->InvokeMethod(stack, "Undo"));
     uint32_t undoCount = 9;
     uint32_t redoCount = 9;

@@ -221,15 +221,16 @@ TEST(TasksRepositoryModuleTest, EveryRequestReachesTheOneRepository)
     ASSERT_EQ(0, RegisterTaskFactory(first.get(), sotest::Atom("Print"), factory.object.get()));
     ServiceObject* task = nullptr;
     // By name, with the arguments in table order.
-    ASSERT_EQ(0, second->InvokeMethod(second.get(), "CreateTask", sotest::Atom("Print"),
-                     static_cast<void*>(&g_userData), &task));
+    ASSERT_EQ(0,
+        second->InvokeMethod(second.get(), "CreateTask", sotest::Atom("Print"), static_cast<void*>(&g_userData),
+            &task));
     BasicServiceObjectPtr made(task);
     EXPECT_EQ(1, factory.calls.load());
     EXPECT_EQ(8, second->InvokeMethod(second.get(), "RegisterTaskFactory", sotest::Atom("Print"),
                      factory.object.get()));
     EXPECT_EQ(0, second->InvokeMethod(second.get(), "UnRegisterTaskFactory", sotest::Atom("Print")));
-    EXPECT_EQ(6, first->InvokeMethod(first.get(), "CreateTask", sotest::Atom("Print"),
-                     static_cast<void*>(&g_userData), &task));
+    EXPECT_EQ(6,
+        first->InvokeMethod(first.get(), "CreateTask", sotest::Atom("Print"), static_cast<void*>(&g_userData), &task));
 
     // A factory registered by another module, through its own request.
     BasicServiceObjectPtr registrar = cmdtest::RegisterFromAnotherModule();

@@ -215,9 +215,8 @@ TEST_F(NotificationTest, AHandlerFailingAtTheEndTurnsItIntoAFailure)
     EXPECT_EQ(std::vector<std::string>{"fail 3 async=1 code=5 text=handler failed"}, log.Lines());
     // The handler's entry logs its failure; the controller then logs the
     // error with the handler's own place.
-    EXPECT_EQ((std::vector<std::string>{
-                  "1|SOImpl::CppCompletionHandlerBase::CompletedImpl::staticF|"
-                  "CompletionHandler::Completed() failed, code: 5",
+    EXPECT_EQ((std::vector<std::string>{"1|SOImpl::CppCompletionHandlerBase::CompletedImpl::staticF|"
+                                        "CompletionHandler::Completed() failed, code: 5",
                   "1|Completed|handler failed"}),
         jrtest::TakeLogLines());
 

@@ -147,8 +147,8 @@ SODetails::BasicServiceObjectPtr MakeSlowLogger()
 {
     for (int i = 0; i < 10000; ++i) {
         void* gate = nullptr;
-        if (GetSingletonStaticData(kSlowLoggerGate, 4, &gate) == 0 &&
-            reinterpret_cast<std::atomic<int32_t>*>(gate)->load() != 0) {
+        if (GetSingletonStaticData(kSlowLoggerGate, 4, &gate) == 0
+            && reinterpret_cast<std::atomic<int32_t>*>(gate)->load() != 0) {
             break;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));

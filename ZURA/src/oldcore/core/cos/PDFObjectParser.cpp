@@ -264,16 +264,11 @@ std::unique_ptr<PDFObjectDictionary> PDFObjectParser::LoadDictionaryLeniently(ui
         if (!valueToken)
             continue;
         switch (valueToken->GetKind()) {
-        case ETK_Dictionary_End:
-            return dictionary;
+        case ETK_Dictionary_End: return dictionary;
         case ETK_Array_End:
-        case ETK_R:
-            continue;
-        case ETK_Int:
-            dictionary->Put(key, IntegerOrReference(*valueToken));
-            continue;
-        default:
-            dictionary->Put(key, Get_Obj_From_Token(std::move(valueToken), number, generation, key));
+        case ETK_R: continue;
+        case ETK_Int: dictionary->Put(key, IntegerOrReference(*valueToken)); continue;
+        default: dictionary->Put(key, Get_Obj_From_Token(std::move(valueToken), number, generation, key));
         }
     }
     return dictionary;
@@ -289,15 +284,10 @@ std::unique_ptr<PDFObjectArray> PDFObjectParser::LoadArrayLeniently(uint32_t num
         if (!token)
             continue;
         switch (token->GetKind()) {
-        case ETK_Array_End:
-            return array;
-        case ETK_R:
-            continue;
-        case ETK_Int:
-            array->Adopt(IntegerOrReference(*token));
-            continue;
-        default:
-            array->Adopt(Get_Obj_From_Token(std::move(token), number, generation));
+        case ETK_Array_End: return array;
+        case ETK_R: continue;
+        case ETK_Int: array->Adopt(IntegerOrReference(*token)); continue;
+        default: array->Adopt(Get_Obj_From_Token(std::move(token), number, generation));
         }
     }
     return array;

@@ -303,8 +303,8 @@ std::unique_ptr<PDFObjectDictionary> PDFFile::ReadTrailerDictionary(InputBuffer&
         PDFObjectParser parser(again, this);
         parser.SetLenient(true);
         std::unique_ptr<PDFObjectDictionary> trailer = parser.Load_Dictionary(0, 0);
-        ReportDiagnostic(EDK_Repaired, -1, start, "trailer dictionary damaged (" + DiagnosticMessage(error)
-            + "); read leniently");
+        ReportDiagnostic(EDK_Repaired, -1, start,
+            "trailer dictionary damaged (" + DiagnosticMessage(error) + "); read leniently");
         return trailer;
     }
 }
@@ -351,7 +351,7 @@ PDFObject* PDFFile::LoadObjByRef(const PDFObjectReference& reference)
     if (value == GetNullObject()) {
         if (failure.empty())
             failure = entry.kind == 2 ? "cannot be read from object stream " + std::to_string(entry.offset)
-                                     : "cannot be read";
+                                      : "cannot be read";
         ReportDiagnostic(EDK_Damaged, number, entry.kind == 1 ? m_headerOffset + entry.offset : -1,
             failure + "; read as null");
     }
@@ -443,8 +443,8 @@ std::shared_ptr<const ObjectStreamCache::Entry> PDFFile::DecodedObjectStream(int
     // The decoded bytes move into the cache; the stream object keeps no
     // copy, unless it held its data before (a reader of the stream itself)
     // or has no file to read it again from.
-    const bool keepData = stream->IsMemoryResident() || stream->GetDataOffset() == 0
-        || stream->GetLoadState() == ESLS_Decoded;
+    const bool keepData =
+        stream->IsMemoryResident() || stream->GetDataOffset() == 0 || stream->GetLoadState() == ESLS_Decoded;
     struct ReleaseData {
         PDFObjectStream& stream;
         bool keep;

@@ -62,7 +62,10 @@ class RecentBytes {
 public:
     void Push(uint8_t c) { m_bytes[m_count++ % kSize] = c; }
     // The byte `distance` places before the last one (0: the last).
-    int At(uint64_t distance) const { return distance < std::min<uint64_t>(m_count, kSize) ? m_bytes[(m_count - 1 - distance) % kSize] : -1; }
+    int At(uint64_t distance) const
+    {
+        return distance < std::min<uint64_t>(m_count, kSize) ? m_bytes[(m_count - 1 - distance) % kSize] : -1;
+    }
     bool EndsWith(const char* word) const
     {
         const uint64_t length = std::strlen(word);
@@ -218,10 +221,11 @@ void PDFFile::Load_All_Xrefs_Manually()
             buffer->Unmark();
             const bool usable = number > 0 && number <= CPDF_Xref_Table::kMaxObjectNumber;
             if (!usable)
-                ReportDiagnostic(EDK_Damaged, -1, start, "object number " + std::to_string(number) + " is out of range; ignored");
-            const int64_t dataEnd = usable ? LookIntoScannedObject(static_cast<int32_t>(number), buffer->GetPosition(),
-                                                 xrefStreamTrailer)
-                                           : -1;
+                ReportDiagnostic(EDK_Damaged, -1, start,
+                    "object number " + std::to_string(number) + " is out of range; ignored");
+            const int64_t dataEnd = usable
+                ? LookIntoScannedObject(static_cast<int32_t>(number), buffer->GetPosition(), xrefStreamTrailer)
+                : -1;
             if (dataEnd > buffer->GetPosition())
                 MoveTo(buffer, this, dataEnd);
             int64_t next = 0;
@@ -230,7 +234,8 @@ void PDFFile::Load_All_Xrefs_Manually()
                 break;
             if (end == ObjectEnd::Next) {
                 if (usable)
-                    ReportDiagnostic(EDK_Repaired, number, start, "object has no \"endobj\"; it ends where the next begins");
+                    ReportDiagnostic(EDK_Repaired, number, start,
+                        "object has no \"endobj\"; it ends where the next begins");
                 buffer = std::make_unique<FileInputBuffer>(this, next, kScanBlock);
             }
             if (!usable)
@@ -265,7 +270,8 @@ void PDFFile::Load_All_Xrefs_Manually()
             } catch (const CTrailer_Exception&) {
                 throw;
             } catch (const CCore_Exception& error) {
-                ReportDiagnostic(EDK_Damaged, -1, at, "trailer cannot be read (" + DiagnosticMessage(error) + "); ignored");
+                ReportDiagnostic(EDK_Damaged, -1, at,
+                    "trailer cannot be read (" + DiagnosticMessage(error) + "); ignored");
                 continue;
             }
             trailerSeen = trailerSeen || trailer->Get("Root") != nullptr;
@@ -356,7 +362,8 @@ int64_t PDFFile::LookIntoScannedObject(int32_t number, int64_t position,
     while (i < read && IsWhiteSpace(tail[i]))
         ++i;
     static constexpr char kEndstream[] = "endstream";
-    if (read - i < static_cast<int32_t>(sizeof kEndstream - 1) || std::memcmp(tail + i, kEndstream, sizeof kEndstream - 1) != 0)
+    if (read - i < static_cast<int32_t>(sizeof kEndstream - 1)
+        || std::memcmp(tail + i, kEndstream, sizeof kEndstream - 1) != 0)
         return -1;
     return end;
 }
@@ -373,8 +380,9 @@ void PDFFile::IndexScannedObjectStreams()
         CPDF_Xref_Entry entry;
         if (!m_xref->Get_Entry(streamNumber, entry) || entry.kind != 1)
             continue;
-        auto* stream = PDFObjectCast<PDFObjectStream>(
-            LoadObjByRef(PDFObjectReference(static_cast<uint32_t>(streamNumber), entry.generation)));
+        auto* stream =
+            PDFObjectCast<PDFObjectStream>(LoadObjByRef(PDFObjectReference(static_cast<uint32_t>(streamNumber),
+                entry.generation)));
         if (!stream || !Decode_Stream(*stream))
             continue;
         const std::string data(reinterpret_cast<const char*>(stream->GetData()),
@@ -409,8 +417,10 @@ void PDFFile::IndexScannedObjectStreams()
             const int64_t begin = first + offset;
             const int64_t end = next == starts.end() ? static_cast<int64_t>(data.size()) : first + *next;
             if (begin >= 0 && begin < end && end <= static_cast<int64_t>(data.size())
-                && std::string_view(data).substr(static_cast<size_t>(begin), static_cast<size_t>(end - begin))
-                           .find("/Catalog") != std::string_view::npos)
+                && std::string_view(data)
+                        .substr(static_cast<size_t>(begin), static_cast<size_t>(end - begin))
+                        .find("/Catalog")
+                    != std::string_view::npos)
                 m_catalogCandidates.push_back(static_cast<int32_t>(number));
         }
     }

@@ -91,10 +91,15 @@ std::unique_ptr<PDFObjectStream> RecompressWithFlate(PDFObjectStream& stream)
 // One walk over the objects reachable from the trailer's entries.
 class ObjectWriter {
 public:
-    ObjectWriter(PDFFile& file, OutputBuffer& out, CPDF_Xref_Table& table, bool incremental,
-        ISaveContext* context, CryptSystem* security)
-        : m_file(file), m_out(out), m_table(table), m_incremental(incremental), m_context(context),
-          m_security(security), m_encrypting(security && security->EncryptsOutput())
+    ObjectWriter(PDFFile& file, OutputBuffer& out, CPDF_Xref_Table& table, bool incremental, ISaveContext* context,
+        CryptSystem* security)
+        : m_file(file),
+          m_out(out),
+          m_table(table),
+          m_incremental(incremental),
+          m_context(context),
+          m_security(security),
+          m_encrypting(security && security->EncryptsOutput())
     {
     }
 
@@ -117,8 +122,9 @@ public:
             // other object is written as stored, without a copy (which would
             // cost more than the writing): the store keeps it alive.
             const bool changes = value->GetType() == EPOT_Stream || (m_encrypting && m_writing);
-            std::shared_ptr<PDFObject> clone = changes ? std::shared_ptr<PDFObject>(value->Clone())
-                                                       : std::shared_ptr<PDFObject>(std::shared_ptr<PDFObject>(), value);
+            std::shared_ptr<PDFObject> clone = changes
+                ? std::shared_ptr<PDFObject>(value->Clone())
+                : std::shared_ptr<PDFObject>(std::shared_ptr<PDFObject>(), value);
             if (auto* stream = PDFObjectCast<PDFObjectStream>(clone.get())) {
                 if (auto fresh = PrepareStream(*stream, *reference))
                     clone = std::move(fresh);

@@ -53,7 +53,8 @@ void Document::GetOutlinesRoot()
         } catch (const CCore_Exception& error) {
             // An outline that cannot be read stays in the catalog as it is:
             // replacing it by an empty one would lose it on the next save.
-            m_file.ReportDiagnostic(EDK_Damaged, -1, -1, "the outline cannot be read (" + DiagnosticMessage(error) + ")");
+            m_file.ReportDiagnostic(EDK_Damaged, -1, -1,
+                "the outline cannot be read (" + DiagnosticMessage(error) + ")");
             m_outlines.reset();
             return;
         }

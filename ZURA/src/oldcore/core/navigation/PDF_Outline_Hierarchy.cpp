@@ -282,9 +282,7 @@ PDFOutlineHierarchy::Change PDFOutlineHierarchy::MakeChange(OutlineNode* node, c
     IPDFFile* file = m_file;
     std::shared_ptr<PDFObjectReference> item = node ? node->value : nullptr;
     // A change of no item (a null node) stays a change of nothing.
-    auto find = [tree, file, item]() -> PDFObjectDictionary* {
-        return item ? FindItem(tree, file, *item) : nullptr;
-    };
+    auto find = [tree, file, item]() -> PDFObjectDictionary* { return item ? FindItem(tree, file, *item) : nullptr; };
     return std::make_unique<ChangeDictionaryEntryAction>(std::move(find), key, std::move(value));
 }
 

@@ -27,7 +27,8 @@ const PDFObjectDictionary* FindPageLabels(const CPDF_Root& root, PDFFile& file)
 
 void ReportUnreadableLabels(PDFFile& file, const CCore_Exception& error)
 {
-    file.ReportDiagnostic(EDK_Damaged, -1, -1, "/PageLabels cannot be read (" + DiagnosticMessage(error) + "); ignored");
+    file.ReportDiagnostic(EDK_Damaged, -1, -1,
+        "/PageLabels cannot be read (" + DiagnosticMessage(error) + "); ignored");
 }
 
 } // namespace

@@ -92,12 +92,9 @@ std::unique_ptr<PDFPageTreeElement> PDFPageTreeElement::Create(IPDFFile* file, P
     if (!dictionary)
         return nullptr;
     switch (KindOf(file, *dictionary)) {
-    case Node:
-        return std::make_unique<PDFPageNode>(file, *reference, *dictionary, parent);
-    case Page:
-        return std::make_unique<PDFPage>(file, *reference, *dictionary, parent);
-    default:
-        return nullptr;
+    case Node: return std::make_unique<PDFPageNode>(file, *reference, *dictionary, parent);
+    case Page: return std::make_unique<PDFPage>(file, *reference, *dictionary, parent);
+    default: return nullptr;
     }
 }
 

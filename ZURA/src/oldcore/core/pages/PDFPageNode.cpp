@@ -109,7 +109,8 @@ void PDFPageNode::BuildTree()
     if (m_count != pages) {
         m_modified = true;
         Report(EDK_Repaired, m_reference,
-            "/Count " + std::to_string(m_count) + " of the page tree's root; it holds " + std::to_string(pages) + " pages");
+            "/Count " + std::to_string(m_count) + " of the page tree's root; it holds " + std::to_string(pages)
+                + " pages");
     }
 }
 

@@ -113,8 +113,7 @@ struct ObjectStreamFile {
         const int64_t xrefOffset = static_cast<int64_t>(out.size());
         out += std::to_string(xrefNumber) + " 0 obj\n<< /Type /XRef /Size " + std::to_string(xrefNumber + 1)
             + " /W [1 4 2] /Root " + std::to_string(root) + " 0 R /Length " + std::to_string(table.size())
-            + " >>\nstream\n" + table + "\nendstream\nendobj\nstartxref\n" + std::to_string(xrefOffset)
-            + "\n%%EOF\n";
+            + " >>\nstream\n" + table + "\nendstream\nendobj\nstartxref\n" + std::to_string(xrefOffset) + "\n%%EOF\n";
         return out;
     }
 };

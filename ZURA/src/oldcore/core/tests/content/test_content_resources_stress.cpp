@@ -24,10 +24,12 @@ TEST(ContentResourcesStress, FourThreadsShareOneResourcePerObject)
                                   "/ColorSpace<</CS[/Indexed 23 0 R 1 <00FF>]>>>>";
     writer.Object(3, "<</Type/Page/Parent 2 0 R/MediaBox[0 0 100 100]" + resources + ">>");
     writer.Object(4, "<</Type/Page/Parent 2 0 R/MediaBox[0 0 100 100]" + resources + ">>");
-    writer.Object(20, "<</Subtype/Form/BBox[0 0 1 1]/Resources<</XObject<</Im 21 0 R/Fm 20 0 R>>>>/Length 12>>"
-                      "stream\n/Im Do /Fm Do\nendstream");
-    writer.Object(21, "<</Subtype/Image/Width 1/Height 1/BitsPerComponent 8/SMask 21 0 R/ColorSpace 23 0 R"
-                      "/Length 1>>stream\nx\nendstream");
+    writer.Object(20,
+        "<</Subtype/Form/BBox[0 0 1 1]/Resources<</XObject<</Im 21 0 R/Fm 20 0 R>>>>/Length 12>>"
+        "stream\n/Im Do /Fm Do\nendstream");
+    writer.Object(21,
+        "<</Subtype/Image/Width 1/Height 1/BitsPerComponent 8/SMask 21 0 R/ColorSpace 23 0 R"
+        "/Length 1>>stream\nx\nendstream");
     writer.Object(22, "<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>");
     writer.Object(23, "[/ICCBased 24 0 R]");
     writer.Object(24, "<</N 3/Length 0>>stream\n\nendstream");
@@ -60,7 +62,8 @@ TEST(ContentResourcesStress, FourThreadsShareOneResourcePerObject)
                     ++failures[t];
                 if (page->GetResource("F1", ResourceKind::Font) != font)
                     ++failures[t];
-                if (!page->GetResource("Im", ResourceKind::XObject) || !page->GetResource("CS", ResourceKind::ColorSpace))
+                if (!page->GetResource("Im", ResourceKind::XObject)
+                    || !page->GetResource("CS", ResourceKind::ColorSpace))
                     ++failures[t];
                 if (random() % 5 == 0)
                     page->GetResourceName(font);

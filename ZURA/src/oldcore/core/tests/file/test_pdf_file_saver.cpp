@@ -151,8 +151,8 @@ TEST(PDFFileSaver, SavingLeavesTheLoadedObjectsAsTheyWere)
         const auto input = WriteFixture(dir, "in.pdf", "/Root 1 0 R /Info 5 0 R /ID [<00112233> <00112233>]");
         Core::PDFFile file;
         file.Load(Core::Utf8ToWString(input.string()), nullptr);
-        const auto* loaded = Core::PDFObjectCast<Core::PDFObjectDictionary>(
-            file.LoadObjByRef(Core::PDFObjectReference(5, 0)));
+        const auto* loaded =
+            Core::PDFObjectCast<Core::PDFObjectDictionary>(file.LoadObjByRef(Core::PDFObjectReference(5, 0)));
         ASSERT_NE(loaded, nullptr);
         ASSERT_NE(Core::AsString(loaded->Get("Title")), nullptr);
         if (encrypt) {
@@ -434,7 +434,8 @@ TEST(PDFFileSaver, UpdatesOfDamagedFilesReadBackWithoutRepair)
 TEST(PDFFileSaver, FullSaveThenUpdateOfAFileWithBytesBeforeTheHeader)
 {
     TempDir dir;
-    const std::u16string input = dir.Write("junk.pdf", "JUNK\x01\x02 before the header\n" + FixtureObjects().Bytes("/Root 1 0 R"));
+    const std::u16string input =
+        dir.Write("junk.pdf", "JUNK\x01\x02 before the header\n" + FixtureObjects().Bytes("/Root 1 0 R"));
     const auto full = dir.Path() / "full.pdf";
     const auto update = dir.Path() / "update.pdf";
     Core::PDFFile file;

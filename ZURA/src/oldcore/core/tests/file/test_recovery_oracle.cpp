@@ -52,15 +52,13 @@ enum class Judge { Pdfinfo, Mutool, PageTreeWalk, BasePages };
 std::string Expected(Judge judge, const std::string& path)
 {
     switch (judge) {
-    case Judge::Pdfinfo:
-        return Capture("pdfinfo " + Quote(path) + " 2>/dev/null | sed -n 's/^Pages: *//p'").first;
-    case Judge::Mutool:
-        return Capture("mutool info " + Quote(path) + " 2>/dev/null | sed -n 's/^Pages: *//p'").first;
+    case Judge::Pdfinfo: return Capture("pdfinfo " + Quote(path) + " 2>/dev/null | sed -n 's/^Pages: *//p'").first;
+    case Judge::Mutool: return Capture("mutool info " + Quote(path) + " 2>/dev/null | sed -n 's/^Pages: *//p'").first;
     case Judge::PageTreeWalk:
         return Capture(kPython + " -c 'import pikepdf,sys; print(len(pikepdf.open(sys.argv[1]).pages))' " + Quote(path)
-            + " 2>/dev/null").first;
-    case Judge::BasePages:
-        return "4\n";
+            + " 2>/dev/null")
+            .first;
+    case Judge::BasePages: return "4\n";
     }
     return {};
 }
@@ -115,7 +113,8 @@ TEST_F(RecoveryOracle, DamagedFilesOpenWithTheJudgesPageCount)
         EXPECT_EQ(pages, "pages " + expected);
         // The document's own warnings and those of reading every object.
         const std::string warnings = Capture(Quote(kProbe) + " pages " + Quote(path) + " --warnings 2>&1 >/dev/null; "
-            + Quote(kProbe) + " objects " + Quote(path) + " --warnings 2>&1 >/dev/null").first;
+            + Quote(kProbe) + " objects " + Quote(path) + " --warnings 2>&1 >/dev/null")
+                                         .first;
         if (*c.warning)
             EXPECT_NE(warnings.find(c.warning), std::string::npos) << warnings;
         else
@@ -142,7 +141,8 @@ TEST_F(RecoveryOracle, SavedDamagedFilesAreSound)
     }
     for (const char* fixture : {"stream_length_short.pdf", "stream_length_long.pdf"}) {
         const std::string saved = Out(std::string("saved-") + fixture);
-        ASSERT_EQ(Shell(Quote(kProbe) + " save " + Quote(Fixture(fixture)) + " " + Quote(saved) + " > /dev/null 2>&1"), 0);
+        ASSERT_EQ(Shell(Quote(kProbe) + " save " + Quote(Fixture(fixture)) + " " + Quote(saved) + " > /dev/null 2>&1"),
+            0);
         EXPECT_EQ(Shell("qpdf --check " + Quote(saved) + " > /dev/null 2>&1"), 0);
     }
     // The data of a stream whose /Length was wrong is saved whole, with its
@@ -157,7 +157,8 @@ TEST_F(RecoveryOracle, SavedDamagedFilesAreSound)
     // in the damaged file and in the saved one.
     auto names = [](const std::string& path) {
         return Capture("qpdf --json=1 --json-key=objects " + Quote(path)
-            + " 2>/dev/null | grep -o '\"/[^\"]*#[^\"]*\"' | sort -u | tr '\\n' ' '").first;
+            + " 2>/dev/null | grep -o '\"/[^\"]*#[^\"]*\"' | sort -u | tr '\\n' ' '")
+            .first;
     };
     const std::string original = names(Fixture("name_stray_hash.pdf"));
     EXPECT_EQ(original, "\"/A#\" \"/F#1\" \"/Im#1\" ");

@@ -75,7 +75,8 @@ TEST(PageLabels, NumberTreesUnderKidsAreReadWhole)
     // Leaves 8 and 9 under node 7 (with /Limits), a leaf 10 straight under
     // the root, and a kid that leads back to node 7 (read once).
     file.Put(8, Dict({{"Limits", Arr({Int(0), Int(0)})}, {"Nums", Arr({Int(0), Dict({{"S", Name("r")}})})}}));
-    file.Put(9, Dict({{"Limits", Arr({Int(2), Int(2)})}, {"Nums", Arr({Int(2), Dict({{"P", Str("B-")}, {"S", Name("D")}})})}}));
+    file.Put(9,
+        Dict({{"Limits", Arr({Int(2), Int(2)})}, {"Nums", Arr({Int(2), Dict({{"P", Str("B-")}, {"S", Name("D")}})})}}));
     file.Put(7, Dict({{"Limits", Arr({Int(0), Int(2)})}, {"Kids", Arr({Ref(8), Ref(9), Ref(7)})}}));
     file.Put(10, Dict({{"Limits", Arr({Int(4), Int(4)})}, {"Nums", Arr({Int(4), Dict({{"S", Name("A")}})})}}));
     // A leaf whose /Nums has an odd count is left out; the rest stands.

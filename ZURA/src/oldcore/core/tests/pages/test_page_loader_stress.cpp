@@ -65,8 +65,8 @@ protected:
     void DoLoadContent() override
     {
         for (uint32_t number : m_numbers) {
-            const auto* value = Core::PDFObjectCast<Core::PDFObjectInt>(
-                m_file.LoadObjByRef(Core::PDFObjectReference(number, 0)));
+            const auto* value =
+                Core::PDFObjectCast<Core::PDFObjectInt>(m_file.LoadObjByRef(Core::PDFObjectReference(number, 0)));
             if (!value || value->GetIntValue() != int64_t(number) * 10)
                 ++m_wrong;
         }
@@ -127,8 +127,8 @@ TEST(PageLoaderStress, LoaderAndReadersShareTheDecodedObjectStreams)
                 std::mt19937 random(t + round * 7);
                 for (int i = 0; i < 200; ++i) {
                     const uint32_t number = 2 + random() % objectCount;
-                    const auto* value = Core::PDFObjectCast<Core::PDFObjectInt>(
-                        file.LoadObjByRef(Core::PDFObjectReference(number, 0)));
+                    const auto* value =
+                        Core::PDFObjectCast<Core::PDFObjectInt>(file.LoadObjByRef(Core::PDFObjectReference(number, 0)));
                     if (!value || value->GetIntValue() != int64_t(number) * 10)
                         ++wrong;
                 }

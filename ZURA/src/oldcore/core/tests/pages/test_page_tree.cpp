@@ -179,7 +179,8 @@ TEST(PDFPageTree, DirectKidBecomesAnObjectAndIsSavedAsOne)
     PDFPageTree tree(&file, pages.get());
     EXPECT_EQ(Text(DictAt(file, 100)), "<</Parent 2 0 R/Type/Page>>");
     ASSERT_EQ(file.diagnostics.size(), 2u);
-    EXPECT_EQ(file.diagnostics[0], "repaired, object 100: a page tree kid written directly in /Kids becomes this object");
+    EXPECT_EQ(file.diagnostics[0],
+        "repaired, object 100: a page tree kid written directly in /Kids becomes this object");
     EXPECT_EQ(file.diagnostics[1], "repaired, object 1: /Count 99 of the page tree's root; it holds 4 pages");
     // The node that held it is written with a reference in its place.
     tree.GetRoot()->Save(file);
@@ -245,7 +246,8 @@ TEST(PDFPageTree, KidsLoopsAreCutAndEachPageIsTakenOnce)
     EXPECT_EQ(leaves[0]->GetReference().GetNumber(), 4u);
     EXPECT_EQ(leaves[1]->GetReference().GetNumber(), 5u);
     EXPECT_EQ(loop.diagnostics,
-        (std::vector<std::string>{"repaired, object 1: Page tree node is reached twice (a /Kids loop); the node is left out",
+        (std::vector<std::string>{
+            "repaired, object 1: Page tree node is reached twice (a /Kids loop); the node is left out",
             "repaired, object 3: Page tree node is reached twice (a /Kids loop); the node is left out",
             "repaired, object 1: /Count 0 of the page tree's root; it holds 2 pages"}));
 
