@@ -8,7 +8,8 @@
 # name the fuzz targets to build, e.g. core_fuzz_tokenizer).
 # --compile-only in place of the targets compiles every source file and
 # links nothing (CI's clang build). ZURA_WERROR=ON in the environment turns
-# warnings into errors (CI does).
+# warnings into errors (CI does). ZURA_JOBS sets the number of parallel jobs
+# (default: the number of processors).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 kind=${1:-release}; shift || true
@@ -24,7 +25,7 @@ esac
 flags+=("-DZURA_WERROR=${ZURA_WERROR:-OFF}")
 dir=build/$kind
 cmake -S . -B "$dir" -G Ninja "${flags[@]}" >/dev/null
-jobs=$(nproc)
+jobs=${ZURA_JOBS:-$(nproc)}
 if [ "${1:-}" = --compile-only ]; then
   mapfile -t objects < <(ninja -C "$dir" -t targets all | sed -n 's/^\([^:]*\.o\): .*/\1/p')
   ninja -C "$dir" -j "$jobs" "${objects[@]}"
