@@ -1,5 +1,6 @@
 #include "cos/Input_Buffer.h"
 
+#include "base/Limits.h"
 #include "base/File.h"
 
 #include <algorithm>
@@ -16,7 +17,7 @@ InputBuffer::~InputBuffer() = default;
 
 void InputBuffer::Mark()
 {
-    if (m_savedCount == kMaxMarks)
+    if (m_savedCount == Limits::kMaxInputBufferMarks)
         return;
     m_saved[++m_savedCount] = GetPosition();
 }

@@ -8,6 +8,8 @@
 // FillBlock answering false and a block length of 0.
 #pragma once
 
+#include "base/Limits.h"
+
 #include <cstdint>
 #include <memory>
 
@@ -29,8 +31,6 @@ struct InputBlockDeleter {
 
 class InputBuffer {
 public:
-    static constexpr int kMaxMarks = 31;
-
     // A block size of 0 selects 4096.
     explicit InputBuffer(int32_t blockSize);
     virtual ~InputBuffer();
@@ -98,7 +98,7 @@ protected:
     int64_t m_offset = 0;
     std::unique_ptr<uint8_t[], InputBlockDeleter> m_block;
     // Entry 0 is the origin of the source; 1..31 are pushed by Mark.
-    int64_t m_saved[kMaxMarks + 1] = {};
+    int64_t m_saved[Limits::kMaxInputBufferMarks + 1] = {};
     uint8_t m_savedCount = 0;
 };
 

@@ -1,5 +1,6 @@
 #include "cos/PDFObjectParser.h"
 
+#include "base/Limits.h"
 #include "base/Core_Exception.h"
 #include "cos/Input_Buffer.h"
 #include "cos/Tokens.h"
@@ -42,7 +43,7 @@ class PDFObjectParser::NestingGuard {
 public:
     NestingGuard(int& depth, const char* function) : m_depth(depth)
     {
-        if (m_depth >= kMaxNesting)
+        if (m_depth >= Limits::kMaxObjectNesting)
             Fail(32, function, "Objects nested too deep");
         ++m_depth;
     }

@@ -3,7 +3,7 @@
 // indirect objects. The file loader parses through it; strings are handed to
 // the file for decryption and a /Length given as a reference is resolved
 // through the file. Every error is a core exception with its code, also for
-// nesting deeper than kMaxNesting.
+// nesting deeper than Limits::kMaxObjectNesting.
 #pragma once
 
 #include "cos/PDF_Objects.h"
@@ -19,10 +19,6 @@ class InputBuffer;
 
 class PDFObjectParser {
 public:
-    // Arrays and dictionaries nested deeper than this raise
-    // CToken_Exception 32 "Objects nested too deep": each level costs stack.
-    static constexpr int kMaxNesting = 256;
-
     // file may be null: strings are then kept as read and a /Length
     // reference stays unresolved.
     PDFObjectParser(InputBuffer& buffer, IPDFFile* file) : m_buffer(buffer), m_file(file) {}

@@ -1,5 +1,6 @@
 #include "cos/Tokens.h"
 
+#include "base/Limits.h"
 #include "base/Core_Exception.h"
 #include "cos/Input_Buffer.h"
 
@@ -27,11 +28,6 @@ constexpr KeywordEntry kKeywords[] = {
 };
 // Longer than any keyword: the text cannot be one.
 constexpr size_t kLongestKeyword = 9;
-
-// A number is collected in a fixed array: 31 characters and the NUL.
-constexpr int kMaxNumberChars = 31;
-// Load_Token_Int's integers: 15 characters and the NUL.
-constexpr int kMaxIntChars = 15;
 
 [[noreturn]] void Fail(int code, const char* message, const char* function = kTryLoadToken)
 {
@@ -161,7 +157,7 @@ struct Reader {
 
 std::unique_ptr<CToken> Reader::Number(char first, bool hasFirst, bool pointSeen, int expectedKind, bool create, int& kind)
 {
-    char text[kMaxNumberChars + 1];
+    char text[Limits::kMaxNumberTokenChars + 1];
     int count = 0;
     if (hasFirst)
         text[count++] = first;
@@ -172,7 +168,7 @@ std::unique_ptr<CToken> Reader::Number(char first, bool hasFirst, bool pointSeen
                 Fail(32, "Invalid token");
             pointSeen = true;
         }
-        if (count >= kMaxNumberChars)
+        if (count >= Limits::kMaxNumberTokenChars)
             Fail(30, "Token too long");
         text[count++] = static_cast<char>(c);
         buffer.GetChar();
@@ -510,7 +506,7 @@ bool CToken::Load_Token_Int(InputBuffer& buffer, int64_t& value)
             return false;
     } while (Is_White(c));
 
-    char text[kMaxIntChars + 1];
+    char text[Limits::kMaxIntegerTokenChars + 1];
     int count = 0;
     if (c == '-')
         text[count++] = '-';
@@ -526,7 +522,7 @@ bool CToken::Load_Token_Int(InputBuffer& buffer, int64_t& value)
             return false;
         if (!IsDigit(c))
             break;
-        if (count >= kMaxIntChars)
+        if (count >= Limits::kMaxIntegerTokenChars)
             Fail(30, "Token too long", kLoadTokenInt);
         text[count++] = static_cast<char>(c);
     }

@@ -3,6 +3,7 @@
 // renamed over it once complete.
 #include "document/Document.h"
 
+#include "base/Limits.h"
 #include "cos/Advanced_PDF_Objects.h"
 #include "base/Core_Exception.h"
 #include "base/Core_Strings.h"
@@ -105,7 +106,7 @@ bool IsSignedField(PDFObjectDictionary& field, IPDFFile& file)
 // Walks fields and their kids; each field object once, the depth bounded.
 bool AnySignedField(PDFObjectArray* fields, IPDFFile& file, std::set<uint32_t>& seen, int depth)
 {
-    if (!fields || depth > 64)
+    if (!fields || depth > Limits::kMaxFormFieldDepth)
         return false;
     for (size_t i = 0; i < fields->GetCount(); ++i) {
         PDFObject* entry = fields->Get(i);

@@ -1,5 +1,6 @@
 #include "document/Name_Tree.h"
 
+#include "base/Limits.h"
 #include "base/Core_Exception.h"
 #include "cos/PDF_Objects.h"
 
@@ -8,10 +9,6 @@
 namespace Core {
 
 namespace {
-
-// Real name trees are a few levels deep; a deeper nesting of distinct
-// objects can only be crafted, and recursing into it could exhaust the stack.
-constexpr int kMaxTreeDepth = 256;
 
 const char* const kTreeKeys[NamesDictionary::TreeCount] = {"Dests", "AP", "JavaScript", "Pages",
     "Templates", "IDS", "URLS", "EmbeddedFiles", "AlternatePresentations", "Renditions"};
@@ -76,7 +73,7 @@ void NameTree::Load(PDFObject* root, IPDFFile* file)
 
 void NameTree::LoadNode(PDFObject* node, IPDFFile* file, LoadState& state, int depth)
 {
-    if (depth > kMaxTreeDepth)
+    if (depth > Limits::kMaxNameTreeDepth)
         CORE_THROW(CDocument_Exception, 36, "Core::NameTree::Load", "Name tree nested too deeply");
     int64_t ancestor = -1;
     PDFObject* resolved = EnterObject(node, file, state.path, state.walked, ancestor);

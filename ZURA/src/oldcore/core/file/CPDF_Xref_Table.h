@@ -37,11 +37,6 @@ class CPDF_Xref_Table {
 public:
     using Entries = std::map<int32_t, CPDF_Xref_Entry>;
 
-    // The largest object number a PDF file can use (2^23 - 1). The repair
-    // scan ignores headers with larger numbers: only damage makes them, and
-    // the sizes computed from them must stay in range.
-    static constexpr int32_t kMaxObjectNumber = 8388607;
-
     CPDF_Xref_Table();
     virtual ~CPDF_Xref_Table();
     CPDF_Xref_Table(const CPDF_Xref_Table&) = delete;

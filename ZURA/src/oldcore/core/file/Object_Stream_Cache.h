@@ -16,6 +16,8 @@
 // serialises access under its parse lock.
 #pragma once
 
+#include "base/Limits.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <list>
@@ -29,11 +31,6 @@ class PDFObject;
 
 class ObjectStreamCache {
 public:
-    // Decoded object streams held at most, beyond the newest one: enough for
-    // every object stream of a large book (a 2,400-page manual holds under
-    // 7 MB of them), small beside what decoding a huge file needs anyway.
-    static constexpr size_t kDefaultByteLimit = size_t(32) << 20;
-
     struct Entry {
         // The stream object the bytes were decoded from: an entry whose
         // object was replaced or dropped from the store is stale.
@@ -57,7 +54,7 @@ public:
         size_t Cost() const;
     };
 
-    explicit ObjectStreamCache(size_t byteLimit = kDefaultByteLimit);
+    explicit ObjectStreamCache(size_t byteLimit = Limits::kDefaultObjectStreamCacheBytes);
     ~ObjectStreamCache();
     ObjectStreamCache(const ObjectStreamCache&) = delete;
     ObjectStreamCache& operator=(const ObjectStreamCache&) = delete;

@@ -1,5 +1,7 @@
 #include "file/PDF_Diagnostics.h"
 
+#include "base/Limits.h"
+
 namespace Core {
 
 void PDFDiagnostics::Add(DiagnosticKind kind, int64_t object, int64_t offset, std::string text)
@@ -8,7 +10,7 @@ void PDFDiagnostics::Add(DiagnosticKind kind, int64_t object, int64_t offset, st
     auto key = std::make_tuple(static_cast<int>(kind), object, offset, text);
     if (m_seen.count(key))
         return;
-    if (m_entries.size() >= kMaxEntries) {
+    if (m_entries.size() >= Limits::kMaxDiagnostics) {
         ++m_dropped;
         return;
     }

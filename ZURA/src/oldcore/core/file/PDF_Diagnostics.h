@@ -38,10 +38,6 @@ struct PDFDiagnostic {
 
 class PDFDiagnostics {
 public:
-    // Enough for a person to see what went wrong; a file damaged all over
-    // repeats the same few problems.
-    static constexpr size_t kMaxEntries = 200;
-
     // Adds an entry unless the same entry is already listed (an object asked
     // for again fails again) or the list is full.
     void Add(DiagnosticKind kind, int64_t object, int64_t offset, std::string text);

@@ -9,6 +9,7 @@
 // cross-reference streams, for a file whose trailers name no catalog.
 #include "file/PDF_File.h"
 
+#include "base/Limits.h"
 #include "base/Core_Exception.h"
 #include "cos/Input_Buffer.h"
 #include "cos/PDFObjectParser.h"
@@ -219,7 +220,7 @@ void PDFFile::Load_All_Xrefs_Manually()
         int64_t generation = 0;
         if (c != 't' && ReadObjectHeader(*buffer, number, generation)) {
             buffer->Unmark();
-            const bool usable = number > 0 && number <= CPDF_Xref_Table::kMaxObjectNumber;
+            const bool usable = number > 0 && number <= Limits::kMaxObjectNumber;
             if (!usable)
                 ReportDiagnostic(EDK_Damaged, -1, start,
                     "object number " + std::to_string(number) + " is out of range; ignored");
@@ -398,7 +399,7 @@ void PDFFile::IndexScannedObjectStreams()
         std::sort(starts.begin(), starts.end());
         for (size_t index = 0; index < held.size(); ++index) {
             const auto [number, offset] = held[index];
-            if (number <= 0 || number > CPDF_Xref_Table::kMaxObjectNumber || number == streamNumber)
+            if (number <= 0 || number > Limits::kMaxObjectNumber || number == streamNumber)
                 continue;
             CPDF_Xref_Entry known;
             // Objects found in the file itself keep their entries; among

@@ -1,11 +1,13 @@
 #include "filters/DecodeLimits.h"
 
+#include "base/Limits.h"
+
 #include <atomic>
 #include <limits>
 
 namespace Core {
 namespace {
-std::atomic<int64_t> g_decodeOutputLimit{kDefaultDecodeOutputLimit};
+std::atomic<int64_t> g_decodeOutputLimit{Limits::kDefaultDecodeOutputLimit};
 }
 
 int64_t GetDecodeOutputLimit()
@@ -16,7 +18,7 @@ int64_t GetDecodeOutputLimit()
 
 void SetDecodeOutputLimit(int64_t bytes)
 {
-    g_decodeOutputLimit.store(bytes > 0 ? bytes : kDefaultDecodeOutputLimit, std::memory_order_relaxed);
+    g_decodeOutputLimit.store(bytes > 0 ? bytes : Limits::kDefaultDecodeOutputLimit, std::memory_order_relaxed);
 }
 
 } // namespace Core

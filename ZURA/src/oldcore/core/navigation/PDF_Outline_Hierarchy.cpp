@@ -1,5 +1,6 @@
 #include "navigation/PDF_Outline_Hierarchy.h"
 
+#include "base/Limits.h"
 #include "cos/Advanced_PDF_Objects.h"
 #include "base/Core_Exception.h"
 #include "navigation/PDF_Action.h"
@@ -20,11 +21,6 @@ namespace {
 
 constexpr const char* kConstructor = "Core::PDFOutlineHierarchy::PDFOutlineHierarchy";
 constexpr const char* kLoadNodes = "Core::PDFOutlineHierarchy::LoadNodes";
-// Real outlines are a few levels deep; the bound keeps a hostile file from
-// exhausting the stack.
-constexpr int kMaxDepth = 256;
-// Children counted along /First and /Next stop here at the latest.
-constexpr int32_t kMaxCountedChildren = 1 << 20;
 
 std::unique_ptr<PDFObject> TextString(const std::u16string& text)
 {
@@ -187,7 +183,7 @@ void PDFOutlineHierarchy::LoadNodes(OutlineNode& node) { LoadChildren(node, 0); 
 
 void PDFOutlineHierarchy::LoadChildren(OutlineNode& node, int depth)
 {
-    if (depth > kMaxDepth)
+    if (depth > Limits::kMaxOutlineDepth)
         CORE_THROW(COutline_Hierarchy_Exception, 38, kLoadNodes, "Outline items nested too deeply");
     PDFObjectDictionary* dictionary = Dictionary(&node);
     if (!dictionary)
@@ -349,7 +345,7 @@ int32_t PDFOutlineHierarchy::GetCount(OutlineNode* node)
     int32_t children = 0;
     std::set<uint32_t> seen;
     for (auto child = std::unique_ptr<PDFObject>(item->Get("First") ? item->Get("First")->Clone() : nullptr);
-         child && children < kMaxCountedChildren;) {
+         child && children < Limits::kMaxOutlineCountedChildren;) {
         auto* reference = PDFObjectCast<PDFObjectReference>(child.get());
         if (!reference || !seen.insert(reference->GetNumber()).second)
             break;

@@ -1,5 +1,6 @@
 #include "optcontent/OCConfig.h"
 
+#include "base/Limits.h"
 #include "base/Core_Exception.h"
 #include "optcontent/OCG.h"
 #include "optcontent/OCProperties.h"
@@ -9,10 +10,6 @@
 namespace Core {
 
 namespace {
-
-// Order trees nest a few levels; the bound keeps a hostile (or looping)
-// Order from exhausting the stack.
-constexpr int kMaxOrderDepth = 64;
 
 std::shared_ptr<PDFObjectReference> CopyReference(const PDFObjectReference& reference)
 {
@@ -46,7 +43,7 @@ void OCGCollections::LoadLevel(IPDFFile* file, PDFObject* object, OCProperties* 
         if (const PDFObjectString* text = AsString(resolved)) {
             children.push_back(std::make_shared<OCGTreeTextLeaf>(text->GetTextString()));
         } else if (resolved->Is(EPOT_Array)) {
-            if (depth >= kMaxOrderDepth)
+            if (depth >= Limits::kMaxOCOrderDepth)
                 continue;
             auto nested = std::make_shared<OCGCollections>();
             nested->LoadLevel(file, resolved, properties, depth + 1);

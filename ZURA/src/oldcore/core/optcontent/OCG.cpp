@@ -1,5 +1,6 @@
 #include "optcontent/OCG.h"
 
+#include "base/Limits.h"
 #include "base/Core_Exception.h"
 #include "optcontent/OCConfig.h"
 #include "optcontent/OCProperties.h"
@@ -8,12 +9,6 @@
 #include "graphics/Repository.h"
 
 namespace Core {
-
-namespace {
-// Visibility expressions nest a few levels; the bound keeps a hostile file
-// from exhausting the stack.
-constexpr int kMaxExpressionDepth = 64;
-} // namespace
 
 OCG::OCG(IPDFFile* file, PDFObject* object) : m_file(file)
 {
@@ -239,7 +234,7 @@ bool OCMembership::Evaluate(const PDFObjectArray& expression, const OCConfig& co
             if (group)
                 combine(config.IsOn(group.get()));
         } else if (auto* nested = PDFObjectCast<PDFObjectArray>(item)) {
-            if (depth < kMaxExpressionDepth)
+            if (depth < Limits::kMaxOCExpressionDepth)
                 combine(Evaluate(*nested, config, depth + 1));
         }
     }

@@ -1,5 +1,6 @@
 #include "pages/PDFPageNode.h"
 
+#include "base/Limits.h"
 #include "cos/Advanced_PDF_Objects.h"
 #include "base/Core_Exception.h"
 #include "file/PDF_Diagnostics.h"
@@ -10,12 +11,6 @@
 namespace Core {
 
 namespace {
-
-// Real page trees are a few levels deep (balanced trees of tens of kids);
-// damaged ones have been seen a thousand levels deep. Deeper subtrees are
-// left out, so that the walks over the finished tree (counting, saving,
-// collecting pages), which recurse, stay well within the stack.
-constexpr size_t kMaxTreeDepth = 2048;
 
 void SetCoordinates(Math::Rectangle& box, const Math::Rectangle& from)
 {
@@ -85,7 +80,7 @@ void PDFPageNode::BuildTree()
             const char* cut = nullptr;
             if (!nodes.insert(reference.GetNumber()).second)
                 cut = "Page tree node is reached twice (a /Kids loop)";
-            else if (levels.size() >= kMaxTreeDepth)
+            else if (levels.size() >= Limits::kMaxPageTreeDepth)
                 cut = "Page tree nested too deeply";
             if (cut) {
                 // The parent is written anew on save, without the kid.

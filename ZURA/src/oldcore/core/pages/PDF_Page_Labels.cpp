@@ -1,5 +1,6 @@
 #include "pages/PDF_Page_Labels.h"
 
+#include "base/Limits.h"
 #include "base/Core_Exception.h"
 #include "base/Core_Strings.h"
 #include "cos/PDF_Objects.h"
@@ -17,10 +18,6 @@ namespace {
 constexpr const char* kLoadRange = "Core::PDFPageLabels::LoadRange";
 constexpr const char* kMakeStyled = "Core::PDFPageLabels::MakeNumberingStyledString";
 
-// A /St taken from a file can be any number; a numeral longer than this is
-// written in decimal instead, so that one label never takes megabytes.
-constexpr int64_t kMaxNumeralLength = 4096;
-
 struct RomanDigit {
     int64_t value;
     const char* text;
@@ -34,21 +31,19 @@ std::string Letters(int64_t number, char first)
     if (number < 1)
         return {};
     const int64_t repeat = (number - 1) / 26 + 1;
-    if (repeat > kMaxNumeralLength)
+    if (repeat > Limits::kMaxPageLabelNumeralLength)
         return Int64ToString(number);
     return std::string(static_cast<size_t>(repeat), static_cast<char>(first + (number - 1) % 26));
 }
 
 std::string Roman(int64_t number, bool lower)
 {
-    std::string text = number / 1000 > kMaxNumeralLength ? Int64ToString(number) : RomanNumeral(number);
+    std::string text =
+        number / 1000 > Limits::kMaxPageLabelNumeralLength ? Int64ToString(number) : RomanNumeral(number);
     if (lower)
         std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
     return text;
 }
-
-// Number trees are a few levels deep; deeper nesting can only be damage.
-constexpr size_t kMaxNumberTreeDepth = 64;
 
 // The /Nums arrays of a number tree in tree order: the root's own, then
 // those of its /Kids, depth first (large documents keep their ranges in
@@ -85,7 +80,7 @@ bool CollectNumbers(const PDFObjectDictionary& root, IPDFFile* file, std::vector
         if (nums && nums->GetCount() % 2 == 0)
             leaves.push_back(nums);
         auto* kids = PDFObjectCast<PDFObjectArray>(ResolveObject(node->Get("Kids"), file));
-        if (kids && levels.size() < kMaxNumberTreeDepth)
+        if (kids && levels.size() < Limits::kMaxNumberTreeDepth)
             levels.push_back({kids, 0});
     }
     return !leaves.empty();

@@ -1,5 +1,6 @@
 #include "cos/PDFObjectParser.h"
 
+#include "base/Limits.h"
 #include "cos/Input_Buffer.h"
 #include "cos/Tokens.h"
 #include "cos_test_file.h"
@@ -90,7 +91,7 @@ TEST(ObjectParser, NestingIsBounded)
 {
     // Exactly the bound parses; one more level, or a million, is an error
     // with its code instead of a stack overflow.
-    const int bound = PDFObjectParser::kMaxNesting;
+    const int bound = Limits::kMaxObjectNesting;
     const std::string deepest = std::string(bound, '[') + std::string(bound, ']');
     EXPECT_EQ(Reparse(deepest), deepest);
     EXPECT_EQ(Reparse("[" + deepest + "]"), "!32 Objects nested too deep");

@@ -3,6 +3,7 @@
 // cross-reference chain's loops and dead ends, and what an object stream
 // found only by the scan holds.
 #include "base/Core_Exception.h"
+#include "base/Limits.h"
 #include "file/CPDF_Xref_Table.h"
 #include "file/PDF_Diagnostics.h"
 #include "file/PDF_File.h"
@@ -51,8 +52,8 @@ TEST(Diagnostics, BoundedListWithoutRepeats)
     ASSERT_EQ(list.Get().size(), 1u) << "the same failure asked for again is listed once";
     for (int i = 0; i < 300; ++i)
         list.Add(Core::EDK_Repaired, i, -1, "entry");
-    EXPECT_EQ(list.Get().size(), Core::PDFDiagnostics::kMaxEntries);
-    EXPECT_EQ(list.GetDroppedCount(), 300 + 1 - Core::PDFDiagnostics::kMaxEntries);
+    EXPECT_EQ(list.Get().size(), Core::Limits::kMaxDiagnostics);
+    EXPECT_EQ(list.GetDroppedCount(), 300 + 1 - Core::Limits::kMaxDiagnostics);
 
     EXPECT_EQ(Core::FormatDiagnostic(list.Get()[0]), "damaged, object 7, offset 120: Unknown state; read as null");
     EXPECT_EQ(Core::FormatDiagnostic(Core::PDFDiagnostic{Core::EDK_Repaired, -1, -1, "table rebuilt"}),

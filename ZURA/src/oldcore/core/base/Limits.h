@@ -1,0 +1,88 @@
+// The bounds the core puts on what a file may make it do: how deep it
+// recurses, how much it holds, how large a number it accepts. Each is far
+// beyond what real files need and keeps a damaged or hostile file from
+// exhausting the stack, memory or time.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace Core::Limits {
+
+// Objects
+
+// Arrays and dictionaries nested deeper than this fail to parse: every level
+// costs a stack frame of the recursive parser.
+inline constexpr int kMaxObjectNesting = 256;
+// The largest object number a PDF file can use (2^23 - 1). The repair scan
+// ignores headers with larger numbers: only damage makes them, and the sizes
+// computed from them must stay in range.
+inline constexpr int32_t kMaxObjectNumber = 8388607;
+// A number token is collected in a fixed array of this many characters (and
+// the NUL); longer digit runs are no number any real file writes.
+inline constexpr int kMaxNumberTokenChars = 31;
+// The integers of cross-reference sections and object headers: 15 digits
+// hold every offset and object number a file can have.
+inline constexpr int kMaxIntegerTokenChars = 15;
+// Positions an input buffer can save for backtracking at once: the parsers
+// nest their look-aheads only a few deep.
+inline constexpr int kMaxInputBufferMarks = 31;
+
+// Streams
+
+// Default bound on the bytes one decoder may produce for one stream (1 GiB):
+// a small compressed stream can expand enormously (a "decompression bomb").
+// Decoded data is addressed with 32-bit lengths, so the bound in force never
+// exceeds 2^31 - 1 whatever is set.
+inline constexpr int64_t kDefaultDecodeOutputLimit = int64_t(1) << 30;
+// Decoded object streams kept beyond the newest one: enough for every object
+// stream of a large book (a 2,400-page manual holds under 7 MB of them),
+// small beside what decoding a huge file needs anyway.
+inline constexpr size_t kDefaultObjectStreamCacheBytes = size_t(32) << 20;
+
+// Diagnostics
+
+// Entries kept in a file's list of diagnostics: enough for a person to see
+// what went wrong; a file damaged all over repeats the same few problems.
+inline constexpr size_t kMaxDiagnostics = 200;
+
+// Document structure
+
+// Real page trees are a few levels deep (balanced trees of tens of kids);
+// damaged ones have been seen a thousand levels deep. Deeper subtrees are
+// left out, so that the walks over the finished tree (counting, saving,
+// collecting pages), which recurse, stay well within the stack.
+inline constexpr size_t kMaxPageTreeDepth = 2048;
+// Real name trees are a few levels deep; a deeper nesting of distinct
+// objects can only be crafted, and recursing into it could exhaust the stack.
+inline constexpr int kMaxNameTreeDepth = 256;
+// Number trees (page labels) are a few levels deep; deeper nesting can only
+// be damage.
+inline constexpr size_t kMaxNumberTreeDepth = 64;
+// Form fields nest a few levels through /Kids; the walk that looks for
+// signed fields stops below this.
+inline constexpr int kMaxFormFieldDepth = 64;
+// A page label's /St taken from a file can be any number; a Roman numeral
+// longer than this is written in decimal instead, so that one label never
+// takes megabytes.
+inline constexpr int64_t kMaxPageLabelNumeralLength = 4096;
+
+// Navigation
+
+// Real outlines are a few levels deep; the bound keeps a hostile file from
+// exhausting the stack.
+inline constexpr int kMaxOutlineDepth = 256;
+// Children of one outline item counted along /First and /Next stop here at
+// the latest, so a looping or endless chain ends.
+inline constexpr int32_t kMaxOutlineCountedChildren = 1 << 20;
+
+// Optional content
+
+// Order arrays nest a few levels; the bound keeps a hostile (or looping)
+// Order from exhausting the stack.
+inline constexpr int kMaxOCOrderDepth = 64;
+// Visibility expressions nest a few levels; the bound keeps a hostile file
+// from exhausting the stack.
+inline constexpr int kMaxOCExpressionDepth = 64;
+
+} // namespace Core::Limits
