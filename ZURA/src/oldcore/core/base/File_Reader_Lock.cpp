@@ -27,8 +27,48 @@ void FileWriterLock::Unlock()
     m_freed.notify_one();
 }
 
+void FileWriterLock::LockExclusive()
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    if (m_held && m_owner == std::this_thread::get_id()) {
+        ++m_ownerDepth;
+        return;
+    }
+    m_freed.wait(lock, [this] { return !m_held; });
+    m_held = true;
+    m_owner = std::this_thread::get_id();
+    m_ownerDepth = 1;
+}
+
+void FileWriterLock::UnlockExclusive()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_held || m_owner != std::this_thread::get_id() || --m_ownerDepth > 0)
+            return;
+        m_owner = std::thread::id();
+        m_held = false;
+    }
+    m_freed.notify_one();
+}
+
+bool FileWriterLock::HeldByThisThread() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_held && m_owner == std::this_thread::get_id();
+}
+
+bool FileWriterLock::IsHeld() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_held;
+}
+
 void FileReaderLock::LockRead()
 {
+    // The writer reads what it changes; nobody else reads meanwhile.
+    if (m_writer && m_writer->HeldByThisThread())
+        return;
     std::unique_lock<std::mutex> lock(m_countMutex);
     ++m_readers;
     if (m_groupHolds)
@@ -50,6 +90,8 @@ void FileReaderLock::LockRead()
 
 void FileReaderLock::UnlockRead()
 {
+    if (m_writer && m_writer->HeldByThisThread())
+        return;
     std::lock_guard<std::mutex> lock(m_countMutex);
     if (m_readers <= 0)
         return;

@@ -6,16 +6,23 @@
 // all readers, the last one to leave releases it. Because the last reader may
 // run on another thread than the first, the writer lock is a binary semaphore
 // rather than an owner-released mutex.
+//
+// A writer that changes objects (a page edit, the replacing of the file by a
+// save) takes the lock exclusively, as its owner: the reads it makes itself
+// meanwhile pass without waiting, and it may take the lock again inside.
 #pragma once
 
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <thread>
 
 namespace Core {
 
 // A binary semaphore: Lock waits until the lock is free and takes it; Unlock
-// frees it and may be called from any thread.
+// frees it and may be called from any thread. LockExclusive and
+// UnlockExclusive take and free it for the calling thread as its owner,
+// re-entrantly.
 class FileWriterLock {
 public:
     FileWriterLock() = default;
@@ -25,11 +32,19 @@ public:
     void Lock();
     bool TryLock();
     void Unlock();
+    void LockExclusive();
+    void UnlockExclusive();
+    bool HeldByThisThread() const;
+    // Whether anyone holds the lock (a writer, or the readers as a group):
+    // for checks that a change is made under it.
+    bool IsHeld() const;
 
 private:
-    std::mutex m_mutex;
+    mutable std::mutex m_mutex;
     std::condition_variable m_freed;
     bool m_held = false;
+    std::thread::id m_owner;
+    int m_ownerDepth = 0;
 };
 
 // Counts readers; the group holds the writer lock while at least one reader
@@ -45,6 +60,7 @@ public:
     void LockRead();
     void UnlockRead();
     int ReaderCount() const;
+    FileWriterLock* GetWriterLock() const { return m_writer; }
 
 private:
     FileWriterLock* m_writer;
@@ -54,17 +70,26 @@ private:
     bool m_groupHolds = false;
 };
 
-// Scoped reader: enters in the constructor, leaves in the destructor.
-template <class Lockable>
-class ReadLockGuard {
+// Holds a lock for a scope: Enter in the constructor, Leave in the destructor.
+template <class Lockable, void (Lockable::*Enter)(), void (Lockable::*Leave)()>
+class ScopedLock {
 public:
-    explicit ReadLockGuard(Lockable& lock) : m_lock(lock) { m_lock.LockRead(); }
-    ~ReadLockGuard() { m_lock.UnlockRead(); }
-    ReadLockGuard(const ReadLockGuard&) = delete;
-    ReadLockGuard& operator=(const ReadLockGuard&) = delete;
+    explicit ScopedLock(Lockable& lock) : m_lock(lock) { (m_lock.*Enter)(); }
+    ~ScopedLock() { (m_lock.*Leave)(); }
+    ScopedLock(const ScopedLock&) = delete;
+    ScopedLock& operator=(const ScopedLock&) = delete;
 
 private:
     Lockable& m_lock;
 };
+
+// Scoped reader: enters in the constructor, leaves in the destructor.
+template <class Lockable>
+using ReadLockGuard = ScopedLock<Lockable, &Lockable::LockRead, &Lockable::UnlockRead>;
+
+// Scoped writer: takes the writer lock exclusively in the constructor, frees
+// it in the destructor. Never taken by a thread that is counted as a reader
+// (it would wait for itself); taken before the page-list lock.
+using WriteLockGuard = ScopedLock<FileWriterLock, &FileWriterLock::LockExclusive, &FileWriterLock::UnlockExclusive>;
 
 } // namespace Core

@@ -246,11 +246,7 @@ int32_t Document::Save(const std::u16string& target, bool incremental, ISaveCont
     temporary.Finish();
 
     // Readers are kept out while the file on disk and the handle change.
-    m_fileLock.Lock();
-    struct Unlock {
-        FileWriterLock& lock;
-        ~Unlock() { lock.Unlock(); }
-    } unlock{m_fileLock};
+    WriteLockGuard writer(m_fileLock);
     // Until the rename the document still reads its old file, so a failure
     // here leaves both the target and the document as they were.
     if (!ReplaceFile(temporary.Path(), target))

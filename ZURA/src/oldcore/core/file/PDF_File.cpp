@@ -125,8 +125,15 @@ void PDFFile::CreateStore()
     // whatever /Size says.
     int64_t next = std::max<int64_t>(m_xref->Get_Size(), int64_t(m_xref->Largest_Number()) + 1);
     next = std::max<int64_t>(next, 1);
-    m_store = std::make_unique<PDFObjectStore>(
-        static_cast<int32_t>(std::min<int64_t>(next, std::numeric_limits<int32_t>::max())));
+    const auto first = static_cast<int32_t>(std::min<int64_t>(next, std::numeric_limits<int32_t>::max()));
+    m_store = std::make_unique<PDFObjectStore>(first, &GetWriterLock());
+}
+
+PDFObjectStore& PDFFile::Store()
+{
+    if (!m_store)
+        m_store = std::make_unique<PDFObjectStore>(1, &GetWriterLock());
+    return *m_store;
 }
 
 void PDFFile::ReadHeader()
@@ -498,22 +505,27 @@ PDFObject* PDFFile::LoadFromObjectStream(const ObjectStreamCache::Entry& decoded
     return indirect->GetValue().get();
 }
 
+// Changes of the store are made as a reader: the group of readers holds the
+// writer lock, so no save replaces the file meanwhile, and the parse lock
+// keeps the change apart from objects being read on other threads.
 std::shared_ptr<PDFObjectReference> PDFFile::AddObject(std::shared_ptr<PDFObject> object)
 {
-    if (!m_store)
-        m_store = std::make_unique<PDFObjectStore>(1);
-    return m_store->AddObject(std::move(object));
+    ReadLockGuard<PDFFile> reader(*this);
+    std::lock_guard<std::recursive_mutex> parse(m_parseLock);
+    return Store().AddObject(std::move(object));
 }
 
 void PDFFile::UpdateObject(int32_t number, std::shared_ptr<PDFObject> object)
 {
-    if (!m_store)
-        m_store = std::make_unique<PDFObjectStore>(1);
-    m_store->UpdateObject(number, std::move(object));
+    ReadLockGuard<PDFFile> reader(*this);
+    std::lock_guard<std::recursive_mutex> parse(m_parseLock);
+    Store().UpdateObject(number, std::move(object));
 }
 
 void PDFFile::MarkObjectChanged(int32_t number)
 {
+    ReadLockGuard<PDFFile> reader(*this);
+    std::lock_guard<std::recursive_mutex> parse(m_parseLock);
     if (m_store)
         m_store->MarkObjectChanged(number);
 }
@@ -548,6 +560,7 @@ void PDFFile::SetObjectStreamCacheLimit(size_t bytes)
 
 void PDFFile::Clear_Store()
 {
+    std::lock_guard<std::recursive_mutex> parse(m_parseLock);
     if (m_store)
         m_store->Clear();
     m_objectStreams.Clear();

@@ -63,6 +63,8 @@ public:
 
     void LockRead();
     void UnlockRead();
+    // The lock a writer takes to keep the readers out (the document's).
+    FileWriterLock& GetWriterLock() { return *m_readerLock.GetWriterLock(); }
 
     // --- Object access (never throws parse errors) ---------------------
     // The value of the indirect object; the shared null object when it is
@@ -74,6 +76,7 @@ public:
     bool ObjectExists(const PDFObjectReference& reference);
     bool Get_Xref_Entry(const PDFObjectReference& reference, CPDF_Xref_Entry& entry);
     std::vector<int64_t> Get_Xref_Offsets() const;
+    // Forgets every object read or changed; called with the writer lock held.
     void Clear_Store();
     // After the document replaced the file on disk: reads come from the
     // file at path from now on (its size bounding them, its header giving
@@ -206,6 +209,8 @@ private:
     bool SectionChainIsSound();
     int64_t FindStartXref(int64_t fileSize);
     void CreateStore();
+    // The store, created empty when the file has none yet.
+    PDFObjectStore& Store();
     PDFObject* ResolveFromFile(int32_t number, const CPDF_Xref_Entry& entry, std::string& failure);
     // Strict, then lenient when the object is where the table says; null
     // (failure saying why) when neither reads it.

@@ -649,6 +649,8 @@ void SavePDFFileTo(PDFFile& file, const std::u16string& targetPath, SaveMode mod
             CORE_THROW(CFile_Exception, 8, "Core::SavePDFFileTo", "The file has no structure to save");
         output.Close();
     }
+    // Readers are kept out while the file on disk and the store change.
+    WriteLockGuard writer(file.GetWriterLock());
     std::error_code error;
     fs::rename(temporary, target, error);
     if (error)

@@ -1,14 +1,25 @@
 #include "file/PDF_Object_Store.h"
 
 #include "base/Core_Exception.h"
+#include "base/File_Reader_Lock.h"
 #include "cos/PDF_Objects.h"
 
+#include <cassert>
 #include <limits>
 
 namespace Core {
 
-PDFObjectStore::PDFObjectStore(int32_t nextObjectNumber) : m_nextObjectNumber(nextObjectNumber) {}
+PDFObjectStore::PDFObjectStore(int32_t nextObjectNumber, const FileWriterLock* writerLock)
+    : m_writerLock(writerLock), m_nextObjectNumber(nextObjectNumber)
+{
+}
+
 PDFObjectStore::~PDFObjectStore() = default;
+
+void PDFObjectStore::AssertWriterHeld() const
+{
+    assert(!m_writerLock || m_writerLock->IsHeld());
+}
 
 std::shared_ptr<PDFObjectIndirect> PDFObjectStore::FindLoaded(int32_t number) const
 {
@@ -26,6 +37,7 @@ std::shared_ptr<PDFObjectIndirect> PDFObjectStore::Find(int32_t number) const
 std::shared_ptr<PDFObjectIndirect> PDFObjectStore::EnterLoaded(int32_t number, uint16_t generation,
     std::shared_ptr<PDFObject> value)
 {
+    AssertWriterHeld();
     auto indirect = std::make_shared<PDFObjectIndirect>(static_cast<uint32_t>(number), generation, std::move(value));
     m_loaded[number] = indirect;
     return indirect;
@@ -33,6 +45,7 @@ std::shared_ptr<PDFObjectIndirect> PDFObjectStore::EnterLoaded(int32_t number, u
 
 std::shared_ptr<PDFObjectReference> PDFObjectStore::AddObject(std::shared_ptr<PDFObject> object)
 {
+    AssertWriterHeld();
     // A file may claim a /Size at the top of the number range.
     if (m_nextObjectNumber >= std::numeric_limits<int32_t>::max())
         CORE_THROW(CObjects_Exception, 18, "Core::PDFFile::AddObject", "No object number left");
@@ -43,6 +56,7 @@ std::shared_ptr<PDFObjectReference> PDFObjectStore::AddObject(std::shared_ptr<PD
 
 void PDFObjectStore::UpdateObject(int32_t number, std::shared_ptr<PDFObject> object)
 {
+    AssertWriterHeld();
     if (auto it = m_loaded.find(number); it != m_loaded.end()) {
         auto indirect = it->second;
         indirect->SetValue(std::move(object));
@@ -61,6 +75,7 @@ void PDFObjectStore::UpdateObject(int32_t number, std::shared_ptr<PDFObject> obj
 
 void PDFObjectStore::MarkObjectChanged(int32_t number)
 {
+    AssertWriterHeld();
     auto it = m_loaded.find(number);
     if (it == m_loaded.end())
         return;
@@ -73,8 +88,15 @@ bool PDFObjectStore::Contains(int32_t number) const
     return m_loaded.count(number) != 0 || m_changed.count(number) != 0;
 }
 
+void PDFObjectStore::SetNextObjectNumber(int32_t number)
+{
+    AssertWriterHeld();
+    m_nextObjectNumber = number;
+}
+
 void PDFObjectStore::Clear()
 {
+    AssertWriterHeld();
     m_loaded.clear();
     m_changed.clear();
 }

@@ -1,7 +1,10 @@
 // Core::PDFObjectStore: the indirect objects of one file that have been read
 // (loaded) or created and changed since (changed), and the number the next
 // new object gets. The changed map is what an incremental save writes.
-// The store takes no lock; its file serialises access.
+// The store takes no lock; its file serialises access, and every change is
+// made with the document's writer lock held (by a writer, or by the readers
+// as a group while one of them enters an object it read). Debug builds
+// check that in every mutator.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +14,7 @@
 namespace Core {
 
 class PDFObject;
+class FileWriterLock;
 class PDFObjectIndirect;
 class PDFObjectReference;
 
@@ -18,7 +22,8 @@ class PDFObjectStore {
 public:
     using Map = std::map<int32_t, std::shared_ptr<PDFObjectIndirect>>;
 
-    explicit PDFObjectStore(int32_t nextObjectNumber);
+    // writerLock: the lock changes are made under; null checks nothing.
+    explicit PDFObjectStore(int32_t nextObjectNumber, const FileWriterLock* writerLock = nullptr);
     ~PDFObjectStore();
 
     // The loaded object under a number, or null.
@@ -36,11 +41,14 @@ public:
     void Clear();
 
     int32_t GetNextObjectNumber() const { return m_nextObjectNumber; }
-    void SetNextObjectNumber(int32_t number) { m_nextObjectNumber = number; }
+    void SetNextObjectNumber(int32_t number);
     const Map& GetLoaded() const { return m_loaded; }
     const Map& GetChanged() const { return m_changed; }
 
 private:
+    void AssertWriterHeld() const;
+
+    const FileWriterLock* m_writerLock;
     Map m_loaded;
     Map m_changed;
     int32_t m_nextObjectNumber;

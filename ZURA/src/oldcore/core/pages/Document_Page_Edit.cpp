@@ -2,7 +2,9 @@
 // the copy of pages from another open document.
 //
 // Every change goes to the page tree first and then to the page list, both
-// under the page-list lock; pagesChanged fires while the lock is held.
+// under the file's writer lock (taken first: the background loader reads
+// objects, and may look at the page list, as a reader) and the page-list
+// lock; pagesChanged fires while both are held.
 #include "document/Document.h"
 
 #include "cos/Advanced_PDF_Objects.h"
@@ -89,6 +91,7 @@ void Document::InsertIntoList(std::shared_ptr<Page> page, int32_t index)
 
 std::shared_ptr<Page> Document::CreatePageObject(int32_t index, const Math::Rectangle& box)
 {
+    WriteLockGuard writer(m_fileLock);
     CriticalSectionLock lock(&m_pageListLock);
     const size_t position = InsertPosition(index, m_pages.size());
     auto dictionary = std::make_shared<PDFObjectDictionary>();
@@ -104,6 +107,7 @@ std::shared_ptr<Page> Document::CreatePageObject(int32_t index, const Math::Rect
 
 void Document::InsertNewPage(const PDFObjectReference& reference, int32_t index, const InsertPageSettings* settings)
 {
+    WriteLockGuard writer(m_fileLock);
     CriticalSectionLock lock(&m_pageListLock);
     auto* dictionary = PDFObjectCast<PDFObjectDictionary>(m_file.LoadObjByRef(reference));
     if (!dictionary)
@@ -122,6 +126,7 @@ void Document::InsertNewPage(const PDFObjectReference& reference, int32_t index,
 
 void Document::InsertPageObject(int32_t index, const std::shared_ptr<Page>& page)
 {
+    WriteLockGuard writer(m_fileLock);
     CriticalSectionLock lock(&m_pageListLock);
     auto parked = std::find_if(m_detachedPages.begin(), m_detachedPages.end(),
         [&](const auto& leaf) { return page && leaf.get() == page->GetPageObject(); });
@@ -135,6 +140,7 @@ void Document::InsertPageObject(int32_t index, const std::shared_ptr<Page>& page
 
 std::shared_ptr<Page> Document::RemovePage(int32_t index)
 {
+    WriteLockGuard writer(m_fileLock);
     CriticalSectionLock lock(&m_pageListLock);
     std::shared_ptr<Page> page = m_pages.GetPageWithoutLoad(index);
     if (!page)
@@ -150,6 +156,7 @@ std::shared_ptr<Page> Document::RemovePage(int32_t index)
 
 void Document::MovePage(int32_t from, int32_t to)
 {
+    WriteLockGuard writer(m_fileLock);
     CriticalSectionLock lock(&m_pageListLock);
     auto& pages = m_pages.Get();
     if (static_cast<uint32_t>(from) >= pages.size() || from == to || (from == 0 && to == -1))
@@ -184,6 +191,7 @@ bool Document::InsertPages(Document& source, int32_t index, const std::vector<in
             return false;
     }
 
+    WriteLockGuard writer(m_fileLock);
     CriticalSectionLock lock(&m_pageListLock);
     PDFPageNode* node = PlaceFor(m_pages.Get(), InsertPosition(index, m_pages.size()), m_pageTree.get()).first;
     if (!node)

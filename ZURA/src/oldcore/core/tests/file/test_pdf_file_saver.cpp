@@ -444,7 +444,10 @@ TEST(PDFFileSaver, FullSaveThenUpdateOfAFileWithBytesBeforeTheHeader)
     Core::SavePDFFileTo(file, Core::Utf8ToWString(full.string()), Core::SaveMode::Full, nullptr);
     // What the document does after a save: it reads the written file.
     ASSERT_TRUE(file.ReopenForReading(Core::Utf8ToWString(full.string())));
-    file.Clear_Store();
+    {
+        Core::WriteLockGuard writer(file.GetWriterLock());
+        file.Clear_Store();
+    }
     EXPECT_TRUE(Core::PDFObjectCast<Core::PDFObjectDictionary>(file.LoadObjByRef(Core::PDFObjectReference(3, 0))));
     EXPECT_FALSE(file.IsRepaired());
     SetTitle(file, u"After a full save");

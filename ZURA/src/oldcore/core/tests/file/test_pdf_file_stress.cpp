@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -64,6 +65,37 @@ TEST(FileReaderLock, ReadersAndWritersExcludeEachOther)
         thread.join();
     EXPECT_EQ(violations, 0);
     EXPECT_EQ(readers.ReaderCount(), 0);
+}
+
+// A writer that holds the lock exclusively reads what it changes without
+// waiting for itself, may take the lock again inside, and keeps every other
+// reader out until it lets go.
+TEST(FileReaderLock, ExclusiveWriterReadsAndKeepsOthersOut)
+{
+    Core::FileWriterLock writer;
+    Core::FileReaderLock readers(&writer);
+    std::atomic<bool> otherInside{false};
+    std::thread other;
+    {
+        Core::WriteLockGuard outer(writer);
+        {
+            Core::WriteLockGuard inner(writer);
+            readers.LockRead();
+            readers.UnlockRead();
+        }
+        EXPECT_TRUE(writer.HeldByThisThread()) << "the inner guard left the outer one holding";
+        EXPECT_EQ(readers.ReaderCount(), 0);
+        other = std::thread([&] {
+            readers.LockRead();
+            otherInside = true;
+            readers.UnlockRead();
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_FALSE(otherInside.load()) << "a reader came in while the writer held the lock";
+    }
+    other.join();
+    EXPECT_TRUE(otherInside.load());
+    EXPECT_FALSE(writer.IsHeld());
 }
 
 TEST(PDFFileStress, ConcurrentResolutionParsesEachObjectOnce)
