@@ -6,12 +6,6 @@ namespace Core {
 
 namespace {
 
-template <class T>
-std::unique_ptr<T> CloneOf(const std::unique_ptr<T>& object)
-{
-    return object ? std::unique_ptr<T>(object->Clone()) : nullptr;
-}
-
 // The object a holder's reference names, when it is of the holder's kind;
 // null for a missing object.
 template <class T>

@@ -102,6 +102,34 @@ protected:
     uint8_t m_savedCount = 0;
 };
 
+// One saved position of a buffer, for a look-ahead: Restore goes back to it,
+// Drop keeps the cursor where it is. Leaving the scope without either drops
+// it, so that an exception thrown while looking ahead leaves no stale mark.
+class InputMark {
+public:
+    explicit InputMark(InputBuffer& buffer) : m_buffer(buffer) { m_buffer.Mark(); }
+    ~InputMark() { Drop(); }
+    InputMark(const InputMark&) = delete;
+    InputMark& operator=(const InputMark&) = delete;
+
+    void Restore()
+    {
+        if (m_held)
+            m_buffer.Restore();
+        m_held = false;
+    }
+    void Drop()
+    {
+        if (m_held)
+            m_buffer.Unmark();
+        m_held = false;
+    }
+
+private:
+    InputBuffer& m_buffer;
+    bool m_held = true;
+};
+
 class MemoryInputBuffer : public InputBuffer {
 public:
     // Copies the bytes; the caller keeps its own.

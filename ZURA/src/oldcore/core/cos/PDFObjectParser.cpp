@@ -179,14 +179,13 @@ std::unique_ptr<PDFObject> PDFObjectParser::IntegerOrReference(const CToken& tok
 {
     // "n g R" is a reference; otherwise the integers are numbers.
     if (CToken::Peek_Token_Kind(m_buffer, ETK_Int)) {
-        m_buffer.Mark();
+        InputMark mark(m_buffer);
         std::unique_ptr<CToken> generationToken = CToken::Load_Token(m_buffer);
         if (generationToken && CToken::Peek_Token_Kind(m_buffer, ETK_R)) {
             CToken::Load_Token(m_buffer);
-            m_buffer.Unmark();
             return std::make_unique<PDFObjectReference>(Low32(IntValue(token)), Low16(IntValue(*generationToken)));
         }
-        m_buffer.Restore();
+        mark.Restore();
     }
     return std::make_unique<PDFObjectInt>(IntValue(token));
 }
@@ -206,7 +205,7 @@ std::unique_ptr<CToken> PDFObjectParser::NextTokenLeniently(bool dictionaryEndCl
     }
     const uint8_t first = m_buffer.Peek();
     const int64_t start = m_buffer.GetPosition();
-    m_buffer.Mark();
+    InputMark mark(m_buffer);
     std::unique_ptr<CToken> token;
     try {
         token = CToken::Load_Token(m_buffer);
@@ -214,7 +213,7 @@ std::unique_ptr<CToken> PDFObjectParser::NextTokenLeniently(bool dictionaryEndCl
         if (first == '<') {
             // A hexadecimal string with bytes that are no digits: the
             // digits up to ">" are its value.
-            m_buffer.Restore();
+            mark.Restore();
             m_buffer.GetChar();
             std::string digits;
             for (;;) {
@@ -230,18 +229,17 @@ std::unique_ptr<CToken> PDFObjectParser::NextTokenLeniently(bool dictionaryEndCl
             return std::make_unique<CToken_Hex_String>(CToken::Load_Hex_String(digits));
         }
         // Skip what the token covered, at least one byte.
-        m_buffer.Unmark();
+        mark.Drop();
         if (m_buffer.GetPosition() == start)
             m_buffer.GetChar();
         return nullptr;
     }
     const int kind = token ? token->GetKind() : ETK_EOF;
     if (kind == ETK_Keyword || kind == ETK_EOF || (dictionaryEndCloses && kind == ETK_Dictionary_End)) {
-        m_buffer.Restore();
+        mark.Restore();
         closed = true;
         return nullptr;
     }
-    m_buffer.Unmark();
     return token;
 }
 
@@ -300,9 +298,7 @@ std::unique_ptr<PDFObjectStream> PDFObjectParser::Load_Stream_Description(const 
         Fail(26, "Core::PDFFile::Load_Stream_Description", "Wrong token instead of obj");
     auto stream = std::make_unique<PDFObjectStream>(dictionary);
     if (!stream->IsLengthResolved() && m_file) {
-        const PDFObject* length = m_file->LoadObjByRef(*stream->GetLengthReference());
-        const auto* integer = PDFObjectCast<PDFObjectInt>(length);
-        stream->SetResolvedLength(integer ? static_cast<int32_t>(integer->GetIntValue()) : 0);
+        stream->SetResolvedLengthFrom(m_file->LoadObjByRef(*stream->GetLengthReference()));
     }
     m_buffer.SkipLineEnd();
     stream->SetDataOffset(m_buffer.GetPosition());
@@ -310,29 +306,28 @@ std::unique_ptr<PDFObjectStream> PDFObjectParser::Load_Stream_Description(const 
     // new position (or finds the end of the data), so a /Length beyond the
     // data costs nothing.
     const int32_t length = stream->GetDeclaredLength();
-    m_buffer.Mark();
+    InputMark mark(m_buffer);
     if (length > 0)
         m_buffer.SetOffset(m_buffer.GetOffset() + length);
     if (stream->IsLengthResolved() && !EndstreamFollows()) {
-        m_buffer.Restore();
+        mark.Restore();
         RecoverStreamLength(*stream);
-    } else {
-        m_buffer.Unmark();
     }
+    mark.Drop();
     m_buffer.SkipLineEnd();
     return stream;
 }
 
 bool PDFObjectParser::EndstreamFollows()
 {
-    m_buffer.Mark();
+    InputMark mark(m_buffer);
     // Writers put any line end, or none, between the data and the keyword.
     for (int white = 0; white < 64 && CToken::Is_White(m_buffer.Peek()) && !m_buffer.AtEnd(); ++white)
         m_buffer.GetChar();
     bool found = true;
     for (const char* k = kEndstream; *k && found; ++k)
         found = m_buffer.GetChar() == static_cast<uint8_t>(*k);
-    m_buffer.Restore();
+    mark.Restore();
     return found;
 }
 
@@ -360,7 +355,7 @@ void PDFObjectParser::RecoverStreamLength(PDFObjectStream& stream)
     const int64_t start = m_buffer.GetPosition();
     const int32_t declared = stream.GetDeclaredLength();
     int64_t recovered = -1;
-    m_buffer.Mark();
+    InputMark mark(m_buffer);
     for (;;) {
         const uint8_t c = m_buffer.Peek();
         if (m_buffer.AtEnd())
@@ -381,7 +376,7 @@ void PDFObjectParser::RecoverStreamLength(PDFObjectStream& stream)
         if (endsWith(kEndobj, sizeof kEndobj - 1))
             break;
     }
-    m_buffer.Restore();
+    mark.Restore();
     if (recovered < 0 || recovered > std::numeric_limits<int32_t>::max()) {
         if (declared > 0)
             m_buffer.SetOffset(m_buffer.GetOffset() + declared);

@@ -3,7 +3,9 @@
 #include "cos/PDF_Objects.h"
 #include "filters/Flate_Filter.h"
 
+#include <algorithm>
 #include <cstring>
+#include <limits>
 #include <stdexcept>
 
 namespace Core {
@@ -156,6 +158,13 @@ void PDFObjectStream::SetResolvedLength(int32_t length)
 {
     m_declaredLength = length;
     m_lengthResolved = true;
+}
+
+void PDFObjectStream::SetResolvedLengthFrom(const PDFObject* value)
+{
+    const auto* integer = PDFObjectCast<PDFObjectInt>(value);
+    const int64_t length = integer ? integer->GetIntValue() : 0;
+    SetResolvedLength(static_cast<int32_t>(std::clamp<int64_t>(length, 0, std::numeric_limits<int32_t>::max())));
 }
 
 void PDFObjectStream::SetData(std::unique_ptr<uint8_t[]> data, int32_t length)

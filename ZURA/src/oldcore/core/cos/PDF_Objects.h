@@ -167,6 +167,18 @@ private:
     std::string m_bytes;
 };
 
+// A deep copy of the object, of its own kind; null for null.
+template <class T>
+std::unique_ptr<T> CloneOf(const T* object)
+{
+    return std::unique_ptr<T>(object ? object->Clone() : nullptr);
+}
+template <class T>
+std::unique_ptr<T> CloneOf(const std::unique_ptr<T>& object)
+{
+    return CloneOf(object.get());
+}
+
 // Casts to either string kind.
 inline const PDFObjectString* AsString(const PDFObject* object)
 {
@@ -530,6 +542,9 @@ public:
     int32_t GetDeclaredLength() const { return m_declaredLength; }
     // Records the resolved /Length.
     void SetResolvedLength(int32_t length);
+    // Records the object a /Length reference names: an integer, held to
+    // 0 .. 2^31 - 1; anything else gives 0.
+    void SetResolvedLengthFrom(const PDFObject* value);
 
     const PDFObjectName* GetFilterName() const { return m_filterName.get(); }
     const PDFObjectArray* GetFilterArray() const { return m_filterArray.get(); }

@@ -46,14 +46,7 @@ bool IsKeywordChar(uint8_t c)
 
 bool IsNameEnd(uint8_t c)
 {
-    if (CToken::Is_White(c))
-        return true;
-    switch (c) {
-    case '(': case ')': case '<': case '>': case '[': case ']': case '{': case '}': case '%': case '/':
-        return true;
-    default:
-        return false;
-    }
+    return CToken::Is_White(c) || CToken::Is_Delimiter(c);
 }
 
 bool IsHexDigit(uint8_t c)
@@ -274,15 +267,14 @@ std::string Reader::Name()
         // stays in the name as written, as other readers keep it, and the
         // bytes after it are read as usual: a stray "#" must not swallow the
         // delimiter that ends the name.
-        buffer.Mark();
+        InputMark mark(buffer);
         const uint8_t high = buffer.GetChar();
         const uint8_t low = buffer.GetChar();
         if (IsHexDigit(high) && IsHexDigit(low)) {
-            buffer.Unmark();
             name.push_back(static_cast<char>(HexValue(high) << 4 | HexValue(low)));
             continue;
         }
-        buffer.Restore();
+        mark.Restore();
         name.push_back('#');
     }
     return name;
@@ -416,27 +408,27 @@ std::unique_ptr<CToken> CToken::Try_Load_Token(InputBuffer& buffer, int expected
             buffer.GetChar();
             return simple(ETK_Array_End, [] { return std::make_unique<CToken_Array_End>(); });
         case 'R': {
-            buffer.Mark();
+            InputMark mark(buffer);
             buffer.GetChar();
             uint8_t next;
             if (PeekByte(buffer, next) && Is_Letter(next)) {
-                buffer.Restore();
+                mark.Restore();
                 break; // a keyword that starts with R
             }
-            buffer.Unmark();
+            mark.Drop();
             return simple(ETK_R, [] { return std::make_unique<CToken_R>(); });
         }
         case 't':
         case 'f':
         case 'n': {
-            buffer.Mark();
+            InputMark mark(buffer);
             buffer.GetChar();
             const char* rest = c == 't' ? "rue" : c == 'f' ? "alse" : "ull";
             if (!reader.MatchWord(rest)) {
-                buffer.Restore();
+                mark.Restore();
                 break; // some other keyword
             }
-            buffer.Unmark();
+            mark.Drop();
             if (c == 'n')
                 return simple(ETK_Null, [] { return std::make_unique<CToken_Null>(); });
             const bool value = c == 't';
@@ -449,12 +441,12 @@ std::unique_ptr<CToken> CToken::Try_Load_Token(InputBuffer& buffer, int expected
         }
         case '%': {
             buffer.GetChar();
-            buffer.Mark();
+            InputMark mark(buffer);
             if (reader.MatchWord("%EOF")) {
-                buffer.Unmark();
+                mark.Drop();
                 return simple(ETK_EOF, [] { return std::make_unique<CToken_EOF>(); });
             }
-            buffer.Restore();
+            mark.Restore();
             reader.SkipComment();
             CheckExpected(expectedKind, ETK_Comment);
             continue; // the token after the comment
@@ -562,7 +554,7 @@ bool CToken::Peek_Token_Kind(InputBuffer& buffer, int kind, int keywordNumber)
     const bool needToken = kind == ETK_Keyword && keywordNumber != 0;
     std::unique_ptr<CToken> token;
     int found = 0;
-    buffer.Mark();
+    InputMark mark(buffer);
     try {
         token = Try_Load_Token(buffer, ETK_Any, needToken, found);
         if (token)
@@ -570,7 +562,7 @@ bool CToken::Peek_Token_Kind(InputBuffer& buffer, int kind, int keywordNumber)
     } catch (const CCore_Exception&) {
         found = 0;
     }
-    buffer.Restore();
+    mark.Restore();
     if (found == 0)
         return false;
     if (needToken && found == ETK_Keyword)

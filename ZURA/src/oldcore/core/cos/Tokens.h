@@ -76,7 +76,13 @@ public:
     static std::string Load_Hex_String(const std::string& digits);
 
     static bool Is_Letter(uint8_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+    // The white-space and delimiter characters of PDF syntax.
     static bool Is_White(uint8_t c) { return c == 0 || c == 9 || c == 10 || c == 12 || c == 13 || c == 32; }
+    static bool Is_Delimiter(uint8_t c)
+    {
+        return c == '(' || c == ')' || c == '<' || c == '>' || c == '[' || c == ']' || c == '{' || c == '}' || c == '%'
+            || c == '/';
+    }
 
 protected:
     explicit CToken(int kind) : m_kind(kind) {}

@@ -19,6 +19,8 @@ std::string AesEncryptData(AesCipher& aes, const std::string& key, const uint8_t
 std::string AesDecryptData(AesCipher& aes, const std::string& key, const uint8_t* input, size_t size)
 {
     std::string plain(reinterpret_cast<const char*>(input), size);
+    if (size % 16 != 0)
+        return plain;
     aes.ExpandDecryptionKey(reinterpret_cast<const uint8_t*>(key.data()));
     auto* p = reinterpret_cast<uint8_t*>(plain.data());
     aes.DecryptCbc(p, p, size / 16);

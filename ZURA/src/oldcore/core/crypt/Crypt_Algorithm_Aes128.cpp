@@ -32,12 +32,6 @@ void CryptAlgorithmAesBitCount128::Decrypt(const uint8_t* input, int inputLength
 {
     if (inputLength <= 0)
         return;
-    const size_t size = size_t(inputLength);
-    if (size % 16 != 0) {
-        // Not AES data: taken as plain and kept.
-        HandOut(std::string(reinterpret_cast<const char*>(input), size), output, outputLength);
-        return;
-    }
-    HandOut(AesDecryptData(m_aes, ComputeObjectKey(objectNumber, generation), input, size), output,
+    HandOut(AesDecryptData(m_aes, ComputeObjectKey(objectNumber, generation), input, size_t(inputLength)), output,
         outputLength);
 }

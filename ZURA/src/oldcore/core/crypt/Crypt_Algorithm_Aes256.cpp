@@ -211,12 +211,7 @@ void CryptAlgorithmAes256Base::Decrypt(const uint8_t* input, int inputLength, ui
 {
     if (inputLength <= 0)
         return;
-    const size_t size = size_t(inputLength);
-    if (size % 16 != 0) {
-        HandOut(std::string(reinterpret_cast<const char*>(input), size), output, outputLength);
-        return;
-    }
-    HandOut(AesDecryptData(m_aes, DataKey(), input, size), output, outputLength);
+    HandOut(AesDecryptData(m_aes, DataKey(), input, size_t(inputLength)), output, outputLength);
 }
 
 // ---- revision 5 ----------------------------------------------------------

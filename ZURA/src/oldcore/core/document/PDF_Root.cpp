@@ -16,11 +16,6 @@ const char* const kArrayKeys[CPDF_Root::ArrayEntryCount] = {"Threads", "OutputIn
 
 constexpr const char* kConstructor = "Core::CPDF_Root::CPDF_Root";
 
-std::unique_ptr<PDFObject> CloneOf(const PDFObject* object)
-{
-    return std::unique_ptr<PDFObject>(object ? object->Clone() : nullptr);
-}
-
 // An optimised save in force with its metadata settings enabled and the
 // metadata option 0 set leaves /Metadata out of the catalog.
 bool OptimizedSaveDropsMetadata()

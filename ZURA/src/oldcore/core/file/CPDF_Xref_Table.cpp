@@ -13,20 +13,6 @@ namespace Core {
 
 namespace {
 
-std::unique_ptr<PDFObject> CloneOf(const PDFObject* value)
-{
-    if (!value)
-        return nullptr;
-    return std::unique_ptr<PDFObject>(value->Clone());
-}
-
-// Integer value of an integer object, or `fallback` for anything else.
-int64_t IntOf(const PDFObject* value, int64_t fallback)
-{
-    const auto* integer = PDFObjectCast<PDFObjectInt>(value);
-    return integer ? integer->GetIntValue() : fallback;
-}
-
 // The items of an array taken as integers (0 for items that are no number).
 std::vector<int64_t> IntegersOf(const PDFObject* value)
 {
@@ -173,7 +159,7 @@ template <class Lookup>
 void CPDF_Xref_Table::Read_Trailer_Values(const Lookup& get)
 {
     if (const PDFObject* prev = get("Prev"); prev && prev->GetType() == EPOT_Int)
-        m_prev = IntOf(prev, 0);
+        m_prev = GetIntegerValue(prev);
     if (!m_root)
         m_root = CloneOf(get("Root"));
     if (!m_encrypt)
@@ -193,10 +179,10 @@ void CPDF_Xref_Table::Read_Trailer(const PDFObjectDictionary& trailer)
     if (!xrefstm)
         xrefstm = trailer.Get("XRefStm");
     if (xrefstm && xrefstm->GetType() == EPOT_Int)
-        m_xrefstm = IntOf(xrefstm, 0);
+        m_xrefstm = GetIntegerValue(xrefstm);
 
     if (m_size == 0) {
-        const int64_t size = IntOf(trailer.Get("Size"), 0);
+        const int64_t size = GetIntegerValue(trailer.Get("Size"));
         m_size = static_cast<int32_t>(std::clamp<int64_t>(size, 0, std::numeric_limits<int32_t>::max()));
         if (m_xrefstm == 0 && !m_entries.empty() && m_size <= Largest_Number())
             m_size = Size_Covering_Entries();
@@ -209,8 +195,8 @@ void CPDF_Xref_Table::Read_Xref_Stream(PDFObjectStream& stream, PDFFile& file)
     m_index.clear();
     m_widths.clear();
 
-    const int64_t size = std::clamp<int64_t>(IntOf(stream.GetEntry("Size"), 0), 0,
-        std::numeric_limits<int32_t>::max());
+    const int64_t size =
+        std::clamp<int64_t>(GetIntegerValue(stream.GetEntry("Size")), 0, std::numeric_limits<int32_t>::max());
     Read_Trailer_Values([&stream](const char* key) { return stream.GetEntry(key); });
     m_index = IntegersOf(stream.GetEntry("Index"));
     m_widths = IntegersOf(stream.GetEntry("W"));

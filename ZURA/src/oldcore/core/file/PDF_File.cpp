@@ -578,12 +578,7 @@ void PDFFile::ResolveStreamLength(PDFObjectStream& stream)
 {
     if (stream.IsLengthResolved() || !stream.GetLengthReference())
         return;
-    const PDFObject* length = LoadObjByRef(*stream.GetLengthReference());
-    int64_t value = 0;
-    if (const auto* integer = PDFObjectCast<PDFObjectInt>(length))
-        value = integer->GetIntValue();
-    value = std::clamp<int64_t>(value, 0, std::numeric_limits<int32_t>::max());
-    stream.SetResolvedLength(static_cast<int32_t>(value));
+    stream.SetResolvedLengthFrom(LoadObjByRef(*stream.GetLengthReference()));
 }
 
 bool PDFFile::Read_Stream_Data(PDFObjectStream& stream)

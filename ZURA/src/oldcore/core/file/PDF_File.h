@@ -207,6 +207,9 @@ private:
     // chain said. An update of a file where this fails carries a complete
     // table of its own (PDF_File_Saver.cpp).
     bool SectionChainIsSound();
+    // The one body of Save (incremental false) and SaveUpdate (true).
+    bool WriteTo(Common::File& target, ISaveContext* context, bool incremental);
+    void WriteHeader(Common::File& target, ISaveContext* context);
     int64_t FindStartXref(int64_t fileSize);
     void CreateStore();
     // The store, created empty when the file has none yet.

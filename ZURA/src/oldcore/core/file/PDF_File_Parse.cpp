@@ -34,22 +34,21 @@ std::shared_ptr<PDFObjectIndirect> PDFFile::Load_Indirect_Object(InputBuffer& bu
 
 std::shared_ptr<PDFObjectIndirect> PDFFile::LoadIndirectObject(InputBuffer& buffer, int32_t number, bool lenient)
 {
-    buffer.Mark();
+    InputMark mark(buffer);
     PDFObjectParser parser(buffer, this);
     parser.SetLenient(lenient);
     std::shared_ptr<PDFObjectIndirect> parsed = parser.Load_Indirect_Object(static_cast<uint32_t>(number));
     if (IsEncrypted() && IsXrefStream(parsed->GetValue().get())) {
         // A cross-reference stream is never encrypted, its strings (/ID)
         // included: read it again without decryption.
-        buffer.Restore();
+        mark.Restore();
         PDFObjectParser plain(buffer, nullptr);
         plain.SetLenient(lenient);
         parsed = plain.Load_Indirect_Object(static_cast<uint32_t>(number));
         if (auto* stream = PDFObjectCast<PDFObjectStream>(parsed->GetValue().get()))
             ResolveStreamLength(*stream);
-    } else {
-        buffer.Unmark();
     }
+    mark.Drop();
     if (!m_store)
         CreateStore();
     // An object entered meanwhile (through a /Length inside its own parse)

@@ -32,16 +32,6 @@ constexpr int32_t kScanBlock = 4096;
 // Dictionaries are usually small: a smaller block for looking into them.
 constexpr int32_t kLookBlock = 1024;
 
-bool IsWhiteSpace(uint8_t c)
-{
-    return c == 0 || c == 9 || c == 10 || c == 12 || c == 13 || c == 32;
-}
-
-bool IsDelimiter(uint8_t c)
-{
-    return std::strchr("()<>[]{}/%", c) != nullptr && c != 0;
-}
-
 bool IsDigit(uint8_t c)
 {
     return c >= '0' && c <= '9';
@@ -90,10 +80,11 @@ public:
             }
             return n;
         };
-        run(IsWhiteSpace, 4);
-        if (run(IsDigit, 5) == 0 || run(IsWhiteSpace, 4) == 0 || run(IsDigit, 10) == 0)
+        run(CToken::Is_White, 4);
+        if (run(IsDigit, 5) == 0 || run(CToken::Is_White, 4) == 0 || run(IsDigit, 10) == 0)
             return 0;
-        if (At(i) >= 0 && !IsWhiteSpace(static_cast<uint8_t>(At(i))) && !IsDelimiter(static_cast<uint8_t>(At(i))))
+        if (At(i) >= 0 && !CToken::Is_White(static_cast<uint8_t>(At(i)))
+            && !CToken::Is_Delimiter(static_cast<uint8_t>(At(i))))
             return 0;
         return i - skip;
     }
@@ -127,7 +118,7 @@ ObjectEnd FindObjectEnd(InputBuffer& buffer, int64_t& next)
         if (recent.EndsWith("endobj"))
             return ObjectEnd::Endobj;
         const uint8_t after = buffer.Peek();
-        if (!buffer.AtEnd() && !IsWhiteSpace(after) && !IsDelimiter(after))
+        if (!buffer.AtEnd() && !CToken::Is_White(after) && !CToken::Is_Delimiter(after))
             continue;
         if (const uint64_t header = recent.HeaderLength(3)) {
             next = buffer.GetPosition() - 3 - static_cast<int64_t>(header);
@@ -205,7 +196,7 @@ void PDFFile::Load_All_Xrefs_Manually()
     auto buffer = std::make_unique<FileInputBuffer>(this, 0, kScanBlock);
     while (!buffer->AtEnd()) {
         const uint8_t c = buffer->Peek();
-        if (IsWhiteSpace(c)) {
+        if (CToken::Is_White(c)) {
             buffer->GetChar();
             continue;
         }
@@ -215,11 +206,11 @@ void PDFFile::Load_All_Xrefs_Manually()
             continue;
         }
         const int64_t start = buffer->GetPosition();
-        buffer->Mark();
+        InputMark header(*buffer);
         int64_t number = 0;
         int64_t generation = 0;
         if (c != 't' && ReadObjectHeader(*buffer, number, generation)) {
-            buffer->Unmark();
+            header.Drop();
             const bool usable = number > 0 && number <= Limits::kMaxObjectNumber;
             if (!usable)
                 ReportDiagnostic(EDK_Damaged, -1, start,
@@ -260,10 +251,10 @@ void PDFFile::Load_All_Xrefs_Manually()
             }
             continue;
         }
-        buffer->Restore();
-        buffer->Mark();
+        header.Restore();
+        InputMark keyword(*buffer);
         if (c == 't' && CToken::Check_Keyword(*buffer, EKW_trailer)) {
-            buffer->Unmark();
+            keyword.Drop();
             const int64_t at = buffer->GetPosition();
             std::unique_ptr<PDFObjectDictionary> trailer;
             try {
@@ -281,7 +272,7 @@ void PDFFile::Load_All_Xrefs_Manually()
                 TakeTrailerValues(*trailer);
             continue;
         }
-        buffer->Restore();
+        keyword.Restore();
         buffer->GetChar();
     }
 
@@ -321,7 +312,7 @@ int64_t PDFFile::LookIntoScannedObject(int32_t number, int64_t position,
     std::unique_ptr<PDFObjectDictionary>& xrefStreamTrailer)
 {
     FileInputBuffer look(this, position, kLookBlock);
-    while (!look.AtEnd() && IsWhiteSpace(look.Peek()))
+    while (!look.AtEnd() && CToken::Is_White(look.Peek()))
         look.GetChar();
     // Only dictionaries matter here; a large array is not worth reading.
     if (look.Peek() != '<')
@@ -360,7 +351,7 @@ int64_t PDFFile::LookIntoScannedObject(int32_t number, int64_t position,
     if (!ReadAt(tail, static_cast<int32_t>(sizeof tail), end, read) || read <= 0)
         return -1;
     int32_t i = 0;
-    while (i < read && IsWhiteSpace(tail[i]))
+    while (i < read && CToken::Is_White(tail[i]))
         ++i;
     static constexpr char kEndstream[] = "endstream";
     if (read - i < static_cast<int32_t>(sizeof kEndstream - 1)

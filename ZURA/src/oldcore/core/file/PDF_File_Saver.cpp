@@ -174,12 +174,6 @@ private:
         Push(&object);
     }
 
-    static PDFObjectString* AsString(PDFObject* object)
-    {
-        return object && PDFObjectString::IsStringType(object->GetType()) ? static_cast<PDFObjectString*>(object)
-                                                                           : nullptr;
-    }
-
     // Answers a replacement when the data was compressed anew.
     std::unique_ptr<PDFObjectStream> PrepareStream(PDFObjectStream& stream, const PDFObjectReference& reference)
     {
@@ -462,52 +456,6 @@ void PDFFile::SaveIndirects(const PDFObjectReference& start, OutputBuffer& out, 
     writer.Walk(start);
 }
 
-bool PDFFile::Save(Common::File& target, ISaveContext* context)
-{
-    if (!m_xref)
-        return false;
-    RequireRoot(*this);
-    CFile_Output_Buffer out(&target, kSaveBlockSize);
-    if (context)
-        context->OnHeaderSaving();
-    out.WriteString("%PDF-");
-    out.WriteString(IntegerToString(m_majorVersion));
-    out.WriteChar('.');
-    out.WriteString(IntegerToString(m_minorVersion));
-    out.WriteString("\n%\xE2\xE3\xCF\xD3\n");
-    if (context)
-        context->OnHeaderSaved();
-
-    std::shared_ptr<CryptSystem> security = Ensure_Document_Id(context);
-    if (context)
-        context->OnObjectsSaving(CountUsed(*this));
-    auto table = std::make_unique<CPDF_Xref_Table>();
-    ObjectWriter writer(*this, out, *table, false, context, security.get());
-    WalkTrailer(*this, writer, context);
-    std::unique_ptr<PDFObject> encrypt = WriteSecurity(*this, security.get(), out, *table);
-    if (context) {
-        context->OnObjectsSaved();
-        context->OnObjectsSavedEnd();
-    }
-    FillTrailer(*this, *table, encrypt.get(), 0);
-
-    const int64_t xrefOffset = out.GetSize();
-    table->Write_Xref(out);
-    WriteStartXref(out, xrefOffset);
-    out.FlushPending();
-    m_lastXrefOffset = xrefOffset;
-    m_xref = std::move(table);
-    m_xrefOffsets.assign(1, xrefOffset);
-    m_writtenSecurity = std::move(security);
-    // The written file starts with its header and needs no repair.
-    m_headerOffset = 0;
-    m_headerPosition = 0;
-    m_repaired = false;
-    if (context)
-        context->OnWriteEnd();
-    return true;
-}
-
 bool PDFFile::SectionChainIsSound()
 {
     if (m_repaired || m_xrefOffsets.empty() || m_lastXrefOffset <= 0)
@@ -533,32 +481,67 @@ bool PDFFile::SectionChainIsSound()
     return true;
 }
 
+bool PDFFile::Save(Common::File& target, ISaveContext* context)
+{
+    return WriteTo(target, context, false);
+}
+
 bool PDFFile::SaveUpdate(Common::File& target, ISaveContext* context)
+{
+    return WriteTo(target, context, true);
+}
+
+void PDFFile::WriteHeader(Common::File& target, ISaveContext* context)
+{
+    CFile_Output_Buffer out(&target, kSaveBlockSize);
+    if (context)
+        context->OnHeaderSaving();
+    out.WriteString("%PDF-");
+    out.WriteString(IntegerToString(m_majorVersion));
+    out.WriteChar('.');
+    out.WriteString(IntegerToString(m_minorVersion));
+    out.WriteString("\n%\xE2\xE3\xCF\xD3\n");
+    out.FlushPending();
+    if (context)
+        context->OnHeaderSaved();
+}
+
+bool PDFFile::WriteTo(Common::File& target, ISaveContext* context, bool incremental)
 {
     if (!m_xref)
         return false;
     RequireRoot(*this);
-    RequireSameSecurity(*this);
-    // Other readers follow the file's own chain of sections. When the load
-    // had to rebuild the table, or the chain does not lead where it says,
-    // an update listing only the changed objects leaves them without the
-    // rest (or without /Root): such an update writes every object it can
+    // A full save writes a new file from its header on: its one section
+    // lists every object. An update copies the file as loaded and appends a
+    // section with the changed objects and a /Prev to the sections before.
+    // Other readers follow the file's own chain of sections, so when the
+    // load had to rebuild the table, or the chain does not lead where it
+    // says, an update listing only the changed objects leaves them without
+    // the rest (or without /Root): such an update writes every object it can
     // reach and a complete section with no /Prev, which stands on its own.
-    bool complete = !SectionChainIsSound();
-    const int64_t headerPosition = m_headerPosition;
+    bool complete = true;
+    int64_t headerPosition = 0;
     int64_t copied = 0;
-    if (!target.CopyContentFrom(*this) || !target.GetSize(copied))
-        CORE_THROW(CFile_Exception, 9, "Core::PDFFile::SaveUpdate", "Cannot copy the file into the target");
-
-    m_savingUpdate = true;
-    std::shared_ptr<CryptSystem> security;
-    try {
-        security = Ensure_Document_Id(context);
-    } catch (...) {
-        m_savingUpdate = false;
-        throw;
+    if (incremental) {
+        RequireSameSecurity(*this);
+        complete = !SectionChainIsSound();
+        headerPosition = m_headerPosition;
+        if (!target.CopyContentFrom(*this) || !target.GetSize(copied))
+            CORE_THROW(CFile_Exception, 9, "Core::PDFFile::SaveUpdate", "Cannot copy the file into the target");
+    } else {
+        WriteHeader(target, context);
     }
-    m_savingUpdate = false;
+
+    std::shared_ptr<CryptSystem> security;
+    {
+        // An update keeps the key of an encrypted file when it creates the /ID.
+        struct SavingUpdate {
+            bool& flag;
+            ~SavingUpdate() { flag = false; }
+        } savingUpdate{m_savingUpdate};
+        m_savingUpdate = incremental;
+        security = Ensure_Document_Id(context);
+    }
     if (context)
         context->OnObjectsSaving(CountUsed(*this));
 
@@ -570,7 +553,8 @@ bool PDFFile::SaveUpdate(Common::File& target, ISaveContext* context)
     auto write = [&]() -> bool {
         table = std::make_unique<CPDF_Xref_Table>();
         CFile_Output_Buffer out(&target, kSaveBlockSize);
-        out.WriteChar('\n');
+        if (incremental)
+            out.WriteChar('\n');
         ObjectWriter writer(*this, out, *table, !complete, context, security.get());
         WalkTrailer(*this, writer, context);
         if (!complete && m_repaired) {
@@ -600,10 +584,12 @@ bool PDFFile::SaveUpdate(Common::File& target, ISaveContext* context)
     m_lastXrefOffset = xrefOffset;
     if (complete) {
         // The new section describes the whole file as written, counted from
-        // its header like every section a later load reads.
+        // its header like every section a later load reads; a full save's
+        // output starts with its header and needs no repair.
         m_xref = std::move(table);
         m_xrefOffsets.assign(1, xrefOffset);
         m_headerOffset = static_cast<int32_t>(headerPosition);
+        m_headerPosition = static_cast<int32_t>(headerPosition);
         m_repaired = false;
     } else {
         m_xrefOffsets.push_back(xrefOffset);

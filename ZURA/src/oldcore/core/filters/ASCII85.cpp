@@ -1,5 +1,6 @@
 #include "filters/Codecs.h"
 
+#include "cos/Tokens.h"
 #include "filters/ByteSink.h"
 
 #include <limits>
@@ -7,11 +8,6 @@
 
 namespace Core {
 namespace {
-
-bool IsSkipped(uint8_t c)
-{
-    return c == 0 || c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ';
-}
 
 void PutWord(detail::ByteSink& sink, uint32_t value, int count)
 {
@@ -33,7 +29,7 @@ bool ASCII85Decode(const uint8_t* text, int32_t length, uint8_t*& out, int32_t& 
     bool ok = true;
     for (int32_t i = 0; i < length && ok && !sink.Overflowed(); ++i) {
         const uint8_t c = text[i];
-        if (IsSkipped(c))
+        if (CToken::Is_White(c))
             continue;
         if (c >= '!' && c <= 'u') {
             value = value * 85 + uint32_t(c - '!');

@@ -37,9 +37,6 @@ int32_t NormaliseRotation(int64_t degrees)
     return static_cast<int32_t>(rotate);
 }
 
-namespace {
-
-// Copies only the coordinates; the box keeps its own flags.
 void SetCoordinates(Math::Rectangle& box, const Math::Rectangle& from)
 {
     box.x1 = from.x1;
@@ -48,15 +45,12 @@ void SetCoordinates(Math::Rectangle& box, const Math::Rectangle& from)
     box.y2 = from.y2;
 }
 
-// A stored box as the getters report it: flags true when present.
-Math::Rectangle Present(const Math::Rectangle& box)
+Math::Rectangle PresentBox(const Math::Rectangle& box)
 {
     Math::Rectangle result = box;
     result.flag1 = result.flag2 = true;
     return result;
 }
-
-} // namespace
 
 // --- PDFPageTreeElement -----------------------------------------------------
 
@@ -202,27 +196,27 @@ void PDFPage::LoadAnnots(PDFObject* value)
 
 Math::Rectangle PDFPage::GetMediaBox() const
 {
-    return IsEmptyBox(m_mediaBox) ? DefaultMediaBox() : Present(m_mediaBox);
+    return IsEmptyBox(m_mediaBox) ? DefaultMediaBox() : PresentBox(m_mediaBox);
 }
 
 Math::Rectangle PDFPage::GetCropBox() const
 {
-    return IsEmptyBox(m_cropBox) ? GetMediaBox() : Present(m_cropBox);
+    return IsEmptyBox(m_cropBox) ? GetMediaBox() : PresentBox(m_cropBox);
 }
 
 Math::Rectangle PDFPage::GetBleedBox() const
 {
-    return IsEmptyBox(m_bleedBox) ? GetCropBox() : Present(m_bleedBox);
+    return IsEmptyBox(m_bleedBox) ? GetCropBox() : PresentBox(m_bleedBox);
 }
 
 Math::Rectangle PDFPage::GetTrimBox() const
 {
-    return IsEmptyBox(m_trimBox) ? GetCropBox() : Present(m_trimBox);
+    return IsEmptyBox(m_trimBox) ? GetCropBox() : PresentBox(m_trimBox);
 }
 
 Math::Rectangle PDFPage::GetArtBox() const
 {
-    return IsEmptyBox(m_artBox) ? GetCropBox() : Present(m_artBox);
+    return IsEmptyBox(m_artBox) ? GetCropBox() : PresentBox(m_artBox);
 }
 
 void PDFPage::SetMediaBox(const Math::Rectangle& box)

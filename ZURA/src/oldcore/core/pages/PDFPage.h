@@ -30,6 +30,10 @@ bool IsEmptyBox(const Math::Rectangle& box);
 Math::Rectangle DefaultMediaBox();
 // The four coordinates of two boxes compared bit for bit.
 bool SameCoordinates(const Math::Rectangle& a, const Math::Rectangle& b);
+// Copies only the coordinates; the box keeps its own flags.
+void SetCoordinates(Math::Rectangle& box, const Math::Rectangle& from);
+// A stored box as the getters report it: flags true when present.
+Math::Rectangle PresentBox(const Math::Rectangle& box);
 
 class PDFPageTreeElement {
 public:

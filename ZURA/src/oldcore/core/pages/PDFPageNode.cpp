@@ -10,25 +10,6 @@
 
 namespace Core {
 
-namespace {
-
-void SetCoordinates(Math::Rectangle& box, const Math::Rectangle& from)
-{
-    box.x1 = from.x1;
-    box.y1 = from.y1;
-    box.x2 = from.x2;
-    box.y2 = from.y2;
-}
-
-Math::Rectangle Present(const Math::Rectangle& box)
-{
-    Math::Rectangle result = box;
-    result.flag1 = result.flag2 = true;
-    return result;
-}
-
-} // namespace
-
 PDFPageNode::PDFPageNode(IPDFFile* file, const PDFObjectReference& reference, const PDFObjectDictionary& dictionary,
     PDFPageNode* parent)
     : PDFPageTreeElement(Node, reference, parent), m_file(file)
@@ -217,12 +198,12 @@ int32_t PDFPageNode::CountPages() const
 
 Math::Rectangle PDFPageNode::GetMediaBox() const
 {
-    return IsEmptyBox(m_mediaBox) ? DefaultMediaBox() : Present(m_mediaBox);
+    return IsEmptyBox(m_mediaBox) ? DefaultMediaBox() : PresentBox(m_mediaBox);
 }
 
 Math::Rectangle PDFPageNode::GetCropBox() const
 {
-    return IsEmptyBox(m_cropBox) ? GetMediaBox() : Present(m_cropBox);
+    return IsEmptyBox(m_cropBox) ? GetMediaBox() : PresentBox(m_cropBox);
 }
 
 int32_t PDFPageNode::IndexOf(const PDFPageTreeElement* element) const

@@ -3,56 +3,17 @@
 // rebuilds the structures' dictionaries as a save would. Load failures are
 // core exceptions; nothing else may escape, crash, hang or leak.
 #include "base/Core_Exception.h"
+#include "fuzz/fuzz_open_pdf.h"
 #include "document/Document.h"
 #include "pages/PDFPageTree.h"
 #include "document/PDF_Root.h"
-
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <string>
 
 namespace {
 
-class MemoryFile {
-public:
-    MemoryFile(const uint8_t* data, size_t size)
-    {
-        m_fd = memfd_create("fuzz_document", 0);
-        if (m_fd < 0)
-            return;
-        size_t written = 0;
-        while (written < size) {
-            const ssize_t n = write(m_fd, data + written, size - written);
-            if (n <= 0)
-                break;
-            written += static_cast<size_t>(n);
-        }
-    }
-    ~MemoryFile()
-    {
-        if (m_fd >= 0)
-            close(m_fd);
-    }
-    bool Ok() const { return m_fd >= 0; }
-    std::u16string Path() const
-    {
-        const std::string path = "/proc/self/fd/" + std::to_string(m_fd);
-        return std::u16string(path.begin(), path.end());
-    }
-
-private:
-    int m_fd = -1;
-};
-
-class FuzzDocument : public Core::Document {
-public:
-    ~FuzzDocument() override { StopPageLoader(); }
-    bool Authenticate() override { return GetFile().Authenticate(u""); }
-};
-
-void Exercise(FuzzDocument& document)
+void Exercise(Core::Document& document)
 {
     for (int32_t i = 0; i < document.GetPageCount(); ++i) {
         Core::PDFPage* page = document.GetPageWithoutLoad(i)->GetPageObject();
@@ -69,16 +30,6 @@ void Exercise(FuzzDocument& document)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    MemoryFile memory(data, size);
-    if (!memory.Ok())
-        return 0;
-    FuzzDocument document;
-    try {
-        if (document.Load(memory.Path(), {}, nullptr))
-            Exercise(document);
-    } catch (const Core::CCore_Exception&) {
-    } catch (const std::runtime_error&) {
-        // The Cos lookups report objects of the wrong kind this way.
-    }
+    fuzz::WithDocument(data, size, Exercise);
     return 0;
 }

@@ -4,55 +4,17 @@
 #include "file/CPDF_Xref_Table.h"
 #include "base/Core_Exception.h"
 #include "file/PDF_File.h"
+#include "fuzz/fuzz_open_pdf.h"
 #include "cos/PDF_Objects.h"
-
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
 
-namespace {
-
-// The bytes as a file in memory, reachable by path.
-class MemoryFile {
-public:
-    MemoryFile(const uint8_t* data, size_t size)
-    {
-        m_fd = memfd_create("fuzz_loader", 0);
-        if (m_fd < 0)
-            return;
-        size_t written = 0;
-        while (written < size) {
-            const ssize_t n = write(m_fd, data + written, size - written);
-            if (n <= 0)
-                break;
-            written += static_cast<size_t>(n);
-        }
-    }
-    ~MemoryFile()
-    {
-        if (m_fd >= 0)
-            close(m_fd);
-    }
-    bool Ok() const { return m_fd >= 0; }
-    std::u16string Path() const
-    {
-        const std::string path = "/proc/self/fd/" + std::to_string(m_fd);
-        return std::u16string(path.begin(), path.end());
-    }
-
-private:
-    int m_fd = -1;
-};
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    MemoryFile memory(data, size);
+    fuzz::MemoryFile memory(data, size);
     if (!memory.Ok())
         return 0;
     Core::PDFFile file;

@@ -5,6 +5,7 @@
 // are core exceptions (or the Cos lookups' runtime errors); nothing else may
 // escape, crash, hang or leak.
 #include "base/Core_Exception.h"
+#include "fuzz/fuzz_open_pdf.h"
 #include "document/Document.h"
 #include "document/Embedded_Files_Manager.h"
 #include "optcontent/OCConfig.h"
@@ -15,50 +16,10 @@
 #include "document/PDF_File_Specification.h"
 #include "navigation/PDF_Outline_Hierarchy.h"
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <string>
 
 namespace {
-
-class MemoryFile {
-public:
-    MemoryFile(const uint8_t* data, size_t size)
-    {
-        m_fd = memfd_create("fuzz_navigation", 0);
-        if (m_fd < 0)
-            return;
-        size_t written = 0;
-        while (written < size) {
-            const ssize_t n = write(m_fd, data + written, size - written);
-            if (n <= 0)
-                break;
-            written += static_cast<size_t>(n);
-        }
-    }
-    ~MemoryFile()
-    {
-        if (m_fd >= 0)
-            close(m_fd);
-    }
-    bool Ok() const { return m_fd >= 0; }
-    std::u16string Path() const
-    {
-        const std::string path = "/proc/self/fd/" + std::to_string(m_fd);
-        return std::u16string(path.begin(), path.end());
-    }
-
-private:
-    int m_fd = -1;
-};
-
-class FuzzDocument : public Core::Document {
-public:
-    ~FuzzDocument() override { StopPageLoader(); }
-    bool Authenticate() override { return GetFile().Authenticate(u""); }
-};
 
 void Walk(Core::PDFOutlineHierarchy& outline, Core::OutlineNode& parent)
 {
@@ -78,7 +39,7 @@ void Walk(Core::PDFOutlineHierarchy& outline, Core::OutlineNode& parent)
     }
 }
 
-void Exercise(FuzzDocument& document)
+void Exercise(Core::Document& document)
 {
     if (Core::PDFOutlineHierarchy* outline = document.GetOutlines()) {
         Walk(*outline, outline->GetRoot());
@@ -112,16 +73,6 @@ void Exercise(FuzzDocument& document)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    MemoryFile memory(data, size);
-    if (!memory.Ok())
-        return 0;
-    FuzzDocument document;
-    try {
-        if (document.Load(memory.Path(), {}, nullptr))
-            Exercise(document);
-    } catch (const Core::CCore_Exception&) {
-    } catch (const std::runtime_error&) {
-        // The Cos lookups report objects of the wrong kind this way.
-    }
+    fuzz::WithDocument(data, size, Exercise);
     return 0;
 }
