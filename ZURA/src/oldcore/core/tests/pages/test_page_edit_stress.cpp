@@ -73,7 +73,9 @@ TEST(PageEditStress, EditsRunWhileTheLoaderResolvesObjects)
                 break;
             case 2: document.RemovePage(static_cast<int32_t>(random() % count)); break;
             default: {
-                // Replaces a page object the loader may be reading.
+                // Replaces a page object the loader may be reading, as an
+                // edit does: with the writer lock held.
+                Core::WriteLockGuard writer(document.GetFileLock());
                 const auto number = static_cast<int32_t>(3 + random() % pageCount);
                 auto replacement = std::make_shared<Core::PDFObjectDictionary>();
                 replacement->Adopt("Type", new Core::PDFObjectName("Page"));
