@@ -142,26 +142,37 @@ void AesCipher::ExpandKey(const uint8_t* key)
     }
 }
 
-void AesCipher::EncryptBlock(const uint8_t in[16], uint8_t out[16]) const
+namespace {
+
+// One block through all rounds. Encryption and the equivalent inverse cipher
+// differ only in their tables and in the direction the rows shift: column c
+// takes its bytes from columns c, c + step, c + 2 step, c + 3 step (step 1
+// encrypting, 3 decrypting).
+void RunRounds(const uint32_t* rk, uint32_t rounds, const uint32_t (&inner)[4][256], const uint32_t (&last)[4][256],
+    int step, const uint8_t in[16], uint8_t out[16])
 {
-    const auto& t = g_tables;
-    const uint32_t* rk = roundKeys;
     uint32_t s[4], n[4];
     for (int c = 0; c < 4; ++c)
         s[c] = LoadWord(in + 4 * c) ^ rk[c];
-    for (uint32_t round = 1; round < Nr; ++round) {
+    for (uint32_t round = 1; round < rounds; ++round) {
         rk += 4;
         for (int c = 0; c < 4; ++c)
-            n[c] = t.te[0][Byte(s[c], 0)] ^ t.te[1][Byte(s[(c + 1) & 3], 1)] ^
-                   t.te[2][Byte(s[(c + 2) & 3], 2)] ^ t.te[3][Byte(s[(c + 3) & 3], 3)] ^ rk[c];
+            n[c] = inner[0][Byte(s[c], 0)] ^ inner[1][Byte(s[(c + step) & 3], 1)]
+                ^ inner[2][Byte(s[(c + 2 * step) & 3], 2)] ^ inner[3][Byte(s[(c + 3 * step) & 3], 3)] ^ rk[c];
         std::memcpy(s, n, sizeof s);
     }
     rk += 4;
     for (int c = 0; c < 4; ++c)
-        StoreWord(t.last[0][Byte(s[c], 0)] ^ t.last[1][Byte(s[(c + 1) & 3], 1)] ^
-                      t.last[2][Byte(s[(c + 2) & 3], 2)] ^ t.last[3][Byte(s[(c + 3) & 3], 3)] ^
-                      rk[c],
-                  out + 4 * c);
+        StoreWord(last[0][Byte(s[c], 0)] ^ last[1][Byte(s[(c + step) & 3], 1)] ^ last[2][Byte(s[(c + 2 * step) & 3], 2)]
+                ^ last[3][Byte(s[(c + 3 * step) & 3], 3)] ^ rk[c],
+            out + 4 * c);
+}
+
+} // namespace
+
+void AesCipher::EncryptBlock(const uint8_t in[16], uint8_t out[16]) const
+{
+    RunRounds(roundKeys, Nr, g_tables.te, g_tables.last, 1, in, out);
 }
 
 void AesCipher::EncryptCbc(const uint8_t* in, uint8_t* out, size_t blocks) const
@@ -189,24 +200,7 @@ void AesCipher::ExpandDecryptionKey(const uint8_t* key)
 
 void AesCipher::DecryptBlock(const uint8_t in[16], uint8_t out[16]) const
 {
-    const auto& t = g_tables;
-    const uint32_t* rk = roundKeys;
-    uint32_t s[4], n[4];
-    for (int c = 0; c < 4; ++c)
-        s[c] = LoadWord(in + 4 * c) ^ rk[c];
-    for (uint32_t round = 1; round < Nr; ++round) {
-        rk += 4;
-        for (int c = 0; c < 4; ++c)
-            n[c] = t.td[0][Byte(s[c], 0)] ^ t.td[1][Byte(s[(c + 3) & 3], 1)] ^
-                   t.td[2][Byte(s[(c + 2) & 3], 2)] ^ t.td[3][Byte(s[(c + 1) & 3], 3)] ^ rk[c];
-        std::memcpy(s, n, sizeof s);
-    }
-    rk += 4;
-    for (int c = 0; c < 4; ++c)
-        StoreWord(t.lastInverse[0][Byte(s[c], 0)] ^ t.lastInverse[1][Byte(s[(c + 3) & 3], 1)] ^
-                      t.lastInverse[2][Byte(s[(c + 2) & 3], 2)] ^
-                      t.lastInverse[3][Byte(s[(c + 1) & 3], 3)] ^ rk[c],
-                  out + 4 * c);
+    RunRounds(roundKeys, Nr, g_tables.td, g_tables.lastInverse, 3, in, out);
 }
 
 void AesCipher::DecryptCbc(const uint8_t* in, uint8_t* out, size_t blocks) const

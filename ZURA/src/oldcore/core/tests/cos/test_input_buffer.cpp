@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -151,6 +152,38 @@ TEST(InputBuffer, MarksNestToThirtyOneLevels)
     buffer.Unmark();
     buffer.Restore(); // nothing left to pop
     EXPECT_EQ(buffer.GetPosition(), 2);
+}
+
+// A scoped mark goes back on Restore, stays on Drop, and is dropped when
+// the scope is left by an exception: the outer mark is the one a later
+// Restore returns to.
+TEST(InputBuffer, ScopedMarkRestoresDropsAndNeverLeaksOnThrow)
+{
+    const std::string source = Pattern(20);
+    MemoryInputBuffer buffer(source.data(), 20);
+    buffer.Mark(); // the caller's, at 0
+    {
+        InputMark mark(buffer);
+        buffer.GetChar();
+        mark.Restore();
+        mark.Drop(); // nothing left to drop
+    }
+    EXPECT_EQ(buffer.GetPosition(), 0);
+    {
+        InputMark mark(buffer);
+        buffer.GetChar();
+        mark.Drop();
+    }
+    EXPECT_EQ(buffer.GetPosition(), 1);
+    try {
+        InputMark mark(buffer);
+        buffer.GetChar();
+        throw std::runtime_error("parse failed");
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_EQ(buffer.GetPosition(), 2);
+    buffer.Restore();
+    EXPECT_EQ(buffer.GetPosition(), 0) << "the throw left a mark behind";
 }
 
 TEST_F(InputBufferFile, ReadsARegionInBlocks)
