@@ -45,3 +45,9 @@ function(zura_link_signature_tests)
   endif()
 endfunction()
 cmake_language(DEFER CALL zura_link_signature_tests)
+
+# Colour management: Little CMS 2 builds the profiles and transforms.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(LCMS2 REQUIRED IMPORTED_TARGET lcms2)
+target_link_libraries(zura_core PRIVATE PkgConfig::LCMS2)
+include(${CMAKE_CURRENT_SOURCE_DIR}/graphics/colour-profiles.cmake)
