@@ -177,6 +177,8 @@ std::shared_ptr<Function> Function::Create(PDFObject* object, IPDFFile* file, in
 
 std::shared_ptr<Function> Function::CreateFromDictionary(PDFObjectDictionary& dictionary, IPDFFile* file, int32_t depth)
 {
+    if (depth > kMaxNesting)
+        return nullptr;
     PDFObject* typeObject = NumberEntry(dictionary.Get("FunctionType"), file);
     if (!typeObject)
         return nullptr;

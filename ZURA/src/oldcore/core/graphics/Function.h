@@ -67,6 +67,7 @@ public:
     void Load(PDFObjectStream& stream, IPDFFile* file);
     std::unique_ptr<PDFObject> Save(Repository& repository) const override;
     void Evaluate(const float* inputs, float* outputs) const override;
+    using Function::Evaluate;
 
     std::vector<int32_t> size;
     int32_t bitsPerSample = -1;
@@ -85,6 +86,7 @@ public:
     void Load(PDFObjectDictionary& dictionary, IPDFFile* file);
     std::unique_ptr<PDFObject> Save(Repository& repository) const override;
     void Evaluate(const float* inputs, float* outputs) const override;
+    using Function::Evaluate;
 
     std::vector<float> c0;
     std::vector<float> c1;
@@ -96,6 +98,7 @@ public:
     void Load(PDFObjectDictionary& dictionary, IPDFFile* file, int32_t depth);
     std::unique_ptr<PDFObject> Save(Repository& repository) const override;
     void Evaluate(const float* inputs, float* outputs) const override;
+    using Function::Evaluate;
 
     std::vector<std::shared_ptr<Function>> functions;
     std::vector<float> bounds;
@@ -112,6 +115,7 @@ public:
     bool Parse(const std::string& text);
     std::unique_ptr<PDFObject> Save(Repository& repository) const override;
     void Evaluate(const float* inputs, float* outputs) const override;
+    using Function::Evaluate;
     // The program as it is saved: "{ ... }"; empty without a program.
     std::string ProgramText() const;
 
@@ -125,6 +129,7 @@ class ArrayOfFunctions : public Function {
 public:
     std::unique_ptr<PDFObject> Save(Repository& repository) const override;
     void Evaluate(const float* inputs, float* outputs) const override;
+    using Function::Evaluate;
 
     std::vector<std::shared_ptr<Function>> functions;
 };
