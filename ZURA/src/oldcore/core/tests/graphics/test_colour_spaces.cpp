@@ -194,9 +194,10 @@ TEST_F(ColourSpaces, SavingWritesTheArraysAndKeepsWhatWasRead)
 {
     GraphicsDocument doc("colour_save",
         {{10, "[/CalGray<</WhitePoint[0.9505 1 1.089]/Gamma 2.2>>]"}, {11, "[/Pattern/DeviceRGB]"},
-            {12,
-                "<</ColorSpace<</DN[/DeviceN[/A/B]/DeviceRGB<</FunctionType 4/Domain[0 1 0 1]"
-                "/Range[0 1 0 1 0 1]/Length 17>>stream\n{ pop pop 0 0 0 }\nendstream]>>>>"}},
+            {12, "<</ColorSpace<</DN[/DeviceN[/A/B]/DeviceRGB 13 0 R]>>>>"},
+            {13,
+                "<</FunctionType 4/Domain[0 1 0 1]/Range[0 1 0 1 0 1]/Length 17>>stream\n{ pop pop 0 0 0 "
+                "}\nendstream"}},
         "/Resources 12 0 R");
     auto loaded = Space(doc, 10);
     ASSERT_TRUE(loaded);
@@ -219,10 +220,9 @@ TEST_F(ColourSpaces, SavingWritesTheArraysAndKeepsWhatWasRead)
     ASSERT_TRUE(deviceN);
     auto direct = deviceN->Save(doc.repository());
     ASSERT_TRUE(PDFObjectCast<PDFObjectArray>(direct.get()));
-    EXPECT_TRUE(direct->IsEqual(PDFObjectCast<PDFObjectDictionary>(PDFObjectCast<PDFObjectDictionary>(doc.Object(12))
-                                                                       ->Get("ColorSpace"))
-                                    ->Get("DN"))
-        || PDFObjectCast<PDFObjectArray>(direct.get())->GetCount() == 4);
+    auto* spaces =
+        PDFObjectCast<PDFObjectDictionary>(PDFObjectCast<PDFObjectDictionary>(doc.Object(12))->Get("ColorSpace"));
+    EXPECT_TRUE(direct->IsEqual(spaces->Get("DN")));
 
     // A new CalGray saved twice adds one object; Lab writes WhitePoint only by default.
     ColorSpaceCieGray fresh;
