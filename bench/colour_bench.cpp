@@ -53,18 +53,26 @@ void Compare(const char* name, int runs, const Core::ColorSpace& space, const Co
     const std::vector<uint8_t> samples = Noise(static_cast<size_t>(kPixels) * static_cast<size_t>(channels));
     std::vector<uint8_t> ours(static_cast<size_t>(kPixels) * 3);
     std::vector<uint8_t> bare(ours.size());
-    // The first conversion builds and caches the transform; not timed.
-    space.SamplesToRgb(samples.data(), 16, Core::IntentRelativeColorimetric, ours.data());
-    const double core =
-        Best(runs, [&] { space.SamplesToRgb(samples.data(), kPixels, Core::IntentRelativeColorimetric, ours.data()); });
     cmsHTRANSFORM transform = cmsCreateTransform(profile.GetHandle(), inputFormat,
         Core::GetDefaultRgbProfile()->GetHandle(), TYPE_RGB_8, INTENT_RELATIVE_COLORIMETRIC, 0);
     if (!transform) {
         std::fprintf(stderr, "colour_bench: Little CMS refused the %s transform\n", name);
         std::exit(1);
     }
-    const double lcms = Best(runs, [&] { cmsDoTransform(transform, samples.data(), bare.data(), kPixels); });
+    // The first conversion builds and caches the transform; not timed. The
+    // two sides then take turns, so that both see the same machine load.
+    space.SamplesToRgb(samples.data(), 16, Core::IntentRelativeColorimetric, ours.data());
+    double core = 1e30;
+    double lcms = 1e30;
+    for (int i = 0; i < runs; ++i) {
+        core = std::min(core, Best(1, [&] {
+            space.SamplesToRgb(samples.data(), kPixels, Core::IntentRelativeColorimetric, ours.data());
+        }));
+        lcms = std::min(lcms, Best(1, [&] { cmsDoTransform(transform, samples.data(), bare.data(), kPixels); }));
+    }
     cmsDeleteTransform(transform);
+    if (inputFormat == TYPE_CMYK_8 && ours != bare)
+        std::fprintf(stderr, "colour_bench: the %s results differ\n", name);
     std::printf("%-5s core %.3f s  lcms2 %.3f s  ratio %.2f\n", name, core, lcms, core / lcms);
 }
 

@@ -197,18 +197,23 @@ void ColorSpace::SamplesToRgb(const uint8_t* samples, int32_t count, int32_t int
 {
     if (!rgb || count <= 0)
         return;
-    std::fill_n(rgb, static_cast<size_t>(count) * 3, uint8_t(0xFF));
-    if (samples)
-        ToRgbTransform(intent)->Apply(samples, rgb, static_cast<size_t>(count));
+    // Without a transform the run is white; with one, every byte is written.
+    const std::shared_ptr<IccTransform> transform = ToRgbTransform(intent);
+    if (!samples || !transform->GetHandle())
+        std::fill_n(rgb, static_cast<size_t>(count) * 3, uint8_t(0xFF));
+    else
+        transform->Apply(samples, rgb, static_cast<size_t>(count));
 }
 
 void ColorSpace::SamplesFromRgb(const uint8_t* rgb, int32_t count, int32_t intent, uint8_t* samples) const
 {
     if (!samples || count <= 0)
         return;
-    std::fill_n(samples, static_cast<size_t>(count) * static_cast<size_t>(GetComponentCount()), uint8_t(0xFF));
-    if (rgb)
-        FromRgbTransform(intent)->Apply(rgb, samples, static_cast<size_t>(count));
+    const std::shared_ptr<IccTransform> transform = FromRgbTransform(intent);
+    if (!rgb || !transform->GetHandle())
+        std::fill_n(samples, static_cast<size_t>(count) * static_cast<size_t>(GetComponentCount()), uint8_t(0xFF));
+    else
+        transform->Apply(rgb, samples, static_cast<size_t>(count));
 }
 
 // ---------------------------------------------------------------- device
@@ -459,9 +464,11 @@ void ColorSpaceCieLab::SamplesToRgb(const uint8_t* samples, int32_t count, int32
 {
     if (!rgb || count <= 0)
         return;
-    std::fill_n(rgb, static_cast<size_t>(count) * 3, uint8_t(0xFF));
-    if (!samples)
+    const std::shared_ptr<IccTransform> transform = ToRgbTransform(intent);
+    if (!samples || !transform->GetHandle()) {
+        std::fill_n(rgb, static_cast<size_t>(count) * 3, uint8_t(0xFF));
         return;
+    }
     // Samples map each range onto 0-255; one table per component re-encodes
     // them as Little CMS's Lab, then the whole run goes through one call.
     uint8_t table[3][256];
@@ -478,7 +485,7 @@ void ColorSpaceCieLab::SamplesToRgb(const uint8_t* samples, int32_t count, int32
     std::vector<uint8_t> lab(static_cast<size_t>(count) * 3);
     for (size_t i = 0; i < lab.size(); ++i)
         lab[i] = table[i % 3][samples[i]];
-    ToRgbTransform(intent)->Apply(lab.data(), rgb, static_cast<size_t>(count));
+    transform->Apply(lab.data(), rgb, static_cast<size_t>(count));
 }
 
 void ColorSpaceCieLab::DoLoad(PDFObject* object, Repository& repository, const std::shared_ptr<PageRepository>&)

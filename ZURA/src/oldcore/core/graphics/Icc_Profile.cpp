@@ -115,7 +115,12 @@ IccTransform::IccTransform(const IccFormat& input, const IccFormat& output, int3
     if (intent < 0 || intent > 3)
         intent = INTENT_RELATIVE_COLORIMETRIC;
     std::lock_guard<std::mutex> guard(TransformLock());
-    m_handle = cmsCreateTransformTHR(cmsGetProfileContextID(in), in, IccFormatWord(input), out, IccFormatWord(output),
+    // Each side's word names its profile's colour space: Little CMS builds its
+    // optimised 8-bit pipelines only for words that say what they hold, and
+    // converts several times slower without them.
+    const cmsUInt32Number inWord = IccFormatWord(input) | COLORSPACE_SH(_cmsLCMScolorSpace(cmsGetColorSpace(in)));
+    const cmsUInt32Number outWord = IccFormatWord(output) | COLORSPACE_SH(_cmsLCMScolorSpace(cmsGetColorSpace(out)));
+    m_handle = cmsCreateTransformTHR(cmsGetProfileContextID(in), in, inWord, out, outWord,
         static_cast<cmsUInt32Number>(intent), 0);
 }
 
