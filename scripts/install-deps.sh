@@ -17,10 +17,13 @@ packages=(
   libunibreak-dev libhyphen-dev libtiff-tools nlohmann-json3-dev
   # run-time data
   poppler-data fonts-urw-base35 icc-profiles-free libpdfbox2-java
+  # the CMYK profile is made at build time from the SWOP data with colprof
+  argyll
   # locales, so tests can check that written numbers ignore a comma-decimal locale
   locales-all
   # outside oracles used by the tests
   qpdf poppler-utils mupdf-tools python3-pikepdf python3-fonttools img2pdf ghostscript netpbm openssl
+  liblcms2-utils
   zlib1g-dev unzip jq
 )
 

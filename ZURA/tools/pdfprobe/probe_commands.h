@@ -40,6 +40,9 @@ int RunEncryption(const std::vector<std::string>& args);
 int RunContent(const std::vector<std::string>& args);
 int RunResources(const std::vector<std::string>& args);
 
+// probe_colour.cpp
+int RunColour(const std::vector<std::string>& args);
+
 // probe_save.cpp
 int RunSave(const std::vector<std::string>& args);
 

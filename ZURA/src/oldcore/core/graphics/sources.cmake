@@ -1,5 +1,9 @@
 zura_core_sources(
   ColorSpace.cpp
+  ColorSpace_Special.cpp
+  Function.cpp
+  Function_PostScript.cpp
+  Icc_Profile.cpp
   Image.cpp
   Page_Repository.cpp
   Repository.cpp

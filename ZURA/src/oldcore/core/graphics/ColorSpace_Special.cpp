@@ -1,0 +1,451 @@
+// The colour spaces that convert through another space: Indexed (a table of
+// base colours), Separation and DeviceN (tint transforms into an alternate,
+// or NChannel mixing into a process space), and Pattern.
+#include "cos/PDF_Objects.h"
+#include "file/PDF_File.h"
+#include "graphics/ColorSpace.h"
+#include "graphics/ColorSpace_Util.h"
+#include "graphics/Function.h"
+#include "graphics/Repository.h"
+
+#include <algorithm>
+#include <exception>
+
+namespace Core {
+
+namespace {
+
+// Bounds on outside input: an Indexed table has at most 256 entries; a
+// DeviceN space names at most 32 colorants.
+constexpr int32_t kMaxHival = 255;
+constexpr size_t kMaxColorants = 32;
+
+std::shared_ptr<Function> TintTransform(PDFObject* object, IPDFFile* file)
+{
+    PDFObject* resolved = ResolveObject(object, file);
+    std::shared_ptr<Function> function;
+    if (auto* dictionary = PDFObjectCast<PDFObjectDictionary>(resolved))
+        function = Function::CreateFromDictionary(*dictionary, file);
+    else if (auto* stream = PDFObjectCast<PDFObjectStream>(resolved))
+        function = Function::CreateFromStream(*stream, file);
+    return function;
+}
+
+// Evaluates a tint transform into out (resized to the alternate's count);
+// false when the function's counts do not fit the lists.
+bool EvaluateInto(const Function& function, const float* in, int32_t inCount, std::vector<float>& out)
+{
+    if (function.m != inCount || function.n < static_cast<int32_t>(out.size()))
+        return false;
+    std::vector<float> result(static_cast<size_t>(std::max(function.n, 1)), 0.0f);
+    function.Evaluate(in, result.data());
+    std::copy_n(result.begin(), out.size(), out.begin());
+    return true;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- Indexed
+
+size_t ColorSpaceIndexed::BaseCount() const
+{
+    return m_base ? static_cast<size_t>(std::max(m_base->GetComponentCount(), 0)) : 0;
+}
+
+void ColorSpaceIndexed::Set(std::shared_ptr<ColorSpace> base, int32_t hival, std::string lookup)
+{
+    m_base = std::move(base);
+    m_hival = std::clamp(hival, -1, kMaxHival);
+    m_lookup = std::move(lookup);
+}
+
+void ColorSpaceIndexed::ComponentsToBytes(const float* components, uint8_t* bytes) const
+{
+    bytes[0] = static_cast<uint8_t>(std::clamp(components[0], 0.0f, 255.0f));
+}
+
+void ColorSpaceIndexed::BytesToComponents(const uint8_t* bytes, float* components) const
+{
+    components[0] = static_cast<float>(bytes[0]);
+}
+
+void ColorSpaceIndexed::ExpandSamples(const uint8_t* indices, int32_t count, uint8_t* out) const
+{
+    const size_t base = BaseCount();
+    for (int32_t i = 0; i < count; ++i) {
+        // Indices past hival or past the table read as zero bytes.
+        const size_t index = indices[i];
+        const size_t offset = index * base;
+        for (size_t c = 0; c < base; ++c) {
+            const bool present = static_cast<int32_t>(index) <= m_hival && offset + c < m_lookup.size();
+            out[static_cast<size_t>(i) * base + c] = present ? static_cast<uint8_t>(m_lookup[offset + c]) : 0;
+        }
+    }
+}
+
+uint32_t ColorSpaceIndexed::ToRgb(const float* components, int32_t intent) const
+{
+    const size_t base = BaseCount();
+    if (base == 0)
+        return 0xFF000000u;
+    const float clamped = std::clamp(components[0], 0.0f, static_cast<float>(std::max(m_hival, 0)));
+    const auto index = static_cast<uint8_t>(clamped);
+    std::vector<uint8_t> entry(base);
+    ExpandSamples(&index, 1, entry.data());
+    std::vector<float> values(base);
+    m_base->BytesToComponents(entry.data(), values.data());
+    return m_base->ToRgb(values.data(), intent);
+}
+
+void ColorSpaceIndexed::SamplesToRgb(const uint8_t* samples, int32_t count, int32_t intent, uint8_t* rgb) const
+{
+    const size_t base = BaseCount();
+    if (!samples || !rgb || count <= 0 || base == 0)
+        return;
+    std::vector<uint8_t> expanded(static_cast<size_t>(count) * base);
+    ExpandSamples(samples, count, expanded.data());
+    m_base->SamplesToRgb(expanded.data(), count, intent, rgb);
+}
+
+void ColorSpaceIndexed::DoLoad(PDFObject* object, Repository& repository, const std::shared_ptr<PageRepository>&)
+{
+    IPDFFile* file = &repository.GetFile();
+    m_base = NestedColorSpace(repository, ColorSpaceElement(object, 1));
+    // An Indexed base is never Indexed or Pattern.
+    if (m_base && (m_base->GetFamily() == Indexed || m_base->GetFamily() == Pattern))
+        m_base.reset();
+    PDFObject* hival = ResolveObject(ColorSpaceElement(object, 2), file);
+    if (hival && hival->IsNumber())
+        m_hival = static_cast<int32_t>(std::clamp<int64_t>(GetIntegerValue(hival), -1, kMaxHival));
+    PDFObject* lookup = ResolveObject(ColorSpaceElement(object, 3), file);
+    if (auto* stream = PDFObjectCast<PDFObjectStream>(lookup)) {
+        try {
+            m_lookup = stream->GetDecodedData(file);
+        } catch (const std::exception&) {
+            // An undecodable table: its colours read as zero bytes.
+            m_lookup.clear();
+        }
+    } else if (auto* string = AsString(lookup))
+        m_lookup = string->GetBytes();
+    const size_t wanted = static_cast<size_t>(m_hival + 1) * BaseCount();
+    if (m_lookup.size() > wanted)
+        m_lookup.resize(wanted);
+}
+
+std::unique_ptr<PDFObject> ColorSpaceIndexed::DoSave(Repository& repository)
+{
+    if (GetReference())
+        return CopyReference();
+    if (!m_base)
+        return nullptr;
+    std::unique_ptr<PDFObject> base = m_base->Save(repository);
+    if (!base)
+        return nullptr;
+    // The table written has exactly hival + 1 entries; missing bytes are 0.
+    std::string table = m_lookup;
+    table.resize(static_cast<size_t>(m_hival + 1) * BaseCount(), '\0');
+    auto array = std::make_shared<PDFObjectArray>();
+    array->Adopt(new PDFObjectName("Indexed"));
+    array->Adopt(std::move(base));
+    array->Adopt(new PDFObjectInt(m_hival));
+    array->Adopt(new PDFObjectHexString(table));
+    return SaveNewArray(repository, array);
+}
+
+void ColorSpaceIndexed::DoUnload()
+{
+    ClearCaches();
+    m_lookup.clear();
+}
+
+// ---------------------------------------------------------------- Pattern
+
+void ColorSpacePattern::DoLoad(PDFObject* object, Repository& repository, const std::shared_ptr<PageRepository>&)
+{
+    m_underlying = NestedColorSpace(repository, ColorSpaceElement(object, 1));
+    if (m_underlying && m_underlying->GetFamily() == Pattern)
+        m_underlying.reset();
+}
+
+std::unique_ptr<PDFObject> ColorSpacePattern::DoSave(Repository& repository)
+{
+    // The underlying space of uncoloured tiling patterns is kept: [/Pattern base].
+    std::unique_ptr<PDFObject> underlying = m_underlying ? m_underlying->Save(repository) : nullptr;
+    if (!underlying)
+        return std::make_unique<PDFObjectName>("Pattern");
+    auto array = std::make_unique<PDFObjectArray>();
+    array->Adopt(new PDFObjectName("Pattern"));
+    array->Adopt(std::move(underlying));
+    return array;
+}
+
+// ---------------------------------------------------------------- Separation
+
+void ColorSpaceSeparation::Set(std::string name, std::shared_ptr<ColorSpace> alternate, std::shared_ptr<Function> tint)
+{
+    m_name = std::move(name);
+    m_alternate = std::move(alternate);
+    m_tintTransform = std::move(tint);
+}
+
+void ColorSpaceSeparation::ToAlternate(const std::vector<float>& tint, std::vector<float>& out) const
+{
+    if (m_tintTransform && !tint.empty()) {
+        try {
+            if (EvaluateInto(*m_tintTransform, tint.data(), 1, out))
+                return;
+        } catch (const std::exception&) {
+            // A failing tint transform gives the alternate's initial colour.
+        }
+    }
+    if (m_alternate) {
+        std::vector<float> initial = m_alternate->GetInitialColor();
+        initial.resize(out.size(), 0.0f);
+        out = std::move(initial);
+    }
+}
+
+void ColorSpaceSeparation::SamplesToAlternate(const uint8_t* tints, int32_t count, uint8_t* out) const
+{
+    const size_t alternate = static_cast<size_t>(m_alternate->GetComponentCount());
+    std::vector<float> tint(1);
+    std::vector<float> values(alternate);
+    for (int32_t i = 0; i < count; ++i) {
+        tint[0] = static_cast<float>(tints[i]) / 255.0f;
+        ToAlternate(tint, values);
+        m_alternate->ComponentsToBytes(values.data(), out + static_cast<size_t>(i) * alternate);
+    }
+}
+
+uint32_t ColorSpaceSeparation::ToRgb(const float* components, int32_t intent) const
+{
+    if (!m_alternate || m_alternate->GetComponentCount() < 1)
+        return 0;
+    std::vector<float> values = m_alternate->GetInitialColor();
+    ToAlternate({components[0]}, values);
+    return m_alternate->ToRgb(values.data(), intent);
+}
+
+void ColorSpaceSeparation::SamplesToRgb(const uint8_t* samples, int32_t count, int32_t intent, uint8_t* rgb) const
+{
+    if (!samples || !rgb || count <= 0 || !m_alternate || m_alternate->GetComponentCount() < 1)
+        return;
+    std::vector<uint8_t> alternate(static_cast<size_t>(count) * static_cast<size_t>(m_alternate->GetComponentCount()));
+    SamplesToAlternate(samples, count, alternate.data());
+    m_alternate->SamplesToRgb(alternate.data(), count, intent, rgb);
+}
+
+void ColorSpaceSeparation::DoLoad(PDFObject* object, Repository& repository, const std::shared_ptr<PageRepository>&)
+{
+    IPDFFile* file = &repository.GetFile();
+    if (auto* name = PDFObjectCast<PDFObjectName>(ResolveObject(ColorSpaceElement(object, 1), file)))
+        m_name = name->GetValue();
+    m_alternate = NestedColorSpace(repository, ColorSpaceElement(object, 2));
+    // The alternate is a device or CIE-based space: never one that converts
+    // through a tint transform or a table of its own.
+    if (m_alternate && m_alternate->GetFamily() >= Indexed)
+        m_alternate.reset();
+    m_tintTransform = TintTransform(ColorSpaceElement(object, 3), file);
+}
+
+std::unique_ptr<PDFObject> ColorSpaceSeparation::DoSave(Repository& repository)
+{
+    if (GetReference())
+        return CopyReference();
+    if (!m_alternate || !m_tintTransform)
+        return nullptr;
+    std::unique_ptr<PDFObject> alternate = m_alternate->Save(repository);
+    std::unique_ptr<PDFObject> tint = m_tintTransform->Save(repository);
+    if (!alternate || !tint)
+        return nullptr;
+    auto array = std::make_shared<PDFObjectArray>();
+    array->Adopt(new PDFObjectName("Separation"));
+    array->Adopt(new PDFObjectName(m_name));
+    array->Adopt(std::move(alternate));
+    array->Adopt(std::move(tint));
+    return SaveNewArray(repository, array);
+}
+
+void ColorSpaceSeparation::DoUnload()
+{
+    ClearCaches();
+    m_tintTransform.reset();
+}
+
+// ---------------------------------------------------------------- DeviceN
+
+bool ColorSpaceDeviceN::IsNChannel() const
+{
+    return m_attributes && m_attributes->subtype == 1 && m_attributes->process;
+}
+
+std::shared_ptr<ColorSpace> ColorSpaceDeviceN::GetTargetSpace() const
+{
+    return IsNChannel() ? m_attributes->process : m_alternate;
+}
+
+int32_t ColorSpaceDeviceN::GetProcessIndex(int32_t component) const
+{
+    if (!IsNChannel() || component < 0 || static_cast<size_t>(component) >= m_names.size())
+        return -1;
+    const auto& list = m_attributes->processComponents;
+    const auto found = std::find(list.begin(), list.end(), m_names[static_cast<size_t>(component)]);
+    return found == list.end() ? -1 : static_cast<int32_t>(found - list.begin());
+}
+
+void ColorSpaceDeviceN::ToAlternate(const float* components, std::vector<float>& out) const
+{
+    const auto count = static_cast<int32_t>(m_names.size());
+    if (!IsNChannel()) {
+        if (m_tintTransform)
+            EvaluateInto(*m_tintTransform, components, count, out);
+        return;
+    }
+    const ColorSpace& process = *m_attributes->process;
+    float cmyk[4] = {0, 0, 0, 0};
+    if (process.GetFamily() == DeviceCmyk) {
+        for (int32_t i = 0; i < count; ++i) {
+            const int32_t k = GetProcessIndex(i);
+            if (k >= 0 && k < 4) {
+                cmyk[k] = components[i];
+                continue;
+            }
+            const auto found = m_attributes->colorants.find(m_names[static_cast<size_t>(i)]);
+            if (found == m_attributes->colorants.end() || !found->second || found->second->GetFamily() != Separation)
+                continue;
+            std::vector<float> spot(4, 0.0f);
+            static_cast<const ColorSpaceSeparation&>(*found->second).ToAlternate({components[i]}, spot);
+            for (int32_t c = 0; c < 4; ++c)
+                cmyk[c] += spot[c];
+        }
+        for (size_t c = 0; c < out.size() && c < 4; ++c)
+            out[c] = std::clamp(cmyk[c], 0.0f, 1.0f);
+        return;
+    }
+    const auto cmykSpace = ColorSpaceDeviceCmyk::Get();
+    const auto processCount = static_cast<size_t>(process.GetComponentCount());
+    for (int32_t i = 0; i < count; ++i) {
+        const int32_t k = GetProcessIndex(i);
+        if (k < 0 || static_cast<size_t>(k) >= processCount)
+            continue;
+        std::vector<float> unit(processCount, 0.0f);
+        unit[static_cast<size_t>(k)] = 1.0f;
+        float converted[4];
+        cmykSpace->FromRgb(process.ToRgb(unit.data(), IntentPerceptual), IntentPerceptual, converted);
+        for (int32_t c = 0; c < 4; ++c)
+            cmyk[c] += converted[c] * components[i];
+    }
+    for (float& value : cmyk)
+        value = std::clamp(value, 0.0f, 1.0f);
+    std::vector<float> result(std::max<size_t>(processCount, 1), 0.0f);
+    process.FromRgb(cmykSpace->ToRgb(cmyk, IntentPerceptual), IntentPerceptual, result.data());
+    std::copy_n(result.begin(), std::min(out.size(), processCount), out.begin());
+}
+
+uint32_t ColorSpaceDeviceN::ToRgb(const float* components, int32_t intent) const
+{
+    const std::shared_ptr<ColorSpace> target = GetTargetSpace();
+    if (!target || target->GetComponentCount() < 1)
+        return 0xFF000000u;
+    std::vector<float> values = target->GetInitialColor();
+    ToAlternate(components, values);
+    return target->ToRgb(values.data(), intent);
+}
+
+void ColorSpaceDeviceN::SamplesToTarget(const uint8_t* samples, int32_t count, uint8_t* out) const
+{
+    const std::shared_ptr<ColorSpace> target = GetTargetSpace();
+    const size_t n = m_names.size();
+    const auto targetCount = static_cast<size_t>(target->GetComponentCount());
+    std::vector<float> components(n);
+    std::vector<float> values(targetCount);
+    for (int32_t i = 0; i < count; ++i) {
+        BytesToComponents(samples + static_cast<size_t>(i) * n, components.data());
+        values = target->GetInitialColor();
+        ToAlternate(components.data(), values);
+        target->ComponentsToBytes(values.data(), out + static_cast<size_t>(i) * targetCount);
+    }
+}
+
+void ColorSpaceDeviceN::SamplesToRgb(const uint8_t* samples, int32_t count, int32_t intent, uint8_t* rgb) const
+{
+    const std::shared_ptr<ColorSpace> target = GetTargetSpace();
+    if (!samples || !rgb || count <= 0 || !target || target->GetComponentCount() < 1 || m_names.empty())
+        return;
+    std::vector<uint8_t> converted(static_cast<size_t>(count) * static_cast<size_t>(target->GetComponentCount()));
+    SamplesToTarget(samples, count, converted.data());
+    target->SamplesToRgb(converted.data(), count, intent, rgb);
+}
+
+void ColorSpaceDeviceN::LoadAttributes(PDFObject* object, Repository& repository)
+{
+    IPDFFile* file = &repository.GetFile();
+    PDFObject* resolved = ResolveObject(object, file);
+    if (!resolved || resolved->GetType() == EPOT_Null)
+        return;
+    m_attributes = std::make_shared<Attributes>();
+    auto* dictionary = PDFObjectCast<PDFObjectDictionary>(resolved);
+    if (!dictionary)
+        return;
+    auto* subtype = PDFObjectCast<PDFObjectName>(ResolveObject(dictionary->Get("Subtype"), file));
+    if (subtype && subtype->GetValue() == "NChannel")
+        m_attributes->subtype = 1;
+    if (auto* colorants = GetDictionaryObject(dictionary->Get("Colorants"), file)) {
+        for (const auto& [key, value] : colorants->GetEntries()) {
+            if (m_attributes->colorants.size() >= kMaxColorants)
+                break;
+            m_attributes->colorants[key] = NestedColorSpace(repository, value.get());
+        }
+    }
+    if (auto* process = GetDictionaryObject(dictionary->Get("Process"), file)) {
+        m_attributes->process = NestedColorSpace(repository, process->Get("ColorSpace"));
+        if (m_attributes->process && m_attributes->process->GetFamily() >= Indexed)
+            m_attributes->process.reset();
+        if (auto* names = PDFObjectCast<PDFObjectArray>(ResolveObject(process->Get("Components"), file))) {
+            for (size_t i = 0; i < names->GetCount() && i < kMaxColorants; ++i) {
+                if (auto* name = PDFObjectCast<PDFObjectName>(ResolveObject(names->Get(i), file)))
+                    m_attributes->processComponents.push_back(name->GetValue());
+            }
+        }
+    }
+}
+
+void ColorSpaceDeviceN::DoLoad(PDFObject* object, Repository& repository, const std::shared_ptr<PageRepository>&)
+{
+    IPDFFile* file = &repository.GetFile();
+    if (object && !GetReference())
+        m_source.reset(object->Clone());
+    if (auto* names = PDFObjectCast<PDFObjectArray>(ResolveObject(ColorSpaceElement(object, 1), file))) {
+        std::vector<std::string> list;
+        for (size_t i = 0; i < names->GetCount() && list.size() < kMaxColorants; ++i) {
+            auto* name = PDFObjectCast<PDFObjectName>(ResolveObject(names->Get(i), file));
+            list.push_back(name ? name->GetValue() : std::string());
+        }
+        m_names = std::move(list);
+    }
+    m_alternate = NestedColorSpace(repository, ColorSpaceElement(object, 2));
+    if (m_alternate && m_alternate->GetFamily() >= Indexed)
+        m_alternate.reset();
+    m_tintTransform = TintTransform(ColorSpaceElement(object, 3), file);
+    if (PDFObject* attributes = ColorSpaceElement(object, 4))
+        LoadAttributes(attributes, repository);
+}
+
+std::unique_ptr<PDFObject> ColorSpaceDeviceN::DoSave(Repository&)
+{
+    // Never rebuilt: the reference it came from, or the direct array it was
+    // read from, unchanged.
+    if (GetReference())
+        return CopyReference();
+    return m_source ? std::unique_ptr<PDFObject>(m_source->Clone()) : nullptr;
+}
+
+void ColorSpaceDeviceN::DoUnload()
+{
+    ClearCaches();
+    m_alternate.reset();
+    m_tintTransform.reset();
+    m_attributes.reset();
+}
+
+} // namespace Core
