@@ -208,8 +208,10 @@ std::vector<CodeAndCID> FontCMap::Decode(const std::string& bytes) const
         size_t k = 0;
         for (; p + k < n; ++k) {
             const auto byte = static_cast<uint8_t>(bytes[p + k]);
+            // A range whose high bound is shorter than its low one has no
+            // upper byte at k and accepts nothing there.
             auto matches = [k, byte](const std::pair<std::string, std::string>& range) {
-                return range.first.size() > k && static_cast<uint8_t>(range.first[k]) <= byte
+                return range.first.size() > k && range.second.size() > k && static_cast<uint8_t>(range.first[k]) <= byte
                     && byte <= static_cast<uint8_t>(range.second[k]);
             };
             auto newFirst = first;

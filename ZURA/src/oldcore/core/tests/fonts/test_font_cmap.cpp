@@ -85,6 +85,11 @@ TEST(FontCMap, DecodeFollowsTheCodespaceRanges)
     FontCMap twoByte;
     twoByte.AddCodespaceRange(Bytes({0x81, 0x40}), Bytes({0x9F, 0xFC}));
     EXPECT_EQ(Decoded(twoByte, Bytes({0x81, 0xFF})), "81:0 ff:0");
+
+    // A high bound shorter than the low one limits the code to its length.
+    FontCMap uneven;
+    uneven.AddCodespaceRange(Bytes({0x00, 0x00}), Bytes({0xFF}));
+    EXPECT_EQ(Decoded(uneven, Bytes({0x12, 0x34})), "12:0 34:0");
 }
 
 TEST(FontCMap, RangesEnumerateEveryBytePositionAndKeepTheFirstMapping)
