@@ -22,7 +22,7 @@ packages=(
   # locales, so tests can check that written numbers ignore a comma-decimal locale
   locales-all
   # outside oracles used by the tests
-  qpdf poppler-utils mupdf-tools python3-pikepdf python3-fonttools img2pdf ghostscript netpbm openssl
+  qpdf poppler-utils mupdf-tools python3-pikepdf python3-pdfminer python3-fonttools img2pdf ghostscript netpbm openssl
   liblcms2-utils
   zlib1g-dev unzip jq
 )

@@ -1,0 +1,145 @@
+// The reader of CMap text, predefined files and embedded streams alike: a
+// scanner for the PostScript-like text and a parser for the subset of it that
+// maps codes (code-space ranges, CID and Unicode mappings, the parent CMap,
+// CMapName, WMode and CIDSystemInfo). Everything else is skipped by the
+// scanner or accepted and ignored by the parser. Each accepted entry calls
+// the target CMap's building operation at once; no syntax tree is kept.
+// Errors raise CToken_Exception 29, which FontCMap::Parse turns into false.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace Core {
+
+class FontCMap;
+class IPDFFile;
+class InputBuffer;
+class PDFObject;
+
+// Bytes read as UTF-16BE units, the reading of a Unicode destination: when
+// the byte count is odd the first byte is a unit by itself, then every pair
+// of bytes is one unit, high byte first.
+std::u16string CMapBytesToUtf16(const std::string& bytes);
+
+enum class CMapToken {
+    End,
+    Number,
+    Name,
+    String,
+    HexString,
+    ArrayOpen,
+    ArrayClose,
+    DictOpen,
+    DictClose,
+    BeginCMap,
+    EndCMap,
+    BeginCodespaceRange,
+    EndCodespaceRange,
+    BeginCIDRange,
+    EndCIDRange,
+    BeginCIDChar,
+    EndCIDChar,
+    BeginNotdefRange,
+    EndNotdefRange,
+    BeginNotdefChar,
+    EndNotdefChar,
+    BeginBFRange,
+    EndBFRange,
+    BeginBFChar,
+    EndBFChar,
+    UseCMap,
+    UseFont,
+    Def,
+    Begin,
+    EndDict,
+    Dict,
+    Dup,
+};
+
+class FontCMapLexer {
+public:
+    // A single name, string or number longer than this is refused, as a
+    // scanner with a buffer of this size would.
+    static constexpr size_t kMaxTokenLength = 16384;
+    // The scanner reads its input in blocks of this size.
+    static constexpr int32_t kReadSize = 8192;
+
+    explicit FontCMapLexer(InputBuffer& input) : m_input(input) {}
+
+    // The next token; its value is in GetNumber or GetText (a hexadecimal
+    // string's digits as text, always an even count).
+    CMapToken Next();
+    int32_t GetNumber() const { return m_number; }
+    const std::string& GetText() const { return m_text; }
+
+private:
+    // The byte at offset ahead of the cursor, or -1 past the end of input.
+    int PeekAt(size_t ahead);
+    int Peek() { return PeekAt(0); }
+    void Skip(size_t count) { m_position += count; }
+    bool Fill(size_t needed);
+    void Append(char byte);
+
+    CMapToken SkipToBeginCMap();
+    bool MatchKeyword(CMapToken& token);
+    CMapToken ScanNumber();
+    CMapToken ScanName();
+    CMapToken ScanString();
+    CMapToken ScanHexString();
+    void SkipComment();
+
+    InputBuffer& m_input;
+    std::string m_window;
+    size_t m_position = 0;
+    bool m_inputEnded = false;
+    bool m_inBody = false;
+    int32_t m_number = 0;
+    std::string m_text;
+};
+
+class FontCMapParser {
+public:
+    FontCMapParser(InputBuffer& input, FontCMap& target, IPDFFile* file, bool asUsedCMap);
+
+    // Reads the whole text; raises CToken_Exception 29 at the first token
+    // that fits no rule.
+    void Run();
+
+private:
+    // Values nest at most this deep (an array in a dictionary in an array
+    // ...); deeper text is refused instead of recursing without end.
+    static constexpr int kMaxObjectDepth = 32;
+
+    [[noreturn]] void yyerror(const char* message);
+    void Advance();
+    void Expect(CMapToken token);
+    std::string TakeHexBytes();
+    int32_t TakeNumber();
+
+    void Statement();
+    void NumberStatement();
+    void NameStatement();
+    void CodespaceBlock();
+    void CIDRangeBlock(CMapToken end);
+    void CIDCharBlock(CMapToken end);
+    void BFRangeBlock();
+    void BFCharBlock();
+    void Definition(const std::string& key, PDFObject& value);
+
+    std::unique_ptr<PDFObject> Object(int depth);
+    std::unique_ptr<PDFObject> Array(int depth);
+    // The form "n dict dup begin entries end", from the token "dict" on.
+    std::unique_ptr<PDFObject> DictDupBegin(int depth);
+    // Entries up to the closing token, which is consumed.
+    std::unique_ptr<PDFObject> DictionaryEntries(CMapToken close, int depth);
+
+    FontCMapLexer m_lexer;
+    CMapToken m_token = CMapToken::End;
+    FontCMap& m_target;
+    IPDFFile* m_file;
+    bool m_asUsedCMap;
+};
+
+} // namespace Core

@@ -1,0 +1,127 @@
+// Core::FontCMap: how the bytes of a shown string split into character codes
+// and what each code stands for. One class serves the encoding of a Type 0
+// font (codes to CIDs), the ToUnicode map of any font (codes to Unicode
+// text) and the Unicode map of a CID ordering (CIDs to Unicode). A CMap is
+// loaded once, from a name (the built-in identity CMaps or a predefined file
+// under the resource root's "CMap" folder) or from an embedded stream, and
+// is only read afterwards. It has no lock.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace Core {
+
+class IPDFFile;
+class InputBuffer;
+class PDFObject;
+class PDFObjectArray;
+
+struct CIDSystemInfo {
+    std::string Registry;
+    std::string Ordering;
+    int32_t Supplement = 0;
+};
+
+// One decoded code: its bytes and its CID.
+struct CodeAndCID {
+    std::string code;
+    int32_t cid = 0;
+};
+
+class FontCMap {
+public:
+    // Ranges are expanded into one table entry per code. The largest
+    // predefined CMap maps about 124 000 codes and an identity ToUnicode
+    // range 65 536, so a CMap that asks for more than this many mappings in
+    // all is damaged or hostile; its text fails to parse instead of growing
+    // the tables without end (a range <00000000> <FFFFFFFF> alone asks for
+    // 2^32 codes).
+    static constexpr uint64_t kMaxMappedCodes = uint64_t{1} << 19;
+    // How deep UseCMap entries and "usecmap" statements may nest; a CMap
+    // stream that names itself as its parent would otherwise recurse until
+    // the stack runs out.
+    static constexpr int kMaxUseCMapDepth = 8;
+
+    FontCMap() = default;
+
+    // Fills the CMap from a name or a stream (a reference is resolved).
+    // asUsedCMap is true when the CMap is loaded as the parent of another:
+    // the parent's name, system info and writing mode are then not taken
+    // over (except the vertical mode of "Identity-V"). A predefined name
+    // without a file raises CCore_Exception 71; other failures answer false.
+    bool Load(PDFObject* object, IPDFFile* file, bool asUsedCMap);
+    void Clear();
+
+    std::vector<CodeAndCID> Decode(const std::string& bytes) const;
+    // Empty when no code maps to the CID.
+    std::string CodeForCID(int32_t cid) const;
+    // Empty when the code has no Unicode mapping.
+    std::u16string UnicodeForCode(const std::string& code) const;
+    // The first code in code order whose text is exactly the one character.
+    std::string CodeForUnicode(char16_t unicode) const;
+    // For the Unicode map of an ordering, whose codes are CIDs: the first
+    // UTF-16 unit of the CID's text, 0 when there is none.
+    char16_t UnicodeForCID(int32_t cid) const;
+    // A code the CMap knows; empty when it maps no code to a CID.
+    std::string GetSampleCode() const;
+    // The bytes as a big-endian number; more than 4 bytes raise
+    // std::runtime_error "cid value too big".
+    static uint32_t CodeToNumber(const std::string& code);
+
+    bool IsIdentity() const { return m_isIdentity; }
+    const std::string& GetName() const { return m_cmapName; }
+    const CIDSystemInfo& GetCIDSystemInfo() const { return m_systemInfo; }
+    int32_t GetWritingMode() const { return m_writingMode; }
+    bool IsVertical() const { return m_writingMode != 0; }
+
+    using CodespaceRanges = std::set<std::pair<std::string, std::string>>;
+    const CodespaceRanges& GetCodespaceRanges() const { return m_codespaceRanges; }
+    const std::map<std::string, int32_t>& GetCIDTable() const { return m_cidTable; }
+    const std::map<std::string, std::u16string>& GetUnicodeTable() const { return m_unicodeTable; }
+
+    // Building operations, called by the CMap parser. Each keeps the first
+    // mapping made for a code. A range whose bounds differ in length, or are
+    // empty, adds nothing. A range that would take the CMap past
+    // kMaxMappedCodes raises CToken_Exception 29 before it adds anything.
+    void AddCodespaceRange(const std::string& low, const std::string& high);
+    void AddCIDChar(const std::string& code, int32_t cid);
+    void AddCIDRange(const std::string& low, const std::string& high, int32_t firstCid);
+    void AddBFChar(const std::string& code, const std::u16string& text);
+    void AddBFRange(const std::string& low, const std::string& high, const std::u16string& firstText);
+    // The i-th code gets the i-th string of the array, the codes beyond its
+    // end the last one. An element that is not a string maps its code to
+    // nothing.
+    void AddBFRangeArray(const std::string& low, const std::string& high, const PDFObjectArray& array);
+    void ReadCIDSystemInfo(PDFObject* object, IPDFFile* file);
+    void SetName(const std::string& name) { m_cmapName = name; }
+    void SetWritingMode(int32_t mode) { m_writingMode = mode; }
+
+    // Runs the CMap parser over the text with this CMap as the target;
+    // false when the text is not accepted (the mappings added before the
+    // error stay).
+    bool Parse(InputBuffer& input, IPDFFile* file, bool asUsedCMap);
+
+private:
+    bool LoadNamed(const std::string& name, IPDFFile* file, bool asUsedCMap);
+    // Counts the codes of a range against kMaxMappedCodes; false for a range
+    // whose bounds cannot be enumerated.
+    bool ReserveRange(const std::string& low, const std::string& high);
+    void CountMappings(uint64_t count);
+
+    bool m_isIdentity = false;
+    std::string m_cmapName;
+    CIDSystemInfo m_systemInfo;
+    int32_t m_writingMode = 0;
+    CodespaceRanges m_codespaceRanges;
+    std::map<std::string, int32_t> m_cidTable;
+    std::map<std::string, std::u16string> m_unicodeTable;
+    uint64_t m_mappedCodes = 0;
+    int m_loadDepth = 0;
+};
+
+} // namespace Core
