@@ -20,7 +20,9 @@ packages=(
   # locales, so tests can check that written numbers ignore a comma-decimal locale
   locales-all
   # outside oracles used by the tests
-  qpdf poppler-utils mupdf-tools python3-pikepdf python3-fonttools img2pdf ghostscript netpbm openssl
+  qpdf poppler-utils mupdf-tools python3-pikepdf python3-fonttools python3-pdfminer img2pdf ghostscript netpbm openssl
+  # fonts the font tests open and compare with fc-scan
+  fontconfig fonts-dejavu-core fonts-liberation2
   zlib1g-dev unzip jq
 )
 
