@@ -41,7 +41,7 @@ inline const std::string& TestFontFolder()
         if (!mkdtemp(name))
             std::abort();
         const std::string path = name;
-        const std::string command = "/usr/bin/python3 " ZURA_CORE_TESTS_DIR "/fonts/make_test_fonts.py '" + path + "'";
+        const std::string command = "/usr/bin/python3 " ZURA_TEST_SOURCE_DIR "/fonts/make_test_fonts.py '" + path + "'";
         if (std::system(command.c_str()) != 0)
             std::abort();
         return path;
