@@ -40,6 +40,10 @@ int RunEncryption(const std::vector<std::string>& args);
 int RunContent(const std::vector<std::string>& args);
 int RunResources(const std::vector<std::string>& args);
 
+// probe_fonts.cpp
+int RunFace(const std::vector<std::string>& args);
+int RunFonts(const std::vector<std::string>& args);
+
 // probe_save.cpp
 int RunSave(const std::vector<std::string>& args);
 
