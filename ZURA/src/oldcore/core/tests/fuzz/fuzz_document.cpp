@@ -7,44 +7,12 @@
 #include "pages/PDFPageTree.h"
 #include "document/PDF_Root.h"
 
-#include <sys/mman.h>
-#include <unistd.h>
+#include "fuzz_memory_file.h"
 
 #include <cstdint>
 #include <string>
 
 namespace {
-
-class MemoryFile {
-public:
-    MemoryFile(const uint8_t* data, size_t size)
-    {
-        m_fd = memfd_create("fuzz_document", 0);
-        if (m_fd < 0)
-            return;
-        size_t written = 0;
-        while (written < size) {
-            const ssize_t n = write(m_fd, data + written, size - written);
-            if (n <= 0)
-                break;
-            written += static_cast<size_t>(n);
-        }
-    }
-    ~MemoryFile()
-    {
-        if (m_fd >= 0)
-            close(m_fd);
-    }
-    bool Ok() const { return m_fd >= 0; }
-    std::u16string Path() const
-    {
-        const std::string path = "/proc/self/fd/" + std::to_string(m_fd);
-        return std::u16string(path.begin(), path.end());
-    }
-
-private:
-    int m_fd = -1;
-};
 
 class FuzzDocument : public Core::Document {
 public:
@@ -69,7 +37,7 @@ void Exercise(FuzzDocument& document)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    MemoryFile memory(data, size);
+    MemoryFile memory(data, size, "fuzz_document");
     if (!memory.Ok())
         return 0;
     FuzzDocument document;

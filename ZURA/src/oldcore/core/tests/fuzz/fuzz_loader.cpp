@@ -6,8 +6,7 @@
 #include "file/PDF_File.h"
 #include "cos/PDF_Objects.h"
 
-#include <sys/mman.h>
-#include <unistd.h>
+#include "fuzz_memory_file.h"
 
 #include <cstdint>
 #include <string>
@@ -17,42 +16,11 @@
 namespace {
 
 // The bytes as a file in memory, reachable by path.
-class MemoryFile {
-public:
-    MemoryFile(const uint8_t* data, size_t size)
-    {
-        m_fd = memfd_create("fuzz_loader", 0);
-        if (m_fd < 0)
-            return;
-        size_t written = 0;
-        while (written < size) {
-            const ssize_t n = write(m_fd, data + written, size - written);
-            if (n <= 0)
-                break;
-            written += static_cast<size_t>(n);
-        }
-    }
-    ~MemoryFile()
-    {
-        if (m_fd >= 0)
-            close(m_fd);
-    }
-    bool Ok() const { return m_fd >= 0; }
-    std::u16string Path() const
-    {
-        const std::string path = "/proc/self/fd/" + std::to_string(m_fd);
-        return std::u16string(path.begin(), path.end());
-    }
-
-private:
-    int m_fd = -1;
-};
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    MemoryFile memory(data, size);
+    MemoryFile memory(data, size, "fuzz_loader");
     if (!memory.Ok())
         return 0;
     Core::PDFFile file;
