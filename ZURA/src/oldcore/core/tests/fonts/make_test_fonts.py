@@ -8,6 +8,8 @@ is the name table and the character maps.
   names-no-ps.ttf       family "Test Fam", full name "Test Fam Bold Italic",
                         no PostScript name
   names-mac-windows.ttf a (3, 1) family "WinFamily" and a (1, 0) "MacFamily"
+  names-mac-bytes.ttf   a (1, 0) family of the bytes "Caf" 0x80 (the euro sign
+                        in Windows-1252, A-diaeresis in Mac OS Roman)
   symbol.ttf            a (3, 0) map with codes F020-F0FF (glyph 'g41' at F041)
                         and no (3, 1) map; glyph advances 500
   macroman.ttf          only a (1, 0) map, without glyph names
@@ -52,7 +54,10 @@ def save(fb, path):
 def record(name_id, text, platform, encoding, language):
     r = NameRecord()
     r.nameID, r.platformID, r.platEncID, r.langID = name_id, platform, encoding, language
-    r.string = text.encode("utf_16_be") if platform in (0, 3) else text.encode("latin-1")
+    if isinstance(text, bytes):
+        r.string = text
+    else:
+        r.string = text.encode("utf_16_be") if platform in (0, 3) else text.encode("latin-1")
     return r
 
 
@@ -96,6 +101,11 @@ def names_fonts(folder):
     fb.setupCharacterMap({0x41: "A"})
     set_names(fb, [record(1, "WinFamily", 3, 1, 0x409), record(1, "MacFamily", 1, 0, 0)])
     save(fb, os.path.join(folder, "names-mac-windows.ttf"))
+
+    fb = build(glyphs, {})
+    fb.setupCharacterMap({0x41: "A"})
+    set_names(fb, [record(1, b"Caf\x80", 1, 0, 0)])
+    save(fb, os.path.join(folder, "names-mac-bytes.ttf"))
 
 
 def cmap_fonts(folder):

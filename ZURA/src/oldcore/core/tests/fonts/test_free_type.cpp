@@ -54,6 +54,8 @@ TEST_F(FreeTypeTest, TrueTypeNamesFollowTheRecordRules)
         {"names-no-ps.ttf", u"Test Fam", u"TestFam,BoldItalic", u"TestFam,BoldItalic"},
         // (1, 0) outranks (3, 1), whatever their order.
         {"names-mac-windows.ttf", u"MacFamily", u"", u""},
+        // (1, 0) bytes go through the ANSI code page, Windows-1252.
+        {"names-mac-bytes.ttf", u"Caf\u20AC", u"", u""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
