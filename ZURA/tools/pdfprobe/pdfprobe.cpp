@@ -5,7 +5,10 @@
 #include "probe_common.h"
 
 #include "base/Core_Exception.h"
+#include "base/Core_Strings.h"
+#include "base/Resource_Paths.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <iostream>
@@ -38,6 +41,8 @@ const Subcommand kSubcommands[] = {
     {"content", "content FILE PAGE [--password PW]", pdfprobe::RunContent},
     {"resources", "resources FILE [--password PW]", pdfprobe::RunResources},
     {"colour", "colour FILE PAGE [--password PW]", pdfprobe::RunColour},
+    {"face", "face FONTFILE", pdfprobe::RunFace},
+    {"fonts", "fonts FILE [--password PW]", pdfprobe::RunFonts},
     {"save",
         "save IN OUT [--password PW] [--incremental] [--set-info KEY=VALUE]... "
         "[--security KIND USER OWNER | --no-security] [--resave OUT2]",
@@ -73,6 +78,11 @@ int main(int argc, char** argv)
         else
             args.emplace_back(argv[i]);
     }
+    // The core's resource folder (encodings, glyph list): ZURA_RESOURCE_ROOT,
+    // or the build's own.
+    const char* root = std::getenv("ZURA_RESOURCE_ROOT");
+    const std::u16string paths[3] = {Core::Utf8ToWString(root && *root ? root : ZURA_RESOURCES_DIR), u"/tmp", u"/tmp"};
+    Core::SetResourcePaths(paths);
     try {
         return command->run(args);
     } catch (const pdfprobe::UsageError& e) {

@@ -42,6 +42,9 @@ int RunResources(const std::vector<std::string>& args);
 
 // probe_colour.cpp
 int RunColour(const std::vector<std::string>& args);
+// probe_fonts.cpp
+int RunFace(const std::vector<std::string>& args);
+int RunFonts(const std::vector<std::string>& args);
 
 // probe_save.cpp
 int RunSave(const std::vector<std::string>& args);

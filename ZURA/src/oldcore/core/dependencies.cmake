@@ -21,8 +21,10 @@ cmake_language(DEFER CALL zura_link_crypt_test_oracles)
 find_package(ZLIB REQUIRED)
 target_link_libraries(zura_core PRIVATE ZLIB::ZLIB)
 
-# FreeType: the standard-font tests open every standard program as a face.
+# FreeType: the font layer opens every font program as a face; the
+# standard-font tests open every standard program directly too.
 find_package(Freetype REQUIRED)
+target_link_libraries(zura_core PRIVATE Freetype::Freetype)
 function(zura_link_standard_font_tests)
   if(TARGET core_standard_fonts_programs)
     target_link_libraries(core_standard_fonts_programs PRIVATE Freetype::Freetype)

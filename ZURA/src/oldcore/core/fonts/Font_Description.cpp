@@ -52,3 +52,65 @@ FontDescription& FontDescription::operator=(const FontDescription& source)
 }
 
 }  // namespace Core
+
+#include "cos/PDF_Objects.h"
+#include "fonts/Font_Dictionary.h"
+
+#include <stdexcept>
+
+namespace Core {
+
+EmbeddedFontProgram ReadFontFile(const PDFObjectDictionary& descriptor, IPDFFile* file)
+{
+    EmbeddedFontProgram program;
+    int kind = 0;
+    PDFObjectStream* stream = nullptr;
+    if ((stream = GetOptionalStream(descriptor, "FontFile", file))) {
+        kind = 1;
+    } else if ((stream = GetOptionalStream(descriptor, "FontFile2", file))) {
+        kind = 2;
+    } else if ((stream = GetOptionalStream(descriptor, "FontFile3", file))) {
+        const std::string& subtype = GetRequiredName(*stream, "Subtype", file)->GetValue();
+        if (subtype == "Type1C")
+            kind = 3;
+        else if (subtype == "CIDFontType0C")
+            kind = 4;
+        else if (subtype == "OpenType")
+            kind = 5;
+    }
+    if (kind == 0)
+        return program;
+    try {
+        program.fontFileData = stream->GetDecodedData(file);
+    } catch (const std::runtime_error&) {
+        // An undecodable program: the font is read as one without a program.
+        return EmbeddedFontProgram();
+    }
+    program.fontFileKind = kind;
+    program.fontFileLoaded = true;
+    return program;
+}
+
+std::shared_ptr<FontDescription> ParseFontDescriptor(const PDFObjectDictionary& descriptor, IPDFFile* file)
+{
+    auto result = std::make_shared<FontDescription>();
+    try {
+        result->FontName = GetRequiredName(descriptor, "FontName", file)->GetValue();
+    } catch (const std::runtime_error&) {
+        result->FontName.clear();
+    }
+    if (const PDFObjectString* family = GetOptionalString(descriptor, "FontFamily", file))
+        result->FontFamily = family->GetTextString();
+    result->Flags = static_cast<std::int32_t>(static_cast<std::uint32_t>(GetRequiredInteger(descriptor, "Flags", file)
+                                                                             ->GetIntValue()));
+    if (const PDFObjectArray* box = GetOptionalArray(descriptor, "FontBBox", file))
+        result->FontBBox = box->GetRectangle(file);
+    result->Ascent = NumberValue(GetOptionalNumber(descriptor, "Ascent", file));
+    result->Descent = NumberValue(GetOptionalNumber(descriptor, "Descent", file));
+    result->fontFile = ReadFontFile(descriptor, file);
+    result->MissingWidth = NumberValue(GetOptionalNumber(descriptor, "MissingWidth", file));
+    result->FontWeight = NumberValue(GetOptionalNumber(descriptor, "FontWeight", file));
+    return result;
+}
+
+} // namespace Core

@@ -2,18 +2,828 @@
 
 #include "cos/PDF_Objects.h"
 #include "file/PDF_File.h"
+#include "fonts/Character_Encodings.h"
+#include "fonts/Font_Dictionary.h"
+#include "fonts/Free_Type.h"
 #include "graphics/Repository.h"
+#include "standard-fonts/Standard_Font_Table.h"
+
+#include <cmath>
+#include <cwctype>
+#include <stdexcept>
 
 namespace Core {
 
-std::shared_ptr<FontResource> FontResource::Create(Repository& repository, CFree_Type*, PDFObject* object)
+namespace {
+
+const std::string kNotDef = ".notdef";
+
+// The standard fonts' aliases, by table index.
+struct StandardAlias {
+    const char* name;
+    std::size_t index;
+};
+constexpr StandardAlias kStandardAliases[] = {
+    {"Times", 0},
+    {"TimesNewRoman", 0},
+    {"TimesNewRoman,Bold", 1},
+    {"TimesNewRoman,Italic", 2},
+    {"TimesNewRoman,BoldItalic", 3},
+    {"Arial", 4},
+    {"Arial,Bold", 5},
+    {"Arial,Italic", 6},
+    {"Arial,BoldItalic", 7},
+    {"CourierNew", 8},
+    {"CourierNew,Bold", 9},
+    {"CourierNew,Italic", 10},
+    {"CourierNew,BoldItalic", 11},
+};
+
+// Name endings and the style they give, ordered by key; the first key that
+// a name ends with decides.
+const std::map<std::u16string, int> kStyleSuffixes = {
+    {u",Bold", 1},
+    {u",BoldItalic", 3},
+    {u",Italic", 2},
+    {u"-Bold", 1},
+    {u"-BoldItalic", 3},
+    {u"-BoldOblique", 3},
+    {u"-Italic", 2},
+    {u"-Oblique", 2},
+};
+
+std::u16string TextStringOf(const std::string& bytes)
+{
+    return PDFObjectLiteral(bytes).GetTextString();
+}
+
+} // namespace
+
+// ---- Free helpers ---------------------------------------------------------
+
+std::size_t GetStandardFontIndex(const std::string& name)
+{
+    for (const StandardAlias& alias : kStandardAliases) {
+        if (name == alias.name)
+            return alias.index;
+    }
+    return StandardFontTable::Instance().IndexOf(name);
+}
+
+const std::string& GetSerifSubstituteProgram(int style)
+{
+    const std::size_t index = style == 1 ? 1 : style == 2 ? 2 : style == 3 ? 3 : 0;
+    return StandardFontTable::Instance()[index].description.fontFile.fontFileData;
+}
+
+const std::string& GetSansSubstituteProgram(int style)
+{
+    const std::size_t index = style == 1 ? 5 : style == 2 ? 6 : style == 3 ? 7 : 4;
+    return StandardFontTable::Instance()[index].description.fontFile.fontFileData;
+}
+
+int LookUpStyleSuffix(const std::u16string& name)
+{
+    if (name.empty())
+        return 0;
+    for (const auto& [suffix, style] : kStyleSuffixes) {
+        if (name.size() >= suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+            return style;
+    }
+    return 0;
+}
+
+GlyphNameEncoding ParseDifferences(const PDFObjectArray& differences, IPDFFile* file)
+{
+    GlyphNameEncoding result;
+    std::size_t i = 0;
+    const std::size_t count = differences.GetCount();
+    while (i < count) {
+        const auto* start = PDFObjectCast<PDFObjectInt>(ResolveObject(differences.Get(i), file));
+        if (!start)
+            throw std::runtime_error("Bad object type.");
+        auto code = static_cast<std::uint8_t>(start->GetIntValue() & 0xFF);
+        ++i;
+        while (i < count) {
+            PDFObject* element = ResolveObject(differences.Get(i), file);
+            if (!element || element->GetType() == EPOT_Null)
+                throw std::runtime_error("Bad object type.");
+            const auto* name = PDFObjectCast<PDFObjectName>(element);
+            if (!name)
+                break;
+            result[code] = name->GetValue();
+            code = static_cast<std::uint8_t>(code + 1); // wraps from 255 to 0
+            ++i;
+        }
+    }
+    return result;
+}
+
+bool ParseUppercaseHex(const std::string& text, std::uint32_t& value)
+{
+    std::uint32_t result = 0;
+    for (char c : text) {
+        std::uint32_t digit = 0;
+        if (c >= '0' && c <= '9')
+            digit = static_cast<std::uint32_t>(c - '0');
+        else if (c >= 'A' && c <= 'F')
+            digit = static_cast<std::uint32_t>(c - 'A' + 10);
+        else
+            return false;
+        result = (result << 4) | digit;
+    }
+    value = result;
+    return true;
+}
+
+std::string GlyphNameToUtf16(const std::string& glyphName)
+{
+    const std::string base = glyphName.substr(0, glyphName.find('.'));
+    const GlyphList& glyphList = CharacterEncodings::GetInstance()->GetGlyphList();
+    std::string result;
+    std::size_t at = 0;
+    while (at <= base.size()) {
+        std::size_t end = base.find('_', at);
+        if (end == std::string::npos)
+            end = base.size();
+        const std::string component = base.substr(at, end - at);
+        at = end + 1;
+        if (component.empty())
+            continue;
+        std::uint32_t value = 0;
+        const auto listed = glyphList.find(component);
+        if (listed != glyphList.end()) {
+            value = listed->second;
+        } else if (component.compare(0, 3, "uni") == 0) {
+            if (!ParseUppercaseHex(component.substr(3), value) || (value >= 0xD800 && value <= 0xDFFF))
+                continue;
+        } else if (component[0] == 'u') {
+            if (!ParseUppercaseHex(component.substr(1), value))
+                continue;
+        }
+        result += static_cast<char>((value >> 8) & 0xFF);
+        result += static_cast<char>(value & 0xFF);
+    }
+    return result;
+}
+
+// ---- FontResource ----------------------------------------------------------
+
+FontResource::~FontResource() = default;
+
+std::shared_ptr<FontResource> FontResource::Create(Repository& repository, CFree_Type* freeType, PDFObject* object)
 {
     IPDFFile* file = &repository.GetFile();
     auto* dictionary = PDFObjectCast<PDFObjectDictionary>(ResolveObject(object, file));
     if (!dictionary)
         return nullptr;
-    dictionary->GetSubtype(file);
-    return std::make_shared<FontResource>();
+    const std::string subtype = dictionary->GetSubtype(file);
+    if (Type1FontResource::MatchesSubtype(subtype))
+        return std::make_shared<Type1FontResource>(freeType);
+    if (TrueTypeFontResource::MatchesSubtype(subtype))
+        return std::make_shared<TrueTypeFontResource>(freeType);
+    if (subtype == "Type3")
+        return std::make_shared<Type3FontResource>(freeType);
+    if (subtype == "Type0") {
+        PDFObjectArray* descendants = GetRequiredArray(*dictionary, "DescendantFonts", file);
+        auto* descendant = PDFObjectCast<PDFObjectDictionary>(ResolveObject(descendants->Get(0), file));
+        if (!descendant)
+            throw std::runtime_error("Bad object type.");
+        const std::string kind = descendant->GetSubtype(file);
+        if (kind == "CIDFontType0")
+            return std::make_shared<Type0FontResource>(freeType, 0);
+        if (kind == "CIDFontType2")
+            return std::make_shared<Type0FontResource>(freeType, 1);
+        throw std::runtime_error("Unknown Descendant Font");
+    }
+    return std::make_shared<Type1FontResource>(freeType);
+}
+
+void FontResource::DoLoad(PDFObject* object, Repository& repository, const std::shared_ptr<PageRepository>&)
+{
+    m_fontObject.reset(object ? object->Clone() : nullptr);
+    IPDFFile* file = &repository.GetFile();
+    auto* dictionary = PDFObjectCast<PDFObjectDictionary>(ResolveObject(object, file));
+    if (!dictionary)
+        return;
+    LoadFontDictionary(*dictionary, file);
+}
+
+std::unique_ptr<PDFObject> FontResource::DoSave(Repository&)
+{
+    if (std::unique_ptr<PDFObject> reference = CopyReference())
+        return reference;
+    return m_fontObject ? std::unique_ptr<PDFObject>(m_fontObject->Clone()) : nullptr;
+}
+
+void FontResource::GetGlyphOutline(std::uint32_t, float, IOutlineConverter&) const {}
+
+void FontResource::AddUsedCode(const std::string* codes, std::size_t count)
+{
+    for (std::size_t i = 0; i < count; ++i)
+        m_usedCodes.insert(codes[i]);
+}
+
+bool FontResource::HasCodeForUnicode(char16_t character) const
+{
+    return !CodeFromUnicode(character).empty();
+}
+
+std::string FontResource::GetCodeForUnicode(char16_t character) const
+{
+    if (IsAllCap())
+        character = static_cast<char16_t>(std::towupper(static_cast<wint_t>(character)));
+    std::string code = CodeFromUnicode(character);
+    return code.empty() ? std::string(1, '\0') : code;
+}
+
+char16_t FontResource::GetUnicode(const std::string& code) const
+{
+    return UnicodeFromCode(code);
+}
+
+float FontResource::GetSpaceWidth()
+{
+    if (m_spaceWidth == 0)
+        m_spaceWidth = GetWidth(GetCodeForUnicode(u' '));
+    return m_spaceWidth;
+}
+
+// ---- SimpleFontResource ----------------------------------------------------
+
+void SimpleFontResource::ValidateBaseFont(const FontDescription&, const PDFObjectName* baseFont) const
+{
+    if (!baseFont)
+        throw std::runtime_error("font without BaseFont entry");
+}
+
+void SimpleFontResource::LoadFontDictionary(PDFObjectDictionary& dictionary, IPDFFile* file)
+{
+    const PDFObjectName* baseFont = GetOptionalName(dictionary, "BaseFont", file);
+    m_hasBaseFont = baseFont != nullptr;
+    if (baseFont)
+        m_baseFont = baseFont->GetValue();
+
+    const PDFObjectDictionary* descriptorDictionary = GetOptionalDictionary(dictionary, "FontDescriptor", file);
+    if (descriptorDictionary) {
+        m_descriptor = ParseFontDescriptor(*descriptorDictionary, file);
+        ValidateBaseFont(*m_descriptor, baseFont);
+    } else {
+        m_descriptor = CreateStandardDescription(m_baseFont);
+    }
+    const FontDescription empty;
+    const FontDescription& descriptor = m_descriptor ? *m_descriptor : empty;
+    LoadFontProgram(dictionary, file, descriptor);
+
+    PDFObject* encoding = GetOptional(dictionary, "Encoding", file);
+    if (encoding && encoding->GetType() == EPOT_Null)
+        encoding = nullptr;
+    const auto* encodingName = PDFObjectCast<PDFObjectName>(encoding);
+    if (!encoding || (encodingName && encodingName->GetValue() == "StandardEncoding"))
+        LoadBuiltInEncoding(descriptor);
+    else
+        LoadEncoding(descriptor, encoding, file);
+
+    if (descriptorDictionary || !m_descriptor)
+        LoadWidths(dictionary, file);
+    else
+        LoadStandardWidths(descriptor, m_baseFont);
+    ScaleWidths(GetFontMatrix());
+}
+
+void SimpleFontResource::LoadWidths(PDFObjectDictionary& dictionary, IPDFFile* file)
+{
+    const PDFObjectInt* firstChar = GetOptionalInteger(dictionary, "FirstChar", file);
+    const PDFObjectInt* lastChar = GetOptionalInteger(dictionary, "LastChar", file);
+    const PDFObjectArray* widths = GetOptionalArray(dictionary, "Widths", file);
+    if (firstChar && lastChar && widths) {
+        m_firstChar =
+            static_cast<int>(std::max<std::int64_t>(std::min<std::int64_t>(firstChar->GetIntValue(), 0x7FFFFFFF),
+                -0x7FFFFFFF));
+        m_widths = widths->GetNumbers(file);
+        return;
+    }
+    if (m_hasBaseFont && GetStandardFontIndex(m_baseFont) < StandardFontTable::Count) {
+        const std::shared_ptr<FontDescription> standard = CreateStandardDescription(m_baseFont);
+        LoadStandardWidths(*standard, m_baseFont);
+        return;
+    }
+    if (!widths) {
+        m_widths.clear();
+        return;
+    }
+    m_firstChar = firstChar
+        ? static_cast<int>(std::max<std::int64_t>(std::min<std::int64_t>(firstChar->GetIntValue(), 0x7FFFFFFF),
+            -0x7FFFFFFF))
+        : 0;
+    m_widths = widths->GetNumbers(file);
+}
+
+void SimpleFontResource::LoadStandardWidths(const FontDescription&, const std::string&)
+{
+    throw std::runtime_error("only Type1 font can have default widths");
+}
+
+void SimpleFontResource::ScaleWidths(const Math::Matrix& matrix)
+{
+    for (float& width : m_widths)
+        width = std::fabs(matrix.a * width);
+}
+
+std::uint8_t SimpleFontResource::GetCharCode(const std::string& code) const
+{
+    return code.empty() ? 0 : static_cast<std::uint8_t>(code[0]);
+}
+
+float SimpleFontResource::GetWidth(const std::string& code) const
+{
+    const int charCode = GetCharCode(code);
+    float width = 0;
+    if (charCode >= m_firstChar
+        && static_cast<std::int64_t>(charCode) - m_firstChar < static_cast<std::int64_t>(m_widths.size()))
+        width = m_widths[static_cast<std::size_t>(charCode - m_firstChar)];
+    else if (m_descriptor)
+        width = std::fabs(GetFontMatrix().a * m_descriptor->MissingWidth);
+    if (width == 0)
+        width = GetFallbackWidth(code);
+    return width;
+}
+
+float SimpleFontResource::GetAscent() const
+{
+    if (!m_descriptor)
+        return 0;
+    const float ascent = m_descriptor->Ascent != 0 ? m_descriptor->Ascent : m_descriptor->FontBBox.y2;
+    const Math::Matrix m = GetFontMatrix();
+    return m.d * ascent + m.f;
+}
+
+float SimpleFontResource::GetDescent() const
+{
+    if (!m_descriptor)
+        return 0;
+    float descent = m_descriptor->Descent != 0 ? m_descriptor->Descent : m_descriptor->FontBBox.y1;
+    descent = GetAscent() > 0 ? -std::fabs(descent) : std::fabs(descent);
+    const Math::Matrix m = GetFontMatrix();
+    return m.d * descent + m.f;
+}
+
+FontKey SimpleFontResource::GetFamilyName()
+{
+    if (!m_familyNameKnown) {
+        std::u16string name;
+        if (m_descriptor) {
+            name = m_descriptor->FontFamily;
+            if (name.empty())
+                name = TextStringOf(m_descriptor->FontName);
+        }
+        m_familyName = FontKey{name, GetFontFormat()};
+        m_familyNameKnown = true;
+    }
+    return m_familyName;
+}
+
+int SimpleFontResource::GetStyleFromName() const
+{
+    if (m_descriptor) {
+        const int style = LookUpStyleSuffix(TextStringOf(m_descriptor->FontName));
+        if (style != 0)
+            return style;
+    }
+    if (m_programOrigin != 0 && HasFaceFullName())
+        return LookUpStyleSuffix(GetFaceFullName());
+    return 0;
+}
+
+std::string SimpleFontResource::GetSampleCode() const
+{
+    if (m_encoding.empty())
+        return "!";
+    return std::string(1, static_cast<char>(m_encoding.begin()->first));
+}
+
+std::string SimpleFontResource::CodeFromUnicode(char16_t character) const
+{
+    const GlyphList& glyphList = CharacterEncodings::GetInstance()->GetGlyphList();
+    const std::string* glyphName = nullptr;
+    for (const auto& [name, value] : glyphList) {
+        if (value == character) {
+            glyphName = &name;
+            break;
+        }
+    }
+    if (!glyphName)
+        return std::string();
+    for (const auto& [code, name] : m_encoding) {
+        if (name == *glyphName)
+            return std::string(1, static_cast<char>(code));
+    }
+    return std::string();
+}
+
+char16_t SimpleFontResource::UnicodeFromCode(const std::string& code) const
+{
+    const std::uint8_t byte = code.empty() ? 0 : static_cast<std::uint8_t>(code[0]);
+    const auto entry = m_encoding.find(byte);
+    if (entry != m_encoding.end()) {
+        const GlyphList& glyphList = CharacterEncodings::GetInstance()->GetGlyphList();
+        const auto listed = glyphList.find(entry->second);
+        if (listed != glyphList.end())
+            return listed->second;
+    }
+    return byte;
+}
+
+const GlyphNameEncoding& SimpleFontResource::GetNamedEncoding(const std::string& name, int mask)
+{
+    if ((mask & 1) && name == "MacRomanEncoding")
+        return MacRomanEncoding;
+    if ((mask & 2) && name == "MacExpertEncoding")
+        return MacExpertEncoding;
+    if ((mask & 4) && name == "WinAnsiEncoding")
+        return WinAnsiEncoding;
+    return StandardEncoding;
+}
+
+GlyphNameEncoding SimpleFontResource::GetDefaultBaseEncoding(const FontDescription*) const
+{
+    return StandardEncoding;
+}
+
+GlyphNameEncoding SimpleFontResource::LoadEncodingMap(PDFObject* entry, const FontDescription* descriptor,
+    IPDFFile* file)
+{
+    PDFObject* resolved = ResolveObject(entry, file);
+    if (const auto* name = PDFObjectCast<PDFObjectName>(resolved))
+        return GetNamedEncoding(name->GetValue(), GetNamedEncodingMask());
+    if (auto* dictionary = PDFObjectCast<PDFObjectDictionary>(resolved))
+        return LoadEncodingDictionary(*dictionary, descriptor, file);
+    throw std::runtime_error("Bad Encoding entry in Font dictionary");
+}
+
+GlyphNameEncoding SimpleFontResource::LoadEncodingDictionary(PDFObjectDictionary& dictionary,
+    const FontDescription* descriptor, IPDFFile* file)
+{
+    if (const PDFObjectName* type = GetOptionalName(dictionary, "Type", file)) {
+        if (type->GetValue() != "Encoding")
+            throw std::runtime_error("Bad encoding type");
+    }
+    GlyphNameEncoding base;
+    if (const PDFObjectName* baseName = GetOptionalName(dictionary, "BaseEncoding", file)) {
+        base = GetNamedEncoding(baseName->GetValue(), GetNamedEncodingMask());
+        CompleteBaseEncoding(base);
+    } else {
+        base = GetDefaultBaseEncoding(descriptor);
+    }
+    if (const PDFObjectArray* differences = GetOptionalArray(dictionary, "Differences", file)) {
+        for (const auto& [code, name] : ParseDifferences(*differences, file))
+            base[code] = name;
+    }
+    return base;
+}
+
+void SimpleFontResource::DoUnload()
+{
+    m_descriptor.reset();
+    m_widths.clear();
+}
+
+// ---- SymbolFontResource ----------------------------------------------------
+
+void SymbolFontResource::GetGlyphOutline(std::uint32_t glyphIndex, float width, IOutlineConverter& converter) const
+{
+    if (m_face)
+        m_face->DecomposeGlyph(glyphIndex, width, converter);
+}
+
+bool SymbolFontResource::HasGlyphForUnicode(char16_t character) const
+{
+    return GetGlyphIndex(GetCodeForUnicode(character)) != 0;
+}
+
+int SymbolFontResource::GetStyle()
+{
+    if (m_style < 0) {
+        const int flags = m_face ? m_face->GetStyleFlags() : 0;
+        m_style = flags != 0 ? flags : GetStyleFromName();
+    }
+    return m_style;
+}
+
+void SymbolFontResource::OpenSubstituteProgram(const FontDescription& descriptor)
+{
+    m_programOrigin = 2;
+    const int style = GetStyle();
+    m_program = (descriptor.Flags & 2) ? GetSerifSubstituteProgram(style) : GetSansSubstituteProgram(style);
+    if (m_freeType)
+        m_face = m_freeType->CreateFace(m_program);
+}
+
+float SymbolFontResource::GetFallbackWidth(const std::string& code) const
+{
+    if (!m_face)
+        return 0;
+    // The glyph the font's own code mapping shows for the code: for a
+    // symbolic or custom-encoded font, the face's current (Unicode) map
+    // would give another glyph.
+    const std::uint32_t glyph = GetGlyphIndex(code);
+    if (glyph == 0)
+        return 0;
+    auto found = m_advances.find(glyph);
+    if (found == m_advances.end()) {
+        if (m_advances.empty()) {
+            for (const auto& [index, advance] : m_face->GetGlyphAdvances())
+                m_advances[index] = advance;
+        }
+        found = m_advances.find(glyph);
+        if (found == m_advances.end())
+            found = m_advances.emplace(glyph, m_face->GetGlyphAdvance(glyph)).first;
+    }
+    return found->second / 1000.0f;
+}
+
+void SymbolFontResource::DoUnload()
+{
+    SimpleFontResource::DoUnload();
+    m_face.reset();
+    m_program.clear();
+}
+
+// ---- Type1FontResource -----------------------------------------------------
+
+std::shared_ptr<FontDescription> Type1FontResource::CreateStandardDescription(const std::string& baseFont) const
+{
+    const std::size_t index = m_hasBaseFont ? GetStandardFontIndex(baseFont) : StandardFontTable::Count;
+    if (index >= StandardFontTable::Count)
+        throw std::runtime_error("Not standard font.");
+    return std::make_shared<FontDescription>(StandardFontTable::Instance()[index].description);
+}
+
+void Type1FontResource::LoadFontProgram(PDFObjectDictionary&, IPDFFile*, const FontDescription& descriptor)
+{
+    const int kind = descriptor.fontFile.fontFileKind;
+    if (kind == 2 || kind == 4)
+        throw std::runtime_error("Bad font file.");
+    if (kind == 1 || kind == 3 || kind == 5) {
+        m_program = descriptor.fontFile.fontFileData;
+        if (m_freeType)
+            m_face = m_freeType->CreateFace(m_program);
+    } else {
+        const std::size_t index = GetStandardFontIndex(descriptor.FontName);
+        if (index < StandardFontTable::Count) {
+            m_program = StandardFontTable::Instance()[index].description.fontFile.fontFileData;
+            if (m_freeType)
+                m_face = m_freeType->CreateFace(m_program);
+        }
+        // Installed fonts are not searched: without a program of its own a
+        // font that is not standard gets the substitute.
+    }
+    if (!m_face)
+        OpenSubstituteProgram(descriptor);
+}
+
+void Type1FontResource::LoadEncoding(const FontDescription& descriptor, PDFObject* entry, IPDFFile* file)
+{
+    m_encoding.clear();
+    m_type1Encoding = std::make_shared<std::vector<std::string>>();
+    m_encoding = LoadEncodingMap(entry, &descriptor, file);
+    if (m_face)
+        *m_type1Encoding = m_face->GetGlyphNames();
+}
+
+void Type1FontResource::LoadBuiltInEncoding(const FontDescription&)
+{
+    m_encoding.clear();
+    m_type1Encoding = std::make_shared<std::vector<std::string>>();
+    if (m_face) {
+        m_encoding = m_face->GetBuiltInEncoding();
+        *m_type1Encoding = m_face->GetGlyphNames();
+    }
+}
+
+GlyphNameEncoding Type1FontResource::GetDefaultBaseEncoding(const FontDescription* descriptor) const
+{
+    if (descriptor && (descriptor->Flags & 4) && m_face)
+        return m_face->GetBuiltInEncoding();
+    return StandardEncoding;
+}
+
+void Type1FontResource::LoadStandardWidths(const FontDescription& descriptor, const std::string& baseFont)
+{
+    const std::size_t index = m_hasBaseFont ? GetStandardFontIndex(baseFont) : StandardFontTable::Count;
+    if (index >= StandardFontTable::Count)
+        throw std::runtime_error("Not standard font.");
+    const GlyphWidthMap& widths = StandardFontTable::Instance()[index].widths;
+    m_firstChar = 0;
+    m_widths.assign(256, descriptor.MissingWidth);
+    for (const auto& [code, name] : m_encoding) {
+        const auto width = widths.find(name);
+        if (width != widths.end())
+            m_widths[code] = width->second;
+    }
+}
+
+std::uint8_t Type1FontResource::GetCharCode(const std::string& code) const
+{
+    for (char c : code) {
+        if (c != 0)
+            return static_cast<std::uint8_t>(c);
+    }
+    return 0;
+}
+
+std::uint32_t Type1FontResource::GetGlyphIndex(const std::string& code) const
+{
+    if (!m_type1Encoding)
+        return 0;
+    const auto entry = m_encoding.find(GetCharCode(code));
+    const std::string& name = entry != m_encoding.end() ? entry->second : kNotDef;
+    const std::vector<std::string>& names = *m_type1Encoding;
+    for (std::size_t glyph = 0; glyph < names.size(); ++glyph) {
+        if (names[glyph] == name)
+            return static_cast<std::uint32_t>(glyph);
+    }
+    return 0;
+}
+
+float Type1FontResource::GetAscent() const
+{
+    const Math::Matrix m = GetFontMatrix();
+    const float face = m_face ? m.d * m_face->GetBBox().y2 + m.f : 0;
+    const float own = SimpleFontResource::GetAscent();
+    return own == 0 || (face != 0 && face < own) ? face : own;
+}
+
+float Type1FontResource::GetDescent() const
+{
+    const Math::Matrix m = GetFontMatrix();
+    const float face = m_face ? m.d * m_face->GetBBox().y1 + m.f : 0;
+    float own = 0;
+    if (m_descriptor) {
+        float descent = m_descriptor->Descent != 0 ? m_descriptor->Descent : m_descriptor->FontBBox.y1;
+        descent = GetAscent() > 0 ? -std::fabs(descent) : std::fabs(descent);
+        own = m.d * descent + m.f;
+    }
+    return own == 0 || (face != 0 && face > own) ? face : own;
+}
+
+std::u16string Type1FontResource::GetFaceFullName() const
+{
+    return m_face ? m_face->GetNames().GetStyledName() : std::u16string();
+}
+
+void Type1FontResource::DoUnload()
+{
+    SymbolFontResource::DoUnload();
+    m_type1Encoding.reset();
+}
+
+// ---- TrueTypeFontResource --------------------------------------------------
+
+std::shared_ptr<FontDescription> TrueTypeFontResource::CreateStandardDescription(const std::string& baseFont) const
+{
+    const std::size_t index = m_hasBaseFont ? GetStandardFontIndex(baseFont) : StandardFontTable::Count;
+    if (index >= StandardFontTable::Count)
+        throw std::runtime_error("Not standard font.");
+    auto description = std::make_shared<FontDescription>(StandardFontTable::Instance()[index].description);
+    description->fontFile.fontFileKind = 2;
+    return description;
+}
+
+void TrueTypeFontResource::LoadFontProgram(PDFObjectDictionary&, IPDFFile*, const FontDescription& descriptor)
+{
+    const int kind = descriptor.fontFile.fontFileKind;
+    if (kind == 1 || kind == 3 || kind == 4)
+        throw std::runtime_error("Bad font file.");
+    if (kind == 2 || kind == 5) {
+        m_program = descriptor.fontFile.fontFileData;
+        if (m_freeType)
+            m_face = m_freeType->CreateFace(m_program);
+    }
+    if (!m_face)
+        OpenSubstituteProgram(descriptor);
+}
+
+void TrueTypeFontResource::LoadEncoding(const FontDescription& descriptor, PDFObject* entry, IPDFFile* file)
+{
+    if ((descriptor.Flags & 4) && m_programOrigin == 0) {
+        m_trueTypeEncoding = std::make_shared<std::map<std::uint8_t, std::uint32_t>>(BuildSymbolicCodeMap());
+        m_encoding = LoadEncodingMap(entry, &descriptor, file);
+        return;
+    }
+    BuildCodeMapFromNames(LoadEncodingMap(entry, &descriptor, file));
+}
+
+void TrueTypeFontResource::LoadBuiltInEncoding(const FontDescription& descriptor)
+{
+    if (!(descriptor.Flags & 4)) {
+        BuildCodeMapFromNames(StandardEncoding);
+        return;
+    }
+    try {
+        m_encoding.clear();
+        m_trueTypeEncoding = std::make_shared<std::map<std::uint8_t, std::uint32_t>>(BuildSymbolicCodeMap());
+        m_encoding = StandardEncoding;
+    } catch (const std::runtime_error&) {
+        BuildCodeMapFromNames(StandardEncoding);
+    }
+}
+
+std::map<std::uint8_t, std::uint32_t> TrueTypeFontResource::BuildSymbolicCodeMap() const
+{
+    std::map<std::uint8_t, std::uint32_t> codes;
+    if (!m_face)
+        return codes;
+    if (m_face->FindCharmap(3, 0) >= 0)
+        return m_face->GetSymbolCodeMap();
+    if (m_face->FindCharmap(1, 0) < 0) {
+        for (std::uint32_t code = 0; code < 256; ++code)
+            codes[static_cast<std::uint8_t>(code)] = code;
+        return codes;
+    }
+    return m_face->GetMacRomanCodeMap();
+}
+
+void TrueTypeFontResource::BuildCodeMapFromNames(const GlyphNameEncoding& source)
+{
+    // source may be the font's own encoding: work on a copy.
+    const GlyphNameEncoding encoding = source;
+    m_encoding.clear();
+    m_trueTypeEncoding = std::make_shared<std::map<std::uint8_t, std::uint32_t>>();
+    if (!m_face)
+        return;
+    auto& glyphs = *m_trueTypeEncoding;
+    const auto enter = [&](std::uint8_t code, const std::string& name, std::uint32_t glyph) {
+        glyphs[code] = glyph;
+        m_encoding[code] = name;
+    };
+    if (m_face->FindCharmap(3, 1) >= 0) {
+        m_face->SelectWindowsUnicodeCharmap();
+        const GlyphList& glyphList = CharacterEncodings::GetInstance()->GetGlyphList();
+        for (const auto& [code, name] : encoding) {
+            const auto listed = glyphList.find(name);
+            if (listed != glyphList.end()) {
+                enter(code, name, m_face->GetCharIndex(listed->second));
+                continue;
+            }
+            const std::string units = GlyphNameToUtf16(name);
+            if (units.empty())
+                continue;
+            std::uint32_t value = 0;
+            for (char byte : units)
+                value = (value << 8) | static_cast<std::uint8_t>(byte);
+            enter(code, name, m_face->GetCharIndex(value));
+        }
+        return;
+    }
+    if (m_face->HasGlyphNames()) {
+        for (const auto& [code, name] : encoding) {
+            const std::uint32_t glyph = m_face->GetNameIndex(name);
+            if (glyph != 0)
+                enter(code, name, glyph);
+        }
+        return;
+    }
+    if (m_face->FindCharmap(1, 0) < 0)
+        throw std::runtime_error("Wrong font build-in encoding");
+    m_face->SelectMacRomanCharmap();
+    for (const auto& [code, name] : encoding) {
+        const auto mac = MacRomanGlyphCodes.find(name);
+        if (mac != MacRomanGlyphCodes.end())
+            enter(code, name, m_face->GetCharIndex(mac->second));
+    }
+}
+
+void TrueTypeFontResource::CompleteBaseEncoding(GlyphNameEncoding& encoding) const
+{
+    for (const auto& [code, name] : StandardEncoding)
+        encoding.emplace(code, name);
+}
+
+std::uint32_t TrueTypeFontResource::GetGlyphIndex(const std::string& code) const
+{
+    if (!m_trueTypeEncoding || code.empty())
+        return 0;
+    const auto found = m_trueTypeEncoding->find(static_cast<std::uint8_t>(code[0]));
+    return found != m_trueTypeEncoding->end() ? found->second : 0;
+}
+
+float TrueTypeFontResource::GetAscent() const
+{
+    const Math::Matrix m = GetFontMatrix();
+    return m_face ? m.d * m_face->GetBBox().y2 + m.f : 0;
+}
+
+float TrueTypeFontResource::GetDescent() const
+{
+    const Math::Matrix m = GetFontMatrix();
+    return m_face ? m.d * m_face->GetBBox().y1 + m.f : 0;
+}
+
+void TrueTypeFontResource::DoUnload()
+{
+    SymbolFontResource::DoUnload();
+    m_trueTypeEncoding.reset();
 }
 
 } // namespace Core

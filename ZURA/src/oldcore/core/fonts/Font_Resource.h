@@ -1,29 +1,327 @@
-// Core::FontResource: a font that page content selects with "Tf" (resource
-// kind 5), made from its font dictionary by Create. The font is written back
-// as the object it was read from.
+// Core::FontResource and its family: a font that page content selects with
+// "Tf" (resource kind 5), made from its font dictionary by Create and loaded
+// once per document. The font knows what the bytes of a shown string mean:
+// glyph index in its program, Unicode value and width.
+//
+//   FontResource
+//   +- GlyphableFontResource             glyphs from a program
+//      +- SimpleFontResource             one byte a character, an encoding
+//         +- SymbolFontResource          with a FreeType face
+//            +- Type1FontResource        /Type1, /MMType1, unknown subtypes
+//            +- TrueTypeFontResource     /TrueType
+//         +- Type3FontResource           /Type3 (dictionary kept only)
+//   +- Type0FontResource                 /Type0 (dictionary kept only)
+//
+// A font dictionary is never rebuilt: a font saves as the object it was
+// read from.
 #pragma once
 
+#include "base/Math_Matrix.h"
+#include "fonts/Font_Description.h"
+#include "fonts/Standard_Encodings.h"
 #include "graphics/Resource.h"
 
+#include <cstdint>
+#include <map>
 #include <memory>
+#include <set>
+#include <string>
+#include <vector>
 
 namespace Core {
 
 class CFree_Type;
+class FreeTypeFace;
+class IOutlineConverter;
+class IPDFFile;
+
+// A family name with the font format: 0 Type 1 or CFF, 1 TrueType, 2 Type 3.
+struct FontKey {
+    std::u16string name;
+    int number = 0;
+    bool operator<(const FontKey& other) const
+    {
+        return name != other.name ? name < other.name : number < other.number;
+    }
+};
 
 class FontResource : public Resource {
 public:
-    FontResource() : Resource(ResourceKind::Font) {}
+    ~FontResource() override;
 
     // A new, not yet loaded font for a font dictionary (a reference is
-    // resolved); empty for anything else. A dictionary without /Subtype
-    // raises std::runtime_error "Dictionary have not entry: Subtype".
+    // resolved), chosen by /Subtype; empty for anything else. A dictionary
+    // without /Subtype raises std::runtime_error "Dictionary have not entry:
+    // Subtype"; a Type 0 font whose descendant is neither CIDFontType0 nor
+    // CIDFontType2, "Unknown Descendant Font".
     static std::shared_ptr<FontResource> Create(Repository& repository, CFree_Type* freeType, PDFObject* object);
 
+    virtual std::shared_ptr<const FontDescription> GetFontDescriptor() const { return nullptr; }
+    virtual Math::Matrix GetFontMatrix() const { return Math::Matrix(0.001f, 0, 0, 0.001f, 0, 0); }
+    virtual void GetGlyphOutline(std::uint32_t glyphIndex, float width, IOutlineConverter& converter) const;
+    virtual bool HasGlyphForUnicode(char16_t) const { return false; }
+    // The width of a code in text space for a font size of 1.
+    virtual float GetWidth(const std::string& code) const = 0;
+    virtual std::uint32_t GetGlyphIndex(const std::string& code) const = 0;
+    virtual std::string GetSampleCode() const { return "!"; }
+    virtual float GetAscent() const { return 0; }
+    virtual float GetDescent() const { return 0; }
+    virtual bool IsSerif() const { return false; }
+    virtual bool IsAllCap() const { return false; }
+    virtual float GetSpaceWidth();
+    virtual FontKey GetFamilyName() { return FontKey{}; }
+    virtual int GetStyle() { return 0; }
+    virtual bool IsType3() const { return false; }
+    virtual bool IsSubset() const { return false; }
+    bool IsModified() const { return m_modified; }
+    void SetModified(bool modified) { m_modified = modified; }
+    void AddUsedCode(const std::string* codes, std::size_t count);
+    const std::set<std::string>& GetUsedCodes() const { return m_usedCodes; }
+    // The code bytes of a Unicode character by the encoding alone; empty
+    // when it has none.
+    virtual std::string CodeFromUnicode(char16_t) const { return std::string(); }
+    // The Unicode value of a code by the encoding alone.
+    virtual char16_t UnicodeFromCode(const std::string&) const { return 0; }
+    // /Subtype of the font dictionary as loaded ("Type1", "TrueType" ...).
+    virtual const char* GetSubtypeName() const = 0;
+
+    // The code that shows a character; never empty: a character the font
+    // cannot encode gives the single byte 0.
+    std::string GetCodeForUnicode(char16_t character) const;
+    bool HasCodeForUnicode(char16_t character) const;
+    char16_t GetUnicode(const std::string& code) const;
+
+    // The font's PDF object as DoLoad was given it.
+    const PDFObject* GetFontObject() const { return m_fontObject.get(); }
+
 protected:
-    void DoLoad(PDFObject*, Repository&, const std::shared_ptr<PageRepository>&) override {}
-    std::unique_ptr<PDFObject> DoSave(Repository&) override { return CopyReference(); }
+    FontResource() : Resource(ResourceKind::Font) {}
+
+    // Keeps a clone of the object and reads the dictionary with
+    // LoadFontDictionary; anything but a dictionary leaves the font empty.
+    void DoLoad(PDFObject* object, Repository& repository, const std::shared_ptr<PageRepository>& context) override;
+    std::unique_ptr<PDFObject> DoSave(Repository& repository) override;
     void DoUnload() override {}
+    virtual void LoadFontDictionary(PDFObjectDictionary& dictionary, IPDFFile* file) = 0;
+
+    FontKey m_familyName;
+    bool m_familyNameKnown = false;
+    int m_style = -1;
+    // 0 the embedded or built-in program, 1 an installed font, 2 a substitute.
+    int m_programOrigin = 0;
+    float m_spaceWidth = 0;
+
+private:
+    std::shared_ptr<PDFObject> m_fontObject;
+    std::set<std::string> m_usedCodes;
+    bool m_modified = false;
 };
+
+class GlyphableFontResource : public FontResource {
+protected:
+    using FontResource::FontResource;
+};
+
+class SimpleFontResource : public GlyphableFontResource, public StandardEncodings {
+public:
+    std::shared_ptr<const FontDescription> GetFontDescriptor() const override { return m_descriptor; }
+    float GetWidth(const std::string& code) const override;
+    std::string GetSampleCode() const override;
+    float GetAscent() const override;
+    float GetDescent() const override;
+    bool IsSerif() const override { return m_descriptor && (m_descriptor->Flags & 2) != 0; }
+    bool IsAllCap() const override { return m_descriptor && (m_descriptor->Flags & 0x10000) != 0; }
+    FontKey GetFamilyName() override;
+    bool IsSubset() const override { return m_baseFont.size() >= 7 && m_baseFont[6] == '+'; }
+    std::string CodeFromUnicode(char16_t character) const override;
+    char16_t UnicodeFromCode(const std::string& code) const override;
+
+    const std::string& GetBaseFont() const { return m_baseFont; }
+    const GlyphNameEncoding& GetEncoding() const { return m_encoding; }
+    int GetFirstChar() const { return m_firstChar; }
+    const std::vector<float>& GetWidths() const { return m_widths; }
+
+    // The table a PDF encoding name stands for, by the mask of the font type:
+    // 1 MacRoman, 2 MacExpert, 4 WinAnsi; any other name gives
+    // StandardEncoding.
+    static const GlyphNameEncoding& GetNamedEncoding(const std::string& name, int mask);
+    // The encoding an /Encoding entry (name or dictionary) gives.
+    GlyphNameEncoding LoadEncodingMap(PDFObject* entry, const FontDescription* descriptor, IPDFFile* file);
+    // The style a font name's suffix gives; see LookUpStyleSuffix.
+    int GetStyleFromName() const;
+
+protected:
+    explicit SimpleFontResource(CFree_Type* freeType) : m_freeType(freeType) {}
+
+    void LoadFontDictionary(PDFObjectDictionary& dictionary, IPDFFile* file) override;
+    void DoUnload() override;
+
+    virtual int GetFontFormat() const = 0;
+    virtual void ValidateBaseFont(const FontDescription& descriptor, const PDFObjectName* baseFont) const;
+    virtual std::shared_ptr<FontDescription> CreateStandardDescription(const std::string& baseFont) const = 0;
+    virtual void LoadFontProgram(PDFObjectDictionary& dictionary, IPDFFile* file,
+        const FontDescription& descriptor) = 0;
+    virtual void LoadEncoding(const FontDescription& descriptor, PDFObject* entry, IPDFFile* file) = 0;
+    virtual void LoadBuiltInEncoding(const FontDescription& descriptor) = 0;
+    void LoadWidths(PDFObjectDictionary& dictionary, IPDFFile* file);
+    virtual void LoadStandardWidths(const FontDescription& descriptor, const std::string& baseFont);
+    void ScaleWidths(const Math::Matrix& matrix);
+    virtual int GetNamedEncodingMask() const = 0;
+    virtual std::uint8_t GetCharCode(const std::string& code) const;
+    virtual void CompleteBaseEncoding(GlyphNameEncoding&) const {}
+    virtual GlyphNameEncoding GetDefaultBaseEncoding(const FontDescription* descriptor) const;
+    virtual bool HasFaceFullName() const { return false; }
+    virtual std::u16string GetFaceFullName() const { return std::u16string(); }
+    // The width when neither /Widths nor MissingWidth gives one.
+    virtual float GetFallbackWidth(const std::string&) const { return 0; }
+
+    CFree_Type* m_freeType;
+    std::string m_baseFont;
+    bool m_hasBaseFont = false;
+    std::shared_ptr<FontDescription> m_descriptor;
+    GlyphNameEncoding m_encoding;
+    int m_firstChar = 0;
+    std::vector<float> m_widths;
+
+private:
+    GlyphNameEncoding LoadEncodingDictionary(PDFObjectDictionary& dictionary, const FontDescription* descriptor,
+        IPDFFile* file);
+};
+
+class SymbolFontResource : public SimpleFontResource {
+public:
+    void GetGlyphOutline(std::uint32_t glyphIndex, float width, IOutlineConverter& converter) const override;
+    bool HasGlyphForUnicode(char16_t character) const override;
+    int GetStyle() override;
+    const std::shared_ptr<FreeTypeFace>& GetFace() const { return m_face; }
+    int GetProgramOrigin() const { return m_programOrigin; }
+
+protected:
+    using SimpleFontResource::SimpleFontResource;
+    void DoUnload() override;
+    // Opens the substitute standard program (Times when the descriptor says
+    // serif, else Helvetica) in the style of the font name.
+    void OpenSubstituteProgram(const FontDescription& descriptor);
+    // The face's advance of the glyph that the font's own code mapping gives
+    // for the code, / 1000.
+    float GetFallbackWidth(const std::string& code) const override;
+
+    std::shared_ptr<FreeTypeFace> m_face;
+    // Program bytes the face reads in place.
+    std::string m_program;
+
+private:
+    mutable std::map<std::uint32_t, float> m_advances;
+};
+
+class Type1FontResource : public SymbolFontResource {
+public:
+    explicit Type1FontResource(CFree_Type* freeType) : SymbolFontResource(freeType) {}
+    std::uint32_t GetGlyphIndex(const std::string& code) const override;
+    float GetAscent() const override;
+    float GetDescent() const override;
+    const char* GetSubtypeName() const override { return "Type1"; }
+    static bool MatchesSubtype(const std::string& name) { return name == "Type1" || name == "MMType1"; }
+
+protected:
+    int GetFontFormat() const override { return 0; }
+    std::shared_ptr<FontDescription> CreateStandardDescription(const std::string& baseFont) const override;
+    void LoadFontProgram(PDFObjectDictionary& dictionary, IPDFFile* file, const FontDescription& descriptor) override;
+    void LoadEncoding(const FontDescription& descriptor, PDFObject* entry, IPDFFile* file) override;
+    void LoadBuiltInEncoding(const FontDescription& descriptor) override;
+    void LoadStandardWidths(const FontDescription& descriptor, const std::string& baseFont) override;
+    int GetNamedEncodingMask() const override { return 7; }
+    std::uint8_t GetCharCode(const std::string& code) const override;
+    GlyphNameEncoding GetDefaultBaseEncoding(const FontDescription* descriptor) const override;
+    bool HasFaceFullName() const override { return m_face != nullptr; }
+    std::u16string GetFaceFullName() const override;
+    void DoUnload() override;
+
+private:
+    // The face's glyph names by glyph index.
+    std::shared_ptr<std::vector<std::string>> m_type1Encoding;
+};
+
+class TrueTypeFontResource : public SymbolFontResource {
+public:
+    explicit TrueTypeFontResource(CFree_Type* freeType) : SymbolFontResource(freeType) {}
+    std::uint32_t GetGlyphIndex(const std::string& code) const override;
+    float GetAscent() const override;
+    float GetDescent() const override;
+    const char* GetSubtypeName() const override { return "TrueType"; }
+    static bool MatchesSubtype(const std::string& name) { return name == "TrueType"; }
+
+    std::map<std::uint8_t, std::uint32_t> BuildSymbolicCodeMap() const;
+    void BuildCodeMapFromNames(const GlyphNameEncoding& encoding);
+
+protected:
+    int GetFontFormat() const override { return 1; }
+    std::shared_ptr<FontDescription> CreateStandardDescription(const std::string& baseFont) const override;
+    void LoadFontProgram(PDFObjectDictionary& dictionary, IPDFFile* file, const FontDescription& descriptor) override;
+    void LoadEncoding(const FontDescription& descriptor, PDFObject* entry, IPDFFile* file) override;
+    void LoadBuiltInEncoding(const FontDescription& descriptor) override;
+    int GetNamedEncodingMask() const override { return 5; }
+    void CompleteBaseEncoding(GlyphNameEncoding& encoding) const override;
+    void DoUnload() override;
+
+private:
+    std::shared_ptr<std::map<std::uint8_t, std::uint32_t>> m_trueTypeEncoding;
+};
+
+// Type 3 and Type 0 fonts keep their dictionary; their glyphs and codes are
+// not read yet.
+class Type3FontResource : public SimpleFontResource {
+public:
+    explicit Type3FontResource(CFree_Type* freeType) : SimpleFontResource(freeType) {}
+    std::uint32_t GetGlyphIndex(const std::string&) const override { return 0; }
+    bool IsType3() const override { return true; }
+    const char* GetSubtypeName() const override { return "Type3"; }
+
+protected:
+    void LoadFontDictionary(PDFObjectDictionary&, IPDFFile*) override {}
+    int GetFontFormat() const override { return 2; }
+    void ValidateBaseFont(const FontDescription&, const PDFObjectName*) const override {}
+    std::shared_ptr<FontDescription> CreateStandardDescription(const std::string&) const override { return nullptr; }
+    void LoadFontProgram(PDFObjectDictionary&, IPDFFile*, const FontDescription&) override {}
+    void LoadEncoding(const FontDescription&, PDFObject*, IPDFFile*) override {}
+    void LoadBuiltInEncoding(const FontDescription&) override {}
+    int GetNamedEncodingMask() const override { return 7; }
+};
+
+class Type0FontResource : public FontResource {
+public:
+    Type0FontResource(CFree_Type*, int descendantKind) : m_descendantKind(descendantKind) {}
+    float GetWidth(const std::string&) const override { return 0; }
+    std::uint32_t GetGlyphIndex(const std::string&) const override { return 0; }
+    const char* GetSubtypeName() const override { return "Type0"; }
+    // 0 CIDFontType0, 1 CIDFontType2.
+    int GetDescendantKind() const { return m_descendantKind; }
+
+protected:
+    void LoadFontDictionary(PDFObjectDictionary&, IPDFFile*) override {}
+
+private:
+    int m_descendantKind;
+};
+
+// 0-13: the place of a standard font by its name or alias; 14 for any other
+// name. Exact and case-sensitive.
+std::size_t GetStandardFontIndex(const std::string& name);
+// The built-in programs that stand in for a missing one: style 1 bold,
+// 2 italic, 3 bold italic, else regular.
+const std::string& GetSerifSubstituteProgram(int style);
+const std::string& GetSansSubstituteProgram(int style);
+// The style that a font name's ending gives (",Bold", "-Italic" ...), 0 when
+// none does.
+int LookUpStyleSuffix(const std::u16string& name);
+
+// A /Differences array as code to glyph name.
+GlyphNameEncoding ParseDifferences(const PDFObjectArray& differences, IPDFFile* file);
+
+// The UTF-16 big-endian bytes of a glyph name: the glyph list, uniXXXX and
+// uXXXX[XX] forms, ligature components joined by '_', a '.' suffix dropped.
+std::string GlyphNameToUtf16(const std::string& glyphName);
+// Upper-case hexadecimal digits only; the empty string gives true and 0.
+bool ParseUppercaseHex(const std::string& text, std::uint32_t& value);
 
 } // namespace Core

@@ -1,6 +1,9 @@
 zura_core_sources(
   CMap_Parser.cpp
   Font_CMap.cpp
+  Character_Encodings.cpp
   Font_Description.cpp
+  Font_Dictionary.cpp
   Font_Resource.cpp
+  Free_Type.cpp
 )

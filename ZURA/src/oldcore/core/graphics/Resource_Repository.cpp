@@ -1,6 +1,7 @@
 #include "graphics/Resource_Repository.h"
 
 #include "fonts/Font_Resource.h"
+#include "fonts/Free_Type.h"
 #include "graphics/ColorSpace.h"
 #include "graphics/Graphics_State.h"
 #include "graphics/Pattern.h"
@@ -108,9 +109,15 @@ std::shared_ptr<Pattern> PatternRepository::Create(PDFObject* object, const std:
     return nullptr;
 }
 
+FontRepository::FontRepository(Repository& owner) : ResourceRepository(owner) {}
+
+FontRepository::~FontRepository() = default;
+
 std::shared_ptr<FontResource> FontRepository::Create(PDFObject* object, const std::shared_ptr<PageRepository>& context)
 {
-    std::shared_ptr<FontResource> font = FontResource::Create(m_owner, nullptr, object);
+    if (!m_freeType)
+        m_freeType = std::make_unique<CFree_Type>();
+    std::shared_ptr<FontResource> font = FontResource::Create(m_owner, m_freeType.get(), object);
     if (font)
         font->Load(object, m_owner, context);
     return font;

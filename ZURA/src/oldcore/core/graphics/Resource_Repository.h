@@ -25,6 +25,7 @@ namespace Core {
 
 class CGraphics_State;
 class ColorSpace;
+class CFree_Type;
 class FontResource;
 class OCMembership;
 class PageRepository;
@@ -142,10 +143,16 @@ protected:
 
 class FontRepository : public ResourceRepository<FontResource> {
 public:
-    using ResourceRepository::ResourceRepository;
+    explicit FontRepository(Repository& owner);
+    ~FontRepository() override;
 
 protected:
     std::shared_ptr<FontResource> Create(PDFObject* object, const std::shared_ptr<PageRepository>& context) override;
+
+private:
+    // The FreeType library the document's fonts open their faces in, made
+    // with the first font.
+    std::unique_ptr<CFree_Type> m_freeType;
 };
 
 class ColorSpaceRepository : public ResourceRepository<ColorSpace> {

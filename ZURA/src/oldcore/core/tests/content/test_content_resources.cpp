@@ -1,4 +1,5 @@
 #include "doc_test_document.h"
+#include "font_test_util.h"
 #include "pdf_test_writer.h"
 
 #include "cos/Advanced_PDF_Objects.h"
@@ -28,6 +29,7 @@ struct ResourceDocument {
     explicit ResourceDocument(const std::string& name, const std::vector<std::string>& pageResources,
         const std::map<int, std::string>& objects = {}, const std::vector<std::string>& contents = {})
     {
+        fonttest::UseBuildResources();
         PdfTestWriter writer;
         writer.Object(1, "<</Type/Catalog/Pages 2 0 R>>");
         std::string kids;
@@ -148,9 +150,9 @@ TEST(ContentResources, EachKindMakesTheClassItsObjectNames)
             {50, "<</ShadingType 2/ColorSpace/DeviceRGB/Coords[0 0 1 1]>>"}, {51, "<</ShadingType 4>>"},
             {52, "<</ShadingType 4/Length 0>>stream\n\nendstream"}, {53, "<</ShadingType 9>>"},
             {60, "<</PatternType 1/Length 0>>stream\n\nendstream"}, {61, "<</PatternType 2>>"},
-            {62, "<</PatternType 1>>"}, {70, "<</LW 2>>"}, {71, "5"},
-            {80, "<</Type/OCG/Name(Layer)>>"}, {81, "<</Type/OCMD/OCGs 80 0 R>>"}, {82, "<</Name(x)>>"},
-            {83, "<</Type/Foo>>"}, {90, "<</Type/Font/Subtype/TrueType/BaseFont/Arial>>"}, {91, "<</Type/Font>>"}});
+            {62, "<</PatternType 1>>"}, {70, "<</LW 2>>"}, {71, "5"}, {80, "<</Type/OCG/Name(Layer)>>"},
+            {81, "<</Type/OCMD/OCGs 80 0 R>>"}, {82, "<</Name(x)>>"}, {83, "<</Type/Foo>>"},
+            {90, "<</Type/Font/Subtype/Type1/BaseFont/Arial>>"}, {91, "<</Type/Font>>"}});
     auto page = doc.Page(0);
     auto xobject = [&](const char* name) {
         return std::dynamic_pointer_cast<XObject>(page->GetResource(name, ResourceKind::XObject));
@@ -216,8 +218,10 @@ TEST(ContentResources, EachKindMakesTheClassItsObjectNames)
 TEST(ContentResources, NewNamesSkipNamesInUse)
 {
     ResourceDocument doc("names", {"<</Font<</F0 20 0 R/F2 21 0 R/F1 22 0 R>>>>"},
-        {{20, "<</Type/Font/Subtype/Type1/BaseFont/A>>"}, {21, "<</Type/Font/Subtype/Type1/BaseFont/B>>"},
-            {22, "<</Type/Font/Subtype/Type1/BaseFont/C>>"}, {23, "<</Type/Font/Subtype/Type1/BaseFont/D>>"}});
+        {{20, "<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>"},
+            {21, "<</Type/Font/Subtype/Type1/BaseFont/Times-Roman>>"},
+            {22, "<</Type/Font/Subtype/Type1/BaseFont/Courier>>"},
+            {23, "<</Type/Font/Subtype/Type1/BaseFont/Symbol>>"}});
     PDFObjectReference extra(23, 0);
     std::shared_ptr<Resource> newFont = doc.repository().GetFont(&extra, nullptr);
     ASSERT_TRUE(newFont);
@@ -245,8 +249,8 @@ TEST(ContentResources, NewNamesSkipNamesInUse)
 TEST(ContentResources, FormsWithoutResourcesUseThoseOfTheirPage)
 {
     ResourceDocument doc("parent", {"<</XObject<</Fm 20 0 R/X0 22 0 R>>/Font<</F1 21 0 R>>>>"},
-        {{20, Form("/F1 12 Tf (a) Tj")}, {21, "<</Type/Font/Subtype/Type1/BaseFont/A>>"},
-            {22, Image("")}, {23, Image("")}});
+        {{20, Form("/F1 12 Tf (a) Tj")}, {21, "<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>"}, {22, Image("")},
+            {23, Image("")}});
     auto page = doc.Page(0);
     auto form = std::dynamic_pointer_cast<XObjectForm>(page->GetResource("Fm", ResourceKind::XObject));
     ASSERT_TRUE(form);
@@ -378,7 +382,8 @@ TEST(ContentResources, DeepChainsOfDistinctFormsStopAtTheBound)
 TEST(ContentResources, DestroyingTheRepositoryUnloadsLiveResources)
 {
     ResourceDocument doc("unload", {"<</XObject<</Fm 20 0 R>>/Font<</F1 21 0 R>>>>"},
-        {{20, Form("/F1 1 Tf", "/Resources<</Font<</F1 21 0 R>>>>")}, {21, "<</Type/Font/Subtype/Type1/BaseFont/A>>"}});
+        {{20, Form("/F1 1 Tf", "/Resources<</Font<</F1 21 0 R>>>>")},
+            {21, "<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>"}});
     auto page = doc.Page(0);
     auto form = std::dynamic_pointer_cast<XObjectForm>(page->GetResource("Fm", ResourceKind::XObject));
     ASSERT_TRUE(form);

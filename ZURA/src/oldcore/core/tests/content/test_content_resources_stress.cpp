@@ -3,6 +3,7 @@
 // so that the cache both shares and remakes resources; built and run under
 // ThreadSanitizer.
 #include "doc_test_document.h"
+#include "font_test_util.h"
 #include "pdf_test_writer.h"
 
 #include "cos/Advanced_PDF_Objects.h"
@@ -19,6 +20,7 @@ using namespace Core;
 
 TEST(ContentResourcesStress, FourThreadsShareOneResourcePerObject)
 {
+    fonttest::UseBuildResources();
     PdfTestWriter writer = PdfTestWriter::Flat(2);
     const std::string resources = "/Resources<</XObject<</Fm 20 0 R/Im 21 0 R>>/Font<</F1 22 0 R>>"
                                   "/ColorSpace<</CS[/Indexed 23 0 R 1 <00FF>]>>>>";

@@ -1,0 +1,260 @@
+// Simple fonts read from font dictionaries: the factory, standard fonts and
+// their aliases, encodings and /Differences, TrueType code maps and widths.
+#include "doc_test_document.h"
+#include "pdf_test_writer.h"
+
+#include "fonts/Font_Resource.h"
+#include "fonts/Free_Type.h"
+#include "graphics/Repository.h"
+
+#include "font_test_util.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+using namespace Core;
+
+namespace {
+
+// Runs before the members that need the resource folder.
+struct BuildResources {
+    BuildResources() { fonttest::UseBuildResources(); }
+};
+
+// A one-page document whose objects 10 and up the test gives.
+class FontDocument : BuildResources {
+public:
+    explicit FontDocument(const std::map<int, std::string>& objects)
+    {
+        PdfTestWriter writer;
+        writer.Object(1, "<</Type/Catalog/Pages 2 0 R>>");
+        writer.Object(2, "<</Type/Pages/Count 1/Kids[3 0 R]>>");
+        writer.Object(3, "<</Type/Page/Parent 2 0 R/MediaBox[0 0 100 100]>>");
+        for (const auto& [number, body] : objects)
+            writer.Object(number, body);
+        static int counter = 0;
+        EXPECT_TRUE(document.Open(writer.Write("fonts-" + std::to_string(++counter) + ".pdf", "/Root 1 0 R")));
+    }
+
+    // The font of object number, loaded.
+    std::shared_ptr<FontResource> Font(int number)
+    {
+        PDFObjectReference reference(static_cast<uint32_t>(number), 0);
+        auto font = FontResource::Create(*document.GetRepository(), &freeType, &reference);
+        if (font)
+            font->Load(&reference, *document.GetRepository(), nullptr);
+        return font;
+    }
+
+    std::string LoadError(int number)
+    {
+        try {
+            Font(number);
+        } catch (const std::runtime_error& e) {
+            return e.what();
+        }
+        return "";
+    }
+
+    TestDocument document;
+    CFree_Type freeType;
+};
+
+std::string Stream(const std::string& dictionary, const std::string& bytes)
+{
+    return "<<" + dictionary + "/Length " + std::to_string(bytes.size()) + ">>stream\n" + bytes + "\nendstream";
+}
+
+// A TrueType font on one of the test fonts, with descriptor flags and more
+// font dictionary entries.
+std::map<int, std::string> TrueTypeFont(const std::string& file, int flags, const std::string& entries)
+{
+    return {{10, "<</Type/Font/Subtype/TrueType/BaseFont/Test/FontDescriptor 11 0 R" + entries + ">>"},
+        {11, "<</Type/FontDescriptor/FontName/Test/Flags " + std::to_string(flags) + "/FontFile2 12 0 R>>"},
+        {12, Stream("", fonttest::ReadFile(fonttest::TestFont(file)))}};
+}
+
+TEST(FontFactory, ChoosesTheClassBySubtype)
+{
+    FontDocument doc({{10, "<</Type/Font/Subtype/OpenType/BaseFont/Helvetica>>"},
+        {11, "<</Type/Font/Subtype/Type0/DescendantFonts[12 0 R]>>"}, {12, "<</Type/Font/Subtype/CIDFontType2>>"},
+        {13, "<</Type/Font/Subtype/Type0/DescendantFonts[14 0 R]>>"}, {14, "<</Type/Font/Subtype/CIDFontType7>>"},
+        {15, "<</Type/Font/Subtype/Type0>>"}, {16, "42"}, {17, "<</Type/Font/BaseFont/Helvetica>>"}});
+    auto openType = doc.Font(10);
+    ASSERT_TRUE(openType);
+    EXPECT_STREQ(openType->GetSubtypeName(), "Type1");
+    auto type0 = std::dynamic_pointer_cast<Type0FontResource>(doc.Font(11));
+    ASSERT_TRUE(type0);
+    EXPECT_EQ(type0->GetDescendantKind(), 1);
+    EXPECT_EQ(doc.LoadError(13), "Unknown Descendant Font");
+    EXPECT_EQ(doc.LoadError(15), "Dictionary have not entry: DescendantFonts");
+    EXPECT_FALSE(doc.Font(16));
+    EXPECT_EQ(doc.LoadError(17), "Dictionary have not entry: Subtype");
+}
+
+TEST(StandardFonts, AliasesAndMissingDescriptors)
+{
+    FontDocument doc({{10, "<</Type/Font/Subtype/Type1/BaseFont/Arial,BoldItalic>>"},
+        {11, "<</Type/Font/Subtype/Type1/BaseFont/Arial-BoldItalic>>"},
+        {12, "<</Type/Font/Subtype/TrueType/BaseFont/Arial,BoldItalic>>"},
+        {13, "<</Type/Font/Subtype/Type1/BaseFont/Helvetica/Encoding<</Differences[255/x/y]>>>>"},
+        {14, "<</Type/Font/Subtype/Type1/BaseFont/Courier/FontDescriptor 15 0 R>>"},
+        {15, "<</Type/FontDescriptor/FontName/Courier/Flags 32/FontFile2 16 0 R>>"}, {16, Stream("", "x")},
+        {17, "<</Type/Font/Subtype/Type1/FontDescriptor 18 0 R>>"},
+        {18, "<</Type/FontDescriptor/FontName/Courier/Flags 32>>"}});
+    auto font = std::dynamic_pointer_cast<Type1FontResource>(doc.Font(10));
+    ASSERT_TRUE(font);
+    EXPECT_EQ(font->GetFontDescriptor()->FontName, "Helvetica-BoldOblique");
+    EXPECT_EQ(font->GetProgramOrigin(), 0);
+    EXPECT_FLOAT_EQ(font->GetWidth("A"), 0.722f); // Helvetica-BoldOblique's A
+    EXPECT_NE(font->GetGlyphIndex("A"), 0u);
+    EXPECT_EQ(font->GetEncoding().at(39), "quoteright"); // the program's own encoding
+
+    EXPECT_EQ(doc.LoadError(11), "Not standard font.");
+    EXPECT_EQ(doc.LoadError(12), "only Type1 font can have default widths");
+
+    auto wrapped = std::dynamic_pointer_cast<SimpleFontResource>(doc.Font(13));
+    ASSERT_TRUE(wrapped);
+    EXPECT_EQ(wrapped->GetEncoding().at(255), "x");
+    EXPECT_EQ(wrapped->GetEncoding().at(0), "y");
+
+    EXPECT_EQ(doc.LoadError(14), "Bad font file.");
+    EXPECT_EQ(doc.LoadError(17), "font without BaseFont entry");
+}
+
+TEST(SimpleFontEncodings, DifferencesAndNamedEncodings)
+{
+    FontDocument doc({
+        {10, "<</Type/Font/Subtype/Type1/BaseFont/Helvetica/Encoding/MacExpertEncoding>>"},
+        {11, "<</Type/Font/Subtype/Type1/BaseFont/Helvetica/Encoding<</Differences[65/A 65/B]>>>>"},
+        {12, "<</Type/Font/Subtype/Type1/BaseFont/Helvetica/Encoding<</Differences[/A]>>>>"},
+        {13, "<</Type/Font/Subtype/Type1/BaseFont/Helvetica/Encoding<</Type/Font>>>>"},
+        {14, "<</Type/Font/Subtype/Type1/BaseFont/Helvetica/Encoding 7>>"},
+        {15,
+            "<</Type/Font/Subtype/Type1/BaseFont/Helvetica/Encoding<</BaseEncoding/WinAnsiEncoding"
+            "/Differences[32/a/b 39/c]>>>>"},
+    });
+    auto expert = std::dynamic_pointer_cast<SimpleFontResource>(doc.Font(10));
+    ASSERT_TRUE(expert);
+    EXPECT_EQ(expert->GetEncoding().at(33), "exclamsmall");
+    auto replaced = std::dynamic_pointer_cast<SimpleFontResource>(doc.Font(11));
+    ASSERT_TRUE(replaced);
+    EXPECT_EQ(replaced->GetEncoding().at(65), "B");
+    EXPECT_EQ(doc.LoadError(12), "Bad object type.");
+    EXPECT_EQ(doc.LoadError(13), "Bad encoding type");
+    EXPECT_EQ(doc.LoadError(14), "Bad Encoding entry in Font dictionary");
+    auto win = std::dynamic_pointer_cast<SimpleFontResource>(doc.Font(15));
+    ASSERT_TRUE(win);
+    EXPECT_EQ(win->GetEncoding().at(32), "a");
+    EXPECT_EQ(win->GetEncoding().at(33), "b");
+    EXPECT_EQ(win->GetEncoding().at(39), "c");
+    EXPECT_EQ(win->GetEncoding().at(128), "Euro");
+    // Unicode through the encoding and the glyph list, and back.
+    EXPECT_EQ(win->GetUnicode("\x80"), 0x20AC);
+    EXPECT_EQ(win->GetCodeForUnicode(0x20AC), "\x80");
+    EXPECT_EQ(win->GetCodeForUnicode(0x4E00), std::string(1, '\0'));
+    EXPECT_FALSE(win->HasCodeForUnicode(0x4E00));
+    EXPECT_EQ(win->GetUnicode("a"), 'a'); // "a" has no code 97 entry: read as Latin-1
+    EXPECT_EQ(win->GetSampleCode(), std::string(1, '\x20'));
+}
+
+TEST(TrueTypeFonts, GlyphNamesThroughTheUnicodeMap)
+{
+    FontDocument doc(TrueTypeFont("unicode.ttf", 32,
+        "/Encoding<</BaseEncoding/WinAnsiEncoding/Differences[65/uni20AC 66/uni20ac 67/B.sc"
+        " 68/A_B 69/zzz]>>/FirstChar 65/LastChar 66/Widths[600 -250]"));
+    auto font = std::dynamic_pointer_cast<TrueTypeFontResource>(doc.Font(10));
+    ASSERT_TRUE(font);
+    EXPECT_EQ(font->GetGlyphIndex("\x80"), 4u);    // Euro through U+20AC
+    EXPECT_EQ(font->GetGlyphIndex("A"), 4u);       // uni20AC
+    EXPECT_EQ(font->GetEncoding().count('B'), 0u); // uni20ac: lower-case digits are dropped
+    EXPECT_EQ(font->GetGlyphIndex("B"), 0u);
+    EXPECT_EQ(font->GetGlyphIndex("C"), 3u);       // B.sc read as B
+    EXPECT_EQ(font->GetEncoding().at('D'), "A_B"); // a ligature of two: value 0x00410042, no glyph
+    EXPECT_EQ(font->GetGlyphIndex("D"), 0u);
+    EXPECT_EQ(font->GetEncoding().at('E'), "zzz"); // an unknown name enters with the glyph of U+0000
+    EXPECT_FLOAT_EQ(font->GetWidth("A"), 0.6f);
+    EXPECT_FLOAT_EQ(font->GetWidth("B"), 0.25f); // negative widths become positive
+    EXPECT_FALSE(font->IsSubset());
+}
+
+TEST(TrueTypeFonts, SymbolicFontsReadCodesThroughTheSymbolMap)
+{
+    FontDocument doc(TrueTypeFont("symbol.ttf", 4, ""));
+    auto font = std::dynamic_pointer_cast<TrueTypeFontResource>(doc.Font(10));
+    ASSERT_TRUE(font);
+    EXPECT_EQ(font->GetFace()->GetGlyphName(font->GetGlyphIndex("A")), "g41");
+}
+
+TEST(TrueTypeFonts, WidthFallbackUsesTheFontsOwnCodeMapping)
+{
+    // No /Widths and no MissingWidth: the face's advance of the glyph the
+    // code shows. Code 65 shows B (advance 700) here, not the A that the
+    // face's Unicode map gives for 0x41.
+    FontDocument custom(TrueTypeFont("unicode.ttf", 32, "/Encoding<</Differences[65/B]>>"));
+    auto font = custom.Font(10);
+    ASSERT_TRUE(font);
+    EXPECT_FLOAT_EQ(font->GetWidth("A"), 0.7f);
+    // A symbolic font whose codes go through F000-F0FF: code 0x41 is glyph
+    // g41 (advance 500), while the Unicode map gives nothing for 0x41.
+    FontDocument symbolic(TrueTypeFont("symbol.ttf", 4, ""));
+    auto symbol = symbolic.Font(10);
+    ASSERT_TRUE(symbol);
+    EXPECT_FLOAT_EQ(symbol->GetWidth("A"), 0.5f);
+}
+
+TEST(SimpleFonts, WidthsSubsetsAndMissingPrograms)
+{
+    FontDocument doc({{10,
+                          "<</Type/Font/Subtype/Type1/BaseFont/ABCDEF+Widths/FirstChar 32/LastChar 126"
+                          "/Widths[1 2 3 4 5 6 7 8 9 10]/FontDescriptor 11 0 R>>"},
+        {11,
+            "<</Type/FontDescriptor/FontName/ABCDEF+Widths/Flags 34/MissingWidth 333"
+            "/FontFile3 12 0 R>>"},
+        {12, Stream("/Subtype/Type1", "x")},
+        {13, "<</Type/Font/Subtype/Type1/BaseFont/ABC+Widths/FontDescriptor 11 0 R>>"}});
+    auto font = std::dynamic_pointer_cast<SymbolFontResource>(doc.Font(10));
+    ASSERT_TRUE(font);
+    EXPECT_FLOAT_EQ(font->GetWidth(" "), 0.001f);
+    EXPECT_FLOAT_EQ(font->GetWidth(")"), 0.01f);
+    EXPECT_FLOAT_EQ(font->GetWidth("*"), 0.333f);
+    EXPECT_TRUE(font->IsSubset());
+    EXPECT_TRUE(font->IsSerif());
+    // FontFile3 of /Subtype /Type1 is no program: the serif substitute.
+    EXPECT_EQ(font->GetProgramOrigin(), 2);
+    ASSERT_TRUE(font->GetFace());
+    EXPECT_EQ(font->GetFace()->GetNames().GetFamily(), u"Nimbus Roman");
+    EXPECT_EQ(font->GetFamilyName().name, u"ABCDEF+Widths");
+    auto notSubset = std::dynamic_pointer_cast<SimpleFontResource>(doc.Font(13));
+    ASSERT_TRUE(notSubset);
+    EXPECT_FALSE(notSubset->IsSubset());
+}
+
+TEST(GlyphNames, ToUtf16)
+{
+    fonttest::UseBuildResources();
+    struct Case {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"A", std::string("\x00\x41", 2)},
+        {"uni20AC", "\x20\xAC"},
+        {"uni20ac", ""},
+        {"uniD800", ""},
+        {"u1F600", std::string("\xF6\x00", 2)},
+        {"f_i", std::string("\x00\x66\x00\x69", 4)},
+        {"a.sc", std::string("\x00\x61", 2)},
+        {".notdef", ""},
+        {"zzz", std::string("\x00\x00", 2)},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(GlyphNameToUtf16(c.name), c.bytes) << c.name;
+    std::uint32_t value = 1;
+    EXPECT_TRUE(ParseUppercaseHex("", value));
+    EXPECT_EQ(value, 0u);
+    EXPECT_FALSE(ParseUppercaseHex("00e9", value));
+}
+
+} // namespace

@@ -1,0 +1,158 @@
+// pdfprobe face FONTFILE: what the core reads of a font program, one item a
+// line: "family NAME", "postscript NAME", "styled NAME", "format TrueType"
+// (or "Type1"), one "charmap PLATFORM ENCODING" per character map in face
+// order, and "advance GLYPH VALUE" for every glyph, in thousandths of an em.
+// pdfprobe fonts FILE [--password PW]: one line per font dictionary that a
+// page's content can use (the page's Font resources and those of the forms
+// it draws): "OBJNUM SUBTYPE BASEFONT EMBEDDED", OBJNUM 0 for a direct
+// dictionary, SUBTYPE the font class the core makes of it ("Type1",
+// "TrueType", "Type3", "Type0"), EMBEDDED "yes" when the font (or a Type 0
+// font's descendant) carries its program, and for Type 3 fonts.
+#include "probe_commands.h"
+#include "probe_common.h"
+#include "probe_edit_document.h"
+
+#include "base/Core_Strings.h"
+#include "cos/Advanced_PDF_Objects.h"
+#include "fonts/Font_Dictionary.h"
+#include "fonts/Font_Resource.h"
+#include "fonts/Free_Type.h"
+#include "pages/PDFPage.h"
+
+#include <iostream>
+#include <set>
+
+namespace pdfprobe {
+
+namespace {
+
+bool HasProgram(const Core::PDFObjectDictionary& font, Core::IPDFFile* file)
+{
+    const Core::PDFObjectDictionary* descriptor = Core::GetOptionalDictionary(font, "FontDescriptor", file);
+    if (!descriptor)
+        return false;
+    for (const char* key : {"FontFile", "FontFile2", "FontFile3"}) {
+        if (Core::GetOptionalStream(*descriptor, key, file))
+            return true;
+    }
+    return false;
+}
+
+// A Type 3 font's glyphs are procedures in the file itself.
+bool IsEmbedded(const Core::PDFObjectDictionary& font, const Core::FontResource& resource, Core::IPDFFile* file)
+{
+    if (resource.IsType3())
+        return true;
+    if (const Core::PDFObjectArray* descendants = Core::GetOptionalArray(font, "DescendantFonts", file)) {
+        const auto* descendant =
+            Core::PDFObjectCast<Core::PDFObjectDictionary>(Core::ResolveObject(descendants->Get(0), file));
+        return descendant && HasProgram(*descendant, file);
+    }
+    return HasProgram(font, file);
+}
+
+class FontLister {
+public:
+    FontLister(EditDocument& document) : m_document(document), m_file(&document.GetFile()) {}
+
+    // The fonts of a Resources dictionary and of the forms it names.
+    void Walk(Core::PDFObjectDictionary* resources, int depth)
+    {
+        if (!resources || depth > 16)
+            return;
+        if (Core::PDFObjectDictionary* fonts = Core::GetDictionaryObject(resources->Get("Font"), m_file)) {
+            for (const auto& entry : fonts->GetEntries())
+                List(entry.second.get());
+        }
+        Core::PDFObjectDictionary* xobjects = Core::GetDictionaryObject(resources->Get("XObject"), m_file);
+        if (!xobjects)
+            return;
+        for (const auto& entry : xobjects->GetEntries()) {
+            const auto* reference = Core::PDFObjectCast<Core::PDFObjectReference>(entry.second.get());
+            if (reference && !m_forms.insert(reference->GetNumber()).second)
+                continue;
+            auto* form = Core::PDFObjectCast<Core::PDFObjectStream>(Core::ResolveObject(entry.second.get(), m_file));
+            if (!form)
+                continue;
+            const auto* subtype =
+                Core::PDFObjectCast<Core::PDFObjectName>(Core::ResolveObject(form->GetEntry("Subtype"), m_file));
+            if (subtype && subtype->GetValue() == "Form")
+                Walk(Core::GetDictionaryObject(form->GetEntry("Resources"), m_file), depth + 1);
+        }
+    }
+
+private:
+    void List(Core::PDFObject* object)
+    {
+        const auto* reference = Core::PDFObjectCast<Core::PDFObjectReference>(object);
+        const uint32_t number = reference ? reference->GetNumber() : 0;
+        if (number != 0 && !m_fonts.insert(number).second)
+            return;
+        auto* dictionary = Core::PDFObjectCast<Core::PDFObjectDictionary>(Core::ResolveObject(object, m_file));
+        if (!dictionary)
+            return;
+        std::shared_ptr<Core::FontResource> font;
+        try {
+            font = Core::FontResource::Create(*m_document.GetRepository(), nullptr, object);
+        } catch (const std::exception& e) {
+            std::cerr << "pdfprobe: font " << number << ": " << e.what() << '\n';
+        }
+        if (!font)
+            return;
+        const Core::PDFObjectName* baseFont = Core::GetOptionalName(*dictionary, "BaseFont", m_file);
+        std::string name = "-";
+        if (baseFont) {
+            Core::PDFObjectName copy(baseFont->GetValue());
+            name = FormatObject(copy).substr(1);
+        }
+        std::cout << number << ' ' << font->GetSubtypeName() << ' ' << name << ' '
+                  << (IsEmbedded(*dictionary, *font, m_file) ? "yes" : "no") << '\n';
+    }
+
+    EditDocument& m_document;
+    Core::IPDFFile* m_file;
+    std::set<uint32_t> m_fonts;
+    std::set<uint32_t> m_forms;
+};
+
+} // namespace
+
+int RunFace(const std::vector<std::string>& args)
+{
+    Arguments parsed = ParseArguments(args, {});
+    if (parsed.positional.size() != 1)
+        throw UsageError("expected one FONTFILE");
+    Core::CFree_Type freeType;
+    std::shared_ptr<Core::FreeTypeFace> face = freeType.CreateFaceFromFile(parsed.positional[0]);
+    if (!face)
+        throw ProbeError("not a TrueType, Type 1 or CFF font: " + parsed.positional[0]);
+    const Core::FontNames names = face->GetNames();
+    std::cout << "family " << Core::WStringToUtf8(names.GetFamily()) << '\n'
+              << "postscript " << Core::WStringToUtf8(names.GetPostScriptName()) << '\n'
+              << "styled " << Core::WStringToUtf8(names.GetStyledName()) << '\n'
+              << "format " << (face->GetFormat() == 1 ? "TrueType" : "Type1") << '\n';
+    for (const auto& [platform, encoding] : face->GetCharmapIds())
+        std::cout << "charmap " << platform << ' ' << encoding << '\n';
+    const std::uint32_t count = face->GetGlyphCount();
+    for (std::uint32_t glyph = 0; glyph < count; ++glyph)
+        std::cout << "advance " << glyph << ' ' << face->GetGlyphAdvance(glyph) << '\n';
+    return 0;
+}
+
+int RunFonts(const std::vector<std::string>& args)
+{
+    Arguments parsed = ParseArguments(args, {"--password"});
+    if (parsed.positional.size() != 1)
+        throw UsageError("expected one FILE");
+    std::unique_ptr<EditDocument> document = OpenEditDocument(parsed.positional[0], parsed.password);
+    Core::PDFFile& file = document->GetFile();
+    FontLister lister(*document);
+    for (int32_t index = 0; index < document->GetPageCount(); ++index) {
+        const Core::PDFPage& leaf = *document->GetPageWithoutLoad(index)->GetPageObject();
+        const Core::CPDF_Dictionary* holder = leaf.GetResources();
+        lister.Walk(holder ? holder->Get_Dictionary(&file) : nullptr, 0);
+    }
+    return 0;
+}
+
+} // namespace pdfprobe
