@@ -21,6 +21,8 @@ packages=(
   locales-all
   # outside oracles used by the tests
   qpdf poppler-utils mupdf-tools python3-pikepdf python3-fonttools img2pdf ghostscript netpbm openssl
+  # the image codecs' reference tools (djpeg/cjpeg, opj_compress/opj_decompress, jbig2dec)
+  libjpeg-turbo-progs libopenjp2-tools jbig2dec
   zlib1g-dev unzip jq
 )
 

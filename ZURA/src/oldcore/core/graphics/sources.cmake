@@ -1,6 +1,7 @@
 zura_core_sources(
   ColorSpace.cpp
   Image.cpp
+  Image_Conversion.cpp
   Page_Repository.cpp
   Repository.cpp
   Resource.cpp
