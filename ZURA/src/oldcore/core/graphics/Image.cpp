@@ -1,5 +1,6 @@
 #include "graphics/Image.h"
 
+#include "filters/DecodeLimits.h"
 #include "graphics/ColorSpace.h"
 
 #include <algorithm>
@@ -124,7 +125,9 @@ uint8_t* Image::GetSamples()
 {
     if (!m_samples) {
         const int32_t size = GetDataSize();
-        if (size > 0)
+        // Sizes come from files: beyond what a decoder may produce, nothing
+        // is allocated.
+        if (size > 0 && size <= GetDecodeOutputLimit())
             m_samples = std::shared_ptr<uint8_t[]>(new (std::nothrow) uint8_t[size_t(size)]());
     }
     return m_samples.get();
