@@ -220,6 +220,12 @@ const FilterStage* FindStage(int32_t kind)
 
 } // namespace
 
+const char* FilterLongName(std::string_view name)
+{
+    const FilterStage* stage = FindStage(name);
+    return stage ? stage->longName : nullptr;
+}
+
 bool HasFilterEncoder(int32_t kind)
 {
     const FilterStage* stage = FindStage(kind);

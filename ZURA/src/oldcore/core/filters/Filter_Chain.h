@@ -28,6 +28,10 @@ bool HasSingleFilter(const PDFObjectStream& stream, IPDFFile* file, std::string_
 // element when that resolves to a dictionary; anything else gives null.
 const PDFObjectDictionary* GetDecodeParmsDictionary(const PDFObject* value, IPDFFile* file);
 
+// The full name of a filter given by its full or abbreviated name ("Fl" ->
+// "FlateDecode"); null for a name the chain does not know.
+const char* FilterLongName(std::string_view name);
+
 // The filter of a kind (numbering of PDFObjectStream::GetFilterKind) encodes
 // the bytes into a new array; false when that filter has no encoder here
 // (LZW, CCITT fax, JBIG2 and the image codecs, which encode images) or the

@@ -13,6 +13,7 @@
 #include "graphics/ColorSpace.h"
 #include "graphics/Image.h"
 #include "graphics/Image_Conversion.h"
+#include "graphics/Inline_Image.h"
 #include "graphics/Page_Repository.h"
 #include "graphics/Repository.h"
 #include "optcontent/OCG.h"
@@ -267,15 +268,7 @@ void XObjectImage::LoadSamples(PDFObjectStream& stream, PDFFile& file, std::shar
     }
     if (!file.Decrypt_Stream(stream))
         return;
-    ReadLockGuard<PDFFile> reading(file);
-    const std::shared_ptr<ColorSpace> before = image->GetColorSpace();
-    if (DecodeStreamFilters(stream, &file, image.get())) {
-        // A JPEG 2000 codestream may bring its own colour space, which its
-        // samples are in: the /Decode pairs no longer apply.
-        if (image->GetColorSpace() != before)
-            image->ClearDecodeArray();
-        image->FillSamples(stream.GetData(), stream.GetData() ? stream.GetDataLength() : 0);
-    }
+    DecodeImageSamples(stream, file, *image);
     // A stream that keeps its data keeps its filter and parameters too: they
     // still describe the data the file holds.
     stream.FreeData();

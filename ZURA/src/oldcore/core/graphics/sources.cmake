@@ -2,6 +2,7 @@ zura_core_sources(
   ColorSpace.cpp
   Image.cpp
   Image_Conversion.cpp
+  Inline_Image.cpp
   Page_Repository.cpp
   Repository.cpp
   Resource.cpp
