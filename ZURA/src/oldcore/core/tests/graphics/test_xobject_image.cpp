@@ -116,6 +116,29 @@ TEST(XObjectImage, LoadsSamplesMasksColourKeyAndMatte)
     EXPECT_TRUE(doc.Image(23)->GetColorKey().empty());
 }
 
+TEST(XObjectImage, StreamsThatKeepTheirDataKeepTheirFilter)
+{
+    // Loading the image of a stream that keeps its data in memory leaves its
+    // filter and parameters as they were: they still describe its bytes.
+    std::string rows;
+    for (int y = 0; y < 2; ++y)
+        rows += std::string(1, '\0') + kRgbSamples.substr(size_t(y) * 12, 12);
+    ImageDocument doc("resident",
+        {{20,
+            StreamObject("/Subtype/Image/Width 4/Height 2/ColorSpace/DeviceRGB/BitsPerComponent 8"
+                         "/Filter/FlateDecode/DecodeParms<</Predictor 10/Colors 3/Columns 4>>",
+                Zlib(rows))}});
+    PDFObjectReference reference(20, 0);
+    auto* stream = PDFObjectCast<PDFObjectStream>(doc.document.GetFile().LoadObjByRef(reference));
+    ASSERT_TRUE(stream);
+    stream->SetMemoryResident(true);
+    auto image = doc.Image(20);
+    ASSERT_TRUE(image && image->GetImage()->HasSamples());
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(image->GetImage()->GetSamples()), 24), kRgbSamples);
+    EXPECT_EQ(stream->GetFilterKind(), EFK_Flate);
+    EXPECT_TRUE(stream->GetDecodeParmsDictionary());
+}
+
 TEST(XObjectImage, UnchangedImagesKeepTheirStream)
 {
     ImageDocument doc("keep",
