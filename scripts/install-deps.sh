@@ -26,6 +26,8 @@ packages=(
   liblcms2-utils
   # fonts the font tests open and compare with fc-scan
   fontconfig fonts-dejavu-core fonts-liberation2
+  # the image codecs' reference tools (djpeg/cjpeg, opj_compress/opj_decompress, jbig2dec)
+  libjpeg-turbo-progs libopenjp2-tools jbig2dec
   zlib1g-dev unzip jq
 )
 

@@ -43,6 +43,7 @@ const Subcommand kSubcommands[] = {
     {"colour", "colour FILE PAGE [--password PW]", pdfprobe::RunColour},
     {"face", "face FONTFILE", pdfprobe::RunFace},
     {"fonts", "fonts FILE [--password PW]", pdfprobe::RunFonts},
+    {"images", "images FILE [--password PW] [--pnm DIR]", pdfprobe::RunImages},
     {"save",
         "save IN OUT [--password PW] [--incremental] [--set-info KEY=VALUE]... "
         "[--security KIND USER OWNER | --no-security] [--resave OUT2]",

@@ -10,6 +10,7 @@
 namespace pdfprobe {
 
 // probe_objects.cpp
+int RunImages(const std::vector<std::string>& args);
 int RunObjects(const std::vector<std::string>& args);
 int RunStream(const std::vector<std::string>& args);
 int RunTrailer(const std::vector<std::string>& args);

@@ -64,6 +64,10 @@ Arguments ParseArguments(const std::vector<std::string>& args, const std::vector
             if (i + 1 >= args.size())
                 throw UsageError("--password needs a value");
             result.password = args[++i];
+        } else if (arg == "--pnm") {
+            if (i + 1 >= args.size())
+                throw UsageError("--pnm needs a folder");
+            result.pnm = args[++i];
         }
     }
     return result;

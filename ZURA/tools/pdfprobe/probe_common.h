@@ -34,6 +34,7 @@ public:
 struct Arguments {
     std::vector<std::string> positional;
     std::optional<std::string> password;
+    std::optional<std::string> pnm;
     bool raw = false;
     bool incremental = false;
 };

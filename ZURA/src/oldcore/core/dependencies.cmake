@@ -17,9 +17,14 @@ function(zura_link_crypt_test_oracles)
 endfunction()
 cmake_language(DEFER CALL zura_link_crypt_test_oracles)
 
-# Stream filters: zlib for Flate.
+# Stream filters: zlib for Flate; the image codecs: libjpeg-turbo for DCT,
+# OpenJPEG for JPX, jbig2dec for JBIG2 (their headers stay in the codec
+# glue's source).
 find_package(ZLIB REQUIRED)
 target_link_libraries(zura_core PRIVATE ZLIB::ZLIB)
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(ZURA_IMAGE_CODECS REQUIRED IMPORTED_TARGET libjpeg libopenjp2 jbig2dec)
+target_link_libraries(zura_core PRIVATE PkgConfig::ZURA_IMAGE_CODECS)
 
 # FreeType: the font layer opens every font program as a face; the
 # standard-font tests open every standard program directly too.

@@ -14,18 +14,26 @@ public:
     virtual ~OptimizedSaveSettings() = default;
 };
 
-// How images of one kind are recompressed during an optimised save.
+// How images of one kind are downsampled and recompressed during an
+// optimised save. Downsample method: 0 none, 2 nearest sample, 3 cubic,
+// 1 or above 3 area average. Resolutions in pixels per inch: images above
+// the threshold go down to the target. Compression: 0 keep the image's
+// filter, else a choice per kind (the image XObject's table). Quality 0 to 4
+// and the tile size go to the JPEG and JPEG 2000 encoders.
 struct ImageKindOptimizeSettings {
+    int32_t downsampleMethod = 0;
+    uint32_t targetResolution = 150;
+    uint32_t thresholdResolution = 225;
     int32_t compression = 0;
     int32_t quality = 0;
-    int32_t resolution = 0;
+    int32_t tileSize = 256;
 };
 
 struct ImageOptimizeSettings {
     bool enabled = false;
     ImageKindOptimizeSettings color;
     ImageKindOptimizeSettings grayscale;
-    ImageKindOptimizeSettings monochrome;
+    ImageKindOptimizeSettings monochrome{0, 300, 450, 0, 0, 0};
 };
 
 class MetadataOptimizeSettings {

@@ -5,6 +5,7 @@
 #include "filters/CCITT_Fax_Decoder.h"
 #include "filters/Codecs.h"
 #include "filters/Flate_Filter.h"
+#include "filters/Image_Codecs.h"
 #include "filters/LZW_Filter.h"
 
 #include <limits>
@@ -30,30 +31,6 @@ int32_t ClampToInt32(int64_t v)
     return int32_t(v);
 }
 
-// Filter numbers in the order the names are compared.
-enum class FilterId { ASCIIHex, ASCII85, LZW, Flate, RunLength, CCITTFax, JBIG2, DCT, JPX, Crypt, Unknown };
-
-FilterId IdentifyFilter(const std::string& name)
-{
-    static const struct {
-        const char* longName;
-        const char* shortName;
-        FilterId id;
-    } kNames[] = {
-        {"ASCIIHexDecode", "AHx", FilterId::ASCIIHex}, {"ASCII85Decode", "A85", FilterId::ASCII85},
-        {"LZWDecode", "LZW", FilterId::LZW}, {"FlateDecode", "Fl", FilterId::Flate},
-        {"RunLengthDecode", "RL", FilterId::RunLength}, {"CCITTFaxDecode", "CCF", FilterId::CCITTFax},
-        {"JBIG2Decode", nullptr, FilterId::JBIG2}, {"DCTDecode", "DCT", FilterId::DCT},
-        {"JPXDecode", nullptr, FilterId::JPX}, {"Crypt", nullptr, FilterId::Crypt},
-    };
-    for (const auto& n : kNames)
-        if (name == n.longName || (n.shortName && name == n.shortName))
-            return n.id;
-    return FilterId::Unknown;
-}
-
-// Parameter lookup: an integer or a real for numbers, a boolean for flags;
-// an absent key or a value of another kind leaves the default.
 class Parameters {
 public:
     Parameters(const PDFObjectDictionary* dictionary, IPDFFile* file) : m_dictionary(dictionary), m_file(file) {}
@@ -71,6 +48,9 @@ public:
         return value ? value->GetValue() : fallback;
     }
 
+    // The entry as it stands, a reference not resolved.
+    const PDFObject* Raw(std::string_view key) const { return m_dictionary ? m_dictionary->Get(key) : nullptr; }
+
 private:
     const PDFObject* Value(std::string_view key) const
     {
@@ -80,81 +60,185 @@ private:
     IPDFFile* m_file;
 };
 
-using Decoded = std::unique_ptr<uint8_t[]>;
+// What one stage of the chain reads.
+struct StageInput {
+    PDFObjectStream& stream;
+    const Parameters& parameters;
+    IPDFFile* file;
+    Image* image;
+    const uint8_t* data;
+    int32_t length;
+};
 
-// Installs a decoder's output as the stream's data and passes its result on.
-// (Call the decoder first: `out` is only set once it has run.)
-bool Install(PDFObjectStream& stream, bool ok, uint8_t* out, int32_t length)
+bool DecodeAHx(const StageInput& in, uint8_t*& out, int32_t& outLength)
 {
-    stream.SetData(Decoded(out), out ? length : 0);
+    return ASCIIHexDecode(in.data, in.length, out, outLength);
+}
+
+bool DecodeA85(const StageInput& in, uint8_t*& out, int32_t& outLength)
+{
+    return ASCII85Decode(in.data, in.length, out, outLength);
+}
+
+bool DecodeRL(const StageInput& in, uint8_t*& out, int32_t& outLength)
+{
+    return RunLengthDecode(in.data, in.length, out, outLength);
+}
+
+bool DecodeLZW(const StageInput& in, uint8_t*& out, int32_t& outLength)
+{
+    const Parameters& p = in.parameters;
+    // The table (about 53 KB) is too large for the stack of every caller.
+    auto lzw = std::make_unique<CLZW_Filter>(p.Int("Predictor", 1), p.Int("Columns", 1), p.Int("Colors", 1),
+        p.Int("BitsPerComponent", 8), p.Int("EarlyChange", 1));
+    return lzw->DecodeBytes(in.data, in.length, out, outLength);
+}
+
+bool DecodeFlate(const StageInput& in, uint8_t*& out, int32_t& outLength)
+{
+    const Parameters& p = in.parameters;
+    CFlate_Filter flate(p.Int("Predictor", 1), p.Int("Columns", 1), p.Int("Colors", 1), p.Int("BitsPerComponent", 8));
+    return flate.DecodeBytes(in.data, in.length, out, outLength);
+}
+
+bool DecodeCCITT(const StageInput& in, uint8_t*& out, int32_t& outLength)
+{
+    const Parameters& p = in.parameters;
+    // /Rows defaults to the image's /Height.
+    int32_t rows = 0;
+    const PDFObject* height = Resolve(in.stream.GetEntry("Height"), in.file);
+    if (height && height->IsNumber())
+        rows = ClampToInt32(GetIntegerValue(height));
+    const CCITTFaxDecoder fax(p.Int("K", 0), p.Flag("EndOfLine", false), p.Flag("EncodedByteAlign", false),
+        p.Int("Columns", 1728), p.Int("Rows", rows), p.Flag("EndOfBlock", true), p.Flag("BlackIs1", false));
+    return fax.Decode(in.data, in.length, out, outLength);
+}
+
+// How deep /JBIG2Globals streams are being decoded on this thread: a globals
+// stream that is itself JBIG2 data naming globals (possibly itself) would
+// otherwise recurse without end.
+thread_local int t_globalsDepth = 0;
+
+bool DecodeJBIG2Stage(const StageInput& in, uint8_t*& out, int32_t& outLength)
+{
+    const PDFObject* globalsEntry = in.parameters.Raw("JBIG2Globals");
+    if (!PDFObjectCast<PDFObjectReference>(globalsEntry))
+        return DecodeJBIG2(in.data, in.length, out, outLength);
+    // The globals stream belongs to the file's object store, which lets it
+    // be decoded in place like any other stream.
+    auto* globals = const_cast<PDFObjectStream*>(PDFObjectCast<PDFObjectStream>(Resolve(globalsEntry, in.file)));
+    if (!globals || !in.file || t_globalsDepth > 0)
+        return false;
+    ++t_globalsDepth;
+    const bool decoded = in.file->Decode_Stream(*globals);
+    --t_globalsDepth;
+    if (!decoded)
+        return false;
+    const int64_t globalsLength = globals->GetData() ? globals->GetDataLength() : 0;
+    std::string joined;
+    if (globalsLength + in.length > std::numeric_limits<int32_t>::max())
+        return false;
+    joined.reserve(size_t(globalsLength + in.length));
+    joined.append(reinterpret_cast<const char*>(globals->GetData()), size_t(globalsLength));
+    joined.append(reinterpret_cast<const char*>(in.data), size_t(in.length));
+    globals->FreeData();
+    return DecodeJBIG2(reinterpret_cast<const uint8_t*>(joined.data()), int32_t(joined.size()), out, outLength);
+}
+
+bool DecodeDCTStage(const StageInput& in, uint8_t*& out, int32_t& outLength)
+{
+    return DecodeImageCodestream(in.data, in.length, out, outLength, nullptr);
+}
+
+bool DecodeJPXStage(const StageInput& in, uint8_t*& out, int32_t& outLength)
+{
+    return DecodeImageCodestream(in.data, in.length, out, outLength, in.image);
+}
+
+// One row per filter. The decoders hand over a new array; the chain makes it
+// the stream's data after the step, except for the image codecs, whose
+// failure keeps the data as it was. Crypt has nothing to do: decryption
+// happened before the decode step. The rows are in the order names are
+// compared.
+struct FilterStage {
+    const char* longName;
+    const char* shortName; // accepted when decoding only
+    int32_t kind;          // numbering of PDFObjectStream::GetFilterKind
+    bool (*decode)(const StageInput&, uint8_t*&, int32_t&);
+    bool (*encode)(const uint8_t*, int32_t, uint8_t*&, int32_t&);
+    bool keepDataOnFailure;
+};
+
+const FilterStage kFilterStages[] = {
+    {"ASCIIHexDecode", "AHx", EFK_ASCIIHex, DecodeAHx, ASCIIHexEncode, false},
+    {"ASCII85Decode", "A85", EFK_ASCII85, DecodeA85, ASCII85Encode, false},
+    {"LZWDecode", "LZW", EFK_LZW, DecodeLZW, nullptr, false},
+    {"FlateDecode", "Fl", EFK_Flate, DecodeFlate, FlateEncode, false},
+    {"RunLengthDecode", "RL", EFK_RunLength, DecodeRL, RunLengthEncode, false},
+    {"CCITTFaxDecode", "CCF", EFK_CCITTFax, DecodeCCITT, nullptr, false},
+    {"JBIG2Decode", nullptr, EFK_JBIG2, DecodeJBIG2Stage, nullptr, false},
+    {"DCTDecode", "DCT", EFK_DCT, DecodeDCTStage, nullptr, true},
+    {"JPXDecode", nullptr, EFK_JPX, DecodeJPXStage, nullptr, true},
+    {"Crypt", nullptr, EFK_None, nullptr, nullptr, false},
+};
+
+const FilterStage* FindStage(std::string_view name)
+{
+    for (const FilterStage& stage : kFilterStages)
+        if (name == stage.longName || (stage.shortName && name == stage.shortName))
+            return &stage;
+    return nullptr;
+}
+
+bool ApplyFilter(PDFObjectStream& stream, const std::string& name, const PDFObjectDictionary* parms, IPDFFile* file,
+    Image* image)
+{
+    const FilterStage* stage = FindStage(name);
+    if (!stage)
+        return false;
+    if (!stage->decode)
+        return true;
+    const Parameters parameters(parms, file);
+    const uint8_t* data = stream.GetData();
+    const StageInput in{stream, parameters, file, image, data, data ? stream.GetDataLength() : 0};
+    uint8_t* out = nullptr;
+    int32_t outLength = 0;
+    const bool ok = stage->decode(in, out, outLength);
+    std::unique_ptr<uint8_t[]> decoded(out);
+    if (ok || !stage->keepDataOnFailure)
+        stream.SetData(std::move(decoded), out ? outLength : 0);
     return ok;
 }
 
-bool ApplyFilter(PDFObjectStream& stream, const std::string& name, const PDFObjectDictionary* parms, IPDFFile* file)
+const FilterStage* FindStage(int32_t kind)
 {
-    const Parameters p(parms, file);
-    const uint8_t* data = stream.GetData();
-    const int32_t length = data ? stream.GetDataLength() : 0;
-    uint8_t* out = nullptr;
-    int32_t outLength = 0;
-    switch (IdentifyFilter(name)) {
-    case FilterId::ASCIIHex:
-        {
-        const bool ok = ASCIIHexDecode(data, length, out, outLength);
-        return Install(stream, ok, out, outLength);
-    }
-    case FilterId::ASCII85:
-        {
-        const bool ok = ASCII85Decode(data, length, out, outLength);
-        return Install(stream, ok, out, outLength);
-    }
-    case FilterId::RunLength:
-        {
-        const bool ok = RunLengthDecode(data, length, out, outLength);
-        return Install(stream, ok, out, outLength);
-    }
-    case FilterId::LZW: {
-        // The table (about 53 KB) is too large for the stack of every caller.
-        auto lzw = std::make_unique<CLZW_Filter>(p.Int("Predictor", 1), p.Int("Columns", 1), p.Int("Colors", 1),
-            p.Int("BitsPerComponent", 8), p.Int("EarlyChange", 1));
-        {
-        const bool ok = lzw->DecodeBytes(data, length, out, outLength);
-        return Install(stream, ok, out, outLength);
-    }
-    }
-    case FilterId::Flate: {
-        CFlate_Filter flate(p.Int("Predictor", 1), p.Int("Columns", 1), p.Int("Colors", 1),
-            p.Int("BitsPerComponent", 8));
-        const bool ok = flate.DecodeBytes(data, length, out, outLength);
-        return Install(stream, ok, out, outLength);
-    }
-    case FilterId::CCITTFax: {
-        // /Rows defaults to the image's /Height.
-        int32_t rows = 0;
-        const PDFObject* height = Resolve(stream.GetEntry("Height"), file);
-        if (height && height->IsNumber())
-            rows = ClampToInt32(GetIntegerValue(height));
-        const CCITTFaxDecoder fax(p.Int("K", 0), p.Flag("EndOfLine", false), p.Flag("EncodedByteAlign", false),
-            p.Int("Columns", 1728), p.Int("Rows", rows), p.Flag("EndOfBlock", true), p.Flag("BlackIs1", false));
-        {
-        const bool ok = fax.Decode(data, length, out, outLength);
-        return Install(stream, ok, out, outLength);
-    }
-    }
-    case FilterId::Crypt:
-        return true; // decryption happened before the decode step
-    case FilterId::JBIG2:
-    case FilterId::DCT:
-    case FilterId::JPX:
-        // The image codecs are not part of the core yet: the data stays as it is.
-        return false;
-    case FilterId::Unknown:
-        break;
-    }
-    return false;
+    for (const FilterStage& stage : kFilterStages)
+        if (kind != EFK_None && stage.kind == kind)
+            return &stage;
+    return nullptr;
 }
 
 } // namespace
+
+const char* FilterLongName(std::string_view name)
+{
+    const FilterStage* stage = FindStage(name);
+    return stage ? stage->longName : nullptr;
+}
+
+bool HasFilterEncoder(int32_t kind)
+{
+    const FilterStage* stage = FindStage(kind);
+    return stage && stage->encode;
+}
+
+bool EncodeWithFilter(int32_t kind, const uint8_t* data, int32_t length, uint8_t*& out, int32_t& outLength)
+{
+    out = nullptr;
+    outLength = 0;
+    const FilterStage* stage = FindStage(kind);
+    return stage && stage->encode && stage->encode(data, length, out, outLength);
+}
 
 const PDFObjectDictionary* GetDecodeParmsDictionary(const PDFObject* value, IPDFFile* file)
 {
@@ -179,7 +263,6 @@ bool HasSingleFilter(const PDFObjectStream& stream, IPDFFile* file, std::string_
 
 bool DecodeStreamFilters(PDFObjectStream& stream, IPDFFile* file, Image* image)
 {
-    (void)image; // only JPEG 2000 decoding reads it
     if (const PDFObjectReference* reference = stream.GetFilterReference()) {
         const PDFObject* resolved = Resolve(reference, file);
         if (PDFObjectCast<PDFObjectName>(resolved) || PDFObjectCast<PDFObjectArray>(resolved))
@@ -199,7 +282,7 @@ bool DecodeStreamFilters(PDFObjectStream& stream, IPDFFile* file, Image* image)
                 parms = GetDecodeParmsDictionary(reference, file);
         }
         const std::string name = single->GetValue();
-        if (!ApplyFilter(stream, name, parms, file))
+        if (!ApplyFilter(stream, name, parms, file, image))
             return false;
     } else if (const PDFObjectArray* filters = stream.GetFilterArray()) {
         // A /DecodeParms dictionary or reference is not used with a /Filter array.
@@ -212,7 +295,7 @@ bool DecodeStreamFilters(PDFObjectStream& stream, IPDFFile* file, Image* image)
                 ? PDFObjectCast<PDFObjectDictionary>(Resolve(parmsArray->Get(i), file))
                 : nullptr;
             const std::string filterName = name->GetValue();
-            if (!ApplyFilter(stream, filterName, parms, file))
+            if (!ApplyFilter(stream, filterName, parms, file, image))
                 return false;
         }
     }

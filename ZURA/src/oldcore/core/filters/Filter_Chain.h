@@ -3,6 +3,7 @@
 // order, each with its /DecodeParms, replacing the stream's data after each
 // step. Nothing is thrown; failure is the false result, and the data is left
 // as the failing step left it.
+#include <cstdint>
 #include <string_view>
 
 namespace Core {
@@ -26,5 +27,16 @@ bool HasSingleFilter(const PDFObjectStream& stream, IPDFFile* file, std::string_
 // resolved, a dictionary is returned as it is, an array gives its first
 // element when that resolves to a dictionary; anything else gives null.
 const PDFObjectDictionary* GetDecodeParmsDictionary(const PDFObject* value, IPDFFile* file);
+
+// The full name of a filter given by its full or abbreviated name ("Fl" ->
+// "FlateDecode"); null for a name the chain does not know.
+const char* FilterLongName(std::string_view name);
+
+// The filter of a kind (numbering of PDFObjectStream::GetFilterKind) encodes
+// the bytes into a new array; false when that filter has no encoder here
+// (LZW, CCITT fax, JBIG2 and the image codecs, which encode images) or the
+// encoding fails.
+bool HasFilterEncoder(int32_t kind);
+bool EncodeWithFilter(int32_t kind, const uint8_t* data, int32_t length, uint8_t*& out, int32_t& outLength);
 
 } // namespace Core

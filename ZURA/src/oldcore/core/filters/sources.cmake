@@ -7,6 +7,7 @@ zura_core_sources(
   DecodeLimits.cpp
   Filter_Chain.cpp
   Flate_Filter.cpp
+  Image_Codecs.cpp
   LZW_Filter.cpp
   Predictor_Filter.cpp
   Resample.cpp

@@ -1,58 +1,147 @@
 #include "graphics/Image.h"
 
+#include "filters/DecodeLimits.h"
 #include "graphics/ColorSpace.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <filesystem>
 #include <limits>
 #include <new>
+#include <system_error>
 
 namespace Core {
+namespace {
+
+// Sample `index` of a row at each depth, most significant bits first.
+template <int Bits>
+uint32_t ReadPacked(const uint8_t* row, int64_t index)
+{
+    const int64_t bit = index * Bits;
+    return (row[bit >> 3] >> (8 - Bits - (bit & 7))) & ((1u << Bits) - 1u);
+}
+
+template <int Bits>
+void WritePacked(uint8_t* row, int64_t index, uint32_t value)
+{
+    const int64_t bit = index * Bits;
+    const int shift = int(8 - Bits - (bit & 7));
+    const auto mask = uint8_t(((1u << Bits) - 1u) << shift);
+    row[bit >> 3] = uint8_t((row[bit >> 3] & ~mask) | ((value << shift) & mask));
+}
+
+uint32_t Read8(const uint8_t* row, int64_t index)
+{
+    return row[index];
+}
+void Write8(uint8_t* row, int64_t index, uint32_t value)
+{
+    row[index] = uint8_t(value);
+}
+uint32_t Read16(const uint8_t* row, int64_t index)
+{
+    return uint32_t(row[2 * index]) << 8 | row[2 * index + 1];
+}
+void Write16(uint8_t* row, int64_t index, uint32_t value)
+{
+    row[2 * index] = uint8_t(value >> 8);
+    row[2 * index + 1] = uint8_t(value);
+}
+
+} // namespace
+
+Image::SampleAccessors Image::SampleAccessors::For(int32_t bitsPerComponent)
+{
+    switch (bitsPerComponent) {
+    case 1: return {WritePacked<1>, ReadPacked<1>};
+    case 2: return {WritePacked<2>, ReadPacked<2>};
+    case 4: return {WritePacked<4>, ReadPacked<4>};
+    case 8: return {Write8, Read8};
+    case 16: return {Write16, Read16};
+    default: return {};
+    }
+}
 
 Image::Image(int32_t width, int32_t height, int32_t bitsPerComponent, std::shared_ptr<ColorSpace> colorSpace,
     DecodePairs decode, int32_t renderingIntent, bool imageMask, bool interpolate)
-    : m_width(width)
-    , m_height(height)
-    , m_bitsPerComponent(bitsPerComponent)
-    , m_colorSpace(std::move(colorSpace))
-    , m_decode(std::move(decode))
-    , m_renderingIntent(renderingIntent)
-    , m_imageMask(imageMask)
-    , m_interpolate(interpolate)
+    : m_width(width),
+      m_height(height),
+      m_bitsPerComponent(bitsPerComponent),
+      m_colorSpace(std::move(colorSpace)),
+      m_decode(std::move(decode)),
+      m_renderingIntent(renderingIntent),
+      m_imageMask(imageMask),
+      m_interpolate(interpolate),
+      m_accessors(SampleAccessors::For(bitsPerComponent))
 {
 }
 
-Image::~Image() = default;
+Image::~Image()
+{
+    if (m_temporaryFile) {
+        std::error_code ignored;
+        std::filesystem::remove(std::filesystem::path(m_temporaryPath), ignored);
+    }
+}
+
+void Image::SetTemporaryFile(std::u16string path)
+{
+    m_temporaryPath = std::move(path);
+    m_temporaryFile = !m_temporaryPath.empty();
+}
 
 int32_t Image::GetComponentCount() const
 {
-    if (m_imageMask || !m_colorSpace)
+    if (m_imageMask)
         return 1;
-    return m_colorSpace->GetComponentCount();
+    return m_colorSpace ? m_colorSpace->GetComponentCount() : 0;
 }
 
-int64_t Image::RowBytes() const
+int64_t Image::GetRowBytes() const
 {
+    if (m_width <= 0)
+        return 0;
     return (int64_t(GetComponentCount()) * m_bitsPerComponent * m_width + 7) / 8;
 }
 
 int32_t Image::GetDataSize() const
 {
-    const int32_t b = m_bitsPerComponent;
-    if (m_width <= 0 || m_height <= 0 || !(b == 1 || b == 2 || b == 4 || b == 8 || b == 16))
+    if (m_width <= 0 || m_height <= 0 || !m_accessors.read || GetComponentCount() <= 0)
         return 0;
-    const int64_t size = RowBytes() * m_height;
-    return size > std::numeric_limits<int32_t>::max() ? 0 : int32_t(size);
+    const int64_t rowBytes = GetRowBytes();
+    if (rowBytes > std::numeric_limits<int32_t>::max() / m_height)
+        return 0;
+    return int32_t(rowBytes * m_height);
 }
 
 uint8_t* Image::GetSamples(int32_t access)
 {
     m_access = access;
+    return GetSamples();
+}
+
+uint8_t* Image::GetSamples()
+{
     if (!m_samples) {
         const int32_t size = GetDataSize();
-        if (size > 0)
-            m_samples.reset(new (std::nothrow) uint8_t[size_t(size)]());
+        // Sizes come from files: beyond what a decoder may produce, nothing
+        // is allocated.
+        if (size > 0 && size <= GetDecodeOutputLimit())
+            m_samples = std::shared_ptr<uint8_t[]>(new (std::nothrow) uint8_t[size_t(size)]());
     }
     return m_samples.get();
+}
+
+bool Image::FillSamples(const uint8_t* data, int64_t length)
+{
+    uint8_t* samples = GetSamples(kWrite);
+    if (!samples)
+        return false;
+    const int64_t count = std::min<int64_t>(std::max<int64_t>(length, 0), GetDataSize());
+    if (data && count > 0)
+        std::memcpy(samples, data, size_t(count));
+    return true;
 }
 
 std::pair<float, float> Image::Range(int32_t component) const
@@ -68,21 +157,12 @@ std::vector<float> Image::GetPixel(int32_t x, int32_t y) const
 {
     const int32_t n = GetComponentCount();
     std::vector<float> out(size_t(n), 0.0f);
-    if (!m_samples)
+    if (!m_samples || x < 0 || y < 0 || x >= m_width || y >= m_height)
         return out;
-    const int32_t bits = m_bitsPerComponent;
-    const float maxValue = float((1u << bits) - 1u);
-    const uint8_t* row = m_samples.get() + RowBytes() * y;
+    const float maxValue = float((1u << m_bitsPerComponent) - 1u);
+    const uint8_t* row = m_samples.get() + GetRowBytes() * y;
     for (int32_t c = 0; c < n; ++c) {
-        const int64_t bit = (int64_t(x) * n + c) * bits;
-        uint32_t s = 0;
-        if (bits == 8) {
-            s = row[bit >> 3];
-        } else if (bits == 16) {
-            s = uint32_t(row[bit >> 3]) << 8 | row[(bit >> 3) + 1];
-        } else {
-            s = (row[bit >> 3] >> (8 - bits - (bit & 7))) & ((1u << bits) - 1u);
-        }
+        const uint32_t s = m_accessors.read(row, int64_t(x) * n + c);
         const auto [lo, hi] = Range(c);
         out[size_t(c)] = lo + float(s) / maxValue * (hi - lo);
     }
@@ -91,30 +171,21 @@ std::vector<float> Image::GetPixel(int32_t x, int32_t y) const
 
 void Image::SetPixel(int32_t x, int32_t y, const std::vector<float>& components)
 {
+    if (x < 0 || y < 0 || x >= m_width || y >= m_height)
+        return;
     uint8_t* samples = GetSamples(kWrite);
     if (!samples)
         return;
     const int32_t n = GetComponentCount();
-    const int32_t bits = m_bitsPerComponent;
-    const uint32_t maxValue = (1u << bits) - 1u;
-    uint8_t* row = samples + RowBytes() * y;
+    const uint32_t maxValue = (1u << m_bitsPerComponent) - 1u;
+    uint8_t* row = samples + GetRowBytes() * y;
     for (int32_t c = 0; c < n && size_t(c) < components.size(); ++c) {
         const auto [lo, hi] = Range(c);
         const float scaled = hi != lo ? (components[size_t(c)] - lo) / (hi - lo) * float(maxValue) : 0.0f;
         // Integer part, kept within the sample's bits.
         const double t = std::trunc(double(scaled));
         const uint32_t s = t <= 0 ? 0u : t >= double(maxValue) ? maxValue : uint32_t(t);
-        const int64_t bit = (int64_t(x) * n + c) * bits;
-        if (bits == 8) {
-            row[bit >> 3] = uint8_t(s);
-        } else if (bits == 16) {
-            row[bit >> 3] = uint8_t(s >> 8);
-            row[(bit >> 3) + 1] = uint8_t(s);
-        } else {
-            const int shift = int(8 - bits - (bit & 7));
-            const uint8_t mask = uint8_t(maxValue << shift);
-            row[bit >> 3] = uint8_t((row[bit >> 3] & ~mask) | ((s << shift) & mask));
-        }
+        m_accessors.write(row, int64_t(x) * n + c, s);
     }
 }
 

@@ -2,8 +2,12 @@
 // A decoded raster: size, bit depth, colour space, /Decode pairs, flags and
 // a buffer of packed samples (rows padded to whole bytes, most significant
 // bit first) with per-pixel float access in the colour space's units.
+//
+// 16-bit samples are kept as PDF stores them, most significant byte first,
+// so decoded stream data is copied in without reordering.
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -16,6 +20,14 @@ public:
     using DecodePairs = std::vector<std::pair<float, float>>;
     enum SampleAccess : int32_t { kRead = 1, kWrite = 2 };
 
+    // Reading and writing sample `index` of a row, chosen once by depth.
+    struct SampleAccessors {
+        void (*write)(uint8_t* row, int64_t index, uint32_t value) = nullptr;
+        uint32_t (*read)(const uint8_t* row, int64_t index) = nullptr;
+        // Both null for depths other than 1, 2, 4, 8 and 16.
+        static SampleAccessors For(int32_t bitsPerComponent);
+    };
+
     // An image without samples.
     Image(int32_t width, int32_t height, int32_t bitsPerComponent, std::shared_ptr<ColorSpace> colorSpace,
         DecodePairs decode, int32_t renderingIntent, bool imageMask, bool interpolate);
@@ -27,29 +39,55 @@ public:
     int32_t GetHeight() const { return m_height; }
     int32_t GetBitsPerComponent() const { return m_bitsPerComponent; }
     std::shared_ptr<ColorSpace> GetColorSpace() const { return m_colorSpace; }
+    void SetColorSpace(std::shared_ptr<ColorSpace> colorSpace) { m_colorSpace = std::move(colorSpace); }
     DecodePairs GetDecodeArray() const { return m_decode; }
+    void ClearDecodeArray() { m_decode.clear(); }
     int32_t GetRenderingIntent() const { return m_renderingIntent; }
     bool IsImageMask() const { return m_imageMask; }
     bool IsInterpolated() const { return m_interpolate; }
+    // Components per pixel: 1 for an image mask, 0 without colour space.
     int32_t GetComponentCount() const;
+    const SampleAccessors& GetAccessors() const { return m_accessors; }
+    int32_t GetAccessMode() const { return m_access; }
 
-    // height x ((components x bits x width + 7) / 8); 0 when that does not
-    // fit in 32 bits or the sizes are not positive.
+    // Pixels per inch as drawn (96 until the drawing sets them).
+    float GetResolutionX() const { return m_resolutionX; }
+    float GetResolutionY() const { return m_resolutionY; }
+    void SetResolution(float x, float y)
+    {
+        m_resolutionX = x;
+        m_resolutionY = y;
+    }
+
+    // (components x bits x width + 7) / 8.
+    int64_t GetRowBytes() const;
+    // height x row bytes; 0 when that does not fit in 32 bits, the sizes are
+    // not positive, the depth has no accessors or there are no components.
     int32_t GetDataSize() const;
-    // The sample buffer, allocated on first use (null when the size is 0).
+    // The sample buffer, allocated zero-filled on first use (null when the
+    // size is 0 or the memory cannot be had); records the access mode.
     uint8_t* GetSamples(int32_t access);
+    uint8_t* GetSamples();
+    bool HasSamples() const { return m_samples != nullptr; }
+    // Makes `samples` (GetDataSize() bytes) the image's buffer.
+    void ResetSamples(std::shared_ptr<uint8_t[]> samples) { m_samples = std::move(samples); }
+    // Copies min(length, data size) bytes into the samples (the rest stays
+    // zero); false when the image has no room for samples.
+    bool FillSamples(const uint8_t* data, int64_t length);
+
+    // A file the image's samples were spilled to, deleted with the image.
+    void SetTemporaryFile(std::u16string path);
 
     // The pixel's components: each sample s maps to min + s / (2^bits - 1) x
-    // (max - min) with the /Decode pair or the colour space's range. Callers
-    // keep 0 <= x < width and 0 <= y < height.
+    // (max - min) with the /Decode pair or the colour space's range. Outside
+    // the image, or without samples, every component is 0.
     std::vector<float> GetPixel(int32_t x, int32_t y) const;
     // Stores each component c as the integer part of (c - min) / (max - min)
-    // x (2^bits - 1), limited to the sample's bits.
+    // x (2^bits - 1), limited to the sample's bits. Ignored outside the image.
     void SetPixel(int32_t x, int32_t y, const std::vector<float>& components);
 
 private:
     std::pair<float, float> Range(int32_t component) const;
-    int64_t RowBytes() const;
 
     int32_t m_width;
     int32_t m_height;
@@ -59,8 +97,13 @@ private:
     int32_t m_renderingIntent;
     bool m_imageMask;
     bool m_interpolate;
+    SampleAccessors m_accessors;
     int32_t m_access = 0;
-    std::unique_ptr<uint8_t[]> m_samples;
+    std::shared_ptr<uint8_t[]> m_samples;
+    bool m_temporaryFile = false;
+    std::u16string m_temporaryPath;
+    float m_resolutionX = 96.0f;
+    float m_resolutionY = 96.0f;
 };
 
 } // namespace Core

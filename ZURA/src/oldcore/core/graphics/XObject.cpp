@@ -6,11 +6,20 @@
 #include "content/Cos_Exception.h"
 #include "cos/PDF_Objects.h"
 #include "file/PDF_File.h"
+#include "document/Optimized_Save_Manager.h"
+#include "filters/DecodeLimits.h"
+#include "filters/Filter_Chain.h"
+#include "filters/Image_Codecs.h"
 #include "graphics/ColorSpace.h"
+#include "graphics/Image.h"
+#include "graphics/Image_Conversion.h"
+#include "graphics/Inline_Image.h"
 #include "graphics/Page_Repository.h"
 #include "graphics/Repository.h"
 #include "optcontent/OCG.h"
 
+#include <algorithm>
+#include <climits>
 #include <stdexcept>
 
 namespace Core {
@@ -36,31 +45,420 @@ std::shared_ptr<OCMembership> OptionalContentEntry(Repository& repository, PDFOb
     return membership;
 }
 
+int32_t IntegerEntry(PDFObjectStream& stream, const char* key, IPDFFile* file, int32_t fallback)
+{
+    const PDFObject* value = ResolveObject(stream.GetEntry(key), file);
+    if (!value || !value->IsNumber())
+        return fallback;
+    const int64_t v = GetIntegerValue(value);
+    return v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : int32_t(v);
+}
+
+bool BoolEntry(PDFObjectStream& stream, const char* key, IPDFFile* file)
+{
+    const auto* value = PDFObjectCast<PDFObjectBool>(ResolveObject(stream.GetEntry(key), file));
+    return value && value->GetValue();
+}
+
+// Intent names: Perceptual 0, Saturation 2, AbsoluteColorimetric 3, any
+// other name RelativeColorimetric (1).
+int32_t IntentEntry(PDFObjectStream& stream, IPDFFile* file)
+{
+    const auto* name = PDFObjectCast<PDFObjectName>(ResolveObject(stream.GetEntry("Intent"), file));
+    if (!name)
+        return 1;
+    const std::string& value = name->GetValue();
+    return value == "Perceptual" ? 0 : value == "Saturation" ? 2 : value == "AbsoluteColorimetric" ? 3 : 1;
+}
+
+const char* IntentName(int32_t intent)
+{
+    switch (intent) {
+    case 0: return "Perceptual";
+    case 2: return "Saturation";
+    case 3: return "AbsoluteColorimetric";
+    default: return "RelativeColorimetric";
+    }
+}
+
+// /Decode: consecutive pairs of numbers; an odd last element is ignored and
+// a pair holding something else is skipped.
+Image::DecodePairs DecodeEntry(PDFObjectStream& stream, IPDFFile* file)
+{
+    Image::DecodePairs pairs;
+    const auto* array = PDFObjectCast<PDFObjectArray>(ResolveObject(stream.GetEntry("Decode"), file));
+    for (size_t i = 0; array && i + 1 < array->GetCount(); i += 2) {
+        const PDFObject* lo = ResolveObject(array->Get(i), file);
+        const PDFObject* hi = ResolveObject(array->Get(i + 1), file);
+        if (lo && hi && lo->IsNumber() && hi->IsNumber())
+            pairs.emplace_back(GetNumberValue(lo), GetNumberValue(hi));
+    }
+    return pairs;
+}
+
+// /Matte: the numbers of the array; an element that is not a number ends it
+// (the values after it could not be matched to their components).
+std::vector<float> MatteEntry(PDFObjectStream& stream, IPDFFile* file)
+{
+    std::vector<float> matte;
+    const auto* array = PDFObjectCast<PDFObjectArray>(ResolveObject(stream.GetEntry("Matte"), file));
+    for (size_t i = 0; array && i < array->GetCount(); ++i) {
+        const PDFObject* value = ResolveObject(array->Get(i), file);
+        if (!value || !value->IsNumber())
+            break;
+        matte.push_back(GetNumberValue(value));
+    }
+    return matte;
+}
+
+// A colour-key /Mask array: exactly two numbers per component, each kept as
+// 16-bit unsigned; anything else gives no colour key.
+XObjectImage::ColorKey ColorKeyEntry(const PDFObjectArray& array, int32_t components, IPDFFile* file)
+{
+    XObjectImage::ColorKey key;
+    if (components <= 0 || array.GetCount() != size_t(components) * 2)
+        return key;
+    for (int32_t i = 0; i < components; ++i) {
+        const PDFObject* lo = ResolveObject(array.Get(size_t(2 * i)), file);
+        const PDFObject* hi = ResolveObject(array.Get(size_t(2 * i + 1)), file);
+        if (!lo || !hi || !lo->IsNumber() || !hi->IsNumber())
+            return {};
+        key.emplace_back(uint16_t(GetIntegerValue(lo)), uint16_t(GetIntegerValue(hi)));
+    }
+    return key;
+}
+
+PDFObjectArray NumberArray(const std::vector<float>& values)
+{
+    PDFObjectArray array;
+    for (float v : values)
+        array.Add(PDFObjectReal(v));
+    return array;
+}
+
+// Stores a resource's saved form under `key`, registering a referenced
+// resource in the document repository under its object number; false when
+// the resource gives nothing to store.
+bool SaveResourceEntry(PDFObjectStream& stream, const char* key, const std::shared_ptr<Resource>& resource,
+    Repository& repository)
+{
+    std::unique_ptr<PDFObject> saved = resource ? resource->Save(repository) : nullptr;
+    if (!saved)
+        return false;
+    if (const auto* reference = PDFObjectCast<PDFObjectReference>(saved.get()))
+        repository.AddResource(reference->GetNumber(), resource);
+    stream.SetEntry(key, *saved);
+    return true;
+}
+
+// The settings group an image falls in, with the values that stand when the
+// optimised save or its image part is off.
+ImageKindOptimizeSettings SettingsFor(const Image& image, bool& active)
+{
+    OptimizedSaveManager& manager = OptimizedSaveManager::Instance();
+    const ImageOptimizeSettings settings = manager.GetImageSettings();
+    active = manager.IsInForce() && settings.enabled;
+    if (!active)
+        return ImageKindOptimizeSettings{0, 150, 225, 0, 4, 256};
+    if (image.GetBitsPerComponent() == 1)
+        return settings.monochrome;
+    return image.GetComponentCount() == 1 ? settings.grayscale : settings.color;
+}
+
+// Downsample methods of the settings to those of ResampleImage.
+int32_t ResampleMethod(int32_t downsampleMethod)
+{
+    return downsampleMethod == 2 ? 0 : downsampleMethod == 3 ? 2 : 1;
+}
+
 } // namespace
+
+XObjectImage::XObjectImage(std::shared_ptr<Core::Image> image)
+    : m_image(std::move(image)), m_modified(true), m_filterKind(EFK_DCT)
+{
+}
+
+std::shared_ptr<ColorSpace> XObjectImage::GetColorSpace() const
+{
+    const std::shared_ptr<Core::Image> image = GetImage();
+    return image ? image->GetColorSpace() : nullptr;
+}
+
+std::shared_ptr<Core::Image> XObjectImage::GetImage() const
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_image;
+}
+
+int32_t XObjectImage::GetMaxWidth() const
+{
+    const std::shared_ptr<Core::Image> image = GetImage();
+    int32_t width = image ? image->GetWidth() : 0;
+    for (const auto* mask : {&m_mask, &m_softMask})
+        if (*mask)
+            width = std::max(width, (*mask)->GetMaxWidth());
+    return width;
+}
+
+int32_t XObjectImage::GetMaxHeight() const
+{
+    const std::shared_ptr<Core::Image> image = GetImage();
+    int32_t height = image ? image->GetHeight() : 0;
+    for (const auto* mask : {&m_mask, &m_softMask})
+        if (*mask)
+            height = std::max(height, (*mask)->GetMaxHeight());
+    return height;
+}
+
+void XObjectImage::SetMask(std::shared_ptr<XObjectImage> mask)
+{
+    m_mask = std::move(mask);
+    m_modified = true;
+}
+
+void XObjectImage::SetSoftMask(std::shared_ptr<XObjectImage> softMask)
+{
+    m_softMask = std::move(softMask);
+    m_modified = true;
+}
 
 void XObjectImage::DoLoad(PDFObject* object, Repository& repository, const std::shared_ptr<PageRepository>&)
 {
     auto* stream = PDFObjectCast<PDFObjectStream>(object);
     if (!stream)
         return;
-    PDFObject* colorSpace = stream->GetEntry("ColorSpace");
-    m_colorSpace = colorSpace ? repository.GetColorSpace(colorSpace, nullptr) : nullptr;
-    if (!m_colorSpace)
-        m_colorSpace = ColorSpaceDeviceGray::Get();
+    PDFFile& file = repository.GetFile();
+    m_filterKind = stream->GetFilterKind();
+    const int32_t width = IntegerEntry(*stream, "Width", &file, 0);
+    const int32_t height = IntegerEntry(*stream, "Height", &file, 0);
+    PDFObject* colorSpaceEntry = stream->GetEntry("ColorSpace");
+    std::shared_ptr<ColorSpace> colorSpace =
+        colorSpaceEntry ? repository.GetColorSpace(colorSpaceEntry, nullptr) : nullptr;
+    if (!colorSpace)
+        colorSpace = ColorSpaceDeviceGray::Get();
+    const int32_t bits = IntegerEntry(*stream, "BitsPerComponent", &file, 1);
+    const int32_t intent = IntentEntry(*stream, &file);
+    const bool imageMask = BoolEntry(*stream, "ImageMask", &file);
+    const bool interpolate = BoolEntry(*stream, "Interpolate", &file);
+    m_matte = MatteEntry(*stream, &file);
     m_softMask = ImageEntry(repository, stream->GetEntry("SMask"));
     PDFObject* mask = stream->GetEntry("Mask");
     m_mask = PDFObjectCast<PDFObjectReference>(mask) ? ImageEntry(repository, mask) : nullptr;
+    m_colorKey.clear();
+    if (const auto* key = PDFObjectCast<PDFObjectArray>(ResolveObject(mask, &file)))
+        m_colorKey = ColorKeyEntry(*key, colorSpace->GetComponentCount(), &file);
     m_optionalContent = OptionalContentEntry(repository, stream->GetEntry("OC"));
+
+    auto image = std::make_shared<Core::Image>(width, height, imageMask ? 1 : bits, std::move(colorSpace),
+        DecodeEntry(*stream, &file), intent, imageMask, interpolate);
+    LoadSamples(*stream, file, std::move(image));
+    m_modified = false;
+}
+
+void XObjectImage::LoadSamples(PDFObjectStream& stream, PDFFile& file, std::shared_ptr<Core::Image> image)
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_image = image;
+    // Sizes beyond what the decoders may produce are not worth decoding.
+    if (image->GetDataSize() <= 0 || image->GetDataSize() > GetDecodeOutputLimit())
+        return;
+    if (stream.GetLoadState() == ESLS_Decoded && stream.GetData()) {
+        image->FillSamples(stream.GetData(), stream.GetDataLength());
+        return;
+    }
+    if (!file.Decrypt_Stream(stream))
+        return;
+    DecodeImageSamples(stream, file, *image);
+    // A stream that keeps its data keeps its filter and parameters too: they
+    // still describe the data the file holds.
+    stream.FreeData();
 }
 
 void XObjectImage::DoUnload()
 {
-    for (std::shared_ptr<XObjectImage>* mask : {&m_mask, &m_softMask}) {
-        if (*mask)
-            (*mask)->Unload();
-        mask->reset();
+    std::lock_guard<std::mutex> hold(m_lock);
+    if (!m_modified) {
+        m_image.reset();
+        for (std::shared_ptr<XObjectImage>* mask : {&m_mask, &m_softMask}) {
+            if (*mask)
+                (*mask)->Unload();
+            mask->reset();
+        }
     }
     m_optionalContent.reset();
+}
+
+bool XObjectImage::NeedsReencoding() const
+{
+    if (!m_image)
+        return false;
+    bool active = false;
+    const ImageKindOptimizeSettings settings = SettingsFor(*m_image, active);
+    if (!active)
+        return false;
+    if (settings.compression != 0 && settings.compression != m_filterKind)
+        return true;
+    return settings.downsampleMethod != 0
+        && (m_image->GetResolutionX() > float(settings.thresholdResolution)
+            || m_image->GetResolutionY() > float(settings.thresholdResolution));
+}
+
+void XObjectImage::Downsample()
+{
+    bool active = false;
+    const ImageKindOptimizeSettings settings = SettingsFor(*m_image, active);
+    if (!active || settings.downsampleMethod == 0 || settings.thresholdResolution < settings.targetResolution)
+        return;
+    const auto threshold = float(settings.thresholdResolution);
+    if (m_image->GetResolutionX() <= threshold && m_image->GetResolutionY() <= threshold)
+        return;
+    const auto target = float(settings.targetResolution);
+    if (std::shared_ptr<Core::Image> smaller =
+            ResampleImage(m_image, ResampleMethod(settings.downsampleMethod), target, target))
+        m_image = std::move(smaller);
+}
+
+std::unique_ptr<PDFObjectStream> XObjectImage::BuildStream(int32_t filterKind) const
+{
+    bool active = false;
+    const ImageKindOptimizeSettings settings = SettingsFor(*m_image, active);
+    const bool monochrome = m_image->GetBitsPerComponent() == 1;
+    int32_t kind = filterKind;
+    switch (active ? settings.compression : 0) {
+    case 0: break;
+    case 1:
+        kind = monochrome                                                            ? EFK_ASCII85
+            : m_image->GetComponentCount() == 1 || m_image->GetComponentCount() == 3 ? EFK_JPX
+                                                                                     : EFK_Flate;
+        break;
+    case 2: kind = monochrome ? EFK_ASCIIHex : EFK_DCT; break;
+    case 3: kind = EFK_Flate; break;
+    case 4: kind = monochrome ? EFK_RunLength : EFK_DCT; break;
+    default: kind = monochrome ? EFK_Flate : EFK_DCT; break;
+    }
+    // The lossy encoders serve 8-bit images; deeper or shallower samples,
+    // masks and image masks stay lossless.
+    const bool lossy = (kind == EFK_DCT || kind == EFK_JPX) && !monochrome && !m_image->IsImageMask()
+        && m_image->GetBitsPerComponent() == 8;
+    std::unique_ptr<PDFObjectStream> stream = lossy
+        ? EncodeImageByKind(settings.quality, kind, settings.tileSize, *m_image)
+        : EncodeImageLossless(*m_image, kind);
+    // An image the chosen encoder cannot take is kept losslessly rather than
+    // lost.
+    if (!stream && kind != EFK_Flate)
+        stream = EncodeImageLossless(*m_image, EFK_Flate);
+    return stream;
+}
+
+std::unique_ptr<PDFObject> XObjectImage::KeepExisting(Repository& repository)
+{
+    const MetadataOptimizeSettings metadata = OptimizedSaveManager::Instance().GetMetadataSettings();
+    // Which metadata option removes an image's metadata is the save's to
+    // say; in force with metadata enabled and option 1 set, it goes.
+    if (metadata.IsEnabled() && metadata.options[1]) {
+        PDFFile& file = repository.GetFile();
+        if (auto* stream = PDFObjectCast<PDFObjectStream>(file.LoadObjByRef(*GetReference()))) {
+            if (stream->RemoveMetadata())
+                file.MarkObjectChanged(int32_t(GetReference()->GetNumber()));
+        }
+    }
+    return CopyReference();
+}
+
+std::unique_ptr<PDFObject> XObjectImage::WriteStream(Repository& repository, std::unique_ptr<PDFObjectStream> stream)
+{
+    const Core::Image& image = *m_image;
+    stream->SetMemoryResident(true);
+    stream->SetEntry("Type", PDFObjectName("XObject"));
+    stream->SetEntry("Subtype", PDFObjectName("Image"));
+    stream->SetEntry("Width", PDFObjectInt(image.GetWidth()));
+    stream->SetEntry("Height", PDFObjectInt(image.GetHeight()));
+    stream->SetEntry("ImageMask", PDFObjectBool(image.IsImageMask()));
+    if (!image.GetDecodeArray().empty()) {
+        // Written as they are: [0.5 1] stays [0.5 1].
+        std::vector<float> values;
+        for (const auto& [lo, hi] : image.GetDecodeArray()) {
+            values.push_back(lo);
+            values.push_back(hi);
+        }
+        stream->SetEntry("Decode", NumberArray(values));
+    }
+    if (!image.IsImageMask()) {
+        SaveResourceEntry(*stream, "ColorSpace", image.GetColorSpace(), repository);
+        stream->SetEntry("BitsPerComponent", PDFObjectInt(image.GetBitsPerComponent()));
+        if (m_mask) {
+            SaveResourceEntry(*stream, "Mask", m_mask, repository);
+        } else if (!m_colorKey.empty()) {
+            PDFObjectArray key;
+            for (const auto& [lo, hi] : m_colorKey) {
+                key.Add(PDFObjectInt(lo));
+                key.Add(PDFObjectInt(hi));
+            }
+            stream->SetEntry("Mask", key);
+        }
+    }
+    stream->SetEntry("Intent", PDFObjectName(IntentName(image.GetRenderingIntent())));
+    SaveResourceEntry(*stream, "SMask", m_softMask, repository);
+    if (!m_matte.empty())
+        stream->SetEntry("Matte", NumberArray(m_matte));
+    stream->SetEntry("Interpolate", PDFObjectBool(image.IsInterpolated()));
+    if (m_optionalContent) {
+        if (std::unique_ptr<PDFObject> oc = m_optionalContent->Save(repository))
+            stream->SetEntry("OC", *oc);
+    }
+    std::shared_ptr<PDFObjectReference> reference =
+        repository.GetFile().AddObject(std::shared_ptr<PDFObject>(std::move(stream)));
+    if (!reference)
+        throw std::runtime_error("The image could not be added to the file.");
+    return std::unique_ptr<PDFObject>(reference->Clone());
+}
+
+std::unique_ptr<PDFObject> XObjectImage::DoSave(Repository& repository)
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    PDFFile& file = repository.GetFile();
+    // The stream the image was read from, when it can be written again as
+    // it stands (not already replaced by decoded data).
+    const auto existing = [&]() -> PDFObjectStream* {
+        if (!GetReference() || m_modified)
+            return nullptr;
+        auto* stream = PDFObjectCast<PDFObjectStream>(file.LoadObjByRef(*GetReference()));
+        return stream && stream->GetLoadState() != ESLS_Decoded ? stream : nullptr;
+    };
+    const bool reencode = NeedsReencoding();
+    if (!reencode) {
+        if (existing())
+            return KeepExisting(repository);
+    }
+    if (!m_image || !m_image->HasSamples()) {
+        // Nothing to encode: the stream read before is the only copy left.
+        if (GetReference() && PDFObjectCast<PDFObjectStream>(file.LoadObjByRef(*GetReference())))
+            return KeepExisting(repository);
+        throw std::runtime_error("The image has no samples to write.");
+    }
+    if (reencode)
+        Downsample();
+    int32_t kind = m_filterKind;
+    if (!reencode) {
+        const bool small = m_image->GetWidth() < 64 || m_image->GetHeight() < 64;
+        const auto space = m_image->GetColorSpace();
+        const bool indexed = space && space->GetFamily() == ColorSpace::Indexed;
+        kind = small || m_image->GetBitsPerComponent() == 1 || indexed ? EFK_Flate : EFK_DCT;
+    }
+    std::unique_ptr<PDFObjectStream> stream = BuildStream(kind);
+    if (!stream) {
+        if (GetReference() && PDFObjectCast<PDFObjectStream>(file.LoadObjByRef(*GetReference())))
+            return KeepExisting(repository);
+        throw std::runtime_error("The image could not be encoded.");
+    }
+    if (stream->GetLoadState() == ESLS_Decrypted)
+        m_filterKind = stream->GetFilterKind();
+    if (reencode) {
+        const PDFObjectStream* old = existing();
+        if (old && old->GetDeclaredLength() >= 0 && old->GetDeclaredLength() < stream->GetDataLength())
+            return KeepExisting(repository);
+    }
+    return WriteStream(repository, std::move(stream));
 }
 
 Math::Tetragon XObjectForm::GetCorners() const

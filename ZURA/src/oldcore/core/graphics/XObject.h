@@ -5,12 +5,18 @@
 #include "base/Math_Matrix.h"
 #include "graphics/Resource.h"
 
+#include <cstdint>
 #include <memory>
+#include <mutex>
+#include <utility>
+#include <vector>
 
 namespace Core {
 
 class ColorSpace;
+class Image;
 class OCMembership;
+class PDFFile;
 class PageRepository;
 
 class XObject : public Resource {
@@ -26,32 +32,72 @@ protected:
     XObject() : Resource(ResourceKind::XObject) {}
 };
 
-// An image XObject as far as its resources go: its colour space, its /Mask
-// and /SMask images and its optional content, each obtained through the
-// document's repository. It is painted in the unit square.
+// An image XObject: its decoded image (Core::Image) with the /Mask and
+// /SMask images, the colour key and /Matte values and its optional content,
+// read from the image stream. Saving keeps the stream it was read from
+// unless the image changed or an optimised save asks for new encoding;
+// otherwise the image is encoded anew. It is painted in the unit square.
 class XObjectImage : public XObject {
 public:
+    using ColorKey = std::vector<std::pair<uint16_t, uint16_t>>;
+
     XObjectImage() = default;
+    // An image made in memory: modified, filter kind DCT, so that the first
+    // save encodes it.
+    explicit XObjectImage(std::shared_ptr<Core::Image> image);
 
     int32_t GetXObjectKind() const override { return Image; }
     Math::Rectangle GetBBox() const override { return Math::Rectangle(0, 0, 1, 1); }
     Math::Tetragon GetCorners() const override { return Math::Tetragon(Math::Rectangle(0, 0, 1, 1)); }
     std::shared_ptr<OCMembership> GetOptionalContent() const override { return m_optionalContent; }
 
-    const std::shared_ptr<ColorSpace>& GetColorSpace() const { return m_colorSpace; }
+    // The image's colour space (null for an image not loaded).
+    std::shared_ptr<ColorSpace> GetColorSpace() const;
     const std::shared_ptr<XObjectImage>& GetMask() const { return m_mask; }
     const std::shared_ptr<XObjectImage>& GetSoftMask() const { return m_softMask; }
+    const std::vector<float>& GetMatte() const { return m_matte; }
+    const ColorKey& GetColorKey() const { return m_colorKey; }
+    // The filter kind of the stream the image was last read from or written
+    // to (numbering of PDFObjectStream::GetFilterKind).
+    int32_t GetFilterKind() const { return m_filterKind; }
+    bool IsModified() const { return m_modified; }
+    void SetModified() { m_modified = true; }
+
+    // A copy of the image pointer, taken under the image's lock.
+    std::shared_ptr<Core::Image> GetImage() const;
+    // The largest width (height) of the image and its masks.
+    int32_t GetMaxWidth() const;
+    int32_t GetMaxHeight() const;
+    // Replace the /Mask or /SMask image (empty removes it); the image is
+    // then written anew on save.
+    void SetMask(std::shared_ptr<XObjectImage> mask);
+    void SetSoftMask(std::shared_ptr<XObjectImage> softMask);
 
 protected:
     void DoLoad(PDFObject* object, Repository& repository, const std::shared_ptr<PageRepository>& context) override;
-    std::unique_ptr<PDFObject> DoSave(Repository& repository) override { return CopyReference(); }
+    // A reference to the kept or newly written stream. Throws
+    // std::runtime_error when the image has nothing that can be written, so
+    // that a save never drops an image the content still draws.
+    std::unique_ptr<PDFObject> DoSave(Repository& repository) override;
     void DoUnload() override;
 
 private:
-    std::shared_ptr<ColorSpace> m_colorSpace;
+    void LoadSamples(PDFObjectStream& stream, PDFFile& file, std::shared_ptr<Core::Image> image);
+    bool NeedsReencoding() const;
+    void Downsample();
+    std::unique_ptr<PDFObjectStream> BuildStream(int32_t filterKind) const;
+    std::unique_ptr<PDFObject> WriteStream(Repository& repository, std::unique_ptr<PDFObjectStream> stream);
+    std::unique_ptr<PDFObject> KeepExisting(Repository& repository);
+
+    std::shared_ptr<Core::Image> m_image;
     std::shared_ptr<XObjectImage> m_mask;
     std::shared_ptr<XObjectImage> m_softMask;
+    std::vector<float> m_matte;
+    ColorKey m_colorKey;
+    bool m_modified = false;
+    int32_t m_filterKind = 0;
     std::shared_ptr<OCMembership> m_optionalContent;
+    mutable std::mutex m_lock;
 };
 
 // A PostScript XObject: nothing but the reference of its stream.

@@ -5,6 +5,8 @@ zura_core_sources(
   Function_PostScript.cpp
   Icc_Profile.cpp
   Image.cpp
+  Image_Conversion.cpp
+  Inline_Image.cpp
   Page_Repository.cpp
   Repository.cpp
   Resource.cpp

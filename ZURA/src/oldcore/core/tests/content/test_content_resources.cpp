@@ -71,7 +71,7 @@ std::string Form(const std::string& content, const std::string& entries = "")
         ">>stream\n" + content + "\nendstream";
 }
 
-std::string Image(const std::string& entries)
+std::string ImageStream(const std::string& entries)
 {
     return "<</Type/XObject/Subtype/Image/Width 1/Height 1/BitsPerComponent 8/ColorSpace/DeviceGray" + entries +
         "/Length 1>>stream\nx\nendstream";
@@ -99,7 +99,7 @@ TEST(ContentResources, OneResourcePerIndirectObjectPerDocument)
     ResourceDocument doc("shared",
         {"<</XObject<</Im1 20 0 R>>/ColorSpace<</C0[/Indexed/DeviceRGB 1 <000000FFFFFF>]>>/Font<</F1 21 0 R>>>>",
             "<</XObject<</Other 20 0 R/Gen 20 5 R>>/ColorSpace<</C0[/Indexed/DeviceRGB 1 <000000FFFFFF>]>>>>"},
-        {{20, Image("")}, {21, "<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>"}});
+        {{20, ImageStream("")}, {21, "<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>"}});
     auto first = doc.Page(0), second = doc.Page(1);
     std::shared_ptr<Resource> image = first->GetResource("Im1", ResourceKind::XObject);
     ASSERT_TRUE(image);
@@ -249,8 +249,8 @@ TEST(ContentResources, NewNamesSkipNamesInUse)
 TEST(ContentResources, FormsWithoutResourcesUseThoseOfTheirPage)
 {
     ResourceDocument doc("parent", {"<</XObject<</Fm 20 0 R/X0 22 0 R>>/Font<</F1 21 0 R>>>>"},
-        {{20, Form("/F1 12 Tf (a) Tj")}, {21, "<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>"}, {22, Image("")},
-            {23, Image("")}});
+        {{20, Form("/F1 12 Tf (a) Tj")}, {21, "<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>"}, {22, ImageStream("")},
+            {23, ImageStream("")}});
     auto page = doc.Page(0);
     auto form = std::dynamic_pointer_cast<XObjectForm>(page->GetResource("Fm", ResourceKind::XObject));
     ASSERT_TRUE(form);
@@ -276,7 +276,7 @@ TEST(ContentResources, FormsWithoutResourcesUseThoseOfTheirPage)
 TEST(ContentResources, SavingWritesEveryListedName)
 {
     ResourceDocument doc("save", {"<</XObject<</A 20 0 R/B 20 0 R>>/ColorSpace<</CS0/DeviceRGB>>>>"},
-        {{20, Image("")}});
+        {{20, ImageStream("")}});
     auto page = doc.Page(0);
     EXPECT_FALSE(page->Save());
     page->GetResource("A", ResourceKind::XObject);
@@ -313,8 +313,8 @@ TEST(ContentResources, SelfReferencesLoadOnceInsteadOfRecursing)
         // A form without resources drawing itself through its page.
         {23, Form("/Loop Do")},
         // Images whose soft mask and mask are themselves.
-        {24, Image("/SMask 24 0 R")},
-        {25, Image("/Mask 25 0 R")},
+        {24, ImageStream("/SMask 24 0 R")},
+        {25, ImageStream("/Mask 25 0 R")},
         // An Indexed space based on itself, and one based on an ICCBased
         // space whose alternate is the Indexed space.
         {26, "[/Indexed 26 0 R 1 <00FF>]"},

@@ -1,0 +1,245 @@
+// The image codec glue: JBIG2 framing and globals, bombs that fail within
+// the decode limit, the encoders' choices and the filter chain's handling of
+// image codec failures.
+#include "cos/PDF_Objects.h"
+#include "filters/DecodeLimits.h"
+#include "filters/Filter_Chain.h"
+#include "filters/Image_Codecs.h"
+#include "graphics/ColorSpace.h"
+#include "graphics/Image.h"
+#include "image_test_util.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+using namespace imagetest;
+
+namespace {
+
+// A small JPEG made by the glue itself, for the tests that patch headers.
+Bytes SmallJpeg(int components)
+{
+    auto space = components == 1 ? std::shared_ptr<Core::ColorSpace>(Core::ColorSpaceDeviceGray::Get())
+                                 : std::shared_ptr<Core::ColorSpace>(Core::ColorSpaceDeviceRgb::Get());
+    Core::Image image(16, 16, 8, space, {}, 1, false, false);
+    const Pnm picture = TestPicture(16, 16, components);
+    image.FillSamples(picture.samples.data(), int64_t(picture.samples.size()));
+    uint8_t* out = nullptr;
+    int32_t length = 0;
+    EXPECT_TRUE(Core::EncodeDCT(image, 1, out, length));
+    return Adopt(out, length);
+}
+
+Bytes SmallJpeg2000()
+{
+    Core::Image image(16, 16, 8, Core::ColorSpaceDeviceRgb::Get(), {}, 1, false, false);
+    const Pnm picture = TestPicture(16, 16, 3);
+    image.FillSamples(picture.samples.data(), int64_t(picture.samples.size()));
+    uint8_t* out = nullptr;
+    int32_t length = 0;
+    EXPECT_TRUE(Core::EncodeJPX(image, 7, 0, out, length));
+    return Adopt(out, length);
+}
+
+bool Decode(const Bytes& data, Bytes& decoded, Core::Image* image = nullptr)
+{
+    uint8_t* out = nullptr;
+    int32_t length = 0;
+    const bool ok = Core::DecodeImageCodestream(data.data(), int32_t(data.size()), out, length, image);
+    decoded = Adopt(out, length);
+    return ok;
+}
+
+// Replaces the big-endian number of `width` bytes at `offset`.
+void Patch(Bytes& data, size_t offset, uint32_t value, int width)
+{
+    for (int i = 0; i < width; ++i)
+        data[offset + size_t(i)] = uint8_t(value >> (8 * (width - 1 - i)));
+}
+
+size_t FindMarker(const Bytes& data, uint8_t second)
+{
+    for (size_t i = 0; i + 1 < data.size(); ++i)
+        if (data[i] == 0xFF && data[i + 1] == second)
+            return i;
+    return data.size();
+}
+
+TEST(ImageCodecs, JpegRoundTripGivesInterleavedSamples)
+{
+    for (int components : {1, 3}) {
+        Bytes decoded;
+        ASSERT_TRUE(Decode(SmallJpeg(components), decoded));
+        EXPECT_EQ(decoded.size(), size_t(16 * 16 * components));
+    }
+    Bytes decoded;
+    EXPECT_FALSE(Decode({0xFF, 0xD8, 0xFF, 0xE0, 0, 16}, decoded)) << "a header cut short";
+    EXPECT_FALSE(Decode({'n', 'o', 't'}, decoded));
+    EXPECT_TRUE(decoded.empty());
+}
+
+TEST(ImageCodecs, BombsFailWithinTheDecodeLimit)
+{
+    // A JPEG whose frame header claims 60000 x 60000 pixels.
+    Bytes jpeg = SmallJpeg(3);
+    const size_t sof = FindMarker(jpeg, 0xC0);
+    ASSERT_LT(sof, jpeg.size());
+    Patch(jpeg, sof + 5, 60000, 2);
+    Patch(jpeg, sof + 7, 60000, 2);
+    // A JPEG 2000 file whose image header and codestream claim the same.
+    Bytes jpx = SmallJpeg2000();
+    const size_t siz = FindMarker(jpx, 0x51);
+    ASSERT_LT(siz, jpx.size());
+    Patch(jpx, siz + 6, 60000, 4);
+    Patch(jpx, siz + 10, 60000, 4);
+    Patch(jpx, siz + 22, 60000, 4); // one tile of the whole image
+    Patch(jpx, siz + 26, 60000, 4);
+    // A JBIG2 page of 2^20 x 2^20 pixels (128 GiB of bitmap).
+    const Bytes jbig2 = Concat(Jbig2PageInfo(1u << 20, 1u << 20), Jbig2BlackRow());
+
+    const auto started = std::chrono::steady_clock::now();
+    Bytes decoded;
+    EXPECT_FALSE(Decode(jpeg, decoded));
+    EXPECT_FALSE(Decode(jpx, decoded));
+    uint8_t* out = nullptr;
+    int32_t length = 0;
+    EXPECT_FALSE(Core::DecodeJBIG2(jbig2.data(), int32_t(jbig2.size()), out, length));
+    Adopt(out, length);
+    // Under a smaller limit, an honest 16 x 16 image is too large as well.
+    const Bytes honestJpeg = SmallJpeg(3), honestJpx = SmallJpeg2000();
+    Core::SetDecodeOutputLimit(100);
+    EXPECT_FALSE(Decode(honestJpeg, decoded));
+    EXPECT_FALSE(Decode(honestJpx, decoded));
+    Core::SetDecodeOutputLimit(0);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
+}
+
+TEST(ImageCodecs, Jbig2FramingAndGlobals)
+{
+    uint8_t* out = nullptr;
+    int32_t length = 0;
+    // The 8 x 1 all-black page decodes to one byte 0x00 (a set bit is white).
+    const Bytes page = Concat(Jbig2PageInfo(), Jbig2BlackRow());
+    ASSERT_TRUE(Core::DecodeJBIG2(page.data(), int32_t(page.size()), out, length));
+    EXPECT_EQ(Adopt(out, length), Bytes{0x00});
+    EXPECT_FALSE(Core::DecodeJBIG2(page.data(), 0, out, length));
+    EXPECT_EQ(out, nullptr);
+
+    // Through the filter chain: the globals stream's bytes go first.
+    class Globals : public Core::IPDFFile {
+    public:
+        Core::PDFObject* LoadObjByRef(const Core::PDFObjectReference& r) override
+        {
+            return r.GetNumber() == 5 ? stream.get() : Core::SharedNullObject();
+        }
+        std::shared_ptr<Core::PDFObjectReference> AddObject(std::shared_ptr<Core::PDFObject>) override { return {}; }
+        void UpdateObject(int32_t, std::shared_ptr<Core::PDFObject>) override {}
+        bool Decode_Stream(Core::PDFObjectStream& s) override
+        {
+            ++decodes;
+            return Core::DecodeStreamFilters(s, this, nullptr);
+        }
+        std::unique_ptr<Core::PDFObjectStream> stream = std::make_unique<Core::PDFObjectStream>();
+        int decodes = 0;
+    } file;
+    const Bytes info = Jbig2PageInfo();
+    file.stream->SetData(info.data(), int32_t(info.size()));
+    file.stream->SetLoadState(Core::ESLS_Decrypted);
+
+    Core::PDFObjectDictionary parms;
+    parms.Set("JBIG2Globals", Core::PDFObjectReference(5, 0));
+    Core::PDFObjectDictionary dictionary;
+    dictionary.Set("Filter", Core::PDFObjectName("JBIG2Decode"));
+    dictionary.Set("DecodeParms", parms);
+    Core::PDFObjectStream image(dictionary);
+    const Bytes region = Jbig2BlackRow();
+    image.SetData(region.data(), int32_t(region.size()));
+    image.SetLoadState(Core::ESLS_Decrypted);
+    ASSERT_TRUE(Core::DecodeStreamFilters(image, &file, nullptr));
+    EXPECT_EQ(Bytes(image.GetData(), image.GetData() + image.GetDataLength()), Bytes{0x00});
+    EXPECT_EQ(file.decodes, 1);
+
+    // Globals that are JBIG2 data naming themselves as globals fail instead
+    // of recursing.
+    file.stream = std::make_unique<Core::PDFObjectStream>(dictionary);
+    file.stream->SetData(info.data(), int32_t(info.size()));
+    file.stream->SetLoadState(Core::ESLS_Decrypted);
+    image.SetData(region.data(), int32_t(region.size()));
+    image.SetLoadState(Core::ESLS_Decrypted);
+    EXPECT_FALSE(Core::DecodeStreamFilters(image, &file, nullptr));
+}
+
+TEST(ImageCodecs, ImageCodecFailureKeepsTheData)
+{
+    for (const char* filter : {"DCTDecode", "DCT", "JPXDecode"}) {
+        Core::PDFObjectStream stream;
+        const Bytes junk = {1, 2, 3, 4};
+        stream.SetData(junk.data(), 4);
+        stream.SetLoadState(Core::ESLS_Decrypted);
+        stream.SetFilter(std::make_unique<Core::PDFObjectName>(filter).get());
+        EXPECT_FALSE(Core::DecodeStreamFilters(stream, nullptr, nullptr)) << filter;
+        EXPECT_EQ(Bytes(stream.GetData(), stream.GetData() + stream.GetDataLength()), junk) << filter;
+        EXPECT_EQ(stream.GetLoadState(), Core::ESLS_Decrypted);
+    }
+    // A good JPEG through the chain replaces the data with samples.
+    Core::PDFObjectStream stream;
+    const Bytes jpeg = SmallJpeg(1);
+    stream.SetData(jpeg.data(), int32_t(jpeg.size()));
+    stream.SetLoadState(Core::ESLS_Decrypted);
+    stream.SetFilter(std::make_unique<Core::PDFObjectName>("DCTDecode").get());
+    ASSERT_TRUE(Core::DecodeStreamFilters(stream, nullptr, nullptr));
+    EXPECT_EQ(stream.GetDataLength(), 256);
+}
+
+TEST(ImageCodecs, EncodeByKindChoosesTheCodec)
+{
+    const auto encoded = [](int kind, std::shared_ptr<Core::ColorSpace> space, int bits = 8) {
+        Core::Image image(70, 70, bits, space, {}, 1, false, false);
+        image.GetSamples(Core::Image::kWrite);
+        return Core::EncodeImageByKind(1, kind, 256, image);
+    };
+    // CMYK cannot be JPEG- or JPEG 2000-encoded here: Flate.
+    for (int kind : {Core::EFK_DCT, Core::EFK_JPX}) {
+        auto stream = encoded(kind, Core::ColorSpaceDeviceCmyk::Get());
+        ASSERT_TRUE(stream);
+        EXPECT_EQ(stream->GetFilterKind(), Core::EFK_Flate);
+        EXPECT_EQ(stream->GetLoadState(), Core::ESLS_Decrypted);
+    }
+    EXPECT_EQ(encoded(Core::EFK_DCT, Core::ColorSpaceDeviceRgb::Get())->GetFilterKind(), Core::EFK_DCT);
+    EXPECT_EQ(encoded(Core::EFK_JPX, Core::ColorSpaceDeviceGray::Get())->GetFilterKind(), Core::EFK_JPX);
+    EXPECT_EQ(encoded(Core::EFK_ASCII85, Core::ColorSpaceDeviceRgb::Get())->GetFilterKind(), Core::EFK_ASCII85);
+    EXPECT_EQ(encoded(Core::EFK_LZW, Core::ColorSpaceDeviceRgb::Get())->GetFilterKind(), Core::EFK_Flate);
+    // Lossless at every depth: a 16-bit image round-trips through Flate.
+    Core::Image deep(3, 2, 16, Core::ColorSpaceDeviceRgb::Get(), {}, 1, false, false);
+    uint8_t* samples = deep.GetSamples(Core::Image::kWrite);
+    for (int i = 0; i < deep.GetDataSize(); ++i)
+        samples[i] = uint8_t(i * 7);
+    auto flate = Core::EncodeImageLossless(deep, Core::EFK_DCT);
+    ASSERT_TRUE(flate);
+    EXPECT_EQ(flate->GetFilterKind(), Core::EFK_Flate);
+    ASSERT_TRUE(Core::DecodeStreamFilters(*flate, nullptr, nullptr));
+    EXPECT_EQ(Bytes(flate->GetData(), flate->GetData() + flate->GetDataLength()),
+        Bytes(samples, samples + deep.GetDataSize()));
+}
+
+TEST(ImageCodecs, DecodeRangesAndRgbRows)
+{
+    Core::Image rgb(1, 1, 8, Core::ColorSpaceDeviceRgb::Get(), {}, 1, false, false);
+    EXPECT_TRUE(Core::IsDirectImageData(rgb));
+    EXPECT_EQ(Core::GetImageDecodeRanges(rgb).size(), 3u);
+    Core::Image decoded(1, 1, 8, Core::ColorSpaceDeviceGray::Get(), {{1.0f, 0.0f}}, 1, false, false);
+    EXPECT_FALSE(Core::IsDirectImageData(decoded));
+    EXPECT_EQ(Core::GetImageDecodeRanges(decoded), (Core::Image::DecodePairs{{1.0f, 0.0f}}));
+
+    const uint8_t row[] = {1, 2, 3, 4, 5, 6};
+    uint8_t out[8];
+    Core::ConvertRGBRow(row, 2, true, true, out);
+    EXPECT_EQ(Bytes(out, out + 8), (Bytes{3, 2, 1, 255, 6, 5, 4, 255}));
+    Core::ConvertRGBRow(row, 2, true, false, out);
+    EXPECT_EQ(Bytes(out, out + 8), (Bytes{255, 1, 2, 3, 255, 4, 5, 6}));
+    Core::ConvertRGBRow(row, 2, false, true, out);
+    EXPECT_EQ(Bytes(out, out + 6), (Bytes{3, 2, 1, 6, 5, 4}));
+}
+
+} // namespace

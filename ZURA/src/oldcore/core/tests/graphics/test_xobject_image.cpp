@@ -1,0 +1,239 @@
+// Image XObjects: loading the image with its masks, colour key, /Matte and
+// optional content, and saving by keeping the stream or encoding it anew.
+#include "doc_test_document.h"
+#include "pdf_test_writer.h"
+
+#include "cos/Output_Buffer.h"
+#include "cos/PDF_Objects.h"
+#include "file/PDF_File.h"
+#include "graphics/ColorSpace.h"
+#include "graphics/Image.h"
+#include "graphics/Repository.h"
+#include "graphics/XObject.h"
+#include "optcontent/OCG.h"
+
+#include <gtest/gtest.h>
+
+#include <zlib.h>
+
+#include <map>
+#include <string>
+
+using namespace Core;
+
+namespace {
+
+std::string Zlib(const std::string& plain)
+{
+    uLongf size = compressBound(uLong(plain.size()));
+    std::string out(size, '\0');
+    compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(plain.data()),
+        uLong(plain.size()), 6);
+    out.resize(size);
+    return out;
+}
+
+std::string StreamObject(const std::string& entries, const std::string& data)
+{
+    return "<<" + entries + "/Length " + std::to_string(data.size()) + ">>stream\n" + data + "\nendstream";
+}
+
+// A document whose objects the test states (20 and up); the page lists
+// them all as XObjects named X<number>.
+struct ImageDocument {
+    explicit ImageDocument(const std::string& name, const std::map<int, std::string>& objects)
+    {
+        PdfTestWriter writer;
+        writer.Object(1, "<</Type/Catalog/Pages 2 0 R>>");
+        writer.Object(2, "<</Type/Pages/Count 1/Kids[3 0 R]>>");
+        std::string xobjects;
+        for (const auto& [number, body] : objects) {
+            writer.Object(number, body);
+            xobjects += "/X" + std::to_string(number) + " " + std::to_string(number) + " 0 R";
+        }
+        writer.Object(3, "<</Type/Page/Parent 2 0 R/MediaBox[0 0 100 100]/Resources<</XObject<<" + xobjects + ">>>>>>");
+        EXPECT_TRUE(document.Open(writer.Write(name + ".pdf", "/Root 1 0 R")));
+    }
+
+    std::shared_ptr<XObjectImage> Image(int number)
+    {
+        PDFObjectReference reference(uint32_t(number), 0);
+        return std::dynamic_pointer_cast<XObjectImage>(document.GetRepository()->GetXObject(&reference, nullptr));
+    }
+    PDFObjectStream* Stream(const PDFObject* reference)
+    {
+        const auto* r = PDFObjectCast<PDFObjectReference>(reference);
+        return r ? PDFObjectCast<PDFObjectStream>(document.GetFile().LoadObjByRef(*r)) : nullptr;
+    }
+    std::string Text(const PDFObject* object)
+    {
+        if (!object)
+            return "";
+        CMemory_Output_Buffer out(256);
+        const_cast<PDFObject*>(object)->Save(out, true);
+        return out.GetString();
+    }
+
+    TestDocument document;
+};
+
+const std::string kRgbSamples = "\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0a\x0b\x0c\x0d\x0e\x0f\x10\x11\x12\x13\x14\x15"
+                                "\x16\x17\x18";
+
+TEST(XObjectImage, LoadsSamplesMasksColourKeyAndMatte)
+{
+    ImageDocument doc("load",
+        {{20,
+             StreamObject("/Type/XObject/Subtype/Image/Width 4/Height 2/ColorSpace/DeviceRGB/BitsPerComponent 8"
+                          "/Filter/FlateDecode/Decode[0.5 1 0 1 0 1]/Mask[10 20 30 40 50 60]/SMask 21 0 R"
+                          "/Intent/AbsoluteColorimetric/Interpolate true/OC 22 0 R",
+                 Zlib(kRgbSamples))},
+            {21,
+                StreamObject("/Subtype/Image/Width 8/Height 3/ColorSpace/DeviceGray/BitsPerComponent 8"
+                             "/Matte[0.25 0.5 0.75]",
+                    std::string(24, '\x80'))},
+            {22, "<</Type/OCG/Name(Layer)>>"},
+            {23,
+                StreamObject("/Subtype/Image/Width 2/Height 1/ColorSpace/DeviceRGB/BitsPerComponent 8"
+                             "/Mask[1 2 3 4 5]",
+                    "abcdef")}});
+    auto image = doc.Image(20);
+    ASSERT_TRUE(image);
+    auto decoded = image->GetImage();
+    ASSERT_TRUE(decoded && decoded->HasSamples());
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(decoded->GetSamples()), 24), kRgbSamples);
+    EXPECT_EQ(decoded->GetRenderingIntent(), 3);
+    EXPECT_TRUE(decoded->IsInterpolated());
+    EXPECT_EQ(decoded->GetDecodeArray().front(), std::make_pair(0.5f, 1.0f));
+    EXPECT_EQ(image->GetColorKey(), (XObjectImage::ColorKey{{10, 20}, {30, 40}, {50, 60}}));
+    EXPECT_EQ(image->GetFilterKind(), EFK_Flate);
+    ASSERT_TRUE(image->GetSoftMask());
+    EXPECT_EQ(image->GetSoftMask()->GetMatte(), (std::vector<float>{0.25f, 0.5f, 0.75f}));
+    EXPECT_TRUE(image->GetOptionalContent());
+    EXPECT_EQ(image->GetMaxWidth(), 8);
+    EXPECT_EQ(image->GetMaxHeight(), 3);
+    // Five numbers for three components: no colour key.
+    EXPECT_TRUE(doc.Image(23)->GetColorKey().empty());
+}
+
+TEST(XObjectImage, StreamsThatKeepTheirDataKeepTheirFilter)
+{
+    // Loading the image of a stream that keeps its data in memory leaves its
+    // filter and parameters as they were: they still describe its bytes.
+    std::string rows;
+    for (int y = 0; y < 2; ++y)
+        rows += std::string(1, '\0') + kRgbSamples.substr(size_t(y) * 12, 12);
+    ImageDocument doc("resident",
+        {{20,
+            StreamObject("/Subtype/Image/Width 4/Height 2/ColorSpace/DeviceRGB/BitsPerComponent 8"
+                         "/Filter/FlateDecode/DecodeParms<</Predictor 10/Colors 3/Columns 4>>",
+                Zlib(rows))}});
+    PDFObjectReference reference(20, 0);
+    auto* stream = PDFObjectCast<PDFObjectStream>(doc.document.GetFile().LoadObjByRef(reference));
+    ASSERT_TRUE(stream);
+    stream->SetMemoryResident(true);
+    auto image = doc.Image(20);
+    ASSERT_TRUE(image && image->GetImage()->HasSamples());
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(image->GetImage()->GetSamples()), 24), kRgbSamples);
+    EXPECT_EQ(stream->GetFilterKind(), EFK_Flate);
+    EXPECT_TRUE(stream->GetDecodeParmsDictionary());
+}
+
+TEST(XObjectImage, UnchangedImagesKeepTheirStream)
+{
+    ImageDocument doc("keep",
+        {{20, StreamObject("/Subtype/Image/Width 2/Height 1/ColorSpace/DeviceRGB/BitsPerComponent 8", "abcdef")}});
+    auto image = doc.Image(20);
+    ASSERT_TRUE(image);
+    const auto saved = image->Save(*doc.document.GetRepository());
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(PDFObjectCast<PDFObjectReference>(saved.get())->GetNumber(), 20u);
+}
+
+TEST(XObjectImage, RewrittenImagesKeepDecodeColourKeyAndMatte)
+{
+    ImageDocument doc("rewrite",
+        {{20,
+             StreamObject("/Subtype/Image/Width 4/Height 2/ColorSpace/DeviceRGB/BitsPerComponent 8"
+                          "/Decode[0.5 1 0 1 0 1]/Mask[10 20 30 40 50 60]/SMask 21 0 R",
+                 kRgbSamples)},
+            {21,
+                StreamObject("/Subtype/Image/Width 4/Height 2/ColorSpace/DeviceGray/BitsPerComponent 8"
+                             "/Matte[0.25 0.5 0.75]",
+                    std::string(8, '\x80'))}});
+    auto image = doc.Image(20);
+    ASSERT_TRUE(image);
+    image->SetModified();
+    image->GetSoftMask()->SetModified();
+    const auto saved = image->Save(*doc.document.GetRepository());
+    PDFObjectStream* stream = doc.Stream(saved.get());
+    ASSERT_TRUE(stream);
+    EXPECT_NE(PDFObjectCast<PDFObjectReference>(saved.get())->GetNumber(), 20u);
+    EXPECT_EQ(doc.Text(stream->GetEntry("Decode")), "[.5 1 0 1 0 1]");
+    EXPECT_EQ(doc.Text(stream->GetEntry("Mask")), "[10 20 30 40 50 60]");
+    EXPECT_EQ(stream->GetFilterKind(), EFK_Flate) << "4 x 2 is written losslessly";
+    PDFObjectStream* softMask = doc.Stream(stream->GetEntry("SMask"));
+    ASSERT_TRUE(softMask);
+    EXPECT_EQ(doc.Text(softMask->GetEntry("Matte")), "[.25 .5 .75]");
+    // The written samples decode to the image's.
+    ASSERT_TRUE(doc.document.GetFile().Decode_Stream(*stream));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(stream->GetData()), size_t(stream->GetDataLength())),
+        kRgbSamples);
+}
+
+TEST(XObjectImage, ImagesThatCannotBeEncodedAreNotLost)
+{
+    // 100 x 100 CMYK would go to JPEG, which does not take four components:
+    // it is written with Flate instead of being dropped.
+    const std::string cmyk(100 * 100 * 4, '\x40');
+    ImageDocument doc("fallback",
+        {{20,
+             StreamObject("/Subtype/Image/Width 100/Height 100/ColorSpace/DeviceCMYK/BitsPerComponent 8"
+                          "/Filter/FlateDecode",
+                 Zlib(cmyk))},
+            {21,
+                StreamObject("/Subtype/Image/Width 100/Height 100/ColorSpace/DeviceRGB/BitsPerComponent 8"
+                             "/Filter/DCTDecode",
+                    "not a jpeg")}});
+    auto image = doc.Image(20);
+    image->SetModified();
+    PDFObjectStream* stream = doc.Stream(image->Save(*doc.document.GetRepository()).get());
+    ASSERT_TRUE(stream);
+    EXPECT_EQ(stream->GetFilterKind(), EFK_Flate);
+
+    // An image whose data cannot be decoded has nothing to encode: its
+    // existing stream is kept rather than left out.
+    auto broken = doc.Image(21);
+    ASSERT_TRUE(broken);
+    EXPECT_FALSE(broken->GetImage()->HasSamples());
+    broken->SetModified();
+    const auto kept = broken->Save(*doc.document.GetRepository());
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(PDFObjectCast<PDFObjectReference>(kept.get())->GetNumber(), 21u);
+
+    // An image made in memory without samples cannot be written at all: the
+    // save fails instead of reporting success without it.
+    auto empty = std::make_shared<XObjectImage>(std::make_shared<Core::Image>(0, 0, 8, ColorSpaceDeviceRgb::Get(),
+        Core::Image::DecodePairs{}, 1, false, false));
+    EXPECT_THROW(empty->Save(*doc.document.GetRepository()), std::runtime_error);
+}
+
+TEST(XObjectImage, RgbImagesOfSixtyFourPixelsAndMoreGoToJpeg)
+{
+    std::string rgb(100 * 100 * 3, '\0');
+    for (size_t i = 0; i < rgb.size(); ++i)
+        rgb[i] = char(i % 251);
+    ImageDocument doc("dct",
+        {{20,
+            StreamObject("/Subtype/Image/Width 100/Height 100/ColorSpace/DeviceRGB"
+                         "/BitsPerComponent 8/Filter/FlateDecode",
+                Zlib(rgb))}});
+    auto image = doc.Image(20);
+    image->SetModified();
+    PDFObjectStream* stream = doc.Stream(image->Save(*doc.document.GetRepository()).get());
+    ASSERT_TRUE(stream);
+    EXPECT_EQ(stream->GetFilterKind(), EFK_DCT);
+    EXPECT_EQ(image->GetFilterKind(), EFK_DCT);
+}
+
+} // namespace

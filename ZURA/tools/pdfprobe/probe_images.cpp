@@ -1,0 +1,147 @@
+// pdfprobe images FILE [--password PW] [--pnm DIR]: one line per image drawn
+// on each page, in content order (images drawn by form XObjects where the
+// form is drawn): "PAGE OBJNUM WIDTH HEIGHT COMPONENTS BPC FILTER", OBJNUM 0
+// for an inline image, FILTER the stream's filter ("none" without one). With
+// --pnm, each 8-bit image of 1 or 3 components is written to DIR as
+// img-NNN.pgm or .ppm (NNN its line number from 000) with its decoded
+// samples as stored.
+#include "probe_commands.h"
+#include "probe_common.h"
+#include "probe_edit_document.h"
+
+#include "content/Content_Bytes.h"
+#include "content/Content_Stream_Adaptor.h"
+#include "content/Content_Stream_Parser.h"
+#include "content/Cos_Exception.h"
+#include "cos/Advanced_PDF_Objects.h"
+#include "cos/PDF_Objects.h"
+#include "filters/Filter_Chain.h"
+#include "graphics/Image.h"
+#include "graphics/Inline_Image.h"
+#include "graphics/Page_Repository.h"
+#include "graphics/XObject.h"
+#include "pages/PDFPage.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <set>
+
+namespace pdfprobe {
+namespace {
+
+// Forms drawn inside forms are followed this deep.
+constexpr int kMaxFormDepth = 12;
+
+struct ImageLister {
+    int32_t page = 0;
+    int line = 0;
+    std::optional<std::string> pnmDir;
+
+    void Report(uint32_t number, Core::Image* image, const std::string& filter)
+    {
+        if (!image)
+            return;
+        std::printf("%d %u %d %d %d %d %s\n", page, number, image->GetWidth(), image->GetHeight(),
+            image->GetComponentCount(), image->GetBitsPerComponent(), filter.c_str());
+        const int n = image->GetComponentCount();
+        if (pnmDir && image->GetBitsPerComponent() == 8 && (n == 1 || n == 3) && !image->IsImageMask()
+            && image->HasSamples()) {
+            char name[32];
+            std::snprintf(name, sizeof name, "img-%03d.%s", line, n == 1 ? "pgm" : "ppm");
+            std::ofstream out(std::filesystem::path(*pnmDir) / name, std::ios::binary);
+            out << (n == 1 ? "P5" : "P6") << '\n' << image->GetWidth() << ' ' << image->GetHeight() << "\n255\n";
+            out.write(reinterpret_cast<const char*>(image->GetSamples()), image->GetDataSize());
+        }
+        ++line;
+    }
+};
+
+class ImageTrace : public Core::ContentStreamAdaptor {
+public:
+    ImageTrace(ImageLister& lister, std::shared_ptr<Core::PageRepository> resources, Core::PDFFile& file, int depth)
+        : m_lister(lister), m_resources(std::move(resources)), m_file(file), m_depth(depth)
+    {
+    }
+
+    void InlineImage(const Core::PDFObjectDictionary& dictionary, const std::string& data) override
+    {
+        std::shared_ptr<Core::Image> image = Core::LoadInlineImage(dictionary, data, m_file, *m_resources);
+        const Core::PDFObject* filter = dictionary.Get("F");
+        if (!filter)
+            filter = dictionary.Get("Filter");
+        std::string name = "none";
+        if (const auto* single = Core::PDFObjectCast<Core::PDFObjectName>(filter))
+            name = single->GetValue();
+        else if (const auto* array = Core::PDFObjectCast<Core::PDFObjectArray>(filter))
+            if (const auto* last = Core::PDFObjectCast<Core::PDFObjectName>(array->Get(array->GetCount() - 1)))
+                name = last->GetValue();
+        const char* longName = Core::FilterLongName(name);
+        m_lister.Report(0, image.get(), longName ? longName : name);
+    }
+
+    void PaintXObject(const std::string& name) override
+    {
+        std::shared_ptr<Core::Resource> resource = m_resources->GetResource(name, Core::ResourceKind::XObject);
+        auto xobject = std::dynamic_pointer_cast<Core::XObject>(resource);
+        if (!xobject)
+            return;
+        if (auto image = std::dynamic_pointer_cast<Core::XObjectImage>(xobject)) {
+            const Core::PDFObjectReference* reference = image->GetReference();
+            const char* filter = Core::FilterKindName(image->GetFilterKind());
+            m_lister.Report(reference ? reference->GetNumber() : 0, image->GetImage().get(), filter ? filter : "none");
+            return;
+        }
+        auto form = std::dynamic_pointer_cast<Core::XObjectForm>(xobject);
+        if (!form || m_depth >= kMaxFormDepth || !form->GetReference())
+            return;
+        const std::string content = Core::ReadContentBytes(m_file.LoadObjByRef(*form->GetReference()), m_file);
+        Run(content, m_lister, form->GetRepository(), m_file, m_depth + 1);
+    }
+
+    static void Run(const std::string& content, ImageLister& lister, std::shared_ptr<Core::PageRepository> resources,
+        Core::PDFFile& file, int depth)
+    {
+        ImageTrace trace(lister, std::move(resources), file, depth);
+        try {
+            Core::ContentStreamParser parser(std::make_shared<Core::MemoryContentStream>(content), trace);
+            parser.Run();
+        } catch (const Cos::Exception& e) {
+            std::cerr << "pdfprobe: page " << lister.page << ": the content ends in damage: " << e.what() << '\n';
+        }
+    }
+
+private:
+    ImageLister& m_lister;
+    std::shared_ptr<Core::PageRepository> m_resources;
+    Core::PDFFile& m_file;
+    int m_depth;
+};
+
+} // namespace
+
+int RunImages(const std::vector<std::string>& args)
+{
+    Arguments parsed = ParseArguments(args, {"--password", "--pnm"});
+    if (parsed.positional.size() != 1)
+        throw UsageError("expected one FILE");
+    std::unique_ptr<EditDocument> document = OpenEditDocument(parsed.positional[0], parsed.password);
+    Core::PDFFile& file = document->GetFile();
+    ImageLister lister;
+    lister.pnmDir = parsed.pnm;
+    if (lister.pnmDir && !std::filesystem::is_directory(*lister.pnmDir))
+        throw ProbeError("no such folder: " + *lister.pnmDir);
+    for (int32_t index = 0; index < document->GetPageCount(); ++index) {
+        lister.page = index + 1;
+        const Core::PDFPage& leaf = *document->GetPageWithoutLoad(index)->GetPageObject();
+        auto resources = std::make_shared<Core::PageRepository>(*document->GetRepository());
+        const Core::CPDF_Dictionary* holder = leaf.GetResources();
+        if (Core::PDFObjectDictionary* dictionary = holder ? holder->Get_Dictionary(&file) : nullptr)
+            resources->SetResources(std::shared_ptr<Core::PDFObjectDictionary>(dictionary->Clone()));
+        ImageTrace::Run(Core::ReadContentBytes(leaf.GetContents(), file), lister, resources, file, 0);
+    }
+    return 0;
+}
+
+} // namespace pdfprobe
