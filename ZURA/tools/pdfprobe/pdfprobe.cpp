@@ -37,6 +37,7 @@ const Subcommand kSubcommands[] = {
     {"copy-pages", "copy-pages IN OUT FROM PAGE... [--password PW]", pdfprobe::RunCopyPages},
     {"content", "content FILE PAGE [--password PW]", pdfprobe::RunContent},
     {"resources", "resources FILE [--password PW]", pdfprobe::RunResources},
+    {"redraw", "redraw IN OUT [--password PW]", pdfprobe::RunRedraw},
     {"save",
         "save IN OUT [--password PW] [--incremental] [--set-info KEY=VALUE]... "
         "[--security KIND USER OWNER | --no-security] [--resave OUT2]",

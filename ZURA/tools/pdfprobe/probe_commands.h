@@ -40,6 +40,9 @@ int RunEncryption(const std::vector<std::string>& args);
 int RunContent(const std::vector<std::string>& args);
 int RunResources(const std::vector<std::string>& args);
 
+// probe_elements.cpp
+int RunRedraw(const std::vector<std::string>& args);
+
 // probe_save.cpp
 int RunSave(const std::vector<std::string>& args);
 

@@ -1,9 +1,14 @@
 zura_core_sources(
+  Clipping.cpp
+  Color.cpp
   ColorSpace.cpp
+  Element_Graphics_State.cpp
+  Graphics_State.cpp
   Image.cpp
   Page_Repository.cpp
   Repository.cpp
   Resource.cpp
   Resource_Repository.cpp
+  Text_State.cpp
   XObject.cpp
 )
