@@ -44,6 +44,7 @@ const Subcommand kSubcommands[] = {
     {"face", "face FONTFILE", pdfprobe::RunFace},
     {"fonts", "fonts FILE [--password PW]", pdfprobe::RunFonts},
     {"images", "images FILE [--password PW] [--pnm DIR]", pdfprobe::RunImages},
+    {"redraw", "redraw IN OUT [--password PW]", pdfprobe::RunRedraw},
     {"save",
         "save IN OUT [--password PW] [--incremental] [--set-info KEY=VALUE]... "
         "[--security KIND USER OWNER | --no-security] [--resave OUT2]",

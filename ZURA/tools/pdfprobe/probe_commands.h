@@ -46,6 +46,8 @@ int RunColour(const std::vector<std::string>& args);
 // probe_fonts.cpp
 int RunFace(const std::vector<std::string>& args);
 int RunFonts(const std::vector<std::string>& args);
+// probe_elements.cpp
+int RunRedraw(const std::vector<std::string>& args);
 
 // probe_save.cpp
 int RunSave(const std::vector<std::string>& args);

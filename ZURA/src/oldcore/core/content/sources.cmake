@@ -3,4 +3,8 @@ zura_core_sources(
   Content_Resource_Loader.cpp
   Content_Stream_Lexer.cpp
   Content_Stream_Parser.cpp
+  Graphics_Object.cpp
+  Page_Element.cpp
+  Text_Object.cpp
+  Vector_Image.cpp
 )

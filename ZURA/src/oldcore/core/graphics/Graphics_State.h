@@ -1,19 +1,192 @@
 // Core::CGraphics_State: a graphics-state parameter dictionary named by "gs"
-// (resource kind 0). It is written back as the object it was read from.
+// (resource kind 0). It records which keys the dictionary had and their
+// values, applies them to an element's graphics state, and is built anew by
+// the content writer for the transparency and overprint parameters it must
+// set. Core::SoftMask is the "SMask" entry.
+//
+// A dictionary read from the file is written back as it was read (its
+// reference, or for a direct dictionary the dictionary itself), keeping the
+// keys this class does not model (halftones, transfer and generation
+// functions, fonts) until one of its values is changed in memory.
 #pragma once
 
+#include "base/Math_Matrix.h"
 #include "graphics/Resource.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace Core {
 
+class CCore_Font;
+class CElement_Graphics_State;
+class Color;
+class XObject;
+
+// The blend modes by number, 0 Normal to 15 Luminosity; a name not in the
+// table is Normal, and a number outside it writes as "Normal".
+int32_t BlendModeFromName(const std::string& name);
+const char* BlendModeName(int32_t mode);
+
+class SoftMask {
+public:
+    SoftMask() = default;
+    ~SoftMask();
+    SoftMask(const SoftMask&) = delete;
+    SoftMask& operator=(const SoftMask&) = delete;
+
+    // A soft-mask dictionary (a reference resolved); anything else leaves
+    // the mask as constructed.
+    void Load(PDFObject* object, Repository& repository);
+    // The object that stands for the mask in an ExtGState: the reference or
+    // dictionary it was read from, else a new object; null without a group.
+    std::unique_ptr<PDFObject> Save(Repository& repository);
+
+    // A mask without /S is a luminosity mask: the more common kind, and the
+    // one a group whose alpha is uniform would make pointless.
+    bool luminosity = true;
+    std::shared_ptr<XObject> group;
+    std::shared_ptr<Color> backdrop;
+    // The transfer function as it stood in the file.
+    std::shared_ptr<PDFObject> transfer;
+    Math::Matrix matrix;
+
+private:
+    std::unique_ptr<PDFObjectReference> m_reference;
+    std::unique_ptr<PDFObjectDictionary> m_source;
+};
+
 class CGraphics_State : public Resource {
 public:
-    CGraphics_State() : Resource(ResourceKind::ExtGState) {}
+    // The presence bits of the keys.
+    enum Key : int32_t {
+        LW = 0,
+        ML = 1,
+        LC = 2,
+        LJ = 3,
+        D = 4,
+        RI = 5,
+        OP = 6,
+        op = 7,
+        OPM = 8,
+        Font = 9,
+        BG = 10,
+        UCR = 11,
+        TR = 12,
+        FL = 14,
+        SM = 15,
+        SA = 16,
+        BM = 17,
+        SMask = 18,
+        CA = 19,
+        ca = 20,
+        AIS = 21,
+        TK = 22,
+    };
+
+    CGraphics_State();
+    ~CGraphics_State() override;
+
+    bool Has(Key key) const { return (m_flags & (1u << key)) != 0; }
+    uint32_t GetFlags() const { return m_flags; }
+
+    // Copies every present value that belongs to the element state into it.
+    void ApplyTo(CElement_Graphics_State& state) const;
+
+    // The setters the content writer uses: each stores the value and sets
+    // the key's flag.
+    void SetSoftMask(std::shared_ptr<SoftMask> mask);
+    void SetStrokeAdjustment(bool value)
+    {
+        strokeAdjustment = value;
+        Mark(SA);
+    }
+    void SetBlendMode(int32_t value)
+    {
+        blendMode = value;
+        Mark(BM);
+    }
+    void SetStrokeAlpha(float value)
+    {
+        strokeAlpha = value;
+        Mark(CA);
+    }
+    void SetFillAlpha(float value)
+    {
+        fillAlpha = value;
+        Mark(ca);
+    }
+    void SetAlphaIsShape(bool value)
+    {
+        alphaIsShape = value;
+        Mark(AIS);
+    }
+    void SetStrokeOverprint(bool value)
+    {
+        strokeOverprint = value;
+        Mark(OP);
+    }
+    void SetFillOverprint(bool value)
+    {
+        fillOverprint = value;
+        Mark(op);
+    }
+    void SetOverprintMode(int32_t value)
+    {
+        overprintMode = value;
+        Mark(OPM);
+    }
+    void SetSmoothness(float value)
+    {
+        smoothness = value;
+        Mark(SM);
+    }
+
+    float lineWidth = 1.0f;
+    float miterLimit = 10.0f;
+    int32_t lineCap = 0;
+    int32_t lineJoin = 0;
+    std::vector<float> dashArray;
+    float dashPhase = 0;
+    int32_t renderingIntent = 1;
+    bool strokeOverprint = false;
+    bool fillOverprint = false;
+    int32_t overprintMode = 0;
+    std::shared_ptr<CCore_Font> font;
+    // The generation, undercolour-removal and transfer functions as they
+    // stood in the file ("BG2", "UCR2", "TR2" before the older keys).
+    std::shared_ptr<PDFObject> blackGeneration;
+    std::shared_ptr<PDFObject> undercolorRemoval;
+    std::shared_ptr<PDFObject> transfer;
+    float flatness = 1.0f;
+    float smoothness = 0.01f;
+    bool strokeAdjustment = false;
+    int32_t blendMode = 0;
+    std::shared_ptr<SoftMask> softMask;
+    float strokeAlpha = 1.0f;
+    float fillAlpha = 1.0f;
+    bool alphaIsShape = false;
+    bool textKnockout = true;
 
 protected:
-    void DoLoad(PDFObject*, Repository&, const std::shared_ptr<PageRepository>&) override {}
-    std::unique_ptr<PDFObject> DoSave(Repository&) override { return CopyReference(); }
-    void DoUnload() override {}
+    void DoLoad(PDFObject* object, Repository& repository, const std::shared_ptr<PageRepository>& context) override;
+    std::unique_ptr<PDFObject> DoSave(Repository& repository) override;
+    void DoUnload() override;
+
+private:
+    void Mark(Key key)
+    {
+        m_flags |= 1u << key;
+        m_changed = true;
+    }
+    std::unique_ptr<PDFObjectDictionary> BuildDictionary(Repository& repository);
+
+    uint32_t m_flags = 0;
+    // The dictionary as read, written back while nothing was changed.
+    std::unique_ptr<PDFObjectDictionary> m_source;
+    bool m_changed = false;
 };
 
 } // namespace Core

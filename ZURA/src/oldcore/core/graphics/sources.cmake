@@ -1,9 +1,13 @@
 zura_core_sources(
+  Clipping.cpp
+  Color.cpp
   ColorSpace.cpp
   ColorSpace_Special.cpp
   Function.cpp
   Function_PostScript.cpp
   Icc_Profile.cpp
+  Element_Graphics_State.cpp
+  Graphics_State.cpp
   Image.cpp
   Image_Conversion.cpp
   Inline_Image.cpp
@@ -11,5 +15,6 @@ zura_core_sources(
   Repository.cpp
   Resource.cpp
   Resource_Repository.cpp
+  Text_State.cpp
   XObject.cpp
 )

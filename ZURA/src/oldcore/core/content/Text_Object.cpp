@@ -1,0 +1,62 @@
+#include "content/Text_Object.h"
+
+#include "content/Graphics_Object.h"
+#include "cos/Output_Buffer.h"
+#include "graphics/Clipping.h"
+
+namespace Core {
+
+void TextObject::Add(std::shared_ptr<GraphicsObject> child)
+{
+    m_children.push_back(std::move(child));
+}
+
+std::shared_ptr<CClipping> TextObject::MakeClipAfterText()
+{
+    if (auto existing = m_clipAfter.lock())
+        return existing;
+    auto list = AddClip(m_clip, std::make_shared<CPhrase_Clip_Object>(shared_from_this()));
+    m_clipAfter = list;
+    return list;
+}
+
+void TextObject::Save(OutputBuffer& out, const std::shared_ptr<PageRepository>& repository, WrittenStateStack& stack,
+    PDFFile* file)
+{
+    if (m_children.empty())
+        return;
+    // Every child is written under the text object's clip, so that no clip
+    // change (a "q" or "Q") falls between "BT" and "ET"; the children's own
+    // clips come back afterwards.
+    std::vector<std::shared_ptr<CClipping>> ownClips;
+    ownClips.reserve(m_children.size());
+    for (const auto& child : m_children) {
+        auto& state = static_cast<GraphicsObject&>(*child).GetGraphicsState();
+        ownClips.push_back(state.clip);
+        state.clip = m_clip;
+    }
+    static_cast<GraphicsObject&>(*m_children.front()).GetGraphicsState().WriteOperators(out, stack, file, repository);
+    if (m_textClip) {
+        // The clip this text sets at "ET" must be undone by a "Q" later, so
+        // the state before it is saved here, as a clipping path's "q" does.
+        out.WriteString("q\n");
+        stack.push_back(stack.back());
+    }
+    out.WriteString("BT\n");
+    for (const auto& child : m_children)
+        child->Save(out, repository, stack, file);
+    out.WriteString("ET\n");
+    if (m_textClip && stack.back().graphics) {
+        // From here on the clip in force is the text's: the list the
+        // elements after it share, or, when none is left, a list of its own
+        // that no later element has, so that the next one drops it.
+        std::shared_ptr<CClipping> after = m_clipAfter.lock();
+        if (!after)
+            after = AddClip(m_clip, std::make_shared<CPhrase_Clip_Object>(shared_from_this()));
+        stack.back().graphics->clip = after;
+    }
+    for (size_t i = 0; i < m_children.size(); ++i)
+        static_cast<GraphicsObject&>(*m_children[i]).GetGraphicsState().clip = ownClips[i];
+}
+
+} // namespace Core

@@ -1,0 +1,89 @@
+#include "graphics/Clipping.h"
+
+#include "content/Text_Object.h"
+#include "content/Vector_Image.h"
+#include "cos/Output_Buffer.h"
+
+#include <cmath>
+
+namespace Core {
+
+CClip_Object::CClip_Object(Kind kind, std::shared_ptr<PageElement> element)
+    : m_kind(kind), m_element(std::move(element))
+{
+}
+
+CClip_Object::~CClip_Object() = default;
+
+Math::Rectangle CClip_Object::GetBBox() const
+{
+    return m_element ? m_element->GetBBox() : Math::Rectangle();
+}
+
+CVector_Clip_Object::CVector_Clip_Object(std::shared_ptr<VectorImage> image) : CClip_Object(Path, std::move(image)) {}
+
+void CVector_Clip_Object::Save(OutputBuffer& out, PDFFile*, const std::shared_ptr<PageRepository>&) const
+{
+    const auto& image = static_cast<const VectorImage&>(*GetElement());
+    const Math::Matrix& matrix = image.GetGraphicsState().matrix;
+    const Math::Matrix inverse = matrix.GetInverse();
+    // A matrix that cannot be inverted maps the path onto a line or a point:
+    // the clip then leaves nothing visible, which an empty path says without
+    // writing a matrix that cannot be undone.
+    const bool invertible = std::isfinite(inverse.a) && std::isfinite(inverse.b) && std::isfinite(inverse.c)
+        && std::isfinite(inverse.d) && std::isfinite(inverse.e) && std::isfinite(inverse.f);
+    if (!invertible) {
+        out.WriteString("0 0 0 0 re\nW n\n");
+        return;
+    }
+    if (!matrix.IsIdentity()) {
+        out.WriteString(matrix.ToString());
+        out.WriteString(" cm\n");
+    }
+    image.SavePath(out);
+    out.WriteString(image.evenOdd ? "W* " : "W ");
+    out.WriteString("n\n");
+    if (!inverse.IsIdentity()) {
+        out.WriteString(inverse.ToString());
+        out.WriteString(" cm\n");
+    }
+}
+
+CPhrase_Clip_Object::CPhrase_Clip_Object(std::shared_ptr<TextObject> text) : CClip_Object(Text, std::move(text)) {}
+
+void CPhrase_Clip_Object::Save(OutputBuffer&, PDFFile*, const std::shared_ptr<PageRepository>&) const {}
+
+CClipping::~CClipping()
+{
+    for (const auto& object : m_objects)
+        --object->useCount;
+}
+
+void CClipping::Add(std::shared_ptr<CClip_Object> object)
+{
+    ++object->useCount;
+    m_objects.push_back(std::move(object));
+}
+
+std::shared_ptr<CClipping> CClipping::Clone() const
+{
+    auto copy = std::make_shared<CClipping>();
+    for (const auto& object : m_objects)
+        copy->Add(object);
+    return copy;
+}
+
+void CClipping::Save(OutputBuffer& out, PDFFile* file, const std::shared_ptr<PageRepository>& repository) const
+{
+    for (const auto& object : m_objects)
+        object->Save(out, file, repository);
+}
+
+std::shared_ptr<CClipping> AddClip(const std::shared_ptr<CClipping>& list, std::shared_ptr<CClip_Object> object)
+{
+    auto copy = list ? list->Clone() : std::make_shared<CClipping>();
+    copy->Add(std::move(object));
+    return copy;
+}
+
+} // namespace Core

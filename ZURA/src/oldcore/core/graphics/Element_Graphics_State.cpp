@@ -1,0 +1,213 @@
+#include "graphics/Element_Graphics_State.h"
+
+#include "cos/Output_Buffer.h"
+#include "cos/PDF_Objects.h"
+#include "graphics/Clipping.h"
+#include "graphics/Color.h"
+#include "graphics/Graphics_State.h"
+#include "graphics/Page_Repository.h"
+#include "graphics/Written_State.h"
+
+#include <optional>
+
+namespace Core {
+
+namespace {
+
+void WriteNumber(OutputBuffer& out, float value, const char* operatorText)
+{
+    out.WriteReal(value);
+    out.WriteString(operatorText);
+}
+
+void WriteInteger(OutputBuffer& out, int32_t value, const char* operatorText)
+{
+    out.WriteInteger(value);
+    out.WriteString(operatorText);
+}
+
+void WriteDash(OutputBuffer& out, const std::vector<float>& dashes, float phase)
+{
+    out.WriteChar('[');
+    for (float dash : dashes) {
+        out.WriteReal(dash);
+        out.WriteChar(' ');
+    }
+    out.WriteChar(']');
+    out.WriteReal(phase);
+    out.WriteString(" d\n");
+}
+
+void WriteColor(OutputBuffer& out, const std::shared_ptr<PageRepository>& repository,
+    const std::shared_ptr<Color>& color, const Color& previous, bool fill)
+{
+    if (color && !color->IsEqual(previous))
+        color->WriteOperators(repository, out, fill);
+}
+
+// The state an element without one of its own starts from.
+const CElement_Graphics_State& DefaultState()
+{
+    static const CElement_Graphics_State state;
+    return state;
+}
+
+} // namespace
+
+CElement_Graphics_State::CElement_Graphics_State() : fillColor(Color::MakeGray(0)), strokeColor(Color::MakeGray(0)) {}
+
+CElement_Graphics_State::~CElement_Graphics_State() = default;
+
+CElement_Graphics_State& CElement_Graphics_State::operator=(const CElement_Graphics_State& other)
+{
+    if (this != &other) {
+        matrix = other.matrix;
+        CopyFields(other);
+    }
+    return *this;
+}
+
+void CElement_Graphics_State::CopyFrom(const CElement_Graphics_State& other)
+{
+    matrix =
+        Math::Matrix(other.matrix.a, other.matrix.b, other.matrix.c, other.matrix.d, other.matrix.e, other.matrix.f);
+    CopyFields(other);
+}
+
+void CElement_Graphics_State::CopyFields(const CElement_Graphics_State& other)
+{
+    clip = other.clip;
+    fillColor = other.fillColor;
+    strokeColor = other.strokeColor;
+    lineWidth = other.lineWidth;
+    miterLimit = other.miterLimit;
+    lineCap = other.lineCap;
+    lineJoin = other.lineJoin;
+    dashArray = other.dashArray;
+    dashPhase = other.dashPhase;
+    renderingIntent = other.renderingIntent;
+    strokeAdjustment = other.strokeAdjustment;
+    blendMode = other.blendMode;
+    softMask = other.softMask;
+    strokeAlpha = other.strokeAlpha;
+    fillAlpha = other.fillAlpha;
+    alphaIsShape = other.alphaIsShape;
+    strokeOverprint = other.strokeOverprint;
+    fillOverprint = other.fillOverprint;
+    overprintMode = other.overprintMode;
+    flatness = other.flatness;
+    smoothness = other.smoothness;
+}
+
+bool CElement_Graphics_State::HasClip() const
+{
+    return clip && !clip->IsEmpty();
+}
+
+void CElement_Graphics_State::WriteOperators(OutputBuffer& out, WrittenStateStack& stack, PDFFile* file,
+    const std::shared_ptr<PageRepository>& repository) const
+{
+    std::optional<StateEntry> prev;
+    auto popInto = [&]() {
+        prev.reset();
+        if (!stack.empty()) {
+            prev = std::move(stack.back());
+            stack.pop_back();
+        }
+    };
+    popInto();
+
+    // Clipping only ever narrows, so a clip that goes or changes is undone by
+    // restoring the state saved before it was set.
+    const bool prevClipped = prev && prev->graphics && prev->graphics->HasClip();
+    if (prevClipped && !HasClip()) {
+        out.WriteString("Q\n");
+        popInto();
+    } else if (prevClipped && clip != prev->graphics->clip) {
+        out.WriteString("Q\nq\n");
+        prev.reset();
+        if (!stack.empty())
+            prev = stack.back();
+        clip->Save(out, file, repository);
+    } else if (!prevClipped && HasClip()) {
+        out.WriteString("q\n");
+        stack.push_back(prev ? std::move(*prev) : StateEntry());
+        prev = stack.back();
+        clip->Save(out, file, repository);
+    }
+
+    const CElement_Graphics_State* previous = prev && prev->graphics ? prev->graphics.get() : nullptr;
+    auto extGState = std::make_shared<CGraphics_State>();
+    if (previous) {
+        WriteColor(out, repository, fillColor, *previous->fillColor, true);
+        WriteColor(out, repository, strokeColor, *previous->strokeColor, false);
+    } else {
+        WriteColor(out, repository, fillColor, *Color::MakeGray(0), true);
+        WriteColor(out, repository, strokeColor, *Color::MakeGray(0), false);
+    }
+    const CElement_Graphics_State& base = previous ? *previous : DefaultState();
+    if (lineWidth != base.lineWidth)
+        WriteNumber(out, lineWidth, " w\n");
+    if (miterLimit != base.miterLimit)
+        WriteNumber(out, miterLimit, " M\n");
+    if (lineCap != base.lineCap)
+        WriteInteger(out, lineCap, " J\n");
+    if (lineJoin != base.lineJoin)
+        WriteInteger(out, lineJoin, " j\n");
+    if (dashPhase != base.dashPhase || dashArray != base.dashArray)
+        WriteDash(out, dashArray, dashPhase);
+    if (renderingIntent != base.renderingIntent) {
+        static const char* const kIntents[] = {
+            "/Perceptual ri\n", "/RelativeColorimetric ri\n", "/Saturation ri\n", "/AbsoluteColorimetric ri\n"};
+        if (renderingIntent == 0 && previous)
+            out.WriteString("/Perceptual ri ");
+        else if (renderingIntent >= 0 && renderingIntent <= 3)
+            out.WriteString(kIntents[renderingIntent]);
+    }
+    if (flatness != base.flatness)
+        WriteNumber(out, flatness, " i\n");
+
+    // The parameters content has no operator for go through an ExtGState.
+    if (strokeAdjustment != base.strokeAdjustment)
+        extGState->SetStrokeAdjustment(strokeAdjustment);
+    if (blendMode != base.blendMode)
+        extGState->SetBlendMode(blendMode);
+    if (softMask != base.softMask)
+        extGState->SetSoftMask(softMask);
+    if (strokeAlpha != base.strokeAlpha)
+        extGState->SetStrokeAlpha(strokeAlpha);
+    if (fillAlpha != base.fillAlpha)
+        extGState->SetFillAlpha(fillAlpha);
+    if (alphaIsShape != base.alphaIsShape)
+        extGState->SetAlphaIsShape(alphaIsShape);
+    if (strokeOverprint != base.strokeOverprint)
+        extGState->SetStrokeOverprint(strokeOverprint);
+    if (fillOverprint != base.fillOverprint)
+        extGState->SetFillOverprint(fillOverprint);
+    if (overprintMode != base.overprintMode)
+        extGState->SetOverprintMode(overprintMode);
+    // Against the defaults a smoothness within rounding of 0.01 is the
+    // default; against a written state any change counts.
+    const bool smoothnessChanged =
+        previous ? smoothness != previous->smoothness : (smoothness < 0.009f || smoothness > 0.011f);
+    if (smoothnessChanged)
+        extGState->SetSmoothness(smoothness);
+    if (extGState->GetFlags() != 0) {
+        PDFObjectName name(repository->GetResourceName(extGState));
+        name.Save(out, true);
+        out.WriteString(" gs\n");
+    }
+
+    auto written = std::make_unique<CElement_Graphics_State>(*this);
+    std::unique_ptr<CText_State> text = prev && prev->text ? std::make_unique<CText_State>(*prev->text) : nullptr;
+    stack.emplace_back(std::move(written), std::move(text));
+}
+
+void CloseOpenStates(OutputBuffer& out, WrittenStateStack& stack)
+{
+    for (size_t open = stack.empty() ? 0 : stack.size() - 1; open > 0; --open)
+        out.WriteString("Q\n");
+    stack.clear();
+}
+
+} // namespace Core

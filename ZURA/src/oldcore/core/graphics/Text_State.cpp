@@ -1,0 +1,53 @@
+#include "graphics/Text_State.h"
+
+#include "cos/Output_Buffer.h"
+#include "cos/PDF_Objects.h"
+#include "fonts/Font_Resource.h"
+#include "graphics/Page_Repository.h"
+#include "graphics/Written_State.h"
+
+namespace Core {
+
+void CCore_Font::WriteOperators(OutputBuffer& out, const std::shared_ptr<PageRepository>& repository) const
+{
+    PDFObjectName name(font && repository ? repository->GetResourceName(font) : resourceName);
+    name.Save(out, true);
+    out.WriteChar(' ');
+    out.WriteReal(size);
+    out.WriteString(" Tf\n");
+}
+
+void CText_State::WriteOperators(OutputBuffer& out, WrittenStateStack& stack,
+    const std::shared_ptr<PageRepository>& repository) const
+{
+    StateEntry top;
+    if (!stack.empty()) {
+        top = std::move(stack.back());
+        stack.pop_back();
+    }
+    static const CText_State kDefaults;
+    const CText_State& previous = top.text ? *top.text : kDefaults;
+    // Without a written text state no font is in force yet.
+    const bool hasFont = font.font || !font.resourceName.empty();
+    if (top.text ? font.Differs(previous.font) : hasFont)
+        font.WriteOperators(out, repository);
+    auto number = [&](float value, float old, const char* operatorText) {
+        if (value != old) {
+            out.WriteReal(value);
+            out.WriteString(operatorText);
+        }
+    };
+    number(charSpacing, previous.charSpacing, " Tc\n");
+    number(wordSpacing, previous.wordSpacing, " Tw\n");
+    number(horizontalScale, previous.horizontalScale, " Tz\n");
+    number(leading, previous.leading, " TL\n");
+    if (renderMode != previous.renderMode) {
+        out.WriteInteger(renderMode);
+        out.WriteString(" Tr\n");
+    }
+    number(rise, previous.rise, " Ts\n");
+    top.text = std::make_unique<CText_State>(*this);
+    stack.push_back(std::move(top));
+}
+
+} // namespace Core

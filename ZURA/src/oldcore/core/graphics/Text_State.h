@@ -1,0 +1,64 @@
+// The text state of page content: Core::CCore_Font (the font that "Tf"
+// selected, with its size) and Core::CText_State (the spacing, scaling,
+// leading, render mode, rise and knockout of text, and the text matrix of
+// the phrase or builder that owns the record).
+#pragma once
+
+#include "base/Math_Matrix.h"
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+
+namespace Core {
+
+class FontResource;
+class OutputBuffer;
+class PageRepository;
+struct StateEntry;
+using WrittenStateStack = std::deque<StateEntry>;
+
+class CCore_Font {
+public:
+    CCore_Font() = default;
+    CCore_Font(std::shared_ptr<FontResource> font, std::string resourceName)
+        : resourceName(std::move(resourceName)), font(std::move(font))
+    {
+    }
+
+    // Differs from other in size, resource name or font resource.
+    bool Differs(const CCore_Font& other) const
+    {
+        return size != other.size || resourceName != other.resourceName || font != other.font;
+    }
+    // "/name size Tf": the name under which the page repository lists the
+    // font, or the resource name when there is no font resource.
+    void WriteOperators(OutputBuffer& out, const std::shared_ptr<PageRepository>& repository) const;
+
+    std::string resourceName;
+    float size = 0;
+    std::shared_ptr<FontResource> font;
+};
+
+class CText_State {
+public:
+    // The spacing, leading and render-mode operators that turn the text
+    // state on the stack's top into this one (every value against the
+    // defaults when the top holds none); the top entry then holds a copy of
+    // this record beside its graphics state.
+    void WriteOperators(OutputBuffer& out, WrittenStateStack& stack,
+        const std::shared_ptr<PageRepository>& repository) const;
+
+    float charSpacing = 0;       // Tc
+    float wordSpacing = 0;       // Tw
+    float horizontalScale = 100; // Tz, percent
+    float leading = 0;           // TL
+    CCore_Font font;
+    int32_t renderMode = 0; // Tr
+    float rise = 0;         // Ts
+    bool knockout = true;   // TK of an ExtGState
+    Math::Matrix matrix;    // Tm of the owner
+};
+
+} // namespace Core

@@ -1,0 +1,333 @@
+// pdfprobe redraw IN OUT [--password PW]: parses the content of every page
+// into page elements and writes them back as one new content stream per
+// page (the resources they name added to the page's), then saves to OUT.
+// Prints one line per page: the page number and the number of elements.
+// Only vector content is taken: paths, clips, colours, line styles,
+// ExtGStates, shading uses and marked content. A page that shows text or
+// images cannot be handled (exit 1), since those elements need fonts and
+// images.
+#include "probe_commands.h"
+#include "probe_common.h"
+#include "probe_edit_document.h"
+
+#include "content/Content_Bytes.h"
+#include "content/Content_Stream_Parser.h"
+#include "content/Cos_Exception.h"
+#include "content/Graphics_Object.h"
+#include "content/Marked_Content.h"
+#include "content/Page_Element_Sequence.h"
+#include "content/Vector_Image.h"
+#include "cos/Advanced_PDF_Objects.h"
+#include "cos/Output_Buffer.h"
+#include "cos/PDF_Objects.h"
+#include "file/PDF_File.h"
+#include "file/PDF_File_Saver.h"
+#include "graphics/Clipping.h"
+#include "graphics/Color.h"
+#include "graphics/ColorSpace.h"
+#include "graphics/Graphics_State.h"
+#include "graphics/Page_Repository.h"
+#include "graphics/Pattern.h"
+#include "graphics/Repository.h"
+#include "graphics/Shading.h"
+#include "pages/PDFPage.h"
+
+#include <iostream>
+
+namespace pdfprobe {
+
+namespace {
+
+using Core::CElement_Graphics_State;
+
+// Builds the elements of vector content: the current graphics state is
+// copied into each element; "W" and "W*" add a copy of the path to a new
+// clip list after the path is painted.
+class VectorElementBuilder : public Core::ContentStreamAdaptor {
+public:
+    explicit VectorElementBuilder(std::shared_ptr<Core::PageRepository> resources)
+        : m_resources(std::move(resources)), m_root(std::make_shared<Core::PageElementSequence>())
+    {
+        m_open.push_back(m_root);
+    }
+
+    const std::shared_ptr<Core::PageElementSequence>& GetRoot() const { return m_root; }
+    const std::string& GetUnsupported() const { return m_unsupported; }
+    size_t GetElementCount() const { return m_count; }
+
+    void SaveGraphicsState() override { m_saved.push_back(m_state); }
+    void RestoreGraphicsState() override
+    {
+        if (m_saved.empty())
+            return;
+        m_state = m_saved.back();
+        m_saved.pop_back();
+    }
+    void ConcatMatrix(const Math::Matrix& matrix) override { m_state.matrix = matrix * m_state.matrix; }
+    void SetLineWidth(float width) override { m_state.lineWidth = width; }
+    void SetLineCap(int32_t cap) override { m_state.lineCap = cap; }
+    void SetLineJoin(int32_t join) override { m_state.lineJoin = join; }
+    void SetMiterLimit(float limit) override { m_state.miterLimit = limit; }
+    void SetDash(const Core::PDFObjectArray& array, float phase) override
+    {
+        m_state.dashArray = array.GetNumbers(nullptr);
+        m_state.dashPhase = phase;
+    }
+    void SetRenderingIntent(const std::string& intent) override
+    {
+        const char* const names[] = {"Perceptual", "RelativeColorimetric", "Saturation", "AbsoluteColorimetric"};
+        for (int32_t i = 0; i < 4; ++i) {
+            if (intent == names[i])
+                m_state.renderingIntent = i;
+        }
+    }
+    void SetFlatness(float flatness) override { m_state.flatness = flatness; }
+    void SetExtGState(const std::string& name) override
+    {
+        auto resource = std::dynamic_pointer_cast<Core::CGraphics_State>(m_resources->GetResource(name,
+            Core::ResourceKind::ExtGState));
+        if (resource)
+            resource->ApplyTo(m_state);
+    }
+
+    void MoveTo(float x, float y) override { Path().MoveTo(x, y); }
+    void LineTo(float x, float y) override { Path().LineTo(x, y); }
+    void CurveTo(float x1, float y1, float x2, float y2, float x3, float y3) override
+    {
+        Path().CurveTo(x1, y1, x2, y2, x3, y3);
+    }
+    void CurveToV(float x2, float y2, float x3, float y3) override { Path().CurveToV(x2, y2, x3, y3); }
+    void CurveToY(float x1, float y1, float x3, float y3) override { Path().CurveToY(x1, y1, x3, y3); }
+    void AppendRectangle(float x, float y, float width, float height) override
+    {
+        Path().AppendRect(x, y, width, height);
+    }
+    void ClosePath() override { Path().ClosePath(); }
+    void Stroke() override { Paint(Core::VectorImage::Stroke); }
+    void CloseAndStroke() override { Paint(Core::VectorImage::CloseStroke); }
+    void Fill() override { Paint(Core::VectorImage::Fill); }
+    void FillEvenOdd() override { Paint(Core::VectorImage::FillEvenOdd); }
+    void FillAndStroke() override { Paint(Core::VectorImage::FillStroke); }
+    void FillEvenOddAndStroke() override { Paint(Core::VectorImage::FillStrokeEvenOdd); }
+    void CloseFillAndStroke() override { Paint(Core::VectorImage::CloseFillStroke); }
+    void CloseFillEvenOddAndStroke() override { Paint(Core::VectorImage::CloseFillStrokeEvenOdd); }
+    void EndPath() override { Paint(Core::VectorImage::None); }
+    void Clip() override { Path().clips = true; }
+    void ClipEvenOdd() override
+    {
+        Path().clips = true;
+        Path().evenOdd = true;
+    }
+
+    void BeginText() override { Unsupported("text"); }
+    void ShowText(const Core::PDFObjectString&) override { Unsupported("text"); }
+    void ShowTextArray(const Core::PDFObjectArray&) override { Unsupported("text"); }
+    void InlineImage(const Core::PDFObjectDictionary&, const std::string&) override { Unsupported("inline image"); }
+    void PaintXObject(const std::string&) override { Unsupported("XObject"); }
+
+    void SetStrokeColorSpace(const std::string& name) override { m_state.strokeColor = InitialColor(name); }
+    void SetFillColorSpace(const std::string& name) override { m_state.fillColor = InitialColor(name); }
+    void SetStrokeColor(const std::vector<float>& components) override
+    {
+        m_state.strokeColor = Components(m_state.strokeColor, components, {});
+    }
+    void SetFillColor(const std::vector<float>& components) override
+    {
+        m_state.fillColor = Components(m_state.fillColor, components, {});
+    }
+    void SetStrokePatternColor(const std::vector<float>& components, const std::string& name) override
+    {
+        m_state.strokeColor = Components(m_state.strokeColor, components, name);
+    }
+    void SetFillPatternColor(const std::vector<float>& components, const std::string& name) override
+    {
+        m_state.fillColor = Components(m_state.fillColor, components, name);
+    }
+    void SetStrokeGray(float gray) override { m_state.strokeColor = Core::Color::MakeGray(gray); }
+    void SetFillGray(float gray) override { m_state.fillColor = Core::Color::MakeGray(gray); }
+    void SetStrokeRgb(float r, float g, float b) override { m_state.strokeColor = Core::Color::MakeRgb(r, g, b); }
+    void SetFillRgb(float r, float g, float b) override { m_state.fillColor = Core::Color::MakeRgb(r, g, b); }
+    void SetStrokeCmyk(float c, float m, float y, float k) override
+    {
+        m_state.strokeColor = Core::Color::MakeCmyk(c, m, y, k);
+    }
+    void SetFillCmyk(float c, float m, float y, float k) override
+    {
+        m_state.fillColor = Core::Color::MakeCmyk(c, m, y, k);
+    }
+
+    void PaintShading(const std::string& name) override
+    {
+        auto shading =
+            std::dynamic_pointer_cast<Core::Shading>(m_resources->GetResource(name, Core::ResourceKind::Shading));
+        if (!shading)
+            return Unsupported("missing shading");
+        Add(std::make_shared<Core::ShadingImage>(name, m_state, shading));
+    }
+
+    void MarkPoint(const std::string& tag) override { Add(std::make_shared<Core::MPElement>(tag)); }
+    void MarkPointWithPropertyName(const std::string& tag, const std::string& name) override
+    {
+        Add(std::make_shared<Core::DPElement>(tag, name));
+    }
+    void MarkPointWithProperties(const std::string& tag, const Core::PDFObjectDictionary& properties) override
+    {
+        Add(std::make_shared<Core::DPElement>(tag, &properties));
+    }
+    void BeginMarkedContent(const std::string& tag) override { Open(std::make_shared<Core::BMCElement>(tag)); }
+    void BeginMarkedContentWithPropertyName(const std::string& tag, const std::string& name) override
+    {
+        Open(std::make_shared<Core::BDCElement>(tag, name));
+    }
+    void BeginMarkedContentWithProperties(const std::string& tag, const Core::PDFObjectDictionary& properties) override
+    {
+        Open(std::make_shared<Core::BDCElement>(tag, &properties));
+    }
+    void EndMarkedContent() override
+    {
+        if (m_open.size() > 1)
+            m_open.pop_back();
+    }
+
+private:
+    Core::VectorImage& Path()
+    {
+        if (!m_path)
+            m_path = std::make_shared<Core::VectorImage>(m_state);
+        return *m_path;
+    }
+
+    void Paint(int32_t paintOperator)
+    {
+        std::shared_ptr<Core::VectorImage> path = std::move(m_path);
+        if (!path)
+            path = std::make_shared<Core::VectorImage>(m_state);
+        path->GetGraphicsState() = m_state;
+        path->paintOperator = paintOperator;
+        if (paintOperator != Core::VectorImage::None)
+            Add(path);
+        if (!path->clips)
+            return;
+        // The clip holds the path under the CTM of the moment, with no clip
+        // of its own; it narrows what every later element draws.
+        std::shared_ptr<Core::VectorImage> clip = path->Clone();
+        clip->GetGraphicsState().clip.reset();
+        m_state.clip = Core::AddClip(m_state.clip, std::make_shared<Core::CVector_Clip_Object>(clip));
+    }
+
+    std::shared_ptr<Core::Color> InitialColor(const std::string& name)
+    {
+        auto space =
+            std::dynamic_pointer_cast<Core::ColorSpace>(m_resources->GetResource(name, Core::ResourceKind::ColorSpace));
+        if (!space) {
+            Unsupported("missing colour space");
+            return Core::Color::MakeGray(0);
+        }
+        return Core::Color::FromColorSpace(space);
+    }
+
+    std::shared_ptr<Core::Color> Components(const std::shared_ptr<Core::Color>& current,
+        const std::vector<float>& components, const std::string& pattern)
+    {
+        std::shared_ptr<Core::Pattern> resource;
+        if (!pattern.empty())
+            resource = std::dynamic_pointer_cast<Core::Pattern>(m_resources->GetResource(pattern,
+                Core::ResourceKind::Pattern));
+        return Core::Color::FromComponentOperands(components, current->GetColorSpace(), resource);
+    }
+
+    void Add(std::shared_ptr<Core::PageElement> element)
+    {
+        m_open.back()->Add(std::move(element));
+        ++m_count;
+    }
+    void Open(std::shared_ptr<Core::PageElementSequence> sequence)
+    {
+        Add(sequence);
+        m_open.push_back(std::move(sequence));
+    }
+    void Unsupported(const char* what)
+    {
+        if (m_unsupported.empty())
+            m_unsupported = what;
+    }
+
+    std::shared_ptr<Core::PageRepository> m_resources;
+    std::shared_ptr<Core::PageElementSequence> m_root;
+    std::vector<std::shared_ptr<Core::PageElementSequence>> m_open;
+    CElement_Graphics_State m_state;
+    std::vector<CElement_Graphics_State> m_saved;
+    std::shared_ptr<Core::VectorImage> m_path;
+    std::string m_unsupported;
+    size_t m_count = 0;
+};
+
+// The page's Resources with the categories the new content lists merged in.
+std::shared_ptr<Core::PDFObjectDictionary> MergeResources(Core::PDFObjectDictionary* original,
+    Core::PDFObjectDictionary* used, Core::PDFFile& file)
+{
+    auto merged =
+        std::shared_ptr<Core::PDFObjectDictionary>(original ? original->Clone() : new Core::PDFObjectDictionary());
+    if (!used)
+        return merged;
+    for (const auto& [category, names] : used->GetEntries()) {
+        Core::PDFObjectDictionary* existing = Core::GetDictionaryObject(merged->Get(category), &file);
+        std::unique_ptr<Core::PDFObjectDictionary> combined(existing ? existing->Clone()
+                                                                     : new Core::PDFObjectDictionary());
+        for (const auto& [name, value] : Core::PDFObjectCast<Core::PDFObjectDictionary>(names.get())->GetEntries())
+            combined->Set(name, *value);
+        merged->Put(category, std::move(combined));
+    }
+    return merged;
+}
+
+} // namespace
+
+int RunRedraw(const std::vector<std::string>& args)
+{
+    Arguments parsed = ParseArguments(args, {"--password"});
+    if (parsed.positional.size() != 2)
+        throw UsageError("expected IN and OUT");
+    std::unique_ptr<EditDocument> document = OpenEditDocument(parsed.positional[0], parsed.password);
+    Core::PDFFile& file = document->GetFile();
+    for (int32_t index = 0; index < document->GetPageCount(); ++index) {
+        const Core::PDFPage& leaf = *document->GetPageWithoutLoad(index)->GetPageObject();
+        const std::string bytes = Core::ReadContentBytes(leaf.GetContents(), file);
+        const Core::CPDF_Dictionary* holder = leaf.GetResources();
+        Core::PDFObjectDictionary* resources = holder ? holder->Get_Dictionary(&file) : nullptr;
+        auto page = std::make_shared<Core::PageRepository>(*document->GetRepository());
+        if (resources)
+            page->SetResources(std::shared_ptr<Core::PDFObjectDictionary>(resources->Clone()));
+
+        VectorElementBuilder builder(page);
+        try {
+            Core::ParseContentStream(std::make_shared<Core::MemoryContentStream>(bytes), builder);
+        } catch (const Cos::Exception& e) {
+            std::cerr << "pdfprobe: page " << index + 1 << " ends in damage: " << e.what() << '\n';
+        }
+        if (!builder.GetUnsupported().empty())
+            throw ProbeError("page " + std::to_string(index + 1) + " has " + builder.GetUnsupported());
+
+        Core::CMemory_Output_Buffer out;
+        Core::WrittenStateStack stack;
+        builder.GetRoot()->Save(out, page, stack, &file);
+        Core::CloseOpenStates(out, stack);
+        std::unique_ptr<Core::PDFObjectDictionary> used = page->Save();
+
+        auto* pageDictionary = Core::PDFObjectCast<Core::PDFObjectDictionary>(file.LoadObjByRef(leaf.GetReference()));
+        if (!pageDictionary)
+            throw ProbeError("page " + std::to_string(index + 1) + " is not a dictionary");
+        std::shared_ptr<Core::PDFObjectDictionary> changed(pageDictionary->Clone());
+        std::shared_ptr<Core::PDFObjectStream> contents(out.MakeFlateStream());
+        if (!contents)
+            throw ProbeError("the content could not be compressed");
+        changed->Put("Contents", std::unique_ptr<Core::PDFObject>(file.AddObject(contents)->Clone()));
+        changed->Set("Resources", *MergeResources(resources, used.get(), file));
+        file.UpdateObject(static_cast<int32_t>(leaf.GetReference().GetNumber()), changed);
+        std::cout << index + 1 << ' ' << builder.GetElementCount() << '\n';
+    }
+    Core::SavePDFFileTo(file, Core::Utf8ToWString(parsed.positional[1]), Core::SaveMode::Full, SaveContext());
+    return 0;
+}
+
+} // namespace pdfprobe
