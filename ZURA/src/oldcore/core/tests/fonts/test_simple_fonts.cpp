@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <map>
 #include <string>
 
@@ -35,7 +37,10 @@ public:
         for (const auto& [number, body] : objects)
             writer.Object(number, body);
         static int counter = 0;
-        EXPECT_TRUE(document.Open(writer.Write("fonts-" + std::to_string(++counter) + ".pdf", "/Root 1 0 R")));
+        // Tests of this file run as separate processes at once: the process
+        // id keeps their files apart.
+        const std::string name = "fonts-" + std::to_string(getpid()) + "-" + std::to_string(++counter) + ".pdf";
+        EXPECT_TRUE(document.Open(writer.Write(name, "/Root 1 0 R")));
     }
 
     // The font of object number, loaded.

@@ -2,6 +2,7 @@
 // state and written back; a dictionary read from the file is written back
 // as it was read unless a value was changed in memory.
 #include "element_test_document.h"
+#include "font_test_util.h"
 
 #include "cos/PDF_Objects.h"
 #include "graphics/Color.h"
@@ -148,7 +149,9 @@ TEST(ExtGStateTest, ANameForLineWidthIsWrittenAsOneWhenRebuilt)
 TEST(ExtGStateTest, DirectDictionaryKeepsTheKeysItDoesNotModel)
 {
     // Fonts, generation, undercolour-removal and transfer functions and
-    // halftones survive a save of a direct ExtGState.
+    // halftones survive a save of a direct ExtGState. The font loads from
+    // the build's resource folder.
+    fonttest::UseBuildResources();
     ElementTestDocument doc("extgstate_direct",
         {{11, "<</FunctionType 2/Domain[0 1]/C0[0]/C1[1]/N 1>>"},
             {12, "<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>"}});
