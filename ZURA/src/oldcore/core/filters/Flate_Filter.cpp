@@ -41,6 +41,7 @@ struct CFlate_Filter::Impl {
     int status = Z_OK;
     bool failed = false;        // a fatal zlib status ended the filter
     bool outputFilled = false;  // the last inflate call filled its output: more may be pending
+    bool completed = false;     // zlib read the stream's end marker (not a data error)
     const uint8_t* source = nullptr;
     size_t sourceLength = 0;
     InputBuffer* buffer = nullptr; // a streaming source, read in input-area chunks
@@ -56,6 +57,7 @@ struct CFlate_Filter::Impl {
         status = initialised ? Z_OK : Z_STREAM_ERROR;
         failed = !initialised;
         outputFilled = false;
+        completed = false;
         readIndex = validCount = 0;
     }
     void End()
@@ -136,6 +138,8 @@ size_t CFlate_Filter::Inflate(uint8_t* dest, size_t capacity)
             break;
         const uInt before = s.zs.avail_out;
         int r = inflate(&s.zs, Z_NO_FLUSH);
+        if (r == Z_STREAM_END)
+            s.completed = true;
         if (r == Z_DATA_ERROR)
             r = Z_STREAM_END;
         s.status = r;
@@ -213,7 +217,9 @@ bool CFlate_Filter::DecodeBytes(const uint8_t* data, int32_t length, uint8_t*& o
         if (n < chunk)
             break;
     }
-    const bool ok = sink.Size() > 0 && !sink.Overflowed() && !RowRejected();
+    // Nothing decoded is a failure unless the stream ended properly: a
+    // complete stream of no bytes (an empty page's content) is valid.
+    const bool ok = (sink.Size() > 0 || m->completed) && !sink.Overflowed() && !RowRejected();
     sink.Release(out, outLength);
     return ok;
 }

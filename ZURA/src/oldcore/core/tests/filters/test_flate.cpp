@@ -109,6 +109,13 @@ TEST(Flate, FailsWhenNothingIsProduced)
     Decoded empty = Inflate(Bytes());
     EXPECT_TRUE(empty.ok);
     EXPECT_TRUE(empty.bytes.empty());
+    // A complete stream of no bytes (as pdfTeX writes for an empty page) is
+    // valid; the same stream cut before its end marker is not.
+    const Bytes nothing = {0x78, 0x5e, 0x03, 0x00, 0x00, 0x00, 0x00, 0x01};
+    Decoded complete = Inflate(nothing);
+    EXPECT_TRUE(complete.ok);
+    EXPECT_TRUE(complete.bytes.empty());
+    EXPECT_FALSE(Inflate(Bytes(nothing.begin(), nothing.begin() + 3)).ok);
 }
 
 TEST(Flate, DecompressionBombStopsAtTheOutputLimit)
