@@ -68,14 +68,14 @@ std::shared_ptr<PDFFileSpecification> EmbeddedFileManager::CreateFromFile(const 
 {
     auto embedded = std::make_shared<EmbeddedFile>();
     embedded->SetFromFile(path);
-    // The specification holds the file's own name only: the folders it was
+    // The file specification holds the file's own name only: the folders it was
     // taken from would leak into the saved document, and readers take the
     // name as the file name to extract to.
     const size_t cut = path.find_last_of(u"/\\");
     const std::u16string name = cut == std::u16string::npos ? path : path.substr(cut + 1);
-    auto specification = std::make_shared<PDFFileSpecification>(0, name);
-    specification->SetEmbeddedFile(embedded);
-    return specification;
+    auto fileSpec = std::make_shared<PDFFileSpecification>(0, name);
+    fileSpec->SetEmbeddedFile(embedded);
+    return fileSpec;
 }
 
 void EmbeddedFileManager::Extract(const std::u16string& name, const std::u16string& target) const

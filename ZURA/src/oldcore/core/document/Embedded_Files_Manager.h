@@ -32,7 +32,7 @@ public:
     std::vector<std::u16string> GetNames() const;
     void Set(const std::u16string& name, std::shared_ptr<PDFFileSpecification> specification);
     std::shared_ptr<PDFFileSpecification> Remove(const std::u16string& name);
-    // A specification of the file at path, embedded at the next save, named
+    // A file specification of the file at path, embedded at the next save, named
     // by the file's own name (the last part of the path).
     static std::shared_ptr<PDFFileSpecification> CreateFromFile(const std::u16string& path);
 

@@ -39,7 +39,7 @@ def attach_and_compare(probe, directory, base, password, payload, name):
     pw = ["-upw", password] if password else []
     listing = run("pdfdetach", *pw, "-list", out)
     lines = listing.stdout.decode(errors="replace").splitlines()
-    # pdfdetach lists the specification's file name: the file's own name,
+    # pdfdetach lists the file specification's file name: the file's own name,
     # without the folders it was added from.
     check(listing.returncode == 0 and lines == ["1 embedded files", "1: " + name],
           f"{out}: pdfdetach -list gave {lines}")
