@@ -4,11 +4,30 @@
 
 #include "content/Page_Element.h"
 
+#include <cstddef>
+
 namespace Core {
+
+class PDFObject;
 
 class PageElementSequence : public PageElement {
 public:
     PageElementSequence() = default;
+
+    // A new sequence built from a /Contents value (a stream, or an array
+    // whose references name streams, joined with nothing between them),
+    // with names resolved through the resources. A syntax error outside an
+    // operator ends the parse; what was built up to it is kept.
+    static std::shared_ptr<PageElementSequence> LoadFromContents(PDFObject* contents,
+        const std::shared_ptr<PageRepository>& resources);
+
+    // Inserts before index; an index at or past the end appends.
+    void Insert(std::size_t index, std::shared_ptr<PageElement> element);
+
+    // Set when the content ran "d0" or "d1" while this sequence was being
+    // built (a Type 3 glyph description).
+    bool IsGlyphDescription() const { return m_glyphDescription; }
+    void SetGlyphDescription(bool value) { m_glyphDescription = value; }
 
     // Each child in order.
     void Save(OutputBuffer& out, const std::shared_ptr<PageRepository>& repository, WrittenStateStack& stack,
@@ -26,6 +45,7 @@ protected:
 
 private:
     PageElementList m_children;
+    bool m_glyphDescription = false;
 };
 
 } // namespace Core

@@ -5,6 +5,10 @@ zura_core_sources(
   Content_Stream_Parser.cpp
   Graphics_Object.cpp
   Page_Element.cpp
+  Page_Element_Sequence.cpp
+  Page_Element_Sequence_Builder.cpp
+  Phrase.cpp
+  Raster_Image.cpp
   Text_Object.cpp
   Vector_Image.cpp
 )

@@ -1,5 +1,6 @@
 #include "fonts/Font_Resource.h"
 
+#include "content/Phrase.h"
 #include "cos/PDF_Objects.h"
 #include "file/PDF_File.h"
 #include "fonts/Character_Encodings.h"
@@ -824,6 +825,31 @@ void TrueTypeFontResource::DoUnload()
 {
     SymbolFontResource::DoUnload();
     m_trueTypeEncoding.reset();
+}
+
+std::vector<std::unique_ptr<CSymbol>> FontResource::DecodeString(const std::string& bytes, const CText_State& state,
+    Math::Matrix& tm) const
+{
+    std::vector<std::unique_ptr<CSymbol>> symbols;
+    symbols.reserve(bytes.size());
+    for (const char byte : bytes) {
+        auto symbol = std::make_unique<CSymbol>(state, std::string(1, byte));
+        const auto [tx, ty] = CSymbol::GetDisplacement(state, *symbol);
+        Math::Matrix moved = tm;
+        moved.e = tx * tm.a + ty * tm.c + tm.e;
+        moved.f = tx * tm.b + ty * tm.d + tm.f;
+        tm = moved;
+        symbols.push_back(std::move(symbol));
+    }
+    return symbols;
+}
+
+std::string FontResource::EncodeSymbols(const std::vector<std::unique_ptr<CSymbol>>& symbols) const
+{
+    std::string bytes;
+    for (const auto& symbol : symbols)
+        bytes += symbol->code;
+    return bytes;
 }
 
 } // namespace Core

@@ -31,6 +31,8 @@
 namespace Core {
 
 class CFree_Type;
+class CSymbol;
+class CText_State;
 class FreeTypeFace;
 class IOutlineConverter;
 class IPDFFile;
@@ -59,6 +61,22 @@ public:
     virtual std::shared_ptr<const FontDescription> GetFontDescriptor() const { return nullptr; }
     virtual Math::Matrix GetFontMatrix() const { return Math::Matrix(0.001f, 0, 0, 0.001f, 0, 0); }
     virtual void GetGlyphOutline(std::uint32_t glyphIndex, float width, IOutlineConverter& converter) const;
+    // The symbols of a shown string, one per code; moves tm past each.
+    // Simple fonts take one byte a code.
+    virtual std::vector<std::unique_ptr<CSymbol>> DecodeString(const std::string& bytes, const CText_State& state,
+        Math::Matrix& tm) const;
+    // The codes of the symbols joined into string bytes.
+    virtual std::string EncodeSymbols(const std::vector<std::unique_ptr<CSymbol>>& symbols) const;
+    // Vertical writing: false for all but Type 0 fonts with a vertical CMap.
+    virtual bool IsVertical() const { return false; }
+    // w1y: the vertical displacement, and (vx, vy) the position vector of a
+    // code, in glyph space (thousandths of the font size).
+    struct VerticalMetrics {
+        float w1y = -1000;
+        float vx = 0;
+        float vy = 880;
+    };
+    virtual VerticalMetrics GetVerticalMetrics(const std::string&) const { return VerticalMetrics{}; }
     virtual bool HasGlyphForUnicode(char16_t) const { return false; }
     // The width of a code in text space for a font size of 1.
     virtual float GetWidth(const std::string& code) const = 0;
