@@ -84,6 +84,13 @@ inline std::string PhraseText(const Core::CPhrase& phrase)
     return text;
 }
 
+// The phrase-th phrase of the textObject-th child (a text object).
+inline const Core::CPhrase& PhraseAt(const Core::PageElementSequence& sequence, size_t textObject, size_t phrase)
+{
+    const auto& text = static_cast<const Core::TextObject&>(*sequence.GetChildren().at(textObject));
+    return static_cast<const Core::CPhrase&>(*text.GetChildren().at(phrase));
+}
+
 // One line for the tree: T{A B} a text object with phrases A and B (Tc{...}
 // when it clips), path<n> a path with its paint operator, BMC/tag{...},
 // BDC/tag/name{...} or BDC(oc){...}, MP, DP, Do, sh, BI.

@@ -23,12 +23,6 @@ int ClipCount(const CElement_Graphics_State& state)
     return state.clip ? static_cast<int>(state.clip->GetObjects().size()) : 0;
 }
 
-const CPhrase& PhraseAt(const PageElementSequence& sequence, size_t textObject, size_t phrase)
-{
-    const auto& text = static_cast<const TextObject&>(*sequence.GetChildren().at(textObject));
-    return static_cast<const CPhrase&>(*text.GetChildren().at(phrase));
-}
-
 class BuilderTest : public ::testing::Test {
 protected:
     BuilderTestDocument fixture;
