@@ -4,6 +4,7 @@
 // image uses, marked content and the missing-CMap report.
 #include "builder_test_document.h"
 
+#include "base/Core_Exception.h"
 #include "cos/PDF_Objects.h"
 #include "fonts/Font_Resource.h"
 #include "graphics/Clipping.h"
@@ -258,6 +259,55 @@ TEST_F(BuilderTest, StateStackRestoresTextStateAndClip)
     EXPECT_EQ(built.builder->GetTextState().charSpacing, 0.0f);
     EXPECT_EQ(built.builder->GetTextState().font.size, 0.0f);
     EXPECT_FALSE(built.builder->GetTextState().font.font);
+}
+
+// A Type 3 font whose glyph procedures need a CMap that is not there.
+class CMapMissingFont : public FontResource {
+public:
+    float GetWidth(const std::string&) const override { return 0.5f; }
+    std::uint32_t GetGlyphIndex(const std::string&) const override { return 0; }
+    bool IsType3() const override { return true; }
+    void UpdateGlyphDescription(const std::shared_ptr<PageRepository>&) override
+    {
+        throw CCore_Exception(71, "CMap file missing");
+    }
+    const char* GetSubtypeName() const override { return "Type3"; }
+
+protected:
+    void LoadFontDictionary(PDFObjectDictionary&, IPDFFile*) override {}
+};
+
+// A missing CMap drops the operator that needs it, the rest of the content
+// is still built, and the loader reports it to its caller.
+TEST_F(BuilderTest, MissingCMapIsReportedAndTheRestBuilt)
+{
+    const std::string name = page->GetResourceName(std::make_shared<CMapMissingFont>());
+    const std::string content = "BT /F1 10 Tf (A) Tj /" + name + " 12 Tf (B) Tj ET 0 0 1 1 re f";
+    BuiltContent built(content, page);
+    EXPECT_TRUE(built.builder->IsCMapMissing());
+    EXPECT_EQ(Describe(*built.sequence), "T{A B} path3");
+    // The size was set before the font failed; the font stays.
+    EXPECT_EQ(PhraseAt(*built.sequence, 0, 1).GetTextState().font.size, 12.0f);
+    EXPECT_EQ(PhraseAt(*built.sequence, 0, 1).GetTextState().font.font,
+        PhraseAt(*built.sequence, 0, 0).GetTextState().font.font);
+
+    // The same through the loader, from a content stream of the file.
+    PDFObjectStream stream(PDFObjectDictionary{});
+    stream.SetData(reinterpret_cast<const uint8_t*>(content.data()), static_cast<int32_t>(content.size()));
+    stream.SetLoadState(ESLS_Decrypted);
+    bool missing = false;
+    auto loaded = PageElementSequence::LoadFromContents(&stream, page, &missing);
+    EXPECT_TRUE(missing);
+    EXPECT_EQ(Describe(*loaded), "T{A B} path3");
+
+    const std::string plain = "BT /F1 10 Tf (A) Tj ET";
+    PDFObjectStream other(PDFObjectDictionary{});
+    other.SetData(reinterpret_cast<const uint8_t*>(plain.data()), static_cast<int32_t>(plain.size()));
+    other.SetLoadState(ESLS_Decrypted);
+    missing = true;
+    loaded = PageElementSequence::LoadFromContents(&other, page, &missing);
+    EXPECT_FALSE(missing);
+    EXPECT_EQ(Describe(*loaded), "T{A}");
 }
 
 } // namespace
