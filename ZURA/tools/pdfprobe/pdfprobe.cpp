@@ -41,6 +41,8 @@ const Subcommand kSubcommands[] = {
     {"content", "content FILE PAGE [--password PW]", pdfprobe::RunContent},
     {"resources", "resources FILE [--password PW]", pdfprobe::RunResources},
     {"colour", "colour FILE PAGE [--password PW]", pdfprobe::RunColour},
+    {"text", "text FILE PAGE|all [--password PW]", pdfprobe::RunText},
+    {"glyphs", "glyphs FILE PAGE|all [--password PW]", pdfprobe::RunGlyphs},
     {"face", "face FONTFILE", pdfprobe::RunFace},
     {"fonts", "fonts FILE [--password PW]", pdfprobe::RunFonts},
     {"images", "images FILE [--password PW] [--pnm DIR]", pdfprobe::RunImages},

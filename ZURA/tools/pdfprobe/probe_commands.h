@@ -49,6 +49,10 @@ int RunFonts(const std::vector<std::string>& args);
 // probe_elements.cpp
 int RunRedraw(const std::vector<std::string>& args);
 
+// probe_text.cpp
+int RunText(const std::vector<std::string>& args);
+int RunGlyphs(const std::vector<std::string>& args);
+
 // probe_save.cpp
 int RunSave(const std::vector<std::string>& args);
 

@@ -1,15 +1,126 @@
-// Fuzz target over the content-stream parser: arbitrary bytes as a page's
-// content, parsed into an adaptor that writes out every argument it is
-// handed (so that every operand object is read while it is alive). A parse
-// may end in a Cos::Exception; nothing else may escape, crash, hang or leak.
+// Fuzz target over the content-stream parser and the page-element builder:
+// arbitrary bytes as a page's content. First they are parsed into an adaptor
+// that writes out every argument it is handed (so that every operand object
+// is read while it is alive); then they are built into page elements over a
+// small document whose page lists a font, an ExtGState, an optional-content
+// group, an image, a shading, a pattern and a colour space, and the elements
+// are written back. A parse may end in a Cos::Exception; nothing else may
+// escape, crash, hang or leak.
 #include "content_trace.h"
+#include "fuzz_open_pdf.h"
 
+#include "base/Core_Strings.h"
+#include "base/Resource_Paths.h"
 #include "content/Content_Stream_Lexer.h"
 #include "content/Content_Stream_Parser.h"
 #include "content/Cos_Exception.h"
+#include "content/Page_Element_Sequence.h"
+#include "cos/Output_Buffer.h"
+#include "cos/PDF_Objects.h"
+#include "graphics/Page_Repository.h"
+#include "graphics/Repository.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <string>
+
+namespace {
+
+// The document the content is built over, made once.
+class ContentDocument {
+public:
+    ContentDocument()
+    {
+        const std::u16string paths[3] = {Core::Utf8ToWString(ZURA_RESOURCES_DIR), u"/tmp", u"/tmp"};
+        Core::SetResourcePaths(paths);
+        const std::map<int, std::string> objects = {
+            {1, "<</Type/Catalog/Pages 2 0 R>>"},
+            {2, "<</Type/Pages/Count 1/Kids[3 0 R]>>"},
+            {3, "<</Type/Page/Parent 2 0 R/MediaBox[0 0 100 100]/Resources 4 0 R>>"},
+            {4,
+                "<</Font<</F1 10 0 R/F2 11 0 R>>/ExtGState<</GS1 12 0 R>>/Properties<</oc1 13 0 R>>"
+                "/XObject<</Im1 14 0 R>>/Shading<</Sh1 15 0 R>>/Pattern<</P1 16 0 R>>"
+                "/ColorSpace<</CS0[/Indexed/DeviceRGB 1<000000FFFFFF>]>>>>"},
+            {10, "<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>"},
+            {11, "<</Type/Font/Subtype/Type1/BaseFont/Courier/Encoding/WinAnsiEncoding>>"},
+            {12, "<</Type/ExtGState/LW 2/CA 0.5/ca 0.5/Font[11 0 R 9]/D[[3 1]0]>>"},
+            {13, "<</Type/OCG/Name(Layer)>>"},
+            {14,
+                "<</Type/XObject/Subtype/Image/Width 2/Height 2/ColorSpace/DeviceGray/BitsPerComponent 8"
+                "/Length 4>>stream\n\x00\x40\x80\xff\nendstream"},
+            {15,
+                "<</ShadingType 2/ColorSpace/DeviceRGB/Coords[0 0 1 0]"
+                "/Function<</FunctionType 2/Domain[0 1]/C0[0 0 0]/C1[1 1 1]/N 1>>>>"},
+            {16, "<</PatternType 2/Shading 15 0 R>>"},
+        };
+        std::string pdf = "%PDF-1.4\n";
+        std::map<int, size_t> offsets;
+        for (const auto& [number, body] : objects) {
+            offsets[number] = pdf.size();
+            pdf += std::to_string(number) + " 0 obj\n" + body + "\nendobj\n";
+        }
+        const size_t xref = pdf.size();
+        pdf += "xref\n0 17\n0000000000 65535 f \n";
+        for (int number = 1; number <= 16; ++number) {
+            char line[32];
+            const auto found = offsets.find(number);
+            std::snprintf(line, sizeof line, "%010zu %05d %c \n", found == offsets.end() ? 0 : found->second,
+                found == offsets.end() ? 65535 : 0, found == offsets.end() ? 'f' : 'n');
+            pdf += line;
+        }
+        pdf += "trailer\n<</Size 17/Root 1 0 R>>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+        m_memory = std::make_unique<fuzz::MemoryFile>(reinterpret_cast<const uint8_t*>(pdf.data()), pdf.size());
+        m_ok = m_memory->Ok() && m_document.Load(m_memory->Path(), {}, nullptr);
+        if (m_ok) {
+            Core::PDFObjectReference reference(4, 0);
+            m_resources = Core::PDFObjectCast<Core::PDFObjectDictionary>(m_document.GetFile().LoadObjByRef(reference));
+        }
+    }
+
+    // Page resources over the document, as a page makes them when it loads.
+    std::shared_ptr<Core::PageRepository> NewResources()
+    {
+        auto resources = std::make_shared<Core::PageRepository>(*m_document.GetRepository());
+        if (m_resources)
+            resources->SetResources(std::shared_ptr<Core::PDFObjectDictionary>(m_resources->Clone()));
+        return resources;
+    }
+
+    bool Ok() const { return m_ok && m_resources; }
+    Core::PDFFile& File() { return m_document.GetFile(); }
+
+private:
+    std::unique_ptr<fuzz::MemoryFile> m_memory;
+    fuzz::Document m_document;
+    bool m_ok = false;
+    Core::PDFObjectDictionary* m_resources = nullptr;
+};
+
+void BuildAndWrite(const uint8_t* data, size_t size)
+{
+    static ContentDocument document;
+    if (!document.Ok())
+        return;
+    auto resources = document.NewResources();
+    Core::PDFObjectStream stream{Core::PDFObjectDictionary{}};
+    stream.SetData(data, static_cast<int32_t>(size));
+    stream.SetLoadState(Core::ESLS_Decrypted);
+    try {
+        bool cmapMissing = false;
+        auto sequence = Core::PageElementSequence::LoadFromContents(&stream, resources, &cmapMissing);
+        Core::CMemory_Output_Buffer out;
+        Core::WrittenStateStack stack;
+        sequence->Save(out, resources, stack, &document.File());
+        Core::CloseOpenStates(out, stack);
+        (void)sequence->GetBBox();
+    } catch (const Core::CCore_Exception&) {
+        // A resource that cannot be loaded or written.
+    } catch (const std::runtime_error&) {
+    }
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -22,5 +133,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     } catch (const Cos::Exception&) {
         // Damage outside an operator ends the parse.
     }
+    BuildAndWrite(data, size);
     return 0;
 }

@@ -1,0 +1,162 @@
+// pdfprobe text FILE PAGE [--password PW]: the Unicode text of the page's
+// phrases in content order, one phrase a line (characters the font maps to
+// nothing, and control characters, are left out). PAGE is a page number from 1 or "all" for every
+// page in turn, each page's content being let go after it is printed.
+// pdfprobe glyphs FILE PAGE [--password PW]: one line per shown character:
+// its Unicode text (U+FFFD when the font maps it to none or to a control
+// character), then x and y of
+// its origin in default user space (after every "cm", before the page's
+// rotation), with two decimals.
+//
+// The content is built by the page-element sequence builder over the page's
+// /Resources; the text of form XObjects is not followed.
+#include "probe_commands.h"
+#include "probe_common.h"
+#include "probe_edit_document.h"
+
+#include "content/Marked_Content.h"
+#include "content/Page_Element_Sequence.h"
+#include "content/Phrase.h"
+#include "content/Text_Object.h"
+#include "cos/Advanced_PDF_Objects.h"
+#include "graphics/Page_Repository.h"
+#include "pages/PDFPage.h"
+
+#include <charconv>
+#include <cstdio>
+#include <functional>
+#include <iostream>
+
+namespace pdfprobe {
+
+namespace {
+
+void AppendUtf8(std::string& out, char16_t unit)
+{
+    // A lone surrogate stands for nothing readable.
+    char32_t c = unit >= 0xD800 && unit <= 0xDFFF ? 0xFFFD : unit;
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+// No character (0) or a control character, which would break the lines.
+bool IsControl(char16_t unit)
+{
+    return unit < 0x20 || unit == 0x7F;
+}
+
+// Every phrase of the sequence in content order, into marked content.
+void ForEachPhrase(const Core::PageElementList& elements, const std::function<void(const Core::CPhrase&)>& visit)
+{
+    for (const auto& element : elements) {
+        switch (element->GetType()) {
+        case Core::PageElementType::Sequence:
+        case Core::PageElementType::BMC:
+        case Core::PageElementType::BDC:
+            ForEachPhrase(static_cast<const Core::PageElementSequence&>(*element).GetChildren(), visit);
+            break;
+        case Core::PageElementType::TextObject:
+            for (const auto& child : static_cast<const Core::TextObject&>(*element).GetChildren())
+                if (child->GetType() == Core::PageElementType::Phrase)
+                    visit(static_cast<const Core::CPhrase&>(*child));
+            break;
+        default: break;
+        }
+    }
+}
+
+// Page numbers from 1, or every page for "all".
+std::vector<int32_t> ParsePages(const std::string& text, int32_t count)
+{
+    std::vector<int32_t> pages;
+    if (text == "all") {
+        for (int32_t page = 1; page <= count; ++page)
+            pages.push_back(page);
+        return pages;
+    }
+    int32_t page = 0;
+    const auto result = std::from_chars(text.data(), text.data() + text.size(), page);
+    if (result.ec != std::errc() || result.ptr != text.data() + text.size() || page < 1)
+        throw UsageError("PAGE must be a page number from 1 or all");
+    if (page > count)
+        throw ProbeError("the document has " + std::to_string(count) + " pages");
+    pages.push_back(page);
+    return pages;
+}
+
+// Builds each page's content in turn and hands its phrases on; the page's
+// elements and resources go before the next page is built.
+int ForEachPagePhrase(const std::vector<std::string>& args, const std::function<void(const Core::CPhrase&)>& visit)
+{
+    Arguments parsed = ParseArguments(args, {"--password"});
+    if (parsed.positional.size() != 2)
+        throw UsageError("expected FILE and PAGE");
+    std::unique_ptr<EditDocument> document = OpenEditDocument(parsed.positional[0], parsed.password);
+    Core::PDFFile& file = document->GetFile();
+    for (const int32_t page : ParsePages(parsed.positional[1], document->GetPageCount())) {
+        const Core::PDFPage& leaf = *document->GetPageWithoutLoad(page - 1)->GetPageObject();
+        auto resources = std::make_shared<Core::PageRepository>(*document->GetRepository());
+        const Core::CPDF_Dictionary* holder = leaf.GetResources();
+        if (Core::PDFObjectDictionary* dictionary = holder ? holder->Get_Dictionary(&file) : nullptr)
+            resources->SetResources(std::shared_ptr<Core::PDFObjectDictionary>(dictionary->Clone()));
+        if (!leaf.GetContents())
+            continue;
+        bool cmapMissing = false;
+        const auto sequence = Core::PageElementSequence::LoadFromContents(leaf.GetContents(), resources, &cmapMissing);
+        if (cmapMissing)
+            std::cerr << "pdfprobe: page " << page << ": a CMap the text needs is missing\n";
+        ForEachPhrase(sequence->GetChildren(), visit);
+    }
+    return 0;
+}
+
+} // namespace
+
+int RunText(const std::vector<std::string>& args)
+{
+    std::string line;
+    return ForEachPagePhrase(args, [&](const Core::CPhrase& phrase) {
+        line.clear();
+        for (const auto& symbol : phrase.GetSymbols())
+            if (!IsControl(symbol->unicode))
+                AppendUtf8(line, symbol->unicode);
+        line += '\n';
+        std::cout << line;
+    });
+}
+
+int RunGlyphs(const std::vector<std::string>& args)
+{
+    std::string line;
+    return ForEachPagePhrase(args, [&](const Core::CPhrase& phrase) {
+        // The phrase's matrix is its starting Tm and the CTM; each character
+        // starts where the displacements before it have moved the text
+        // matrix, raised by the rise.
+        const Core::CText_State& state = phrase.GetTextState();
+        const Math::Matrix& matrix = phrase.GetGraphicsState().matrix;
+        float x = 0;
+        float y = 0;
+        for (const auto& symbol : phrase.GetSymbols()) {
+            const Math::Point origin = matrix.Transform({x, y + state.rise});
+            line.clear();
+            AppendUtf8(line, IsControl(symbol->unicode) ? u'\uFFFD' : symbol->unicode);
+            char numbers[64];
+            std::snprintf(numbers, sizeof numbers, " %.2f %.2f\n", origin.x, origin.y);
+            line += numbers;
+            std::cout << line;
+            const auto [dx, dy] = Core::CSymbol::GetDisplacement(state, *symbol);
+            x += dx;
+            y += dy;
+        }
+    });
+}
+
+} // namespace pdfprobe
