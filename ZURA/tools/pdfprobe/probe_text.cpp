@@ -101,6 +101,10 @@ int ForEachPagePhrase(const std::vector<std::string>& args, const std::function<
         throw UsageError("expected FILE and PAGE");
     std::unique_ptr<EditDocument> document = OpenEditDocument(parsed.positional[0], parsed.password);
     Core::PDFFile& file = document->GetFile();
+    // The resources of the page before stay until the next page is built,
+    // so that the fonts pages share are read once, as a viewer's font cache
+    // keeps them; each page's elements go as soon as it is printed.
+    std::shared_ptr<Core::PageRepository> previous;
     for (const int32_t page : ParsePages(parsed.positional[1], document->GetPageCount())) {
         const Core::PDFPage& leaf = *document->GetPageWithoutLoad(page - 1)->GetPageObject();
         auto resources = std::make_shared<Core::PageRepository>(*document->GetRepository());
@@ -114,6 +118,7 @@ int ForEachPagePhrase(const std::vector<std::string>& args, const std::function<
         if (cmapMissing)
             std::cerr << "pdfprobe: page " << page << ": a CMap the text needs is missing\n";
         ForEachPhrase(sequence->GetChildren(), visit);
+        previous = std::move(resources);
     }
     return 0;
 }
