@@ -19,6 +19,13 @@ CSymbol::CSymbol(const CText_State& state, std::string codeBytes) : code(std::mo
     ComputeAdvance(state, state.font.font);
 }
 
+CSymbol::CSymbol(const CText_State& state, std::string codeBytes, std::uint32_t glyph, char16_t character,
+    float glyphWidth)
+    : width(glyphWidth), code(std::move(codeBytes)), glyphIndex(static_cast<int>(glyph)), unicode(character)
+{
+    AdvanceFromWidth(state, state.font.font);
+}
+
 CSymbol::CSymbol(const CText_State& state, const std::shared_ptr<FontResource>& font, char16_t character)
     : unicode(character)
 {
@@ -42,6 +49,11 @@ bool CSymbol::IsSingleSpace() const
 void CSymbol::ComputeAdvance(const CText_State& state, const std::shared_ptr<FontResource>& font)
 {
     width = font ? font->GetWidth(code) : 0;
+    AdvanceFromWidth(state, font);
+}
+
+void CSymbol::AdvanceFromWidth(const CText_State& state, const std::shared_ptr<FontResource>& font)
+{
     const float size = state.font.size;
     const float spacing = state.charSpacing + (IsSingleSpace() ? state.wordSpacing : 0);
     xAdvance = state.horizontalScale * (width * size + spacing) / 100;

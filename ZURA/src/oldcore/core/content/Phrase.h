@@ -7,6 +7,7 @@
 #include "content/Graphics_Object.h"
 #include "graphics/Text_State.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <utility>
@@ -24,6 +25,9 @@ public:
     // One code of a shown string: glyph index, Unicode and width come from
     // the text state's font.
     CSymbol(const CText_State& state, std::string code);
+    // A code whose glyph index, Unicode and width the caller has read from
+    // the text state's font.
+    CSymbol(const CText_State& state, std::string code, std::uint32_t glyph, char16_t character, float glyphWidth);
     // The code that shows a Unicode character in the font.
     CSymbol(const CText_State& state, const std::shared_ptr<FontResource>& font, char16_t unicode);
 
@@ -40,6 +44,10 @@ public:
     std::string code;
     int glyphIndex = 0;
     char16_t unicode = 0;
+
+private:
+    // The advances of the stored width.
+    void AdvanceFromWidth(const CText_State& state, const std::shared_ptr<FontResource>& font);
 };
 
 using SymbolList = std::vector<std::unique_ptr<CSymbol>>;

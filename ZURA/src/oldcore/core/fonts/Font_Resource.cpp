@@ -832,13 +832,40 @@ void TrueTypeFontResource::DoUnload()
     m_trueTypeEncoding.reset();
 }
 
+const std::array<FontResource::ByteCode, 256>& FontResource::GetByteCodes() const
+{
+    std::call_once(m_byteCodesOnce, [this] {
+        auto codes = std::make_unique<std::array<ByteCode, 256>>();
+        for (int byte = 0; byte < 256; ++byte) {
+            const std::string code(1, static_cast<char>(byte));
+            ByteCode& entry = (*codes)[static_cast<size_t>(byte)];
+            entry.glyphIndex = GetGlyphIndex(code);
+            entry.unicode = GetUnicode(code);
+            entry.width = GetWidth(code);
+        }
+        m_byteCodes = std::move(codes);
+    });
+    return *m_byteCodes;
+}
+
 std::vector<std::unique_ptr<CSymbol>> FontResource::DecodeString(const std::string& bytes, const CText_State& state,
     Math::Matrix& tm) const
 {
     std::vector<std::unique_ptr<CSymbol>> symbols;
     symbols.reserve(bytes.size());
+    // A Type 3 font's glyphs may still change when its procedures are
+    // parsed, and a font not loaded has nothing to give yet: both are asked
+    // each time.
+    const std::array<ByteCode, 256>* table = IsType3() || !IsLoaded() ? nullptr : &GetByteCodes();
     for (const char byte : bytes) {
-        auto symbol = std::make_unique<CSymbol>(state, std::string(1, byte));
+        std::unique_ptr<CSymbol> symbol;
+        if (table) {
+            const ByteCode& entry = (*table)[static_cast<uint8_t>(byte)];
+            symbol =
+                std::make_unique<CSymbol>(state, std::string(1, byte), entry.glyphIndex, entry.unicode, entry.width);
+        } else {
+            symbol = std::make_unique<CSymbol>(state, std::string(1, byte));
+        }
         const auto [tx, ty] = CSymbol::GetDisplacement(state, *symbol);
         Math::Matrix moved = tm;
         moved.e = tx * tm.a + ty * tm.c + tm.e;

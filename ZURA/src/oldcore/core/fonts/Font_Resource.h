@@ -21,9 +21,11 @@
 #include "fonts/Standard_Encodings.h"
 #include "graphics/Resource.h"
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -135,9 +137,20 @@ protected:
     float m_spaceWidth = 0;
 
 private:
+    // What one-byte codes stand for, read from the font once: decoding a
+    // string then costs no glyph-name or encoding lookup per character.
+    struct ByteCode {
+        std::uint32_t glyphIndex = 0;
+        char16_t unicode = 0;
+        float width = 0;
+    };
+    const std::array<ByteCode, 256>& GetByteCodes() const;
+
     std::shared_ptr<PDFObject> m_fontObject;
     std::set<std::string> m_usedCodes;
     bool m_modified = false;
+    mutable std::once_flag m_byteCodesOnce;
+    mutable std::unique_ptr<std::array<ByteCode, 256>> m_byteCodes;
 };
 
 class GlyphableFontResource : public FontResource {
