@@ -5,5 +5,9 @@ zura_core_sources(
   Font_Description.cpp
   Font_Dictionary.cpp
   Font_Resource.cpp
+  Font_Subset.cpp
+  Font_Substitution.cpp
   Free_Type.cpp
+  System_Fonts.cpp
+  ToUnicode_Writer.cpp
 )
