@@ -4,6 +4,7 @@ zura_core_sources(
   Character_Encodings.cpp
   Font_Description.cpp
   Font_Dictionary.cpp
+  Font_Family_Index.cpp
   Font_Resource.cpp
   Font_Subset.cpp
   Font_Substitution.cpp

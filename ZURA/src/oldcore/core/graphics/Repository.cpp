@@ -2,7 +2,10 @@
 
 #include "cos/PDF_Objects.h"
 #include "document/Document.h"
+#include "file/PDF_File.h"
+#include "fonts/Font_Family_Index.h"
 #include "fonts/Font_Resource.h"
+#include "fonts/System_Fonts.h"
 #include "graphics/ColorSpace.h"
 #include "graphics/Graphics_State.h"
 #include "graphics/Pattern.h"
@@ -43,15 +46,18 @@ bool InsertAs(Repositories& repository, uint32_t number, const std::shared_ptr<R
 } // namespace
 
 Repository::Repository(Document& document)
-    : m_document(document)
-    , m_xobjects(std::make_unique<XObjectRepository>(*this))
-    , m_graphicsStates(std::make_unique<GraphicsStateRepository>(*this))
-    , m_shadings(std::make_unique<ShadingRepository>(*this))
-    , m_patterns(std::make_unique<PatternRepository>(*this))
-    , m_fonts(std::make_unique<FontRepository>(*this))
-    , m_colorSpaces(std::make_unique<ColorSpaceRepository>(*this))
-    , m_properties(std::make_unique<PropertyRepository>(*this))
+    : m_document(document),
+      m_xobjects(std::make_unique<XObjectRepository>(*this)),
+      m_graphicsStates(std::make_unique<GraphicsStateRepository>(*this)),
+      m_shadings(std::make_unique<ShadingRepository>(*this)),
+      m_patterns(std::make_unique<PatternRepository>(*this)),
+      m_fonts(std::make_unique<FontRepository>(*this)),
+      m_colorSpaces(std::make_unique<ColorSpaceRepository>(*this)),
+      m_properties(std::make_unique<PropertyRepository>(*this)),
+      m_fontFamilies(std::make_unique<FontFamilyIndex>())
 {
+    // Waits for the installed-font scan when it is still running.
+    m_fontFamilies->BuildSystemIndex(GetSystemFonts().get());
 }
 
 Repository::~Repository()
@@ -63,6 +69,8 @@ Repository::~Repository()
     m_shadings->UnloadAll();
     m_patterns->UnloadAll();
     m_properties->UnloadAll();
+    m_zapfDingbatsFont.reset();
+    m_fontFamilies.reset();
 }
 
 PDFFile& Repository::GetFile() const
@@ -98,7 +106,11 @@ std::shared_ptr<XObject> Repository::GetXObject(PDFObject* object, const std::sh
 
 std::shared_ptr<FontResource> Repository::GetFont(PDFObject* object, const std::shared_ptr<PageRepository>& context)
 {
-    return GetLocked<FontResource>(m_lock, *m_fonts, object, context);
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    auto font = GetLocked<FontResource>(m_lock, *m_fonts, object, context);
+    // Later lookups of its family and style find it.
+    RegisterFont(font);
+    return font;
 }
 
 std::shared_ptr<OCMembership> Repository::GetProperty(PDFObject* object, const std::shared_ptr<PageRepository>& context)
@@ -147,6 +159,83 @@ Repository::LoadingGuard::~LoadingGuard()
         it->second.numbers.erase(m_number);
     if (--it->second.depth == 0)
         m_repository.m_loading.erase(it);
+}
+
+std::shared_ptr<FontResource> Repository::MakeSystemFont(const std::string& path, int faceIndex)
+{
+    // Installed faces become fonts of the document through the font
+    // repository, which records each one it makes (RememberSystemFont).
+    return m_fontFamilies->FindSystemFontByPath(path, faceIndex);
+}
+
+std::shared_ptr<FontResource> Repository::CreateFont(const FontKey& key, int style, bool modified)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    return m_fontFamilies->CreateFont(key, style, modified,
+        [this](const std::string& path, int faceIndex) { return MakeSystemFont(path, faceIndex); });
+}
+
+std::shared_ptr<FontResource> Repository::FindFont(const FontKey& key, int style)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    return m_fontFamilies->FindFont(key, style,
+        [this](const std::string& path, int faceIndex) { return MakeSystemFont(path, faceIndex); });
+}
+
+std::shared_ptr<FontResource> Repository::FindFontByNames(const std::set<std::u16string>& names, int format, int style)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    return m_fontFamilies->FindFontByNames(names, format, style,
+        [this](const std::string& path, int faceIndex) { return MakeSystemFont(path, faceIndex); });
+}
+
+std::shared_ptr<FontResource> Repository::FindFontForCharacter(char16_t character, int& kind,
+    const std::shared_ptr<FontResource>& current)
+{
+    // Lock order: the repository's lock, then the catalogue's.
+    auto fonts = GetSystemFonts();
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    return m_fontFamilies->FindFontForCharacter(character, kind, current, fonts.get(),
+        [this](const std::string& path, int faceIndex) { return MakeSystemFont(path, faceIndex); });
+}
+
+void Repository::RegisterFont(const std::shared_ptr<FontResource>& font)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    m_fontFamilies->RegisterFont(font);
+}
+
+std::shared_ptr<FontResource> Repository::FindSystemFontByPath(const std::string& path, int faceIndex)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    return m_fontFamilies->FindSystemFontByPath(path, faceIndex);
+}
+
+void Repository::RememberSystemFont(const std::string& path, int faceIndex, const std::shared_ptr<FontResource>& font)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    m_fontFamilies->RememberSystemFont(path, faceIndex, font);
+}
+
+std::shared_ptr<FontResource> Repository::GetDefaultSystemFont()
+{
+    return CreateFont(FontKey{u"Times New Roman", 1}, 0, true);
+}
+
+std::shared_ptr<FontResource> Repository::GetZapfDingbatsFont()
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    const PDFObjectReference* reference = m_zapfDingbatsFont ? m_zapfDingbatsFont->GetReference() : nullptr;
+    if (reference && GetFile().ObjectExists(*reference))
+        return m_zapfDingbatsFont;
+    // A standard-14 font: no installed file is needed.
+    auto dictionary = std::make_shared<PDFObjectDictionary>();
+    dictionary->Set("Type", PDFObjectName("Font"));
+    dictionary->Set("Subtype", PDFObjectName("Type1"));
+    dictionary->Set("BaseFont", PDFObjectName("ZapfDingbats"));
+    std::shared_ptr<PDFObjectReference> added = GetFile().AddObject(dictionary);
+    m_zapfDingbatsFont = GetFont(added.get(), nullptr);
+    return m_zapfDingbatsFont;
 }
 
 } // namespace Core
