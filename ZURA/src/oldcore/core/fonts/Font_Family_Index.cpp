@@ -106,8 +106,8 @@ std::shared_ptr<FontResource> FontFamilyIndex::FindFont(const FontKey& key, int 
     auto slot = PickSlot(it->second, style);
     if (!slot)
         return nullptr;
-    if (slot->documentFont)
-        return slot->documentFont;
+    if (auto documentFont = slot->documentFont.lock())
+        return documentFont;
     return MakeSystemFont(*slot, true, make);
 }
 

@@ -27,7 +27,9 @@ public:
         std::string path;
         int faceIndex = 0;
         std::shared_ptr<FontResource> systemFont;
-        std::shared_ptr<FontResource> documentFont;
+        // Held weakly, like every loaded resource of the document: a font
+        // nothing uses any more goes, and is read again when named again.
+        std::weak_ptr<FontResource> documentFont;
     };
     // One slot per style: 0 regular, 1 bold, 2 italic, 3 bold italic.
     // Copies share their slots.

@@ -126,6 +126,12 @@ TEST_F(FamilyIndexWithTestFonts, DocumentFontsComeBeforeInstalledOnes)
     EXPECT_EQ(FileName(index.FindFont(serif, 0, make)), "DejaVuSerif.ttf");
     // Making a new font asks the installed family only.
     EXPECT_EQ(FileName(index.CreateFont(serif, 1, true, make)), "DejaVuSerif-Bold.ttf");
+    // The index does not keep a document font alive: once the document
+    // lets it go, the installed family answers.
+    std::weak_ptr<FontResource> released = documentFont;
+    documentFont.reset();
+    EXPECT_TRUE(released.expired());
+    EXPECT_EQ(FileName(index.FindFont(serif, 1, make)), "DejaVuSerif-Bold.ttf");
     // A family only the document has.
     auto own = std::make_shared<FakeFont>(u"Own", 0, 2, u"A");
     index.RegisterFont(own);

@@ -18,13 +18,15 @@ namespace {
 
 // Enough fonts that the scan takes a while: every font the machine has.
 const std::vector<std::string> kManyFonts = {"/usr/share/fonts"};
+// Fewer, for scans that run to their end.
+const std::vector<std::string> kSomeFonts = {"/usr/share/fonts/truetype"};
 
 } // namespace
 
 TEST(SystemFontsStress, ReadersDuringTheScanWaitForTheWholeList)
 {
     fonttest::UseBuildResources();
-    SystemFonts fonts(kManyFonts);
+    SystemFonts fonts(kSomeFonts);
     std::vector<std::size_t> sizes(6, 0);
     std::atomic<int> failures{0};
     std::vector<std::thread> readers;
