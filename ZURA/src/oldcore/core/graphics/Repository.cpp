@@ -43,6 +43,24 @@ bool InsertAs(Repositories& repository, uint32_t number, const std::shared_ptr<R
     return true;
 }
 
+// A standard-14 font (it needs no program in the file nor an installed
+// one): the cached font while its object is still in the document's file,
+// otherwise a new font dictionary added to the file and cached.
+std::shared_ptr<FontResource> CachedStandardFont(Repository& repository, std::shared_ptr<FontResource>& cache,
+    const char* baseFont)
+{
+    const PDFObjectReference* reference = cache ? cache->GetReference() : nullptr;
+    if (reference && repository.GetFile().ObjectExists(*reference))
+        return cache;
+    auto dictionary = std::make_shared<PDFObjectDictionary>();
+    dictionary->Set("Type", PDFObjectName("Font"));
+    dictionary->Set("Subtype", PDFObjectName("Type1"));
+    dictionary->Set("BaseFont", PDFObjectName(baseFont));
+    const std::shared_ptr<PDFObjectReference> added = repository.GetFile().AddObject(dictionary);
+    cache = added ? repository.GetFont(added.get(), nullptr) : nullptr;
+    return cache;
+}
+
 } // namespace
 
 Repository::Repository(Document& document)
@@ -225,17 +243,7 @@ std::shared_ptr<FontResource> Repository::GetDefaultSystemFont()
 std::shared_ptr<FontResource> Repository::GetZapfDingbatsFont()
 {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
-    const PDFObjectReference* reference = m_zapfDingbatsFont ? m_zapfDingbatsFont->GetReference() : nullptr;
-    if (reference && GetFile().ObjectExists(*reference))
-        return m_zapfDingbatsFont;
-    // A standard-14 font: no installed file is needed.
-    auto dictionary = std::make_shared<PDFObjectDictionary>();
-    dictionary->Set("Type", PDFObjectName("Font"));
-    dictionary->Set("Subtype", PDFObjectName("Type1"));
-    dictionary->Set("BaseFont", PDFObjectName("ZapfDingbats"));
-    std::shared_ptr<PDFObjectReference> added = GetFile().AddObject(dictionary);
-    m_zapfDingbatsFont = GetFont(added.get(), nullptr);
-    return m_zapfDingbatsFont;
+    return CachedStandardFont(*this, m_zapfDingbatsFont, "ZapfDingbats");
 }
 
 } // namespace Core

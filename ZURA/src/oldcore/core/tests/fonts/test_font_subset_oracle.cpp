@@ -57,7 +57,7 @@ TEST(FontSubsetOracle, TheSameBytesAsHbSubset)
         }
         const std::string expected = SubsetWithTool(c.font, c.face, c.glyphs);
         ASSERT_FALSE(expected.empty()) << "hb-subset failed on " << c.font;
-        const auto actual = SubsetFontProgram(program, c.face, c.glyphs);
+        const auto actual = Core::SubsetFontProgram(program, c.face, c.glyphs);
         ASSERT_TRUE(actual) << c.font;
         EXPECT_EQ(*actual, expected) << c.font << " face " << c.face;
     }
