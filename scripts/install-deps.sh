@@ -26,6 +26,10 @@ packages=(
   liblcms2-utils
   # fonts the font tests open and compare with fc-scan
   fontconfig fonts-dejavu-core fonts-liberation2
+  # installed-font lookups: Japanese fallbacks and a TrueType collection (wqy-microhei is a small .ttc)
+  fonts-ipafont-gothic fonts-ipafont-mincho fonts-wqy-microhei
+  # the outside subsetter the subset tests and the benchmark compare with (hb-subset)
+  libharfbuzz-bin
   # the image codecs' reference tools (djpeg/cjpeg, opj_compress/opj_decompress, jbig2dec)
   libjpeg-turbo-progs libopenjp2-tools jbig2dec
   zlib1g-dev unzip jq

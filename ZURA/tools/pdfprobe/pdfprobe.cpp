@@ -45,6 +45,7 @@ const Subcommand kSubcommands[] = {
     {"glyphs", "glyphs FILE PAGE|all [--password PW]", pdfprobe::RunGlyphs},
     {"face", "face FONTFILE", pdfprobe::RunFace},
     {"fonts", "fonts FILE [--password PW]", pdfprobe::RunFonts},
+    {"findfont", "findfont NAME [--char C] [--folder DIR]...", pdfprobe::RunFindFont},
     {"images", "images FILE [--password PW] [--pnm DIR]", pdfprobe::RunImages},
     {"redraw", "redraw IN OUT [--password PW]", pdfprobe::RunRedraw},
     {"save",

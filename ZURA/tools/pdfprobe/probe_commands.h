@@ -45,6 +45,7 @@ int RunResources(const std::vector<std::string>& args);
 int RunColour(const std::vector<std::string>& args);
 // probe_fonts.cpp
 int RunFace(const std::vector<std::string>& args);
+int RunFindFont(const std::vector<std::string>& args);
 int RunFonts(const std::vector<std::string>& args);
 // probe_elements.cpp
 int RunRedraw(const std::vector<std::string>& args);

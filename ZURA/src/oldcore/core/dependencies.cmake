@@ -64,3 +64,10 @@ function(zura_link_colour_oracle)
   endif()
 endfunction()
 cmake_language(DEFER CALL zura_link_colour_oracle)
+
+# Installed fonts: the list of font files comes from our fontconfig layer;
+# ICU gives the Unicode block of a character for the script fallback;
+# HarfBuzz's subsetter cuts font programs down for embedding.
+target_link_libraries(zura_core PRIVATE fontlist)
+pkg_check_modules(ZURA_HARFBUZZ_SUBSET REQUIRED IMPORTED_TARGET harfbuzz-subset)
+target_link_libraries(zura_core PRIVATE PkgConfig::ZURA_HARFBUZZ_SUBSET)

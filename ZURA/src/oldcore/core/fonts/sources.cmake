@@ -4,6 +4,11 @@ zura_core_sources(
   Character_Encodings.cpp
   Font_Description.cpp
   Font_Dictionary.cpp
+  Font_Family_Index.cpp
   Font_Resource.cpp
+  Font_Subset.cpp
+  Font_Substitution.cpp
   Free_Type.cpp
+  System_Fonts.cpp
+  ToUnicode_Writer.cpp
 )

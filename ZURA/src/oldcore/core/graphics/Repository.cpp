@@ -1,9 +1,11 @@
 #include "graphics/Repository.h"
 
 #include "cos/PDF_Objects.h"
-#include "file/PDF_File.h"
 #include "document/Document.h"
+#include "file/PDF_File.h"
+#include "fonts/Font_Family_Index.h"
 #include "fonts/Font_Resource.h"
+#include "fonts/System_Fonts.h"
 #include "graphics/ColorSpace.h"
 #include "graphics/Graphics_State.h"
 #include "graphics/Pattern.h"
@@ -41,18 +43,39 @@ bool InsertAs(Repositories& repository, uint32_t number, const std::shared_ptr<R
     return true;
 }
 
+// A standard-14 font (it needs no program in the file nor an installed
+// one): the cached font while its object is still in the document's file,
+// otherwise a new font dictionary added to the file and cached.
+std::shared_ptr<FontResource> CachedStandardFont(Repository& repository, std::shared_ptr<FontResource>& cache,
+    const char* baseFont)
+{
+    const PDFObjectReference* reference = cache ? cache->GetReference() : nullptr;
+    if (reference && repository.GetFile().ObjectExists(*reference))
+        return cache;
+    auto dictionary = std::make_shared<PDFObjectDictionary>();
+    dictionary->Set("Type", PDFObjectName("Font"));
+    dictionary->Set("Subtype", PDFObjectName("Type1"));
+    dictionary->Set("BaseFont", PDFObjectName(baseFont));
+    const std::shared_ptr<PDFObjectReference> added = repository.GetFile().AddObject(dictionary);
+    cache = added ? repository.GetFont(added.get(), nullptr) : nullptr;
+    return cache;
+}
+
 } // namespace
 
 Repository::Repository(Document& document)
-    : m_document(document)
-    , m_xobjects(std::make_unique<XObjectRepository>(*this))
-    , m_graphicsStates(std::make_unique<GraphicsStateRepository>(*this))
-    , m_shadings(std::make_unique<ShadingRepository>(*this))
-    , m_patterns(std::make_unique<PatternRepository>(*this))
-    , m_fonts(std::make_unique<FontRepository>(*this))
-    , m_colorSpaces(std::make_unique<ColorSpaceRepository>(*this))
-    , m_properties(std::make_unique<PropertyRepository>(*this))
+    : m_document(document),
+      m_xobjects(std::make_unique<XObjectRepository>(*this)),
+      m_graphicsStates(std::make_unique<GraphicsStateRepository>(*this)),
+      m_shadings(std::make_unique<ShadingRepository>(*this)),
+      m_patterns(std::make_unique<PatternRepository>(*this)),
+      m_fonts(std::make_unique<FontRepository>(*this)),
+      m_colorSpaces(std::make_unique<ColorSpaceRepository>(*this)),
+      m_properties(std::make_unique<PropertyRepository>(*this)),
+      m_fontFamilies(std::make_unique<FontFamilyIndex>())
 {
+    // Waits for the installed-font scan when it is still running.
+    m_fontFamilies->BuildSystemIndex(GetSystemFonts().get());
 }
 
 Repository::~Repository()
@@ -65,6 +88,8 @@ Repository::~Repository()
     m_patterns->UnloadAll();
     m_properties->UnloadAll();
     m_defaultFont.reset();
+    m_zapfDingbatsFont.reset();
+    m_fontFamilies.reset();
 }
 
 PDFFile& Repository::GetFile() const
@@ -100,7 +125,11 @@ std::shared_ptr<XObject> Repository::GetXObject(PDFObject* object, const std::sh
 
 std::shared_ptr<FontResource> Repository::GetFont(PDFObject* object, const std::shared_ptr<PageRepository>& context)
 {
-    return GetLocked<FontResource>(m_lock, *m_fonts, object, context);
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    auto font = GetLocked<FontResource>(m_lock, *m_fonts, object, context);
+    // Later lookups of its family and style find it.
+    RegisterFont(font);
+    return font;
 }
 
 std::shared_ptr<OCMembership> Repository::GetProperty(PDFObject* object, const std::shared_ptr<PageRepository>& context)
@@ -111,17 +140,9 @@ std::shared_ptr<OCMembership> Repository::GetProperty(PDFObject* object, const s
 std::shared_ptr<FontResource> Repository::GetDefaultFont()
 {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
-    if (m_defaultFont && m_defaultFont->GetReference() && GetFile().ObjectExists(*m_defaultFont->GetReference()))
-        return m_defaultFont;
     // A standard-14 font: it needs no program in the file nor an installed
     // one.
-    auto dictionary = std::make_shared<PDFObjectDictionary>();
-    dictionary->Set("Type", PDFObjectName("Font"));
-    dictionary->Set("Subtype", PDFObjectName("Type1"));
-    dictionary->Set("BaseFont", PDFObjectName("Times-Roman"));
-    const std::shared_ptr<PDFObjectReference> reference = GetFile().AddObject(dictionary);
-    m_defaultFont = reference ? GetFont(reference.get(), nullptr) : nullptr;
-    return m_defaultFont;
+    return CachedStandardFont(*this, m_defaultFont, "Times-Roman");
 }
 
 bool Repository::AddResource(uint32_t number, const std::shared_ptr<Resource>& resource)
@@ -165,6 +186,73 @@ Repository::LoadingGuard::~LoadingGuard()
         it->second.numbers.erase(m_number);
     if (--it->second.depth == 0)
         m_repository.m_loading.erase(it);
+}
+
+std::shared_ptr<FontResource> Repository::MakeSystemFont(const std::string& path, int faceIndex)
+{
+    // Installed faces become fonts of the document through the font
+    // repository, which records each one it makes (RememberSystemFont).
+    return m_fontFamilies->FindSystemFontByPath(path, faceIndex);
+}
+
+std::shared_ptr<FontResource> Repository::CreateFont(const FontKey& key, int style, bool modified)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    return m_fontFamilies->CreateFont(key, style, modified,
+        [this](const std::string& path, int faceIndex) { return MakeSystemFont(path, faceIndex); });
+}
+
+std::shared_ptr<FontResource> Repository::FindFont(const FontKey& key, int style)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    return m_fontFamilies->FindFont(key, style,
+        [this](const std::string& path, int faceIndex) { return MakeSystemFont(path, faceIndex); });
+}
+
+std::shared_ptr<FontResource> Repository::FindFontByNames(const std::set<std::u16string>& names, int format, int style)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    return m_fontFamilies->FindFontByNames(names, format, style,
+        [this](const std::string& path, int faceIndex) { return MakeSystemFont(path, faceIndex); });
+}
+
+std::shared_ptr<FontResource> Repository::FindFontForCharacter(char16_t character, int& kind,
+    const std::shared_ptr<FontResource>& current)
+{
+    // Lock order: the repository's lock, then the catalogue's.
+    auto fonts = GetSystemFonts();
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    return m_fontFamilies->FindFontForCharacter(character, kind, current, fonts.get(),
+        [this](const std::string& path, int faceIndex) { return MakeSystemFont(path, faceIndex); });
+}
+
+void Repository::RegisterFont(const std::shared_ptr<FontResource>& font)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    m_fontFamilies->RegisterFont(font);
+}
+
+std::shared_ptr<FontResource> Repository::FindSystemFontByPath(const std::string& path, int faceIndex)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    return m_fontFamilies->FindSystemFontByPath(path, faceIndex);
+}
+
+void Repository::RememberSystemFont(const std::string& path, int faceIndex, const std::shared_ptr<FontResource>& font)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    m_fontFamilies->RememberSystemFont(path, faceIndex, font);
+}
+
+std::shared_ptr<FontResource> Repository::GetDefaultSystemFont()
+{
+    return CreateFont(FontKey{u"Times New Roman", 1}, 0, true);
+}
+
+std::shared_ptr<FontResource> Repository::GetZapfDingbatsFont()
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    return CachedStandardFont(*this, m_zapfDingbatsFont, "ZapfDingbats");
 }
 
 } // namespace Core

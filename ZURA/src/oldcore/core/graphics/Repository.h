@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <string>
 #include <thread>
 
 namespace Core {
@@ -21,8 +22,10 @@ class CGraphics_State;
 class ColorSpace;
 class ColorSpaceRepository;
 class Document;
+class FontFamilyIndex;
 class FontRepository;
 class FontResource;
+struct FontKey;
 class GraphicsStateRepository;
 class OCMembership;
 class PageRepository;
@@ -69,6 +72,32 @@ public:
     // repository of its kind; false for an empty resource or an unknown kind.
     bool AddResource(uint32_t number, const std::shared_ptr<Resource>& resource);
 
+    // Font families for new text: the installed families and the fonts of
+    // the document, by family name, format and style (0 regular, 1 bold,
+    // 2 italic, 3 bold italic; the nearest style stands in for a missing
+    // one). CreateFont makes the installed family's font; FindFont prefers a
+    // font of the document; FindFontByNames tries the names in order;
+    // FindFontForCharacter finds a font that shows a character the current
+    // font lacks (kind 1 the current font, 2 the same font installed, 3 a
+    // font for the character's script). Empty when there is none.
+    std::shared_ptr<FontResource> CreateFont(const FontKey& key, int style, bool modified);
+    std::shared_ptr<FontResource> FindFont(const FontKey& key, int style);
+    std::shared_ptr<FontResource> FindFontByNames(const std::set<std::u16string>& names, int format, int style);
+    std::shared_ptr<FontResource> FindFontForCharacter(char16_t character, int& kind,
+        const std::shared_ptr<FontResource>& current);
+    // Adds a font of the document to the families (GetFont does so).
+    void RegisterFont(const std::shared_ptr<FontResource>& font);
+    // The font made from an installed face for this document, and recording
+    // one; a face of a collection is told apart by its index.
+    std::shared_ptr<FontResource> FindSystemFontByPath(const std::string& path, int faceIndex);
+    void RememberSystemFont(const std::string& path, int faceIndex, const std::shared_ptr<FontResource>& font);
+    // The installed "Times New Roman" for new form fields and text.
+    std::shared_ptr<FontResource> GetDefaultSystemFont();
+    // A ZapfDingbats font for check boxes and radio buttons: one font
+    // dictionary added to the document, made again only when its object is
+    // gone.
+    std::shared_ptr<FontResource> GetZapfDingbatsFont();
+
     // Marks the loading of one resource on the calling thread for as long as
     // it lives. Entered is false when that object (number > 0) is already
     // being loaded on this thread, a resource that names itself, or when
@@ -89,6 +118,8 @@ public:
     };
 
 private:
+    std::shared_ptr<FontResource> MakeSystemFont(const std::string& path, int faceIndex);
+
     struct ThreadLoads {
         std::set<uint32_t> numbers;
         int32_t depth = 0;
@@ -106,6 +137,9 @@ private:
     std::unique_ptr<PropertyRepository> m_properties;
     // Released before the repositories.
     std::shared_ptr<FontResource> m_defaultFont;
+    // Freed before the repositories, after their resources are unloaded.
+    std::unique_ptr<FontFamilyIndex> m_fontFamilies;
+    std::shared_ptr<FontResource> m_zapfDingbatsFont;
     // The loads under way, per thread. Guarded by its own mutex, which is
     // never held while a resource loads.
     std::mutex m_loadingLock;

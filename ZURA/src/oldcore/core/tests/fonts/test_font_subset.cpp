@@ -1,0 +1,152 @@
+// Font programs cut down to the glyphs in use: every kept glyph keeps its
+// outline (composite glyphs with their components), its advance and its
+// index; layout tables go; the bytes are the same each time; a face of a
+// collection comes out as a font of its own; bad input fails.
+#include "fonts/Font_Subset.h"
+
+#include "font_test_util.h"
+#include "fonts/Free_Type.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <sstream>
+
+using namespace Core;
+
+namespace {
+
+const std::string kCollection = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc";
+
+class OutlineRecorder : public IOutlineConverter {
+public:
+    void MoveTo(const Math::Point& p) override { m_out << "M" << p.x << "," << p.y << ";"; }
+    void LineTo(const Math::Point& p) override { m_out << "L" << p.x << "," << p.y << ";"; }
+    void ConicTo(const Math::Point& c, const Math::Point& e) override
+    {
+        m_out << "Q" << c.x << "," << c.y << " " << e.x << "," << e.y << ";";
+    }
+    void CubicTo(const Math::Point& c1, const Math::Point& c2, const Math::Point& e) override
+    {
+        m_out << "C" << c1.x << "," << c1.y << " " << c2.x << "," << c2.y << " " << e.x << "," << e.y << ";";
+    }
+    std::string Text() const { return m_out.str(); }
+
+private:
+    std::ostringstream m_out;
+};
+
+std::string Outline(const FreeTypeFace& face, std::uint32_t glyph)
+{
+    OutlineRecorder recorder;
+    face.DecomposeGlyph(glyph, face.GetGlyphAdvance(glyph) / 1000.0f, recorder);
+    return recorder.Text();
+}
+
+// The table tags of an sfnt font program.
+std::set<std::string> TableTags(const std::string& program)
+{
+    std::set<std::string> tags;
+    if (program.size() < 12)
+        return tags;
+    const unsigned count = (static_cast<unsigned char>(program[4]) << 8) | static_cast<unsigned char>(program[5]);
+    for (unsigned i = 0; i < count && 12 + 16 * i + 4 <= program.size(); ++i)
+        tags.insert(program.substr(12 + 16 * i, 4));
+    return tags;
+}
+
+std::set<std::uint32_t> GlyphsOf(FreeTypeFace& face, const std::u16string& text)
+{
+    face.SelectWindowsUnicodeCharmap();
+    std::set<std::uint32_t> glyphs;
+    for (char16_t c : text)
+        glyphs.insert(face.GetCharIndex(c));
+    return glyphs;
+}
+
+} // namespace
+
+TEST(FontSubset, KeptGlyphsKeepTheirOutlinesAdvancesAndIndices)
+{
+    fonttest::UseBuildResources();
+    CFree_Type freeType;
+    const std::string program = fonttest::ReadFile(fonttest::kDejaVuSans);
+    ASSERT_FALSE(program.empty());
+    auto original = freeType.CreateFace(program);
+    ASSERT_TRUE(original);
+    // Accented letters are composite glyphs in DejaVu Sans; their components
+    // are not asked for.
+    const std::set<std::uint32_t> glyphs = GlyphsOf(*original, u"Grüße\u2603123éÅ");
+    ASSERT_EQ(glyphs.count(0), 0u);
+
+    const auto subset = SubsetFontProgram(program, 0, glyphs);
+    ASSERT_TRUE(subset);
+    EXPECT_LT(subset->size(), program.size() / 10);
+    EXPECT_EQ(SubsetFontProgram(program, 0, glyphs), subset) << "not deterministic";
+
+    auto cut = freeType.CreateFace(*subset);
+    ASSERT_TRUE(cut);
+    EXPECT_GT(cut->GetGlyphCount(), *glyphs.rbegin());
+    std::set<std::uint32_t> checked = glyphs;
+    checked.insert(0);
+    for (std::uint32_t glyph : checked) {
+        EXPECT_EQ(cut->GetGlyphAdvance(glyph), original->GetGlyphAdvance(glyph)) << "glyph " << glyph;
+        const std::string outline = Outline(*original, glyph);
+        EXPECT_FALSE(outline.empty()) << "glyph " << glyph;
+        EXPECT_EQ(Outline(*cut, glyph), outline) << "glyph " << glyph;
+    }
+    // A glyph not asked for is empty.
+    const std::uint32_t q = *GlyphsOf(*original, u"Q").begin();
+    ASSERT_NE(q, 0u);
+    EXPECT_TRUE(Outline(*cut, q).empty());
+
+    const std::set<std::string> tags = TableTags(*subset);
+    for (const char* layout : {"GSUB", "GPOS", "GDEF", "kern"})
+        EXPECT_EQ(tags.count(layout), 0u) << layout;
+    for (const char* needed : {"glyf", "loca", "hmtx", "head", "maxp"})
+        EXPECT_EQ(tags.count(needed), 1u) << needed;
+}
+
+TEST(FontSubset, AFaceOfACollectionBecomesAFontOfItsOwn)
+{
+    fonttest::UseBuildResources();
+    const std::string program = fonttest::ReadFile(kCollection);
+    if (program.empty())
+        GTEST_SKIP() << kCollection << " is not installed";
+    CFree_Type freeType;
+    auto second = freeType.CreateFaceFromFile(kCollection, 1);
+    ASSERT_TRUE(second);
+    const std::set<std::uint32_t> glyphs = GlyphsOf(*second, u"Mono 文字");
+
+    const auto subset = SubsetFontProgram(program, 1, glyphs);
+    ASSERT_TRUE(subset);
+    EXPECT_NE(subset->substr(0, 4), "ttcf");
+    auto cut = freeType.CreateFace(*subset);
+    ASSERT_TRUE(cut);
+    EXPECT_EQ(cut->GetNames().GetPostScriptName(), u"WenQuanYiMicroHeiMono");
+    for (std::uint32_t glyph : glyphs) {
+        EXPECT_EQ(Outline(*cut, glyph), Outline(*second, glyph)) << "glyph " << glyph;
+        EXPECT_EQ(cut->GetGlyphAdvance(glyph), second->GetGlyphAdvance(glyph)) << "glyph " << glyph;
+    }
+}
+
+TEST(FontSubset, InputThatCannotBeSubsetFails)
+{
+    const std::string program = fonttest::ReadFile(fonttest::kDejaVuSans);
+    ASSERT_FALSE(program.empty());
+    struct Case {
+        std::string name;
+        std::string bytes;
+        unsigned face;
+    };
+    const Case cases[] = {
+        {"empty", std::string(), 0},
+        {"not a font", std::string(4096, 'x'), 0},
+        {"face past the end", program, 1},
+        {"cut short", program.substr(0, 200), 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_FALSE(SubsetFontProgram(c.bytes, c.face, {36, 37})) << c.name;
+    // Glyph indices the face lacks are passed over.
+    EXPECT_TRUE(SubsetFontProgram(program, 0, {36, 1000000}));
+}

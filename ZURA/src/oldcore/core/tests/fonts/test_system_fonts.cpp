@@ -1,0 +1,178 @@
+// The installed-font catalogue: the scan of a folder of fonts (every face of
+// a collection, formats, styles, files that are not fonts) and the name
+// lookup's three stages.
+#include "fonts/System_Fonts.h"
+
+#include "font_test_util.h"
+#include "fonts/system_fonts_test_util.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using namespace Core;
+using Entry = SystemFonts::FontEntry;
+
+namespace {
+
+Entry Face(bool trueType, std::u16string postScript, std::u16string styled)
+{
+    Entry entry;
+    entry.trueType = trueType;
+    entry.postScriptName = std::move(postScript);
+    entry.styledName = std::move(styled);
+    return entry;
+}
+
+const Entry* Find(const SystemFonts::FontList& list, const std::u16string& name)
+{
+    auto it = SystemFonts::FindInList(list, name);
+    return it == list.end() ? nullptr : &*it;
+}
+
+const Entry* EntryOf(const SystemFonts::FontList& list, const std::string& file, int face)
+{
+    auto it = std::find_if(list.begin(), list.end(), [&](const Entry& entry) {
+        return entry.path.size() >= file.size()
+            && entry.path.compare(entry.path.size() - file.size(), file.size(), file) == 0 && entry.faceIndex == face;
+    });
+    return it == list.end() ? nullptr : &*it;
+}
+
+} // namespace
+
+TEST(SystemFonts, EditDistanceCountsInsertionsDeletionsAndSubstitutions)
+{
+    struct Case {
+        std::u16string a, b;
+        std::size_t distance;
+    };
+    const Case cases[] = {
+        {u"", u"", 0},
+        {u"", u"Arial", 5},
+        {u"Arial", u"Arial", 0},
+        {u"Arial", u"Ariel", 1},
+        {u"Mangul Gothic", u"Malgun Gothic", 2},
+        {u"kitten", u"sitting", 3},
+        {u"Tahoma", u"Thaoma", 2},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(EditDistance(c.a, c.b), c.distance);
+        EXPECT_EQ(EditDistance(c.b, c.a), c.distance);
+    }
+}
+
+TEST(SystemFonts, LookupStagesAndTheirOrder)
+{
+    const SystemFonts::FontList list = {
+        Face(false, u"Garamond-Type1", u"Garamond Type1"),    // 0
+        Face(true, u"Candara", u"Candara,Regular"),           // 1
+        Face(true, u"TimesNewRomanPSMT", u"Times New Roman"), // 2
+        Face(true, u"Candara-Bold", u"Candara"),              // 3: its styled name is 1's PostScript name
+        Face(true, u"Malgun Gothic", u"Malgun Gothic,Bold"),  // 4
+        Face(true, u"Malgun Gothic", u"Malgun Gothic,Bold"),  // 5: same names, later
+    };
+    struct Case {
+        std::u16string query;
+        int expected; // index in the list, -1 for none
+    };
+    const Case cases[] = {
+        // Exact PostScript name before an exact styled name of an earlier face.
+        {u"Candara", 1},
+        {u"Times New Roman", 2},
+        // Type 1 faces only through the approximate stage (distance 0 there).
+        {u"Garamond-Type1", 0},
+        // 13 letters, 2 edits: 13 / 2 > 2; the earlier of two equal faces.
+        {u"Mangul Gothic", 4},
+        // 5 letters, 2 edits from "Candara": 5 / 2 is not above 2, and
+        // nothing contains it.
+        {u"Cndra", -1},
+        // Contained in a name: the first face that contains it.
+        {u"Gothic", 4},
+        {u"Garamond", 0},
+        {u"", -1},
+    };
+    for (const auto& c : cases) {
+        const Entry* found = Find(list, c.query);
+        if (c.expected < 0) {
+            EXPECT_EQ(found, nullptr) << std::string(c.query.begin(), c.query.end());
+        } else {
+            EXPECT_EQ(found, &list[c.expected]) << std::string(c.query.begin(), c.query.end());
+        }
+    }
+    EXPECT_EQ(Find({}, u"Arial"), nullptr);
+}
+
+TEST(SystemFonts, ScansEveryFaceOfTheFontsInAFolder)
+{
+    ZURA_REQUIRE_INSTALLED_TEST_FONTS();
+    fonttest::UseBuildResources();
+    SystemFonts fonts({fonttest::InstalledTestFontFolder()});
+    const SystemFonts::FontList& list = fonts.GetFonts();
+
+    // One entry per face, in path order: 16 single-face files, two faces of
+    // the collection, nothing of the metrics file.
+    EXPECT_EQ(list.size(), 18u);
+    EXPECT_TRUE(std::is_sorted(list.begin(), list.end(),
+        [](const Entry& a, const Entry& b) { return a.path != b.path ? a.path < b.path : a.faceIndex < b.faceIndex; }));
+    const Entry* first = EntryOf(list, "/wqy-microhei.ttc", 0);
+    const Entry* second = EntryOf(list, "/wqy-microhei.ttc", 1);
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(first->postScriptName, u"WenQuanYiMicroHei");
+    EXPECT_EQ(second->postScriptName, u"WenQuanYiMicroHeiMono");
+    EXPECT_EQ(EntryOf(list, ".afm", 0), nullptr);
+
+    const Entry* bold = EntryOf(list, "/LiberationSerif-BoldItalic.ttf", 0);
+    ASSERT_TRUE(bold);
+    EXPECT_TRUE(bold->trueType);
+    EXPECT_EQ(bold->style, 3);
+    EXPECT_EQ(bold->family, u"Liberation Serif");
+    const Entry* type1 = EntryOf(list, "/NimbusRoman-Bold.t1", 0);
+    ASSERT_TRUE(type1);
+    EXPECT_FALSE(type1->trueType);
+    EXPECT_EQ(type1->style, 1);
+    const Entry* cff = EntryOf(list, "/C059-Roman.otf", 0);
+    ASSERT_TRUE(cff);
+    EXPECT_FALSE(cff->trueType);
+
+    // The face index of a later face of a collection survives the lookup.
+    auto found = fonts.FindFont(u"WenQuanYiMicroHeiMono");
+    ASSERT_NE(found, list.end());
+    EXPECT_EQ(found->faceIndex, 1);
+    // A Type 1 face by its name only approximately: here the first whose
+    // name contains it, as no name is close enough.
+    found = fonts.FindFont(u"Roman Bold");
+    ASSERT_NE(found, list.end());
+    EXPECT_EQ(found->path, type1->path);
+    // 13 letters two edits from "LiberationSerif": found; a 5-letter name
+    // two edits from anything installed and contained in nothing: not.
+    found = fonts.FindFont(u"LiberationSrf");
+    ASSERT_NE(found, list.end());
+    EXPECT_EQ(found->postScriptName, u"LiberationSerif");
+    EXPECT_EQ(fonts.FindFont(u"IPAGx"), list.end());
+}
+
+TEST(SystemFonts, AFolderWithoutFontsGivesAnEmptyCatalogue)
+{
+    fonttest::UseBuildResources();
+    char name[] = "/tmp/zura-no-fonts-XXXXXX";
+    ASSERT_NE(mkdtemp(name), nullptr);
+    SystemFonts fonts({name, "/nonexistent/zura-fonts"});
+    EXPECT_TRUE(fonts.GetFonts().empty());
+    EXPECT_EQ(fonts.FindFont(u"Arial"), fonts.GetFonts().end());
+    rmdir(name);
+}
+
+TEST(SystemFonts, TheProcessWideCatalogueIsEmptyUntilStarted)
+{
+    ReleaseSystemFonts();
+    EXPECT_EQ(GetSystemFonts(), nullptr);
+    SetSystemFonts(std::make_shared<SystemFonts>(std::vector<std::string>{"/nonexistent/zura-fonts"}));
+    auto fonts = GetSystemFonts();
+    ASSERT_NE(fonts, nullptr);
+    EXPECT_TRUE(fonts->GetFonts().empty());
+    ReleaseSystemFonts();
+    EXPECT_EQ(GetSystemFonts(), nullptr);
+    // A reader that still holds the catalogue keeps it usable.
+    EXPECT_TRUE(fonts->GetFonts().empty());
+}
