@@ -64,6 +64,9 @@ public:
     // repository of its kind; false for an empty resource or an unknown kind.
     bool AddResource(uint32_t number, const std::shared_ptr<Resource>& resource);
 
+    // The object (number > 0) is being loaded on the calling thread.
+    bool IsLoading(uint32_t number);
+
     // Marks the loading of one resource on the calling thread for as long as
     // it lives. Entered is false when that object (number > 0) is already
     // being loaded on this thread, a resource that names itself, or when
