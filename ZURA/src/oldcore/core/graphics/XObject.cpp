@@ -628,8 +628,13 @@ std::unique_ptr<PDFObjectStream> XObjectForm::WriteStream(Repository& repository
 
 void XObjectForm::DoUnload()
 {
-    if (m_resources)
+    // A form without Resources holds the dictionary that loaded it, which
+    // may list the form: whoever still holds the form's resources lets go
+    // of that one too.
+    if (m_resources) {
         m_resources->Clear();
+        m_resources->Attach(false, nullptr);
+    }
     m_resources.reset();
     m_content.reset();
     m_textBlocksBuilt = false;
