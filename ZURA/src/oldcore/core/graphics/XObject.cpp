@@ -1,9 +1,5 @@
 #include "graphics/XObject.h"
 
-#include "content/Content_Bytes.h"
-#include "content/Content_Resource_Loader.h"
-#include "content/Content_Stream_Parser.h"
-#include "content/Cos_Exception.h"
 #include "content/Page_Element_Sequence.h"
 #include "cos/Output_Buffer.h"
 #include "cos/PDF_Objects.h"
@@ -37,18 +33,6 @@ std::shared_ptr<XObjectImage> ImageEntry(Repository& repository, PDFObject* entr
     if (!xobject || xobject->GetXObjectKind() != XObject::Image)
         return nullptr;
     return std::static_pointer_cast<XObjectImage>(xobject);
-}
-
-// Loads every resource the content names into the resources, whether or not
-// the sequence builder made an element that holds it.
-void LoadNamedResources(PDFObjectStream& stream, PDFFile& file, const std::shared_ptr<PageRepository>& resources)
-{
-    ContentResourceLoader loader(resources);
-    try {
-        ParseContentStream(std::make_shared<MemoryContentStream>(ReadContentBytes(&stream, file)), loader);
-    } catch (const Cos::Exception&) {
-        // What was read before the damage stays loaded.
-    }
 }
 
 std::shared_ptr<OCMembership> OptionalContentEntry(Repository& repository, PDFObject* entry)
@@ -547,7 +531,6 @@ void XObjectForm::DoLoad(PDFObject* object, Repository& repository, const std::s
         m_resourcesInherited = true;
     }
     m_content = PageElementSequence::LoadFromContents(object, m_resources);
-    LoadNamedResources(*stream, repository.GetFile(), m_resources);
     // The text blocks of the form are built by text extraction, which
     // fills them when it visits the content; none are built here.
     m_textBlocksBuilt = true;
