@@ -2,6 +2,7 @@
 #include "font_test_util.h"
 #include "pdf_test_writer.h"
 
+#include "content/Page_Element_Sequence.h"
 #include "cos/Advanced_PDF_Objects.h"
 #include "cos/Output_Buffer.h"
 #include "fonts/Font_Resource.h"
@@ -385,6 +386,9 @@ TEST(ContentResources, ResourcesLoadedAgainDoNotTakeThemselves)
         EXPECT_EQ(image->GetMaxWidth(), 1);
         EXPECT_TRUE(form->GetResources()->GetMap(ResourceKind::XObject).empty());
         EXPECT_TRUE(loop->GetResources()->GetMap(ResourceKind::XObject).empty());
+        // The uses that would re-enter place nothing.
+        EXPECT_TRUE(form->GetContent()->GetChildren().empty());
+        EXPECT_TRUE(loop->GetContent()->GetChildren().empty());
     }
     // Outside its loading the form finds itself as any content would.
     EXPECT_EQ(form->GetResources()->GetResource("Self", ResourceKind::XObject), form);
