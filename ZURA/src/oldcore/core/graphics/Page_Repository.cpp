@@ -69,10 +69,16 @@ std::shared_ptr<Resource> PageRepository::GetResource(const std::string& name, R
     }
     ResourceMap& map = Map(kind);
     if (auto it = map.find(name); it != map.end())
-        return it->second;
+        return IsBeingLoaded(*it->second) ? nullptr : it->second;
     if (std::shared_ptr<Resource> loaded = LoadResource(name, kind))
         return loaded;
     return m_parent ? m_parent->GetResource(name, kind) : nullptr;
+}
+
+bool PageRepository::IsBeingLoaded(const Resource& resource) const
+{
+    const PDFObjectReference* reference = resource.GetReference();
+    return reference && m_repository.IsLoading(reference->GetNumber());
 }
 
 std::shared_ptr<Resource> PageRepository::LoadResource(const std::string& name, ResourceKind kind)

@@ -46,8 +46,10 @@ public:
     void Attach(bool propagate, std::shared_ptr<PageRepository> parent);
 
     // The resource content names: a built-in colour space, this map, the
-    // Resources dictionary, then the parent. Empty when none has it; errors
-    // of creating or loading the resource pass.
+    // Resources dictionary, then the parent. Empty when none has it, or when
+    // it is a resource whose object is being loaded on this thread (content
+    // of a form that draws itself); errors of creating or loading the
+    // resource pass.
     std::shared_ptr<Resource> GetResource(const std::string& name, ResourceKind kind);
     // The name content uses for the resource, listing it under a new name
     // ("F3" ...) when neither this repository nor its parent has it.
@@ -69,6 +71,7 @@ public:
 
 private:
     std::shared_ptr<Resource> LoadResource(const std::string& name, ResourceKind kind);
+    bool IsBeingLoaded(const Resource& resource) const;
     std::unique_ptr<PDFObjectDictionary> SaveCategory(ResourceKind kind);
     ResourceMap& Map(ResourceKind kind) { return m_maps[static_cast<size_t>(kind)]; }
     // The built-in colour space of that family name, or empty.

@@ -162,6 +162,13 @@ bool Repository::AddResource(uint32_t number, const std::shared_ptr<Resource>& r
     return false;
 }
 
+bool Repository::IsLoading(uint32_t number)
+{
+    std::lock_guard<std::mutex> lock(m_loadingLock);
+    auto it = m_loading.find(std::this_thread::get_id());
+    return number && it != m_loading.end() && it->second.numbers.count(number);
+}
+
 Repository::LoadingGuard::LoadingGuard(Repository& repository, uint32_t number)
     : m_repository(repository), m_number(number)
 {

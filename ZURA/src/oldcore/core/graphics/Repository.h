@@ -97,6 +97,8 @@ public:
     // dictionary added to the document, made again only when its object is
     // gone.
     std::shared_ptr<FontResource> GetZapfDingbatsFont();
+    // The object (number > 0) is being loaded on the calling thread.
+    bool IsLoading(uint32_t number);
 
     // Marks the loading of one resource on the calling thread for as long as
     // it lives. Entered is false when that object (number > 0) is already

@@ -4,6 +4,8 @@
 #include "file/PDF_File.h"
 #include "graphics/Repository.h"
 
+#include <optional>
+
 namespace Core {
 
 namespace {
@@ -47,6 +49,15 @@ void Resource::Load(PDFObject* object, Repository& repository, const std::shared
     if (auto* reference = PDFObjectCast<PDFObjectReference>(object)) {
         m_reference.reset(reference->Clone());
         object = repository.GetFile().LoadObjByRef(*reference);
+    }
+    // A resource loaded (or loaded again) from its indirect object counts
+    // as that object's load, so that content naming the object while it
+    // loads gets nothing instead of the resource itself.
+    std::optional<Repository::LoadingGuard> guard;
+    if (m_reference) {
+        guard.emplace(repository, m_reference->GetNumber());
+        if (!guard->Entered())
+            return;
     }
     DoLoad(object, repository, context);
     m_loaded = true;

@@ -44,7 +44,8 @@ public:
 
     // Once per loaded state. A reference is remembered and resolved through
     // the repository's file before DoLoad; an exception from DoLoad leaves
-    // the resource not loaded.
+    // the resource not loaded. A resource with a reference is not loaded
+    // while its object is already being loaded on this thread.
     void Load(PDFObject* object, Repository& repository, const std::shared_ptr<PageRepository>& context);
     // The object that stands for the resource in a Resources dictionary
     // (the caller owns it), or null; a reference returned is remembered.

@@ -43,7 +43,9 @@ public:
 
     // A reference: the resource cached for its object number (the
     // generation is not part of the key), created and loaded on first use.
-    // A direct object: a new resource every time.
+    // A direct object: a new resource every time. Empty for an object
+    // being loaded on this thread, cached or not (a resource being loaded
+    // again that names itself).
     std::shared_ptr<T> Get(PDFObject* object, const std::shared_ptr<PageRepository>& context)
     {
         std::lock_guard<std::recursive_mutex> lock(m_lock);
@@ -58,7 +60,7 @@ public:
         std::lock_guard<std::recursive_mutex> lock(m_lock);
         if (auto it = m_cache.find(number); it != m_cache.end()) {
             if (std::shared_ptr<T> cached = it->second.lock())
-                return cached;
+                return m_owner.IsLoading(number) ? nullptr : cached;
         }
         return GetByObjectNumber(number, context);
     }

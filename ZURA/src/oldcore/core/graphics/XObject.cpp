@@ -1,9 +1,7 @@
 #include "graphics/XObject.h"
 
-#include "content/Content_Bytes.h"
-#include "content/Content_Resource_Loader.h"
-#include "content/Content_Stream_Parser.h"
-#include "content/Cos_Exception.h"
+#include "content/Page_Element_Sequence.h"
+#include "cos/Output_Buffer.h"
 #include "cos/PDF_Objects.h"
 #include "file/PDF_File.h"
 #include "document/Optimized_Save_Manager.h"
@@ -16,6 +14,7 @@
 #include "graphics/Inline_Image.h"
 #include "graphics/Page_Repository.h"
 #include "graphics/Repository.h"
+#include "graphics/Written_State.h"
 #include "optcontent/OCG.h"
 
 #include <algorithm>
@@ -461,11 +460,39 @@ std::unique_ptr<PDFObject> XObjectImage::DoSave(Repository& repository)
     return WriteStream(repository, std::move(stream));
 }
 
+XObjectForm::XObjectForm() = default;
+
+XObjectForm::~XObjectForm() = default;
+
 Math::Tetragon XObjectForm::GetCorners() const
 {
     Math::Tetragon corners(m_bbox);
     m_matrix.TransformTetragon(corners);
     return corners;
+}
+
+Math::Rectangle XObjectForm::GetBBox() const
+{
+    return GetCorners().GetBoundingRect();
+}
+
+void XObjectForm::SetTransparencyGroup(bool isolated, bool knockout, std::shared_ptr<ColorSpace> colorSpace)
+{
+    if (!m_group)
+        m_group = std::make_shared<Group>();
+    m_group->colorSpace = std::move(colorSpace);
+    m_group->isolated = isolated;
+    m_group->knockout = knockout;
+}
+
+void XObjectForm::InsertTextBlock(size_t index, std::shared_ptr<TextBlock> block)
+{
+    m_textBlocks.insert(m_textBlocks.begin() + static_cast<std::ptrdiff_t>(index), std::move(block));
+}
+
+void XObjectForm::RemoveTextBlock(size_t index)
+{
+    m_textBlocks.erase(m_textBlocks.begin() + static_cast<std::ptrdiff_t>(index));
 }
 
 void XObjectForm::DoLoad(PDFObject* object, Repository& repository, const std::shared_ptr<PageRepository>& context)
@@ -474,39 +501,128 @@ void XObjectForm::DoLoad(PDFObject* object, Repository& repository, const std::s
     if (!stream)
         return;
     IPDFFile* file = &repository.GetFile();
-    m_resources = std::make_shared<PageRepository>(repository);
-    if (PDFObjectDictionary* resources = GetDictionaryObject(stream->GetEntry("Resources"), file))
-        m_resources->SetResources(std::shared_ptr<PDFObjectDictionary>(resources->Clone()));
-    else
-        m_resources->Attach(false, context);
+    if (const PDFObject* formType = ResolveObject(stream->GetEntry("FormType"), file); formType && formType->IsNumber())
+        m_formType = static_cast<int32_t>(std::clamp<int64_t>(GetIntegerValue(formType), INT32_MIN, INT32_MAX));
     if (auto* bbox = PDFObjectCast<PDFObjectArray>(ResolveObject(stream->GetEntry("BBox"), file)))
         m_bbox = bbox->GetRectangle(file);
     if (auto* matrix = PDFObjectCast<PDFObjectArray>(ResolveObject(stream->GetEntry("Matrix"), file))) {
-        try {
-            m_matrix = matrix->GetMatrix(file);
-        } catch (const std::runtime_error&) {
-            // Not six numbers: the identity stays.
-        }
+        if (matrix->GetCount() != 6)
+            throw std::runtime_error("Array not matrix");
+        m_matrix = matrix->GetMatrix(file);
     }
+    if (PDFObjectDictionary* group = GetDictionaryObject(stream->GetEntry("Group"), file)) {
+        m_group = std::make_shared<Group>();
+        if (PDFObject* colorSpace = group->Get("CS"))
+            m_group->colorSpace = repository.GetColorSpace(colorSpace, nullptr);
+        if (auto* isolated = PDFObjectCast<PDFObjectBool>(ResolveObject(group->Get("I"), file)))
+            m_group->isolated = isolated->GetValue();
+        if (auto* knockout = PDFObjectCast<PDFObjectBool>(ResolveObject(group->Get("K"), file)))
+            m_group->knockout = knockout->GetValue();
+    }
+    if (auto* metadata = PDFObjectCast<PDFObjectReference>(stream->GetEntry("Metadata")))
+        m_metadata.reset(metadata->Clone());
     m_optionalContent = OptionalContentEntry(repository, stream->GetEntry("OC"));
 
-    const std::string content = ReadContentBytes(object, repository.GetFile());
-    ContentResourceLoader loader(m_resources);
-    try {
-        ParseContentStream(std::make_shared<MemoryContentStream>(content), loader);
-    } catch (const Cos::Exception&) {
-        // What was read before the damage stays loaded.
+    m_resources = std::make_shared<PageRepository>(repository);
+    if (PDFObjectDictionary* resources = GetDictionaryObject(stream->GetEntry("Resources"), file)) {
+        m_resources->SetResources(std::shared_ptr<PDFObjectDictionary>(resources->Clone()));
+    } else {
+        m_resources->Attach(false, context);
+        m_resourcesInherited = true;
     }
+    m_content = PageElementSequence::LoadFromContents(object, m_resources);
+    // The text blocks of the form are built by text extraction, which
+    // fills them when it visits the content; none are built here.
+    m_textBlocksBuilt = true;
+}
+
+std::unique_ptr<PDFObject> XObjectForm::DoSave(Repository& repository)
+{
+    const bool rewrite = OptimizedSaveManager::Instance().MetadataOptionActive(MetadataOptimizeSettings::RewriteForms);
+    if (m_saving || (!m_resourcesInherited && GetReference() && !rewrite))
+        return CopyReference();
+    std::unique_ptr<PDFObjectStream> stream;
+    {
+        // Cleared however the writing ends.
+        struct SavingMark {
+            bool& saving;
+            explicit SavingMark(bool& flag) : saving(flag) { saving = true; }
+            ~SavingMark() { saving = false; }
+        } mark(m_saving);
+        stream = WriteStream(repository);
+    }
+    const std::shared_ptr<PDFObjectReference> reference = repository.GetFile().AddObject(std::move(stream));
+    return std::unique_ptr<PDFObject>(reference->Clone());
+}
+
+std::unique_ptr<PDFObjectStream> XObjectForm::WriteStream(Repository& repository)
+{
+    m_resourcesInherited = false;
+    if (!m_resources)
+        m_resources = std::make_shared<PageRepository>(repository);
+    // Only what the content writes below is listed afterwards.
+    m_resources->Clear();
+    CMemory_Output_Buffer out(1024);
+    if (m_content) {
+        WrittenStateStack stack;
+        m_content->Save(out, m_resources, stack, &repository.GetFile());
+        CloseOpenStates(out, stack);
+    }
+    std::unique_ptr<PDFObjectStream> stream(out.MakeFlateStream());
+    if (!stream) {
+        stream = std::make_unique<PDFObjectStream>();
+        stream->SetLoadState(ESLS_Decoded);
+    }
+
+    stream->SetEntry("Type", PDFObjectName("XObject"));
+    stream->SetEntry("Subtype", PDFObjectName("Form"));
+    stream->SetEntry("BBox", PDFObjectArray(m_bbox));
+    if (std::unique_ptr<PDFObjectDictionary> resources = m_resources->Save())
+        stream->SetEntry("Resources", *resources);
+    if (!m_compoundType.empty()) {
+        PDFObjectDictionary compound;
+        compound.Set("Private", PDFObjectName(m_compoundType));
+        PDFObjectDictionary pieceInfo;
+        pieceInfo.Set("ADBE_CompoundType", compound);
+        stream->SetEntry("PieceInfo", pieceInfo);
+    }
+    stream->SetEntry("Matrix", NumberArray({m_matrix.a, m_matrix.b, m_matrix.c, m_matrix.d, m_matrix.e, m_matrix.f}));
+    if (m_group) {
+        PDFObjectDictionary group;
+        group.Set("S", PDFObjectName("Transparency"));
+        if (m_group->colorSpace)
+            group.Adopt("CS", m_group->colorSpace->Save(repository));
+        if (m_group->isolated)
+            group.Set("I", PDFObjectBool(true));
+        if (m_group->knockout)
+            group.Set("K", PDFObjectBool(true));
+        stream->SetEntry("Group", group);
+    }
+    if (m_optionalContent) {
+        if (std::unique_ptr<PDFObject> membership = m_optionalContent->Save(repository))
+            stream->SetEntry("OC", *membership);
+    }
+    if (m_metadata) {
+        stream->SetEntry("Metadata", *m_metadata);
+        m_metadata.reset();
+    }
+    return stream;
 }
 
 void XObjectForm::DoUnload()
 {
     // A form without Resources holds the dictionary that loaded it, which
-    // may list the form: letting go of it too breaks that cycle.
+    // may list the form: whoever still holds the form's resources lets go
+    // of that one too.
     if (m_resources) {
         m_resources->Clear();
         m_resources->Attach(false, nullptr);
     }
+    m_resources.reset();
+    m_content.reset();
+    m_textBlocksBuilt = false;
+    m_textBlocks.clear();
+    m_group.reset();
     m_optionalContent.reset();
 }
 

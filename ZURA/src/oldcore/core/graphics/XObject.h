@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -17,7 +18,9 @@ class ColorSpace;
 class Image;
 class OCMembership;
 class PDFFile;
+class PageElementSequence;
 class PageRepository;
+class TextBlock;
 
 class XObject : public Resource {
 public:
@@ -115,31 +118,87 @@ protected:
 };
 
 // A form XObject: a content stream with its own Resources (or, without
-// them, those of the content that first draws it). Loading it loads the
-// resources its content names through its own Core::PageRepository.
+// them, those of the content that first draws it), a bounding box and a
+// matrix. Loading parses the content into a page-element sequence, whose
+// resources load through the form's own Core::PageRepository; saving writes
+// the form as a new Flate-compressed stream, unless it already has a
+// reference and its own resources (then the object it came from stays).
 class XObjectForm : public XObject {
 public:
-    XObjectForm() = default;
+    // The transparency group (/Group with /S /Transparency).
+    struct Group {
+        std::shared_ptr<ColorSpace> colorSpace;
+        bool isolated = false;
+        bool knockout = false;
+    };
+
+    XObjectForm();
+    ~XObjectForm() override;
 
     int32_t GetXObjectKind() const override { return Form; }
-    Math::Rectangle GetBBox() const override { return m_bbox; }
-    // The box's corners through the form's matrix.
+    // The smallest rectangle holding the box's corners through the matrix.
+    Math::Rectangle GetBBox() const override;
+    // The box's corners through the form's matrix, in the order (x1, y1),
+    // (x1, y2), (x2, y2), (x2, y1).
     Math::Tetragon GetCorners() const override;
     std::shared_ptr<OCMembership> GetOptionalContent() const override { return m_optionalContent; }
 
+    const std::shared_ptr<PageRepository>& GetResources() const { return m_resources; }
+    void SetResources(std::shared_ptr<PageRepository> resources) { m_resources = std::move(resources); }
+    // The same as GetResources.
     const std::shared_ptr<PageRepository>& GetRepository() const { return m_resources; }
+    const std::shared_ptr<PageElementSequence>& GetContent() const { return m_content; }
+    void SetContent(std::shared_ptr<PageElementSequence> content) { m_content = std::move(content); }
+
+    int32_t GetFormType() const { return m_formType; }
+    // The box as read, normalised (min x, min y, max x, max y).
+    const Math::Rectangle& GetFormBBox() const { return m_bbox; }
+    void SetFormBBox(const Math::Rectangle& bbox) { m_bbox = bbox; }
     const Math::Matrix& GetMatrix() const { return m_matrix; }
+    void SetMatrix(const Math::Matrix& matrix) { m_matrix = matrix; }
+    const std::shared_ptr<Group>& GetTransparencyGroup() const { return m_group; }
+    // Makes the group when the form has none, then sets its values.
+    void SetTransparencyGroup(bool isolated, bool knockout, std::shared_ptr<ColorSpace> colorSpace);
+    const PDFObjectReference* GetMetadata() const { return m_metadata.get(); }
+    // True when the form had no Resources and uses those of the content that
+    // draws it; false again once the form is written with its own.
+    bool HasInheritedResources() const { return m_resourcesInherited; }
+    const std::string& GetCompoundType() const { return m_compoundType; }
+    void SetCompoundType(std::string compoundType) { m_compoundType = std::move(compoundType); }
+
+    bool AreTextBlocksBuilt() const { return m_textBlocksBuilt; }
+    size_t GetTextBlockCount() const { return m_textBlocks.size(); }
+    // Callers keep the index in range (an insert at the count appends).
+    const std::shared_ptr<TextBlock>& GetTextBlock(size_t index) const { return m_textBlocks[index]; }
+    void InsertTextBlock(size_t index, std::shared_ptr<TextBlock> block);
+    void RemoveTextBlock(size_t index);
 
 protected:
+    // Throws std::runtime_error "Array not matrix" for a /Matrix array that
+    // does not hold exactly six numbers.
     void DoLoad(PDFObject* object, Repository& repository, const std::shared_ptr<PageRepository>& context) override;
-    std::unique_ptr<PDFObject> DoSave(Repository& repository) override { return CopyReference(); }
+    std::unique_ptr<PDFObject> DoSave(Repository& repository) override;
     void DoUnload() override;
 
 private:
+    std::unique_ptr<PDFObjectStream> WriteStream(Repository& repository);
+
     std::shared_ptr<PageRepository> m_resources;
-    Math::Rectangle m_bbox;
+    std::shared_ptr<PageElementSequence> m_content;
+    int32_t m_formType = 1;
+    Math::Rectangle m_bbox{0, 0, 0, 0};
     Math::Matrix m_matrix;
+    std::shared_ptr<Group> m_group;
+    std::unique_ptr<PDFObjectReference> m_metadata;
     std::shared_ptr<OCMembership> m_optionalContent;
+    bool m_resourcesInherited = false;
+    std::string m_compoundType;
+    bool m_textBlocksBuilt = false;
+    std::vector<std::shared_ptr<TextBlock>> m_textBlocks;
+    // Set while the form writes itself: a form that draws itself through
+    // other forms answers the re-entering save with the object it has
+    // instead of writing itself without end.
+    bool m_saving = false;
 };
 
 } // namespace Core

@@ -2,6 +2,7 @@
 #include "font_test_util.h"
 #include "pdf_test_writer.h"
 
+#include "content/Page_Element_Sequence.h"
 #include "cos/Advanced_PDF_Objects.h"
 #include "cos/Output_Buffer.h"
 #include "fonts/Font_Resource.h"
@@ -356,6 +357,42 @@ TEST(ContentResources, SelfReferencesLoadOnceInsteadOfRecursing)
     ASSERT_TRUE(icc);
     // The alternate that would re-enter is replaced by the default for N.
     EXPECT_EQ(icc->GetAlternate(), ColorSpaceDeviceRgb::Get());
+}
+
+// A resource loaded again from its object, while the document still holds
+// it, meets itself in the cache: the request that would re-enter gets
+// nothing there too, so a soft mask or a form never holds itself (drawing
+// or measuring it would recurse without end).
+TEST(ContentResources, ResourcesLoadedAgainDoNotTakeThemselves)
+{
+    ResourceDocument doc("reload", {"<</XObject<</S 24 0 R/F 20 0 R/L 23 0 R>>>>"},
+        {{20, Form("/Self Do", "/Resources<</XObject<</Self 20 0 R>>>>")}, {23, Form("/L Do")},
+            {24, ImageStream("/SMask 24 0 R")}});
+    auto page = doc.Page(0);
+    auto image = std::dynamic_pointer_cast<XObjectImage>(page->GetResource("S", ResourceKind::XObject));
+    auto form = std::dynamic_pointer_cast<XObjectForm>(page->GetResource("F", ResourceKind::XObject));
+    auto loop = std::dynamic_pointer_cast<XObjectForm>(page->GetResource("L", ResourceKind::XObject));
+    ASSERT_TRUE(image && form && loop);
+    for (int round = 0; round < 2; ++round) {
+        image->Unload();
+        form->Unload();
+        loop->Unload();
+        PDFObjectReference imageRef(24, 0), formRef(20, 0), loopRef(23, 0);
+        image->Load(&imageRef, doc.repository(), nullptr);
+        form->Load(&formRef, doc.repository(), nullptr);
+        loop->Load(&loopRef, doc.repository(), page);
+        ASSERT_TRUE(image->IsLoaded() && form->IsLoaded() && loop->IsLoaded());
+        EXPECT_FALSE(image->GetSoftMask());
+        EXPECT_EQ(image->GetMaxWidth(), 1);
+        EXPECT_TRUE(form->GetResources()->GetMap(ResourceKind::XObject).empty());
+        EXPECT_TRUE(loop->GetResources()->GetMap(ResourceKind::XObject).empty());
+        // The uses that would re-enter place nothing.
+        EXPECT_TRUE(form->GetContent()->GetChildren().empty());
+        EXPECT_TRUE(loop->GetContent()->GetChildren().empty());
+    }
+    // Outside its loading the form finds itself as any content would.
+    EXPECT_EQ(form->GetResources()->GetResource("Self", ResourceKind::XObject), form);
+    form->GetResources()->Clear();
 }
 
 TEST(ContentResources, DeepChainsOfDistinctFormsStopAtTheBound)

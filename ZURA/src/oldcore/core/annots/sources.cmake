@@ -1,0 +1,3 @@
+zura_core_sources(
+  Appearance_Dictionary.cpp
+)
