@@ -52,4 +52,7 @@ int RunRedraw(const std::vector<std::string>& args);
 // probe_save.cpp
 int RunSave(const std::vector<std::string>& args);
 
+// probe_shadings.cpp
+int RunShadings(const std::vector<std::string>& args);
+
 } // namespace pdfprobe
