@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 using loadertest::TempDir;
@@ -21,8 +22,15 @@ const std::string kScripts = std::string(ZURA_TEST_SOURCE_DIR) + "/graphics/";
 TEST(ShadingsOracle, TypesBoxesAndMeshCountsMatchPikepdfAndSavingKeepsEveryReference)
 {
     TempDir work;
+    // Real files whose themes shade, listed too where installed.
+    std::string real;
+    for (const char* path : {"/usr/share/doc/texlive-doc/latex/beamer/beamerexample-conference-talk.pdf",
+             "/usr/share/doc/texlive-doc/latex/beamer/beamerexample-lecture-beamer-version.pdf"}) {
+        if (std::filesystem::exists(path))
+            real += " " + Quote(path);
+    }
     const auto [report, status] = Capture(kPython + " " + Quote(kScripts + "shadings_oracle.py") + " " + Quote(kProbe)
-        + " " + Quote(work.Path().string()) + " 2>&1");
+        + " " + Quote(work.Path().string()) + real + " 2>&1");
     EXPECT_EQ(status, 0) << report;
 }
 
