@@ -6,18 +6,26 @@
 
 #include "base/Core_Exception.h"
 #include "base/Limits.h"
+#include "content/Graphics_Object.h"
 #include "content/Page_Element_Sequence.h"
+#include "content/Phrase.h"
+#include "content/Raster_Image.h"
+#include "content/Text_Object.h"
 #include "cos/Advanced_PDF_Objects.h"
 #include "graphics/Color.h"
 #include "graphics/ColorSpace.h"
 #include "graphics/Page_Repository.h"
 #include "graphics/Pattern.h"
 #include "graphics/Shading.h"
+#include "graphics/Text_State.h"
+#include "graphics/XObject.h"
+#include "fonts/Font_Resource.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -610,6 +618,66 @@ TEST(Patterns, TilingPatternReadsItsEntriesAndItsOwnResources)
     std::unique_ptr<PDFObject> saved = tiling->Save(doc.doc.repository());
     ASSERT_TRUE(PDFObjectCast<PDFObjectReference>(saved.get()));
     EXPECT_EQ(PDFObjectCast<PDFObjectReference>(saved.get())->GetNumber(), 10u);
+}
+
+} // namespace
+
+namespace {
+
+// The font and XObject object numbers the elements of a sequence use.
+void CollectUses(const PageElementList& elements, std::set<uint32_t>& fonts, std::set<uint32_t>& images)
+{
+    for (const auto& element : elements) {
+        if (auto* sequence = dynamic_cast<PageElementSequence*>(element.get()))
+            CollectUses(sequence->GetChildren(), fonts, images);
+        else if (auto* text = dynamic_cast<TextObject*>(element.get()))
+            CollectUses(text->GetChildren(), fonts, images);
+        else if (auto* phrase = dynamic_cast<CPhrase*>(element.get())) {
+            const auto& font = phrase->GetTextState().font.font;
+            if (font && font->GetReference())
+                fonts.insert(font->GetReference()->GetNumber());
+        } else if (auto* image = dynamic_cast<RasterImage*>(element.get())) {
+            if (image->GetXObject() && image->GetXObject()->GetReference())
+                images.insert(image->GetXObject()->GetReference()->GetNumber());
+        }
+    }
+}
+
+TEST(Patterns, TheCellsElementsUseThePatternsOwnResources)
+{
+    fonttest::UseBuildResources();
+    const std::string image = Stream("/Type/XObject/Subtype/Image/Width 1/Height 1/BitsPerComponent 8"
+                                     "/ColorSpace/DeviceGray",
+        "x");
+    // Page and pattern name different objects F1 and X1.
+    ShadingDocument doc("pattern-cell-resources",
+        "<</Font<</F1 20 0 R>>/XObject<</X1 21 0 R>>/Pattern<</T 10 0 R/Self 11 0 R>>>>",
+        {{10,
+             Stream("/PatternType 1/PaintType 1/TilingType 1/BBox[0 0 10 10]/XStep 10/YStep 10"
+                    "/Resources<</Font<</F1 22 0 R>>/XObject<</X1 23 0 R>>>>",
+                 "BT /F1 12 Tf (x) Tj ET /X1 Do")},
+            {11,
+                Stream("/PatternType 1/PaintType 1/TilingType 1/BBox[0 0 5 5]/XStep 5/YStep 5"
+                       "/Resources<</Pattern<</Self 11 0 R>>>>",
+                    "/Pattern cs /Self scn 0 0 5 5 re f")},
+            {20, "<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>"}, {21, image},
+            {22, "<</Type/Font/Subtype/Type1/BaseFont/Courier>>"}, {23, image}});
+    auto tiling = doc.GetPattern<PatternTiling>("T");
+    ASSERT_TRUE(tiling && tiling->content);
+    std::set<uint32_t> fonts;
+    std::set<uint32_t> images;
+    CollectUses(tiling->content->GetChildren(), fonts, images);
+    EXPECT_EQ(fonts, std::set<uint32_t>{22});
+    EXPECT_EQ(images, std::set<uint32_t>{23});
+
+    // The pattern that fills with itself loads once: inside its own cell
+    // the name finds nothing, instead of loading it again without end.
+    auto self = doc.GetPattern<PatternTiling>("Self");
+    ASSERT_TRUE(self && self->content);
+    ASSERT_EQ(self->content->GetChildren().size(), 1u);
+    auto* fill = dynamic_cast<GraphicsObject*>(self->content->GetChildren()[0].get());
+    ASSERT_TRUE(fill && fill->GetGraphicsState().fillColor);
+    EXPECT_FALSE(fill->GetGraphicsState().fillColor->GetPattern());
 }
 
 } // namespace
