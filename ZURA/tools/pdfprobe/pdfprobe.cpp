@@ -48,6 +48,7 @@ const Subcommand kSubcommands[] = {
     {"findfont", "findfont NAME [--char C] [--folder DIR]...", pdfprobe::RunFindFont},
     {"images", "images FILE [--password PW] [--pnm DIR]", pdfprobe::RunImages},
     {"redraw", "redraw IN OUT [--password PW]", pdfprobe::RunRedraw},
+    {"shadings", "shadings FILE [--password PW]", pdfprobe::RunShadings},
     {"save",
         "save IN OUT [--password PW] [--incremental] [--set-info KEY=VALUE]... "
         "[--security KIND USER OWNER | --no-security] [--resave OUT2]",

@@ -57,4 +57,7 @@ int RunGlyphs(const std::vector<std::string>& args);
 // probe_save.cpp
 int RunSave(const std::vector<std::string>& args);
 
+// probe_shadings.cpp
+int RunShadings(const std::vector<std::string>& args);
+
 } // namespace pdfprobe

@@ -85,4 +85,18 @@ inline constexpr int kMaxOCOrderDepth = 64;
 // from exhausting the stack.
 inline constexpr int kMaxOCExpressionDepth = 64;
 
+// Page content
+
+// Vertices one triangle-mesh shading holds once expanded into a strip (about
+// 64 bytes each): the finest meshes real files carry have some tens of
+// thousands of triangles, while a large stream of tiny bit fields could
+// otherwise ask for hundreds of millions.
+inline constexpr size_t kMaxMeshVertices = size_t(1) << 21;
+// Patches one patch-mesh shading holds (about 250 bytes each), for the same
+// reason.
+inline constexpr size_t kMaxMeshPatches = size_t(1) << 18;
+// Colour components a mesh vertex carries: no colour space a shading can
+// name has more (DeviceN is bounded at 32 colorants in practice).
+inline constexpr int32_t kMaxMeshComponents = 32;
+
 } // namespace Core::Limits

@@ -1,6 +1,8 @@
 // Lookups over Cos objects that resolve references through the file.
 #include "cos/PDF_Objects.h"
 
+#include "base/Core_Exception.h"
+
 #include <stdexcept>
 
 namespace Core {
@@ -131,6 +133,22 @@ PDFObjectArray* GetPDFObjectArray(PDFObject* object, IPDFFile* file)
     if (!array)
         ThrowBadObjectType();
     return array;
+}
+
+int32_t GetPDFObjectInt(PDFObject* object, IPDFFile* file)
+{
+    auto* integer = PDFObjectCast<PDFObjectInt>(ResolveObject(object, file));
+    if (!integer)
+        CORE_THROW(CObjects_Exception, 23, "Core::PDFObjectLoad::GetPDFObjectInt", "Error while loading shading");
+    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(integer->GetIntValue())));
+}
+
+float GetPDFObjectReal(PDFObject* object, IPDFFile* file)
+{
+    auto* real = PDFObjectCast<PDFObjectReal>(ResolveObject(object, file));
+    if (!real)
+        CORE_THROW(CObjects_Exception, 23, "Core::PDFObjectLoad::GetPDFObjectReal", "Error while loading shading");
+    return GetNumberValue(real);
 }
 
 } // namespace PDFObjectLoad

@@ -618,6 +618,11 @@ PDFObject* GetPDFObject(PDFObject* object, IPDFFile* file);
 PDFObject* GetPDFObjectNumber(PDFObject* object, IPDFFile* file);
 PDFObjectName* GetPDFObjectName(PDFObject* object, IPDFFile* file);
 PDFObjectArray* GetPDFObjectArray(PDFObject* object, IPDFFile* file);
+// The strict number readers of shadings: an integer (its low 32 bits) or a
+// real only. A null object or any other kind, an integer given for a real
+// included, raises CObjects_Exception 23 "Error while loading shading".
+int32_t GetPDFObjectInt(PDFObject* object, IPDFFile* file);
+float GetPDFObjectReal(PDFObject* object, IPDFFile* file);
 } // namespace PDFObjectLoad
 
 // The object when it is a dictionary, the resolved object when it is a

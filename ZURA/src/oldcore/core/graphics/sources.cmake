@@ -15,6 +15,8 @@ zura_core_sources(
   Repository.cpp
   Resource.cpp
   Resource_Repository.cpp
+  Shading.cpp
+  Pattern.cpp
   Text_State.cpp
   XObject.cpp
 )

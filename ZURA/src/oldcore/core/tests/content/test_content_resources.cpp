@@ -148,12 +148,12 @@ TEST(ContentResources, EachKindMakesTheClassItsObjectNames)
             {33, "<</Subtype/Image/ColorSpace 33 0 R/Length 0>>stream\n\nendstream"}, {34, "<</Subtype/Form>>"},
             {40, "[/ICCBased 42 0 R]"}, {41, "[/Separation/Spot/DeviceCMYK 43 0 R]"},
             {42, "<</N 3/Length 0>>stream\n\nendstream"}, {43, "<</FunctionType 2/Domain[0 1]/N 1>>"},
-            {50, "<</ShadingType 2/ColorSpace/DeviceRGB/Coords[0 0 1 1]>>"}, {51, "<</ShadingType 4>>"},
-            {52, "<</ShadingType 4/Length 0>>stream\n\nendstream"}, {53, "<</ShadingType 9>>"},
-            {60, "<</PatternType 1/Length 0>>stream\n\nendstream"}, {61, "<</PatternType 2>>"},
-            {62, "<</PatternType 1>>"}, {70, "<</LW 2>>"}, {71, "5"}, {80, "<</Type/OCG/Name(Layer)>>"},
-            {81, "<</Type/OCMD/OCGs 80 0 R>>"}, {82, "<</Name(x)>>"}, {83, "<</Type/Foo>>"},
-            {90, "<</Type/Font/Subtype/Type1/BaseFont/Arial>>"}, {91, "<</Type/Font>>"}});
+            {50, "<</ShadingType 2/ColorSpace/DeviceRGB/Coords[0 0 1 1]/Function 43 0 R>>"}, {51, "<</ShadingType 4>>"},
+            {52, "<</ShadingType 4/BitsPerCoordinate 8/BitsPerComponent 8/BitsPerFlag 8/Length 0>>stream\n\nendstream"},
+            {53, "<</ShadingType 9>>"}, {60, "<</PatternType 1/Length 0>>stream\n\nendstream"},
+            {61, "<</PatternType 2>>"}, {62, "<</PatternType 1>>"}, {70, "<</LW 2>>"}, {71, "5"},
+            {80, "<</Type/OCG/Name(Layer)>>"}, {81, "<</Type/OCMD/OCGs 80 0 R>>"}, {82, "<</Name(x)>>"},
+            {83, "<</Type/Foo>>"}, {90, "<</Type/Font/Subtype/Type1/BaseFont/Arial>>"}, {91, "<</Type/Font>>"}});
     auto page = doc.Page(0);
     auto xobject = [&](const char* name) {
         return std::dynamic_pointer_cast<XObject>(page->GetResource(name, ResourceKind::XObject));

@@ -1,0 +1,118 @@
+#include "graphics/Pattern.h"
+
+#include "content/Page_Element_Sequence.h"
+#include "cos/PDF_Objects.h"
+#include "file/PDF_File.h"
+#include "graphics/Graphics_State.h"
+#include "graphics/Page_Repository.h"
+#include "graphics/Repository.h"
+#include "graphics/Shading.h"
+
+namespace Core {
+
+namespace {
+
+// An integer entry; 0 for anything else.
+int32_t IntegerOf(PDFObject* value)
+{
+    auto* integer = PDFObjectCast<PDFObjectInt>(value);
+    return integer ? static_cast<int32_t>(integer->GetIntValue()) : 0;
+}
+
+// A number entry as a float; 0 for anything else.
+float NumberOf(PDFObject* value)
+{
+    return value && value->IsNumber() ? GetNumberValue(value) : 0.0f;
+}
+
+} // namespace
+
+Pattern::~Pattern() = default;
+
+void Pattern::LoadMatrix(PDFObject* entry, IPDFFile* file)
+{
+    if (auto* array = PDFObjectCast<PDFObjectArray>(ResolveObject(entry, file)))
+        matrix = array->GetMatrix(file);
+}
+
+std::unique_ptr<PDFObject> Pattern::DoSave(Repository& repository)
+{
+    if (GetReference())
+        return CopyReference();
+    return m_direct.Save([&](PDFObjectDictionary& dictionary) { WriteFields(dictionary, repository); });
+}
+
+void Pattern::WriteFields(PDFObjectDictionary& dictionary, Repository&) const
+{
+    auto array = std::make_unique<PDFObjectArray>();
+    for (float value : {matrix.a, matrix.b, matrix.c, matrix.d, matrix.e, matrix.f})
+        array->Adopt(new PDFObjectReal(value));
+    dictionary.Put("Matrix", std::move(array));
+}
+
+// ---------------------------------------------------------------- tiling
+
+void PatternTiling::DoLoad(PDFObject* object, Repository& repository, const std::shared_ptr<PageRepository>&)
+{
+    auto* stream = PDFObjectCast<PDFObjectStream>(object);
+    if (!stream)
+        return;
+    IPDFFile* file = &repository.GetFile();
+    const auto entry = [&](const char* key) { return ResolveObject(stream->GetEntry(key), file); };
+    LoadMatrix(stream->GetEntry("Matrix"), file);
+    paintType = IntegerOf(entry("PaintType"));
+    tilingType = IntegerOf(entry("TilingType"));
+    if (auto* box = PDFObjectCast<PDFObjectArray>(entry("BBox")))
+        bbox = box->GetRectangle(file);
+    xStep = NumberOf(entry("XStep"));
+    yStep = NumberOf(entry("YStep"));
+
+    auto own = std::make_shared<PageRepository>(repository);
+    auto* dictionary = PDFObjectCast<PDFObjectDictionary>(entry("Resources"));
+    own->SetResources(std::shared_ptr<PDFObjectDictionary>(dictionary ? dictionary->Clone()
+                                                                      : new PDFObjectDictionary()));
+    resources = own;
+    // The cell is parsed now, with the pattern's resources. A pattern that
+    // paints with itself gets nothing for that name: the document
+    // repository refuses an object already loading on this thread.
+    content = PageElementSequence::LoadFromContents(stream, resources);
+}
+
+void PatternTiling::DoUnload()
+{
+    content.reset();
+    resources.reset();
+}
+
+// ---------------------------------------------------------------- shading
+
+void PatternShading::DoLoad(PDFObject* object, Repository& repository, const std::shared_ptr<PageRepository>& context)
+{
+    auto* dictionary = PDFObjectCast<PDFObjectDictionary>(object);
+    if (!dictionary)
+        return;
+    KeepSource(*dictionary);
+    IPDFFile* file = &repository.GetFile();
+    LoadMatrix(dictionary->Get("Matrix"), file);
+    if (PDFObject* state = dictionary->Get("ExtGState"))
+        graphicsState = repository.GetGraphicsState(state, context);
+    if (PDFObject* entry = dictionary->Get("Shading"))
+        shading = repository.GetShading(entry, context);
+}
+
+void PatternShading::DoUnload()
+{
+    graphicsState.reset();
+    shading.reset();
+}
+
+void PatternShading::WriteFields(PDFObjectDictionary& dictionary, Repository& repository) const
+{
+    Pattern::WriteFields(dictionary, repository);
+    if (shading) {
+        if (std::unique_ptr<PDFObject> saved = shading->Save(repository))
+            dictionary.Put("Shading", std::move(saved));
+    }
+}
+
+} // namespace Core
