@@ -46,6 +46,7 @@ int RunColour(const std::vector<std::string>& args);
 // probe_fonts.cpp
 int RunFace(const std::vector<std::string>& args);
 int RunFonts(const std::vector<std::string>& args);
+int RunDecode(const std::vector<std::string>& args);
 // probe_elements.cpp
 int RunRedraw(const std::vector<std::string>& args);
 

@@ -2,8 +2,10 @@ zura_core_sources(
   CMap_Parser.cpp
   Font_CMap.cpp
   Character_Encodings.cpp
+  CID_Font.cpp
   Font_Description.cpp
   Font_Dictionary.cpp
   Font_Resource.cpp
   Free_Type.cpp
+  Type0_Font.cpp
 )

@@ -1,0 +1,168 @@
+#!/usr/bin/python3
+"""Judges how the core decodes shown strings by pdfminer's reading of the same
+strings: the split into character codes, each code's width and its Unicode.
+
+  decode_pdfminer_oracle.py [--composite] PDFPROBE FILE.pdf...
+
+pdfminer interprets the first pages of each file; every string shown with a
+font is handed to "pdfprobe decode" with the font's object number. Compared:
+
+- the number of codes of each string;
+- the width of each code, for horizontal fonts;
+- the Unicode of a code where pdfminer reads it from a ToUnicode stream
+  (keyed by code: simple fonts and Identity encodings) or from the Unicode
+  map of a CID collection (keyed by CID), as the first UTF-16 unit.
+
+pdfminer falls back on other sources (the encoding when ToUnicode lacks a
+code, a TrueType program's cmap for Adobe-Identity fonts); those codes are
+not compared. With --composite only Type 0 fonts are judged, and at least one
+of the installed files must show text with one. Files that are not installed
+are skipped. Exit status 1 when anything differs."""
+import io
+import os
+import subprocess
+import sys
+
+from pdfminer.cmapdb import FileUnicodeMap, IdentityCMap, IdentityCMapByte, PyUnicodeMap
+from pdfminer.pdfdevice import PDFDevice
+from pdfminer.pdffont import PDFCIDFont, PDFUnicodeNotDefined
+from pdfminer.pdfinterp import PDFPageInterpreter, PDFResourceManager
+from pdfminer.pdfpage import PDFPage
+
+MAX_PAGES = 4
+MAX_STRINGS = 3000
+WIDTH_TOLERANCE = 1e-3
+
+
+class FontNumbers(PDFResourceManager):
+    """Remembers the object number of every font it makes."""
+
+    def __init__(self):
+        super().__init__(caching=True)
+        self.numbers = {}
+
+    def get_font(self, objid, spec):
+        font = super().get_font(objid, spec)
+        font.zura_has_tounicode = "ToUnicode" in spec
+        if objid:
+            self.numbers[id(font)] = objid
+        return font
+
+
+class StringRecorder(PDFDevice):
+    """Records (font number, bytes, [(unicode or None, width or None)])."""
+
+    def __init__(self, rsrcmgr, composite_only):
+        super().__init__(rsrcmgr)
+        self.strings = []
+        self.composite_only = composite_only
+
+    def render_string(self, textstate, seq, ncs, graphicstate):
+        font = textstate.font
+        number = self.rsrcmgr.numbers.get(id(font))
+        if number is None or len(self.strings) >= MAX_STRINGS:
+            return
+        composite = isinstance(font, PDFCIDFont)
+        if self.composite_only and not composite:
+            return
+        for item in seq:
+            if isinstance(item, bytes) and item:
+                self.strings.append((number, item, expected_codes(font, item, composite)))
+
+
+def unicode_is_comparable(font, composite, cid):
+    umap = font.unicode_map
+    if umap is None:
+        return not composite and cid in font.cid2unicode
+    if font.zura_has_tounicode:
+        # pdfminer looks ToUnicode up by CID: the same as by code only
+        # under an identity encoding.
+        identity = isinstance(font.cmap, (IdentityCMap, IdentityCMapByte))
+        return isinstance(umap, FileUnicodeMap) and (not composite or identity) and cid in umap.cid2unichr
+    return composite and isinstance(umap, PyUnicodeMap) and cid in umap.cid2unichr
+
+
+def expected_codes(font, data, composite):
+    codes = []
+    for cid in font.decode(data):
+        unicode = None
+        if unicode_is_comparable(font, composite, cid):
+            try:
+                unicode = first_unit(font.to_unichr(cid))
+            except PDFUnicodeNotDefined:
+                unicode = None
+        width = None if font.is_vertical() else font.char_width(cid)
+        codes.append((unicode, width))
+    return codes
+
+
+def first_unit(text):
+    units = text.encode("utf-16-be", "surrogatepass")
+    return (units[0] << 8) | units[1] if len(units) >= 2 else None
+
+
+def record(path, composite_only):
+    rsrcmgr = FontNumbers()
+    device = StringRecorder(rsrcmgr, composite_only)
+    interpreter = PDFPageInterpreter(rsrcmgr, device)
+    with open(path, "rb") as f:
+        for index, page in enumerate(PDFPage.get_pages(f)):
+            if index >= MAX_PAGES:
+                break
+            interpreter.process_page(page)
+    return device.strings
+
+
+def main():
+    args = sys.argv[1:]
+    composite_only = args and args[0] == "--composite"
+    if composite_only:
+        args = args[1:]
+    probe, files = args[0], args[1:]
+    failures = 0
+    judged = 0
+    for path in files:
+        if not os.path.exists(path):
+            continue
+        strings = record(path, composite_only)
+        if not strings:
+            continue
+        request = "".join("%d %s\n" % (number, data.hex()) for number, data, _ in strings)
+        result = subprocess.run([probe, "decode", path], input=request.encode(), capture_output=True)
+        if result.returncode != 0:
+            print("%s: pdfprobe decode failed: %s" % (path, result.stderr.decode(errors="replace")))
+            failures += 1
+            continue
+        answers = result.stdout.decode().splitlines()
+        file_failures = 0
+        for (number, data, expected), answer in zip(strings, answers):
+            problem = compare(expected, answer)
+            if problem:
+                file_failures += 1
+                if file_failures <= 10:
+                    print("%s: font %d string %s: %s" % (path, number, data.hex(), problem))
+        failures += file_failures
+        judged += len(strings)
+        print("%s: %d strings, %d differ" % (path, len(strings), file_failures))
+    if composite_only and judged == 0:
+        print("no installed file shows text with a composite font")
+        return 1
+    return 1 if failures else 0
+
+
+def compare(expected, answer):
+    if answer.startswith("error "):
+        return answer
+    fields = answer.split(" ") if answer else []
+    if len(fields) != len(expected):
+        return "%d codes, pdfminer %d (%s)" % (len(fields), len(expected), answer)
+    for i, ((unicode, width), field) in enumerate(zip(expected, fields)):
+        code, our_unicode, our_width, _glyph = field.split(":")
+        if width is not None and abs(float(our_width) - width) > WIDTH_TOLERANCE:
+            return "code %s: width %s, pdfminer %.4f" % (code, our_width, width)
+        if unicode is not None and int(our_unicode, 16) != unicode:
+            return "code %s: unicode %s, pdfminer %04x" % (code, our_unicode, unicode)
+    return None
+
+
+sys.exit(main())
