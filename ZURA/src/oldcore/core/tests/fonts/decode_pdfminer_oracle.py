@@ -77,8 +77,8 @@ def unicode_is_comparable(font, composite, cid):
     if font.zura_has_tounicode:
         # pdfminer looks ToUnicode up by CID: the same as by code only
         # under an identity encoding.
-        identity = isinstance(font.cmap, (IdentityCMap, IdentityCMapByte))
-        return isinstance(umap, FileUnicodeMap) and (not composite or identity) and cid in umap.cid2unichr
+        by_code = not composite or isinstance(font.cmap, (IdentityCMap, IdentityCMapByte))
+        return isinstance(umap, FileUnicodeMap) and by_code and cid in umap.cid2unichr
     return composite and isinstance(umap, PyUnicodeMap) and cid in umap.cid2unichr
 
 
@@ -134,6 +134,8 @@ def main():
             failures += 1
             continue
         answers = result.stdout.decode().splitlines()
+        codes = sum(len(expected) for _, _, expected in strings)
+        unicodes = sum(1 for _, _, expected in strings for unicode, _ in expected if unicode is not None)
         file_failures = 0
         for (number, data, expected), answer in zip(strings, answers):
             problem = compare(expected, answer)
@@ -143,7 +145,8 @@ def main():
                     print("%s: font %d string %s: %s" % (path, number, data.hex(), problem))
         failures += file_failures
         judged += len(strings)
-        print("%s: %d strings, %d differ" % (path, len(strings), file_failures))
+        print("%s: %d strings, %d codes, %d with Unicode; %d strings differ"
+              % (path, len(strings), codes, unicodes, file_failures))
     if composite_only and judged == 0:
         print("no installed file shows text with a composite font")
         return 1
