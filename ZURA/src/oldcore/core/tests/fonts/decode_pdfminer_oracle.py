@@ -16,10 +16,12 @@ font is handed to "pdfprobe decode" with the font's object number. Compared:
 pdfminer falls back on other sources (the encoding when ToUnicode lacks a
 code, a TrueType program's cmap for Adobe-Identity fonts); those codes are
 not compared. With --composite only Type 0 fonts are judged, and at least one
-of the installed files must show text with one. Files that are not installed
-are skipped. Exit status 1 when anything differs."""
-import io
+of the installed files must show text with one; the glyph indices of
+TrueType-based ones (CIDFontType2) must then be those "mutool trace" shows on
+the same pages, as a set per font name. Files that are not installed are
+skipped. Exit status 1 when anything differs."""
 import os
+import re
 import subprocess
 import sys
 
@@ -28,6 +30,7 @@ from pdfminer.pdfdevice import PDFDevice
 from pdfminer.pdffont import PDFCIDFont, PDFUnicodeNotDefined
 from pdfminer.pdfinterp import PDFPageInterpreter, PDFResourceManager
 from pdfminer.pdfpage import PDFPage
+from pdfminer.psparser import literal_name
 
 MAX_PAGES = 4
 MAX_STRINGS = 3000
@@ -44,13 +47,17 @@ class FontNumbers(PDFResourceManager):
     def get_font(self, objid, spec):
         font = super().get_font(objid, spec)
         font.zura_has_tounicode = "ToUnicode" in spec
+        # A Type 0 font is made from its descendant's dictionary first.
+        if literal_name(spec.get("Subtype")) == "CIDFontType2":
+            font.zura_truetype = True
         if objid:
             self.numbers[id(font)] = objid
         return font
 
 
 class StringRecorder(PDFDevice):
-    """Records (font number, bytes, [(unicode or None, width or None)])."""
+    """Records (font number, bytes, [(unicode or None, width or None)],
+    name of a TrueType-based composite font or None)."""
 
     def __init__(self, rsrcmgr, composite_only):
         super().__init__(rsrcmgr)
@@ -65,9 +72,10 @@ class StringRecorder(PDFDevice):
         composite = isinstance(font, PDFCIDFont)
         if self.composite_only and not composite:
             return
+        truetype = without_subset_tag(font.basefont) if getattr(font, "zura_truetype", False) else None
         for item in seq:
             if isinstance(item, bytes) and item:
-                self.strings.append((number, item, expected_codes(font, item, composite)))
+                self.strings.append((number, item, expected_codes(font, item, composite), truetype))
 
 
 def unicode_is_comparable(font, composite, cid):
@@ -101,6 +109,46 @@ def first_unit(text):
     return (units[0] << 8) | units[1] if len(units) >= 2 else None
 
 
+def without_subset_tag(name):
+    return re.sub(r"^[A-Z]{6}\+", "", str(name))
+
+
+def mutool_glyphs(path):
+    """The glyph indices that mutool trace shows on the first pages, by font
+    name."""
+    trace = subprocess.run(["mutool", "trace", path, "1-%d" % MAX_PAGES], capture_output=True).stdout.decode(
+        errors="replace")
+    glyphs = {}
+    font = None
+    for match in re.finditer(r'<span font="([^"]*)"|<g [^>]*glyph="(\d+)"', trace):
+        if match.group(1) is not None:
+            font = without_subset_tag(match.group(1))
+        else:
+            glyphs.setdefault(font, set()).add(int(match.group(2)))
+    return glyphs
+
+
+def check_glyphs(path, strings, answers):
+    ours = {}
+    for (_, _, _, name), answer in zip(strings, answers):
+        if name is None or answer.startswith("error "):
+            continue
+        for field in answer.split():
+            ours.setdefault(name, set()).add(int(field.split(":")[3]))
+    if not ours:
+        return []
+    theirs = mutool_glyphs(path)
+    complete = len(strings) < MAX_STRINGS
+    problems = []
+    for name, glyphs in sorted(ours.items()):
+        shown = theirs.get(name, set())
+        if glyphs != shown if complete else not glyphs <= shown:
+            problems.append("%s: font %s: glyphs %s, mutool %s" % (path, name, sorted(glyphs - shown)[:10],
+                                                                   sorted(shown - glyphs)[:10]))
+    print("%s: glyphs of %d TrueType-based composite fonts judged by mutool" % (path, len(ours)))
+    return problems
+
+
 def record(path, composite_only):
     rsrcmgr = FontNumbers()
     device = StringRecorder(rsrcmgr, composite_only)
@@ -127,22 +175,26 @@ def main():
         strings = record(path, composite_only)
         if not strings:
             continue
-        request = "".join("%d %s\n" % (number, data.hex()) for number, data, _ in strings)
+        request = "".join("%d %s\n" % (number, data.hex()) for number, data, _, _ in strings)
         result = subprocess.run([probe, "decode", path], input=request.encode(), capture_output=True)
         if result.returncode != 0:
             print("%s: pdfprobe decode failed: %s" % (path, result.stderr.decode(errors="replace")))
             failures += 1
             continue
         answers = result.stdout.decode().splitlines()
-        codes = sum(len(expected) for _, _, expected in strings)
-        unicodes = sum(1 for _, _, expected in strings for unicode, _ in expected if unicode is not None)
+        codes = sum(len(expected) for _, _, expected, _ in strings)
+        unicodes = sum(1 for _, _, expected, _ in strings for unicode, _ in expected if unicode is not None)
         file_failures = 0
-        for (number, data, expected), answer in zip(strings, answers):
+        for (number, data, expected, _), answer in zip(strings, answers):
             problem = compare(expected, answer)
             if problem:
                 file_failures += 1
                 if file_failures <= 10:
                     print("%s: font %d string %s: %s" % (path, number, data.hex(), problem))
+        if composite_only:
+            for problem in check_glyphs(path, strings, answers):
+                print(problem)
+                file_failures += 1
         failures += file_failures
         judged += len(strings)
         print("%s: %d strings, %d codes, %d with Unicode; %d strings differ"
