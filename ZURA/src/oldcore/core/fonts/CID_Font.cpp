@@ -8,6 +8,7 @@
 #include "fonts/Free_Type.h"
 #include "graphics/Repository.h"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -42,18 +43,16 @@ float RequiredNumber(const PDFObjectArray& array, std::size_t i, IPDFFile* file)
     return NumberValue(number);
 }
 
-// Calls set(cid, k) for the CIDs first, first + 1, ... first + count - 1 that
-// a CID-keyed font can have; the rest of the run is dropped.
+// Calls set(cid, cid - first) for the CIDs from first to last that a
+// CID-keyed font can have (0 to kMaxCID); the rest of the run is dropped.
 template <class Set>
-void ForEachCID(std::int64_t first, std::int64_t count, Set set)
+void ForEachCID(std::int64_t first, std::int64_t last, Set set)
 {
-    for (std::int64_t k = 0; k < count; ++k) {
-        const std::int64_t cid = first + k;
-        if (cid > Limits::kMaxCID)
-            return;
-        if (cid >= 0)
-            set(static_cast<std::int32_t>(cid), k);
-    }
+    if (first > Limits::kMaxCID || last < 0)
+        return;
+    const std::int64_t to = std::min<std::int64_t>(last, Limits::kMaxCID);
+    for (std::int64_t cid = std::max<std::int64_t>(first, 0); cid <= to; ++cid)
+        set(static_cast<std::int32_t>(cid), cid - first);
 }
 
 // Walks a /W or /W2 array: groups "first last v..." (valuesPerCID numbers
@@ -75,14 +74,15 @@ void WalkMetricsArray(const PDFObjectArray& array, IPDFFile* file, std::size_t v
                 throw std::runtime_error(badDefinition);
             for (std::size_t v = 0; v < valuesPerCID; ++v)
                 values[v] = RequiredNumber(array, i + 2 + v, file);
-            ForEachCID(first, last->GetIntValue() - first + 1,
-                [&](std::int32_t cid, std::int64_t) { set(cid, values); });
+            ForEachCID(first, last->GetIntValue(), [&](std::int32_t cid, std::int64_t) { set(cid, values); });
             i += 2 + valuesPerCID;
         } else if (const auto* list = PDFObjectCast<PDFObjectArray>(next)) {
             if (list->GetCount() % valuesPerCID != 0)
                 throw std::runtime_error(badDefinition);
+            // A run past the largest CID is dropped before its end is computed.
             const auto count = static_cast<std::int64_t>(list->GetCount() / valuesPerCID);
-            ForEachCID(first, count, [&](std::int32_t cid, std::int64_t k) {
+            const std::int64_t last = first > Limits::kMaxCID ? first : first + count - 1;
+            ForEachCID(first, last, [&](std::int32_t cid, std::int64_t k) {
                 for (std::size_t v = 0; v < valuesPerCID; ++v)
                     values[v] = RequiredNumber(*list, static_cast<std::size_t>(k) * valuesPerCID + v, file);
                 set(cid, values);

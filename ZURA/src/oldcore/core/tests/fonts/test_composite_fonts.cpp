@@ -121,6 +121,7 @@ TEST(CIDFonts, WidthsFromDWAndW)
         {"/W 14 0 R/DW 14 0 R", {{0, 1.0f}}}, // W and DW of the wrong type are ignored
         // A hostile range expands no further than the largest CID.
         {"/W[0 2000000000 500]", {{65535, 0.5f}, {0, 0.5f}}},
+        {"/W[-999999999999999 2 500 -999999999999999[1 2 3]]", {{2, 0.5f}, {3, 1.0f}}},
     };
     for (const Case& c : cases) {
         Composite composite;
