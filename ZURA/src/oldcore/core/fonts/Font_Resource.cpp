@@ -289,6 +289,11 @@ char16_t FontResource::GetUnicode(const std::string& code) const
     return text.empty() ? 0 : text[0];
 }
 
+void FontResource::UpdateGlyphDescription(const std::shared_ptr<PageRepository>&)
+{
+    throw std::logic_error("UpdateGlyphDescription called for non Type3 font.");
+}
+
 float FontResource::GetSpaceWidth()
 {
     if (m_spaceWidth == 0)
