@@ -46,6 +46,7 @@ const Subcommand kSubcommands[] = {
     {"face", "face FONTFILE", pdfprobe::RunFace},
     {"fonts", "fonts FILE [--password PW]", pdfprobe::RunFonts},
     {"findfont", "findfont NAME [--char C] [--folder DIR]...", pdfprobe::RunFindFont},
+    {"decode", "decode FILE [--password PW] < OBJNUM HEX lines", pdfprobe::RunDecode},
     {"images", "images FILE [--password PW] [--pnm DIR]", pdfprobe::RunImages},
     {"redraw", "redraw IN OUT [--password PW]", pdfprobe::RunRedraw},
     {"shadings", "shadings FILE [--password PW]", pdfprobe::RunShadings},

@@ -47,6 +47,7 @@ int RunColour(const std::vector<std::string>& args);
 int RunFace(const std::vector<std::string>& args);
 int RunFindFont(const std::vector<std::string>& args);
 int RunFonts(const std::vector<std::string>& args);
+int RunDecode(const std::vector<std::string>& args);
 // probe_elements.cpp
 int RunRedraw(const std::vector<std::string>& args);
 

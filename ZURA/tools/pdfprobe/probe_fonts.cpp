@@ -8,19 +8,29 @@
 // dictionary, SUBTYPE the font class the core makes of it ("Type1",
 // "TrueType", "Type3", "Type0"), EMBEDDED "yes" when the font (or a Type 0
 // font's descendant) carries its program, and for Type 3 fonts.
+// pdfprobe decode FILE [--password PW]: reads lines "OBJNUM HEX" from stdin
+// (a font object and the bytes of a string shown with it, in hexadecimal)
+// and answers each with one line: per character code the font splits off,
+// "CODE:UNICODE:WIDTH:GLYPH" (code bytes and Unicode in hexadecimal, width in
+// text space for a font size of 1), separated by spaces; or "error MESSAGE"
+// when the font cannot be loaded.
 #include "probe_commands.h"
 #include "probe_common.h"
 #include "probe_edit_document.h"
 
 #include "base/Core_Strings.h"
+#include "content/Phrase.h"
 #include "cos/Advanced_PDF_Objects.h"
 #include "fonts/Font_Dictionary.h"
 #include "fonts/Font_Resource.h"
 #include "fonts/Free_Type.h"
 #include "pages/PDFPage.h"
 
+#include <cstdio>
 #include <iostream>
+#include <map>
 #include <set>
+#include <sstream>
 
 namespace pdfprobe {
 
@@ -115,7 +125,108 @@ private:
     std::set<uint32_t> m_forms;
 };
 
+std::string HexOf(const std::string& bytes)
+{
+    static const char kDigits[] = "0123456789abcdef";
+    std::string hex;
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        hex += kDigits[byte >> 4];
+        hex += kDigits[byte & 0xF];
+    }
+    return hex;
+}
+
+std::string BytesOfHex(const std::string& hex)
+{
+    if (hex.size() % 2 != 0 || hex.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+        throw UsageError("not hexadecimal: " + hex);
+    std::string bytes;
+    for (std::size_t i = 0; i < hex.size(); i += 2)
+        bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+    return bytes;
+}
+
+// The fonts of a document by object number, each loaded once; a font that
+// fails to load keeps its message.
+class FontCache {
+public:
+    explicit FontCache(EditDocument& document) : m_document(document) {}
+
+    std::shared_ptr<Core::FontResource> Get(uint32_t number, std::string& error)
+    {
+        auto found = m_fonts.find(number);
+        if (found == m_fonts.end()) {
+            Entry entry;
+            try {
+                Core::PDFObjectReference reference(number, 0);
+                entry.font = Core::FontResource::Create(*m_document.GetRepository(), &m_freeType, &reference);
+                if (!entry.font)
+                    throw ProbeError("not a font dictionary");
+                entry.font->Load(&reference, *m_document.GetRepository(), nullptr);
+            } catch (const std::exception& e) {
+                entry.font.reset();
+                entry.error = e.what();
+            }
+            found = m_fonts.emplace(number, entry).first;
+        }
+        error = found->second.error;
+        return found->second.font;
+    }
+
+private:
+    struct Entry {
+        std::shared_ptr<Core::FontResource> font;
+        std::string error;
+    };
+    EditDocument& m_document;
+    Core::CFree_Type m_freeType;
+    std::map<uint32_t, Entry> m_fonts;
+};
+
 } // namespace
+
+int RunDecode(const std::vector<std::string>& args)
+{
+    Arguments parsed = ParseArguments(args, {"--password"});
+    if (parsed.positional.size() != 1)
+        throw UsageError("expected one FILE");
+    std::unique_ptr<EditDocument> document = OpenEditDocument(parsed.positional[0], parsed.password);
+    FontCache fonts(*document);
+    std::string line;
+    while (std::getline(std::cin, line)) {
+        std::istringstream fields(line);
+        uint32_t number = 0;
+        std::string hex;
+        if (!(fields >> number))
+            throw UsageError("expected OBJNUM HEX: " + line);
+        fields >> hex;
+        std::string error;
+        const std::shared_ptr<Core::FontResource> font = fonts.Get(number, error);
+        if (!font) {
+            std::cout << "error " << error << '\n';
+            continue;
+        }
+        Core::CText_State state;
+        state.font.font = font;
+        state.font.size = 1;
+        Math::Matrix tm;
+        const char* separator = "";
+        try {
+            for (const auto& symbol : font->DecodeString(BytesOfHex(hex), state, tm)) {
+                char tail[64];
+                std::snprintf(tail, sizeof tail, ":%04x:%.4f:%d", static_cast<unsigned>(symbol->unicode),
+                    static_cast<double>(symbol->width), symbol->glyphIndex);
+                std::cout << separator << HexOf(symbol->code) << tail;
+                separator = " ";
+            }
+        } catch (const std::exception& e) {
+            std::cout << separator << "error " << e.what();
+        }
+        std::cout << '\n';
+    }
+    return 0;
+}
 
 int RunFace(const std::vector<std::string>& args)
 {

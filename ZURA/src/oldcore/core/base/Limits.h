@@ -84,6 +84,10 @@ inline constexpr int kMaxOCOrderDepth = 64;
 // Visibility expressions nest a few levels; the bound keeps a hostile file
 // from exhausting the stack.
 inline constexpr int kMaxOCExpressionDepth = 64;
+// CIDs are 16-bit in every CID-keyed font; a W or W2 range is cut at this
+// CID, so that a hostile range such as [0 2000000000 500] does not expand
+// into billions of table entries.
+inline constexpr int32_t kMaxCID = 65535;
 
 // Page content
 

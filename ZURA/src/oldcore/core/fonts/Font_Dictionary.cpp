@@ -75,6 +75,27 @@ PDFObjectStream* GetOptionalStream(const PDFObjectDictionary& dictionary, std::s
     return PDFObjectCast<PDFObjectStream>(GetOptional(dictionary, key, file));
 }
 
+PDFObject* GetRequired(const PDFObjectDictionary& dictionary, std::string_view key, IPDFFile* file)
+{
+    PDFObject* entry = dictionary.Get(key);
+    if (!entry)
+        ThrowMissing(key);
+    return ResolveObject(entry, file);
+}
+
+PDFObjectDictionary* GetRequiredDictionary(const PDFObjectDictionary& dictionary, std::string_view key, IPDFFile* file)
+{
+    return Required<PDFObjectDictionary>(dictionary.Get(key), key, file);
+}
+
+PDFObjectString* GetRequiredString(const PDFObjectDictionary& dictionary, std::string_view key, IPDFFile* file)
+{
+    PDFObject* value = GetRequired(dictionary, key, file);
+    if (!value || !PDFObjectString::IsStringType(value->GetType()))
+        ThrowBadType();
+    return static_cast<PDFObjectString*>(value);
+}
+
 PDFObjectArray* GetRequiredArray(const PDFObjectDictionary& dictionary, std::string_view key, IPDFFile* file)
 {
     return Required<PDFObjectArray>(dictionary.Get(key), key, file);

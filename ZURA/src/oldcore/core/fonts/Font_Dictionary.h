@@ -21,6 +21,12 @@ PDFObject* GetOptionalNumber(const PDFObjectDictionary& dictionary, std::string_
 PDFObjectString* GetOptionalString(const PDFObjectDictionary& dictionary, std::string_view key, IPDFFile* file);
 PDFObjectStream* GetOptionalStream(const PDFObjectDictionary& dictionary, std::string_view key, IPDFFile* file);
 
+// The entry, a reference resolved, of any type; absent raises "Dictionary
+// have not entry: KEY".
+PDFObject* GetRequired(const PDFObjectDictionary& dictionary, std::string_view key, IPDFFile* file);
+PDFObjectDictionary* GetRequiredDictionary(const PDFObjectDictionary& dictionary, std::string_view key, IPDFFile* file);
+// A literal or hexadecimal string.
+PDFObjectString* GetRequiredString(const PDFObjectDictionary& dictionary, std::string_view key, IPDFFile* file);
 PDFObjectArray* GetRequiredArray(const PDFObjectDictionary& dictionary, std::string_view key, IPDFFile* file);
 PDFObjectName* GetRequiredName(const PDFObjectDictionary& dictionary, std::string_view key, IPDFFile* file);
 PDFObjectInt* GetRequiredInteger(const PDFObjectDictionary& dictionary, std::string_view key, IPDFFile* file);

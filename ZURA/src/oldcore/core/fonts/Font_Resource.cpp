@@ -1,11 +1,14 @@
 #include "fonts/Font_Resource.h"
 
+#include "base/Core_Exception.h"
 #include "content/Phrase.h"
 #include "cos/PDF_Objects.h"
 #include "file/PDF_File.h"
 #include "fonts/Character_Encodings.h"
+#include "fonts/Font_CMap.h"
 #include "fonts/Font_Dictionary.h"
 #include "fonts/Free_Type.h"
+#include "fonts/Type0_Font.h"
 #include "graphics/Repository.h"
 #include "standard-fonts/Standard_Font_Table.h"
 
@@ -92,6 +95,30 @@ int LookUpStyleSuffix(const std::u16string& name)
             return style;
     }
     return 0;
+}
+
+float GetDescriptorAscent(const FontDescription* descriptor, const Math::Matrix& matrix)
+{
+    if (!descriptor)
+        return 0;
+    const float ascent = descriptor->Ascent != 0 ? descriptor->Ascent : descriptor->FontBBox.y2;
+    return matrix.d * ascent + matrix.f;
+}
+
+float GetDescriptorDescent(const FontDescription* descriptor, const Math::Matrix& matrix, float ascent)
+{
+    if (!descriptor)
+        return 0;
+    float descent = descriptor->Descent != 0 ? descriptor->Descent : descriptor->FontBBox.y1;
+    descent = ascent > 0 ? -std::fabs(descent) : std::fabs(descent);
+    return matrix.d * descent + matrix.f;
+}
+
+std::u16string GetDescriptorFamily(const FontDescription* descriptor)
+{
+    if (!descriptor)
+        return std::u16string();
+    return descriptor->FontFamily.empty() ? TextStringOf(descriptor->FontName) : descriptor->FontFamily;
 }
 
 GlyphNameEncoding ParseDifferences(const PDFObjectArray& differences, IPDFFile* file)
@@ -185,15 +212,15 @@ std::shared_ptr<FontResource> FontResource::Create(Repository& repository, CFree
         return std::make_shared<TrueTypeFontResource>(freeType);
     if (subtype == "Type3")
         return std::make_shared<Type3FontResource>(freeType);
-    if (subtype == "Type0") {
+    if (Type0FontResource::MatchesSubtype(subtype)) {
         PDFObjectArray* descendants = GetRequiredArray(*dictionary, "DescendantFonts", file);
         auto* descendant = PDFObjectCast<PDFObjectDictionary>(ResolveObject(descendants->Get(0), file));
         if (!descendant)
             throw std::runtime_error("Bad object type.");
         const std::string kind = descendant->GetSubtype(file);
-        if (kind == "CIDFontType0")
+        if (Type0CIDFontResource::MatchesSubtype(kind))
             return std::make_shared<Type0FontResource>(freeType, 0);
-        if (kind == "CIDFontType2")
+        if (Type2CIDFontResource::MatchesSubtype(kind))
             return std::make_shared<Type0FontResource>(freeType, 1);
         throw std::runtime_error("Unknown Descendant Font");
     }
@@ -202,11 +229,27 @@ std::shared_ptr<FontResource> FontResource::Create(Repository& repository, CFree
 
 void FontResource::DoLoad(PDFObject* object, Repository& repository, const std::shared_ptr<PageRepository>&)
 {
+    LoadFontObject(object, &repository.GetFile());
+}
+
+void FontResource::LoadFontObject(PDFObject* object, IPDFFile* file)
+{
     m_fontObject.reset(object ? object->Clone() : nullptr);
-    IPDFFile* file = &repository.GetFile();
     auto* dictionary = PDFObjectCast<PDFObjectDictionary>(ResolveObject(object, file));
     if (!dictionary)
         return;
+    if (PDFObject* toUnicode = GetOptional(*dictionary, "ToUnicode", file)) {
+        m_toUnicode = std::make_shared<FontCMap>();
+        bool loaded = false;
+        try {
+            loaded = m_toUnicode->Load(toUnicode, file, false);
+        } catch (const CCore_Exception&) {
+            // A name without a predefined CMap file: the map cannot be
+            // loaded, and a font shows its text without one.
+        }
+        if (!loaded)
+            m_toUnicode.reset();
+    }
     LoadFontDictionary(*dictionary, file);
 }
 
@@ -227,20 +270,23 @@ void FontResource::AddUsedCode(const std::string* codes, std::size_t count)
 
 bool FontResource::HasCodeForUnicode(char16_t character) const
 {
-    return !CodeFromUnicode(character).empty();
+    return !(m_toUnicode ? m_toUnicode->CodeForUnicode(character) : CodeFromUnicode(character)).empty();
 }
 
 std::string FontResource::GetCodeForUnicode(char16_t character) const
 {
     if (IsAllCap())
         character = static_cast<char16_t>(std::towupper(static_cast<wint_t>(character)));
-    std::string code = CodeFromUnicode(character);
+    std::string code = m_toUnicode ? m_toUnicode->CodeForUnicode(character) : CodeFromUnicode(character);
     return code.empty() ? std::string(1, '\0') : code;
 }
 
 char16_t FontResource::GetUnicode(const std::string& code) const
 {
-    return UnicodeFromCode(code);
+    if (!m_toUnicode)
+        return UnicodeFromCode(code);
+    const std::u16string text = m_toUnicode->UnicodeForCode(code);
+    return text.empty() ? 0 : text[0];
 }
 
 void FontResource::UpdateGlyphDescription(const std::shared_ptr<PageRepository>&)
@@ -357,33 +403,18 @@ float SimpleFontResource::GetWidth(const std::string& code) const
 
 float SimpleFontResource::GetAscent() const
 {
-    if (!m_descriptor)
-        return 0;
-    const float ascent = m_descriptor->Ascent != 0 ? m_descriptor->Ascent : m_descriptor->FontBBox.y2;
-    const Math::Matrix m = GetFontMatrix();
-    return m.d * ascent + m.f;
+    return GetDescriptorAscent(m_descriptor.get(), GetFontMatrix());
 }
 
 float SimpleFontResource::GetDescent() const
 {
-    if (!m_descriptor)
-        return 0;
-    float descent = m_descriptor->Descent != 0 ? m_descriptor->Descent : m_descriptor->FontBBox.y1;
-    descent = GetAscent() > 0 ? -std::fabs(descent) : std::fabs(descent);
-    const Math::Matrix m = GetFontMatrix();
-    return m.d * descent + m.f;
+    return GetDescriptorDescent(m_descriptor.get(), GetFontMatrix(), GetAscent());
 }
 
 FontKey SimpleFontResource::GetFamilyName()
 {
     if (!m_familyNameKnown) {
-        std::u16string name;
-        if (m_descriptor) {
-            name = m_descriptor->FontFamily;
-            if (name.empty())
-                name = TextStringOf(m_descriptor->FontName);
-        }
-        m_familyName = FontKey{name, GetFontFormat()};
+        m_familyName = FontKey{GetDescriptorFamily(m_descriptor.get()), GetFontFormat()};
         m_familyNameKnown = true;
     }
     return m_familyName;
@@ -848,6 +879,20 @@ const std::array<FontResource::ByteCode, 256>& FontResource::GetByteCodes() cons
     return *m_byteCodes;
 }
 
+namespace {
+
+// Moves the text matrix past a shown symbol by its displacement.
+void MovePast(const CSymbol& symbol, const CText_State& state, Math::Matrix& tm)
+{
+    const auto [tx, ty] = CSymbol::GetDisplacement(state, symbol);
+    Math::Matrix moved = tm;
+    moved.e = tx * tm.a + ty * tm.c + tm.e;
+    moved.f = tx * tm.b + ty * tm.d + tm.f;
+    tm = moved;
+}
+
+} // namespace
+
 std::vector<std::unique_ptr<CSymbol>> FontResource::DecodeString(const std::string& bytes, const CText_State& state,
     Math::Matrix& tm) const
 {
@@ -858,22 +903,24 @@ std::vector<std::unique_ptr<CSymbol>> FontResource::DecodeString(const std::stri
     // each time.
     const std::array<ByteCode, 256>* table = IsType3() || !IsLoaded() ? nullptr : &GetByteCodes();
     for (const char byte : bytes) {
-        std::unique_ptr<CSymbol> symbol;
-        if (table) {
-            const ByteCode& entry = (*table)[static_cast<uint8_t>(byte)];
-            symbol =
-                std::make_unique<CSymbol>(state, std::string(1, byte), entry.glyphIndex, entry.unicode, entry.width);
-        } else {
-            symbol = std::make_unique<CSymbol>(state, std::string(1, byte));
+        if (!table) {
+            symbols.push_back(ShowCode(std::string(1, byte), state, tm));
+            continue;
         }
-        const auto [tx, ty] = CSymbol::GetDisplacement(state, *symbol);
-        Math::Matrix moved = tm;
-        moved.e = tx * tm.a + ty * tm.c + tm.e;
-        moved.f = tx * tm.b + ty * tm.d + tm.f;
-        tm = moved;
+        const ByteCode& entry = (*table)[static_cast<uint8_t>(byte)];
+        auto symbol = std::make_unique<CSymbol>(state, std::string(1, byte), entry.glyphIndex, entry.unicode, entry.width);
+        MovePast(*symbol, state, tm);
         symbols.push_back(std::move(symbol));
     }
     return symbols;
+}
+
+std::unique_ptr<CSymbol> FontResource::ShowCode(const std::string& code, const CText_State& state,
+    Math::Matrix& tm) const
+{
+    auto symbol = std::make_unique<CSymbol>(state, code);
+    MovePast(*symbol, state, tm);
+    return symbol;
 }
 
 std::string FontResource::EncodeSymbols(const std::vector<std::unique_ptr<CSymbol>>& symbols) const

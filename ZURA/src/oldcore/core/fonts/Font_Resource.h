@@ -10,7 +10,7 @@
 //            +- Type1FontResource        /Type1, /MMType1, unknown subtypes
 //            +- TrueTypeFontResource     /TrueType
 //         +- Type3FontResource           /Type3 (dictionary kept only)
-//   +- Type0FontResource                 /Type0 (dictionary kept only)
+//   +- Type0FontResource                 /Type0 (fonts/Type0_Font.h)
 //
 // A font dictionary is never rebuilt: a font saves as the object it was
 // read from.
@@ -34,6 +34,7 @@ namespace Core {
 
 class CFree_Type;
 class CSymbol;
+class FontCMap;
 class CText_State;
 class FreeTypeFace;
 class IOutlineConverter;
@@ -98,9 +99,9 @@ public:
     // std::logic_error.
     virtual void UpdateGlyphDescription(const std::shared_ptr<PageRepository>& resources);
     virtual bool IsSubset() const { return false; }
-    bool IsModified() const { return m_modified; }
-    void SetModified(bool modified) { m_modified = modified; }
-    void AddUsedCode(const std::string* codes, std::size_t count);
+    virtual bool IsModified() const { return m_modified; }
+    virtual void SetModified(bool modified) { m_modified = modified; }
+    virtual void AddUsedCode(const std::string* codes, std::size_t count);
     const std::set<std::string>& GetUsedCodes() const { return m_usedCodes; }
     // The code bytes of a Unicode character by the encoding alone; empty
     // when it has none.
@@ -110,11 +111,16 @@ public:
     // /Subtype of the font dictionary as loaded ("Type1", "TrueType" ...).
     virtual const char* GetSubtypeName() const = 0;
 
-    // The code that shows a character; never empty: a character the font
+    // The code that shows a character, by the ToUnicode map when the font
+    // has one, else by its encoding; never empty: a character the font
     // cannot encode gives the single byte 0.
     std::string GetCodeForUnicode(char16_t character) const;
     bool HasCodeForUnicode(char16_t character) const;
+    // The first UTF-16 unit the ToUnicode map gives for the code (0 when it
+    // maps the code to nothing); without a map, the encoding's value.
     char16_t GetUnicode(const std::string& code) const;
+    // The ToUnicode map, null when the dictionary has no usable one.
+    const FontCMap* GetToUnicode() const { return m_toUnicode.get(); }
 
     // The font's PDF object as DoLoad was given it.
     const PDFObject* GetFontObject() const { return m_fontObject.get(); }
@@ -122,12 +128,17 @@ public:
 protected:
     FontResource() : Resource(ResourceKind::Font) {}
 
-    // Keeps a clone of the object and reads the dictionary with
-    // LoadFontDictionary; anything but a dictionary leaves the font empty.
+    // Keeps a clone of the object, reads /ToUnicode and then the dictionary
+    // with LoadFontDictionary; anything but a dictionary leaves the font
+    // empty.
     void DoLoad(PDFObject* object, Repository& repository, const std::shared_ptr<PageRepository>& context) override;
+    // What DoLoad does, with the document's file alone.
+    void LoadFontObject(PDFObject* object, IPDFFile* file);
     std::unique_ptr<PDFObject> DoSave(Repository& repository) override;
     void DoUnload() override {}
     virtual void LoadFontDictionary(PDFObjectDictionary& dictionary, IPDFFile* file) = 0;
+    // The symbol of one code of a shown string; moves tm past it.
+    std::unique_ptr<CSymbol> ShowCode(const std::string& code, const CText_State& state, Math::Matrix& tm) const;
 
     FontKey m_familyName;
     bool m_familyNameKnown = false;
@@ -146,6 +157,7 @@ private:
     };
     const std::array<ByteCode, 256>& GetByteCodes() const;
 
+    std::shared_ptr<FontCMap> m_toUnicode;
     std::shared_ptr<PDFObject> m_fontObject;
     std::set<std::string> m_usedCodes;
     bool m_modified = false;
@@ -324,22 +336,6 @@ protected:
     int GetNamedEncodingMask() const override { return 7; }
 };
 
-class Type0FontResource : public FontResource {
-public:
-    Type0FontResource(CFree_Type*, int descendantKind) : m_descendantKind(descendantKind) {}
-    float GetWidth(const std::string&) const override { return 0; }
-    std::uint32_t GetGlyphIndex(const std::string&) const override { return 0; }
-    const char* GetSubtypeName() const override { return "Type0"; }
-    // 0 CIDFontType0, 1 CIDFontType2.
-    int GetDescendantKind() const { return m_descendantKind; }
-
-protected:
-    void LoadFontDictionary(PDFObjectDictionary&, IPDFFile*) override {}
-
-private:
-    int m_descendantKind;
-};
-
 // 0-13: the place of a standard font by its name or alias; 14 for any other
 // name. Exact and case-sensitive.
 std::size_t GetStandardFontIndex(const std::string& name);
@@ -350,6 +346,15 @@ const std::string& GetSansSubstituteProgram(int style);
 // The style that a font name's ending gives (",Bold", "-Italic" ...), 0 when
 // none does.
 int LookUpStyleSuffix(const std::u16string& name);
+
+// A descriptor's Ascent (its box's top when 0) and Descent (its box's bottom
+// when 0, of the sign opposite to the ascent) through the font matrix; 0
+// without a descriptor.
+float GetDescriptorAscent(const FontDescription* descriptor, const Math::Matrix& matrix);
+float GetDescriptorDescent(const FontDescription* descriptor, const Math::Matrix& matrix, float ascent);
+// The descriptor's FontFamily, else its FontName as a text string; empty
+// without a descriptor.
+std::u16string GetDescriptorFamily(const FontDescription* descriptor);
 
 // A /Differences array as code to glyph name.
 GlyphNameEncoding ParseDifferences(const PDFObjectArray& differences, IPDFFile* file);

@@ -2,6 +2,7 @@ zura_core_sources(
   CMap_Parser.cpp
   Font_CMap.cpp
   Character_Encodings.cpp
+  CID_Font.cpp
   Font_Description.cpp
   Font_Dictionary.cpp
   Font_Family_Index.cpp
@@ -11,4 +12,5 @@ zura_core_sources(
   Free_Type.cpp
   System_Fonts.cpp
   ToUnicode_Writer.cpp
+  Type0_Font.cpp
 )

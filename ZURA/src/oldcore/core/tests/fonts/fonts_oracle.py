@@ -69,28 +69,25 @@ def check_face(pdfprobe, path):
 
 def pdffonts_list(path):
     lines = subprocess.run(["pdffonts", path], capture_output=True, text=True).stdout.splitlines()
-    if len(lines) < 2:
-        return {}
-    # Columns from the dashes under the header.
-    spans = []
-    at = 0
-    for dashes in lines[1].split(" "):
-        spans.append((at, at + len(dashes)))
-        at += len(dashes) + 1
     result = {}
+    # Read from the right: a long name (a subset tag and a CMap name added)
+    # pushes the columns after it out of their places. The last five words
+    # are emb, sub, uni, object number and generation; type and encoding
+    # lie between the name and them.
     for line in lines[2:]:
-        cols = [line[a:b].strip() for a, b in spans]
-        kind = cols[1]
+        words = line.split()
+        if len(words) < 7:
+            continue
+        kind = " ".join(words[1:-5])
         if kind.startswith("CID"):
             kind = "Type0"
-        elif kind.startswith("Type 1") or kind == "Type 1C":
+        elif kind.startswith("Type 1"):
             kind = "Type1"
         elif kind.startswith("TrueType"):
             kind = "TrueType"
         elif kind.startswith("Type 3"):
             kind = "Type3"
-        number = int(line[spans[-1][0]:].split()[0])
-        result[number] = (kind, cols[3])
+        result[int(words[-2])] = (kind, words[-5])
     return result
 
 

@@ -1,76 +1,20 @@
 // Simple fonts read from font dictionaries: the factory, standard fonts and
 // their aliases, encodings and /Differences, TrueType code maps and widths.
-#include "doc_test_document.h"
-#include "pdf_test_writer.h"
+#include "fonts/font_document.h"
 
 #include "fonts/Font_Resource.h"
-#include "fonts/Free_Type.h"
-#include "graphics/Repository.h"
-
-#include "font_test_util.h"
+#include "fonts/Type0_Font.h"
 
 #include <gtest/gtest.h>
-
-#include <unistd.h>
 
 #include <map>
 #include <string>
 
 using namespace Core;
+using fonttest::FontDocument;
+using fonttest::Stream;
 
 namespace {
-
-// Runs before the members that need the resource folder.
-struct BuildResources {
-    BuildResources() { fonttest::UseBuildResources(); }
-};
-
-// A one-page document whose objects 10 and up the test gives.
-class FontDocument : BuildResources {
-public:
-    explicit FontDocument(const std::map<int, std::string>& objects)
-    {
-        PdfTestWriter writer;
-        writer.Object(1, "<</Type/Catalog/Pages 2 0 R>>");
-        writer.Object(2, "<</Type/Pages/Count 1/Kids[3 0 R]>>");
-        writer.Object(3, "<</Type/Page/Parent 2 0 R/MediaBox[0 0 100 100]>>");
-        for (const auto& [number, body] : objects)
-            writer.Object(number, body);
-        static int counter = 0;
-        // Tests of this file run as separate processes at once: the process
-        // id keeps their files apart.
-        const std::string name = "fonts-" + std::to_string(getpid()) + "-" + std::to_string(++counter) + ".pdf";
-        EXPECT_TRUE(document.Open(writer.Write(name, "/Root 1 0 R")));
-    }
-
-    // The font of object number, loaded.
-    std::shared_ptr<FontResource> Font(int number)
-    {
-        PDFObjectReference reference(static_cast<uint32_t>(number), 0);
-        auto font = FontResource::Create(*document.GetRepository(), &freeType, &reference);
-        if (font)
-            font->Load(&reference, *document.GetRepository(), nullptr);
-        return font;
-    }
-
-    std::string LoadError(int number)
-    {
-        try {
-            Font(number);
-        } catch (const std::runtime_error& e) {
-            return e.what();
-        }
-        return "";
-    }
-
-    TestDocument document;
-    CFree_Type freeType;
-};
-
-std::string Stream(const std::string& dictionary, const std::string& bytes)
-{
-    return "<<" + dictionary + "/Length " + std::to_string(bytes.size()) + ">>stream\n" + bytes + "\nendstream";
-}
 
 // A TrueType font on one of the test fonts, with descriptor flags and more
 // font dictionary entries.
@@ -90,7 +34,7 @@ TEST(FontFactory, ChoosesTheClassBySubtype)
     auto openType = doc.Font(10);
     ASSERT_TRUE(openType);
     EXPECT_STREQ(openType->GetSubtypeName(), "Type1");
-    auto type0 = std::dynamic_pointer_cast<Type0FontResource>(doc.Font(11));
+    auto type0 = std::dynamic_pointer_cast<Type0FontResource>(doc.Create(11));
     ASSERT_TRUE(type0);
     EXPECT_EQ(type0->GetDescendantKind(), 1);
     EXPECT_EQ(doc.LoadError(13), "Unknown Descendant Font");

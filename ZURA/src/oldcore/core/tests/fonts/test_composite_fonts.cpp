@@ -1,0 +1,433 @@
+// Composite fonts read from font dictionaries: ToUnicode maps (any font),
+// CID-keyed descendants (widths, vertical metrics, CIDToGIDMap, system info,
+// programs) and Type 0 fonts (encoding CMaps, decoding, Unicode, used codes).
+#include "fonts/font_document.h"
+
+#include "base/Core_Exception.h"
+#include "content/Phrase.h"
+#include "fonts/CID_Font.h"
+#include "fonts/Font_CMap.h"
+#include "fonts/Type0_Font.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <map>
+#include <string>
+#include <vector>
+
+using namespace Core;
+using fonttest::FontDocument;
+using fonttest::Stream;
+
+namespace {
+
+std::string CMapText(const std::string& body)
+{
+    return "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n" + body
+        + "\nendcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
+}
+
+// The two bytes of a CID under Identity-H.
+std::string Code(int cid)
+{
+    return std::string{static_cast<char>(cid >> 8), static_cast<char>(cid & 0xFF)};
+}
+
+// A Type 0 font (object 10) over a descendant (11) with a descriptor (12)
+// and, for CIDFontType2, the TrueType test font (13). Extra entries go into
+// each dictionary; objects 14 and up are the test's own.
+struct Composite {
+    std::string font = "/Encoding/Identity-H";
+    std::string fontName = "Test";
+    std::string descendant;
+    std::string descriptor;
+    std::string subtype = "CIDFontType2";
+    std::string systemInfo = "<</Registry(Adobe)/Ordering(Identity)/Supplement 0>>";
+    std::map<int, std::string> more;
+
+    std::map<int, std::string> Objects() const
+    {
+        std::map<int, std::string> objects = more;
+        objects[10] = "<</Type/Font/Subtype/Type0/BaseFont/Test/DescendantFonts[11 0 R]" + font + ">>";
+        objects[11] = "<</Type/Font/Subtype/" + subtype + "/BaseFont/Test/CIDSystemInfo " + systemInfo
+            + "/FontDescriptor 12 0 R" + descendant + ">>";
+        const std::string program = subtype == "CIDFontType2" ? "/FontFile2 13 0 R" : "";
+        objects[12] = "<</Type/FontDescriptor/FontName/" + fontName + "/Flags 4" + program + descriptor + ">>";
+        objects[13] = Stream("", fonttest::ReadFile(fonttest::TestFont("unicode.ttf")));
+        return objects;
+    }
+};
+
+std::shared_ptr<Type0FontResource> LoadComposite(FontDocument& doc)
+{
+    return std::dynamic_pointer_cast<Type0FontResource>(doc.Font(10));
+}
+
+CText_State StateOf(const std::shared_ptr<FontResource>& font, float size)
+{
+    CText_State state;
+    state.font.font = font;
+    state.font.size = size;
+    return state;
+}
+
+const std::string kToUnicode = CMapText("1 begincodespacerange <00> <FF> endcodespacerange\n"
+                                        "2 beginbfchar <41> <00660069> <43> <00E9> endbfchar");
+
+TEST(ToUnicode, PreferredOverTheEncoding)
+{
+    FontDocument doc({{10, "<</Type/Font/Subtype/Type1/BaseFont/Helvetica/ToUnicode 11 0 R>>"},
+        {11, Stream("", kToUnicode)}});
+    auto font = doc.Font(10);
+    ASSERT_TRUE(font);
+    ASSERT_TRUE(font->GetToUnicode());
+    EXPECT_EQ(font->GetUnicode("A"), u'f'); // the first unit of "fi"
+    EXPECT_EQ(font->GetUnicode("C"), u'\u00E9');
+    // Once a map is present the encoding is not consulted.
+    EXPECT_EQ(font->GetUnicode("B"), 0);
+    EXPECT_EQ(font->GetCodeForUnicode(u'\u00E9'), "C");
+    EXPECT_TRUE(font->HasCodeForUnicode(u'\u00E9'));
+    EXPECT_EQ(font->GetCodeForUnicode(u'B'), std::string(1, '\0'));
+    EXPECT_FALSE(font->HasCodeForUnicode(u'B'));
+    // A code mapped to "fi" is never the code of 'f'.
+    EXPECT_FALSE(font->HasCodeForUnicode(u'f'));
+}
+
+TEST(ToUnicode, AnUnusableMapIsIgnored)
+{
+    for (const std::string& entry : {std::string("/ToUnicode 42"), std::string("/ToUnicode/NoSuchPredefinedCMap"),
+             std::string("/ToUnicode 11 0 R")}) {
+        FontDocument doc({{10, "<</Type/Font/Subtype/Type1/BaseFont/Helvetica" + entry + ">>"},
+            {11, Stream("", "1 begincidchar <41> 1 endcidchar")}});
+        auto font = doc.Font(10);
+        ASSERT_TRUE(font) << entry;
+        EXPECT_FALSE(font->GetToUnicode()) << entry;
+        EXPECT_EQ(font->GetUnicode("B"), u'B') << entry;
+        EXPECT_EQ(font->GetCodeForUnicode(u'B'), "B") << entry;
+    }
+}
+
+TEST(CIDFonts, WidthsFromDWAndW)
+{
+    struct Case {
+        std::string entries;
+        std::map<int, float> widths; // CID -> width for a font size of 1
+    } cases[] = {
+        {"", {{0, 1.0f}, {5, 1.0f}}},
+        {"/DW 300/W[1[500 600]5 7 250]", {{1, 0.5f}, {2, 0.6f}, {3, 0.3f}, {5, 0.25f}, {7, 0.25f}, {8, 0.3f}}},
+        {"/W[1[-500]]", {{1, 0.5f}}},
+        {"/W[1[500]1 1 700]", {{1, 0.7f}}},   // a later entry replaces an earlier one
+        {"/W 14 0 R/DW 14 0 R", {{0, 1.0f}}}, // W and DW of the wrong type are ignored
+        // A hostile range expands no further than the largest CID.
+        {"/W[0 2000000000 500]", {{65535, 0.5f}, {0, 0.5f}}},
+        {"/W[-999999999999999 2 500 -999999999999999[1 2 3]]", {{2, 0.5f}, {3, 1.0f}}},
+    };
+    for (const Case& c : cases) {
+        Composite composite;
+        composite.descendant = c.entries;
+        composite.more[14] = "(text)";
+        FontDocument doc(composite.Objects());
+        const auto start = std::chrono::steady_clock::now();
+        auto font = LoadComposite(doc);
+        ASSERT_TRUE(font) << c.entries;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << c.entries;
+        for (const auto& [cid, width] : c.widths)
+            EXPECT_FLOAT_EQ(font->GetWidth(Code(cid)), width) << c.entries << " CID " << cid;
+    }
+}
+
+TEST(CIDFonts, VerticalMetricsOfAVerticalEncoding)
+{
+    Composite composite;
+    composite.font = "/Encoding/Identity-V";
+    composite.descendant = "/DW2[900 -1200]/W2[20 22 -1000 250 880 30[-1000 500 880 -900 400 800]]";
+    FontDocument doc(composite.Objects());
+    auto font = LoadComposite(doc);
+    ASSERT_TRUE(font);
+    EXPECT_TRUE(font->IsVertical());
+    struct Case {
+        int cid;
+        float w1y, vx, vy;
+    } cases[] = {{25, -1200, 500, 900}, {21, -1000, 250, 880}, {30, -1000, 500, 880}, {31, -900, 400, 800}};
+    for (const Case& c : cases) {
+        const FontResource::VerticalMetrics metrics = font->GetVerticalMetrics(Code(c.cid));
+        EXPECT_EQ(metrics.w1y, c.w1y) << c.cid;
+        EXPECT_EQ(metrics.vx, c.vx) << c.cid;
+        EXPECT_EQ(metrics.vy, c.vy) << c.cid;
+    }
+    // Shown at size 10, CIDs 20 and 31 move the text matrix down by 10 + 9.
+    Math::Matrix tm(1, 0, 0, 1, 0, 0);
+    const auto symbols = font->DecodeString(Code(20) + Code(31), StateOf(font, 10), tm);
+    ASSERT_EQ(symbols.size(), 2u);
+    EXPECT_FLOAT_EQ(tm.e, 0);
+    EXPECT_FLOAT_EQ(tm.f, -19);
+
+    Composite plain;
+    plain.font = "/Encoding/Identity-V";
+    FontDocument defaults(plain.Objects());
+    auto byDefault = LoadComposite(defaults);
+    ASSERT_TRUE(byDefault);
+    const FontResource::VerticalMetrics metrics = byDefault->GetVerticalMetrics(Code(7));
+    EXPECT_EQ(metrics.w1y, -1000);
+    EXPECT_EQ(metrics.vx, 500);
+    EXPECT_EQ(metrics.vy, 880);
+}
+
+TEST(CIDFonts, GlyphIndicesThroughCIDToGIDMap)
+{
+    struct Case {
+        std::string entries;
+        std::map<int, std::uint32_t> glyphs; // CID -> glyph index
+    } cases[] = {
+        {"", {{0x41, 0x41u}, {0x42, 0x42u}}},
+        {"/CIDToGIDMap/Identity", {{0x41, 0x41u}}},
+        {"/CIDToGIDMap/StandardEncoding", {{0x41, 0x41u}}},
+        {"/CIDToGIDMap 14 0 R", {{0, 7u}, {1, 0x109u}, {2, 0u}, {0x41, 0u}}},
+    };
+    for (const Case& c : cases) {
+        Composite composite;
+        composite.descendant = c.entries;
+        composite.more[14] = Stream("", std::string("\x00\x07\x01\x09", 4));
+        FontDocument doc(composite.Objects());
+        auto font = LoadComposite(doc);
+        ASSERT_TRUE(font) << c.entries;
+        for (const auto& [cid, glyph] : c.glyphs)
+            EXPECT_EQ(font->GetGlyphIndex(Code(cid)), glyph) << c.entries << " CID " << cid;
+    }
+}
+
+TEST(CIDFonts, ProgramsStylesAndNames)
+{
+    Composite trueType;
+    trueType.descriptor = "/Ascent 800/Descent -200";
+    FontDocument doc(trueType.Objects());
+    auto font = LoadComposite(doc);
+    ASSERT_TRUE(font);
+    const auto& descendant = font->GetDescendant();
+    EXPECT_EQ(descendant->GetProgramOrigin(), 0);
+    ASSERT_TRUE(descendant->GetFace());
+    EXPECT_EQ(font->GetFamilyName().number, 1);
+    EXPECT_EQ(font->GetFamilyName().name, u"Test");
+    EXPECT_EQ(font->GetStyle(), 0);
+    EXPECT_FLOAT_EQ(font->GetAscent(), 0.8f);
+    EXPECT_FLOAT_EQ(font->GetDescent(), -0.2f);
+    EXPECT_EQ(descendant->GetCIDSystemInfo().Ordering, "Identity");
+
+    // A CIDFontType0 without a program of its own draws with the serif or
+    // sans substitute, in the style of its name.
+    Composite cff;
+    cff.subtype = "CIDFontType0";
+    cff.fontName = "ABCDEF+Sub-Bold";
+    cff.systemInfo = "<</Registry(Adobe)/Ordering(Identity)/Supplement 2.5>>";
+    FontDocument substitute(cff.Objects());
+    auto substituted = LoadComposite(substitute);
+    ASSERT_TRUE(substituted);
+    EXPECT_EQ(substituted->GetDescendant()->GetProgramOrigin(), 2);
+    EXPECT_EQ(substituted->GetDescendant()->GetCIDSystemInfo().Supplement, 0);
+    ASSERT_TRUE(substituted->GetDescendant()->GetFace());
+    EXPECT_EQ(substituted->GetDescendant()->GetStyle(), 1);
+    EXPECT_EQ(substituted->GetFamilyName().number, 0);
+}
+
+TEST(CompositeFonts, LoadingErrors)
+{
+    // Each case changes one entry of the Composite, on a CIDFontType2 or a
+    // CIDFontType0 descendant; object 14 is the case's own.
+    const auto D = &Composite::descendant;
+    const auto S = &Composite::systemInfo;
+    struct Case {
+        const char* what;
+        bool cff;
+        std::string Composite::*field;
+        std::string value;
+        std::string object14;
+        std::string error;
+    } cases[] = {
+        {"W range backwards", false, D, "/W[10 5 300]", "", "Bad widths definition."},
+        {"W real second", false, D, "/W[1 2.5 300]", "", "Bad widths definition."},
+        {"W incomplete", false, D, "/W[1 2]", "", "Bad widths definition."},
+        {"W lone first", false, D, "/W[1]", "", "Bad object type."},
+        {"W name first", false, D, "/W[/x[1]]", "", "Bad object type."},
+        {"W name width", false, D, "/W[1[/a]]", "", "Bad object type."},
+        {"W2 range backwards", false, D, "/W2[20 19 1 2 3]", "", "Bad vertical metrics definition."},
+        {"W2 partial triple", false, D, "/W2[30[1 2]]", "", "Bad vertical metrics definition."},
+        {"CIDToGIDMap odd", false, D, "/CIDToGIDMap 14 0 R", Stream("", "12345"), "Bad CIDToGIDMap data"},
+        {"CIDToGIDMap name", false, D, "/CIDToGIDMap/Other", "", "Bad CIDToGIDMap name."},
+        {"CIDToGIDMap number", false, D, "/CIDToGIDMap 3", "", "Bad CIDToGIDMap object."},
+        {"CIDToGIDMap on CFF", true, D, "/CIDToGIDMap/Identity", "", "CIDFontType0 cant have encoding. (CIDToGIDMap)"},
+        {"TrueType program for CFF", true, &Composite::descriptor, "/FontFile2 13 0 R", "", "Bad font file."},
+        {"system info not a dictionary", false, S, "14 0 R", "(x)", "Bad object type."},
+        {"system info without Ordering", false, S, "<</Registry(Adobe)/Supplement 0>>", "",
+            "Dictionary have not entry: Ordering"},
+        {"Registry a name", false, S, "<</Registry/Adobe/Ordering(Identity)>>", "", "Bad object type."},
+        {"no Encoding", false, &Composite::font, "", "", "Dictionary have not entry: Encoding"},
+        {"Encoding a number", false, &Composite::font, "/Encoding 5", "", "Bad font encoding"},
+    };
+    for (const Case& c : cases) {
+        Composite composite;
+        if (c.cff)
+            composite.subtype = "CIDFontType0";
+        composite.*c.field = c.value;
+        if (!c.object14.empty())
+            composite.more[14] = c.object14;
+        FontDocument doc(composite.Objects());
+        EXPECT_EQ(doc.LoadError(10), c.error) << c.what;
+    }
+    FontDocument noDescriptor({{10, "<</Type/Font/Subtype/Type0/Encoding/Identity-H/DescendantFonts[11 0 R]>>"},
+        {11, "<</Type/Font/Subtype/CIDFontType2/BaseFont/X/CIDSystemInfo<</Registry(A)/Ordering(B)>>>>"},
+        {12, "<</Type/Font/Subtype/Type0/Encoding/Identity-H/DescendantFonts[]>>"},
+        {13, "<</Type/Font/Subtype/Type0/Encoding/Identity-H/DescendantFonts[14 0 R]>>"},
+        {14, "<</Type/Font/Subtype/CIDFontType2/BaseFont/X>>"}});
+    EXPECT_EQ(noDescriptor.LoadError(10), "CIDFont hasn't standard descriptor");
+    EXPECT_EQ(noDescriptor.LoadError(12), "Bad object type.");
+    EXPECT_EQ(noDescriptor.LoadError(13), "Dictionary have not entry: CIDSystemInfo");
+}
+
+TEST(CompositeFonts, MissingPredefinedCMapsRaiseCode71)
+{
+    Composite encoding;
+    encoding.font = "/Encoding/NoSuchCMap-H";
+    Composite collection;
+    collection.systemInfo = "<</Registry(Nobody)/Ordering(Nothing)/Supplement 0>>";
+    for (const Composite& composite : {encoding, collection}) {
+        FontDocument doc(composite.Objects());
+        try {
+            doc.Font(10);
+            ADD_FAILURE() << composite.font << composite.systemInfo;
+        } catch (const CCore_Exception& error) {
+            EXPECT_EQ(error.GetCode(), 71);
+        }
+    }
+    // With a ToUnicode map the collection's Unicode map is not needed.
+    collection.font += "/ToUnicode 14 0 R";
+    collection.more[14] = Stream("", kToUnicode);
+    FontDocument withToUnicode(collection.Objects());
+    auto font = LoadComposite(withToUnicode);
+    ASSERT_TRUE(font);
+    EXPECT_FALSE(font->GetUnicodeCMap());
+}
+
+TEST(Type0Fonts, EmbeddedCMapSplitsCodesByItsCodeSpace)
+{
+    const std::string cmap = CMapText("2 begincodespacerange <00> <80> <8140> <9FFC> endcodespacerange\n"
+                                      "1 begincidrange <41> <43> 100 endcidrange\n"
+                                      "1 begincidchar <8140> 633 endcidchar");
+    Composite composite;
+    composite.font = "/Encoding 14 0 R";
+    composite.descendant = "/DW 250/W[100[500 600]633[1000]]";
+    composite.more[14] = Stream("/Type/CMap/CMapName/Test-H", cmap);
+    FontDocument doc(composite.Objects());
+    auto font = LoadComposite(doc);
+    ASSERT_TRUE(font);
+    EXPECT_FALSE(font->IsVertical());
+    const std::string bytes = "\x41\x81\x40\xA0\x42";
+    Math::Matrix tm(2, 0, 0, 2, 10, 20);
+    const auto symbols = font->DecodeString(bytes, StateOf(font, 1), tm);
+    const std::vector<std::string> codes = {"\x41", "\x81\x40", "\xA0", "\x42"};
+    const std::vector<float> widths = {0.5f, 1.0f, 0.25f, 0.6f};
+    ASSERT_EQ(symbols.size(), codes.size());
+    for (std::size_t i = 0; i < codes.size(); ++i) {
+        EXPECT_EQ(symbols[i]->code, codes[i]) << i;
+        EXPECT_FLOAT_EQ(symbols[i]->width, widths[i]) << i;
+    }
+    EXPECT_FLOAT_EQ(tm.e, 10 + 2 * 2.35f);
+    EXPECT_FLOAT_EQ(tm.f, 20);
+    EXPECT_EQ(font->EncodeSymbols(symbols), bytes);
+    EXPECT_EQ(font->GetCID("\x81\x40"), 633);
+    EXPECT_EQ(font->GetSampleCode(), "\x41");
+    // Without a Unicode map of the collection (Adobe-Identity) a code's
+    // Unicode is its CID.
+    EXPECT_EQ(font->GetUnicode("\x42"), 101);
+    EXPECT_FLOAT_EQ(font->GetWidth(""), 0.25f);
+
+    // A code that no code-space range holds still adds its CID, 0.
+    const std::string unmapped = "\xA0";
+    font->AddUsedCode(&unmapped, 1);
+    EXPECT_EQ(font->GetDescendant()->GetUsedCIDs().count(0), 1u);
+    EXPECT_EQ(font->GetUsedCodes().count(unmapped), 1u);
+}
+
+TEST(Type0Fonts, PredefinedCMapWithTheCollectionsUnicodeMap)
+{
+    Composite composite;
+    composite.font = "/Encoding/90ms-RKSJ-H";
+    composite.subtype = "CIDFontType0";
+    composite.systemInfo = "<</Registry(Adobe)/Ordering(Japan1)/Supplement 2>>";
+    FontDocument doc(composite.Objects());
+    auto font = LoadComposite(doc);
+    ASSERT_TRUE(font);
+    ASSERT_TRUE(font->GetUnicodeCMap());
+    EXPECT_EQ(font->GetUnicode("\x82\xA0"), u'\u3042'); // hiragana a
+    EXPECT_EQ(font->GetUnicode("A"), u'A');
+    // The collection's first CID of a character (here a proportional form)
+    // need not be in the encoding: the character then gets the code 0.
+    EXPECT_EQ(font->GetCodeForUnicode(u'\u3042'), std::string(1, '\0'));
+    // Shift-JIS: one byte for ASCII, two for the lead bytes 81-9F.
+    Math::Matrix tm;
+    EXPECT_EQ(font->DecodeString("A\x82\xA0"
+                                 "B",
+                      StateOf(font, 1), tm)
+                  .size(),
+        3u);
+
+    // Under Identity-H the code of a character is its first CID in the
+    // collection.
+    composite.font = "/Encoding/Identity-H";
+    FontDocument identity(composite.Objects());
+    auto byCID = LoadComposite(identity);
+    ASSERT_TRUE(byCID);
+    EXPECT_EQ(byCID->GetCodeForUnicode(u'\u3042'), Code(0x020E));
+    EXPECT_EQ(byCID->GetUnicode(Code(0x020E)), u'\u3042');
+}
+
+TEST(Type0Fonts, IdentityOrderingHasNoUnicodeMap)
+{
+    Composite composite;
+    FontDocument doc(composite.Objects());
+    auto font = LoadComposite(doc);
+    ASSERT_TRUE(font);
+    EXPECT_FALSE(font->GetUnicodeCMap());
+    EXPECT_EQ(font->GetUnicode(Code(0x0411)), 0x0411);
+    EXPECT_EQ(font->GetUnicode(""), 0);
+    EXPECT_EQ(font->GetCodeForUnicode(u'A'), std::string(1, '\0'));
+    EXPECT_EQ(font->GetSampleCode(), std::string(2, '\0'));
+}
+
+TEST(Type0Fonts, ModifiedFontsKeepTheSpaceInTheirUsedCodes)
+{
+    Composite composite;
+    composite.font += "/ToUnicode 14 0 R";
+    composite.more[14] = Stream("",
+        CMapText("1 begincodespacerange <0000> <FFFF> endcodespacerange\n"
+                 "2 beginbfchar <0003> <0020> <0024> <0041> endbfchar"));
+    FontDocument doc(composite.Objects());
+    auto font = LoadComposite(doc);
+    ASSERT_TRUE(font);
+    EXPECT_FALSE(font->IsModified());
+    font->SetModified(true);
+    EXPECT_TRUE(font->IsModified());
+    EXPECT_TRUE(font->GetDescendant()->IsModified());
+    EXPECT_EQ(font->GetUsedCodes().count(Code(3)), 1u);
+    EXPECT_EQ(font->GetDescendant()->GetUsedCIDs().count(3), 1u);
+    // Glyph 0x24 does not exist in the five-glyph test font; glyph 1 does.
+    EXPECT_EQ(font->GetCodeForUnicode(u'A'), Code(0x24));
+    EXPECT_FALSE(font->HasGlyphForUnicode(u'A'));
+    EXPECT_FALSE(font->HasGlyphForUnicode(u'Z'));
+}
+
+TEST(Type0Fonts, DescendantsAnswerOnlyThroughTheirParent)
+{
+    Composite composite;
+    FontDocument doc(composite.Objects());
+    auto font = LoadComposite(doc);
+    ASSERT_TRUE(font);
+    const auto& descendant = font->GetDescendant();
+    EXPECT_THROW(descendant->GetWidth(Code(1)), std::logic_error);
+    EXPECT_THROW(descendant->GetGlyphIndex(Code(1)), std::logic_error);
+    EXPECT_THROW(descendant->UnicodeFromCode(Code(1)), std::logic_error);
+    EXPECT_TRUE(descendant->HasGlyphForUnicode(u'A'));
+    EXPECT_STREQ(descendant->GetSubtypeName(), "CIDFontType2");
+}
+
+} // namespace
