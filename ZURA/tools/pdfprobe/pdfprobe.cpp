@@ -43,6 +43,7 @@ const Subcommand kSubcommands[] = {
     {"colour", "colour FILE PAGE [--password PW]", pdfprobe::RunColour},
     {"face", "face FONTFILE", pdfprobe::RunFace},
     {"fonts", "fonts FILE [--password PW]", pdfprobe::RunFonts},
+    {"type3", "type3 FILE [--password PW]", pdfprobe::RunType3},
     {"images", "images FILE [--password PW] [--pnm DIR]", pdfprobe::RunImages},
     {"redraw", "redraw IN OUT [--password PW]", pdfprobe::RunRedraw},
     {"save",

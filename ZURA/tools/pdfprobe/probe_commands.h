@@ -46,6 +46,8 @@ int RunColour(const std::vector<std::string>& args);
 // probe_fonts.cpp
 int RunFace(const std::vector<std::string>& args);
 int RunFonts(const std::vector<std::string>& args);
+// probe_type3.cpp
+int RunType3(const std::vector<std::string>& args);
 // probe_elements.cpp
 int RunRedraw(const std::vector<std::string>& args);
 

@@ -5,5 +5,6 @@ zura_core_sources(
   Font_Description.cpp
   Font_Dictionary.cpp
   Font_Resource.cpp
+  Type3_Font.cpp
   Free_Type.cpp
 )
