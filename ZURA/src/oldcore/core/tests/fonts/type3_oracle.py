@@ -7,6 +7,8 @@
         it as below.
     type3_oracle.py files PDFPROBE PDF...
         checks Type 3 fonts of real files (missing files are skipped).
+    type3_oracle.py make DIR
+        only makes the fixture (DIR/type3-shapes.pdf).
 
 For every Type 3 font that pdffonts lists, pdfprobe must report it with as
 many glyph procedures as /CharProcs has entries, its /FontMatrix and
@@ -177,6 +179,8 @@ def main():
         path = make_fixture(sys.argv[3])
         if not check_file(sys.argv[2], path):
             problems.append("%s: pdffonts lists no Type 3 font" % path)
+    elif len(sys.argv) == 3 and sys.argv[1] == "make":
+        make_fixture(sys.argv[2])
     elif len(sys.argv) >= 3 and sys.argv[1] == "files":
         for path in sys.argv[3:]:
             if os.path.exists(path):
