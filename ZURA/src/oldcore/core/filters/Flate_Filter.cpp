@@ -201,22 +201,7 @@ bool CFlate_Filter::DecodeBytes(const uint8_t* data, int32_t length, uint8_t*& o
     // The first guess stays modest: a first block far larger than the
     // output costs fresh memory (and its page faults) on every decode.
     detail::ByteSink sink(int64_t(length) * 2);
-    for (;;) {
-        // The room left is filled before the sink grows (doubling): asking
-        // for more at once would replace the first block at once.
-        size_t granted = 0;
-        uint8_t* dest = sink.Reserve(std::max<size_t>(sink.Size(), 4096), granted);
-        if (!dest) {
-            if (GetByte() >= 0)
-                sink.MarkOverflow();
-            break;
-        }
-        const int32_t chunk = int32_t(std::min<size_t>(granted, size_t(std::numeric_limits<int32_t>::max())));
-        const int32_t n = GetBytes(dest, chunk);
-        sink.Commit(size_t(n));
-        if (n < chunk)
-            break;
-    }
+    DrainTo(sink, 4096);
     // Nothing decoded is a failure unless the stream ended properly: a
     // complete stream of no bytes (an empty page's content) is valid.
     const bool ok = (sink.Size() > 0 || m->completed) && !sink.Overflowed() && !RowRejected();

@@ -126,20 +126,7 @@ bool CLZW_Filter::DecodeBytes(const uint8_t* data, int32_t length, uint8_t*& out
     m_sourceLength = data && length > 0 ? length : 0;
     m_sourcePosition = 0;
     detail::ByteSink sink(int64_t(m_sourceLength) * 2);
-    for (;;) {
-        size_t granted = 0;
-        uint8_t* dest = sink.Reserve(std::max<size_t>(sink.Size(), 16384), granted);
-        if (!dest) {
-            if (GetByte() >= 0)
-                sink.MarkOverflow();
-            break;
-        }
-        const int32_t chunk = int32_t(std::min<size_t>(granted, size_t(std::numeric_limits<int32_t>::max())));
-        const int32_t n = GetBytes(dest, chunk);
-        sink.Commit(size_t(n));
-        if (n < chunk)
-            break;
-    }
+    DrainTo(sink, 16384);
     sink.Release(out, outLength);
     return !m_failed && !sink.Overflowed() && !RowRejected();
 }

@@ -1,5 +1,6 @@
 #include "filters/Predictor_Filter.h"
 
+#include "filters/ByteSink.h"
 #include "filters/DecodeLimits.h"
 
 #include <algorithm>
@@ -261,4 +262,22 @@ int32_t CPredictor_Filter::GetBytes(uint8_t* dest, int32_t count)
         done += n;
     }
     return done;
+}
+
+void CPredictor_Filter::DrainTo(Core::detail::ByteSink& sink, size_t minimumChunk)
+{
+    for (;;) {
+        size_t granted = 0;
+        uint8_t* dest = sink.Reserve(std::max<size_t>(sink.Size(), minimumChunk), granted);
+        if (!dest) {
+            if (GetByte() >= 0)
+                sink.MarkOverflow();
+            return;
+        }
+        const int32_t chunk = int32_t(std::min<size_t>(granted, size_t(std::numeric_limits<int32_t>::max())));
+        const int32_t n = GetBytes(dest, chunk);
+        sink.Commit(size_t(n));
+        if (n < chunk)
+            return;
+    }
 }

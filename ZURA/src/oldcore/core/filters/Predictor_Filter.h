@@ -2,8 +2,13 @@
 // Base of the pull-style byte filters (Flate, LZW). A derived filter supplies
 // the undecoded bytes through GetRawByte; this base undoes the PNG or TIFF
 // predictor of /DecodeParms row by row on the way out.
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+
+namespace Core::detail {
+class ByteSink;
+}
 
 class CPredictor_Filter {
 public:
@@ -26,6 +31,13 @@ public:
     // True when a declared row was too long to be decoded within the output
     // limit; the filter then ends without output.
     bool RowRejected() const { return m_rowRejected; }
+
+    // Decodes everything into the sink, asking for at least minimumChunk
+    // bytes of room at a time. The room left is filled before the sink
+    // grows (doubling): asking for more at once would replace its first
+    // block at once. A decoder with output left past the sink's bound marks
+    // the sink overflowed.
+    void DrainTo(Core::detail::ByteSink& sink, size_t minimumChunk);
 
 protected:
     // Bulk form of GetRawByte; derived filters override it to avoid a call per

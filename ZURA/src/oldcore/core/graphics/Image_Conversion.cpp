@@ -13,35 +13,6 @@
 namespace Core {
 namespace {
 
-uint8_t ToByte(float v)
-{
-    const float scaled = std::trunc(v * 255.0f);
-    return scaled <= 0 ? 0 : scaled >= 255 ? 255 : uint8_t(scaled);
-}
-
-// The family whose plain device conversion stands for a space: an
-// ICC-based space by its alternate (or its number of components).
-int32_t DeviceFamilyOf(const ColorSpace& space)
-{
-    const int32_t family = space.GetFamily();
-    if (family == ColorSpace::IccBased) {
-        const auto& icc = static_cast<const ColorSpaceIccBased&>(space);
-        if (icc.GetAlternate())
-            return DeviceFamilyOf(*icc.GetAlternate());
-        switch (space.GetComponentCount()) {
-        case 1: return ColorSpace::DeviceGray;
-        case 3: return ColorSpace::DeviceRgb;
-        case 4: return ColorSpace::DeviceCmyk;
-        default: return family;
-        }
-    }
-    if (family == ColorSpace::CieGray)
-        return ColorSpace::DeviceGray;
-    if (family == ColorSpace::CieRgb)
-        return ColorSpace::DeviceRgb;
-    return family;
-}
-
 // One image row as N bytes per pixel: copied when direct, else each sample
 // mapped through its range and turned into a byte by the colour space.
 class RowReader {
@@ -98,41 +69,12 @@ bool Convertible(Image& image)
 
 void ComponentsToBytes(const ColorSpace& space, const float* components, uint8_t* out)
 {
-    const int32_t n = space.GetComponentCount();
-    const bool indexed = space.GetFamily() == ColorSpace::Indexed;
-    for (int32_t i = 0; i < n; ++i) {
-        if (indexed) {
-            out[i] = uint8_t(std::clamp(components[i], 0.0f, 255.0f));
-            continue;
-        }
-        const float lo = space.GetRangeMin(i), hi = space.GetRangeMax(i);
-        out[i] = ToByte(hi != lo ? (components[i] - lo) / (hi - lo) : 0.0f);
-    }
+    space.ComponentsToBytes(components, out);
 }
 
 void SamplesToRgb(const ColorSpace& space, const uint8_t* samples, int32_t count, int32_t intent, uint8_t* rgb)
 {
-    (void)intent; // the device conversions do not depend on it
-    if (!rgb || count <= 0)
-        return;
-    std::memset(rgb, 0xFF, size_t(count) * 3);
-    if (!samples)
-        return;
-    switch (DeviceFamilyOf(space)) {
-    case ColorSpace::DeviceGray:
-        for (int32_t i = 0; i < count; ++i)
-            rgb[3 * i] = rgb[3 * i + 1] = rgb[3 * i + 2] = samples[i];
-        break;
-    case ColorSpace::DeviceRgb: std::memcpy(rgb, samples, size_t(count) * 3); break;
-    case ColorSpace::DeviceCmyk:
-        for (int32_t i = 0; i < count; ++i) {
-            const uint8_t* p = samples + 4 * i;
-            for (int c = 0; c < 3; ++c)
-                rgb[3 * i + c] = uint8_t(255 - std::min(255, int(p[c]) + int(p[3])));
-        }
-        break;
-    default: break; // no conversion for this family here: white
-    }
+    space.SamplesToRgb(samples, count, intent, rgb);
 }
 
 void ConvertImageSamples(Image& image, uint8_t* out, int32_t stride)

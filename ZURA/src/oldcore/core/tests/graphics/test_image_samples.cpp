@@ -1,6 +1,8 @@
 // Packed samples at every depth, conversion to RGB and one byte per pixel,
 // and downsampling by resolution.
+#include "font_test_util.h"
 #include "graphics/ColorSpace.h"
+#include "graphics/Icc_Profile.h"
 #include "graphics/Image.h"
 #include "graphics/Image_Conversion.h"
 
@@ -43,6 +45,12 @@ TEST(ImageSamples, PackedLayoutAtEveryDepth)
 
 TEST(ImageSamples, ConversionToRgbAndBytes)
 {
+    // Images convert through their colour space's profiles.
+    fonttest::UseBuildResources();
+    ASSERT_TRUE(InitColorProfiles());
+    ColorSpaceDeviceGray::Get()->ClearCaches();
+    ColorSpaceDeviceRgb::Get()->ClearCaches();
+    ColorSpaceDeviceCmyk::Get()->ClearCaches();
     // 1-bit grey: 1 is white, 0 black; /Decode [1 0] turns them round.
     for (bool inverted : {false, true}) {
         Image image(2, 1, 1, ColorSpaceDeviceGray::Get(),
