@@ -225,11 +225,6 @@ std::shared_ptr<PageElementSequence> FontResource::GetGlyphProcedure(std::uint32
     throw std::runtime_error("Not applicable");
 }
 
-void FontResource::UpdateGlyphDescription(const std::shared_ptr<PageRepository>&)
-{
-    throw std::logic_error("UpdateGlyphDescription called for non Type3 font.");
-}
-
 void FontResource::AddUsedCode(const std::string* codes, std::size_t count)
 {
     for (std::size_t i = 0; i < count; ++i)
@@ -252,6 +247,11 @@ std::string FontResource::GetCodeForUnicode(char16_t character) const
 char16_t FontResource::GetUnicode(const std::string& code) const
 {
     return UnicodeFromCode(code);
+}
+
+void FontResource::UpdateGlyphDescription(const std::shared_ptr<PageRepository>&)
+{
+    throw std::logic_error("UpdateGlyphDescription called for non Type3 font.");
 }
 
 float FontResource::GetSpaceWidth()

@@ -37,6 +37,7 @@ class FreeTypeFace;
 class IOutlineConverter;
 class IPDFFile;
 class PageElementSequence;
+class PageRepository;
 
 // A family name with the font format: 0 Type 1 or CFF, 1 TrueType, 2 Type 3.
 struct FontKey {
@@ -94,8 +95,9 @@ public:
     virtual FontKey GetFamilyName() { return FontKey{}; }
     virtual int GetStyle() { return 0; }
     virtual bool IsType3() const { return false; }
-    // A Type 3 font parses its glyph procedures with the resources of the
-    // content that selects it; any other font throws std::logic_error.
+    // Type 3 fonts parse their glyph procedures with the resources of the
+    // content that selects them (once); any other font throws
+    // std::logic_error.
     virtual void UpdateGlyphDescription(const std::shared_ptr<PageRepository>& resources);
     virtual bool IsSubset() const { return false; }
     bool IsModified() const { return m_modified; }
