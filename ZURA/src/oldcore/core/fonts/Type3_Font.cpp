@@ -19,6 +19,7 @@ namespace {
 std::atomic<int> g_type3Count{0};
 
 const std::string kNotDef = ".notdef";
+const char* const kSelfSelection = "Type3 font selected by its own glyph procedures.";
 
 // Marks the font's procedures as being parsed for as long as it lives.
 class ParsingMark {
@@ -88,16 +89,19 @@ void Type3FontResource::DoUnload()
 
 void Type3FontResource::UpdateGlyphDescription(const std::shared_ptr<PageRepository>& resources)
 {
-    if (!m_glyphProcedures.empty() || m_parsing || m_charProcs.empty() || !m_repository)
+    if (!m_glyphProcedures.empty() || m_charProcs.empty() || !m_repository)
         return;
     // A procedure may select this font again, directly or through other
     // Type 3 fonts: the document's guard refuses the font's number while its
     // procedures are parsed on this thread and bounds the nesting; the mark
     // does the same for a font made from a direct dictionary (number 0).
+    // The refusal is an error, so that the content builder drops that
+    // selection: a procedure never shows text in the font it belongs to,
+    // which could not be drawn and would hold the font in a cycle.
     const PDFObjectReference* reference = GetReference();
     Repository::LoadingGuard guard(*m_repository, reference ? reference->GetNumber() : 0);
-    if (!guard.Entered())
-        return;
+    if (m_parsing || !guard.Entered())
+        throw std::runtime_error(kSelfSelection);
     ParsingMark mark(m_parsing);
 
     std::shared_ptr<PageRepository> glyphResources = m_glyphResources ? m_glyphResources : resources;

@@ -44,8 +44,9 @@ public:
     // Parses every procedure the first time it is called; later calls, with
     // whatever resources, change nothing. A call made while the font's own
     // procedures are being parsed on this thread (a procedure that selects
-    // its own font, or a font that selects one that selects it) does
-    // nothing, and so does one past the document's nesting bound.
+    // its own font, or a font that selects one that selects it), or past the
+    // document's nesting bound, throws std::runtime_error, which makes the
+    // content builder drop that selection.
     void UpdateGlyphDescription(const std::shared_ptr<PageRepository>& resources) override;
     void GetGlyphOutline(std::uint32_t, float, IOutlineConverter&) const override {}
     bool HasGlyphForUnicode(char16_t character) const override;

@@ -6,6 +6,9 @@
 #include "pdf_test_writer.h"
 
 #include "content/Page_Element_Sequence.h"
+#include "content/Phrase.h"
+#include "content/Text_Object.h"
+#include "cos/Advanced_PDF_Objects.h"
 #include "fonts/Free_Type.h"
 #include "fonts/Type3_Font.h"
 #include "graphics/Page_Repository.h"
@@ -20,6 +23,7 @@
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 using namespace Core;
 
@@ -48,15 +52,16 @@ struct BuildResources {
 };
 
 // A one-page document whose objects 10 and up the test gives; the page's
-// resources name the font of object 10 as /T3.
+// resources name the font of object 10 as /T3 unless the test gives them.
 class Type3Document : BuildResources {
 public:
-    explicit Type3Document(std::map<int, std::string> objects)
+    explicit Type3Document(std::map<int, std::string> objects,
+        const std::string& pageResources = "<</Font<</T3 10 0 R>>>>")
     {
         PdfTestWriter writer;
         writer.Object(1, "<</Type/Catalog/Pages 2 0 R>>");
         writer.Object(2, "<</Type/Pages/Count 1/Kids[3 0 R]>>");
-        writer.Object(3, "<</Type/Page/Parent 2 0 R/MediaBox[0 0 100 100]/Resources<</Font<</T3 10 0 R>>>>>>");
+        writer.Object(3, "<</Type/Page/Parent 2 0 R/MediaBox[0 0 100 100]/Resources" + pageResources + ">>");
         for (int number = 30; number < 34; ++number)
             objects.emplace(number, Stream("1000 0 d0 0 0 100 100 re f"));
         for (const auto& [number, body] : objects)
@@ -94,6 +99,15 @@ public:
 
     // Empty resources of the document, as a page without /Resources has.
     std::shared_ptr<PageRepository> Resources() { return std::make_shared<PageRepository>(repository()); }
+
+    // The page's resources, read from the file.
+    std::shared_ptr<PageRepository> PageResources()
+    {
+        auto page = Resources();
+        const CPDF_Dictionary* holder = document.GetPageWithoutLoad(0)->GetPageObject()->GetResources();
+        page->SetResources(std::shared_ptr<PDFObjectDictionary>(holder->Get_Dictionary(&document.GetFile())->Clone()));
+        return page;
+    }
 
     TestDocument document;
     CFree_Type freeType;
@@ -283,8 +297,8 @@ TEST(Type3Fonts, OwnResourcesUnloadAndOtherFontKinds)
 
 // While a font's procedures are parsed on a thread, the document's loading
 // guard holds the font's number: a selection of the same font from inside
-// a procedure does nothing instead of parsing again without end.
-TEST(Type3Fonts, SelectionWhileTheFontIsBeingParsedDoesNothing)
+// a procedure is refused instead of parsing again without end.
+TEST(Type3Fonts, SelectionWhileTheFontIsBeingParsedIsRefused)
 {
     Type3Document doc({{10, Type3(kShapes)}});
     auto font = doc.Type3Font(10);
@@ -292,11 +306,78 @@ TEST(Type3Fonts, SelectionWhileTheFontIsBeingParsedDoesNothing)
     {
         Repository::LoadingGuard outer(doc.repository(), 10);
         ASSERT_TRUE(outer.Entered());
-        font->UpdateGlyphDescription(doc.Resources());
+        EXPECT_THROW(font->UpdateGlyphDescription(doc.Resources()), std::runtime_error);
         EXPECT_TRUE(font->GetGlyphProcedures().empty());
     }
     font->UpdateGlyphDescription(doc.Resources());
     EXPECT_EQ(font->GetGlyphProcedures().size(), 4u);
+}
+
+// The fonts of the phrases of a sequence's text objects, in order.
+std::vector<std::shared_ptr<FontResource>> PhraseFonts(const PageElementSequence& sequence)
+{
+    std::vector<std::shared_ptr<FontResource>> fonts;
+    for (const auto& element : sequence.GetChildren()) {
+        const auto* text = dynamic_cast<const TextObject*>(element.get());
+        for (const auto& child : text ? text->GetChildren() : PageElementList()) {
+            if (const auto* phrase = dynamic_cast<const CPhrase*>(child.get()))
+                fonts.push_back(phrase->GetTextState().font.font);
+        }
+    }
+    return fonts;
+}
+
+// Glyph procedures that select their own font with "Tf" and show text,
+// directly or through another Type 3 font, by the page's resources or the
+// font's own, from an indirect or a direct font dictionary: each font
+// parses its procedures once and the nested selection is dropped (it used
+// to parse again until the stack overflowed), so the text is not shown in
+// the font being defined and no font holds itself.
+
+TEST(Type3Fonts, ProceduresThatSelectTheirOwnFontParseOnce)
+{
+    const std::string head = "/FontMatrix[0.001 0 0 0.001 0 0]/FontBBox[0 0 1000 1000]"
+                             "/Encoding<</Differences[65/a/b]>>/FirstChar 65/LastChar 66/Widths[500 500]";
+    const auto procedure = [](const std::string& name) {
+        return Stream("1000 0 d0 " + name + " 1 Tf BT (AB) Tj ET 0 0 10 10 re f");
+    };
+    Type3Document doc(
+        {
+            {10, Type3(head + "/CharProcs<</a 40 0 R/b 40 0 R>>")},
+            {11, Type3(head + "/CharProcs<</a 41 0 R>>/Resources<</Font<</Me 11 0 R>>>>")},
+            {12, Type3(head + "/CharProcs<</a 42 0 R>>/Resources<</Font<</Other 13 0 R>>>>")},
+            {13, Type3(head + "/CharProcs<</a 42 0 R/b 42 0 R>>/Resources<</Font<</Other 12 0 R>>>>")},
+            {40, procedure("/Page")},
+            {41, procedure("/Me")},
+            {42, procedure("/Other")},
+            {43, procedure("/Direct")},
+        },
+        "<</Font<</Page 10 0 R/Self 11 0 R/Mutual 12 0 R/Direct " + Type3(head + "/CharProcs<</a 43 0 R/b 43 0 R>>")
+            + ">>>>");
+    auto page = doc.PageResources();
+    const std::map<std::string, size_t> fonts = {{"Page", 2}, {"Self", 1}, {"Mutual", 1}, {"Direct", 2}};
+    for (const auto& [name, count] : fonts) {
+        auto font = std::dynamic_pointer_cast<Type3FontResource>(page->GetResource(name, ResourceKind::Font));
+        ASSERT_TRUE(font) << name;
+        font->UpdateGlyphDescription(page);
+        EXPECT_EQ(font->GetGlyphProcedures().size(), count) << name;
+        for (const auto& [glyph, sequence] : font->GetGlyphProcedures()) {
+            ASSERT_TRUE(sequence) << name << ' ' << glyph;
+            const std::vector<std::shared_ptr<FontResource>> shown = PhraseFonts(*sequence);
+            ASSERT_EQ(shown.size(), 1u) << name << ' ' << glyph;
+            EXPECT_NE(shown[0], font) << name << ' ' << glyph;
+        }
+    }
+    auto mutual = std::dynamic_pointer_cast<Type3FontResource>(page->GetResource("Mutual", ResourceKind::Font));
+    auto other = std::dynamic_pointer_cast<Type3FontResource>(mutual->GetGlyphResources()->GetResource("Other",
+        ResourceKind::Font));
+    ASSERT_TRUE(other);
+    EXPECT_EQ(other->GetGlyphProcedures().size(), 2u);
+    // Mutual shows its text in Other; Other, parsed meanwhile, could not
+    // select Mutual and shows its text in the default font.
+    EXPECT_EQ(PhraseFonts(*mutual->GetGlyphProcedure(0)).at(0), other);
+    for (const auto& [glyph, sequence] : other->GetGlyphProcedures())
+        EXPECT_FALSE(PhraseFonts(*sequence).at(0)->IsType3()) << glyph;
 }
 
 } // namespace
