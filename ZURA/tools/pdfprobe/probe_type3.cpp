@@ -4,6 +4,8 @@
 //   "font OBJNUM procedures N matrix A B C D E F bbox X1 Y1 X2 Y2 ascent V
 //    descent V", N the glyph procedures parsed, OBJNUM 0 for a direct
 //   dictionary;
+//   then "procedure NAME ELEMENTS D" for every procedure in name order:
+//   its top-level element count and D "yes" when it ran "d0" or "d1";
 //   then "code C NAME GLYPH WIDTH" for every code the encoding names, in
 //   code order: the glyph name, the glyph index (the procedures' count when
 //   no procedure has the name) and the width for a font size of 1.
@@ -12,6 +14,7 @@
 #include "probe_common.h"
 #include "probe_edit_document.h"
 
+#include "content/Page_Element_Sequence.h"
 #include "cos/Advanced_PDF_Objects.h"
 #include "fonts/Type3_Font.h"
 #include "graphics/Page_Repository.h"
@@ -33,6 +36,10 @@ void PrintType3(uint32_t number, Core::Type3FontResource& font)
               << m.b << ' ' << m.c << ' ' << m.d << ' ' << m.e << ' ' << m.f << " bbox " << box.x1 << ' ' << box.y1
               << ' ' << box.x2 << ' ' << box.y2 << " ascent " << font.GetAscent() << " descent " << font.GetDescent()
               << '\n';
+    for (const auto& [name, procedure] : font.GetGlyphProcedures()) {
+        std::cout << "procedure " << name << ' ' << procedure->GetChildren().size() << ' '
+                  << (procedure->IsGlyphDescription() ? "yes" : "no") << '\n';
+    }
     for (const auto& [code, name] : font.GetEncoding()) {
         const std::string bytes(1, static_cast<char>(code));
         std::cout << "code " << static_cast<int>(code) << ' ' << name << ' ' << font.GetGlyphIndex(bytes) << ' '

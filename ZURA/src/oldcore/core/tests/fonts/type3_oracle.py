@@ -11,7 +11,8 @@
         only makes the fixture (DIR/type3-shapes.pdf).
 
 For every Type 3 font that pdffonts lists, pdfprobe must report it with as
-many glyph procedures as /CharProcs has entries, its /FontMatrix and
+many glyph procedures as /CharProcs has entries (each marked as a glyph
+description exactly when its stream runs d0 or d1), its /FontMatrix and
 /FontBBox, and for every code that /Differences names: that glyph name, the
 place of the name among the /CharProcs names in byte order (their count
 when absent) and the width |Widths[code - FirstChar] * FontMatrix[0]|.
@@ -104,8 +105,10 @@ def probe_fonts(pdfprobe, path):
                 current = None
                 continue
             current = {"procedures": int(fields[3]), "matrix": [float(v) for v in fields[5:11]],
-                       "bbox": [float(v) for v in fields[12:16]], "codes": {}}
+                       "bbox": [float(v) for v in fields[12:16]], "codes": {}, "described": {}}
             fonts[int(fields[1])] = current
+        elif fields[0] == "procedure" and current is not None:
+            current["described"][fields[1]] = fields[3] == "yes"
         elif fields[0] == "code" and current is not None:
             current["codes"][int(fields[1])] = (fields[2], int(fields[3]), float(fields[4]))
     return fonts
@@ -135,6 +138,13 @@ def check_font(path, number, font, probed):
     procs = sorted(str(key)[1:].encode("latin-1") for key in font.CharProcs.keys())
     if probed["procedures"] != len(procs):
         problems.append("%s: %d procedures, CharProcs has %d" % (where, probed["procedures"], len(procs)))
+    for key, stream in font.CharProcs.items():
+        name = key[1:]
+        tokens = stream.read_bytes().split()
+        described = b"d0" in tokens or b"d1" in tokens
+        if probed["described"].get(name) != described:
+            problems.append("%s: procedure %s glyph description %s, stream %s"
+                            % (where, name, probed["described"].get(name), described))
     matrix = [float(v) for v in font.FontMatrix]
     if not all(close(a, b) for a, b in zip(probed["matrix"], matrix)):
         problems.append("%s: matrix %s, FontMatrix %s" % (where, probed["matrix"], matrix))
