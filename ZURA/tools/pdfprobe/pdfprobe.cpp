@@ -47,6 +47,7 @@ const Subcommand kSubcommands[] = {
     {"fonts", "fonts FILE [--password PW]", pdfprobe::RunFonts},
     {"findfont", "findfont NAME [--char C] [--folder DIR]...", pdfprobe::RunFindFont},
     {"decode", "decode FILE [--password PW] < OBJNUM HEX lines", pdfprobe::RunDecode},
+    {"type3", "type3 FILE [--password PW]", pdfprobe::RunType3},
     {"images", "images FILE [--password PW] [--pnm DIR]", pdfprobe::RunImages},
     {"redraw", "redraw IN OUT [--password PW]", pdfprobe::RunRedraw},
     {"shadings", "shadings FILE [--password PW]", pdfprobe::RunShadings},

@@ -48,6 +48,8 @@ int RunFace(const std::vector<std::string>& args);
 int RunFindFont(const std::vector<std::string>& args);
 int RunFonts(const std::vector<std::string>& args);
 int RunDecode(const std::vector<std::string>& args);
+// probe_type3.cpp
+int RunType3(const std::vector<std::string>& args);
 // probe_elements.cpp
 int RunRedraw(const std::vector<std::string>& args);
 

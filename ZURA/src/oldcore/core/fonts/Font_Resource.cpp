@@ -9,6 +9,7 @@
 #include "fonts/Font_Dictionary.h"
 #include "fonts/Free_Type.h"
 #include "fonts/Type0_Font.h"
+#include "fonts/Type3_Font.h"
 #include "graphics/Repository.h"
 #include "standard-fonts/Standard_Font_Table.h"
 
@@ -210,7 +211,7 @@ std::shared_ptr<FontResource> FontResource::Create(Repository& repository, CFree
         return std::make_shared<Type1FontResource>(freeType);
     if (TrueTypeFontResource::MatchesSubtype(subtype))
         return std::make_shared<TrueTypeFontResource>(freeType);
-    if (subtype == "Type3")
+    if (Type3FontResource::MatchesSubtype(subtype))
         return std::make_shared<Type3FontResource>(freeType);
     if (Type0FontResource::MatchesSubtype(subtype)) {
         PDFObjectArray* descendants = GetRequiredArray(*dictionary, "DescendantFonts", file);
@@ -261,6 +262,11 @@ std::unique_ptr<PDFObject> FontResource::DoSave(Repository&)
 }
 
 void FontResource::GetGlyphOutline(std::uint32_t, float, IOutlineConverter&) const {}
+
+std::shared_ptr<PageElementSequence> FontResource::GetGlyphProcedure(std::uint32_t) const
+{
+    throw std::runtime_error("Not applicable");
+}
 
 void FontResource::AddUsedCode(const std::string* codes, std::size_t count)
 {
@@ -356,8 +362,10 @@ void SimpleFontResource::LoadWidths(PDFObjectDictionary& dictionary, IPDFFile* f
         return;
     }
     if (m_hasBaseFont && GetStandardFontIndex(m_baseFont) < StandardFontTable::Count) {
+        // A font kind without standard descriptions (Type 3) gets none and
+        // refuses standard widths.
         const std::shared_ptr<FontDescription> standard = CreateStandardDescription(m_baseFont);
-        LoadStandardWidths(*standard, m_baseFont);
+        LoadStandardWidths(standard ? *standard : FontDescription(), m_baseFont);
         return;
     }
     if (!widths) {

@@ -9,7 +9,7 @@
 //         +- SymbolFontResource          with a FreeType face
 //            +- Type1FontResource        /Type1, /MMType1, unknown subtypes
 //            +- TrueTypeFontResource     /TrueType
-//         +- Type3FontResource           /Type3 (dictionary kept only)
+//         +- Type3FontResource           /Type3 (fonts/Type3_Font.h)
 //   +- Type0FontResource                 /Type0 (fonts/Type0_Font.h)
 //
 // A font dictionary is never rebuilt: a font saves as the object it was
@@ -39,6 +39,7 @@ class CText_State;
 class FreeTypeFace;
 class IOutlineConverter;
 class IPDFFile;
+class PageElementSequence;
 class PageRepository;
 
 // A family name with the font format: 0 Type 1 or CFF, 1 TrueType, 2 Type 3.
@@ -64,6 +65,9 @@ public:
 
     virtual std::shared_ptr<const FontDescription> GetFontDescriptor() const { return nullptr; }
     virtual Math::Matrix GetFontMatrix() const { return Math::Matrix(0.001f, 0, 0, 0.001f, 0, 0); }
+    // The content that draws a glyph of a Type 3 font; fonts with a program
+    // throw std::runtime_error "Not applicable".
+    virtual std::shared_ptr<PageElementSequence> GetGlyphProcedure(std::uint32_t glyphIndex) const;
     virtual void GetGlyphOutline(std::uint32_t glyphIndex, float width, IOutlineConverter& converter) const;
     // The symbols of a shown string, one per code; moves tm past each.
     // Simple fonts take one byte a code.
@@ -314,26 +318,6 @@ protected:
 
 private:
     std::shared_ptr<std::map<std::uint8_t, std::uint32_t>> m_trueTypeEncoding;
-};
-
-// Type 3 and Type 0 fonts keep their dictionary; their glyphs and codes are
-// not read yet.
-class Type3FontResource : public SimpleFontResource {
-public:
-    explicit Type3FontResource(CFree_Type* freeType) : SimpleFontResource(freeType) {}
-    std::uint32_t GetGlyphIndex(const std::string&) const override { return 0; }
-    bool IsType3() const override { return true; }
-    const char* GetSubtypeName() const override { return "Type3"; }
-
-protected:
-    void LoadFontDictionary(PDFObjectDictionary&, IPDFFile*) override {}
-    int GetFontFormat() const override { return 2; }
-    void ValidateBaseFont(const FontDescription&, const PDFObjectName*) const override {}
-    std::shared_ptr<FontDescription> CreateStandardDescription(const std::string&) const override { return nullptr; }
-    void LoadFontProgram(PDFObjectDictionary&, IPDFFile*, const FontDescription&) override {}
-    void LoadEncoding(const FontDescription&, PDFObject*, IPDFFile*) override {}
-    void LoadBuiltInEncoding(const FontDescription&) override {}
-    int GetNamedEncodingMask() const override { return 7; }
 };
 
 // 0-13: the place of a standard font by its name or alias; 14 for any other

@@ -9,6 +9,7 @@ zura_core_sources(
   Font_Resource.cpp
   Font_Subset.cpp
   Font_Substitution.cpp
+  Type3_Font.cpp
   Free_Type.cpp
   System_Fonts.cpp
   ToUnicode_Writer.cpp

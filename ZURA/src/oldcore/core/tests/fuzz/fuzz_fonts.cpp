@@ -2,7 +2,8 @@
 // the input's first line is the body of the font dictionary (object 10),
 // its second line the body of a font descriptor (object 11), and the rest
 // the bytes of a font program, offered as object 12 (a plain stream), 13
-// (FontFile3 of /Subtype /Type1C) and 14 (FontFile3 of /Subtype /OpenType).
+// (FontFile3 of /Subtype /Type1C) and 14 (FontFile3 of /Subtype /OpenType);
+// a Type 3 font's glyph procedures may refer to object 12 as content.
 // Failures are the font layer's runtime errors and core exceptions; nothing
 // else may escape, crash, hang or leak.
 #include "base/Core_Exception.h"
@@ -105,6 +106,13 @@ void Exercise(Core::FontResource& font)
     font.GetFamilyName();
     font.GetStyle();
     font.GetSampleCode();
+    if (font.IsType3()) {
+        // The procedures (object 12 holds their content), with no page
+        // resources.
+        font.UpdateGlyphDescription(nullptr);
+        for (std::uint32_t glyph = 0; glyph < 4; ++glyph)
+            font.GetGlyphProcedure(glyph);
+    }
 }
 
 } // namespace
