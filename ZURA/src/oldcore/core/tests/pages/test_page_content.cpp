@@ -87,6 +87,15 @@ void Append(const std::shared_ptr<Page>& page, std::shared_ptr<PageElement> elem
     page->SetModified(true);
 }
 
+// Appends a use of the shading page 0 lists as /Sh1.
+void AppendShading(const std::shared_ptr<Page>& page)
+{
+    page->EnsureLoaded();
+    auto shading = std::dynamic_pointer_cast<Shading>(page->GetResources()->GetResource("Sh1", ResourceKind::Shading));
+    ASSERT_TRUE(shading);
+    Append(page, std::make_shared<ShadingImage>("Sh1", CElement_Graphics_State(), shading));
+}
+
 // What a saved file holds for one page.
 struct SavedPage {
     std::shared_ptr<PDFObject> contents;
@@ -195,10 +204,7 @@ TEST(PageContent, SaveWritesOneFlateStreamAndTheResourcesTheElementsName)
         TestDocument document;
         ASSERT_TRUE(document.Open(WriteFixture(dir).string()));
         std::shared_ptr<Page> page = document.GetPageWithoutLoad(0);
-        page->EnsureLoaded();
-        auto shading = std::dynamic_pointer_cast<Shading>(page->GetResources()->GetResource("Sh1", ResourceKind::Shading));
-        ASSERT_TRUE(shading);
-        Append(page, std::make_shared<ShadingImage>("Sh1", CElement_Graphics_State(), shading));
+        AppendShading(page);
         Append(page, Square(20, 20, 30));
         ASSERT_EQ(document.Save(Wide(output), false, nullptr, {}), Document::SaveOk);
     }
@@ -236,12 +242,7 @@ TEST(PageContent, EditAfterASaveIsWrittenByTheNextSave)
         // page edits its loaded content and a page loaded only now reads the
         // new file.
         Append(page, Square(2, 2, 22));
-        std::shared_ptr<Page> other = document.GetPageWithoutLoad(0);
-        other->EnsureLoaded();
-        auto shading =
-            std::dynamic_pointer_cast<Shading>(other->GetResources()->GetResource("Sh1", ResourceKind::Shading));
-        ASSERT_TRUE(shading);
-        Append(other, std::make_shared<ShadingImage>("Sh1", CElement_Graphics_State(), shading));
+        AppendShading(document.GetPageWithoutLoad(0));
         ASSERT_EQ(document.Save(Wide(second), false, nullptr, {}), Document::SaveOk);
         // And a third time in place, with nothing changed.
         ASSERT_EQ(document.Save(Wide(second), false, nullptr, {}), Document::SaveOk);
