@@ -45,6 +45,7 @@ const Subcommand kSubcommands[] = {
     {"fonts", "fonts FILE [--password PW]", pdfprobe::RunFonts},
     {"images", "images FILE [--password PW] [--pnm DIR]", pdfprobe::RunImages},
     {"redraw", "redraw IN OUT [--password PW]", pdfprobe::RunRedraw},
+    {"resave", "resave FILE OUT [--password PW]", pdfprobe::RunResave},
     {"save",
         "save IN OUT [--password PW] [--incremental] [--set-info KEY=VALUE]... "
         "[--security KIND USER OWNER | --no-security] [--resave OUT2]",

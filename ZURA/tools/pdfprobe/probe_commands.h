@@ -49,6 +49,9 @@ int RunFonts(const std::vector<std::string>& args);
 // probe_elements.cpp
 int RunRedraw(const std::vector<std::string>& args);
 
+// probe_resave.cpp
+int RunResave(const std::vector<std::string>& args);
+
 // probe_save.cpp
 int RunSave(const std::vector<std::string>& args);
 
