@@ -34,8 +34,7 @@ namespace {
 
 std::string StreamObject(const std::string& dictionaryEntries, const std::string& data)
 {
-    return "<<" + dictionaryEntries + "/Length " + std::to_string(data.size()) + ">>stream\n" + data +
-        "\nendstream";
+    return "<<" + dictionaryEntries + "/Length " + std::to_string(data.size()) + ">>stream\n" + data + "\nendstream";
 }
 
 // Page 0 draws a blue square and lists a shading; page 1 has no /Contents;
