@@ -254,6 +254,27 @@ TEST(PageContent, EditAfterASaveIsWrittenByTheNextSave)
     EXPECT_EQ(ReadSavedPage(first, 1).data.find("2 2 22 22 re"), std::string::npos);
 }
 
+TEST(PageContent, EditSavedAsACopyIsAlsoInTheNextSave)
+{
+    loadertest::TempDir dir;
+    const std::filesystem::path copy = dir.Path() / "copy.pdf";
+    const std::filesystem::path saved = dir.Path() / "saved.pdf";
+    {
+        TestDocument document;
+        ASSERT_TRUE(document.Open(WriteFixture(dir).string()));
+        std::shared_ptr<Page> page = document.GetPageWithoutLoad(1);
+        Append(page, Square(3, 3, 33));
+        ASSERT_EQ(document.SaveCopy(Wide(copy), nullptr, {}), Document::SaveOk);
+        // The document still reads its own file, where the page has no
+        // content yet; the page is unloaded and loaded again from it.
+        page->Unload();
+        page->EnsureLoaded();
+        ASSERT_EQ(document.Save(Wide(saved), false, nullptr, {}), Document::SaveOk);
+    }
+    EXPECT_NE(ReadSavedPage(copy, 1).data.find("3 3 33 33 re"), std::string::npos);
+    EXPECT_NE(ReadSavedPage(saved, 1).data.find("3 3 33 33 re"), std::string::npos);
+}
+
 TEST(PageContent, ContentThatCouldNotBeReadIsNeverReplaced)
 {
     loadertest::TempDir dir;

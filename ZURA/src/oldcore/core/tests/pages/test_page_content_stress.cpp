@@ -33,11 +33,10 @@ std::filesystem::path WriteDrawnPages(const loadertest::TempDir& dir, int count)
     for (int i = 0; i < count; ++i) {
         const int page = 3 + 2 * i;
         kids += std::to_string(page) + " 0 R ";
-        writer.Object(page, "<</Type/Page/Parent 2 0 R/MediaBox[0 0 300 300]/Contents " + std::to_string(page + 1) +
-                " 0 R>>");
+        writer.Object(page,
+            "<</Type/Page/Parent 2 0 R/MediaBox[0 0 300 300]/Contents " + std::to_string(page + 1) + " 0 R>>");
         const std::string content = "q 0 0 1 rg 10 10 " + std::to_string(1 + i) + " 50 re f Q 0 0 m 100 100 l S";
-        writer.Object(page + 1,
-            "<</Length " + std::to_string(content.size()) + ">>stream\n" + content + "\nendstream");
+        writer.Object(page + 1, "<</Length " + std::to_string(content.size()) + ">>stream\n" + content + "\nendstream");
     }
     writer.Object(2, "<</Type/Pages/Count " + std::to_string(count) + "/Kids[" + kids + "]>>");
     const std::filesystem::path path = dir.Path() / "drawn.pdf";
