@@ -107,6 +107,10 @@ void Page::ReadContent()
         return;
     }
     m_content = PageElementSequence::LoadFromContents(contents, m_resources);
+    // The operators that use a resource which could not be loaded were left
+    // out: writing the rest back would lose them.
+    if (m_resources->HasUnloadedNames())
+        m_contentIncomplete.store(true);
     BuildTextBlocks();
 }
 

@@ -39,12 +39,13 @@ std::string StreamObject(const std::string& dictionaryEntries, const std::string
 
 // Page 0 draws a blue square and lists a shading; page 1 has no /Contents;
 // page 2's only stream does not decode; page 3 shows two streams through an
-// array that also holds a direct object.
+// array that also holds a direct object; page 4 uses a shading of a type
+// that does not exist.
 std::filesystem::path WriteFixture(const loadertest::TempDir& dir)
 {
     PdfTestWriter writer;
     writer.Object(1, "<</Type/Catalog/Pages 2 0 R>>");
-    writer.Object(2, "<</Type/Pages/Count 4/Kids[3 0 R 4 0 R 5 0 R 9 0 R]/MediaBox[0 0 200 200]>>");
+    writer.Object(2, "<</Type/Pages/Count 5/Kids[3 0 R 4 0 R 5 0 R 9 0 R 12 0 R]/MediaBox[0 0 200 200]>>");
     writer.Object(3, "<</Type/Page/Parent 2 0 R/Contents 6 0 R/Resources<</Shading<</Sh1 7 0 R>>>>>>");
     writer.Object(4, "<</Type/Page/Parent 2 0 R>>");
     writer.Object(5, "<</Type/Page/Parent 2 0 R/Contents 8 0 R>>");
@@ -56,6 +57,9 @@ std::filesystem::path WriteFixture(const loadertest::TempDir& dir)
     writer.Object(9, "<</Type/Page/Parent 2 0 R/Contents[10 0 R (direct) 11 0 R]>>");
     writer.Object(10, StreamObject("", "0 1 0 rg 0 0 2"));
     writer.Object(11, StreamObject("", "0 20 re f"));
+    writer.Object(12, "<</Type/Page/Parent 2 0 R/Contents 13 0 R/Resources<</Shading<</Sh9 14 0 R>>>>>>");
+    writer.Object(13, StreamObject("", "0 0 1 1 re f /Sh9 sh"));
+    writer.Object(14, "<</ShadingType 99>>");
     const std::filesystem::path path = dir.Path() / "content.pdf";
     std::ofstream(path, std::ios::binary) << writer.Bytes("/Root 1 0 R");
     return path;
@@ -291,6 +295,10 @@ TEST(PageContent, ContentThatCouldNotBeReadIsNeverReplaced)
         EXPECT_FALSE(SequenceWriteLock(page).Get());
         // Marked changed anyway (a moved page is), the save keeps its stream.
         page->SetModified(true);
+        std::shared_ptr<Page> unloadable = document.GetPageWithoutLoad(4);
+        unloadable->EnsureLoaded();
+        EXPECT_TRUE(unloadable->IsContentIncomplete());
+        unloadable->SetModified(true);
         ASSERT_EQ(document.Save(Wide(output), false, nullptr, {}), Document::SaveOk);
         EXPECT_FALSE(page->IsModified());
     }
@@ -299,6 +307,11 @@ TEST(PageContent, ContentThatCouldNotBeReadIsNeverReplaced)
     const auto* reference = PDFObjectCast<PDFObjectReference>(saved.contents.get());
     ASSERT_TRUE(reference);
     EXPECT_EQ(reference->GetNumber(), 8u);
+    // A shading that does not load: the page shows the rest, but keeps its
+    // stream.
+    const SavedPage unloadable = ReadSavedPage(output, 4);
+    EXPECT_EQ(PDFObjectCast<PDFObjectReference>(unloadable.contents.get())->GetNumber(), 13u);
+    EXPECT_EQ(unloadable.data, "0 0 1 1 re f /Sh9 sh");
     std::ifstream in(output, std::ios::binary);
     const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     EXPECT_NE(bytes.find("these bytes are no zlib data at all"), std::string::npos);
