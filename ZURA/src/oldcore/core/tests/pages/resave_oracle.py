@@ -27,11 +27,11 @@ MAX_DIFFERING_FRACTION = 0.01
 
 
 def make_fixture(path):
-    """Two streams joined inside a token, a page without /Contents, a page
+    """Two streams that split an operator's operands, a page without /Contents, a page
     with a clip, a shading and marked content."""
     pdf = pikepdf.new()
-    first = pdf.make_stream(b"q 0 0 1 rg 10 10 1")
-    second = pdf.make_stream(b"00 80 re f Q")
+    first = pdf.make_stream(b"q 0 0 1 rg 10 10")
+    second = pdf.make_stream(b" 100 80 re f Q")
     pdf.add_blank_page(page_size=(200, 200))
     pdf.pages[0].obj.Contents = pikepdf.Array([first, second])
     pdf.add_blank_page(page_size=(200, 200))
