@@ -10,6 +10,7 @@
 #include "cos/Advanced_PDF_Objects.h"
 #include "cos/PDF_Objects.h"
 #include "doc_test_document.h"
+#include "document/Optimized_Save_Manager.h"
 #include "file/PDF_File.h"
 #include "fonts/Font_Resource.h"
 #include "graphics/Color.h"
@@ -351,4 +352,42 @@ TEST(PageContent, MissingCMapIsReportedAndTheContentKeptAsItIs)
     ASSERT_TRUE(reference);
     EXPECT_EQ(reference->GetNumber(), 13u);
     EXPECT_EQ(saved.data, "BT /F0 12 Tf (B) Tj ET 0 0 1 1 re f");
+}
+
+// An optimised save rebuilds the /Resources of pages nobody changed from what
+// their content names: an unused shading goes, a used one stays, and the
+// content itself is not written again.
+TEST(PageContent, OptimisedSaveListsOnlyTheResourcesUnchangedContentNames)
+{
+    loadertest::TempDir dir;
+    PdfTestWriter writer;
+    writer.Object(1, "<</Type/Catalog/Pages 2 0 R>>");
+    writer.Object(2, "<</Type/Pages/Count 2/Kids[3 0 R 4 0 R]/MediaBox[0 0 200 200]>>");
+    writer.Object(3, "<</Type/Page/Parent 2 0 R/Contents 5 0 R/Resources<</Shading<</Sh1 7 0 R>>>>>>");
+    writer.Object(4, "<</Type/Page/Parent 2 0 R/Contents 6 0 R/Resources<</Shading<</Sh1 7 0 R>>>>>>");
+    writer.Object(5, StreamObject("", "0 0 1 rg 10 10 50 50 re f"));
+    writer.Object(6, StreamObject("", "/Sh1 sh"));
+    writer.Object(7,
+        "<</ShadingType 2/ColorSpace/DeviceRGB/Coords[0 0 100 0]"
+        "/Function<</FunctionType 2/Domain[0 1]/C0[1 0 0]/C1[0 0 1]/N 1>>>>");
+    const std::filesystem::path input = dir.Path() / "in.pdf";
+    const std::filesystem::path output = dir.Path() / "out.pdf";
+    std::ofstream(input, std::ios::binary) << writer.Bytes("/Root 1 0 R");
+    {
+        TestDocument document;
+        ASSERT_TRUE(document.Open(input.string()));
+        OptimizedSaveManager::Instance().SetInForce(true);
+        const int32_t result = document.Save(Wide(output), false, nullptr, {});
+        OptimizedSaveManager::Instance().Reset();
+        ASSERT_EQ(result, Document::SaveOk);
+    }
+    const SavedPage unused = ReadSavedPage(output, 0);
+    EXPECT_FALSE(unused.resources);
+    EXPECT_EQ(PDFObjectCast<PDFObjectReference>(unused.contents.get())->GetNumber(), 5u);
+    const SavedPage used = ReadSavedPage(output, 1);
+    auto* resources = PDFObjectCast<PDFObjectDictionary>(used.resources.get());
+    ASSERT_TRUE(resources);
+    auto* shadings = PDFObjectCast<PDFObjectDictionary>(resources->Get("Shading"));
+    ASSERT_TRUE(shadings && shadings->Get("Sh1"));
+    EXPECT_EQ(PDFObjectCast<PDFObjectReference>(used.contents.get())->GetNumber(), 6u);
 }
