@@ -11,8 +11,10 @@
 namespace Core {
 
 std::shared_ptr<PageElementSequence> PageElementSequence::LoadFromContents(PDFObject* contents,
-    const std::shared_ptr<PageRepository>& resources)
+    const std::shared_ptr<PageRepository>& resources, bool* cmapMissing)
 {
+    if (cmapMissing)
+        *cmapMissing = false;
     auto sequence = std::make_shared<PageElementSequence>();
     const std::string bytes = ReadContentBytes(contents, resources->GetRepository().GetFile());
     PageElementSequenceBuilder builder(sequence, resources);
@@ -21,6 +23,8 @@ std::shared_ptr<PageElementSequence> PageElementSequence::LoadFromContents(PDFOb
     } catch (const Cos::Exception&) {
         // What was built up to the error stays.
     }
+    if (cmapMissing)
+        *cmapMissing = builder.IsCMapMissing();
     return sequence;
 }
 

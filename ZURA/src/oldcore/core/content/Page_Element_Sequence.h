@@ -17,9 +17,12 @@ public:
     // A new sequence built from a /Contents value (a stream, or an array
     // whose references name streams, joined with nothing between them),
     // with names resolved through the resources. A syntax error outside an
-    // operator ends the parse; what was built up to it is kept.
+    // operator ends the parse; what was built up to it is kept. An operator
+    // that fails for want of a CMap (core exception code 71) is dropped like
+    // any failing operator and the parse goes on; cmapMissing, when given,
+    // is set to whether that happened, so that the caller can report it.
     static std::shared_ptr<PageElementSequence> LoadFromContents(PDFObject* contents,
-        const std::shared_ptr<PageRepository>& resources);
+        const std::shared_ptr<PageRepository>& resources, bool* cmapMissing = nullptr);
 
     // Inserts before index; an index at or past the end appends.
     void Insert(std::size_t index, std::shared_ptr<PageElement> element);

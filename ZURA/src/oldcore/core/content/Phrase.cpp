@@ -152,23 +152,20 @@ Math::Rectangle CPhrase::GetLocalBBox() const
 void CPhrase::Save(OutputBuffer& out, const std::shared_ptr<PageRepository>& repository, WrittenStateStack& stack,
     PDFFile* file)
 {
+    // Without a font no "Tf" can be written, and a "Tj" without one is not
+    // valid content: such a phrase (made by editing code) writes nothing.
+    const auto& font = m_textState.font.font;
+    if (!font)
+        return;
     GraphicsObject::Save(out, repository, stack, file);
     m_textState.WriteOperators(out, stack, repository);
     out.WriteString(GetGraphicsState().matrix.ToString());
     out.WriteString(" Tm\n");
-    const auto& font = m_textState.font.font;
-    std::string bytes;
-    if (font)
-        bytes = font->EncodeSymbols(m_symbols);
-    else
-        for (const auto& symbol : m_symbols)
-            bytes += symbol->code;
-    PDFObjectLiteral string(std::move(bytes));
+    PDFObjectLiteral string(font->EncodeSymbols(m_symbols));
     string.Save(out, true);
     out.WriteString("Tj\n");
-    if (font)
-        for (const auto& symbol : m_symbols)
-            font->AddUsedCode(&symbol->code, 1);
+    for (const auto& symbol : m_symbols)
+        font->AddUsedCode(&symbol->code, 1);
 }
 
 } // namespace Core

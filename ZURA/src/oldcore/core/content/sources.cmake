@@ -4,6 +4,7 @@ zura_core_sources(
   Content_Stream_Lexer.cpp
   Content_Stream_Parser.cpp
   Graphics_Object.cpp
+  Inline_Image_Element.cpp
   Page_Element.cpp
   Page_Element_Sequence.cpp
   Page_Element_Sequence_Builder.cpp

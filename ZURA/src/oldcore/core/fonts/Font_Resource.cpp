@@ -243,6 +243,11 @@ char16_t FontResource::GetUnicode(const std::string& code) const
     return UnicodeFromCode(code);
 }
 
+void FontResource::UpdateGlyphDescription(const std::shared_ptr<PageRepository>&)
+{
+    throw std::logic_error("UpdateGlyphDescription called for non Type3 font.");
+}
+
 float FontResource::GetSpaceWidth()
 {
     if (m_spaceWidth == 0)

@@ -36,6 +36,7 @@ class CText_State;
 class FreeTypeFace;
 class IOutlineConverter;
 class IPDFFile;
+class PageRepository;
 
 // A family name with the font format: 0 Type 1 or CFF, 1 TrueType, 2 Type 3.
 struct FontKey {
@@ -90,6 +91,10 @@ public:
     virtual FontKey GetFamilyName() { return FontKey{}; }
     virtual int GetStyle() { return 0; }
     virtual bool IsType3() const { return false; }
+    // Type 3 fonts parse their glyph procedures with the resources of the
+    // content that selects them (once); any other font throws
+    // std::logic_error.
+    virtual void UpdateGlyphDescription(const std::shared_ptr<PageRepository>& resources);
     virtual bool IsSubset() const { return false; }
     bool IsModified() const { return m_modified; }
     void SetModified(bool modified) { m_modified = modified; }

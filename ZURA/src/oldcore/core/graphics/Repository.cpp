@@ -1,6 +1,7 @@
 #include "graphics/Repository.h"
 
 #include "cos/PDF_Objects.h"
+#include "file/PDF_File.h"
 #include "document/Document.h"
 #include "fonts/Font_Resource.h"
 #include "graphics/ColorSpace.h"
@@ -63,6 +64,7 @@ Repository::~Repository()
     m_shadings->UnloadAll();
     m_patterns->UnloadAll();
     m_properties->UnloadAll();
+    m_defaultFont.reset();
 }
 
 PDFFile& Repository::GetFile() const
@@ -104,6 +106,22 @@ std::shared_ptr<FontResource> Repository::GetFont(PDFObject* object, const std::
 std::shared_ptr<OCMembership> Repository::GetProperty(PDFObject* object, const std::shared_ptr<PageRepository>& context)
 {
     return GetLocked<OCMembership>(m_lock, *m_properties, object, context);
+}
+
+std::shared_ptr<FontResource> Repository::GetDefaultFont()
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    if (m_defaultFont && m_defaultFont->GetReference() && GetFile().ObjectExists(*m_defaultFont->GetReference()))
+        return m_defaultFont;
+    // A standard-14 font: it needs no program in the file nor an installed
+    // one.
+    auto dictionary = std::make_shared<PDFObjectDictionary>();
+    dictionary->Set("Type", PDFObjectName("Font"));
+    dictionary->Set("Subtype", PDFObjectName("Type1"));
+    dictionary->Set("BaseFont", PDFObjectName("Times-Roman"));
+    const std::shared_ptr<PDFObjectReference> reference = GetFile().AddObject(dictionary);
+    m_defaultFont = reference ? GetFont(reference.get(), nullptr) : nullptr;
+    return m_defaultFont;
 }
 
 bool Repository::AddResource(uint32_t number, const std::shared_ptr<Resource>& resource)

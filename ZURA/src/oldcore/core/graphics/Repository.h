@@ -60,6 +60,11 @@ public:
     std::shared_ptr<FontResource> GetFont(PDFObject* object, const std::shared_ptr<PageRepository>& context);
     std::shared_ptr<OCMembership> GetProperty(PDFObject* object, const std::shared_ptr<PageRepository>& context);
 
+    // The font for text shown before any font is selected: a standard
+    // Times-Roman Type 1 font added to the document's file on first use and
+    // shared while that object exists. Errors of adding or loading it pass.
+    std::shared_ptr<FontResource> GetDefaultFont();
+
     // Caches an existing resource under the object number in the
     // repository of its kind; false for an empty resource or an unknown kind.
     bool AddResource(uint32_t number, const std::shared_ptr<Resource>& resource);
@@ -99,6 +104,8 @@ private:
     std::unique_ptr<FontRepository> m_fonts;
     std::unique_ptr<ColorSpaceRepository> m_colorSpaces;
     std::unique_ptr<PropertyRepository> m_properties;
+    // Released before the repositories.
+    std::shared_ptr<FontResource> m_defaultFont;
     // The loads under way, per thread. Guarded by its own mutex, which is
     // never held while a resource loads.
     std::mutex m_loadingLock;

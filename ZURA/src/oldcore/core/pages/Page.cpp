@@ -70,7 +70,7 @@ void Page::DoLoadContent()
     {
         std::unique_lock<std::shared_mutex> lock(m_contentLock);
         try {
-            ReadContent();
+            cmapMissing = ReadContent();
         } catch (const CCore_Exception& e) {
             m_contentIncomplete.store(true);
             cmapMissing = e.GetCode() == 71;
@@ -88,12 +88,12 @@ void Page::DoLoadContent()
         CMapMissing.Fire();
 }
 
-void Page::ReadContent()
+bool Page::ReadContent()
 {
     m_contentIncomplete.store(false);
     if (!m_pageObject || !m_resources) {
         m_textBlocksBuilt = true;
-        return;
+        return false;
     }
     IPDFFile* file = m_pageObject->GetFile();
     if (const CPDF_Dictionary* holder = m_pageObject->GetResources()) {
@@ -104,14 +104,22 @@ void Page::ReadContent()
     if (!contents) {
         m_content = std::make_shared<PageElementSequence>();
         m_textBlocksBuilt = true;
-        return;
+        return false;
     }
-    m_content = PageElementSequence::LoadFromContents(contents, m_resources);
+    bool cmapMissing = false;
+    m_content = PageElementSequence::LoadFromContents(contents, m_resources, &cmapMissing);
+    if (cmapMissing) {
+        // The text that needs the CMap was not read as it is drawn: what was
+        // built is shown, but never written back in place of the streams.
+        m_contentIncomplete.store(true);
+        return true;
+    }
     // The operators that use a resource which could not be loaded were left
     // out: writing the rest back would lose them.
     if (m_resources->HasUnloadedNames())
         m_contentIncomplete.store(true);
     BuildTextBlocks();
+    return false;
 }
 
 void Page::BuildTextBlocks()

@@ -130,8 +130,9 @@ protected:
 
 private:
     // Reads /Resources and /Contents into the resources and a new sequence;
-    // the caller holds the content lock exclusively.
-    void ReadContent();
+    // the caller holds the content lock exclusively. True when the content
+    // needs a CMap that is not available.
+    bool ReadContent();
     // Runs the text extraction over the content into the text blocks.
     void BuildTextBlocks();
     // The resources' dictionary of what the content names becomes the page

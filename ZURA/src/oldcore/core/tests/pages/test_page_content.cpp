@@ -2,6 +2,7 @@
 // writers, unloading, and the content written back by the document's save
 // (one Flate stream, /Resources of what the elements name), also after an
 // earlier save, and never in place of content that could not be read.
+#include "base/Core_Exception.h"
 #include "content/Content_Bytes.h"
 #include "content/Graphics_Object.h"
 #include "content/Page_Element_Sequence.h"
@@ -9,7 +10,9 @@
 #include "cos/Advanced_PDF_Objects.h"
 #include "cos/PDF_Objects.h"
 #include "doc_test_document.h"
+#include "document/Optimized_Save_Manager.h"
 #include "file/PDF_File.h"
+#include "fonts/Font_Resource.h"
 #include "graphics/Color.h"
 #include "graphics/Page_Repository.h"
 #include "graphics/Shading.h"
@@ -40,12 +43,13 @@ std::string StreamObject(const std::string& dictionaryEntries, const std::string
 // Page 0 draws a blue square and lists a shading; page 1 has no /Contents;
 // page 2's only stream does not decode; page 3 shows two streams through an
 // array that also holds a direct object; page 4 uses a shading of a type
-// that does not exist.
+// that does not exist; page 5 shows text in a font named /F0 that the test
+// provides.
 std::filesystem::path WriteFixture(const loadertest::TempDir& dir)
 {
     PdfTestWriter writer;
     writer.Object(1, "<</Type/Catalog/Pages 2 0 R>>");
-    writer.Object(2, "<</Type/Pages/Count 5/Kids[3 0 R 4 0 R 5 0 R 9 0 R 12 0 R]/MediaBox[0 0 200 200]>>");
+    writer.Object(2, "<</Type/Pages/Count 6/Kids[3 0 R 4 0 R 5 0 R 9 0 R 12 0 R 15 0 R]/MediaBox[0 0 200 200]>>");
     writer.Object(3, "<</Type/Page/Parent 2 0 R/Contents 6 0 R/Resources<</Shading<</Sh1 7 0 R>>>>>>");
     writer.Object(4, "<</Type/Page/Parent 2 0 R>>");
     writer.Object(5, "<</Type/Page/Parent 2 0 R/Contents 8 0 R>>");
@@ -60,6 +64,8 @@ std::filesystem::path WriteFixture(const loadertest::TempDir& dir)
     writer.Object(12, "<</Type/Page/Parent 2 0 R/Contents 13 0 R/Resources<</Shading<</Sh9 14 0 R>>>>>>");
     writer.Object(13, StreamObject("", "0 0 1 1 re f /Sh9 sh"));
     writer.Object(14, "<</ShadingType 99>>");
+    writer.Object(15, "<</Type/Page/Parent 2 0 R/Contents 16 0 R>>");
+    writer.Object(16, StreamObject("", "BT /F0 12 Tf (B) Tj ET 0 0 1 1 re f"));
     const std::filesystem::path path = dir.Path() / "content.pdf";
     std::ofstream(path, std::ios::binary) << writer.Bytes("/Root 1 0 R");
     return path;
@@ -129,6 +135,22 @@ SavedPage ReadSavedPage(const std::filesystem::path& path, int index)
         saved.resources.reset(leaf->GetResources()->Get_Dictionary(&file)->Clone());
     return saved;
 }
+
+// A Type 3 font whose glyph procedures need a CMap that is not available.
+class CMapMissingFont : public FontResource {
+public:
+    float GetWidth(const std::string&) const override { return 0.5f; }
+    std::uint32_t GetGlyphIndex(const std::string&) const override { return 0; }
+    bool IsType3() const override { return true; }
+    void UpdateGlyphDescription(const std::shared_ptr<PageRepository>&) override
+    {
+        throw CCore_Exception(71, "CMap file missing");
+    }
+    const char* GetSubtypeName() const override { return "Type3"; }
+
+protected:
+    void LoadFontDictionary(PDFObjectDictionary&, IPDFFile*) override {}
+};
 
 } // namespace
 
@@ -315,4 +337,70 @@ TEST(PageContent, ContentThatCouldNotBeReadIsNeverReplaced)
     std::ifstream in(output, std::ios::binary);
     const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     EXPECT_NE(bytes.find("these bytes are no zlib data at all"), std::string::npos);
+}
+
+TEST(PageContent, MissingCMapIsReportedAndTheContentKeptAsItIs)
+{
+    loadertest::TempDir dir;
+    const std::filesystem::path output = dir.Path() / "out.pdf";
+    {
+        TestDocument document;
+        ASSERT_TRUE(document.Open(WriteFixture(dir).string()));
+        std::shared_ptr<Page> page = document.GetPageWithoutLoad(5);
+        ASSERT_EQ(page->GetResources()->GetResourceName(std::make_shared<CMapMissingFont>()), "F0");
+        int missing = 0;
+        page->CMapMissing.Connect([&] { ++missing; });
+        page->EnsureLoaded();
+        EXPECT_EQ(missing, 1);
+        EXPECT_EQ(page->GetLoadState(), Page::Loaded);
+        EXPECT_TRUE(page->IsContentIncomplete());
+        // What could be built stays readable; writers get nothing.
+        EXPECT_FALSE(SequenceReadLock(page).Get()->GetChildren().empty());
+        EXPECT_FALSE(SequenceWriteLock(page).Get());
+        page->SetModified(true);
+        ASSERT_EQ(document.Save(Wide(output), false, nullptr, {}), Document::SaveOk);
+    }
+    const SavedPage saved = ReadSavedPage(output, 5);
+    const auto* reference = PDFObjectCast<PDFObjectReference>(saved.contents.get());
+    ASSERT_TRUE(reference);
+    EXPECT_EQ(reference->GetNumber(), 16u);
+    EXPECT_EQ(saved.data, "BT /F0 12 Tf (B) Tj ET 0 0 1 1 re f");
+}
+
+// An optimised save rebuilds the /Resources of pages nobody changed from what
+// their content names: an unused shading goes, a used one stays, and the
+// content itself is not written again.
+TEST(PageContent, OptimisedSaveListsOnlyTheResourcesUnchangedContentNames)
+{
+    loadertest::TempDir dir;
+    PdfTestWriter writer;
+    writer.Object(1, "<</Type/Catalog/Pages 2 0 R>>");
+    writer.Object(2, "<</Type/Pages/Count 2/Kids[3 0 R 4 0 R]/MediaBox[0 0 200 200]>>");
+    writer.Object(3, "<</Type/Page/Parent 2 0 R/Contents 5 0 R/Resources<</Shading<</Sh1 7 0 R>>>>>>");
+    writer.Object(4, "<</Type/Page/Parent 2 0 R/Contents 6 0 R/Resources<</Shading<</Sh1 7 0 R>>>>>>");
+    writer.Object(5, StreamObject("", "0 0 1 rg 10 10 50 50 re f"));
+    writer.Object(6, StreamObject("", "/Sh1 sh"));
+    writer.Object(7,
+        "<</ShadingType 2/ColorSpace/DeviceRGB/Coords[0 0 100 0]"
+        "/Function<</FunctionType 2/Domain[0 1]/C0[1 0 0]/C1[0 0 1]/N 1>>>>");
+    const std::filesystem::path input = dir.Path() / "in.pdf";
+    const std::filesystem::path output = dir.Path() / "out.pdf";
+    std::ofstream(input, std::ios::binary) << writer.Bytes("/Root 1 0 R");
+    {
+        TestDocument document;
+        ASSERT_TRUE(document.Open(input.string()));
+        OptimizedSaveManager::Instance().SetInForce(true);
+        const int32_t result = document.Save(Wide(output), false, nullptr, {});
+        OptimizedSaveManager::Instance().Reset();
+        ASSERT_EQ(result, Document::SaveOk);
+    }
+    const SavedPage unused = ReadSavedPage(output, 0);
+    EXPECT_FALSE(unused.resources);
+    EXPECT_EQ(PDFObjectCast<PDFObjectReference>(unused.contents.get())->GetNumber(), 5u);
+    const SavedPage used = ReadSavedPage(output, 1);
+    auto* resources = PDFObjectCast<PDFObjectDictionary>(used.resources.get());
+    ASSERT_TRUE(resources);
+    auto* shadings = PDFObjectCast<PDFObjectDictionary>(resources->Get("Shading"));
+    ASSERT_TRUE(shadings && shadings->Get("Sh1"));
+    EXPECT_EQ(PDFObjectCast<PDFObjectReference>(used.contents.get())->GetNumber(), 6u);
 }
