@@ -269,13 +269,17 @@ TEST(PageContent, EditAfterASaveIsWrittenByTheNextSave)
         Append(page, Square(2, 2, 22));
         AppendShading(document.GetPageWithoutLoad(0));
         ASSERT_EQ(document.Save(Wide(second), false, nullptr, {}), Document::SaveOk);
-        // And a third time in place, with nothing changed.
+        // A third edit goes in as an incremental update of that file.
+        Append(page, Square(4, 4, 44));
+        ASSERT_EQ(document.Save(Wide(second), true, nullptr, {}), Document::SaveOk);
+        // And once more in place, with nothing changed.
         ASSERT_EQ(document.Save(Wide(second), false, nullptr, {}), Document::SaveOk);
     }
     const SavedPage edited = ReadSavedPage(second, 1);
     EXPECT_EQ(edited.filter, "FlateDecode");
     EXPECT_NE(edited.data.find("1 1 11 11 re"), std::string::npos) << edited.data;
     EXPECT_NE(edited.data.find("2 2 22 22 re"), std::string::npos) << edited.data;
+    EXPECT_NE(edited.data.find("4 4 44 44 re"), std::string::npos) << edited.data;
     EXPECT_NE(ReadSavedPage(second, 0).data.find(" sh\n"), std::string::npos);
     EXPECT_EQ(ReadSavedPage(first, 1).data.find("2 2 22 22 re"), std::string::npos);
 }
