@@ -56,6 +56,8 @@ int RunRedraw(const std::vector<std::string>& args);
 // probe_text.cpp
 int RunText(const std::vector<std::string>& args);
 int RunGlyphs(const std::vector<std::string>& args);
+// probe_resave.cpp
+int RunResave(const std::vector<std::string>& args);
 
 // probe_save.cpp
 int RunSave(const std::vector<std::string>& args);

@@ -126,12 +126,20 @@ bool AnySignedField(PDFObjectArray* fields, IPDFFile& file, std::set<uint32_t>& 
     return false;
 }
 
-// During an optimised save a page nobody changed has its /Resources rebuilt
-// from its resource repository, so that resources it no longer uses are not
-// written. Pages do not keep a resource repository yet; until they do, an
-// unchanged page is written as it was read.
-void RewriteUnchangedPageResources(Document&, int32_t)
+// Writes one page back: its annotations, then a changed page's content and
+// resources; during an optimised save a page nobody changed has its
+// /Resources rebuilt from what its content names, so that resources it no
+// longer uses are not written.
+void CommitPage(Page& page, bool optimizeUnchangedPages)
 {
+    page.SaveAnnotations();
+    if (page.IsModified()) {
+        page.EnsureLoaded();
+        page.SaveContent();
+    } else if (optimizeUnchangedPages) {
+        page.EnsureLoaded();
+        page.SaveResources();
+    }
 }
 
 } // namespace
@@ -160,13 +168,10 @@ int32_t Document::CommitObjectChanges(const FileInfoSaveOptions& options, ISaveC
     if (context)
         context->OnPagesSaving(count);
     for (int32_t i = 0; i < count; ++i) {
-        // A page's content is written back by the page-content model; the
-        // page dictionaries themselves go with the page tree below.
-        if (optimizeUnchangedPages) {
-            std::shared_ptr<Page> page = GetPageWithoutLoad(i);
-            if (!page || !page->IsModified())
-                RewriteUnchangedPageResources(*this, i);
-        }
+        // The page dictionaries a page changes are written with the page
+        // tree below.
+        if (std::shared_ptr<Page> page = GetPageWithoutLoad(i))
+            CommitPage(*page, optimizeUnchangedPages);
         if (context)
             context->OnPageSaved(i);
         if (IsSaveCancelled(context))

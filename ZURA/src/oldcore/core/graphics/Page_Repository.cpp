@@ -90,8 +90,11 @@ std::shared_ptr<Resource> PageRepository::LoadResource(const std::string& name, 
     PDFObject* entry = category ? category->Get(name) : nullptr;
     if (!entry)
         return nullptr;
+    const bool unloadedBefore = m_unloadedNames;
     const std::shared_ptr<PageRepository> context = shared_from_this();
     std::shared_ptr<Resource> resource;
+    // Until the resource is made, the name counts as one that did not load.
+    m_unloadedNames = true;
     switch (kind) {
     case ResourceKind::ExtGState: resource = m_repository.GetGraphicsState(entry, context); break;
     case ResourceKind::ColorSpace: resource = m_repository.GetColorSpace(entry, context); break;
@@ -101,8 +104,10 @@ std::shared_ptr<Resource> PageRepository::LoadResource(const std::string& name, 
     case ResourceKind::Font: resource = m_repository.GetFont(entry, context); break;
     case ResourceKind::Properties: resource = m_repository.GetProperty(entry, context); break;
     }
-    if (resource)
+    if (resource) {
         Map(kind)[name] = resource;
+        m_unloadedNames = unloadedBefore;
+    }
     return resource;
 }
 
@@ -185,6 +190,7 @@ void PageRepository::Clear()
 {
     for (ResourceMap& map : m_maps)
         map.clear();
+    m_unloadedNames = false;
 }
 
 } // namespace Core

@@ -65,6 +65,10 @@ public:
     std::unique_ptr<PDFObjectDictionary> Save();
     // Forgets every listed resource (the content was unloaded).
     void Clear();
+    // A name the Resources dictionary lists was asked for and its resource
+    // could not be made or loaded (since the last Clear): content that used
+    // it was not read whole.
+    bool HasUnloadedNames() const { return m_unloadedNames; }
 
     const ResourceMap& GetMap(ResourceKind kind) const { return m_maps[static_cast<size_t>(kind)]; }
     Repository& GetRepository() const { return m_repository; }
@@ -82,6 +86,7 @@ private:
     bool m_propagate = false;
     std::array<ResourceMap, kResourceKindCount> m_maps;
     std::shared_ptr<PDFObjectDictionary> m_resources;
+    bool m_unloadedNames = false;
     std::shared_ptr<ColorSpace> m_deviceGray;
     std::shared_ptr<ColorSpace> m_deviceRgb;
     std::shared_ptr<ColorSpace> m_deviceCmyk;

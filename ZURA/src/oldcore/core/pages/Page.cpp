@@ -1,11 +1,43 @@
 #include "pages/Page.h"
 
+#include "base/Core_Exception.h"
+#include "content/Page_Element_Sequence.h"
+#include "cos/Advanced_PDF_Objects.h"
+#include "cos/Output_Buffer.h"
+#include "cos/PDF_Objects.h"
 #include "document/Document.h"
+#include "document/Optimized_Save_Manager.h"
+#include "file/PDF_File.h"
+#include "graphics/Page_Repository.h"
+#include "graphics/Repository.h"
+#include "graphics/Written_State.h"
+#include "pages/PDFPage.h"
 #include "pages/Page_Loader.h"
 
 namespace Core {
 
-Page::Page(PDFPage* pageObject, Document* document) : m_pageObject(pageObject), m_document(document) {}
+void PageSignal::Connect(std::function<void()> slot)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_slots.push_back(std::move(slot));
+}
+
+void PageSignal::Fire()
+{
+    std::vector<std::function<void()>> slots;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        slots = m_slots;
+    }
+    for (const auto& slot : slots)
+        slot();
+}
+
+Page::Page(PDFPage* pageObject, Document* document) : m_pageObject(pageObject), m_document(document)
+{
+    if (m_document && m_document->GetRepository())
+        m_resources = std::make_shared<PageRepository>(*m_document->GetRepository());
+}
 
 Page::~Page() = default;
 
@@ -14,17 +46,87 @@ void Page::EnsureLoaded()
     if (m_state.load() == Queued && m_document)
         m_document->GetPageLoader().Cancel(shared_from_this());
     std::lock_guard<std::recursive_mutex> lock(m_loadMutex);
-    LoadContent();
+    Load();
 }
 
-void Page::LoadContent()
+void Page::Load()
 {
     if (m_state.load() == Loaded)
         return;
     m_state.store(Loading);
+    {
+        // Annotations load with the page once there is a manager to hold
+        // them; the mutex keeps their place in the lock order.
+        std::lock_guard<std::mutex> annotations(m_annotationsMutex);
+    }
     DoLoadContent();
     m_state.store(Loaded);
-    FireLoaded();
+    m_loadedSignal.Fire();
+}
+
+void Page::DoLoadContent()
+{
+    bool cmapMissing = false;
+    {
+        std::unique_lock<std::shared_mutex> lock(m_contentLock);
+        try {
+            cmapMissing = ReadContent();
+        } catch (const CCore_Exception& e) {
+            m_contentIncomplete.store(true);
+            cmapMissing = e.GetCode() == 71;
+        } catch (const std::runtime_error&) {
+            m_contentIncomplete.store(true);
+        }
+        // Whatever failed, readers get a sequence: an empty one when nothing
+        // could be read.
+        if (!m_content)
+            m_content = std::make_shared<PageElementSequence>();
+        if (m_contentIncomplete.load())
+            m_textBlocksBuilt = true;
+    }
+    if (cmapMissing)
+        CMapMissing.Fire();
+}
+
+bool Page::ReadContent()
+{
+    m_contentIncomplete.store(false);
+    if (!m_pageObject || !m_resources) {
+        m_textBlocksBuilt = true;
+        return false;
+    }
+    IPDFFile* file = m_pageObject->GetFile();
+    if (const CPDF_Dictionary* holder = m_pageObject->GetResources()) {
+        if (PDFObjectDictionary* resources = holder->Get_Dictionary(file))
+            m_resources->SetResources(std::shared_ptr<PDFObjectDictionary>(resources->Clone()));
+    }
+    PDFObject* contents = m_pageObject->GetContents();
+    if (!contents) {
+        m_content = std::make_shared<PageElementSequence>();
+        m_textBlocksBuilt = true;
+        return false;
+    }
+    bool cmapMissing = false;
+    m_content = PageElementSequence::LoadFromContents(contents, m_resources, &cmapMissing);
+    if (cmapMissing) {
+        // The text that needs the CMap was not read as it is drawn: what was
+        // built is shown, but never written back in place of the streams.
+        m_contentIncomplete.store(true);
+        return true;
+    }
+    // The operators that use a resource which could not be loaded were left
+    // out: writing the rest back would lose them.
+    if (m_resources->HasUnloadedNames())
+        m_contentIncomplete.store(true);
+    BuildTextBlocks();
+    return false;
+}
+
+void Page::BuildTextBlocks()
+{
+    // The text extractor fills the blocks from the content; until it is
+    // part of the core a page has no editable text.
+    m_textBlocksBuilt = true;
 }
 
 void Page::Unload()
@@ -42,27 +144,117 @@ void Page::Unload()
     m_state.store(NotLoaded);
 }
 
+void Page::DoUnloadContent()
+{
+    {
+        std::lock_guard<std::mutex> annotations(m_annotationsMutex);
+    }
+    std::unique_lock<std::shared_mutex> lock(m_contentLock);
+    m_textBlocksBuilt = false;
+    m_textBlocks.clear();
+    m_content.reset();
+    m_contentIncomplete.store(false);
+    if (m_resources)
+        m_resources->Clear();
+}
+
 void Page::RequestBackgroundLoad()
 {
     if (m_document)
         m_document->GetPageLoader().Request(shared_from_this());
 }
 
-void Page::ConnectLoaded(std::function<void()> slot)
+std::shared_ptr<PageElementSequence> Page::AcquireReadContent()
 {
-    std::lock_guard<std::mutex> lock(m_slotsMutex);
-    m_loadedSlots.push_back(std::move(slot));
+    m_contentLock.lock_shared();
+    return m_content;
 }
 
-void Page::FireLoaded()
+void Page::ReleaseReadContent()
 {
-    std::vector<std::function<void()>> slots;
-    {
-        std::lock_guard<std::mutex> lock(m_slotsMutex);
-        slots = m_loadedSlots;
+    m_contentLock.unlock_shared();
+}
+
+std::shared_ptr<PageElementSequence> Page::AcquireWriteContent()
+{
+    m_contentLock.lock();
+    return m_contentIncomplete.load() ? nullptr : m_content;
+}
+
+void Page::ReleaseWriteContent()
+{
+    m_contentLock.unlock();
+}
+
+void Page::InsertTextBlock(size_t index, std::shared_ptr<TextBlock> block)
+{
+    const size_t at = index < m_textBlocks.size() ? index : m_textBlocks.size();
+    m_textBlocks.insert(m_textBlocks.begin() + static_cast<std::ptrdiff_t>(at), std::move(block));
+}
+
+void Page::SaveAnnotations()
+{
+    // The page's annotations are written by their manager; without one the
+    // page object's /Annots stays as it was read.
+    std::lock_guard<std::mutex> annotations(m_annotationsMutex);
+}
+
+void Page::SaveContent()
+{
+    if (!m_modified.load() && !OptimizedSaveManager::Instance().IsInForce())
+        return;
+    if (!m_pageObject || !m_resources)
+        return;
+    // Exclusive: a text object sets its children's clips while it writes
+    // them, so no reader may walk the elements meanwhile.
+    std::unique_lock<std::shared_mutex> lock(m_contentLock);
+    if (!m_content || m_contentIncomplete.load()) {
+        // What was read is not the whole content: the streams in the file
+        // stay the page's content.
+        m_modified.store(false);
+        return;
     }
-    for (const auto& slot : slots)
-        slot();
+    PDFFile& file = m_resources->GetRepository().GetFile();
+    // Writing names each resource the elements use again, so the new
+    // /Resources lists exactly those.
+    m_resources->Clear();
+    CMemory_Output_Buffer out(1024);
+    WrittenStateStack stack;
+    m_content->Save(out, m_resources, stack, &file);
+    CloseOpenStates(out, stack);
+    std::shared_ptr<PDFObjectStream> stream(out.MakeFlateStream());
+    if (!stream)
+        CORE_THROW(CContent_Stream_Exception, 6, "Core::Page::SaveContent", "Cannot compress the page content");
+    std::shared_ptr<PDFObjectReference> reference = file.AddObject(stream);
+    m_pageObject->SetContents(std::unique_ptr<PDFObject>(reference->Clone()));
+    m_pageObject->SetModified();
+    StoreResources();
+    m_modified.store(false);
+}
+
+void Page::SaveResources()
+{
+    if (!m_pageObject || !m_resources || m_state.load() != Loaded)
+        return;
+    std::unique_lock<std::shared_mutex> lock(m_contentLock);
+    // Resources that did not load are missing from the tables, while the
+    // content written before still names them.
+    if (m_contentIncomplete.load())
+        return;
+    StoreResources();
+    m_pageObject->Update();
+}
+
+void Page::StoreResources()
+{
+    std::unique_ptr<PDFObjectDictionary> resources = m_resources->Save();
+    if (resources) {
+        m_pageObject->SetResources(std::make_unique<CPDF_Dictionary>(resources.get(), 64, ""));
+        m_resources->SetResources(std::shared_ptr<PDFObjectDictionary>(resources.release()));
+    } else {
+        m_pageObject->SetResources(nullptr);
+    }
+    m_pageObject->SetModified();
 }
 
 } // namespace Core

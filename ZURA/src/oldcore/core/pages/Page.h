@@ -1,11 +1,24 @@
-// Core::Page: one page of a document as the document model uses it, held by
-// shared pointer. It wraps the page's Core::PDFPage leaf and carries the
-// load state that the document and its background page loader share:
-// 0 not loaded, 1 queued for the background loader, 2 loading, 3 loaded.
+// Core::Page: the loaded, editable form of one page of a document, held by
+// shared pointer. It wraps the page's Core::PDFPage leaf, owns the page's
+// resources (a Core::PageRepository over the document's repository), its
+// content as a tree of page elements, and the text blocks built from it.
 //
-// Content parsing belongs to the page-content model; this class holds the
-// state machine, the page mutex taken around loading and unloading, the
-// modified flag and the loaded signal that the model's content will hang on.
+// Load states, shared with the document's background page loader:
+// 0 not loaded, 1 queued for the background loader, 2 loading, 3 loaded.
+// Content is loaded on demand (EnsureLoaded, or the loader), read under the
+// content lock held shared and changed under it held exclusively, and
+// written back into the file as one new Flate stream when the document is
+// saved (SaveContent).
+//
+// Locks, in the order they are taken: the load mutex (recursive, held while
+// content is loaded or unloaded), the annotations mutex (released before the
+// content lock is taken), the content lock (readers/writer).
+//
+//   page->EnsureLoaded();
+//   {
+//       Core::SequenceReadLock content(page);
+//       for (const auto& element : content->GetChildren()) ...
+//   }
 #pragma once
 
 #include <atomic>
@@ -13,19 +26,35 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <vector>
 
 namespace Core {
 
 class Document;
+class PageElementSequence;
+class PageRepository;
 class PDFPage;
+class TextBlock;
+
+// A signal without arguments: the slots run, in the order they were
+// connected, on the thread that fires it, outside the signal's own lock.
+class PageSignal {
+public:
+    void Connect(std::function<void()> slot);
+    void Fire();
+
+private:
+    std::mutex m_mutex;
+    std::vector<std::function<void()>> m_slots;
+};
 
 class Page : public std::enable_shared_from_this<Page> {
 public:
     enum LoadState : int32_t { NotLoaded = 0, Queued = 1, Loading = 2, Loaded = 3 };
 
     // document may be null for a page that no document owns (tests); such a
-    // page cannot ask for a background load.
+    // page has no resources and cannot ask for a background load.
     Page(PDFPage* pageObject, Document* document);
     virtual ~Page();
     Page(const Page&) = delete;
@@ -34,13 +63,37 @@ public:
     // Takes the page off the background queue, then loads it here unless it
     // is loaded; waits for a load the background thread is running.
     void EnsureLoaded();
-    // Called with the page mutex held: loads the content unless loaded and
-    // fires the loaded signal.
-    void LoadContent();
-    // Drops the loaded content (state 0); a modified or loading page stays.
+    // Called with the load mutex held: loads the content unless loaded,
+    // then fires the loaded signal (after every load, failed or not).
+    void Load();
+    // Drops the loaded content, text blocks and resources (state 0); a
+    // modified page or a page being loaded stays as it is.
     void Unload();
     // Asks the document's page loader to load the page in the background.
     void RequestBackgroundLoad();
+
+    // The content under the content lock, shared or exclusive; neither
+    // loads the page. The caller gives the lock back in the same mode
+    // (SequenceReadLock and SequenceWriteLock do it for them). A page whose
+    // content could not be read completely hands writers no sequence: an
+    // edit would replace the content that was never read.
+    std::shared_ptr<PageElementSequence> AcquireReadContent();
+    void ReleaseReadContent();
+    std::shared_ptr<PageElementSequence> AcquireWriteContent();
+    void ReleaseWriteContent();
+
+    // Called by the document's save for each page. SaveContent writes a
+    // modified page's elements as one new Flate stream that becomes the
+    // page's /Contents, with a /Resources dictionary of what they name;
+    // SaveResources rebuilds only /Resources and writes the page object.
+    void SaveAnnotations();
+    void SaveContent();
+    void SaveResources();
+
+    // The loaded content could not be read completely (a stream that does
+    // not decode, a missing CMap, resources that do not load). Such a page
+    // keeps the streams it has in the file whatever is asked of it.
+    bool IsContentIncomplete() const { return m_contentIncomplete.load(); }
 
     int32_t GetLoadState() const { return m_state.load(); }
     void SetLoadState(int32_t state) { m_state.store(state); }
@@ -48,31 +101,96 @@ public:
 
     PDFPage* GetPageObject() const { return m_pageObject; }
     Document* GetDocument() const { return m_document; }
+    const std::shared_ptr<PageRepository>& GetResources() const { return m_resources; }
+    // The content-modified flag: the content is written back on save; set
+    // by editors, cleared only by SaveContent. A modified page stays loaded.
     bool IsModified() const { return m_modified.load(); }
     void SetModified(bool modified) { m_modified.store(modified); }
 
-    // The loaded signal: every slot runs after each load, on the loading
-    // thread, without the page mutex of any other page held.
-    void ConnectLoaded(std::function<void()> slot);
+    // Text blocks (the editable text of the page). Indexes are checked by
+    // the callers.
+    bool AreTextBlocksBuilt() const { return m_textBlocksBuilt; }
+    size_t GetTextBlockCount() const { return m_textBlocks.size(); }
+    std::shared_ptr<TextBlock> GetTextBlock(size_t index) const { return m_textBlocks[index]; }
+    // Before index; the count appends.
+    void InsertTextBlock(size_t index, std::shared_ptr<TextBlock> block);
+
+    // The loaded signal: after each load, on the loading thread.
+    void ConnectLoaded(std::function<void()> slot) { m_loadedSignal.Connect(std::move(slot)); }
+    // Fired by a load whose content needs a CMap that is not available; the
+    // page keeps what could be read and still counts as loaded.
+    PageSignal CMapMissing;
 
 protected:
-    // Builds the page's content; runs with the page mutex held and the
-    // state at 2. The page-content model parses /Contents here; until it
-    // exists a page has no content to build.
-    virtual void DoLoadContent() {}
-    // Gives the content back; runs with the page mutex held.
-    virtual void DoUnloadContent() {}
+    // Builds the content; runs with the load mutex held and the state at 2.
+    // Tests replace it to watch the state machine alone.
+    virtual void DoLoadContent();
+    // Gives the content back; runs with the load mutex held.
+    virtual void DoUnloadContent();
 
 private:
-    void FireLoaded();
+    // Reads /Resources and /Contents into the resources and a new sequence;
+    // the caller holds the content lock exclusively. True when the content
+    // needs a CMap that is not available.
+    bool ReadContent();
+    // Runs the text extraction over the content into the text blocks.
+    void BuildTextBlocks();
+    // The resources' dictionary of what the content names becomes the page
+    // object's /Resources.
+    void StoreResources();
 
     PDFPage* m_pageObject;
     Document* m_document;
+    std::shared_ptr<PageRepository> m_resources;
+    std::shared_ptr<PageElementSequence> m_content;
+    std::vector<std::shared_ptr<TextBlock>> m_textBlocks;
+    bool m_textBlocksBuilt = false;
     std::atomic<int32_t> m_state{NotLoaded};
     std::atomic<bool> m_modified{false};
+    std::atomic<bool> m_contentIncomplete{false};
     std::recursive_mutex m_loadMutex;
-    std::mutex m_slotsMutex;
-    std::vector<std::function<void()>> m_loadedSlots;
+    std::mutex m_annotationsMutex;
+    std::shared_mutex m_contentLock;
+    PageSignal m_loadedSignal;
+};
+
+// Holds a page's content lock shared for as long as it lives.
+class SequenceReadLock {
+public:
+    explicit SequenceReadLock(std::shared_ptr<Page> page)
+        : m_page(std::move(page)), m_content(m_page->AcquireReadContent())
+    {
+    }
+    ~SequenceReadLock() { m_page->ReleaseReadContent(); }
+    SequenceReadLock(const SequenceReadLock&) = delete;
+    SequenceReadLock& operator=(const SequenceReadLock&) = delete;
+
+    const std::shared_ptr<PageElementSequence>& Get() const { return m_content; }
+    PageElementSequence* operator->() const { return m_content.get(); }
+
+private:
+    std::shared_ptr<Page> m_page;
+    std::shared_ptr<PageElementSequence> m_content;
+};
+
+// Holds a page's content lock exclusively for as long as it lives. Get is
+// empty for a page whose content must not be rewritten.
+class SequenceWriteLock {
+public:
+    explicit SequenceWriteLock(std::shared_ptr<Page> page)
+        : m_page(std::move(page)), m_content(m_page->AcquireWriteContent())
+    {
+    }
+    ~SequenceWriteLock() { m_page->ReleaseWriteContent(); }
+    SequenceWriteLock(const SequenceWriteLock&) = delete;
+    SequenceWriteLock& operator=(const SequenceWriteLock&) = delete;
+
+    const std::shared_ptr<PageElementSequence>& Get() const { return m_content; }
+    PageElementSequence* operator->() const { return m_content.get(); }
+
+private:
+    std::shared_ptr<Page> m_page;
+    std::shared_ptr<PageElementSequence> m_content;
 };
 
 } // namespace Core

@@ -100,7 +100,7 @@ void PageLoader::LoadOne(const std::shared_ptr<Page>& page)
             m_file->LockRead();
         try {
             std::lock_guard<std::recursive_mutex> lock(page->GetLoadMutex());
-            page->LoadContent();
+            page->Load();
         } catch (...) {
             if (page->GetLoadState() != Page::Loaded)
                 page->SetLoadState(Page::NotLoaded);

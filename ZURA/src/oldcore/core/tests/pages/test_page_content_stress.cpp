@@ -1,0 +1,145 @@
+// Threads read page content while the background loader loads it and while
+// a page's content is written back; built and run under ThreadSanitizer.
+#include "content/Page_Element_Sequence.h"
+#include "content/Text_Object.h"
+#include "content/Vector_Image.h"
+#include "doc_test_document.h"
+#include "graphics/Clipping.h"
+#include "graphics/Color.h"
+#include "loader_test_util.h"
+#include "pages/Page.h"
+#include "pdf_test_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <fstream>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace Core;
+
+namespace {
+
+// count pages, each drawing a square of its own size from a stream of its own.
+std::filesystem::path WriteDrawnPages(const loadertest::TempDir& dir, int count)
+{
+    PdfTestWriter writer;
+    writer.Object(1, "<</Type/Catalog/Pages 2 0 R>>");
+    std::string kids;
+    for (int i = 0; i < count; ++i) {
+        const int page = 3 + 2 * i;
+        kids += std::to_string(page) + " 0 R ";
+        writer.Object(page,
+            "<</Type/Page/Parent 2 0 R/MediaBox[0 0 300 300]/Contents " + std::to_string(page + 1) + " 0 R>>");
+        const std::string content = "q 0 0 1 rg 10 10 " + std::to_string(1 + i) + " 50 re f Q 0 0 m 100 100 l S";
+        writer.Object(page + 1, "<</Length " + std::to_string(content.size()) + ">>stream\n" + content + "\nendstream");
+    }
+    writer.Object(2, "<</Type/Pages/Count " + std::to_string(count) + "/Kids[" + kids + "]>>");
+    const std::filesystem::path path = dir.Path() / "drawn.pdf";
+    std::ofstream(path, std::ios::binary) << writer.Bytes("/Root 1 0 R");
+    return path;
+}
+
+std::shared_ptr<VectorImage> Square(float x)
+{
+    CElement_Graphics_State state;
+    state.fillColor = Color::MakeGray(0.5f);
+    auto square = std::make_shared<VectorImage>(state);
+    square->AppendRect(x, x, 10, 10);
+    square->paintOperator = VectorImage::Fill;
+    return square;
+}
+
+} // namespace
+
+TEST(PageContentStress, FourThreadsReadPagesWhileTheLoaderLoadsThem)
+{
+    const int pageCount = 200;
+    loadertest::TempDir dir;
+    TestDocument document;
+    ASSERT_TRUE(document.Open(WriteDrawnPages(dir, pageCount).string()));
+    // Every page is asked for in the background first (as a viewer opening
+    // the document does); the threads then want pages in random order.
+    for (int i = 0; i < pageCount; ++i)
+        document.GetPage(i);
+    std::atomic<int> missing{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            std::mt19937 random(static_cast<unsigned>(t * 7919 + 1));
+            for (int i = 0; i < 150; ++i) {
+                std::shared_ptr<Page> page = document.GetPageWithoutLoad(static_cast<int>(random() % pageCount));
+                page->EnsureLoaded();
+                SequenceReadLock content(page);
+                if (!content.Get() || page->GetLoadState() != Page::Loaded)
+                    ++missing;
+                else
+                    static_cast<void>(content->GetBBox());
+            }
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+    for (int i = 0; i < pageCount; ++i)
+        document.GetPageWithoutLoad(i)->EnsureLoaded();
+    EXPECT_EQ(missing.load(), 0);
+    // Each page loaded exactly once, whoever loaded it.
+    std::vector<int> loaded = document.LoadedPages();
+    std::sort(loaded.begin(), loaded.end());
+    std::vector<int> expected(pageCount);
+    for (int i = 0; i < pageCount; ++i)
+        expected[static_cast<size_t>(i)] = i;
+    EXPECT_EQ(loaded, expected);
+}
+
+// A text object writes its children under its own clip for a moment; readers
+// of the content must never see that.
+TEST(PageContentStress, ReadersWalkATextObjectWhileItsPageIsSaved)
+{
+    loadertest::TempDir dir;
+    TestDocument document;
+    ASSERT_TRUE(document.Open(WriteDrawnPages(dir, 1).string()));
+    std::shared_ptr<Page> page = document.GetPageWithoutLoad(0);
+    page->EnsureLoaded();
+    std::vector<std::shared_ptr<CClipping>> clips;
+    {
+        SequenceWriteLock content(page);
+        ASSERT_TRUE(content.Get());
+        auto text = std::make_shared<TextObject>(nullptr);
+        for (int i = 0; i < 4; ++i) {
+            std::shared_ptr<VectorImage> child = Square(static_cast<float>(10 * i));
+            child->GetGraphicsState().clip = AddClip(nullptr, std::make_shared<CVector_Clip_Object>(Square(0)));
+            clips.push_back(child->GetGraphicsState().clip);
+            text->Add(child);
+        }
+        content->Insert(0, text);
+    }
+    std::atomic<bool> done{false};
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> readers;
+    for (int t = 0; t < 3; ++t) {
+        readers.emplace_back([&] {
+            while (!done.load()) {
+                SequenceReadLock content(page);
+                const auto& text = static_cast<const TextObject&>(*content->GetChildren().front());
+                for (size_t i = 0; i < text.GetChildren().size(); ++i) {
+                    const auto& child = static_cast<const GraphicsObject&>(*text.GetChildren()[i]);
+                    if (child.GetGraphicsState().clip != clips[i])
+                        ++wrong;
+                }
+            }
+        });
+    }
+    for (int i = 0; i < 40; ++i) {
+        page->SetModified(true);
+        page->SaveContent();
+    }
+    done = true;
+    for (auto& reader : readers)
+        reader.join();
+    EXPECT_EQ(wrong.load(), 0);
+}
