@@ -14,11 +14,14 @@
 #include "probe_common.h"
 #include "probe_edit_document.h"
 
+#include "base/Core_Strings.h"
 #include "content/Marked_Content.h"
 #include "content/Page_Element_Sequence.h"
 #include "content/Phrase.h"
 #include "content/Text_Object.h"
 #include "cos/Advanced_PDF_Objects.h"
+#include "fonts/Font_CMap.h"
+#include "fonts/Font_Resource.h"
 #include "graphics/Page_Repository.h"
 #include "pages/PDFPage.h"
 
@@ -130,9 +133,21 @@ int RunText(const std::vector<std::string>& args)
     std::string line;
     return ForEachPagePhrase(args, [&](const Core::CPhrase& phrase) {
         line.clear();
-        for (const auto& symbol : phrase.GetSymbols())
+        // A symbol keeps one UTF-16 unit; the ToUnicode map may give more
+        // (a ligature, a character outside the basic plane).
+        const auto& font = phrase.GetTextState().font.font;
+        const Core::FontCMap* toUnicode = font ? font->GetToUnicode() : nullptr;
+        for (const auto& symbol : phrase.GetSymbols()) {
+            if (toUnicode) {
+                const std::u16string text = toUnicode->UnicodeForCode(symbol->code);
+                if (text.size() > 1 && !IsControl(text[0])) {
+                    line += Core::WStringToUtf8(text);
+                    continue;
+                }
+            }
             if (!IsControl(symbol->unicode))
                 AppendUtf8(line, symbol->unicode);
+        }
         line += '\n';
         std::cout << line;
     });
