@@ -24,7 +24,7 @@ class PageRepository;
 class TextObject;
 class VectorImage;
 
-class PageElementSequenceBuilder : public ContentStreamAdaptor {
+class PageElementSequenceBuilder final : public ContentStreamAdaptor {
 public:
     // A graphics state and a text state saved by "q" (either may be null);
     // also the entry of the content writers' written-state stack.
