@@ -43,8 +43,10 @@ void TextObject::Save(OutputBuffer& out, const std::shared_ptr<PageRepository>& 
         stack.push_back(stack.back());
     }
     out.WriteString("BT\n");
+    stack.back().inTextObject = true;
     for (const auto& child : m_children)
         child->Save(out, repository, stack, file);
+    stack.back().inTextObject = false;
     out.WriteString("ET\n");
     if (m_textClip && stack.back().graphics) {
         // From here on the clip in force is the text's: the list the

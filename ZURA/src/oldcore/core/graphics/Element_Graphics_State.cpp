@@ -8,6 +8,7 @@
 #include "graphics/Page_Repository.h"
 #include "graphics/Written_State.h"
 
+#include <cmath>
 #include <optional>
 
 namespace Core {
@@ -43,6 +44,40 @@ void WriteColor(OutputBuffer& out, const std::shared_ptr<PageRepository>& reposi
 {
     if (color && !color->IsEqual(previous))
         color->WriteOperators(repository, out, fill);
+}
+
+void WriteMatrixOperands(OutputBuffer& out, const double (&values)[6])
+{
+    for (double value : values) {
+        out.WriteReal(value);
+        out.WriteChar(' ');
+    }
+    out.WriteString("cm\n");
+}
+
+bool IsExactIdentity(const Math::Matrix& m)
+{
+    return m.a == 1 && m.b == 0 && m.c == 0 && m.d == 1 && m.e == 0 && m.f == 0;
+}
+
+// "cm" with the matrix unless it is the identity or cannot be undone.
+bool WriteConcat(OutputBuffer& out, const Math::Matrix& m)
+{
+    const double determinant = double(m.a) * m.d - double(m.b) * m.c;
+    if (IsExactIdentity(m) || !std::isfinite(determinant) || std::fabs(determinant) < 1e-12)
+        return false;
+    WriteMatrixOperands(out, {m.a, m.b, m.c, m.d, m.e, m.f});
+    return true;
+}
+
+// "cm" with the inverse, computed in double so that the matrix in force
+// afterwards is the one before to the precision the numbers are written in.
+void WriteInverse(OutputBuffer& out, const Math::Matrix& m)
+{
+    const double determinant = double(m.a) * m.d - double(m.b) * m.c;
+    const double a = m.d / determinant, b = -double(m.b) / determinant;
+    const double c = -double(m.c) / determinant, d = m.a / determinant;
+    WriteMatrixOperands(out, {a, b, c, d, -m.e * a - m.f * c, -m.e * b - m.f * d});
 }
 
 // The state an element without one of its own starts from.
@@ -116,6 +151,7 @@ void CElement_Graphics_State::WriteOperators(OutputBuffer& out, WrittenStateStac
         }
     };
     popInto();
+    const bool inTextObject = prev && prev->inTextObject;
 
     // Clipping only ever narrows, so a clip that goes or changes is undone by
     // restoring the state saved before it was set.
@@ -193,14 +229,24 @@ void CElement_Graphics_State::WriteOperators(OutputBuffer& out, WrittenStateStac
     if (smoothnessChanged)
         extGState->SetSmoothness(smoothness);
     if (extGState->GetFlags() != 0) {
+        // A soft mask is placed by the matrix in force at "gs": the one it
+        // was read under goes in for the "gs" and is taken out again after,
+        // since the elements write their own matrices from the stream's.
+        // Inside a text object no "cm" may be written; there the mask stays
+        // where the stream's matrix puts it.
+        const bool placeMask = softMask && softMask != base.softMask && !inTextObject;
+        const bool placed = placeMask && WriteConcat(out, softMask->matrix);
         PDFObjectName name(repository->GetResourceName(extGState));
         name.Save(out, true);
         out.WriteString(" gs\n");
+        if (placed)
+            WriteInverse(out, softMask->matrix);
     }
 
     auto written = std::make_unique<CElement_Graphics_State>(*this);
     std::unique_ptr<CText_State> text = prev && prev->text ? std::make_unique<CText_State>(*prev->text) : nullptr;
     stack.emplace_back(std::move(written), std::move(text));
+    stack.back().inTextObject = inTextObject;
 }
 
 void CloseOpenStates(OutputBuffer& out, WrittenStateStack& stack)

@@ -131,6 +131,21 @@ std::unique_ptr<PDFObject> SoftMask::Save(Repository& repository)
     return AddToFile(repository, std::move(dictionary));
 }
 
+std::shared_ptr<SoftMask> SoftMask::PlacedAt(const Math::Matrix& ctm) const
+{
+    auto placed = std::make_shared<SoftMask>();
+    placed->luminosity = luminosity;
+    placed->group = group;
+    placed->backdrop = backdrop;
+    placed->transfer = transfer;
+    placed->matrix = Math::Matrix(ctm);
+    if (m_reference)
+        placed->m_reference.reset(m_reference->Clone());
+    if (m_source)
+        placed->m_source.reset(m_source->Clone());
+    return placed;
+}
+
 // ---- ExtGState resources ----
 
 CGraphics_State::CGraphics_State() : Resource(ResourceKind::ExtGState) {}
@@ -352,9 +367,9 @@ void CGraphics_State::ApplyTo(CElement_Graphics_State& state) const
     if (Has(AIS))
         state.alphaIsShape = alphaIsShape;
     if (Has(SMask)) {
-        if (softMask)
-            softMask->matrix = Math::Matrix(state.matrix);
-        state.softMask = softMask;
+        // The resource's own mask is shared by every page that names it and
+        // stays as read; each use gets its own placement.
+        state.softMask = softMask ? softMask->PlacedAt(state.matrix) : nullptr;
     }
 }
 

@@ -43,6 +43,10 @@ public:
     // The object that stands for the mask in an ExtGState: the reference or
     // dictionary it was read from, else a new object; null without a group.
     std::unique_ptr<PDFObject> Save(Repository& repository);
+    // The same mask placed under another matrix: the mask's group is drawn
+    // in the coordinate system in force when "gs" set it, so one ExtGState
+    // used under two matrices gives two placements of one mask.
+    std::shared_ptr<SoftMask> PlacedAt(const Math::Matrix& ctm) const;
 
     // A mask without /S is a luminosity mask: the more common kind, and the
     // one a group whose alpha is uniform would make pointless.

@@ -23,7 +23,8 @@ struct StateEntry {
     // Copies deep-copy both states.
     StateEntry(const StateEntry& other)
         : graphics(other.graphics ? std::make_unique<CElement_Graphics_State>(*other.graphics) : nullptr),
-          text(other.text ? std::make_unique<CText_State>(*other.text) : nullptr)
+          text(other.text ? std::make_unique<CText_State>(*other.text) : nullptr),
+          inTextObject(other.inTextObject)
     {
     }
     StateEntry& operator=(const StateEntry& other)
@@ -37,6 +38,8 @@ struct StateEntry {
 
     std::unique_ptr<CElement_Graphics_State> graphics;
     std::unique_ptr<CText_State> text;
+    // Between "BT" and "ET", where "cm" may not be written.
+    bool inTextObject = false;
 };
 
 using WrittenStateStack = std::deque<StateEntry>;

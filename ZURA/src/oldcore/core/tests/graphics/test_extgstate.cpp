@@ -196,14 +196,23 @@ TEST(ExtGStateTest, ApplyCopiesWhatIsPresent)
     EXPECT_EQ(state.fillAlpha, 0.5f);
     EXPECT_EQ(state.lineWidth, 7);
 
-    // A soft mask takes the element's matrix; "None" takes it away again.
+    // A soft mask is placed by the element's matrix, each use on its own:
+    // the resource's mask stays as read; "None" takes it away again.
     auto masked = std::make_shared<CGraphics_State>();
     auto mask = std::make_shared<SoftMask>();
+    mask->luminosity = false;
     masked->SetSoftMask(mask);
     state.matrix = Math::Matrix(2, 0, 0, 2, 5, 5);
     masked->ApplyTo(state);
-    EXPECT_EQ(state.softMask, mask);
-    EXPECT_EQ(mask->matrix.e, 5);
+    ASSERT_TRUE(state.softMask);
+    EXPECT_FALSE(state.softMask->luminosity);
+    EXPECT_EQ(state.softMask->matrix.e, 5);
+    CElement_Graphics_State other;
+    other.matrix = Math::Matrix(1, 0, 0, 1, 7, 0);
+    masked->ApplyTo(other);
+    EXPECT_EQ(other.softMask->matrix.e, 7);
+    EXPECT_EQ(state.softMask->matrix.e, 5);
+    EXPECT_TRUE(mask->matrix.IsIdentity());
     auto none = LoadState(doc, std::unique_ptr<PDFObject>(ParseTestObject("<</SMask/None>>")).get());
     none->ApplyTo(state);
     EXPECT_FALSE(state.softMask);

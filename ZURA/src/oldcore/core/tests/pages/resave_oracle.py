@@ -28,7 +28,7 @@ MAX_DIFFERING_FRACTION = 0.01
 
 def make_fixture(path):
     """Two streams that split an operator's operands, a page without /Contents, a page
-    with a clip, a shading and marked content."""
+    with a clip, a shading and marked content, a page with a soft mask."""
     pdf = pikepdf.new()
     first = pdf.make_stream(b"q 0 0 1 rg 10 10")
     second = pdf.make_stream(b" 100 80 re f Q")
@@ -44,6 +44,21 @@ def make_fixture(path):
     third.Contents = pdf.make_stream(
         b"/Art <</MCID 0>> BDC q 20 20 160 160 re W n /Sh1 sh Q EMC\n"
         b"1 0 0 RG 4 w 30 30 m 170 170 l S\n")
+    # A soft mask set under a translation, as TikZ draws its shadows: the
+    # mask's group lies where the matrix at "gs" puts it, not where the
+    # stream starts, so only the square at 100,100 shows red.
+    group = pdf.make_stream(b"1 g 0 0 50 50 re f")
+    group.Type = pikepdf.Name.XObject
+    group.Subtype = pikepdf.Name.Form
+    group.BBox = [0, 0, 200, 200]
+    group.Group = pikepdf.Dictionary(S=pikepdf.Name.Transparency, CS=pikepdf.Name.DeviceGray)
+    mask = pikepdf.Dictionary(Type=pikepdf.Name.ExtGState, SMask=pikepdf.Dictionary(
+        Type=pikepdf.Name.Mask, S=pikepdf.Name.Luminosity, G=group))
+    pdf.add_blank_page(page_size=(200, 200))
+    fourth = pdf.pages[3].obj
+    fourth.Resources = pikepdf.Dictionary(ExtGState=pikepdf.Dictionary(M1=pdf.make_indirect(mask)))
+    fourth.Contents = pdf.make_stream(
+        b"q 1 0 0 1 100 100 cm /M1 gs 1 0 0 1 -100 -100 cm 1 0 0 rg 0 0 200 200 re f Q\n")
     pdf.save(path)
 
 
