@@ -107,6 +107,8 @@ std::shared_ptr<Resource> PageRepository::LoadResource(const std::string& name, 
     if (resource) {
         Map(kind)[name] = resource;
         m_unloadedNames = unloadedBefore;
+    } else {
+        m_failedNames = true;
     }
     return resource;
 }
@@ -191,6 +193,7 @@ void PageRepository::Clear()
     for (ResourceMap& map : m_maps)
         map.clear();
     m_unloadedNames = false;
+    m_failedNames = false;
 }
 
 } // namespace Core

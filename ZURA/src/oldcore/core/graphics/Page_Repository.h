@@ -68,7 +68,9 @@ public:
     // A name the Resources dictionary lists was asked for and its resource
     // could not be made or loaded (since the last Clear): content that used
     // it was not read whole.
-    bool HasUnloadedNames() const { return m_unloadedNames; }
+    bool HasUnloadedNames() const { return m_unloadedNames || m_failedNames; }
+    // Only the names that failed, not the one being loaded now.
+    bool HasFailedNames() const { return m_failedNames; }
 
     const ResourceMap& GetMap(ResourceKind kind) const { return m_maps[static_cast<size_t>(kind)]; }
     Repository& GetRepository() const { return m_repository; }
@@ -87,6 +89,10 @@ private:
     std::array<ResourceMap, kResourceKindCount> m_maps;
     std::shared_ptr<PDFObjectDictionary> m_resources;
     bool m_unloadedNames = false;
+    // A name failed to load while another resource was being made (a form
+    // that takes this dictionary's names): that resource's success does not
+    // clear it.
+    bool m_failedNames = false;
     std::shared_ptr<ColorSpace> m_deviceGray;
     std::shared_ptr<ColorSpace> m_deviceRgb;
     std::shared_ptr<ColorSpace> m_deviceCmyk;

@@ -530,7 +530,12 @@ void XObjectForm::DoLoad(PDFObject* object, Repository& repository, const std::s
         m_resources->Attach(false, context);
         m_resourcesInherited = true;
     }
-    m_content = PageElementSequence::LoadFromContents(object, m_resources);
+    bool cmapMissing = false;
+    m_content = PageElementSequence::LoadFromContents(object, m_resources, &cmapMissing);
+    // Names a form takes from its page fail in the page's dictionary (which
+    // is in the middle of loading this form).
+    m_contentIncomplete = cmapMissing || m_resources->HasUnloadedNames()
+        || (m_resourcesInherited && context && context->HasFailedNames());
     // The text blocks of the form are built by text extraction, which
     // fills them when it visits the content; none are built here.
     m_textBlocksBuilt = true;
@@ -540,6 +545,9 @@ std::unique_ptr<PDFObject> XObjectForm::DoSave(Repository& repository)
 {
     const bool rewrite = OptimizedSaveManager::Instance().MetadataOptionActive(MetadataOptimizeSettings::RewriteForms);
     if (m_saving || (!m_resourcesInherited && GetReference() && !rewrite))
+        return CopyReference();
+    // Writing what was read would lose the operators that were not.
+    if (m_contentIncomplete && GetReference())
         return CopyReference();
     std::unique_ptr<PDFObjectStream> stream;
     {
@@ -620,6 +628,7 @@ void XObjectForm::DoUnload()
     }
     m_resources.reset();
     m_content.reset();
+    m_contentIncomplete = false;
     m_textBlocksBuilt = false;
     m_textBlocks.clear();
     m_group.reset();

@@ -148,7 +148,12 @@ public:
     // The same as GetResources.
     const std::shared_ptr<PageRepository>& GetRepository() const { return m_resources; }
     const std::shared_ptr<PageElementSequence>& GetContent() const { return m_content; }
-    void SetContent(std::shared_ptr<PageElementSequence> content) { m_content = std::move(content); }
+    // New content replaces what was read, whole.
+    void SetContent(std::shared_ptr<PageElementSequence> content)
+    {
+        m_content = std::move(content);
+        m_contentIncomplete = false;
+    }
 
     int32_t GetFormType() const { return m_formType; }
     // The box as read, normalised (min x, min y, max x, max y).
@@ -192,6 +197,9 @@ private:
     std::unique_ptr<PDFObjectReference> m_metadata;
     std::shared_ptr<OCMembership> m_optionalContent;
     bool m_resourcesInherited = false;
+    // Some of the content could not be read (a resource or CMap that did
+    // not load): the form is written back as the stream it was read from.
+    bool m_contentIncomplete = false;
     std::string m_compoundType;
     bool m_textBlocksBuilt = false;
     std::vector<std::shared_ptr<TextBlock>> m_textBlocks;

@@ -10,6 +10,7 @@
 #include "cos/Advanced_PDF_Objects.h"
 #include "cos/PDF_Objects.h"
 #include "doc_test_document.h"
+#include "font_test_util.h"
 #include "document/Optimized_Save_Manager.h"
 #include "file/PDF_File.h"
 #include "fonts/Font_Resource.h"
@@ -407,4 +408,62 @@ TEST(PageContent, OptimisedSaveListsOnlyTheResourcesUnchangedContentNames)
     auto* shadings = PDFObjectCast<PDFObjectDictionary>(resources->Get("Shading"));
     ASSERT_TRUE(shadings && shadings->Get("Sh1"));
     EXPECT_EQ(PDFObjectCast<PDFObjectReference>(used.contents.get())->GetNumber(), 6u);
+}
+
+// A form without /Resources takes its font from its page. The optimised
+// save rewrites the unchanged page's /Resources: the form must still reach
+// the font and keep its text; when the font cannot be loaded, what was read
+// is not the whole form and the form's stream is kept as it was.
+TEST(PageContent, OptimisedSaveKeepsWhatAFormTakesFromItsPage)
+{
+    fonttest::UseBuildResources();
+    const std::string formText = "BT /F1 12 Tf 10 10 Td (a) Tj ET";
+    for (const bool fontLoads : {true, false}) {
+        SCOPED_TRACE(fontLoads ? "font loads" : "font does not load");
+        loadertest::TempDir dir;
+        PdfTestWriter writer;
+        writer.Object(1, "<</Type/Catalog/Pages 2 0 R>>");
+        writer.Object(2, "<</Type/Pages/Count 1/Kids[3 0 R]/MediaBox[0 0 200 200]>>");
+        writer.Object(3,
+            "<</Type/Page/Parent 2 0 R/Contents 4 0 R/Resources<</XObject<</Fm 5 0 R>>/Font<</F1 6 0 R>>>>>>");
+        writer.Object(4, StreamObject("", "/Fm Do"));
+        writer.Object(5, StreamObject("/Type/XObject/Subtype/Form/BBox[0 0 200 200]", formText));
+        writer.Object(6, fontLoads ? "<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>" : "(not a font)");
+        const std::filesystem::path input = dir.Path() / "in.pdf";
+        const std::filesystem::path output = dir.Path() / "out.pdf";
+        std::ofstream(input, std::ios::binary) << writer.Bytes("/Root 1 0 R");
+        {
+            TestDocument document;
+            ASSERT_TRUE(document.Open(input.string()));
+            OptimizedSaveManager::Instance().SetInForce(true);
+            const int32_t result = document.Save(Wide(output), false, nullptr, {});
+            OptimizedSaveManager::Instance().Reset();
+            ASSERT_EQ(result, Document::SaveOk);
+        }
+        TestDocument document;
+        ASSERT_TRUE(document.Open(output.string()));
+        PDFFile& file = document.GetFile();
+        PDFPage* leaf = document.GetPageWithoutLoad(0)->GetPageObject();
+        ASSERT_TRUE(leaf->GetResources());
+        PDFObjectDictionary* pageResources = leaf->GetResources()->Get_Dictionary(&file);
+        ASSERT_TRUE(pageResources);
+        auto* xobjects = GetDictionaryObject(pageResources->Get("XObject"), &file);
+        ASSERT_TRUE(xobjects);
+        PDFObject* formObject = xobjects->Get("Fm");
+        auto* form = PDFObjectCast<PDFObjectStream>(ResolveObject(formObject, &file));
+        ASSERT_TRUE(form);
+        const std::string content = ReadContentBytes(formObject, file);
+        if (fontLoads) {
+            PDFObjectDictionary* formResources = GetDictionaryObject(form->GetEntry("Resources"), &file);
+            PDFObjectDictionary* fonts =
+                GetDictionaryObject((formResources ? formResources : pageResources)->Get("Font"), &file);
+            ASSERT_TRUE(fonts);
+            EXPECT_EQ(fonts->GetCount(), 1u);
+            EXPECT_NE(content.find("(a)Tj"), std::string::npos) << content;
+        } else {
+            EXPECT_EQ(content, formText);
+            auto* fonts = GetDictionaryObject(pageResources->Get("Font"), &file);
+            EXPECT_TRUE(fonts && fonts->Get("F1"));
+        }
+    }
 }
