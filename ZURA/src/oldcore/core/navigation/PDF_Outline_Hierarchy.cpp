@@ -497,18 +497,32 @@ std::unique_ptr<MultipleAction> PDFOutlineHierarchy::AddItem(OutlineNode* parent
     return actions;
 }
 
-std::unique_ptr<MultipleAction> PDFOutlineHierarchy::RemoveItem(OutlineNode* node)
+std::unique_ptr<MultipleAction> PDFOutlineHierarchy::Unlink(OutlineNode* node)
 {
-    if (!node || node == &m_tree.GetRoot() || !node->parent)
-        return nullptr;
     OutlineNode* parent = node->parent;
     OutlineNode* previous = node->previous;
     OutlineNode* next = node->next;
     std::unique_ptr<MultipleAction> actions = NewEdit();
     actions->Add(previous ? SetLink(previous, "Next", next) : SetLink(parent, "First", next));
     actions->Add(next ? SetLink(next, "Prev", previous) : SetLink(parent, "Last", previous));
+    return actions;
+}
+
+int32_t PDFOutlineHierarchy::VisibleLines(OutlineNode* node)
+{
     const int32_t count = GetCount(node);
-    actions->Add(AdjustCounts(parent, -(count < 0 ? 1 : count + 1)));
+    return count < 0 ? 1 : count + 1;
+}
+
+std::unique_ptr<MultipleAction> PDFOutlineHierarchy::RemoveItem(OutlineNode* node)
+{
+    if (!node || node == &m_tree.GetRoot() || !node->parent)
+        return nullptr;
+    OutlineNode* parent = node->parent;
+    OutlineNode* previous = node->previous;
+    std::unique_ptr<MultipleAction> actions = NewEdit();
+    actions->Add(Unlink(node));
+    actions->Add(AdjustCounts(parent, -VisibleLines(node)));
     std::vector<std::shared_ptr<PDFObjectReference>> items;
     for (OutlineNode* item : Subtree(node))
         items.push_back(item->value);
@@ -526,13 +540,9 @@ std::unique_ptr<MultipleAction> PDFOutlineHierarchy::MoveItem(OutlineNode* paren
     if (previous && previous->parent != parent)
         return nullptr;
     OutlineNode* oldParent = node->parent;
-    OutlineNode* oldPrevious = node->previous;
-    OutlineNode* oldNext = node->next;
     std::unique_ptr<MultipleAction> actions = NewEdit();
-    actions->Add(oldPrevious ? SetLink(oldPrevious, "Next", oldNext) : SetLink(oldParent, "First", oldNext));
-    actions->Add(oldNext ? SetLink(oldNext, "Prev", oldPrevious) : SetLink(oldParent, "Last", oldPrevious));
-    const int32_t d = GetCount(node);
-    const int32_t e = d < 0 ? 1 : d + 1;
+    actions->Add(Unlink(node));
+    const int32_t e = VisibleLines(node);
     std::map<OutlineNode*, int32_t> pending;
     actions->Add(AdjustCountsOver(oldParent, -e, pending));
     actions->Add(AdjustCountsOver(parent, +e, pending));

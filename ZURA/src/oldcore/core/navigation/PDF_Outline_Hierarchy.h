@@ -139,6 +139,11 @@ private:
     Change MakeChange(OutlineNode* node, const char* key, std::unique_ptr<PDFObject> value);
     // An empty edit that is applied under the document's writer lock.
     std::unique_ptr<MultipleAction> NewEdit() const;
+    // The links that close the gap a node leaves among its siblings.
+    std::unique_ptr<MultipleAction> Unlink(OutlineNode* node);
+    // The lines a node takes in its parent's count: itself, and its items
+    // when it is open.
+    int32_t VisibleLines(OutlineNode* node);
     OutlineNode* OrRoot(OutlineNode* node) { return node ? node : &m_tree.GetRoot(); }
     void LoadChildren(OutlineNode& node, int depth);
     // Expand (open) and Collapse: applied at once, not undoable.
