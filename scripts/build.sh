@@ -12,6 +12,9 @@
 # (default: the number of processors).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# Paths below the checkout reach ccache relative to it, so that clones and
+# worktrees in other folders reuse each other's compiled objects.
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD}
 kind=${1:-release}; shift || true
 case "$kind" in
   release) flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo) ;;

@@ -14,7 +14,8 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:halt_on_erro
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
 # The builds go through ccache: a machine that keeps its cache
-# (~/.cache/ccache, or $CCACHE_DIR) between runs recompiles only what changed.
+# (~/.cache/ccache, or $CCACHE_DIR) between runs recompiles only what changed,
+# wherever the checkout lies (scripts/build.sh sets CCACHE_BASEDIR).
 
 bash scripts/check-format.sh
 

@@ -1,6 +1,39 @@
 #include "base/File_Reader_Lock.h"
 
+#include "base/Core_Exception.h"
+
+#include <algorithm>
+#include <vector>
+
 namespace Core {
+
+namespace {
+
+// The writer locks the calling thread is counted as a reader under, once per
+// entry that was counted.
+thread_local std::vector<const FileWriterLock*> t_readingUnder;
+
+bool IsReadingUnder(const FileWriterLock* lock)
+{
+    return std::find(t_readingUnder.begin(), t_readingUnder.end(), lock) != t_readingUnder.end();
+}
+
+void LeaveReadingUnder(const FileWriterLock* lock)
+{
+    auto it = std::find(t_readingUnder.begin(), t_readingUnder.end(), lock);
+    if (it != t_readingUnder.end())
+        t_readingUnder.erase(it);
+}
+
+// A thread counted as a reader would wait for itself: the readers as a group
+// hold the lock until the last of them leaves.
+[[noreturn]] void RefuseWriterWhileReading()
+{
+    CORE_THROW(CFile_Exception, 8, "Core::FileWriterLock::LockExclusive",
+        "File is blocked for reading: this thread reads the file and cannot change it before it stops reading");
+}
+
+} // namespace
 
 void FileWriterLock::Lock()
 {
@@ -34,6 +67,8 @@ void FileWriterLock::LockExclusive()
         ++m_ownerDepth;
         return;
     }
+    if (IsReadingUnder(this))
+        RefuseWriterWhileReading();
     m_freed.wait(lock, [this] { return !m_held; });
     m_held = true;
     m_owner = std::this_thread::get_id();
@@ -69,6 +104,8 @@ void FileReaderLock::LockRead()
     // The writer reads what it changes; nobody else reads meanwhile.
     if (m_writer && m_writer->HeldByThisThread())
         return;
+    if (m_writer)
+        t_readingUnder.push_back(m_writer);
     std::unique_lock<std::mutex> lock(m_countMutex);
     ++m_readers;
     if (m_groupHolds)
@@ -92,6 +129,7 @@ void FileReaderLock::UnlockRead()
 {
     if (m_writer && m_writer->HeldByThisThread())
         return;
+    LeaveReadingUnder(m_writer);
     std::lock_guard<std::mutex> lock(m_countMutex);
     if (m_readers <= 0)
         return;

@@ -10,6 +10,8 @@
 // A writer that changes objects (a page edit, the replacing of the file by a
 // save) takes the lock exclusively, as its owner: the reads it makes itself
 // meanwhile pass without waiting, and it may take the lock again inside.
+// A thread counted as a reader cannot become the writer (it would wait for
+// itself forever): asking is refused with CFile_Exception 8.
 #pragma once
 
 #include <condition_variable>
@@ -32,6 +34,8 @@ public:
     void Lock();
     bool TryLock();
     void Unlock();
+    // Raises CFile_Exception 8 when the calling thread is counted as a
+    // reader under this lock and does not own it already.
     void LockExclusive();
     void UnlockExclusive();
     bool HeldByThisThread() const;
@@ -88,8 +92,30 @@ template <class Lockable>
 using ReadLockGuard = ScopedLock<Lockable, &Lockable::LockRead, &Lockable::UnlockRead>;
 
 // Scoped writer: takes the writer lock exclusively in the constructor, frees
-// it in the destructor. Never taken by a thread that is counted as a reader
-// (it would wait for itself); taken before the page-list lock.
+// it in the destructor. A thread that is counted as a reader is refused
+// (CFile_Exception 8) instead of waiting for itself; taken before the
+// page-list lock.
 using WriteLockGuard = ScopedLock<FileWriterLock, &FileWriterLock::LockExclusive, &FileWriterLock::UnlockExclusive>;
+
+// Scoped writer over a lock that may be absent (objects of no document):
+// with a null lock it does nothing.
+class OptionalWriteLockGuard {
+public:
+    explicit OptionalWriteLockGuard(FileWriterLock* lock) : m_lock(lock)
+    {
+        if (m_lock)
+            m_lock->LockExclusive();
+    }
+    ~OptionalWriteLockGuard()
+    {
+        if (m_lock)
+            m_lock->UnlockExclusive();
+    }
+    OptionalWriteLockGuard(const OptionalWriteLockGuard&) = delete;
+    OptionalWriteLockGuard& operator=(const OptionalWriteLockGuard&) = delete;
+
+private:
+    FileWriterLock* m_lock;
+};
 
 } // namespace Core

@@ -152,7 +152,9 @@ public:
     // renames it over the target once complete; any failure leaves the
     // target as it was. Afterwards the document reads from the target
     // (save as rebinds it). A document with a signed signature is always
-    // saved as an incremental update.
+    // saved as an incremental update. Both saves hold the writer lock
+    // exclusively throughout (readers wait); called on a thread that holds
+    // the file's reader lock they raise CFile_Exception 8 and write nothing.
     int32_t Save(const std::u16string& target, bool incremental, ISaveContext* context,
         const FileInfoSaveOptions& options);
     // A full copy at the target; the document stays bound to its own file.

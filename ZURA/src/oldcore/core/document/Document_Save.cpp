@@ -65,9 +65,17 @@ public:
     bool IsOpen() const { return m_open; }
     Common::File& File() { return m_file; }
     const std::u16string& Path() const { return m_file.GetPath(); }
-    // Flushes the bytes to the device and closes the file.
-    void Finish() { m_file.Close(); }
-    void Keep() { m_kept = true; }
+    // Flushes the bytes to the device, closes the file and moves it over the
+    // target with replace(temporary path, target); kept when that succeeds.
+    template <class Replace>
+    bool MoveOver(const std::u16string& target, Replace replace)
+    {
+        m_file.Close();
+        if (!replace(Path(), target))
+            return false;
+        m_kept = true;
+        return true;
+    }
 
 private:
     Common::File m_file;
@@ -240,6 +248,11 @@ bool Document::ReplaceFile(const std::u16string& temporary, const std::u16string
 int32_t Document::Save(const std::u16string& target, bool incremental, ISaveContext* context,
     const FileInfoSaveOptions& options)
 {
+    // Readers (the page loader among them) are kept out for the whole save:
+    // committing changes the loaded objects, writing replaces the file's
+    // table, and the file on disk and the handle change at the end. A thread
+    // that reads the file is refused here, before anything is written.
+    WriteLockGuard writer(m_fileLock);
     RebuildOutlinesOnExit rebuild(*this);
     TemporarySaveFile temporary(target);
     if (!temporary.IsOpen())
@@ -248,15 +261,10 @@ int32_t Document::Save(const std::u16string& target, bool incremental, ISaveCont
         WriteTemporary(temporary.File(), incremental || HasSignedSignatures(), context, options, SaveWriteFailed);
     if (written != SaveOk)
         return written;
-    temporary.Finish();
-
-    // Readers are kept out while the file on disk and the handle change.
-    WriteLockGuard writer(m_fileLock);
     // Until the rename the document still reads its old file, so a failure
     // here leaves both the target and the document as they were.
-    if (!ReplaceFile(temporary.Path(), target))
+    if (!temporary.MoveOver(target, [this](const auto& from, const auto& to) { return ReplaceFile(from, to); }))
         return SaveReplaceFailed;
-    temporary.Keep();
     m_path = target;
     m_file.Clear_Store();
     // New security settings were written: from now on the document reads
@@ -272,6 +280,10 @@ int32_t Document::Save(const std::u16string& target, bool incremental, ISaveCont
 
 int32_t Document::SaveCopy(const std::u16string& target, ISaveContext* context, const FileInfoSaveOptions& options)
 {
+    // Readers are kept out while the objects are committed and written and
+    // the file's table is swapped for the copy's and back; a thread that
+    // reads the file is refused here.
+    WriteLockGuard writer(m_fileLock);
     // A copy over the document's own file is a save in place.
     if (SameFile(target, m_path))
         return Save(target, false, context, options);
@@ -285,27 +297,19 @@ int32_t Document::SaveCopy(const std::u16string& target, ISaveContext* context, 
     CPDF_Xref_Table saved;
     saved.Merge(*m_file.Get_Xref_Table());
     const PDFFile::SectionState sections = m_file.GetSectionState();
-    int32_t written = SaveOk;
-    {
-        // Held as a reader only: nothing of this document's file changes,
-        // so the exclusive lock is never needed (and never waited for while
-        // this thread is a reader).
-        ReadLockGuard<PDFFile> reader(m_file);
-        written = WriteTemporary(temporary.File(), false, context, options, SaveCancelled);
-        std::unique_ptr<PDFObject> committedRoot(
-            m_file.Get_Xref_Table()->Get_Root() ? m_file.Get_Xref_Table()->Get_Root()->Clone() : nullptr);
-        m_file.Get_Xref_Table()->Merge(saved);
-        if (committedRoot && written == SaveOk)
-            m_file.Get_Xref_Table()->Set_Root(committedRoot.get());
-        m_file.SetSectionState(sections);
-        m_root->SetRootReference(m_file.Get_Xref_Table()->Get_Root());
-    }
+    const int32_t written = WriteTemporary(temporary.File(), false, context, options, SaveCancelled);
+    std::unique_ptr<PDFObject> committedRoot(m_file.Get_Xref_Table()->Get_Root()
+            ? m_file.Get_Xref_Table()->Get_Root()->Clone()
+            : nullptr);
+    m_file.Get_Xref_Table()->Merge(saved);
+    if (committedRoot && written == SaveOk)
+        m_file.Get_Xref_Table()->Set_Root(committedRoot.get());
+    m_file.SetSectionState(sections);
+    m_root->SetRootReference(m_file.Get_Xref_Table()->Get_Root());
     if (written != SaveOk)
         return written;
-    temporary.Finish();
-    if (!ReplaceFile(temporary.Path(), target))
+    if (!temporary.MoveOver(target, [this](const auto& from, const auto& to) { return ReplaceFile(from, to); }))
         return SaveReplaceFailed;
-    temporary.Keep();
     if (context)
         context->OnFileSaved();
     return SaveOk;

@@ -1,5 +1,6 @@
 #include "document/Rollable_Action.h"
 
+#include "base/File_Reader_Lock.h"
 #include "cos/PDF_Objects.h"
 
 namespace Core {
@@ -12,6 +13,7 @@ void MultipleAction::Add(std::unique_ptr<MultipleAction> actions)
 
 void MultipleAction::Redo()
 {
+    OptionalWriteLockGuard writer(m_writerLock);
     CheckApplicable();
     for (auto& action : m_actions)
         action->Redo();
@@ -19,6 +21,7 @@ void MultipleAction::Redo()
 
 void MultipleAction::Undo()
 {
+    OptionalWriteLockGuard writer(m_writerLock);
     CheckApplicable();
     for (auto it = m_actions.rbegin(); it != m_actions.rend(); ++it)
         (*it)->Undo();
@@ -61,6 +64,7 @@ void ChangeDictionaryEntryAction::CheckApplicable() const
 
 void ChangeDictionaryEntryAction::Swap()
 {
+    OptionalWriteLockGuard writer(m_writerLock);
     PDFObjectDictionary* dictionary = Dictionary();
     if (!dictionary)
         return;

@@ -12,6 +12,7 @@
 
 namespace Core {
 
+class FileWriterLock;
 class PDFObject;
 class PDFObjectDictionary;
 
@@ -31,14 +32,22 @@ public:
     // action edits is gone (an edit kept after its objects were released),
     // so that it is refused instead of touching freed memory.
     virtual void CheckApplicable() const {}
+    // The document's writer lock, for actions that change its loaded
+    // objects: held exclusively while the action is applied, so that no
+    // reader (the page loader among them) sees an object half changed. Null
+    // (objects of no document) applies without a lock. Applying the action
+    // on a thread that reads the file raises CFile_Exception 8.
+    void SetWriterLock(FileWriterLock* lock) { m_writerLock = lock; }
 
 protected:
     uint32_t m_flags = 0;
     int32_t m_block = -1;
+    FileWriterLock* m_writerLock = nullptr;
 };
 
 // Redo applies the parts first to last, Undo last to first; either is
-// refused as a whole when one part cannot be applied.
+// refused as a whole when one part cannot be applied. With a writer lock the
+// whole edit is made under one hold of it.
 class MultipleAction : public RollableAction {
 public:
     void Add(std::unique_ptr<RollableAction> action)

@@ -3,7 +3,6 @@
 #include "cos/Tokens.h"
 #include "filters/ByteSink.h"
 
-#include <limits>
 #include <new>
 
 namespace Core {
@@ -75,9 +74,7 @@ bool ASCII85Encode(const uint8_t* data, int32_t length, uint8_t*& out, int32_t& 
     if (length % 4)
         d += length % 4 + 1;
     const int64_t capacity = d + d / 100 + 2;
-    if (capacity > std::numeric_limits<int32_t>::max())
-        return false;
-    uint8_t* buffer = new (std::nothrow) uint8_t[size_t(capacity)];
+    uint8_t* buffer = detail::NewEncodeOutput(capacity);
     if (!buffer)
         return false;
     int32_t o = 0;

@@ -1,6 +1,7 @@
 #include "filters/Codecs.h"
 
-#include <limits>
+#include "filters/ByteSink.h"
+
 #include <new>
 
 namespace Core {
@@ -76,9 +77,7 @@ bool ASCIIHexEncode(const uint8_t* data, int32_t length, uint8_t*& out, int32_t&
     if (!data || length <= 0)
         return false;
     const int64_t capacity = int64_t(length) * 2 + 2;
-    if (capacity > std::numeric_limits<int32_t>::max())
-        return false;
-    uint8_t* buffer = new (std::nothrow) uint8_t[size_t(capacity)];
+    uint8_t* buffer = detail::NewEncodeOutput(capacity);
     if (!buffer)
         return false;
     for (int32_t i = 0; i < length; ++i) {

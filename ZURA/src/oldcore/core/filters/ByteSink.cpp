@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <new>
 
 namespace Core::detail {
@@ -101,6 +102,13 @@ void ByteSink::Release(uint8_t*& out, int32_t& outLength)
     }
     m_data = nullptr;
     m_size = m_capacity = 0;
+}
+
+uint8_t* NewEncodeOutput(int64_t capacity)
+{
+    if (capacity <= 0 || capacity > std::numeric_limits<int32_t>::max())
+        return nullptr;
+    return new (std::nothrow) uint8_t[size_t(capacity)];
 }
 
 } // namespace Core::detail

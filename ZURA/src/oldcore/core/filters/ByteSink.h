@@ -42,4 +42,9 @@ private:
     bool m_overflow = false;
 };
 
+// An array of `capacity` bytes for an encoder's whole output, handed to the
+// caller like a sink's bytes; null when the length could not be reported (it
+// exceeds int32_t) or memory is short.
+uint8_t* NewEncodeOutput(int64_t capacity);
+
 } // namespace Core::detail

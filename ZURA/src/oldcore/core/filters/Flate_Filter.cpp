@@ -308,9 +308,7 @@ bool FlateEncode(const uint8_t* data, int32_t length, uint8_t*& out, int32_t& ou
     if (length <= 0 || !data)
         return false;
     const int64_t capacity = int64_t(length) + int64_t(std::floor(double(length) * 0.001)) + 13;
-    if (capacity > std::numeric_limits<int32_t>::max())
-        return false;
-    uint8_t* buffer = new (std::nothrow) uint8_t[size_t(capacity)];
+    uint8_t* buffer = detail::NewEncodeOutput(capacity);
     if (!buffer)
         return false;
     z_stream zs{};

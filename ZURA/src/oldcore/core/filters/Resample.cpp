@@ -9,21 +9,26 @@
 namespace Core {
 namespace {
 
-// A new image of the target size with the source's properties; its samples
-// are allocated for writing and the source's obtained for reading first.
-std::shared_ptr<Image> MakeTarget(int32_t width, int32_t height, Image& source)
-{
-    auto target = std::make_shared<Image>(width, height, source.GetBitsPerComponent(), source.GetColorSpace(),
-        source.GetDecodeArray(), source.GetRenderingIntent(), source.IsImageMask(), source.IsInterpolated());
-    target->GetSamples(Image::kWrite);
-    source.GetSamples(Image::kRead);
-    return target;
-}
+// What every resampling starts from: a new image of the target size with the
+// source's properties (its samples allocated for writing, the source's
+// obtained for reading) and the source pixels per target pixel across (sx)
+// and down (sy). No target when a size or the source is unusable.
+struct Resampling {
+    std::shared_ptr<Image> target;
+    float sx = 0.0f;
+    float sy = 0.0f;
+};
 
-bool Usable(int32_t width, int32_t height, const std::shared_ptr<Image>& source)
+Resampling BeginResampling(int32_t width, int32_t height, const std::shared_ptr<Image>& source)
 {
-    return source && width > 0 && height > 0 && source->GetWidth() > 0 && source->GetHeight() > 0 &&
-        source->GetDataSize() > 0;
+    if (!source || width <= 0 || height <= 0 || source->GetWidth() <= 0 || source->GetHeight() <= 0
+        || source->GetDataSize() <= 0)
+        return {};
+    auto target = std::make_shared<Image>(width, height, source->GetBitsPerComponent(), source->GetColorSpace(),
+        source->GetDecodeArray(), source->GetRenderingIntent(), source->IsImageMask(), source->IsInterpolated());
+    target->GetSamples(Image::kWrite);
+    source->GetSamples(Image::kRead);
+    return {std::move(target), float(source->GetWidth()) / float(width), float(source->GetHeight()) / float(height)};
 }
 
 void AddScaled(std::vector<float>& sum, const std::vector<float>& pixel, float weight)
@@ -55,11 +60,9 @@ std::vector<float> GetPixelClamped(const Image& source, int32_t x, int32_t y)
 
 std::shared_ptr<Image> ResampleNearest(int32_t width, int32_t height, const std::shared_ptr<Image>& source)
 {
-    if (!Usable(width, height, source))
+    const auto [target, sx, sy] = BeginResampling(width, height, source);
+    if (!target)
         return nullptr;
-    auto target = MakeTarget(width, height, *source);
-    const float sx = float(source->GetWidth()) / float(width);
-    const float sy = float(source->GetHeight()) / float(height);
     for (int32_t i = 0; i < height; ++i) {
         const auto y = int32_t(float(i) * sy + sy * 0.5f);
         for (int32_t j = 0; j < width; ++j) {
@@ -72,11 +75,9 @@ std::shared_ptr<Image> ResampleNearest(int32_t width, int32_t height, const std:
 
 std::shared_ptr<Image> ResampleArea(int32_t width, int32_t height, const std::shared_ptr<Image>& source)
 {
-    if (!Usable(width, height, source))
+    const auto [target, sx, sy] = BeginResampling(width, height, source);
+    if (!target)
         return nullptr;
-    auto target = MakeTarget(width, height, *source);
-    const float sx = float(source->GetWidth()) / float(width);
-    const float sy = float(source->GetHeight()) / float(height);
     const int32_t n = source->GetComponentCount();
     const auto space = source->GetColorSpace();
     const Image& src = *source;
@@ -129,11 +130,9 @@ std::shared_ptr<Image> ResampleArea(int32_t width, int32_t height, const std::sh
 
 std::shared_ptr<Image> ResampleBicubic(int32_t width, int32_t height, const std::shared_ptr<Image>& source)
 {
-    if (!Usable(width, height, source))
+    const auto [target, sx, sy] = BeginResampling(width, height, source);
+    if (!target)
         return nullptr;
-    auto target = MakeTarget(width, height, *source);
-    const float sx = float(source->GetWidth()) / float(width);
-    const float sy = float(source->GetHeight()) / float(height);
     const int32_t n = source->GetComponentCount();
     for (int32_t m = 0; m < height; ++m) {
         const float y = float(m) * sy - 0.5f;

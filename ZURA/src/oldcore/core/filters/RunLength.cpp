@@ -1,10 +1,10 @@
 #include "filters/Codecs.h"
 
+#include "filters/ByteSink.h"
 #include "filters/DecodeLimits.h"
 
 #include <algorithm>
 #include <cstring>
-#include <limits>
 #include <new>
 
 namespace Core {
@@ -79,9 +79,7 @@ bool RunLengthEncode(const uint8_t* data, int32_t length, uint8_t*& out, int32_t
     if (!data || length <= 0)
         return false;
     const int64_t capacity = int64_t(length) * 2 + 1;
-    if (capacity > std::numeric_limits<int32_t>::max())
-        return false;
-    uint8_t* buffer = new (std::nothrow) uint8_t[size_t(capacity)];
+    uint8_t* buffer = detail::NewEncodeOutput(capacity);
     if (!buffer)
         return false;
     int32_t o = 0;

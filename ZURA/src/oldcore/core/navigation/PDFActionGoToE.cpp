@@ -19,12 +19,9 @@ constexpr const char* kRequiredD = "Required Action.D (GoToR Action)";
 PDFActionGoToE::PDFActionGoToE(CPDF_Root* catalog, const CPDF_Dictionary& source)
     : PDFAction(catalog, &source, GoToE)
 {
-    PDFObjectDictionary* dictionary = Source();
-    PDFObject* d = dictionary ? dictionary->Get("D") : nullptr;
-    if (!d)
-        CORE_THROW(COutline_Hierarchy_Exception, 41, "Core::PDFActionGoToE::PDFActionGoToE", kRequiredD);
-    m_destination = ReadRemoteDestination(catalog, d);
-    auto* t = PDFObjectCast<PDFObjectDictionary>(dictionary->Get("T"));
+    m_destination =
+        ReadRemoteDestination(catalog, RequiredEntry("D", "Core::PDFActionGoToE::PDFActionGoToE", kRequiredD));
+    auto* t = PDFObjectCast<PDFObjectDictionary>(Source()->Get("T"));
     if (!t)
         return;
     if (auto* r = PDFObjectCast<PDFObjectName>(t->Get("R"))) {

@@ -17,14 +17,9 @@ constexpr const char* kRequiredD = "Required Action.D (GoToR Action)";
 PDFActionGoToR::PDFActionGoToR(CPDF_Root* catalog, const CPDF_Dictionary& source)
     : PDFAction(catalog, &source, GoToR)
 {
-    PDFObjectDictionary* dictionary = Source();
-    PDFObject* d = dictionary ? dictionary->Get("D") : nullptr;
-    if (!d)
-        CORE_THROW(COutline_Hierarchy_Exception, 41, "Core::PDFActionGoToR::PDFActionGoToR", kRequiredD);
-    m_destination = ReadRemoteDestination(catalog, d);
-    PDFObject* f = dictionary->Get("F");
-    if (!f)
-        CORE_THROW(COutline_Hierarchy_Exception, 41, "Core::PDFActionGoToR::PDFActionGoToR", kRequiredD);
+    constexpr const char* kFunction = "Core::PDFActionGoToR::PDFActionGoToR";
+    m_destination = ReadRemoteDestination(catalog, RequiredEntry("D", kFunction, kRequiredD));
+    PDFObject* f = RequiredEntry("F", kFunction, kRequiredD);
     PDFObject* resolved = ResolveObject(f, File());
     if (resolved->Is(EPOT_Dictionary))
         m_fileSpecification = LoadFileSpecification(resolved, File());

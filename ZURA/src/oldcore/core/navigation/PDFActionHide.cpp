@@ -12,10 +12,7 @@ namespace Core {
 
 PDFActionHide::PDFActionHide(CPDF_Root* catalog, const CPDF_Dictionary& source) : PDFAction(catalog, &source, Hide)
 {
-    PDFObjectDictionary* dictionary = Source();
-    PDFObject* t = dictionary ? dictionary->Get("T") : nullptr;
-    if (!t)
-        CORE_THROW(COutline_Hierarchy_Exception, 41, "Core::PDFActionHide::Create", "Required Action.T (Hide Action)");
+    PDFObject* t = RequiredEntry("T", "Core::PDFActionHide::Create", "Required Action.T (Hide Action)");
     PDFObject* resolved = ResolveObject(t, File());
     auto addTarget = [this](PDFObject* target) {
         if (const PDFObjectString* text = AsString(target))
@@ -27,7 +24,7 @@ PDFActionHide::PDFActionHide(CPDF_Root* catalog, const CPDF_Dictionary& source) 
     } else {
         addTarget(resolved);
     }
-    if (auto* h = PDFObjectCast<PDFObjectBool>(dictionary->Get("H")))
+    if (auto* h = PDFObjectCast<PDFObjectBool>(Source()->Get("H")))
         m_hide = h->GetValue();
 }
 

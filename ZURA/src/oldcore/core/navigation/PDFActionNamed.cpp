@@ -12,10 +12,7 @@ namespace Core {
 
 PDFActionNamed::PDFActionNamed(CPDF_Root* catalog, const CPDF_Dictionary& source) : PDFAction(catalog, &source, Named)
 {
-    PDFObjectDictionary* dictionary = Source();
-    PDFObject* n = dictionary ? dictionary->Get("N") : nullptr;
-    if (!n)
-        CORE_THROW(COutline_Hierarchy_Exception, 41, "Core::PDFActionNamed::Create", "Required Action.N (Named Action)");
+    PDFObject* n = RequiredEntry("N", "Core::PDFActionNamed::Create", "Required Action.N (Named Action)");
     if (auto* name = PDFObjectCast<PDFObjectName>(ResolveObject(n, File())))
         m_name = name->GetValue();
 }

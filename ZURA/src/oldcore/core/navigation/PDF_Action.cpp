@@ -54,6 +54,15 @@ IPDFFile* PDFAction::File() const { return m_catalog ? m_catalog->GetFile() : nu
 
 PDFObjectDictionary* PDFAction::Source() const { return m_source ? m_source->Get_Dictionary(File()) : nullptr; }
 
+PDFObject* PDFAction::RequiredEntry(const char* key, const char* function, const char* message) const
+{
+    PDFObjectDictionary* dictionary = Source();
+    PDFObject* entry = dictionary ? dictionary->Get(key) : nullptr;
+    if (!entry)
+        CORE_THROW(COutline_Hierarchy_Exception, 41, function, message);
+    return entry;
+}
+
 std::shared_ptr<PDFAction> PDFAction::Create(CPDF_Root* catalog, const CPDF_Dictionary& source)
 {
     IPDFFile* file = catalog ? catalog->GetFile() : nullptr;

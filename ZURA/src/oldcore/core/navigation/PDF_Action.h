@@ -74,6 +74,10 @@ protected:
     IPDFFile* File() const;
     // The source dictionary resolved; null for an action made in memory.
     PDFObjectDictionary* Source() const;
+    // The entry under key of the source dictionary (unresolved). A missing
+    // entry or dictionary raises COutline_Hierarchy_Exception 41 with the
+    // message, naming function.
+    PDFObject* RequiredEntry(const char* key, const char* function, const char* message) const;
 
     int32_t m_kind;
     std::unique_ptr<CPDF_Dictionary> m_source;

@@ -94,6 +94,20 @@ std::vector<OutlineNode*> Subtree(OutlineNode* top)
     return nodes;
 }
 
+// A copy of the item's link under key; null when absent or null. Any other
+// object than a reference raises COutline_Hierarchy_Exception 39.
+std::unique_ptr<PDFObjectReference> LinkOf(const PDFObjectDictionary& item, const char* key, const char* function,
+    const char* message)
+{
+    PDFObject* link = item.Get(key);
+    if (!link || link->Is(EPOT_Null))
+        return nullptr;
+    auto* reference = PDFObjectCast<PDFObjectReference>(link);
+    if (!reference)
+        CORE_THROW(COutline_Hierarchy_Exception, 39, function, message);
+    return std::unique_ptr<PDFObjectReference>(reference->Clone());
+}
+
 bool IsInside(const OutlineNode* node, const OutlineNode* ancestor)
 {
     for (; node; node = node->parent) {
@@ -163,6 +177,10 @@ PDFOutlineHierarchy::PDFOutlineHierarchy(IPDFFile* file, CPDF_Root* catalog, con
     : m_file(file), m_catalog(catalog), m_tree(std::shared_ptr<PDFObjectReference>(root.Clone())),
       m_lifetime(std::make_shared<int>(0))
 {
+    // Edits of a document's outline change the items it has loaded: they
+    // are made under its writer lock.
+    if (auto* pdf = dynamic_cast<PDFFile*>(file))
+        m_writerLock = &pdf->GetWriterLock();
     auto* dictionary = PDFObjectCast<PDFObjectDictionary>(ResolveObject(m_tree.GetRoot().value.get(), file));
     if (!dictionary)
         CORE_THROW(COutline_Hierarchy_Exception, 38, kConstructor, "Outlines not dictionary");
@@ -235,24 +253,12 @@ void PDFOutlineHierarchy::LoadChildren(OutlineNode& node, int depth)
 
 std::unique_ptr<PDFObjectReference> PDFOutlineHierarchy::GetPrevReference(const PDFObjectDictionary& item)
 {
-    PDFObject* prev = item.Get("Prev");
-    if (!prev || prev->Is(EPOT_Null))
-        return nullptr;
-    auto* reference = PDFObjectCast<PDFObjectReference>(prev);
-    if (!reference)
-        CORE_THROW(COutline_Hierarchy_Exception, 39, "Core::PDFOutlineHierarchy::GetPrevReference", "Prev not EPOT_Reference");
-    return std::unique_ptr<PDFObjectReference>(reference->Clone());
+    return LinkOf(item, "Prev", "Core::PDFOutlineHierarchy::GetPrevReference", "Prev not EPOT_Reference");
 }
 
 std::unique_ptr<PDFObjectReference> PDFOutlineHierarchy::GetNextReference(const PDFObjectDictionary& item)
 {
-    PDFObject* next = item.Get("Next");
-    if (!next || next->Is(EPOT_Null))
-        return nullptr;
-    auto* reference = PDFObjectCast<PDFObjectReference>(next);
-    if (!reference)
-        CORE_THROW(COutline_Hierarchy_Exception, 39, "Core::PDFOutlineHierarchy::GetNextReference", "Next not EPOT_Reference");
-    return std::unique_ptr<PDFObjectReference>(reference->Clone());
+    return LinkOf(item, "Next", "Core::PDFOutlineHierarchy::GetNextReference", "Next not EPOT_Reference");
 }
 
 OutlineNode* PDFOutlineHierarchy::GetParent(OutlineNode* node)
@@ -279,7 +285,16 @@ PDFOutlineHierarchy::Change PDFOutlineHierarchy::MakeChange(OutlineNode* node, c
     std::shared_ptr<PDFObjectReference> item = node ? node->value : nullptr;
     // A change of no item (a null node) stays a change of nothing.
     auto find = [tree, file, item]() -> PDFObjectDictionary* { return item ? FindItem(tree, file, *item) : nullptr; };
-    return std::make_unique<ChangeDictionaryEntryAction>(std::move(find), key, std::move(value));
+    auto change = std::make_unique<ChangeDictionaryEntryAction>(std::move(find), key, std::move(value));
+    change->SetWriterLock(m_writerLock);
+    return change;
+}
+
+std::unique_ptr<MultipleAction> PDFOutlineHierarchy::NewEdit() const
+{
+    auto actions = std::make_unique<MultipleAction>();
+    actions->SetWriterLock(m_writerLock);
+    return actions;
 }
 
 std::u16string PDFOutlineHierarchy::GetTitle(OutlineNode* node)
@@ -416,7 +431,7 @@ std::unique_ptr<MultipleAction> PDFOutlineHierarchy::AdjustCounts(OutlineNode* n
 std::unique_ptr<MultipleAction> PDFOutlineHierarchy::AdjustCountsOver(OutlineNode* node, int32_t delta,
     std::map<OutlineNode*, int32_t>& pending)
 {
-    auto actions = std::make_unique<MultipleAction>();
+    std::unique_ptr<MultipleAction> actions = NewEdit();
     OutlineNode* root = &m_tree.GetRoot();
     for (OutlineNode* item = node; item;) {
         auto known = pending.find(item);
@@ -459,7 +474,7 @@ std::unique_ptr<MultipleAction> PDFOutlineHierarchy::AddItem(OutlineNode* parent
     parent = OrRoot(parent);
     std::shared_ptr<PDFObjectReference> reference = m_file->AddObject(std::make_shared<PDFObjectDictionary>());
     auto* node = new OutlineNode(std::shared_ptr<PDFObjectReference>(reference->Clone()));
-    auto actions = std::make_unique<MultipleAction>();
+    std::unique_ptr<MultipleAction> actions = NewEdit();
     actions->Add(std::make_unique<TreeNodeAction>(true, parent, previous, node, true, m_lifetime));
     actions->Add(SetTitle(node, u""));
     actions->Add(MakeChange(node, "Parent", ReferenceOf(parent)));
@@ -482,18 +497,32 @@ std::unique_ptr<MultipleAction> PDFOutlineHierarchy::AddItem(OutlineNode* parent
     return actions;
 }
 
+std::unique_ptr<MultipleAction> PDFOutlineHierarchy::Unlink(OutlineNode* node)
+{
+    OutlineNode* parent = node->parent;
+    OutlineNode* previous = node->previous;
+    OutlineNode* next = node->next;
+    std::unique_ptr<MultipleAction> actions = NewEdit();
+    actions->Add(previous ? SetLink(previous, "Next", next) : SetLink(parent, "First", next));
+    actions->Add(next ? SetLink(next, "Prev", previous) : SetLink(parent, "Last", previous));
+    return actions;
+}
+
+int32_t PDFOutlineHierarchy::VisibleLines(OutlineNode* node)
+{
+    const int32_t count = GetCount(node);
+    return count < 0 ? 1 : count + 1;
+}
+
 std::unique_ptr<MultipleAction> PDFOutlineHierarchy::RemoveItem(OutlineNode* node)
 {
     if (!node || node == &m_tree.GetRoot() || !node->parent)
         return nullptr;
     OutlineNode* parent = node->parent;
     OutlineNode* previous = node->previous;
-    OutlineNode* next = node->next;
-    auto actions = std::make_unique<MultipleAction>();
-    actions->Add(previous ? SetLink(previous, "Next", next) : SetLink(parent, "First", next));
-    actions->Add(next ? SetLink(next, "Prev", previous) : SetLink(parent, "Last", previous));
-    const int32_t count = GetCount(node);
-    actions->Add(AdjustCounts(parent, -(count < 0 ? 1 : count + 1)));
+    std::unique_ptr<MultipleAction> actions = NewEdit();
+    actions->Add(Unlink(node));
+    actions->Add(AdjustCounts(parent, -VisibleLines(node)));
     std::vector<std::shared_ptr<PDFObjectReference>> items;
     for (OutlineNode* item : Subtree(node))
         items.push_back(item->value);
@@ -511,13 +540,9 @@ std::unique_ptr<MultipleAction> PDFOutlineHierarchy::MoveItem(OutlineNode* paren
     if (previous && previous->parent != parent)
         return nullptr;
     OutlineNode* oldParent = node->parent;
-    OutlineNode* oldPrevious = node->previous;
-    OutlineNode* oldNext = node->next;
-    auto actions = std::make_unique<MultipleAction>();
-    actions->Add(oldPrevious ? SetLink(oldPrevious, "Next", oldNext) : SetLink(oldParent, "First", oldNext));
-    actions->Add(oldNext ? SetLink(oldNext, "Prev", oldPrevious) : SetLink(oldParent, "Last", oldPrevious));
-    const int32_t d = GetCount(node);
-    const int32_t e = d < 0 ? 1 : d + 1;
+    std::unique_ptr<MultipleAction> actions = NewEdit();
+    actions->Add(Unlink(node));
+    const int32_t e = VisibleLines(node);
     std::map<OutlineNode*, int32_t> pending;
     actions->Add(AdjustCountsOver(oldParent, -e, pending));
     actions->Add(AdjustCountsOver(parent, +e, pending));
@@ -547,6 +572,9 @@ void PDFOutlineHierarchy::SetOpen(OutlineNode* node, bool open)
 {
     if (!node)
         return;
+    // Read, built and applied under one hold of the lock: no other edit
+    // changes the counts in between.
+    OptionalWriteLockGuard writer(m_writerLock);
     const int32_t b = GetCount(node);
     if (open ? b > 0 : b < 0)
         return;

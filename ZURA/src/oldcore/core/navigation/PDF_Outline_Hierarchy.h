@@ -1,7 +1,8 @@
 // Core::PDFOutlineHierarchy: the document outline (bookmarks). Only the
 // structure is held in memory, as a tree of item references; attributes are
 // read from the item dictionaries when asked for, and every edit is built as
-// an undoable action that the caller applies by Redo.
+// an undoable action that the caller applies by Redo. Edits of the outline
+// of an open PDF file hold the document's writer lock while they are applied.
 //
 // Edits hold item references, not loaded dictionaries: one kept across a
 // save (which releases every loaded object) still undoes and redoes, on the
@@ -22,6 +23,7 @@ namespace Core {
 
 class CPDF_Destination;
 class CPDF_Root;
+class FileWriterLock;
 class IPDFFile;
 class PDFActionTree;
 class PDFObject;
@@ -135,6 +137,13 @@ private:
     // Items shown with every open item expanded: the root's /Count.
     int32_t CountVisibleItems();
     Change MakeChange(OutlineNode* node, const char* key, std::unique_ptr<PDFObject> value);
+    // An empty edit that is applied under the document's writer lock.
+    std::unique_ptr<MultipleAction> NewEdit() const;
+    // The links that close the gap a node leaves among its siblings.
+    std::unique_ptr<MultipleAction> Unlink(OutlineNode* node);
+    // The lines a node takes in its parent's count: itself, and its items
+    // when it is open.
+    int32_t VisibleLines(OutlineNode* node);
     OutlineNode* OrRoot(OutlineNode* node) { return node ? node : &m_tree.GetRoot(); }
     void LoadChildren(OutlineNode& node, int depth);
     // Expand (open) and Collapse: applied at once, not undoable.
@@ -145,6 +154,8 @@ private:
         std::map<OutlineNode*, int32_t>& pending);
 
     IPDFFile* m_file;
+    // The document's writer lock; null for a file of no document.
+    FileWriterLock* m_writerLock = nullptr;
     CPDF_Root* m_catalog;
     OutlineTree m_tree;
     std::set<uint32_t> m_visited;

@@ -1,7 +1,8 @@
 // The file's reader lock and object resolution under many threads (also run
 // under ThreadSanitizer).
-#include "file/CPDF_Xref_Table.h"
+#include "base/Core_Exception.h"
 #include "base/File_Reader_Lock.h"
+#include "file/CPDF_Xref_Table.h"
 #include "file/PDF_File.h"
 #include "cos/PDF_Objects.h"
 #include "loader_test_util.h"
@@ -96,6 +97,58 @@ TEST(FileReaderLock, ExclusiveWriterReadsAndKeepsOthersOut)
     other.join();
     EXPECT_TRUE(otherInside.load());
     EXPECT_FALSE(writer.IsHeld());
+}
+
+// A reader asking for the exclusive lock would wait for itself forever: it
+// is refused at once, and the lock works as before once it stops reading.
+// A writer that reads inside its own hold is not a reader and may ask again.
+TEST(FileReaderLock, ReaderAskingForTheWriterLockIsRefused)
+{
+    Core::FileWriterLock writer;
+    Core::FileReaderLock readers(&writer);
+    readers.LockRead();
+    readers.LockRead();
+    try {
+        Core::WriteLockGuard refused(writer);
+        ADD_FAILURE() << "the reader was given the writer lock";
+    } catch (const Core::CFile_Exception& error) {
+        EXPECT_EQ(error.GetCode(), 8);
+    }
+    readers.UnlockRead();
+    EXPECT_THROW({ Core::WriteLockGuard again(writer); }, Core::CFile_Exception)
+        << "still a reader after one of two entries";
+    readers.UnlockRead();
+    EXPECT_EQ(readers.ReaderCount(), 0);
+    {
+        Core::WriteLockGuard outer(writer);
+        readers.LockRead();
+        Core::WriteLockGuard inner(writer);
+        readers.UnlockRead();
+    }
+    EXPECT_FALSE(writer.IsHeld());
+    // Another thread's reading does not refuse this one: it waits its turn.
+    std::atomic<bool> reading{false};
+    std::atomic<bool> release{false};
+    std::thread other([&] {
+        readers.LockRead();
+        reading = true;
+        while (!release)
+            std::this_thread::yield();
+        readers.UnlockRead();
+    });
+    while (!reading)
+        std::this_thread::yield();
+    std::atomic<bool> written{false};
+    std::thread writing([&] {
+        Core::WriteLockGuard after(writer);
+        written = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(written.load()) << "the writer came in while another thread read";
+    release = true;
+    writing.join();
+    other.join();
+    EXPECT_TRUE(written.load());
 }
 
 TEST(PDFFileStress, ConcurrentResolutionParsesEachObjectOnce)
