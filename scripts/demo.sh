@@ -2,8 +2,8 @@
 # Installs, builds and runs the main job on a sample: the service provider
 # loads every module of the modules directory and lists the service objects
 # each one offers; then the PDF core opens a sample document, prints its
-# pages, information and fonts and the operators of its first page's
-# content, inserts a page, saves the result encrypted with
+# pages, information and fonts, the operators of its first page's content
+# and the text they show, inserts a page, saves the result encrypted with
 # AES-256 and opens the saved file again with its password.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -39,6 +39,7 @@ run pages "$work/sample.pdf"
 run info "$work/sample.pdf"
 run fonts "$work/sample.pdf"
 run content "$work/sample.pdf" 1
+run text "$work/sample.pdf" 1
 run insert-blank "$work/sample.pdf" "$work/edited.pdf" 1 300 400
 run save "$work/edited.pdf" "$work/secured.pdf" --set-info Title=Edited --security 4 user owner
 run encryption "$work/secured.pdf" --password user
