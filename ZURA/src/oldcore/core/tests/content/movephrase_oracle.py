@@ -131,8 +131,8 @@ def main():
     fixture = os.path.join(workdir, "phrases.pdf")
     make_fixture(fixture)
     cases = [(fixture, 1, phrase, to, expected) for phrase, to, expected in FIXTURE_CASES]
-    for spec in sys.argv[3:]:
-        path, page, phrase, x, y = spec.rsplit(":", 4)
+    for given in sys.argv[3:]:
+        path, page, phrase, x, y = given.rsplit(":", 4)
         if not os.path.exists(path):
             print(f"skip {path} (not installed)")
             continue
