@@ -11,9 +11,9 @@ document. Then, by `mutool trace` of the output:
   it;
 and `qpdf --check` accepts the output.
 
-The fixture (made here with pikepdf) has plain, turned, scaled, kerned and
-mirrored text with a rise; the real files are pages set in simple fonts
-whose glyphs pdfprobe and MuPDF place alike.
+The fixture (made here with pikepdf) has plain, turned, scaled, kerned,
+mirrored (with a rise) and mirrored and turned text; the real files are
+pages set in simple fonts whose glyphs pdfprobe and MuPDF place alike.
 
 usage: movephrase_oracle.py PDFPROBE WORKDIR [FILE:PAGE:PHRASE:X:Y]...
 A real file that is not installed is skipped.
@@ -35,6 +35,7 @@ FIXTURE_CONTENT = (
     b"q 1 0 0 1 100 100 cm BT /F1 10 Tf 0 1 -1 0 200 300 Tm (Turned) Tj ET Q\n"
     b"BT /F1 14 Tf 2 0 0 2 50 400 Tm [(Ke) 120 (rned)] TJ ET\n"
     b"/Span <</MCID 0>> BDC BT /F1 9 Tf 1 0 0 -1 300 300 Tm 3 Ts (Mirror) Tj ET EMC\n"
+    b"BT /F1 11 Tf 0 Ts 0.8660254 0.5 0.5 -0.8660254 400 400 Tm (Both) Tj ET\n"
 )
 
 # phrase, requested upright origin, where the first glyph then starts on the
@@ -48,6 +49,9 @@ FIXTURE_CASES = [
     (4, (10.5, 20.25), None),
     # Mirrored: upright y is the page's negated; the rise of 3 goes down.
     (5, (310.0, -250.0), (310.0, 247.0)),
+    # Mirrored and turned by 30 degrees: the upright point is flipped, then
+    # turned by 30 degrees onto the page.
+    (6, (450.0, -100.0), (339.7114, 311.6025)),
 ]
 
 
