@@ -52,6 +52,7 @@ const Subcommand kSubcommands[] = {
     {"redraw", "redraw IN OUT [--password PW]", pdfprobe::RunRedraw},
     {"shadings", "shadings FILE [--password PW]", pdfprobe::RunShadings},
     {"resave", "resave FILE OUT [--password PW]", pdfprobe::RunResave},
+    {"movephrase", "movephrase FILE OUT --page N --phrase K --to X Y [--password PW]", pdfprobe::RunMovePhrase},
     {"save",
         "save IN OUT [--password PW] [--incremental] [--set-info KEY=VALUE]... "
         "[--security KIND USER OWNER | --no-security] [--resave OUT2]",

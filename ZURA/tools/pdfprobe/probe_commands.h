@@ -65,4 +65,7 @@ int RunSave(const std::vector<std::string>& args);
 // probe_shadings.cpp
 int RunShadings(const std::vector<std::string>& args);
 
+// probe_phrase.cpp
+int RunMovePhrase(const std::vector<std::string>& args);
+
 } // namespace pdfprobe

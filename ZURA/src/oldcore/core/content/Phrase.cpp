@@ -5,8 +5,60 @@
 #include "cos/Output_Buffer.h"
 #include "cos/PDF_Objects.h"
 #include "fonts/Font_Resource.h"
+#include "graphics/Color.h"
+#include "graphics/ColorSpace.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
 
 namespace Core {
+
+namespace {
+
+// A counter-clockwise turn by the angle in degrees.
+Math::Matrix Rotation(float degrees)
+{
+    float sine = 0, cosine = 1;
+    Math::GetSinCos(degrees, sine, cosine);
+    return Math::Matrix(cosine, sine, -sine, cosine, 0, 0);
+}
+
+// The flip of y that undoes a mirrored matrix.
+constexpr Math::Matrix kFlip(1, 0, 0, -1, 0, 0);
+
+// The upright matrix without its shear: the matrix turned back by its
+// rotation, then flipped when mirrored. The turn comes first: the rotation
+// is that of the x axis, which the flip of y would turn the other way.
+Math::Matrix TurnedBack(const Math::Matrix& matrix, const Math::MatrixDecomposition& parts)
+{
+    const Math::Matrix turned = matrix * Rotation(-parts.rotation);
+    return parts.mirrored ? turned * kFlip : turned;
+}
+
+// |value|, negative when sign is.
+float SignedAbs(float value, float sign)
+{
+    return sign < 0 ? -std::fabs(value) : std::fabs(value);
+}
+
+} // namespace
+
+// ---- FontInfo ----
+
+void FontInfo::Merge(const FontInfo& other)
+{
+    if (!other.family.empty()) {
+        family = other.family;
+        fontFormat = other.fontFormat;
+    }
+    if (other.style != -1)
+        style = other.style;
+    if (other.size > 0)
+        size = other.size;
+    if (other.colour[3] != 0)
+        colour = other.colour;
+}
 
 // ---- CSymbol ----
 
@@ -149,16 +201,199 @@ std::vector<std::shared_ptr<CPhrase>> CPhrase::GetPhrases(TextObject* parent, co
     return phrases;
 }
 
+float CPhrase::ScaledAscent() const
+{
+    const auto& font = m_textState.font.font;
+    return font ? font->GetAscent() * m_textState.font.size : 0;
+}
+
+float CPhrase::ScaledDescent() const
+{
+    const auto& font = m_textState.font.font;
+    return font ? font->GetDescent() * m_textState.font.size : 0;
+}
+
+Math::Rectangle CPhrase::GetBBox() const
+{
+    Math::Tetragon corners(Math::Rectangle(0, ScaledDescent(), GetTextWidth(), ScaledAscent()));
+    GetGraphicsState().matrix.TransformTetragon(corners);
+    return corners.GetBoundingRect();
+}
+
+Math::Matrix CPhrase::GetRenderingMatrix() const
+{
+    const Math::Matrix& element = GetGraphicsState().matrix;
+    const Math::MatrixDecomposition parts = element.Decompose();
+    return Math::Matrix(1, 0, -parts.shear, 1, 0, 0) * TurnedBack(element, parts);
+}
+
+std::pair<float, float> CPhrase::GetTextSize() const
+{
+    const Math::Matrix r = GetRenderingMatrix();
+    const float w = GetTextWidth();
+    const float h = ScaledAscent() - ScaledDescent();
+    return {std::fabs(r.a * w + r.c * h), SignedAbs(r.b * w + r.d * h, h)};
+}
+
+float CPhrase::GetTextWidth() const
+{
+    float width = 0;
+    for (const auto& symbol : m_symbols)
+        width += symbol->xAdvance;
+    return width;
+}
+
+float CPhrase::GetMaxSymbolWidth() const
+{
+    float widest = 0;
+    for (const auto& symbol : m_symbols)
+        widest = std::max(widest, symbol->xAdvance);
+    return m_symbols.empty() ? 0 : std::fabs(GetRenderingMatrix().a * widest);
+}
+
+float CPhrase::GetScaledDescent() const
+{
+    const float descent = ScaledDescent();
+    return SignedAbs(GetRenderingMatrix().d * descent, descent);
+}
+
+std::pair<float, float> CPhrase::GetSpaceVector() const
+{
+    const auto& font = m_textState.font.font;
+    const float space = font ? font->GetSpaceWidth() : 0;
+    const float h = ScaledAscent() - ScaledDescent();
+    if (space == 0)
+        return {0.0f, h};
+    const CText_State& state = m_textState;
+    const float w = (state.font.size * space + state.charSpacing + state.wordSpacing) * state.horizontalScale / 100;
+    const Math::Matrix r = GetRenderingMatrix();
+    return {std::fabs(r.a * w + r.c * h), std::fabs(r.b * w + r.d * h)};
+}
+
+Math::Rectangle CPhrase::GetSymbolBBox(int index) const
+{
+    if (index < 0 || static_cast<std::size_t>(index) >= m_symbols.size())
+        throw std::out_of_range("invalid vector<T> subscript");
+    float x0 = 0;
+    for (int i = 0; i < index; ++i)
+        x0 += m_symbols[static_cast<std::size_t>(i)]->xAdvance;
+    const float x1 = x0 + m_symbols[static_cast<std::size_t>(index)]->xAdvance;
+    const float ascent = ScaledAscent(), descent = ScaledDescent();
+    const Math::Matrix r = GetRenderingMatrix();
+    const Math::Point top = r.Transform({x0, ascent});
+    const Math::Point bottom = r.Transform({x1, descent});
+    float y2 = top.y, y1 = bottom.y;
+    // Ascending for a font whose ascent lies above its descent.
+    if ((ascent > descent && top.y < bottom.y) || (ascent <= descent && bottom.y < top.y))
+        std::swap(y1, y2);
+    return Math::Rectangle(std::min(top.x, bottom.x), y1, std::max(top.x, bottom.x), y2);
+}
+
 Math::Rectangle CPhrase::GetLocalBBox() const
 {
-    float advance = 0;
+    const Math::Matrix r = GetRenderingMatrix();
+    const auto [width, height] = GetTextSize();
+    const float ascent = ScaledAscent();
+    const float top = r.f + SignedAbs(r.d * ascent, ascent);
+    return Math::Rectangle(r.e, top - height, r.e + width, top);
+}
+
+std::u16string CPhrase::GetUnicodeText() const
+{
+    std::u16string text;
+    text.reserve(m_symbols.size());
     for (const auto& symbol : m_symbols)
-        advance += symbol->xAdvance;
+        text.push_back(symbol->unicode == 0 ? u' ' : symbol->unicode);
+    return text;
+}
+
+FontInfo CPhrase::GetFontInfo() const
+{
+    FontInfo info;
+    if (const auto& font = m_textState.font.font) {
+        const FontKey key = font->GetFamilyName();
+        info.family = key.name;
+        info.fontFormat = key.number;
+        info.style = font->GetStyle();
+    }
+    const Math::Matrix& element = GetGraphicsState().matrix;
+    info.size = std::sqrt(element.c * element.c + element.d * element.d) * std::fabs(m_textState.font.size);
+    const auto& fill = GetGraphicsState().fillColor;
+    if (fill && fill->GetColorSpace()) {
+        const std::uint32_t rgb = fill->GetColorSpace()->ToRgb(fill->GetComponents(), IntentPerceptual);
+        for (std::size_t i = 0; i < info.colour.size(); ++i)
+            info.colour[i] = static_cast<std::uint8_t>(rgb >> (8 * i));
+    }
+    return info;
+}
+
+std::shared_ptr<CPhrase> CPhrase::CreateEmptyCopy() const
+{
+    return std::make_shared<CPhrase>(m_parent, m_textState, GetGraphicsState());
+}
+
+void CPhrase::InsertCharacter(int index, char16_t unicode)
+{
+    if (index < 0 || static_cast<std::size_t>(index) > m_symbols.size())
+        throw std::out_of_range("invalid vector<T> subscript");
     const auto& font = m_textState.font.font;
-    const float size = m_textState.font.size;
-    const float ascent = font ? font->GetAscent() * size : 0;
-    const float descent = font ? font->GetDescent() * size : 0;
-    return Math::Rectangle(0, descent, advance, ascent);
+    if (!font)
+        return;
+    m_symbols.insert(m_symbols.begin() + index,
+        std::make_unique<CSymbol>(m_textState, font->GetCodeForUnicode(unicode)));
+}
+
+void CPhrase::UpdateAdvances()
+{
+    for (auto& symbol : m_symbols)
+        symbol->ComputeAdvance(m_textState, m_textState.font.font);
+}
+
+void CPhrase::SetFillColor(std::shared_ptr<Color> color)
+{
+    GetGraphicsState().fillColor = std::move(color);
+}
+
+void CPhrase::SetElementMatrix(const Math::Matrix& matrix)
+{
+    // The CTM is not kept apart: it is what Tm leaves of the element matrix.
+    const Math::Matrix ctm = m_textState.matrix.GetInverse() * GetGraphicsState().matrix;
+    GetGraphicsState().matrix = matrix;
+    m_textState.matrix = matrix * ctm.GetInverse();
+}
+
+void CPhrase::MoveOriginTo(const Math::Point& origin)
+{
+    const Math::Matrix& element = GetGraphicsState().matrix;
+    const Math::MatrixDecomposition parts = element.Decompose();
+    Math::Matrix upright = TurnedBack(element, parts);
+    upright.e = origin.x;
+    upright.f = origin.y;
+    if (parts.mirrored)
+        upright = upright * kFlip;
+    SetElementMatrix(upright * Rotation(parts.rotation));
+}
+
+void CPhrase::SetRotation(float degrees)
+{
+    const Math::Matrix& element = GetGraphicsState().matrix;
+    const Math::MatrixDecomposition parts = element.Decompose();
+    // A turn of text space shows the other way round on the page when the
+    // matrix mirrors it.
+    const float turn = parts.mirrored ? parts.rotation - degrees : degrees - parts.rotation;
+    SetElementMatrix(Rotation(turn) * element);
+}
+
+void CPhrase::ScaleToFontSize(float size)
+{
+    const Math::Matrix& element = GetGraphicsState().matrix;
+    const float current = std::sqrt(element.c * element.c + element.d * element.d) * std::fabs(m_textState.font.size);
+    if (!(current > 0))
+        return;
+    const float k = size / current;
+    const Math::Matrix scale(k, 0, 0, k, 0, 0);
+    GetGraphicsState().matrix = scale * element;
+    m_textState.matrix = scale * m_textState.matrix;
 }
 
 void CPhrase::Save(OutputBuffer& out, const std::shared_ptr<PageRepository>& repository, WrittenStateStack& stack,

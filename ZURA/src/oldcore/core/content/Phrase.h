@@ -7,6 +7,7 @@
 #include "content/Graphics_Object.h"
 #include "graphics/Text_State.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -15,6 +16,7 @@
 
 namespace Core {
 
+class Color;
 class FontResource;
 class PDFObject;
 class PDFObjectArray;
@@ -52,6 +54,27 @@ private:
 
 using SymbolList = std::vector<std::unique_ptr<CSymbol>>;
 
+// What text editing reports and applies as the font of a phrase: each field
+// may be unset (empty family, style -1, size -1, colour with a zero top
+// byte).
+struct FontInfo {
+    FontInfo() = default;
+
+    // Takes every field the other record sets.
+    void Merge(const FontInfo& other);
+
+    std::u16string family;
+    // 0 Type 1 or CFF, 1 TrueType, 2 Type 3 (as the family name gives it).
+    int fontFormat = 0;
+    // 0 regular, 1 bold, 2 italic, 3 bold italic.
+    int style = -1;
+    // The size on the page.
+    float size = -1;
+    // Blue, green, red, alpha: the packed RGB value least significant byte
+    // first. An alpha of 0 means no colour.
+    std::array<std::uint8_t, 4> colour{};
+};
+
 class CPhrase : public GraphicsObject {
 public:
     // The phrase of a "Tj" string: decoded through the text state's font,
@@ -73,11 +96,62 @@ public:
     void Save(OutputBuffer& out, const std::shared_ptr<PageRepository>& repository, WrittenStateStack& stack,
         PDFFile* file) override;
     PageElementType GetType() const override { return PageElementType::Phrase; }
-    Math::Rectangle GetLocalBBox() const override;
 
     // Decodes a string object through the text state's font into the
     // phrase's symbols, moving tm.
     void Load_String(const PDFObject& text, const CText_State& textState, Math::Matrix& tm);
+
+    // The box of the text-space rectangle from the descent to the ascent
+    // over the advances, mapped through the element matrix.
+    Math::Rectangle GetBBox() const override;
+
+    // Measuring. The upright frame is page space turned back by the
+    // phrase's rotation (and flipped when it is mirrored), so that the text
+    // runs left to right; the measures below are in it. A phrase without a
+    // font measures with zero ascent, descent and space width.
+
+    // From the phrase's text space into its upright frame; its translation
+    // is the phrase's upright origin.
+    Math::Matrix GetRenderingMatrix() const;
+    // Upright width and height of the advances and the ascent-to-descent
+    // height.
+    std::pair<float, float> GetTextSize() const;
+    // The sum of the x advances, in text space.
+    float GetTextWidth() const;
+    float GetMaxSymbolWidth() const;
+    float GetScaledDescent() const;
+    // The upright size of one space; (0, height in text space) when the font
+    // has no space width.
+    std::pair<float, float> GetSpaceVector() const;
+    // The upright box of one symbol; an index out of range throws
+    // std::out_of_range.
+    Math::Rectangle GetSymbolBBox(int index) const;
+    // The upright box of the whole phrase.
+    Math::Rectangle GetLocalBBox() const override;
+    // One character per symbol, a space where the font gives no Unicode.
+    std::u16string GetUnicodeText() const;
+    FontInfo GetFontInfo() const;
+
+    // Editing. Moving, turning and scaling keep the CTM the phrase was
+    // drawn with and change the element matrix and Tm together.
+
+    // Same parent, states and matrices; no symbols.
+    std::shared_ptr<CPhrase> CreateEmptyCopy() const;
+    // The code of the character in the phrase's font, inserted before the
+    // index (appended at the end); an index out of range throws
+    // std::out_of_range. Nothing is inserted without a font.
+    void InsertCharacter(int index, char16_t unicode);
+    // The advances again, after a change of font, size, spacing or scaling.
+    void UpdateAdvances();
+    void SetFillColor(std::shared_ptr<Color> color);
+    // Puts the upright origin at the point; rotation, scale, shear and
+    // mirroring stay.
+    void MoveOriginTo(const Math::Point& origin);
+    // Turns the phrase about its origin to the angle (degrees).
+    void SetRotation(float degrees);
+    // Scales the matrices so that the text has this size on the page; the
+    // text state's size stays. Text of no size on the page stays as it is.
+    void ScaleToFontSize(float size);
 
     const SymbolList& GetSymbols() const { return m_symbols; }
     SymbolList& GetSymbols() { return m_symbols; }
@@ -88,9 +162,28 @@ public:
     void SetParent(TextObject* parent) { m_parent = parent; }
 
 private:
+    // Ascent and descent times the font size (0 without a font).
+    float ScaledAscent() const;
+    float ScaledDescent() const;
+    // The element matrix from a new one, with Tm following it under the
+    // unchanged CTM.
+    void SetElementMatrix(const Math::Matrix& matrix);
+
     SymbolList m_symbols;
     CText_State m_textState;
     TextObject* m_parent = nullptr;
+};
+
+// A symbol of a phrase by position. It does not follow edits, and moving it
+// does not check the phrase's symbol count.
+struct SymbolRef {
+    SymbolRef(std::shared_ptr<CPhrase> owner, int position) : phrase(std::move(owner)), index(position) {}
+
+    void Next() { ++index; }
+    void Previous() { --index; }
+
+    std::shared_ptr<CPhrase> phrase;
+    int index = 0;
 };
 
 } // namespace Core

@@ -1,14 +1,72 @@
 #include "content/Text_Object.h"
 
 #include "content/Graphics_Object.h"
+#include "content/Phrase.h"
 #include "cos/Output_Buffer.h"
 #include "graphics/Clipping.h"
+
+#include <stdexcept>
 
 namespace Core {
 
 void TextObject::Add(std::shared_ptr<GraphicsObject> child)
 {
     m_children.push_back(std::move(child));
+}
+
+void TextObject::InsertElement(int index, std::shared_ptr<GraphicsObject> child)
+{
+    if (index < 0 || static_cast<std::size_t>(index) >= m_children.size())
+        m_children.push_back(std::move(child));
+    else
+        m_children.insert(m_children.begin() + index, std::move(child));
+}
+
+int TextObject::IndexOf(const PageElement* child) const
+{
+    for (std::size_t i = 0; i < m_children.size(); ++i)
+        if (m_children[i].get() == child)
+            return static_cast<int>(i);
+    return -1;
+}
+
+void TextObject::InsertAfter(const PageElement* existing, std::shared_ptr<GraphicsObject> child)
+{
+    InsertElement(IndexOf(existing) + 1, std::move(child));
+}
+
+int TextObject::RemoveElement(const PageElement* child)
+{
+    const int index = IndexOf(child);
+    if (index >= 0)
+        m_children.erase(m_children.begin() + index);
+    return index;
+}
+
+std::shared_ptr<CPhrase> TextObject::SplitPhrase(int index, const std::shared_ptr<CPhrase>& phrase)
+{
+    SymbolList& symbols = phrase->GetSymbols();
+    if (index < 0 || static_cast<std::size_t>(index) > symbols.size())
+        throw std::out_of_range("invalid vector<T> subscript");
+    std::shared_ptr<CPhrase> tail = phrase->CreateEmptyCopy();
+    InsertAfter(phrase.get(), tail);
+    SymbolList& moved = tail->GetSymbols();
+    moved.reserve(symbols.size() - static_cast<std::size_t>(index));
+    for (auto it = symbols.begin() + index; it != symbols.end(); ++it)
+        moved.push_back(std::move(*it));
+    symbols.erase(symbols.begin() + index, symbols.end());
+    phrase->UpdateAdvances();
+    tail->UpdateAdvances();
+    const Math::Matrix upright = phrase->GetRenderingMatrix();
+    tail->MoveOriginTo({upright.e + phrase->GetTextSize().first, upright.f});
+    return tail;
+}
+
+void TextObject::ClearClipping()
+{
+    for (const auto& child : m_children)
+        static_cast<GraphicsObject&>(*child).GetGraphicsState().clip.reset();
+    m_clip.reset();
 }
 
 std::shared_ptr<CClipping> TextObject::MakeClipAfterText()

@@ -17,6 +17,7 @@
 namespace Core {
 
 class CClipping;
+class CPhrase;
 class GraphicsObject;
 
 class TextObject : public PageElement, public std::enable_shared_from_this<TextObject> {
@@ -33,6 +34,26 @@ public:
     // Children are drawable elements (phrases).
     void Add(std::shared_ptr<GraphicsObject> child);
     const PageElementList& GetChildren() const { return m_children; }
+
+    // Appends.
+    void AddElement(std::shared_ptr<GraphicsObject> child) { Add(std::move(child)); }
+    // Before the index; an index below 0 or past the last child appends.
+    void InsertElement(int index, std::shared_ptr<GraphicsObject> child);
+    // The position of the first child that is this very element, -1 when
+    // none is.
+    int IndexOf(const PageElement* child) const;
+    // Right after the existing child; first when it is not a child.
+    void InsertAfter(const PageElement* existing, std::shared_ptr<GraphicsObject> child);
+    // Removes the child and answers its former position (-1 when it is not
+    // a child).
+    int RemoveElement(const PageElement* child);
+    // Moves the symbols of the phrase (a child) from the index on into a new
+    // phrase placed after it, which starts where the phrase now ends, and
+    // answers the new phrase. An index past the symbol count throws
+    // std::out_of_range and changes nothing.
+    std::shared_ptr<CPhrase> SplitPhrase(int index, const std::shared_ptr<CPhrase>& phrase);
+    // Drops the clip of every child and of the text object.
+    void ClearClipping();
 
     const std::shared_ptr<CClipping>& GetClip() const { return m_clip; }
     bool IsTextClip() const { return m_textClip; }

@@ -1,13 +1,19 @@
 // Phrases and shown characters: advances and displacements (spacing,
 // scaling, the single-byte space, vertical fonts), boxes, the written form
 // (element matrix, Tm and one Tj string) and the text positions a resave
-// keeps, also when "Tf" switches between fonts.
+// keeps, also when "Tf" switches between fonts. Then measuring in the
+// upright frame, moving, turning, scaling and splitting phrases, and the
+// child operations of text objects.
 #include "builder_test_document.h"
 
 #include "cos/PDF_Objects.h"
 #include "fonts/Font_Resource.h"
+#include "graphics/Clipping.h"
+#include "graphics/Color.h"
 
 #include <gtest/gtest.h>
+
+#include <stdexcept>
 
 using namespace Core;
 
@@ -26,9 +32,15 @@ public:
     {
         return code.empty() ? 0 : static_cast<uint8_t>(code[0]);
     }
+    std::string CodeFromUnicode(char16_t character) const override
+    {
+        return character < 256 ? std::string(1, static_cast<char>(character)) : std::string();
+    }
     bool IsVertical() const override { return m_vertical; }
     float GetAscent() const override { return 0.8f; }
     float GetDescent() const override { return -0.2f; }
+    FontKey GetFamilyName() override { return {u"Fake", 1}; }
+    int GetStyle() override { return 2; }
     const char* GetSubtypeName() const override { return "Fake"; }
 
 protected:
@@ -224,6 +236,361 @@ TEST_F(PhraseTest, ResaveOfTwoFontsKeepsFontsAndPositions)
     const CPhrase& second = PhraseAt(*built.sequence, 0, 1);
     EXPECT_NE(second.GetTextState().font.resourceName, "F2");
     EXPECT_NE(Save(*built.sequence).find("/F2 12 Tf\n"), std::string::npos);
+}
+
+// ---- Measuring and editing ----
+
+// A phrase of the codes in the fake font (width 0.6, ascent 0.8, descent
+// -0.2), shown with the text matrix under the CTM, added to the text object.
+std::shared_ptr<CPhrase> MakePhrase(TextObject& text, const std::string& codes, const Math::Matrix& tm,
+    const Math::Matrix& ctm = Math::Matrix(), float size = 10)
+{
+    static const auto font = std::make_shared<FakeFont>(0.6f, false);
+    CElement_Graphics_State graphics;
+    graphics.matrix = ctm;
+    auto phrase = std::make_shared<CPhrase>(&text, tm, State(font, size), graphics);
+    Math::Matrix moving = tm;
+    phrase->SetSymbols(font->DecodeString(codes, phrase->GetTextState(), moving));
+    text.Add(phrase);
+    return phrase;
+}
+
+void ExpectMatrix(const Math::Matrix& actual, const Math::Matrix& expected, float tolerance = 1e-3f)
+{
+    EXPECT_NEAR(actual.a, expected.a, tolerance);
+    EXPECT_NEAR(actual.b, expected.b, tolerance);
+    EXPECT_NEAR(actual.c, expected.c, tolerance);
+    EXPECT_NEAR(actual.d, expected.d, tolerance);
+    EXPECT_NEAR(actual.e, expected.e, tolerance);
+    EXPECT_NEAR(actual.f, expected.f, tolerance);
+}
+
+void ExpectRect(const Math::Rectangle& actual, float x1, float y1, float x2, float y2)
+{
+    EXPECT_NEAR(actual.x1, x1, 1e-3);
+    EXPECT_NEAR(actual.y1, y1, 1e-3);
+    EXPECT_NEAR(actual.x2, x2, 1e-3);
+    EXPECT_NEAR(actual.y2, y2, 1e-3);
+}
+
+// The CTM a phrase was drawn with: what Tm leaves of the element matrix.
+Math::Matrix Ctm(const CPhrase& phrase)
+{
+    return phrase.GetTextState().matrix.GetInverse() * phrase.GetGraphicsState().matrix;
+}
+
+// "ABCDE" at size 10: advances of 6 (W = 30), ascent 8, descent -2 (H = 10).
+// However the phrase is turned, mirrored or sheared, its upright measures
+// are those of the unturned text, scaled by the matrix's scale.
+TEST(PhraseMeasureTest, UprightFrameUndoesRotationMirrorAndShear)
+{
+    const float cos30 = 0.8660254f;
+    struct Case {
+        const char* name;
+        Math::Matrix tm, ctm;
+        float scale;
+        Math::Point origin; // upright
+    };
+    const Case cases[] = {
+        {"plain", {1, 0, 0, 1, 100, 200}, {}, 1, {100, 200}},
+        // The page origin turned by -90 degrees.
+        {"quarter turn", {0, 1, -1, 0, 100, 200}, {}, 1, {200, -100}},
+        {"scaled and turned by 30 degrees", {2 * cos30, 1, -1, 2 * cos30, 100, 200}, {}, 2,
+            {cos30 * 100 + 0.5f * 200, -0.5f * 100 + cos30 * 200}},
+        {"mirrored", {1, 0, 0, -1, 100, 200}, {}, 1, {100, -200}},
+        // Turned back by 30 degrees, then flipped.
+        {"mirrored and turned by 30 degrees", {cos30, 0.5f, 0.5f, -cos30, 100, 200}, {}, 1,
+            {cos30 * 100 + 0.5f * 200, 0.5f * 100 - cos30 * 200}},
+        {"sheared", {1, 0, 0.5f, 1, 100, 200}, {}, 1, {100, 200}},
+        {"under a scaling CTM", {1, 0, 0, 1, 10, 20}, {2, 0, 0, 2, 5, 5}, 2, {25, 45}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TextObject text(nullptr);
+        const auto phrase = MakePhrase(text, "ABCDE", c.tm, c.ctm);
+        const Math::Matrix r = phrase->GetRenderingMatrix();
+        EXPECT_NEAR(r.e, c.origin.x, 1e-3);
+        EXPECT_NEAR(r.f, c.origin.y, 1e-3);
+        // Upright: no rotation, no shear, no mirror.
+        EXPECT_NEAR(r.b, 0, 1e-5);
+        EXPECT_NEAR(r.c, 0, 1e-5);
+        EXPECT_NEAR(r.a, c.scale, 1e-4);
+        EXPECT_NEAR(r.d, c.scale, 1e-4);
+        const auto [width, height] = phrase->GetTextSize();
+        EXPECT_NEAR(width, 30 * c.scale, 1e-3);
+        EXPECT_NEAR(height, 10 * c.scale, 1e-3);
+        EXPECT_FLOAT_EQ(phrase->GetTextWidth(), 30);
+        EXPECT_NEAR(phrase->GetMaxSymbolWidth(), 6 * c.scale, 1e-4);
+        EXPECT_NEAR(phrase->GetScaledDescent(), -2 * c.scale, 1e-4);
+        const float x = c.origin.x, y = c.origin.y, k = c.scale;
+        ExpectRect(phrase->GetLocalBBox(), x, y - 2 * k, x + 30 * k, y + 8 * k);
+        ExpectRect(phrase->GetSymbolBBox(1), x + 6 * k, y - 2 * k, x + 12 * k, y + 8 * k);
+        const auto [spaceX, spaceY] = phrase->GetSpaceVector();
+        EXPECT_NEAR(spaceX, 6 * k, 1e-3);
+        EXPECT_NEAR(spaceY, 10 * k, 1e-3);
+    }
+}
+
+TEST(PhraseMeasureTest, SpacingTextAndFontInfo)
+{
+    TextObject text(nullptr);
+    const auto phrase = MakePhrase(text, std::string("A\0 B", 4), {1, 0, 0, 1, 0, 0}, {0, 1.5f, -1.5f, 0, 0, 0}, 12);
+    EXPECT_EQ(phrase->GetUnicodeText(), u"A  B");
+    EXPECT_THROW(phrase->GetSymbolBBox(4), std::out_of_range);
+    EXPECT_THROW(phrase->GetSymbolBBox(-1), std::out_of_range);
+
+    // Spacing widens the space: (12 x 0.6 + 1 + 2) x 50 / 100, then the
+    // CTM's scale of 1.5.
+    CText_State& state = phrase->GetTextState();
+    state.charSpacing = 1, state.wordSpacing = 2, state.horizontalScale = 50;
+    EXPECT_NEAR(phrase->GetSpaceVector().first, 1.5f * 5.1f, 1e-4);
+
+    phrase->SetFillColor(Color::MakeRgb(1, 0, 0));
+    FontInfo info = phrase->GetFontInfo();
+    EXPECT_EQ(info.family, u"Fake");
+    EXPECT_EQ(info.fontFormat, 1);
+    EXPECT_EQ(info.style, 2);
+    EXPECT_NEAR(info.size, 18, 1e-4);
+    EXPECT_EQ(info.colour, (std::array<std::uint8_t, 4>{0, 0, 255, 255}));
+
+    // Merge takes only what the other record sets.
+    const FontInfo unset;
+    FontInfo merged = info;
+    merged.Merge(unset);
+    EXPECT_EQ(merged.family, info.family);
+    EXPECT_EQ(merged.style, 2);
+    EXPECT_EQ(merged.size, info.size);
+    EXPECT_EQ(merged.colour, info.colour);
+    FontInfo sizeOnly;
+    sizeOnly.size = 10;
+    merged.Merge(sizeOnly);
+    EXPECT_EQ(merged.family, u"Fake");
+    EXPECT_EQ(merged.style, 2);
+    EXPECT_EQ(merged.size, 10);
+    EXPECT_EQ(merged.colour, info.colour);
+    FontInfo other;
+    other.family = u"Other";
+    other.fontFormat = 0;
+    other.style = 0;
+    other.colour = {1, 2, 3, 4};
+    merged.Merge(other);
+    EXPECT_EQ(merged.family, u"Other");
+    EXPECT_EQ(merged.fontFormat, 0);
+    EXPECT_EQ(merged.style, 0);
+    EXPECT_EQ(merged.size, 10);
+    EXPECT_EQ(merged.colour, other.colour);
+}
+
+TEST(PhraseEditTest, MoveRotateAndScaleKeepTheCtm)
+{
+    const float cos30 = 0.8660254f;
+    const Math::Matrix tms[] = {
+        {1, 0, 0, 1, 100, 200},
+        {0, 1, -1, 0, 100, 200},
+        {cos30, 0.5f, -0.5f, cos30, 100, 200},
+        {1, 0, 0, -1, 100, 200},
+        {cos30, 0.5f, 0.5f, -cos30, 100, 200},
+    };
+    const Math::Matrix ctms[] = {{}, {2, 0, 0, 2, 5, 7}, {0, 1, -1, 0, 300, 0}};
+    for (const Math::Matrix& tm : tms) {
+        for (const Math::Matrix& ctm : ctms) {
+            SCOPED_TRACE(testing::Message() << "Tm " << tm.ToString() << " CTM " << ctm.ToString());
+            TextObject text(nullptr);
+            const auto phrase = MakePhrase(text, "ABC", tm, ctm);
+            const Math::Matrix element = phrase->GetGraphicsState().matrix;
+            const Math::Matrix r = phrase->GetRenderingMatrix();
+            const auto size = phrase->GetTextSize();
+
+            // The current origin changes nothing.
+            phrase->MoveOriginTo({r.e, r.f});
+            ExpectMatrix(phrase->GetGraphicsState().matrix, element);
+            ExpectMatrix(phrase->GetTextState().matrix, tm);
+
+            // Another origin moves only the translation.
+            phrase->MoveOriginTo({r.e + 40, r.f - 15});
+            const Math::Matrix moved = phrase->GetRenderingMatrix();
+            ExpectMatrix(moved, Math::Matrix(r.a, r.b, r.c, r.d, r.e + 40, r.f - 15));
+            const Math::Matrix& e = phrase->GetGraphicsState().matrix;
+            ExpectMatrix(Math::Matrix(e.a, e.b, e.c, e.d, 0, 0),
+                Math::Matrix(element.a, element.b, element.c, element.d, 0, 0));
+            ExpectMatrix(Ctm(*phrase), ctm);
+            ExpectMatrix(phrase->GetTextState().matrix * ctm, e);
+
+            // Turning keeps the scale, the size and the origin on the page.
+            const float scale = e.Decompose().scaleX;
+            const Math::Point origin(e.e, e.f);
+            for (float angle : {0.0f, 90.0f, -45.0f}) {
+                phrase->SetRotation(angle);
+                const Math::Matrix& turned = phrase->GetGraphicsState().matrix;
+                const Math::MatrixDecomposition parts = turned.Decompose();
+                EXPECT_NEAR(parts.rotation, angle, 1e-3);
+                EXPECT_NEAR(parts.scaleX, scale, 1e-4);
+                EXPECT_NEAR(turned.e, origin.x, 1e-3);
+                EXPECT_NEAR(turned.f, origin.y, 1e-3);
+                EXPECT_NEAR(phrase->GetTextSize().first, size.first, 1e-3);
+                EXPECT_NEAR(phrase->GetTextSize().second, size.second, 1e-3);
+                ExpectMatrix(Ctm(*phrase), ctm);
+            }
+        }
+    }
+}
+
+TEST(PhraseEditTest, ScaleToFontSize)
+{
+    TextObject text(nullptr);
+    const auto phrase = MakePhrase(text, "AB", {1, 0, 0, 1, 10, 20}, {}, 12);
+    // Doubled about the phrase's origin, which stays.
+    phrase->ScaleToFontSize(24);
+    ExpectMatrix(phrase->GetGraphicsState().matrix, {2, 0, 0, 2, 10, 20});
+    ExpectMatrix(phrase->GetTextState().matrix, {2, 0, 0, 2, 10, 20});
+    EXPECT_EQ(phrase->GetTextState().font.size, 12);
+    EXPECT_NEAR(phrase->GetFontInfo().size, 24, 1e-4);
+
+    // Under a CTM that already doubles 12 points nothing changes; the CTM
+    // stays what it was.
+    const Math::Matrix ctm(0, 2, -2, 0, 50, 60);
+    const auto turned = MakePhrase(text, "AB", {1, 0, 0, 1, 10, 20}, ctm, 12);
+    const Math::Matrix before = turned->GetGraphicsState().matrix;
+    turned->ScaleToFontSize(24);
+    ExpectMatrix(turned->GetGraphicsState().matrix, before);
+    turned->ScaleToFontSize(6);
+    EXPECT_NEAR(turned->GetFontInfo().size, 6, 1e-4);
+    ExpectMatrix(Ctm(*turned), ctm);
+}
+
+// Splitting "ABCDE": the first index symbols stay, the rest move to a new
+// phrase right after it that starts where the first now ends.
+TEST(PhraseEditTest, SplitPhrase)
+{
+    struct Case {
+        int index;
+        const char* first;
+        const char* second;
+    };
+    const Case cases[] = {{2, "AB", "CDE"}, {0, "", "ABCDE"}, {5, "ABCDE", ""}, {4, "ABCD", "E"}};
+    const Math::Matrix tms[] = {{1, 0, 0, 1, 100, 200}, {0, 1.5f, -1.5f, 0, 100, 200}};
+    for (const Math::Matrix& tm : tms) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << "at " << c.index << " Tm " << tm.ToString());
+            TextObject text(nullptr);
+            const auto before = MakePhrase(text, "X", {1, 0, 0, 1, 0, 0});
+            const auto phrase = MakePhrase(text, "ABCDE", tm);
+            const auto after = MakePhrase(text, "Y", {1, 0, 0, 1, 0, 0});
+            const auto tail = text.SplitPhrase(c.index, phrase);
+            EXPECT_EQ(PhraseText(*phrase), c.first);
+            EXPECT_EQ(PhraseText(*tail), c.second);
+            ASSERT_EQ(text.GetChildren().size(), 4u);
+            EXPECT_EQ(text.IndexOf(tail.get()), 2);
+            EXPECT_EQ(text.IndexOf(after.get()), 3);
+            EXPECT_EQ(tail->GetParent(), &text);
+            // The first phrase stays; the new one starts after its advances.
+            ExpectMatrix(phrase->GetGraphicsState().matrix, tm);
+            const Math::Point start = tm.Transform({6.0f * c.index, 0});
+            ExpectMatrix(tail->GetGraphicsState().matrix, {tm.a, tm.b, tm.c, tm.d, start.x, start.y});
+            ExpectMatrix(tail->GetTextState().matrix, tail->GetGraphicsState().matrix);
+        }
+    }
+    TextObject text(nullptr);
+    const auto phrase = MakePhrase(text, "ABCDE", {});
+    EXPECT_THROW(text.SplitPhrase(6, phrase), std::out_of_range);
+    EXPECT_EQ(PhraseText(*phrase), "ABCDE");
+    EXPECT_EQ(text.GetChildren().size(), 1u);
+}
+
+// A split phrase is written as two phrases at their own places, and reads
+// back there.
+TEST_F(PhraseTest, SplitPhraseSavesBothParts)
+{
+    BuiltContent built("BT /F2 10 Tf 1 0 0 1 50 60 Tm (Hello) Tj ET", page);
+    auto& text = static_cast<TextObject&>(*built.sequence->GetChildren().at(0));
+    const auto phrase = std::static_pointer_cast<CPhrase>(text.GetChildren().at(0));
+    text.SplitPhrase(2, phrase);
+    BuiltContent again(Save(*built.sequence), page);
+    // Courier: 0.6 of the size per character.
+    EXPECT_EQ(Positions(*again.sequence), (std::vector<std::string>{"He 50.00 60.00 10.00", "llo 62.00 60.00 10.00"}));
+}
+
+TEST(PhraseEditTest, InsertCharacterAndUpdateAdvances)
+{
+    TextObject text(nullptr);
+    const auto phrase = MakePhrase(text, "AC", {});
+    phrase->InsertCharacter(1, u'B');
+    phrase->InsertCharacter(3, u'D');
+    EXPECT_THROW(phrase->InsertCharacter(5, u'E'), std::out_of_range);
+    EXPECT_EQ(phrase->GetUnicodeText(), u"ABCD");
+    EXPECT_EQ(phrase->GetSymbols()[1]->code, "B");
+    EXPECT_FLOAT_EQ(phrase->GetTextWidth(), 24);
+    phrase->GetTextState().font.size = 20;
+    phrase->UpdateAdvances();
+    EXPECT_FLOAT_EQ(phrase->GetTextWidth(), 48);
+    const auto copy = phrase->CreateEmptyCopy();
+    EXPECT_TRUE(copy->GetSymbols().empty());
+    EXPECT_EQ(copy->GetParent(), &text);
+    EXPECT_EQ(copy->GetTextState().font.size, 20);
+    ExpectMatrix(copy->GetGraphicsState().matrix, phrase->GetGraphicsState().matrix);
+
+    SymbolRef position(phrase, 0);
+    position.Previous();
+    EXPECT_EQ(position.index, -1);
+    position.Next();
+    position.Next();
+    EXPECT_EQ(position.index, 1);
+}
+
+TEST(TextObjectTest, ChildOperations)
+{
+    const auto order = [](const TextObject& text) {
+        std::string out;
+        for (const auto& child : text.GetChildren())
+            out += PhraseText(static_cast<const CPhrase&>(*child));
+        return out;
+    };
+    struct Case {
+        int index;
+        const char* order;
+        int position;
+    };
+    // Below 0 and at or past the end append.
+    for (const Case& c :
+        {Case{0, "XAB", 0}, Case{1, "AXB", 1}, Case{2, "ABX", 2}, Case{7, "ABX", 2}, Case{-1, "ABX", 2}}) {
+        SCOPED_TRACE(c.index);
+        TextObject text(nullptr);
+        MakePhrase(text, "A", {});
+        MakePhrase(text, "B", {});
+        TextObject other(nullptr);
+        const auto x = MakePhrase(other, "X", {});
+        text.InsertElement(c.index, x);
+        EXPECT_EQ(order(text), c.order);
+        EXPECT_EQ(text.IndexOf(x.get()), c.position);
+        EXPECT_EQ(text.RemoveElement(x.get()), c.position);
+        EXPECT_EQ(order(text), "AB");
+        EXPECT_EQ(text.RemoveElement(x.get()), -1);
+        EXPECT_EQ(text.IndexOf(x.get()), -1);
+    }
+    TextObject text(nullptr);
+    const auto a = MakePhrase(text, "A", {});
+    const auto b = MakePhrase(text, "B", {});
+    TextObject other(nullptr);
+    const auto x = MakePhrase(other, "X", {});
+    text.InsertAfter(a.get(), x);
+    EXPECT_EQ(order(text), "AXB");
+    EXPECT_EQ(text.RemoveElement(x.get()), 1);
+    // Not a child: to the front.
+    TextObject elsewhere(nullptr);
+    const auto stranger = MakePhrase(elsewhere, "S", {});
+    text.InsertAfter(stranger.get(), x);
+    EXPECT_EQ(order(text), "XAB");
+    text.AddElement(std::make_shared<CPhrase>(*stranger));
+    text.InsertAfter(b.get(), std::make_shared<CPhrase>(*a));
+    EXPECT_EQ(order(text), "XABAS");
+
+    auto clip = std::make_shared<CClipping>();
+    TextObject clipped(clip);
+    const auto clippedChild = MakePhrase(clipped, "C", {});
+    clippedChild->GetGraphicsState().clip = clip;
+    clipped.ClearClipping();
+    EXPECT_EQ(clipped.GetClip(), nullptr);
+    EXPECT_EQ(clippedChild->GetGraphicsState().clip, nullptr);
 }
 
 } // namespace
