@@ -42,7 +42,7 @@ const Subcommand kSubcommands[] = {
     {"resources", "resources FILE [--password PW]", pdfprobe::RunResources},
     {"colour", "colour FILE PAGE [--password PW]", pdfprobe::RunColour},
     {"text", "text FILE PAGE|all [--password PW]", pdfprobe::RunText},
-    {"glyphs", "glyphs FILE PAGE|all [--password PW]", pdfprobe::RunGlyphs},
+    {"glyphs", "glyphs FILE PAGE|all [--password PW] [--ids]", pdfprobe::RunGlyphs},
     {"face", "face FONTFILE", pdfprobe::RunFace},
     {"fonts", "fonts FILE [--password PW]", pdfprobe::RunFonts},
     {"findfont", "findfont NAME [--char C] [--folder DIR]...", pdfprobe::RunFindFont},

@@ -2,11 +2,12 @@
 // phrases in content order, one phrase a line (characters the font maps to
 // nothing, and control characters, are left out). PAGE is a page number from 1 or "all" for every
 // page in turn, each page's content being let go after it is printed.
-// pdfprobe glyphs FILE PAGE [--password PW]: one line per shown character:
-// its Unicode text (U+FFFD when the font maps it to none or to a control
-// character), then x and y of
+// pdfprobe glyphs FILE PAGE [--password PW] [--ids]: one line per shown
+// character: its Unicode text (U+FFFD when the font maps it to none or to a
+// control character), then x and y of
 // its origin in default user space (after every "cm", before the page's
-// rotation), with two decimals.
+// rotation), with two decimals. --ids adds the glyph index in the font's
+// program and the writing mode (0 horizontal, 1 vertical).
 //
 // The content is built by the page-element sequence builder over the page's
 // /Resources; the text of form XObjects is not followed.
@@ -155,8 +156,16 @@ int RunText(const std::vector<std::string>& args)
 
 int RunGlyphs(const std::vector<std::string>& args)
 {
+    std::vector<std::string> rest;
+    bool ids = false;
+    for (const std::string& arg : args) {
+        if (arg == "--ids")
+            ids = true;
+        else
+            rest.push_back(arg);
+    }
     std::string line;
-    return ForEachPagePhrase(args, [&](const Core::CPhrase& phrase) {
+    return ForEachPagePhrase(rest, [&](const Core::CPhrase& phrase) {
         // The phrase's matrix is its starting Tm and the CTM; each character
         // starts where the displacements before it have moved the text
         // matrix, raised by the rise.
@@ -169,8 +178,14 @@ int RunGlyphs(const std::vector<std::string>& args)
             line.clear();
             AppendUtf8(line, IsControl(symbol->unicode) ? u'\uFFFD' : symbol->unicode);
             char numbers[64];
-            std::snprintf(numbers, sizeof numbers, " %.2f %.2f\n", origin.x, origin.y);
+            std::snprintf(numbers, sizeof numbers, " %.2f %.2f", origin.x, origin.y);
             line += numbers;
+            if (ids) {
+                const bool vertical = state.font.font && state.font.font->IsVertical();
+                std::snprintf(numbers, sizeof numbers, " %d %d", symbol->glyphIndex, vertical ? 1 : 0);
+                line += numbers;
+            }
+            line += '\n';
             std::cout << line;
             const auto [dx, dy] = Core::CSymbol::GetDisplacement(state, *symbol);
             x += dx;

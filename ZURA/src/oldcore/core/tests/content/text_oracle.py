@@ -21,7 +21,8 @@ import sys
 import unicodedata
 
 TOLERANCE = 0.05
-GLYPH = re.compile(r'<g unicode="([^"]*)" glyph="[^"]*" x="([-0-9.e]+)" y="([-0-9.e]+)"')
+GLYPH = re.compile(r'<g unicode="([^"]*)" glyph="([^"]*)" x="([-0-9.e]+)" y="([-0-9.e]+)"')
+SPAN = re.compile(r'<span [^>]*wmode="(\d)"')
 TEXT = re.compile(r'<(?:fill|stroke|clip|stroke_clip|ignore)_text [^>]*transform="([^"]*)"')
 PAGE = re.compile(r'<page number="\d+" mediabox="([^"]*)"')
 
@@ -31,9 +32,13 @@ def run(command):
 
 
 def mutool_glyphs(path, page):
+    """Each glyph of the trace: its text, its origin in default user space,
+    the trace's glyph (a name where the font has names, else the index) and
+    the writing mode of its span."""
     out = []
     top = 0.0
     left = 0.0
+    wmode = 0
     a, b, c, d, e, f = 1, 0, 0, 1, 0, 0
     for line in run(["mutool", "trace", path, str(page)]).splitlines():
         match = PAGE.search(line)
@@ -45,11 +50,15 @@ def mutool_glyphs(path, page):
         if match:
             a, b, c, d, e, f = (float(v) for v in match.group(1).split())
             continue
+        match = SPAN.search(line)
+        if match:
+            wmode = int(match.group(1))
+            continue
         match = GLYPH.search(line)
         if match:
-            x, y = float(match.group(2)), float(match.group(3))
+            x, y = float(match.group(3)), float(match.group(4))
             dx, dy = a * x + c * y + e, b * x + d * y + f
-            out.append((html.unescape(match.group(1)), dx + left, top - dy))
+            out.append((html.unescape(match.group(1)), dx + left, top - dy, match.group(2), wmode))
     return out
 
 
