@@ -242,6 +242,13 @@ std::shared_ptr<ColorSpacePattern> ColorSpacePattern::Get()
     return instance;
 }
 
+void ClearDeviceColorSpaceCaches()
+{
+    ColorSpaceDeviceGray::Get()->ClearCaches();
+    ColorSpaceDeviceRgb::Get()->ClearCaches();
+    ColorSpaceDeviceCmyk::Get()->ClearCaches();
+}
+
 std::shared_ptr<IccProfile> ColorSpaceDeviceGray::GetProfile() const
 {
     return GetDefaultGrayProfile();

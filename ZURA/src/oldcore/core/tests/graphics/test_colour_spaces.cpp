@@ -1,10 +1,12 @@
 #include "graphics_test_document.h"
 
 #include "base/Resource_Paths.h"
+#include "graphics/Color.h"
 #include "graphics/ColorSpace.h"
 #include "graphics/Function.h"
 #include "graphics/Icc_Profile.h"
 #include "graphics/Page_Repository.h"
+#include "graphics/Pattern.h"
 
 #include <gtest/gtest.h>
 
@@ -245,3 +247,35 @@ TEST_F(ColourSpaces, SavingWritesTheArraysAndKeepsWhatWasRead)
 }
 
 } // namespace
+
+TEST_F(ColourSpaces, OnlyTilingPatternsWithoutTheirOwnColoursAreUncoloured)
+{
+    auto uncoloured = std::make_shared<PatternTiling>();
+    uncoloured->paintType = 2;
+    auto coloured = std::make_shared<PatternTiling>();
+    coloured->paintType = 1;
+    auto damaged = std::make_shared<PatternTiling>();
+    damaged->paintType = 7;
+    auto shading = std::make_shared<PatternShading>();
+    auto withBase = std::make_shared<ColorSpacePattern>(ColorSpaceDeviceRgb::Get());
+    auto plain = ColorSpacePattern::Get();
+    struct Case {
+        std::shared_ptr<ColorSpace> space;
+        std::shared_ptr<Pattern> pattern;
+        bool expected;
+    };
+    const Case cases[] = {
+        {withBase, uncoloured, true},
+        {withBase, damaged, true},
+        {withBase, coloured, false},
+        {withBase, shading, false},
+        {withBase, nullptr, false},
+        // Without an underlying space there are no components to paint with.
+        {plain, uncoloured, false},
+        {ColorSpaceDeviceRgb::Get(), uncoloured, false},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const auto color = Color::FromComponentOperands({1, 0, 0}, cases[i].space, cases[i].pattern);
+        EXPECT_EQ(color->IsUncolouredTilingPattern(), cases[i].expected) << "case " << i;
+    }
+}
