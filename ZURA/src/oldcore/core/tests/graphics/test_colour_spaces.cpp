@@ -279,3 +279,26 @@ TEST_F(ColourSpaces, OnlyTilingPatternsWithoutTheirOwnColoursAreUncoloured)
         EXPECT_EQ(color->IsUncolouredTilingPattern(), cases[i].expected) << "case " << i;
     }
 }
+
+// A run of Lab samples converts as each sample's components do, whether the
+// Range makes the samples Little CMS's own Lab bytes or not.
+TEST_F(ColourSpaces, LabSampleRunsMatchSingleColours)
+{
+    const float white[3] = {0.9642f, 1.0f, 0.8249f}, black[3] = {0, 0, 0};
+    const float ranges[][4] = {{-128, 127, -128, 127}, {-100, 100, -100, 100}, {-50, 20, 0, 90}};
+    const uint8_t samples[] = {0, 0, 0, 255, 255, 255, 128, 40, 200, 77, 128, 128, 200, 250, 3};
+    const int32_t count = sizeof samples / 3;
+    for (const auto& range : ranges) {
+        ColorSpaceCieLab lab;
+        lab.Set(white, black, range);
+        uint8_t rgb[sizeof samples];
+        lab.SamplesToRgb(samples, count, IntentRelativeColorimetric, rgb);
+        for (int32_t i = 0; i < count; ++i) {
+            float components[3];
+            lab.BytesToComponents(samples + 3 * i, components);
+            const uint32_t one = lab.ToRgb(components, IntentRelativeColorimetric);
+            EXPECT_EQ((uint32_t(rgb[3 * i]) << 16) | (uint32_t(rgb[3 * i + 1]) << 8) | rgb[3 * i + 2], one & 0xFFFFFF)
+                << range[0] << " sample " << i;
+        }
+    }
+}
