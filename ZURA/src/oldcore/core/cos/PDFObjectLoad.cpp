@@ -158,4 +158,10 @@ PDFObjectDictionary* GetDictionaryObject(PDFObject* object, IPDFFile* file)
     return PDFObjectCast<PDFObjectDictionary>(ResolveObject(object, file));
 }
 
+PDFObject* GetNumberObject(PDFObject* object, IPDFFile* file)
+{
+    PDFObject* resolved = ResolveObject(object, file);
+    return resolved && resolved->IsNumber() ? resolved : nullptr;
+}
+
 } // namespace Core

@@ -628,6 +628,9 @@ float GetPDFObjectReal(PDFObject* object, IPDFFile* file);
 // The object when it is a dictionary, the resolved object when it is a
 // reference to a dictionary, else null.
 PDFObjectDictionary* GetDictionaryObject(PDFObject* object, IPDFFile* file);
+// The object, or the resolved object when it is a reference, when it is an
+// integer or a real, else null. A reference is resolved once only.
+PDFObject* GetNumberObject(PDFObject* object, IPDFFile* file);
 
 } // namespace Core
 

@@ -86,11 +86,10 @@ std::shared_ptr<Color> Color::FromArray(PDFObject* object, IPDFFile* file)
         return nullptr;
     std::vector<float> values;
     for (size_t i = 0; i < array->GetCount(); ++i) {
-        PDFObject* element = ResolveObject(array->Get(i), file);
-        if (!element || !element->IsNumber())
+        PDFObject* element = GetNumberObject(array->Get(i), file);
+        if (!element)
             return nullptr;
-        values.push_back(element->Is(EPOT_Int) ? static_cast<PDFObjectInt*>(element)->GetRealValue()
-                                               : static_cast<PDFObjectReal*>(element)->GetRealValue());
+        values.push_back(GetNumberValue(element));
     }
     switch (values.size()) {
     case 1: return MakeGray(values[0]);
@@ -106,6 +105,17 @@ std::unique_ptr<PDFObjectArray> Color::ToArray() const
     for (float component : m_components)
         array->Adopt(new PDFObjectReal(component));
     return array;
+}
+
+bool Color::IsUncolouredTilingPattern() const
+{
+    // Paint type 1 patterns bring their own colours; any other paint type
+    // (2, or a damaged value) is painted in the colour's components, which
+    // are values in the Pattern space's underlying space.
+    const auto* tiling = dynamic_cast<const PatternTiling*>(m_pattern.get());
+    if (!tiling || tiling->paintType == 1 || !m_space || m_space->GetFamily() != ColorSpace::Pattern)
+        return false;
+    return static_cast<const ColorSpacePattern&>(*m_space).GetUnderlying() != nullptr;
 }
 
 bool Color::IsEqual(const Color& other) const

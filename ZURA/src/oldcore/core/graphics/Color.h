@@ -36,6 +36,10 @@ public:
 
     // A new array of reals holding the components.
     std::unique_ptr<PDFObjectArray> ToArray() const;
+    // True when the colour's pattern is a tiling pattern whose paint type is
+    // not 1 in a Pattern space with an underlying space: an uncoloured
+    // pattern, painted in the colour's components.
+    bool IsUncolouredTilingPattern() const;
     // The same space and components; pattern colours the same pattern.
     bool IsEqual(const Color& other) const;
 

@@ -242,6 +242,13 @@ std::shared_ptr<ColorSpacePattern> ColorSpacePattern::Get()
     return instance;
 }
 
+void ClearDeviceColorSpaceCaches()
+{
+    ColorSpaceDeviceGray::Get()->ClearCaches();
+    ColorSpaceDeviceRgb::Get()->ClearCaches();
+    ColorSpaceDeviceCmyk::Get()->ClearCaches();
+}
+
 std::shared_ptr<IccProfile> ColorSpaceDeviceGray::GetProfile() const
 {
     return GetDefaultGrayProfile();
@@ -472,6 +479,7 @@ void ColorSpaceCieLab::SamplesToRgb(const uint8_t* samples, int32_t count, int32
     // Samples map each range onto 0-255; one table per component re-encodes
     // them as Little CMS's Lab, then the whole run goes through one call.
     uint8_t table[3][256];
+    bool identity = true;
     for (int32_t v = 0; v < 256; ++v) {
         const uint8_t bytes[3] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v), static_cast<uint8_t>(v)};
         float components[3];
@@ -481,6 +489,13 @@ void ColorSpaceCieLab::SamplesToRgb(const uint8_t* samples, int32_t count, int32
         table[0][v] = lab[0];
         table[1][v] = lab[1];
         table[2][v] = lab[2];
+        identity = identity && lab[0] == v && lab[1] == v && lab[2] == v;
+    }
+    // With a Range of -128 to 127 the samples are Little CMS's Lab already:
+    // no second copy of the image.
+    if (identity) {
+        transform->Apply(samples, rgb, static_cast<size_t>(count));
+        return;
     }
     std::vector<uint8_t> lab(static_cast<size_t>(count) * 3);
     for (size_t i = 0; i < lab.size(); ++i)

@@ -132,6 +132,11 @@ protected:
     std::unique_ptr<PDFObject> DoSave(Repository& repository) override;
 };
 
+// Empties the transform caches of the three shared device spaces: their
+// transforms are built from the default profiles, so they go whenever a
+// default profile is replaced.
+void ClearDeviceColorSpaceCaches();
+
 // The CIE-based spaces keep their parameters and a profile built from them
 // at load. A space built in memory gets its profile from Rebuild.
 class ColorSpaceCieGray : public ColorSpace {

@@ -227,8 +227,7 @@ void CGraphics_State::DoLoad(PDFObject* object, Repository& repository, const st
     readInteger("OPM", OPM, overprintMode, false);
     if (auto* f = PDFObjectCast<PDFObjectArray>(value("Font")); f && f->GetCount() >= 2) {
         font = std::make_shared<CCore_Font>(repository.GetFont(f->Get(0), context), std::string());
-        const PDFObject* size = ResolveObject(f->Get(1), file);
-        if (size && size->IsNumber())
+        if (const PDFObject* size = GetNumberObject(f->Get(1), file))
             font->size = NumberValue(size);
         set(Font);
     }

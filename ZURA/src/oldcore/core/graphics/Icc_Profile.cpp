@@ -2,6 +2,7 @@
 
 #include "base/Core_Strings.h"
 #include "base/Resource_Paths.h"
+#include "graphics/ColorSpace.h"
 
 #include <lcms2.h>
 
@@ -34,9 +35,13 @@ DefaultProfiles& Defaults()
 
 void Store(std::shared_ptr<IccProfile> DefaultProfiles::*slot, std::shared_ptr<IccProfile> profile)
 {
-    DefaultProfiles& defaults = Defaults();
-    std::lock_guard<std::mutex> guard(defaults.lock);
-    (defaults.*slot).swap(profile);
+    {
+        DefaultProfiles& defaults = Defaults();
+        std::lock_guard<std::mutex> guard(defaults.lock);
+        (defaults.*slot).swap(profile);
+    }
+    // Transforms the device spaces cached from the previous profile are stale.
+    ClearDeviceColorSpaceCaches();
 }
 
 std::shared_ptr<IccProfile> Load(std::shared_ptr<IccProfile> DefaultProfiles::*slot)

@@ -3,6 +3,7 @@ zura_core_sources(
   Color.cpp
   ColorSpace.cpp
   ColorSpace_Special.cpp
+  Core_Shutdown.cpp
   Function.cpp
   Function_PostScript.cpp
   Icc_Profile.cpp

@@ -457,6 +457,27 @@ TEST(CosLoad, LookupsResolveReferences)
     EXPECT_EQ(GetDictionaryObject(&r1, &file), nullptr);
 }
 
+TEST(CosLoad, NumberLookupTakesIntegersAndRealsOnly)
+{
+    CosTestFile file;
+    file.Put(1, new PDFObjectInt(42));
+    file.Put(2, new PDFObjectReal(2.5f));
+    file.Put(3, new PDFObjectLiteral("12"));
+    file.Put(4, new PDFObjectReference(1, 0));
+    PDFObjectReference r1(1, 0), r2(2, 0), r3(3, 0), r4(4, 0), missing(9, 0);
+    PDFObjectInt direct(7);
+    EXPECT_EQ(GetNumberObject(&direct, &file), &direct);
+    EXPECT_EQ(GetIntegerValue(GetNumberObject(&r1, &file)), 42);
+    EXPECT_EQ(GetNumberValue(GetNumberObject(&r2, &file)), 2.5f);
+    // A string of digits, a reference to a reference and a missing object
+    // are no numbers.
+    EXPECT_EQ(GetNumberObject(&r3, &file), nullptr);
+    EXPECT_EQ(GetNumberObject(&r4, &file), nullptr);
+    EXPECT_EQ(GetNumberObject(&missing, &file), nullptr);
+    PDFObjectName name("1");
+    EXPECT_EQ(GetNumberObject(&name, &file), nullptr);
+}
+
 TEST(CosReference, OrderedByGenerationThenNumber)
 {
     PDFObjectReferenceLess less;

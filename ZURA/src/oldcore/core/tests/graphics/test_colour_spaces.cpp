@@ -1,10 +1,12 @@
 #include "graphics_test_document.h"
 
 #include "base/Resource_Paths.h"
+#include "graphics/Color.h"
 #include "graphics/ColorSpace.h"
 #include "graphics/Function.h"
 #include "graphics/Icc_Profile.h"
 #include "graphics/Page_Repository.h"
+#include "graphics/Pattern.h"
 
 #include <gtest/gtest.h>
 
@@ -245,3 +247,58 @@ TEST_F(ColourSpaces, SavingWritesTheArraysAndKeepsWhatWasRead)
 }
 
 } // namespace
+
+TEST_F(ColourSpaces, OnlyTilingPatternsWithoutTheirOwnColoursAreUncoloured)
+{
+    auto uncoloured = std::make_shared<PatternTiling>();
+    uncoloured->paintType = 2;
+    auto coloured = std::make_shared<PatternTiling>();
+    coloured->paintType = 1;
+    auto damaged = std::make_shared<PatternTiling>();
+    damaged->paintType = 7;
+    auto shading = std::make_shared<PatternShading>();
+    auto withBase = std::make_shared<ColorSpacePattern>(ColorSpaceDeviceRgb::Get());
+    auto plain = ColorSpacePattern::Get();
+    struct Case {
+        std::shared_ptr<ColorSpace> space;
+        std::shared_ptr<Pattern> pattern;
+        bool expected;
+    };
+    const Case cases[] = {
+        {withBase, uncoloured, true},
+        {withBase, damaged, true},
+        {withBase, coloured, false},
+        {withBase, shading, false},
+        {withBase, nullptr, false},
+        // Without an underlying space there are no components to paint with.
+        {plain, uncoloured, false},
+        {ColorSpaceDeviceRgb::Get(), uncoloured, false},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const auto color = Color::FromComponentOperands({1, 0, 0}, cases[i].space, cases[i].pattern);
+        EXPECT_EQ(color->IsUncolouredTilingPattern(), cases[i].expected) << "case " << i;
+    }
+}
+
+// A run of Lab samples converts as each sample's components do, whether the
+// Range makes the samples Little CMS's own Lab bytes or not.
+TEST_F(ColourSpaces, LabSampleRunsMatchSingleColours)
+{
+    const float white[3] = {0.9642f, 1.0f, 0.8249f}, black[3] = {0, 0, 0};
+    const float ranges[][4] = {{-128, 127, -128, 127}, {-100, 100, -100, 100}, {-50, 20, 0, 90}};
+    const uint8_t samples[] = {0, 0, 0, 255, 255, 255, 128, 40, 200, 77, 128, 128, 200, 250, 3};
+    const int32_t count = sizeof samples / 3;
+    for (const auto& range : ranges) {
+        ColorSpaceCieLab lab;
+        lab.Set(white, black, range);
+        uint8_t rgb[sizeof samples];
+        lab.SamplesToRgb(samples, count, IntentRelativeColorimetric, rgb);
+        for (int32_t i = 0; i < count; ++i) {
+            float components[3];
+            lab.BytesToComponents(samples + 3 * i, components);
+            const uint32_t one = lab.ToRgb(components, IntentRelativeColorimetric);
+            EXPECT_EQ((uint32_t(rgb[3 * i]) << 16) | (uint32_t(rgb[3 * i + 1]) << 8) | rgb[3 * i + 2], one & 0xFFFFFF)
+                << range[0] << " sample " << i;
+        }
+    }
+}
