@@ -172,12 +172,14 @@ def check_blocks(pdfprobe, workdir):
     if not os.path.exists(out):
         return
     pdf = pikepdf.open(out)
-    font = next(iter(pdf.pages[0].Resources.Font.values()))
+    fonts = pdf.pages[0].Resources.Font
+    font = fonts[list(fonts.keys())[0]]
     cmap = font.ToUnicode.read_bytes().decode()
     counts = [int(n) for n in re.findall(r"(\d+) beginbfchar", cmap)]
     if counts != [100, 100, 50]:
         problems.append("ToUnicode blocks %s, expected [100, 100, 50]" % counts)
-    entries = re.findall(r"<([0-9A-Fa-f]{4})><([0-9A-Fa-f]{4})>", cmap)
+    blocks = "".join(re.findall(r"beginbfchar\n(.*?)endbfchar", cmap, re.S))
+    entries = re.findall(r"<([0-9A-Fa-f]{4})><([0-9A-Fa-f]{4})>", blocks)
     if any(code != code.lower() or value != value.lower() for code, value in entries):
         problems.append("ToUnicode entries in upper-case hexadecimal")
     if sorted(chr(int(value, 16)) for _, value in entries) != sorted(text + " "):
