@@ -173,7 +173,26 @@ TEST_F(InstalledFonts, CffOutlinesAreEmbeddedAsOpenType)
     EXPECT_EQ(GetRequiredName(*stream, "Subtype", &doc.file())->GetValue(), "OpenType");
     EXPECT_EQ(stream->GetDecodedData(&doc.file()).substr(0, 4), "OTTO");
     EXPECT_EQ(GetRequiredInteger(descriptor, "Flags", &doc.file())->GetIntValue() & 65536, 0);
-    EXPECT_NE(font->GetGlyphIndex(font->GetCodeForUnicode(u'A')), 0u);
+    const std::string code = font->GetCodeForUnicode(u'A');
+    const std::uint32_t glyph = font->GetGlyphIndex(code);
+    EXPECT_NE(glyph, 0u);
+
+    // Written back, the program is an OpenType subset with the glyph at its
+    // own index.
+    const std::string original = stream->GetDecodedData(&doc.file());
+    font->AddUsedCode(&code, 1);
+    font->Save(doc.repository());
+    PDFObjectStream* subset = GetOptionalStream(doc.Descriptor(*font), "FontFile3", &doc.file());
+    ASSERT_TRUE(subset);
+    EXPECT_EQ(GetRequiredName(*subset, "Subtype", &doc.file())->GetValue(), "OpenType");
+    const std::string program = subset->GetDecodedData(&doc.file());
+    EXPECT_EQ(program.substr(0, 4), "OTTO");
+    EXPECT_LT(program.size(), original.size() / 2);
+    CFree_Type freeType;
+    auto subsetFace = freeType.CreateFace(program);
+    auto originalFace = freeType.CreateFace(original);
+    ASSERT_TRUE(subsetFace);
+    EXPECT_EQ(Outline(*subsetFace, glyph), Outline(*originalFace, glyph));
 }
 
 TEST_F(InstalledFonts, AFaceThatForbidsEmbeddingIsNamedOnly)
