@@ -23,7 +23,9 @@ ours=$("$bench" subset "$font" 36 100 "$runs" "$work/ours.ttf")
 drop=GSUB,GPOS,GDEF,BASE,JSTF,MATH,kern,morx,mort,kerx,feat,trak,just,opbd,prop,lcar,bsln,ankr
 start=$(now)
 for _ in $(seq "$runs"); do
-  hb-subset --gids=36-135 --retain-gids --notdef-outline --drop-tables+="$drop" -o "$work/hb.ttf" "$font"
+  # hb-subset 6 takes the files as --font-file= and --output-file= only.
+  hb-subset --font-file="$font" --gids=36-135 --retain-gids --notdef-outline --drop-tables+="$drop" \
+    --output-file="$work/hb.ttf"
 done
 hb=$(echo "scale=3; $(ms_since "$start") / $runs" | bc)
 printf 'subset 100 glyphs of DejaVuSans: ours %.3f ms, hb-subset %.3f ms (process start included), ratio %.2f\n' \

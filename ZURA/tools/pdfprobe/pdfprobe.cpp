@@ -38,6 +38,8 @@ const Subcommand kSubcommands[] = {
     {"insert-blank", "insert-blank IN OUT AFTER W H [--password PW] [--incremental]", pdfprobe::RunInsertBlank},
     {"remove-page", "remove-page IN OUT PAGE [--password PW]", pdfprobe::RunRemovePage},
     {"copy-pages", "copy-pages IN OUT FROM PAGE... [--password PW]", pdfprobe::RunCopyPages},
+    {"addtext", "addtext IN OUT --family NAME [--style bold|italic|bolditalic] --size PT --at X Y --page N --text TEXT",
+        pdfprobe::RunAddText},
     {"content", "content FILE PAGE [--password PW]", pdfprobe::RunContent},
     {"resources", "resources FILE [--password PW]", pdfprobe::RunResources},
     {"colour", "colour FILE PAGE [--password PW]", pdfprobe::RunColour},

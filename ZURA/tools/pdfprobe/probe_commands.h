@@ -23,6 +23,7 @@ int RunInfo(const std::vector<std::string>& args);
 int RunInsertBlank(const std::vector<std::string>& args);
 int RunRemovePage(const std::vector<std::string>& args);
 int RunCopyPages(const std::vector<std::string>& args);
+int RunAddText(const std::vector<std::string>& args);
 
 // probe_labels.cpp
 int RunLabels(const std::vector<std::string>& args);

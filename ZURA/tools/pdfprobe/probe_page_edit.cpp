@@ -5,14 +5,27 @@
 // pdfprobe remove-page IN OUT PAGE: without page PAGE.
 // pdfprobe copy-pages IN OUT FROM PAGE...: the listed pages of FROM, in
 //   list order, after the last page of IN.
+// pdfprobe addtext IN OUT --family NAME [--style bold|italic|bolditalic]
+//   --size PT --at X Y --page N --text TEXT: one line of text in an installed
+//   font at (X, Y) of page N (text space = user space), the font embedded as
+//   a subset.
 #include "probe_commands.h"
 #include "probe_edit_document.h"
 
-#include "pages/Document_Page_Edit.h"
+#include "content/Page_Element_Sequence.h"
+#include "content/Phrase.h"
+#include "content/Text_Object.h"
 #include "document/PDF_File_Info.h"
+#include "fonts/Font_Resource.h"
+#include "fonts/System_Fonts.h"
+#include "graphics/Repository.h"
+#include "pages/Document_Page_Edit.h"
+#include "pages/Page.h"
 
 #include <charconv>
+#include <cstdio>
 #include <iostream>
+#include <map>
 
 namespace pdfprobe {
 
@@ -34,6 +47,100 @@ float ParseSize(const std::string& text)
     if (error != std::errc() || end != text.data() + text.size() || !(value > 0) || value > 14400)
         throw UsageError("not a page size: " + text);
     return value;
+}
+
+float ParseNumber(const std::string& option, const std::string& text)
+{
+    float value = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || !(value > -1e6f && value < 1e6f))
+        throw UsageError(option + " takes a number, not " + text);
+    return value;
+}
+
+struct AddTextArguments {
+    std::string in;
+    std::string out;
+    std::u16string family;
+    int style = 0;
+    float size = 0;
+    float x = 0;
+    float y = 0;
+    int32_t page = 0;
+    std::u16string text;
+};
+
+AddTextArguments ParseAddTextArguments(const std::vector<std::string>& args)
+{
+    static const std::map<std::string, int> kStyles = {{"bold", 1}, {"italic", 2}, {"bolditalic", 3}};
+    AddTextArguments parsed;
+    std::vector<std::string> positional;
+    bool haveFamily = false, haveSize = false, haveAt = false, haveText = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg.rfind("--", 0) != 0) {
+            positional.push_back(arg);
+            continue;
+        }
+        const std::size_t values = arg == "--at" ? 2 : 1;
+        if (i + values >= args.size())
+            throw UsageError(arg + " needs a value");
+        const std::string& value = args[i + 1];
+        if (arg == "--family") {
+            parsed.family = Core::Utf8ToWString(value);
+            haveFamily = !value.empty();
+        } else if (arg == "--style") {
+            const auto style = kStyles.find(value);
+            if (style == kStyles.end())
+                throw UsageError("--style takes bold, italic or bolditalic");
+            parsed.style = style->second;
+        } else if (arg == "--size") {
+            parsed.size = ParseNumber(arg, value);
+            haveSize = parsed.size > 0;
+        } else if (arg == "--at") {
+            parsed.x = ParseNumber(arg, value);
+            parsed.y = ParseNumber(arg, args[i + 2]);
+            haveAt = true;
+        } else if (arg == "--page") {
+            parsed.page = ParsePageNumber(value, 1);
+        } else if (arg == "--text") {
+            parsed.text = Core::Utf8ToWString(value);
+            haveText = !parsed.text.empty();
+        } else {
+            throw UsageError("unexpected option " + arg);
+        }
+        i += values;
+    }
+    if (positional.size() != 2 || !haveFamily || !haveSize || !haveAt || parsed.page == 0 || !haveText)
+        throw UsageError("expected IN OUT --family NAME --size PT --at X Y --page N --text TEXT");
+    parsed.in = positional[0];
+    parsed.out = positional[1];
+    return parsed;
+}
+
+// The installed family's font for new text, TrueType outlines first.
+std::shared_ptr<Core::FontResource> FindInstalledFont(Core::Repository& repository, const AddTextArguments& parsed)
+{
+    for (int format : {1, 0}) {
+        if (auto font = repository.CreateFont(Core::FontKey{parsed.family, format}, parsed.style, true))
+            return font;
+    }
+    throw ProbeError("no installed font of the family " + Core::WStringToUtf8(parsed.family));
+}
+
+// The symbols of the text, each the code the font shows the character with.
+Core::SymbolList MakeSymbols(const Core::CText_State& state, const std::u16string& text)
+{
+    Core::SymbolList symbols;
+    for (char16_t character : text) {
+        if (!state.font.font->HasCodeForUnicode(character)) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "%04X", static_cast<unsigned>(character));
+            throw ProbeError(std::string("the font has no glyph for U+") + hex);
+        }
+        symbols.push_back(std::make_unique<Core::CSymbol>(state, state.font.font, character));
+    }
+    return symbols;
 }
 
 int SaveTo(EditDocument& document, const std::string& path, bool incremental = false)
@@ -94,6 +201,39 @@ int RunCopyPages(const std::vector<std::string>& args)
     if (!document->InsertPages(*source, document->GetPageCount() - 1, pages, context))
         throw ProbeError("a page number is past the end of " + p[2]);
     return SaveTo(*document, p[1]);
+}
+
+int RunAddText(const std::vector<std::string>& args)
+{
+    const AddTextArguments parsed = ParseAddTextArguments(args);
+    // Documents find installed families through the process-wide catalogue.
+    Core::InitSystemFonts();
+    std::unique_ptr<EditDocument> document = OpenEditDocument(parsed.in, std::nullopt);
+    if (parsed.page > document->GetPageCount())
+        throw ProbeError("the document has " + std::to_string(document->GetPageCount()) + " pages");
+    std::shared_ptr<Core::Page> page = document->GetPage(parsed.page - 1);
+    if (!page)
+        throw ProbeError("page " + std::to_string(parsed.page) + " cannot be read");
+    page->EnsureLoaded();
+
+    Core::CText_State state;
+    state.font.font = FindInstalledFont(*document->GetRepository(), parsed);
+    state.font.size = parsed.size;
+    state.matrix = Math::Matrix(1, 0, 0, 1, parsed.x, parsed.y);
+    Core::CElement_Graphics_State graphics;
+    graphics.matrix = state.matrix;
+    {
+        Core::SequenceWriteLock content(page);
+        if (!content.Get())
+            throw ProbeError("the content of page " + std::to_string(parsed.page) + " cannot be edited");
+        auto text = std::make_shared<Core::TextObject>(graphics.clip);
+        auto phrase = std::make_shared<Core::CPhrase>(text.get(), state, graphics);
+        phrase->SetSymbols(MakeSymbols(phrase->GetTextState(), parsed.text));
+        text->Add(phrase);
+        content.Get()->Add(text);
+    }
+    page->SetModified(true);
+    return SaveTo(*document, parsed.out);
 }
 
 } // namespace pdfprobe

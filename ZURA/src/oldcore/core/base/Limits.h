@@ -89,6 +89,11 @@ inline constexpr int kMaxOCExpressionDepth = 64;
 // into billions of table entries.
 inline constexpr int32_t kMaxCID = 65535;
 
+// An installed font file is read whole into memory and embedded in a stream,
+// whose length is a 32-bit integer; the largest CJK collections are about
+// 30 MB.
+inline constexpr int64_t kMaxInstalledFontFileBytes = int64_t(256) << 20;
+
 // Page content
 
 // Vertices one triangle-mesh shading holds once expanded into a strip (about

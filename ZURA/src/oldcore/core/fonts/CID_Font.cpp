@@ -4,7 +4,9 @@
 #include "content/Phrase.h"
 #include "cos/PDF_Objects.h"
 #include "file/PDF_File.h"
+#include "fonts/Composite_Font_Builder.h"
 #include "fonts/Font_Dictionary.h"
+#include "fonts/Font_Subset.h"
 #include "fonts/Free_Type.h"
 #include "graphics/Repository.h"
 
@@ -92,6 +94,13 @@ void WalkMetricsArray(const PDFObjectArray& array, IPDFFile* file, std::size_t v
             throw std::runtime_error(badDefinition);
         }
     }
+}
+
+// A width of text space for a font size of 1 in thousandths, as /W and /DW
+// hold it; rounded, so that a width read as 600 is written as 600 again.
+std::int64_t ToGlyphSpace(float width)
+{
+    return std::lround(width * 1000);
 }
 
 } // namespace
@@ -305,6 +314,85 @@ std::string CIDFontResource::CodeFromUnicode(char16_t) const
 char16_t CIDFontResource::UnicodeFromCode(const std::string&) const
 {
     ThrowNotForDescendant();
+}
+
+std::string CIDFontResource::MakeSubsetTag() const
+{
+    std::uint32_t hash = 5381;
+    for (std::int32_t cid : m_usedCIDs)
+        hash = hash * 33 + static_cast<std::uint32_t>(cid);
+    std::string tag;
+    for (int k = 0; k < 6; ++k) {
+        tag += static_cast<char>('A' + hash % 26);
+        hash /= 26;
+    }
+    return tag;
+}
+
+std::unique_ptr<PDFObject> CIDFontResource::SaveSubset(Repository& repository, const std::string& baseFont)
+{
+    // A substitute or installed program is not the font's own.
+    if (!m_descriptor || m_programOrigin != 0 || m_descriptor->fontFile.fontFileKind == 0 || m_program.empty())
+        return nullptr;
+    std::set<std::uint32_t> glyphs;
+    for (std::int32_t cid : m_usedCIDs)
+        glyphs.insert(GetGlyphIndexForCID(cid));
+    const std::optional<std::string> subset = SubsetFontProgram(m_program, 0, glyphs);
+    if (!subset)
+        return nullptr;
+
+    PDFFile& file = repository.GetFile();
+    const FontProgramEntry entry = GetFontFormat() == 1 ? FontProgramEntry::FontFile2 : FontProgramEntry::FontFile3;
+    auto descriptor = std::make_shared<PDFObjectDictionary>();
+    descriptor->Set("Type", PDFObjectName("FontDescriptor"));
+    descriptor->Set("FontName", PDFObjectName(baseFont));
+    PDFObjectLiteral family("");
+    family.SetTextString(m_descriptor->FontFamily);
+    descriptor->Set("FontFamily", family);
+    descriptor->Set("Flags", PDFObjectInt(m_descriptor->Flags));
+    const Math::Rectangle& box = m_descriptor->FontBBox;
+    auto bbox = std::make_unique<PDFObjectArray>();
+    for (float value : {box.x1, box.y1, box.x2, box.y2})
+        bbox->Add(PDFObjectInt(static_cast<std::int64_t>(value)));
+    descriptor->Adopt("FontBBox", std::move(bbox));
+    descriptor->Set("ItalicAngle", PDFObjectInt(0));
+    descriptor->Set("Ascent", PDFObjectInt(static_cast<std::int64_t>(m_descriptor->Ascent)));
+    descriptor->Set("Descent", PDFObjectInt(static_cast<std::int64_t>(m_descriptor->Descent)));
+    descriptor->Set("CapHeight", PDFObjectInt(static_cast<std::int64_t>(m_descriptor->Ascent)));
+    descriptor->Set("StemV", PDFObjectInt(1000));
+    descriptor->Set(entry == FontProgramEntry::FontFile2 ? "FontFile2" : "FontFile3",
+        *file.AddObject(MakeFontProgramStream(*subset, entry)));
+
+    // Runs of consecutive used CIDs that have widths of their own; the rest
+    // take /DW.
+    auto widths = std::make_shared<PDFObjectArray>();
+    std::unique_ptr<PDFObjectArray> run;
+    std::int32_t next = -1;
+    for (std::int32_t cid : m_usedCIDs) {
+        const auto found = m_widths.find(cid);
+        if (found == m_widths.end())
+            continue;
+        if (!run || cid != next) {
+            if (run)
+                widths->Adopt(std::move(run));
+            widths->Add(PDFObjectInt(cid));
+            run = std::make_unique<PDFObjectArray>();
+        }
+        run->Add(PDFObjectInt(ToGlyphSpace(found->second)));
+        next = cid + 1;
+    }
+    if (run)
+        widths->Adopt(std::move(run));
+
+    auto font = std::make_shared<PDFObjectDictionary>();
+    font->Set("Type", PDFObjectName("Font"));
+    font->Set("Subtype", PDFObjectName(GetSubtypeName()));
+    font->Set("BaseFont", PDFObjectName(baseFont));
+    font->Set("CIDSystemInfo", *BuildIdentityCidSystemInfo());
+    font->Set("FontDescriptor", *file.AddObject(descriptor));
+    font->Set("DW", PDFObjectInt(ToGlyphSpace(m_defaultWidth)));
+    font->Set("W", *file.AddObject(widths));
+    return StoreFontObject(file, *this, font);
 }
 
 // ---- Type0CIDFontResource ---------------------------------------------------

@@ -77,6 +77,18 @@ public:
     std::set<std::int32_t>& GetUsedCIDs() { return m_usedCIDs; }
     const std::set<std::int32_t>& GetUsedCIDs() const { return m_usedCIDs; }
 
+    // Six capital letters computed from the used CIDs (the same set gives
+    // the same tag).
+    std::string MakeSubsetTag() const;
+    // Writes the font anew under baseFont over a subset of its embedded
+    // program that holds the glyphs of the used CIDs at their own indices,
+    // with the Identity collection, a descriptor of its own, /DW and /W of
+    // the used CIDs and no CIDToGIDMap: right only for a font whose CIDs are
+    // glyph indices, which its parent vouches for. Replaces the object the
+    // font was read from. Null, and nothing written, when the font has no
+    // embedded program or the subset cannot be made.
+    std::unique_ptr<PDFObject> SaveSubset(Repository& repository, const std::string& baseFont);
+
 protected:
     // The parent unloads its descendant with itself.
     friend class Type0FontResource;

@@ -31,8 +31,11 @@ constexpr const char* kLayoutTables[] = {"GSUB", "GPOS", "GDEF", "BASE", "JSTF",
 
 } // namespace
 
-std::optional<std::string> SubsetFontProgram(const std::string& program, unsigned faceIndex,
-    const std::set<std::uint32_t>& glyphs)
+namespace {
+
+// The subset of the face holding glyph 0 and the given glyphs, or every glyph
+// and every character the face maps when glyphs is null.
+std::optional<std::string> Subset(const std::string& program, unsigned faceIndex, const std::set<std::uint32_t>* glyphs)
 {
     if (program.empty() || program.size() > std::numeric_limits<unsigned>::max())
         return std::nullopt;
@@ -51,9 +54,15 @@ std::optional<std::string> SubsetFontProgram(const std::string& program, unsigne
         return std::nullopt;
     hb_set_t* kept = hb_subset_input_glyph_set(input.get());
     hb_set_add(kept, 0);
-    for (std::uint32_t glyph : glyphs) {
-        if (glyph < glyphCount)
-            hb_set_add(kept, glyph);
+    if (glyphs) {
+        for (std::uint32_t glyph : *glyphs) {
+            if (glyph < glyphCount)
+                hb_set_add(kept, glyph);
+        }
+    } else {
+        hb_set_add_range(kept, 0, glyphCount - 1);
+        // The character map stays whole too: the face is read by character.
+        hb_face_collect_unicodes(face.get(), hb_subset_input_unicode_set(input.get()));
     }
     hb_set_t* dropped = hb_subset_input_set(input.get(), HB_SUBSET_SETS_DROP_TABLE_TAG);
     for (const char* tag : kLayoutTables)
@@ -69,6 +78,19 @@ std::optional<std::string> SubsetFontProgram(const std::string& program, unsigne
     if (!data || length == 0)
         return std::nullopt;
     return std::string(data, length);
+}
+
+} // namespace
+
+std::optional<std::string> SubsetFontProgram(const std::string& program, unsigned faceIndex,
+    const std::set<std::uint32_t>& glyphs)
+{
+    return Subset(program, faceIndex, &glyphs);
+}
+
+std::optional<std::string> ExtractFontFace(const std::string& program, unsigned faceIndex)
+{
+    return Subset(program, faceIndex, nullptr);
 }
 
 } // namespace Core

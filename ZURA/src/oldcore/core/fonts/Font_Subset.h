@@ -20,4 +20,9 @@ namespace Core {
 std::optional<std::string> SubsetFontProgram(const std::string& program, unsigned faceIndex,
     const std::set<std::uint32_t>& glyphs);
 
+// One face of a program (a collection, usually) as a font of its own, with
+// every glyph and character map entry and without layout tables. Empty when
+// the program or the face cannot be read.
+std::optional<std::string> ExtractFontFace(const std::string& program, unsigned faceIndex);
+
 } // namespace Core

@@ -561,6 +561,30 @@ Math::Rectangle FreeTypeFace::GetBBox() const
     return result;
 }
 
+int FreeTypeFace::GetUnitsPerEm() const
+{
+    FaceLock lock(FreeTypeMutex());
+    return m_face->units_per_EM;
+}
+
+int FreeTypeFace::GetAscender() const
+{
+    FaceLock lock(FreeTypeMutex());
+    return m_face->ascender;
+}
+
+int FreeTypeFace::GetDescender() const
+{
+    FaceLock lock(FreeTypeMutex());
+    return m_face->descender;
+}
+
+std::uint16_t FreeTypeFace::GetEmbeddingFlags() const
+{
+    FaceLock lock(FreeTypeMutex());
+    return FT_Get_FSType_Flags(m_face);
+}
+
 int FreeTypeFace::GetStyleFlags() const
 {
     FaceLock lock(FreeTypeMutex());

@@ -98,6 +98,14 @@ public:
     bool IsSerif() const;
     bool IsAllCap() const;
     Math::Rectangle GetBBox() const;
+    // The face's design units per em and its ascender and descender in
+    // those units.
+    int GetUnitsPerEm() const;
+    int GetAscender() const;
+    int GetDescender() const;
+    // The embedding permissions of the OS/2 table (fsType); 0, installable,
+    // for a face without one.
+    std::uint16_t GetEmbeddingFlags() const;
     // The face's own style flags: 1 bold, 2 italic, 3 both, 0 neither.
     int GetStyleFlags() const;
 

@@ -16,4 +16,9 @@ namespace Core {
 std::string WriteToUnicodeCMap(const std::map<std::uint16_t, std::uint16_t>& glyphToUnicode,
     const std::set<std::string>& usedCodes);
 
+// The CMap text of a font made from an installed file, which maps every
+// glyph of the face: the same blocks, in a spaced layout ("<0003> <0020>"),
+// and an empty map gives one block of 0 entries.
+std::string WriteIdentityToUnicodeCMap(const std::map<std::uint16_t, std::uint16_t>& glyphToUnicode);
+
 } // namespace Core

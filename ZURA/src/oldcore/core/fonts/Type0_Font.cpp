@@ -2,8 +2,12 @@
 
 #include "content/Phrase.h"
 #include "cos/PDF_Objects.h"
+#include "file/PDF_File.h"
+#include "fonts/Composite_Font_Builder.h"
 #include "fonts/Font_Dictionary.h"
 #include "fonts/Free_Type.h"
+#include "fonts/ToUnicode_Writer.h"
+#include "graphics/Repository.h"
 
 #include <mutex>
 #include <stdexcept>
@@ -27,6 +31,9 @@ void Type0FontResource::LoadFontDictionary(PDFObjectDictionary& dictionary, IPDF
     if (!PDFObjectCast<PDFObjectDictionary>(ResolveObject(descendant, file)))
         throw std::runtime_error("Bad object type.");
     m_descendant->LoadDescendant(descendant, file);
+    // A descendant written anew replaces its own object.
+    if (const auto* reference = PDFObjectCast<PDFObjectReference>(descendant))
+        m_descendant->SetReference(*reference);
     m_programOrigin = m_descendant->GetProgramOrigin();
 
     if (!m_encoding.Load(GetRequired(dictionary, "Encoding", file), file, false))
@@ -174,6 +181,47 @@ char16_t Type0FontResource::UnicodeFromCode(const std::string& code) const
     if (!FirstCID(code, cid))
         return 0;
     return m_unicodeCMap ? m_unicodeCMap->UnicodeForCID(cid) : static_cast<char16_t>(cid);
+}
+
+void Type0FontResource::MarkMadeFromInstalledFace(bool subsettable)
+{
+    m_madeFromInstalledFace = true;
+    m_subsettable = subsettable;
+}
+
+std::unique_ptr<PDFObject> Type0FontResource::DoSave(Repository& repository)
+{
+    // Only a font the core made is written anew: its codes are glyph
+    // indices, so a subset that keeps glyph indices serves it. A font read
+    // from the file is written as it was read, with its encoding, its
+    // CIDToGIDMap, its collection and its whole program, so that every code
+    // that any content of the document shows keeps its glyph.
+    if (!m_madeFromInstalledFace || !m_subsettable || !IsModified())
+        return FontResource::DoSave(repository);
+    const std::shared_ptr<const FontDescription> descriptor = m_descendant->GetFontDescriptor();
+    const std::shared_ptr<FreeTypeFace>& face = m_descendant->GetFace();
+    if (!descriptor || !face)
+        return FontResource::DoSave(repository);
+    const std::string baseFont = m_descendant->MakeSubsetTag() + "+" + descriptor->FontName;
+    std::unique_ptr<PDFObject> descendant = m_descendant->SaveSubset(repository, baseFont);
+    // No subset could be made: the font keeps the whole program it was
+    // made with, never an empty one.
+    if (!descendant)
+        return FontResource::DoSave(repository);
+
+    PDFFile& file = repository.GetFile();
+    auto font = std::make_shared<PDFObjectDictionary>();
+    font->Set("Type", PDFObjectName("Font"));
+    font->Set("Subtype", PDFObjectName("Type0"));
+    font->Set("BaseFont", PDFObjectName(baseFont));
+    auto descendants = std::make_unique<PDFObjectArray>();
+    descendants->Adopt(std::move(descendant));
+    font->Adopt("DescendantFonts", std::move(descendants));
+    font->Set("Encoding", PDFObjectName("Identity-H"));
+    const bool skipIdeographic = descriptor->FontName != "MS-Mincho" && descriptor->FontName != "MS-Gothic";
+    const std::string cmap = WriteToUnicodeCMap(face->GetGlyphToUnicodeMap(skipIdeographic), GetUsedCodes());
+    font->Set("ToUnicode", *file.AddObject(MakeDecodedStream(cmap)));
+    return StoreFontObject(file, *this, font);
 }
 
 } // namespace Core

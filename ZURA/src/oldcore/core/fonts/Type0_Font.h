@@ -67,11 +67,20 @@ public:
     // The first CID of a code, 0 when the encoding yields none.
     std::int32_t GetCID(const std::string& code) const;
 
+    // The font was made by the core from an installed face: its codes, CIDs
+    // and glyph indices coincide (Identity-H, no CIDToGIDMap). When it is
+    // modified and subsettable (the face allows embedding and subsetting)
+    // it is written with a subset of its program and a ToUnicode map of the
+    // used codes.
+    void MarkMadeFromInstalledFace(bool subsettable);
+    bool IsMadeFromInstalledFace() const { return m_madeFromInstalledFace; }
+
 protected:
     // The descendant, the encoding CMap, then the Unicode map. A predefined
     // CMap without a file raises CCore_Exception 71.
     void LoadFontDictionary(PDFObjectDictionary& dictionary, IPDFFile* file) override;
     void DoUnload() override;
+    std::unique_ptr<PDFObject> DoSave(Repository& repository) override;
 
 private:
     bool FirstCID(const std::string& code, std::int32_t& cid) const;
@@ -80,6 +89,8 @@ private:
     std::shared_ptr<CIDFontResource> m_descendant;
     FontCMap m_encoding;
     std::shared_ptr<FontCMap> m_unicodeCMap;
+    bool m_madeFromInstalledFace = false;
+    bool m_subsettable = false;
 };
 
 } // namespace Core

@@ -3,6 +3,7 @@ zura_core_sources(
   Font_CMap.cpp
   Character_Encodings.cpp
   CID_Font.cpp
+  Composite_Font_Builder.cpp
   Font_Description.cpp
   Font_Dictionary.cpp
   Font_Family_Index.cpp

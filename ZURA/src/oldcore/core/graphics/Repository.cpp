@@ -199,7 +199,7 @@ std::shared_ptr<FontResource> Repository::MakeSystemFont(const std::string& path
 {
     // Installed faces become fonts of the document through the font
     // repository, which records each one it makes (RememberSystemFont).
-    return m_fontFamilies->FindSystemFontByPath(path, faceIndex);
+    return m_fonts->CreateFromSystemFont(path, faceIndex);
 }
 
 std::shared_ptr<FontResource> Repository::CreateFont(const FontKey& key, int style, bool modified)

@@ -20,6 +20,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 
 namespace Core {
 
@@ -27,6 +28,7 @@ class CGraphics_State;
 class ColorSpace;
 class CFree_Type;
 class FontResource;
+class FreeTypeFace;
 class OCMembership;
 class PageRepository;
 class Pattern;
@@ -148,10 +150,28 @@ public:
     explicit FontRepository(Repository& owner);
     ~FontRepository() override;
 
+    // A new Type 0 font of the document made from one face of an installed
+    // font file (fonts/Composite_Font_Builder.h), registered in the font
+    // families and remembered under the path and face; the font made
+    // earlier from that face when there is one. Empty for a face that is
+    // not TrueType or OpenType-CFF; a file that cannot be read raises
+    // std::runtime_error and writes nothing. The caller holds the document
+    // repository's lock.
+    std::shared_ptr<FontResource> CreateFromSystemFont(const std::string& path, int faceIndex);
+    // The Type 0 font over the single-face program (kept unchanged while the
+    // face lives): CIDFontType2 with FontFile2, or CIDFontType0 with
+    // FontFile3 of Subtype OpenType.
+    std::shared_ptr<FontResource> CreateType0TrueType(const std::string& program,
+        const std::shared_ptr<FreeTypeFace>& face);
+    std::shared_ptr<FontResource> CreateType0Cff(const std::string& program, const std::shared_ptr<FreeTypeFace>& face);
+
 protected:
     std::shared_ptr<FontResource> Create(PDFObject* object, const std::shared_ptr<PageRepository>& context) override;
 
 private:
+    std::shared_ptr<FontResource> CreateType0(const std::string& program, const std::shared_ptr<FreeTypeFace>& face,
+        bool cff);
+
     // The FreeType library the document's fonts open their faces in, made
     // with the first font.
     std::unique_ptr<CFree_Type> m_freeType;

@@ -5,6 +5,7 @@
 #include "fonts/Font_Subset.h"
 
 #include "font_test_util.h"
+#include "fonts/outline_test_util.h"
 #include "fonts/Free_Type.h"
 
 #include <gtest/gtest.h>
@@ -18,30 +19,7 @@ namespace {
 
 const std::string kCollection = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc";
 
-class OutlineRecorder : public IOutlineConverter {
-public:
-    void MoveTo(const Math::Point& p) override { m_out << "M" << p.x << "," << p.y << ";"; }
-    void LineTo(const Math::Point& p) override { m_out << "L" << p.x << "," << p.y << ";"; }
-    void ConicTo(const Math::Point& c, const Math::Point& e) override
-    {
-        m_out << "Q" << c.x << "," << c.y << " " << e.x << "," << e.y << ";";
-    }
-    void CubicTo(const Math::Point& c1, const Math::Point& c2, const Math::Point& e) override
-    {
-        m_out << "C" << c1.x << "," << c1.y << " " << c2.x << "," << c2.y << " " << e.x << "," << e.y << ";";
-    }
-    std::string Text() const { return m_out.str(); }
-
-private:
-    std::ostringstream m_out;
-};
-
-std::string Outline(const FreeTypeFace& face, std::uint32_t glyph)
-{
-    OutlineRecorder recorder;
-    face.DecomposeGlyph(glyph, face.GetGlyphAdvance(glyph) / 1000.0f, recorder);
-    return recorder.Text();
-}
+using fonttest::Outline;
 
 // The table tags of an sfnt font program.
 std::set<std::string> TableTags(const std::string& program)

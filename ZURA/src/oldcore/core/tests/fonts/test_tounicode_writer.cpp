@@ -81,3 +81,29 @@ TEST(ToUnicodeWriter, EntriesAreLowerCaseHexOfTheCodesInUseOnly)
     const std::string text = WriteToUnicodeCMap(map, used);
     EXPECT_EQ(text, kHeader + "2 beginbfchar\n<00a3><00e9>\n<0abc><fedc>\nendbfchar\n" + kTrailer);
 }
+
+// The map of a font made from an installed face lists every glyph, in the
+// spaced layout, and an empty map still has its one (empty) block.
+TEST(ToUnicodeWriter, IdentityMapOfEveryGlyph)
+{
+    struct Case {
+        int entries;
+        std::vector<int> blocks;
+    };
+    const Case cases[] = {{0, {0}}, {100, {100}}, {200, {100, 100}}, {250, {100, 100, 50}}};
+    for (const auto& c : cases) {
+        std::map<std::uint16_t, std::uint16_t> map;
+        for (int i = 0; i < c.entries; ++i)
+            map[static_cast<std::uint16_t>(3 + i)] = static_cast<std::uint16_t>(0x20 + i);
+        const std::string text = WriteIdentityToUnicodeCMap(map);
+        EXPECT_EQ(BlockCounts(text), c.blocks) << c.entries << " entries";
+        EXPECT_EQ(text.substr(text.size() - kTrailer.size()), kTrailer);
+    }
+    const std::string text = WriteIdentityToUnicodeCMap({{3, 0x20}, {0x1A2B, 0x4E2D}});
+    EXPECT_EQ(text,
+        "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n/CIDSystemInfo\n<< /Registry (Adobe)\n"
+        "/Ordering (UCS)\n/Supplement 0 >> def\n/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
+        "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n"
+        "2 beginbfchar\n<0003> <0020>\n<1a2b> <4e2d>\nendbfchar\n"
+            + kTrailer);
+}
