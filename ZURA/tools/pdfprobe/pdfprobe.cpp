@@ -51,7 +51,7 @@ const Subcommand kSubcommands[] = {
     {"images", "images FILE [--password PW] [--pnm DIR]", pdfprobe::RunImages},
     {"redraw", "redraw IN OUT [--password PW]", pdfprobe::RunRedraw},
     {"shadings", "shadings FILE [--password PW]", pdfprobe::RunShadings},
-    {"resave", "resave FILE OUT [--password PW]", pdfprobe::RunResave},
+    {"resave", "resave FILE OUT [--password PW] [--optimize-images TARGET THRESHOLD COMPRESSION]", pdfprobe::RunResave},
     {"save",
         "save IN OUT [--password PW] [--incremental] [--set-info KEY=VALUE]... "
         "[--security KIND USER OWNER | --no-security] [--resave OUT2]",
