@@ -230,17 +230,25 @@ TEST_F(ImagesOracle, RewrittenInlineImageRendersAsTheOriginal)
 
 TEST_F(ImagesOracle, ResavedInlineImagesRenderAsTheOriginal)
 {
-    // RGB data holding "EI" and white space, a 1-bit image with /Decode, an
-    // 8-bit grey image in binary and an Indexed one, all inline.
+    // RGB samples holding "EI" and white space (in hex: the reader ends
+    // unfiltered data at the first "EI" before white space), a 1-bit image
+    // with /Decode, an 8-bit grey image in binary and an Indexed one, all
+    // inline.
     std::string rgb;
     for (int i = 0; i < 16 * 8; ++i)
         rgb += i % 7 == 0 ? std::string("EI ") : std::string{char(i), char(i * 3), char(255 - i)};
     rgb.resize(16 * 8 * 3);
+    std::string hex;
+    for (unsigned char c : rgb) {
+        static const char* digits = "0123456789abcdef";
+        hex += digits[c >> 4];
+        hex += digits[c & 15];
+    }
     std::string grey;
     for (int i = 0; i < 32 * 24; ++i)
         grey += char(i % 5 == 0 ? '\n' : i * 7);
-    const std::string content = "q 80 0 0 40 10 10 cm BI /W 16 /H 8 /BPC 8 /CS /RGB ID " + rgb
-        + " EI Q q 40 0 0 20 10 60 cm BI /W 8 /H 2 /BPC 1 /CS /G /D [1 0] ID \xF0\x0F EI Q"
+    const std::string content = "q 80 0 0 40 10 10 cm BI /W 16 /H 8 /BPC 8 /CS /RGB /F /AHx ID " + hex
+        + "> EI Q q 40 0 0 20 10 60 cm BI /W 8 /H 2 /BPC 1 /CS /G /D [1 0] ID \xF0\x0F EI Q"
           " q 30 0 0 20 60 60 cm BI /W 32 /H 24 /BPC 8 /CS /G ID "
         + grey
         + " EI Q q 20 0 0 20 10 80 cm BI /W 4 /H 1 /BPC 2 /CS [/I /RGB 3 <ff000000ff000000ffffff00>] ID \x1B EI Q";
@@ -255,7 +263,9 @@ TEST_F(ImagesOracle, ResavedInlineImagesRenderAsTheOriginal)
     ASSERT_EQ(status, 0);
     EXPECT_EQ(out.find("kept"), std::string::npos) << out;
     EXPECT_EQ(Shell("qpdf --check " + Quote(copy) + " >/dev/null"), 0);
-    EXPECT_EQ(ProbeList(copy), ProbeList(original));
+    const std::vector<std::string> images = ProbeList(original);
+    EXPECT_EQ(images.size(), 4u);
+    EXPECT_EQ(ProbeList(copy), images);
     ASSERT_EQ(Shell("pdftoppm -r 144 " + Quote(original) + " " + Quote(Path("a")) + " && pdftoppm -r 144 " + Quote(copy)
                   + " " + Quote(Path("b"))),
         0);
