@@ -28,6 +28,23 @@ using oracletest::Shell;
 
 namespace {
 
+// 16 x 8 RGB samples holding "EI" followed by a space every seventh pixel,
+// in hex digits.
+std::string RgbWithEiInHex()
+{
+    std::string samples;
+    for (int i = 0; i < 16 * 8; ++i)
+        samples += i % 7 == 0 ? std::string("EI ") : std::string{char(i), char(i * 3), char(255 - i)};
+    samples.resize(16 * 8 * 3);
+    std::string hex;
+    for (unsigned char c : samples) {
+        static const char* digits = "0123456789abcdef";
+        hex += digits[c >> 4];
+        hex += digits[c & 15];
+    }
+    return hex;
+}
+
 class ImagesOracle : public ::testing::Test {
 protected:
     std::string Path(const std::string& name) const { return (m_dir.Path() / name).string(); }
@@ -161,16 +178,7 @@ TEST_F(ImagesOracle, RewrittenInlineImageRendersAsTheOriginal)
 {
     // An RGB inline image whose samples hold "EI" followed by white space,
     // which ends unprotected data early; and a 1-bit image with /Decode.
-    std::string samples;
-    for (int i = 0; i < 16 * 8; ++i)
-        samples += i % 7 == 0 ? std::string("EI ") : std::string{char(i), char(i * 3), char(255 - i)};
-    samples.resize(16 * 8 * 3);
-    std::string hex;
-    for (unsigned char c : samples) {
-        static const char* digits = "0123456789abcdef";
-        hex += digits[c >> 4];
-        hex += digits[c & 15];
-    }
+    const std::string hex = RgbWithEiInHex();
     const std::string inlineRgb = "BI /W 16 /H 8 /BPC 8 /CS /RGB /F /AHx ID " + hex + "> EI";
     const std::string inlineMask = "BI /W 8 /H 2 /BPC 1 /CS /G /D [1 0] ID \xF0\x0F EI";
     const auto page = [&](const std::string& name, const std::string& first, const std::string& second) {
@@ -234,16 +242,7 @@ TEST_F(ImagesOracle, ResavedInlineImagesRenderAsTheOriginal)
     // unfiltered data at the first "EI" before white space), a 1-bit image
     // with /Decode, an 8-bit grey image in binary and an Indexed one, all
     // inline.
-    std::string rgb;
-    for (int i = 0; i < 16 * 8; ++i)
-        rgb += i % 7 == 0 ? std::string("EI ") : std::string{char(i), char(i * 3), char(255 - i)};
-    rgb.resize(16 * 8 * 3);
-    std::string hex;
-    for (unsigned char c : rgb) {
-        static const char* digits = "0123456789abcdef";
-        hex += digits[c >> 4];
-        hex += digits[c & 15];
-    }
+    const std::string hex = RgbWithEiInHex();
     std::string grey;
     for (int i = 0; i < 32 * 24; ++i)
         grey += char(i % 5 == 0 ? '\n' : i * 7);
