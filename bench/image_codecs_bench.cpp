@@ -30,6 +30,8 @@ double Seconds(std::chrono::steady_clock::duration d)
 // Runs a tool with stdout and stderr on /dev/null; its wall time.
 double TimeTool(const std::vector<std::string>& argv)
 {
+    // The child would otherwise write out a copy of what stdout still holds.
+    std::fflush(stdout);
     const auto start = std::chrono::steady_clock::now();
     const pid_t child = fork();
     if (child == 0) {

@@ -1,22 +1,83 @@
-// pdfprobe resave FILE OUT [--password PW]: loads the content of every page
-// into page elements, marks every page's content changed and saves the
-// document to OUT, so that each page's content is written anew from its
-// elements. Prints one line per page: the page number and the number of
-// top-level elements, followed by " kept" for a page whose content could not
-// be read completely (its streams stay as they are).
+// pdfprobe resave FILE OUT [--password PW] [--optimize-images TARGET THRESHOLD COMPRESSION]:
+// loads the content of every page into page elements, marks every page's
+// content changed and saves the document to OUT, so that each page's
+// content is written anew from its elements. Prints one line per page: the
+// page number and the number of top-level elements, followed by " kept" for
+// a page whose content could not be read completely (its streams stay as
+// they are).
+// With --optimize-images the save is an optimised save: colour and
+// greyscale images drawn above THRESHOLD pixels per inch (as the rewritten
+// content draws them) are downsampled to TARGET by area average and written
+// with COMPRESSION (0 keeps each image's filter, 1 JPEG 2000, 2 or 4 JPEG,
+// 3 Flate).
 #include "probe_commands.h"
 #include "probe_common.h"
 #include "probe_edit_document.h"
 
 #include "content/Page_Element_Sequence.h"
+#include "document/Optimized_Save_Manager.h"
 #include "pages/Page.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <iostream>
+#include <optional>
 
 namespace pdfprobe {
 
-int RunResave(const std::vector<std::string>& args)
+namespace {
+
+uint32_t Resolution(const std::string& text)
 {
+    char* end = nullptr;
+    const unsigned long value = std::strtoul(text.c_str(), &end, 10);
+    if (text.empty() || *end || value < 1 || value > 100000)
+        throw UsageError("a resolution is a whole number from 1 to 100000");
+    return uint32_t(value);
+}
+
+// Takes --optimize-images and its three values out of `args`.
+std::optional<Core::ImageKindOptimizeSettings> TakeImageSettings(std::vector<std::string>& args)
+{
+    const auto at = std::find(args.begin(), args.end(), "--optimize-images");
+    if (at == args.end())
+        return std::nullopt;
+    if (args.end() - at < 4)
+        throw UsageError("--optimize-images takes TARGET THRESHOLD COMPRESSION");
+    Core::ImageKindOptimizeSettings settings;
+    settings.downsampleMethod = 1;
+    settings.targetResolution = Resolution(at[1]);
+    settings.thresholdResolution = Resolution(at[2]);
+    if (at[3].size() != 1 || at[3][0] < '0' || at[3][0] > '4')
+        throw UsageError("COMPRESSION is 0 to 4");
+    settings.compression = at[3][0] - '0';
+    args.erase(at, at + 4);
+    return settings;
+}
+
+// Puts the optimised save in force for as long as it lives.
+class OptimizedSave {
+public:
+    explicit OptimizedSave(const Core::ImageKindOptimizeSettings& kind)
+    {
+        Core::ImageOptimizeSettings images;
+        images.enabled = true;
+        images.color = kind;
+        images.grayscale = kind;
+        Core::OptimizedSaveManager::Instance().SetImageSettings(images);
+        Core::OptimizedSaveManager::Instance().SetInForce(true);
+    }
+    ~OptimizedSave() { Core::OptimizedSaveManager::Instance().Reset(); }
+    OptimizedSave(const OptimizedSave&) = delete;
+    OptimizedSave& operator=(const OptimizedSave&) = delete;
+};
+
+} // namespace
+
+int RunResave(const std::vector<std::string>& original)
+{
+    std::vector<std::string> args = original;
+    const std::optional<Core::ImageKindOptimizeSettings> images = TakeImageSettings(args);
     Arguments parsed = ParseArguments(args, {"--password"});
     if (parsed.positional.size() != 2)
         throw UsageError("expected FILE and OUT");
@@ -32,6 +93,9 @@ int RunResave(const std::vector<std::string>& args)
         page->SetModified(true);
         std::cout << index + 1 << ' ' << count << (page->IsContentIncomplete() ? " kept" : "") << '\n';
     }
+    std::optional<OptimizedSave> optimized;
+    if (images)
+        optimized.emplace(*images);
     const int32_t result = document->Save(Core::Utf8ToWString(parsed.positional[1]), false, SaveContext(), {});
     if (result != Core::Document::SaveOk)
         throw ProbeError("the document could not be saved (result " + std::to_string(result) + ")");

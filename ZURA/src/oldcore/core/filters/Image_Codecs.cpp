@@ -14,6 +14,9 @@
 #include <cstring>
 #include <new>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 // libjpeg's header needs size_t and FILE declared first.
 #include <jpeglib.h>
 #include <openjpeg.h>
@@ -25,11 +28,26 @@ namespace Core {
 namespace {
 
 // Room for `count` output bytes under the decode limit, or null.
+// A decoded image is written once from start to end into memory nobody has
+// touched yet; in 4 KiB pages every first touch is a fault, which costs
+// more than the decoding itself on a large image. Large outputs ask for
+// huge pages (advice only: the kernel may decline).
 uint8_t* AllocateOutput(int64_t count)
 {
     if (count <= 0 || count > GetDecodeOutputLimit())
         return nullptr;
-    return new (std::nothrow) uint8_t[size_t(count)];
+    auto* out = new (std::nothrow) uint8_t[size_t(count)];
+#ifdef MADV_HUGEPAGE
+    constexpr int64_t kHugePageAdviceFrom = int64_t(4) << 20;
+    if (out && count >= kHugePageAdviceFrom) {
+        const auto page = uintptr_t(sysconf(_SC_PAGESIZE));
+        const uintptr_t first = (reinterpret_cast<uintptr_t>(out) + page - 1) & ~(page - 1);
+        const uintptr_t end = (reinterpret_cast<uintptr_t>(out) + uintptr_t(count)) & ~(page - 1);
+        if (end > first)
+            madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+    }
+#endif
+    return out;
 }
 
 bool StartsWith(const uint8_t* data, int32_t length, const uint8_t* magic, int32_t magicLength)
@@ -292,9 +310,77 @@ uint8_t To8Bits(OPJ_INT32 v, const opj_image_comp_t& c)
     return uint8_t(value * 255 / max);
 }
 
+uint32_t ReadBigEndian(const uint8_t* p, int bytes)
+{
+    uint32_t value = 0;
+    for (int i = 0; i < bytes; ++i)
+        value = (value << 8) | p[i];
+    return value;
+}
+
+// Where the codestream of a JP2 file starts (its 'jp2c' box), or -1.
+int64_t FindJp2Codestream(const uint8_t* data, int64_t length)
+{
+    int64_t at = 0;
+    for (int boxes = 0; boxes < 1000 && at + 8 <= length; ++boxes) {
+        int64_t size = ReadBigEndian(data + at, 4);
+        int64_t header = 8;
+        if (size == 1) {
+            if (at + 16 > length)
+                return -1;
+            size = (int64_t(ReadBigEndian(data + at + 8, 4)) << 32) | ReadBigEndian(data + at + 12, 4);
+            header = 16;
+        } else if (size == 0) {
+            size = length - at;
+        }
+        if (ReadBigEndian(data + at + 4, 4) == 0x6A703263) // 'jp2c'
+            return at + header;
+        if (size < header || size > length - at)
+            return -1;
+        at += size;
+    }
+    return -1;
+}
+
+// OpenJPEG sets up every tile of the image while it reads the main header,
+// before any size can be checked through it: some kilobytes per tile and per
+// tile-component. A few hundred bytes can announce 65535 tiles, which costs
+// hundreds of megabytes and seconds. So the SIZ marker segment is read here
+// first, and an image whose samples (as 32-bit values, as OpenJPEG holds
+// them) or whose tile set would pass the decode limit fails at once. Data
+// whose SIZ cannot be found is left to the library to judge.
+bool Jpeg2000HeaderFits(const uint8_t* data, int32_t length, bool codestream)
+{
+    constexpr int64_t kBytesPerTile = 12 * 1024;
+    constexpr int64_t kBytesPerTileComponent = 2 * 1024;
+    const int64_t start = codestream ? 0 : FindJp2Codestream(data, length);
+    // SOC, then SIZ: marker, Lsiz, Rsiz, 8 four-byte sizes, Csiz.
+    if (start < 0 || length - start < 42 || ReadBigEndian(data + start, 4) != 0xFF4FFF51)
+        return true;
+    const uint8_t* siz = data + start + 2; // offsets below count from the marker
+    const int64_t x1 = ReadBigEndian(siz + 6, 4), y1 = ReadBigEndian(siz + 10, 4);
+    const int64_t x0 = ReadBigEndian(siz + 14, 4), y0 = ReadBigEndian(siz + 18, 4);
+    const int64_t tileWidth = ReadBigEndian(siz + 22, 4), tileHeight = ReadBigEndian(siz + 26, 4);
+    const int64_t tileX0 = ReadBigEndian(siz + 30, 4), tileY0 = ReadBigEndian(siz + 34, 4);
+    const int64_t components = ReadBigEndian(siz + 38, 2);
+    if (x1 <= x0 || y1 <= y0 || tileWidth == 0 || tileHeight == 0 || components == 0 || tileX0 > x0 || tileY0 > y0)
+        return true; // malformed: the library says so
+    // Each factor is below 2^32 and the limit below 2^31: the products
+    // below cannot overflow once one factor is known to be under the limit.
+    const int64_t limit = GetDecodeOutputLimit();
+    const int64_t width = x1 - x0, height = y1 - y0;
+    if (width > limit || width * height > limit / (components * 4))
+        return false;
+    const int64_t across = (x1 - tileX0 + tileWidth - 1) / tileWidth;
+    const int64_t down = (y1 - tileY0 + tileHeight - 1) / tileHeight;
+    return across <= limit && across * down <= limit / (kBytesPerTile + components * kBytesPerTileComponent);
+}
+
 bool DecodeJpeg2000(const uint8_t* data, int32_t length, bool codestream, uint8_t*& out, int32_t& outLength,
     int32_t& components, int32_t& family)
 {
+    if (!Jpeg2000HeaderFits(data, length, codestream))
+        return false;
     OpjSession s;
     s.codec = opj_create_decompress(codestream ? OPJ_CODEC_J2K : OPJ_CODEC_JP2);
     if (!s.codec)

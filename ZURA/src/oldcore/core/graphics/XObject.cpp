@@ -435,6 +435,13 @@ std::unique_ptr<PDFObject> XObjectImage::DoSave(Repository& repository)
             return KeepExisting(repository);
         throw std::runtime_error("The image has no samples to write.");
     }
+    // When the stream read before is kept after all, the image stays the
+    // one that stream holds, with its filter.
+    const std::shared_ptr<Core::Image> unchanged = m_image;
+    const auto keepUnchanged = [&]() {
+        m_image = unchanged;
+        return KeepExisting(repository);
+    };
     if (reencode)
         Downsample();
     int32_t kind = m_filterKind;
@@ -447,16 +454,16 @@ std::unique_ptr<PDFObject> XObjectImage::DoSave(Repository& repository)
     std::unique_ptr<PDFObjectStream> stream = BuildStream(kind);
     if (!stream) {
         if (GetReference() && PDFObjectCast<PDFObjectStream>(file.LoadObjByRef(*GetReference())))
-            return KeepExisting(repository);
+            return keepUnchanged();
         throw std::runtime_error("The image could not be encoded.");
     }
-    if (stream->GetLoadState() == ESLS_Decrypted)
-        m_filterKind = stream->GetFilterKind();
     if (reencode) {
         const PDFObjectStream* old = existing();
         if (old && old->GetDeclaredLength() >= 0 && old->GetDeclaredLength() < stream->GetDataLength())
-            return KeepExisting(repository);
+            return keepUnchanged();
     }
+    if (stream->GetLoadState() == ESLS_Decrypted)
+        m_filterKind = stream->GetFilterKind();
     return WriteStream(repository, std::move(stream));
 }
 

@@ -95,6 +95,13 @@ TEST(ImageCodecs, BombsFailWithinTheDecodeLimit)
     Patch(jpx, siz + 10, 60000, 4);
     Patch(jpx, siz + 22, 60000, 4); // one tile of the whole image
     Patch(jpx, siz + 26, 60000, 4);
+    // A JPEG 2000 file of a modest size cut into 65280 tiles of 16 x 16:
+    // the library would set up every tile while reading the header.
+    Bytes tiled = SmallJpeg2000();
+    Patch(tiled, siz + 6, 4096, 4);
+    Patch(tiled, siz + 10, 4080, 4);
+    Patch(tiled, siz + 22, 16, 4);
+    Patch(tiled, siz + 26, 16, 4);
     // A JBIG2 page of 2^20 x 2^20 pixels (128 GiB of bitmap).
     const Bytes jbig2 = Concat(Jbig2PageInfo(1u << 20, 1u << 20), Jbig2BlackRow());
 
@@ -102,6 +109,11 @@ TEST(ImageCodecs, BombsFailWithinTheDecodeLimit)
     Bytes decoded;
     EXPECT_FALSE(Decode(jpeg, decoded));
     EXPECT_FALSE(Decode(jpx, decoded));
+    Core::SetDecodeOutputLimit(256 << 20);
+    const auto tiledStart = std::chrono::steady_clock::now();
+    EXPECT_FALSE(Decode(tiled, decoded));
+    EXPECT_LT(std::chrono::steady_clock::now() - tiledStart, std::chrono::seconds(1)) << "refused before the header";
+    Core::SetDecodeOutputLimit(0);
     uint8_t* out = nullptr;
     int32_t length = 0;
     EXPECT_FALSE(Core::DecodeJBIG2(jbig2.data(), int32_t(jbig2.size()), out, length));

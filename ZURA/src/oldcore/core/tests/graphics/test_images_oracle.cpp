@@ -1,7 +1,9 @@
 // Images against poppler: pdfprobe images lists what pdfimages -list lists
 // (page, size, components, bits, object) for files made by img2pdf and
-// Ghostscript, its PNM samples equal pdfimages's for 8-bit grey and RGB, and
-// an inline image written back renders as the original (pdftoppm).
+// Ghostscript, its PNM samples equal pdfimages's for 8-bit grey and RGB, an
+// inline image written back and a page of inline images re-saved render as
+// the originals (pdftoppm), and an optimised save downsamples the images
+// drawn above its threshold (pdfimages -list, qpdf --check).
 #include "image_test_util.h"
 #include "loader_test_util.h"
 #include "oracle_test_util.h"
@@ -25,6 +27,23 @@ using oracletest::Quote;
 using oracletest::Shell;
 
 namespace {
+
+// 16 x 8 RGB samples holding "EI" followed by a space every seventh pixel,
+// in hex digits.
+std::string RgbWithEiInHex()
+{
+    std::string samples;
+    for (int i = 0; i < 16 * 8; ++i)
+        samples += i % 7 == 0 ? std::string("EI ") : std::string{char(i), char(i * 3), char(255 - i)};
+    samples.resize(16 * 8 * 3);
+    std::string hex;
+    for (unsigned char c : samples) {
+        static const char* digits = "0123456789abcdef";
+        hex += digits[c >> 4];
+        hex += digits[c & 15];
+    }
+    return hex;
+}
 
 class ImagesOracle : public ::testing::Test {
 protected:
@@ -159,16 +178,7 @@ TEST_F(ImagesOracle, RewrittenInlineImageRendersAsTheOriginal)
 {
     // An RGB inline image whose samples hold "EI" followed by white space,
     // which ends unprotected data early; and a 1-bit image with /Decode.
-    std::string samples;
-    for (int i = 0; i < 16 * 8; ++i)
-        samples += i % 7 == 0 ? std::string("EI ") : std::string{char(i), char(i * 3), char(255 - i)};
-    samples.resize(16 * 8 * 3);
-    std::string hex;
-    for (unsigned char c : samples) {
-        static const char* digits = "0123456789abcdef";
-        hex += digits[c >> 4];
-        hex += digits[c & 15];
-    }
+    const std::string hex = RgbWithEiInHex();
     const std::string inlineRgb = "BI /W 16 /H 8 /BPC 8 /CS /RGB /F /AHx ID " + hex + "> EI";
     const std::string inlineMask = "BI /W 8 /H 2 /BPC 1 /CS /G /D [1 0] ID \xF0\x0F EI";
     const auto page = [&](const std::string& name, const std::string& first, const std::string& second) {
@@ -224,6 +234,101 @@ TEST_F(ImagesOracle, RewrittenInlineImageRendersAsTheOriginal)
     const Bytes a = ReadBytes(Path("a-1.ppm")), b = ReadBytes(Path("b-1.ppm"));
     ASSERT_FALSE(a.empty());
     EXPECT_EQ(a, b);
+}
+
+TEST_F(ImagesOracle, ResavedInlineImagesRenderAsTheOriginal)
+{
+    // RGB samples holding "EI" and white space (in hex: the reader ends
+    // unfiltered data at the first "EI" before white space), a 1-bit image
+    // with /Decode, an 8-bit grey image in binary and an Indexed one, all
+    // inline.
+    const std::string hex = RgbWithEiInHex();
+    std::string grey;
+    for (int i = 0; i < 32 * 24; ++i)
+        grey += char(i % 5 == 0 ? '\n' : i * 7);
+    const std::string content = "q 80 0 0 40 10 10 cm BI /W 16 /H 8 /BPC 8 /CS /RGB /F /AHx ID " + hex
+        + "> EI Q q 40 0 0 20 10 60 cm BI /W 8 /H 2 /BPC 1 /CS /G /D [1 0] ID \xF0\x0F EI Q"
+          " q 30 0 0 20 60 60 cm BI /W 32 /H 24 /BPC 8 /CS /G ID "
+        + grey
+        + " EI Q q 20 0 0 20 10 80 cm BI /W 4 /H 1 /BPC 2 /CS [/I /RGB 3 <ff000000ff000000ffffff00>] ID \x1B EI Q";
+    PdfTestWriter writer;
+    writer.Object(1, "<</Type/Catalog/Pages 2 0 R>>");
+    writer.Object(2, "<</Type/Pages/Count 1/Kids[3 0 R]>>");
+    writer.Object(3, "<</Type/Page/Parent 2 0 R/MediaBox[0 0 100 100]/Contents 4 0 R/Resources<<>>>>");
+    writer.Object(4, "<</Length " + std::to_string(content.size()) + ">>stream\n" + content + "\nendstream");
+    const std::string original = writer.Write(Path("inline.pdf"), "/Root 1 0 R");
+    const std::string copy = Path("inline-copy.pdf");
+    const auto [out, status] = Capture(kProbe + " resave " + Quote(original) + " " + Quote(copy));
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(out.find("kept"), std::string::npos) << out;
+    EXPECT_EQ(Shell("qpdf --check " + Quote(copy) + " >/dev/null"), 0);
+    const std::vector<std::string> images = ProbeList(original);
+    EXPECT_EQ(images.size(), 4u);
+    EXPECT_EQ(ProbeList(copy), images);
+    ASSERT_EQ(Shell("pdftoppm -r 144 " + Quote(original) + " " + Quote(Path("a")) + " && pdftoppm -r 144 " + Quote(copy)
+                  + " " + Quote(Path("b"))),
+        0);
+    const Bytes a = ReadBytes(Path("a-1.ppm")), b = ReadBytes(Path("b-1.ppm"));
+    ASSERT_FALSE(a.empty());
+    EXPECT_EQ(a, b);
+}
+
+TEST_F(ImagesOracle, OptimizedSaveDownsamplesImagesAboveTheThreshold)
+{
+    // A JPEG and a Flate RGB image drawn at 300 pixels per inch, and a grey
+    // one drawn at 200 (below the threshold). The Flate image is noise: a
+    // smaller image must also make a shorter stream, or the save keeps the
+    // stream it has.
+    WriteBytes(Path("photo.ppm"), EncodePnm(TestPicture(600, 450, 3)));
+    Pnm noise = TestPicture(400, 300, 3);
+    uint32_t seed = 12345;
+    for (uint8_t& sample : noise.samples) {
+        seed = seed * 1103515245u + 12345u;
+        sample = uint8_t(seed >> 16);
+    }
+    WriteBytes(Path("flat.ppm"), EncodePnm(noise));
+    WriteBytes(Path("low.pgm"), EncodePnm(TestPicture(100, 80, 1)));
+    ASSERT_EQ(Shell("cjpeg -outfile " + Quote(Path("photo.jpg")) + " " + Quote(Path("photo.ppm"))), 0);
+    ASSERT_EQ(Shell("pnmtopng " + Quote(Path("flat.ppm")) + " > " + Quote(Path("flat.png")) + " 2>/dev/null"), 0);
+    ASSERT_EQ(Shell("pnmtopng " + Quote(Path("low.pgm")) + " > " + Quote(Path("low.png")) + " 2>/dev/null"), 0);
+    ASSERT_EQ(Shell("img2pdf -s 300dpix300dpi " + Quote(Path("photo.jpg")) + " " + Quote(Path("flat.png")) + " -o "
+                  + Quote(Path("high.pdf")) + " 2>/dev/null && img2pdf -s 200dpix200dpi " + Quote(Path("low.png"))
+                  + " -o " + Quote(Path("low.pdf")) + " 2>/dev/null && qpdf --empty --pages " + Quote(Path("high.pdf"))
+                  + " " + Quote(Path("low.pdf")) + " -- " + Quote(Path("in.pdf"))),
+        0);
+    // "PAGE WIDTH HEIGHT ENCODING" for each image pdfimages lists.
+    const auto list = [](const std::string& pdf) {
+        const auto [text, status] = Capture("pdfimages -list " + Quote(pdf));
+        EXPECT_EQ(status, 0);
+        std::vector<std::string> rows;
+        std::istringstream in(text);
+        std::string line;
+        while (std::getline(in, line)) {
+            std::istringstream fields(line);
+            std::string page, num, type, width, height, color, comp, bpc, enc;
+            fields >> page >> num >> type >> width >> height >> color >> comp >> bpc >> enc;
+            if (type == "image")
+                rows.push_back(page + " " + width + " " + height + " " + enc);
+        }
+        return rows;
+    };
+    ASSERT_EQ(list(Path("in.pdf")), (std::vector<std::string>{"1 600 450 jpeg", "2 400 300 image", "3 100 80 image"}));
+    const struct {
+        const char* compression;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {"0", {"1 300 225 jpeg", "2 200 150 image", "3 100 80 image"}}, // each keeps its filter
+        {"2", {"1 300 225 jpeg", "2 200 150 jpeg", "3 100 80 image"}},
+        {"1", {"1 300 225 jpx", "2 200 150 jpx", "3 100 80 image"}},
+    };
+    for (const auto& c : cases) {
+        const std::string out = Path(std::string("out-") + c.compression + ".pdf");
+        const auto [text, status] = Capture(kProbe + " resave " + Quote(Path("in.pdf")) + " " + Quote(out)
+            + " --optimize-images 150 225 " + c.compression);
+        ASSERT_EQ(status, 0) << text;
+        EXPECT_EQ(list(out), c.expected) << "compression " << c.compression;
+        EXPECT_EQ(Shell("qpdf --check " + Quote(out) + " >/dev/null"), 0) << "compression " << c.compression;
+    }
 }
 
 } // namespace

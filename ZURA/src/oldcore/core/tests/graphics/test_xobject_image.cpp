@@ -5,6 +5,7 @@
 
 #include "cos/Output_Buffer.h"
 #include "cos/PDF_Objects.h"
+#include "document/Optimized_Save_Manager.h"
 #include "file/PDF_File.h"
 #include "graphics/ColorSpace.h"
 #include "graphics/Image.h"
@@ -234,6 +235,50 @@ TEST(XObjectImage, RgbImagesOfSixtyFourPixelsAndMoreGoToJpeg)
     ASSERT_TRUE(stream);
     EXPECT_EQ(stream->GetFilterKind(), EFK_DCT);
     EXPECT_EQ(image->GetFilterKind(), EFK_DCT);
+}
+
+TEST(XObjectImage, OptimizedSaveDownsamplesOrKeepsTheStreamAndItsImage)
+{
+    // Two 100 x 100 RGB images drawn at 300 pixels per inch: noise, whose
+    // smaller JPEG is shorter than its stream, and a flat colour, whose
+    // Flate stream is shorter than any JPEG.
+    std::string noise(100 * 100 * 3, '\0');
+    uint32_t seed = 7;
+    for (char& c : noise) {
+        seed = seed * 1103515245u + 12345u;
+        c = char(seed >> 16);
+    }
+    const std::string entries = "/Subtype/Image/Width 100/Height 100/ColorSpace/DeviceRGB/BitsPerComponent 8"
+                                "/Filter/FlateDecode";
+    ImageDocument doc("optimized",
+        {{20, StreamObject(entries, Zlib(noise))}, {21, StreamObject(entries, Zlib(std::string(30000, 'x')))}});
+    OptimizedSaveManager& manager = OptimizedSaveManager::Instance();
+    ImageOptimizeSettings settings;
+    settings.enabled = true;
+    settings.color = {1, 150, 225, 2, 0, 256}; // area average, JPEG
+    manager.SetImageSettings(settings);
+    manager.SetInForce(true);
+    struct Reset {
+        ~Reset() { OptimizedSaveManager::Instance().Reset(); }
+    } reset;
+
+    auto noisy = doc.Image(20);
+    noisy->GetImage()->SetResolution(300, 300);
+    PDFObjectStream* written = doc.Stream(noisy->Save(*doc.document.GetRepository()).get());
+    ASSERT_TRUE(written);
+    EXPECT_EQ(doc.Text(written->GetEntry("Width")), "50");
+    EXPECT_EQ(written->GetFilterKind(), EFK_DCT);
+    EXPECT_EQ(noisy->GetImage()->GetWidth(), 50);
+
+    // The flat image keeps its stream, and with it its own samples and
+    // filter: not the downsampled copy that was not written.
+    auto flat = doc.Image(21);
+    flat->GetImage()->SetResolution(300, 300);
+    const auto kept = flat->Save(*doc.document.GetRepository());
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(PDFObjectCast<PDFObjectReference>(kept.get())->GetNumber(), 21u);
+    EXPECT_EQ(flat->GetImage()->GetWidth(), 100);
+    EXPECT_EQ(flat->GetFilterKind(), EFK_Flate);
 }
 
 } // namespace
