@@ -53,7 +53,8 @@ const Subcommand kSubcommands[] = {
     {"images", "images FILE [--password PW] [--pnm DIR]", pdfprobe::RunImages},
     {"redraw", "redraw IN OUT [--password PW]", pdfprobe::RunRedraw},
     {"shadings", "shadings FILE [--password PW]", pdfprobe::RunShadings},
-    {"resave", "resave FILE OUT [--password PW] [--optimize-images TARGET THRESHOLD COMPRESSION]", pdfprobe::RunResave},
+    {"resave", "resave FILE OUT [--password PW] [--optimize-images TARGET THRESHOLD COMPRESSION] [--keep-content]",
+        pdfprobe::RunResave},
     {"movephrase", "movephrase FILE OUT --page N --phrase K --to X Y [--password PW]", pdfprobe::RunMovePhrase},
     {"save",
         "save IN OUT [--password PW] [--incremental] [--set-info KEY=VALUE]... "

@@ -1,4 +1,5 @@
-// pdfprobe resave FILE OUT [--password PW] [--optimize-images TARGET THRESHOLD COMPRESSION]:
+// pdfprobe resave FILE OUT [--password PW] [--optimize-images TARGET THRESHOLD COMPRESSION]
+//     [--keep-content]:
 // loads the content of every page into page elements, marks every page's
 // content changed and saves the document to OUT, so that each page's
 // content is written anew from its elements. Prints one line per page: the
@@ -10,6 +11,9 @@
 // content draws them) are downsampled to TARGET by area average and written
 // with COMPRESSION (0 keeps each image's filter, 1 JPEG 2000, 2 or 4 JPEG,
 // 3 Flate).
+// With --keep-content the pages are loaded but not marked changed: the
+// optimised save then writes only their resources anew, as it does for the
+// pages of a document nobody edited.
 #include "probe_commands.h"
 #include "probe_common.h"
 #include "probe_edit_document.h"
@@ -78,6 +82,10 @@ int RunResave(const std::vector<std::string>& original)
 {
     std::vector<std::string> args = original;
     const std::optional<Core::ImageKindOptimizeSettings> images = TakeImageSettings(args);
+    const auto keep = std::find(args.begin(), args.end(), "--keep-content");
+    const bool keepContent = keep != args.end();
+    if (keepContent)
+        args.erase(keep);
     Arguments parsed = ParseArguments(args, {"--password"});
     if (parsed.positional.size() != 2)
         throw UsageError("expected FILE and OUT");
@@ -90,7 +98,8 @@ int RunResave(const std::vector<std::string>& original)
             Core::SequenceReadLock content(page);
             count = content.Get() ? content->GetChildren().size() : 0;
         }
-        page->SetModified(true);
+        if (!keepContent)
+            page->SetModified(true);
         std::cout << index + 1 << ' ' << count << (page->IsContentIncomplete() ? " kept" : "") << '\n';
     }
     std::optional<OptimizedSave> optimized;

@@ -2,6 +2,7 @@
 
 #include "base/Core_Exception.h"
 #include "content/Page_Element_Sequence.h"
+#include "content/Raster_Image.h"
 #include "cos/Advanced_PDF_Objects.h"
 #include "cos/Output_Buffer.h"
 #include "cos/PDF_Objects.h"
@@ -232,6 +233,27 @@ void Page::SaveContent()
     m_modified.store(false);
 }
 
+namespace {
+
+// Gives every image the content draws the resolution it is drawn at (the
+// last use wins), as writing the content would.
+void UpdateImageResolutions(PageElementSequence& content)
+{
+    std::vector<PageElementSequence*> pending{&content};
+    while (!pending.empty()) {
+        PageElementSequence* sequence = pending.back();
+        pending.pop_back();
+        for (const auto& child : sequence->GetChildren()) {
+            if (auto* image = dynamic_cast<RasterImage*>(child.get()))
+                image->UpdateImageResolution();
+            else if (auto* nested = dynamic_cast<PageElementSequence*>(child.get()))
+                pending.push_back(nested);
+        }
+    }
+}
+
+} // namespace
+
 void Page::SaveResources()
 {
     if (!m_pageObject || !m_resources || m_state.load() != Loaded)
@@ -241,6 +263,10 @@ void Page::SaveResources()
     // content written before still names them.
     if (m_contentIncomplete.load())
         return;
+    // The optimised save downsamples images by the resolution they are
+    // drawn at; content that is not written has not worked it out.
+    if (m_content)
+        UpdateImageResolutions(*m_content);
     StoreResources();
     m_pageObject->Update();
 }

@@ -329,6 +329,14 @@ TEST_F(ImagesOracle, OptimizedSaveDownsamplesImagesAboveTheThreshold)
         EXPECT_EQ(list(out), c.expected) << "compression " << c.compression;
         EXPECT_EQ(Shell("qpdf --check " + Quote(out) + " >/dev/null"), 0) << "compression " << c.compression;
     }
+    // Pages nobody changed keep their content; their images are still
+    // downsampled by the resolution that content draws them at.
+    const std::string kept = Path("out-kept.pdf");
+    const auto [text, status] = Capture(kProbe + " resave " + Quote(Path("in.pdf")) + " " + Quote(kept)
+        + " --optimize-images 150 225 0 --keep-content");
+    ASSERT_EQ(status, 0) << text;
+    EXPECT_EQ(list(kept), cases[0].expected);
+    EXPECT_EQ(Shell("qpdf --check " + Quote(kept) + " >/dev/null"), 0);
 }
 
 } // namespace
