@@ -3,7 +3,8 @@
 # loads every module of the modules directory and lists the service objects
 # each one offers; then the PDF core opens a sample document, prints its
 # pages, information and fonts, the operators of its first page's content
-# and the text they show, inserts a page, saves the result encrypted with
+# and the text they show, adds a line of text in an installed font
+# (embedded as a subset), inserts a page, saves the result encrypted with
 # AES-256 and opens the saved file again with its password.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -40,6 +41,12 @@ run info "$work/sample.pdf"
 run fonts "$work/sample.pdf"
 run content "$work/sample.pdf" 1
 run text "$work/sample.pdf" 1
+run addtext "$work/sample.pdf" "$work/added.pdf" --family "DejaVu Sans" --size 18 --at 72 650 \
+  --page 1 --text "Grüße ☃ 123"
+run text "$work/added.pdf" 1
+echo
+echo "== pdffonts of the file with the added text"
+pdffonts "$work/added.pdf"
 run insert-blank "$work/sample.pdf" "$work/edited.pdf" 1 300 400
 run save "$work/edited.pdf" "$work/secured.pdf" --set-info Title=Edited --security 4 user owner
 run encryption "$work/secured.pdf" --password user
