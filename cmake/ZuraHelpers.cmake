@@ -16,18 +16,30 @@ function(zura_add_module name)
   target_link_options(${name} PRIVATE ${ZURA_NO_UNDEFINED})
 endfunction()
 
-# zura_add_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [TSAN] [DEPENDS ...])
-# A GoogleTest program registered with CTest. TSAN marks tests that also run
-# in the ThreadSanitizer build (the only ones registered there).
+# zura_add_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [TSAN] [DEPENDS ...]
+#               [SHARDS n] [ISOLATE case...])
+# A GoogleTest program registered with CTest as one entry, or as n entries
+# that each run a share of its cases (GoogleTest's sharding) when SHARDS is
+# given, so that a long program runs on several cores. Cases named in ISOLATE
+# (GoogleTest filters) check what a process does once, at its start or its
+# end; each runs as an entry and a process of its own. TSAN marks programs
+# that also run in the ThreadSanitizer build (the only ones registered
+# there); under that build the others are compiled (so every file meets the
+# compiler's warnings) but neither linked nor registered.
 function(zura_add_test name)
-  cmake_parse_arguments(T "TSAN" "" "SOURCES;LIBS;LABELS;DEPENDS" ${ARGN})
+  cmake_parse_arguments(T "TSAN" "SHARDS" "SOURCES;LIBS;LABELS;DEPENDS;ISOLATE" ${ARGN})
   if(NOT ZURA_BUILD_TESTS)
     return()
   endif()
+  set(registered ON)
   if(ZURA_TSAN_ONLY AND NOT T_TSAN)
-    return()
+    set(registered OFF)
   endif()
-  add_executable(${name} ${T_SOURCES})
+  if(registered)
+    add_executable(${name} ${T_SOURCES})
+  else()
+    add_executable(${name} EXCLUDE_FROM_ALL ${T_SOURCES})
+  endif()
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
   target_compile_definitions(${name} PRIVATE
     ZURA_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
@@ -36,29 +48,53 @@ function(zura_add_test name)
     ZURA_RESOURCES_DIR="${ZURA_RESOURCES_DIR}"
     ZURA_TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}"
     ZURA_TEST_BINARY_DIR="${CMAKE_CURRENT_BINARY_DIR}")
+  # GoogleTest and the standard library are parsed once for all tests.
+  target_precompile_headers(${name} REUSE_FROM zura_test_pch)
   if(T_DEPENDS)
     add_dependencies(${name} ${T_DEPENDS})
+  endif()
+  if(NOT registered)
+    return()
   endif()
   set(labels ${T_LABELS})
   if(T_TSAN)
     list(APPEND labels tsan)
     add_dependencies(tsan-tests ${name})
   endif()
-  set(props TIMEOUT 600)
-  if(labels)
-    list(JOIN labels ";" joined)
-    list(APPEND props LABELS "${joined}")
-  endif()
-  # The test list is read when CTest starts; a sanitizer build on a busy
-  # machine can take longer than the default five seconds to print it.
-  gtest_discover_tests(${name}
-    DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 120
-    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    PROPERTIES ${props})
   if(TARGET all-tests)
     add_dependencies(all-tests ${name})
   endif()
+  set(filter)
+  foreach(isolated ${T_ISOLATE})
+    add_test(NAME ${name}.${isolated} COMMAND ${name} --gtest_filter=${isolated}
+      WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+    set_tests_properties(${name}.${isolated} PROPERTIES TIMEOUT 900)
+    if(labels)
+      set_tests_properties(${name}.${isolated} PROPERTIES LABELS "${labels}")
+    endif()
+  endforeach()
+  if(T_ISOLATE)
+    list(JOIN T_ISOLATE ":" isolated)
+    set(filter --gtest_filter=-${isolated})
+  endif()
+  if(NOT T_SHARDS)
+    set(T_SHARDS 1)
+  endif()
+  math(EXPR last "${T_SHARDS} - 1")
+  foreach(index RANGE ${last})
+    set(test ${name})
+    set(environment)
+    if(T_SHARDS GREATER 1)
+      math(EXPR number "${index} + 1")
+      set(test ${name}.${number}of${T_SHARDS})
+      set(environment ENVIRONMENT "GTEST_TOTAL_SHARDS=${T_SHARDS};GTEST_SHARD_INDEX=${index}")
+    endif()
+    add_test(NAME ${test} COMMAND ${name} ${filter} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+    set_tests_properties(${test} PROPERTIES TIMEOUT 900 ${environment})
+    if(labels)
+      set_tests_properties(${test} PROPERTIES LABELS "${labels}")
+    endif()
+  endforeach()
 endfunction()
 
 # zura_add_fuzzer(<name> SOURCES ... [LIBS ...] CORPUS <dir>)
@@ -71,17 +107,23 @@ function(zura_add_fuzzer name)
   if(NOT F_CORPUS)
     message(FATAL_ERROR "zura_add_fuzzer(${name}): no CORPUS folder given")
   endif()
-  if(NOT ZURA_BUILD_TESTS OR ZURA_TSAN_ONLY)
+  if(NOT ZURA_BUILD_TESTS)
     return()
   endif()
   if(ZURA_LIBFUZZER)
     add_executable(${name} ${F_SOURCES})
     target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  elseif(ZURA_TSAN_ONLY)
+    # Compiled for the warnings, not linked or run.
+    add_executable(${name} EXCLUDE_FROM_ALL ${F_SOURCES} ${CMAKE_SOURCE_DIR}/cmake/fuzz_replay_main.cpp)
   else()
     add_executable(${name} ${F_SOURCES} ${CMAKE_SOURCE_DIR}/cmake/fuzz_replay_main.cpp)
   endif()
   target_link_libraries(${name} PRIVATE ${F_LIBS})
+  if(ZURA_TSAN_ONLY)
+    return()
+  endif()
   if(NOT ZURA_LIBFUZZER)
     add_test(NAME ${name}.replay COMMAND ${name} ${F_CORPUS})
     set_tests_properties(${name}.replay PROPERTIES LABELS fuzz TIMEOUT 600)

@@ -2,40 +2,56 @@
 # Configures and builds one build tree.
 #   scripts/build.sh [release|asan|tsan|clang|fuzz] [extra ninja targets...]
 # release -> build/release, asan -> build/asan (Address + UndefinedBehavior
-# sanitizers), tsan -> build/tsan (ThreadSanitizer, concurrency tests only),
-# clang -> build/clang (everything built with clang, no sanitizers),
-# fuzz -> build/fuzz (clang, libFuzzer, Address + UndefinedBehavior sanitizers;
-# name the fuzz targets to build, e.g. core_fuzz_tokenizer).
+# sanitizers), tsan -> build/tsan (clang with ThreadSanitizer: compiles every
+# source file, so that clang's warnings cover the whole tree, and links and
+# registers the concurrency tests only), clang -> build/clang (everything
+# built with clang, no sanitizers), fuzz -> build/fuzz (clang, libFuzzer,
+# Address + UndefinedBehavior sanitizers; name the fuzz targets to build,
+# e.g. core_fuzz_tokenizer).
 # --compile-only in place of the targets compiles every source file and
-# links nothing (CI's clang build). ZURA_WERROR=ON in the environment turns
-# warnings into errors (CI does). ZURA_JOBS sets the number of parallel jobs
-# (default: the number of processors).
+# links nothing. ZURA_WERROR=ON in the environment turns warnings into errors
+# (CI does). ZURA_JOBS sets the number of parallel jobs (default: the number
+# of processors).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # Paths below the checkout reach ccache relative to it, so that clones and
 # worktrees in other folders reuse each other's compiled objects.
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD}
+# The tests share precompiled headers; the cache may reuse objects built
+# with them. A cache that holds every build kind of a few checkouts.
+export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}
+if command -v ccache >/dev/null && [ -z "${CCACHE_MAXSIZE:-}" ]; then
+  ccache --max-size=20G >/dev/null
+fi
 kind=${1:-release}; shift || true
 case "$kind" in
   release) flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo) ;;
   asan)    flags=(-DCMAKE_BUILD_TYPE=Debug "-DZURA_SANITIZE=address,undefined") ;;
-  tsan)    flags=(-DCMAKE_BUILD_TYPE=Debug -DZURA_SANITIZE=thread -DZURA_TSAN_ONLY=ON) ;;
+  tsan)    flags=(-DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+                  -DZURA_SANITIZE=thread -DZURA_TSAN_ONLY=ON) ;;
   clang)   flags=(-DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++) ;;
   fuzz)    flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
                   -DZURA_LIBFUZZER=ON "-DZURA_SANITIZE=address,undefined") ;;
   *) echo "usage: $0 [release|asan|tsan|clang|fuzz] [targets...]" >&2; exit 2 ;;
 esac
 flags+=("-DZURA_WERROR=${ZURA_WERROR:-OFF}")
+# The sanitizer builds keep line tables only: enough for the sanitizers'
+# stack traces, and much less to compile and link than full debug data.
+case "$kind" in
+  asan|tsan) flags+=(-DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS_DEBUG=-g1) ;;
+esac
 dir=build/$kind
 cmake -S . -B "$dir" -G Ninja "${flags[@]}" >/dev/null
 jobs=${ZURA_JOBS:-$(nproc)}
+objects() { ninja -C "$dir" -t targets all | sed -n 's/^\([^:]*\.o\): .*/\1/p'; }
 if [ "${1:-}" = --compile-only ]; then
-  mapfile -t objects < <(ninja -C "$dir" -t targets all | sed -n 's/^\([^:]*\.o\): .*/\1/p')
+  mapfile -t objects < <(objects)
   ninja -C "$dir" -j "$jobs" "${objects[@]}"
 elif [ $# -gt 0 ]; then
   ninja -C "$dir" -j "$jobs" "$@"
 elif [ "$kind" = tsan ]; then
-  ninja -C "$dir" -j "$jobs" tsan-tests
+  mapfile -t objects < <(objects)
+  ninja -C "$dir" -j "$jobs" tsan-tests "${objects[@]}"
 else
   ninja -C "$dir" -j "$jobs"
 fi

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is needed, checks the format of the changed lines, builds
 # with AddressSanitizer and UndefinedBehaviorSanitizer and runs the whole
-# test suite (the only build that runs the long oracle tests), then builds
-# the concurrency tests with ThreadSanitizer and runs them, and compiles
-# everything with clang. Warnings are errors. Fails on any failure.
+# test suite (the only build that runs the long oracle tests), then compiles
+# everything with clang and ThreadSanitizer and runs the concurrency tests
+# there. Warnings are errors in both compilers. Fails on any failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -21,8 +21,7 @@ bash scripts/check-format.sh
 
 bash scripts/build.sh asan
 (cd build/asan && ctest --output-on-failure -j "$jobs")
+bash scripts/count-tests.sh build/asan
 
 bash scripts/build.sh tsan
 (cd build/tsan && ctest --output-on-failure -j "$jobs" -L tsan)
-
-bash scripts/build.sh clang --compile-only

@@ -71,8 +71,8 @@ bool Loaded(const char* file, const std::string& folder = TEST_MODULES_DIR)
     return handle != nullptr;
 }
 
-// Runs before any test of this program sets a root (each test runs in its
-// own process under CTest, and this one comes first in the file).
+// Runs before any test of this program sets a root (it comes first in the
+// file, and the program is not split into shards).
 TEST(HubloaderDefaults, RootIsTheModulesFolderOfTheBuildTree)
 {
     EXPECT_EQ(Root(), fs::path(ZURA_MODULES_DIR).lexically_normal().string());

@@ -1,7 +1,7 @@
 // The jobrunner module as other modules use it: "TaskExecuter" and
 // "TaskExecuterFactory" through the service provider, the shared executer
 // core and its pool, and the process's clean-up. The last tests end the
-// core for the process; CTest runs every test in a process of its own.
+// core for the process; they run in processes of their own.
 #include "JobrunnerTestSupport.h"
 
 #include <task/details/CompletionHandler.h>

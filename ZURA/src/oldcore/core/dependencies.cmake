@@ -8,14 +8,19 @@ find_path(ZURA_CRYPTOPP_INCLUDE_DIR NAMES cryptopp/sha.h REQUIRED)
 target_link_libraries(zura_core PRIVATE ${ZURA_CRYPTOPP_LIBRARY})
 target_include_directories(zura_core SYSTEM PRIVATE ${ZURA_CRYPTOPP_INCLUDE_DIR})
 find_package(OpenSSL REQUIRED COMPONENTS Crypto)
-function(zura_link_crypt_test_oracles)
-  foreach(test core_crypt_primitives_oracle core_crypt_keys_oracle core_crypt_aes256_oracle)
-    if(TARGET ${test})
-      target_link_libraries(${test} PRIVATE OpenSSL::Crypto)
-    endif()
-  endforeach()
+# zura_link_test_program(<program> <library>...): links outside libraries
+# that a test program itself calls (as an oracle, or to open files
+# directly), once the tests' folder has defined the program.
+function(zura_link_test_program program)
+  # A deferred call reads variables when it runs: bake the values in now.
+  cmake_language(EVAL CODE "cmake_language(DEFER CALL zura_link_test_program_now ${program} ${ARGN})")
 endfunction()
-cmake_language(DEFER CALL zura_link_crypt_test_oracles)
+function(zura_link_test_program_now program)
+  if(TARGET ${program})
+    target_link_libraries(${program} PRIVATE ${ARGN})
+  endif()
+endfunction()
+zura_link_test_program(core_crypt_oracle_tests OpenSSL::Crypto)
 
 # Stream filters: zlib for Flate; the image codecs: libjpeg-turbo for DCT,
 # OpenJPEG for JPX, jbig2dec for JBIG2 (their headers stay in the codec
@@ -30,12 +35,7 @@ target_link_libraries(zura_core PRIVATE PkgConfig::ZURA_IMAGE_CODECS)
 # standard-font tests open every standard program directly too.
 find_package(Freetype REQUIRED)
 target_link_libraries(zura_core PRIVATE Freetype::Freetype)
-function(zura_link_standard_font_tests)
-  if(TARGET core_standard_fonts_programs)
-    target_link_libraries(core_standard_fonts_programs PRIVATE Freetype::Freetype)
-  endif()
-endfunction()
-cmake_language(DEFER CALL zura_link_standard_font_tests)
+zura_link_test_program(core_standard_fonts_tests Freetype::Freetype)
 
 # Core string conversions: UTF-8 through ICU, the ANSI code page through
 # charsetkit.
@@ -46,24 +46,14 @@ target_link_libraries(zura_core PUBLIC charsetkit)
 # Signing on save: OpenSSL gathers the signed bytes and reads the signer's
 # certificate. The signing tests sign with it too.
 target_link_libraries(zura_core PRIVATE OpenSSL::Crypto)
-function(zura_link_signature_tests)
-  if(TARGET core_signature_byte_ranges_oracle)
-    target_link_libraries(core_signature_byte_ranges_oracle PRIVATE OpenSSL::Crypto)
-  endif()
-endfunction()
-cmake_language(DEFER CALL zura_link_signature_tests)
+zura_link_test_program(core_file_oracle_tests OpenSSL::Crypto)
 
 # Colour management: Little CMS 2 builds the profiles and transforms.
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(LCMS2 REQUIRED IMPORTED_TARGET lcms2)
 target_link_libraries(zura_core PRIVATE PkgConfig::LCMS2)
 include(${CMAKE_CURRENT_SOURCE_DIR}/graphics/colour-profiles.cmake)
-function(zura_link_colour_oracle)
-  if(TARGET core_colour_oracle)
-    target_link_libraries(core_colour_oracle PRIVATE PkgConfig::LCMS2)
-  endif()
-endfunction()
-cmake_language(DEFER CALL zura_link_colour_oracle)
+zura_link_test_program(core_graphics_oracle_tests PkgConfig::LCMS2)
 
 # Installed fonts: the list of font files comes from our fontconfig layer;
 # ICU gives the Unicode block of a character for the script fallback;

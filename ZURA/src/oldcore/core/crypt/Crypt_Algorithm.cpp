@@ -2,20 +2,17 @@
 
 #include <cstring>
 
-namespace {
-
-void Wipe(std::string& s)
+void WipeSecret(std::string& secret)
 {
-    volatile char* p = s.data();
-    for (size_t i = 0; i < s.size(); ++i)
+    volatile char* p = secret.data();
+    for (size_t i = 0; i < secret.size(); ++i)
         p[i] = 0;
+    secret.clear();
 }
-
-} // namespace
 
 CryptAlgorithm::~CryptAlgorithm()
 {
-    Wipe(m_fileKey);
+    WipeSecret(m_fileKey);
 }
 
 void CryptAlgorithm::HandOut(const std::string& bytes, uint8_t** output, int* outputLength)

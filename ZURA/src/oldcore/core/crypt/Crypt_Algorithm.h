@@ -6,6 +6,10 @@
 #include <string>
 #include <vector>
 
+// Overwrites a secret (a key, a password hash) before its memory is given
+// back, in a way the compiler may not leave out, and empties it.
+void WipeSecret(std::string& secret);
+
 // One algorithm object holds a copy of the settings it was built from (with
 // the remembered passwords and, after ComputeSecurityEntries, the new
 // entries) and the file key once derived. Not thread-safe: the handler calls

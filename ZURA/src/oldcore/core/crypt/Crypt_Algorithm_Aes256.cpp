@@ -14,14 +14,6 @@ namespace {
 
 const uint8_t* U8(const std::string& s) { return reinterpret_cast<const uint8_t*>(s.data()); }
 
-void Wipe(std::string& s)
-{
-    volatile char* p = s.data();
-    for (size_t i = 0; i < s.size(); ++i)
-        p[i] = 0;
-    s.clear();
-}
-
 // Passwords of these revisions count up to 127 UTF-8 bytes.
 std::string Truncate127(std::string pw)
 {
@@ -77,12 +69,12 @@ bool CryptAlgorithmAes256Base::CheckUser(const std::string& password)
     const std::string pw = Truncate127(password);
     std::string hash = Hash(pw, u.substr(32, 8), std::string());
     const bool match = u.compare(0, 32, hash) == 0;
-    Wipe(hash);
+    WipeSecret(hash);
     if (!match)
         return false;
     std::string key = Hash(pw, u.substr(40, 8), std::string());
     m_fileKey = UnwrapKey(key, m_settings.ue);
-    Wipe(key);
+    WipeSecret(key);
     return true;
 }
 
@@ -93,7 +85,7 @@ bool CryptAlgorithmAes256Base::CheckOwner(const std::string& password)
         return false;
     std::string hash = Hash(Truncate127(password), o.substr(32, 8), m_settings.u.substr(0, 48));
     const bool match = o.compare(0, 32, hash) == 0;
-    Wipe(hash);
+    WipeSecret(hash);
     return match;
 }
 
@@ -123,7 +115,7 @@ bool CryptAlgorithmAes256Base::AuthenticateOwnerForKey(const std::u16string& pas
         return false;
     std::string key = Hash(pw, m_settings.o.substr(40, 8), m_settings.u.substr(0, 48));
     m_fileKey = UnwrapKey(key, m_settings.oe);
-    Wipe(key);
+    WipeSecret(key);
     RememberOwnerPassword(password);
     VerifyPerms();
     return true;
@@ -156,7 +148,7 @@ void CryptAlgorithmAes256Base::ComputeUserEntriesImpl()
     m_fileKey = RandomBytes(32);
     std::string key = Hash(pw, salts.substr(8, 8), std::string());
     m_settings.ue = CbcEncryptTwoBlocks(m_aes, key, m_fileKey);
-    Wipe(key);
+    WipeSecret(key);
 }
 
 void CryptAlgorithmAes256Base::ComputeOwnerEntriesImpl()
@@ -168,7 +160,7 @@ void CryptAlgorithmAes256Base::ComputeOwnerEntriesImpl()
     m_settings.o = Hash(pw, salts.substr(0, 8), udata) + salts;
     std::string key = Hash(pw, salts.substr(8, 8), udata);
     m_settings.oe = CbcEncryptTwoBlocks(m_aes, key, m_fileKey);
-    Wipe(key);
+    WipeSecret(key);
 }
 
 void CryptAlgorithmAes256Base::ComputePermsImpl()

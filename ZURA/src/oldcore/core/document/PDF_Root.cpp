@@ -14,7 +14,7 @@ const char* const kDictionaryKeys[CPDF_Root::DictionaryEntryCount] = {"Names", "
     "Legal", "Collection"};
 const char* const kArrayKeys[CPDF_Root::ArrayEntryCount] = {"Threads", "OutputIntents", "Requirements"};
 
-constexpr const char* kConstructor = "Core::CPDF_Root::CPDF_Root";
+constexpr const char* kRootConstructor = "Core::CPDF_Root::CPDF_Root";
 
 // An optimised save in force with its metadata settings enabled and the
 // metadata option 0 set leaves /Metadata out of the catalog.
@@ -74,7 +74,7 @@ void CPDF_Root::LoadEntry(const std::string& key, PDFObject* value)
     if (key == "Type") {
         auto* name = PDFObjectCast<PDFObjectName>(value);
         if (!name)
-            CORE_THROW(CRoot_Exception, 36, kConstructor, "Root key /Type isn't name object");
+            CORE_THROW(CRoot_Exception, 36, kRootConstructor, "Root key /Type isn't name object");
         m_type = name->GetValue();
         if (m_type != "Catalog")
             throw CRoot_Exception(36, "Root key /Type doesn't have /Catalog value");
@@ -83,13 +83,13 @@ void CPDF_Root::LoadEntry(const std::string& key, PDFObject* value)
     if (key == "Version") {
         auto* name = PDFObjectCast<PDFObjectName>(value);
         if (!name)
-            CORE_THROW(CRoot_Exception, 36, kConstructor, "Root key /Version isn't name object");
+            CORE_THROW(CRoot_Exception, 36, kRootConstructor, "Root key /Version isn't name object");
         m_version = name->GetValue();
         return;
     }
     if (key == "Pages") {
         if (!value->Is(EPOT_Reference))
-            CORE_THROW(CRoot_Exception, 36, kConstructor, "Root key /Pages isn't reference");
+            CORE_THROW(CRoot_Exception, 36, kRootConstructor, "Root key /Pages isn't reference");
         m_pages = CloneOf(value);
         return;
     }
@@ -99,7 +99,7 @@ void CPDF_Root::LoadEntry(const std::string& key, PDFObject* value)
         else if (value->Is(EPOT_Dictionary))
             m_pageLabelsDictionary = std::make_unique<CPDF_Dictionary>(value, 36, "PageLabels");
         else
-            CORE_THROW(CRoot_Exception, 36, kConstructor, "Root key /PageLabels isn't dictionaryor reference");
+            CORE_THROW(CRoot_Exception, 36, kRootConstructor, "Root key /PageLabels isn't dictionaryor reference");
         return;
     }
     if (key == "PageLayout" || key == "PageMode") {
@@ -122,7 +122,7 @@ void CPDF_Root::LoadEntry(const std::string& key, PDFObject* value)
     }
     if (key == "Metadata") {
         if (!value->Is(EPOT_Reference))
-            CORE_THROW(CCore_Exception, 36, kConstructor, "Root key /Metadata isn't reference");
+            CORE_THROW(CCore_Exception, 36, kRootConstructor, "Root key /Metadata isn't reference");
         m_metadata = CloneOf(value);
         return;
     }
@@ -137,7 +137,7 @@ void CPDF_Root::LoadEntry(const std::string& key, PDFObject* value)
     if (key == "NeedsRendering") {
         auto* flag = PDFObjectCast<PDFObjectBool>(value);
         if (!flag)
-            CORE_THROW(CRoot_Exception, 36, kConstructor, "Root key /NeedsRendering isn't boolean");
+            CORE_THROW(CRoot_Exception, 36, kRootConstructor, "Root key /NeedsRendering isn't boolean");
         m_needsRendering = flag->GetValue();
         return;
     }

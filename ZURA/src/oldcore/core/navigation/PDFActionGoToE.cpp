@@ -11,7 +11,7 @@
 namespace Core {
 
 namespace {
-constexpr const char* kRequiredD = "Required Action.D (GoToR Action)";
+constexpr const char* kRequiredGoToED = "Required Action.D (GoToR Action)";
 } // namespace
 
 // GoToE reads its entries but has no writer of its own: the carried source
@@ -20,7 +20,7 @@ PDFActionGoToE::PDFActionGoToE(CPDF_Root* catalog, const CPDF_Dictionary& source
     : PDFAction(catalog, &source, GoToE)
 {
     m_destination =
-        ReadRemoteDestination(catalog, RequiredEntry("D", "Core::PDFActionGoToE::PDFActionGoToE", kRequiredD));
+        ReadRemoteDestination(catalog, RequiredEntry("D", "Core::PDFActionGoToE::PDFActionGoToE", kRequiredGoToED));
     auto* t = PDFObjectCast<PDFObjectDictionary>(Source()->Get("T"));
     if (!t)
         return;

@@ -19,7 +19,7 @@ namespace Core {
 
 namespace {
 
-constexpr const char* kConstructor = "Core::PDFOutlineHierarchy::PDFOutlineHierarchy";
+constexpr const char* kOutlineConstructor = "Core::PDFOutlineHierarchy::PDFOutlineHierarchy";
 constexpr const char* kLoadNodes = "Core::PDFOutlineHierarchy::LoadNodes";
 
 std::unique_ptr<PDFObject> TextString(const std::u16string& text)
@@ -183,13 +183,14 @@ PDFOutlineHierarchy::PDFOutlineHierarchy(IPDFFile* file, CPDF_Root* catalog, con
         m_writerLock = &pdf->GetWriterLock();
     auto* dictionary = PDFObjectCast<PDFObjectDictionary>(ResolveObject(m_tree.GetRoot().value.get(), file));
     if (!dictionary)
-        CORE_THROW(COutline_Hierarchy_Exception, 38, kConstructor, "Outlines not dictionary");
+        CORE_THROW(COutline_Hierarchy_Exception, 38, kOutlineConstructor, "Outlines not dictionary");
     if (PDFObject* type = dictionary->Get("Type")) {
         auto* name = PDFObjectCast<PDFObjectName>(type);
         if (!name)
-            CORE_THROW(COutline_Hierarchy_Exception, 38, kConstructor, "Outline key /Type isn't name object");
+            CORE_THROW(COutline_Hierarchy_Exception, 38, kOutlineConstructor, "Outline key /Type isn't name object");
         if (name->GetValue() != "Outlines")
-            CORE_THROW(COutline_Hierarchy_Exception, 38, kConstructor, "Outline key /Type doesn't have /Outlines value");
+            CORE_THROW(COutline_Hierarchy_Exception, 38, kOutlineConstructor,
+                "Outline key /Type doesn't have /Outlines value");
     }
     m_visited.insert(root.GetNumber());
     LoadNodes(m_tree.GetRoot());

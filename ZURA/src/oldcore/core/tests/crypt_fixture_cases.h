@@ -3,10 +3,6 @@
 #include "crypt/Crypt_Settings.h"
 #include "crypt_test_util.h"
 
-#include <cstdio>
-#include <cstdlib>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -26,23 +22,11 @@ struct QpdfCryptCase {
 
 inline std::vector<QpdfCryptCase> LoadQpdfCryptCases()
 {
-    // Each test runs in its own process, possibly in parallel: the files are
-    // made once into a private folder that is then renamed into place.
-    const std::string dir = std::string(ZURA_TEST_BINARY_DIR) + "/crypt_fixtures";
-    const std::string script = std::string(ZURA_TEST_SOURCE_DIR) + "/crypt/make_crypt_fixtures.py";
-    struct stat made {}, source {};
-    const bool fresh = ::stat((dir + "/crypt_cases.txt").c_str(), &made) == 0 &&
-                       ::stat(script.c_str(), &source) == 0 && made.st_mtime >= source.st_mtime;
-    if (!fresh) {
-        std::system(("rm -rf " + dir).c_str());
-        const std::string scratch = dir + ".tmp" + std::to_string(::getpid());
-        const std::string command = "python3 " + script + " " + scratch;
-        if (std::system(command.c_str()) != 0)
-            throw std::runtime_error("fixture script failed");
-        if (std::rename(scratch.c_str(), dir.c_str()) != 0)
-            std::system(("rm -rf " + scratch).c_str()); // another process was first
-    }
+    // The files are made by the build (crypt/make_crypt_fixtures.py).
+    const std::string dir = std::string(ZURA_TEST_BINARY_DIR) + "/fixtures/crypt";
     std::ifstream in(dir + "/crypt_cases.txt");
+    if (!in)
+        throw std::runtime_error("the build made no encrypted test files in " + dir);
     std::vector<QpdfCryptCase> cases;
     std::string line;
     while (std::getline(in, line)) {

@@ -6,8 +6,6 @@
 #include "base/Core_Strings.h"
 #include "base/Resource_Paths.h"
 
-#include <cstdlib>
-#include <unistd.h>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -32,21 +30,10 @@ inline std::string ReadFile(const std::string& path)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// The folder of the generated test fonts, made once per test program.
-inline const std::string& TestFontFolder()
+// The folder of the small test fonts, made by the build.
+inline std::string TestFontFolder()
 {
-    static const std::string folder = [] {
-        // A folder of its own, as test programs run side by side.
-        char name[] = "/tmp/zura-test-fonts-XXXXXX";
-        if (!mkdtemp(name))
-            std::abort();
-        const std::string path = name;
-        const std::string command = "/usr/bin/python3 " ZURA_TEST_SOURCE_DIR "/fonts/make_test_fonts.py '" + path + "'";
-        if (std::system(command.c_str()) != 0)
-            std::abort();
-        return path;
-    }();
-    return folder;
+    return ZURA_TEST_BINARY_DIR "/fixtures/test-fonts";
 }
 
 inline std::string TestFont(const std::string& name)

@@ -140,6 +140,8 @@ protected:
         // The temporary copies go to TMPDIR: a folder of our own shows
         // whether one is left behind.
         std::filesystem::create_directory(Temp());
+        if (const char* old = std::getenv("TMPDIR"))
+            s_oldTmpdir = new std::string(old);
         setenv("TMPDIR", Temp().c_str(), 1);
         ASSERT_EQ(Shell(kPython + " " + Quote(kScripts + "file/signature/make_signature_fixture.py") + " " +
                         Quote(Path("fixture.pdf"))),
@@ -150,6 +152,13 @@ protected:
     }
     static void TearDownTestSuite()
     {
+        // The other tests of the program see TMPDIR as it was.
+        if (s_oldTmpdir)
+            setenv("TMPDIR", s_oldTmpdir->c_str(), 1);
+        else
+            unsetenv("TMPDIR");
+        delete s_oldTmpdir;
+        s_oldTmpdir = nullptr;
         delete s_dir;
         s_dir = nullptr;
     }
@@ -180,9 +189,11 @@ protected:
     }
 
     static TempDir* s_dir;
+    static std::string* s_oldTmpdir;
 };
 
 TempDir* SignatureOracle::s_dir = nullptr;
+std::string* SignatureOracle::s_oldTmpdir = nullptr;
 
 TEST_F(SignatureOracle, SignedFileVerifiesWithPdfsigAndOpenssl)
 {

@@ -159,7 +159,7 @@ protected:
     static void SetUpTestSuite()
     {
         const std::string script = std::string(ZURA_TEST_SOURCE_DIR) + "/filters/fixtures/make_filter_fixtures.py";
-        // Every test runs in its own process: the first one makes the
+        // Test programs run side by side: the first one makes the
         // fixtures under a lock, the others reuse them while they are newer
         // than the script.
         const std::string command = "flock '" + kFixtureDir + ".lock' sh -c \"[ '" + kFixtureDir +

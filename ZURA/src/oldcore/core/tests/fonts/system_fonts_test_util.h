@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -38,27 +39,38 @@ inline const std::vector<std::string>& InstalledTestFontFiles()
     return files;
 }
 
-// The test folder (links to the files above), made once per test program;
-// empty when one of the files is not installed.
+// The test folder (links to the files above), made once per test program
+// and removed when it ends; empty when one of the files is not installed.
 inline const std::string& InstalledTestFontFolder()
 {
-    static const std::string folder = [] {
-        for (const auto& file : InstalledTestFontFiles()) {
-            if (access(file.c_str(), R_OK) != 0)
-                return std::string();
-        }
-        char name[] = "/tmp/zura-installed-fonts-XXXXXX";
-        if (!mkdtemp(name))
-            std::abort();
-        const std::string path = name;
-        for (const auto& file : InstalledTestFontFiles()) {
-            const std::string link = path + "/" + file.substr(file.rfind('/') + 1);
-            if (symlink(file.c_str(), link.c_str()) != 0)
+    struct Folder {
+        std::string path;
+        Folder()
+        {
+            for (const auto& file : InstalledTestFontFiles()) {
+                if (access(file.c_str(), R_OK) != 0)
+                    return;
+            }
+            char name[] = "/tmp/zura-installed-fonts-XXXXXX";
+            if (!mkdtemp(name))
                 std::abort();
+            path = name;
+            for (const auto& file : InstalledTestFontFiles()) {
+                const std::string link = path + "/" + file.substr(file.rfind('/') + 1);
+                if (symlink(file.c_str(), link.c_str()) != 0)
+                    std::abort();
+            }
         }
-        return path;
-    }();
-    return folder;
+        ~Folder()
+        {
+            if (!path.empty()) {
+                std::error_code ignored;
+                std::filesystem::remove_all(path, ignored);
+            }
+        }
+    };
+    static const Folder folder;
+    return folder.path;
 }
 
 #define ZURA_REQUIRE_INSTALLED_TEST_FONTS()                                                                            \

@@ -1,0 +1,5 @@
+// The program that carries the tests' shared precompiled header; never run.
+int main()
+{
+    return 0;
+}
