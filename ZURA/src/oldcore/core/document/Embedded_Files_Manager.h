@@ -46,7 +46,7 @@ private:
     std::map<std::u16string, std::shared_ptr<PDFFileSpecification>> m_files;
     std::recursive_mutex m_lock;
     IPDFFile* m_file;
-    Document* m_document;
+    [[maybe_unused]] Document* m_document; // the owner; no entry needs it yet
 };
 
 } // namespace Core
