@@ -14,6 +14,7 @@ function(zura_add_module name)
     VISIBILITY_INLINES_HIDDEN ON)
   target_link_libraries(${name} PRIVATE ${M_LIBS})
   target_link_options(${name} PRIVATE ${ZURA_NO_UNDEFINED})
+  add_dependencies(all-modules ${name})
 endfunction()
 
 # zura_add_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [TSAN] [DEPENDS ...]

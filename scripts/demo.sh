@@ -9,7 +9,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
-bash scripts/build.sh release
+# Only what the demo runs: the modules, modlist and pdfprobe.
+bash scripts/build.sh release all-modules modlist pdfprobe
 build/release/bin/modlist build/release/modules
 
 work=$(mktemp -d)

@@ -17,11 +17,18 @@ export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
 # (~/.cache/ccache, or $CCACHE_DIR) between runs recompiles only what changed,
 # wherever the checkout lies (scripts/build.sh sets CCACHE_BASEDIR).
 
-bash scripts/check-format.sh
+# Each step prints how long it took, so that a slow step shows in CI's log.
+step() {
+  local start=$SECONDS
+  "$@"
+  echo "== step took $((SECONDS - start)) s: $*"
+}
 
-bash scripts/build.sh asan
-(cd build/asan && ctest --output-on-failure -j "$jobs")
+step bash scripts/check-format.sh
+
+step bash scripts/build.sh asan
+(cd build/asan && step ctest --output-on-failure -j "$jobs")
 bash scripts/count-tests.sh build/asan
 
-bash scripts/build.sh tsan
-(cd build/tsan && ctest --output-on-failure -j "$jobs" -L tsan)
+step bash scripts/build.sh tsan
+(cd build/tsan && step ctest --output-on-failure -j "$jobs" -L tsan)
