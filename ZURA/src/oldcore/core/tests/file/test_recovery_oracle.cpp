@@ -88,6 +88,12 @@ TEST_F(RecoveryOracle, DamagedFilesOpenWithTheJudgesPageCount)
         {"trailer_no_root.pdf", Judge::BasePages, "repaired, object 1: catalog found by looking at the objects"},
         {"trailer_root_not_catalog.pdf", Judge::BasePages, "damaged: the trailer's /Root names no catalog"},
         {"trailer_no_root_scan.pdf", Judge::Mutool, "repaired, object 1: catalog found by looking at the objects"},
+        {"catalog_misspelled_type.pdf", Judge::Pdfinfo, "damaged: the catalog's /Type is /Catalgg, not /Catalog"},
+        {"catalog_wrong_entries.pdf", Judge::Pdfinfo, "damaged: the catalog's /Outlines is not a dictionary; left out"},
+        {"root_direct.pdf", Judge::Mutool, "damaged: the trailer's /Root is written directly, not as a reference"},
+        {"empty_object.pdf", Judge::Pdfinfo,
+            "damaged, object 12, offset 1038: the object holds no value; read as null"},
+        {"zero_pages.pdf", Judge::Mutool, ""},
         {"xref_wrong_ranges.pdf", Judge::Pdfinfo, "repaired: cross-reference table rebuilt by scanning the file"},
         {"xref_prev_loop.pdf", Judge::Pdfinfo, "leads back to a section already read; the chain ends here"},
         {"xrefstm_nowhere.pdf", Judge::Pdfinfo, "offset 999999: /XRefStm names no cross-reference stream"},
@@ -144,6 +150,20 @@ TEST_F(RecoveryOracle, SavedDamagedFilesAreSound)
         ASSERT_EQ(Shell(Quote(kProbe) + " save " + Quote(Fixture(fixture)) + " " + Quote(saved) + " > /dev/null 2>&1"),
             0);
         EXPECT_EQ(Shell("qpdf --check " + Quote(saved) + " > /dev/null 2>&1"), 0);
+    }
+    // Catalogs read leniently, an object without a value and documents
+    // without pages save as sound files with the pages they were read with.
+    const std::pair<const char*, const char*> resaved[] = {{"catalog_misspelled_type.pdf", "4\n"},
+        {"catalog_wrong_entries.pdf", "4\n"}, {"root_direct.pdf", "4\n"}, {"empty_object.pdf", "4\n"},
+        {"zero_pages.pdf", "0\n"}, {"zero_pages_no_kids.pdf", "0\n"}};
+    for (const auto& [fixture, pages] : resaved) {
+        SCOPED_TRACE(fixture);
+        const std::string saved = Out(std::string("resaved-") + fixture);
+        ASSERT_EQ(Shell(Quote(kProbe) + " resave " + Quote(Fixture(fixture)) + " " + Quote(saved)
+                      + " > /dev/null 2>&1"),
+            0);
+        EXPECT_EQ(Shell("qpdf --check " + Quote(saved) + " > /dev/null 2>&1"), 0);
+        EXPECT_EQ(Capture("qpdf --show-npages " + Quote(saved)).first, pages);
     }
     // The data of a stream whose /Length was wrong is saved whole, with its
     // true length.

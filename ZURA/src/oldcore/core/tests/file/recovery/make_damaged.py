@@ -173,6 +173,14 @@ def deep_tree(depth):
     return classic(objects, b"<< /Size %d /Root 1 0 R /Info 11 0 R >>" % (last + 1))
 
 
+def without_pages(root):
+    """The base file with the page tree's root replaced and its pages gone."""
+    objects = with_object(2, root)
+    for number in (3, 4) + PAGES:
+        del objects[number]
+    return objects
+
+
 def without_startxref(data):
     """The file with its startxref pointing nowhere: readers must scan."""
     return data[:data.rindex(b"startxref")] + b"startxref\n999999\n%%EOF\n"
@@ -218,6 +226,16 @@ def fixtures():
     f["trailer_no_root.pdf"] = classic(objects, b"<< /Size 12 /Info 11 0 R >>")
     f["trailer_root_not_catalog.pdf"] = classic(objects, b"<< /Size 12 /Root 11 0 R /Info 11 0 R >>")
     f["trailer_no_root_scan.pdf"] = without_startxref(f["trailer_no_root.pdf"])
+    f["catalog_misspelled_type.pdf"] = classic(with_object(1, objects[1].replace(b"/Catalog", b"/Catalgg")))
+    f["catalog_wrong_entries.pdf"] = classic(with_object(
+        1, objects[1][:-2] + b"/Version 1.4 /Outlines 5 /Metadata << >> /NeedsRendering 1 /Threads 7 >>"))
+    f["root_direct.pdf"] = classic(objects, b"<< /Size 12 /Root " + objects[1] + b" /Info 11 0 R >>")
+    # An object with nothing between "obj" and "endobj", named by the catalog.
+    f["empty_object.pdf"] = classic(with_object(12, b"", with_object(1, objects[1][:-2] + b"/X 12 0 R >>")))
+    # Documents without pages: an empty tree, and a root with neither /Kids
+    # nor a true /Count.
+    f["zero_pages.pdf"] = classic(without_pages(b"<< /Type /Pages /Kids [] /Count 0 >>"))
+    f["zero_pages_no_kids.pdf"] = classic(without_pages(b"<< /Type /Pages /Count 2 >>"))
     # Cross-reference trouble.
     f["xref_wrong_ranges.pdf"] = wrong_ranges()
     f["xref_prev_loop.pdf"] = prev_loop()
