@@ -128,6 +128,56 @@ TEST_F(RecoveryOracle, DamagedFilesOpenWithTheJudgesPageCount)
     }
 }
 
+TEST_F(RecoveryOracle, UnreadableContentIsLeftOutWithADiagnostic)
+{
+    // Page 2 of each fixture holds the damage; the other pages, and on page
+    // 2 what comes before the damage, are read. What is read is read by
+    // pdftotext too.
+    const std::string sound = "Hello, recovery\n";
+    const struct {
+        const char* fixture;
+        std::string text;
+        const char* warning;
+        // Whether pdftotext reads a rewritten copy as it reads the fixture.
+        bool copyReadsTheSame;
+    } cases[] = {
+        {"stream_bad_filter.pdf", sound + sound + sound,
+            "damaged, object 12, offset 1075: the content stream cannot be read or decoded; it is left out", true},
+        // pdftotext reads the cut-off stream up to the end of the file; the
+        // core has no data for it, and a copy holds it empty.
+        {"stream_no_endstream.pdf", sound + sound + sound,
+            "damaged, object 12, offset 1056: the content stream cannot be read or decoded; it is left out", false},
+        {"content_nesting_deep.pdf", sound + "Before\n" + sound + sound,
+            "damaged, object 12: the content nests arrays or dictionaries more than 100 levels deep: the nesting "
+            "limit is reached and the rest of the content is left out",
+            true},
+        {"forms_nesting_deep.pdf", sound + sound + sound,
+            "damaged: resources nest more than 32 levels deep (forms drawing forms, or the like): the nesting limit "
+            "is reached and the inner one is left out",
+            true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fixture);
+        const std::string path = Fixture(c.fixture);
+        const auto [text, status] = Capture(Quote(kProbe) + " text " + Quote(path) + " all 2>/dev/null");
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(text, c.text);
+        const std::string poppler = Capture("pdftotext " + Quote(path) + " - 2>/dev/null").first;
+        for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+            EXPECT_NE(poppler.find(text.substr(start, end - start)), std::string::npos) << poppler;
+        const std::string warnings =
+            Capture(Quote(kProbe) + " text " + Quote(path) + " all --warnings 2>&1 >/dev/null").first;
+        EXPECT_NE(warnings.find(c.warning), std::string::npos) << warnings;
+        // Saved with every page rewritten, page 2 keeps the content it was
+        // read from instead of what could be read of it: pdftotext reads
+        // the same from the copy.
+        const std::string saved = Out(std::string("rewritten-") + c.fixture);
+        ASSERT_EQ(Shell(Quote(kProbe) + " resave " + Quote(path) + " " + Quote(saved) + " > /dev/null 2>&1"), 0);
+        if (c.copyReadsTheSame)
+            EXPECT_EQ(Capture("pdftotext " + Quote(saved) + " - 2>/dev/null").first, poppler);
+    }
+}
+
 TEST_F(RecoveryOracle, SavedDamagedFilesAreSound)
 {
     // A page inserted after the first, so that the document saves itself:
