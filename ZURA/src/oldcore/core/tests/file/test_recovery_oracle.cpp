@@ -173,8 +173,40 @@ TEST_F(RecoveryOracle, UnreadableContentIsLeftOutWithADiagnostic)
         // the same from the copy.
         const std::string saved = Out(std::string("rewritten-") + c.fixture);
         ASSERT_EQ(Shell(Quote(kProbe) + " resave " + Quote(path) + " " + Quote(saved) + " > /dev/null 2>&1"), 0);
-        if (c.copyReadsTheSame)
+        if (c.copyReadsTheSame) {
             EXPECT_EQ(Capture("pdftotext " + Quote(saved) + " - 2>/dev/null").first, poppler);
+        }
+    }
+}
+
+TEST_F(RecoveryOracle, FailuresAreOneReadableLineNamingTheFile)
+{
+    // What failed and why, in words; the core's own account (source file,
+    // function, line, code) only with --verbose.
+    const std::pair<const char*, const char*> cases[] = {
+        {"fatal_kids_not_array.pdf", "page tree: a /Kids entry is not an array"},
+        {"fatal_count_not_number.pdf", "page tree: a /Count entry is not a number"},
+        {"fatal_tree_loop.pdf", "page tree: the page tree loops back on itself through /Kids and holds no page"},
+        {"fatal_pages_not_dictionary.pdf", "page tree: the page tree's root is not a dictionary"},
+        {"fatal_not_pdf.pdf", "file: the structure of the file cannot be read"},
+    };
+    for (const auto& [fixture, reason] : cases) {
+        SCOPED_TRACE(fixture);
+        const std::string path = Fixture(fixture);
+        for (const char* command : {" pages ", " text ", " objects "}) {
+            SCOPED_TRACE(command);
+            const std::string tail = std::string(command) == " text " ? " all" : "";
+            const auto [stderrText, status] =
+                Capture(Quote(kProbe) + command + Quote(path) + tail + " 2>&1 >/dev/null; echo $?");
+            if (std::string(command) == " objects " && stderrText == "0\n")
+                continue; // the objects themselves read
+            EXPECT_EQ(stderrText, "pdfprobe: " + path + ": " + reason + "\n1\n");
+        }
+        const std::string verbose =
+            Capture(Quote(kProbe) + " pages " + Quote(path) + " --verbose 2>&1 >/dev/null").first;
+        EXPECT_EQ(verbose.rfind("pdfprobe: " + path + ": " + reason + "\n", 0), 0u) << verbose;
+        EXPECT_NE(verbose.find("\nIn function: Core::"), std::string::npos) << verbose;
+        EXPECT_NE(verbose.find("\nError code: "), std::string::npos) << verbose;
     }
 }
 

@@ -296,6 +296,14 @@ def fixtures():
                    + b" pop BT /F1 24 Tf 72 650 Td (After) Tj ET\n"),
         with_object(6, page(3).replace(b"9 0 R", b"12 0 R"))))
     f["forms_nesting_deep.pdf"] = nested_forms(40)
+    # Damage no reader gets past: the page tree's /Kids or /Count of the
+    # wrong type, a tree that is nothing but a loop, a root that is no
+    # dictionary, bytes that are no PDF.
+    f["fatal_kids_not_array.pdf"] = classic(with_object(2, objects[2].replace(b"/Kids [3 0 R 4 0 R]", b"/Kids 5")))
+    f["fatal_count_not_number.pdf"] = classic(with_object(2, objects[2].replace(b"/Count 4", b"/Count (four)")))
+    f["fatal_tree_loop.pdf"] = classic(with_object(2, objects[2].replace(b"/Kids [3 0 R 4 0 R]", b"/Kids [2 0 R]")))
+    f["fatal_pages_not_dictionary.pdf"] = classic(with_object(2, b"[1 2 3]"))
+    f["fatal_not_pdf.pdf"] = b"This is a letter, not a PDF file.\n" * 8
     # Streams whose /Length is wrong.
     f["stream_length_short.pdf"] = classic(with_object(9, stream(b"", CONTENT, len(CONTENT) - 10)))
     f["stream_length_long.pdf"] = classic(with_object(9, stream(b"", CONTENT, len(CONTENT) + 30)))
