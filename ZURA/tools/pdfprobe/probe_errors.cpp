@@ -2,7 +2,6 @@
 
 #include "base/Core_Exception.h"
 
-#include <cctype>
 #include <cstring>
 #include <stdexcept>
 
@@ -42,7 +41,7 @@ std::string AreaOf(int32_t code, const std::string& message)
     switch (code) {
     case 1: return "saving";
     case 6: return "writing the output";
-    case 8:
+    case 8: return "reading the file";
     case 9: return "file";
     case 11: return "cross-reference table";
     case 14:
@@ -117,15 +116,11 @@ bool IsOneWord(const std::string& text)
     return !text.empty() && text.find(' ') == std::string::npos;
 }
 
-// The message as a reason: without a final full stop, in lower case at the
-// start unless it begins with a name such as "PDF".
+// The message as a reason, as the core wrote it but for a final full stop.
 std::string AsReason(std::string message)
 {
     while (!message.empty() && (message.back() == '.' || message.back() == ' '))
         message.pop_back();
-    if (message.size() > 1 && std::isupper(static_cast<unsigned char>(message[0]))
-        && std::islower(static_cast<unsigned char>(message[1])))
-        message[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(message[0])));
     return message;
 }
 
