@@ -3,6 +3,7 @@
 // on stderr), 2 on a usage error.
 #include "probe_commands.h"
 #include "probe_common.h"
+#include "probe_errors.h"
 
 #include "base/Core_Exception.h"
 #include "base/Core_Strings.h"
@@ -64,11 +65,23 @@ const Subcommand kSubcommands[] = {
 
 int Usage()
 {
-    std::cerr << "usage: pdfprobe SUBCOMMAND ARGS... [--warnings]\n";
+    std::cerr << "usage: pdfprobe SUBCOMMAND ARGS... [--warnings] [--verbose]\n";
     for (const Subcommand& command : kSubcommands)
         std::cerr << "  pdfprobe " << command.usage << '\n';
     std::cerr << "--warnings lists on stderr the damage each file's reader survived.\n";
+    std::cerr << "--verbose adds the core's own account of an error (where it was raised, its code).\n";
     return 2;
+}
+
+// An input that cannot be handled: one line on stderr naming the file and
+// why, and with --verbose the details below it.
+int Failed(const std::string& reason, const std::exception& error, bool verbose)
+{
+    const std::string& file = pdfprobe::InputFile();
+    std::cerr << "pdfprobe: " << (file.empty() ? std::string() : file + ": ") << reason << '\n';
+    if (verbose)
+        std::cerr << pdfprobe::FailureDetails(error);
+    return 1;
 }
 
 } // namespace
@@ -85,9 +98,12 @@ int main(int argc, char** argv)
     if (!command)
         return Usage();
     std::vector<std::string> args;
+    bool verbose = false;
     for (int i = 2; i < argc; ++i) {
         if (std::strcmp(argv[i], "--warnings") == 0)
             pdfprobe::SetWarningsWanted(true);
+        else if (std::strcmp(argv[i], "--verbose") == 0)
+            verbose = true;
         else
             args.emplace_back(argv[i]);
     }
@@ -101,11 +117,9 @@ int main(int argc, char** argv)
     } catch (const pdfprobe::UsageError& e) {
         std::cerr << "pdfprobe: " << e.what() << "\nusage: pdfprobe " << command->usage << '\n';
         return 2;
-    } catch (const Core::CCore_Exception& e) {
-        std::cerr << e.what();
-        return 1;
+    } catch (const pdfprobe::ProbeError& e) {
+        return Failed(e.what(), e, false);
     } catch (const std::exception& e) {
-        std::cerr << "pdfprobe: " << e.what() << '\n';
-        return 1;
+        return Failed(pdfprobe::DescribeFailure(e), e, verbose);
     }
 }

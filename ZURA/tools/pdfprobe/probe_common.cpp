@@ -1,4 +1,5 @@
 #include "probe_common.h"
+#include "probe_errors.h"
 
 #include "base/Core_Strings.h"
 #include "cos/Output_Buffer.h"
@@ -75,6 +76,7 @@ Arguments ParseArguments(const std::vector<std::string>& args, const std::vector
 
 std::unique_ptr<Core::PDFFile> OpenFile(const std::string& path, const std::optional<std::string>& password)
 {
+    NoteInputFile(path);
     std::unique_ptr<Core::PDFFile> file = std::make_unique<ProbeFile>();
     file->Load(Core::Utf8ToWString(path), nullptr);
     if (!file->Authenticate(Core::Utf8ToWString(password.value_or(std::string()))))
@@ -121,6 +123,7 @@ std::string FormatStreamDictionary(const Core::PDFObjectStream& stream)
 
 std::unique_ptr<Core::PDFFile> LoadFile(const std::string& path)
 {
+    NoteInputFile(path);
     std::unique_ptr<Core::PDFFile> file = std::make_unique<ProbeFile>();
     file->Load(Core::Utf8ToWString(path), nullptr);
     return file;

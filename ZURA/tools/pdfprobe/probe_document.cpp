@@ -4,6 +4,7 @@
 // Key=Value line each, text as UTF-8.
 #include "probe_commands.h"
 #include "probe_common.h"
+#include "probe_errors.h"
 
 #include "base/Core_Strings.h"
 #include "document/Document.h"
@@ -44,6 +45,7 @@ std::unique_ptr<ProbeDocument> OpenDocument(const std::vector<std::string>& args
     Arguments parsed = ParseArguments(args, {"--password"});
     if (parsed.positional.size() != 1)
         throw UsageError("expected one FILE");
+    NoteInputFile(parsed.positional[0]);
     auto document = std::make_unique<ProbeDocument>(Core::Utf8ToWString(parsed.password.value_or(std::string())));
     if (!document->Load(Core::Utf8ToWString(parsed.positional[0]), {}, nullptr))
         throw ProbeError(parsed.password ? "the password does not open the file"

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "probe_common.h"
+#include "probe_errors.h"
 
 #include "base/Core_Strings.h"
 #include "document/Document.h"
@@ -35,6 +36,7 @@ private:
 inline std::unique_ptr<EditDocument> OpenEditDocument(const std::string& path,
     const std::optional<std::string>& password)
 {
+    NoteInputFile(path);
     auto document = std::make_unique<EditDocument>(Core::Utf8ToWString(password.value_or(std::string())));
     if (!document->Load(Core::Utf8ToWString(path), {}, nullptr))
         throw ProbeError(password ? "the password does not open the file"

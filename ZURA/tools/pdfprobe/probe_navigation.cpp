@@ -9,6 +9,7 @@
 // Text is printed as UTF-8.
 #include "probe_commands.h"
 #include "probe_common.h"
+#include "probe_errors.h"
 
 #include "base/Core_Strings.h"
 #include "document/Document.h"
@@ -48,6 +49,7 @@ private:
 
 std::unique_ptr<NavigationDocument> Open(const std::string& path, const std::optional<std::string>& password)
 {
+    NoteInputFile(path);
     auto document = std::make_unique<NavigationDocument>(Core::Utf8ToWString(password.value_or(std::string())));
     if (!document->Load(Core::Utf8ToWString(path), {}, nullptr))
         throw ProbeError(password ? "the password does not open the file"

@@ -96,6 +96,14 @@ inline constexpr int64_t kMaxInstalledFontFileBytes = int64_t(256) << 20;
 
 // Page content
 
+// Arrays and dictionaries nested deeper than this in a content stream end
+// its parse: real content nests a few levels (marked-content properties),
+// and every level costs a stack frame of the recursive parser.
+inline constexpr int32_t kMaxContentObjectNesting = 100;
+// Resources loading one inside another on one thread (a form drawing a form
+// drawing a form ..., a colour space based on a colour space ...) stop at
+// this depth: each level costs stack, and real documents nest a few levels.
+inline constexpr int32_t kMaxResourceLoadingDepth = 32;
 // Vertices one triangle-mesh shading holds once expanded into a strip (about
 // 64 bytes each): the finest meshes real files carry have some tens of
 // thousands of triangles, while a large stream of tiny bit fields could

@@ -11,8 +11,9 @@ namespace Core {
 class IPDFFile;
 class PDFObject;
 
-// A stream that cannot be decoded raises std::runtime_error "Load Stream
-// failed.".
-std::string ReadContentBytes(PDFObject* contents, IPDFFile& file);
+// A stream that cannot be read or decoded gives no bytes and is reported in
+// the file's diagnostics; skipped, when given, is set to whether that
+// happened.
+std::string ReadContentBytes(PDFObject* contents, IPDFFile& file, bool* skipped = nullptr);
 
 } // namespace Core

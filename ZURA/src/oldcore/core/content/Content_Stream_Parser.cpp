@@ -1,5 +1,6 @@
 #include "content/Content_Stream_Parser.h"
 
+#include "base/Limits.h"
 #include "content/Cos_Exception.h"
 #include "cos/PDF_Objects.h"
 
@@ -13,11 +14,6 @@
 namespace Core {
 
 namespace {
-
-// Arrays and dictionaries nested deeper than this end the parse: real
-// content nests a few levels (marked-content properties), and every level
-// costs stack.
-constexpr int32_t kMaxNesting = 100;
 
 // The first block of every pool holds this many objects.
 constexpr size_t kFirstPoolBlock = 32;
@@ -71,9 +67,9 @@ class NestingGuard {
 public:
     explicit NestingGuard(int32_t& depth) : m_depth(depth)
     {
-        if (++m_depth > kMaxNesting) {
+        if (++m_depth > Limits::kMaxContentObjectNesting) {
             --m_depth;
-            throw Cos::Exception("Too deeply nested");
+            throw Cos::NestingException();
         }
     }
     ~NestingGuard() { --m_depth; }
@@ -208,6 +204,9 @@ PDFObject* ContentStreamParser::ReadArray()
             throw Cos::Exception("Unexpected token");
         try {
             array->Adopt(MakeValue(token));
+        } catch (const Cos::NestingException&) {
+            // Past the nesting limit the parse ends, whatever the level.
+            throw;
         } catch (const Cos::Exception&) {
             // The element is left out.
         }

@@ -13,4 +13,10 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// Arrays or dictionaries nested past the limit: "Too deeply nested".
+class NestingException : public Exception {
+public:
+    NestingException() : Exception("Too deeply nested") {}
+};
+
 } // namespace Cos

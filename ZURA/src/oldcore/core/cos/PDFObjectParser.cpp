@@ -404,10 +404,20 @@ std::shared_ptr<PDFObjectIndirect> PDFObjectParser::Load_Indirect_Object(uint32_
         Fail(32, kFunction, "Load_Indirect_Object");
     if (!CToken::Check_Keyword(m_buffer, EKW_obj))
         Fail(26, kFunction, "Wrong token instead of obj");
+    const int64_t valueOffset = m_buffer.GetPosition();
     std::unique_ptr<CToken> token = CToken::Load_Token(m_buffer);
     if (!token)
         Fail(28, kFunction, "Load_Indirect_Object");
     const uint16_t generation = Low16(generationValue);
+    if (token->GetKind() == ETK_Keyword) {
+        // "obj" followed by "endobj" (or another keyword) holds no value: the
+        // object is null, as other readers take it. A keyword kept as the
+        // value could not be written back.
+        if (m_file) {
+            m_file->ReportDiagnostic(EDK_Damaged, number, valueOffset, "the object holds no value; read as null");
+        }
+        return std::make_shared<PDFObjectIndirect>(number, generation, std::make_shared<PDFObjectNull>());
+    }
     std::shared_ptr<PDFObject> value = Get_Obj_From_Token(std::move(token), number, generation);
     if (auto* stream = PDFObjectCast<PDFObjectStream>(value.get()))
         stream->SetObjectId(number, generation);

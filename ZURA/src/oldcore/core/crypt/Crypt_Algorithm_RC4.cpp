@@ -106,9 +106,10 @@ bool CryptAlgorithmRC4BitCount40::TryPasswordForms(const std::u16string& passwor
 
 std::string CryptAlgorithmRC4BitCount40::ComputeFileKey(const std::string& password, const std::string& o)
 {
-    const std::string id = m_documentId.substr(0, std::min<size_t>(m_documentId.size(), 16));
+    // The first /ID string enters whole: writers that make longer IDs hash
+    // every byte of it, as the 128-bit revisions do.
     const std::string digest =
-        Md5(Pad(password) + o.substr(0, 32) + LittleEndian(uint32_t(m_settings.permissions), 4) + id);
+        Md5(Pad(password) + o.substr(0, 32) + LittleEndian(uint32_t(m_settings.permissions), 4) + m_documentId);
     return digest.substr(0, KeyBytes());
 }
 

@@ -65,12 +65,11 @@ bool Document::Load(const std::u16string& path, const FileInfoDefaults& defaults
     {
         CriticalSectionLock lock(&m_pageListLock);
         CollectPages(nullptr, context);
-        // A walk cut short by cancellation is a cancelled load, not a
-        // document without pages.
+        // A walk cut short by cancellation is a cancelled load. A tree that
+        // holds no page opens as a document without pages, as other readers
+        // open it.
         if (Cancelled(context))
             return false;
-        if (m_pages.empty())
-            CORE_THROW(CCore_Exception, 36, "Core::Document::Load", "Document without pages.");
         LoadPageLabels(static_cast<int32_t>(m_pages.size()));
         if (context)
             context->OnPageLabelsLoaded();
@@ -123,8 +122,11 @@ void Document::BuildRoot()
         m_file.ReportDiagnostic(EDK_Damaged, -1, -1, "the trailer's /Root names no catalog");
         return;
     }
-    if (catalog)
-        m_root = std::make_shared<CPDF_Root>(&m_file, *catalog, entry);
+    if (!catalog)
+        return;
+    if (!entry->Is(EPOT_Reference))
+        m_file.ReportDiagnostic(EDK_Damaged, -1, -1, "the trailer's /Root is written directly, not as a reference");
+    m_root = std::make_shared<CPDF_Root>(&m_file, *catalog, entry);
 }
 
 void Document::LoadRoot()

@@ -160,7 +160,7 @@ public:
     // A full copy at the target; the document stays bound to its own file.
     int32_t SaveCopy(const std::u16string& target, ISaveContext* context, const FileInfoSaveOptions& options);
     // Writes pages, page tree, information and catalog into the object
-    // store: 0, 3 cancelled, 6 no pages. Core exceptions pass.
+    // store: 0, 3 cancelled, 6 every page was removed. Core exceptions pass.
     int32_t CommitObjectChanges(const FileInfoSaveOptions& options, ISaveContext* context);
     // True when a signature field of the form holds a signature.
     bool HasSignedSignatures();

@@ -167,7 +167,10 @@ int32_t Document::CommitObjectChanges(const FileInfoSaveOptions& options, ISaveC
     if (IsSaveCancelled(context))
         return SaveCancelled;
     const int32_t count = GetPageCount();
-    if (count == 0)
+    // A document read without pages is written as it is, with an empty page
+    // tree; one whose every page was removed is not saved, so that an edit
+    // gone wrong does not replace the file with an empty one.
+    if (count == 0 && !m_detachedPages.empty())
         return SaveNoPages;
     const OptimizedSaveManager& optimized = OptimizedSaveManager::Instance();
     if (optimized.DropsOutlines() && m_outlines)

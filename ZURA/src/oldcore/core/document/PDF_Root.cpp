@@ -4,6 +4,8 @@
 #include "base/Core_Exception.h"
 #include "document/Optimized_Save_Manager.h"
 #include "cos/PDF_Objects.h"
+#include "file/IPDFFile.h"
+#include "file/PDF_Diagnostics.h"
 
 namespace Core {
 
@@ -13,8 +15,6 @@ const char* const kDictionaryKeys[CPDF_Root::DictionaryEntryCount] = {"Names", "
     "Outlines", "AA", "AcroForm", "StructTreeRoot", "MarkInfo", "SpiderInfo", "PieceInfo", "OCProperties", "Perms",
     "Legal", "Collection"};
 const char* const kArrayKeys[CPDF_Root::ArrayEntryCount] = {"Threads", "OutputIntents", "Requirements"};
-
-constexpr const char* kRootConstructor = "Core::CPDF_Root::CPDF_Root";
 
 // An optimised save in force with its metadata settings enabled and the
 // metadata option 0 set leaves /Metadata out of the catalog.
@@ -50,47 +50,81 @@ CPDF_Root::CPDF_Root(IPDFFile* file, const PDFObjectDictionary& catalog, const P
 
 CPDF_Root::~CPDF_Root() = default;
 
+void CPDF_Root::ReportEntry(const std::string& key, const std::string& what) const
+{
+    if (m_file)
+        m_file->ReportDiagnostic(EDK_Damaged, -1, -1, "the catalog's /" + key + " " + what);
+}
+
 bool CPDF_Root::LoadHolder(const std::string& key, PDFObject* value)
 {
+    // A holder takes a dictionary or an array, written directly or through
+    // a reference; any other value is left out so that the rest of the
+    // catalog still reads.
     for (int i = 0; i < DictionaryEntryCount; ++i) {
         if (key == kDictionaryKeys[i]) {
-            m_dictionaries[i] = std::make_unique<CPDF_Dictionary>(value, 36, key);
+            if (value->Is(EPOT_Dictionary) || value->Is(EPOT_Reference))
+                m_dictionaries[i] = std::make_unique<CPDF_Dictionary>(value, 36, key);
+            else
+                ReportEntry(key, "is not a dictionary; left out");
             return true;
         }
     }
     for (int i = 0; i < ArrayEntryCount; ++i) {
         if (key == kArrayKeys[i]) {
-            m_arrays[i] = std::make_unique<CPDF_Array>(value, 36, key);
+            if (value->Is(EPOT_Array) || value->Is(EPOT_Reference))
+                m_arrays[i] = std::make_unique<CPDF_Array>(value, 36, key);
+            else
+                ReportEntry(key, "is not an array; left out");
             return true;
         }
     }
     return false;
 }
 
+void CPDF_Root::LoadPages(PDFObject* value)
+{
+    if (value->Is(EPOT_Reference)) {
+        m_pages = CloneOf(value);
+        return;
+    }
+    // A page tree root written directly into the catalog becomes an object
+    // of its own: the page tree is built from and saved into objects.
+    if (value->Is(EPOT_Dictionary) && m_file) {
+        std::shared_ptr<PDFObject> node(value->Clone());
+        m_pages = CloneOf(m_file->AddObject(node).get());
+        ReportEntry("Pages", "is written directly in the catalog; it becomes an object of its own");
+        return;
+    }
+    ReportEntry("Pages", "is not a reference to the page tree; left out");
+}
+
 void CPDF_Root::LoadEntry(const std::string& key, PDFObject* value)
 {
+    // The catalog is read leniently, as other readers do: an entry of the
+    // wrong type is reported and left out, and the document still opens.
     if (LoadHolder(key, value))
         return;
     if (key == "Type") {
-        auto* name = PDFObjectCast<PDFObjectName>(value);
-        if (!name)
-            CORE_THROW(CRoot_Exception, 36, kRootConstructor, "Root key /Type isn't name object");
+        auto* name = PDFObjectCast<PDFObjectName>(ResolveObject(value, m_file));
+        if (!name) {
+            ReportEntry(key, "is not a name; read as /Catalog");
+            return;
+        }
         m_type = name->GetValue();
         if (m_type != "Catalog")
-            throw CRoot_Exception(36, "Root key /Type doesn't have /Catalog value");
+            ReportEntry(key, "is /" + m_type + ", not /Catalog; read as the catalog");
         return;
     }
     if (key == "Version") {
-        auto* name = PDFObjectCast<PDFObjectName>(value);
-        if (!name)
-            CORE_THROW(CRoot_Exception, 36, kRootConstructor, "Root key /Version isn't name object");
-        m_version = name->GetValue();
+        if (auto* name = PDFObjectCast<PDFObjectName>(ResolveObject(value, m_file)))
+            m_version = name->GetValue();
+        else
+            ReportEntry(key, "is not a name; left out");
         return;
     }
     if (key == "Pages") {
-        if (!value->Is(EPOT_Reference))
-            CORE_THROW(CRoot_Exception, 36, kRootConstructor, "Root key /Pages isn't reference");
-        m_pages = CloneOf(value);
+        LoadPages(value);
         return;
     }
     if (key == "PageLabels") {
@@ -99,7 +133,7 @@ void CPDF_Root::LoadEntry(const std::string& key, PDFObject* value)
         else if (value->Is(EPOT_Dictionary))
             m_pageLabelsDictionary = std::make_unique<CPDF_Dictionary>(value, 36, "PageLabels");
         else
-            CORE_THROW(CRoot_Exception, 36, kRootConstructor, "Root key /PageLabels isn't dictionaryor reference");
+            ReportEntry(key, "is neither a dictionary nor a reference; left out");
         return;
     }
     if (key == "PageLayout" || key == "PageMode") {
@@ -121,9 +155,10 @@ void CPDF_Root::LoadEntry(const std::string& key, PDFObject* value)
         return;
     }
     if (key == "Metadata") {
-        if (!value->Is(EPOT_Reference))
-            CORE_THROW(CCore_Exception, 36, kRootConstructor, "Root key /Metadata isn't reference");
-        m_metadata = CloneOf(value);
+        if (value->Is(EPOT_Reference))
+            m_metadata = CloneOf(value);
+        else
+            ReportEntry(key, "is not a reference to a stream; left out");
         return;
     }
     if (key == "Lang") {
@@ -135,10 +170,10 @@ void CPDF_Root::LoadEntry(const std::string& key, PDFObject* value)
         return;
     }
     if (key == "NeedsRendering") {
-        auto* flag = PDFObjectCast<PDFObjectBool>(value);
-        if (!flag)
-            CORE_THROW(CRoot_Exception, 36, kRootConstructor, "Root key /NeedsRendering isn't boolean");
-        m_needsRendering = flag->GetValue();
+        if (auto* flag = PDFObjectCast<PDFObjectBool>(ResolveObject(value, m_file)))
+            m_needsRendering = flag->GetValue();
+        else
+            ReportEntry(key, "is not a boolean; left out");
         return;
     }
     m_otherEntries[key] = CloneOf(value);

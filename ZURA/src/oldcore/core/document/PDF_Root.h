@@ -44,7 +44,8 @@ public:
     static const char* KeyOf(DictionaryEntry entry);
     static const char* KeyOf(ArrayEntry entry);
 
-    // Failures are core exceptions (code 36) raised before the object exists.
+    // Entries of the wrong type are reported in the file's diagnostics and
+    // left out; the catalog is read whatever its /Type says.
     CPDF_Root(IPDFFile* file, const PDFObjectDictionary& catalog, const PDFObject* rootReference);
     ~CPDF_Root();
     CPDF_Root(const CPDF_Root&) = delete;
@@ -85,6 +86,10 @@ public:
 private:
     void LoadEntry(const std::string& key, PDFObject* value);
     bool LoadHolder(const std::string& key, PDFObject* value);
+    void LoadPages(PDFObject* value);
+    // Reports a damaged entry in the file's diagnostics: "the catalog's
+    // /KEY " and what.
+    void ReportEntry(const std::string& key, const std::string& what) const;
     void LoadNamesDictionary();
 
     std::unique_ptr<NamesDictionary> m_namesDictionary;

@@ -1,5 +1,6 @@
 #include "graphics/Repository.h"
 
+#include "base/Limits.h"
 #include "cos/PDF_Objects.h"
 #include "document/Document.h"
 #include "file/PDF_File.h"
@@ -17,11 +18,6 @@
 namespace Core {
 
 namespace {
-
-// Resources nested deeper than this on one thread (a form drawing a form
-// drawing a form ..., a colour space based on a colour space ...) are not
-// loaded: each level costs stack, and real documents nest a few levels.
-constexpr int32_t kMaxLoadingDepth = 32;
 
 template <class T, class Repositories>
 std::shared_ptr<T> GetLocked(std::recursive_mutex& lock, Repositories& repository, PDFObject* object,
@@ -172,15 +168,31 @@ bool Repository::IsLoading(uint32_t number)
 Repository::LoadingGuard::LoadingGuard(Repository& repository, uint32_t number)
     : m_repository(repository), m_number(number)
 {
-    std::lock_guard<std::mutex> lock(repository.m_loadingLock);
-    ThreadLoads& loads = repository.m_loading[std::this_thread::get_id()];
-    if (loads.depth >= kMaxLoadingDepth || (number && !loads.numbers.insert(number).second)) {
+    bool report = false;
+    {
+        std::lock_guard<std::mutex> lock(repository.m_loadingLock);
+        ThreadLoads& loads = repository.m_loading[std::this_thread::get_id()];
+        const bool tooDeep = loads.depth >= Limits::kMaxResourceLoadingDepth;
+        if (!tooDeep && (!number || loads.numbers.insert(number).second)) {
+            ++loads.depth;
+            m_entered = true;
+            return;
+        }
+        // A resource that names itself is simply not loaded again; a chain
+        // that reaches the limit loses what lies below it, which the reader
+        // is told once.
+        report = tooDeep && !loads.limitReported;
+        if (tooDeep)
+            loads.limitReported = true;
         if (loads.depth == 0)
             repository.m_loading.erase(std::this_thread::get_id());
-        return;
     }
-    ++loads.depth;
-    m_entered = true;
+    if (report) {
+        repository.GetFile().ReportDiagnostic(EDK_Damaged, number ? int64_t(number) : -1, -1,
+            "resources nest more than " + std::to_string(Limits::kMaxResourceLoadingDepth)
+                + " levels deep (forms drawing forms, or the like): the nesting limit is reached and the inner one is "
+                  "left out");
+    }
 }
 
 Repository::LoadingGuard::~LoadingGuard()

@@ -125,6 +125,8 @@ private:
     struct ThreadLoads {
         std::set<uint32_t> numbers;
         int32_t depth = 0;
+        // The nesting limit was met (and reported) in this chain of loads.
+        bool limitReported = false;
     };
 
     Document& m_document;

@@ -538,10 +538,11 @@ void XObjectForm::DoLoad(PDFObject* object, Repository& repository, const std::s
         m_resourcesInherited = true;
     }
     bool cmapMissing = false;
-    m_content = PageElementSequence::LoadFromContents(object, m_resources, &cmapMissing);
+    bool unread = false;
+    m_content = PageElementSequence::LoadFromContents(object, m_resources, &cmapMissing, &unread);
     // Names a form takes from its page fail in the page's dictionary (which
     // is in the middle of loading this form).
-    m_contentIncomplete = cmapMissing || m_resources->HasUnloadedNames()
+    m_contentIncomplete = cmapMissing || unread || m_resources->HasUnloadedNames()
         || (m_resourcesInherited && context && context->HasFailedNames());
     // The text blocks of the form are built by text extraction, which
     // fills them when it visits the content; none are built here.

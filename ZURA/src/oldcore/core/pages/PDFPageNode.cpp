@@ -276,12 +276,10 @@ std::unique_ptr<PDFPageTreeElement> PDFPageNode::RemoveAt(int32_t index)
 void PDFPageNode::Save(IPDFFile& file)
 {
     if (m_modified) {
-        if (!m_kids)
-            CORE_THROW(CPages_Tree_Element_Exception, 50, "Core::PDFPageNode::Save", "No or wrong kids");
         auto kids = std::make_shared<PDFObjectArray>();
         for (const auto& child : m_children)
             kids->Add(child->GetReference());
-        if (const PDFObjectReference* held = m_kids->GetReference()) {
+        if (const PDFObjectReference* held = m_kids ? m_kids->GetReference() : nullptr) {
             // /Kids lives in an object of its own: that object gets the new
             // array. The node is written too, so that its /Count follows.
             file.UpdateObject(static_cast<int32_t>(held->GetNumber()), kids);

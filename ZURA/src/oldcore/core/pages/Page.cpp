@@ -108,7 +108,12 @@ bool Page::ReadContent()
         return false;
     }
     bool cmapMissing = false;
-    m_content = PageElementSequence::LoadFromContents(contents, m_resources, &cmapMissing);
+    bool incomplete = false;
+    m_content = PageElementSequence::LoadFromContents(contents, m_resources, &cmapMissing, &incomplete);
+    // A stream left out, or content past the nesting limit, would be lost
+    // if what was read were written back.
+    if (incomplete)
+        m_contentIncomplete.store(true);
     if (cmapMissing) {
         // The text that needs the CMap was not read as it is drawn: what was
         // built is shown, but never written back in place of the streams.

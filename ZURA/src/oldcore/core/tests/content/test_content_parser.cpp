@@ -171,7 +171,12 @@ TEST(ContentParser, DeepNestingEndsTheParseInsteadOfTheStack)
 {
     const std::string deep = std::string(100000, '[') + " q";
     const Parsed arrays = Parse(deep);
-    EXPECT_FALSE(arrays.error.empty());
+    EXPECT_EQ(arrays.error, "Too deeply nested");
+    // Closed again, arrays past the limit still end the parse: the
+    // operators after them are not run.
+    const Parsed closed = Parse("q " + std::string(150, '[') + std::string(150, ']') + " pop Q");
+    EXPECT_EQ(closed.error, "Too deeply nested");
+    EXPECT_EQ(closed.calls.find("Q"), std::string::npos) << closed.calls;
     std::string dictionaries;
     for (int i = 0; i < 100000; ++i)
         dictionaries += "<</A ";

@@ -49,8 +49,16 @@ CASES = [
     ("r6_utf8", ["256"], "Grüße ☃", "Eigentümer", True),
 ]
 
+# Cases whose source file carries a first /ID of 36 bytes, which qpdf keeps:
+# the file key hashes the whole string, whatever its length.
+LONG_ID_CASES = [
+    ("r2_long_id", ["40"], "", "owner", True),
+    ("r3_long_id", ["128", "--use-aes=n"], "", "owner", True),
+]
+LONG_ID = bytes(range(0x41, 0x41 + 36))
 
-def plain_pdf(path):
+
+def plain_pdf(path, document_id=None):
     objects = [
         b"<< /Type /Catalog /Pages 2 0 R >>",
         b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
@@ -67,8 +75,11 @@ def plain_pdf(path):
     out += b"xref\n0 %d\n0000000000 65535 f \n" % (len(objects) + 1)
     for off in offsets:
         out += b"%010d 00000 n \n" % off
-    out += b"trailer\n<< /Size %d /Root 1 0 R /Info 5 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (
-        len(objects) + 1, xref)
+    id_entry = b""
+    if document_id is not None:
+        id_entry = b" /ID [<%s> <%s>]" % (document_id.hex().encode(), document_id[:16].hex().encode())
+    out += b"trailer\n<< /Size %d /Root 1 0 R /Info 5 0 R%s >>\nstartxref\n%d\n%%%%EOF\n" % (
+        len(objects) + 1, id_entry, xref)
     with open(path, "wb") as f:
         f.write(out)
 
@@ -100,8 +111,11 @@ def main():
     os.makedirs(outdir, exist_ok=True)
     source = os.path.join(outdir, "plain.pdf")
     plain_pdf(source)
+    long_id_source = os.path.join(outdir, "plain-long-id.pdf")
+    plain_pdf(long_id_source, LONG_ID)
     lines = []
-    for name, args, user, owner, plain_objects in CASES:
+    cases = [(case, source) for case in CASES] + [(case, long_id_source) for case in LONG_ID_CASES]
+    for (name, args, user, owner, plain_objects), source in cases:
         target = os.path.join(outdir, name + ".pdf")
         layout = ["--object-streams=disable", "--compress-streams=n", "--decode-level=none"]
         if not plain_objects:

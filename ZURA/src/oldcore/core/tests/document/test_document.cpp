@@ -81,14 +81,27 @@ TEST(Document, PagesEntryNamingAPage)
     EXPECT_EQ(document.GetPageTree()->GetRoot()->CountPages(), 1);
 }
 
+TEST(Document, PageTreesWithoutLeavesOpenWithoutPages)
+{
+    // Other readers open these as documents of no pages.
+    const char* const roots[] = {
+        "<</Type/Pages/Kids[3 0 R]/Count 0>>", "<</Type/Pages/Kids[]/Count 0>>", "<</Type/Pages/Count 2>>"};
+    for (const char* root : roots) {
+        SCOPED_TRACE(root);
+        PdfTestWriter writer;
+        writer.Object(1, "<</Type/Catalog/Pages 2 0 R>>");
+        writer.Object(2, root);
+        writer.Object(3, "<</Type/Pages/Parent 2 0 R/Kids[]/Count 0>>");
+        TestDocument document;
+        ASSERT_TRUE(document.Open(writer.Write("no_leaf.pdf", "/Root 1 0 R")));
+        EXPECT_TRUE(document.IsLoaded());
+        EXPECT_EQ(document.GetPageCount(), 0);
+        EXPECT_EQ(document.GetPage(0), nullptr);
+    }
+}
+
 TEST(Document, StructuralFailures)
 {
-    PdfTestWriter noLeaf;
-    noLeaf.Object(1, "<</Type/Catalog/Pages 2 0 R>>");
-    noLeaf.Object(2, "<</Type/Pages/Kids[3 0 R]/Count 0>>");
-    noLeaf.Object(3, "<</Type/Pages/Kids[]/Count 0>>");
-    ExpectLoadFails<CCore_Exception>(noLeaf.Write("no_leaf.pdf", "/Root 1 0 R"), 36);
-
     PdfTestWriter noPages;
     noPages.Object(1, "<</Type/Catalog>>");
     ExpectLoadFails<CPages_Tree_Root_Exception>(noPages.Write("no_pages.pdf", "/Root 1 0 R"), 44);

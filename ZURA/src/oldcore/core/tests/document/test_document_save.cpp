@@ -166,6 +166,28 @@ TEST(DocumentSave, DocumentWithoutPagesIsNotSaved)
     EXPECT_EQ(Bytes(path), original);
 }
 
+TEST(DocumentSave, DocumentReadWithoutPagesSavesAnEmptyPageTree)
+{
+    // A root with neither /Kids nor a true /Count is written anew.
+    for (const char* root : {"<</Type/Pages/Kids[]/Count 0>>", "<</Type/Pages/Count 3>>"}) {
+        SCOPED_TRACE(root);
+        loadertest::TempDir dir;
+        PdfTestWriter writer;
+        writer.Object(1, "<</Type/Catalog/Pages 2 0 R>>");
+        writer.Object(2, root);
+        const auto path = dir.Path() / "empty.pdf";
+        std::ofstream(path, std::ios::binary) << writer.Bytes("/Root 1 0 R");
+        TestDocument document;
+        ASSERT_TRUE(document.Open(path.string()));
+        ASSERT_EQ(document.GetPageCount(), 0);
+        const auto out = dir.Path() / "out.pdf";
+        ASSERT_EQ(document.Save(Wide(out), false, nullptr, {}), Core::Document::SaveOk);
+        EXPECT_EQ(PagesIn(out), 0);
+        const std::string saved = Bytes(out);
+        EXPECT_NE(saved.find("<</Count 0/Kids[]/Type/Pages>>"), std::string::npos) << saved;
+    }
+}
+
 TEST(DocumentSave, CancellingLeavesTheTargetUnchanged)
 {
     struct CancelAfterFirstPage : ISaveContext {

@@ -82,24 +82,46 @@ TEST(CPDF_Root, NamesDictionaryIsLoadedAndRewritten)
     EXPECT_EQ(root.BuildDictionary(PDFObjectReference(2, 0))->Get("Names"), nullptr);
 }
 
-TEST(CPDF_Root, ConstructionFailures)
+TEST(CPDF_Root, EntriesOfTheWrongTypeAreLeftOutWithADiagnostic)
 {
-    const std::pair<const char*, PDFObject*> cases[] = {
-        {"Type", Str("Catalog")},
-        {"Type", Name("Pages")},
-        {"Version", Str("1.4")},
-        {"Pages", Dict({})},
-        {"PageLabels", Int(1)},
-        {"Metadata", Dict({})},
-        {"NeedsRendering", Int(1)},
-        {"Outlines", Int(1)},
-        {"Threads", Dict({})},
+    // Other readers open such catalogs; the entry is dropped (the /Type is
+    // always written as /Catalog) and the file's diagnostics say why.
+    const struct {
+        const char* key;
+        PDFObject* value;
+        const char* diagnostic;
+    } cases[] = {
+        {"Type", Str("Catalog"), "damaged: the catalog's /Type is not a name; read as /Catalog"},
+        {"Type", Name("Pages"), "damaged: the catalog's /Type is /Pages, not /Catalog; read as the catalog"},
+        {"Type", Ref(3), "damaged: the catalog's /Type is not a name; read as /Catalog"},
+        {"Version", Str("1.4"), "damaged: the catalog's /Version is not a name; left out"},
+        {"Pages", Int(2), "damaged: the catalog's /Pages is not a reference to the page tree; left out"},
+        {"PageLabels", Int(1), "damaged: the catalog's /PageLabels is neither a dictionary nor a reference; left out"},
+        {"Metadata", Dict({}), "damaged: the catalog's /Metadata is not a reference to a stream; left out"},
+        {"NeedsRendering", Int(1), "damaged: the catalog's /NeedsRendering is not a boolean; left out"},
+        {"Outlines", Int(1), "damaged: the catalog's /Outlines is not a dictionary; left out"},
+        {"Threads", Dict({}), "damaged: the catalog's /Threads is not an array; left out"},
     };
-    for (const auto& [key, value] : cases) {
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.diagnostic);
         CosTestFile file;
         std::unique_ptr<PDFObjectDictionary> catalog(Dict({}));
-        catalog->Put(key, std::unique_ptr<PDFObject>(value));
-        EXPECT_TRUE(RaisesCore([&] { CPDF_Root root(&file, *catalog, nullptr); }, 36)) << key;
+        catalog->Put(c.key, std::unique_ptr<PDFObject>(c.value));
+        CPDF_Root root(&file, *catalog, nullptr);
+        EXPECT_EQ(Text(root.BuildDictionary(PDFObjectReference(2, 0)).get()), "<</Pages 2 0 R/Type/Catalog>>");
+        EXPECT_EQ(file.diagnostics, std::vector<std::string>{c.diagnostic});
+    }
+    // A page tree root written into the catalog becomes an object of its own.
+    {
+        CosTestFile file;
+        std::unique_ptr<PDFObjectDictionary> catalog(Dict({{"Pages", Dict({{"Type", Name("Pages")}})}}));
+        CPDF_Root root(&file, *catalog, nullptr);
+        ASSERT_NE(root.GetPages(), nullptr);
+        EXPECT_EQ(Text(root.GetPages()), "100 0 R");
+        EXPECT_EQ(Text(DictAt(file, 100)), "<</Type/Pages>>");
+        EXPECT_EQ(file.diagnostics,
+            std::vector<std::string>{
+                "damaged: the catalog's /Pages is written directly in the catalog; it becomes an object of its own"});
     }
     // A /Names reference to something other than a dictionary fails where
     // it is resolved; to the null object it gives empty trees.

@@ -88,6 +88,12 @@ TEST_F(RecoveryOracle, DamagedFilesOpenWithTheJudgesPageCount)
         {"trailer_no_root.pdf", Judge::BasePages, "repaired, object 1: catalog found by looking at the objects"},
         {"trailer_root_not_catalog.pdf", Judge::BasePages, "damaged: the trailer's /Root names no catalog"},
         {"trailer_no_root_scan.pdf", Judge::Mutool, "repaired, object 1: catalog found by looking at the objects"},
+        {"catalog_misspelled_type.pdf", Judge::Pdfinfo, "damaged: the catalog's /Type is /Catalgg, not /Catalog"},
+        {"catalog_wrong_entries.pdf", Judge::Pdfinfo, "damaged: the catalog's /Outlines is not a dictionary; left out"},
+        {"root_direct.pdf", Judge::Mutool, "damaged: the trailer's /Root is written directly, not as a reference"},
+        {"empty_object.pdf", Judge::Pdfinfo,
+            "damaged, object 12, offset 1038: the object holds no value; read as null"},
+        {"zero_pages.pdf", Judge::Mutool, ""},
         {"xref_wrong_ranges.pdf", Judge::Pdfinfo, "repaired: cross-reference table rebuilt by scanning the file"},
         {"xref_prev_loop.pdf", Judge::Pdfinfo, "leads back to a section already read; the chain ends here"},
         {"xrefstm_nowhere.pdf", Judge::Pdfinfo, "offset 999999: /XRefStm names no cross-reference stream"},
@@ -122,6 +128,88 @@ TEST_F(RecoveryOracle, DamagedFilesOpenWithTheJudgesPageCount)
     }
 }
 
+TEST_F(RecoveryOracle, UnreadableContentIsLeftOutWithADiagnostic)
+{
+    // Page 2 of each fixture holds the damage; the other pages, and on page
+    // 2 what comes before the damage, are read. What is read is read by
+    // pdftotext too.
+    const std::string sound = "Hello, recovery\n";
+    const struct {
+        const char* fixture;
+        std::string text;
+        const char* warning;
+        // Whether pdftotext reads a rewritten copy as it reads the fixture.
+        bool copyReadsTheSame;
+    } cases[] = {
+        {"stream_bad_filter.pdf", sound + sound + sound,
+            "damaged, object 12, offset 1075: the content stream cannot be read or decoded; it is left out", true},
+        // pdftotext reads the cut-off stream up to the end of the file; the
+        // core has no data for it, and a copy holds it empty.
+        {"stream_no_endstream.pdf", sound + sound + sound,
+            "damaged, object 12, offset 1056: the content stream cannot be read or decoded; it is left out", false},
+        {"content_nesting_deep.pdf", sound + "Before\n" + sound + sound,
+            "damaged, object 12: the content nests arrays or dictionaries more than 100 levels deep: the nesting "
+            "limit is reached and the rest of the content is left out",
+            true},
+        {"forms_nesting_deep.pdf", sound + sound + sound,
+            "damaged: resources nest more than 32 levels deep (forms drawing forms, or the like): the nesting limit "
+            "is reached and the inner one is left out",
+            true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fixture);
+        const std::string path = Fixture(c.fixture);
+        const auto [text, status] = Capture(Quote(kProbe) + " text " + Quote(path) + " all 2>/dev/null");
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(text, c.text);
+        const std::string poppler = Capture("pdftotext " + Quote(path) + " - 2>/dev/null").first;
+        for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+            EXPECT_NE(poppler.find(text.substr(start, end - start)), std::string::npos) << poppler;
+        const std::string warnings =
+            Capture(Quote(kProbe) + " text " + Quote(path) + " all --warnings 2>&1 >/dev/null").first;
+        EXPECT_NE(warnings.find(c.warning), std::string::npos) << warnings;
+        // Saved with every page rewritten, page 2 keeps the content it was
+        // read from instead of what could be read of it: pdftotext reads
+        // the same from the copy.
+        const std::string saved = Out(std::string("rewritten-") + c.fixture);
+        ASSERT_EQ(Shell(Quote(kProbe) + " resave " + Quote(path) + " " + Quote(saved) + " > /dev/null 2>&1"), 0);
+        if (c.copyReadsTheSame) {
+            EXPECT_EQ(Capture("pdftotext " + Quote(saved) + " - 2>/dev/null").first, poppler);
+        }
+    }
+}
+
+TEST_F(RecoveryOracle, FailuresAreOneReadableLineNamingTheFile)
+{
+    // What failed and why, in words; the core's own account (source file,
+    // function, line, code) only with --verbose.
+    const std::pair<const char*, const char*> cases[] = {
+        {"fatal_kids_not_array.pdf", "page tree: a /Kids entry is not an array"},
+        {"fatal_count_not_number.pdf", "page tree: a /Count entry is not a number"},
+        {"fatal_tree_loop.pdf", "page tree: the page tree loops back on itself through /Kids and holds no page"},
+        {"fatal_pages_not_dictionary.pdf", "page tree: the page tree's root is not a dictionary"},
+        {"fatal_not_pdf.pdf", "file: the structure of the file cannot be read"},
+    };
+    for (const auto& [fixture, reason] : cases) {
+        SCOPED_TRACE(fixture);
+        const std::string path = Fixture(fixture);
+        for (const char* command : {" pages ", " text ", " objects "}) {
+            SCOPED_TRACE(command);
+            const std::string tail = std::string(command) == " text " ? " all" : "";
+            const auto [stderrText, status] =
+                Capture(Quote(kProbe) + command + Quote(path) + tail + " 2>&1 >/dev/null; echo $?");
+            if (std::string(command) == " objects " && stderrText == "0\n")
+                continue; // the objects themselves read
+            EXPECT_EQ(stderrText, "pdfprobe: " + path + ": " + reason + "\n1\n");
+        }
+        const std::string verbose =
+            Capture(Quote(kProbe) + " pages " + Quote(path) + " --verbose 2>&1 >/dev/null").first;
+        EXPECT_EQ(verbose.rfind("pdfprobe: " + path + ": " + reason + "\n", 0), 0u) << verbose;
+        EXPECT_NE(verbose.find("\nIn function: Core::"), std::string::npos) << verbose;
+        EXPECT_NE(verbose.find("\nError code: "), std::string::npos) << verbose;
+    }
+}
+
 TEST_F(RecoveryOracle, SavedDamagedFilesAreSound)
 {
     // A page inserted after the first, so that the document saves itself:
@@ -144,6 +232,20 @@ TEST_F(RecoveryOracle, SavedDamagedFilesAreSound)
         ASSERT_EQ(Shell(Quote(kProbe) + " save " + Quote(Fixture(fixture)) + " " + Quote(saved) + " > /dev/null 2>&1"),
             0);
         EXPECT_EQ(Shell("qpdf --check " + Quote(saved) + " > /dev/null 2>&1"), 0);
+    }
+    // Catalogs read leniently, an object without a value and documents
+    // without pages save as sound files with the pages they were read with.
+    const std::pair<const char*, const char*> resaved[] = {{"catalog_misspelled_type.pdf", "4\n"},
+        {"catalog_wrong_entries.pdf", "4\n"}, {"root_direct.pdf", "4\n"}, {"empty_object.pdf", "4\n"},
+        {"zero_pages.pdf", "0\n"}, {"zero_pages_no_kids.pdf", "0\n"}};
+    for (const auto& [fixture, pages] : resaved) {
+        SCOPED_TRACE(fixture);
+        const std::string saved = Out(std::string("resaved-") + fixture);
+        ASSERT_EQ(Shell(Quote(kProbe) + " resave " + Quote(Fixture(fixture)) + " " + Quote(saved)
+                      + " > /dev/null 2>&1"),
+            0);
+        EXPECT_EQ(Shell("qpdf --check " + Quote(saved) + " > /dev/null 2>&1"), 0);
+        EXPECT_EQ(Capture("qpdf --show-npages " + Quote(saved)).first, pages);
     }
     // The data of a stream whose /Length was wrong is saved whole, with its
     // true length.

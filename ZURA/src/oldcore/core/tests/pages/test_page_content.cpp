@@ -127,11 +127,10 @@ SavedPage ReadSavedPage(const std::filesystem::path& path, int index)
         if (const PDFObjectName* filter = stream->GetFilterName())
             saved.filter = filter->GetValue();
     }
-    try {
-        saved.data = ReadContentBytes(leaf->GetContents(), file);
-    } catch (const std::runtime_error&) {
+    bool skipped = false;
+    saved.data = ReadContentBytes(leaf->GetContents(), file, &skipped);
+    if (skipped)
         saved.data = "(does not decode)";
-    }
     if (leaf->GetResources())
         saved.resources.reset(leaf->GetResources()->Get_Dictionary(&file)->Clone());
     return saved;

@@ -173,6 +173,43 @@ def deep_tree(depth):
     return classic(objects, b"<< /Size %d /Root 1 0 R /Info 11 0 R >>" % (last + 1))
 
 
+def without_pages(root):
+    """The base file with the page tree's root replaced and its pages gone."""
+    objects = with_object(2, root)
+    for number in (3, 4) + PAGES:
+        del objects[number]
+    return objects
+
+
+def unterminated_stream():
+    """Page 2's own content stream, the last object before the table, has a
+    /Length past the end of the file and neither "endstream" nor "endobj"."""
+    objects = with_object(6, page(3).replace(b"9 0 R", b"12 0 R"))
+    objects[12] = b"<< /Length 5000 >>\nstream\nBT /F1 24 Tf 72 700 Td (cut) Tj ET\n"
+    data = classic(objects)
+    cut = data.replace(b"ET\n\nendobj\n", b"ET\n")
+    xref = int(data[data.rindex(b"startxref") + 10:].split()[0])
+    shift = len(data) - len(cut)
+    return cut.replace(b"startxref\n%d\n" % xref, b"startxref\n%d\n" % (xref - shift))
+
+
+def nested_forms(depth):
+    """Page 2 draws form 100, which draws form 101, ... `depth` forms deep;
+    the last one shows text."""
+    objects = with_object(6, page(3).replace(b"9 0 R", b"12 0 R").replace(
+        b"/Font << /F1 10 0 R >>", b"/Font << /F1 10 0 R >> /XObject << /X 100 0 R >>"))
+    objects[12] = stream(b"", b"/X Do\n")
+    for level in range(depth):
+        number = 100 + level
+        if level + 1 < depth:
+            resources, content = b"/XObject << /X %d 0 R >>" % (number + 1), b"/X Do\n"
+        else:
+            resources, content = b"/Font << /F1 10 0 R >>", b"BT /F1 24 Tf 72 650 Td (Deep) Tj ET\n"
+        objects[number] = stream(b" /Type /XObject /Subtype /Form /BBox [0 0 612 792] /Resources << %s >>"
+                                 % resources, content)
+    return classic(objects, b"<< /Size %d /Root 1 0 R /Info 11 0 R >>" % (100 + depth))
+
+
 def without_startxref(data):
     """The file with its startxref pointing nowhere: readers must scan."""
     return data[:data.rindex(b"startxref")] + b"startxref\n999999\n%%EOF\n"
@@ -218,6 +255,16 @@ def fixtures():
     f["trailer_no_root.pdf"] = classic(objects, b"<< /Size 12 /Info 11 0 R >>")
     f["trailer_root_not_catalog.pdf"] = classic(objects, b"<< /Size 12 /Root 11 0 R /Info 11 0 R >>")
     f["trailer_no_root_scan.pdf"] = without_startxref(f["trailer_no_root.pdf"])
+    f["catalog_misspelled_type.pdf"] = classic(with_object(1, objects[1].replace(b"/Catalog", b"/Catalgg")))
+    f["catalog_wrong_entries.pdf"] = classic(with_object(
+        1, objects[1][:-2] + b"/Version 1.4 /Outlines 5 /Metadata << >> /NeedsRendering 1 /Threads 7 >>"))
+    f["root_direct.pdf"] = classic(objects, b"<< /Size 12 /Root " + objects[1] + b" /Info 11 0 R >>")
+    # An object with nothing between "obj" and "endobj", named by the catalog.
+    f["empty_object.pdf"] = classic(with_object(12, b"", with_object(1, objects[1][:-2] + b"/X 12 0 R >>")))
+    # Documents without pages: an empty tree, and a root with neither /Kids
+    # nor a true /Count.
+    f["zero_pages.pdf"] = classic(without_pages(b"<< /Type /Pages /Kids [] /Count 0 >>"))
+    f["zero_pages_no_kids.pdf"] = classic(without_pages(b"<< /Type /Pages /Count 2 >>"))
     # Cross-reference trouble.
     f["xref_wrong_ranges.pdf"] = wrong_ranges()
     f["xref_prev_loop.pdf"] = prev_loop()
@@ -236,6 +283,27 @@ def fixtures():
     f["tree_kids_loop.pdf"] = classic(with_object(4, objects[4].replace(b"8 0 R]", b"8 0 R 2 0 R 3 0 R]")))
     f["tree_deep.pdf"] = deep_tree(1000)
     f["tree_count_wrong.pdf"] = classic(with_object(2, objects[2].replace(b"/Count 4", b"/Count 3")))
+    # A page whose own content stream cannot be decoded (data that is not
+    # Flate), or ends the file without "endstream" under a /Length past the
+    # end; the other pages share the sound stream.
+    f["stream_bad_filter.pdf"] = classic(with_object(
+        12, stream(b" /Filter /FlateDecode", b"this is not flate data"), with_object(6, page(3).replace(b"9 0 R", b"12 0 R"))))
+    f["stream_no_endstream.pdf"] = unterminated_stream()
+    # Page 2's content nests past the limits: arrays inside arrays, and
+    # forms that draw forms, the text at the bottom of the chain.
+    f["content_nesting_deep.pdf"] = classic(with_object(
+        12, stream(b"", b"BT /F1 24 Tf 72 700 Td (Before) Tj ET " + b"[" * 150 + b"]" * 150
+                   + b" pop BT /F1 24 Tf 72 650 Td (After) Tj ET\n"),
+        with_object(6, page(3).replace(b"9 0 R", b"12 0 R"))))
+    f["forms_nesting_deep.pdf"] = nested_forms(40)
+    # Damage no reader gets past: the page tree's /Kids or /Count of the
+    # wrong type, a tree that is nothing but a loop, a root that is no
+    # dictionary, bytes that are no PDF.
+    f["fatal_kids_not_array.pdf"] = classic(with_object(2, objects[2].replace(b"/Kids [3 0 R 4 0 R]", b"/Kids 5")))
+    f["fatal_count_not_number.pdf"] = classic(with_object(2, objects[2].replace(b"/Count 4", b"/Count (four)")))
+    f["fatal_tree_loop.pdf"] = classic(with_object(2, objects[2].replace(b"/Kids [3 0 R 4 0 R]", b"/Kids [2 0 R]")))
+    f["fatal_pages_not_dictionary.pdf"] = classic(with_object(2, b"[1 2 3]"))
+    f["fatal_not_pdf.pdf"] = b"This is a letter, not a PDF file.\n" * 8
     # Streams whose /Length is wrong.
     f["stream_length_short.pdf"] = classic(with_object(9, stream(b"", CONTENT, len(CONTENT) - 10)))
     f["stream_length_long.pdf"] = classic(with_object(9, stream(b"", CONTENT, len(CONTENT) + 30)))
