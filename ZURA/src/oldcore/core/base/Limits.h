@@ -45,6 +45,9 @@ inline constexpr size_t kDefaultObjectStreamCacheBytes = size_t(32) << 20;
 // Entries kept in a file's list of diagnostics: enough for a person to see
 // what went wrong; a file damaged all over repeats the same few problems.
 inline constexpr size_t kMaxDiagnostics = 200;
+// Problems listed for one content stream: a stream of garbage would
+// otherwise fill the file's list with one entry a token.
+inline constexpr size_t kMaxContentProblems = 20;
 
 // Document structure
 

@@ -2,6 +2,8 @@
 
 #include "content/Cos_Exception.h"
 
+#include <optional>
+
 namespace Core {
 
 namespace {
@@ -109,6 +111,14 @@ void ContentStreamLexer::NextToken(ContentStreamToken& token)
     }
     if (m_current == '+' || m_current == '-' || m_current == '.' || Is(kCharDigit)) {
         ReadNumber(token);
+        return;
+    }
+    if (Is(kCharDelimiter)) {
+        // ")", "{" or "}", which start no token: a keyword of that byte, so
+        // that whoever skips it gets past it.
+        token.kind = ContentStreamToken::Keyword;
+        token.text.push_back(static_cast<char>(m_current));
+        Advance();
         return;
     }
     ReadKeyword(token);
@@ -284,7 +294,60 @@ void ContentStreamLexer::ReadHexString(ContentStreamToken& token)
     }
 }
 
-std::string ContentStreamLexer::ReadInlineImageData()
+int ContentStreamLexer::WindowByte(std::string& window, uint64_t index)
+{
+    while (window.size() <= index) {
+        if (m_current == -1)
+            return -1;
+        window.push_back(static_cast<char>(m_current));
+        Advance();
+    }
+    return static_cast<unsigned char>(window[static_cast<size_t>(index)]);
+}
+
+bool ContentStreamLexer::EndsAt(std::string& window, uint64_t index, uint64_t& end)
+{
+    while (ContentCharClasses(WindowByte(window, index)) & kCharWhiteSpace)
+        ++index;
+    if (WindowByte(window, index) != 'E' || WindowByte(window, index + 1) != 'I')
+        return false;
+    const int after = WindowByte(window, index + 2);
+    if (after != -1 && !(ContentCharClasses(after) & (kCharWhiteSpace | kCharDelimiter)))
+        return false;
+    end = index + 2;
+    return true;
+}
+
+bool ContentStreamLexer::ContentFollows(std::string& window, uint64_t end)
+{
+    // Enough bytes to tell an operator or operand from binary data, few
+    // enough that the last operator of a stream fits.
+    constexpr int kBytesLooked = 8;
+    while (ContentCharClasses(WindowByte(window, end)) & kCharWhiteSpace)
+        ++end;
+    for (int i = 0; i < kBytesLooked; ++i) {
+        const int byte = WindowByte(window, end + static_cast<uint64_t>(i));
+        if (byte == -1)
+            return true;
+        if ((byte < 32 || byte > 126) && !(ContentCharClasses(byte) & kCharWhiteSpace))
+            return false;
+    }
+    return true;
+}
+
+void ContentStreamLexer::Rewind(std::string& window, uint64_t index)
+{
+    std::string pending = window.substr(static_cast<size_t>(index));
+    if (m_current != -1)
+        pending.push_back(static_cast<char>(m_current));
+    pending.append(m_replay, m_replayAt, std::string::npos);
+    m_bytesRead -= static_cast<int64_t>(window.size() - index) + (m_current != -1 ? 1 : 0);
+    m_replay = std::move(pending);
+    m_replayAt = 0;
+    Advance();
+}
+
+std::string ContentStreamLexer::ReadInlineImageData(const InlineImageDataShape& shape, InlineImageDataEnd* found)
 {
     if (m_current == '\r') {
         Advance();
@@ -293,20 +356,50 @@ std::string ContentStreamLexer::ReadInlineImageData()
     } else if (Is(kCharWhiteSpace)) {
         Advance();
     }
-    std::string data;
-    for (;;) {
-        if (m_current == -1)
-            throw Cos::Exception("Unexpected EOF");
-        data.push_back(static_cast<char>(m_current));
-        Advance();
-        const size_t size = data.size();
-        if (size >= 2 && data[size - 2] == 'E' && data[size - 1] == 'I' && (m_current == -1 || Is(kCharWhiteSpace))) {
-            data.resize(size - 2);
-            if (m_current != -1)
-                Advance();
-            return data;
+    // Every byte from the start of the data read so far: the ends tried
+    // below look ahead, and what follows the chosen end is read again.
+    std::string window;
+    auto finish = [&](uint64_t length, uint64_t end, InlineImageDataEnd how) {
+        if (found)
+            *found = how;
+        std::string data = window.substr(0, static_cast<size_t>(length));
+        Rewind(window, end);
+        return data;
+    };
+    uint64_t end = 0;
+    std::vector<uint64_t> lengths;
+    if (!shape.endMark.empty()) {
+        // The mark cannot occur inside the encoded data.
+        const size_t markSize = shape.endMark.size();
+        for (uint64_t at = 0; WindowByte(window, at + markSize - 1) != -1; ++at) {
+            if (window.compare(static_cast<size_t>(at), markSize, shape.endMark) == 0) {
+                lengths.push_back(at + markSize);
+                break;
+            }
         }
     }
+    lengths.insert(lengths.end(), shape.lengths.begin(), shape.lengths.end());
+    for (uint64_t length : lengths) {
+        if (EndsAt(window, length, end) && ContentFollows(window, end))
+            return finish(length, end, InlineImageDataEnd::Expected);
+    }
+    // No end where the dictionary says: the first "EI" after which content
+    // goes on, else the first "EI" at all.
+    std::optional<uint64_t> first;
+    for (uint64_t at = 0; WindowByte(window, at + 1) != -1; ++at) {
+        if (window[static_cast<size_t>(at)] != 'E' || window[static_cast<size_t>(at) + 1] != 'I')
+            continue;
+        const int after = WindowByte(window, at + 2);
+        if (after != -1 && !(ContentCharClasses(after) & kCharWhiteSpace))
+            continue;
+        if (ContentFollows(window, at + 2))
+            return finish(at, at + 2, InlineImageDataEnd::Scanned);
+        if (!first)
+            first = at;
+    }
+    if (first)
+        return finish(*first, *first + 2, InlineImageDataEnd::ScannedUnchecked);
+    throw Cos::Exception("Unexpected EOF");
 }
 
 MemoryContentStream::Buffer::Buffer(const char* data, size_t size)

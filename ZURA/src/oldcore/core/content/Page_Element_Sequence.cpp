@@ -2,8 +2,9 @@
 
 #include "content/Content_Bytes.h"
 #include "content/Content_Stream_Parser.h"
-#include "content/Cos_Exception.h"
 #include "content/Page_Element_Sequence_Builder.h"
+#include "cos/PDF_Objects.h"
+#include "file/PDF_Diagnostics.h"
 #include "file/PDF_File.h"
 #include "graphics/Page_Repository.h"
 #include "graphics/Repository.h"
@@ -18,10 +19,17 @@ std::shared_ptr<PageElementSequence> PageElementSequence::LoadFromContents(PDFOb
     auto sequence = std::make_shared<PageElementSequence>();
     const std::string bytes = ReadContentBytes(contents, resources->GetRepository().GetFile());
     PageElementSequenceBuilder builder(sequence, resources);
-    try {
-        ParseContentStream(std::make_shared<MemoryContentStream>(bytes), builder);
-    } catch (const Cos::Exception&) {
-        // What was built up to the error stays.
+    std::vector<ContentStreamProblem> problems;
+    ParseContentStream(std::make_shared<MemoryContentStream>(bytes), builder, &problems);
+    // What the parse skipped is missing from the elements, and so from the
+    // content written back: the file's diagnostics say what and where.
+    const auto* reference = PDFObjectCast<PDFObjectReference>(contents);
+    const int64_t object = reference ? int64_t(reference->GetNumber()) : -1;
+    for (const ContentStreamProblem& problem : problems) {
+        std::string text = "Content: " + problem.text;
+        if (problem.offset >= 0)
+            text += " (byte " + std::to_string(problem.offset) + " of the content)";
+        resources->GetRepository().GetFile().ReportDiagnostic(EDK_Damaged, object, -1, text);
     }
     if (cmapMissing)
         *cmapMissing = builder.IsCMapMissing();

@@ -16,8 +16,9 @@ public:
 
     // A new sequence built from a /Contents value (a stream, or an array
     // whose references name streams, joined with nothing between them),
-    // with names resolved through the resources. A syntax error outside an
-    // operator ends the parse; what was built up to it is kept. An operator
+    // with names resolved through the resources. What the parse skips
+    // (damaged tokens, unknown operators, failing operators) is reported
+    // in the file's diagnostics, and the parse goes on. An operator
     // that fails for want of a CMap (core exception code 71) is dropped like
     // any failing operator and the parse goes on; cmapMissing, when given,
     // is set to whether that happened, so that the caller can report it.
