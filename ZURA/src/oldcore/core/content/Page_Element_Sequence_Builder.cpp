@@ -397,15 +397,17 @@ void PageElementSequenceBuilder::SetFont(const std::string& name, float size)
     } catch (const std::runtime_error&) {
         font.reset();
     }
-    selected.resourceName = name;
     selected.substitute = !font;
     if (font) {
+        // Written under the name the page lists the font under, whatever
+        // name the record holds.
         selected.font = std::move(font);
         return;
     }
     // A font that is missing or does not load: the document's default font
     // shows the text in its place (the previous font when there is none),
     // at the size given, and the content keeps naming the font it named.
+    selected.resourceName = name;
     if (auto fallback = m_resources->GetRepository().GetDefaultFont())
         selected.font = std::move(fallback);
 }

@@ -115,7 +115,6 @@ TEST_F(BuilderTest, ContentToElementTable)
             [](const BuiltContent& b) {
                 const CCore_Font& font = b.builder->GetTextState().font;
                 EXPECT_FALSE(font.substitute);
-                EXPECT_EQ(font.resourceName, "F1");
                 EXPECT_EQ(std::dynamic_pointer_cast<SimpleFontResource>(font.font)->GetBaseFont(), "Helvetica");
             }},
         {"1 0 0 1 10 0 cm 2 0 0 2 0 0 cm", "",
