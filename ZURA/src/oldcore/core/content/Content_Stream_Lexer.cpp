@@ -380,8 +380,10 @@ std::string ContentStreamLexer::ReadInlineImageData(const InlineImageDataShape& 
     }
     lengths.insert(lengths.end(), shape.lengths.begin(), shape.lengths.end());
     for (uint64_t length : lengths) {
+        // The white space between the data and "EI" is handed on with the
+        // data, as the scan below does.
         if (EndsAt(window, length, end) && ContentFollows(window, end))
-            return finish(length, end, InlineImageDataEnd::Expected);
+            return finish(end - 2, end, InlineImageDataEnd::Expected);
     }
     // No end where the dictionary says: the first "EI" after which content
     // goes on, else the first "EI" at all.

@@ -152,7 +152,7 @@ TEST(ContentParser, InlineImages)
         const char* calls;
         const char* error;
     } cases[] = {
-        {dictionary + "x EI Q", "InlineImage(<</BPC 8/CS/G/H 1/W 1>> (x))\nRestoreGraphicsState()\nEndOfContent()\n",
+        {dictionary + "x EI Q", "InlineImage(<</BPC 8/CS/G/H 1/W 1>> (x ))\nRestoreGraphicsState()\nEndOfContent()\n",
             ""},
         {dictionary + "EI ", "InlineImage(<</BPC 8/CS/G/H 1/W 1>> ())\nEndOfContent()\n",
             "Inline image data not ended where its dictionary says; ended at the first \"EI\"\n"},
@@ -162,15 +162,15 @@ TEST(ContentParser, InlineImages)
         {"BI /W 1 ID\r\nxy\nEI\nq", "InlineImage(<</W 1>> (xy\n))\nSaveGraphicsState()\nEndOfContent()\n", ""},
         // Without "EI" the inline image is dropped at the end of the data.
         {dictionary + "xyz", "EndOfContent()\n", "Operator 'BI' dropped: Unexpected EOF\n"},
-        {"BI /F /AHx /D [1 2 R] ID 00> EI", "InlineImage(<</D[1 2 R]/F/AHx>> (00>))\nEndOfContent()\n", ""},
+        {"BI /F /AHx /D [1 2 R] ID 00> EI", "InlineImage(<</D[1 2 R]/F/AHx>> (00> ))\nEndOfContent()\n", ""},
         // The data holds "EI" and white space: its size, the end mark of
         // its filter or /L tells where it ends.
         {"BI /W 5 /H 1 /BPC 8 /CS /G ID aEI b\nEI Q",
-            "InlineImage(<</BPC 8/CS/G/H 1/W 5>> (aEI b))\nRestoreGraphicsState()\nEndOfContent()\n", ""},
+            "InlineImage(<</BPC 8/CS/G/H 1/W 5>> (aEI b\n))\nRestoreGraphicsState()\nEndOfContent()\n", ""},
         {"BI /W 4 /H 1 /BPC 8 /F /A85 ID 9jqo^EI BN~> EI Q",
-            "InlineImage(<</BPC 8/F/A85/H 1/W 4>> (9jqo^EI BN~>))\nRestoreGraphicsState()\nEndOfContent()\n", ""},
+            "InlineImage(<</BPC 8/F/A85/H 1/W 4>> (9jqo^EI BN~> ))\nRestoreGraphicsState()\nEndOfContent()\n", ""},
         {"BI /W 9 /H 9 /F /Fl /L 4 ID xEI  EI Q",
-            "InlineImage(<</F/Fl/H 9/L 4/W 9>> (xEI ))\nRestoreGraphicsState()\nEndOfContent()\n", ""},
+            "InlineImage(<</F/Fl/H 9/L 4/W 9>> (xEI  ))\nRestoreGraphicsState()\nEndOfContent()\n", ""},
         // A colour space of the resources: one, three or four components.
         {"BI /W 1 /H 2 /BPC 8 /CS /CS0 ID rgbEI EI Q",
             "InlineImage(<</BPC 8/CS/CS0/H 2/W 1>> (rgbEI ))\nRestoreGraphicsState()\nEndOfContent()\n", ""},
