@@ -401,7 +401,7 @@ std::string ContentStreamLexer::ReadInlineImageData(const InlineImageDataShape& 
     }
     if (first)
         return finish(*first, *first + 2, InlineImageDataEnd::ScannedUnchecked);
-    throw Cos::Exception("Unexpected EOF");
+    throw Cos::Exception("Unexpected EOF: no EI ends the inline image data, which takes the rest of the content");
 }
 
 MemoryContentStream::Buffer::Buffer(const char* data, size_t size)

@@ -161,7 +161,9 @@ TEST(ContentParser, InlineImages)
             "Inline image data not ended where its dictionary says; ended at the first \"EI\"\n"},
         {"BI /W 1 ID\r\nxy\nEI\nq", "InlineImage(<</W 1>> (xy\n))\nSaveGraphicsState()\nEndOfContent()\n", ""},
         // Without "EI" the inline image is dropped at the end of the data.
-        {dictionary + "xyz", "EndOfContent()\n", "Operator 'BI' dropped: Unexpected EOF\n"},
+        {dictionary + "xyz", "EndOfContent()\n",
+            "Operator 'BI' dropped: Unexpected EOF: no EI ends the inline image data, which takes the rest of "
+            "the content\n"},
         {"BI /F /AHx /D [1 2 R] ID 00> EI", "InlineImage(<</D[1 2 R]/F/AHx>> (00> ))\nEndOfContent()\n", ""},
         // The data holds "EI" and white space: its size, the end mark of
         // its filter or /L tells where it ends.

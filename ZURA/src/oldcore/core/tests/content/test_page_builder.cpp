@@ -6,6 +6,8 @@
 
 #include "base/Core_Exception.h"
 #include "cos/PDF_Objects.h"
+#include "file/PDF_Diagnostics.h"
+#include "file/PDF_File.h"
 #include "fonts/Font_Resource.h"
 #include "graphics/Clipping.h"
 #include "graphics/Color.h"
@@ -281,6 +283,24 @@ public:
 protected:
     void LoadFontDictionary(PDFObjectDictionary&, IPDFFile*) override {}
 };
+
+// What the parse skips is reported in the file's diagnostics, and the content
+// after it is still built.
+TEST_F(BuilderTest, SkippedContentIsReportedInTheFileDiagnostics)
+{
+    const std::string content = "0 0 1 1 re f foo ] 0 0 2 2 re f";
+    PDFObjectStream stream(PDFObjectDictionary{});
+    stream.SetData(reinterpret_cast<const uint8_t*>(content.data()), static_cast<int32_t>(content.size()));
+    stream.SetLoadState(ESLS_Decrypted);
+    auto loaded = PageElementSequence::LoadFromContents(&stream, page);
+    EXPECT_EQ(Describe(*loaded), "path3 path3");
+    std::string texts;
+    for (const PDFDiagnostic& diagnostic : fixture.doc.file()->GetDiagnostics().Get())
+        texts += diagnostic.text + "\n";
+    EXPECT_NE(texts.find("Content: Unknown operator 'foo' skipped (byte 17 of the content)"), std::string::npos)
+        << texts;
+    EXPECT_NE(texts.find("Content: Token skipped: Unexpected token"), std::string::npos) << texts;
+}
 
 // Text in a font the resources lack is written back in that font's name and
 // at its size, so that it stays as visible as it was.
