@@ -1,7 +1,9 @@
 #include "content/Content_Stream_Lexer.h"
 
+#include "base/Limits.h"
 #include "content/Cos_Exception.h"
 
+#include <algorithm>
 #include <optional>
 
 namespace Core {
@@ -47,7 +49,9 @@ uint32_t ContentCharClasses(int byte)
 }
 
 ContentStreamLexer::ContentStreamLexer(std::shared_ptr<std::istream> input)
-    : m_input(std::move(input)), m_buffer(m_input->rdbuf())
+    : m_input(std::move(input)),
+      m_buffer(m_input->rdbuf()),
+      m_inMemory(dynamic_cast<MemoryContentStream*>(m_input.get()) != nullptr)
 {
 }
 
@@ -335,8 +339,26 @@ bool ContentStreamLexer::ContentFollows(std::string& window, uint64_t end)
     return true;
 }
 
+bool ContentStreamLexer::MayReach(const std::string& window, uint64_t index) const
+{
+    if (!m_inMemory || index < window.size())
+        return true;
+    const std::streamsize buffered = m_buffer->in_avail();
+    const uint64_t left = (m_replay.size() - m_replayAt) + (m_current != -1 ? 1 : 0)
+        + static_cast<uint64_t>(std::max<std::streamsize>(buffered, 0));
+    return index - window.size() < left;
+}
+
 void ContentStreamLexer::Rewind(std::string& window, uint64_t index)
 {
+    const size_t back = window.size() - static_cast<size_t>(index) + (m_current != -1 ? 1 : 0);
+    if (m_replayAt >= back) {
+        // Every byte to give back came from the replay and is still there.
+        m_replayAt -= back;
+        m_bytesRead -= static_cast<int64_t>(back);
+        Advance();
+        return;
+    }
     std::string pending = window.substr(static_cast<size_t>(index));
     if (m_current != -1)
         pending.push_back(static_cast<char>(m_current));
@@ -382,13 +404,15 @@ std::string ContentStreamLexer::ReadInlineImageData(const InlineImageDataShape& 
     for (uint64_t length : lengths) {
         // The white space between the data and "EI" is handed on with the
         // data, as the scan below does.
-        if (EndsAt(window, length, end) && ContentFollows(window, end))
+        if (MayReach(window, length + 1) && EndsAt(window, length, end) && ContentFollows(window, end))
             return finish(end - 2, end, InlineImageDataEnd::Expected);
     }
     // No end where the dictionary says: the first "EI" after which content
     // goes on, else the first "EI" at all.
     std::optional<uint64_t> first;
     for (uint64_t at = 0; WindowByte(window, at + 1) != -1; ++at) {
+        if (first && at - *first > Limits::kMaxInlineImageScanAhead)
+            break;
         if (window[static_cast<size_t>(at)] != 'E' || window[static_cast<size_t>(at) + 1] != 'I')
             continue;
         const int after = WindowByte(window, at + 2);

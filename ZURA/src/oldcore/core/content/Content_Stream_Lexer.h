@@ -99,6 +99,12 @@ private:
             ++m_bytesRead;
             return;
         }
+        // Nothing is read from the input while bytes given back are
+        // pending: the replay holds only bytes read since it was given.
+        if (!m_replay.empty()) {
+            m_replay.clear();
+            m_replayAt = 0;
+        }
         m_current = m_buffer->sbumpc();
         if (m_current != std::char_traits<char>::eof())
             ++m_bytesRead;
@@ -126,9 +132,13 @@ private:
     // Makes the window's bytes from index on (and the current byte) the
     // next ones read.
     void Rewind(std::string& window, uint64_t index);
+    // False when the input is known to end before the window reaches index.
+    bool MayReach(const std::string& window, uint64_t index) const;
 
     std::shared_ptr<std::istream> m_input;
     std::streambuf* m_buffer;
+    // The input is in memory: what its buffer holds is all that is left.
+    bool m_inMemory = false;
     // The byte under examination; 0 (white space) before the first read,
     // -1 at the end of input.
     int m_current = 0;

@@ -201,6 +201,11 @@ TEST(ContentParser, InlineImageDataEndsWhereContentGoesOn)
         // No "EI" where the size says, and none after which content goes
         // on: the first "EI" followed by white space.
         {"BI /W 1 /H 1 /CS /G /BPC 8 ID \001\002EI \200\201\202"s, {"\001\002"s}},
+        // A length past the end of the content is not read for.
+        {"BI /W 1 /H 1 /CS /G /BPC 8 /L 999999999 ID \001\002EI \003 EI q"s, {"\001\002EI \003 "s}},
+        // Images one after the other read what the one before read ahead.
+        {"BI /F /Fl ID \001EI \002\003 EI Q BI /F /Fl ID \004EI \005 EI Q"s,
+            {"\001EI \002\003 "s, "Q", "\004EI \005 "s, "Q"}},
         // The data runs to the end, with "EI" as its last bytes.
         {"BI /W 2 /H 1 /CS /G /BPC 8 ID \000\000EI"s, {"\000\000"s}},
     };
