@@ -3,6 +3,7 @@
 #include "base/Limits.h"
 #include "content/Cos_Exception.h"
 #include "cos/PDF_Objects.h"
+#include "file/PDF_Diagnostics.h"
 
 #include <boost/pool/object_pool.hpp>
 
@@ -211,14 +212,14 @@ void ContentStreamParser::Run()
         } catch (const Cos::Exception& error) {
             // Every token read consumes bytes, so going on gets past the
             // damage; the operands before it stay for the next operator.
-            Report(std::string("Token skipped: ") + error.what());
+            Report("Token skipped: " + DiagnosticMessage(error));
             continue;
         }
         bool known = true;
         try {
             known = Execute();
         } catch (const std::exception& error) {
-            Report("Operator '" + m_token.text + "' dropped: " + error.what());
+            Report("Operator '" + m_token.text + "' dropped: " + DiagnosticMessage(error));
         }
         m_operands.clear();
         if (!known) {
