@@ -324,17 +324,21 @@ bool ContentStreamLexer::EndsAt(std::string& window, uint64_t index, uint64_t& e
 
 bool ContentStreamLexer::ContentFollows(std::string& window, uint64_t end)
 {
-    // Enough bytes to tell an operator or operand from binary data, few
-    // enough that the last operator of a stream fits.
-    constexpr int kBytesLooked = 8;
+    // Enough bytes to tell a token from binary data, few enough that the
+    // last operator of a stream fits.
+    constexpr uint64_t kBytesLooked = 8;
     while (ContentCharClasses(WindowByte(window, end)) & kCharWhiteSpace)
         ++end;
-    for (int i = 0; i < kBytesLooked; ++i) {
-        const int byte = WindowByte(window, end + static_cast<uint64_t>(i));
-        if (byte == -1)
+    // The first token after "EI" is printable; a string or an array may
+    // hold any bytes.
+    for (uint64_t i = 0; i < kBytesLooked; ++i) {
+        const int byte = WindowByte(window, end + i);
+        if (byte == -1 || (i > 0 && (ContentCharClasses(byte) & (kCharWhiteSpace | kCharDelimiter))))
             return true;
-        if ((byte < 32 || byte > 126) && !(ContentCharClasses(byte) & kCharWhiteSpace))
+        if (byte < 33 || byte > 126)
             return false;
+        if (i == 0 && (byte == '(' || byte == '<' || byte == '['))
+            return true;
     }
     return true;
 }

@@ -126,8 +126,8 @@ private:
     // space, followed by white space, a delimiter or the end of input;
     // sets end past the "EI".
     bool EndsAt(std::string& window, uint64_t index, uint64_t& end);
-    // The bytes after end look like content: the end of input, or printable
-    // text for a few bytes.
+    // The bytes after end look like content: the end of input, or a first
+    // token of printable bytes.
     bool ContentFollows(std::string& window, uint64_t end);
     // Makes the window's bytes from index on (and the current byte) the
     // next ones read.

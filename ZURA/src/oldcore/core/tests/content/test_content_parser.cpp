@@ -201,6 +201,8 @@ TEST(ContentParser, InlineImageDataEndsWhereContentGoesOn)
         // No "EI" where the size says, and none after which content goes
         // on: the first "EI" followed by white space.
         {"BI /W 1 /H 1 /CS /G /BPC 8 ID \001\002EI \200\201\202"s, {"\001\002"s}},
+        // A string of any bytes may follow "EI".
+        {"BI /W 2 /H 1 /CS /G /BPC 8 ID ab EI (\351) Tj BI /W 1 /H 1 /CS /G /BPC 8 ID c EI Q"s, {"ab ", "c ", "Q"}},
         // A length past the end of the content is not read for.
         {"BI /W 1 /H 1 /CS /G /BPC 8 /L 999999999 ID \001\002EI \003 EI q"s, {"\001\002EI \003 "s}},
         // Images one after the other read what the one before read ahead.
