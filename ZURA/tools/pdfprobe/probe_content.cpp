@@ -1,7 +1,8 @@
 // pdfprobe content FILE PAGE [--password PW]: the operators of page PAGE
 // (1-based) as the content parser hands them on, one per line: the operator
 // and the number of operands before it ("Tf 2"); an inline image is "BI",
-// the number of its dictionary entries and its data length.
+// the number of its dictionary entries and its data length. What the parser
+// skipped (damaged tokens, unknown or failing operators) is listed on stderr.
 // pdfprobe resources FILE [--password PW]: one line per page and resource
 // name of the page's Resources: "PAGE KIND NAME OBJNUM ID", where OBJNUM is
 // 0 for a direct object and ID numbers the shared resources in order of
@@ -13,7 +14,6 @@
 
 #include "content/Content_Bytes.h"
 #include "content/Content_Stream_Parser.h"
-#include "content/Cos_Exception.h"
 #include "cos/Advanced_PDF_Objects.h"
 #include "graphics/Page_Repository.h"
 #include "pages/PDFPage.h"
@@ -57,13 +57,14 @@ int RunContent(const std::vector<std::string>& args)
     const std::string bytes = Core::ReadContentBytes(leaf.GetContents(), document->GetFile());
 
     ContentTrace trace(false);
-    try {
-        Core::ContentStreamParser parser(std::make_shared<Core::MemoryContentStream>(bytes), trace);
-        trace.SetParser(&parser);
-        parser.Run();
-    } catch (const Cos::Exception& e) {
-        std::cerr << "pdfprobe: the content ends in damage: " << e.what() << '\n';
-    }
+    Core::ContentStreamParser parser(std::make_shared<Core::MemoryContentStream>(bytes), trace);
+    trace.SetParser(&parser);
+    parser.Run();
+    // What the parser skipped over, and where.
+    for (const Core::ContentStreamProblem& problem : parser.GetProblems())
+        std::cerr << "warning: content byte " << problem.offset << ": " << problem.text << '\n';
+    if (const size_t unlisted = parser.GetUnlistedProblemCount())
+        std::cerr << "warning: " << unlisted << " more content problems not listed\n";
     for (const ContentTrace::Call& call : trace.GetCalls()) {
         if (call.slot == 64)
             std::cout << "BI " << call.entries << ' ' << call.dataLength << '\n';

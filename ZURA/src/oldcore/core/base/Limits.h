@@ -45,6 +45,14 @@ inline constexpr size_t kDefaultObjectStreamCacheBytes = size_t(32) << 20;
 // Entries kept in a file's list of diagnostics: enough for a person to see
 // what went wrong; a file damaged all over repeats the same few problems.
 inline constexpr size_t kMaxDiagnostics = 200;
+// Problems listed for one content stream: a stream of garbage would
+// otherwise fill the file's list with one entry a token.
+inline constexpr size_t kMaxContentProblems = 20;
+// How far past an "EI" that no content follows the content parser looks for
+// a better end of inline image data: every byte looked at is read again
+// after the image, so a page of such images must not make each read to the
+// end of the stream.
+inline constexpr uint64_t kMaxInlineImageScanAhead = 64 * 1024;
 
 // Document structure
 

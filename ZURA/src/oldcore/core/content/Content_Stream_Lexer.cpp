@@ -1,6 +1,10 @@
 #include "content/Content_Stream_Lexer.h"
 
+#include "base/Limits.h"
 #include "content/Cos_Exception.h"
+
+#include <algorithm>
+#include <optional>
 
 namespace Core {
 
@@ -45,7 +49,9 @@ uint32_t ContentCharClasses(int byte)
 }
 
 ContentStreamLexer::ContentStreamLexer(std::shared_ptr<std::istream> input)
-    : m_input(std::move(input)), m_buffer(m_input->rdbuf())
+    : m_input(std::move(input)),
+      m_buffer(m_input->rdbuf()),
+      m_inMemory(dynamic_cast<MemoryContentStream*>(m_input.get()) != nullptr)
 {
 }
 
@@ -109,6 +115,14 @@ void ContentStreamLexer::NextToken(ContentStreamToken& token)
     }
     if (m_current == '+' || m_current == '-' || m_current == '.' || Is(kCharDigit)) {
         ReadNumber(token);
+        return;
+    }
+    if (Is(kCharDelimiter)) {
+        // ")", "{" or "}", which start no token: a keyword of that byte, so
+        // that whoever skips it gets past it.
+        token.kind = ContentStreamToken::Keyword;
+        token.text.push_back(static_cast<char>(m_current));
+        Advance();
         return;
     }
     ReadKeyword(token);
@@ -284,7 +298,82 @@ void ContentStreamLexer::ReadHexString(ContentStreamToken& token)
     }
 }
 
-std::string ContentStreamLexer::ReadInlineImageData()
+int ContentStreamLexer::WindowByte(std::string& window, uint64_t index)
+{
+    while (window.size() <= index) {
+        if (m_current == -1)
+            return -1;
+        window.push_back(static_cast<char>(m_current));
+        Advance();
+    }
+    return static_cast<unsigned char>(window[static_cast<size_t>(index)]);
+}
+
+bool ContentStreamLexer::EndsAt(std::string& window, uint64_t index, uint64_t& end)
+{
+    while (ContentCharClasses(WindowByte(window, index)) & kCharWhiteSpace)
+        ++index;
+    if (WindowByte(window, index) != 'E' || WindowByte(window, index + 1) != 'I')
+        return false;
+    const int after = WindowByte(window, index + 2);
+    if (after != -1 && !(ContentCharClasses(after) & (kCharWhiteSpace | kCharDelimiter)))
+        return false;
+    end = index + 2;
+    return true;
+}
+
+bool ContentStreamLexer::ContentFollows(std::string& window, uint64_t end)
+{
+    // Enough bytes to tell a token from binary data, few enough that the
+    // last operator of a stream fits.
+    constexpr uint64_t kBytesLooked = 8;
+    while (ContentCharClasses(WindowByte(window, end)) & kCharWhiteSpace)
+        ++end;
+    // The first token after "EI" is printable; a string or an array may
+    // hold any bytes.
+    for (uint64_t i = 0; i < kBytesLooked; ++i) {
+        const int byte = WindowByte(window, end + i);
+        if (byte == -1 || (i > 0 && (ContentCharClasses(byte) & (kCharWhiteSpace | kCharDelimiter))))
+            return true;
+        if (byte < 33 || byte > 126)
+            return false;
+        if (i == 0 && (byte == '(' || byte == '<' || byte == '['))
+            return true;
+    }
+    return true;
+}
+
+bool ContentStreamLexer::MayReach(const std::string& window, uint64_t index) const
+{
+    if (!m_inMemory || index < window.size())
+        return true;
+    const std::streamsize buffered = m_buffer->in_avail();
+    const uint64_t left = (m_replay.size() - m_replayAt) + (m_current != -1 ? 1 : 0)
+        + static_cast<uint64_t>(std::max<std::streamsize>(buffered, 0));
+    return index - window.size() < left;
+}
+
+void ContentStreamLexer::Rewind(std::string& window, uint64_t index)
+{
+    const size_t back = window.size() - static_cast<size_t>(index) + (m_current != -1 ? 1 : 0);
+    if (m_replayAt >= back) {
+        // Every byte to give back came from the replay and is still there.
+        m_replayAt -= back;
+        m_bytesRead -= static_cast<int64_t>(back);
+        Advance();
+        return;
+    }
+    std::string pending = window.substr(static_cast<size_t>(index));
+    if (m_current != -1)
+        pending.push_back(static_cast<char>(m_current));
+    pending.append(m_replay, m_replayAt, std::string::npos);
+    m_bytesRead -= static_cast<int64_t>(window.size() - index) + (m_current != -1 ? 1 : 0);
+    m_replay = std::move(pending);
+    m_replayAt = 0;
+    Advance();
+}
+
+std::string ContentStreamLexer::ReadInlineImageData(const InlineImageDataShape& shape, InlineImageDataEnd* found)
 {
     if (m_current == '\r') {
         Advance();
@@ -293,20 +382,54 @@ std::string ContentStreamLexer::ReadInlineImageData()
     } else if (Is(kCharWhiteSpace)) {
         Advance();
     }
-    std::string data;
-    for (;;) {
-        if (m_current == -1)
-            throw Cos::Exception("Unexpected EOF");
-        data.push_back(static_cast<char>(m_current));
-        Advance();
-        const size_t size = data.size();
-        if (size >= 2 && data[size - 2] == 'E' && data[size - 1] == 'I' && (m_current == -1 || Is(kCharWhiteSpace))) {
-            data.resize(size - 2);
-            if (m_current != -1)
-                Advance();
-            return data;
+    // Every byte from the start of the data read so far: the ends tried
+    // below look ahead, and what follows the chosen end is read again.
+    std::string window;
+    auto finish = [&](uint64_t length, uint64_t end, InlineImageDataEnd how) {
+        if (found)
+            *found = how;
+        std::string data = window.substr(0, static_cast<size_t>(length));
+        Rewind(window, end);
+        return data;
+    };
+    uint64_t end = 0;
+    std::vector<uint64_t> lengths;
+    if (!shape.endMark.empty()) {
+        // The mark cannot occur inside the encoded data.
+        const size_t markSize = shape.endMark.size();
+        for (uint64_t at = 0; WindowByte(window, at + markSize - 1) != -1; ++at) {
+            if (window.compare(static_cast<size_t>(at), markSize, shape.endMark) == 0) {
+                lengths.push_back(at + markSize);
+                break;
+            }
         }
     }
+    lengths.insert(lengths.end(), shape.lengths.begin(), shape.lengths.end());
+    for (uint64_t length : lengths) {
+        // The white space between the data and "EI" is handed on with the
+        // data, as the scan below does.
+        if (MayReach(window, length + 1) && EndsAt(window, length, end) && ContentFollows(window, end))
+            return finish(end - 2, end, InlineImageDataEnd::Expected);
+    }
+    // No end where the dictionary says: the first "EI" after which content
+    // goes on, else the first "EI" at all.
+    std::optional<uint64_t> first;
+    for (uint64_t at = 0; WindowByte(window, at + 1) != -1; ++at) {
+        if (first && at - *first > Limits::kMaxInlineImageScanAhead)
+            break;
+        if (window[static_cast<size_t>(at)] != 'E' || window[static_cast<size_t>(at) + 1] != 'I')
+            continue;
+        const int after = WindowByte(window, at + 2);
+        if (after != -1 && !(ContentCharClasses(after) & kCharWhiteSpace))
+            continue;
+        if (ContentFollows(window, at + 2))
+            return finish(at, at + 2, InlineImageDataEnd::Scanned);
+        if (!first)
+            first = at;
+    }
+    if (first)
+        return finish(*first, *first + 2, InlineImageDataEnd::ScannedUnchecked);
+    throw Cos::Exception("Unexpected EOF: no EI ends the inline image data, which takes the rest of the content");
 }
 
 MemoryContentStream::Buffer::Buffer(const char* data, size_t size)

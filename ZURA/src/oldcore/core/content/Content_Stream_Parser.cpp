@@ -3,13 +3,17 @@
 #include "base/Limits.h"
 #include "content/Cos_Exception.h"
 #include "cos/PDF_Objects.h"
+#include "file/PDF_Diagnostics.h"
 
 #include <boost/pool/object_pool.hpp>
 
 #include <algorithm>
+#include <initializer_list>
 #include <limits>
 #include <new>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 namespace Core {
 
@@ -42,6 +46,82 @@ public:
 bool IsKeyword(const ContentStreamToken& token, const char* text)
 {
     return token.kind == ContentStreamToken::Keyword && token.text == text;
+}
+
+// The entry under its abbreviated or full key.
+const PDFObject* Entry(const PDFObjectDictionary& dictionary, std::string_view brief, std::string_view full)
+{
+    const PDFObject* value = dictionary.Get(brief);
+    return value ? value : dictionary.Get(full);
+}
+
+bool IsName(const PDFObject* object, std::initializer_list<std::string_view> names)
+{
+    const auto* name = PDFObjectCast<PDFObjectName>(object);
+    return name && std::find(names.begin(), names.end(), name->GetValue()) != names.end();
+}
+
+// A non-negative whole number, or -1.
+int64_t Count(const PDFObject* object)
+{
+    if (!PDFObjectCast<PDFObjectInt>(object))
+        return -1;
+    const int64_t value = GetIntegerValue(object);
+    return value >= 0 ? value : -1;
+}
+
+// The components of a colour space an inline image can give itself; 0 for
+// a name of the page's resources, which the parser cannot look up.
+int Components(const PDFObject* space)
+{
+    if (const auto* array = PDFObjectCast<PDFObjectArray>(space))
+        space = array->Get(0);
+    if (IsName(space, {"G", "DeviceGray", "CalGray", "I", "Indexed"}))
+        return 1;
+    if (IsName(space, {"RGB", "DeviceRGB", "CalRGB", "Lab"}))
+        return 3;
+    if (IsName(space, {"CMYK", "DeviceCMYK"}))
+        return 4;
+    return 0;
+}
+
+// Where the data of an inline image ends, as far as its dictionary tells:
+// the end mark of its first filter, the size of unfiltered samples, then
+// /L or /Length.
+InlineImageDataShape ShapeOf(const PDFObjectDictionary& dictionary)
+{
+    InlineImageDataShape shape;
+    const PDFObject* filter = Entry(dictionary, "F", "Filter");
+    if (const auto* filters = PDFObjectCast<PDFObjectArray>(filter))
+        filter = filters->Get(0);
+    if (IsName(filter, {"A85", "ASCII85Decode"}))
+        shape.endMark = "~>";
+    else if (IsName(filter, {"AHx", "ASCIIHexDecode"}))
+        shape.endMark = ">";
+    const int64_t width = Count(Entry(dictionary, "W", "Width"));
+    const int64_t height = Count(Entry(dictionary, "H", "Height"));
+    int64_t bits = Count(Entry(dictionary, "BPC", "BitsPerComponent"));
+    const auto* mask = PDFObjectCast<PDFObjectBool>(Entry(dictionary, "IM", "ImageMask"));
+    int components = Components(Entry(dictionary, "CS", "ColorSpace"));
+    if (mask && mask->GetValue()) {
+        components = 1;
+        bits = 1;
+    }
+    // Beyond these no image is real, and the products below stay in range.
+    constexpr int64_t kMaxSide = int64_t(1) << 24;
+    const bool sized = width > 0 && height > 0 && width <= kMaxSide && height <= kMaxSide && bits >= 1 && bits <= 16;
+    if (!filter && sized) {
+        // A colour space of the resources has one, three or four components.
+        const std::vector<int> candidates = components ? std::vector<int>{components} : std::vector<int>{1, 3, 4};
+        for (int candidate : candidates) {
+            const uint64_t row = (uint64_t(width) * uint64_t(candidate) * uint64_t(bits) + 7) / 8;
+            shape.lengths.push_back(row * uint64_t(height));
+        }
+    }
+    const int64_t length = Count(Entry(dictionary, "L", "Length"));
+    if (length >= 0)
+        shape.lengths.push_back(uint64_t(length));
+    return shape;
 }
 
 } // namespace
@@ -105,24 +185,63 @@ void ContentStreamParser::PushBack(const ContentStreamToken& token)
     m_pushedBack.push_back(token);
 }
 
+void ContentStreamParser::Report(std::string text)
+{
+    if (m_problems.size() >= Limits::kMaxContentProblems) {
+        ++m_unlistedProblems;
+        return;
+    }
+    m_problems.push_back({m_lexer.GetBytesRead(), std::move(text)});
+}
+
 void ContentStreamParser::Run()
 {
-    int32_t unknownOperators = 0;
-    while (NextToken(m_token)) {
-        if (m_token.kind != ContentStreamToken::Keyword) {
-            m_operands.push_back(MakeOperand(m_token));
+    for (;;) {
+        try {
+            if (!NextToken(m_token))
+                return;
+            if (m_token.kind != ContentStreamToken::Keyword) {
+                m_operands.push_back(MakeOperand(m_token));
+                continue;
+            }
+        } catch (const Cos::NestingException&) {
+            Report("the nesting limit of " + std::to_string(Limits::kMaxContentObjectNesting) +
+                   " levels of arrays and dictionaries is reached: the operand is skipped");
+            continue;
+        } catch (const Cos::Exception& error) {
+            // Every token read consumes bytes, so going on gets past the
+            // damage; the operands before it stay for the next operator.
+            Report("Token skipped: " + DiagnosticMessage(error));
             continue;
         }
         bool known = true;
         try {
             known = Execute();
-        } catch (const std::exception&) {
-            // The operator is dropped; the content goes on.
+        } catch (const std::exception& error) {
+            Report("Operator '" + m_token.text + "' dropped: " + DiagnosticMessage(error));
         }
         m_operands.clear();
-        if (!known && ++unknownOperators > 1)
-            return;
+        if (!known) {
+            if (m_compatibilityDepth == 0)
+                Report("Unknown operator '" + m_token.text + "' skipped");
+        } else if (m_token.text == "BX") {
+            ++m_compatibilityDepth;
+        } else if (m_token.text == "EX" && m_compatibilityDepth > 0) {
+            --m_compatibilityDepth;
+        }
     }
+}
+
+void ContentStreamParser::InlineImage()
+{
+    const PDFObjectDictionary* dictionary = ReadEntries(true);
+    InlineImageDataEnd found = InlineImageDataEnd::Expected;
+    const InlineImageDataShape shape = ShapeOf(*dictionary);
+    const std::string data = m_lexer.ReadInlineImageData(shape, &found);
+    const bool told = !shape.endMark.empty() || !shape.lengths.empty();
+    if (found == InlineImageDataEnd::ScannedUnchecked || (told && found != InlineImageDataEnd::Expected))
+        Report("Inline image data not ended where its dictionary says; ended at the first \"EI\"");
+    m_adaptor.InlineImage(*dictionary, data);
 }
 
 bool ContentStreamParser::Execute()
@@ -362,9 +481,7 @@ bool ContentStreamParser::ExecuteOperator(const std::string& op)
             else
                 a.BeginMarkedContentWithProperties(PopName(), *static_cast<PDFObjectDictionary*>(properties));
         } else if (op == "BI") {
-            const PDFObjectDictionary* dictionary = ReadEntries(true);
-            const std::string data = m_lexer.ReadInlineImageData();
-            a.InlineImage(*dictionary, data);
+            InlineImage();
         } else if (op == "BX") {
             a.BeginCompatibility();
         } else {
@@ -606,11 +723,17 @@ bool ContentStreamParser::ExecuteOperator(const std::string& op)
     }
 }
 
-void ParseContentStream(std::shared_ptr<std::istream> input, ContentStreamAdaptor& adaptor)
+void ParseContentStream(std::shared_ptr<std::istream> input, ContentStreamAdaptor& adaptor,
+    std::vector<ContentStreamProblem>* problems)
 {
     ContentStreamParser parser(std::move(input), adaptor);
     parser.Run();
     adaptor.EndOfContent();
+    if (!problems)
+        return;
+    *problems = parser.GetProblems();
+    if (const size_t unlisted = parser.GetUnlistedProblemCount())
+        problems->push_back({-1, std::to_string(unlisted) + " more problems not listed"});
 }
 
 } // namespace Core

@@ -5,9 +5,10 @@
 // an operator takes them; the pools free everything when the parser goes,
 // so nothing is freed one by one. Damage costs as little as possible: an
 // error inside an operator drops that operator; an unknown operator is
-// counted and the second one ends the parse; an error outside an operator
-// (a lexer error, an operand that cannot be made) leaves Run as a
-// Cos::Exception, keeping what the adaptor has received.
+// skipped (silently between "BX" and "EX", which are there for operators a
+// reader may not know); a token outside an operator that makes no operand
+// (a lexer error, a stray "]") is skipped. The parse always goes on to the
+// end of the stream, and each thing it dropped is listed as a problem.
 //
 //   Core::ParseContentStream(std::make_shared<Core::MemoryContentStream>(bytes), adaptor);
 #pragma once
@@ -27,6 +28,13 @@ namespace Core {
 class PDFObject;
 class PDFObjectDictionary;
 
+// Something the parser dropped or had to guess: where in the stream (the
+// bytes read when it was met) and what.
+struct ContentStreamProblem {
+    int64_t offset = 0;
+    std::string text;
+};
+
 class ContentStreamParser {
 public:
     ContentStreamParser(std::shared_ptr<std::istream> input, ContentStreamAdaptor& adaptor);
@@ -36,6 +44,11 @@ public:
 
     // The operator loop; does not call EndOfContent.
     void Run();
+
+    // What the parse dropped or guessed so far, the first ones of them; the
+    // rest are only counted.
+    const std::vector<ContentStreamProblem>& GetProblems() const { return m_problems; }
+    size_t GetUnlistedProblemCount() const { return m_unlistedProblems; }
 
     // While the adaptor is being called: the operator's keyword as written
     // and the number of operands that stood before it.
@@ -62,6 +75,9 @@ private:
 
     // Executes the keyword in m_token; false for an unknown operator.
     bool Execute();
+    // "BI": the dictionary, the data and the adaptor's call.
+    void InlineImage();
+    void Report(std::string text);
     bool ExecuteOperator(const std::string& keyword);
 
     PDFObject* Pop();
@@ -85,10 +101,16 @@ private:
     std::vector<ContentStreamToken> m_pushedBack;
     size_t m_operandCount = 0;
     int32_t m_depth = 0;
+    // Open "BX" sections; unknown operators inside them are no problem.
+    int32_t m_compatibilityDepth = 0;
+    std::vector<ContentStreamProblem> m_problems;
+    size_t m_unlistedProblems = 0;
 };
 
 // Parses the whole stream into the adaptor, then calls its EndOfContent.
-// A Cos::Exception from the operator loop leaves before EndOfContent.
-void ParseContentStream(std::shared_ptr<std::istream> input, ContentStreamAdaptor& adaptor);
+// problems, when given, receives what the parse dropped or guessed (with a
+// last entry that counts those not listed).
+void ParseContentStream(std::shared_ptr<std::istream> input, ContentStreamAdaptor& adaptor,
+    std::vector<ContentStreamProblem>* problems = nullptr);
 
 } // namespace Core

@@ -3,8 +3,8 @@
 #include "base/Limits.h"
 #include "content/Content_Bytes.h"
 #include "content/Content_Stream_Parser.h"
-#include "content/Cos_Exception.h"
 #include "content/Page_Element_Sequence_Builder.h"
+#include "cos/PDF_Objects.h"
 #include "file/PDF_Diagnostics.h"
 #include "file/PDF_File.h"
 #include "graphics/Page_Repository.h"
@@ -27,23 +27,20 @@ std::shared_ptr<PageElementSequence> PageElementSequence::LoadFromContents(PDFOb
     else if (const auto* stream = PDFObjectCast<PDFObjectStream>(contents); stream && stream->GetObjectNumber())
         object = stream->GetObjectNumber();
     PageElementSequenceBuilder builder(sequence, resources);
-    bool tooDeep = false;
-    // What was built up to an error that ends the parse stays.
-    try {
-        ParseContentStream(std::make_shared<MemoryContentStream>(bytes), builder);
-    } catch (const Cos::NestingException&) {
-        tooDeep = true;
-        file.ReportDiagnostic(EDK_Damaged, object, -1,
-            "the content nests arrays or dictionaries more than " + std::to_string(Limits::kMaxContentObjectNesting)
-                + " levels deep: the nesting limit is reached and the rest of the content is left out");
-    } catch (const Cos::Exception& error) {
-        file.ReportDiagnostic(EDK_Damaged, object, -1,
-            std::string("the content cannot be read past damage (") + error.what() + "); the rest is left out");
+    std::vector<ContentStreamProblem> problems;
+    ParseContentStream(std::make_shared<MemoryContentStream>(bytes), builder, &problems);
+    // What the parse skipped is missing from the elements, and so from the
+    // content written back: the file's diagnostics say what and where.
+    for (const ContentStreamProblem& problem : problems) {
+        std::string text = "Content: " + problem.text;
+        if (problem.offset >= 0)
+            text += " (byte " + std::to_string(problem.offset) + " of the content)";
+        file.ReportDiagnostic(EDK_Damaged, object, -1, text);
     }
     if (cmapMissing)
         *cmapMissing = builder.IsCMapMissing();
     if (incomplete)
-        *incomplete = skipped || tooDeep;
+        *incomplete = skipped;
     return sequence;
 }
 

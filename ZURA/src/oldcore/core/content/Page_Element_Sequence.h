@@ -16,15 +16,15 @@ public:
 
     // A new sequence built from a /Contents value (a stream, or an array
     // whose references name streams, joined with nothing between them),
-    // with names resolved through the resources. A syntax error outside an
-    // operator ends the parse; what was built up to it is kept and the file's
-    // diagnostics say why the rest is missing. An operator that fails for
-    // want of a CMap (core exception code 71) is dropped like any failing
-    // operator and the parse goes on; cmapMissing, when given, is set to
-    // whether that happened, so that the caller can report it. incomplete,
-    // when given, is set when a stream could not be read or the content
-    // nests past the limit: what was built then lacks content the file
-    // holds and must not be written back in its place.
+    // with names resolved through the resources. What the parse skips
+    // (damaged tokens, arrays nested past the limit, unknown operators,
+    // failing operators) is reported in the file's diagnostics, and the
+    // parse goes on. An operator that fails for want of a CMap (core
+    // exception code 71) is dropped like any failing operator;
+    // cmapMissing, when given, is set to whether that happened, so that the
+    // caller can report it. incomplete, when given, is set when a stream
+    // could not be read: what was built then lacks content the file holds
+    // and must not be written back in its place.
     static std::shared_ptr<PageElementSequence> LoadFromContents(PDFObject* contents,
         const std::shared_ptr<PageRepository>& resources, bool* cmapMissing = nullptr, bool* incomplete = nullptr);
 

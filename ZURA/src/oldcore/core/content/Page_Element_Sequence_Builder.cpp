@@ -374,7 +374,8 @@ void PageElementSequenceBuilder::SetTextRenderMode(int32_t mode)
 
 void PageElementSequenceBuilder::SetFont(const std::string& name, float size)
 {
-    m_textState->font.size = size;
+    CCore_Font& selected = m_textState->font;
+    selected.size = size;
     std::shared_ptr<FontResource> font;
     try {
         font = Lookup<FontResource>(*m_resources, name, ResourceKind::Font);
@@ -392,12 +393,23 @@ void PageElementSequenceBuilder::SetFont(const std::string& name, float size)
             m_cmapMissing = true;
             throw;
         }
-        return;
+        font.reset();
     } catch (const std::runtime_error&) {
+        font.reset();
+    }
+    selected.substitute = !font;
+    if (font) {
+        // Written under the name the page lists the font under, whatever
+        // name the record holds.
+        selected.font = std::move(font);
         return;
     }
-    if (font)
-        m_textState->font.font = std::move(font);
+    // A font that is missing or does not load: the document's default font
+    // shows the text in its place (the previous font when there is none),
+    // at the size given, and the content keeps naming the font it named.
+    selected.resourceName = name;
+    if (auto fallback = m_resources->GetRepository().GetDefaultFont())
+        selected.font = std::move(fallback);
 }
 
 void PageElementSequenceBuilder::MoveTextPosition(float tx, float ty)
@@ -430,9 +442,10 @@ void PageElementSequenceBuilder::EnsureFont()
     auto font = m_resources->GetRepository().GetDefaultFont();
     if (!font)
         return;
-    std::string name = m_resources->GetResourceName(font);
-    // A size set by a "Tf" whose font was not found is not kept.
-    m_textState->font = CCore_Font(std::move(font), std::move(name));
+    // The size stays whatever it is: text shown without any "Tf".
+    m_textState->font.resourceName = m_resources->GetResourceName(font);
+    m_textState->font.font = std::move(font);
+    m_textState->font.substitute = false;
 }
 
 void PageElementSequenceBuilder::ShowText(const PDFObjectString& text)

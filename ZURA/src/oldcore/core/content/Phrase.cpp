@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <stdexcept>
 
 namespace Core {
@@ -34,6 +35,40 @@ Math::Matrix TurnedBack(const Math::Matrix& matrix, const Math::MatrixDecomposit
 {
     const Math::Matrix turned = matrix * Rotation(-parts.rotation);
     return parts.mirrored ? turned * kFlip : turned;
+}
+
+// The parts of the matrix, finite for a degenerate one too. A matrix that
+// flattens text onto a line has no shear or mirroring to undo; one that
+// loses its x axis turns as its y axis does; one that flattens text onto a
+// point does not turn.
+Math::MatrixDecomposition Decompose(const Math::Matrix& matrix)
+{
+    Math::MatrixDecomposition parts = matrix.Decompose();
+    if (std::isfinite(parts.rotation) && std::isfinite(parts.shear) && std::isfinite(parts.scaleY))
+        return parts;
+    parts.shear = 0;
+    parts.mirrored = false;
+    if (!std::isfinite(parts.scaleY))
+        parts.scaleY = 0;
+    if (!std::isfinite(parts.rotation)) {
+        const bool hasYAxis = matrix.c != 0 || matrix.d != 0;
+        parts.rotation =
+            hasYAxis ? static_cast<float>(std::atan2(-matrix.c, matrix.d) * 180.0 / std::numbers::pi) : 0.0f;
+    }
+    return parts;
+}
+
+// The matrix has an inverse of finite values.
+bool Invertible(const Math::Matrix& matrix)
+{
+    if (matrix.a * matrix.d - matrix.b * matrix.c == 0)
+        return false;
+    const Math::Matrix inverse = matrix.GetInverse();
+    for (float value : {inverse.a, inverse.b, inverse.c, inverse.d, inverse.e, inverse.f}) {
+        if (!std::isfinite(value))
+            return false;
+    }
+    return true;
 }
 
 // |value|, negative when sign is.
@@ -175,9 +210,15 @@ std::vector<std::shared_ptr<CPhrase>> CPhrase::GetPhrases(TextObject* parent, co
 {
     std::vector<std::shared_ptr<CPhrase>> phrases;
     float pending = 0;
+    const bool vertical = textState.font.font && textState.font.font->IsVertical();
     const auto moveBy = [&](float adjustment) {
-        const float tx = -(adjustment / 1000) * textState.font.size * textState.horizontalScale / 100;
-        tm = Math::Matrix(1, 0, 0, 1, tx, 0) * tm;
+        const float shift = -(adjustment / 1000) * textState.font.size;
+        // In vertical writing a number moves the pen along the column, and
+        // the horizontal scaling does not apply to it.
+        if (vertical)
+            tm = Math::Matrix(1, 0, 0, 1, 0, shift) * tm;
+        else
+            tm = Math::Matrix(1, 0, 0, 1, shift * textState.horizontalScale / 100, 0) * tm;
     };
     for (std::size_t i = 0; i < array.GetCount(); ++i) {
         const PDFObject* element = array.Get(i);
@@ -223,7 +264,7 @@ Math::Rectangle CPhrase::GetBBox() const
 Math::Matrix CPhrase::GetRenderingMatrix() const
 {
     const Math::Matrix& element = GetGraphicsState().matrix;
-    const Math::MatrixDecomposition parts = element.Decompose();
+    const Math::MatrixDecomposition parts = Decompose(element);
     return Math::Matrix(1, 0, -parts.shear, 1, 0, 0) * TurnedBack(element, parts);
 }
 
@@ -357,15 +398,29 @@ void CPhrase::SetFillColor(std::shared_ptr<Color> color)
 void CPhrase::SetElementMatrix(const Math::Matrix& matrix)
 {
     // The CTM is not kept apart: it is what Tm leaves of the element matrix.
-    const Math::Matrix ctm = m_textState.matrix.GetInverse() * GetGraphicsState().matrix;
-    GetGraphicsState().matrix = matrix;
-    m_textState.matrix = matrix * ctm.GetInverse();
+    Math::Matrix& element = GetGraphicsState().matrix;
+    Math::Matrix& tm = m_textState.matrix;
+    if (Invertible(tm)) {
+        const Math::Matrix ctm = tm.GetInverse() * element;
+        if (Invertible(ctm)) {
+            element = matrix;
+            tm = matrix * ctm.GetInverse();
+            return;
+        }
+    }
+    // A degenerate Tm or CTM leaves no CTM to tell: Tm moves as far as the
+    // element does (exact under a CTM that only translates) and keeps the
+    // rest of its values. The element matrix, which the phrase is written
+    // with, takes the new values in any case.
+    tm.e += matrix.e - element.e;
+    tm.f += matrix.f - element.f;
+    element = matrix;
 }
 
 void CPhrase::MoveOriginTo(const Math::Point& origin)
 {
     const Math::Matrix& element = GetGraphicsState().matrix;
-    const Math::MatrixDecomposition parts = element.Decompose();
+    const Math::MatrixDecomposition parts = Decompose(element);
     Math::Matrix upright = TurnedBack(element, parts);
     upright.e = origin.x;
     upright.f = origin.y;
@@ -377,7 +432,7 @@ void CPhrase::MoveOriginTo(const Math::Point& origin)
 void CPhrase::SetRotation(float degrees)
 {
     const Math::Matrix& element = GetGraphicsState().matrix;
-    const Math::MatrixDecomposition parts = element.Decompose();
+    const Math::MatrixDecomposition parts = Decompose(element);
     // A turn of text space shows the other way round on the page when the
     // matrix mirrors it.
     const float turn = parts.mirrored ? parts.rotation - degrees : degrees - parts.rotation;

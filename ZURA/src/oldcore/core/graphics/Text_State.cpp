@@ -10,7 +10,7 @@ namespace Core {
 
 void CCore_Font::WriteOperators(OutputBuffer& out, const std::shared_ptr<PageRepository>& repository) const
 {
-    PDFObjectName name(font && repository ? repository->GetResourceName(font) : resourceName);
+    PDFObjectName name(font && repository && !substitute ? repository->GetResourceName(font) : resourceName);
     name.Save(out, true);
     out.WriteChar(' ');
     out.WriteReal(size);

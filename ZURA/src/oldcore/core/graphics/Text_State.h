@@ -30,15 +30,21 @@ public:
     // Differs from other in size, resource name or font resource.
     bool Differs(const CCore_Font& other) const
     {
-        return size != other.size || resourceName != other.resourceName || font != other.font;
+        return size != other.size || resourceName != other.resourceName || font != other.font
+            || substitute != other.substitute;
     }
     // "/name size Tf": the name under which the page repository lists the
-    // font, or the resource name when there is no font resource.
+    // font, or the resource name when there is no font resource or it only
+    // stands in for the font the content names.
     void WriteOperators(OutputBuffer& out, const std::shared_ptr<PageRepository>& repository) const;
 
     std::string resourceName;
     float size = 0;
     std::shared_ptr<FontResource> font;
+    // The font resource measures and shows text in place of the font named
+    // resourceName, which is missing or cannot be loaded; written back, the
+    // content keeps naming that font.
+    bool substitute = false;
 };
 
 class CText_State {

@@ -7,13 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 using namespace Core;
 
 namespace {
 
-// The calls the parser makes for the content, one per line, and the text of
-// a Cos::Exception that ended the parse (empty when it ended normally).
+// The calls the parser makes for the content, one per line, and the
+// problems it lists, one per line (empty when it met none).
 struct Parsed {
     std::string calls;
     std::string error;
@@ -23,14 +24,21 @@ Parsed Parse(const std::string& content)
 {
     pdfprobe::ContentTrace trace;
     Parsed parsed;
-    try {
-        ParseContentStream(std::make_shared<MemoryContentStream>(content), trace);
-    } catch (const Cos::Exception& e) {
-        parsed.error = e.what();
-    }
+    std::vector<ContentStreamProblem> problems;
+    ParseContentStream(std::make_shared<MemoryContentStream>(content), trace, &problems);
+    for (const ContentStreamProblem& problem : problems)
+        parsed.error += problem.text + "\n";
     parsed.calls = trace.Text();
     return parsed;
 }
+
+// The data of each inline image, as the adaptor receives it.
+class InlineImageData : public ContentStreamAdaptor {
+public:
+    void InlineImage(const PDFObjectDictionary&, const std::string& data) override { images.push_back(data); }
+    void RestoreGraphicsState() override { images.push_back("Q"); }
+    std::vector<std::string> images;
+};
 
 std::string Tokens(const std::string& content)
 {
@@ -61,38 +69,68 @@ TEST(ContentParser, OperatorsOperandsAndDamage)
         // Extra operands are dropped with the stack.
         {"5 1 0 0 1 10 20 cm", "ConcatMatrix(1 0 0 1 10 20)\nEndOfContent()\n", ""},
         // A bad operand drops that operator only.
-        {"(abc) 3 Tf q", "SaveGraphicsState()\nEndOfContent()\n", ""},
-        {"q 1 2 3 cm Q", "SaveGraphicsState()\nRestoreGraphicsState()\nEndOfContent()\n", ""},
-        // The second unknown operator ends the parse; the first is forgotten.
-        {"foo bar q", "EndOfContent()\n", ""},
-        {"foo 1 0 0 RG", "SetStrokeRgb(1 0 0)\nEndOfContent()\n", ""},
+        {"(abc) 3 Tf q", "SaveGraphicsState()\nEndOfContent()\n",
+            "Operator 'Tf' dropped: Invalid argument. Name was expected\n"},
+        {"q 1 2 3 cm Q", "SaveGraphicsState()\nRestoreGraphicsState()\nEndOfContent()\n",
+            "Operator 'cm' dropped: Stack underflow\n"},
+        // Unknown operators are skipped, each with a problem, and the parse
+        // goes on.
+        {"foo bar q", "SaveGraphicsState()\nEndOfContent()\n",
+            "Unknown operator 'foo' skipped\nUnknown operator 'bar' skipped\n"},
+        {"foo 1 0 0 RG", "SetStrokeRgb(1 0 0)\nEndOfContent()\n", "Unknown operator 'foo' skipped\n"},
         // Some operators are known by their first byte alone.
-        {"q1 null F Rx 0.5 wx", "SaveGraphicsState()\nEndPath()\nFill()\nSetLineWidth(0.5)\nEndOfContent()\n", ""},
+        {"q1 null F Rx 0.5 wx", "SaveGraphicsState()\nEndPath()\nFill()\nSetLineWidth(0.5)\nEndOfContent()\n",
+            "Operator 'Rx' dropped: Stack underflow\n"},
         {"/Name#20x Do", "PaintXObject(/Name x)\nEndOfContent()\n", ""},
         {"/A#2 Do /B#zz Do", "PaintXObject(/A#2)\nPaintXObject(/B#zz)\nEndOfContent()\n", ""},
         {"<41 4> Tj", "ShowText(<4140>)\nEndOfContent()\n", ""},
         {"(a\\101b) Tj (a(b)c) Tj", "ShowText((aAb))\nShowText((a\\(b\\)c))\nEndOfContent()\n", ""},
         {"[1 2 R 3] TJ", "ShowTextArray([1 2 R 3])\nEndOfContent()\n", ""},
         {"[1 70000 R] TJ", "ShowTextArray([1 70000])\nEndOfContent()\n", ""},
-        {"<< /A 1 2 >> BDC q", "", "Dict key is not a name"},
-        {"q (abc", "SaveGraphicsState()\n", "Lexer: unexpected EOF"},
-        {"<4x> q", "", "Lexer: invalid char in hex string"},
-        // ")" is an empty keyword that nothing consumes: unknown twice.
-        {") q", "EndOfContent()\n", ""},
-        {"] q", "", "Unexpected token"},
-        {"/F1 12 Tf 1 2 Td (x) ' 3 4 (y) \"", "SetFont(/F1 12)\nMoveTextPosition(1 2)\nNextLineShowText((x))\n"
-            "SetSpacingNextLineShowText(3 4 (y))\nEndOfContent()\n", ""},
-        {"0.5 0.25 SC /P1 scn 1 /P2 SCN 0.1 0.2 scn", "SetStrokeColor([0.5 0.25])\nSetFillPatternColor([] /P1)\n"
-            "SetStrokePatternColor([1] /P2)\nSetFillColorN([0.1 0.2])\nEndOfContent()\n", ""},
-        {"SC /X 1 sc", "EndOfContent()\n", ""},
+        // A token that makes no operand is skipped and the content after it
+        // stays.
+        {"<< /A 1 2 >> BDC q", "SaveGraphicsState()\nEndOfContent()\n",
+            "Token skipped: Dict key is not a name\nToken skipped: Unexpected token\n"
+            "Operator 'BDC' dropped: Stack underflow\n"},
+        {"q (abc", "SaveGraphicsState()\nEndOfContent()\n", "Token skipped: Lexer: unexpected EOF\n"},
+        {"<4x> q", "SaveGraphicsState()\nEndOfContent()\n",
+            "Token skipped: Lexer: invalid char in hex string\nUnknown operator 'x' skipped\n"
+            "Unknown operator '>' skipped\n"},
+        // A delimiter that starts no token is a keyword of its own.
+        {") q } 1 w", "SaveGraphicsState()\nSetLineWidth(1)\nEndOfContent()\n",
+            "Unknown operator ')' skipped\nUnknown operator '}' skipped\n"},
+        {"] q", "SaveGraphicsState()\nEndOfContent()\n", "Token skipped: Unexpected token\n"},
+        // Between "BX" and "EX" unknown operators are no problem, nested or
+        // not; after "EX" they are again.
+        {"BX foo BX bar EX baz EX zux q",
+            "BeginCompatibility()\nBeginCompatibility()\nEndCompatibility()\n"
+            "EndCompatibility()\nSaveGraphicsState()\nEndOfContent()\n",
+            "Unknown operator 'zux' skipped\n"},
+        {"EX foo BX", "EndCompatibility()\nBeginCompatibility()\nEndOfContent()\n", "Unknown operator 'foo' skipped\n"},
+        {"/F1 12 Tf 1 2 Td (x) ' 3 4 (y) \"",
+            "SetFont(/F1 12)\nMoveTextPosition(1 2)\nNextLineShowText((x))\n"
+            "SetSpacingNextLineShowText(3 4 (y))\nEndOfContent()\n",
+            ""},
+        {"0.5 0.25 SC /P1 scn 1 /P2 SCN 0.1 0.2 scn",
+            "SetStrokeColor([0.5 0.25])\nSetFillPatternColor([] /P1)\n"
+            "SetStrokePatternColor([1] /P2)\nSetFillColorN([0.1 0.2])\nEndOfContent()\n",
+            ""},
+        {"SC /X 1 sc", "EndOfContent()\n",
+            "Operator 'SC' dropped: Stack underflow\nOperator 'sc' dropped: Invalid argument. Real was expected\n"},
         {"/Tag /Name DP /Tag <</MCID 3>> BDC EMC /T MP /T BMC",
             "MarkPointWithPropertyName(/Tag /Name)\nBeginMarkedContentWithProperties(/Tag <</MCID 3>>)\n"
-            "EndMarkedContent()\nMarkPoint(/T)\nBeginMarkedContent(/T)\nEndOfContent()\n", ""},
-        {"/Tag 5 BDC EMC", "EndMarkedContent()\nEndOfContent()\n", ""},
-        {"[3 1] 0 d 2 J 1.6 j 7 Tr", "SetDash([3 1] 0)\nSetLineCap(2)\nSetLineJoin(1)\nSetTextRenderMode(7)\n"
-            "EndOfContent()\n", ""},
-        {"BX /Foo sh EX 1 0 0 1 0 0 d1 2 0 d0", "BeginCompatibility()\nPaintShading(/Foo)\nEndCompatibility()\n"
-            "SetGlyphWidthAndBBox(1 0 0 1 0 0)\nSetGlyphWidth(2 0)\nEndOfContent()\n", ""},
+            "EndMarkedContent()\nMarkPoint(/T)\nBeginMarkedContent(/T)\nEndOfContent()\n",
+            ""},
+        {"/Tag 5 BDC EMC", "EndMarkedContent()\nEndOfContent()\n",
+            "Operator 'BDC' dropped: Invalid argument. Name or dict was expected\n"},
+        {"[3 1] 0 d 2 J 1.6 j 7 Tr",
+            "SetDash([3 1] 0)\nSetLineCap(2)\nSetLineJoin(1)\nSetTextRenderMode(7)\n"
+            "EndOfContent()\n",
+            ""},
+        {"BX /Foo sh EX 1 0 0 1 0 0 d1 2 0 d0",
+            "BeginCompatibility()\nPaintShading(/Foo)\nEndCompatibility()\n"
+            "SetGlyphWidthAndBBox(1 0 0 1 0 0)\nSetGlyphWidth(2 0)\nEndOfContent()\n",
+            ""},
         // Comments are white space; "%" inside a string is not a comment.
         {"q% comment Q\n(100%) Tj", "SaveGraphicsState()\nShowText((100%))\nEndOfContent()\n", ""},
         // Booleans and nulls in operand position; a null value is not stored.
@@ -114,19 +152,69 @@ TEST(ContentParser, InlineImages)
         const char* calls;
         const char* error;
     } cases[] = {
-        {dictionary + "x EI Q", "InlineImage(<</BPC 8/CS/G/H 1/W 1>> (x ))\nRestoreGraphicsState()\nEndOfContent()\n", ""},
-        {dictionary + "EI ", "InlineImage(<</BPC 8/CS/G/H 1/W 1>> ())\nEndOfContent()\n", ""},
+        {dictionary + "x EI Q", "InlineImage(<</BPC 8/CS/G/H 1/W 1>> (x ))\nRestoreGraphicsState()\nEndOfContent()\n",
+            ""},
+        {dictionary + "EI ", "InlineImage(<</BPC 8/CS/G/H 1/W 1>> ())\nEndOfContent()\n",
+            "Inline image data not ended where its dictionary says; ended at the first \"EI\"\n"},
         // "EI" inside the data ends it only before white space or the end.
-        {dictionary + "aEIbEI", "InlineImage(<</BPC 8/CS/G/H 1/W 1>> (aEIb))\nEndOfContent()\n", ""},
+        {dictionary + "aEIbEI", "InlineImage(<</BPC 8/CS/G/H 1/W 1>> (aEIb))\nEndOfContent()\n",
+            "Inline image data not ended where its dictionary says; ended at the first \"EI\"\n"},
         {"BI /W 1 ID\r\nxy\nEI\nq", "InlineImage(<</W 1>> (xy\n))\nSaveGraphicsState()\nEndOfContent()\n", ""},
         // Without "EI" the inline image is dropped at the end of the data.
-        {dictionary + "xyz", "EndOfContent()\n", ""},
+        {dictionary + "xyz", "EndOfContent()\n",
+            "Operator 'BI' dropped: Unexpected EOF: no EI ends the inline image data, which takes the rest of "
+            "the content\n"},
         {"BI /F /AHx /D [1 2 R] ID 00> EI", "InlineImage(<</D[1 2 R]/F/AHx>> (00> ))\nEndOfContent()\n", ""},
+        // The data holds "EI" and white space: its size, the end mark of
+        // its filter or /L tells where it ends.
+        {"BI /W 5 /H 1 /BPC 8 /CS /G ID aEI b\nEI Q",
+            "InlineImage(<</BPC 8/CS/G/H 1/W 5>> (aEI b\n))\nRestoreGraphicsState()\nEndOfContent()\n", ""},
+        {"BI /W 4 /H 1 /BPC 8 /F /A85 ID 9jqo^EI BN~> EI Q",
+            "InlineImage(<</BPC 8/F/A85/H 1/W 4>> (9jqo^EI BN~> ))\nRestoreGraphicsState()\nEndOfContent()\n", ""},
+        {"BI /W 9 /H 9 /F /Fl /L 4 ID xEI  EI Q",
+            "InlineImage(<</F/Fl/H 9/L 4/W 9>> (xEI  ))\nRestoreGraphicsState()\nEndOfContent()\n", ""},
+        // A colour space of the resources: one, three or four components.
+        {"BI /W 1 /H 2 /BPC 8 /CS /CS0 ID rgbEI EI Q",
+            "InlineImage(<</BPC 8/CS/CS0/H 2/W 1>> (rgbEI ))\nRestoreGraphicsState()\nEndOfContent()\n", ""},
+        {"BI /W 2 /H 1 /BPC 1 /IM true ID xEI Q",
+            "InlineImage(<</BPC 1/H 1/IM true/W 2>> (x))\nRestoreGraphicsState()\nEndOfContent()\n", ""},
     };
     for (const Case& c : cases) {
         const Parsed parsed = Parse(c.content);
         EXPECT_EQ(parsed.calls, c.calls) << c.content;
         EXPECT_EQ(parsed.error, c.error) << c.content;
+    }
+}
+
+TEST(ContentParser, InlineImageDataEndsWhereContentGoesOn)
+{
+    using namespace std::string_literals;
+    struct Case {
+        std::string content;
+        std::vector<std::string> images;
+    } cases[] = {
+        // Binary data of a filter whose end the parser cannot tell: the
+        // first "EI" after which the bytes look like content.
+        {"BI /F /Fl ID \001EI \002\003\004\005 EI Q"s, {"\001EI \002\003\004\005 "s, "Q"}},
+        // A wrong size: its end has no "EI", so the first "EI" ends it.
+        {"BI /W 3 /H 1 /CS /G /BPC 8 ID abcdef EI Q", {"abcdef ", "Q"}},
+        // No "EI" where the size says, and none after which content goes
+        // on: the first "EI" followed by white space.
+        {"BI /W 1 /H 1 /CS /G /BPC 8 ID \001\002EI \200\201\202"s, {"\001\002"s}},
+        // A string of any bytes may follow "EI".
+        {"BI /W 2 /H 1 /CS /G /BPC 8 ID ab EI (\351) Tj BI /W 1 /H 1 /CS /G /BPC 8 ID c EI Q"s, {"ab ", "c ", "Q"}},
+        // A length past the end of the content is not read for.
+        {"BI /W 1 /H 1 /CS /G /BPC 8 /L 999999999 ID \001\002EI \003 EI q"s, {"\001\002EI \003 "s}},
+        // Images one after the other read what the one before read ahead.
+        {"BI /F /Fl ID \001EI \002\003 EI Q BI /F /Fl ID \004EI \005 EI Q"s,
+            {"\001EI \002\003 "s, "Q", "\004EI \005 "s, "Q"}},
+        // The data runs to the end, with "EI" as its last bytes.
+        {"BI /W 2 /H 1 /CS /G /BPC 8 ID \000\000EI"s, {"\000\000"s}},
+    };
+    for (const Case& c : cases) {
+        InlineImageData data;
+        ParseContentStream(std::make_shared<MemoryContentStream>(c.content), data);
+        EXPECT_EQ(data.images, c.images) << c.content;
     }
 }
 
@@ -167,7 +255,7 @@ TEST(ContentParser, OperatorAndOperandCountAreVisibleToTheAdaptor)
     EXPECT_EQ(trace.GetCalls()[2].operands, 0u);
 }
 
-TEST(ContentParser, DeepNestingEndsTheParseInsteadOfTheStack)
+TEST(ContentParser, DeepNestingIsSkippedInsteadOfExhaustingTheStack)
 {
     const std::string deep = std::string(100000, '[') + " q";
     const Parsed arrays = Parse(deep);
@@ -180,6 +268,24 @@ TEST(ContentParser, DeepNestingEndsTheParseInsteadOfTheStack)
     std::string dictionaries;
     for (int i = 0; i < 100000; ++i)
         dictionaries += "<</A ";
-    const Parsed nested = Parse(dictionaries);
-    EXPECT_EQ(nested.error, "Too deeply nested");
+    const Parsed nested = Parse(dictionaries + " q");
+    EXPECT_EQ(nested.error.rfind("Token skipped: Too deeply nested\n", 0), 0u) << nested.error.substr(0, 200);
+    // What follows the damage is still read.
+    const Parsed after = Parse(std::string(200, '[') + std::string(200, ']') + " q");
+    EXPECT_EQ(after.calls.rfind("SaveGraphicsState()", 0), 0u) << after.calls;
+}
+
+TEST(ContentParser, ProblemsAreBoundedPerStream)
+{
+    std::string garbage;
+    for (int i = 0; i < 1000; ++i)
+        garbage += "foo ";
+    std::vector<ContentStreamProblem> problems;
+    pdfprobe::ContentTrace trace;
+    ParseContentStream(std::make_shared<MemoryContentStream>(garbage + "q"), trace, &problems);
+    ASSERT_FALSE(problems.empty());
+    EXPECT_LE(problems.size(), 21u);
+    EXPECT_EQ(problems.back().text, std::to_string(1000 - (problems.size() - 1)) + " more problems not listed");
+    EXPECT_EQ(problems[1].offset, 8);
+    EXPECT_EQ(trace.Text(), "SaveGraphicsState()\nEndOfContent()\n");
 }

@@ -6,6 +6,8 @@
 
 #include "base/Core_Exception.h"
 #include "cos/PDF_Objects.h"
+#include "file/PDF_Diagnostics.h"
+#include "file/PDF_File.h"
 #include "fonts/Font_Resource.h"
 #include "graphics/Clipping.h"
 #include "graphics/Color.h"
@@ -22,6 +24,15 @@ namespace {
 int ClipCount(const CElement_Graphics_State& state)
 {
     return state.clip ? static_cast<int>(state.clip->GetObjects().size()) : 0;
+}
+
+void ExpectSubstitute(const CCore_Font& font, const char* name, float size)
+{
+    EXPECT_TRUE(font.substitute);
+    EXPECT_EQ(font.resourceName, name);
+    EXPECT_EQ(font.size, size);
+    ASSERT_TRUE(font.font);
+    EXPECT_EQ(std::dynamic_pointer_cast<SimpleFontResource>(font.font)->GetBaseFont(), "Times-Roman");
 }
 
 class BuilderTest : public ::testing::Test {
@@ -97,19 +108,16 @@ TEST_F(BuilderTest, ContentToElementTable)
         {"BI /W 2 /H 1 /CS /G /BPC 8 ID \x01\xfe EI", "BI", nullptr},
         // No size: no image.
         {"BI /CS /G /BPC 8 ID \x01\xfe EI", "", nullptr},
-        {"/F9 12 Tf", "",
-            [](const BuiltContent& b) {
-                EXPECT_EQ(b.builder->GetTextState().font.size, 12.0f);
-                EXPECT_FALSE(b.builder->GetTextState().font.font);
-            }},
+        // A font the resources lack: the default font stands in for it, at
+        // the size given, under the name the content gave.
+        {"/F9 12 Tf", "", [](const BuiltContent& b) { ExpectSubstitute(b.builder->GetTextState().font, "F9", 12); }},
         {"/F1 10 Tf /F9 12 Tf", "",
+            [](const BuiltContent& b) { ExpectSubstitute(b.builder->GetTextState().font, "F9", 12); }},
+        {"/F9 12 Tf /F1 10 Tf", "",
             [](const BuiltContent& b) {
-                EXPECT_EQ(b.builder->GetTextState().font.size, 12.0f);
-                ASSERT_TRUE(b.builder->GetTextState().font.font);
-                EXPECT_STREQ(std::dynamic_pointer_cast<SimpleFontResource>(b.builder->GetTextState().font.font)
-                                 ->GetBaseFont()
-                                 .c_str(),
-                    "Helvetica");
+                const CCore_Font& font = b.builder->GetTextState().font;
+                EXPECT_FALSE(font.substitute);
+                EXPECT_EQ(std::dynamic_pointer_cast<SimpleFontResource>(font.font)->GetBaseFont(), "Helvetica");
             }},
         {"1 0 0 1 10 0 cm 2 0 0 2 0 0 cm", "",
             [](const BuiltContent& b) {
@@ -167,10 +175,9 @@ TEST_F(BuilderTest, ContentToElementTable)
         {"BT (A) Tj ET", "T{A}",
             [](const BuiltContent& b) { EXPECT_EQ(PhraseAt(*b.sequence, 0, 0).GetTextState().font.size, 0.0f); }},
         {"/F9 12 Tf BT (A) Tj ET", "T{A}",
-            [](const BuiltContent& b) { EXPECT_EQ(PhraseAt(*b.sequence, 0, 0).GetTextState().font.size, 0.0f); }},
-        // Damage outside an operator ends the parse; open marked content is
-        // lost with it.
-        {"0 0 1 1 re f /P BMC 0 0 1 1 re f ] EMC", "path3", nullptr},
+            [](const BuiltContent& b) { ExpectSubstitute(PhraseAt(*b.sequence, 0, 0).GetTextState().font, "F9", 12); }},
+        // Damage outside an operator is skipped; what follows it is built.
+        {"0 0 1 1 re f /P BMC 0 0 1 1 re f ] EMC foo 0 0 1 1 re f", "path3 BMC/P{path3} path3", nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.content);
@@ -276,6 +283,39 @@ public:
 protected:
     void LoadFontDictionary(PDFObjectDictionary&, IPDFFile*) override {}
 };
+
+// What the parse skips is reported in the file's diagnostics, and the content
+// after it is still built.
+TEST_F(BuilderTest, SkippedContentIsReportedInTheFileDiagnostics)
+{
+    const std::string content = "0 0 1 1 re f foo ] 0 0 2 2 re f";
+    PDFObjectStream stream(PDFObjectDictionary{});
+    stream.SetData(reinterpret_cast<const uint8_t*>(content.data()), static_cast<int32_t>(content.size()));
+    stream.SetLoadState(ESLS_Decrypted);
+    auto loaded = PageElementSequence::LoadFromContents(&stream, page);
+    EXPECT_EQ(Describe(*loaded), "path3 path3");
+    std::string texts;
+    for (const PDFDiagnostic& diagnostic : fixture.doc.file()->GetDiagnostics().Get())
+        texts += diagnostic.text + "\n";
+    EXPECT_NE(texts.find("Content: Unknown operator 'foo' skipped (byte 17 of the content)"), std::string::npos)
+        << texts;
+    EXPECT_NE(texts.find("Content: Token skipped: Unexpected token"), std::string::npos) << texts;
+}
+
+// Text in a font the resources lack is written back in that font's name and
+// at its size, so that it stays as visible as it was.
+TEST_F(BuilderTest, MissingFontIsWrittenBackUnderItsName)
+{
+    BuiltContent built("BT /F9 12 Tf 10 20 Td (A) Tj /F1 8 Tf (B) Tj ET", page);
+    ASSERT_EQ(Describe(*built.sequence), "T{A B}");
+    const std::string written = fixture.doc.Write(built.sequence->GetChildren());
+    EXPECT_NE(written.find("/F9 12 Tf"), std::string::npos) << written;
+    EXPECT_NE(written.find("/F1 8 Tf"), std::string::npos) << written;
+    EXPECT_EQ(written.find(" 0 Tf"), std::string::npos) << written;
+    // The stand-in is not listed in the resources the content uses.
+    EXPECT_TRUE(page->GetMap(ResourceKind::Font).count("F1"));
+    EXPECT_EQ(page->GetMap(ResourceKind::Font).size(), 1u);
+}
 
 // A missing CMap drops the operator that needs it, the rest of the content
 // is still built, and the loader reports it to its caller.

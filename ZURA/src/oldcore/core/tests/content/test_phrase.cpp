@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <stdexcept>
 
 using namespace Core;
@@ -119,6 +120,39 @@ TEST(SymbolTest, DecodeStringMovesTheTextMatrix)
     // Two advances of 5 along the rotated baseline (the y axis).
     EXPECT_FLOAT_EQ(rotated.e, 10);
     EXPECT_FLOAT_EQ(rotated.f, 30);
+}
+
+// In vertical writing the numbers of "TJ" move the pen down (or up) the
+// column by a thousandth of the font size each, unscaled by Tz; in
+// horizontal writing along the line, scaled.
+TEST(SymbolTest, TJNumbersMoveAlongTheWritingDirection)
+{
+    std::unique_ptr<PDFObject> array(ParseTestObject("[(A) 200 (B) -500 (C) 100]"));
+    const auto& numbers = static_cast<const PDFObjectArray&>(*array);
+    struct Case {
+        bool vertical;
+        std::vector<std::pair<float, float>> starts; // x, y of each phrase's Tm
+        std::pair<float, float> end;
+    } cases[] = {
+        // Glyphs advance (0, -10) down the column.
+        {true, {{0, 0}, {0, -12}, {0, -17}}, {0, -28}},
+        // Glyphs advance 3 (0.6 x 10 at 50 % scaling); numbers move half.
+        {false, {{0, 0}, {2, 0}, {7.5f, 0}}, {10, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.vertical ? "vertical" : "horizontal");
+        TextObject text(nullptr);
+        Math::Matrix tm;
+        const auto phrases = CPhrase::GetPhrases(&text, numbers, tm,
+            State(std::make_shared<FakeFont>(0.6f, c.vertical), 10, 0, 0, 50), CElement_Graphics_State());
+        ASSERT_EQ(phrases.size(), c.starts.size());
+        for (size_t i = 0; i < phrases.size(); ++i) {
+            EXPECT_NEAR(phrases[i]->GetTextState().matrix.e, c.starts[i].first, 1e-4) << i;
+            EXPECT_NEAR(phrases[i]->GetTextState().matrix.f, c.starts[i].second, 1e-4) << i;
+        }
+        EXPECT_NEAR(tm.e, c.end.first, 1e-4);
+        EXPECT_NEAR(tm.f, c.end.second, 1e-4);
+    }
 }
 
 class PhraseTest : public ::testing::Test {
@@ -433,6 +467,70 @@ TEST(PhraseEditTest, MoveRotateAndScaleKeepTheCtm)
             }
         }
     }
+}
+
+bool Finite(const Math::Matrix& m)
+{
+    return std::isfinite(m.a) && std::isfinite(m.b) && std::isfinite(m.c) && std::isfinite(m.d) && std::isfinite(m.e)
+        && std::isfinite(m.f);
+}
+
+bool Finite(const Math::Rectangle& r)
+{
+    return std::isfinite(r.x1) && std::isfinite(r.y1) && std::isfinite(r.x2) && std::isfinite(r.y2);
+}
+
+// A Tm or CTM that flattens the text onto a line or a point: its measures
+// stay finite, and a move puts the origin where asked and keeps the rest of
+// the element matrix.
+TEST(PhraseEditTest, DegenerateMatricesStayFiniteAndMove)
+{
+    const Math::Matrix tms[] = {
+        {0, 0, 0, 0, 100, 200}, {1, 0, 2, 0, 100, 200}, {0, 0, 0, 1, 100, 200}, {1, 0, 0, 1, 100, 200}};
+    const Math::Matrix ctms[] = {{}, {0, 0, 0, 0, 0, 0}, {2, 0, 0, 0, 5, 7}, {0, 0, -1, 0, 5, 7}};
+    for (const Math::Matrix& tm : tms) {
+        for (const Math::Matrix& ctm : ctms) {
+            if (tm.a == 1 && tm.d == 1 && ctm.IsIdentity())
+                continue;
+            SCOPED_TRACE(testing::Message() << "Tm " << tm.ToString() << " CTM " << ctm.ToString());
+            TextObject text(nullptr);
+            const auto phrase = MakePhrase(text, "ABC", tm, ctm);
+            const Math::Matrix element = phrase->GetGraphicsState().matrix;
+            EXPECT_TRUE(Finite(phrase->GetRenderingMatrix()));
+            EXPECT_TRUE(Finite(phrase->GetBBox()));
+            EXPECT_TRUE(Finite(phrase->GetLocalBBox()));
+            EXPECT_TRUE(Finite(phrase->GetSymbolBBox(1)));
+            EXPECT_TRUE(std::isfinite(phrase->GetTextSize().first) && std::isfinite(phrase->GetTextSize().second));
+            EXPECT_TRUE(std::isfinite(phrase->GetSpaceVector().first));
+            EXPECT_TRUE(std::isfinite(phrase->GetScaledDescent()));
+
+            phrase->MoveOriginTo({40, 50});
+            const Math::Matrix moved = phrase->GetRenderingMatrix();
+            EXPECT_NEAR(moved.e, 40, 1e-3);
+            EXPECT_NEAR(moved.f, 50, 1e-3);
+            const Math::Matrix& e = phrase->GetGraphicsState().matrix;
+            ExpectMatrix(Math::Matrix(e.a, e.b, e.c, e.d, 0, 0),
+                Math::Matrix(element.a, element.b, element.c, element.d, 0, 0));
+            EXPECT_TRUE(Finite(phrase->GetTextState().matrix));
+
+            phrase->SetRotation(30);
+            EXPECT_TRUE(Finite(phrase->GetGraphicsState().matrix));
+            EXPECT_TRUE(Finite(phrase->GetTextState().matrix));
+            EXPECT_TRUE(Finite(phrase->GetBBox()));
+        }
+    }
+}
+
+// Written back, a degenerate matrix keeps its values.
+TEST_F(PhraseTest, DegenerateMatrixIsWrittenWithItsValues)
+{
+    BuiltContent built("1 0 0 0 0 0 cm BT /F2 10 Tf 0 0 0 0 100 200 Tm (A) Tj 1 0 0 1 10 20 Tm (B) Tj ET", page);
+    const auto& text = static_cast<const TextObject&>(*built.sequence->GetChildren().at(0));
+    static_cast<CPhrase&>(*text.GetChildren().at(0)).MoveOriginTo({30, 0});
+    const std::string saved = Save(*built.sequence);
+    EXPECT_NE(saved.find("0.0000 0.0000 0.0000 0.0000 30.0000 0.0000 Tm\n(A)Tj"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("1.0000 0.0000 0.0000 0.0000 10.0000 0.0000 Tm\n(B)Tj"), std::string::npos) << saved;
+    EXPECT_EQ(saved.find("nan"), std::string::npos) << saved;
 }
 
 TEST(PhraseEditTest, ScaleToFontSize)
