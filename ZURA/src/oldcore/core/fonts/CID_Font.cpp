@@ -146,7 +146,7 @@ void CIDFontResource::LoadFontDictionary(PDFObjectDictionary& dictionary, IPDFFi
             throw std::runtime_error("font without BaseFont entry");
         m_descriptor = ParseFontDescriptor(*descriptor, file);
     } else {
-        // Early writers of CJK fonts name the font and give its widths but
+        // Some writers of CJK fonts name the font and give its widths but
         // no descriptor (and sometimes no name but the parent's): the font
         // is read with a descriptor of its name alone, and drawn with an
         // installed font of its collection.
