@@ -7,7 +7,9 @@
 // control character), then x and y of
 // its origin in default user space (after every "cm", before the page's
 // rotation), with two decimals. --ids adds the glyph index in the font's
-// program and the writing mode (0 horizontal, 1 vertical).
+// program and the writing mode (0 horizontal, 1 vertical); it also starts
+// the catalogue of installed fonts, so that a font without a program of its
+// own gives the glyphs of the installed font that stands in for it.
 //
 // The content is built by the page-element sequence builder over the page's
 // /Resources; the text of form XObjects is not followed.
@@ -23,6 +25,7 @@
 #include "cos/Advanced_PDF_Objects.h"
 #include "fonts/Font_CMap.h"
 #include "fonts/Font_Resource.h"
+#include "fonts/System_Fonts.h"
 #include "graphics/Page_Repository.h"
 #include "pages/PDFPage.h"
 
@@ -164,6 +167,8 @@ int RunGlyphs(const std::vector<std::string>& args)
         else
             rest.push_back(arg);
     }
+    if (ids)
+        Core::InitSystemFonts();
     std::string line;
     return ForEachPagePhrase(rest, [&](const Core::CPhrase& phrase) {
         // The phrase's matrix is its starting Tm and the CTM; each character

@@ -3,10 +3,12 @@
 #include "base/Limits.h"
 #include "content/Phrase.h"
 #include "cos/PDF_Objects.h"
+#include "file/PDF_Diagnostics.h"
 #include "file/PDF_File.h"
 #include "fonts/Composite_Font_Builder.h"
 #include "fonts/Font_Dictionary.h"
 #include "fonts/Font_Subset.h"
+#include "fonts/Font_Substitution.h"
 #include "fonts/Free_Type.h"
 #include "graphics/Repository.h"
 
@@ -122,8 +124,9 @@ void CIDFontResource::ReadCIDSystemInfo(PDFObject* object, IPDFFile* file)
     m_systemInfo.Supplement = supplement ? static_cast<std::int32_t>(GetIntegerValue(supplement)) : 0;
 }
 
-void CIDFontResource::LoadDescendant(PDFObject* object, IPDFFile* file)
+void CIDFontResource::LoadDescendant(PDFObject* object, IPDFFile* file, const std::string& parentBaseFont)
 {
+    m_parentBaseFont = parentBaseFont;
     ReadCIDSystemInfo(object, file);
     LoadFontObject(object, file);
 }
@@ -138,12 +141,22 @@ void CIDFontResource::LoadFontDictionary(PDFObjectDictionary& dictionary, IPDFFi
     const PDFObjectName* baseFont = GetOptionalName(dictionary, "BaseFont", file);
     if (baseFont)
         m_baseFont = baseFont->GetValue();
-    const PDFObjectDictionary* descriptor = GetOptionalDictionary(dictionary, "FontDescriptor", file);
-    if (!descriptor)
-        throw std::runtime_error("CIDFont hasn't standard descriptor");
-    if (!baseFont)
-        throw std::runtime_error("font without BaseFont entry");
-    m_descriptor = ParseFontDescriptor(*descriptor, file);
+    if (const PDFObjectDictionary* descriptor = GetOptionalDictionary(dictionary, "FontDescriptor", file)) {
+        if (!baseFont)
+            throw std::runtime_error("font without BaseFont entry");
+        m_descriptor = ParseFontDescriptor(*descriptor, file);
+    } else {
+        // Some writers of CJK fonts name the font and give its widths but
+        // no descriptor (and sometimes no name but the parent's): the font
+        // is read with a descriptor of its name alone, and drawn with an
+        // installed font of its collection.
+        if (file)
+            file->ReportDiagnostic(EDK_Repaired, -1, -1, "CIDFont without /FontDescriptor; read by its name");
+        if (!baseFont)
+            m_baseFont = m_parentBaseFont;
+        m_descriptor = std::make_shared<FontDescription>();
+        m_descriptor->FontName = m_baseFont;
+    }
     LoadFontProgram(*m_descriptor);
 
     PDFObject* map = GetOptional(dictionary, "CIDToGIDMap", file);
@@ -164,9 +177,11 @@ void CIDFontResource::OpenProgram(const FontDescription& descriptor, int kind1, 
         m_program = descriptor.fontFile.fontFileData;
         if (m_freeType)
             m_face = m_freeType->CreateFace(m_program);
+    } else if (OpenInstalledProgram(descriptor)) {
+        return;
     }
-    // Installed fonts are not searched: a font without a program of its own
-    // (or one FreeType cannot open) is drawn with the substitute.
+    // A font that FreeType cannot open, or without a program and without an
+    // installed font for it, is drawn with the substitute.
     if (m_face)
         return;
     m_programOrigin = 2;
@@ -174,6 +189,25 @@ void CIDFontResource::OpenProgram(const FontDescription& descriptor, int kind1, 
     m_program = (descriptor.Flags & 2) ? GetSerifSubstituteProgram(style) : GetSansSubstituteProgram(style);
     if (m_freeType)
         m_face = m_freeType->CreateFace(m_program);
+}
+
+bool CIDFontResource::OpenInstalledProgram(const FontDescription& descriptor)
+{
+    if (!m_freeType)
+        return false;
+    std::string name = descriptor.FontName.empty() ? m_baseFont : descriptor.FontName;
+    // A subset tag names no installed font.
+    if (name.size() > 7 && name[6] == '+'
+        && std::all_of(name.begin(), name.begin() + 6, [](char c) { return c >= 'A' && c <= 'Z'; }))
+        name.erase(0, 7);
+    SystemFonts::FontEntry entry;
+    if (!MatchSystemFont(name, descriptor, &m_systemInfo, entry))
+        return false;
+    m_face = m_freeType->CreateFaceFromFile(entry.path, entry.faceIndex);
+    if (!m_face)
+        return false;
+    m_programOrigin = 1;
+    return true;
 }
 
 void CIDFontResource::LoadWidths(const PDFObjectDictionary& dictionary, IPDFFile* file)

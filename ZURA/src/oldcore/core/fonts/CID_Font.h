@@ -28,7 +28,9 @@ class CIDFontResource : public GlyphableFontResource {
 public:
     // Reads the descendant dictionary (a reference resolved): its
     // CIDSystemInfo, then what every font reads (ToUnicode, the dictionary).
-    void LoadDescendant(PDFObject* object, IPDFFile* file);
+    // parentBaseFont names a descendant that has neither a descriptor nor a
+    // name of its own.
+    void LoadDescendant(PDFObject* object, IPDFFile* file, const std::string& parentBaseFont = std::string());
 
     std::shared_ptr<const FontDescription> GetFontDescriptor() const override { return m_descriptor; }
     // A descendant's glyphs are drawn through its parent.
@@ -104,11 +106,16 @@ protected:
     // A /CIDToGIDMap entry other than the name StandardEncoding.
     virtual void LoadEncoding(PDFObject* entry, IPDFFile* file) = 0;
     // Opens the face on the descriptor's embedded program when its kind is
-    // one of the two given; else, without a face, the substitute standard
-    // program. Any other embedded kind raises "Bad font file.".
+    // one of the two given; without a program, the installed font that
+    // matches the font's name, descriptor and collection; failing both, the
+    // substitute standard program. Any other embedded kind raises "Bad font
+    // file.".
     void OpenProgram(const FontDescription& descriptor, int kind1, int kind2);
 
 private:
+    // The installed font for a font without a program (programOrigin 1);
+    // false when none matches or it cannot be opened.
+    bool OpenInstalledProgram(const FontDescription& descriptor);
     void ReadCIDSystemInfo(PDFObject* object, IPDFFile* file);
     void LoadWidths(const PDFObjectDictionary& dictionary, IPDFFile* file);
     void LoadVerticalMetrics(const PDFObjectDictionary& dictionary, IPDFFile* file);
@@ -116,6 +123,8 @@ private:
 
     CFree_Type* m_freeType;
     std::string m_baseFont;
+    // The Type 0 parent's BaseFont, the name of a descendant without one.
+    std::string m_parentBaseFont;
     std::shared_ptr<FontDescription> m_descriptor;
     std::shared_ptr<FreeTypeFace> m_face;
     // Program bytes the face reads in place.

@@ -3,6 +3,8 @@
 #include "base/Core_Exception.h"
 #include "cos/Input_Buffer.h"
 #include "cos/PDF_Objects.h"
+#include "file/IPDFFile.h"
+#include "file/PDF_Diagnostics.h"
 #include "fonts/Font_CMap.h"
 
 #include <algorithm>
@@ -70,6 +72,18 @@ bool IsNameByte(int c)
 [[noreturn]] void ScannerError(const char* message)
 {
     CORE_THROW(CToken_Exception, 29, "FontCMapLexer::yy_fatal_error", message);
+}
+
+// A number read as a Unicode value: one unit, or a surrogate pair past the
+// first plane; nothing for a value that is no character.
+std::u16string UnicodeValueToUtf16(int32_t value)
+{
+    if (value < 0 || value > 0x10FFFF)
+        return std::u16string();
+    if (value < 0x10000)
+        return std::u16string(1, static_cast<char16_t>(value));
+    const int32_t offset = value - 0x10000;
+    return {static_cast<char16_t>(0xD800 + (offset >> 10)), static_cast<char16_t>(0xDC00 + (offset & 0x3FF))};
 }
 
 } // namespace
@@ -505,21 +519,42 @@ void FontCMapParser::CodespaceBlock()
     Expect(CMapToken::EndCodespaceRange);
 }
 
+bool FontCMapParser::ReadsCIDsAsUnicode(CMapToken end)
+{
+    if (!m_target.IsToUnicode() || (end != CMapToken::EndCIDRange && end != CMapToken::EndCIDChar))
+        return false;
+    // CID blocks have no place in a ToUnicode map, but writers put them
+    // there meaning Unicode values, and other readers take them so.
+    if (m_file)
+        m_file->ReportDiagnostic(EDK_Repaired, -1, -1, "CID mappings in a ToUnicode map; read as Unicode values");
+    return true;
+}
+
 void FontCMapParser::CIDRangeBlock(CMapToken end)
 {
+    const bool asUnicode = ReadsCIDsAsUnicode(end);
     while (m_token == CMapToken::HexString) {
         const std::string low = TakeHexBytes();
         const std::string high = TakeHexBytes();
-        m_target.AddCIDRange(low, high, TakeNumber());
+        const int32_t number = TakeNumber();
+        if (asUnicode)
+            m_target.AddBFRange(low, high, UnicodeValueToUtf16(number));
+        else
+            m_target.AddCIDRange(low, high, number);
     }
     Expect(end);
 }
 
 void FontCMapParser::CIDCharBlock(CMapToken end)
 {
+    const bool asUnicode = ReadsCIDsAsUnicode(end);
     while (m_token == CMapToken::HexString) {
         const std::string code = TakeHexBytes();
-        m_target.AddCIDChar(code, TakeNumber());
+        const int32_t number = TakeNumber();
+        if (asUnicode)
+            m_target.AddBFChar(code, UnicodeValueToUtf16(number));
+        else
+            m_target.AddCIDChar(code, number);
     }
     Expect(end);
 }

@@ -122,6 +122,9 @@ private:
     void NumberStatement();
     void NameStatement();
     void CodespaceBlock();
+    // Whether the entries of a CID block are Unicode values (a cidrange or
+    // cidchar block in a ToUnicode map).
+    bool ReadsCIDsAsUnicode(CMapToken end);
     void CIDRangeBlock(CMapToken end);
     void CIDCharBlock(CMapToken end);
     void BFRangeBlock();

@@ -274,9 +274,18 @@ std::string FontCMap::CodeForUnicode(char16_t unicode) const
 
 char16_t FontCMap::UnicodeForCID(int32_t cid) const
 {
-    for (const auto& [code, text] : m_unicodeTable) {
-        if (CodeToNumber(code) == static_cast<uint32_t>(cid))
-            return text.empty() ? 0 : text[0];
+    // The codes whose number is the CID are its big-endian forms of one to
+    // four bytes; in code order the longer forms (more leading zeros) come
+    // first.
+    const auto value = static_cast<uint32_t>(cid);
+    for (size_t length = 4; length >= 1; --length) {
+        if (length < 4 && (value >> (8 * length)) != 0)
+            break;
+        std::string code(length, '\0');
+        for (size_t i = 0; i < length; ++i)
+            code[length - 1 - i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+        if (auto found = m_unicodeTable.find(code); found != m_unicodeTable.end())
+            return found->second.empty() ? 0 : found->second[0];
     }
     return 0;
 }

@@ -73,6 +73,11 @@ public:
     // std::runtime_error "cid value too big".
     static uint32_t CodeToNumber(const std::string& code);
 
+    // A ToUnicode map reads the entries of its CID blocks as Unicode values;
+    // set before Load.
+    void MarkAsToUnicode() { m_isToUnicode = true; }
+    bool IsToUnicode() const { return m_isToUnicode; }
+
     bool IsIdentity() const { return m_isIdentity; }
     const std::string& GetName() const { return m_cmapName; }
     const CIDSystemInfo& GetCIDSystemInfo() const { return m_systemInfo; }
@@ -114,6 +119,7 @@ private:
     void CountMappings(uint64_t count);
 
     bool m_isIdentity = false;
+    bool m_isToUnicode = false;
     std::string m_cmapName;
     CIDSystemInfo m_systemInfo;
     int32_t m_writingMode = 0;

@@ -54,6 +54,7 @@ FontDescription& FontDescription::operator=(const FontDescription& source)
 }  // namespace Core
 
 #include "cos/PDF_Objects.h"
+#include "file/PDF_Diagnostics.h"
 #include "fonts/Font_Dictionary.h"
 
 #include <stdexcept>
@@ -101,8 +102,13 @@ std::shared_ptr<FontDescription> ParseFontDescriptor(const PDFObjectDictionary& 
     }
     if (const PDFObjectString* family = GetOptionalString(descriptor, "FontFamily", file))
         result->FontFamily = family->GetTextString();
-    result->Flags = static_cast<std::int32_t>(static_cast<std::uint32_t>(GetRequiredInteger(descriptor, "Flags", file)
-                                                                             ->GetIntValue()));
+    // Writers leave /Flags out now and then; such a font reads as neither
+    // serif nor symbolic, and its loader may take the symbolic bit from the
+    // program itself.
+    if (const PDFObjectInt* flags = GetOptionalInteger(descriptor, "Flags", file))
+        result->Flags = static_cast<std::int32_t>(static_cast<std::uint32_t>(flags->GetIntValue()));
+    else if (file)
+        file->ReportDiagnostic(EDK_Repaired, -1, -1, "Font descriptor without /Flags; read as 0");
     if (const PDFObjectArray* box = GetOptionalArray(descriptor, "FontBBox", file))
         result->FontBBox = box->GetRectangle(file);
     result->Ascent = NumberValue(GetOptionalNumber(descriptor, "Ascent", file));

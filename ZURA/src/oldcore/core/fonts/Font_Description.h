@@ -67,8 +67,9 @@ using EmbeddedFontProgram = FontFile;
 // "Dictionary have not entry: Subtype".
 EmbeddedFontProgram ReadFontFile(const PDFObjectDictionary& descriptor, IPDFFile* file);
 
-// A FontDescriptor dictionary read into a new description. /Flags is
-// required (std::runtime_error otherwise); a missing FontName stays empty.
+// A FontDescriptor dictionary read into a new description. A missing or
+// non-integer /Flags reads as 0 (and is reported to the file's
+// diagnostics); a missing FontName stays empty.
 std::shared_ptr<FontDescription> ParseFontDescriptor(const PDFObjectDictionary& descriptor, IPDFFile* file);
 
 } // namespace Core

@@ -3,6 +3,7 @@
 #include "base/Core_Exception.h"
 #include "content/Phrase.h"
 #include "cos/PDF_Objects.h"
+#include "file/PDF_Diagnostics.h"
 #include "file/PDF_File.h"
 #include "fonts/Character_Encodings.h"
 #include "fonts/Font_CMap.h"
@@ -165,6 +166,56 @@ bool ParseUppercaseHex(const std::string& text, std::uint32_t& value)
     return true;
 }
 
+namespace {
+
+void AppendUnit(std::string& bytes, std::uint32_t unit)
+{
+    bytes += static_cast<char>((unit >> 8) & 0xFF);
+    bytes += static_cast<char>(unit & 0xFF);
+}
+
+bool IsSurrogate(std::uint32_t value)
+{
+    return value >= 0xD800 && value <= 0xDFFF;
+}
+
+// "uni" and groups of four hex digits, one character each: "uni00660069"
+// is "fi". Empty when a group is malformed or a surrogate.
+std::string UniNameToUtf16(const std::string& digits)
+{
+    if (digits.empty() || digits.size() % 4 != 0)
+        return std::string();
+    std::string bytes;
+    for (std::size_t at = 0; at < digits.size(); at += 4) {
+        std::uint32_t value = 0;
+        if (!ParseUppercaseHex(digits.substr(at, 4), value) || IsSurrogate(value))
+            return std::string();
+        AppendUnit(bytes, value);
+    }
+    return bytes;
+}
+
+// "u" and four to six hex digits, one character of any plane. Empty when
+// malformed, a surrogate or past the last plane.
+std::string UNameToUtf16(const std::string& digits)
+{
+    std::uint32_t value = 0;
+    if (digits.size() < 4 || digits.size() > 6 || !ParseUppercaseHex(digits, value) || IsSurrogate(value)
+        || value > 0x10FFFF)
+        return std::string();
+    std::string bytes;
+    if (value < 0x10000) {
+        AppendUnit(bytes, value);
+    } else {
+        value -= 0x10000;
+        AppendUnit(bytes, 0xD800 + (value >> 10));
+        AppendUnit(bytes, 0xDC00 + (value & 0x3FF));
+    }
+    return bytes;
+}
+
+} // namespace
+
 std::string GlyphNameToUtf16(const std::string& glyphName)
 {
     const std::string base = glyphName.substr(0, glyphName.find('.'));
@@ -179,19 +230,15 @@ std::string GlyphNameToUtf16(const std::string& glyphName)
         at = end + 1;
         if (component.empty())
             continue;
-        std::uint32_t value = 0;
         const auto listed = glyphList.find(component);
-        if (listed != glyphList.end()) {
-            value = listed->second;
-        } else if (component.compare(0, 3, "uni") == 0) {
-            if (!ParseUppercaseHex(component.substr(3), value) || (value >= 0xD800 && value <= 0xDFFF))
-                continue;
-        } else if (component[0] == 'u') {
-            if (!ParseUppercaseHex(component.substr(1), value))
-                continue;
-        }
-        result += static_cast<char>((value >> 8) & 0xFF);
-        result += static_cast<char>(value & 0xFF);
+        if (listed != glyphList.end())
+            AppendUnit(result, listed->second);
+        else if (component.compare(0, 3, "uni") == 0)
+            result += UniNameToUtf16(component.substr(3));
+        else if (component[0] == 'u')
+            result += UNameToUtf16(component.substr(1));
+        else
+            AppendUnit(result, 0);
     }
     return result;
 }
@@ -241,6 +288,7 @@ void FontResource::LoadFontObject(PDFObject* object, IPDFFile* file)
         return;
     if (PDFObject* toUnicode = GetOptional(*dictionary, "ToUnicode", file)) {
         m_toUnicode = std::make_shared<FontCMap>();
+        m_toUnicode->MarkAsToUnicode();
         bool loaded = false;
         try {
             loaded = m_toUnicode->Load(toUnicode, file, false);
@@ -332,12 +380,24 @@ void SimpleFontResource::LoadFontDictionary(PDFObjectDictionary& dictionary, IPD
     const FontDescription empty;
     const FontDescription& descriptor = m_descriptor ? *m_descriptor : empty;
     LoadFontProgram(dictionary, file, descriptor);
+    // Without /Flags the font's own program tells whether its codes are
+    // symbolic, which decides how they find their glyphs.
+    if (descriptorDictionary && !GetOptionalInteger(*descriptorDictionary, "Flags", file) && m_programOrigin == 0
+        && ProgramIsSymbolic())
+        m_descriptor->Flags |= 4;
 
     PDFObject* encoding = GetOptional(dictionary, "Encoding", file);
     if (encoding && encoding->GetType() == EPOT_Null)
         encoding = nullptr;
     const auto* encodingName = PDFObjectCast<PDFObjectName>(encoding);
-    if (!encoding || (encodingName && encodingName->GetValue() == "StandardEncoding"))
+    // A name that stands for no table (/NULL, a misspelling) says nothing
+    // about the codes: the font keeps its own encoding, as without an
+    // entry. A Type 3 font has none and takes the standard table.
+    const bool unknownName = encodingName && !IsNamedEncoding(encodingName->GetValue()) && !IsType3();
+    if (unknownName && file)
+        file->ReportDiagnostic(EDK_Repaired, -1, -1,
+            "Unknown font encoding /" + encodingName->GetValue() + "; the font's own encoding is used");
+    if (!encoding || (encodingName && encodingName->GetValue() == "StandardEncoding") || unknownName)
         LoadBuiltInEncoding(descriptor);
     else
         LoadEncoding(descriptor, encoding, file);
@@ -447,6 +507,24 @@ std::string SimpleFontResource::GetSampleCode() const
     return std::string(1, static_cast<char>(m_encoding.begin()->first));
 }
 
+namespace {
+
+// The character a glyph name stands for: the glyph list's value, else the
+// first unit of a uniXXXX or uXXXX[XX] name; 0 when the name says nothing.
+char16_t UnicodeOfGlyphName(const std::string& name)
+{
+    const GlyphList& glyphList = CharacterEncodings::GetInstance()->GetGlyphList();
+    const auto listed = glyphList.find(name);
+    if (listed != glyphList.end())
+        return listed->second;
+    const std::string units = GlyphNameToUtf16(name);
+    if (units.size() < 2)
+        return 0;
+    return static_cast<char16_t>(static_cast<std::uint8_t>(units[0]) << 8 | static_cast<std::uint8_t>(units[1]));
+}
+
+} // namespace
+
 std::string SimpleFontResource::CodeFromUnicode(char16_t character) const
 {
     const GlyphList& glyphList = CharacterEncodings::GetInstance()->GetGlyphList();
@@ -457,10 +535,15 @@ std::string SimpleFontResource::CodeFromUnicode(char16_t character) const
             break;
         }
     }
-    if (!glyphName)
-        return std::string();
+    if (glyphName) {
+        for (const auto& [code, name] : m_encoding) {
+            if (name == *glyphName)
+                return std::string(1, static_cast<char>(code));
+        }
+    }
+    // A name the glyph list lacks may still spell the character out.
     for (const auto& [code, name] : m_encoding) {
-        if (name == *glyphName)
+        if (character != 0 && glyphList.find(name) == glyphList.end() && UnicodeOfGlyphName(name) == character)
             return std::string(1, static_cast<char>(code));
     }
     return std::string();
@@ -471,12 +554,16 @@ char16_t SimpleFontResource::UnicodeFromCode(const std::string& code) const
     const std::uint8_t byte = code.empty() ? 0 : static_cast<std::uint8_t>(code[0]);
     const auto entry = m_encoding.find(byte);
     if (entry != m_encoding.end()) {
-        const GlyphList& glyphList = CharacterEncodings::GetInstance()->GetGlyphList();
-        const auto listed = glyphList.find(entry->second);
-        if (listed != glyphList.end())
-            return listed->second;
+        if (const char16_t unicode = UnicodeOfGlyphName(entry->second))
+            return unicode;
     }
     return byte;
+}
+
+bool SimpleFontResource::IsNamedEncoding(const std::string& name)
+{
+    return name == "StandardEncoding" || name == "MacRomanEncoding" || name == "MacExpertEncoding"
+        || name == "WinAnsiEncoding";
 }
 
 const GlyphNameEncoding& SimpleFontResource::GetNamedEncoding(const std::string& name, int mask)
@@ -712,6 +799,18 @@ float Type1FontResource::GetDescent() const
     return own == 0 || (face != 0 && face > own) ? face : own;
 }
 
+bool Type1FontResource::ProgramIsSymbolic() const
+{
+    if (!m_face)
+        return false;
+    for (const auto& [code, name] : m_face->GetBuiltInEncoding()) {
+        const auto standard = StandardEncoding.find(code);
+        if (standard == StandardEncoding.end() || standard->second != name)
+            return true;
+    }
+    return false;
+}
+
 std::u16string Type1FontResource::GetFaceFullName() const
 {
     return m_face ? m_face->GetNames().GetStyledName() : std::u16string();
@@ -817,6 +916,10 @@ void TrueTypeFontResource::BuildCodeMapFromNames(const GlyphNameEncoding& source
             std::uint32_t value = 0;
             for (char byte : units)
                 value = (value << 8) | static_cast<std::uint8_t>(byte);
+            // A character past the first plane comes as a surrogate pair.
+            if (units.size() == 4 && (value >> 16) >= 0xD800 && (value >> 16) <= 0xDBFF && (value & 0xFFFF) >= 0xDC00
+                && (value & 0xFFFF) <= 0xDFFF)
+                value = 0x10000 + (((value >> 16) - 0xD800) << 10) + ((value & 0xFFFF) - 0xDC00);
             enter(code, name, m_face->GetCharIndex(value));
         }
         return;
@@ -837,6 +940,11 @@ void TrueTypeFontResource::BuildCodeMapFromNames(const GlyphNameEncoding& source
         if (mac != MacRomanGlyphCodes.end())
             enter(code, name, m_face->GetCharIndex(mac->second));
     }
+}
+
+bool TrueTypeFontResource::ProgramIsSymbolic() const
+{
+    return m_face && m_face->FindCharmap(3, 0) >= 0 && m_face->FindCharmap(3, 1) < 0;
 }
 
 void TrueTypeFontResource::CompleteBaseEncoding(GlyphNameEncoding& encoding) const

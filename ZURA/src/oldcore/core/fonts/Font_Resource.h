@@ -197,6 +197,8 @@ public:
     // 1 MacRoman, 2 MacExpert, 4 WinAnsi; any other name gives
     // StandardEncoding.
     static const GlyphNameEncoding& GetNamedEncoding(const std::string& name, int mask);
+    // One of the four names of a standard table.
+    static bool IsNamedEncoding(const std::string& name);
     // The encoding an /Encoding entry (name or dictionary) gives.
     GlyphNameEncoding LoadEncodingMap(PDFObject* entry, const FontDescription* descriptor, IPDFFile* file);
     // The style a font name's suffix gives; see LookUpStyleSuffix.
@@ -226,6 +228,9 @@ protected:
     virtual std::u16string GetFaceFullName() const { return std::u16string(); }
     // The width when neither /Widths nor MissingWidth gives one.
     virtual float GetFallbackWidth(const std::string&) const { return 0; }
+    // Whether the font's own program keeps its glyphs outside the standard
+    // Latin character set, read when the descriptor has no /Flags.
+    virtual bool ProgramIsSymbolic() const { return false; }
 
     CFree_Type* m_freeType;
     std::string m_baseFont;
@@ -287,6 +292,9 @@ protected:
     GlyphNameEncoding GetDefaultBaseEncoding(const FontDescription* descriptor) const override;
     bool HasFaceFullName() const override { return m_face != nullptr; }
     std::u16string GetFaceFullName() const override;
+    // The program's built-in encoding names a glyph that StandardEncoding
+    // does not have at that code.
+    bool ProgramIsSymbolic() const override;
     void DoUnload() override;
 
 private:
@@ -314,6 +322,9 @@ protected:
     void LoadBuiltInEncoding(const FontDescription& descriptor) override;
     int GetNamedEncodingMask() const override { return 5; }
     void CompleteBaseEncoding(GlyphNameEncoding& encoding) const override;
+    // The program maps codes by the (3, 0) symbol map and has no (3, 1)
+    // Unicode map.
+    bool ProgramIsSymbolic() const override;
     void DoUnload() override;
 
 private:
@@ -343,8 +354,12 @@ std::u16string GetDescriptorFamily(const FontDescription* descriptor);
 // A /Differences array as code to glyph name.
 GlyphNameEncoding ParseDifferences(const PDFObjectArray& differences, IPDFFile* file);
 
-// The UTF-16 big-endian bytes of a glyph name: the glyph list, uniXXXX and
-// uXXXX[XX] forms, ligature components joined by '_', a '.' suffix dropped.
+// The UTF-16 big-endian bytes of a glyph name: the glyph list, uniXXXX
+// (any number of four-digit groups, one character each) and uXXXX[XX] (one
+// character of any plane, past the first as a surrogate pair) forms, with
+// upper-case digits; ligature components joined by '_', a '.' suffix
+// dropped. A malformed uni or u component gives nothing, any other unknown
+// component U+0000.
 std::string GlyphNameToUtf16(const std::string& glyphName);
 // Upper-case hexadecimal digits only; the empty string gives true and 0.
 bool ParseUppercaseHex(const std::string& text, std::uint32_t& value);

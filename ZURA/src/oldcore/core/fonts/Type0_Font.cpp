@@ -1,5 +1,6 @@
 #include "fonts/Type0_Font.h"
 
+#include "base/Core_Exception.h"
 #include "content/Phrase.h"
 #include "cos/PDF_Objects.h"
 #include "file/PDF_File.h"
@@ -30,7 +31,8 @@ void Type0FontResource::LoadFontDictionary(PDFObjectDictionary& dictionary, IPDF
     PDFObject* descendant = descendants->Get(0);
     if (!PDFObjectCast<PDFObjectDictionary>(ResolveObject(descendant, file)))
         throw std::runtime_error("Bad object type.");
-    m_descendant->LoadDescendant(descendant, file);
+    const PDFObjectName* baseFont = GetOptionalName(dictionary, "BaseFont", file);
+    m_descendant->LoadDescendant(descendant, file, baseFont ? baseFont->GetValue() : std::string());
     // A descendant written anew replaces its own object.
     if (const auto* reference = PDFObjectCast<PDFObjectReference>(descendant))
         m_descendant->SetReference(*reference);
@@ -41,16 +43,25 @@ void Type0FontResource::LoadFontDictionary(PDFObjectDictionary& dictionary, IPDF
 
     // Without ToUnicode the text of a CID comes from its collection's
     // Unicode map; the identity collections have none (a CID is taken as
-    // its own Unicode value).
-    if (GetToUnicode())
+    // its own Unicode value). An installed font draws a CID by the
+    // character the collection gives it, so it needs the map in any case,
+    // but then makes do without one the resources lack.
+    const bool drawnByCharacter = m_descendant->GetProgramOrigin() == 1;
+    if (GetToUnicode() && !drawnByCharacter)
         return;
     const CIDSystemInfo& info = m_descendant->GetCIDSystemInfo();
     if (info.Registry == "Adobe" && (info.Ordering == "Identity" || info.Ordering == "UCS"))
         return;
     PDFObjectName name(info.Registry + "-" + info.Ordering + "-UCS2");
     m_unicodeCMap = std::make_shared<FontCMap>();
-    if (!m_unicodeCMap->Load(&name, file, false))
+    try {
+        if (!m_unicodeCMap->Load(&name, file, false))
+            m_unicodeCMap.reset();
+    } catch (const CCore_Exception&) {
+        if (!GetToUnicode())
+            throw;
         m_unicodeCMap.reset();
+    }
 }
 
 void Type0FontResource::DoUnload()
@@ -114,19 +125,23 @@ FontResource::VerticalMetrics Type0FontResource::GetVerticalMetrics(const std::s
 std::uint32_t Type0FontResource::GetGlyphIndex(const std::string& code) const
 {
     const std::shared_ptr<FreeTypeFace>& face = m_descendant->GetFace();
+    std::int32_t cid = 0;
+    const bool hasCID = FirstCID(code, cid);
     // An installed font stands in for the missing program: its glyphs are
-    // found by Unicode, not by the document's CIDs.
+    // found by the character of the CID in the collection (or, failing
+    // that, of the code), never by the CID, which numbers the glyphs of
+    // another program.
     if (m_descendant->GetProgramOrigin() == 1 && face && face->FindCharmap(3, 1) >= 0) {
+        char16_t unicode = hasCID && m_unicodeCMap ? m_unicodeCMap->UnicodeForCID(cid) : 0;
+        if (unicode == 0)
+            unicode = GetUnicode(code);
+        if (unicode == 0)
+            return 0;
         std::lock_guard<std::recursive_mutex> lock(FreeTypeMutex());
         face->SelectWindowsUnicodeCharmap();
-        const char16_t unicode = GetUnicode(code);
-        if (unicode != 0)
-            return face->GetCharIndex(unicode);
+        return face->GetCharIndex(unicode);
     }
-    std::int32_t cid = 0;
-    if (!FirstCID(code, cid))
-        return 0;
-    return m_descendant->GetGlyphIndexForCID(cid);
+    return hasCID ? m_descendant->GetGlyphIndexForCID(cid) : 0;
 }
 
 bool Type0FontResource::HasGlyphForUnicode(char16_t character) const

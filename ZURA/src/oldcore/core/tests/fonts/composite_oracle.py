@@ -14,6 +14,11 @@ vertical: DejaVu Sans as a CID TrueType font under Identity-V: pdfprobe
     reports vertical writing, the glyphs' ids and origins equal mutool's
     (less the vertical position vector), and each glyph moves only down, by
     the default vertical advance of 1000 units.
+installed-cid: Type 0 fonts (90ms-RKSJ-H, Adobe-Japan1) over CID fonts
+    without a program: one named IPAGothic with a descriptor, one without a
+    descriptor: pdfprobe text equals pdftotext, and the glyph ids of the
+    first are those fontTools gives for the characters in IPAGothic (the
+    installed font stands in; the CIDs are not its glyph ids).
 fonts: on each fixture, pdfprobe fonts lists the Type 0 fonts with their
     descendants' embedding as pdffonts does.
 huge-range: an embedded encoding CMap whose cidrange (or a ToUnicode map
@@ -251,6 +256,42 @@ def huge_range(probe, folder):
             problems.append("huge-range %s: peak %.1f MB, %.1f MB over the one-code range" % (name, peak, peak - baseline))
 
 
+IPA_GOTHIC = "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf"
+
+
+def installed_cid(probe, folder):
+    from fontTools.ttLib import TTFont
+    if not os.path.exists(IPA_GOTHIC):
+        print("installed-cid: skipped, IPAGothic is not installed")
+        return
+    path = os.path.join(folder, "installed-cid.pdf")
+    system_info = "/CIDSystemInfo << /Registry (Adobe) /Ordering (Japan1) /Supplement 2 >>"
+    write_pdf(path, {
+        5: "<< /Type /Font /Subtype /Type0 /BaseFont /IPAGothic /Encoding /90ms-RKSJ-H /DescendantFonts [6 0 R] >>",
+        6: "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /IPAGothic " + system_info
+           + " /FontDescriptor 7 0 R /DW 1000 /W [231 [500 500]] >>",
+        7: "<< /Type /FontDescriptor /FontName /IPAGothic /Flags 4 /FontBBox [0 -141 1000 859]"
+           " /ItalicAngle 0 /Ascent 859 /Descent -141 /CapHeight 700 /StemV 80 >>",
+        8: "<< /Type /Font /Subtype /Type0 /BaseFont /HeiseiMin-W3 /Encoding /90ms-RKSJ-H /DescendantFonts [9 0 R] >>",
+        9: "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /HeiseiMin-W3 " + system_info + " /DW 1000 >>",
+    }, b"BT /F1 24 Tf 20 200 Td <93fa967b8cea836583588367> Tj /F2 24 Tf 0 -40 Td <82a082a282a482a682a8> Tj ET",
+        {"F1": 5, "F2": 8})
+    ours = probe_run(probe, "text", path, "1").split()
+    poppler = subprocess.run(["pdftotext", path, "-"], capture_output=True, check=True).stdout.decode().split()
+    expected = ["\u65e5\u672c\u8a9e\u30c6\u30b9\u30c8", "\u3042\u3044\u3046\u3048\u304a"]
+    if ours != expected or poppler != expected:
+        problems.append("installed-cid text: pdfprobe %r, pdftotext %r, expected %r" % (ours, poppler, expected))
+    face = TTFont(IPA_GOTHIC, fontNumber=0)
+    cmap = face.getBestCmap()
+    glyphs = probe_glyphs(probe, path)
+    named = [(text, glyph) for text, _, _, glyph, _ in glyphs[:6]]
+    theirs = [(text, face.getGlyphID(cmap[ord(text)])) for text in expected[0]]
+    if named != theirs:
+        problems.append("installed-cid glyphs: pdfprobe %r, fontTools %r" % (named, theirs))
+    if len(glyphs) != 11 or any(glyph == 0 for _, _, _, glyph, _ in glyphs):
+        problems.append("installed-cid: glyphs without a glyph id: %r" % glyphs)
+
+
 def fonts(probe, folder):
     for name in ("unijis-ucs2-h.pdf", "cairo-identity-h.pdf", "identity-v.pdf"):
         fonts_oracle.check_fonts(probe, os.path.join(folder, name))
@@ -260,7 +301,7 @@ def fonts(probe, folder):
 def main():
     probe, folder = sys.argv[1], sys.argv[2]
     os.makedirs(folder, exist_ok=True)
-    for check in (cjk_text, identity_h, vertical, fonts, huge_range):
+    for check in (cjk_text, identity_h, vertical, installed_cid, fonts, huge_range):
         check(probe, folder)
     for problem in problems[:60]:
         print(problem)

@@ -5,11 +5,16 @@
 
 #include "base/Core_Exception.h"
 #include "content/Phrase.h"
+#include "cos/Input_Buffer.h"
 #include "fonts/CID_Font.h"
 #include "fonts/Font_CMap.h"
+#include "fonts/Free_Type.h"
+#include "fonts/System_Fonts.h"
 #include "fonts/Type0_Font.h"
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include <chrono>
 #include <map>
@@ -92,6 +97,38 @@ TEST(ToUnicode, PreferredOverTheEncoding)
     EXPECT_FALSE(font->HasCodeForUnicode(u'B'));
     // A code mapped to "fi" is never the code of 'f'.
     EXPECT_FALSE(font->HasCodeForUnicode(u'f'));
+}
+
+TEST(ToUnicode, CIDBlocksGiveUnicodeValues)
+{
+    // Not valid in a ToUnicode map, but written by some producers and read
+    // by every other reader: the numbers are Unicode values. Notdef blocks
+    // still map nothing.
+    const std::string cmap = CMapText("1 begincodespacerange <00> <FF> endcodespacerange\n"
+                                      "1 begincidrange <41> <43> 945 endcidrange\n"
+                                      "1 begincidchar <44> 128512 endcidchar\n"
+                                      "1 beginnotdefrange <00> <1F> 32 endnotdefrange\n"
+                                      "1 beginbfchar <45> <00E9> endbfchar");
+    FontDocument doc({{10, "<</Type/Font/Subtype/Type1/BaseFont/Helvetica/ToUnicode 11 0 R>>"},
+        {11, Stream("", cmap)}});
+    auto font = doc.Font(10);
+    ASSERT_TRUE(font);
+    const FontCMap* toUnicode = font->GetToUnicode();
+    ASSERT_TRUE(toUnicode);
+    EXPECT_EQ(toUnicode->UnicodeForCode("A"), u"\u03B1");
+    EXPECT_EQ(toUnicode->UnicodeForCode("C"), u"\u03B3");
+    EXPECT_EQ(toUnicode->UnicodeForCode("D"), u"\U0001F600");
+    EXPECT_EQ(toUnicode->UnicodeForCode("E"), u"\u00E9");
+    EXPECT_EQ(toUnicode->UnicodeForCode("\x05"), u"");
+    EXPECT_EQ(font->GetUnicode("B"), u'\u03B2');
+    EXPECT_EQ(font->GetCodeForUnicode(u'\u03B2'), "B");
+
+    // The same text as an encoding CMap keeps them as CIDs.
+    FontCMap encoding;
+    MemoryInputBuffer input(cmap.data(), static_cast<int32_t>(cmap.size()));
+    ASSERT_TRUE(encoding.Parse(input, nullptr, false));
+    EXPECT_EQ(encoding.GetCIDTable().at("B"), 946);
+    EXPECT_TRUE(encoding.UnicodeForCode("B").empty());
 }
 
 TEST(ToUnicode, AnUnusableMapIsIgnored)
@@ -275,13 +312,128 @@ TEST(CompositeFonts, LoadingErrors)
         EXPECT_EQ(doc.LoadError(10), c.error) << c.what;
     }
     FontDocument noDescriptor({{10, "<</Type/Font/Subtype/Type0/Encoding/Identity-H/DescendantFonts[11 0 R]>>"},
-        {11, "<</Type/Font/Subtype/CIDFontType2/BaseFont/X/CIDSystemInfo<</Registry(A)/Ordering(B)>>>>"},
+        {11, "<</Type/Font/Subtype/CIDFontType2/BaseFont/X/CIDSystemInfo<</Registry(Adobe)/Ordering(Identity)>>>>"},
         {12, "<</Type/Font/Subtype/Type0/Encoding/Identity-H/DescendantFonts[]>>"},
         {13, "<</Type/Font/Subtype/Type0/Encoding/Identity-H/DescendantFonts[14 0 R]>>"},
-        {14, "<</Type/Font/Subtype/CIDFontType2/BaseFont/X>>"}});
-    EXPECT_EQ(noDescriptor.LoadError(10), "CIDFont hasn't standard descriptor");
+        {14, "<</Type/Font/Subtype/CIDFontType2/BaseFont/X>>"},
+        {15, "<</Type/Font/Subtype/Type0/Encoding/Identity-H/DescendantFonts[16 0 R]>>"},
+        {16,
+            "<</Type/Font/Subtype/CIDFontType2/FontDescriptor 17 0 R"
+            "/CIDSystemInfo<</Registry(Adobe)/Ordering(Identity)>>>>"},
+        {17, "<</Type/FontDescriptor/FontName/X/Flags 4>>"}});
+    EXPECT_EQ(noDescriptor.LoadError(10), ""); // read by its name, see below
     EXPECT_EQ(noDescriptor.LoadError(12), "Bad object type.");
     EXPECT_EQ(noDescriptor.LoadError(13), "Dictionary have not entry: CIDSystemInfo");
+    EXPECT_EQ(noDescriptor.LoadError(15), "font without BaseFont entry");
+}
+
+TEST(CIDFonts, WithoutDescriptorReadByNameWidthsAndCollection)
+{
+    FontDocument doc({
+        {10, "<</Type/Font/Subtype/Type0/BaseFont/HeiseiMin-W3/Encoding/90ms-RKSJ-H/DescendantFonts[11 0 R]>>"},
+        {11,
+            "<</Type/Font/Subtype/CIDFontType2/BaseFont/HeiseiMin-W3/DW 900/W[231 326 500]"
+            "/CIDSystemInfo<</Registry(Adobe)/Ordering(Japan1)/Supplement 2>>>>"},
+        // Vertical, and no name of its own: the parent's.
+        {12,
+            "<</Type/Font/Subtype/Type0/BaseFont/Ryumin-Light-V/Encoding/V/DescendantFonts[<</Type/Font"
+            "/Subtype/CIDFontType0/CIDSystemInfo<</Registry(Adobe)/Ordering(Japan1)/Supplement 1>>>>]>>"},
+    });
+    auto font = LoadComposite(doc);
+    ASSERT_TRUE(font);
+    ASSERT_TRUE(font->GetFontDescriptor());
+    EXPECT_EQ(font->GetFontDescriptor()->FontName, "HeiseiMin-W3");
+    EXPECT_EQ(font->GetFontDescriptor()->fontFile.fontFileKind, 0);
+    ASSERT_TRUE(font->GetUnicodeCMap());
+    // Shift-JIS codes, their text by the collection's Unicode map.
+    Math::Matrix tm;
+    const auto symbols = font->DecodeString("A\x93\xfa\x96\x7b", StateOf(font, 1), tm);
+    ASSERT_EQ(symbols.size(), 3u);
+    EXPECT_EQ(symbols[0]->unicode, u'A');
+    EXPECT_EQ(symbols[1]->unicode, u'\u65E5');
+    EXPECT_EQ(symbols[2]->unicode, u'\u672C');
+    EXPECT_FLOAT_EQ(symbols[0]->width, 0.5f);
+    EXPECT_FLOAT_EQ(symbols[1]->width, 0.9f);
+    // Without an installed font for it: the substitute, with glyphs.
+    EXPECT_EQ(font->GetDescendant()->GetProgramOrigin(), 2);
+    EXPECT_TRUE(font->GetDescendant()->GetFace());
+    EXPECT_FALSE(doc.document.GetFile().GetDiagnostics().Empty());
+
+    auto vertical = std::dynamic_pointer_cast<Type0FontResource>(doc.Font(12));
+    ASSERT_TRUE(vertical);
+    EXPECT_TRUE(vertical->IsVertical());
+    EXPECT_EQ(vertical->GetDescendant()->GetBaseFont(), "Ryumin-Light-V");
+    EXPECT_EQ(vertical->GetUnicode("\x24\x22"), u'\u3042');
+    EXPECT_FLOAT_EQ(vertical->GetWidth("\x24\x22"), 1.0f);
+}
+
+// The process-wide catalogue holds the installed fonts of the folder while
+// the guard lives.
+class InstalledCatalogue {
+public:
+    explicit InstalledCatalogue(const std::string& folder)
+    {
+        SetSystemFonts(std::make_shared<SystemFonts>(std::vector<std::string>{folder}));
+    }
+    ~InstalledCatalogue() { ReleaseSystemFonts(); }
+    InstalledCatalogue(const InstalledCatalogue&) = delete;
+    InstalledCatalogue& operator=(const InstalledCatalogue&) = delete;
+};
+
+TEST(CIDFonts, WithoutProgramDrawnWithTheInstalledFontByCharacter)
+{
+    const std::string ipaGothic = "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf";
+    if (access(ipaGothic.c_str(), R_OK) != 0)
+        GTEST_SKIP() << "IPAGothic is not installed (fonts-ipafont-gothic)";
+    InstalledCatalogue catalogue(ipaGothic.substr(0, ipaGothic.rfind('/')));
+    CFree_Type freeType;
+    const auto ipa = freeType.CreateFaceFromFile(ipaGothic, 0);
+    ASSERT_TRUE(ipa);
+    ipa->SelectWindowsUnicodeCharmap();
+
+    // CIDFontType0 and CIDFontType2 named after the installed font, under
+    // Identity-H (codes are Adobe-Japan1 CIDs); a ToUnicode map that says
+    // something else of CID 843 changes the text but not the glyph.
+    for (const char* subtype : {"CIDFontType0", "CIDFontType2"}) {
+        Composite composite;
+        composite.subtype = subtype;
+        composite.fontName = "IPAGothic";
+        composite.systemInfo = "<</Registry(Adobe)/Ordering(Japan1)/Supplement 6>>";
+        composite.font += "/ToUnicode 14 0 R";
+        composite.more[14] = Stream("",
+            CMapText("1 begincodespacerange <0000> <FFFF> endcodespacerange\n"
+                     "1 beginbfchar <034B> <0058> endbfchar"));
+        std::map<int, std::string> objects = composite.Objects();
+        objects[12] = "<</Type/FontDescriptor/FontName/IPAGothic/Flags 4>>";
+        FontDocument doc(objects);
+        auto font = LoadComposite(doc);
+        ASSERT_TRUE(font) << subtype;
+        const auto& descendant = font->GetDescendant();
+        EXPECT_EQ(descendant->GetProgramOrigin(), 1) << subtype;
+        ASSERT_TRUE(descendant->GetFace()) << subtype;
+        EXPECT_EQ(descendant->GetFace()->GetNames().GetFamily(), u"IPAGothic") << subtype;
+        EXPECT_EQ(font->GetUnicode(Code(843)), u'X') << subtype;
+        struct Case {
+            int cid;
+            char16_t character;
+        } cases[] = {{843, u'\u3042'}, {34, u'A'}};
+        for (const Case& c : cases) {
+            const std::uint32_t glyph = font->GetGlyphIndex(Code(c.cid));
+            EXPECT_NE(glyph, 0u) << subtype << " CID " << c.cid;
+            EXPECT_EQ(glyph, ipa->GetCharIndex(c.character)) << subtype << " CID " << c.cid;
+        }
+    }
+
+    // A descendant without a descriptor finds the installed font of its
+    // collection too.
+    FontDocument bare({{10,
+        "<</Type/Font/Subtype/Type0/BaseFont/HeiseiMin-W3/Encoding/90ms-RKSJ-H"
+        "/DescendantFonts[<</Type/Font/Subtype/CIDFontType2/BaseFont/HeiseiMin-W3"
+        "/CIDSystemInfo<</Registry(Adobe)/Ordering(Japan1)/Supplement 2>>>>]>>"}});
+    auto font = LoadComposite(bare);
+    ASSERT_TRUE(font);
+    EXPECT_EQ(font->GetDescendant()->GetProgramOrigin(), 1);
+    EXPECT_EQ(font->GetGlyphIndex("\x93\xfa"), ipa->GetCharIndex(u'\u65E5'));
 }
 
 TEST(CompositeFonts, MissingPredefinedCMapsRaiseCode71)

@@ -3,7 +3,9 @@
 #include "fonts/font_document.h"
 
 #include "fonts/Font_Resource.h"
+#include "fonts/Free_Type.h"
 #include "fonts/Type0_Font.h"
+#include "standard-fonts/Standard_Font_Table.h"
 
 #include <gtest/gtest.h>
 
@@ -181,6 +183,103 @@ TEST(SimpleFonts, WidthsSubsetsAndMissingPrograms)
     EXPECT_FALSE(notSubset->IsSubset());
 }
 
+// The program of a standard font as its table holds it.
+const std::string& StandardProgram(const char* name)
+{
+    return StandardFontTable::Instance()[GetStandardFontIndex(name)].description.fontFile.fontFileData;
+}
+
+TEST(FontDescriptors, MissingFlagsReadAsZeroOrAsTheProgramSays)
+{
+    const std::string symbolProgram = StandardProgram("Symbol");
+    FontDocument doc({
+        // A TrueType program with only a symbol map: its codes go through it.
+        {10, "<</Type/Font/Subtype/TrueType/BaseFont/Test/FontDescriptor 11 0 R>>"},
+        {11, "<</Type/FontDescriptor/FontName/Test/FontFile2 12 0 R>>"},
+        {12, Stream("", fonttest::ReadFile(fonttest::TestFont("symbol.ttf")))},
+        // A TrueType program with a Unicode map: codes by glyph name.
+        {13, "<</Type/Font/Subtype/TrueType/BaseFont/Test/FontDescriptor 14 0 R>>"},
+        {14, "<</Type/FontDescriptor/FontName/Test/Flags/Six/FontFile2 15 0 R>>"},
+        {15, Stream("", fonttest::ReadFile(fonttest::TestFont("unicode.ttf")))},
+        // A Type 1 program with an encoding of its own: /Differences apply
+        // to it.
+        {16, "<</Type/Font/Subtype/Type1/BaseFont/Sym/FontDescriptor 17 0 R/Encoding<</Differences[66/B]>>>>"},
+        {17, "<</Type/FontDescriptor/FontName/Sym/FontFile 18 0 R>>"},
+        {18, Stream("/Length1 " + std::to_string(symbolProgram.size()) + "/Length2 0/Length3 0", symbolProgram)},
+        // No program: the sans substitute.
+        {19, "<</Type/Font/Subtype/Type1/BaseFont/Unknown/FontDescriptor 20 0 R>>"},
+        {20, "<</Type/FontDescriptor/FontName/Unknown>>"},
+    });
+    auto symbolic = std::dynamic_pointer_cast<TrueTypeFontResource>(doc.Font(10));
+    ASSERT_TRUE(symbolic);
+    EXPECT_EQ(symbolic->GetFontDescriptor()->Flags, 4);
+    EXPECT_EQ(symbolic->GetFace()->GetGlyphName(symbolic->GetGlyphIndex("A")), "g41");
+
+    auto latin = std::dynamic_pointer_cast<TrueTypeFontResource>(doc.Font(13));
+    ASSERT_TRUE(latin);
+    EXPECT_EQ(latin->GetFontDescriptor()->Flags, 0);
+    EXPECT_EQ(latin->GetFace()->GetGlyphName(latin->GetGlyphIndex("B")), "B");
+
+    auto type1 = std::dynamic_pointer_cast<Type1FontResource>(doc.Font(16));
+    ASSERT_TRUE(type1);
+    EXPECT_EQ(type1->GetProgramOrigin(), 0);
+    EXPECT_EQ(type1->GetFontDescriptor()->Flags, 4);
+    EXPECT_EQ(type1->GetEncoding().at('a'), "alpha");
+    EXPECT_EQ(type1->GetEncoding().at('B'), "B");
+    EXPECT_EQ(type1->GetUnicode("a"), u'\u03B1');
+
+    auto substituted = std::dynamic_pointer_cast<Type1FontResource>(doc.Font(19));
+    ASSERT_TRUE(substituted);
+    EXPECT_EQ(substituted->GetFontDescriptor()->Flags, 0);
+    EXPECT_EQ(substituted->GetProgramOrigin(), 2);
+    EXPECT_FALSE(substituted->IsSerif());
+    EXPECT_NE(substituted->GetGlyphIndex("A"), 0u);
+    EXPECT_FALSE(doc.document.GetFile().GetDiagnostics().Empty());
+}
+
+TEST(SimpleFontEncodings, AnUnknownEncodingNameKeepsTheFontsOwnEncoding)
+{
+    FontDocument doc({
+        {10, "<</Type/Font/Subtype/Type1/BaseFont/Symbol/Encoding/NULL>>"},
+        {11, "<</Type/Font/Subtype/Type1/BaseFont/Symbol>>"},
+        {12, "<</Type/Font/Subtype/Type1/BaseFont/Symbol/Encoding/WinAnsiEncoding>>"},
+    });
+    auto unknown = std::dynamic_pointer_cast<SimpleFontResource>(doc.Font(10));
+    auto absent = std::dynamic_pointer_cast<SimpleFontResource>(doc.Font(11));
+    auto named = std::dynamic_pointer_cast<SimpleFontResource>(doc.Font(12));
+    ASSERT_TRUE(unknown && absent && named);
+    EXPECT_EQ(unknown->GetEncoding(), absent->GetEncoding());
+    EXPECT_EQ(unknown->GetEncoding().at('a'), "alpha");
+    EXPECT_EQ(unknown->GetUnicode("a"), u'\u03B1');
+    EXPECT_EQ(unknown->GetGlyphIndex("a"), absent->GetGlyphIndex("a"));
+    // A name of a table still selects it.
+    EXPECT_EQ(named->GetEncoding().at('a'), "a");
+}
+
+TEST(SimpleFontEncodings, UniAndUGlyphNamesGiveTheirCharacters)
+{
+    FontDocument doc({{10,
+        "<</Type/Font/Subtype/Type1/BaseFont/Helvetica/Encoding<</Differences[1/uni0053/u00E9/u1F600/g3"
+        " 65/uni0042 66/uni00660069 67/uni0043.sc]>>>>"}});
+    auto font = std::dynamic_pointer_cast<SimpleFontResource>(doc.Font(10));
+    ASSERT_TRUE(font);
+    struct Case {
+        std::string code;
+        char16_t unicode;
+    } cases[] = {
+        {"\x01", u'S'},
+        {"\x02", u'\u00E9'},
+        {"\x03", u'\xD83D'}, // the first unit of U+1F600
+        {"\x04", u'\x04'},   // a name that says nothing: the code itself
+        {"A", u'B'},         // not the letter of the base encoding
+        {"B", u'f'},         // the first of two characters
+        {"C", u'C'},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(font->GetUnicode(c.code), c.unicode) << static_cast<int>(c.code[0]);
+    EXPECT_EQ(font->GetCodeForUnicode(u'\u00E9'), "\x02");
+}
+
 TEST(GlyphNames, ToUtf16)
 {
     fonttest::UseBuildResources();
@@ -192,7 +291,18 @@ TEST(GlyphNames, ToUtf16)
         {"uni20AC", "\x20\xAC"},
         {"uni20ac", ""},
         {"uniD800", ""},
-        {"u1F600", std::string("\xF6\x00", 2)},
+        {"u1F600", std::string("\xD8\x3D\xDE\x00", 4)}, // past the first plane: a surrogate pair
+        {"u20AC", "\x20\xAC"},
+        {"u10FFFF", "\xDB\xFF\xDF\xFF"},
+        {"u110000", ""},
+        {"u20A", ""},
+        {"u1234567", ""},
+        {"uDC00", ""},
+        {"uni00660069", std::string("\x00\x66\x00\x69", 4)}, // one character a group of four
+        {"uni0066006", ""},
+        {"uni0066D800", ""},
+        {"uni", ""},
+        {"uni0041_u00E9.alt", std::string("\x00\x41\x00\xE9", 4)},
         {"f_i", std::string("\x00\x66\x00\x69", 4)},
         {"a.sc", std::string("\x00\x61", 2)},
         {".notdef", ""},
