@@ -257,22 +257,25 @@ TEST(ContentParser, OperatorAndOperandCountAreVisibleToTheAdaptor)
 
 TEST(ContentParser, DeepNestingIsSkippedInsteadOfExhaustingTheStack)
 {
-    const std::string deep = std::string(100000, '[') + " q";
-    const Parsed arrays = Parse(deep);
-    EXPECT_EQ(arrays.error, "Too deeply nested");
-    // Closed again, arrays past the limit still end the parse: the
-    // operators after them are not run.
-    const Parsed closed = Parse("q " + std::string(150, '[') + std::string(150, ']') + " pop Q");
-    EXPECT_EQ(closed.error, "Too deeply nested");
-    EXPECT_EQ(closed.calls.find("Q"), std::string::npos) << closed.calls;
+    const std::string limit =
+        "the nesting limit of 100 levels of arrays and dictionaries is reached: the operand is skipped\n";
+    // Never closed: the work stays bounded, and the limit is what the
+    // problems say first.
+    const Parsed arrays = Parse(std::string(100000, '[') + " q");
+    EXPECT_EQ(arrays.error.rfind(limit, 0), 0u) << arrays.error.substr(0, 200);
     std::string dictionaries;
     for (int i = 0; i < 100000; ++i)
         dictionaries += "<</A ";
     const Parsed nested = Parse(dictionaries + " q");
-    EXPECT_EQ(nested.error.rfind("Token skipped: Too deeply nested\n", 0), 0u) << nested.error.substr(0, 200);
-    // What follows the damage is still read.
+    EXPECT_EQ(nested.error.rfind(limit, 0), 0u) << nested.error.substr(0, 200);
+    // Closed again: the operand past the limit is left out and the operators
+    // after it run.
+    const Parsed closed = Parse("q " + std::string(150, '[') + std::string(150, ']') + " pop Q");
+    EXPECT_EQ(closed.error.rfind(limit, 0), 0u) << closed.error.substr(0, 200);
+    EXPECT_EQ(closed.calls.rfind("SaveGraphicsState()", 0), 0u) << closed.calls;
+    EXPECT_NE(closed.calls.find("RestoreGraphicsState()"), std::string::npos) << closed.calls;
     const Parsed after = Parse(std::string(200, '[') + std::string(200, ']') + " q");
-    EXPECT_EQ(after.calls.rfind("SaveGraphicsState()", 0), 0u) << after.calls;
+    EXPECT_NE(after.calls.find("SaveGraphicsState()"), std::string::npos) << after.calls;
 }
 
 TEST(ContentParser, ProblemsAreBoundedPerStream)

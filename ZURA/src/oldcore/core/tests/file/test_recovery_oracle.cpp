@@ -147,9 +147,10 @@ TEST_F(RecoveryOracle, UnreadableContentIsLeftOutWithADiagnostic)
         // core has no data for it, and a copy holds it empty.
         {"stream_no_endstream.pdf", sound + sound + sound,
             "damaged, object 12, offset 1056: the content stream cannot be read or decoded; it is left out", false},
-        {"content_nesting_deep.pdf", sound + "Before\n" + sound + sound,
-            "damaged, object 12: the content nests arrays or dictionaries more than 100 levels deep: the nesting "
-            "limit is reached and the rest of the content is left out",
+        // The operand past the limit is left out; what follows it is read.
+        {"content_nesting_deep.pdf", sound + "Before\nAfter\n" + sound + sound,
+            "damaged, object 12: Content: the nesting limit of 100 levels of arrays and dictionaries is reached: "
+            "the operand is skipped",
             true},
         {"forms_nesting_deep.pdf", sound + sound + sound,
             "damaged: resources nest more than 32 levels deep (forms drawing forms, or the like): the nesting limit "
