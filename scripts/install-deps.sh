@@ -29,6 +29,10 @@ packages=(
   fontconfig fonts-dejavu-core fonts-liberation2
   # installed-font lookups: Japanese fallbacks and a TrueType collection (wqy-microhei is a small .ttc)
   fonts-ipafont-gothic fonts-ipafont-mincho fonts-wqy-microhei
+  # OpenType collections with CFF outlines (Noto Sans/Serif CJK: ten faces sharing one CFF table)
+  fonts-noto-cjk
+  # the file the Flate benchmark decodes (R's reference manual, fullrefman.pdf)
+  r-doc-pdf
   # the outside subsetter the subset tests and the benchmark compare with (hb-subset)
   libharfbuzz-bin
   # the image codecs' reference tools (djpeg/cjpeg, opj_compress/opj_decompress, jbig2dec)
