@@ -1,6 +1,7 @@
 // pdfprobe images FILE [--password PW] [--pnm DIR]: one line per image drawn
 // on each page, in content order (images drawn by form XObjects where the
-// form is drawn): "PAGE OBJNUM WIDTH HEIGHT COMPONENTS BPC FILTER", OBJNUM 0
+// form is drawn), then those of the appearances of the annotations a viewer
+// shows (neither hidden nor NoView), as pdfimages lists them: "PAGE OBJNUM WIDTH HEIGHT COMPONENTS BPC FILTER", OBJNUM 0
 // for an inline image, FILTER the stream's filter ("none" without one). With
 // --pnm, each 8-bit image of 1 or 3 components is written to DIR as
 // img-NNN.pgm or .ppm (NNN its line number from 000) with its decoded
@@ -8,6 +9,7 @@
 #include "probe_commands.h"
 #include "probe_common.h"
 #include "probe_edit_document.h"
+#include "probe_walk.h"
 
 #include "content/Content_Bytes.h"
 #include "content/Content_Stream_Adaptor.h"
@@ -27,6 +29,7 @@
 #include <fstream>
 #include <iostream>
 #include <set>
+#include <stdexcept>
 
 namespace pdfprobe {
 namespace {
@@ -140,6 +143,19 @@ int RunImages(const std::vector<std::string>& args)
         if (Core::PDFObjectDictionary* dictionary = holder ? holder->Get_Dictionary(&file) : nullptr)
             resources->SetResources(std::shared_ptr<Core::PDFObjectDictionary>(dictionary->Clone()));
         ImageTrace::Run(Core::ReadContentBytes(leaf.GetContents(), file), lister, resources, file, 0);
+        // A viewer draws the annotations it shows over the page, each with
+        // its appearance stream's resources.
+        for (Core::PDFObject* appearance : AnnotationAppearances(leaf, file, Annotations::Shown)) {
+            auto* stream = Core::PDFObjectCast<Core::PDFObjectStream>(Core::ResolveObject(appearance, &file));
+            auto own = std::make_shared<Core::PageRepository>(*document->GetRepository());
+            if (Core::PDFObjectDictionary* dictionary = Core::GetDictionaryObject(stream->GetEntry("Resources"), &file))
+                own->SetResources(std::shared_ptr<Core::PDFObjectDictionary>(dictionary->Clone()));
+            try {
+                ImageTrace::Run(Core::ReadContentBytes(appearance, file), lister, own, file, 1);
+            } catch (const std::runtime_error& e) {
+                std::cerr << "pdfprobe: page " << lister.page << ": an annotation appearance: " << e.what() << '\n';
+            }
+        }
     }
     return 0;
 }
