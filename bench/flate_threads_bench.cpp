@@ -118,8 +118,8 @@ int main(int argc, char** argv)
         Core::CFlate_Filter filter;
         std::uint8_t* out = nullptr;
         std::int32_t length = 0;
-        filter.DecodeBytes(reinterpret_cast<const std::uint8_t*>(raw[i].data()), static_cast<std::int32_t>(raw[i].size()),
-            out, length);
+        filter.DecodeBytes(reinterpret_cast<const std::uint8_t*>(raw[i].data()),
+            static_cast<std::int32_t>(raw[i].size()), out, length);
         delete[] out;
         decoded += static_cast<std::size_t>(std::max(length, 0));
     };

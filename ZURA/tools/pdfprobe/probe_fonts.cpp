@@ -4,13 +4,11 @@
 // order, and "advance GLYPH VALUE" for every glyph, in thousandths of an em.
 // pdfprobe fonts FILE [--password PW]: one line per font dictionary that a
 // page's content can use (the page's Font resources and those of the forms,
-// tiling patterns, Type 3 fonts and annotation appearances it draws from): "OBJNUM SUBTYPE BASEFONT EMBEDDED", OBJNUM 0 for a direct
-// dictionary, SUBTYPE the font class the core makes of it ("Type1",
-// "TrueType", "Type3", "Type0"), EMBEDDED "yes" when the font (or a Type 0
-// font's descendant) carries its program, and for Type 3 fonts.
-// pdfprobe decode FILE [--password PW]: reads lines "OBJNUM HEX" from stdin
-// (a font object and the bytes of a string shown with it, in hexadecimal)
-// and answers each with one line: per character code the font splits off,
+// tiling patterns, Type 3 fonts and annotation appearances it draws from): "OBJNUM SUBTYPE BASEFONT EMBEDDED", OBJNUM 0
+// for a direct dictionary, SUBTYPE the font class the core makes of it ("Type1", "TrueType", "Type3", "Type0"),
+// EMBEDDED "yes" when the font (or a Type 0 font's descendant) carries its program, and for Type 3 fonts. pdfprobe
+// decode FILE [--password PW]: reads lines "OBJNUM HEX" from stdin (a font object and the bytes of a string shown with
+// it, in hexadecimal) and answers each with one line: per character code the font splits off,
 // "CODE:UNICODE:WIDTH:GLYPH" (code bytes and Unicode in hexadecimal, width in
 // text space for a font size of 1), separated by spaces; or "error MESSAGE"
 // when the font cannot be loaded.

@@ -1,8 +1,8 @@
 // pdfprobe images FILE [--password PW] [--pnm DIR]: one line per image drawn
 // on each page, in content order (images drawn by form XObjects where the
 // form is drawn), then those of the appearances of the annotations a viewer
-// shows (neither hidden nor NoView), as pdfimages lists them: "PAGE OBJNUM WIDTH HEIGHT COMPONENTS BPC FILTER", OBJNUM 0
-// for an inline image, FILTER the stream's filter ("none" without one). With
+// shows (neither hidden nor NoView), as pdfimages lists them: "PAGE OBJNUM WIDTH HEIGHT COMPONENTS BPC FILTER", OBJNUM
+// 0 for an inline image, FILTER the stream's filter ("none" without one). With
 // --pnm, each 8-bit image of 1 or 3 components is written to DIR as
 // img-NNN.pgm or .ppm (NNN its line number from 000) with its decoded
 // samples as stored.

@@ -40,8 +40,7 @@ long IntegerOf(Core::PDFObject* object, Core::IPDFFile& file)
 
 } // namespace
 
-std::vector<Core::PDFObject*> AnnotationAppearances(const Core::PDFPage& page, Core::IPDFFile& file,
-    Annotations which)
+std::vector<Core::PDFObject*> AnnotationAppearances(const Core::PDFPage& page, Core::IPDFFile& file, Annotations which)
 {
     std::vector<Core::PDFObject*> appearances;
     const Core::CPDF_Array* holder = page.GetAnnots();
@@ -110,8 +109,10 @@ void ResourceWalker::Walk(Core::PDFObject* value, int depth)
         const char* category;
         bool (*draws)(Core::PDFObject*, Core::IPDFFile&);
     } places[] = {
-        {"XObject", [](Core::PDFObject* o, Core::IPDFFile& f) { return NameOf(EntryOf(o, "Subtype", f), f) == "Form"; }},
-        {"Pattern", [](Core::PDFObject* o, Core::IPDFFile& f) { return IntegerOf(EntryOf(o, "PatternType", f), f) == 1; }},
+        {"XObject",
+            [](Core::PDFObject* o, Core::IPDFFile& f) { return NameOf(EntryOf(o, "Subtype", f), f) == "Form"; }},
+        {"Pattern",
+            [](Core::PDFObject* o, Core::IPDFFile& f) { return IntegerOf(EntryOf(o, "PatternType", f), f) == 1; }},
         {"Font", [](Core::PDFObject* o, Core::IPDFFile& f) { return NameOf(EntryOf(o, "Subtype", f), f) == "Type3"; }},
     };
     for (const auto& place : places) {

@@ -25,8 +25,7 @@ enum class Annotations { All, Shown };
 // annotation array holds it (a reference, usually): /AP /N, or the entry of
 // /N that /AS names (the only entry when /AS is missing). Annotations
 // without one are left out.
-std::vector<Core::PDFObject*> AnnotationAppearances(const Core::PDFPage& page, Core::IPDFFile& file,
-    Annotations which);
+std::vector<Core::PDFObject*> AnnotationAppearances(const Core::PDFPage& page, Core::IPDFFile& file, Annotations which);
 
 // Every resource dictionary a page draws from: its own, those of the forms,
 // tiling patterns and Type 3 fonts they name, at any depth, and those of its
