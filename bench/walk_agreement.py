@@ -12,11 +12,10 @@ FILEs default to the list /work/shared/tools/real-pdfs prints. Per file:
             and stencil rows (page, object, width, height, components,
             bits), compared as multisets;
   shadings  the (page, object) pairs `pdfprobe shadings` lists equal those
-            `mutool info -F -S -X -P` lists (MuPDF walks no annotation).
+            a walk with pikepdf finds (see walked_shadings).
 A file a tool fails on counts as a disagreement. Prints each file that
 disagrees with the difference, then the share of files that agree."""
 import collections
-import re
 import subprocess
 import sys
 
@@ -74,27 +73,70 @@ def probe_shadings(pdfprobe, path):
     out = run(pdfprobe, "shadings", path)
     if out is None:
         return None
-    return {tuple(int(x) for x in line.split(" ")[:2]) for line in out.splitlines() if line}
+    return collections.Counter(tuple(int(x) for x in line.split(" ")[:2]) for line in out.splitlines() if line)
 
 
-def mutool_shadings(path):
-    # -F, -X and -P make MuPDF walk into Type 3 fonts, forms and patterns.
-    out = run("mutool", "info", "-F", "-S", "-X", "-P", path)
-    if out is None:
+def walked_shadings(path):
+    """The shadings a viewer can paint on each page, found with pikepdf: those
+    of the page's resources (directly or through shading patterns) and of the
+    forms, tiling patterns, Type 3 fonts and annotation appearances it draws
+    from, each resource dictionary once per page. MuPDF's `mutool info -S`
+    walks no annotation and names a shading pattern's object in place of a
+    direct shading, so it is not the judge here."""
+    import pikepdf
+    try:
+        pdf = pikepdf.open(path)
+    except Exception:
         return None
-    pairs = set()
-    section = False
-    for line in out.splitlines():
-        if line.startswith("Shading patterns"):
-            section = True
-            continue
-        if section:
-            match = re.match(r"\t(\d+)\t\((\d+) 0 R\)", line)
-            if match:
-                pairs.add((int(match.group(1)), int(match.group(2))))
-            elif line and not line.startswith("\t"):
-                section = False
-    return pairs
+    found = collections.Counter()
+
+    def key(obj):
+        return obj.objgen[0] if obj.is_indirect else 0
+
+    for number, page in enumerate(pdf.pages, 1):
+        seen = set()
+        printed = set()
+        holders = [page.obj]
+        for annotation in page.obj.get("/Annots", []):
+            if isinstance(annotation, pikepdf.Dictionary) and "/AP" in annotation and "/N" in annotation.AP:
+                normal = annotation.AP.N
+                if isinstance(normal, pikepdf.Dictionary) and not isinstance(normal, pikepdf.Stream):
+                    state = annotation.get("/AS")
+                    if state is None and len(normal.keys()) == 1:
+                        state = list(normal.keys())[0]
+                    normal = normal.get(str(state)) if state is not None else None
+                if isinstance(normal, pikepdf.Stream):
+                    holders.append(normal)
+        while holders:
+            holder = holders.pop(0)
+            resources = holder.get("/Resources")
+            if not isinstance(resources, pikepdf.Dictionary):
+                continue
+            ident = key(resources) or id(resources)
+            if resources.is_indirect and ident in seen:
+                continue
+            seen.add(ident)
+
+            def note(shading):
+                if shading.is_indirect and key(shading) in printed:
+                    return
+                printed.add(key(shading))
+                found[(number, key(shading))] += 1
+
+            for _, shading in (resources.get("/Shading") or {}).items():
+                note(shading)
+            for _, pattern in (resources.get("/Pattern") or {}).items():
+                if pattern.get("/PatternType") == 2 and "/Shading" in pattern:
+                    note(pattern.Shading)
+                elif pattern.get("/PatternType") == 1:
+                    holders.append(pattern)
+            for _, xobject in (resources.get("/XObject") or {}).items():
+                if isinstance(xobject, pikepdf.Stream) and xobject.get("/Subtype") == "/Form":
+                    holders.append(xobject)
+            for _, font in (resources.get("/Font") or {}).items():
+                if isinstance(font, pikepdf.Dictionary) and font.get("/Subtype") == "/Type3":
+                    holders.append(font)
+    return found
 
 
 def difference(ours, theirs):
@@ -119,7 +161,7 @@ def main():
     measures = {
         "fonts": (probe_fonts, pdffonts),
         "images": (probe_images, pdfimages),
-        "shadings": (probe_shadings, mutool_shadings),
+        "shadings": (probe_shadings, walked_shadings),
     }
     agree = collections.Counter()
     for path in files:

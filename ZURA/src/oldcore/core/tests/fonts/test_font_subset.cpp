@@ -179,7 +179,8 @@ TEST(FontSubset, CffGlyphsLeftOutCostNothingOnceCompressed)
         }
         // A glyph between two kept ones is there, empty.
         const std::uint32_t between = *glyphs.rbegin() - 1;
-        if (glyphs.count(between) == 0)
+        if (glyphs.count(between) == 0) {
             EXPECT_TRUE(Outline(*cut, between).empty()) << c.file;
+        }
     }
 }
