@@ -4,15 +4,16 @@ page draws from, on a fixture made here:
 
     walk_oracle.py PDFPROBE WORKDIR
 
-The page draws a form XObject, fills with a tiling pattern and shows text in
-a Type 3 font; it has a shown FreeText annotation and a hidden one. Each of
+The page draws a form XObject, fills with a tiling pattern, shows text in a
+Type 3 font and paints through a soft mask; it has a shown FreeText
+annotation and a hidden one. Each of
 the form, the pattern, the glyph procedure and the shown appearance draws an
 image, a shading and text in a font of its own resources; the hidden
 appearance shows text in one more font. Then:
   - pdfprobe fonts lists what pdffonts lists (the hidden appearance's font
     among them) and the font of the Type 3 font's own resources;
-  - pdfprobe images lists the rows pdfimages -list lists (the form's and
-    the shown appearance's images);
+  - pdfprobe images lists the rows pdfimages -list lists (the images of the
+    form, the soft mask's group and the shown appearance);
   - pdfprobe shadings lists the four shadings;
   - pdfprobe text gives every line pdftotext gives (the form's text, the
     Type 3 text, the shown annotation's), and not the hidden annotation's
@@ -69,9 +70,14 @@ def make_fixture(path):
             Type=Name.Annot, Subtype=Name.FreeText, Rect=rect, F=flags, DA=pikepdf.String("/Helv 10 Tf"),
             AP=Dictionary(N=appearance))))
     page.obj.Annots = Array(annotations)
+    group = pdf.make_stream(b"q 10 0 0 10 0 0 cm /Im Do Q", Type=Name.XObject, Subtype=Name.Form, BBox=[0, 0, 10, 10],
+                            Group=Dictionary(S=Name.Transparency, CS=Name.DeviceGray),
+                            Resources=Dictionary(XObject=Dictionary(Im=image("mask", 6, 250))))
+    soft = Dictionary(SMask=Dictionary(S=Name.Luminosity, G=group))
     page.obj.Resources = Dictionary(XObject=Dictionary(Fm=form), Pattern=Dictionary(P=pattern),
-                                    Font=Dictionary(T3=type3))
-    page.obj.Contents = pdf.make_stream(b"/Fm Do /Pattern cs /P scn 0 0 50 50 re f BT /T3 20 Tf 100 100 Td (aa) Tj ET")
+                                    Font=Dictionary(T3=type3), ExtGState=Dictionary(Soft=soft))
+    page.obj.Contents = pdf.make_stream(b"/Fm Do /Pattern cs /P scn 0 0 50 50 re f BT /T3 20 Tf 100 100 Td (aa) Tj ET"
+                                        b" q /Soft gs 0 0 10 10 re f Q")
     pdf.save(path)
     # Saving renumbers the objects: find them again by what they hold.
     saved = pikepdf.open(path)
