@@ -29,6 +29,12 @@ packages=(
   fontconfig fonts-dejavu-core fonts-liberation2
   # installed-font lookups: Japanese fallbacks and a TrueType collection (wqy-microhei is a small .ttc)
   fonts-ipafont-gothic fonts-ipafont-mincho fonts-wqy-microhei
+  # OpenType collections with CFF outlines (Noto Sans/Serif CJK: ten faces sharing one CFF table)
+  fonts-noto-cjk
+  # real-world files (/work/shared/tools/real-pdfs lists them): R's manuals, fullrefman.pdf among
+  # them, which the Flate benchmark decodes; the documentation the oracle tests and
+  # bench/walk_agreement.py read; the TeX picture manuals (shadings, patterns, forms)
+  r-doc-pdf python-reportlab-doc texlive-latex-recommended-doc ghostscript-doc texlive-pictures-doc
   # the outside subsetter the subset tests and the benchmark compare with (hb-subset)
   libharfbuzz-bin
   # the image codecs' reference tools (djpeg/cjpeg, opj_compress/opj_decompress, jbig2dec)

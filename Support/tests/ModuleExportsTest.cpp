@@ -21,14 +21,24 @@ namespace {
 const char* const kTestModule = ZURA_MODULES_DIR "/so_test_module.so";
 const char* const kEmptyModule = SO_TEST_PRIVATE_MODULES_DIR "/so_empty_module.so";
 
+// A private copy of a module, loaded. The copy sits beside the original so
+// that the run path the module finds its libraries by ($ORIGIN relative)
+// resolves as it does for the original; its name does not end in ".so", so
+// the provider's discovery of the modules folder passes it over. A copy that
+// cannot be loaded is a test failure, and its entry points stay null.
 class LoadedCopy {
 public:
     explicit LoadedCopy(const fs::path& original)
     {
         static int serial = 0;
-        copy_ = fs::temp_directory_path() /
-            ("so-module-" + std::to_string(getpid()) + "-" + std::to_string(++serial) + ".so");
-        fs::copy_file(original, copy_, fs::copy_options::overwrite_existing);
+        copy_ = original.parent_path()
+            / (original.stem().string() + ".copy-" + std::to_string(getpid()) + "-" + std::to_string(++serial));
+        std::error_code error;
+        fs::copy_file(original, copy_, fs::copy_options::overwrite_existing, error);
+        if (error) {
+            ADD_FAILURE() << "cannot copy " << original << ": " << error.message();
+            return;
+        }
         handle_ = dlopen(copy_.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (handle_ == nullptr) {
             ADD_FAILURE() << dlerror();
@@ -43,6 +53,9 @@ public:
         std::error_code ignored;
         fs::remove(copy_, ignored);
     }
+
+    // Both entry points were found.
+    bool Loaded() const { return reflect != nullptr && create != nullptr; }
 
     ReflectServiceObjectInfoFn reflect = nullptr;
     CreateServiceObjectFn create = nullptr;
@@ -69,7 +82,7 @@ const std::vector<std::string> kNewestFirst = {
 TEST(ModuleExports, ReflectListsNamesNewestFirstWithUnresolvedAtomsAndATerminator)
 {
     LoadedCopy module(kTestModule);
-    ASSERT_NE(module.reflect, nullptr);
+    ASSERT_TRUE(module.Loaded());
     ServiceObjectInfoPair* pairs = nullptr;
     int32_t count = -1;
     ASSERT_EQ(0, module.reflect(&pairs, &count));
@@ -92,6 +105,7 @@ TEST(ModuleExports, ReflectListsNamesNewestFirstWithUnresolvedAtomsAndATerminato
 TEST(ModuleExports, NullArgumentsGiveBadParameter)
 {
     LoadedCopy module(kTestModule);
+    ASSERT_TRUE(module.Loaded());
     ServiceObjectInfoPair* pairs = nullptr;
     int32_t count = 0;
     ServiceObject* object = nullptr;
@@ -105,7 +119,7 @@ TEST(ModuleExports, NullArgumentsGiveBadParameter)
 TEST(ModuleExports, ModuleWithoutRegistrationsAnswersNoServiceObjects)
 {
     LoadedCopy module(kEmptyModule);
-    ASSERT_NE(module.reflect, nullptr);
+    ASSERT_TRUE(module.Loaded());
     ServiceObjectInfoPair* pairs = reinterpret_cast<ServiceObjectInfoPair*>(&module);
     int32_t count = 7;
     EXPECT_EQ(0x10007, module.reflect(&pairs, &count));
@@ -118,6 +132,7 @@ TEST(ModuleExports, ModuleWithoutRegistrationsAnswersNoServiceObjects)
 TEST(ModuleExports, UnknownAtomResolvesEveryNodeAndAnswersNoRegistration)
 {
     LoadedCopy module(kTestModule);
+    ASSERT_TRUE(module.Loaded());
     ServiceObject* object = nullptr;
     EXPECT_EQ(0x10005, module.create(AtomOf("SOTestNobodyRegistersThis"), &object));
     EXPECT_EQ(nullptr, object);
@@ -133,6 +148,7 @@ TEST(ModuleExports, UnknownAtomResolvesEveryNodeAndAnswersNoRegistration)
 TEST(ModuleExports, CreatingTheNewestRegistrationResolvesOnlyItsAtom)
 {
     LoadedCopy module(kTestModule);
+    ASSERT_TRUE(module.Loaded());
     ServiceObject* object = nullptr;
     ASSERT_EQ(0, module.create(AtomOf("SOTestCounter"), &object));
     ASSERT_NE(nullptr, object);
@@ -151,6 +167,7 @@ TEST(ModuleExports, CreatingTheNewestRegistrationResolvesOnlyItsAtom)
 TEST(ModuleExports, RegistrationWithoutFactoryAnswersNoFactory)
 {
     LoadedCopy module(kTestModule);
+    ASSERT_TRUE(module.Loaded());
     ServiceObject* object = nullptr;
     EXPECT_EQ(0x10006, module.create(AtomOf("SOTestNoFactory"), &object));
     EXPECT_EQ(nullptr, object);
@@ -159,6 +176,7 @@ TEST(ModuleExports, RegistrationWithoutFactoryAnswersNoFactory)
 TEST(ModuleExports, EachCreateMakesANewObjectWithOneReference)
 {
     LoadedCopy module(kTestModule);
+    ASSERT_TRUE(module.Loaded());
     ServiceObject* first = nullptr;
     ServiceObject* second = nullptr;
     ASSERT_EQ(0, module.create(AtomOf("SOTestCalculator"), &first));

@@ -3,20 +3,19 @@
 // (or "Type1"), one "charmap PLATFORM ENCODING" per character map in face
 // order, and "advance GLYPH VALUE" for every glyph, in thousandths of an em.
 // pdfprobe fonts FILE [--password PW]: one line per font dictionary that a
-// page's content can use (the page's Font resources and those of the forms
-// it draws): "OBJNUM SUBTYPE BASEFONT EMBEDDED", OBJNUM 0 for a direct
-// dictionary, SUBTYPE the font class the core makes of it ("Type1",
-// "TrueType", "Type3", "Type0"), EMBEDDED "yes" when the font (or a Type 0
-// font's descendant) carries its program, and for Type 3 fonts.
-// pdfprobe decode FILE [--password PW]: reads lines "OBJNUM HEX" from stdin
-// (a font object and the bytes of a string shown with it, in hexadecimal)
-// and answers each with one line: per character code the font splits off,
+// page's content can use (the page's Font resources and those of the forms,
+// tiling patterns, Type 3 fonts and annotation appearances it draws from): "OBJNUM SUBTYPE BASEFONT EMBEDDED", OBJNUM 0
+// for a direct dictionary, SUBTYPE the font class the core makes of it ("Type1", "TrueType", "Type3", "Type0"),
+// EMBEDDED "yes" when the font (or a Type 0 font's descendant) carries its program, and for Type 3 fonts. pdfprobe
+// decode FILE [--password PW]: reads lines "OBJNUM HEX" from stdin (a font object and the bytes of a string shown with
+// it, in hexadecimal) and answers each with one line: per character code the font splits off,
 // "CODE:UNICODE:WIDTH:GLYPH" (code bytes and Unicode in hexadecimal, width in
 // text space for a font size of 1), separated by spaces; or "error MESSAGE"
 // when the font cannot be loaded.
 #include "probe_commands.h"
 #include "probe_common.h"
 #include "probe_edit_document.h"
+#include "probe_walk.h"
 
 #include "base/Core_Strings.h"
 #include "content/Phrase.h"
@@ -65,29 +64,12 @@ class FontLister {
 public:
     FontLister(EditDocument& document) : m_document(document), m_file(&document.GetFile()) {}
 
-    // The fonts of a Resources dictionary and of the forms it names.
-    void Walk(Core::PDFObjectDictionary* resources, int depth)
+    // The fonts of a Resources dictionary.
+    void ListFonts(Core::PDFObjectDictionary& resources)
     {
-        if (!resources || depth > 16)
-            return;
-        if (Core::PDFObjectDictionary* fonts = Core::GetDictionaryObject(resources->Get("Font"), m_file)) {
+        if (Core::PDFObjectDictionary* fonts = Core::GetDictionaryObject(resources.Get("Font"), m_file)) {
             for (const auto& entry : fonts->GetEntries())
                 List(entry.second.get());
-        }
-        Core::PDFObjectDictionary* xobjects = Core::GetDictionaryObject(resources->Get("XObject"), m_file);
-        if (!xobjects)
-            return;
-        for (const auto& entry : xobjects->GetEntries()) {
-            const auto* reference = Core::PDFObjectCast<Core::PDFObjectReference>(entry.second.get());
-            if (reference && !m_forms.insert(reference->GetNumber()).second)
-                continue;
-            auto* form = Core::PDFObjectCast<Core::PDFObjectStream>(Core::ResolveObject(entry.second.get(), m_file));
-            if (!form)
-                continue;
-            const auto* subtype =
-                Core::PDFObjectCast<Core::PDFObjectName>(Core::ResolveObject(form->GetEntry("Subtype"), m_file));
-            if (subtype && subtype->GetValue() == "Form")
-                Walk(Core::GetDictionaryObject(form->GetEntry("Resources"), m_file), depth + 1);
         }
     }
 
@@ -122,7 +104,6 @@ private:
     EditDocument& m_document;
     Core::IPDFFile* m_file;
     std::set<uint32_t> m_fonts;
-    std::set<uint32_t> m_forms;
 };
 
 std::string HexOf(const std::string& bytes)
@@ -258,11 +239,11 @@ int RunFonts(const std::vector<std::string>& args)
     std::unique_ptr<EditDocument> document = OpenEditDocument(parsed.positional[0], parsed.password);
     Core::PDFFile& file = document->GetFile();
     FontLister lister(*document);
-    for (int32_t index = 0; index < document->GetPageCount(); ++index) {
-        const Core::PDFPage& leaf = *document->GetPageWithoutLoad(index)->GetPageObject();
-        const Core::CPDF_Dictionary* holder = leaf.GetResources();
-        lister.Walk(holder ? holder->Get_Dictionary(&file) : nullptr, 0);
-    }
+    // One walk for the document: a form or font several pages share is
+    // listed once, as pdffonts lists it.
+    ResourceWalker walker(file, [&](Core::PDFObjectDictionary& resources) { lister.ListFonts(resources); });
+    for (int32_t index = 0; index < document->GetPageCount(); ++index)
+        walker.WalkPage(*document->GetPageWithoutLoad(index)->GetPageObject());
     return 0;
 }
 

@@ -1,13 +1,16 @@
 // pdfprobe images FILE [--password PW] [--pnm DIR]: one line per image drawn
 // on each page, in content order (images drawn by form XObjects where the
-// form is drawn): "PAGE OBJNUM WIDTH HEIGHT COMPONENTS BPC FILTER", OBJNUM 0
-// for an inline image, FILTER the stream's filter ("none" without one). With
+// form or the soft mask that draws them is), then those of the appearances
+// of the annotations a viewer shows (neither hidden nor NoView), as pdfimages
+// lists them: "PAGE OBJNUM WIDTH HEIGHT COMPONENTS BPC FILTER", OBJNUM
+// 0 for an inline image, FILTER the stream's filter ("none" without one). With
 // --pnm, each 8-bit image of 1 or 3 components is written to DIR as
 // img-NNN.pgm or .ppm (NNN its line number from 000) with its decoded
 // samples as stored.
 #include "probe_commands.h"
 #include "probe_common.h"
 #include "probe_edit_document.h"
+#include "probe_walk.h"
 
 #include "content/Content_Bytes.h"
 #include "content/Content_Stream_Adaptor.h"
@@ -19,6 +22,7 @@
 #include "graphics/Image.h"
 #include "graphics/Inline_Image.h"
 #include "graphics/Page_Repository.h"
+#include "graphics/Repository.h"
 #include "graphics/XObject.h"
 #include "pages/PDFPage.h"
 
@@ -27,6 +31,7 @@
 #include <fstream>
 #include <iostream>
 #include <set>
+#include <stdexcept>
 
 namespace pdfprobe {
 namespace {
@@ -100,6 +105,39 @@ public:
         Run(content, m_lister, form->GetRepository(), m_file, m_depth + 1);
     }
 
+    // A soft mask's group is drawn when a graphics state that names it is
+    // set, and the images it draws are drawn with it.
+    void SetExtGState(const std::string& name) override
+    {
+        const auto& resources = m_resources->GetResources();
+        if (!resources || m_depth >= kMaxFormDepth)
+            return;
+        Core::PDFObjectDictionary* states = Core::GetDictionaryObject(resources->Get("ExtGState"), &m_file);
+        Core::PDFObjectDictionary* state = states ? Core::GetDictionaryObject(states->Get(name), &m_file) : nullptr;
+        Core::PDFObjectDictionary* mask = state ? Core::GetDictionaryObject(state->Get("SMask"), &m_file) : nullptr;
+        if (mask)
+            RunStream(mask->Get("G"), m_lister, m_resources->GetRepository(), m_file, m_depth + 1);
+    }
+
+    // The content of a stream that draws with its own resources (a soft
+    // mask's group, an annotation's appearance).
+    static void RunStream(Core::PDFObject* object, ImageLister& lister, Core::Repository& repository,
+        Core::PDFFile& file, int depth)
+    {
+        auto* stream = Core::PDFObjectCast<Core::PDFObjectStream>(Core::ResolveObject(object, &file));
+        if (!stream)
+            return;
+        auto own = std::make_shared<Core::PageRepository>(repository);
+        if (Core::PDFObjectDictionary* dictionary = Core::GetDictionaryObject(stream->GetEntry("Resources"), &file))
+            own->SetResources(std::shared_ptr<Core::PDFObjectDictionary>(dictionary->Clone()));
+        try {
+            Run(Core::ReadContentBytes(object, file), lister, own, file, depth);
+        } catch (const std::runtime_error& e) {
+            std::cerr << "pdfprobe: page " << lister.page << ": a stream drawn with its own resources: " << e.what()
+                      << '\n';
+        }
+    }
+
     static void Run(const std::string& content, ImageLister& lister, std::shared_ptr<Core::PageRepository> resources,
         Core::PDFFile& file, int depth)
     {
@@ -140,6 +178,10 @@ int RunImages(const std::vector<std::string>& args)
         if (Core::PDFObjectDictionary* dictionary = holder ? holder->Get_Dictionary(&file) : nullptr)
             resources->SetResources(std::shared_ptr<Core::PDFObjectDictionary>(dictionary->Clone()));
         ImageTrace::Run(Core::ReadContentBytes(leaf.GetContents(), file), lister, resources, file, 0);
+        // A viewer draws the annotations it shows over the page, each with
+        // its appearance stream's resources.
+        for (Core::PDFObject* appearance : AnnotationAppearances(leaf, file, Annotations::Shown))
+            ImageTrace::RunStream(appearance, lister, *document->GetRepository(), file, 1);
     }
     return 0;
 }

@@ -1,7 +1,7 @@
 // pdfprobe shadings FILE [--password PW]: every shading a page's resources
 // name, directly under /Shading or through a shading pattern, also those
-// of the tiling patterns and form XObjects the page names, once per page
-// and object, one per line:
+// of the form XObjects, tiling patterns, Type 3 fonts and annotation
+// appearances the page draws from, once per page and object, one per line:
 //   PAGE OBJNUM TYPE X1 Y1 X2 Y2 [COUNT]
 // OBJNUM is 0 for a direct shading; X1 ... Y2 is the shading's bounding
 // box (all 0 when it has none); COUNT, for mesh shadings only, is the
@@ -11,6 +11,7 @@
 #include "probe_commands.h"
 #include "probe_common.h"
 #include "probe_edit_document.h"
+#include "probe_walk.h"
 
 #include "cos/Advanced_PDF_Objects.h"
 #include "cos/PDF_Objects.h"
@@ -42,54 +43,26 @@ class ShadingLister {
 public:
     ShadingLister(Core::Repository& repository, int32_t page) : m_repository(repository), m_page(page) {}
 
-    void Walk(Core::PDFObjectDictionary* resources)
+    // The shadings a Resources dictionary names, directly or through a
+    // shading pattern.
+    void List(Core::PDFObjectDictionary& resources)
     {
-        if (!resources)
-            return;
         auto holder = std::make_shared<Core::PageRepository>(m_repository);
-        holder->SetResources(std::shared_ptr<Core::PDFObjectDictionary>(resources->Clone()));
-        Walk(holder);
+        holder->SetResources(std::shared_ptr<Core::PDFObjectDictionary>(resources.Clone()));
+        for (const std::string& name : Names(resources.Get("Shading"))) {
+            if (auto shading = Load<Core::Shading>(*holder, name, Core::ResourceKind::Shading))
+                Print(*shading);
+        }
+        for (const std::string& name : Names(resources.Get("Pattern"))) {
+            auto pattern = Load<Core::Pattern>(*holder, name, Core::ResourceKind::Pattern);
+            if (auto* shading = dynamic_cast<Core::PatternShading*>(pattern.get()); shading && shading->shading)
+                Print(*shading->shading);
+        }
     }
 
     std::string Text() const { return m_out.str(); }
 
 private:
-    void Walk(const std::shared_ptr<Core::PageRepository>& holder)
-    {
-        Core::PDFFile& file = m_repository.GetFile();
-        const auto& resources = holder->GetResources();
-        if (!resources)
-            return;
-        for (const std::string& name : Names(resources->Get("Shading"))) {
-            if (auto shading = Load<Core::Shading>(*holder, name, Core::ResourceKind::Shading))
-                Print(*shading);
-        }
-        for (const std::string& name : Names(resources->Get("Pattern"))) {
-            auto pattern = Load<Core::Pattern>(*holder, name, Core::ResourceKind::Pattern);
-            if (auto* shading = dynamic_cast<Core::PatternShading*>(pattern.get())) {
-                if (shading->shading)
-                    Print(*shading->shading);
-            } else if (auto* tiling = dynamic_cast<Core::PatternTiling*>(pattern.get())) {
-                if (tiling->resources && FirstVisit(pattern->GetReference()))
-                    Walk(tiling->resources);
-            }
-        }
-        Core::PDFObjectDictionary* forms = Core::GetDictionaryObject(resources->Get("XObject"), &file);
-        if (!forms)
-            return;
-        for (const auto& [name, value] : forms->GetEntries()) {
-            auto* stream = Core::PDFObjectCast<Core::PDFObjectStream>(Core::ResolveObject(value.get(), &file));
-            auto* subtype = stream
-                ? Core::PDFObjectCast<Core::PDFObjectName>(Core::ResolveObject(stream->GetEntry("Subtype"), &file))
-                : nullptr;
-            if (!subtype || subtype->GetValue() != "Form")
-                continue;
-            if (!FirstVisit(Core::PDFObjectCast<Core::PDFObjectReference>(value.get())))
-                continue;
-            Walk(Core::GetDictionaryObject(stream->GetEntry("Resources"), &file));
-        }
-    }
-
     std::vector<std::string> Names(Core::PDFObject* category) const
     {
         std::vector<std::string> names;
@@ -111,13 +84,6 @@ private:
         }
     }
 
-    // A form or tiling pattern is walked once per page: one that names
-    // itself would walk for ever.
-    bool FirstVisit(const Core::PDFObjectReference* reference)
-    {
-        return !reference || m_visited.insert(reference->GetNumber()).second;
-    }
-
     void Print(const Core::Shading& shading)
     {
         const uint32_t number = shading.GetReference() ? shading.GetReference()->GetNumber() : 0;
@@ -136,7 +102,6 @@ private:
     Core::Repository& m_repository;
     int32_t m_page;
     std::set<uint32_t> m_printed;
-    std::set<uint32_t> m_visited;
     std::ostringstream m_out;
 };
 
@@ -150,10 +115,9 @@ int RunShadings(const std::vector<std::string>& args)
     std::unique_ptr<EditDocument> document = OpenEditDocument(parsed.positional[0], parsed.password);
     Core::PDFFile& file = document->GetFile();
     for (int32_t index = 0; index < document->GetPageCount(); ++index) {
-        const Core::PDFPage& leaf = *document->GetPageWithoutLoad(index)->GetPageObject();
-        const Core::CPDF_Dictionary* holder = leaf.GetResources();
         ShadingLister lister(*document->GetRepository(), index + 1);
-        lister.Walk(holder ? holder->Get_Dictionary(&file) : nullptr);
+        ResourceWalker walker(file, [&](Core::PDFObjectDictionary& resources) { lister.List(resources); });
+        walker.WalkPage(*document->GetPageWithoutLoad(index)->GetPageObject());
         std::cout << lister.Text();
     }
     return 0;

@@ -12,21 +12,27 @@
 // own gives the glyphs of the installed font that stands in for it.
 //
 // The content is built by the page-element sequence builder over the page's
-// /Resources; the text of form XObjects is not followed.
+// /Resources; the text of the form XObjects it draws is part of it, where it
+// draws them, and the text of the appearances of the annotations a viewer
+// shows (neither hidden nor NoView) follows the page's.
 #include "probe_commands.h"
 #include "probe_common.h"
 #include "probe_edit_document.h"
+#include "probe_walk.h"
 
 #include "base/Core_Strings.h"
 #include "content/Marked_Content.h"
 #include "content/Page_Element_Sequence.h"
 #include "content/Phrase.h"
+#include "content/Raster_Image.h"
 #include "content/Text_Object.h"
 #include "cos/Advanced_PDF_Objects.h"
 #include "fonts/Font_CMap.h"
 #include "fonts/Font_Resource.h"
 #include "fonts/System_Fonts.h"
 #include "graphics/Page_Repository.h"
+#include "graphics/Repository.h"
+#include "graphics/XObject.h"
 #include "pages/PDFPage.h"
 
 #include <charconv>
@@ -60,22 +66,52 @@ bool IsControl(char16_t unit)
     return unit < 0x20 || unit == 0x7F;
 }
 
-// Every phrase of the sequence in content order, into marked content.
-void ForEachPhrase(const Core::PageElementList& elements, const std::function<void(const Core::CPhrase&)>& visit)
+// Forms drawn inside forms are followed this deep.
+constexpr int kMaxFormDepth = 12;
+
+// Every phrase of the sequence in content order, into marked content and
+// the forms the content draws (their text is part of the page's).
+void ForEachPhrase(const Core::PageElementList& elements, const std::function<void(const Core::CPhrase&)>& visit,
+    int depth = 0)
 {
     for (const auto& element : elements) {
         switch (element->GetType()) {
         case Core::PageElementType::Sequence:
         case Core::PageElementType::BMC:
         case Core::PageElementType::BDC:
-            ForEachPhrase(static_cast<const Core::PageElementSequence&>(*element).GetChildren(), visit);
+            ForEachPhrase(static_cast<const Core::PageElementSequence&>(*element).GetChildren(), visit, depth);
             break;
         case Core::PageElementType::TextObject:
             for (const auto& child : static_cast<const Core::TextObject&>(*element).GetChildren())
                 if (child->GetType() == Core::PageElementType::Phrase)
                     visit(static_cast<const Core::CPhrase&>(*child));
             break;
+        case Core::PageElementType::RasterImage: {
+            const auto& xobject = static_cast<const Core::RasterImage&>(*element).GetXObject();
+            const auto* form = dynamic_cast<const Core::XObjectForm*>(xobject.get());
+            if (form && form->GetContent() && depth < kMaxFormDepth)
+                ForEachPhrase(form->GetContent()->GetChildren(), visit, depth + 1);
+            break;
+        }
         default: break;
+        }
+    }
+}
+
+// The text of the annotations a viewer shows over the page: their
+// appearance streams, read as forms.
+void ForEachAnnotationPhrase(const Core::PDFPage& page, Core::PDFFile& file, Core::Repository& repository,
+    const std::shared_ptr<Core::PageRepository>& resources, const std::function<void(const Core::CPhrase&)>& visit)
+{
+    for (Core::PDFObject* appearance : AnnotationAppearances(page, file, Annotations::Shown)) {
+        if (!Core::PDFObjectCast<Core::PDFObjectReference>(appearance))
+            continue;
+        try {
+            auto form = std::dynamic_pointer_cast<Core::XObjectForm>(repository.GetXObject(appearance, resources));
+            if (form && form->GetContent())
+                ForEachPhrase(form->GetContent()->GetChildren(), visit, 1);
+        } catch (const std::exception& e) {
+            std::cerr << "pdfprobe: an annotation appearance: " << e.what() << '\n';
         }
     }
 }
@@ -118,13 +154,15 @@ int ForEachPagePhrase(const std::vector<std::string>& args, const std::function<
         const Core::CPDF_Dictionary* holder = leaf.GetResources();
         if (Core::PDFObjectDictionary* dictionary = holder ? holder->Get_Dictionary(&file) : nullptr)
             resources->SetResources(std::shared_ptr<Core::PDFObjectDictionary>(dictionary->Clone()));
-        if (!leaf.GetContents())
-            continue;
-        bool cmapMissing = false;
-        const auto sequence = Core::PageElementSequence::LoadFromContents(leaf.GetContents(), resources, &cmapMissing);
-        if (cmapMissing)
-            std::cerr << "pdfprobe: page " << page << ": a CMap the text needs is missing\n";
-        ForEachPhrase(sequence->GetChildren(), visit);
+        if (leaf.GetContents()) {
+            bool cmapMissing = false;
+            const auto sequence =
+                Core::PageElementSequence::LoadFromContents(leaf.GetContents(), resources, &cmapMissing);
+            if (cmapMissing)
+                std::cerr << "pdfprobe: page " << page << ": a CMap the text needs is missing\n";
+            ForEachPhrase(sequence->GetChildren(), visit);
+        }
+        ForEachAnnotationPhrase(leaf, file, *document->GetRepository(), resources, visit);
         previous = std::move(resources);
     }
     return 0;

@@ -18,7 +18,6 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
-#include <mutex>
 #include <new>
 #include <system_error>
 
@@ -29,9 +28,6 @@ constexpr int kAreaSize = 4096;
 constexpr int kWindowBits = 15;
 constexpr int kLevel = 6;
 constexpr int kMemLevel = 8;
-
-// All Flate decoding in the process runs under this mutex.
-std::mutex g_flateMutex;
 
 } // namespace
 
@@ -92,21 +88,15 @@ struct CFlate_Filter::Impl {
 CFlate_Filter::CFlate_Filter(int32_t predictor, int32_t columns, int32_t colors, int32_t bitsPerComponent)
     : CPredictor_Filter(predictor, columns, colors, bitsPerComponent)
 {
-    g_flateMutex.lock();
-    try {
-        m = std::make_unique<Impl>();
-    } catch (...) {
-        g_flateMutex.unlock();
-        throw;
-    }
+    // Each filter owns its inflate stream; zlib keeps no shared state
+    // between streams, so filters on different threads decode at once.
+    m = std::make_unique<Impl>();
     m->Init();
 }
 
 CFlate_Filter::~CFlate_Filter()
 {
     m->End();
-    m.reset();
-    g_flateMutex.unlock();
 }
 
 void CFlate_Filter::Reset(const uint8_t* data, size_t length, InputBuffer* buffer)

@@ -13,9 +13,9 @@ class OutputBuffer;
 class PDFFile;
 class PDFObjectStream;
 
-// Pull-style Flate decoder. Every instance holds one process-wide mutex from
-// construction to destruction, so Flate decoding in the process is serialised;
-// a thread must not construct a second filter while it holds one.
+// Pull-style Flate decoder. Each instance owns its inflate stream and shares
+// nothing with the others, so filters on several threads (or several on one
+// thread) decode at the same time.
 class CFlate_Filter : public CPredictor_Filter {
 public:
     CFlate_Filter(int32_t predictor = 1, int32_t columns = 1, int32_t colors = 1, int32_t bitsPerComponent = 8);

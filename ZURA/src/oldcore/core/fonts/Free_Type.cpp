@@ -198,7 +198,11 @@ FreeTypeFace::~FreeTypeFace()
 void FreeTypeFace::ReadNames()
 {
     FaceLock lock(FreeTypeMutex());
-    if (GetFormat() == 0) {
+    const bool cff = GetFormat() == 0;
+    // An OpenType face with CFF outlines is named by its name table like a
+    // TrueType face: the faces of a collection share one CFF table, whose
+    // names are those of one face only.
+    if (cff && !FT_IS_SFNT(m_face)) {
         PS_FontInfoRec info;
         if (FT_Get_PS_Font_Info(m_face, &info) == 0) {
             m_names.family = AnsiName(info.family_name);
@@ -239,7 +243,8 @@ void FreeTypeFace::ReadNames()
     const bool havePostScript = decoded(2, m_names.postScriptName);
     std::u16string fullName;
     if (decoded(1, fullName)) {
-        m_names.styledName = StyledNameFrom(m_names.family, fullName);
+        // Type 1 and CFF faces go by their full name.
+        m_names.styledName = cff ? fullName : StyledNameFrom(m_names.family, fullName);
         if (!havePostScript)
             m_names.postScriptName = m_names.styledName;
     }

@@ -148,6 +148,20 @@ SystemFonts::FontList::const_iterator SystemFonts::FindInList(const FontList& li
         [&](const FontEntry& entry) { return entry.trueType && entry.styledName == name; });
     if (exact != list.end())
         return exact;
+    // A family name: the family's regular face, else its nearest style, so
+    // that a family asked for by name does not resolve to whichever of its
+    // faces an approximate match meets first (a bold file sorts before the
+    // regular one).
+    auto family = list.end();
+    for (auto it = list.begin(); it != list.end(); ++it) {
+        if (it->family != name)
+            continue;
+        if (family == list.end()
+            || std::make_pair(it->style, !it->trueType) < std::make_pair(family->style, !family->trueType))
+            family = it;
+    }
+    if (family != list.end())
+        return family;
 
     auto substitute = list.end();
     auto closest = list.end();

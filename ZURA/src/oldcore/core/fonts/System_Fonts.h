@@ -48,8 +48,10 @@ public:
     const FontList& GetFonts();
     // The entry a name designates, or GetFonts().end(): the first TrueType
     // face with that PostScript name, else the first with that styled name,
-    // else an approximate match (a name contained in an entry's name, or a
-    // name a few edits away). Waits for the scan.
+    // else the regular face of the family of that name (the nearest style
+    // when it has none, TrueType first), else an approximate match (a name
+    // contained in an entry's name, or a name a few edits away). Waits for
+    // the scan.
     FontList::const_iterator FindFont(const std::u16string& name);
     // The search of FindFont over a given list; list.end() when none.
     static FontList::const_iterator FindInList(const FontList& list, const std::u16string& name);

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
+#include <memory>
 #include <thread>
 
 using namespace filter_test;
@@ -198,7 +201,7 @@ TEST(Flate, AbsurdRowSizeFailsWithoutAllocatingIt)
     EXPECT_TRUE(d.bytes.empty());
 }
 
-TEST(Flate, DecodersOnSeveralThreadsAreSerialisedAndCorrect)
+TEST(Flate, DecodersOnSeveralThreadsAreCorrect)
 {
     const Bytes plain = Pseudo(300000, 7);
     const Bytes packed = Zlib(plain);
@@ -213,4 +216,22 @@ TEST(Flate, DecodersOnSeveralThreadsAreSerialisedAndCorrect)
         th.join();
     for (int g : good)
         EXPECT_EQ(g, 5);
+}
+
+// A filter alive on one thread does not hold up a decode on another (pages
+// load on several threads), nor a second filter on the same thread.
+TEST(Flate, FiltersDecodeWhileAnotherFilterIsAlive)
+{
+    const Bytes plain = Pseudo(100000, 3);
+    const Bytes packed = Zlib(plain);
+    auto held = std::make_unique<Core::CFlate_Filter>();
+    auto other = std::async(std::launch::async, [&] { return Inflate(packed).bytes == plain; });
+    const bool finished = other.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    EXPECT_TRUE(finished) << "a decode on another thread waited for the living filter";
+    held.reset(); // lets a waiting decode end, so the test fails rather than hangs
+    EXPECT_TRUE(other.get());
+    if (finished) {
+        Core::CFlate_Filter first;
+        EXPECT_EQ(Inflate(packed).bytes, plain);
+    }
 }

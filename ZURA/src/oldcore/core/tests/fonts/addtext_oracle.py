@@ -4,10 +4,15 @@
     addtext_oracle.py PDFPROBE
 
 For each case (DejaVu Sans with Latin and a snowman, IPAGothic with
-Japanese, the second face of the WenQuanYi Micro Hei collection) a blank
-page gets one line of text, saved twice with a fixed date and /ID:
-  - pdffonts lists one "CID TrueType" font, embedded, subset, with
-    ToUnicode, named XXXXXX+<PostScript name of the face>;
+Japanese, the second face of the WenQuanYi Micro Hei collection, the
+Japanese family of the Noto Sans CJK collection, whose faces share CFF
+outlines) a blank page gets one line of text, saved twice with a fixed date
+and /ID:
+  - pdffonts lists one "CID TrueType" font ("CID Type 0C (OT)" for CFF
+    outlines), embedded, subset, with ToUnicode, named XXXXXX+<PostScript
+    name of the face>;
+  - the embedded program is named as the face is, its Latin letters are not
+    all one width, and it is stored in under 20 KB;
   - pdftotext gives the text back; qpdf --check passes;
   - the program mutool extract finds is under 10 % of the installed file and
     every used glyph's outline and advance equal the installed face's
@@ -28,6 +33,7 @@ import sys
 import tempfile
 
 import pikepdf
+from fontTools.pens.recordingPen import DecomposingRecordingPen
 from fontTools.ttLib import TTFont
 
 problems = []
@@ -37,7 +43,14 @@ CASES = [
     ("DejaVu Sans", "Grüße ☃ 123", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 0),
     ("IPAGothic", "日本語のテキスト", "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf", 0),
     ("WenQuanYi Micro Hei Mono", "中文字体 ABC", "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc", 1),
+    # A family of an OpenType collection with CFF outlines: its regular face
+    # (not the bold file's, nor the collection's last face), proportional
+    # Latin, a program of a few kilobytes once stored.
+    ("Noto Sans CJK JP", "Hello 日本語", "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc", 0),
 ]
+
+# The stored (compressed) program of a handful of glyphs stays under this.
+STORED_PROGRAM_LIMIT = 20000
 
 
 def run(*args, env=None, check_problem=True):
@@ -64,19 +77,39 @@ def postscript_name(path, index):
     return TTFont(path, fontNumber=index, lazy=True)["name"].getDebugName(6)
 
 
-def check_pdffonts(out, name):
+def check_pdffonts(out, name, cff):
     lines = run("pdffonts", out).stdout.decode().splitlines()[2:]
     if len(lines) != 1:
         problems.append("%s: pdffonts lists %d fonts" % (out, len(lines)))
         return
-    fields = lines[0].split()
-    # name type (two words) encoding emb sub uni object generation
-    if not re.fullmatch(r"[A-Z]{6}\+" + re.escape(name), fields[0]):
-        problems.append("%s: font name %s, expected XXXXXX+%s" % (out, fields[0], name))
-    if fields[1:3] != ["CID", "TrueType"]:
-        problems.append("%s: font type %s" % (out, " ".join(fields[1:3])))
-    if fields[4:7] != ["yes", "yes", "yes"]:
-        problems.append("%s: emb sub uni %s" % (out, " ".join(fields[4:7])))
+    # name, type (several words), encoding, emb sub uni, object, generation
+    match = re.fullmatch(r"(\S+)\s+(.+?)\s+(\S+)\s+(yes|no)\s+(yes|no)\s+(yes|no)\s+\d+\s+\d+", lines[0].strip())
+    if not match:
+        problems.append("%s: pdffonts line %r" % (out, lines[0]))
+        return
+    if not re.fullmatch(r"[A-Z]{6}\+" + re.escape(name), match.group(1)):
+        problems.append("%s: font name %s, expected XXXXXX+%s" % (out, match.group(1), name))
+    expected = "CID Type 0C (OT)" if cff else "CID TrueType"
+    if match.group(2) != expected:
+        problems.append("%s: font type %s, expected %s" % (out, match.group(2), expected))
+    if match.group(4, 5, 6) != ("yes", "yes", "yes"):
+        problems.append("%s: emb sub uni %s" % (out, " ".join(match.group(4, 5, 6))))
+
+
+def outline(font, name):
+    glyphs = font.getGlyphSet()
+    pen = DecomposingRecordingPen(glyphs)
+    glyphs[name].draw(pen)
+    return pen.value
+
+
+def check_stored_program(out):
+    pdf = pikepdf.open(out)
+    for obj in pdf.objects:
+        if isinstance(obj, pikepdf.Dictionary) and obj.get("/Type") == "/FontDescriptor":
+            for key in ("/FontFile2", "/FontFile3"):
+                if key in obj and len(obj[key].read_raw_bytes()) >= STORED_PROGRAM_LIMIT:
+                    problems.append("%s: the stored program takes %d bytes" % (out, len(obj[key].read_raw_bytes())))
 
 
 def check_program(out, installed, index, text, workdir):
@@ -92,6 +125,14 @@ def check_program(out, installed, index, text, workdir):
         problems.append("%s: embedded program of %d bytes, installed file %d" % (out, size, os.path.getsize(installed)))
     subset = TTFont(extracted[0])
     original = TTFont(installed, fontNumber=index)
+    if subset["name"].getDebugName(6) != original["name"].getDebugName(6):
+        problems.append("%s: the program is named %s, the face %s"
+                        % (out, subset["name"].getDebugName(6), original["name"].getDebugName(6)))
+    latin = {subset["hmtx"][subset.getGlyphOrder()[original.getGlyphID(original.getBestCmap()[ord(c)])]][0]
+             for c in set(text) if c.isascii() and c.isalpha()}
+    monospaced = "Mono" in original["name"].getDebugName(6)
+    if not monospaced and len(latin) == 1 and len({c for c in text if c.isascii() and c.isalpha()}) > 2:
+        problems.append("%s: every Latin letter is %d wide: a monospaced face" % (out, latin.pop()))
     cmap = original.getBestCmap()
     original_order = original.getGlyphOrder()
     subset_order = subset.getGlyphOrder()
@@ -104,9 +145,7 @@ def check_program(out, installed, index, text, workdir):
         if gid >= len(subset_order):
             problems.append("%s: glyph %d of %r missing from the subset" % (out, gid, character))
             continue
-        ours = subset["glyf"][subset_order[gid]]
-        theirs = original["glyf"][original_order[gid]]
-        if ours.getCoordinates(subset["glyf"])[0] != theirs.getCoordinates(original["glyf"])[0]:
+        if outline(subset, subset_order[gid]) != outline(original, original_order[gid]):
             problems.append("%s: outline of glyph %d (%r) differs" % (out, gid, character))
         if subset["hmtx"][subset_order[gid]][0] != original["hmtx"][original_order[gid]][0]:
             problems.append("%s: advance of glyph %d (%r) differs" % (out, gid, character))
@@ -153,7 +192,8 @@ def check_case(pdfprobe, workdir, family, text, installed, index):
     with open(first, "rb") as f, open(second, "rb") as g:
         if f.read() != g.read():
             problems.append("%s: two saves of the same edit differ" % family)
-    check_pdffonts(first, postscript_name(installed, index))
+    check_pdffonts(first, postscript_name(installed, index), "CFF " in TTFont(installed, fontNumber=index, lazy=True))
+    check_stored_program(first)
     extracted = run("pdftotext", first, "-").stdout.decode()
     if text not in extracted:
         problems.append("%s: pdftotext gives %r" % (family, extracted))

@@ -7,9 +7,11 @@
 #include "font_test_util.h"
 #include "fonts/outline_test_util.h"
 #include "fonts/Free_Type.h"
+#include "filters/Flate_Filter.h"
 
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <set>
 #include <sstream>
 
@@ -127,4 +129,58 @@ TEST(FontSubset, InputThatCannotBeSubsetFails)
         EXPECT_FALSE(SubsetFontProgram(c.bytes, c.face, {36, 37})) << c.name;
     // Glyph indices the face lacks are passed over.
     EXPECT_TRUE(SubsetFontProgram(program, 0, {36, 1000000}));
+}
+
+// CFF outlines with glyph indices kept: the glyphs left out cost next to
+// nothing once the program is compressed as it is embedded, even when the
+// kept glyphs lie tens of thousands of slots apart, and the kept ones keep
+// their outlines and advances at their own indices.
+TEST(FontSubset, CffGlyphsLeftOutCostNothingOnceCompressed)
+{
+    fonttest::UseBuildResources();
+    struct Case {
+        const char* file;
+        unsigned face;
+        std::u16string text;
+        std::size_t compressedLimit;
+    };
+    const Case cases[] = {
+        {"/usr/share/fonts/opentype/urw-base35/C059-Roman.otf", 0, u"Hello World", 8000},
+        {"/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc", 0, u"Hello 日本語", 20000},
+        {"/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc", 1, u"Hello 한국어", 20000},
+    };
+    CFree_Type freeType;
+    for (const Case& c : cases) {
+        const std::string program = fonttest::ReadFile(c.file);
+        if (program.empty()) {
+            std::cout << "skipped: " << c.file << " is not installed\n";
+            continue;
+        }
+        auto original = freeType.CreateFaceFromFile(c.file, c.face);
+        ASSERT_TRUE(original) << c.file;
+        const std::set<std::uint32_t> glyphs = GlyphsOf(*original, c.text);
+        const auto subset = SubsetFontProgram(program, c.face, glyphs);
+        ASSERT_TRUE(subset) << c.file;
+        EXPECT_EQ(subset->substr(0, 4), "OTTO") << c.file;
+
+        std::uint8_t* packed = nullptr;
+        std::int32_t packedLength = 0;
+        ASSERT_TRUE(FlateEncode(reinterpret_cast<const std::uint8_t*>(subset->data()),
+            static_cast<std::int32_t>(subset->size()), packed, packedLength));
+        delete[] packed;
+        EXPECT_LT(static_cast<std::size_t>(packedLength), c.compressedLimit) << c.file << " face " << c.face;
+
+        auto cut = freeType.CreateFace(*subset);
+        ASSERT_TRUE(cut) << c.file;
+        EXPECT_GT(cut->GetGlyphCount(), *glyphs.rbegin());
+        for (std::uint32_t glyph : glyphs) {
+            EXPECT_EQ(cut->GetGlyphAdvance(glyph), original->GetGlyphAdvance(glyph)) << c.file << " glyph " << glyph;
+            EXPECT_EQ(Outline(*cut, glyph), Outline(*original, glyph)) << c.file << " glyph " << glyph;
+        }
+        // A glyph between two kept ones is there, empty.
+        const std::uint32_t between = *glyphs.rbegin() - 1;
+        if (glyphs.count(between) == 0) {
+            EXPECT_TRUE(Outline(*cut, between).empty()) << c.file;
+        }
+    }
 }

@@ -176,3 +176,67 @@ TEST(SystemFonts, TheProcessWideCatalogueIsEmptyUntilStarted)
     // A reader that still holds the catalogue keeps it usable.
     EXPECT_TRUE(fonts->GetFonts().empty());
 }
+
+// OpenType collections with CFF outlines share one CFF table between their
+// faces: each face is still catalogued under the names of its own name
+// table, and a family asked for by name gives its regular face even though
+// the bold file sorts first.
+TEST(SystemFonts, EveryFaceOfACffCollectionHasItsOwnNames)
+{
+    const std::vector<std::string> files = {"/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc",
+        "/usr/share/fonts/opentype/noto/NotoSansCJK-Bold.ttc"};
+    for (const auto& file : files) {
+        if (access(file.c_str(), R_OK) != 0)
+            GTEST_SKIP() << file << " is not installed (scripts/install-deps.sh installs fonts-noto-cjk)";
+    }
+    fonttest::UseBuildResources();
+    char name[] = "/tmp/zura-cff-collection-XXXXXX";
+    ASSERT_NE(mkdtemp(name), nullptr);
+    const std::string folder = name;
+    for (const auto& file : files)
+        ASSERT_EQ(symlink(file.c_str(), (folder + file.substr(file.rfind('/'))).c_str()), 0);
+
+    {
+        SystemFonts fonts({folder});
+        const SystemFonts::FontList& list = fonts.GetFonts();
+        struct Case {
+            const char* file;
+            int face;
+            std::u16string postScript;
+            std::u16string family;
+            int style;
+        };
+        const Case cases[] = {
+            {"/NotoSansCJK-Regular.ttc", 0, u"NotoSansCJKjp-Regular", u"Noto Sans CJK JP", 0},
+            {"/NotoSansCJK-Regular.ttc", 1, u"NotoSansCJKkr-Regular", u"Noto Sans CJK KR", 0},
+            {"/NotoSansCJK-Regular.ttc", 9, u"NotoSansMonoCJKhk-Regular", u"Noto Sans Mono CJK HK", 0},
+            {"/NotoSansCJK-Bold.ttc", 0, u"NotoSansCJKjp-Bold", u"Noto Sans CJK JP", 1},
+        };
+        for (const Case& c : cases) {
+            const Entry* entry = EntryOf(list, c.file, c.face);
+            ASSERT_TRUE(entry) << c.file << ' ' << c.face;
+            EXPECT_FALSE(entry->trueType);
+            EXPECT_EQ(entry->postScriptName, c.postScript) << c.file << ' ' << c.face;
+            EXPECT_EQ(entry->family, c.family) << c.file << ' ' << c.face;
+            EXPECT_EQ(entry->style, c.style) << c.file << ' ' << c.face;
+        }
+        const struct {
+            std::u16string query;
+            const char* file;
+            int face;
+        } lookups[] = {
+            {u"Noto Sans CJK JP", "/NotoSansCJK-Regular.ttc", 0},
+            {u"Noto Sans CJK KR", "/NotoSansCJK-Regular.ttc", 1},
+            {u"Noto Sans Mono CJK TC", "/NotoSansCJK-Regular.ttc", 8},
+        };
+        for (const auto& lookup : lookups) {
+            auto found = fonts.FindFont(lookup.query);
+            ASSERT_NE(found, list.end()) << std::string(lookup.query.begin(), lookup.query.end());
+            EXPECT_EQ(&*found, EntryOf(list, lookup.file, lookup.face)) << std::string(lookup.query.begin(),
+                lookup.query.end()) << " gave " << found->path << ' ' << found->faceIndex;
+        }
+    }
+    for (const auto& file : files)
+        unlink((folder + file.substr(file.rfind('/'))).c_str());
+    rmdir(name);
+}
