@@ -205,8 +205,8 @@ void ContentStreamParser::Run()
                 continue;
             }
         } catch (const Cos::NestingException&) {
-            Report("the nesting limit of " + std::to_string(Limits::kMaxContentObjectNesting) +
-                   " levels of arrays and dictionaries is reached: the operand is skipped");
+            Report("the nesting limit of " + std::to_string(Limits::kMaxContentObjectNesting)
+                + " levels of arrays and dictionaries is reached: the operand is skipped");
             continue;
         } catch (const Cos::Exception& error) {
             // Every token read consumes bytes, so going on gets past the
