@@ -31,10 +31,9 @@ packages=(
   fonts-ipafont-gothic fonts-ipafont-mincho fonts-wqy-microhei
   # OpenType collections with CFF outlines (Noto Sans/Serif CJK: ten faces sharing one CFF table)
   fonts-noto-cjk
-  # real-world files (/work/shared/tools/real-pdfs lists them): R's manuals, fullrefman.pdf among
-  # them, which the Flate benchmark decodes; the documentation the oracle tests and
-  # bench/walk_agreement.py read; the TeX picture manuals (shadings, patterns, forms)
-  r-doc-pdf python-reportlab-doc texlive-latex-recommended-doc ghostscript-doc texlive-pictures-doc
+  # real-world files the oracle tests read: R's manuals (fullrefman.pdf among them, which
+  # the Flate benchmark decodes), ReportLab's guide, LaTeX and Ghostscript documentation
+  r-doc-pdf python-reportlab-doc texlive-latex-recommended-doc ghostscript-doc
   # the outside subsetter the subset tests and the benchmark compare with (hb-subset)
   libharfbuzz-bin
   # the image codecs' reference tools (djpeg/cjpeg, opj_compress/opj_decompress, jbig2dec)
