@@ -79,6 +79,20 @@ TEST(ImageCodecs, JpegRoundTripGivesInterleavedSamples)
     EXPECT_TRUE(decoded.empty());
 }
 
+TEST(ImageCodecs, Jpeg2000AlphaChannelsAreLeftOutOfTheSamples)
+{
+    // The header announces three components; decoding marks the last one
+    // as alpha, leaving two colour components.
+    const Bytes jp2 = WithAlphaChannel(SmallJpeg2000(), 3);
+    Bytes decoded;
+    ASSERT_TRUE(Decode(jp2, decoded));
+    EXPECT_EQ(decoded.size(), size_t(16 * 16 * 2));
+    // No colour space takes two components: refused, nothing handed out.
+    Core::Image image(16, 16, 8, Core::ColorSpaceDeviceRgb::Get(), {}, 1, false, false);
+    EXPECT_FALSE(Decode(jp2, decoded, &image));
+    EXPECT_TRUE(decoded.empty());
+}
+
 TEST(ImageCodecs, BombsFailWithinTheDecodeLimit)
 {
     // A JPEG whose frame header claims 60000 x 60000 pixels.
