@@ -4,7 +4,8 @@
 # release -> build/release, asan -> build/asan (Address + UndefinedBehavior
 # sanitizers), tsan -> build/tsan (ThreadSanitizer, concurrency tests only),
 # clang -> build/clang (everything built with clang, no sanitizers),
-# fuzz -> build/fuzz (clang, libFuzzer, Address + UndefinedBehavior sanitizers;
+# fuzz -> build/fuzz (clang, libFuzzer, Address + UndefinedBehavior sanitizers,
+# assertions and the standard library's checks on whatever the build type;
 # name the fuzz targets to build, e.g. core_fuzz_tokenizer).
 # --compile-only in place of the targets compiles every source file and
 # links nothing (CI's clang build). ZURA_WERROR=ON in the environment turns
