@@ -40,6 +40,19 @@ inline constexpr int64_t kDefaultDecodeOutputLimit = int64_t(1) << 30;
 // small beside what decoding a huge file needs anyway.
 inline constexpr size_t kDefaultObjectStreamCacheBytes = size_t(32) << 20;
 
+// JBIG2: what the segments of one embedded page may ask the decoder to do,
+// checked before it starts. The decoder's work grows with region areas and
+// with the counts a segment header announces, not with the bytes it holds:
+// a few hundred bytes can announce hundreds of millions of glyph placements,
+// each decoded from bits that run on past the end of the data.
+
+// The regions of a page cover it at most this many times over: a real page
+// holds a generic, text or halftone region, at most an intermediate region
+// and its refinement over the same place; every region (and every glyph a
+// text region places, every cell of a halftone grid) counts against this
+// many page areas.
+inline constexpr int64_t kMaxJbig2PageCoverage = 4;
+
 // Diagnostics
 
 // Entries kept in a file's list of diagnostics: enough for a person to see

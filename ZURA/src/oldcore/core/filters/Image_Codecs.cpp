@@ -3,6 +3,7 @@
 #include "cos/PDF_Objects.h"
 #include "filters/DecodeLimits.h"
 #include "filters/Filter_Chain.h"
+#include "filters/Jbig2_Segments.h"
 #include "graphics/ColorSpace.h"
 #include "graphics/Image.h"
 #include "graphics/Image_Conversion.h"
@@ -659,6 +660,10 @@ bool DecodeJBIG2(const uint8_t* data, int32_t length, uint8_t*& out, int32_t& ou
     out = nullptr;
     outLength = 0;
     if (!data || length < 1)
+        return false;
+    // The allocator below bounds the decoder's memory, not its time: the
+    // segments must not ask for more work than the page can show.
+    if (!Jbig2WorkFits(data, length, GetDecodeOutputLimit() * 8))
         return false;
     CountingAllocator allocator{{CountedAlloc, CountedFree, CountedRealloc}, 0, GetDecodeOutputLimit()};
     Jbig2Ctx* context = jbig2_ctx_new(&allocator.base, Jbig2Options(0), nullptr, Jbig2Silence, nullptr);
