@@ -24,6 +24,12 @@ inline constexpr int kMaxNumberTokenChars = 31;
 // The integers of cross-reference sections and object headers: 15 digits
 // hold every offset and object number a file can have.
 inline constexpr int kMaxIntegerTokenChars = 15;
+// Elements one array keeps. The largest arrays real files hold (a name
+// tree's flat /Names, a structure tree's /Nums, a page's /Annots) have some
+// hundred thousand; every element kept costs about 50 bytes, so a file of a
+// few megabytes could otherwise ask for gigabytes. The elements past the
+// bound are read (the array's end must be found) but not kept.
+inline constexpr size_t kMaxArrayElements = size_t(1) << 20;
 // Positions an input buffer can save for backtracking at once: the parsers
 // nest their look-aheads only a few deep.
 inline constexpr int kMaxInputBufferMarks = 31;
