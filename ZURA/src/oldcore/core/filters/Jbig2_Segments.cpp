@@ -39,6 +39,14 @@ struct Segment {
     bool lengthKnown = true;
 };
 
+uint32_t BigEndian(const uint8_t* p, int bytes)
+{
+    uint32_t value = 0;
+    for (int i = 0; i < bytes; ++i)
+        value = (value << 8) | p[i];
+    return value;
+}
+
 class Reader {
 public:
     Reader(const uint8_t* data, int64_t length) : m_data(data), m_length(length) {}
@@ -46,9 +54,8 @@ public:
     bool Has(int64_t count) const { return count >= 0 && m_position <= m_length - count; }
     uint32_t Read(int bytes)
     {
-        uint32_t value = 0;
-        for (int i = 0; i < bytes; ++i)
-            value = (value << 8) | m_data[m_position++];
+        const uint32_t value = BigEndian(Here(), bytes);
+        m_position += bytes;
         return value;
     }
     void Skip(int64_t count) { m_position += count; }
@@ -61,14 +68,6 @@ private:
     int64_t m_position = 0;
 };
 
-uint32_t BigEndian(const uint8_t* p, int bytes)
-{
-    uint32_t value = 0;
-    for (int i = 0; i < bytes; ++i)
-        value = (value << 8) | p[i];
-    return value;
-}
-
 // The segments whose headers can be read, in order. A segment of unknown
 // length (an immediate generic region) runs to the end of the data.
 std::vector<Segment> ReadSegments(const uint8_t* data, int64_t length)
@@ -80,8 +79,6 @@ std::vector<Segment> ReadSegments(const uint8_t* data, int64_t length)
         const uint8_t flags = uint8_t(in.Read(1));
         // The count of referred-to segments, short or long form, and the
         // retention bits.
-        if (!in.Has(1))
-            break;
         int64_t referred = in.Here()[0] >> 5;
         if (referred == 7) {
             if (!in.Has(4))
