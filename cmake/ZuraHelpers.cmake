@@ -104,7 +104,8 @@ endfunction()
 # A fuzz target written against LLVMFuzzerTestOneInput. Under the normal
 # build it links a replay driver and CTest replays every file of the corpus;
 # the replay fails when the corpus folder is missing or holds no file. With
-# -DZURA_LIBFUZZER=ON under clang it links libFuzzer instead.
+# -DZURA_LIBFUZZER=ON under clang it links libFuzzer instead, and fails to
+# build unless assertions and the standard library's checks are on.
 function(zura_add_fuzzer name)
   cmake_parse_arguments(F "" "CORPUS" "SOURCES;LIBS" ${ARGN})
   if(NOT F_CORPUS)
@@ -114,7 +115,7 @@ function(zura_add_fuzzer name)
     return()
   endif()
   if(ZURA_LIBFUZZER)
-    add_executable(${name} ${F_SOURCES})
+    add_executable(${name} ${F_SOURCES} ${CMAKE_SOURCE_DIR}/cmake/fuzz_assertions_check.cpp)
     target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   elseif(ZURA_TSAN_ONLY)

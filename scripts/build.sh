@@ -6,8 +6,9 @@
 # source file, so that clang's warnings cover the whole tree, and links and
 # registers the concurrency tests only), clang -> build/clang (everything
 # built with clang, no sanitizers), fuzz -> build/fuzz (clang, libFuzzer,
-# Address + UndefinedBehavior sanitizers; name the fuzz targets to build,
-# e.g. core_fuzz_tokenizer).
+# Address + UndefinedBehavior sanitizers, assertions and the standard
+# library's checks on whatever the build type; name the fuzz targets to
+# build, e.g. core_fuzz_tokenizer).
 # --compile-only in place of the targets compiles every source file and
 # links nothing. ZURA_WERROR=ON in the environment turns warnings into errors
 # (CI does). ZURA_JOBS sets the number of parallel jobs (default: the number

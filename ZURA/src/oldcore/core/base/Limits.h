@@ -24,6 +24,12 @@ inline constexpr int kMaxNumberTokenChars = 31;
 // The integers of cross-reference sections and object headers: 15 digits
 // hold every offset and object number a file can have.
 inline constexpr int kMaxIntegerTokenChars = 15;
+// Elements one array keeps. The largest arrays real files hold (a name
+// tree's flat /Names, a structure tree's /Nums, a page's /Annots) have some
+// hundred thousand; every element kept costs about 50 bytes, so a file of a
+// few megabytes could otherwise ask for gigabytes. The elements past the
+// bound are read (the array's end must be found) but not kept.
+inline constexpr size_t kMaxArrayElements = size_t(1) << 20;
 // Positions an input buffer can save for backtracking at once: the parsers
 // nest their look-aheads only a few deep.
 inline constexpr int kMaxInputBufferMarks = 31;
@@ -39,6 +45,19 @@ inline constexpr int64_t kDefaultDecodeOutputLimit = int64_t(1) << 30;
 // stream of a large book (a 2,400-page manual holds under 7 MB of them),
 // small beside what decoding a huge file needs anyway.
 inline constexpr size_t kDefaultObjectStreamCacheBytes = size_t(32) << 20;
+
+// JBIG2: what the segments of one embedded page may ask the decoder to do,
+// checked before it starts. The decoder's work grows with region areas and
+// with the counts a segment header announces, not with the bytes it holds:
+// a few hundred bytes can announce hundreds of millions of glyph placements,
+// each decoded from bits that run on past the end of the data.
+
+// The regions of a page cover it at most this many times over: a real page
+// holds a generic, text or halftone region, at most an intermediate region
+// and its refinement over the same place; every region (and every glyph a
+// text region places, every cell of a halftone grid) counts against this
+// many page areas.
+inline constexpr int64_t kMaxJbig2PageCoverage = 4;
 
 // Diagnostics
 

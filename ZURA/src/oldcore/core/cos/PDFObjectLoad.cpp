@@ -3,6 +3,8 @@
 
 #include "base/Core_Exception.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <stdexcept>
 
 namespace Core {
@@ -41,12 +43,13 @@ PDFObject* ResolveObject(PDFObject* object, IPDFFile* file)
     return file->LoadObjByRef(*reference);
 }
 
-std::vector<float> PDFObjectArray::GetNumbers(IPDFFile* file) const
+std::vector<float> PDFObjectArray::GetNumbers(IPDFFile* file, size_t maxCount) const
 {
+    const size_t count = std::min(m_elements.size(), maxCount);
     std::vector<float> numbers;
-    numbers.reserve(m_elements.size());
-    for (const auto& element : m_elements)
-        numbers.push_back(GetNumberValue(&RequireNumber(element.get(), file)));
+    numbers.reserve(count);
+    for (size_t i = 0; i < count; ++i)
+        numbers.push_back(GetNumberValue(&RequireNumber(m_elements[i].get(), file)));
     return numbers;
 }
 

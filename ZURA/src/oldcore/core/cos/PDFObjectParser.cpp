@@ -7,6 +7,7 @@
 #include "crypt/Crypt_System.h"
 #include "file/PDF_Diagnostics.h"
 
+#include <algorithm>
 #include <limits>
 #include <string>
 
@@ -159,6 +160,10 @@ std::unique_ptr<PDFObjectArray> PDFObjectParser::Load_Array(uint32_t number, uin
     NestingGuard guard(m_depth, kFunction);
     auto array = std::make_unique<PDFObjectArray>();
     for (;;) {
+        if (array->GetCount() >= m_arrayElementLimit) {
+            DropArrayTail(number);
+            return array;
+        }
         m_buffer.Peek();
         if (m_buffer.AtEnd())
             Fail(28, kFunction, "Unfinished array token");
@@ -172,6 +177,125 @@ std::unique_ptr<PDFObjectArray> PDFObjectParser::Load_Array(uint32_t number, uin
             continue;
         }
         array->Adopt(Get_Obj_From_Token(std::move(token), number, generation));
+    }
+}
+
+void PDFObjectParser::DropArrayTail(uint32_t number)
+{
+    const int64_t start = m_buffer.GetPosition();
+    if (SkipArrayTail() && m_file) {
+        m_file->ReportDiagnostic(EDK_Damaged, number > 0 ? static_cast<int64_t>(number) : -1, start,
+            "array of more than " + std::to_string(m_arrayElementLimit) + " elements; the "
+                + std::to_string(m_buffer.GetPosition() - start) + " bytes of elements after them are left out");
+    }
+}
+
+namespace {
+
+bool IsRegular(uint8_t c)
+{
+    return !CToken::Is_White(c) && !CToken::Is_Delimiter(c);
+}
+
+} // namespace
+
+bool PDFObjectParser::SkipArrayTail()
+{
+    // Peek answers 0xFF at the end of the data; only then is the end asked
+    // for, which keeps the scan of a long tail fast.
+    const auto atEnd = [this](uint8_t c) { return c == 0xFF && m_buffer.AtEnd(); };
+    const auto endOfData = [this](bool skipped) {
+        if (!m_lenient)
+            Fail(28, "Core::PDFFile::Load_Array", "Unfinished array token");
+        return skipped;
+    };
+    const auto skipRegular = [&]() {
+        for (uint8_t c = m_buffer.Peek(); IsRegular(c) && !atEnd(c); c = m_buffer.Peek())
+            m_buffer.GetChar();
+    };
+    bool skipped = false;
+    int depth = 0; // arrays and dictionaries open inside the tail
+    for (;;) {
+        const uint8_t c = m_buffer.Peek();
+        if (atEnd(c))
+            return endOfData(skipped);
+        if (CToken::Is_White(c)) {
+            m_buffer.GetChar();
+            continue;
+        }
+        if (c == ']' && depth == 0) {
+            m_buffer.GetChar();
+            return skipped;
+        }
+        const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        if (IsRegular(c) && !(m_lenient && letter)) {
+            skipRegular(); // a number, or a keyword read strictly
+            skipped = true;
+            continue;
+        }
+        InputMark mark(m_buffer);
+        if (IsRegular(c)) {
+            // Leniently, a keyword other than true, false, null and R closes
+            // every open array and dictionary.
+            std::string word;
+            for (uint8_t b = m_buffer.Peek(); IsRegular(b) && !atEnd(b) && word.size() < 8; b = m_buffer.Peek())
+                word += char(m_buffer.GetChar());
+            skipRegular();
+            if (word != "true" && word != "false" && word != "null" && word != "R") {
+                mark.Restore();
+                return skipped;
+            }
+            skipped = true;
+            continue;
+        }
+        m_buffer.GetChar();
+        if (c == '>' && m_buffer.Peek() == '>') {
+            // Leniently, ">>" at the array's own level closes it.
+            if (m_lenient && depth == 0) {
+                mark.Restore();
+                return skipped;
+            }
+            m_buffer.GetChar();
+            depth = std::max(depth - 1, 0);
+            continue;
+        }
+        skipped = true;
+        switch (c) {
+        case '/': skipRegular(); break;
+        case '[': ++depth; break;
+        case ']': --depth; break;
+        case '%':
+            for (uint8_t b = m_buffer.Peek(); b != '\r' && b != '\n' && !atEnd(b); b = m_buffer.Peek())
+                m_buffer.GetChar();
+            break;
+        case '(':
+            for (int open = 1; open > 0;) {
+                if (atEnd(m_buffer.Peek()))
+                    return endOfData(skipped);
+                const uint8_t b = m_buffer.GetChar();
+                if (b == '\\')
+                    m_buffer.GetChar();
+                else if (b == '(')
+                    ++open;
+                else if (b == ')')
+                    --open;
+            }
+            break;
+        case '<':
+            if (m_buffer.Peek() == '<') {
+                m_buffer.GetChar();
+                ++depth;
+                break;
+            }
+            for (uint8_t b = m_buffer.Peek(); b != '>'; b = m_buffer.Peek()) {
+                if (atEnd(b))
+                    return endOfData(skipped);
+                m_buffer.GetChar();
+            }
+            m_buffer.GetChar();
+            break;
+        default: break; // "{", "}" and stray ")" or ">"
+        }
     }
 }
 
@@ -279,6 +403,10 @@ std::unique_ptr<PDFObjectArray> PDFObjectParser::LoadArrayLeniently(uint32_t num
     auto array = std::make_unique<PDFObjectArray>();
     bool closed = false;
     while (!closed) {
+        if (array->GetCount() >= m_arrayElementLimit) {
+            DropArrayTail(number);
+            return array;
+        }
         std::unique_ptr<CToken> token = NextTokenLeniently(true, closed);
         if (!token)
             continue;

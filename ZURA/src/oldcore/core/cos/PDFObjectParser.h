@@ -3,11 +3,14 @@
 // indirect objects. The file loader parses through it; strings are handed to
 // the file for decryption and a /Length given as a reference is resolved
 // through the file. Every error is a core exception with its code, also for
-// nesting deeper than Limits::kMaxObjectNesting.
+// nesting deeper than Limits::kMaxObjectNesting. An array keeps at most
+// Limits::kMaxArrayElements elements; the file is told of those left out.
 #pragma once
 
+#include "base/Limits.h"
 #include "cos/PDF_Objects.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string_view>
@@ -53,6 +56,11 @@ public:
     // in an indirect object. "endobj" is not consumed.
     std::shared_ptr<PDFObjectIndirect> Load_Indirect_Object(uint32_t number);
 
+    // Arrays keep at most this many elements (Limits::kMaxArrayElements
+    // unless set): the rest is stepped over byte by byte, not parsed, and
+    // the file is told how much went.
+    void SetArrayElementLimit(size_t limit) { m_arrayElementLimit = limit; }
+
 private:
     class NestingGuard;
 
@@ -72,6 +80,15 @@ private:
     // does not end at "endstream": the length up to the keyword, recorded
     // as a repair; the cursor ends after the data.
     void RecoverStreamLength(PDFObjectStream& stream);
+    // With the cursor after the elements an array keeps: skips the rest up
+    // to and past its "]" and reports what was left out.
+    void DropArrayTail(uint32_t number);
+    // Steps over the bytes of the rest of an array and its "]", following
+    // strings, comments and nested arrays and dictionaries by their
+    // delimiters. Leniently, ">>" at the array's level, a keyword or the end
+    // of the data ends it instead, left unread; strictly, the end of the
+    // data is an error. True when any element was stepped over.
+    bool SkipArrayTail();
     // After an integer: "G R" makes a reference; otherwise the integer.
     std::unique_ptr<PDFObject> IntegerOrReference(const CToken& token);
 
@@ -79,6 +96,7 @@ private:
     IPDFFile* m_file;
     int m_depth = 0;
     bool m_lenient = false;
+    size_t m_arrayElementLimit = Limits::kMaxArrayElements;
     // The object whose stream is being read, for diagnostics.
     uint32_t m_object = 0;
 };

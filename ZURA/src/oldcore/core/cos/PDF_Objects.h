@@ -340,9 +340,10 @@ public:
     // Removes and deletes the element at index; false when out of range.
     bool Remove(size_t index);
 
-    // Every element as a float, references resolved through the file; any
-    // element that is not a number raises std::runtime_error "Bad object type.".
-    std::vector<float> GetNumbers(IPDFFile* file) const;
+    // Every element (the first maxCount) as a float, references resolved
+    // through the file; any element that is not a number raises
+    // std::runtime_error "Bad object type.".
+    std::vector<float> GetNumbers(IPDFFile* file, size_t maxCount = SIZE_MAX) const;
     // Exactly six numbers a b c d e f, else std::runtime_error "Array not matrix".
     Math::Matrix GetMatrix(IPDFFile* file) const;
     // The normalised rectangle of the first four numbers (missing ones are 0).

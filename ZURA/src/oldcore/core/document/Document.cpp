@@ -1,6 +1,7 @@
 #include "document/Document.h"
 
 #include "base/Core_Exception.h"
+#include "base/File_Reader_Lock.h"
 #include "file/ILoadContext.h"
 #include "pages/PDFPageTree.h"
 #include "pages/PDF_Page_Labels.h"
@@ -132,12 +133,15 @@ void Document::BuildRoot()
 void Document::LoadRoot()
 {
     BuildRoot();
-    if (!m_root) {
-        // A missing or unusable /Root often means a damaged table: rebuild
-        // it from a scan of the whole file and try once more.
-        m_file.Load_All_Xrefs_Manually();
-        BuildRoot();
-    }
+    if (m_root)
+        return;
+    // The repair below rebuilds the table and moves the store's next object
+    // number: changes to the file, made as a writer.
+    WriteLockGuard writer(m_fileLock);
+    // A missing or unusable /Root often means a damaged table: rebuild it
+    // from a scan of the whole file and try once more.
+    m_file.Load_All_Xrefs_Manually();
+    BuildRoot();
     if (!m_root) {
         // No trailer names a usable catalog: take the one the objects hold.
         if (const int32_t found = m_file.FindCatalog(); found > 0) {

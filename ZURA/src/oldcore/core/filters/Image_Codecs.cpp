@@ -3,6 +3,7 @@
 #include "cos/PDF_Objects.h"
 #include "filters/DecodeLimits.h"
 #include "filters/Filter_Chain.h"
+#include "filters/Jbig2_Segments.h"
 #include "graphics/ColorSpace.h"
 #include "graphics/Image.h"
 #include "graphics/Image_Conversion.h"
@@ -293,6 +294,17 @@ std::vector<const opj_image_comp_t*> ColourComponents(const opj_image_t& image)
     return out;
 }
 
+// Whether the image area times `components` samples of `bytes` each fits
+// under the decode limit.
+bool ImageFits(const opj_image_t& image, OPJ_UINT32 components, int64_t bytes)
+{
+    const int64_t width = int64_t(image.x1) - image.x0;
+    const int64_t height = int64_t(image.y1) - image.y0;
+    const int64_t perPixel = int64_t(components) * bytes;
+    return width > 0 && height > 0 && perPixel > 0 && width <= GetDecodeOutputLimit()
+        && width * height <= GetDecodeOutputLimit() / perPixel;
+}
+
 // A component sample as 8 bits: signed samples are shifted to unsigned,
 // deeper ones keep their high bits, shallower ones are scaled up.
 uint8_t To8Bits(OPJ_INT32 v, const opj_image_comp_t& c)
@@ -377,7 +389,7 @@ bool Jpeg2000HeaderFits(const uint8_t* data, int32_t length, bool codestream)
 }
 
 bool DecodeJpeg2000(const uint8_t* data, int32_t length, bool codestream, uint8_t*& out, int32_t& outLength,
-    int32_t& components, int32_t& family)
+    int32_t& components)
 {
     if (!Jpeg2000HeaderFits(data, length, codestream))
         return false;
@@ -402,20 +414,25 @@ bool DecodeJpeg2000(const uint8_t* data, int32_t length, bool codestream, uint8_
     if (!opj_read_header(s.stream, s.codec, &s.image) || !s.image)
         return false;
 
-    // The announced size is checked before the tiles are decoded.
-    const int64_t width = int64_t(s.image->x1) - s.image->x0;
-    const int64_t height = int64_t(s.image->y1) - s.image->y0;
-    const int64_t n = int64_t(ColourComponents(*s.image).size());
-    if (width <= 0 || height <= 0 || n <= 0 || width * height > GetDecodeOutputLimit() / n
-        || width * height * int64_t(s.image->numcomps) * 4 > GetDecodeOutputLimit())
+    // The announced size is checked before the tiles are decoded: the
+    // library holds every component as 32-bit samples.
+    if (!ImageFits(*s.image, s.image->numcomps, 4))
         return false;
     if (!opj_decode(s.codec, s.stream, s.image) || !opj_end_decompress(s.codec, s.stream))
         return false;
 
+    // Decoding applies the channel definitions and palette of a JP2 file, so
+    // the components (which of them are alpha, how many there are) are only
+    // known now; the header's count says nothing about them.
     const auto comps = ColourComponents(*s.image);
+    const auto n = int64_t(comps.size());
+    if (n == 0 || !ImageFits(*s.image, OPJ_UINT32(n), 1))
+        return false;
     for (const opj_image_comp_t* c : comps)
         if (!c->data || c->w == 0 || c->h == 0 || c->dx == 0 || c->dy == 0)
             return false;
+    const int64_t width = int64_t(s.image->x1) - s.image->x0;
+    const int64_t height = int64_t(s.image->y1) - s.image->y0;
     uint8_t* buffer = AllocateOutput(width * height * n);
     if (!buffer)
         return false;
@@ -436,38 +453,38 @@ bool DecodeJpeg2000(const uint8_t* data, int32_t length, bool codestream, uint8_
     out = buffer;
     outLength = int32_t(width * height * n);
     components = int32_t(n);
-    family = s.image->color_space;
     return true;
 }
 
-// The colour space a decoded JPEG 2000 image gets (see DecodeImageCodestream).
-void AdjustColorSpace(Image& image, int32_t n, int32_t family)
+// The colour space a decoded JPEG 2000 image gets (see DecodeImageCodestream);
+// false when no space takes `n` components.
+bool AdjustColorSpace(Image& image, int32_t n)
 {
     const std::shared_ptr<ColorSpace> current = image.GetColorSpace();
     if (current && current->GetComponentCount() == n)
-        return;
+        return true;
     if (current && n > 1 && current->GetFamily() == ColorSpace::Indexed) {
         const auto& base = static_cast<const ColorSpaceIndexed&>(*current).GetBase();
         if (base && base->GetComponentCount() == n) {
             image.SetColorSpace(base);
-            return;
+            return true;
         }
     }
+    // Otherwise the space the count implies: the samples are what counts
+    // (a bare codestream usually names no space at all).
     if (n == 4) {
         image.SetColorSpace(ColorSpaceDeviceCmyk::Get());
-        return;
+        return true;
     }
-    switch (family) {
-    case OPJ_CLRSPC_GRAY: image.SetColorSpace(ColorSpaceDeviceGray::Get()); return;
-    case OPJ_CLRSPC_SRGB: image.SetColorSpace(ColorSpaceDeviceRgb::Get()); return;
-    default: break;
-    }
-    // A codestream that names no space (the usual case for a bare codestream
-    // with no /ColorSpace in the PDF) is read by its number of components.
-    if (n == 1)
-        image.SetColorSpace(ColorSpaceDeviceGray::Get());
-    else if (n == 3)
+    if (n == 3) {
         image.SetColorSpace(ColorSpaceDeviceRgb::Get());
+        return true;
+    }
+    if (n == 1) {
+        image.SetColorSpace(ColorSpaceDeviceGray::Get());
+        return true;
+    }
+    return false;
 }
 
 // ---------------------------------------------------------------------------
@@ -627,11 +644,14 @@ bool DecodeImageCodestream(const uint8_t* data, int32_t length, uint8_t*& out, i
     const bool isJp2 = StartsWith(data, length, kJp2, 12);
     if (!isJp2 && !StartsWith(data, length, kCodestream, 4))
         return false;
-    int32_t family = OPJ_CLRSPC_UNSPECIFIED;
-    if (!DecodeJpeg2000(data, length, !isJp2, out, outLength, components, family))
+    if (!DecodeJpeg2000(data, length, !isJp2, out, outLength, components))
         return false;
-    if (image)
-        AdjustColorSpace(*image, components, family);
+    if (image && !AdjustColorSpace(*image, components)) {
+        delete[] out;
+        out = nullptr;
+        outLength = 0;
+        return false;
+    }
     return true;
 }
 
@@ -640,6 +660,10 @@ bool DecodeJBIG2(const uint8_t* data, int32_t length, uint8_t*& out, int32_t& ou
     out = nullptr;
     outLength = 0;
     if (!data || length < 1)
+        return false;
+    // The allocator below bounds the decoder's memory, not its time: the
+    // segments must not ask for more work than the page can show.
+    if (!Jbig2WorkFits(data, length, GetDecodeOutputLimit() * 8))
         return false;
     CountingAllocator allocator{{CountedAlloc, CountedFree, CountedRealloc}, 0, GetDecodeOutputLimit()};
     Jbig2Ctx* context = jbig2_ctx_new(&allocator.base, Jbig2Options(0), nullptr, Jbig2Silence, nullptr);

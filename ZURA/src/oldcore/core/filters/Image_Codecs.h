@@ -26,12 +26,16 @@ class Image;
 class PDFObjectStream;
 
 // Decodes JPEG, JP2 or a raw JPEG 2000 codestream, told apart by their first
-// bytes. With an image, its colour space is adjusted to the number of
-// components decoded (see the .cpp). False leaves out null and 0.
+// bytes. The samples hold the colour components only: alpha channels (the
+// soft mask of an image with /SMaskInData) are left out. With an image, its
+// colour space is adjusted to the number of components decoded (see the
+// .cpp), and a count no colour space takes fails. False leaves out null and 0.
 bool DecodeImageCodestream(const uint8_t* data, int32_t length, uint8_t*& out, int32_t& outLength, Image* image);
 
 // Decodes embedded JBIG2 data (the /JBIG2Globals bytes, when any, already
-// placed before it). On failure `out` holds whatever page was produced.
+// placed before it). Data whose segments ask for more work than their page
+// can show is refused before decoding (Jbig2_Segments.h). On failure `out`
+// holds whatever page was produced.
 bool DecodeJBIG2(const uint8_t* data, int32_t length, uint8_t*& out, int32_t& outLength);
 
 // Encoders for images with 1 or 3 components (grey, or anything converted to

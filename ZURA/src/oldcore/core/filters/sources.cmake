@@ -8,6 +8,7 @@ zura_core_sources(
   Filter_Chain.cpp
   Flate_Filter.cpp
   Image_Codecs.cpp
+  Jbig2_Segments.cpp
   LZW_Filter.cpp
   Predictor_Filter.cpp
   Resample.cpp

@@ -409,6 +409,17 @@ void SimpleFontResource::LoadFontDictionary(PDFObjectDictionary& dictionary, IPD
     ScaleWidths(GetFontMatrix());
 }
 
+namespace {
+
+// Codes are single bytes: the widths past code 255 are never looked up and
+// are not kept.
+size_t WidthsInCodeRange(int firstChar)
+{
+    return firstChar > 255 ? 0 : static_cast<size_t>(256 - static_cast<std::int64_t>(firstChar));
+}
+
+} // namespace
+
 void SimpleFontResource::LoadWidths(PDFObjectDictionary& dictionary, IPDFFile* file)
 {
     const PDFObjectInt* firstChar = GetOptionalInteger(dictionary, "FirstChar", file);
@@ -418,7 +429,7 @@ void SimpleFontResource::LoadWidths(PDFObjectDictionary& dictionary, IPDFFile* f
         m_firstChar =
             static_cast<int>(std::max<std::int64_t>(std::min<std::int64_t>(firstChar->GetIntValue(), 0x7FFFFFFF),
                 -0x7FFFFFFF));
-        m_widths = widths->GetNumbers(file);
+        m_widths = widths->GetNumbers(file, WidthsInCodeRange(m_firstChar));
         return;
     }
     if (m_hasBaseFont && GetStandardFontIndex(m_baseFont) < StandardFontTable::Count) {
@@ -436,7 +447,7 @@ void SimpleFontResource::LoadWidths(PDFObjectDictionary& dictionary, IPDFFile* f
         ? static_cast<int>(std::max<std::int64_t>(std::min<std::int64_t>(firstChar->GetIntValue(), 0x7FFFFFFF),
             -0x7FFFFFFF))
         : 0;
-    m_widths = widths->GetNumbers(file);
+    m_widths = widths->GetNumbers(file, WidthsInCodeRange(m_firstChar));
 }
 
 void SimpleFontResource::LoadStandardWidths(const FontDescription&, const std::string&)

@@ -2,10 +2,12 @@
 // built by hand, and codec outputs taken into vectors.
 #pragma once
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -126,6 +128,35 @@ inline Bytes Jbig2BlackRow()
     s.push_back(0x01); // generic region flags: MMR
     s.insert(s.end(), mmr.begin(), mmr.end());
     return s;
+}
+
+// The JP2 file with a channel definition box added to its header: the
+// components keep their order and the last one becomes an alpha channel.
+inline Bytes WithAlphaChannel(Bytes jp2, uint16_t components)
+{
+    const auto bigEndian = [](uint32_t v) {
+        return Bytes{uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)};
+    };
+    static const uint8_t kHeaderBox[] = {'j', 'p', '2', 'h'};
+    const auto type = std::search(jp2.begin(), jp2.end(), std::begin(kHeaderBox), std::end(kHeaderBox));
+    if (type - jp2.begin() < 4)
+        return {};
+    const auto box = size_t(type - jp2.begin()) - 4;
+    const uint32_t boxLength =
+        uint32_t(jp2[box]) << 24 | uint32_t(jp2[box + 1]) << 16 | uint32_t(jp2[box + 2]) << 8 | jp2[box + 3];
+    Bytes definition = {'c', 'd', 'e', 'f', uint8_t(components >> 8), uint8_t(components)};
+    for (uint16_t i = 0; i < components; ++i) {
+        const bool alpha = i + 1 == components;
+        const auto association = uint16_t(alpha ? 0 : i + 1);
+        definition.insert(definition.end(),
+            {uint8_t(i >> 8), uint8_t(i), 0, uint8_t(alpha), uint8_t(association >> 8), uint8_t(association)});
+    }
+    const Bytes definitionLength = bigEndian(uint32_t(definition.size() + 4));
+    definition.insert(definition.begin(), definitionLength.begin(), definitionLength.end());
+    jp2.insert(jp2.begin() + std::ptrdiff_t(box + boxLength), definition.begin(), definition.end());
+    const Bytes grown = bigEndian(boxLength + uint32_t(definition.size()));
+    std::copy(grown.begin(), grown.end(), jp2.begin() + std::ptrdiff_t(box));
+    return jp2;
 }
 
 inline Bytes Concat(Bytes a, const Bytes& b)

@@ -106,6 +106,59 @@ TEST(ObjectParser, NestingIsBounded)
     EXPECT_EQ(Reparse(mixed), "!32 Objects nested too deep");
 }
 
+TEST(ObjectParser, ArraysKeepABoundedNumberOfElements)
+{
+    // Past the bound (two elements here) the rest of an array is stepped
+    // over, not parsed: a "]" inside a string, a nested array or dictionary,
+    // a hexadecimal string or a comment does not end it. What follows the
+    // array parses as before, and the file hears what went.
+    struct Case {
+        std::string input;
+        bool lenient;
+        std::string written; // the object read, then what is left unread
+        size_t diagnostics;
+    };
+    const Case cases[] = {
+        {"[1 2]/After", false, "[1 2]|/After", 0},
+        {"[1 2 3 4]/After", false, "[1 2]|/After", 1},
+        {"[1 2 3 0 R]/After", false, "[1 2]|/After", 1},
+        {"[1 2 (a]\\)b(c)) [3 ] <</K]>> %]\n <4]> 5 /N]/After", false, "[1 2]|/After", 1},
+        {"[0 1 0 R 2 0 R]/After", false, "[0 1 0 R]|/After", 1},
+        {"[1 2 3", false, "!28", 0},
+        {"[1 2 (3]", false, "!28", 0},
+        // Leniently, a keyword or ">>" closes the array, left unread.
+        {"[1 2 3 /endobj true 4 endobj", true, "[1 2]|endobj", 1},
+        {"<</A[1 2 3 4>>/After", true, "<</A[1 2]>>|/After", 1},
+        {"[1 2 3", true, "[1 2]|", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input);
+        CosTestFile file;
+        MemoryInputBuffer buffer(c.input.data(), static_cast<int32_t>(c.input.size()));
+        PDFObjectParser parser(buffer, &file);
+        parser.SetLenient(c.lenient);
+        parser.SetArrayElementLimit(2);
+        std::string written;
+        try {
+            std::unique_ptr<PDFObject> object = parser.Load_Object(5, 0);
+            written = Saved(*object) + "|" + c.input.substr(size_t(buffer.GetPosition()));
+        } catch (const CCore_Exception& e) {
+            written = "!" + std::to_string(e.GetCode()) + " " + e.what();
+        }
+        EXPECT_EQ(written.substr(0, c.written.size()), c.written);
+        EXPECT_EQ(file.diagnostics.size(), c.diagnostics);
+    }
+    CosTestFile file;
+    const std::string text = "[1 2 3 4]";
+    MemoryInputBuffer buffer(text.data(), static_cast<int32_t>(text.size()));
+    PDFObjectParser parser(buffer, &file);
+    parser.SetArrayElementLimit(2);
+    parser.Load_Object(5, 0);
+    ASSERT_EQ(file.diagnostics.size(), 1u);
+    EXPECT_EQ(file.diagnostics[0],
+        "damaged, object 5, offset 4: array of more than 2 elements; the 5 bytes of elements after them are left out");
+}
+
 TEST(ObjectParser, LenientReadingKeepsWhatCanBeRead)
 {
     struct Case {

@@ -1,5 +1,6 @@
 #include "base/Core_Exception.h"
 #include "file/ILoadContext.h"
+#include "file/PDF_Object_Store.h"
 #include "doc_test_util.h"
 #include "pages/PDFPageTree.h"
 #include "document/PDF_Root.h"
@@ -9,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <thread>
 
 using namespace Core;
@@ -125,6 +128,21 @@ TEST(Document, StructuralFailures)
     PdfTestWriter noRoot;
     noRoot.Object(1, "<</Type/Pages/Kids[]/Count 0>>");
     ExpectLoadFails<CRoot_Exception>(noRoot.Write("no_root.pdf", ""), 35);
+}
+
+TEST(Document, RepairForAnUnusableRootChangesTheStoreUnderTheWriterLock)
+{
+    // The trailer's /Root names the page, and an object after the end of
+    // the table raises the number new objects start from: the scan the
+    // catalog look-up starts moves the store's next number.
+    const std::string path = (std::filesystem::path(ZURA_TEST_BINARY_DIR) / "root_names_page.pdf").string();
+    std::ofstream(path, std::ios::binary)
+        << PdfTestWriter::Flat(1).Bytes("/Root 3 0 R") << "9 0 obj\n(beyond the table)\nendobj\n";
+    TestDocument document;
+    ASSERT_TRUE(document.Open(path));
+    EXPECT_EQ(document.GetPageCount(), 1);
+    ASSERT_TRUE(document.GetFile().GetObjectStore());
+    EXPECT_GE(document.GetFile().GetObjectStore()->GetNextObjectNumber(), 10);
 }
 
 TEST(Document, CancellationAndRefusedPasswordStopTheLoad)

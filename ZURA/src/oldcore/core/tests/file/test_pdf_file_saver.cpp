@@ -140,6 +140,46 @@ TEST(PDFFileSaver, FullSaveDropsUnreferencedObjectsAndAddsAnIdOnce)
     EXPECT_EQ(Core::AsString(kept->Get(0))->GetBytes(), first);
 }
 
+TEST(PDFFileSaver, ObjectsInObjectStreamsAreReadOnceWhileSaving)
+{
+    // A catalog naming 4000 annotation-like dictionaries held by four
+    // object streams, as a page with many links does. Each stream leaves the
+    // cache once all its objects are read, so an object parsed again while
+    // writing would decode its stream again: one decode per stream shows
+    // every object read once, and the save linear in the objects.
+    constexpr int kStreams = 4, kPerStream = 1000;
+    TempDir dir;
+    loadertest::ObjectStreamFile pdf;
+    std::string all;
+    for (int i = 0; i < kStreams; ++i) {
+        loadertest::ObjectStreamFile::Packed stream;
+        stream.number = 2 + i;
+        for (int k = 0; k < kPerStream; ++k) {
+            const int number = 10 + i * kPerStream + k;
+            stream.objects.emplace_back(number,
+                "<< /Type /Annot /Subtype /Link /Rect [" + std::to_string(k) + " 0 1 1] /A << /S /URI /URI (u) >> >>");
+            all += std::to_string(number) + " 0 R ";
+        }
+        pdf.streams.push_back(std::move(stream));
+    }
+    pdf.plain = {{1, "<< /Type /Catalog /Links [" + all + "] >>"}};
+    const std::filesystem::path input = dir.Path() / "in.pdf";
+    std::ofstream(input, std::ios::binary) << pdf.Build();
+    Core::PDFFile file;
+    file.Load(Core::Utf8ToWString(input.string()), nullptr);
+    ASSERT_FALSE(file.IsRepaired());
+    Core::SavePDFFileTo(file, Core::Utf8ToWString((dir.Path() / "out.pdf").string()), Core::SaveMode::Full, nullptr);
+    EXPECT_EQ(file.GetObjectStreamDecodeCount(), size_t(kStreams));
+    Core::PDFFile saved;
+    saved.Load(Core::Utf8ToWString((dir.Path() / "out.pdf").string()), nullptr);
+    for (const int number : {10, 10 + kStreams * kPerStream - 1}) {
+        const auto* link =
+            Core::PDFObjectCast<Core::PDFObjectDictionary>(saved.LoadObjByRef(Core::PDFObjectReference(number, 0)));
+        ASSERT_TRUE(link) << number;
+        EXPECT_TRUE(link->Get("A")) << number;
+    }
+}
+
 TEST(PDFFileSaver, SavingLeavesTheLoadedObjectsAsTheyWere)
 {
     // A plain save writes the loaded objects themselves; one that encrypts

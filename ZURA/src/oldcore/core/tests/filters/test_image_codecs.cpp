@@ -5,6 +5,7 @@
 #include "filters/DecodeLimits.h"
 #include "filters/Filter_Chain.h"
 #include "filters/Image_Codecs.h"
+#include "filters/Jbig2_Segments.h"
 #include "graphics/ColorSpace.h"
 #include "graphics/Image.h"
 #include "image_test_util.h"
@@ -12,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <initializer_list>
+#include <string>
 
 using namespace imagetest;
 
@@ -76,6 +79,20 @@ TEST(ImageCodecs, JpegRoundTripGivesInterleavedSamples)
     Bytes decoded;
     EXPECT_FALSE(Decode({0xFF, 0xD8, 0xFF, 0xE0, 0, 16}, decoded)) << "a header cut short";
     EXPECT_FALSE(Decode({'n', 'o', 't'}, decoded));
+    EXPECT_TRUE(decoded.empty());
+}
+
+TEST(ImageCodecs, Jpeg2000AlphaChannelsAreLeftOutOfTheSamples)
+{
+    // The header announces three components; decoding marks the last one
+    // as alpha, leaving two colour components.
+    const Bytes jp2 = WithAlphaChannel(SmallJpeg2000(), 3);
+    Bytes decoded;
+    ASSERT_TRUE(Decode(jp2, decoded));
+    EXPECT_EQ(decoded.size(), size_t(16 * 16 * 2));
+    // No colour space takes two components: refused, nothing handed out.
+    Core::Image image(16, 16, 8, Core::ColorSpaceDeviceRgb::Get(), {}, 1, false, false);
+    EXPECT_FALSE(Decode(jp2, decoded, &image));
     EXPECT_TRUE(decoded.empty());
 }
 
@@ -180,6 +197,99 @@ TEST(ImageCodecs, Jbig2FramingAndGlobals)
     image.SetData(region.data(), int32_t(region.size()));
     image.SetLoadState(Core::ESLS_Decrypted);
     EXPECT_FALSE(Core::DecodeStreamFilters(image, &file, nullptr));
+}
+
+// A JBIG2 segment header (short form, page 1) followed by its data.
+Bytes Jbig2Segment(uint32_t number, uint8_t type, const Bytes& data, uint32_t announced = 0)
+{
+    Bytes s(11);
+    Patch(s, 0, number, 4);
+    s[4] = type;
+    s[5] = 0x00; // no referred-to segments
+    s[6] = 0x01; // page 1
+    Patch(s, 7, announced ? announced : uint32_t(data.size()), 4);
+    return Concat(s, data);
+}
+
+Bytes BigEndianWords(std::initializer_list<uint32_t> words)
+{
+    Bytes out;
+    for (uint32_t w : words)
+        out.insert(out.end(), {uint8_t(w >> 24), uint8_t(w >> 16), uint8_t(w >> 8), uint8_t(w)});
+    return out;
+}
+
+// Region information (width, height, x, y, combination flags), then `rest`.
+Bytes Jbig2Region(uint32_t width, uint32_t height, const Bytes& rest = {})
+{
+    return Concat(Concat(BigEndianWords({width, height, 0, 0}), Bytes{0x00}), rest);
+}
+
+// A text region placing `instances` glyphs (arithmetic coding, no
+// refinement), and a symbol dictionary exporting and making `symbols`.
+Bytes Jbig2TextRegion(uint32_t number, uint32_t width, uint32_t height, uint32_t instances)
+{
+    return Jbig2Segment(number, 6, Jbig2Region(width, height, Concat(Bytes{0x00, 0x10}, BigEndianWords({instances}))));
+}
+
+Bytes Jbig2SymbolDictionary(uint32_t number, uint32_t symbols)
+{
+    const Bytes flags = {0x04, 0x00}; // template 1: two bytes of adaptive pixels
+    return Jbig2Segment(number, 0, Concat(Concat(flags, Bytes{3, 0xFF}), BigEndianWords({symbols, symbols})));
+}
+
+TEST(ImageCodecs, Jbig2SegmentsAskingMoreThanThePageShowsAreRefused)
+{
+    const Bytes page = Jbig2PageInfo(400, 300); // 120000 pixels
+    const Bytes openPage = Jbig2PageInfo(400, 0xFFFFFFFF);
+    const Bytes generic = Jbig2Segment(1, 38, Jbig2Region(400, 300, Bytes{0x01}));
+    const int64_t pixels = int64_t(1) << 27;
+    struct Case {
+        const char* what;
+        Bytes segments;
+        bool fits;
+    } cases[] = {
+        {"a page and its generic region", Concat(page, generic), true},
+        {"no page", generic, false},
+        {"a region wider than the page", Concat(page, Jbig2Segment(1, 38, Jbig2Region(401, 300))), false},
+        {"a region taller than the page", Concat(page, Jbig2Segment(1, 38, Jbig2Region(400, 65281))), false},
+        {"a region of unknown length leaves its height open",
+            Concat(page, Jbig2Segment(1, 38, Jbig2Region(400, 0xFFFFFFFF), 0xFFFFFFFF)), true},
+        {"a striped page of open height", Concat(openPage, Jbig2Segment(1, 38, Jbig2Region(400, 100000))), true},
+        {"a striped page, a region past the pixel limit",
+            Concat(openPage, Jbig2Segment(1, 38, Jbig2Region(400, 400000))), false},
+        {"glyphs of a page of text", Concat(page, Jbig2TextRegion(1, 400, 300, 5000)), true},
+        {"more glyphs than the region has pixels", Concat(page, Jbig2TextRegion(1, 400, 300, 120001)), false},
+        {"2^28 glyphs", Concat(page, Jbig2TextRegion(1, 400, 300, 1u << 28)), false},
+        {"four regions over the page", Concat(Concat(Concat(Concat(page, generic), generic), generic), generic), true},
+        {"five regions over the page",
+            Concat(Concat(Concat(Concat(Concat(page, generic), generic), generic), generic), generic), false},
+        {"symbols", Concat(Jbig2SymbolDictionary(0, 1000), page), true},
+        {"more symbols than the page has pixels", Concat(Jbig2SymbolDictionary(0, 120001), page), false},
+        {"symbols of two dictionaries add up",
+            Concat(Concat(Jbig2SymbolDictionary(0, 60001), Jbig2SymbolDictionary(1, 60000)), page), false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Core::Jbig2WorkFits(c.segments.data(), int64_t(c.segments.size()), pixels), c.fits) << c.what;
+}
+
+TEST(ImageCodecs, Jbig2FuzzFindsEndQuickly)
+{
+    // Text regions announcing hundreds of millions of glyphs, which the
+    // decoder took tens of seconds over (inputs of the fuzz target, whose
+    // first byte it skips).
+    for (const char* name : {"741e9244ff6d6f6939091b1a4a3887d6d37a26e4", "cfdd3961bba9e2642b760ddc2ab9636b32b84ade"}) {
+        const Bytes input = ReadBytes(std::string(ZURA_TEST_SOURCE_DIR) + "/fuzz/corpus/fuzz_jbig2/" + name);
+        ASSERT_GT(input.size(), 1u) << name;
+        Core::SetDecodeOutputLimit(16 << 20);
+        const auto started = std::chrono::steady_clock::now();
+        uint8_t* out = nullptr;
+        int32_t length = 0;
+        EXPECT_FALSE(Core::DecodeJBIG2(input.data() + 1, int32_t(input.size() - 1), out, length)) << name;
+        Adopt(out, length);
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1)) << name;
+        Core::SetDecodeOutputLimit(0);
+    }
 }
 
 TEST(ImageCodecs, ImageCodecFailureKeepsTheData)

@@ -84,6 +84,24 @@ TEST_F(ImageCodecsOracle, Jpeg2000DecodesToOpjDecompressSamples)
     }
 }
 
+TEST_F(ImageCodecsOracle, Jpeg2000AlphaChannelIsLeftOutOfTheColour)
+{
+    // An RGBA picture whose fourth component a channel definition marks as
+    // alpha (an image with /SMaskInData): the samples are its RGB.
+    const Pnm rgba = TestPicture(9, 5, 4);
+    const std::string header = "P7\nWIDTH 9\nHEIGHT 5\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n";
+    WriteBytes(Path("in.pam"), Concat(Bytes(header.begin(), header.end()), rgba.samples));
+    ASSERT_EQ(Shell("opj_compress -n 1 -i " + Quote(Path("in.pam")) + " -o " + Quote(Path("a.jp2")) + " >/dev/null"),
+        0);
+    Core::Image image(9, 5, 8, Core::ColorSpaceDeviceRgb::Get(), {}, 1, false, false);
+    const Bytes decoded = DecodeCodestream(WithAlphaChannel(ReadBytes(Path("a.jp2")), 4), &image);
+    Bytes rgb;
+    for (size_t i = 0; i < rgba.samples.size(); i += 4)
+        rgb.insert(rgb.end(), rgba.samples.begin() + std::ptrdiff_t(i), rgba.samples.begin() + std::ptrdiff_t(i + 3));
+    EXPECT_EQ(decoded, rgb);
+    EXPECT_EQ(image.GetColorSpace()->GetComponentCount(), 3);
+}
+
 TEST_F(ImageCodecsOracle, Jbig2DecodesToJbig2decPage)
 {
     // jbig2dec reads the same segments framed as a file; its PBM has a set

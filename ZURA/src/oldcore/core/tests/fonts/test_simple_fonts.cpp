@@ -280,6 +280,23 @@ TEST(SimpleFontEncodings, UniAndUGlyphNamesGiveTheirCharacters)
     EXPECT_EQ(font->GetCodeForUnicode(u'\u00E9'), "\x02");
 }
 
+TEST(SimpleFonts, WidthsPastTheLastCodeAreNotKept)
+{
+    // Codes are single bytes: from /FirstChar 32 on, 224 widths can be
+    // looked up, whatever the array holds.
+    std::string widths;
+    for (int i = 0; i < 1000; ++i)
+        widths += std::to_string(i) + " ";
+    FontDocument doc({{10,
+                          "<</Type/Font/Subtype/Type1/BaseFont/Long/FirstChar 32/LastChar 126/Widths[" + widths
+                              + "]/FontDescriptor 11 0 R>>"},
+        {11, "<</Type/FontDescriptor/FontName/Long/Flags 32>>"}});
+    auto font = std::dynamic_pointer_cast<SimpleFontResource>(doc.Font(10));
+    ASSERT_TRUE(font);
+    EXPECT_EQ(font->GetWidths().size(), 224u);
+    EXPECT_FLOAT_EQ(font->GetWidth("\xFF"), 0.223f);
+}
+
 TEST(GlyphNames, ToUtf16)
 {
     fonttest::UseBuildResources();

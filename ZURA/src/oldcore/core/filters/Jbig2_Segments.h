@@ -1,0 +1,19 @@
+#pragma once
+// A look at the segment headers of embedded JBIG2 data before the decoder
+// runs: a page whose segments ask for more work than it can show is refused.
+// The decoder's time grows with the sizes and counts the segments announce
+// (region areas, glyph placements, symbols, halftone cells), which a few
+// hundred bytes can set to billions; its memory is bounded elsewhere.
+#include <cstdint>
+
+namespace Core {
+
+// False when the segments (globals and page data joined, no file header)
+// announce a region larger than the page, a region, symbol or placement
+// count beyond the page's area, or regions covering the page more than
+// Limits::kMaxJbig2PageCoverage times over; also when no page is described.
+// `pixelLimit` bounds the area of a page whose height is left open (striped).
+// Segments that cannot be read end the look: the decoder stops there too.
+bool Jbig2WorkFits(const uint8_t* data, int64_t length, int64_t pixelLimit);
+
+} // namespace Core
