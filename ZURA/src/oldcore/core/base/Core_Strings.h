@@ -36,4 +36,10 @@ std::u16string Utf16BEToWString(const std::string& bytes);
 // Plain signed decimal text, independent of any locale.
 std::string Int64ToString(int64_t value);
 
+// Whether part occurs anywhere in text.
+inline bool Contains(const std::u16string& text, const std::u16string& part)
+{
+    return text.find(part) != std::u16string::npos;
+}
+
 } // namespace Core

@@ -199,6 +199,14 @@ public:
     explicit PDFObjectLiteral(const std::u16string& text);
     explicit PDFObjectLiteral(std::string bytes) : PDFObjectString(kType, std::move(bytes)) {}
 
+    // A text string: PDFDocEncoding where it holds the text, else UTF-16BE.
+    static std::unique_ptr<PDFObjectLiteral> FromText(const std::u16string& text)
+    {
+        auto literal = std::make_unique<PDFObjectLiteral>(std::string());
+        literal->SetTextString(text);
+        return literal;
+    }
+
     bool Save(OutputBuffer& out, bool previousEndsWithDelimiter) override;
     [[nodiscard]] PDFObjectLiteral* Clone() const override { return new PDFObjectLiteral(*this); }
 };

@@ -21,13 +21,6 @@ const TextKey kTextKeys[] = {
     {"Producer", &FileInfo::producer},
 };
 
-std::unique_ptr<PDFObjectLiteral> TextString(const std::u16string& text)
-{
-    auto literal = std::make_unique<PDFObjectLiteral>(std::string());
-    literal->SetTextString(text);
-    return literal;
-}
-
 PDFDate Now(const DateClock* clock = nullptr)
 {
     PDFDate date;
@@ -150,13 +143,13 @@ std::shared_ptr<PDFObjectDictionary> FileInfo::BuildDictionary(const FileInfoSav
     }
     for (const TextKey& text : kTextKeys) {
         if (!(this->*text.member).empty())
-            dictionary->Adopt(text.key, TextString(this->*text.member));
+            dictionary->Adopt(text.key, PDFObjectLiteral::FromText(this->*text.member));
     }
     if (!m_creationDate)
         SetCreationDate(Now(clock));
-    dictionary->Adopt("CreationDate", TextString(AnsiToWString(m_creationDate->ToString())));
+    dictionary->Adopt("CreationDate", PDFObjectLiteral::FromText(AnsiToWString(m_creationDate->ToString())));
     SetModDate(Now(clock));
-    dictionary->Adopt("ModDate", TextString(AnsiToWString(m_modDate->ToString())));
+    dictionary->Adopt("ModDate", PDFObjectLiteral::FromText(AnsiToWString(m_modDate->ToString())));
     if (!trapped.empty())
         dictionary->Adopt("Trapped", new PDFObjectName(WStringToAnsi(trapped)));
     return dictionary;

@@ -88,11 +88,6 @@ std::u16string LeadingLettersAndDigits(const std::u16string& name)
     return run;
 }
 
-bool Contains(const std::u16string& text, const std::u16string& part)
-{
-    return text.find(part) != std::u16string::npos;
-}
-
 // Equal and not empty: a face without readable names has empty ones, which
 // must not match an empty family.
 bool SameName(const std::u16string& a, const std::u16string& b)

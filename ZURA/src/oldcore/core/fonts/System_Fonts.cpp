@@ -1,5 +1,6 @@
 #include "fonts/System_Fonts.h"
 
+#include "base/Core_Strings.h"
 #include "fonts/Free_Type.h"
 
 #include "fontlist/Font_List.h"
@@ -92,11 +93,6 @@ void RunScan(SystemFonts::SystemFontsData& data)
     }
     data.ready = true;
     data.condition.notify_all();
-}
-
-bool Contains(const std::u16string& text, const std::u16string& part)
-{
-    return text.find(part) != std::u16string::npos;
 }
 
 } // namespace

@@ -22,13 +22,6 @@ namespace {
 constexpr const char* kOutlineConstructor = "Core::PDFOutlineHierarchy::PDFOutlineHierarchy";
 constexpr const char* kLoadNodes = "Core::PDFOutlineHierarchy::LoadNodes";
 
-std::unique_ptr<PDFObject> TextString(const std::u16string& text)
-{
-    auto string = std::make_unique<PDFObjectLiteral>(std::string());
-    string->SetTextString(text);
-    return string;
-}
-
 std::unique_ptr<PDFObject> ReferenceOf(OutlineNode* node)
 {
     if (!node || !node->value)
@@ -314,7 +307,7 @@ std::u16string PDFOutlineHierarchy::GetTitle(OutlineNode* node)
 
 PDFOutlineHierarchy::Change PDFOutlineHierarchy::SetTitle(OutlineNode* node, const std::u16string& title)
 {
-    return MakeChange(node, "Title", TextString(title));
+    return MakeChange(node, "Title", PDFObjectLiteral::FromText(title));
 }
 
 uint32_t PDFOutlineHierarchy::GetColor(OutlineNode* node)

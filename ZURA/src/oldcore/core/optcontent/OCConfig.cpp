@@ -16,13 +16,6 @@ std::shared_ptr<PDFObjectReference> CopyReference(const PDFObjectReference& refe
     return std::shared_ptr<PDFObjectReference>(reference.Clone());
 }
 
-std::unique_ptr<PDFObject> TextString(const std::u16string& text)
-{
-    auto string = std::make_unique<PDFObjectLiteral>(std::string());
-    string->SetTextString(text);
-    return string;
-}
-
 } // namespace
 
 void OCGCollections::Load(IPDFFile* file, PDFObject* object, OCProperties* properties)
@@ -74,7 +67,7 @@ std::shared_ptr<PDFObject> OCGCollections::Save() const
     return array;
 }
 
-std::shared_ptr<PDFObject> OCGTreeTextLeaf::Save() const { return std::shared_ptr<PDFObject>(TextString(text)); }
+std::shared_ptr<PDFObject> OCGTreeTextLeaf::Save() const { return std::shared_ptr<PDFObject>(PDFObjectLiteral::FromText(text)); }
 
 std::shared_ptr<PDFObject> OCGTreeOCLeaf::Save() const
 {
@@ -185,9 +178,9 @@ std::shared_ptr<PDFObjectReference> OCConfig::Save()
 {
     auto dictionary = std::make_shared<PDFObjectDictionary>();
     if (!name.empty())
-        dictionary->Put("Name", TextString(name));
+        dictionary->Put("Name", PDFObjectLiteral::FromText(name));
     if (!creator.empty())
-        dictionary->Put("Creator", TextString(creator));
+        dictionary->Put("Creator", PDFObjectLiteral::FromText(creator));
     if (!baseState.empty())
         dictionary->Put("BaseState", std::make_unique<PDFObjectName>(baseState));
     auto on = std::make_unique<PDFObjectArray>();
