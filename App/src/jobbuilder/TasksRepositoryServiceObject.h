@@ -4,6 +4,7 @@
 #pragma once
 #include "TasksRepositoryImpl.h"
 
+#include <task/details/FactoryRegistryFront.h>
 #include <task/details/TasksRepository.h>
 
 #include <cstdint>
@@ -11,16 +12,18 @@
 
 namespace jobbuilder {
 
-class TasksRepositoryServiceObjectImpl {
+class TasksRepositoryServiceObjectImpl
+    : TaskDetails::FactoryRegistryFront<TasksRepositoryImpl, &TasksRepositoryImpl::RegisterTaskFactory,
+          &TasksRepositoryImpl::UnRegisterTaskFactory, &TasksRepositoryImpl::CreateTask> {
 public:
-    explicit TasksRepositoryServiceObjectImpl(std::shared_ptr<TasksRepositoryImpl> repository);
+    using FactoryRegistryFront::FactoryRegistryFront;
 
-    int32_t RegisterTaskFactory(int32_t name, ServiceObject* factory);
-    int32_t UnRegisterTaskFactory(int32_t name);
-    int32_t CreateTask(int32_t name, void* userData, ServiceObject** task);
-
-private:
-    const std::shared_ptr<TasksRepositoryImpl> repository_;
+    int32_t RegisterTaskFactory(int32_t name, ServiceObject* factory) { return RegisterFactory(name, factory); }
+    int32_t UnRegisterTaskFactory(int32_t name) { return UnRegisterFactory(name); }
+    int32_t CreateTask(int32_t name, void* userData, ServiceObject** task)
+    {
+        return CreateFromFactory(name, userData, task);
+    }
 };
 
 using TasksRepositoryServiceObject = SODetails::ServiceObjectCppTheConcrete<

@@ -26,6 +26,22 @@ int32_t CallEntry(ServiceObject* object, uint32_t k, Args... args)
     return status;
 }
 
+// The client call of entry K, whose C type is Fn, as a function with Fn's
+// parameters after the object: each interface's header names its calls with
+//   inline constexpr auto& Name = SODetails::EntryProxy<NameFn, kName>::Call;
+// so that every call of every interface follows CallEntry's rules from one
+// definition, and the parameter list is written once, in Fn.
+template <class Fn, uint32_t K>
+struct EntryProxy;
+
+template <uint32_t K, class... Args>
+struct EntryProxy<int32_t(SL_STDCALL*)(ServiceObject*, Args...), K> {
+    static int32_t Call(ServiceObject* object, Args... args)
+    {
+        return CallEntry<int32_t(SL_STDCALL*)(ServiceObject*, Args...)>(object, K, args...);
+    }
+};
+
 // A copy of an exception that owns its fields. A raised callee error wraps
 // the thread's stored record, which the next failing call on the thread
 // overwrites; code that goes on making calls before it is done with the

@@ -32,17 +32,8 @@ using Interface = SOImpl::Interface<"Command",
     SOImpl::Method<"GetCommandName", &Impl::GetCommandName>,
     SOImpl::Method<"GetCommandTask", &Impl::GetCommandTask>>;
 
-inline int32_t GetUniqueCommandID(ServiceObject* command, int32_t* id)
-{
-    return SODetails::CallEntry<GetUniqueCommandIDFn>(command, kGetUniqueCommandID, id);
-}
-inline int32_t GetCommandName(ServiceObject* command, int32_t* nameAtom)
-{
-    return SODetails::CallEntry<GetCommandNameFn>(command, kGetCommandName, nameAtom);
-}
-inline int32_t GetCommandTask(ServiceObject* command, int32_t kind, ServiceObject** task)
-{
-    return SODetails::CallEntry<GetCommandTaskFn>(command, kGetCommandTask, kind, task);
-}
+inline constexpr auto& GetUniqueCommandID = SODetails::EntryProxy<GetUniqueCommandIDFn, kGetUniqueCommandID>::Call;
+inline constexpr auto& GetCommandName = SODetails::EntryProxy<GetCommandNameFn, kGetCommandName>::Call;
+inline constexpr auto& GetCommandTask = SODetails::EntryProxy<GetCommandTaskFn, kGetCommandTask>::Call;
 
 } // namespace CommandApi

@@ -27,11 +27,7 @@ using CreateCommandFn = int32_t(SL_STDCALL*)(ServiceObject* factory, int32_t com
 template <class Impl>
 using Interface = SOImpl::Interface<"CommandFactory", SOImpl::Method<"CreateCommand", &Impl::CreateCommand>>;
 
-inline int32_t CreateCommand(ServiceObject* factory, int32_t commandName, const CommandCreationRecord* record,
-    ServiceObject** command)
-{
-    return SODetails::CallEntry<CreateCommandFn>(factory, kCreateCommand, commandName, record, command);
-}
+inline constexpr auto& CreateCommand = SODetails::EntryProxy<CreateCommandFn, kCreateCommand>::Call;
 
 } // namespace CommandFactoryApi
 
@@ -66,21 +62,11 @@ using Interface = SOImpl::Interface<"CommandsManager",
     SOImpl::Method<"CreateCommand", &Impl::CreateCommand>,
     SOImpl::Method<"CreateCommandsStack", &Impl::CreateCommandsStack>>;
 
-inline int32_t RegisterCommandFactory(ServiceObject* manager, int32_t commandName, ServiceObject* factory)
-{
-    return SODetails::CallEntry<RegisterCommandFactoryFn>(manager, kRegisterCommandFactory, commandName, factory);
-}
-inline int32_t UnRegisterCommandFactory(ServiceObject* manager, int32_t commandName)
-{
-    return SODetails::CallEntry<UnRegisterCommandFactoryFn>(manager, kUnRegisterCommandFactory, commandName);
-}
-inline int32_t CreateCommand(ServiceObject* manager, int32_t commandName, void* userData, ServiceObject** command)
-{
-    return SODetails::CallEntry<CreateCommandFn>(manager, kCreateCommand, commandName, userData, command);
-}
-inline int32_t CreateCommandsStack(ServiceObject* manager, ServiceObject** stack)
-{
-    return SODetails::CallEntry<CreateCommandsStackFn>(manager, kCreateCommandsStack, stack);
-}
+inline constexpr auto& RegisterCommandFactory =
+    SODetails::EntryProxy<RegisterCommandFactoryFn, kRegisterCommandFactory>::Call;
+inline constexpr auto& UnRegisterCommandFactory =
+    SODetails::EntryProxy<UnRegisterCommandFactoryFn, kUnRegisterCommandFactory>::Call;
+inline constexpr auto& CreateCommand = SODetails::EntryProxy<CreateCommandFn, kCreateCommand>::Call;
+inline constexpr auto& CreateCommandsStack = SODetails::EntryProxy<CreateCommandsStackFn, kCreateCommandsStack>::Call;
 
 } // namespace CommandsManagerApi

@@ -98,77 +98,24 @@ using Interface = SOImpl::Interface<"CommandsStack",
     SOImpl::Event<"OnSizeChanged", &Impl::onSizeChanged>,
     SOImpl::Method<"GetStackSize", &Impl::GetStackSize>>;
 
-inline int32_t Do(ServiceObject* stack, int32_t commandName, void* userData, ServiceObject** holder)
-{
-    return SODetails::CallEntry<DoFn>(stack, kDo, commandName, userData, holder);
-}
-inline int32_t DoAsync(ServiceObject* stack, int32_t commandName, void* userData, ServiceObject** future)
-{
-    return SODetails::CallEntry<DoAsyncFn>(stack, kDoAsync, commandName, userData, future);
-}
-inline int32_t DoAsyncEx(ServiceObject* stack, int32_t commandName, void* userData, ServiceObject* handler,
-    ServiceObject** future)
-{
-    return SODetails::CallEntry<DoAsyncExFn>(stack, kDoAsyncEx, commandName, userData, handler, future);
-}
-inline int32_t BeginCommandTransaction(ServiceObject* stack)
-{
-    return SODetails::CallEntry<NoArgumentFn>(stack, kBeginCommandTransaction);
-}
-inline int32_t EndCommandTransaction(ServiceObject* stack)
-{
-    return SODetails::CallEntry<NoArgumentFn>(stack, kEndCommandTransaction);
-}
-inline int32_t Undo(ServiceObject* stack)
-{
-    return SODetails::CallEntry<NoArgumentFn>(stack, kUndo);
-}
-inline int32_t Redo(ServiceObject* stack)
-{
-    return SODetails::CallEntry<NoArgumentFn>(stack, kRedo);
-}
-inline int32_t ExecuteTask(ServiceObject* stack, int32_t taskName, void* userData, ServiceObject** holder)
-{
-    return SODetails::CallEntry<ExecuteTaskFn>(stack, kExecuteTask, taskName, userData, holder);
-}
-inline int32_t ExecuteTaskAsync(ServiceObject* stack, int32_t taskName, void* userData, ServiceObject** future)
-{
-    return SODetails::CallEntry<ExecuteTaskAsyncFn>(stack, kExecuteTaskAsync, taskName, userData, future);
-}
-inline int32_t ExecuteTaskAsyncWithCompletionHandler(ServiceObject* stack, int32_t taskName, void* userData,
-    ServiceObject* handler, ServiceObject** future)
-{
-    return SODetails::CallEntry<ExecuteTaskAsyncWithCompletionHandlerFn>(stack,
-        kExecuteTaskAsyncWithCompletionHandler, taskName, userData, handler, future);
-}
-inline int32_t Execute(ServiceObject* stack, ServiceObject* task)
-{
-    return SODetails::CallEntry<ExecuteFn>(stack, kExecute, task);
-}
-inline int32_t ExecuteAsync(ServiceObject* stack, ServiceObject* task, ServiceObject** future)
-{
-    return SODetails::CallEntry<ExecuteAsyncFn>(stack, kExecuteAsync, task, future);
-}
-inline int32_t ExecuteAsyncEx(ServiceObject* stack, ServiceObject* task, ServiceObject* handler,
-    ServiceObject** future)
-{
-    return SODetails::CallEntry<ExecuteAsyncExFn>(stack, kExecuteAsyncEx, task, handler, future);
-}
-inline int32_t Clear(ServiceObject* stack)
-{
-    return SODetails::CallEntry<NoArgumentFn>(stack, kClear);
-}
-inline int32_t GetExecuteNotification(ServiceObject* stack, ServiceObject** notification)
-{
-    return SODetails::CallEntry<GetNotificationFn>(stack, kGetExecuteNotification, notification);
-}
-inline int32_t GetProgressNotification(ServiceObject* stack, ServiceObject** notification)
-{
-    return SODetails::CallEntry<GetNotificationFn>(stack, kGetProgressNotification, notification);
-}
-inline int32_t GetStackSize(ServiceObject* stack, uint32_t* undoCount, uint32_t* redoCount)
-{
-    return SODetails::CallEntry<GetStackSizeFn>(stack, kGetStackSize, undoCount, redoCount);
-}
+inline constexpr auto& Do = SODetails::EntryProxy<DoFn, kDo>::Call;
+inline constexpr auto& DoAsync = SODetails::EntryProxy<DoAsyncFn, kDoAsync>::Call;
+inline constexpr auto& DoAsyncEx = SODetails::EntryProxy<DoAsyncExFn, kDoAsyncEx>::Call;
+inline constexpr auto& BeginCommandTransaction = SODetails::EntryProxy<NoArgumentFn, kBeginCommandTransaction>::Call;
+inline constexpr auto& EndCommandTransaction = SODetails::EntryProxy<NoArgumentFn, kEndCommandTransaction>::Call;
+inline constexpr auto& Undo = SODetails::EntryProxy<NoArgumentFn, kUndo>::Call;
+inline constexpr auto& Redo = SODetails::EntryProxy<NoArgumentFn, kRedo>::Call;
+inline constexpr auto& ExecuteTask = SODetails::EntryProxy<ExecuteTaskFn, kExecuteTask>::Call;
+inline constexpr auto& ExecuteTaskAsync = SODetails::EntryProxy<ExecuteTaskAsyncFn, kExecuteTaskAsync>::Call;
+inline constexpr auto& ExecuteTaskAsyncWithCompletionHandler =
+    SODetails::EntryProxy<ExecuteTaskAsyncWithCompletionHandlerFn, kExecuteTaskAsyncWithCompletionHandler>::Call;
+inline constexpr auto& Execute = SODetails::EntryProxy<ExecuteFn, kExecute>::Call;
+inline constexpr auto& ExecuteAsync = SODetails::EntryProxy<ExecuteAsyncFn, kExecuteAsync>::Call;
+inline constexpr auto& ExecuteAsyncEx = SODetails::EntryProxy<ExecuteAsyncExFn, kExecuteAsyncEx>::Call;
+inline constexpr auto& Clear = SODetails::EntryProxy<NoArgumentFn, kClear>::Call;
+inline constexpr auto& GetExecuteNotification = SODetails::EntryProxy<GetNotificationFn, kGetExecuteNotification>::Call;
+inline constexpr auto& GetProgressNotification =
+    SODetails::EntryProxy<GetNotificationFn, kGetProgressNotification>::Call;
+inline constexpr auto& GetStackSize = SODetails::EntryProxy<GetStackSizeFn, kGetStackSize>::Call;
 
 } // namespace CommandsStackApi

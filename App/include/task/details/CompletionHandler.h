@@ -17,9 +17,6 @@ using CompletedFn = int32_t(SL_STDCALL*)(ServiceObject* handler, ServiceObject* 
 template <class Impl>
 using Interface = SOImpl::Interface<"CompletionHandler", SOImpl::Method<"Completed", &Impl::Completed>>;
 
-inline int32_t Completed(ServiceObject* handler, ServiceObject* task)
-{
-    return SODetails::CallEntry<CompletedFn>(handler, kCompleted, task);
-}
+inline constexpr auto& Completed = SODetails::EntryProxy<CompletedFn, kCompleted>::Call;
 
 } // namespace CompletionHandlerApi

@@ -56,17 +56,8 @@ using Interface = SOImpl::Interface<"ExecuteNotificationController",
     SOImpl::Method<"TaskEnd", &Impl::TaskEnd>,
     SOImpl::Method<"TaskFail", &Impl::TaskFail>>;
 
-inline int32_t TaskBegin(ServiceObject* controller)
-{
-    return SODetails::CallEntry<TaskBeginFn>(controller, kTaskBegin);
-}
-inline int32_t TaskEnd(ServiceObject* controller)
-{
-    return SODetails::CallEntry<TaskEndFn>(controller, kTaskEnd);
-}
-inline int32_t TaskFail(ServiceObject* controller, uint32_t code, const char16_t* text)
-{
-    return SODetails::CallEntry<TaskFailFn>(controller, kTaskFail, code, text);
-}
+inline constexpr auto& TaskBegin = SODetails::EntryProxy<TaskBeginFn, kTaskBegin>::Call;
+inline constexpr auto& TaskEnd = SODetails::EntryProxy<TaskEndFn, kTaskEnd>::Call;
+inline constexpr auto& TaskFail = SODetails::EntryProxy<TaskFailFn, kTaskFail>::Call;
 
 } // namespace ExecuteNotificationControllerApi

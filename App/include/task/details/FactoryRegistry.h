@@ -82,6 +82,29 @@ public:
         return std::move(*factory);
     }
 
+    // Runs the name's factory under Mutex() and hands what it made to `*out`
+    // with one reference for the caller: code 3 for a null `out`, code 6 with
+    // `notFound` when the name has none, code 2 when the factory makes
+    // nothing, or the factory's own failure. `make(factory, made)` calls the
+    // factory's creating entry. What a factory that then fails wrote is
+    // released rather than left in the caller's pointer.
+    template <class Make>
+    void Create(int32_t name, ServiceObject** out, const char* function, const char16_t* notFound, Make&& make)
+    {
+        // Held while the factory runs: registrations and other creations wait.
+        std::lock_guard lock(mutex_);
+        if (out == nullptr) {
+            throw ServiceObjectException(SO_BAD_PARAMETER, u"Bad param", function, __FILE__, __LINE__);
+        }
+        const SODetails::BasicServiceObjectPtr factory = Require(name, function, notFound);
+        SODetails::BasicServiceObjectPtr made;
+        make(factory.get(), made.Receive());
+        if (!made) {
+            throw ServiceObjectException(SO_NOT_INITIALIZED, u"Not initialized", function, __FILE__, __LINE__);
+        }
+        *out = made.Detach();
+    }
+
     // Removes the name's factory when there is one.
     void Remove(int32_t name)
     {

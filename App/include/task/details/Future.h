@@ -32,17 +32,8 @@ using Interface = SOImpl::Interface<"Future",
     SOImpl::Method<"GetResult", &Impl::GetResult>,
     SOImpl::Method<"IsCanceled", &Impl::IsCanceled>>;
 
-inline int32_t Wait(ServiceObject* future)
-{
-    return SODetails::CallEntry<WaitFn>(future, kWait);
-}
-inline int32_t Cancel(ServiceObject* future)
-{
-    return SODetails::CallEntry<CancelFn>(future, kCancel);
-}
-inline int32_t GetResult(ServiceObject* future, void* result)
-{
-    return SODetails::CallEntry<GetResultFn>(future, kGetResult, result);
-}
+inline constexpr auto& Wait = SODetails::EntryProxy<WaitFn, kWait>::Call;
+inline constexpr auto& Cancel = SODetails::EntryProxy<CancelFn, kCancel>::Call;
+inline constexpr auto& GetResult = SODetails::EntryProxy<GetResultFn, kGetResult>::Call;
 
 } // namespace FutureApi

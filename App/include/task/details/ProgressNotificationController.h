@@ -59,21 +59,9 @@ using Interface = SOImpl::Interface<"ProgressNotificationController",
     SOImpl::Method<"SetProgress", &Impl::SetProgress>,
     SOImpl::Method<"SetProgressState", &Impl::SetProgressState>>;
 
-inline int32_t SetProgressText(ServiceObject* controller, const char16_t* text)
-{
-    return SODetails::CallEntry<SetProgressTextFn>(controller, kSetProgressText, text);
-}
-inline int32_t SetProgressAction(ServiceObject* controller, const char16_t* text)
-{
-    return SODetails::CallEntry<SetProgressActionFn>(controller, kSetProgressAction, text);
-}
-inline int32_t SetProgress(ServiceObject* controller, float value)
-{
-    return SODetails::CallEntry<SetProgressFn>(controller, kSetProgress, value);
-}
-inline int32_t SetProgressState(ServiceObject* controller, uint32_t mask, int32_t on)
-{
-    return SODetails::CallEntry<SetProgressStateFn>(controller, kSetProgressState, mask, on);
-}
+inline constexpr auto& SetProgressText = SODetails::EntryProxy<SetProgressTextFn, kSetProgressText>::Call;
+inline constexpr auto& SetProgressAction = SODetails::EntryProxy<SetProgressActionFn, kSetProgressAction>::Call;
+inline constexpr auto& SetProgress = SODetails::EntryProxy<SetProgressFn, kSetProgress>::Call;
+inline constexpr auto& SetProgressState = SODetails::EntryProxy<SetProgressStateFn, kSetProgressState>::Call;
 
 } // namespace ProgressNotificationControllerApi

@@ -17,9 +17,6 @@ using GetResultFn = int32_t(SL_STDCALL*)(ServiceObject* holder, void* result);
 template <class Impl>
 using Interface = SOImpl::Interface<"ResultHolder", SOImpl::Method<"GetResult", &Impl::GetResult>>;
 
-inline int32_t GetResult(ServiceObject* holder, void* result)
-{
-    return SODetails::CallEntry<GetResultFn>(holder, kGetResult, result);
-}
+inline constexpr auto& GetResult = SODetails::EntryProxy<GetResultFn, kGetResult>::Call;
 
 } // namespace ResultHolderApi

@@ -53,49 +53,16 @@ using Interface = SOImpl::Interface<"Task",
 
 // Client calls (SODetails::CallEntry: skipped as 1 when the entry is
 // missing, a failing status raised as the task's last error).
-inline int32_t GetTaskName(ServiceObject* task, int32_t* name)
-{
-    return SODetails::CallEntry<GetTaskNameFn>(task, kGetTaskName, name);
-}
-inline int32_t GetTaskUserData(ServiceObject* task, int32_t* userData)
-{
-    return SODetails::CallEntry<GetTaskUserDataFn>(task, kGetTaskUserData, userData);
-}
-inline int32_t Execute(ServiceObject* task, ServiceObject* controller)
-{
-    return SODetails::CallEntry<ExecuteFn>(task, kExecute, controller);
-}
-inline int32_t Cancel(ServiceObject* task)
-{
-    return SODetails::CallEntry<CancelFn>(task, kCancel);
-}
-inline int32_t IsCancel(ServiceObject* task, uint8_t* requested)
-{
-    return SODetails::CallEntry<IsCancelFn>(task, kIsCancel, requested);
-}
-inline int32_t IsCanceled(ServiceObject* task, uint8_t* canceled)
-{
-    return SODetails::CallEntry<IsCanceledFn>(task, kIsCanceled, canceled);
-}
-inline int32_t SetResultHolder(ServiceObject* task, ServiceObject* holder)
-{
-    return SODetails::CallEntry<SetResultHolderFn>(task, kSetResultHolder, holder);
-}
-inline int32_t GetResultHolder(ServiceObject* task, ServiceObject** holder)
-{
-    return SODetails::CallEntry<GetResultHolderFn>(task, kGetResultHolder, holder);
-}
-inline int32_t GetResult(ServiceObject* task, void* result)
-{
-    return SODetails::CallEntry<GetResultFn>(task, kGetResult, result);
-}
-inline int32_t HasError(ServiceObject* task)
-{
-    return SODetails::CallEntry<HasErrorFn>(task, kHasError);
-}
-inline int32_t GetErrorCode(ServiceObject* task, int32_t* code)
-{
-    return SODetails::CallEntry<GetErrorCodeFn>(task, kGetErrorCode, code);
-}
+inline constexpr auto& GetTaskName = SODetails::EntryProxy<GetTaskNameFn, kGetTaskName>::Call;
+inline constexpr auto& GetTaskUserData = SODetails::EntryProxy<GetTaskUserDataFn, kGetTaskUserData>::Call;
+inline constexpr auto& Execute = SODetails::EntryProxy<ExecuteFn, kExecute>::Call;
+inline constexpr auto& Cancel = SODetails::EntryProxy<CancelFn, kCancel>::Call;
+inline constexpr auto& IsCancel = SODetails::EntryProxy<IsCancelFn, kIsCancel>::Call;
+inline constexpr auto& IsCanceled = SODetails::EntryProxy<IsCanceledFn, kIsCanceled>::Call;
+inline constexpr auto& SetResultHolder = SODetails::EntryProxy<SetResultHolderFn, kSetResultHolder>::Call;
+inline constexpr auto& GetResultHolder = SODetails::EntryProxy<GetResultHolderFn, kGetResultHolder>::Call;
+inline constexpr auto& GetResult = SODetails::EntryProxy<GetResultFn, kGetResult>::Call;
+inline constexpr auto& HasError = SODetails::EntryProxy<HasErrorFn, kHasError>::Call;
+inline constexpr auto& GetErrorCode = SODetails::EntryProxy<GetErrorCodeFn, kGetErrorCode>::Call;
 
 } // namespace TaskApi

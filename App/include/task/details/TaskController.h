@@ -30,21 +30,10 @@ using Interface = SOImpl::Interface<"TaskController",
     SOImpl::Method<"SetResult", &Impl::SetResult>,
     SOImpl::Method<"GetProgressController", &Impl::GetProgressController>>;
 
-inline int32_t IsCancel(ServiceObject* controller, uint8_t* requested)
-{
-    return SODetails::CallEntry<IsCancelFn>(controller, kIsCancel, requested);
-}
-inline int32_t IsAsync(ServiceObject* controller, uint8_t* async)
-{
-    return SODetails::CallEntry<IsAsyncFn>(controller, kIsAsync, async);
-}
-inline int32_t SetResult(ServiceObject* controller, ServiceObject* holder)
-{
-    return SODetails::CallEntry<SetResultFn>(controller, kSetResult, holder);
-}
-inline int32_t GetProgressController(ServiceObject* controller, ServiceObject** progress)
-{
-    return SODetails::CallEntry<GetProgressControllerFn>(controller, kGetProgressController, progress);
-}
+inline constexpr auto& IsCancel = SODetails::EntryProxy<IsCancelFn, kIsCancel>::Call;
+inline constexpr auto& IsAsync = SODetails::EntryProxy<IsAsyncFn, kIsAsync>::Call;
+inline constexpr auto& SetResult = SODetails::EntryProxy<SetResultFn, kSetResult>::Call;
+inline constexpr auto& GetProgressController =
+    SODetails::EntryProxy<GetProgressControllerFn, kGetProgressController>::Call;
 
 } // namespace TaskControllerApi

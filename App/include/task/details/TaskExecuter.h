@@ -53,45 +53,20 @@ using Interface = SOImpl::Interface<"TaskExecuter",
     SOImpl::Method<"GetExecuteNotification", &Impl::GetExecuteNotification>,
     SOImpl::Method<"GetProgressNotification", &Impl::GetProgressNotification>>;
 
-inline int32_t ExecuteTask(ServiceObject* executer, ServiceObject* task)
-{
-    return SODetails::CallEntry<ExecuteTaskFn>(executer, kExecuteTask, task);
-}
-inline int32_t ExecuteTaskWithTaskController(ServiceObject* executer, ServiceObject* task, ServiceObject* controller)
-{
-    return SODetails::CallEntry<ExecuteTaskWithTaskControllerFn>(executer, kExecuteTaskWithTaskController, task,
-        controller);
-}
-inline int32_t ExecuteTaskAsync(ServiceObject* executer, ServiceObject* task, ServiceObject** future)
-{
-    return SODetails::CallEntry<ExecuteTaskAsyncFn>(executer, kExecuteTaskAsync, task, future);
-}
-inline int32_t ExecuteTaskAsyncWithCompletionHandler(ServiceObject* executer, ServiceObject* task,
-    ServiceObject* handler, ServiceObject** future)
-{
-    return SODetails::CallEntry<ExecuteTaskAsyncWithCompletionHandlerFn>(executer,
-        kExecuteTaskAsyncWithCompletionHandler, task, handler, future);
-}
-inline int32_t ExecuteTaskWithNotice(ServiceObject* executer, ServiceObject* task, ServiceObject* executeController,
-    ServiceObject* progressController)
-{
-    return SODetails::CallEntry<ExecuteTaskWithNoticeFn>(executer, kExecuteTaskWithNotice, task,
-        executeController, progressController);
-}
-inline int32_t ExecuteTaskAsyncWithNotice(ServiceObject* executer, ServiceObject* task,
-    ServiceObject* executeController, ServiceObject* progressController, ServiceObject** future)
-{
-    return SODetails::CallEntry<ExecuteTaskAsyncWithNoticeFn>(executer, kExecuteTaskAsyncWithNotice, task,
-        executeController, progressController, future);
-}
-inline int32_t GetExecuteNotification(ServiceObject* executer, ServiceObject** notification)
-{
-    return SODetails::CallEntry<GetExecuteNotificationFn>(executer, kGetExecuteNotification, notification);
-}
-inline int32_t GetProgressNotification(ServiceObject* executer, ServiceObject** notification)
-{
-    return SODetails::CallEntry<GetProgressNotificationFn>(executer, kGetProgressNotification, notification);
-}
+inline constexpr auto& ExecuteTask = SODetails::EntryProxy<ExecuteTaskFn, kExecuteTask>::Call;
+inline constexpr auto& ExecuteTaskWithTaskController =
+    SODetails::EntryProxy<ExecuteTaskWithTaskControllerFn, kExecuteTaskWithTaskController>::Call;
+inline constexpr auto& ExecuteTaskAsync = SODetails::EntryProxy<ExecuteTaskAsyncFn, kExecuteTaskAsync>::Call;
+inline constexpr auto& ExecuteTaskAsyncWithCompletionHandler =
+    SODetails::EntryProxy<ExecuteTaskAsyncWithCompletionHandlerFn, kExecuteTaskAsyncWithCompletionHandler>::Call;
+inline constexpr auto& ExecuteTaskWithNotice =
+    SODetails::EntryProxy<ExecuteTaskWithNoticeFn, kExecuteTaskWithNotice>::Call;
+inline constexpr auto& ExecuteTaskAsyncWithNotice =
+    SODetails::EntryProxy<ExecuteTaskAsyncWithNoticeFn, kExecuteTaskAsyncWithNotice>::Call;
+inline constexpr auto& GetExecuteNotification =
+    SODetails::EntryProxy<GetExecuteNotificationFn, kGetExecuteNotification>::Call;
+inline constexpr auto& GetProgressNotification =
+    SODetails::EntryProxy<GetProgressNotificationFn, kGetProgressNotification>::Call;
 
 } // namespace TaskExecuterApi
 
@@ -109,9 +84,6 @@ using CreateExecuterFn = int32_t(SL_STDCALL*)(ServiceObject* factory, ServiceObj
 template <class Impl>
 using Interface = SOImpl::Interface<"TaskExecuterFactory", SOImpl::Method<"CreateExecuter", &Impl::CreateExecuter>>;
 
-inline int32_t CreateExecuter(ServiceObject* factory, ServiceObject** executer)
-{
-    return SODetails::CallEntry<CreateExecuterFn>(factory, kCreateExecuter, executer);
-}
+inline constexpr auto& CreateExecuter = SODetails::EntryProxy<CreateExecuterFn, kCreateExecuter>::Call;
 
 } // namespace TaskExecuterFactoryApi

@@ -20,10 +20,7 @@ using CreateTaskFn = int32_t(SL_STDCALL*)(ServiceObject* factory, int32_t taskNa
 template <class Impl>
 using Interface = SOImpl::Interface<"TaskFactory", SOImpl::Method<"CreateTask", &Impl::CreateTask>>;
 
-inline int32_t CreateTask(ServiceObject* factory, int32_t taskName, void* userData, ServiceObject** task)
-{
-    return SODetails::CallEntry<CreateTaskFn>(factory, kCreateTask, taskName, userData, task);
-}
+inline constexpr auto& CreateTask = SODetails::EntryProxy<CreateTaskFn, kCreateTask>::Call;
 
 } // namespace TaskFactoryApi
 
@@ -54,17 +51,9 @@ using Interface = SOImpl::Interface<"TasksRepository",
     SOImpl::Method<"UnRegisterTaskFactory", &Impl::UnRegisterTaskFactory>,
     SOImpl::Method<"CreateTask", &Impl::CreateTask>>;
 
-inline int32_t RegisterTaskFactory(ServiceObject* repository, int32_t taskName, ServiceObject* factory)
-{
-    return SODetails::CallEntry<RegisterTaskFactoryFn>(repository, kRegisterTaskFactory, taskName, factory);
-}
-inline int32_t UnRegisterTaskFactory(ServiceObject* repository, int32_t taskName)
-{
-    return SODetails::CallEntry<UnRegisterTaskFactoryFn>(repository, kUnRegisterTaskFactory, taskName);
-}
-inline int32_t CreateTask(ServiceObject* repository, int32_t taskName, void* userData, ServiceObject** task)
-{
-    return SODetails::CallEntry<CreateTaskFn>(repository, kCreateTask, taskName, userData, task);
-}
+inline constexpr auto& RegisterTaskFactory = SODetails::EntryProxy<RegisterTaskFactoryFn, kRegisterTaskFactory>::Call;
+inline constexpr auto& UnRegisterTaskFactory =
+    SODetails::EntryProxy<UnRegisterTaskFactoryFn, kUnRegisterTaskFactory>::Call;
+inline constexpr auto& CreateTask = SODetails::EntryProxy<CreateTaskFn, kCreateTask>::Call;
 
 } // namespace TasksRepositoryApi

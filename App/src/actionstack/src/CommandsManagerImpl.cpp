@@ -3,7 +3,6 @@
 #include <commands-manager/details/CommandsManager.h>
 
 #include <service-common/MessageFormat.h>
-#include <service-common/ServiceObjectException.h>
 #include <support-proxy/Charsetkit.h>
 
 #include <atom/atom.h>
@@ -42,23 +41,15 @@ void CommandsManagerImpl::UnRegisterCommandFactory(int32_t name)
 
 void CommandsManagerImpl::CreateCommand(int32_t name, void* userData, ServiceObject** command)
 {
-    constexpr const char* function = "CommandsManagerImpl::CreateCommand";
-    // Held while the factory runs: registrations and other commands wait for it.
+    // Held across the creation so that the identifier the factory is told
+    // is the one used up when the command is made.
     std::lock_guard lock(registry_.Mutex());
-    if (command == nullptr) {
-        throw ServiceObjectException(SO_BAD_PARAMETER, u"Bad param", function, __FILE__, __LINE__);
-    }
-    const SODetails::BasicServiceObjectPtr factory = registry_.Require(name, function, u"Command not found");
     const CommandFactoryApi::CommandCreationRecord record{nextCommandId_, name, userData};
-    // Received here first, so that a command written by a factory that then
-    // fails is released rather than left in the caller's pointer.
-    SODetails::BasicServiceObjectPtr made;
-    CommandFactoryApi::CreateCommand(factory.get(), name, &record, made.Receive());
-    if (!made) {
-        throw ServiceObjectException(SO_NOT_INITIALIZED, u"Not initialized", function, __FILE__, __LINE__);
-    }
+    registry_.Create(name, command, "CommandsManagerImpl::CreateCommand", u"Command not found",
+        [&](ServiceObject* factory, ServiceObject** made) {
+            CommandFactoryApi::CreateCommand(factory, name, &record, made);
+        });
     ++nextCommandId_;
-    *command = made.Detach();
 }
 
 } // namespace actionstack

@@ -5,23 +5,26 @@
 #include "CommandsManagerImpl.h"
 
 #include <commands-manager/details/CommandsManager.h>
+#include <task/details/FactoryRegistryFront.h>
 
 #include <cstdint>
 #include <memory>
 
 namespace actionstack {
 
-class CommandsManagerServiceObjectImpl {
+class CommandsManagerServiceObjectImpl
+    : TaskDetails::FactoryRegistryFront<CommandsManagerImpl, &CommandsManagerImpl::RegisterCommandFactory,
+          &CommandsManagerImpl::UnRegisterCommandFactory, &CommandsManagerImpl::CreateCommand> {
 public:
-    explicit CommandsManagerServiceObjectImpl(std::shared_ptr<CommandsManagerImpl> manager);
+    using FactoryRegistryFront::FactoryRegistryFront;
 
-    int32_t RegisterCommandFactory(int32_t name, ServiceObject* factory);
-    int32_t UnRegisterCommandFactory(int32_t name);
-    int32_t CreateCommand(int32_t name, void* userData, ServiceObject** command);
+    int32_t RegisterCommandFactory(int32_t name, ServiceObject* factory) { return RegisterFactory(name, factory); }
+    int32_t UnRegisterCommandFactory(int32_t name) { return UnRegisterFactory(name); }
+    int32_t CreateCommand(int32_t name, void* userData, ServiceObject** command)
+    {
+        return CreateFromFactory(name, userData, command);
+    }
     int32_t CreateCommandsStack(ServiceObject** stack);
-
-private:
-    const std::shared_ptr<CommandsManagerImpl> manager_;
 };
 
 using CommandsManagerServiceObject = SODetails::ServiceObjectCppTheConcrete<
