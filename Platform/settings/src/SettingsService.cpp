@@ -165,44 +165,24 @@ public:
         *type = Store().TypeOfValue(root, path, name);
         return SO_OK;
     }
-    int32_t EnumerateNodes(int32_t root, const char16_t* path, ServiceObject** enumeration)
+    // EnumerateNodes and EnumerateValues: a snapshot of the store's names.
+    template <auto Names>
+    int32_t Enumerate(int32_t root, const char16_t* path, ServiceObject** enumeration)
     {
         if (AnyNull(path, enumeration)) {
             return SO_BAD_PARAMETER;
         }
-        *enumeration = EnumerationObject::Create(Store().ChildNodes(root, path)).Detach();
+        *enumeration = EnumerationObject::Create((Store().*Names)(root, path)).Detach();
         return SO_OK;
     }
-    int32_t EnumerateValues(int32_t root, const char16_t* path, ServiceObject** enumeration)
-    {
-        if (AnyNull(path, enumeration)) {
-            return SO_BAD_PARAMETER;
-        }
-        *enumeration = EnumerationObject::Create(Store().ChildValues(root, path)).Detach();
-        return SO_OK;
-    }
-    int32_t CreateNode(int32_t root, const char16_t* path)
+    // CreateNode, DeleteNode and ClearNode: the store's operation on the node.
+    template <auto Operation>
+    int32_t OnNode(int32_t root, const char16_t* path)
     {
         if (AnyNull(path)) {
             return SO_BAD_PARAMETER;
         }
-        Store().CreateNode(root, path);
-        return SO_OK;
-    }
-    int32_t DeleteNode(int32_t root, const char16_t* path)
-    {
-        if (AnyNull(path)) {
-            return SO_BAD_PARAMETER;
-        }
-        Store().DeleteNode(root, path);
-        return SO_OK;
-    }
-    int32_t ClearNode(int32_t root, const char16_t* path)
-    {
-        if (AnyNull(path)) {
-            return SO_BAD_PARAMETER;
-        }
-        Store().ClearNode(root, path);
+        (Store().*Operation)(root, path);
         return SO_OK;
     }
     int32_t DeleteValue(int32_t root, const char16_t* path, const char16_t* name)
@@ -227,11 +207,11 @@ using SLSettingsObject = SODetails::ServiceObjectCppTheConcrete<
         SOImpl::Method<"GetTwoWords", &SLSettingsImpl::GetTwoWords>,
         SOImpl::Method<"SetTwoWords", &SLSettingsImpl::SetTwoWords>,
         SOImpl::Method<"GetValueType", &SLSettingsImpl::GetValueType>,
-        SOImpl::Method<"EnumerateNodes", &SLSettingsImpl::EnumerateNodes>,
-        SOImpl::Method<"EnumerateValues", &SLSettingsImpl::EnumerateValues>,
-        SOImpl::Method<"CreateNode", &SLSettingsImpl::CreateNode>,
-        SOImpl::Method<"DeleteNode", &SLSettingsImpl::DeleteNode>,
-        SOImpl::Method<"ClearNode", &SLSettingsImpl::ClearNode>,
+        SOImpl::Method<"EnumerateNodes", &SLSettingsImpl::Enumerate<&SettingsStore::ChildNodes>>,
+        SOImpl::Method<"EnumerateValues", &SLSettingsImpl::Enumerate<&SettingsStore::ChildValues>>,
+        SOImpl::Method<"CreateNode", &SLSettingsImpl::OnNode<&SettingsStore::CreateNode>>,
+        SOImpl::Method<"DeleteNode", &SLSettingsImpl::OnNode<&SettingsStore::DeleteNode>>,
+        SOImpl::Method<"ClearNode", &SLSettingsImpl::OnNode<&SettingsStore::ClearNode>>,
         SOImpl::Method<"DeleteValue", &SLSettingsImpl::DeleteValue>>,
     SLSettingsImpl>;
 
