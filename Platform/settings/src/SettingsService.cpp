@@ -60,6 +60,20 @@ bool AnyNull(Pointers... pointers)
     return ((pointers == nullptr) || ...);
 }
 
+// The value type of a store getter or setter of one value.
+template <class Fn>
+struct StoreValue;
+template <class T>
+struct StoreValue<T (SettingsStore::*)(int32_t, std::u16string_view, std::u16string_view)> {
+    using Type = T;
+};
+template <class T>
+struct StoreValue<void (SettingsStore::*)(int32_t, std::u16string_view, std::u16string_view, T)> {
+    using Type = T;
+};
+template <auto Fn>
+using StoreValueOf = typename StoreValue<decltype(Fn)>::Type;
+
 class SLSettingsImpl {
 public:
     int32_t IsValueExists(int32_t root, const char16_t* path, const char16_t* name, int32_t* exists)
@@ -78,36 +92,24 @@ public:
         *exists = Store().NodeExists(root, path) ? 1 : 0;
         return SO_OK;
     }
-    int32_t GetInteger(int32_t root, const char16_t* path, const char16_t* name, int32_t* value)
+    // The entries of the one-value types (Integer, Word): the store's getter
+    // or setter for the type, behind the same argument checks.
+    template <auto Get>
+    int32_t GetValue(int32_t root, const char16_t* path, const char16_t* name, StoreValueOf<Get>* value)
     {
         if (AnyNull(path, name, value)) {
             return SO_BAD_PARAMETER;
         }
-        *value = Store().GetInteger(root, path, name);
+        *value = (Store().*Get)(root, path, name);
         return SO_OK;
     }
-    int32_t SetInteger(int32_t root, const char16_t* path, const char16_t* name, int32_t value)
+    template <auto Set>
+    int32_t SetValue(int32_t root, const char16_t* path, const char16_t* name, StoreValueOf<Set> value)
     {
         if (AnyNull(path, name)) {
             return SO_BAD_PARAMETER;
         }
-        Store().SetInteger(root, path, name, value);
-        return SO_OK;
-    }
-    int32_t GetWord(int32_t root, const char16_t* path, const char16_t* name, uint32_t* value)
-    {
-        if (AnyNull(path, name, value)) {
-            return SO_BAD_PARAMETER;
-        }
-        *value = Store().GetWord(root, path, name);
-        return SO_OK;
-    }
-    int32_t SetWord(int32_t root, const char16_t* path, const char16_t* name, uint32_t value)
-    {
-        if (AnyNull(path, name)) {
-            return SO_BAD_PARAMETER;
-        }
-        Store().SetWord(root, path, name, value);
+        (Store().*Set)(root, path, name, value);
         return SO_OK;
     }
     int32_t Reserved() { platform_services::ThrowEntryNotSupported("SLSettings::Reserved"); }
@@ -163,44 +165,24 @@ public:
         *type = Store().TypeOfValue(root, path, name);
         return SO_OK;
     }
-    int32_t EnumerateNodes(int32_t root, const char16_t* path, ServiceObject** enumeration)
+    // EnumerateNodes and EnumerateValues: a snapshot of the store's names.
+    template <auto Names>
+    int32_t Enumerate(int32_t root, const char16_t* path, ServiceObject** enumeration)
     {
         if (AnyNull(path, enumeration)) {
             return SO_BAD_PARAMETER;
         }
-        *enumeration = EnumerationObject::Create(Store().ChildNodes(root, path)).Detach();
+        *enumeration = EnumerationObject::Create((Store().*Names)(root, path)).Detach();
         return SO_OK;
     }
-    int32_t EnumerateValues(int32_t root, const char16_t* path, ServiceObject** enumeration)
-    {
-        if (AnyNull(path, enumeration)) {
-            return SO_BAD_PARAMETER;
-        }
-        *enumeration = EnumerationObject::Create(Store().ChildValues(root, path)).Detach();
-        return SO_OK;
-    }
-    int32_t CreateNode(int32_t root, const char16_t* path)
+    // CreateNode, DeleteNode and ClearNode: the store's operation on the node.
+    template <auto Operation>
+    int32_t OnNode(int32_t root, const char16_t* path)
     {
         if (AnyNull(path)) {
             return SO_BAD_PARAMETER;
         }
-        Store().CreateNode(root, path);
-        return SO_OK;
-    }
-    int32_t DeleteNode(int32_t root, const char16_t* path)
-    {
-        if (AnyNull(path)) {
-            return SO_BAD_PARAMETER;
-        }
-        Store().DeleteNode(root, path);
-        return SO_OK;
-    }
-    int32_t ClearNode(int32_t root, const char16_t* path)
-    {
-        if (AnyNull(path)) {
-            return SO_BAD_PARAMETER;
-        }
-        Store().ClearNode(root, path);
+        (Store().*Operation)(root, path);
         return SO_OK;
     }
     int32_t DeleteValue(int32_t root, const char16_t* path, const char16_t* name)
@@ -214,25 +196,22 @@ public:
 };
 
 using SLSettingsObject = SODetails::ServiceObjectCppTheConcrete<
-    SOImpl::Interface<"SLSettings",
-        SOImpl::Method<"IsValueExists", &SLSettingsImpl::IsValueExists>,
+    SOImpl::Interface<"SLSettings", SOImpl::Method<"IsValueExists", &SLSettingsImpl::IsValueExists>,
         SOImpl::Method<"IsNodeExists", &SLSettingsImpl::IsNodeExists>,
-        SOImpl::Method<"GetInteger", &SLSettingsImpl::GetInteger>,
-        SOImpl::Method<"SetInteger", &SLSettingsImpl::SetInteger>,
-        SOImpl::Method<"GetWord", &SLSettingsImpl::GetWord>,
-        SOImpl::Method<"SetWord", &SLSettingsImpl::SetWord>,
-        SOImpl::Method<"Reserved6", &SLSettingsImpl::Reserved>,
-        SOImpl::Method<"Reserved7", &SLSettingsImpl::Reserved>,
-        SOImpl::Method<"GetText", &SLSettingsImpl::GetText>,
-        SOImpl::Method<"SetText", &SLSettingsImpl::SetText>,
+        SOImpl::Method<"GetInteger", &SLSettingsImpl::GetValue<&SettingsStore::GetInteger>>,
+        SOImpl::Method<"SetInteger", &SLSettingsImpl::SetValue<&SettingsStore::SetInteger>>,
+        SOImpl::Method<"GetWord", &SLSettingsImpl::GetValue<&SettingsStore::GetWord>>,
+        SOImpl::Method<"SetWord", &SLSettingsImpl::SetValue<&SettingsStore::SetWord>>,
+        SOImpl::Method<"Reserved6", &SLSettingsImpl::Reserved>, SOImpl::Method<"Reserved7", &SLSettingsImpl::Reserved>,
+        SOImpl::Method<"GetText", &SLSettingsImpl::GetText>, SOImpl::Method<"SetText", &SLSettingsImpl::SetText>,
         SOImpl::Method<"GetTwoWords", &SLSettingsImpl::GetTwoWords>,
         SOImpl::Method<"SetTwoWords", &SLSettingsImpl::SetTwoWords>,
         SOImpl::Method<"GetValueType", &SLSettingsImpl::GetValueType>,
-        SOImpl::Method<"EnumerateNodes", &SLSettingsImpl::EnumerateNodes>,
-        SOImpl::Method<"EnumerateValues", &SLSettingsImpl::EnumerateValues>,
-        SOImpl::Method<"CreateNode", &SLSettingsImpl::CreateNode>,
-        SOImpl::Method<"DeleteNode", &SLSettingsImpl::DeleteNode>,
-        SOImpl::Method<"ClearNode", &SLSettingsImpl::ClearNode>,
+        SOImpl::Method<"EnumerateNodes", &SLSettingsImpl::Enumerate<&SettingsStore::ChildNodes>>,
+        SOImpl::Method<"EnumerateValues", &SLSettingsImpl::Enumerate<&SettingsStore::ChildValues>>,
+        SOImpl::Method<"CreateNode", &SLSettingsImpl::OnNode<&SettingsStore::CreateNode>>,
+        SOImpl::Method<"DeleteNode", &SLSettingsImpl::OnNode<&SettingsStore::DeleteNode>>,
+        SOImpl::Method<"ClearNode", &SLSettingsImpl::OnNode<&SettingsStore::ClearNode>>,
         SOImpl::Method<"DeleteValue", &SLSettingsImpl::DeleteValue>>,
     SLSettingsImpl>;
 

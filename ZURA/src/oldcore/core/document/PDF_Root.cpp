@@ -61,25 +61,86 @@ bool CPDF_Root::LoadHolder(const std::string& key, PDFObject* value)
     // A holder takes a dictionary or an array, written directly or through
     // a reference; any other value is left out so that the rest of the
     // catalog still reads.
-    for (int i = 0; i < DictionaryEntryCount; ++i) {
-        if (key == kDictionaryKeys[i]) {
-            if (value->Is(EPOT_Dictionary) || value->Is(EPOT_Reference))
-                m_dictionaries[i] = std::make_unique<CPDF_Dictionary>(value, 36, key);
-            else
-                ReportEntry(key, "is not a dictionary; left out");
-            return true;
-        }
-    }
-    for (int i = 0; i < ArrayEntryCount; ++i) {
-        if (key == kArrayKeys[i]) {
-            if (value->Is(EPOT_Array) || value->Is(EPOT_Reference))
-                m_arrays[i] = std::make_unique<CPDF_Array>(value, 36, key);
-            else
-                ReportEntry(key, "is not an array; left out");
-            return true;
-        }
+    return LoadHolderEntry(key, value, kDictionaryKeys, m_dictionaries, EPOT_Dictionary,
+               "is not a dictionary; left out")
+        || LoadHolderEntry(key, value, kArrayKeys, m_arrays, EPOT_Array, "is not an array; left out");
+}
+
+template <typename Holder, size_t Count>
+bool CPDF_Root::LoadHolderEntry(const std::string& key, PDFObject* value, const char* const (&keys)[Count],
+    std::unique_ptr<Holder> (&holders)[Count], PDFObjectType type, const char* whenOther)
+{
+    for (size_t i = 0; i < Count; ++i) {
+        if (key != keys[i])
+            continue;
+        if (value->Is(type) || value->Is(EPOT_Reference))
+            holders[i] = std::make_unique<Holder>(value, 36, key);
+        else
+            ReportEntry(key, whenOther);
+        return true;
     }
     return false;
+}
+
+bool CPDF_Root::LoadName(const std::string& key, PDFObject* value)
+{
+    // The entries read as a name into a string; another value is reported
+    // with the entry's note, or dropped without one.
+    struct NameEntry {
+        const char* key;
+        std::string CPDF_Root::*member;
+        const char* whenNotName;
+    };
+    static const NameEntry kNameEntries[] = {
+        {"Version", &CPDF_Root::m_version, "is not a name; left out"},
+        {"PageLayout", &CPDF_Root::m_pageLayout, nullptr},
+        {"PageMode", &CPDF_Root::m_pageMode, nullptr},
+    };
+    for (const NameEntry& entry : kNameEntries) {
+        if (key != entry.key)
+            continue;
+        if (auto* name = PDFObjectCast<PDFObjectName>(ResolveObject(value, m_file)))
+            this->*entry.member = name->GetValue();
+        else if (entry.whenNotName)
+            ReportEntry(key, entry.whenNotName);
+        return true;
+    }
+    return false;
+}
+
+bool CPDF_Root::LoadKept(const std::string& key, PDFObject* value)
+{
+    // The entries kept as they are read, each type the entry takes in a
+    // member of its own; a value of another type is reported with the
+    // entry's note, or dropped without one (a /Lang that is not a text
+    // string, an /OpenAction that is neither a destination nor an action).
+    struct KeptEntry {
+        const char* key;
+        PDFObjectType type;
+        std::unique_ptr<PDFObject> CPDF_Root::*member;
+        const char* whenOther;
+    };
+    static const KeptEntry kKeptEntries[] = {
+        {"OpenAction", EPOT_Reference, &CPDF_Root::m_openActionReference, nullptr},
+        {"OpenAction", EPOT_Array, &CPDF_Root::m_openActionArray, nullptr},
+        {"OpenAction", EPOT_Dictionary, &CPDF_Root::m_openActionDictionary, nullptr},
+        {"Metadata", EPOT_Reference, &CPDF_Root::m_metadata, "is not a reference to a stream; left out"},
+        {"Lang", EPOT_Literal, &CPDF_Root::m_langLiteral, nullptr},
+        {"Lang", EPOT_Hex_String, &CPDF_Root::m_langHex, nullptr},
+    };
+    const KeptEntry* match = nullptr;
+    for (const KeptEntry& entry : kKeptEntries) {
+        if (key != entry.key)
+            continue;
+        if (value->Is(entry.type)) {
+            this->*entry.member = CloneOf(value);
+            return true;
+        }
+        match = &entry;
+    }
+    if (match && match->whenOther)
+        ReportEntry(key, match->whenOther);
+    return match != nullptr;
 }
 
 void CPDF_Root::LoadPages(PDFObject* value)
@@ -103,7 +164,7 @@ void CPDF_Root::LoadEntry(const std::string& key, PDFObject* value)
 {
     // The catalog is read leniently, as other readers do: an entry of the
     // wrong type is reported and left out, and the document still opens.
-    if (LoadHolder(key, value))
+    if (LoadHolder(key, value) || LoadName(key, value) || LoadKept(key, value))
         return;
     if (key == "Type") {
         auto* name = PDFObjectCast<PDFObjectName>(ResolveObject(value, m_file));
@@ -114,13 +175,6 @@ void CPDF_Root::LoadEntry(const std::string& key, PDFObject* value)
         m_type = name->GetValue();
         if (m_type != "Catalog")
             ReportEntry(key, "is /" + m_type + ", not /Catalog; read as the catalog");
-        return;
-    }
-    if (key == "Version") {
-        if (auto* name = PDFObjectCast<PDFObjectName>(ResolveObject(value, m_file)))
-            m_version = name->GetValue();
-        else
-            ReportEntry(key, "is not a name; left out");
         return;
     }
     if (key == "Pages") {
@@ -136,37 +190,8 @@ void CPDF_Root::LoadEntry(const std::string& key, PDFObject* value)
             ReportEntry(key, "is neither a dictionary nor a reference; left out");
         return;
     }
-    if (key == "PageLayout" || key == "PageMode") {
-        if (auto* name = PDFObjectCast<PDFObjectName>(ResolveObject(value, m_file)))
-            (key == "PageLayout" ? m_pageLayout : m_pageMode) = name->GetValue();
-        return;
-    }
-    if (key == "OpenAction") {
-        if (value->Is(EPOT_Reference))
-            m_openActionReference = CloneOf(value);
-        else if (value->Is(EPOT_Array))
-            m_openActionArray = CloneOf(value);
-        else if (value->Is(EPOT_Dictionary))
-            m_openActionDictionary = CloneOf(value);
-        return;
-    }
     if (key == "URI") {
         m_uri = CloneOf(value);
-        return;
-    }
-    if (key == "Metadata") {
-        if (value->Is(EPOT_Reference))
-            m_metadata = CloneOf(value);
-        else
-            ReportEntry(key, "is not a reference to a stream; left out");
-        return;
-    }
-    if (key == "Lang") {
-        // A /Lang that is not a text string is dropped; the load goes on.
-        if (value->Is(EPOT_Literal))
-            m_langLiteral = CloneOf(value);
-        else if (value->Is(EPOT_Hex_String))
-            m_langHex = CloneOf(value);
         return;
     }
     if (key == "NeedsRendering") {
@@ -209,15 +234,16 @@ const PDFObject* CPDF_Root::GetLang() const
 
 void CPDF_Root::WriteDictionaryEntry(CPDF_Dictionary* wrapper, const char* key, PDFObjectDictionary& dictionary)
 {
-    if (!wrapper || !m_file)
-        return;
-    if (!wrapper->GetReference())
-        wrapper->MakeIndirect(*m_file);
-    if (const PDFObjectReference* reference = wrapper->GetReference())
-        dictionary.Set(key, *reference);
+    WriteHolderEntry(wrapper, key, dictionary);
 }
 
 void CPDF_Root::WriteArrayEntry(CPDF_Array* wrapper, const char* key, PDFObjectDictionary& dictionary)
+{
+    WriteHolderEntry(wrapper, key, dictionary);
+}
+
+template <typename Holder>
+void CPDF_Root::WriteHolderEntry(Holder* wrapper, const char* key, PDFObjectDictionary& dictionary)
 {
     if (!wrapper || !m_file)
         return;

@@ -7,6 +7,8 @@
 
 #include "document/Name_Tree.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -19,6 +21,7 @@ class IPDFFile;
 class PDFObject;
 class PDFObjectDictionary;
 class PDFObjectReference;
+enum PDFObjectType : int32_t;
 
 class CPDF_Root {
 public:
@@ -86,6 +89,18 @@ public:
 private:
     void LoadEntry(const std::string& key, PDFObject* value);
     bool LoadHolder(const std::string& key, PDFObject* value);
+    // One kind of holder: the entry of keys[i] into holders[i] when the
+    // value has the type or is a reference, else reported with whenOther.
+    // False when the key is none of the keys.
+    template <typename Holder, size_t Count>
+    bool LoadHolderEntry(const std::string& key, PDFObject* value, const char* const (&keys)[Count],
+        std::unique_ptr<Holder> (&holders)[Count], PDFObjectType type, const char* whenOther);
+    // A holder written as a reference, made indirect first when direct.
+    template <typename Holder>
+    void WriteHolderEntry(Holder* wrapper, const char* key, PDFObjectDictionary& dictionary);
+    // The entries of the two tables in the source; false for other keys.
+    bool LoadName(const std::string& key, PDFObject* value);
+    bool LoadKept(const std::string& key, PDFObject* value);
     void LoadPages(PDFObject* value);
     // Reports a damaged entry in the file's diagnostics: "the catalog's
     // /KEY " and what.

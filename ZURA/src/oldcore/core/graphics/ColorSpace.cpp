@@ -303,98 +303,112 @@ void ColorSpaceDeviceRgb::SamplesFromRgb(const uint8_t* rgb, int32_t count, int3
         std::copy_n(rgb, static_cast<size_t>(count) * 3, samples);
 }
 
-// ---------------------------------------------------------------- CalGray
+// ---------------------------------------------------------------- profiles
 
-void ColorSpaceCieGray::Set(const float white[3], const float black[3], float g)
+void ColorSpaceWithProfile::DoUnload()
+{
+    ClearCaches();
+    m_profile.reset();
+}
+
+// ---------------------------------------------------------------- CIE-based
+
+void ColorSpaceCie::SetPoints(const float white[3], const float black[3])
 {
     std::copy_n(white, 3, whitePoint);
     std::copy_n(black, 3, blackPoint);
-    gamma = g;
-    m_profile = CreateCalGrayProfile(whitePoint, gamma);
+}
+
+void ColorSpaceCie::Rebuild()
+{
+    m_profile = BuildProfile();
     ClearCaches();
 }
 
-void ColorSpaceCieGray::DoLoad(PDFObject* object, Repository& repository, const std::shared_ptr<PageRepository>&)
+void ColorSpaceCie::DoLoad(PDFObject* object, Repository& repository, const std::shared_ptr<PageRepository>&)
 {
     IPDFFile* file = &repository.GetFile();
     if (PDFObjectDictionary* dictionary = CieDictionary(object, repository)) {
-        PDFObject* g = ResolveObject(dictionary->Get("Gamma"), file);
-        if (g && g->IsNumber())
-            gamma = GetNumberValue(g);
+        ReadParameters(*dictionary, file);
         ReadFloats(dictionary->Get("WhitePoint"), file, whitePoint, 3);
         ReadFloats(dictionary->Get("BlackPoint"), file, blackPoint, 3);
     }
-    m_profile = CreateCalGrayProfile(whitePoint, gamma);
+    m_profile = BuildProfile();
 }
 
-std::unique_ptr<PDFObject> ColorSpaceCieGray::DoSave(Repository& repository)
+std::unique_ptr<PDFObject> ColorSpaceCie::DoSave(Repository& repository)
 {
     if (GetReference())
         return CopyReference();
     auto* dictionary = new PDFObjectDictionary;
-    dictionary->Adopt("Gamma", new PDFObjectReal(gamma));
-    dictionary->Adopt("WhitePoint", Reals(whitePoint, 3));
-    dictionary->Adopt("BlackPoint", Reals(blackPoint, 3));
-    return SaveCie(repository, "CalGray", dictionary);
+    WriteParameters(*dictionary);
+    return SaveCie(repository, FamilyName(), dictionary);
 }
 
-void ColorSpaceCieGray::DoUnload()
+// ---------------------------------------------------------------- CalGray
+
+void ColorSpaceCieGray::Set(const float white[3], const float black[3], float g)
 {
-    ClearCaches();
-    m_profile.reset();
+    SetPoints(white, black);
+    gamma = g;
+    Rebuild();
+}
+
+void ColorSpaceCieGray::ReadParameters(PDFObjectDictionary& dictionary, IPDFFile* file)
+{
+    PDFObject* g = ResolveObject(dictionary.Get("Gamma"), file);
+    if (g && g->IsNumber())
+        gamma = GetNumberValue(g);
+}
+
+void ColorSpaceCieGray::WriteParameters(PDFObjectDictionary& dictionary) const
+{
+    dictionary.Adopt("Gamma", new PDFObjectReal(gamma));
+    dictionary.Adopt("WhitePoint", Reals(whitePoint, 3));
+    dictionary.Adopt("BlackPoint", Reals(blackPoint, 3));
+}
+
+std::shared_ptr<IccProfile> ColorSpaceCieGray::BuildProfile() const
+{
+    return CreateCalGrayProfile(whitePoint, gamma);
 }
 
 // ---------------------------------------------------------------- CalRGB
 
 void ColorSpaceCieRgb::Set(const float white[3], const float black[3], const float g[3], const float m[9])
 {
-    std::copy_n(white, 3, whitePoint);
-    std::copy_n(black, 3, blackPoint);
+    SetPoints(white, black);
     std::copy_n(g, 3, gamma);
     std::copy_n(m, 9, matrix);
-    m_profile = CreateCalRgbProfile(whitePoint, gamma, matrix);
-    ClearCaches();
+    Rebuild();
 }
 
-void ColorSpaceCieRgb::DoLoad(PDFObject* object, Repository& repository, const std::shared_ptr<PageRepository>&)
+void ColorSpaceCieRgb::ReadParameters(PDFObjectDictionary& dictionary, IPDFFile* file)
 {
-    IPDFFile* file = &repository.GetFile();
-    if (PDFObjectDictionary* dictionary = CieDictionary(object, repository)) {
-        ReadFloats(dictionary->Get("Gamma"), file, gamma, 3);
-        ReadFloats(dictionary->Get("WhitePoint"), file, whitePoint, 3);
-        ReadFloats(dictionary->Get("BlackPoint"), file, blackPoint, 3);
-        ReadFloats(dictionary->Get("Matrix"), file, matrix, 9);
-    }
-    m_profile = CreateCalRgbProfile(whitePoint, gamma, matrix);
+    ReadFloats(dictionary.Get("Gamma"), file, gamma, 3);
+    ReadFloats(dictionary.Get("Matrix"), file, matrix, 9);
 }
 
-std::unique_ptr<PDFObject> ColorSpaceCieRgb::DoSave(Repository& repository)
+void ColorSpaceCieRgb::WriteParameters(PDFObjectDictionary& dictionary) const
 {
-    if (GetReference())
-        return CopyReference();
-    auto* dictionary = new PDFObjectDictionary;
-    dictionary->Adopt("Gamma", Reals(gamma, 3));
-    dictionary->Adopt("WhitePoint", Reals(whitePoint, 3));
-    dictionary->Adopt("BlackPoint", Reals(blackPoint, 3));
-    dictionary->Adopt("Matrix", Reals(matrix, 9));
-    return SaveCie(repository, "CalRGB", dictionary);
+    dictionary.Adopt("Gamma", Reals(gamma, 3));
+    dictionary.Adopt("WhitePoint", Reals(whitePoint, 3));
+    dictionary.Adopt("BlackPoint", Reals(blackPoint, 3));
+    dictionary.Adopt("Matrix", Reals(matrix, 9));
 }
 
-void ColorSpaceCieRgb::DoUnload()
+std::shared_ptr<IccProfile> ColorSpaceCieRgb::BuildProfile() const
 {
-    ClearCaches();
-    m_profile.reset();
+    return CreateCalRgbProfile(whitePoint, gamma, matrix);
 }
 
 // ---------------------------------------------------------------- Lab
 
 void ColorSpaceCieLab::Set(const float white[3], const float black[3], const float r[4])
 {
-    std::copy_n(white, 3, whitePoint);
-    std::copy_n(black, 3, blackPoint);
+    SetPoints(white, black);
     std::copy_n(r, 4, range);
-    m_profile = CreateLabProfile(whitePoint);
-    ClearCaches();
+    Rebuild();
 }
 
 float ColorSpaceCieLab::GetRangeMin(int32_t component) const
@@ -503,34 +517,25 @@ void ColorSpaceCieLab::SamplesToRgb(const uint8_t* samples, int32_t count, int32
     transform->Apply(lab.data(), rgb, static_cast<size_t>(count));
 }
 
-void ColorSpaceCieLab::DoLoad(PDFObject* object, Repository& repository, const std::shared_ptr<PageRepository>&)
+void ColorSpaceCieLab::ReadParameters(PDFObjectDictionary& dictionary, IPDFFile* file)
 {
-    IPDFFile* file = &repository.GetFile();
-    if (PDFObjectDictionary* dictionary = CieDictionary(object, repository)) {
-        ReadFloats(dictionary->Get("Range"), file, range, 4);
-        ReadFloats(dictionary->Get("WhitePoint"), file, whitePoint, 3);
-        ReadFloats(dictionary->Get("BlackPoint"), file, blackPoint, 3);
-    }
-    m_profile = CreateLabProfile(whitePoint);
+    ReadFloats(dictionary.Get("Range"), file, range, 4);
 }
 
-std::unique_ptr<PDFObject> ColorSpaceCieLab::DoSave(Repository& repository)
+void ColorSpaceCieLab::WriteParameters(PDFObjectDictionary& dictionary) const
 {
-    if (GetReference())
-        return CopyReference();
-    auto* dictionary = new PDFObjectDictionary;
+    // Lab writes only the entries that differ from their defaults, except
+    // the white point, which has none.
     if (range[0] != -100 || range[1] != 100 || range[2] != -100 || range[3] != 100)
-        dictionary->Adopt("Range", Reals(range, 4));
-    dictionary->Adopt("WhitePoint", Reals(whitePoint, 3));
+        dictionary.Adopt("Range", Reals(range, 4));
+    dictionary.Adopt("WhitePoint", Reals(whitePoint, 3));
     if (blackPoint[0] != 0 || blackPoint[1] != 0 || blackPoint[2] != 0)
-        dictionary->Adopt("BlackPoint", Reals(blackPoint, 3));
-    return SaveCie(repository, "Lab", dictionary);
+        dictionary.Adopt("BlackPoint", Reals(blackPoint, 3));
 }
 
-void ColorSpaceCieLab::DoUnload()
+std::shared_ptr<IccProfile> ColorSpaceCieLab::BuildProfile() const
 {
-    ClearCaches();
-    m_profile.reset();
+    return CreateLabProfile(whitePoint);
 }
 
 // ---------------------------------------------------------------- ICCBased
@@ -656,8 +661,7 @@ std::unique_ptr<PDFObject> ColorSpaceIccBased::DoSave(Repository&)
 
 void ColorSpaceIccBased::DoUnload()
 {
-    ClearCaches();
-    m_profile.reset();
+    ColorSpaceWithProfile::DoUnload();
     m_range.clear();
 }
 

@@ -19,8 +19,10 @@
 namespace Core {
 
 class Function;
+class IPDFFile;
 class IccProfile;
 class IccTransform;
+class PDFObjectDictionary;
 
 // Rendering intents, passed to Little CMS as they are.
 enum RenderingIntent : int32_t {
@@ -137,57 +139,84 @@ protected:
 // default profile is replaced.
 void ClearDeviceColorSpaceCaches();
 
-// The CIE-based spaces keep their parameters and a profile built from them
-// at load. A space built in memory gets its profile from Rebuild.
-class ColorSpaceCieGray : public ColorSpace {
+// A space that converts through a profile of its own: the CIE-based spaces
+// build theirs from their parameters, ICCBased reads its from the stream.
+class ColorSpaceWithProfile : public ColorSpace {
 public:
-    int32_t GetFamily() const override { return CieGray; }
-    int32_t GetComponentCount() const override { return 1; }
     std::shared_ptr<IccProfile> GetProfile() const override { return m_profile; }
-    // Sets the parameters of a new space and builds its profile.
-    void Set(const float whitePoint[3], const float blackPoint[3], float gamma);
-
-    float whitePoint[3] = {1, 1, 1};
-    float blackPoint[3] = {0, 0, 0};
-    float gamma = 1;
 
 protected:
-    void DoLoad(PDFObject* object, Repository& repository, const std::shared_ptr<PageRepository>& context) override;
-    std::unique_ptr<PDFObject> DoSave(Repository& repository) override;
+    // The transforms were built from the profile, so they go with it.
     void DoUnload() override;
 
-private:
     std::shared_ptr<IccProfile> m_profile;
 };
 
-class ColorSpaceCieRgb : public ColorSpace {
+// The CIE-based spaces keep their parameters and a profile built from them
+// at load. A space built in memory gets its profile from Rebuild. Each is
+// written as its family name and a dictionary of its parameters.
+class ColorSpaceCie : public ColorSpaceWithProfile {
 public:
-    int32_t GetFamily() const override { return CieRgb; }
-    int32_t GetComponentCount() const override { return 3; }
-    std::shared_ptr<IccProfile> GetProfile() const override { return m_profile; }
-    void Set(const float whitePoint[3], const float blackPoint[3], const float gamma[3], const float matrix[9]);
-
     float whitePoint[3] = {1, 1, 1};
     float blackPoint[3] = {0, 0, 0};
-    float gamma[3] = {1, 1, 1};
-    float matrix[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
 
 protected:
     void DoLoad(PDFObject* object, Repository& repository, const std::shared_ptr<PageRepository>& context) override;
     std::unique_ptr<PDFObject> DoSave(Repository& repository) override;
-    void DoUnload() override;
+
+    // Stores the two points of a new space.
+    void SetPoints(const float white[3], const float black[3]);
+    // Builds the profile from the parameters and drops the old transforms.
+    void Rebuild();
 
 private:
-    std::shared_ptr<IccProfile> m_profile;
+    virtual const char* FamilyName() const = 0;
+    // The parameters beyond the two points, each left as it was when its
+    // entry is missing or malformed.
+    virtual void ReadParameters(PDFObjectDictionary& dictionary, IPDFFile* file) = 0;
+    // Every entry of the dictionary written back, in the order it is written.
+    virtual void WriteParameters(PDFObjectDictionary& dictionary) const = 0;
+    virtual std::shared_ptr<IccProfile> BuildProfile() const = 0;
+};
+
+class ColorSpaceCieGray : public ColorSpaceCie {
+public:
+    int32_t GetFamily() const override { return CieGray; }
+    int32_t GetComponentCount() const override { return 1; }
+    // Sets the parameters of a new space and builds its profile.
+    void Set(const float whitePoint[3], const float blackPoint[3], float gamma);
+
+    float gamma = 1;
+
+private:
+    const char* FamilyName() const override { return "CalGray"; }
+    void ReadParameters(PDFObjectDictionary& dictionary, IPDFFile* file) override;
+    void WriteParameters(PDFObjectDictionary& dictionary) const override;
+    std::shared_ptr<IccProfile> BuildProfile() const override;
+};
+
+class ColorSpaceCieRgb : public ColorSpaceCie {
+public:
+    int32_t GetFamily() const override { return CieRgb; }
+    int32_t GetComponentCount() const override { return 3; }
+    void Set(const float whitePoint[3], const float blackPoint[3], const float gamma[3], const float matrix[9]);
+
+    float gamma[3] = {1, 1, 1};
+    float matrix[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+
+private:
+    const char* FamilyName() const override { return "CalRGB"; }
+    void ReadParameters(PDFObjectDictionary& dictionary, IPDFFile* file) override;
+    void WriteParameters(PDFObjectDictionary& dictionary) const override;
+    std::shared_ptr<IccProfile> BuildProfile() const override;
 };
 
 // Lab: L from 0 to 100, a and b over Range. Its bytes map each component's
 // range onto 0-255; the conversions re-encode them as Little CMS's 8-bit Lab.
-class ColorSpaceCieLab : public ColorSpace {
+class ColorSpaceCieLab : public ColorSpaceCie {
 public:
     int32_t GetFamily() const override { return CieLab; }
     int32_t GetComponentCount() const override { return 3; }
-    std::shared_ptr<IccProfile> GetProfile() const override { return m_profile; }
     float GetRangeMin(int32_t component) const override;
     float GetRangeMax(int32_t component) const override;
     std::vector<float> GetInitialColor() const override;
@@ -199,26 +228,21 @@ public:
     using ColorSpace::ToRgb;
     void Set(const float whitePoint[3], const float blackPoint[3], const float range[4]);
 
-    float whitePoint[3] = {1, 1, 1};
-    float blackPoint[3] = {0, 0, 0};
     float range[4] = {-100, 100, -100, 100};
 
-protected:
-    void DoLoad(PDFObject* object, Repository& repository, const std::shared_ptr<PageRepository>& context) override;
-    std::unique_ptr<PDFObject> DoSave(Repository& repository) override;
-    void DoUnload() override;
-
 private:
+    const char* FamilyName() const override { return "Lab"; }
+    void ReadParameters(PDFObjectDictionary& dictionary, IPDFFile* file) override;
+    void WriteParameters(PDFObjectDictionary& dictionary) const override;
+    std::shared_ptr<IccProfile> BuildProfile() const override;
     // The three bytes Little CMS reads as 8-bit Lab for the components.
     void EncodeLab(const float* components, uint8_t* lab) const;
-    std::shared_ptr<IccProfile> m_profile;
 };
 
-class ColorSpaceIccBased : public ColorSpace {
+class ColorSpaceIccBased : public ColorSpaceWithProfile {
 public:
     int32_t GetFamily() const override { return IccBased; }
     int32_t GetComponentCount() const override { return m_n; }
-    std::shared_ptr<IccProfile> GetProfile() const override { return m_profile; }
     float GetRangeMin(int32_t component) const override;
     float GetRangeMax(int32_t component) const override;
     std::vector<float> GetInitialColor() const override;
@@ -237,7 +261,6 @@ private:
     int32_t m_n = 0;
     std::vector<std::pair<float, float>> m_range;
     std::shared_ptr<ColorSpace> m_alternate;
-    std::shared_ptr<IccProfile> m_profile;
     std::unique_ptr<PDFObject> m_profileStream;
 };
 

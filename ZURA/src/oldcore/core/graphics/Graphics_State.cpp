@@ -152,12 +152,6 @@ CGraphics_State::CGraphics_State() : Resource(ResourceKind::ExtGState) {}
 
 CGraphics_State::~CGraphics_State() = default;
 
-void CGraphics_State::SetSoftMask(std::shared_ptr<SoftMask> mask)
-{
-    softMask = std::move(mask);
-    Mark(SMask);
-}
-
 void CGraphics_State::DoLoad(PDFObject* object, Repository& repository, const std::shared_ptr<PageRepository>& context)
 {
     m_flags = 0;
@@ -331,40 +325,27 @@ void CGraphics_State::DoUnload()
 
 void CGraphics_State::ApplyTo(CElement_Graphics_State& state) const
 {
-    if (Has(LW))
-        state.lineWidth = lineWidth;
-    if (Has(ML))
-        state.miterLimit = miterLimit;
-    if (Has(LC))
-        state.lineCap = lineCap;
-    if (Has(LJ))
-        state.lineJoin = lineJoin;
-    if (Has(D)) {
-        state.dashArray = dashArray;
-        state.dashPhase = dashPhase;
-    }
-    if (Has(RI))
-        state.renderingIntent = renderingIntent;
-    if (Has(OP))
-        state.strokeOverprint = strokeOverprint;
-    if (Has(op))
-        state.fillOverprint = fillOverprint;
-    if (Has(OPM))
-        state.overprintMode = overprintMode;
-    if (Has(FL))
-        state.flatness = flatness;
-    if (Has(SM))
-        state.smoothness = smoothness;
-    if (Has(SA))
-        state.strokeAdjustment = strokeAdjustment;
-    if (Has(BM))
-        state.blendMode = blendMode;
-    if (Has(CA))
-        state.strokeAlpha = strokeAlpha;
-    if (Has(ca))
-        state.fillAlpha = fillAlpha;
-    if (Has(AIS))
-        state.alphaIsShape = alphaIsShape;
+    auto copy = [this](Key key, auto& target, const auto& value) {
+        if (Has(key))
+            target = value;
+    };
+    copy(LW, state.lineWidth, lineWidth);
+    copy(ML, state.miterLimit, miterLimit);
+    copy(LC, state.lineCap, lineCap);
+    copy(LJ, state.lineJoin, lineJoin);
+    copy(D, state.dashArray, dashArray);
+    copy(D, state.dashPhase, dashPhase);
+    copy(RI, state.renderingIntent, renderingIntent);
+    copy(OP, state.strokeOverprint, strokeOverprint);
+    copy(op, state.fillOverprint, fillOverprint);
+    copy(OPM, state.overprintMode, overprintMode);
+    copy(FL, state.flatness, flatness);
+    copy(SM, state.smoothness, smoothness);
+    copy(SA, state.strokeAdjustment, strokeAdjustment);
+    copy(BM, state.blendMode, blendMode);
+    copy(CA, state.strokeAlpha, strokeAlpha);
+    copy(ca, state.fillAlpha, fillAlpha);
+    copy(AIS, state.alphaIsShape, alphaIsShape);
     if (Has(SMask)) {
         // The resource's own mask is shared by every page that names it and
         // stays as read; each use gets its own placement.

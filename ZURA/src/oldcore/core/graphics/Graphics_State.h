@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Core {
@@ -101,52 +102,16 @@ public:
 
     // The setters the content writer uses: each stores the value and sets
     // the key's flag.
-    void SetSoftMask(std::shared_ptr<SoftMask> mask);
-    void SetStrokeAdjustment(bool value)
-    {
-        strokeAdjustment = value;
-        Mark(SA);
-    }
-    void SetBlendMode(int32_t value)
-    {
-        blendMode = value;
-        Mark(BM);
-    }
-    void SetStrokeAlpha(float value)
-    {
-        strokeAlpha = value;
-        Mark(CA);
-    }
-    void SetFillAlpha(float value)
-    {
-        fillAlpha = value;
-        Mark(ca);
-    }
-    void SetAlphaIsShape(bool value)
-    {
-        alphaIsShape = value;
-        Mark(AIS);
-    }
-    void SetStrokeOverprint(bool value)
-    {
-        strokeOverprint = value;
-        Mark(OP);
-    }
-    void SetFillOverprint(bool value)
-    {
-        fillOverprint = value;
-        Mark(op);
-    }
-    void SetOverprintMode(int32_t value)
-    {
-        overprintMode = value;
-        Mark(OPM);
-    }
-    void SetSmoothness(float value)
-    {
-        smoothness = value;
-        Mark(SM);
-    }
+    void SetSoftMask(std::shared_ptr<SoftMask> mask) { SetAndMark(softMask, std::move(mask), SMask); }
+    void SetStrokeAdjustment(bool value) { SetAndMark(strokeAdjustment, value, SA); }
+    void SetBlendMode(int32_t value) { SetAndMark(blendMode, value, BM); }
+    void SetStrokeAlpha(float value) { SetAndMark(strokeAlpha, value, CA); }
+    void SetFillAlpha(float value) { SetAndMark(fillAlpha, value, ca); }
+    void SetAlphaIsShape(bool value) { SetAndMark(alphaIsShape, value, AIS); }
+    void SetStrokeOverprint(bool value) { SetAndMark(strokeOverprint, value, OP); }
+    void SetFillOverprint(bool value) { SetAndMark(fillOverprint, value, op); }
+    void SetOverprintMode(int32_t value) { SetAndMark(overprintMode, value, OPM); }
+    void SetSmoothness(float value) { SetAndMark(smoothness, value, SM); }
 
     float lineWidth = 1.0f;
     float miterLimit = 10.0f;
@@ -184,6 +149,14 @@ private:
     {
         m_flags |= 1u << key;
         m_changed = true;
+    }
+    // Every setter: the value goes in and its key counts as present and
+    // changed, so the dictionary is rebuilt on save.
+    template <typename T, typename V>
+    void SetAndMark(T& field, V&& value, Key key)
+    {
+        field = std::forward<V>(value);
+        Mark(key);
     }
     std::unique_ptr<PDFObjectDictionary> BuildDictionary(Repository& repository);
 

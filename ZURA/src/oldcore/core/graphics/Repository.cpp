@@ -61,13 +61,13 @@ std::shared_ptr<FontResource> CachedStandardFont(Repository& repository, std::sh
 
 Repository::Repository(Document& document)
     : m_document(document),
-      m_xobjects(std::make_unique<XObjectRepository>(*this)),
-      m_graphicsStates(std::make_unique<GraphicsStateRepository>(*this)),
-      m_shadings(std::make_unique<ShadingRepository>(*this)),
-      m_patterns(std::make_unique<PatternRepository>(*this)),
+      m_xobjects(std::make_unique<KindRepository<XObject>>(*this)),
+      m_graphicsStates(std::make_unique<KindRepository<CGraphics_State>>(*this)),
+      m_shadings(std::make_unique<KindRepository<Shading>>(*this)),
+      m_patterns(std::make_unique<KindRepository<Pattern>>(*this)),
       m_fonts(std::make_unique<FontRepository>(*this)),
-      m_colorSpaces(std::make_unique<ColorSpaceRepository>(*this)),
-      m_properties(std::make_unique<PropertyRepository>(*this)),
+      m_colorSpaces(std::make_unique<KindRepository<ColorSpace>>(*this)),
+      m_properties(std::make_unique<KindRepository<OCMembership>>(*this)),
       m_fontFamilies(std::make_unique<FontFamilyIndex>())
 {
     // Waits for the installed-font scan when it is still running.

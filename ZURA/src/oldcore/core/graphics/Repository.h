@@ -20,25 +20,21 @@ namespace Core {
 
 class CGraphics_State;
 class ColorSpace;
-class ColorSpaceRepository;
 class Document;
 class FontFamilyIndex;
 class FontRepository;
 class FontResource;
 struct FontKey;
-class GraphicsStateRepository;
 class OCMembership;
 class PageRepository;
 class Pattern;
-class PatternRepository;
 class PDFFile;
 class PDFObject;
-class PropertyRepository;
 class Resource;
 class Shading;
-class ShadingRepository;
 class XObject;
-class XObjectRepository;
+template <class T>
+class KindRepository;
 
 class Repository {
 public:
@@ -132,13 +128,13 @@ private:
     Document& m_document;
     std::recursive_mutex m_lock;
     // Built in this order, destroyed in the reverse one.
-    std::unique_ptr<XObjectRepository> m_xobjects;
-    std::unique_ptr<GraphicsStateRepository> m_graphicsStates;
-    std::unique_ptr<ShadingRepository> m_shadings;
-    std::unique_ptr<PatternRepository> m_patterns;
+    std::unique_ptr<KindRepository<XObject>> m_xobjects;
+    std::unique_ptr<KindRepository<CGraphics_State>> m_graphicsStates;
+    std::unique_ptr<KindRepository<Shading>> m_shadings;
+    std::unique_ptr<KindRepository<Pattern>> m_patterns;
     std::unique_ptr<FontRepository> m_fonts;
-    std::unique_ptr<ColorSpaceRepository> m_colorSpaces;
-    std::unique_ptr<PropertyRepository> m_properties;
+    std::unique_ptr<KindRepository<ColorSpace>> m_colorSpaces;
+    std::unique_ptr<KindRepository<OCMembership>> m_properties;
     // Released before the repositories.
     std::shared_ptr<FontResource> m_defaultFont;
     // Freed before the repositories, after their resources are unloaded.

@@ -45,7 +45,9 @@ std::shared_ptr<ColorSpace> SharedSpace(const std::string& family)
 
 } // namespace
 
-std::shared_ptr<XObject> XObjectRepository::Create(PDFObject* object, const std::shared_ptr<PageRepository>& context)
+template <>
+std::shared_ptr<XObject> KindRepository<XObject>::Create(PDFObject* object,
+    const std::shared_ptr<PageRepository>& context)
 {
     IPDFFile* file = &m_owner.GetFile();
     auto* stream = PDFObjectCast<PDFObjectStream>(ResolveObject(object, file));
@@ -65,7 +67,8 @@ std::shared_ptr<XObject> XObjectRepository::Create(PDFObject* object, const std:
     }
 }
 
-std::shared_ptr<CGraphics_State> GraphicsStateRepository::Create(PDFObject* object,
+template <>
+std::shared_ptr<CGraphics_State> KindRepository<CGraphics_State>::Create(PDFObject* object,
     const std::shared_ptr<PageRepository>& context)
 {
     if (!PDFObjectCast<PDFObjectDictionary>(ResolveObject(object, &m_owner.GetFile())))
@@ -73,7 +76,9 @@ std::shared_ptr<CGraphics_State> GraphicsStateRepository::Create(PDFObject* obje
     return MakeLoaded<CGraphics_State>(object, m_owner, context);
 }
 
-std::shared_ptr<Shading> ShadingRepository::Create(PDFObject* object, const std::shared_ptr<PageRepository>& context)
+template <>
+std::shared_ptr<Shading> KindRepository<Shading>::Create(PDFObject* object,
+    const std::shared_ptr<PageRepository>& context)
 {
     PDFObject* resolved = ResolveObject(object, &m_owner.GetFile());
     if (auto* dictionary = PDFObjectCast<PDFObjectDictionary>(resolved)) {
@@ -96,7 +101,9 @@ std::shared_ptr<Shading> ShadingRepository::Create(PDFObject* object, const std:
     return nullptr;
 }
 
-std::shared_ptr<Pattern> PatternRepository::Create(PDFObject* object, const std::shared_ptr<PageRepository>& context)
+template <>
+std::shared_ptr<Pattern> KindRepository<Pattern>::Create(PDFObject* object,
+    const std::shared_ptr<PageRepository>& context)
 {
     PDFObject* resolved = ResolveObject(object, &m_owner.GetFile());
     if (auto* dictionary = PDFObjectCast<PDFObjectDictionary>(resolved)) {
@@ -123,7 +130,8 @@ std::shared_ptr<FontResource> FontRepository::Create(PDFObject* object, const st
     return font;
 }
 
-std::shared_ptr<ColorSpace> ColorSpaceRepository::Create(PDFObject* object,
+template <>
+std::shared_ptr<ColorSpace> KindRepository<ColorSpace>::Create(PDFObject* object,
     const std::shared_ptr<PageRepository>& context)
 {
     IPDFFile* file = &m_owner.GetFile();
@@ -160,7 +168,8 @@ std::shared_ptr<ColorSpace> ColorSpaceRepository::Create(PDFObject* object,
     return nullptr;
 }
 
-std::shared_ptr<OCMembership> PropertyRepository::Create(PDFObject* object,
+template <>
+std::shared_ptr<OCMembership> KindRepository<OCMembership>::Create(PDFObject* object,
     const std::shared_ptr<PageRepository>& context)
 {
     IPDFFile* file = &m_owner.GetFile();

@@ -113,37 +113,36 @@ private:
     std::recursive_mutex m_lock;
 };
 
-class XObjectRepository : public ResourceRepository<XObject> {
+// The repository of every kind but fonts: the kinds differ only in how they
+// make a resource of the right class, so Create is specialised per class
+// below and defined in the source.
+template <class T>
+class KindRepository final : public ResourceRepository<T> {
 public:
-    using ResourceRepository::ResourceRepository;
+    using ResourceRepository<T>::ResourceRepository;
 
-protected:
-    std::shared_ptr<XObject> Create(PDFObject* object, const std::shared_ptr<PageRepository>& context) override;
+private:
+    std::shared_ptr<T> Create(PDFObject* object, const std::shared_ptr<PageRepository>& context) override;
 };
 
-class GraphicsStateRepository : public ResourceRepository<CGraphics_State> {
-public:
-    using ResourceRepository::ResourceRepository;
-
-protected:
-    std::shared_ptr<CGraphics_State> Create(PDFObject* object, const std::shared_ptr<PageRepository>& context) override;
-};
-
-class ShadingRepository : public ResourceRepository<Shading> {
-public:
-    using ResourceRepository::ResourceRepository;
-
-protected:
-    std::shared_ptr<Shading> Create(PDFObject* object, const std::shared_ptr<PageRepository>& context) override;
-};
-
-class PatternRepository : public ResourceRepository<Pattern> {
-public:
-    using ResourceRepository::ResourceRepository;
-
-protected:
-    std::shared_ptr<Pattern> Create(PDFObject* object, const std::shared_ptr<PageRepository>& context) override;
-};
+template <>
+std::shared_ptr<XObject> KindRepository<XObject>::Create(PDFObject* object,
+    const std::shared_ptr<PageRepository>& context);
+template <>
+std::shared_ptr<CGraphics_State> KindRepository<CGraphics_State>::Create(PDFObject* object,
+    const std::shared_ptr<PageRepository>& context);
+template <>
+std::shared_ptr<Shading> KindRepository<Shading>::Create(PDFObject* object,
+    const std::shared_ptr<PageRepository>& context);
+template <>
+std::shared_ptr<Pattern> KindRepository<Pattern>::Create(PDFObject* object,
+    const std::shared_ptr<PageRepository>& context);
+template <>
+std::shared_ptr<ColorSpace> KindRepository<ColorSpace>::Create(PDFObject* object,
+    const std::shared_ptr<PageRepository>& context);
+template <>
+std::shared_ptr<OCMembership> KindRepository<OCMembership>::Create(PDFObject* object,
+    const std::shared_ptr<PageRepository>& context);
 
 class FontRepository : public ResourceRepository<FontResource> {
 public:
@@ -175,22 +174,6 @@ private:
     // The FreeType library the document's fonts open their faces in, made
     // with the first font.
     std::unique_ptr<CFree_Type> m_freeType;
-};
-
-class ColorSpaceRepository : public ResourceRepository<ColorSpace> {
-public:
-    using ResourceRepository::ResourceRepository;
-
-protected:
-    std::shared_ptr<ColorSpace> Create(PDFObject* object, const std::shared_ptr<PageRepository>& context) override;
-};
-
-class PropertyRepository : public ResourceRepository<OCMembership> {
-public:
-    using ResourceRepository::ResourceRepository;
-
-protected:
-    std::shared_ptr<OCMembership> Create(PDFObject* object, const std::shared_ptr<PageRepository>& context) override;
 };
 
 } // namespace Core
