@@ -6,24 +6,35 @@
 #include <service-common/ServiceObjectException.h>
 
 #include <cstdint>
+#include <optional>
+#include <utility>
 
 namespace SODetails {
 
-// Calls entry k of the object with the arguments. A missing object, a table
-// too short for the entry or an empty slot skip the call, which then counts
-// as status 1. A status other than 0, 1 and 9 raises the callee's last error
-// (SODetails::CheckCallResult); when the callee has none, the status is
-// returned as it is.
+// Calls entry k of the object with the arguments and returns its status; a
+// status other than 0, 1 and 9 raises the callee's last error
+// (SODetails::CheckCallResult) and is returned as it is when the callee has
+// none. Nothing is called, and nothing returned, when the object is missing,
+// its table is too short for the entry or the slot is empty; callers that
+// must know whether the entry ran test has_value().
 template <class Fn, class... Args>
-int32_t CallEntry(ServiceObject* object, uint32_t k, Args... args)
+std::optional<int32_t> CallEntryIfPresent(ServiceObject* object, uint32_t k, Args&&... args)
 {
     const Fn entry = SODetails::EntryAt<Fn>(object, k);
     if (entry == nullptr) {
-        return SO_SUCCESS_1;
+        return std::nullopt;
     }
-    const int32_t status = entry(object, args...);
+    const int32_t status = entry(object, std::forward<Args>(args)...);
     SODetails::CheckCallResult(object, status);
     return status;
+}
+
+// CallEntryIfPresent for callers that only look at the status: a skipped
+// call counts as status 1, which their checks accept as success.
+template <class Fn, class... Args>
+int32_t CallEntry(ServiceObject* object, uint32_t k, Args&&... args)
+{
+    return CallEntryIfPresent<Fn>(object, k, std::forward<Args>(args)...).value_or(SO_SUCCESS_1);
 }
 
 // The client call of entry K, whose C type is Fn, as a function with Fn's

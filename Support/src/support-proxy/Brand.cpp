@@ -1,6 +1,6 @@
 #include <support-proxy/Brand.h>
 
-#include "EntryCall.h"
+#include <service-common/EntryCall.h>
 
 #include <atom/atom.h>
 #include <brand/brand.h>
@@ -42,7 +42,7 @@ const char16_t* BrandText(CacheSlot& slot, uint32_t entry, const char16_t* missi
     const char16_t* text = nullptr;
     {
         SODetails::BasicServiceObjectPtr brand = SP::GetServiceObject(BrandAtom());
-        SupportProxy::CallEntry<TextFn>(brand.get(), entry, &text);
+        SODetails::CallEntryIfPresent<TextFn>(brand.get(), entry, &text);
     }
     if (text == nullptr) {
         throw ServiceObjectException(2, missingText, function, __FILE__, __LINE__);
@@ -71,7 +71,7 @@ const char16_t* FolderText(CacheSlot& slot, uint32_t entry)
     const char16_t* text = nullptr;
     {
         SODetails::BasicServiceObjectPtr folders = known_folders_service();
-        SupportProxy::CallEntry<TextFn>(folders.get(), entry, &text);
+        SODetails::CallEntryIfPresent<TextFn>(folders.get(), entry, &text);
     }
     if (text == nullptr) {
         text = u"";

@@ -1,6 +1,6 @@
 #include <support-proxy/LocaleManagerHolder.h>
 
-#include "EntryCall.h"
+#include <service-common/EntryCall.h>
 #include "SingletonStorage.h"
 
 #include <service-common/ServiceProvider.h>
@@ -58,8 +58,8 @@ void LocaleManagerHolder::ForgetInstance() noexcept
 std::u16string LocaleManagerHolder::Translate(const std::u16string& text) const
 {
     const char16_t* translated = text.c_str();
-    if (!SupportProxy::CallEntry<TranslateFn>(object_, kTranslateEntry, &translated, text.c_str()) ||
-        translated == nullptr) {
+    if (!SODetails::CallEntryIfPresent<TranslateFn>(object_, kTranslateEntry, &translated, text.c_str()).has_value()
+        || translated == nullptr) {
         return text;
     }
     return translated;

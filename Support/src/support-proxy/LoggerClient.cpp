@@ -1,6 +1,6 @@
 #include <support-proxy/LoggerClient.h>
 
-#include "EntryCall.h"
+#include <service-common/EntryCall.h>
 
 #include <logger/LoggerService.h>
 #include <service-common/ServiceProvider.h>
@@ -89,12 +89,12 @@ bool LoggerClient::IsLevelEnabled(int32_t level)
         return false;
     }
     int32_t current = 0;
-    SupportProxy::CallEntry<logger_abi::GetLevelFn>(logger_.get(), logger_abi::kGetLevel, &current);
+    SODetails::CallEntryIfPresent<logger_abi::GetLevelFn>(logger_.get(), logger_abi::kGetLevel, &current);
     if (current == 0) {
         return false;
     }
     current = 0;
-    SupportProxy::CallEntry<logger_abi::GetLevelFn>(logger_.get(), logger_abi::kGetLevel, &current);
+    SODetails::CallEntryIfPresent<logger_abi::GetLevelFn>(logger_.get(), logger_abi::kGetLevel, &current);
     return level <= current;
 }
 
@@ -102,14 +102,14 @@ void LoggerClient::WriteWide(const char16_t* text, int32_t level, const char* fi
     const char* function)
 {
     const LogPlace place{file, line, function};
-    SupportProxy::CallEntry<logger_abi::LogWideFn>(logger_.get(), logger_abi::kLogWide, text, level, &place);
+    SODetails::CallEntryIfPresent<logger_abi::LogWideFn>(logger_.get(), logger_abi::kLogWide, text, level, &place);
 }
 
 void LoggerClient::WriteNarrow(const char* text, int32_t level, const char* file, int32_t line,
     const char* function)
 {
     const LogPlace place{file, line, function};
-    SupportProxy::CallEntry<logger_abi::LogNarrowFn>(logger_.get(), logger_abi::kLogNarrow, text, level, &place);
+    SODetails::CallEntryIfPresent<logger_abi::LogNarrowFn>(logger_.get(), logger_abi::kLogNarrow, text, level, &place);
 }
 
 void LoggerClient::Log(const char16_t* text, int32_t level, const char* file, int32_t line, const char* function)
@@ -162,7 +162,7 @@ void LoggerClient::LogSystemError(uint32_t code, const char* file, int32_t line,
 {
     if (IsValid()) {
         const LogPlace place{file, line, function};
-        SupportProxy::CallEntry<logger_abi::LogSystemErrorFn>(logger_.get(), logger_abi::kLogSystemError, code,
+        SODetails::CallEntryIfPresent<logger_abi::LogSystemErrorFn>(logger_.get(), logger_abi::kLogSystemError, code,
             &place);
     }
 }

@@ -3,7 +3,7 @@
 #include <support-proxy/Brand.h>
 #include <support-proxy/LoggerClient.h>
 
-#include "EntryCall.h"
+#include <service-common/EntryCall.h>
 #include "SingletonStorage.h"
 
 #include <atom/atom.h>
@@ -223,8 +223,9 @@ std::u16string MakeDefaultPath()
     {
         SODetails::BasicServiceObjectPtr knownFolders = SP::GetServiceObject(atom);
         const char16_t* text = u"";
-        if (SupportProxy::CallEntry<GetFolderFn>(knownFolders.get(), kGetFolderEntry, kDocumentsFolder, &text) &&
-            text != nullptr) {
+        if (SODetails::CallEntryIfPresent<GetFolderFn>(knownFolders.get(), kGetFolderEntry, kDocumentsFolder, &text)
+                .has_value()
+            && text != nullptr) {
             folder = text;
         }
     }

@@ -1,7 +1,7 @@
 #include <support-proxy/Brand.h>
 #include <support-proxy/Settings.h>
 
-#include "EntryCall.h"
+#include <service-common/EntryCall.h>
 
 #include <atom/atom.h>
 #include <service-common/ServiceObjectException.h>
@@ -12,7 +12,7 @@ namespace Settings {
 namespace {
 
 using namespace slsettings;
-using SupportProxy::CallEntry;
+using SODetails::CallEntryIfPresent;
 
 constexpr const char* kNodeOperationPrefix = "Settings::SettingsNode<struct Settings::SettingsRoot>::";
 constexpr const char16_t* kNotLoaded = u"SLSettings service not loaded";
@@ -42,10 +42,10 @@ NodesList::NodesList(ServiceObject* enumeration)
         return;
     }
     uint32_t count = 0;
-    CallEntry<EnumerationCountFn>(enumeration, kEnumerationCount, &count);
+    CallEntryIfPresent<EnumerationCountFn>(enumeration, kEnumerationCount, &count);
     for (uint32_t index = 0; index < count; ++index) {
         const char16_t* name = nullptr;
-        CallEntry<EnumerationNameFn>(enumeration, kEnumerationName, index, &name);
+        CallEntryIfPresent<EnumerationNameFn>(enumeration, kEnumerationName, index, &name);
         names_.emplace_back(name != nullptr ? name : u"");
     }
 }
@@ -84,14 +84,15 @@ void Value::CheckValueType(const std::u16string& name, const std::u16string& pat
     bool matches = false;
     try {
         int32_t exists = 0;
-        CallEntry<IsValueExistsFn>(service_.get(), kIsValueExists, root, path.c_str(), name.c_str(), &exists);
+        CallEntryIfPresent<IsValueExistsFn>(service_.get(), kIsValueExists, root, path.c_str(), name.c_str(), &exists);
         if (exists == 0) {
             return; // a write creates it; a read is answered by the store
         }
         int32_t stored = kTypeUnknown;
-        matches = CallEntry<GetValueTypeFn>(service_.get(), kGetValueType, root, path.c_str(), name.c_str(),
-                      &stored) &&
-            stored == type;
+        matches =
+            CallEntryIfPresent<GetValueTypeFn>(service_.get(), kGetValueType, root, path.c_str(), name.c_str(), &stored)
+                .has_value()
+            && stored == type;
     } catch (const ServiceObjectException&) {
         return; // the store could not tell: the operation itself will
     }
@@ -103,28 +104,28 @@ void Value::CheckValueType(const std::u16string& name, const std::u16string& pat
 void Value::SetInt(int32_t root, const std::u16string& path, const std::u16string& name, int32_t value) const
 {
     CheckValueType(name, path, root, kTypeInteger);
-    CallEntry<SetIntegerFn>(_Value(), kSetInteger, root, path.c_str(), name.c_str(), value);
+    CallEntryIfPresent<SetIntegerFn>(_Value(), kSetInteger, root, path.c_str(), name.c_str(), value);
 }
 
 int32_t Value::GetInt(int32_t root, const std::u16string& path, const std::u16string& name) const
 {
     CheckValueType(name, path, root, kTypeInteger);
     int32_t value = 0;
-    CallEntry<GetIntegerFn>(_Value(), kGetInteger, root, path.c_str(), name.c_str(), &value);
+    CallEntryIfPresent<GetIntegerFn>(_Value(), kGetInteger, root, path.c_str(), name.c_str(), &value);
     return value;
 }
 
 void Value::SetType2(int32_t root, const std::u16string& path, const std::u16string& name, uint32_t value) const
 {
     CheckValueType(name, path, root, kTypeWord);
-    CallEntry<SetWordFn>(_Value(), kSetWord, root, path.c_str(), name.c_str(), value);
+    CallEntryIfPresent<SetWordFn>(_Value(), kSetWord, root, path.c_str(), name.c_str(), value);
 }
 
 uint32_t Value::GetType2(int32_t root, const std::u16string& path, const std::u16string& name) const
 {
     CheckValueType(name, path, root, kTypeWord);
     uint32_t value = 0;
-    CallEntry<GetWordFn>(_Value(), kGetWord, root, path.c_str(), name.c_str(), &value);
+    CallEntryIfPresent<GetWordFn>(_Value(), kGetWord, root, path.c_str(), name.c_str(), &value);
     return value;
 }
 
@@ -132,7 +133,7 @@ void Value::SetString(int32_t root, const std::u16string& path, const std::u16st
     const std::u16string& value) const
 {
     CheckValueType(name, path, root, kTypeText);
-    CallEntry<SetTextFn>(_Value(), kSetText, root, path.c_str(), name.c_str(), value.c_str(),
+    CallEntryIfPresent<SetTextFn>(_Value(), kSetText, root, path.c_str(), name.c_str(), value.c_str(),
         static_cast<uint32_t>(value.size()));
 }
 
@@ -140,9 +141,9 @@ std::u16string Value::GetString(int32_t root, const std::u16string& path, const 
 {
     CheckValueType(name, path, root, kTypeText);
     uint32_t length = 0;
-    CallEntry<GetTextFn>(_Value(), kGetText, root, path.c_str(), name.c_str(), nullptr, &length);
+    CallEntryIfPresent<GetTextFn>(_Value(), kGetText, root, path.c_str(), name.c_str(), nullptr, &length);
     std::u16string text(length, u'\0');
-    CallEntry<GetTextFn>(_Value(), kGetText, root, path.c_str(), name.c_str(), text.data(), &length);
+    CallEntryIfPresent<GetTextFn>(_Value(), kGetText, root, path.c_str(), name.c_str(), text.data(), &length);
     return text;
 }
 
@@ -150,7 +151,7 @@ void Value::SetType4(int32_t root, const std::u16string& path, const std::u16str
     uint32_t second) const
 {
     CheckValueType(name, path, root, kTypeTwoWords);
-    CallEntry<SetTwoWordsFn>(_Value(), kSetTwoWords, root, path.c_str(), name.c_str(), first, second);
+    CallEntryIfPresent<SetTwoWordsFn>(_Value(), kSetTwoWords, root, path.c_str(), name.c_str(), first, second);
 }
 
 void Value::GetType4(int32_t root, const std::u16string& path, const std::u16string& name, uint32_t& first,
@@ -159,7 +160,7 @@ void Value::GetType4(int32_t root, const std::u16string& path, const std::u16str
     CheckValueType(name, path, root, kTypeTwoWords);
     first = 0;
     second = 0;
-    CallEntry<GetTwoWordsFn>(_Value(), kGetTwoWords, root, path.c_str(), name.c_str(), &first, &second);
+    CallEntryIfPresent<GetTwoWordsFn>(_Value(), kGetTwoWords, root, path.c_str(), name.c_str(), &first, &second);
 }
 
 // --- SettingsNode<SettingsRoot> ---
@@ -232,14 +233,14 @@ void SettingsNode<SettingsRoot>::GetType4Value(const std::u16string& name, uint3
 bool SettingsNode<SettingsRoot>::IsValueExists(const std::u16string& name)
 {
     int32_t exists = 0;
-    CallEntry<IsValueExistsFn>(Service("IsValueExists"), kIsValueExists, root_, path_.c_str(), name.c_str(),
+    CallEntryIfPresent<IsValueExistsFn>(Service("IsValueExists"), kIsValueExists, root_, path_.c_str(), name.c_str(),
         &exists);
     return exists != 0;
 }
 
 void SettingsNode<SettingsRoot>::DeleteValue(const std::u16string& name)
 {
-    CallEntry<DeleteValueFn>(Service("DeleteValue"), kDeleteValue, root_, path_.c_str(), name.c_str());
+    CallEntryIfPresent<DeleteValueFn>(Service("DeleteValue"), kDeleteValue, root_, path_.c_str(), name.c_str());
 }
 
 void SettingsNode<SettingsRoot>::DeleteChildNode(const std::u16string& name)
@@ -253,7 +254,7 @@ void SettingsNode<SettingsRoot>::DeleteChildNode(const std::u16string& name)
             __FILE__, __LINE__);
     }
     const std::u16string child = path_ + u'\\' + name;
-    CallEntry<NodeFn>(service, kDeleteNode, root_, child.c_str());
+    CallEntryIfPresent<NodeFn>(service, kDeleteNode, root_, child.c_str());
 }
 
 NodePtr SettingsNode<SettingsRoot>::GetNode(const std::u16string& name)
@@ -264,7 +265,7 @@ NodePtr SettingsNode<SettingsRoot>::GetNode(const std::u16string& name)
 std::shared_ptr<NodesList> SettingsNode<SettingsRoot>::Enumerate(uint32_t entry, const char* operation)
 {
     SODetails::BasicServiceObjectPtr enumeration;
-    CallEntry<EnumerateFn>(Service(operation), entry, root_, path_.c_str(), enumeration.Receive());
+    CallEntryIfPresent<EnumerateFn>(Service(operation), entry, root_, path_.c_str(), enumeration.Receive());
     return std::make_shared<NodesList>(enumeration.get());
 }
 
@@ -281,26 +282,26 @@ std::shared_ptr<NodesList> SettingsNode<SettingsRoot>::EnumerateChildValues()
 bool SettingsNode<SettingsRoot>::IsNodeExists()
 {
     int32_t exists = 0;
-    CallEntry<IsNodeExistsFn>(Service("IsNodeExists"), kIsNodeExists, root_, path_.c_str(), &exists);
+    CallEntryIfPresent<IsNodeExistsFn>(Service("IsNodeExists"), kIsNodeExists, root_, path_.c_str(), &exists);
     return exists != 0;
 }
 
 void SettingsNode<SettingsRoot>::DeleteNode()
 {
-    CallEntry<NodeFn>(Service("DeleteNode"), kDeleteNode, root_, path_.c_str());
+    CallEntryIfPresent<NodeFn>(Service("DeleteNode"), kDeleteNode, root_, path_.c_str());
 }
 
 void SettingsNode<SettingsRoot>::CreateNode()
 {
     ServiceObject* service = Service("CreateNode");
     if (!IsNodeExists()) {
-        CallEntry<NodeFn>(service, kCreateNode, root_, path_.c_str());
+        CallEntryIfPresent<NodeFn>(service, kCreateNode, root_, path_.c_str());
     }
 }
 
 void SettingsNode<SettingsRoot>::ClearNode()
 {
-    CallEntry<NodeFn>(Service("ClearNode"), kClearNode, root_, path_.c_str());
+    CallEntryIfPresent<NodeFn>(Service("ClearNode"), kClearNode, root_, path_.c_str());
 }
 
 // --- SettingsRoot: the named children ---

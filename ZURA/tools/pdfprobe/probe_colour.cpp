@@ -7,7 +7,7 @@
 // (../resources), or from ZURA_RESOURCE_ROOT when it is set.
 #include "probe_commands.h"
 #include "probe_common.h"
-#include "probe_edit_document.h"
+#include "probe_document.h"
 
 #include "base/Core_Strings.h"
 #include "base/Resource_Paths.h"
@@ -23,7 +23,6 @@
 
 #include <unistd.h>
 
-#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -149,35 +148,17 @@ private:
     std::ostringstream m_out;
 };
 
-int32_t PageNumber(const std::string& text, int32_t count)
-{
-    int32_t page = 0;
-    const auto result = std::from_chars(text.data(), text.data() + text.size(), page);
-    if (result.ec != std::errc() || result.ptr != text.data() + text.size() || page < 1)
-        throw UsageError("PAGE must be a page number from 1");
-    if (page > count)
-        throw ProbeError("the document has " + std::to_string(count) + " pages");
-    return page;
-}
-
 } // namespace
 
 int RunColour(const std::vector<std::string>& args)
 {
-    Arguments parsed = ParseArguments(args, {"--password"});
-    if (parsed.positional.size() != 2)
-        throw UsageError("expected FILE and PAGE");
+    const Arguments parsed = ParseFileAndPage(args);
     InitColour();
-    std::unique_ptr<EditDocument> document = OpenEditDocument(parsed.positional[0], parsed.password);
-    const int32_t page = PageNumber(parsed.positional[1], document->GetPageCount());
-    Core::PDFFile& file = document->GetFile();
-    const Core::PDFPage& leaf = *document->GetPageWithoutLoad(page - 1)->GetPageObject();
-    auto resources = std::make_shared<Core::PageRepository>(*document->GetRepository());
-    if (const Core::CPDF_Dictionary* holder = leaf.GetResources()) {
-        if (Core::PDFObjectDictionary* dictionary = holder->Get_Dictionary(&file))
-            resources->SetResources(std::shared_ptr<Core::PDFObjectDictionary>(dictionary->Clone()));
-    }
-    const std::string bytes = Core::ReadContentBytes(leaf.GetContents(), file);
+    const OpenedPage opened = OpenPage(parsed);
+    Core::PDFFile& file = opened.document->GetFile();
+    std::shared_ptr<Core::PageRepository> resources =
+        MakePageResources(*opened.document, PageResourceDictionary(*opened.page, file));
+    const std::string bytes = Core::ReadContentBytes(opened.page->GetContents(), file);
     ColourPrinter printer(resources);
     try {
         Core::ContentStreamParser parser(std::make_shared<Core::MemoryContentStream>(bytes), printer);

@@ -76,9 +76,7 @@ Arguments ParseArguments(const std::vector<std::string>& args, const std::vector
 
 std::unique_ptr<Core::PDFFile> OpenFile(const std::string& path, const std::optional<std::string>& password)
 {
-    NoteInputFile(path);
-    std::unique_ptr<Core::PDFFile> file = std::make_unique<ProbeFile>();
-    file->Load(Core::Utf8ToWString(path), nullptr);
+    std::unique_ptr<Core::PDFFile> file = LoadFile(path);
     if (!file->Authenticate(Core::Utf8ToWString(password.value_or(std::string()))))
         throw ProbeError(file->IsEncrypted() && !password ? "the file is encrypted: give its password with --password"
                                                           : "the password does not open the file");

@@ -10,7 +10,7 @@
 #include "content_trace.h"
 #include "probe_commands.h"
 #include "probe_common.h"
-#include "probe_edit_document.h"
+#include "probe_document.h"
 
 #include "content/Content_Bytes.h"
 #include "content/Content_Stream_Parser.h"
@@ -18,24 +18,12 @@
 #include "graphics/Page_Repository.h"
 #include "pages/PDFPage.h"
 
-#include <charconv>
 #include <iostream>
 #include <map>
 
 namespace pdfprobe {
 
 namespace {
-
-int32_t ParsePageNumber(const std::string& text, int32_t count)
-{
-    int32_t page = 0;
-    const auto result = std::from_chars(text.data(), text.data() + text.size(), page);
-    if (result.ec != std::errc() || result.ptr != text.data() + text.size() || page < 1)
-        throw UsageError("PAGE must be a page number from 1");
-    if (page > count)
-        throw ProbeError("the document has " + std::to_string(count) + " pages");
-    return page;
-}
 
 // A name as PDF writes it, without the slash.
 std::string NameText(const std::string& name)
@@ -48,13 +36,8 @@ std::string NameText(const std::string& name)
 
 int RunContent(const std::vector<std::string>& args)
 {
-    Arguments parsed = ParseArguments(args, {"--password"});
-    if (parsed.positional.size() != 2)
-        throw UsageError("expected FILE and PAGE");
-    std::unique_ptr<EditDocument> document = OpenEditDocument(parsed.positional[0], parsed.password);
-    const int32_t page = ParsePageNumber(parsed.positional[1], document->GetPageCount());
-    const Core::PDFPage& leaf = *document->GetPageWithoutLoad(page - 1)->GetPageObject();
-    const std::string bytes = Core::ReadContentBytes(leaf.GetContents(), document->GetFile());
+    const OpenedPage opened = OpenPage(ParseFileAndPage(args));
+    const std::string bytes = Core::ReadContentBytes(opened.page->GetContents(), opened.document->GetFile());
 
     ContentTrace trace(false);
     Core::ContentStreamParser parser(std::make_shared<Core::MemoryContentStream>(bytes), trace);
@@ -76,24 +59,17 @@ int RunContent(const std::vector<std::string>& args)
 
 int RunResources(const std::vector<std::string>& args)
 {
-    Arguments parsed = ParseArguments(args, {"--password"});
-    if (parsed.positional.size() != 1)
-        throw UsageError("expected one FILE");
-    std::unique_ptr<EditDocument> document = OpenEditDocument(parsed.positional[0], parsed.password);
+    std::unique_ptr<ProbeDocument> document = OpenFileArgument(args);
     Core::PDFFile& file = document->GetFile();
-    Core::Repository& repository = *document->GetRepository();
     // Every page's repository stays until the end, so that the resources it
     // loaded stay shared with the pages after it.
     std::vector<std::shared_ptr<Core::PageRepository>> pages;
     std::map<const Core::Resource*, int> ids;
     for (int32_t index = 0; index < document->GetPageCount(); ++index) {
-        const Core::PDFPage& leaf = *document->GetPageWithoutLoad(index)->GetPageObject();
-        const Core::CPDF_Dictionary* holder = leaf.GetResources();
-        Core::PDFObjectDictionary* resources = holder ? holder->Get_Dictionary(&file) : nullptr;
+        Core::PDFObjectDictionary* resources = PageResourceDictionary(document->PageObject(index), file);
         if (!resources)
             continue;
-        auto page = std::make_shared<Core::PageRepository>(repository);
-        page->SetResources(std::shared_ptr<Core::PDFObjectDictionary>(resources->Clone()));
+        std::shared_ptr<Core::PageRepository> page = MakePageResources(*document, resources);
         pages.push_back(page);
         for (int32_t kind = 0; kind < Core::kResourceKindCount; ++kind) {
             const auto resourceKind = static_cast<Core::ResourceKind>(kind);

@@ -1,13 +1,16 @@
+// The document the subcommands open and the page-opening steps they share
+// (probe_document.h), and two subcommands that read it:
 // pdfprobe pages FILE [--password PW]: the page count, then one line per page
 // (0-based index, effective MediaBox, CropBox, Rotate).
 // pdfprobe info FILE [--password PW]: the document information entries, one
 // Key=Value line each, text as UTF-8.
+#include "probe_document.h"
 #include "probe_commands.h"
-#include "probe_common.h"
 #include "probe_errors.h"
 
 #include "base/Core_Strings.h"
-#include "document/Document.h"
+#include "cos/Advanced_PDF_Objects.h"
+#include "graphics/Page_Repository.h"
 #include "pages/PDFPage.h"
 #include "cos/PDF_Objects.h"
 
@@ -17,41 +20,98 @@
 
 namespace pdfprobe {
 
-namespace {
+ProbeDocument::ProbeDocument(std::u16string password, ClosingWarnings warnings)
+    : m_password(std::move(password)), m_warnings(warnings)
+{
+}
 
-// Opens with the empty password first, then with the one given.
-class ProbeDocument : public Core::Document {
-public:
-    explicit ProbeDocument(std::u16string password) : m_password(std::move(password)) {}
-    ~ProbeDocument() override
-    {
-        StopPageLoader();
+ProbeDocument::~ProbeDocument()
+{
+    StopPageLoader();
+    if (m_warnings == ClosingWarnings::Print)
         PrintWarnings(GetFile());
-    }
+}
 
-    bool Authenticate() override
-    {
-        if (GetFile().Authenticate(u""))
-            return true;
-        return !m_password.empty() && GetFile().Authenticate(m_password);
-    }
+bool ProbeDocument::Authenticate()
+{
+    if (GetFile().Authenticate(u""))
+        return true;
+    return !m_password.empty() && GetFile().Authenticate(m_password);
+}
 
-private:
-    std::u16string m_password;
-};
+const Core::PDFPage& ProbeDocument::PageObject(int32_t index)
+{
+    return *GetPageWithoutLoad(index)->GetPageObject();
+}
 
-std::unique_ptr<ProbeDocument> OpenDocument(const std::vector<std::string>& args)
+std::unique_ptr<ProbeDocument> OpenDocument(const std::string& path, const std::optional<std::string>& password,
+    ClosingWarnings warnings)
+{
+    NoteInputFile(path);
+    auto document = std::make_unique<ProbeDocument>(Core::Utf8ToWString(password.value_or(std::string())), warnings);
+    if (!document->Load(Core::Utf8ToWString(path), {}, nullptr))
+        throw ProbeError(password ? "the password does not open the file"
+                                  : "the file is encrypted: give its password with --password");
+    return document;
+}
+
+std::unique_ptr<ProbeDocument> OpenFileArgument(const std::vector<std::string>& args, const char* usage)
 {
     Arguments parsed = ParseArguments(args, {"--password"});
     if (parsed.positional.size() != 1)
-        throw UsageError("expected one FILE");
-    NoteInputFile(parsed.positional[0]);
-    auto document = std::make_unique<ProbeDocument>(Core::Utf8ToWString(parsed.password.value_or(std::string())));
-    if (!document->Load(Core::Utf8ToWString(parsed.positional[0]), {}, nullptr))
-        throw ProbeError(parsed.password ? "the password does not open the file"
-                                         : "the file is encrypted: give its password with --password");
-    return document;
+        throw UsageError(usage);
+    return OpenDocument(parsed.positional[0], parsed.password);
 }
+
+void CheckPageInDocument(ProbeDocument& document, int32_t number)
+{
+    const int32_t count = document.GetPageCount();
+    if (number > count)
+        throw ProbeError("the document has " + std::to_string(count) + " pages");
+}
+
+int32_t ParsePageNumber(const std::string& text, ProbeDocument& document, const char* usage)
+{
+    int32_t page = 0;
+    const auto result = std::from_chars(text.data(), text.data() + text.size(), page);
+    if (result.ec != std::errc() || result.ptr != text.data() + text.size() || page < 1)
+        throw UsageError(usage);
+    CheckPageInDocument(document, page);
+    return page;
+}
+
+Arguments ParseFileAndPage(const std::vector<std::string>& args)
+{
+    Arguments parsed = ParseArguments(args, {"--password"});
+    if (parsed.positional.size() != 2)
+        throw UsageError("expected FILE and PAGE");
+    return parsed;
+}
+
+OpenedPage OpenPage(const Arguments& parsed)
+{
+    OpenedPage opened;
+    opened.document = OpenDocument(parsed.positional[0], parsed.password);
+    const int32_t number = ParsePageNumber(parsed.positional[1], *opened.document);
+    opened.page = &opened.document->PageObject(number - 1);
+    return opened;
+}
+
+Core::PDFObjectDictionary* PageResourceDictionary(const Core::PDFPage& page, Core::PDFFile& file)
+{
+    const Core::CPDF_Dictionary* holder = page.GetResources();
+    return holder ? holder->Get_Dictionary(&file) : nullptr;
+}
+
+std::shared_ptr<Core::PageRepository> MakePageResources(ProbeDocument& document, Core::PDFObjectDictionary* resources)
+{
+    auto page = std::make_shared<Core::PageRepository>(*document.GetRepository());
+    if (resources)
+        page->SetResources(std::shared_ptr<Core::PDFObjectDictionary>(resources->Clone()));
+    return page;
+}
+
+namespace {
 
 // Two decimals, independent of the locale.
 std::string Fixed(float value)
@@ -80,20 +140,20 @@ void PrintText(const char* key, const std::u16string& value)
 
 int RunPages(const std::vector<std::string>& args)
 {
-    std::unique_ptr<ProbeDocument> document = OpenDocument(args);
+    std::unique_ptr<ProbeDocument> document = OpenFileArgument(args);
     const int32_t count = document->GetPageCount();
     std::cout << "pages " << count << '\n';
     for (int32_t i = 0; i < count; ++i) {
-        const Core::PDFPage* page = document->GetPageWithoutLoad(i)->GetPageObject();
-        std::cout << i << " media " << BoxText(page->GetMediaBox()) << " crop " << BoxText(page->GetCropBox())
-                  << " rotate " << page->GetRotate() << '\n';
+        const Core::PDFPage& page = document->PageObject(i);
+        std::cout << i << " media " << BoxText(page.GetMediaBox()) << " crop " << BoxText(page.GetCropBox())
+                  << " rotate " << page.GetRotate() << '\n';
     }
     return 0;
 }
 
 int RunInfo(const std::vector<std::string>& args)
 {
-    std::unique_ptr<ProbeDocument> document = OpenDocument(args);
+    std::unique_ptr<ProbeDocument> document = OpenFileArgument(args);
     const Core::FileInfo& info = *document->GetFileInfo();
     PrintText("Title", info.title);
     PrintText("Author", info.author);

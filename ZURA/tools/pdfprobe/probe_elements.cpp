@@ -8,8 +8,9 @@
 // images.
 #include "probe_commands.h"
 #include "probe_common.h"
-#include "probe_edit_document.h"
+#include "probe_document.h"
 
+#include "base/Core_Strings.h"
 #include "content/Content_Bytes.h"
 #include "content/Content_Stream_Parser.h"
 #include "content/Cos_Exception.h"
@@ -288,16 +289,13 @@ int RunRedraw(const std::vector<std::string>& args)
     Arguments parsed = ParseArguments(args, {"--password"});
     if (parsed.positional.size() != 2)
         throw UsageError("expected IN and OUT");
-    std::unique_ptr<EditDocument> document = OpenEditDocument(parsed.positional[0], parsed.password);
+    std::unique_ptr<ProbeDocument> document = OpenDocument(parsed.positional[0], parsed.password);
     Core::PDFFile& file = document->GetFile();
     for (int32_t index = 0; index < document->GetPageCount(); ++index) {
-        const Core::PDFPage& leaf = *document->GetPageWithoutLoad(index)->GetPageObject();
+        const Core::PDFPage& leaf = document->PageObject(index);
         const std::string bytes = Core::ReadContentBytes(leaf.GetContents(), file);
-        const Core::CPDF_Dictionary* holder = leaf.GetResources();
-        Core::PDFObjectDictionary* resources = holder ? holder->Get_Dictionary(&file) : nullptr;
-        auto page = std::make_shared<Core::PageRepository>(*document->GetRepository());
-        if (resources)
-            page->SetResources(std::shared_ptr<Core::PDFObjectDictionary>(resources->Clone()));
+        Core::PDFObjectDictionary* resources = PageResourceDictionary(leaf, file);
+        std::shared_ptr<Core::PageRepository> page = MakePageResources(*document, resources);
 
         VectorElementBuilder builder(page);
         try {

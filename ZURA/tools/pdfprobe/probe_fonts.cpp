@@ -14,7 +14,7 @@
 // when the font cannot be loaded.
 #include "probe_commands.h"
 #include "probe_common.h"
-#include "probe_edit_document.h"
+#include "probe_document.h"
 #include "probe_walk.h"
 
 #include "base/Core_Strings.h"
@@ -62,7 +62,7 @@ bool IsEmbedded(const Core::PDFObjectDictionary& font, const Core::FontResource&
 
 class FontLister {
 public:
-    FontLister(EditDocument& document) : m_document(document), m_file(&document.GetFile()) {}
+    FontLister(ProbeDocument& document) : m_document(document), m_file(&document.GetFile()) {}
 
     // The fonts of a Resources dictionary.
     void ListFonts(Core::PDFObjectDictionary& resources)
@@ -101,7 +101,7 @@ private:
                   << (IsEmbedded(*dictionary, *font, m_file) ? "yes" : "no") << '\n';
     }
 
-    EditDocument& m_document;
+    ProbeDocument& m_document;
     Core::IPDFFile* m_file;
     std::set<uint32_t> m_fonts;
 };
@@ -132,7 +132,7 @@ std::string BytesOfHex(const std::string& hex)
 // fails to load keeps its message.
 class FontCache {
 public:
-    explicit FontCache(EditDocument& document) : m_document(document) {}
+    explicit FontCache(ProbeDocument& document) : m_document(document) {}
 
     std::shared_ptr<Core::FontResource> Get(uint32_t number, std::string& error)
     {
@@ -160,7 +160,7 @@ private:
         std::shared_ptr<Core::FontResource> font;
         std::string error;
     };
-    EditDocument& m_document;
+    ProbeDocument& m_document;
     Core::CFree_Type m_freeType;
     std::map<uint32_t, Entry> m_fonts;
 };
@@ -169,10 +169,7 @@ private:
 
 int RunDecode(const std::vector<std::string>& args)
 {
-    Arguments parsed = ParseArguments(args, {"--password"});
-    if (parsed.positional.size() != 1)
-        throw UsageError("expected one FILE");
-    std::unique_ptr<EditDocument> document = OpenEditDocument(parsed.positional[0], parsed.password);
+    std::unique_ptr<ProbeDocument> document = OpenFileArgument(args);
     FontCache fonts(*document);
     std::string line;
     while (std::getline(std::cin, line)) {
@@ -233,17 +230,14 @@ int RunFace(const std::vector<std::string>& args)
 
 int RunFonts(const std::vector<std::string>& args)
 {
-    Arguments parsed = ParseArguments(args, {"--password"});
-    if (parsed.positional.size() != 1)
-        throw UsageError("expected one FILE");
-    std::unique_ptr<EditDocument> document = OpenEditDocument(parsed.positional[0], parsed.password);
+    std::unique_ptr<ProbeDocument> document = OpenFileArgument(args);
     Core::PDFFile& file = document->GetFile();
     FontLister lister(*document);
     // One walk for the document: a form or font several pages share is
     // listed once, as pdffonts lists it.
     ResourceWalker walker(file, [&](Core::PDFObjectDictionary& resources) { lister.ListFonts(resources); });
     for (int32_t index = 0; index < document->GetPageCount(); ++index)
-        walker.WalkPage(*document->GetPageWithoutLoad(index)->GetPageObject());
+        walker.WalkPage(document->PageObject(index));
     return 0;
 }
 

@@ -9,7 +9,7 @@
 // samples as stored.
 #include "probe_commands.h"
 #include "probe_common.h"
-#include "probe_edit_document.h"
+#include "probe_document.h"
 #include "probe_walk.h"
 
 #include "content/Content_Bytes.h"
@@ -164,7 +164,7 @@ int RunImages(const std::vector<std::string>& args)
     Arguments parsed = ParseArguments(args, {"--password", "--pnm"});
     if (parsed.positional.size() != 1)
         throw UsageError("expected one FILE");
-    std::unique_ptr<EditDocument> document = OpenEditDocument(parsed.positional[0], parsed.password);
+    std::unique_ptr<ProbeDocument> document = OpenDocument(parsed.positional[0], parsed.password);
     Core::PDFFile& file = document->GetFile();
     ImageLister lister;
     lister.pnmDir = parsed.pnm;
@@ -172,11 +172,9 @@ int RunImages(const std::vector<std::string>& args)
         throw ProbeError("no such folder: " + *lister.pnmDir);
     for (int32_t index = 0; index < document->GetPageCount(); ++index) {
         lister.page = index + 1;
-        const Core::PDFPage& leaf = *document->GetPageWithoutLoad(index)->GetPageObject();
-        auto resources = std::make_shared<Core::PageRepository>(*document->GetRepository());
-        const Core::CPDF_Dictionary* holder = leaf.GetResources();
-        if (Core::PDFObjectDictionary* dictionary = holder ? holder->Get_Dictionary(&file) : nullptr)
-            resources->SetResources(std::shared_ptr<Core::PDFObjectDictionary>(dictionary->Clone()));
+        const Core::PDFPage& leaf = document->PageObject(index);
+        std::shared_ptr<Core::PageRepository> resources =
+            MakePageResources(*document, PageResourceDictionary(leaf, file));
         ImageTrace::Run(Core::ReadContentBytes(leaf.GetContents(), file), lister, resources, file, 0);
         // A viewer draws the annotations it shows over the page, each with
         // its appearance stream's resources.

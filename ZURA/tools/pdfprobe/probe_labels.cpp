@@ -1,8 +1,9 @@
 // pdfprobe labels FILE [--password PW]: one line per page, the page's label
 // as UTF-8 (the page number when the document has no labels).
 #include "probe_commands.h"
-#include "probe_edit_document.h"
+#include "probe_document.h"
 
+#include "base/Core_Strings.h"
 #include "pages/PDF_Page_Labels.h"
 
 #include <iostream>
@@ -11,10 +12,7 @@ namespace pdfprobe {
 
 int RunLabels(const std::vector<std::string>& args)
 {
-    Arguments parsed = ParseArguments(args, {"--password"});
-    if (parsed.positional.size() != 1)
-        throw UsageError("expected one FILE");
-    std::unique_ptr<EditDocument> document = OpenEditDocument(parsed.positional[0], parsed.password);
+    std::unique_ptr<ProbeDocument> document = OpenFileArgument(args);
     std::shared_ptr<Core::PDFPageLabels> labels = document->GetPageLabels();
     const int32_t count = document->GetPageCount();
     for (int32_t page = 1; page <= count; ++page) {

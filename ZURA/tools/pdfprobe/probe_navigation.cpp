@@ -8,11 +8,9 @@
 //   order: name <TAB> ON|OFF in the default configuration
 // Text is printed as UTF-8.
 #include "probe_commands.h"
-#include "probe_common.h"
-#include "probe_errors.h"
+#include "probe_document.h"
 
 #include "base/Core_Strings.h"
-#include "document/Document.h"
 #include "document/Embedded_Files_Manager.h"
 #include "optcontent/OCConfig.h"
 #include "optcontent/OCG.h"
@@ -31,33 +29,12 @@ namespace pdfprobe {
 
 namespace {
 
-class NavigationDocument : public Core::Document {
-public:
-    explicit NavigationDocument(std::u16string password) : m_password(std::move(password)) {}
-    ~NavigationDocument() override { StopPageLoader(); }
-
-    bool Authenticate() override
-    {
-        if (GetFile().Authenticate(u""))
-            return true;
-        return !m_password.empty() && GetFile().Authenticate(m_password);
-    }
-
-private:
-    std::u16string m_password;
-};
-
-std::unique_ptr<NavigationDocument> Open(const std::string& path, const std::optional<std::string>& password)
+std::unique_ptr<ProbeDocument> Open(const std::string& path, const std::optional<std::string>& password)
 {
-    NoteInputFile(path);
-    auto document = std::make_unique<NavigationDocument>(Core::Utf8ToWString(password.value_or(std::string())));
-    if (!document->Load(Core::Utf8ToWString(path), {}, nullptr))
-        throw ProbeError(password ? "the password does not open the file"
-                                  : "the file is encrypted: give its password with --password");
-    return document;
+    return OpenDocument(path, password, ClosingWarnings::Silent);
 }
 
-std::unique_ptr<NavigationDocument> OpenOne(const std::vector<std::string>& args, size_t count, Arguments& parsed)
+std::unique_ptr<ProbeDocument> OpenOne(const std::vector<std::string>& args, size_t count, Arguments& parsed)
 {
     parsed = ParseArguments(args, {"--password"});
     if (parsed.positional.size() != count)
@@ -67,7 +44,7 @@ std::unique_ptr<NavigationDocument> OpenOne(const std::vector<std::string>& args
 
 // The page a destination names: its reference's position in the page list,
 // or the page number it gives directly. -1 when there is none.
-int32_t DestinationPage(NavigationDocument& document, const Core::CPDF_Destination* destination)
+int32_t DestinationPage(ProbeDocument& document, const Core::CPDF_Destination* destination)
 {
     if (!destination)
         return -1;
@@ -76,7 +53,7 @@ int32_t DestinationPage(NavigationDocument& document, const Core::CPDF_Destinati
     return destination->IsByNumber() ? destination->GetPageIndex() : -1;
 }
 
-int32_t ItemPage(NavigationDocument& document, Core::PDFOutlineHierarchy& outline, Core::OutlineNode* node)
+int32_t ItemPage(ProbeDocument& document, Core::PDFOutlineHierarchy& outline, Core::OutlineNode* node)
 {
     if (auto destination = outline.GetDestination(node))
         return DestinationPage(document, destination.get());
@@ -87,7 +64,7 @@ int32_t ItemPage(NavigationDocument& document, Core::PDFOutlineHierarchy& outlin
     return DestinationPage(document, static_cast<Core::PDFActionGoTo*>(first->value.get())->GetDestination().get());
 }
 
-void PrintItems(NavigationDocument& document, Core::PDFOutlineHierarchy& outline, Core::OutlineNode& parent, int depth)
+void PrintItems(ProbeDocument& document, Core::PDFOutlineHierarchy& outline, Core::OutlineNode& parent, int depth)
 {
     for (Core::OutlineNode* node = parent.firstChild; node; node = node->next) {
         const int32_t page = ItemPage(document, outline, node);

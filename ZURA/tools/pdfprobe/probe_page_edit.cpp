@@ -10,8 +10,9 @@
 //   font at (X, Y) of page N (text space = user space), the font embedded as
 //   a subset.
 #include "probe_commands.h"
-#include "probe_edit_document.h"
+#include "probe_document.h"
 
+#include "base/Core_Strings.h"
 #include "content/Page_Element_Sequence.h"
 #include "content/Phrase.h"
 #include "content/Text_Object.h"
@@ -31,7 +32,7 @@ namespace pdfprobe {
 
 namespace {
 
-int32_t ParsePageNumber(const std::string& text, int32_t lowest)
+int32_t ParsePageNumberFrom(const std::string& text, int32_t lowest)
 {
     int32_t value = 0;
     auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -102,7 +103,7 @@ AddTextArguments ParseAddTextArguments(const std::vector<std::string>& args)
             parsed.y = ParseNumber(arg, args[i + 2]);
             haveAt = true;
         } else if (arg == "--page") {
-            parsed.page = ParsePageNumber(value, 1);
+            parsed.page = ParsePageNumberFrom(value, 1);
         } else if (arg == "--text") {
             parsed.text = Core::Utf8ToWString(value);
             haveText = !parsed.text.empty();
@@ -143,7 +144,7 @@ Core::SymbolList MakeSymbols(const Core::CText_State& state, const std::u16strin
     return symbols;
 }
 
-int SaveTo(EditDocument& document, const std::string& path, bool incremental = false)
+int SaveTo(ProbeDocument& document, const std::string& path, bool incremental = false)
 {
     const int32_t result =
         document.Save(Core::Utf8ToWString(path), incremental, SaveContext(), Core::FileInfoSaveOptions{});
@@ -160,11 +161,10 @@ int RunInsertBlank(const std::vector<std::string>& args)
     if (parsed.positional.size() != 5)
         throw UsageError("expected IN OUT AFTER W H");
     const auto& p = parsed.positional;
-    const int32_t after = ParsePageNumber(p[2], 0);
+    const int32_t after = ParsePageNumberFrom(p[2], 0);
     const float width = ParseSize(p[3]), height = ParseSize(p[4]);
-    std::unique_ptr<EditDocument> document = OpenEditDocument(p[0], parsed.password);
-    if (after > document->GetPageCount())
-        throw ProbeError("the document has " + std::to_string(document->GetPageCount()) + " pages");
+    std::unique_ptr<ProbeDocument> document = OpenDocument(p[0], parsed.password);
+    CheckPageInDocument(*document, after);
     document->CreatePageObject(after - 1, Math::Rectangle(0, 0, width, height));
     return SaveTo(*document, p[1], parsed.incremental);
 }
@@ -175,10 +175,9 @@ int RunRemovePage(const std::vector<std::string>& args)
     if (parsed.positional.size() != 3)
         throw UsageError("expected IN OUT PAGE");
     const auto& p = parsed.positional;
-    const int32_t page = ParsePageNumber(p[2], 1);
-    std::unique_ptr<EditDocument> document = OpenEditDocument(p[0], parsed.password);
-    if (page > document->GetPageCount())
-        throw ProbeError("the document has " + std::to_string(document->GetPageCount()) + " pages");
+    const int32_t page = ParsePageNumberFrom(p[2], 1);
+    std::unique_ptr<ProbeDocument> document = OpenDocument(p[0], parsed.password);
+    CheckPageInDocument(*document, page);
     if (document->GetPageCount() == 1)
         throw ProbeError("the only page of a document cannot be removed");
     document->RemovePage(page - 1);
@@ -193,9 +192,9 @@ int RunCopyPages(const std::vector<std::string>& args)
     const auto& p = parsed.positional;
     std::vector<int32_t> pages;
     for (size_t i = 3; i < p.size(); ++i)
-        pages.push_back(ParsePageNumber(p[i], 1) - 1);
-    std::unique_ptr<EditDocument> document = OpenEditDocument(p[0], parsed.password);
-    std::unique_ptr<EditDocument> source = OpenEditDocument(p[2], parsed.password);
+        pages.push_back(ParsePageNumberFrom(p[i], 1) - 1);
+    std::unique_ptr<ProbeDocument> document = OpenDocument(p[0], parsed.password);
+    std::unique_ptr<ProbeDocument> source = OpenDocument(p[2], parsed.password);
     Core::InsertPageContext context;
     context.step = 100.0f / static_cast<float>(pages.size());
     if (!document->InsertPages(*source, document->GetPageCount() - 1, pages, context))
@@ -208,9 +207,8 @@ int RunAddText(const std::vector<std::string>& args)
     const AddTextArguments parsed = ParseAddTextArguments(args);
     // Documents find installed families through the process-wide catalogue.
     Core::InitSystemFonts();
-    std::unique_ptr<EditDocument> document = OpenEditDocument(parsed.in, std::nullopt);
-    if (parsed.page > document->GetPageCount())
-        throw ProbeError("the document has " + std::to_string(document->GetPageCount()) + " pages");
+    std::unique_ptr<ProbeDocument> document = OpenDocument(parsed.in, std::nullopt);
+    CheckPageInDocument(*document, parsed.page);
     std::shared_ptr<Core::Page> page = document->GetPage(parsed.page - 1);
     if (!page)
         throw ProbeError("page " + std::to_string(parsed.page) + " cannot be read");

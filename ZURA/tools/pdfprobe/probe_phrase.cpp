@@ -16,7 +16,7 @@
 //                    when it is
 #include "probe_commands.h"
 #include "probe_common.h"
-#include "probe_edit_document.h"
+#include "probe_document.h"
 
 #include "base/Core_Strings.h"
 #include "content/Page_Element_Sequence.h"
@@ -137,9 +137,8 @@ void PrintPoint(const char* label, float x, float y)
 int RunMovePhrase(const std::vector<std::string>& args)
 {
     const MoveArguments parsed = ParseMoveArguments(args);
-    std::unique_ptr<EditDocument> document = OpenEditDocument(parsed.in, parsed.password);
-    if (parsed.page > document->GetPageCount())
-        throw ProbeError("the document has " + std::to_string(document->GetPageCount()) + " pages");
+    std::unique_ptr<ProbeDocument> document = OpenDocument(parsed.in, parsed.password);
+    CheckPageInDocument(*document, parsed.page);
     std::shared_ptr<Core::Page> page = document->GetPageWithoutLoad(parsed.page - 1);
     page->EnsureLoaded();
     {

@@ -16,8 +16,9 @@
 // pages of a document nobody edited.
 #include "probe_commands.h"
 #include "probe_common.h"
-#include "probe_edit_document.h"
+#include "probe_document.h"
 
+#include "base/Core_Strings.h"
 #include "content/Page_Element_Sequence.h"
 #include "document/Optimized_Save_Manager.h"
 #include "pages/Page.h"
@@ -89,7 +90,7 @@ int RunResave(const std::vector<std::string>& original)
     Arguments parsed = ParseArguments(args, {"--password"});
     if (parsed.positional.size() != 2)
         throw UsageError("expected FILE and OUT");
-    std::unique_ptr<EditDocument> document = OpenEditDocument(parsed.positional[0], parsed.password);
+    std::unique_ptr<ProbeDocument> document = OpenDocument(parsed.positional[0], parsed.password);
     for (int32_t index = 0; index < document->GetPageCount(); ++index) {
         std::shared_ptr<Core::Page> page = document->GetPageWithoutLoad(index);
         page->EnsureLoaded();

@@ -10,7 +10,7 @@
 // and left out.
 #include "probe_commands.h"
 #include "probe_common.h"
-#include "probe_edit_document.h"
+#include "probe_document.h"
 #include "probe_walk.h"
 
 #include "cos/Advanced_PDF_Objects.h"
@@ -109,15 +109,12 @@ private:
 
 int RunShadings(const std::vector<std::string>& args)
 {
-    Arguments parsed = ParseArguments(args, {"--password"});
-    if (parsed.positional.size() != 1)
-        throw UsageError("expected FILE");
-    std::unique_ptr<EditDocument> document = OpenEditDocument(parsed.positional[0], parsed.password);
+    std::unique_ptr<ProbeDocument> document = OpenFileArgument(args, "expected FILE");
     Core::PDFFile& file = document->GetFile();
     for (int32_t index = 0; index < document->GetPageCount(); ++index) {
         ShadingLister lister(*document->GetRepository(), index + 1);
         ResourceWalker walker(file, [&](Core::PDFObjectDictionary& resources) { lister.List(resources); });
-        walker.WalkPage(*document->GetPageWithoutLoad(index)->GetPageObject());
+        walker.WalkPage(document->PageObject(index));
         std::cout << lister.Text();
     }
     return 0;

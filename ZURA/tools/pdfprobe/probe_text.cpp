@@ -17,7 +17,7 @@
 // shows (neither hidden nor NoView) follows the page's.
 #include "probe_commands.h"
 #include "probe_common.h"
-#include "probe_edit_document.h"
+#include "probe_document.h"
 #include "probe_walk.h"
 
 #include "base/Core_Strings.h"
@@ -35,7 +35,6 @@
 #include "graphics/XObject.h"
 #include "pages/PDFPage.h"
 
-#include <charconv>
 #include <cstdio>
 #include <functional>
 #include <iostream>
@@ -117,21 +116,15 @@ void ForEachAnnotationPhrase(const Core::PDFPage& page, Core::PDFFile& file, Cor
 }
 
 // Page numbers from 1, or every page for "all".
-std::vector<int32_t> ParsePages(const std::string& text, int32_t count)
+std::vector<int32_t> ParsePages(const std::string& text, ProbeDocument& document)
 {
     std::vector<int32_t> pages;
     if (text == "all") {
-        for (int32_t page = 1; page <= count; ++page)
+        for (int32_t page = 1; page <= document.GetPageCount(); ++page)
             pages.push_back(page);
         return pages;
     }
-    int32_t page = 0;
-    const auto result = std::from_chars(text.data(), text.data() + text.size(), page);
-    if (result.ec != std::errc() || result.ptr != text.data() + text.size() || page < 1)
-        throw UsageError("PAGE must be a page number from 1 or all");
-    if (page > count)
-        throw ProbeError("the document has " + std::to_string(count) + " pages");
-    pages.push_back(page);
+    pages.push_back(ParsePageNumber(text, document, "PAGE must be a page number from 1 or all"));
     return pages;
 }
 
@@ -139,21 +132,17 @@ std::vector<int32_t> ParsePages(const std::string& text, int32_t count)
 // elements and resources go before the next page is built.
 int ForEachPagePhrase(const std::vector<std::string>& args, const std::function<void(const Core::CPhrase&)>& visit)
 {
-    Arguments parsed = ParseArguments(args, {"--password"});
-    if (parsed.positional.size() != 2)
-        throw UsageError("expected FILE and PAGE");
-    std::unique_ptr<EditDocument> document = OpenEditDocument(parsed.positional[0], parsed.password);
+    const Arguments parsed = ParseFileAndPage(args);
+    std::unique_ptr<ProbeDocument> document = OpenDocument(parsed.positional[0], parsed.password);
     Core::PDFFile& file = document->GetFile();
     // The resources of the page before stay until the next page is built,
     // so that the fonts pages share are read once, as a viewer's font cache
     // keeps them; each page's elements go as soon as it is printed.
     std::shared_ptr<Core::PageRepository> previous;
-    for (const int32_t page : ParsePages(parsed.positional[1], document->GetPageCount())) {
-        const Core::PDFPage& leaf = *document->GetPageWithoutLoad(page - 1)->GetPageObject();
-        auto resources = std::make_shared<Core::PageRepository>(*document->GetRepository());
-        const Core::CPDF_Dictionary* holder = leaf.GetResources();
-        if (Core::PDFObjectDictionary* dictionary = holder ? holder->Get_Dictionary(&file) : nullptr)
-            resources->SetResources(std::shared_ptr<Core::PDFObjectDictionary>(dictionary->Clone()));
+    for (const int32_t page : ParsePages(parsed.positional[1], *document)) {
+        const Core::PDFPage& leaf = document->PageObject(page - 1);
+        std::shared_ptr<Core::PageRepository> resources =
+            MakePageResources(*document, PageResourceDictionary(leaf, file));
         if (leaf.GetContents()) {
             bool cmapMissing = false;
             const auto sequence =

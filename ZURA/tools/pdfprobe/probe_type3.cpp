@@ -12,7 +12,7 @@
 // A font that fails to load prints "font OBJNUM error MESSAGE".
 #include "probe_commands.h"
 #include "probe_common.h"
-#include "probe_edit_document.h"
+#include "probe_document.h"
 
 #include "content/Page_Element_Sequence.h"
 #include "cos/Advanced_PDF_Objects.h"
@@ -51,23 +51,16 @@ void PrintType3(uint32_t number, Core::Type3FontResource& font)
 
 int RunType3(const std::vector<std::string>& args)
 {
-    Arguments parsed = ParseArguments(args, {"--password"});
-    if (parsed.positional.size() != 1)
-        throw UsageError("expected one FILE");
-    std::unique_ptr<EditDocument> document = OpenEditDocument(parsed.positional[0], parsed.password);
+    std::unique_ptr<ProbeDocument> document = OpenFileArgument(args);
     Core::PDFFile& file = document->GetFile();
-    Core::Repository& repository = *document->GetRepository();
     std::set<uint32_t> seen;
     for (int32_t index = 0; index < document->GetPageCount(); ++index) {
-        const Core::PDFPage& leaf = *document->GetPageWithoutLoad(index)->GetPageObject();
-        const Core::CPDF_Dictionary* holder = leaf.GetResources();
-        Core::PDFObjectDictionary* resources = holder ? holder->Get_Dictionary(&file) : nullptr;
+        Core::PDFObjectDictionary* resources = PageResourceDictionary(document->PageObject(index), file);
         Core::PDFObjectDictionary* fonts =
             resources ? Core::GetDictionaryObject(resources->Get("Font"), &file) : nullptr;
         if (!fonts)
             continue;
-        auto page = std::make_shared<Core::PageRepository>(repository);
-        page->SetResources(std::shared_ptr<Core::PDFObjectDictionary>(resources->Clone()));
+        std::shared_ptr<Core::PageRepository> page = MakePageResources(*document, resources);
         for (const auto& [name, value] : fonts->GetEntries()) {
             const auto* reference = Core::PDFObjectCast<Core::PDFObjectReference>(value.get());
             const uint32_t number = reference ? reference->GetNumber() : 0;
