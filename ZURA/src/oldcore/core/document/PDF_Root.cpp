@@ -64,7 +64,7 @@ bool CPDF_Root::LoadHolder(const std::string& key, PDFObject* value)
     for (int i = 0; i < DictionaryEntryCount; ++i) {
         if (key == kDictionaryKeys[i]) {
             if (value->Is(EPOT_Dictionary) || value->Is(EPOT_Reference))
-                m_dictionaries[i] = std::make_unique<CPDF_Dictionary>(value, 36, key);
+                m_dictionaries[i] = std::make_unique<CPDF_Dictionary>(value, ECE_BadCatalogEntry, key);
             else
                 ReportEntry(key, "is not a dictionary; left out");
             return true;
@@ -73,7 +73,7 @@ bool CPDF_Root::LoadHolder(const std::string& key, PDFObject* value)
     for (int i = 0; i < ArrayEntryCount; ++i) {
         if (key == kArrayKeys[i]) {
             if (value->Is(EPOT_Array) || value->Is(EPOT_Reference))
-                m_arrays[i] = std::make_unique<CPDF_Array>(value, 36, key);
+                m_arrays[i] = std::make_unique<CPDF_Array>(value, ECE_BadCatalogEntry, key);
             else
                 ReportEntry(key, "is not an array; left out");
             return true;
@@ -131,7 +131,7 @@ void CPDF_Root::LoadEntry(const std::string& key, PDFObject* value)
         if (value->Is(EPOT_Reference))
             m_pageLabelsReference = CloneOf(value);
         else if (value->Is(EPOT_Dictionary))
-            m_pageLabelsDictionary = std::make_unique<CPDF_Dictionary>(value, 36, "PageLabels");
+            m_pageLabelsDictionary = std::make_unique<CPDF_Dictionary>(value, ECE_BadCatalogEntry, "PageLabels");
         else
             ReportEntry(key, "is neither a dictionary nor a reference; left out");
         return;
