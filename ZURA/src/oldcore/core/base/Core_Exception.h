@@ -61,7 +61,8 @@ enum CoreErrorCode : int32_t {
     ECE_ObjKeywordExpected = 26,
     ECE_NoObjectFromToken = 27,
     ECE_EndOfData = 28,
-    // An unknown keyword or state; also the CMap parser's syntax errors.
+    // An unknown keyword or state; also the CMap parser's syntax errors and
+    // those of the content-stream lexer and parser (Cos::Exception).
     ECE_SyntaxError = 29,
     ECE_TokenTooLong = 30,
     ECE_UnknownKeyword = 31,
