@@ -39,40 +39,40 @@ CoreText ParseCoreText(const std::string& text)
 std::string AreaOf(int32_t code, const std::string& message)
 {
     switch (code) {
-    case 1: return "saving";
-    case 6: return "writing the output";
-    case 8: return "reading the file";
-    case 9: return "file";
-    case 11: return "cross-reference table";
-    case 14:
-    case 15: return "trailer";
-    case 26:
-    case 27:
-    case 28:
-    case 29:
-    case 30:
-    case 31:
-    case 32:
-    case 33: return "syntax";
-    case 35:
-    case 37: return "catalog";
-    case 36: return message.find("without pages") != std::string::npos ? "page tree" : "catalog";
-    case 38:
-    case 39:
-    case 40: return "outlines";
-    case 41:
-    case 91: return "actions";
-    case 42: return "page labels";
-    case 44:
-    case 45:
-    case 46:
-    case 47:
-    case 50: return "page tree";
-    case 51: return "page";
-    case 55: return "page content";
-    case 61: return "annotations";
-    case 71:
-    case 74: return "fonts";
+    case Core::ECE_SaveCancelled: return "saving";
+    case Core::ECE_WriteFailed: return "writing the output";
+    case Core::ECE_FileAccessFailed: return "reading the file";
+    case Core::ECE_UnusableFile: return "file";
+    case Core::ECE_NoXrefOrTrailer: return "cross-reference table";
+    case Core::ECE_NoTrailer:
+    case Core::ECE_TrailerNotDictionary: return "trailer";
+    case Core::ECE_ObjKeywordExpected:
+    case Core::ECE_NoObjectFromToken:
+    case Core::ECE_EndOfData:
+    case Core::ECE_SyntaxError:
+    case Core::ECE_TokenTooLong:
+    case Core::ECE_UnknownKeyword:
+    case Core::ECE_UnexpectedToken:
+    case Core::ECE_NumberExpected: return "syntax";
+    case Core::ECE_NoCatalog:
+    case Core::ECE_CannotSaveCatalog: return "catalog";
+    case Core::ECE_BadCatalogEntry: return message.find("without pages") != std::string::npos ? "page tree" : "catalog";
+    case Core::ECE_BadOutline:
+    case Core::ECE_BadOutlineLink:
+    case Core::ECE_BadDestination: return "outlines";
+    case Core::ECE_BadAction:
+    case Core::ECE_DestinationNotFound: return "actions";
+    case Core::ECE_BadPageLabels: return "page labels";
+    case Core::ECE_NoPageTreeRoot:
+    case Core::ECE_PageTreeRootNotFound:
+    case Core::ECE_BadPageTreeRoot:
+    case Core::ECE_BadPageTreeNode:
+    case Core::ECE_PageTreeEditFailed: return "page tree";
+    case Core::ECE_BadPage: return "page";
+    case Core::ECE_BadOperands: return "page content";
+    case Core::ECE_MissingPopup: return "annotations";
+    case Core::ECE_CMapMissing:
+    case Core::ECE_FontEngineUnavailable: return "fonts";
     default: return "objects";
     }
 }

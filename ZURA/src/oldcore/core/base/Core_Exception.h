@@ -2,10 +2,11 @@
 //
 // Every error inside the core is raised as a Core::CCore_Exception or one of
 // its subclasses. The class tells the area of the error (file level, objects,
-// tokens, document structure, page tree ...); the numeric code tells the kind
-// and is what callers test. what() returns the message the exception was
-// built with, normally the text of MakeExceptionMessage; GetText() holds the
-// longer form with the code appended.
+// tokens, document structure, page tree ...); the numeric code, one of
+// CoreErrorCode, tells the kind and is what callers test. what() returns the
+// message the exception was built with, normally the text of
+// MakeExceptionMessage; GetText() holds the longer form with the code
+// appended.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +14,99 @@
 #include <string>
 
 namespace Core {
+
+// The kinds of error a core exception carries in its code. The numbers are
+// what callers, the function tables and logs see, so each keeps its value for
+// good; a new kind takes a new number. The class of the exception tells the
+// area, the code the kind: one code may be raised with several classes.
+enum CoreErrorCode : int32_t {
+    // A save running on its own thread was stopped.
+    ECE_SaveCancelled = 1,
+    // The object or the request does not allow the operation: a keyword
+    // saved, an indirect object cloned, an attachment that is missing or
+    // cannot be extracted.
+    ECE_OperationNotPossible = 2,
+    // An object's offset does not fit a cross-reference entry.
+    ECE_OffsetOutOfRange = 5,
+    // Output cannot be written: a buffer's file, a page's compressed
+    // content, an encrypted file that cannot be saved encrypted.
+    ECE_WriteFailed = 6,
+    // A save of a file without a catalog.
+    ECE_NoCatalogToSave = 7,
+    // The file cannot be used as asked: it is locked for reading, or a save
+    // cannot create, replace or reopen its file or cannot be an update.
+    ECE_FileAccessFailed = 8,
+    // The file is not a PDF file or its structure is unusable.
+    ECE_UnusableFile = 9,
+    // Neither a cross-reference table nor a trailer was found.
+    ECE_NoXrefOrTrailer = 11,
+    ECE_NoTrailer = 14,
+    ECE_TrailerNotDictionary = 15,
+    // An object has the wrong kind.
+    ECE_WrongObjectType = 17,
+    // An object of the right kind has an unusable value.
+    ECE_WrongObjectValue = 18,
+    // The object found at an offset has another number.
+    ECE_ObjectNumberMismatch = 19,
+    // A malformed stream dictionary.
+    ECE_BadStreamDictionary = 20,
+    // A reference where none may stand.
+    ECE_UnexpectedReference = 21,
+    // A referenced object is missing or of the wrong kind, or a resource
+    // (function, shading, optional content) cannot be loaded.
+    ECE_CannotLoadObject = 23,
+    // A dictionary or array holder without an object is saved.
+    ECE_EmptyHolderSaved = 24,
+    // Tokenizer and object parser errors.
+    ECE_ObjKeywordExpected = 26,
+    ECE_NoObjectFromToken = 27,
+    ECE_EndOfData = 28,
+    // An unknown keyword or state; also the CMap parser's syntax errors and
+    // those of the content-stream lexer and parser (Cos::Exception).
+    ECE_SyntaxError = 29,
+    ECE_TokenTooLong = 30,
+    ECE_UnknownKeyword = 31,
+    ECE_UnexpectedToken = 32,
+    ECE_NumberExpected = 33,
+    // No document catalog.
+    ECE_NoCatalog = 35,
+    // A malformed catalog entry, or a name tree hanging from it.
+    ECE_BadCatalogEntry = 36,
+    ECE_CannotSaveCatalog = 37,
+    // A malformed outline tree, or an edit of one that is gone.
+    ECE_BadOutline = 38,
+    // An outline item's link that is not a reference.
+    ECE_BadOutlineLink = 39,
+    ECE_BadDestination = 40,
+    // An action without its required entry, or a malformed action.
+    ECE_BadAction = 41,
+    ECE_BadPageLabels = 42,
+    // The catalog names no page tree.
+    ECE_NoPageTreeRoot = 44,
+    // The page tree's root object is missing.
+    ECE_PageTreeRootNotFound = 45,
+    // The page tree's root cannot be loaded.
+    ECE_BadPageTreeRoot = 46,
+    // A page tree node or an inherited attribute is malformed.
+    ECE_BadPageTreeNode = 47,
+    // A page tree edit cannot be done.
+    ECE_PageTreeEditFailed = 50,
+    // A malformed page dictionary.
+    ECE_BadPage = 51,
+    // A content-stream operator with bad operands.
+    ECE_BadOperands = 55,
+    ECE_CannotSaveName = 56,
+    // A markup annotation lacks its pop-up.
+    ECE_MissingPopup = 61,
+    // A page's new resources are not a dictionary.
+    ECE_BadPageResources = 64,
+    // A CMap resource file cannot be found.
+    ECE_CMapMissing = 71,
+    // The font engine cannot start (FreeType or the glyph list).
+    ECE_FontEngineUnavailable = 74,
+    // An action's destination cannot be found.
+    ECE_DestinationNotFound = 91,
+};
 
 class CCore_Exception : public std::runtime_error {
 public:
@@ -71,8 +165,8 @@ std::string MakeExceptionMessage(const std::string& sourceFile, const std::strin
 
 // Raises ExceptionClass with the code and a message built from this source
 // file and line and the given function name, e.g.
-//   CORE_THROW(Core::CBuffer_Exception, 6, "Core::OutputBuffer::Flush",
-//              "Flush buffer. Cannot open file.");
+//   CORE_THROW(Core::CBuffer_Exception, Core::ECE_WriteFailed,
+//              "Core::OutputBuffer::Flush", "Flush buffer. Cannot open file.");
 #define CORE_THROW(ExceptionClass, code, function, message)                              \
     throw ExceptionClass((code), ::Core::MakeExceptionMessage(__FILE__, (function), __LINE__, \
                                      (message)))

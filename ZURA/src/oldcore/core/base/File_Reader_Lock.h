@@ -11,7 +11,7 @@
 // save) takes the lock exclusively, as its owner: the reads it makes itself
 // meanwhile pass without waiting, and it may take the lock again inside.
 // A thread counted as a reader cannot become the writer (it would wait for
-// itself forever): asking is refused with CFile_Exception 8.
+// itself forever): asking is refused with CFile_Exception ECE_FileAccessFailed.
 #pragma once
 
 #include <condition_variable>
@@ -34,7 +34,7 @@ public:
     void Lock();
     bool TryLock();
     void Unlock();
-    // Raises CFile_Exception 8 when the calling thread is counted as a
+    // Raises CFile_Exception ECE_FileAccessFailed when the calling thread is counted as a
     // reader under this lock and does not own it already.
     void LockExclusive();
     void UnlockExclusive();
@@ -93,7 +93,7 @@ using ReadLockGuard = ScopedLock<Lockable, &Lockable::LockRead, &Lockable::Unloc
 
 // Scoped writer: takes the writer lock exclusively in the constructor, frees
 // it in the destructor. A thread that is counted as a reader is refused
-// (CFile_Exception 8) instead of waiting for itself; taken before the
+// (CFile_Exception ECE_FileAccessFailed) instead of waiting for itself; taken before the
 // page-list lock.
 using WriteLockGuard = ScopedLock<FileWriterLock, &FileWriterLock::LockExclusive, &FileWriterLock::UnlockExclusive>;
 

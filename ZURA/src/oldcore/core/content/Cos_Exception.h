@@ -1,16 +1,18 @@
 // The content-stream lexer's and parser's error: the texts are fixed (the
 // parser's callers and tests match them), the class says where they come
-// from.
+// from. It belongs to the core's exception family with the code
+// ECE_SyntaxError; what() is the bare text, without a source location.
 #pragma once
 
-#include <stdexcept>
+#include "base/Core_Exception.h"
+
 #include <string>
 
 namespace Cos {
 
-class Exception : public std::runtime_error {
+class Exception : public Core::CCore_Exception {
 public:
-    using std::runtime_error::runtime_error;
+    explicit Exception(const std::string& message) : Core::CCore_Exception(Core::ECE_SyntaxError, message) {}
 };
 
 // Arrays or dictionaries nested past the limit: "Too deeply nested".

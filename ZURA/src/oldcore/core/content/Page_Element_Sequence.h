@@ -20,7 +20,7 @@ public:
     // (damaged tokens, arrays nested past the limit, unknown operators,
     // failing operators) is reported in the file's diagnostics, and the
     // parse goes on. An operator that fails for want of a CMap (core
-    // exception code 71) is dropped like any failing operator;
+    // exception ECE_CMapMissing) is dropped like any failing operator;
     // cmapMissing, when given, is set to whether that happened, so that the
     // caller can report it. incomplete, when given, is set when a stream
     // could not be read: what was built then lacks content the file holds

@@ -27,9 +27,6 @@ namespace Core {
 
 namespace {
 
-// The missing-CMap error code of the core.
-constexpr int32_t kCMapMissing = 71;
-
 template <class T>
 std::shared_ptr<T> Lookup(PageRepository& resources, const std::string& name, ResourceKind kind)
 {
@@ -55,7 +52,7 @@ void PageElementSequenceBuilder::NoteMissingCMap(Operation&& operation)
     try {
         operation();
     } catch (const CCore_Exception& error) {
-        if (error.GetCode() == kCMapMissing)
+        if (error.GetCode() == ECE_CMapMissing)
             m_cmapMissing = true;
         throw;
     }
@@ -389,7 +386,7 @@ void PageElementSequenceBuilder::SetFont(const std::string& name, float size)
             }
         }
     } catch (const CCore_Exception& error) {
-        if (error.GetCode() == kCMapMissing) {
+        if (error.GetCode() == ECE_CMapMissing) {
             m_cmapMissing = true;
             throw;
         }

@@ -41,7 +41,7 @@ public:
     const CText_State& GetTextState() const { return *m_textState; }
 
     // True once an operator failed because a CMap the content needs is not
-    // available (core exception code 71). The operator is dropped as any
+    // available (core exception ECE_CMapMissing). The operator is dropped as any
     // failing operator is, and the parse goes on; the loader reports it.
     bool IsCMapMissing() const { return m_cmapMissing; }
 

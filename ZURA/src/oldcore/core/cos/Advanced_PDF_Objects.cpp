@@ -17,7 +17,7 @@ T* ResolveHeld(const PDFObjectReference& reference, IPDFFile* file, const char* 
     if (!object || object->GetType() == EPOT_Null)
         return nullptr;
     if (object->GetType() != T::kType)
-        CORE_THROW(CObjects_Exception, 23, function, message);
+        CORE_THROW(CObjects_Exception, ECE_CannotLoadObject, function, message);
     return static_cast<T*>(object);
 }
 
@@ -146,7 +146,8 @@ std::shared_ptr<PDFObject> CPDF_Dictionary::Save() const
         return std::shared_ptr<PDFObject>(m_dictionary->Clone());
     if (m_reference)
         return std::shared_ptr<PDFObject>(m_reference->Clone());
-    CORE_THROW(CObjects_Exception, 24, "Core::CPDF_Dictionary::Save", "Can't save dictionary. Wrong format");
+    CORE_THROW(CObjects_Exception, ECE_EmptyHolderSaved, "Core::CPDF_Dictionary::Save",
+        "Can't save dictionary. Wrong format");
 }
 
 } // namespace Core

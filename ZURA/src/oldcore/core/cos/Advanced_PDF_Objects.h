@@ -41,7 +41,7 @@ public:
 
     // The direct array, or the referenced one (owned by the file); null for
     // a missing object. A reference to another kind raises
-    // CObjects_Exception 23 "Reference is not Array".
+    // CObjects_Exception ECE_CannotLoadObject "Reference is not Array".
     PDFObjectArray* Get_Array(IPDFFile* file) const;
     // Hands the direct array to the file as a new indirect object and works
     // through the reference from then on.
@@ -66,7 +66,7 @@ public:
     PDFObjectDictionary* Get_Dictionary(IPDFFile* file) const;
     void MakeIndirect(IPDFFile& file);
     // What the owner writes in the holder's place: a copy of the direct
-    // dictionary, else of the reference; with neither, CObjects_Exception 24.
+    // dictionary, else of the reference; with neither, CObjects_Exception ECE_EmptyHolderSaved.
     std::shared_ptr<PDFObject> Save() const;
 
 private:

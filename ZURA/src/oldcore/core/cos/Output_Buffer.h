@@ -62,7 +62,7 @@ public:
     // with size 0 when there is nothing.
     virtual uint8_t* GetData(int32_t& size);
     // Writes the bytes of the current block to the start of the file at path
-    // and ends the file there; throws CBuffer_Exception code 6 on failure.
+    // and ends the file there; throws CBuffer_Exception ECE_WriteFailed on failure.
     virtual void Flush(const std::u16string& path);
     // Appends the buffer's bytes at *data + *size (allocating *data with
     // new[] when it is null) and adds their count to *size.
@@ -111,12 +111,12 @@ public:
     // writers that must know call FlushPending first.
     ~CFile_Output_Buffer() override;
 
-    // Writes the pending bytes now; throws CBuffer_Exception code 6 when the
+    // Writes the pending bytes now; throws CBuffer_Exception ECE_WriteFailed when the
     // file does not take them.
     void FlushPending();
 
 protected:
-    // Throws CBuffer_Exception code 6 on a failed or short write.
+    // Throws CBuffer_Exception ECE_WriteFailed on a failed or short write.
     void FlushBlock() override;
 
 private:

@@ -17,7 +17,7 @@ namespace {
 
 constexpr char kEndstream[] = "endstream";
 
-[[noreturn]] void Fail(int code, const char* function, const char* message)
+[[noreturn]] void Fail(CoreErrorCode code, const char* function, const char* message)
 {
     CORE_THROW(CToken_Exception, code, function, message);
 }
@@ -45,7 +45,7 @@ public:
     NestingGuard(int& depth, const char* function) : m_depth(depth)
     {
         if (m_depth >= Limits::kMaxObjectNesting)
-            Fail(32, function, "Objects nested too deep");
+            Fail(ECE_UnexpectedToken, function, "Objects nested too deep");
         ++m_depth;
     }
     ~NestingGuard() { --m_depth; }
@@ -97,8 +97,7 @@ std::unique_ptr<PDFObject> PDFObjectParser::Get_Obj_From_Token(
         }
         return dictionary;
     }
-    default:
-        Fail(27, "Core::PDFFile::Get_Obj_From_Token", "Cannot make object from token");
+    default: Fail(ECE_NoObjectFromToken, "Core::PDFFile::Get_Obj_From_Token", "Cannot make object from token");
     }
 }
 
@@ -112,26 +111,26 @@ std::unique_ptr<PDFObjectDictionary> PDFObjectParser::Load_Dictionary(uint32_t n
     for (;;) {
         m_buffer.Peek();
         if (m_buffer.AtEnd())
-            Fail(28, kFunction, "Unexpected end of token dictionary");
+            Fail(ECE_EndOfData, kFunction, "Unexpected end of token dictionary");
         std::unique_ptr<CToken> keyToken = CToken::Load_Token(m_buffer);
         if (!keyToken)
-            Fail(28, kFunction, "Dictionary end not found");
+            Fail(ECE_EndOfData, kFunction, "Dictionary end not found");
         if (keyToken->GetKind() == ETK_Dictionary_End) {
             DecryptContents(*dictionary, number, generation);
             return dictionary;
         }
         if (keyToken->GetKind() != ETK_Name)
-            Fail(28, kFunction, "Dictionary Name no found");
+            Fail(ECE_EndOfData, kFunction, "Dictionary Name no found");
         const std::string& key = static_cast<const CToken_Name&>(*keyToken).GetValue();
 
         std::unique_ptr<CToken> valueToken = CToken::Load_Token(m_buffer);
         if (!valueToken)
-            Fail(28, kFunction, "Cannot load token");
+            Fail(ECE_EndOfData, kFunction, "Cannot load token");
         if (valueToken->GetKind() == ETK_Int && CToken::Peek_Token_Kind(m_buffer, ETK_Int)) {
             // Two integers in a dictionary value can only be a reference.
             std::unique_ptr<CToken> generationToken = CToken::Load_Token(m_buffer);
             if (!generationToken || generationToken->GetKind() != ETK_Int)
-                Fail(33, kFunction, "Type other than Int");
+                Fail(ECE_NumberExpected, kFunction, "Type other than Int");
             int kind = 0;
             CToken::Try_Load_Token(m_buffer, ETK_R, false, kind);
             dictionary->Put(key, std::make_unique<PDFObjectReference>(
@@ -166,10 +165,10 @@ std::unique_ptr<PDFObjectArray> PDFObjectParser::Load_Array(uint32_t number, uin
         }
         m_buffer.Peek();
         if (m_buffer.AtEnd())
-            Fail(28, kFunction, "Unfinished array token");
+            Fail(ECE_EndOfData, kFunction, "Unfinished array token");
         std::unique_ptr<CToken> token = CToken::Load_Token(m_buffer);
         if (!token)
-            Fail(28, kFunction, "Load Token");
+            Fail(ECE_EndOfData, kFunction, "Load Token");
         if (token->GetKind() == ETK_Array_End)
             return array;
         if (token->GetKind() == ETK_Int) {
@@ -206,7 +205,7 @@ bool PDFObjectParser::SkipArrayTail()
     const auto atEnd = [this](uint8_t c) { return c == 0xFF && m_buffer.AtEnd(); };
     const auto endOfData = [this](bool skipped) {
         if (!m_lenient)
-            Fail(28, "Core::PDFFile::Load_Array", "Unfinished array token");
+            Fail(ECE_EndOfData, "Core::PDFFile::Load_Array", "Unfinished array token");
         return skipped;
     };
     const auto skipRegular = [&]() {
@@ -423,7 +422,7 @@ std::unique_ptr<PDFObjectArray> PDFObjectParser::LoadArrayLeniently(uint32_t num
 std::unique_ptr<PDFObjectStream> PDFObjectParser::Load_Stream_Description(const PDFObjectDictionary& dictionary)
 {
     if (!CToken::Check_Keyword(m_buffer, EKW_stream))
-        Fail(26, "Core::PDFFile::Load_Stream_Description", "Wrong token instead of obj");
+        Fail(ECE_ObjKeywordExpected, "Core::PDFFile::Load_Stream_Description", "Wrong token instead of obj");
     auto stream = std::make_unique<PDFObjectStream>(dictionary);
     if (!stream->IsLengthResolved() && m_file) {
         stream->SetResolvedLengthFrom(m_file->LoadObjByRef(*stream->GetLengthReference()));
@@ -529,13 +528,13 @@ std::shared_ptr<PDFObjectIndirect> PDFObjectParser::Load_Indirect_Object(uint32_
     constexpr const char* kFunction = "Core::PDFFile::Load_Indirect_Object";
     int64_t generationValue = 0;
     if (!CToken::Load_Token_Int(m_buffer, generationValue))
-        Fail(32, kFunction, "Load_Indirect_Object");
+        Fail(ECE_UnexpectedToken, kFunction, "Load_Indirect_Object");
     if (!CToken::Check_Keyword(m_buffer, EKW_obj))
-        Fail(26, kFunction, "Wrong token instead of obj");
+        Fail(ECE_ObjKeywordExpected, kFunction, "Wrong token instead of obj");
     const int64_t valueOffset = m_buffer.GetPosition();
     std::unique_ptr<CToken> token = CToken::Load_Token(m_buffer);
     if (!token)
-        Fail(28, kFunction, "Load_Indirect_Object");
+        Fail(ECE_EndOfData, kFunction, "Load_Indirect_Object");
     const uint16_t generation = Low16(generationValue);
     if (token->GetKind() == ETK_Keyword) {
         // "obj" followed by "endobj" (or another keyword) holds no value: the

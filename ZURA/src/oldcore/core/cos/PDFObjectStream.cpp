@@ -20,7 +20,7 @@ constexpr int32_t kFilterKindCount = 10;
 
 [[noreturn]] void ThrowWrongFormat(const char* message)
 {
-    CORE_THROW(CObjects_Exception, 20, "Core::PDFObjectStream::PDFObjectStream", message);
+    CORE_THROW(CObjects_Exception, ECE_BadStreamDictionary, "Core::PDFObjectStream::PDFObjectStream", message);
 }
 
 template <class T>
@@ -355,9 +355,10 @@ bool PDFObjectStream::IsEqual(const PDFObject* other) const
     if (other == this)
         return true;
     if (other->GetType() != EPOT_Stream)
-        CORE_THROW(CObjects_Exception, 17, "Core::PDFObjectStream::IsEqual", "Object type isn't Stream");
+        CORE_THROW(CObjects_Exception, ECE_WrongObjectType, "Core::PDFObjectStream::IsEqual",
+            "Object type isn't Stream");
     if (static_cast<const PDFObjectStream*>(other)->m_dataOffset != m_dataOffset)
-        CORE_THROW(CObjects_Exception, 18, "Core::PDFObjectStream::IsEqual", "PDFObjectStream");
+        CORE_THROW(CObjects_Exception, ECE_WrongObjectValue, "Core::PDFObjectStream::IsEqual", "PDFObjectStream");
     return true;
 }
 

@@ -48,7 +48,7 @@ public:
     virtual bool Save(OutputBuffer& out, bool previousEndsWithDelimiter) = 0;
     // A deep copy; the caller owns it.
     [[nodiscard]] virtual PDFObject* Clone() const = 0;
-    // Same kind required: another kind raises CObjects_Exception 17.
+    // Same kind required: another kind raises CObjects_Exception ECE_WrongObjectType.
     virtual bool IsEqual(const PDFObject* other) const = 0;
 
     PDFObjectType GetType() const { return m_type; }
@@ -61,7 +61,7 @@ protected:
     PDFObject(const PDFObject&) = default;
     PDFObject& operator=(const PDFObject&) = default;
 
-    // Raises CObjects_Exception 17 "Object type isn't <kindName>" unless
+    // Raises CObjects_Exception ECE_WrongObjectType "Object type isn't <kindName>" unless
     // other has this object's type. Answers whether other is non-null.
     bool CheckSameType(const PDFObject* other, const char* kindName, const char* function) const;
 
@@ -266,7 +266,7 @@ private:
 };
 
 // A keyword the tokenizer returned as a value (its keyword number). Not
-// writable: Save raises CCore_Exception 2.
+// writable: Save raises CCore_Exception ECE_OperationNotPossible.
 class PDFObjectKeyword : public PDFObject {
 public:
     static constexpr PDFObjectType kType = EPOT_Keyword;
@@ -302,7 +302,7 @@ public:
 
     bool Save(OutputBuffer& out, bool previousEndsWithDelimiter) override;
     [[nodiscard]] PDFObjectReference* Clone() const override { return new PDFObjectReference(*this); }
-    // Another kind raises CObjects_Exception 17 like every other kind.
+    // Another kind raises CObjects_Exception ECE_WrongObjectType like every other kind.
     bool IsEqual(const PDFObject* other) const override;
 
     uint32_t GetNumber() const { return m_number; }
@@ -443,7 +443,7 @@ public:
     }
 
     bool Save(OutputBuffer& out, bool previousEndsWithDelimiter) override;
-    // Raises CCore_Exception 2 "Indirect objects can not be cloned".
+    // Raises CCore_Exception ECE_OperationNotPossible "Indirect objects can not be cloned".
     [[nodiscard]] PDFObjectIndirect* Clone() const override;
     bool IsEqual(const PDFObject* other) const override;
 
@@ -496,7 +496,7 @@ public:
     // A copy of the bytes, load state 1.
     explicit PDFObjectStream(const std::string& bytes);
     // Sorts the dictionary's entries into the fields; a governing entry of a
-    // wrong kind raises CObjects_Exception 20. The dictionary is not kept.
+    // wrong kind raises CObjects_Exception ECE_BadStreamDictionary. The dictionary is not kept.
     explicit PDFObjectStream(const PDFObjectDictionary& dictionary);
     // Adopts the bytes, load state 1, /Filter named after the kind (kind 0:
     // none; a kind outside the table: FlateDecode).
@@ -513,7 +513,7 @@ public:
     bool Save(OutputBuffer& out, bool previousEndsWithDelimiter) override;
     [[nodiscard]] PDFObjectStream* Clone() const override;
     // Streams are equal when their data offsets are; different offsets raise
-    // CObjects_Exception 18 "PDFObjectStream".
+    // CObjects_Exception ECE_WrongObjectValue "PDFObjectStream".
     bool IsEqual(const PDFObject* other) const override;
 
     // Entries outside the governing ones.
@@ -629,7 +629,7 @@ PDFObjectName* GetPDFObjectName(PDFObject* object, IPDFFile* file);
 PDFObjectArray* GetPDFObjectArray(PDFObject* object, IPDFFile* file);
 // The strict number readers of shadings: an integer (its low 32 bits) or a
 // real only. A null object or any other kind, an integer given for a real
-// included, raises CObjects_Exception 23 "Error while loading shading".
+// included, raises CObjects_Exception ECE_CannotLoadObject "Error while loading shading".
 int32_t GetPDFObjectInt(PDFObject* object, IPDFFile* file);
 float GetPDFObjectReal(PDFObject* object, IPDFFile* file);
 } // namespace PDFObjectLoad

@@ -29,7 +29,7 @@ constexpr KeywordEntry kKeywords[] = {
 // Longer than any keyword: the text cannot be one.
 constexpr size_t kLongestKeyword = 9;
 
-[[noreturn]] void FailToken(int code, const char* message, const char* function = kTryLoadToken)
+[[noreturn]] void FailToken(CoreErrorCode code, const char* message, const char* function = kTryLoadToken)
 {
     CORE_THROW(CToken_Exception, code, function, message);
 }
@@ -107,8 +107,8 @@ void CheckExpected(int expectedKind, int kind, bool boolValue = false)
     if (expectedKind == ETK_Any || expectedKind == kind)
         return;
     if (kind == ETK_Keyword)
-        FailToken(29, "Unknown keyword");
-    FailToken(32, UnexpectedMessage(kind, boolValue));
+        FailToken(ECE_SyntaxError, "Unknown keyword");
+    FailToken(ECE_UnexpectedToken, UnexpectedMessage(kind, boolValue));
 }
 
 // A double narrowed to float; beyond the float range it becomes an infinity
@@ -130,9 +130,9 @@ int64_t ConvertInteger(const char* text, size_t length, const char* function)
     int64_t value = 0;
     const auto [end, error] = std::from_chars(text, text + length, value);
     if (error == std::errc::result_out_of_range)
-        FailToken(32, "Number out of range", function);
+        FailToken(ECE_UnexpectedToken, "Number out of range", function);
     if (error != std::errc() || end != text + length)
-        FailToken(32, "Invalid number", function);
+        FailToken(ECE_UnexpectedToken, "Invalid number", function);
     return value;
 }
 
@@ -158,11 +158,11 @@ std::unique_ptr<CToken> Reader::Number(char first, bool hasFirst, bool pointSeen
     while (PeekByte(buffer, c) && (IsDigit(c) || c == '.')) {
         if (c == '.') {
             if (pointSeen)
-                FailToken(32, "Invalid token");
+                FailToken(ECE_UnexpectedToken, "Invalid token");
             pointSeen = true;
         }
         if (count >= Limits::kMaxNumberTokenChars)
-            FailToken(30, "Token too long");
+            FailToken(ECE_TokenTooLong, "Token too long");
         text[count++] = static_cast<char>(c);
         buffer.GetChar();
     }
@@ -193,7 +193,7 @@ std::string Reader::LiteralString()
     uint8_t c;
     for (;;) {
         if (!NextByte(buffer, c))
-            FailToken(28, "Buffer is empty");
+            FailToken(ECE_EndOfData, "Buffer is empty");
         if (c == '(') {
             ++depth;
         } else if (c == ')') {
@@ -201,7 +201,7 @@ std::string Reader::LiteralString()
                 return bytes;
         } else if (c == '\\') {
             if (!NextByte(buffer, c))
-                FailToken(28, "Buffer is empty");
+                FailToken(ECE_EndOfData, "Buffer is empty");
             switch (c) {
             case 'n': case '\n': bytes.push_back('\n'); break;
             case 'r': bytes.push_back('\r'); break;
@@ -242,13 +242,13 @@ std::string Reader::HexString()
     uint8_t c;
     for (;;) {
         if (!NextByte(buffer, c))
-            FailToken(28, "Buffer is empty");
+            FailToken(ECE_EndOfData, "Buffer is empty");
         if (c == '>')
             return CToken::Load_Hex_String(digits);
         if (CToken::Is_White(c))
             continue;
         if (!IsHexDigit(c))
-            FailToken(32, "Invalid hex string data");
+            FailToken(ECE_UnexpectedToken, "Invalid hex string data");
         digits.push_back(static_cast<char>(c));
     }
 }
@@ -285,7 +285,7 @@ void Reader::SkipComment()
     uint8_t c;
     for (;;) {
         if (!PeekByte(buffer, c))
-            FailToken(28, "Buffer is empty");
+            FailToken(ECE_EndOfData, "Buffer is empty");
         if (c == '\r' || c == '\n')
             return;
         buffer.GetChar();
@@ -332,7 +332,7 @@ int CToken_Keyword::Find(const std::string& text)
 CToken_Keyword::CToken_Keyword(const std::string& text) : CToken(ETK_Keyword), m_number(Find(text))
 {
     if (m_number == 0)
-        FailToken(31, "Unknown Keyword", "Core::CToken_Keyword::CToken_Keyword");
+        FailToken(ECE_UnknownKeyword, "Unknown Keyword", "Core::CToken_Keyword::CToken_Keyword");
 }
 
 std::unique_ptr<CToken> CToken::Try_Load_Token(InputBuffer& buffer, int expectedKind, bool create, int& kind)
@@ -342,7 +342,7 @@ std::unique_ptr<CToken> CToken::Try_Load_Token(InputBuffer& buffer, int expected
     // comment lines costs no stack.
     for (;;) {
         if (buffer.GetLength() == 0)
-            FailToken(28, "Buffer is empty");
+            FailToken(ECE_EndOfData, "Buffer is empty");
         uint8_t c;
         for (;;) {
             if (!PeekByte(buffer, c))
@@ -395,7 +395,7 @@ std::unique_ptr<CToken> CToken::Try_Load_Token(InputBuffer& buffer, int expected
             buffer.GetChar();
             uint8_t next;
             if (!PeekByte(buffer, next) || next != '>')
-                FailToken(32, "Unexpected token >");
+                FailToken(ECE_UnexpectedToken, "Unexpected token >");
             buffer.GetChar();
             return simple(ETK_Dictionary_End, [] { return std::make_unique<CToken_Dictionary_End>(); });
         }
@@ -453,7 +453,7 @@ std::unique_ptr<CToken> CToken::Try_Load_Token(InputBuffer& buffer, int expected
         }
         default:
             if (!Is_Letter(c) && c != '\'' && c != '"')
-                FailToken(29, "Unknown state");
+                FailToken(ECE_SyntaxError, "Unknown state");
             break;
         }
 
@@ -490,7 +490,7 @@ std::unique_ptr<CToken> CToken::Load_Token(InputBuffer& buffer)
 bool CToken::Load_Token_Int(InputBuffer& buffer, int64_t& value)
 {
     if (buffer.GetLength() == 0)
-        FailToken(28, "Buffer is empty", kLoadTokenInt);
+        FailToken(ECE_EndOfData, "Buffer is empty", kLoadTokenInt);
     uint8_t c;
     // White space is consumed, and so is the first other byte.
     do {
@@ -515,7 +515,7 @@ bool CToken::Load_Token_Int(InputBuffer& buffer, int64_t& value)
         if (!IsDigit(c))
             break;
         if (count >= Limits::kMaxIntegerTokenChars)
-            FailToken(30, "Token too long", kLoadTokenInt);
+            FailToken(ECE_TokenTooLong, "Token too long", kLoadTokenInt);
         text[count++] = static_cast<char>(c);
     }
     value = ConvertInteger(text, static_cast<size_t>(count), kLoadTokenInt);

@@ -184,7 +184,7 @@ public:
 class CToken_Keyword : public CToken {
 public:
     // Looks the text up in the keyword table; an unknown text raises
-    // CToken_Exception 31 "Unknown Keyword".
+    // CToken_Exception ECE_UnknownKeyword "Unknown Keyword".
     explicit CToken_Keyword(const std::string& text);
     int GetValue() const { return m_number; }
 

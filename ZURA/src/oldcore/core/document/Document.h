@@ -154,7 +154,7 @@ public:
     // (save as rebinds it). A document with a signed signature is always
     // saved as an incremental update. Both saves hold the writer lock
     // exclusively throughout (readers wait); called on a thread that holds
-    // the file's reader lock they raise CFile_Exception 8 and write nothing.
+    // the file's reader lock they raise CFile_Exception ECE_FileAccessFailed and write nothing.
     int32_t Save(const std::u16string& target, bool incremental, ISaveContext* context,
         const FileInfoSaveOptions& options);
     // A full copy at the target; the document stays bound to its own file.

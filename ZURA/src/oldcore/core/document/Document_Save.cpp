@@ -202,7 +202,8 @@ int32_t Document::CommitObjectChanges(const FileInfoSaveOptions& options, ISaveC
 
     PDFPageNode* root = m_pageTree ? m_pageTree->GetRoot() : nullptr;
     if (!root)
-        CORE_THROW(CRoot_Exception, 37, "Core::Document::CommitObjectChanges", "CPDF_Document::Save");
+        CORE_THROW(CRoot_Exception, ECE_CannotSaveCatalog, "Core::Document::CommitObjectChanges",
+            "CPDF_Document::Save");
     root->Save(m_file);
     if (m_information)
         m_information->Save(options, m_file, context ? context->FixedClock() : nullptr);
@@ -237,7 +238,7 @@ int32_t Document::WriteTemporary(Common::File& temporary, bool incremental, ISav
     } catch (const CCore_Exception& e) {
         if (m_root && m_file.Get_Xref_Table())
             m_root->SetRootReference(m_file.Get_Xref_Table()->Get_Root());
-        return e.GetCode() == 1 ? SaveCancelled : otherErrorResult;
+        return e.GetCode() == ECE_SaveCancelled ? SaveCancelled : otherErrorResult;
     }
 }
 

@@ -27,7 +27,7 @@ void EmbeddedFileManager::Save(NameTree& tree, const std::function<bool()>& canc
     tree.GetMap().clear();
     for (const auto& [name, specification] : m_files) {
         if (cancelled && cancelled())
-            CORE_THROW(CCore_Exception, 1, "Core::EmbeddedFileManager::Save", "Abort save thread");
+            CORE_THROW(CCore_Exception, ECE_SaveCancelled, "Core::EmbeddedFileManager::Save", "Abort save thread");
         if (auto reference = specification->Save(m_file))
             tree.Set(name, std::shared_ptr<PDFObject>(std::move(reference)));
     }
@@ -82,13 +82,14 @@ void EmbeddedFileManager::Extract(const std::u16string& name, const std::u16stri
 {
     auto specification = Get(name);
     if (!specification)
-        CORE_THROW(CCore_Exception, 2, "Core::EmbeddedFileManager::Extract", "No attachment of that name");
+        CORE_THROW(CCore_Exception, ECE_OperationNotPossible, "Core::EmbeddedFileManager::Extract",
+            "No attachment of that name");
     auto embedded = specification->GetEmbeddedFile();
     if (!embedded)
-        CORE_THROW(CCore_Exception, 2, "Core::EmbeddedFileManager::Extract",
+        CORE_THROW(CCore_Exception, ECE_OperationNotPossible, "Core::EmbeddedFileManager::Extract",
             "The attachment has no embedded content; it only names an outside file, which is not copied");
     if (!embedded->ExtractTo(target, m_file))
-        CORE_THROW(CCore_Exception, 2, "Core::EmbeddedFileManager::Extract",
+        CORE_THROW(CCore_Exception, ECE_OperationNotPossible, "Core::EmbeddedFileManager::Extract",
             "The embedded content cannot be decoded or the target cannot be written");
 }
 

@@ -25,7 +25,7 @@ public:
     void Load(const NameTree& tree);
     // Empties the tree and stores a new file-specification object for every
     // attachment. When cancelled (asked before each attachment) answers
-    // true, CCore_Exception 1 "Abort save thread" is raised.
+    // true, CCore_Exception ECE_SaveCancelled "Abort save thread" is raised.
     void Save(NameTree& tree, const std::function<bool()>& cancelled = {});
 
     std::shared_ptr<PDFFileSpecification> Get(const std::u16string& name) const;
@@ -37,9 +37,9 @@ public:
     static std::shared_ptr<PDFFileSpecification> CreateFromFile(const std::u16string& path);
 
     // Writes the attachment's embedded content (decoded through its filter
-    // chain) to the target. An unknown name raises CCore_Exception 2; a
+    // chain) to the target. An unknown name raises CCore_Exception ECE_OperationNotPossible; a
     // specification without an embedded stream only names an outside file
-    // and is refused with CCore_Exception 2 instead of copying that file.
+    // and is refused with CCore_Exception ECE_OperationNotPossible instead of copying that file.
     void Extract(const std::u16string& name, const std::u16string& target) const;
 
 private:

@@ -29,7 +29,7 @@ public:
 
     // Adds the pairs of the tree rooted at root (a dictionary or a reference
     // to one). Wrong kinds are skipped; a /Kids loop (or a tree nested deeper
-    // than any real one) raises CDocument_Exception 36.
+    // than any real one) raises CDocument_Exception ECE_BadCatalogEntry.
     void Load(PDFObject* root, IPDFFile* file);
 
     // The value under the key bytes, as stored (a reference is not

@@ -74,7 +74,7 @@ bool CPDF_Root::LoadHolderEntry(const std::string& key, PDFObject* value, const 
         if (key != keys[i])
             continue;
         if (value->Is(type) || value->Is(EPOT_Reference))
-            holders[i] = std::make_unique<Holder>(value, 36, key);
+            holders[i] = std::make_unique<Holder>(value, ECE_BadCatalogEntry, key);
         else
             ReportEntry(key, whenOther);
         return true;
@@ -185,7 +185,7 @@ void CPDF_Root::LoadEntry(const std::string& key, PDFObject* value)
         if (value->Is(EPOT_Reference))
             m_pageLabelsReference = CloneOf(value);
         else if (value->Is(EPOT_Dictionary))
-            m_pageLabelsDictionary = std::make_unique<CPDF_Dictionary>(value, 36, "PageLabels");
+            m_pageLabelsDictionary = std::make_unique<CPDF_Dictionary>(value, ECE_BadCatalogEntry, "PageLabels");
         else
             ReportEntry(key, "is neither a dictionary nor a reference; left out");
         return;

@@ -36,7 +36,7 @@ public:
     // objects: held exclusively while the action is applied, so that no
     // reader (the page loader among them) sees an object half changed. Null
     // (objects of no document) applies without a lock. Applying the action
-    // on a thread that reads the file raises CFile_Exception 8.
+    // on a thread that reads the file raises CFile_Exception ECE_FileAccessFailed.
     void SetWriterLock(FileWriterLock* lock) { m_writerLock = lock; }
 
 protected:

@@ -138,7 +138,7 @@ void CPDF_Xref_Table::Read_Subsection(InputBuffer& buffer, int32_t first, int32_
         }
         CPDF_Xref_Entry entry;
         if (!ParseEntryNumber(line, 10, entry.offset))
-            CORE_THROW(CToken_Exception, 33, "Core::CPDF_Xref_Table::Read_Subsection",
+            CORE_THROW(CToken_Exception, ECE_NumberExpected, "Core::CPDF_Xref_Table::Read_Subsection",
                 "Type other than Int");
         entry.generation = ParseGeneration(line + 11, 5);
         entry.kind = 1;

@@ -88,7 +88,7 @@ public:
     // Writes a classic section ("xref", the object 0 subsection and one
     // subsection per run of numbers with kind 1 entries) and the trailer
     // with the table's values. Offsets take ten digits; a larger offset
-    // raises CCore_Exception 5 before anything of the section is written.
+    // raises CCore_Exception ECE_OffsetOutOfRange before anything of the section is written.
     void Write_Xref(OutputBuffer& out) const;
 
     int32_t Get_Size() const { return m_size; }

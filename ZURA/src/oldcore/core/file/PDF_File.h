@@ -57,7 +57,7 @@ public:
     ~PDFFile() override;
 
     // Opens and reads the file's structure. Failures are core exceptions:
-    // CFile_Exception 8 when the file cannot be opened, the repair scan's
+    // CFile_Exception ECE_FileAccessFailed when the file cannot be opened, the repair scan's
     // errors when neither the structure nor the scan yields a table.
     void Load(const std::u16string& path, ILoadContext* context);
 
@@ -120,7 +120,7 @@ public:
     // writing; SaveUpdate copies the file as loaded into the target and
     // appends an update with the changed objects. Both write a classic
     // cross-reference section; afterwards the table describes the target.
-    // Failures are core exceptions (CCore_Exception 1 "Abort save thread"
+    // Failures are core exceptions (CCore_Exception ECE_SaveCancelled "Abort save thread"
     // when the context cancels, buffer exceptions for failed writes).
     bool Save(Common::File& target, ISaveContext* context);
     bool SaveUpdate(Common::File& target, ISaveContext* context);

@@ -22,7 +22,7 @@ class PDFFile;
 
 enum class SaveMode { Full, Incremental };
 
-// Throws the core exceptions of the save (and CFile_Exception 8 when the
+// Throws the core exceptions of the save (and CFile_Exception ECE_FileAccessFailed when the
 // temporary file cannot be created or renamed). The temporary file is
 // removed on every failure.
 void SavePDFFileTo(PDFFile& file, const std::u16string& targetPath, SaveMode mode, ISaveContext* context);

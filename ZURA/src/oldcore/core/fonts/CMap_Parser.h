@@ -4,7 +4,7 @@
 // CMapName, WMode and CIDSystemInfo). Everything else is skipped by the
 // scanner or accepted and ignored by the parser. Each accepted entry calls
 // the target CMap's building operation at once; no syntax tree is kept.
-// Errors raise CToken_Exception 29, which FontCMap::Parse turns into false.
+// Errors raise CToken_Exception ECE_SyntaxError, which FontCMap::Parse turns into false.
 #pragma once
 
 #include <cstdint>
@@ -103,7 +103,7 @@ class FontCMapParser {
 public:
     FontCMapParser(InputBuffer& input, FontCMap& target, IPDFFile* file, bool asUsedCMap);
 
-    // Reads the whole text; raises CToken_Exception 29 at the first token
+    // Reads the whole text; raises CToken_Exception ECE_SyntaxError at the first token
     // that fits no rule.
     void Run();
 

@@ -141,7 +141,7 @@ bool FontCMap::LoadNamed(const std::string& name, IPDFFile* file, bool asUsedCMa
     std::error_code error;
     if (!IsPlainFileName(name) || !WStringToUtf8Strict(path, osPath)
         || !std::filesystem::is_regular_file(osPath, error))
-        throw CCore_Exception(71, "");
+        throw CCore_Exception(ECE_CMapMissing, "");
     Common::File cmapFile;
     if (!cmapFile.Open(path, true))
         return false;
@@ -310,7 +310,7 @@ uint32_t FontCMap::CodeToNumber(const std::string& code)
 void FontCMap::CountMappings(uint64_t count)
 {
     if (count > kMaxMappedCodes - m_mappedCodes)
-        CORE_THROW(CToken_Exception, 29, "Core::FontCMap::CountMappings", "CMap maps too many codes");
+        CORE_THROW(CToken_Exception, ECE_SyntaxError, "Core::FontCMap::CountMappings", "CMap maps too many codes");
     m_mappedCodes += count;
 }
 

@@ -53,7 +53,7 @@ public:
     // asUsedCMap is true when the CMap is loaded as the parent of another:
     // the parent's name, system info and writing mode are then not taken
     // over (except the vertical mode of "Identity-V"). A predefined name
-    // without a file raises CCore_Exception 71; other failures answer false.
+    // without a file raises CCore_Exception ECE_CMapMissing; other failures answer false.
     bool Load(PDFObject* object, IPDFFile* file, bool asUsedCMap);
     void Clear();
 
@@ -92,7 +92,7 @@ public:
     // Building operations, called by the CMap parser. Each keeps the first
     // mapping made for a code. A range whose bounds differ in length, or are
     // empty, adds nothing. A range that would take the CMap past
-    // kMaxMappedCodes raises CToken_Exception 29 before it adds anything.
+    // kMaxMappedCodes raises CToken_Exception ECE_SyntaxError before it adds anything.
     void AddCodespaceRange(const std::string& low, const std::string& high);
     void AddCIDChar(const std::string& code, int32_t cid);
     void AddCIDRange(const std::string& low, const std::string& high, int32_t firstCid);

@@ -125,7 +125,7 @@ private:
 
 class CFree_Type {
 public:
-    // Initialises a FreeType library; failure raises CFont_Exception 74, and
+    // Initialises a FreeType library; failure raises CFont_Exception ECE_FontEngineUnavailable, and
     // so does a missing or empty glyph list (CharacterEncodings).
     CFree_Type();
     ~CFree_Type();

@@ -77,7 +77,7 @@ public:
 
 protected:
     // The descendant, the encoding CMap, then the Unicode map. A predefined
-    // CMap without a file raises CCore_Exception 71.
+    // CMap without a file raises CCore_Exception ECE_CMapMissing.
     void LoadFontDictionary(PDFObjectDictionary& dictionary, IPDFFile* file) override;
     void DoUnload() override;
     std::unique_ptr<PDFObject> DoSave(Repository& repository) override;

@@ -26,7 +26,7 @@ public:
     // array of functions, a dictionary or a stream a function of its type.
     // Empty for anything else, a missing or unknown FunctionType, a missing
     // Domain, or a stream without Range. Malformed entries of a known type
-    // raise CObjects_Exception 23.
+    // raise CObjects_Exception ECE_CannotLoadObject.
     static std::shared_ptr<Function> Create(PDFObject* object, IPDFFile* file);
     static std::shared_ptr<Function> CreateFromDictionary(PDFObjectDictionary& dictionary, IPDFFile* file);
     static std::shared_ptr<Function> CreateFromStream(PDFObjectStream& stream, IPDFFile* file);

@@ -34,7 +34,7 @@ PDFObject* Entry(PDFObject* object, const char* key, IPDFFile* file)
 
 [[noreturn]] void ThrowLoadError(const char* function)
 {
-    CORE_THROW(CObjects_Exception, 23, function, "Error while loading shading");
+    CORE_THROW(CObjects_Exception, ECE_CannotLoadObject, function, "Error while loading shading");
 }
 
 // The first count elements of an array of numbers; false (out untouched)
@@ -445,7 +445,8 @@ void ShadingFreeGouraud::DoLoad(PDFObject* object, Repository& repository,
     const std::shared_ptr<PageRepository>& context)
 {
     if (!PDFObjectCast<PDFObjectStream>(object)) {
-        CORE_THROW(CObjects_Exception, 23, "Core::ShadingGouraud::DoLoad", "Error while loading shading FreeGouraud");
+        CORE_THROW(CObjects_Exception, ECE_CannotLoadObject, "Core::ShadingGouraud::DoLoad",
+            "Error while loading shading FreeGouraud");
     }
     ClearMesh();
     m_hasTriangle = false;
@@ -512,7 +513,7 @@ void ShadingLatticeGouraud::DoLoad(PDFObject* object, Repository& repository,
     const std::shared_ptr<PageRepository>& context)
 {
     if (!PDFObjectCast<PDFObjectStream>(object)) {
-        CORE_THROW(CObjects_Exception, 23, "Core::ShadingLatticeGouraud::DoLoad",
+        CORE_THROW(CObjects_Exception, ECE_CannotLoadObject, "Core::ShadingLatticeGouraud::DoLoad",
             "Error while loading shading ShadingLatticeGouraud");
     }
     ClearMesh();

@@ -75,7 +75,8 @@ void Document::LoadDocumentScripts()
     for (const auto& [key, value] : m_root->GetNamesDictionary().GetScripts().GetMap()) {
         if (!PDFObjectCast<PDFObjectDictionary>(ResolveObject(value.get(), &m_file)))
             continue;
-        m_scripts[NameTree::TextOf(key)] = PDFActionTree::Load(m_root.get(), CPDF_Dictionary(value.get(), 41, "Wrong Action"));
+        m_scripts[NameTree::TextOf(key)] =
+            PDFActionTree::Load(m_root.get(), CPDF_Dictionary(value.get(), ECE_BadAction, "Wrong Action"));
     }
 }
 

@@ -59,7 +59,7 @@ PDFObject* PDFAction::RequiredEntry(const char* key, const char* function, const
     PDFObjectDictionary* dictionary = Source();
     PDFObject* entry = dictionary ? dictionary->Get(key) : nullptr;
     if (!entry)
-        CORE_THROW(COutline_Hierarchy_Exception, 41, function, message);
+        CORE_THROW(COutline_Hierarchy_Exception, ECE_BadAction, function, message);
     return entry;
 }
 
@@ -127,7 +127,7 @@ void PDFActionTree::LoadNode(const CPDF_Dictionary& source)
     // A /Next that leads back into the chain would load for ever.
     if (const PDFObjectReference* reference = source.GetReference()) {
         if (!m_visited.insert(reference->GetNumber()).second)
-            CORE_THROW(CDocument_Exception, 41, "Core::PDFActionTree::LoadNode", "Wrong Next Action");
+            CORE_THROW(CDocument_Exception, ECE_BadAction, "Core::PDFActionTree::LoadNode", "Wrong Next Action");
     }
     AddNode(m_tree.GetRoot(), PDFAction::Create(m_catalog, source));
     PDFObject* next = ResolveObject(dictionary->Get("Next"), file);
@@ -135,14 +135,14 @@ void PDFActionTree::LoadNode(const CPDF_Dictionary& source)
         return;
     if (next->Is(EPOT_Dictionary)) {
         // Wrap what is stored so that a reference keeps its identity.
-        LoadNode(CPDF_Dictionary(dictionary->Get("Next"), 41, "Wrong Next Action"));
+        LoadNode(CPDF_Dictionary(dictionary->Get("Next"), ECE_BadAction, "Wrong Next Action"));
         return;
     }
     auto* array = PDFObjectCast<PDFObjectArray>(next);
     if (!array)
         return;
     for (size_t i = 0; i < array->GetCount(); ++i)
-        LoadNode(CPDF_Dictionary(array->Get(i), 41, "Wrong Next Action"));
+        LoadNode(CPDF_Dictionary(array->Get(i), ECE_BadAction, "Wrong Next Action"));
 }
 
 PDFActionTree::Node* PDFActionTree::AddNode(Node& parent, std::shared_ptr<PDFAction> action)

@@ -75,7 +75,7 @@ protected:
     // The source dictionary resolved; null for an action made in memory.
     PDFObjectDictionary* Source() const;
     // The entry under key of the source dictionary (unresolved). A missing
-    // entry or dictionary raises COutline_Hierarchy_Exception 41 with the
+    // entry or dictionary raises COutline_Hierarchy_Exception ECE_BadAction with the
     // message, naming function.
     PDFObject* RequiredEntry(const char* key, const char* function, const char* message) const;
 
@@ -100,7 +100,7 @@ public:
 
     // The chain that starts at the dictionary. A /Next element of a wrong
     // kind, and a /Next that leads back to an action of the chain, raise
-    // CDocument_Exception 41.
+    // CDocument_Exception ECE_BadAction.
     static std::shared_ptr<PDFActionTree> Load(CPDF_Root* catalog, const CPDF_Dictionary& source);
     void LoadNode(const CPDF_Dictionary& source);
     // Links a new node holding the action as the parent's last child.

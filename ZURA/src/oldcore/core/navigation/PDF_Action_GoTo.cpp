@@ -15,11 +15,11 @@ std::shared_ptr<CPDF_Destination> ReadActionDestination(CPDF_Root* catalog, PDFO
     if (!catalog || !d)
         return nullptr;
     if (const PDFObjectString* text = AsString(d))
-        return FindTreeDestination(*catalog, text->GetBytes(), 38, "Wrong Destination");
+        return FindTreeDestination(*catalog, text->GetBytes(), ECE_BadOutline, "Wrong Destination");
     if (auto* name = PDFObjectCast<PDFObjectName>(d))
         return FindNamedDestination(*catalog, name->GetValue());
     if (d->Is(EPOT_Array))
-        return ReadDestinationValue(catalog->GetFile(), d, 38, "Wrong Destination");
+        return ReadDestinationValue(catalog->GetFile(), d, ECE_BadOutline, "Wrong Destination");
     return nullptr;
 }
 
@@ -43,10 +43,12 @@ PDFActionGoTo::PDFActionGoTo(CPDF_Root* catalog, const CPDF_Dictionary& source)
     PDFObjectDictionary* dictionary = Source();
     PDFObject* d = dictionary ? dictionary->Get("D") : nullptr;
     if (!d)
-        CORE_THROW(PDFActionException, 41, "Core::PDFActionGoTo::PDFActionGoTo", "Required Action.D (GoTo Action)");
+        CORE_THROW(PDFActionException, ECE_BadAction, "Core::PDFActionGoTo::PDFActionGoTo",
+            "Required Action.D (GoTo Action)");
     m_destination = ReadActionDestination(catalog, ResolveObject(d, File()));
     if (!m_destination)
-        CORE_THROW(PDFActionException, 91, "Core::PDFActionGoTo::PDFActionGoTo", "Cant find destination");
+        CORE_THROW(PDFActionException, ECE_DestinationNotFound, "Core::PDFActionGoTo::PDFActionGoTo",
+            "Cant find destination");
 }
 
 PDFActionGoTo::PDFActionGoTo(CPDF_Root* catalog, std::shared_ptr<CPDF_Destination> destination)

@@ -17,7 +17,7 @@ public:
     enum FitType { XYZ = 0, Fit, FitH, FitV, FitR, FitB, FitBH, FitBV };
 
     CPDF_Destination();
-    // Raises COutline_Hierarchy_Exception 40 for a malformed array.
+    // Raises COutline_Hierarchy_Exception ECE_BadDestination for a malformed array.
     CPDF_Destination(IPDFFile* file, const CPDF_Array& array);
     CPDF_Destination(const CPDF_Destination& other);
     CPDF_Destination& operator=(const CPDF_Destination& other);

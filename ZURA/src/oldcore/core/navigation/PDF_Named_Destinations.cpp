@@ -15,7 +15,7 @@ CPDF_Named_Destinations::CPDF_Named_Destinations(IPDFFile* file, const CPDF_Dict
 
 CPDF_Named_Destinations::~CPDF_Named_Destinations() = default;
 
-std::shared_ptr<CPDF_Destination> ReadDestinationValue(IPDFFile* file, const PDFObject* value, int32_t code,
+std::shared_ptr<CPDF_Destination> ReadDestinationValue(IPDFFile* file, const PDFObject* value, CoreErrorCode code,
     const std::string& text)
 {
     CPDF_Array array(value, code, text);
@@ -32,15 +32,16 @@ std::unique_ptr<CPDF_Destination> CPDF_Named_Destinations::Find(const std::strin
         return nullptr;
     entry = ResolveObject(entry, m_file);
     if (entry->Is(EPOT_Array))
-        return std::make_unique<CPDF_Destination>(*ReadDestinationValue(m_file, entry, 40, "Bad Destination"));
+        return std::make_unique<CPDF_Destination>(*ReadDestinationValue(m_file, entry, ECE_BadDestination,
+            "Bad Destination"));
     auto* dictionary = PDFObjectCast<PDFObjectDictionary>(entry);
     if (!dictionary)
         return nullptr;
     PDFObject* d = dictionary->Get("D");
     if (!d)
-        CORE_THROW(COutline_Hierarchy_Exception, 40, "Core::CPDF_Named_Destinations::Find",
+        CORE_THROW(COutline_Hierarchy_Exception, ECE_BadDestination, "Core::CPDF_Named_Destinations::Find",
             "Destination Wrong Structure");
-    return std::make_unique<CPDF_Destination>(*ReadDestinationValue(m_file, d, 40, "Bad Destination"));
+    return std::make_unique<CPDF_Destination>(*ReadDestinationValue(m_file, d, ECE_BadDestination, "Bad Destination"));
 }
 
 std::shared_ptr<CPDF_Destination> FindNamedDestination(CPDF_Root& catalog, const std::string& name)
@@ -52,8 +53,8 @@ std::shared_ptr<CPDF_Destination> FindNamedDestination(CPDF_Root& catalog, const
     return named.Find(name);
 }
 
-std::shared_ptr<CPDF_Destination> FindTreeDestination(CPDF_Root& catalog, const std::string& key,
-    int32_t code, const std::string& text)
+std::shared_ptr<CPDF_Destination> FindTreeDestination(CPDF_Root& catalog, const std::string& key, CoreErrorCode code,
+    const std::string& text)
 {
     std::shared_ptr<PDFObject> stored = catalog.GetNamesDictionary().GetDestinations().Find(key);
     if (!stored)

@@ -32,7 +32,7 @@ std::unique_ptr<PDFObject> ReferenceOf(OutlineNode* node)
 void RequireTree(const OutlineLifetime& tree)
 {
     if (tree.expired())
-        CORE_THROW(COutline_Hierarchy_Exception, 38, "Core::PDFOutlineHierarchy::CheckApplicable",
+        CORE_THROW(COutline_Hierarchy_Exception, ECE_BadOutline, "Core::PDFOutlineHierarchy::CheckApplicable",
             "The outline this edit belongs to is gone");
 }
 
@@ -44,7 +44,7 @@ PDFObjectDictionary* FindItem(const OutlineLifetime& tree, IPDFFile* file, const
     RequireTree(tree);
     auto* dictionary = PDFObjectCast<PDFObjectDictionary>(file->LoadObjByRef(item));
     if (!dictionary)
-        CORE_THROW(COutline_Hierarchy_Exception, 38, "Core::PDFOutlineHierarchy::CheckApplicable",
+        CORE_THROW(COutline_Hierarchy_Exception, ECE_BadOutline, "Core::PDFOutlineHierarchy::CheckApplicable",
             "The outline item this edit changes is gone");
     return dictionary;
 }
@@ -88,7 +88,7 @@ std::vector<OutlineNode*> Subtree(OutlineNode* top)
 }
 
 // A copy of the item's link under key; null when absent or null. Any other
-// object than a reference raises COutline_Hierarchy_Exception 39.
+// object than a reference raises COutline_Hierarchy_Exception ECE_BadOutlineLink.
 std::unique_ptr<PDFObjectReference> LinkOf(const PDFObjectDictionary& item, const char* key, const char* function,
     const char* message)
 {
@@ -97,7 +97,7 @@ std::unique_ptr<PDFObjectReference> LinkOf(const PDFObjectDictionary& item, cons
         return nullptr;
     auto* reference = PDFObjectCast<PDFObjectReference>(link);
     if (!reference)
-        CORE_THROW(COutline_Hierarchy_Exception, 39, function, message);
+        CORE_THROW(COutline_Hierarchy_Exception, ECE_BadOutlineLink, function, message);
     return std::unique_ptr<PDFObjectReference>(reference->Clone());
 }
 
@@ -176,13 +176,14 @@ PDFOutlineHierarchy::PDFOutlineHierarchy(IPDFFile* file, CPDF_Root* catalog, con
         m_writerLock = &pdf->GetWriterLock();
     auto* dictionary = PDFObjectCast<PDFObjectDictionary>(ResolveObject(m_tree.GetRoot().value.get(), file));
     if (!dictionary)
-        CORE_THROW(COutline_Hierarchy_Exception, 38, kOutlineConstructor, "Outlines not dictionary");
+        CORE_THROW(COutline_Hierarchy_Exception, ECE_BadOutline, kOutlineConstructor, "Outlines not dictionary");
     if (PDFObject* type = dictionary->Get("Type")) {
         auto* name = PDFObjectCast<PDFObjectName>(type);
         if (!name)
-            CORE_THROW(COutline_Hierarchy_Exception, 38, kOutlineConstructor, "Outline key /Type isn't name object");
+            CORE_THROW(COutline_Hierarchy_Exception, ECE_BadOutline, kOutlineConstructor,
+                "Outline key /Type isn't name object");
         if (name->GetValue() != "Outlines")
-            CORE_THROW(COutline_Hierarchy_Exception, 38, kOutlineConstructor,
+            CORE_THROW(COutline_Hierarchy_Exception, ECE_BadOutline, kOutlineConstructor,
                 "Outline key /Type doesn't have /Outlines value");
     }
     m_visited.insert(root.GetNumber());
@@ -196,7 +197,7 @@ void PDFOutlineHierarchy::LoadNodes(OutlineNode& node) { LoadChildren(node, 0); 
 void PDFOutlineHierarchy::LoadChildren(OutlineNode& node, int depth)
 {
     if (depth > Limits::kMaxOutlineDepth)
-        CORE_THROW(COutline_Hierarchy_Exception, 38, kLoadNodes, "Outline items nested too deeply");
+        CORE_THROW(COutline_Hierarchy_Exception, ECE_BadOutline, kLoadNodes, "Outline items nested too deeply");
     PDFObjectDictionary* dictionary = Dictionary(&node);
     if (!dictionary)
         return;
@@ -207,15 +208,15 @@ void PDFOutlineHierarchy::LoadChildren(OutlineNode& node, int depth)
     if (last && last->Is(EPOT_Null))
         last = nullptr;
     if (first && !last)
-        CORE_THROW(COutline_Hierarchy_Exception, 38, kLoadNodes, "First without Last");
+        CORE_THROW(COutline_Hierarchy_Exception, ECE_BadOutline, kLoadNodes, "First without Last");
     if (last && !first)
-        CORE_THROW(COutline_Hierarchy_Exception, 38, kLoadNodes, "Last without First");
+        CORE_THROW(COutline_Hierarchy_Exception, ECE_BadOutline, kLoadNodes, "Last without First");
     if (!first)
         return;
     if (!first->Is(EPOT_Reference))
-        CORE_THROW(COutline_Hierarchy_Exception, 38, kLoadNodes, "Outline key /First isn't reference");
+        CORE_THROW(COutline_Hierarchy_Exception, ECE_BadOutline, kLoadNodes, "Outline key /First isn't reference");
     if (!last->Is(EPOT_Reference))
-        CORE_THROW(COutline_Hierarchy_Exception, 38, kLoadNodes, "Outline key /Last isn't reference");
+        CORE_THROW(COutline_Hierarchy_Exception, ECE_BadOutline, kLoadNodes, "Outline key /Last isn't reference");
 
     std::unique_ptr<PDFObjectReference> current(static_cast<PDFObjectReference*>(first->Clone()));
     std::unique_ptr<PDFObjectReference> previous;
@@ -225,17 +226,19 @@ void PDFOutlineHierarchy::LoadChildren(OutlineNode& node, int depth)
             return;
         auto* item = PDFObjectCast<PDFObjectDictionary>(object);
         if (!item)
-            CORE_THROW(COutline_Hierarchy_Exception, 38, kLoadNodes, "Outlines not dictionary");
+            CORE_THROW(COutline_Hierarchy_Exception, ECE_BadOutline, kLoadNodes, "Outlines not dictionary");
         std::unique_ptr<PDFObjectReference> prev = GetPrevReference(*item);
         const bool prevMatches = previous ? prev && prev->GetNumber() == previous->GetNumber() &&
                                                 prev->GetGeneration() == previous->GetGeneration()
                                           : !prev;
         if (!prevMatches)
-            CORE_THROW(COutline_Hierarchy_Exception, 38, kLoadNodes, "Outline /First key dictionary has invalid /Prev key");
+            CORE_THROW(COutline_Hierarchy_Exception, ECE_BadOutline, kLoadNodes,
+                "Outline /First key dictionary has invalid /Prev key");
         // An item reached a second time (a /Next or /First that leads back)
         // would make the walk endless.
         if (!m_visited.insert(current->GetNumber()).second)
-            CORE_THROW(COutline_Hierarchy_Exception, 38, kLoadNodes, "Outline items loop back to an earlier item");
+            CORE_THROW(COutline_Hierarchy_Exception, ECE_BadOutline, kLoadNodes,
+                "Outline items loop back to an earlier item");
         auto* child = new OutlineNode(std::shared_ptr<PDFObjectReference>(current->Clone()));
         child->LinkUnder(&node, node.lastChild);
         LoadChildren(*child, depth + 1);
@@ -380,11 +383,11 @@ std::shared_ptr<CPDF_Destination> PDFOutlineHierarchy::GetDestination(OutlineNod
         return nullptr;
     try {
         if (dest->Is(EPOT_Array))
-            return ReadDestinationValue(m_file, dest, 40, "Bad Destination");
+            return ReadDestinationValue(m_file, dest, ECE_BadDestination, "Bad Destination");
         if (auto* name = PDFObjectCast<PDFObjectName>(dest))
             return FindNamedDestination(*m_catalog, name->GetValue());
         if (const PDFObjectString* text = AsString(dest))
-            return FindTreeDestination(*m_catalog, text->GetBytes(), 38, "Wrong Destination");
+            return FindTreeDestination(*m_catalog, text->GetBytes(), ECE_BadOutline, "Wrong Destination");
     } catch (const COutline_Hierarchy_Exception&) {
     }
     return nullptr;
@@ -402,7 +405,7 @@ std::shared_ptr<PDFActionTree> PDFOutlineHierarchy::GetAction(OutlineNode* node)
     PDFObject* a = item ? item->Get("A") : nullptr;
     if (!a)
         return std::make_shared<PDFActionTree>(m_catalog);
-    return PDFActionTree::Load(m_catalog, CPDF_Dictionary(a, 38, "Wrong Action"));
+    return PDFActionTree::Load(m_catalog, CPDF_Dictionary(a, ECE_BadOutline, "Wrong Action"));
 }
 
 PDFOutlineHierarchy::Change PDFOutlineHierarchy::SetAction(OutlineNode* node,

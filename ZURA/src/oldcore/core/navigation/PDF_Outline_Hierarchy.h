@@ -7,7 +7,7 @@
 // Edits hold item references, not loaded dictionaries: one kept across a
 // save (which releases every loaded object) still undoes and redoes, on the
 // objects read again. An edit whose outline is gone, or whose item no
-// longer exists, is refused with COutline_Hierarchy_Exception 38.
+// longer exists, is refused with COutline_Hierarchy_Exception ECE_BadOutline.
 #pragma once
 
 #include "document/Rollable_Action.h"
@@ -89,7 +89,7 @@ public:
 
     // Validates /Outlines and loads the items. Structural faults (and an
     // item reached twice, through /Next or /First) raise
-    // COutline_Hierarchy_Exception 38 or 39.
+    // COutline_Hierarchy_Exception ECE_BadOutline or ECE_BadOutlineLink.
     PDFOutlineHierarchy(IPDFFile* file, CPDF_Root* catalog, const PDFObjectReference& root);
     ~PDFOutlineHierarchy();
 

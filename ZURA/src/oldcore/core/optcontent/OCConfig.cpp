@@ -129,7 +129,8 @@ OCConfig::~OCConfig() = default;
 void OCConfig::LoadIntent(PDFObject* intent)
 {
     if (!intent || !(intent->Is(EPOT_Name) || intent->Is(EPOT_Array)))
-        CORE_THROW(CObjects_Exception, 23, "Core::OCConfig::LoadIntent", "Config: Object intent isn't name or array");
+        CORE_THROW(CObjects_Exception, ECE_CannotLoadObject, "Core::OCConfig::LoadIntent",
+            "Config: Object intent isn't name or array");
     m_intent.reset(intent->Clone());
 }
 
@@ -138,7 +139,8 @@ void OCConfig::LoadArraysOnOff(PDFObjectArray& array, int32_t state)
     for (size_t i = 0; i < array.GetCount(); ++i) {
         auto* reference = PDFObjectCast<PDFObjectReference>(array.Get(i));
         if (!reference)
-            CORE_THROW(CObjects_Exception, 23, "Core::OCConfig::LoadArraysOnOff", "OCConfig: Object ON or OFF error load");
+            CORE_THROW(CObjects_Exception, ECE_CannotLoadObject, "Core::OCConfig::LoadArraysOnOff",
+                "OCConfig: Object ON or OFF error load");
         m_states[CopyReference(*reference)] = state;
     }
 }

@@ -68,7 +68,7 @@ using ReferenceSet = std::set<std::shared_ptr<PDFObjectReference>, PDFObjectRefe
 class OCConfig {
 public:
     // object: a configuration dictionary or a reference to one. Errors are
-    // CObjects_Exception 23 and std::runtime_error "Bad object type.".
+    // CObjects_Exception ECE_CannotLoadObject and std::runtime_error "Bad object type.".
     OCConfig(IPDFFile* file, PDFObject* object, OCProperties* properties);
     ~OCConfig();
 

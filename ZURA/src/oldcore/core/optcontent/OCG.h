@@ -25,14 +25,15 @@ class PDFObjectReference;
 class OCG {
 public:
     // A reference is kept as the group's identity and resolved; a dictionary
-    // is read. Wrong entries raise CObjects_Exception 17, 18 or 23.
+    // is read. Wrong entries raise CObjects_Exception ECE_WrongObjectType,
+    // ECE_WrongObjectValue or ECE_CannotLoadObject.
     OCG(IPDFFile* file, PDFObject* object);
     ~OCG();
 
     void LoadDictionary(const PDFObjectDictionary& dictionary);
     void LoadIntent(PDFObject* intent);
     std::u16string GetName() const { return name; }
-    // Raises CObjects_Exception 56 "Can not save /Name" for an empty name.
+    // Raises CObjects_Exception ECE_CannotSaveName "Can not save /Name" for an empty name.
     std::shared_ptr<PDFObjectDictionary> SaveDictionary() const;
     // Replaces the group's object, or adds one the first time.
     std::shared_ptr<PDFObjectReference> Save();

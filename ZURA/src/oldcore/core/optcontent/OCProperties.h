@@ -17,7 +17,7 @@ class OCG;
 
 class OCProperties {
 public:
-    // Missing OCGs or D raise CObjects_Exception 23; the document then has
+    // Missing OCGs or D raise CObjects_Exception ECE_CannotLoadObject; the document then has
     // no optional content.
     OCProperties(IPDFFile* file, PDFObject* object);
     ~OCProperties();

@@ -75,7 +75,8 @@ void Document::InsertLeaf(std::unique_ptr<PDFPageTreeElement> leaf, int32_t inde
     const size_t position = InsertPosition(index, m_pages.size());
     auto [node, after] = PlaceFor(m_pages.Get(), position, m_pageTree.get());
     if (!node)
-        CORE_THROW(CPages_Tree_Element_Exception, 50, "Core::Document::InsertLeaf", "No page tree node");
+        CORE_THROW(CPages_Tree_Element_Exception, ECE_PageTreeEditFailed, "Core::Document::InsertLeaf",
+            "No page tree node");
     // The leaf is written again on the next save, so that its /Parent names
     // the node it is in now.
     leaf->SetModified();
@@ -111,13 +112,15 @@ void Document::InsertNewPage(const PDFObjectReference& reference, int32_t index,
     CriticalSectionLock lock(&m_pageListLock);
     auto* dictionary = PDFObjectCast<PDFObjectDictionary>(m_file.LoadObjByRef(reference));
     if (!dictionary)
-        CORE_THROW(CPages_Tree_Element_Exception, 50, "Core::Document::InsertNewPage", "Must be a dictionary");
+        CORE_THROW(CPages_Tree_Element_Exception, ECE_PageTreeEditFailed, "Core::Document::InsertNewPage",
+            "Must be a dictionary");
     PDFPageNode* node = PlaceFor(m_pages.Get(), InsertPosition(index, m_pages.size()), m_pageTree.get()).first;
     auto leaf = std::make_unique<PDFPage>(&m_file, reference, *dictionary, node);
     // Resources the page had only by inheritance in its source become its
     // own when its new place passes down none.
     if (settings && settings->resources && !leaf->GetResources())
-        leaf->SetResources(std::make_unique<CPDF_Dictionary>(settings->resources.get(), 17, "Resources"));
+        leaf->SetResources(std::make_unique<CPDF_Dictionary>(settings->resources.get(), ECE_WrongObjectType,
+            "Resources"));
     auto page = std::make_shared<Page>(leaf.get(), this);
     InsertLeaf(std::move(leaf), index);
     ConnectPageLoaded(page);
@@ -131,7 +134,8 @@ void Document::InsertPageObject(int32_t index, const std::shared_ptr<Page>& page
     auto parked = std::find_if(m_detachedPages.begin(), m_detachedPages.end(),
         [&](const auto& leaf) { return page && leaf.get() == page->GetPageObject(); });
     if (parked == m_detachedPages.end())
-        CORE_THROW(CPages_Tree_Element_Exception, 50, "Core::Document::InsertPageObject", "Page is not removed");
+        CORE_THROW(CPages_Tree_Element_Exception, ECE_PageTreeEditFailed, "Core::Document::InsertPageObject",
+            "Page is not removed");
     std::unique_ptr<PDFPageTreeElement> leaf = std::move(*parked);
     m_detachedPages.erase(parked);
     InsertLeaf(std::move(leaf), index);
@@ -165,7 +169,8 @@ void Document::MovePage(int32_t from, int32_t to)
     PDFPage* leaf = page->GetPageObject();
     PDFPageNode* parent = leaf->GetParentNode();
     if (!parent)
-        CORE_THROW(CPages_Tree_Element_Exception, 50, "Core::Document::MovePage", "Page is not in the tree");
+        CORE_THROW(CPages_Tree_Element_Exception, ECE_PageTreeEditFailed, "Core::Document::MovePage",
+            "Page is not in the tree");
     // Out of the tree and the list first; the page that was at `to` then
     // sits one place earlier when it came after the moving page.
     std::unique_ptr<PDFPageTreeElement> element = parent->RemovePage(leaf);
@@ -276,7 +281,8 @@ std::shared_ptr<PDFObjectReference> Document::CloneExternalObject(Document& sour
     std::shared_ptr<PDFObjectReference> copy = m_file.AddObject(std::make_shared<PDFObjectNull>());
     map[key] = copy;
     if (object->Is(EPOT_Reference))
-        CORE_THROW(CObjects_Exception, 17, "Core::Document::CloneExternalObject", "Reference to reference");
+        CORE_THROW(CObjects_Exception, ECE_WrongObjectType, "Core::Document::CloneExternalObject",
+            "Reference to reference");
     std::shared_ptr<PDFObject> value(RemapReferences(source, *object, map).release());
     m_file.UpdateObject(static_cast<int32_t>(copy->GetNumber()), value);
     return copy;

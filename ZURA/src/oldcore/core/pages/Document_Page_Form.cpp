@@ -161,7 +161,7 @@ bool Document::InsertPageFromForm(Document& source, int32_t index, const PDFObje
     auto* xobjects = new PDFObjectDictionary;
     xobjects->Set("Fm0", *reference);
     resources.Adopt("XObject", xobjects);
-    leaf->SetResources(std::make_unique<CPDF_Dictionary>(&resources, 17, "Resources"));
+    leaf->SetResources(std::make_unique<CPDF_Dictionary>(&resources, ECE_WrongObjectType, "Resources"));
     leaf->SetModified();
     page->SetModified(true);
     return true;

@@ -11,13 +11,14 @@ namespace {
 
 // The catalog's /PageLabels dictionary, whether held as a reference or
 // directly; null without the entry. An entry that is not a dictionary
-// raises CPage_Labels_Exception 42.
+// raises CPage_Labels_Exception ECE_BadPageLabels.
 const PDFObjectDictionary* FindPageLabels(const CPDF_Root& root, PDFFile& file)
 {
     if (const PDFObject* reference = root.GetPageLabelsReference()) {
         auto* labels = PDFObjectCast<PDFObjectDictionary>(ResolveObject(const_cast<PDFObject*>(reference), &file));
         if (!labels)
-            CORE_THROW(CPage_Labels_Exception, 42, "Core::Document::LoadPageLabels", "Cannot load page labels");
+            CORE_THROW(CPage_Labels_Exception, ECE_BadPageLabels, "Core::Document::LoadPageLabels",
+                "Cannot load page labels");
         return labels;
     }
     if (const CPDF_Dictionary* holder = root.GetPageLabelsDictionary())

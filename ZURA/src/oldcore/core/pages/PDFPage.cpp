@@ -111,7 +111,7 @@ void PDFPage::Inherit(const PDFPageNode& parent)
 {
     if (const CPDF_Dictionary* resources = parent.GetResources()) {
         std::shared_ptr<PDFObject> saved = resources->Save();
-        m_resources = std::make_unique<CPDF_Dictionary>(saved.get(), 17, "Pages tree node");
+        m_resources = std::make_unique<CPDF_Dictionary>(saved.get(), ECE_WrongObjectType, "Pages tree node");
     }
     if (!IsEmptyBox(parent.GetStoredMediaBox()))
         SetCoordinates(m_mediaBox, parent.GetStoredMediaBox());
@@ -125,7 +125,7 @@ void PDFPage::LoadEntry(const std::string& key, PDFObject* value)
     if (key == "Parent")
         return LoadParent(value);
     if (key == "Resources") {
-        m_resources = std::make_unique<CPDF_Dictionary>(value, 51, "Page object format error: Resources");
+        m_resources = std::make_unique<CPDF_Dictionary>(value, ECE_BadPage, "Page object format error: Resources");
         return;
     }
     if (key == "MediaBox")
@@ -160,7 +160,8 @@ void PDFPage::LoadParent(PDFObject* value)
 {
     auto* reference = PDFObjectCast<PDFObjectReference>(value);
     if (!reference)
-        CORE_THROW(CPages_Tree_Leaf_Exception, 51, "Core::PDFPage::LoadParent", "Page object format error: Parent");
+        CORE_THROW(CPages_Tree_Leaf_Exception, ECE_BadPage, "Core::PDFPage::LoadParent",
+            "Page object format error: Parent");
     m_parentReference.reset(reference->Clone());
 }
 
@@ -168,7 +169,7 @@ Math::Rectangle PDFPage::LoadBox(PDFObject* value, const char* function, const c
 {
     auto* array = PDFObjectCast<PDFObjectArray>(ResolveObject(value, m_file));
     if (!array)
-        CORE_THROW(CPages_Tree_Leaf_Exception, 51, function, message);
+        CORE_THROW(CPages_Tree_Leaf_Exception, ECE_BadPage, function, message);
     return array->GetRectangle(m_file);
 }
 
@@ -176,7 +177,8 @@ void PDFPage::LoadRotate(PDFObject* value)
 {
     PDFObject* number = ResolveObject(value, m_file);
     if (!number || !number->IsNumber())
-        CORE_THROW(CPages_Tree_Leaf_Exception, 51, "Core::PDFPage::LoadRotate", "Page object format error: Rotate");
+        CORE_THROW(CPages_Tree_Leaf_Exception, ECE_BadPage, "Core::PDFPage::LoadRotate",
+            "Page object format error: Rotate");
     m_rotate = NormaliseRotation(GetIntegerValue(number));
 }
 
@@ -184,14 +186,14 @@ void PDFPage::LoadUserUnit(PDFObject* value)
 {
     PDFObject* number = ResolveObject(value, m_file);
     if (!number || !number->IsNumber())
-        CORE_THROW(
-            CPages_Tree_Leaf_Exception, 51, "Core::PDFPage::LoadUserUnit", "Page object format error: UserUnit");
+        CORE_THROW(CPages_Tree_Leaf_Exception, ECE_BadPage, "Core::PDFPage::LoadUserUnit",
+            "Page object format error: UserUnit");
     m_userUnit = GetNumberValue(number);
 }
 
 void PDFPage::LoadAnnots(PDFObject* value)
 {
-    m_annots = std::make_unique<CPDF_Array>(value, 51, "Page object format error: Annots");
+    m_annots = std::make_unique<CPDF_Array>(value, ECE_BadPage, "Page object format error: Annots");
 }
 
 Math::Rectangle PDFPage::GetMediaBox() const

@@ -74,8 +74,8 @@ public:
     using OtherEntries = std::map<std::string, std::shared_ptr<PDFObject>>;
 
     // dictionary is the resolved page dictionary; reference names it. The
-    // entries' own errors are CPages_Tree_Leaf_Exception 51 (or the holders'
-    // CDocument_Exception 51).
+    // entries' own errors are CPages_Tree_Leaf_Exception ECE_BadPage (or the holders'
+    // CDocument_Exception ECE_BadPage).
     PDFPage(IPDFFile* file, const PDFObjectReference& reference, const PDFObjectDictionary& dictionary,
         PDFPageNode* parent);
     ~PDFPage() override;

@@ -81,7 +81,7 @@ void PDFPageNode::BuildTree()
     // no page tree.
     const int32_t pages = CountPages();
     if (!firstCut.empty() && pages == 0)
-        CORE_THROW(CPages_Tree_Exception, 47, "Core::PDFPageNode::PDFPageNode", firstCut.c_str());
+        CORE_THROW(CPages_Tree_Exception, ECE_BadPageTreeNode, "Core::PDFPageNode::PDFPageNode", firstCut.c_str());
     if (m_count != pages) {
         m_modified = true;
         Report(EDK_Repaired, m_reference,
@@ -119,7 +119,7 @@ void PDFPageNode::Inherit(const PDFPageNode& parent)
 {
     if (const CPDF_Dictionary* resources = parent.GetResources()) {
         std::shared_ptr<PDFObject> saved = resources->Save();
-        m_resources = std::make_unique<CPDF_Dictionary>(saved.get(), 17, "Pages tree node");
+        m_resources = std::make_unique<CPDF_Dictionary>(saved.get(), ECE_WrongObjectType, "Pages tree node");
     }
     if (!IsEmptyBox(parent.m_mediaBox))
         SetCoordinates(m_mediaBox, parent.m_mediaBox);
@@ -140,7 +140,7 @@ void PDFPageNode::LoadEntry(const std::string& key, PDFObject* value)
     if (key == "Count")
         return LoadCount(value);
     if (key == "Resources") {
-        m_resources = std::make_unique<CPDF_Dictionary>(value, 51, "Inheritable Resources");
+        m_resources = std::make_unique<CPDF_Dictionary>(value, ECE_BadPage, "Inheritable Resources");
         return;
     }
     if (key == "MediaBox")
@@ -154,14 +154,14 @@ void PDFPageNode::LoadEntry(const std::string& key, PDFObject* value)
 
 void PDFPageNode::LoadKids(PDFObject* value)
 {
-    m_kids = std::make_unique<CPDF_Array>(value, 47, "Kids");
+    m_kids = std::make_unique<CPDF_Array>(value, ECE_BadPageTreeNode, "Kids");
 }
 
 void PDFPageNode::LoadCount(PDFObject* value)
 {
     PDFObject* number = ResolveObject(value, m_file);
     if (!number || !number->IsNumber())
-        CORE_THROW(CPages_Tree_Exception, 47, "Core::PDFPageNode::LoadCount", "Count");
+        CORE_THROW(CPages_Tree_Exception, ECE_BadPageTreeNode, "Core::PDFPageNode::LoadCount", "Count");
     m_count = static_cast<int32_t>(GetIntegerValue(number));
 }
 
@@ -169,7 +169,7 @@ Math::Rectangle PDFPageNode::LoadBox(PDFObject* value, const char* function, con
 {
     auto* array = PDFObjectCast<PDFObjectArray>(ResolveObject(value, m_file));
     if (!array)
-        CORE_THROW(CPages_Tree_Exception, 47, function, message);
+        CORE_THROW(CPages_Tree_Exception, ECE_BadPageTreeNode, function, message);
     return array->GetRectangle(m_file);
 }
 
@@ -177,7 +177,7 @@ void PDFPageNode::LoadRotate(PDFObject* value)
 {
     PDFObject* number = ResolveObject(value, m_file);
     if (!number || !number->IsNumber())
-        CORE_THROW(CPages_Tree_Exception, 47, "Core::PDFPageNode::LoadRotate", "Inheritable Rotate");
+        CORE_THROW(CPages_Tree_Exception, ECE_BadPageTreeNode, "Core::PDFPageNode::LoadRotate", "Inheritable Rotate");
     // Kept as read (pages normalise what they inherit), reduced modulo 360
     // only so that an absurd value cannot overflow the 32-bit field.
     const int64_t rotate = GetIntegerValue(number);
@@ -227,7 +227,8 @@ void PDFPageNode::InsertPage(PDFPageTreeElement* after, std::unique_ptr<PDFPageT
         return InsertAt(-1, std::move(element));
     const int32_t index = IndexOf(after);
     if (index < 0)
-        CORE_THROW(CPages_Tree_Element_Exception, 50, "Core::PDFPageNode::InsertPage", "PDFPageNode::Insert_Page");
+        CORE_THROW(CPages_Tree_Element_Exception, ECE_PageTreeEditFailed, "Core::PDFPageNode::InsertPage",
+            "PDFPageNode::Insert_Page");
     InsertAt(index, std::move(element));
 }
 
@@ -249,7 +250,8 @@ std::unique_ptr<PDFPageTreeElement> PDFPageNode::RemovePage(PDFPageTreeElement* 
 {
     const int32_t index = IndexOf(element);
     if (index < 0)
-        CORE_THROW(CPages_Tree_Element_Exception, 50, "Core::PDFPageNode::RemovePage", "Cannot find page for deleting");
+        CORE_THROW(CPages_Tree_Element_Exception, ECE_PageTreeEditFailed, "Core::PDFPageNode::RemovePage",
+            "Cannot find page for deleting");
     return RemoveAt(index);
 }
 
@@ -284,7 +286,7 @@ void PDFPageNode::Save(IPDFFile& file)
             // array. The node is written too, so that its /Count follows.
             file.UpdateObject(static_cast<int32_t>(held->GetNumber()), kids);
         } else {
-            m_kids = std::make_unique<CPDF_Array>(kids.get(), 47, "Kids");
+            m_kids = std::make_unique<CPDF_Array>(kids.get(), ECE_BadPageTreeNode, "Kids");
         }
         file.UpdateObject(static_cast<int32_t>(m_reference.GetNumber()), BuildDictionary(file));
     }

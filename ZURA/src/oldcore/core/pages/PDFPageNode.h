@@ -27,7 +27,7 @@ public:
     ~PDFPageNode() override;
 
     // Inserts element right after the child after (at the front for null).
-    // A predecessor that is not a child raises CPages_Tree_Element_Exception 50.
+    // A predecessor that is not a child raises CPages_Tree_Element_Exception ECE_PageTreeEditFailed.
     void InsertPage(PDFPageTreeElement* after, std::unique_ptr<PDFPageTreeElement> element);
     // -1 inserts at the front; an index with a successor inserts right after
     // the child at index; any other index appends.

@@ -22,13 +22,14 @@ PDFPageTree::PDFPageTree(IPDFFile* file, PDFObject* pagesEntry)
 {
     std::unique_ptr<PDFPageTreeElement> root = PDFPageTreeElement::Create(file, pagesEntry, nullptr);
     if (!root)
-        CORE_THROW(CPages_Tree_Exception, 47, "Core::PDFPageTree::PDFPageTree", "Missing page tree node");
+        CORE_THROW(CPages_Tree_Exception, ECE_BadPageTreeNode, "Core::PDFPageTree::PDFPageTree",
+            "Missing page tree node");
     if (root->GetKind() == PDFPageTreeElement::Node) {
         m_root.reset(static_cast<PDFPageNode*>(root.release()));
         return;
     }
     if (root->GetKind() != PDFPageTreeElement::Page || !file)
-        throw CPages_Tree_Exception(47, "Unknown Page tree node type");
+        throw CPages_Tree_Exception(ECE_BadPageTreeNode, "Unknown Page tree node type");
 
     // /Pages names a page: wrap it in a new node and make the page its kid.
     const PDFObjectReference pageReference = root->GetReference();

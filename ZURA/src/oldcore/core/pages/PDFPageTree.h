@@ -9,7 +9,7 @@ namespace Core {
 
 class PDFPageTree {
 public:
-    // Builds the whole tree. No element: CPages_Tree_Exception 47 "Missing
+    // Builds the whole tree. No element: CPages_Tree_Exception ECE_BadPageTreeNode "Missing
     // page tree node".
     PDFPageTree(IPDFFile* file, PDFObject* pagesEntry);
     ~PDFPageTree();

@@ -23,7 +23,7 @@ public:
     // Labels of a document without /PageLabels: none, not loaded.
     explicit PDFPageLabels(IPDFFile* file) : m_file(file) {}
     // Reads the /Nums array of the dictionary (a /Kids tree is not
-    // followed). A malformed range raises CObjects_Exception 17 or 18.
+    // followed). A malformed range raises CObjects_Exception ECE_WrongObjectType or ECE_WrongObjectValue.
     PDFPageLabels(IPDFFile* file, const PDFObjectDictionary& labels, int32_t pageCount);
 
     // The label of a 1-based page: empty when not loaded, the number in
@@ -39,7 +39,7 @@ public:
     // dictionary, null for pages before the first range.
     void LoadRange(const PDFObjectDictionary* range, int32_t start, int32_t end);
     // The number n in the style /S names: D, R, r, A, a; any other name
-    // gives an empty text, a style that is not a name CObjects_Exception 17.
+    // gives an empty text, a style that is not a name CObjects_Exception ECE_WrongObjectType.
     static std::u16string MakeNumberingStyledString(const PDFObject* style, int64_t number);
 
     bool IsLoaded() const { return m_loaded; }

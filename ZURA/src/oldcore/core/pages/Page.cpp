@@ -74,7 +74,7 @@ void Page::DoLoadContent()
             cmapMissing = ReadContent();
         } catch (const CCore_Exception& e) {
             m_contentIncomplete.store(true);
-            cmapMissing = e.GetCode() == 71;
+            cmapMissing = e.GetCode() == ECE_CMapMissing;
         } catch (const std::runtime_error&) {
             m_contentIncomplete.store(true);
         }
@@ -230,7 +230,8 @@ void Page::SaveContent()
     CloseOpenStates(out, stack);
     std::shared_ptr<PDFObjectStream> stream(out.MakeFlateStream());
     if (!stream)
-        CORE_THROW(CContent_Stream_Exception, 6, "Core::Page::SaveContent", "Cannot compress the page content");
+        CORE_THROW(CContent_Stream_Exception, ECE_WriteFailed, "Core::Page::SaveContent",
+            "Cannot compress the page content");
     std::shared_ptr<PDFObjectReference> reference = file.AddObject(stream);
     m_pageObject->SetContents(std::unique_ptr<PDFObject>(reference->Clone()));
     m_pageObject->SetModified();
@@ -280,7 +281,7 @@ void Page::StoreResources()
 {
     std::unique_ptr<PDFObjectDictionary> resources = m_resources->Save();
     if (resources) {
-        m_pageObject->SetResources(std::make_unique<CPDF_Dictionary>(resources.get(), 64, ""));
+        m_pageObject->SetResources(std::make_unique<CPDF_Dictionary>(resources.get(), ECE_BadPageResources, ""));
         m_resources->SetResources(std::shared_ptr<PDFObjectDictionary>(resources.release()));
     } else {
         m_pageObject->SetResources(nullptr);

@@ -44,12 +44,12 @@ TEST(CoreException, CarriesCodeMessageAndText)
     const std::string message = MakeExceptionMessage("a/Output_Buffer.cpp",
         "Core::OutputBuffer::Flush", 12, "Flush buffer. Cannot open file.");
     try {
-        throw CBuffer_Exception(6, message);
+        throw CBuffer_Exception(ECE_WriteFailed, message);
     } catch (const std::exception& e) {
         EXPECT_EQ(e.what(), message);
         auto* core = dynamic_cast<const CCore_Exception*>(&e);
         ASSERT_NE(core, nullptr);
-        EXPECT_EQ(core->GetCode(), 6);
+        EXPECT_EQ(core->GetCode(), ECE_WriteFailed);
         EXPECT_EQ(core->GetText(), "Exception thrown: \n" + message + "Error code: 6");
     }
     CCore_Exception negative(-3, "x");
@@ -61,7 +61,7 @@ TEST(CoreException, CopiesAreIndependentValues)
     CToken_Exception a(30, "Token too long");
     CToken_Exception b(31, "Unknown Keyword");
     b = a;
-    EXPECT_EQ(b.GetCode(), 30);
+    EXPECT_EQ(b.GetCode(), ECE_TokenTooLong);
     EXPECT_STREQ(b.what(), "Token too long");
     CToken_Exception c(b);
     EXPECT_EQ(c.GetText(), a.GetText());
@@ -70,10 +70,10 @@ TEST(CoreException, CopiesAreIndependentValues)
 TEST(CoreException, ThrowMacroRecordsThisSourceFile)
 {
     try {
-        CORE_THROW(CObjects_Exception, 17, "Core::Test", "Object type isn't Array");
+        CORE_THROW(CObjects_Exception, ECE_WrongObjectType, "Core::Test", "Object type isn't Array");
         FAIL();
     } catch (const CObjects_Exception& e) {
-        EXPECT_EQ(e.GetCode(), 17);
+        EXPECT_EQ(e.GetCode(), ECE_WrongObjectType);
         const std::string what = e.what();
         EXPECT_NE(what.find("In file: {hl}test_core_exception.cpp{hl=file:\\\\"), std::string::npos) << what;
         EXPECT_NE(what.find("\nIn function: Core::Test\n"), std::string::npos);

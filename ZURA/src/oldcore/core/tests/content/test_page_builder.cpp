@@ -276,7 +276,7 @@ public:
     bool IsType3() const override { return true; }
     void UpdateGlyphDescription(const std::shared_ptr<PageRepository>&) override
     {
-        throw CCore_Exception(71, "CMap file missing");
+        throw CCore_Exception(ECE_CMapMissing, "CMap file missing");
     }
     const char* GetSubtypeName() const override { return "Type3"; }
 

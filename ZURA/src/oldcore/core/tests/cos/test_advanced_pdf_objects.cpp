@@ -11,7 +11,7 @@ TEST(CosHolders, DirectValuesAreCopies)
 {
     PDFObjectArray kids;
     kids.Add(PDFObjectReference(3, 0));
-    CPDF_Array array(&kids, 47, "Kids");
+    CPDF_Array array(&kids, ECE_BadPageTreeNode, "Kids");
     kids.Add(PDFObjectInt(1));
     ASSERT_NE(array.Get_Array(nullptr), nullptr);
     EXPECT_EQ(array.Get_Array(nullptr)->GetCount(), 1u);
@@ -20,7 +20,7 @@ TEST(CosHolders, DirectValuesAreCopies)
 
     PDFObjectDictionary catalog;
     catalog.Set("Type", PDFObjectName("Catalog"));
-    CPDF_Dictionary dictionary(&catalog, 35, "Root");
+    CPDF_Dictionary dictionary(&catalog, ECE_NoCatalog, "Root");
     EXPECT_EQ(dictionary.GetKind(), 1);
     EXPECT_EQ(Saved(*dictionary.Save()), "<</Type/Catalog>>");
 
@@ -37,16 +37,17 @@ TEST(CosHolders, ReferencesResolveThroughTheFile)
     file.Put(3, new PDFObjectArray);
 
     PDFObjectReference toPages(2, 0), toArray(3, 0), missing(9, 0);
-    CPDF_Dictionary holder(&toPages, 44, "Pages");
+    CPDF_Dictionary holder(&toPages, ECE_NoPageTreeRoot, "Pages");
     EXPECT_EQ(holder.Get_Dictionary(&file), pages);
     EXPECT_EQ(Saved(*holder.Save()), "2 0 R");
 
-    EXPECT_EQ(CPDF_Dictionary(&missing, 44, "x").Get_Dictionary(&file), nullptr);
-    EXPECT_EQ(CPDF_Array(&missing, 44, "x").Get_Array(&file), nullptr);
+    EXPECT_EQ(CPDF_Dictionary(&missing, ECE_NoPageTreeRoot, "x").Get_Dictionary(&file), nullptr);
+    EXPECT_EQ(CPDF_Array(&missing, ECE_NoPageTreeRoot, "x").Get_Array(&file), nullptr);
     EXPECT_TRUE(RaisesCore<CObjects_Exception>(
-        [&] { CPDF_Dictionary(&toArray, 44, "x").Get_Dictionary(&file); }, 23, "Reference is not Dictionary"));
-    EXPECT_TRUE(RaisesCore<CObjects_Exception>(
-        [&] { CPDF_Array(&toPages, 44, "x").Get_Array(&file); }, 23, "Reference is not Array"));
+        [&] { CPDF_Dictionary(&toArray, ECE_NoPageTreeRoot, "x").Get_Dictionary(&file); }, ECE_CannotLoadObject,
+        "Reference is not Dictionary"));
+    EXPECT_TRUE(RaisesCore<CObjects_Exception>([&] { CPDF_Array(&toPages, ECE_NoPageTreeRoot, "x").Get_Array(&file); },
+        ECE_CannotLoadObject, "Reference is not Array"));
 
     CPDF_Dictionary byNumber(7, 2);
     EXPECT_EQ(byNumber.GetReference()->GetNumber(), 7u);
@@ -56,11 +57,14 @@ TEST(CosHolders, ReferencesResolveThroughTheFile)
 TEST(CosHolders, OtherKindsRaiseTheCallersCode)
 {
     PDFObjectInt number(5);
-    EXPECT_TRUE(RaisesCore<CDocument_Exception>([&] { CPDF_Array(&number, 47, "Kids"); }, 47, "Kids"));
-    EXPECT_TRUE(RaisesCore<CDocument_Exception>([&] { CPDF_Dictionary(&number, 51, "Page"); }, 51, "Page"));
-    EXPECT_TRUE(RaisesCore<CDocument_Exception>([&] { CPDF_Dictionary(nullptr, 51, "Page"); }, 51, "Page"));
+    EXPECT_TRUE(RaisesCore<CDocument_Exception>([&] { CPDF_Array(&number, ECE_BadPageTreeNode, "Kids"); },
+        ECE_BadPageTreeNode, "Kids"));
+    EXPECT_TRUE(RaisesCore<CDocument_Exception>([&] { CPDF_Dictionary(&number, ECE_BadPage, "Page"); }, ECE_BadPage,
+        "Page"));
+    EXPECT_TRUE(RaisesCore<CDocument_Exception>([&] { CPDF_Dictionary(nullptr, ECE_BadPage, "Page"); }, ECE_BadPage,
+        "Page"));
     try {
-        CPDF_Array array(&number, 47, "Kids");
+        CPDF_Array array(&number, ECE_BadPageTreeNode, "Kids");
     } catch (const CDocument_Exception& e) {
         EXPECT_NE(std::string(e.what()).find("In function: Core::CPDF_Array::Init\n"), std::string::npos);
     }
@@ -71,7 +75,7 @@ TEST(CosHolders, MakeIndirectHandsTheValueToTheFile)
     CosTestFile file;
     PDFObjectDictionary info;
     info.Set("Title", PDFObjectLiteral("T"));
-    CPDF_Dictionary holder(&info, 1, "Info");
+    CPDF_Dictionary holder(&info, ECE_BadCatalogEntry, "Info");
     holder.MakeIndirect(file);
     ASSERT_NE(holder.GetReference(), nullptr);
     EXPECT_EQ(Saved(*holder.Save()), "100 0 R");
@@ -80,7 +84,7 @@ TEST(CosHolders, MakeIndirectHandsTheValueToTheFile)
     EXPECT_EQ(Saved(*stored), "<</Title(T)>>");
 
     PDFObjectArray nums;
-    CPDF_Array array(&nums, 1, "Nums");
+    CPDF_Array array(&nums, ECE_BadCatalogEntry, "Nums");
     array.MakeIndirect(file);
     EXPECT_EQ(array.GetReference()->GetNumber(), 101u);
     EXPECT_NE(array.Get_Array(&file), nullptr);

@@ -266,7 +266,7 @@ TEST_F(OutputBufferFile, FileKindReportsAFileThatRefusesWrites)
         buffer.FlushPending();
         FAIL() << "a write to a read-only file must fail";
     } catch (const CBuffer_Exception& e) {
-        EXPECT_EQ(e.GetCode(), 6);
+        EXPECT_EQ(e.GetCode(), ECE_WriteFailed);
     }
     EXPECT_EQ(Contents("ro.pdf"), "abc");
 }
@@ -294,7 +294,7 @@ TEST_F(OutputBufferFile, FlushToAnUnusablePathThrowsCode6AndKeepsTheContent)
         buffer.Flush(Path("missing/dir/file.bin"));
         FAIL();
     } catch (const CBuffer_Exception& e) {
-        EXPECT_EQ(e.GetCode(), 6);
+        EXPECT_EQ(e.GetCode(), ECE_WriteFailed);
         EXPECT_NE(std::string(e.what()).find("Message: Flush buffer. Cannot open file.\n"), std::string::npos);
         EXPECT_NE(std::string(e.what()).find("In function: Core::OutputBuffer::Flush\n"), std::string::npos);
     }

@@ -339,7 +339,8 @@ TEST(ObjectParser, IndirectObjects)
         PDFObjectParser p(b, nullptr);
         if (c.code == 31) {
             // Check_Keyword reports the unknown keyword as "not obj".
-            EXPECT_TRUE(RaisesCore<CToken_Exception>([&] { p.Load_Indirect_Object(1); }, 26)) << c.input;
+            EXPECT_TRUE(RaisesCore<CToken_Exception>([&] { p.Load_Indirect_Object(1); }, ECE_ObjKeywordExpected))
+                << c.input;
             continue;
         }
         EXPECT_TRUE(RaisesCore<CToken_Exception>([&] { p.Load_Indirect_Object(1); }, c.code, c.message ? c.message : ""))

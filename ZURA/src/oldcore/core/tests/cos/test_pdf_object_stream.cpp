@@ -84,7 +84,9 @@ TEST(CosStream, MalformedGoverningEntriesRaise20)
         PDFObjectDictionary d;
         d.Set("Length", PDFObjectInt(0));
         d.Put(c.key, std::unique_ptr<PDFObject>(c.value()));
-        EXPECT_TRUE(RaisesCore<CObjects_Exception>([&] { PDFObjectStream stream(d); }, 20, c.message)) << c.key;
+        EXPECT_TRUE(RaisesCore<CObjects_Exception>([&] { PDFObjectStream stream(d); }, ECE_BadStreamDictionary,
+            c.message))
+            << c.key;
     }
 }
 
@@ -207,9 +209,11 @@ TEST(CosStream, CloneEqualityAndMetadata)
     EXPECT_TRUE(stream.IsEqual(clone.get()));
 
     clone->SetDataOffset(2000);
-    EXPECT_TRUE(RaisesCore<CObjects_Exception>([&] { stream.IsEqual(clone.get()); }, 18, "PDFObjectStream"));
+    EXPECT_TRUE(RaisesCore<CObjects_Exception>([&] { stream.IsEqual(clone.get()); }, ECE_WrongObjectValue,
+        "PDFObjectStream"));
     PDFObjectDictionary other;
-    EXPECT_TRUE(RaisesCore<CObjects_Exception>([&] { stream.IsEqual(&other); }, 17, "Object type isn't Stream"));
+    EXPECT_TRUE(RaisesCore<CObjects_Exception>([&] { stream.IsEqual(&other); }, ECE_WrongObjectType,
+        "Object type isn't Stream"));
     EXPECT_FALSE(stream.IsEqual(nullptr));
 
     EXPECT_TRUE(stream.RemoveMetadata());

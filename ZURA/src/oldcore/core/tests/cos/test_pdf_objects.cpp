@@ -127,15 +127,17 @@ TEST(CosSave, IndirectObjectFrame)
 TEST(CosSave, UnsupportedOperationsRaiseCode2)
 {
     PDFObjectKeyword keyword(3);
-    EXPECT_TRUE(RaisesCore([&] { Saved(keyword); }, 2, "Object keyword save is not implemented yet"));
+    EXPECT_TRUE(RaisesCore([&] { Saved(keyword); }, ECE_OperationNotPossible,
+        "Object keyword save is not implemented yet"));
     PDFObjectIndirect indirect(1, 0, std::make_shared<PDFObjectNull>());
-    EXPECT_TRUE(RaisesCore([&] { delete indirect.Clone(); }, 2, "Indirect objects can not be cloned"));
+    EXPECT_TRUE(RaisesCore([&] { delete indirect.Clone(); }, ECE_OperationNotPossible,
+        "Indirect objects can not be cloned"));
     // An array holding an indirect object cannot be cloned either, and the
     // partial copy is not leaked.
     PDFObjectArray array;
     array.Add(PDFObjectInt(1));
     array.Adopt(new PDFObjectIndirect(1, 0, nullptr));
-    EXPECT_TRUE(RaisesCore([&] { delete array.Clone(); }, 2));
+    EXPECT_TRUE(RaisesCore([&] { delete array.Clone(); }, ECE_OperationNotPossible));
 }
 
 TEST(CosSave, SignaturePlaceholdersRecordTheirOffsetSharedWithClones)
@@ -170,16 +172,18 @@ TEST(CosEqual, KindsValuesAndTypeMismatches)
     std::unique_ptr<PDFObjectArray> ints(ArrayOf({1}));
     std::unique_ptr<PDFObjectArray> reals(new PDFObjectArray);
     reals->Add(PDFObjectReal(1.0f));
-    EXPECT_TRUE(RaisesCore<CObjects_Exception>([&] { ints->IsEqual(reals.get()); }, 17, "Object type isn't Int"));
+    EXPECT_TRUE(RaisesCore<CObjects_Exception>([&] { ints->IsEqual(reals.get()); }, ECE_WrongObjectType,
+        "Object type isn't Int"));
     EXPECT_TRUE(RaisesCore<CObjects_Exception>(
         [&] {
             PDFObjectName name("x");
             PDFObjectLiteral("x").IsEqual(&name);
         },
-        17, "Object type isn't Literal"));
+        ECE_WrongObjectType, "Object type isn't Literal"));
     PDFObjectHexString hex(std::string("x"));
     PDFObjectLiteral literal("x");
-    EXPECT_TRUE(RaisesCore<CObjects_Exception>([&] { literal.IsEqual(&hex); }, 17, "Object type isn't Literal"));
+    EXPECT_TRUE(RaisesCore<CObjects_Exception>([&] { literal.IsEqual(&hex); }, ECE_WrongObjectType,
+        "Object type isn't Literal"));
     EXPECT_TRUE(hex.IsEqual(std::unique_ptr<PDFObjectHexString>(hex.Clone()).get()));
 
     PDFObjectNull null;
@@ -195,7 +199,8 @@ TEST(CosEqual, KindsValuesAndTypeMismatches)
     PDFObjectReference r1(4, 0), r2(4, 1), r3(4, 0);
     EXPECT_FALSE(r1.IsEqual(&r2));
     EXPECT_TRUE(r1.IsEqual(&r3));
-    EXPECT_TRUE(RaisesCore<CObjects_Exception>([&] { r1.IsEqual(&zero); }, 17, "Object type isn't Reference"));
+    EXPECT_TRUE(RaisesCore<CObjects_Exception>([&] { r1.IsEqual(&zero); }, ECE_WrongObjectType,
+        "Object type isn't Reference"));
 
     PDFObjectDictionary d1, d2;
     d1.Set("A", PDFObjectInt(1));

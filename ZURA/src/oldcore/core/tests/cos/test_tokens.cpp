@@ -262,15 +262,15 @@ TEST(Tokenizer, LoadTokenInt)
         {"+42 ", true, 42, 0},
         {"007", true, 7, 0},
         {"123456789012345 ", true, 123456789012345, 0},
-        {"1234567890123456", false, 0, 30},
+        {"1234567890123456", false, 0, ECE_TokenTooLong},
         {"x", false, 0, 0},
         {".5", false, 0, 0},
         {"1.5", false, 0, 0},
         {"12.", false, 0, 0},
         {"   ", false, 0, 0},
-        {"-", false, 0, 32},
-        {"+ ", false, 0, 32},
-        {"", false, 0, 28},
+        {"-", false, 0, ECE_UnexpectedToken},
+        {"+ ", false, 0, ECE_UnexpectedToken},
+        {"", false, 0, ECE_EndOfData},
     };
     for (const Case& c : cases) {
         MemoryInputBuffer buffer(c.input.data(), static_cast<int32_t>(c.input.size()));

@@ -107,27 +107,29 @@ TEST(Document, StructuralFailures)
 {
     PdfTestWriter noPages;
     noPages.Object(1, "<</Type/Catalog>>");
-    ExpectLoadFails<CPages_Tree_Root_Exception>(noPages.Write("no_pages.pdf", "/Root 1 0 R"), 44);
+    ExpectLoadFails<CPages_Tree_Root_Exception>(noPages.Write("no_pages.pdf", "/Root 1 0 R"), ECE_NoPageTreeRoot);
 
     PdfTestWriter nullPages;
     nullPages.Object(1, "<</Type/Catalog/Pages 9 0 R>>");
-    ExpectLoadFails<CPages_Tree_Root_Exception>(nullPages.Write("null_pages.pdf", "/Root 1 0 R"), 45);
+    ExpectLoadFails<CPages_Tree_Root_Exception>(nullPages.Write("null_pages.pdf", "/Root 1 0 R"),
+        ECE_PageTreeRootNotFound);
 
     PdfTestWriter wrongPages;
     wrongPages.Object(1, "<</Type/Catalog/Pages 2 0 R>>");
     wrongPages.Object(2, "[1 2]");
-    ExpectLoadFails<CPages_Tree_Root_Exception>(wrongPages.Write("array_pages.pdf", "/Root 1 0 R"), 46);
+    ExpectLoadFails<CPages_Tree_Root_Exception>(wrongPages.Write("array_pages.pdf", "/Root 1 0 R"),
+        ECE_BadPageTreeRoot);
 
     PdfTestWriter loop;
     loop.Object(1, "<</Type/Catalog/Pages 2 0 R>>");
     loop.Object(2, "<</Type/Pages/Kids[3 0 R]/Count 1>>");
     loop.Object(3, "<</Type/Pages/Kids[2 0 R]/Count 1>>");
-    ExpectLoadFails<CPages_Tree_Exception>(loop.Write("loop.pdf", "/Root 1 0 R"), 47);
+    ExpectLoadFails<CPages_Tree_Exception>(loop.Write("loop.pdf", "/Root 1 0 R"), ECE_BadPageTreeNode);
 
     // No /Root at all: the repair scan finds no catalog either.
     PdfTestWriter noRoot;
     noRoot.Object(1, "<</Type/Pages/Kids[]/Count 0>>");
-    ExpectLoadFails<CRoot_Exception>(noRoot.Write("no_root.pdf", ""), 35);
+    ExpectLoadFails<CRoot_Exception>(noRoot.Write("no_root.pdf", ""), ECE_NoCatalog);
 }
 
 TEST(Document, RepairForAnUnusableRootChangesTheStoreUnderTheWriterLock)

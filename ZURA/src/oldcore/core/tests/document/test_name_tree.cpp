@@ -82,14 +82,14 @@ TEST(NameTree, KidsLoopIsAStructuralErrorNotAHang)
     file.Put(2, Dict({{"Kids", Arr({Ref(1)})}}));
     std::unique_ptr<PDFObject> root(Ref(1));
     NameTree tree;
-    EXPECT_TRUE(RaisesCore<CDocument_Exception>([&] { tree.Load(root.get(), &file); }, 36));
+    EXPECT_TRUE(RaisesCore<CDocument_Exception>([&] { tree.Load(root.get(), &file); }, ECE_BadCatalogEntry));
 
     // A node that names itself through an indirect /Kids array.
     CosTestFile self;
     self.Put(1, Dict({{"Kids", Ref(2)}}));
     self.Put(2, Arr({Ref(1)}));
     NameTree other;
-    EXPECT_TRUE(RaisesCore<CDocument_Exception>([&] { other.Load(root.get(), &self); }, 36));
+    EXPECT_TRUE(RaisesCore<CDocument_Exception>([&] { other.Load(root.get(), &self); }, ECE_BadCatalogEntry));
 }
 
 TEST(NameTree, SharedKidIsReadOnceAndDeepChainsStop)
@@ -107,7 +107,7 @@ TEST(NameTree, SharedKidIsReadOnceAndDeepChainsStop)
         deep.Put(n, Dict({{"Kids", Arr({Ref(n + 1)})}}));
     std::unique_ptr<PDFObject> first(Ref(1));
     NameTree chain;
-    EXPECT_TRUE(RaisesCore<CDocument_Exception>([&] { chain.Load(first.get(), &deep); }, 36));
+    EXPECT_TRUE(RaisesCore<CDocument_Exception>([&] { chain.Load(first.get(), &deep); }, ECE_BadCatalogEntry));
 }
 
 TEST(NameTree, SaveWritesOneSortedFlatLeaf)

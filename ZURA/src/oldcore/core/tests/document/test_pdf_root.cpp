@@ -128,7 +128,7 @@ TEST(CPDF_Root, EntriesOfTheWrongTypeAreLeftOutWithADiagnostic)
     CosTestFile file;
     file.Put(3, Int(1));
     std::unique_ptr<PDFObjectDictionary> bad(Dict({{"Names", Ref(3)}}));
-    EXPECT_TRUE(RaisesCore<CObjects_Exception>([&] { CPDF_Root root(&file, *bad, nullptr); }, 23));
+    EXPECT_TRUE(RaisesCore<CObjects_Exception>([&] { CPDF_Root root(&file, *bad, nullptr); }, ECE_CannotLoadObject));
     std::unique_ptr<PDFObjectDictionary> missing(Dict({{"Names", Ref(99)}}));
     CPDF_Root root(&file, *missing, nullptr);
     EXPECT_FALSE(root.GetNamesDictionary().IsLoaded());

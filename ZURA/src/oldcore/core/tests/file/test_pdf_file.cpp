@@ -208,11 +208,11 @@ TEST(PDFFile, RepairFailures)
     struct Case {
         const char* name;
         std::string bytes;
-        int code;
+        Core::CoreErrorCode code;
     } cases[] = {
-        {"no object at all", "%PDF-1.4\nnothing here\n%%EOF\n", 9},
-        {"object without endobj", "%PDF-1.4\n3 0 obj\n<< /A 1 >>\n", 9},
-        {"trailer without dictionary", "%PDF-1.4\n1 0 obj\n1\nendobj\ntrailer 12\n", 15},
+        {"no object at all", "%PDF-1.4\nnothing here\n%%EOF\n", Core::ECE_UnusableFile},
+        {"object without endobj", "%PDF-1.4\n3 0 obj\n<< /A 1 >>\n", Core::ECE_UnusableFile},
+        {"trailer without dictionary", "%PDF-1.4\n1 0 obj\n1\nendobj\ntrailer 12\n", Core::ECE_TrailerNotDictionary},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -229,7 +229,7 @@ TEST(PDFFile, RepairFailures)
         absent.Load(u"/nonexistent/file.pdf", nullptr);
         ADD_FAILURE() << "loaded";
     } catch (const Core::CFile_Exception& e) {
-        EXPECT_EQ(e.GetCode(), 8);
+        EXPECT_EQ(e.GetCode(), Core::ECE_FileAccessFailed);
     }
 }
 

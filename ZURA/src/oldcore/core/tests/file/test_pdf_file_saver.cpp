@@ -106,7 +106,7 @@ TEST(XrefWrite, OffsetsPast32BitsKeepTenDigitsAndLongerOnesAreRefused)
         table.Write_Xref(refused);
         FAIL() << "an eleven-digit offset was written";
     } catch (const Core::CCore_Exception& e) {
-        EXPECT_EQ(e.GetCode(), 5);
+        EXPECT_EQ(e.GetCode(), Core::ECE_OffsetOutOfRange);
     }
     EXPECT_EQ(refused.GetSize(), 0);
 }
@@ -253,7 +253,7 @@ TEST(PDFFileSaver, FailedOrCancelledSaveLeavesTheTargetAsItWas)
             Core::SavePDFFileTo(file, Core::Utf8ToWString(target.string()), Core::SaveMode::Full, &cancel);
             FAIL() << "not cancelled";
         } catch (const Core::CCore_Exception& e) {
-            EXPECT_EQ(e.GetCode(), 1);
+            EXPECT_EQ(e.GetCode(), Core::ECE_SaveCancelled);
             EXPECT_NE(std::string(e.what()).find("Abort save thread"), std::string::npos);
         }
         EXPECT_EQ(ReadAll(target), "the old file");

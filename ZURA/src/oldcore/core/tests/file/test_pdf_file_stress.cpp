@@ -112,7 +112,7 @@ TEST(FileReaderLock, ReaderAskingForTheWriterLockIsRefused)
         Core::WriteLockGuard refused(writer);
         ADD_FAILURE() << "the reader was given the writer lock";
     } catch (const Core::CFile_Exception& error) {
-        EXPECT_EQ(error.GetCode(), 8);
+        EXPECT_EQ(error.GetCode(), Core::ECE_FileAccessFailed);
     }
     readers.UnlockRead();
     EXPECT_THROW({ Core::WriteLockGuard again(writer); }, Core::CFile_Exception)

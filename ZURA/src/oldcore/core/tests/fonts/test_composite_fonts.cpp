@@ -448,7 +448,7 @@ TEST(CompositeFonts, MissingPredefinedCMapsRaiseCode71)
             doc.Font(10);
             ADD_FAILURE() << composite.font << composite.systemInfo;
         } catch (const CCore_Exception& error) {
-            EXPECT_EQ(error.GetCode(), 71);
+            EXPECT_EQ(error.GetCode(), ECE_CMapMissing);
         }
     }
     // With a ToUnicode map the collection's Unicode map is not needed.

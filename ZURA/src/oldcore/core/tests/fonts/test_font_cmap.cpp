@@ -453,7 +453,7 @@ TEST(FontCMapLoad, PredefinedNames)
     EXPECT_EQ(Decoded(vertical, Bytes({0x30, 0x42})), "3042:843");
 
     // A name without a file, or one that would leave the CMap folder, is a
-    // missing CMap: code 71, for a parent named by a stream as well.
+    // missing CMap (ECE_CMapMissing), for a parent named by a stream as well.
     for (const char* missing : {"No-Such-CMap", "../CMap/UniJIS-UCS2-H", "..", ""}) {
         FontCMap none;
         Core::PDFObjectName object(missing);
@@ -461,7 +461,7 @@ TEST(FontCMapLoad, PredefinedNames)
             none.Load(&object, nullptr, false);
             ADD_FAILURE() << missing;
         } catch (const Core::CCore_Exception& error) {
-            EXPECT_EQ(error.GetCode(), 71) << missing;
+            EXPECT_EQ(error.GetCode(), Core::ECE_CMapMissing) << missing;
         }
     }
     CosTestFile file;

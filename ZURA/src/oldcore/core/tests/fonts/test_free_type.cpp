@@ -25,7 +25,7 @@ TEST(FreeTypeStartup, AMissingGlyphListIsAStartUpError)
         CFree_Type freeType;
         FAIL() << "no error without a glyph list";
     } catch (const CFont_Exception& e) {
-        EXPECT_EQ(e.GetCode(), 74);
+        EXPECT_EQ(e.GetCode(), ECE_FontEngineUnavailable);
         EXPECT_NE(std::string(e.what()).find("AdobeSingleGlyphList"), std::string::npos);
     }
     fonttest::UseBuildResources();

@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         cmap.Parse(input, nullptr, false);
     } catch (const Core::CCore_Exception& error) {
         // Only a missing parent CMap may leave the parser.
-        if (error.GetCode() != 71)
+        if (error.GetCode() != Core::ECE_CMapMissing)
             std::abort();
     }
     if (cmap.GetCIDTable().size() + cmap.GetUnicodeTable().size() > Core::FontCMap::kMaxMappedCodes)

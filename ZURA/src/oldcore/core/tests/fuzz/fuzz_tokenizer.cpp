@@ -89,7 +89,7 @@ void CheckRoundTrip(PDFObject& object)
     try {
         object.Save(out, true);
     } catch (const CCore_Exception& e) {
-        if (e.GetCode() == 2)
+        if (e.GetCode() == ECE_OperationNotPossible)
             return; // a keyword value
         throw;
     }

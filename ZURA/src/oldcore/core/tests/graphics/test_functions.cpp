@@ -221,7 +221,7 @@ TEST(Functions, MalformedEntriesAreLoadErrors)
             auto function = Function::Create(doc.Object(number), &doc.file());
             ADD_FAILURE() << number << " loaded";
         } catch (const CObjects_Exception& e) {
-            EXPECT_EQ(e.GetCode(), 23) << number;
+            EXPECT_EQ(e.GetCode(), ECE_CannotLoadObject) << number;
         }
     }
 }

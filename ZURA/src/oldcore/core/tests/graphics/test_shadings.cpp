@@ -199,7 +199,7 @@ TEST(Shadings, MissingRequiredEntriesFailWithTheShadingError)
             doc.Get(name);
             ADD_FAILURE() << name << " loaded";
         } catch (const CObjects_Exception& e) {
-            EXPECT_EQ(e.GetCode(), 23) << name;
+            EXPECT_EQ(e.GetCode(), ECE_CannotLoadObject) << name;
             EXPECT_NE(std::string(e.what()).find("Error while loading shading"), std::string::npos) << name;
         }
     }

@@ -113,22 +113,30 @@ TEST(Destination, ReadAndWrittenBack)
         PdfTestWriter w = PdfTestWriter::Flat(1);
         w.Object(9, std::string("[3 0 R") + c.source + "]");
         Loaded loaded(w, "dest.pdf");
-        CPDF_Destination destination(&loaded.document.GetFile(), CPDF_Array(loaded.Object(9), 40, "Bad"));
+        CPDF_Destination destination(&loaded.document.GetFile(),
+            CPDF_Array(loaded.Object(9), ECE_BadDestination, "Bad"));
         EXPECT_EQ(Text(destination.Save().get()), c.written) << c.source;
     }
     CosTestFile file;
     auto read = [&](PDFObjectArray* array) {
         std::unique_ptr<PDFObjectArray> owned(array);
-        return CPDF_Destination(&file, CPDF_Array(owned.get(), 40, "Bad"));
+        return CPDF_Destination(&file, CPDF_Array(owned.get(), ECE_BadDestination, "Bad"));
     };
     EXPECT_EQ(Text(read(Arr({Int(0), Name("Fit")})).Save().get()), "[0/Fit]");
     EXPECT_TRUE(read(Arr({Int(0), Name("Fit")})).IsByNumber());
     EXPECT_EQ(Text(read(Arr({Str("a"), Name("Fit")})).Save().get()), "[-1]");
-    EXPECT_TRUE(RaisesCore<COutline_Hierarchy_Exception>([&] { read(Arr({Ref(3)})); }, 40, "Destination array is broken"));
-    EXPECT_TRUE(RaisesCore<COutline_Hierarchy_Exception>([&] { read(Arr({Ref(3), Str("Fit")})); }, 40,
-        "Destination type is not a Name"));
-    EXPECT_TRUE(RaisesCore<COutline_Hierarchy_Exception>([&] { read(Arr({Ref(3), Name("Fitt")})); }, 40,
-        "Wrong Destination Type"));
+    EXPECT_TRUE(RaisesCore<COutline_Hierarchy_Exception>([&] { read(Arr({Ref(3)})); }, ECE_BadDestination,
+        "Destination array is broken"));
+    EXPECT_TRUE(RaisesCore<COutline_Hierarchy_Exception>(
+        [&] {
+            read(Arr({Ref(3), Str("Fit")}));
+        },
+        ECE_BadDestination, "Destination type is not a Name"));
+    EXPECT_TRUE(RaisesCore<COutline_Hierarchy_Exception>(
+        [&] {
+            read(Arr({Ref(3), Name("Fitt")}));
+        },
+        ECE_BadDestination, "Wrong Destination Type"));
 }
 
 TEST(Actions, ChainLoadsDepthFirstAndWritesBackWhatTheModelDoesNotCover)
@@ -136,7 +144,7 @@ TEST(Actions, ChainLoadsDepthFirstAndWritesBackWhatTheModelDoesNotCover)
     Loaded loaded(Fixture(), "actions.pdf");
     CPDF_Root* root = loaded.document.GetRoot();
     std::unique_ptr<PDFObject> start(Ref(20));
-    auto tree = PDFActionTree::Load(root, CPDF_Dictionary(start.get(), 41, "Wrong Action"));
+    auto tree = PDFActionTree::Load(root, CPDF_Dictionary(start.get(), ECE_BadAction, "Wrong Action"));
     std::vector<int> kinds;
     for (auto* node = tree->GetTree().GetRoot().firstChild; node; node = node->next)
         kinds.push_back(node->value->GetKind());
@@ -178,7 +186,7 @@ TEST(Actions, FactoryFallbacksAndLoops)
     CPDF_Root* root = loaded.document.GetRoot();
     auto load = [&](uint32_t number) {
         std::unique_ptr<PDFObject> start(Ref(number));
-        return PDFActionTree::Load(root, CPDF_Dictionary(start.get(), 41, "Wrong Action"));
+        return PDFActionTree::Load(root, CPDF_Dictionary(start.get(), ECE_BadAction, "Wrong Action"));
     };
     auto kindOf = [&](uint32_t number) { return load(number)->GetTree().GetRoot().firstChild->value->GetKind(); };
     EXPECT_EQ(kindOf(70), PDFAction::GoTo);
@@ -189,10 +197,10 @@ TEST(Actions, FactoryFallbacksAndLoops)
     EXPECT_EQ(Text(load(72)->GetTree().GetRoot().firstChild->value->BuildDictionary(nullptr).get()),
         "<</D 1/S/Thread/Type/Action>>");
     EXPECT_EQ(kindOf(73), PDFAction::None);
-    EXPECT_TRUE(RaisesCore<CDocument_Exception>([&] { load(74); }, 41));
+    EXPECT_TRUE(RaisesCore<CDocument_Exception>([&] { load(74); }, ECE_BadAction));
     // /Next chains that come back fail at once instead of loading for ever.
-    EXPECT_TRUE(RaisesCore<CDocument_Exception>([&] { load(60); }, 41));
-    EXPECT_TRUE(RaisesCore<CDocument_Exception>([&] { load(75); }, 41));
+    EXPECT_TRUE(RaisesCore<CDocument_Exception>([&] { load(60); }, ECE_BadAction));
+    EXPECT_TRUE(RaisesCore<CDocument_Exception>([&] { load(75); }, ECE_BadAction));
 }
 
 TEST(DocumentScripts, HexStringsAreScriptsAndASaveNeverEmptiesOne)
@@ -259,8 +267,10 @@ TEST(Outline, LoopsAndBrokenLinksFailWithCode38)
         w.Object(12, c.item12);
         Loaded loaded(w, "loop.pdf");
         EXPECT_TRUE(RaisesCore<COutline_Hierarchy_Exception>(
-            [&] { PDFOutlineHierarchy(&loaded.document.GetFile(), loaded.document.GetRoot(), PDFObjectReference(10, 0)); },
-            38, c.message))
+            [&] {
+                PDFOutlineHierarchy(&loaded.document.GetFile(), loaded.document.GetRoot(), PDFObjectReference(10, 0));
+            },
+            ECE_BadOutline, c.message))
             << c.item11;
     }
     PdfTestWriter w = PdfTestWriter::Flat(1);
@@ -268,7 +278,7 @@ TEST(Outline, LoopsAndBrokenLinksFailWithCode38)
     Loaded loaded(w, "firstonly.pdf");
     EXPECT_TRUE(RaisesCore<COutline_Hierarchy_Exception>(
         [&] { PDFOutlineHierarchy(&loaded.document.GetFile(), loaded.document.GetRoot(), PDFObjectReference(10, 0)); },
-        38, "First without Last"));
+        ECE_BadOutline, "First without Last"));
 }
 
 TEST(Outline, EditsAreUndoable)
@@ -550,7 +560,7 @@ TEST(Outline, EditsKeptAcrossASaveUndoAndRedo)
             for (auto& edit : edits)
                 edit->Redo();
         } else {
-            EXPECT_TRUE(RaisesCore<COutline_Hierarchy_Exception>([&] { edits.front()->Redo(); }, 38,
+            EXPECT_TRUE(RaisesCore<COutline_Hierarchy_Exception>([&] { edits.front()->Redo(); }, ECE_BadOutline,
                 "The outline item this edit changes is gone"));
             current = original;
         }
@@ -570,7 +580,7 @@ TEST(Outline, EditsKeptAcrossASaveUndoAndRedo)
             ASSERT_EQ(save(first), Document::SaveOk);
             EXPECT_EQ(reread(first), current);
         } else {
-            EXPECT_TRUE(RaisesCore<COutline_Hierarchy_Exception>([&] { removal->Undo(); }, 38,
+            EXPECT_TRUE(RaisesCore<COutline_Hierarchy_Exception>([&] { removal->Undo(); }, ECE_BadOutline,
                 "The outline item this edit changes is gone"));
             EXPECT_EQ(Titles(*outline, root), removed);
             EXPECT_EQ(loaded.At(10) + loaded.At(11) + loaded.At(13), before);
@@ -587,9 +597,9 @@ TEST(Outline, EditsKeptAcrossASaveUndoAndRedo)
         ASSERT_NE(loaded.document.GetOutlines(), nullptr);
         EXPECT_EQ(Titles(*loaded.document.GetOutlines(), loaded.document.GetOutlines()->GetRoot()), "");
         for (auto it = removals.rbegin(); it != removals.rend(); ++it)
-            EXPECT_TRUE(RaisesCore<COutline_Hierarchy_Exception>([&] { (*it)->Undo(); }, 38,
+            EXPECT_TRUE(RaisesCore<COutline_Hierarchy_Exception>([&] { (*it)->Undo(); }, ECE_BadOutline,
                 "The outline this edit belongs to is gone"));
-        EXPECT_TRUE(RaisesCore<COutline_Hierarchy_Exception>([&] { edits.front()->Undo(); }, 38));
+        EXPECT_TRUE(RaisesCore<COutline_Hierarchy_Exception>([&] { edits.front()->Undo(); }, ECE_BadOutline));
         EXPECT_EQ(Titles(*loaded.document.GetOutlines(), loaded.document.GetOutlines()->GetRoot()), "");
     }
 }
@@ -609,9 +619,11 @@ TEST(Attachments, ListExtractThroughTheFilterChainAndRefuseOutsideFiles)
     EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), "hello world");
     // ext.txt only names a file beside the document: nothing is copied.
     std::ofstream(dir / "outside.txt") << "not embedded";
-    EXPECT_TRUE(RaisesCore([&] { manager->Extract(u"ext.txt", Utf8ToWString((dir / "ext.out").string())); }, 2));
+    EXPECT_TRUE(RaisesCore([&] { manager->Extract(u"ext.txt", Utf8ToWString((dir / "ext.out").string())); },
+        ECE_OperationNotPossible));
     EXPECT_FALSE(std::filesystem::exists(dir / "ext.out"));
-    EXPECT_TRUE(RaisesCore([&] { manager->Extract(u"none", Utf8ToWString((dir / "none.out").string())); }, 2));
+    EXPECT_TRUE(RaisesCore([&] { manager->Extract(u"none", Utf8ToWString((dir / "none.out").string())); },
+        ECE_OperationNotPossible));
 }
 
 TEST(Attachments, AddedFileIsWrittenAsAStreamWithUtcDates)
@@ -717,7 +729,7 @@ TEST(OptionalContent, MissingDefaultConfigurationLeavesTheDocumentWithout)
     EXPECT_FALSE(loaded.document.GetOCProperties());
     CosTestFile file;
     std::unique_ptr<PDFObjectDictionary> noD(Dict({{"OCGs", Arr({})}}));
-    EXPECT_TRUE(RaisesCore<CObjects_Exception>([&] { OCProperties(&file, noD.get()); }, 23,
+    EXPECT_TRUE(RaisesCore<CObjects_Exception>([&] { OCProperties(&file, noD.get()); }, ECE_CannotLoadObject,
         "OCProperties: D dictionary can't load"));
 }
 

@@ -235,7 +235,7 @@ TEST(NavigationEditStress, EditsRunWhileTheLoaderReadsTheEditedObjects)
 
 // A thread that reads the file (holds its reader lock, as a page load does)
 // cannot change it: saving, an outline edit and a page edit are refused with
-// CFile_Exception 8 instead of waiting for the thread itself forever, and
+// CFile_Exception ECE_FileAccessFailed instead of waiting for the thread itself forever, and
 // nothing is changed.
 TEST(NavigationEditStress, ChangesFromAReadingThreadAreRefused)
 {
@@ -253,7 +253,7 @@ TEST(NavigationEditStress, ChangesFromAReadingThreadAreRefused)
             change();
             ADD_FAILURE() << what << " was made by a reading thread";
         } catch (const Core::CFile_Exception& error) {
-            EXPECT_EQ(error.GetCode(), 8) << what;
+            EXPECT_EQ(error.GetCode(), Core::ECE_FileAccessFailed) << what;
         }
     };
     {

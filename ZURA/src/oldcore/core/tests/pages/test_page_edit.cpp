@@ -120,7 +120,7 @@ TEST(PageEdit, InsertingWhatIsNoPageDictionaryFails)
         document.InsertNewPage(*number, 0, nullptr);
         ADD_FAILURE();
     } catch (const Core::CPages_Tree_Element_Exception& e) {
-        EXPECT_EQ(e.GetCode(), 50);
+        EXPECT_EQ(e.GetCode(), Core::ECE_PageTreeEditFailed);
     }
     EXPECT_EQ(document.GetPageCount(), 2);
 }

@@ -146,13 +146,13 @@ TEST(PageLabels, MalformedRangesRaiseObjectErrors)
     CosTestFile file;
     struct Case {
         Core::PDFObjectDictionary* range;
-        int32_t code;
+        Core::CoreErrorCode code;
     };
     const Case cases[] = {
-        {Dict({{"Type", Str("PageLabel")}}), 17},
-        {Dict({{"Type", Name("Label")}}), 18},
-        {Dict({{"P", Name("x")}}), 17},
-        {Dict({{"S", Str("D")}}), 17},
+        {Dict({{"Type", Str("PageLabel")}}), Core::ECE_WrongObjectType},
+        {Dict({{"Type", Name("Label")}}), Core::ECE_WrongObjectValue},
+        {Dict({{"P", Name("x")}}), Core::ECE_WrongObjectType},
+        {Dict({{"S", Str("D")}}), Core::ECE_WrongObjectType},
     };
     for (const Case& test : cases) {
         std::unique_ptr<Core::PDFObjectDictionary> labels(Dict({{"Nums", Arr({Int(0), test.range})}}));

@@ -66,7 +66,7 @@ TEST(PDFPage, EntryErrorsCarryCode51)
         std::unique_ptr<PDFObjectDictionary> dictionary(Dict({{"Type", Name("Page")}}));
         dictionary->Put(key, std::unique_ptr<PDFObject>(value));
         EXPECT_TRUE(RaisesCore<CDocument_Structure_Exception>(
-            [&] { PDFPage page(&file, PDFObjectReference(10, 0), *dictionary, nullptr); }, 51))
+            [&] { PDFPage page(&file, PDFObjectReference(10, 0), *dictionary, nullptr); }, ECE_BadPage))
             << key;
     }
 }
@@ -221,12 +221,13 @@ TEST(PDFPageTree, RootErrors)
     file.Put(7, Dict({{"Type", Name("Font")}}));
     for (PDFObject* entry : {Ref(7), Ref(99), Int(1)}) {
         std::unique_ptr<PDFObject> pages(entry);
-        EXPECT_TRUE(RaisesCore<CPages_Tree_Exception>([&] { PDFPageTree tree(&file, pages.get()); }, 47,
-            "Missing page tree node"));
+        EXPECT_TRUE(RaisesCore<CPages_Tree_Exception>([&] { PDFPageTree tree(&file, pages.get()); },
+            ECE_BadPageTreeNode, "Missing page tree node"));
     }
     file.Put(8, Dict({{"Type", Name("Pages")}, {"Count", Name("x")}}));
     std::unique_ptr<PDFObject> pages(Ref(8));
-    EXPECT_TRUE(RaisesCore<CPages_Tree_Exception>([&] { PDFPageTree tree(&file, pages.get()); }, 47, "Count"));
+    EXPECT_TRUE(RaisesCore<CPages_Tree_Exception>([&] { PDFPageTree tree(&file, pages.get()); }, ECE_BadPageTreeNode,
+        "Count"));
 }
 
 TEST(PDFPageTree, KidsLoopsAreCutAndEachPageIsTakenOnce)
@@ -280,13 +281,13 @@ TEST(PDFPageTree, DeepTreesLoadAndDeeperOnesAreCut)
     // are no page trees.
     CosTestFile self;
     self.Put(1, Dict({{"Type", Name("Pages")}, {"Kids", Arr({Ref(1)})}}));
-    EXPECT_TRUE(RaisesCore<CPages_Tree_Exception>([&] { PDFPageTree t(&self, pages.get()); }, 47,
+    EXPECT_TRUE(RaisesCore<CPages_Tree_Exception>([&] { PDFPageTree t(&self, pages.get()); }, ECE_BadPageTreeNode,
         "Page tree node is reached twice (a /Kids loop)"));
     CosTestFile tooDeep;
     for (uint32_t n = 1; n < 3000; ++n)
         tooDeep.Put(n, Dict({{"Type", Name("Pages")}, {"Kids", Arr({Ref(n + 1)})}}));
     tooDeep.Put(3000, Dict({{"Type", Name("Page")}}));
-    EXPECT_TRUE(RaisesCore<CPages_Tree_Exception>([&] { PDFPageTree t(&tooDeep, pages.get()); }, 47,
+    EXPECT_TRUE(RaisesCore<CPages_Tree_Exception>([&] { PDFPageTree t(&tooDeep, pages.get()); }, ECE_BadPageTreeNode,
         "Page tree nested too deeply"));
 }
 
@@ -319,7 +320,8 @@ TEST(PDFPageTree, InsertRemoveAndSaveRecount)
     auto page30 = node5->RemovePage(node5->GetChildren()[0].get()); // node 5 destroyed here
     ASSERT_TRUE(page30);
     EXPECT_EQ(node2->GetChildren().size(), 2u);
-    EXPECT_TRUE(RaisesCore<CPages_Tree_Element_Exception>([&] { node2->RemovePage(page30.get()); }, 50));
+    EXPECT_TRUE(RaisesCore<CPages_Tree_Element_Exception>([&] { node2->RemovePage(page30.get()); },
+        ECE_PageTreeEditFailed));
     EXPECT_EQ(node2->RemoveAt(5), nullptr);
 }
 
