@@ -11,25 +11,14 @@ use it.
 """
 import collections
 import os
-import re
 import sys
 
-core = sys.argv[1] if len(sys.argv) > 1 else os.path.join(
-    os.path.dirname(os.path.abspath(__file__)), "..", "ZURA", "src", "oldcore", "core")
-areas = sorted(d for d in os.listdir(core)
-               if os.path.isdir(os.path.join(core, d)) and d != "tests")
-include = re.compile(r'^\s*#\s*include\s+"([^/"]+)/[^"]+"')
-edges = collections.defaultdict(collections.Counter)
-for area in areas:
-    for folder, _, files in os.walk(os.path.join(core, area)):
-        for name in files:
-            if not name.endswith((".h", ".cpp", ".inc")):
-                continue
-            with open(os.path.join(folder, name), encoding="utf-8", errors="replace") as source:
-                for line in source:
-                    match = include.match(line)
-                    if match and match.group(1) in areas and match.group(1) != area:
-                        edges[area][match.group(1)] += 1
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import core_includes  # noqa: E402
+
+core = sys.argv[1] if len(sys.argv) > 1 else core_includes.DEFAULT_CORE
+areas = core_includes.areas(core)
+edges = core_includes.edges(core)
 
 print("include graph (area -> areas it includes, with the number of #include lines):")
 for area in areas:

@@ -25,6 +25,10 @@ step() {
 }
 
 step bash scripts/check-format.sh
+# The core's layers reach only downwards and its areas include each other
+# without cycles (both also run as the test core_layer_check).
+step /usr/bin/python3 scripts/check-layers.py
+step /usr/bin/python3 scripts/include-graph.py
 
 step bash scripts/build.sh asan
 (cd build/asan && step ctest --output-on-failure -j "$jobs")

@@ -5,8 +5,8 @@
 # outside oracle.
 find_library(ZURA_CRYPTOPP_LIBRARY NAMES cryptopp crypto++ REQUIRED)
 find_path(ZURA_CRYPTOPP_INCLUDE_DIR NAMES cryptopp/sha.h REQUIRED)
-target_link_libraries(zura_core PRIVATE ${ZURA_CRYPTOPP_LIBRARY})
-target_include_directories(zura_core SYSTEM PRIVATE ${ZURA_CRYPTOPP_INCLUDE_DIR})
+target_link_libraries(zura_core_outside INTERFACE ${ZURA_CRYPTOPP_LIBRARY})
+target_include_directories(zura_core_outside SYSTEM INTERFACE ${ZURA_CRYPTOPP_INCLUDE_DIR})
 find_package(OpenSSL REQUIRED COMPONENTS Crypto)
 # zura_link_test_program(<program> <library>...): links outside libraries
 # that a test program itself calls (as an oracle, or to open files
@@ -26,38 +26,38 @@ zura_link_test_program(core_crypt_oracle_tests OpenSSL::Crypto)
 # OpenJPEG for JPX, jbig2dec for JBIG2 (their headers stay in the codec
 # glue's source).
 find_package(ZLIB REQUIRED)
-target_link_libraries(zura_core PRIVATE ZLIB::ZLIB)
+target_link_libraries(zura_core_outside INTERFACE ZLIB::ZLIB)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(ZURA_IMAGE_CODECS REQUIRED IMPORTED_TARGET libjpeg libopenjp2 jbig2dec)
-target_link_libraries(zura_core PRIVATE PkgConfig::ZURA_IMAGE_CODECS)
+target_link_libraries(zura_core_outside INTERFACE PkgConfig::ZURA_IMAGE_CODECS)
 
 # FreeType: the font layer opens every font program as a face; the
 # standard-font tests open every standard program directly too.
 find_package(Freetype REQUIRED)
-target_link_libraries(zura_core PRIVATE Freetype::Freetype)
+target_link_libraries(zura_core_outside INTERFACE Freetype::Freetype)
 zura_link_test_program(core_standard_fonts_tests Freetype::Freetype)
 
 # Core string conversions: UTF-8 through ICU, the ANSI code page through
 # charsetkit.
 find_package(ICU REQUIRED COMPONENTS uc)
-target_link_libraries(zura_core PRIVATE ICU::uc)
-target_link_libraries(zura_core PUBLIC charsetkit)
+target_link_libraries(zura_core_outside INTERFACE ICU::uc)
+target_link_libraries(zura_core_outside INTERFACE charsetkit)
 
 # Signing on save: OpenSSL gathers the signed bytes and reads the signer's
 # certificate. The signing tests sign with it too.
-target_link_libraries(zura_core PRIVATE OpenSSL::Crypto)
+target_link_libraries(zura_core_outside INTERFACE OpenSSL::Crypto)
 zura_link_test_program(core_file_oracle_tests OpenSSL::Crypto)
 
 # Colour management: Little CMS 2 builds the profiles and transforms.
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(LCMS2 REQUIRED IMPORTED_TARGET lcms2)
-target_link_libraries(zura_core PRIVATE PkgConfig::LCMS2)
+target_link_libraries(zura_core_outside INTERFACE PkgConfig::LCMS2)
 include(${CMAKE_CURRENT_SOURCE_DIR}/graphics/colour-profiles.cmake)
 zura_link_test_program(core_graphics_oracle_tests PkgConfig::LCMS2)
 
 # Installed fonts: the list of font files comes from our fontconfig layer;
 # ICU gives the Unicode block of a character for the script fallback;
 # HarfBuzz's subsetter cuts font programs down for embedding.
-target_link_libraries(zura_core PRIVATE fontlist)
+target_link_libraries(zura_core_outside INTERFACE fontlist)
 pkg_check_modules(ZURA_HARFBUZZ_SUBSET REQUIRED IMPORTED_TARGET harfbuzz-subset)
-target_link_libraries(zura_core PRIVATE PkgConfig::ZURA_HARFBUZZ_SUBSET)
+target_link_libraries(zura_core_outside INTERFACE PkgConfig::ZURA_HARFBUZZ_SUBSET)

@@ -43,6 +43,14 @@ PDFObject* ResolveObject(PDFObject* object, IPDFFile* file)
     return file->LoadObjByRef(*reference);
 }
 
+std::unique_ptr<PDFObjectArray> PDFObjectArray::OfReals(std::span<const float> values)
+{
+    auto array = std::make_unique<PDFObjectArray>();
+    for (float value : values)
+        array->Adopt(new PDFObjectReal(value));
+    return array;
+}
+
 std::vector<float> PDFObjectArray::GetNumbers(IPDFFile* file, size_t maxCount) const
 {
     const size_t count = std::min(m_elements.size(), maxCount);

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -330,6 +331,8 @@ public:
     // Four reals: x1, y1, x2, y2.
     explicit PDFObjectArray(const Math::Rectangle& rectangle);
     PDFObjectArray(const PDFObjectArray& other);
+    // An array of the values as reals.
+    static std::unique_ptr<PDFObjectArray> OfReals(std::span<const float> values);
     PDFObjectArray& operator=(const PDFObjectArray&) = delete;
 
     bool Save(OutputBuffer& out, bool previousEndsWithDelimiter) override;

@@ -22,7 +22,6 @@ namespace Core {
 
 namespace {
 
-const std::string kNotDef = ".notdef";
 
 // The standard fonts' aliases, by table index.
 struct StandardAlias {

@@ -32,6 +32,9 @@
 
 namespace Core {
 
+// The name of the glyph drawn for codes a font does not map.
+inline const std::string kNotDef = ".notdef";
+
 class CFree_Type;
 class CSymbol;
 class FontCMap;

@@ -18,7 +18,6 @@ namespace {
 // descriptor.
 std::atomic<int> g_type3Count{0};
 
-const std::string kNotDef = ".notdef";
 const char* const kSelfSelection = "Type3 font selected by its own glyph procedures.";
 
 // Marks the font's procedures as being parsed for as long as it lives.

@@ -11,7 +11,7 @@ add_custom_command(
   DEPENDS ${zura_fonts_dir}/generate_encodings.py ${zura_fonts_dir}/standard_encodings.txt
   COMMENT "Generating the standard encodings"
   VERBATIM)
-target_sources(zura_core PRIVATE ${zura_fonts_gen}/Standard_Encodings_Data.cpp)
+target_sources(zura_core_model PRIVATE ${zura_fonts_gen}/Standard_Encodings_Data.cpp)
 
 set(zura_encodings_stamp ${zura_fonts_gen}/encodings.stamp)
 add_custom_command(
@@ -23,4 +23,4 @@ add_custom_command(
   COMMENT "Generating the Encodings resource folder"
   VERBATIM)
 add_custom_target(zura_encodings ALL DEPENDS ${zura_encodings_stamp})
-add_dependencies(zura_core zura_encodings)
+add_dependencies(zura_core_model zura_encodings)

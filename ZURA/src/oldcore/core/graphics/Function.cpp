@@ -56,14 +56,6 @@ PDFObject* NumberEntry(PDFObject* object, IPDFFile* file)
     return resolved && resolved->IsNumber() ? resolved : nullptr;
 }
 
-std::unique_ptr<PDFObjectArray> RealArray(const std::vector<float>& values)
-{
-    auto array = std::make_unique<PDFObjectArray>();
-    for (float value : values)
-        array->Adopt(new PDFObjectReal(value));
-    return array;
-}
-
 float Clip(float value, float low, float high)
 {
     // NaN falls to the low end: a function result is always a number.
@@ -114,9 +106,9 @@ float Function::ClipToRange(float value, int32_t output) const
 void Function::SaveCommon(PDFObjectDictionary& dictionary) const
 {
     dictionary.Adopt("FunctionType", new PDFObjectInt(type));
-    dictionary.Adopt("Domain", RealArray(domain));
+    dictionary.Adopt("Domain", PDFObjectArray::OfReals(domain));
     if (hasRange)
-        dictionary.Adopt("Range", RealArray(range));
+        dictionary.Adopt("Range", PDFObjectArray::OfReals(range));
 }
 
 std::unique_ptr<PDFObject> Function::SaveStream(Repository& repository, const std::string& data,
@@ -375,8 +367,8 @@ std::unique_ptr<PDFObject> FunctionSampled::Save(Repository& repository) const
     entries.Adopt("Size", std::move(sizes));
     entries.Adopt("BitsPerSample", new PDFObjectInt(bitsPerSample));
     entries.Adopt("Order", new PDFObjectInt(order));
-    entries.Adopt("Encode", RealArray(encode));
-    entries.Adopt("Decode", RealArray(decode));
+    entries.Adopt("Encode", PDFObjectArray::OfReals(encode));
+    entries.Adopt("Decode", PDFObjectArray::OfReals(decode));
     return SaveStream(repository, samples.substr(0, std::min(SampleBytes(), samples.size())), entries);
 }
 
@@ -424,8 +416,8 @@ std::unique_ptr<PDFObject> FunctionExponent::Save(Repository& repository) const
         return nullptr;
     auto dictionary = std::make_shared<PDFObjectDictionary>();
     SaveCommon(*dictionary);
-    dictionary->Adopt("C0", RealArray(c0));
-    dictionary->Adopt("C1", RealArray(c1));
+    dictionary->Adopt("C0", PDFObjectArray::OfReals(c0));
+    dictionary->Adopt("C1", PDFObjectArray::OfReals(c1));
     dictionary->Adopt("N", new PDFObjectReal(exponent));
     return std::unique_ptr<PDFObject>(repository.GetFile().AddObject(dictionary)->Clone());
 }
@@ -519,8 +511,8 @@ std::unique_ptr<PDFObject> FunctionStitching::Save(Repository& repository) const
     auto dictionary = std::make_shared<PDFObjectDictionary>();
     SaveCommon(*dictionary);
     dictionary->Adopt("Functions", std::move(members));
-    dictionary->Adopt("Bounds", RealArray(bounds));
-    dictionary->Adopt("Encode", RealArray(encode));
+    dictionary->Adopt("Bounds", PDFObjectArray::OfReals(bounds));
+    dictionary->Adopt("Encode", PDFObjectArray::OfReals(encode));
     return std::unique_ptr<PDFObject>(repository.GetFile().AddObject(dictionary)->Clone());
 }
 

@@ -62,14 +62,6 @@ std::unique_ptr<PDFObject> AddToFile(Repository& repository, std::unique_ptr<PDF
     return std::unique_ptr<PDFObject>(reference->Clone());
 }
 
-std::unique_ptr<PDFObjectArray> RealArray(const std::vector<float>& values)
-{
-    auto array = std::make_unique<PDFObjectArray>();
-    for (float value : values)
-        array->Adopt(new PDFObjectReal(value));
-    return array;
-}
-
 } // namespace
 
 int32_t BlendModeFromName(const std::string& name)
@@ -288,7 +280,7 @@ std::unique_ptr<PDFObjectDictionary> CGraphics_State::BuildDictionary(Repository
     integer("LJ", LJ, lineJoin);
     if (Has(D)) {
         auto dash = std::make_unique<PDFObjectArray>();
-        dash->Adopt(RealArray(dashArray));
+        dash->Adopt(PDFObjectArray::OfReals(dashArray));
         dash->Adopt(new PDFObjectReal(dashPhase));
         out->Put("D", std::move(dash));
     }

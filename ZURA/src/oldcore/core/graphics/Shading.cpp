@@ -67,14 +67,6 @@ void ReadExtend(PDFObject* value, bool& start, bool& end, IPDFFile* file)
         end = second->GetValue();
 }
 
-std::unique_ptr<PDFObjectArray> RealArray(const float* values, size_t count)
-{
-    auto array = std::make_unique<PDFObjectArray>();
-    for (size_t i = 0; i < count; ++i)
-        array->Adopt(new PDFObjectReal(values[i]));
-    return array;
-}
-
 std::unique_ptr<PDFObjectArray> ExtendArray(bool start, bool end)
 {
     auto array = std::make_unique<PDFObjectArray>();
@@ -107,8 +99,8 @@ void LoadAxis(PDFObject* object, IPDFFile* file, const char* loader, float* coor
 void WriteAxis(PDFObjectDictionary& dictionary, Repository& repository, const float* coords, size_t count,
     const std::array<float, 2>& domain, const std::shared_ptr<Function>& function, bool extendStart, bool extendEnd)
 {
-    dictionary.Put("Coords", RealArray(coords, count));
-    dictionary.Put("Domain", RealArray(domain.data(), domain.size()));
+    dictionary.Put("Coords", PDFObjectArray::OfReals({coords, count}));
+    dictionary.Put("Domain", PDFObjectArray::OfReals(domain));
     PutFunction(dictionary, function, repository);
     dictionary.Put("Extend", ExtendArray(extendStart, extendEnd));
 }
@@ -175,7 +167,7 @@ void Shading::WriteFields(PDFObjectDictionary& dictionary, Repository& repositor
         delete dictionary.Remove("Background");
     if (hasBBox) {
         const float box[4] = {bbox.x1, bbox.y1, bbox.x2, bbox.y2};
-        dictionary.Put("BBox", RealArray(box, 4));
+        dictionary.Put("BBox", PDFObjectArray::OfReals({box, 4}));
     } else {
         delete dictionary.Remove("BBox");
     }
@@ -218,9 +210,9 @@ Math::Rectangle ShadingFunction::GetBBox() const
 void ShadingFunction::WriteFields(PDFObjectDictionary& dictionary, Repository& repository) const
 {
     Shading::WriteFields(dictionary, repository);
-    dictionary.Put("Domain", RealArray(domain.data(), domain.size()));
+    dictionary.Put("Domain", PDFObjectArray::OfReals(domain));
     const float values[6] = {matrix.a, matrix.b, matrix.c, matrix.d, matrix.e, matrix.f};
-    dictionary.Put("Matrix", RealArray(values, 6));
+    dictionary.Put("Matrix", PDFObjectArray::OfReals({values, 6}));
     PutFunction(dictionary, function, repository);
 }
 

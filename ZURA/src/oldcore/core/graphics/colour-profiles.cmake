@@ -33,5 +33,5 @@ add_custom_command(
   VERBATIM)
 add_custom_target(zura_colour_profiles ALL
   DEPENDS "${zura_colour_dir}/sRGB Color Space Profile.icm" ${zura_colour_dir}/USWebCoatedSWOP.icc)
-add_dependencies(zura_core zura_colour_profiles)
+add_dependencies(zura_core_model zura_colour_profiles)
 install(DIRECTORY ${zura_colour_dir} DESTINATION resources)

@@ -2,6 +2,7 @@
 // XObject in another, and a form XObject turned into a page of its own.
 #include "document/Document.h"
 
+#include "base/Core_Exception.h"
 #include "cos/Advanced_PDF_Objects.h"
 #include "pages/Document_Page_Edit.h"
 #include "pages/PDFPage.h"

@@ -30,11 +30,11 @@ add_custom_command(
   DEPENDS ${zura_standard_fonts_dir}/generate_widths.py ${ZURA_PDFBOX_JAR}
   COMMENT "Generating the standard-font glyph widths from Adobe's AFM files"
   VERBATIM)
-target_sources(zura_core PRIVATE
+target_sources(zura_core_model PRIVATE
   ${zura_standard_fonts_gen}/Standard_Glyph_Widths_Data.cpp
   ${zura_standard_fonts_gen}/standard_font_afm_facts.h)
 # The AFM facts header is read by the tests only.
-target_include_directories(zura_core PUBLIC ${CMAKE_CURRENT_BINARY_DIR}/generated)
+target_include_directories(zura_core_model PUBLIC ${CMAKE_CURRENT_BINARY_DIR}/generated)
 
 set(ZURA_STANDARD_FONTS_SOURCE /usr/share/fonts/X11/Type1 CACHE PATH
   "Folder of the URW base-35 Type 1 programs (.pfb) staged as the standard fonts")
