@@ -41,9 +41,9 @@ with tempfile.TemporaryDirectory() as work:
         with open(os.path.join(tree, relative), "a", encoding="utf-8") as out:
             out.write(text)
 
-    tree = planted("include", lambda t: append(t, "base/Core_Strings.h",
-                                                '\n#include "document/Document.h"\n'))
-    expect("an upward include", check, tree, 1, "base/Core_Strings.h:")
+    tree = planted("include", lambda t: append(t, "base/Planted.h",
+                                                '#pragma once\n#include "document/Document.h"\n'))
+    expect("an upward include", check, tree, 1, "base/Planted.h:2:")
     expect("an upward include makes a cycle", graph, tree, 1, "cycles: 1")
 
     tree = planted("link", lambda t: append(t, "CMakeLists.txt",
