@@ -1,3 +1,4 @@
+#include <charsetkit/Strings.h>
 #include <charsetkit/charsetkit.h>
 
 #include <gtest/gtest.h>
@@ -182,3 +183,30 @@ TEST(Charsetkit, LengthQueryAndFillContract)
 }
 
 } // namespace
+
+// The whole-string helpers C++ callers use: a result on success, the
+// converter's code and an untouched destination on failure.
+TEST(Charsetkit, StringHelpersReportTheConvertersResultAndKeepTheDestinationOnFailure)
+{
+    std::u16string wide;
+    EXPECT_EQ(charsetkit::Utf8ToUtf16("caf\xC3\xA9 \xF0\x9D\x84\x9E", &wide), SL_CONV_OK);
+    EXPECT_EQ(wide, u"caf\u00e9 \U0001D11E");
+    std::string narrow;
+    EXPECT_EQ(charsetkit::Utf16ToUtf8(wide, &narrow), SL_CONV_OK);
+    EXPECT_EQ(narrow, "caf\xC3\xA9 \xF0\x9D\x84\x9E");
+    EXPECT_EQ(charsetkit::AcpToWide("\x80\x81", &wide), SL_CONV_OK);
+    EXPECT_EQ(wide, u"\u20ac\u0081");
+    EXPECT_EQ(charsetkit::WideToAcp(u"\u20ac\u4e2d", &narrow), SL_CONV_OK);
+    EXPECT_EQ(narrow, "\x80?");
+
+    wide = u"kept";
+    EXPECT_EQ(charsetkit::Utf8ToUtf16("ab\xC3", &wide), SL_CONV_INVALID_INPUT);
+    EXPECT_EQ(wide, u"kept");
+    narrow = "kept";
+    EXPECT_EQ(charsetkit::Utf16ToUtf8(std::u16string(1, char16_t(0xDC00)), &narrow), SL_CONV_INVALID_INPUT);
+    EXPECT_EQ(narrow, "kept");
+
+    // An empty source gives an empty result without asking the converter.
+    EXPECT_EQ(charsetkit::Utf8ToUtf16("", &wide), SL_CONV_OK);
+    EXPECT_TRUE(wide.empty());
+}

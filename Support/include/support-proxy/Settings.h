@@ -107,6 +107,12 @@ protected:
     ~SettingsRoot() = default;
 };
 
+// A value stored as two words.
+struct TwoWords {
+    uint32_t first = 0;
+    uint32_t second = 0;
+};
+
 // The typed-value client of the store behind every node.
 class Value {
 public:
@@ -117,17 +123,14 @@ public:
     // code 3 "Type mismatch" otherwise, code 2 without a service.
     void CheckValueType(const std::u16string& name, const std::u16string& path, int32_t root, int32_t type) const;
 
-    void SetInt(int32_t root, const std::u16string& path, const std::u16string& name, int32_t value) const;
-    int32_t GetInt(int32_t root, const std::u16string& path, const std::u16string& name) const;
-    void SetType2(int32_t root, const std::u16string& path, const std::u16string& name, uint32_t value) const;
-    uint32_t GetType2(int32_t root, const std::u16string& path, const std::u16string& name) const;
-    void SetString(int32_t root, const std::u16string& path, const std::u16string& name,
-        const std::u16string& value) const;
-    std::u16string GetString(int32_t root, const std::u16string& path, const std::u16string& name) const;
-    void SetType4(int32_t root, const std::u16string& path, const std::u16string& name, uint32_t first,
-        uint32_t second) const;
-    void GetType4(int32_t root, const std::u16string& path, const std::u16string& name, uint32_t& first,
-        uint32_t& second) const;
+    // Writes and reads one value of the store. T picks the stored type and
+    // the store's entries: int32_t (integers, booleans), uint32_t (words),
+    // std::u16string (texts), TwoWords. Each first checks the stored type
+    // (CheckValueType).
+    template <class T>
+    void Set(int32_t root, const std::u16string& path, const std::u16string& name, const T& value) const;
+    template <class T>
+    T Get(int32_t root, const std::u16string& path, const std::u16string& name) const;
 
 private:
     // The service; raises code 2 "SLSettings service not loaded" without one.

@@ -1,9 +1,10 @@
 // The two exports every module carries. The framework's library forces this
 // file into each module that links it, also into one that registers nothing.
+#include "ModuleSingleton.h"
+
 #include <service-common/Registration.h>
 
 #include <mutex>
-#include <stdexcept>
 #include <vector>
 
 namespace SODetails {
@@ -32,8 +33,6 @@ public:
     }
 
 private:
-    [[noreturn]] static void OnDeadReference() { throw std::logic_error("Dead Reference Detected"); }
-
     std::mutex mutex_;
     bool built_ = false;
     std::vector<ServiceObjectInfoPair> pairs_;
@@ -41,35 +40,13 @@ private:
 
 namespace {
 
-ReflectInfoHolder* g_holder = nullptr;
-bool g_holderDestroyed = false;
-std::mutex g_holderMutex;
-
-// Destroys the holder at module exit.
-struct HolderReaper {
-    ~HolderReaper()
-    {
-        std::lock_guard<std::mutex> lock(g_holderMutex);
-        delete g_holder;
-        g_holder = nullptr;
-        g_holderDestroyed = true;
-    }
-} g_holderReaper;
+ModuleSingleton<ReflectInfoHolder> g_holder;
 
 } // namespace
 
 ReflectInfoHolder& ReflectInfoHolder::Instance()
 {
-    std::lock_guard<std::mutex> lock(g_holderMutex);
-    if (g_holderDestroyed) {
-        // A later use after the report makes a fresh holder.
-        g_holderDestroyed = false;
-        OnDeadReference();
-    }
-    if (g_holder == nullptr) {
-        g_holder = new ReflectInfoHolder();
-    }
-    return *g_holder;
+    return g_holder.Instance();
 }
 
 } // namespace SODetails

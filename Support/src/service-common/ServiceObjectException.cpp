@@ -4,7 +4,7 @@
 #include <support-proxy/LoggerClient.h>
 
 #include <atom/atom.h>
-#include <charsetkit/charsetkit.h>
+#include <charsetkit/Strings.h>
 
 #include <cstring>
 #include <optional>
@@ -15,27 +15,16 @@ namespace {
 // At most this many bytes of an exception's text are converted.
 constexpr size_t kMaxConvertedBytes = 65535;
 
-// Converts ANSI text with two calls of the converter (length, then fill); a
-// text the converter refuses gives an empty result.
+// Converts ANSI text; a text the converter refuses gives an empty result.
 std::u16string ConvertedWideString(const char* text)
 {
     if (text == nullptr) {
         return {};
     }
-    const uint32_t length = static_cast<uint32_t>(strnlen(text, kMaxConvertedBytes));
-    if (length == 0) {
+    std::u16string out;
+    if (charsetkit::AcpToWide(std::string_view(text, strnlen(text, kMaxConvertedBytes)), &out) != SL_CONV_OK) {
         return {};
     }
-    uint32_t needed = 0;
-    if (SLConvertACPToUnicode(text, length, nullptr, &needed) != 0) {
-        return {};
-    }
-    std::u16string out(needed, u'\0');
-    uint32_t written = needed;
-    if (SLConvertACPToUnicode(text, length, out.data(), &written) != 0) {
-        return {};
-    }
-    out.resize(written);
     return out;
 }
 

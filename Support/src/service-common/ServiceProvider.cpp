@@ -1,3 +1,5 @@
+#include "ModuleSingleton.h"
+
 #include <service-common/MessageFormat.h>
 #include <service-common/ServiceProvider.h>
 
@@ -15,19 +17,7 @@ namespace {
 
 constexpr const char* kCheckFunction = "SP::_CheckServiceProviderApiResult";
 
-std::mutex g_holderMutex;
-ServiceProviderHolder* g_holder = nullptr;
-bool g_holderDestroyed = false;
-
-struct HolderReaper {
-    ~HolderReaper()
-    {
-        std::lock_guard<std::mutex> lock(g_holderMutex);
-        delete g_holder;
-        g_holder = nullptr;
-        g_holderDestroyed = true;
-    }
-} g_holderReaper;
+SODetails::ModuleSingleton<ServiceProviderHolder> g_holder;
 
 // The text of a provider result, with or without the system error part.
 std::u16string ProviderResultText(int32_t result, uint32_t systemError)
@@ -76,16 +66,7 @@ std::u16string ProviderResultText(int32_t result, uint32_t systemError)
 
 ServiceProviderHolder& ServiceProviderHolder::Instance()
 {
-    std::lock_guard<std::mutex> lock(g_holderMutex);
-    if (g_holderDestroyed) {
-        // Reported once; a later use makes a fresh holder.
-        g_holderDestroyed = false;
-        throw std::logic_error("Dead Reference Detected");
-    }
-    if (g_holder == nullptr) {
-        g_holder = new ServiceProviderHolder();
-    }
-    return *g_holder;
+    return g_holder.Instance();
 }
 
 RawServiceObject GetServiceObjectRaw(int32_t atom)

@@ -2,59 +2,45 @@
 
 #include <service-common/ServiceObjectException.h>
 
-#include <charsetkit/charsetkit.h>
-
-#include <limits>
+#include <charsetkit/Strings.h>
 
 namespace {
 
-// One conversion: ask the length, size the result, fill it.
-template <class Out, class In, class Convert>
-Out Convert2(std::basic_string_view<In> source, Convert convert, const char16_t* failureText, const char* function)
+// Raises the converter's failing result as the framework's exception, named
+// after the conversion that failed.
+template <class Out, class In>
+Out Converted(std::basic_string_view<In> source, int32_t (*convert)(std::basic_string_view<In>, Out*),
+    const char16_t* failureText, const char* function)
 {
-    if (source.empty()) {
-        return Out();
-    }
-    if (source.size() > std::numeric_limits<uint32_t>::max()) {
-        throw ServiceObjectException(SL_CONV_BAD_ARGUMENT, failureText, function, __FILE__, __LINE__);
-    }
-    const auto length = static_cast<uint32_t>(source.size());
-    uint32_t needed = 0;
-    int32_t result = convert(source.data(), length, nullptr, &needed);
-    if (result != 0) {
+    Out out;
+    const int32_t result = convert(source, &out);
+    if (result != SL_CONV_OK) {
         throw ServiceObjectException(result, failureText, function, __FILE__, __LINE__);
     }
-    Out out(needed, typename Out::value_type{});
-    uint32_t written = needed;
-    result = convert(source.data(), length, out.data(), &written);
-    if (result != 0) {
-        throw ServiceObjectException(result, failureText, function, __FILE__, __LINE__);
-    }
-    out.resize(written);
     return out;
 }
 
 std::u16string _Utf8ToUtf16(std::string_view source)
 {
-    return Convert2<std::u16string>(source, &SLConvertUTF8ToUTF16, u"UTF8 -> UTF16 conversion failed",
+    return Converted(source, &charsetkit::Utf8ToUtf16, u"UTF8 -> UTF16 conversion failed",
         "`anonymous-namespace'::_Utf8ToUtf16");
 }
 
 std::string _Utf16ToUtf8(std::u16string_view source)
 {
-    return Convert2<std::string>(source, &SLConvertUTF16ToUTF8, u"UTF16 -> UTF8 conversion failed",
+    return Converted(source, &charsetkit::Utf16ToUtf8, u"UTF16 -> UTF8 conversion failed",
         "`anonymous-namespace'::_Utf16ToUtf8");
 }
 
 std::u16string _AcpToWide(std::string_view source)
 {
-    return Convert2<std::u16string>(source, &SLConvertACPToUnicode, u"ANSI -> UTF16 conversion failed",
+    return Converted(source, &charsetkit::AcpToWide, u"ANSI -> UTF16 conversion failed",
         "`anonymous-namespace'::_AcpToWide");
 }
 
 std::string _WideToAcp(std::u16string_view source)
 {
-    return Convert2<std::string>(source, &SLConvertUnicodeToACP, u"UTF16 -> ANSI conversion failed",
+    return Converted(source, &charsetkit::WideToAcp, u"UTF16 -> ANSI conversion failed",
         "`anonymous-namespace'::_WideToAcp");
 }
 

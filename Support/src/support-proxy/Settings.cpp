@@ -101,67 +101,109 @@ void Value::CheckValueType(const std::u16string& name, const std::u16string& pat
     }
 }
 
-void Value::SetInt(int32_t root, const std::u16string& path, const std::u16string& name, int32_t value) const
+namespace {
+
+// How each value type travels through the store: its type code and the
+// write and read over the store's entries.
+template <class T>
+struct StoredValue;
+
+// A value passed as one argument and read through one out-parameter.
+template <class T, int32_t TypeCode, class SetFn, uint32_t SetEntry, class GetFn, uint32_t GetEntry>
+struct OneWordValue {
+    static constexpr int32_t kType = TypeCode;
+
+    static void Write(ServiceObject* service, int32_t root, const std::u16string& path, const std::u16string& name,
+        T value)
+    {
+        CallEntryIfPresent<SetFn>(service, SetEntry, root, path.c_str(), name.c_str(), value);
+    }
+
+    static T Read(ServiceObject* service, int32_t root, const std::u16string& path, const std::u16string& name)
+    {
+        T value = 0;
+        CallEntryIfPresent<GetFn>(service, GetEntry, root, path.c_str(), name.c_str(), &value);
+        return value;
+    }
+};
+
+template <>
+struct StoredValue<int32_t>
+    : OneWordValue<int32_t, kTypeInteger, SetIntegerFn, kSetInteger, GetIntegerFn, kGetInteger> {
+};
+
+template <>
+struct StoredValue<uint32_t> : OneWordValue<uint32_t, kTypeWord, SetWordFn, kSetWord, GetWordFn, kGetWord> {
+};
+
+template <>
+struct StoredValue<std::u16string> {
+    static constexpr int32_t kType = kTypeText;
+
+    static void Write(ServiceObject* service, int32_t root, const std::u16string& path, const std::u16string& name,
+        const std::u16string& value)
+    {
+        CallEntryIfPresent<SetTextFn>(service, kSetText, root, path.c_str(), name.c_str(), value.c_str(),
+            static_cast<uint32_t>(value.size()));
+    }
+
+    // The length first, then the text.
+    static std::u16string Read(ServiceObject* service, int32_t root, const std::u16string& path,
+        const std::u16string& name)
+    {
+        uint32_t length = 0;
+        CallEntryIfPresent<GetTextFn>(service, kGetText, root, path.c_str(), name.c_str(), nullptr, &length);
+        std::u16string text(length, u'\0');
+        CallEntryIfPresent<GetTextFn>(service, kGetText, root, path.c_str(), name.c_str(), text.data(), &length);
+        return text;
+    }
+};
+
+template <>
+struct StoredValue<TwoWords> {
+    static constexpr int32_t kType = kTypeTwoWords;
+
+    static void Write(ServiceObject* service, int32_t root, const std::u16string& path, const std::u16string& name,
+        const TwoWords& value)
+    {
+        CallEntryIfPresent<SetTwoWordsFn>(service, kSetTwoWords, root, path.c_str(), name.c_str(), value.first,
+            value.second);
+    }
+
+    static TwoWords Read(ServiceObject* service, int32_t root, const std::u16string& path, const std::u16string& name)
+    {
+        TwoWords value;
+        CallEntryIfPresent<GetTwoWordsFn>(service, kGetTwoWords, root, path.c_str(), name.c_str(), &value.first,
+            &value.second);
+        return value;
+    }
+};
+
+} // namespace
+
+template <class T>
+void Value::Set(int32_t root, const std::u16string& path, const std::u16string& name, const T& value) const
 {
-    CheckValueType(name, path, root, kTypeInteger);
-    CallEntryIfPresent<SetIntegerFn>(_Value(), kSetInteger, root, path.c_str(), name.c_str(), value);
+    CheckValueType(name, path, root, StoredValue<T>::kType);
+    StoredValue<T>::Write(_Value(), root, path, name, value);
 }
 
-int32_t Value::GetInt(int32_t root, const std::u16string& path, const std::u16string& name) const
+template <class T>
+T Value::Get(int32_t root, const std::u16string& path, const std::u16string& name) const
 {
-    CheckValueType(name, path, root, kTypeInteger);
-    int32_t value = 0;
-    CallEntryIfPresent<GetIntegerFn>(_Value(), kGetInteger, root, path.c_str(), name.c_str(), &value);
-    return value;
+    CheckValueType(name, path, root, StoredValue<T>::kType);
+    return StoredValue<T>::Read(_Value(), root, path, name);
 }
 
-void Value::SetType2(int32_t root, const std::u16string& path, const std::u16string& name, uint32_t value) const
-{
-    CheckValueType(name, path, root, kTypeWord);
-    CallEntryIfPresent<SetWordFn>(_Value(), kSetWord, root, path.c_str(), name.c_str(), value);
-}
-
-uint32_t Value::GetType2(int32_t root, const std::u16string& path, const std::u16string& name) const
-{
-    CheckValueType(name, path, root, kTypeWord);
-    uint32_t value = 0;
-    CallEntryIfPresent<GetWordFn>(_Value(), kGetWord, root, path.c_str(), name.c_str(), &value);
-    return value;
-}
-
-void Value::SetString(int32_t root, const std::u16string& path, const std::u16string& name,
-    const std::u16string& value) const
-{
-    CheckValueType(name, path, root, kTypeText);
-    CallEntryIfPresent<SetTextFn>(_Value(), kSetText, root, path.c_str(), name.c_str(), value.c_str(),
-        static_cast<uint32_t>(value.size()));
-}
-
-std::u16string Value::GetString(int32_t root, const std::u16string& path, const std::u16string& name) const
-{
-    CheckValueType(name, path, root, kTypeText);
-    uint32_t length = 0;
-    CallEntryIfPresent<GetTextFn>(_Value(), kGetText, root, path.c_str(), name.c_str(), nullptr, &length);
-    std::u16string text(length, u'\0');
-    CallEntryIfPresent<GetTextFn>(_Value(), kGetText, root, path.c_str(), name.c_str(), text.data(), &length);
-    return text;
-}
-
-void Value::SetType4(int32_t root, const std::u16string& path, const std::u16string& name, uint32_t first,
-    uint32_t second) const
-{
-    CheckValueType(name, path, root, kTypeTwoWords);
-    CallEntryIfPresent<SetTwoWordsFn>(_Value(), kSetTwoWords, root, path.c_str(), name.c_str(), first, second);
-}
-
-void Value::GetType4(int32_t root, const std::u16string& path, const std::u16string& name, uint32_t& first,
-    uint32_t& second) const
-{
-    CheckValueType(name, path, root, kTypeTwoWords);
-    first = 0;
-    second = 0;
-    CallEntryIfPresent<GetTwoWordsFn>(_Value(), kGetTwoWords, root, path.c_str(), name.c_str(), &first, &second);
-}
+template void Value::Set<int32_t>(int32_t, const std::u16string&, const std::u16string&, const int32_t&) const;
+template void Value::Set<uint32_t>(int32_t, const std::u16string&, const std::u16string&, const uint32_t&) const;
+template void Value::Set<std::u16string>(int32_t, const std::u16string&, const std::u16string&,
+    const std::u16string&) const;
+template void Value::Set<TwoWords>(int32_t, const std::u16string&, const std::u16string&, const TwoWords&) const;
+template int32_t Value::Get<int32_t>(int32_t, const std::u16string&, const std::u16string&) const;
+template uint32_t Value::Get<uint32_t>(int32_t, const std::u16string&, const std::u16string&) const;
+template std::u16string Value::Get<std::u16string>(int32_t, const std::u16string&, const std::u16string&) const;
+template TwoWords Value::Get<TwoWords>(int32_t, const std::u16string&, const std::u16string&) const;
 
 // --- SettingsNode<SettingsRoot> ---
 
@@ -182,52 +224,57 @@ ServiceObject* SettingsNode<SettingsRoot>::Service(const char* operation) const
 
 void SettingsNode<SettingsRoot>::SetInt(const std::u16string& name, int32_t value)
 {
-    value_->SetInt(root_, path_, name, value);
+    value_->Set<int32_t>(root_, path_, name, value);
 }
 
 int32_t SettingsNode<SettingsRoot>::GetInt(const std::u16string& name)
 {
-    return value_->GetInt(root_, path_, name);
+    return value_->Get<int32_t>(root_, path_, name);
 }
 
 void SettingsNode<SettingsRoot>::SetType2Value(const std::u16string& name, uint32_t value)
 {
-    value_->SetType2(root_, path_, name, value);
+    value_->Set<uint32_t>(root_, path_, name, value);
 }
 
 uint32_t SettingsNode<SettingsRoot>::GetType2Value(const std::u16string& name)
 {
-    return value_->GetType2(root_, path_, name);
+    return value_->Get<uint32_t>(root_, path_, name);
 }
 
 void SettingsNode<SettingsRoot>::SetBool(const std::u16string& name, bool value)
 {
-    value_->SetInt(root_, path_, name, value ? 1 : 0);
+    value_->Set<int32_t>(root_, path_, name, value ? 1 : 0);
 }
 
 bool SettingsNode<SettingsRoot>::GetBool(const std::u16string& name)
 {
-    return value_->GetInt(root_, path_, name) != 0;
+    return value_->Get<int32_t>(root_, path_, name) != 0;
 }
 
 void SettingsNode<SettingsRoot>::SetString(const std::u16string& name, const std::u16string& value)
 {
-    value_->SetString(root_, path_, name, value);
+    value_->Set(root_, path_, name, value);
 }
 
 std::u16string SettingsNode<SettingsRoot>::GetString(const std::u16string& name)
 {
-    return value_->GetString(root_, path_, name);
+    return value_->Get<std::u16string>(root_, path_, name);
 }
 
 void SettingsNode<SettingsRoot>::SetType4Value(const std::u16string& name, uint32_t first, uint32_t second)
 {
-    value_->SetType4(root_, path_, name, first, second);
+    value_->Set(root_, path_, name, TwoWords{first, second});
 }
 
 void SettingsNode<SettingsRoot>::GetType4Value(const std::u16string& name, uint32_t& first, uint32_t& second)
 {
-    value_->GetType4(root_, path_, name, first, second);
+    // Zero when the read raises or the store has no such entry.
+    first = 0;
+    second = 0;
+    const TwoWords value = value_->Get<TwoWords>(root_, path_, name);
+    first = value.first;
+    second = value.second;
 }
 
 bool SettingsNode<SettingsRoot>::IsValueExists(const std::u16string& name)

@@ -45,9 +45,10 @@ private:
     const SODetails::BasicServiceObjectPtr controller_;
 };
 
-using TaskControllerObject = SODetails::ServiceObjectCppTheConcrete<TaskControllerApi::Interface<TaskControllerImpl>,
-    TaskControllerImpl>;
-using TaskControllerProxyObject = SODetails::ServiceObjectCppTheConcrete<
-    TaskControllerApi::Interface<TaskControllerProxyImpl>, TaskControllerProxyImpl>;
+using TaskControllerObject =
+    SODetails::ServiceObjectCppTheConcrete<TaskControllerApi::Interface<TaskControllerImpl>, TaskControllerImpl>;
+using TaskControllerProxyObject =
+    SODetails::ServiceObjectCppTheConcrete<TaskControllerApi::Interface<TaskControllerProxyImpl>,
+        TaskControllerProxyImpl>;
 
 } // namespace jobrunner

@@ -18,8 +18,7 @@ public:
     int32_t ExecuteTask(ServiceObject* task);
     int32_t ExecuteTaskWithTaskController(ServiceObject* task, ServiceObject* controller);
     int32_t ExecuteTaskAsync(ServiceObject* task, ServiceObject** future);
-    int32_t ExecuteTaskAsyncWithCompletionHandler(ServiceObject* task, ServiceObject* handler,
-        ServiceObject** future);
+    int32_t ExecuteTaskAsyncWithCompletionHandler(ServiceObject* task, ServiceObject* handler, ServiceObject** future);
     int32_t ExecuteTaskWithNotice(ServiceObject* task, ServiceObject* executeController,
         ServiceObject* progressController);
     int32_t ExecuteTaskAsyncWithNotice(ServiceObject* task, ServiceObject* executeController,
@@ -44,9 +43,11 @@ public:
     int32_t CreateExecuter(ServiceObject** executer);
 };
 
-using TaskExecuterServiceObject = SODetails::ServiceObjectCppTheConcrete<
-    TaskExecuterApi::Interface<TaskExecuterServiceObjectImpl>, TaskExecuterServiceObjectImpl>;
-using TaskExecuterFactoryObject = SODetails::ServiceObjectCppTheConcrete<
-    TaskExecuterFactoryApi::Interface<TaskExecuterFactoryImpl>, TaskExecuterFactoryImpl>;
+using TaskExecuterServiceObject =
+    SODetails::ServiceObjectCppTheConcrete<TaskExecuterApi::Interface<TaskExecuterServiceObjectImpl>,
+        TaskExecuterServiceObjectImpl>;
+using TaskExecuterFactoryObject =
+    SODetails::ServiceObjectCppTheConcrete<TaskExecuterFactoryApi::Interface<TaskExecuterFactoryImpl>,
+        TaskExecuterFactoryImpl>;
 
 } // namespace jobrunner

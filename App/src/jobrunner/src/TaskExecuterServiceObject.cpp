@@ -70,8 +70,8 @@ int32_t TaskExecuterServiceObjectImpl::ExecuteTaskAsyncWithCompletionHandler(Ser
     return RunAsync(task, handler, nullptr, nullptr, future);
 }
 
-int32_t TaskExecuterServiceObjectImpl::ExecuteTaskAsyncWithNotice(ServiceObject* task,
-    ServiceObject* executeController, ServiceObject* progressController, ServiceObject** future)
+int32_t TaskExecuterServiceObjectImpl::ExecuteTaskAsyncWithNotice(ServiceObject* task, ServiceObject* executeController,
+    ServiceObject* progressController, ServiceObject** future)
 {
     return RunAsync(task, nullptr, executeController, progressController, future);
 }
@@ -92,7 +92,7 @@ int32_t TaskExecuterServiceObjectImpl::RunAsync(ServiceObject* task, ServiceObje
     BasicServiceObjectPtr notice = executeController != nullptr
         ? Share(executeController)
         : ExecuteNotificationControllerObject::Create(Share(task), promise->CreateFuture(), Share(handler),
-              executeNotification_);
+            executeNotification_);
     BasicServiceObjectPtr progress =
         progressController != nullptr ? Share(progressController) : MakeProgressController(task);
     BasicServiceObjectPtr controller = TaskControllerObject::Create(true, Share(task), std::move(progress));

@@ -48,7 +48,7 @@ private:
     std::mutex mutex_;
     std::condition_variable condition_;
     bool done_ = false;
-    int32_t abandonedCode_ = 0;              // non-zero when the run was dropped
+    int32_t abandonedCode_ = 0;                // non-zero when the run was dropped
     std::atomic<bool> cancelRequested_{false}; // recorded for diagnostics; nothing reads it
 };
 

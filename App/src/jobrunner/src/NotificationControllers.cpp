@@ -16,8 +16,11 @@ ExecuteNotificationControllerImpl::ExecuteNotificationControllerImpl(SODetails::
 ExecuteNotificationControllerImpl::ExecuteNotificationControllerImpl(SODetails::BasicServiceObjectPtr task,
     SODetails::BasicServiceObjectPtr future, SODetails::BasicServiceObjectPtr completionHandler,
     SODetails::BasicServiceObjectPtr notification)
-    : async_(true), future_(std::move(future)), task_(std::move(task)),
-      completionHandler_(std::move(completionHandler)), notification_(std::move(notification))
+    : async_(true),
+      future_(std::move(future)),
+      task_(std::move(task)),
+      completionHandler_(std::move(completionHandler)),
+      notification_(std::move(notification))
 {
 }
 

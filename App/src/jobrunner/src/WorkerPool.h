@@ -42,8 +42,8 @@ private:
     void RunQueuedLocked(std::unique_lock<std::mutex>& lock);
 
     std::mutex mutex_;
-    std::condition_variable wake_;  // a job was queued, or the pool stops
-    std::condition_variable idle_;  // the queue ran empty with no job running
+    std::condition_variable wake_; // a job was queued, or the pool stops
+    std::condition_variable idle_; // the queue ran empty with no job running
     std::deque<Job> queue_;
     size_t running_ = 0;
     bool stopping_ = false;

@@ -57,8 +57,7 @@ private:
 };
 
 using ExecuteNotificationControllerObject = SODetails::ServiceObjectCppTheConcrete<
-    ExecuteNotificationControllerApi::Interface<ExecuteNotificationControllerImpl>,
-    ExecuteNotificationControllerImpl>;
+    ExecuteNotificationControllerApi::Interface<ExecuteNotificationControllerImpl>, ExecuteNotificationControllerImpl>;
 using ProgressNotificationControllerObject = SODetails::ServiceObjectCppTheConcrete<
     ProgressNotificationControllerApi::Interface<ProgressNotificationControllerImpl>,
     ProgressNotificationControllerImpl>;

@@ -26,8 +26,9 @@ public:
     }
 };
 
-using TasksRepositoryServiceObject = SODetails::ServiceObjectCppTheConcrete<
-    TasksRepositoryApi::Interface<TasksRepositoryServiceObjectImpl>, TasksRepositoryServiceObjectImpl>;
+using TasksRepositoryServiceObject =
+    SODetails::ServiceObjectCppTheConcrete<TasksRepositoryApi::Interface<TasksRepositoryServiceObjectImpl>,
+        TasksRepositoryServiceObjectImpl>;
 
 // The process's repository: made by the first request in the process and
 // kept in atom's singleton storage until the program clears it.

@@ -48,9 +48,11 @@ private:
     ServiceObject* self_ = nullptr;
 };
 
-using ExecuteNotificationObject = SODetails::ServiceObjectCppTheConcrete<
-    ExecuteNotificationApi::Interface<ExecuteNotificationImpl>, ExecuteNotificationImpl>;
-using ProgressNotificationObject = SODetails::ServiceObjectCppTheConcrete<
-    ProgressNotificationApi::Interface<ProgressNotificationImpl>, ProgressNotificationImpl>;
+using ExecuteNotificationObject =
+    SODetails::ServiceObjectCppTheConcrete<ExecuteNotificationApi::Interface<ExecuteNotificationImpl>,
+        ExecuteNotificationImpl>;
+using ProgressNotificationObject =
+    SODetails::ServiceObjectCppTheConcrete<ProgressNotificationApi::Interface<ProgressNotificationImpl>,
+        ProgressNotificationImpl>;
 
 } // namespace jobrunner

@@ -1,0 +1,324 @@
+#!/usr/bin/python3
+"""Checks that the framework side's layers only reach downwards.
+
+Lowest first: Platform (our layers of outside components), Support (the
+service-object framework and the support library), App (the modules). The
+PDF core stands beside Support; the App modules may use only its public
+interface (ZURA/include), never its internals.
+
+Faults, for files under Platform/, Support/ and App/:
+- a Platform file includes a Support, App or core header; the service
+  modules Platform offers (FRAMEWORK_MODULES) are built on the framework and
+  may include Support's public headers (and its test helpers, in their tests);
+- any file outside Support includes a header under Support/src, which is
+  private to Support's own targets;
+- a Support file includes an App header;
+- an App file includes a core header outside the core's public interface;
+- a CMake target reaches upwards by its links in the same way, or adds a
+  src/ folder to its public include path.
+Prints every fault and exits 1 when there is any.
+
+  scripts/check-framework-layers.py [repository-root]
+  scripts/check-framework-layers.py --self-test [repository-root]
+With --self-test the check runs on a copy of the tree, first as it is (it
+must pass), then with one upward reach planted at a time (each must fail).
+"""
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+# Platform's service modules and the helpers only they use: plug-in modules
+# that offer their services through the framework, so above Support. Paths
+# are folders or files relative to the repository; targets are CMake names.
+FRAMEWORK_MODULE_PATHS = (
+    "Platform/brand/src/BrandService.cpp",
+    "Platform/logger/src/LoggerService.cpp",
+    "Platform/notification/",
+    "Platform/services/",
+    "Platform/settings/",
+)
+FRAMEWORK_MODULE_TARGETS = {
+    "brand_service", "logger", "notification", "platform_services_support", "services",
+    "settings_store", "settings", "services_test_environment", "platform_xdg_test",
+    "platform_services_test", "user_dirs_fuzz", "settings_store_test", "settings_file_fuzz",
+}
+
+# The core's public interface: a folder of headers meant for modules. The
+# core has none yet; no module needs one.
+CORE_PUBLIC = "ZURA/include"
+CORE_PUBLIC_TARGETS = {"zura_core_public"}
+CORE_ROOTS = ("ZURA/src/oldcore/core", "ZURA/src/oldcore")
+
+SOURCE_SUFFIXES = (".c", ".cc", ".cpp", ".h", ".hpp")
+INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
+LAYERS = ("Platform", "Support", "App")
+
+
+def area_of(relative):
+    top = relative.split("/", 1)[0]
+    return top if top in LAYERS else None
+
+
+def is_framework_module(relative):
+    return any(relative == p or (p.endswith("/") and relative.startswith(p)) for p in FRAMEWORK_MODULE_PATHS)
+
+
+def include_roots(root):
+    """The public include folders of each layer, and Support's private ones."""
+    roots = {"Platform": [], "Support": [], "App": [], "SupportPrivate": [], "SupportTests": []}
+    platform = os.path.join(root, "Platform")
+    for name in sorted(os.listdir(platform)):
+        for sub in ("include", "tests/include"):
+            folder = os.path.join(platform, name, sub)
+            if os.path.isdir(folder):
+                roots["Platform"].append(folder)
+    roots["Support"].append(os.path.join(root, "Support/include"))
+    roots["SupportPrivate"].append(os.path.join(root, "Support/src"))
+    for folder, _, _ in os.walk(os.path.join(root, "Support/src")):
+        roots["SupportPrivate"].append(folder)
+    roots["SupportTests"].append(os.path.join(root, "Support/tests"))
+    roots["App"].append(os.path.join(root, "App/include"))
+    return roots
+
+
+def core_areas(root):
+    names = {"core", "oldcore"}
+    core = os.path.join(root, CORE_ROOTS[0])
+    if os.path.isdir(core):
+        names.update(n for n in os.listdir(core) if os.path.isdir(os.path.join(core, n)))
+    return names
+
+
+def classify(root, roots, areas, including, target):
+    """Which layer's header an include names: a key of roots, "Core",
+    "CorePublic", or None (its own folder, the system, an outside library)."""
+    if os.path.isfile(os.path.join(os.path.dirname(including), target)):
+        found = os.path.relpath(os.path.join(os.path.dirname(including), target), root)
+        if found.startswith("Support/src/") and not including.startswith(os.path.join(root, "Support")):
+            return "SupportPrivate"
+        return None
+    if os.path.isfile(os.path.join(root, CORE_PUBLIC, target)):
+        return "CorePublic"
+    for kind in ("Platform", "Support", "App", "SupportTests", "SupportPrivate"):
+        for folder in roots[kind]:
+            if os.path.isfile(os.path.join(folder, target)):
+                return kind
+    first = target.split("/", 1)[0]
+    if "/" in target and first in areas:
+        return "Core"
+    for core in CORE_ROOTS:
+        if os.path.isfile(os.path.join(root, core, target)):
+            return "Core"
+    return None
+
+
+def include_faults(root):
+    faults = []
+    roots = include_roots(root)
+    areas = core_areas(root)
+    for layer in LAYERS:
+        for folder, _, files in os.walk(os.path.join(root, layer)):
+            for name in sorted(files):
+                if not name.endswith(SOURCE_SUFFIXES):
+                    continue
+                path = os.path.join(folder, name)
+                relative = os.path.relpath(path, root)
+                with open(path, encoding="utf-8", errors="replace") as source:
+                    for number, line in enumerate(source, 1):
+                        match = INCLUDE.match(line)
+                        if not match:
+                            continue
+                        target = match.group(2)
+                        kind = classify(root, roots, areas, path, target)
+                        fault = include_fault(layer, relative, kind)
+                        if fault:
+                            faults.append(f"{relative}:{number}: includes {target}: {fault}")
+    return faults
+
+
+def include_fault(layer, relative, kind):
+    if kind is None or kind == "CorePublic":
+        return None
+    if kind == "SupportPrivate" and layer != "Support":
+        return "a private header of Support (Support/src)"
+    if layer == "Platform":
+        if kind in ("Support", "SupportTests") and is_framework_module(relative):
+            return None
+        if kind in ("Support", "SupportTests", "SupportPrivate", "App", "Core"):
+            return f"Platform is below {'the core' if kind == 'Core' else kind.replace('Tests', '').replace('Private', '')}"
+    if layer == "Support" and kind == "App":
+        return "Support is below App"
+    if layer == "App" and kind == "Core":
+        return f"App modules use only the core's public interface ({CORE_PUBLIC})"
+    return None
+
+
+# --- CMake ---
+
+DEFINE = re.compile(r"\b(add_library|add_executable|zura_add_module|zura_add_test|zura_add_fuzzer)\(\s*([A-Za-z0-9_]+)")
+LINK = re.compile(r"\btarget_link_libraries\(\s*([A-Za-z0-9_]+)([^)]*)\)", re.S)
+HELPER = re.compile(r"\b(zura_add_module|zura_add_test|zura_add_fuzzer)\(\s*([A-Za-z0-9_${}]+)([^)]*)\)", re.S)
+INCLUDES = re.compile(r"\btarget_include_directories\(\s*([A-Za-z0-9_]+)([^)]*)\)", re.S)
+KEYWORD = {"PUBLIC", "PRIVATE", "INTERFACE", "SOURCES", "LIBS", "LABELS", "DEPENDS", "ISOLATE", "SHARDS",
+           "CORPUS", "TSAN"}
+
+
+def cmake_files(root, layer):
+    for folder, _, files in os.walk(os.path.join(root, layer)):
+        for name in sorted(files):
+            if name == "CMakeLists.txt" or name.endswith(".cmake"):
+                yield os.path.join(folder, name)
+
+
+def read_cmake(path):
+    with open(path, encoding="utf-8") as cmake:
+        return re.sub(r"#[^\n]*", "", cmake.read())
+
+
+def links_of(text):
+    """(target, [linked names]) for every link statement of a CMake file."""
+    for match in LINK.finditer(text):
+        yield match.group(1), match.group(2).split()
+    for match in HELPER.finditer(text):
+        words = match.group(3).split()
+        if "LIBS" in words:
+            libs = []
+            for word in words[words.index("LIBS") + 1:]:
+                if word in KEYWORD:
+                    break
+                libs.append(word)
+            yield match.group(2), libs
+
+
+def cmake_faults(root):
+    faults = []
+    layer_of_target = {}
+    texts = {}
+    for layer in LAYERS:
+        for path in cmake_files(root, layer):
+            text = read_cmake(path)
+            texts[path] = (layer, text)
+            for _, name in DEFINE.findall(text):
+                layer_of_target[name] = layer
+    for path, (layer, text) in texts.items():
+        where = os.path.relpath(path, root)
+        for target, libs in links_of(text):
+            for lib in libs:
+                other = layer_of_target.get(lib)
+                if lib.startswith("zura_core") and lib not in CORE_PUBLIC_TARGETS:
+                    other = "Core"
+                if layer == "Platform" and other in ("Support", "App", "Core"):
+                    if other == "Support" and target in FRAMEWORK_MODULE_TARGETS:
+                        continue
+                    faults.append(f"{where}: {target} links {lib}: Platform is below {other}")
+                elif layer == "Support" and other == "App":
+                    faults.append(f"{where}: {target} links {lib}: Support is below App")
+                elif layer == "App" and other == "Core":
+                    faults.append(f"{where}: {target} links {lib}: App modules link only the core's "
+                                  f"public interface")
+        for match in INCLUDES.finditer(text):
+            scope = None
+            for word in match.group(2).split():
+                if word in ("PUBLIC", "PRIVATE", "INTERFACE"):
+                    scope = word
+                elif scope in ("PUBLIC", "INTERFACE") and re.search(r"(^|/)src(/|$)", word):
+                    faults.append(f"{where}: {match.group(1)} puts {word} on its users' include path")
+    return faults
+
+
+def check(root):
+    faults = include_faults(root) + cmake_faults(root)
+    if faults:
+        print(f"{len(faults)} upward reach(es) in the framework's layers:")
+        for fault in faults:
+            print(f"  {fault}")
+        return 1
+    print("framework layers: Platform < Support < App, App over the core's public interface; "
+          "nothing reaches upwards")
+    return 0
+
+
+# --- Self-test ---
+
+# (file to change, line to add, text the report must hold)
+PLANTED = (
+    ("Platform/charsetkit/src/Utf.cpp", "#include <service-common/ServiceObject.h>",
+     "Platform/charsetkit/src/Utf.cpp:"),
+    ("Platform/atom/src/Atoms.cpp", "#include <task/Task.h>", "Platform/atom/src/Atoms.cpp:"),
+    ("Platform/services/src/KnownFolders.cpp", "#include <support-proxy/SingletonStorage.h>",
+     "a private header of Support"),
+    ("App/src/jobrunner/src/WorkerPool.cpp", '#include "support-proxy/SingletonStorage.h"',
+     "a private header of Support"),
+    ("Support/src/service-common/Registration.cpp", "#include <commands-manager/details/Command.h>",
+     "Support is below App"),
+    ("App/src/jobbuilder/src/TasksRepositoryImpl.cpp", '#include "cos/PDF_Objects.h"',
+     "core's public interface"),
+    ("Platform/charsetkit/CMakeLists.txt", "target_link_libraries(charsetkit PRIVATE service_common)",
+     "charsetkit links service_common"),
+    ("Support/CMakeLists.txt", "target_link_libraries(service_common PUBLIC app_interfaces)",
+     "service_common links app_interfaces"),
+    ("App/src/jobrunner/CMakeLists.txt", "target_link_libraries(jobrunner_core PRIVATE zura_core_model)",
+     "jobrunner_core links zura_core_model"),
+    ("App/src/actionstack/CMakeLists.txt",
+     "target_include_directories(actionstack_core PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/src)",
+     "on its users' include path"),
+)
+
+
+def copy_tree(root, copy):
+    for layer in LAYERS:
+        shutil.copytree(os.path.join(root, layer), os.path.join(copy, layer))
+    # The core's headers tell its includes apart; its sources are not read.
+    for core in CORE_ROOTS[:1]:
+        shutil.copytree(os.path.join(root, core), os.path.join(copy, core),
+                        ignore=lambda folder, names: [n for n in names if os.path.isfile(os.path.join(folder, n))
+                                                      and not n.endswith(".h")])
+
+
+def run(copy):
+    result = subprocess.run([sys.executable, os.path.abspath(__file__), copy], capture_output=True, text=True)
+    return result.returncode, result.stdout + result.stderr
+
+
+def self_test(root):
+    failures = []
+    with tempfile.TemporaryDirectory(prefix="framework-layers-") as temp:
+        copy = os.path.join(temp, "tree")
+        copy_tree(root, copy)
+        code, output = run(copy)
+        if code != 0:
+            print("the unchanged tree fails the check:\n" + output)
+            return 1
+        for relative, line, expected in PLANTED:
+            path = os.path.join(copy, relative)
+            with open(path, encoding="utf-8") as original:
+                kept = original.read()
+            with open(path, "w", encoding="utf-8") as planted:
+                planted.write(line + "\n" + kept)
+            code, output = run(copy)
+            with open(path, "w", encoding="utf-8") as restored:
+                restored.write(kept)
+            if code != 1 or expected not in output:
+                failures.append(f"{relative} with '{line}': exit {code}, expected exit 1 naming "
+                                f"'{expected}'\n{output}")
+    for failure in failures:
+        print(failure)
+    if failures:
+        return 1
+    print(f"self-test: the tree passes; each of {len(PLANTED)} planted upward reaches fails")
+    return 0
+
+
+def main(argv):
+    args = [a for a in argv if a != "--self-test"]
+    root = os.path.abspath(args[0] if args else os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+    if "--self-test" in argv:
+        return self_test(root)
+    return check(root)
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
