@@ -5,13 +5,8 @@
 #include "document/Optimized_Save_Manager.h"
 #include "file/ILoadContext.h"
 #include "graphics/Repository.h"
-#include "navigation/Embedded_Files_Manager.h"
-#include "navigation/PDF_Outline_Hierarchy.h"
 #include "navigation/PDF_Root.h"
-#include "optcontent/OCProperties.h"
-#include "pages/Document_Page_Edit.h"
 #include "pages/PDFPageTree.h"
-#include "pages/PDF_Page_Labels.h"
 
 namespace Core {
 

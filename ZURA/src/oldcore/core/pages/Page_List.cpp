@@ -1,7 +1,9 @@
 #include "pages/Page_List.h"
 
+#include "cos/PDF_Objects.h"
 #include "file/ILoadContext.h"
 #include "file/PDF_File.h"
+#include "pages/PDFPage.h"
 #include "pages/PDFPageTree.h"
 
 namespace Core {
