@@ -29,7 +29,6 @@ namespace {
 
 class BenchDocument : public Core::Document {
 public:
-    ~BenchDocument() override { StopPageLoader(); }
     bool Authenticate() override { return GetFile().Authenticate(u""); }
 };
 

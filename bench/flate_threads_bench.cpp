@@ -35,7 +35,6 @@ namespace {
 
 class BenchDocument : public Core::Document {
 public:
-    ~BenchDocument() override { StopPageLoader(); }
     bool Authenticate() override { return GetFile().Authenticate(u""); }
 };
 

@@ -3,7 +3,7 @@
 
 #include "base/Core_Strings.h"
 #include "cos/Output_Buffer.h"
-#include "document/PDF_Date.h"
+#include "navigation/PDF_Date.h"
 #include "file/ISaveContext.h"
 #include "file/PDF_File.h"
 #include "cos/PDF_Objects.h"

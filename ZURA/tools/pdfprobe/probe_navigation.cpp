@@ -11,14 +11,14 @@
 #include "probe_document.h"
 
 #include "base/Core_Strings.h"
-#include "document/Embedded_Files_Manager.h"
+#include "navigation/Embedded_Files_Manager.h"
 #include "optcontent/OCConfig.h"
 #include "optcontent/OCG.h"
 #include "optcontent/OCProperties.h"
 #include "navigation/PDF_Action_Kinds.h"
 #include "navigation/PDF_Destination.h"
 #include "document/PDF_File_Info.h"
-#include "document/PDF_File_Specification.h"
+#include "navigation/PDF_File_Specification.h"
 #include "cos/PDF_Objects.h"
 #include "navigation/PDF_Outline_Hierarchy.h"
 

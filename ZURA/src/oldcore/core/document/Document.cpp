@@ -2,20 +2,25 @@
 
 #include "base/Core_Exception.h"
 #include "base/File_Reader_Lock.h"
+#include "document/Optimized_Save_Manager.h"
 #include "file/ILoadContext.h"
-#include "pages/PDFPageTree.h"
-#include "pages/PDF_Page_Labels.h"
-#include "document/PDF_Root.h"
 #include "graphics/Repository.h"
+#include "navigation/PDF_Root.h"
+#include "pages/PDFPageTree.h"
 
 namespace Core {
 
-Document::Document() : m_file(&m_fileLock), m_pageLoader(&m_file) {}
+Document::Document() : m_file(&m_fileLock), m_navigation(m_file), m_pages(m_file, m_fileLock) {}
 
 Document::~Document()
 {
     // No page load may run while the members below go.
-    m_pageLoader.Stop();
+    m_pages.StopLoader();
+}
+
+void Document::SetPageLoadedCallback(PageList::PageLoadedCallback callback)
+{
+    m_pages.SetPageLoadedCallback(std::move(callback));
 }
 
 bool Document::Cancelled(ILoadContext* context) const
@@ -62,16 +67,17 @@ bool Document::Load(const std::u16string& path, const FileInfoDefaults& defaults
         return false;
 
     m_repository = std::make_shared<Repository>(*this);
+    m_pages.SetRepository(m_repository);
 
     {
-        CriticalSectionLock lock(&m_pageListLock);
+        CriticalSectionLock lock(&m_pages.GetLock());
         CollectPages(nullptr, context);
         // A walk cut short by cancellation is a cancelled load. A tree that
         // holds no page opens as a document without pages, as other readers
         // open it.
         if (Cancelled(context))
             return false;
-        LoadPageLabels(static_cast<int32_t>(m_pages.size()));
+        LoadPageLabels(m_pages.GetCount());
         if (context)
             context->OnPageLabelsLoaded();
     }
@@ -171,7 +177,7 @@ void Document::LoadPagesTree()
     if (!resolved->Is(EPOT_Dictionary))
         CORE_THROW(CPages_Tree_Root_Exception, ECE_BadPageTreeRoot, "Core::Document::LoadPagesTree",
             "Can't load pages tree root");
-    m_pageTree = std::make_shared<PDFPageTree>(&m_file, entry);
+    m_pages.SetTree(std::make_shared<PDFPageTree>(&m_file, entry));
 }
 
 void Document::LoadDocumentInfo(const FileInfoDefaults& defaults)
@@ -188,108 +194,146 @@ void Document::LoadDocumentInfo(const FileInfoDefaults& defaults)
 
 void Document::CollectPages(PDFPageNode* node, ILoadContext* context)
 {
-    if (Cancelled(context))
-        return;
-    if (!node) {
-        node = m_pageTree ? m_pageTree->GetRoot() : nullptr;
-        if (!node)
-            return;
-        if (context)
-            context->OnPagesLoading(static_cast<int32_t>(node->GetChildren().size()));
-    }
-    CollectPagesBelow(*node, context);
-}
-
-void Document::CollectPagesBelow(PDFPageNode& node, ILoadContext* context)
-{
-    for (const auto& kid : node.GetChildren()) {
-        if (Cancelled(context))
-            return;
-        if (!kid)
-            continue;
-        if (kid->GetKind() == PDFPageTreeElement::Page) {
-            auto page = std::make_shared<Page>(static_cast<PDFPage*>(kid.get()), this);
-            ConnectPageLoaded(page);
-            m_pages.push_back(page);
-            if (context)
-                context->OnPageCollected();
-        } else {
-            CollectPagesBelow(static_cast<PDFPageNode&>(*kid), context);
-        }
-        if (Cancelled(context))
-            return;
-    }
+    m_pages.Collect(node, context);
 }
 
 // The form is built by its own part of the document model; until it exists
 // a document simply has none. The step stays here so that the load order is
-// fixed. Attachments, outlines, scripts and optional content load in
-// Document_Navigation.cpp.
+// fixed.
 void Document::LoadForm() {}
 
-void Document::ConnectPageLoaded(const std::shared_ptr<Page>& page)
+// --- Navigation -------------------------------------------------------------
+
+std::shared_ptr<OCProperties> Document::GetOCProperties() const
 {
-    // The slot holds the page weakly: the page owns its slots, so a strong
-    // hold would keep it alive for ever.
-    std::weak_ptr<Page> weak = page;
-    page->ConnectLoaded([this, weak] {
-        if (std::shared_ptr<Page> loaded = weak.lock())
-            OnPageLoaded(loaded);
-    });
+    return m_loaded ? m_navigation.GetOCProperties() : nullptr;
 }
+
+std::shared_ptr<EmbeddedFileManager> Document::GetEmbeddedFileManager() const
+{
+    return m_loaded ? m_navigation.GetEmbeddedFileManager() : nullptr;
+}
+
+void Document::LoadEmbeddedFiles()
+{
+    m_navigation.LoadEmbeddedFiles(m_root.get());
+}
+
+void Document::GetOutlinesRoot()
+{
+    m_navigation.LoadOutlines(m_root.get());
+}
+
+void Document::LoadDocumentScripts()
+{
+    m_navigation.LoadScripts(m_root.get());
+}
+
+void Document::LoadOptionalContent()
+{
+    m_navigation.LoadOptionalContent(m_root.get());
+}
+
+void Document::DropOutlines()
+{
+    m_navigation.DropOutlines(m_root.get());
+}
+
+void Document::CommitNavigationObjects()
+{
+    // An optimised save asked to drop attachments empties their name tree.
+    m_navigation.Commit(m_root.get(), OptimizedSaveManager::Instance().DropsAttachments());
+}
+
+// --- Page list ----------------------------------------------------------------
 
 std::shared_ptr<Page> Document::GetPage(int32_t index)
 {
-    CriticalSectionLock lock(&m_pageListLock);
-    return m_pages.GetPageAndQueueLoad(index);
+    return m_pages.GetPage(index);
 }
 
 std::shared_ptr<Page> Document::GetPageWithoutLoad(int32_t index)
 {
-    CriticalSectionLock lock(&m_pageListLock);
     return m_pages.GetPageWithoutLoad(index);
 }
 
 int32_t Document::GetPageCount()
 {
-    CriticalSectionLock lock(&m_pageListLock);
-    return static_cast<int32_t>(m_pages.size());
+    return m_pages.GetCount();
 }
 
 int32_t Document::FindPageIndex(const std::shared_ptr<Page>& page)
 {
-    CriticalSectionLock lock(&m_pageListLock);
-    const auto& pages = m_pages.Get();
-    for (size_t i = 0; i < pages.size(); ++i) {
-        if (pages[i] == page)
-            return static_cast<int32_t>(i);
-    }
-    return -1;
+    return m_pages.FindIndex(page);
 }
 
 void Document::PurgePageCaches()
 {
-    CriticalSectionLock lock(&m_pageListLock);
-    const auto& pages = m_pages.Get();
-    for (size_t i = 1; i < pages.size(); ++i) {
-        if (pages[i].use_count() == 1 && pages[i]->GetLoadState() == Page::Loaded)
-            pages[i]->Unload();
-    }
+    m_pages.PurgeCaches();
 }
 
 int32_t Document::FindPageIndexByReference(const PDFObject& reference) const
 {
-    auto* wanted = PDFObjectCast<PDFObjectReference>(&reference);
-    if (!wanted)
-        return -1;
-    const auto& pages = m_pages.Get();
-    for (size_t i = 0; i < pages.size(); ++i) {
-        const PDFPage* object = pages[i]->GetPageObject();
-        if (object && object->GetReference().GetNumber() == wanted->GetNumber() &&
-            object->GetReference().GetGeneration() == wanted->GetGeneration())
-            return static_cast<int32_t>(i);
-    }
-    return -1;
+    return m_pages.FindIndexByReference(reference);
+}
+
+// --- Page edits -------------------------------------------------------------
+
+std::shared_ptr<Page> Document::CreatePageObject(int32_t index, const Math::Rectangle& box)
+{
+    return m_pages.CreatePageObject(index, box);
+}
+
+void Document::InsertNewPage(const PDFObjectReference& reference, int32_t index, const InsertPageSettings* settings)
+{
+    m_pages.InsertNewPage(reference, index, settings);
+}
+
+void Document::InsertPageObject(int32_t index, const std::shared_ptr<Page>& page)
+{
+    m_pages.InsertPageObject(index, page);
+}
+
+std::shared_ptr<Page> Document::RemovePage(int32_t index)
+{
+    return m_pages.RemovePage(index);
+}
+
+void Document::MovePage(int32_t from, int32_t to)
+{
+    m_pages.MovePage(from, to);
+}
+
+bool Document::InsertPages(Document& source, int32_t index, const std::vector<int32_t>& pages,
+    InsertPageContext& context)
+{
+    return m_pages.InsertPages(source.m_pages, index, pages, context);
+}
+
+std::shared_ptr<PDFObjectReference> Document::CloneExternalObject(Document& source, const PDFObjectReference& reference,
+    ReferenceMap& map)
+{
+    return m_pages.CloneExternalObject(source.m_pages, reference, map);
+}
+
+std::unique_ptr<PDFObject> Document::RemapReferences(Document& source, const PDFObject& object, ReferenceMap& map)
+{
+    return m_pages.RemapReferences(source.m_pages, object, map);
+}
+
+std::shared_ptr<PDFObjectReference> Document::CreateFormFromPage(Document& source, int32_t index)
+{
+    return m_pages.CreateFormFromPage(source.m_pages, index);
+}
+
+bool Document::InsertPageFromForm(Document& source, int32_t index, const PDFObjectReference& form)
+{
+    return m_pages.InsertPageFromForm(source.m_pages, index, form);
+}
+
+void Document::ConnectPagesChanged(std::function<void()> slot)
+{
+    m_pages.ConnectPagesChanged(std::move(slot));
 }
 
 } // namespace Core

@@ -1,15 +1,17 @@
 // Core::Document: one opened PDF document. It owns the parsed file and what
-// is built on it (catalog, page tree, document information, the page list)
-// together with the background page loader and the locks that let the
-// loader, the function tables and the viewer share the document.
+// is built on it: the catalog and document information, the page list
+// (Core::PageList: pages, page tree, page edits and the background page
+// loader) and the navigation structures (Core::DocumentNavigation), together
+// with the locks that let the loader, the function tables and the viewer
+// share the document. The page methods below forward to the page list.
 //
 // The class is abstract: the password step (Authenticate) belongs to the
 // subclass, which typically tries the empty password first and asks the user
-// only when that fails.
+// only when that fails. The base stops the page loader before anything of
+// the document goes.
 //
 //   class MyDocument : public Core::Document {
 //       bool Authenticate() override { return GetFile().Authenticate(u""); }
-//       ~MyDocument() override { StopPageLoader(); }
 //   };
 //   MyDocument document;
 //   if (document.Load(u"in.pdf", {}, nullptr)) { ... }
@@ -17,10 +19,10 @@
 
 #include "base/Critical_Section.h"
 #include "base/Math_Rectangle.h"
-#include "pages/Document_Pages.h"
-#include "file/PDF_File.h"
 #include "document/PDF_File_Info.h"
-#include "pages/Page_Loader.h"
+#include "file/PDF_File.h"
+#include "navigation/Document_Navigation.h"
+#include "pages/Page_List.h"
 
 #include <atomic>
 #include <functional>
@@ -40,17 +42,14 @@ class InsertPageContext;
 class OCProperties;
 class PDFActionTree;
 class PDFObject;
-class PDFObjectDictionary;
 class PDFObjectReference;
 class PDFOutlineHierarchy;
-class PDFPage;
 class PDFPageLabels;
-class PDFPageTreeElement;
+class PDFPageNode;
+class PDFPageTree;
 class ReferenceMap;
 class Repository;
 struct InsertPageSettings;
-class PDFPageNode;
-class PDFPageTree;
 
 class Document {
 public:
@@ -62,10 +61,11 @@ public:
     virtual void Hook() {}
     // True lets Load continue.
     virtual bool Authenticate() = 0;
-    // Runs on the thread that loaded the page (the page loader's or a
-    // caller's). Subclasses that override it call StopPageLoader in their
-    // own destructor, so that no load reaches them half destroyed.
-    virtual void OnPageLoaded(std::shared_ptr<Page> page) {}
+    // Runs on the thread that loaded a page (the page loader's or a
+    // caller's), after each load of a page of this document. The loader
+    // may call it until the base destructor has stopped the loader, so it
+    // must not reach into members of a subclass.
+    void SetPageLoadedCallback(PageList::PageLoadedCallback callback);
 
     // Opens the file and builds the document. True when complete; false
     // when the context cancelled or Authenticate refused. Structural errors
@@ -90,7 +90,7 @@ public:
     void DropOutlines();
     // Writes scripts, attachments, optional content and outlines into the
     // names dictionary, the catalog and the object store, ready for the
-    // catalog's own save (Document_Navigation.cpp).
+    // catalog's own save (navigation/Document_Navigation.cpp).
     void CommitNavigationObjects();
 
     // --- Page list (under the page-list lock) ------------------------------
@@ -101,9 +101,8 @@ public:
     void PurgePageCaches();
     // Without the lock: the first page whose dictionary is the referenced one.
     int32_t FindPageIndexByReference(const PDFObject& reference) const;
-    void ConnectPageLoaded(const std::shared_ptr<Page>& page);
 
-    // --- Page edits (Document_Page_Edit.cpp) ------------------------------
+    // --- Page edits (pages/Page_List_Edit.cpp) -----------------------------
     // Page indices: "after page i" puts the page at position i + 1; -1 is
     // the front, an index at or past the last page (or below -1) appends.
     // A new page of the box with empty resources, after page index.
@@ -168,28 +167,30 @@ public:
     // --- Accessors -----------------------------------------------------------
     PDFFile& GetFile() { return m_file; }
     CPDF_Root* GetRoot() const { return m_root.get(); }
-    PDFPageTree* GetPageTree() const { return m_pageTree.get(); }
+    PDFPageTree* GetPageTree() const { return m_pages.GetTree(); }
+    PageList& Pages() { return m_pages; }
+    DocumentNavigation& Navigation() { return m_navigation; }
     std::shared_ptr<FileInfo> GetFileInfo() const { return m_information; }
     // The document's resources; empty until Load has read the page tree.
     std::shared_ptr<Repository> GetRepository() const { return m_repository; }
     // Never empty after loading.
     std::shared_ptr<PDFPageLabels> GetPageLabels() const { return m_pageLabels; }
-    PageLoader& GetPageLoader() { return m_pageLoader; }
-    CriticalSection& GetPageListLock() { return m_pageListLock; }
+    PageLoader& GetPageLoader() { return m_pages.GetLoader(); }
+    CriticalSection& GetPageListLock() { return m_pages.GetLock(); }
     FileWriterLock& GetFileLock() { return m_fileLock; }
     std::u16string GetFilePath() const { return m_path; }
     // Empty while the document is loading.
     std::shared_ptr<OCProperties> GetOCProperties() const;
     std::shared_ptr<EmbeddedFileManager> GetEmbeddedFileManager() const;
     // Null when the document has no outline.
-    PDFOutlineHierarchy* GetOutlines() const { return m_outlines.get(); }
-    std::map<std::u16string, std::shared_ptr<PDFActionTree>>& GetScripts() { return m_scripts; }
+    PDFOutlineHierarchy* GetOutlines() const { return m_navigation.GetOutlines(); }
+    std::map<std::u16string, std::shared_ptr<PDFActionTree>>& GetScripts() { return m_navigation.GetScripts(); }
     bool IsLoaded() const { return m_loaded.load(); }
     bool IsModified() const { return m_modified.load(); }
     void SetModified(bool modified) { m_modified.store(modified); }
 
     // Stops and joins the page loader; the destructor does it first too.
-    void StopPageLoader() { m_pageLoader.Stop(); }
+    void StopPageLoader() { m_pages.StopLoader(); }
 
 protected:
     // Moves the finished temporary file over the target; the one step of a
@@ -201,13 +202,6 @@ private:
     int32_t WriteTemporary(Common::File& temporary, bool incremental, ISaveContext* context,
         const FileInfoSaveOptions& options, int32_t otherErrorResult);
     void BuildRoot();
-    void CollectPagesBelow(PDFPageNode& node, ILoadContext* context);
-    void InsertLeaf(std::unique_ptr<PDFPageTreeElement> leaf, int32_t index);
-    void InsertIntoList(std::shared_ptr<Page> page, int32_t index);
-    void FirePagesChanged();
-    void CopyEffectiveAttributes(Document& source, const PDFPage& leaf, PDFObjectDictionary& copy, ReferenceMap& map);
-    std::shared_ptr<PDFObjectReference> CloneStream(Document& source, const PDFObjectReference& reference,
-        ReferenceMap& map);
 
     // Declared first so that the file, which holds its address, goes first.
     FileWriterLock m_fileLock;
@@ -218,21 +212,13 @@ private:
     std::shared_ptr<FileInfo> m_information;
     std::shared_ptr<PDFPageLabels> m_pageLabels;
     std::shared_ptr<CPDF_Root> m_root;
-    std::shared_ptr<PDFPageTree> m_pageTree;
-    // Page leaves taken out of the tree: their pages may still be held (and
-    // put back), so the leaves live as long as the document.
-    std::vector<std::unique_ptr<PDFPageTreeElement>> m_detachedPages;
-    CriticalSection m_pageListLock;
-    DocumentPages m_pages;
-    PageLoader m_pageLoader;
+    // Navigation structures, built by the load steps.
+    DocumentNavigation m_navigation;
+    // After the catalog and the navigation structures, so that its loader
+    // stops before they go.
+    PageList m_pages;
     std::u16string m_path;
     std::atomic<bool> m_modified{false};
-    std::vector<std::function<void()>> m_pagesChangedSlots;
-    // Navigation structures, built by the load steps of Document_Navigation.cpp.
-    std::map<std::u16string, std::shared_ptr<PDFActionTree>> m_scripts;
-    std::shared_ptr<OCProperties> m_ocProperties;
-    std::shared_ptr<PDFOutlineHierarchy> m_outlines;
-    std::shared_ptr<EmbeddedFileManager> m_attachments;
 };
 
 } // namespace Core

@@ -12,7 +12,7 @@
 #include "pages/PDFPage.h"
 #include "pages/PDFPageTree.h"
 #include "cos/PDF_Objects.h"
-#include "document/PDF_Root.h"
+#include "navigation/PDF_Root.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -143,7 +143,7 @@ void CommitPage(Page& page, bool optimizeUnchangedPages)
     page.SaveAnnotations();
     if (page.IsModified()) {
         page.EnsureLoaded();
-        page.SaveContent();
+        page.SaveContent(optimizeUnchangedPages);
     } else if (optimizeUnchangedPages) {
         page.EnsureLoaded();
         page.SaveResources();
@@ -170,10 +170,10 @@ int32_t Document::CommitObjectChanges(const FileInfoSaveOptions& options, ISaveC
     // A document read without pages is written as it is, with an empty page
     // tree; one whose every page was removed is not saved, so that an edit
     // gone wrong does not replace the file with an empty one.
-    if (count == 0 && !m_detachedPages.empty())
+    if (count == 0 && m_pages.HasDetachedPages())
         return SaveNoPages;
     const OptimizedSaveManager& optimized = OptimizedSaveManager::Instance();
-    if (optimized.DropsOutlines() && m_outlines)
+    if (optimized.DropsOutlines() && GetOutlines())
         DropOutlines();
     const bool optimizeUnchangedPages = optimized.IsInForce();
     if (context)
@@ -200,14 +200,16 @@ int32_t Document::CommitObjectChanges(const FileInfoSaveOptions& options, ISaveC
     if (context)
         context->OnStructureSaving();
 
-    PDFPageNode* root = m_pageTree ? m_pageTree->GetRoot() : nullptr;
+    PDFPageTree* tree = m_pages.GetTree();
+    PDFPageNode* root = tree ? tree->GetRoot() : nullptr;
     if (!root)
         CORE_THROW(CRoot_Exception, ECE_CannotSaveCatalog, "Core::Document::CommitObjectChanges",
             "CPDF_Document::Save");
     root->Save(m_file);
     if (m_information)
         m_information->Save(options, m_file, context ? context->FixedClock() : nullptr);
-    std::shared_ptr<PDFObjectReference> catalog = m_root->Save(root->GetReference());
+    std::shared_ptr<PDFObjectReference> catalog = m_root->Save(root->GetReference(),
+        optimized.MetadataOptionActive(MetadataOptimizeSettings::DropCatalogMetadata));
     CPDF_Xref_Table* table = m_file.Get_Xref_Table();
     table->Set_Root(catalog.get());
     m_root->SetRootReference(table->Get_Root());

@@ -5,7 +5,7 @@
 // does not model are kept as read and written back unchanged.
 #pragma once
 
-#include "document/PDF_Date.h"
+#include "navigation/PDF_Date.h"
 
 #include <map>
 #include <memory>

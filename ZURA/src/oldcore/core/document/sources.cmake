@@ -1,13 +1,8 @@
 zura_core_sources(
   Document.cpp
+  Document_Page_Labels.cpp
   Document_Save.cpp
-  Embedded_Files_Manager.cpp
-  Name_Tree.cpp
   Optimized_Save_Manager.cpp
-  PDF_Date.cpp
   PDF_File_Info.cpp
   PDF_File_Info_Save.cpp
-  PDF_File_Specification.cpp
-  PDF_Root.cpp
-  Rollable_Action.cpp
 )

@@ -1,54 +1,48 @@
 // The document's navigation structures: attachments, outline, document-level
 // scripts and optional content, loaded in their places of the load sequence
 // and written back into the catalog and the object store before a save.
-#include "document/Document.h"
+#include "navigation/Document_Navigation.h"
 
-#include "cos/Advanced_PDF_Objects.h"
 #include "base/Core_Exception.h"
-#include "document/Embedded_Files_Manager.h"
+#include "cos/Advanced_PDF_Objects.h"
+#include "file/PDF_File.h"
+#include "navigation/Embedded_Files_Manager.h"
 #include "optcontent/OCProperties.h"
-#include "document/Optimized_Save_Manager.h"
 #include "navigation/PDF_Action.h"
 #include "navigation/PDF_Outline_Hierarchy.h"
-#include "document/PDF_Root.h"
+#include "navigation/PDF_Root.h"
 
 namespace Core {
 
-std::shared_ptr<OCProperties> Document::GetOCProperties() const
+DocumentNavigation::DocumentNavigation(PDFFile& file) : m_file(file) {}
+
+DocumentNavigation::~DocumentNavigation() = default;
+
+void DocumentNavigation::LoadEmbeddedFiles(CPDF_Root* root)
 {
-    return m_loaded ? m_ocProperties : nullptr;
+    m_attachments = std::make_shared<EmbeddedFileManager>(&m_file);
+    if (root)
+        m_attachments->Load(root->GetNamesDictionary().GetEmbeddedFiles());
 }
 
-std::shared_ptr<EmbeddedFileManager> Document::GetEmbeddedFileManager() const
+void DocumentNavigation::LoadOutlines(CPDF_Root* root)
 {
-    return m_loaded ? m_attachments : nullptr;
-}
-
-void Document::LoadEmbeddedFiles()
-{
-    m_attachments = std::make_shared<EmbeddedFileManager>(&m_file, this);
-    if (m_root)
-        m_attachments->Load(m_root->GetNamesDictionary().GetEmbeddedFiles());
-}
-
-void Document::GetOutlinesRoot()
-{
-    if (!m_root)
+    if (!root)
         return;
     // A broken outline is replaced once by a fresh empty one.
     for (int attempt = 0; attempt < 2; ++attempt) {
-        CPDF_Dictionary* holder = m_root->GetDictionaryEntry(CPDF_Root::Outlines);
+        CPDF_Dictionary* holder = root->GetDictionaryEntry(CPDF_Root::Outlines);
         if (!holder) {
             auto outlines = std::make_shared<PDFObjectDictionary>();
             outlines->Put("Type", std::make_unique<PDFObjectName>("Outlines"));
             std::shared_ptr<PDFObjectReference> reference = m_file.AddObject(outlines);
-            m_root->SetDictionaryEntry(CPDF_Root::Outlines,
+            root->SetDictionaryEntry(CPDF_Root::Outlines,
                 std::make_unique<CPDF_Dictionary>(reference->GetNumber(), reference->GetGeneration()));
-            holder = m_root->GetDictionaryEntry(CPDF_Root::Outlines);
+            holder = root->GetDictionaryEntry(CPDF_Root::Outlines);
         }
         try {
             holder->MakeIndirect(m_file);
-            m_outlines = std::make_shared<PDFOutlineHierarchy>(&m_file, m_root.get(), *holder->GetReference());
+            m_outlines = std::make_shared<PDFOutlineHierarchy>(&m_file, root, *holder->GetReference());
             return;
         } catch (const CCore_Exception& error) {
             // An outline that cannot be read stays in the catalog as it is:
@@ -61,28 +55,28 @@ void Document::GetOutlinesRoot()
     }
 }
 
-void Document::DropOutlines()
+void DocumentNavigation::DropOutlines(CPDF_Root* root)
 {
     m_outlines.reset();
-    if (m_root)
-        m_root->SetDictionaryEntry(CPDF_Root::Outlines, nullptr);
+    if (root)
+        root->SetDictionaryEntry(CPDF_Root::Outlines, nullptr);
 }
 
-void Document::LoadDocumentScripts()
+void DocumentNavigation::LoadScripts(CPDF_Root* root)
 {
-    if (!m_root)
+    if (!root)
         return;
-    for (const auto& [key, value] : m_root->GetNamesDictionary().GetScripts().GetMap()) {
+    for (const auto& [key, value] : root->GetNamesDictionary().GetScripts().GetMap()) {
         if (!PDFObjectCast<PDFObjectDictionary>(ResolveObject(value.get(), &m_file)))
             continue;
         m_scripts[NameTree::TextOf(key)] =
-            PDFActionTree::Load(m_root.get(), CPDF_Dictionary(value.get(), ECE_BadAction, "Wrong Action"));
+            PDFActionTree::Load(root, CPDF_Dictionary(value.get(), ECE_BadAction, "Wrong Action"));
     }
 }
 
-void Document::LoadOptionalContent()
+void DocumentNavigation::LoadOptionalContent(CPDF_Root* root)
 {
-    CPDF_Dictionary* holder = m_root ? m_root->GetDictionaryEntry(CPDF_Root::OCProperties) : nullptr;
+    CPDF_Dictionary* holder = root ? root->GetDictionaryEntry(CPDF_Root::OCProperties) : nullptr;
     if (!holder)
         return;
     // Optional content that cannot be read leaves the document without it.
@@ -97,28 +91,28 @@ void Document::LoadOptionalContent()
     }
 }
 
-void Document::CommitNavigationObjects()
+void DocumentNavigation::Commit(CPDF_Root* root, bool dropAttachments)
 {
-    if (!m_root)
+    if (!root)
         return;
-    NameTree& scripts = m_root->GetNamesDictionary().GetScripts();
+    NameTree& scripts = root->GetNamesDictionary().GetScripts();
     scripts.GetMap().clear();
     for (const auto& [name, tree] : m_scripts) {
         if (std::unique_ptr<PDFObject> first = tree ? tree->Save() : nullptr)
             scripts.Set(name, std::shared_ptr<PDFObject>(std::move(first)));
     }
     // An optimised save asked to drop attachments empties the name tree.
-    if (OptimizedSaveManager::Instance().DropsAttachments())
-        m_root->GetNamesDictionary().GetEmbeddedFiles().GetMap().clear();
+    if (dropAttachments)
+        root->GetNamesDictionary().GetEmbeddedFiles().GetMap().clear();
     else if (m_attachments)
-        m_attachments->Save(m_root->GetNamesDictionary().GetEmbeddedFiles());
+        m_attachments->Save(root->GetNamesDictionary().GetEmbeddedFiles());
     if (m_ocProperties) {
         std::shared_ptr<PDFObjectReference> reference = m_ocProperties->Save();
-        m_root->SetDictionaryEntry(CPDF_Root::OCProperties,
+        root->SetDictionaryEntry(CPDF_Root::OCProperties,
             std::make_unique<CPDF_Dictionary>(reference->GetNumber(), reference->GetGeneration()));
     }
     if (m_outlines && !m_outlines->GetRoot().firstChild)
-        DropOutlines();
+        DropOutlines(root);
     else if (m_outlines)
         m_outlines->CommitChanges();
 }

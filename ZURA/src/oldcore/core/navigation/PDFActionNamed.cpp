@@ -3,10 +3,10 @@
 #include "cos/Advanced_PDF_Objects.h"
 #include "base/Core_Exception.h"
 #include "navigation/PDF_Destination.h"
-#include "document/PDF_File_Specification.h"
+#include "navigation/PDF_File_Specification.h"
 #include "navigation/PDF_Named_Destinations.h"
 #include "cos/PDF_Objects.h"
-#include "document/PDF_Root.h"
+#include "navigation/PDF_Root.h"
 
 namespace Core {
 

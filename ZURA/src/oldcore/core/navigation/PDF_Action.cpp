@@ -5,7 +5,7 @@
 #include "navigation/PDF_Action_Kinds.h"
 #include "navigation/PDF_Destination.h"
 #include "cos/PDF_Objects.h"
-#include "document/PDF_Root.h"
+#include "navigation/PDF_Root.h"
 
 #include <cstring>
 

@@ -4,7 +4,7 @@
 #include "base/Core_Exception.h"
 #include "navigation/PDF_Destination.h"
 #include "cos/PDF_Objects.h"
-#include "document/PDF_Root.h"
+#include "navigation/PDF_Root.h"
 
 namespace Core {
 

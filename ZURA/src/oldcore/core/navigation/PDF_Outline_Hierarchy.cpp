@@ -8,7 +8,7 @@
 #include "file/PDF_File.h"
 #include "navigation/PDF_Named_Destinations.h"
 #include "cos/PDF_Objects.h"
-#include "document/PDF_Root.h"
+#include "navigation/PDF_Root.h"
 
 #include <algorithm>
 #include <limits>

@@ -10,7 +10,7 @@
 // longer exists, is refused with COutline_Hierarchy_Exception ECE_BadOutline.
 #pragma once
 
-#include "document/Rollable_Action.h"
+#include "navigation/Rollable_Action.h"
 #include "base/Tree.h"
 
 #include <cstdint>

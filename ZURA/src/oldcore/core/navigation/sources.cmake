@@ -1,5 +1,7 @@
 zura_core_sources(
   Document_Navigation.cpp
+  Embedded_Files_Manager.cpp
+  Name_Tree.cpp
   PDFActionForm.cpp
   PDFActionGoToE.cpp
   PDFActionGoToR.cpp
@@ -10,7 +12,11 @@ zura_core_sources(
   PDFActionURI.cpp
   PDF_Action.cpp
   PDF_Action_GoTo.cpp
+  PDF_Date.cpp
   PDF_Destination.cpp
+  PDF_File_Specification.cpp
   PDF_Named_Destinations.cpp
   PDF_Outline_Hierarchy.cpp
+  PDF_Root.cpp
+  Rollable_Action.cpp
 )

@@ -1,5 +1,6 @@
-// What the page edits of Core::Document (insertion, removal, moving and
-// copying pages between documents) share with their callers.
+// What the page edits of Core::PageList and Core::Document (insertion,
+// removal, moving and copying pages between documents) share with their
+// callers.
 #pragma once
 
 #include "base/Math_Rectangle.h"

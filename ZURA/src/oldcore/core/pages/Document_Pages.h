@@ -24,7 +24,7 @@ public:
     std::shared_ptr<Page> GetPageAndQueueLoad(int32_t index) const
     {
         std::shared_ptr<Page> page = GetPageWithoutLoad(index);
-        if (page && page->GetLoadState() != Page::Queued && page->GetLoadState() != Page::Loaded)
+        if (page && page->GetLoadState() != PageLoadState::Queued && page->GetLoadState() != PageLoadState::Loaded)
             page->RequestBackgroundLoad();
         return page;
     }

@@ -6,8 +6,6 @@
 #include "cos/Advanced_PDF_Objects.h"
 #include "cos/Output_Buffer.h"
 #include "cos/PDF_Objects.h"
-#include "document/Document.h"
-#include "document/Optimized_Save_Manager.h"
 #include "file/PDF_File.h"
 #include "graphics/Page_Repository.h"
 #include "graphics/Repository.h"
@@ -34,34 +32,35 @@ void PageSignal::Fire()
         slot();
 }
 
-Page::Page(PDFPage* pageObject, Document* document) : m_pageObject(pageObject), m_document(document)
+Page::Page(PDFPage* pageObject, PageLoader* loader, const std::shared_ptr<Repository>& repository)
+    : m_pageObject(pageObject), m_loader(loader)
 {
-    if (m_document && m_document->GetRepository())
-        m_resources = std::make_shared<PageRepository>(*m_document->GetRepository());
+    if (repository)
+        m_resources = std::make_shared<PageRepository>(*repository);
 }
 
 Page::~Page() = default;
 
 void Page::EnsureLoaded()
 {
-    if (m_state.load() == Queued && m_document)
-        m_document->GetPageLoader().Cancel(shared_from_this());
+    if (m_state.load() == PageLoadState::Queued && m_loader)
+        m_loader->Cancel(shared_from_this());
     std::lock_guard<std::recursive_mutex> lock(m_loadMutex);
     Load();
 }
 
 void Page::Load()
 {
-    if (m_state.load() == Loaded)
+    if (m_state.load() == PageLoadState::Loaded)
         return;
-    m_state.store(Loading);
+    m_state.store(PageLoadState::Loading);
     {
         // Annotations load with the page once there is a manager to hold
         // them; the mutex keeps their place in the lock order.
         std::lock_guard<std::mutex> annotations(m_annotationsMutex);
     }
     DoLoadContent();
-    m_state.store(Loaded);
+    m_state.store(PageLoadState::Loaded);
     m_loadedSignal.Fire();
 }
 
@@ -139,15 +138,15 @@ void Page::Unload()
 {
     if (m_modified.load())
         return;
-    if (m_state.load() == Queued && m_document)
-        m_document->GetPageLoader().Cancel(shared_from_this());
-    if (m_state.load() == Loading)
+    if (m_state.load() == PageLoadState::Queued && m_loader)
+        m_loader->Cancel(shared_from_this());
+    if (m_state.load() == PageLoadState::Loading)
         return;
     std::lock_guard<std::recursive_mutex> lock(m_loadMutex);
-    if (m_state.load() != Loaded)
+    if (m_state.load() != PageLoadState::Loaded)
         return;
     DoUnloadContent();
-    m_state.store(NotLoaded);
+    m_state.store(PageLoadState::NotLoaded);
 }
 
 void Page::DoUnloadContent()
@@ -166,8 +165,8 @@ void Page::DoUnloadContent()
 
 void Page::RequestBackgroundLoad()
 {
-    if (m_document)
-        m_document->GetPageLoader().Request(shared_from_this());
+    if (m_loader)
+        m_loader->Request(shared_from_this());
 }
 
 std::shared_ptr<PageElementSequence> Page::AcquireReadContent()
@@ -205,9 +204,9 @@ void Page::SaveAnnotations()
     std::lock_guard<std::mutex> annotations(m_annotationsMutex);
 }
 
-void Page::SaveContent()
+void Page::SaveContent(bool optimizedSave)
 {
-    if (!m_modified.load() && !OptimizedSaveManager::Instance().IsInForce())
+    if (!m_modified.load() && !optimizedSave)
         return;
     if (!m_pageObject || !m_resources)
         return;
@@ -262,7 +261,7 @@ void UpdateImageResolutions(PageElementSequence& content)
 
 void Page::SaveResources()
 {
-    if (!m_pageObject || !m_resources || m_state.load() != Loaded)
+    if (!m_pageObject || !m_resources || m_state.load() != PageLoadState::Loaded)
         return;
     std::unique_lock<std::shared_mutex> lock(m_contentLock);
     // Resources that did not load are missing from the tables, while the

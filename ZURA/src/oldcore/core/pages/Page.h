@@ -3,8 +3,7 @@
 // resources (a Core::PageRepository over the document's repository), its
 // content as a tree of page elements, and the text blocks built from it.
 //
-// Load states, shared with the document's background page loader:
-// 0 not loaded, 1 queued for the background loader, 2 loading, 3 loaded.
+// Load states (PageLoadState) are shared with the background page loader.
 // Content is loaded on demand (EnsureLoaded, or the loader), read under the
 // content lock held shared and changed under it held exclusively, and
 // written back into the file as one new Flate stream when the document is
@@ -31,11 +30,17 @@
 
 namespace Core {
 
-class Document;
 class PageElementSequence;
+class PageLoader;
 class PageRepository;
 class PDFPage;
+class Repository;
 class TextBlock;
+
+// Where a page is on its way to loaded content. Only the page loader queues
+// a page; only a load (the loader's or a caller's) moves it to loading and
+// on to loaded.
+enum class PageLoadState : int32_t { NotLoaded, Queued, Loading, Loaded };
 
 // A signal without arguments: the slots run, in the order they were
 // connected, on the thread that fires it, outside the signal's own lock.
@@ -51,11 +56,10 @@ private:
 
 class Page : public std::enable_shared_from_this<Page> {
 public:
-    enum LoadState : int32_t { NotLoaded = 0, Queued = 1, Loading = 2, Loaded = 3 };
-
-    // document may be null for a page that no document owns (tests); such a
-    // page has no resources and cannot ask for a background load.
-    Page(PDFPage* pageObject, Document* document);
+    // loader and repository may be null for a page that no document owns
+    // (tests): without a loader the page cannot ask for a background load,
+    // without a repository it has no resources.
+    Page(PDFPage* pageObject, PageLoader* loader, const std::shared_ptr<Repository>& repository = nullptr);
     virtual ~Page();
     Page(const Page&) = delete;
     Page& operator=(const Page&) = delete;
@@ -66,10 +70,10 @@ public:
     // Called with the load mutex held: loads the content unless loaded,
     // then fires the loaded signal (after every load, failed or not).
     void Load();
-    // Drops the loaded content, text blocks and resources (state 0); a
+    // Drops the loaded content, text blocks and resources (not loaded); a
     // modified page or a page being loaded stays as it is.
     void Unload();
-    // Asks the document's page loader to load the page in the background.
+    // Asks the page loader to load the page in the background.
     void RequestBackgroundLoad();
 
     // The content under the content lock, shared or exclusive; neither
@@ -84,10 +88,11 @@ public:
 
     // Called by the document's save for each page. SaveContent writes a
     // modified page's elements as one new Flate stream that becomes the
-    // page's /Contents, with a /Resources dictionary of what they name;
-    // SaveResources rebuilds only /Resources and writes the page object.
+    // page's /Contents, with a /Resources dictionary of what they name; an
+    // optimised save writes an unmodified loaded page's content that way
+    // too. SaveResources rebuilds only /Resources and writes the page object.
     void SaveAnnotations();
-    void SaveContent();
+    void SaveContent(bool optimizedSave);
     void SaveResources();
 
     // The loaded content could not be read completely (a stream that does
@@ -95,12 +100,11 @@ public:
     // keeps the streams it has in the file whatever is asked of it.
     bool IsContentIncomplete() const { return m_contentIncomplete.load(); }
 
-    int32_t GetLoadState() const { return m_state.load(); }
-    void SetLoadState(int32_t state) { m_state.store(state); }
+    PageLoadState GetLoadState() const { return m_state.load(); }
+    void SetLoadState(PageLoadState state) { m_state.store(state); }
     std::recursive_mutex& GetLoadMutex() { return m_loadMutex; }
 
     PDFPage* GetPageObject() const { return m_pageObject; }
-    Document* GetDocument() const { return m_document; }
     const std::shared_ptr<PageRepository>& GetResources() const { return m_resources; }
     // The content-modified flag: the content is written back on save; set
     // by editors, cleared only by SaveContent. A modified page stays loaded.
@@ -122,7 +126,8 @@ public:
     PageSignal CMapMissing;
 
 protected:
-    // Builds the content; runs with the load mutex held and the state at 2.
+    // Builds the content; runs with the load mutex held and the state at
+    // loading.
     // Tests replace it to watch the state machine alone.
     virtual void DoLoadContent();
     // Gives the content back; runs with the load mutex held.
@@ -140,12 +145,12 @@ private:
     void StoreResources();
 
     PDFPage* m_pageObject;
-    Document* m_document;
+    PageLoader* m_loader;
     std::shared_ptr<PageRepository> m_resources;
     std::shared_ptr<PageElementSequence> m_content;
     std::vector<std::shared_ptr<TextBlock>> m_textBlocks;
     bool m_textBlocksBuilt = false;
-    std::atomic<int32_t> m_state{NotLoaded};
+    std::atomic<PageLoadState> m_state{PageLoadState::NotLoaded};
     std::atomic<bool> m_modified{false};
     std::atomic<bool> m_contentIncomplete{false};
     std::recursive_mutex m_loadMutex;

@@ -1,9 +1,11 @@
 #include "pages/Page_Loader.h"
 
-#include "pages/Page.h"
+#include "base/File_Reader_Lock.h"
 #include "file/PDF_File.h"
+#include "pages/Page.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace Core {
 
@@ -19,9 +21,9 @@ void PageLoader::Request(const std::shared_ptr<Page>& page)
     std::lock_guard<std::mutex> lock(m_mutex);
     if (std::find(m_queue.begin(), m_queue.end(), page) != m_queue.end())
         return;
-    if (page->GetLoadState() == Page::Loaded)
+    if (page->GetLoadState() == PageLoadState::Loaded)
         return;
-    page->SetLoadState(Page::Queued);
+    page->SetLoadState(PageLoadState::Queued);
     m_queue.push_back(page);
     if (m_running)
         return;
@@ -40,7 +42,7 @@ void PageLoader::Cancel(const std::shared_ptr<Page>& page)
     if (it == m_queue.end())
         return;
     m_queue.erase(it);
-    page->SetLoadState(Page::NotLoaded);
+    page->SetLoadState(PageLoadState::NotLoaded);
 }
 
 void PageLoader::Stop()
@@ -49,7 +51,7 @@ void PageLoader::Stop()
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         for (const auto& page : m_queue)
-            page->SetLoadState(Page::NotLoaded);
+            page->SetLoadState(PageLoadState::NotLoaded);
         m_queue.clear();
         // The worker is taken out under the mutex so that a request racing
         // with this stop never touches the thread object being joined.
@@ -96,17 +98,16 @@ void PageLoader::LoadOne(const std::shared_ptr<Page>& page)
     // Nothing a page load raises may end the process from this thread: the
     // page is left for a foreground load to try again.
     try {
+        std::optional<ReadLockGuard<PDFFile>> reading;
         if (m_file)
-            m_file->LockRead();
+            reading.emplace(*m_file);
         try {
             std::lock_guard<std::recursive_mutex> lock(page->GetLoadMutex());
             page->Load();
         } catch (...) {
-            if (page->GetLoadState() != Page::Loaded)
-                page->SetLoadState(Page::NotLoaded);
+            if (page->GetLoadState() != PageLoadState::Loaded)
+                page->SetLoadState(PageLoadState::NotLoaded);
         }
-        if (m_file)
-            m_file->UnlockRead();
     } catch (...) {
     }
 }

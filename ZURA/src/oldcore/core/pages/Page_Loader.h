@@ -3,9 +3,9 @@
 // page is not queued at all. The thread lives only while requests are
 // queued, and Stop empties the queue and joins it.
 //
-// Lock order in the worker: the loader mutex (released before a load), then
-// the file's reader lock, then the page's mutex. Requests and cancellations
-// never wait for a page load.
+// Every lock is held by a scoped guard. Lock order in the worker: the loader
+// mutex (released before a load), then the file's reader lock, then the
+// page's mutex. Requests and cancellations never wait for a page load.
 #pragma once
 
 #include <deque>
@@ -28,7 +28,7 @@ public:
 
     void Request(const std::shared_ptr<Page>& page);
     void Cancel(const std::shared_ptr<Page>& page);
-    // Resets every queued page to state 0, empties the queue and joins the
+    // Puts every queued page back to not loaded, empties the queue and joins the
     // worker after the page in progress has finished.
     void Stop();
 

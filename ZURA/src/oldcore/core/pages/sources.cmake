@@ -1,11 +1,11 @@
 zura_core_sources(
-  Document_Page_Edit.cpp
-  Document_Page_Form.cpp
-  Document_Page_Labels.cpp
   PDFPage.cpp
   PDFPageNode.cpp
   PDFPageTree.cpp
   PDF_Page_Labels.cpp
   Page.cpp
+  Page_List.cpp
+  Page_List_Edit.cpp
+  Page_List_Form.cpp
   Page_Loader.cpp
 )

@@ -6,14 +6,23 @@
 #include "pages/PDFPage.h"
 #include "base/Core_Strings.h"
 
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
 class TestDocument : public Core::Document {
 public:
-    explicit TestDocument(std::u16string password = {}) : m_password(std::move(password)) {}
-    ~TestDocument() override { StopPageLoader(); }
+    explicit TestDocument(std::u16string password = {}) : m_password(std::move(password))
+    {
+        // The record is shared with the callback, which the page loader may
+        // call until the base class has stopped it.
+        SetPageLoadedCallback([this, record = m_record](const std::shared_ptr<Core::Page>& page) {
+            const int index = FindPageIndexByReference(page->GetPageObject()->GetReference());
+            std::lock_guard<std::mutex> lock(record->mutex);
+            record->pages.push_back(index);
+        });
+    }
 
     bool Authenticate() override
     {
@@ -23,16 +32,10 @@ public:
         return !m_password.empty() && GetFile().Authenticate(m_password);
     }
 
-    void OnPageLoaded(std::shared_ptr<Core::Page> page) override
-    {
-        std::lock_guard<std::mutex> lock(m_loadedMutex);
-        m_loaded.push_back(FindPageIndexByReference(page->GetPageObject()->GetReference()));
-    }
-
     std::vector<int> LoadedPages()
     {
-        std::lock_guard<std::mutex> lock(m_loadedMutex);
-        return m_loaded;
+        std::lock_guard<std::mutex> lock(m_record->mutex);
+        return m_record->pages;
     }
 
     bool Open(const std::string& path) { return Load(Core::Utf8ToWString(path), {}, nullptr); }
@@ -40,7 +43,11 @@ public:
     int authenticateCalls = 0;
 
 private:
+    struct LoadedRecord {
+        std::mutex mutex;
+        std::vector<int> pages;
+    };
+
     std::u16string m_password;
-    std::mutex m_loadedMutex;
-    std::vector<int> m_loaded;
+    std::shared_ptr<LoadedRecord> m_record = std::make_shared<LoadedRecord>();
 };

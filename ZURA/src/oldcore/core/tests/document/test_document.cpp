@@ -3,7 +3,7 @@
 #include "file/PDF_Object_Store.h"
 #include "doc_test_util.h"
 #include "pages/PDFPageTree.h"
-#include "document/PDF_Root.h"
+#include "navigation/PDF_Root.h"
 #include "doc_test_document.h"
 #include "pdf_test_writer.h"
 
@@ -179,14 +179,14 @@ TEST(Document, GetPageQueuesAndLoaderReportsLoadedPages)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_EQ(document.LoadedPages().size(), 5u);
     for (int i = 0; i < 5; ++i)
-        EXPECT_EQ(document.GetPageWithoutLoad(i)->GetLoadState(), Page::Loaded);
+        EXPECT_EQ(document.GetPageWithoutLoad(i)->GetLoadState(), PageLoadState::Loaded);
 
     // Only pages that the document alone holds are unloaded, never the first.
     std::shared_ptr<Page> held = document.GetPageWithoutLoad(2);
     document.PurgePageCaches();
-    EXPECT_EQ(document.GetPageWithoutLoad(0)->GetLoadState(), Page::Loaded);
-    EXPECT_EQ(held->GetLoadState(), Page::Loaded);
-    EXPECT_EQ(document.GetPageWithoutLoad(1)->GetLoadState(), Page::NotLoaded);
+    EXPECT_EQ(document.GetPageWithoutLoad(0)->GetLoadState(), PageLoadState::Loaded);
+    EXPECT_EQ(held->GetLoadState(), PageLoadState::Loaded);
+    EXPECT_EQ(document.GetPageWithoutLoad(1)->GetLoadState(), PageLoadState::NotLoaded);
 }
 
 TEST(Document, LoaderServesTheNewestRequestFirst)

@@ -6,7 +6,7 @@
 #include "fuzz/fuzz_open_pdf.h"
 #include "document/Document.h"
 #include "pages/PDFPageTree.h"
-#include "document/PDF_Root.h"
+#include "navigation/PDF_Root.h"
 
 #include <cstdint>
 #include <string>

@@ -24,7 +24,6 @@ namespace {
 
 class FuzzDocument : public Core::Document {
 public:
-    ~FuzzDocument() override { StopPageLoader(); }
     bool Authenticate() override { return GetFile().Authenticate(u""); }
 };
 

@@ -53,7 +53,6 @@ private:
 // A document opened with the empty password.
 class Document : public Core::Document {
 public:
-    ~Document() override { StopPageLoader(); }
     bool Authenticate() override { return GetFile().Authenticate(u""); }
 };
 

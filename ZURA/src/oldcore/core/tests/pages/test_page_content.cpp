@@ -165,7 +165,7 @@ TEST(PageContent, LoadGivesEveryPageASequenceAndFiresLoadedOnce)
         page->ConnectLoaded([&] { ++loaded; });
         page->EnsureLoaded();
         page->EnsureLoaded();
-        EXPECT_EQ(page->GetLoadState(), Page::Loaded) << index;
+        EXPECT_EQ(page->GetLoadState(), PageLoadState::Loaded) << index;
         EXPECT_EQ(loaded, 1) << index;
         EXPECT_TRUE(page->AreTextBlocksBuilt()) << index;
         SequenceReadLock content(page);
@@ -186,15 +186,15 @@ TEST(PageContent, ModifiedPageStaysLoadedUntilItsContentIsSaved)
     std::shared_ptr<Page> page = document.GetPageWithoutLoad(1);
     Append(page, Square(0, 0, 10));
     page->Unload();
-    EXPECT_EQ(page->GetLoadState(), Page::Loaded);
-    page->SaveContent();
+    EXPECT_EQ(page->GetLoadState(), PageLoadState::Loaded);
+    page->SaveContent(false);
     EXPECT_FALSE(page->IsModified());
     page->Unload();
-    EXPECT_EQ(page->GetLoadState(), Page::NotLoaded);
+    EXPECT_EQ(page->GetLoadState(), PageLoadState::NotLoaded);
     EXPECT_FALSE(SequenceReadLock(page).Get());
     // Loaded again, the page reads the stream written for it.
     page->EnsureLoaded();
-    EXPECT_EQ(page->GetLoadState(), Page::Loaded);
+    EXPECT_EQ(page->GetLoadState(), PageLoadState::Loaded);
 }
 
 TEST(PageContent, EnsureLoadedTakesAQueuedPageOffTheLoaderAndLoadsItHere)
@@ -212,9 +212,9 @@ TEST(PageContent, EnsureLoadedTakesAQueuedPageOffTheLoaderAndLoadsItHere)
         for (int i = 0; i < 400 && document.GetPageLoader().GetQueueSize() != 0; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         queued->RequestBackgroundLoad();
-        EXPECT_EQ(queued->GetLoadState(), Page::Queued);
+        EXPECT_EQ(queued->GetLoadState(), PageLoadState::Queued);
         queued->EnsureLoaded();
-        EXPECT_EQ(queued->GetLoadState(), Page::Loaded);
+        EXPECT_EQ(queued->GetLoadState(), PageLoadState::Loaded);
         EXPECT_EQ(document.GetPageLoader().GetQueueSize(), 0u);
     }
     busy->EnsureLoaded();
@@ -314,7 +314,7 @@ TEST(PageContent, ContentThatCouldNotBeReadIsNeverReplaced)
         ASSERT_TRUE(document.Open(WriteFixture(dir).string()));
         std::shared_ptr<Page> page = document.GetPageWithoutLoad(2);
         page->EnsureLoaded();
-        EXPECT_EQ(page->GetLoadState(), Page::Loaded);
+        EXPECT_EQ(page->GetLoadState(), PageLoadState::Loaded);
         EXPECT_TRUE(page->IsContentIncomplete());
         // Readers get an empty sequence, writers none.
         EXPECT_TRUE(SequenceReadLock(page).Get());
@@ -356,7 +356,7 @@ TEST(PageContent, MissingCMapIsReportedAndTheContentKeptAsItIs)
         page->CMapMissing.Connect([&] { ++missing; });
         page->EnsureLoaded();
         EXPECT_EQ(missing, 1);
-        EXPECT_EQ(page->GetLoadState(), Page::Loaded);
+        EXPECT_EQ(page->GetLoadState(), PageLoadState::Loaded);
         EXPECT_TRUE(page->IsContentIncomplete());
         // What could be built stays readable; writers get nothing.
         EXPECT_FALSE(SequenceReadLock(page).Get()->GetChildren().empty());

@@ -75,7 +75,7 @@ TEST(PageContentStress, FourThreadsReadPagesWhileTheLoaderLoadsThem)
                 std::shared_ptr<Page> page = document.GetPageWithoutLoad(static_cast<int>(random() % pageCount));
                 page->EnsureLoaded();
                 SequenceReadLock content(page);
-                if (!content.Get() || page->GetLoadState() != Page::Loaded)
+                if (!content.Get() || page->GetLoadState() != PageLoadState::Loaded)
                     ++missing;
                 else
                     static_cast<void>(content->GetBBox());
@@ -136,7 +136,7 @@ TEST(PageContentStress, ReadersWalkATextObjectWhileItsPageIsSaved)
     }
     for (int i = 0; i < 40; ++i) {
         page->SetModified(true);
-        page->SaveContent();
+        page->SaveContent(false);
     }
     done = true;
     for (auto& reader : readers)

@@ -83,12 +83,12 @@ TEST(PageLoader, NewestRequestFirstAndDuplicatesQueuedOnce)
         for (int i : {1, 2, 3, 2})
             loader.Request(pages[i]);
         EXPECT_EQ(loader.GetQueueSize(), 3u);
-        EXPECT_EQ(pages[2]->GetLoadState(), Page::Queued);
+        EXPECT_EQ(pages[2]->GetLoadState(), PageLoadState::Queued);
     }
     ASSERT_TRUE(WaitFor([&] { return !loader.IsRunning(); }));
     EXPECT_EQ(log.Get(), (std::vector<int>{0, 3, 2, 1}));
     for (const auto& page : pages)
-        EXPECT_EQ(page->GetLoadState(), Page::Loaded);
+        EXPECT_EQ(page->GetLoadState(), PageLoadState::Loaded);
 
     // A loaded page is not queued and starts no thread.
     loader.Request(pages[1]);
@@ -108,7 +108,7 @@ TEST(PageLoader, CancelAndStopResetQueuedPages)
         loader.Request(pages[i]);
 
     loader.Cancel(pages[3]);
-    EXPECT_EQ(pages[3]->GetLoadState(), Page::NotLoaded);
+    EXPECT_EQ(pages[3]->GetLoadState(), PageLoadState::NotLoaded);
     EXPECT_EQ(loader.GetQueueSize(), 4u);
     loader.Cancel(pages[3]); // not queued: nothing changes
     EXPECT_EQ(loader.GetQueueSize(), 4u);
@@ -120,13 +120,13 @@ TEST(PageLoader, CancelAndStopResetQueuedPages)
     busy.unlock();
     stopper.join();
     EXPECT_EQ(log.Get(), std::vector<int>{0});
-    EXPECT_EQ(pages[0]->GetLoadState(), Page::Loaded);
+    EXPECT_EQ(pages[0]->GetLoadState(), PageLoadState::Loaded);
     for (int i = 1; i < 6; ++i)
-        EXPECT_EQ(pages[i]->GetLoadState(), Page::NotLoaded) << i;
+        EXPECT_EQ(pages[i]->GetLoadState(), PageLoadState::NotLoaded) << i;
 
     // A request after the stop starts a new worker.
     loader.Request(pages[5]);
-    ASSERT_TRUE(WaitFor([&] { return pages[5]->GetLoadState() == Page::Loaded; }));
+    ASSERT_TRUE(WaitFor([&] { return pages[5]->GetLoadState() == PageLoadState::Loaded; }));
 }
 
 TEST(PageLoader, FailingLoadDoesNotEndTheProcess)
@@ -138,8 +138,8 @@ TEST(PageLoader, FailingLoadDoesNotEndTheProcess)
     loader.Request(fine);
     loader.Request(failing);
     ASSERT_TRUE(WaitFor([&] { return !loader.IsRunning(); }));
-    EXPECT_EQ(failing->GetLoadState(), Page::NotLoaded);
-    EXPECT_EQ(fine->GetLoadState(), Page::Loaded);
+    EXPECT_EQ(failing->GetLoadState(), PageLoadState::NotLoaded);
+    EXPECT_EQ(fine->GetLoadState(), PageLoadState::Loaded);
 }
 
 TEST(PageLoader, ForegroundLoadWaitsForTheWorkerAndDoesNotRepeat)
@@ -156,5 +156,5 @@ TEST(PageLoader, ForegroundLoadWaitsForTheWorkerAndDoesNotRepeat)
     foreground.join();
     ASSERT_TRUE(WaitFor([&] { return !loader.IsRunning(); }));
     EXPECT_EQ(log.Get().size(), 1u);
-    EXPECT_EQ(pages[0]->GetLoadState(), Page::Loaded);
+    EXPECT_EQ(pages[0]->GetLoadState(), PageLoadState::Loaded);
 }

@@ -1,4 +1,4 @@
-#include "document/Name_Tree.h"
+#include "navigation/Name_Tree.h"
 #include "doc_test_util.h"
 
 #include <gtest/gtest.h>
@@ -56,7 +56,8 @@ TEST(NameTree, KeysThatReadAsTheSameTextStayApartAndKeepTheirBytes)
     // 0x7F and 0x9F both read as U+0000; a UTF-16LE key reads as "A".
     CosTestFile file;
     std::unique_ptr<PDFObject> root(Dict({{"Names",
-        Arr({Str("a\x7F"), Int(1), Str("a\x9F"), Int(2), Hex("\xFF\xFE\x41\x00"s), Int(3), Str("caf\xC3\xA9"), Int(4)})}}));
+        Arr({Str("a\x7F"), Int(1), Str("a\x9F"), Int(2), Hex("\xFF\xFE\x41\x00"s), Int(3), Str("caf\xC3\xA9"),
+            Int(4)})}}));
     NameTree tree;
     tree.Load(root.get(), &file);
     EXPECT_EQ(Pairs(tree), "a\x7F=1;a\x9F=2;caf\xC3\xA9=4;\xFF\xFE\x41\x00=3;"s);

@@ -1,4 +1,4 @@
-#include "document/PDF_Date.h"
+#include "navigation/PDF_Date.h"
 
 #include <climits>
 #include <cstdio>
@@ -17,8 +17,8 @@ PDFDate::PDFDate(const std::string& text)
     Parse(text);
 }
 
-void PDFDate::Set(int32_t year, int32_t month, int32_t day, int32_t hour, int32_t minute,
-    int32_t second, int32_t offset, int32_t offsetMinutes)
+void PDFDate::Set(int32_t year, int32_t month, int32_t day, int32_t hour, int32_t minute, int32_t second,
+    int32_t offset, int32_t offsetMinutes)
 {
     m_offsetMinutes = offsetMinutes;
     m_year = year;
@@ -111,8 +111,8 @@ long long Magnitude(int32_t value)
 std::string PDFDate::ToString() const
 {
     char text[128];
-    int n = std::snprintf(text, sizeof text, "D:%04d%02d%02d%02d%02d%02d", m_year, m_month, m_day, m_hour,
-        m_minute, m_second);
+    int n = std::snprintf(text, sizeof text, "D:%04d%02d%02d%02d%02d%02d", m_year, m_month, m_day, m_hour, m_minute,
+        m_second);
     std::string result(text, static_cast<size_t>(n));
     if (m_offset == 0 && m_offsetMinutes == 0)
         return result + "Z";
@@ -124,8 +124,8 @@ std::string PDFDate::ToString() const
 std::string PDFDate::ToDisplayString() const
 {
     char text[128];
-    int n = std::snprintf(text, sizeof text, "%4d.%02d.%02d %02d:%02d:%02d", m_year, m_month, m_day, m_hour,
-        m_minute, m_second);
+    int n = std::snprintf(text, sizeof text, "%4d.%02d.%02d %02d:%02d:%02d", m_year, m_month, m_day, m_hour, m_minute,
+        m_second);
     std::string result(text, static_cast<size_t>(n));
     if (m_offset == 0 && m_offsetMinutes == 0)
         return result;
@@ -145,8 +145,8 @@ void PDFDate::SetToNow()
 
 void PDFDate::SetToNow(const DateClock& clock)
 {
-    std::tm local {};
-    std::tm utc {};
+    std::tm local{};
+    std::tm utc{};
     clock.Now(local, utc);
     m_year = local.tm_year + 1900;
     m_month = local.tm_mon + 1;

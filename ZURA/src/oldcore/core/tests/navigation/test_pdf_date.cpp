@@ -1,4 +1,4 @@
-#include "document/PDF_Date.h"
+#include "navigation/PDF_Date.h"
 
 #include <gtest/gtest.h>
 
@@ -21,13 +21,10 @@ const ParseCase kParseCases[] = {
     {"D:20120304050607Z", 2012, 3, 4, 5, 6, 7, 0, "D:20120304050607Z", "2012.03.04 05:06:07"},
     {"D:20120304050607-08'00'", 2012, 3, 4, 5, 6, 7, -8, "D:20120304050607-08'00'", "2012.03.04 05:06:07 -08"},
     // The minutes of an offset are kept, with the zone's sign.
-    {"D:20120304050607-08'30'", 2012, 3, 4, 5, 6, 7, -8, "D:20120304050607-08'30'", "2012.03.04 05:06:07 -08:30",
-        -30},
-    {"D:20120304050607+05'30'", 2012, 3, 4, 5, 6, 7, 5, "D:20120304050607+05'30'", "2012.03.04 05:06:07 +05:30",
-        30},
+    {"D:20120304050607-08'30'", 2012, 3, 4, 5, 6, 7, -8, "D:20120304050607-08'30'", "2012.03.04 05:06:07 -08:30", -30},
+    {"D:20120304050607+05'30'", 2012, 3, 4, 5, 6, 7, 5, "D:20120304050607+05'30'", "2012.03.04 05:06:07 +05:30", 30},
     {"D:20120304050607+0545", 2012, 3, 4, 5, 6, 7, 5, "D:20120304050607+05'45'", "2012.03.04 05:06:07 +05:45", 45},
-    {"D:20120304050607-00'30'", 2012, 3, 4, 5, 6, 7, 0, "D:20120304050607-00'30'", "2012.03.04 05:06:07 -00:30",
-        -30},
+    {"D:20120304050607-00'30'", 2012, 3, 4, 5, 6, 7, 0, "D:20120304050607-00'30'", "2012.03.04 05:06:07 -00:30", -30},
     {"D:20120304050607+05'xx'", 2012, 3, 4, 5, 6, 7, 5, "D:20120304050607+05'00'", "2012.03.04 05:06:07 +05"},
     {"D:2012", 2012, 0, 0, 0, 0, 0, 0, "D:20120000000000Z", "2012.00.00 00:00:00"},
     {"D:201203", 2012, 3, 0, 0, 0, 0, 0, "D:20120300000000Z", "2012.03.00 00:00:00"},
@@ -118,11 +115,7 @@ namespace {
 // A fixed instant given as local time and as UTC.
 class FixedClock : public Core::DateClock {
 public:
-    FixedClock(std::tm local, std::tm utc)
-        : m_local(local)
-        , m_utc(utc)
-    {
-    }
+    FixedClock(std::tm local, std::tm utc) : m_local(local), m_utc(utc) {}
     void Now(std::tm& local, std::tm& utc) const override
     {
         local = m_local;
@@ -136,7 +129,7 @@ private:
 
 std::tm At(int year, int month, int day, int hour, int minute)
 {
-    std::tm t {};
+    std::tm t{};
     t.tm_year = year - 1900;
     t.tm_mon = month - 1;
     t.tm_mday = day;
@@ -183,7 +176,7 @@ TEST(PDFDate, SetToNowReadsTheSystemClock)
     const std::time_t before = std::time(nullptr);
     PDFDate date;
     date.SetToNow();
-    std::tm local {};
+    std::tm local{};
     localtime_r(&before, &local);
     EXPECT_GE(date.GetYear(), local.tm_year + 1900);
     EXPECT_GE(date.GetMonth(), 1);

@@ -3,7 +3,7 @@
 #include "base/Core_Exception.h"
 #include "document/Document.h"
 #include "pages/PDF_Page_Labels.h"
-#include "document/PDF_Root.h"
+#include "navigation/PDF_Root.h"
 
 namespace Core {
 

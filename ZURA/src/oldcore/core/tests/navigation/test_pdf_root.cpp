@@ -1,5 +1,5 @@
 #include "cos/Advanced_PDF_Objects.h"
-#include "document/PDF_Root.h"
+#include "navigation/PDF_Root.h"
 #include "doc_test_util.h"
 
 #include <gtest/gtest.h>
@@ -21,20 +21,21 @@ TEST(CPDF_Root, CarriesEntriesAndKeepsUnknownKeys)
 {
     CosTestFile file;
     file.Put(9, Name("TwoColumnLeft"));
-    EXPECT_EQ(Rebuilt(file, Dict({
-                  {"Type", Name("Catalog")},
-                  {"Pages", Ref(5)},
-                  {"Foo", Arr({Int(1), Str("x")})},
-                  {"Version", Name("1.6")},
-                  {"PageLayout", Ref(9)},
-                  {"PageMode", Int(5)},
-                  {"OpenAction", Arr({Ref(3), Name("Fit")})},
-                  {"Lang", Hex("en")},
-                  {"NeedsRendering", Bool(false)},
-                  {"Metadata", Ref(11)},
-                  {"URI", Dict({{"Base", Str("b")}})},
-                  {"Nothing", Null()},
-              })),
+    EXPECT_EQ(Rebuilt(file,
+                  Dict({
+                      {"Type", Name("Catalog")},
+                      {"Pages", Ref(5)},
+                      {"Foo", Arr({Int(1), Str("x")})},
+                      {"Version", Name("1.6")},
+                      {"PageLayout", Ref(9)},
+                      {"PageMode", Int(5)},
+                      {"OpenAction", Arr({Ref(3), Name("Fit")})},
+                      {"Lang", Hex("en")},
+                      {"NeedsRendering", Bool(false)},
+                      {"Metadata", Ref(11)},
+                      {"URI", Dict({{"Base", Str("b")}})},
+                      {"Nothing", Null()},
+                  })),
         "<</Foo[1(x)]/Lang<656E>/Metadata 11 0 R/OpenAction[3 0 R/Fit]/PageLayout/TwoColumnLeft"
         "/Pages 2 0 R/Type/Catalog/URI<</Base(b)>>/Version/1.6>>");
 }

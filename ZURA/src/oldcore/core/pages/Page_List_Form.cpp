@@ -1,9 +1,10 @@
 // Page <-> form XObject conversion: a page of one document drawn as a form
 // XObject in another, and a form XObject turned into a page of its own.
-#include "document/Document.h"
+#include "pages/Page_List.h"
 
 #include "base/Core_Exception.h"
 #include "cos/Advanced_PDF_Objects.h"
+#include "file/PDF_File.h"
 #include "pages/Document_Page_Edit.h"
 #include "pages/PDFPage.h"
 
@@ -92,7 +93,7 @@ PDFObjectArray* MatrixArray(const Math::Matrix& m)
 
 } // namespace
 
-std::shared_ptr<PDFObjectReference> Document::CreateFormFromPage(Document& source, int32_t index)
+std::shared_ptr<PDFObjectReference> PageList::CreateFormFromPage(PageList& source, int32_t index)
 {
     std::shared_ptr<Page> page = source.GetPageWithoutLoad(index);
     if (!page)
@@ -128,7 +129,7 @@ std::shared_ptr<PDFObjectReference> Document::CreateFormFromPage(Document& sourc
     return m_file.AddObject(form);
 }
 
-bool Document::InsertPageFromForm(Document& source, int32_t index, const PDFObjectReference& form)
+bool PageList::InsertPageFromForm(PageList& source, int32_t index, const PDFObjectReference& form)
 {
     std::shared_ptr<PDFObjectReference> reference = std::make_shared<PDFObjectReference>(form);
     if (&source != this) {

@@ -1,4 +1,4 @@
-#include "document/Name_Tree.h"
+#include "navigation/Name_Tree.h"
 
 #include "base/Limits.h"
 #include "base/Core_Exception.h"
@@ -10,8 +10,8 @@ namespace Core {
 
 namespace {
 
-const char* const kTreeKeys[NamesDictionary::TreeCount] = {"Dests", "AP", "JavaScript", "Pages",
-    "Templates", "IDS", "URLS", "EmbeddedFiles", "AlternatePresentations", "Renditions"};
+const char* const kTreeKeys[NamesDictionary::TreeCount] = {"Dests", "AP", "JavaScript", "Pages", "Templates", "IDS",
+    "URLS", "EmbeddedFiles", "AlternatePresentations", "Renditions"};
 
 [[noreturn]] void ThrowLoop()
 {
@@ -36,8 +36,8 @@ namespace {
 // The object to walk: a direct object as it is, a reference resolved once.
 // Null when the reference was walked already. ancestor receives the number
 // to take off the path once the object is done.
-PDFObject* EnterObject(PDFObject* object, IPDFFile* file, std::set<uint32_t>& path,
-    std::set<uint32_t>& walked, int64_t& ancestor)
+PDFObject* EnterObject(PDFObject* object, IPDFFile* file, std::set<uint32_t>& path, std::set<uint32_t>& walked,
+    int64_t& ancestor)
 {
     ancestor = -1;
     auto* reference = PDFObjectCast<PDFObjectReference>(object);

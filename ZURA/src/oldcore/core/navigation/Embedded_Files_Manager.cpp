@@ -1,13 +1,13 @@
-#include "document/Embedded_Files_Manager.h"
+#include "navigation/Embedded_Files_Manager.h"
 
 #include "base/Core_Exception.h"
-#include "document/Name_Tree.h"
-#include "document/PDF_File_Specification.h"
+#include "navigation/Name_Tree.h"
+#include "navigation/PDF_File_Specification.h"
 #include "cos/PDF_Objects.h"
 
 namespace Core {
 
-EmbeddedFileManager::EmbeddedFileManager(IPDFFile* file, Document* document) : m_file(file), m_document(document) {}
+EmbeddedFileManager::EmbeddedFileManager(IPDFFile* file) : m_file(file) {}
 
 EmbeddedFileManager::~EmbeddedFileManager() = default;
 

@@ -1,15 +1,17 @@
-// Page edits of Core::Document: new pages, insertion, removal, moving, and
+// Page edits of Core::PageList: new pages, insertion, removal, moving, and
 // the copy of pages from another open document.
 //
 // Every change goes to the page tree first and then to the page list, both
 // under the file's writer lock (taken first: the background loader reads
 // objects, and may look at the page list, as a reader) and the page-list
 // lock; pagesChanged fires while both are held.
-#include "document/Document.h"
+#include "pages/Page_List.h"
 
 #include "cos/Advanced_PDF_Objects.h"
 #include "base/Core_Exception.h"
+#include "base/File_Reader_Lock.h"
 #include "pages/Document_Page_Edit.h"
+#include "file/PDF_File.h"
 #include "pages/PDFPageTree.h"
 
 #include <algorithm>
@@ -43,13 +45,13 @@ int32_t InsertPageContext::GetProgress() const
     return static_cast<int32_t>(std::lround(progress));
 }
 
-void Document::ConnectPagesChanged(std::function<void()> slot)
+void PageList::ConnectPagesChanged(std::function<void()> slot)
 {
     CriticalSectionLock lock(&m_pageListLock);
     m_pagesChangedSlots.push_back(std::move(slot));
 }
 
-void Document::FirePagesChanged()
+void PageList::FirePagesChanged()
 {
     for (const auto& slot : m_pagesChangedSlots)
         slot();
@@ -70,7 +72,7 @@ static std::pair<PDFPageNode*, PDFPage*> PlaceFor(const std::vector<std::shared_
     return {before->GetParentNode(), before};
 }
 
-void Document::InsertLeaf(std::unique_ptr<PDFPageTreeElement> leaf, int32_t index)
+void PageList::InsertLeaf(std::unique_ptr<PDFPageTreeElement> leaf, int32_t index)
 {
     const size_t position = InsertPosition(index, m_pages.size());
     auto [node, after] = PlaceFor(m_pages.Get(), position, m_pageTree.get());
@@ -83,14 +85,14 @@ void Document::InsertLeaf(std::unique_ptr<PDFPageTreeElement> leaf, int32_t inde
     node->InsertPage(after, std::move(leaf));
 }
 
-void Document::InsertIntoList(std::shared_ptr<Page> page, int32_t index)
+void PageList::InsertIntoList(std::shared_ptr<Page> page, int32_t index)
 {
     auto& pages = m_pages.Get();
     pages.insert(pages.begin() + static_cast<std::ptrdiff_t>(InsertPosition(index, pages.size())), std::move(page));
     FirePagesChanged();
 }
 
-std::shared_ptr<Page> Document::CreatePageObject(int32_t index, const Math::Rectangle& box)
+std::shared_ptr<Page> PageList::CreatePageObject(int32_t index, const Math::Rectangle& box)
 {
     WriteLockGuard writer(m_fileLock);
     CriticalSectionLock lock(&m_pageListLock);
@@ -106,7 +108,7 @@ std::shared_ptr<Page> Document::CreatePageObject(int32_t index, const Math::Rect
     return m_pages.GetPage(static_cast<int32_t>(position));
 }
 
-void Document::InsertNewPage(const PDFObjectReference& reference, int32_t index, const InsertPageSettings* settings)
+void PageList::InsertNewPage(const PDFObjectReference& reference, int32_t index, const InsertPageSettings* settings)
 {
     WriteLockGuard writer(m_fileLock);
     CriticalSectionLock lock(&m_pageListLock);
@@ -121,13 +123,12 @@ void Document::InsertNewPage(const PDFObjectReference& reference, int32_t index,
     if (settings && settings->resources && !leaf->GetResources())
         leaf->SetResources(std::make_unique<CPDF_Dictionary>(settings->resources.get(), ECE_WrongObjectType,
             "Resources"));
-    auto page = std::make_shared<Page>(leaf.get(), this);
+    auto page = MakePage(leaf.get());
     InsertLeaf(std::move(leaf), index);
-    ConnectPageLoaded(page);
     InsertIntoList(std::move(page), index);
 }
 
-void Document::InsertPageObject(int32_t index, const std::shared_ptr<Page>& page)
+void PageList::InsertPageObject(int32_t index, const std::shared_ptr<Page>& page)
 {
     WriteLockGuard writer(m_fileLock);
     CriticalSectionLock lock(&m_pageListLock);
@@ -142,7 +143,7 @@ void Document::InsertPageObject(int32_t index, const std::shared_ptr<Page>& page
     InsertIntoList(page, index);
 }
 
-std::shared_ptr<Page> Document::RemovePage(int32_t index)
+std::shared_ptr<Page> PageList::RemovePage(int32_t index)
 {
     WriteLockGuard writer(m_fileLock);
     CriticalSectionLock lock(&m_pageListLock);
@@ -158,7 +159,7 @@ std::shared_ptr<Page> Document::RemovePage(int32_t index)
     return page;
 }
 
-void Document::MovePage(int32_t from, int32_t to)
+void PageList::MovePage(int32_t from, int32_t to)
 {
     WriteLockGuard writer(m_fileLock);
     CriticalSectionLock lock(&m_pageListLock);
@@ -183,7 +184,7 @@ void Document::MovePage(int32_t from, int32_t to)
 
 // --- Copying pages from another document -----------------------------------
 
-bool Document::InsertPages(Document& source, int32_t index, const std::vector<int32_t>& list,
+bool PageList::InsertPages(PageList& source, int32_t index, const std::vector<int32_t>& list,
     InsertPageContext& context)
 {
     std::vector<std::shared_ptr<Page>> sourcePages;
@@ -247,7 +248,7 @@ bool Document::InsertPages(Document& source, int32_t index, const std::vector<in
     return true;
 }
 
-void Document::CopyEffectiveAttributes(Document& source, const PDFPage& leaf, PDFObjectDictionary& copy,
+void PageList::CopyEffectiveAttributes(PageList& source, const PDFPage& leaf, PDFObjectDictionary& copy,
     ReferenceMap& map)
 {
     // What the page inherited in its source becomes its own, so that it
@@ -268,8 +269,8 @@ void Document::CopyEffectiveAttributes(Document& source, const PDFPage& leaf, PD
     }
 }
 
-std::shared_ptr<PDFObjectReference> Document::CloneExternalObject(Document& source,
-    const PDFObjectReference& reference, ReferenceMap& map)
+std::shared_ptr<PDFObjectReference> PageList::CloneExternalObject(PageList& source, const PDFObjectReference& reference,
+    ReferenceMap& map)
 {
     auto key = std::make_shared<PDFObjectReference>(reference);
     if (auto found = map.find(key); found != map.end())
@@ -288,7 +289,7 @@ std::shared_ptr<PDFObjectReference> Document::CloneExternalObject(Document& sour
     return copy;
 }
 
-std::unique_ptr<PDFObject> Document::RemapReferences(Document& source, const PDFObject& object, ReferenceMap& map)
+std::unique_ptr<PDFObject> PageList::RemapReferences(PageList& source, const PDFObject& object, ReferenceMap& map)
 {
     if (auto* reference = PDFObjectCast<PDFObjectReference>(&object))
         return std::make_unique<PDFObjectReference>(*CloneExternalObject(source, *reference, map));
@@ -307,7 +308,7 @@ std::unique_ptr<PDFObject> Document::RemapReferences(Document& source, const PDF
     return std::unique_ptr<PDFObject>(object.Clone());
 }
 
-std::shared_ptr<PDFObjectReference> Document::CloneStream(Document& source, const PDFObjectReference& reference,
+std::shared_ptr<PDFObjectReference> PageList::CloneStream(PageList& source, const PDFObjectReference& reference,
     ReferenceMap& map)
 {
     auto key = std::make_shared<PDFObjectReference>(reference);
@@ -326,13 +327,12 @@ std::shared_ptr<PDFObjectReference> Document::CloneStream(Document& source, cons
     // copy states its length itself), then every other entry.
     PDFObjectDictionary dictionary;
     dictionary.Adopt("Length", new PDFObjectInt(stream->GetDataLength()));
-    const std::pair<const char*, const PDFObject*> governing[] = {
-        {"Filter", stream->GetFilterName()}, {"Filter", stream->GetFilterArray()},
-        {"Filter", stream->GetFilterReference()}, {"DecodeParms", stream->GetDecodeParmsDictionary()},
-        {"DecodeParms", stream->GetDecodeParmsArray()}, {"DecodeParms", stream->GetDecodeParmsReference()},
-        {"F", stream->GetFileSpecification()}, {"FFilter", stream->GetFileFilterName()},
-        {"FFilter", stream->GetFileFilterArray()}, {"FDecodeParms", stream->GetFileDecodeParmsDictionary()},
-        {"FDecodeParms", stream->GetFileDecodeParmsArray()}};
+    const std::pair<const char*, const PDFObject*> governing[] = {{"Filter", stream->GetFilterName()},
+        {"Filter", stream->GetFilterArray()}, {"Filter", stream->GetFilterReference()},
+        {"DecodeParms", stream->GetDecodeParmsDictionary()}, {"DecodeParms", stream->GetDecodeParmsArray()},
+        {"DecodeParms", stream->GetDecodeParmsReference()}, {"F", stream->GetFileSpecification()},
+        {"FFilter", stream->GetFileFilterName()}, {"FFilter", stream->GetFileFilterArray()},
+        {"FDecodeParms", stream->GetFileDecodeParmsDictionary()}, {"FDecodeParms", stream->GetFileDecodeParmsArray()}};
     for (const auto& [name, value] : governing) {
         if (value)
             dictionary.Put(name, RemapReferences(source, *value, map));

@@ -12,14 +12,13 @@
 
 namespace Core {
 
-class Document;
 class IPDFFile;
 class NameTree;
 class PDFFileSpecification;
 
 class EmbeddedFileManager {
 public:
-    EmbeddedFileManager(IPDFFile* file, Document* document);
+    explicit EmbeddedFileManager(IPDFFile* file);
     ~EmbeddedFileManager();
 
     void Load(const NameTree& tree);
@@ -46,7 +45,6 @@ private:
     std::map<std::u16string, std::shared_ptr<PDFFileSpecification>> m_files;
     std::recursive_mutex m_lock;
     IPDFFile* m_file;
-    [[maybe_unused]] Document* m_document; // the owner; no entry needs it yet
 };
 
 } // namespace Core

@@ -1,4 +1,4 @@
-#include "document/PDF_File_Specification.h"
+#include "navigation/PDF_File_Specification.h"
 
 #include "base/Core_Strings.h"
 #include "base/File.h"
@@ -268,7 +268,10 @@ bool PDFFileSpecification::IsAbsolute() const
     return !name.empty() && name[0] == u'/';
 }
 
-bool PDFFileSpecification::IsNetworkPath() const { return kind != 1 && IsNetworkName(PreferredName()); }
+bool PDFFileSpecification::IsNetworkPath() const
+{
+    return kind != 1 && IsNetworkName(PreferredName());
+}
 
 std::u16string PDFFileSpecification::GetAbsolutePath(const std::u16string& documentPath) const
 {

@@ -5,7 +5,7 @@
 // new catalog object; entries the catalog does not model survive it.
 #pragma once
 
-#include "document/Name_Tree.h"
+#include "navigation/Name_Tree.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -55,10 +55,11 @@ public:
     CPDF_Root& operator=(const CPDF_Root&) = delete;
 
     // The catalog dictionary rebuilt from the members. Direct dictionary and
-    // array entries move into objects of their own on the way.
-    std::shared_ptr<PDFObjectDictionary> BuildDictionary(const PDFObjectReference& pages);
+    // array entries move into objects of their own on the way. dropMetadata
+    // leaves /Metadata out (an optimised save asked for it).
+    std::shared_ptr<PDFObjectDictionary> BuildDictionary(const PDFObjectReference& pages, bool dropMetadata = false);
     // Adds the rebuilt catalog to the file as a new object.
-    std::shared_ptr<PDFObjectReference> Save(const PDFObjectReference& pages);
+    std::shared_ptr<PDFObjectReference> Save(const PDFObjectReference& pages, bool dropMetadata = false);
 
     void WriteDictionaryEntry(CPDF_Dictionary* wrapper, const char* key, PDFObjectDictionary& dictionary);
     void WriteArrayEntry(CPDF_Array* wrapper, const char* key, PDFObjectDictionary& dictionary);

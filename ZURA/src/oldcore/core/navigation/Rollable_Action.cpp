@@ -1,4 +1,4 @@
-#include "document/Rollable_Action.h"
+#include "navigation/Rollable_Action.h"
 
 #include "base/File_Reader_Lock.h"
 #include "cos/PDF_Objects.h"
@@ -49,8 +49,7 @@ ChangeDictionaryEntryAction::ChangeDictionaryEntryAction(PDFObjectDictionary* di
 {
 }
 
-ChangeDictionaryEntryAction::ChangeDictionaryEntryAction(Finder find, std::string key,
-    std::unique_ptr<PDFObject> value)
+ChangeDictionaryEntryAction::ChangeDictionaryEntryAction(Finder find, std::string key, std::unique_ptr<PDFObject> value)
     : m_find(std::move(find)), m_key(std::move(key)), m_value(std::move(value))
 {
 }

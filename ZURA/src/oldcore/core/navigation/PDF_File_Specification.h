@@ -3,7 +3,7 @@
 // embedded file stream, or a file on disk that becomes one at the next save.
 #pragma once
 
-#include "document/PDF_Date.h"
+#include "navigation/PDF_Date.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,8 +1,7 @@
-#include "document/PDF_Root.h"
+#include "navigation/PDF_Root.h"
 
 #include "cos/Advanced_PDF_Objects.h"
 #include "base/Core_Exception.h"
-#include "document/Optimized_Save_Manager.h"
 #include "cos/PDF_Objects.h"
 #include "file/IPDFFile.h"
 #include "file/PDF_Diagnostics.h"
@@ -11,17 +10,10 @@ namespace Core {
 
 namespace {
 
-const char* const kDictionaryKeys[CPDF_Root::DictionaryEntryCount] = {"Names", "Dests", "ViewerPreferences",
-    "Outlines", "AA", "AcroForm", "StructTreeRoot", "MarkInfo", "SpiderInfo", "PieceInfo", "OCProperties", "Perms",
-    "Legal", "Collection"};
+const char* const kDictionaryKeys[CPDF_Root::DictionaryEntryCount] = {"Names", "Dests", "ViewerPreferences", "Outlines",
+    "AA", "AcroForm", "StructTreeRoot", "MarkInfo", "SpiderInfo", "PieceInfo", "OCProperties", "Perms", "Legal",
+    "Collection"};
 const char* const kArrayKeys[CPDF_Root::ArrayEntryCount] = {"Threads", "OutputIntents", "Requirements"};
-
-// An optimised save in force with its metadata settings enabled and the
-// metadata option 0 set leaves /Metadata out of the catalog.
-bool OptimizedSaveDropsMetadata()
-{
-    return OptimizedSaveManager::Instance().MetadataOptionActive(MetadataOptimizeSettings::DropCatalogMetadata);
-}
 
 } // namespace
 
@@ -253,7 +245,7 @@ void CPDF_Root::WriteHolderEntry(Holder* wrapper, const char* key, PDFObjectDict
         dictionary.Set(key, *reference);
 }
 
-std::shared_ptr<PDFObjectDictionary> CPDF_Root::BuildDictionary(const PDFObjectReference& pages)
+std::shared_ptr<PDFObjectDictionary> CPDF_Root::BuildDictionary(const PDFObjectReference& pages, bool dropMetadata)
 {
     auto dictionary = std::make_shared<PDFObjectDictionary>();
     dictionary->Adopt("Type", new PDFObjectName("Catalog"));
@@ -283,7 +275,7 @@ std::shared_ptr<PDFObjectDictionary> CPDF_Root::BuildDictionary(const PDFObjectR
         if (PDFObjectDictionary* labels = m_pageLabelsDictionary->Get_Dictionary(m_file))
             dictionary->Set("PageLabels", *labels);
     }
-    if (m_metadata && !OptimizedSaveDropsMetadata())
+    if (m_metadata && !dropMetadata)
         dictionary->Set("Metadata", *m_metadata);
     if (const PDFObject* lang = GetLang())
         dictionary->Set("Lang", *lang);
@@ -294,11 +286,11 @@ std::shared_ptr<PDFObjectDictionary> CPDF_Root::BuildDictionary(const PDFObjectR
     return dictionary;
 }
 
-std::shared_ptr<PDFObjectReference> CPDF_Root::Save(const PDFObjectReference& pages)
+std::shared_ptr<PDFObjectReference> CPDF_Root::Save(const PDFObjectReference& pages, bool dropMetadata)
 {
     if (!m_file)
         return nullptr;
-    return m_file->AddObject(BuildDictionary(pages));
+    return m_file->AddObject(BuildDictionary(pages, dropMetadata));
 }
 
 } // namespace Core

@@ -57,8 +57,8 @@ public:
     int32_t GetOffset() const { return m_offset; }
     int32_t GetOffsetMinutes() const { return m_offsetMinutes; }
 
-    void Set(int32_t year, int32_t month, int32_t day, int32_t hour, int32_t minute, int32_t second,
-        int32_t offset, int32_t offsetMinutes = 0);
+    void Set(int32_t year, int32_t month, int32_t day, int32_t hour, int32_t minute, int32_t second, int32_t offset,
+        int32_t offsetMinutes = 0);
 
     bool operator==(const PDFDate&) const = default;
 

@@ -1,0 +1,61 @@
+// Core::DocumentNavigation: a document's navigation structures (attachments,
+// outline, document-level scripts and optional content). The document owns
+// one; each load step reads its part from the catalog, and before a save
+// Commit writes them all back into the catalog and the object store.
+//
+//   Core::DocumentNavigation navigation(file);
+//   navigation.LoadOutlines(root);
+//   if (Core::PDFOutlineHierarchy* outlines = navigation.GetOutlines()) ...
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+
+namespace Core {
+
+class CPDF_Root;
+class EmbeddedFileManager;
+class OCProperties;
+class PDFActionTree;
+class PDFFile;
+class PDFOutlineHierarchy;
+
+class DocumentNavigation {
+public:
+    // The file outlives the navigation structures.
+    explicit DocumentNavigation(PDFFile& file);
+    ~DocumentNavigation();
+    DocumentNavigation(const DocumentNavigation&) = delete;
+    DocumentNavigation& operator=(const DocumentNavigation&) = delete;
+
+    // Load steps; a null root leaves the structure as it is (the
+    // attachments then start empty).
+    void LoadEmbeddedFiles(CPDF_Root* root);
+    // The catalog's outline, given an empty one when it has none.
+    void LoadOutlines(CPDF_Root* root);
+    void LoadScripts(CPDF_Root* root);
+    void LoadOptionalContent(CPDF_Root* root);
+
+    // Deletes the outline and the catalog's /Outlines.
+    void DropOutlines(CPDF_Root* root);
+    // Writes scripts, attachments (none when dropAttachments), optional
+    // content and outlines into the names dictionary, the catalog and the
+    // object store, ready for the catalog's own save.
+    void Commit(CPDF_Root* root, bool dropAttachments);
+
+    const std::shared_ptr<OCProperties>& GetOCProperties() const { return m_ocProperties; }
+    const std::shared_ptr<EmbeddedFileManager>& GetEmbeddedFileManager() const { return m_attachments; }
+    // Null when the document has no outline.
+    PDFOutlineHierarchy* GetOutlines() const { return m_outlines.get(); }
+    std::map<std::u16string, std::shared_ptr<PDFActionTree>>& GetScripts() { return m_scripts; }
+
+private:
+    PDFFile& m_file;
+    std::map<std::u16string, std::shared_ptr<PDFActionTree>> m_scripts;
+    std::shared_ptr<OCProperties> m_ocProperties;
+    std::shared_ptr<PDFOutlineHierarchy> m_outlines;
+    std::shared_ptr<EmbeddedFileManager> m_attachments;
+};
+
+} // namespace Core
