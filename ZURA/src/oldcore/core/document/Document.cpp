@@ -61,7 +61,7 @@ bool Document::Load(const std::u16string& path, const FileInfoDefaults& defaults
     if (Cancelled(context))
         return false;
 
-    m_repository = std::make_shared<Repository>(*this);
+    m_repository = std::make_shared<Repository>(m_file, [this] { return GetOCProperties(); });
 
     {
         CriticalSectionLock lock(&m_pageListLock);

@@ -2,7 +2,6 @@
 
 #include "base/Limits.h"
 #include "cos/PDF_Objects.h"
-#include "document/Document.h"
 #include "file/PDF_File.h"
 #include "fonts/Font_Family_Index.h"
 #include "fonts/Font_Resource.h"
@@ -59,8 +58,9 @@ std::shared_ptr<FontResource> CachedStandardFont(Repository& repository, std::sh
 
 } // namespace
 
-Repository::Repository(Document& document)
-    : m_document(document),
+Repository::Repository(PDFFile& file, OCPropertiesSource ocProperties)
+    : m_file(file),
+      m_ocProperties(std::move(ocProperties)),
       m_xobjects(std::make_unique<KindRepository<XObject>>(*this)),
       m_graphicsStates(std::make_unique<KindRepository<CGraphics_State>>(*this)),
       m_shadings(std::make_unique<KindRepository<Shading>>(*this)),
@@ -88,9 +88,9 @@ Repository::~Repository()
     m_fontFamilies.reset();
 }
 
-PDFFile& Repository::GetFile() const
+std::shared_ptr<OCProperties> Repository::GetOCProperties() const
 {
-    return m_document.GetFile();
+    return m_ocProperties ? m_ocProperties() : nullptr;
 }
 
 std::shared_ptr<CGraphics_State> Repository::GetGraphicsState(PDFObject* object,

@@ -4,11 +4,17 @@
 // each indirect object however many pages, forms and elements name it.
 //
 // The document builds it while loading, after the catalog and the page tree
-// and before the pages, and holds it by shared pointer; resource
-// dictionaries (Core::PageRepository) reach it through the document.
+// and before the pages, over its file and a way to reach its optional
+// content properties, and holds it by shared pointer; resource dictionaries
+// (Core::PageRepository) reach it through the document. While the document
+// saves, the repository carries the save's options to the resources that
+// write themselves.
 #pragma once
 
+#include "graphics/Save_Options.h"
+
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -20,12 +26,12 @@ namespace Core {
 
 class CGraphics_State;
 class ColorSpace;
-class Document;
 class FontFamilyIndex;
 class FontRepository;
 class FontResource;
 struct FontKey;
 class OCMembership;
+class OCProperties;
 class PageRepository;
 class Pattern;
 class PDFFile;
@@ -38,14 +44,22 @@ class KindRepository;
 
 class Repository {
 public:
-    explicit Repository(Document& document);
+    // ocProperties gives the document's optional content properties (empty
+    // when it has none) to the property lists that load.
+    using OCPropertiesSource = std::function<std::shared_ptr<OCProperties>()>;
+    Repository(PDFFile& file, OCPropertiesSource ocProperties);
     // Unloads every live resource, then the repositories go.
     ~Repository();
     Repository(const Repository&) = delete;
     Repository& operator=(const Repository&) = delete;
 
-    Document& GetDocument() const { return m_document; }
-    PDFFile& GetFile() const;
+    PDFFile& GetFile() const { return m_file; }
+    std::shared_ptr<OCProperties> GetOCProperties() const;
+
+    // The options of the save under way, which the resources read as they
+    // write themselves; all off outside a save.
+    const SaveOptions& GetSaveOptions() const { return m_saveOptions; }
+    void SetSaveOptions(const SaveOptions& options) { m_saveOptions = options; }
 
     // The resource of the object (a reference or a direct object) for the
     // requesting resource dictionary (may be empty); empty for a null
@@ -125,7 +139,9 @@ private:
         bool limitReported = false;
     };
 
-    Document& m_document;
+    PDFFile& m_file;
+    OCPropertiesSource m_ocProperties;
+    SaveOptions m_saveOptions;
     std::recursive_mutex m_lock;
     // Built in this order, destroyed in the reverse one.
     std::unique_ptr<KindRepository<XObject>> m_xobjects;
