@@ -6,6 +6,7 @@
 #include "file/PDF_Diagnostics.h"
 #include "file/PDF_File.h"
 #include "fonts/Composite_Font_Builder.h"
+#include "fonts/Font_Descriptor.h"
 #include "fonts/Font_Dictionary.h"
 #include "fonts/Font_Subset.h"
 #include "fonts/Font_Substitution.h"

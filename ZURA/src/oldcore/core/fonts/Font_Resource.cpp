@@ -7,6 +7,7 @@
 #include "file/PDF_File.h"
 #include "fonts/Character_Encodings.h"
 #include "fonts/Font_CMap.h"
+#include "fonts/Font_Descriptor.h"
 #include "fonts/Font_Dictionary.h"
 #include "fonts/Free_Type.h"
 #include "fonts/Type0_Font.h"
