@@ -6,7 +6,8 @@
 #include "pages/PDFPageTree.h"
 #include "pages/PDF_Page_Labels.h"
 #include "document/PDF_Root.h"
-#include "graphics/Repository.h"
+#include "resource-cache/Document_Repository.h"
+#include "resources/Repository.h"
 
 namespace Core {
 
@@ -61,7 +62,7 @@ bool Document::Load(const std::u16string& path, const FileInfoDefaults& defaults
     if (Cancelled(context))
         return false;
 
-    m_repository = std::make_shared<Repository>(m_file, [this] { return GetOCProperties(); });
+    m_repository = std::make_shared<DocumentRepository>(m_file, [this] { return GetOCProperties(); });
 
     {
         CriticalSectionLock lock(&m_pageListLock);

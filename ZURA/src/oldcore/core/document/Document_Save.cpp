@@ -13,8 +13,8 @@
 #include "pages/PDFPageTree.h"
 #include "cos/PDF_Objects.h"
 #include "document/PDF_Root.h"
-#include "graphics/Repository.h"
-#include "graphics/Save_Options.h"
+#include "resources/Repository.h"
+#include "resources/Save_Options.h"
 
 #include <cstdio>
 #include <filesystem>

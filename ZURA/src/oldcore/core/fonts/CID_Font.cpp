@@ -11,7 +11,7 @@
 #include "fonts/Font_Subset.h"
 #include "fonts/Font_Substitution.h"
 #include "fonts/Free_Type.h"
-#include "graphics/Repository.h"
+#include "resources/Repository.h"
 
 #include <algorithm>
 #include <cmath>

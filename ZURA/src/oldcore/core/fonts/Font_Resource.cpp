@@ -12,7 +12,7 @@
 #include "fonts/Free_Type.h"
 #include "fonts/Type0_Font.h"
 #include "fonts/Type3_Font.h"
-#include "graphics/Repository.h"
+#include "resources/Repository.h"
 #include "standard-fonts/Standard_Font_Table.h"
 
 #include <cmath>

@@ -19,7 +19,7 @@
 #include "base/Math_Matrix.h"
 #include "standard-fonts/Font_Description.h"
 #include "fonts/Standard_Encodings.h"
-#include "graphics/Resource.h"
+#include "resources/Resource.h"
 
 #include <array>
 #include <cstdint>

@@ -8,7 +8,7 @@
 #include "fonts/Font_Dictionary.h"
 #include "fonts/Free_Type.h"
 #include "fonts/ToUnicode_Writer.h"
-#include "graphics/Repository.h"
+#include "resources/Repository.h"
 
 #include <mutex>
 #include <stdexcept>

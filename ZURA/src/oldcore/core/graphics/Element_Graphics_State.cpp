@@ -5,7 +5,7 @@
 #include "graphics/Clipping.h"
 #include "graphics/Color.h"
 #include "graphics/Graphics_State.h"
-#include "graphics/Page_Repository.h"
+#include "resources/Page_Repository.h"
 #include "graphics/Written_State.h"
 
 #include <cmath>

@@ -1,6 +1,5 @@
 #include "graphics/XObject.h"
 
-#include "content/Page_Element_Sequence.h"
 #include "cos/Output_Buffer.h"
 #include "cos/PDF_Objects.h"
 #include "file/PDF_File.h"
@@ -11,10 +10,9 @@
 #include "graphics/Image.h"
 #include "graphics/Image_Conversion.h"
 #include "graphics/Inline_Image.h"
-#include "graphics/Page_Repository.h"
-#include "graphics/Repository.h"
-#include "graphics/Save_Options.h"
-#include "graphics/Written_State.h"
+#include "resources/Page_Repository.h"
+#include "resources/Repository.h"
+#include "resources/Save_Options.h"
 #include "optcontent/OCG.h"
 
 #include <algorithm>
@@ -536,7 +534,7 @@ void XObjectForm::DoLoad(PDFObject* object, Repository& repository, const std::s
     }
     bool cmapMissing = false;
     bool unread = false;
-    m_content = PageElementSequence::LoadFromContents(object, m_resources, &cmapMissing, &unread);
+    m_content = repository.LoadContent(object, m_resources, &cmapMissing, &unread);
     // Names a form takes from its page fail in the page's dictionary (which
     // is in the middle of loading this form).
     m_contentIncomplete = cmapMissing || unread || m_resources->HasUnloadedNames()
@@ -576,11 +574,8 @@ std::unique_ptr<PDFObjectStream> XObjectForm::WriteStream(Repository& repository
     // Only what the content writes below is listed afterwards.
     m_resources->Clear();
     CMemory_Output_Buffer out(1024);
-    if (m_content) {
-        WrittenStateStack stack;
-        m_content->Save(out, m_resources, stack, &repository.GetFile());
-        CloseOpenStates(out, stack);
-    }
+    if (m_content)
+        repository.SaveContent(*m_content, out, m_resources);
     std::unique_ptr<PDFObjectStream> stream(out.MakeFlateStream());
     if (!stream) {
         stream = std::make_unique<PDFObjectStream>();

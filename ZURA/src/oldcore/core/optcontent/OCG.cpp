@@ -6,7 +6,7 @@
 #include "optcontent/OCProperties.h"
 #include "cos/PDF_Objects.h"
 #include "file/PDF_File.h"
-#include "graphics/Repository.h"
+#include "resources/Repository.h"
 
 namespace Core {
 

@@ -3,6 +3,7 @@
 // (a clipping text object included), and the ExtGStates it makes.
 #include "element_test_document.h"
 
+#include "content/Clip_Objects.h"
 #include "content/Graphics_Object.h"
 #include "content/Text_Object.h"
 #include "content/Vector_Image.h"

@@ -8,9 +8,9 @@
 #include "cos/Output_Buffer.h"
 #include "graphics/ColorSpace.h"
 #include "graphics/Element_Graphics_State.h"
-#include "graphics/Page_Repository.h"
-#include "graphics/Repository.h"
-#include "graphics/Save_Options.h"
+#include "resources/Page_Repository.h"
+#include "resources/Repository.h"
+#include "resources/Save_Options.h"
 #include "graphics/XObject.h"
 #include "optcontent/OCG.h"
 

@@ -8,8 +8,8 @@
 #include "file/PDF_File.h"
 #include "graphics/ColorSpace.h"
 #include "graphics/Image.h"
-#include "graphics/Repository.h"
-#include "graphics/Save_Options.h"
+#include "resources/Repository.h"
+#include "resources/Save_Options.h"
 #include "graphics/XObject.h"
 #include "optcontent/OCG.h"
 

@@ -1,8 +1,8 @@
-#include "graphics/Resource.h"
+#include "resources/Resource.h"
 
 #include "cos/PDF_Objects.h"
 #include "file/PDF_File.h"
-#include "graphics/Repository.h"
+#include "resources/Repository.h"
 
 #include <optional>
 
