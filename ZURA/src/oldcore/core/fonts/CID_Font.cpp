@@ -1,7 +1,8 @@
 #include "fonts/CID_Font.h"
 
 #include "base/Limits.h"
-#include "content/Phrase.h"
+#include "fonts/Symbol.h"
+#include "fonts/Text_State.h"
 #include "cos/PDF_Objects.h"
 #include "file/PDF_Diagnostics.h"
 #include "file/PDF_File.h"

@@ -12,7 +12,9 @@ zura_core_sources(
   Font_Substitution.cpp
   Type3_Font.cpp
   Free_Type.cpp
+  Symbol.cpp
   System_Fonts.cpp
+  Text_State.cpp
   ToUnicode_Writer.cpp
   Type0_Font.cpp
 )

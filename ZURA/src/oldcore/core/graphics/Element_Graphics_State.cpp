@@ -249,6 +249,19 @@ void CElement_Graphics_State::WriteOperators(OutputBuffer& out, WrittenStateStac
     stack.back().inTextObject = inTextObject;
 }
 
+void WriteTextState(OutputBuffer& out, WrittenStateStack& stack, const CText_State& state,
+    const std::shared_ptr<PageRepository>& repository)
+{
+    StateEntry top;
+    if (!stack.empty()) {
+        top = std::move(stack.back());
+        stack.pop_back();
+    }
+    state.WriteOperators(out, top.text.get(), repository);
+    top.text = std::make_unique<CText_State>(state);
+    stack.push_back(std::move(top));
+}
+
 void CloseOpenStates(OutputBuffer& out, WrittenStateStack& stack)
 {
     for (size_t open = stack.empty() ? 0 : stack.size() - 1; open > 0; --open)

@@ -6,7 +6,7 @@
 #include "graphics/Color.h"
 #include "graphics/Element_Graphics_State.h"
 #include "resources/Repository.h"
-#include "graphics/Text_State.h"
+#include "fonts/Text_State.h"
 #include "graphics/XObject.h"
 
 #include <array>

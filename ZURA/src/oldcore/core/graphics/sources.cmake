@@ -14,6 +14,5 @@ zura_core_sources(
   Inline_Image.cpp
   Shading.cpp
   Pattern.cpp
-  Text_State.cpp
   XObject.cpp
 )

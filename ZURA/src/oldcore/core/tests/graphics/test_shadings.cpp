@@ -17,7 +17,7 @@
 #include "resources/Page_Repository.h"
 #include "graphics/Pattern.h"
 #include "graphics/Shading.h"
-#include "graphics/Text_State.h"
+#include "fonts/Text_State.h"
 #include "graphics/XObject.h"
 #include "fonts/Font_Resource.h"
 
