@@ -94,27 +94,32 @@ std::shared_ptr<CGraphics_State> DocumentRepository::GetGraphicsState(PDFObject*
     return GetLocked<CGraphics_State>(m_lock, *m_graphicsStates, object, context);
 }
 
-std::shared_ptr<ColorSpace> DocumentRepository::GetColorSpace(PDFObject* object, const std::shared_ptr<PageRepository>& context)
+std::shared_ptr<ColorSpace> DocumentRepository::GetColorSpace(PDFObject* object,
+    const std::shared_ptr<PageRepository>& context)
 {
     return GetLocked<ColorSpace>(m_lock, *m_colorSpaces, object, context);
 }
 
-std::shared_ptr<Pattern> DocumentRepository::GetPattern(PDFObject* object, const std::shared_ptr<PageRepository>& context)
+std::shared_ptr<Pattern> DocumentRepository::GetPattern(PDFObject* object,
+    const std::shared_ptr<PageRepository>& context)
 {
     return GetLocked<Pattern>(m_lock, *m_patterns, object, context);
 }
 
-std::shared_ptr<Shading> DocumentRepository::GetShading(PDFObject* object, const std::shared_ptr<PageRepository>& context)
+std::shared_ptr<Shading> DocumentRepository::GetShading(PDFObject* object,
+    const std::shared_ptr<PageRepository>& context)
 {
     return GetLocked<Shading>(m_lock, *m_shadings, object, context);
 }
 
-std::shared_ptr<XObject> DocumentRepository::GetXObject(PDFObject* object, const std::shared_ptr<PageRepository>& context)
+std::shared_ptr<XObject> DocumentRepository::GetXObject(PDFObject* object,
+    const std::shared_ptr<PageRepository>& context)
 {
     return GetLocked<XObject>(m_lock, *m_xobjects, object, context);
 }
 
-std::shared_ptr<FontResource> DocumentRepository::GetFont(PDFObject* object, const std::shared_ptr<PageRepository>& context)
+std::shared_ptr<FontResource> DocumentRepository::GetFont(PDFObject* object,
+    const std::shared_ptr<PageRepository>& context)
 {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
     auto font = GetLocked<FontResource>(m_lock, *m_fonts, object, context);
@@ -123,7 +128,8 @@ std::shared_ptr<FontResource> DocumentRepository::GetFont(PDFObject* object, con
     return font;
 }
 
-std::shared_ptr<OCMembership> DocumentRepository::GetProperty(PDFObject* object, const std::shared_ptr<PageRepository>& context)
+std::shared_ptr<OCMembership> DocumentRepository::GetProperty(PDFObject* object,
+    const std::shared_ptr<PageRepository>& context)
 {
     return GetLocked<OCMembership>(m_lock, *m_properties, object, context);
 }
@@ -174,7 +180,8 @@ std::shared_ptr<FontResource> DocumentRepository::FindFont(const FontKey& key, i
         [this](const std::string& path, int faceIndex) { return MakeSystemFont(path, faceIndex); });
 }
 
-std::shared_ptr<FontResource> DocumentRepository::FindFontByNames(const std::set<std::u16string>& names, int format, int style)
+std::shared_ptr<FontResource> DocumentRepository::FindFontByNames(const std::set<std::u16string>& names, int format,
+    int style)
 {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
     return m_fontFamilies->FindFontByNames(names, format, style,
@@ -203,7 +210,8 @@ std::shared_ptr<FontResource> DocumentRepository::FindSystemFontByPath(const std
     return m_fontFamilies->FindSystemFontByPath(path, faceIndex);
 }
 
-void DocumentRepository::RememberSystemFont(const std::string& path, int faceIndex, const std::shared_ptr<FontResource>& font)
+void DocumentRepository::RememberSystemFont(const std::string& path, int faceIndex,
+    const std::shared_ptr<FontResource>& font)
 {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
     m_fontFamilies->RememberSystemFont(path, faceIndex, font);

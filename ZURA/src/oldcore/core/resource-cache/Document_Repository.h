@@ -52,8 +52,7 @@ public:
         const std::shared_ptr<FontResource>& current) override;
     void RegisterFont(const std::shared_ptr<FontResource>& font) override;
     std::shared_ptr<FontResource> FindSystemFontByPath(const std::string& path, int faceIndex) override;
-    void RememberSystemFont(const std::string& path, int faceIndex,
-        const std::shared_ptr<FontResource>& font) override;
+    void RememberSystemFont(const std::string& path, int faceIndex, const std::shared_ptr<FontResource>& font) override;
     std::shared_ptr<FontResource> GetDefaultSystemFont() override;
     std::shared_ptr<FontResource> GetZapfDingbatsFont() override;
 

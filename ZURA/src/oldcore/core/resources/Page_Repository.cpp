@@ -17,11 +17,11 @@ std::shared_ptr<Resource> DeviceSpace(Repository& repository, const char* name)
 } // namespace
 
 PageRepository::PageRepository(Repository& repository)
-    : m_repository(repository)
-    , m_deviceGray(DeviceSpace(repository, "DeviceGray"))
-    , m_deviceRgb(DeviceSpace(repository, "DeviceRGB"))
-    , m_deviceCmyk(DeviceSpace(repository, "DeviceCMYK"))
-    , m_pattern(DeviceSpace(repository, "Pattern"))
+    : m_repository(repository),
+      m_deviceGray(DeviceSpace(repository, "DeviceGray")),
+      m_deviceRgb(DeviceSpace(repository, "DeviceRGB")),
+      m_deviceCmyk(DeviceSpace(repository, "DeviceCMYK")),
+      m_pattern(DeviceSpace(repository, "Pattern"))
 {
 }
 

@@ -16,8 +16,13 @@ struct KindNames {
 };
 
 constexpr KindNames kKindNames[kResourceKindCount] = {
-    {"ExtGState", "Gs"}, {"ColorSpace", "Cs"}, {"Pattern", "P"}, {"Shading", "Sh"}, {"XObject", "X"},
-    {"Font", "F"}, {"Properties", "OC"},
+    {"ExtGState", "Gs"},
+    {"ColorSpace", "Cs"},
+    {"Pattern", "P"},
+    {"Shading", "Sh"},
+    {"XObject", "X"},
+    {"Font", "F"},
+    {"Properties", "OC"},
 };
 
 const KindNames* NamesOf(ResourceKind kind)

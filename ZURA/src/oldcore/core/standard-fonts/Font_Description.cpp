@@ -14,11 +14,10 @@ Math::Rectangle BoxWithFlagsSet(const Math::Rectangle& box)
     return result;
 }
 
-}  // namespace
+} // namespace
 
-FontDescription::FontDescription(const std::string& fontName, const std::u16string& fontFamily,
-                                 float fontWeight, std::int32_t flags, const Math::Rectangle& fontBBox,
-                                 float ascent, float descent, FontFile file, float missingWidth)
+FontDescription::FontDescription(const std::string& fontName, const std::u16string& fontFamily, float fontWeight,
+    std::int32_t flags, const Math::Rectangle& fontBBox, float ascent, float descent, FontFile file, float missingWidth)
     : FontName(fontName),
       FontFamily(fontFamily),
       FontWeight(fontWeight),
@@ -51,4 +50,4 @@ FontDescription& FontDescription::operator=(const FontDescription& source)
     return *this;
 }
 
-}  // namespace Core
+} // namespace Core

@@ -26,23 +26,22 @@ struct FontFile {
 // theirs, a standard-font table entry holds its own. Copies and field-wise
 // construction always set both flags of the box to true; nothing reads them.
 struct FontDescription {
-    std::string FontName;       // "FontName", bytes
-    std::u16string FontFamily;  // "FontFamily"
-    float FontWeight = 0;       // "FontWeight", 0 when not given
-    std::int32_t Flags = 0;     // PDF font flags: 2 Serif, 4 Symbolic, 0x10000 AllCap ...
-    Math::Rectangle FontBBox;   // lower-left x, lower-left y, upper-right x, upper-right y
-    float Ascent = 0;           // 0 when not given
-    float Descent = 0;          // 0 when not given
+    std::string FontName;      // "FontName", bytes
+    std::u16string FontFamily; // "FontFamily"
+    float FontWeight = 0;      // "FontWeight", 0 when not given
+    std::int32_t Flags = 0;    // PDF font flags: 2 Serif, 4 Symbolic, 0x10000 AllCap ...
+    Math::Rectangle FontBBox;  // lower-left x, lower-left y, upper-right x, upper-right y
+    float Ascent = 0;          // 0 when not given
+    float Descent = 0;         // 0 when not given
     FontFile fontFile;
-    float MissingWidth = 0;     // width of a code without one of its own, 0 when not given
+    float MissingWidth = 0; // width of a code without one of its own, 0 when not given
 
     FontDescription() = default;
 
     // Field-wise construction. Takes only the four coordinates of the box and
     // validates nothing.
-    FontDescription(const std::string& fontName, const std::u16string& fontFamily, float fontWeight,
-                    std::int32_t flags, const Math::Rectangle& fontBBox, float ascent, float descent,
-                    FontFile file, float missingWidth);
+    FontDescription(const std::string& fontName, const std::u16string& fontFamily, float fontWeight, std::int32_t flags,
+        const Math::Rectangle& fontBBox, float ascent, float descent, FontFile file, float missingWidth);
 
     // Copy: every member, strings into storage of their own, box flags true.
     FontDescription(const FontDescription& source);
@@ -52,4 +51,4 @@ struct FontDescription {
     ~FontDescription() = default;
 };
 
-}  // namespace Core
+} // namespace Core
