@@ -13,6 +13,8 @@ namespace Core {
 class TextObject;
 class VectorImage;
 
+// A clipping path: its element matrix, the path, "W n" or "W* n", and the
+// inverse matrix again, so that the stream's CTM is left as it was.
 class CVector_Clip_Object : public CClip_Object {
 public:
     explicit CVector_Clip_Object(std::shared_ptr<VectorImage> image);
@@ -20,6 +22,8 @@ public:
     void Save(OutputBuffer& out, PDFFile* file, const std::shared_ptr<PageRepository>& repository) const override;
 };
 
+// A clipping text object: the text object itself sets the clip when it is
+// written, so the clip object writes nothing.
 class CPhrase_Clip_Object : public CClip_Object {
 public:
     explicit CPhrase_Clip_Object(std::shared_ptr<TextObject> text);

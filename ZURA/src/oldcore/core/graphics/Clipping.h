@@ -45,8 +45,6 @@ private:
     std::shared_ptr<PageElement> m_element;
 };
 
-// A clipping path: its element matrix, the path, "W n" or "W* n", and the
-// inverse matrix again, so that the stream's CTM is left as it was.
 class CClipping {
 public:
     CClipping() = default;
