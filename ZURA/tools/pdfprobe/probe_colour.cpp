@@ -18,7 +18,7 @@
 #include "cos/Advanced_PDF_Objects.h"
 #include "graphics/ColorSpace.h"
 #include "graphics/Icc_Profile.h"
-#include "graphics/Page_Repository.h"
+#include "resources/Page_Repository.h"
 #include "pages/PDFPage.h"
 
 #include <unistd.h>

@@ -15,7 +15,7 @@
 #include "content/Content_Bytes.h"
 #include "content/Content_Stream_Parser.h"
 #include "cos/Advanced_PDF_Objects.h"
-#include "graphics/Page_Repository.h"
+#include "resources/Page_Repository.h"
 #include "pages/PDFPage.h"
 
 #include <iostream>

@@ -10,7 +10,7 @@
 
 #include "base/Core_Strings.h"
 #include "cos/Advanced_PDF_Objects.h"
-#include "graphics/Page_Repository.h"
+#include "resources/Page_Repository.h"
 #include "pages/PDFPage.h"
 #include "cos/PDF_Objects.h"
 

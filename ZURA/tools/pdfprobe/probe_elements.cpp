@@ -11,6 +11,7 @@
 #include "probe_document.h"
 
 #include "base/Core_Strings.h"
+#include "content/Clip_Objects.h"
 #include "content/Content_Bytes.h"
 #include "content/Content_Stream_Parser.h"
 #include "content/Cos_Exception.h"
@@ -27,9 +28,9 @@
 #include "graphics/Color.h"
 #include "graphics/ColorSpace.h"
 #include "graphics/Graphics_State.h"
-#include "graphics/Page_Repository.h"
+#include "resources/Page_Repository.h"
 #include "graphics/Pattern.h"
-#include "graphics/Repository.h"
+#include "resources/Repository.h"
 #include "graphics/Shading.h"
 #include "pages/PDFPage.h"
 

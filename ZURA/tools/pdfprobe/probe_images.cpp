@@ -21,8 +21,8 @@
 #include "filters/Filter_Chain.h"
 #include "graphics/Image.h"
 #include "graphics/Inline_Image.h"
-#include "graphics/Page_Repository.h"
-#include "graphics/Repository.h"
+#include "resources/Page_Repository.h"
+#include "resources/Repository.h"
 #include "graphics/XObject.h"
 #include "pages/PDFPage.h"
 

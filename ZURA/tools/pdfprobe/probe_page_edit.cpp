@@ -19,7 +19,7 @@
 #include "document/PDF_File_Info.h"
 #include "fonts/Font_Resource.h"
 #include "fonts/System_Fonts.h"
-#include "graphics/Repository.h"
+#include "resources/Repository.h"
 #include "pages/Document_Page_Edit.h"
 #include "pages/Page.h"
 

@@ -16,9 +16,9 @@
 #include "cos/Advanced_PDF_Objects.h"
 #include "cos/PDF_Objects.h"
 #include "file/PDF_File.h"
-#include "graphics/Page_Repository.h"
+#include "resources/Page_Repository.h"
 #include "graphics/Pattern.h"
-#include "graphics/Repository.h"
+#include "resources/Repository.h"
 #include "graphics/Shading.h"
 #include "pages/PDFPage.h"
 

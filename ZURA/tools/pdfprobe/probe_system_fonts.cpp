@@ -4,7 +4,7 @@
 #include "probe_common.h"
 
 #include "base/Core_Strings.h"
-#include "fonts/Font_Description.h"
+#include "standard-fonts/Font_Description.h"
 #include "fonts/Font_Resource.h"
 #include "fonts/Font_Substitution.h"
 #include "fonts/Free_Type.h"

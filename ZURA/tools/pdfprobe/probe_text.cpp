@@ -30,8 +30,8 @@
 #include "fonts/Font_CMap.h"
 #include "fonts/Font_Resource.h"
 #include "fonts/System_Fonts.h"
-#include "graphics/Page_Repository.h"
-#include "graphics/Repository.h"
+#include "resources/Page_Repository.h"
+#include "resources/Repository.h"
 #include "graphics/XObject.h"
 #include "pages/PDFPage.h"
 

@@ -17,8 +17,8 @@
 #include "content/Page_Element_Sequence.h"
 #include "cos/Advanced_PDF_Objects.h"
 #include "fonts/Type3_Font.h"
-#include "graphics/Page_Repository.h"
-#include "graphics/Repository.h"
+#include "resources/Page_Repository.h"
+#include "resources/Repository.h"
 #include "pages/PDFPage.h"
 
 #include <iostream>

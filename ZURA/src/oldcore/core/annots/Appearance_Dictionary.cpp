@@ -4,7 +4,7 @@
 #include "cos/PDF_Objects.h"
 #include "file/PDF_File.h"
 #include "graphics/Element_Graphics_State.h"
-#include "graphics/Repository.h"
+#include "resources/Repository.h"
 #include "graphics/XObject.h"
 
 namespace Core {

@@ -1,7 +1,7 @@
 #include "content/Content_Resource_Loader.h"
 
 #include "cos/PDF_Objects.h"
-#include "graphics/Page_Repository.h"
+#include "resources/Page_Repository.h"
 
 namespace Core {
 

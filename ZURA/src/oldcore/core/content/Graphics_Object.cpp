@@ -2,7 +2,7 @@
 
 #include "cos/Output_Buffer.h"
 #include "cos/PDF_Objects.h"
-#include "graphics/Page_Repository.h"
+#include "resources/Page_Repository.h"
 #include "graphics/Shading.h"
 
 namespace Core {

@@ -4,7 +4,7 @@
 #include "cos/PDF_Objects.h"
 #include "graphics/Image.h"
 #include "graphics/Inline_Image.h"
-#include "graphics/Page_Repository.h"
+#include "resources/Page_Repository.h"
 
 namespace Core {
 

@@ -6,7 +6,7 @@
 #include "content/Vector_Image.h"
 #include "cos/Output_Buffer.h"
 #include "cos/PDF_Objects.h"
-#include "graphics/Page_Repository.h"
+#include "resources/Page_Repository.h"
 #include "optcontent/OCG.h"
 
 #include <cmath>

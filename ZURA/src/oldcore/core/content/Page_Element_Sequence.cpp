@@ -7,8 +7,8 @@
 #include "cos/PDF_Objects.h"
 #include "file/PDF_Diagnostics.h"
 #include "file/PDF_File.h"
-#include "graphics/Page_Repository.h"
-#include "graphics/Repository.h"
+#include "resources/Page_Repository.h"
+#include "resources/Repository.h"
 
 namespace Core {
 

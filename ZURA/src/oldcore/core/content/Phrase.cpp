@@ -7,6 +7,7 @@
 #include "fonts/Font_Resource.h"
 #include "graphics/Color.h"
 #include "graphics/ColorSpace.h"
+#include "graphics/Written_State.h"
 
 #include <algorithm>
 #include <cmath>
@@ -93,71 +94,6 @@ void FontInfo::Merge(const FontInfo& other)
         size = other.size;
     if (other.colour[3] != 0)
         colour = other.colour;
-}
-
-// ---- CSymbol ----
-
-CSymbol::CSymbol(const CText_State& state, std::string codeBytes) : code(std::move(codeBytes))
-{
-    if (const auto& font = state.font.font) {
-        glyphIndex = static_cast<int>(font->GetGlyphIndex(code));
-        unicode = font->GetUnicode(code);
-    }
-    ComputeAdvance(state, state.font.font);
-}
-
-CSymbol::CSymbol(const CText_State& state, std::string codeBytes, std::uint32_t glyph, char16_t character,
-    float glyphWidth)
-    : width(glyphWidth), code(std::move(codeBytes)), glyphIndex(static_cast<int>(glyph)), unicode(character)
-{
-    AdvanceFromWidth(state, state.font.font);
-}
-
-CSymbol::CSymbol(const CText_State& state, const std::shared_ptr<FontResource>& font, char16_t character)
-    : unicode(character)
-{
-    if (font) {
-        code = font->GetCodeForUnicode(character);
-        glyphIndex = static_cast<int>(font->GetGlyphIndex(code));
-    }
-    ComputeAdvance(state, font);
-}
-
-bool CSymbol::IsSingleSpace() const
-{
-    if (code.empty() || code[0] != 0x20)
-        return false;
-    for (std::size_t i = 1; i < code.size(); ++i)
-        if (code[i] != 0)
-            return false;
-    return true;
-}
-
-void CSymbol::ComputeAdvance(const CText_State& state, const std::shared_ptr<FontResource>& font)
-{
-    width = font ? font->GetWidth(code) : 0;
-    AdvanceFromWidth(state, font);
-}
-
-void CSymbol::AdvanceFromWidth(const CText_State& state, const std::shared_ptr<FontResource>& font)
-{
-    const float size = state.font.size;
-    const float spacing = state.charSpacing + (IsSingleSpace() ? state.wordSpacing : 0);
-    xAdvance = state.horizontalScale * (width * size + spacing) / 100;
-    if (font && font->IsVertical())
-        yAdvance = font->GetVerticalMetrics(code).w1y / 1000 * size + spacing;
-    else
-        yAdvance = size;
-}
-
-std::pair<float, float> CSymbol::GetDisplacement(const CText_State& state, const CSymbol& symbol)
-{
-    const float size = state.font.size;
-    const float spacing = state.charSpacing + (symbol.IsSingleSpace() ? state.wordSpacing : 0);
-    const auto& font = state.font.font;
-    if (font && font->IsVertical())
-        return {0.0f, font->GetVerticalMetrics(symbol.code).w1y / 1000 * size + spacing};
-    return {(size * symbol.width + spacing) * state.horizontalScale / 100, 0.0f};
 }
 
 // ---- CPhrase ----
@@ -460,7 +396,7 @@ void CPhrase::Save(OutputBuffer& out, const std::shared_ptr<PageRepository>& rep
     if (!font)
         return;
     GraphicsObject::Save(out, repository, stack, file);
-    m_textState.WriteOperators(out, stack, repository);
+    WriteTextState(out, stack, m_textState, repository);
     out.WriteString(GetGraphicsState().matrix.ToString());
     out.WriteString(" Tm\n");
     PDFObjectLiteral string(font->EncodeSymbols(m_symbols));

@@ -1,11 +1,12 @@
-// Core::CSymbol and Core::CPhrase: the characters of one string operand of a
-// text-showing operator. A phrase keeps the text state and the graphics
+// Core::CPhrase: the characters of one string operand of a text-showing
+// operator. A phrase keeps the text state and the graphics
 // state in force when it was shown (its element matrix is Tm x CTM) and one
 // symbol per character code as the font split the string.
 #pragma once
 
 #include "content/Graphics_Object.h"
-#include "graphics/Text_State.h"
+#include "fonts/Symbol.h"
+#include "fonts/Text_State.h"
 
 #include <array>
 #include <cstdint>
@@ -21,38 +22,6 @@ class FontResource;
 class PDFObject;
 class PDFObjectArray;
 class TextObject;
-
-class CSymbol {
-public:
-    // One code of a shown string: glyph index, Unicode and width come from
-    // the text state's font.
-    CSymbol(const CText_State& state, std::string code);
-    // A code whose glyph index, Unicode and width the caller has read from
-    // the text state's font.
-    CSymbol(const CText_State& state, std::string code, std::uint32_t glyph, char16_t character, float glyphWidth);
-    // The code that shows a Unicode character in the font.
-    CSymbol(const CText_State& state, const std::shared_ptr<FontResource>& font, char16_t unicode);
-
-    // Width, x advance and y advance from the font and the spacings.
-    void ComputeAdvance(const CText_State& state, const std::shared_ptr<FontResource>& font);
-    // How far the text matrix moves after the symbol, in text space.
-    static std::pair<float, float> GetDisplacement(const CText_State& state, const CSymbol& symbol);
-    // The one-byte code 32 (or 0x20 followed by zero bytes).
-    bool IsSingleSpace() const;
-
-    float xAdvance = 0;
-    float yAdvance = 0;
-    float width = 0;
-    std::string code;
-    int glyphIndex = 0;
-    char16_t unicode = 0;
-
-private:
-    // The advances of the stored width.
-    void AdvanceFromWidth(const CText_State& state, const std::shared_ptr<FontResource>& font);
-};
-
-using SymbolList = std::vector<std::unique_ptr<CSymbol>>;
 
 // What text editing reports and applies as the font of a phrase: each field
 // may be unset (empty family, style -1, size -1, colour with a zero top

@@ -3,7 +3,7 @@
 #include "cos/Output_Buffer.h"
 #include "cos/PDF_Objects.h"
 #include "graphics/Image.h"
-#include "graphics/Page_Repository.h"
+#include "resources/Page_Repository.h"
 #include "graphics/XObject.h"
 
 namespace Core {

@@ -1,5 +1,6 @@
 #include "content/Text_Object.h"
 
+#include "content/Clip_Objects.h"
 #include "content/Graphics_Object.h"
 #include "content/Phrase.h"
 #include "cos/Output_Buffer.h"

@@ -1,7 +1,7 @@
 // Paths: Core::CPath_Element (one object per path operator, coordinates as
 // they stood in the stream), the path visitor, and Core::VectorImage, the
 // element of a painted path. A path used as a clip is written by its clip
-// object (graphics/Clipping.h), never by the image.
+// object (content/Clip_Objects.h), never by the image.
 #pragma once
 
 #include "base/Math_Point.h"

@@ -1,4 +1,5 @@
 zura_core_sources(
+  Clip_Objects.cpp
   Content_Bytes.cpp
   Content_Resource_Loader.cpp
   Content_Stream_Lexer.cpp

@@ -4,9 +4,10 @@
 #include "base/File_Reader_Lock.h"
 #include "document/Optimized_Save_Manager.h"
 #include "file/ILoadContext.h"
-#include "graphics/Repository.h"
 #include "navigation/PDF_Root.h"
 #include "pages/PDFPageTree.h"
+#include "resource-cache/Document_Repository.h"
+#include "resources/Repository.h"
 
 namespace Core {
 
@@ -66,7 +67,7 @@ bool Document::Load(const std::u16string& path, const FileInfoDefaults& defaults
     if (Cancelled(context))
         return false;
 
-    m_repository = std::make_shared<Repository>(*this);
+    m_repository = std::make_shared<DocumentRepository>(m_file, [this] { return GetOCProperties(); });
     m_pages.SetRepository(m_repository);
 
     {

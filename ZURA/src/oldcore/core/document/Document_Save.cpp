@@ -13,6 +13,8 @@
 #include "pages/PDFPageTree.h"
 #include "cos/PDF_Objects.h"
 #include "navigation/PDF_Root.h"
+#include "resources/Repository.h"
+#include "resources/Save_Options.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -150,6 +152,29 @@ void CommitPage(Page& page, bool optimizeUnchangedPages)
     }
 }
 
+// The options the resources read while they write themselves, from the
+// optimised-save settings in force.
+SaveOptions ResourceSaveOptions(const OptimizedSaveManager& optimized)
+{
+    SaveOptions options;
+    const ImageOptimizeSettings images = optimized.GetImageSettings();
+    if (optimized.IsInForce() && images.enabled)
+        options.options |= SaveOptions::OptimizeImages;
+    const auto copy = [](const ImageKindOptimizeSettings& kind) {
+        return ImageSaveSettings{kind.downsampleMethod, kind.targetResolution, kind.thresholdResolution,
+            kind.compression, kind.quality, kind.tileSize};
+    };
+    options.colorImages = copy(images.color);
+    options.grayscaleImages = copy(images.grayscale);
+    options.monochromeImages = copy(images.monochrome);
+    const MetadataOptimizeSettings metadata = optimized.GetMetadataSettings();
+    if (metadata.IsEnabled() && metadata.options[1])
+        options.options |= SaveOptions::DropImageMetadata;
+    if (optimized.MetadataOptionActive(MetadataOptimizeSettings::RewriteForms))
+        options.options |= SaveOptions::RewriteForms;
+    return options;
+}
+
 } // namespace
 
 bool Document::HasSignedSignatures()
@@ -173,6 +198,18 @@ int32_t Document::CommitObjectChanges(const FileInfoSaveOptions& options, ISaveC
     if (count == 0 && m_pages.HasDetachedPages())
         return SaveNoPages;
     const OptimizedSaveManager& optimized = OptimizedSaveManager::Instance();
+    // The resources written below read the save's options from the
+    // repository; they are off again once the objects are committed.
+    struct SaveOptionsScope {
+        Repository* repository;
+        ~SaveOptionsScope()
+        {
+            if (repository)
+                repository->SetSaveOptions(SaveOptions());
+        }
+    } saveOptionsScope{m_repository.get()};
+    if (m_repository)
+        m_repository->SetSaveOptions(ResourceSaveOptions(optimized));
     if (optimized.DropsOutlines() && GetOutlines())
         DropOutlines();
     const bool optimizeUnchangedPages = optimized.IsInForce();

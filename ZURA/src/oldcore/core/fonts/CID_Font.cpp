@@ -1,16 +1,18 @@
 #include "fonts/CID_Font.h"
 
 #include "base/Limits.h"
-#include "content/Phrase.h"
+#include "fonts/Symbol.h"
+#include "fonts/Text_State.h"
 #include "cos/PDF_Objects.h"
 #include "file/PDF_Diagnostics.h"
 #include "file/PDF_File.h"
 #include "fonts/Composite_Font_Builder.h"
+#include "fonts/Font_Descriptor.h"
 #include "fonts/Font_Dictionary.h"
 #include "fonts/Font_Subset.h"
 #include "fonts/Font_Substitution.h"
 #include "fonts/Free_Type.h"
-#include "graphics/Repository.h"
+#include "resources/Repository.h"
 
 #include <algorithm>
 #include <cmath>

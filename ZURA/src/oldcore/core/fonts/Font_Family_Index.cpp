@@ -1,6 +1,6 @@
 #include "fonts/Font_Family_Index.h"
 
-#include "fonts/Font_Description.h"
+#include "standard-fonts/Font_Description.h"
 #include "fonts/Font_Substitution.h"
 #include "fonts/Free_Type.h"
 #include "fonts/System_Fonts.h"

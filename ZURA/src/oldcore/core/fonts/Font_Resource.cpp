@@ -1,17 +1,19 @@
 #include "fonts/Font_Resource.h"
 
 #include "base/Core_Exception.h"
-#include "content/Phrase.h"
+#include "fonts/Symbol.h"
+#include "fonts/Text_State.h"
 #include "cos/PDF_Objects.h"
 #include "file/PDF_Diagnostics.h"
 #include "file/PDF_File.h"
 #include "fonts/Character_Encodings.h"
 #include "fonts/Font_CMap.h"
+#include "fonts/Font_Descriptor.h"
 #include "fonts/Font_Dictionary.h"
 #include "fonts/Free_Type.h"
 #include "fonts/Type0_Font.h"
 #include "fonts/Type3_Font.h"
-#include "graphics/Repository.h"
+#include "resources/Repository.h"
 #include "standard-fonts/Standard_Font_Table.h"
 
 #include <cmath>

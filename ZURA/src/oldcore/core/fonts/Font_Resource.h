@@ -17,9 +17,9 @@
 #pragma once
 
 #include "base/Math_Matrix.h"
-#include "fonts/Font_Description.h"
+#include "standard-fonts/Font_Description.h"
 #include "fonts/Standard_Encodings.h"
-#include "graphics/Resource.h"
+#include "resources/Resource.h"
 
 #include <array>
 #include <cstdint>

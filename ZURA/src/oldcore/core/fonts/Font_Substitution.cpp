@@ -2,7 +2,7 @@
 
 #include "base/Core_Strings.h"
 #include "fonts/Font_CMap.h"
-#include "fonts/Font_Description.h"
+#include "standard-fonts/Font_Description.h"
 #include "fonts/Free_Type.h"
 
 #include <unicode/uchar.h>

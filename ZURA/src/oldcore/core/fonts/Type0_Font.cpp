@@ -1,14 +1,15 @@
 #include "fonts/Type0_Font.h"
 
 #include "base/Core_Exception.h"
-#include "content/Phrase.h"
+#include "fonts/Symbol.h"
+#include "fonts/Text_State.h"
 #include "cos/PDF_Objects.h"
 #include "file/PDF_File.h"
 #include "fonts/Composite_Font_Builder.h"
 #include "fonts/Font_Dictionary.h"
 #include "fonts/Free_Type.h"
 #include "fonts/ToUnicode_Writer.h"
-#include "graphics/Repository.h"
+#include "resources/Repository.h"
 
 #include <mutex>
 #include <stdexcept>

@@ -1,10 +1,9 @@
 #include "fonts/Type3_Font.h"
 
-#include "content/Page_Element_Sequence.h"
 #include "cos/PDF_Objects.h"
 #include "fonts/Font_Dictionary.h"
-#include "graphics/Page_Repository.h"
-#include "graphics/Repository.h"
+#include "resources/Page_Repository.h"
+#include "resources/Repository.h"
 
 #include <algorithm>
 #include <atomic>
@@ -110,11 +109,11 @@ void Type3FontResource::UpdateGlyphDescription(const std::shared_ptr<PageReposit
     for (const auto& [name, procedure] : m_charProcs) {
         std::shared_ptr<PageElementSequence> sequence;
         try {
-            sequence = PageElementSequence::LoadFromContents(procedure.get(), glyphResources);
+            sequence = m_repository->LoadContent(procedure.get(), glyphResources, nullptr, nullptr);
         } catch (const std::runtime_error&) {
             // A procedure whose stream cannot be read draws nothing.
         }
-        procedures[name] = sequence ? sequence : std::make_shared<PageElementSequence>();
+        procedures[name] = sequence ? sequence : m_repository->MakeEmptyContent();
     }
     m_glyphProcedures = std::move(procedures);
 }

@@ -4,7 +4,7 @@ zura_core_sources(
   Character_Encodings.cpp
   CID_Font.cpp
   Composite_Font_Builder.cpp
-  Font_Description.cpp
+  Font_Descriptor.cpp
   Font_Dictionary.cpp
   Font_Family_Index.cpp
   Font_Resource.cpp
@@ -12,7 +12,9 @@ zura_core_sources(
   Font_Substitution.cpp
   Type3_Font.cpp
   Free_Type.cpp
+  Symbol.cpp
   System_Fonts.cpp
+  Text_State.cpp
   ToUnicode_Writer.cpp
   Type0_Font.cpp
 )

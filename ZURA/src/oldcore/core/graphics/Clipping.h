@@ -1,7 +1,9 @@
 // Clipping: the clip objects a path ("W" or "W*" then "n") or a clipping
 // text object (render modes 4 to 7) leaves in force, and Core::CClipping,
 // the list of them that graphics states share. A list is never changed
-// while shared: the adder copies it first.
+// while shared: the adder copies it first. The clip objects of a path and of
+// a text object (content/Clip_Objects.h) belong to the content, whose
+// elements they hold.
 #pragma once
 
 #include "base/Math_Rectangle.h"
@@ -16,8 +18,6 @@ class OutputBuffer;
 class PageElement;
 class PageRepository;
 class PDFFile;
-class TextObject;
-class VectorImage;
 
 class CClip_Object {
 public:
@@ -27,7 +27,8 @@ public:
     CClip_Object(const CClip_Object&) = delete;
     CClip_Object& operator=(const CClip_Object&) = delete;
 
-    Math::Rectangle GetBBox() const;
+    // The box of the element the clip is made of; empty without one.
+    virtual Math::Rectangle GetBBox() const = 0;
     virtual void Save(OutputBuffer& out, PDFFile* file, const std::shared_ptr<PageRepository>& repository) const = 0;
 
     Kind GetKind() const { return m_kind; }
@@ -42,22 +43,6 @@ protected:
 private:
     Kind m_kind;
     std::shared_ptr<PageElement> m_element;
-};
-
-// A clipping path: its element matrix, the path, "W n" or "W* n", and the
-// inverse matrix again, so that the stream's CTM is left as it was.
-class CVector_Clip_Object : public CClip_Object {
-public:
-    explicit CVector_Clip_Object(std::shared_ptr<VectorImage> image);
-    void Save(OutputBuffer& out, PDFFile* file, const std::shared_ptr<PageRepository>& repository) const override;
-};
-
-// A clipping text object: the text object itself sets the clip when it is
-// written, so the clip object writes nothing.
-class CPhrase_Clip_Object : public CClip_Object {
-public:
-    explicit CPhrase_Clip_Object(std::shared_ptr<TextObject> text);
-    void Save(OutputBuffer& out, PDFFile* file, const std::shared_ptr<PageRepository>& repository) const override;
 };
 
 class CClipping {

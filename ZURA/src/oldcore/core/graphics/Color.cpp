@@ -4,7 +4,7 @@
 #include "cos/PDF_Objects.h"
 #include "file/IPDFFile.h"
 #include "graphics/ColorSpace.h"
-#include "graphics/Page_Repository.h"
+#include "resources/Page_Repository.h"
 #include "graphics/Pattern.h"
 
 namespace Core {

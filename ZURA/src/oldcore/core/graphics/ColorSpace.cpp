@@ -4,7 +4,7 @@
 #include "file/PDF_File.h"
 #include "graphics/ColorSpace_Util.h"
 #include "graphics/Icc_Profile.h"
-#include "graphics/Repository.h"
+#include "resources/Repository.h"
 
 #include <algorithm>
 #include <cmath>

@@ -7,7 +7,7 @@
 // transforms to and from the default RGB profile, built once per rendering
 // intent and direction and cached in the space; Indexed, Separation and
 // DeviceN convert through their base, alternate or target space.
-#include "graphics/Resource.h"
+#include "resources/Resource.h"
 
 #include <cstdint>
 #include <map>

@@ -6,7 +6,7 @@
 #include "graphics/ColorSpace.h"
 #include "graphics/ColorSpace_Util.h"
 #include "graphics/Function.h"
-#include "graphics/Repository.h"
+#include "resources/Repository.h"
 
 #include <algorithm>
 #include <exception>

@@ -5,7 +5,7 @@
 #include "graphics/Clipping.h"
 #include "graphics/Color.h"
 #include "graphics/Graphics_State.h"
-#include "graphics/Page_Repository.h"
+#include "resources/Page_Repository.h"
 #include "graphics/Written_State.h"
 
 #include <cmath>
@@ -247,6 +247,19 @@ void CElement_Graphics_State::WriteOperators(OutputBuffer& out, WrittenStateStac
     std::unique_ptr<CText_State> text = prev && prev->text ? std::make_unique<CText_State>(*prev->text) : nullptr;
     stack.emplace_back(std::move(written), std::move(text));
     stack.back().inTextObject = inTextObject;
+}
+
+void WriteTextState(OutputBuffer& out, WrittenStateStack& stack, const CText_State& state,
+    const std::shared_ptr<PageRepository>& repository)
+{
+    StateEntry top;
+    if (!stack.empty()) {
+        top = std::move(stack.back());
+        stack.pop_back();
+    }
+    state.WriteOperators(out, top.text.get(), repository);
+    top.text = std::make_unique<CText_State>(state);
+    stack.push_back(std::move(top));
 }
 
 void CloseOpenStates(OutputBuffer& out, WrittenStateStack& stack)

@@ -4,7 +4,7 @@
 #include "cos/PDF_Objects.h"
 #include "file/IPDFFile.h"
 #include "file/PDF_File.h"
-#include "graphics/Repository.h"
+#include "resources/Repository.h"
 
 #include <algorithm>
 #include <cmath>

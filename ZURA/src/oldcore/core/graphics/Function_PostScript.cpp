@@ -6,7 +6,7 @@
 #include "file/IPDFFile.h"
 #include "file/PDF_File.h"
 #include "graphics/Function.h"
-#include "graphics/Repository.h"
+#include "resources/Repository.h"
 
 #include <algorithm>
 #include <cctype>

@@ -5,8 +5,8 @@
 #include "fonts/Font_Resource.h"
 #include "graphics/Color.h"
 #include "graphics/Element_Graphics_State.h"
-#include "graphics/Repository.h"
-#include "graphics/Text_State.h"
+#include "resources/Repository.h"
+#include "fonts/Text_State.h"
 #include "graphics/XObject.h"
 
 #include <array>

@@ -11,7 +11,7 @@
 #pragma once
 
 #include "base/Math_Matrix.h"
-#include "graphics/Resource.h"
+#include "resources/Resource.h"
 
 #include <cstdint>
 #include <memory>

@@ -9,8 +9,8 @@
 #include "filters/Flate_Filter.h"
 #include "graphics/ColorSpace.h"
 #include "graphics/Image.h"
-#include "graphics/Page_Repository.h"
-#include "graphics/Repository.h"
+#include "resources/Page_Repository.h"
+#include "resources/Repository.h"
 
 #include <climits>
 #include <memory>

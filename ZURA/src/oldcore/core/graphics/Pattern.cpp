@@ -1,11 +1,10 @@
 #include "graphics/Pattern.h"
 
-#include "content/Page_Element_Sequence.h"
 #include "cos/PDF_Objects.h"
 #include "file/PDF_File.h"
 #include "graphics/Graphics_State.h"
-#include "graphics/Page_Repository.h"
-#include "graphics/Repository.h"
+#include "resources/Page_Repository.h"
+#include "resources/Repository.h"
 #include "graphics/Shading.h"
 
 namespace Core {
@@ -75,7 +74,7 @@ void PatternTiling::DoLoad(PDFObject* object, Repository& repository, const std:
     // The cell is parsed now, with the pattern's resources. A pattern that
     // paints with itself gets nothing for that name: the document
     // repository refuses an object already loading on this thread.
-    content = PageElementSequence::LoadFromContents(stream, resources);
+    content = repository.LoadContent(stream, resources, nullptr, nullptr);
 }
 
 void PatternTiling::DoUnload()

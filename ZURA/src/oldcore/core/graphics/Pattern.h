@@ -10,7 +10,7 @@
 #include "base/Math_Matrix.h"
 #include "base/Math_Rectangle.h"
 #include "graphics/Direct_Source.h"
-#include "graphics/Resource.h"
+#include "resources/Resource.h"
 
 #include <cstdint>
 #include <memory>

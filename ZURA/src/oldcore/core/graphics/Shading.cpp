@@ -7,7 +7,7 @@
 #include "graphics/Color.h"
 #include "graphics/ColorSpace.h"
 #include "graphics/Function.h"
-#include "graphics/Repository.h"
+#include "resources/Repository.h"
 
 #include <algorithm>
 #include <cmath>

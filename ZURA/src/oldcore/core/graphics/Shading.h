@@ -12,7 +12,7 @@
 #include "base/Math_Matrix.h"
 #include "base/Math_Rectangle.h"
 #include "graphics/Direct_Source.h"
-#include "graphics/Resource.h"
+#include "resources/Resource.h"
 
 #include <array>
 #include <cstddef>

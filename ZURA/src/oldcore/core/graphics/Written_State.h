@@ -5,7 +5,7 @@
 #pragma once
 
 #include "graphics/Element_Graphics_State.h"
-#include "graphics/Text_State.h"
+#include "fonts/Text_State.h"
 
 #include <deque>
 #include <memory>
@@ -13,6 +13,7 @@
 namespace Core {
 
 class OutputBuffer;
+class PageRepository;
 
 struct StateEntry {
     StateEntry() = default;
@@ -47,5 +48,11 @@ using WrittenStateStack = std::deque<StateEntry>;
 // Writes "Q" for every "q" still open (each entry below the top) and leaves
 // the stack empty, so that a finished stream ends in the state it began in.
 void CloseOpenStates(OutputBuffer& out, WrittenStateStack& stack);
+
+// The text state operators that turn the text state on the stack's top into
+// state (CText_State::WriteOperators); the top entry then holds a copy of
+// state beside its graphics state.
+void WriteTextState(OutputBuffer& out, WrittenStateStack& stack, const CText_State& state,
+    const std::shared_ptr<PageRepository>& repository);
 
 } // namespace Core

@@ -1,10 +1,8 @@
 #include "graphics/XObject.h"
 
-#include "content/Page_Element_Sequence.h"
 #include "cos/Output_Buffer.h"
 #include "cos/PDF_Objects.h"
 #include "file/PDF_File.h"
-#include "document/Optimized_Save_Manager.h"
 #include "filters/DecodeLimits.h"
 #include "filters/Filter_Chain.h"
 #include "filters/Image_Codecs.h"
@@ -12,9 +10,9 @@
 #include "graphics/Image.h"
 #include "graphics/Image_Conversion.h"
 #include "graphics/Inline_Image.h"
-#include "graphics/Page_Repository.h"
-#include "graphics/Repository.h"
-#include "graphics/Written_State.h"
+#include "resources/Page_Repository.h"
+#include "resources/Repository.h"
+#include "resources/Save_Options.h"
 #include "optcontent/OCG.h"
 
 #include <algorithm>
@@ -151,17 +149,15 @@ bool SaveResourceEntry(PDFObjectStream& stream, const char* key, const std::shar
 }
 
 // The settings group an image falls in, with the values that stand when the
-// optimised save or its image part is off.
-ImageKindOptimizeSettings SettingsFor(const Image& image, bool& active)
+// save does not optimise images.
+ImageSaveSettings SettingsFor(const Image& image, const SaveOptions& options, bool& active)
 {
-    OptimizedSaveManager& manager = OptimizedSaveManager::Instance();
-    const ImageOptimizeSettings settings = manager.GetImageSettings();
-    active = manager.IsInForce() && settings.enabled;
+    active = options.Has(SaveOptions::OptimizeImages);
     if (!active)
-        return ImageKindOptimizeSettings{0, 150, 225, 0, 4, 256};
+        return ImageSaveSettings{0, 150, 225, 0, 4, 256};
     if (image.GetBitsPerComponent() == 1)
-        return settings.monochrome;
-    return image.GetComponentCount() == 1 ? settings.grayscale : settings.color;
+        return options.monochromeImages;
+    return image.GetComponentCount() == 1 ? options.grayscaleImages : options.colorImages;
 }
 
 // Downsample methods of the settings to those of ResampleImage.
@@ -287,12 +283,12 @@ void XObjectImage::DoUnload()
     m_optionalContent.reset();
 }
 
-bool XObjectImage::NeedsReencoding() const
+bool XObjectImage::NeedsReencoding(const SaveOptions& options) const
 {
     if (!m_image)
         return false;
     bool active = false;
-    const ImageKindOptimizeSettings settings = SettingsFor(*m_image, active);
+    const ImageSaveSettings settings = SettingsFor(*m_image, options, active);
     if (!active)
         return false;
     if (settings.compression != 0 && settings.compression != m_filterKind)
@@ -302,10 +298,10 @@ bool XObjectImage::NeedsReencoding() const
             || m_image->GetResolutionY() > float(settings.thresholdResolution));
 }
 
-void XObjectImage::Downsample()
+void XObjectImage::Downsample(const SaveOptions& options)
 {
     bool active = false;
-    const ImageKindOptimizeSettings settings = SettingsFor(*m_image, active);
+    const ImageSaveSettings settings = SettingsFor(*m_image, options, active);
     if (!active || settings.downsampleMethod == 0 || settings.thresholdResolution < settings.targetResolution)
         return;
     const auto threshold = float(settings.thresholdResolution);
@@ -317,10 +313,10 @@ void XObjectImage::Downsample()
         m_image = std::move(smaller);
 }
 
-std::unique_ptr<PDFObjectStream> XObjectImage::BuildStream(int32_t filterKind) const
+std::unique_ptr<PDFObjectStream> XObjectImage::BuildStream(int32_t filterKind, const SaveOptions& options) const
 {
     bool active = false;
-    const ImageKindOptimizeSettings settings = SettingsFor(*m_image, active);
+    const ImageSaveSettings settings = SettingsFor(*m_image, options, active);
     const bool monochrome = m_image->GetBitsPerComponent() == 1;
     int32_t kind = filterKind;
     switch (active ? settings.compression : 0) {
@@ -351,10 +347,8 @@ std::unique_ptr<PDFObjectStream> XObjectImage::BuildStream(int32_t filterKind) c
 
 std::unique_ptr<PDFObject> XObjectImage::KeepExisting(Repository& repository)
 {
-    const MetadataOptimizeSettings metadata = OptimizedSaveManager::Instance().GetMetadataSettings();
-    // Which metadata option removes an image's metadata is the save's to
-    // say; in force with metadata enabled and option 1 set, it goes.
-    if (metadata.IsEnabled() && metadata.options[1]) {
+    // The save says whether an image kept as it was read keeps its metadata.
+    if (repository.GetSaveOptions().Has(SaveOptions::DropImageMetadata)) {
         PDFFile& file = repository.GetFile();
         if (auto* stream = PDFObjectCast<PDFObjectStream>(file.LoadObjByRef(*GetReference()))) {
             if (stream->RemoveMetadata())
@@ -424,7 +418,8 @@ std::unique_ptr<PDFObject> XObjectImage::DoSave(Repository& repository)
         auto* stream = PDFObjectCast<PDFObjectStream>(file.LoadObjByRef(*GetReference()));
         return stream && stream->GetLoadState() != ESLS_Decoded ? stream : nullptr;
     };
-    const bool reencode = NeedsReencoding();
+    const SaveOptions options = repository.GetSaveOptions();
+    const bool reencode = NeedsReencoding(options);
     if (!reencode) {
         if (existing())
             return KeepExisting(repository);
@@ -443,7 +438,7 @@ std::unique_ptr<PDFObject> XObjectImage::DoSave(Repository& repository)
         return KeepExisting(repository);
     };
     if (reencode)
-        Downsample();
+        Downsample(options);
     int32_t kind = m_filterKind;
     if (!reencode) {
         const bool small = m_image->GetWidth() < 64 || m_image->GetHeight() < 64;
@@ -451,7 +446,7 @@ std::unique_ptr<PDFObject> XObjectImage::DoSave(Repository& repository)
         const bool indexed = space && space->GetFamily() == ColorSpace::Indexed;
         kind = small || m_image->GetBitsPerComponent() == 1 || indexed ? EFK_Flate : EFK_DCT;
     }
-    std::unique_ptr<PDFObjectStream> stream = BuildStream(kind);
+    std::unique_ptr<PDFObjectStream> stream = BuildStream(kind, options);
     if (!stream) {
         if (GetReference() && PDFObjectCast<PDFObjectStream>(file.LoadObjByRef(*GetReference())))
             return keepUnchanged();
@@ -539,7 +534,7 @@ void XObjectForm::DoLoad(PDFObject* object, Repository& repository, const std::s
     }
     bool cmapMissing = false;
     bool unread = false;
-    m_content = PageElementSequence::LoadFromContents(object, m_resources, &cmapMissing, &unread);
+    m_content = repository.LoadContent(object, m_resources, &cmapMissing, &unread);
     // Names a form takes from its page fail in the page's dictionary (which
     // is in the middle of loading this form).
     m_contentIncomplete = cmapMissing || unread || m_resources->HasUnloadedNames()
@@ -551,7 +546,7 @@ void XObjectForm::DoLoad(PDFObject* object, Repository& repository, const std::s
 
 std::unique_ptr<PDFObject> XObjectForm::DoSave(Repository& repository)
 {
-    const bool rewrite = OptimizedSaveManager::Instance().MetadataOptionActive(MetadataOptimizeSettings::RewriteForms);
+    const bool rewrite = repository.GetSaveOptions().Has(SaveOptions::RewriteForms);
     if (m_saving || (!m_resourcesInherited && GetReference() && !rewrite))
         return CopyReference();
     // Writing what was read would lose the operators that were not.
@@ -579,11 +574,8 @@ std::unique_ptr<PDFObjectStream> XObjectForm::WriteStream(Repository& repository
     // Only what the content writes below is listed afterwards.
     m_resources->Clear();
     CMemory_Output_Buffer out(1024);
-    if (m_content) {
-        WrittenStateStack stack;
-        m_content->Save(out, m_resources, stack, &repository.GetFile());
-        CloseOpenStates(out, stack);
-    }
+    if (m_content)
+        repository.SaveContent(*m_content, out, m_resources);
     std::unique_ptr<PDFObjectStream> stream(out.MakeFlateStream());
     if (!stream) {
         stream = std::make_unique<PDFObjectStream>();

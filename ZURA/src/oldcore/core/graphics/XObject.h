@@ -3,7 +3,7 @@
 #pragma once
 
 #include "base/Math_Matrix.h"
-#include "graphics/Resource.h"
+#include "resources/Resource.h"
 
 #include <cstdint>
 #include <memory>
@@ -20,6 +20,7 @@ class OCMembership;
 class PDFFile;
 class PageElementSequence;
 class PageRepository;
+struct SaveOptions;
 class TextBlock;
 
 class XObject : public Resource {
@@ -86,9 +87,9 @@ protected:
 
 private:
     void LoadSamples(PDFObjectStream& stream, PDFFile& file, std::shared_ptr<Core::Image> image);
-    bool NeedsReencoding() const;
-    void Downsample();
-    std::unique_ptr<PDFObjectStream> BuildStream(int32_t filterKind) const;
+    bool NeedsReencoding(const SaveOptions& options) const;
+    void Downsample(const SaveOptions& options);
+    std::unique_ptr<PDFObjectStream> BuildStream(int32_t filterKind, const SaveOptions& options) const;
     std::unique_ptr<PDFObject> WriteStream(Repository& repository, std::unique_ptr<PDFObjectStream> stream);
     std::unique_ptr<PDFObject> KeepExisting(Repository& repository);
 

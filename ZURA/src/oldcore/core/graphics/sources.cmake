@@ -12,12 +12,7 @@ zura_core_sources(
   Image.cpp
   Image_Conversion.cpp
   Inline_Image.cpp
-  Page_Repository.cpp
-  Repository.cpp
-  Resource.cpp
-  Resource_Repository.cpp
   Shading.cpp
   Pattern.cpp
-  Text_State.cpp
   XObject.cpp
 )

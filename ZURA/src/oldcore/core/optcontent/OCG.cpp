@@ -5,8 +5,8 @@
 #include "optcontent/OCConfig.h"
 #include "optcontent/OCProperties.h"
 #include "cos/PDF_Objects.h"
-#include "document/Document.h"
-#include "graphics/Repository.h"
+#include "file/PDF_File.h"
+#include "resources/Repository.h"
 
 namespace Core {
 
@@ -85,8 +85,7 @@ OCMembership::~OCMembership() = default;
 
 void OCMembership::DoLoad(PDFObject* object, Repository& repository, const std::shared_ptr<PageRepository>&)
 {
-    Document& document = repository.GetDocument();
-    DoLoad(object, &document.GetFile(), document.GetOCProperties().get(), GetReference());
+    DoLoad(object, &repository.GetFile(), repository.GetOCProperties().get(), GetReference());
 }
 
 std::unique_ptr<PDFObject> OCMembership::DoSave(Repository& repository)

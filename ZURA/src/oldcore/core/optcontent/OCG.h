@@ -3,7 +3,7 @@
 // that decides whether a piece of content is visible under a configuration.
 #pragma once
 
-#include "graphics/Resource.h"
+#include "resources/Resource.h"
 
 #include <cstdint>
 #include <memory>

@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "fonts/Font_Description.h"
+#include "standard-fonts/Font_Description.h"
 
 namespace Core {
 

@@ -7,8 +7,8 @@
 #include "pdf_test_writer.h"
 
 #include "cos/Advanced_PDF_Objects.h"
-#include "graphics/Page_Repository.h"
-#include "graphics/Repository.h"
+#include "resources/Page_Repository.h"
+#include "resources/Repository.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include "graphics/ColorSpace.h"
 #include "graphics/Element_Graphics_State.h"
 #include "graphics/Image.h"
-#include "graphics/Page_Repository.h"
+#include "resources/Page_Repository.h"
 #include "graphics/XObject.h"
 
 #include <gtest/gtest.h>

@@ -8,7 +8,7 @@
 
 #include "fonts/Font_Resource.h"
 #include "fonts/Free_Type.h"
-#include "graphics/Repository.h"
+#include "resources/Repository.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include "pdf_test_writer.h"
 
 #include "fonts/System_Fonts.h"
-#include "graphics/Repository.h"
+#include "resources/Repository.h"
 
 #include "font_test_util.h"
 #include "fonts/system_fonts_test_util.h"

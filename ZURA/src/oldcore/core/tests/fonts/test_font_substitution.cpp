@@ -5,7 +5,7 @@
 
 #include "font_test_util.h"
 #include "fonts/Font_CMap.h"
-#include "fonts/Font_Description.h"
+#include "standard-fonts/Font_Description.h"
 #include "fonts/Free_Type.h"
 #include "fonts/system_fonts_test_util.h"
 

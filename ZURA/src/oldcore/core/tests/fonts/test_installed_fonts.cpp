@@ -17,7 +17,7 @@
 #include "fonts/Free_Type.h"
 #include "fonts/System_Fonts.h"
 #include "fonts/Type0_Font.h"
-#include "graphics/Repository.h"
+#include "resources/Repository.h"
 
 #include <gtest/gtest.h>
 

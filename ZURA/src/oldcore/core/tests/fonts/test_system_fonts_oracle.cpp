@@ -1,7 +1,7 @@
 // The installed-font catalogue and lookups judged by fontconfig's own tools
 // over the test folder: the faces and PostScript names fc-scan reads, the
 // file fc-match picks for a style, and pdfprobe findfont's choice.
-#include "fonts/Font_Description.h"
+#include "standard-fonts/Font_Description.h"
 #include "fonts/Font_Substitution.h"
 #include "fonts/System_Fonts.h"
 

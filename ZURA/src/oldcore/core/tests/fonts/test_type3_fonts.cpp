@@ -11,8 +11,8 @@
 #include "cos/Advanced_PDF_Objects.h"
 #include "fonts/Free_Type.h"
 #include "fonts/Type3_Font.h"
-#include "graphics/Page_Repository.h"
-#include "graphics/Repository.h"
+#include "resources/Page_Repository.h"
+#include "resources/Repository.h"
 
 #include "font_test_util.h"
 

@@ -15,8 +15,8 @@
 #include "cos/Advanced_PDF_Objects.h"
 #include "fonts/Font_Dictionary.h"
 #include "fonts/Type3_Font.h"
-#include "graphics/Page_Repository.h"
-#include "graphics/Repository.h"
+#include "resources/Page_Repository.h"
+#include "resources/Repository.h"
 #include "pages/PDFPage.h"
 
 #include <gtest/gtest.h>

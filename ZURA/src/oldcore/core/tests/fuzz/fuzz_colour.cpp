@@ -11,7 +11,7 @@
 #include "document/Document.h"
 #include "graphics/ColorSpace.h"
 #include "graphics/Function.h"
-#include "graphics/Repository.h"
+#include "resources/Repository.h"
 
 #include <sys/mman.h>
 #include <unistd.h>

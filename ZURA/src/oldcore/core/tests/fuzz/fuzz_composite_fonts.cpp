@@ -11,7 +11,7 @@
 #include "content/Phrase.h"
 #include "fonts/Font_Resource.h"
 #include "fonts/Free_Type.h"
-#include "graphics/Repository.h"
+#include "resources/Repository.h"
 
 #include "fuzz_open_pdf.h"
 #include "pdf_test_writer.h"

@@ -17,8 +17,8 @@
 #include "content/Page_Element_Sequence.h"
 #include "cos/Output_Buffer.h"
 #include "cos/PDF_Objects.h"
-#include "graphics/Page_Repository.h"
-#include "graphics/Repository.h"
+#include "resources/Page_Repository.h"
+#include "resources/Repository.h"
 
 #include <cstdint>
 #include <map>

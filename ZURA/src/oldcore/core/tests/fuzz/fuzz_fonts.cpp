@@ -12,7 +12,7 @@
 #include "document/Document.h"
 #include "fonts/Font_Resource.h"
 #include "fonts/Free_Type.h"
-#include "graphics/Repository.h"
+#include "resources/Repository.h"
 
 #include "fuzz_open_pdf.h"
 

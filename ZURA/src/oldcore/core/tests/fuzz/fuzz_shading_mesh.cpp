@@ -10,7 +10,7 @@
 #include "pdf_test_writer.h"
 
 #include "graphics/Pattern.h"
-#include "graphics/Repository.h"
+#include "resources/Repository.h"
 #include "graphics/Shading.h"
 
 #include <cstdint>

@@ -9,8 +9,8 @@
 #include "cos/Input_Buffer.h"
 #include "cos/Output_Buffer.h"
 #include "cos/PDFObjectParser.h"
-#include "graphics/Page_Repository.h"
-#include "graphics/Repository.h"
+#include "resources/Page_Repository.h"
+#include "resources/Repository.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 #include "base/Core_Strings.h"
 #include "cos/PDF_Objects.h"
 #include "file/PDF_File.h"
-#include "graphics/Repository.h"
+#include "resources/Repository.h"
 
 #include <gtest/gtest.h>
 

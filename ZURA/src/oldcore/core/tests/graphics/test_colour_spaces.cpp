@@ -5,7 +5,7 @@
 #include "graphics/ColorSpace.h"
 #include "graphics/Function.h"
 #include "graphics/Icc_Profile.h"
-#include "graphics/Page_Repository.h"
+#include "resources/Page_Repository.h"
 #include "graphics/Pattern.h"
 
 #include <gtest/gtest.h>

@@ -3,6 +3,7 @@
 // (a clipping text object included), and the ExtGStates it makes.
 #include "element_test_document.h"
 
+#include "content/Clip_Objects.h"
 #include "content/Graphics_Object.h"
 #include "content/Text_Object.h"
 #include "content/Vector_Image.h"
@@ -12,7 +13,8 @@
 #include "graphics/ColorSpace.h"
 #include "graphics/Element_Graphics_State.h"
 #include "graphics/Graphics_State.h"
-#include "graphics/Text_State.h"
+#include "graphics/Written_State.h"
+#include "fonts/Text_State.h"
 
 #include <gtest/gtest.h>
 
@@ -272,7 +274,7 @@ TEST(ElementStateTest, TextStateWritesWhatDiffers)
     text.charSpacing = 1;
     CMemory_Output_Buffer out;
     WrittenStateStack stack;
-    text.WriteOperators(out, stack, doc.page);
+    WriteTextState(out, stack, text, doc.page);
     EXPECT_EQ(out.GetString(), "/F1 12 Tf\n1 Tc\n");
     ASSERT_EQ(stack.size(), 1u);
 
@@ -280,7 +282,7 @@ TEST(ElementStateTest, TextStateWritesWhatDiffers)
     next.renderMode = 7;
     next.horizontalScale = 50;
     CMemory_Output_Buffer delta;
-    next.WriteOperators(delta, stack, doc.page);
+    WriteTextState(delta, stack, next, doc.page);
     EXPECT_EQ(delta.GetString(), "50 Tz\n7 Tr\n");
 
     // The graphics-state writer keeps the text state it finds on the top.

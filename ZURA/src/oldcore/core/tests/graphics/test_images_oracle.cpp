@@ -14,7 +14,7 @@
 #include "doc_test_document.h"
 #include "graphics/Image.h"
 #include "graphics/Inline_Image.h"
-#include "graphics/Page_Repository.h"
+#include "resources/Page_Repository.h"
 
 #include <gtest/gtest.h>
 

@@ -3,6 +3,7 @@
 // marked content.
 #include "element_test_document.h"
 
+#include "content/Clip_Objects.h"
 #include "content/Graphics_Object.h"
 #include "content/Marked_Content.h"
 #include "content/Page_Element_Sequence.h"

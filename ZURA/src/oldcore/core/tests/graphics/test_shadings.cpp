@@ -14,10 +14,10 @@
 #include "cos/Advanced_PDF_Objects.h"
 #include "graphics/Color.h"
 #include "graphics/ColorSpace.h"
-#include "graphics/Page_Repository.h"
+#include "resources/Page_Repository.h"
 #include "graphics/Pattern.h"
 #include "graphics/Shading.h"
-#include "graphics/Text_State.h"
+#include "fonts/Text_State.h"
 #include "graphics/XObject.h"
 #include "fonts/Font_Resource.h"
 

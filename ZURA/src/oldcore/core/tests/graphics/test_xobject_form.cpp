@@ -6,10 +6,11 @@
 #include "content/Page_Element_Sequence.h"
 #include "content/Raster_Image.h"
 #include "cos/Output_Buffer.h"
-#include "document/Optimized_Save_Manager.h"
 #include "graphics/ColorSpace.h"
 #include "graphics/Element_Graphics_State.h"
-#include "graphics/Page_Repository.h"
+#include "resources/Page_Repository.h"
+#include "resources/Repository.h"
+#include "resources/Save_Options.h"
 #include "graphics/XObject.h"
 #include "optcontent/OCG.h"
 
@@ -88,17 +89,16 @@ std::shared_ptr<PageElementSequence> Placing(std::shared_ptr<XObject> xobject, c
     return content;
 }
 
+// A save that rewrites forms, for as long as it lives.
 struct ScopedRewriteForms {
-    ScopedRewriteForms()
+    explicit ScopedRewriteForms(Repository& repository) : repository(repository)
     {
-        OptimizedSaveManager& manager = OptimizedSaveManager::Instance();
-        MetadataOptimizeSettings settings;
-        settings.enabled = true;
-        settings.SetOptions(1u << MetadataOptimizeSettings::RewriteForms);
-        manager.SetMetadataSettings(settings);
-        manager.SetInForce(true);
+        SaveOptions options;
+        options.options = SaveOptions::RewriteForms;
+        repository.SetSaveOptions(options);
     }
-    ~ScopedRewriteForms() { OptimizedSaveManager::Instance().Reset(); }
+    ~ScopedRewriteForms() { repository.SetSaveOptions(SaveOptions()); }
+    Repository& repository;
 };
 
 } // namespace
@@ -211,7 +211,7 @@ TEST(XObjectForm, AFormWithItsOwnResourcesKeepsItsObject)
     EXPECT_EQ(NumberOf(form->Save(doc.repository())), 40u);
     {
         // An optimised save that rewrites forms writes a new object each time.
-        ScopedRewriteForms rewrite;
+        ScopedRewriteForms rewrite(doc.repository());
         const uint32_t first = NumberOf(form->Save(doc.repository()));
         const uint32_t second = NumberOf(form->Save(doc.repository()));
         EXPECT_GT(first, 40u);
@@ -280,7 +280,7 @@ TEST(XObjectForm, WrittenDictionary)
     // The metadata goes with the first write.
     EXPECT_FALSE(form->GetMetadata());
     form->SetTransparencyGroup(true, false, ColorSpaceDeviceRgb::Get());
-    ScopedRewriteForms rewrite;
+    ScopedRewriteForms rewrite(doc.repository());
     const std::unique_ptr<PDFObject> again = form->Save(doc.repository());
     EXPECT_EQ(Entry(doc, *again, "Group"), "<</CS/DeviceRGB/I true/S/Transparency>>");
     EXPECT_EQ(Entry(doc, *again, "Metadata"), "");

@@ -8,7 +8,7 @@
 #include "content/Page_Element_Sequence.h"
 #include "content/Raster_Image.h"
 #include "graphics/Element_Graphics_State.h"
-#include "graphics/Page_Repository.h"
+#include "resources/Page_Repository.h"
 #include "graphics/XObject.h"
 
 #include <gtest/gtest.h>

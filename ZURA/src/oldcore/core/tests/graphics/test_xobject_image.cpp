@@ -5,11 +5,11 @@
 
 #include "cos/Output_Buffer.h"
 #include "cos/PDF_Objects.h"
-#include "document/Optimized_Save_Manager.h"
 #include "file/PDF_File.h"
 #include "graphics/ColorSpace.h"
 #include "graphics/Image.h"
-#include "graphics/Repository.h"
+#include "resources/Repository.h"
+#include "resources/Save_Options.h"
 #include "graphics/XObject.h"
 #include "optcontent/OCG.h"
 
@@ -252,15 +252,10 @@ TEST(XObjectImage, OptimizedSaveDownsamplesOrKeepsTheStreamAndItsImage)
                                 "/Filter/FlateDecode";
     ImageDocument doc("optimized",
         {{20, StreamObject(entries, Zlib(noise))}, {21, StreamObject(entries, Zlib(std::string(30000, 'x')))}});
-    OptimizedSaveManager& manager = OptimizedSaveManager::Instance();
-    ImageOptimizeSettings settings;
-    settings.enabled = true;
-    settings.color = {1, 150, 225, 2, 0, 256}; // area average, JPEG
-    manager.SetImageSettings(settings);
-    manager.SetInForce(true);
-    struct Reset {
-        ~Reset() { OptimizedSaveManager::Instance().Reset(); }
-    } reset;
+    SaveOptions options;
+    options.options = SaveOptions::OptimizeImages;
+    options.colorImages = {1, 150, 225, 2, 0, 256}; // area average, JPEG
+    doc.document.GetRepository()->SetSaveOptions(options);
 
     auto noisy = doc.Image(20);
     noisy->GetImage()->SetResolution(300, 300);

@@ -15,7 +15,7 @@
 #include "file/PDF_File.h"
 #include "fonts/Font_Resource.h"
 #include "graphics/Color.h"
-#include "graphics/Page_Repository.h"
+#include "resources/Page_Repository.h"
 #include "graphics/Shading.h"
 #include "loader_test_util.h"
 #include "pages/Page.h"

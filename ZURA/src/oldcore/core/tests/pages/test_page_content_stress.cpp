@@ -1,5 +1,6 @@
 // Threads read page content while the background loader loads it and while
 // a page's content is written back; built and run under ThreadSanitizer.
+#include "content/Clip_Objects.h"
 #include "content/Page_Element_Sequence.h"
 #include "content/Text_Object.h"
 #include "content/Vector_Image.h"

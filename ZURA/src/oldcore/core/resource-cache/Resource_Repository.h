@@ -14,7 +14,7 @@
 
 #include "cos/PDF_Objects.h"
 #include "file/PDF_File.h"
-#include "graphics/Repository.h"
+#include "resources/Repository.h"
 
 #include <cstdint>
 #include <map>

@@ -16,7 +16,7 @@
 //   auto font = resources->GetResource("F1", Core::ResourceKind::Font);
 #pragma once
 
-#include "graphics/Resource.h"
+#include "resources/Resource.h"
 
 #include <array>
 #include <map>
@@ -25,7 +25,6 @@
 
 namespace Core {
 
-class ColorSpace;
 class PDFObjectDictionary;
 
 class PageRepository : public std::enable_shared_from_this<PageRepository> {
@@ -81,7 +80,7 @@ private:
     std::unique_ptr<PDFObjectDictionary> SaveCategory(ResourceKind kind);
     ResourceMap& Map(ResourceKind kind) { return m_maps[static_cast<size_t>(kind)]; }
     // The built-in colour space of that family name, or empty.
-    std::shared_ptr<ColorSpace> BuiltInColorSpace(const std::string& name) const;
+    std::shared_ptr<Resource> BuiltInColorSpace(const std::string& name) const;
 
     Repository& m_repository;
     std::shared_ptr<PageRepository> m_parent;
@@ -93,10 +92,10 @@ private:
     // that takes this dictionary's names): that resource's success does not
     // clear it.
     bool m_failedNames = false;
-    std::shared_ptr<ColorSpace> m_deviceGray;
-    std::shared_ptr<ColorSpace> m_deviceRgb;
-    std::shared_ptr<ColorSpace> m_deviceCmyk;
-    std::shared_ptr<ColorSpace> m_pattern;
+    std::shared_ptr<Resource> m_deviceGray;
+    std::shared_ptr<Resource> m_deviceRgb;
+    std::shared_ptr<Resource> m_deviceCmyk;
+    std::shared_ptr<Resource> m_pattern;
 };
 
 } // namespace Core

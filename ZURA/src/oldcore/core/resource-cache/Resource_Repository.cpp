@@ -1,7 +1,11 @@
-#include "graphics/Resource_Repository.h"
+#include "resource-cache/Resource_Repository.h"
 
+#include "file/PDF_File.h"
+#include "fonts/Composite_Font_Builder.h"
 #include "fonts/Font_Resource.h"
 #include "fonts/Free_Type.h"
+#include "fonts/ToUnicode_Writer.h"
+#include "fonts/Type0_Font.h"
 #include "graphics/ColorSpace.h"
 #include "graphics/Graphics_State.h"
 #include "graphics/Pattern.h"
@@ -9,6 +13,7 @@
 #include "graphics/XObject.h"
 #include "optcontent/OCG.h"
 
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -178,6 +183,83 @@ std::shared_ptr<OCMembership> KindRepository<OCMembership>::Create(PDFObject* ob
     if (!type || (type->GetValue() != "OCMD" && type->GetValue() != "OCG"))
         return nullptr;
     return MakeLoaded<OCMembership>(object, m_owner, context);
+}
+
+// Fonts made from installed faces.
+
+std::shared_ptr<FontResource> FontRepository::CreateFromSystemFont(const std::string& path, int faceIndex)
+{
+    if (std::shared_ptr<FontResource> made = m_owner.FindSystemFontByPath(path, faceIndex))
+        return made;
+    if (faceIndex < 0)
+        return nullptr;
+    const std::string bytes = ReadWholeFile(path);
+    const std::optional<std::string> program = GetSingleFaceProgram(bytes, static_cast<unsigned>(faceIndex));
+    if (!program)
+        return nullptr;
+    if (!m_freeType)
+        m_freeType = std::make_unique<CFree_Type>();
+    // The face reads the program in place; both live to the end of this call.
+    const std::shared_ptr<FreeTypeFace> face = m_freeType->CreateFace(*program);
+    if (!face)
+        return nullptr;
+    std::shared_ptr<FontResource> font;
+    if (face->GetFormat() == 1)
+        font = CreateType0TrueType(*program, face);
+    else if (HasCffOutlines(*program))
+        font = CreateType0Cff(*program, face);
+    if (!font)
+        return nullptr;
+    m_owner.RegisterFont(font);
+    m_owner.RememberSystemFont(path, faceIndex, font);
+    return font;
+}
+
+std::shared_ptr<FontResource> FontRepository::CreateType0TrueType(const std::string& program,
+    const std::shared_ptr<FreeTypeFace>& face)
+{
+    return CreateType0(program, face, false);
+}
+
+std::shared_ptr<FontResource> FontRepository::CreateType0Cff(const std::string& program,
+    const std::shared_ptr<FreeTypeFace>& face)
+{
+    return CreateType0(program, face, true);
+}
+
+std::shared_ptr<FontResource> FontRepository::CreateType0(const std::string& program,
+    const std::shared_ptr<FreeTypeFace>& face, bool cff)
+{
+    PDFFile& file = m_owner.GetFile();
+    const std::string name = GetBaseFontName(*face);
+    // A face whose licence forbids embedding is named only; readers find it
+    // installed, or stand in for it.
+    const bool embed = AllowsEmbedding(face->GetEmbeddingFlags());
+    const std::string* embedded = embed ? &program : nullptr;
+    std::shared_ptr<PDFObjectDictionary> cidFont =
+        cff ? BuildCidFontType0(file, name, embedded, *face) : BuildCidFontType2(file, name, embedded, *face);
+    const std::shared_ptr<PDFObjectReference> cidReference = file.AddObject(cidFont);
+
+    auto type0 = std::make_shared<PDFObjectDictionary>();
+    type0->Set("Type", PDFObjectName("Font"));
+    type0->Set("Subtype", PDFObjectName("Type0"));
+    type0->Set("BaseFont", PDFObjectName(name));
+    auto descendants = std::make_unique<PDFObjectArray>();
+    descendants->Add(*cidReference);
+    type0->Adopt("DescendantFonts", std::move(descendants));
+    type0->Set("Encoding", PDFObjectName("Identity-H"));
+
+    // Two Japanese system fonts carry text in the IPA and Kangxi blocks
+    // that other fonts only map as look-alikes of common characters.
+    const bool skipIdeographic = cff || (name != "MS-Mincho" && name != "MS-Gothic");
+    const std::string cmap = WriteIdentityToUnicodeCMap(face->GetGlyphToUnicodeMap(skipIdeographic));
+    type0->Set("ToUnicode", *file.AddObject(MakeDecodedStream(cmap)));
+
+    const std::shared_ptr<PDFObjectReference> reference = file.AddObject(type0);
+    std::shared_ptr<FontResource> font = Get(reference.get(), nullptr);
+    if (auto* composite = dynamic_cast<Type0FontResource*>(font.get()))
+        composite->MarkMadeFromInstalledFace(embed && AllowsSubsetting(face->GetEmbeddingFlags()));
+    return font;
 }
 
 } // namespace Core

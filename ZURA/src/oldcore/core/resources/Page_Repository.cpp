@@ -1,34 +1,27 @@
-#include "graphics/Page_Repository.h"
+#include "resources/Page_Repository.h"
 
 #include "cos/PDF_Objects.h"
 #include "file/PDF_File.h"
-#include "fonts/Font_Resource.h"
-#include "graphics/ColorSpace.h"
-#include "graphics/Graphics_State.h"
-#include "graphics/Pattern.h"
-#include "graphics/Repository.h"
-#include "graphics/Shading.h"
-#include "graphics/XObject.h"
-#include "optcontent/OCG.h"
+#include "resources/Repository.h"
 
 namespace Core {
 
 namespace {
 
-std::shared_ptr<ColorSpace> DeviceSpace(Repository& repository, const char* name)
+std::shared_ptr<Resource> DeviceSpace(Repository& repository, const char* name)
 {
     PDFObjectName object(name);
-    return repository.GetColorSpace(&object, nullptr);
+    return repository.GetResource(&object, ResourceKind::ColorSpace, nullptr);
 }
 
 } // namespace
 
 PageRepository::PageRepository(Repository& repository)
-    : m_repository(repository)
-    , m_deviceGray(DeviceSpace(repository, "DeviceGray"))
-    , m_deviceRgb(DeviceSpace(repository, "DeviceRGB"))
-    , m_deviceCmyk(DeviceSpace(repository, "DeviceCMYK"))
-    , m_pattern(DeviceSpace(repository, "Pattern"))
+    : m_repository(repository),
+      m_deviceGray(DeviceSpace(repository, "DeviceGray")),
+      m_deviceRgb(DeviceSpace(repository, "DeviceRGB")),
+      m_deviceCmyk(DeviceSpace(repository, "DeviceCMYK")),
+      m_pattern(DeviceSpace(repository, "Pattern"))
 {
 }
 
@@ -48,7 +41,7 @@ void PageRepository::Attach(bool propagate, std::shared_ptr<PageRepository> pare
     m_parent = std::move(parent);
 }
 
-std::shared_ptr<ColorSpace> PageRepository::BuiltInColorSpace(const std::string& name) const
+std::shared_ptr<Resource> PageRepository::BuiltInColorSpace(const std::string& name) const
 {
     if (name == "DeviceGray")
         return m_deviceGray;
@@ -64,7 +57,7 @@ std::shared_ptr<ColorSpace> PageRepository::BuiltInColorSpace(const std::string&
 std::shared_ptr<Resource> PageRepository::GetResource(const std::string& name, ResourceKind kind)
 {
     if (kind == ResourceKind::ColorSpace) {
-        if (std::shared_ptr<ColorSpace> builtIn = BuiltInColorSpace(name))
+        if (std::shared_ptr<Resource> builtIn = BuiltInColorSpace(name))
             return builtIn;
     }
     ResourceMap& map = Map(kind);
@@ -95,15 +88,7 @@ std::shared_ptr<Resource> PageRepository::LoadResource(const std::string& name, 
     std::shared_ptr<Resource> resource;
     // Until the resource is made, the name counts as one that did not load.
     m_unloadedNames = true;
-    switch (kind) {
-    case ResourceKind::ExtGState: resource = m_repository.GetGraphicsState(entry, context); break;
-    case ResourceKind::ColorSpace: resource = m_repository.GetColorSpace(entry, context); break;
-    case ResourceKind::Pattern: resource = m_repository.GetPattern(entry, context); break;
-    case ResourceKind::Shading: resource = m_repository.GetShading(entry, context); break;
-    case ResourceKind::XObject: resource = m_repository.GetXObject(entry, context); break;
-    case ResourceKind::Font: resource = m_repository.GetFont(entry, context); break;
-    case ResourceKind::Properties: resource = m_repository.GetProperty(entry, context); break;
-    }
+    resource = m_repository.GetResource(entry, kind, context);
     if (resource) {
         Map(kind)[name] = resource;
         m_unloadedNames = unloadedBefore;

@@ -1,10 +1,9 @@
-#include "graphics/Text_State.h"
+#include "fonts/Text_State.h"
 
 #include "cos/Output_Buffer.h"
 #include "cos/PDF_Objects.h"
 #include "fonts/Font_Resource.h"
-#include "graphics/Page_Repository.h"
-#include "graphics/Written_State.h"
+#include "resources/Page_Repository.h"
 
 namespace Core {
 
@@ -17,19 +16,14 @@ void CCore_Font::WriteOperators(OutputBuffer& out, const std::shared_ptr<PageRep
     out.WriteString(" Tf\n");
 }
 
-void CText_State::WriteOperators(OutputBuffer& out, WrittenStateStack& stack,
+void CText_State::WriteOperators(OutputBuffer& out, const CText_State* previousState,
     const std::shared_ptr<PageRepository>& repository) const
 {
-    StateEntry top;
-    if (!stack.empty()) {
-        top = std::move(stack.back());
-        stack.pop_back();
-    }
     static const CText_State kDefaults;
-    const CText_State& previous = top.text ? *top.text : kDefaults;
+    const CText_State& previous = previousState ? *previousState : kDefaults;
     // Without a written text state no font is in force yet.
     const bool hasFont = font.font || !font.resourceName.empty();
-    if (top.text ? font.Differs(previous.font) : hasFont)
+    if (previousState ? font.Differs(previous.font) : hasFont)
         font.WriteOperators(out, repository);
     auto number = [&](float value, float old, const char* operatorText) {
         if (value != old) {
@@ -46,8 +40,6 @@ void CText_State::WriteOperators(OutputBuffer& out, WrittenStateStack& stack,
         out.WriteString(" Tr\n");
     }
     number(rise, previous.rise, " Ts\n");
-    top.text = std::make_unique<CText_State>(*this);
-    stack.push_back(std::move(top));
 }
 
 } // namespace Core

@@ -1,8 +1,8 @@
-#include "graphics/Resource.h"
+#include "resources/Resource.h"
 
 #include "cos/PDF_Objects.h"
 #include "file/PDF_File.h"
-#include "graphics/Repository.h"
+#include "resources/Repository.h"
 
 #include <optional>
 
@@ -16,8 +16,13 @@ struct KindNames {
 };
 
 constexpr KindNames kKindNames[kResourceKindCount] = {
-    {"ExtGState", "Gs"}, {"ColorSpace", "Cs"}, {"Pattern", "P"}, {"Shading", "Sh"}, {"XObject", "X"},
-    {"Font", "F"}, {"Properties", "OC"},
+    {"ExtGState", "Gs"},
+    {"ColorSpace", "Cs"},
+    {"Pattern", "P"},
+    {"Shading", "Sh"},
+    {"XObject", "X"},
+    {"Font", "F"},
+    {"Properties", "OC"},
 };
 
 const KindNames* NamesOf(ResourceKind kind)

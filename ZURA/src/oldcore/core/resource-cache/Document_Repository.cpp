@@ -1,8 +1,7 @@
-#include "graphics/Repository.h"
+#include "resource-cache/Document_Repository.h"
 
-#include "base/Limits.h"
+#include "content/Page_Element_Sequence.h"
 #include "cos/PDF_Objects.h"
-#include "document/Document.h"
 #include "file/PDF_File.h"
 #include "fonts/Font_Family_Index.h"
 #include "fonts/Font_Resource.h"
@@ -10,10 +9,11 @@
 #include "graphics/ColorSpace.h"
 #include "graphics/Graphics_State.h"
 #include "graphics/Pattern.h"
-#include "graphics/Resource_Repository.h"
 #include "graphics/Shading.h"
+#include "graphics/Written_State.h"
 #include "graphics/XObject.h"
 #include "optcontent/OCG.h"
+#include "resource-cache/Resource_Repository.h"
 
 namespace Core {
 
@@ -59,8 +59,8 @@ std::shared_ptr<FontResource> CachedStandardFont(Repository& repository, std::sh
 
 } // namespace
 
-Repository::Repository(Document& document)
-    : m_document(document),
+DocumentRepository::DocumentRepository(PDFFile& file, OCPropertiesSource ocProperties)
+    : Repository(file, std::move(ocProperties)),
       m_xobjects(std::make_unique<KindRepository<XObject>>(*this)),
       m_graphicsStates(std::make_unique<KindRepository<CGraphics_State>>(*this)),
       m_shadings(std::make_unique<KindRepository<Shading>>(*this)),
@@ -74,7 +74,7 @@ Repository::Repository(Document& document)
     m_fontFamilies->BuildSystemIndex(GetSystemFonts().get());
 }
 
-Repository::~Repository()
+DocumentRepository::~DocumentRepository()
 {
     m_fonts->UnloadAll();
     m_colorSpaces->UnloadAll();
@@ -88,38 +88,38 @@ Repository::~Repository()
     m_fontFamilies.reset();
 }
 
-PDFFile& Repository::GetFile() const
-{
-    return m_document.GetFile();
-}
-
-std::shared_ptr<CGraphics_State> Repository::GetGraphicsState(PDFObject* object,
+std::shared_ptr<CGraphics_State> DocumentRepository::GetGraphicsState(PDFObject* object,
     const std::shared_ptr<PageRepository>& context)
 {
     return GetLocked<CGraphics_State>(m_lock, *m_graphicsStates, object, context);
 }
 
-std::shared_ptr<ColorSpace> Repository::GetColorSpace(PDFObject* object, const std::shared_ptr<PageRepository>& context)
+std::shared_ptr<ColorSpace> DocumentRepository::GetColorSpace(PDFObject* object,
+    const std::shared_ptr<PageRepository>& context)
 {
     return GetLocked<ColorSpace>(m_lock, *m_colorSpaces, object, context);
 }
 
-std::shared_ptr<Pattern> Repository::GetPattern(PDFObject* object, const std::shared_ptr<PageRepository>& context)
+std::shared_ptr<Pattern> DocumentRepository::GetPattern(PDFObject* object,
+    const std::shared_ptr<PageRepository>& context)
 {
     return GetLocked<Pattern>(m_lock, *m_patterns, object, context);
 }
 
-std::shared_ptr<Shading> Repository::GetShading(PDFObject* object, const std::shared_ptr<PageRepository>& context)
+std::shared_ptr<Shading> DocumentRepository::GetShading(PDFObject* object,
+    const std::shared_ptr<PageRepository>& context)
 {
     return GetLocked<Shading>(m_lock, *m_shadings, object, context);
 }
 
-std::shared_ptr<XObject> Repository::GetXObject(PDFObject* object, const std::shared_ptr<PageRepository>& context)
+std::shared_ptr<XObject> DocumentRepository::GetXObject(PDFObject* object,
+    const std::shared_ptr<PageRepository>& context)
 {
     return GetLocked<XObject>(m_lock, *m_xobjects, object, context);
 }
 
-std::shared_ptr<FontResource> Repository::GetFont(PDFObject* object, const std::shared_ptr<PageRepository>& context)
+std::shared_ptr<FontResource> DocumentRepository::GetFont(PDFObject* object,
+    const std::shared_ptr<PageRepository>& context)
 {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
     auto font = GetLocked<FontResource>(m_lock, *m_fonts, object, context);
@@ -128,12 +128,13 @@ std::shared_ptr<FontResource> Repository::GetFont(PDFObject* object, const std::
     return font;
 }
 
-std::shared_ptr<OCMembership> Repository::GetProperty(PDFObject* object, const std::shared_ptr<PageRepository>& context)
+std::shared_ptr<OCMembership> DocumentRepository::GetProperty(PDFObject* object,
+    const std::shared_ptr<PageRepository>& context)
 {
     return GetLocked<OCMembership>(m_lock, *m_properties, object, context);
 }
 
-std::shared_ptr<FontResource> Repository::GetDefaultFont()
+std::shared_ptr<FontResource> DocumentRepository::GetDefaultFont()
 {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
     // A standard-14 font: it needs no program in the file nor an installed
@@ -141,7 +142,7 @@ std::shared_ptr<FontResource> Repository::GetDefaultFont()
     return CachedStandardFont(*this, m_defaultFont, "Times-Roman");
 }
 
-bool Repository::AddResource(uint32_t number, const std::shared_ptr<Resource>& resource)
+bool DocumentRepository::AddResource(uint32_t number, const std::shared_ptr<Resource>& resource)
 {
     if (!resource)
         return false;
@@ -158,84 +159,36 @@ bool Repository::AddResource(uint32_t number, const std::shared_ptr<Resource>& r
     return false;
 }
 
-bool Repository::IsLoading(uint32_t number)
-{
-    std::lock_guard<std::mutex> lock(m_loadingLock);
-    auto it = m_loading.find(std::this_thread::get_id());
-    return number && it != m_loading.end() && it->second.numbers.count(number);
-}
-
-Repository::LoadingGuard::LoadingGuard(Repository& repository, uint32_t number)
-    : m_repository(repository), m_number(number)
-{
-    bool report = false;
-    {
-        std::lock_guard<std::mutex> lock(repository.m_loadingLock);
-        ThreadLoads& loads = repository.m_loading[std::this_thread::get_id()];
-        const bool tooDeep = loads.depth >= Limits::kMaxResourceLoadingDepth;
-        if (!tooDeep && (!number || loads.numbers.insert(number).second)) {
-            ++loads.depth;
-            m_entered = true;
-            return;
-        }
-        // A resource that names itself is simply not loaded again; a chain
-        // that reaches the limit loses what lies below it, which the reader
-        // is told once.
-        report = tooDeep && !loads.limitReported;
-        if (tooDeep)
-            loads.limitReported = true;
-        if (loads.depth == 0)
-            repository.m_loading.erase(std::this_thread::get_id());
-    }
-    if (report) {
-        repository.GetFile().ReportDiagnostic(EDK_Damaged, number ? int64_t(number) : -1, -1,
-            "resources nest more than " + std::to_string(Limits::kMaxResourceLoadingDepth)
-                + " levels deep (forms drawing forms, or the like): the nesting limit is reached and the inner one is "
-                  "left out");
-    }
-}
-
-Repository::LoadingGuard::~LoadingGuard()
-{
-    if (!m_entered)
-        return;
-    std::lock_guard<std::mutex> lock(m_repository.m_loadingLock);
-    auto it = m_repository.m_loading.find(std::this_thread::get_id());
-    if (m_number)
-        it->second.numbers.erase(m_number);
-    if (--it->second.depth == 0)
-        m_repository.m_loading.erase(it);
-}
-
-std::shared_ptr<FontResource> Repository::MakeSystemFont(const std::string& path, int faceIndex)
+std::shared_ptr<FontResource> DocumentRepository::MakeSystemFont(const std::string& path, int faceIndex)
 {
     // Installed faces become fonts of the document through the font
     // repository, which records each one it makes (RememberSystemFont).
     return m_fonts->CreateFromSystemFont(path, faceIndex);
 }
 
-std::shared_ptr<FontResource> Repository::CreateFont(const FontKey& key, int style, bool modified)
+std::shared_ptr<FontResource> DocumentRepository::CreateFont(const FontKey& key, int style, bool modified)
 {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
     return m_fontFamilies->CreateFont(key, style, modified,
         [this](const std::string& path, int faceIndex) { return MakeSystemFont(path, faceIndex); });
 }
 
-std::shared_ptr<FontResource> Repository::FindFont(const FontKey& key, int style)
+std::shared_ptr<FontResource> DocumentRepository::FindFont(const FontKey& key, int style)
 {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
     return m_fontFamilies->FindFont(key, style,
         [this](const std::string& path, int faceIndex) { return MakeSystemFont(path, faceIndex); });
 }
 
-std::shared_ptr<FontResource> Repository::FindFontByNames(const std::set<std::u16string>& names, int format, int style)
+std::shared_ptr<FontResource> DocumentRepository::FindFontByNames(const std::set<std::u16string>& names, int format,
+    int style)
 {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
     return m_fontFamilies->FindFontByNames(names, format, style,
         [this](const std::string& path, int faceIndex) { return MakeSystemFont(path, faceIndex); });
 }
 
-std::shared_ptr<FontResource> Repository::FindFontForCharacter(char16_t character, int& kind,
+std::shared_ptr<FontResource> DocumentRepository::FindFontForCharacter(char16_t character, int& kind,
     const std::shared_ptr<FontResource>& current)
 {
     // Lock order: the repository's lock, then the catalogue's.
@@ -245,33 +198,68 @@ std::shared_ptr<FontResource> Repository::FindFontForCharacter(char16_t characte
         [this](const std::string& path, int faceIndex) { return MakeSystemFont(path, faceIndex); });
 }
 
-void Repository::RegisterFont(const std::shared_ptr<FontResource>& font)
+void DocumentRepository::RegisterFont(const std::shared_ptr<FontResource>& font)
 {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
     m_fontFamilies->RegisterFont(font);
 }
 
-std::shared_ptr<FontResource> Repository::FindSystemFontByPath(const std::string& path, int faceIndex)
+std::shared_ptr<FontResource> DocumentRepository::FindSystemFontByPath(const std::string& path, int faceIndex)
 {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
     return m_fontFamilies->FindSystemFontByPath(path, faceIndex);
 }
 
-void Repository::RememberSystemFont(const std::string& path, int faceIndex, const std::shared_ptr<FontResource>& font)
+void DocumentRepository::RememberSystemFont(const std::string& path, int faceIndex,
+    const std::shared_ptr<FontResource>& font)
 {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
     m_fontFamilies->RememberSystemFont(path, faceIndex, font);
 }
 
-std::shared_ptr<FontResource> Repository::GetDefaultSystemFont()
+std::shared_ptr<FontResource> DocumentRepository::GetDefaultSystemFont()
 {
     return CreateFont(FontKey{u"Times New Roman", 1}, 0, true);
 }
 
-std::shared_ptr<FontResource> Repository::GetZapfDingbatsFont()
+std::shared_ptr<FontResource> DocumentRepository::GetZapfDingbatsFont()
 {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
     return CachedStandardFont(*this, m_zapfDingbatsFont, "ZapfDingbats");
+}
+
+std::shared_ptr<Resource> DocumentRepository::GetResource(PDFObject* object, ResourceKind kind,
+    const std::shared_ptr<PageRepository>& context)
+{
+    switch (kind) {
+    case ResourceKind::ExtGState: return GetGraphicsState(object, context);
+    case ResourceKind::ColorSpace: return GetColorSpace(object, context);
+    case ResourceKind::Pattern: return GetPattern(object, context);
+    case ResourceKind::Shading: return GetShading(object, context);
+    case ResourceKind::XObject: return GetXObject(object, context);
+    case ResourceKind::Font: return GetFont(object, context);
+    case ResourceKind::Properties: return GetProperty(object, context);
+    }
+    return nullptr;
+}
+
+std::shared_ptr<PageElementSequence> DocumentRepository::LoadContent(PDFObject* contents,
+    const std::shared_ptr<PageRepository>& resources, bool* cmapMissing, bool* incomplete)
+{
+    return PageElementSequence::LoadFromContents(contents, resources, cmapMissing, incomplete);
+}
+
+std::shared_ptr<PageElementSequence> DocumentRepository::MakeEmptyContent()
+{
+    return std::make_shared<PageElementSequence>();
+}
+
+void DocumentRepository::SaveContent(PageElementSequence& content, OutputBuffer& out,
+    const std::shared_ptr<PageRepository>& resources)
+{
+    WrittenStateStack stack;
+    content.Save(out, resources, stack, &GetFile());
+    CloseOpenStates(out, stack);
 }
 
 } // namespace Core

@@ -7,7 +7,6 @@
 #include "base/Math_Matrix.h"
 
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <string>
 
@@ -16,8 +15,6 @@ namespace Core {
 class FontResource;
 class OutputBuffer;
 class PageRepository;
-struct StateEntry;
-using WrittenStateStack = std::deque<StateEntry>;
 
 class CCore_Font {
 public:
@@ -49,11 +46,12 @@ public:
 
 class CText_State {
 public:
-    // The spacing, leading and render-mode operators that turn the text
-    // state on the stack's top into this one (every value against the
-    // defaults when the top holds none); the top entry then holds a copy of
-    // this record beside its graphics state.
-    void WriteOperators(OutputBuffer& out, WrittenStateStack& stack,
+    // The font, spacing, leading and render-mode operators that turn the
+    // previous text state into this one (every value against the defaults,
+    // and the font only when one is set, when there is no previous state).
+    // WriteTextState (graphics/Written_State.h) writes against the text
+    // state of the written-state stack.
+    void WriteOperators(OutputBuffer& out, const CText_State* previousState,
         const std::shared_ptr<PageRepository>& repository) const;
 
     float charSpacing = 0;       // Tc

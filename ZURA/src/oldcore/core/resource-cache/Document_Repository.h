@@ -1,0 +1,84 @@
+// Core::DocumentRepository: the document's own Core::Repository. It owns the
+// seven per-kind resource repositories (resource-cache/Resource_Repository.h)
+// and the font families, and answers every request for a resource of the
+// document under one recursive lock. It lies above the fonts, the graphics
+// resources and the content, which it makes, loads and reads for the
+// resources that hold content.
+//
+// The document builds it while loading and holds it as its Repository.
+#pragma once
+
+#include "resources/Repository.h"
+
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+
+namespace Core {
+
+class FontFamilyIndex;
+class FontRepository;
+template <class T>
+class KindRepository;
+
+class DocumentRepository final : public Repository {
+public:
+    DocumentRepository(PDFFile& file, OCPropertiesSource ocProperties);
+    // Unloads every live resource, then the repositories go.
+    ~DocumentRepository() override;
+
+    std::shared_ptr<CGraphics_State> GetGraphicsState(PDFObject* object,
+        const std::shared_ptr<PageRepository>& context) override;
+    std::shared_ptr<ColorSpace> GetColorSpace(PDFObject* object,
+        const std::shared_ptr<PageRepository>& context) override;
+    std::shared_ptr<Pattern> GetPattern(PDFObject* object, const std::shared_ptr<PageRepository>& context) override;
+    std::shared_ptr<Shading> GetShading(PDFObject* object, const std::shared_ptr<PageRepository>& context) override;
+    std::shared_ptr<XObject> GetXObject(PDFObject* object, const std::shared_ptr<PageRepository>& context) override;
+    std::shared_ptr<FontResource> GetFont(PDFObject* object, const std::shared_ptr<PageRepository>& context) override;
+    std::shared_ptr<OCMembership> GetProperty(PDFObject* object,
+        const std::shared_ptr<PageRepository>& context) override;
+    std::shared_ptr<Resource> GetResource(PDFObject* object, ResourceKind kind,
+        const std::shared_ptr<PageRepository>& context) override;
+
+    std::shared_ptr<FontResource> GetDefaultFont() override;
+    bool AddResource(uint32_t number, const std::shared_ptr<Resource>& resource) override;
+
+    std::shared_ptr<FontResource> CreateFont(const FontKey& key, int style, bool modified) override;
+    std::shared_ptr<FontResource> FindFont(const FontKey& key, int style) override;
+    std::shared_ptr<FontResource> FindFontByNames(const std::set<std::u16string>& names, int format,
+        int style) override;
+    std::shared_ptr<FontResource> FindFontForCharacter(char16_t character, int& kind,
+        const std::shared_ptr<FontResource>& current) override;
+    void RegisterFont(const std::shared_ptr<FontResource>& font) override;
+    std::shared_ptr<FontResource> FindSystemFontByPath(const std::string& path, int faceIndex) override;
+    void RememberSystemFont(const std::string& path, int faceIndex, const std::shared_ptr<FontResource>& font) override;
+    std::shared_ptr<FontResource> GetDefaultSystemFont() override;
+    std::shared_ptr<FontResource> GetZapfDingbatsFont() override;
+
+    std::shared_ptr<PageElementSequence> LoadContent(PDFObject* contents,
+        const std::shared_ptr<PageRepository>& resources, bool* cmapMissing, bool* incomplete) override;
+    std::shared_ptr<PageElementSequence> MakeEmptyContent() override;
+    void SaveContent(PageElementSequence& content, OutputBuffer& out,
+        const std::shared_ptr<PageRepository>& resources) override;
+
+private:
+    std::shared_ptr<FontResource> MakeSystemFont(const std::string& path, int faceIndex);
+
+    std::recursive_mutex m_lock;
+    // Built in this order, destroyed in the reverse one.
+    std::unique_ptr<KindRepository<XObject>> m_xobjects;
+    std::unique_ptr<KindRepository<CGraphics_State>> m_graphicsStates;
+    std::unique_ptr<KindRepository<Shading>> m_shadings;
+    std::unique_ptr<KindRepository<Pattern>> m_patterns;
+    std::unique_ptr<FontRepository> m_fonts;
+    std::unique_ptr<KindRepository<ColorSpace>> m_colorSpaces;
+    std::unique_ptr<KindRepository<OCMembership>> m_properties;
+    // Released before the repositories.
+    std::shared_ptr<FontResource> m_defaultFont;
+    // Freed before the repositories, after their resources are unloaded.
+    std::unique_ptr<FontFamilyIndex> m_fontFamilies;
+    std::shared_ptr<FontResource> m_zapfDingbatsFont;
+};
+
+} // namespace Core

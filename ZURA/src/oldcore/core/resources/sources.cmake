@@ -1,0 +1,5 @@
+zura_core_sources(
+  Page_Repository.cpp
+  Repository.cpp
+  Resource.cpp
+)
