@@ -4,8 +4,8 @@
 #include "base/Core_Exception.h"
 #include "document/Optimized_Save_Manager.h"
 #include "cos/PDF_Objects.h"
-#include "file/IPDFFile.h"
-#include "file/PDF_Diagnostics.h"
+#include "cos/IPDFFile.h"
+#include "base/Diagnostics.h"
 
 namespace Core {
 

@@ -3,7 +3,7 @@
 #include "base/Limits.h"
 #include "content/Phrase.h"
 #include "cos/PDF_Objects.h"
-#include "file/PDF_Diagnostics.h"
+#include "base/Diagnostics.h"
 #include "file/PDF_File.h"
 #include "fonts/Composite_Font_Builder.h"
 #include "fonts/Font_Dictionary.h"

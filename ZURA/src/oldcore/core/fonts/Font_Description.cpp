@@ -54,7 +54,7 @@ FontDescription& FontDescription::operator=(const FontDescription& source)
 }  // namespace Core
 
 #include "cos/PDF_Objects.h"
-#include "file/PDF_Diagnostics.h"
+#include "base/Diagnostics.h"
 #include "fonts/Font_Dictionary.h"
 
 #include <stdexcept>

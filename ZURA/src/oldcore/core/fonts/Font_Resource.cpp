@@ -3,7 +3,7 @@
 #include "base/Core_Exception.h"
 #include "content/Phrase.h"
 #include "cos/PDF_Objects.h"
-#include "file/PDF_Diagnostics.h"
+#include "base/Diagnostics.h"
 #include "file/PDF_File.h"
 #include "fonts/Character_Encodings.h"
 #include "fonts/Font_CMap.h"

@@ -11,6 +11,7 @@ zura_core_sources(
   Graphics_State.cpp
   Image.cpp
   Image_Conversion.cpp
+  Image_Encoding.cpp
   Inline_Image.cpp
   Page_Repository.cpp
   Repository.cpp
@@ -18,6 +19,7 @@ zura_core_sources(
   Resource_Repository.cpp
   Shading.cpp
   Pattern.cpp
+  Resample.cpp
   Text_State.cpp
   XObject.cpp
 )

@@ -1,9 +1,10 @@
 // The security handler over Cos objects: reading /Encrypt, authentication,
 // what is and is not decrypted or encrypted, pending settings and commit.
 #include "file/CPDF_Xref_Table.h"
+#include "file/PDF_File_Saver.h"
 #include "cos/Output_Buffer.h"
 #include "cos/PDF_Objects.h"
-#include "crypt/Crypt_System.h"
+#include "security/Crypt_System.h"
 #include "crypt_test_util.h"
 
 #include <gtest/gtest.h>
@@ -495,7 +496,7 @@ TEST(CryptSystemSave, WritesTheDictionaryAsANewObjectAndPointsTheTrailerAtIt)
     CPDF_Xref_Table xref;
     PDFObjectReference old(3, 0);
     xref.Set_Encrypt(&old);
-    handler.WriteEncryptionDictionary(out, file, xref);
+    WriteEncryptionDictionary(handler, out, file, xref);
 
     ASSERT_EQ(file.added.size(), 1u);
     const auto* encrypt = PDFObjectCast<PDFObjectReference>(xref.Get_Encrypt());
@@ -518,14 +519,14 @@ TEST(CryptSystemSave, WritesTheDictionaryAsANewObjectAndPointsTheTrailerAtIt)
     s.ownerPassword.clear();
     handler.SetSettings(s);
     const int64_t size = out.GetSize();
-    handler.WriteEncryptionDictionary(out, file, xref);
+    WriteEncryptionDictionary(handler, out, file, xref);
     EXPECT_EQ(xref.Get_Encrypt(), nullptr);
     EXPECT_EQ(out.GetSize(), size);
     EXPECT_EQ(file.added.size(), 1u);
 
     // A file never encrypted keeps no /Encrypt either.
     CryptSystem plain(nullptr, nullptr);
-    plain.WriteEncryptionDictionary(out, file, xref);
+    WriteEncryptionDictionary(plain, out, file, xref);
     EXPECT_EQ(xref.Get_Encrypt(), nullptr);
 }
 

@@ -3,7 +3,7 @@
 // files carrying the dictionary and data this handler writes open in qpdf.
 #include "cos/Output_Buffer.h"
 #include "cos/PDF_Objects.h"
-#include "crypt/Crypt_System.h"
+#include "security/Crypt_System.h"
 #include "crypt_fixture_cases.h"
 
 #include <gtest/gtest.h>
