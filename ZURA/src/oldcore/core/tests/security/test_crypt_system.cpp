@@ -98,8 +98,8 @@ TEST(CryptSystemDictionary, EveryKindRoundTripsThroughItsWrittenDictionary)
         EXPECT_EQ(dict->Get("CF") != nullptr, kind > 0);
         EXPECT_EQ(dict->Get("Perms") != nullptr, kind >= 3);
         if (cfm[kind]) {
-            auto* stdcf = PDFObjectCast<PDFObjectDictionary>(
-                PDFObjectCast<PDFObjectDictionary>(dict->Get("CF"))->Get("StdCF"));
+            auto* stdcf =
+                PDFObjectCast<PDFObjectDictionary>(PDFObjectCast<PDFObjectDictionary>(dict->Get("CF"))->Get("StdCF"));
             EXPECT_EQ(PDFObjectCast<PDFObjectName>(stdcf->Get("CFM"))->GetValue(), cfm[kind]);
         }
 
@@ -165,14 +165,17 @@ TEST(CryptSystemDictionary, BadDictionariesAreRefusedWithClearMessages)
         {"no /R", false, [](auto& d) { delete d.Remove("R"); }, "Wrong encryption dictionary structure"},
         {"/P a real", false, [](auto& d) { d.Put("P", std::make_unique<PDFObjectReal>(1.5f)); },
             "Wrong encryption dictionary structure"},
-        {"/R 7", false, [](auto& d) { d.Put("R", std::make_unique<PDFObjectInt>(7)); }, "Unsupported CryptAlgorithm type"},
-        {"/R 1", false, [](auto& d) { d.Put("R", std::make_unique<PDFObjectInt>(1)); }, "Unsupported CryptAlgorithm type"},
+        {"/R 7", false, [](auto& d) { d.Put("R", std::make_unique<PDFObjectInt>(7)); },
+            "Unsupported CryptAlgorithm type"},
+        {"/R 1", false, [](auto& d) { d.Put("R", std::make_unique<PDFObjectInt>(1)); },
+            "Unsupported CryptAlgorithm type"},
         {"/R huge", false, [](auto& d) { d.Put("R", std::make_unique<PDFObjectInt>(int64_t(1) << 40)); },
             "Unsupported CryptAlgorithm type"},
         {"/Filter other", false, [](auto& d) { d.Put("Filter", std::make_unique<PDFObjectName>("Adobe.PubSec")); },
             "Unsupported security handler"},
         {"R6 without /UE", true, [](auto& d) { delete d.Remove("UE"); }, "Wrong encryption dictionary structure"},
-        {"R6 /Perms of 15", true, [](auto& d) { d.Put("Perms", std::make_unique<PDFObjectLiteral>(std::string(15, 'p'))); },
+        {"R6 /Perms of 15", true,
+            [](auto& d) { d.Put("Perms", std::make_unique<PDFObjectLiteral>(std::string(15, 'p'))); },
             "Wrong encryption dictionary structure"},
     };
     for (const auto& c : cases) {
