@@ -14,7 +14,7 @@
 #include "content/Content_Bytes.h"
 #include "cos/PDF_Objects.h"
 #include "document/Document.h"
-#include "filters/Filter_Chain.h"
+#include "streams/Filter_Chain.h"
 #include "filters/Flate_Filter.h"
 #include "pages/PDFPage.h"
 

@@ -5,7 +5,7 @@
 #include "probe_common.h"
 
 #include "file/PDF_File.h"
-#include "crypt/Crypt_System.h"
+#include "security/Crypt_System.h"
 
 #include <cstdio>
 #include <iostream>

@@ -18,7 +18,7 @@
 #include "content/Cos_Exception.h"
 #include "cos/Advanced_PDF_Objects.h"
 #include "cos/PDF_Objects.h"
-#include "filters/Filter_Chain.h"
+#include "streams/Filter_Chain.h"
 #include "graphics/Image.h"
 #include "graphics/Inline_Image.h"
 #include "resources/Page_Repository.h"

@@ -14,7 +14,7 @@
 #include "file/PDF_File.h"
 #include "file/PDF_File_Saver.h"
 #include "cos/PDF_Objects.h"
-#include "crypt/Crypt_System.h"
+#include "security/Crypt_System.h"
 
 #include <optional>
 

@@ -2,6 +2,7 @@ zura_core_sources(
   Core_Exception.cpp
   Core_Strings.cpp
   Core_Strings_Ansi.cpp
+  Diagnostics.cpp
   Math_Geometry.cpp
   File.cpp
   File_Reader_Lock.cpp

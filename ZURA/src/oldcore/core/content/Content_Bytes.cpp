@@ -1,7 +1,7 @@
 #include "content/Content_Bytes.h"
 
 #include "cos/PDF_Objects.h"
-#include "file/PDF_Diagnostics.h"
+#include "base/Diagnostics.h"
 
 #include <stdexcept>
 

@@ -3,7 +3,7 @@
 #include "base/Limits.h"
 #include "content/Cos_Exception.h"
 #include "cos/PDF_Objects.h"
-#include "file/PDF_Diagnostics.h"
+#include "base/Diagnostics.h"
 
 #include <boost/pool/object_pool.hpp>
 

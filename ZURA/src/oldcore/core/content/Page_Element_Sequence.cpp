@@ -5,7 +5,7 @@
 #include "content/Content_Stream_Parser.h"
 #include "content/Page_Element_Sequence_Builder.h"
 #include "cos/PDF_Objects.h"
-#include "file/PDF_Diagnostics.h"
+#include "base/Diagnostics.h"
 #include "file/PDF_File.h"
 #include "resources/Page_Repository.h"
 #include "resources/Repository.h"

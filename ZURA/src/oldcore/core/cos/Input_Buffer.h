@@ -9,6 +9,7 @@
 #pragma once
 
 #include "base/Limits.h"
+#include "filters/Byte_Streams.h"
 
 #include <cstdint>
 #include <memory>
@@ -29,11 +30,11 @@ struct InputBlockDeleter {
     }
 };
 
-class InputBuffer {
+class InputBuffer : public ByteSource {
 public:
     // A block size of 0 selects 4096.
     explicit InputBuffer(int32_t blockSize);
-    virtual ~InputBuffer();
+    ~InputBuffer() override;
 
     InputBuffer(const InputBuffer&) = delete;
     InputBuffer& operator=(const InputBuffer&) = delete;
@@ -49,7 +50,7 @@ public:
             --m_savedCount;
     }
     virtual int64_t GetPosition() const = 0;
-    virtual bool AtEnd() = 0;
+    bool AtEnd() override = 0;
     // Loads the block at the cursor; false when there is no more data.
     virtual bool FillBlock() = 0;
     // Loads the block that ends at the current byte, for a reader that has
@@ -76,6 +77,8 @@ public:
     }
     // Copies up to count bytes, refilling as needed; answers the count copied.
     int32_t Read(void* destination, int32_t count);
+    // Read, for the streaming codecs.
+    int32_t ReadBytes(uint8_t* destination, int32_t count) override { return Read(destination, count); }
     // After the keyword "stream": skips one ' ', then one CR, then one LF,
     // each only when present; false when nothing is loaded.
     bool SkipLineEnd();

@@ -8,6 +8,8 @@
 // numbers reach PDF syntax; their text never depends on the global locale.
 #pragma once
 
+#include "filters/Byte_Streams.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -29,11 +31,11 @@ std::string IntegerToString(int64_t value);
 // NaN and infinities, which PDF cannot express, also give "0".
 std::string RealToString(double value);
 
-class OutputBuffer {
+class OutputBuffer : public ByteTarget {
 public:
     // A block size of 0 selects 1024.
     explicit OutputBuffer(int32_t blockSize);
-    virtual ~OutputBuffer();
+    ~OutputBuffer() override;
 
     OutputBuffer(const OutputBuffer&) = delete;
     OutputBuffer& operator=(const OutputBuffer&) = delete;
@@ -41,6 +43,8 @@ public:
     // Appends length bytes and answers length; nothing for length <= 0.
     // Lengths are 64-bit: a text of 2 GiB or more is written whole.
     int64_t Write(const void* data, int64_t length);
+    // Write, for the streaming codecs.
+    void WriteBytes(const uint8_t* data, int32_t count) override { Write(data, count); }
     void WriteString(const char* text);
     void WriteString(const std::string& text);
     // A block filled by WriteChar is handed on by the next write.
@@ -114,6 +118,7 @@ public:
     // Writes the pending bytes now; throws CBuffer_Exception ECE_WriteFailed when the
     // file does not take them.
     void FlushPending();
+    void FlushBytes() override { FlushPending(); }
 
 protected:
     // Throws CBuffer_Exception ECE_WriteFailed on a failed or short write.

@@ -2,10 +2,9 @@
 
 #include "base/Limits.h"
 #include "base/Core_Exception.h"
+#include "base/Diagnostics.h"
 #include "cos/Input_Buffer.h"
 #include "cos/Tokens.h"
-#include "crypt/Crypt_System.h"
-#include "file/PDF_Diagnostics.h"
 
 #include <algorithm>
 #include <limits>
@@ -147,7 +146,7 @@ void PDFObjectParser::DecryptContents(PDFObjectDictionary& dictionary, uint32_t 
     // A string standing directly under /Contents was parsed without
     // decryption (see Get_Obj_From_Token).
     PDFObjectString* contents = AsString(dictionary.Get("Contents"));
-    if (m_file && contents && !CryptSystem::IsSignatureDictionary(dictionary))
+    if (m_file && contents && !IsSignatureDictionary(dictionary))
         m_file->DecryptString(*contents, number, generation);
 }
 

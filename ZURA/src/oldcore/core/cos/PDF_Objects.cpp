@@ -497,6 +497,14 @@ bool PDFObjectIndirect::IsEqual(const PDFObject* other) const
     return m_value->IsEqual(indirect->m_value.get());
 }
 
+bool IsSignatureDictionary(const PDFObjectDictionary& dictionary)
+{
+    if (dictionary.Get("ByteRange"))
+        return true;
+    const auto* type = PDFObjectCast<PDFObjectName>(dictionary.Get("Type"));
+    return type && (type->GetValue() == "Sig" || type->GetValue() == "DocTimeStamp");
+}
+
 } // namespace Core
 
 namespace Cos {

@@ -8,7 +8,7 @@
 
 #include "base/Math_Matrix.h"
 #include "base/Math_Rectangle.h"
-#include "file/IPDFFile.h"
+#include "cos/IPDFFile.h"
 
 #include <cstdint>
 #include <map>
@@ -643,6 +643,11 @@ PDFObjectDictionary* GetDictionaryObject(PDFObject* object, IPDFFile* file);
 // The object, or the resolved object when it is a reference, when it is an
 // integer or a real, else null. A reference is resolved once only.
 PDFObject* GetNumberObject(PDFObject* object, IPDFFile* file);
+
+// A dictionary whose /Contents is a signature's: /Type /Sig or
+// /DocTimeStamp, or one with /ByteRange. Only that /Contents is read and
+// written without encryption.
+bool IsSignatureDictionary(const PDFObjectDictionary& dictionary);
 
 } // namespace Core
 

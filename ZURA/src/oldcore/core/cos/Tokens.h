@@ -7,6 +7,8 @@
 // token).
 #pragma once
 
+#include "filters/Codecs.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -77,7 +79,7 @@ public:
 
     static bool Is_Letter(uint8_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
     // The white-space and delimiter characters of PDF syntax.
-    static bool Is_White(uint8_t c) { return c == 0 || c == 9 || c == 10 || c == 12 || c == 13 || c == 32; }
+    static bool Is_White(uint8_t c) { return IsWhiteSpaceByte(c); }
     static bool Is_Delimiter(uint8_t c)
     {
         return c == '(' || c == ')' || c == '<' || c == '>' || c == '[' || c == ']' || c == '{' || c == '}' || c == '%'

@@ -7,7 +7,6 @@ zura_core_sources(
   Crypt_Algorithm_Factory.cpp
   Crypt_Algorithm_RC4.cpp
   Crypt_Settings.cpp
-  Crypt_System.cpp
   Md5.cpp
   Password_Bytes.cpp
   Random_Bytes.cpp

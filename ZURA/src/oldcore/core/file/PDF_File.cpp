@@ -3,7 +3,7 @@
 #include "base/Core_Exception.h"
 #include "file/ILoadContext.h"
 #include "cos/Input_Buffer.h"
-#include "filters/Filter_Chain.h"
+#include "streams/Filter_Chain.h"
 #include "cos/PDFObjectParser.h"
 #include "file/PDF_Object_Store.h"
 #include "cos/PDF_Objects.h"

@@ -19,10 +19,10 @@
 
 #include "file/CPDF_Xref_Table.h"
 #include "file/Object_Stream_Cache.h"
-#include "file/PDF_Diagnostics.h"
+#include "base/Diagnostics.h"
 #include "base/File.h"
 #include "base/File_Reader_Lock.h"
-#include "file/IPDFFile.h"
+#include "cos/IPDFFile.h"
 
 #include <cstdint>
 #include <memory>
@@ -281,5 +281,12 @@ private:
     // File size at load time; bounds every length read from the file.
     int64_t m_fileSize = 0;
 };
+
+// Decodes the data of a stream whose only filter is FlateDecode straight from
+// the PDF file into the file at `outputPath` (/DecodeParms and encryption are
+// not applied). The bytes go to a temporary file beside the target, which
+// replaces the target only when the decode succeeded, so a failure leaves an
+// existing file untouched. False for any other filter chain.
+bool DecodeFlateStreamToFile(const PDFObjectStream& stream, PDFFile& file, const std::u16string& outputPath);
 
 } // namespace Core

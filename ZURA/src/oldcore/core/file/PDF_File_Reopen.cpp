@@ -2,7 +2,7 @@
 #include "file/PDF_File.h"
 
 #include "base/Core_Exception.h"
-#include "crypt/Crypt_System.h"
+#include "security/Crypt_System.h"
 
 namespace Core {
 

@@ -13,7 +13,7 @@
 #include "file/PDF_Object_Store.h"
 #include "crypt/Crypt_Algorithm_Factory.h"
 #include "crypt/Crypt_Algorithm_RC4.h"
-#include "crypt/Crypt_System.h"
+#include "security/Crypt_System.h"
 #include "crypt/Random_Bytes.h"
 #include "filters/Flate_Filter.h"
 
@@ -266,7 +266,7 @@ std::unique_ptr<PDFObject> WriteSecurity(PDFFile& file, CryptSystem* security, O
 {
     const PDFObject* encrypt = file.Get_Xref_Table()->Get_Encrypt();
     if (security) {
-        security->WriteEncryptionDictionary(out, file, table);
+        WriteEncryptionDictionary(*security, out, file, table);
         encrypt = table.Get_Encrypt();
     }
     return encrypt ? std::unique_ptr<PDFObject>(encrypt->Clone()) : nullptr;
@@ -652,6 +652,23 @@ void SavePDFFileTo(PDFFile& file, const std::u16string& targetPath, SaveMode mod
     file.CommitSecurity();
     if (!file.ReopenForReading(targetPath))
         CORE_THROW(CFile_Exception, ECE_FileAccessFailed, "Core::SavePDFFileTo", "Cannot reopen the saved file");
+}
+
+void WriteEncryptionDictionary(CryptSystem& security, OutputBuffer& out, IPDFFile& file, CPDF_Xref_Table& xref)
+{
+    bool removeEncrypt = false;
+    std::unique_ptr<PDFObjectDictionary> built = security.BuildEncryptionDictionary(removeEncrypt);
+    if (!built) {
+        if (removeEncrypt)
+            xref.Set_Encrypt(nullptr);
+        return;
+    }
+    xref.Set_Encrypt(nullptr);
+    std::shared_ptr<PDFObject> dict(built.release());
+    const std::shared_ptr<PDFObjectReference> reference = file.AddObject(dict);
+    xref.Set_Encrypt(reference.get());
+    xref.Set_Entry(int32_t(reference->GetNumber()), CPDF_Xref_Entry{out.GetSize(), reference->GetGeneration(), 1});
+    PDFObjectIndirect(reference->GetNumber(), reference->GetGeneration(), dict).Save(out, true);
 }
 
 } // namespace Core

@@ -14,10 +14,14 @@
 
 #include <string>
 
+class CryptSystem;
 class ISaveContext;
 
 namespace Core {
 
+class CPDF_Xref_Table;
+class IPDFFile;
+class OutputBuffer;
 class PDFFile;
 
 enum class SaveMode { Full, Incremental };
@@ -26,5 +30,12 @@ enum class SaveMode { Full, Incremental };
 // temporary file cannot be created or renamed). The temporary file is
 // removed on every failure.
 void SavePDFFileTo(PDFFile& file, const std::u16string& targetPath, SaveMode mode, ISaveContext* context);
+
+// Once per save: writes the security handler's encryption dictionary at the
+// output's current end as a new indirect object of the file, points the
+// table's /Encrypt at it and records its offset in the table; or removes
+// /Encrypt when new settings have no password. The dictionary is written
+// plain.
+void WriteEncryptionDictionary(CryptSystem& security, OutputBuffer& out, IPDFFile& file, CPDF_Xref_Table& xref);
 
 } // namespace Core

@@ -6,7 +6,7 @@
 
 #include "base/Core_Exception.h"
 #include "cos/PDF_Objects.h"
-#include "crypt/Crypt_System.h"
+#include "security/Crypt_System.h"
 
 #include <stdexcept>
 

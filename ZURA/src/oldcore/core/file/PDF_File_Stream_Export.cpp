@@ -4,11 +4,33 @@
 #include "file/CPDF_Xref_Table.h"
 #include "base/File.h"
 #include "base/File_Reader_Lock.h"
+#include "cos/Input_Buffer.h"
+#include "cos/Output_Buffer.h"
 #include "cos/PDF_Objects.h"
-#include "filters/Filter_Chain.h"
 #include "filters/Flate_Filter.h"
+#include "streams/Filter_Chain.h"
 
 namespace Core {
+namespace {
+
+// Decodes the stream's raw bytes from the PDF file into `output`.
+bool DecodeIntoFile(const PDFObjectStream& stream, PDFFile& file, Common::File& output)
+{
+    FileInputBuffer source(&file, stream.GetDataOffset(), 4096);
+    CFile_Output_Buffer target(&output, 1024);
+    CFlate_Filter filter;
+    return filter.DecodeTo(&source, &target);
+}
+
+} // namespace
+
+bool DecodeFlateStreamToFile(const PDFObjectStream& stream, PDFFile& file, const std::u16string& outputPath)
+{
+    if (!HasSingleFilter(stream, &file, "FlateDecode"))
+        return false;
+    return Common::WriteFileReplacing(outputPath,
+        [&](Common::File& output) { return DecodeIntoFile(stream, file, output); });
+}
 
 bool PDFFile::Save_Stream_To_File(PDFObjectStream& stream, const std::u16string& path)
 {

@@ -2,7 +2,6 @@ zura_core_sources(
   CPDF_Xref_Table.cpp
   CPDF_Xref_Table_Write.cpp
   Object_Stream_Cache.cpp
-  PDF_Diagnostics.cpp
   PDF_File.cpp
   PDF_File_Parse.cpp
   PDF_File_Reopen.cpp

@@ -1,6 +1,5 @@
 #include "filters/Codecs.h"
 
-#include "cos/Tokens.h"
 #include "filters/ByteSink.h"
 
 #include <new>
@@ -28,7 +27,7 @@ bool ASCII85Decode(const uint8_t* text, int32_t length, uint8_t*& out, int32_t& 
     bool ok = true;
     for (int32_t i = 0; i < length && ok && !sink.Overflowed(); ++i) {
         const uint8_t c = text[i];
-        if (CToken::Is_White(c))
+        if (IsWhiteSpaceByte(c))
             continue;
         if (c >= '!' && c <= 'u') {
             value = value * 85 + uint32_t(c - '!');

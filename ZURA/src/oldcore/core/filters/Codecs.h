@@ -17,6 +17,14 @@ bool ASCII85Encode(const uint8_t* data, int32_t length, uint8_t*& out, int32_t& 
 bool ASCIIHexDecode(const uint8_t* text, int32_t length, uint8_t*& out, int32_t& outLength);
 bool ASCIIHexEncode(const uint8_t* data, int32_t length, uint8_t*& out, int32_t& outLength);
 
+// The six bytes that text codecs skip between their characters, the same
+// white space that PDF syntax knows: NUL, tab, line feed, form feed,
+// carriage return and space.
+constexpr bool IsWhiteSpaceByte(uint8_t c)
+{
+    return c == 0 || c == 9 || c == 10 || c == 12 || c == 13 || c == 32;
+}
+
 // Two upper-case hexadecimal digits.
 std::string ByteToHex(uint8_t byte);
 

@@ -1,15 +1,8 @@
 #include "filters/Flate_Filter.h"
 
 #include "base/Core_Exception.h"
-#include "base/Core_Strings.h"
-#include "base/File.h"
-#include "cos/Input_Buffer.h"
-#include "cos/Output_Buffer.h"
-#include "file/PDF_File.h"
-#include "cos/PDF_Objects.h"
 #include "filters/ByteSink.h"
 #include "filters/DecodeLimits.h"
-#include "filters/Filter_Chain.h"
 
 #include <zlib.h>
 
@@ -40,7 +33,7 @@ struct CFlate_Filter::Impl {
     bool completed = false;     // zlib read the stream's end marker (not a data error)
     const uint8_t* source = nullptr;
     size_t sourceLength = 0;
-    InputBuffer* buffer = nullptr; // a streaming source, read in input-area chunks
+    ByteSource* buffer = nullptr; // a streaming source, read in input-area chunks
     uint8_t input[kAreaSize];
     uint8_t output[kAreaSize];
     int readIndex = 0;
@@ -68,9 +61,9 @@ struct CFlate_Filter::Impl {
         if (zs.avail_in != 0)
             return;
         if (buffer) {
-            const int32_t n = buffer->Read(input, kAreaSize);
+            const int32_t n = buffer->ReadBytes(input, kAreaSize);
             if (n < kAreaSize)
-                buffer = nullptr; // Read answers short only at the end
+                buffer = nullptr; // ReadBytes answers short only at the end
             zs.next_in = input;
             zs.avail_in = uInt(std::max(n, 0));
             return;
@@ -99,7 +92,7 @@ CFlate_Filter::~CFlate_Filter()
     m->End();
 }
 
-void CFlate_Filter::Reset(const uint8_t* data, size_t length, InputBuffer* buffer)
+void CFlate_Filter::Reset(const uint8_t* data, size_t length, ByteSource* buffer)
 {
     m->End();
     m->Init();
@@ -199,7 +192,7 @@ bool CFlate_Filter::DecodeBytes(const uint8_t* data, int32_t length, uint8_t*& o
     return ok;
 }
 
-bool CFlate_Filter::DecodeTo(InputBuffer* source, OutputBuffer* target)
+bool CFlate_Filter::DecodeTo(ByteSource* source, ByteTarget* target)
 {
     if (!source || !target)
         return false;
@@ -214,26 +207,26 @@ bool CFlate_Filter::DecodeTo(InputBuffer* source, OutputBuffer* target)
             if (n <= 0)
                 break;
             if (total + n > limit) {
-                target->Write(chunk, int32_t(limit - total));
+                target->WriteBytes(chunk, int32_t(limit - total));
                 ok = false; // past the decode output limit
                 break;
             }
-            target->Write(chunk, n);
+            target->WriteBytes(chunk, n);
             total += n;
             if (n < kAreaSize)
                 break;
         }
-        // A file target reports a failed last write only when asked to write now.
-        if (auto* file = dynamic_cast<CFile_Output_Buffer*>(target))
-            file->FlushPending();
+        // A target that holds bytes back reports a failed last write only
+        // when asked to write now.
+        target->FlushBytes();
     } catch (const CCore_Exception&) {
-        ok = false; // the target's file did not take the bytes
+        ok = false; // the target did not take the bytes
     }
     m->buffer = nullptr; // the source is the caller's: do not keep it
     return ok && !RowRejected();
 }
 
-bool FlateEncodeStream(InputBuffer& source, OutputBuffer& target)
+bool FlateEncodeStream(ByteSource& source, ByteTarget& target)
 {
     z_stream zs{};
     if (deflateInit2(&zs, kLevel, Z_DEFLATED, kWindowBits, kMemLevel, Z_DEFAULT_STRATEGY) != Z_OK)
@@ -244,8 +237,8 @@ bool FlateEncodeStream(InputBuffer& source, OutputBuffer& target)
     try {
         int flush = Z_NO_FLUSH;
         while (ok && flush != Z_FINISH) {
-            const int32_t n = source.Read(input, kAreaSize);
-            // Read answers short only at the end of the source.
+            const int32_t n = source.ReadBytes(input, kAreaSize);
+            // ReadBytes answers short only at the end of the source.
             flush = (n < kAreaSize || source.AtEnd()) ? Z_FINISH : Z_NO_FLUSH;
             zs.next_in = input;
             zs.avail_in = uInt(std::max(n, 0));
@@ -260,7 +253,7 @@ bool FlateEncodeStream(InputBuffer& source, OutputBuffer& target)
                 }
                 const int32_t produced = kAreaSize - int32_t(zs.avail_out);
                 if (produced > 0)
-                    target.Write(output, produced);
+                    target.WriteBytes(output, produced);
             } while (zs.avail_out == 0 || (flush == Z_FINISH && r != Z_STREAM_END));
         }
     } catch (const CCore_Exception&) {
@@ -268,27 +261,6 @@ bool FlateEncodeStream(InputBuffer& source, OutputBuffer& target)
     }
     deflateEnd(&zs);
     return ok;
-}
-
-namespace {
-
-// Decodes the stream's raw bytes from the PDF file into `output`.
-bool DecodeIntoFile(const PDFObjectStream& stream, PDFFile& file, Common::File& output)
-{
-    FileInputBuffer source(&file, stream.GetDataOffset(), 4096);
-    CFile_Output_Buffer target(&output, 1024);
-    CFlate_Filter filter;
-    return filter.DecodeTo(&source, &target);
-}
-
-} // namespace
-
-bool DecodeFlateStreamToFile(const PDFObjectStream& stream, PDFFile& file, const std::u16string& outputPath)
-{
-    if (!HasSingleFilter(stream, &file, "FlateDecode"))
-        return false;
-    return Common::WriteFileReplacing(
-        outputPath, [&](Common::File& output) { return DecodeIntoFile(stream, file, output); });
 }
 
 bool FlateEncode(const uint8_t* data, int32_t length, uint8_t*& out, int32_t& outLength)

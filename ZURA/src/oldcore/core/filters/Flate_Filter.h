@@ -1,5 +1,6 @@
 #pragma once
 // Flate (zlib) decoding and encoding of stream data.
+#include "filters/Byte_Streams.h"
 #include "filters/Predictor_Filter.h"
 
 #include <cstdint>
@@ -7,11 +8,6 @@
 #include <string>
 
 namespace Core {
-
-class InputBuffer;
-class OutputBuffer;
-class PDFFile;
-class PDFObjectStream;
 
 // Pull-style Flate decoder. Each instance owns its inflate stream and shares
 // nothing with the others, so filters on several threads (or several on one
@@ -32,15 +28,15 @@ public:
     // target's pending bytes out. A damaged stream gives the bytes before the
     // damage and still succeeds. False for a null source or target, when the
     // output would pass the decode output limit (the bytes up to it are
-    // written), or when the target's file does not take the bytes.
-    bool DecodeTo(InputBuffer* source, OutputBuffer* target);
+    // written), or when the target does not take the bytes.
+    bool DecodeTo(ByteSource* source, ByteTarget* target);
 
 protected:
     int32_t GetRawBytes(uint8_t* dest, int32_t count) override;
 
 private:
     struct Impl;
-    void Reset(const uint8_t* data, size_t length, InputBuffer* buffer = nullptr);
+    void Reset(const uint8_t* data, size_t length, ByteSource* buffer = nullptr);
     bool RefillOutput();
     size_t Inflate(uint8_t* dest, size_t capacity);
 
@@ -55,15 +51,8 @@ bool FlateEncode(const uint8_t* data, int32_t length, uint8_t*& out, int32_t& ou
 
 // Compresses everything the source holds into the target as one zlib stream
 // (same settings as FlateEncode), reading and writing 4096 bytes at a time.
-// Takes no lock. False when zlib fails or the target's file does not take
-// the bytes.
-bool FlateEncodeStream(InputBuffer& source, OutputBuffer& target);
-
-// Decodes the data of a stream whose only filter is FlateDecode straight from
-// the PDF file into the file at `outputPath` (/DecodeParms and encryption are
-// not applied). The bytes go to a temporary file beside the target, which
-// replaces the target only when the decode succeeded, so a failure leaves an
-// existing file untouched. False for any other filter chain.
-bool DecodeFlateStreamToFile(const PDFObjectStream& stream, PDFFile& file, const std::u16string& outputPath);
+// Takes no lock. False when zlib fails or the target does not take the
+// bytes.
+bool FlateEncodeStream(ByteSource& source, ByteTarget& target);
 
 } // namespace Core

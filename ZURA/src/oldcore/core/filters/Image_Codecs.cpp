@@ -1,12 +1,7 @@
 #include "filters/Image_Codecs.h"
 
-#include "cos/PDF_Objects.h"
 #include "filters/DecodeLimits.h"
-#include "filters/Filter_Chain.h"
 #include "filters/Jbig2_Segments.h"
-#include "graphics/ColorSpace.h"
-#include "graphics/Image.h"
-#include "graphics/Image_Conversion.h"
 
 #include <algorithm>
 #include <csetjmp>
@@ -456,37 +451,6 @@ bool DecodeJpeg2000(const uint8_t* data, int32_t length, bool codestream, uint8_
     return true;
 }
 
-// The colour space a decoded JPEG 2000 image gets (see DecodeImageCodestream);
-// false when no space takes `n` components.
-bool AdjustColorSpace(Image& image, int32_t n)
-{
-    const std::shared_ptr<ColorSpace> current = image.GetColorSpace();
-    if (current && current->GetComponentCount() == n)
-        return true;
-    if (current && n > 1 && current->GetFamily() == ColorSpace::Indexed) {
-        const auto& base = static_cast<const ColorSpaceIndexed&>(*current).GetBase();
-        if (base && base->GetComponentCount() == n) {
-            image.SetColorSpace(base);
-            return true;
-        }
-    }
-    // Otherwise the space the count implies: the samples are what counts
-    // (a bare codestream usually names no space at all).
-    if (n == 4) {
-        image.SetColorSpace(ColorSpaceDeviceCmyk::Get());
-        return true;
-    }
-    if (n == 3) {
-        image.SetColorSpace(ColorSpaceDeviceRgb::Get());
-        return true;
-    }
-    if (n == 1) {
-        image.SetColorSpace(ColorSpaceDeviceGray::Get());
-        return true;
-    }
-    return false;
-}
-
 // ---------------------------------------------------------------------------
 // JBIG2 through jbig2dec, with an allocator that holds the library to the
 // decode limit (a page claiming a huge size fails when it asks for memory).
@@ -553,39 +517,10 @@ const uint8_t kJbig2EndOfFile[] = {0x00, 0x00, 0x00, 0x04, 0x33, 0x01, 0x00, 0x0
 // ---------------------------------------------------------------------------
 // Encoding helpers.
 
-// The image's samples as 8-bit rows of width x n bytes: RGB through the
-// colour space for 3 components, grey bytes for 1.
-std::unique_ptr<uint8_t[]> EightBitSamples(Image& image, int32_t n)
+// What the encoders take: 8-bit samples of 1 or 3 components and a size.
+bool EncodableSamples(const uint8_t* samples, int32_t width, int32_t height, int32_t n)
 {
-    const int64_t size = int64_t(image.GetWidth()) * image.GetHeight() * n;
-    if (image.GetWidth() <= 0 || image.GetHeight() <= 0 || size > GetDecodeOutputLimit()
-        || !image.GetSamples(Image::kRead))
-        return nullptr;
-    std::unique_ptr<uint8_t[]> samples(new (std::nothrow) uint8_t[size_t(size)]());
-    if (!samples)
-        return nullptr;
-    if (n == 3)
-        ConvertImageSamples(image, samples.get(), image.GetWidth() * 3);
-    else
-        UnpackImageSamples(image, samples.get(), image.GetWidth());
-    return samples;
-}
-
-int32_t EncodableComponents(const Image& image)
-{
-    const auto space = image.GetColorSpace();
-    const int32_t n = space && !image.IsImageMask() ? space->GetComponentCount() : 0;
-    return n == 1 || n == 3 ? n : 0;
-}
-
-// What an encoder starts from: the output emptied, the component count (1
-// or 3) and the 8-bit samples; null when the image cannot be encoded so.
-std::unique_ptr<uint8_t[]> EncoderSamples(Image& image, int32_t& n, uint8_t*& out, int32_t& outLength)
-{
-    out = nullptr;
-    outLength = 0;
-    n = EncodableComponents(image);
-    return n ? EightBitSamples(image, n) : nullptr;
+    return samples && width > 0 && height > 0 && (n == 1 || n == 3);
 }
 
 // The encoded bytes in a new array of their own.
@@ -601,35 +536,10 @@ bool CopyOut(const uint8_t* data, size_t size, uint8_t*& out, int32_t& outLength
     return true;
 }
 
-std::unique_ptr<PDFObjectStream> MakeStream(uint8_t* out, int32_t length, int32_t kind)
-{
-    auto stream = std::make_unique<PDFObjectStream>(std::unique_ptr<uint8_t[]>(out), length, kind);
-    stream->SetLoadState(ESLS_Decrypted);
-    return stream;
-}
-
-// ASCIIHex, ASCII85 or RunLength of the stored samples, else Flate.
-std::unique_ptr<PDFObjectStream> EncodeStoredSamples(Image& image, int32_t kind)
-{
-    const uint8_t* samples = image.GetSamples(Image::kRead);
-    const int32_t size = image.GetDataSize();
-    if (!samples || size <= 0)
-        return nullptr;
-    if (!HasFilterEncoder(kind))
-        kind = EFK_Flate;
-    uint8_t* out = nullptr;
-    int32_t length = 0;
-    const bool ok = EncodeWithFilter(kind, samples, size, out, length);
-    if (!ok) {
-        delete[] out;
-        return nullptr;
-    }
-    return MakeStream(out, length, kind);
-}
-
 } // namespace
 
-bool DecodeImageCodestream(const uint8_t* data, int32_t length, uint8_t*& out, int32_t& outLength, Image* image)
+bool DecodeImageCodestream(const uint8_t* data, int32_t length, uint8_t*& out, int32_t& outLength,
+    const ComponentCheck& acceptJpeg2000)
 {
     static const uint8_t kJpeg[] = {0xFF, 0xD8};
     static const uint8_t kJp2[] = {0x00, 0x00, 0x00, 0x0C, 0x6A, 0x50, 0x20, 0x20, 0x0D, 0x0A, 0x87, 0x0A};
@@ -646,7 +556,7 @@ bool DecodeImageCodestream(const uint8_t* data, int32_t length, uint8_t*& out, i
         return false;
     if (!DecodeJpeg2000(data, length, !isJp2, out, outLength, components))
         return false;
-    if (image && !AdjustColorSpace(*image, components)) {
+    if (acceptJpeg2000 && !acceptJpeg2000(components)) {
         delete[] out;
         out = nullptr;
         outLength = 0;
@@ -692,28 +602,29 @@ bool DecodeJBIG2(const uint8_t* data, int32_t length, uint8_t*& out, int32_t& ou
     return outLength > 0;
 }
 
-bool EncodeDCT(Image& image, int32_t qualityIndex, uint8_t*& out, int32_t& outLength)
+bool EncodeJpegSamples(const uint8_t* samples, int32_t width, int32_t height, int32_t n, int32_t qualityIndex,
+    uint8_t*& out, int32_t& outLength)
 {
-    int32_t n = 0;
-    const auto samples = EncoderSamples(image, n, out, outLength);
-    if (!samples)
+    out = nullptr;
+    outLength = 0;
+    if (!EncodableSamples(samples, width, height, n))
         return false;
     auto e = std::make_unique<JpegEncode>();
-    const bool ok = RunJpegEncode(*e, samples.get(), image.GetWidth(), image.GetHeight(), n, qualityIndex);
+    const bool ok = RunJpegEncode(*e, samples, width, height, n, qualityIndex);
     jpeg_destroy_compress(&e->info);
     const bool copied = ok && CopyOut(e->buffer, e->size, out, outLength);
     std::free(e->buffer);
     return copied;
 }
 
-bool EncodeJPX(Image& image, int32_t rateIndex, int32_t tileSize, uint8_t*& out, int32_t& outLength)
+bool EncodeJpeg2000Samples(const uint8_t* samples, int32_t width, int32_t height, int32_t n, int32_t rateIndex,
+    int32_t tileSize, uint8_t*& out, int32_t& outLength)
 {
     static const float kRates[] = {0.024f, 0.04f, 0.06f, 0.09f, 0.107f};
-    int32_t n = 0;
-    const auto samples = EncoderSamples(image, n, out, outLength);
-    if (!samples)
+    out = nullptr;
+    outLength = 0;
+    if (!EncodableSamples(samples, width, height, n))
         return false;
-    const int32_t width = image.GetWidth(), height = image.GetHeight();
 
     std::vector<opj_image_cmptparm_t> parameters(static_cast<size_t>(n));
     for (auto& p : parameters) {
@@ -770,51 +681,6 @@ bool EncodeJPX(Image& image, int32_t rateIndex, int32_t tileSize, uint8_t*& out,
         || !opj_end_compress(s.codec, s.stream))
         return false;
     return CopyOut(writer.data.data(), writer.data.size(), out, outLength);
-}
-
-std::unique_ptr<PDFObjectStream> EncodeImageByKind(int32_t qualityIndex, int32_t filterKind, int32_t tileSize,
-    Image& image)
-{
-    if ((filterKind == EFK_DCT || filterKind == EFK_JPX) && EncodableComponents(image) == 0)
-        filterKind = EFK_Flate;
-    if (filterKind != EFK_DCT && filterKind != EFK_JPX)
-        return EncodeStoredSamples(image, filterKind);
-    uint8_t* out = nullptr;
-    int32_t length = 0;
-    const bool ok = filterKind == EFK_JPX ? EncodeJPX(image, qualityIndex, tileSize, out, length)
-                                          : EncodeDCT(image, qualityIndex, out, length);
-    if (!ok) {
-        delete[] out;
-        return nullptr;
-    }
-    return MakeStream(out, length, filterKind);
-}
-
-std::unique_ptr<PDFObjectStream> EncodeImageLossless(Image& image, int32_t filterKind)
-{
-    return EncodeStoredSamples(image, filterKind);
-}
-
-bool IsDirectImageData(const Image& image)
-{
-    return image.GetDecodeArray().empty() && image.GetBitsPerComponent() == 8;
-}
-
-std::vector<std::pair<float, float>> GetImageDecodeRanges(const Image& image)
-{
-    std::vector<std::pair<float, float>> ranges = image.GetDecodeArray();
-    if (!ranges.empty())
-        return ranges;
-    const auto space = image.GetColorSpace();
-    if (!space)
-        return ranges;
-    if (space->GetFamily() == ColorSpace::Indexed) {
-        ranges.emplace_back(0.0f, float((1u << std::clamp(image.GetBitsPerComponent(), 1, 16)) - 1u));
-        return ranges;
-    }
-    for (int32_t i = 0; i < space->GetComponentCount(); ++i)
-        ranges.emplace_back(space->GetRangeMin(i), space->GetRangeMax(i));
-    return ranges;
 }
 
 void ConvertRGBRow(const uint8_t* rgb, int32_t count, bool fourBytes, bool swap, uint8_t* out)

@@ -16,21 +16,21 @@
 // own working memory is held to that limit too, so a small file that claims
 // an enormous image fails instead of exhausting memory.
 #include <cstdint>
-#include <memory>
-#include <utility>
-#include <vector>
+#include <functional>
 
 namespace Core {
 
-class Image;
-class PDFObjectStream;
+// Told the number of colour components a JPEG 2000 image decoded to; answers
+// false when the caller cannot take that many, which fails the decode.
+using ComponentCheck = std::function<bool(int32_t components)>;
 
 // Decodes JPEG, JP2 or a raw JPEG 2000 codestream, told apart by their first
 // bytes. The samples hold the colour components only: alpha channels (the
-// soft mask of an image with /SMaskInData) are left out. With an image, its
-// colour space is adjusted to the number of components decoded (see the
-// .cpp), and a count no colour space takes fails. False leaves out null and 0.
-bool DecodeImageCodestream(const uint8_t* data, int32_t length, uint8_t*& out, int32_t& outLength, Image* image);
+// soft mask of an image with /SMaskInData) are left out. A JPEG 2000 image's
+// component count is offered to `acceptJpeg2000` when one is given. False
+// leaves out null and 0.
+bool DecodeImageCodestream(const uint8_t* data, int32_t length, uint8_t*& out, int32_t& outLength,
+    const ComponentCheck& acceptJpeg2000 = nullptr);
 
 // Decodes embedded JBIG2 data (the /JBIG2Globals bytes, when any, already
 // placed before it). Data whose segments ask for more work than their page
@@ -38,35 +38,17 @@ bool DecodeImageCodestream(const uint8_t* data, int32_t length, uint8_t*& out, i
 // holds whatever page was produced.
 bool DecodeJBIG2(const uint8_t* data, int32_t length, uint8_t*& out, int32_t& outLength);
 
-// Encoders for images with 1 or 3 components (grey, or anything converted to
-// RGB through its colour space); 8-bit samples. `qualityIndex` 0 to 4 picks
-// JPEG quality 50, 75, 80, 95 or 100 (any other: libjpeg's default, 75).
-bool EncodeDCT(Image& image, int32_t qualityIndex, uint8_t*& out, int32_t& outLength);
+// Encoders of 8-bit samples with 1 or 3 components (grey or RGB),
+// interleaved row by row; false for anything else. `qualityIndex` 0 to 4
+// picks JPEG quality 50, 75, 80, 95 or 100 (any other: libjpeg's default, 75).
+bool EncodeJpegSamples(const uint8_t* samples, int32_t width, int32_t height, int32_t components, int32_t qualityIndex,
+    uint8_t*& out, int32_t& outLength);
 // JP2 with the irreversible (9/7) wavelet. `rateIndex` 0 to 4 picks a target
 // size of 2.4, 4, 6, 9 or 10.7 percent of the uncompressed samples (any
 // other: no rate limit); a tile size from 128 to 2048 makes square tiles of
 // that size. Fails when the result is larger than the samples plus 448 bytes.
-bool EncodeJPX(Image& image, int32_t rateIndex, int32_t tileSize, uint8_t*& out, int32_t& outLength);
-
-// The image encoded with a filter kind (numbering of
-// PDFObjectStream::GetFilterKind) into a new stream in load state 2 whose
-// /Filter names the kind actually used; null on failure. Kinds 1, 2 and 5
-// encode the samples as stored with ASCIIHex, ASCII85 or RunLength; 8 and 9
-// encode JPEG or JPEG 2000 when the colour space has 1 or 3 components and
-// fall back to Flate otherwise; every other kind is Flate.
-std::unique_ptr<PDFObjectStream> EncodeImageByKind(int32_t qualityIndex, int32_t filterKind, int32_t tileSize,
-    Image& image);
-// The same without the lossy choices: 1, 2 and 5 as above, anything else
-// Flate (lossless at every bit depth).
-std::unique_ptr<PDFObjectStream> EncodeImageLossless(Image& image, int32_t filterKind);
-
-// True when the image has no /Decode pairs and 8 bits per component, so its
-// samples can be copied as they are.
-bool IsDirectImageData(const Image& image);
-// The (min, max) pairs that map the image's samples: its own /Decode pairs;
-// else (0, 2^bpc - 1) for an Indexed space (a sample is its index); else the
-// colour space's component ranges.
-std::vector<std::pair<float, float>> GetImageDecodeRanges(const Image& image);
+bool EncodeJpeg2000Samples(const uint8_t* samples, int32_t width, int32_t height, int32_t components, int32_t rateIndex,
+    int32_t tileSize, uint8_t*& out, int32_t& outLength);
 
 // Copies `count` RGB pixels: with `fourBytes` each becomes B G R 255 (`swap`)
 // or 255 R G B; without it B G R (`swap`) or R G B unchanged.

@@ -5,12 +5,10 @@ zura_core_sources(
   CCITT_Fax_Decoder.cpp
   CCITT_Tables.cpp
   DecodeLimits.cpp
-  Filter_Chain.cpp
   Flate_Filter.cpp
   Image_Codecs.cpp
   Jbig2_Segments.cpp
   LZW_Filter.cpp
   Predictor_Filter.cpp
-  Resample.cpp
   RunLength.cpp
 )

@@ -4,7 +4,7 @@
 #include "fonts/Symbol.h"
 #include "fonts/Text_State.h"
 #include "cos/PDF_Objects.h"
-#include "file/PDF_Diagnostics.h"
+#include "base/Diagnostics.h"
 #include "file/PDF_File.h"
 #include "fonts/Composite_Font_Builder.h"
 #include "fonts/Font_Descriptor.h"

@@ -3,8 +3,8 @@
 #include "base/Core_Exception.h"
 #include "cos/Input_Buffer.h"
 #include "cos/PDF_Objects.h"
-#include "file/IPDFFile.h"
-#include "file/PDF_Diagnostics.h"
+#include "cos/IPDFFile.h"
+#include "base/Diagnostics.h"
 #include "fonts/Font_CMap.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "fonts/Font_Descriptor.h"
 
 #include "cos/PDF_Objects.h"
-#include "file/PDF_Diagnostics.h"
+#include "base/Diagnostics.h"
 #include "fonts/Font_Dictionary.h"
 
 #include <stdexcept>

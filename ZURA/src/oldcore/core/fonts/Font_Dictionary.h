@@ -5,7 +5,7 @@
 #pragma once
 
 #include "cos/PDF_Objects.h"
-#include "file/IPDFFile.h"
+#include "cos/IPDFFile.h"
 
 #include <string_view>
 

@@ -2,7 +2,7 @@
 
 #include "cos/Output_Buffer.h"
 #include "cos/PDF_Objects.h"
-#include "file/IPDFFile.h"
+#include "cos/IPDFFile.h"
 #include "graphics/ColorSpace.h"
 #include "resources/Page_Repository.h"
 #include "graphics/Pattern.h"

@@ -2,7 +2,7 @@
 
 #include "base/Core_Exception.h"
 #include "cos/PDF_Objects.h"
-#include "file/IPDFFile.h"
+#include "cos/IPDFFile.h"
 #include "file/PDF_File.h"
 #include "resources/Repository.h"
 

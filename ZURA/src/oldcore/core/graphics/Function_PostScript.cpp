@@ -3,7 +3,7 @@
 // stack of its own at each evaluation.
 #include "base/Core_Exception.h"
 #include "cos/PDF_Objects.h"
-#include "file/IPDFFile.h"
+#include "cos/IPDFFile.h"
 #include "file/PDF_File.h"
 #include "graphics/Function.h"
 #include "resources/Repository.h"

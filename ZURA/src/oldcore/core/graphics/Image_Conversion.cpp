@@ -1,7 +1,7 @@
 #include "graphics/Image_Conversion.h"
 
-#include "filters/Image_Codecs.h"
-#include "filters/Resample.h"
+#include "graphics/Image_Encoding.h"
+#include "graphics/Resample.h"
 #include "graphics/ColorSpace.h"
 #include "graphics/Image.h"
 

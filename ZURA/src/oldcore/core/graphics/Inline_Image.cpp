@@ -5,7 +5,8 @@
 #include "file/PDF_File.h"
 #include "filters/Codecs.h"
 #include "filters/DecodeLimits.h"
-#include "filters/Filter_Chain.h"
+#include "graphics/Image_Encoding.h"
+#include "streams/Filter_Chain.h"
 #include "filters/Flate_Filter.h"
 #include "graphics/ColorSpace.h"
 #include "graphics/Image.h"
@@ -122,7 +123,7 @@ bool DecodeImageSamples(PDFObjectStream& stream, PDFFile& file, Image& image)
 {
     ReadLockGuard<PDFFile> reading(file);
     const std::shared_ptr<ColorSpace> before = image.GetColorSpace();
-    if (!DecodeStreamFilters(stream, &file, &image))
+    if (!DecodeStreamFilters(stream, &file, ImageComponentCheck(&image)))
         return false;
     if (image.GetColorSpace() != before)
         image.ClearDecodeArray();

@@ -11,8 +11,10 @@ zura_core_sources(
   Graphics_State.cpp
   Image.cpp
   Image_Conversion.cpp
+  Image_Encoding.cpp
   Inline_Image.cpp
   Shading.cpp
   Pattern.cpp
+  Resample.cpp
   XObject.cpp
 )

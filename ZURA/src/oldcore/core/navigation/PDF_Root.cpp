@@ -3,8 +3,8 @@
 #include "cos/Advanced_PDF_Objects.h"
 #include "base/Core_Exception.h"
 #include "cos/PDF_Objects.h"
-#include "file/IPDFFile.h"
-#include "file/PDF_Diagnostics.h"
+#include "cos/IPDFFile.h"
+#include "base/Diagnostics.h"
 
 namespace Core {
 

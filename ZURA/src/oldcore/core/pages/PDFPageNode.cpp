@@ -3,7 +3,7 @@
 #include "base/Limits.h"
 #include "cos/Advanced_PDF_Objects.h"
 #include "base/Core_Exception.h"
-#include "file/PDF_Diagnostics.h"
+#include "base/Diagnostics.h"
 
 #include <string>
 #include <vector>

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "cos/PDF_Objects.h"
-#include "file/PDF_Diagnostics.h"
+#include "base/Diagnostics.h"
 
 #include <map>
 #include <memory>

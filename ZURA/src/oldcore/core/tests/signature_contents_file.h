@@ -6,7 +6,7 @@
 
 #include "cos/Output_Buffer.h"
 #include "cos/PDF_Objects.h"
-#include "crypt/Crypt_System.h"
+#include "security/Crypt_System.h"
 #include "pdf_test_writer.h"
 
 #include <string>

@@ -6,7 +6,7 @@
 
 #include "base/Core_Exception.h"
 #include "cos/PDF_Objects.h"
-#include "file/PDF_Diagnostics.h"
+#include "base/Diagnostics.h"
 #include "file/PDF_File.h"
 #include "fonts/Font_Resource.h"
 #include "graphics/Clipping.h"

@@ -5,7 +5,7 @@
 // information text and dates, which read back as they were.
 #include "base/Core_Strings.h"
 #include "cos/PDF_Objects.h"
-#include "crypt/Crypt_System.h"
+#include "security/Crypt_System.h"
 #include "file/ISaveContext.h"
 #include "file/PDF_File.h"
 #include "pages/Document_Page_Edit.h"

@@ -12,7 +12,7 @@
 #include "file/PDF_File_Saver.h"
 #include "cos/PDF_Objects.h"
 #include "crypt/Crypt_Settings.h"
-#include "crypt/Crypt_System.h"
+#include "security/Crypt_System.h"
 #include "loader_test_util.h"
 #include "pdf_test_writer.h"
 #include "signature_contents_file.h"

@@ -5,7 +5,7 @@
 #include "base/Core_Exception.h"
 #include "base/Limits.h"
 #include "file/CPDF_Xref_Table.h"
-#include "file/PDF_Diagnostics.h"
+#include "base/Diagnostics.h"
 #include "file/PDF_File.h"
 #include "cos/PDF_Objects.h"
 #include "loader_test_util.h"

@@ -7,7 +7,7 @@
 #include "cos_test_file.h"
 #include "filters/Codecs.h"
 #include "filters/DecodeLimits.h"
-#include "filters/Filter_Chain.h"
+#include "streams/Filter_Chain.h"
 #include "filter_test_util.h"
 
 #include <gtest/gtest.h>

@@ -7,7 +7,7 @@
 #include "cos/PDFObjectParser.h"
 #include "cos/PDF_Objects.h"
 #include "filters/CCITT_Fax_Decoder.h"
-#include "filters/Filter_Chain.h"
+#include "streams/Filter_Chain.h"
 #include "filters/Codecs.h"
 #include "filters/Flate_Filter.h"
 #include "filters/LZW_Filter.h"

@@ -3,8 +3,9 @@
 // image codec failures.
 #include "cos/PDF_Objects.h"
 #include "filters/DecodeLimits.h"
-#include "filters/Filter_Chain.h"
+#include "streams/Filter_Chain.h"
 #include "filters/Image_Codecs.h"
+#include "graphics/Image_Encoding.h"
 #include "filters/Jbig2_Segments.h"
 #include "graphics/ColorSpace.h"
 #include "graphics/Image.h"
@@ -49,7 +50,8 @@ bool Decode(const Bytes& data, Bytes& decoded, Core::Image* image = nullptr)
 {
     uint8_t* out = nullptr;
     int32_t length = 0;
-    const bool ok = Core::DecodeImageCodestream(data.data(), int32_t(data.size()), out, length, image);
+    const bool ok =
+        Core::DecodeImageCodestream(data.data(), int32_t(data.size()), out, length, Core::ImageComponentCheck(image));
     decoded = Adopt(out, length);
     return ok;
 }

@@ -2,7 +2,7 @@
 // made by cjpeg decodes to djpeg's samples, a JPEG 2000 file or codestream
 // made by opj_compress to opj_decompress's, a JBIG2 page to jbig2dec's; and
 // what the glue encodes, those tools read back.
-#include "filters/Image_Codecs.h"
+#include "graphics/Image_Encoding.h"
 #include "graphics/ColorSpace.h"
 #include "graphics/Image.h"
 #include "image_test_util.h"
@@ -23,7 +23,8 @@ Bytes DecodeCodestream(const Bytes& data, Core::Image* image = nullptr)
 {
     uint8_t* out = nullptr;
     int32_t length = 0;
-    const bool ok = Core::DecodeImageCodestream(data.data(), int32_t(data.size()), out, length, image);
+    const bool ok =
+        Core::DecodeImageCodestream(data.data(), int32_t(data.size()), out, length, Core::ImageComponentCheck(image));
     Bytes bytes = Adopt(out, length);
     EXPECT_TRUE(ok);
     return bytes;

@@ -1,7 +1,7 @@
 // Image resampling kernels: nearest sample, area average, cubic B-spline.
 #include "graphics/ColorSpace.h"
 #include "graphics/Image.h"
-#include "filters/Resample.h"
+#include "graphics/Resample.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include "cos/Input_Buffer.h"
 #include "cos/PDFObjectParser.h"
 #include "cos/PDF_Objects.h"
-#include "crypt/Crypt_System.h"
+#include "security/Crypt_System.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "file/PDF_Diagnostics.h"
+#include "base/Diagnostics.h"
 
 #include "base/Limits.h"
 

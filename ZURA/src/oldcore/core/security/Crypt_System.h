@@ -8,9 +8,6 @@
 #include <vector>
 
 namespace Core {
-class CPDF_Xref_Table;
-class IPDFFile;
-class OutputBuffer;
 class PDFObject;
 class PDFObjectArray;
 class PDFObjectDictionary;
@@ -60,16 +57,11 @@ public:
     // (with /EncryptMetadata false) metadata streams stay plain.
     void Encrypt(Core::PDFObject& object, int objectNumber, int generation);
 
-    // The encryption dictionary a save writes. Null when nothing is written;
+    // The encryption dictionary a save writes, plain (the saver places it in
+    // the output as a new indirect object). Null when nothing is written;
     // then `removeEncrypt` tells whether the trailer's /Encrypt must go (new
     // settings without passwords) or stays absent (file never encrypted).
     std::unique_ptr<Core::PDFObjectDictionary> BuildEncryptionDictionary(bool& removeEncrypt);
-    // Once per save: writes that dictionary at the output's current end as a
-    // new indirect object of the file, points the trailer's /Encrypt at it
-    // and records its offset in the cross-reference table; or removes
-    // /Encrypt when new settings have no password. The dictionary is written
-    // plain.
-    void WriteEncryptionDictionary(Core::OutputBuffer& out, Core::IPDFFile& file, Core::CPDF_Xref_Table& xref);
     // After a successful save: the pending algorithm becomes the loaded one
     // (or, without passwords, the file is no longer encrypted).
     void CommitSettings();
@@ -84,9 +76,8 @@ public:
     // Warnings raised while opening (no secrets), for the caller's log.
     std::vector<std::string> TakeWarnings();
 
-    // A dictionary whose /Contents is a signature's: /Type /Sig or
-    // /DocTimeStamp, or one with /ByteRange. Only that /Contents is read
-    // and written without encryption.
+    // Core::IsSignatureDictionary: only a signature's /Contents is read and
+    // written without encryption.
     static bool IsSignatureDictionary(const Core::PDFObjectDictionary& dictionary);
 
 private:

@@ -3,7 +3,7 @@
 // files carrying the dictionary and data this handler writes open in qpdf.
 #include "cos/Output_Buffer.h"
 #include "cos/PDF_Objects.h"
-#include "crypt/Crypt_System.h"
+#include "security/Crypt_System.h"
 #include "crypt_fixture_cases.h"
 
 #include <gtest/gtest.h>
@@ -125,8 +125,8 @@ std::string WriteEncryptedFile(CryptSystem& handler, const std::string& id, cons
     handler.Encrypt(stream, 4, 0);
     const std::string data(reinterpret_cast<const char*>(stream.GetData()), size_t(stream.GetDataLength()));
     offsets.push_back(out.GetSize());
-    out.WriteString("4 0 obj\n<< /Length " + std::to_string(data.size()) + " >>\nstream\n" + data +
-                    "\nendstream\nendobj\n");
+    out.WriteString("4 0 obj\n<< /Length " + std::to_string(data.size()) + " >>\nstream\n" + data
+        + "\nendstream\nendobj\n");
 
     auto titleString = std::make_unique<PDFObjectLiteral>(title);
     handler.Encrypt(*titleString, 5, 0);
@@ -144,8 +144,8 @@ std::string WriteEncryptedFile(CryptSystem& handler, const std::string& id, cons
         std::snprintf(line, sizeof line, "%010lld 00000 n \n", static_cast<long long>(offset));
         out.WriteString(line);
     }
-    out.WriteString("trailer\n<< /Size 7 /Root 1 0 R /Info 5 0 R /Encrypt 6 0 R /ID [<" + ToHex(id) + "><" +
-                    ToHex(id) + ">] >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n");
+    out.WriteString("trailer\n<< /Size 7 /Root 1 0 R /Info 5 0 R /Encrypt 6 0 R /ID [<" + ToHex(id) + "><" + ToHex(id)
+        + ">] >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n");
     return out.GetString();
 }
 
@@ -171,9 +171,15 @@ TEST(CryptSystemWrittenForQpdf, QpdfOpensWhatTheHandlerWrites)
         const char* owner;
         bool encryptMetadata;
     } cases[] = {
-        {0, "user", "owner", true},  {1, "user", "owner", true}, {1, "", "owner", true},
-        {2, "user", "owner", true},  {2, "user", "owner", false}, {2, "", "owner", true},
-        {3, "user", "owner", true},  {4, "user", "owner", true},  {4, "", "owner", true},
+        {0, "user", "owner", true},
+        {1, "user", "owner", true},
+        {1, "", "owner", true},
+        {2, "user", "owner", true},
+        {2, "user", "owner", false},
+        {2, "", "owner", true},
+        {3, "user", "owner", true},
+        {4, "user", "owner", true},
+        {4, "", "owner", true},
         {4, "user", "owner", false},
     };
     const std::string dir = std::string(ZURA_TEST_BINARY_DIR) + "/crypt_written";

@@ -1,6 +1,6 @@
-#include "filters/Filter_Chain.h"
+#include "streams/Filter_Chain.h"
 
-#include "file/IPDFFile.h"
+#include "cos/IPDFFile.h"
 #include "cos/PDF_Objects.h"
 #include "filters/CCITT_Fax_Decoder.h"
 #include "filters/Codecs.h"
@@ -65,7 +65,7 @@ struct StageInput {
     PDFObjectStream& stream;
     const Parameters& parameters;
     IPDFFile* file;
-    Image* image;
+    const ComponentCheck& acceptJpeg2000;
     const uint8_t* data;
     int32_t length;
 };
@@ -152,7 +152,7 @@ bool DecodeDCTStage(const StageInput& in, uint8_t*& out, int32_t& outLength)
 
 bool DecodeJPXStage(const StageInput& in, uint8_t*& out, int32_t& outLength)
 {
-    return DecodeImageCodestream(in.data, in.length, out, outLength, in.image);
+    return DecodeImageCodestream(in.data, in.length, out, outLength, in.acceptJpeg2000);
 }
 
 // One row per filter. The decoders hand over a new array; the chain makes it
@@ -191,7 +191,7 @@ const FilterStage* FindStage(std::string_view name)
 }
 
 bool ApplyFilter(PDFObjectStream& stream, const std::string& name, const PDFObjectDictionary* parms, IPDFFile* file,
-    Image* image)
+    const ComponentCheck& acceptJpeg2000)
 {
     const FilterStage* stage = FindStage(name);
     if (!stage)
@@ -200,7 +200,7 @@ bool ApplyFilter(PDFObjectStream& stream, const std::string& name, const PDFObje
         return true;
     const Parameters parameters(parms, file);
     const uint8_t* data = stream.GetData();
-    const StageInput in{stream, parameters, file, image, data, data ? stream.GetDataLength() : 0};
+    const StageInput in{stream, parameters, file, acceptJpeg2000, data, data ? stream.GetDataLength() : 0};
     uint8_t* out = nullptr;
     int32_t outLength = 0;
     const bool ok = stage->decode(in, out, outLength);
@@ -261,7 +261,7 @@ bool HasSingleFilter(const PDFObjectStream& stream, IPDFFile* file, std::string_
     return element && element->GetValue() == name;
 }
 
-bool DecodeStreamFilters(PDFObjectStream& stream, IPDFFile* file, Image* image)
+bool DecodeStreamFilters(PDFObjectStream& stream, IPDFFile* file, const ComponentCheck& acceptJpeg2000)
 {
     if (const PDFObjectReference* reference = stream.GetFilterReference()) {
         const PDFObject* resolved = Resolve(reference, file);
@@ -282,7 +282,7 @@ bool DecodeStreamFilters(PDFObjectStream& stream, IPDFFile* file, Image* image)
                 parms = GetDecodeParmsDictionary(reference, file);
         }
         const std::string name = single->GetValue();
-        if (!ApplyFilter(stream, name, parms, file, image))
+        if (!ApplyFilter(stream, name, parms, file, acceptJpeg2000))
             return false;
     } else if (const PDFObjectArray* filters = stream.GetFilterArray()) {
         // A /DecodeParms dictionary or reference is not used with a /Filter array.
@@ -295,7 +295,7 @@ bool DecodeStreamFilters(PDFObjectStream& stream, IPDFFile* file, Image* image)
                 ? PDFObjectCast<PDFObjectDictionary>(Resolve(parmsArray->Get(i), file))
                 : nullptr;
             const std::string filterName = name->GetValue();
-            if (!ApplyFilter(stream, filterName, parms, file, image))
+            if (!ApplyFilter(stream, filterName, parms, file, acceptJpeg2000))
                 return false;
         }
     }

@@ -3,21 +3,23 @@
 // order, each with its /DecodeParms, replacing the stream's data after each
 // step. Nothing is thrown; failure is the false result, and the data is left
 // as the failing step left it.
+#include "filters/Image_Codecs.h"
+
 #include <cstdint>
 #include <string_view>
 
 namespace Core {
 
 class IPDFFile;
-class Image;
 class PDFObject;
 class PDFObjectDictionary;
 class PDFObjectStream;
 
 // Decodes the stream's data (load state 2) and sets load state 3 on success.
-// `image` is the image being built from the stream, or null (only JPEG 2000
-// decoding uses it). `file` resolves references and may be null.
-bool DecodeStreamFilters(PDFObjectStream& stream, IPDFFile* file, Image* image);
+// `acceptJpeg2000` checks the component count of a JPEG 2000 image for the
+// image being built from the stream (see DecodeImageCodestream), or is
+// empty. `file` resolves references and may be null.
+bool DecodeStreamFilters(PDFObjectStream& stream, IPDFFile* file, const ComponentCheck& acceptJpeg2000);
 
 // True when the stream's filter is exactly `name`: a single name, or an array
 // of exactly one element that resolves to that name.

@@ -1,4 +1,4 @@
-#include "filters/Resample.h"
+#include "graphics/Resample.h"
 
 #include "graphics/ColorSpace.h"
 #include "graphics/Image.h"
@@ -37,7 +37,10 @@ void AddScaled(std::vector<float>& sum, const std::vector<float>& pixel, float w
         sum[c] += pixel[c] * weight;
 }
 
-float Positive(float t) { return t > 0.0f ? t : 0.0f; }
+float Positive(float t)
+{
+    return t > 0.0f ? t : 0.0f;
+}
 
 // The cubic B-spline weight.
 float R(float t)
@@ -45,8 +48,8 @@ float R(float t)
     if (t > 2.0f)
         return 0.0f;
     const auto cube = [](float v) { return v * v * v; };
-    return (cube(Positive(t + 2)) - 4 * cube(Positive(t + 1)) + 6 * cube(Positive(t)) - 4 * cube(Positive(t - 1))) /
-        6.0f;
+    return (cube(Positive(t + 2)) - 4 * cube(Positive(t + 1)) + 6 * cube(Positive(t)) - 4 * cube(Positive(t - 1)))
+        / 6.0f;
 }
 
 } // namespace

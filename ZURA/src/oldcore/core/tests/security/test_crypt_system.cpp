@@ -1,9 +1,10 @@
 // The security handler over Cos objects: reading /Encrypt, authentication,
 // what is and is not decrypted or encrypted, pending settings and commit.
 #include "file/CPDF_Xref_Table.h"
+#include "file/PDF_File_Saver.h"
 #include "cos/Output_Buffer.h"
 #include "cos/PDF_Objects.h"
-#include "crypt/Crypt_System.h"
+#include "security/Crypt_System.h"
 #include "crypt_test_util.h"
 
 #include <gtest/gtest.h>
@@ -97,8 +98,8 @@ TEST(CryptSystemDictionary, EveryKindRoundTripsThroughItsWrittenDictionary)
         EXPECT_EQ(dict->Get("CF") != nullptr, kind > 0);
         EXPECT_EQ(dict->Get("Perms") != nullptr, kind >= 3);
         if (cfm[kind]) {
-            auto* stdcf = PDFObjectCast<PDFObjectDictionary>(
-                PDFObjectCast<PDFObjectDictionary>(dict->Get("CF"))->Get("StdCF"));
+            auto* stdcf =
+                PDFObjectCast<PDFObjectDictionary>(PDFObjectCast<PDFObjectDictionary>(dict->Get("CF"))->Get("StdCF"));
             EXPECT_EQ(PDFObjectCast<PDFObjectName>(stdcf->Get("CFM"))->GetValue(), cfm[kind]);
         }
 
@@ -164,14 +165,17 @@ TEST(CryptSystemDictionary, BadDictionariesAreRefusedWithClearMessages)
         {"no /R", false, [](auto& d) { delete d.Remove("R"); }, "Wrong encryption dictionary structure"},
         {"/P a real", false, [](auto& d) { d.Put("P", std::make_unique<PDFObjectReal>(1.5f)); },
             "Wrong encryption dictionary structure"},
-        {"/R 7", false, [](auto& d) { d.Put("R", std::make_unique<PDFObjectInt>(7)); }, "Unsupported CryptAlgorithm type"},
-        {"/R 1", false, [](auto& d) { d.Put("R", std::make_unique<PDFObjectInt>(1)); }, "Unsupported CryptAlgorithm type"},
+        {"/R 7", false, [](auto& d) { d.Put("R", std::make_unique<PDFObjectInt>(7)); },
+            "Unsupported CryptAlgorithm type"},
+        {"/R 1", false, [](auto& d) { d.Put("R", std::make_unique<PDFObjectInt>(1)); },
+            "Unsupported CryptAlgorithm type"},
         {"/R huge", false, [](auto& d) { d.Put("R", std::make_unique<PDFObjectInt>(int64_t(1) << 40)); },
             "Unsupported CryptAlgorithm type"},
         {"/Filter other", false, [](auto& d) { d.Put("Filter", std::make_unique<PDFObjectName>("Adobe.PubSec")); },
             "Unsupported security handler"},
         {"R6 without /UE", true, [](auto& d) { delete d.Remove("UE"); }, "Wrong encryption dictionary structure"},
-        {"R6 /Perms of 15", true, [](auto& d) { d.Put("Perms", std::make_unique<PDFObjectLiteral>(std::string(15, 'p'))); },
+        {"R6 /Perms of 15", true,
+            [](auto& d) { d.Put("Perms", std::make_unique<PDFObjectLiteral>(std::string(15, 'p'))); },
             "Wrong encryption dictionary structure"},
     };
     for (const auto& c : cases) {
@@ -495,7 +499,7 @@ TEST(CryptSystemSave, WritesTheDictionaryAsANewObjectAndPointsTheTrailerAtIt)
     CPDF_Xref_Table xref;
     PDFObjectReference old(3, 0);
     xref.Set_Encrypt(&old);
-    handler.WriteEncryptionDictionary(out, file, xref);
+    WriteEncryptionDictionary(handler, out, file, xref);
 
     ASSERT_EQ(file.added.size(), 1u);
     const auto* encrypt = PDFObjectCast<PDFObjectReference>(xref.Get_Encrypt());
@@ -518,14 +522,14 @@ TEST(CryptSystemSave, WritesTheDictionaryAsANewObjectAndPointsTheTrailerAtIt)
     s.ownerPassword.clear();
     handler.SetSettings(s);
     const int64_t size = out.GetSize();
-    handler.WriteEncryptionDictionary(out, file, xref);
+    WriteEncryptionDictionary(handler, out, file, xref);
     EXPECT_EQ(xref.Get_Encrypt(), nullptr);
     EXPECT_EQ(out.GetSize(), size);
     EXPECT_EQ(file.added.size(), 1u);
 
     // A file never encrypted keeps no /Encrypt either.
     CryptSystem plain(nullptr, nullptr);
-    plain.WriteEncryptionDictionary(out, file, xref);
+    WriteEncryptionDictionary(plain, out, file, xref);
     EXPECT_EQ(xref.Get_Encrypt(), nullptr);
 }
 

@@ -1,7 +1,5 @@
-#include "crypt/Crypt_System.h"
+#include "security/Crypt_System.h"
 
-#include "file/CPDF_Xref_Table.h"
-#include "cos/Output_Buffer.h"
 #include "cos/PDF_Objects.h"
 #include "crypt/Crypt_Algorithm.h"
 #include "crypt/Crypt_Algorithm_Factory.h"
@@ -21,12 +19,14 @@ const std::string* StringBytes(const PDFObject* object)
     return s ? &s->GetBytes() : nullptr;
 }
 
-const PDFObjectName* NameOf(const PDFObject* object) { return PDFObjectCast<PDFObjectName>(object); }
+const PDFObjectName* NameOf(const PDFObject* object)
+{
+    return PDFObjectCast<PDFObjectName>(object);
+}
 
 // A required string of at least `minimum` bytes, of which `keep` are kept
 // (0: all).
-void ReadString(const PDFObjectDictionary& dict, const char* key, size_t minimum, size_t keep,
-    std::string& out)
+void ReadString(const PDFObjectDictionary& dict, const char* key, size_t minimum, size_t keep, std::string& out)
 {
     const std::string* bytes = StringBytes(dict.Get(key));
     if (!bytes || bytes->size() < minimum)
@@ -109,8 +109,7 @@ std::string TypeName(const PDFObjectStream& stream)
 }
 
 // Runs one algorithm operation over bytes; `encrypt` picks the direction.
-std::string Run(CryptAlgorithm& algorithm, bool encrypt, const uint8_t* data, size_t size, int number,
-    int generation)
+std::string Run(CryptAlgorithm& algorithm, bool encrypt, const uint8_t* data, size_t size, int number, int generation)
 {
     if (size > size_t(INT_MAX))
         throw std::runtime_error("Data too large for the security handler");
@@ -189,8 +188,8 @@ bool CryptSystem::AuthenticateUser(const std::u16string& password)
     if (!m_loaded)
         return true;
     const std::u16string remembered = m_loaded->GetSettings().userPassword;
-    bool ok = m_loaded->AuthenticateUser(remembered) || m_loaded->AuthenticateUser(password) ||
-              m_loaded->AuthenticateOwnerForKey(password);
+    bool ok = m_loaded->AuthenticateUser(remembered) || m_loaded->AuthenticateUser(password)
+        || m_loaded->AuthenticateOwnerForKey(password);
     CollectWarnings(*m_loaded);
     return ok;
 }
@@ -201,8 +200,8 @@ bool CryptSystem::AuthenticateOwner(const std::u16string& password)
     if (!m_loaded)
         return true;
     const CryptSettings s = m_loaded->GetSettings();
-    return m_loaded->AuthenticateOwner(s.ownerPassword) || m_loaded->AuthenticateOwner(s.userPassword) ||
-           m_loaded->AuthenticateOwner(password);
+    return m_loaded->AuthenticateOwner(s.ownerPassword) || m_loaded->AuthenticateOwner(s.userPassword)
+        || m_loaded->AuthenticateOwner(password);
 }
 
 void CryptSystem::Decrypt(PDFObject& object, int objectNumber, int generation)
@@ -222,19 +221,19 @@ void CryptSystem::Decrypt(PDFObject& object, int objectNumber, int generation)
     // Only raw bytes read from the file are decrypted, and only once.
     if (stream->GetLoadState() != ESLS_Raw)
         return;
-    const bool fromFile = stream->GetDataOffset() > 0 && !stream->IsMemoryResident() &&
-                          stream->GetSourcePath().empty();
+    const bool fromFile = stream->GetDataOffset() > 0 && !stream->IsMemoryResident() && stream->GetSourcePath().empty();
     const std::string type = TypeName(*stream);
-    bool encrypted = m_loaded && fromFile && type != "XRef" &&
-                     (type == "EmbeddedFile" ? m_filters.embeddedFiles : m_filters.streams);
+    bool encrypted = m_loaded && fromFile && type != "XRef"
+        && (type == "EmbeddedFile" ? m_filters.embeddedFiles : m_filters.streams);
     if (encrypted && type == "Metadata") {
         const CryptSettings s = m_loaded->GetSettings();
         encrypted = s.encryptMetadata || s.revision < 4;
     }
     if (encrypted && stream->GetDataLength() > 0) {
         try {
-            ReplaceStreamData(*stream, Run(*m_loaded, false, stream->GetData(), size_t(stream->GetDataLength()),
-                                           int(stream->GetObjectNumber()), int(stream->GetGeneration())));
+            ReplaceStreamData(*stream,
+                Run(*m_loaded, false, stream->GetData(), size_t(stream->GetDataLength()),
+                    int(stream->GetObjectNumber()), int(stream->GetGeneration())));
         } catch (const std::runtime_error&) {
             stream->FreeData();
         }
@@ -273,8 +272,9 @@ void CryptSystem::Encrypt(PDFObject& object, int objectNumber, int generation)
     const CryptSettings s = algorithm->GetSettings();
     const bool plainMetadata = !s.encryptMetadata && s.revision >= 4 && TypeName(*stream) == "Metadata";
     if (!plainMetadata && stream->GetDataLength() > 0)
-        ReplaceStreamData(*stream, Run(*algorithm, true, stream->GetData(), size_t(stream->GetDataLength()),
-                                       int(stream->GetObjectNumber()), int(stream->GetGeneration())));
+        ReplaceStreamData(*stream,
+            Run(*algorithm, true, stream->GetData(), size_t(stream->GetDataLength()), int(stream->GetObjectNumber()),
+                int(stream->GetGeneration())));
     stream->SetLoadState(ESLS_Raw);
 }
 
@@ -307,8 +307,8 @@ std::unique_ptr<PDFObjectDictionary> CryptSystem::BuildEncryptionDictionary(bool
     dict->Adopt("EncryptMetadata", new PDFObjectBool(s.encryptMetadata));
     if (kind != CryptAlgorithmKindRC4_40) {
         const char* method = kind == CryptAlgorithmKindRC4_128 ? "V2"
-                             : kind == CryptAlgorithmKindAES_128 ? "AESV2"
-                                                                 : "AESV3";
+            : kind == CryptAlgorithmKindAES_128                ? "AESV2"
+                                                               : "AESV3";
         auto filter = std::make_unique<PDFObjectDictionary>();
         filter->Adopt("Length", new PDFObjectInt(s.keyLength));
         filter->Adopt("AuthEvent", new PDFObjectName("DocOpen"));
@@ -333,23 +333,6 @@ std::unique_ptr<PDFObjectDictionary> CryptSystem::BuildEncryptionDictionary(bool
         version = 4;
     dict->Adopt("V", new PDFObjectInt(version));
     return dict;
-}
-
-void CryptSystem::WriteEncryptionDictionary(OutputBuffer& out, IPDFFile& file, CPDF_Xref_Table& xref)
-{
-    bool removeEncrypt = false;
-    std::unique_ptr<PDFObjectDictionary> built = BuildEncryptionDictionary(removeEncrypt);
-    if (!built) {
-        if (removeEncrypt)
-            xref.Set_Encrypt(nullptr);
-        return;
-    }
-    xref.Set_Encrypt(nullptr);
-    std::shared_ptr<PDFObject> dict(built.release());
-    const std::shared_ptr<PDFObjectReference> reference = file.AddObject(dict);
-    xref.Set_Encrypt(reference.get());
-    xref.Set_Entry(int32_t(reference->GetNumber()), CPDF_Xref_Entry{out.GetSize(), reference->GetGeneration(), 1});
-    PDFObjectIndirect(reference->GetNumber(), reference->GetGeneration(), dict).Save(out, true);
 }
 
 void CryptSystem::CommitSettings()
@@ -396,8 +379,5 @@ std::vector<std::string> CryptSystem::TakeWarnings()
 
 bool CryptSystem::IsSignatureDictionary(const PDFObjectDictionary& dictionary)
 {
-    if (dictionary.Get("ByteRange"))
-        return true;
-    const PDFObjectName* type = NameOf(dictionary.Get("Type"));
-    return type && (type->GetValue() == "Sig" || type->GetValue() == "DocTimeStamp");
+    return Core::IsSignatureDictionary(dictionary);
 }

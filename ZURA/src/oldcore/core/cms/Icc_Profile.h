@@ -1,0 +1,72 @@
+// Core::IccProfile and Core::IccTransform: shared holders of Little CMS
+// profile and transform handles, and the builders of the CalGray, CalRGB,
+// Lab and sRGB profiles. Little CMS stays out of this header: the handles
+// are opaque.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace Core {
+
+class IccProfile {
+public:
+    // Opens a profile file; a null handle when it cannot be read.
+    static std::shared_ptr<IccProfile> FromFile(const std::string& path);
+    // Opens a profile from its bytes; a null handle when they are no profile.
+    static std::shared_ptr<IccProfile> FromMemory(const void* bytes, size_t length);
+    // Takes a handle (may be null) that the profile closes.
+    explicit IccProfile(void* handle) : m_handle(handle) {}
+    ~IccProfile();
+    IccProfile(const IccProfile&) = delete;
+    IccProfile& operator=(const IccProfile&) = delete;
+
+    void* GetHandle() const { return m_handle; }
+
+private:
+    void* m_handle;
+};
+
+// One side of a transform: 8 bits per channel always.
+struct IccFormat {
+    int32_t channels = 0;
+    int32_t extra = 0;
+    bool swap = false;
+};
+
+// The Little CMS pixel-format word of one side: one byte per channel, the
+// channel and extra counts in their fields, the colour-space field left 0.
+uint32_t IccFormatWord(const IccFormat& format);
+
+class IccTransform {
+public:
+    // Creates the transform under the process-wide transform lock; a null
+    // handle when Little CMS refuses (a null profile, profiles that do not
+    // fit the formats). The profiles are not kept.
+    IccTransform(const IccFormat& input, const IccFormat& output, int32_t intent,
+        std::shared_ptr<IccProfile> inputProfile, std::shared_ptr<IccProfile> outputProfile);
+    ~IccTransform();
+    IccTransform(const IccTransform&) = delete;
+    IccTransform& operator=(const IccTransform&) = delete;
+
+    void* GetHandle() const { return m_handle; }
+    const IccFormat& GetInputFormat() const { return m_input; }
+    const IccFormat& GetOutputFormat() const { return m_output; }
+    // Converts count pixels; does nothing without a handle.
+    void Apply(const uint8_t* in, uint8_t* out, size_t count) const;
+
+private:
+    IccFormat m_input;
+    IccFormat m_output;
+    void* m_handle = nullptr;
+};
+
+std::shared_ptr<IccProfile> CreateCalGrayProfile(const float whitePoint[3], float gamma);
+std::shared_ptr<IccProfile> CreateCalRgbProfile(const float whitePoint[3], const float gamma[3], const float matrix[9]);
+std::shared_ptr<IccProfile> CreateLabProfile(const float whitePoint[3]);
+// The standard sRGB profile, built in memory.
+std::shared_ptr<IccProfile> CreateSrgbProfile();
+
+} // namespace Core

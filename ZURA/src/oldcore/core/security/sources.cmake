@@ -1,0 +1,3 @@
+zura_core_sources(
+  Crypt_System.cpp
+)
