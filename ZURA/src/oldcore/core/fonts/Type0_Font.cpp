@@ -30,7 +30,7 @@ void Type0FontResource::LoadFontDictionary(PDFObjectDictionary& dictionary, IPDF
     PDFObjectArray* descendants = GetRequiredArray(dictionary, "DescendantFonts", file);
     PDFObject* descendant = descendants->Get(0);
     if (!PDFObjectCast<PDFObjectDictionary>(ResolveObject(descendant, file)))
-        throw std::runtime_error("Bad object type.");
+        throw CFont_Exception(ECE_WrongObjectType, "Bad object type.");
     const PDFObjectName* baseFont = GetOptionalName(dictionary, "BaseFont", file);
     m_descendant->LoadDescendant(descendant, file, baseFont ? baseFont->GetValue() : std::string());
     // A descendant written anew replaces its own object.
@@ -39,7 +39,7 @@ void Type0FontResource::LoadFontDictionary(PDFObjectDictionary& dictionary, IPDF
     m_programOrigin = m_descendant->GetProgramOrigin();
 
     if (!m_encoding.Load(GetRequired(dictionary, "Encoding", file), file, false))
-        throw std::runtime_error("Bad font encoding");
+        throw CFont_Exception(ECE_WrongObjectValue, "Bad font encoding");
 
     // Without ToUnicode the text of a CID comes from its collection's
     // Unicode map; the identity collections have none (a CID is taken as

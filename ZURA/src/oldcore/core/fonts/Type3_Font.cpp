@@ -1,5 +1,6 @@
 #include "fonts/Type3_Font.h"
 
+#include "base/Core_Exception.h"
 #include "content/Page_Element_Sequence.h"
 #include "cos/PDF_Objects.h"
 #include "fonts/Font_Dictionary.h"
@@ -58,7 +59,7 @@ void Type3FontResource::LoadFontProgram(PDFObjectDictionary& dictionary, IPDFFil
     for (const auto& [name, value] : procedures->GetEntries()) {
         const auto* reference = PDFObjectCast<PDFObjectReference>(value.get());
         if (!reference)
-            throw std::runtime_error("Bad object type.");
+            throw CFont_Exception(ECE_WrongObjectType, "Bad object type.");
         m_charProcs[name] = std::shared_ptr<PDFObjectReference>(reference->Clone());
     }
     if (const PDFObjectDictionary* resources = GetOptionalDictionary(dictionary, "Resources", file)) {
@@ -76,7 +77,7 @@ void Type3FontResource::LoadEncoding(const FontDescription& descriptor, PDFObjec
 
 void Type3FontResource::LoadBuiltInEncoding(const FontDescription&)
 {
-    throw std::runtime_error("Type3 font hasn't standard encoding.");
+    throw CFont_Exception(ECE_OperationNotPossible, "Type3 font hasn't standard encoding.");
 }
 
 void Type3FontResource::DoUnload()
@@ -100,7 +101,7 @@ void Type3FontResource::UpdateGlyphDescription(const std::shared_ptr<PageReposit
     const PDFObjectReference* reference = GetReference();
     Repository::LoadingGuard guard(*m_repository, reference ? reference->GetNumber() : 0);
     if (m_parsing || !guard.Entered())
-        throw std::runtime_error(kSelfSelection);
+        throw CFont_Exception(ECE_WrongObjectValue, kSelfSelection);
     ParsingMark mark(m_parsing);
 
     std::shared_ptr<PageRepository> glyphResources = m_glyphResources ? m_glyphResources : resources;
