@@ -1,6 +1,7 @@
 #include "fonts/Font_Resource.h"
 
 #include "base/Core_Exception.h"
+#include "base/Lenient.h"
 #include "content/Phrase.h"
 #include "cos/PDF_Objects.h"
 #include "file/PDF_Diagnostics.h"
@@ -291,9 +292,12 @@ void FontResource::LoadFontObject(PDFObject* object, IPDFFile* file)
         bool loaded = false;
         try {
             loaded = m_toUnicode->Load(toUnicode, file, false);
-        } catch (const CCore_Exception&) {
+        } catch (const CCore_Exception& error) {
             // A name without a predefined CMap file: the map cannot be
             // loaded, and a font shows its text without one.
+            RecordSkippedError(
+                {.sink = file, .what = "a font's /ToUnicode map cannot be loaded", .outcome = "the font has none"},
+                error);
         }
         if (!loaded)
             m_toUnicode.reset();

@@ -1,6 +1,7 @@
 #include "fonts/Type0_Font.h"
 
 #include "base/Core_Exception.h"
+#include "base/Lenient.h"
 #include "content/Phrase.h"
 #include "cos/PDF_Objects.h"
 #include "file/PDF_File.h"
@@ -57,9 +58,13 @@ void Type0FontResource::LoadFontDictionary(PDFObjectDictionary& dictionary, IPDF
     try {
         if (!m_unicodeCMap->Load(&name, file, false))
             m_unicodeCMap.reset();
-    } catch (const CCore_Exception&) {
+    } catch (const CCore_Exception& error) {
         if (!GetToUnicode())
             throw;
+        RecordSkippedError({.sink = file,
+                               .what = "CMap " + name.GetValue() + " cannot be loaded",
+                               .outcome = "the font's /ToUnicode map alone gives its text"},
+            error);
         m_unicodeCMap.reset();
     }
 }

@@ -1,8 +1,10 @@
 #include "fonts/Type3_Font.h"
 
 #include "base/Core_Exception.h"
+#include "base/Lenient.h"
 #include "content/Page_Element_Sequence.h"
 #include "cos/PDF_Objects.h"
+#include "file/PDF_File.h"
 #include "fonts/Font_Dictionary.h"
 #include "graphics/Page_Repository.h"
 #include "graphics/Repository.h"
@@ -112,8 +114,12 @@ void Type3FontResource::UpdateGlyphDescription(const std::shared_ptr<PageReposit
         std::shared_ptr<PageElementSequence> sequence;
         try {
             sequence = PageElementSequence::LoadFromContents(procedure.get(), glyphResources);
-        } catch (const std::runtime_error&) {
+        } catch (const std::runtime_error& error) {
             // A procedure whose stream cannot be read draws nothing.
+            RecordSkippedError({.sink = &m_repository->GetFile(),
+                                   .what = "Type 3 glyph procedure /" + name + " cannot be read",
+                                   .outcome = "it draws nothing"},
+                error);
         }
         procedures[name] = sequence ? sequence : std::make_shared<PageElementSequence>();
     }
