@@ -25,9 +25,9 @@ namespace Core {
 struct LenientRead {
     // Null: nothing is recorded (a caller without a file).
     IDiagnosticSink* sink = nullptr;
-    std::string_view what;
+    std::string_view what = {};
     // What is done instead; may be empty.
-    std::string_view outcome;
+    std::string_view outcome = {};
     int64_t object = -1;
     int64_t offset = -1;
 };
