@@ -102,7 +102,8 @@ enum CoreErrorCode : int32_t {
     ECE_BadPageResources = 64,
     // A CMap resource file cannot be found.
     ECE_CMapMissing = 71,
-    // The font engine cannot start (FreeType or the glyph list).
+    // The font engine cannot start (FreeType, the glyph list or the standard
+    // font programs).
     ECE_FontEngineUnavailable = 74,
     // An action's destination cannot be found.
     ECE_DestinationNotFound = 91,
