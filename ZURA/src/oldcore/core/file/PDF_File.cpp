@@ -375,8 +375,9 @@ PDFObject* PDFFile::ResolveFromFile(int32_t number, const CPDF_Xref_Entry& entry
     // Rebuild the table once per file and try again.
     if (!m_repairAttempted)
         ReportDiagnostic(EDK_Damaged, number, m_headerOffset + entry.offset, failure + "; the table is rebuilt");
-    ReadLeniently<CCore_Exception>(
-        {.sink = this, .what = "the scan that rebuilds the table failed", .outcome = "what it found is kept"},
+    ReadLeniently<CCore_Exception>({.sink = this,
+                                       .what = "the scan that rebuilds the table failed",
+                                       .outcome = "what it found is kept"},
         [&] { Load_All_Xrefs_Manually(); });
     CPDF_Xref_Entry retry;
     if (!m_xref->Get_Entry(number, retry) || retry.kind != 1)

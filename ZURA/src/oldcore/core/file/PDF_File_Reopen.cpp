@@ -15,8 +15,9 @@ bool PDFFile::ReopenForReading(const std::u16string& path)
     m_fileSize = GetFileSize();
     // Offsets count from the header: a complete save puts it at the start,
     // an update keeps whatever stood before it in the file it copied.
-    ReadLeniently<CCore_Exception>(
-        {.sink = this, .what = "the saved file's header cannot be found", .outcome = "offsets count as before"},
+    ReadLeniently<CCore_Exception>({.sink = this,
+                                       .what = "the saved file's header cannot be found",
+                                       .outcome = "offsets count as before"},
         [&] { ReadHeader(); });
     return true;
 }

@@ -104,8 +104,9 @@ std::shared_ptr<FontDescription> ParseFontDescriptor(const PDFObjectDictionary& 
     try {
         result->FontName = GetRequiredName(descriptor, "FontName", file)->GetValue();
     } catch (const std::runtime_error& error) {
-        RecordSkippedError(
-            {.sink = file, .what = "a font descriptor's /FontName cannot be read", .outcome = "it is left empty"},
+        RecordSkippedError({.sink = file,
+                               .what = "a font descriptor's /FontName cannot be read",
+                               .outcome = "it is left empty"},
             error);
         result->FontName.clear();
     }

@@ -295,8 +295,9 @@ void FontResource::LoadFontObject(PDFObject* object, IPDFFile* file)
         } catch (const CCore_Exception& error) {
             // A name without a predefined CMap file: the map cannot be
             // loaded, and a font shows its text without one.
-            RecordSkippedError(
-                {.sink = file, .what = "a font's /ToUnicode map cannot be loaded", .outcome = "the font has none"},
+            RecordSkippedError({.sink = file,
+                                   .what = "a font's /ToUnicode map cannot be loaded",
+                                   .outcome = "the font has none"},
                 error);
         }
         if (!loaded)

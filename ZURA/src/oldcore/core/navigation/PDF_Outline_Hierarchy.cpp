@@ -390,8 +390,9 @@ std::shared_ptr<CPDF_Destination> PDFOutlineHierarchy::GetDestination(OutlineNod
         if (const PDFObjectString* text = AsString(dest))
             return FindTreeDestination(*m_catalog, text->GetBytes(), ECE_BadOutline, "Wrong Destination");
     } catch (const COutline_Hierarchy_Exception& error) {
-        RecordSkippedError(
-            {.sink = m_file, .what = "an outline item's destination cannot be read", .outcome = "the item has none"},
+        RecordSkippedError({.sink = m_file,
+                               .what = "an outline item's destination cannot be read",
+                               .outcome = "the item has none"},
             error);
     }
     return nullptr;

@@ -147,8 +147,10 @@ bool Document::InsertPageFromForm(Document& source, int32_t index, const PDFObje
         return false;
     Math::Matrix matrix;
     auto* matrixArray = PDFObjectCast<PDFObjectArray>(ResolveObject(stream->GetEntry("Matrix"), &m_file));
-    ReadLeniently<std::runtime_error>(
-        {.sink = &m_file, .what = "the form's /Matrix cannot be read", .outcome = "the identity is used"}, [&] {
+    ReadLeniently<std::runtime_error>({.sink = &m_file,
+                                          .what = "the form's /Matrix cannot be read",
+                                          .outcome = "the identity is used"},
+        [&] {
             if (matrixArray)
                 matrix = matrixArray->GetMatrix(&m_file);
         });

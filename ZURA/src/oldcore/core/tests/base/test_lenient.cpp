@@ -36,12 +36,14 @@ public:
 TEST(LenientRead, AFailedStepIsRecordedAsDamageWithItsBareMessage)
 {
     ListSink sink;
-    const LenientRead read{.sink = &sink, .what = "the matrix cannot be read", .outcome = "the identity is used",
-        .object = 12, .offset = 3456};
+    const LenientRead read{.sink = &sink,
+        .what = "the matrix cannot be read",
+        .outcome = "the identity is used",
+        .object = 12,
+        .offset = 3456};
 
-    std::optional<int> value = ReadLeniently(read, []() -> int {
-        CORE_THROW(CObjects_Exception, ECE_WrongObjectValue, "Core::Test", "Array not matrix");
-    });
+    std::optional<int> value = ReadLeniently(read,
+        []() -> int { CORE_THROW(CObjects_Exception, ECE_WrongObjectValue, "Core::Test", "Array not matrix"); });
     EXPECT_FALSE(value.has_value());
     ASSERT_EQ(sink.entries.size(), 1u);
     EXPECT_EQ(sink.entries[0].kind, EDK_Damaged);

@@ -54,56 +54,62 @@ std::uint32_t Tag(const char (&name)[5])
 TEST(ErrorModel, SitesRaiseTheirAreaClassAndKindCodeWithTheMessageUnchanged)
 {
     const std::vector<RaisingSite> sites = {
-        {"a five-number matrix", [] { Numbers(5)->GetMatrix(nullptr); }, IsA<CObjects_Exception>,
-            ECE_WrongObjectValue, "Array not matrix"},
-        {"a matrix with a name", [] {
-             auto array = Numbers(5);
-             array->Adopt(new PDFObjectName("x"));
-             array->GetMatrix(nullptr);
-         },
+        {"a five-number matrix", [] { Numbers(5)->GetMatrix(nullptr); }, IsA<CObjects_Exception>, ECE_WrongObjectValue,
+            "Array not matrix"},
+        {"a matrix with a name",
+            [] {
+                auto array = Numbers(5);
+                array->Adopt(new PDFObjectName("x"));
+                array->GetMatrix(nullptr);
+            },
             IsA<CObjects_Exception>, ECE_WrongObjectType, "Bad object type."},
-        {"a dictionary without /Subtype", [] { PDFObjectDictionary().GetSubtype(nullptr); },
-            IsA<CObjects_Exception>, ECE_MissingEntry, "Dictionary have not entry: Subtype"},
-        {"stream data without a file", [] {
-             PDFObjectStream stream;
-             stream.SetLoadState(ESLS_Raw);
-             stream.GetDecodedData(nullptr);
-         },
+        {"a dictionary without /Subtype", [] { PDFObjectDictionary().GetSubtype(nullptr); }, IsA<CObjects_Exception>,
+            ECE_MissingEntry, "Dictionary have not entry: Subtype"},
+        {"stream data without a file",
+            [] {
+                PDFObjectStream stream;
+                stream.SetLoadState(ESLS_Raw);
+                stream.GetDecodedData(nullptr);
+            },
             IsA<CObjects_Exception>, ECE_StreamDataUnreadable, "Load Stream failed."},
-        {"an encryption revision past 6", [] {
-             CryptSettings settings;
-             settings.revision = 7;
-             settings.GetAlgorithmKind();
-         },
+        {"an encryption revision past 6",
+            [] {
+                CryptSettings settings;
+                settings.revision = 7;
+                settings.GetAlgorithmKind();
+            },
             IsA<CPDF_File_Structure_Exception>, ECE_UnsupportedEncryption, "Unsupported CryptAlgorithm type"},
-        {"an encryption dictionary without /U", [] {
-             PDFObjectDictionary encrypt;
-             CryptSystem handler(&encrypt, nullptr);
-         },
+        {"an encryption dictionary without /U",
+            [] {
+                PDFObjectDictionary encrypt;
+                CryptSystem handler(&encrypt, nullptr);
+            },
             IsA<CPDF_File_Structure_Exception>, ECE_BadEncryptDictionary, "Wrong encryption dictionary structure"},
-        {"a name decrypted", [] {
-             CryptSystem handler(nullptr, nullptr);
-             PDFObjectName name("N");
-             handler.Decrypt(name, 4, 0);
-         },
+        {"a name decrypted",
+            [] {
+                CryptSystem handler(nullptr, nullptr);
+                PDFObjectName name("N");
+                handler.Decrypt(name, 4, 0);
+            },
             IsA<CObjects_Exception>, ECE_WrongObjectType, "CryptSystem::Decrypt wrong object type"},
         {"a font dictionary without /BaseFont", [] { GetRequiredName(PDFObjectDictionary(), "BaseFont", nullptr); },
             IsA<CFont_Exception>, ECE_MissingEntry, "Dictionary have not entry: BaseFont"},
-        {"a five-byte CMap code", [] { FontCMap::CodeToNumber("12345"); }, IsA<CFont_Exception>,
-            ECE_WrongObjectValue, "cid value too big"},
+        {"a five-byte CMap code", [] { FontCMap::CodeToNumber("12345"); }, IsA<CFont_Exception>, ECE_WrongObjectValue,
+            "cid value too big"},
         {"a charmap without an encoding table", [] { CreateCodeConverter(Tag("lat2")); }, IsA<CFont_Exception>,
             ECE_BadFontProgram, "bad font encoding"},
-        {"a calculator that pops an empty stack", [] {
-             FunctionPostScript function;
-             function.type = 4;
-             function.m = 0;
-             function.n = 1;
-             function.hasRange = true;
-             function.range = {0.0f, 1.0f};
-             ASSERT_TRUE(function.Parse("{ pop }"));
-             float out = 0;
-             function.Evaluate(nullptr, &out);
-         },
+        {"a calculator that pops an empty stack",
+            [] {
+                FunctionPostScript function;
+                function.type = 4;
+                function.m = 0;
+                function.n = 1;
+                function.hasRange = true;
+                function.range = {0.0f, 1.0f};
+                ASSERT_TRUE(function.Parse("{ pop }"));
+                float out = 0;
+                function.Evaluate(nullptr, &out);
+            },
             IsA<CResources_Exception>, ECE_FunctionFailed, "PostScript function: stack underflow"},
     };
     for (const RaisingSite& s : sites) {
