@@ -483,7 +483,11 @@ std::shared_ptr<const ObjectStreamCache::Entry> PDFFile::DecodedObjectStream(int
             fresh.data = stream->TakeData();
         }
         fresh.first = GetIntegerValue(PDFObjectCast<PDFObjectInt>(stream->GetEntry("First")));
-        fresh.IndexPairs(GetIntegerValue(PDFObjectCast<PDFObjectInt>(stream->GetEntry("N"))));
+        fresh.IndexPairs(GetIntegerValue(PDFObjectCast<PDFObjectInt>(stream->GetEntry("N"))),
+            {.sink = this,
+                .what = "an object stream's index cannot be read to its end",
+                .outcome = "the objects after the damage are not found",
+                .object = streamNumber});
     }
     return m_objectStreams.Insert(streamNumber, std::move(fresh));
 }
