@@ -88,7 +88,8 @@ TEST(ObjectStreamCache, ADamagedIndexKeepsThePairsBeforeItAndIsRecorded)
     entry.length = static_cast<int32_t>(index.size());
     entry.data = std::make_unique<uint8_t[]>(index.size());
     std::memcpy(entry.data.get(), index.data(), index.size());
-    entry.IndexPairs(3, {.sink = &sink, .what = "the index is cut off", .outcome = "later objects are lost", .object = 5});
+    entry.IndexPairs(3,
+        {.sink = &sink, .what = "the index is cut off", .outcome = "later objects are lost", .object = 5});
     EXPECT_EQ(entry.offsets, (std::unordered_map<int32_t, int64_t>{{7, 0}, {8, 4}}));
     ASSERT_EQ(sink.lines.size(), 1u);
     EXPECT_EQ(sink.lines[0].rfind("5: the index is cut off (", 0), 0u) << sink.lines[0];
