@@ -102,10 +102,28 @@ enum CoreErrorCode : int32_t {
     ECE_BadPageResources = 64,
     // A CMap resource file cannot be found.
     ECE_CMapMissing = 71,
-    // The font engine cannot start (FreeType or the glyph list).
+    // The font engine cannot start (FreeType, the glyph list or the standard
+    // font programs).
     ECE_FontEngineUnavailable = 74,
     // An action's destination cannot be found.
     ECE_DestinationNotFound = 91,
+    // A dictionary lacks an entry it must have.
+    ECE_MissingEntry = 92,
+    // An index into a phrase or a text object is past its ends.
+    ECE_IndexOutOfRange = 93,
+    // A font program cannot serve the font: of the wrong kind for the font
+    // dictionary, without the charmap its encoding needs, or unreadable.
+    ECE_BadFontProgram = 94,
+    // The encryption dictionary lacks an entry or holds one of the wrong kind.
+    ECE_BadEncryptDictionary = 95,
+    // The security handler or the algorithm revision is not one the core has.
+    ECE_UnsupportedEncryption = 96,
+    // A stream's data cannot be read, decrypted or decoded.
+    ECE_StreamDataUnreadable = 97,
+    // A function cannot be evaluated (a calculator's stack runs over or under).
+    ECE_FunctionFailed = 98,
+    // The system gives no secure random bytes.
+    ECE_RandomSourceUnavailable = 99,
 };
 
 class CCore_Exception : public std::runtime_error {

@@ -46,14 +46,4 @@ std::string FormatDiagnostic(const PDFDiagnostic& diagnostic)
     return line + ": " + diagnostic.text;
 }
 
-std::string DiagnosticMessage(const std::exception& error)
-{
-    std::string text = error.what();
-    static constexpr char kPrefix[] = "Message: ";
-    if (text.rfind(kPrefix, 0) != 0)
-        return text;
-    const size_t end = text.find('\n');
-    return text.substr(sizeof kPrefix - 1, end == std::string::npos ? std::string::npos : end - (sizeof kPrefix - 1));
-}
-
 } // namespace Core

@@ -9,9 +9,10 @@
 //       std::cerr << Core::FormatDiagnostic(d) << '\n';
 #pragma once
 
+#include "base/Diagnostic_Sink.h"
+
 #include <cstddef>
 #include <cstdint>
-#include <exception>
 #include <mutex>
 #include <set>
 #include <string>
@@ -19,13 +20,6 @@
 #include <vector>
 
 namespace Core {
-
-enum DiagnosticKind : int {
-    // An error was swallowed: what could not be read is null or left out.
-    EDK_Damaged = 1,
-    // The reader rebuilt or mended something and goes on with the result.
-    EDK_Repaired = 2,
-};
 
 struct PDFDiagnostic {
     DiagnosticKind kind = EDK_Damaged;
@@ -55,9 +49,5 @@ private:
 
 // One line: "damaged, object 12, offset 3456: Unknown state; read as null".
 std::string FormatDiagnostic(const PDFDiagnostic& diagnostic);
-
-// The message of an exception without the source location that core
-// exceptions carry ("Message: ...\nIn file: ...").
-std::string DiagnosticMessage(const std::exception& error);
 
 } // namespace Core

@@ -7,4 +7,6 @@ zura_core_sources(
   File.cpp
   File_Reader_Lock.cpp
   Resource_Paths.cpp
+  Diagnostic_Sink.cpp
+  Lenient.cpp
 )

@@ -309,8 +309,9 @@ PDFObject* ContentStreamParser::ReadArray()
     for (;;) {
         try {
             NextToken(token);
-        } catch (const Cos::Exception&) {
+        } catch (const Cos::Exception& error) {
             // A damaged string or hex string is one element left out.
+            Report("Array element skipped: " + DiagnosticMessage(error));
             continue;
         }
         if (token.kind == ContentStreamToken::ArrayEnd)
@@ -326,8 +327,8 @@ PDFObject* ContentStreamParser::ReadArray()
         } catch (const Cos::NestingException&) {
             // Past the nesting limit the parse ends, whatever the level.
             throw;
-        } catch (const Cos::Exception&) {
-            // The element is left out.
+        } catch (const Cos::Exception& error) {
+            Report("Array element skipped: " + DiagnosticMessage(error));
         }
     }
 }

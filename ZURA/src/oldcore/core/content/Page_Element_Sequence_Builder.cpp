@@ -1,6 +1,7 @@
 #include "content/Page_Element_Sequence_Builder.h"
 
 #include "base/Core_Exception.h"
+#include "base/Lenient.h"
 #include "content/Clip_Objects.h"
 #include "content/Inline_Image_Element.h"
 #include "content/Marked_Content.h"
@@ -10,6 +11,7 @@
 #include "content/Text_Object.h"
 #include "content/Vector_Image.h"
 #include "cos/PDF_Objects.h"
+#include "file/PDF_File.h"
 #include "fonts/Font_Resource.h"
 #include "graphics/Clipping.h"
 #include "graphics/Color.h"
@@ -383,7 +385,13 @@ void PageElementSequenceBuilder::SetFont(const std::string& name, float size)
             // is still selected: its text decodes without procedures.
             try {
                 font->UpdateGlyphDescription(m_resources);
-            } catch (const std::logic_error&) {
+            } catch (const CCore_Exception& error) {
+                if (error.GetCode() != ECE_OperationNotPossible)
+                    throw;
+                RecordSkippedError({.sink = &m_resources->GetRepository().GetFile(),
+                                       .what = "the glyph procedures of Type 3 font /" + name + " cannot be read",
+                                       .outcome = "its text decodes without them"},
+                    error);
             }
         }
     } catch (const CCore_Exception& error) {
@@ -391,8 +399,16 @@ void PageElementSequenceBuilder::SetFont(const std::string& name, float size)
             m_cmapMissing = true;
             throw;
         }
+        RecordSkippedError({.sink = &m_resources->GetRepository().GetFile(),
+                               .what = "font /" + name + " cannot be loaded",
+                               .outcome = "a substitute shows its text"},
+            error);
         font.reset();
-    } catch (const std::runtime_error&) {
+    } catch (const std::runtime_error& error) {
+        RecordSkippedError({.sink = &m_resources->GetRepository().GetFile(),
+                               .what = "font /" + name + " cannot be loaded",
+                               .outcome = "a substitute shows its text"},
+            error);
         font.reset();
     }
     selected.substitute = !font;
@@ -637,9 +653,13 @@ void PageElementSequenceBuilder::BeginMarkedContentWithPropertyName(const std::s
     if (tag == "OC") {
         try {
             membership = Lookup<OCMembership>(*m_resources, name, ResourceKind::Properties);
-        } catch (const std::exception&) {
+        } catch (const std::exception& error) {
             // A property list that cannot be read leaves the plain sequence,
             // so that its "EMC" still closes it.
+            RecordSkippedError({.sink = &m_resources->GetRepository().GetFile(),
+                                   .what = "property list /" + name + " cannot be read",
+                                   .outcome = "its marked content is shown whatever its optional content"},
+                error);
         }
     }
     if (membership)
@@ -656,8 +676,12 @@ void PageElementSequenceBuilder::BeginMarkedContentWithProperties(const std::str
         try {
             std::unique_ptr<PDFObject> copy(properties.Clone());
             membership = m_resources->GetRepository().GetProperty(copy.get(), m_resources);
-        } catch (const std::exception&) {
+        } catch (const std::exception& error) {
             // As for a named property list.
+            RecordSkippedError({.sink = &m_resources->GetRepository().GetFile(),
+                                   .what = "an inline property list cannot be read",
+                                   .outcome = "its marked content is shown whatever its optional content"},
+                error);
         }
     }
     if (membership)

@@ -250,7 +250,7 @@ std::pair<float, float> CPhrase::GetSpaceVector() const
 Math::Rectangle CPhrase::GetSymbolBBox(int index) const
 {
     if (index < 0 || static_cast<std::size_t>(index) >= m_symbols.size())
-        throw std::out_of_range("invalid vector<T> subscript");
+        throw CContent_Stream_Exception(ECE_IndexOutOfRange, "invalid vector<T> subscript");
     float x0 = 0;
     for (int i = 0; i < index; ++i)
         x0 += m_symbols[static_cast<std::size_t>(i)]->xAdvance;
@@ -312,7 +312,7 @@ std::shared_ptr<CPhrase> CPhrase::CreateEmptyCopy() const
 void CPhrase::InsertCharacter(int index, char16_t unicode)
 {
     if (index < 0 || static_cast<std::size_t>(index) > m_symbols.size())
-        throw std::out_of_range("invalid vector<T> subscript");
+        throw CContent_Stream_Exception(ECE_IndexOutOfRange, "invalid vector<T> subscript");
     const auto& font = m_textState.font.font;
     if (!font)
         return;

@@ -93,7 +93,7 @@ public:
     // has no space width.
     std::pair<float, float> GetSpaceVector() const;
     // The upright box of one symbol; an index out of range throws
-    // std::out_of_range.
+    // CContent_Stream_Exception ECE_IndexOutOfRange.
     Math::Rectangle GetSymbolBBox(int index) const;
     // The upright box of the whole phrase.
     Math::Rectangle GetLocalBBox() const override;
@@ -108,7 +108,7 @@ public:
     std::shared_ptr<CPhrase> CreateEmptyCopy() const;
     // The code of the character in the phrase's font, inserted before the
     // index (appended at the end); an index out of range throws
-    // std::out_of_range. Nothing is inserted without a font.
+    // CContent_Stream_Exception ECE_IndexOutOfRange. Nothing is inserted without a font.
     void InsertCharacter(int index, char16_t unicode);
     // The advances again, after a change of font, size, spacing or scaling.
     void UpdateAdvances();

@@ -1,5 +1,6 @@
 #include "content/Text_Object.h"
 
+#include "base/Core_Exception.h"
 #include "content/Clip_Objects.h"
 #include "content/Graphics_Object.h"
 #include "content/Phrase.h"
@@ -48,7 +49,7 @@ std::shared_ptr<CPhrase> TextObject::SplitPhrase(int index, const std::shared_pt
 {
     SymbolList& symbols = phrase->GetSymbols();
     if (index < 0 || static_cast<std::size_t>(index) > symbols.size())
-        throw std::out_of_range("invalid vector<T> subscript");
+        throw CContent_Stream_Exception(ECE_IndexOutOfRange, "invalid vector<T> subscript");
     std::shared_ptr<CPhrase> tail = phrase->CreateEmptyCopy();
     InsertAfter(phrase.get(), tail);
     SymbolList& moved = tail->GetSymbols();

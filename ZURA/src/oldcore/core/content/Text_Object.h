@@ -50,7 +50,7 @@ public:
     // Moves the symbols of the phrase (a child) from the index on into a new
     // phrase placed after it, which starts where the phrase now ends, and
     // answers the new phrase. An index past the symbol count throws
-    // std::out_of_range and changes nothing.
+    // CContent_Stream_Exception ECE_IndexOutOfRange and changes nothing.
     std::shared_ptr<CPhrase> SplitPhrase(int index, const std::shared_ptr<CPhrase>& phrase);
     // Drops the clip of every child and of the text object.
     void ClearClipping();

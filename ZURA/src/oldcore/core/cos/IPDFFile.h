@@ -4,6 +4,8 @@
 // implements it; tests implement it over a few objects in memory.
 #pragma once
 
+#include "base/Diagnostic_Sink.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -14,9 +16,8 @@ class PDFObject;
 class PDFObjectReference;
 class PDFObjectStream;
 class PDFObjectString;
-enum DiagnosticKind : int;
 
-class IPDFFile {
+class IPDFFile : public IDiagnosticSink {
 public:
     virtual ~IPDFFile() = default;
 
@@ -43,7 +44,7 @@ public:
     // Records damage that was survived (kind, object number or -1, file
     // offset or -1, what happened). Files without a list of diagnostics
     // ignore it.
-    virtual void ReportDiagnostic(DiagnosticKind kind, int64_t object, int64_t offset, const std::string& text) {}
+    void ReportDiagnostic(DiagnosticKind kind, int64_t object, int64_t offset, const std::string& text) override {}
 };
 
 // The one null object that stands for every missing object. Created on first

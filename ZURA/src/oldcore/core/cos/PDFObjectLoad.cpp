@@ -13,7 +13,7 @@ namespace {
 
 [[noreturn]] void ThrowBadObjectType()
 {
-    throw std::runtime_error("Bad object type.");
+    throw CObjects_Exception(ECE_WrongObjectType, "Bad object type.");
 }
 
 const PDFObject& RequireNumber(PDFObject* element, IPDFFile* file)
@@ -64,7 +64,7 @@ std::vector<float> PDFObjectArray::GetNumbers(IPDFFile* file, size_t maxCount) c
 Math::Matrix PDFObjectArray::GetMatrix(IPDFFile* file) const
 {
     if (m_elements.size() != 6)
-        throw std::runtime_error("Array not matrix");
+        throw CObjects_Exception(ECE_WrongObjectValue, "Array not matrix");
     const std::vector<float> v = GetNumbers(file);
     Math::Matrix matrix;
     matrix.a = v[0];
@@ -94,7 +94,7 @@ std::string PDFObjectDictionary::GetSubtype(IPDFFile* file) const
 {
     PDFObject* entry = Get("Subtype");
     if (!entry)
-        throw std::runtime_error("Dictionary have not entry: Subtype");
+        throw CObjects_Exception(ECE_MissingEntry, "Dictionary have not entry: Subtype");
     auto* name = PDFObjectCast<PDFObjectName>(ResolveObject(entry, file));
     if (!name)
         ThrowBadObjectType();
@@ -105,7 +105,7 @@ PDFObjectDictionary* PDFObjectDictionary::GetRequiredDictionary(std::string_view
 {
     PDFObject* entry = Get(key);
     if (!entry)
-        throw std::runtime_error("Dictionary have not entry: " + std::string(key));
+        throw CObjects_Exception(ECE_MissingEntry, "Dictionary have not entry: " + std::string(key));
     auto* dictionary = PDFObjectCast<PDFObjectDictionary>(ResolveObject(entry, file));
     if (!dictionary)
         ThrowBadObjectType();

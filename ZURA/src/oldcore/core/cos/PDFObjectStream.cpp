@@ -365,7 +365,7 @@ bool PDFObjectStream::IsEqual(const PDFObject* other) const
 std::string PDFObjectStream::GetDecodedData(IPDFFile* file)
 {
     if (m_loadState != ESLS_Decoded && (!file || !file->Decode_Stream(*this)))
-        throw std::runtime_error("Load Stream failed.");
+        throw CObjects_Exception(ECE_StreamDataUnreadable, "Load Stream failed.");
     if (m_dataLength <= 0)
         return {};
     std::string bytes(reinterpret_cast<const char*>(m_data.get()), static_cast<size_t>(m_dataLength));

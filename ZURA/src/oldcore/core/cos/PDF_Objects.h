@@ -353,9 +353,10 @@ public:
 
     // Every element (the first maxCount) as a float, references resolved
     // through the file; any element that is not a number raises
-    // std::runtime_error "Bad object type.".
+    // CObjects_Exception ECE_WrongObjectType "Bad object type.".
     std::vector<float> GetNumbers(IPDFFile* file, size_t maxCount = SIZE_MAX) const;
-    // Exactly six numbers a b c d e f, else std::runtime_error "Array not matrix".
+    // Exactly six numbers a b c d e f, else CObjects_Exception
+    // ECE_WrongObjectValue "Array not matrix".
     Math::Matrix GetMatrix(IPDFFile* file) const;
     // The normalised rectangle of the first four numbers (missing ones are 0).
     Math::Rectangle GetRectangle(IPDFFile* file) const;
@@ -418,12 +419,12 @@ public:
     const Entries& GetEntries() const { return m_entries; }
 
     // The name under /Subtype, a reference resolved. Missing:
-    // std::runtime_error "Dictionary have not entry: Subtype"; not a name:
-    // std::runtime_error "Bad object type.".
+    // CObjects_Exception ECE_MissingEntry "Dictionary have not entry:
+    // Subtype"; not a name: ECE_WrongObjectType "Bad object type.".
     std::string GetSubtype(IPDFFile* file) const;
     // The dictionary under the key, a reference resolved. Missing:
-    // std::runtime_error "Dictionary have not entry: <key>"; not a
-    // dictionary: std::runtime_error "Bad object type.".
+    // CObjects_Exception ECE_MissingEntry "Dictionary have not entry: <key>";
+    // not a dictionary: ECE_WrongObjectType "Bad object type.".
     PDFObjectDictionary* GetRequiredDictionary(std::string_view key, IPDFFile* file) const;
 
 protected:
@@ -531,7 +532,7 @@ public:
 
     // Decodes through the file and returns a copy of the decoded bytes;
     // the data is freed afterwards unless memory-resident. A failed decode
-    // raises std::runtime_error "Load Stream failed.".
+    // raises CObjects_Exception ECE_StreamDataUnreadable "Load Stream failed.".
     std::string GetDecodedData(IPDFFile* file);
     // Frees the data (state 0) unless memory-resident.
     void FreeData();
@@ -623,7 +624,7 @@ private:
 };
 
 // Lookups that resolve a reference through the file first. Each raises
-// std::runtime_error "Bad object type." when the result is not of the kind
+// CObjects_Exception ECE_WrongObjectType "Bad object type." when the result is not of the kind
 // asked for (GetPDFObject: only for a null pointer).
 namespace PDFObjectLoad {
 PDFObject* GetPDFObject(PDFObject* object, IPDFFile* file);

@@ -1,5 +1,6 @@
 #include "crypt/Crypt_Algorithm_Factory.h"
 
+#include "base/Core_Exception.h"
 #include "crypt/Crypt_Algorithm_Aes128.h"
 #include "crypt/Crypt_Algorithm_Aes256.h"
 #include "crypt/Crypt_Algorithm_RC4.h"
@@ -21,6 +22,6 @@ std::shared_ptr<CryptAlgorithm> CreateCryptAlgorithm(const CryptSettings& settin
     case CryptAlgorithmKindAES_256_R6:
         return std::make_shared<CryptAlgorithmAesBitCount256StrongHash>(settings);
     default:
-        throw std::logic_error("Unsupported CryptAlgorithm type");
+        throw Core::CPDF_File_Structure_Exception(Core::ECE_UnsupportedEncryption, "Unsupported CryptAlgorithm type");
     }
 }

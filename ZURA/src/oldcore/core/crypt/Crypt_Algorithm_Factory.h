@@ -7,7 +7,7 @@
 
 // The class follows the algorithm kind (revision, and for revision 4 the
 // crypt filter method); the RC4 and AES-128 classes also take the document
-// ID. std::logic_error "Unsupported CryptAlgorithm type" for a revision
-// outside 2 to 6.
+// ID. CPDF_File_Structure_Exception ECE_UnsupportedEncryption "Unsupported
+// CryptAlgorithm type" for a revision outside 2 to 6.
 std::shared_ptr<CryptAlgorithm> CreateCryptAlgorithm(const CryptSettings& settings,
     const std::string& documentId);

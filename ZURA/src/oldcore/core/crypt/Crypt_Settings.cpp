@@ -1,5 +1,7 @@
 #include "crypt/Crypt_Settings.h"
 
+#include "base/Core_Exception.h"
+
 #include <stdexcept>
 
 int32_t CryptSettings::GetAlgorithmKind() const
@@ -10,7 +12,8 @@ int32_t CryptSettings::GetAlgorithmKind() const
     case 4: return cryptFilterMethod == "V2" ? CryptAlgorithmKindRC4_128 : CryptAlgorithmKindAES_128;
     case 5: return CryptAlgorithmKindAES_256;
     case 6: return CryptAlgorithmKindAES_256_R6;
-    default: throw std::logic_error("Unsupported CryptAlgorithm type");
+    default:
+        throw Core::CPDF_File_Structure_Exception(Core::ECE_UnsupportedEncryption, "Unsupported CryptAlgorithm type");
     }
 }
 

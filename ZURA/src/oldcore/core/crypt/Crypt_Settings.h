@@ -37,7 +37,8 @@ struct CryptSettings {
     std::string GetPerms() const { return perms; }
 
     // Derived from the revision (and for revision 4 the crypt filter method);
-    // std::logic_error "Unsupported CryptAlgorithm type" outside 2 to 6.
+    // CPDF_File_Structure_Exception ECE_UnsupportedEncryption "Unsupported
+    // CryptAlgorithm type" outside 2 to 6.
     int32_t GetAlgorithmKind() const;
     // Kinds 0 to 4 set revisions 2 to 6; any other number changes nothing.
     void SetAlgorithmKind(int32_t kind);

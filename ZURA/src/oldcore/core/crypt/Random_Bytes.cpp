@@ -1,5 +1,7 @@
 #include "crypt/Random_Bytes.h"
 
+#include "base/Core_Exception.h"
+
 #include <cerrno>
 #include <stdexcept>
 #include <sys/random.h>
@@ -13,7 +15,7 @@ std::string RandomBytes(size_t count)
         if (got < 0) {
             if (errno == EINTR)
                 continue;
-            throw std::runtime_error("RandomBytes: no secure random source");
+            throw Core::CCore_Exception(Core::ECE_RandomSourceUnavailable, "RandomBytes: no secure random source");
         }
         done += size_t(got);
     }

@@ -3,5 +3,6 @@
 #include <string>
 
 // `count` random bytes from the kernel's secure source. Throws
-// std::runtime_error when the source cannot deliver (never returns weak bytes).
+// CCore_Exception ECE_RandomSourceUnavailable when the source cannot deliver
+// (never returns weak bytes).
 std::string RandomBytes(size_t count);

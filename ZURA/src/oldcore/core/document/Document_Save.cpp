@@ -3,12 +3,14 @@
 // renamed over it once complete.
 #include "document/Document.h"
 
+#include "base/Lenient.h"
 #include "base/Limits.h"
 #include "cos/Advanced_PDF_Objects.h"
 #include "base/Core_Exception.h"
 #include "base/Core_Strings.h"
 #include "file/ISaveContext.h"
 #include "document/Optimized_Save_Manager.h"
+#include "file/PDF_File.h"
 #include "pages/PDFPage.h"
 #include "pages/PDFPageTree.h"
 #include "cos/PDF_Objects.h"
@@ -99,7 +101,11 @@ public:
             return;
         try {
             m_document.GetOutlinesRoot();
-        } catch (const CCore_Exception&) {
+        } catch (const CCore_Exception& error) {
+            RecordSkippedError({.sink = &m_document.GetFile(),
+                                   .what = "the outline cannot be read again after the save",
+                                   .outcome = "the document shows none"},
+                error);
         }
     }
 

@@ -14,7 +14,7 @@ constexpr size_t kIndexEntryCost = 48;
 
 } // namespace
 
-void ObjectStreamCache::Entry::IndexPairs(int64_t count)
+void ObjectStreamCache::Entry::IndexPairs(int64_t count, const LenientRead& damage)
 {
     offsets.clear();
     MemoryInputBuffer buffer(data.get(), length, MemoryInputBuffer::Borrowed{});
@@ -32,8 +32,9 @@ void ObjectStreamCache::Entry::IndexPairs(int64_t count)
             if (number >= 0 && number <= INT32_MAX)
                 offsets.emplace(static_cast<int32_t>(number), offset);
         }
-    } catch (const CCore_Exception&) {
+    } catch (const CCore_Exception& error) {
         // The pairs read so far stay usable.
+        RecordSkippedError(damage, error);
     }
 }
 

@@ -16,6 +16,7 @@
 // serialises access under its parse lock.
 #pragma once
 
+#include "base/Lenient.h"
 #include "base/Limits.h"
 
 #include <cstddef>
@@ -48,8 +49,8 @@ public:
         // Reads up to `count` pairs from the start of the data. A pair whose
         // integers cannot be read leaves the previous pair's values; a token
         // that cannot be read ends the index (the objects after it are not
-        // found).
-        void IndexPairs(int64_t count);
+        // found), recorded as `damage` says.
+        void IndexPairs(int64_t count, const LenientRead& damage = {});
         // Bytes the entry holds, for the limit.
         size_t Cost() const;
     };

@@ -1,6 +1,7 @@
 #include "file/PDF_File.h"
 
 #include "base/Core_Exception.h"
+#include "base/Lenient.h"
 #include "file/ILoadContext.h"
 #include "cos/Input_Buffer.h"
 #include "streams/Filter_Chain.h"
@@ -374,10 +375,10 @@ PDFObject* PDFFile::ResolveFromFile(int32_t number, const CPDF_Xref_Entry& entry
     // Rebuild the table once per file and try again.
     if (!m_repairAttempted)
         ReportDiagnostic(EDK_Damaged, number, m_headerOffset + entry.offset, failure + "; the table is rebuilt");
-    try {
-        Load_All_Xrefs_Manually();
-    } catch (const CCore_Exception&) {
-    }
+    ReadLeniently<CCore_Exception>({.sink = this,
+                                       .what = "the scan that rebuilds the table failed",
+                                       .outcome = "what it found is kept"},
+        [&] { Load_All_Xrefs_Manually(); });
     CPDF_Xref_Entry retry;
     if (!m_xref->Get_Entry(number, retry) || retry.kind != 1)
         return GetNullObject();
@@ -482,7 +483,11 @@ std::shared_ptr<const ObjectStreamCache::Entry> PDFFile::DecodedObjectStream(int
             fresh.data = stream->TakeData();
         }
         fresh.first = GetIntegerValue(PDFObjectCast<PDFObjectInt>(stream->GetEntry("First")));
-        fresh.IndexPairs(GetIntegerValue(PDFObjectCast<PDFObjectInt>(stream->GetEntry("N"))));
+        fresh.IndexPairs(GetIntegerValue(PDFObjectCast<PDFObjectInt>(stream->GetEntry("N"))),
+            {.sink = this,
+                .what = "an object stream's index cannot be read to its end",
+                .outcome = "the objects after the damage are not found",
+                .object = streamNumber});
     }
     return m_objectStreams.Insert(streamNumber, std::move(fresh));
 }

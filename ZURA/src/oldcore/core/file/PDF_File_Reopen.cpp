@@ -2,6 +2,7 @@
 #include "file/PDF_File.h"
 
 #include "base/Core_Exception.h"
+#include "base/Lenient.h"
 #include "security/Crypt_System.h"
 
 namespace Core {
@@ -14,10 +15,10 @@ bool PDFFile::ReopenForReading(const std::u16string& path)
     m_fileSize = GetFileSize();
     // Offsets count from the header: a complete save puts it at the start,
     // an update keeps whatever stood before it in the file it copied.
-    try {
-        ReadHeader();
-    } catch (const CCore_Exception&) {
-    }
+    ReadLeniently<CCore_Exception>({.sink = this,
+                                       .what = "the saved file's header cannot be found",
+                                       .outcome = "offsets count as before"},
+        [&] { ReadHeader(); });
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include "file/PDF_File.h"
 
 #include "base/Core_Exception.h"
+#include "base/Lenient.h"
 #include "cos/PDF_Objects.h"
 #include "security/Crypt_System.h"
 
@@ -60,7 +61,12 @@ bool PDFFile::DecryptStreamData(PDFObjectStream& stream)
     }
     try {
         m_security->Decrypt(stream, static_cast<int>(stream.GetObjectNumber()), stream.GetGeneration());
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
+        RecordSkippedError({.sink = this,
+                               .what = "a stream cannot be decrypted",
+                               .outcome = "its data is dropped",
+                               .object = stream.GetObjectNumber() ? int64_t(stream.GetObjectNumber()) : -1},
+            error);
         stream.FreeData();
         return false;
     }

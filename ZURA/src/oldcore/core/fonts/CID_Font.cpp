@@ -1,5 +1,6 @@
 #include "fonts/CID_Font.h"
 
+#include "base/Core_Exception.h"
 #include "base/Limits.h"
 #include "fonts/Symbol.h"
 #include "fonts/Text_State.h"
@@ -24,7 +25,7 @@ namespace {
 
 [[noreturn]] void ThrowNotForDescendant()
 {
-    throw std::logic_error("");
+    throw CFont_Exception(ECE_OperationNotPossible, "");
 }
 
 // Element i of a /W or /W2 array, a reference resolved; null past its end.
@@ -37,7 +38,7 @@ std::int64_t RequiredInteger(const PDFObjectArray& array, std::size_t i, IPDFFil
 {
     const auto* integer = PDFObjectCast<PDFObjectInt>(ElementAt(array, i, file));
     if (!integer)
-        throw std::runtime_error("Bad object type.");
+        throw CFont_Exception(ECE_WrongObjectType, "Bad object type.");
     return integer->GetIntValue();
 }
 
@@ -45,7 +46,7 @@ float RequiredNumber(const PDFObjectArray& array, std::size_t i, IPDFFile* file)
 {
     const PDFObject* number = ElementAt(array, i, file);
     if (!PDFObjectCast<PDFObjectInt>(number) && !PDFObjectCast<PDFObjectReal>(number))
-        throw std::runtime_error("Bad object type.");
+        throw CFont_Exception(ECE_WrongObjectType, "Bad object type.");
     return NumberValue(number);
 }
 
@@ -74,17 +75,17 @@ void WalkMetricsArray(const PDFObjectArray& array, IPDFFile* file, std::size_t v
         const std::int64_t first = RequiredInteger(array, i, file);
         PDFObject* next = ElementAt(array, i + 1, file);
         if (!next)
-            throw std::runtime_error("Bad object type.");
+            throw CFont_Exception(ECE_WrongObjectType, "Bad object type.");
         if (const auto* last = PDFObjectCast<PDFObjectInt>(next)) {
             if (last->GetIntValue() < first || i + 2 + valuesPerCID > array.GetCount())
-                throw std::runtime_error(badDefinition);
+                throw CFont_Exception(ECE_WrongObjectValue, badDefinition);
             for (std::size_t v = 0; v < valuesPerCID; ++v)
                 values[v] = RequiredNumber(array, i + 2 + v, file);
             ForEachCID(first, last->GetIntValue(), [&](std::int32_t cid, std::int64_t) { set(cid, values); });
             i += 2 + valuesPerCID;
         } else if (const auto* list = PDFObjectCast<PDFObjectArray>(next)) {
             if (list->GetCount() % valuesPerCID != 0)
-                throw std::runtime_error(badDefinition);
+                throw CFont_Exception(ECE_WrongObjectValue, badDefinition);
             // A run past the largest CID is dropped before its end is computed.
             const auto count = static_cast<std::int64_t>(list->GetCount() / valuesPerCID);
             const std::int64_t last = first > Limits::kMaxCID ? first : first + count - 1;
@@ -95,7 +96,7 @@ void WalkMetricsArray(const PDFObjectArray& array, IPDFFile* file, std::size_t v
             });
             i += 2;
         } else {
-            throw std::runtime_error(badDefinition);
+            throw CFont_Exception(ECE_WrongObjectValue, badDefinition);
         }
     }
 }
@@ -119,7 +120,7 @@ void CIDFontResource::ReadCIDSystemInfo(PDFObject* object, IPDFFile* file)
     PDFObject* info = GetRequired(*dictionary, "CIDSystemInfo", file);
     auto* infoDictionary = PDFObjectCast<PDFObjectDictionary>(info);
     if (!infoDictionary)
-        throw std::runtime_error("Bad object type.");
+        throw CFont_Exception(ECE_WrongObjectType, "Bad object type.");
     m_systemInfo.Registry = GetRequiredString(*infoDictionary, "Registry", file)->GetBytes();
     m_systemInfo.Ordering = GetRequiredString(*infoDictionary, "Ordering", file)->GetBytes();
     const PDFObjectInt* supplement = GetOptionalInteger(*infoDictionary, "Supplement", file);
@@ -145,7 +146,7 @@ void CIDFontResource::LoadFontDictionary(PDFObjectDictionary& dictionary, IPDFFi
         m_baseFont = baseFont->GetValue();
     if (const PDFObjectDictionary* descriptor = GetOptionalDictionary(dictionary, "FontDescriptor", file)) {
         if (!baseFont)
-            throw std::runtime_error("font without BaseFont entry");
+            throw CFont_Exception(ECE_MissingEntry, "font without BaseFont entry");
         m_descriptor = ParseFontDescriptor(*descriptor, file);
     } else {
         // Some writers of CJK fonts name the font and give its widths but
@@ -174,7 +175,7 @@ void CIDFontResource::OpenProgram(const FontDescription& descriptor, int kind1, 
 {
     const int kind = descriptor.fontFile.fontFileKind;
     if (kind != 0 && kind != kind1 && kind != kind2)
-        throw std::runtime_error("Bad font file.");
+        throw CFont_Exception(ECE_BadFontProgram, "Bad font file.");
     if (kind != 0) {
         m_program = descriptor.fontFile.fontFileData;
         if (m_freeType)
@@ -303,7 +304,7 @@ int CIDFontResource::GetStyle()
 
 void CIDFontResource::GetGlyphOutline(std::uint32_t, float, IOutlineConverter&) const
 {
-    throw std::runtime_error("Not applicable");
+    throw CFont_Exception(ECE_OperationNotPossible, "Not applicable");
 }
 
 std::vector<std::unique_ptr<CSymbol>> CIDFontResource::DecodeString(const std::string&, const CText_State&,
@@ -440,7 +441,7 @@ void Type0CIDFontResource::LoadFontProgram(const FontDescription& descriptor)
 
 void Type0CIDFontResource::LoadEncoding(PDFObject*, IPDFFile*)
 {
-    throw std::runtime_error("CIDFontType0 cant have encoding. (CIDToGIDMap)");
+    throw CFont_Exception(ECE_OperationNotPossible, "CIDFontType0 cant have encoding. (CIDToGIDMap)");
 }
 
 std::uint32_t Type0CIDFontResource::GetGlyphIndexForCID(std::int32_t cid) const
@@ -459,16 +460,16 @@ void Type2CIDFontResource::LoadEncoding(PDFObject* entry, IPDFFile* file)
 {
     if (const auto* name = PDFObjectCast<PDFObjectName>(entry)) {
         if (name->GetValue() != "Identity")
-            throw std::runtime_error("Bad CIDToGIDMap name.");
+            throw CFont_Exception(ECE_WrongObjectValue, "Bad CIDToGIDMap name.");
         m_cidToGidMap.reset();
         return;
     }
     auto* stream = PDFObjectCast<PDFObjectStream>(entry);
     if (!stream)
-        throw std::runtime_error("Bad CIDToGIDMap object.");
+        throw CFont_Exception(ECE_WrongObjectType, "Bad CIDToGIDMap object.");
     const std::string data = stream->GetDecodedData(file);
     if (data.size() % 2 != 0)
-        throw std::runtime_error("Bad CIDToGIDMap data");
+        throw CFont_Exception(ECE_WrongObjectValue, "Bad CIDToGIDMap data");
     auto map = std::make_shared<std::vector<std::uint16_t>>(data.size() / 2);
     for (std::size_t i = 0; i < map->size(); ++i)
         (*map)[i] = static_cast<std::uint16_t>(static_cast<std::uint8_t>(data[2 * i]) << 8

@@ -1,5 +1,6 @@
 #include "fonts/Character_Encodings.h"
 
+#include "base/Core_Exception.h"
 #include "base/Core_Strings.h"
 #include "base/Resource_Paths.h"
 
@@ -146,7 +147,7 @@ std::shared_ptr<CodeConverter> CreateCodeConverter(std::uint32_t encodingTag)
         return std::make_shared<IdentityCodeConverter>();
     const char16_t* name = EncodingTableNameForTag(encodingTag);
     if (!name)
-        throw std::runtime_error("bad font encoding");
+        throw CFont_Exception(ECE_BadFontProgram, "bad font encoding");
     return std::make_shared<MapCodeConverter>(&CharacterEncodings::GetInstance()->GetEncoding(name));
 }
 

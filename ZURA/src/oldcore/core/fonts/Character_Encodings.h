@@ -76,7 +76,7 @@ private:
 
 // The converter for a FreeType character map's encoding tag (the four
 // characters of FT_Encoding, such as 'unic' or 'big5'). Throws
-// std::runtime_error "bad font encoding" for a tag without a table.
+// CFont_Exception ECE_BadFontProgram "bad font encoding" for a tag without a table.
 std::shared_ptr<CodeConverter> CreateCodeConverter(std::uint32_t encodingTag);
 
 // The table name used for an encoding tag, or null when the tag has none

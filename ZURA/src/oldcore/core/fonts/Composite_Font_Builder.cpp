@@ -1,5 +1,6 @@
 #include "fonts/Composite_Font_Builder.h"
 
+#include "base/Core_Exception.h"
 #include "base/Limits.h"
 #include "cos/PDF_Objects.h"
 #include "file/PDF_File.h"
@@ -69,14 +70,14 @@ std::string ReadWholeFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in)
-        throw std::runtime_error("Cannot open the font file " + path);
+        throw CFont_Exception(ECE_FileAccessFailed, "Cannot open the font file " + path);
     const std::streamoff size = in.tellg();
     if (size < 0 || size > Limits::kMaxInstalledFontFileBytes)
-        throw std::runtime_error("Cannot read the font file " + path);
+        throw CFont_Exception(ECE_FileAccessFailed, "Cannot read the font file " + path);
     std::string bytes(static_cast<std::size_t>(size), '\0');
     in.seekg(0);
     if (!in.read(bytes.data(), size))
-        throw std::runtime_error("Cannot read the font file " + path);
+        throw CFont_Exception(ECE_FileAccessFailed, "Cannot read the font file " + path);
     return bytes;
 }
 

@@ -28,7 +28,7 @@ class Resource;
 // FontFile3 (Subtype OpenType) for an OpenType program with CFF outlines.
 enum class FontProgramEntry { FontFile2, FontFile3 };
 
-// The bytes of a file; std::runtime_error when it cannot be read or is
+// The bytes of a file; CFont_Exception ECE_FileAccessFailed when it cannot be read or is
 // larger than a font file can be.
 std::string ReadWholeFile(const std::string& path);
 

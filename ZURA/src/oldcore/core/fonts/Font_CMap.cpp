@@ -300,7 +300,7 @@ std::string FontCMap::GetSampleCode() const
 uint32_t FontCMap::CodeToNumber(const std::string& code)
 {
     if (code.size() > 4)
-        throw std::runtime_error("cid value too big");
+        throw CFont_Exception(ECE_WrongObjectValue, "cid value too big");
     uint32_t value = 0;
     for (char byte : code)
         value = value * 256 + static_cast<uint8_t>(byte);

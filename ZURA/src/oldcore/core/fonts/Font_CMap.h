@@ -70,7 +70,7 @@ public:
     // A code the CMap knows; empty when it maps no code to a CID.
     std::string GetSampleCode() const;
     // The bytes as a big-endian number; more than 4 bytes raise
-    // std::runtime_error "cid value too big".
+    // CFont_Exception ECE_WrongObjectValue "cid value too big".
     static uint32_t CodeToNumber(const std::string& code);
 
     // A ToUnicode map reads the entries of its CID blocks as Unicode values;

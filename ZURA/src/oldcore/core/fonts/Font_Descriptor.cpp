@@ -1,5 +1,6 @@
 #include "fonts/Font_Descriptor.h"
 
+#include "base/Lenient.h"
 #include "cos/PDF_Objects.h"
 #include "base/Diagnostics.h"
 #include "fonts/Font_Dictionary.h"
@@ -30,8 +31,13 @@ EmbeddedFontProgram ReadFontFile(const PDFObjectDictionary& descriptor, IPDFFile
         return program;
     try {
         program.fontFileData = stream->GetDecodedData(file);
-    } catch (const std::runtime_error&) {
+    } catch (const std::runtime_error& error) {
         // An undecodable program: the font is read as one without a program.
+        RecordSkippedError({.sink = file,
+                               .what = "an embedded font program cannot be decoded",
+                               .outcome = "the font is read without it",
+                               .object = stream->GetObjectNumber() ? int64_t(stream->GetObjectNumber()) : -1},
+            error);
         return EmbeddedFontProgram();
     }
     program.fontFileKind = kind;
@@ -44,7 +50,11 @@ std::shared_ptr<FontDescription> ParseFontDescriptor(const PDFObjectDictionary& 
     auto result = std::make_shared<FontDescription>();
     try {
         result->FontName = GetRequiredName(descriptor, "FontName", file)->GetValue();
-    } catch (const std::runtime_error&) {
+    } catch (const std::runtime_error& error) {
+        RecordSkippedError({.sink = file,
+                               .what = "a font descriptor's /FontName cannot be read",
+                               .outcome = "it is left empty"},
+            error);
         result->FontName.clear();
     }
     if (const PDFObjectString* family = GetOptionalString(descriptor, "FontFamily", file))

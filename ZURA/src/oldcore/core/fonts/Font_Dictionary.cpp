@@ -1,5 +1,7 @@
 #include "fonts/Font_Dictionary.h"
 
+#include "base/Core_Exception.h"
+
 #include <stdexcept>
 #include <string>
 
@@ -9,12 +11,12 @@ namespace {
 
 [[noreturn]] void ThrowMissing(std::string_view key)
 {
-    throw std::runtime_error("Dictionary have not entry: " + std::string(key));
+    throw CFont_Exception(ECE_MissingEntry, "Dictionary have not entry: " + std::string(key));
 }
 
 [[noreturn]] void ThrowBadType()
 {
-    throw std::runtime_error("Bad object type.");
+    throw CFont_Exception(ECE_WrongObjectType, "Bad object type.");
 }
 
 template <class T>

@@ -1,7 +1,7 @@
 // Typed look-ups in font dictionaries: each resolves a reference through the
 // document's file. The optional forms give null when the entry is absent or
-// of another type; the required forms throw std::runtime_error
-// "Dictionary have not entry: KEY" or "Bad object type.".
+// of another type; the required forms throw CFont_Exception, ECE_MissingEntry
+// "Dictionary have not entry: KEY" or ECE_WrongObjectType "Bad object type.".
 #pragma once
 
 #include "cos/PDF_Objects.h"

@@ -1,6 +1,7 @@
 #include "fonts/Font_Resource.h"
 
 #include "base/Core_Exception.h"
+#include "base/Lenient.h"
 #include "fonts/Symbol.h"
 #include "fonts/Text_State.h"
 #include "cos/PDF_Objects.h"
@@ -132,13 +133,13 @@ GlyphNameEncoding ParseDifferences(const PDFObjectArray& differences, IPDFFile* 
     while (i < count) {
         const auto* start = PDFObjectCast<PDFObjectInt>(ResolveObject(differences.Get(i), file));
         if (!start)
-            throw std::runtime_error("Bad object type.");
+            throw CFont_Exception(ECE_WrongObjectType, "Bad object type.");
         auto code = static_cast<std::uint8_t>(start->GetIntValue() & 0xFF);
         ++i;
         while (i < count) {
             PDFObject* element = ResolveObject(differences.Get(i), file);
             if (!element || element->GetType() == EPOT_Null)
-                throw std::runtime_error("Bad object type.");
+                throw CFont_Exception(ECE_WrongObjectType, "Bad object type.");
             const auto* name = PDFObjectCast<PDFObjectName>(element);
             if (!name)
                 break;
@@ -265,13 +266,13 @@ std::shared_ptr<FontResource> FontResource::Create(Repository& repository, CFree
         PDFObjectArray* descendants = GetRequiredArray(*dictionary, "DescendantFonts", file);
         auto* descendant = PDFObjectCast<PDFObjectDictionary>(ResolveObject(descendants->Get(0), file));
         if (!descendant)
-            throw std::runtime_error("Bad object type.");
+            throw CFont_Exception(ECE_WrongObjectType, "Bad object type.");
         const std::string kind = descendant->GetSubtype(file);
         if (Type0CIDFontResource::MatchesSubtype(kind))
             return std::make_shared<Type0FontResource>(freeType, 0);
         if (Type2CIDFontResource::MatchesSubtype(kind))
             return std::make_shared<Type0FontResource>(freeType, 1);
-        throw std::runtime_error("Unknown Descendant Font");
+        throw CFont_Exception(ECE_WrongObjectValue, "Unknown Descendant Font");
     }
     return std::make_shared<Type1FontResource>(freeType);
 }
@@ -293,9 +294,13 @@ void FontResource::LoadFontObject(PDFObject* object, IPDFFile* file)
         bool loaded = false;
         try {
             loaded = m_toUnicode->Load(toUnicode, file, false);
-        } catch (const CCore_Exception&) {
+        } catch (const CCore_Exception& error) {
             // A name without a predefined CMap file: the map cannot be
             // loaded, and a font shows its text without one.
+            RecordSkippedError({.sink = file,
+                                   .what = "a font's /ToUnicode map cannot be loaded",
+                                   .outcome = "the font has none"},
+                error);
         }
         if (!loaded)
             m_toUnicode.reset();
@@ -314,7 +319,7 @@ void FontResource::GetGlyphOutline(std::uint32_t, float, IOutlineConverter&) con
 
 std::shared_ptr<PageElementSequence> FontResource::GetGlyphProcedure(std::uint32_t) const
 {
-    throw std::runtime_error("Not applicable");
+    throw CFont_Exception(ECE_OperationNotPossible, "Not applicable");
 }
 
 void FontResource::AddUsedCode(const std::string* codes, std::size_t count)
@@ -346,7 +351,7 @@ char16_t FontResource::GetUnicode(const std::string& code) const
 
 void FontResource::UpdateGlyphDescription(const std::shared_ptr<PageRepository>&)
 {
-    throw std::logic_error("UpdateGlyphDescription called for non Type3 font.");
+    throw CFont_Exception(ECE_OperationNotPossible, "UpdateGlyphDescription called for non Type3 font.");
 }
 
 float FontResource::GetSpaceWidth()
@@ -361,7 +366,7 @@ float FontResource::GetSpaceWidth()
 void SimpleFontResource::ValidateBaseFont(const FontDescription&, const PDFObjectName* baseFont) const
 {
     if (!baseFont)
-        throw std::runtime_error("font without BaseFont entry");
+        throw CFont_Exception(ECE_MissingEntry, "font without BaseFont entry");
 }
 
 void SimpleFontResource::LoadFontDictionary(PDFObjectDictionary& dictionary, IPDFFile* file)
@@ -453,7 +458,7 @@ void SimpleFontResource::LoadWidths(PDFObjectDictionary& dictionary, IPDFFile* f
 
 void SimpleFontResource::LoadStandardWidths(const FontDescription&, const std::string&)
 {
-    throw std::runtime_error("only Type1 font can have default widths");
+    throw CFont_Exception(ECE_OperationNotPossible, "only Type1 font can have default widths");
 }
 
 void SimpleFontResource::ScaleWidths(const Math::Matrix& matrix)
@@ -602,7 +607,7 @@ GlyphNameEncoding SimpleFontResource::LoadEncodingMap(PDFObject* entry, const Fo
         return GetNamedEncoding(name->GetValue(), GetNamedEncodingMask());
     if (auto* dictionary = PDFObjectCast<PDFObjectDictionary>(resolved))
         return LoadEncodingDictionary(*dictionary, descriptor, file);
-    throw std::runtime_error("Bad Encoding entry in Font dictionary");
+    throw CFont_Exception(ECE_WrongObjectType, "Bad Encoding entry in Font dictionary");
 }
 
 GlyphNameEncoding SimpleFontResource::LoadEncodingDictionary(PDFObjectDictionary& dictionary,
@@ -610,7 +615,7 @@ GlyphNameEncoding SimpleFontResource::LoadEncodingDictionary(PDFObjectDictionary
 {
     if (const PDFObjectName* type = GetOptionalName(dictionary, "Type", file)) {
         if (type->GetValue() != "Encoding")
-            throw std::runtime_error("Bad encoding type");
+            throw CFont_Exception(ECE_WrongObjectValue, "Bad encoding type");
     }
     GlyphNameEncoding base;
     if (const PDFObjectName* baseName = GetOptionalName(dictionary, "BaseEncoding", file)) {
@@ -699,7 +704,7 @@ std::shared_ptr<FontDescription> Type1FontResource::CreateStandardDescription(co
 {
     const std::size_t index = m_hasBaseFont ? GetStandardFontIndex(baseFont) : StandardFontTable::Count;
     if (index >= StandardFontTable::Count)
-        throw std::runtime_error("Not standard font.");
+        throw CFont_Exception(ECE_OperationNotPossible, "Not standard font.");
     return std::make_shared<FontDescription>(StandardFontTable::Instance()[index].description);
 }
 
@@ -707,7 +712,7 @@ void Type1FontResource::LoadFontProgram(PDFObjectDictionary&, IPDFFile*, const F
 {
     const int kind = descriptor.fontFile.fontFileKind;
     if (kind == 2 || kind == 4)
-        throw std::runtime_error("Bad font file.");
+        throw CFont_Exception(ECE_BadFontProgram, "Bad font file.");
     if (kind == 1 || kind == 3 || kind == 5) {
         m_program = descriptor.fontFile.fontFileData;
         if (m_freeType)
@@ -756,7 +761,7 @@ void Type1FontResource::LoadStandardWidths(const FontDescription& descriptor, co
 {
     const std::size_t index = m_hasBaseFont ? GetStandardFontIndex(baseFont) : StandardFontTable::Count;
     if (index >= StandardFontTable::Count)
-        throw std::runtime_error("Not standard font.");
+        throw CFont_Exception(ECE_OperationNotPossible, "Not standard font.");
     const GlyphWidthMap& widths = StandardFontTable::Instance()[index].widths;
     m_firstChar = 0;
     m_widths.assign(256, descriptor.MissingWidth);
@@ -840,7 +845,7 @@ std::shared_ptr<FontDescription> TrueTypeFontResource::CreateStandardDescription
 {
     const std::size_t index = m_hasBaseFont ? GetStandardFontIndex(baseFont) : StandardFontTable::Count;
     if (index >= StandardFontTable::Count)
-        throw std::runtime_error("Not standard font.");
+        throw CFont_Exception(ECE_OperationNotPossible, "Not standard font.");
     auto description = std::make_shared<FontDescription>(StandardFontTable::Instance()[index].description);
     description->fontFile.fontFileKind = 2;
     return description;
@@ -850,7 +855,7 @@ void TrueTypeFontResource::LoadFontProgram(PDFObjectDictionary&, IPDFFile*, cons
 {
     const int kind = descriptor.fontFile.fontFileKind;
     if (kind == 1 || kind == 3 || kind == 4)
-        throw std::runtime_error("Bad font file.");
+        throw CFont_Exception(ECE_BadFontProgram, "Bad font file.");
     if (kind == 2 || kind == 5) {
         m_program = descriptor.fontFile.fontFileData;
         if (m_freeType)
@@ -945,7 +950,7 @@ void TrueTypeFontResource::BuildCodeMapFromNames(const GlyphNameEncoding& source
         return;
     }
     if (m_face->FindCharmap(1, 0) < 0)
-        throw std::runtime_error("Wrong font build-in encoding");
+        throw CFont_Exception(ECE_BadFontProgram, "Wrong font build-in encoding");
     m_face->SelectMacRomanCharmap();
     for (const auto& [code, name] : encoding) {
         const auto mac = MacRomanGlyphCodes.find(name);

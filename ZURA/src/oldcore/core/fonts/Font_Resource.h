@@ -61,15 +61,16 @@ public:
 
     // A new, not yet loaded font for a font dictionary (a reference is
     // resolved), chosen by /Subtype; empty for anything else. A dictionary
-    // without /Subtype raises std::runtime_error "Dictionary have not entry:
-    // Subtype"; a Type 0 font whose descendant is neither CIDFontType0 nor
-    // CIDFontType2, "Unknown Descendant Font".
+    // without /Subtype raises CObjects_Exception ECE_MissingEntry
+    // "Dictionary have not entry: Subtype"; a Type 0 font whose descendant is
+    // neither CIDFontType0 nor CIDFontType2, CFont_Exception
+    // ECE_WrongObjectValue "Unknown Descendant Font".
     static std::shared_ptr<FontResource> Create(Repository& repository, CFree_Type* freeType, PDFObject* object);
 
     virtual std::shared_ptr<const FontDescription> GetFontDescriptor() const { return nullptr; }
     virtual Math::Matrix GetFontMatrix() const { return Math::Matrix(0.001f, 0, 0, 0.001f, 0, 0); }
     // The content that draws a glyph of a Type 3 font; fonts with a program
-    // throw std::runtime_error "Not applicable".
+    // throw CFont_Exception ECE_OperationNotPossible "Not applicable".
     virtual std::shared_ptr<PageElementSequence> GetGlyphProcedure(std::uint32_t glyphIndex) const;
     virtual void GetGlyphOutline(std::uint32_t glyphIndex, float width, IOutlineConverter& converter) const;
     // The symbols of a shown string, one per code; moves tm past each.
@@ -103,7 +104,7 @@ public:
     virtual bool IsType3() const { return false; }
     // Type 3 fonts parse their glyph procedures with the resources of the
     // content that selects them (once); any other font throws
-    // std::logic_error.
+    // CFont_Exception ECE_OperationNotPossible.
     virtual void UpdateGlyphDescription(const std::shared_ptr<PageRepository>& resources);
     virtual bool IsSubset() const { return false; }
     virtual bool IsModified() const { return m_modified; }

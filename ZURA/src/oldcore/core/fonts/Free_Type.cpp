@@ -258,7 +258,7 @@ int FreeTypeFace::GetFormat() const
     case FaceFormat::TrueType: return 1;
     case FaceFormat::Type1:
     case FaceFormat::Cff: return 0;
-    default: throw std::runtime_error("bad font face type");
+    default: throw CFont_Exception(ECE_BadFontProgram, "bad font face type");
     }
 }
 

@@ -57,7 +57,7 @@ public:
     FreeTypeFace(const FreeTypeFace&) = delete;
     FreeTypeFace& operator=(const FreeTypeFace&) = delete;
 
-    // 1 TrueType, 0 Type 1 or CFF; std::runtime_error "bad font face type"
+    // 1 TrueType, 0 Type 1 or CFF; CFont_Exception ECE_BadFontProgram "bad font face type"
     // for any other format.
     int GetFormat() const;
     bool IsSupportedFormat() const;

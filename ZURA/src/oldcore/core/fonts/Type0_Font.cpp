@@ -1,6 +1,7 @@
 #include "fonts/Type0_Font.h"
 
 #include "base/Core_Exception.h"
+#include "base/Lenient.h"
 #include "fonts/Symbol.h"
 #include "fonts/Text_State.h"
 #include "cos/PDF_Objects.h"
@@ -31,7 +32,7 @@ void Type0FontResource::LoadFontDictionary(PDFObjectDictionary& dictionary, IPDF
     PDFObjectArray* descendants = GetRequiredArray(dictionary, "DescendantFonts", file);
     PDFObject* descendant = descendants->Get(0);
     if (!PDFObjectCast<PDFObjectDictionary>(ResolveObject(descendant, file)))
-        throw std::runtime_error("Bad object type.");
+        throw CFont_Exception(ECE_WrongObjectType, "Bad object type.");
     const PDFObjectName* baseFont = GetOptionalName(dictionary, "BaseFont", file);
     m_descendant->LoadDescendant(descendant, file, baseFont ? baseFont->GetValue() : std::string());
     // A descendant written anew replaces its own object.
@@ -40,7 +41,7 @@ void Type0FontResource::LoadFontDictionary(PDFObjectDictionary& dictionary, IPDF
     m_programOrigin = m_descendant->GetProgramOrigin();
 
     if (!m_encoding.Load(GetRequired(dictionary, "Encoding", file), file, false))
-        throw std::runtime_error("Bad font encoding");
+        throw CFont_Exception(ECE_WrongObjectValue, "Bad font encoding");
 
     // Without ToUnicode the text of a CID comes from its collection's
     // Unicode map; the identity collections have none (a CID is taken as
@@ -58,9 +59,13 @@ void Type0FontResource::LoadFontDictionary(PDFObjectDictionary& dictionary, IPDF
     try {
         if (!m_unicodeCMap->Load(&name, file, false))
             m_unicodeCMap.reset();
-    } catch (const CCore_Exception&) {
+    } catch (const CCore_Exception& error) {
         if (!GetToUnicode())
             throw;
+        RecordSkippedError({.sink = file,
+                               .what = "CMap " + name.GetValue() + " cannot be loaded",
+                               .outcome = "the font's /ToUnicode map alone gives its text"},
+            error);
         m_unicodeCMap.reset();
     }
 }

@@ -1,6 +1,9 @@
 #include "fonts/Type3_Font.h"
 
+#include "base/Core_Exception.h"
+#include "base/Lenient.h"
 #include "cos/PDF_Objects.h"
+#include "file/PDF_File.h"
 #include "fonts/Font_Dictionary.h"
 #include "resources/Page_Repository.h"
 #include "resources/Repository.h"
@@ -57,7 +60,7 @@ void Type3FontResource::LoadFontProgram(PDFObjectDictionary& dictionary, IPDFFil
     for (const auto& [name, value] : procedures->GetEntries()) {
         const auto* reference = PDFObjectCast<PDFObjectReference>(value.get());
         if (!reference)
-            throw std::runtime_error("Bad object type.");
+            throw CFont_Exception(ECE_WrongObjectType, "Bad object type.");
         m_charProcs[name] = std::shared_ptr<PDFObjectReference>(reference->Clone());
     }
     if (const PDFObjectDictionary* resources = GetOptionalDictionary(dictionary, "Resources", file)) {
@@ -75,7 +78,7 @@ void Type3FontResource::LoadEncoding(const FontDescription& descriptor, PDFObjec
 
 void Type3FontResource::LoadBuiltInEncoding(const FontDescription&)
 {
-    throw std::runtime_error("Type3 font hasn't standard encoding.");
+    throw CFont_Exception(ECE_OperationNotPossible, "Type3 font hasn't standard encoding.");
 }
 
 void Type3FontResource::DoUnload()
@@ -99,7 +102,7 @@ void Type3FontResource::UpdateGlyphDescription(const std::shared_ptr<PageReposit
     const PDFObjectReference* reference = GetReference();
     Repository::LoadingGuard guard(*m_repository, reference ? reference->GetNumber() : 0);
     if (m_parsing || !guard.Entered())
-        throw std::runtime_error(kSelfSelection);
+        throw CFont_Exception(ECE_WrongObjectValue, kSelfSelection);
     ParsingMark mark(m_parsing);
 
     std::shared_ptr<PageRepository> glyphResources = m_glyphResources ? m_glyphResources : resources;
@@ -110,8 +113,12 @@ void Type3FontResource::UpdateGlyphDescription(const std::shared_ptr<PageReposit
         std::shared_ptr<PageElementSequence> sequence;
         try {
             sequence = m_repository->LoadContent(procedure.get(), glyphResources, nullptr, nullptr);
-        } catch (const std::runtime_error&) {
+        } catch (const std::runtime_error& error) {
             // A procedure whose stream cannot be read draws nothing.
+            RecordSkippedError({.sink = &m_repository->GetFile(),
+                                   .what = "Type 3 glyph procedure /" + name + " cannot be read",
+                                   .outcome = "it draws nothing"},
+                error);
         }
         procedures[name] = sequence ? sequence : m_repository->MakeEmptyContent();
     }

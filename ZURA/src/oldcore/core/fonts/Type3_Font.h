@@ -45,7 +45,7 @@ public:
     // whatever resources, change nothing. A call made while the font's own
     // procedures are being parsed on this thread (a procedure that selects
     // its own font, or a font that selects one that selects it), or past the
-    // document's nesting bound, throws std::runtime_error, which makes the
+    // document's nesting bound, throws CFont_Exception, which makes the
     // content builder drop that selection.
     void UpdateGlyphDescription(const std::shared_ptr<PageRepository>& resources) override;
     void GetGlyphOutline(std::uint32_t, float, IOutlineConverter&) const override {}
@@ -82,7 +82,7 @@ protected:
     // Reads /FontBBox, /FontMatrix, /CharProcs and /Resources.
     void LoadFontProgram(PDFObjectDictionary& dictionary, IPDFFile* file, const FontDescription& descriptor) override;
     void LoadEncoding(const FontDescription& descriptor, PDFObject* entry, IPDFFile* file) override;
-    // std::runtime_error "Type3 font hasn't standard encoding.".
+    // CFont_Exception ECE_OperationNotPossible "Type3 font hasn't standard encoding.".
     void LoadBuiltInEncoding(const FontDescription& descriptor) override;
     int GetNamedEncodingMask() const override { return 7; }
 

@@ -1,5 +1,6 @@
 #include "graphics/ColorSpace.h"
 
+#include "base/Lenient.h"
 #include "cos/PDF_Objects.h"
 #include "file/PDF_File.h"
 #include "graphics/ColorSpace_Util.h"
@@ -630,8 +631,13 @@ void ColorSpaceIccBased::DoLoad(PDFObject* object, Repository& repository, const
     try {
         const std::string bytes = stream->GetDecodedData(file);
         m_profile = IccProfile::FromMemory(bytes.data(), bytes.size());
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
         // An unreadable profile stream: the alternate converts.
+        RecordSkippedError({.sink = file,
+                               .what = "an ICC profile stream cannot be read",
+                               .outcome = "the alternate colour space converts",
+                               .object = stream->GetObjectNumber() ? int64_t(stream->GetObjectNumber()) : -1},
+            error);
         m_profile = std::make_shared<IccProfile>(nullptr);
     }
     m_alternate = NestedColorSpace(repository, stream->GetEntry("Alternate"));

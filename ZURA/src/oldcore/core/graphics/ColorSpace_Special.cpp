@@ -2,6 +2,8 @@
 // base colours), Separation and DeviceN (tint transforms into an alternate,
 // or NChannel mixing into a process space), and Pattern.
 #include "cos/PDF_Objects.h"
+
+#include "base/Lenient.h"
 #include "file/PDF_File.h"
 #include "graphics/ColorSpace.h"
 #include "graphics/ColorSpace_Util.h"
@@ -121,8 +123,12 @@ void ColorSpaceIndexed::DoLoad(PDFObject* object, Repository& repository, const 
     if (auto* stream = PDFObjectCast<PDFObjectStream>(lookup)) {
         try {
             m_lookup = stream->GetDecodedData(file);
-        } catch (const std::exception&) {
+        } catch (const std::exception& error) {
             // An undecodable table: its colours read as zero bytes.
+            RecordSkippedError({.sink = file,
+                                   .what = "an Indexed colour space's lookup table cannot be decoded",
+                                   .outcome = "its colours read as zero bytes"},
+                error);
             m_lookup.clear();
         }
     } else if (auto* string = AsString(lookup))

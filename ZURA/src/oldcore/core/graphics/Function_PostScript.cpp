@@ -259,12 +259,12 @@ private:
 
 [[noreturn]] void Underflow()
 {
-    throw std::runtime_error("PostScript function: stack underflow");
+    throw CResources_Exception(ECE_FunctionFailed, "PostScript function: stack underflow");
 }
 
 [[noreturn]] void OutOfRange()
 {
-    throw std::runtime_error("PostScript function: stack index out of range");
+    throw CResources_Exception(ECE_FunctionFailed, "PostScript function: stack index out of range");
 }
 
 class Machine {
@@ -274,7 +274,7 @@ public:
     void Push(const Value& value)
     {
         if (stack.size() >= kMaxStackDepth)
-            throw std::runtime_error("PostScript function: stack overflow");
+            throw CResources_Exception(ECE_FunctionFailed, "PostScript function: stack overflow");
         stack.push_front(value);
     }
     Value Pop()

@@ -1,5 +1,6 @@
 #include "graphics/XObject.h"
 
+#include "base/Core_Exception.h"
 #include "cos/Output_Buffer.h"
 #include "cos/PDF_Objects.h"
 #include "file/PDF_File.h"
@@ -402,7 +403,7 @@ std::unique_ptr<PDFObject> XObjectImage::WriteStream(Repository& repository, std
     std::shared_ptr<PDFObjectReference> reference =
         repository.GetFile().AddObject(std::shared_ptr<PDFObject>(std::move(stream)));
     if (!reference)
-        throw std::runtime_error("The image could not be added to the file.");
+        throw CResources_Exception(ECE_WriteFailed, "The image could not be added to the file.");
     return std::unique_ptr<PDFObject>(reference->Clone());
 }
 
@@ -428,7 +429,7 @@ std::unique_ptr<PDFObject> XObjectImage::DoSave(Repository& repository)
         // Nothing to encode: the stream read before is the only copy left.
         if (GetReference() && PDFObjectCast<PDFObjectStream>(file.LoadObjByRef(*GetReference())))
             return KeepExisting(repository);
-        throw std::runtime_error("The image has no samples to write.");
+        throw CResources_Exception(ECE_WriteFailed, "The image has no samples to write.");
     }
     // When the stream read before is kept after all, the image stays the
     // one that stream holds, with its filter.
@@ -450,7 +451,7 @@ std::unique_ptr<PDFObject> XObjectImage::DoSave(Repository& repository)
     if (!stream) {
         if (GetReference() && PDFObjectCast<PDFObjectStream>(file.LoadObjByRef(*GetReference())))
             return keepUnchanged();
-        throw std::runtime_error("The image could not be encoded.");
+        throw CResources_Exception(ECE_WriteFailed, "The image could not be encoded.");
     }
     if (reencode) {
         const PDFObjectStream* old = existing();
@@ -509,7 +510,7 @@ void XObjectForm::DoLoad(PDFObject* object, Repository& repository, const std::s
         m_bbox = bbox->GetRectangle(file);
     if (auto* matrix = PDFObjectCast<PDFObjectArray>(ResolveObject(stream->GetEntry("Matrix"), file))) {
         if (matrix->GetCount() != 6)
-            throw std::runtime_error("Array not matrix");
+            throw CObjects_Exception(ECE_WrongObjectValue, "Array not matrix");
         m_matrix = matrix->GetMatrix(file);
     }
     if (PDFObjectDictionary* group = GetDictionaryObject(stream->GetEntry("Group"), file)) {

@@ -80,7 +80,7 @@ public:
 protected:
     void DoLoad(PDFObject* object, Repository& repository, const std::shared_ptr<PageRepository>& context) override;
     // A reference to the kept or newly written stream. Throws
-    // std::runtime_error when the image has nothing that can be written, so
+    // CResources_Exception ECE_WriteFailed when the image has nothing that can be written, so
     // that a save never drops an image the content still draws.
     std::unique_ptr<PDFObject> DoSave(Repository& repository) override;
     void DoUnload() override;
@@ -180,7 +180,7 @@ public:
     void RemoveTextBlock(size_t index);
 
 protected:
-    // Throws std::runtime_error "Array not matrix" for a /Matrix array that
+    // Throws CObjects_Exception ECE_WrongObjectValue "Array not matrix" for a /Matrix array that
     // does not hold exactly six numbers.
     void DoLoad(PDFObject* object, Repository& repository, const std::shared_ptr<PageRepository>& context) override;
     std::unique_ptr<PDFObject> DoSave(Repository& repository) override;

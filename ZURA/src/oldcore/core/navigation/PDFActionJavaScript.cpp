@@ -1,5 +1,6 @@
 #include "navigation/PDF_Action_Kinds.h"
 
+#include "base/Lenient.h"
 #include "cos/Advanced_PDF_Objects.h"
 #include "base/Core_Exception.h"
 #include "navigation/PDF_Destination.h"
@@ -27,7 +28,12 @@ PDFActionJavaScript::PDFActionJavaScript(CPDF_Root* catalog, const CPDF_Dictiona
         return;
     try {
         m_script = PDFObjectLiteral(stream->GetDecodedData(File())).GetTextString();
-    } catch (const std::runtime_error&) {
+    } catch (const std::runtime_error& error) {
+        RecordSkippedError({.sink = File(),
+                               .what = "a JavaScript action's script cannot be decoded",
+                               .outcome = "the action has no script",
+                               .object = stream->GetObjectNumber() ? int64_t(stream->GetObjectNumber()) : -1},
+            error);
         stream->FreeData();
     }
 }

@@ -1,5 +1,6 @@
 #include "navigation/PDF_Action.h"
 
+#include "base/Lenient.h"
 #include "cos/Advanced_PDF_Objects.h"
 #include "base/Core_Exception.h"
 #include "navigation/PDF_Action_Kinds.h"
@@ -75,9 +76,17 @@ std::shared_ptr<PDFAction> PDFAction::Create(CPDF_Root* catalog, const CPDF_Dict
     }
     try {
         return Construct(catalog, source, kind);
-    } catch (const PDFActionException&) {
+    } catch (const PDFActionException& error) {
+        RecordSkippedError({.sink = file,
+                               .what = "an action cannot be read",
+                               .outcome = "it is kept as an action of no kind"},
+            error);
         return std::make_shared<PDFAction>(catalog, &source, None);
-    } catch (const COutline_Hierarchy_Exception&) {
+    } catch (const COutline_Hierarchy_Exception& error) {
+        RecordSkippedError({.sink = file,
+                               .what = "an action's destination cannot be read",
+                               .outcome = "it goes to no destination"},
+            error);
         return std::make_shared<PDFActionGoTo>(catalog, std::make_shared<CPDF_Destination>());
     }
 }

@@ -1,5 +1,6 @@
 #include "navigation/PDF_File_Specification.h"
 
+#include "base/Core_Exception.h"
 #include "base/Core_Strings.h"
 #include "base/File.h"
 #include "cos/PDF_Objects.h"
@@ -149,12 +150,12 @@ std::string EmbeddedFile::ReadContent(IPDFFile* file) const
     if (!m_sourcePath.empty()) {
         std::ifstream in(OsPath(m_sourcePath), std::ios::binary);
         if (!in)
-            throw std::runtime_error("cannot read the file to embed");
+            throw CFile_Exception(ECE_FileAccessFailed, "cannot read the file to embed");
         return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     }
     auto* stream = m_stream ? PDFObjectCast<PDFObjectStream>(file->LoadObjByRef(*m_stream)) : nullptr;
     if (!stream)
-        throw std::runtime_error("the embedded file stream is missing");
+        throw CDocument_Exception(ECE_OperationNotPossible, "the embedded file stream is missing");
     // The file's own filter chain: every filter and predictor it names.
     return stream->GetDecodedData(file);
 }

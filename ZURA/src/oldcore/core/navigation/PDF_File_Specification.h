@@ -30,7 +30,7 @@ public:
     // Writes the content, decoded through the stream's whole filter chain,
     // or a copy of the pending source file. False on any failure.
     bool ExtractTo(const std::u16string& target, IPDFFile* file) const;
-    // The decoded content; std::runtime_error when it cannot be read.
+    // The decoded content; a CCore_Exception when it cannot be read.
     std::string ReadContent(IPDFFile* file) const;
 
     PDFDate GetCreationDate() const { return m_creationDate; }

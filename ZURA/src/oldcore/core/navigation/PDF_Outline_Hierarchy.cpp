@@ -1,5 +1,6 @@
 #include "navigation/PDF_Outline_Hierarchy.h"
 
+#include "base/Lenient.h"
 #include "base/Limits.h"
 #include "cos/Advanced_PDF_Objects.h"
 #include "base/Core_Exception.h"
@@ -388,7 +389,11 @@ std::shared_ptr<CPDF_Destination> PDFOutlineHierarchy::GetDestination(OutlineNod
             return FindNamedDestination(*m_catalog, name->GetValue());
         if (const PDFObjectString* text = AsString(dest))
             return FindTreeDestination(*m_catalog, text->GetBytes(), ECE_BadOutline, "Wrong Destination");
-    } catch (const COutline_Hierarchy_Exception&) {
+    } catch (const COutline_Hierarchy_Exception& error) {
+        RecordSkippedError({.sink = m_file,
+                               .what = "an outline item's destination cannot be read",
+                               .outcome = "the item has none"},
+            error);
     }
     return nullptr;
 }

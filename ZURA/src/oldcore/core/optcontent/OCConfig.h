@@ -68,7 +68,8 @@ using ReferenceSet = std::set<std::shared_ptr<PDFObjectReference>, PDFObjectRefe
 class OCConfig {
 public:
     // object: a configuration dictionary or a reference to one. Errors are
-    // CObjects_Exception ECE_CannotLoadObject and std::runtime_error "Bad object type.".
+    // CObjects_Exception ECE_CannotLoadObject and CObjects_Exception ECE_WrongObjectType
+    // "Bad object type.".
     OCConfig(IPDFFile* file, PDFObject* object, OCProperties* properties);
     ~OCConfig();
 

@@ -1,6 +1,7 @@
 #include "pages/Page.h"
 
 #include "base/Core_Exception.h"
+#include "base/Lenient.h"
 #include "content/Page_Element_Sequence.h"
 #include "content/Raster_Image.h"
 #include "cos/Advanced_PDF_Objects.h"
@@ -74,8 +75,16 @@ void Page::DoLoadContent()
         } catch (const CCore_Exception& e) {
             m_contentIncomplete.store(true);
             cmapMissing = e.GetCode() == ECE_CMapMissing;
-        } catch (const std::runtime_error&) {
+            RecordSkippedError({.sink = m_pageObject ? m_pageObject->GetFile() : nullptr,
+                                   .what = "a page's content cannot be read",
+                                   .outcome = "the page shows what was read before"},
+                e);
+        } catch (const std::runtime_error& error) {
             m_contentIncomplete.store(true);
+            RecordSkippedError({.sink = m_pageObject ? m_pageObject->GetFile() : nullptr,
+                                   .what = "a page's content cannot be read",
+                                   .outcome = "the page shows what was read before"},
+                error);
         }
         // Whatever failed, readers get a sequence: an empty one when nothing
         // could be read.

@@ -3,6 +3,7 @@
 #include "pages/Page_List.h"
 
 #include "base/Core_Exception.h"
+#include "base/Lenient.h"
 #include "cos/Advanced_PDF_Objects.h"
 #include "file/PDF_File.h"
 #include "pages/Document_Page_Edit.h"
@@ -30,8 +31,13 @@ std::string JoinedContent(PDFObject* contents, PDFFile& file)
             if (!out.empty())
                 out += '\n';
             out += stream->GetDecodedData(&file);
-        } catch (const std::runtime_error&) {
+        } catch (const std::runtime_error& error) {
             // A stream that cannot be decoded draws nothing.
+            RecordSkippedError({.sink = &file,
+                                   .what = "a page content stream cannot be decoded",
+                                   .outcome = "it draws nothing",
+                                   .object = stream->GetObjectNumber() ? int64_t(stream->GetObjectNumber()) : -1},
+                error);
         }
     };
     PDFObject* resolved = ResolveObject(contents, &file);
@@ -142,11 +148,13 @@ bool PageList::InsertPageFromForm(PageList& source, int32_t index, const PDFObje
         return false;
     Math::Matrix matrix;
     auto* matrixArray = PDFObjectCast<PDFObjectArray>(ResolveObject(stream->GetEntry("Matrix"), &m_file));
-    try {
-        if (matrixArray)
-            matrix = matrixArray->GetMatrix(&m_file);
-    } catch (const std::runtime_error&) {
-    }
+    ReadLeniently<std::runtime_error>({.sink = &m_file,
+                                          .what = "the form's /Matrix cannot be read",
+                                          .outcome = "the identity is used"},
+        [&] {
+            if (matrixArray)
+                matrix = matrixArray->GetMatrix(&m_file);
+        });
     // The page shows the whole form as its matrix places it.
     const Math::Rectangle box = TransformedBox(bbox->GetRectangle(&m_file), matrix);
     if (IsEmptyBox(box))

@@ -1,6 +1,8 @@
 #include "pages/Page_Loader.h"
 
 #include "base/File_Reader_Lock.h"
+#include "base/Lenient.h"
+#include "pages/Page.h"
 #include "file/PDF_File.h"
 #include "pages/Page.h"
 
@@ -105,10 +107,16 @@ void PageLoader::LoadOne(const std::shared_ptr<Page>& page)
             std::lock_guard<std::recursive_mutex> lock(page->GetLoadMutex());
             page->Load();
         } catch (...) {
+            RecordCurrentError({.sink = m_file,
+                .what = "a page cannot be loaded in the background",
+                .outcome = "it is loaded again when it is asked for"});
             if (page->GetLoadState() != PageLoadState::Loaded)
                 page->SetLoadState(PageLoadState::NotLoaded);
         }
     } catch (...) {
+        RecordCurrentError({.sink = m_file,
+            .what = "the background page loader cannot lock the file",
+            .outcome = "the page is loaded when it is asked for"});
     }
 }
 

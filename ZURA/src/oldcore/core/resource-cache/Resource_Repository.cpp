@@ -1,5 +1,6 @@
 #include "resource-cache/Resource_Repository.h"
 
+#include "base/Lenient.h"
 #include "file/PDF_File.h"
 #include "fonts/Composite_Font_Builder.h"
 #include "fonts/Font_Resource.h"
@@ -66,8 +67,13 @@ std::shared_ptr<XObject> KindRepository<XObject>::Create(PDFObject* object,
         if (kind == "PS")
             return MakeLoaded<XObjectPostScript>(object, m_owner, context);
         return MakeLoaded<XObjectForm>(object, m_owner, context);
-    } catch (const std::runtime_error&) {
+    } catch (const std::runtime_error& error) {
         // An XObject that cannot be read draws nothing.
+        RecordSkippedError({.sink = file,
+                               .what = "an XObject cannot be read",
+                               .outcome = "it draws nothing",
+                               .object = stream->GetObjectNumber() ? int64_t(stream->GetObjectNumber()) : -1},
+            error);
         return nullptr;
     }
 }

@@ -154,7 +154,7 @@ public:
     // families and remembered under the path and face; the font made
     // earlier from that face when there is one. Empty for a face that is
     // not TrueType or OpenType-CFF; a file that cannot be read raises
-    // std::runtime_error and writes nothing. The caller holds the document
+    // CFont_Exception ECE_FileAccessFailed and writes nothing. The caller holds the document
     // repository's lock.
     std::shared_ptr<FontResource> CreateFromSystemFont(const std::string& path, int faceIndex);
     // The Type 0 font over the single-face program (kept unchanged while the

@@ -1,5 +1,6 @@
 #include "security/Crypt_System.h"
 
+#include "base/Core_Exception.h"
 #include "cos/PDF_Objects.h"
 #include "crypt/Crypt_Algorithm.h"
 #include "crypt/Crypt_Algorithm_Factory.h"
@@ -30,7 +31,7 @@ void ReadString(const PDFObjectDictionary& dict, const char* key, size_t minimum
 {
     const std::string* bytes = StringBytes(dict.Get(key));
     if (!bytes || bytes->size() < minimum)
-        throw std::logic_error(kWrongStructure);
+        throw CPDF_File_Structure_Exception(ECE_BadEncryptDictionary, kWrongStructure);
     out = keep ? bytes->substr(0, keep) : *bytes;
 }
 
@@ -38,7 +39,7 @@ int64_t ReadInteger(const PDFObjectDictionary& dict, const char* key)
 {
     const auto* value = PDFObjectCast<PDFObjectInt>(dict.Get(key));
     if (!value)
-        throw std::logic_error(kWrongStructure);
+        throw CPDF_File_Structure_Exception(ECE_BadEncryptDictionary, kWrongStructure);
     return value->GetIntValue();
 }
 
@@ -54,7 +55,7 @@ std::string FilterMethod(const PDFObjectDictionary& dict, const std::string& fil
 CryptSettings ReadSettings(const PDFObjectDictionary& dict)
 {
     if (const PDFObjectName* filter = NameOf(dict.Get("Filter")); filter && filter->GetValue() != "Standard")
-        throw std::logic_error("Unsupported security handler");
+        throw CPDF_File_Structure_Exception(ECE_UnsupportedEncryption, "Unsupported security handler");
 
     CryptSettings s;
     ReadString(dict, "U", 32, 0, s.u);
@@ -112,7 +113,7 @@ std::string TypeName(const PDFObjectStream& stream)
 std::string Run(CryptAlgorithm& algorithm, bool encrypt, const uint8_t* data, size_t size, int number, int generation)
 {
     if (size > size_t(INT_MAX))
-        throw std::runtime_error("Data too large for the security handler");
+        throw CObjects_Exception(ECE_OperationNotPossible, "Data too large for the security handler");
     uint8_t* out = nullptr;
     int outLength = 0;
     if (encrypt)
@@ -217,7 +218,7 @@ void CryptSystem::Decrypt(PDFObject& object, int objectNumber, int generation)
     }
     auto* stream = PDFObjectCast<PDFObjectStream>(&object);
     if (!stream)
-        throw std::logic_error("CryptSystem::Decrypt wrong object type");
+        throw CObjects_Exception(ECE_WrongObjectType, "CryptSystem::Decrypt wrong object type");
     // Only raw bytes read from the file are decrypted, and only once.
     if (stream->GetLoadState() != ESLS_Raw)
         return;
@@ -266,7 +267,7 @@ void CryptSystem::Encrypt(PDFObject& object, int objectNumber, int generation)
     }
     auto* stream = PDFObjectCast<PDFObjectStream>(&object);
     if (!stream)
-        throw std::runtime_error("Wrong object for encrypt");
+        throw CObjects_Exception(ECE_WrongObjectType, "Wrong object for encrypt");
     if (!algorithm)
         return;
     const CryptSettings s = algorithm->GetSettings();

@@ -20,14 +20,17 @@ class CryptAlgorithm;
 // security settings and encrypts what the saver writes. One mutex guards
 // every operation, so all threads reading the file share it.
 //
-// Errors are standard-library exceptions:
-// - construction: std::logic_error "Wrong encryption dictionary structure"
-//   (a required entry missing, of the wrong kind, or too short),
-//   "Unsupported CryptAlgorithm type" (/R outside 2 to 6; /V never refuses
-//   a file), "Unsupported security handler" (/Filter other than Standard);
+// Errors are core exceptions:
+// - construction: CPDF_File_Structure_Exception, ECE_BadEncryptDictionary
+//   "Wrong encryption dictionary structure" (a required entry missing, of
+//   the wrong kind, or too short), ECE_UnsupportedEncryption "Unsupported
+//   CryptAlgorithm type" (/R outside 2 to 6; /V never refuses a file) and
+//   "Unsupported security handler" (/Filter other than Standard);
 // - Decrypt of an object that is neither string nor stream:
-//   std::logic_error "CryptSystem::Decrypt wrong object type";
-// - Encrypt of one: std::runtime_error "Wrong object for encrypt".
+//   CObjects_Exception ECE_WrongObjectType "CryptSystem::Decrypt wrong
+//   object type";
+// - Encrypt of one: CObjects_Exception ECE_WrongObjectType "Wrong object for
+//   encrypt".
 // No message ever carries a password, a key or anything derived from them.
 class CryptSystem {
 public:

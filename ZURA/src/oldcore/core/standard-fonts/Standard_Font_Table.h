@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/Core_Exception.h"
 #include "standard-fonts/Font_Description.h"
 
 namespace Core {
@@ -23,10 +24,11 @@ namespace Core {
 using GlyphWidthMap = std::map<std::string, float, std::less<>>;
 
 // The table could not be built: a font program is missing, unreadable or not
-// a PFB file. The message names the file and how to provide it.
-class StandardFontError : public std::runtime_error {
+// a PFB file. The message names the file and how to provide it. It belongs
+// to the core's exception family with the code ECE_FontEngineUnavailable.
+class StandardFontError : public CCore_Exception {
 public:
-    using std::runtime_error::runtime_error;
+    explicit StandardFontError(const std::string& message) : CCore_Exception(ECE_FontEngineUnavailable, message) {}
 };
 
 // One standard font. Copies own copies of both members, program bytes included.

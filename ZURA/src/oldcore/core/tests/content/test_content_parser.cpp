@@ -86,7 +86,8 @@ TEST(ContentParser, OperatorsOperandsAndDamage)
         {"<41 4> Tj", "ShowText(<4140>)\nEndOfContent()\n", ""},
         {"(a\\101b) Tj (a(b)c) Tj", "ShowText((aAb))\nShowText((a\\(b\\)c))\nEndOfContent()\n", ""},
         {"[1 2 R 3] TJ", "ShowTextArray([1 2 R 3])\nEndOfContent()\n", ""},
-        {"[1 70000 R] TJ", "ShowTextArray([1 70000])\nEndOfContent()\n", ""},
+        {"[1 70000 R] TJ", "ShowTextArray([1 70000])\nEndOfContent()\n",
+            "Array element skipped: Unexpected keyword 'R'\n"},
         // A token that makes no operand is skipped and the content after it
         // stays.
         {"<< /A 1 2 >> BDC q", "SaveGraphicsState()\nEndOfContent()\n",

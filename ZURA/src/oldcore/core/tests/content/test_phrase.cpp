@@ -6,6 +6,7 @@
 // child operations of text objects.
 #include "builder_test_document.h"
 
+#include "base/Core_Exception.h"
 #include "cos/PDF_Objects.h"
 #include "fonts/Font_Resource.h"
 #include "graphics/Clipping.h"
@@ -370,8 +371,8 @@ TEST(PhraseMeasureTest, SpacingTextAndFontInfo)
     TextObject text(nullptr);
     const auto phrase = MakePhrase(text, std::string("A\0 B", 4), {1, 0, 0, 1, 0, 0}, {0, 1.5f, -1.5f, 0, 0, 0}, 12);
     EXPECT_EQ(phrase->GetUnicodeText(), u"A  B");
-    EXPECT_THROW(phrase->GetSymbolBBox(4), std::out_of_range);
-    EXPECT_THROW(phrase->GetSymbolBBox(-1), std::out_of_range);
+    EXPECT_THROW(phrase->GetSymbolBBox(4), CContent_Stream_Exception);
+    EXPECT_THROW(phrase->GetSymbolBBox(-1), CContent_Stream_Exception);
 
     // Spacing widens the space: (12 x 0.6 + 1 + 2) x 50 / 100, then the
     // CTM's scale of 1.5.
@@ -590,7 +591,7 @@ TEST(PhraseEditTest, SplitPhrase)
     }
     TextObject text(nullptr);
     const auto phrase = MakePhrase(text, "ABCDE", {});
-    EXPECT_THROW(text.SplitPhrase(6, phrase), std::out_of_range);
+    EXPECT_THROW(text.SplitPhrase(6, phrase), CContent_Stream_Exception);
     EXPECT_EQ(PhraseText(*phrase), "ABCDE");
     EXPECT_EQ(text.GetChildren().size(), 1u);
 }
@@ -614,7 +615,7 @@ TEST(PhraseEditTest, InsertCharacterAndUpdateAdvances)
     const auto phrase = MakePhrase(text, "AC", {});
     phrase->InsertCharacter(1, u'B');
     phrase->InsertCharacter(3, u'D');
-    EXPECT_THROW(phrase->InsertCharacter(5, u'E'), std::out_of_range);
+    EXPECT_THROW(phrase->InsertCharacter(5, u'E'), CContent_Stream_Exception);
     EXPECT_EQ(phrase->GetUnicodeText(), u"ABCD");
     EXPECT_EQ(phrase->GetSymbols()[1]->code, "B");
     EXPECT_FLOAT_EQ(phrase->GetTextWidth(), 24);

@@ -1,4 +1,5 @@
 // Settings kinds, data layouts and the edges of the RC4 and AES-128 algorithms.
+#include "base/Core_Exception.h"
 #include "crypt/Aes_Cipher.h"
 #include "crypt/Crypt_Algorithm_Aes128.h"
 #include "crypt/Crypt_Algorithm_Factory.h"
@@ -33,8 +34,8 @@ TEST(CryptSettingsKind, FollowsRevisionAndCryptFilterMethod)
     EXPECT_EQ(s.permissions, -1028);
     for (int bad : {0, 1, 7, -1}) {
         s.revision = bad;
-        EXPECT_THROW(s.GetAlgorithmKind(), std::logic_error);
-        EXPECT_THROW(CreateCryptAlgorithm(s, ""), std::logic_error);
+        EXPECT_THROW(s.GetAlgorithmKind(), Core::CPDF_File_Structure_Exception);
+        EXPECT_THROW(CreateCryptAlgorithm(s, ""), Core::CPDF_File_Structure_Exception);
     }
     s.SetAlgorithmKind(4);
     EXPECT_EQ(s.revision, 6);

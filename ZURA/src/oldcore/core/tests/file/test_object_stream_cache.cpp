@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 TEST(ObjectStreamCache, DropsTheLeastRecentlyUsedBeyondItsLimit)
 {
@@ -65,4 +69,33 @@ TEST(ObjectStreamCache, EntryGoesOnceAllItsObjectsAreRead)
     cache.ObjectRead(3);
     EXPECT_EQ(cache.Find(3, source.get()), nullptr);
     EXPECT_EQ(cache.GetHeldBytes(), 0u);
+}
+
+// An index cut off by a token that cannot be read keeps the pairs before
+// it, and the damage is recorded as the reader asked.
+TEST(ObjectStreamCache, ADamagedIndexKeepsThePairsBeforeItAndIsRecorded)
+{
+    struct Sink : Core::IDiagnosticSink {
+        void ReportDiagnostic(Core::DiagnosticKind, int64_t object, int64_t, const std::string& text) override
+        {
+            lines.push_back(std::to_string(object) + ": " + text);
+        }
+        std::vector<std::string> lines;
+    } sink;
+    // The third object number has more digits than any number may have.
+    const std::string index = "7 0 8 4 " + std::string(40, '9') + " 9";
+    Core::ObjectStreamCache::Entry entry;
+    entry.length = static_cast<int32_t>(index.size());
+    entry.data = std::make_unique<uint8_t[]>(index.size());
+    std::memcpy(entry.data.get(), index.data(), index.size());
+    entry.IndexPairs(3,
+        {.sink = &sink, .what = "the index is cut off", .outcome = "later objects are lost", .object = 5});
+    EXPECT_EQ(entry.offsets, (std::unordered_map<int32_t, int64_t>{{7, 0}, {8, 4}}));
+    ASSERT_EQ(sink.lines.size(), 1u);
+    EXPECT_EQ(sink.lines[0].rfind("5: the index is cut off (", 0), 0u) << sink.lines[0];
+    EXPECT_NE(sink.lines[0].find("); later objects are lost"), std::string::npos) << sink.lines[0];
+
+    // Without a sink the index is read the same way.
+    entry.IndexPairs(3);
+    EXPECT_EQ(entry.offsets.size(), 2u);
 }

@@ -575,9 +575,9 @@ TEST(Type0Fonts, DescendantsAnswerOnlyThroughTheirParent)
     auto font = LoadComposite(doc);
     ASSERT_TRUE(font);
     const auto& descendant = font->GetDescendant();
-    EXPECT_THROW(descendant->GetWidth(Code(1)), std::logic_error);
-    EXPECT_THROW(descendant->GetGlyphIndex(Code(1)), std::logic_error);
-    EXPECT_THROW(descendant->UnicodeFromCode(Code(1)), std::logic_error);
+    EXPECT_THROW(descendant->GetWidth(Code(1)), CFont_Exception);
+    EXPECT_THROW(descendant->GetGlyphIndex(Code(1)), CFont_Exception);
+    EXPECT_THROW(descendant->UnicodeFromCode(Code(1)), CFont_Exception);
     EXPECT_TRUE(descendant->HasGlyphForUnicode(u'A'));
     EXPECT_STREQ(descendant->GetSubtypeName(), "CIDFontType2");
 }

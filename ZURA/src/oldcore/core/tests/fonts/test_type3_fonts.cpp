@@ -5,6 +5,7 @@
 #include "doc_test_document.h"
 #include "pdf_test_writer.h"
 
+#include "base/Core_Exception.h"
 #include "content/Page_Element_Sequence.h"
 #include "content/Phrase.h"
 #include "content/Text_Object.h"
@@ -290,7 +291,7 @@ TEST(Type3Fonts, OwnResourcesUnloadAndOtherFontKinds)
     try {
         type1->UpdateGlyphDescription(doc.Resources());
         ADD_FAILURE() << "no exception";
-    } catch (const std::logic_error& e) {
+    } catch (const CFont_Exception& e) {
         EXPECT_STREQ(e.what(), "UpdateGlyphDescription called for non Type3 font.");
     }
 }

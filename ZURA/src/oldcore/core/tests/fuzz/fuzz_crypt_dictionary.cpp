@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::unique_ptr<CryptSystem> handler;
     try {
         handler = std::make_unique<CryptSystem>(dict, &ids);
-    } catch (const std::logic_error&) {
+    } catch (const CPDF_File_Structure_Exception&) {
         return 0;
     }
     // The rest of the input is the stored data.

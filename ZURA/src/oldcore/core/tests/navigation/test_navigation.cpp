@@ -9,6 +9,7 @@
 #include "optcontent/OCProperties.h"
 #include "navigation/PDF_Action_Kinds.h"
 #include "navigation/PDF_Destination.h"
+#include "base/Diagnostics.h"
 #include "navigation/PDF_File_Specification.h"
 #include "file/PDF_Object_Store.h"
 #include "navigation/PDF_Outline_Hierarchy.h"
@@ -242,6 +243,34 @@ TEST(Outline, LoadsItemsAndReadsTheirAttributes)
     EXPECT_EQ(outline->GetAction(two->firstChild)->GetTree().GetRoot().firstChild->value->GetKind(), PDFAction::GoTo);
     EXPECT_EQ(outline->GetParent(two->firstChild), two);
     EXPECT_EQ(outline->GetParent(two), nullptr);
+}
+
+// An item whose destination cannot be read has none, and the file's
+// diagnostics say so once, however often it is asked for.
+TEST(Outline, AnUnreadableDestinationIsSkippedAndRecorded)
+{
+    PdfTestWriter w;
+    w.Object(1, "<</Type/Catalog/Pages 2 0 R/Outlines 10 0 R>>");
+    w.Object(2, "<</Type/Pages/Kids[3 0 R]/Count 1>>");
+    w.Object(3, "<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]>>");
+    w.Object(10, "<</Type/Outlines/First 11 0 R/Last 12 0 R/Count 2>>");
+    w.Object(11, "<</Title(Bad)/Parent 10 0 R/Next 12 0 R/Dest[3 0 R/Sideways]>>");
+    w.Object(12, "<</Title(Good)/Parent 10 0 R/Prev 11 0 R/Dest[3 0 R/Fit]>>");
+    Loaded loaded(w, "outline_bad_destination.pdf");
+    PDFOutlineHierarchy* outline = loaded.document.GetOutlines();
+    ASSERT_TRUE(outline);
+    OutlineNode* bad = outline->GetRoot().firstChild;
+    ASSERT_TRUE(bad && bad->next);
+    EXPECT_EQ(outline->GetDestination(bad), nullptr);
+    EXPECT_EQ(outline->GetDestination(bad), nullptr);
+    EXPECT_EQ(DestinationText(outline->GetDestination(bad->next)), "[3 0 R/Fit]");
+    std::vector<std::string> lines;
+    for (const PDFDiagnostic& diagnostic : loaded.document.GetFile().GetDiagnostics().Get())
+        lines.push_back(FormatDiagnostic(diagnostic));
+    EXPECT_EQ(std::count(lines.begin(), lines.end(),
+                  "damaged: an outline item's destination cannot be read (Wrong Destination Type); the item has none"),
+        1)
+        << ::testing::PrintToString(lines);
 }
 
 TEST(Outline, LoopsAndBrokenLinksFailWithCode38)

@@ -8,12 +8,14 @@
 #include "pages/Document_Page_Edit.h"
 #include "pages/PDFPageTree.h"
 #include "cos/PDF_Objects.h"
+#include "base/Diagnostics.h"
 #include "doc_test_document.h"
 #include "doc_test_util.h"
 #include "pdf_test_writer.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -250,6 +252,28 @@ TEST(PageEdit, CyclesAndSharedObjectsAreCopiedOnce)
     auto* annotation = Core::PDFObjectCast<Core::PDFObjectDictionary>(target.GetFile().LoadObjByRef(*first));
     auto* page = Resolve(target, annotation->Get("P"));
     EXPECT_EQ(Text(Core::PDFObjectCast<Core::PDFObjectArray>(page->Get("Annots"))->Get(0)), Text(first.get()));
+}
+
+// A form whose /Matrix is not six numbers still becomes a page, placed by
+// the identity, and the file's diagnostics say what was skipped.
+TEST(PageEdit, AFormWithABrokenMatrixBecomesAPageAndTheSkipIsRecorded)
+{
+    PdfTestWriter writer = PdfTestWriter::Flat(1);
+    writer.Object(20, "<</Type/XObject/Subtype/Form/BBox[0 0 200 100]/Matrix[2 0 0]/Length 0>>stream\n\nendstream");
+    TestDocument document;
+    ASSERT_TRUE(document.Open(writer.Write("edit_form_bad_matrix.pdf", "/Root 1 0 R")));
+    ASSERT_TRUE(document.InsertPageFromForm(document, 0, Core::PDFObjectReference(20, 0)));
+    ASSERT_EQ(document.GetPageCount(), 2);
+    Core::PDFPage* page = document.GetPageWithoutLoad(1)->GetPageObject();
+    EXPECT_EQ(page->GetMediaBox().x2, 200);
+    EXPECT_EQ(page->GetMediaBox().y2, 100);
+    std::vector<std::string> lines;
+    for (const Core::PDFDiagnostic& diagnostic : document.GetFile().GetDiagnostics().Get())
+        lines.push_back(Core::FormatDiagnostic(diagnostic));
+    EXPECT_EQ(std::count(lines.begin(), lines.end(),
+                  "damaged: the form's /Matrix cannot be read (Array not matrix); the identity is used"),
+        1)
+        << ::testing::PrintToString(lines);
 }
 
 TEST(PageEdit, PageToFormAndBackUseTheEffectiveAttributes)

@@ -1,5 +1,6 @@
 // The security handler over Cos objects: reading /Encrypt, authentication,
 // what is and is not decrypted or encrypted, pending settings and commit.
+#include "base/Core_Exception.h"
 #include "file/CPDF_Xref_Table.h"
 #include "file/PDF_File_Saver.h"
 #include "cos/Output_Buffer.h"
@@ -79,7 +80,7 @@ TEST(CryptSystemPlain, FileWithoutEncryption)
     EXPECT_EQ(handler.BuildEncryptionDictionary(remove), nullptr);
     EXPECT_FALSE(remove);
     PDFObjectName name("N");
-    EXPECT_THROW(handler.Decrypt(name, 4, 0), std::logic_error);
+    EXPECT_THROW(handler.Decrypt(name, 4, 0), CObjects_Exception);
     EXPECT_THROW(handler.Encrypt(name, 4, 0), std::runtime_error);
 }
 
@@ -184,7 +185,7 @@ TEST(CryptSystemDictionary, BadDictionariesAreRefusedWithClearMessages)
         try {
             CryptSystem handler(dict.get(), nullptr);
             ADD_FAILURE() << c.what << " was accepted";
-        } catch (const std::logic_error& e) {
+        } catch (const CPDF_File_Structure_Exception& e) {
             EXPECT_STREQ(e.what(), c.message) << c.what;
         }
     }
