@@ -7,11 +7,11 @@
 // FILE defaults to R's reference manual (Debian's r-doc-pdf).
 #include "content_trace.h"
 
-#include "content/Content_Bytes.h"
-#include "content/Content_Stream_Lexer.h"
-#include "content/Content_Stream_Parser.h"
-#include "content/Cos_Exception.h"
-#include "base/Core_Strings.h"
+#include "content/ContentBytes.h"
+#include "content/ContentStreamLexer.h"
+#include "content/ContentStreamParser.h"
+#include "content/ContentStreamException.h"
+#include "base/CoreStrings.h"
 #include "document/Document.h"
 #include "pages/PDFPage.h"
 
@@ -85,7 +85,7 @@ int main(int argc, char** argv)
         for (const std::string& content : contents) {
             try {
                 Core::ParseContentStream(std::make_shared<Core::MemoryContentStream>(content), counter);
-            } catch (const Cos::Exception&) {
+            } catch (const ContentStream::Exception&) {
             }
         }
         parser = std::min(parser, Seconds(std::chrono::steady_clock::now() - start));

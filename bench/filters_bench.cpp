@@ -1,7 +1,7 @@
 // Stream decoder throughput: Flate without and with a PNG predictor next to
 // zlib's own inflate of the same data, and a large Group 4 fax page.
 // Figures are MB/s of decoded output ("bytes_per_second").
-#include "filters/CCITT_Fax_Decoder.h"
+#include "filters/CCITTFaxDecoder.h"
 #include "filters/Flate_Filter.h"
 
 #include <benchmark/benchmark.h>

@@ -10,11 +10,11 @@
 //   flate_threads_bench [FILE] [THREADS] [RUNS]
 // FILE defaults to R's reference manual (Debian's r-doc-pdf), THREADS to 4,
 // RUNS to 5.
-#include "base/Core_Strings.h"
-#include "content/Content_Bytes.h"
-#include "cos/PDF_Objects.h"
+#include "base/CoreStrings.h"
+#include "content/ContentBytes.h"
+#include "cos/PDFObject.h"
 #include "document/Document.h"
-#include "streams/Filter_Chain.h"
+#include "streams/FilterChain.h"
 #include "filters/Flate_Filter.h"
 #include "pages/PDFPage.h"
 

@@ -5,7 +5,7 @@
 //   image_codecs_bench FILE... [--runs N]
 // bench/image_codecs_bench.sh makes a 24-megapixel JPEG and a 10-megapixel
 // JPEG 2000 file and runs this on them.
-#include "filters/Image_Codecs.h"
+#include "filters/ImageCodecs.h"
 
 #include <sys/wait.h>
 #include <unistd.h>

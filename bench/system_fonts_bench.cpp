@@ -2,10 +2,10 @@
 // runs it next to hb-subset and fc-list.
 //   system_fonts_bench subset FONT FIRST_GLYPH COUNT RUNS OUT
 //   system_fonts_bench scan
-#include "base/Core_Strings.h"
-#include "base/Resource_Paths.h"
-#include "fonts/Font_Subset.h"
-#include "fonts/System_Fonts.h"
+#include "base/CoreStrings.h"
+#include "base/ResourcePaths.h"
+#include "fonts/FontSubset.h"
+#include "fonts/SystemFonts.h"
 
 #include <chrono>
 #include <cstdlib>

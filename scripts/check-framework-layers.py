@@ -254,7 +254,7 @@ PLANTED = (
      "a private header of Support"),
     ("Support/src/service-common/Registration.cpp", "#include <commands-manager/details/Command.h>",
      "Support is below App"),
-    ("App/src/jobbuilder/src/TasksRepositoryImpl.cpp", '#include "cos/PDF_Objects.h"',
+    ("App/src/jobbuilder/src/TasksRepositoryImpl.cpp", '#include "cos/PDFObject.h"',
      "core's public interface"),
     ("Platform/charsetkit/CMakeLists.txt", "target_link_libraries(charsetkit PRIVATE service_common)",
      "charsetkit links service_common"),

@@ -5,10 +5,10 @@
 // compare it, and the content benchmark counts with it.
 #pragma once
 
-#include "content/Content_Stream_Adaptor.h"
-#include "content/Content_Stream_Parser.h"
-#include "cos/Output_Buffer.h"
-#include "cos/PDF_Objects.h"
+#include "content/ContentStreamAdaptor.h"
+#include "content/ContentStreamParser.h"
+#include "cos/OutputBuffer.h"
+#include "cos/PDFObject.h"
 
 #include <charconv>
 #include <cstdint>

@@ -6,8 +6,8 @@
 #include "probe_errors.h"
 
 #include "base/Core_Exception.h"
-#include "base/Core_Strings.h"
-#include "base/Resource_Paths.h"
+#include "base/CoreStrings.h"
+#include "base/ResourcePaths.h"
 
 #include <cstdlib>
 #include <cstring>

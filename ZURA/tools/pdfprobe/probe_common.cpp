@@ -1,12 +1,12 @@
 #include "probe_common.h"
 #include "probe_errors.h"
 
-#include "base/Core_Strings.h"
-#include "cos/Output_Buffer.h"
-#include "navigation/PDF_Date.h"
+#include "base/CoreStrings.h"
+#include "cos/OutputBuffer.h"
+#include "navigation/PDFDate.h"
 #include "file/ISaveContext.h"
-#include "file/PDF_File.h"
-#include "cos/PDF_Objects.h"
+#include "file/PDFFile.h"
+#include "cos/PDFObject.h"
 
 #include <algorithm>
 #include <charconv>

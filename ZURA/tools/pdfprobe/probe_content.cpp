@@ -12,10 +12,10 @@
 #include "probe_common.h"
 #include "probe_document.h"
 
-#include "content/Content_Bytes.h"
-#include "content/Content_Stream_Parser.h"
-#include "cos/Advanced_PDF_Objects.h"
-#include "resources/Page_Repository.h"
+#include "content/ContentBytes.h"
+#include "content/ContentStreamParser.h"
+#include "cos/PDFObjectWrapper.h"
+#include "resources/PageRepository.h"
 #include "pages/PDFPage.h"
 
 #include <iostream>

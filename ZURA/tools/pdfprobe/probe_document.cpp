@@ -8,11 +8,11 @@
 #include "probe_commands.h"
 #include "probe_errors.h"
 
-#include "base/Core_Strings.h"
-#include "cos/Advanced_PDF_Objects.h"
-#include "resources/Page_Repository.h"
+#include "base/CoreStrings.h"
+#include "cos/PDFObjectWrapper.h"
+#include "resources/PageRepository.h"
 #include "pages/PDFPage.h"
-#include "cos/PDF_Objects.h"
+#include "cos/PDFObject.h"
 
 #include <algorithm>
 #include <charconv>

@@ -10,25 +10,25 @@
 #include "probe_common.h"
 #include "probe_document.h"
 
-#include "base/Core_Strings.h"
+#include "base/CoreStrings.h"
 #include "content/Clip_Objects.h"
-#include "content/Content_Bytes.h"
-#include "content/Content_Stream_Parser.h"
-#include "content/Cos_Exception.h"
-#include "content/Graphics_Object.h"
-#include "content/Marked_Content.h"
-#include "content/Page_Element_Sequence.h"
-#include "content/Vector_Image.h"
-#include "cos/Advanced_PDF_Objects.h"
-#include "cos/Output_Buffer.h"
-#include "cos/PDF_Objects.h"
-#include "file/PDF_File.h"
-#include "file/PDF_File_Saver.h"
-#include "graphics/Clipping.h"
+#include "content/ContentBytes.h"
+#include "content/ContentStreamParser.h"
+#include "content/ContentStreamException.h"
+#include "content/GraphicsObject.h"
+#include "content/MarkedContent.h"
+#include "content/PageElementSequence.h"
+#include "content/Path_Element.h"
+#include "cos/PDFObjectWrapper.h"
+#include "cos/OutputBuffer.h"
+#include "cos/PDFObject.h"
+#include "file/PDFFile.h"
+#include "file/PDFFileSaver.h"
+#include "graphics/Clip_Object.h"
 #include "graphics/Color.h"
 #include "graphics/ColorSpace.h"
 #include "graphics/Graphics_State.h"
-#include "resources/Page_Repository.h"
+#include "resources/PageRepository.h"
 #include "graphics/Pattern.h"
 #include "resources/Repository.h"
 #include "graphics/Shading.h"
@@ -301,7 +301,7 @@ int RunRedraw(const std::vector<std::string>& args)
         VectorElementBuilder builder(page);
         try {
             Core::ParseContentStream(std::make_shared<Core::MemoryContentStream>(bytes), builder);
-        } catch (const Cos::Exception& e) {
+        } catch (const ContentStream::Exception& e) {
             std::cerr << "pdfprobe: page " << index + 1 << " ends in damage: " << e.what() << '\n';
         }
         if (!builder.GetUnsupported().empty())

@@ -4,8 +4,8 @@
 #include "probe_commands.h"
 #include "probe_common.h"
 
-#include "file/PDF_File.h"
-#include "security/Crypt_System.h"
+#include "file/PDFFile.h"
+#include "security/CryptSystem.h"
 
 #include <cstdio>
 #include <iostream>

@@ -17,12 +17,12 @@
 #include "probe_document.h"
 #include "probe_walk.h"
 
-#include "base/Core_Strings.h"
+#include "base/CoreStrings.h"
 #include "content/Phrase.h"
-#include "cos/Advanced_PDF_Objects.h"
-#include "fonts/Font_Dictionary.h"
-#include "fonts/Font_Resource.h"
-#include "fonts/Free_Type.h"
+#include "cos/PDFObjectWrapper.h"
+#include "fonts/FontDictionary.h"
+#include "fonts/FontResource.h"
+#include "fonts/FreeTypeFace.h"
 #include "pages/PDFPage.h"
 
 #include <cstdio>

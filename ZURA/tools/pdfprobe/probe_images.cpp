@@ -12,16 +12,16 @@
 #include "probe_document.h"
 #include "probe_walk.h"
 
-#include "content/Content_Bytes.h"
-#include "content/Content_Stream_Adaptor.h"
-#include "content/Content_Stream_Parser.h"
-#include "content/Cos_Exception.h"
-#include "cos/Advanced_PDF_Objects.h"
-#include "cos/PDF_Objects.h"
-#include "streams/Filter_Chain.h"
+#include "content/ContentBytes.h"
+#include "content/ContentStreamAdaptor.h"
+#include "content/ContentStreamParser.h"
+#include "content/ContentStreamException.h"
+#include "cos/PDFObjectWrapper.h"
+#include "cos/PDFObject.h"
+#include "streams/FilterChain.h"
 #include "graphics/Image.h"
-#include "graphics/Inline_Image.h"
-#include "resources/Page_Repository.h"
+#include "graphics/InlineImage.h"
+#include "resources/PageRepository.h"
 #include "resources/Repository.h"
 #include "graphics/XObject.h"
 #include "pages/PDFPage.h"
@@ -145,7 +145,7 @@ public:
         try {
             Core::ContentStreamParser parser(std::make_shared<Core::MemoryContentStream>(content), trace);
             parser.Run();
-        } catch (const Cos::Exception& e) {
+        } catch (const ContentStream::Exception& e) {
             std::cerr << "pdfprobe: page " << lister.page << ": the content ends in damage: " << e.what() << '\n';
         }
     }

@@ -3,8 +3,8 @@
 #include "probe_commands.h"
 #include "probe_document.h"
 
-#include "base/Core_Strings.h"
-#include "pages/PDF_Page_Labels.h"
+#include "base/CoreStrings.h"
+#include "pages/PDFPageLabels.h"
 
 #include <iostream>
 

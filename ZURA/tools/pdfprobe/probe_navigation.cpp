@@ -10,17 +10,17 @@
 #include "probe_commands.h"
 #include "probe_document.h"
 
-#include "base/Core_Strings.h"
-#include "navigation/Embedded_Files_Manager.h"
+#include "base/CoreStrings.h"
+#include "navigation/EmbeddedFileManager.h"
 #include "optcontent/OCConfig.h"
 #include "optcontent/OCG.h"
 #include "optcontent/OCProperties.h"
-#include "navigation/PDF_Action_Kinds.h"
+#include "navigation/PDFActionKinds.h"
 #include "navigation/PDF_Destination.h"
-#include "document/PDF_File_Info.h"
-#include "navigation/PDF_File_Specification.h"
-#include "cos/PDF_Objects.h"
-#include "navigation/PDF_Outline_Hierarchy.h"
+#include "document/FileInfo.h"
+#include "navigation/PDFFileSpecification.h"
+#include "cos/PDFObject.h"
+#include "navigation/PDFOutlineHierarchy.h"
 
 #include <filesystem>
 #include <iostream>

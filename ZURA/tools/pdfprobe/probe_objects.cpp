@@ -2,11 +2,11 @@
 #include "probe_commands.h"
 #include "probe_common.h"
 
-#include "file/CPDF_Xref_Table.h"
+#include "file/PDF_Xref_Table.h"
 #include "base/Core_Exception.h"
-#include "base/Core_Strings.h"
-#include "file/PDF_File.h"
-#include "cos/PDF_Objects.h"
+#include "base/CoreStrings.h"
+#include "file/PDFFile.h"
+#include "cos/PDFObject.h"
 
 #include <cstdio>
 #include <iostream>

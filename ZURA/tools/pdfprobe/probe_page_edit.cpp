@@ -12,15 +12,15 @@
 #include "probe_commands.h"
 #include "probe_document.h"
 
-#include "base/Core_Strings.h"
-#include "content/Page_Element_Sequence.h"
+#include "base/CoreStrings.h"
+#include "content/PageElementSequence.h"
 #include "content/Phrase.h"
-#include "content/Text_Object.h"
-#include "document/PDF_File_Info.h"
-#include "fonts/Font_Resource.h"
-#include "fonts/System_Fonts.h"
+#include "content/TextObject.h"
+#include "document/FileInfo.h"
+#include "fonts/FontResource.h"
+#include "fonts/SystemFonts.h"
 #include "resources/Repository.h"
-#include "pages/Document_Page_Edit.h"
+#include "pages/DocumentPageEdit.h"
 #include "pages/Page.h"
 
 #include <charconv>

@@ -18,10 +18,10 @@
 #include "probe_common.h"
 #include "probe_document.h"
 
-#include "base/Core_Strings.h"
-#include "content/Page_Element_Sequence.h"
+#include "base/CoreStrings.h"
+#include "content/PageElementSequence.h"
 #include "content/Phrase.h"
-#include "content/Text_Object.h"
+#include "content/TextObject.h"
 #include "pages/Page.h"
 
 #include <charconv>

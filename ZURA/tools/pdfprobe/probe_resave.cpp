@@ -18,9 +18,9 @@
 #include "probe_common.h"
 #include "probe_document.h"
 
-#include "base/Core_Strings.h"
-#include "content/Page_Element_Sequence.h"
-#include "document/Optimized_Save_Manager.h"
+#include "base/CoreStrings.h"
+#include "content/PageElementSequence.h"
+#include "document/OptimizedSaveSettings.h"
 #include "pages/Page.h"
 
 #include <algorithm>

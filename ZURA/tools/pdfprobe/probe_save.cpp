@@ -10,11 +10,11 @@
 #include "probe_commands.h"
 #include "probe_common.h"
 
-#include "base/Core_Strings.h"
-#include "file/PDF_File.h"
-#include "file/PDF_File_Saver.h"
-#include "cos/PDF_Objects.h"
-#include "security/Crypt_System.h"
+#include "base/CoreStrings.h"
+#include "file/PDFFile.h"
+#include "file/PDFFileSaver.h"
+#include "cos/PDFObject.h"
+#include "security/CryptSystem.h"
 
 #include <optional>
 

@@ -3,12 +3,12 @@
 #include "probe_commands.h"
 #include "probe_common.h"
 
-#include "base/Core_Strings.h"
-#include "standard-fonts/Font_Description.h"
-#include "fonts/Font_Resource.h"
-#include "fonts/Font_Substitution.h"
-#include "fonts/Free_Type.h"
-#include "fonts/System_Fonts.h"
+#include "base/CoreStrings.h"
+#include "standard-fonts/FontDescription.h"
+#include "fonts/FontResource.h"
+#include "fonts/FontSubstitution.h"
+#include "fonts/FreeTypeFace.h"
+#include "fonts/SystemFonts.h"
 
 #include <cstdlib>
 #include <iostream>

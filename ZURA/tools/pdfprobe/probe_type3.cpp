@@ -14,10 +14,10 @@
 #include "probe_common.h"
 #include "probe_document.h"
 
-#include "content/Page_Element_Sequence.h"
-#include "cos/Advanced_PDF_Objects.h"
-#include "fonts/Type3_Font.h"
-#include "resources/Page_Repository.h"
+#include "content/PageElementSequence.h"
+#include "cos/PDFObjectWrapper.h"
+#include "fonts/Type3FontResource.h"
+#include "resources/PageRepository.h"
 #include "resources/Repository.h"
 #include "pages/PDFPage.h"
 

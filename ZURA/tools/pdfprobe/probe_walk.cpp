@@ -1,7 +1,7 @@
 #include "probe_walk.h"
 
-#include "cos/Advanced_PDF_Objects.h"
-#include "cos/PDF_Objects.h"
+#include "cos/PDFObjectWrapper.h"
+#include "cos/PDFObject.h"
 #include "pages/PDFPage.h"
 
 namespace pdfprobe {

@@ -52,7 +52,7 @@ zura_link_test_program(core_file_oracle_tests OpenSSL::Crypto)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(LCMS2 REQUIRED IMPORTED_TARGET lcms2)
 target_link_libraries(zura_core_outside INTERFACE PkgConfig::LCMS2)
-include(${CMAKE_CURRENT_SOURCE_DIR}/graphics/colour-profiles.cmake)
+include(${CMAKE_CURRENT_SOURCE_DIR}/graphics/color-profiles.cmake)
 zura_link_test_program(core_graphics_oracle_tests PkgConfig::LCMS2)
 
 # Installed fonts: the list of font files comes from our fontconfig layer;

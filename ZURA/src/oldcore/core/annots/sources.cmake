@@ -1,3 +1,3 @@
 zura_core_sources(
-  Appearance_Dictionary.cpp
+  AppearanceDictionary.cpp
 )

@@ -62,7 +62,7 @@ enum CoreErrorCode : int32_t {
     ECE_NoObjectFromToken = 27,
     ECE_EndOfData = 28,
     // An unknown keyword or state; also the CMap parser's syntax errors and
-    // those of the content-stream lexer and parser (Cos::Exception).
+    // those of the content-stream lexer and parser (ContentStream::Exception).
     ECE_SyntaxError = 29,
     ECE_TokenTooLong = 30,
     ECE_UnknownKeyword = 31,

@@ -1,7 +1,7 @@
 #include "base/File.h"
 
-#include "base/Core_Strings.h"
-#include "base/Resource_Paths.h"
+#include "base/CoreStrings.h"
+#include "base/ResourcePaths.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,12 +1,12 @@
 zura_core_sources(
   Core_Exception.cpp
-  Core_Strings.cpp
-  Core_Strings_Ansi.cpp
-  Diagnostics.cpp
-  Math_Geometry.cpp
+  CoreStrings.cpp
+  CoreStrings_Ansi.cpp
+  PDFDiagnostics.cpp
+  MathGeometry.cpp
   File.cpp
-  File_Reader_Lock.cpp
-  Resource_Paths.cpp
+  FileReaderLock.cpp
+  ResourcePaths.cpp
   Diagnostic_Sink.cpp
   Lenient.cpp
 )

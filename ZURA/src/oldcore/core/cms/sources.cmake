@@ -1,3 +1,3 @@
 zura_core_sources(
-  Icc_Profile.cpp
+  DefaultProfiles.cpp
 )

@@ -1,8 +1,8 @@
 #include "content/Clip_Objects.h"
 
-#include "content/Text_Object.h"
-#include "content/Vector_Image.h"
-#include "cos/Output_Buffer.h"
+#include "content/TextObject.h"
+#include "content/Path_Element.h"
+#include "cos/OutputBuffer.h"
 
 #include <cmath>
 

@@ -4,7 +4,7 @@
 // is made of; graphics states list them in a Core::CClipping.
 #pragma once
 
-#include "graphics/Clipping.h"
+#include "graphics/Clip_Object.h"
 
 #include <memory>
 

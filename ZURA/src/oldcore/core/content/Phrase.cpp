@@ -1,13 +1,13 @@
 #include "content/Phrase.h"
 
 #include "base/Core_Exception.h"
-#include "content/Text_Object.h"
-#include "cos/Output_Buffer.h"
-#include "cos/PDF_Objects.h"
-#include "fonts/Font_Resource.h"
+#include "content/TextObject.h"
+#include "cos/OutputBuffer.h"
+#include "cos/PDFObject.h"
+#include "fonts/FontResource.h"
 #include "graphics/Color.h"
 #include "graphics/ColorSpace.h"
-#include "graphics/Written_State.h"
+#include "graphics/WrittenState.h"
 
 #include <algorithm>
 #include <cmath>

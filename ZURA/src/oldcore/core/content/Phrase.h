@@ -4,7 +4,7 @@
 // symbol per character code as the font split the string.
 #pragma once
 
-#include "content/Graphics_Object.h"
+#include "content/GraphicsObject.h"
 #include "fonts/Symbol.h"
 #include "fonts/Text_State.h"
 

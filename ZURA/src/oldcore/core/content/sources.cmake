@@ -1,16 +1,16 @@
 zura_core_sources(
   Clip_Objects.cpp
-  Content_Bytes.cpp
-  Content_Resource_Loader.cpp
-  Content_Stream_Lexer.cpp
-  Content_Stream_Parser.cpp
-  Graphics_Object.cpp
-  Inline_Image_Element.cpp
-  Page_Element.cpp
-  Page_Element_Sequence.cpp
-  Page_Element_Sequence_Builder.cpp
+  ContentBytes.cpp
+  ContentResourceLoader.cpp
+  ContentStreamLexer.cpp
+  ContentStreamParser.cpp
+  GraphicsObject.cpp
+  InlineImageElement.cpp
+  PageElement.cpp
+  PageElementSequence.cpp
+  PageElementSequenceBuilder.cpp
   Phrase.cpp
-  Raster_Image.cpp
-  Text_Object.cpp
-  Vector_Image.cpp
+  RasterImage.cpp
+  TextObject.cpp
+  Path_Element.cpp
 )

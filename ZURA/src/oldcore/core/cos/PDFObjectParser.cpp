@@ -2,9 +2,9 @@
 
 #include "base/Limits.h"
 #include "base/Core_Exception.h"
-#include "base/Diagnostics.h"
-#include "cos/Input_Buffer.h"
-#include "cos/Tokens.h"
+#include "base/PDFDiagnostics.h"
+#include "cos/InputBuffer.h"
+#include "cos/Token.h"
 
 #include <algorithm>
 #include <limits>

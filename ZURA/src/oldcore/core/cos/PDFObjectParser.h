@@ -8,7 +8,7 @@
 #pragma once
 
 #include "base/Limits.h"
-#include "cos/PDF_Objects.h"
+#include "cos/PDFObject.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,12 +1,12 @@
 zura_core_sources(
-  Advanced_PDF_Objects.cpp
-  Input_Buffer.cpp
-  Output_Buffer.cpp
-  Output_Buffer_Streams.cpp
-  PDFObjectLoad.cpp
+  PDFObjectWrapper.cpp
+  InputBuffer.cpp
+  OutputBuffer.cpp
+  OutputBuffer_Streams.cpp
+  PDFObject_Load.cpp
   PDFObjectParser.cpp
-  PDFObjectStream.cpp
-  PDFObjectString.cpp
-  PDF_Objects.cpp
-  Tokens.cpp
+  PDFObject_Stream.cpp
+  PDFObject_String.cpp
+  PDFObject.cpp
+  Token.cpp
 )

@@ -1,14 +1,14 @@
 zura_core_sources(
-  Aes_Cipher.cpp
-  Aes_Data.cpp
-  Crypt_Algorithm.cpp
-  Crypt_Algorithm_Aes128.cpp
-  Crypt_Algorithm_Aes256.cpp
-  Crypt_Algorithm_Factory.cpp
-  Crypt_Algorithm_RC4.cpp
-  Crypt_Settings.cpp
+  AesCipher.cpp
+  AesData.cpp
+  CryptAlgorithm.cpp
+  CryptAlgorithmAes128.cpp
+  CryptAlgorithmAes256.cpp
+  CryptAlgorithmFactory.cpp
+  CryptAlgorithmRC4.cpp
+  CryptSettings.cpp
   Md5.cpp
-  Password_Bytes.cpp
-  Random_Bytes.cpp
+  PasswordBytes.cpp
+  RandomBytes.cpp
   Rc4.cpp
 )

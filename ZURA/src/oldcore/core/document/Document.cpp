@@ -1,12 +1,12 @@
 #include "document/Document.h"
 
 #include "base/Core_Exception.h"
-#include "base/File_Reader_Lock.h"
-#include "document/Optimized_Save_Manager.h"
+#include "base/FileReaderLock.h"
+#include "document/OptimizedSaveSettings.h"
 #include "file/ILoadContext.h"
 #include "navigation/PDF_Root.h"
 #include "pages/PDFPageTree.h"
-#include "resource-cache/Document_Repository.h"
+#include "resource-cache/DocumentRepository.h"
 #include "resources/Repository.h"
 
 namespace Core {

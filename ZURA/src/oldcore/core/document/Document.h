@@ -17,12 +17,12 @@
 //   if (document.Load(u"in.pdf", {}, nullptr)) { ... }
 #pragma once
 
-#include "base/Critical_Section.h"
-#include "base/Math_Rectangle.h"
-#include "document/PDF_File_Info.h"
-#include "file/PDF_File.h"
-#include "navigation/Document_Navigation.h"
-#include "pages/Page_List.h"
+#include "base/CriticalSection.h"
+#include "base/Rectangle.h"
+#include "document/FileInfo.h"
+#include "file/PDFFile.h"
+#include "navigation/DocumentNavigation.h"
+#include "pages/PageList.h"
 
 #include <atomic>
 #include <functional>

@@ -5,18 +5,18 @@
 
 #include "base/Lenient.h"
 #include "base/Limits.h"
-#include "cos/Advanced_PDF_Objects.h"
+#include "cos/PDFObjectWrapper.h"
 #include "base/Core_Exception.h"
-#include "base/Core_Strings.h"
+#include "base/CoreStrings.h"
 #include "file/ISaveContext.h"
-#include "document/Optimized_Save_Manager.h"
-#include "file/PDF_File.h"
+#include "document/OptimizedSaveSettings.h"
+#include "file/PDFFile.h"
 #include "pages/PDFPage.h"
 #include "pages/PDFPageTree.h"
-#include "cos/PDF_Objects.h"
+#include "cos/PDFObject.h"
 #include "navigation/PDF_Root.h"
 #include "resources/Repository.h"
-#include "resources/Save_Options.h"
+#include "resources/SaveOptions.h"
 
 #include <cstdio>
 #include <filesystem>

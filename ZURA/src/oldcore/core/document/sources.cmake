@@ -1,8 +1,8 @@
 zura_core_sources(
   Document.cpp
-  Document_Page_Labels.cpp
+  Document_PageLabels.cpp
   Document_Save.cpp
-  Optimized_Save_Manager.cpp
-  PDF_File_Info.cpp
-  PDF_File_Info_Save.cpp
+  OptimizedSaveSettings.cpp
+  FileInfo.cpp
+  FileInfo_Save.cpp
 )

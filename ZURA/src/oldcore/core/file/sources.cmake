@@ -1,14 +1,14 @@
 zura_core_sources(
-  CPDF_Xref_Table.cpp
-  CPDF_Xref_Table_Write.cpp
-  Object_Stream_Cache.cpp
-  PDF_File.cpp
-  PDF_File_Parse.cpp
-  PDF_File_Reopen.cpp
-  PDF_File_Repair.cpp
-  PDF_File_Saver.cpp
-  PDF_File_Security.cpp
-  PDF_File_Stream_Export.cpp
-  PDF_Object_Store.cpp
-  Signature_Byte_Ranges.cpp
+  PDF_Xref_Table.cpp
+  PDF_Xref_Table_Write.cpp
+  ObjectStreamCache.cpp
+  PDFFile.cpp
+  PDFFile_Parse.cpp
+  PDFFile_Reopen.cpp
+  PDFFile_Repair.cpp
+  PDFFileSaver.cpp
+  PDFFile_Security.cpp
+  PDFFile_StreamExport.cpp
+  PDFObjectStore.cpp
+  SignatureByteRanges.cpp
 )

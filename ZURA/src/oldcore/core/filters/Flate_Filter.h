@@ -1,6 +1,6 @@
 #pragma once
 // Flate (zlib) decoding and encoding of stream data.
-#include "filters/Byte_Streams.h"
+#include "filters/ByteStreams.h"
 #include "filters/Predictor_Filter.h"
 
 #include <cstdint>

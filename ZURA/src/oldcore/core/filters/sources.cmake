@@ -2,12 +2,12 @@ zura_core_sources(
   ASCII85.cpp
   ASCIIHex.cpp
   ByteSink.cpp
-  CCITT_Fax_Decoder.cpp
-  CCITT_Tables.cpp
+  CCITTFaxDecoder.cpp
+  CCITTTables.cpp
   DecodeLimits.cpp
   Flate_Filter.cpp
-  Image_Codecs.cpp
-  Jbig2_Segments.cpp
+  ImageCodecs.cpp
+  Jbig2Segments.cpp
   LZW_Filter.cpp
   Predictor_Filter.cpp
   RunLength.cpp

@@ -1,6 +1,6 @@
 #include "fonts/Symbol.h"
 
-#include "fonts/Font_Resource.h"
+#include "fonts/FontResource.h"
 #include "fonts/Text_State.h"
 
 namespace Core {

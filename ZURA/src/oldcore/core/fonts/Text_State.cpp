@@ -1,9 +1,9 @@
 #include "fonts/Text_State.h"
 
-#include "cos/Output_Buffer.h"
-#include "cos/PDF_Objects.h"
-#include "fonts/Font_Resource.h"
-#include "resources/Page_Repository.h"
+#include "cos/OutputBuffer.h"
+#include "cos/PDFObject.h"
+#include "fonts/FontResource.h"
+#include "resources/PageRepository.h"
 
 namespace Core {
 

@@ -4,7 +4,7 @@
 // the phrase or builder that owns the record).
 #pragma once
 
-#include "base/Math_Matrix.h"
+#include "base/Matrix.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,20 +1,20 @@
 zura_core_sources(
-  CMap_Parser.cpp
-  Font_CMap.cpp
-  Character_Encodings.cpp
-  CID_Font.cpp
-  Composite_Font_Builder.cpp
-  Font_Descriptor.cpp
-  Font_Dictionary.cpp
-  Font_Family_Index.cpp
-  Font_Resource.cpp
-  Font_Subset.cpp
-  Font_Substitution.cpp
-  Type3_Font.cpp
-  Free_Type.cpp
+  FontCMapParser.cpp
+  FontCMap.cpp
+  CharacterEncodings.cpp
+  CIDFontResource.cpp
+  CompositeFontBuilder.cpp
+  FontDescriptor.cpp
+  FontDictionary.cpp
+  FontFamilyIndex.cpp
+  FontResource.cpp
+  FontSubset.cpp
+  FontSubstitution.cpp
+  Type3FontResource.cpp
+  FreeTypeFace.cpp
   Symbol.cpp
-  System_Fonts.cpp
+  SystemFonts.cpp
   Text_State.cpp
-  ToUnicode_Writer.cpp
-  Type0_Font.cpp
+  ToUnicodeWriter.cpp
+  Type0FontResource.cpp
 )

@@ -1,10 +1,10 @@
 #include "graphics/Color.h"
 
-#include "cos/Output_Buffer.h"
-#include "cos/PDF_Objects.h"
+#include "cos/OutputBuffer.h"
+#include "cos/PDFObject.h"
 #include "cos/IPDFFile.h"
 #include "graphics/ColorSpace.h"
-#include "resources/Page_Repository.h"
+#include "resources/PageRepository.h"
 #include "graphics/Pattern.h"
 
 namespace Core {

@@ -1,10 +1,10 @@
 #include "graphics/ColorSpace.h"
 
 #include "base/Lenient.h"
-#include "cos/PDF_Objects.h"
-#include "file/PDF_File.h"
-#include "graphics/ColorSpace_Util.h"
-#include "graphics/Icc_Profile.h"
+#include "cos/PDFObject.h"
+#include "file/PDFFile.h"
+#include "graphics/ColorSpaceUtil.h"
+#include "graphics/DefaultProfiles.h"
 #include "resources/Repository.h"
 
 #include <algorithm>

@@ -1,12 +1,12 @@
 // The colour spaces that convert through another space: Indexed (a table of
 // base colours), Separation and DeviceN (tint transforms into an alternate,
 // or NChannel mixing into a process space), and Pattern.
-#include "cos/PDF_Objects.h"
+#include "cos/PDFObject.h"
 
 #include "base/Lenient.h"
-#include "file/PDF_File.h"
+#include "file/PDFFile.h"
 #include "graphics/ColorSpace.h"
-#include "graphics/ColorSpace_Util.h"
+#include "graphics/ColorSpaceUtil.h"
 #include "graphics/Function.h"
 #include "resources/Repository.h"
 

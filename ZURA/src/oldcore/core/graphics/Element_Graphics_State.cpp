@@ -1,12 +1,12 @@
 #include "graphics/Element_Graphics_State.h"
 
-#include "cos/Output_Buffer.h"
-#include "cos/PDF_Objects.h"
-#include "graphics/Clipping.h"
+#include "cos/OutputBuffer.h"
+#include "cos/PDFObject.h"
+#include "graphics/Clip_Object.h"
 #include "graphics/Color.h"
 #include "graphics/Graphics_State.h"
-#include "resources/Page_Repository.h"
-#include "graphics/Written_State.h"
+#include "resources/PageRepository.h"
+#include "graphics/WrittenState.h"
 
 #include <cmath>
 #include <optional>

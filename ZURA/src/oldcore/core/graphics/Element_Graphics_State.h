@@ -8,7 +8,7 @@
 // clipping in "q" ... "Q" so that dropping a clip is a plain "Q".
 #pragma once
 
-#include "base/Math_Matrix.h"
+#include "base/Matrix.h"
 
 #include <cstdint>
 #include <deque>

@@ -1,9 +1,9 @@
 #include "graphics/Function.h"
 
 #include "base/Core_Exception.h"
-#include "cos/PDF_Objects.h"
+#include "cos/PDFObject.h"
 #include "cos/IPDFFile.h"
-#include "file/PDF_File.h"
+#include "file/PDFFile.h"
 #include "resources/Repository.h"
 
 #include <algorithm>

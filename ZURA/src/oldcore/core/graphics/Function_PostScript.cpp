@@ -2,9 +2,9 @@
 // nodes holding ready values and operator numbers, then run on an operand
 // stack of its own at each evaluation.
 #include "base/Core_Exception.h"
-#include "cos/PDF_Objects.h"
+#include "cos/PDFObject.h"
 #include "cos/IPDFFile.h"
-#include "file/PDF_File.h"
+#include "file/PDFFile.h"
 #include "graphics/Function.h"
 #include "resources/Repository.h"
 

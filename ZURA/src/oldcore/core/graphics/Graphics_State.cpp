@@ -1,8 +1,8 @@
 #include "graphics/Graphics_State.h"
 
-#include "cos/PDF_Objects.h"
-#include "file/PDF_File.h"
-#include "fonts/Font_Resource.h"
+#include "cos/PDFObject.h"
+#include "file/PDFFile.h"
+#include "fonts/FontResource.h"
 #include "graphics/Color.h"
 #include "graphics/Element_Graphics_State.h"
 #include "resources/Repository.h"

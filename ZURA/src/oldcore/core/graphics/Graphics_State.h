@@ -10,7 +10,7 @@
 // functions, fonts) until one of its values is changed in memory.
 #pragma once
 
-#include "base/Math_Matrix.h"
+#include "base/Matrix.h"
 #include "resources/Resource.h"
 
 #include <cstdint>

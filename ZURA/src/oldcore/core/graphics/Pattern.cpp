@@ -1,9 +1,9 @@
 #include "graphics/Pattern.h"
 
-#include "cos/PDF_Objects.h"
-#include "file/PDF_File.h"
+#include "cos/PDFObject.h"
+#include "file/PDFFile.h"
 #include "graphics/Graphics_State.h"
-#include "resources/Page_Repository.h"
+#include "resources/PageRepository.h"
 #include "resources/Repository.h"
 #include "graphics/Shading.h"
 

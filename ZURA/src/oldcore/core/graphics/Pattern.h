@@ -7,9 +7,9 @@
 // writes that back, unless its fields were changed in memory.
 #pragma once
 
-#include "base/Math_Matrix.h"
-#include "base/Math_Rectangle.h"
-#include "graphics/Direct_Source.h"
+#include "base/Matrix.h"
+#include "base/Rectangle.h"
+#include "graphics/DirectSource.h"
 #include "resources/Resource.h"
 
 #include <cstdint>

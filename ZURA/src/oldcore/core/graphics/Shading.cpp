@@ -2,8 +2,8 @@
 
 #include "base/Core_Exception.h"
 #include "base/Limits.h"
-#include "cos/PDF_Objects.h"
-#include "file/PDF_File.h"
+#include "cos/PDFObject.h"
+#include "file/PDFFile.h"
 #include "graphics/Color.h"
 #include "graphics/ColorSpace.h"
 #include "graphics/Function.h"

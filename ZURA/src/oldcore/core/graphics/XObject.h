@@ -2,7 +2,7 @@
 // the base of image XObjects, form XObjects and PostScript XObjects.
 #pragma once
 
-#include "base/Math_Matrix.h"
+#include "base/Matrix.h"
 #include "resources/Resource.h"
 
 #include <cstdint>

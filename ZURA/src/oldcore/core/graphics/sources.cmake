@@ -1,18 +1,18 @@
 zura_core_sources(
-  Clipping.cpp
+  Clip_Object.cpp
   Color.cpp
   ColorSpace.cpp
   ColorSpace_Special.cpp
-  Core_Shutdown.cpp
+  CoreShutdown.cpp
   Function.cpp
   Function_PostScript.cpp
-  Icc_Profile.cpp
+  DefaultProfiles.cpp
   Element_Graphics_State.cpp
   Graphics_State.cpp
   Image.cpp
-  Image_Conversion.cpp
-  Image_Encoding.cpp
-  Inline_Image.cpp
+  ImageConversion.cpp
+  ImageEncoding.cpp
+  InlineImage.cpp
   Shading.cpp
   Pattern.cpp
   Resample.cpp

@@ -1,11 +1,11 @@
-#include "navigation/PDF_Action_Kinds.h"
+#include "navigation/PDFActionKinds.h"
 
-#include "cos/Advanced_PDF_Objects.h"
+#include "cos/PDFObjectWrapper.h"
 #include "base/Core_Exception.h"
 #include "navigation/PDF_Destination.h"
-#include "navigation/PDF_File_Specification.h"
+#include "navigation/PDFFileSpecification.h"
 #include "navigation/PDF_Named_Destinations.h"
-#include "cos/PDF_Objects.h"
+#include "cos/PDFObject.h"
 #include "navigation/PDF_Root.h"
 
 namespace Core {

@@ -1,8 +1,8 @@
 #include "navigation/PDF_Destination.h"
 
-#include "cos/Advanced_PDF_Objects.h"
+#include "cos/PDFObjectWrapper.h"
 #include "base/Core_Exception.h"
-#include "cos/PDF_Objects.h"
+#include "cos/PDFObject.h"
 
 #include <cstring>
 

@@ -1,9 +1,9 @@
 #include "navigation/PDF_Named_Destinations.h"
 
-#include "cos/Advanced_PDF_Objects.h"
+#include "cos/PDFObjectWrapper.h"
 #include "base/Core_Exception.h"
 #include "navigation/PDF_Destination.h"
-#include "cos/PDF_Objects.h"
+#include "cos/PDFObject.h"
 #include "navigation/PDF_Root.h"
 
 namespace Core {

@@ -1,10 +1,10 @@
 #include "navigation/PDF_Root.h"
 
-#include "cos/Advanced_PDF_Objects.h"
+#include "cos/PDFObjectWrapper.h"
 #include "base/Core_Exception.h"
-#include "cos/PDF_Objects.h"
+#include "cos/PDFObject.h"
 #include "cos/IPDFFile.h"
-#include "base/Diagnostics.h"
+#include "base/PDFDiagnostics.h"
 
 namespace Core {
 

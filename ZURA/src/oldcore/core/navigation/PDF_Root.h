@@ -5,7 +5,7 @@
 // new catalog object; entries the catalog does not model survive it.
 #pragma once
 
-#include "navigation/Name_Tree.h"
+#include "navigation/NameTree.h"
 
 #include <cstddef>
 #include <cstdint>

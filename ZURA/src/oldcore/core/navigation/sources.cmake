@@ -1,7 +1,7 @@
 zura_core_sources(
-  Document_Navigation.cpp
-  Embedded_Files_Manager.cpp
-  Name_Tree.cpp
+  DocumentNavigation.cpp
+  EmbeddedFileManager.cpp
+  NameTree.cpp
   PDFActionForm.cpp
   PDFActionGoToE.cpp
   PDFActionGoToR.cpp
@@ -10,13 +10,13 @@ zura_core_sources(
   PDFActionLaunch.cpp
   PDFActionNamed.cpp
   PDFActionURI.cpp
-  PDF_Action.cpp
-  PDF_Action_GoTo.cpp
-  PDF_Date.cpp
+  PDFAction.cpp
+  PDFActionGoTo.cpp
+  PDFDate.cpp
   PDF_Destination.cpp
-  PDF_File_Specification.cpp
+  PDFFileSpecification.cpp
   PDF_Named_Destinations.cpp
-  PDF_Outline_Hierarchy.cpp
+  PDFOutlineHierarchy.cpp
   PDF_Root.cpp
-  Rollable_Action.cpp
+  RollableAction.cpp
 )

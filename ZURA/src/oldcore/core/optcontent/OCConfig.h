@@ -3,7 +3,7 @@
 // shown to the user), and the Order tree's nodes.
 #pragma once
 
-#include "cos/PDF_Objects.h"
+#include "cos/PDFObject.h"
 
 #include <cstdint>
 #include <map>

@@ -4,8 +4,8 @@
 #include "base/Core_Exception.h"
 #include "optcontent/OCConfig.h"
 #include "optcontent/OCProperties.h"
-#include "cos/PDF_Objects.h"
-#include "file/PDF_File.h"
+#include "cos/PDFObject.h"
+#include "file/PDFFile.h"
 #include "resources/Repository.h"
 
 namespace Core {

@@ -4,7 +4,7 @@
 // as a new /OCProperties dictionary on every save.
 #pragma once
 
-#include "cos/PDF_Objects.h"
+#include "cos/PDFObject.h"
 
 #include <map>
 #include <memory>

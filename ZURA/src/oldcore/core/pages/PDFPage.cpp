@@ -1,6 +1,6 @@
 #include "pages/PDFPage.h"
 
-#include "cos/Advanced_PDF_Objects.h"
+#include "cos/PDFObjectWrapper.h"
 #include "base/Core_Exception.h"
 #include "pages/PDFPageNode.h"
 

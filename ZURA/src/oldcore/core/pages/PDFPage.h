@@ -9,8 +9,8 @@
 // members and writes it into the page's own object.
 #pragma once
 
-#include "base/Math_Rectangle.h"
-#include "cos/PDF_Objects.h"
+#include "base/Rectangle.h"
+#include "cos/PDFObject.h"
 
 #include <cstdint>
 #include <map>

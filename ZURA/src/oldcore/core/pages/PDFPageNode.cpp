@@ -1,9 +1,9 @@
 #include "pages/PDFPageNode.h"
 
 #include "base/Limits.h"
-#include "cos/Advanced_PDF_Objects.h"
+#include "cos/PDFObjectWrapper.h"
 #include "base/Core_Exception.h"
-#include "base/Diagnostics.h"
+#include "base/PDFDiagnostics.h"
 
 #include <string>
 #include <vector>

@@ -2,17 +2,17 @@
 
 #include "base/Core_Exception.h"
 #include "base/Lenient.h"
-#include "content/Page_Element_Sequence.h"
-#include "content/Raster_Image.h"
-#include "cos/Advanced_PDF_Objects.h"
-#include "cos/Output_Buffer.h"
-#include "cos/PDF_Objects.h"
-#include "file/PDF_File.h"
-#include "resources/Page_Repository.h"
+#include "content/PageElementSequence.h"
+#include "content/RasterImage.h"
+#include "cos/PDFObjectWrapper.h"
+#include "cos/OutputBuffer.h"
+#include "cos/PDFObject.h"
+#include "file/PDFFile.h"
+#include "resources/PageRepository.h"
 #include "resources/Repository.h"
-#include "graphics/Written_State.h"
+#include "graphics/WrittenState.h"
 #include "pages/PDFPage.h"
-#include "pages/Page_Loader.h"
+#include "pages/PageLoader.h"
 
 namespace Core {
 

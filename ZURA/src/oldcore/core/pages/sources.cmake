@@ -2,10 +2,10 @@ zura_core_sources(
   PDFPage.cpp
   PDFPageNode.cpp
   PDFPageTree.cpp
-  PDF_Page_Labels.cpp
+  PDFPageLabels.cpp
   Page.cpp
-  Page_List.cpp
-  Page_List_Edit.cpp
-  Page_List_Form.cpp
-  Page_Loader.cpp
+  PageList.cpp
+  PageList_Edit.cpp
+  PageList_Form.cpp
+  PageLoader.cpp
 )

@@ -1,4 +1,4 @@
 zura_core_sources(
-  Document_Repository.cpp
-  Resource_Repository.cpp
+  DocumentRepository.cpp
+  ResourceRepository.cpp
 )

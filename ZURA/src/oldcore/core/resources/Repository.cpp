@@ -1,7 +1,7 @@
 #include "resources/Repository.h"
 
 #include "base/Limits.h"
-#include "file/PDF_File.h"
+#include "file/PDFFile.h"
 
 #include <string>
 

@@ -18,7 +18,7 @@
 #pragma once
 
 #include "resources/Resource.h"
-#include "resources/Save_Options.h"
+#include "resources/SaveOptions.h"
 
 #include <cstdint>
 #include <functional>

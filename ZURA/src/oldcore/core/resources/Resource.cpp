@@ -1,7 +1,7 @@
 #include "resources/Resource.h"
 
-#include "cos/PDF_Objects.h"
-#include "file/PDF_File.h"
+#include "cos/PDFObject.h"
+#include "file/PDFFile.h"
 #include "resources/Repository.h"
 
 #include <optional>

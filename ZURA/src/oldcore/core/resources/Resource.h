@@ -8,7 +8,7 @@
 // and DoUnload by each concrete class.
 #pragma once
 
-#include "cos/PDF_Objects.h"
+#include "cos/PDFObject.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,5 +1,5 @@
 zura_core_sources(
-  Page_Repository.cpp
+  PageRepository.cpp
   Repository.cpp
   Resource.cpp
 )

@@ -1,3 +1,3 @@
 zura_core_sources(
-  Crypt_System.cpp
+  CryptSystem.cpp
 )

@@ -155,7 +155,7 @@ def notice_comment(notice, fonts):
 
 
 def write_widths(path, notice, fonts):
-    out = [notice_comment(notice, fonts), '#include "standard-fonts/Standard_Glyph_Widths.h"\n',
+    out = [notice_comment(notice, fonts), '#include "standard-fonts/StandardGlyphWidth.h"\n',
            "\nnamespace Core {\nnamespace {\n"]
     for index, (font_name, _, glyphs) in enumerate(fonts):
         out.append("\n// %s\nconstexpr StandardGlyphWidth kFont%d[] = {\n" % (font_name, index))

@@ -1,6 +1,6 @@
 zura_core_sources(
-  Font_Description.cpp
-  Standard_Font_Data.cpp
-  Standard_Font_Programs.cpp
-  Standard_Font_Table.cpp
+  FontDescription.cpp
+  StandardFontData.cpp
+  StandardFontPrograms.cpp
+  StandardFontTable.cpp
 )

@@ -1,3 +1,3 @@
 zura_core_sources(
-  Filter_Chain.cpp
+  FilterChain.cpp
 )

@@ -3,8 +3,8 @@
 // the stream decoded, and the diagnostics reported to it as lines of text.
 #pragma once
 
-#include "cos/PDF_Objects.h"
-#include "base/Diagnostics.h"
+#include "cos/PDFObject.h"
+#include "base/PDFDiagnostics.h"
 
 #include <map>
 #include <memory>

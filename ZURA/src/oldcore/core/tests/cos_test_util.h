@@ -2,8 +2,8 @@
 #pragma once
 
 #include "base/Core_Exception.h"
-#include "cos/Output_Buffer.h"
-#include "cos/PDF_Objects.h"
+#include "cos/OutputBuffer.h"
+#include "cos/PDFObject.h"
 
 #include <gtest/gtest.h>
 

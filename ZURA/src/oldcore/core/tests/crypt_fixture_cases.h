@@ -1,6 +1,6 @@
 // Encrypted files made by qpdf, as the fixture script describes them.
 #pragma once
-#include "crypt/Crypt_Settings.h"
+#include "crypt/CryptSettings.h"
 #include "crypt_test_util.h"
 
 #include <fstream>

@@ -4,7 +4,7 @@
 
 #include "document/Document.h"
 #include "pages/PDFPage.h"
-#include "base/Core_Strings.h"
+#include "base/CoreStrings.h"
 
 #include <memory>
 #include <mutex>

@@ -2,7 +2,7 @@
 // inline, e.g. Dict({{"Type", Name("Page")}, {"Parent", Ref(2)}}).
 #pragma once
 
-#include "cos/PDF_Objects.h"
+#include "cos/PDFObject.h"
 #include "cos_test_file.h"
 #include "cos_test_util.h"
 

@@ -1,8 +1,8 @@
 // Small PDF files with one stream per object for the streaming Flate tests.
 #pragma once
 
-#include "file/PDF_File.h"
-#include "cos/PDF_Objects.h"
+#include "file/PDFFile.h"
+#include "cos/PDFObject.h"
 #include "loader_test_util.h"
 
 #include <fstream>

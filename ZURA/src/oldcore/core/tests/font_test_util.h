@@ -3,8 +3,8 @@
 // installed fonts they open.
 #pragma once
 
-#include "base/Core_Strings.h"
-#include "base/Resource_Paths.h"
+#include "base/CoreStrings.h"
+#include "base/ResourcePaths.h"
 
 #include <fstream>
 #include <iterator>

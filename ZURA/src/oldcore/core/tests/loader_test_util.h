@@ -2,7 +2,7 @@
 // folder to write them to, and loading them from there.
 #pragma once
 
-#include "file/PDF_File.h"
+#include "file/PDFFile.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -4,9 +4,9 @@
 // /Contents, so a reader cannot decide before the dictionary ends.
 #pragma once
 
-#include "cos/Output_Buffer.h"
-#include "cos/PDF_Objects.h"
-#include "security/Crypt_System.h"
+#include "cos/OutputBuffer.h"
+#include "cos/PDFObject.h"
+#include "security/CryptSystem.h"
 #include "pdf_test_writer.h"
 
 #include <string>

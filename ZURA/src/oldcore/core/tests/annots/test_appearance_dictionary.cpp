@@ -2,10 +2,10 @@
 // sub-dictionaries, looking appearances up by state, and writing a new /AP.
 #include "graphics/graphics_test_document.h"
 
-#include "annots/Appearance_Dictionary.h"
-#include "content/Raster_Image.h"
-#include "cos/Input_Buffer.h"
-#include "cos/Output_Buffer.h"
+#include "annots/AppearanceDictionary.h"
+#include "content/RasterImage.h"
+#include "cos/InputBuffer.h"
+#include "cos/OutputBuffer.h"
 #include "cos/PDFObjectParser.h"
 #include "graphics/Element_Graphics_State.h"
 #include "graphics/XObject.h"

@@ -1,4 +1,4 @@
-#include "base/Core_Strings.h"
+#include "base/CoreStrings.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "base/Core_Strings.h"
+#include "base/CoreStrings.h"
 #include "base/File.h"
-#include "base/Resource_Paths.h"
+#include "base/ResourcePaths.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // buffers, while one thread appends to another file: every positioned read
 // must see its own bytes.
 #include "base/File.h"
-#include "cos/Input_Buffer.h"
+#include "cos/InputBuffer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "base/Math_Matrix.h"
+#include "base/Matrix.h"
 
 #include <gtest/gtest.h>
 

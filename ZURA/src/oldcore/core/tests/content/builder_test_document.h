@@ -6,17 +6,17 @@
 
 #include "graphics/element_test_document.h"
 
-#include "content/Content_Bytes.h"
-#include "content/Content_Stream_Parser.h"
-#include "content/Cos_Exception.h"
-#include "content/Inline_Image_Element.h"
-#include "content/Marked_Content.h"
-#include "content/Page_Element_Sequence.h"
-#include "content/Page_Element_Sequence_Builder.h"
+#include "content/ContentBytes.h"
+#include "content/ContentStreamParser.h"
+#include "content/ContentStreamException.h"
+#include "content/InlineImageElement.h"
+#include "content/MarkedContent.h"
+#include "content/PageElementSequence.h"
+#include "content/PageElementSequenceBuilder.h"
 #include "content/Phrase.h"
-#include "content/Raster_Image.h"
-#include "content/Text_Object.h"
-#include "content/Vector_Image.h"
+#include "content/RasterImage.h"
+#include "content/TextObject.h"
+#include "content/Path_Element.h"
 #include "font_test_util.h"
 
 #include <unistd.h>
@@ -67,7 +67,7 @@ struct BuiltContent {
     {
         try {
             Core::ParseContentStream(std::make_shared<Core::MemoryContentStream>(content), *builder);
-        } catch (const Cos::Exception&) {
+        } catch (const ContentStream::Exception&) {
         }
     }
 

@@ -1,8 +1,8 @@
 #include "content_trace.h"
 
-#include "content/Content_Stream_Lexer.h"
-#include "content/Content_Stream_Parser.h"
-#include "content/Cos_Exception.h"
+#include "content/ContentStreamLexer.h"
+#include "content/ContentStreamParser.h"
+#include "content/ContentStreamException.h"
 
 #include <gtest/gtest.h>
 

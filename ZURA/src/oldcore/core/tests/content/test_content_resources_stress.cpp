@@ -6,8 +6,8 @@
 #include "font_test_util.h"
 #include "pdf_test_writer.h"
 
-#include "cos/Advanced_PDF_Objects.h"
-#include "resources/Page_Repository.h"
+#include "cos/PDFObjectWrapper.h"
+#include "resources/PageRepository.h"
 #include "resources/Repository.h"
 
 #include <gtest/gtest.h>

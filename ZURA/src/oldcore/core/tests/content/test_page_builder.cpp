@@ -5,11 +5,11 @@
 #include "builder_test_document.h"
 
 #include "base/Core_Exception.h"
-#include "cos/PDF_Objects.h"
-#include "base/Diagnostics.h"
-#include "file/PDF_File.h"
-#include "fonts/Font_Resource.h"
-#include "graphics/Clipping.h"
+#include "cos/PDFObject.h"
+#include "base/PDFDiagnostics.h"
+#include "file/PDFFile.h"
+#include "fonts/FontResource.h"
+#include "graphics/Clip_Object.h"
 #include "graphics/Color.h"
 #include "graphics/ColorSpace.h"
 

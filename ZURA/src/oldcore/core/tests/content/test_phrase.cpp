@@ -7,9 +7,9 @@
 #include "builder_test_document.h"
 
 #include "base/Core_Exception.h"
-#include "cos/PDF_Objects.h"
-#include "fonts/Font_Resource.h"
-#include "graphics/Clipping.h"
+#include "cos/PDFObject.h"
+#include "fonts/FontResource.h"
+#include "graphics/Clip_Object.h"
 #include "graphics/Color.h"
 
 #include <gtest/gtest.h>

@@ -3,12 +3,12 @@
 // it gives an image from the size it is placed at.
 #include "graphics/graphics_test_document.h"
 
-#include "content/Raster_Image.h"
-#include "cos/Output_Buffer.h"
+#include "content/RasterImage.h"
+#include "cos/OutputBuffer.h"
 #include "graphics/ColorSpace.h"
 #include "graphics/Element_Graphics_State.h"
 #include "graphics/Image.h"
-#include "resources/Page_Repository.h"
+#include "resources/PageRepository.h"
 #include "graphics/XObject.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "cos/Advanced_PDF_Objects.h"
+#include "cos/PDFObjectWrapper.h"
 
 #include "cos_test_file.h"
 #include "cos_test_util.h"

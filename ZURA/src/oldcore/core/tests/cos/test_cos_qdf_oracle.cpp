@@ -2,10 +2,10 @@
 // many kinds of values is rewritten by qpdf as a QDF file; every "N G obj"
 // of that file is parsed, written back and parsed again, and the values must
 // equal what `qpdf --json=2` reports for the same objects.
-#include "cos/Input_Buffer.h"
-#include "cos/Output_Buffer.h"
+#include "cos/InputBuffer.h"
+#include "cos/OutputBuffer.h"
 #include "cos/PDFObjectParser.h"
-#include "cos/Tokens.h"
+#include "cos/Token.h"
 #include "cos_test_util.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "base/File.h"
-#include "cos/Input_Buffer.h"
+#include "cos/InputBuffer.h"
 
 #include <gtest/gtest.h>
 

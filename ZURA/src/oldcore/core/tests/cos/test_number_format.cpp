@@ -1,6 +1,6 @@
 // The number formatters decide the bytes of every written file: their text
 // must not change with the global locale.
-#include "cos/Output_Buffer.h"
+#include "cos/OutputBuffer.h"
 
 #include <gtest/gtest.h>
 

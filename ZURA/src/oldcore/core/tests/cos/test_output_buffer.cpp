@@ -1,7 +1,7 @@
 #include "base/Core_Exception.h"
 #include "base/File.h"
-#include "cos/Output_Buffer.h"
-#include "cos/PDF_Objects.h"
+#include "cos/OutputBuffer.h"
+#include "cos/PDFObject.h"
 #include "filters/Flate_Filter.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 #include "cos/PDFObjectParser.h"
 
 #include "base/Limits.h"
-#include "cos/Input_Buffer.h"
-#include "cos/Tokens.h"
+#include "cos/InputBuffer.h"
+#include "cos/Token.h"
 #include "cos_test_file.h"
 #include "cos_test_util.h"
 

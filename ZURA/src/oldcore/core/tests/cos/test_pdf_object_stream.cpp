@@ -1,4 +1,4 @@
-#include "cos/PDF_Objects.h"
+#include "cos/PDFObject.h"
 
 #include "cos_test_file.h"
 #include "cos_test_util.h"

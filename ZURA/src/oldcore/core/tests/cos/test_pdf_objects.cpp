@@ -1,4 +1,4 @@
-#include "cos/PDF_Objects.h"
+#include "cos/PDFObject.h"
 
 #include "cos_test_file.h"
 #include "cos_test_util.h"
@@ -432,13 +432,13 @@ TEST(CosDictionary, PoolFriendlyContainersLeaveElementsToTheirPool)
     pool.emplace_back(new PDFObjectInt(2));
     pool.emplace_back(new PDFObjectNull);
     {
-        Cos::PDFObjectDictionary_PoolFriendly dictionary;
+        ContentStream::PDFObjectDictionary_PoolFriendly dictionary;
         dictionary.Adopt("A", pool[0].get());
         dictionary.Adopt("A", pool[1].get()); // the replaced value stays the pool's
         dictionary.Adopt("N", pool[2].get());
         EXPECT_EQ(dictionary.Get("A"), pool[1].get());
         EXPECT_EQ(dictionary.Get("N"), nullptr);
-        Cos::PDFObjectArray_PoolFriendly array;
+        ContentStream::PDFObjectArray_PoolFriendly array;
         array.Adopt(pool[0].get());
         array.Adopt(pool[1].get());
     }

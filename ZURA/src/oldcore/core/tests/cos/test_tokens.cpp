@@ -1,9 +1,9 @@
-#include "cos/Tokens.h"
+#include "cos/Token.h"
 
 #include "base/Core_Exception.h"
-#include "base/Core_Strings.h"
+#include "base/CoreStrings.h"
 #include "base/File.h"
-#include "cos/Input_Buffer.h"
+#include "cos/InputBuffer.h"
 
 #include <gtest/gtest.h>
 

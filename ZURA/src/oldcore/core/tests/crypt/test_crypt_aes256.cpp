@@ -1,8 +1,8 @@
 // The AES-256 algorithms (revisions 5 and 6): entries, /Perms, long and empty
 // passwords, damaged entries and the stored data layout.
-#include "crypt/Aes_Cipher.h"
-#include "crypt/Crypt_Algorithm_Aes256.h"
-#include "crypt/Crypt_Algorithm_Factory.h"
+#include "crypt/AesCipher.h"
+#include "crypt/CryptAlgorithmAes256.h"
+#include "crypt/CryptAlgorithmFactory.h"
 #include "crypt_fixture_cases.h"
 
 #include <gtest/gtest.h>

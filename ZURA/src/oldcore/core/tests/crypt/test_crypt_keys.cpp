@@ -1,11 +1,11 @@
 // Settings kinds, data layouts and the edges of the RC4 and AES-128 algorithms.
 #include "base/Core_Exception.h"
-#include "crypt/Aes_Cipher.h"
-#include "crypt/Crypt_Algorithm_Aes128.h"
-#include "crypt/Crypt_Algorithm_Factory.h"
-#include "crypt/Crypt_Algorithm_RC4.h"
+#include "crypt/AesCipher.h"
+#include "crypt/CryptAlgorithmAes128.h"
+#include "crypt/CryptAlgorithmFactory.h"
+#include "crypt/CryptAlgorithmRC4.h"
 #include "crypt/Md5.h"
-#include "crypt/Password_Bytes.h"
+#include "crypt/PasswordBytes.h"
 #include "crypt_fixture_cases.h"
 
 #include <gtest/gtest.h>

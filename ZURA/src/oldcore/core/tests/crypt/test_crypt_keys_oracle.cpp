@@ -1,6 +1,6 @@
 // Key derivation and password checks against files qpdf encrypted: every
 // revision, empty and long passwords, restrictions, cleartext metadata.
-#include "crypt/Crypt_Algorithm_Factory.h"
+#include "crypt/CryptAlgorithmFactory.h"
 #include "crypt_fixture_cases.h"
 
 #include <gtest/gtest.h>

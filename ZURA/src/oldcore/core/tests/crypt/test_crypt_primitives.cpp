@@ -1,7 +1,7 @@
 // Published vectors for the handler's own MD5, RC4 and AES.
-#include "crypt/Aes_Cipher.h"
+#include "crypt/AesCipher.h"
 #include "crypt/Md5.h"
-#include "crypt/Random_Bytes.h"
+#include "crypt/RandomBytes.h"
 #include "crypt/Rc4.h"
 #include "crypt_test_util.h"
 

@@ -1,8 +1,8 @@
 // The handler's own MD5, RC4 and AES against OpenSSL on random inputs.
 #define OPENSSL_SUPPRESS_DEPRECATED
-#include "crypt/Aes_Cipher.h"
+#include "crypt/AesCipher.h"
 #include "crypt/Md5.h"
-#include "crypt/Random_Bytes.h"
+#include "crypt/RandomBytes.h"
 #include "crypt/Rc4.h"
 #include "crypt_test_util.h"
 

@@ -1,6 +1,6 @@
 #include "base/Core_Exception.h"
 #include "file/ILoadContext.h"
-#include "file/PDF_Object_Store.h"
+#include "file/PDFObjectStore.h"
 #include "doc_test_util.h"
 #include "pages/PDFPageTree.h"
 #include "navigation/PDF_Root.h"

@@ -3,9 +3,9 @@
 // `pdfinfo -box`, information entries against `pdfinfo -isodates -custom`
 // (document/compare_with_tools.py), over fixtures made at test time by
 // document/make_fixtures.py and over the loader's fixtures.
-#include "base/Core_Strings.h"
+#include "base/CoreStrings.h"
 #include "oracle_test_util.h"
-#include "file/PDF_File.h"
+#include "file/PDFFile.h"
 #include "loader_test_util.h"
 
 #include <gtest/gtest.h>

@@ -3,13 +3,13 @@
 // signed signature, which are always saved as an incremental update, new
 // security settings, which the document then reads and saves with, and
 // information text and dates, which read back as they were.
-#include "base/Core_Strings.h"
-#include "cos/PDF_Objects.h"
-#include "security/Crypt_System.h"
+#include "base/CoreStrings.h"
+#include "cos/PDFObject.h"
+#include "security/CryptSystem.h"
 #include "file/ISaveContext.h"
-#include "file/PDF_File.h"
-#include "pages/Document_Page_Edit.h"
-#include "document/PDF_File_Info.h"
+#include "file/PDFFile.h"
+#include "pages/DocumentPageEdit.h"
+#include "document/FileInfo.h"
 #include "doc_test_document.h"
 #include "loader_test_util.h"
 #include "pdf_test_writer.h"

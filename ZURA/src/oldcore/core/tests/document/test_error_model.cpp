@@ -2,12 +2,12 @@
 // the class of its area and the code of its kind, and keeps the message
 // callers compare.
 #include "base/Core_Exception.h"
-#include "cos/PDF_Objects.h"
-#include "crypt/Crypt_Settings.h"
-#include "security/Crypt_System.h"
-#include "fonts/Character_Encodings.h"
-#include "fonts/Font_CMap.h"
-#include "fonts/Font_Dictionary.h"
+#include "cos/PDFObject.h"
+#include "crypt/CryptSettings.h"
+#include "security/CryptSystem.h"
+#include "fonts/CharacterEncodings.h"
+#include "fonts/FontCMap.h"
+#include "fonts/FontDictionary.h"
 #include "graphics/Function.h"
 
 #include <gtest/gtest.h>

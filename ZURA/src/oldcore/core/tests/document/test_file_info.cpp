@@ -1,4 +1,4 @@
-#include "document/PDF_File_Info.h"
+#include "document/FileInfo.h"
 #include "doc_test_util.h"
 
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
 // The process-wide optimised-save settings and what they do to a save: the
 // catalog's /Metadata, the outlines and the EmbeddedFiles name tree are left
 // out only when the settings ask for it.
-#include "base/Core_Strings.h"
-#include "document/Optimized_Save_Manager.h"
-#include "file/PDF_File.h"
-#include "cos/PDF_Objects.h"
+#include "base/CoreStrings.h"
+#include "document/OptimizedSaveSettings.h"
+#include "file/PDFFile.h"
+#include "cos/PDFObject.h"
 #include "doc_test_document.h"
 #include "loader_test_util.h"
 #include "pdf_test_writer.h"

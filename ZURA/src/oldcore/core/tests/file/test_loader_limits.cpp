@@ -1,10 +1,10 @@
 // Counts and lengths from a file are bounded by the data: huge /Index,
 // /Length, /N and subsection counts load or fail quickly and without large
 // allocations.
-#include "file/CPDF_Xref_Table.h"
+#include "file/PDF_Xref_Table.h"
 #include "base/Core_Exception.h"
-#include "file/PDF_File.h"
-#include "cos/PDF_Objects.h"
+#include "file/PDFFile.h"
+#include "cos/PDFObject.h"
 #include "loader_test_util.h"
 
 #include <gtest/gtest.h>

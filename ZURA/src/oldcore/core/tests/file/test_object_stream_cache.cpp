@@ -1,7 +1,7 @@
 // The cache of decoded object streams: its byte limit, the order in which
 // it drops entries, stale entries and entries whose objects were all read.
-#include "file/Object_Stream_Cache.h"
-#include "cos/PDF_Objects.h"
+#include "file/ObjectStreamCache.h"
+#include "cos/PDFObject.h"
 
 #include <gtest/gtest.h>
 

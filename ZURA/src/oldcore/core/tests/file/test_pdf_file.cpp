@@ -2,11 +2,11 @@
 // and chain, free entries of newer sections, the repair scan, object
 // streams, the shared null object, strings of encrypted files and the
 // faults it must survive.
-#include "file/CPDF_Xref_Table.h"
+#include "file/PDF_Xref_Table.h"
 #include "base/Core_Exception.h"
-#include "file/PDF_File.h"
-#include "file/PDF_Object_Store.h"
-#include "cos/PDF_Objects.h"
+#include "file/PDFFile.h"
+#include "file/PDFObjectStore.h"
+#include "cos/PDFObject.h"
 #include "doc_test_util.h"
 #include "loader_test_util.h"
 #include "signature_contents_file.h"

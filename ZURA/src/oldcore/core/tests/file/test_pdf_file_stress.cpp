@@ -1,10 +1,10 @@
 // The file's reader lock and object resolution under many threads (also run
 // under ThreadSanitizer).
 #include "base/Core_Exception.h"
-#include "base/File_Reader_Lock.h"
-#include "file/CPDF_Xref_Table.h"
-#include "file/PDF_File.h"
-#include "cos/PDF_Objects.h"
+#include "base/FileReaderLock.h"
+#include "file/PDF_Xref_Table.h"
+#include "file/PDFFile.h"
+#include "cos/PDFObject.h"
 #include "loader_test_util.h"
 
 #include <gtest/gtest.h>

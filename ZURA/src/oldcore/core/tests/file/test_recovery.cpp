@@ -4,10 +4,10 @@
 // found only by the scan holds.
 #include "base/Core_Exception.h"
 #include "base/Limits.h"
-#include "file/CPDF_Xref_Table.h"
-#include "base/Diagnostics.h"
-#include "file/PDF_File.h"
-#include "cos/PDF_Objects.h"
+#include "file/PDF_Xref_Table.h"
+#include "base/PDFDiagnostics.h"
+#include "file/PDFFile.h"
+#include "cos/PDFObject.h"
 #include "loader_test_util.h"
 
 #include <gtest/gtest.h>

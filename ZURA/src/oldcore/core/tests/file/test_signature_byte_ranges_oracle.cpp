@@ -5,9 +5,9 @@
 // pdfsig and `openssl cms -verify`. Refusals (no signer, an empty or too
 // large signature, offsets that miss the placeholders) leave the file
 // byte for byte as it was, and no temporary copy is left behind.
-#include "base/Core_Strings.h"
+#include "base/CoreStrings.h"
 #include "base/File.h"
-#include "file/Signature_Byte_Ranges.h"
+#include "file/SignatureByteRanges.h"
 #include "loader_test_util.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 // The cross-reference table: classic entry lines, trailers, cross-reference
 // stream rows and merging.
-#include "file/CPDF_Xref_Table.h"
+#include "file/PDF_Xref_Table.h"
 #include "base/Core_Exception.h"
-#include "cos/Input_Buffer.h"
-#include "cos/PDF_Objects.h"
+#include "cos/InputBuffer.h"
+#include "cos/PDFObject.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // CCITT fax decoding: code tables, the general and the simple decoder, and
 // the fallback between them.
-#include "filters/CCITT_Fax_Decoder.h"
-#include "filters/CCITT_Tables.h"
+#include "filters/CCITTFaxDecoder.h"
+#include "filters/CCITTTables.h"
 #include "filters/DecodeLimits.h"
 #include "filter_test_util.h"
 

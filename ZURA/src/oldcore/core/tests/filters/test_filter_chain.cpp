@@ -1,13 +1,13 @@
 // The stream filter chain: dispatch by long and short names, parameter
 // lookup and defaults, chaining of several filters, and what the data holds
 // after a failing step.
-#include "cos/Input_Buffer.h"
+#include "cos/InputBuffer.h"
 #include "cos/PDFObjectParser.h"
-#include "cos/PDF_Objects.h"
+#include "cos/PDFObject.h"
 #include "cos_test_file.h"
 #include "filters/Codecs.h"
 #include "filters/DecodeLimits.h"
-#include "streams/Filter_Chain.h"
+#include "streams/FilterChain.h"
 #include "filter_test_util.h"
 
 #include <gtest/gtest.h>

@@ -3,11 +3,11 @@
 // decodes them to, and TIFF strips from tiffcp (LZW and Deflate with the
 // horizontal predictor, Group 3 and Group 4 fax) to tiffcp's uncompressed
 // strips. The fixtures are made at test time by filters/fixtures/.
-#include "cos/Input_Buffer.h"
+#include "cos/InputBuffer.h"
 #include "cos/PDFObjectParser.h"
-#include "cos/PDF_Objects.h"
-#include "filters/CCITT_Fax_Decoder.h"
-#include "streams/Filter_Chain.h"
+#include "cos/PDFObject.h"
+#include "filters/CCITTFaxDecoder.h"
+#include "streams/FilterChain.h"
 #include "filters/Codecs.h"
 #include "filters/Flate_Filter.h"
 #include "filters/LZW_Filter.h"

@@ -2,8 +2,8 @@
 // compressing a buffer into another, and decoding one stream of a PDF file
 // straight into a file.
 #include "base/File.h"
-#include "cos/Input_Buffer.h"
-#include "cos/Output_Buffer.h"
+#include "cos/InputBuffer.h"
+#include "cos/OutputBuffer.h"
 #include "filters/DecodeLimits.h"
 #include "filters/Flate_Filter.h"
 #include "filter_test_util.h"

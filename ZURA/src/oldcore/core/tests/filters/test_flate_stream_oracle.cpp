@@ -1,8 +1,8 @@
 // Streaming Flate judged by outside tools: a stream decoded straight into a
 // file equals what qpdf shows for it, and compressed output inflates back
 // with zlib-flate.
-#include "cos/Input_Buffer.h"
-#include "cos/Output_Buffer.h"
+#include "cos/InputBuffer.h"
+#include "cos/OutputBuffer.h"
 #include "filters/Flate_Filter.h"
 #include "flate_stream_test_util.h"
 

@@ -1,12 +1,12 @@
 // The image codec glue: JBIG2 framing and globals, bombs that fail within
 // the decode limit, the encoders' choices and the filter chain's handling of
 // image codec failures.
-#include "cos/PDF_Objects.h"
+#include "cos/PDFObject.h"
 #include "filters/DecodeLimits.h"
-#include "streams/Filter_Chain.h"
-#include "filters/Image_Codecs.h"
-#include "graphics/Image_Encoding.h"
-#include "filters/Jbig2_Segments.h"
+#include "streams/FilterChain.h"
+#include "filters/ImageCodecs.h"
+#include "graphics/ImageEncoding.h"
+#include "filters/Jbig2Segments.h"
 #include "graphics/ColorSpace.h"
 #include "graphics/Image.h"
 #include "image_test_util.h"

@@ -2,7 +2,7 @@
 // made by cjpeg decodes to djpeg's samples, a JPEG 2000 file or codestream
 // made by opj_compress to opj_decompress's, a JBIG2 page to jbig2dec's; and
 // what the glue encodes, those tools read back.
-#include "graphics/Image_Encoding.h"
+#include "graphics/ImageEncoding.h"
 #include "graphics/ColorSpace.h"
 #include "graphics/Image.h"
 #include "image_test_util.h"

@@ -2,9 +2,9 @@
 // root at the build's staged resources.
 #pragma once
 
-#include "base/Resource_Paths.h"
-#include "cos/Input_Buffer.h"
-#include "fonts/Font_CMap.h"
+#include "base/ResourcePaths.h"
+#include "cos/InputBuffer.h"
+#include "fonts/FontCMap.h"
 
 #include <string>
 

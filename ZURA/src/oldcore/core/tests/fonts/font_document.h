@@ -6,8 +6,8 @@
 #include "font_test_util.h"
 #include "pdf_test_writer.h"
 
-#include "fonts/Font_Resource.h"
-#include "fonts/Free_Type.h"
+#include "fonts/FontResource.h"
+#include "fonts/FreeTypeFace.h"
 #include "resources/Repository.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // A glyph's outline as text, for comparing the glyphs of two programs.
 #pragma once
 
-#include "fonts/Free_Type.h"
+#include "fonts/FreeTypeFace.h"
 
 #include <cstdint>
 #include <sstream>

@@ -3,9 +3,9 @@
 // as that code with the same CID, and every other string that the core reads
 // as one code has CID 0. (pdfminer knows no code-space ranges: an unmapped
 // two-byte code is to it a dropped byte and a one-byte code.)
-#include "fonts/Font_CMap.h"
+#include "fonts/FontCMap.h"
 
-#include "cos/PDF_Objects.h"
+#include "cos/PDFObject.h"
 #include "fonts/cmap_test_util.h"
 #include "crypt_test_util.h"
 #include "oracle_test_util.h"

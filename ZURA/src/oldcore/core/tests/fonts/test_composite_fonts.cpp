@@ -5,12 +5,12 @@
 
 #include "base/Core_Exception.h"
 #include "content/Phrase.h"
-#include "cos/Input_Buffer.h"
-#include "fonts/CID_Font.h"
-#include "fonts/Font_CMap.h"
-#include "fonts/Free_Type.h"
-#include "fonts/System_Fonts.h"
-#include "fonts/Type0_Font.h"
+#include "cos/InputBuffer.h"
+#include "fonts/CIDFontResource.h"
+#include "fonts/FontCMap.h"
+#include "fonts/FreeTypeFace.h"
+#include "fonts/SystemFonts.h"
+#include "fonts/Type0FontResource.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Standard encodings, the Mac OS Roman glyph codes, the named tables and
 // glyph list of CharacterEncodings and their code converters.
-#include "fonts/Character_Encodings.h"
-#include "fonts/Standard_Encodings.h"
+#include "fonts/CharacterEncodings.h"
+#include "fonts/StandardEncodings.h"
 
 #include "font_test_util.h"
 

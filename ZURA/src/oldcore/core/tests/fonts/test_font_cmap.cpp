@@ -1,7 +1,7 @@
-#include "fonts/Font_CMap.h"
+#include "fonts/FontCMap.h"
 
 #include "base/Core_Exception.h"
-#include "cos/PDF_Objects.h"
+#include "cos/PDFObject.h"
 #include "cos_test_file.h"
 #include "crypt_test_util.h"
 #include "fonts/cmap_test_util.h"

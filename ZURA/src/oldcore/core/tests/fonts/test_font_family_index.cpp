@@ -2,12 +2,12 @@
 // nearest style, the document's own fonts before installed ones, a face of
 // a collection told apart by its index, the font for a character the
 // current font lacks, and the document's ZapfDingbats font.
-#include "fonts/Font_Family_Index.h"
+#include "fonts/FontFamilyIndex.h"
 
 #include "doc_test_document.h"
 #include "pdf_test_writer.h"
 
-#include "fonts/System_Fonts.h"
+#include "fonts/SystemFonts.h"
 #include "resources/Repository.h"
 
 #include "font_test_util.h"

@@ -2,11 +2,11 @@
 // outline (composite glyphs with their components), its advance and its
 // index; layout tables go; the bytes are the same each time; a face of a
 // collection comes out as a font of its own; bad input fails.
-#include "fonts/Font_Subset.h"
+#include "fonts/FontSubset.h"
 
 #include "font_test_util.h"
 #include "fonts/outline_test_util.h"
-#include "fonts/Free_Type.h"
+#include "fonts/FreeTypeFace.h"
 #include "filters/Flate_Filter.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // options (glyph indices kept, glyph 0's outline kept, layout tables
 // dropped): the same bytes, for a single font and for a face of a
 // collection.
-#include "fonts/Font_Subset.h"
+#include "fonts/FontSubset.h"
 
 #include "font_test_util.h"
 #include "oracle_test_util.h"

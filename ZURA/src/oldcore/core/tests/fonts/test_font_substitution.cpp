@@ -1,12 +1,12 @@
 // Installed fonts standing in for others: names without subset tags, the
 // style fallback order, the face that replaces a font without a program,
 // and the face chosen for a character by its script.
-#include "fonts/Font_Substitution.h"
+#include "fonts/FontSubstitution.h"
 
 #include "font_test_util.h"
-#include "fonts/Font_CMap.h"
-#include "standard-fonts/Font_Description.h"
-#include "fonts/Free_Type.h"
+#include "fonts/FontCMap.h"
+#include "standard-fonts/FontDescription.h"
+#include "fonts/FreeTypeFace.h"
 #include "fonts/system_fonts_test_util.h"
 
 #include <gtest/gtest.h>

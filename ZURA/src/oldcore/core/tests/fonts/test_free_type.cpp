@@ -1,8 +1,8 @@
 // FreeType faces: formats, names, character maps, advances, outlines and the
 // start-up check of the glyph list.
 #include "base/Core_Exception.h"
-#include "fonts/Character_Encodings.h"
-#include "fonts/Free_Type.h"
+#include "fonts/CharacterEncodings.h"
+#include "fonts/FreeTypeFace.h"
 
 #include "font_test_util.h"
 

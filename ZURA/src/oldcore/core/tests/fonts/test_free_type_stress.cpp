@@ -1,7 +1,7 @@
 // Faces opened and closed on one FreeType library from several threads at
 // once, and used while others come and go: FreeType's list of a library's
 // faces must only change under the FreeType mutex.
-#include "fonts/Free_Type.h"
+#include "fonts/FreeTypeFace.h"
 
 #include "font_test_util.h"
 

@@ -10,13 +10,13 @@
 #include "fonts/font_document.h"
 #include "fonts/system_fonts_test_util.h"
 
-#include "cos/PDF_Objects.h"
-#include "file/PDF_File.h"
-#include "fonts/Font_Dictionary.h"
-#include "fonts/Font_Resource.h"
-#include "fonts/Free_Type.h"
-#include "fonts/System_Fonts.h"
-#include "fonts/Type0_Font.h"
+#include "cos/PDFObject.h"
+#include "file/PDFFile.h"
+#include "fonts/FontDictionary.h"
+#include "fonts/FontResource.h"
+#include "fonts/FreeTypeFace.h"
+#include "fonts/SystemFonts.h"
+#include "fonts/Type0FontResource.h"
 #include "resources/Repository.h"
 
 #include <gtest/gtest.h>

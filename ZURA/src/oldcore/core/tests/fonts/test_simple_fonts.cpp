@@ -2,10 +2,10 @@
 // their aliases, encodings and /Differences, TrueType code maps and widths.
 #include "fonts/font_document.h"
 
-#include "fonts/Font_Resource.h"
-#include "fonts/Free_Type.h"
-#include "fonts/Type0_Font.h"
-#include "standard-fonts/Standard_Font_Table.h"
+#include "fonts/FontResource.h"
+#include "fonts/FreeTypeFace.h"
+#include "fonts/Type0FontResource.h"
+#include "standard-fonts/StandardFontTable.h"
 
 #include <gtest/gtest.h>
 

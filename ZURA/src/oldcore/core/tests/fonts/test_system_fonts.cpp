@@ -1,7 +1,7 @@
 // The installed-font catalogue: the scan of a folder of fonts (every face of
 // a collection, formats, styles, files that are not fonts) and the name
 // lookup's three stages.
-#include "fonts/System_Fonts.h"
+#include "fonts/SystemFonts.h"
 
 #include "font_test_util.h"
 #include "fonts/system_fonts_test_util.h"

@@ -1,9 +1,9 @@
 // The installed-font catalogue and lookups judged by fontconfig's own tools
 // over the test folder: the faces and PostScript names fc-scan reads, the
 // file fc-match picks for a style, and pdfprobe findfont's choice.
-#include "standard-fonts/Font_Description.h"
-#include "fonts/Font_Substitution.h"
-#include "fonts/System_Fonts.h"
+#include "standard-fonts/FontDescription.h"
+#include "fonts/FontSubstitution.h"
+#include "fonts/SystemFonts.h"
 
 #include "font_test_util.h"
 #include "oracle_test_util.h"

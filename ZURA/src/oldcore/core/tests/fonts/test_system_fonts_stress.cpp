@@ -1,7 +1,7 @@
 // The installed-font catalogue while its scan runs: readers on other threads
 // wait for the end of the scan and all see the whole list; a catalogue
 // destroyed during its scan stops it and goes within a second.
-#include "fonts/System_Fonts.h"
+#include "fonts/SystemFonts.h"
 
 #include "font_test_util.h"
 

@@ -3,7 +3,7 @@
 // parse, and its code-to-text table must equal pdfminer's. The files were made
 // by pdfTeX, LuaTeX, XeTeX, dvipdfmx, ReportLab and Ghostscript; those not
 // installed are skipped.
-#include "fonts/Font_CMap.h"
+#include "fonts/FontCMap.h"
 
 #include "crypt_test_util.h"
 #include "fonts/cmap_test_util.h"

@@ -1,7 +1,7 @@
 // The ToUnicode CMap text of a font whose codes are two-byte glyph indices:
 // the exact header and trailer, bfchar blocks of at most 100 entries, lower-
 // case hexadecimal entries, and only the codes in use.
-#include "fonts/ToUnicode_Writer.h"
+#include "fonts/ToUnicodeWriter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // CCITT fax decoding: the first bytes choose K, the flags, the columns and
 // the rows; the filter step runs both decoders when the first one fails.
-#include "filters/CCITT_Fax_Decoder.h"
+#include "filters/CCITTFaxDecoder.h"
 #include "filters/DecodeLimits.h"
 
 #include <cstddef>

@@ -2,9 +2,9 @@
 // must parse or fail cleanly, with bounded memory, and every lookup on what
 // was built must answer.
 #include "base/Core_Exception.h"
-#include "base/Resource_Paths.h"
-#include "cos/Input_Buffer.h"
-#include "fonts/Font_CMap.h"
+#include "base/ResourcePaths.h"
+#include "cos/InputBuffer.h"
+#include "fonts/FontCMap.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -6,11 +6,11 @@
 // (object 13) that the lines may name as the encoding CMap, the ToUnicode
 // map, the CIDToGIDMap or the program. Failures are the font layer's runtime
 // errors and core exceptions; nothing else may escape, crash, hang or leak.
-#include "base/Core_Strings.h"
-#include "base/Resource_Paths.h"
+#include "base/CoreStrings.h"
+#include "base/ResourcePaths.h"
 #include "content/Phrase.h"
-#include "fonts/Font_Resource.h"
-#include "fonts/Free_Type.h"
+#include "fonts/FontResource.h"
+#include "fonts/FreeTypeFace.h"
 #include "resources/Repository.h"
 
 #include "fuzz_open_pdf.h"

@@ -4,20 +4,20 @@
 // is read while it is alive); then they are built into page elements over a
 // small document whose page lists a font, an ExtGState, an optional-content
 // group, an image, a shading, a pattern and a colour space, and the elements
-// are written back. A parse may end in a Cos::Exception; nothing else may
+// are written back. A parse may end in a ContentStream::Exception; nothing else may
 // escape, crash, hang or leak.
 #include "content_trace.h"
 #include "fuzz_open_pdf.h"
 
-#include "base/Core_Strings.h"
-#include "base/Resource_Paths.h"
-#include "content/Content_Stream_Lexer.h"
-#include "content/Content_Stream_Parser.h"
-#include "content/Cos_Exception.h"
-#include "content/Page_Element_Sequence.h"
-#include "cos/Output_Buffer.h"
-#include "cos/PDF_Objects.h"
-#include "resources/Page_Repository.h"
+#include "base/CoreStrings.h"
+#include "base/ResourcePaths.h"
+#include "content/ContentStreamLexer.h"
+#include "content/ContentStreamParser.h"
+#include "content/ContentStreamException.h"
+#include "content/PageElementSequence.h"
+#include "cos/OutputBuffer.h"
+#include "cos/PDFObject.h"
+#include "resources/PageRepository.h"
 #include "resources/Repository.h"
 
 #include <cstdint>
@@ -130,7 +130,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     try {
         Core::ParseContentStream(
             std::make_shared<Core::MemoryContentStream>(reinterpret_cast<const char*>(data), size), trace);
-    } catch (const Cos::Exception&) {
+    } catch (const ContentStream::Exception&) {
         // Damage outside an operator ends the parse.
     }
     BuildAndWrite(data, size);

@@ -5,10 +5,10 @@
 // (and core exceptions from the object parser); nothing else may escape,
 // crash, read out of bounds or hang.
 #include "base/Core_Exception.h"
-#include "cos/Input_Buffer.h"
+#include "cos/InputBuffer.h"
 #include "cos/PDFObjectParser.h"
-#include "cos/PDF_Objects.h"
-#include "security/Crypt_System.h"
+#include "cos/PDFObject.h"
+#include "security/CryptSystem.h"
 
 #include <cstdint>
 #include <memory>

@@ -2,7 +2,7 @@
 // claimed sizes beyond it fail fast; every input that decodes is also
 // encoded again.
 #include "filters/DecodeLimits.h"
-#include "graphics/Image_Encoding.h"
+#include "graphics/ImageEncoding.h"
 #include "graphics/ColorSpace.h"
 #include "graphics/Image.h"
 

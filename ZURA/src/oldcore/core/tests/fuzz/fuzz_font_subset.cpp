@@ -2,7 +2,7 @@
 // index, the next 16 bytes eight glyph indices (16-bit, big-endian), the
 // rest the program. A program that cannot be subset gives no result; nothing
 // may crash, hang or leak, and a result must be the same on a second run.
-#include "fonts/Font_Subset.h"
+#include "fonts/FontSubset.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -7,11 +7,11 @@
 // Failures are the font layer's runtime errors and core exceptions; nothing
 // else may escape, crash, hang or leak.
 #include "base/Core_Exception.h"
-#include "base/Core_Strings.h"
-#include "base/Resource_Paths.h"
+#include "base/CoreStrings.h"
+#include "base/ResourcePaths.h"
 #include "document/Document.h"
-#include "fonts/Font_Resource.h"
-#include "fonts/Free_Type.h"
+#include "fonts/FontResource.h"
+#include "fonts/FreeTypeFace.h"
 #include "resources/Repository.h"
 
 #include "fuzz_open_pdf.h"

@@ -1,7 +1,7 @@
 // Embedded JBIG2 decoding through the codec glue; the first byte splits
 // the input into globals and page data, as the filter step joins them.
 #include "filters/DecodeLimits.h"
-#include "filters/Image_Codecs.h"
+#include "filters/ImageCodecs.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // JPEG 2000 decoding (JP2 files and raw codestreams) through the codec glue,
 // with an image whose colour space the decoder may replace.
 #include "filters/DecodeLimits.h"
-#include "graphics/Image_Encoding.h"
+#include "graphics/ImageEncoding.h"
 #include "graphics/ColorSpace.h"
 #include "graphics/Image.h"
 

@@ -1,11 +1,11 @@
 // Opens arbitrary bytes as a PDF file and resolves every object the loader
 // finds, decoding every stream. Load failures are core exceptions; nothing
 // else may escape, crash or leak.
-#include "file/CPDF_Xref_Table.h"
+#include "file/PDF_Xref_Table.h"
 #include "base/Core_Exception.h"
-#include "file/PDF_File.h"
+#include "file/PDFFile.h"
 #include "fuzz/fuzz_open_pdf.h"
-#include "cos/PDF_Objects.h"
+#include "cos/PDFObject.h"
 
 #include <cstdint>
 #include <string>

@@ -7,14 +7,14 @@
 #include "base/Core_Exception.h"
 #include "fuzz/fuzz_open_pdf.h"
 #include "document/Document.h"
-#include "navigation/Embedded_Files_Manager.h"
+#include "navigation/EmbeddedFileManager.h"
 #include "optcontent/OCConfig.h"
 #include "optcontent/OCG.h"
 #include "optcontent/OCProperties.h"
-#include "navigation/PDF_Action.h"
+#include "navigation/PDFAction.h"
 #include "navigation/PDF_Destination.h"
-#include "navigation/PDF_File_Specification.h"
-#include "navigation/PDF_Outline_Hierarchy.h"
+#include "navigation/PDFFileSpecification.h"
+#include "navigation/PDFOutlineHierarchy.h"
 
 #include <cstdint>
 #include <string>

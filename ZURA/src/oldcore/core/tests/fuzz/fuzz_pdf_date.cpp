@@ -1,7 +1,7 @@
 // PDF dates come from document information and annotation strings: any bytes
 // must parse, and a date whose fields fit their widths must write back to a
 // text that reads as the same date.
-#include "navigation/PDF_Date.h"
+#include "navigation/PDFDate.h"
 
 #include <cstdint>
 #include <cstdlib>

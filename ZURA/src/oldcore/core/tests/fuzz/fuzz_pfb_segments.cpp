@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "standard-fonts/Standard_Font_Programs.h"
+#include "standard-fonts/StandardFontPrograms.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -5,11 +5,11 @@
 // written back and the text parsed again, strictly, which must succeed. Any input may
 // raise core exceptions; nothing else may escape, crash or hang.
 #include "base/Core_Exception.h"
-#include "cos/Input_Buffer.h"
-#include "cos/Output_Buffer.h"
+#include "cos/InputBuffer.h"
+#include "cos/OutputBuffer.h"
 #include "cos/PDFObjectParser.h"
-#include "cos/PDF_Objects.h"
-#include "cos/Tokens.h"
+#include "cos/PDFObject.h"
+#include "cos/Token.h"
 
 #include <cstdint>
 #include <cstdlib>

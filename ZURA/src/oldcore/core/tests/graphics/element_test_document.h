@@ -5,11 +5,11 @@
 #include "doc_test_document.h"
 #include "pdf_test_writer.h"
 
-#include "content/Page_Element.h"
-#include "cos/Input_Buffer.h"
-#include "cos/Output_Buffer.h"
+#include "content/PageElement.h"
+#include "cos/InputBuffer.h"
+#include "cos/OutputBuffer.h"
 #include "cos/PDFObjectParser.h"
-#include "resources/Page_Repository.h"
+#include "resources/PageRepository.h"
 #include "resources/Repository.h"
 
 #include <gtest/gtest.h>

@@ -6,9 +6,9 @@
 #include "doc_test_document.h"
 #include "pdf_test_writer.h"
 
-#include "base/Core_Strings.h"
-#include "cos/PDF_Objects.h"
-#include "file/PDF_File.h"
+#include "base/CoreStrings.h"
+#include "cos/PDFObject.h"
+#include "file/PDFFile.h"
 #include "resources/Repository.h"
 
 #include <gtest/gtest.h>

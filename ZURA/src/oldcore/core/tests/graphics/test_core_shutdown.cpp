@@ -1,12 +1,12 @@
 // The core's termination entry: it lets go of the system-font catalogue and
 // of the default profiles with every transform built from them, and the core
 // starts again afterwards as if for the first time.
-#include "base/Core_Strings.h"
-#include "base/Resource_Paths.h"
-#include "fonts/System_Fonts.h"
+#include "base/CoreStrings.h"
+#include "base/ResourcePaths.h"
+#include "fonts/SystemFonts.h"
 #include "graphics/ColorSpace.h"
-#include "graphics/Core_Shutdown.h"
-#include "graphics/Icc_Profile.h"
+#include "graphics/CoreShutdown.h"
+#include "graphics/DefaultProfiles.h"
 
 #include <gtest/gtest.h>
 

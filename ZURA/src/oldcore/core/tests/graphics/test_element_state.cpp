@@ -4,16 +4,16 @@
 #include "element_test_document.h"
 
 #include "content/Clip_Objects.h"
-#include "content/Graphics_Object.h"
-#include "content/Text_Object.h"
-#include "content/Vector_Image.h"
-#include "cos/PDF_Objects.h"
-#include "graphics/Clipping.h"
+#include "content/GraphicsObject.h"
+#include "content/TextObject.h"
+#include "content/Path_Element.h"
+#include "cos/PDFObject.h"
+#include "graphics/Clip_Object.h"
 #include "graphics/Color.h"
 #include "graphics/ColorSpace.h"
 #include "graphics/Element_Graphics_State.h"
 #include "graphics/Graphics_State.h"
-#include "graphics/Written_State.h"
+#include "graphics/WrittenState.h"
 #include "fonts/Text_State.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 #include "element_test_document.h"
 #include "font_test_util.h"
 
-#include "cos/PDF_Objects.h"
+#include "cos/PDFObject.h"
 #include "graphics/Color.h"
 #include "graphics/Element_Graphics_State.h"
 #include "graphics/Graphics_State.h"

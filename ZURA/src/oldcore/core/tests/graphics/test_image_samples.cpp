@@ -2,9 +2,9 @@
 // and downsampling by resolution.
 #include "font_test_util.h"
 #include "graphics/ColorSpace.h"
-#include "graphics/Icc_Profile.h"
+#include "graphics/DefaultProfiles.h"
 #include "graphics/Image.h"
-#include "graphics/Image_Conversion.h"
+#include "graphics/ImageConversion.h"
 
 #include <gtest/gtest.h>
 

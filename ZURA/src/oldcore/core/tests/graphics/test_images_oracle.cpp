@@ -9,12 +9,12 @@
 #include "oracle_test_util.h"
 #include "pdf_test_writer.h"
 
-#include "cos/Output_Buffer.h"
-#include "cos/PDF_Objects.h"
+#include "cos/OutputBuffer.h"
+#include "cos/PDFObject.h"
 #include "doc_test_document.h"
 #include "graphics/Image.h"
-#include "graphics/Inline_Image.h"
-#include "resources/Page_Repository.h"
+#include "graphics/InlineImage.h"
+#include "resources/PageRepository.h"
 
 #include <gtest/gtest.h>
 

@@ -6,20 +6,20 @@
 
 #include "base/Core_Exception.h"
 #include "base/Limits.h"
-#include "content/Graphics_Object.h"
-#include "content/Page_Element_Sequence.h"
+#include "content/GraphicsObject.h"
+#include "content/PageElementSequence.h"
 #include "content/Phrase.h"
-#include "content/Raster_Image.h"
-#include "content/Text_Object.h"
-#include "cos/Advanced_PDF_Objects.h"
+#include "content/RasterImage.h"
+#include "content/TextObject.h"
+#include "cos/PDFObjectWrapper.h"
 #include "graphics/Color.h"
 #include "graphics/ColorSpace.h"
-#include "resources/Page_Repository.h"
+#include "resources/PageRepository.h"
 #include "graphics/Pattern.h"
 #include "graphics/Shading.h"
 #include "fonts/Text_State.h"
 #include "graphics/XObject.h"
-#include "fonts/Font_Resource.h"
+#include "fonts/FontResource.h"
 
 #include <gtest/gtest.h>
 

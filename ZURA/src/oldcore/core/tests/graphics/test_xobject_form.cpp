@@ -3,14 +3,14 @@
 // object the form came from.
 #include "graphics_test_document.h"
 
-#include "content/Page_Element_Sequence.h"
-#include "content/Raster_Image.h"
-#include "cos/Output_Buffer.h"
+#include "content/PageElementSequence.h"
+#include "content/RasterImage.h"
+#include "cos/OutputBuffer.h"
 #include "graphics/ColorSpace.h"
 #include "graphics/Element_Graphics_State.h"
-#include "resources/Page_Repository.h"
+#include "resources/PageRepository.h"
 #include "resources/Repository.h"
-#include "resources/Save_Options.h"
+#include "resources/SaveOptions.h"
 #include "graphics/XObject.h"
 #include "optcontent/OCG.h"
 

@@ -4,11 +4,11 @@
 #include "graphics_test_document.h"
 #include "oracle_test_util.h"
 
-#include "annots/Appearance_Dictionary.h"
-#include "content/Page_Element_Sequence.h"
-#include "content/Raster_Image.h"
+#include "annots/AppearanceDictionary.h"
+#include "content/PageElementSequence.h"
+#include "content/RasterImage.h"
 #include "graphics/Element_Graphics_State.h"
-#include "resources/Page_Repository.h"
+#include "resources/PageRepository.h"
 #include "graphics/XObject.h"
 
 #include <gtest/gtest.h>

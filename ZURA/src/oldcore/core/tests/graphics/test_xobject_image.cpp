@@ -3,13 +3,13 @@
 #include "doc_test_document.h"
 #include "pdf_test_writer.h"
 
-#include "cos/Output_Buffer.h"
-#include "cos/PDF_Objects.h"
-#include "file/PDF_File.h"
+#include "cos/OutputBuffer.h"
+#include "cos/PDFObject.h"
+#include "file/PDFFile.h"
 #include "graphics/ColorSpace.h"
 #include "graphics/Image.h"
 #include "resources/Repository.h"
-#include "resources/Save_Options.h"
+#include "resources/SaveOptions.h"
 #include "graphics/XObject.h"
 #include "optcontent/OCG.h"
 

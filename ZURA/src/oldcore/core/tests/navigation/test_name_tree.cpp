@@ -1,4 +1,4 @@
-#include "navigation/Name_Tree.h"
+#include "navigation/NameTree.h"
 #include "doc_test_util.h"
 
 #include <gtest/gtest.h>

@@ -5,16 +5,16 @@
 // dictionary; built and run under ThreadSanitizer, which reports any change
 // of a loaded object that is not kept apart from the loader's reads.
 #include "base/Core_Exception.h"
-#include "cos/PDF_Objects.h"
+#include "cos/PDFObject.h"
 #include "doc_test_document.h"
-#include "document/PDF_File_Info.h"
-#include "file/PDF_File.h"
-#include "navigation/PDF_Outline_Hierarchy.h"
+#include "document/FileInfo.h"
+#include "file/PDFFile.h"
+#include "navigation/PDFOutlineHierarchy.h"
 #include "optcontent/OCConfig.h"
 #include "optcontent/OCG.h"
 #include "optcontent/OCProperties.h"
 #include "pages/Page.h"
-#include "pages/Page_Loader.h"
+#include "pages/PageLoader.h"
 #include "pdf_test_writer.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "navigation/PDF_Date.h"
+#include "navigation/PDFDate.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // Threads read page content while the background loader loads it and while
 // a page's content is written back; built and run under ThreadSanitizer.
 #include "content/Clip_Objects.h"
-#include "content/Page_Element_Sequence.h"
-#include "content/Text_Object.h"
-#include "content/Vector_Image.h"
+#include "content/PageElementSequence.h"
+#include "content/TextObject.h"
+#include "content/Path_Element.h"
 #include "doc_test_document.h"
-#include "graphics/Clipping.h"
+#include "graphics/Clip_Object.h"
 #include "graphics/Color.h"
 #include "loader_test_util.h"
 #include "pages/Page.h"

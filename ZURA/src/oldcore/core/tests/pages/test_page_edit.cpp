@@ -3,12 +3,12 @@
 // from another document copies what they reach once, points links between
 // copied pages at the copies and the rest at one null placeholder, and
 // gives the copies the attributes they inherited in the source.
-#include "cos/Advanced_PDF_Objects.h"
+#include "cos/PDFObjectWrapper.h"
 #include "base/Core_Exception.h"
-#include "pages/Document_Page_Edit.h"
+#include "pages/DocumentPageEdit.h"
 #include "pages/PDFPageTree.h"
-#include "cos/PDF_Objects.h"
-#include "base/Diagnostics.h"
+#include "cos/PDFObject.h"
+#include "base/PDFDiagnostics.h"
 #include "doc_test_document.h"
 #include "doc_test_util.h"
 #include "pdf_test_writer.h"

@@ -2,10 +2,10 @@
 // the document's background loader resolves objects of the same file; built
 // and run under ThreadSanitizer, which reports any change of the object
 // store that is not kept apart from the loader's reads.
-#include "cos/PDF_Objects.h"
+#include "cos/PDFObject.h"
 #include "doc_test_document.h"
-#include "file/PDF_File.h"
-#include "pages/Page_Loader.h"
+#include "file/PDFFile.h"
+#include "pages/PageLoader.h"
 #include "pdf_test_writer.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // Page labels: ranges, styles, prefixes and start values turned into one
 // label per page; lookups by page and by label; malformed ranges.
 #include "base/Core_Exception.h"
-#include "base/Core_Strings.h"
-#include "pages/PDF_Page_Labels.h"
+#include "base/CoreStrings.h"
+#include "pages/PDFPageLabels.h"
 #include "doc_test_util.h"
 
 #include <gtest/gtest.h>

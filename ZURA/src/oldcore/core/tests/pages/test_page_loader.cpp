@@ -1,5 +1,5 @@
 #include "pages/Page.h"
-#include "pages/Page_Loader.h"
+#include "pages/PageLoader.h"
 
 #include <gtest/gtest.h>
 

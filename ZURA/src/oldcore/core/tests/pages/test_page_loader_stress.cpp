@@ -1,10 +1,10 @@
 // Threads ask a document for pages, or read objects of its file, while its
 // background loader runs; built and run under ThreadSanitizer.
 #include "doc_test_document.h"
-#include "cos/PDF_Objects.h"
-#include "file/PDF_File.h"
+#include "cos/PDFObject.h"
+#include "file/PDFFile.h"
 #include "loader_test_util.h"
-#include "pages/Page_Loader.h"
+#include "pages/PageLoader.h"
 #include "pdf_test_writer.h"
 
 #include <gtest/gtest.h>

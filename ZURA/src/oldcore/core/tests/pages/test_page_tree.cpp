@@ -1,4 +1,4 @@
-#include "cos/Advanced_PDF_Objects.h"
+#include "cos/PDFObjectWrapper.h"
 #include "pages/PDFPageTree.h"
 #include "doc_test_util.h"
 

@@ -1,11 +1,11 @@
 // The security handler over Cos objects: reading /Encrypt, authentication,
 // what is and is not decrypted or encrypted, pending settings and commit.
 #include "base/Core_Exception.h"
-#include "file/CPDF_Xref_Table.h"
-#include "file/PDF_File_Saver.h"
-#include "cos/Output_Buffer.h"
-#include "cos/PDF_Objects.h"
-#include "security/Crypt_System.h"
+#include "file/PDF_Xref_Table.h"
+#include "file/PDFFileSaver.h"
+#include "cos/OutputBuffer.h"
+#include "cos/PDFObject.h"
+#include "security/CryptSystem.h"
 #include "crypt_test_util.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 // The security handler against qpdf both ways: handlers built from the
 // /Encrypt entries of files qpdf encrypted open them with qpdf's key, and
 // files carrying the dictionary and data this handler writes open in qpdf.
-#include "cos/Output_Buffer.h"
-#include "cos/PDF_Objects.h"
-#include "security/Crypt_System.h"
+#include "cos/OutputBuffer.h"
+#include "cos/PDFObject.h"
+#include "security/CryptSystem.h"
 #include "crypt_fixture_cases.h"
 
 #include <gtest/gtest.h>

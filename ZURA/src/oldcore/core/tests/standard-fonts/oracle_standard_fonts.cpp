@@ -9,7 +9,7 @@
 #include <sstream>
 #include <string>
 
-#include "standard-fonts/Standard_Font_Table.h"
+#include "standard-fonts/StandardFontTable.h"
 
 namespace {
 

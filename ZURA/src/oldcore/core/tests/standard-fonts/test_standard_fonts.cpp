@@ -7,7 +7,7 @@
 #include <set>
 #include <string>
 
-#include "standard-fonts/Standard_Font_Table.h"
+#include "standard-fonts/StandardFontTable.h"
 #include "standard-fonts/standard_font_afm_facts.h"
 
 namespace {

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "standard-fonts/Standard_Font_Programs.h"
-#include "standard-fonts/Standard_Font_Table.h"
+#include "standard-fonts/StandardFontPrograms.h"
+#include "standard-fonts/StandardFontTable.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "standard-fonts/Standard_Font_Programs.h"
-#include "standard-fonts/Standard_Font_Table.h"
+#include "standard-fonts/StandardFontPrograms.h"
+#include "standard-fonts/StandardFontTable.h"
 
 namespace {
 

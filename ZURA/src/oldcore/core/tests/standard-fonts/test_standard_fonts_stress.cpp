@@ -7,8 +7,8 @@
 #include <thread>
 #include <vector>
 
-#include "standard-fonts/Standard_Font_Programs.h"
-#include "standard-fonts/Standard_Font_Table.h"
+#include "standard-fonts/StandardFontPrograms.h"
+#include "standard-fonts/StandardFontTable.h"
 
 namespace {
 

@@ -1,0 +1,49 @@
+#include "base/PDFDiagnostics.h"
+
+#include "base/Limits.h"
+
+namespace Core {
+
+void PDFDiagnostics::Add(DiagnosticKind kind, int64_t object, int64_t offset, std::string text)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto key = std::make_tuple(static_cast<int>(kind), object, offset, text);
+    if (m_seen.count(key))
+        return;
+    if (m_entries.size() >= Limits::kMaxDiagnostics) {
+        ++m_dropped;
+        return;
+    }
+    m_seen.insert(std::move(key));
+    m_entries.push_back(PDFDiagnostic{kind, object, offset, std::move(text)});
+}
+
+std::vector<PDFDiagnostic> PDFDiagnostics::Get() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_entries;
+}
+
+size_t PDFDiagnostics::GetDroppedCount() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_dropped;
+}
+
+bool PDFDiagnostics::Empty() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_entries.empty() && m_dropped == 0;
+}
+
+std::string FormatDiagnostic(const PDFDiagnostic& diagnostic)
+{
+    std::string line = diagnostic.kind == EDK_Repaired ? "repaired" : "damaged";
+    if (diagnostic.object >= 0)
+        line += ", object " + std::to_string(diagnostic.object);
+    if (diagnostic.offset >= 0)
+        line += ", offset " + std::to_string(diagnostic.offset);
+    return line + ": " + diagnostic.text;
+}
+
+} // namespace Core

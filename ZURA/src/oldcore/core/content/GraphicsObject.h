@@ -1,0 +1,63 @@
+// Core::GraphicsObject: the base of every element that paints (phrases,
+// paths, inline images, image and shading uses). It holds the graphics
+// state the element was drawn with, writes the operators that establish it
+// before the element's own, and measures the element in page space.
+// Core::ShadingImage is a shading use ("sh").
+#pragma once
+
+#include "base/Tetragon.h"
+#include "content/PageElement.h"
+#include "graphics/Element_Graphics_State.h"
+
+#include <string>
+
+namespace Core {
+
+class Shading;
+
+class GraphicsObject : public PageElement {
+public:
+    explicit GraphicsObject(const CElement_Graphics_State& state) : m_state(state) {}
+
+    // The graphics-state operators; every drawable element calls it first.
+    void Save(OutputBuffer& out, const std::shared_ptr<PageRepository>& repository, WrittenStateStack& stack,
+        PDFFile* file) override;
+    // The local box mapped through the element matrix.
+    Math::Rectangle GetBBox() const override;
+    // The element's box in its own space.
+    virtual Math::Rectangle GetLocalBBox() const = 0;
+    // The unit square mapped through the element matrix.
+    virtual Math::Tetragon GetUnitSquare() const;
+
+    CElement_Graphics_State& GetGraphicsState() { return m_state; }
+    const CElement_Graphics_State& GetGraphicsState() const { return m_state; }
+
+private:
+    CElement_Graphics_State m_state;
+};
+
+class ShadingImage : public GraphicsObject {
+public:
+    ShadingImage(std::string name, const CElement_Graphics_State& state, std::shared_ptr<Shading> shading);
+    ~ShadingImage() override;
+
+    void Save(OutputBuffer& out, const std::shared_ptr<PageRepository>& repository, WrittenStateStack& stack,
+        PDFFile* file) override;
+    PageElementType GetType() const override { return PageElementType::ShadingImage; }
+    // The unit square: a shading use fills the clip, which the builder
+    // does not measure.
+    Math::Rectangle GetLocalBBox() const override { return {0, 0, 1, 1}; }
+
+    const std::string& GetName() const { return m_name; }
+    const std::shared_ptr<Shading>& GetShading() const { return m_shading; }
+
+private:
+    std::string m_name;
+    std::shared_ptr<Shading> m_shading;
+};
+
+// Writes "q", the matrix and " cm" when the matrix is not the identity;
+// answers whether it did, so that the caller closes with "Q".
+bool WriteMatrixPrefix(OutputBuffer& out, const Math::Matrix& matrix);
+
+} // namespace Core

@@ -1,0 +1,55 @@
+#include "content/PageElementSequence.h"
+
+#include "base/Limits.h"
+#include "content/ContentBytes.h"
+#include "content/ContentStreamParser.h"
+#include "content/PageElementSequenceBuilder.h"
+#include "cos/PDFObject.h"
+#include "base/PDFDiagnostics.h"
+#include "file/PDFFile.h"
+#include "resources/PageRepository.h"
+#include "resources/Repository.h"
+
+namespace Core {
+
+std::shared_ptr<PageElementSequence> PageElementSequence::LoadFromContents(PDFObject* contents,
+    const std::shared_ptr<PageRepository>& resources, bool* cmapMissing, bool* incomplete)
+{
+    if (cmapMissing)
+        *cmapMissing = false;
+    auto sequence = std::make_shared<PageElementSequence>();
+    PDFFile& file = resources->GetRepository().GetFile();
+    bool skipped = false;
+    const std::string bytes = ReadContentBytes(contents, file, &skipped);
+    int64_t object = -1;
+    if (const auto* reference = PDFObjectCast<PDFObjectReference>(contents))
+        object = reference->GetNumber();
+    else if (const auto* stream = PDFObjectCast<PDFObjectStream>(contents); stream && stream->GetObjectNumber())
+        object = stream->GetObjectNumber();
+    PageElementSequenceBuilder builder(sequence, resources);
+    std::vector<ContentStreamProblem> problems;
+    ParseContentStream(std::make_shared<MemoryContentStream>(bytes), builder, &problems);
+    // What the parse skipped is missing from the elements, and so from the
+    // content written back: the file's diagnostics say what and where.
+    for (const ContentStreamProblem& problem : problems) {
+        std::string text = "Content: " + problem.text;
+        if (problem.offset >= 0)
+            text += " (byte " + std::to_string(problem.offset) + " of the content)";
+        file.ReportDiagnostic(EDK_Damaged, object, -1, text);
+    }
+    if (cmapMissing)
+        *cmapMissing = builder.IsCMapMissing();
+    if (incomplete)
+        *incomplete = skipped;
+    return sequence;
+}
+
+void PageElementSequence::Insert(std::size_t index, std::shared_ptr<PageElement> element)
+{
+    if (index >= m_children.size())
+        m_children.push_back(std::move(element));
+    else
+        m_children.insert(m_children.begin() + static_cast<std::ptrdiff_t>(index), std::move(element));
+}
+
+} // namespace Core

@@ -1,0 +1,183 @@
+// Paths: Core::CPath_Element (one object per path operator, coordinates as
+// they stood in the stream), the path visitor, and Core::VectorImage, the
+// element of a painted path. A path used as a clip is written by its clip
+// object (content/Clip_Objects.h), never by the image.
+#pragma once
+
+#include "base/Point.h"
+#include "content/GraphicsObject.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace Core {
+
+class BaseVectorVisitor;
+
+class CPath_Element {
+public:
+    enum Kind : int32_t { Subpath = 1, Move = 2, Line = 3, Rect = 4, CCurve = 5, VCurve = 6, YCurve = 7, Closer = 8 };
+
+    virtual ~CPath_Element() = default;
+    virtual void Save(OutputBuffer& out) const = 0;
+    [[nodiscard]] virtual CPath_Element* Clone() const = 0;
+    virtual void Accept(BaseVectorVisitor& visitor) const = 0;
+    // The same kind and exactly the same coordinates.
+    virtual bool IsEqual(const CPath_Element& other) const;
+    virtual void CollectPoints(std::vector<Math::Point>& points) const;
+
+    Kind GetKind() const { return m_kind; }
+    const std::vector<float>& GetCoordinates() const { return m_coordinates; }
+
+protected:
+    CPath_Element(Kind kind, std::vector<float> coordinates) : m_kind(kind), m_coordinates(std::move(coordinates)) {}
+    // The coordinates, then the operator and a line feed.
+    void SaveOperator(OutputBuffer& out, const char* operatorText) const;
+
+private:
+    Kind m_kind;
+    std::vector<float> m_coordinates;
+};
+
+class CPE_Subpath : public CPath_Element {
+public:
+    CPE_Subpath() : CPath_Element(Subpath, {}) {}
+    CPE_Subpath(const CPE_Subpath& other);
+    void Save(OutputBuffer& out) const override;
+    [[nodiscard]] CPE_Subpath* Clone() const override { return new CPE_Subpath(*this); }
+    void Accept(BaseVectorVisitor& visitor) const override;
+    bool IsEqual(const CPath_Element& other) const override;
+    void CollectPoints(std::vector<Math::Point>& points) const override;
+
+    void Add(std::unique_ptr<CPath_Element> element) { m_elements.push_back(std::move(element)); }
+    const std::vector<std::unique_ptr<CPath_Element>>& GetElements() const { return m_elements; }
+
+private:
+    std::vector<std::unique_ptr<CPath_Element>> m_elements;
+};
+
+#define ZURA_PATH_ELEMENT(Name, KindValue, Operator)                                                                   \
+    class Name : public CPath_Element {                                                                                \
+    public:                                                                                                            \
+        explicit Name(std::vector<float> coordinates) : CPath_Element(KindValue, std::move(coordinates)) {}            \
+        void Save(OutputBuffer& out) const override { SaveOperator(out, Operator); }                                   \
+        [[nodiscard]] Name* Clone() const override { return new Name(*this); }                                         \
+        void Accept(BaseVectorVisitor& visitor) const override;                                                        \
+    };
+ZURA_PATH_ELEMENT(CPE_Move, Move, " m\n")
+ZURA_PATH_ELEMENT(CPE_Line, Line, " l\n")
+ZURA_PATH_ELEMENT(CPE_C_Curve, CCurve, " c\n")
+ZURA_PATH_ELEMENT(CPE_V_Curve, VCurve, " v\n")
+ZURA_PATH_ELEMENT(CPE_Y_Curve, YCurve, " y\n")
+#undef ZURA_PATH_ELEMENT
+
+// x y width height; its points are two opposite corners.
+class CPE_Rect : public CPath_Element {
+public:
+    explicit CPE_Rect(std::vector<float> coordinates) : CPath_Element(Rect, std::move(coordinates)) {}
+    void Save(OutputBuffer& out) const override { SaveOperator(out, " re\n"); }
+    [[nodiscard]] CPE_Rect* Clone() const override { return new CPE_Rect(*this); }
+    void Accept(BaseVectorVisitor& visitor) const override;
+    void CollectPoints(std::vector<Math::Point>& points) const override;
+};
+
+class CPE_Closer : public CPath_Element {
+public:
+    CPE_Closer() : CPath_Element(Closer, {}) {}
+    void Save(OutputBuffer& out) const override;
+    [[nodiscard]] CPE_Closer* Clone() const override { return new CPE_Closer(*this); }
+    void Accept(BaseVectorVisitor& visitor) const override;
+};
+
+class BaseVectorVisitor {
+public:
+    virtual void VisitCloser(const CPE_Closer& element) {}
+    virtual void VisitYCurve(const CPE_Y_Curve& element) {}
+    virtual void VisitVCurve(const CPE_V_Curve& element) {}
+    virtual void VisitCCurve(const CPE_C_Curve& element) {}
+    virtual void VisitRect(const CPE_Rect& element) {}
+    virtual void VisitLine(const CPE_Line& element) {}
+    virtual void VisitMove(const CPE_Move& element) {}
+    // Each element of the subpath in order.
+    virtual void VisitSubpath(const CPE_Subpath& element);
+    virtual ~BaseVectorVisitor() = default;
+};
+
+// Collects the image of every visited element under the matrix; a
+// rectangle becomes a closed four-point polygon, since it does not stay a
+// rectangle under rotation or shear.
+class TransformVectorVisitor : public BaseVectorVisitor {
+public:
+    explicit TransformVectorVisitor(const Math::Matrix& matrix) : m_matrix(matrix) {}
+
+    void VisitCloser(const CPE_Closer& element) override;
+    void VisitYCurve(const CPE_Y_Curve& element) override;
+    void VisitVCurve(const CPE_V_Curve& element) override;
+    void VisitCCurve(const CPE_C_Curve& element) override;
+    void VisitRect(const CPE_Rect& element) override;
+    void VisitLine(const CPE_Line& element) override;
+    void VisitMove(const CPE_Move& element) override;
+
+    const CPE_Subpath& GetResult() const { return m_result; }
+
+private:
+    std::vector<float> Map(const std::vector<float>& coordinates) const;
+
+    Math::Matrix m_matrix;
+    CPE_Subpath m_result;
+};
+
+class VectorImage : public GraphicsObject {
+public:
+    // 0 "n", 1 "S", 2 "s", 3 "f", 4 "f*", 5 "B", 6 "B*", 7 "b", 8 "b*".
+    enum PaintOperator : int32_t {
+        None = 0,
+        Stroke,
+        CloseStroke,
+        Fill,
+        FillEvenOdd,
+        FillStroke,
+        FillStrokeEvenOdd,
+        CloseFillStroke,
+        CloseFillStrokeEvenOdd,
+    };
+
+    explicit VectorImage(const CElement_Graphics_State& state) : GraphicsObject(state) {}
+
+    void Save(OutputBuffer& out, const std::shared_ptr<PageRepository>& repository, WrittenStateStack& stack,
+        PDFFile* file) override;
+    PageElementType GetType() const override { return PageElementType::VectorImage; }
+    // The box of the path's points (curves by their control points), grown
+    // by half the line width when the path is stroked.
+    Math::Rectangle GetLocalBBox() const override;
+
+    void AddPathElement(std::unique_ptr<CPath_Element> element);
+    void MoveTo(float x, float y);
+    void LineTo(float x, float y);
+    void AppendRect(float x, float y, float width, float height);
+    void AppendRectangle(const Math::Rectangle& rectangle);
+    void CurveTo(float x1, float y1, float x2, float y2, float x3, float y3);
+    void CurveToV(float x2, float y2, float x3, float y3);
+    void CurveToY(float x1, float y1, float x3, float y3);
+    void ClosePath();
+    // The ellipse inscribed in the rectangle: four curves from the middle of
+    // its right side, counter-clockwise.
+    void AppendEllipse(const Math::Rectangle& rectangle);
+
+    std::shared_ptr<VectorImage> Clone() const;
+    // Replaces the path by its image under the matrix.
+    void Transform(const Math::Matrix& matrix);
+    // The path without the graphics state: nothing when there is none.
+    void SavePath(OutputBuffer& out) const;
+
+    const CPE_Subpath* GetPath() const { return m_path.get(); }
+    bool clips = false;
+    bool evenOdd = false;
+    int32_t paintOperator = None;
+
+private:
+    std::unique_ptr<CPE_Subpath> m_path;
+};
+
+} // namespace Core

@@ -1,0 +1,53 @@
+#include "content/RasterImage.h"
+
+#include "cos/OutputBuffer.h"
+#include "cos/PDFObject.h"
+#include "graphics/Image.h"
+#include "resources/PageRepository.h"
+#include "graphics/XObject.h"
+
+namespace Core {
+
+RasterImage::RasterImage(std::string name, const CElement_Graphics_State& state, std::shared_ptr<XObject> xobject)
+    : GraphicsObject(state), m_resourceName(std::move(name)), m_xobject(std::move(xobject))
+{
+}
+
+RasterImage::~RasterImage() = default;
+
+Math::Rectangle RasterImage::GetLocalBBox() const
+{
+    return m_xobject ? m_xobject->GetBBox() : Math::Rectangle();
+}
+
+void RasterImage::UpdateImageResolution()
+{
+    if (!m_xobject || m_xobject->GetXObjectKind() != XObject::Image)
+        return;
+    const auto image = static_cast<XObjectImage&>(*m_xobject).GetImage();
+    if (!image)
+        return;
+    const Math::MatrixDecomposition parts = GetGraphicsState().matrix.Decompose();
+    if (parts.scaleX == 0 || parts.scaleY == 0)
+        return;
+    image->SetResolution(static_cast<float>(image->GetWidth()) * 72.0f / parts.scaleX,
+        static_cast<float>(image->GetHeight()) * 72.0f / parts.scaleY);
+}
+
+void RasterImage::Save(OutputBuffer& out, const std::shared_ptr<PageRepository>& repository, WrittenStateStack& stack,
+    PDFFile* file)
+{
+    if (!m_xobject)
+        return;
+    GraphicsObject::Save(out, repository, stack, file);
+    const bool wrapped = WriteMatrixPrefix(out, GetGraphicsState().matrix);
+    UpdateImageResolution();
+    m_resourceName = repository->GetResourceName(m_xobject);
+    PDFObjectName name(m_resourceName);
+    name.Save(out, true);
+    out.WriteString(" Do\n");
+    if (wrapped)
+        out.WriteString("Q\n");
+}
+
+} // namespace Core

@@ -1,0 +1,520 @@
+#include "cos/PDFObject.h"
+
+#include "base/Core_Exception.h"
+#include "cos/OutputBuffer.h"
+
+#include <cmath>
+#include <limits>
+
+namespace Core {
+
+namespace {
+
+void WriteLeadingSpace(OutputBuffer& out, bool previousEndsWithDelimiter)
+{
+    if (!previousEndsWithDelimiter)
+        out.WriteChar(' ');
+}
+
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+
+void WriteHexByte(OutputBuffer& out, uint8_t byte)
+{
+    out.WriteChar(kHexDigits[byte >> 4]);
+    out.WriteChar(kHexDigits[byte & 0x0F]);
+}
+
+// Bytes written as they are inside a name: the printable ASCII range without
+// the delimiters and '#'.
+bool IsPlainNameByte(uint8_t byte)
+{
+    if (byte < 0x21 || byte > 0x7E)
+        return false;
+    switch (byte) {
+    case '%': case '#': case '/': case '(': case ')': case '<': case '>':
+    case '{': case '}': case '[': case ']':
+        return false;
+    default:
+        return true;
+    }
+}
+
+} // namespace
+
+// --- PDFObject -------------------------------------------------------------
+
+bool PDFObject::CheckSameType(const PDFObject* other, const char* kindName, const char* function) const
+{
+    if (!other)
+        return false;
+    if (other->GetType() != GetType())
+        CORE_THROW(CObjects_Exception, ECE_WrongObjectType, function, std::string("Object type isn't ") + kindName);
+    return true;
+}
+
+float GetNumberValue(const PDFObject* object)
+{
+    if (auto* integer = PDFObjectCast<PDFObjectInt>(object))
+        return integer->GetRealValue();
+    if (auto* real = PDFObjectCast<PDFObjectReal>(object))
+        return real->GetRealValue();
+    return 0;
+}
+
+int64_t GetIntegerValue(const PDFObject* object)
+{
+    if (auto* integer = PDFObjectCast<PDFObjectInt>(object))
+        return integer->GetIntValue();
+    if (auto* real = PDFObjectCast<PDFObjectReal>(object))
+        return real->GetIntValue();
+    return 0;
+}
+
+// --- Scalars ---------------------------------------------------------------
+
+bool PDFObjectBool::Save(OutputBuffer& out, bool previousEndsWithDelimiter)
+{
+    WriteLeadingSpace(out, previousEndsWithDelimiter);
+    out.WriteString(m_value ? "true" : "false");
+    return false;
+}
+
+bool PDFObjectBool::IsEqual(const PDFObject* other) const
+{
+    if (other == this)
+        return true;
+    if (!CheckSameType(other, "Bool", "Core::PDFObjectBool::IsEqual"))
+        return false;
+    return static_cast<const PDFObjectBool*>(other)->m_value == m_value;
+}
+
+bool PDFObjectInt::Save(OutputBuffer& out, bool previousEndsWithDelimiter)
+{
+    WriteLeadingSpace(out, previousEndsWithDelimiter);
+    out.WriteString(IntegerToString(m_value));
+    return false;
+}
+
+bool PDFObjectInt::IsEqual(const PDFObject* other) const
+{
+    if (other == this)
+        return true;
+    if (!CheckSameType(other, "Int", "Core::PDFObjectInt::IsEqual"))
+        return false;
+    return static_cast<const PDFObjectInt*>(other)->m_value == m_value;
+}
+
+bool PDFObjectReal::Save(OutputBuffer& out, bool previousEndsWithDelimiter)
+{
+    WriteLeadingSpace(out, previousEndsWithDelimiter);
+    out.WriteString(RealToString(static_cast<double>(m_value)));
+    return false;
+}
+
+bool PDFObjectReal::IsEqual(const PDFObject* other) const
+{
+    if (other == this)
+        return true;
+    if (!CheckSameType(other, "Real", "Core::PDFObjectReal::IsEqual"))
+        return false;
+    return static_cast<const PDFObjectReal*>(other)->m_value == m_value;
+}
+
+int64_t PDFObjectReal::GetIntValue() const
+{
+    // A float beyond the 64-bit range cannot be converted: clamp it rather
+    // than leave the result undefined.
+    if (std::isnan(m_value))
+        return 0;
+    constexpr float kLimit = 9.2233720368547758e18f; // 2^63
+    if (m_value >= kLimit)
+        return std::numeric_limits<int64_t>::max();
+    if (m_value < -kLimit)
+        return std::numeric_limits<int64_t>::min();
+    return static_cast<int64_t>(m_value);
+}
+
+bool PDFObjectNull::Save(OutputBuffer& out, bool previousEndsWithDelimiter)
+{
+    WriteLeadingSpace(out, previousEndsWithDelimiter);
+    out.WriteString("null");
+    return false;
+}
+
+bool PDFObjectNull::IsEqual(const PDFObject* other) const
+{
+    return other && other->GetType() == EPOT_Null;
+}
+
+bool PDFObjectKeyword::Save(OutputBuffer&, bool)
+{
+    CORE_THROW(CCore_Exception, ECE_OperationNotPossible, "Core::PDFObjectKeyword::Save",
+        "Object keyword save is not implemented yet");
+}
+
+bool PDFObjectKeyword::IsEqual(const PDFObject* other) const
+{
+    if (other == this)
+        return true;
+    if (!CheckSameType(other, "Keyword", "Core::PDFObjectKeyword::IsEqual"))
+        return false;
+    return static_cast<const PDFObjectKeyword*>(other)->m_number == m_number;
+}
+
+// --- Strings ---------------------------------------------------------------
+
+bool PDFObjectString::IsEqual(const PDFObject* other) const
+{
+    if (other == this)
+        return true;
+    if (!CheckSameType(other, "Literal", "Core::PDFObjectString::IsEqual"))
+        return false;
+    return static_cast<const PDFObjectString*>(other)->m_bytes == m_bytes;
+}
+
+PDFObjectLiteral::PDFObjectLiteral(const char* text)
+    : PDFObjectString(kType, text ? std::string(text) : std::string())
+{
+}
+
+PDFObjectLiteral::PDFObjectLiteral(const std::u16string& text)
+    : PDFObjectString(kType, std::string())
+{
+    SetTextString(text);
+}
+
+bool PDFObjectLiteral::Save(OutputBuffer& out, bool)
+{
+    out.WriteChar('(');
+    for (char c : GetBytes()) {
+        switch (c) {
+        case '\n': out.WriteString("\\n"); break;
+        case '\r': out.WriteString("\\r"); break;
+        case '(': case ')': case '\\':
+            out.WriteChar('\\');
+            out.WriteChar(c);
+            break;
+        default: out.WriteChar(c); break;
+        }
+    }
+    out.WriteChar(')');
+    return true;
+}
+
+PDFObjectHexString::PDFObjectHexString(const uint8_t* data, size_t length)
+    : PDFObjectString(kType, data && length ? std::string(reinterpret_cast<const char*>(data), length) : std::string())
+{
+}
+
+bool PDFObjectHexString::Save(OutputBuffer& out, bool)
+{
+    out.WriteChar('<');
+    for (char c : GetBytes())
+        WriteHexByte(out, static_cast<uint8_t>(c));
+    out.WriteChar('>');
+    return true;
+}
+
+std::unique_ptr<PDFObjectString> MakeStringObject(std::string bytes, PDFObjectType type)
+{
+    if (type == EPOT_Hex_String)
+        return std::make_unique<PDFObjectHexString>(std::move(bytes));
+    return std::make_unique<PDFObjectLiteral>(std::move(bytes));
+}
+
+PDFObjectHexSignature::PDFObjectHexSignature(std::string bytes)
+    : PDFObjectHexString(std::move(bytes)), m_position(std::make_shared<SignaturePosition>())
+{
+}
+
+bool PDFObjectHexSignature::Save(OutputBuffer& out, bool previousEndsWithDelimiter)
+{
+    m_position->offset = out.GetSize();
+    return PDFObjectHexString::Save(out, previousEndsWithDelimiter);
+}
+
+// --- Names -----------------------------------------------------------------
+
+bool PDFObjectName::Save(OutputBuffer& out, bool)
+{
+    out.WriteChar('/');
+    if (m_value.empty()) {
+        // "/" alone would run into whatever follows.
+        out.WriteChar(' ');
+        return false;
+    }
+    for (char c : m_value) {
+        const auto byte = static_cast<uint8_t>(c);
+        if (IsPlainNameByte(byte)) {
+            out.WriteChar(c);
+        } else {
+            out.WriteChar('#');
+            WriteHexByte(out, byte);
+        }
+    }
+    return false;
+}
+
+bool PDFObjectName::IsEqual(const PDFObject* other) const
+{
+    if (other == this)
+        return true;
+    if (!CheckSameType(other, "Name", "Core::PDFObjectName::IsEqual"))
+        return false;
+    return static_cast<const PDFObjectName*>(other)->m_value == m_value;
+}
+
+// --- References ------------------------------------------------------------
+
+bool PDFObjectReference::Save(OutputBuffer& out, bool previousEndsWithDelimiter)
+{
+    WriteLeadingSpace(out, previousEndsWithDelimiter);
+    out.WriteString(IntegerToString(m_number));
+    out.WriteChar(' ');
+    out.WriteString(IntegerToString(m_generation));
+    out.WriteString(" R");
+    return false;
+}
+
+bool PDFObjectReference::IsEqual(const PDFObject* other) const
+{
+    if (other == this)
+        return true;
+    if (!CheckSameType(other, "Reference", "Core::PDFObjectReference::IsEqual"))
+        return false;
+    const auto* reference = static_cast<const PDFObjectReference*>(other);
+    return reference->m_generation == m_generation && reference->m_number == m_number;
+}
+
+bool PDFObjectReferenceLess::operator()(const PDFObjectReference& a, const PDFObjectReference& b) const
+{
+    if (a.GetGeneration() != b.GetGeneration())
+        return a.GetGeneration() < b.GetGeneration();
+    return a.GetNumber() < b.GetNumber();
+}
+
+// --- Arrays ----------------------------------------------------------------
+
+PDFObjectArray::PDFObjectArray(const Math::Rectangle& rectangle) : PDFObject(kType)
+{
+    for (float value : {rectangle.x1, rectangle.y1, rectangle.x2, rectangle.y2})
+        m_elements.push_back(std::make_unique<PDFObjectReal>(value));
+}
+
+PDFObjectArray::PDFObjectArray(const PDFObjectArray& other) : PDFObject(other)
+{
+    m_elements.reserve(other.m_elements.size());
+    for (const auto& element : other.m_elements)
+        m_elements.emplace_back(element->Clone());
+}
+
+void PDFObjectArray::ReleaseElements()
+{
+    for (auto& element : m_elements)
+        (void)element.release();
+    m_elements.clear();
+}
+
+bool PDFObjectArray::Save(OutputBuffer& out, bool)
+{
+    out.WriteChar('[');
+    bool endsWithDelimiter = true;
+    for (auto& element : m_elements)
+        endsWithDelimiter = element->Save(out, endsWithDelimiter);
+    out.WriteChar(']');
+    return true;
+}
+
+bool PDFObjectArray::IsEqual(const PDFObject* other) const
+{
+    if (other == this)
+        return true;
+    if (!CheckSameType(other, "Array", "Core::PDFObjectArray::IsEqual"))
+        return false;
+    const auto& elements = static_cast<const PDFObjectArray*>(other)->m_elements;
+    if (elements.size() != m_elements.size())
+        return false;
+    for (size_t i = 0; i < m_elements.size(); ++i) {
+        if (!m_elements[i]->IsEqual(elements[i].get()))
+            return false;
+    }
+    return true;
+}
+
+void PDFObjectArray::Add(const PDFObject& object)
+{
+    m_elements.emplace_back(object.Clone());
+}
+
+void PDFObjectArray::Adopt(PDFObject* object)
+{
+    if (object)
+        m_elements.emplace_back(object);
+}
+
+bool PDFObjectArray::Remove(size_t index)
+{
+    if (index >= m_elements.size())
+        return false;
+    m_elements.erase(m_elements.begin() + static_cast<ptrdiff_t>(index));
+    return true;
+}
+
+PDFObjectArraySignature::PDFObjectArraySignature() : m_position(std::make_shared<SignaturePosition>()) {}
+
+bool PDFObjectArraySignature::Save(OutputBuffer& out, bool previousEndsWithDelimiter)
+{
+    m_position->offset = out.GetSize();
+    return PDFObjectArray::Save(out, previousEndsWithDelimiter);
+}
+
+// --- Dictionaries ----------------------------------------------------------
+
+PDFObjectDictionary::PDFObjectDictionary(const PDFObjectDictionary& other) : PDFObject(other)
+{
+    for (const auto& [key, value] : other.m_entries)
+        m_entries.emplace(key, value->Clone());
+}
+
+void PDFObjectDictionary::ReleaseEntries()
+{
+    for (auto& entry : m_entries)
+        (void)entry.second.release();
+    m_entries.clear();
+}
+
+bool PDFObjectDictionary::Save(OutputBuffer& out, bool)
+{
+    out.WriteString("<<");
+    for (auto& [key, value] : m_entries) {
+        PDFObjectName(key).Save(out, true);
+        value->Save(out, false);
+    }
+    out.WriteString(">>");
+    return true;
+}
+
+bool PDFObjectDictionary::IsEqual(const PDFObject* other) const
+{
+    if (other == this)
+        return true;
+    if (!CheckSameType(other, "Dictionary", "Core::PDFObjectDictionary::IsEqual"))
+        return false;
+    const auto& entries = static_cast<const PDFObjectDictionary*>(other)->m_entries;
+    if (entries.size() != m_entries.size())
+        return false;
+    for (auto a = m_entries.begin(), b = entries.begin(); a != m_entries.end(); ++a, ++b) {
+        if (a->first != b->first || !a->second->IsEqual(b->second.get()))
+            return false;
+    }
+    return true;
+}
+
+PDFObject* PDFObjectDictionary::Get(std::string_view key) const
+{
+    auto it = m_entries.find(key);
+    return it == m_entries.end() ? nullptr : it->second.get();
+}
+
+void PDFObjectDictionary::Store(std::string_view key, PDFObject* value, bool deleteReplaced)
+{
+    auto it = m_entries.find(key);
+    if (it == m_entries.end()) {
+        m_entries.emplace(std::string(key), value);
+        return;
+    }
+    if (!deleteReplaced)
+        (void)it->second.release();
+    it->second.reset(value);
+}
+
+void PDFObjectDictionary::Set(std::string_view key, const PDFObject& value)
+{
+    Store(key, value.Clone(), true);
+}
+
+void PDFObjectDictionary::Adopt(std::string_view key, PDFObject* value)
+{
+    // Ownership passed to the dictionary: what it does not keep, it deletes.
+    if (!value)
+        return;
+    if (value->GetType() == EPOT_Null) {
+        delete value;
+        return;
+    }
+    Store(key, value, true);
+}
+
+void PDFObjectDictionary::Put(std::string_view key, std::unique_ptr<PDFObject> value)
+{
+    if (value)
+        Store(key, value.release(), true);
+}
+
+PDFObject* PDFObjectDictionary::Remove(std::string_view key)
+{
+    auto it = m_entries.find(key);
+    if (it == m_entries.end())
+        return nullptr;
+    PDFObject* value = it->second.release();
+    m_entries.erase(it);
+    return value;
+}
+
+// --- Indirect objects ------------------------------------------------------
+
+bool PDFObjectIndirect::Save(OutputBuffer& out, bool)
+{
+    out.WriteString(IntegerToString(GetNumber()));
+    out.WriteChar(' ');
+    out.WriteString(IntegerToString(GetGeneration()));
+    out.WriteString(" obj\r\n");
+    if (m_value)
+        m_value->Save(out, true);
+    else
+        PDFObjectNull().Save(out, true);
+    out.WriteString("\r\nendobj\r\n");
+    return true;
+}
+
+PDFObjectIndirect* PDFObjectIndirect::Clone() const
+{
+    CORE_THROW(CCore_Exception, ECE_OperationNotPossible, "Core::PDFObjectIndirect::Clone",
+        "Indirect objects can not be cloned");
+}
+
+bool PDFObjectIndirect::IsEqual(const PDFObject* other) const
+{
+    if (other == this)
+        return true;
+    if (!CheckSameType(other, "Indirect", "Core::PDFObjectIndirect::IsEqual"))
+        return false;
+    const auto* indirect = static_cast<const PDFObjectIndirect*>(other);
+    if (indirect->GetGeneration() != GetGeneration() || indirect->GetNumber() != GetNumber())
+        return false;
+    if (!m_value || !indirect->m_value)
+        return m_value == indirect->m_value;
+    return m_value->IsEqual(indirect->m_value.get());
+}
+
+bool IsSignatureDictionary(const PDFObjectDictionary& dictionary)
+{
+    if (dictionary.Get("ByteRange"))
+        return true;
+    const auto* type = PDFObjectCast<PDFObjectName>(dictionary.Get("Type"));
+    return type && (type->GetValue() == "Sig" || type->GetValue() == "DocTimeStamp");
+}
+
+} // namespace Core
+
+namespace ContentStream {
+
+void PDFObjectDictionary_PoolFriendly::Adopt(std::string_view key, Core::PDFObject* value)
+{
+    // The pool owns every value: nothing is deleted here.
+    if (!value || value->GetType() == Core::EPOT_Null)
+        return;
+    Store(key, value, false);
+}
+
+} // namespace ContentStream

@@ -1,0 +1,303 @@
+#include "crypt/CryptAlgorithmAes256.h"
+
+#include "crypt/AesData.h"
+#include "crypt/PasswordBytes.h"
+#include "crypt/RandomBytes.h"
+
+#include <cryptopp/aes.h>
+#include <cryptopp/modes.h>
+#include <cryptopp/sha.h>
+
+#include <algorithm>
+
+namespace {
+
+const uint8_t* U8(const std::string& s) { return reinterpret_cast<const uint8_t*>(s.data()); }
+
+// Passwords of these revisions count up to 127 UTF-8 bytes.
+std::string Truncate127(std::string pw)
+{
+    if (pw.size() > 127)
+        pw.resize(127);
+    return pw;
+}
+
+// /U and /O hold hash, validation salt and key salt: 48 bytes. Shorter
+// entries cannot be checked (the salts would lie outside them).
+constexpr size_t kEntryBytes = 48;
+
+std::string CbcEncryptTwoBlocks(AesCipher& aes, const std::string& key, const std::string& plain)
+{
+    std::string out = plain.substr(0, 32);
+    aes.ExpandKey(U8(key));
+    auto* p = reinterpret_cast<uint8_t*>(out.data());
+    aes.EncryptCbc(p, p, 2);
+    return out;
+}
+
+} // namespace
+
+// ---- shared --------------------------------------------------------------
+
+CryptAlgorithmAes256Base::CryptAlgorithmAes256Base(const CryptSettings& settings)
+    : CryptAlgorithm(settings)
+{
+    if (m_settings.keyLength <= 0)
+        m_settings.keyLength = 32;
+    AesCipher::InitTables();
+}
+
+std::string CryptAlgorithmAes256Base::PasswordToBytes(const std::u16string& password)
+{
+    return PasswordUtf8Bytes(password);
+}
+
+std::string CryptAlgorithmAes256Base::UnwrapKey(const std::string& key, const std::string& wrapped)
+{
+    std::string out = wrapped.substr(0, 32);
+    m_aes.ExpandDecryptionKey(U8(key));
+    auto* p = reinterpret_cast<uint8_t*>(out.data());
+    m_aes.DecryptCbc(p, p, 2);
+    return out;
+}
+
+bool CryptAlgorithmAes256Base::CheckUser(const std::string& password)
+{
+    const std::string& u = m_settings.u;
+    if (u.size() < kEntryBytes || m_settings.ue.size() < 32)
+        return false;
+    const std::string pw = Truncate127(password);
+    std::string hash = Hash(pw, u.substr(32, 8), std::string());
+    const bool match = u.compare(0, 32, hash) == 0;
+    WipeSecret(hash);
+    if (!match)
+        return false;
+    std::string key = Hash(pw, u.substr(40, 8), std::string());
+    m_fileKey = UnwrapKey(key, m_settings.ue);
+    WipeSecret(key);
+    return true;
+}
+
+bool CryptAlgorithmAes256Base::CheckOwner(const std::string& password)
+{
+    const std::string& o = m_settings.o;
+    if (o.size() < kEntryBytes || m_settings.u.size() < kEntryBytes)
+        return false;
+    std::string hash = Hash(Truncate127(password), o.substr(32, 8), m_settings.u.substr(0, 48));
+    const bool match = o.compare(0, 32, hash) == 0;
+    WipeSecret(hash);
+    return match;
+}
+
+bool CryptAlgorithmAes256Base::AuthenticateUser(const std::u16string& password)
+{
+    if (!CheckUser(PasswordToBytes(password)))
+        return false;
+    m_settings.userPassword = password;
+    VerifyPerms();
+    return true;
+}
+
+bool CryptAlgorithmAes256Base::AuthenticateOwner(const std::u16string& password)
+{
+    if (!CheckOwner(PasswordToBytes(password)))
+        return false;
+    RememberOwnerPassword(password);
+    return true;
+}
+
+bool CryptAlgorithmAes256Base::AuthenticateOwnerForKey(const std::u16string& password)
+{
+    if (m_settings.oe.size() < 32)
+        return false;
+    const std::string pw = Truncate127(PasswordToBytes(password));
+    if (!CheckOwner(pw))
+        return false;
+    std::string key = Hash(pw, m_settings.o.substr(40, 8), m_settings.u.substr(0, 48));
+    m_fileKey = UnwrapKey(key, m_settings.oe);
+    WipeSecret(key);
+    RememberOwnerPassword(password);
+    VerifyPerms();
+    return true;
+}
+
+void CryptAlgorithmAes256Base::VerifyPerms()
+{
+    bool confirmed = false;
+    if (m_settings.perms.size() >= 16 && m_fileKey.size() == 32) {
+        uint8_t block[16];
+        m_aes.ExpandDecryptionKey(U8(m_fileKey));
+        m_aes.DecryptBlock(U8(m_settings.perms), block);
+        const uint32_t p = uint32_t(block[0]) | uint32_t(block[1]) << 8 | uint32_t(block[2]) << 16 |
+                           uint32_t(block[3]) << 24;
+        confirmed = block[9] == 'a' && block[10] == 'd' && block[11] == 'b' &&
+                    int32_t(p) == m_settings.permissions;
+    }
+    if (confirmed)
+        return;
+    m_settings.permissions = kMostRestrictivePermissions;
+    m_warnings.push_back("The encryption dictionary's /Perms entry does not confirm its /P "
+                         "entry; the document gets the most restrictive permissions.");
+}
+
+void CryptAlgorithmAes256Base::ComputeUserEntriesImpl()
+{
+    const std::string pw = Truncate127(PasswordToBytes(m_settings.userPassword));
+    const std::string salts = RandomBytes(16);
+    m_settings.u = Hash(pw, salts.substr(0, 8), std::string()) + salts;
+    m_fileKey = RandomBytes(32);
+    std::string key = Hash(pw, salts.substr(8, 8), std::string());
+    m_settings.ue = CbcEncryptTwoBlocks(m_aes, key, m_fileKey);
+    WipeSecret(key);
+}
+
+void CryptAlgorithmAes256Base::ComputeOwnerEntriesImpl()
+{
+    // An empty owner password is hashed like any other.
+    const std::string pw = Truncate127(PasswordToBytes(m_settings.ownerPassword));
+    const std::string salts = RandomBytes(16);
+    const std::string udata = m_settings.u.substr(0, 48);
+    m_settings.o = Hash(pw, salts.substr(0, 8), udata) + salts;
+    std::string key = Hash(pw, salts.substr(8, 8), udata);
+    m_settings.oe = CbcEncryptTwoBlocks(m_aes, key, m_fileKey);
+    WipeSecret(key);
+}
+
+void CryptAlgorithmAes256Base::ComputePermsImpl()
+{
+    const uint32_t p = uint32_t(m_settings.permissions);
+    uint8_t block[16] = {uint8_t(p), uint8_t(p >> 8), uint8_t(p >> 16), uint8_t(p >> 24),
+        0xFF, 0xFF, 0xFF, 0xFF, uint8_t(m_settings.encryptMetadata ? 'T' : 'F'), 'a', 'd', 'b',
+        'x', 'x', 'x', 'x'};
+    m_aes.ExpandKey(U8(m_fileKey));
+    m_aes.EncryptBlock(block, block);
+    m_settings.perms.assign(reinterpret_cast<const char*>(block), 16);
+}
+
+void CryptAlgorithmAes256Base::ComputeSecurityEntries()
+{
+    ComputeUserEntriesImpl();
+    ComputeOwnerEntriesImpl();
+    ComputePermsImpl();
+}
+
+std::string CryptAlgorithmAes256Base::DataKey() const
+{
+    // Before authentication there is no key; a zero key keeps the cipher
+    // inside its buffers (the output is then simply not the plain text).
+    std::string key = m_fileKey;
+    key.resize(32, '\0');
+    return key;
+}
+
+void CryptAlgorithmAes256Base::Encrypt(const uint8_t* input, int inputLength, uint8_t** output,
+    int* outputLength, int, int)
+{
+    if (inputLength <= 0)
+        return;
+    HandOut(AesEncryptData(m_aes, DataKey(), input, size_t(inputLength)), output, outputLength);
+}
+
+void CryptAlgorithmAes256Base::Decrypt(const uint8_t* input, int inputLength, uint8_t** output,
+    int* outputLength, int, int)
+{
+    if (inputLength <= 0)
+        return;
+    HandOut(AesDecryptData(m_aes, DataKey(), input, size_t(inputLength)), output, outputLength);
+}
+
+// ---- revision 5 ----------------------------------------------------------
+
+struct CryptAlgorithmAesBitCount256::Sha256State {
+    CryptoPP::SHA256 sha;
+};
+
+CryptAlgorithmAesBitCount256::CryptAlgorithmAesBitCount256(const CryptSettings& settings)
+    : CryptAlgorithmAes256Base(settings), m_sha(std::make_unique<Sha256State>())
+{
+}
+
+CryptAlgorithmAesBitCount256::~CryptAlgorithmAesBitCount256() = default;
+
+std::string CryptAlgorithmAesBitCount256::Hash(const std::string& password, const std::string& salt,
+    const std::string& udata)
+{
+    std::string digest(CryptoPP::SHA256::DIGESTSIZE, '\0');
+    m_sha->sha.Update(U8(password), password.size());
+    m_sha->sha.Update(U8(salt), salt.size());
+    m_sha->sha.Update(U8(udata), udata.size());
+    m_sha->sha.Final(reinterpret_cast<uint8_t*>(digest.data()));
+    return digest;
+}
+
+// ---- revision 6 ----------------------------------------------------------
+
+CryptAlgorithmAesBitCount256StrongHash::CryptAlgorithmAesBitCount256StrongHash(
+    const CryptSettings& settings)
+    : CryptAlgorithmAes256Base(settings)
+{
+}
+
+std::string CryptAlgorithmAesBitCount256StrongHash::ComputeHash(const std::string& password,
+    const std::string& salt, const std::string& udata)
+{
+    const std::string pw = Truncate127(password);
+    const std::string ud = udata.substr(0, 48);
+    uint8_t k[64];
+    size_t kSize = 32;
+    {
+        CryptoPP::SHA256 sha;
+        sha.Update(U8(pw), pw.size());
+        sha.Update(U8(salt), salt.size());
+        sha.Update(U8(ud), ud.size());
+        sha.Final(k);
+    }
+    // 64 copies of at most 127 + 64 + 48 bytes.
+    uint8_t buffer[15360];
+    for (unsigned rounds = 0;; ) {
+        const size_t unit = pw.size() + kSize + ud.size();
+        for (size_t copy = 0; copy < 64; ++copy) {
+            uint8_t* p = buffer + copy * unit;
+            std::copy(pw.begin(), pw.end(), p);
+            std::copy(k, k + kSize, p + pw.size());
+            std::copy(ud.begin(), ud.end(), p + pw.size() + kSize);
+        }
+        const size_t total = 64 * unit; // 64 copies: always whole AES blocks
+        CryptoPP::CBC_Mode<CryptoPP::AES>::Encryption aes;
+        aes.SetKeyWithIV(k, 16, k + 16, 16);
+        aes.ProcessData(buffer, buffer, total);
+
+        unsigned sum = 0;
+        for (int i = 0; i < 16; ++i)
+            sum += buffer[i];
+        switch (sum % 3) {
+        case 0: CryptoPP::SHA256().CalculateDigest(k, buffer, total); kSize = 32; break;
+        case 1: CryptoPP::SHA384().CalculateDigest(k, buffer, total); kSize = 48; break;
+        default: CryptoPP::SHA512().CalculateDigest(k, buffer, total); kSize = 64; break;
+        }
+        ++rounds;
+        if (rounds >= 64 && rounds >= unsigned(buffer[total - 1]) + 32)
+            break;
+    }
+    std::string result(reinterpret_cast<const char*>(k), 32);
+    std::fill(std::begin(buffer), std::end(buffer), uint8_t(0));
+    std::fill(std::begin(k), std::end(k), uint8_t(0));
+    return result;
+}
+
+std::string CryptAlgorithmAesBitCount256StrongHash::Hash(const std::string& password,
+    const std::string& salt, const std::string& udata)
+{
+    return ComputeHash(password, salt, udata);
+}
+
+std::string CryptAlgorithmAesBitCount256StrongHash::UnwrapKey(const std::string& key,
+    const std::string& wrapped)
+{
+    std::string out = wrapped.substr(0, 32);
+    const uint8_t iv[16] = {};
+    CryptoPP::CBC_Mode<CryptoPP::AES>::Decryption aes;
+    aes.SetKeyWithIV(U8(key), 32, iv, 16);
+    aes.ProcessData(reinterpret_cast<uint8_t*>(out.data()), U8(out), 32);
+    return out;
+}

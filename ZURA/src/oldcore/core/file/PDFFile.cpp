@@ -1,0 +1,681 @@
+#include "file/PDFFile.h"
+
+#include "base/Core_Exception.h"
+#include "base/Lenient.h"
+#include "file/ILoadContext.h"
+#include "cos/InputBuffer.h"
+#include "streams/FilterChain.h"
+#include "cos/PDFObjectParser.h"
+#include "file/PDFObjectStore.h"
+#include "cos/PDFObject.h"
+#include "cos/Token.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <new>
+
+namespace Core {
+
+namespace {
+
+constexpr int32_t kBlockSize = 4096;
+constexpr int64_t kTailSize = 65535;
+constexpr char kStartxref[] = "startxref";
+constexpr size_t kStartxrefLength = sizeof kStartxref - 1;
+
+// Marks an object number as being resolved for the life of the guard.
+class ResolvingGuard {
+public:
+    ResolvingGuard(std::set<int32_t>& set, int32_t number) : m_set(set), m_number(number) { m_set.insert(number); }
+    ~ResolvingGuard() { m_set.erase(m_number); }
+    ResolvingGuard(const ResolvingGuard&) = delete;
+    ResolvingGuard& operator=(const ResolvingGuard&) = delete;
+
+private:
+    std::set<int32_t>& m_set;
+    int32_t m_number;
+};
+
+} // namespace
+
+PDFFile::PDFFile(FileWriterLock* writerLock)
+    : m_ownWriterLock(writerLock ? nullptr : std::make_unique<FileWriterLock>()),
+      m_readerLock(writerLock ? writerLock : m_ownWriterLock.get())
+{
+}
+
+PDFFile::~PDFFile()
+{
+    m_store.reset();
+    m_xref.reset();
+    m_security.reset();
+    Close();
+}
+
+PDFObject* PDFFile::GetNullObject()
+{
+    return SharedNullObject();
+}
+
+int64_t PDFFile::GetFileSize()
+{
+    int64_t size = 0;
+    if (!GetSize(size))
+        return 0;
+    return size;
+}
+
+void PDFFile::LockRead()
+{
+    m_readerLock.LockRead();
+}
+
+void PDFFile::UnlockRead()
+{
+    m_readerLock.UnlockRead();
+}
+
+// ---------------------------------------------------------------------------
+// Load
+
+void PDFFile::Load(const std::u16string& path, ILoadContext* context)
+{
+    if (context && context->IsCancelled())
+        return;
+    Close();
+    if (!Open(path, true))
+        CORE_THROW(CFile_Exception, ECE_FileAccessFailed, "Core::PDFFile::Load", "File is blocked for reading");
+    if (context)
+        context->OnXRefLoading();
+    LoadStructure();
+    if (context && context->IsCancelled())
+        return;
+    Create_Security_Handler();
+    if (context)
+        context->OnEncryptionLoading();
+}
+
+void PDFFile::LoadStructure()
+{
+    m_fileSize = GetFileSize();
+    m_store.reset();
+    m_xref.reset();
+    try {
+        ReadHeader();
+        m_xref = std::make_unique<CPDF_Xref_Table>();
+        const int64_t startxref = FindStartXref(m_fileSize);
+        int64_t offset = startxref + m_headerOffset;
+        m_lastXrefOffset = offset;
+        while (Load_One_Xref(offset)) {
+        }
+        CreateStore();
+    } catch (const CFile_Level_Exception& error) {
+        ReportDiagnostic(EDK_Damaged, -1, m_xrefOffsets.empty() ? -1 : m_xrefOffsets.back(),
+            "the cross-reference sections cannot be read (" + DiagnosticMessage(error) + ")");
+        m_store.reset();
+        m_xref = std::make_unique<CPDF_Xref_Table>();
+        Load_All_Xrefs_Manually();
+        CreateStore();
+    }
+}
+
+void PDFFile::CreateStore()
+{
+    // The next new object must not take a number the table already holds,
+    // whatever /Size says.
+    int64_t next = std::max<int64_t>(m_xref->Get_Size(), int64_t(m_xref->Largest_Number()) + 1);
+    next = std::max<int64_t>(next, 1);
+    const auto first = static_cast<int32_t>(std::min<int64_t>(next, std::numeric_limits<int32_t>::max()));
+    m_store = std::make_unique<PDFObjectStore>(first, &GetWriterLock());
+}
+
+PDFObjectStore& PDFFile::Store()
+{
+    if (!m_store)
+        m_store = std::make_unique<PDFObjectStore>(1, &GetWriterLock());
+    return *m_store;
+}
+
+void PDFFile::ReadHeader()
+{
+    // Scan the whole file for "%PDF-"; junk may stand before it.
+    m_headerPosition = 0;
+    FileInputBuffer buffer(this, 0, kBlockSize);
+    static constexpr char kHeader[] = "%PDF-";
+    for (;;) {
+        if (buffer.AtEnd())
+            CORE_THROW(CFile_Exception, ECE_UnusableFile, "Core::PDFFile::ReadHeader", "PDF header id missing");
+        const int64_t start = buffer.GetPosition();
+        if (buffer.GetChar() != '%')
+            continue;
+        size_t matched = 1;
+        while (matched < 5 && !buffer.AtEnd() && buffer.Peek() == static_cast<uint8_t>(kHeader[matched])) {
+            buffer.GetChar();
+            ++matched;
+        }
+        if (matched < 5) {
+            // Resume at the mismatching byte (it may itself start a header).
+            continue;
+        }
+        if (start > std::numeric_limits<int32_t>::max())
+            CORE_THROW(CFile_Exception, ECE_UnusableFile, "Core::PDFFile::ReadHeader", "PDF header id missing");
+        m_headerOffset = static_cast<int32_t>(start);
+        m_headerPosition = m_headerOffset;
+        break;
+    }
+    const uint8_t major = buffer.GetChar();
+    if (major < '0' || major > '9' || buffer.GetChar() != '.')
+        CORE_THROW(CFile_Exception, ECE_UnusableFile, "Core::PDFFile::ReadHeader", "PDF header id missing");
+    int32_t minor = 0;
+    if (!CToken::Load_Token_Int32(buffer, minor))
+        CORE_THROW(CFile_Exception, ECE_UnusableFile, "Core::PDFFile::ReadHeader", "PDF header id missing");
+    m_majorVersion = static_cast<uint8_t>(major - '0');
+    m_minorVersion = static_cast<uint8_t>(minor & 0xFF);
+}
+
+int64_t PDFFile::FindStartXref(int64_t fileSize)
+{
+    // Search backwards block by block; blocks overlap by the keyword's length
+    // less one so that a keyword across a block boundary is found. The last
+    // occurrence in the file wins.
+    std::vector<uint8_t> block(static_cast<size_t>(std::min(fileSize, kTailSize)));
+    int64_t end = fileSize;
+    int64_t found = -1;
+    while (end > 0 && found < 0) {
+        const int64_t start = std::max<int64_t>(0, end - kTailSize);
+        const int32_t count = static_cast<int32_t>(end - start);
+        int32_t read = 0;
+        if (!ReadAt(block.data(), count, start, read) || read != count)
+            break;
+        for (int64_t i = count - static_cast<int64_t>(kStartxrefLength); i >= 0; --i) {
+            if (std::memcmp(block.data() + i, kStartxref, kStartxrefLength) == 0) {
+                found = start + i;
+                break;
+            }
+        }
+        if (start == 0)
+            break;
+        end = start + static_cast<int64_t>(kStartxrefLength) - 1;
+    }
+    if (found < 0)
+        CORE_THROW(CToken_Exception, ECE_EndOfData, "Core::CToken::Try_Load_Token", "Buffer is empty");
+    FileInputBuffer buffer(this, found + static_cast<int64_t>(kStartxrefLength), kBlockSize);
+    int64_t value = 0;
+    if (!CToken::Load_Token_Int(buffer, value))
+        return 0;
+    return value;
+}
+
+bool PDFFile::Load_One_Xref(int64_t& offset)
+{
+    // A section already read ends the chain: /Prev and /XRefStm loops are
+    // followed once.
+    if (std::find(m_xrefOffsets.begin(), m_xrefOffsets.end(), offset) != m_xrefOffsets.end())
+        return false;
+    m_xrefOffsets.push_back(offset);
+    // The table keeps the last /Prev read: a section without one leaves it.
+    const int64_t prevBefore = m_xref->Get_Prev();
+    FileInputBuffer buffer(this, offset, kBlockSize);
+
+    if (CToken::Peek_Token_Kind(buffer, ETK_Keyword, EKW_xref)) {
+        CToken::Load_Token(buffer);
+        while (CToken::Peek_Token_Kind(buffer, ETK_Int)) {
+            int32_t first = 0;
+            int32_t count = 0;
+            CToken::Load_Token_Int32(buffer, first);
+            if (!CToken::Peek_Token_Kind(buffer, ETK_Int))
+                CORE_THROW(CToken_Exception, ECE_NoXrefOrTrailer, "Core::PDFFile::Load_One_Xref",
+                    "No find reference or trailer");
+            CToken::Load_Token_Int32(buffer, count);
+            m_xref->Read_Subsection(buffer, first, count);
+        }
+        if (!CToken::Peek_Token_Kind(buffer, ETK_Keyword, EKW_trailer))
+            CORE_THROW(CToken_Exception, ECE_NoXrefOrTrailer, "Core::PDFFile::Load_One_Xref",
+                "No find reference or trailer");
+        Load_Trailer(buffer);
+        if (int64_t stream = m_xref->Get_XRefStm(); stream != 0) {
+            // The hybrid file's stream section is read before /Prev is
+            // followed; its offset is used as stored. A /XRefStm that names
+            // no readable stream costs only the entries it would add.
+            const int64_t prev = m_xref->Get_Prev();
+            try {
+                Load_One_Xref(stream);
+            } catch (const CFile_Level_Exception& error) {
+                ReportDiagnostic(EDK_Damaged, -1, stream,
+                    "/XRefStm names no cross-reference stream (" + DiagnosticMessage(error) + "); ignored");
+                m_xref->Set_Prev(prev);
+            }
+            m_xref->Set_XRefStm(0);
+        }
+        m_xref->Finish_Section();
+    } else {
+        int32_t number = 0;
+        int32_t generation = 0;
+        if (!CToken::Load_Token_Int32(buffer, number) || !CToken::Load_Token_Int32(buffer, generation)
+            || !CToken::Check_Keyword(buffer, EKW_obj))
+            CORE_THROW(CToken_Exception, ECE_UnexpectedToken, "Core::PDFFile::Load_One_Xref", "Failed to load xref");
+        // No object can be resolved while the sections are read: the parser
+        // gets no file, and a /Length given as a reference is measured from
+        // the data instead.
+        PDFObjectParser parser(buffer, nullptr);
+        std::unique_ptr<PDFObject> object = parser.Load_Object(static_cast<uint32_t>(number),
+            static_cast<uint16_t>(generation));
+        auto* stream = PDFObjectCast<PDFObjectStream>(object.get());
+        if (!stream)
+            CORE_THROW(CToken_Exception, ECE_UnexpectedToken, "Core::PDFFile::Load_One_Xref", "Failed to load xref");
+        if (!stream->IsLengthResolved())
+            MeasureStreamLength(*stream);
+        stream->SetObjectId(static_cast<uint32_t>(number), static_cast<uint16_t>(generation));
+        m_xref->Read_Xref_Stream(*stream, *this);
+    }
+
+    const int64_t prev = m_xref->Get_Prev();
+    if (prev == 0)
+        return false;
+    const int64_t next = m_headerOffset + prev;
+    if (next == offset || std::find(m_xrefOffsets.begin(), m_xrefOffsets.end(), next) != m_xrefOffsets.end()) {
+        if (prev != prevBefore) {
+            ReportDiagnostic(EDK_Repaired, -1, offset,
+                "/Prev " + std::to_string(prev) + " leads back to a section already read; the chain ends here");
+        }
+        return false;
+    }
+    offset = next;
+    return true;
+}
+
+void PDFFile::Load_Trailer(InputBuffer& buffer)
+{
+    if (!CToken::Check_Keyword(buffer, EKW_trailer))
+        CORE_THROW(CTrailer_Exception, ECE_NoTrailer, "Core::PDFFile::Load_Trailer", "There is no trailer in file");
+    std::unique_ptr<PDFObjectDictionary> trailer = ReadTrailerDictionary(buffer);
+    m_xref->Read_Trailer(*trailer);
+}
+
+std::unique_ptr<PDFObjectDictionary> PDFFile::ReadTrailerDictionary(InputBuffer& buffer)
+{
+    int kind = 0;
+    try {
+        CToken::Try_Load_Token(buffer, ETK_Any, false, kind);
+    } catch (const CToken_Exception&) {
+        kind = 0;
+    }
+    if (kind != ETK_Dictionary_Begin)
+        CORE_THROW(CTrailer_Exception, ECE_TrailerNotDictionary, "Core::PDFFile::Load_Trailer", "Dictionary");
+    const int64_t start = buffer.GetPosition();
+    try {
+        return std::unique_ptr<PDFObjectDictionary>(Load_Dictionary(buffer, 0, 0));
+    } catch (const CToken_Exception& error) {
+        // One stray byte must not cost the trailer: read again what can be
+        // read. The trailer names no object whose strings are encrypted.
+        FileInputBuffer again(this, start, kBlockSize);
+        PDFObjectParser parser(again, this);
+        parser.SetLenient(true);
+        std::unique_ptr<PDFObjectDictionary> trailer = parser.Load_Dictionary(0, 0);
+        ReportDiagnostic(EDK_Repaired, -1, start,
+            "trailer dictionary damaged (" + DiagnosticMessage(error) + "); read leniently");
+        return trailer;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Object access
+
+PDFObject* PDFFile::LoadObjByRef(const PDFObjectReference& reference)
+{
+    ReadLockGuard<PDFFile> reader(*this);
+    std::lock_guard<std::recursive_mutex> parse(m_parseLock);
+    if (!m_store || !m_xref || reference.GetNumber() > static_cast<uint32_t>(std::numeric_limits<int32_t>::max()))
+        return GetNullObject();
+    const auto number = static_cast<int32_t>(reference.GetNumber());
+    if (auto found = m_store->Find(number))
+        return found->GetValue() ? found->GetValue().get() : GetNullObject();
+
+    CPDF_Xref_Entry entry;
+    bool known = m_xref->Get_Entry(number, entry);
+    if (!known && !m_scannedObjectStreams.empty()) {
+        // A repaired file: the object may be held by an object stream the
+        // scan found.
+        IndexScannedObjectStreams();
+        known = m_xref->Get_Entry(number, entry);
+    }
+    if (!known || m_resolving.count(number))
+        return GetNullObject();
+    if (entry.kind != 1 && entry.kind != 2)
+        return GetNullObject();
+    ResolvingGuard guard(m_resolving, number);
+    std::string failure;
+    PDFObject* value = GetNullObject();
+    try {
+        value = entry.kind == 1 ? ResolveFromFile(number, entry, failure) : ResolveFromObjectStream(number, entry);
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const std::exception& error) {
+        // Nothing that goes wrong while reading one object escapes: the
+        // caller gets the null object.
+        failure = DiagnosticMessage(error);
+    }
+    // The shared null object stands only for what could not be read (a null
+    // written in the file is an object of its own).
+    if (value == GetNullObject()) {
+        if (failure.empty())
+            failure = entry.kind == 2 ? "cannot be read from object stream " + std::to_string(entry.offset)
+                                      : "cannot be read";
+        ReportDiagnostic(EDK_Damaged, number, entry.kind == 1 ? m_headerOffset + entry.offset : -1,
+            failure + "; read as null");
+    }
+    return value;
+}
+
+PDFObject* PDFFile::ResolveFromFile(int32_t number, const CPDF_Xref_Entry& entry, std::string& failure)
+{
+    if (PDFObject* value = TryParseAtOffset(number, m_headerOffset + entry.offset, failure))
+        return value;
+    // Rebuild the table once per file and try again.
+    if (!m_repairAttempted)
+        ReportDiagnostic(EDK_Damaged, number, m_headerOffset + entry.offset, failure + "; the table is rebuilt");
+    ReadLeniently<CCore_Exception>({.sink = this,
+                                       .what = "the scan that rebuilds the table failed",
+                                       .outcome = "what it found is kept"},
+        [&] { Load_All_Xrefs_Manually(); });
+    CPDF_Xref_Entry retry;
+    if (!m_xref->Get_Entry(number, retry) || retry.kind != 1)
+        return GetNullObject();
+    if (PDFObject* value = TryParseAtOffset(number, m_headerOffset + retry.offset, failure))
+        return value;
+    return GetNullObject();
+}
+
+PDFObject* PDFFile::TryParseAtOffset(int32_t number, int64_t offset, std::string& failure)
+{
+    try {
+        return ParseAtOffset(number, offset, false);
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const CObjects_Exception& error) {
+        // Another object, or none, at the offset: the table is wrong.
+        failure = DiagnosticMessage(error);
+        return nullptr;
+    } catch (const std::exception& error) {
+        failure = DiagnosticMessage(error);
+    }
+    // The object is where the table says but its syntax is damaged: keep
+    // what can be read of it.
+    try {
+        PDFObject* value = ParseAtOffset(number, offset, true);
+        ReportDiagnostic(EDK_Repaired, number, offset, failure + "; read leniently");
+        return value;
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+}
+
+PDFObject* PDFFile::ParseAtOffset(int32_t number, int64_t offset, bool lenient)
+{
+    if (offset < 0 || offset >= m_fileSize)
+        CORE_THROW(CObjects_Exception, ECE_ObjectNumberMismatch, "Core::PDFFile::LoadObjByRef",
+            "Reference and object number mismatch");
+    FileInputBuffer buffer(this, offset, kBlockSize);
+    int32_t found = 0;
+    if (!CToken::Load_Token_Int32(buffer, found) || found != number)
+        CORE_THROW(CObjects_Exception, ECE_ObjectNumberMismatch, "Core::PDFFile::LoadObjByRef",
+            "Reference and object number mismatch");
+    std::shared_ptr<PDFObjectIndirect> indirect = LoadIndirectObject(buffer, number, lenient);
+    return indirect && indirect->GetValue() ? indirect->GetValue().get() : GetNullObject();
+}
+
+PDFObject* PDFFile::ResolveFromObjectStream(int32_t number, const CPDF_Xref_Entry& entry)
+{
+    if (entry.offset <= 0 || entry.offset > std::numeric_limits<int32_t>::max())
+        return GetNullObject();
+    // Held for the parse: parsing may decode other streams and push this one
+    // out of the cache.
+    const auto streamNumber = static_cast<int32_t>(entry.offset);
+    const std::shared_ptr<const ObjectStreamCache::Entry> decoded = DecodedObjectStream(streamNumber);
+    if (!decoded)
+        return GetNullObject();
+    PDFObject* value = LoadFromObjectStream(*decoded, number);
+    if (value != GetNullObject())
+        m_objectStreams.ObjectRead(streamNumber);
+    return value;
+}
+
+std::shared_ptr<const ObjectStreamCache::Entry> PDFFile::DecodedObjectStream(int32_t streamNumber)
+{
+    auto* stream = PDFObjectCast<PDFObjectStream>(LoadObjByRef(PDFObjectReference(static_cast<uint32_t>(streamNumber), 0)));
+    const std::shared_ptr<PDFObjectIndirect> indirect = stream ? m_store->Find(streamNumber) : nullptr;
+    if (!indirect || indirect->GetValue().get() != stream)
+        return nullptr;
+    if (auto cached = m_objectStreams.Find(streamNumber, stream))
+        return cached;
+
+    // The decoded bytes move into the cache; the stream object keeps no
+    // copy, unless it held its data before (a reader of the stream itself)
+    // or has no file to read it again from.
+    const bool keepData =
+        stream->IsMemoryResident() || stream->GetDataOffset() == 0 || stream->GetLoadState() == ESLS_Decoded;
+    struct ReleaseData {
+        PDFObjectStream& stream;
+        bool keep;
+        ~ReleaseData()
+        {
+            if (!keep)
+                stream.FreeData();
+        }
+    } release{*stream, keepData};
+
+    ObjectStreamCache::Entry fresh;
+    fresh.source = indirect->GetValue();
+    // A stream that cannot be decoded is entered too: its objects fail at
+    // once, without decoding it again for each of them.
+    if (Decode_Stream(*stream)) {
+        fresh.decoded = true;
+        fresh.length = stream->GetDataLength();
+        if (keepData) {
+            if (fresh.length > 0) {
+                fresh.data = std::make_unique<uint8_t[]>(static_cast<size_t>(fresh.length));
+                std::memcpy(fresh.data.get(), stream->GetData(), static_cast<size_t>(fresh.length));
+            }
+        } else {
+            fresh.data = stream->TakeData();
+        }
+        fresh.first = GetIntegerValue(PDFObjectCast<PDFObjectInt>(stream->GetEntry("First")));
+        fresh.IndexPairs(GetIntegerValue(PDFObjectCast<PDFObjectInt>(stream->GetEntry("N"))),
+            {.sink = this,
+                .what = "an object stream's index cannot be read to its end",
+                .outcome = "the objects after the damage are not found",
+                .object = streamNumber});
+    }
+    return m_objectStreams.Insert(streamNumber, std::move(fresh));
+}
+
+PDFObject* PDFFile::LoadFromObjectStream(const ObjectStreamCache::Entry& decoded, int32_t number)
+{
+    const auto found = decoded.offsets.find(number);
+    if (!decoded.decoded || found == decoded.offsets.end() || decoded.first < 0 || found->second < 0)
+        return GetNullObject();
+    const int64_t position = decoded.first + found->second;
+    if (position >= decoded.length)
+        return GetNullObject();
+
+    // A buffer over the object's own bytes: it starts where the object does.
+    MemoryInputBuffer objectBuffer(decoded.data.get() + position, static_cast<int32_t>(decoded.length - position),
+        MemoryInputBuffer::Borrowed{});
+    PDFObjectParser parser(objectBuffer, this);
+    std::unique_ptr<PDFObject> value = parser.Load_Object(0, 0);
+    // A stream cannot live inside an object stream (its data offset would
+    // point into the decoded bytes, not into the file).
+    if (!value || value->GetType() == EPOT_Stream)
+        return GetNullObject();
+    auto indirect = m_store->EnterLoaded(number, 0, std::shared_ptr<PDFObject>(value.release()));
+    return indirect->GetValue().get();
+}
+
+// Changes of the store are made as a reader: the group of readers holds the
+// writer lock, so no save replaces the file meanwhile, and the parse lock
+// keeps the change apart from objects being read on other threads.
+std::shared_ptr<PDFObjectReference> PDFFile::AddObject(std::shared_ptr<PDFObject> object)
+{
+    ReadLockGuard<PDFFile> reader(*this);
+    std::lock_guard<std::recursive_mutex> parse(m_parseLock);
+    return Store().AddObject(std::move(object));
+}
+
+void PDFFile::UpdateObject(int32_t number, std::shared_ptr<PDFObject> object)
+{
+    ReadLockGuard<PDFFile> reader(*this);
+    std::lock_guard<std::recursive_mutex> parse(m_parseLock);
+    Store().UpdateObject(number, std::move(object));
+}
+
+void PDFFile::MarkObjectChanged(int32_t number)
+{
+    ReadLockGuard<PDFFile> reader(*this);
+    std::lock_guard<std::recursive_mutex> parse(m_parseLock);
+    if (m_store)
+        m_store->MarkObjectChanged(number);
+}
+
+bool PDFFile::ObjectExists(const PDFObjectReference& reference)
+{
+    ReadLockGuard<PDFFile> reader(*this);
+    std::lock_guard<std::recursive_mutex> parse(m_parseLock);
+    if (reference.GetNumber() > static_cast<uint32_t>(std::numeric_limits<int32_t>::max()))
+        return false;
+    const auto number = static_cast<int32_t>(reference.GetNumber());
+    return (m_store && m_store->Contains(number)) || (m_xref && m_xref->Has_Entry(number));
+}
+
+bool PDFFile::Get_Xref_Entry(const PDFObjectReference& reference, CPDF_Xref_Entry& entry)
+{
+    if (!m_xref || reference.GetNumber() > static_cast<uint32_t>(std::numeric_limits<int32_t>::max()))
+        return false;
+    return m_xref->Get_Entry(static_cast<int32_t>(reference.GetNumber()), entry);
+}
+
+std::vector<int64_t> PDFFile::Get_Xref_Offsets() const
+{
+    return m_xrefOffsets;
+}
+
+void PDFFile::SetObjectStreamCacheLimit(size_t bytes)
+{
+    std::lock_guard<std::recursive_mutex> parse(m_parseLock);
+    m_objectStreams.SetByteLimit(bytes);
+}
+
+void PDFFile::Clear_Store()
+{
+    std::lock_guard<std::recursive_mutex> parse(m_parseLock);
+    if (m_store)
+        m_store->Clear();
+    m_objectStreams.Clear();
+}
+
+void PDFFile::ReportDiagnostic(DiagnosticKind kind, int64_t object, int64_t offset, const std::string& text)
+{
+    m_diagnostics.Add(kind, object, offset, text);
+}
+
+// ---------------------------------------------------------------------------
+// Stream data
+
+void PDFFile::ResolveStreamLength(PDFObjectStream& stream)
+{
+    if (stream.IsLengthResolved() || !stream.GetLengthReference())
+        return;
+    stream.SetResolvedLengthFrom(LoadObjByRef(*stream.GetLengthReference()));
+}
+
+bool PDFFile::Read_Stream_Data(PDFObjectStream& stream)
+{
+    if (stream.GetDataOffset() == 0)
+        return false;
+    ReadLockGuard<PDFFile> reader(*this);
+    std::lock_guard<std::recursive_mutex> parse(m_parseLock);
+    if (!stream.IsMemoryResident())
+        stream.FreeData();
+    ResolveStreamLength(stream);
+    const int64_t length = stream.GetDeclaredLength();
+    const int64_t offset = stream.GetDataOffset();
+    if (length <= 0) {
+        stream.SetData(std::unique_ptr<uint8_t[]>(), 0);
+        stream.SetLoadState(ESLS_Raw);
+        return length == 0;
+    }
+    // /Length is checked against the bytes the file holds before anything
+    // is allocated: a length beyond the end is a short read.
+    if (offset < 0 || offset >= m_fileSize || length > m_fileSize - offset)
+        return false;
+    auto data = std::make_unique<uint8_t[]>(static_cast<size_t>(length));
+    int32_t read = 0;
+    if (!ReadAt(data.get(), static_cast<int32_t>(length), offset, read) || read != length)
+        return false;
+    stream.SetData(std::move(data), static_cast<int32_t>(length));
+    stream.SetLoadState(ESLS_Raw);
+    return true;
+}
+
+bool PDFFile::Decode_Stream(PDFObjectStream& stream)
+{
+    ReadLockGuard<PDFFile> reader(*this);
+    std::lock_guard<std::recursive_mutex> parse(m_parseLock);
+    switch (stream.GetLoadState()) {
+    case ESLS_NotRead:
+        if (!Read_Stream_Data(stream))
+            return false;
+        [[fallthrough]];
+    case ESLS_Raw:
+        if (!DecryptStreamData(stream))
+            return false;
+        [[fallthrough]];
+    case ESLS_Decrypted:
+        return DecodeStreamFilters(stream, this, nullptr);
+    case ESLS_Decoded:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool PDFFile::Decrypt_Stream(PDFObjectStream& stream)
+{
+    ReadLockGuard<PDFFile> reader(*this);
+    std::lock_guard<std::recursive_mutex> parse(m_parseLock);
+    switch (stream.GetLoadState()) {
+    case ESLS_Decoded:
+    case ESLS_NotRead:
+        if (!Read_Stream_Data(stream))
+            return false;
+        return DecryptStreamData(stream);
+    case ESLS_Raw:
+        return DecryptStreamData(stream);
+    case ESLS_Decrypted:
+        return true;
+    default:
+        return false;
+    }
+}
+
+PDFObjectStream* PDFFile::Load_Source_Stream(const PDFObjectReference& reference)
+{
+    auto* stream = PDFObjectCast<PDFObjectStream>(LoadObjByRef(reference));
+    if (!stream)
+        CORE_THROW(CObjects_Exception, ECE_UnexpectedReference, "Core::PDFFile::Load_Source_Stream", "Reference");
+    Decode_Stream(*stream);
+    return stream;
+}
+
+PDFObjectStream* PDFFile::Load_Decrypt_Stream(const PDFObjectReference& reference)
+{
+    auto* stream = PDFObjectCast<PDFObjectStream>(LoadObjByRef(reference));
+    if (!stream)
+        CORE_THROW(CObjects_Exception, ECE_UnexpectedReference, "Core::PDFFile::Load_Decrypt_Stream", "Reference");
+    Decrypt_Stream(*stream);
+    return stream;
+}
+
+} // namespace Core

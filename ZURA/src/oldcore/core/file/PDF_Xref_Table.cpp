@@ -1,0 +1,295 @@
+#include "file/PDF_Xref_Table.h"
+
+#include "base/Core_Exception.h"
+#include "cos/InputBuffer.h"
+#include "file/PDFFile.h"
+#include "cos/PDFObject.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+namespace Core {
+
+namespace {
+
+// The items of an array taken as integers (0 for items that are no number).
+std::vector<int64_t> IntegersOf(const PDFObject* value)
+{
+    std::vector<int64_t> numbers;
+    const auto* array = PDFObjectCast<PDFObjectArray>(value);
+    if (!array)
+        return numbers;
+    for (size_t i = 0; i < array->GetCount(); ++i)
+        numbers.push_back(GetIntegerValue(array->Get(i)));
+    return numbers;
+}
+
+// Parses the 10-digit offset field of a classic entry: leading spaces, an
+// optional sign, then digits up to the first space. Anything else, or a value
+// that does not fit, is a malformed entry.
+bool ParseEntryNumber(const char* text, size_t length, int64_t& value)
+{
+    size_t i = 0;
+    while (i < length && text[i] == ' ')
+        ++i;
+    bool negative = false;
+    if (i < length && (text[i] == '+' || text[i] == '-'))
+        negative = text[i++] == '-';
+    size_t digits = 0;
+    int64_t result = 0;
+    for (; i < length && text[i] >= '0' && text[i] <= '9'; ++i, ++digits) {
+        if (result > (std::numeric_limits<int64_t>::max() - 9) / 10)
+            return false;
+        result = result * 10 + (text[i] - '0');
+    }
+    if (digits == 0)
+        return false;
+    for (; i < length; ++i)
+        if (text[i] != ' ')
+            return false;
+    value = negative ? -result : result;
+    return true;
+}
+
+// The generation field: the C integer conversion (digits after optional
+// spaces, 0 when there are none), kept to 16 bits.
+uint16_t ParseGeneration(const char* text, size_t length)
+{
+    size_t i = 0;
+    while (i < length && text[i] == ' ')
+        ++i;
+    uint32_t value = 0;
+    for (; i < length && text[i] >= '0' && text[i] <= '9'; ++i)
+        value = (value * 10 + static_cast<uint32_t>(text[i] - '0')) & 0xFFFFFu;
+    return static_cast<uint16_t>(value);
+}
+
+} // namespace
+
+CPDF_Xref_Table::CPDF_Xref_Table() = default;
+CPDF_Xref_Table::~CPDF_Xref_Table() = default;
+
+bool CPDF_Xref_Table::Has_Entry(int32_t number) const
+{
+    return m_entries.count(number) != 0;
+}
+
+bool CPDF_Xref_Table::Is_Free(int32_t number) const
+{
+    return m_freed.count(number) != 0;
+}
+
+bool CPDF_Xref_Table::Get_Entry(int32_t number, CPDF_Xref_Entry& entry) const
+{
+    auto it = m_entries.find(number);
+    if (it == m_entries.end())
+        return false;
+    entry = it->second;
+    return true;
+}
+
+void CPDF_Xref_Table::Set_Entry(int32_t number, const CPDF_Xref_Entry& entry)
+{
+    m_entries[number] = entry;
+    m_freed.erase(number);
+}
+
+int CPDF_Xref_Table::Count_Used() const
+{
+    return static_cast<int>(std::count_if(m_entries.begin(), m_entries.end(),
+        [](const auto& item) { return item.second.kind != 0; }));
+}
+
+int32_t CPDF_Xref_Table::Largest_Number() const
+{
+    return m_entries.empty() ? -1 : m_entries.rbegin()->first;
+}
+
+int32_t CPDF_Xref_Table::Size_Covering_Entries() const
+{
+    const int64_t size = int64_t(Largest_Number()) + 1;
+    return static_cast<int32_t>(std::min<int64_t>(size, std::numeric_limits<int32_t>::max()));
+}
+
+void CPDF_Xref_Table::Read_Subsection(InputBuffer& buffer, int32_t first, int32_t count)
+{
+    if (buffer.AtEnd() || count <= 0 || first < 0)
+        return;
+    for (int64_t i = 0; i < count; ++i) {
+        buffer.SkipLineEnd();
+        char line[18];
+        // A count larger than the lines present stops at the end of the data.
+        if (buffer.Read(reinterpret_cast<uint8_t*>(line), sizeof line) != static_cast<int32_t>(sizeof line))
+            return;
+        const int64_t number = first + i;
+        if (number > std::numeric_limits<int32_t>::max())
+            return;
+        if (Has_Entry(static_cast<int32_t>(number)) || Is_Free(static_cast<int32_t>(number)))
+            continue;
+        if (line[17] != 'n') {
+            // Generation 65535 marks the head of the free list (or a number
+            // never to be used again), never an object deleted by this
+            // section; in a damaged table it is the head shifted onto a
+            // number in use, which must not hide that object.
+            if (line[17] == 'f' && ParseGeneration(line + 11, 5) != 65535)
+                m_sectionFree.push_back(static_cast<int32_t>(number));
+            continue;
+        }
+        CPDF_Xref_Entry entry;
+        if (!ParseEntryNumber(line, 10, entry.offset))
+            CORE_THROW(CToken_Exception, ECE_NumberExpected, "Core::CPDF_Xref_Table::Read_Subsection",
+                "Type other than Int");
+        entry.generation = ParseGeneration(line + 11, 5);
+        entry.kind = 1;
+        m_entries[static_cast<int32_t>(number)] = entry;
+    }
+}
+
+void CPDF_Xref_Table::Finish_Section()
+{
+    for (int32_t number : m_sectionFree) {
+        if (!Has_Entry(number))
+            m_freed.insert(number);
+    }
+    m_sectionFree.clear();
+}
+
+template <class Lookup>
+void CPDF_Xref_Table::Read_Trailer_Values(const Lookup& get)
+{
+    if (const PDFObject* prev = get("Prev"); prev && prev->GetType() == EPOT_Int)
+        m_prev = GetIntegerValue(prev);
+    if (!m_root)
+        m_root = CloneOf(get("Root"));
+    if (!m_encrypt)
+        m_encrypt = CloneOf(get("Encrypt"));
+    if (!m_info)
+        m_info = CloneOf(get("Info"));
+    if (!m_id) {
+        const PDFObject* id = get("ID");
+        if (id && id->GetType() == EPOT_Array)
+            m_id = CloneOf(id);
+    }
+}
+
+void CPDF_Xref_Table::Read_Trailer(const PDFObjectDictionary& trailer)
+{
+    const PDFObject* xrefstm = trailer.Get("XrefStm");
+    if (!xrefstm)
+        xrefstm = trailer.Get("XRefStm");
+    if (xrefstm && xrefstm->GetType() == EPOT_Int)
+        m_xrefstm = GetIntegerValue(xrefstm);
+
+    if (m_size == 0) {
+        const int64_t size = GetIntegerValue(trailer.Get("Size"));
+        m_size = static_cast<int32_t>(std::clamp<int64_t>(size, 0, std::numeric_limits<int32_t>::max()));
+        if (m_xrefstm == 0 && !m_entries.empty() && m_size <= Largest_Number())
+            m_size = Size_Covering_Entries();
+    }
+    Read_Trailer_Values([&trailer](const char* key) { return trailer.Get(key); });
+}
+
+void CPDF_Xref_Table::Read_Xref_Stream(PDFObjectStream& stream, PDFFile& file)
+{
+    m_index.clear();
+    m_widths.clear();
+
+    const int64_t size =
+        std::clamp<int64_t>(GetIntegerValue(stream.GetEntry("Size")), 0, std::numeric_limits<int32_t>::max());
+    Read_Trailer_Values([&stream](const char* key) { return stream.GetEntry(key); });
+    m_index = IntegersOf(stream.GetEntry("Index"));
+    m_widths = IntegersOf(stream.GetEntry("W"));
+    if (m_size == 0)
+        m_size = static_cast<int32_t>(size);
+    if (m_index.empty())
+        m_index = {0, size};
+
+    if (!file.Decode_Stream(stream))
+        return;
+    Read_Xref_Stream_Data(stream.GetData(), static_cast<size_t>(stream.GetDataLength()), m_widths, m_index);
+    stream.FreeData();
+}
+
+void CPDF_Xref_Table::Read_Xref_Stream_Data(const uint8_t* data, size_t length,
+    const std::vector<int64_t>& widths, const std::vector<int64_t>& index)
+{
+    // Three widths, each a small non-negative byte count; anything else is an
+    // unusable stream.
+    if (widths.size() < 3 || !data)
+        return;
+    int64_t entrySize = 0;
+    for (size_t i = 0; i < 3; ++i) {
+        if (widths[i] < 0 || widths[i] > 8)
+            return;
+        entrySize += widths[i];
+    }
+    if (entrySize == 0)
+        return;
+
+    size_t position = 0;
+    auto readField = [&](int64_t width) {
+        uint64_t value = 0;
+        for (int64_t k = 0; k < width; ++k)
+            value = (value << 8) | data[position++];
+        return value;
+    };
+
+    for (size_t pair = 0; pair + 1 < index.size(); pair += 2) {
+        const int64_t first = index[pair];
+        const int64_t count = index[pair + 1];
+        if (count <= 0 || first < 0)
+            continue;
+        for (int64_t i = 0; i < count; ++i) {
+            // /Index may promise more entries than the data holds.
+            if (length - position < static_cast<size_t>(entrySize))
+                return;
+            const uint64_t type = widths[0] == 0 ? 1 : readField(widths[0]);
+            const uint32_t field2 = static_cast<uint32_t>(readField(widths[1]));
+            const uint16_t field3 = static_cast<uint16_t>(readField(widths[2]));
+            const int64_t number = first + i;
+            if (number > std::numeric_limits<int32_t>::max())
+                return;
+            // Unknown types are kept: they shadow older entries and resolve
+            // to null like free ones.
+            if (Has_Entry(static_cast<int32_t>(number)) || Is_Free(static_cast<int32_t>(number)))
+                continue;
+            if (type == 0) {
+                m_freed.insert(static_cast<int32_t>(number));
+                continue;
+            }
+            CPDF_Xref_Entry entry;
+            entry.offset = field2;
+            entry.generation = field3;
+            entry.kind = static_cast<int32_t>(std::min<uint64_t>(type, 0x7FFFFFFF));
+            m_entries[static_cast<int32_t>(number)] = entry;
+        }
+    }
+}
+
+void CPDF_Xref_Table::Merge(const CPDF_Xref_Table& newer)
+{
+    for (const auto& [number, entry] : newer.m_entries)
+        Set_Entry(number, entry);
+    m_freed.insert(newer.m_freed.begin(), newer.m_freed.end());
+    for (int32_t number : newer.m_freed)
+        m_entries.erase(number);
+    m_size = newer.m_size;
+    m_prev = newer.m_prev;
+    m_root = CloneOf(newer.m_root.get());
+    if (newer.m_encrypt)
+        m_encrypt = CloneOf(newer.m_encrypt.get());
+    if (newer.m_info)
+        m_info = CloneOf(newer.m_info.get());
+    if (m_id && newer.m_id)
+        m_id = CloneOf(newer.m_id.get());
+    if (m_xrefstm != 0)
+        m_xrefstm = newer.m_xrefstm;
+}
+
+void CPDF_Xref_Table::Set_Root(const PDFObject* value) { m_root = CloneOf(value); }
+void CPDF_Xref_Table::Set_Encrypt(const PDFObject* value) { m_encrypt = CloneOf(value); }
+void CPDF_Xref_Table::Set_Info(const PDFObject* value) { m_info = CloneOf(value); }
+void CPDF_Xref_Table::Set_ID(const PDFObject* value) { m_id = CloneOf(value); }
+
+} // namespace Core

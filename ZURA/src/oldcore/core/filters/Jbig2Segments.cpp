@@ -1,0 +1,259 @@
+#include "filters/Jbig2Segments.h"
+
+#include "base/Limits.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+namespace Core {
+namespace {
+
+// Segment types by what their data starts with.
+enum Jbig2SegmentType : uint8_t {
+    kSymbolDictionary = 0,
+    kIntermediateTextRegion = 4,
+    kImmediateTextRegion = 6,
+    kImmediateLosslessTextRegion = 7,
+    kPatternDictionary = 16,
+    kIntermediateHalftoneRegion = 20,
+    kImmediateHalftoneRegion = 22,
+    kImmediateLosslessHalftoneRegion = 23,
+    kIntermediateGenericRegion = 36,
+    kImmediateGenericRegion = 38,
+    kImmediateLosslessGenericRegion = 39,
+    kIntermediateRefinementRegion = 40,
+    kImmediateRefinementRegion = 42,
+    kImmediateLosslessRefinementRegion = 43,
+    kPageInformation = 48,
+};
+
+constexpr uint32_t kUnknownLength = 0xFFFFFFFF;
+// A region's data starts with its width, height, x, y and combination flags.
+constexpr int64_t kRegionInfoBytes = 17;
+
+struct Segment {
+    uint8_t type = 0;
+    const uint8_t* data = nullptr;
+    int64_t length = 0; // the bytes of data present (the announced length, cut at the end)
+    bool lengthKnown = true;
+};
+
+uint32_t BigEndian(const uint8_t* p, int bytes)
+{
+    uint32_t value = 0;
+    for (int i = 0; i < bytes; ++i)
+        value = (value << 8) | p[i];
+    return value;
+}
+
+class Reader {
+public:
+    Reader(const uint8_t* data, int64_t length) : m_data(data), m_length(length) {}
+
+    bool Has(int64_t count) const { return count >= 0 && m_position <= m_length - count; }
+    uint32_t Read(int bytes)
+    {
+        const uint32_t value = BigEndian(Here(), bytes);
+        m_position += bytes;
+        return value;
+    }
+    void Skip(int64_t count) { m_position += count; }
+    int64_t Left() const { return m_length - m_position; }
+    const uint8_t* Here() const { return m_data + m_position; }
+
+private:
+    const uint8_t* m_data;
+    int64_t m_length;
+    int64_t m_position = 0;
+};
+
+// The segments whose headers can be read, in order. A segment of unknown
+// length (an immediate generic region) runs to the end of the data.
+std::vector<Segment> ReadSegments(const uint8_t* data, int64_t length)
+{
+    std::vector<Segment> segments;
+    Reader in(data, length);
+    while (in.Has(6)) {
+        const uint32_t number = in.Read(4);
+        const uint8_t flags = uint8_t(in.Read(1));
+        // The count of referred-to segments, short or long form, and the
+        // retention bits.
+        int64_t referred = in.Here()[0] >> 5;
+        if (referred == 7) {
+            if (!in.Has(4))
+                break;
+            referred = in.Read(4) & 0x1FFFFFFF;
+            if (!in.Has((referred + 8) / 8))
+                break;
+            in.Skip((referred + 8) / 8);
+        } else if (referred > 4) {
+            break;
+        } else {
+            in.Skip(1);
+        }
+        const int referenceBytes = number <= 256 ? 1 : number <= 65536 ? 2 : 4;
+        const int pageBytes = (flags & 0x40) ? 4 : 1;
+        if (!in.Has(referred * referenceBytes + pageBytes + 4))
+            break;
+        in.Skip(referred * referenceBytes + pageBytes);
+        const uint32_t announced = in.Read(4);
+        Segment segment;
+        segment.type = flags & 0x3F;
+        segment.data = in.Here();
+        segment.lengthKnown = announced != kUnknownLength;
+        segment.length = segment.lengthKnown ? std::min<int64_t>(announced, in.Left()) : in.Left();
+        segments.push_back(segment);
+        if (!segment.lengthKnown)
+            break;
+        in.Skip(segment.length);
+    }
+    return segments;
+}
+
+bool IsRegion(uint8_t type)
+{
+    switch (type) {
+    case kIntermediateTextRegion:
+    case kImmediateTextRegion:
+    case kImmediateLosslessTextRegion:
+    case kIntermediateHalftoneRegion:
+    case kImmediateHalftoneRegion:
+    case kImmediateLosslessHalftoneRegion:
+    case kIntermediateGenericRegion:
+    case kImmediateGenericRegion:
+    case kImmediateLosslessGenericRegion:
+    case kIntermediateRefinementRegion:
+    case kImmediateRefinementRegion:
+    case kImmediateLosslessRefinementRegion: return true;
+    default: return false;
+    }
+}
+
+bool IsTextRegion(uint8_t type)
+{
+    return type == kIntermediateTextRegion || type == kImmediateTextRegion || type == kImmediateLosslessTextRegion;
+}
+
+bool IsHalftoneRegion(uint8_t type)
+{
+    return type == kIntermediateHalftoneRegion || type == kImmediateHalftoneRegion
+        || type == kImmediateLosslessHalftoneRegion;
+}
+
+// The number of glyphs a text region places, or -1 when its header is cut.
+int64_t TextRegionInstances(const Segment& s)
+{
+    int64_t at = kRegionInfoBytes;
+    if (s.length < at + 2)
+        return -1;
+    const uint32_t flags = BigEndian(s.data + at, 2);
+    at += 2;
+    if (flags & 0x0001) // Huffman table selection
+        at += 2;
+    if ((flags & 0x0002) && !(flags & 0x8000)) // refinement with adaptive template pixels
+        at += 4;
+    return s.length < at + 4 ? -1 : int64_t(BigEndian(s.data + at, 4));
+}
+
+// The cells of a halftone region's grid, or -1 when its header is cut.
+int64_t HalftoneCells(const Segment& s)
+{
+    const int64_t at = kRegionInfoBytes + 1;
+    if (s.length < at + 8)
+        return -1;
+    const uint64_t cells = uint64_t(BigEndian(s.data + at, 4)) * BigEndian(s.data + at + 4, 4);
+    return int64_t(std::min<uint64_t>(cells, uint64_t(INT64_MAX)));
+}
+
+// The symbols a dictionary exports and makes, or false when its header is
+// cut.
+bool SymbolCounts(const Segment& s, int64_t& exported, int64_t& made)
+{
+    if (s.length < 2)
+        return false;
+    const uint32_t flags = BigEndian(s.data, 2);
+    int64_t at = 2;
+    if (!(flags & 0x0001)) // arithmetic coding: adaptive template pixels
+        at += ((flags >> 10) & 3) == 0 ? 8 : 2;
+    if ((flags & 0x0002) && !(flags & 0x1000)) // refinement with adaptive template pixels
+        at += 4;
+    if (s.length < at + 8)
+        return false;
+    exported = BigEndian(s.data + at, 4);
+    made = BigEndian(s.data + at + 4, 4);
+    return true;
+}
+
+} // namespace
+
+bool Jbig2WorkFits(const uint8_t* data, int64_t length, int64_t pixelLimit)
+{
+    if (!data || length <= 0)
+        return false;
+    const std::vector<Segment> segments = ReadSegments(data, length);
+
+    // The page: the largest one described. A page of open height (striped)
+    // may grow to what the pixel limit allows.
+    int64_t pageWidth = 0, pageHeight = 0;
+    for (const Segment& s : segments) {
+        if (s.type != kPageInformation || s.length < 8)
+            continue;
+        const int64_t width = BigEndian(s.data, 4);
+        int64_t height = BigEndian(s.data + 4, 4);
+        if (width == 0 || width > pixelLimit)
+            continue;
+        if (height == kUnknownLength || height > pixelLimit / width)
+            height = pixelLimit / width;
+        if (width * height > pageWidth * pageHeight) {
+            pageWidth = width;
+            pageHeight = height;
+        }
+    }
+    const int64_t pageArea = pageWidth * pageHeight;
+    if (pageArea == 0)
+        return false;
+
+    // Region sides are checked against the page's before they are
+    // multiplied: every product below stays within the pixel limit.
+    int64_t budget = Limits::kMaxJbig2PageCoverage * pageArea;
+    int64_t symbols = 0;
+    for (const Segment& s : segments) {
+        if (s.type == kSymbolDictionary) {
+            int64_t exported = 0, made = 0;
+            if (SymbolCounts(s, exported, made)) {
+                symbols += made;
+                if (exported > pageArea || made > pageArea || symbols > pageArea)
+                    return false;
+            }
+            continue;
+        }
+        if (s.type == kPatternDictionary) {
+            if (s.length >= 7 && int64_t(BigEndian(s.data + 3, 4)) + 1 > pageArea)
+                return false;
+            continue;
+        }
+        if (!IsRegion(s.type) || s.length < kRegionInfoBytes)
+            continue;
+        const int64_t width = BigEndian(s.data, 4);
+        // A generic region of unknown length may leave its height open.
+        const int64_t height = s.lengthKnown ? int64_t(BigEndian(s.data + 4, 4)) : 1;
+        if (width > pageWidth || height > pageHeight)
+            return false;
+        const int64_t area = width * height;
+        budget -= area;
+        if (budget < 0)
+            return false;
+        const int64_t count = IsTextRegion(s.type) ? TextRegionInstances(s)
+            : IsHalftoneRegion(s.type)             ? HalftoneCells(s)
+                                                   : 0;
+        if (count > area)
+            return false;
+        budget -= std::max<int64_t>(count, 0);
+        if (budget < 0)
+            return false;
+    }
+    return true;
+}
+
+} // namespace Core

@@ -1,0 +1,496 @@
+#include "fonts/CIDFontResource.h"
+
+#include "base/Core_Exception.h"
+#include "base/Limits.h"
+#include "fonts/Symbol.h"
+#include "fonts/Text_State.h"
+#include "cos/PDFObject.h"
+#include "base/PDFDiagnostics.h"
+#include "file/PDFFile.h"
+#include "fonts/CompositeFontBuilder.h"
+#include "fonts/FontDescriptor.h"
+#include "fonts/FontDictionary.h"
+#include "fonts/FontSubset.h"
+#include "fonts/FontSubstitution.h"
+#include "fonts/FreeTypeFace.h"
+#include "resources/Repository.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+namespace Core {
+
+namespace {
+
+[[noreturn]] void ThrowNotForDescendant()
+{
+    throw CFont_Exception(ECE_OperationNotPossible, "");
+}
+
+// Element i of a /W or /W2 array, a reference resolved; null past its end.
+PDFObject* ElementAt(const PDFObjectArray& array, std::size_t i, IPDFFile* file)
+{
+    return i < array.GetCount() ? ResolveObject(array.Get(i), file) : nullptr;
+}
+
+std::int64_t RequiredInteger(const PDFObjectArray& array, std::size_t i, IPDFFile* file)
+{
+    const auto* integer = PDFObjectCast<PDFObjectInt>(ElementAt(array, i, file));
+    if (!integer)
+        throw CFont_Exception(ECE_WrongObjectType, "Bad object type.");
+    return integer->GetIntValue();
+}
+
+float RequiredNumber(const PDFObjectArray& array, std::size_t i, IPDFFile* file)
+{
+    const PDFObject* number = ElementAt(array, i, file);
+    if (!PDFObjectCast<PDFObjectInt>(number) && !PDFObjectCast<PDFObjectReal>(number))
+        throw CFont_Exception(ECE_WrongObjectType, "Bad object type.");
+    return NumberValue(number);
+}
+
+// Calls set(cid, cid - first) for the CIDs from first to last that a
+// CID-keyed font can have (0 to kMaxCID); the rest of the run is dropped.
+template <class Set>
+void ForEachCID(std::int64_t first, std::int64_t last, Set set)
+{
+    if (first > Limits::kMaxCID || last < 0)
+        return;
+    const std::int64_t to = std::min<std::int64_t>(last, Limits::kMaxCID);
+    for (std::int64_t cid = std::max<std::int64_t>(first, 0); cid <= to; ++cid)
+        set(static_cast<std::int32_t>(cid), cid - first);
+}
+
+// Walks a /W or /W2 array: groups "first last v..." (valuesPerCID numbers
+// for every CID of the range) and "first [v v ...]" (valuesPerCID numbers a
+// CID). An incomplete group or a bad form raises badDefinition.
+template <class Set>
+void WalkMetricsArray(const PDFObjectArray& array, IPDFFile* file, std::size_t valuesPerCID, const char* badDefinition,
+    Set set)
+{
+    std::vector<float> values(valuesPerCID);
+    std::size_t i = 0;
+    while (i < array.GetCount()) {
+        const std::int64_t first = RequiredInteger(array, i, file);
+        PDFObject* next = ElementAt(array, i + 1, file);
+        if (!next)
+            throw CFont_Exception(ECE_WrongObjectType, "Bad object type.");
+        if (const auto* last = PDFObjectCast<PDFObjectInt>(next)) {
+            if (last->GetIntValue() < first || i + 2 + valuesPerCID > array.GetCount())
+                throw CFont_Exception(ECE_WrongObjectValue, badDefinition);
+            for (std::size_t v = 0; v < valuesPerCID; ++v)
+                values[v] = RequiredNumber(array, i + 2 + v, file);
+            ForEachCID(first, last->GetIntValue(), [&](std::int32_t cid, std::int64_t) { set(cid, values); });
+            i += 2 + valuesPerCID;
+        } else if (const auto* list = PDFObjectCast<PDFObjectArray>(next)) {
+            if (list->GetCount() % valuesPerCID != 0)
+                throw CFont_Exception(ECE_WrongObjectValue, badDefinition);
+            // A run past the largest CID is dropped before its end is computed.
+            const auto count = static_cast<std::int64_t>(list->GetCount() / valuesPerCID);
+            const std::int64_t last = first > Limits::kMaxCID ? first : first + count - 1;
+            ForEachCID(first, last, [&](std::int32_t cid, std::int64_t k) {
+                for (std::size_t v = 0; v < valuesPerCID; ++v)
+                    values[v] = RequiredNumber(*list, static_cast<std::size_t>(k) * valuesPerCID + v, file);
+                set(cid, values);
+            });
+            i += 2;
+        } else {
+            throw CFont_Exception(ECE_WrongObjectValue, badDefinition);
+        }
+    }
+}
+
+// A width of text space for a font size of 1 in thousandths, as /W and /DW
+// hold it; rounded, so that a width read as 600 is written as 600 again.
+std::int64_t ToGlyphSpace(float width)
+{
+    return std::lround(width * 1000);
+}
+
+} // namespace
+
+// ---- CIDFontResource --------------------------------------------------------
+
+void CIDFontResource::ReadCIDSystemInfo(PDFObject* object, IPDFFile* file)
+{
+    auto* dictionary = PDFObjectCast<PDFObjectDictionary>(ResolveObject(object, file));
+    if (!dictionary)
+        return;
+    PDFObject* info = GetRequired(*dictionary, "CIDSystemInfo", file);
+    auto* infoDictionary = PDFObjectCast<PDFObjectDictionary>(info);
+    if (!infoDictionary)
+        throw CFont_Exception(ECE_WrongObjectType, "Bad object type.");
+    m_systemInfo.Registry = GetRequiredString(*infoDictionary, "Registry", file)->GetBytes();
+    m_systemInfo.Ordering = GetRequiredString(*infoDictionary, "Ordering", file)->GetBytes();
+    const PDFObjectInt* supplement = GetOptionalInteger(*infoDictionary, "Supplement", file);
+    m_systemInfo.Supplement = supplement ? static_cast<std::int32_t>(GetIntegerValue(supplement)) : 0;
+}
+
+void CIDFontResource::LoadDescendant(PDFObject* object, IPDFFile* file, const std::string& parentBaseFont)
+{
+    m_parentBaseFont = parentBaseFont;
+    ReadCIDSystemInfo(object, file);
+    LoadFontObject(object, file);
+}
+
+void CIDFontResource::DoLoad(PDFObject* object, Repository& repository, const std::shared_ptr<PageRepository>&)
+{
+    LoadDescendant(object, &repository.GetFile());
+}
+
+void CIDFontResource::LoadFontDictionary(PDFObjectDictionary& dictionary, IPDFFile* file)
+{
+    const PDFObjectName* baseFont = GetOptionalName(dictionary, "BaseFont", file);
+    if (baseFont)
+        m_baseFont = baseFont->GetValue();
+    if (const PDFObjectDictionary* descriptor = GetOptionalDictionary(dictionary, "FontDescriptor", file)) {
+        if (!baseFont)
+            throw CFont_Exception(ECE_MissingEntry, "font without BaseFont entry");
+        m_descriptor = ParseFontDescriptor(*descriptor, file);
+    } else {
+        // Some writers of CJK fonts name the font and give its widths but
+        // no descriptor (and sometimes no name but the parent's): the font
+        // is read with a descriptor of its name alone, and drawn with an
+        // installed font of its collection.
+        if (file)
+            file->ReportDiagnostic(EDK_Repaired, -1, -1, "CIDFont without /FontDescriptor; read by its name");
+        if (!baseFont)
+            m_baseFont = m_parentBaseFont;
+        m_descriptor = std::make_shared<FontDescription>();
+        m_descriptor->FontName = m_baseFont;
+    }
+    LoadFontProgram(*m_descriptor);
+
+    PDFObject* map = GetOptional(dictionary, "CIDToGIDMap", file);
+    const auto* mapName = PDFObjectCast<PDFObjectName>(map);
+    if (map && !(mapName && mapName->GetValue() == "StandardEncoding"))
+        LoadEncoding(map, file);
+
+    LoadWidths(dictionary, file);
+    ScaleWidths(GetFontMatrix());
+}
+
+void CIDFontResource::OpenProgram(const FontDescription& descriptor, int kind1, int kind2)
+{
+    const int kind = descriptor.fontFile.fontFileKind;
+    if (kind != 0 && kind != kind1 && kind != kind2)
+        throw CFont_Exception(ECE_BadFontProgram, "Bad font file.");
+    if (kind != 0) {
+        m_program = descriptor.fontFile.fontFileData;
+        if (m_freeType)
+            m_face = m_freeType->CreateFace(m_program);
+    } else if (OpenInstalledProgram(descriptor)) {
+        return;
+    }
+    // A font that FreeType cannot open, or without a program and without an
+    // installed font for it, is drawn with the substitute.
+    if (m_face)
+        return;
+    m_programOrigin = 2;
+    const int style = GetStyle();
+    m_program = (descriptor.Flags & 2) ? GetSerifSubstituteProgram(style) : GetSansSubstituteProgram(style);
+    if (m_freeType)
+        m_face = m_freeType->CreateFace(m_program);
+}
+
+bool CIDFontResource::OpenInstalledProgram(const FontDescription& descriptor)
+{
+    if (!m_freeType)
+        return false;
+    std::string name = descriptor.FontName.empty() ? m_baseFont : descriptor.FontName;
+    // A subset tag names no installed font.
+    if (name.size() > 7 && name[6] == '+'
+        && std::all_of(name.begin(), name.begin() + 6, [](char c) { return c >= 'A' && c <= 'Z'; }))
+        name.erase(0, 7);
+    SystemFonts::FontEntry entry;
+    if (!MatchSystemFont(name, descriptor, &m_systemInfo, entry))
+        return false;
+    m_face = m_freeType->CreateFaceFromFile(entry.path, entry.faceIndex);
+    if (!m_face)
+        return false;
+    m_programOrigin = 1;
+    return true;
+}
+
+void CIDFontResource::LoadWidths(const PDFObjectDictionary& dictionary, IPDFFile* file)
+{
+    m_widths.clear();
+    const PDFObject* defaultWidth = GetOptionalNumber(dictionary, "DW", file);
+    m_defaultWidth = defaultWidth ? NumberValue(defaultWidth) : 1000;
+    if (const PDFObjectArray* widths = GetOptionalArray(dictionary, "W", file)) {
+        WalkMetricsArray(*widths, file, 1, "Bad widths definition.",
+            [this](std::int32_t cid, const std::vector<float>& values) { m_widths[cid] = values[0]; });
+    }
+    LoadVerticalMetrics(dictionary, file);
+}
+
+void CIDFontResource::LoadVerticalMetrics(const PDFObjectDictionary& dictionary, IPDFFile* file)
+{
+    m_verticalMetrics.clear();
+    if (const PDFObjectArray* defaults = GetOptionalArray(dictionary, "DW2", file)) {
+        m_defaultVerticalMetrics.vy = RequiredNumber(*defaults, 0, file);
+        m_defaultVerticalMetrics.w1y = RequiredNumber(*defaults, 1, file);
+    }
+    const PDFObjectArray* metrics = GetOptionalArray(dictionary, "W2", file);
+    if (!metrics)
+        return;
+    WalkMetricsArray(*metrics, file, 3, "Bad vertical metrics definition.",
+        [this](std::int32_t cid, const std::vector<float>& values) {
+            m_verticalMetrics[cid] = VerticalMetrics{values[0], values[1], values[2]};
+        });
+}
+
+void CIDFontResource::ScaleWidths(const Math::Matrix& matrix)
+{
+    for (auto& entry : m_widths)
+        entry.second = std::fabs(matrix.a * entry.second);
+    m_defaultWidth = std::fabs(matrix.a * m_defaultWidth);
+}
+
+void CIDFontResource::DoUnload()
+{
+    m_descriptor.reset();
+    m_face.reset();
+    m_program.clear();
+    m_widths.clear();
+    m_verticalMetrics.clear();
+}
+
+float CIDFontResource::GetWidthOfCID(std::int32_t cid) const
+{
+    const auto found = m_widths.find(cid);
+    return found != m_widths.end() ? found->second : m_defaultWidth;
+}
+
+FontResource::VerticalMetrics CIDFontResource::GetVerticalMetricsOfCID(std::int32_t cid) const
+{
+    const auto found = m_verticalMetrics.find(cid);
+    return found != m_verticalMetrics.end() ? found->second : m_defaultVerticalMetrics;
+}
+
+float CIDFontResource::GetAscent() const
+{
+    return GetDescriptorAscent(m_descriptor.get(), GetFontMatrix());
+}
+
+float CIDFontResource::GetDescent() const
+{
+    return GetDescriptorDescent(m_descriptor.get(), GetFontMatrix(), GetAscent());
+}
+
+FontKey CIDFontResource::GetFamilyName()
+{
+    if (!m_familyNameKnown) {
+        m_familyName = FontKey{GetDescriptorFamily(m_descriptor.get()), GetFontFormat()};
+        m_familyNameKnown = true;
+    }
+    return m_familyName;
+}
+
+int CIDFontResource::GetStyle()
+{
+    if (m_style >= 0)
+        return m_style;
+    int style = m_face ? m_face->GetStyleFlags() : 0;
+    if (style == 0 && m_descriptor) {
+        style = LookUpStyleSuffix(PDFObjectLiteral(m_descriptor->FontName).GetTextString());
+        if (style == 0 && m_programOrigin != 0 && m_face)
+            style = LookUpStyleSuffix(m_face->GetNames().GetStyledName());
+    }
+    m_style = style;
+    return m_style;
+}
+
+void CIDFontResource::GetGlyphOutline(std::uint32_t, float, IOutlineConverter&) const
+{
+    throw CFont_Exception(ECE_OperationNotPossible, "Not applicable");
+}
+
+std::vector<std::unique_ptr<CSymbol>> CIDFontResource::DecodeString(const std::string&, const CText_State&,
+    Math::Matrix&) const
+{
+    ThrowNotForDescendant();
+}
+
+std::string CIDFontResource::EncodeSymbols(const std::vector<std::unique_ptr<CSymbol>>&) const
+{
+    ThrowNotForDescendant();
+}
+
+FontResource::VerticalMetrics CIDFontResource::GetVerticalMetrics(const std::string&) const
+{
+    ThrowNotForDescendant();
+}
+
+float CIDFontResource::GetWidth(const std::string&) const
+{
+    ThrowNotForDescendant();
+}
+
+std::uint32_t CIDFontResource::GetGlyphIndex(const std::string&) const
+{
+    ThrowNotForDescendant();
+}
+
+std::string CIDFontResource::GetSampleCode() const
+{
+    ThrowNotForDescendant();
+}
+
+void CIDFontResource::AddUsedCode(const std::string*, std::size_t)
+{
+    ThrowNotForDescendant();
+}
+
+std::string CIDFontResource::CodeFromUnicode(char16_t) const
+{
+    ThrowNotForDescendant();
+}
+
+char16_t CIDFontResource::UnicodeFromCode(const std::string&) const
+{
+    ThrowNotForDescendant();
+}
+
+std::string CIDFontResource::MakeSubsetTag() const
+{
+    std::uint32_t hash = 5381;
+    for (std::int32_t cid : m_usedCIDs)
+        hash = hash * 33 + static_cast<std::uint32_t>(cid);
+    std::string tag;
+    for (int k = 0; k < 6; ++k) {
+        tag += static_cast<char>('A' + hash % 26);
+        hash /= 26;
+    }
+    return tag;
+}
+
+std::unique_ptr<PDFObject> CIDFontResource::SaveSubset(Repository& repository, const std::string& baseFont)
+{
+    // A substitute or installed program is not the font's own.
+    if (!m_descriptor || m_programOrigin != 0 || m_descriptor->fontFile.fontFileKind == 0 || m_program.empty())
+        return nullptr;
+    std::set<std::uint32_t> glyphs;
+    for (std::int32_t cid : m_usedCIDs)
+        glyphs.insert(GetGlyphIndexForCID(cid));
+    const std::optional<std::string> subset = SubsetFontProgram(m_program, 0, glyphs);
+    if (!subset)
+        return nullptr;
+
+    PDFFile& file = repository.GetFile();
+    const FontProgramEntry entry = GetFontFormat() == 1 ? FontProgramEntry::FontFile2 : FontProgramEntry::FontFile3;
+    auto descriptor = std::make_shared<PDFObjectDictionary>();
+    descriptor->Set("Type", PDFObjectName("FontDescriptor"));
+    descriptor->Set("FontName", PDFObjectName(baseFont));
+    PDFObjectLiteral family("");
+    family.SetTextString(m_descriptor->FontFamily);
+    descriptor->Set("FontFamily", family);
+    descriptor->Set("Flags", PDFObjectInt(m_descriptor->Flags));
+    const Math::Rectangle& box = m_descriptor->FontBBox;
+    auto bbox = std::make_unique<PDFObjectArray>();
+    for (float value : {box.x1, box.y1, box.x2, box.y2})
+        bbox->Add(PDFObjectInt(static_cast<std::int64_t>(value)));
+    descriptor->Adopt("FontBBox", std::move(bbox));
+    descriptor->Set("ItalicAngle", PDFObjectInt(0));
+    descriptor->Set("Ascent", PDFObjectInt(static_cast<std::int64_t>(m_descriptor->Ascent)));
+    descriptor->Set("Descent", PDFObjectInt(static_cast<std::int64_t>(m_descriptor->Descent)));
+    descriptor->Set("CapHeight", PDFObjectInt(static_cast<std::int64_t>(m_descriptor->Ascent)));
+    descriptor->Set("StemV", PDFObjectInt(1000));
+    descriptor->Set(entry == FontProgramEntry::FontFile2 ? "FontFile2" : "FontFile3",
+        *file.AddObject(MakeFontProgramStream(*subset, entry)));
+
+    // Runs of consecutive used CIDs that have widths of their own; the rest
+    // take /DW.
+    auto widths = std::make_shared<PDFObjectArray>();
+    std::unique_ptr<PDFObjectArray> run;
+    std::int32_t next = -1;
+    for (std::int32_t cid : m_usedCIDs) {
+        const auto found = m_widths.find(cid);
+        if (found == m_widths.end())
+            continue;
+        if (!run || cid != next) {
+            if (run)
+                widths->Adopt(std::move(run));
+            widths->Add(PDFObjectInt(cid));
+            run = std::make_unique<PDFObjectArray>();
+        }
+        run->Add(PDFObjectInt(ToGlyphSpace(found->second)));
+        next = cid + 1;
+    }
+    if (run)
+        widths->Adopt(std::move(run));
+
+    auto font = std::make_shared<PDFObjectDictionary>();
+    font->Set("Type", PDFObjectName("Font"));
+    font->Set("Subtype", PDFObjectName(GetSubtypeName()));
+    font->Set("BaseFont", PDFObjectName(baseFont));
+    font->Set("CIDSystemInfo", *BuildIdentityCidSystemInfo());
+    font->Set("FontDescriptor", *file.AddObject(descriptor));
+    font->Set("DW", PDFObjectInt(ToGlyphSpace(m_defaultWidth)));
+    font->Set("W", *file.AddObject(widths));
+    return StoreFontObject(file, *this, font);
+}
+
+// ---- Type0CIDFontResource ---------------------------------------------------
+
+void Type0CIDFontResource::LoadFontProgram(const FontDescription& descriptor)
+{
+    OpenProgram(descriptor, 4, 5);
+}
+
+void Type0CIDFontResource::LoadEncoding(PDFObject*, IPDFFile*)
+{
+    throw CFont_Exception(ECE_OperationNotPossible, "CIDFontType0 cant have encoding. (CIDToGIDMap)");
+}
+
+std::uint32_t Type0CIDFontResource::GetGlyphIndexForCID(std::int32_t cid) const
+{
+    return cid < 0 ? 0 : static_cast<std::uint32_t>(cid);
+}
+
+// ---- Type2CIDFontResource ---------------------------------------------------
+
+void Type2CIDFontResource::LoadFontProgram(const FontDescription& descriptor)
+{
+    OpenProgram(descriptor, 2, 5);
+}
+
+void Type2CIDFontResource::LoadEncoding(PDFObject* entry, IPDFFile* file)
+{
+    if (const auto* name = PDFObjectCast<PDFObjectName>(entry)) {
+        if (name->GetValue() != "Identity")
+            throw CFont_Exception(ECE_WrongObjectValue, "Bad CIDToGIDMap name.");
+        m_cidToGidMap.reset();
+        return;
+    }
+    auto* stream = PDFObjectCast<PDFObjectStream>(entry);
+    if (!stream)
+        throw CFont_Exception(ECE_WrongObjectType, "Bad CIDToGIDMap object.");
+    const std::string data = stream->GetDecodedData(file);
+    if (data.size() % 2 != 0)
+        throw CFont_Exception(ECE_WrongObjectValue, "Bad CIDToGIDMap data");
+    auto map = std::make_shared<std::vector<std::uint16_t>>(data.size() / 2);
+    for (std::size_t i = 0; i < map->size(); ++i)
+        (*map)[i] = static_cast<std::uint16_t>(static_cast<std::uint8_t>(data[2 * i]) << 8
+            | static_cast<std::uint8_t>(data[2 * i + 1]));
+    m_cidToGidMap = std::move(map);
+}
+
+std::uint32_t Type2CIDFontResource::GetGlyphIndexForCID(std::int32_t cid) const
+{
+    if (cid < 0)
+        return 0;
+    if (!m_cidToGidMap)
+        return static_cast<std::uint32_t>(cid);
+    const auto index = static_cast<std::size_t>(cid);
+    return index < m_cidToGidMap->size() ? (*m_cidToGidMap)[index] : 0;
+}
+
+void Type2CIDFontResource::DoUnload()
+{
+    CIDFontResource::DoUnload();
+    m_cidToGidMap.reset();
+}
+
+} // namespace Core

@@ -1,0 +1,197 @@
+#include "fonts/FontFamilyIndex.h"
+
+#include "standard-fonts/FontDescription.h"
+#include "fonts/FontSubstitution.h"
+#include "fonts/FreeTypeFace.h"
+#include "fonts/SystemFonts.h"
+
+namespace Core {
+
+namespace {
+
+// The names a font is known by: those of its face when it has one,
+// otherwise its family name.
+std::set<std::u16string> NameSetOf(FontResource& font)
+{
+    const FontKey family = font.GetFamilyName();
+    if (auto* symbolFont = dynamic_cast<SymbolFontResource*>(&font); symbolFont && symbolFont->GetFace())
+        return GetFaceNameSet(*symbolFont->GetFace(), family.name);
+    return GetNameSet(family.name);
+}
+
+// A font that already shows an installed font's program.
+bool ShowsAnInstalledFont(const FontResource& font)
+{
+    const auto* symbolFont = dynamic_cast<const SymbolFontResource*>(&font);
+    return symbolFont && symbolFont->GetProgramOrigin() == 1;
+}
+
+bool Shows(const std::shared_ptr<FontResource>& font, char16_t character)
+{
+    return font && font->HasGlyphForUnicode(character);
+}
+
+int FormatOf(const SystemFonts::FontEntry& entry)
+{
+    return entry.trueType ? 1 : 0;
+}
+
+} // namespace
+
+std::shared_ptr<FontFamilyIndex::FontSlot> PickSlot(const FontFamilyIndex::FontIndexEntry& entry, int style)
+{
+    for (int candidate : StyleFallbackOrder(style)) {
+        if (entry.slots[candidate])
+            return entry.slots[candidate];
+    }
+    return nullptr;
+}
+
+void FontFamilyIndex::BuildSystemIndex(SystemFonts* fonts)
+{
+    if (fonts) {
+        for (const auto& entry : fonts->GetFonts()) {
+            auto& slot = m_system[FontKey{entry.family, FormatOf(entry)}].slots[entry.style & 3];
+            if (!slot)
+                slot = std::make_shared<FontSlot>();
+            slot->path = entry.path;
+            slot->faceIndex = entry.faceIndex;
+        }
+    }
+    m_combined = m_system;
+}
+
+void FontFamilyIndex::RegisterFont(const std::shared_ptr<FontResource>& font)
+{
+    if (!font)
+        return;
+    const FontKey key = font->GetFamilyName();
+    const int style = font->GetStyle();
+    if (style < 0 || style > 3)
+        return;
+    for (Index* index : {&m_document, &m_combined}) {
+        auto& slot = (*index)[key].slots[style];
+        if (!slot)
+            slot = std::make_shared<FontSlot>();
+        slot->documentFont = font;
+    }
+}
+
+std::shared_ptr<FontResource> FontFamilyIndex::MakeSystemFont(FontSlot& slot, bool modified,
+    const SystemFontMaker& make)
+{
+    if (!slot.systemFont && !slot.path.empty() && make) {
+        slot.systemFont = make(slot.path, slot.faceIndex);
+        if (slot.systemFont)
+            slot.systemFont->SetModified(modified);
+    }
+    return slot.systemFont;
+}
+
+std::shared_ptr<FontResource> FontFamilyIndex::CreateFont(const FontKey& key, int style, bool modified,
+    const SystemFontMaker& make)
+{
+    auto it = m_system.find(key);
+    if (it == m_system.end())
+        return nullptr;
+    auto slot = PickSlot(it->second, style);
+    return slot ? MakeSystemFont(*slot, modified, make) : nullptr;
+}
+
+std::shared_ptr<FontResource> FontFamilyIndex::FindFont(const FontKey& key, int style, const SystemFontMaker& make)
+{
+    auto it = m_combined.find(key);
+    if (it == m_combined.end())
+        return nullptr;
+    auto slot = PickSlot(it->second, style);
+    if (!slot)
+        return nullptr;
+    if (auto documentFont = slot->documentFont.lock())
+        return documentFont;
+    return MakeSystemFont(*slot, true, make);
+}
+
+std::shared_ptr<FontResource> FontFamilyIndex::FindFontByNames(const std::set<std::u16string>& names, int format,
+    int style, const SystemFontMaker& make)
+{
+    for (const auto& name : names) {
+        auto it = m_system.find(FontKey{name, format});
+        if (it == m_system.end())
+            continue;
+        if (auto slot = PickSlot(it->second, style))
+            return MakeSystemFont(*slot, true, make);
+    }
+    return nullptr;
+}
+
+std::shared_ptr<FontResource> FontFamilyIndex::FindFontForCharacter(char16_t character, int& kind,
+    const std::shared_ptr<FontResource>& current, SystemFonts* fonts, const SystemFontMaker& make)
+{
+    // Line ends and the null character take the width of a space.
+    if (character == 0 || character == u'\n' || character == u'\r')
+        character = u' ';
+    if (current && current->HasGlyphForUnicode(character)) {
+        kind = 1;
+        return current;
+    }
+    if (current && current->IsType3())
+        return nullptr;
+    if (!fonts)
+        return nullptr;
+    const int style = current ? current->GetStyle() : 0;
+
+    if (current && !ShowsAnInstalledFont(*current)) {
+        // The same font installed: a face known by one of the font's names.
+        const std::set<std::u16string> names = NameSetOf(*current);
+        const int format = current->GetFamilyName().number;
+        for (const auto& entry : fonts->GetFonts()) {
+            const std::set<std::u16string> entryNames = {entry.postScriptName, entry.styledName, entry.family};
+            for (const auto& name : entryNames) {
+                if (names.count(name) == 0)
+                    continue;
+                auto font = FindFontByNames(entryNames, format, style, make);
+                if (Shows(font, character)) {
+                    kind = 2;
+                    return font;
+                }
+            }
+        }
+        // The installed face its descriptor matches.
+        if (auto descriptor = current->GetFontDescriptor()) {
+            SystemFonts::FontEntry entry;
+            if (MatchSystemFont(*fonts, descriptor->FontName, *descriptor, nullptr, entry)) {
+                auto font = CreateFont(FontKey{entry.family, FormatOf(entry)}, entry.style, true, make);
+                if (Shows(font, character)) {
+                    kind = 2;
+                    return font;
+                }
+            }
+        }
+    }
+
+    SystemFonts::FontEntry entry;
+    if (FindScriptFallbackFont(*fonts, character, current && current->IsSerif(), entry)) {
+        auto font = CreateFont(FontKey{entry.family, FormatOf(entry)}, style, true, make);
+        if (Shows(font, character)) {
+            kind = 3;
+            return font;
+        }
+    }
+    return nullptr;
+}
+
+std::shared_ptr<FontResource> FontFamilyIndex::FindSystemFontByPath(const std::string& path, int faceIndex) const
+{
+    auto it = m_byPath.find({path, faceIndex});
+    return it == m_byPath.end() ? nullptr : it->second;
+}
+
+void FontFamilyIndex::RememberSystemFont(const std::string& path, int faceIndex,
+    const std::shared_ptr<FontResource>& font)
+{
+    if (path.empty() || !font)
+        return;
+    m_byPath.emplace(std::make_pair(path, faceIndex), font);
+}
+
+} // namespace Core

@@ -1,0 +1,248 @@
+#include "fonts/Type0FontResource.h"
+
+#include "base/Core_Exception.h"
+#include "base/Lenient.h"
+#include "fonts/Symbol.h"
+#include "fonts/Text_State.h"
+#include "cos/PDFObject.h"
+#include "file/PDFFile.h"
+#include "fonts/CompositeFontBuilder.h"
+#include "fonts/FontDictionary.h"
+#include "fonts/FreeTypeFace.h"
+#include "fonts/ToUnicodeWriter.h"
+#include "resources/Repository.h"
+
+#include <mutex>
+#include <stdexcept>
+
+namespace Core {
+
+Type0FontResource::Type0FontResource(CFree_Type* freeType, int descendantKind) : m_descendantKind(descendantKind)
+{
+    if (descendantKind == 0)
+        m_descendant = std::make_shared<Type0CIDFontResource>(freeType);
+    else
+        m_descendant = std::make_shared<Type2CIDFontResource>(freeType);
+}
+
+Type0FontResource::~Type0FontResource() = default;
+
+void Type0FontResource::LoadFontDictionary(PDFObjectDictionary& dictionary, IPDFFile* file)
+{
+    PDFObjectArray* descendants = GetRequiredArray(dictionary, "DescendantFonts", file);
+    PDFObject* descendant = descendants->Get(0);
+    if (!PDFObjectCast<PDFObjectDictionary>(ResolveObject(descendant, file)))
+        throw CFont_Exception(ECE_WrongObjectType, "Bad object type.");
+    const PDFObjectName* baseFont = GetOptionalName(dictionary, "BaseFont", file);
+    m_descendant->LoadDescendant(descendant, file, baseFont ? baseFont->GetValue() : std::string());
+    // A descendant written anew replaces its own object.
+    if (const auto* reference = PDFObjectCast<PDFObjectReference>(descendant))
+        m_descendant->SetReference(*reference);
+    m_programOrigin = m_descendant->GetProgramOrigin();
+
+    if (!m_encoding.Load(GetRequired(dictionary, "Encoding", file), file, false))
+        throw CFont_Exception(ECE_WrongObjectValue, "Bad font encoding");
+
+    // Without ToUnicode the text of a CID comes from its collection's
+    // Unicode map; the identity collections have none (a CID is taken as
+    // its own Unicode value). An installed font draws a CID by the
+    // character the collection gives it, so it needs the map in any case,
+    // but then makes do without one the resources lack.
+    const bool drawnByCharacter = m_descendant->GetProgramOrigin() == 1;
+    if (GetToUnicode() && !drawnByCharacter)
+        return;
+    const CIDSystemInfo& info = m_descendant->GetCIDSystemInfo();
+    if (info.Registry == "Adobe" && (info.Ordering == "Identity" || info.Ordering == "UCS"))
+        return;
+    PDFObjectName name(info.Registry + "-" + info.Ordering + "-UCS2");
+    m_unicodeCMap = std::make_shared<FontCMap>();
+    try {
+        if (!m_unicodeCMap->Load(&name, file, false))
+            m_unicodeCMap.reset();
+    } catch (const CCore_Exception& error) {
+        if (!GetToUnicode())
+            throw;
+        RecordSkippedError({.sink = file,
+                               .what = "CMap " + name.GetValue() + " cannot be loaded",
+                               .outcome = "the font's /ToUnicode map alone gives its text"},
+            error);
+        m_unicodeCMap.reset();
+    }
+}
+
+void Type0FontResource::DoUnload()
+{
+    m_encoding.Clear();
+    m_descendant->DoUnload();
+}
+
+std::shared_ptr<const FontDescription> Type0FontResource::GetFontDescriptor() const
+{
+    return m_descendant->GetFontDescriptor();
+}
+
+void Type0FontResource::GetGlyphOutline(std::uint32_t glyphIndex, float width, IOutlineConverter& converter) const
+{
+    if (const auto& face = m_descendant->GetFace())
+        face->DecomposeGlyph(glyphIndex, width, converter);
+}
+
+bool Type0FontResource::FirstCID(const std::string& code, std::int32_t& cid) const
+{
+    const std::vector<CodeAndCID> codes = m_encoding.Decode(code);
+    if (codes.empty())
+        return false;
+    cid = codes.front().cid;
+    return true;
+}
+
+std::int32_t Type0FontResource::GetCID(const std::string& code) const
+{
+    std::int32_t cid = 0;
+    FirstCID(code, cid);
+    return cid;
+}
+
+std::vector<std::unique_ptr<CSymbol>> Type0FontResource::DecodeString(const std::string& bytes,
+    const CText_State& state, Math::Matrix& tm) const
+{
+    std::vector<std::unique_ptr<CSymbol>> symbols;
+    for (const CodeAndCID& code : m_encoding.Decode(bytes))
+        symbols.push_back(ShowCode(code.code, state, tm));
+    return symbols;
+}
+
+float Type0FontResource::GetWidth(const std::string& code) const
+{
+    std::int32_t cid = 0;
+    if (!FirstCID(code, cid))
+        return m_descendant->GetDefaultWidth();
+    return m_descendant->GetWidthOfCID(cid);
+}
+
+FontResource::VerticalMetrics Type0FontResource::GetVerticalMetrics(const std::string& code) const
+{
+    std::int32_t cid = 0;
+    if (!FirstCID(code, cid))
+        return m_descendant->GetDefaultVerticalMetrics();
+    return m_descendant->GetVerticalMetricsOfCID(cid);
+}
+
+std::uint32_t Type0FontResource::GetGlyphIndex(const std::string& code) const
+{
+    const std::shared_ptr<FreeTypeFace>& face = m_descendant->GetFace();
+    std::int32_t cid = 0;
+    const bool hasCID = FirstCID(code, cid);
+    // An installed font stands in for the missing program: its glyphs are
+    // found by the character of the CID in the collection (or, failing
+    // that, of the code), never by the CID, which numbers the glyphs of
+    // another program.
+    if (m_descendant->GetProgramOrigin() == 1 && face && face->FindCharmap(3, 1) >= 0) {
+        char16_t unicode = hasCID && m_unicodeCMap ? m_unicodeCMap->UnicodeForCID(cid) : 0;
+        if (unicode == 0)
+            unicode = GetUnicode(code);
+        if (unicode == 0)
+            return 0;
+        std::lock_guard<std::recursive_mutex> lock(FreeTypeMutex());
+        face->SelectWindowsUnicodeCharmap();
+        return face->GetCharIndex(unicode);
+    }
+    return hasCID ? m_descendant->GetGlyphIndexForCID(cid) : 0;
+}
+
+bool Type0FontResource::HasGlyphForUnicode(char16_t character) const
+{
+    const std::uint32_t glyph = GetGlyphIndex(GetCodeForUnicode(character));
+    const std::shared_ptr<FreeTypeFace>& face = m_descendant->GetFace();
+    return glyph != 0 && face && glyph < face->GetGlyphCount();
+}
+
+int Type0FontResource::GetStyle()
+{
+    if (m_style >= 0)
+        return m_style;
+    if (const std::shared_ptr<FreeTypeFace>& face = m_descendant->GetFace())
+        m_style = face->GetStyleFlags();
+    return m_style;
+}
+
+void Type0FontResource::SetModified(bool modified)
+{
+    FontResource::SetModified(modified);
+    m_descendant->SetModified(modified);
+    const std::string space = GetCodeForUnicode(u' ');
+    AddUsedCode(&space, 1);
+}
+
+void Type0FontResource::AddUsedCode(const std::string* codes, std::size_t count)
+{
+    FontResource::AddUsedCode(codes, count);
+    std::set<std::int32_t>& used = m_descendant->GetUsedCIDs();
+    for (std::size_t i = 0; i < count; ++i) {
+        std::int32_t cid = 0;
+        if (FirstCID(codes[i], cid))
+            used.insert(cid);
+    }
+}
+
+std::string Type0FontResource::CodeFromUnicode(char16_t character) const
+{
+    if (!m_unicodeCMap)
+        return std::string();
+    const std::string collectionCode = m_unicodeCMap->CodeForUnicode(character);
+    const auto cid = static_cast<std::int32_t>(FontCMap::CodeToNumber(collectionCode));
+    return m_encoding.CodeForCID(cid);
+}
+
+char16_t Type0FontResource::UnicodeFromCode(const std::string& code) const
+{
+    if (code.empty())
+        return 0;
+    std::int32_t cid = 0;
+    if (!FirstCID(code, cid))
+        return 0;
+    return m_unicodeCMap ? m_unicodeCMap->UnicodeForCID(cid) : static_cast<char16_t>(cid);
+}
+
+void Type0FontResource::MarkMadeFromInstalledFace(bool subsettable)
+{
+    m_madeFromInstalledFace = true;
+    m_subsettable = subsettable;
+}
+
+std::unique_ptr<PDFObject> Type0FontResource::DoSave(Repository& repository)
+{
+    // Only a font the core made is written anew: its codes are glyph
+    // indices, so a subset that keeps glyph indices serves it. A font read
+    // from the file is written as it was read, with its encoding, its
+    // CIDToGIDMap, its collection and its whole program, so that every code
+    // that any content of the document shows keeps its glyph.
+    if (!m_madeFromInstalledFace || !m_subsettable || !IsModified())
+        return FontResource::DoSave(repository);
+    const std::shared_ptr<const FontDescription> descriptor = m_descendant->GetFontDescriptor();
+    const std::shared_ptr<FreeTypeFace>& face = m_descendant->GetFace();
+    if (!descriptor || !face)
+        return FontResource::DoSave(repository);
+    const std::string baseFont = m_descendant->MakeSubsetTag() + "+" + descriptor->FontName;
+    std::unique_ptr<PDFObject> descendant = m_descendant->SaveSubset(repository, baseFont);
+    // No subset could be made: the font keeps the whole program it was
+    // made with, never an empty one.
+    if (!descendant)
+        return FontResource::DoSave(repository);
+
+    PDFFile& file = repository.GetFile();
+    auto font = std::make_shared<PDFObjectDictionary>();
+    font->Set("Type", PDFObjectName("Font"));
+    font->Set("Subtype", PDFObjectName("Type0"));
+    font->Set("BaseFont", PDFObjectName(baseFont));
+    auto descendants = std::make_unique<PDFObjectArray>();
+    descendants->Adopt(std::move(descendant));
+    font->Adopt("DescendantFonts", std::move(descendants));
+    font->Set("Encoding", PDFObjectName("Identity-H"));
+    const bool skipIdeographic = descriptor->FontName != "MS-Mincho" && descriptor->FontName != "MS-Gothic";
+    const std::string cmap = WriteToUnicodeCMap(face->GetGlyphToUnicodeMap(skipIdeographic), GetUsedCodes());
+    font->Set("ToUnicode", *file.AddObject(MakeDecodedStream(cmap)));
+    return StoreFontObject(file, *this, font);
+}
+
+} // namespace Core

@@ -1,0 +1,71 @@
+// Clipping: the clip objects a path ("W" or "W*" then "n") or a clipping
+// text object (render modes 4 to 7) leaves in force, and Core::CClipping,
+// the list of them that graphics states share. A list is never changed
+// while shared: the adder copies it first. The clip objects of a path and of
+// a text object (content/Clip_Objects.h) belong to the content, whose
+// elements they hold.
+#pragma once
+
+#include "base/Rectangle.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace Core {
+
+class OutputBuffer;
+class PageElement;
+class PageRepository;
+class PDFFile;
+
+class CClip_Object {
+public:
+    enum Kind : int32_t { Path = 0, Text = 1 };
+
+    virtual ~CClip_Object();
+    CClip_Object(const CClip_Object&) = delete;
+    CClip_Object& operator=(const CClip_Object&) = delete;
+
+    // The box of the element the clip is made of; empty without one.
+    virtual Math::Rectangle GetBBox() const = 0;
+    virtual void Save(OutputBuffer& out, PDFFile* file, const std::shared_ptr<PageRepository>& repository) const = 0;
+
+    Kind GetKind() const { return m_kind; }
+    const std::shared_ptr<PageElement>& GetElement() const { return m_element; }
+
+    // The number of clip lists holding the object.
+    int32_t useCount = 0;
+
+protected:
+    CClip_Object(Kind kind, std::shared_ptr<PageElement> element);
+
+private:
+    Kind m_kind;
+    std::shared_ptr<PageElement> m_element;
+};
+
+class CClipping {
+public:
+    CClipping() = default;
+    ~CClipping();
+    CClipping(const CClipping&) = delete;
+    CClipping& operator=(const CClipping&) = delete;
+
+    void Add(std::shared_ptr<CClip_Object> object);
+    // A new list holding the same objects.
+    std::shared_ptr<CClipping> Clone() const;
+    void Save(OutputBuffer& out, PDFFile* file, const std::shared_ptr<PageRepository>& repository) const;
+
+    bool IsEmpty() const { return m_objects.empty(); }
+    const std::vector<std::shared_ptr<CClip_Object>>& GetObjects() const { return m_objects; }
+
+private:
+    std::vector<std::shared_ptr<CClip_Object>> m_objects;
+};
+
+// The clip list with one more object: a copy of list (or a new list when
+// there is none), so that states sharing list keep theirs.
+std::shared_ptr<CClipping> AddClip(const std::shared_ptr<CClipping>& list, std::shared_ptr<CClip_Object> object);
+
+} // namespace Core

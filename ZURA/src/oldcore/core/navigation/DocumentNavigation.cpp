@@ -1,0 +1,120 @@
+// The document's navigation structures: attachments, outline, document-level
+// scripts and optional content, loaded in their places of the load sequence
+// and written back into the catalog and the object store before a save.
+#include "navigation/DocumentNavigation.h"
+
+#include "base/Core_Exception.h"
+#include "cos/PDFObjectWrapper.h"
+#include "file/PDFFile.h"
+#include "navigation/EmbeddedFileManager.h"
+#include "optcontent/OCProperties.h"
+#include "navigation/PDFAction.h"
+#include "navigation/PDFOutlineHierarchy.h"
+#include "navigation/PDF_Root.h"
+
+namespace Core {
+
+DocumentNavigation::DocumentNavigation(PDFFile& file) : m_file(file) {}
+
+DocumentNavigation::~DocumentNavigation() = default;
+
+void DocumentNavigation::LoadEmbeddedFiles(CPDF_Root* root)
+{
+    m_attachments = std::make_shared<EmbeddedFileManager>(&m_file);
+    if (root)
+        m_attachments->Load(root->GetNamesDictionary().GetEmbeddedFiles());
+}
+
+void DocumentNavigation::LoadOutlines(CPDF_Root* root)
+{
+    if (!root)
+        return;
+    // A broken outline is replaced once by a fresh empty one.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        CPDF_Dictionary* holder = root->GetDictionaryEntry(CPDF_Root::Outlines);
+        if (!holder) {
+            auto outlines = std::make_shared<PDFObjectDictionary>();
+            outlines->Put("Type", std::make_unique<PDFObjectName>("Outlines"));
+            std::shared_ptr<PDFObjectReference> reference = m_file.AddObject(outlines);
+            root->SetDictionaryEntry(CPDF_Root::Outlines,
+                std::make_unique<CPDF_Dictionary>(reference->GetNumber(), reference->GetGeneration()));
+            holder = root->GetDictionaryEntry(CPDF_Root::Outlines);
+        }
+        try {
+            holder->MakeIndirect(m_file);
+            m_outlines = std::make_shared<PDFOutlineHierarchy>(&m_file, root, *holder->GetReference());
+            return;
+        } catch (const CCore_Exception& error) {
+            // An outline that cannot be read stays in the catalog as it is:
+            // replacing it by an empty one would lose it on the next save.
+            m_file.ReportDiagnostic(EDK_Damaged, -1, -1,
+                "the outline cannot be read (" + DiagnosticMessage(error) + ")");
+            m_outlines.reset();
+            return;
+        }
+    }
+}
+
+void DocumentNavigation::DropOutlines(CPDF_Root* root)
+{
+    m_outlines.reset();
+    if (root)
+        root->SetDictionaryEntry(CPDF_Root::Outlines, nullptr);
+}
+
+void DocumentNavigation::LoadScripts(CPDF_Root* root)
+{
+    if (!root)
+        return;
+    for (const auto& [key, value] : root->GetNamesDictionary().GetScripts().GetMap()) {
+        if (!PDFObjectCast<PDFObjectDictionary>(ResolveObject(value.get(), &m_file)))
+            continue;
+        m_scripts[NameTree::TextOf(key)] =
+            PDFActionTree::Load(root, CPDF_Dictionary(value.get(), ECE_BadAction, "Wrong Action"));
+    }
+}
+
+void DocumentNavigation::LoadOptionalContent(CPDF_Root* root)
+{
+    CPDF_Dictionary* holder = root ? root->GetDictionaryEntry(CPDF_Root::OCProperties) : nullptr;
+    if (!holder)
+        return;
+    // Optional content that cannot be read leaves the document without it.
+    try {
+        PDFObjectDictionary* dictionary = holder->Get_Dictionary(&m_file);
+        if (dictionary)
+            m_ocProperties = std::make_shared<OCProperties>(&m_file, dictionary);
+    } catch (const std::exception& error) {
+        m_file.ReportDiagnostic(EDK_Damaged, -1, -1,
+            "/OCProperties cannot be read (" + DiagnosticMessage(error) + "); the document has no optional content");
+        m_ocProperties.reset();
+    }
+}
+
+void DocumentNavigation::Commit(CPDF_Root* root, bool dropAttachments)
+{
+    if (!root)
+        return;
+    NameTree& scripts = root->GetNamesDictionary().GetScripts();
+    scripts.GetMap().clear();
+    for (const auto& [name, tree] : m_scripts) {
+        if (std::unique_ptr<PDFObject> first = tree ? tree->Save() : nullptr)
+            scripts.Set(name, std::shared_ptr<PDFObject>(std::move(first)));
+    }
+    // An optimised save asked to drop attachments empties the name tree.
+    if (dropAttachments)
+        root->GetNamesDictionary().GetEmbeddedFiles().GetMap().clear();
+    else if (m_attachments)
+        m_attachments->Save(root->GetNamesDictionary().GetEmbeddedFiles());
+    if (m_ocProperties) {
+        std::shared_ptr<PDFObjectReference> reference = m_ocProperties->Save();
+        root->SetDictionaryEntry(CPDF_Root::OCProperties,
+            std::make_unique<CPDF_Dictionary>(reference->GetNumber(), reference->GetGeneration()));
+    }
+    if (m_outlines && !m_outlines->GetRoot().firstChild)
+        DropOutlines(root);
+    else if (m_outlines)
+        m_outlines->CommitChanges();
+}
+
+} // namespace Core

@@ -1,0 +1,96 @@
+#include "navigation/EmbeddedFileManager.h"
+
+#include "base/Core_Exception.h"
+#include "navigation/NameTree.h"
+#include "navigation/PDFFileSpecification.h"
+#include "cos/PDFObject.h"
+
+namespace Core {
+
+EmbeddedFileManager::EmbeddedFileManager(IPDFFile* file) : m_file(file) {}
+
+EmbeddedFileManager::~EmbeddedFileManager() = default;
+
+void EmbeddedFileManager::Load(const NameTree& tree)
+{
+    m_files.clear();
+    for (const auto& [key, value] : tree.GetMap()) {
+        auto specification = std::make_shared<PDFFileSpecification>();
+        specification->Load(value.get(), m_file);
+        const std::u16string name = NameTree::TextOf(key);
+        m_files[name.substr(0, name.find(u'\0'))] = specification;
+    }
+}
+
+void EmbeddedFileManager::Save(NameTree& tree, const std::function<bool()>& cancelled)
+{
+    tree.GetMap().clear();
+    for (const auto& [name, specification] : m_files) {
+        if (cancelled && cancelled())
+            CORE_THROW(CCore_Exception, ECE_SaveCancelled, "Core::EmbeddedFileManager::Save", "Abort save thread");
+        if (auto reference = specification->Save(m_file))
+            tree.Set(name, std::shared_ptr<PDFObject>(std::move(reference)));
+    }
+}
+
+std::shared_ptr<PDFFileSpecification> EmbeddedFileManager::Get(const std::u16string& name) const
+{
+    auto it = m_files.find(name);
+    return it == m_files.end() ? nullptr : it->second;
+}
+
+std::vector<std::u16string> EmbeddedFileManager::GetNames() const
+{
+    std::vector<std::u16string> names;
+    for (const auto& entry : m_files)
+        names.push_back(entry.first);
+    return names;
+}
+
+void EmbeddedFileManager::Set(const std::u16string& name, std::shared_ptr<PDFFileSpecification> specification)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    m_files[name] = std::move(specification);
+}
+
+std::shared_ptr<PDFFileSpecification> EmbeddedFileManager::Remove(const std::u16string& name)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    auto it = m_files.find(name);
+    if (it == m_files.end())
+        return nullptr;
+    auto specification = it->second;
+    m_files.erase(it);
+    return specification;
+}
+
+std::shared_ptr<PDFFileSpecification> EmbeddedFileManager::CreateFromFile(const std::u16string& path)
+{
+    auto embedded = std::make_shared<EmbeddedFile>();
+    embedded->SetFromFile(path);
+    // The file specification holds the file's own name only: the folders it was
+    // taken from would leak into the saved document, and readers take the
+    // name as the file name to extract to.
+    const size_t cut = path.find_last_of(u"/\\");
+    const std::u16string name = cut == std::u16string::npos ? path : path.substr(cut + 1);
+    auto fileSpec = std::make_shared<PDFFileSpecification>(0, name);
+    fileSpec->SetEmbeddedFile(embedded);
+    return fileSpec;
+}
+
+void EmbeddedFileManager::Extract(const std::u16string& name, const std::u16string& target) const
+{
+    auto specification = Get(name);
+    if (!specification)
+        CORE_THROW(CCore_Exception, ECE_OperationNotPossible, "Core::EmbeddedFileManager::Extract",
+            "No attachment of that name");
+    auto embedded = specification->GetEmbeddedFile();
+    if (!embedded)
+        CORE_THROW(CCore_Exception, ECE_OperationNotPossible, "Core::EmbeddedFileManager::Extract",
+            "The attachment has no embedded content; it only names an outside file, which is not copied");
+    if (!embedded->ExtractTo(target, m_file))
+        CORE_THROW(CCore_Exception, ECE_OperationNotPossible, "Core::EmbeddedFileManager::Extract",
+            "The embedded content cannot be decoded or the target cannot be written");
+}
+
+} // namespace Core

@@ -1,0 +1,167 @@
+// The action kinds with members of their own. Each reads its entries when
+// the factory builds it and writes them back in BuildDictionary.
+#pragma once
+
+#include "navigation/PDFAction.h"
+
+#include <vector>
+
+namespace Core {
+
+class CPDF_Destination;
+class PDFFileSpecification;
+class PDFObjectString;
+
+class PDFActionGoTo : public PDFAction {
+public:
+    PDFActionGoTo(CPDF_Root* catalog, const CPDF_Dictionary& source);
+    PDFActionGoTo(CPDF_Root* catalog, std::shared_ptr<CPDF_Destination> destination);
+    std::unique_ptr<PDFObjectDictionary> BuildDictionary(std::unique_ptr<PDFObject> next) override;
+    const std::shared_ptr<CPDF_Destination>& GetDestination() const { return m_destination; }
+
+private:
+    std::shared_ptr<CPDF_Destination> m_destination;
+};
+
+class PDFActionGoToR : public PDFAction {
+public:
+    PDFActionGoToR(CPDF_Root* catalog, const CPDF_Dictionary& source);
+    std::unique_ptr<PDFObjectDictionary> BuildDictionary(std::unique_ptr<PDFObject> next) override;
+    const std::shared_ptr<CPDF_Destination>& GetDestination() const { return m_destination; }
+    const std::shared_ptr<PDFFileSpecification>& GetFileSpecification() const { return m_fileSpecification; }
+
+private:
+    std::shared_ptr<CPDF_Destination> m_destination;
+    std::shared_ptr<PDFFileSpecification> m_fileSpecification;
+};
+
+// Written back with the entries of its source dictionary (S, D, T, F ...).
+class PDFActionGoToE : public PDFAction {
+public:
+    PDFActionGoToE(CPDF_Root* catalog, const CPDF_Dictionary& source);
+    const std::shared_ptr<CPDF_Destination>& GetDestination() const { return m_destination; }
+    const PDFObjectString* GetTargetName() const { return m_targetName.get(); }
+    // 0 parent, 1 child, -1 unset.
+    int32_t GetTargetRelation() const { return m_relation; }
+
+private:
+    std::shared_ptr<CPDF_Destination> m_destination;
+    std::unique_ptr<PDFObjectString> m_targetName;
+    int32_t m_relation = -1;
+};
+
+class PDFActionLaunch : public PDFAction {
+public:
+    PDFActionLaunch(CPDF_Root* catalog, const CPDF_Dictionary& source);
+    PDFActionLaunch(CPDF_Root* catalog, const std::u16string& fileName);
+    std::unique_ptr<PDFObjectDictionary> BuildDictionary(std::unique_ptr<PDFObject> next) override;
+    const std::shared_ptr<PDFFileSpecification>& GetFileSpecification() const { return m_fileSpecification; }
+
+    std::string winFile;
+    std::string winDirectory;
+    std::string winOperation;
+    std::string winParameters;
+
+private:
+    std::shared_ptr<PDFFileSpecification> m_fileSpecification;
+};
+
+class PDFActionURI : public PDFAction {
+public:
+    PDFActionURI(CPDF_Root* catalog, const CPDF_Dictionary& source);
+    PDFActionURI(CPDF_Root* catalog, std::string uri);
+    std::unique_ptr<PDFObjectDictionary> BuildDictionary(std::unique_ptr<PDFObject> next) override;
+    const std::string& GetURI() const { return m_uri; }
+
+private:
+    std::string m_uri;
+};
+
+// /T and /H are written back as they were read.
+class PDFActionHide : public PDFAction {
+public:
+    PDFActionHide(CPDF_Root* catalog, const CPDF_Dictionary& source);
+    std::unique_ptr<PDFObjectDictionary> BuildDictionary(std::unique_ptr<PDFObject> next) override;
+    bool GetHide() const { return m_hide; }
+    const std::vector<std::u16string>& GetTargets() const { return m_targets; }
+
+private:
+    bool m_hide = true;
+    std::vector<std::u16string> m_targets;
+};
+
+class PDFActionNamed : public PDFAction {
+public:
+    PDFActionNamed(CPDF_Root* catalog, const CPDF_Dictionary& source);
+    std::unique_ptr<PDFObjectDictionary> BuildDictionary(std::unique_ptr<PDFObject> next) override;
+    std::string GetName() const { return m_name; }
+
+private:
+    std::string m_name;
+};
+
+struct FormFieldEntry {
+    std::shared_ptr<PDFObjectReference> reference; // by reference
+    std::u16string name;                           // by name
+    bool byName = false;
+};
+
+// ResetForm and SubmitForm share their field list and flags.
+class PDFActionFormFields : public PDFAction {
+public:
+    std::unique_ptr<PDFObjectDictionary> BuildDictionary(std::unique_ptr<PDFObject> next) override;
+    const std::vector<FormFieldEntry>& GetFields() const { return m_fields; }
+    int32_t GetFlags() const { return m_flags; }
+
+protected:
+    PDFActionFormFields(CPDF_Root* catalog, const CPDF_Dictionary& source, int32_t kind);
+    std::shared_ptr<PDFFileSpecification> m_fileSpecification; // SubmitForm only
+
+private:
+    std::vector<FormFieldEntry> m_fields;
+    int32_t m_flags = 0;
+};
+
+class PDFActionResetForm : public PDFActionFormFields {
+public:
+    PDFActionResetForm(CPDF_Root* catalog, const CPDF_Dictionary& source);
+};
+
+class PDFActionSubmitForm : public PDFActionFormFields {
+public:
+    PDFActionSubmitForm(CPDF_Root* catalog, const CPDF_Dictionary& source);
+    const std::shared_ptr<PDFFileSpecification>& GetFileSpecification() const { return m_fileSpecification; }
+};
+
+class PDFActionImportData : public PDFAction {
+public:
+    PDFActionImportData(CPDF_Root* catalog, const CPDF_Dictionary& source);
+    std::unique_ptr<PDFObjectDictionary> BuildDictionary(std::unique_ptr<PDFObject> next) override;
+    const std::shared_ptr<PDFFileSpecification>& GetFileSpecification() const { return m_fileSpecification; }
+
+private:
+    std::shared_ptr<PDFFileSpecification> m_fileSpecification;
+};
+
+class PDFActionJavaScript : public PDFAction {
+public:
+    PDFActionJavaScript(CPDF_Root* catalog, const CPDF_Dictionary& source);
+    PDFActionJavaScript(CPDF_Root* catalog, std::u16string script);
+    std::unique_ptr<PDFObjectDictionary> BuildDictionary(std::unique_ptr<PDFObject> next) override;
+    const std::u16string& GetScript() const { return m_script; }
+    void SetScript(std::u16string script) { m_script = std::move(script); }
+
+private:
+    std::u16string m_script;
+};
+
+// Shared by the kinds that read a destination: D as a string (name tree), a
+// name (/Dests) or an array; null when none is found.
+std::shared_ptr<CPDF_Destination> ReadActionDestination(CPDF_Root* catalog, PDFObject* d);
+// D of GoToR and GoToE as stored: a reference leaves no destination, which
+// is not an error; otherwise as for GoTo.
+std::shared_ptr<CPDF_Destination> ReadRemoteDestination(CPDF_Root* catalog, PDFObject* d);
+// A new file specification loaded from the object.
+std::shared_ptr<PDFFileSpecification> LoadFileSpecification(PDFObject* object, IPDFFile* file);
+
+} // namespace Core

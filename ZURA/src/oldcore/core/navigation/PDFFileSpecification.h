@@ -1,0 +1,89 @@
+// Core::PDFFileSpecification: a PDF file specification (the file an action
+// points to, or the entry of an attachment) and Core::EmbeddedFile: one
+// embedded file stream, or a file on disk that becomes one at the next save.
+#pragma once
+
+#include "navigation/PDFDate.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace Core {
+
+class IPDFFile;
+class PDFObject;
+class PDFObjectReference;
+
+class EmbeddedFile {
+public:
+    EmbeddedFile();
+    ~EmbeddedFile();
+
+    // Takes size and dates from the file; false when it cannot be opened.
+    bool SetFromFile(const std::u16string& path);
+    void Load(PDFObject* entry, IPDFFile* file);
+    void ReadParams(PDFObject* params, IPDFFile* file);
+    // The stream's reference; a file on disk is written as a new Flate
+    // stream first. Null when there is neither (nothing to write).
+    [[nodiscard]] std::unique_ptr<PDFObjectReference> Save(IPDFFile* file);
+    // Writes the content, decoded through the stream's whole filter chain,
+    // or a copy of the pending source file. False on any failure.
+    bool ExtractTo(const std::u16string& target, IPDFFile* file) const;
+    // The decoded content; a CCore_Exception when it cannot be read.
+    std::string ReadContent(IPDFFile* file) const;
+
+    PDFDate GetCreationDate() const { return m_creationDate; }
+    PDFDate GetModDate() const { return m_modDate; }
+    const std::u16string& GetSourcePath() const { return m_sourcePath; }
+    const std::shared_ptr<PDFObjectReference>& GetStreamReference() const { return m_stream; }
+
+    int64_t size = 0;
+
+private:
+    PDFDate m_creationDate;
+    PDFDate m_modDate;
+    std::u16string m_sourcePath;
+    std::shared_ptr<PDFObjectReference> m_stream;
+};
+
+class PDFFileSpecification {
+public:
+    enum Slot { SlotF, SlotUF, SlotDOS, SlotMac, SlotUnix, SlotCount };
+
+    PDFFileSpecification() = default;
+    PDFFileSpecification(int32_t kind, const std::u16string& fileName);
+
+    void Load(PDFObject* object, IPDFFile* file);
+    // A new file-specification object; embedded streams already in the file
+    // are referenced again, pending files are written first.
+    [[nodiscard]] std::unique_ptr<PDFObjectReference> Save(IPDFFile* file);
+
+    void SetFileName(const std::u16string& name);
+    // The name in OS form ('\\' separators, a drive with ':').
+    std::u16string GetFileName() const;
+    bool IsAbsolute() const;
+    bool IsNetworkPath() const;
+    // The name joined to the directory of documentPath unless absolute.
+    std::u16string GetAbsolutePath(const std::u16string& documentPath) const;
+    int64_t GetSize(const std::u16string& documentPath) const;
+
+    std::u16string ToPDFPath(const std::u16string& name) const;
+    std::u16string ToOSPath(const std::u16string& name) const;
+
+    // The first of the F, UF and DOS slots that holds one.
+    std::shared_ptr<EmbeddedFile> GetEmbeddedFile() const;
+    void SetEmbeddedFile(std::shared_ptr<EmbeddedFile> file) { m_embedded[SlotF] = std::move(file); }
+
+    int32_t kind = 0;
+    std::string fileName;
+    std::u16string unicodeFileName;
+    std::u16string description;
+
+private:
+    std::u16string PreferredName() const;
+
+    std::shared_ptr<EmbeddedFile> m_embedded[SlotCount];
+};
+
+} // namespace Core

@@ -1,0 +1,179 @@
+// The per-kind caches of a document's resources. Each repository makes the
+// resource of the right class from a PDF object (Create), loads it, and
+// caches it under the object number of its indirect object, so that every
+// page and form naming the object shares one resource. The cache holds weak
+// references only: a resource nothing uses is freed and read again on the
+// next request. Direct objects are never cached.
+//
+// Loading re-enters the repositories on the same thread (an image loads its
+// masks, a colour space its base, a form the resources its content names),
+// so the lock is recursive; the document repository refuses a request for
+// an object whose loading is already under way on the thread, which is how
+// a resource that names itself loads once instead of recursing for ever.
+#pragma once
+
+#include "cos/PDFObject.h"
+#include "file/PDFFile.h"
+#include "resources/Repository.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace Core {
+
+class CGraphics_State;
+class ColorSpace;
+class CFree_Type;
+class FontResource;
+class FreeTypeFace;
+class OCMembership;
+class PageRepository;
+class Pattern;
+class Shading;
+class XObject;
+
+template <class T>
+class ResourceRepository {
+public:
+    explicit ResourceRepository(Repository& owner) : m_owner(owner) {}
+    virtual ~ResourceRepository() = default;
+    ResourceRepository(const ResourceRepository&) = delete;
+    ResourceRepository& operator=(const ResourceRepository&) = delete;
+
+    // A reference: the resource cached for its object number (the
+    // generation is not part of the key), created and loaded on first use.
+    // A direct object: a new resource every time. Empty for an object
+    // being loaded on this thread, cached or not (a resource being loaded
+    // again that names itself).
+    std::shared_ptr<T> Get(PDFObject* object, const std::shared_ptr<PageRepository>& context)
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_lock);
+        if (auto* reference = PDFObjectCast<PDFObjectReference>(object))
+            return Find(reference->GetNumber(), context);
+        Repository::LoadingGuard guard(m_owner, 0);
+        return guard.Entered() ? Create(object, context) : nullptr;
+    }
+
+    std::shared_ptr<T> Find(uint32_t number, const std::shared_ptr<PageRepository>& context)
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_lock);
+        if (auto it = m_cache.find(number); it != m_cache.end()) {
+            if (std::shared_ptr<T> cached = it->second.lock())
+                return m_owner.IsLoading(number) ? nullptr : cached;
+        }
+        return GetByObjectNumber(number, context);
+    }
+
+    std::shared_ptr<T> GetByObjectNumber(uint32_t number, const std::shared_ptr<PageRepository>& context)
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_lock);
+        const PDFObjectReference reference(number, 0);
+        PDFObject* object = m_owner.GetFile().LoadObjByRef(reference);
+        if (!object || object->Is(EPOT_Null))
+            return nullptr;
+        Repository::LoadingGuard guard(m_owner, number);
+        if (!guard.Entered())
+            return nullptr;
+        std::shared_ptr<T> resource = Create(object, context);
+        if (resource) {
+            resource->SetReference(reference);
+            m_cache[number] = resource;
+        }
+        return resource;
+    }
+
+    void Insert(uint32_t number, const std::shared_ptr<T>& resource)
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_lock);
+        m_cache[number] = resource;
+    }
+
+    void UnloadAll()
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_lock);
+        for (auto& entry : m_cache) {
+            if (std::shared_ptr<T> resource = entry.second.lock())
+                resource->Unload();
+        }
+    }
+
+protected:
+    // A new resource of the right class for the resolved or direct object,
+    // loaded; empty when the object is not one of this kind. Does not touch
+    // the cache.
+    virtual std::shared_ptr<T> Create(PDFObject* object, const std::shared_ptr<PageRepository>& context) = 0;
+
+    Repository& m_owner;
+
+private:
+    std::map<uint32_t, std::weak_ptr<T>> m_cache;
+    std::recursive_mutex m_lock;
+};
+
+// The repository of every kind but fonts: the kinds differ only in how they
+// make a resource of the right class, so Create is specialised per class
+// below and defined in the source.
+template <class T>
+class KindRepository final : public ResourceRepository<T> {
+public:
+    using ResourceRepository<T>::ResourceRepository;
+
+private:
+    std::shared_ptr<T> Create(PDFObject* object, const std::shared_ptr<PageRepository>& context) override;
+};
+
+template <>
+std::shared_ptr<XObject> KindRepository<XObject>::Create(PDFObject* object,
+    const std::shared_ptr<PageRepository>& context);
+template <>
+std::shared_ptr<CGraphics_State> KindRepository<CGraphics_State>::Create(PDFObject* object,
+    const std::shared_ptr<PageRepository>& context);
+template <>
+std::shared_ptr<Shading> KindRepository<Shading>::Create(PDFObject* object,
+    const std::shared_ptr<PageRepository>& context);
+template <>
+std::shared_ptr<Pattern> KindRepository<Pattern>::Create(PDFObject* object,
+    const std::shared_ptr<PageRepository>& context);
+template <>
+std::shared_ptr<ColorSpace> KindRepository<ColorSpace>::Create(PDFObject* object,
+    const std::shared_ptr<PageRepository>& context);
+template <>
+std::shared_ptr<OCMembership> KindRepository<OCMembership>::Create(PDFObject* object,
+    const std::shared_ptr<PageRepository>& context);
+
+class FontRepository : public ResourceRepository<FontResource> {
+public:
+    explicit FontRepository(Repository& owner);
+    ~FontRepository() override;
+
+    // A new Type 0 font of the document made from one face of an installed
+    // font file (fonts/Composite_Font_Builder.h), registered in the font
+    // families and remembered under the path and face; the font made
+    // earlier from that face when there is one. Empty for a face that is
+    // not TrueType or OpenType-CFF; a file that cannot be read raises
+    // CFont_Exception ECE_FileAccessFailed and writes nothing. The caller holds the document
+    // repository's lock.
+    std::shared_ptr<FontResource> CreateFromSystemFont(const std::string& path, int faceIndex);
+    // The Type 0 font over the single-face program (kept unchanged while the
+    // face lives): CIDFontType2 with FontFile2, or CIDFontType0 with
+    // FontFile3 of Subtype OpenType.
+    std::shared_ptr<FontResource> CreateType0TrueType(const std::string& program,
+        const std::shared_ptr<FreeTypeFace>& face);
+    std::shared_ptr<FontResource> CreateType0Cff(const std::string& program, const std::shared_ptr<FreeTypeFace>& face);
+
+protected:
+    std::shared_ptr<FontResource> Create(PDFObject* object, const std::shared_ptr<PageRepository>& context) override;
+
+private:
+    std::shared_ptr<FontResource> CreateType0(const std::string& program, const std::shared_ptr<FreeTypeFace>& face,
+        bool cff);
+
+    // The FreeType library the document's fonts open their faces in, made
+    // with the first font.
+    std::unique_ptr<CFree_Type> m_freeType;
+};
+
+} // namespace Core

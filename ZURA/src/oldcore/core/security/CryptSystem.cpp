@@ -1,0 +1,384 @@
+#include "security/CryptSystem.h"
+
+#include "base/Core_Exception.h"
+#include "cos/PDFObject.h"
+#include "crypt/CryptAlgorithm.h"
+#include "crypt/CryptAlgorithmFactory.h"
+
+#include <climits>
+#include <stdexcept>
+
+using namespace Core;
+
+namespace {
+
+const char kWrongStructure[] = "Wrong encryption dictionary structure";
+
+const std::string* StringBytes(const PDFObject* object)
+{
+    const PDFObjectString* s = AsString(object);
+    return s ? &s->GetBytes() : nullptr;
+}
+
+const PDFObjectName* NameOf(const PDFObject* object)
+{
+    return PDFObjectCast<PDFObjectName>(object);
+}
+
+// A required string of at least `minimum` bytes, of which `keep` are kept
+// (0: all).
+void ReadString(const PDFObjectDictionary& dict, const char* key, size_t minimum, size_t keep, std::string& out)
+{
+    const std::string* bytes = StringBytes(dict.Get(key));
+    if (!bytes || bytes->size() < minimum)
+        throw CPDF_File_Structure_Exception(ECE_BadEncryptDictionary, kWrongStructure);
+    out = keep ? bytes->substr(0, keep) : *bytes;
+}
+
+int64_t ReadInteger(const PDFObjectDictionary& dict, const char* key)
+{
+    const auto* value = PDFObjectCast<PDFObjectInt>(dict.Get(key));
+    if (!value)
+        throw CPDF_File_Structure_Exception(ECE_BadEncryptDictionary, kWrongStructure);
+    return value->GetIntValue();
+}
+
+// The /CFM of a crypt filter named in /CF, or empty.
+std::string FilterMethod(const PDFObjectDictionary& dict, const std::string& filterName)
+{
+    const auto* filters = PDFObjectCast<PDFObjectDictionary>(dict.Get("CF"));
+    const auto* filter = filters ? PDFObjectCast<PDFObjectDictionary>(filters->Get(filterName)) : nullptr;
+    const PDFObjectName* method = filter ? NameOf(filter->Get("CFM")) : nullptr;
+    return method ? method->GetValue() : std::string();
+}
+
+CryptSettings ReadSettings(const PDFObjectDictionary& dict)
+{
+    if (const PDFObjectName* filter = NameOf(dict.Get("Filter")); filter && filter->GetValue() != "Standard")
+        throw CPDF_File_Structure_Exception(ECE_UnsupportedEncryption, "Unsupported security handler");
+
+    CryptSettings s;
+    ReadString(dict, "U", 32, 0, s.u);
+    ReadString(dict, "O", 32, 0, s.o);
+    const int64_t revision = ReadInteger(dict, "R");
+    s.revision = revision >= 0 && revision <= 1000 ? int32_t(revision) : -1;
+    s.permissions = int32_t(uint32_t(uint64_t(ReadInteger(dict, "P"))));
+    s.GetAlgorithmKind(); // refuses revisions outside 2 to 6
+    if (s.revision >= 5) {
+        ReadString(dict, "UE", 32, 32, s.ue);
+        ReadString(dict, "OE", 32, 32, s.oe);
+        ReadString(dict, "Perms", 16, 16, s.perms);
+    }
+    if (const auto* flag = PDFObjectCast<PDFObjectBool>(dict.Get("EncryptMetadata")))
+        s.encryptMetadata = flag->GetValue();
+
+    s.cryptFilterMethod = FilterMethod(dict, "StdCF");
+    if (s.cryptFilterMethod.empty()) {
+        // A crypt filter under another name: the one the file's streams use.
+        for (const char* key : {"StmF", "StrF"})
+            if (const PDFObjectName* name = NameOf(dict.Get(key)); name && s.cryptFilterMethod.empty())
+                s.cryptFilterMethod = FilterMethod(dict, name->GetValue());
+    }
+    if (const auto* length = PDFObjectCast<PDFObjectInt>(dict.Get("Length"))) {
+        const int64_t bytes = length->GetIntValue() / 8;
+        s.keyLength = bytes < 0 ? 0 : bytes > INT32_MAX ? INT32_MAX : int32_t(bytes);
+    }
+    if (const auto* version = PDFObjectCast<PDFObjectInt>(dict.Get("V"))) {
+        // The revision chooses the algorithm; /V only says which entries
+        // the file may have, so an unusual value does not make it unreadable.
+        const int64_t v = version->GetIntValue();
+        s.version = v < 0 || v > 1000 ? 0 : int32_t(v);
+    }
+    return s;
+}
+
+// Whether the crypt filter a /StmF, /StrF or /EFF entry names encrypts.
+bool FilterEncrypts(const PDFObjectDictionary& dict, const PDFObject* entry, bool absentEncrypts)
+{
+    const PDFObjectName* name = NameOf(entry);
+    if (!name)
+        return absentEncrypts;
+    if (name->GetValue() == "Identity")
+        return false;
+    return FilterMethod(dict, name->GetValue()) != "None";
+}
+
+std::string TypeName(const PDFObjectStream& stream)
+{
+    const PDFObjectName* type = NameOf(stream.GetEntry("Type"));
+    return type ? type->GetValue() : std::string();
+}
+
+// Runs one algorithm operation over bytes; `encrypt` picks the direction.
+std::string Run(CryptAlgorithm& algorithm, bool encrypt, const uint8_t* data, size_t size, int number, int generation)
+{
+    if (size > size_t(INT_MAX))
+        throw CObjects_Exception(ECE_OperationNotPossible, "Data too large for the security handler");
+    uint8_t* out = nullptr;
+    int outLength = 0;
+    if (encrypt)
+        algorithm.Encrypt(data, int(size), &out, &outLength, number, generation);
+    else
+        algorithm.Decrypt(data, int(size), &out, &outLength, number, generation);
+    std::unique_ptr<uint8_t[]> owned(out);
+    return std::string(reinterpret_cast<const char*>(owned.get()), owned ? size_t(outLength) : 0);
+}
+
+void ReplaceStreamData(PDFObjectStream& stream, const std::string& bytes)
+{
+    auto data = std::make_unique<uint8_t[]>(bytes.size() ? bytes.size() : 1);
+    std::copy(bytes.begin(), bytes.end(), data.get());
+    stream.SetData(std::move(data), int32_t(bytes.size()));
+}
+
+bool HasPassword(const CryptAlgorithm& algorithm)
+{
+    const CryptSettings s = algorithm.GetSettings();
+    return !s.userPassword.empty() || !s.ownerPassword.empty();
+}
+
+} // namespace
+
+CryptSystem::CryptSystem(const PDFObjectDictionary* encryptDictionary, const PDFObjectArray* idArray)
+{
+    if (idArray && idArray->GetCount() > 0)
+        if (const std::string* id = StringBytes(idArray->Get(0)))
+            m_documentId = *id;
+    if (!encryptDictionary)
+        return;
+    const CryptSettings settings = ReadSettings(*encryptDictionary);
+    // Crypt filters exist from /V 4 on; before, everything is encrypted.
+    if (settings.version >= 4) {
+        const PDFObjectDictionary& d = *encryptDictionary;
+        m_filters.strings = FilterEncrypts(d, d.Get("StrF"), false);
+        m_filters.streams = FilterEncrypts(d, d.Get("StmF"), false);
+        m_filters.embeddedFiles = d.Get("EFF") ? FilterEncrypts(d, d.Get("EFF"), false) : m_filters.streams;
+    }
+    m_loaded = CreateCryptAlgorithm(settings, m_documentId);
+}
+
+CryptSystem::~CryptSystem() = default;
+
+CryptSettings CryptSystem::GetSettings()
+{
+    std::lock_guard lock(m_mutex);
+    if (m_pending)
+        return m_pending->GetSettings();
+    if (m_loaded)
+        return m_loaded->GetSettings();
+    return CryptSettings();
+}
+
+void CryptSystem::SetSettings(CryptSettings& settings)
+{
+    std::lock_guard lock(m_mutex);
+    auto algorithm = CreateCryptAlgorithm(settings, m_documentId);
+    algorithm->ComputeSecurityEntries();
+    m_pending = std::move(algorithm);
+}
+
+void CryptSystem::CollectWarnings(CryptAlgorithm& algorithm)
+{
+    for (auto& warning : algorithm.TakeWarnings())
+        m_warnings.push_back(std::move(warning));
+}
+
+bool CryptSystem::AuthenticateUser(const std::u16string& password)
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_loaded)
+        return true;
+    const std::u16string remembered = m_loaded->GetSettings().userPassword;
+    bool ok = m_loaded->AuthenticateUser(remembered) || m_loaded->AuthenticateUser(password)
+        || m_loaded->AuthenticateOwnerForKey(password);
+    CollectWarnings(*m_loaded);
+    return ok;
+}
+
+bool CryptSystem::AuthenticateOwner(const std::u16string& password)
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_loaded)
+        return true;
+    const CryptSettings s = m_loaded->GetSettings();
+    return m_loaded->AuthenticateOwner(s.ownerPassword) || m_loaded->AuthenticateOwner(s.userPassword)
+        || m_loaded->AuthenticateOwner(password);
+}
+
+void CryptSystem::Decrypt(PDFObject& object, int objectNumber, int generation)
+{
+    std::lock_guard lock(m_mutex);
+    if (PDFObjectString* string = AsString(&object)) {
+        if (!m_loaded || objectNumber == 0 || !m_filters.strings || string->GetBytes().empty())
+            return;
+        const std::string& bytes = string->GetBytes();
+        string->SetBytes(Run(*m_loaded, false, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(),
+            objectNumber, generation));
+        return;
+    }
+    auto* stream = PDFObjectCast<PDFObjectStream>(&object);
+    if (!stream)
+        throw CObjects_Exception(ECE_WrongObjectType, "CryptSystem::Decrypt wrong object type");
+    // Only raw bytes read from the file are decrypted, and only once.
+    if (stream->GetLoadState() != ESLS_Raw)
+        return;
+    const bool fromFile = stream->GetDataOffset() > 0 && !stream->IsMemoryResident() && stream->GetSourcePath().empty();
+    const std::string type = TypeName(*stream);
+    bool encrypted = m_loaded && fromFile && type != "XRef"
+        && (type == "EmbeddedFile" ? m_filters.embeddedFiles : m_filters.streams);
+    if (encrypted && type == "Metadata") {
+        const CryptSettings s = m_loaded->GetSettings();
+        encrypted = s.encryptMetadata || s.revision < 4;
+    }
+    if (encrypted && stream->GetDataLength() > 0) {
+        try {
+            ReplaceStreamData(*stream,
+                Run(*m_loaded, false, stream->GetData(), size_t(stream->GetDataLength()),
+                    int(stream->GetObjectNumber()), int(stream->GetGeneration())));
+        } catch (const std::runtime_error&) {
+            stream->FreeData();
+        }
+    }
+    stream->SetLoadState(ESLS_Decrypted);
+}
+
+CryptAlgorithm* CryptSystem::EncryptingAlgorithm() const
+{
+    if (m_pending)
+        return HasPassword(*m_pending) ? m_pending.get() : nullptr;
+    return m_loaded.get();
+}
+
+void CryptSystem::Encrypt(PDFObject& object, int objectNumber, int generation)
+{
+    std::lock_guard lock(m_mutex);
+    if (const auto* array = PDFObjectCast<PDFObjectArray>(&object); array && array->IsSignaturePlaceholder())
+        return;
+    if (const auto* hex = PDFObjectCast<PDFObjectHexString>(&object); hex && hex->IsSignaturePlaceholder())
+        return;
+    CryptAlgorithm* algorithm = EncryptingAlgorithm();
+    if (PDFObjectString* string = AsString(&object)) {
+        if (!algorithm || string->GetBytes().empty())
+            return;
+        const std::string& bytes = string->GetBytes();
+        string->SetBytes(Run(*algorithm, true, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(),
+            objectNumber, generation));
+        return;
+    }
+    auto* stream = PDFObjectCast<PDFObjectStream>(&object);
+    if (!stream)
+        throw CObjects_Exception(ECE_WrongObjectType, "Wrong object for encrypt");
+    if (!algorithm)
+        return;
+    const CryptSettings s = algorithm->GetSettings();
+    const bool plainMetadata = !s.encryptMetadata && s.revision >= 4 && TypeName(*stream) == "Metadata";
+    if (!plainMetadata && stream->GetDataLength() > 0)
+        ReplaceStreamData(*stream,
+            Run(*algorithm, true, stream->GetData(), size_t(stream->GetDataLength()), int(stream->GetObjectNumber()),
+                int(stream->GetGeneration())));
+    stream->SetLoadState(ESLS_Raw);
+}
+
+std::unique_ptr<PDFObjectDictionary> CryptSystem::BuildEncryptionDictionary(bool& removeEncrypt)
+{
+    std::lock_guard lock(m_mutex);
+    removeEncrypt = false;
+    const CryptAlgorithm* algorithm = nullptr;
+    if (m_pending) {
+        if (!HasPassword(*m_pending)) {
+            removeEncrypt = true;
+            return nullptr;
+        }
+        algorithm = m_pending.get();
+    } else {
+        algorithm = m_loaded.get();
+    }
+    if (!algorithm)
+        return nullptr;
+
+    const CryptSettings s = algorithm->GetSettings();
+    const int32_t kind = s.GetAlgorithmKind();
+    auto dict = std::make_unique<PDFObjectDictionary>();
+    dict->Adopt("Filter", new PDFObjectName("Standard"));
+    dict->Adopt("U", new PDFObjectLiteral(s.u));
+    dict->Adopt("O", new PDFObjectLiteral(s.o));
+    dict->Adopt("P", new PDFObjectInt(s.permissions));
+    dict->Adopt("Length", new PDFObjectInt(int64_t(s.keyLength) * 8));
+    dict->Adopt("R", new PDFObjectInt(s.revision));
+    dict->Adopt("EncryptMetadata", new PDFObjectBool(s.encryptMetadata));
+    if (kind != CryptAlgorithmKindRC4_40) {
+        const char* method = kind == CryptAlgorithmKindRC4_128 ? "V2"
+            : kind == CryptAlgorithmKindAES_128                ? "AESV2"
+                                                               : "AESV3";
+        auto filter = std::make_unique<PDFObjectDictionary>();
+        filter->Adopt("Length", new PDFObjectInt(s.keyLength));
+        filter->Adopt("AuthEvent", new PDFObjectName("DocOpen"));
+        filter->Adopt("CFM", new PDFObjectName(method));
+        auto filters = std::make_unique<PDFObjectDictionary>();
+        filters->Adopt("StdCF", filter.release());
+        dict->Adopt("CF", filters.release());
+        dict->Adopt("StmF", new PDFObjectName("StdCF"));
+        dict->Adopt("StrF", new PDFObjectName("StdCF"));
+    }
+    if (kind >= CryptAlgorithmKindAES_256) {
+        dict->Adopt("UE", new PDFObjectLiteral(s.ue));
+        dict->Adopt("OE", new PDFObjectLiteral(s.oe));
+        dict->Adopt("Perms", new PDFObjectLiteral(s.perms));
+    }
+    int64_t version = 5;
+    if (kind == CryptAlgorithmKindRC4_40)
+        version = 1;
+    else if (kind == CryptAlgorithmKindRC4_128)
+        version = s.version == 4 ? 4 : 2; // 4 only where crypt filters were read
+    else if (kind == CryptAlgorithmKindAES_128)
+        version = 4;
+    dict->Adopt("V", new PDFObjectInt(version));
+    return dict;
+}
+
+void CryptSystem::CommitSettings()
+{
+    std::lock_guard lock(m_mutex);
+    // Every dictionary a save writes encrypts all strings and streams with
+    // one filter, also when it keeps the file's own settings.
+    m_filters = FilterUse();
+    if (!m_pending)
+        return;
+    if (HasPassword(*m_pending)) {
+        m_loaded = std::move(m_pending);
+    } else {
+        m_loaded.reset();
+    }
+    m_pending.reset();
+}
+
+bool CryptSystem::IsEncrypted()
+{
+    std::lock_guard lock(m_mutex);
+    return m_loaded != nullptr;
+}
+
+bool CryptSystem::EncryptsOutput()
+{
+    std::lock_guard lock(m_mutex);
+    return EncryptingAlgorithm() != nullptr;
+}
+
+std::string CryptSystem::GetFileKey()
+{
+    std::lock_guard lock(m_mutex);
+    return m_loaded ? m_loaded->GetFileKey() : std::string();
+}
+
+std::vector<std::string> CryptSystem::TakeWarnings()
+{
+    std::lock_guard lock(m_mutex);
+    std::vector<std::string> out;
+    out.swap(m_warnings);
+    return out;
+}
+
+bool CryptSystem::IsSignatureDictionary(const PDFObjectDictionary& dictionary)
+{
+    return Core::IsSignatureDictionary(dictionary);
+}
