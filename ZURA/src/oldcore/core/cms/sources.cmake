@@ -1,3 +1,3 @@
 zura_core_sources(
-  DefaultProfiles.cpp
+  IccProfile.cpp
 )
