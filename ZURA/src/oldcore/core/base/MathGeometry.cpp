@@ -234,4 +234,4 @@ void Matrix::ScaleByPercent(float percentX, float percentY)
     Multiply(Matrix(percentX / 100, 0, 0, percentY / 100, 0, 0), *this, *this);
 }
 
-}  // namespace Math
+} // namespace Math

@@ -30,7 +30,7 @@ struct MatrixDecomposition {
     float scaleX = 0;
     float scaleY = 0;
     float shear = 0;
-    float rotation = 0;  // degrees
+    float rotation = 0; // degrees
     bool mirrored = false;
 };
 
@@ -98,4 +98,4 @@ private:
     }
 };
 
-}  // namespace Math
+} // namespace Math

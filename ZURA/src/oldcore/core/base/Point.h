@@ -12,4 +12,4 @@ struct Point {
     constexpr Point(float xValue, float yValue) : x(xValue), y(yValue) {}
 };
 
-}  // namespace Math
+} // namespace Math

@@ -41,4 +41,4 @@ struct Rectangle {
     void Unite(const Rectangle& other);
 };
 
-}  // namespace Math
+} // namespace Math

@@ -74,15 +74,9 @@ void ContentStreamLexer::NextToken(ContentStreamToken& token)
     token.text.clear();
     SkipWhiteSpaceAndComments();
     switch (m_current) {
-    case -1:
-        token.kind = ContentStreamToken::EndOfInput;
-        return;
-    case '(':
-        ReadLiteralString(token);
-        return;
-    case '/':
-        ReadName(token);
-        return;
+    case -1: token.kind = ContentStreamToken::EndOfInput; return;
+    case '(': ReadLiteralString(token); return;
+    case '/': ReadName(token); return;
     case '<':
         Advance();
         if (m_current == '<') {
@@ -110,8 +104,7 @@ void ContentStreamLexer::NextToken(ContentStreamToken& token)
         Advance();
         token.kind = ContentStreamToken::ArrayEnd;
         return;
-    default:
-        break;
+    default: break;
     }
     if (m_current == '+' || m_current == '-' || m_current == '.' || Is(kCharDigit)) {
         ReadNumber(token);
@@ -220,11 +213,8 @@ void ContentStreamLexer::ReadLiteralString(ContentStreamToken& token)
     int depth = 1;
     for (;;) {
         switch (m_current) {
-        case -1:
-            throw ContentStream::Exception("Lexer: unexpected EOF");
-        case '(':
-            ++depth;
-            break;
+        case -1: throw ContentStream::Exception("Lexer: unexpected EOF");
+        case '(': ++depth; break;
         case ')':
             if (--depth == 0) {
                 Advance();
@@ -234,8 +224,7 @@ void ContentStreamLexer::ReadLiteralString(ContentStreamToken& token)
         case '\\':
             Advance();
             switch (m_current) {
-            case -1:
-                throw ContentStream::Exception("Lexer: unexpected EOF");
+            case -1: throw ContentStream::Exception("Lexer: unexpected EOF");
             case 'b': token.text.push_back('\b'); break;
             case 'f': token.text.push_back('\f'); break;
             case 'n': token.text.push_back('\n'); break;
@@ -262,8 +251,7 @@ void ContentStreamLexer::ReadLiteralString(ContentStreamToken& token)
             }
             Advance();
             continue;
-        default:
-            break;
+        default: break;
         }
         token.text.push_back(static_cast<char>(m_current));
         Advance();
@@ -429,7 +417,8 @@ std::string ContentStreamLexer::ReadInlineImageData(const InlineImageDataShape& 
     }
     if (first)
         return finish(*first, *first + 2, InlineImageDataEnd::ScannedUnchecked);
-    throw ContentStream::Exception("Unexpected EOF: no EI ends the inline image data, which takes the rest of the content");
+    throw ContentStream::Exception(
+        "Unexpected EOF: no EI ends the inline image data, which takes the rest of the content");
 }
 
 MemoryContentStream::Buffer::Buffer(const char* data, size_t size)

@@ -16,12 +16,12 @@ namespace Core {
 
 // Byte classes, one bit each; bytes 1-8, 11, 14-31 and 128-255 have none.
 enum ContentCharClass : uint32_t {
-    kCharDelimiter = 1,   // % ( ) / < > [ ] { }
-    kCharWhiteSpace = 2,  // NUL TAB LF FF CR SPACE
+    kCharDelimiter = 1,  // % ( ) / < > [ ] { }
+    kCharWhiteSpace = 2, // NUL TAB LF FF CR SPACE
     kCharDigit = 4,
     kCharOctal = 8,
     kCharHex = 16,
-    kCharRegular = 32,    // printable ASCII that is no delimiter, and DEL
+    kCharRegular = 32, // printable ASCII that is no delimiter, and DEL
 };
 
 // The class bits of a byte (of -1, the end of input: none).

@@ -259,22 +259,14 @@ PDFObject* ContentStreamParser::MakeOperand(ContentStreamToken& token)
         if (token.text == "null")
             return m_pools->nulls.Make();
         throw ContentStream::Exception("Unexpected keyword '" + token.text + "'");
-    case ContentStreamToken::Integer:
-        return m_pools->integers.Make(token.integer);
-    case ContentStreamToken::Real:
-        return m_pools->reals.Make(static_cast<float>(token.real));
-    case ContentStreamToken::Name:
-        return m_pools->names.Make(std::string_view(token.text));
-    case ContentStreamToken::LiteralString:
-        return m_pools->literals.Make(token.text);
-    case ContentStreamToken::HexString:
-        return m_pools->hexStrings.Make(token.text);
-    case ContentStreamToken::DictionaryStart:
-        return ReadDictionary();
-    case ContentStreamToken::ArrayStart:
-        return ReadArray();
-    default:
-        throw ContentStream::Exception("Unexpected token");
+    case ContentStreamToken::Integer: return m_pools->integers.Make(token.integer);
+    case ContentStreamToken::Real: return m_pools->reals.Make(static_cast<float>(token.real));
+    case ContentStreamToken::Name: return m_pools->names.Make(std::string_view(token.text));
+    case ContentStreamToken::LiteralString: return m_pools->literals.Make(token.text);
+    case ContentStreamToken::HexString: return m_pools->hexStrings.Make(token.text);
+    case ContentStreamToken::DictionaryStart: return ReadDictionary();
+    case ContentStreamToken::ArrayStart: return ReadArray();
+    default: throw ContentStream::Exception("Unexpected token");
     }
 }
 
@@ -292,8 +284,8 @@ PDFObject* ContentStreamParser::IntegerOrReference(int64_t value)
     }
     ContentStreamToken keyword;
     NextToken(keyword);
-    const bool numbersFit = value >= 0 && value <= std::numeric_limits<uint32_t>::max() && generation.integer >= 0 &&
-        generation.integer <= 65535;
+    const bool numbersFit = value >= 0 && value <= std::numeric_limits<uint32_t>::max() && generation.integer >= 0
+        && generation.integer <= 65535;
     if (IsKeyword(keyword, "R") && numbersFit)
         return m_pools->references.Make(static_cast<uint32_t>(value), static_cast<uint16_t>(generation.integer));
     PushBack(keyword);
@@ -489,9 +481,7 @@ bool ContentStreamParser::ExecuteOperator(const std::string& op)
             return false;
         }
         return true;
-    case 'C':
-        a.SetStrokeColorSpace(PopName());
-        return true;
+    case 'C': a.SetStrokeColorSpace(PopName()); return true;
     case 'D':
         if (op == "Do") {
             a.PaintXObject(PopName());
@@ -515,15 +505,9 @@ bool ContentStreamParser::ExecuteOperator(const std::string& op)
         else
             return false;
         return true;
-    case 'F':
-        a.Fill();
-        return true;
-    case 'G':
-        a.SetStrokeGray(PopNumber());
-        return true;
-    case 'J':
-        a.SetLineCap(PopInteger());
-        return true;
+    case 'F': a.Fill(); return true;
+    case 'G': a.SetStrokeGray(PopNumber()); return true;
+    case 'J': a.SetLineCap(PopInteger()); return true;
     case 'K':
         PopNumbers(v, 4);
         a.SetStrokeCmyk(v[0], v[1], v[2], v[3]);
@@ -536,9 +520,7 @@ bool ContentStreamParser::ExecuteOperator(const std::string& op)
         else
             return false;
         return true;
-    case 'Q':
-        a.RestoreGraphicsState();
-        return true;
+    case 'Q': a.RestoreGraphicsState(); return true;
     case 'R':
         PopNumbers(v, 3);
         a.SetStrokeRgb(v[0], v[1], v[2]);
@@ -582,8 +564,7 @@ bool ContentStreamParser::ExecuteOperator(const std::string& op)
             PopNumbers(v, 6);
             a.SetTextMatrix(Math::Matrix(v[0], v[1], v[2], v[3], v[4], v[5]));
             return true;
-        default:
-            return false;
+        default: return false;
         }
     case 'W':
         if (op == "W")
@@ -644,15 +625,9 @@ bool ContentStreamParser::ExecuteOperator(const std::string& op)
         else
             return false;
         return true;
-    case 'h':
-        a.ClosePath();
-        return true;
-    case 'i':
-        a.SetFlatness(PopNumber());
-        return true;
-    case 'j':
-        a.SetLineJoin(PopInteger());
-        return true;
+    case 'h': a.ClosePath(); return true;
+    case 'i': a.SetFlatness(PopNumber()); return true;
+    case 'j': a.SetLineJoin(PopInteger()); return true;
     case 'k':
         PopNumbers(v, 4);
         a.SetFillCmyk(v[0], v[1], v[2], v[3]);
@@ -669,12 +644,8 @@ bool ContentStreamParser::ExecuteOperator(const std::string& op)
         PopNumbers(v, 2);
         a.MoveTo(v[0], v[1]);
         return true;
-    case 'n':
-        a.EndPath();
-        return true;
-    case 'q':
-        a.SaveGraphicsState();
-        return true;
+    case 'n': a.EndPath(); return true;
+    case 'q': a.SaveGraphicsState(); return true;
     case 'r':
         if (op == "re") {
             PopNumbers(v, 4);
@@ -703,24 +674,19 @@ bool ContentStreamParser::ExecuteOperator(const std::string& op)
         PopNumbers(v, 4);
         a.CurveToV(v[0], v[1], v[2], v[3]);
         return true;
-    case 'w':
-        a.SetLineWidth(PopNumber());
-        return true;
+    case 'w': a.SetLineWidth(PopNumber()); return true;
     case 'y':
         PopNumbers(v, 4);
         a.CurveToY(v[0], v[1], v[2], v[3]);
         return true;
-    case '\'':
-        a.NextLineShowText(PopString());
-        return true;
+    case '\'': a.NextLineShowText(PopString()); return true;
     case '"': {
         const PDFObjectString& text = PopString();
         PopNumbers(v, 2);
         a.SetSpacingNextLineShowText(v[0], v[1], text);
         return true;
     }
-    default:
-        return false;
+    default: return false;
     }
 }
 

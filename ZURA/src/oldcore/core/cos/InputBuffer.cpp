@@ -8,10 +8,7 @@
 
 namespace Core {
 
-InputBuffer::InputBuffer(int32_t blockSize)
-    : m_blockSize(blockSize > 0 ? blockSize : 4096)
-{
-}
+InputBuffer::InputBuffer(int32_t blockSize) : m_blockSize(blockSize > 0 ? blockSize : 4096) {}
 
 InputBuffer::~InputBuffer() = default;
 
@@ -61,8 +58,7 @@ bool InputBuffer::SkipLineEnd()
 }
 
 MemoryInputBuffer::MemoryInputBuffer(const void* source, int32_t length)
-    : InputBuffer(length > 0 ? length : 4096)
-    , m_sourceLength(length > 0 && source != nullptr ? length : 0)
+    : InputBuffer(length > 0 ? length : 4096), m_sourceLength(length > 0 && source != nullptr ? length : 0)
 {
     m_length = m_sourceLength;
     m_block.reset(new uint8_t[static_cast<size_t>(m_blockSize)]);
@@ -71,13 +67,12 @@ MemoryInputBuffer::MemoryInputBuffer(const void* source, int32_t length)
 }
 
 MemoryInputBuffer::MemoryInputBuffer(const void* source, int32_t length, Borrowed)
-    : InputBuffer(length > 0 ? length : 4096)
-    , m_sourceLength(length > 0 && source != nullptr ? length : 0)
+    : InputBuffer(length > 0 ? length : 4096), m_sourceLength(length > 0 && source != nullptr ? length : 0)
 {
     m_length = m_sourceLength;
     if (m_sourceLength > 0) {
-        m_block = std::unique_ptr<uint8_t[], InputBlockDeleter>(
-            static_cast<uint8_t*>(const_cast<void*>(source)), InputBlockDeleter{false});
+        m_block = std::unique_ptr<uint8_t[], InputBlockDeleter>(static_cast<uint8_t*>(const_cast<void*>(source)),
+            InputBlockDeleter{false});
     }
 }
 
@@ -113,9 +108,7 @@ bool MemoryInputBuffer::FillPreviousBlock()
 }
 
 FileInputBuffer::FileInputBuffer(Common::File* file, int64_t startOffset, int32_t blockSize)
-    : InputBuffer(blockSize)
-    , m_file(file)
-    , m_blockStart(startOffset)
+    : InputBuffer(blockSize), m_file(file), m_blockStart(startOffset)
 {
     m_saved[0] = startOffset;
     FillBlock();

@@ -43,8 +43,7 @@ std::string RealToString(double value)
 }
 
 OutputBuffer::OutputBuffer(int32_t blockSize)
-    : m_blockSize(blockSize > 0 ? blockSize : 1024)
-    , m_block(new uint8_t[static_cast<size_t>(m_blockSize)])
+    : m_blockSize(blockSize > 0 ? blockSize : 1024), m_block(new uint8_t[static_cast<size_t>(m_blockSize)])
 {
 }
 
@@ -164,10 +163,7 @@ void OutputBuffer::Flush(const std::u16string& path)
     file.Close();
 }
 
-CMemory_Output_Buffer::CMemory_Output_Buffer(int32_t blockSize)
-    : OutputBuffer(blockSize)
-{
-}
+CMemory_Output_Buffer::CMemory_Output_Buffer(int32_t blockSize) : OutputBuffer(blockSize) {}
 
 CMemory_Output_Buffer::~CMemory_Output_Buffer() = default;
 
@@ -216,9 +212,7 @@ int64_t CurrentFileSize(Common::File* file)
 
 } // namespace
 
-CFile_Output_Buffer::CFile_Output_Buffer(Common::File* file, int32_t blockSize)
-    : OutputBuffer(blockSize)
-    , m_file(file)
+CFile_Output_Buffer::CFile_Output_Buffer(Common::File* file, int32_t blockSize) : OutputBuffer(blockSize), m_file(file)
 {
     m_bytesWritten = CurrentFileSize(file);
 }
@@ -247,8 +241,7 @@ void CFile_Output_Buffer::FlushBlock()
         return;
     std::lock_guard<std::recursive_mutex> lock(m_file->GetMutex());
     int64_t size = 0;
-    const bool written = m_file->GetSize(size) && m_file->SeekTo(size)
-        && m_file->WriteAll(m_block.get(), pending);
+    const bool written = m_file->GetSize(size) && m_file->SeekTo(size) && m_file->WriteAll(m_block.get(), pending);
     if (!written)
         CORE_THROW(CBuffer_Exception, ECE_WriteFailed, "Core::CFile_Output_Buffer::FlushBlock",
             "Flush buffer. Cannot write to the file");

@@ -17,8 +17,8 @@ std::unique_ptr<PDFObjectStream> CompressIntoStream(const uint8_t* data, int32_t
     int32_t compressedLength = 0;
     if (!FlateEncode(data, length, compressed, compressedLength))
         return nullptr;
-    auto stream = std::make_unique<PDFObjectStream>(
-        std::unique_ptr<uint8_t[]>(compressed), compressedLength, EFK_Flate);
+    auto stream =
+        std::make_unique<PDFObjectStream>(std::unique_ptr<uint8_t[]>(compressed), compressedLength, EFK_Flate);
     stream->SetLoadState(ESLS_Decrypted);
     return stream;
 }

@@ -31,11 +31,18 @@ bool IsPlainNameByte(uint8_t byte)
     if (byte < 0x21 || byte > 0x7E)
         return false;
     switch (byte) {
-    case '%': case '#': case '/': case '(': case ')': case '<': case '>':
-    case '{': case '}': case '[': case ']':
-        return false;
-    default:
-        return true;
+    case '%':
+    case '#':
+    case '/':
+    case '(':
+    case ')':
+    case '<':
+    case '>':
+    case '{':
+    case '}':
+    case '[':
+    case ']': return false;
+    default: return true;
     }
 }
 
@@ -172,13 +179,11 @@ bool PDFObjectString::IsEqual(const PDFObject* other) const
     return static_cast<const PDFObjectString*>(other)->m_bytes == m_bytes;
 }
 
-PDFObjectLiteral::PDFObjectLiteral(const char* text)
-    : PDFObjectString(kType, text ? std::string(text) : std::string())
+PDFObjectLiteral::PDFObjectLiteral(const char* text) : PDFObjectString(kType, text ? std::string(text) : std::string())
 {
 }
 
-PDFObjectLiteral::PDFObjectLiteral(const std::u16string& text)
-    : PDFObjectString(kType, std::string())
+PDFObjectLiteral::PDFObjectLiteral(const std::u16string& text) : PDFObjectString(kType, std::string())
 {
     SetTextString(text);
 }
@@ -190,7 +195,9 @@ bool PDFObjectLiteral::Save(OutputBuffer& out, bool)
         switch (c) {
         case '\n': out.WriteString("\\n"); break;
         case '\r': out.WriteString("\\r"); break;
-        case '(': case ')': case '\\':
+        case '(':
+        case ')':
+        case '\\':
             out.WriteChar('\\');
             out.WriteChar(c);
             break;

@@ -184,12 +184,11 @@ std::unique_ptr<T> CloneOf(const std::unique_ptr<T>& object)
 inline const PDFObjectString* AsString(const PDFObject* object)
 {
     return object && PDFObjectString::IsStringType(object->GetType()) ? static_cast<const PDFObjectString*>(object)
-                                                                        : nullptr;
+                                                                      : nullptr;
 }
 inline PDFObjectString* AsString(PDFObject* object)
 {
-    return object && PDFObjectString::IsStringType(object->GetType()) ? static_cast<PDFObjectString*>(object)
-                                                                        : nullptr;
+    return object && PDFObjectString::IsStringType(object->GetType()) ? static_cast<PDFObjectString*>(object) : nullptr;
 }
 
 class PDFObjectLiteral : public PDFObjectString {
@@ -317,8 +316,7 @@ private:
 // Orders references by generation, then by object number (both unsigned).
 struct PDFObjectReferenceLess {
     bool operator()(const PDFObjectReference& a, const PDFObjectReference& b) const;
-    bool operator()(const std::shared_ptr<PDFObjectReference>& a,
-        const std::shared_ptr<PDFObjectReference>& b) const
+    bool operator()(const std::shared_ptr<PDFObjectReference>& a, const std::shared_ptr<PDFObjectReference>& b) const
     {
         return (*this)(*a, *b);
     }
@@ -671,4 +669,3 @@ public:
 };
 
 } // namespace ContentStream
-

@@ -127,16 +127,15 @@ PDFObjectDictionary* CPDF_Dictionary::Get_Dictionary(IPDFFile* file) const
         return m_dictionary.get();
     if (!m_reference)
         return nullptr;
-    return ResolveHeld<PDFObjectDictionary>(
-        *m_reference, file, "Core::CPDF_Dictionary::Get_Dictionary", "Reference is not Dictionary");
+    return ResolveHeld<PDFObjectDictionary>(*m_reference, file, "Core::CPDF_Dictionary::Get_Dictionary",
+        "Reference is not Dictionary");
 }
 
 void CPDF_Dictionary::MakeIndirect(IPDFFile& file)
 {
     if (!m_dictionary)
         return;
-    std::shared_ptr<PDFObjectReference> reference =
-        file.AddObject(std::shared_ptr<PDFObject>(m_dictionary.release()));
+    std::shared_ptr<PDFObjectReference> reference = file.AddObject(std::shared_ptr<PDFObject>(m_dictionary.release()));
     m_reference.reset(reference->Clone());
 }
 

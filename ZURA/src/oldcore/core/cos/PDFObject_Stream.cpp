@@ -13,8 +13,16 @@ namespace Core {
 namespace {
 
 constexpr const char* kFilterNames[] = {
-    nullptr, "ASCIIHexDecode", "ASCII85Decode", "LZWDecode", "FlateDecode",
-    "RunLengthDecode", "CCITTFaxDecode", "JBIG2Decode", "DCTDecode", "JPXDecode",
+    nullptr,
+    "ASCIIHexDecode",
+    "ASCII85Decode",
+    "LZWDecode",
+    "FlateDecode",
+    "RunLengthDecode",
+    "CCITTFaxDecode",
+    "JBIG2Decode",
+    "DCTDecode",
+    "JPXDecode",
 };
 constexpr int32_t kFilterKindCount = 10;
 
@@ -47,8 +55,7 @@ PDFObjectStream::PDFObjectStream(const std::string& bytes) : PDFObject(kType)
     m_loadState = ESLS_Raw;
 }
 
-PDFObjectStream::PDFObjectStream(std::unique_ptr<uint8_t[]> data, int32_t length, int32_t filterKind)
-    : PDFObject(kType)
+PDFObjectStream::PDFObjectStream(std::unique_ptr<uint8_t[]> data, int32_t length, int32_t filterKind) : PDFObject(kType)
 {
     SetData(std::move(data), length);
     m_declaredLength = m_dataLength;
@@ -59,8 +66,7 @@ PDFObjectStream::PDFObjectStream(std::unique_ptr<uint8_t[]> data, int32_t length
     m_filterName = std::make_unique<PDFObjectName>(name ? name : "FlateDecode");
 }
 
-PDFObjectStream::PDFObjectStream(std::u16string sourcePath)
-    : PDFObject(kType), m_sourcePath(std::move(sourcePath))
+PDFObjectStream::PDFObjectStream(std::u16string sourcePath) : PDFObject(kType), m_sourcePath(std::move(sourcePath))
 {
     m_loadState = ESLS_Raw;
     m_filterName = std::make_unique<PDFObjectName>("FlateDecode");

@@ -23,8 +23,13 @@ struct KeywordEntry {
     int number;
 };
 constexpr KeywordEntry kKeywords[] = {
-    {"endobj", EKW_endobj}, {"endstream", EKW_endstream}, {"obj", EKW_obj}, {"startxref", EKW_startxref},
-    {"stream", EKW_stream}, {"trailer", EKW_trailer},     {"xref", EKW_xref},
+    {"endobj", EKW_endobj},
+    {"endstream", EKW_endstream},
+    {"obj", EKW_obj},
+    {"startxref", EKW_startxref},
+    {"stream", EKW_stream},
+    {"trailer", EKW_trailer},
+    {"xref", EKW_xref},
 };
 // Longer than any keyword: the text cannot be one.
 constexpr size_t kLongestKeyword = 9;
@@ -148,7 +153,8 @@ struct Reader {
     bool MatchWord(const char* rest);
 };
 
-std::unique_ptr<CToken> Reader::Number(char first, bool hasFirst, bool pointSeen, int expectedKind, bool create, int& kind)
+std::unique_ptr<CToken> Reader::Number(char first, bool hasFirst, bool pointSeen, int expectedKind, bool create,
+    int& kind)
 {
     char text[Limits::kMaxNumberTokenChars + 1];
     int count = 0;
@@ -203,7 +209,8 @@ std::string Reader::LiteralString()
             if (!NextByte(buffer, c))
                 FailToken(ECE_EndOfData, "Buffer is empty");
             switch (c) {
-            case 'n': case '\n': bytes.push_back('\n'); break;
+            case 'n':
+            case '\n': bytes.push_back('\n'); break;
             case 'r': bytes.push_back('\r'); break;
             case 't': bytes.push_back('\t'); break;
             case 'b': bytes.push_back('\b'); break;
@@ -374,7 +381,8 @@ std::unique_ptr<CToken> CToken::Try_Load_Token(InputBuffer& buffer, int expected
         case '(': {
             buffer.GetChar();
             std::string bytes = reader.LiteralString();
-            return simple(ETK_Literal_String, [&] { return std::make_unique<CToken_Literal_String>(std::move(bytes)); });
+            return simple(ETK_Literal_String,
+                [&] { return std::make_unique<CToken_Literal_String>(std::move(bytes)); });
         }
         case '/': {
             buffer.GetChar();
@@ -535,8 +543,8 @@ bool CToken::Check_Keyword(InputBuffer& buffer, int keywordNumber)
 {
     try {
         std::unique_ptr<CToken> token = Load_Token(buffer);
-        return token && token->GetKind() == ETK_Keyword &&
-            static_cast<const CToken_Keyword&>(*token).GetValue() == keywordNumber;
+        return token && token->GetKind() == ETK_Keyword
+            && static_cast<const CToken_Keyword&>(*token).GetValue() == keywordNumber;
     } catch (const CCore_Exception&) {
         return false;
     }

@@ -21,7 +21,10 @@ struct AesTables {
 AesTables g_tables;
 std::once_flag g_tablesOnce;
 
-uint8_t Times2(uint8_t x) { return uint8_t((x << 1) ^ ((x & 0x80) ? 0x1b : 0)); }
+uint8_t Times2(uint8_t x)
+{
+    return uint8_t((x << 1) ^ ((x & 0x80) ? 0x1b : 0));
+}
 
 uint8_t Multiply(uint8_t a, uint8_t b)
 {
@@ -35,8 +38,14 @@ uint8_t Multiply(uint8_t a, uint8_t b)
     return product;
 }
 
-uint8_t RotateByte(uint8_t x, int n) { return uint8_t((x << n) | (x >> (8 - n))); }
-uint32_t RotateRight(uint32_t x, int n) { return n ? (x >> n) | (x << (32 - n)) : x; }
+uint8_t RotateByte(uint8_t x, int n)
+{
+    return uint8_t((x << n) | (x >> (8 - n)));
+}
+uint32_t RotateRight(uint32_t x, int n)
+{
+    return n ? (x >> n) | (x << (32 - n)) : x;
+}
 
 uint32_t Word(uint8_t a, uint8_t b, uint8_t c, uint8_t d)
 {
@@ -54,8 +63,7 @@ void BuildTables(AesTables& t)
             }
     for (int x = 0; x < 256; ++x) {
         const uint8_t b = t.inverse[x];
-        t.sbox[x] = uint8_t(b ^ RotateByte(b, 1) ^ RotateByte(b, 2) ^ RotateByte(b, 3) ^
-                            RotateByte(b, 4) ^ 0x63);
+        t.sbox[x] = uint8_t(b ^ RotateByte(b, 1) ^ RotateByte(b, 2) ^ RotateByte(b, 3) ^ RotateByte(b, 4) ^ 0x63);
     }
     for (int x = 0; x < 256; ++x)
         for (int y = 0; y < 256; ++y)
@@ -72,8 +80,7 @@ void BuildTables(AesTables& t)
         const uint8_t s = t.sbox[x];
         const uint8_t si = t.inverseSbox[x];
         const uint32_t e = Word(Multiply(s, 2), s, s, Multiply(s, 3));
-        const uint32_t d = Word(Multiply(si, 0x0e), Multiply(si, 0x09), Multiply(si, 0x0d),
-                                Multiply(si, 0x0b));
+        const uint32_t d = Word(Multiply(si, 0x0e), Multiply(si, 0x09), Multiply(si, 0x0d), Multiply(si, 0x0b));
         for (int k = 0; k < 4; ++k) {
             t.te[k][x] = RotateRight(e, 8 * k);
             t.td[k][x] = RotateRight(d, 8 * k);
@@ -83,7 +90,10 @@ void BuildTables(AesTables& t)
     }
 }
 
-uint32_t LoadWord(const uint8_t* p) { return Word(p[0], p[1], p[2], p[3]); }
+uint32_t LoadWord(const uint8_t* p)
+{
+    return Word(p[0], p[1], p[2], p[3]);
+}
 
 void StoreWord(uint32_t w, uint8_t* p)
 {
@@ -93,7 +103,10 @@ void StoreWord(uint32_t w, uint8_t* p)
     p[3] = uint8_t(w);
 }
 
-uint8_t Byte(uint32_t w, int k) { return uint8_t(w >> (24 - 8 * k)); }
+uint8_t Byte(uint32_t w, int k)
+{
+    return uint8_t(w >> (24 - 8 * k));
+}
 
 uint32_t SubWord(uint32_t w)
 {
@@ -106,8 +119,8 @@ uint32_t SubWord(uint32_t w)
 uint32_t InverseMixWord(uint32_t w)
 {
     const auto& t = g_tables;
-    return t.td[0][t.sbox[Byte(w, 0)]] ^ t.td[1][t.sbox[Byte(w, 1)]] ^
-           t.td[2][t.sbox[Byte(w, 2)]] ^ t.td[3][t.sbox[Byte(w, 3)]];
+    return t.td[0][t.sbox[Byte(w, 0)]] ^ t.td[1][t.sbox[Byte(w, 1)]] ^ t.td[2][t.sbox[Byte(w, 2)]]
+        ^ t.td[3][t.sbox[Byte(w, 3)]];
 }
 
 } // namespace

@@ -25,10 +25,10 @@ public:
     virtual bool AuthenticateOwner(const std::u16string& password) = 0;
     // Output allocated with new[], freed by the caller with delete[]. With
     // nothing to output, *output and *outputLength stay as the caller set them.
-    virtual void Encrypt(const uint8_t* input, int inputLength, uint8_t** output,
-        int* outputLength, int objectNumber, int generation) = 0;
-    virtual void Decrypt(const uint8_t* input, int inputLength, uint8_t** output,
-        int* outputLength, int objectNumber, int generation) = 0;
+    virtual void Encrypt(const uint8_t* input, int inputLength, uint8_t** output, int* outputLength, int objectNumber,
+        int generation) = 0;
+    virtual void Decrypt(const uint8_t* input, int inputLength, uint8_t** output, int* outputLength, int objectNumber,
+        int generation) = 0;
     // New file key and entries (/U, /O, and for AES-256 /UE, /OE, /Perms)
     // from the settings' two passwords.
     virtual void ComputeSecurityEntries() = 0;

@@ -3,8 +3,7 @@
 #include "crypt/AesData.h"
 #include "crypt/Md5.h"
 
-CryptAlgorithmAesBitCount128::CryptAlgorithmAesBitCount128(const CryptSettings& settings,
-    const std::string& documentId)
+CryptAlgorithmAesBitCount128::CryptAlgorithmAesBitCount128(const CryptSettings& settings, const std::string& documentId)
     : CryptAlgorithmRC4BitCountFrom40To128(settings, documentId)
 {
     AesCipher::InitTables();
@@ -18,17 +17,17 @@ std::string CryptAlgorithmAesBitCount128::ComputeObjectKey(int objectNumber, int
     return std::string(reinterpret_cast<const char*>(digest), 16);
 }
 
-void CryptAlgorithmAesBitCount128::Encrypt(const uint8_t* input, int inputLength, uint8_t** output,
-    int* outputLength, int objectNumber, int generation)
+void CryptAlgorithmAesBitCount128::Encrypt(const uint8_t* input, int inputLength, uint8_t** output, int* outputLength,
+    int objectNumber, int generation)
 {
     if (inputLength <= 0)
         return;
-    HandOut(AesEncryptData(m_aes, ComputeObjectKey(objectNumber, generation), input, size_t(inputLength)),
-        output, outputLength);
+    HandOut(AesEncryptData(m_aes, ComputeObjectKey(objectNumber, generation), input, size_t(inputLength)), output,
+        outputLength);
 }
 
-void CryptAlgorithmAesBitCount128::Decrypt(const uint8_t* input, int inputLength, uint8_t** output,
-    int* outputLength, int objectNumber, int generation)
+void CryptAlgorithmAesBitCount128::Decrypt(const uint8_t* input, int inputLength, uint8_t** output, int* outputLength,
+    int objectNumber, int generation)
 {
     if (inputLength <= 0)
         return;

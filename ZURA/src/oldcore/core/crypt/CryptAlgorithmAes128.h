@@ -8,10 +8,10 @@ public:
     CryptAlgorithmAesBitCount128(const CryptSettings& settings, const std::string& documentId);
 
     // A random IV block, the data and 1 to 16 bytes of padding, CBC encrypted.
-    void Encrypt(const uint8_t* input, int inputLength, uint8_t** output, int* outputLength,
-        int objectNumber, int generation) override;
-    void Decrypt(const uint8_t* input, int inputLength, uint8_t** output, int* outputLength,
-        int objectNumber, int generation) override;
+    void Encrypt(const uint8_t* input, int inputLength, uint8_t** output, int* outputLength, int objectNumber,
+        int generation) override;
+    void Decrypt(const uint8_t* input, int inputLength, uint8_t** output, int* outputLength, int objectNumber,
+        int generation) override;
 
     // The per-object AES-128 key: MD5 of the file key, object number,
     // generation and "sAlT".

@@ -12,7 +12,10 @@
 
 namespace {
 
-const uint8_t* U8(const std::string& s) { return reinterpret_cast<const uint8_t*>(s.data()); }
+const uint8_t* U8(const std::string& s)
+{
+    return reinterpret_cast<const uint8_t*>(s.data());
+}
 
 // Passwords of these revisions count up to 127 UTF-8 bytes.
 std::string Truncate127(std::string pw)
@@ -39,8 +42,7 @@ std::string CbcEncryptTwoBlocks(AesCipher& aes, const std::string& key, const st
 
 // ---- shared --------------------------------------------------------------
 
-CryptAlgorithmAes256Base::CryptAlgorithmAes256Base(const CryptSettings& settings)
-    : CryptAlgorithm(settings)
+CryptAlgorithmAes256Base::CryptAlgorithmAes256Base(const CryptSettings& settings) : CryptAlgorithm(settings)
 {
     if (m_settings.keyLength <= 0)
         m_settings.keyLength = 32;
@@ -128,10 +130,9 @@ void CryptAlgorithmAes256Base::VerifyPerms()
         uint8_t block[16];
         m_aes.ExpandDecryptionKey(U8(m_fileKey));
         m_aes.DecryptBlock(U8(m_settings.perms), block);
-        const uint32_t p = uint32_t(block[0]) | uint32_t(block[1]) << 8 | uint32_t(block[2]) << 16 |
-                           uint32_t(block[3]) << 24;
-        confirmed = block[9] == 'a' && block[10] == 'd' && block[11] == 'b' &&
-                    int32_t(p) == m_settings.permissions;
+        const uint32_t p =
+            uint32_t(block[0]) | uint32_t(block[1]) << 8 | uint32_t(block[2]) << 16 | uint32_t(block[3]) << 24;
+        confirmed = block[9] == 'a' && block[10] == 'd' && block[11] == 'b' && int32_t(p) == m_settings.permissions;
     }
     if (confirmed)
         return;
@@ -166,9 +167,8 @@ void CryptAlgorithmAes256Base::ComputeOwnerEntriesImpl()
 void CryptAlgorithmAes256Base::ComputePermsImpl()
 {
     const uint32_t p = uint32_t(m_settings.permissions);
-    uint8_t block[16] = {uint8_t(p), uint8_t(p >> 8), uint8_t(p >> 16), uint8_t(p >> 24),
-        0xFF, 0xFF, 0xFF, 0xFF, uint8_t(m_settings.encryptMetadata ? 'T' : 'F'), 'a', 'd', 'b',
-        'x', 'x', 'x', 'x'};
+    uint8_t block[16] = {uint8_t(p), uint8_t(p >> 8), uint8_t(p >> 16), uint8_t(p >> 24), 0xFF, 0xFF, 0xFF, 0xFF,
+        uint8_t(m_settings.encryptMetadata ? 'T' : 'F'), 'a', 'd', 'b', 'x', 'x', 'x', 'x'};
     m_aes.ExpandKey(U8(m_fileKey));
     m_aes.EncryptBlock(block, block);
     m_settings.perms.assign(reinterpret_cast<const char*>(block), 16);
@@ -190,16 +190,16 @@ std::string CryptAlgorithmAes256Base::DataKey() const
     return key;
 }
 
-void CryptAlgorithmAes256Base::Encrypt(const uint8_t* input, int inputLength, uint8_t** output,
-    int* outputLength, int, int)
+void CryptAlgorithmAes256Base::Encrypt(const uint8_t* input, int inputLength, uint8_t** output, int* outputLength, int,
+    int)
 {
     if (inputLength <= 0)
         return;
     HandOut(AesEncryptData(m_aes, DataKey(), input, size_t(inputLength)), output, outputLength);
 }
 
-void CryptAlgorithmAes256Base::Decrypt(const uint8_t* input, int inputLength, uint8_t** output,
-    int* outputLength, int, int)
+void CryptAlgorithmAes256Base::Decrypt(const uint8_t* input, int inputLength, uint8_t** output, int* outputLength, int,
+    int)
 {
     if (inputLength <= 0)
         return;
@@ -232,14 +232,13 @@ std::string CryptAlgorithmAesBitCount256::Hash(const std::string& password, cons
 
 // ---- revision 6 ----------------------------------------------------------
 
-CryptAlgorithmAesBitCount256StrongHash::CryptAlgorithmAesBitCount256StrongHash(
-    const CryptSettings& settings)
+CryptAlgorithmAesBitCount256StrongHash::CryptAlgorithmAesBitCount256StrongHash(const CryptSettings& settings)
     : CryptAlgorithmAes256Base(settings)
 {
 }
 
-std::string CryptAlgorithmAesBitCount256StrongHash::ComputeHash(const std::string& password,
-    const std::string& salt, const std::string& udata)
+std::string CryptAlgorithmAesBitCount256StrongHash::ComputeHash(const std::string& password, const std::string& salt,
+    const std::string& udata)
 {
     const std::string pw = Truncate127(password);
     const std::string ud = udata.substr(0, 48);
@@ -254,7 +253,7 @@ std::string CryptAlgorithmAesBitCount256StrongHash::ComputeHash(const std::strin
     }
     // 64 copies of at most 127 + 64 + 48 bytes.
     uint8_t buffer[15360];
-    for (unsigned rounds = 0;; ) {
+    for (unsigned rounds = 0;;) {
         const size_t unit = pw.size() + kSize + ud.size();
         for (size_t copy = 0; copy < 64; ++copy) {
             uint8_t* p = buffer + copy * unit;
@@ -271,9 +270,18 @@ std::string CryptAlgorithmAesBitCount256StrongHash::ComputeHash(const std::strin
         for (int i = 0; i < 16; ++i)
             sum += buffer[i];
         switch (sum % 3) {
-        case 0: CryptoPP::SHA256().CalculateDigest(k, buffer, total); kSize = 32; break;
-        case 1: CryptoPP::SHA384().CalculateDigest(k, buffer, total); kSize = 48; break;
-        default: CryptoPP::SHA512().CalculateDigest(k, buffer, total); kSize = 64; break;
+        case 0:
+            CryptoPP::SHA256().CalculateDigest(k, buffer, total);
+            kSize = 32;
+            break;
+        case 1:
+            CryptoPP::SHA384().CalculateDigest(k, buffer, total);
+            kSize = 48;
+            break;
+        default:
+            CryptoPP::SHA512().CalculateDigest(k, buffer, total);
+            kSize = 64;
+            break;
         }
         ++rounds;
         if (rounds >= 64 && rounds >= unsigned(buffer[total - 1]) + 32)
@@ -285,14 +293,13 @@ std::string CryptAlgorithmAesBitCount256StrongHash::ComputeHash(const std::strin
     return result;
 }
 
-std::string CryptAlgorithmAesBitCount256StrongHash::Hash(const std::string& password,
-    const std::string& salt, const std::string& udata)
+std::string CryptAlgorithmAesBitCount256StrongHash::Hash(const std::string& password, const std::string& salt,
+    const std::string& udata)
 {
     return ComputeHash(password, salt, udata);
 }
 
-std::string CryptAlgorithmAesBitCount256StrongHash::UnwrapKey(const std::string& key,
-    const std::string& wrapped)
+std::string CryptAlgorithmAesBitCount256StrongHash::UnwrapKey(const std::string& key, const std::string& wrapped)
 {
     std::string out = wrapped.substr(0, 32);
     const uint8_t iv[16] = {};

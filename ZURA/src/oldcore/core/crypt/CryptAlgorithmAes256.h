@@ -18,19 +18,18 @@ public:
 
     bool AuthenticateUser(const std::u16string& password) override;
     bool AuthenticateOwner(const std::u16string& password) override;
-    void Encrypt(const uint8_t* input, int inputLength, uint8_t** output, int* outputLength,
-        int objectNumber, int generation) override;
+    void Encrypt(const uint8_t* input, int inputLength, uint8_t** output, int* outputLength, int objectNumber,
+        int generation) override;
     // Data whose length is not a multiple of 16 is not AES data and is kept.
-    void Decrypt(const uint8_t* input, int inputLength, uint8_t** output, int* outputLength,
-        int objectNumber, int generation) override;
+    void Decrypt(const uint8_t* input, int inputLength, uint8_t** output, int* outputLength, int objectNumber,
+        int generation) override;
     void ComputeSecurityEntries() override;
     std::string PasswordToBytes(const std::u16string& password) override;
     bool AuthenticateOwnerForKey(const std::u16string& password) override;
 
 protected:
     // H(pw, salt, udata) of the revision; pw is at most 127 bytes.
-    virtual std::string Hash(const std::string& password, const std::string& salt,
-        const std::string& udata) = 0;
+    virtual std::string Hash(const std::string& password, const std::string& salt, const std::string& udata) = 0;
     // /UE or /OE unwrapped: AES-256-CBC, zero IV, no padding.
     virtual std::string UnwrapKey(const std::string& key, const std::string& wrapped);
 
@@ -59,8 +58,7 @@ public:
     void ComputePerms() { ComputePermsImpl(); }
 
 protected:
-    std::string Hash(const std::string& password, const std::string& salt,
-        const std::string& udata) override;
+    std::string Hash(const std::string& password, const std::string& salt, const std::string& udata) override;
 
 private:
     struct Sha256State; // Crypto++ stays out of this header
@@ -77,11 +75,9 @@ public:
     void ComputeOwnerEntries() { ComputeOwnerEntriesImpl(); }
     void ComputePerms() { ComputePermsImpl(); }
     // The iterated hash of revision 6; `udata` is empty or the 48 bytes of /U.
-    static std::string ComputeHash(const std::string& password, const std::string& salt,
-        const std::string& udata);
+    static std::string ComputeHash(const std::string& password, const std::string& salt, const std::string& udata);
 
 protected:
-    std::string Hash(const std::string& password, const std::string& salt,
-        const std::string& udata) override;
+    std::string Hash(const std::string& password, const std::string& salt, const std::string& udata) override;
     std::string UnwrapKey(const std::string& key, const std::string& wrapped) override;
 };

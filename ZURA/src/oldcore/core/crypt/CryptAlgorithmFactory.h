@@ -9,5 +9,4 @@
 // crypt filter method); the RC4 and AES-128 classes also take the document
 // ID. CPDF_File_Structure_Exception ECE_UnsupportedEncryption "Unsupported
 // CryptAlgorithm type" for a revision outside 2 to 6.
-std::shared_ptr<CryptAlgorithm> CreateCryptAlgorithm(const CryptSettings& settings,
-    const std::string& documentId);
+std::shared_ptr<CryptAlgorithm> CreateCryptAlgorithm(const CryptSettings& settings, const std::string& documentId);

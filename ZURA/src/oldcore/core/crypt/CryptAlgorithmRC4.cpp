@@ -9,9 +9,8 @@
 namespace {
 
 // The password padding string of the standard security handler.
-const std::string kPadding(
-    "\x28\xBF\x4E\x5E\x4E\x75\x8A\x41\x64\x00\x4E\x56\xFF\xFA\x01\x08"
-    "\x2E\x2E\x00\xB6\xD0\x68\x3E\x80\x2F\x0C\xA9\xFE\x64\x53\x69\x7A",
+const std::string kPadding("\x28\xBF\x4E\x5E\x4E\x75\x8A\x41\x64\x00\x4E\x56\xFF\xFA\x01\x08"
+                           "\x2E\x2E\x00\xB6\xD0\x68\x3E\x80\x2F\x0C\xA9\xFE\x64\x53\x69\x7A",
     32);
 
 std::string Pad(const std::string& password)
@@ -62,14 +61,13 @@ std::string LittleEndian(uint32_t value, int bytes)
 
 // ---- Revision 2 -----------------------------------------------------------
 
-CryptAlgorithmRC4BitCount40::CryptAlgorithmRC4BitCount40(const CryptSettings& settings,
-    const std::string& documentId)
+CryptAlgorithmRC4BitCount40::CryptAlgorithmRC4BitCount40(const CryptSettings& settings, const std::string& documentId)
     : CryptAlgorithmRC4BitCount40(settings, documentId, 5)
 {
 }
 
-CryptAlgorithmRC4BitCount40::CryptAlgorithmRC4BitCount40(const CryptSettings& settings,
-    const std::string& documentId, int32_t defaultKeyLength)
+CryptAlgorithmRC4BitCount40::CryptAlgorithmRC4BitCount40(const CryptSettings& settings, const std::string& documentId,
+    int32_t defaultKeyLength)
     : CryptAlgorithm(settings), m_documentId(documentId)
 {
     if (m_settings.keyLength <= 0)
@@ -120,8 +118,7 @@ std::string CryptAlgorithmRC4BitCount40::ComputeOwnerKey(const std::string& user
     return Md5(Pad(password)).substr(0, KeyBytes());
 }
 
-std::string CryptAlgorithmRC4BitCount40::ComputeO(const std::string& userPassword,
-    const std::string& ownerPassword)
+std::string CryptAlgorithmRC4BitCount40::ComputeO(const std::string& userPassword, const std::string& ownerPassword)
 {
     return Rc4(ComputeOwnerKey(userPassword, ownerPassword), Pad(userPassword));
 }
@@ -154,8 +151,7 @@ bool CryptAlgorithmRC4BitCount40::CheckUserPassword(const std::string& password)
     return true;
 }
 
-bool CryptAlgorithmRC4BitCount40::CheckOwnerPassword(const std::string& userPassword,
-    const std::string& ownerPassword)
+bool CryptAlgorithmRC4BitCount40::CheckOwnerPassword(const std::string& userPassword, const std::string& ownerPassword)
 {
     std::string key;
     return MatchesStoredU(RecoverUserPassword(userPassword, ownerPassword), key);
@@ -172,8 +168,7 @@ bool CryptAlgorithmRC4BitCount40::AuthenticateUser(const std::u16string& passwor
 bool CryptAlgorithmRC4BitCount40::AuthenticateOwner(const std::u16string& password)
 {
     const std::string user = PasswordToBytes(m_settings.userPassword);
-    if (!TryPasswordForms(password,
-            [&](const std::string& owner) { return CheckOwnerPassword(user, owner); }))
+    if (!TryPasswordForms(password, [&](const std::string& owner) { return CheckOwnerPassword(user, owner); }))
         return false;
     RememberOwnerPassword(password);
     return true;
@@ -182,9 +177,8 @@ bool CryptAlgorithmRC4BitCount40::AuthenticateOwner(const std::u16string& passwo
 bool CryptAlgorithmRC4BitCount40::AuthenticateOwnerForKey(const std::u16string& password)
 {
     std::string key;
-    const bool ok = TryPasswordForms(password, [&](const std::string& owner) {
-        return MatchesStoredU(RecoverUserPassword(std::string(), owner), key);
-    });
+    const bool ok = TryPasswordForms(password,
+        [&](const std::string& owner) { return MatchesStoredU(RecoverUserPassword(std::string(), owner), key); });
     if (!ok)
         return false;
     m_fileKey = key;
@@ -232,33 +226,31 @@ std::string CryptAlgorithmRC4BitCount40::ObjectKeyBase(int objectNumber, int gen
     return m_fileKey + LittleEndian(uint32_t(objectNumber), 3) + LittleEndian(uint32_t(generation), 2);
 }
 
-void CryptAlgorithmRC4BitCount40::Decrypt(const uint8_t* input, int inputLength, uint8_t** output,
-    int* outputLength, int objectNumber, int generation)
+void CryptAlgorithmRC4BitCount40::Decrypt(const uint8_t* input, int inputLength, uint8_t** output, int* outputLength,
+    int objectNumber, int generation)
 {
     if (inputLength <= 0)
         return;
     const std::string key =
         Md5(ObjectKeyBase(objectNumber, generation)).substr(0, std::min<size_t>(KeyBytes() + 5, 16));
-    HandOut(Rc4(key, std::string(reinterpret_cast<const char*>(input), size_t(inputLength))), output,
-        outputLength);
+    HandOut(Rc4(key, std::string(reinterpret_cast<const char*>(input), size_t(inputLength))), output, outputLength);
 }
 
-void CryptAlgorithmRC4BitCount40::Encrypt(const uint8_t* input, int inputLength, uint8_t** output,
-    int* outputLength, int objectNumber, int generation)
+void CryptAlgorithmRC4BitCount40::Encrypt(const uint8_t* input, int inputLength, uint8_t** output, int* outputLength,
+    int objectNumber, int generation)
 {
     Decrypt(input, inputLength, output, outputLength, objectNumber, generation);
 }
 
 // ---- Revision 3 -----------------------------------------------------------
 
-CryptAlgorithmRC4BitCountFrom40To128::CryptAlgorithmRC4BitCountFrom40To128(
-    const CryptSettings& settings, const std::string& documentId)
+CryptAlgorithmRC4BitCountFrom40To128::CryptAlgorithmRC4BitCountFrom40To128(const CryptSettings& settings,
+    const std::string& documentId)
     : CryptAlgorithmRC4BitCount40(settings, documentId, 16)
 {
 }
 
-std::string CryptAlgorithmRC4BitCountFrom40To128::ComputeFileKey(const std::string& password,
-    const std::string& o)
+std::string CryptAlgorithmRC4BitCountFrom40To128::ComputeFileKey(const std::string& password, const std::string& o)
 {
     std::string input = Pad(password) + o + LittleEndian(uint32_t(m_settings.permissions), 4) + m_documentId;
     if (m_settings.revision >= 4 && !m_settings.encryptMetadata)

@@ -10,10 +10,10 @@ public:
 
     bool AuthenticateUser(const std::u16string& password) override;
     bool AuthenticateOwner(const std::u16string& password) override;
-    void Encrypt(const uint8_t* input, int inputLength, uint8_t** output, int* outputLength,
-        int objectNumber, int generation) override;
-    void Decrypt(const uint8_t* input, int inputLength, uint8_t** output, int* outputLength,
-        int objectNumber, int generation) override;
+    void Encrypt(const uint8_t* input, int inputLength, uint8_t** output, int* outputLength, int objectNumber,
+        int generation) override;
+    void Decrypt(const uint8_t* input, int inputLength, uint8_t** output, int* outputLength, int objectNumber,
+        int generation) override;
     void ComputeSecurityEntries() override;
     std::string PasswordToBytes(const std::u16string& password) override;
     bool AuthenticateOwnerForKey(const std::u16string& password) override;
@@ -27,12 +27,10 @@ public:
     virtual std::string ComputeOwnerKey(const std::string& userPassword, const std::string& ownerPassword);
 
 protected:
-    CryptAlgorithmRC4BitCount40(const CryptSettings& settings, const std::string& documentId,
-        int32_t defaultKeyLength);
+    CryptAlgorithmRC4BitCount40(const CryptSettings& settings, const std::string& documentId, int32_t defaultKeyLength);
 
     // The padded user password that /O holds under the owner key.
-    virtual std::string RecoverUserPassword(const std::string& userPassword,
-        const std::string& ownerPassword);
+    virtual std::string RecoverUserPassword(const std::string& userPassword, const std::string& ownerPassword);
     // After opening with the owner password: the user password read back
     // from /O, its bytes taken as UTF-8 when they are, else as Windows-1252.
     void RememberRecoveredUserPassword(const std::u16string& ownerPassword);
@@ -43,7 +41,8 @@ protected:
     // Tries the password's bytes as new entries hash them (PasswordToBytes:
     // Windows-1252 where it holds every character), then its UTF-8 bytes,
     // which some writers hash.
-    template <class Check> bool TryPasswordForms(const std::u16string& password, Check check);
+    template <class Check>
+    bool TryPasswordForms(const std::u16string& password, Check check);
     // Key length n in bytes, within the 1 to 16 bytes an MD5 digest can give.
     size_t KeyBytes() const;
     std::string ObjectKeyBase(int objectNumber, int generation) const;
@@ -63,7 +62,6 @@ public:
     std::string ComputeOwnerKey(const std::string& userPassword, const std::string& ownerPassword) override;
 
 protected:
-    std::string RecoverUserPassword(const std::string& userPassword,
-        const std::string& ownerPassword) override;
+    std::string RecoverUserPassword(const std::string& userPassword, const std::string& ownerPassword) override;
     size_t UserCheckLength() const override { return 16; }
 };

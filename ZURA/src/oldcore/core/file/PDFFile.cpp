@@ -259,8 +259,8 @@ bool PDFFile::Load_One_Xref(int64_t& offset)
         // gets no file, and a /Length given as a reference is measured from
         // the data instead.
         PDFObjectParser parser(buffer, nullptr);
-        std::unique_ptr<PDFObject> object = parser.Load_Object(static_cast<uint32_t>(number),
-            static_cast<uint16_t>(generation));
+        std::unique_ptr<PDFObject> object =
+            parser.Load_Object(static_cast<uint32_t>(number), static_cast<uint16_t>(generation));
         auto* stream = PDFObjectCast<PDFObjectStream>(object.get());
         if (!stream)
             CORE_THROW(CToken_Exception, ECE_UnexpectedToken, "Core::PDFFile::Load_One_Xref", "Failed to load xref");
@@ -445,7 +445,8 @@ PDFObject* PDFFile::ResolveFromObjectStream(int32_t number, const CPDF_Xref_Entr
 
 std::shared_ptr<const ObjectStreamCache::Entry> PDFFile::DecodedObjectStream(int32_t streamNumber)
 {
-    auto* stream = PDFObjectCast<PDFObjectStream>(LoadObjByRef(PDFObjectReference(static_cast<uint32_t>(streamNumber), 0)));
+    auto* stream =
+        PDFObjectCast<PDFObjectStream>(LoadObjByRef(PDFObjectReference(static_cast<uint32_t>(streamNumber), 0)));
     const std::shared_ptr<PDFObjectIndirect> indirect = stream ? m_store->Find(streamNumber) : nullptr;
     if (!indirect || indirect->GetValue().get() != stream)
         return nullptr;
@@ -632,12 +633,9 @@ bool PDFFile::Decode_Stream(PDFObjectStream& stream)
         if (!DecryptStreamData(stream))
             return false;
         [[fallthrough]];
-    case ESLS_Decrypted:
-        return DecodeStreamFilters(stream, this, nullptr);
-    case ESLS_Decoded:
-        return true;
-    default:
-        return false;
+    case ESLS_Decrypted: return DecodeStreamFilters(stream, this, nullptr);
+    case ESLS_Decoded: return true;
+    default: return false;
     }
 }
 
@@ -651,12 +649,9 @@ bool PDFFile::Decrypt_Stream(PDFObjectStream& stream)
         if (!Read_Stream_Data(stream))
             return false;
         return DecryptStreamData(stream);
-    case ESLS_Raw:
-        return DecryptStreamData(stream);
-    case ESLS_Decrypted:
-        return true;
-    default:
-        return false;
+    case ESLS_Raw: return DecryptStreamData(stream);
+    case ESLS_Decrypted: return true;
+    default: return false;
     }
 }
 

@@ -125,8 +125,8 @@ public:
     bool Save(Common::File& target, ISaveContext* context);
     bool SaveUpdate(Common::File& target, ISaveContext* context);
     // Writes the objects reachable from start (see PDF_File_Saver.h).
-    void SaveIndirects(const PDFObjectReference& start, OutputBuffer& out, CPDF_Xref_Table& newTable,
-        bool incremental, ISaveContext* context);
+    void SaveIndirects(const PDFObjectReference& start, OutputBuffer& out, CPDF_Xref_Table& newTable, bool incremental,
+        ISaveContext* context);
     // Gives the trailer an /ID when it has none; answers the security
     // handler that encrypts the output (null: none).
     std::shared_ptr<CryptSystem> Ensure_Document_Id(ISaveContext* context = nullptr);

@@ -215,8 +215,8 @@ private:
         // name a filter are already encoded and are written as they are.
         std::unique_ptr<PDFObjectStream> fresh;
         const int32_t state = stream.GetLoadState();
-        const bool plainMemoryData = state == ESLS_Raw && stream.GetDataOffset() == 0 && !stream.GetFilterName() &&
-                                     !stream.GetFilterArray() && !stream.GetFilterReference();
+        const bool plainMemoryData = state == ESLS_Raw && stream.GetDataOffset() == 0 && !stream.GetFilterName()
+            && !stream.GetFilterArray() && !stream.GetFilterReference();
         if (state == ESLS_Decoded || plainMemoryData)
             fresh = RecompressWithFlate(stream);
         PDFObjectStream& written = fresh ? *fresh : stream;
@@ -632,8 +632,7 @@ void SavePDFFileTo(PDFFile& file, const std::u16string& targetPath, SaveMode mod
         if (!output.CreateOsPath(temporary))
             CORE_THROW(CFile_Exception, ECE_FileAccessFailed, "Core::SavePDFFileTo",
                 "Cannot create the temporary file");
-        const bool written =
-            mode == SaveMode::Full ? file.Save(output, context) : file.SaveUpdate(output, context);
+        const bool written = mode == SaveMode::Full ? file.Save(output, context) : file.SaveUpdate(output, context);
         if (!written)
             CORE_THROW(CFile_Exception, ECE_FileAccessFailed, "Core::SavePDFFileTo",
                 "The file has no structure to save");

@@ -27,8 +27,8 @@ void PDFFile::Create_Security_Handler()
     if (auto* reference = PDFObjectCast<PDFObjectReference>(id))
         id = LoadObjByRef(*reference);
     try {
-        m_security = std::make_shared<CryptSystem>(
-            PDFObjectCast<PDFObjectDictionary>(encrypt), PDFObjectCast<PDFObjectArray>(id));
+        m_security = std::make_shared<CryptSystem>(PDFObjectCast<PDFObjectDictionary>(encrypt),
+            PDFObjectCast<PDFObjectArray>(id));
     } catch (const std::exception& e) {
         // An unusable encryption dictionary makes the file unusable.
         CORE_THROW(CFile_Exception, ECE_UnusableFile, "Core::PDFFile::Create_Security_Handler", e.what());

@@ -211,8 +211,8 @@ void CPDF_Xref_Table::Read_Xref_Stream(PDFObjectStream& stream, PDFFile& file)
     stream.FreeData();
 }
 
-void CPDF_Xref_Table::Read_Xref_Stream_Data(const uint8_t* data, size_t length,
-    const std::vector<int64_t>& widths, const std::vector<int64_t>& index)
+void CPDF_Xref_Table::Read_Xref_Stream_Data(const uint8_t* data, size_t length, const std::vector<int64_t>& widths,
+    const std::vector<int64_t>& index)
 {
     // Three widths, each a small non-negative byte count; anything else is an
     // unusable stream.
@@ -287,9 +287,21 @@ void CPDF_Xref_Table::Merge(const CPDF_Xref_Table& newer)
         m_xrefstm = newer.m_xrefstm;
 }
 
-void CPDF_Xref_Table::Set_Root(const PDFObject* value) { m_root = CloneOf(value); }
-void CPDF_Xref_Table::Set_Encrypt(const PDFObject* value) { m_encrypt = CloneOf(value); }
-void CPDF_Xref_Table::Set_Info(const PDFObject* value) { m_info = CloneOf(value); }
-void CPDF_Xref_Table::Set_ID(const PDFObject* value) { m_id = CloneOf(value); }
+void CPDF_Xref_Table::Set_Root(const PDFObject* value)
+{
+    m_root = CloneOf(value);
+}
+void CPDF_Xref_Table::Set_Encrypt(const PDFObject* value)
+{
+    m_encrypt = CloneOf(value);
+}
+void CPDF_Xref_Table::Set_Info(const PDFObject* value)
+{
+    m_info = CloneOf(value);
+}
+void CPDF_Xref_Table::Set_ID(const PDFObject* value)
+{
+    m_id = CloneOf(value);
+}
 
 } // namespace Core

@@ -78,8 +78,8 @@ public:
 
     // Reads the entries of decoded cross-reference stream data with the
     // given /W and /Index (pairs of first number, count).
-    void Read_Xref_Stream_Data(const uint8_t* data, size_t length,
-        const std::vector<int64_t>& widths, const std::vector<int64_t>& index);
+    void Read_Xref_Stream_Data(const uint8_t* data, size_t length, const std::vector<int64_t>& widths,
+        const std::vector<int64_t>& index);
 
     // Takes over the entries and trailer values of a newer table (a section
     // just appended by an incremental save).

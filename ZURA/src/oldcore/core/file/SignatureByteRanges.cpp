@@ -56,8 +56,8 @@ bool ReadExactly(Common::File& file, int64_t offset, std::string& bytes, int64_t
 // each other and inside the file.
 bool PlaceholdersAt(Common::File& file, int64_t size, int64_t contents, int64_t byteRange)
 {
-    if (contents < 0 || byteRange < 0 || contents > size - kSignatureHoleSize ||
-        byteRange > size - kByteRangePlaceholderSize)
+    if (contents < 0 || byteRange < 0 || contents > size - kSignatureHoleSize
+        || byteRange > size - kByteRangePlaceholderSize)
         return false;
     if (byteRange + kByteRangePlaceholderSize > contents && contents + kSignatureHoleSize > byteRange)
         return false;
@@ -69,8 +69,8 @@ bool PlaceholdersAt(Common::File& file, int64_t size, int64_t contents, int64_t 
     std::string ranges;
     if (!ReadExactly(file, byteRange, ranges, kByteRangePlaceholderSize))
         return false;
-    return ranges.front() == '[' && ranges.back() == ']' &&
-           ranges.substr(1, kByteRangeTextSize).find_first_not_of("0 ") == std::string::npos;
+    return ranges.front() == '[' && ranges.back() == ']'
+        && ranges.substr(1, kByteRangeTextSize).find_first_not_of("0 ") == std::string::npos;
 }
 
 bool WriteAt(Common::File& file, int64_t position, const std::string& bytes)
@@ -146,8 +146,8 @@ bool CopyForSigning(Common::File& file, std::string& temporaryPath, int64_t cont
     int64_t size = 0;
     if (!file.GetSize(size) || size == 0 || contentsOffset < 0 || contentsOffset > size - kSignatureHoleSize)
         return false;
-    return copy.CopyRangeFrom(0, file, 0, contentsOffset) &&
-           copy.CopyRangeFrom(contentsOffset, file, contentsOffset + kSignatureHoleSize, size);
+    return copy.CopyRangeFrom(0, file, 0, contentsOffset)
+        && copy.CopyRangeFrom(contentsOffset, file, contentsOffset + kSignatureHoleSize, size);
 }
 
 bool SignFileContents(const std::shared_ptr<ISignCertificate>& signer, const std::string& temporaryPath,
@@ -269,8 +269,9 @@ std::u16string GetSignerName(const std::shared_ptr<ISignCertificate>& signer)
     const std::string certificate = signer->GetCertificate();
     if (certificate.empty())
         return {};
-    std::unique_ptr<BIO, decltype(&BIO_free)> memory(
-        BIO_new_mem_buf(certificate.data(), static_cast<int>(certificate.size())), BIO_free);
+    std::unique_ptr<BIO, decltype(&BIO_free)> memory(BIO_new_mem_buf(certificate.data(),
+                                                         static_cast<int>(certificate.size())),
+        BIO_free);
     if (!memory)
         return {};
     std::unique_ptr<X509, decltype(&X509_free)> x509(d2i_X509_bio(memory.get(), nullptr), X509_free);

@@ -113,13 +113,13 @@ enum RunState { kExpectCode = 0, kMakeUp = 1, kRowComplete = 2, kHorizontalFirst
 
 CCITTFaxDecoder::CCITTFaxDecoder(int32_t k, bool endOfLine, bool encodedByteAlign, int32_t columns, int32_t rows,
     bool endOfBlock, bool blackIs1)
-    : m_k(k)
-    , m_endOfLine(endOfLine)
-    , m_byteAlign(encodedByteAlign)
-    , m_columns(columns)
-    , m_rows(rows)
-    , m_endOfBlock(endOfBlock)
-    , m_blackIs1(blackIs1)
+    : m_k(k),
+      m_endOfLine(endOfLine),
+      m_byteAlign(encodedByteAlign),
+      m_columns(columns),
+      m_rows(rows),
+      m_endOfBlock(endOfBlock),
+      m_blackIs1(blackIs1)
 {
 }
 
@@ -330,7 +330,7 @@ bool CCITTFaxDecoder::DecodeSimple1D(const uint8_t* data, int32_t length, uint8_
 
     int64_t rowsCounted = 0;
     int64_t rowsWritten = 0;
-    int64_t decoded = 0;   // pixels decoded in the current row
+    int64_t decoded = 0; // pixels decoded in the current row
     int codesInRow = 0;
     bool black = false;
     uint32_t window = 0;

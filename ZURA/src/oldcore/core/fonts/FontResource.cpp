@@ -25,7 +25,6 @@ namespace Core {
 
 namespace {
 
-
 // The standard fonts' aliases, by table index.
 struct StandardAlias {
     const char* name;
@@ -1041,7 +1040,8 @@ std::vector<std::unique_ptr<CSymbol>> FontResource::DecodeString(const std::stri
             continue;
         }
         const ByteCode& entry = (*table)[static_cast<uint8_t>(byte)];
-        auto symbol = std::make_unique<CSymbol>(state, std::string(1, byte), entry.glyphIndex, entry.unicode, entry.width);
+        auto symbol =
+            std::make_unique<CSymbol>(state, std::string(1, byte), entry.glyphIndex, entry.unicode, entry.width);
         MovePast(*symbol, state, tm);
         symbols.push_back(std::move(symbol));
     }

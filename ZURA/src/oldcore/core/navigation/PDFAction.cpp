@@ -51,9 +51,15 @@ const char* PDFAction::KindName(int32_t kind)
     return kind > 0 && kind <= GoTo3DView ? kKindNames[kind] : nullptr;
 }
 
-IPDFFile* PDFAction::File() const { return m_catalog ? m_catalog->GetFile() : nullptr; }
+IPDFFile* PDFAction::File() const
+{
+    return m_catalog ? m_catalog->GetFile() : nullptr;
+}
 
-PDFObjectDictionary* PDFAction::Source() const { return m_source ? m_source->Get_Dictionary(File()) : nullptr; }
+PDFObjectDictionary* PDFAction::Source() const
+{
+    return m_source ? m_source->Get_Dictionary(File()) : nullptr;
+}
 
 PDFObject* PDFAction::RequiredEntry(const char* key, const char* function, const char* message) const
 {

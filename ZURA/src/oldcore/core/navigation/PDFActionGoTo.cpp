@@ -37,8 +37,7 @@ std::shared_ptr<PDFFileSpecification> LoadFileSpecification(PDFObject* object, I
     return specification;
 }
 
-PDFActionGoTo::PDFActionGoTo(CPDF_Root* catalog, const CPDF_Dictionary& source)
-    : PDFAction(catalog, &source, GoTo)
+PDFActionGoTo::PDFActionGoTo(CPDF_Root* catalog, const CPDF_Dictionary& source) : PDFAction(catalog, &source, GoTo)
 {
     PDFObjectDictionary* dictionary = Source();
     PDFObject* d = dictionary ? dictionary->Get("D") : nullptr;

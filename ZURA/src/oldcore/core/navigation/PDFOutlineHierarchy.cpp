@@ -115,7 +115,11 @@ bool IsInside(const OutlineNode* node, const OutlineNode* ancestor)
 
 TreeNodeAction::TreeNodeAction(bool insertion, OutlineNode* parent, OutlineNode* previous, OutlineNode* node,
     bool ownsNode, OutlineLifetime tree)
-    : m_tree(std::move(tree)), m_insertion(insertion), m_parent(parent), m_previous(previous), m_node(node),
+    : m_tree(std::move(tree)),
+      m_insertion(insertion),
+      m_parent(parent),
+      m_previous(previous),
+      m_node(node),
       m_ownsNode(ownsNode)
 {
 }
@@ -152,9 +156,15 @@ void TreeNodeAction::Undo()
     m_insertion ? Unlink() : Link();
 }
 
-void TreeNodeAction::CheckApplicable() const { RequireTree(m_tree); }
+void TreeNodeAction::CheckApplicable() const
+{
+    RequireTree(m_tree);
+}
 
-void MoveTreeNodeAction::CheckApplicable() const { RequireTree(m_tree); }
+void MoveTreeNodeAction::CheckApplicable() const
+{
+    RequireTree(m_tree);
+}
 
 void MoveTreeNodeAction::Swap()
 {
@@ -168,7 +178,9 @@ void MoveTreeNodeAction::Swap()
 }
 
 PDFOutlineHierarchy::PDFOutlineHierarchy(IPDFFile* file, CPDF_Root* catalog, const PDFObjectReference& root)
-    : m_file(file), m_catalog(catalog), m_tree(std::shared_ptr<PDFObjectReference>(root.Clone())),
+    : m_file(file),
+      m_catalog(catalog),
+      m_tree(std::shared_ptr<PDFObjectReference>(root.Clone())),
       m_lifetime(std::make_shared<int>(0))
 {
     // Edits of a document's outline change the items it has loaded: they
@@ -193,7 +205,10 @@ PDFOutlineHierarchy::PDFOutlineHierarchy(IPDFFile* file, CPDF_Root* catalog, con
 
 PDFOutlineHierarchy::~PDFOutlineHierarchy() = default;
 
-void PDFOutlineHierarchy::LoadNodes(OutlineNode& node) { LoadChildren(node, 0); }
+void PDFOutlineHierarchy::LoadNodes(OutlineNode& node)
+{
+    LoadChildren(node, 0);
+}
 
 void PDFOutlineHierarchy::LoadChildren(OutlineNode& node, int depth)
 {
@@ -229,9 +244,9 @@ void PDFOutlineHierarchy::LoadChildren(OutlineNode& node, int depth)
         if (!item)
             CORE_THROW(COutline_Hierarchy_Exception, ECE_BadOutline, kLoadNodes, "Outlines not dictionary");
         std::unique_ptr<PDFObjectReference> prev = GetPrevReference(*item);
-        const bool prevMatches = previous ? prev && prev->GetNumber() == previous->GetNumber() &&
-                                                prev->GetGeneration() == previous->GetGeneration()
-                                          : !prev;
+        const bool prevMatches = previous
+            ? prev && prev->GetNumber() == previous->GetNumber() && prev->GetGeneration() == previous->GetGeneration()
+            : !prev;
         if (!prevMatches)
             CORE_THROW(COutline_Hierarchy_Exception, ECE_BadOutline, kLoadNodes,
                 "Outline /First key dictionary has invalid /Prev key");
@@ -566,9 +581,15 @@ std::unique_ptr<MultipleAction> PDFOutlineHierarchy::MoveItem(OutlineNode* paren
     return actions;
 }
 
-void PDFOutlineHierarchy::Expand(OutlineNode* node) { SetOpen(node, true); }
+void PDFOutlineHierarchy::Expand(OutlineNode* node)
+{
+    SetOpen(node, true);
+}
 
-void PDFOutlineHierarchy::Collapse(OutlineNode* node) { SetOpen(node, false); }
+void PDFOutlineHierarchy::Collapse(OutlineNode* node)
+{
+    SetOpen(node, false);
+}
 
 void PDFOutlineHierarchy::SetOpen(OutlineNode* node, bool open)
 {

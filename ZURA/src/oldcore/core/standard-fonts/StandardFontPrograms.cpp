@@ -35,7 +35,7 @@ struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
 
-}  // namespace
+} // namespace
 
 std::string FindPfbLayoutFault(std::string_view bytes)
 {
@@ -66,8 +66,7 @@ std::string FindPfbLayoutFault(std::string_view bytes)
     }
 }
 
-std::string ReadStandardFontProgram(const std::string& folder, std::string_view fileName,
-                                    std::string_view fontName)
+std::string ReadStandardFontProgram(const std::string& folder, std::string_view fileName, std::string_view fontName)
 {
     namespace fs = std::filesystem;
     const std::string path = (fs::path(folder) / fileName).string();
@@ -98,4 +97,4 @@ std::string ReadStandardFontProgram(const std::string& folder, std::string_view 
     return bytes;
 }
 
-}  // namespace Core
+} // namespace Core

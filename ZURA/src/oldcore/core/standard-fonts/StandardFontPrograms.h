@@ -14,8 +14,7 @@ inline constexpr const char* kDebianStandardFontFolder = "/usr/share/fonts/X11/T
 
 // The whole file fileName of folder, checked to be a PFB file. Throws
 // StandardFontError naming fontName, the file and the remedy.
-std::string ReadStandardFontProgram(const std::string& folder, std::string_view fileName,
-                                    std::string_view fontName);
+std::string ReadStandardFontProgram(const std::string& folder, std::string_view fileName, std::string_view fontName);
 
 // Empty when bytes are one whole PFB file: segments of type 1 (ASCII) or 2
 // (binary), each 128, type, 32-bit little-endian length and that many bytes,
@@ -23,4 +22,4 @@ std::string ReadStandardFontProgram(const std::string& folder, std::string_view 
 // Otherwise what is wrong, in a few words.
 std::string FindPfbLayoutFault(std::string_view bytes);
 
-}  // namespace Core
+} // namespace Core

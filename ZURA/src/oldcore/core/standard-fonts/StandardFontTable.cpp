@@ -12,20 +12,13 @@ namespace Core {
 // Each builder's result is constructed directly in its slot, in index order;
 // if one throws, the array's construction destroys the slots already built.
 StandardFontTable::StandardFontTable(const std::string& f)
-    : entries_{StandardFontData::CreateTimesRoman(f),
-               StandardFontData::CreateTimesBold(f),
-               StandardFontData::CreateTimesItalic(f),
-               StandardFontData::CreateTimesBoldItalic(f),
-               StandardFontData::CreateHelvetica(f),
-               StandardFontData::CreateHelveticaBold(f),
-               StandardFontData::CreateHelveticaOblique(f),
-               StandardFontData::CreateHelveticaBoldOblique(f),
-               StandardFontData::CreateCourier(f),
-               StandardFontData::CreateCourierBold(f),
-               StandardFontData::CreateCourierOblique(f),
-               StandardFontData::CreateCourierBoldOblique(f),
-               StandardFontData::CreateSymbol(f),
-               StandardFontData::CreateZapfDingbats(f)}
+    : entries_{StandardFontData::CreateTimesRoman(f), StandardFontData::CreateTimesBold(f),
+        StandardFontData::CreateTimesItalic(f), StandardFontData::CreateTimesBoldItalic(f),
+        StandardFontData::CreateHelvetica(f), StandardFontData::CreateHelveticaBold(f),
+        StandardFontData::CreateHelveticaOblique(f), StandardFontData::CreateHelveticaBoldOblique(f),
+        StandardFontData::CreateCourier(f), StandardFontData::CreateCourierBold(f),
+        StandardFontData::CreateCourierOblique(f), StandardFontData::CreateCourierBoldOblique(f),
+        StandardFontData::CreateSymbol(f), StandardFontData::CreateZapfDingbats(f)}
 {
 }
 
@@ -69,7 +62,7 @@ const StandardFontTable& BuildOnce(FolderFunction folder)
     return *process.table;
 }
 
-}  // namespace
+} // namespace
 
 const StandardFontTable& StandardFontTable::Initialize(const std::string& fontFolder)
 {
@@ -89,4 +82,4 @@ std::string DefaultStandardFontFolder()
     return kDebianStandardFontFolder;
 }
 
-}  // namespace Core
+} // namespace Core

@@ -90,4 +90,4 @@ private:
 // otherwise Debian's folder of the fonts-urw-base35 programs.
 std::string DefaultStandardFontFolder();
 
-}  // namespace Core
+} // namespace Core

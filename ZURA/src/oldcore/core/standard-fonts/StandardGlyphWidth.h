@@ -17,4 +17,4 @@ struct StandardGlyphWidth {
 // index past the table.
 std::span<const StandardGlyphWidth> StandardGlyphWidths(std::size_t index);
 
-}  // namespace Core
+} // namespace Core
