@@ -68,6 +68,20 @@ public:
     // What the owner writes in the holder's place: a copy of the direct
     // dictionary, else of the reference; with neither, CObjects_Exception ECE_EmptyHolderSaved.
     std::shared_ptr<PDFObject> Save() const;
+    // For an owner read from a direct dictionary, which has no reference to
+    // stand for it: a copy of that dictionary, with writeFields(copy)
+    // applied when the owner changed fields in memory; null when the holder
+    // has no direct dictionary.
+    template <class WriteFields>
+    std::unique_ptr<PDFObject> SaveDirect(bool changed, WriteFields writeFields) const
+    {
+        if (!m_dictionary)
+            return nullptr;
+        std::unique_ptr<PDFObjectDictionary> out(m_dictionary->Clone());
+        if (changed)
+            writeFields(*out);
+        return out;
+    }
 
 private:
     std::unique_ptr<PDFObjectDictionary> m_dictionary;

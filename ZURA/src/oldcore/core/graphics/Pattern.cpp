@@ -38,7 +38,10 @@ std::unique_ptr<PDFObject> Pattern::DoSave(Repository& repository)
 {
     if (GetReference())
         return CopyReference();
-    return m_direct.Save([&](PDFObjectDictionary& dictionary) { WriteFields(dictionary, repository); });
+    if (!m_direct)
+        return nullptr;
+    return m_direct->SaveDirect(m_changed,
+        [&](PDFObjectDictionary& dictionary) { WriteFields(dictionary, repository); });
 }
 
 void Pattern::WriteFields(PDFObjectDictionary& dictionary, Repository&) const

@@ -9,11 +9,13 @@
 
 #include "base/Matrix.h"
 #include "base/Rectangle.h"
-#include "graphics/DirectSource.h"
+#include "base/Core_Exception.h"
+#include "cos/PDFObjectWrapper.h"
 #include "resources/Resource.h"
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 namespace Core {
 
@@ -30,7 +32,7 @@ public:
 
     // Says that fields of a pattern read from a direct object were changed,
     // so that saving writes them instead of the object as it was read.
-    void SetChanged() { m_direct.SetChanged(); }
+    void SetChanged() { m_changed = true; }
 
     Math::Matrix matrix;
 
@@ -43,10 +45,12 @@ protected:
     // The Matrix entry of the (resolved) pattern object; identity when it
     // is not an array.
     void LoadMatrix(PDFObject* entry, IPDFFile* file);
-    void KeepSource(const PDFObjectDictionary& dictionary) { m_direct.Keep(dictionary); }
+    void KeepSource(const PDFObjectDictionary& dictionary) { m_direct.emplace(&dictionary, ECE_WrongObjectType, ""); }
 
 private:
-    DirectSource m_direct;
+    // The dictionary as read, when the pattern was a direct object.
+    std::optional<CPDF_Dictionary> m_direct;
+    bool m_changed = false;
 };
 
 class PatternTiling : public Pattern {

@@ -123,7 +123,7 @@ void Shading::DoLoad(PDFObject* object, Repository& repository, const std::share
     // Streams are always indirect; a dictionary may be direct and is then
     // the only thing there is to write back.
     if (auto* dictionary = PDFObjectCast<PDFObjectDictionary>(object))
-        m_direct.Keep(*dictionary);
+        m_direct.emplace(dictionary, ECE_WrongObjectType, "");
 
     PDFObject* space = RawEntry(object, "ColorSpace");
     colorSpace = space ? repository.GetColorSpace(space, context) : ColorSpaceDeviceGray::Get();
@@ -152,7 +152,10 @@ std::unique_ptr<PDFObject> Shading::DoSave(Repository& repository)
 {
     if (GetReference())
         return CopyReference();
-    return m_direct.Save([&](PDFObjectDictionary& dictionary) { WriteFields(dictionary, repository); });
+    if (!m_direct)
+        return nullptr;
+    return m_direct->SaveDirect(m_changed,
+        [&](PDFObjectDictionary& dictionary) { WriteFields(dictionary, repository); });
 }
 
 void Shading::WriteFields(PDFObjectDictionary& dictionary, Repository& repository) const

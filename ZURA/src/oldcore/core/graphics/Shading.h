@@ -11,13 +11,15 @@
 
 #include "base/Matrix.h"
 #include "base/Rectangle.h"
-#include "graphics/DirectSource.h"
+#include "base/Core_Exception.h"
+#include "cos/PDFObjectWrapper.h"
 #include "resources/Resource.h"
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,7 +42,7 @@ public:
 
     // Says that fields of a shading read from a direct object were changed,
     // so that saving writes them instead of the object as it was read.
-    void SetChanged() { m_direct.SetChanged(); }
+    void SetChanged() { m_changed = true; }
 
     // The ColorSpace entry; DeviceGray when there is none.
     std::shared_ptr<ColorSpace> colorSpace;
@@ -62,7 +64,9 @@ protected:
     virtual void WriteFields(PDFObjectDictionary& dictionary, Repository& repository) const;
 
 private:
-    DirectSource m_direct;
+    // The dictionary as read, when the shading was a direct object.
+    std::optional<CPDF_Dictionary> m_direct;
+    bool m_changed = false;
 };
 
 class ShadingFunction : public Shading {
