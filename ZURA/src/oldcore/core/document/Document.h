@@ -90,7 +90,7 @@ public:
     void DropOutlines();
     // Writes scripts, attachments, optional content and outlines into the
     // names dictionary, the catalog and the object store, ready for the
-    // catalog's own save (navigation/Document_Navigation.cpp).
+    // catalog's own save (navigation/DocumentNavigation.cpp).
     void CommitNavigationObjects();
 
     // --- Page list (under the page-list lock) ------------------------------
@@ -102,7 +102,7 @@ public:
     // Without the lock: the first page whose dictionary is the referenced one.
     int32_t FindPageIndexByReference(const PDFObject& reference) const;
 
-    // --- Page edits (pages/Page_List_Edit.cpp) -----------------------------
+    // --- Page edits (pages/PageList_Edit.cpp) -----------------------------
     // Page indices: "after page i" puts the page at position i + 1; -1 is
     // the front, an index at or past the last page (or below -1) appends.
     // A new page of the box with empty resources, after page index.

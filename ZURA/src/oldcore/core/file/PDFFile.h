@@ -115,7 +115,7 @@ public:
     // the file itself is one. 0 when there is none.
     int32_t FindCatalog();
 
-    // --- Saving (PDF_File_Saver.cpp) -----------------------------------
+    // --- Saving (PDFFileSaver.cpp) -----------------------------------
     // Save writes a complete new file into an empty target open for
     // writing; SaveUpdate copies the file as loaded into the target and
     // appends an update with the changed objects. Both write a classic
@@ -124,7 +124,7 @@ public:
     // when the context cancels, buffer exceptions for failed writes).
     bool Save(Common::File& target, ISaveContext* context);
     bool SaveUpdate(Common::File& target, ISaveContext* context);
-    // Writes the objects reachable from start (see PDF_File_Saver.h).
+    // Writes the objects reachable from start (see PDFFileSaver.h).
     void SaveIndirects(const PDFObjectReference& start, OutputBuffer& out, CPDF_Xref_Table& newTable, bool incremental,
         ISaveContext* context);
     // Gives the trailer an /ID when it has none; answers the security
@@ -205,7 +205,7 @@ private:
     // The sections read at load time can be followed by other readers: the
     // table was not rebuilt by the scan and every section lies where the
     // chain said. An update of a file where this fails carries a complete
-    // table of its own (PDF_File_Saver.cpp).
+    // table of its own (PDFFileSaver.cpp).
     bool SectionChainIsSound();
     // The one body of Save (incremental false) and SaveUpdate (true).
     bool WriteTo(Common::File& target, ISaveContext* context, bool incremental);

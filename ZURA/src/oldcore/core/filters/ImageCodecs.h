@@ -34,7 +34,7 @@ bool DecodeImageCodestream(const uint8_t* data, int32_t length, uint8_t*& out, i
 
 // Decodes embedded JBIG2 data (the /JBIG2Globals bytes, when any, already
 // placed before it). Data whose segments ask for more work than their page
-// can show is refused before decoding (Jbig2_Segments.h). On failure `out`
+// can show is refused before decoding (Jbig2Segments.h). On failure `out`
 // holds whatever page was produced.
 bool DecodeJBIG2(const uint8_t* data, int32_t length, uint8_t*& out, int32_t& outLength);
 

@@ -9,8 +9,8 @@
 //         +- SymbolFontResource          with a FreeType face
 //            +- Type1FontResource        /Type1, /MMType1, unknown subtypes
 //            +- TrueTypeFontResource     /TrueType
-//         +- Type3FontResource           /Type3 (fonts/Type3_Font.h)
-//   +- Type0FontResource                 /Type0 (fonts/Type0_Font.h)
+//         +- Type3FontResource           /Type3 (fonts/Type3FontResource.h)
+//   +- Type0FontResource                 /Type0 (fonts/Type0FontResource.h)
 //
 // A font dictionary is never rebuilt: a font saves as the object it was
 // read from.

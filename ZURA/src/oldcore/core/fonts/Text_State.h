@@ -49,7 +49,7 @@ public:
     // The font, spacing, leading and render-mode operators that turn the
     // previous text state into this one (every value against the defaults,
     // and the font only when one is set, when there is no previous state).
-    // WriteTextState (graphics/Written_State.h) writes against the text
+    // WriteTextState (graphics/WrittenState.h) writes against the text
     // state of the written-state stack.
     void WriteOperators(OutputBuffer& out, const CText_State* previousState,
         const std::shared_ptr<PageRepository>& repository) const;

@@ -1,6 +1,6 @@
 // The process-wide default profiles that the device colour spaces use and
 // that form the RGB end of every transform, read from the resource root.
-// The profile and transform handles are cms/Icc_Profile.h's.
+// The profile and transform handles are cms/IccProfile.h's.
 #pragma once
 
 #include "cms/IccProfile.h"

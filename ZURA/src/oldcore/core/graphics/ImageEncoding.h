@@ -1,7 +1,7 @@
 #pragma once
 // Images through the image codecs: the colour space a decoded JPEG 2000
 // image takes, and the samples and filters an image is encoded with. The
-// codecs themselves (filters/Image_Codecs.h) know bytes and samples only.
+// codecs themselves (filters/ImageCodecs.h) know bytes and samples only.
 #include "filters/ImageCodecs.h"
 
 #include <cstdint>

@@ -77,7 +77,7 @@ public:
     // Pages were taken out of the tree and not put back.
     bool HasDetachedPages() const { return !m_detachedPages.empty(); }
 
-    // --- Edits (Page_List_Edit.cpp, Page_List_Form.cpp) --------------------
+    // --- Edits (PageList_Edit.cpp, PageList_Form.cpp) --------------------
     // Page indices: "after page i" puts the page at position i + 1; -1 is
     // the front, an index at or past the last page (or below -1) appends.
     // A new page of the box with empty resources, after page index.

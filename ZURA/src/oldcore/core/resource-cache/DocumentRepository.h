@@ -1,5 +1,5 @@
 // Core::DocumentRepository: the document's own Core::Repository. It owns the
-// seven per-kind resource repositories (resource-cache/Resource_Repository.h)
+// seven per-kind resource repositories (resource-cache/ResourceRepository.h)
 // and the font families, and answers every request for a resource of the
 // document under one recursive lock. It lies above the fonts, the graphics
 // resources and the content, which it makes, loads and reads for the

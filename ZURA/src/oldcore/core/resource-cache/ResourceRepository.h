@@ -150,7 +150,7 @@ public:
     ~FontRepository() override;
 
     // A new Type 0 font of the document made from one face of an installed
-    // font file (fonts/Composite_Font_Builder.h), registered in the font
+    // font file (fonts/CompositeFontBuilder.h), registered in the font
     // families and remembered under the path and face; the font made
     // earlier from that face when there is one. Empty for a face that is
     // not TrueType or OpenType-CFF; a file that cannot be read raises

@@ -7,7 +7,7 @@
 // This is the interface the resources load and save against: it sits below
 // the fonts, the graphics resources and the content, which all reach the
 // document's resources through it. The document's own repository
-// (Core::DocumentRepository, resource-cache/Document_Repository.h) owns the
+// (Core::DocumentRepository, resource-cache/DocumentRepository.h) owns the
 // per-kind caches and implements it above them.
 //
 // The document builds its repository while loading, after the catalog and
