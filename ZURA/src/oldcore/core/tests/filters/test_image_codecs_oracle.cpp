@@ -85,7 +85,7 @@ TEST_F(ImageCodecsOracle, Jpeg2000DecodesToOpjDecompressSamples)
     }
 }
 
-TEST_F(ImageCodecsOracle, Jpeg2000AlphaChannelIsLeftOutOfTheColour)
+TEST_F(ImageCodecsOracle, Jpeg2000AlphaChannelIsLeftOutOfTheColor)
 {
     // An RGBA picture whose fourth component a channel definition marks as
     // alpha (an image with /SMaskInData): the samples are its RGB.

@@ -67,7 +67,7 @@ struct Sample {
     std::string input;     // transicc's input values
 };
 
-TEST(ColourOracle, PdfprobeColoursMatchTransicc)
+TEST(ColorOracle, PdfprobeColorsMatchTransicc)
 {
     const std::u16string paths[3] = {Utf8ToWString(ZURA_RESOURCES_DIR), u"/tmp", u"/tmp"};
     SetResourcePaths(paths);
@@ -151,7 +151,7 @@ std::vector<double> Ghostscript(const std::string& program, const std::vector<fl
     return stack; // the top first
 }
 
-TEST(ColourOracle, CalculatorMatchesGhostscript)
+TEST(ColorOracle, CalculatorMatchesGhostscript)
 {
     struct Program {
         const char* text;
@@ -194,7 +194,7 @@ TEST(ColourOracle, CalculatorMatchesGhostscript)
     }
 }
 
-TEST(ColourOracle, SavedSpacesPassQpdf)
+TEST(ColorOracle, SavedSpacesPassQpdf)
 {
     GraphicsDocument doc("colour_save_oracle");
     const float white[3] = {0.9505f, 1, 1.089f}, black[3] = {0, 0.1f, 0}, zero[3] = {0, 0, 0};

@@ -22,7 +22,7 @@ void UseResourceRoot(const std::string& root)
     SetResourcePaths(paths);
 }
 
-class ColourSpaces : public ::testing::Test {
+class ColorSpaces : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -45,7 +45,7 @@ uint32_t Rgb(const ColorSpace& space, std::vector<float> components)
     return space.ToRgb(components);
 }
 
-TEST_F(ColourSpaces, ComponentsAboveOneStayAtTheTopByte)
+TEST_F(ColorSpaces, ComponentsAboveOneStayAtTheTopByte)
 {
     uint8_t byte = 0;
     const float values[] = {1.0f, 0.5f, 1.004f, 1.0001f, -0.2f};
@@ -58,7 +58,7 @@ TEST_F(ColourSpaces, ComponentsAboveOneStayAtTheTopByte)
     EXPECT_EQ(Rgb(*ColorSpaceDeviceGray::Get(), {1.0001f}), 0xFFFFFFFFu);
 }
 
-TEST_F(ColourSpaces, DeviceRgbConvertsToItselfAndOthersThroughTheProfiles)
+TEST_F(ColorSpaces, DeviceRgbConvertsToItselfAndOthersThroughTheProfiles)
 {
     EXPECT_EQ(Rgb(*ColorSpaceDeviceRgb::Get(), {0.25f, 0.5f, 0.75f}), 0xFF3F7FBFu);
     EXPECT_EQ(Rgb(*ColorSpaceDeviceGray::Get(), {0}), 0xFF000000u);
@@ -76,7 +76,7 @@ TEST_F(ColourSpaces, DeviceRgbConvertsToItselfAndOthersThroughTheProfiles)
     EXPECT_LT(back[3], 0.05f);
 }
 
-TEST_F(ColourSpaces, MissingProfilesAreAStartUpErrorNotWhite)
+TEST_F(ColorSpaces, MissingProfilesAreAStartUpErrorNotWhite)
 {
     UseResourceRoot(std::string(ZURA_TEST_BINARY_DIR) + "/no-such-resources");
     std::vector<std::string> missing;
@@ -93,7 +93,7 @@ TEST_F(ColourSpaces, MissingProfilesAreAStartUpErrorNotWhite)
     EXPECT_EQ(Rgb(cal, {0}), 0xFF000000u);
 }
 
-TEST_F(ColourSpaces, InitialColoursAndRangesFollowTheFamilies)
+TEST_F(ColorSpaces, InitialColorsAndRangesFollowTheFamilies)
 {
     ColorSpaceCieLab lab;
     EXPECT_EQ(lab.GetInitialColor(), (std::vector<float>{0, 0, 0}));
@@ -133,7 +133,7 @@ TEST_F(ColourSpaces, InitialColoursAndRangesFollowTheFamilies)
     EXPECT_EQ(Space(doc, 18)->GetComponentCount(), 1);
 }
 
-TEST_F(ColourSpaces, IndexedSeparationAndDeviceNConvertThroughTheirOtherSpaces)
+TEST_F(ColorSpaces, IndexedSeparationAndDeviceNConvertThroughTheirOtherSpaces)
 {
     GraphicsDocument doc("colour_special",
         {{10, "[/Indexed/DeviceRGB 2 <FF000000FF000000FF>]"}, {11, "[/Indexed/DeviceRGB 2 12 0 R]"},
@@ -192,7 +192,7 @@ TEST_F(ColourSpaces, IndexedSeparationAndDeviceNConvertThroughTheirOtherSpaces)
 }
 
 // The arrays saved spaces write, read back from a saved file.
-TEST_F(ColourSpaces, SavingWritesTheArraysAndKeepsWhatWasRead)
+TEST_F(ColorSpaces, SavingWritesTheArraysAndKeepsWhatWasRead)
 {
     GraphicsDocument doc("colour_save",
         {{10, "[/CalGray<</WhitePoint[0.9505 1 1.089]/Gamma 2.2>>]"}, {11, "[/Pattern/DeviceRGB]"},
@@ -248,7 +248,7 @@ TEST_F(ColourSpaces, SavingWritesTheArraysAndKeepsWhatWasRead)
 
 } // namespace
 
-TEST_F(ColourSpaces, OnlyTilingPatternsWithoutTheirOwnColoursAreUncoloured)
+TEST_F(ColorSpaces, OnlyTilingPatternsWithoutTheirOwnColorsAreUncolored)
 {
     auto uncoloured = std::make_shared<PatternTiling>();
     uncoloured->paintType = 2;
@@ -282,7 +282,7 @@ TEST_F(ColourSpaces, OnlyTilingPatternsWithoutTheirOwnColoursAreUncoloured)
 
 // A run of Lab samples converts as each sample's components do, whether the
 // Range makes the samples Little CMS's own Lab bytes or not.
-TEST_F(ColourSpaces, LabSampleRunsMatchSingleColours)
+TEST_F(ColorSpaces, LabSampleRunsMatchSingleColors)
 {
     const float white[3] = {0.9642f, 1.0f, 0.8249f}, black[3] = {0, 0, 0};
     const float ranges[][4] = {{-128, 127, -128, 127}, {-100, 100, -100, 100}, {-50, 20, 0, 90}};

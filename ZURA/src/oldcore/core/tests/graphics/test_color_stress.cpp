@@ -13,7 +13,7 @@
 
 using namespace Core;
 
-TEST(ColourStress, SharedSpacesConvertFromManyThreads)
+TEST(ColorStress, SharedSpacesConvertFromManyThreads)
 {
     const std::u16string paths[3] = {Utf8ToWString(ZURA_RESOURCES_DIR), u"/tmp", u"/tmp"};
     SetResourcePaths(paths);

@@ -86,7 +86,7 @@ TEST(ElementStateTest, DefaultsOfTheRecord)
     EXPECT_FALSE(state.softMask);
 }
 
-TEST(ElementStateTest, CopiesShareClipColoursAndMaskButOwnTheDashes)
+TEST(ElementStateTest, CopiesShareClipColorsAndMaskButOwnTheDashes)
 {
     CElement_Graphics_State state;
     state.clip = RectClip(0, 0, 5, 5);

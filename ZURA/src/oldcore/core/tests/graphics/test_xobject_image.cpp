@@ -81,7 +81,7 @@ struct ImageDocument {
 const std::string kRgbSamples = "\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0a\x0b\x0c\x0d\x0e\x0f\x10\x11\x12\x13\x14\x15"
                                 "\x16\x17\x18";
 
-TEST(XObjectImage, LoadsSamplesMasksColourKeyAndMatte)
+TEST(XObjectImage, LoadsSamplesMasksColorKeyAndMatte)
 {
     ImageDocument doc("load",
         {{20,
@@ -151,7 +151,7 @@ TEST(XObjectImage, UnchangedImagesKeepTheirStream)
     EXPECT_EQ(PDFObjectCast<PDFObjectReference>(saved.get())->GetNumber(), 20u);
 }
 
-TEST(XObjectImage, RewrittenImagesKeepDecodeColourKeyAndMatte)
+TEST(XObjectImage, RewrittenImagesKeepDecodeColorKeyAndMatte)
 {
     ImageDocument doc("rewrite",
         {{20,
