@@ -217,9 +217,9 @@ int RunAddText(const std::vector<std::string>& args)
     Core::CText_State state;
     state.font.font = FindInstalledFont(*document->GetRepository(), parsed);
     state.font.size = parsed.size;
-    state.matrix = Math::Matrix(1, 0, 0, 1, parsed.x, parsed.y);
+    state.textMatrix = Math::Matrix(1, 0, 0, 1, parsed.x, parsed.y);
     Core::CElement_Graphics_State graphics;
-    graphics.matrix = state.matrix;
+    graphics.matrix = state.textMatrix;
     {
         Core::SequenceWriteLock content(page);
         if (!content.Get())

@@ -468,7 +468,7 @@ void PageElementSequenceBuilder::ShowText(const PDFObjectString& text)
         return;
     NoteMissingCMap([&] {
         EnsureFont();
-        m_textState->matrix = m_textMatrix;
+        m_textState->textMatrix = m_textMatrix;
         m_textObject->Add(std::make_shared<CPhrase>(m_textObject.get(), text, m_textMatrix, *m_textState,
             *m_graphicsState));
     });
@@ -480,7 +480,7 @@ void PageElementSequenceBuilder::ShowTextArray(const PDFObjectArray& array)
         return;
     NoteMissingCMap([&] {
         EnsureFont();
-        m_textState->matrix = m_textMatrix;
+        m_textState->textMatrix = m_textMatrix;
         for (auto& phrase :
             CPhrase::GetPhrases(m_textObject.get(), array, m_textMatrix, *m_textState, *m_graphicsState))
             m_textObject->Add(std::move(phrase));

@@ -113,7 +113,7 @@ CPhrase::CPhrase(TextObject* parent, const Math::Matrix& tm, const CText_State& 
     const CElement_Graphics_State& graphicsState)
     : GraphicsObject(graphicsState), m_textState(textState), m_parent(parent)
 {
-    m_textState.matrix = tm;
+    m_textState.textMatrix = tm;
     GetGraphicsState().matrix = tm * graphicsState.matrix;
 }
 
@@ -335,7 +335,7 @@ void CPhrase::SetElementMatrix(const Math::Matrix& matrix)
 {
     // The CTM is not kept apart: it is what Tm leaves of the element matrix.
     Math::Matrix& element = GetGraphicsState().matrix;
-    Math::Matrix& tm = m_textState.matrix;
+    Math::Matrix& tm = m_textState.textMatrix;
     if (Invertible(tm)) {
         const Math::Matrix ctm = tm.GetInverse() * element;
         if (Invertible(ctm)) {
@@ -384,7 +384,7 @@ void CPhrase::ScaleToFontSize(float size)
     const float k = size / current;
     const Math::Matrix scale(k, 0, 0, k, 0, 0);
     GetGraphicsState().matrix = scale * element;
-    m_textState.matrix = scale * m_textState.matrix;
+    m_textState.textMatrix = scale * m_textState.textMatrix;
 }
 
 void CPhrase::Save(OutputBuffer& out, const std::shared_ptr<PageRepository>& repository, WrittenStateStack& stack,

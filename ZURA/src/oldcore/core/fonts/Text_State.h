@@ -6,6 +6,7 @@
 
 #include "base/Matrix.h"
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -24,16 +25,23 @@ public:
     {
     }
 
-    // Differs from other in size, resource name or font resource.
+    // Whether "Tf" for this font writes something else than "Tf" for
+    // other: another size, or another font. A font resource (one that does
+    // not stand in for another) is written under the name the repository
+    // gives it, so two records sharing it select the same font whatever
+    // names they hold; without a resource, the names decide.
     bool Differs(const CCore_Font& other) const
     {
-        return size != other.size || resourceName != other.resourceName || font != other.font
-            || substitute != other.substitute;
+        // A size that is not finite is written as 0.
+        auto written = [](float value) { return std::isfinite(value) ? value : 0.0f; };
+        if (written(size) != written(other.size) || font != other.font || substitute != other.substitute)
+            return true;
+        return !(font && !substitute) && resourceName != other.resourceName;
     }
     // "/name size Tf": the name under which the page repository lists the
-    // font, or the resource name when there is no font resource or it only
-    // stands in for the font the content names.
-    void WriteOperators(OutputBuffer& out, const std::shared_ptr<PageRepository>& repository) const;
+    // font, which becomes resourceName, or the resource name when there is
+    // no font resource or it only stands in for the font the content names.
+    void WriteOperator(OutputBuffer& out, const std::shared_ptr<PageRepository>& repository);
 
     std::string resourceName;
     float size = 0;
@@ -51,8 +59,9 @@ public:
     // and the font only when one is set, when there is no previous state).
     // WriteTextState (graphics/WrittenState.h) writes against the text
     // state of the written-state stack.
+    // Writing "Tf" refreshes the font's resource name.
     void WriteOperators(OutputBuffer& out, const CText_State* previousState,
-        const std::shared_ptr<PageRepository>& repository) const;
+        const std::shared_ptr<PageRepository>& repository);
 
     float charSpacing = 0;       // Tc
     float wordSpacing = 0;       // Tw
@@ -62,7 +71,7 @@ public:
     int32_t renderMode = 0; // Tr
     float rise = 0;         // Ts
     bool knockout = true;   // TK of an ExtGState
-    Math::Matrix matrix;    // Tm of the owner
+    Math::Matrix textMatrix; // Tm of the owner
 };
 
 } // namespace Core

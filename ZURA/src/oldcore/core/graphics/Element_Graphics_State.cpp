@@ -249,7 +249,7 @@ void CElement_Graphics_State::WriteOperators(OutputBuffer& out, WrittenStateStac
     stack.back().inTextObject = inTextObject;
 }
 
-void WriteTextState(OutputBuffer& out, WrittenStateStack& stack, const CText_State& state,
+void WriteTextState(OutputBuffer& out, WrittenStateStack& stack, CText_State& state,
     const std::shared_ptr<PageRepository>& repository)
 {
     StateEntry top;

@@ -50,9 +50,9 @@ using WrittenStateStack = std::deque<StateEntry>;
 void CloseOpenStates(OutputBuffer& out, WrittenStateStack& stack);
 
 // The text state operators that turn the text state on the stack's top into
-// state (CText_State::WriteOperators); the top entry then holds a copy of
-// state beside its graphics state.
-void WriteTextState(OutputBuffer& out, WrittenStateStack& stack, const CText_State& state,
+// state (CText_State::WriteOperators, which refreshes the font's resource
+// name); the top entry then holds a copy of state beside its graphics state.
+void WriteTextState(OutputBuffer& out, WrittenStateStack& stack, CText_State& state,
     const std::shared_ptr<PageRepository>& repository);
 
 } // namespace Core

@@ -148,8 +148,8 @@ TEST(SymbolTest, TJNumbersMoveAlongTheWritingDirection)
             State(std::make_shared<FakeFont>(0.6f, c.vertical), 10, 0, 0, 50), CElement_Graphics_State());
         ASSERT_EQ(phrases.size(), c.starts.size());
         for (size_t i = 0; i < phrases.size(); ++i) {
-            EXPECT_NEAR(phrases[i]->GetTextState().matrix.e, c.starts[i].first, 1e-4) << i;
-            EXPECT_NEAR(phrases[i]->GetTextState().matrix.f, c.starts[i].second, 1e-4) << i;
+            EXPECT_NEAR(phrases[i]->GetTextState().textMatrix.e, c.starts[i].first, 1e-4) << i;
+            EXPECT_NEAR(phrases[i]->GetTextState().textMatrix.f, c.starts[i].second, 1e-4) << i;
         }
         EXPECT_NEAR(tm.e, c.end.first, 1e-4);
         EXPECT_NEAR(tm.f, c.end.second, 1e-4);
@@ -311,7 +311,7 @@ void ExpectRect(const Math::Rectangle& actual, float x1, float y1, float x2, flo
 // The CTM a phrase was drawn with: what Tm leaves of the element matrix.
 Math::Matrix Ctm(const CPhrase& phrase)
 {
-    return phrase.GetTextState().matrix.GetInverse() * phrase.GetGraphicsState().matrix;
+    return phrase.GetTextState().textMatrix.GetInverse() * phrase.GetGraphicsState().matrix;
 }
 
 // "ABCDE" at size 10: advances of 6 (W = 30), ascent 8, descent -2 (H = 10).
@@ -439,7 +439,7 @@ TEST(PhraseEditTest, MoveRotateAndScaleKeepTheCtm)
             // The current origin changes nothing.
             phrase->MoveOriginTo({r.e, r.f});
             ExpectMatrix(phrase->GetGraphicsState().matrix, element);
-            ExpectMatrix(phrase->GetTextState().matrix, tm);
+            ExpectMatrix(phrase->GetTextState().textMatrix, tm);
 
             // Another origin moves only the translation.
             phrase->MoveOriginTo({r.e + 40, r.f - 15});
@@ -449,7 +449,7 @@ TEST(PhraseEditTest, MoveRotateAndScaleKeepTheCtm)
             ExpectMatrix(Math::Matrix(e.a, e.b, e.c, e.d, 0, 0),
                 Math::Matrix(element.a, element.b, element.c, element.d, 0, 0));
             ExpectMatrix(Ctm(*phrase), ctm);
-            ExpectMatrix(phrase->GetTextState().matrix * ctm, e);
+            ExpectMatrix(phrase->GetTextState().textMatrix * ctm, e);
 
             // Turning keeps the scale, the size and the origin on the page.
             const float scale = e.Decompose().scaleX;
@@ -512,11 +512,11 @@ TEST(PhraseEditTest, DegenerateMatricesStayFiniteAndMove)
             const Math::Matrix& e = phrase->GetGraphicsState().matrix;
             ExpectMatrix(Math::Matrix(e.a, e.b, e.c, e.d, 0, 0),
                 Math::Matrix(element.a, element.b, element.c, element.d, 0, 0));
-            EXPECT_TRUE(Finite(phrase->GetTextState().matrix));
+            EXPECT_TRUE(Finite(phrase->GetTextState().textMatrix));
 
             phrase->SetRotation(30);
             EXPECT_TRUE(Finite(phrase->GetGraphicsState().matrix));
-            EXPECT_TRUE(Finite(phrase->GetTextState().matrix));
+            EXPECT_TRUE(Finite(phrase->GetTextState().textMatrix));
             EXPECT_TRUE(Finite(phrase->GetBBox()));
         }
     }
@@ -541,7 +541,7 @@ TEST(PhraseEditTest, ScaleToFontSize)
     // Doubled about the phrase's origin, which stays.
     phrase->ScaleToFontSize(24);
     ExpectMatrix(phrase->GetGraphicsState().matrix, {2, 0, 0, 2, 10, 20});
-    ExpectMatrix(phrase->GetTextState().matrix, {2, 0, 0, 2, 10, 20});
+    ExpectMatrix(phrase->GetTextState().textMatrix, {2, 0, 0, 2, 10, 20});
     EXPECT_EQ(phrase->GetTextState().font.size, 12);
     EXPECT_NEAR(phrase->GetFontInfo().size, 24, 1e-4);
 
@@ -586,7 +586,7 @@ TEST(PhraseEditTest, SplitPhrase)
             ExpectMatrix(phrase->GetGraphicsState().matrix, tm);
             const Math::Point start = tm.Transform({6.0f * c.index, 0});
             ExpectMatrix(tail->GetGraphicsState().matrix, {tm.a, tm.b, tm.c, tm.d, start.x, start.y});
-            ExpectMatrix(tail->GetTextState().matrix, tail->GetGraphicsState().matrix);
+            ExpectMatrix(tail->GetTextState().textMatrix, tail->GetGraphicsState().matrix);
         }
     }
     TextObject text(nullptr);
