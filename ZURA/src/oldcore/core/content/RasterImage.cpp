@@ -6,7 +6,22 @@
 #include "resources/PageRepository.h"
 #include "graphics/XObject.h"
 
+#include <cmath>
+
 namespace Core {
+
+namespace {
+
+bool IsFiniteMatrix(const Math::Matrix& m)
+{
+    for (float value : {m.a, m.b, m.c, m.d, m.e, m.f}) {
+        if (!std::isfinite(value))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
 
 RasterImage::RasterImage(std::string name, const CElement_Graphics_State& state, std::shared_ptr<XObject> xobject)
     : GraphicsObject(state), m_resourceName(std::move(name)), m_xobject(std::move(xobject))
@@ -28,7 +43,8 @@ void RasterImage::UpdateImageResolution()
     if (!image)
         return;
     const Math::MatrixDecomposition parts = GetGraphicsState().matrix.Decompose();
-    if (parts.scaleX == 0 || parts.scaleY == 0)
+    // No resolution follows from a placement of no size or of no number.
+    if (!(parts.scaleX > 0) || !(parts.scaleY > 0) || !std::isfinite(parts.scaleX) || !std::isfinite(parts.scaleY))
         return;
     image->SetResolution(static_cast<float>(image->GetWidth()) * 72.0f / parts.scaleX,
         static_cast<float>(image->GetHeight()) * 72.0f / parts.scaleY);
@@ -37,7 +53,9 @@ void RasterImage::UpdateImageResolution()
 void RasterImage::Save(OutputBuffer& out, const std::shared_ptr<PageRepository>& repository, WrittenStateStack& stack,
     PDFFile* file)
 {
-    if (!m_xobject)
+    // A placement whose matrix holds no number cannot be written as one:
+    // the element is left out rather than writing "nan" or "inf".
+    if (!m_xobject || !IsFiniteMatrix(GetGraphicsState().matrix))
         return;
     GraphicsObject::Save(out, repository, stack, file);
     const bool wrapped = WriteMatrixPrefix(out, GetGraphicsState().matrix);

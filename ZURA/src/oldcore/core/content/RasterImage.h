@@ -18,7 +18,8 @@ public:
     RasterImage(std::string name, const CElement_Graphics_State& state, std::shared_ptr<XObject> xobject);
     ~RasterImage() override;
 
-    // Nothing without an XObject; else the state operators, the CTM inside
+    // Nothing without an XObject or with a CTM that holds a value that is
+    // not finite; else the state operators, the CTM inside
     // "q" ... "Q" when it is not the identity, and "/name Do".
     void Save(OutputBuffer& out, const std::shared_ptr<PageRepository>& repository, WrittenStateStack& stack,
         PDFFile* file) override;

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 
 using namespace Core;
@@ -63,13 +64,16 @@ TEST(RasterImage, WritesTheUseUnderTheNameOfTheResources)
         {{1.02f, 0, 0, 1, 0, 0}, 1, true, "q\n1.0200 0.0000 0.0000 1.0000 0.0000 0.0000 cm\n/X0 Do\nQ\n"},
         // Without an XObject nothing at all, not even the state.
         {{200, 0, 0, 100, 50, 60}, 5, false, ""},
+        // Nor with a matrix that holds no number: never "nan" or "inf".
+        {{std::numeric_limits<float>::quiet_NaN(), 0, 0, 100, 50, 60}, 5, true, ""},
+        {{200, 0, 0, 100, std::numeric_limits<float>::infinity(), 60}, 5, true, ""},
     };
     for (const Case& c : cases) {
         CElement_Graphics_State state = Placed(c.ctm);
         state.lineWidth = c.lineWidth;
         RasterImage element("Old", state, c.xobject ? image : nullptr);
         EXPECT_EQ(Written(element, resources, doc.file()), c.written);
-        EXPECT_EQ(element.GetResourceName(), c.xobject ? "X0" : "Old");
+        EXPECT_EQ(element.GetResourceName(), *c.written ? "X0" : "Old");
     }
 }
 
@@ -140,4 +144,10 @@ TEST(RasterImage, ResolutionFollowsThePlacedSize)
     RasterImage flat("", Placed({0, 0, 0, 0, 0, 0}), image);
     flat.UpdateImageResolution();
     EXPECT_EQ(image->GetImage()->GetResolutionX(), before);
+    // Nor does one that holds no number.
+    const float inf = std::numeric_limits<float>::infinity();
+    RasterImage unbounded("", Placed({inf, 0, 0, 1, 0, 0}), image);
+    unbounded.UpdateImageResolution();
+    EXPECT_EQ(image->GetImage()->GetResolutionX(), before);
+    EXPECT_EQ(image->GetImage()->GetResolutionY(), before);
 }
