@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <exception>
 #include <functional>
 #include <string>
 #include <vector>
@@ -154,4 +155,33 @@ TEST(CoreException, HandlersSelectTheirArea)
     EXPECT_TRUE(CaughtBy<CContent_Stream_Exception>(Thrower<COperand_Exception>()));
     EXPECT_TRUE(CaughtBy<CPDF_File_Structure_Exception>(Thrower<CTrailer_Exception>()));
     EXPECT_TRUE(CaughtBy<std::runtime_error>(Thrower<CTrailer_Exception>()));
+}
+
+// A page-tree leaf error copied (as a handler that catches it by value
+// does) and kept as a stored exception keeps everything and every handler of its
+// chain still takes it.
+TEST(CoreException, CopiedLeafErrorKeepsItsKindAndValues)
+{
+    const CPages_Tree_Leaf_Exception source(ECE_BadPage, "Page object format error: Rotate");
+    std::exception_ptr stored;
+    try {
+        throw source;
+    } catch (const CPages_Tree_Leaf_Exception& caught) {
+        const CPages_Tree_Leaf_Exception copy(caught);
+        EXPECT_EQ(copy.GetCode(), 51);
+        EXPECT_STREQ(copy.what(), source.what());
+        EXPECT_EQ(copy.GetText(), source.GetText());
+        stored = std::make_exception_ptr(copy);
+    }
+    const std::function<void()> rethrow = [&] { std::rethrow_exception(stored); };
+    EXPECT_TRUE(CaughtBy<CDocument_Exception>(rethrow));
+    EXPECT_TRUE(CaughtBy<CPages_Tree_Element_Exception>(rethrow));
+    EXPECT_TRUE(CaughtBy<std::runtime_error>(rethrow));
+    try {
+        rethrow();
+    } catch (const CCore_Exception& caught) {
+        EXPECT_EQ(caught.GetCode(), ECE_BadPage);
+        EXPECT_EQ(caught.GetText(), source.GetText());
+        EXPECT_NE(std::string(caught.what()).find("Page object format error: Rotate"), std::string::npos);
+    }
 }

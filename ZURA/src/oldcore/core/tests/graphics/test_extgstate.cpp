@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 using namespace Core;
 
 namespace {
@@ -258,6 +260,27 @@ TEST(ExtGStateTest, NewSoftMaskWithoutGroupIsLeftOut)
     cleared->SetSoftMask(nullptr);
     auto none = SavedDictionary(doc, cleared->Save(doc.repository()));
     EXPECT_EQ(NameOf(none->Get("SMask")), "None");
+}
+
+// A new mask places its group untransformed and holds nothing; one read
+// from a dictionary without /S is a luminosity mask.
+TEST(ExtGStateTest, NewAndUntypedSoftMasks)
+{
+    const SoftMask mask;
+    const Math::Matrix& m = mask.matrix;
+    EXPECT_EQ(std::vector<float>({m.a, m.b, m.c, m.d, m.e, m.f}), std::vector<float>({1, 0, 0, 1, 0, 0}));
+    EXPECT_EQ(m.observer, nullptr);
+    EXPECT_FALSE(mask.group);
+    EXPECT_FALSE(mask.backdrop);
+    EXPECT_FALSE(mask.transfer);
+
+    ElementTestDocument doc("softmask_untyped",
+        {{20, "<</Type/XObject/Subtype/Form/BBox[0 0 1 1]/Group<</S/Transparency>>/Length 0>>stream\n\nendstream"}});
+    std::unique_ptr<PDFObject> object(ParseTestObject("<</SMask<</Type/Mask/G 20 0 R>>>>"));
+    auto state = LoadState(doc, object.get());
+    ASSERT_TRUE(state->softMask);
+    EXPECT_TRUE(state->softMask->luminosity);
+    EXPECT_TRUE(state->softMask->group);
 }
 
 TEST(ExtGStateTest, BlendModeNames)
