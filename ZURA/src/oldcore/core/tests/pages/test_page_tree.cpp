@@ -39,6 +39,32 @@ TEST(PDFPage, BoxesFallBackAndNormalise)
     EXPECT_EQ(BoxText(bare->GetTrimBox()), "[0 792 612 0]");
 }
 
+// A page releases only what it holds: without Contents and Annots it holds
+// neither, entries that have members of their own leave the other entries
+// empty, and an entry kept elsewhere outlives the page.
+TEST(PDFPage, HoldsAndReleasesItsEntries)
+{
+    CosTestFile file;
+    auto bare = PageOf(file, Dict({{"MediaBox", Box(0, 0, 10, 10)}, {"Rotate", Int(90)}, {"UserUnit", Int(2)}}));
+    EXPECT_FALSE(bare->GetContents());
+    EXPECT_FALSE(bare->GetAnnots());
+    EXPECT_TRUE(bare->GetOtherEntries().empty());
+    bare.reset();
+
+    auto full = PageOf(file,
+        Dict({{"Type", Name("Page")}, {"Contents", Ref(20)}, {"Annots", Arr({Ref(21)})}, {"Resources", Dict({})},
+            {"Thumb", Ref(22)}, {"Group", Dict({{"S", Name("Transparency")}})}}));
+    EXPECT_TRUE(full->GetContents());
+    EXPECT_TRUE(full->GetAnnots());
+    EXPECT_TRUE(full->GetResources());
+    ASSERT_EQ(full->GetOtherEntries().count("Group"), 1u);
+    EXPECT_EQ(full->GetOtherEntries().count("Contents"), 0u);
+    const std::shared_ptr<PDFObject> group = full->GetOtherEntries().at("Group");
+    full.reset();
+    EXPECT_EQ(group.use_count(), 1);
+    EXPECT_EQ(Text(group.get()), "<</S/Transparency>>");
+}
+
 TEST(PDFPage, RotationIsNormalised)
 {
     const std::pair<PDFObject*, int> cases[] = {
