@@ -1,3 +1,4 @@
 zura_core_sources(
   AppearanceDictionary.cpp
+  BorderStyle.cpp
 )

@@ -636,12 +636,19 @@ int32_t GetPDFObjectInt(PDFObject* object, IPDFFile* file);
 float GetPDFObjectReal(PDFObject* object, IPDFFile* file);
 } // namespace PDFObjectLoad
 
-// The object when it is a dictionary, the resolved object when it is a
-// reference to a dictionary, else null.
+// The typed lookups of the readers that keep their defaults for entries of
+// the wrong kind: each resolves a reference once (a reference to a reference
+// is not followed) and answers the object when it is of the kind asked for,
+// else null; a wrong kind or a missing object raises and reports nothing
+// (errors of the file reading the object pass). The result stays owned by
+// its container or the file. Kinds are not converted: an integer is no
+// boolean, a name no string.
 PDFObjectDictionary* GetDictionaryObject(PDFObject* object, IPDFFile* file);
-// The object, or the resolved object when it is a reference, when it is an
-// integer or a real, else null. A reference is resolved once only.
+PDFObjectArray* GetArrayObject(PDFObject* object, IPDFFile* file);
+// An integer or a real; read it with GetNumberValue or GetIntegerValue.
 PDFObject* GetNumberObject(PDFObject* object, IPDFFile* file);
+PDFObjectBool* GetBooleanObject(PDFObject* object, IPDFFile* file);
+PDFObjectName* GetNameObject(PDFObject* object, IPDFFile* file);
 
 // A dictionary whose /Contents is a signature's: /Type /Sig or
 // /DocTimeStamp, or one with /ByteRange. Only that /Contents is read and

@@ -171,10 +171,25 @@ PDFObjectDictionary* GetDictionaryObject(PDFObject* object, IPDFFile* file)
     return PDFObjectCast<PDFObjectDictionary>(ResolveObject(object, file));
 }
 
+PDFObjectArray* GetArrayObject(PDFObject* object, IPDFFile* file)
+{
+    return PDFObjectCast<PDFObjectArray>(ResolveObject(object, file));
+}
+
 PDFObject* GetNumberObject(PDFObject* object, IPDFFile* file)
 {
     PDFObject* resolved = ResolveObject(object, file);
     return resolved && resolved->IsNumber() ? resolved : nullptr;
+}
+
+PDFObjectBool* GetBooleanObject(PDFObject* object, IPDFFile* file)
+{
+    return PDFObjectCast<PDFObjectBool>(ResolveObject(object, file));
+}
+
+PDFObjectName* GetNameObject(PDFObject* object, IPDFFile* file)
+{
+    return PDFObjectCast<PDFObjectName>(ResolveObject(object, file));
 }
 
 } // namespace Core

@@ -1,29 +1,21 @@
 #include "graphics/Color.h"
 
+#include "cos/IPDFFile.h"
 #include "cos/OutputBuffer.h"
 #include "cos/PDFObject.h"
-#include "cos/IPDFFile.h"
+#include "file/PDFFile.h"
 #include "graphics/ColorSpace.h"
-#include "resources/PageRepository.h"
 #include "graphics/Pattern.h"
+#include "resources/PageRepository.h"
+#include "resources/Repository.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
 
 namespace Core {
 
 namespace {
-
-std::vector<float> InitialComponents(const ColorSpace& space)
-{
-    if (space.GetFamily() == ColorSpace::Pattern) {
-        const auto& underlying = static_cast<const ColorSpacePattern&>(space).GetUnderlying();
-        return underlying ? underlying->GetInitialColor() : std::vector<float>();
-    }
-    return space.GetInitialColor();
-}
-
-bool IsDeviceSpace(int32_t family)
-{
-    return family == ColorSpace::DeviceGray || family == ColorSpace::DeviceRgb || family == ColorSpace::DeviceCmyk;
-}
 
 void WriteComponents(OutputBuffer& out, const std::vector<float>& components)
 {
@@ -39,28 +31,45 @@ void WriteName(OutputBuffer& out, const std::string& name)
     object.Save(out, true);
 }
 
+// The operator that sets the components of a space selected by name: the
+// spaces that may take a pattern or many colorants use "scn", the others
+// "sc".
+bool SetsWithScn(int32_t family)
+{
+    return family == ColorSpace::IccBased || family == ColorSpace::Separation || family == ColorSpace::DeviceN;
+}
+
 } // namespace
 
-Color::Color(std::shared_ptr<ColorSpace> space, std::vector<float> components)
-    : m_space(std::move(space)), m_components(std::move(components))
+Color::Color(std::shared_ptr<ColorSpace> space, const std::vector<float>& components) : m_space(std::move(space))
 {
-    if (!m_space)
-        return;
-    const std::vector<float> initial = InitialComponents(*m_space);
-    for (size_t i = m_components.size(); i < initial.size(); ++i)
-        m_components.push_back(initial[i]);
+    SetComponents(components);
+}
+
+Color::Color(std::shared_ptr<ColorSpace> space, std::shared_ptr<Pattern> pattern)
+    : m_space(std::move(space)), m_pattern(std::move(pattern))
+{
 }
 
 std::shared_ptr<Color> Color::FromColorSpace(std::shared_ptr<ColorSpace> space)
 {
-    return std::make_shared<Color>(std::move(space), std::vector<float>());
+    std::vector<float> initial = space ? space->GetInitialColor() : std::vector<float>();
+    return std::make_shared<Color>(std::move(space), initial);
+}
+
+std::shared_ptr<Color> Color::FromPackedRgb(uint32_t rgb, std::shared_ptr<ColorSpace> space)
+{
+    std::vector<float> components(space ? static_cast<size_t>(std::max(space->GetComponentCount(), 0)) : 0, 0.0f);
+    if (!components.empty())
+        space->FromRgb(rgb, IntentPerceptual, components.data());
+    return std::make_shared<Color>(std::move(space), components);
 }
 
 std::shared_ptr<Color> Color::FromComponentOperands(const std::vector<float>& components,
     std::shared_ptr<ColorSpace> space, std::shared_ptr<Pattern> pattern)
 {
-    auto color = std::make_shared<Color>(std::move(space), components);
-    color->m_pattern = std::move(pattern);
+    std::shared_ptr<Color> color(new Color(std::move(space), std::move(pattern)));
+    color->SetComponents(components);
     return color;
 }
 
@@ -79,11 +88,24 @@ std::shared_ptr<Color> Color::MakeCmyk(float c, float m, float y, float k)
     return std::make_shared<Color>(ColorSpaceDeviceCmyk::Get(), std::vector<float>{c, m, y, k});
 }
 
+std::shared_ptr<Color> Color::FromRgbValue(uint32_t rgb)
+{
+    auto channel = [rgb](int shift) { return static_cast<float>((rgb >> shift) & 0xFF) / 255.0f; };
+    return MakeRgb(channel(16), channel(8), channel(0));
+}
+
 std::shared_ptr<Color> Color::FromArray(PDFObject* object, IPDFFile* file)
 {
     auto* array = PDFObjectCast<PDFObjectArray>(ResolveObject(object, file));
     if (!array)
         return nullptr;
+    std::shared_ptr<ColorSpace> space;
+    switch (array->GetCount()) {
+    case 1: space = ColorSpaceDeviceGray::Get(); break;
+    case 3: space = ColorSpaceDeviceRgb::Get(); break;
+    case 4: space = ColorSpaceDeviceCmyk::Get(); break;
+    default: return nullptr;
+    }
     std::vector<float> values;
     for (size_t i = 0; i < array->GetCount(); ++i) {
         PDFObject* element = GetNumberObject(array->Get(i), file);
@@ -91,20 +113,60 @@ std::shared_ptr<Color> Color::FromArray(PDFObject* object, IPDFFile* file)
             return nullptr;
         values.push_back(GetNumberValue(element));
     }
-    switch (values.size()) {
-    case 1: return MakeGray(values[0]);
-    case 3: return MakeRgb(values[0], values[1], values[2]);
-    case 4: return MakeCmyk(values[0], values[1], values[2], values[3]);
-    default: return nullptr;
-    }
+    return std::make_shared<Color>(std::move(space), values);
 }
 
-std::unique_ptr<PDFObjectArray> Color::ToArray() const
+std::shared_ptr<Color> Color::FromArray(PDFObject* object, Repository* document)
 {
-    auto array = std::make_unique<PDFObjectArray>();
-    for (float component : m_components)
-        array->Adopt(new PDFObjectReal(component));
-    return array;
+    return FromArray(object, document ? &document->GetFile() : nullptr);
+}
+
+const ColorSpace* Color::EffectiveSpace() const
+{
+    if (IsUncolouredTilingPattern())
+        return static_cast<const ColorSpacePattern&>(*m_space).GetUnderlying().get();
+    return m_space.get();
+}
+
+int32_t Color::GetComponentCount() const
+{
+    const ColorSpace* space = EffectiveSpace();
+    return space ? std::max(space->GetComponentCount(), 0) : 0;
+}
+
+float Color::GetRangeMin(int32_t index) const
+{
+    if (index < 0 || index >= GetComponentCount())
+        return 0.0f;
+    return EffectiveSpace()->GetRangeMin(index);
+}
+
+float Color::GetRangeMax(int32_t index) const
+{
+    if (index < 0 || index >= GetComponentCount())
+        return 1.0f;
+    return EffectiveSpace()->GetRangeMax(index);
+}
+
+void Color::SetComponents(const std::vector<float>& values)
+{
+    const int32_t count = GetComponentCount();
+    m_components.assign(static_cast<size_t>(count), 0.0f);
+    for (int32_t i = 0; i < count; ++i)
+        m_components[static_cast<size_t>(i)] = GetRangeMin(i);
+    for (size_t i = 0; i < values.size() && i < m_components.size(); ++i)
+        SetComponent(values[i], static_cast<int32_t>(i));
+}
+
+void Color::SetComponent(float value, int32_t index)
+{
+    if (index < 0 || static_cast<size_t>(index) >= m_components.size())
+        return;
+    const float low = GetRangeMin(index);
+    // The lower end first, then the upper: an inverted range of a damaged
+    // space gives its upper end.
+    const float raised = std::isnan(value) ? low : std::max(value, low);
+    m_components[static_cast<size_t>(index)] = std::min(raised, GetRangeMax(index));
 }
 
 bool Color::IsUncolouredTilingPattern() const
@@ -118,37 +180,115 @@ bool Color::IsUncolouredTilingPattern() const
     return static_cast<const ColorSpacePattern&>(*m_space).GetUnderlying() != nullptr;
 }
 
+std::shared_ptr<ColorSpace> Color::GetUnderlyingSpace() const
+{
+    if (!IsUncolouredTilingPattern())
+        return nullptr;
+    return static_cast<const ColorSpacePattern&>(*m_space).GetUnderlying();
+}
+
+std::shared_ptr<Color> Color::GetUnderlyingColor() const
+{
+    std::shared_ptr<ColorSpace> underlying = GetUnderlyingSpace();
+    if (!underlying)
+        return nullptr;
+    return std::make_shared<Color>(std::move(underlying), m_components);
+}
+
 bool Color::IsEqual(const Color& other) const
 {
     if (m_space != other.m_space)
         return false;
-    if (m_space && m_space->GetFamily() == ColorSpace::Pattern && m_pattern != other.m_pattern)
-        return false;
-    return m_components == other.m_components;
+    if (m_space && m_space->GetFamily() == ColorSpace::Pattern) {
+        if (m_pattern != other.m_pattern)
+            return false;
+        if (!IsUncolouredTilingPattern())
+            return true;
+        const auto mine = GetUnderlyingColor();
+        const auto theirs = other.GetUnderlyingColor();
+        return theirs && mine->IsEqual(*theirs);
+    }
+    auto component = [](const std::vector<float>& components, size_t i) {
+        return i < components.size() ? components[i] : 0.0f;
+    };
+    const auto count = static_cast<size_t>(GetComponentCount());
+    for (size_t i = 0; i < count; ++i) {
+        if (component(m_components, i) != component(other.m_components, i))
+            return false;
+    }
+    return true;
+}
+
+std::unique_ptr<PDFObjectArray> Color::ToArray() const
+{
+    auto array = std::make_unique<PDFObjectArray>();
+    const int32_t count = m_space ? m_space->GetComponentCount() : 0;
+    for (int32_t i = 0; i < count && static_cast<size_t>(i) < m_components.size(); ++i)
+        array->Adopt(new PDFObjectReal(m_components[static_cast<size_t>(i)]));
+    return array;
 }
 
 void Color::WriteOperators(const std::shared_ptr<PageRepository>& repository, OutputBuffer& out, bool fill) const
 {
-    if (!m_space)
-        return;
-    const int32_t family = m_space->GetFamily();
-    if (IsDeviceSpace(family)) {
+    const int32_t family = m_space ? m_space->GetFamily() : -1;
+    const char* const selectSpace = fill ? "cs" : "CS";
+    const char* const setWithScn = fill ? "scn" : "SCN";
+    switch (family) {
+    case ColorSpace::DeviceGray:
+    case ColorSpace::DeviceRgb:
+    case ColorSpace::DeviceCmyk: {
+        static const char* const kFill[] = {"g", "rg", "k"};
+        static const char* const kStroke[] = {"G", "RG", "K"};
         WriteComponents(out, m_components);
-        static const char* const kFill[] = {"g\n", "rg\n", "k\n"};
-        static const char* const kStroke[] = {"G\n", "RG\n", "K\n"};
         out.WriteString(fill ? kFill[family] : kStroke[family]);
-        return;
+        break;
     }
-    // Other spaces are listed in the page's resources and selected by name;
-    // "scn" takes the components of every space, and a pattern's name.
-    WriteName(out, repository->GetResourceName(m_space));
-    out.WriteString(fill ? " cs\n" : " CS\n");
-    WriteComponents(out, m_components);
-    if (family == ColorSpace::Pattern && m_pattern) {
-        WriteName(out, repository->GetResourceName(m_pattern));
+    case ColorSpace::CieGray:
+    case ColorSpace::CieRgb:
+    case ColorSpace::CieLab:
+    case ColorSpace::IccBased:
+    case ColorSpace::Indexed:
+    case ColorSpace::Separation:
+    case ColorSpace::DeviceN:
+        WriteName(out, repository->GetResourceName(m_space));
         out.WriteChar(' ');
+        out.WriteString(selectSpace);
+        out.WriteChar('\n');
+        WriteComponents(out, m_components);
+        out.WriteString(SetsWithScn(family) ? setWithScn : (fill ? "sc" : "SC"));
+        break;
+    case ColorSpace::Pattern:
+        if (IsUncolouredTilingPattern()) {
+            WriteName(out, repository->GetResourceName(m_space));
+            out.WriteChar(' ');
+            out.WriteString(selectSpace);
+            out.WriteChar('\n');
+            WriteComponents(out, m_components);
+            WriteName(out, repository->GetResourceName(m_pattern));
+            out.WriteChar(' ');
+            out.WriteString(setWithScn);
+        } else if (m_pattern) {
+            out.WriteString("/Pattern ");
+            out.WriteString(selectSpace);
+            WriteName(out, repository->GetResourceName(m_pattern));
+            out.WriteChar(' ');
+            out.WriteString(setWithScn);
+        } else {
+            // The space's initial colour, before any pattern was set: the
+            // space is selected and, with no pattern to name, nothing set;
+            // selecting a Pattern space makes its initial colour current.
+            const auto& underlying = static_cast<const ColorSpacePattern&>(*m_space).GetUnderlying();
+            if (underlying)
+                WriteName(out, repository->GetResourceName(m_space));
+            else
+                out.WriteString("/Pattern");
+            out.WriteChar(' ');
+            out.WriteString(selectSpace);
+        }
+        break;
+    default: break;
     }
-    out.WriteString(fill ? "scn\n" : "SCN\n");
+    out.WriteChar('\n');
 }
 
 } // namespace Core

@@ -55,15 +55,19 @@ public:
     PDFActionLaunch(CPDF_Root* catalog, const CPDF_Dictionary& source);
     PDFActionLaunch(CPDF_Root* catalog, const std::u16string& fileName);
     std::unique_ptr<PDFObjectDictionary> BuildDictionary(std::unique_ptr<PDFObject> next) override;
+    // Empty for an action read with a /Win dictionary.
     const std::shared_ptr<PDFFileSpecification>& GetFileSpecification() const { return m_fileSpecification; }
 
+private:
+    // Declared before the /Win strings, so that destruction releases the
+    // strings first and the specification's share after them.
+    std::shared_ptr<PDFFileSpecification> m_fileSpecification;
+
+public:
     std::string winFile;
     std::string winDirectory;
     std::string winOperation;
     std::string winParameters;
-
-private:
-    std::shared_ptr<PDFFileSpecification> m_fileSpecification;
 };
 
 class PDFActionURI : public PDFAction {

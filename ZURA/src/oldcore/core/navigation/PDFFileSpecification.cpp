@@ -179,6 +179,12 @@ PDFFileSpecification::PDFFileSpecification(int32_t kind, const std::u16string& f
     SetFileName(fileName);
 }
 
+PDFFileSpecification& PDFFileSpecification::InitEmpty()
+{
+    *this = PDFFileSpecification();
+    return *this;
+}
+
 void PDFFileSpecification::Load(PDFObject* object, IPDFFile* file)
 {
     if (!object)
@@ -214,6 +220,8 @@ void PDFFileSpecification::Load(PDFObject* object, IPDFFile* file)
     }
     if (const PDFObjectString* desc = AsString(dictionary->Get("Desc")))
         description = desc->GetTextString();
+    if (dictionary->Get("CI"))
+        hasCollectionItem = true;
 }
 
 std::unique_ptr<PDFObjectReference> PDFFileSpecification::Save(IPDFFile* file)

@@ -1,6 +1,7 @@
 // The number formatters decide the bytes of every written file: their text
 // must not change with the global locale.
 #include "cos/OutputBuffer.h"
+#include "cos/PDFObject.h"
 
 #include <gtest/gtest.h>
 
@@ -118,4 +119,44 @@ TEST(NumberFormat, WriteRealAndIntegerUseTheFormatters)
     buffer.WriteChar(' ');
     buffer.WriteInteger(int32_t{-5});
     EXPECT_EQ(buffer.GetString(), "0 .1 -9223372036854775808 -5");
+}
+
+// What the real writer puts into generated content for the values the
+// annotation and form appearances use most; PDF has no text for NaN or an
+// infinity, and a 0 keeps the content and the file valid, so each is written
+// as 0 rather than refused with an error half-way through a save.
+TEST(NumberFormat, WriteRealTable)
+{
+    const RealCase cases[] = {
+        {0, "0"},
+        {12, "12"},
+        {.5, ".5"},
+        {-.25, "-.25"},
+        {9.75, "9.75"},
+        {std::numeric_limits<double>::quiet_NaN(), "0"},
+        {-std::numeric_limits<double>::quiet_NaN(), "0"},
+        {std::numeric_limits<double>::infinity(), "0"},
+        {-std::numeric_limits<double>::infinity(), "0"},
+    };
+    for (const RealCase& c : cases) {
+        CMemory_Output_Buffer buffer;
+        buffer.WriteReal(c.value);
+        EXPECT_EQ(buffer.GetString(), c.text) << "value " << c.value;
+    }
+}
+
+// Real objects reach the file through the same writer: a NaN or infinite
+// float kept in an object is saved as 0, never as "nan" or "inf".
+TEST(NumberFormat, RealObjectsNeverWriteNanOrInfinity)
+{
+    const float values[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+        -std::numeric_limits<float>::infinity()};
+    for (float value : values) {
+        PDFObjectArray array;
+        array.Adopt(new PDFObjectReal(value));
+        array.Adopt(new PDFObjectReal(1.5f));
+        CMemory_Output_Buffer buffer;
+        array.Save(buffer, true);
+        EXPECT_EQ(buffer.GetString(), "[0 1.5]") << value;
+    }
 }

@@ -8,7 +8,10 @@
 #include <cmath>
 #include <limits>
 #include <locale>
+#include <memory>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 using namespace Core;
 
@@ -481,6 +484,109 @@ TEST(CosLoad, NumberLookupTakesIntegersAndRealsOnly)
     EXPECT_EQ(GetNumberObject(&missing, &file), nullptr);
     PDFObjectName name("1");
     EXPECT_EQ(GetNumberObject(&name, &file), nullptr);
+}
+
+namespace {
+
+// Counts the references the lookups resolve.
+class CountingFile : public CosTestFile {
+public:
+    PDFObject* LoadObjByRef(const PDFObjectReference& reference) override
+    {
+        ++loads;
+        return CosTestFile::LoadObjByRef(reference);
+    }
+    int loads = 0;
+};
+
+// Which of the five typed lookups accept the object: "D" dictionary, "A"
+// array, "N" number, "B" boolean, "M" name; "-" where one answers null.
+// Each that accepts answers the object itself or the resolved one.
+std::string Accepting(PDFObject* object, CountingFile& file, PDFObject* expected)
+{
+    std::string letters;
+    auto check = [&](const PDFObject* found, char letter) {
+        if (found) {
+            EXPECT_EQ(found, expected) << letter;
+        }
+        letters += found ? letter : '-';
+    };
+    check(GetDictionaryObject(object, &file), 'D');
+    check(GetArrayObject(object, &file), 'A');
+    check(GetNumberObject(object, &file), 'N');
+    check(GetBooleanObject(object, &file), 'B');
+    check(GetNameObject(object, &file), 'M');
+    return letters;
+}
+
+} // namespace
+
+// The typed lookups: the wrong kind is skipped (null, nothing thrown),
+// there is no conversion between kinds, and a reference is resolved once.
+TEST(CosLoad, TypedLookupsAcceptOneKindEach)
+{
+    struct Case {
+        const char* name;
+        PDFObject* object;
+        const char* accepted;
+    };
+    std::vector<std::unique_ptr<PDFObject>> owned;
+    auto own = [&](PDFObject* object) {
+        owned.emplace_back(object);
+        return object;
+    };
+    const Case cases[] = {
+        {"dictionary", own(new PDFObjectDictionary), "D----"},
+        {"array", own(new PDFObjectArray), "-A---"},
+        {"integer", own(new PDFObjectInt(1)), "--N--"},
+        {"real", own(new PDFObjectReal(0.5f)), "--N--"},
+        {"boolean", own(new PDFObjectBool(true)), "---B-"},
+        {"name", own(new PDFObjectName("Yes")), "----M"},
+        {"literal of digits", own(new PDFObjectLiteral("12")), "-----"},
+        {"hexadecimal string", own(new PDFObjectHexString(std::string("1"))), "-----"},
+        {"null", own(new PDFObjectNull), "-----"},
+        {"stream", own(new PDFObjectStream), "-----"},
+    };
+    for (const Case& c : cases) {
+        CountingFile file;
+        EXPECT_EQ(Accepting(c.object, file, c.object), c.accepted) << c.name;
+        // A direct object is answered without the file.
+        EXPECT_EQ(file.loads, 0) << c.name;
+    }
+    // The same kinds behind a reference give the resolved objects, each
+    // lookup resolving the reference once.
+    for (const Case& c : cases) {
+        CountingFile file;
+        file.Put(5, c.object->Clone());
+        PDFObjectReference reference(5, 0);
+        PDFObject* resolved = file.LoadObjByRef(reference);
+        file.loads = 0;
+        EXPECT_EQ(Accepting(&reference, file, resolved), c.accepted) << c.name << " by reference";
+        EXPECT_EQ(file.loads, 5) << c.name;
+    }
+}
+
+TEST(CosLoad, TypedLookupsFollowOneReferenceOnly)
+{
+    CountingFile file;
+    file.Put(1, new PDFObjectDictionary);
+    file.Put(2, new PDFObjectReference(1, 0));
+    file.Put(3, new PDFObjectReference(4, 0));
+    file.Put(4, new PDFObjectBool(false));
+    PDFObjectReference toReference(2, 0), toBoolean(3, 0), missing(9, 0);
+    // A reference to a reference fails every kind test, even when the
+    // second one would lead to the right kind.
+    EXPECT_EQ(Accepting(&toReference, file, nullptr), "-----");
+    EXPECT_EQ(file.loads, 5);
+    EXPECT_EQ(Accepting(&toBoolean, file, nullptr), "-----");
+    // A reference to an object the file does not hold is null too.
+    EXPECT_EQ(Accepting(&missing, file, nullptr), "-----");
+    // No file: a reference cannot be followed.
+    EXPECT_EQ(GetDictionaryObject(&toReference, nullptr), nullptr);
+    // An integer 1 is no boolean; no object is no object of any kind.
+    PDFObjectInt one(1);
+    EXPECT_EQ(GetBooleanObject(&one, &file), nullptr);
+    EXPECT_EQ(GetNameObject(nullptr, &file), nullptr);
 }
 
 TEST(CosReference, OrderedByGenerationThenNumber)

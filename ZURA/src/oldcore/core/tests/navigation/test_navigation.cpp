@@ -709,6 +709,56 @@ TEST(FileSpecification, NamesInBothForms)
     EXPECT_EQ(mail.kind, 1);
 }
 
+TEST(FileSpecification, InitEmptyGivesTheStateOfANewSpecification)
+{
+    CosTestFile file;
+    file.Put(7, new PDFObjectStream);
+    std::unique_ptr<PDFObject> dictionary(Dict({{"FS", Name("URL")}, {"F", Str("http://example.org/a.pdf")},
+        {"UF", Str("a.pdf")}, {"Desc", Str("About")}, {"CI", Ref(8)}, {"EF", Dict({{"F", Ref(7)}})}}));
+    PDFFileSpecification spec;
+    EXPECT_FALSE(spec.hasCollectionItem);
+    spec.Load(dictionary.get(), &file);
+    EXPECT_EQ(spec.kind, 1);
+    EXPECT_EQ(spec.fileName, "http://example.org/a.pdf");
+    EXPECT_EQ(spec.unicodeFileName, u"a.pdf");
+    EXPECT_EQ(spec.description, u"About");
+    EXPECT_TRUE(spec.hasCollectionItem);
+    EXPECT_TRUE(spec.GetEmbeddedFile());
+
+    PDFFileSpecification& same = spec.InitEmpty();
+    EXPECT_EQ(&same, &spec);
+    EXPECT_EQ(spec.kind, 0);
+    EXPECT_TRUE(spec.fileName.empty());
+    EXPECT_TRUE(spec.unicodeFileName.empty());
+    EXPECT_TRUE(spec.description.empty());
+    EXPECT_FALSE(spec.hasCollectionItem);
+    EXPECT_FALSE(spec.GetEmbeddedFile());
+    // Without CI the mark stays off.
+    std::unique_ptr<PDFObject> plain(Dict({{"F", Str("b.pdf")}}));
+    spec.Load(plain.get(), &file);
+    EXPECT_FALSE(spec.hasCollectionItem);
+}
+
+TEST(Actions, LaunchWithWinKeepsNoFileSpecificationAndReleasesItsShare)
+{
+    PdfTestWriter w = Fixture();
+    w.Object(80, "<</S/Launch/F<</Type/Filespec/F(run.exe)>>>>");
+    Loaded loaded(w, "launch.pdf");
+    CPDF_Root* root = loaded.document.GetRoot();
+    std::unique_ptr<PDFObject> withWin(Ref(21));
+    const PDFActionLaunch win(root, CPDF_Dictionary(withWin.get(), ECE_BadAction, "Wrong Action"));
+    EXPECT_FALSE(win.GetFileSpecification());
+    EXPECT_EQ(win.winFile, "notepad.exe");
+
+    std::unique_ptr<PDFObject> withF(Ref(80));
+    auto launch = std::make_unique<PDFActionLaunch>(root, CPDF_Dictionary(withF.get(), ECE_BadAction, "Wrong Action"));
+    ASSERT_TRUE(launch->GetFileSpecification());
+    EXPECT_EQ(launch->GetFileSpecification()->fileName, "run.exe");
+    std::weak_ptr<PDFFileSpecification> spec = launch->GetFileSpecification();
+    launch.reset();
+    EXPECT_TRUE(spec.expired());
+}
+
 TEST(OptionalContent, StatesRadioButtonsAndWriteBack)
 {
     Loaded loaded(Fixture(), "oc.pdf");
