@@ -8,6 +8,7 @@
 #include "graphics/Function.h"
 #include "resources/Repository.h"
 
+#include <charconv>
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -241,7 +242,14 @@ private:
             return false;
         node.type = Node::ValueNode;
         if (real) {
-            node.value = Value::Real(std::strtof(token.c_str(), nullptr));
+            // from_chars reads the C locale's decimal point whatever the
+            // process's locale; a number past the float range is held at
+            // the largest float of its sign, never infinity.
+            float value = 0;
+            const auto [end, error] = std::from_chars(token.data(), token.data() + token.size(), value);
+            if (error == std::errc::result_out_of_range)
+                value = token[0] == '-' ? -std::numeric_limits<float>::max() : std::numeric_limits<float>::max();
+            node.value = Value::Real(value);
         } else {
             // An integer too large for 32 bits becomes a real.
             const long long value = std::strtoll(token.c_str(), nullptr, 10);
@@ -499,9 +507,12 @@ void WriteNodes(const std::vector<Node>& nodes, std::string& out)
                 out += std::to_string(node.value.i);
             } else {
                 // Plain decimal, no exponent: what the parser reads back.
+                // Written in the C locale; a value that is not finite (none
+                // is parsed, but a program may be built in memory) gives 0.
                 char buffer[64];
-                std::snprintf(buffer, sizeof buffer, "%.9f", static_cast<double>(node.value.r));
-                std::string text(buffer);
+                const double real = std::isfinite(node.value.r) ? static_cast<double>(node.value.r) : 0.0;
+                const auto written = std::to_chars(buffer, buffer + sizeof buffer, real, std::chars_format::fixed, 9);
+                std::string text(buffer, written.ptr);
                 if (text.find('.') != std::string::npos) {
                     while (text.back() == '0')
                         text.pop_back();

@@ -130,6 +130,17 @@ TEST(CalculatorFunction, InputsAndOutputsAreClippedAndTheTextRoundTrips)
     }
 }
 
+TEST(CalculatorFunction, RealsPastTheFloatRangeStayFiniteInTheText)
+{
+    const std::string huge = "1" + std::string(60, '0') + ".5";
+    auto function = Calculator("{ pop " + huge + " -" + huge + " }", 1, 2);
+    const std::string text = function->ProgramText();
+    EXPECT_EQ(text.find("inf"), std::string::npos) << text;
+    EXPECT_EQ(text.find("nan"), std::string::npos) << text;
+    auto again = Calculator(text, 1, 2);
+    EXPECT_EQ(again->ProgramText(), text);
+}
+
 TEST(CalculatorFunction, ProgramsBeyondTheBoundsAreRefused)
 {
     FunctionPostScript function;
