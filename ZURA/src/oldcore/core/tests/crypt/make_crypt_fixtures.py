@@ -16,6 +16,8 @@ import re
 import subprocess
 import sys
 
+import pikepdf
+
 CONTENT = b"BT /F1 12 Tf 72 720 Td (Hello, encrypted world) Tj ET\n"
 LONG40 = "0123456789abcdefghijABCDEFGHIJ0123456789"
 LONG200 = ("pass-phrase " * 20)[:200]
@@ -84,14 +86,22 @@ def plain_pdf(path, document_id=None):
         f.write(out)
 
 
-def bytes_hex(value):
-    if value is None:
-        return "-"
-    if value.startswith("b:"):
-        return value[2:]
-    if value.startswith("u:"):
-        return value[2:].encode("utf-8").hex()
-    raise ValueError(value)
+def raw_strings(target, password):
+    """The stored bytes of the byte strings the key derivation reads, as hex.
+
+    qpdf's JSON turns a string that happens to read as text (a random /ID or
+    salt can) into UTF-8, which loses its bytes, so they come from pikepdf.
+    """
+    try:
+        pdf = pikepdf.open(target, password=password)
+    except pikepdf.PasswordError:  # revisions 2-4 take the Latin-1 bytes qpdf stored
+        pdf = pikepdf.open(target, password=password.encode("latin-1"))
+    with pdf:
+        enc = pdf.trailer["/Encrypt"]
+        values = {key: bytes(enc[key]).hex() if key in enc else "-"
+                  for key in ("/O", "/U", "/OE", "/UE", "/Perms")}
+        values["/ID0"] = bytes(pdf.trailer["/ID"][0]).hex()
+    return values
 
 
 def raw_content_stream(data):
@@ -132,14 +142,14 @@ def main():
                                "--password=" + user, target], check=True,
                               capture_output=True).stdout
         key = re.search(rb"Encryption key = ([0-9a-f]+)", show).group(1).decode()
+        strings = raw_strings(target, user)
         cfm = enc.get("/CF", {}).get("/StdCF", {}).get("/CFM", "/-")[1:]
         with open(target, "rb") as f:
             num, gen, raw = raw_content_stream(f.read())
         fields = [name, enc["/R"], enc.get("/V", 0), enc.get("/Length", 40), enc["/P"],
                   int(enc.get("/EncryptMetadata", True)), cfm,
-                  bytes_hex(enc["/O"]), bytes_hex(enc["/U"]), bytes_hex(enc.get("/OE")),
-                  bytes_hex(enc.get("/UE")), bytes_hex(enc.get("/Perms")),
-                  bytes_hex(trailer["/ID"][0]), key,
+                  strings["/O"], strings["/U"], strings["/OE"], strings["/UE"], strings["/Perms"],
+                  strings["/ID0"], key,
                   user.encode("utf-8").hex() or "-", owner.encode("utf-8").hex() or "-",
                   num, gen, raw.hex() if raw is not None else "-", CONTENT.hex()]
         lines.append("\t".join(str(f) for f in fields))
