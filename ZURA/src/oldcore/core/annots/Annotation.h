@@ -1,0 +1,174 @@
+// Core::Annotation: the base of every annotation object of the document
+// model. It holds the entries all annotation dictionaries share (Rect,
+// Contents, NM, M, F, C, AS, AP, Border, OC), reads them from a dictionary,
+// writes them into a new one, keeps the appearance streams by mode and
+// state and chooses the one that is drawn. A plain Annotation stands for a
+// subtype this model does not build: it is read and kept and never writes
+// itself (its page keeps the stored entry instead).
+//
+// A rewrite starts from a clone of the dictionary that was read and
+// overwrites only the keys the model holds, so entries the model does not
+// know (for example /IT, /Measure, a caret's /RD) survive.
+//
+//   auto note = std::make_shared<Core::TextAnnotation>(repository, icons);
+//   if (note->LoadDictionary(dictionary, reference)) ...
+#pragma once
+
+#include "annots/AppearanceDictionary.h"
+#include "base/Rectangle.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Core {
+
+class Color;
+class OCMembership;
+class PDFDate;
+class PDFObject;
+class PDFObjectArray;
+class PDFObjectDictionary;
+class PDFObjectReference;
+class RasterImage;
+class Repository;
+
+// Subtype codes of the annotation objects; the factory of the page's
+// annotation manager takes the same numbers.
+enum AnnotationSubtype : int32_t {
+    kAnnotText = 0,
+    kAnnotTextMarkup = 1, // Highlight, Underline, Squiggly, StrikeOut
+    kAnnotLink = 2,
+    kAnnotPopup = 3,
+    kAnnotWidget = 4,
+    kAnnotStamp = 5,
+    kAnnotInk = 6,
+    kAnnotLine = 7,
+    kAnnotPolyLine = 8, // PolyLine and Polygon (and the block arrow)
+    kAnnotPolygon = 9,  // accepted by polygon accessors; no object carries it
+    kAnnotSquare = 10,
+    kAnnotCircle = 11,
+    kAnnotTrapNet = 12,
+    kAnnotCaret = 13,
+    kAnnotRedact = 14,
+    kAnnotOther = 15,
+};
+
+// Appearance modes.
+enum AppearanceMode : int32_t { kAppearanceNormal = 0, kAppearanceRollover = 1, kAppearanceDown = 2 };
+
+// The /Border entry: [horizontalRadius verticalRadius width dash].
+struct BorderProps {
+    float width = 1.0f;
+    float horizontalRadius = 0.0f;
+    float verticalRadius = 0.0f;
+    std::vector<float> dash;
+};
+
+class Annotation {
+public:
+    // The repository is the document's (not owned); it gives the file that
+    // references resolve through and that new objects are written to.
+    Annotation(Repository* document, int32_t subtype);
+    virtual ~Annotation();
+    Annotation(const Annotation&) = delete;
+    Annotation& operator=(const Annotation&) = delete;
+
+    // Rebuilds a generated appearance; nothing for kinds that draw none.
+    virtual void UpdateAppearance();
+    // Installs an appearance (kinds that take one from outside).
+    virtual void SetAppearance(std::shared_ptr<RasterImage> appearance, int32_t mode, const std::string& state);
+    // Reads the common entries from the resolved dictionary reached through
+    // the reference (null for a direct dictionary). False when /Rect is not
+    // an array given directly; nothing more is read then.
+    virtual bool LoadDictionary(PDFObjectDictionary* dictionary, const PDFObjectReference* reference);
+    // A new dictionary with the common entries: a clone of the stored one
+    // with the model's keys set or removed.
+    virtual std::unique_ptr<PDFObjectDictionary> SaveDictionary();
+    // Writes the annotation when it is new or modified. The collector is the
+    // /Annots array being rebuilt (null when the page keeps its array): a
+    // saved annotation appends a clone of its reference. The parent is the
+    // reference of the annotation owning this one (a popup's), or null.
+    // The base writes nothing and returns null.
+    virtual std::unique_ptr<PDFObject> Save(PDFObjectArray* collector, const PDFObjectReference* parent);
+    virtual std::shared_ptr<RasterImage> GetAppearance() const { return m_currentAppearance; }
+    virtual int32_t GetAppearanceMode() const { return m_appearanceMode; }
+    virtual void SetAppearanceMode(int32_t mode);
+    virtual std::shared_ptr<PDFDate> GetModificationDate() const { return m_modificationDate; }
+    virtual float GetBorderWidth() const;
+    // Stores the normalised rectangle, stamps M with now, marks modified.
+    virtual void SetRect(const Math::Rectangle& rect);
+    // Copies the date into the M date, marks modified.
+    virtual void SetModificationDate(const PDFDate& date);
+    // A DeviceRGB colour from 0xRRGGBB.
+    virtual void SetColor(uint32_t rgb);
+    virtual bool IsMarkup() const { return false; }
+
+    void SetColorObject(std::shared_ptr<Color> color);
+    // The colour drawn (a group member follows its primary).
+    virtual std::shared_ptr<Color> GetColor() const { return m_color; }
+    std::shared_ptr<BorderProps> GetBorder() const { return m_border; }
+    void SetBorder(std::shared_ptr<BorderProps> border);
+    std::string GetAppearanceState() const { return m_appearanceState; }
+    bool HasAppearance(int32_t mode, const std::string& state) const;
+
+    int32_t GetSubtype() const { return m_subtype; }
+    Repository* GetDocument() const { return m_document; }
+    // The indirect reference the annotation was read through or written as;
+    // null for a new annotation or one read from a direct dictionary.
+    const PDFObjectReference* GetReference() const { return m_reference.get(); }
+    void SetReference(const PDFObjectReference* reference);
+    const Math::Rectangle& GetRect() const { return m_rect; }
+    const std::u16string& GetContents() const { return m_contents; }
+    const std::u16string& GetName() const { return m_name; }
+    void SetName(const std::u16string& name);
+    int32_t GetFlags() const { return m_flags; }
+    void SetFlags(int32_t flags);
+    AppearanceDictionary& GetAppearanceDictionary() { return m_appearance; }
+    const AppearanceDictionary& GetAppearanceDictionary() const { return m_appearance; }
+    std::shared_ptr<OCMembership> GetOptionalContent() const { return m_optionalContent; }
+    // The dictionary as it was read (null for a new annotation).
+    const PDFObjectDictionary* GetStoredDictionary() const { return m_stored.get(); }
+
+    bool IsModified() const { return m_modified; }
+    void SetModified(bool modified) { m_modified = modified; }
+    bool IsDeleted() const { return m_deleted; }
+    void SetDeleted(bool deleted) { m_deleted = deleted; }
+
+protected:
+    // Sets the M date to the current local time, in place.
+    void StampModificationDate();
+    // Stores the contents text (no date stamp, no flag).
+    void StoreContents(const std::u16string& contents) { m_contents = contents; }
+    // Adds the dictionary as a new object (storing its reference) or
+    // replaces the object the reference names.
+    void WriteObject(std::unique_ptr<PDFObjectDictionary> dictionary);
+    // Sets the current appearance from the mode and state.
+    void SelectCurrentAppearance();
+    void SetCurrentAppearance(std::shared_ptr<RasterImage> appearance) { m_currentAppearance = std::move(appearance); }
+
+    std::unique_ptr<PDFObjectReference> m_reference;
+    Repository* m_document;
+    int32_t m_subtype;
+    bool m_modified = false;
+    bool m_deleted = false;
+    Math::Rectangle m_rect{0, 0, 0, 0};
+    std::u16string m_contents;
+    std::u16string m_name;
+    std::shared_ptr<PDFDate> m_modificationDate;
+    int32_t m_flags = 4;
+    AppearanceDictionary m_appearance;
+    std::string m_appearanceState;
+    std::shared_ptr<BorderProps> m_border;
+    std::shared_ptr<Color> m_color;
+    std::shared_ptr<OCMembership> m_optionalContent;
+    std::shared_ptr<RasterImage> m_currentAppearance;
+    int32_t m_appearanceMode = kAppearanceNormal;
+    std::unique_ptr<PDFObjectDictionary> m_stored;
+};
+
+// The default colour of the shape annotations: DeviceRGB 0.301 0.509 0.721.
+std::shared_ptr<Color> MakeDefaultShapeColor();
+
+} // namespace Core

@@ -1,0 +1,102 @@
+// Core::AnnotationsManager: the annotations of one page. It reads the page's
+// /Annots array once, builds one object per entry through a factory keyed by
+// /Subtype, wires the reply threads, keeps the objects in four lists by kind
+// and, when the page is saved, writes the changed annotations and, when the
+// list changed, a rebuilt /Annots array.
+//
+// Every array element that no model object writes (an unknown or not yet
+// modelled subtype, a trap network, an entry that failed to load, a popup
+// whose parent is not modelled, a reply no annotation took) is kept as an
+// owned clone of the element and written back in its place, so that an
+// insert or a remove elsewhere never drops it. A rebuilt array keeps the
+// order the entries were read in; new annotations follow.
+//
+// No lock of its own: Load, Save and Clear run under the owning page's
+// annotations mutex.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Core {
+
+class Annotation;
+class PDFObject;
+class PDFObjectArray;
+class PDFObjectDictionary;
+class PDFObjectReference;
+class PredefinedAppStreamsMan;
+class Repository;
+
+// Which list of the manager an annotation lives in.
+enum class AnnotationList { Links, Widgets, Markups, Others };
+
+class AnnotationsManager {
+public:
+    explicit AnnotationsManager(PredefinedAppStreamsMan* predefinedAppearances = nullptr);
+    virtual ~AnnotationsManager();
+    AnnotationsManager(const AnnotationsManager&) = delete;
+    AnnotationsManager& operator=(const AnnotationsManager&) = delete;
+
+    void SetPredefinedAppearances(PredefinedAppStreamsMan* icons) { m_predefinedAppearances = icons; }
+
+    // Reads the page's annotations once. annots is the resolved array,
+    // annotsValue the page's entry as written (its reference is kept);
+    // references resolve through the repository's file. Elements that
+    // cannot be read are kept, with a diagnostic in the file's list.
+    void Load(PDFObjectArray* annots, PDFObject* annotsValue, Repository* repository);
+    // The factory by subtype code; null for the kinds it does not make.
+    std::shared_ptr<Annotation> CreateAnnotation(int32_t kind, Repository* repository);
+    // Before the index in the list (-1 or beyond the end appends); a
+    // deleted annotation already in the list is revived in its place.
+    void InsertAnnotation(const std::shared_ptr<Annotation>& annotation, AnnotationList list, int64_t index);
+    // Marks the annotation deleted (it stays in its list); false when the
+    // manager does not hold it.
+    bool RemoveAnnotation(const std::shared_ptr<Annotation>& annotation);
+    // Writes new and modified annotations and, when the list changed, the
+    // /Annots array; the reference the page stores as /Annots, or null when
+    // the page keeps its entry.
+    std::unique_ptr<PDFObjectReference> Save(Repository* repository);
+    // Forgets everything; the next access loads again.
+    void Clear();
+
+    bool IsLoaded() const { return m_loaded; }
+    void SetLoaded(bool loaded) { m_loaded = loaded; }
+    bool IsModified() const { return m_modified; }
+    // The list changed or an annotation (popups and replies included) is
+    // modified: clearing now would lose edits.
+    bool HasUnsavedChanges() const;
+
+    const std::vector<std::shared_ptr<Annotation>>& GetLinks() const { return m_links; }
+    const std::vector<std::shared_ptr<Annotation>>& GetWidgets() const { return m_widgets; }
+    const std::vector<std::shared_ptr<Annotation>>& GetMarkups() const { return m_markups; }
+    const std::vector<std::shared_ptr<Annotation>>& GetOthers() const { return m_others; }
+    const std::vector<std::shared_ptr<Annotation>>& GetList(AnnotationList list) const;
+    // The page-wide index runs over links, widgets, markups and others.
+    size_t GetCount() const;
+    std::shared_ptr<Annotation> GetAt(size_t index) const;
+
+    // The page's annotations in /Annots order, as the array is written:
+    // each model object (a popup just before its parent, replies at their
+    // place) and each kept entry (annotation null, the kept element given),
+    // deleted ones left out.
+    void ForEachInArrayOrder(
+        const std::function<void(const std::shared_ptr<Annotation>& annotation, const PDFObject* kept)>& visit)
+        const;
+
+private:
+    // ... implementation members
+    PredefinedAppStreamsMan* m_predefinedAppearances;
+    std::unique_ptr<PDFObjectReference> m_annotsReference;
+    bool m_modified = false;
+    bool m_loaded = false;
+    std::vector<std::shared_ptr<Annotation>> m_links;
+    std::vector<std::shared_ptr<Annotation>> m_widgets;
+    std::vector<std::shared_ptr<Annotation>> m_markups;
+    std::vector<std::shared_ptr<Annotation>> m_others;
+};
+
+} // namespace Core

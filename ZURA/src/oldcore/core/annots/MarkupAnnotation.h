@@ -1,0 +1,122 @@
+// Core::MarkupAnnotation: the base of the annotations that carry a user's
+// markup (notes, text markup, stamps, ink, shapes, lines, carets,
+// redactions). It adds the markup entries (CreationDate, Subj, T, RC, CA,
+// RT, IRT, Popup), owns the annotation's popup, and links reply threads:
+// plain replies hang below the annotation they answer (`replies`), and the
+// members of a group (RT /Group) follow their primary for title, subject,
+// dates, colour and popup while the primary is live (set and not deleted).
+//
+// Threads never loop: an annotation is never its own primary or reply,
+// links that would close a cycle are refused, and every walk is bounded.
+//
+// Core::PopupAnnotation: the popup window every markup annotation owns; it
+// is written together with its parent, never listed by itself.
+#pragma once
+
+#include "annots/Annotation.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Core {
+
+class PopupAnnotation;
+
+class MarkupAnnotation : public Annotation {
+public:
+    MarkupAnnotation(Repository* document, int32_t subtype);
+    ~MarkupAnnotation() override;
+
+    bool LoadDictionary(PDFObjectDictionary* dictionary, const PDFObjectReference* reference) override;
+    std::shared_ptr<PDFDate> GetModificationDate() const override;
+    void SetModificationDate(const PDFDate& date) override;
+    void SetColor(uint32_t rgb) override;
+    bool IsMarkup() const override { return true; }
+    // The common and markup entries. Throws CAnnotations_Exception
+    // ECE_MissingPopup ("Missing markup annotation Popup") without a popup.
+    // IRT is the given object when there is one, else the stored IRT.
+    virtual std::unique_ptr<PDFObjectDictionary> SaveMarkupDictionary(const PDFObjectReference* inReplyTo);
+
+    // Follow a live primary.
+    std::shared_ptr<PopupAnnotation> GetPopup() const;
+    std::shared_ptr<PDFDate> GetCreationDate() const;
+    std::shared_ptr<Color> GetColor() const override;
+    std::u16string GetTitle() const;
+    std::u16string GetSubject() const;
+
+    // This annotation's own values.
+    std::u16string GetReplyType() const { return m_replyType; }
+    std::shared_ptr<MarkupAnnotation> GetPrimary() const { return m_primary; }
+    std::shared_ptr<PDFObjectReference> GetInReplyTo() const { return m_inReplyTo; }
+    const std::vector<std::shared_ptr<MarkupAnnotation>>& GetReplies() const { return m_replies; }
+    const std::u16string& GetRichContents() const { return m_richContents; }
+    void SetRichContents(const std::u16string& text);
+    float GetOpacity() const { return m_opacity; }
+    void SetOpacity(float opacity);
+
+    // Change the top of the group.
+    void SetCreationDate(const PDFDate& date);
+    void SetContents(const std::u16string& contents);
+    void SetSubject(const std::u16string& subject);
+    void SetTitle(const std::u16string& title);
+
+    // Stores the link; a link to itself or one that would close a cycle of
+    // primaries is refused (false).
+    bool SetPrimary(std::shared_ptr<MarkupAnnotation> primary);
+    // Takes the reply when its IRT names this annotation, else offers it to
+    // the replies below; an annotation without a reference takes none
+    // directly. Never takes itself or an annotation already in the tree.
+    bool AttachReply(const std::shared_ptr<MarkupAnnotation>& reply);
+    // This, its popup or any reply below is modified.
+    bool IsModifiedTree() const;
+    // A new default popup to the right of and below the rectangle.
+    void InitNew();
+    // Marked modified when the stateless normal appearance holds an XObject.
+    void MarkModifiedIfHasAppearance();
+
+protected:
+    void SetPopup(std::shared_ptr<PopupAnnotation> popup) { m_popup = std::move(popup); }
+    // Saves the popup (when there is one) with the collector and this
+    // annotation as parent; stores its reference under /Popup.
+    void SavePopupInto(PDFObjectDictionary* dictionary, PDFObjectArray* collector);
+    std::shared_ptr<PopupAnnotation> OwnPopup() const { return m_popup; }
+
+private:
+    // The top-most live primary, or this annotation.
+    const MarkupAnnotation* Top() const;
+    MarkupAnnotation* Top();
+
+    std::shared_ptr<PDFDate> m_creationDate;
+    std::shared_ptr<PDFObjectReference> m_inReplyTo;
+    std::u16string m_subject;
+    std::u16string m_title;
+    std::u16string m_richContents;
+    float m_opacity = 1.0f;
+    std::u16string m_replyType;
+    std::shared_ptr<PopupAnnotation> m_popup;
+    std::vector<std::shared_ptr<MarkupAnnotation>> m_replies;
+    std::shared_ptr<MarkupAnnotation> m_primary;
+};
+
+class PopupAnnotation : public Annotation {
+public:
+    // An empty popup, for loading.
+    explicit PopupAnnotation(Repository* document);
+    // A new popup over the rectangle: M set to now, modified.
+    PopupAnnotation(Repository* document, const Math::Rectangle& rect);
+    ~PopupAnnotation() override;
+
+    bool LoadDictionary(PDFObjectDictionary* dictionary, const PDFObjectReference* reference) override;
+    // Writes the popup when new or modified, with /Parent; appends its
+    // reference to the collector; returns a clone of its reference.
+    std::unique_ptr<PDFObject> Save(PDFObjectArray* collector, const PDFObjectReference* parent) override;
+
+    bool IsOpen() const { return m_open; }
+    void SetOpen(bool open);
+
+private:
+    bool m_open = false;
+};
+
+} // namespace Core
