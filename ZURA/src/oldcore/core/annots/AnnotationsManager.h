@@ -84,8 +84,7 @@ public:
     // place) and each kept entry (annotation null, the kept element given),
     // deleted ones left out.
     void ForEachInArrayOrder(
-        const std::function<void(const std::shared_ptr<Annotation>& annotation, const PDFObject* kept)>& visit)
-        const;
+        const std::function<void(const std::shared_ptr<Annotation>& annotation, const PDFObject* kept)>& visit) const;
 
 private:
     // ... implementation members
