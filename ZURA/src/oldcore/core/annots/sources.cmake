@@ -3,4 +3,5 @@ zura_core_sources(
   BorderStyle.cpp
   Annotation.cpp
   MarkupAnnotation.cpp
+  PredefinedAppStreamsMan.cpp
 )
