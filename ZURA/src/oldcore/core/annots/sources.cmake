@@ -3,5 +3,6 @@ zura_core_sources(
   BorderStyle.cpp
   Annotation.cpp
   MarkupAnnotation.cpp
+  TextAnnotation.cpp
   PredefinedAppStreamsMan.cpp
 )
