@@ -105,11 +105,14 @@ TEST(MarkupAnnotation, ReadsAndWritesTheMarkupEntries)
     EXPECT_EQ(Entry(*markup->SaveMarkupDictionary(&given), "IRT"), "41 0 R");
 
     // Emptied entries are dropped; CA is always written.
+    markup->SetContents(u"Text");
+    EXPECT_EQ(Entry(*markup->SaveMarkupDictionary(nullptr), "Contents"), "(Text)");
+    markup->SetContents(u"");
     markup->SetTitle(u"");
     markup->SetSubject(u"");
     markup->SetRichContents(u"");
     saved = markup->SaveMarkupDictionary(nullptr);
-    for (const char* key : {"T", "Subj", "RC"})
+    for (const char* key : {"Contents", "T", "Subj", "RC"})
         EXPECT_EQ(Entry(*saved, key), "(none)") << key;
 
     // Wrong kinds keep the defaults: a direct IRT, a rich-text stream, a
