@@ -1,5 +1,8 @@
 zura_core_sources(
   AppearanceDictionary.cpp
   BorderStyle.cpp
+  Annotation.cpp
+  MarkupAnnotation.cpp
+  TextAnnotation.cpp
   PredefinedAppStreamsMan.cpp
 )
