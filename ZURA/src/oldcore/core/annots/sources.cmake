@@ -1,4 +1,5 @@
 zura_core_sources(
   AppearanceDictionary.cpp
   BorderStyle.cpp
+  AnnotationsManager.cpp
 )
