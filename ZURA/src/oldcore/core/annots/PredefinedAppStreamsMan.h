@@ -1,8 +1,8 @@
 // Core::PredefinedAppStreamsMan: the appearances the document model carries
 // in itself, the note icon in a normal and a pressed look. One per document;
-// each icon is a small Flate-compressed content stream built into a form
-// XObject on first request (once, also when pages load on several threads)
-// and then shared by every note of the document.
+// each icon is a small content stream built into a form XObject on first
+// request (once, also when pages load on several threads) and then shared
+// by every note of the document.
 #pragma once
 
 #include <memory>
@@ -24,20 +24,25 @@ public:
     void SetRepository(Repository* repository) { m_repository = repository; }
     Repository* GetRepository() const { return m_repository; }
 
-    // The icons, built once on first request (std::call_once). Errors of
-    // building pass and leave the icon unbuilt (a later request tries
-    // again).
+    // The icons, built on first request and then the same element (and the
+    // same form) for every caller. Errors of building pass and leave the
+    // icon unbuilt, so that a later request tries again; a request without
+    // a repository raises CAnnotations_Exception ECE_OperationNotPossible.
     std::shared_ptr<RasterImage> GetNoteIconNormal();
     std::shared_ptr<RasterImage> GetNoteIconDown();
 
 private:
+    std::shared_ptr<RasterImage> GetNoteIcon(std::shared_ptr<RasterImage>& cache, bool pressed);
     std::shared_ptr<RasterImage> BuildNoteIcon(bool pressed);
 
     Repository* m_repository = nullptr;
-    std::once_flag m_normalOnce;
-    std::once_flag m_downOnce;
     std::shared_ptr<RasterImage> m_noteIconNormal;
     std::shared_ptr<RasterImage> m_noteIconDown;
+    // Guards the two caches while an icon is built. A mutex rather than
+    // std::call_once: a build that throws must leave the icon to a later
+    // request, and a call_once whose function throws never returns under
+    // ThreadSanitizer's interception of pthread_once.
+    std::mutex m_iconsLock;
 };
 
 } // namespace Core

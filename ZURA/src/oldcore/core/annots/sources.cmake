@@ -2,4 +2,5 @@ zura_core_sources(
   AppearanceDictionary.cpp
   BorderStyle.cpp
   AnnotationsManager.cpp
+  PredefinedAppStreamsMan.cpp
 )
