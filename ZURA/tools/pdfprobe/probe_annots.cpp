@@ -74,7 +74,8 @@ std::optional<AnnotationLine> KeptLine(const Core::PDFObject& kept, Core::PDFFil
     if (numbers.size() != 4)
         return std::nullopt;
     line.rect = Math::Rectangle(numbers[0], numbers[1], numbers[2], numbers[3]);
-    if (auto* subtype = Core::PDFObjectCast<Core::PDFObjectName>(Core::ResolveObject(dictionary->Get("Subtype"), &file)))
+    if (auto* subtype =
+            Core::PDFObjectCast<Core::PDFObjectName>(Core::ResolveObject(dictionary->Get("Subtype"), &file)))
         line.subtype = subtype->GetValue();
     if (auto* flags = Core::PDFObjectCast<Core::PDFObjectInt>(Core::ResolveObject(dictionary->Get("F"), &file)))
         line.flags = flags->GetIntValue();
@@ -107,19 +108,19 @@ std::vector<ListedAnnotation> ListPage(Core::AnnotationsManager& annotations, Co
     std::vector<AnnotationLine>* lines)
 {
     std::vector<ListedAnnotation> listed;
-    annotations.ForEachInArrayOrder(
-        [&](const std::shared_ptr<Core::Annotation>& annotation, const Core::PDFObject* kept) {
-            std::optional<AnnotationLine> line;
-            if (kept)
-                line = KeptLine(*kept, file);
-            else if (annotation)
-                line = ModelLine(*annotation);
-            if (!line)
-                return;
-            listed.push_back({annotation, kept});
-            if (lines)
-                lines->push_back(*line);
-        });
+    annotations.ForEachInArrayOrder([&](const std::shared_ptr<Core::Annotation>& annotation,
+                                        const Core::PDFObject* kept) {
+        std::optional<AnnotationLine> line;
+        if (kept)
+            line = KeptLine(*kept, file);
+        else if (annotation)
+            line = ModelLine(*annotation);
+        if (!line)
+            return;
+        listed.push_back({annotation, kept});
+        if (lines)
+            lines->push_back(*line);
+    });
     return listed;
 }
 
@@ -210,8 +211,8 @@ EditArguments ParseEditArguments(const std::vector<std::string>& args, const std
 
 void SaveAnnotatedDocument(ProbeDocument& document, const EditArguments& parsed)
 {
-    const int32_t result = document.Save(Core::Utf8ToWString(parsed.out), parsed.incremental, SaveContext(),
-        Core::FileInfoSaveOptions{});
+    const int32_t result =
+        document.Save(Core::Utf8ToWString(parsed.out), parsed.incremental, SaveContext(), Core::FileInfoSaveOptions{});
     if (result != Core::Document::SaveOk)
         throw ProbeError("saving failed with result " + std::to_string(result));
 }
@@ -248,9 +249,10 @@ int RunAddNote(const std::vector<std::string>& args)
     Core::AnnotationsManager& annotations = page->GetAnnotations();
     Core::PDFDate now;
     now.SetToNow();
-    auto note = std::make_shared<Core::TextAnnotation>(
-        Math::Rectangle(*parsed.x, parsed.y, *parsed.x + 20, parsed.y + 20), *parsed.text, std::u16string(), now,
-        parsed.author, document->GetRepository().get(), &document->GetPredefinedAppearances());
+    auto note =
+        std::make_shared<Core::TextAnnotation>(Math::Rectangle(*parsed.x, parsed.y, *parsed.x + 20, parsed.y + 20),
+            *parsed.text, std::u16string(), now, parsed.author, document->GetRepository().get(),
+            &document->GetPredefinedAppearances());
     annotations.InsertAnnotation(note, Core::AnnotationList::Markups, -1);
     annotations.markupsChanged.Fire();
     SaveAnnotatedDocument(*document, parsed);

@@ -146,11 +146,10 @@ void AnnotationsManager::Load(PDFObjectArray* annots, PDFObject* annotsValue, Re
         const int32_t kind = row ? row->kind : kAnnotOther;
         std::shared_ptr<Annotation> annotation;
         bool loaded = false;
-        ReadLeniently<CCore_Exception>(
-            {.sink = file,
-                .what = "an annotation cannot be read",
-                .outcome = "it is kept in the page's /Annots as it is",
-                .object = reference ? static_cast<int64_t>(reference->GetNumber()) : -1},
+        ReadLeniently<CCore_Exception>({.sink = file,
+                                           .what = "an annotation cannot be read",
+                                           .outcome = "it is kept in the page's /Annots as it is",
+                                           .object = reference ? static_cast<int64_t>(reference->GetNumber()) : -1},
             [&] {
                 annotation = CreateAnnotation(kind, repository);
                 loaded = annotation && annotation->LoadDictionary(dictionary, reference);
@@ -309,8 +308,8 @@ void AnnotationsManager::InsertAnnotation(const std::shared_ptr<Annotation>& ann
         if (std::find(target.begin(), target.end(), annotation) != target.end())
             return;
     }
-    const size_t at = index < 0 || static_cast<uint64_t>(index) > target.size() ? target.size()
-                                                                                   : static_cast<size_t>(index);
+    const size_t at =
+        index < 0 || static_cast<uint64_t>(index) > target.size() ? target.size() : static_cast<size_t>(index);
     target.insert(target.begin() + static_cast<std::ptrdiff_t>(at), annotation);
 }
 

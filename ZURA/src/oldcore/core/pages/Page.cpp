@@ -246,7 +246,8 @@ void Page::SaveAnnotations()
     if (current && current->GetNumber() == annots->GetNumber() && current->GetGeneration() == annots->GetGeneration())
         return;
     // The page object names the new array; the page tree writes it.
-    m_pageObject->SetAnnots(std::make_unique<CPDF_Array>(annots.get(), ECE_BadPage, "Page object format error: Annots"));
+    m_pageObject->SetAnnots(std::make_unique<CPDF_Array>(annots.get(), ECE_BadPage,
+        "Page object format error: Annots"));
     m_pageObject->SetModified();
 }
 

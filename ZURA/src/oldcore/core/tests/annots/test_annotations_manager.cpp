@@ -36,8 +36,8 @@ PdfTestWriter OnePage(const std::string& annots)
     PdfTestWriter writer;
     writer.Object(1, "<</Type/Catalog/Pages 2 0 R>>");
     writer.Object(2, "<</Type/Pages/Count 1/Kids[3 0 R]>>");
-    writer.Object(3, "<</Type/Page/Parent 2 0 R/MediaBox[0 0 300 300]" + (annots.empty() ? "" : "/Annots " + annots)
-            + ">>");
+    writer.Object(3,
+        "<</Type/Page/Parent 2 0 R/MediaBox[0 0 300 300]" + (annots.empty() ? "" : "/Annots " + annots) + ">>");
     return writer;
 }
 
@@ -95,7 +95,8 @@ std::vector<std::string> StoredAnnots(TestDocument& document, int page = 0)
 std::vector<std::string> ArrayOrder(TestDocument& document, Core::AnnotationsManager& annotations)
 {
     std::vector<std::string> out;
-    annotations.ForEachInArrayOrder([&](const std::shared_ptr<Core::Annotation>& annotation, const Core::PDFObject* kept) {
+    annotations.ForEachInArrayOrder([&](const std::shared_ptr<Core::Annotation>& annotation,
+                                        const Core::PDFObject* kept) {
         if (kept) {
             std::unique_ptr<Core::PDFObject> copy(kept->Clone());
             out.push_back(Describe(document.GetFile(), copy.get()));
@@ -135,10 +136,10 @@ std::shared_ptr<Core::TextAnnotation> NewNote(TestDocument& document, const std:
 // integer, a trap network, a direct square and a caret.
 PdfTestWriter Mixed()
 {
-    PdfTestWriter writer = OnePage(
-        "9 0 R");
-    writer.Object(9, "[10 0 R 11 0 R 12 0 R 13 0 R 14 0 R 15 0 R 16 0 R 17 0 R 5 19 0 R "
-                     "<</Subtype/Square/Rect[0 0 5 5]/Contents(square)>> 20 0 R]");
+    PdfTestWriter writer = OnePage("9 0 R");
+    writer.Object(9,
+        "[10 0 R 11 0 R 12 0 R 13 0 R 14 0 R 15 0 R 16 0 R 17 0 R 5 19 0 R "
+        "<</Subtype/Square/Rect[0 0 5 5]/Contents(square)>> 20 0 R]");
     writer.Object(10, Note("note", "/Popup 11 0 R"));
     writer.Object(11, Popup(10));
     writer.Object(12, "<</Subtype/Link/Rect[0 0 10 10]/Contents(link)>>");
@@ -177,8 +178,8 @@ TEST(AnnotationsManager, SortsEntriesIntoModelObjectsAndKeptElements)
     std::vector<int32_t> others;
     for (const auto& other : annotations.GetOthers())
         others.push_back(other->GetSubtype());
-    EXPECT_EQ(others, (std::vector<int32_t>{Core::kAnnotOther, Core::kAnnotOther, Core::kAnnotTrapNet,
-                          Core::kAnnotOther}));
+    EXPECT_EQ(others,
+        (std::vector<int32_t>{Core::kAnnotOther, Core::kAnnotOther, Core::kAnnotTrapNet, Core::kAnnotOther}));
 
     std::vector<std::string> expected = {"Popup:", "Text:note"};
     expected.insert(expected.end(), kMixedKept.begin(), kMixedKept.end());
@@ -204,8 +205,8 @@ TEST(AnnotationsManager, UnchangedSaveKeepsTheArrayAndWritesNothing)
     // information): neither the array nor an annotation.
     TestDocument reopened;
     ASSERT_TRUE(reopened.Open(out));
-    std::unique_ptr<Core::PDFObject> annots(
-        Core::CloneOf(reopened.GetPageWithoutLoad(0)->GetPageObject()->GetAnnots()->GetReference()));
+    std::unique_ptr<Core::PDFObject>
+        annots(Core::CloneOf(reopened.GetPageWithoutLoad(0)->GetPageObject()->GetAnnots()->GetReference()));
     ASSERT_TRUE(annots);
     EXPECT_EQ(static_cast<Core::PDFObjectReference*>(annots.get())->GetNumber(), 9u);
     std::string bytes;
@@ -261,12 +262,12 @@ TEST(AnnotationsManager, RebuiltArrayKeepsLoadOrderAndEveryKeptElement)
         {"a kept element removed",
             [](TestDocument& document, Core::AnnotationsManager& annotations) {
                 const Core::PDFObject* freeText = nullptr;
-                annotations.ForEachInArrayOrder(
-                    [&](const std::shared_ptr<Core::Annotation>&, const Core::PDFObject* kept) {
-                        auto* reference = Core::PDFObjectCast<Core::PDFObjectReference>(kept);
-                        if (reference && reference->GetNumber() == 13)
-                            freeText = kept;
-                    });
+                annotations.ForEachInArrayOrder([&](const std::shared_ptr<Core::Annotation>&,
+                                                    const Core::PDFObject* kept) {
+                    auto* reference = Core::PDFObjectCast<Core::PDFObjectReference>(kept);
+                    if (reference && reference->GetNumber() == 13)
+                        freeText = kept;
+                });
                 EXPECT_TRUE(annotations.RemoveKept(freeText));
             },
             withoutFreeText},
@@ -399,8 +400,9 @@ TEST(AnnotationsManager, ReplyThreadsWhateverTheOrder)
     ASSERT_EQ(document.Save(Core::Utf8ToWString(out), true, nullptr, {}), Core::Document::SaveOk);
     TestDocument reopened;
     ASSERT_TRUE(reopened.Open(out));
-    EXPECT_EQ(StoredAnnots(reopened), (std::vector<std::string>{"Text:C", "Text:B", "Text:A", "Text:B2", "Text:C2",
-                                          "Text:A2", "Popup:", "Text:added"}));
+    EXPECT_EQ(StoredAnnots(reopened),
+        (std::vector<std::string>{
+            "Text:C", "Text:B", "Text:A", "Text:B2", "Text:C2", "Text:A2", "Popup:", "Text:added"}));
     Core::AnnotationsManager& again = reopened.GetPageWithoutLoad(0)->GetAnnotations();
     auto a2 = std::dynamic_pointer_cast<Core::MarkupAnnotation>(again.GetMarkups()[0]);
     ASSERT_EQ(a2->GetReplies().size(), 1u);
@@ -425,8 +427,7 @@ TEST(AnnotationsManager, HostileThreadsEndAndKeepTheirElements)
             {{10, Note("a", "/IRT 11 0 R")}, {11, Note("b", "/IRT 10 0 R")}}, {}, 2},
         {"a group cycle", "[10 0 R 11 0 R]", 2,
             {{10, Note("a", "/IRT 11 0 R/RT/Group")}, {11, Note("b", "/IRT 10 0 R/RT/Group")}}, {"a", "b"}, 0},
-        {"a group member that is its own primary", "[10 0 R]", 1, {{10, Note("a", "/IRT 10 0 R/RT/Group")}}, {"a"},
-            0},
+        {"a group member that is its own primary", "[10 0 R]", 1, {{10, Note("a", "/IRT 10 0 R/RT/Group")}}, {"a"}, 0},
         {"a reply to an object that is no annotation", "[10 0 R]", 1, {{10, Note("a", "/IRT 3 0 R")}}, {}, 1},
         {"one object listed twice", "[10 0 R 10 0 R]", 2, {{10, Note("a")}}, {"a"}, 1},
     };
@@ -454,8 +455,8 @@ TEST(AnnotationsManager, HostileThreadsEndAndKeepTheirElements)
                 EXPECT_NE(primary->GetPrimary(), member);
         }
         // A rebuild writes every element once, in its place.
-        annotations.InsertAnnotation(
-            std::make_shared<Core::Annotation>(document.GetRepository().get(), Core::kAnnotOther),
+        annotations.InsertAnnotation(std::make_shared<Core::Annotation>(document.GetRepository().get(),
+                                         Core::kAnnotOther),
             Core::AnnotationList::Others, -1);
         const std::string out = TempPath("annots_hostile_out.pdf");
         ASSERT_EQ(document.Save(Core::Utf8ToWString(out), true, nullptr, {}), Core::Document::SaveOk);
