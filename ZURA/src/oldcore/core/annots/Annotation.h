@@ -25,6 +25,7 @@
 namespace Core {
 
 class Color;
+class IPDFFile;
 class OCMembership;
 class PDFDate;
 class PDFObject;
@@ -128,7 +129,8 @@ public:
     AppearanceDictionary& GetAppearanceDictionary() { return m_appearance; }
     const AppearanceDictionary& GetAppearanceDictionary() const { return m_appearance; }
     std::shared_ptr<OCMembership> GetOptionalContent() const { return m_optionalContent; }
-    // The dictionary as it was read (null for a new annotation).
+    // The dictionary as it was read or last written (null for a new
+    // annotation not written yet).
     const PDFObjectDictionary* GetStoredDictionary() const { return m_stored.get(); }
 
     bool IsModified() const { return m_modified; }
@@ -142,8 +144,11 @@ protected:
     // Stores the contents text (no date stamp, no flag).
     void StoreContents(const std::u16string& contents) { m_contents = contents; }
     // Adds the dictionary as a new object (storing its reference) or
-    // replaces the object the reference names.
-    void WriteObject(std::unique_ptr<PDFObjectDictionary> dictionary);
+    // replaces the object the reference names. The file shares the
+    // dictionary, so entries put into it afterwards are written too.
+    void WriteObject(const std::shared_ptr<PDFObjectDictionary>& dictionary);
+    // The document's file, or null without a document.
+    IPDFFile* File() const;
     // Sets the current appearance from the mode and state.
     void SelectCurrentAppearance();
     void SetCurrentAppearance(std::shared_ptr<RasterImage> appearance) { m_currentAppearance = std::move(appearance); }

@@ -3,4 +3,5 @@ zura_core_sources(
   BorderStyle.cpp
   AnnotationsManager.cpp
   PredefinedAppStreamsMan.cpp
+  Annotation.cpp
 )

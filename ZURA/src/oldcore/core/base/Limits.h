@@ -121,6 +121,14 @@ inline constexpr int32_t kMaxCID = 65535;
 // 30 MB.
 inline constexpr int64_t kMaxInstalledFontFileBytes = int64_t(256) << 20;
 
+// Annotations
+
+// Reply threads and groups of annotations are a few levels deep. A group
+// member's chain of primaries and a thread's replies are walked no deeper
+// than this, and links that would go deeper are refused, so that a crafted
+// page neither loops nor exhausts the stack (also when the chain is freed).
+inline constexpr int kMaxAnnotationThreadDepth = 256;
+
 // Page content
 
 // Arrays and dictionaries nested deeper than this in a content stream end

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <string>
 
 using Core::PDFDate;
@@ -185,4 +190,66 @@ TEST(PDFDate, SetToNowReadsTheSystemClock)
     EXPECT_LE(date.GetOffset(), 24);
     // What it writes reads back the same.
     EXPECT_EQ(PDFDate(date.ToString()), date);
+}
+
+namespace {
+
+// Sets TZ for the life of the object and restores what was there.
+class ZoneOverride {
+public:
+    explicit ZoneOverride(const char* zone)
+    {
+        if (const char* previous = std::getenv("TZ"))
+            m_previous = previous;
+        m_hadPrevious = std::getenv("TZ") != nullptr;
+        setenv("TZ", zone, 1);
+        tzset();
+    }
+    ~ZoneOverride()
+    {
+        if (m_hadPrevious)
+            setenv("TZ", m_previous.c_str(), 1);
+        else
+            unsetenv("TZ");
+        tzset();
+    }
+    ZoneOverride(const ZoneOverride&) = delete;
+    ZoneOverride& operator=(const ZoneOverride&) = delete;
+
+private:
+    std::string m_previous;
+    bool m_hadPrevious = false;
+};
+
+} // namespace
+
+// The offset written is the zone's own, minutes included, as the C library
+// gives it for the current instant (tm_gmtoff); zones off by half or three
+// quarters of an hour and zones west of UTC included.
+TEST(PDFDate, SetToNowWritesTheOffsetOfTheSystemZone)
+{
+    for (const char* zone : {"Asia/Kolkata", "America/St_Johns", "Asia/Kathmandu", "Pacific/Chatham", "UTC"}) {
+        SCOPED_TRACE(zone);
+        if (std::string(zone) != "UTC" && access((std::string("/usr/share/zoneinfo/") + zone).c_str(), R_OK) != 0)
+            GTEST_SKIP() << "no time-zone data for " << zone;
+        ZoneOverride override(zone);
+        PDFDate date;
+        date.SetToNow();
+        const std::time_t now = std::time(nullptr);
+        std::tm local{};
+        localtime_r(&now, &local);
+        const long minutes = local.tm_gmtoff / 60;
+        EXPECT_EQ(date.GetOffset() * 60 + date.GetOffsetMinutes(), minutes);
+        char zoneText[16];
+        if (minutes == 0) {
+            std::snprintf(zoneText, sizeof zoneText, "Z");
+        } else {
+            std::snprintf(zoneText, sizeof zoneText, "%c%02ld'%02ld'", minutes < 0 ? '-' : '+', std::labs(minutes) / 60,
+                std::labs(minutes) % 60);
+        }
+        const std::string written = date.ToString();
+        ASSERT_GE(written.size(), 16u);
+        EXPECT_EQ(written.substr(16), zoneText);
+        EXPECT_EQ(PDFDate(written), date);
+    }
 }
