@@ -451,8 +451,9 @@ TEST(AnnotationsManager, HostileThreadsEndAndKeepTheirElements)
         // A group cycle is refused: no member follows itself round a loop.
         for (const auto& markup : annotations.GetMarkups()) {
             auto member = std::dynamic_pointer_cast<Core::MarkupAnnotation>(markup);
-            if (auto primary = member->GetPrimary())
+            if (auto primary = member->GetPrimary()) {
                 EXPECT_NE(primary->GetPrimary(), member);
+            }
         }
         // A rebuild writes every element once, in its place.
         annotations.InsertAnnotation(std::make_shared<Core::Annotation>(document.GetRepository().get(),
