@@ -15,6 +15,7 @@
 
 #include "annots/Annotation.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -77,15 +78,23 @@ public:
 
 protected:
     void SetPopup(std::shared_ptr<PopupAnnotation> popup) { m_popup = std::move(popup); }
-    // Saves the popup (when there is one) with the collector and this
-    // annotation as parent; stores its reference under /Popup.
-    void SavePopupInto(PDFObjectDictionary* dictionary, PDFObjectArray* collector);
     std::shared_ptr<PopupAnnotation> OwnPopup() const { return m_popup; }
+    // The subclasses' Save. When the annotation is new or modified, or its
+    // popup is not written yet (so that /Popup can name it), writes the
+    // markup dictionary with the entries addEntries puts in, then the popup
+    // with this annotation as its parent, and stores the popup's reference
+    // under /Popup; otherwise saves the popup only. The collector gets the
+    // popup's reference, then this annotation's. Clears `modified`.
+    void SaveWithPopup(PDFObjectArray* collector, const PDFObjectReference* inReplyTo,
+        const std::function<void(PDFObjectDictionary&)>& addEntries);
 
 private:
-    // The top-most live primary, or this annotation.
+    // The top-most live primary, or this annotation; the walk stops at
+    // the depth bound and where it would come back.
     const MarkupAnnotation* Top() const;
     MarkupAnnotation* Top();
+    // The own colour and the popup's, without following the primary.
+    void ApplyColor(uint32_t rgb);
 
     std::shared_ptr<PDFDate> m_creationDate;
     std::shared_ptr<PDFObjectReference> m_inReplyTo;

@@ -1,7 +1,8 @@
 zura_core_sources(
   AppearanceDictionary.cpp
   BorderStyle.cpp
-  AnnotationsManager.cpp
-  PredefinedAppStreamsMan.cpp
   Annotation.cpp
+  MarkupAnnotation.cpp
+  PredefinedAppStreamsMan.cpp
+  AnnotationsManager.cpp
 )

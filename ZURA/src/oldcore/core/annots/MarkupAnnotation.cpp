@@ -1,0 +1,433 @@
+#include "annots/MarkupAnnotation.h"
+
+#include "base/Core_Exception.h"
+#include "base/CoreStrings.h"
+#include "base/Limits.h"
+#include "content/RasterImage.h"
+#include "cos/PDFObject.h"
+#include "graphics/XObject.h"
+#include "navigation/PDFDate.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace Core {
+
+namespace {
+
+constexpr int kThreadDepth = Limits::kMaxAnnotationThreadDepth;
+
+std::shared_ptr<PDFDate> NewMarkupDateOfNow()
+{
+    auto date = std::make_shared<PDFDate>();
+    date->SetToNow();
+    return date;
+}
+
+bool SameObject(const PDFObjectReference& a, const PDFObjectReference& b)
+{
+    return a.GetNumber() == b.GetNumber() && a.GetGeneration() == b.GetGeneration();
+}
+
+// Sets the key to the text, or removes it when the text is empty.
+void PutMarkupText(PDFObjectDictionary& dictionary, std::string_view key, const std::u16string& text)
+{
+    if (text.empty())
+        delete dictionary.Remove(key);
+    else
+        dictionary.Put(key, PDFObjectLiteral::FromText(text));
+}
+
+bool ReadMarkupText(PDFObject* entry, IPDFFile* file, std::u16string& text)
+{
+    const PDFObjectString* string = AsString(ResolveObject(entry, file));
+    if (!string)
+        return false;
+    text = string->GetTextString();
+    return true;
+}
+
+// What a walk over a reply tree found.
+struct ReplyTreeWalk {
+    // The first annotation, in depth-first order, whose reference the
+    // sought IRT names, and its depth below the root.
+    MarkupAnnotation* match = nullptr;
+    int matchDepth = 0;
+    bool containsSought = false;
+    // The depth of the deepest reply (0: no replies).
+    int height = 0;
+};
+
+// Walks the tree below root depth-first, in reply order, without
+// recursing. Replies deeper than the bound are not visited (none are ever
+// attached there); an annotation met twice is not walked again.
+ReplyTreeWalk WalkReplyTree(MarkupAnnotation* root, const MarkupAnnotation* sought,
+    const PDFObjectReference* soughtInReplyTo)
+{
+    ReplyTreeWalk result;
+    std::vector<std::pair<MarkupAnnotation*, int>> pending{{root, 0}};
+    std::vector<const MarkupAnnotation*> visited;
+    while (!pending.empty()) {
+        auto [node, depth] = pending.back();
+        pending.pop_back();
+        if (std::find(visited.begin(), visited.end(), node) != visited.end())
+            continue;
+        visited.push_back(node);
+        result.height = std::max(result.height, depth);
+        if (node == sought)
+            result.containsSought = true;
+        const PDFObjectReference* reference = node->GetReference();
+        if (!result.match && soughtInReplyTo && reference && SameObject(*reference, *soughtInReplyTo)) {
+            result.match = node;
+            result.matchDepth = depth;
+        }
+        if (depth >= kThreadDepth)
+            continue;
+        const auto& replies = node->GetReplies();
+        for (auto it = replies.rbegin(); it != replies.rend(); ++it) {
+            if (*it)
+                pending.emplace_back(it->get(), depth + 1);
+        }
+    }
+    return result;
+}
+
+} // namespace
+
+MarkupAnnotation::MarkupAnnotation(Repository* document, int32_t subtype)
+    : Annotation(document, subtype), m_creationDate(NewMarkupDateOfNow())
+{
+}
+
+MarkupAnnotation::~MarkupAnnotation() = default;
+
+bool MarkupAnnotation::LoadDictionary(PDFObjectDictionary* dictionary, const PDFObjectReference* reference)
+{
+    if (!Annotation::LoadDictionary(dictionary, reference))
+        return false;
+    IPDFFile* file = File();
+
+    // A popup that cannot be read is replaced by a new one over the
+    // annotation. One naming the annotation itself would be written over
+    // the annotation's own object, so it counts as unreadable.
+    m_popup.reset();
+    PDFObject* popupEntry = dictionary->Get("Popup");
+    auto* popupReference = PDFObjectCast<PDFObjectReference>(popupEntry);
+    const bool namesItself = popupReference && m_reference && SameObject(*popupReference, *m_reference);
+    if (!namesItself) {
+        if (auto* popupDictionary = PDFObjectCast<PDFObjectDictionary>(ResolveObject(popupEntry, file))) {
+            auto popup = std::make_shared<PopupAnnotation>(m_document);
+            if (popup->LoadDictionary(popupDictionary, popupReference))
+                m_popup = std::move(popup);
+        }
+    }
+    if (!m_popup)
+        m_popup = std::make_shared<PopupAnnotation>(m_document, m_rect);
+
+    if (PDFObject* creation = dictionary->Get("CreationDate")) {
+        if (const PDFObjectString* text = AsString(ResolveObject(creation, file)))
+            m_creationDate = std::make_shared<PDFDate>(text->GetBytes());
+    } else {
+        m_creationDate = NewMarkupDateOfNow();
+    }
+
+    if (auto* irt = PDFObjectCast<PDFObjectReference>(dictionary->Get("IRT")))
+        m_inReplyTo.reset(irt->Clone());
+
+    ReadMarkupText(dictionary->Get("Subj"), file, m_subject);
+    ReadMarkupText(dictionary->Get("T"), file, m_title);
+    // A rich-text stream is not read.
+    ReadMarkupText(dictionary->Get("RC"), file, m_richContents);
+
+    if (PDFObject* opacity = GetNumberObject(dictionary->Get("CA"), file))
+        m_opacity = GetNumberValue(opacity);
+
+    if (PDFObjectName* replyType = GetNameObject(dictionary->Get("RT"), file))
+        m_replyType = AnsiToWString(replyType->GetValue());
+    return true;
+}
+
+std::unique_ptr<PDFObjectDictionary> MarkupAnnotation::SaveMarkupDictionary(const PDFObjectReference* inReplyTo)
+{
+    if (!m_popup) {
+        CORE_THROW(CAnnotations_Exception, ECE_MissingPopup, "Core::MarkupAnnotation::SaveMarkupDictionary",
+            "Missing markup annotation Popup");
+    }
+    std::unique_ptr<PDFObjectDictionary> dictionary = SaveDictionary();
+    if (m_creationDate)
+        dictionary->Put("CreationDate", std::make_unique<PDFObjectLiteral>(m_creationDate->ToString()));
+    else
+        delete dictionary->Remove("CreationDate");
+    PutMarkupText(*dictionary, "T", m_title);
+    PutMarkupText(*dictionary, "RC", m_richContents);
+    dictionary->Put("CA", std::make_unique<PDFObjectReal>(m_opacity));
+    PutMarkupText(*dictionary, "Subj", m_subject);
+    if (!m_replyType.empty())
+        dictionary->Put("RT", std::make_unique<PDFObjectName>(WStringToAnsi(m_replyType)));
+    else
+        delete dictionary->Remove("RT");
+    // The reply keeps its link to the annotation it answers.
+    if (inReplyTo)
+        dictionary->Set("IRT", *inReplyTo);
+    else if (m_inReplyTo)
+        dictionary->Set("IRT", *m_inReplyTo);
+    else
+        delete dictionary->Remove("IRT");
+    return dictionary;
+}
+
+void MarkupAnnotation::SaveWithPopup(PDFObjectArray* collector, const PDFObjectReference* inReplyTo,
+    const std::function<void(PDFObjectDictionary&)>& addEntries)
+{
+    const bool popupUnwritten = m_popup && !m_popup->GetReference();
+    if (!m_reference || m_modified || popupUnwritten) {
+        std::shared_ptr<PDFObjectDictionary> dictionary(SaveMarkupDictionary(inReplyTo).release());
+        addEntries(*dictionary);
+        if (!m_popup)
+            delete dictionary->Remove("Popup");
+        // Written first, so that the popup has a parent to name.
+        WriteObject(dictionary);
+        if (m_popup) {
+            dictionary->Put("Popup", m_popup->Save(collector, m_reference.get()));
+            WriteObject(dictionary);
+        }
+    } else if (m_popup) {
+        m_popup->Save(collector, m_reference.get());
+    }
+    if (collector && m_reference)
+        collector->Add(*m_reference);
+    m_modified = false;
+}
+
+const MarkupAnnotation* MarkupAnnotation::Top() const
+{
+    const MarkupAnnotation* current = this;
+    std::vector<const MarkupAnnotation*> visited{this};
+    for (int depth = 0; depth < kThreadDepth; ++depth) {
+        const MarkupAnnotation* next = current->m_primary.get();
+        if (!next || next->IsDeleted())
+            break;
+        if (std::find(visited.begin(), visited.end(), next) != visited.end())
+            break;
+        visited.push_back(next);
+        current = next;
+    }
+    return current;
+}
+
+MarkupAnnotation* MarkupAnnotation::Top()
+{
+    return const_cast<MarkupAnnotation*>(std::as_const(*this).Top());
+}
+
+std::shared_ptr<PopupAnnotation> MarkupAnnotation::GetPopup() const
+{
+    return Top()->m_popup;
+}
+
+std::shared_ptr<PDFDate> MarkupAnnotation::GetCreationDate() const
+{
+    return Top()->m_creationDate;
+}
+
+std::shared_ptr<PDFDate> MarkupAnnotation::GetModificationDate() const
+{
+    return Top()->m_modificationDate;
+}
+
+std::shared_ptr<Color> MarkupAnnotation::GetColor() const
+{
+    return Top()->m_color;
+}
+
+std::u16string MarkupAnnotation::GetTitle() const
+{
+    return Top()->m_title;
+}
+
+std::u16string MarkupAnnotation::GetSubject() const
+{
+    return Top()->m_subject;
+}
+
+void MarkupAnnotation::SetModificationDate(const PDFDate& date)
+{
+    Top()->Annotation::SetModificationDate(date);
+}
+
+void MarkupAnnotation::SetColor(uint32_t rgb)
+{
+    Top()->ApplyColor(rgb);
+}
+
+void MarkupAnnotation::ApplyColor(uint32_t rgb)
+{
+    Annotation::SetColor(rgb);
+    if (m_popup)
+        m_popup->SetColor(rgb);
+}
+
+void MarkupAnnotation::SetRichContents(const std::u16string& text)
+{
+    m_richContents = text;
+    m_modified = true;
+}
+
+void MarkupAnnotation::SetOpacity(float opacity)
+{
+    m_opacity = opacity;
+    m_modified = true;
+}
+
+void MarkupAnnotation::SetCreationDate(const PDFDate& date)
+{
+    MarkupAnnotation* top = Top();
+    top->m_creationDate = std::make_shared<PDFDate>(date);
+    top->m_modified = true;
+}
+
+void MarkupAnnotation::SetContents(const std::u16string& contents)
+{
+    MarkupAnnotation* top = Top();
+    top->StoreContents(contents);
+    top->StampModificationDate();
+    top->m_modified = true;
+}
+
+void MarkupAnnotation::SetSubject(const std::u16string& subject)
+{
+    MarkupAnnotation* top = Top();
+    top->m_subject = subject;
+    top->StampModificationDate();
+    top->m_modified = true;
+}
+
+void MarkupAnnotation::SetTitle(const std::u16string& title)
+{
+    MarkupAnnotation* top = Top();
+    top->m_title = title;
+    top->StampModificationDate();
+    top->m_modified = true;
+}
+
+bool MarkupAnnotation::SetPrimary(std::shared_ptr<MarkupAnnotation> primary)
+{
+    if (!primary) {
+        m_primary.reset();
+        return true;
+    }
+    // The chain above the new primary must end, within the bound, without
+    // coming back here; deleted annotations count, as they may come back.
+    const MarkupAnnotation* current = primary.get();
+    for (int depth = 0; current; ++depth) {
+        if (current == this || depth >= kThreadDepth)
+            return false;
+        current = current->m_primary.get();
+    }
+    m_primary = std::move(primary);
+    return true;
+}
+
+bool MarkupAnnotation::AttachReply(const std::shared_ptr<MarkupAnnotation>& reply)
+{
+    if (!reply || reply.get() == this || !reply->m_inReplyTo)
+        return false;
+    const ReplyTreeWalk here = WalkReplyTree(this, reply.get(), reply->m_inReplyTo.get());
+    if (here.containsSought || !here.match)
+        return false;
+    // Taking a reply that holds this annotation below it would close a
+    // loop; one whose replies would end below the bound is refused too.
+    const ReplyTreeWalk below = WalkReplyTree(reply.get(), this, nullptr);
+    if (below.containsSought || here.matchDepth + 1 + below.height > kThreadDepth)
+        return false;
+    here.match->m_replies.push_back(reply);
+    return true;
+}
+
+bool MarkupAnnotation::IsModifiedTree() const
+{
+    std::vector<std::pair<const MarkupAnnotation*, int>> pending{{this, 0}};
+    std::vector<const MarkupAnnotation*> visited;
+    while (!pending.empty()) {
+        auto [node, depth] = pending.back();
+        pending.pop_back();
+        if (std::find(visited.begin(), visited.end(), node) != visited.end())
+            continue;
+        visited.push_back(node);
+        if (node->IsModified())
+            return true;
+        if (std::shared_ptr<PopupAnnotation> popup = node->GetPopup(); popup && popup->IsModified())
+            return true;
+        if (depth >= kThreadDepth)
+            continue;
+        for (auto it = node->m_replies.rbegin(); it != node->m_replies.rend(); ++it) {
+            if (*it)
+                pending.emplace_back(it->get(), depth + 1);
+        }
+    }
+    return false;
+}
+
+void MarkupAnnotation::InitNew()
+{
+    // Beside the annotation: 50 to 230 units right of its right edge, 50
+    // to 170 units below its lower edge.
+    const Math::Rectangle rect(m_rect.x2 + 50, m_rect.y1 - 170, m_rect.x2 + 230, m_rect.y1 - 50);
+    m_popup = std::make_shared<PopupAnnotation>(m_document, rect);
+}
+
+void MarkupAnnotation::MarkModifiedIfHasAppearance()
+{
+    std::shared_ptr<RasterImage> normal = m_appearance.GetNormal();
+    if (normal && normal->GetXObject())
+        m_modified = true;
+}
+
+PopupAnnotation::PopupAnnotation(Repository* document) : Annotation(document, kAnnotPopup) {}
+
+PopupAnnotation::PopupAnnotation(Repository* document, const Math::Rectangle& rect) : Annotation(document, kAnnotPopup)
+{
+    m_rect = Math::Rectangle(std::min(rect.x1, rect.x2), std::min(rect.y1, rect.y2), std::max(rect.x1, rect.x2),
+        std::max(rect.y1, rect.y2));
+    m_modified = true;
+}
+
+PopupAnnotation::~PopupAnnotation() = default;
+
+bool PopupAnnotation::LoadDictionary(PDFObjectDictionary* dictionary, const PDFObjectReference* reference)
+{
+    if (!Annotation::LoadDictionary(dictionary, reference))
+        return false;
+    if (PDFObjectBool* open = GetBooleanObject(dictionary->Get("Open"), File()))
+        m_open = open->GetValue();
+    return true;
+}
+
+std::unique_ptr<PDFObject> PopupAnnotation::Save(PDFObjectArray* collector, const PDFObjectReference* parent)
+{
+    // A popup whose stored /Parent names another object than its owner
+    // (one read from a direct dictionary and now written) is rewritten too.
+    const PDFObjectDictionary* stored = GetStoredDictionary();
+    const auto* storedParent = stored ? PDFObjectCast<PDFObjectReference>(stored->Get("Parent")) : nullptr;
+    const bool parentChanged = parent && (!storedParent || !SameObject(*storedParent, *parent));
+    if (!m_reference || m_modified || parentChanged) {
+        std::shared_ptr<PDFObjectDictionary> dictionary(SaveDictionary().release());
+        dictionary->Put("Subtype", std::make_unique<PDFObjectName>("Popup"));
+        dictionary->Put("Open", std::make_unique<PDFObjectBool>(m_open));
+        if (parent)
+            dictionary->Set("Parent", *parent);
+        WriteObject(dictionary);
+    }
+    m_modified = false;
+    if (collector)
+        collector->Add(*m_reference);
+    return std::unique_ptr<PDFObject>(m_reference->Clone());
+}
+
+void PopupAnnotation::SetOpen(bool open)
+{
+    m_open = open;
+    m_modified = true;
+}
+
+} // namespace Core
