@@ -64,6 +64,25 @@ struct PendingMarkup {
     std::shared_ptr<MarkupAnnotation> markup;
 };
 
+// An annotation writes itself when it is new or modified.
+bool WritesItself(const Annotation& annotation)
+{
+    return annotation.IsModified() || !annotation.GetReference();
+}
+
+// A popup in the file that changed while its parent did not.
+bool PopupChanged(const PopupAnnotation* popup)
+{
+    return popup && popup->GetReference() && popup->IsModified();
+}
+
+// The popup is listed before its parent when it is in the file, or when the
+// parent is written (and writes it).
+bool PopupListed(const Annotation& parent, const PopupAnnotation* popup)
+{
+    return popup && (popup->GetReference() || WritesItself(parent));
+}
+
 } // namespace
 
 AnnotationsManager::AnnotationsManager(PredefinedAppStreamsMan* predefinedAppearances)
@@ -359,29 +378,20 @@ bool AnnotationsManager::HasUnsavedChanges() const
 {
     if (m_modified)
         return true;
-    const auto changed = [](const Annotation* annotation) {
-        return annotation && !annotation->IsDeleted() && (annotation->IsModified() || !annotation->GetReference());
-    };
+    std::unordered_set<const Annotation*> read;
     for (const auto& entry : m_entries) {
-        if (!entry.annotation || (entry.kept && !entry.direct))
+        read.insert(entry.annotation.get());
+        if (!ObjectWrites(entry) || entry.annotation->IsDeleted())
             continue;
-        if (entry.direct && !entry.annotation->IsModified())
-            continue;
-        if (changed(entry.annotation.get()) || changed(entry.popup.get()))
+        if (WritesItself(*entry.annotation) || PopupChanged(entry.popup.get()))
             return true;
-        if (auto* markup = dynamic_cast<const MarkupAnnotation*>(entry.annotation.get())) {
-            if (!markup->IsDeleted() && markup->IsModifiedTree())
-                return true;
-        }
     }
     for (const auto* list : {&m_links, &m_widgets, &m_markups}) {
         for (const auto& annotation : *list) {
-            if (changed(annotation.get()))
+            if (annotation->IsDeleted() || read.count(annotation.get()))
+                continue;
+            if (WritesItself(*annotation) || PopupChanged(PopupOf(nullptr, annotation).get()))
                 return true;
-            if (auto* markup = dynamic_cast<const MarkupAnnotation*>(annotation.get())) {
-                if (!markup->IsDeleted() && markup->IsModifiedTree())
-                    return true;
-            }
         }
     }
     return false;
@@ -429,7 +439,7 @@ void AnnotationsManager::ForEachInArrayOrder(
             visit(entry.annotation, entry.kept.get());
             continue;
         }
-        if (entry.popup)
+        if (PopupListed(*entry.annotation, entry.popup.get()))
             visit(entry.popup, nullptr);
         visit(entry.annotation, nullptr);
     }
@@ -437,7 +447,8 @@ void AnnotationsManager::ForEachInArrayOrder(
         for (const auto& annotation : *list) {
             if (listed.count(annotation.get()) || annotation->IsDeleted())
                 continue;
-            if (std::shared_ptr<PopupAnnotation> popup = PopupOf(nullptr, annotation))
+            std::shared_ptr<PopupAnnotation> popup = PopupOf(nullptr, annotation);
+            if (PopupListed(*annotation, popup.get()))
                 visit(popup, nullptr);
             visit(annotation, nullptr);
         }
@@ -447,42 +458,35 @@ void AnnotationsManager::ForEachInArrayOrder(
 void AnnotationsManager::SaveUnchangedList()
 {
     // The array in the file still lists the right objects: each annotation
-    // writes itself (and its popup) only when it is new or modified.
-    const auto save = [](const std::shared_ptr<Annotation>& annotation, const std::shared_ptr<PopupAnnotation>& popup) {
-        if (annotation->IsModified() || !annotation->GetReference()) {
-            annotation->Save(nullptr, nullptr);
-            return;
-        }
-        if (popup && (popup->IsModified() || !popup->GetReference()))
-            popup->Save(nullptr, annotation->GetReference());
-    };
+    // writes itself (and its popup) only when it is new or modified, and a
+    // popup in the file that changed alone is written alone.
     for (const auto& entry : m_entries) {
         if (!ObjectWrites(entry) || entry.annotation->IsDeleted())
             continue;
-        save(entry.annotation, entry.popup);
+        if (WritesItself(*entry.annotation))
+            entry.annotation->Save(nullptr, nullptr);
+        else if (PopupChanged(entry.popup.get()))
+            entry.popup->Save(nullptr, entry.annotation->GetReference());
     }
 }
 
 std::unique_ptr<PDFObjectArray> AnnotationsManager::BuildArray()
 {
     auto array = std::make_unique<PDFObjectArray>();
-    // Each model object writes itself when new or modified and appends its
-    // popup's reference and its own; an unchanged one is listed by the
-    // references it was read through.
-    const auto add = [&array](const std::shared_ptr<Annotation>& annotation,
-                         const std::shared_ptr<PopupAnnotation>& popup) {
-        const size_t before = array->GetCount();
-        if (annotation->IsModified() || !annotation->GetReference()) {
+    // A new or modified object writes itself, appending its popup's
+    // reference and its own; an unchanged one is listed by the references
+    // it was read through (a popup made for it in memory stays unwritten).
+    const auto add = [&array](const std::shared_ptr<Annotation>& annotation, PopupAnnotation* popup) {
+        if (WritesItself(*annotation)) {
+            const size_t before = array->GetCount();
             annotation->Save(array.get(), nullptr);
             if (array->GetCount() != before)
                 return;
-        } else if (popup && (popup->IsModified() || !popup->GetReference())) {
+        } else if (PopupChanged(popup)) {
             popup->Save(array.get(), annotation->GetReference());
         } else if (popup && popup->GetReference()) {
             array->Add(*popup->GetReference());
         }
-        if (array->GetCount() == before && popup && popup->GetReference())
-            array->Add(*popup->GetReference());
         if (annotation->GetReference())
             array->Add(*annotation->GetReference());
     };
@@ -496,7 +500,7 @@ std::unique_ptr<PDFObjectArray> AnnotationsManager::BuildArray()
             array->Add(*entry.kept);
             continue;
         }
-        add(entry.annotation, entry.popup);
+        add(entry.annotation, entry.popup.get());
         // Written as an object of its own, it is listed by reference now.
         if (entry.direct && entry.annotation->GetReference()) {
             entry.kept.reset();
@@ -507,7 +511,7 @@ std::unique_ptr<PDFObjectArray> AnnotationsManager::BuildArray()
         for (const auto& annotation : *list) {
             if (listed.count(annotation.get()) || annotation->IsDeleted())
                 continue;
-            add(annotation, PopupOf(nullptr, annotation));
+            add(annotation, PopupOf(nullptr, annotation).get());
         }
     }
     return array;
@@ -519,13 +523,16 @@ std::unique_ptr<PDFObjectReference> AnnotationsManager::Save(Repository* reposit
         return nullptr;
     IPDFFile& file = repository->GetFile();
     // An annotation read from a direct dictionary writes itself as a new
-    // object, which only a new array can list: its edit needs a rebuild.
-    bool directEdited = false;
+    // object, and a written annotation writes a popup made for it in memory
+    // as a new object: only a new array lists them.
+    bool newObjects = false;
     for (const auto& entry : m_entries) {
-        if (entry.direct && !entry.annotation->IsDeleted() && ObjectWrites(entry))
-            directEdited = true;
+        if (!ObjectWrites(entry) || entry.annotation->IsDeleted() || !WritesItself(*entry.annotation))
+            continue;
+        if (!entry.annotation->GetReference() || (entry.popup && !entry.popup->GetReference()))
+            newObjects = true;
     }
-    const bool rebuild = m_modified || directEdited;
+    const bool rebuild = m_modified || newObjects;
     if (m_annotsReference && !rebuild) {
         SaveUnchangedList();
         return CloneOf(m_annotsReference.get());

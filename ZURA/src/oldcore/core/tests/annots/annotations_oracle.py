@@ -163,7 +163,7 @@ def check_note(path, page, rect, text, author):
             listed = [e.objgen for e in pdf.pages[page].obj.Annots if e.is_indirect]
             check(popup.objgen in listed and listed.index(popup.objgen) + 1 == listed.index(note.objgen),
                   f"{path}: the popup is not listed just before its note")
-        return "/AP" in note
+        return "/AP" in note and "/N" in note.AP
 
 
 def icon_drawn(path, page, rect, height, d):

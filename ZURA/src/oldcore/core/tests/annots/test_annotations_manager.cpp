@@ -314,7 +314,8 @@ TEST(AnnotationsManager, DirectArrayAndDirectAnnotations)
         ASSERT_EQ(document.Save(Core::Utf8ToWString(out), true, nullptr, {}), Core::Document::SaveOk);
         TestDocument reopened;
         ASSERT_TRUE(reopened.Open(out));
-        EXPECT_EQ(StoredAnnots(reopened), (std::vector<std::string>{"Text:edited", "Text:indirect"}));
+        // Written, the note gets the popup every note has.
+        EXPECT_EQ(StoredAnnots(reopened), (std::vector<std::string>{"Popup:", "Text:edited", "Text:indirect"}));
     }
     {
         // An insertion stores the array as a new object that the page names.
