@@ -3,6 +3,7 @@ zura_core_sources(
   BorderStyle.cpp
   Annotation.cpp
   MarkupAnnotation.cpp
+  TextAnnotation.cpp
   PredefinedAppStreamsMan.cpp
   AnnotationsManager.cpp
 )

@@ -240,7 +240,7 @@ TEST(PDFDate, SetToNowWritesTheOffsetOfTheSystemZone)
         localtime_r(&now, &local);
         const long minutes = local.tm_gmtoff / 60;
         EXPECT_EQ(date.GetOffset() * 60 + date.GetOffsetMinutes(), minutes);
-        char zoneText[16];
+        char zoneText[64];
         if (minutes == 0) {
             std::snprintf(zoneText, sizeof zoneText, "Z");
         } else {
