@@ -165,7 +165,7 @@ void AnnotationsManager::Load(PDFObjectArray* annots, PDFObject* annotsValue, Re
         const int32_t kind = row ? row->kind : kAnnotOther;
         std::shared_ptr<Annotation> annotation;
         bool loaded = false;
-        ReadLeniently<CCore_Exception>({.sink = file,
+        const bool ran = ReadLeniently<CCore_Exception>({.sink = file,
                                            .what = "an annotation cannot be read",
                                            .outcome = "it is kept in the page's /Annots as it is",
                                            .object = reference ? static_cast<int64_t>(reference->GetNumber()) : -1},
@@ -174,7 +174,7 @@ void AnnotationsManager::Load(PDFObjectArray* annots, PDFObject* annotsValue, Re
                 loaded = annotation && annotation->LoadDictionary(dictionary, reference);
             });
         if (!loaded) {
-            if (annotation)
+            if (ran && annotation)
                 ReportAnnotationSkipped(file, reference,
                     "an annotation of subtype " + subtype->GetValue()
                         + " cannot be read; it is kept in the page's /Annots as it is");
