@@ -275,6 +275,13 @@ void AnnotationsManager::Load(PDFObjectArray* annots, PDFObject* annotsValue, Re
         if (!entry.direct && entry.popup && entry.popup->GetReference())
             ++popupOwners[entry.popup->GetReference()->GetNumber()];
     }
+    for (const auto& item : pending) {
+        Entry& entry = m_entries[item.entry];
+        if (entry.annotation && entry.popup && entry.popup->GetReference()) {
+            const auto owners = popupOwners.find(entry.popup->GetReference()->GetNumber());
+            entry.listsPopup = owners == popupOwners.end() || owners->second == 1;
+        }
+    }
     for (const auto& [index, number] : popupEntries) {
         const auto owners = popupOwners.find(number);
         if (owners != popupOwners.end() && owners->second == 1)
@@ -439,7 +446,7 @@ void AnnotationsManager::ForEachInArrayOrder(
             visit(entry.annotation, entry.kept.get());
             continue;
         }
-        if (PopupListed(*entry.annotation, entry.popup.get()))
+        if (entry.listsPopup && PopupListed(*entry.annotation, entry.popup.get()))
             visit(entry.popup, nullptr);
         visit(entry.annotation, nullptr);
     }
@@ -500,7 +507,7 @@ std::unique_ptr<PDFObjectArray> AnnotationsManager::BuildArray()
             array->Add(*entry.kept);
             continue;
         }
-        add(entry.annotation, entry.popup.get());
+        add(entry.annotation, entry.listsPopup ? entry.popup.get() : nullptr);
         // Written as an object of its own, it is listed by reference now.
         if (entry.direct && entry.annotation->GetReference()) {
             entry.kept.reset();

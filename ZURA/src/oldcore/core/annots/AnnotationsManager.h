@@ -114,6 +114,9 @@ private:
         // written as it was read until the object is modified, then the
         // object writes itself as a new object in its place.
         bool direct = false;
+        // The popup is listed before the markup; not when another markup
+        // names the same popup (its element is kept in its place then).
+        bool listsPopup = true;
     };
     // The model object writes the entry (else its kept element is written).
     static bool ObjectWrites(const Entry& entry);

@@ -431,6 +431,8 @@ TEST(AnnotationsManager, HostileThreadsEndAndKeepTheirElements)
         {"a group member that is its own primary", "[10 0 R]", 1, {{10, Note("a", "/IRT 10 0 R/RT/Group")}}, {"a"}, 0},
         {"a reply to an object that is no annotation", "[10 0 R]", 1, {{10, Note("a", "/IRT 3 0 R")}}, {}, 1},
         {"one object listed twice", "[10 0 R 10 0 R]", 2, {{10, Note("a")}}, {"a"}, 1},
+        {"two notes naming one popup", "[10 0 R 11 0 R 12 0 R]", 3,
+            {{10, Note("a", "/Popup 12 0 R")}, {11, Note("b", "/Popup 12 0 R")}, {12, Popup(10)}}, {"a", "b"}, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
