@@ -165,14 +165,15 @@ void AnnotationsManager::Load(PDFObjectArray* annots, PDFObject* annotsValue, Re
         const int32_t kind = row ? row->kind : kAnnotOther;
         std::shared_ptr<Annotation> annotation;
         bool loaded = false;
-        const bool ran = ReadLeniently<CCore_Exception>({.sink = file,
-                                           .what = "an annotation cannot be read",
-                                           .outcome = "it is kept in the page's /Annots as it is",
-                                           .object = reference ? static_cast<int64_t>(reference->GetNumber()) : -1},
-            [&] {
-                annotation = CreateAnnotation(kind, repository);
-                loaded = annotation && annotation->LoadDictionary(dictionary, reference);
-            });
+        const bool ran =
+            ReadLeniently<CCore_Exception>({.sink = file,
+                                               .what = "an annotation cannot be read",
+                                               .outcome = "it is kept in the page's /Annots as it is",
+                                               .object = reference ? static_cast<int64_t>(reference->GetNumber()) : -1},
+                [&] {
+                    annotation = CreateAnnotation(kind, repository);
+                    loaded = annotation && annotation->LoadDictionary(dictionary, reference);
+                });
         if (!loaded) {
             if (ran && annotation)
                 ReportAnnotationSkipped(file, reference,
