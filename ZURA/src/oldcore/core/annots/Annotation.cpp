@@ -15,7 +15,7 @@ namespace Core {
 
 namespace {
 
-std::shared_ptr<PDFDate> NewDateOfNow()
+std::shared_ptr<PDFDate> NewAnnotationDateOfNow()
 {
     auto date = std::make_shared<PDFDate>();
     date->SetToNow();
@@ -90,7 +90,7 @@ std::unique_ptr<PDFObjectArray> SaveBorderArray(const BorderProps& border)
 Annotation::Annotation(Repository* document, int32_t subtype)
     : m_document(document),
       m_subtype(subtype),
-      m_modificationDate(NewDateOfNow()),
+      m_modificationDate(NewAnnotationDateOfNow()),
       m_border(std::make_shared<BorderProps>())
 {
 }
@@ -128,7 +128,7 @@ bool Annotation::LoadDictionary(PDFObjectDictionary* dictionary, const PDFObject
         if (const PDFObjectString* text = AsString(ResolveObject(m, file)))
             m_modificationDate = std::make_shared<PDFDate>(text->GetBytes());
     } else {
-        m_modificationDate = NewDateOfNow();
+        m_modificationDate = NewAnnotationDateOfNow();
     }
 
     // Without /F no flag is set. An /F that is no number is read as the
@@ -258,7 +258,7 @@ void Annotation::StampModificationDate()
     if (m_modificationDate)
         m_modificationDate->SetToNow();
     else
-        m_modificationDate = NewDateOfNow();
+        m_modificationDate = NewAnnotationDateOfNow();
 }
 
 void Annotation::SetRect(const Math::Rectangle& rect)

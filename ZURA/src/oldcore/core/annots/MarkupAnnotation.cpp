@@ -15,7 +15,7 @@ namespace Core {
 
 namespace {
 
-constexpr int kThreadDepth = Limits::kMaxAnnotationThreadDepth;
+constexpr int kMarkupThreadDepth = Limits::kMaxAnnotationThreadDepth;
 
 std::shared_ptr<PDFDate> NewMarkupDateOfNow()
 {
@@ -24,7 +24,7 @@ std::shared_ptr<PDFDate> NewMarkupDateOfNow()
     return date;
 }
 
-bool SameObject(const PDFObjectReference& a, const PDFObjectReference& b)
+bool SameAnnotationObject(const PDFObjectReference& a, const PDFObjectReference& b)
 {
     return a.GetNumber() == b.GetNumber() && a.GetGeneration() == b.GetGeneration();
 }
@@ -77,11 +77,11 @@ ReplyTreeWalk WalkReplyTree(MarkupAnnotation* root, const MarkupAnnotation* soug
         if (node == sought)
             result.containsSought = true;
         const PDFObjectReference* reference = node->GetReference();
-        if (!result.match && soughtInReplyTo && reference && SameObject(*reference, *soughtInReplyTo)) {
+        if (!result.match && soughtInReplyTo && reference && SameAnnotationObject(*reference, *soughtInReplyTo)) {
             result.match = node;
             result.matchDepth = depth;
         }
-        if (depth >= kThreadDepth)
+        if (depth >= kMarkupThreadDepth)
             continue;
         const auto& replies = node->GetReplies();
         for (auto it = replies.rbegin(); it != replies.rend(); ++it) {
@@ -113,7 +113,7 @@ bool MarkupAnnotation::LoadDictionary(PDFObjectDictionary* dictionary, const PDF
     m_popup.reset();
     PDFObject* popupEntry = dictionary->Get("Popup");
     auto* popupReference = PDFObjectCast<PDFObjectReference>(popupEntry);
-    const bool namesItself = popupReference && m_reference && SameObject(*popupReference, *m_reference);
+    const bool namesItself = popupReference && m_reference && SameAnnotationObject(*popupReference, *m_reference);
     if (!namesItself) {
         if (auto* popupDictionary = PDFObjectCast<PDFObjectDictionary>(ResolveObject(popupEntry, file))) {
             auto popup = std::make_shared<PopupAnnotation>(m_document);
@@ -203,7 +203,7 @@ const MarkupAnnotation* MarkupAnnotation::Top() const
 {
     const MarkupAnnotation* current = this;
     std::vector<const MarkupAnnotation*> visited{this};
-    for (int depth = 0; depth < kThreadDepth; ++depth) {
+    for (int depth = 0; depth < kMarkupThreadDepth; ++depth) {
         const MarkupAnnotation* next = current->m_primary.get();
         if (!next || next->IsDeleted())
             break;
@@ -320,7 +320,7 @@ bool MarkupAnnotation::SetPrimary(std::shared_ptr<MarkupAnnotation> primary)
     // coming back here; deleted annotations count, as they may come back.
     const MarkupAnnotation* current = primary.get();
     for (int depth = 0; current; ++depth) {
-        if (current == this || depth >= kThreadDepth)
+        if (current == this || depth >= kMarkupThreadDepth)
             return false;
         current = current->m_primary.get();
     }
@@ -338,7 +338,7 @@ bool MarkupAnnotation::AttachReply(const std::shared_ptr<MarkupAnnotation>& repl
     // Taking a reply that holds this annotation below it would close a
     // loop; one whose replies would end below the bound is refused too.
     const ReplyTreeWalk below = WalkReplyTree(reply.get(), this, nullptr);
-    if (below.containsSought || here.matchDepth + 1 + below.height > kThreadDepth)
+    if (below.containsSought || here.matchDepth + 1 + below.height > kMarkupThreadDepth)
         return false;
     here.match->m_replies.push_back(reply);
     return true;
@@ -358,7 +358,7 @@ bool MarkupAnnotation::IsModifiedTree() const
             return true;
         if (std::shared_ptr<PopupAnnotation> popup = node->GetPopup(); popup && popup->IsModified())
             return true;
-        if (depth >= kThreadDepth)
+        if (depth >= kMarkupThreadDepth)
             continue;
         for (auto it = node->m_replies.rbegin(); it != node->m_replies.rend(); ++it) {
             if (*it)
@@ -409,7 +409,7 @@ std::unique_ptr<PDFObject> PopupAnnotation::Save(PDFObjectArray* collector, cons
     // (one read from a direct dictionary and now written) is rewritten too.
     const PDFObjectDictionary* stored = GetStoredDictionary();
     const auto* storedParent = stored ? PDFObjectCast<PDFObjectReference>(stored->Get("Parent")) : nullptr;
-    const bool parentChanged = parent && (!storedParent || !SameObject(*storedParent, *parent));
+    const bool parentChanged = parent && (!storedParent || !SameAnnotationObject(*storedParent, *parent));
     if (!m_reference || m_modified || parentChanged) {
         std::shared_ptr<PDFObjectDictionary> dictionary(SaveDictionary().release());
         dictionary->Put("Subtype", std::make_unique<PDFObjectName>("Popup"));

@@ -77,8 +77,8 @@ TEST(MarkupAnnotation, ReadsAndWritesTheMarkupEntries)
 {
     GraphicsDocument doc("markup_entries", Objects());
     std::shared_ptr<MarkupAnnotation> markup = LoadMarkup(doc,
-        "<</Rect[0 0 10 10]/CreationDate(D:20200102030405Z)/IRT 40 0 R/Subj 23 0 R/T<FEFF03A9>/RC(<p>rich</p>)"
-        "/CA 0.5/RT/Group/Sy/P/RD[1 1 1 1]>>");
+        "<</Rect[0 0 10 10]/Contents(old)/CreationDate(D:20200102030405Z)/IRT 40 0 R/Subj 23 0 R/T<FEFF03A9>"
+        "/RC(<p>rich</p>)/CA 0.5/RT/Group/Sy/P/RD[1 1 1 1]>>");
     EXPECT_EQ(markup->GetCreationDate()->ToString(), "D:20200102030405Z");
     ASSERT_TRUE(markup->GetInReplyTo());
     EXPECT_EQ(markup->GetInReplyTo()->GetNumber(), 40u);
@@ -105,11 +105,14 @@ TEST(MarkupAnnotation, ReadsAndWritesTheMarkupEntries)
     EXPECT_EQ(Entry(*markup->SaveMarkupDictionary(&given), "IRT"), "41 0 R");
 
     // Emptied entries are dropped; CA is always written.
+    markup->SetContents(u"Text");
+    EXPECT_EQ(Entry(*markup->SaveMarkupDictionary(nullptr), "Contents"), "(Text)");
+    markup->SetContents(u"");
     markup->SetTitle(u"");
     markup->SetSubject(u"");
     markup->SetRichContents(u"");
     saved = markup->SaveMarkupDictionary(nullptr);
-    for (const char* key : {"T", "Subj", "RC"})
+    for (const char* key : {"Contents", "T", "Subj", "RC"})
         EXPECT_EQ(Entry(*saved, key), "(none)") << key;
 
     // Wrong kinds keep the defaults: a direct IRT, a rich-text stream, a
