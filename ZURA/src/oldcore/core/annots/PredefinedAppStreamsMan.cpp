@@ -121,6 +121,22 @@ PredefinedAppStreamsMan::PredefinedAppStreamsMan() = default;
 
 PredefinedAppStreamsMan::~PredefinedAppStreamsMan() = default;
 
+void PredefinedAppStreamsMan::SetRepository(Repository* repository)
+{
+    std::lock_guard<std::mutex> lock(m_iconsLock);
+    if (repository == m_repository)
+        return;
+    m_repository = repository;
+    m_noteIconNormal.reset();
+    m_noteIconDown.reset();
+}
+
+Repository* PredefinedAppStreamsMan::GetRepository() const
+{
+    std::lock_guard<std::mutex> lock(m_iconsLock);
+    return m_repository;
+}
+
 std::shared_ptr<RasterImage> PredefinedAppStreamsMan::GetNoteIconNormal()
 {
     return GetNoteIcon(m_noteIconNormal, false);

@@ -21,8 +21,10 @@ public:
     PredefinedAppStreamsMan& operator=(const PredefinedAppStreamsMan&) = delete;
 
     // Set by the document once its page tree is read; the icons need it.
-    void SetRepository(Repository* repository) { m_repository = repository; }
-    Repository* GetRepository() const { return m_repository; }
+    // Another repository (the document loaded again) drops the icons built
+    // for the one before: their forms list resources of that repository.
+    void SetRepository(Repository* repository);
+    Repository* GetRepository() const;
 
     // The icons, built on first request and then the same element (and the
     // same form) for every caller. Errors of building pass and leave the
@@ -38,11 +40,12 @@ private:
     Repository* m_repository = nullptr;
     std::shared_ptr<RasterImage> m_noteIconNormal;
     std::shared_ptr<RasterImage> m_noteIconDown;
-    // Guards the two caches while an icon is built. A mutex rather than
-    // std::call_once: a build that throws must leave the icon to a later
-    // request, and a call_once whose function throws never returns under
-    // ThreadSanitizer's interception of pthread_once.
-    std::mutex m_iconsLock;
+    // Guards the repository and the two caches, also while an icon is
+    // built. A mutex rather than std::call_once: a build that throws must
+    // leave the icon to a later request, and a call_once whose function
+    // throws never returns under ThreadSanitizer's interception of
+    // pthread_once.
+    mutable std::mutex m_iconsLock;
 };
 
 } // namespace Core

@@ -160,6 +160,27 @@ TEST(PredefinedAppStreams, AFailedBuildLeavesTheIconToALaterRequest)
     EXPECT_TRUE(FormOf(icons.GetNoteIconDown()));
 }
 
+// A document loaded again has a new repository: the icons are built anew
+// for it, so that no form lists resources of the repository gone.
+TEST(PredefinedAppStreams, AnotherRepositoryGetsIconsOfItsOwn)
+{
+    GraphicsDocument first("predefined_icons_first");
+    GraphicsDocument second("predefined_icons_second");
+    PredefinedAppStreamsMan icons;
+    icons.SetRepository(&first.repository());
+    const std::shared_ptr<RasterImage> before = icons.GetNoteIconNormal();
+    icons.SetRepository(&first.repository());
+    EXPECT_EQ(icons.GetNoteIconNormal(), before);
+    icons.SetRepository(&second.repository());
+    EXPECT_EQ(icons.GetRepository(), &second.repository());
+    for (const std::shared_ptr<RasterImage>& after : {icons.GetNoteIconNormal(), icons.GetNoteIconDown()}) {
+        const std::shared_ptr<XObjectForm> form = FormOf(after);
+        ASSERT_TRUE(form);
+        EXPECT_NE(form, FormOf(before));
+        EXPECT_EQ(&form->GetResources()->GetRepository(), &second.repository());
+    }
+}
+
 // Notes of every page save the one form: it is written once, and each
 // further save names the object written.
 TEST(PredefinedAppStreams, TheSharedFormIsWrittenOnce)
