@@ -5,4 +5,5 @@ zura_core_sources(
   MarkupAnnotation.cpp
   TextAnnotation.cpp
   PredefinedAppStreamsMan.cpp
+  AnnotationsManager.cpp
 )
