@@ -89,8 +89,7 @@ public:
     // clone) and, when a plain annotation was read from it, that annotation;
     // a model object gives kept null.
     void ForEachInArrayOrder(
-        const std::function<void(const std::shared_ptr<Annotation>& annotation, const PDFObject* kept)>& visit)
-        const;
+        const std::function<void(const std::shared_ptr<Annotation>& annotation, const PDFObject* kept)>& visit) const;
     // Drops a kept entry (as ForEachInArrayOrder gave it) from the array
     // the next save writes; false when the manager keeps no such entry.
     bool RemoveKept(const PDFObject* kept);
