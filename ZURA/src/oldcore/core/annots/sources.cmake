@@ -5,4 +5,8 @@ zura_core_sources(
   MarkupAnnotation.cpp
   TextAnnotation.cpp
   PredefinedAppStreamsMan.cpp
+  BorderEffect.cpp
+  InkAnnotation.cpp
+  RedactAnnotation.cpp
+  SquareAnnotation.cpp
 )
