@@ -5,6 +5,7 @@ zura_core_sources(
   MarkupAnnotation.cpp
   TextAnnotation.cpp
   PredefinedAppStreamsMan.cpp
+  AnnotationsManager.cpp
   BorderEffect.cpp
   InkAnnotation.cpp
   RedactAnnotation.cpp
