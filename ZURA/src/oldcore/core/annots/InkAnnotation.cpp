@@ -75,7 +75,8 @@ InkAnnotation::InkAnnotation(Repository* document) : MarkupAnnotation(document, 
 
 InkAnnotation::InkAnnotation(Repository* document, const InkStrokeList& strokes, const std::u16string& author,
     uint32_t rgb, float borderWidth, float opacity)
-    : MarkupAnnotation(document, kAnnotInk), m_borderStyle(std::make_shared<BorderStyle>(borderWidth)),
+    : MarkupAnnotation(document, kAnnotInk),
+      m_borderStyle(std::make_shared<BorderStyle>(borderWidth)),
       m_inkList(strokes)
 {
     FitRectToStrokes();
@@ -135,8 +136,8 @@ bool InkAnnotation::FitRectToStrokes()
             top = std::max(top, point.y);
         }
     }
-    m_rect = Math::Rectangle(left - kInkRectMargin, bottom - kInkRectMargin, right + kInkRectMargin,
-        top + kInkRectMargin);
+    m_rect =
+        Math::Rectangle(left - kInkRectMargin, bottom - kInkRectMargin, right + kInkRectMargin, top + kInkRectMargin);
     StampModificationDate();
     m_modified = true;
     return true;

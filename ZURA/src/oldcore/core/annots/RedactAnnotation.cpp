@@ -180,8 +180,8 @@ std::shared_ptr<XObjectForm> RedactAnnotation::PrepareForm(const std::shared_ptr
 void RedactAnnotation::AddRegionsPath(VectorImage& path, float width, float height, float inset) const
 {
     if (m_quadPoints.empty()) {
-        path.AddPathElement(std::make_unique<CPE_Rect>(
-            std::vector<float>{inset, inset, width - 2 * inset, height - 2 * inset}));
+        path.AddPathElement(std::make_unique<CPE_Rect>(std::vector<float>{
+            inset, inset, width - 2 * inset, height - 2 * inset}));
         return;
     }
     // Relative to the rectangle's lower-left corner.

@@ -91,8 +91,8 @@ TEST(AnnotationsManagerShapes, ShapesLoadAsTheirKindsAndSaveBack)
     TestDocument reopened;
     ASSERT_TRUE(reopened.Open(out));
     Core::AnnotationsManager& again = reopened.GetPageWithoutLoad(0)->GetAnnotations();
-    EXPECT_EQ(ShapeKinds(again), (std::vector<std::string>{"ink:ink", "redact:redact", "square:square",
-                                     "circle:circle, changed"}));
+    EXPECT_EQ(ShapeKinds(again),
+        (std::vector<std::string>{"ink:ink", "redact:redact", "square:square", "circle:circle, changed"}));
     const auto& read = again.GetMarkups();
     ASSERT_EQ(read.size(), 4u);
     auto inkRead = std::dynamic_pointer_cast<Core::InkAnnotation>(read[0]);

@@ -186,8 +186,8 @@ TEST(InkAnnotation, StrokeWidthAndDashComeFromTheBorderStyleOnly)
 {
     struct Case {
         const char* entries;
-        const char* expected;  // in the content
-        const char* absent;    // not in the content
+        const char* expected; // in the content
+        const char* absent;   // not in the content
         float lineWidth;
     };
     const Case cases[] = {

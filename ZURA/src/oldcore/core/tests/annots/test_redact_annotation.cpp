@@ -120,8 +120,8 @@ TEST(RedactAnnotation, OutlineIsInsetByHalfItsClampedWidth)
         // No border: only the fill is drawn.
         {"/Rect[0 0 100 3]/Border[0 0 0]/IC[0 0 1]", "", "0 0 1 rg\n0 0 100 3 re\nf\n"},
         // The regions, relative to the rectangle's corner, in file order.
-        {"/Rect[10 20 50 60]/QuadPoints[10 60 50 60 10 40 50 40]/IC[.5]",
-            "0 40 m\n40 40 l\n0 20 l\n40 20 l\nh\nS\n", ".5 g\n0 40 m\n40 40 l\n0 20 l\n40 20 l\nh\nf\n"},
+        {"/Rect[10 20 50 60]/QuadPoints[10 60 50 60 10 40 50 40]/IC[.5]", "0 40 m\n40 40 l\n0 20 l\n40 20 l\nh\nS\n",
+            ".5 g\n0 40 m\n40 40 l\n0 20 l\n40 20 l\nh\nf\n"},
         // A rectangle without area draws nothing.
         {"/Rect[5 5 5 50]/IC[1 0 0]", "", ""},
     };

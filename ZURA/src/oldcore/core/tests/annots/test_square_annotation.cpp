@@ -117,7 +117,8 @@ TEST(SquareAnnotation, BorderStyleComesFromBSOrElseFromBorder)
     GraphicsDocument doc("square_style");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.entries);
-        std::shared_ptr<SquareAnnotation> shape = LoadShape(doc, std::string("/Subtype/Square/Rect[0 0 50 50]") + c.entries);
+        std::shared_ptr<SquareAnnotation> shape =
+            LoadShape(doc, std::string("/Subtype/Square/Rect[0 0 50 50]") + c.entries);
         ASSERT_TRUE(shape);
         std::string style = "(null)";
         if (std::shared_ptr<BorderStyle> bs = shape->GetBorderStyle()) {
@@ -141,8 +142,7 @@ TEST(SquareAnnotation, AppearanceIsTheInsetRectangleOrEllipse)
 {
     GraphicsDocument doc("square_shapes");
     // A square 4 wide: the path runs inside the box by the full width.
-    std::shared_ptr<SquareAnnotation> square =
-        LoadShape(doc, "/Subtype/Square/Rect[0 0 50 50]/BS<</W 4>>/C[0 0 1]");
+    std::shared_ptr<SquareAnnotation> square = LoadShape(doc, "/Subtype/Square/Rect[0 0 50 50]/BS<</W 4>>/C[0 0 1]");
     ASSERT_TRUE(square);
     square->UpdateAppearance();
     EXPECT_EQ(ShapeBox(*square), "[0 0 50 50]");
