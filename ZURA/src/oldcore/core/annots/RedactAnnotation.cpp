@@ -149,7 +149,13 @@ void RedactAnnotation::UpdateAppearance()
     std::shared_ptr<RasterImage> rollover = GenerateFill(m_appearance.GetRollover(state));
     SetCurrentAppearance(rollover);
     m_appearance.SetRollover(state, std::move(rollover));
-    std::shared_ptr<RasterImage> normal = GenerateOutline(m_appearance.GetNormal(state));
+    // A file may place one stream as both appearances; drawn into twice,
+    // that form would show the outline in both, so the outline gets its own.
+    std::shared_ptr<RasterImage> existingNormal = m_appearance.GetNormal(state);
+    const std::shared_ptr<RasterImage> filled = m_appearance.GetRollover(state);
+    if (existingNormal && filled && existingNormal->GetXObject() == filled->GetXObject())
+        existingNormal.reset();
+    std::shared_ptr<RasterImage> normal = GenerateOutline(existingNormal);
     SetCurrentAppearance(normal);
     m_appearance.SetNormal(state, std::move(normal));
 }

@@ -183,6 +183,16 @@ TEST(RedactAnnotation, RedrawingReusesTheFormsOfTheFile)
     EXPECT_NE(RedactContent(doc.repository(), redact->GetAppearance()).find(".5 .5 59 39 re"), std::string::npos);
     // The rollover had no form: a new one.
     EXPECT_NE(RedactForm(redact->GetAppearanceDictionary().GetRollover()), read);
+
+    // One stream placed as both appearances: the fill and the outline end
+    // up in forms of their own.
+    std::shared_ptr<RedactAnnotation> shared =
+        LoadRedact(doc, "/Rect[0 0 30 40]/AP<</N 10 0 R/R 10 0 R>>/IC[1 0 0]");
+    shared->UpdateAppearance();
+    const AppearanceDictionary& appearance = shared->GetAppearanceDictionary();
+    EXPECT_NE(RedactForm(appearance.GetNormal()), RedactForm(appearance.GetRollover()));
+    EXPECT_NE(RedactContent(doc.repository(), appearance.GetRollover()).find("\nf\n"), std::string::npos);
+    EXPECT_NE(RedactContent(doc.repository(), appearance.GetNormal()).find("\nS\n"), std::string::npos);
 }
 
 TEST(RedactAnnotation, RewriteKeepsRedactionEntriesAndTheInteriorColourSpace)
