@@ -186,8 +186,7 @@ TEST(RedactAnnotation, RedrawingReusesTheFormsOfTheFile)
 
     // One stream placed as both appearances: the fill and the outline end
     // up in forms of their own.
-    std::shared_ptr<RedactAnnotation> shared =
-        LoadRedact(doc, "/Rect[0 0 30 40]/AP<</N 10 0 R/R 10 0 R>>/IC[1 0 0]");
+    std::shared_ptr<RedactAnnotation> shared = LoadRedact(doc, "/Rect[0 0 30 40]/AP<</N 10 0 R/R 10 0 R>>/IC[1 0 0]");
     shared->UpdateAppearance();
     const AppearanceDictionary& appearance = shared->GetAppearanceDictionary();
     EXPECT_NE(RedactForm(appearance.GetNormal()), RedactForm(appearance.GetRollover()));
