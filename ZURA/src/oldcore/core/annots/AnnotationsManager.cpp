@@ -1,7 +1,10 @@
 #include "annots/AnnotationsManager.h"
 
 #include "annots/Annotation.h"
+#include "annots/InkAnnotation.h"
 #include "annots/MarkupAnnotation.h"
+#include "annots/RedactAnnotation.h"
+#include "annots/SquareAnnotation.h"
 #include "annots/TextAnnotation.h"
 #include "base/Core_Exception.h"
 #include "base/Diagnostic_Sink.h"
@@ -36,6 +39,10 @@ constexpr AnnotationSubtypeRow kAnnotationSubtypeRows[] = {
     {"Text", kAnnotText, AnnotationList::Markups, true},
     {"Caret", kAnnotCaret, AnnotationList::Markups, true},
     {"TrapNet", kAnnotTrapNet, AnnotationList::Others, false},
+    {"Ink", kAnnotInk, AnnotationList::Markups, true},
+    {"Redact", kAnnotRedact, AnnotationList::Markups, true},
+    {"Square", kAnnotSquare, AnnotationList::Markups, true},
+    {"Circle", kAnnotCircle, AnnotationList::Markups, true},
 };
 
 const AnnotationSubtypeRow* FindAnnotationSubtypeRow(const std::string& name)
@@ -98,6 +105,10 @@ std::shared_ptr<Annotation> AnnotationsManager::CreateAnnotation(int32_t kind, R
     case kAnnotText: return std::make_shared<TextAnnotation>(repository, m_predefinedAppearances);
     case kAnnotTrapNet: return std::make_shared<TrapNetAnnotation>(repository);
     case kAnnotCaret: return std::make_shared<CaretAnnotation>(repository);
+    case kAnnotInk: return std::make_shared<InkAnnotation>(repository);
+    case kAnnotRedact: return std::make_shared<RedactAnnotation>(repository);
+    case kAnnotSquare:
+    case kAnnotCircle: return SquareAnnotation::Create(repository);
     case kAnnotOther: return std::make_shared<Annotation>(repository, kAnnotOther);
     default: return nullptr;
     }

@@ -6,4 +6,8 @@ zura_core_sources(
   TextAnnotation.cpp
   PredefinedAppStreamsMan.cpp
   AnnotationsManager.cpp
+  BorderEffect.cpp
+  InkAnnotation.cpp
+  RedactAnnotation.cpp
+  SquareAnnotation.cpp
 )
