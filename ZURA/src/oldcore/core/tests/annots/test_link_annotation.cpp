@@ -133,13 +133,13 @@ TEST(LinkAnnotation, ActionOrDestinationAsStored)
         const char* dest;
     };
     const Case cases[] = {
-        {"<</Rect[0 0 1 1]/Dest[3 0 R/Fit]>>", "[3 0 R /Fit]"},
+        {"<</Rect[0 0 1 1]/Dest[3 0 R/Fit]>>", "[3 0 R/Fit]"},
         {"<</Rect[0 0 1 1]/Dest 75 0 R>>", "(none)"},
-        {"<</Rect[0 0 1 1]/Dest/chap1>>", "[3 0 R /XYZ 0 100 0]"},
-        {"<</Rect[0 0 1 1]/Dest/chap2>>", "[3 0 R /Fit]"},
+        {"<</Rect[0 0 1 1]/Dest/chap1>>", "[3 0 R/XYZ 0 100 0]"},
+        {"<</Rect[0 0 1 1]/Dest/chap2>>", "[3 0 R/Fit]"},
         {"<</Rect[0 0 1 1]/Dest/nowhere>>", "(none)"},
-        {"<</Rect[0 0 1 1]/Dest(sec1)>>", "[3 0 R /FitH 50]"},
-        {"<</Rect[0 0 1 1]/Dest<73656332>>>", "[3 0 R /Fit]"},
+        {"<</Rect[0 0 1 1]/Dest(sec1)>>", "[3 0 R/FitH 50]"},
+        {"<</Rect[0 0 1 1]/Dest<73656332>>>", "[3 0 R/Fit]"},
         {"<</Rect[0 0 1 1]/Dest(nowhere)>>", "(none)"},
         {"<</Rect[0 0 1 1]/Dest 12>>", "(none)"},
     };
@@ -233,11 +233,11 @@ TEST(LinkAnnotation, BorderDrawnInEachStyle)
     };
     const Case cases[] = {
         // No BS, Border or C: solid black, width 1.
-        {"<</Rect[0 0 100 20]>>", "0 0 0 RG\n0.5 0.5 99 19 re\nS\n"},
+        {"<</Rect[0 0 100 20]>>", "0 0 0 RG\n.5 .5 99 19 re\nS\n"},
         {"<</Rect[0 0 100 20]/BS<</W 0>>>>", ""},
         // 10 high with width 8: drawn with width 5.
         {"<</Rect[0 0 100 10]/BS<</W 8>>/C[0 0 1]>>", "0 0 1 RG\n5 w\n2.5 2.5 95 5 re\nS\n"},
-        {"<</Rect[0 0 100 20]/BS<</W 2/S/D/D[3 1]>>>>", "0 0 0 RG\n2 w\n[3 1] 0 d\n1 1 98 18 re\nS\n"},
+        {"<</Rect[0 0 100 20]/BS<</W 2/S/D/D[3 1]>>>>", "0 0 0 RG\n2 w\n[3 1 ]0 d\n1 1 98 18 re\nS\n"},
         {"<</Rect[0 0 100 20]/BS<</W 2/S/U>>>>", "0 0 0 RG\n0 w\n0 0 100 20 re\nn\n2 w\n0 1 m\n100 1 l\nS\n"},
         {"<</Rect[0 0 0 20]/BS<</W 2>>>>", ""},
     };
@@ -304,8 +304,9 @@ TEST(LinkAnnotation, AppearanceFromTheFileIsNotDrawnOver)
     EXPECT_FALSE(form->GetReference());
     EXPECT_EQ(Written(std::make_unique<PDFObjectArray>(form->GetFormBBox()).get()), "[0 0 50 20]");
     EXPECT_TRUE(form->GetContent()->GetChildren().empty());
-    if (stored)
+    if (stored) {
         EXPECT_EQ(Written(std::make_unique<PDFObjectArray>(stored->GetFormBBox()).get()), "[0 0 10 10]");
+    }
 
     // A form the link made itself and has not written is reused.
     link->SetColor(0xFF0000);
@@ -336,12 +337,12 @@ TEST(LinkAnnotation, RewriteKeepsUnchangedActionsAndDestinations)
     }
     const PDFObjectDictionary& a = *links.Dictionary(70);
     EXPECT_EQ(Entry(a, "A"), "60 0 R");
-    EXPECT_EQ(Entry(a, "Dest"), "[3 0 R /Fit]");
+    EXPECT_EQ(Entry(a, "Dest"), "[3 0 R/Fit]");
     EXPECT_EQ(Entry(a, "H"), "/O");
     EXPECT_EQ(Entry(a, "NM"), "(l70)");
     EXPECT_EQ(Entry(a, "StructParent"), "4");
     EXPECT_EQ(Entry(a, "C"), "[0 1 0]");
-    EXPECT_EQ(Entry(*links.Dictionary(71), "A"), "<</S /URI /URI (http://direct)>>");
+    EXPECT_EQ(Entry(*links.Dictionary(71), "A"), "<</S/URI/URI(http://direct)>>");
     EXPECT_EQ(Entry(*links.Dictionary(71), "H"), "/Q");
     EXPECT_EQ(Entry(*links.Dictionary(72), "Dest"), "/chap1");
     EXPECT_EQ(Entry(*links.Dictionary(72), "H"), "(none)");
@@ -368,7 +369,7 @@ TEST(LinkAnnotation, RewriteKeepsUnchangedActionsAndDestinations)
     indirect->SetHighlightMode(LinkAnnotation::kHighlightPush);
     indirect->Save(nullptr, nullptr);
     EXPECT_EQ(Entry(*links.Dictionary(70), "A"), "(none)");
-    EXPECT_EQ(Entry(*links.Dictionary(70), "Dest"), "[0 /Fit]");
+    EXPECT_EQ(Entry(*links.Dictionary(70), "Dest"), "[0/Fit]");
     EXPECT_EQ(Entry(*links.Dictionary(70), "H"), "/P");
 }
 
@@ -377,7 +378,7 @@ TEST(LinkAnnotation, NewLinkToAUri)
     LinkDocument links("link_new");
     auto link = LinkAnnotation::CreateNew(&links.doc.repository(), links.catalog.get(),
         Math::Rectangle(10, 20, 110, 40), LinkAnnotation::MakeUriAction(links.catalog.get(), "https://example.org/new"));
-    EXPECT_EQ(links.Content(link->GetAppearance()), "0 0 0 RG\n0.5 0.5 99 19 re\nS\n");
+    EXPECT_EQ(links.Content(link->GetAppearance()), "0 0 0 RG\n.5 .5 99 19 re\nS\n");
     PDFObjectArray collector;
     link->Save(&collector, nullptr);
     ASSERT_TRUE(link->GetReference());
@@ -387,7 +388,7 @@ TEST(LinkAnnotation, NewLinkToAUri)
     EXPECT_EQ(Entry(*written, "Subtype"), "/Link");
     EXPECT_EQ(Entry(*written, "H"), "/N");
     EXPECT_EQ(Entry(*written, "C"), "[0 0 0]");
-    EXPECT_EQ(Entry(*written, "BS"), "<</D [3] /S /S /W 1>>");
+    EXPECT_EQ(Entry(*written, "BS"), "<</D[3]/S/S/W 1>>");
     EXPECT_EQ(Entry(*written, "Dest"), "(none)");
     auto* action = PDFObjectCast<PDFObjectDictionary>(
         links.doc.file().LoadObjByRef(*PDFObjectCast<PDFObjectReference>(written->Get("A"))));

@@ -2,6 +2,7 @@
 // the entries that survive a rewrite, the built appearance's parts and
 // geometry, small and empty rectangles, and appearances given from outside.
 #include "annots_test_util.h"
+#include "font_test_util.h"
 #include "graphics/graphics_test_document.h"
 
 #include "annots/PredefinedAppStreamsMan.h"
@@ -45,7 +46,11 @@ std::map<int, std::string> StampObjects()
 }
 
 struct StampDocument {
-    explicit StampDocument(const std::string& name) : doc(name, StampObjects()) {}
+    explicit StampDocument(const std::string& name) : doc(name, StampObjects())
+    {
+        // The stamp texts are measured with the standard fonts.
+        fonttest::UseBuildResources();
+    }
 
     std::shared_ptr<StampAnnotation> Load(int number)
     {
@@ -139,8 +144,9 @@ TEST(StampAnnotation, SubtypeAndNameEntriesAsRead)
         StampAnnotation stamp(&stamps.doc.repository(), &stamps.streams);
         std::unique_ptr<PDFObjectDictionary> dictionary = ParseDictionary(c.dictionary);
         EXPECT_EQ(stamp.LoadDictionary(dictionary.get(), nullptr), c.loads);
-        if (c.loads)
+        if (c.loads) {
             EXPECT_EQ(stamp.GetIconName(), c.icon);
+        }
     }
     // The Square dictionary of the file is refused as well.
     StampAnnotation square(&stamps.doc.repository(), &stamps.streams);
@@ -197,7 +203,7 @@ TEST(StampAnnotation, NewStampIsWrittenWithItsIconNameAndPopup)
     EXPECT_EQ(Entry(*written, "Name"), "/Approved");
     EXPECT_EQ(Entry(*written, "NM"), "(none)");
     EXPECT_EQ(Entry(*written, "T"), "(Alice)");
-    EXPECT_EQ(Entry(*written, "C"), "[0.8 0 0]");
+    EXPECT_EQ(Entry(*written, "C"), "[.8 0 0]");
     EXPECT_NE(Entry(*written, "AP"), "(none)");
 
     // A new stamp without an icon name writes no /Name.
@@ -336,8 +342,9 @@ TEST(StampAnnotation, SmallAndEmptyRectanglesDrawNoText)
             }
             ASSERT_TRUE(part);
             // The inset box of a 15 x 15 stamp is turned inside out: no text.
-            if (i > 0)
+            if (i > 0) {
                 EXPECT_TRUE(part->GetContent()->GetChildren().empty());
+            }
             written += stamps.Content(*part);
         }
         EXPECT_EQ(written.find("nan"), std::string::npos) << written;
