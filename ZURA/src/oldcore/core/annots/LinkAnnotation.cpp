@@ -141,7 +141,8 @@ bool LinkAnnotation::LoadDictionary(PDFObjectDictionary* dictionary, const PDFOb
     }
 
     if (auto* pa = PDFObjectCast<PDFObjectDictionary>(dictionary->Get("PA")))
-        m_paDictionary = std::make_shared<CPDF_Dictionary>(pa, ECE_BadLinkEntry, "Link annotations: PA not a dictionary");
+        m_paDictionary =
+            std::make_shared<CPDF_Dictionary>(pa, ECE_BadLinkEntry, "Link annotations: PA not a dictionary");
 
     if (PDFObjectArray* quads = GetArrayObject(dictionary->Get("QuadPoints"), file)) {
         const size_t groups = quads->GetCount() / 8;

@@ -33,7 +33,12 @@ struct BorderStyle;
 class LinkAnnotation : public Annotation {
 public:
     // The /H codes.
-    enum HighlightMode : int32_t { kHighlightNone = 0, kHighlightInvert = 1, kHighlightOutline = 2, kHighlightPush = 3 };
+    enum HighlightMode : int32_t {
+        kHighlightNone = 0,
+        kHighlightInvert = 1,
+        kHighlightOutline = 2,
+        kHighlightPush = 3
+    };
 
     // The catalog (not owned, may be null) gives the named destinations and
     // is the loading context of actions. A new link is black, with mode N

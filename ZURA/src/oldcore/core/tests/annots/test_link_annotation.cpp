@@ -296,8 +296,8 @@ TEST(BevelDrawing, BoxWithoutAreaDrawsNothing)
 TEST(LinkAnnotation, AppearanceFromTheFileIsNotDrawnOver)
 {
     LinkDocument links("link_ap");
-    auto stored = std::dynamic_pointer_cast<XObjectForm>(
-        links.doc.repository().GetXObject(links.doc.Object(10), nullptr));
+    auto stored =
+        std::dynamic_pointer_cast<XObjectForm>(links.doc.repository().GetXObject(links.doc.Object(10), nullptr));
     std::shared_ptr<LinkAnnotation> link = links.Load(76);
     std::shared_ptr<XObjectForm> form = FormOf(link->GetAppearance());
     ASSERT_TRUE(form);
@@ -353,8 +353,8 @@ TEST(LinkAnnotation, RewriteKeepsUnchangedActionsAndDestinations)
     indirect->Save(nullptr, nullptr);
     const std::string first = Entry(*links.Dictionary(70), "A");
     EXPECT_NE(first, "60 0 R");
-    auto* action = PDFObjectCast<PDFObjectDictionary>(links.doc.file().LoadObjByRef(
-        *PDFObjectCast<PDFObjectReference>(links.Dictionary(70)->Get("A"))));
+    auto* action = PDFObjectCast<PDFObjectDictionary>(
+        links.doc.file().LoadObjByRef(*PDFObjectCast<PDFObjectReference>(links.Dictionary(70)->Get("A"))));
     ASSERT_TRUE(action);
     EXPECT_EQ(Entry(*action, "URI"), "(https://example.org/b)");
     indirect->SetColor(0x0000FF);
@@ -376,8 +376,9 @@ TEST(LinkAnnotation, RewriteKeepsUnchangedActionsAndDestinations)
 TEST(LinkAnnotation, NewLinkToAUri)
 {
     LinkDocument links("link_new");
-    auto link = LinkAnnotation::CreateNew(&links.doc.repository(), links.catalog.get(),
-        Math::Rectangle(10, 20, 110, 40), LinkAnnotation::MakeUriAction(links.catalog.get(), "https://example.org/new"));
+    auto link =
+        LinkAnnotation::CreateNew(&links.doc.repository(), links.catalog.get(), Math::Rectangle(10, 20, 110, 40),
+            LinkAnnotation::MakeUriAction(links.catalog.get(), "https://example.org/new"));
     EXPECT_EQ(links.Content(link->GetAppearance()), "0 0 0 RG\n.5 .5 99 19 re\nS\n");
     PDFObjectArray collector;
     link->Save(&collector, nullptr);
@@ -390,8 +391,9 @@ TEST(LinkAnnotation, NewLinkToAUri)
     EXPECT_EQ(Entry(*written, "C"), "[0 0 0]");
     EXPECT_EQ(Entry(*written, "BS"), "<</D[3]/S/S/W 1>>");
     EXPECT_EQ(Entry(*written, "Dest"), "(none)");
-    auto* action = PDFObjectCast<PDFObjectDictionary>(
-        links.doc.file().LoadObjByRef(*PDFObjectCast<PDFObjectReference>(written->Get("A"))));
+    auto* action =
+        PDFObjectCast<PDFObjectDictionary>(links.doc.file()
+                                               .LoadObjByRef(*PDFObjectCast<PDFObjectReference>(written->Get("A"))));
     ASSERT_TRUE(action);
     EXPECT_EQ(Entry(*action, "S"), "/URI");
     EXPECT_EQ(Entry(*action, "URI"), "(https://example.org/new)");

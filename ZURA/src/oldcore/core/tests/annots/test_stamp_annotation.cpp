@@ -325,8 +325,8 @@ TEST(StampAnnotation, SmallAndEmptyRectanglesDrawNoText)
     StampDocument stamps("stamp_small");
     for (const Case& c : cases) {
         SCOPED_TRACE(Box(c.rect));
-        auto stamp = StampAnnotation::CreateNew(&stamps.doc.repository(), &stamps.streams, c.rect, u"VOID", u"Bob",
-            0x00AA00);
+        auto stamp =
+            StampAnnotation::CreateNew(&stamps.doc.repository(), &stamps.streams, c.rect, u"VOID", u"Bob", 0x00AA00);
         std::shared_ptr<XObjectForm> form = FormOf(stamp->GetAppearance());
         ASSERT_TRUE(form);
         EXPECT_EQ(Box(form->GetFormBBox()), c.box);
@@ -358,8 +358,8 @@ TEST(StampAnnotation, SmallAndEmptyRectanglesDrawNoText)
 TEST(StampAnnotation, GivenAppearanceSetsTheColourAndIsKept)
 {
     StampDocument stamps("stamp_given");
-    auto stamp = StampAnnotation::CreateNew(&stamps.doc.repository(), &stamps.streams,
-        Math::Rectangle(0, 0, 200, 60), u"DRAFT", u"", 0x0000FF);
+    auto stamp = StampAnnotation::CreateNew(&stamps.doc.repository(), &stamps.streams, Math::Rectangle(0, 0, 200, 60),
+        u"DRAFT", u"", 0x0000FF);
     auto form = std::make_shared<XObjectForm>();
     form->SetFormBBox(Math::Rectangle(0, 0, 10, 10));
     form->SetContent(std::make_shared<PageElementSequence>());

@@ -221,7 +221,8 @@ import sys, pikepdf
 pdf = pikepdf.open(sys.argv[1])
 print(sorted({str([float(x) for x in a.C]) for p in pdf.pages[:int(sys.argv[2])] for a in p.get('/Annots', [])
     if a.get('/Subtype') == '/Link'}))
-)py") + " " + Quote(path) + " " + pages);
+)py") + " " + Quote(path)
+            + " " + pages);
         ASSERT_EQ(coloursStatus, 0) << colours;
         EXPECT_EQ(colours, "['[0.0, 1.0, 0.0]']\n");
     }
