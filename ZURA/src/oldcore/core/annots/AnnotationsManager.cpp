@@ -1,7 +1,9 @@
 #include "annots/AnnotationsManager.h"
 
 #include "annots/Annotation.h"
+#include "annots/LinkAnnotation.h"
 #include "annots/MarkupAnnotation.h"
+#include "annots/StampAnnotation.h"
 #include "annots/TextAnnotation.h"
 #include "base/Core_Exception.h"
 #include "base/Diagnostic_Sink.h"
@@ -36,6 +38,8 @@ constexpr AnnotationSubtypeRow kAnnotationSubtypeRows[] = {
     {"Text", kAnnotText, AnnotationList::Markups, true},
     {"Caret", kAnnotCaret, AnnotationList::Markups, true},
     {"TrapNet", kAnnotTrapNet, AnnotationList::Others, false},
+    {"Link", kAnnotLink, AnnotationList::Links, true},
+    {"Stamp", kAnnotStamp, AnnotationList::Markups, true},
 };
 
 const AnnotationSubtypeRow* FindAnnotationSubtypeRow(const std::string& name)
@@ -98,6 +102,8 @@ std::shared_ptr<Annotation> AnnotationsManager::CreateAnnotation(int32_t kind, R
     case kAnnotText: return std::make_shared<TextAnnotation>(repository, m_predefinedAppearances);
     case kAnnotTrapNet: return std::make_shared<TrapNetAnnotation>(repository);
     case kAnnotCaret: return std::make_shared<CaretAnnotation>(repository);
+    case kAnnotLink: return std::make_shared<LinkAnnotation>(repository, nullptr);
+    case kAnnotStamp: return std::make_shared<StampAnnotation>(repository, m_predefinedAppearances);
     case kAnnotOther: return std::make_shared<Annotation>(repository, kAnnotOther);
     default: return nullptr;
     }

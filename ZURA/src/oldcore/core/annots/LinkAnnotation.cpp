@@ -120,10 +120,13 @@ bool LinkAnnotation::LoadDictionary(PDFObjectDictionary* dictionary, const PDFOb
     m_highlightChanged = false;
 
     if (PDFObject* a = dictionary->Get("A")) {
-        if (ResolveObject(a, file)->Is(EPOT_Dictionary)) {
+        PDFObject* resolved = ResolveObject(a, file);
+        if (resolved->Is(EPOT_Dictionary)) {
             // The stored value is wrapped, so that an indirect action keeps
-            // its reference.
-            const CPDF_Dictionary source(a, ECE_BadLinkEntry, "Link annotations: A not a dictionary");
+            // its reference. Without a catalog (which gives the actions
+            // their file) the dictionary read is wrapped instead.
+            const CPDF_Dictionary source(m_catalog ? a : resolved, ECE_BadLinkEntry,
+                "Link annotations: A not a dictionary");
             m_actionTree = PDFActionTree::Load(m_catalog, source);
         }
     } else if (PDFObject* dest = dictionary->Get("Dest")) {
