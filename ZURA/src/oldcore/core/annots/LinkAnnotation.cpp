@@ -23,6 +23,7 @@
 
 #include <cmath>
 #include <utility>
+#include <vector>
 
 namespace Core {
 
@@ -67,6 +68,20 @@ std::shared_ptr<BorderStyle> LinkStyleFromBorder(const BorderProps& border)
     style->dash = border.dash;
     style->style = border.dash.empty() ? BorderStyle::Solid : BorderStyle::Dashed;
     return style;
+}
+
+// A dash array content may carry: finite, none negative, not all zero (a
+// dash of no length draws nothing and readers refuse it). Another one
+// draws the border solid.
+bool IsDrawableLinkDash(const std::vector<float>& dash)
+{
+    bool length = false;
+    for (float value : dash) {
+        if (!std::isfinite(value) || value < 0)
+            return false;
+        length = length || value > 0;
+    }
+    return length;
 }
 
 } // namespace
@@ -346,7 +361,10 @@ void LinkAnnotation::DrawBorder(XObjectForm& form) const
     content.Add(frame);
 
     switch (m_borderStyle ? m_borderStyle->style : BorderStyle::Solid) {
-    case BorderStyle::Dashed: frame->GetGraphicsState().dashArray = m_borderStyle->dash; break;
+    case BorderStyle::Dashed:
+        if (IsDrawableLinkDash(m_borderStyle->dash))
+            frame->GetGraphicsState().dashArray = m_borderStyle->dash;
+        break;
     case BorderStyle::Beveled:
         DrawBevel(content, w, m_rect, frame->GetGraphicsState(), Color::MakeGray(kLinkBevelLight),
             Color::MakeGray(kLinkBevelDark));

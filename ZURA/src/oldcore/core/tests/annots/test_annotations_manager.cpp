@@ -110,8 +110,10 @@ std::vector<std::string> ArrayOrder(TestDocument& document, Core::AnnotationsMan
         for (char16_t c : annotation->GetContents())
             contents += static_cast<char>(c);
         const int32_t subtype = annotation->GetSubtype();
-        out.push_back(
-            (subtype == Core::kAnnotText ? "Text:" : subtype == Core::kAnnotLink ? "Link:" : "Caret:") + contents);
+        out.push_back((subtype == Core::kAnnotText          ? "Text:"
+                              : subtype == Core::kAnnotLink ? "Link:"
+                                                            : "Caret:")
+            + contents);
     });
     return out;
 }

@@ -238,6 +238,8 @@ TEST(LinkAnnotation, BorderDrawnInEachStyle)
         // 10 high with width 8: drawn with width 5.
         {"<</Rect[0 0 100 10]/BS<</W 8>>/C[0 0 1]>>", "0 0 1 RG\n5 w\n2.5 2.5 95 5 re\nS\n"},
         {"<</Rect[0 0 100 20]/BS<</W 2/S/D/D[3 1]>>>>", "0 0 0 RG\n2 w\n[3 1 ]0 d\n1 1 98 18 re\nS\n"},
+        {"<</Rect[0 0 100 20]/BS<</W 2/S/D/D[0 0]>>>>", "0 0 0 RG\n2 w\n1 1 98 18 re\nS\n"},
+        {"<</Rect[0 0 100 20]/BS<</W 2/S/D/D[3 -1]>>>>", "0 0 0 RG\n2 w\n1 1 98 18 re\nS\n"},
         {"<</Rect[0 0 100 20]/BS<</W 2/S/U>>>>", "0 0 0 RG\n0 w\n0 0 100 20 re\nn\n2 w\n0 1 m\n100 1 l\nS\n"},
         {"<</Rect[0 0 0 20]/BS<</W 2>>>>", ""},
     };
@@ -397,6 +399,14 @@ TEST(LinkAnnotation, NewLinkToAUri)
     ASSERT_TRUE(action);
     EXPECT_EQ(Entry(*action, "S"), "/URI");
     EXPECT_EQ(Entry(*action, "URI"), "(https://example.org/new)");
+
+    // Once written, its form is not drawn over: a change draws a new one.
+    const std::shared_ptr<XObjectForm> savedForm = FormOf(link->GetAppearance());
+    link->SetColor(0xFF0000);
+    EXPECT_NE(FormOf(link->GetAppearance()), savedForm);
+    EXPECT_EQ(links.Content(link->GetAppearance()), "1 0 0 RG\n.5 .5 99 19 re\nS\n");
+    EXPECT_EQ(links.Content(std::make_shared<RasterImage>(std::string(), CElement_Graphics_State(), savedForm)),
+        "0 0 0 RG\n.5 .5 99 19 re\nS\n");
 
     // Zero size: an empty form, nothing that is not a number.
     auto empty = LinkAnnotation::CreateNew(&links.doc.repository(), links.catalog.get(),

@@ -50,8 +50,7 @@ std::string TempFile(const std::string& name)
 
 Core::PDFObjectDictionary* Resolved(TestDocument& document, const Core::Annotation& annotation)
 {
-    return Core::PDFObjectCast<Core::PDFObjectDictionary>(
-        document.GetFile().LoadObjByRef(*annotation.GetReference()));
+    return Core::PDFObjectCast<Core::PDFObjectDictionary>(document.GetFile().LoadObjByRef(*annotation.GetReference()));
 }
 
 } // namespace
