@@ -12,6 +12,8 @@
 #include "annots/LinkAnnotation.h"
 #include "annots/PredefinedAppStreamsMan.h"
 #include "annots/StampAnnotation.h"
+#include "annots/AnnotationsManager.h"
+#include "pages/Page.h"
 #include "base/CoreStrings.h"
 #include "cos/PDFObject.h"
 #include "file/PDFFile.h"
@@ -177,54 +179,68 @@ TEST(StampLinkOracle, LinksOfRealFilesKeepTheirTargets)
     };
     int tried = 0;
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.path);
-        if (!std::filesystem::exists(c.path))
-            continue;
-        ++tried;
-        const std::string pages = std::to_string(c.pages);
-        auto [numbers, numbersStatus] =
-            Capture(oracletest::kPython + " -c " + Quote(kLinkObjects) + " " + Quote(c.path) + " " + pages);
-        ASSERT_EQ(numbersStatus, 0) << numbers;
+        for (const bool throughPages : {false, true}) {
+            SCOPED_TRACE(c.path);
+            SCOPED_TRACE(throughPages ? "read by the pages' annotation managers" : "read by object number");
+            if (!std::filesystem::exists(c.path))
+                continue;
+            ++tried;
+            const std::string pages = std::to_string(c.pages);
+            TestDocument document;
+            ASSERT_TRUE(document.Open(c.path));
+            int rewritten = 0;
+            if (throughPages) {
+                // The managers make the links (without the catalog, so that
+                // named destinations stay unresolved in memory).
+                for (int i = 0; i < c.pages; ++i) {
+                    for (const auto& link : document.GetPageWithoutLoad(i)->GetAnnotations().GetLinks()) {
+                        ASSERT_TRUE(std::dynamic_pointer_cast<LinkAnnotation>(link));
+                        link->SetColor(0x00FF00);
+                        ++rewritten;
+                    }
+                }
+            } else {
+                auto [numbers, numbersStatus] =
+                    Capture(oracletest::kPython + " -c " + Quote(kLinkObjects) + " " + Quote(c.path) + " " + pages);
+                ASSERT_EQ(numbersStatus, 0) << numbers;
+                std::istringstream lines(numbers);
+                for (uint32_t number; lines >> number;) {
+                    const PDFObjectReference reference(number, 0);
+                    auto* dictionary = PDFObjectCast<PDFObjectDictionary>(document.GetFile().LoadObjByRef(reference));
+                    ASSERT_TRUE(dictionary) << number;
+                    LinkAnnotation link(document.GetRepository().get(), document.GetRoot());
+                    ASSERT_TRUE(link.LoadDictionary(dictionary, &reference)) << number;
+                    // A change of colour rewrites the link.
+                    link.SetColor(0x00FF00);
+                    link.Save(nullptr, nullptr);
+                    ++rewritten;
+                }
+            }
+            EXPECT_GT(rewritten, 0);
+            const std::string path = OracleOut("stamp_link_oracle_real_" + std::to_string(tried));
+            ASSERT_EQ(document.Save(Utf8ToWString(path), false, nullptr, {}), Document::SaveOk);
 
-        TestDocument document;
-        ASSERT_TRUE(document.Open(c.path));
-        std::istringstream lines(numbers);
-        int rewritten = 0;
-        for (uint32_t number; lines >> number;) {
-            const PDFObjectReference reference(number, 0);
-            auto* dictionary = PDFObjectCast<PDFObjectDictionary>(document.GetFile().LoadObjByRef(reference));
-            ASSERT_TRUE(dictionary) << number;
-            LinkAnnotation link(document.GetRepository().get(), document.GetRoot());
-            ASSERT_TRUE(link.LoadDictionary(dictionary, &reference)) << number;
-            // A change of colour rewrites the link.
-            link.SetColor(0x00FF00);
-            link.Save(nullptr, nullptr);
-            ++rewritten;
-        }
-        EXPECT_GT(rewritten, 0);
-        const std::string path = OracleOut("stamp_link_oracle_real_" + std::to_string(tried));
-        ASSERT_EQ(document.Save(Utf8ToWString(path), false, nullptr, {}), Document::SaveOk);
-
-        auto [check, status] = Capture("qpdf --check " + Quote(path) + " 2>&1");
-        EXPECT_EQ(status, 0) << check.substr(0, 2000);
-        auto [before, beforeStatus] =
-            Capture(oracletest::kPython + " -c " + Quote(kListLinks) + " " + Quote(c.path) + " " + pages);
-        auto [after, afterStatus] =
-            Capture(oracletest::kPython + " -c " + Quote(kListLinks) + " " + Quote(path) + " " + pages);
-        ASSERT_EQ(beforeStatus, 0) << before;
-        ASSERT_EQ(afterStatus, 0) << after;
-        EXPECT_FALSE(before.empty());
-        EXPECT_EQ(after, before);
-        // Every rewritten link carries its new colour.
-        auto [colours, coloursStatus] = Capture(oracletest::kPython + " -c " + Quote(R"py(
+            auto [check, status] = Capture("qpdf --check " + Quote(path) + " 2>&1");
+            EXPECT_EQ(status, 0) << check.substr(0, 2000);
+            auto [before, beforeStatus] =
+                Capture(oracletest::kPython + " -c " + Quote(kListLinks) + " " + Quote(c.path) + " " + pages);
+            auto [after, afterStatus] =
+                Capture(oracletest::kPython + " -c " + Quote(kListLinks) + " " + Quote(path) + " " + pages);
+            ASSERT_EQ(beforeStatus, 0) << before;
+            ASSERT_EQ(afterStatus, 0) << after;
+            EXPECT_FALSE(before.empty());
+            EXPECT_EQ(after, before);
+            // Every rewritten link carries its new colour.
+            auto [colours, coloursStatus] = Capture(oracletest::kPython + " -c " + Quote(R"py(
 import sys, pikepdf
 pdf = pikepdf.open(sys.argv[1])
 print(sorted({str([float(x) for x in a.C]) for p in pdf.pages[:int(sys.argv[2])] for a in p.get('/Annots', [])
     if a.get('/Subtype') == '/Link'}))
 )py") + " " + Quote(path)
-            + " " + pages);
-        ASSERT_EQ(coloursStatus, 0) << colours;
-        EXPECT_EQ(colours, "['[0.0, 1.0, 0.0]']\n");
+                + " " + pages);
+            ASSERT_EQ(coloursStatus, 0) << colours;
+            EXPECT_EQ(colours, "['[0.0, 1.0, 0.0]']\n");
+        }
     }
     if (tried == 0)
         GTEST_SKIP() << "no real file with links is installed";
