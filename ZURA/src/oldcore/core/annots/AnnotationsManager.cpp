@@ -5,6 +5,8 @@
 #include "annots/MarkupAnnotation.h"
 #include "annots/RedactAnnotation.h"
 #include "annots/SquareAnnotation.h"
+#include "annots/LinkAnnotation.h"
+#include "annots/StampAnnotation.h"
 #include "annots/TextAnnotation.h"
 #include "base/Core_Exception.h"
 #include "base/Diagnostic_Sink.h"
@@ -43,6 +45,8 @@ constexpr AnnotationSubtypeRow kAnnotationSubtypeRows[] = {
     {"Redact", kAnnotRedact, AnnotationList::Markups, true},
     {"Square", kAnnotSquare, AnnotationList::Markups, true},
     {"Circle", kAnnotCircle, AnnotationList::Markups, true},
+    {"Link", kAnnotLink, AnnotationList::Links, true},
+    {"Stamp", kAnnotStamp, AnnotationList::Markups, true},
 };
 
 const AnnotationSubtypeRow* FindAnnotationSubtypeRow(const std::string& name)
@@ -109,6 +113,8 @@ std::shared_ptr<Annotation> AnnotationsManager::CreateAnnotation(int32_t kind, R
     case kAnnotRedact: return std::make_shared<RedactAnnotation>(repository);
     case kAnnotSquare:
     case kAnnotCircle: return SquareAnnotation::Create(repository);
+    case kAnnotLink: return std::make_shared<LinkAnnotation>(repository, nullptr);
+    case kAnnotStamp: return std::make_shared<StampAnnotation>(repository, m_predefinedAppearances);
     case kAnnotOther: return std::make_shared<Annotation>(repository, kAnnotOther);
     default: return nullptr;
     }

@@ -10,4 +10,7 @@ zura_core_sources(
   InkAnnotation.cpp
   RedactAnnotation.cpp
   SquareAnnotation.cpp
+  BevelDrawing.cpp
+  LinkAnnotation.cpp
+  StampAnnotation.cpp
 )
