@@ -2,10 +2,10 @@
 
 #include "annots/Annotation.h"
 #include "annots/InkAnnotation.h"
+#include "annots/LinkAnnotation.h"
 #include "annots/MarkupAnnotation.h"
 #include "annots/RedactAnnotation.h"
 #include "annots/SquareAnnotation.h"
-#include "annots/LinkAnnotation.h"
 #include "annots/StampAnnotation.h"
 #include "annots/TextAnnotation.h"
 #include "base/Core_Exception.h"
