@@ -5,8 +5,9 @@
 
 Each file (and a small fixture made here with pikepdf) has every page's
 content read into elements and written anew by `pdfprobe resave`. The result
-must pass `qpdf --check`, each page's /Contents must be one Flate stream
-(except for pages whose content could not be read, which keep theirs), and
+must pass `qpdf --check`, each page's /Contents must be one Flate stream (or
+an empty one; except for pages whose content could not be read, which keep
+theirs), and
 poppler's 72 dpi rendering of each page may differ from the source's in at
 most 1 % of its pixels. Only the first pages of long files are rendered, to
 keep the test short.
@@ -98,7 +99,11 @@ def check(probe, source, folder):
             if number in kept:
                 continue
             contents = page.obj.get("/Contents")
-            if not isinstance(contents, pikepdf.Stream) or contents.get("/Filter") != pikepdf.Name.FlateDecode:
+            # Empty content is an empty stream without a filter (zero bytes
+            # are no Flate stream).
+            if not isinstance(contents, pikepdf.Stream) or (
+                contents.get("/Filter") != pikepdf.Name.FlateDecode and contents.read_raw_bytes() != b""
+            ):
                 failures.append("page %d: /Contents is not one Flate stream" % number)
     before = render(source, folder, "source")
     after = render(output, folder, "result")
