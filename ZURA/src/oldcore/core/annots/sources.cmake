@@ -5,4 +5,7 @@ zura_core_sources(
   MarkupAnnotation.cpp
   TextAnnotation.cpp
   PredefinedAppStreamsMan.cpp
+  LineAnnotation.cpp
+  TextMarkupAnnotation.cpp
+  PolyLineAnnotation.cpp
 )
