@@ -61,6 +61,10 @@ const Subcommand kSubcommands[] = {
         "save IN OUT [--password PW] [--incremental] [--set-info KEY=VALUE]... "
         "[--security KIND USER OWNER | --no-security] [--resave OUT2]",
         pdfprobe::RunSave},
+    {"annots", "annots FILE [--password PW]", pdfprobe::RunAnnots},
+    {"addnote", "addnote IN OUT --page N --at X Y --text T [--author A] [--password PW] [--incremental]",
+        pdfprobe::RunAddNote},
+    {"rmannot", "rmannot IN OUT --page N --index K [--password PW] [--incremental]", pdfprobe::RunRemoveAnnotation},
 };
 
 int Usage()

@@ -63,6 +63,11 @@ int RunResave(const std::vector<std::string>& args);
 // probe_save.cpp
 int RunSave(const std::vector<std::string>& args);
 
+// probe_annots.cpp
+int RunAnnots(const std::vector<std::string>& args);
+int RunAddNote(const std::vector<std::string>& args);
+int RunRemoveAnnotation(const std::vector<std::string>& args);
+
 // probe_shadings.cpp
 int RunShadings(const std::vector<std::string>& args);
 

@@ -15,6 +15,8 @@
 // annotations mutex.
 #pragma once
 
+#include "annots/AnnotationsSignal.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -28,6 +30,7 @@ class PDFObject;
 class PDFObjectArray;
 class PDFObjectDictionary;
 class PDFObjectReference;
+class PopupAnnotation;
 class PredefinedAppStreamsMan;
 class Repository;
 
@@ -79,15 +82,51 @@ public:
     size_t GetCount() const;
     std::shared_ptr<Annotation> GetAt(size_t index) const;
 
-    // The page's annotations in /Annots order, as the array is written:
+    // The page's annotations in /Annots order, as a save writes the array:
     // each model object (a popup just before its parent, replies at their
-    // place) and each kept entry (annotation null, the kept element given),
-    // deleted ones left out.
+    // place) and each kept entry, deleted ones left out, then the new
+    // annotations in list order. A kept entry gives its element (an owned
+    // clone) and, when a plain annotation was read from it, that annotation;
+    // a model object gives kept null.
     void ForEachInArrayOrder(
         const std::function<void(const std::shared_ptr<Annotation>& annotation, const PDFObject* kept)>& visit) const;
+    // Drops a kept entry (as ForEachInArrayOrder gave it) from the array
+    // the next save writes; false when the manager keeps no such entry.
+    bool RemoveKept(const PDFObject* kept);
+
+    // Fired by the callers that insert or remove links or markups.
+    AnnotationsSignal linksChanged;
+    AnnotationsSignal markupsChanged;
 
 private:
-    // ... implementation members
+    // One element of the loaded /Annots array, in load order: the model
+    // object that writes it, or the clone kept in its place (a plain
+    // annotation read from a kept element has both), or both empty for an
+    // element that the object of another entry writes (a popup).
+    struct Entry {
+        std::shared_ptr<Annotation> annotation;
+        std::unique_ptr<PDFObject> kept;
+        // The markup's own popup as it was read (a group member shows its
+        // primary's): written just before the markup.
+        std::shared_ptr<PopupAnnotation> popup;
+        // A model object read from a direct dictionary: the element is
+        // written as it was read until the object is modified, then the
+        // object writes itself as a new object in its place.
+        bool direct = false;
+        // The popup is listed before the markup; not when another markup
+        // names the same popup (its element is kept in its place then).
+        bool listsPopup = true;
+    };
+    // The model object writes the entry (else its kept element is written).
+    static bool ObjectWrites(const Entry& entry);
+
+    bool HoldsInLists(const Annotation* annotation) const;
+    void SaveUnchangedList();
+    std::unique_ptr<PDFObjectArray> BuildArray();
+    // The popup a markup writes before itself: the one read with it, else
+    // its own (only a markup that follows no primary shows its own).
+    std::shared_ptr<PopupAnnotation> PopupOf(const Entry* entry, const std::shared_ptr<Annotation>& annotation) const;
+
     PredefinedAppStreamsMan* m_predefinedAppearances;
     std::unique_ptr<PDFObjectReference> m_annotsReference;
     bool m_modified = false;
@@ -96,6 +135,7 @@ private:
     std::vector<std::shared_ptr<Annotation>> m_widgets;
     std::vector<std::shared_ptr<Annotation>> m_markups;
     std::vector<std::shared_ptr<Annotation>> m_others;
+    std::vector<Entry> m_entries;
 };
 
 } // namespace Core

@@ -5,6 +5,7 @@ zura_core_sources(
   MarkupAnnotation.cpp
   TextAnnotation.cpp
   PredefinedAppStreamsMan.cpp
+  AnnotationsManager.cpp
   LineAnnotation.cpp
   TextMarkupAnnotation.cpp
   PolyLineAnnotation.cpp

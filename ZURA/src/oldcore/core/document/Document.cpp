@@ -69,6 +69,8 @@ bool Document::Load(const std::u16string& path, const FileInfoDefaults& defaults
 
     m_repository = std::make_shared<DocumentRepository>(m_file, [this] { return GetOCProperties(); });
     m_pages.SetRepository(m_repository);
+    m_predefinedAppearances.SetRepository(m_repository.get());
+    m_pages.SetPredefinedAppearances(&m_predefinedAppearances);
 
     {
         CriticalSectionLock lock(&m_pages.GetLock());

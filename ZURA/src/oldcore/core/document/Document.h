@@ -17,6 +17,7 @@
 //   if (document.Load(u"in.pdf", {}, nullptr)) { ... }
 #pragma once
 
+#include "annots/PredefinedAppStreamsMan.h"
 #include "base/CriticalSection.h"
 #include "base/Rectangle.h"
 #include "document/FileInfo.h"
@@ -173,6 +174,8 @@ public:
     std::shared_ptr<FileInfo> GetFileInfo() const { return m_information; }
     // The document's resources; empty until Load has read the page tree.
     std::shared_ptr<Repository> GetRepository() const { return m_repository; }
+    // The note icons every page's notes share.
+    PredefinedAppStreamsMan& GetPredefinedAppearances() { return m_predefinedAppearances; }
     // Never empty after loading.
     std::shared_ptr<PDFPageLabels> GetPageLabels() const { return m_pageLabels; }
     PageLoader& GetPageLoader() { return m_pages.GetLoader(); }
@@ -208,6 +211,8 @@ private:
     PDFFile m_file;
     // Goes after the pages and before the file.
     std::shared_ptr<Repository> m_repository;
+    // Shared by the notes of every page: goes after the pages.
+    PredefinedAppStreamsMan m_predefinedAppearances;
     std::atomic<bool> m_loaded{false};
     std::shared_ptr<FileInfo> m_information;
     std::shared_ptr<PDFPageLabels> m_pageLabels;

@@ -33,8 +33,9 @@ void PageSignal::Fire()
         slot();
 }
 
-Page::Page(PDFPage* pageObject, PageLoader* loader, const std::shared_ptr<Repository>& repository)
-    : m_pageObject(pageObject), m_loader(loader)
+Page::Page(PDFPage* pageObject, PageLoader* loader, const std::shared_ptr<Repository>& repository,
+    PredefinedAppStreamsMan* predefinedAppearances)
+    : m_pageObject(pageObject), m_loader(loader), m_annotations(predefinedAppearances)
 {
     if (repository)
         m_resources = std::make_shared<PageRepository>(*repository);
@@ -55,11 +56,6 @@ void Page::Load()
     if (m_state.load() == PageLoadState::Loaded)
         return;
     m_state.store(PageLoadState::Loading);
-    {
-        // Annotations load with the page once there is a manager to hold
-        // them; the mutex keeps their place in the lock order.
-        std::lock_guard<std::mutex> annotations(m_annotationsMutex);
-    }
     DoLoadContent();
     m_state.store(PageLoadState::Loaded);
     m_loadedSignal.Fire();
@@ -161,7 +157,11 @@ void Page::Unload()
 void Page::DoUnloadContent()
 {
     {
+        // Annotations with unsaved changes stay: reading them again from the
+        // file would lose the changes.
         std::lock_guard<std::mutex> annotations(m_annotationsMutex);
+        if (!m_annotations.HasUnsavedChanges())
+            m_annotations.Clear();
     }
     std::unique_lock<std::shared_mutex> lock(m_contentLock);
     m_textBlocksBuilt = false;
@@ -206,11 +206,49 @@ void Page::InsertTextBlock(size_t index, std::shared_ptr<TextBlock> block)
     m_textBlocks.insert(m_textBlocks.begin() + static_cast<std::ptrdiff_t>(at), std::move(block));
 }
 
+AnnotationsManager& Page::GetAnnotations()
+{
+    std::lock_guard<std::mutex> annotations(m_annotationsMutex);
+    if (m_annotations.IsLoaded())
+        return m_annotations;
+    CPDF_Array* holder = m_pageObject ? m_pageObject->GetAnnots() : nullptr;
+    if (!holder || !m_resources) {
+        m_annotations.SetLoaded(true);
+        return m_annotations;
+    }
+    Repository& repository = m_resources->GetRepository();
+    IPDFFile* file = m_pageObject->GetFile();
+    PDFObjectArray* array = nullptr;
+    // An /Annots that names no array gives a page without annotations; the
+    // entry itself stays as it is unless annotations are added.
+    ReadLeniently<CCore_Exception>({.sink = file,
+                                       .what = "a page's /Annots is not an array",
+                                       .outcome = "the page shows no annotations"},
+        [&] { array = holder->Get_Array(file); });
+    if (!array) {
+        m_annotations.SetLoaded(true);
+        return m_annotations;
+    }
+    std::unique_ptr<PDFObjectReference> reference = CloneOf(holder->GetReference());
+    m_annotations.Load(array, reference.get(), &repository);
+    return m_annotations;
+}
+
 void Page::SaveAnnotations()
 {
-    // The page's annotations are written by their manager; without one the
-    // page object's /Annots stays as it was read.
     std::lock_guard<std::mutex> annotations(m_annotationsMutex);
+    if (!m_pageObject || !m_resources || !m_annotations.IsLoaded())
+        return;
+    std::unique_ptr<PDFObjectReference> annots = m_annotations.Save(&m_resources->GetRepository());
+    if (!annots)
+        return;
+    const PDFObjectReference* current = m_pageObject->GetAnnots() ? m_pageObject->GetAnnots()->GetReference() : nullptr;
+    if (current && current->GetNumber() == annots->GetNumber() && current->GetGeneration() == annots->GetGeneration())
+        return;
+    // The page object names the new array; the page tree writes it.
+    m_pageObject->SetAnnots(std::make_unique<CPDF_Array>(annots.get(), ECE_BadPage,
+        "Page object format error: Annots"));
+    m_pageObject->SetModified();
 }
 
 void Page::SaveContent(bool optimizedSave)

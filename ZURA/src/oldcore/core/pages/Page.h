@@ -20,6 +20,8 @@
 //   }
 #pragma once
 
+#include "annots/AnnotationsManager.h"
+
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -34,6 +36,7 @@ class PageElementSequence;
 class PageLoader;
 class PageRepository;
 class PDFPage;
+class PredefinedAppStreamsMan;
 class Repository;
 class TextBlock;
 
@@ -58,8 +61,10 @@ class Page : public std::enable_shared_from_this<Page> {
 public:
     // loader and repository may be null for a page that no document owns
     // (tests): without a loader the page cannot ask for a background load,
-    // without a repository it has no resources.
-    Page(PDFPage* pageObject, PageLoader* loader, const std::shared_ptr<Repository>& repository = nullptr);
+    // without a repository it has no resources (and no annotations). The
+    // document's note icons go to the notes of the page (may be null).
+    Page(PDFPage* pageObject, PageLoader* loader, const std::shared_ptr<Repository>& repository = nullptr,
+        PredefinedAppStreamsMan* predefinedAppearances = nullptr);
     virtual ~Page();
     Page(const Page&) = delete;
     Page& operator=(const Page&) = delete;
@@ -86,7 +91,14 @@ public:
     std::shared_ptr<PageElementSequence> AcquireWriteContent();
     void ReleaseWriteContent();
 
-    // Called by the document's save for each page. SaveContent writes a
+    // The page's annotations, read from its /Annots on the first access
+    // (under the annotations mutex). The manager is used afterwards without
+    // the page's lock: callers share it one thread at a time.
+    AnnotationsManager& GetAnnotations();
+
+    // Called by the document's save for each page. SaveAnnotations writes
+    // the new and modified annotations and, when the list changed, a new
+    // /Annots array for the page object. SaveContent writes a
     // modified page's elements as one new Flate stream that becomes the
     // page's /Contents, with a /Resources dictionary of what they name; an
     // optimised save writes an unmodified loaded page's content that way
@@ -155,6 +167,7 @@ private:
     std::atomic<bool> m_contentIncomplete{false};
     std::recursive_mutex m_loadMutex;
     std::mutex m_annotationsMutex;
+    AnnotationsManager m_annotations;
     std::shared_mutex m_contentLock;
     PageSignal m_loadedSignal;
 };

@@ -38,6 +38,7 @@ class PDFPage;
 class PDFPageNode;
 class PDFPageTree;
 class PDFPageTreeElement;
+class PredefinedAppStreamsMan;
 class ReferenceMap;
 class Repository;
 struct InsertPageSettings;
@@ -58,6 +59,9 @@ public:
     PDFPageTree* GetTree() const { return m_pageTree.get(); }
     // The resources new pages draw on; pages made before it is set have none.
     void SetRepository(std::shared_ptr<Repository> repository) { m_repository = std::move(repository); }
+    // The document's note icons, handed to every page made after it is set
+    // (not owned).
+    void SetPredefinedAppearances(PredefinedAppStreamsMan* icons) { m_predefinedAppearances = icons; }
     // Replaces the callback; pages already listed call the new one.
     void SetPageLoadedCallback(PageLoadedCallback callback);
 
@@ -130,6 +134,7 @@ private:
     PDFFile& m_file;
     FileWriterLock& m_fileLock;
     std::shared_ptr<Repository> m_repository;
+    PredefinedAppStreamsMan* m_predefinedAppearances = nullptr;
     std::shared_ptr<PDFPageTree> m_pageTree;
     // Page leaves taken out of the tree: their pages may still be held (and
     // put back), so the leaves live as long as the list.

@@ -1,0 +1,561 @@
+#include "annots/AnnotationsManager.h"
+
+#include "annots/Annotation.h"
+#include "annots/MarkupAnnotation.h"
+#include "annots/TextAnnotation.h"
+#include "base/Core_Exception.h"
+#include "base/Diagnostic_Sink.h"
+#include "base/Lenient.h"
+#include "cos/IPDFFile.h"
+#include "cos/PDFObject.h"
+#include "file/PDFFile.h"
+#include "resources/Repository.h"
+
+#include <algorithm>
+#include <deque>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace Core {
+
+namespace {
+
+// The subtypes the model builds, by /Subtype name: the factory kind and the
+// list the object goes to. A subtype not listed is read as a plain
+// annotation into the other annotations and its element is kept as it is;
+// a kind whose class writes nothing (the trap network) keeps its element too.
+struct AnnotationSubtypeRow {
+    const char* name;
+    int32_t kind;
+    AnnotationList list;
+    bool writesItself;
+};
+
+constexpr AnnotationSubtypeRow kAnnotationSubtypeRows[] = {
+    {"Text", kAnnotText, AnnotationList::Markups, true},
+    {"Caret", kAnnotCaret, AnnotationList::Markups, true},
+    {"TrapNet", kAnnotTrapNet, AnnotationList::Others, false},
+};
+
+const AnnotationSubtypeRow* FindAnnotationSubtypeRow(const std::string& name)
+{
+    for (const auto& row : kAnnotationSubtypeRows) {
+        if (name == row.name)
+            return &row;
+    }
+    return nullptr;
+}
+
+void ReportAnnotationSkipped(IPDFFile* file, const PDFObjectReference* reference, const std::string& text)
+{
+    if (!file)
+        return;
+    try {
+        file->ReportDiagnostic(EDK_Damaged, reference ? static_cast<int64_t>(reference->GetNumber()) : -1, -1, text);
+    } catch (...) {
+        // A diagnostic that cannot be kept must not stop the page's load.
+    }
+}
+
+// A markup annotation's position while the reply threads are wired.
+struct PendingMarkup {
+    size_t entry;
+    std::shared_ptr<MarkupAnnotation> markup;
+};
+
+// An annotation writes itself when it is new or modified.
+bool WritesItself(const Annotation& annotation)
+{
+    return annotation.IsModified() || !annotation.GetReference();
+}
+
+// A popup in the file that changed while its parent did not.
+bool PopupChanged(const PopupAnnotation* popup)
+{
+    return popup && popup->GetReference() && popup->IsModified();
+}
+
+// The popup is listed before its parent when it is in the file, or when the
+// parent is written (and writes it).
+bool PopupListed(const Annotation& parent, const PopupAnnotation* popup)
+{
+    return popup && (popup->GetReference() || WritesItself(parent));
+}
+
+} // namespace
+
+AnnotationsManager::AnnotationsManager(PredefinedAppStreamsMan* predefinedAppearances)
+    : m_predefinedAppearances(predefinedAppearances)
+{
+}
+
+AnnotationsManager::~AnnotationsManager() = default;
+
+std::shared_ptr<Annotation> AnnotationsManager::CreateAnnotation(int32_t kind, Repository* repository)
+{
+    switch (kind) {
+    case kAnnotText: return std::make_shared<TextAnnotation>(repository, m_predefinedAppearances);
+    case kAnnotTrapNet: return std::make_shared<TrapNetAnnotation>(repository);
+    case kAnnotCaret: return std::make_shared<CaretAnnotation>(repository);
+    case kAnnotOther: return std::make_shared<Annotation>(repository, kAnnotOther);
+    default: return nullptr;
+    }
+}
+
+void AnnotationsManager::Load(PDFObjectArray* annots, PDFObject* annotsValue, Repository* repository)
+{
+    if (m_loaded)
+        return;
+    m_loaded = true;
+    if (auto* reference = PDFObjectCast<PDFObjectReference>(annotsValue))
+        m_annotsReference = CloneOf(reference);
+    if (!annots)
+        return;
+    IPDFFile* file = repository ? &repository->GetFile() : nullptr;
+
+    std::vector<PendingMarkup> pending;
+    // Popup elements by object number (a direct popup has none and is
+    // always kept): decided once the markups that own popups are known.
+    std::vector<std::pair<size_t, uint32_t>> popupEntries;
+    // An object listed twice is modelled once; later elements are kept.
+    std::unordered_set<uint32_t> modelled;
+
+    m_entries.reserve(annots->GetCount());
+    for (size_t i = 0; i < annots->GetCount(); ++i) {
+        PDFObject* element = annots->Get(i);
+        m_entries.push_back(Entry{nullptr, CloneOf(element), nullptr});
+        const size_t index = m_entries.size() - 1;
+
+        auto* reference = PDFObjectCast<PDFObjectReference>(element);
+        PDFObjectDictionary* dictionary = nullptr;
+        if (reference) {
+            dictionary = PDFObjectCast<PDFObjectDictionary>(ResolveObject(element, file));
+            if (!dictionary)
+                continue;
+        } else {
+            dictionary = PDFObjectCast<PDFObjectDictionary>(element);
+            if (!dictionary)
+                continue;
+        }
+        auto* subtype = PDFObjectCast<PDFObjectName>(dictionary->Get("Subtype"));
+        if (!subtype) {
+            if (auto* resolved = PDFObjectCast<PDFObjectReference>(dictionary->Get("Subtype")))
+                subtype = PDFObjectCast<PDFObjectName>(ResolveObject(resolved, file));
+        }
+        if (!subtype)
+            continue;
+        if (subtype->GetValue() == "Popup") {
+            if (reference)
+                popupEntries.emplace_back(index, reference->GetNumber());
+            continue;
+        }
+        if (reference && !modelled.insert(reference->GetNumber()).second)
+            continue;
+        // /Rect is the one entry an annotation cannot do without; it must be
+        // an array given in place.
+        if (!PDFObjectCast<PDFObjectArray>(dictionary->Get("Rect"))) {
+            ReportAnnotationSkipped(file, reference,
+                "an annotation of subtype " + subtype->GetValue()
+                    + " has no /Rect array; it is kept in the page's /Annots as it is");
+            continue;
+        }
+
+        const AnnotationSubtypeRow* row = FindAnnotationSubtypeRow(subtype->GetValue());
+        const int32_t kind = row ? row->kind : kAnnotOther;
+        std::shared_ptr<Annotation> annotation;
+        bool loaded = false;
+        const bool ran =
+            ReadLeniently<CCore_Exception>({.sink = file,
+                                               .what = "an annotation cannot be read",
+                                               .outcome = "it is kept in the page's /Annots as it is",
+                                               .object = reference ? static_cast<int64_t>(reference->GetNumber()) : -1},
+                [&] {
+                    annotation = CreateAnnotation(kind, repository);
+                    loaded = annotation && annotation->LoadDictionary(dictionary, reference);
+                });
+        if (!loaded) {
+            if (ran && annotation)
+                ReportAnnotationSkipped(file, reference,
+                    "an annotation of subtype " + subtype->GetValue()
+                        + " cannot be read; it is kept in the page's /Annots as it is");
+            continue;
+        }
+
+        Entry& entry = m_entries[index];
+        entry.annotation = annotation;
+        const AnnotationList list = row ? row->list : AnnotationList::Others;
+        if (list == AnnotationList::Others) {
+            // Read and held, written as the element that was read.
+            m_others.push_back(annotation);
+            continue;
+        }
+        if (!row || !row->writesItself)
+            continue;
+        if (reference)
+            entry.kept.reset();
+        else
+            entry.direct = true;
+        if (auto markup = std::dynamic_pointer_cast<MarkupAnnotation>(annotation)) {
+            // Before any primary is set, a markup shows its own popup.
+            entry.popup = markup->GetPopup();
+            pending.push_back({index, markup});
+        } else if (list == AnnotationList::Links) {
+            m_links.push_back(annotation);
+        } else if (list == AnnotationList::Widgets) {
+            m_widgets.push_back(annotation);
+        }
+    }
+
+    // Reply threads. Top level: no IRT, or a member of a group (RT /Group),
+    // whose primary is the annotation its IRT names.
+    std::unordered_map<uint32_t, std::shared_ptr<MarkupAnnotation>> byNumber;
+    for (const auto& item : pending) {
+        if (const PDFObjectReference* reference = item.markup->GetReference())
+            byNumber.emplace(reference->GetNumber(), item.markup);
+    }
+    std::vector<std::shared_ptr<MarkupAnnotation>> topLevel;
+    std::unordered_multimap<uint32_t, std::shared_ptr<MarkupAnnotation>> repliesTo;
+    std::unordered_set<const Annotation*> placed;
+    for (const auto& item : pending) {
+        const std::shared_ptr<PDFObjectReference> inReplyTo = item.markup->GetInReplyTo();
+        if (!inReplyTo) {
+            topLevel.push_back(item.markup);
+            continue;
+        }
+        if (item.markup->GetReplyType() == u"Group") {
+            const auto primary = byNumber.find(inReplyTo->GetNumber());
+            if (primary != byNumber.end() && primary->second != item.markup)
+                item.markup->SetPrimary(primary->second);
+            topLevel.push_back(item.markup);
+            continue;
+        }
+        repliesTo.emplace(inReplyTo->GetNumber(), item.markup);
+    }
+    for (const auto& markup : topLevel) {
+        m_markups.push_back(markup);
+        placed.insert(markup.get());
+    }
+    // Replies are attached from the top down, whatever their order in the
+    // array: each is offered to the annotation its IRT names once that one
+    // is in a thread. A reply no thread reaches (one answering itself, two
+    // answering each other, one answering an annotation not modelled) stays
+    // out of the model and its element is kept.
+    std::deque<std::shared_ptr<MarkupAnnotation>> open(topLevel.begin(), topLevel.end());
+    while (!open.empty()) {
+        std::shared_ptr<MarkupAnnotation> parent = open.front();
+        open.pop_front();
+        const PDFObjectReference* reference = parent->GetReference();
+        if (!reference)
+            continue;
+        auto [first, last] = repliesTo.equal_range(reference->GetNumber());
+        std::vector<std::shared_ptr<MarkupAnnotation>> replies;
+        for (auto it = first; it != last; ++it)
+            replies.push_back(it->second);
+        for (const auto& reply : replies) {
+            if (placed.count(reply.get()) || !parent->AttachReply(reply))
+                continue;
+            placed.insert(reply.get());
+            open.push_back(reply);
+        }
+    }
+
+    // The popups the modelled markups own are written by them, just before
+    // themselves; any other popup element stays in the array.
+    std::unordered_map<uint32_t, int> popupOwners;
+    for (const auto& item : pending) {
+        Entry& entry = m_entries[item.entry];
+        if (!placed.count(item.markup.get())) {
+            entry.annotation.reset();
+            entry.popup.reset();
+            entry.kept = CloneOf(annots->Get(item.entry));
+            entry.direct = false;
+            continue;
+        }
+        // A direct markup written as it was read lists no popup of its own.
+        if (!entry.direct && entry.popup && entry.popup->GetReference())
+            ++popupOwners[entry.popup->GetReference()->GetNumber()];
+    }
+    for (const auto& item : pending) {
+        Entry& entry = m_entries[item.entry];
+        if (entry.annotation && entry.popup && entry.popup->GetReference()) {
+            const auto owners = popupOwners.find(entry.popup->GetReference()->GetNumber());
+            entry.listsPopup = owners == popupOwners.end() || owners->second == 1;
+        }
+    }
+    for (const auto& [index, number] : popupEntries) {
+        const auto owners = popupOwners.find(number);
+        if (owners != popupOwners.end() && owners->second == 1)
+            m_entries[index].kept.reset();
+    }
+    // Popup elements taken by their parents leave empty entries behind.
+    m_entries.erase(std::remove_if(m_entries.begin(), m_entries.end(),
+                        [](const Entry& entry) { return !entry.annotation && !entry.kept; }),
+        m_entries.end());
+}
+
+bool AnnotationsManager::HoldsInLists(const Annotation* annotation) const
+{
+    for (const auto* list : {&m_links, &m_widgets, &m_markups, &m_others}) {
+        for (const auto& held : *list) {
+            if (held.get() == annotation)
+                return true;
+        }
+    }
+    return false;
+}
+
+bool AnnotationsManager::ObjectWrites(const Entry& entry)
+{
+    if (!entry.annotation)
+        return false;
+    return !entry.kept || (entry.direct && (entry.annotation->IsModified() || entry.annotation->GetReference()));
+}
+
+const std::vector<std::shared_ptr<Annotation>>& AnnotationsManager::GetList(AnnotationList list) const
+{
+    switch (list) {
+    case AnnotationList::Links: return m_links;
+    case AnnotationList::Widgets: return m_widgets;
+    case AnnotationList::Markups: return m_markups;
+    case AnnotationList::Others: break;
+    }
+    return m_others;
+}
+
+void AnnotationsManager::InsertAnnotation(const std::shared_ptr<Annotation>& annotation, AnnotationList list,
+    int64_t index)
+{
+    if (!annotation)
+        return;
+    auto& target = const_cast<std::vector<std::shared_ptr<Annotation>>&>(GetList(list));
+    m_modified = true;
+    if (annotation->IsDeleted()) {
+        annotation->SetDeleted(false);
+        if (std::find(target.begin(), target.end(), annotation) != target.end())
+            return;
+    }
+    const size_t at =
+        index < 0 || static_cast<uint64_t>(index) > target.size() ? target.size() : static_cast<size_t>(index);
+    target.insert(target.begin() + static_cast<std::ptrdiff_t>(at), annotation);
+}
+
+bool AnnotationsManager::RemoveAnnotation(const std::shared_ptr<Annotation>& annotation)
+{
+    if (!annotation)
+        return false;
+    bool held = HoldsInLists(annotation.get());
+    for (const auto& entry : m_entries)
+        held = held || entry.annotation == annotation;
+    if (!held)
+        return false;
+    annotation->SetDeleted(true);
+    m_modified = true;
+    return true;
+}
+
+bool AnnotationsManager::RemoveKept(const PDFObject* kept)
+{
+    if (!kept)
+        return false;
+    for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
+        if (it->kept.get() != kept)
+            continue;
+        if (it->annotation)
+            it->annotation->SetDeleted(true);
+        m_entries.erase(it);
+        m_modified = true;
+        return true;
+    }
+    return false;
+}
+
+void AnnotationsManager::Clear()
+{
+    m_annotsReference.reset();
+    m_modified = false;
+    m_loaded = false;
+    m_links.clear();
+    m_widgets.clear();
+    m_markups.clear();
+    m_others.clear();
+    m_entries.clear();
+}
+
+bool AnnotationsManager::HasUnsavedChanges() const
+{
+    if (m_modified)
+        return true;
+    std::unordered_set<const Annotation*> read;
+    for (const auto& entry : m_entries) {
+        read.insert(entry.annotation.get());
+        if (!ObjectWrites(entry) || entry.annotation->IsDeleted())
+            continue;
+        if (WritesItself(*entry.annotation) || PopupChanged(entry.popup.get()))
+            return true;
+    }
+    for (const auto* list : {&m_links, &m_widgets, &m_markups}) {
+        for (const auto& annotation : *list) {
+            if (annotation->IsDeleted() || read.count(annotation.get()))
+                continue;
+            if (WritesItself(*annotation) || PopupChanged(PopupOf(nullptr, annotation).get()))
+                return true;
+        }
+    }
+    return false;
+}
+
+size_t AnnotationsManager::GetCount() const
+{
+    return m_links.size() + m_widgets.size() + m_markups.size() + m_others.size();
+}
+
+std::shared_ptr<Annotation> AnnotationsManager::GetAt(size_t index) const
+{
+    for (const auto* list : {&m_links, &m_widgets, &m_markups, &m_others}) {
+        if (index < list->size())
+            return (*list)[index];
+        index -= list->size();
+    }
+    return nullptr;
+}
+
+std::shared_ptr<PopupAnnotation> AnnotationsManager::PopupOf(const Entry* entry,
+    const std::shared_ptr<Annotation>& annotation) const
+{
+    if (entry)
+        return entry->popup;
+    auto* markup = dynamic_cast<MarkupAnnotation*>(annotation.get());
+    if (!markup)
+        return nullptr;
+    const std::shared_ptr<MarkupAnnotation> primary = markup->GetPrimary();
+    if (primary && !primary->IsDeleted())
+        return nullptr;
+    return markup->GetPopup();
+}
+
+void AnnotationsManager::ForEachInArrayOrder(
+    const std::function<void(const std::shared_ptr<Annotation>& annotation, const PDFObject* kept)>& visit) const
+{
+    std::unordered_set<const Annotation*> listed;
+    for (const auto& entry : m_entries) {
+        if (entry.annotation)
+            listed.insert(entry.annotation.get());
+        if (entry.annotation && entry.annotation->IsDeleted())
+            continue;
+        if (!ObjectWrites(entry)) {
+            visit(entry.annotation, entry.kept.get());
+            continue;
+        }
+        if (entry.listsPopup && PopupListed(*entry.annotation, entry.popup.get()))
+            visit(entry.popup, nullptr);
+        visit(entry.annotation, nullptr);
+    }
+    for (const auto* list : {&m_markups, &m_links, &m_widgets}) {
+        for (const auto& annotation : *list) {
+            if (listed.count(annotation.get()) || annotation->IsDeleted())
+                continue;
+            std::shared_ptr<PopupAnnotation> popup = PopupOf(nullptr, annotation);
+            if (PopupListed(*annotation, popup.get()))
+                visit(popup, nullptr);
+            visit(annotation, nullptr);
+        }
+    }
+}
+
+void AnnotationsManager::SaveUnchangedList()
+{
+    // The array in the file still lists the right objects: each annotation
+    // writes itself (and its popup) only when it is new or modified, and a
+    // popup in the file that changed alone is written alone.
+    for (const auto& entry : m_entries) {
+        if (!ObjectWrites(entry) || entry.annotation->IsDeleted())
+            continue;
+        if (WritesItself(*entry.annotation))
+            entry.annotation->Save(nullptr, nullptr);
+        else if (PopupChanged(entry.popup.get()))
+            entry.popup->Save(nullptr, entry.annotation->GetReference());
+    }
+}
+
+std::unique_ptr<PDFObjectArray> AnnotationsManager::BuildArray()
+{
+    auto array = std::make_unique<PDFObjectArray>();
+    // A new or modified object writes itself, appending its popup's
+    // reference and its own; an unchanged one is listed by the references
+    // it was read through (a popup made for it in memory stays unwritten).
+    const auto add = [&array](const std::shared_ptr<Annotation>& annotation, PopupAnnotation* popup) {
+        if (WritesItself(*annotation)) {
+            const size_t before = array->GetCount();
+            annotation->Save(array.get(), nullptr);
+            if (array->GetCount() != before)
+                return;
+        } else if (PopupChanged(popup)) {
+            popup->Save(array.get(), annotation->GetReference());
+        } else if (popup && popup->GetReference()) {
+            array->Add(*popup->GetReference());
+        }
+        if (annotation->GetReference())
+            array->Add(*annotation->GetReference());
+    };
+    std::unordered_set<const Annotation*> listed;
+    for (auto& entry : m_entries) {
+        if (entry.annotation)
+            listed.insert(entry.annotation.get());
+        if (entry.annotation && entry.annotation->IsDeleted())
+            continue;
+        if (!ObjectWrites(entry)) {
+            array->Add(*entry.kept);
+            continue;
+        }
+        add(entry.annotation, entry.listsPopup ? entry.popup.get() : nullptr);
+        // Written as an object of its own, it is listed by reference now.
+        if (entry.direct && entry.annotation->GetReference()) {
+            entry.kept.reset();
+            entry.direct = false;
+        }
+    }
+    for (const auto* list : {&m_markups, &m_links, &m_widgets}) {
+        for (const auto& annotation : *list) {
+            if (listed.count(annotation.get()) || annotation->IsDeleted())
+                continue;
+            add(annotation, PopupOf(nullptr, annotation).get());
+        }
+    }
+    return array;
+}
+
+std::unique_ptr<PDFObjectReference> AnnotationsManager::Save(Repository* repository)
+{
+    if (!m_loaded || !repository)
+        return nullptr;
+    IPDFFile& file = repository->GetFile();
+    // An annotation read from a direct dictionary writes itself as a new
+    // object, and a written annotation writes a popup made for it in memory
+    // as a new object: only a new array lists them.
+    bool newObjects = false;
+    for (const auto& entry : m_entries) {
+        if (!ObjectWrites(entry) || entry.annotation->IsDeleted() || !WritesItself(*entry.annotation))
+            continue;
+        if (!entry.annotation->GetReference() || (entry.popup && !entry.popup->GetReference()))
+            newObjects = true;
+    }
+    const bool rebuild = m_modified || newObjects;
+    if (m_annotsReference && !rebuild) {
+        SaveUnchangedList();
+        return CloneOf(m_annotsReference.get());
+    }
+    std::unique_ptr<PDFObjectArray> array = BuildArray();
+    if (m_annotsReference) {
+        file.UpdateObject(static_cast<int32_t>(m_annotsReference->GetNumber()),
+            std::shared_ptr<PDFObject>(array.release()));
+        return CloneOf(m_annotsReference.get());
+    }
+    if (!rebuild)
+        return nullptr;
+    std::shared_ptr<PDFObjectReference> reference = file.AddObject(std::shared_ptr<PDFObject>(array.release()));
+    m_annotsReference = CloneOf(reference.get());
+    return CloneOf(m_annotsReference.get());
+}
+
+} // namespace Core
