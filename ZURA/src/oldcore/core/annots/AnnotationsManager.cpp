@@ -1,8 +1,11 @@
 #include "annots/AnnotationsManager.h"
 
 #include "annots/Annotation.h"
+#include "annots/LineAnnotation.h"
 #include "annots/MarkupAnnotation.h"
+#include "annots/PolyLineAnnotation.h"
 #include "annots/TextAnnotation.h"
+#include "annots/TextMarkupAnnotation.h"
 #include "base/Core_Exception.h"
 #include "base/Diagnostic_Sink.h"
 #include "base/Lenient.h"
@@ -36,6 +39,13 @@ constexpr AnnotationSubtypeRow kAnnotationSubtypeRows[] = {
     {"Text", kAnnotText, AnnotationList::Markups, true},
     {"Caret", kAnnotCaret, AnnotationList::Markups, true},
     {"TrapNet", kAnnotTrapNet, AnnotationList::Others, false},
+    {"Line", kAnnotLine, AnnotationList::Markups, true},
+    {"Highlight", kAnnotTextMarkup, AnnotationList::Markups, true},
+    {"Underline", kAnnotTextMarkup, AnnotationList::Markups, true},
+    {"Squiggly", kAnnotTextMarkup, AnnotationList::Markups, true},
+    {"StrikeOut", kAnnotTextMarkup, AnnotationList::Markups, true},
+    {"Polygon", kAnnotPolyLine, AnnotationList::Markups, true},
+    {"PolyLine", kAnnotPolyLine, AnnotationList::Markups, true},
 };
 
 const AnnotationSubtypeRow* FindAnnotationSubtypeRow(const std::string& name)
@@ -98,6 +108,9 @@ std::shared_ptr<Annotation> AnnotationsManager::CreateAnnotation(int32_t kind, R
     case kAnnotText: return std::make_shared<TextAnnotation>(repository, m_predefinedAppearances);
     case kAnnotTrapNet: return std::make_shared<TrapNetAnnotation>(repository);
     case kAnnotCaret: return std::make_shared<CaretAnnotation>(repository);
+    case kAnnotLine: return std::make_shared<LineAnnotation>(repository);
+    case kAnnotTextMarkup: return std::make_shared<TextMarkupAnnotation>(repository);
+    case kAnnotPolyLine: return std::make_shared<PolyLineAnnotation>(repository);
     case kAnnotOther: return std::make_shared<Annotation>(repository, kAnnotOther);
     default: return nullptr;
     }
@@ -172,6 +185,9 @@ void AnnotationsManager::Load(PDFObjectArray* annots, PDFObject* annotsValue, Re
                                                .object = reference ? static_cast<int64_t>(reference->GetNumber()) : -1},
                 [&] {
                     annotation = CreateAnnotation(kind, repository);
+                    // A shape whose subject names a block arrow keeps its head's proportions.
+                    if (kind == kAnnotPolyLine)
+                        annotation = CreatePolyAnnotation(*dictionary, repository);
                     loaded = annotation && annotation->LoadDictionary(dictionary, reference);
                 });
         if (!loaded) {

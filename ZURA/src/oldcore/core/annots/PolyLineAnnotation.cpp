@@ -5,7 +5,9 @@
 #include "content/PageElementSequence.h"
 #include "content/Path_Element.h"
 #include "content/RasterImage.h"
+#include "cos/IPDFFile.h"
 #include "cos/PDFObject.h"
+#include "file/PDFFile.h"
 #include "graphics/Color.h"
 #include "graphics/Element_Graphics_State.h"
 #include "graphics/XObject.h"
@@ -287,6 +289,15 @@ void PolyLineAnnotation::GenerateAppearance()
     SetCurrentAppearance(image);
     m_appearance.SetNormal(image);
     m_modified = true;
+}
+
+std::shared_ptr<PolyLineAnnotation> CreatePolyAnnotation(const PDFObjectDictionary& dictionary, Repository* document)
+{
+    IPDFFile* file = document ? &document->GetFile() : nullptr;
+    const PDFObjectString* subject = AsString(ResolveObject(dictionary.Get("Subj"), file));
+    if (subject && subject->GetTextString() == u"Block Arrow")
+        return std::make_shared<BlockArrowAnnotation>(document);
+    return std::make_shared<PolyLineAnnotation>(document);
 }
 
 BlockArrowAnnotation::~BlockArrowAnnotation() = default;

@@ -82,6 +82,12 @@ private:
     bool m_polygon = false;
 };
 
+class BlockArrowAnnotation;
+
+// The object for a Polygon or PolyLine dictionary, not loaded yet: a block
+// arrow when its /Subj is "Block Arrow", else a plain polyline.
+std::shared_ptr<PolyLineAnnotation> CreatePolyAnnotation(const PDFObjectDictionary& dictionary, Repository* document);
+
 class BlockArrowAnnotation : public PolyLineAnnotation {
 public:
     using PolyLineAnnotation::PolyLineAnnotation;
