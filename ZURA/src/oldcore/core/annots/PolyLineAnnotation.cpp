@@ -23,7 +23,7 @@ namespace Core {
 namespace {
 
 // The turn by the angle (degrees, counter-clockwise) about the point.
-Math::Matrix ShapeRotationAbout(float degrees, const Math::Point& centre)
+Math::Matrix PolyLineRotationAbout(float degrees, const Math::Point& centre)
 {
     float s = 0;
     float c = 1;
@@ -31,20 +31,20 @@ Math::Matrix ShapeRotationAbout(float degrees, const Math::Point& centre)
     return Math::Matrix(c, s, -s, c, s * centre.y + (1 - c) * centre.x, (1 - c) * centre.y - s * centre.x);
 }
 
-float ShapeRotationOf(const Math::Matrix& matrix)
+float PolyLineRotationOf(const Math::Matrix& matrix)
 {
     return std::atan2(matrix.b, matrix.a) * 180.0f / std::numbers::pi_v<float>;
 }
 
 // The image of the unit square's corners under the matrix, as a box.
-Math::Rectangle ShapeBoxOf(const Math::Matrix& matrix)
+Math::Rectangle PolyLineBoxOf(const Math::Matrix& matrix)
 {
     Math::Tetragon corners(Math::Rectangle(0, 0, 1, 1));
     matrix.TransformTetragon(corners);
     return corners.GetBoundingRect();
 }
 
-bool ShapeMatrixIsFinite(const Math::Matrix& m)
+bool PolyLineMatrixIsFinite(const Math::Matrix& m)
 {
     return std::isfinite(m.a) && std::isfinite(m.b) && std::isfinite(m.c) && std::isfinite(m.d) && std::isfinite(m.e)
         && std::isfinite(m.f);
@@ -117,7 +117,7 @@ void PolyLineAnnotation::SetVertices(std::vector<Math::Point> vertices)
 Math::Matrix PolyLineAnnotation::GetUnrotatedShapeMatrix() const
 {
     const Math::Point centre = m_shapeMatrix.Transform(Math::Point(0.5f, 0.5f));
-    return m_shapeMatrix * ShapeRotationAbout(-ShapeRotationOf(m_shapeMatrix), centre);
+    return m_shapeMatrix * PolyLineRotationAbout(-PolyLineRotationOf(m_shapeMatrix), centre);
 }
 
 void PolyLineAnnotation::BorderStyleFromBorder()
@@ -138,8 +138,8 @@ bool PolyLineAnnotation::LoadDictionary(PDFObjectDictionary* dictionary, const P
         if (auto form = std::dynamic_pointer_cast<XObjectForm>(appearance->GetXObject())) {
             const float rotation = form->GetMatrix().Decompose().rotation;
             const Math::Point centre((m_rect.x1 + m_rect.x2) / 2, (m_rect.y1 + m_rect.y2) / 2);
-            const Math::Matrix turned = ShapeMatrixOfRect(m_rect) * ShapeRotationAbout(rotation, centre);
-            if (ShapeMatrixIsFinite(turned))
+            const Math::Matrix turned = ShapeMatrixOfRect(m_rect) * PolyLineRotationAbout(rotation, centre);
+            if (PolyLineMatrixIsFinite(turned))
                 m_shapeMatrix = turned;
         }
     }
@@ -249,7 +249,7 @@ void PolyLineAnnotation::GenerateAppearance()
     // The upright box of the shape, inset by the stroke width so that the
     // stroke stays inside; a width of half the box or more squeezes that
     // side to its middle rather than mirroring it.
-    const Math::Rectangle box = ShapeBoxOf(GetUnrotatedShapeMatrix());
+    const Math::Rectangle box = PolyLineBoxOf(GetUnrotatedShapeMatrix());
     const float boxWidth = box.x2 - box.x1;
     const float boxHeight = box.y2 - box.y1;
     const float insetX = std::clamp(width, 0.0f, boxWidth / 2);
@@ -262,7 +262,7 @@ void PolyLineAnnotation::GenerateAppearance()
     const float extentX = bounds.x2 - bounds.x1;
     const float extentY = bounds.y2 - bounds.y1;
     if (!m_vertices.empty() && extentX > 0 && extentY > 0 && std::isfinite(extentX) && std::isfinite(extentY)
-        && boxWidth > 0 && boxHeight > 0 && ShapeMatrixIsFinite(fit)) {
+        && boxWidth > 0 && boxHeight > 0 && PolyLineMatrixIsFinite(fit)) {
         bool first = true;
         for (const Math::Point& vertex : m_vertices) {
             const float x = (vertex.x - bounds.x1) / extentX;
@@ -336,7 +336,7 @@ void BlockArrowAnnotation::AdjustArrowHead()
     if (!(extentX > 0) || !(extentY > 0) || !(boxWidth > 0) || !(boxHeight > 0))
         return;
     const Math::Matrix back = upright.GetInverse();
-    if (!ShapeMatrixIsFinite(back))
+    if (!PolyLineMatrixIsFinite(back))
         return;
 
     // Tip and shaft corner in the box, the tip moved towards the corner by

@@ -235,6 +235,10 @@ void TextMarkupAnnotation::GenerateAppearance()
 {
     if (MarkupKindWord(m_markupKind).empty() || !m_document || m_quadPoints.empty())
         return;
+    // Without a colour the mark is transparent: a default black highlight
+    // multiplied onto the page would hide the text it marks.
+    if (!GetColor())
+        return;
     const float x0 = m_rect.x1;
     const float y0 = m_rect.y1;
     const float width = m_rect.x2 - m_rect.x1;

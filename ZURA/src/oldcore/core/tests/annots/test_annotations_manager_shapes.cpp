@@ -32,7 +32,7 @@ PdfTestWriter ShapesPage()
     for (int i = 0; i < 4; ++i) {
         writer.Object(11 + i,
             std::string("<</Type/Annot/Subtype/") + markups[i]
-                + "/Rect[0 0 50 10]/QuadPoints[0 10 50 10 0 0 50 0]/Contents(" + markups[i] + ")>>");
+                + "/Rect[0 0 50 10]/C[1 1 0]/QuadPoints[0 10 50 10 0 0 50 0]/Contents(" + markups[i] + ")>>");
     }
     writer.Object(15, "<</Type/Annot/Subtype/Polygon/Rect[0 0 50 50]/Vertices[0 0 1 0 0 1 0 0]/Contents(polygon)>>");
     writer.Object(16, "<</Type/Annot/Subtype/PolyLine/Rect[0 0 50 50]/Vertices[0 0 1 1]/Contents(polyline)>>");

@@ -53,6 +53,8 @@ for a in pdf.pages[0].Annots:
     parts.append('BBox=' + value(n.BBox))
     if '/Group' in n:
         parts.append('Group=' + value(n.Group))
+    if str(a.get('/NM', '')) in ('zero', 'flat'):
+        parts.append('content=' + n.read_bytes().decode('latin-1').strip())
     print(' '.join(parts))
 )";
 
@@ -146,15 +148,29 @@ TEST(ShapeAnnotationsOracle, WrittenShapesAreReadAndDrawnByOtherTools)
     arrow->SetColor(0x008000);
     arrow->InitNew();
 
+    // A line without length and a shape without width draw nothing.
+    auto point = std::make_shared<LineAnnotation>(&doc.repository(), std::make_pair("OpenArrow", "OpenArrow"));
+    point->SetName(u"zero");
+    point->SetEndPoints(50, 50, 50, 50);
+    point->InitNew();
+    point->GenerateAppearance();
+    std::shared_ptr<PolyLineAnnotation> flat =
+        PolyLineAnnotation::CreateNew(&doc.repository(), {{0, 5}, {10, 5}, {20, 5}});
+    flat->SetName(u"flat");
+    flat->SetRect(Math::Rectangle(10, 10, 10, 30));
+    flat->InitNew();
+
     PDFObjectArray collector;
     line->Save(&collector, nullptr);
     highlight->Save(&collector, nullptr);
     polygon->Save(&collector, nullptr);
     arrow->Save(&collector, nullptr);
+    point->Save(&collector, nullptr);
+    flat->Save(&collector, nullptr);
     std::vector<std::unique_ptr<PDFObject>> listed;
     for (size_t i = 0; i < collector.GetCount(); ++i)
         listed.emplace_back(collector.Get(i)->Clone());
-    ASSERT_EQ(listed.size(), 8u);
+    ASSERT_EQ(listed.size(), 12u);
     const std::string path = doc.SaveWith("shapes_oracle_saved", listed);
 
     auto [check, status] = Capture("qpdf --check " + Quote(path) + " 2>&1");
@@ -170,7 +186,11 @@ TEST(ShapeAnnotationsOracle, WrittenShapesAreReadAndDrawnByOtherTools)
         "/Polygon poly Rect=[60 5 95 30] IT=/PolygonCloud Measure=<</Subtype /RL /Type /Measure>> IC=[0.5] "
         "Vertices=[0 0 10 0 5 10 0 0] BBox=[60 5 95 30]\n"
         "/PolyLine arrow Rect=[0 70 100 90] Subj=Block Arrow "
-        "Vertices=[0 10 90 10 90 0 100 20 90 40 90 30 0 30 0 10] BBox=[0 70 100 90]\n");
+        "Vertices=[0 10 90 10 90 0 100 20 90 40 90 30 0 30 0 10] BBox=[0 70 100 90]\n"
+        "/Line zero Rect=[39 39 61 61] L=[50 50 50 50] LE=[/OpenArrow /OpenArrow] LL=10 BBox=[39 39 61 61] "
+        "content=\n"
+        "/PolyLine flat Rect=[10 10 10 30] Subj=Multipoint shape Vertices=[0 5 10 5 20 5] BBox=[10 10 10 30] "
+        "content=\n");
 
     // The line and its open head as mutool draws them from the file.
     auto [paths, traceStatus] = Capture(oracletest::kPython + " -c " + Quote(kTracePaths) + " " + Quote(path));

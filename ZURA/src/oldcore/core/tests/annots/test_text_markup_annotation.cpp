@@ -135,10 +135,13 @@ TEST(TextMarkupAnnotation, NothingIsDrawnWithoutMarksOrArea)
 {
     GraphicsDocument doc("markup_empty");
     const char* const dictionaries[] = {
-        "<</Subtype/Highlight/Rect[100 100 200 120]/QuadPoints[]>>",
-        "<</Subtype/Highlight/Rect[100 100 100 120]/QuadPoints[100 120 100 120 100 100 100 100]>>",
-        "<</Subtype/Underline/Rect[100 100 200 100]/QuadPoints[100 100 200 100 100 100 200 100]>>",
-        "<</Subtype/Circle/Rect[100 100 200 120]/QuadPoints[100 120 200 120 100 100 200 100]>>",
+        "<</Subtype/Highlight/Rect[100 100 200 120]/C[1 1 0]/QuadPoints[]>>",
+        "<</Subtype/Highlight/Rect[100 100 100 120]/C[1 1 0]/QuadPoints[100 120 100 120 100 100 100 100]>>",
+        "<</Subtype/Underline/Rect[100 100 200 100]/C[1 1 0]/QuadPoints[100 100 200 100 100 100 200 100]>>",
+        "<</Subtype/Circle/Rect[100 100 200 120]/C[1 1 0]/QuadPoints[100 120 200 120 100 100 200 100]>>",
+        // No colour: transparent, not a black box over the text.
+        "<</Subtype/Highlight/Rect[100 100 200 120]/QuadPoints[100 120 200 120 100 100 200 100]>>",
+        "<</Subtype/Highlight/Rect[100 100 200 120]/C[]/QuadPoints[100 120 200 120 100 100 200 100]>>",
     };
     for (const char* text : dictionaries) {
         SCOPED_TRACE(text);
