@@ -325,23 +325,34 @@ void BlockArrowAnnotation::AdjustArrowHead()
     const Math::Matrix upright = GetUnrotatedShapeMatrix();
     Math::Rectangle box(0, 0, 1, 1);
     upright.TransformRect(box);
-    const float boxWidth = std::fabs(box.x2 - box.x1);
-    const float boxHeight = std::fabs(box.y2 - box.y1);
     // The head is half as long as the box is thick.
-    const float headLength = std::min(boxWidth, boxHeight) / 2;
+    const float headLength = std::min(std::fabs(box.x2 - box.x1), std::fabs(box.y2 - box.y1)) / 2;
+    const bool horizontal = m_vertices[0].x != m_vertices[1].x;
+    const std::optional<float> coordinate = ComputeHeadCoordinate(upright, headLength, horizontal);
+    if (!coordinate)
+        return;
+    for (size_t index : {1, 2, 4, 5}) {
+        if (horizontal)
+            m_vertices[index].x = *coordinate;
+        else
+            m_vertices[index].y = *coordinate;
+    }
+}
 
+std::optional<float> BlockArrowAnnotation::ComputeHeadCoordinate(const Math::Matrix& upright, float headLength,
+    bool horizontal) const
+{
     const Math::Rectangle bounds = GetVertexBounds();
     const float extentX = std::fabs(bounds.x2 - bounds.x1);
     const float extentY = std::fabs(bounds.y2 - bounds.y1);
-    if (!(extentX > 0) || !(extentY > 0) || !(boxWidth > 0) || !(boxHeight > 0))
-        return;
+    if (!(extentX > 0) || !(extentY > 0) || !(headLength > 0))
+        return std::nullopt;
     const Math::Matrix back = upright.GetInverse();
     if (!PolyLineMatrixIsFinite(back))
-        return;
+        return std::nullopt;
 
     // Tip and shaft corner in the box, the tip moved towards the corner by
     // the head length along the shaft's axis, and back to vertex space.
-    const bool horizontal = m_vertices[0].x != m_vertices[1].x;
     auto toBox = [&](const Math::Point& vertex) {
         return upright.Transform(Math::Point((vertex.x - bounds.x1) / extentX, (vertex.y - bounds.y1) / extentY));
     };
@@ -353,13 +364,8 @@ void BlockArrowAnnotation::AdjustArrowHead()
     const Math::Point base = back.Transform(tip);
     const float coordinate = horizontal ? base.x * extentX + bounds.x1 : base.y * extentY + bounds.y1;
     if (!std::isfinite(coordinate))
-        return;
-    for (size_t index : {1, 2, 4, 5}) {
-        if (horizontal)
-            m_vertices[index].x = coordinate;
-        else
-            m_vertices[index].y = coordinate;
-    }
+        return std::nullopt;
+    return coordinate;
 }
 
 } // namespace Core

@@ -20,6 +20,7 @@
 #include "base/Matrix.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -101,6 +102,12 @@ public:
     // Moves vertices 1, 2, 4 and 5 so that the head is half as long as the
     // box is thick; nothing for fewer than six vertices or a flat shape.
     void AdjustArrowHead();
+
+private:
+    // The head base's coordinate along the shaft, in vertex space: the tip
+    // moved towards vertex 1 by the head length, measured in the upright
+    // box. Nothing when the vertices or the box have no extent.
+    std::optional<float> ComputeHeadCoordinate(const Math::Matrix& upright, float headLength, bool horizontal) const;
 };
 
 } // namespace Core
