@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -102,4 +104,30 @@ TEST(AnnotationsManagerShapes, EachSubtypeIsReadAsItsClassAndWrittenBack)
     auto arrow = std::dynamic_pointer_cast<Core::BlockArrowAnnotation>(again.GetMarkups().back());
     ASSERT_TRUE(arrow);
     EXPECT_FLOAT_EQ(arrow->GetVertices()[1].x, 80);
+}
+
+TEST(AnnotationsManagerShapes, AnUnchangedPageWritesNoneOfThemAgain)
+{
+    TestDocument document;
+    const std::string in = ShapesPage().Write("annots_shapes_unchanged.pdf", "/Root 1 0 R");
+    ASSERT_TRUE(document.Open(in));
+    Core::AnnotationsManager& annotations = document.GetPageWithoutLoad(0)->GetAnnotations();
+    ASSERT_EQ(Classes(annotations), kShapeClasses);
+    for (const auto& annotation : annotations.GetMarkups())
+        EXPECT_FALSE(annotation->IsModified()) << annotation->GetSubtype();
+
+    const std::filesystem::path dir = std::filesystem::path(ZURA_TEST_BINARY_DIR) / "annots_manager_files";
+    std::filesystem::create_directories(dir);
+    const std::string out = (dir / "annots_shapes_unchanged_out.pdf").string();
+    ASSERT_EQ(document.Save(Core::Utf8ToWString(out), true, nullptr, {}), Core::Document::SaveOk);
+    std::string bytes;
+    {
+        std::ifstream stream(out, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(stream), {});
+    }
+    const std::string update = bytes.substr(std::filesystem::file_size(in));
+    for (int number = 10; number <= 17; ++number) {
+        const std::string header = "\n" + std::to_string(number) + " 0 obj";
+        EXPECT_EQ(update.find(header), std::string::npos) << number;
+    }
 }
