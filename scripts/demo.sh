@@ -48,6 +48,8 @@ run text "$work/added.pdf" 1
 echo
 echo "== pdffonts of the file with the added text"
 pdffonts "$work/added.pdf"
+run addnote "$work/sample.pdf" "$work/noted.pdf" --page 1 --at 72 600 --text "A note" --author "Demo"
+run annots "$work/noted.pdf"
 run insert-blank "$work/sample.pdf" "$work/edited.pdf" 1 300 400
 run save "$work/edited.pdf" "$work/secured.pdf" --set-info Title=Edited --security 4 user owner
 run encryption "$work/secured.pdf" --password user

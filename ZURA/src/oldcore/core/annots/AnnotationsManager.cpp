@@ -1,9 +1,12 @@
 #include "annots/AnnotationsManager.h"
 
 #include "annots/Annotation.h"
+#include "annots/InkAnnotation.h"
 #include "annots/LineAnnotation.h"
 #include "annots/MarkupAnnotation.h"
 #include "annots/PolyLineAnnotation.h"
+#include "annots/RedactAnnotation.h"
+#include "annots/SquareAnnotation.h"
 #include "annots/TextAnnotation.h"
 #include "annots/TextMarkupAnnotation.h"
 #include "base/Core_Exception.h"
@@ -39,6 +42,10 @@ constexpr AnnotationSubtypeRow kAnnotationSubtypeRows[] = {
     {"Text", kAnnotText, AnnotationList::Markups, true},
     {"Caret", kAnnotCaret, AnnotationList::Markups, true},
     {"TrapNet", kAnnotTrapNet, AnnotationList::Others, false},
+    {"Ink", kAnnotInk, AnnotationList::Markups, true},
+    {"Redact", kAnnotRedact, AnnotationList::Markups, true},
+    {"Square", kAnnotSquare, AnnotationList::Markups, true},
+    {"Circle", kAnnotCircle, AnnotationList::Markups, true},
     {"Line", kAnnotLine, AnnotationList::Markups, true},
     {"Highlight", kAnnotTextMarkup, AnnotationList::Markups, true},
     {"Underline", kAnnotTextMarkup, AnnotationList::Markups, true},
@@ -108,6 +115,10 @@ std::shared_ptr<Annotation> AnnotationsManager::CreateAnnotation(int32_t kind, R
     case kAnnotText: return std::make_shared<TextAnnotation>(repository, m_predefinedAppearances);
     case kAnnotTrapNet: return std::make_shared<TrapNetAnnotation>(repository);
     case kAnnotCaret: return std::make_shared<CaretAnnotation>(repository);
+    case kAnnotInk: return std::make_shared<InkAnnotation>(repository);
+    case kAnnotRedact: return std::make_shared<RedactAnnotation>(repository);
+    case kAnnotSquare:
+    case kAnnotCircle: return SquareAnnotation::Create(repository);
     case kAnnotLine: return std::make_shared<LineAnnotation>(repository);
     case kAnnotTextMarkup: return std::make_shared<TextMarkupAnnotation>(repository);
     case kAnnotPolyLine: return std::make_shared<PolyLineAnnotation>(repository);

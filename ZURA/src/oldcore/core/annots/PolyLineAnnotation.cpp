@@ -1,5 +1,6 @@
 #include "annots/PolyLineAnnotation.h"
 
+#include "annots/BorderEffect.h"
 #include "annots/BorderStyle.h"
 #include "annots/LineAnnotation.h"
 #include "content/PageElementSequence.h"
@@ -83,6 +84,7 @@ std::shared_ptr<PolyLineAnnotation> PolyLineAnnotation::CreateNew(Repository* do
     const size_t count = vertices.size();
     auto shape = std::make_shared<PolyLineAnnotation>(document, std::move(vertices));
     shape->m_color = MakeDefaultShapeColor();
+    shape->m_borderEffect = std::make_shared<BorderEffect>();
     shape->m_borderStyle = std::make_shared<BorderStyle>();
     shape->SetSubject(ShapeSubject(count));
     return shape;
@@ -174,6 +176,12 @@ bool PolyLineAnnotation::LoadDictionary(PDFObjectDictionary* dictionary, const P
         if (PDFObjectArray* interior = GetArrayObject(entry, file))
             m_interiorColor = Color::FromArray(interior, m_document);
     }
+
+    if (PDFObjectDictionary* effect = GetDictionaryObject(dictionary->Get("BE"), file)) {
+        m_borderEffect = std::make_shared<BorderEffect>();
+        if (!m_borderEffect->LoadDictionary(*effect, file))
+            m_borderEffect.reset();
+    }
     // What was read is what the file holds: nothing to write back yet.
     m_modified = false;
     return true;
@@ -187,6 +195,8 @@ std::unique_ptr<PDFObject> PolyLineAnnotation::Save(PDFObjectArray* collector, c
             dictionary.Put("BS", m_borderStyle->SaveDictionary());
         if (m_interiorColor)
             dictionary.Put("IC", m_interiorColor->ToArray());
+        if (m_borderEffect)
+            dictionary.Put("BE", m_borderEffect->SaveDictionary());
         std::vector<float> values;
         values.reserve(m_vertices.size() * 2);
         for (const Math::Point& vertex : m_vertices) {
@@ -307,6 +317,7 @@ std::shared_ptr<BlockArrowAnnotation> BlockArrowAnnotation::CreateNew(Repository
 {
     auto arrow = std::make_shared<BlockArrowAnnotation>(document, std::move(vertices));
     arrow->m_color = MakeDefaultShapeColor();
+    arrow->m_borderEffect = std::make_shared<BorderEffect>();
     arrow->m_borderStyle = std::make_shared<BorderStyle>();
     arrow->SetSubject(u"Block Arrow");
     return arrow;

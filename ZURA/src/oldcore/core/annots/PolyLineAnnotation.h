@@ -22,10 +22,12 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Core {
 
+struct BorderEffect;
 struct BorderStyle;
 
 class PolyLineAnnotation : public MarkupAnnotation {
@@ -63,6 +65,10 @@ public:
     // Only a closed shape of two or more vertices takes an interior colour.
     void SetInteriorColor(std::shared_ptr<Color> color);
     void BorderStyleFromBorder();
+    // The border effect (/BE) is written and read back; a cloudy border is
+    // drawn as a plain outline. Setting it neither dates nor redraws.
+    std::shared_ptr<BorderEffect> GetBorderEffect() const { return m_borderEffect; }
+    void SetBorderEffect(std::shared_ptr<BorderEffect> effect) { m_borderEffect = std::move(effect); }
     // True when the shape was read from a /Polygon dictionary (and is
     // written back as one).
     bool IsPolygon() const { return m_polygon; }
@@ -76,6 +82,7 @@ public:
 protected:
     std::vector<Math::Point> m_vertices;
     std::shared_ptr<BorderStyle> m_borderStyle;
+    std::shared_ptr<BorderEffect> m_borderEffect;
 
 private:
     std::shared_ptr<Color> m_interiorColor;

@@ -6,6 +6,10 @@ zura_core_sources(
   TextAnnotation.cpp
   PredefinedAppStreamsMan.cpp
   AnnotationsManager.cpp
+  BorderEffect.cpp
+  InkAnnotation.cpp
+  RedactAnnotation.cpp
+  SquareAnnotation.cpp
   LineAnnotation.cpp
   TextMarkupAnnotation.cpp
   PolyLineAnnotation.cpp

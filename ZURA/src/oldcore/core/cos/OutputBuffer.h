@@ -79,7 +79,8 @@ public:
 
     // A new stream holding the buffer's bytes compressed with Flate
     // (/Filter FlateDecode, load state 2, memory-resident); a stream without
-    // data when nothing was written; null when compression fails.
+    // data and without a filter when nothing was written; null when
+    // compression fails.
     PDFObjectStream* MakeFlateStream();
 
 protected:

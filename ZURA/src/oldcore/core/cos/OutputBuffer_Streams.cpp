@@ -29,8 +29,11 @@ PDFObjectStream* OutputBuffer::MakeFlateStream()
 {
     int32_t size = 0;
     const std::unique_ptr<uint8_t[]> data(GetData(size));
+    // Nothing written: a stream without a filter. Zero bytes under
+    // /FlateDecode are not a zlib stream, and readers report the data as cut
+    // short.
     if (!data)
-        return new PDFObjectStream(nullptr, 0, EFK_Flate);
+        return new PDFObjectStream(nullptr, 0, EFK_None);
     std::unique_ptr<PDFObjectStream> stream = CompressIntoStream(data.get(), size);
     if (!stream)
         return nullptr;

@@ -133,13 +133,13 @@ std::shared_ptr<Core::TextAnnotation> NewNote(TestDocument& document, const std:
 // A mix of everything one /Annots can hold: a note (10) with its popup
 // (11), a link, an unknown subtype with its popup, a text markup without
 // /Rect, an entry without /Subtype, a note whose /Rect is a reference, an
-// integer, a trap network, a direct square and a caret.
+// integer, a trap network, a direct file attachment and a caret.
 PdfTestWriter Mixed()
 {
     PdfTestWriter writer = OnePage("9 0 R");
     writer.Object(9,
         "[10 0 R 11 0 R 12 0 R 13 0 R 14 0 R 15 0 R 16 0 R 17 0 R 5 19 0 R "
-        "<</Subtype/Square/Rect[0 0 5 5]/Contents(square)>> 20 0 R]");
+        "<</Subtype/FileAttachment/Rect[0 0 5 5]/Contents(attachment)>> 20 0 R]");
     writer.Object(10, Note("note", "/Popup 11 0 R"));
     writer.Object(11, Popup(10));
     writer.Object(12, "<</Subtype/Link/Rect[0 0 10 10]/Contents(link)>>");
@@ -155,7 +155,7 @@ PdfTestWriter Mixed()
 }
 
 const std::vector<std::string> kMixedKept = {"Link:link", "FreeText:free", "Popup:freepopup", "Highlight:norect",
-    ":nosubtype", "Text:refrect", "5", "TrapNet:trap", "Square:square(direct)"};
+    ":nosubtype", "Text:refrect", "5", "TrapNet:trap", "FileAttachment:attachment(direct)"};
 
 } // namespace
 
@@ -173,7 +173,7 @@ TEST(AnnotationsManager, SortsEntriesIntoModelObjectsAndKeptElements)
     ASSERT_TRUE(note && note->GetPopup());
     EXPECT_TRUE(annotations.GetLinks().empty());
     EXPECT_TRUE(annotations.GetWidgets().empty());
-    // Link, FreeText, TrapNet and the direct Square are read as plain (or
+    // Link, FreeText, TrapNet and the direct FileAttachment are read as plain (or
     // trap-network) annotations; the entries that cannot be read are not.
     std::vector<int32_t> others;
     for (const auto& other : annotations.GetOthers())

@@ -6,6 +6,7 @@
 #include "graphics/graphics_test_document.h"
 #include "shape_test_util.h"
 
+#include "annots/BorderEffect.h"
 #include "annots/BorderStyle.h"
 #include "annots/PolyLineAnnotation.h"
 #include "cos/PDFObject.h"
@@ -162,8 +163,11 @@ TEST(PolyLineAnnotation, ARewriteKeepsTheSubtypeAndTheEntriesTheModelDoesNotHold
             // The interior colour keeps its own space.
             EXPECT_EQ(Entry(saved, "IC"), "[0 0 0 1]");
             EXPECT_EQ(Entry(saved, "Subj"), "(Mine)");
-            for (const char* key : {"LE", "IT", "Measure", "BE"})
+            for (const char* key : {"LE", "IT", "Measure"})
                 EXPECT_NE(Entry(saved, key), "(none)") << key;
+            ASSERT_TRUE(shape->GetBorderEffect());
+            EXPECT_EQ(shape->GetBorderEffect()->style, BorderEffect::Cloudy);
+            EXPECT_EQ(Entry(saved, "BE"), "<</I 1/S/C>>");
         } else {
             EXPECT_EQ(Entry(saved, "Subtype"), "/PolyLine");
             EXPECT_EQ(Entry(saved, "Vertices"), "[0 0 10 0 5 10]");
@@ -199,6 +203,8 @@ TEST(PolyLineAnnotation, NewShapesAreNamedByTheirNumberOfVertices)
         EXPECT_EQ(shape->GetVertices().size(), c.count);
         ASSERT_TRUE(shape->GetBorderStyle());
         EXPECT_FLOAT_EQ(shape->GetBorderStyle()->width, 1);
+        ASSERT_TRUE(shape->GetBorderEffect());
+        EXPECT_EQ(shape->GetBorderEffect()->style, BorderEffect::NoEffect);
         EXPECT_FALSE(std::dynamic_pointer_cast<BlockArrowAnnotation>(shape));
     }
     auto arrow = BlockArrowAnnotation::CreateNew(&doc.repository(), {{0, 0}, {1, 1}});

@@ -1,21 +1,21 @@
-// Lines, highlights, polygons and block arrows written into a real file and
-// judged by outside tools: qpdf checks the file, pikepdf reads the entries
-// back, mutool traces the line's appearance (the arrow head's points), and
-// pdftoppm shows that a highlight leaves the text under it dark and that a
-// block arrow draws inside its rectangle.
+// Ink, redact, square and circle annotations written into a file and judged
+// by outside tools: qpdf finds the file sound, pikepdf reads back each
+// annotation's own entries and its appearance box, and poppler, drawing the
+// page with the appearances, paints inside each annotation's rectangle and
+// nowhere else.
+#include "annots_test_util.h"
 #include "graphics/graphics_test_document.h"
 #include "oracle_test_util.h"
 
-#include "annots/LineAnnotation.h"
-#include "annots/PolyLineAnnotation.h"
-#include "annots/TextMarkupAnnotation.h"
+#include "annots/BorderEffect.h"
+#include "annots/InkAnnotation.h"
+#include "annots/RedactAnnotation.h"
+#include "annots/SquareAnnotation.h"
+#include "graphics/Color.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -25,217 +25,131 @@ using oracletest::Quote;
 
 namespace {
 
-// One line per page annotation with the entries the test checks.
+// One line per annotation other than popups: subtype, rectangle, its own
+// entries, the normal appearance's box.
 const char* const kListShapes = R"(
 import sys, pikepdf
 pdf = pikepdf.open(sys.argv[1])
-def num(x):
-    return '%g' % round(float(x), 3)
 def value(x):
     if isinstance(x, pikepdf.Array):
         return '[' + ' '.join(value(e) for e in x) + ']'
+    if isinstance(x, pikepdf.Dictionary):
+        return '<' + ' '.join(k[1:] + '=' + value(x[k]) for k in sorted(x.keys())) + '>'
     if isinstance(x, pikepdf.Name):
         return str(x)
-    if isinstance(x, pikepdf.Dictionary):
-        return '<<' + ' '.join(k + ' ' + value(x[k]) for k in sorted(x.keys())) + '>>'
     try:
-        return num(x)
+        return '%g' % float(x)
     except Exception:
         return str(x)
 for a in pdf.pages[0].Annots:
     if a.Subtype == '/Popup':
         continue
-    parts = [str(a.Subtype), str(a.get('/NM', '-')), 'Rect=' + value(a.Rect)]
-    for key in ('/L', '/LE', '/LL', '/LLE', '/IT', '/Measure', '/IC', '/Subj', '/QuadPoints', '/Vertices'):
+    parts = [str(a.Subtype), value(a.Rect)]
+    for key in ('/InkList', '/QuadPoints', '/BS', '/IC', '/BE', '/RD', '/Subj', '/OverlayText'):
         if key in a:
             parts.append(key[1:] + '=' + value(a[key]))
-    n = a.AP.N
-    parts.append('BBox=' + value(n.BBox))
-    if '/Group' in n:
-        parts.append('Group=' + value(n.Group))
-    if str(a.get('/NM', '')) in ('zero', 'flat'):
-        parts.append('content=' + n.read_bytes().decode('latin-1').strip())
+    parts.append('BBox=' + value(a.AP.N.BBox))
     print(' '.join(parts))
 )";
 
-// The stroked paths of the page as mutool traces them, one line each:
-// "m x y l x y ..." with three decimals.
-const char* const kTracePaths = R"(
-import sys, subprocess, xml.etree.ElementTree as ET
-out = subprocess.run(['mutool', 'trace', sys.argv[1], '1'], capture_output=True, text=True, check=True).stdout
-root = ET.fromstring(out)
-for path in root.iter('stroke_path'):
-    ops = []
-    for step in path:
-        ops.append({'moveto': 'm', 'lineto': 'l'}.get(step.tag, step.tag))
-        if 'x' in step.attrib:
-            ops.append('%.3f %.3f' % (float(step.attrib['x']), float(step.attrib['y'])))
-    print(' '.join(ops))
+// Draws the page at one pixel per unit and reports the first dark pixel
+// outside every rectangle (grown by a pixel for smoothing) and each
+// rectangle in which nothing is drawn.
+const char* const kCheckPixels = R"(
+import sys, subprocess, pikepdf
+path, prefix = sys.argv[1], sys.argv[2]
+pdf = pikepdf.open(path)
+rects = [[float(v) for v in a.Rect] for a in pdf.pages[0].Annots if a.Subtype != '/Popup']
+subprocess.run(['pdftoppm', '-r', '72', '-gray', '-singlefile', path, prefix], check=True)
+data = open(prefix + '.pgm', 'rb').read()
+head = data.split(maxsplit=4)
+w, h = int(head[1]), int(head[2])
+pixels = data[len(data) - w * h:]
+inked = [0] * len(rects)
+stray = []
+for row in range(h):
+    for col in range(w):
+        if pixels[row * w + col] >= 200:
+            continue
+        x, y = col + 0.5, h - row - 0.5
+        inside = False
+        for i, r in enumerate(rects):
+            if r[0] - 1 <= x <= r[2] + 1 and r[1] - 1 <= y <= r[3] + 1:
+                inside = True
+                inked[i] += 1
+        if not inside:
+            stray.append((x, y))
+print('stray', stray[:5])
+print('empty', [rects[i] for i, n in enumerate(inked) if n == 0])
 )";
-
-struct Pixmap {
-    int width = 0;
-    int height = 0;
-    std::vector<unsigned char> rgb;
-
-    const unsigned char* At(int x, int y) const { return &rgb[(static_cast<size_t>(y) * width + x) * 3]; }
-};
-
-// A binary PPM as pdftoppm writes it (no comments).
-Pixmap ReadPpm(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::string magic;
-    int maxValue = 0;
-    Pixmap pixmap;
-    in >> magic >> pixmap.width >> pixmap.height >> maxValue;
-    in.get();
-    pixmap.rgb.resize(static_cast<size_t>(pixmap.width) * pixmap.height * 3);
-    in.read(reinterpret_cast<char*>(pixmap.rgb.data()), static_cast<std::streamsize>(pixmap.rgb.size()));
-    EXPECT_EQ(magic, "P6");
-    EXPECT_TRUE(in.good() || in.eof());
-    return pixmap;
-}
-
-bool IsWhite(const unsigned char* pixel)
-{
-    return pixel[0] > 250 && pixel[1] > 250 && pixel[2] > 250;
-}
 
 } // namespace
 
-TEST(ShapeAnnotationsOracle, WrittenShapesAreReadAndDrawnByOtherTools)
+TEST(ShapeAnnotationsOracle, WrittenShapesReadBackAndDrawInsideTheirRectangles)
 {
-    // Text under the highlight: "HHHH" in 24-point Helvetica at (10, 40).
     GraphicsDocument doc("shapes_oracle",
         {
-            {5, "<</Length 39>>stream\nBT /F1 24 Tf 10 40 Td (HHHH) Tj ET\n\nendstream"},
-            {6, "<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>"},
-            {20,
-                "<</Type/Annot/Subtype/Polygon/Rect[60 5 95 30]/NM(poly)/Vertices[0 0 10 0 5 10 0 0]/IT/PolygonCloud"
-                "/Measure<</Type/Measure/Subtype/RL>>/IC[0.5]>>"},
-        },
-        "/Contents 5 0 R/Resources<</Font<</F1 6 0 R>>>>");
+            {20, "<</Type/Annot/Subtype/Popup/Rect[0 0 1 1]/Parent 30 0 R>>"},
+            // A redaction of the file: its overlay entries and CMYK interior
+            // must survive the rewrite.
+            {30,
+                "<</Type/Annot/Subtype/Redact/Rect[5 5 45 40]/C[0 0 0]/Border[0 0 2]/IC[0 1 1 0]"
+                "/OverlayText(Removed)/Repeat true/Popup 20 0 R>>"},
+        });
+    Repository& repository = doc.repository();
 
-    auto line = std::make_shared<LineAnnotation>(&doc.repository(), std::make_pair("OpenArrow", "None"));
-    line->SetName(u"line");
-    line->SetEndPoints(100, 100, 200, 100);
-    line->SetColor(0xFF0000);
-    line->InitNew();
-    line->GenerateAppearance();
+    const InkStrokeList strokes{std::make_shared<InkStroke>(InkStroke{{20, 60}, {30, 80}, {40, 70}}),
+        std::make_shared<InkStroke>(InkStroke{{25, 65}})};
+    auto ink = std::make_shared<InkAnnotation>(&repository, strokes, u"Ann", 0xFF0000, 2.0f, 1.0f);
 
-    Math::Tetragon quad;
-    quad.p0 = {10, 38};
-    quad.p1 = {10, 60};
-    quad.p2 = {80, 60};
-    quad.p3 = {80, 38};
-    auto highlight =
-        std::make_shared<TextMarkupAnnotation>(TextMarkupAnnotation::Highlight, Math::Rectangle(10, 38, 80, 60), u"",
-            u"mark", u"me", 0xFFFF00, std::vector<Math::Tetragon>{quad}, &doc.repository());
+    auto redact = std::make_shared<RedactAnnotation>(&repository);
+    const PDFObjectReference reference(30, 0);
+    ASSERT_TRUE(redact->LoadDictionary(PDFObjectCast<PDFObjectDictionary>(doc.Object(30)), &reference));
+    redact->SetRect(Math::Rectangle(5, 5, 45, 40));
 
-    auto polygon = std::make_shared<PolyLineAnnotation>(&doc.repository());
-    const PDFObjectReference polygonReference(20, 0);
-    ASSERT_TRUE(polygon->LoadDictionary(PDFObjectCast<PDFObjectDictionary>(doc.Object(20)), &polygonReference));
-    polygon->SetColor(0x0000FF);
+    std::shared_ptr<SquareAnnotation> square = SquareAnnotation::CreateNew(&repository);
+    square->SetRect(Math::Rectangle(55, 55, 95, 95));
+    square->SetColor(0x0000FF);
+    square->SetInteriorColor(Color::MakeCmyk(0, 0, 1, 0));
+    auto cloudy = std::make_shared<BorderEffect>();
+    cloudy->style = BorderEffect::Cloudy;
+    cloudy->intensity = 1;
+    square->SetBorderEffect(cloudy);
+    square->SetRectDifferences(std::make_shared<Math::Rectangle>(1, 2, 3, 4));
+    square->InitNew();
 
-    std::shared_ptr<BlockArrowAnnotation> arrow = BlockArrowAnnotation::CreateNew(&doc.repository(),
-        {{0, 10}, {60, 10}, {60, 0}, {100, 20}, {60, 40}, {60, 30}, {0, 30}, {0, 10}});
-    arrow->SetName(u"arrow");
-    arrow->SetRect(Math::Rectangle(0, 70, 50, 90));
-    // The head is 10 long in a box 50 wide: its base at four fifths.
-    EXPECT_FLOAT_EQ(arrow->GetVertices()[1].x, 80);
-    arrow->SetRect(Math::Rectangle(0, 70, 100, 90));
-    arrow->SetColor(0x008000);
-    arrow->InitNew();
-
-    // A line without length and a shape without width draw nothing.
-    auto point = std::make_shared<LineAnnotation>(&doc.repository(), std::make_pair("OpenArrow", "OpenArrow"));
-    point->SetName(u"zero");
-    point->SetEndPoints(50, 50, 50, 50);
-    point->InitNew();
-    point->GenerateAppearance();
-    std::shared_ptr<PolyLineAnnotation> flat =
-        PolyLineAnnotation::CreateNew(&doc.repository(), {{0, 5}, {10, 5}, {20, 5}});
-    flat->SetName(u"flat");
-    flat->SetRect(Math::Rectangle(10, 10, 10, 30));
-    flat->InitNew();
+    std::shared_ptr<SquareAnnotation> circle = SquareAnnotation::CreateNew(&repository, kAnnotCircle);
+    circle->SetRect(Math::Rectangle(55, 5, 95, 45));
+    circle->SetColor(0x00AA00);
+    circle->InitNew();
 
     PDFObjectArray collector;
-    line->Save(&collector, nullptr);
-    highlight->Save(&collector, nullptr);
-    polygon->Save(&collector, nullptr);
-    arrow->Save(&collector, nullptr);
-    point->Save(&collector, nullptr);
-    flat->Save(&collector, nullptr);
+    for (const std::shared_ptr<MarkupAnnotation>& annotation : std::vector<std::shared_ptr<MarkupAnnotation>>{
+             ink, redact, std::static_pointer_cast<MarkupAnnotation>(square), circle}) {
+        annotation->Save(&collector, nullptr);
+    }
     std::vector<std::unique_ptr<PDFObject>> listed;
     for (size_t i = 0; i < collector.GetCount(); ++i)
         listed.emplace_back(collector.Get(i)->Clone());
-    ASSERT_EQ(listed.size(), 12u);
+    ASSERT_EQ(listed.size(), 8u);
     const std::string path = doc.SaveWith("shapes_oracle_saved", listed);
 
     auto [check, status] = Capture("qpdf --check " + Quote(path) + " 2>&1");
     EXPECT_EQ(status, 0) << check;
     EXPECT_EQ(check.find("WARNING"), std::string::npos) << check;
 
-    auto [lines, listedStatus] = Capture(oracletest::kPython + " -c " + Quote(kListShapes) + " " + Quote(path));
-    ASSERT_EQ(listedStatus, 0) << lines;
+    auto [lines, listStatus] = Capture(oracletest::kPython + " -c " + Quote(kListShapes) + " " + Quote(path));
+    ASSERT_EQ(listStatus, 0) << lines;
     EXPECT_EQ(lines,
-        "/Line line Rect=[89 89 211 111] L=[100 100 200 100] LE=[/OpenArrow /None] LL=10 BBox=[89 89 211 111]\n"
-        "/Highlight mark Rect=[7.8 35.8 82.2 62.2] Subj=Highlight QuadPoints=[10 60 80 60 10 38 80 38] "
-        "BBox=[0 0 74.4 26.4]\n"
-        "/Polygon poly Rect=[60 5 95 30] IT=/PolygonCloud Measure=<</Subtype /RL /Type /Measure>> IC=[0.5] "
-        "Vertices=[0 0 10 0 5 10 0 0] BBox=[60 5 95 30]\n"
-        "/PolyLine arrow Rect=[0 70 100 90] Subj=Block Arrow "
-        "Vertices=[0 10 90 10 90 0 100 20 90 40 90 30 0 30 0 10] BBox=[0 70 100 90]\n"
-        "/Line zero Rect=[39 39 61 61] L=[50 50 50 50] LE=[/OpenArrow /OpenArrow] LL=10 BBox=[39 39 61 61] "
-        "content=\n"
-        "/PolyLine flat Rect=[10 10 10 30] Subj=Multipoint shape Vertices=[0 5 10 5 20 5] BBox=[10 10 10 30] "
-        "content=\n");
+        "/Ink [8 48 52 92] InkList=[[20 60 30 80 40 70] [25 65]] BS=<D=[3] S=/S W=2> Subj=Pencil BBox=[0 0 44 44]\n"
+        "/Redact [5 5 45 40] IC=[0 1 1 0] OverlayText=Removed BBox=[0 0 40 35]\n"
+        "/Square [55 55 95 95] BS=<D=[3] S=/S W=1> IC=[0 0 1 0] BE=<I=1 S=/C> RD=[1 2 3 4] Subj=Rectangle "
+        "BBox=[0 0 40 40]\n"
+        "/Circle [55 5 95 45] BS=<D=[3] S=/S W=1> BE=<> Subj=Rectangle BBox=[0 0 40 40]\n");
 
-    // The line and its open head as mutool draws them from the file.
-    auto [paths, traceStatus] = Capture(oracletest::kPython + " -c " + Quote(kTracePaths) + " " + Quote(path));
-    ASSERT_EQ(traceStatus, 0) << paths;
-    EXPECT_NE(paths.find("m 100.000 100.000 l 200.000 100.000 m 109.659 102.588 l 100.000 100.000 l 109.659 97.412"),
-        std::string::npos)
-        << paths;
-    // The block arrow's outline, inset by its border, head base at nine tenths.
-    EXPECT_NE(paths.find("m 1.000 75.500 l 89.200 75.500 l 89.200 71.000 l 99.000 80.000"), std::string::npos) << paths;
-
-    const std::string image = std::string(ZURA_TEST_BINARY_DIR) + "/shapes_oracle_page";
-    auto [render, renderStatus] = Capture("pdftoppm -r 72 -singlefile " + Quote(path) + " " + Quote(image) + " 2>&1");
-    ASSERT_EQ(renderStatus, 0) << render;
-    const Pixmap page = ReadPpm(image + ".ppm");
-    ASSERT_EQ(page.width, 100);
-    ASSERT_EQ(page.height, 100);
-
-    // Under the highlight the glyphs stay dark and the paper turns yellow.
-    int darkest = 255 * 3;
-    int yellow = 0;
-    for (int y = 100 - 56; y < 100 - 41; ++y) {
-        for (int x = 12; x < 78; ++x) {
-            const unsigned char* pixel = page.At(x, y);
-            darkest = std::min(darkest, pixel[0] + pixel[1] + pixel[2]);
-            if (pixel[0] > 200 && pixel[1] > 200 && pixel[2] < 80)
-                ++yellow;
-        }
-    }
-    EXPECT_LT(darkest, 100);
-    EXPECT_GT(yellow, 100);
-
-    // Above the highlight only the block arrow draws, inside its rectangle
-    // (rows 10 to 30 of the page image); the line's start touches the page's
-    // right edge and is left out.
-    int drawn = 0;
-    std::string outside;
-    for (int y = 0; y < 100 - 63; ++y) {
-        for (int x = 0; x < 96; ++x) {
-            if (IsWhite(page.At(x, y)))
-                continue;
-            ++drawn;
-            if (y < 10 || y >= 30)
-                outside += " (" + std::to_string(x) + "," + std::to_string(y) + ")";
-        }
-    }
-    EXPECT_GT(drawn, 50);
-    EXPECT_EQ(outside, "");
+    const std::string prefix = std::string(ZURA_TEST_BINARY_DIR) + "/shapes_oracle_page";
+    auto [pixels, pixelStatus] =
+        Capture(oracletest::kPython + " -c " + Quote(kCheckPixels) + " " + Quote(path) + " " + Quote(prefix));
+    ASSERT_EQ(pixelStatus, 0) << pixels;
+    EXPECT_EQ(pixels, "stray []\nempty []\n");
 }

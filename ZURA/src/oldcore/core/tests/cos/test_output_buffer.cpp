@@ -367,7 +367,7 @@ TEST(OutputBuffer, MakeFlateStreamCompressesWhatWasWritten)
     std::unique_ptr<PDFObjectStream> none(empty.MakeFlateStream());
     ASSERT_NE(none, nullptr);
     EXPECT_EQ(none->GetData(), nullptr);
-    EXPECT_EQ(none->GetFilterKind(), EFK_Flate);
+    EXPECT_EQ(none->GetFilterKind(), EFK_None) << "zero bytes are no Flate stream";
 }
 
 TEST(OutputBuffer, MakeFlateStreamFromData)
