@@ -3,10 +3,12 @@
 #include "annots/Annotation.h"
 #include "annots/InkAnnotation.h"
 #include "annots/LineAnnotation.h"
+#include "annots/LinkAnnotation.h"
 #include "annots/MarkupAnnotation.h"
 #include "annots/PolyLineAnnotation.h"
 #include "annots/RedactAnnotation.h"
 #include "annots/SquareAnnotation.h"
+#include "annots/StampAnnotation.h"
 #include "annots/TextAnnotation.h"
 #include "annots/TextMarkupAnnotation.h"
 #include "base/Core_Exception.h"
@@ -46,6 +48,8 @@ constexpr AnnotationSubtypeRow kAnnotationSubtypeRows[] = {
     {"Redact", kAnnotRedact, AnnotationList::Markups, true},
     {"Square", kAnnotSquare, AnnotationList::Markups, true},
     {"Circle", kAnnotCircle, AnnotationList::Markups, true},
+    {"Link", kAnnotLink, AnnotationList::Links, true},
+    {"Stamp", kAnnotStamp, AnnotationList::Markups, true},
     {"Line", kAnnotLine, AnnotationList::Markups, true},
     {"Highlight", kAnnotTextMarkup, AnnotationList::Markups, true},
     {"Underline", kAnnotTextMarkup, AnnotationList::Markups, true},
@@ -119,6 +123,8 @@ std::shared_ptr<Annotation> AnnotationsManager::CreateAnnotation(int32_t kind, R
     case kAnnotRedact: return std::make_shared<RedactAnnotation>(repository);
     case kAnnotSquare:
     case kAnnotCircle: return SquareAnnotation::Create(repository);
+    case kAnnotLink: return std::make_shared<LinkAnnotation>(repository, nullptr);
+    case kAnnotStamp: return std::make_shared<StampAnnotation>(repository, m_predefinedAppearances);
     case kAnnotLine: return std::make_shared<LineAnnotation>(repository);
     case kAnnotTextMarkup: return std::make_shared<TextMarkupAnnotation>(repository);
     case kAnnotPolyLine: return std::make_shared<PolyLineAnnotation>(repository);

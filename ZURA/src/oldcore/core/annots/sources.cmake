@@ -10,6 +10,9 @@ zura_core_sources(
   InkAnnotation.cpp
   RedactAnnotation.cpp
   SquareAnnotation.cpp
+  BevelDrawing.cpp
+  LinkAnnotation.cpp
+  StampAnnotation.cpp
   LineAnnotation.cpp
   TextMarkupAnnotation.cpp
   PolyLineAnnotation.cpp

@@ -98,6 +98,8 @@ enum CoreErrorCode : int32_t {
     ECE_CannotSaveName = 56,
     // A markup annotation lacks its pop-up.
     ECE_MissingPopup = 61,
+    // A link annotation's entry is of the wrong kind.
+    ECE_BadLinkEntry = 63,
     // A page's new resources are not a dictionary.
     ECE_BadPageResources = 64,
     // A CMap resource file cannot be found.

@@ -109,7 +109,11 @@ std::vector<std::string> ArrayOrder(TestDocument& document, Core::AnnotationsMan
         std::string contents;
         for (char16_t c : annotation->GetContents())
             contents += static_cast<char>(c);
-        out.push_back((annotation->GetSubtype() == Core::kAnnotText ? "Text:" : "Caret:") + contents);
+        const int32_t subtype = annotation->GetSubtype();
+        out.push_back((subtype == Core::kAnnotText          ? "Text:"
+                              : subtype == Core::kAnnotLink ? "Link:"
+                                                            : "Caret:")
+            + contents);
     });
     return out;
 }
@@ -171,15 +175,16 @@ TEST(AnnotationsManager, SortsEntriesIntoModelObjectsAndKeptElements)
     EXPECT_EQ(Label(annotations.GetMarkups()[1]), "caret");
     auto note = std::dynamic_pointer_cast<Core::MarkupAnnotation>(annotations.GetMarkups()[0]);
     ASSERT_TRUE(note && note->GetPopup());
-    EXPECT_TRUE(annotations.GetLinks().empty());
+    ASSERT_EQ(annotations.GetLinks().size(), 1u);
+    EXPECT_EQ(Label(annotations.GetLinks()[0]), "link");
+    EXPECT_EQ(annotations.GetLinks()[0]->GetSubtype(), Core::kAnnotLink);
     EXPECT_TRUE(annotations.GetWidgets().empty());
-    // Link, FreeText, TrapNet and the direct FileAttachment are read as plain (or
+    // FreeText, TrapNet and the direct FileAttachment are read as plain (or
     // trap-network) annotations; the entries that cannot be read are not.
     std::vector<int32_t> others;
     for (const auto& other : annotations.GetOthers())
         others.push_back(other->GetSubtype());
-    EXPECT_EQ(others,
-        (std::vector<int32_t>{Core::kAnnotOther, Core::kAnnotOther, Core::kAnnotTrapNet, Core::kAnnotOther}));
+    EXPECT_EQ(others, (std::vector<int32_t>{Core::kAnnotOther, Core::kAnnotTrapNet, Core::kAnnotOther}));
 
     std::vector<std::string> expected = {"Popup:", "Text:note"};
     expected.insert(expected.end(), kMixedKept.begin(), kMixedKept.end());
