@@ -2,12 +2,15 @@
 
 #include "annots/Annotation.h"
 #include "annots/InkAnnotation.h"
+#include "annots/LineAnnotation.h"
 #include "annots/LinkAnnotation.h"
 #include "annots/MarkupAnnotation.h"
+#include "annots/PolyLineAnnotation.h"
 #include "annots/RedactAnnotation.h"
 #include "annots/SquareAnnotation.h"
 #include "annots/StampAnnotation.h"
 #include "annots/TextAnnotation.h"
+#include "annots/TextMarkupAnnotation.h"
 #include "base/Core_Exception.h"
 #include "base/Diagnostic_Sink.h"
 #include "base/Lenient.h"
@@ -47,6 +50,13 @@ constexpr AnnotationSubtypeRow kAnnotationSubtypeRows[] = {
     {"Circle", kAnnotCircle, AnnotationList::Markups, true},
     {"Link", kAnnotLink, AnnotationList::Links, true},
     {"Stamp", kAnnotStamp, AnnotationList::Markups, true},
+    {"Line", kAnnotLine, AnnotationList::Markups, true},
+    {"Highlight", kAnnotTextMarkup, AnnotationList::Markups, true},
+    {"Underline", kAnnotTextMarkup, AnnotationList::Markups, true},
+    {"Squiggly", kAnnotTextMarkup, AnnotationList::Markups, true},
+    {"StrikeOut", kAnnotTextMarkup, AnnotationList::Markups, true},
+    {"Polygon", kAnnotPolyLine, AnnotationList::Markups, true},
+    {"PolyLine", kAnnotPolyLine, AnnotationList::Markups, true},
 };
 
 const AnnotationSubtypeRow* FindAnnotationSubtypeRow(const std::string& name)
@@ -115,6 +125,9 @@ std::shared_ptr<Annotation> AnnotationsManager::CreateAnnotation(int32_t kind, R
     case kAnnotCircle: return SquareAnnotation::Create(repository);
     case kAnnotLink: return std::make_shared<LinkAnnotation>(repository, nullptr);
     case kAnnotStamp: return std::make_shared<StampAnnotation>(repository, m_predefinedAppearances);
+    case kAnnotLine: return std::make_shared<LineAnnotation>(repository);
+    case kAnnotTextMarkup: return std::make_shared<TextMarkupAnnotation>(repository);
+    case kAnnotPolyLine: return std::make_shared<PolyLineAnnotation>(repository);
     case kAnnotOther: return std::make_shared<Annotation>(repository, kAnnotOther);
     default: return nullptr;
     }
@@ -189,6 +202,9 @@ void AnnotationsManager::Load(PDFObjectArray* annots, PDFObject* annotsValue, Re
                                                .object = reference ? static_cast<int64_t>(reference->GetNumber()) : -1},
                 [&] {
                     annotation = CreateAnnotation(kind, repository);
+                    // A shape whose subject names a block arrow keeps its head's proportions.
+                    if (kind == kAnnotPolyLine)
+                        annotation = CreatePolyAnnotation(*dictionary, repository);
                     loaded = annotation && annotation->LoadDictionary(dictionary, reference);
                 });
         if (!loaded) {

@@ -13,4 +13,7 @@ zura_core_sources(
   BevelDrawing.cpp
   LinkAnnotation.cpp
   StampAnnotation.cpp
+  LineAnnotation.cpp
+  TextMarkupAnnotation.cpp
+  PolyLineAnnotation.cpp
 )
