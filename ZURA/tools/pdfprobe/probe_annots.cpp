@@ -10,13 +10,32 @@
 //   [--incremental]: a new note (20 x 20 at X Y, with its popup) on page N.
 // pdfprobe rmannot IN OUT --page N --index K [--incremental]: page N without
 //   its annotation K (0-based, in the order annots lists the page's).
+// pdfprobe addannot IN OUT --page N --type KIND --rect X0 Y0 X1 Y1
+//   [--color R G B] [--width W] [--points X Y ...] [--text T] [--uri U]
+//   [--author A] [--incremental]: a new annotation of the kind (Square,
+//   Circle, Ink, Line, Polygon, PolyLine, Highlight, Underline, StrikeOut,
+//   Squiggly, Redact, Stamp, Link) with its generated appearance. Colours are
+//   0-255 per component; --points gives the ink stroke, the line's two end
+//   points or the shape's vertices (else the rectangle gives them).
+// pdfprobe setannot IN OUT --page N --index K --color R G B
+//   [--incremental]: annotation K (as for rmannot) in the new colour, its
+//   appearance drawn again.
 #include "probe_commands.h"
 #include "probe_common.h"
 #include "probe_document.h"
 
 #include "annots/Annotation.h"
 #include "annots/AnnotationsManager.h"
+#include "annots/BorderStyle.h"
+#include "annots/InkAnnotation.h"
+#include "annots/LineAnnotation.h"
+#include "annots/LinkAnnotation.h"
+#include "annots/PolyLineAnnotation.h"
+#include "annots/RedactAnnotation.h"
+#include "annots/SquareAnnotation.h"
+#include "annots/StampAnnotation.h"
 #include "annots/TextAnnotation.h"
+#include "annots/TextMarkupAnnotation.h"
 #include "base/CoreStrings.h"
 #include "cos/PDFObject.h"
 #include "document/FileInfo.h"
@@ -146,6 +165,12 @@ struct EditArguments {
     std::optional<std::u16string> text;
     std::u16string author;
     std::optional<int64_t> index;
+    std::string type;
+    std::optional<Math::Rectangle> rect;
+    std::optional<uint32_t> color;
+    std::optional<float> width;
+    std::vector<Math::Point> points;
+    std::string uri;
 };
 
 template <class Number>
@@ -155,6 +180,14 @@ Number ParseAnnotationNumber(const std::string& option, const std::string& text)
     auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (error != std::errc() || end != text.data() + text.size())
         throw UsageError(option + " takes a number, not " + text);
+    return value;
+}
+
+float ParseCoordinate(const std::string& option, const std::string& text)
+{
+    const float value = ParseAnnotationNumber<float>(option, text);
+    if (!(value > -1e6f && value < 1e6f))
+        throw UsageError(option + " takes coordinates within 1e6");
     return value;
 }
 
@@ -175,7 +208,20 @@ EditArguments ParseEditArguments(const std::vector<std::string>& args, const std
             parsed.incremental = true;
             continue;
         }
-        const size_t values = arg == "--at" ? 2 : 1;
+        if (arg == "--points") {
+            // Pairs of numbers up to the next option.
+            size_t j = i + 1;
+            std::vector<float> numbers;
+            for (; j < args.size() && args[j].rfind("--", 0) != 0; ++j)
+                numbers.push_back(ParseCoordinate(arg, args[j]));
+            if (numbers.empty() || numbers.size() % 2 != 0)
+                throw UsageError("--points takes pairs of coordinates");
+            for (size_t k = 0; k < numbers.size(); k += 2)
+                parsed.points.push_back(Math::Point(numbers[k], numbers[k + 1]));
+            i = j - 1;
+            continue;
+        }
+        const size_t values = arg == "--at" ? 2 : arg == "--rect" ? 4 : arg == "--color" ? 3 : 1;
         if (i + values >= args.size())
             throw UsageError(arg + " needs a value");
         const std::string& value = args[i + 1];
@@ -195,6 +241,30 @@ EditArguments ParseEditArguments(const std::vector<std::string>& args, const std
             parsed.text = Core::Utf8ToWString(value);
         } else if (arg == "--author") {
             parsed.author = Core::Utf8ToWString(value);
+        } else if (arg == "--type") {
+            parsed.type = value;
+        } else if (arg == "--rect") {
+            float v[4];
+            for (int k = 0; k < 4; ++k)
+                v[k] = ParseCoordinate(arg, args[i + 1 + k]);
+            parsed.rect =
+                Math::Rectangle(std::min(v[0], v[2]), std::min(v[1], v[3]), std::max(v[0], v[2]), std::max(v[1], v[3]));
+        } else if (arg == "--color") {
+            uint32_t rgb = 0;
+            for (int k = 0; k < 3; ++k) {
+                const int32_t component = ParseAnnotationNumber<int32_t>(arg, args[i + 1 + k]);
+                if (component < 0 || component > 255)
+                    throw UsageError("--color takes three components from 0 to 255");
+                rgb = (rgb << 8) | static_cast<uint32_t>(component);
+            }
+            parsed.color = rgb;
+        } else if (arg == "--width") {
+            const float width = ParseAnnotationNumber<float>(arg, value);
+            if (!(width >= 0 && width <= 1000))
+                throw UsageError("--width takes a number from 0 to 1000");
+            parsed.width = width;
+        } else if (arg == "--uri") {
+            parsed.uri = value;
         } else if (arg == "--index") {
             parsed.index = ParseAnnotationNumber<int64_t>(arg, value);
             if (*parsed.index < 0)
@@ -287,6 +357,155 @@ int RunRemoveAnnotation(const std::vector<std::string>& args)
     } else if (target.annotation->GetSubtype() == Core::kAnnotLink) {
         annotations.linksChanged.Fire();
     }
+    SaveAnnotatedDocument(*document, parsed);
+    return 0;
+}
+
+namespace {
+
+// The page's annotation manager, the page checked first.
+Core::AnnotationsManager& PageAnnotations(ProbeDocument& document, int32_t pageNumber)
+{
+    CheckPageInDocument(document, pageNumber);
+    std::shared_ptr<Core::Page> page = document.GetPageWithoutLoad(pageNumber - 1);
+    if (!page)
+        throw ProbeError("page " + std::to_string(pageNumber) + " cannot be read");
+    return page->GetAnnotations();
+}
+
+std::vector<Math::Point> CornersOf(const Math::Rectangle& rect)
+{
+    return {Math::Point(rect.x1, rect.y1), Math::Point(rect.x2, rect.y1), Math::Point(rect.x2, rect.y2),
+        Math::Point(rect.x1, rect.y2)};
+}
+
+// A new markup annotation of the kind, its appearance built; null for a kind
+// that is not a markup annotation.
+std::shared_ptr<Core::Annotation> MakeMarkup(ProbeDocument& document, const EditArguments& parsed)
+{
+    Core::Repository* repository = document.GetRepository().get();
+    const Math::Rectangle& rect = *parsed.rect;
+    const uint32_t rgb = parsed.color.value_or(0xFF0000);
+    const std::u16string text = parsed.text.value_or(std::u16string());
+    const std::string& type = parsed.type;
+    const auto finish = [&](const std::shared_ptr<Core::MarkupAnnotation>& markup) {
+        markup->InitNew();
+        if (!parsed.author.empty())
+            markup->SetTitle(parsed.author);
+        if (!text.empty())
+            markup->SetContents(text);
+        if (parsed.color)
+            markup->SetColor(rgb);
+        markup->UpdateAppearance();
+        return markup;
+    };
+    const auto border = [&]() { return std::make_shared<Core::BorderStyle>(parsed.width.value_or(1.0f)); };
+    if (type == "Square" || type == "Circle") {
+        auto square =
+            Core::SquareAnnotation::CreateNew(repository, type == "Square" ? Core::kAnnotSquare : Core::kAnnotCircle);
+        square->SetBorderStyle(border());
+        square->SetRect(rect);
+        return finish(square);
+    }
+    if (type == "Ink") {
+        auto stroke = std::make_shared<Core::InkStroke>(parsed.points.empty() ? CornersOf(rect) : parsed.points);
+        return std::make_shared<Core::InkAnnotation>(repository, Core::InkStrokeList{stroke}, parsed.author, rgb,
+            parsed.width.value_or(1.0f), 1.0f);
+    }
+    if (type == "Line") {
+        if (!parsed.points.empty() && parsed.points.size() != 2)
+            throw UsageError("a line takes two --points");
+        auto line = Core::LineAnnotation::CreateNew(repository, {"None", "OpenArrow"});
+        line->SetBorderStyle(border());
+        const Math::Point from = parsed.points.empty() ? Math::Point(rect.x1, rect.y1) : parsed.points[0];
+        const Math::Point to = parsed.points.empty() ? Math::Point(rect.x2, rect.y2) : parsed.points[1];
+        line->SetEndPoints(from.x, from.y, to.x, to.y);
+        return finish(line);
+    }
+    if (type == "Polygon" || type == "PolyLine") {
+        auto shape =
+            Core::PolyLineAnnotation::CreateNew(repository, parsed.points.empty() ? CornersOf(rect) : parsed.points);
+        shape->SetPolygon(type == "Polygon");
+        shape->SetBorderStyle(border());
+        shape->SetRect(rect);
+        return finish(shape);
+    }
+    static const std::pair<const char*, int32_t> kMarkupKinds[] = {{"Highlight", Core::TextMarkupAnnotation::Highlight},
+        {"Underline", Core::TextMarkupAnnotation::Underline}, {"Squiggly", Core::TextMarkupAnnotation::Squiggly},
+        {"StrikeOut", Core::TextMarkupAnnotation::StrikeOut}};
+    for (const auto& [name, kind] : kMarkupKinds) {
+        if (type == name) {
+            // One quadrilateral over the rectangle.
+            const Math::Tetragon quad(rect);
+            return std::make_shared<Core::TextMarkupAnnotation>(kind, rect, text, std::u16string(), parsed.author, rgb,
+                std::vector<Math::Tetragon>{quad}, repository);
+        }
+    }
+    if (type == "Redact") {
+        auto redact = std::make_shared<Core::RedactAnnotation>(repository, rect, std::vector<Math::Tetragon>());
+        if (!parsed.author.empty())
+            redact->SetTitle(parsed.author);
+        if (parsed.color)
+            redact->SetColor(rgb);
+        return redact;
+    }
+    if (type == "Stamp") {
+        return Core::StampAnnotation::CreateNew(repository, &document.GetPredefinedAppearances(), rect,
+            parsed.text.value_or(u"APPROVED"), parsed.author, rgb);
+    }
+    return nullptr;
+}
+
+} // namespace
+
+int RunAddAnnotation(const std::vector<std::string>& args)
+{
+    const char* usage = "expected IN OUT --page N --type KIND --rect X0 Y0 X1 Y1 [--color R G B] [--width W] "
+                        "[--points X Y ...] [--text T] [--uri U] [--author A]";
+    EditArguments parsed = ParseEditArguments(args,
+        {"--password", "--page", "--type", "--rect", "--color", "--width", "--points", "--text", "--uri", "--author"},
+        usage);
+    if (parsed.type.empty() || !parsed.rect)
+        throw UsageError(usage);
+    std::unique_ptr<ProbeDocument> document = OpenDocument(parsed.in, parsed.password);
+    Core::AnnotationsManager& annotations = PageAnnotations(*document, parsed.page);
+    if (parsed.type == "Link") {
+        if (parsed.uri.empty())
+            throw UsageError("a link takes --uri U");
+        Core::CPDF_Root* catalog = document->GetRoot();
+        auto link = Core::LinkAnnotation::CreateNew(document->GetRepository().get(), catalog, *parsed.rect,
+            Core::LinkAnnotation::MakeUriAction(catalog, parsed.uri));
+        if (parsed.color)
+            link->SetColor(*parsed.color);
+        annotations.InsertAnnotation(link, Core::AnnotationList::Links, -1);
+        annotations.linksChanged.Fire();
+    } else {
+        std::shared_ptr<Core::Annotation> markup = MakeMarkup(*document, parsed);
+        if (!markup)
+            throw UsageError("unknown annotation type " + parsed.type);
+        annotations.InsertAnnotation(markup, Core::AnnotationList::Markups, -1);
+        annotations.markupsChanged.Fire();
+    }
+    SaveAnnotatedDocument(*document, parsed);
+    return 0;
+}
+
+int RunSetAnnotation(const std::vector<std::string>& args)
+{
+    const char* usage = "expected IN OUT --page N --index K --color R G B";
+    EditArguments parsed = ParseEditArguments(args, {"--password", "--page", "--index", "--color"}, usage);
+    if (!parsed.index || !parsed.color)
+        throw UsageError(usage);
+    std::unique_ptr<ProbeDocument> document = OpenDocument(parsed.in, parsed.password);
+    Core::AnnotationsManager& annotations = PageAnnotations(*document, parsed.page);
+    const std::vector<ListedAnnotation> listed = ListPage(annotations, document->GetFile(), nullptr);
+    if (static_cast<uint64_t>(*parsed.index) >= listed.size())
+        throw ProbeError("page " + std::to_string(parsed.page) + " has " + std::to_string(listed.size())
+            + " annotations");
+    const ListedAnnotation& target = listed[static_cast<size_t>(*parsed.index)];
+    if (target.kept)
+        throw ProbeError("annotation " + std::to_string(*parsed.index) + " is of a kind that is kept as it was read");
+    target.annotation->SetColor(*parsed.color);
     SaveAnnotatedDocument(*document, parsed);
     return 0;
 }

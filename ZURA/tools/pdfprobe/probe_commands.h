@@ -66,6 +66,8 @@ int RunSave(const std::vector<std::string>& args);
 // probe_annots.cpp
 int RunAnnots(const std::vector<std::string>& args);
 int RunAddNote(const std::vector<std::string>& args);
+int RunAddAnnotation(const std::vector<std::string>& args);
+int RunSetAnnotation(const std::vector<std::string>& args);
 int RunRemoveAnnotation(const std::vector<std::string>& args);
 
 // probe_shadings.cpp

@@ -72,6 +72,8 @@ public:
     // True when the shape was read from a /Polygon dictionary (and is
     // written back as one).
     bool IsPolygon() const { return m_polygon; }
+    // Makes a new shape a closed /Polygon (or an open /PolyLine).
+    void SetPolygon(bool polygon) { m_polygon = polygon; }
 
     const Math::Matrix& GetShapeMatrix() const { return m_shapeMatrix; }
     void SetShapeMatrix(const Math::Matrix& matrix) { m_shapeMatrix = matrix; }
