@@ -49,7 +49,9 @@ echo
 echo "== pdffonts of the file with the added text"
 pdffonts "$work/added.pdf"
 run addnote "$work/sample.pdf" "$work/noted.pdf" --page 1 --at 72 600 --text "A note" --author "Demo"
-run annots "$work/noted.pdf"
+run addannot "$work/noted.pdf" "$work/highlighted.pdf" --page 1 --type Highlight --rect 70 715 210 745 \
+  --color 255 230 0 --author "Demo"
+run annots "$work/highlighted.pdf"
 run insert-blank "$work/sample.pdf" "$work/edited.pdf" 1 300 400
 run save "$work/edited.pdf" "$work/secured.pdf" --set-info Title=Edited --security 4 user owner
 run encryption "$work/secured.pdf" --password user
