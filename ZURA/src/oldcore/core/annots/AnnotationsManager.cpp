@@ -123,7 +123,7 @@ std::shared_ptr<Annotation> AnnotationsManager::CreateAnnotation(int32_t kind, R
     case kAnnotRedact: return std::make_shared<RedactAnnotation>(repository);
     case kAnnotSquare:
     case kAnnotCircle: return SquareAnnotation::Create(repository);
-    case kAnnotLink: return std::make_shared<LinkAnnotation>(repository, nullptr);
+    case kAnnotLink: return std::make_shared<LinkAnnotation>(repository, m_catalog.get());
     case kAnnotStamp: return std::make_shared<StampAnnotation>(repository, m_predefinedAppearances);
     case kAnnotLine: return std::make_shared<LineAnnotation>(repository);
     case kAnnotTextMarkup: return std::make_shared<TextMarkupAnnotation>(repository);

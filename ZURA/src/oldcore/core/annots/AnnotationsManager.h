@@ -31,6 +31,7 @@ class PDFObjectArray;
 class PDFObjectDictionary;
 class PDFObjectReference;
 class PopupAnnotation;
+class CPDF_Root;
 class PredefinedAppStreamsMan;
 class Repository;
 
@@ -45,6 +46,9 @@ public:
     AnnotationsManager& operator=(const AnnotationsManager&) = delete;
 
     void SetPredefinedAppearances(PredefinedAppStreamsMan* icons) { m_predefinedAppearances = icons; }
+    // The document's catalog: links read their named destinations and
+    // actions through it (may be null).
+    void SetCatalog(std::shared_ptr<CPDF_Root> catalog) { m_catalog = std::move(catalog); }
 
     // Reads the page's annotations once. annots is the resolved array,
     // annotsValue the page's entry as written (its reference is kept);
@@ -128,6 +132,7 @@ private:
     std::shared_ptr<PopupAnnotation> PopupOf(const Entry* entry, const std::shared_ptr<Annotation>& annotation) const;
 
     PredefinedAppStreamsMan* m_predefinedAppearances;
+    std::shared_ptr<CPDF_Root> m_catalog;
     std::unique_ptr<PDFObjectReference> m_annotsReference;
     bool m_modified = false;
     bool m_loaded = false;

@@ -71,6 +71,7 @@ bool Document::Load(const std::u16string& path, const FileInfoDefaults& defaults
     m_pages.SetRepository(m_repository);
     m_predefinedAppearances.SetRepository(m_repository.get());
     m_pages.SetPredefinedAppearances(&m_predefinedAppearances);
+    m_pages.SetCatalog(m_root);
 
     {
         CriticalSectionLock lock(&m_pages.GetLock());

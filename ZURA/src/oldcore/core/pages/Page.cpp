@@ -34,9 +34,10 @@ void PageSignal::Fire()
 }
 
 Page::Page(PDFPage* pageObject, PageLoader* loader, const std::shared_ptr<Repository>& repository,
-    PredefinedAppStreamsMan* predefinedAppearances)
+    PredefinedAppStreamsMan* predefinedAppearances, std::shared_ptr<CPDF_Root> catalog)
     : m_pageObject(pageObject), m_loader(loader), m_annotations(predefinedAppearances)
 {
+    m_annotations.SetCatalog(std::move(catalog));
     if (repository)
         m_resources = std::make_shared<PageRepository>(*repository);
 }

@@ -32,6 +32,7 @@
 
 namespace Core {
 
+class CPDF_Root;
 class PageElementSequence;
 class PageLoader;
 class PageRepository;
@@ -62,9 +63,10 @@ public:
     // loader and repository may be null for a page that no document owns
     // (tests): without a loader the page cannot ask for a background load,
     // without a repository it has no resources (and no annotations). The
-    // document's note icons go to the notes of the page (may be null).
+    // document's note icons go to the notes of the page, its catalog to the
+    // links (both may be null).
     Page(PDFPage* pageObject, PageLoader* loader, const std::shared_ptr<Repository>& repository = nullptr,
-        PredefinedAppStreamsMan* predefinedAppearances = nullptr);
+        PredefinedAppStreamsMan* predefinedAppearances = nullptr, std::shared_ptr<CPDF_Root> catalog = nullptr);
     virtual ~Page();
     Page(const Page&) = delete;
     Page& operator=(const Page&) = delete;

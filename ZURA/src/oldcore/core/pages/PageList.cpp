@@ -33,7 +33,7 @@ void PageList::SetPageLoadedCallback(PageLoadedCallback callback)
 
 std::shared_ptr<Page> PageList::MakePage(PDFPage* leaf)
 {
-    auto page = std::make_shared<Page>(leaf, &m_pageLoader, m_repository, m_predefinedAppearances);
+    auto page = std::make_shared<Page>(leaf, &m_pageLoader, m_repository, m_predefinedAppearances, m_catalog);
     ConnectPageLoaded(page);
     return page;
 }

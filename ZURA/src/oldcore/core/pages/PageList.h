@@ -28,6 +28,7 @@ class ILoadContext;
 
 namespace Core {
 
+class CPDF_Root;
 class FileWriterLock;
 class InsertPageContext;
 class PDFFile;
@@ -62,6 +63,8 @@ public:
     // The document's note icons, handed to every page made after it is set
     // (not owned).
     void SetPredefinedAppearances(PredefinedAppStreamsMan* icons) { m_predefinedAppearances = icons; }
+    // The catalog the pages' links read their destinations through.
+    void SetCatalog(std::shared_ptr<CPDF_Root> catalog) { m_catalog = std::move(catalog); }
     // Replaces the callback; pages already listed call the new one.
     void SetPageLoadedCallback(PageLoadedCallback callback);
 
@@ -135,6 +138,7 @@ private:
     FileWriterLock& m_fileLock;
     std::shared_ptr<Repository> m_repository;
     PredefinedAppStreamsMan* m_predefinedAppearances = nullptr;
+    std::shared_ptr<CPDF_Root> m_catalog;
     std::shared_ptr<PDFPageTree> m_pageTree;
     // Page leaves taken out of the tree: their pages may still be held (and
     // put back), so the leaves live as long as the list.

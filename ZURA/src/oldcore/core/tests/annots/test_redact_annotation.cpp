@@ -134,12 +134,14 @@ TEST(RedactAnnotation, OutlineIsInsetByHalfItsClampedWidth)
         EXPECT_EQ(redact->GetAppearance(), appearance.GetNormal());
         std::string normal = RedactContent(doc.repository(), appearance.GetNormal());
         EXPECT_NE(normal.find(c.normal), std::string::npos) << normal;
-        if (c.normal[0] == '\0')
+        if (c.normal[0] == '\0') {
             EXPECT_EQ(normal, "");
+        }
         std::string rollover = RedactContent(doc.repository(), appearance.GetRollover());
         EXPECT_NE(rollover.find(c.rollover), std::string::npos) << rollover;
-        if (c.rollover[0] == '\0')
+        if (c.rollover[0] == '\0') {
             EXPECT_EQ(rollover, "");
+        }
         EXPECT_EQ(normal.find("nan"), std::string::npos);
     }
 }

@@ -133,8 +133,9 @@ TEST(SquareAnnotation, BorderStyleComesFromBSOrElseFromBorder)
         shape->UpdateAppearance();
         const std::string content = ShapeContent(doc.repository(), *shape);
         EXPECT_NE(content.find(c.stroke), std::string::npos) << content;
-        if (std::string(c.stroke) == "S\n")
+        if (std::string(c.stroke) == "S\n") {
             EXPECT_EQ(content.find(" w\n"), std::string::npos) << content;
+        }
     }
 }
 

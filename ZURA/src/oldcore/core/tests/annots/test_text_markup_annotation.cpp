@@ -126,8 +126,9 @@ TEST(TextMarkupAnnotation, QuadPointsAreReadInGroupsOfEight)
         SCOPED_TRACE(c.entry);
         auto markup = LoadMarkup(doc, std::string("<</Subtype/Underline/Rect[0 0 10 10]") + c.entry + ">>");
         ASSERT_EQ(markup->GetQuadPoints().size(), c.count);
-        if (c.count)
+        if (c.count) {
             EXPECT_EQ(QuadText(markup->GetQuadPoints()[0]), c.first);
+        }
     }
 }
 
