@@ -12,6 +12,7 @@ On a page of Helvetica text made here with pikepdf:
 - a highlight over the text leaves the glyphs dark;
 - a stamp flattened by qpdf shows its text, author and date to pdftotext
   inside its rectangle;
+- addannot --repeat fills successive cells of the page;
 - setannot recolours annotations made by MuPDF without moving them;
 - a new link carries its URI action.
 Exit 0 when every check holds.
@@ -402,6 +403,29 @@ def flat_numbers(value):
     return [float(value)]
 
 
+def check_repeat(probe, work, base):
+    """--repeat makes that many annotations in one run, each with its
+    appearance, in successive cells of the page: the second beside the
+    first, and the row after a full row above it."""
+    out = os.path.join(work, "repeat.pdf")
+    columns = PAGE_WIDTH // 100
+    count = columns + 1
+    result = run(probe, "addannot", base, out, "--page", "1", "--type", "PolyLine", "--rect", 0, 0, 100, 80,
+                 "--points", 0, 0, 100, 0, 50, 80, "--repeat", count)
+    if not check(result.returncode == 0, f"addannot --repeat: exit {result.returncode}: {result.stderr.strip()}"):
+        return
+    qpdf_check(out, "addannot --repeat")
+    pdf, found = annotations_of(out, "/PolyLine")
+    with pdf:
+        check(len(found) == count, f"addannot --repeat {count}: {len(found)} polylines")
+        check(all(isinstance(a.get("/AP", {}).get("/N"), pikepdf.Stream) for a in found),
+              "addannot --repeat: a polyline without /AP /N")
+        corners = sorted((min(numbers(a.Vertices)[1::2]), min(numbers(a.Vertices)[0::2])) for a in found)
+    expected = sorted([(0.0, 100.0 * c) for c in range(columns)] + [(80.0, 0.0)])
+    check(corners == expected, f"addannot --repeat: the polylines' lowest vertices (y, x) are {corners}, "
+                               f"expected {expected}")
+
+
 def check_setannot(probe, work, base):
     script = os.path.join(work, "make.js")
     with open(script, "w") as f:
@@ -457,6 +481,7 @@ def main():
     check_geometry(made)
     check_vertices(made)
     check_stamp(work, made)
+    check_repeat(probe, work, base)
     check_setannot(probe, work, base)
     for failure in failures:
         print("FAIL:", failure)
