@@ -32,16 +32,24 @@ for p in range(100):
 pdf.save(sys.argv[1])
 PY
 
-# MuPDF's coordinates have their origin at the top left of the page.
+# MuPDF's coordinates have their origin at the top left of the page. Each
+# page's appearances are made by one page.update() once its annotations are
+# set: updating after each annotation walks the page's list every time and
+# makes MuPDF's side some thirty times slower.
 cat > "$work/make.js" <<'JS'
 var doc = new PDFDocument(scriptArgs[0]);
 var total = parseInt(scriptArgs[2]);
 var kinds = ["Square", "Circle", "Ink", "Line", "Polygon", "PolyLine", "Highlight", "Underline", "StrikeOut",
              "Squiggly", "Redact", "Stamp"];
 var perPage = total / 100;
+var page = null;
 for (var n = 0; n < total; ++n) {
-    var page = doc.loadPage(Math.floor(n / perPage));
     var i = n % perPage, kind = kinds[n % kinds.length];
+    if (i == 0) {
+        if (page)
+            page.update();
+        page = doc.loadPage(n / perPage);
+    }
     var x = 10 + (i % 10) * 60, y = 10 + Math.floor(i / 10) * 75, w = 50, h = 40;
     var a = page.createAnnotation(kind);
     switch (kind) {
@@ -55,8 +63,8 @@ for (var n = 0; n < total; ++n) {
     if (kind == "Stamp")
         a.setIcon("Approved");
     a.setColor([1, 0, 0]);
-    a.update();
 }
+page.update();
 doc.save(scriptArgs[1]);
 JS
 
@@ -91,18 +99,34 @@ done > "$work/ours.sh"
 read -r mt mm < <(measure mutool run "$work/make.js" "$work/base.pdf" "$work/mupdf.pdf" "$total")
 read -r ot om < <(measure bash -e "$work/ours.sh")
 
-mupdf_count=$(/usr/bin/python3 -c "
+# Annotations with a normal appearance, popups aside.
+count() {
+  /usr/bin/python3 -c "
 import pikepdf, sys
-with pikepdf.open(sys.argv[1]) as pdf:
-    print(sum(1 for p in pdf.pages for a in p.obj.get('/Annots', []) if a.get('/Subtype') != '/Popup'))
-" "$work/mupdf.pdf")
-ours_count=0
-for kind in "${kinds[@]}"; do
-  n=$("$probe" annots "$work/ours-$kind.pdf" | awk '$3 != "Popup"' | wc -l)
-  ours_count=$((ours_count + n))
-done
+n = 0
+for path in sys.argv[1:]:
+    with pikepdf.open(path) as pdf:
+        n += sum(1 for p in pdf.pages for a in p.obj.get('/Annots', [])
+                 if a.get('/Subtype') != '/Popup' and '/N' in a.get('/AP', {}))
+print(n)
+" "$@"
+}
+mupdf_count=$(count "$work/mupdf.pdf")
+ours_count=$(count "$work"/ours-*.pdf)
 printf 'annotations made: MuPDF %s, ours %s (%s runs)\n' "$mupdf_count" "$ours_count" "${#kinds[@]}"
 printf '%-34s %8s %8s\n' side seconds peak_MB
 printf '%-34s %8s %8.1f\n' "mutool run (one process)" "$mt" "$(awk "BEGIN{print $mm/1024}")"
 printf '%-34s %8s %8.1f\n' "pdfprobe addannot --repeat (all)" "$ot" "$(awk "BEGIN{print $om/1024}")"
 printf 'ratio ours / MuPDF: %s\n' "$(awk "BEGIN{printf \"%.2f\", ($mt > 0 ? $ot / $mt : 0)}")"
+# Where our time goes: each kind's run once, and a run that adds a single
+# square (loading and saving the file alone).
+printf 'ours by kind (one run each, seconds):'
+k=0
+while read -r line; do
+  /usr/bin/time -f "%e" -o "$work/time" bash -c "$line" > /dev/null
+  printf ' %s %s' "${kinds[$k]}" "$(cat "$work/time")"
+  k=$((k + 1))
+done < "$work/ours.sh"
+/usr/bin/time -f "%e" -o "$work/time" "$probe" addannot "$work/base.pdf" "$work/one.pdf" --page 1 --type Square \
+  --rect 0 0 50 40 > /dev/null
+printf '\nours adding one square: %s s\n' "$(cat "$work/time")"
