@@ -68,6 +68,7 @@ def make_base(path):
     pdf.save(path)
 
 
+URI = "https://example.org/zura?q=1&r=2"
 # What addannot is asked for, one new annotation on the base page each:
 # kind, rectangle, colour (0-255), extra options.
 KINDS = [
@@ -85,9 +86,8 @@ KINDS = [
     ("Squiggly", TEXT_BOX, (0, 160, 0), []),
     ("Redact", (400, 300, 550, 350), (255, 0, 0), []),
     ("Stamp", (300, 200, 500, 280), (0, 0, 200), ["--text", "APPROVED", "--author", "Alice"]),
-    ("Link", (400, 650, 550, 700), (0, 0, 255), ["--uri", "https://example.org/zura?q=1&r=2"]),
+    ("Link", (400, 650, 550, 700), (0, 0, 255), ["--uri", URI]),
 ]
-URI = "https://example.org/zura?q=1&r=2"
 
 
 def add(probe, base, out, kind, rect, color, extra):
@@ -164,7 +164,8 @@ def inside_count(mask, rect):
 
 
 def check_dictionary(kind, path, color):
-    """The new annotation as pikepdf reads it; its rectangle."""
+    """The new annotation's dictionary and its popup's as pikepdf reads
+    them; their rectangles (the popup's None for a link)."""
     pdf, found = annotations_of(path)
     with pdf:
         if not check(len(found) == 1, f"{kind}: {len(found)} annotations besides popups, expected 1"):
