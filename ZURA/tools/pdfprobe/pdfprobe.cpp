@@ -67,7 +67,7 @@ const Subcommand kSubcommands[] = {
     {"rmannot", "rmannot IN OUT --page N --index K [--password PW] [--incremental]", pdfprobe::RunRemoveAnnotation},
     {"addannot",
         "addannot IN OUT --page N --type KIND --rect X0 Y0 X1 Y1 [--color R G B] [--width W] [--points X Y ...] "
-        "[--text T] [--uri U] [--author A] [--password PW] [--incremental]",
+        "[--text T] [--uri U] [--author A] [--repeat N] [--password PW] [--incremental]",
         pdfprobe::RunAddAnnotation},
     {"setannot", "setannot IN OUT --page N --index K --color R G B [--password PW] [--incremental]",
         pdfprobe::RunSetAnnotation},

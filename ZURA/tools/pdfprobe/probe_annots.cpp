@@ -12,11 +12,14 @@
 //   its annotation K (0-based, in the order annots lists the page's).
 // pdfprobe addannot IN OUT --page N --type KIND --rect X0 Y0 X1 Y1
 //   [--color R G B] [--width W] [--points X Y ...] [--text T] [--uri U]
-//   [--author A] [--incremental]: a new annotation of the kind (Square,
+//   [--author A] [--repeat N] [--incremental]: a new annotation of the kind (Square,
 //   Circle, Ink, Line, Polygon, PolyLine, Highlight, Underline, StrikeOut,
 //   Squiggly, Redact, Stamp, Link) with its generated appearance. Colours are
 //   0-255 per component; --points gives the ink stroke, the line's two end
-//   points or the shape's vertices (else the rectangle gives them).
+//   points or the shape's vertices (else the rectangle gives them). With
+//   --repeat, N such annotations made in one run, each moved (with its
+//   points) to the next cell of a grid of rectangle-sized cells over the
+//   page's media box, wrapping round when the page is full.
 // pdfprobe setannot IN OUT --page N --index K --color R G B
 //   [--incremental]: annotation K (as for rmannot) in the new colour, its
 //   appearance drawn again.
@@ -40,6 +43,7 @@
 #include "cos/PDFObject.h"
 #include "document/FileInfo.h"
 #include "navigation/PDFDate.h"
+#include "pages/PDFPage.h"
 #include "pages/Page.h"
 
 #include <algorithm>
@@ -171,6 +175,7 @@ struct EditArguments {
     std::optional<float> width;
     std::vector<Math::Point> points;
     std::string uri;
+    int64_t repeat = 1;
 };
 
 template <class Number>
@@ -265,6 +270,10 @@ EditArguments ParseEditArguments(const std::vector<std::string>& args, const std
             parsed.width = width;
         } else if (arg == "--uri") {
             parsed.uri = value;
+        } else if (arg == "--repeat") {
+            parsed.repeat = ParseAnnotationNumber<int64_t>(arg, value);
+            if (parsed.repeat < 1 || parsed.repeat > 1000000)
+                throw UsageError("--repeat takes a number from 1 to 1000000");
         } else if (arg == "--index") {
             parsed.index = ParseAnnotationNumber<int64_t>(arg, value);
             if (*parsed.index < 0)
@@ -456,35 +465,67 @@ std::shared_ptr<Core::Annotation> MakeMarkup(ProbeDocument& document, const Edit
     return nullptr;
 }
 
-} // namespace
-
-int RunAddAnnotation(const std::vector<std::string>& args)
+// The arguments with the rectangle and points moved to cell `index` of a
+// grid of rectangle-sized cells over the box, rows from the bottom left.
+EditArguments MovedToCell(const EditArguments& parsed, const Math::Rectangle& box, int64_t index)
 {
-    const char* usage = "expected IN OUT --page N --type KIND --rect X0 Y0 X1 Y1 [--color R G B] [--width W] "
-                        "[--points X Y ...] [--text T] [--uri U] [--author A]";
-    EditArguments parsed = ParseEditArguments(args,
-        {"--password", "--page", "--type", "--rect", "--color", "--width", "--points", "--text", "--uri", "--author"},
-        usage);
-    if (parsed.type.empty() || !parsed.rect)
-        throw UsageError(usage);
-    std::unique_ptr<ProbeDocument> document = OpenDocument(parsed.in, parsed.password);
-    Core::AnnotationsManager& annotations = PageAnnotations(*document, parsed.page);
+    EditArguments moved = parsed;
+    const Math::Rectangle& rect = *parsed.rect;
+    const float width = std::max(rect.x2 - rect.x1, 1.0f);
+    const float height = std::max(rect.y2 - rect.y1, 1.0f);
+    const float left = std::min(box.x1, box.x2), bottom = std::min(box.y1, box.y2);
+    const int64_t columns = std::max<int64_t>(1, static_cast<int64_t>((std::max(box.x1, box.x2) - left) / width));
+    const int64_t rows = std::max<int64_t>(1, static_cast<int64_t>((std::max(box.y1, box.y2) - bottom) / height));
+    const float dx = left + static_cast<float>(index % columns) * width - rect.x1;
+    const float dy = bottom + static_cast<float>((index / columns) % rows) * height - rect.y1;
+    moved.rect = Math::Rectangle(rect.x1 + dx, rect.y1 + dy, rect.x2 + dx, rect.y2 + dy);
+    for (Math::Point& point : moved.points)
+        point = Math::Point(point.x + dx, point.y + dy);
+    return moved;
+}
+
+// Adds one annotation as the arguments describe to the page's manager.
+void AddOneAnnotation(ProbeDocument& document, Core::AnnotationsManager& annotations, const EditArguments& parsed)
+{
     if (parsed.type == "Link") {
         if (parsed.uri.empty())
             throw UsageError("a link takes --uri U");
-        Core::CPDF_Root* catalog = document->GetRoot();
-        auto link = Core::LinkAnnotation::CreateNew(document->GetRepository().get(), catalog, *parsed.rect,
+        Core::CPDF_Root* catalog = document.GetRoot();
+        auto link = Core::LinkAnnotation::CreateNew(document.GetRepository().get(), catalog, *parsed.rect,
             Core::LinkAnnotation::MakeUriAction(catalog, parsed.uri));
         if (parsed.color)
             link->SetColor(*parsed.color);
         annotations.InsertAnnotation(link, Core::AnnotationList::Links, -1);
         annotations.linksChanged.Fire();
+        return;
+    }
+    std::shared_ptr<Core::Annotation> markup = MakeMarkup(document, parsed);
+    if (!markup)
+        throw UsageError("unknown annotation type " + parsed.type);
+    annotations.InsertAnnotation(markup, Core::AnnotationList::Markups, -1);
+    annotations.markupsChanged.Fire();
+}
+
+} // namespace
+
+int RunAddAnnotation(const std::vector<std::string>& args)
+{
+    const char* usage = "expected IN OUT --page N --type KIND --rect X0 Y0 X1 Y1 [--color R G B] [--width W] "
+                        "[--points X Y ...] [--text T] [--uri U] [--author A] [--repeat N]";
+    EditArguments parsed = ParseEditArguments(args,
+        {"--password", "--page", "--type", "--rect", "--color", "--width", "--points", "--text", "--uri", "--author",
+            "--repeat"},
+        usage);
+    if (parsed.type.empty() || !parsed.rect)
+        throw UsageError(usage);
+    std::unique_ptr<ProbeDocument> document = OpenDocument(parsed.in, parsed.password);
+    Core::AnnotationsManager& annotations = PageAnnotations(*document, parsed.page);
+    if (parsed.repeat == 1) {
+        AddOneAnnotation(*document, annotations, parsed);
     } else {
-        std::shared_ptr<Core::Annotation> markup = MakeMarkup(*document, parsed);
-        if (!markup)
-            throw UsageError("unknown annotation type " + parsed.type);
-        annotations.InsertAnnotation(markup, Core::AnnotationList::Markups, -1);
-        annotations.markupsChanged.Fire();
+        const Math::Rectangle box = document->PageObject(parsed.page - 1).GetMediaBox();
+        for (int64_t i = 0; i < parsed.repeat; ++i)
+            AddOneAnnotation(*document, annotations, MovedToCell(parsed, box, i));
     }
     SaveAnnotatedDocument(*document, parsed);
     return 0;
