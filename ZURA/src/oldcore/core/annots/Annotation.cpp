@@ -188,10 +188,12 @@ std::unique_ptr<PDFObjectDictionary> Annotation::SaveDictionary()
         dictionary->Put("AS", std::make_unique<PDFObjectName>(m_appearanceState));
     else
         delete dictionary->Remove("AS");
-    if (m_document)
-        dictionary->Put("AP", m_appearance.Save(*m_document));
-    else
-        dictionary->Put("AP", std::make_unique<PDFObjectDictionary>());
+    // An appearance dictionary needs /N: without an appearance of its own
+    // the annotation writes none (a stored /AP the model could not read
+    // stays as it was).
+    std::unique_ptr<PDFObjectDictionary> appearance = m_document ? m_appearance.Save(*m_document) : nullptr;
+    if (appearance && appearance->GetCount() > 0)
+        dictionary->Put("AP", std::move(appearance));
     if (m_border)
         dictionary->Put("Border", SaveBorderArray(*m_border));
     else

@@ -92,8 +92,9 @@ std::shared_ptr<PolyLineAnnotation> PolyLineAnnotation::CreateNew(Repository* do
 
 bool PolyLineAnnotation::IsClosed() const
 {
-    return !m_vertices.empty() && m_vertices.front().x == m_vertices.back().x
-        && m_vertices.front().y == m_vertices.back().y;
+    return m_polygon
+        || (!m_vertices.empty() && m_vertices.front().x == m_vertices.back().x
+            && m_vertices.front().y == m_vertices.back().y);
 }
 
 Math::Rectangle PolyLineAnnotation::GetVertexBounds() const

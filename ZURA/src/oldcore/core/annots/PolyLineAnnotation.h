@@ -54,7 +54,8 @@ public:
     const std::vector<Math::Point>& GetVertices() const { return m_vertices; }
     // Replaces the list; the appearance is rebuilt by the caller.
     void SetVertices(std::vector<Math::Point> vertices);
-    // The first and last vertices are the same point.
+    // A polygon, which is closed by definition, or a polyline whose first
+    // and last vertices are the same point.
     bool IsClosed() const;
     // The bounding box of the vertices; all zero without vertices.
     Math::Rectangle GetVertexBounds() const;

@@ -84,15 +84,15 @@ TEST(Annotation, NewAnnotationDefaults)
     ASSERT_TRUE(annotation.GetModificationDate());
     EXPECT_GE(annotation.GetModificationDate()->GetYear(), 2024);
 
-    // Written: F 4, an empty AP, the default border; no Type, Subtype or P.
+    // Written: F 4, the default border; no AP (an appearance dictionary
+    // needs /N), no Type, Subtype or P.
     std::unique_ptr<PDFObjectDictionary> saved = annotation.SaveDictionary();
     EXPECT_EQ(Entry(*saved, "F"), "4");
-    EXPECT_EQ(Entry(*saved, "AP"), "<<>>");
     EXPECT_EQ(Entry(*saved, "Border"), "[0 0 1]");
     EXPECT_EQ(Entry(*saved, "Rect"), "[0 0 0 0]");
     EXPECT_EQ(Entry(*saved, "M"),
         Written(std::make_unique<PDFObjectLiteral>(annotation.GetModificationDate()->ToString()).get()));
-    for (const char* key : {"Type", "Subtype", "P", "Contents", "NM", "C", "AS", "OC"})
+    for (const char* key : {"Type", "Subtype", "P", "Contents", "NM", "C", "AS", "OC", "AP"})
         EXPECT_EQ(Entry(*saved, key), "(none)") << key;
     // The base writes nothing to the file.
     PDFObjectArray collector;
