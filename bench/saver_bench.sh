@@ -64,28 +64,16 @@ for name in names:
     os.remove(name)
 PY
 
-# Seconds and peak RSS (KiB) of a command, best of three runs.
-measure() {
-  local best_t="" best_m=""
-  for _ in 1 2 3; do
-    /usr/bin/time -f "%e %M" -o "$work/time" "$@" > /dev/null
-    read -r t m < "$work/time"
-    if [ -z "$best_t" ] || awk "BEGIN{exit !($t < $best_t)}"; then best_t=$t; best_m=$m; fi
-  done
-  echo "$best_t $best_m"
-}
-
+source bench/measure.sh
 cp "$manual" "$work/fullrefman.pdf"
-ratio() { awk "BEGIN{printf \"%.2f\", ($2 > 0 ? $1 / $2 : 0)}"; }
 
 printf '%-12s %6s %7s %7s %6s %7s %6s %8s %8s %8s\n' file MB ours_s qpdf_s /qpdf mutool_s /mutool ours_MB qpdf_MB mutool_MB
 for f in pages2000 images fullrefman; do
   in="$work/$f.pdf"
-  read -r ot om < <(measure "$probe" save "$in" "$work/out_ours.pdf")
-  read -r qt qm < <(measure qpdf "$in" "$work/out_qpdf.pdf")
-  read -r mt mm < <(measure mutool clean "$in" "$work/out_mutool.pdf")
+  read -r ot om < <(measure 3 "$probe" save "$in" "$work/out_ours.pdf")
+  read -r qt qm < <(measure 3 qpdf "$in" "$work/out_qpdf.pdf")
+  read -r mt mm < <(measure 3 mutool clean "$in" "$work/out_mutool.pdf")
   mb=$(awk "BEGIN{printf \"%.1f\", $(stat -c %s "$in") / 1048576}")
   printf '%-12s %6s %7s %7s %6s %7s %6s %8s %8s %8s\n' "$f" "$mb" "$ot" "$qt" "$(ratio "$ot" "$qt")" \
-    "$mt" "$(ratio "$ot" "$mt")" "$(awk "BEGIN{printf \"%.1f\", $om/1024}")" \
-    "$(awk "BEGIN{printf \"%.1f\", $qm/1024}")" "$(awk "BEGIN{printf \"%.1f\", $mm/1024}")"
+    "$mt" "$(ratio "$ot" "$mt")" "$(mib "$om")" "$(mib "$qm")" "$(mib "$mm")"
 done
