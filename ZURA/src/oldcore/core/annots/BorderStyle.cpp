@@ -1,5 +1,7 @@
 #include "annots/BorderStyle.h"
 
+#include "annots/Annotation.h"
+
 #include "base/Limits.h"
 #include "cos/PDFObject.h"
 
@@ -63,6 +65,31 @@ std::unique_ptr<PDFObjectDictionary> BorderStyle::SaveDictionary() const
     // Reals, so that a dash of 1.5 is written as 1.5.
     dictionary->Put("D", PDFObjectArray::OfReals(dash));
     return dictionary;
+}
+
+std::shared_ptr<BorderStyle> MakeBorderStyleFromBorder(const BorderProps* border)
+{
+    auto style = std::make_shared<BorderStyle>();
+    if (!border)
+        return style;
+    if (border->width >= 0)
+        style->width = border->width;
+    style->dash = border->dash;
+    style->style = border->dash.empty() ? BorderStyle::Solid : BorderStyle::Dashed;
+    return style;
+}
+
+std::shared_ptr<BorderStyle> ReadShapeBorderStyle(const PDFObjectDictionary& dictionary, IPDFFile* file,
+    const BorderProps* border, std::shared_ptr<BorderStyle> current)
+{
+    PDFObject* entry = dictionary.Get("BS");
+    if (!entry)
+        return MakeBorderStyleFromBorder(current ? nullptr : border);
+    PDFObjectDictionary* style = GetDictionaryObject(entry, file);
+    if (!style)
+        return current;
+    auto loaded = std::make_shared<BorderStyle>();
+    return loaded->LoadDictionary(*style) ? loaded : std::make_shared<BorderStyle>();
 }
 
 } // namespace Core

@@ -15,7 +15,9 @@
 
 namespace Core {
 
+class IPDFFile;
 class PDFObjectDictionary;
+struct BorderProps;
 
 struct BorderStyle {
     // The codes of /S, in the order of their names S, D, B, I and U.
@@ -37,5 +39,18 @@ struct BorderStyle {
     int32_t style = Solid;
     std::vector<float> dash{3.0f};
 };
+
+// The border style a shape falls back on without /BS: a default one (width
+// 1, solid, dash [3]) when there is no /Border record, else one taken from
+// it (its width when not negative, its dash, dashed when the dash is not
+// empty).
+std::shared_ptr<BorderStyle> MakeBorderStyleFromBorder(const BorderProps* border);
+
+// The border style of a shape's dictionary: /BS when it is a dictionary (a
+// reference resolved); the current style when /BS is of another kind; without
+// /BS, the fallback from /Border (a default style when a style is already
+// set).
+std::shared_ptr<BorderStyle> ReadShapeBorderStyle(const PDFObjectDictionary& dictionary, IPDFFile* file,
+    const BorderProps* border, std::shared_ptr<BorderStyle> current);
 
 } // namespace Core

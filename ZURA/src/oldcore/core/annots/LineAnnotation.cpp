@@ -59,18 +59,6 @@ void AddLineOpenArrow(VectorImage& path, const Math::Point& tip, const Math::Poi
 
 } // namespace
 
-std::shared_ptr<BorderStyle> MakeBorderStyleFromBorder(const BorderProps* border)
-{
-    auto style = std::make_shared<BorderStyle>();
-    if (!border)
-        return style;
-    if (border->width >= 0)
-        style->width = border->width;
-    style->dash = border->dash;
-    style->style = border->dash.empty() ? BorderStyle::Solid : BorderStyle::Dashed;
-    return style;
-}
-
 Math::Matrix ShapeMatrixOfRect(const Math::Rectangle& rect)
 {
     const float left = std::min(rect.x1, rect.x2);
@@ -153,15 +141,7 @@ bool LineAnnotation::LoadDictionary(PDFObjectDictionary* dictionary, const PDFOb
     PDFObject* leader = dictionary->Get("LL");
     m_leaderLength = leader && leader->IsNumber() ? static_cast<int32_t>(GetIntegerValue(leader)) : 0;
 
-    if (PDFObject* entry = dictionary->Get("BS")) {
-        if (PDFObjectDictionary* style = GetDictionaryObject(entry, file)) {
-            m_borderStyle = std::make_shared<BorderStyle>();
-            if (!m_borderStyle->LoadDictionary(*style))
-                BorderStyleFromBorder();
-        }
-    } else {
-        BorderStyleFromBorder();
-    }
+    m_borderStyle = ReadShapeBorderStyle(*dictionary, file, m_border.get(), m_borderStyle);
 
     if (PDFObject* entry = dictionary->Get("IC")) {
         if (PDFObjectArray* interior = GetArrayObject(entry, file))

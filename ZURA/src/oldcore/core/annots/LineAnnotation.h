@@ -24,11 +24,6 @@ namespace Core {
 
 struct BorderStyle;
 
-// The border style a shape falls back on without /BS: a default one (width
-// 1, solid, dash [3]) when there is no /Border record, else one taken from
-// it (its width when not negative, its dash, dashed when the dash is not
-// empty).
-std::shared_ptr<BorderStyle> MakeBorderStyleFromBorder(const BorderProps* border);
 
 // [|w| 0 0 |h| left bottom]: the unit square onto the rectangle.
 Math::Matrix ShapeMatrixOfRect(const Math::Rectangle& rect);

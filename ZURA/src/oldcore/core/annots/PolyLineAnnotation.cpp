@@ -163,15 +163,7 @@ bool PolyLineAnnotation::LoadDictionary(PDFObjectDictionary* dictionary, const P
         }
     }
 
-    if (PDFObject* entry = dictionary->Get("BS")) {
-        if (PDFObjectDictionary* style = GetDictionaryObject(entry, file)) {
-            m_borderStyle = std::make_shared<BorderStyle>();
-            if (!m_borderStyle->LoadDictionary(*style))
-                BorderStyleFromBorder();
-        }
-    } else {
-        BorderStyleFromBorder();
-    }
+    m_borderStyle = ReadShapeBorderStyle(*dictionary, file, m_border.get(), m_borderStyle);
 
     if (PDFObject* entry = dictionary->Get("IC")) {
         if (PDFObjectArray* interior = GetArrayObject(entry, file))

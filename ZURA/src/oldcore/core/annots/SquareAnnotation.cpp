@@ -130,14 +130,7 @@ void SquareAnnotation::SetInteriorColor(std::shared_ptr<Color> color)
 
 void SquareAnnotation::BorderStyleFromBorder()
 {
-    auto style = std::make_shared<BorderStyle>();
-    if (!m_borderStyle && m_border) {
-        if (m_border->width >= 0)
-            style->width = m_border->width;
-        style->dash = m_border->dash;
-        style->style = style->dash.empty() ? BorderStyle::Solid : BorderStyle::Dashed;
-    }
-    m_borderStyle = std::move(style);
+    m_borderStyle = MakeBorderStyleFromBorder(m_borderStyle ? nullptr : m_border.get());
 }
 
 bool SquareAnnotation::LoadDictionary(PDFObjectDictionary* dictionary, const PDFObjectReference* reference)
@@ -158,15 +151,7 @@ bool SquareAnnotation::LoadDictionary(PDFObjectDictionary* dictionary, const PDF
             return false;
     }
 
-    if (PDFObject* bs = dictionary->Get("BS")) {
-        if (PDFObjectDictionary* style = GetDictionaryObject(bs, file)) {
-            m_borderStyle = std::make_shared<BorderStyle>();
-            if (!m_borderStyle->LoadDictionary(*style))
-                BorderStyleFromBorder();
-        }
-    } else {
-        BorderStyleFromBorder();
-    }
+    m_borderStyle = ReadShapeBorderStyle(*dictionary, file, m_border.get(), m_borderStyle);
 
     if (PDFObject* ic = dictionary->Get("IC"); ic && GetArrayObject(ic, file))
         m_interiorColor = Color::FromArray(ic, m_document);

@@ -60,7 +60,7 @@ public:
 
 private:
     // Declared before the /Win strings, so that destruction releases the
-    // strings first and the file specification's share after them.
+    // strings first and the share of the /F file entry after them.
     std::shared_ptr<PDFFileSpecification> m_fileSpecification;
 
 public:

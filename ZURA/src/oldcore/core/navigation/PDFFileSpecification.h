@@ -54,12 +54,12 @@ public:
     PDFFileSpecification() = default;
     PDFFileSpecification(int32_t kind, const std::u16string& fileName);
 
-    // Back to the state of a new file specification: a plain file name (kind 0),
+    // Back to the state of a new, empty file entry: a plain file name (kind 0),
     // no names, no description, no embedded files, no collection item.
     PDFFileSpecification& InitEmpty();
 
     // Reads a string (a literal one names the file) or a dictionary, a
-    // reference resolved; adds to what the file specification holds.
+    // reference resolved; adds to what this file entry holds.
     void Load(PDFObject* object, IPDFFile* file);
     // A new file-specification object; embedded streams already in the file
     // are referenced again, pending files are written first.
