@@ -24,7 +24,6 @@ namespace Core {
 
 struct BorderStyle;
 
-
 // [|w| 0 0 |h| left bottom]: the unit square onto the rectangle.
 Math::Matrix ShapeMatrixOfRect(const Math::Rectangle& rect);
 
