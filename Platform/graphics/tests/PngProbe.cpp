@@ -22,6 +22,12 @@ PngProbe PngProbe::Write(const graphics::Bitmap& bitmap, const std::string& name
         return probe;
     }
     cairo_surface_destroy(surface);
+    return Read(path);
+}
+
+PngProbe PngProbe::Read(const std::string& path)
+{
+    PngProbe probe;
     cairo_surface_t* read = cairo_image_surface_create_from_png(path.c_str());
     if (cairo_surface_status(read) != CAIRO_STATUS_SUCCESS) {
         ADD_FAILURE() << "cannot read " << path;

@@ -12,6 +12,8 @@ public:
     // png/<name>.png under the test's build folder; an empty probe (and a
     // test failure) when the file cannot be written or read.
     static PngProbe Write(const graphics::Bitmap& bitmap, const std::string& name);
+    // A PNG file written elsewhere.
+    static PngProbe Read(const std::string& path);
 
     int32_t Width() const { return width_; }
     int32_t Height() const { return height_; }
