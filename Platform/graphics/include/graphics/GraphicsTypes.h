@@ -6,6 +6,8 @@
 #pragma once
 #include <cstdint>
 
+struct ServiceObject;
+
 namespace graphics {
 
 // Status codes of every operation (nothing throws out of the layer).
@@ -158,6 +160,19 @@ struct MeshVertex {
     float x;
     float y;
     uint32_t color;
+};
+
+// Handed to a geometry object's SendToSink so that its figures are appended
+// to another geometry: `target` is passed first to every call; a call's
+// non-zero status ends the replay with that status.
+struct GeometrySinkCallbacks {
+    ServiceObject* target;
+    int32_t (*setFillRule)(ServiceObject* target, int32_t rule);
+    int32_t (*beginFigure)(ServiceObject* target, GPoint point);
+    int32_t (*endFigure)(ServiceObject* target);
+    int32_t (*endFigureClosed)(ServiceObject* target);
+    int32_t (*lineTo)(ServiceObject* target, GPoint point);
+    int32_t (*cubicTo)(ServiceObject* target, GPoint c1, GPoint c2, GPoint end);
 };
 
 // Largest side of a bitmap or render target, in pixels (the drawing
