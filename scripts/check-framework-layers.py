@@ -37,6 +37,7 @@ FRAMEWORK_MODULE_PATHS = (
     "Platform/brand/src/BrandService.cpp",
     "Platform/graphics/src/GraphicsService.cpp",
     "Platform/graphics/tests/GraphicsServiceTest.cpp",
+    "Platform/graphics/tests/CacheThreadsTest.cpp",
     "Platform/logger/src/LoggerService.cpp",
     "Platform/notification/",
     "Platform/services/",
@@ -46,7 +47,8 @@ FRAMEWORK_MODULE_TARGETS = {
     "brand_service", "logger", "notification", "platform_services_support", "services",
     "settings_store", "settings", "services_test_environment", "platform_xdg_test",
     "platform_services_test", "user_dirs_fuzz", "settings_store_test", "settings_file_fuzz",
-    "graphics_service", "graphics_service_test",
+    "graphics_service", "graphics_service_test", "platform_bitmap_cache_test",
+    "graphics_cache_threads_test",
 }
 
 # The core's public interface: a folder of headers meant for modules. The
