@@ -153,6 +153,11 @@ cairo_pattern_t* Brush::MakePattern(const GMatrix& ctm) const
         }
     }
     cairo_pattern_set_matrix(pattern, &toBrush);
+    // A pattern in an error state would put the drawing context in one.
+    if (cairo_pattern_status(pattern) != CAIRO_STATUS_SUCCESS) {
+        cairo_pattern_destroy(pattern);
+        return nullptr;
+    }
     return pattern;
 }
 

@@ -362,6 +362,80 @@ TEST(RenderTarget, LinearGradientExtendsOnlyPastItsEnd)
     EXPECT_EQ(png.At(90, 5), 0xFFFF0000u);
 }
 
+TEST(RenderTarget, RadialGradientExtendsOnlyBeforeItsStart)
+{
+    Canvas canvas(100, 20);
+    const GradientStop stops[] = {{0, 0xFF00FF00}, {1, 0xFF0000FF}};
+    std::shared_ptr<Gradient> gradient;
+    // Circles round (10, 10) from radius 10 to 40, extended inwards only.
+    EXPECT_EQ(Gradient::CreateRadial({stops, 2, 0, 0, -1, 0, 0, 4, 0, 0}, &gradient), kBadParameter);
+    EXPECT_EQ(Gradient::CreateRadial({stops, 0, 0, 0, 1, 0, 0, 4, 0, 0}, &gradient), kBadParameter);
+    ASSERT_EQ(Gradient::CreateRadial({stops, 2, 10, 10, 10, 10, 10, 40, 1, 0}, &gradient), kOk);
+    std::shared_ptr<Brush> brush;
+    ASSERT_EQ(Brush::CreateGradient(gradient, 1, nullptr, &brush), kOk);
+    ASSERT_EQ(canvas.target->FillRectangle({0, 0, 100, 20}, *brush), kOk);
+    const PngProbe png = canvas.Png("radial-extend");
+    EXPECT_EQ(png.At(10, 10), 0xFF00FF00u);
+    // Pixel 35 lies 25.5 from the centre: t = 0.517.
+    EXPECT_NEAR(png.Channel(35, 10, 0), 132, 3);
+    EXPECT_NEAR(png.Channel(35, 10, 8), 123, 3);
+    EXPECT_EQ(png.At(70, 10), 0xFFFFFFFFu);
+}
+
+TEST(RenderTarget, MasksFromBitmapsCoverTheirPixels)
+{
+    // A stencil: one-bit rows where 0 paints, drawn at 4 pixels a bit.
+    std::shared_ptr<Bitmap> stencil;
+    ASSERT_EQ(Bitmap::Create(4, 1, kFormatMask1, &stencil), kOk);
+    BitmapLock lock{};
+    ASSERT_EQ(stencil->Lock(nullptr, kLockWrite, &lock), kOk);
+    lock.data[0] = 0x50; // 0101: pixels 0 and 2 paint
+    stencil->Unlock();
+    Canvas canvas(16, 12);
+    std::shared_ptr<Brush> stencilBrush;
+    ASSERT_EQ(Brush::CreateBitmap(stencil, 1, {kInterpolationNearest, 0, 0}, {4, 0, 0, 4, 0, 0}, &stencilBrush),
+        kOk);
+    canvas.target->PushState();
+    ASSERT_EQ(canvas.target->SetShapeMask(kMaskStencil, stencilBrush), kOk);
+    canvas.target->FillRectangle({0, 0, 16, 4}, *Solid(0xFFFF0000));
+    canvas.target->PopState();
+
+    // A soft mask made the way a group is turned into one: drawn into a
+    // straight-alpha scratch bitmap, reduced to an alpha bitmap, placed by an
+    // absolute brush matrix on rows 4..12 and clamped past its edges.
+    std::shared_ptr<Bitmap> scratch;
+    ASSERT_EQ(Bitmap::Create(8, 4, kFormatArgb32, &scratch), kOk);
+    std::shared_ptr<RenderTarget> offscreen;
+    ASSERT_EQ(RenderTarget::CreateForBitmap(scratch, &offscreen), kOk);
+    offscreen->BeginPaint();
+    offscreen->Clear(0);
+    offscreen->FillRectangle({2, 0, 6, 4}, *Solid(0x80000000));
+    ASSERT_EQ(offscreen->EndPaint(), kOk);
+    EXPECT_EQ(scratch->PixelAt(3, 1), 0x80000000u);
+    std::shared_ptr<Bitmap> alpha;
+    ASSERT_EQ(Bitmap::Create(8, 4, kFormatAlpha8, &alpha), kOk);
+    ASSERT_EQ(alpha->CopyFromBitmap(*scratch), kOk);
+    std::shared_ptr<Brush> softBrush;
+    ASSERT_EQ(Brush::CreateBitmap(alpha, 1, {kInterpolationNearest, 0, 0}, {1, 0, 0, 1, 4, 6}, &softBrush), kOk);
+    canvas.target->PushState();
+    ASSERT_EQ(canvas.target->SetOpacityMask(kMaskAlpha, softBrush), kOk);
+    canvas.target->FillRectangle({0, 4, 16, 12}, *Solid(0xFF0000FF));
+    canvas.target->PopState();
+
+    const PngProbe png = canvas.Png("bitmap-masks");
+    const uint32_t stencilRow[4] = {0xFFFF0000, 0xFFFFFFFF, 0xFFFF0000, 0xFFFFFFFF};
+    for (int x = 0; x < 16; ++x) {
+        EXPECT_EQ(png.At(x, 1), stencilRow[x / 4]) << x;
+    }
+    // Device columns 6..10 take half the blue; the mask's transparent edge
+    // columns clamp over the rest.
+    EXPECT_NEAR(png.Channel(8, 8, 16), 127, 2);
+    EXPECT_EQ(png.Channel(8, 8, 0), 255);
+    EXPECT_EQ(png.At(2, 8), 0xFFFFFFFFu);
+    EXPECT_EQ(png.At(14, 8), 0xFFFFFFFFu);
+    EXPECT_NEAR(png.Channel(8, 11, 16), 127, 2);
+}
+
 TEST(RenderTarget, GouraudTriangleBlendsItsCorners)
 {
     Canvas canvas(100, 100);
