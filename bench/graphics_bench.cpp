@@ -80,8 +80,9 @@ int main(int argc, char** argv)
     std::shared_ptr<Bitmap> canvas;
     std::shared_ptr<RenderTarget> target;
     std::shared_ptr<Bitmap> image;
-    if (Bitmap::Create(kSize, kSize, kFormatPargb32, &canvas) != kOk ||
-        RenderTarget::CreateForBitmap(canvas, &target) != kOk || Bitmap::Create(64, 64, kFormatBgr24, &image) != kOk) {
+    if (Bitmap::Create(kSize, kSize, kFormatPargb32, &canvas) != kOk
+        || RenderTarget::CreateForBitmap(canvas, &target) != kOk
+        || Bitmap::Create(64, 64, kFormatBgr24, &image) != kOk) {
         std::fprintf(stderr, "cannot make the bitmaps\n");
         return 1;
     }
@@ -172,8 +173,8 @@ int main(int argc, char** argv)
     cairo_destroy(cr);
     cairo_surface_destroy(surface);
 
-    std::printf("%d paths filled and stroked: layer %.3f s, cairo %.3f s, ratio %.2f\n", kPaths, layerPaths,
-        cairoPaths, layerPaths / cairoPaths);
+    std::printf("%d paths filled and stroked: layer %.3f s, cairo %.3f s, ratio %.2f\n", kPaths, layerPaths, cairoPaths,
+        layerPaths / cairoPaths);
     std::printf("%d bitmaps drawn: layer %.3f s, cairo %.3f s, ratio %.2f\n", kBitmaps, layerBitmaps, cairoBitmaps,
         layerBitmaps / cairoBitmaps);
     std::printf("together: layer %.3f s, cairo %.3f s, ratio %.2f\n", layerPaths + layerBitmaps,

@@ -23,8 +23,8 @@ Bitmap::~Bitmap()
 
 int32_t Bitmap::Create(int32_t width, int32_t height, int32_t format, std::shared_ptr<Bitmap>* out)
 {
-    if (out == nullptr || width < 1 || height < 1 || width > kMaxBitmapSide || height > kMaxBitmapSide ||
-        !PixelConverter::IsFormat(format)) {
+    if (out == nullptr || width < 1 || height < 1 || width > kMaxBitmapSide || height > kMaxBitmapSide
+        || !PixelConverter::IsFormat(format)) {
         return kBadParameter;
     }
     // Rows are padded to four bytes, as the drawing library wants them.
@@ -184,8 +184,8 @@ _cairo_surface* Bitmap::AcquireSurface() const
         auto* pixels = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(made));
         const int32_t stridePixels = cairo_image_surface_get_stride(made) / 4;
         for (int32_t y = 0; y < height_; ++y) {
-            PixelConverter::ToPremultiplied(format_, data_.data() + size_t(y) * size_t(stride_), width_,
-                palette_.get(), pixels + size_t(y) * size_t(stridePixels));
+            PixelConverter::ToPremultiplied(format_, data_.data() + size_t(y) * size_t(stride_), width_, palette_.get(),
+                pixels + size_t(y) * size_t(stridePixels));
         }
         cairo_surface_mark_dirty(made);
         if (surface_ != nullptr) {

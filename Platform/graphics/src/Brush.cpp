@@ -14,8 +14,8 @@ namespace {
 
 bool FiniteMatrix(const GMatrix& m)
 {
-    return std::isfinite(m.a) && std::isfinite(m.b) && std::isfinite(m.c) && std::isfinite(m.d) &&
-        std::isfinite(m.e) && std::isfinite(m.f);
+    return std::isfinite(m.a) && std::isfinite(m.b) && std::isfinite(m.c) && std::isfinite(m.d) && std::isfinite(m.e)
+        && std::isfinite(m.f);
 }
 
 cairo_filter_t FilterOf(int32_t mode)
@@ -63,9 +63,9 @@ int32_t Brush::CreateSolid(uint32_t color, std::shared_ptr<Brush>* out)
 int32_t Brush::CreateBitmap(std::shared_ptr<Bitmap> bitmap, float opacity, const BitmapBrushProps& props,
     const GMatrix& matrix, std::shared_ptr<Brush>* out)
 {
-    if (out == nullptr || !bitmap || !std::isfinite(opacity) || !FiniteMatrix(matrix) ||
-        props.interpolationMode < 0 || props.interpolationMode > kInterpolationGood || props.extendX < 0 ||
-        props.extendX > kExtendMirror || props.extendY < 0 || props.extendY > kExtendMirror) {
+    if (out == nullptr || !bitmap || !std::isfinite(opacity) || !FiniteMatrix(matrix) || props.interpolationMode < 0
+        || props.interpolationMode > kInterpolationGood || props.extendX < 0 || props.extendX > kExtendMirror
+        || props.extendY < 0 || props.extendY > kExtendMirror) {
         return kBadParameter;
     }
     std::shared_ptr<Brush> made(new (std::nothrow) Brush);

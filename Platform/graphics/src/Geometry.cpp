@@ -7,7 +7,10 @@
 namespace graphics {
 namespace {
 
-bool Finite(GPoint p) { return std::isfinite(p.x) && std::isfinite(p.y); }
+bool Finite(GPoint p)
+{
+    return std::isfinite(p.x) && std::isfinite(p.y);
+}
 
 } // namespace
 
@@ -32,7 +35,10 @@ int32_t Geometry::BeginFigure(GPoint point)
     return kOk;
 }
 
-int32_t Geometry::EnsureFigure() { return open_ ? kOk : BeginFigure(current_); }
+int32_t Geometry::EnsureFigure()
+{
+    return open_ ? kOk : BeginFigure(current_);
+}
 
 int32_t Geometry::EndFigure(bool closed)
 {
@@ -67,7 +73,10 @@ int32_t Geometry::CurveTo(GPoint c1, GPoint c2, GPoint end)
     return kOk;
 }
 
-int32_t Geometry::CurveTo(GPoint c2, GPoint end) { return CurveTo(current_, c2, end); }
+int32_t Geometry::CurveTo(GPoint c2, GPoint end)
+{
+    return CurveTo(current_, c2, end);
+}
 
 int32_t Geometry::Rectangle(const GRect& r)
 {

@@ -75,8 +75,8 @@ int32_t Gradient::CreateLinear(const LinearGradientDesc& desc, std::shared_ptr<G
 
 int32_t Gradient::CreateRadial(const RadialGradientDesc& desc, std::shared_ptr<Gradient>* out)
 {
-    if (out == nullptr || !AllFinite({desc.x0, desc.y0, desc.r0, desc.x1, desc.y1, desc.r1}) || desc.r0 < 0 ||
-        desc.r1 < 0) {
+    if (out == nullptr || !AllFinite({desc.x0, desc.y0, desc.r0, desc.x1, desc.y1, desc.r1}) || desc.r0 < 0
+        || desc.r1 < 0) {
         return kBadParameter;
     }
     std::shared_ptr<Gradient> made(new (std::nothrow) Gradient);

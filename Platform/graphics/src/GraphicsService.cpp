@@ -22,7 +22,10 @@
 namespace graphics {
 namespace {
 
-[[noreturn]] void Unsupported(const char* entry) { platform_services::ThrowEntryNotSupported(entry); }
+[[noreturn]] void Unsupported(const char* entry)
+{
+    platform_services::ThrowEntryNotSupported(entry);
+}
 
 struct BitmapImpl {
     std::shared_ptr<Bitmap> bitmap;
@@ -121,8 +124,7 @@ using BitmapObject = SODetails::ServiceObjectCppTheConcrete<
         SOImpl::Method<"GetSize", &BitmapImpl::GetSize>, SOImpl::Method<"Reserved2", &BitmapImpl::Reserved>,
         SOImpl::Method<"Reserved3", &BitmapImpl::Reserved>, SOImpl::Method<"SetPalette", &BitmapImpl::SetPalette>,
         SOImpl::Method<"Reserved5", &BitmapImpl::Reserved>, SOImpl::Method<"Lock", &BitmapImpl::Lock>,
-        SOImpl::Method<"Unlock", &BitmapImpl::Unlock>,
-        SOImpl::Method<"CopyFromBitmap", &BitmapImpl::CopyFromBitmap>>,
+        SOImpl::Method<"Unlock", &BitmapImpl::Unlock>, SOImpl::Method<"CopyFromBitmap", &BitmapImpl::CopyFromBitmap>>,
     BitmapImpl>;
 
 using PaletteObject = SODetails::ServiceObjectCppTheConcrete<
@@ -136,17 +138,14 @@ using GeometryObject = SODetails::ServiceObjectCppTheConcrete<
     SOImpl::Interface<"GGeometry", SOImpl::Method<"SetFillRule", &GeometryImpl::SetFillRule>,
         SOImpl::Method<"Reserved1", &GeometryImpl::Reserved>, SOImpl::Method<"Reserved2", &GeometryImpl::Reserved>,
         SOImpl::Method<"Reserved3", &GeometryImpl::Reserved>, SOImpl::Method<"Reserved4", &GeometryImpl::Reserved>,
-        SOImpl::Method<"Reserved5", &GeometryImpl::Reserved>,
-        SOImpl::Method<"BeginFigure", &GeometryImpl::BeginFigure>,
+        SOImpl::Method<"Reserved5", &GeometryImpl::Reserved>, SOImpl::Method<"BeginFigure", &GeometryImpl::BeginFigure>,
         SOImpl::Method<"EndFigure", &GeometryImpl::EndFigure>,
         SOImpl::Method<"EndFigureClose", &GeometryImpl::EndFigureClose>,
         SOImpl::Method<"LineTo", &GeometryImpl::LineTo>,
         SOImpl::Method<"CurveToFromCurrent", &GeometryImpl::CurveToFromCurrent>,
         SOImpl::Method<"CurveTo", &GeometryImpl::CurveTo>, SOImpl::Method<"Rectangle", &GeometryImpl::Rectangle>,
-        SOImpl::Method<"Reserved13", &GeometryImpl::Reserved>,
-        SOImpl::Method<"Reserved14", &GeometryImpl::Reserved>,
-        SOImpl::Method<"Reserved15", &GeometryImpl::Reserved>,
-        SOImpl::Method<"SendToSink", &GeometryImpl::SendToSink>>,
+        SOImpl::Method<"Reserved13", &GeometryImpl::Reserved>, SOImpl::Method<"Reserved14", &GeometryImpl::Reserved>,
+        SOImpl::Method<"Reserved15", &GeometryImpl::Reserved>, SOImpl::Method<"SendToSink", &GeometryImpl::SendToSink>>,
     GeometryImpl>;
 
 using RenderTargetObject = SODetails::ServiceObjectCppTheConcrete<
@@ -210,9 +209,9 @@ template <class Object>
 typename Object::Implementation* ImplOf(ServiceObject* object)
 {
     static const uint32_t typeId = SODetails::HashName(typeid(Object).name());
-    if (object == nullptr || object->interfaceName == nullptr ||
-        std::strcmp(object->interfaceName, Object::Interface::name) != 0 ||
-        object->tableSize != Object::Interface::tableSize || SODetails::ConcreteTypeId(object) != typeId) {
+    if (object == nullptr || object->interfaceName == nullptr
+        || std::strcmp(object->interfaceName, Object::Interface::name) != 0
+        || object->tableSize != Object::Interface::tableSize || SODetails::ConcreteTypeId(object) != typeId) {
         return nullptr;
     }
     return &Object::ImplOf(object);

@@ -6,9 +6,15 @@
 namespace graphics {
 namespace {
 
-uint32_t Gray(uint32_t level) { return 0xFF000000u | level << 16 | level << 8 | level; }
+uint32_t Gray(uint32_t level)
+{
+    return 0xFF000000u | level << 16 | level << 8 | level;
+}
 
-uint32_t Bit(const uint8_t* row, int32_t x) { return (row[x >> 3] >> (7 - (x & 7))) & 1u; }
+uint32_t Bit(const uint8_t* row, int32_t x)
+{
+    return (row[x >> 3] >> (7 - (x & 7))) & 1u;
+}
 
 void SetBit(uint8_t* row, int32_t x, bool on)
 {
@@ -18,7 +24,10 @@ void SetBit(uint8_t* row, int32_t x, bool on)
 
 } // namespace
 
-bool PixelConverter::IsFormat(int32_t format) { return format >= 1 && format <= 10 && format != 4; }
+bool PixelConverter::IsFormat(int32_t format)
+{
+    return format >= 1 && format <= 10 && format != 4;
+}
 
 uint64_t PixelConverter::RowBytes(int32_t format, int32_t width)
 {
@@ -120,8 +129,8 @@ void PixelConverter::ToPremultiplied(int32_t format, const uint8_t* row, int32_t
     }
 }
 
-void PixelConverter::FromPremultiplied(int32_t format, const uint32_t* colors, int32_t width,
-    const Palette* palette, uint8_t* row)
+void PixelConverter::FromPremultiplied(int32_t format, const uint32_t* colors, int32_t width, const Palette* palette,
+    uint8_t* row)
 {
     for (int32_t x = 0; x < width; ++x) {
         const uint32_t p = colors[x];

@@ -37,8 +37,8 @@ bool Finite(const GRect& r)
 
 bool Finite(const GMatrix& m)
 {
-    return std::isfinite(m.a) && std::isfinite(m.b) && std::isfinite(m.c) && std::isfinite(m.d) &&
-        std::isfinite(m.e) && std::isfinite(m.f);
+    return std::isfinite(m.a) && std::isfinite(m.b) && std::isfinite(m.c) && std::isfinite(m.d) && std::isfinite(m.e)
+        && std::isfinite(m.f);
 }
 
 void AppendRect(cairo_t* cr, const GRect& r)
@@ -101,7 +101,10 @@ RenderTarget::~RenderTarget()
     }
 }
 
-int32_t RenderTarget::Check() const { return cairo_status(cr_) == CAIRO_STATUS_SUCCESS ? kOk : kFailed; }
+int32_t RenderTarget::Check() const
+{
+    return cairo_status(cr_) == CAIRO_STATUS_SUCCESS ? kOk : kFailed;
+}
 
 int32_t RenderTarget::BeginPaint()
 {
@@ -214,7 +217,10 @@ int32_t RenderTarget::SetBlendMode(int32_t mode)
     return kOk;
 }
 
-int32_t RenderTarget::SetRenderOption(int32_t) { return kOk; }
+int32_t RenderTarget::SetRenderOption(int32_t)
+{
+    return kOk;
+}
 
 int32_t RenderTarget::AddMask(int32_t mode, std::shared_ptr<const Brush> brush)
 {
@@ -247,8 +253,8 @@ cairo_surface_t* RenderTarget::CombinedMask()
     }
     cairo_surface_t* combined = cairo_image_surface_create(CAIRO_FORMAT_A8, width_, height_);
     cairo_surface_t* scratch = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width_, height_);
-    if (cairo_surface_status(combined) != CAIRO_STATUS_SUCCESS ||
-        cairo_surface_status(scratch) != CAIRO_STATUS_SUCCESS) {
+    if (cairo_surface_status(combined) != CAIRO_STATUS_SUCCESS
+        || cairo_surface_status(scratch) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(combined);
         cairo_surface_destroy(scratch);
         return nullptr;
@@ -278,8 +284,7 @@ cairo_surface_t* RenderTarget::CombinedMask()
             const auto* row = reinterpret_cast<const uint32_t*>(in + size_t(y) * size_t(inStride));
             uint8_t* target = out + size_t(y) * size_t(outStride);
             for (int32_t x = 0; x < width_; ++x) {
-                const uint32_t value =
-                    mask.mode == kMaskLuminosity ? PixelConverter::Luminosity(row[x]) : row[x] >> 24;
+                const uint32_t value = mask.mode == kMaskLuminosity ? PixelConverter::Luminosity(row[x]) : row[x] >> 24;
                 target[x] = uint8_t((target[x] * value + 127) / 255);
             }
         }
@@ -344,7 +349,8 @@ int32_t RenderTarget::FillGeometry(const Geometry& geometry, const Brush& brush)
     return Paint(&brush, [&] {
         cairo_new_path(cr_);
         geometry.AppendTo(cr_);
-        cairo_set_fill_rule(cr_, geometry.FillRule() == kFillEvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+        cairo_set_fill_rule(cr_,
+            geometry.FillRule() == kFillEvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
         cairo_fill(cr_);
     });
 }
@@ -392,12 +398,14 @@ int32_t RenderTarget::StrokeGeometry(const Geometry& geometry, const Brush& brus
     return Paint(&brush, [&] {
         cairo_new_path(cr_);
         geometry.AppendTo(cr_);
-        cairo_set_line_cap(cr_, p.lineCap == 1 ? CAIRO_LINE_CAP_ROUND
-                : p.lineCap == 2                ? CAIRO_LINE_CAP_SQUARE
-                                                : CAIRO_LINE_CAP_BUTT);
-        cairo_set_line_join(cr_, p.lineJoin == 1 ? CAIRO_LINE_JOIN_ROUND
-                : p.lineJoin == 2                 ? CAIRO_LINE_JOIN_BEVEL
-                                                  : CAIRO_LINE_JOIN_MITER);
+        cairo_set_line_cap(cr_,
+            p.lineCap == 1       ? CAIRO_LINE_CAP_ROUND
+                : p.lineCap == 2 ? CAIRO_LINE_CAP_SQUARE
+                                 : CAIRO_LINE_CAP_BUTT);
+        cairo_set_line_join(cr_,
+            p.lineJoin == 1       ? CAIRO_LINE_JOIN_ROUND
+                : p.lineJoin == 2 ? CAIRO_LINE_JOIN_BEVEL
+                                  : CAIRO_LINE_JOIN_MITER);
         cairo_set_miter_limit(cr_, miter);
         if (width > 0) {
             cairo_set_line_width(cr_, width);

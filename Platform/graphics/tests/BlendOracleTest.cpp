@@ -62,8 +62,8 @@ std::string BlendPage()
     std::vector<std::string> objects = {
         "<< /Type /Catalog /Pages 2 0 R >>",
         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + std::to_string(kWidth) + " " + std::to_string(kHeight) +
-            "] /Resources << /ExtGState << " + states.str() + ">> >> /Contents 4 0 R >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + std::to_string(kWidth) + " " + std::to_string(kHeight)
+            + "] /Resources << /ExtGState << " + states.str() + ">> >> /Contents 4 0 R >>",
         "<< /Length " + std::to_string(stream.size()) + " >>\nstream\n" + stream + "endstream",
     };
     std::string pdf = "%PDF-1.4\n";
@@ -79,8 +79,8 @@ std::string BlendPage()
         std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
         pdf += line;
     }
-    pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-        std::to_string(xref) + "\n%%EOF\n";
+    pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n"
+        + std::to_string(xref) + "\n%%EOF\n";
     return pdf;
 }
 
@@ -92,8 +92,7 @@ TEST(BlendOracle, SixteenModesAgreeWithPdftocairo)
     const fs::path pdf = folder / "blend-modes.pdf";
     std::ofstream(pdf, std::ios::binary) << BlendPage();
     const fs::path prefix = folder / "blend-modes-pdftocairo";
-    const std::string command =
-        "pdftocairo -png -r 72 -singlefile '" + pdf.string() + "' '" + prefix.string() + "'";
+    const std::string command = "pdftocairo -png -r 72 -singlefile '" + pdf.string() + "' '" + prefix.string() + "'";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
 
     std::shared_ptr<Bitmap> bitmap;
@@ -111,7 +110,8 @@ TEST(BlendOracle, SixteenModesAgreeWithPdftocairo)
             target->PushState();
             ASSERT_EQ(target->SetBlendMode(mode), kOk);
             target->FillRectangle({float(mode * 20 + 4), float(20 * row + 4), float(mode * 20 + 16),
-                float(20 * row + 16)}, *source);
+                                      float(20 * row + 16)},
+                *source);
             target->PopState();
         }
     }

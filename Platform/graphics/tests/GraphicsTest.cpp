@@ -103,8 +103,8 @@ TEST(Bitmap, RefusesSizesAndFormatsOutOfRange)
     struct Case {
         int32_t width, height, format;
     };
-    for (const Case c : {Case{0, 1, 3}, {1, -1, 3}, {32768, 1, 3}, {1, 1, 0}, {1, 1, 4}, {1, 1, 11},
-             {32767, 32767, 3}}) {
+    for (const Case c :
+        {Case{0, 1, 3}, {1, -1, 3}, {32768, 1, 3}, {1, 1, 0}, {1, 1, 4}, {1, 1, 11}, {32767, 32767, 3}}) {
         EXPECT_EQ(Bitmap::Create(c.width, c.height, c.format, &bitmap), kBadParameter)
             << c.width << "x" << c.height << " format " << c.format;
     }
@@ -129,8 +129,8 @@ TEST(Bitmap, OneBitFormatsReadTheMostSignificantBitFirst)
         const bool set[10] = {true, false, true, true, false, false, false, false, false, true};
         for (int x = 0; x < 10; ++x) {
             // Gray: 1 is white. Mask: 0 paints (opaque), 1 masks out.
-            const uint32_t expected = format == kFormatGray1 ? (set[x] ? 0xFFFFFFFFu : 0xFF000000u)
-                                                             : (set[x] ? 0u : 0xFF000000u);
+            const uint32_t expected =
+                format == kFormatGray1 ? (set[x] ? 0xFFFFFFFFu : 0xFF000000u) : (set[x] ? 0u : 0xFF000000u);
             EXPECT_EQ(bitmap->PixelAt(x, 0), expected) << "format " << format << " pixel " << x;
         }
     }
@@ -393,8 +393,7 @@ TEST(RenderTarget, MasksFromBitmapsCoverTheirPixels)
     stencil->Unlock();
     Canvas canvas(16, 12);
     std::shared_ptr<Brush> stencilBrush;
-    ASSERT_EQ(Brush::CreateBitmap(stencil, 1, {kInterpolationNearest, 0, 0}, {4, 0, 0, 4, 0, 0}, &stencilBrush),
-        kOk);
+    ASSERT_EQ(Brush::CreateBitmap(stencil, 1, {kInterpolationNearest, 0, 0}, {4, 0, 0, 4, 0, 0}, &stencilBrush), kOk);
     canvas.target->PushState();
     ASSERT_EQ(canvas.target->SetShapeMask(kMaskStencil, stencilBrush), kOk);
     canvas.target->FillRectangle({0, 0, 16, 4}, *Solid(0xFFFF0000));
@@ -439,8 +438,8 @@ TEST(RenderTarget, MasksFromBitmapsCoverTheirPixels)
 TEST(RenderTarget, GouraudTriangleBlendsItsCorners)
 {
     Canvas canvas(100, 100);
-    const MeshVertex vertices[] = {{10, 10, 0xFFFF0000}, {10, 10, 0xFFFF0000}, {90, 10, 0xFF00FF00},
-        {10, 90, 0xFF0000FF}, {10, 90, 0xFF0000FF}};
+    const MeshVertex vertices[] = {
+        {10, 10, 0xFFFF0000}, {10, 10, 0xFFFF0000}, {90, 10, 0xFF00FF00}, {10, 90, 0xFF0000FF}, {10, 90, 0xFF0000FF}};
     std::shared_ptr<Gradient> mesh;
     ASSERT_EQ(Gradient::CreateMesh(vertices, 5, &mesh), kOk);
     std::shared_ptr<Brush> brush;

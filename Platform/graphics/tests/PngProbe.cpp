@@ -43,8 +43,7 @@ PngProbe PngProbe::Read(const std::string& path)
     for (int32_t y = 0; y < probe.height_; ++y) {
         const auto* row = reinterpret_cast<const uint32_t*>(data + size_t(y) * size_t(stride));
         for (int32_t x = 0; x < probe.width_; ++x) {
-            probe.pixels_.push_back(
-                opaque ? (row[x] | 0xFF000000u) : graphics::PixelConverter::Unpremultiply(row[x]));
+            probe.pixels_.push_back(opaque ? (row[x] | 0xFF000000u) : graphics::PixelConverter::Unpremultiply(row[x]));
         }
     }
     cairo_surface_destroy(read);

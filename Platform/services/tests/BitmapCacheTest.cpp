@@ -13,7 +13,10 @@ namespace {
 using platform_services::BitmapCache;
 using Ptr = SODetails::BasicServiceObjectPtr;
 
-int32_t References(ServiceObject* object) { return object->GetRefCount(object); }
+int32_t References(ServiceObject* object)
+{
+    return object->GetRefCount(object);
+}
 
 TEST(BitmapCache, AddGetReleaseAndRemoveKeepUsesAndReferences)
 {

@@ -20,15 +20,15 @@ enum Status : int32_t {
 
 // Pixel formats of bitmaps.
 enum PixelFormat : int32_t {
-    kFormatBgr24 = 1,       // three bytes: blue, green, red
-    kFormatArgb32 = 2,      // 32-bit 0xAARRGGBB, straight alpha
-    kFormatPargb32 = 3,     // 32-bit 0xAARRGGBB, premultiplied alpha
-    kFormatAlpha8 = 5,      // one alpha byte
-    kFormatIndexed8 = 6,    // one palette-index byte
-    kFormatGray8 = 7,       // one gray byte
-    kFormatMask1 = 8,       // one bit, most significant first: 0 paints, 1 masks out
-    kFormatIndexed1 = 9,    // one palette-index bit
-    kFormatGray1 = 10,      // one bit: 0 black, 1 white
+    kFormatBgr24 = 1,    // three bytes: blue, green, red
+    kFormatArgb32 = 2,   // 32-bit 0xAARRGGBB, straight alpha
+    kFormatPargb32 = 3,  // 32-bit 0xAARRGGBB, premultiplied alpha
+    kFormatAlpha8 = 5,   // one alpha byte
+    kFormatIndexed8 = 6, // one palette-index byte
+    kFormatGray8 = 7,    // one gray byte
+    kFormatMask1 = 8,    // one bit, most significant first: 0 paints, 1 masks out
+    kFormatIndexed1 = 9, // one palette-index bit
+    kFormatGray1 = 10,   // one bit: 0 black, 1 white
 };
 
 // Blend modes, numbered as the graphics state numbers them.

@@ -30,8 +30,8 @@ public:
     static bool Invertible(const GMatrix& m)
     {
         const double det = double(m.a) * m.d - double(m.b) * m.c;
-        return std::isfinite(m.a) && std::isfinite(m.b) && std::isfinite(m.c) && std::isfinite(m.d) &&
-            std::isfinite(m.e) && std::isfinite(m.f) && std::isfinite(det) && std::fabs(det) > 1e-12;
+        return std::isfinite(m.a) && std::isfinite(m.b) && std::isfinite(m.c) && std::isfinite(m.d)
+            && std::isfinite(m.e) && std::isfinite(m.f) && std::isfinite(det) && std::fabs(det) > 1e-12;
     }
 };
 

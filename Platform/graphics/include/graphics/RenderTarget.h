@@ -101,7 +101,7 @@ private:
         bool knockout = false;
         std::vector<Mask> masks;
         std::shared_ptr<_cairo_surface> combinedMask; // made on first use
-        bool layer = false; // pushed by BeginLayer
+        bool layer = false;                           // pushed by BeginLayer
         float layerOpacity = 1;
     };
 
