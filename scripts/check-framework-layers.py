@@ -38,6 +38,7 @@ FRAMEWORK_MODULE_PATHS = (
     "Platform/graphics/src/GraphicsService.cpp",
     "Platform/graphics/tests/GraphicsServiceTest.cpp",
     "Platform/graphics/tests/CacheThreadsTest.cpp",
+    "Platform/graphics/tests/EntryCalls.h",
     "Platform/logger/src/LoggerService.cpp",
     "Platform/notification/",
     "Platform/services/",

@@ -3,6 +3,8 @@
 #include <graphics/Gradient.h>
 #include <graphics/MatrixMath.h>
 
+#include "CairoModes.h"
+
 #include <cairo.h>
 
 #include <algorithm>
@@ -16,15 +18,6 @@ bool FiniteMatrix(const GMatrix& m)
 {
     return std::isfinite(m.a) && std::isfinite(m.b) && std::isfinite(m.c) && std::isfinite(m.d) && std::isfinite(m.e)
         && std::isfinite(m.f);
-}
-
-cairo_filter_t FilterOf(int32_t mode)
-{
-    switch (mode) {
-    case kInterpolationNearest: return CAIRO_FILTER_NEAREST;
-    case kInterpolationLinear: return CAIRO_FILTER_BILINEAR;
-    default: return CAIRO_FILTER_GOOD;
-    }
 }
 
 cairo_extend_t ExtendOf(int32_t mode)
@@ -143,7 +136,7 @@ cairo_pattern_t* Brush::MakePattern(const GMatrix& ctm) const
         }
         pattern = cairo_pattern_create_for_surface(surface);
         cairo_surface_destroy(surface);
-        cairo_pattern_set_filter(pattern, FilterOf(props_.interpolationMode));
+        cairo_pattern_set_filter(pattern, CairoModes::Filter(props_.interpolationMode));
         // The library has one extend mode for both directions; x decides.
         cairo_pattern_set_extend(pattern, ExtendOf(props_.extendX));
     } else {

@@ -50,27 +50,35 @@ int32_t Gradient::CopyStops(const GradientStop* stops, uint32_t count, std::vect
     return kOk;
 }
 
+int32_t Gradient::CreateStops(Kind kind, const GradientStop* stops, uint32_t count, bool extendStart, bool extendEnd,
+    std::shared_ptr<Gradient>* out)
+{
+    std::shared_ptr<Gradient> made(new (std::nothrow) Gradient);
+    if (!made) {
+        return kFailed;
+    }
+    if (const int32_t status = CopyStops(stops, count, &made->stops_); status != kOk) {
+        return status;
+    }
+    made->kind_ = kind;
+    made->extendStart_ = extendStart;
+    made->extendEnd_ = extendEnd;
+    *out = std::move(made);
+    return kOk;
+}
+
 int32_t Gradient::CreateLinear(const LinearGradientDesc& desc, std::shared_ptr<Gradient>* out)
 {
     if (out == nullptr || !AllFinite({desc.x0, desc.y0, desc.x1, desc.y1})) {
         return kBadParameter;
     }
-    std::shared_ptr<Gradient> made(new (std::nothrow) Gradient);
-    if (!made) {
-        return kFailed;
+    const int32_t status =
+        CreateStops(Kind::Linear, desc.stops, desc.stopCount, desc.extendStart != 0, desc.extendEnd != 0, out);
+    if (status == kOk) {
+        const float coords[4] = {desc.x0, desc.y0, desc.x1, desc.y1};
+        std::copy(coords, coords + 4, (*out)->coords_);
     }
-    if (const int32_t status = CopyStops(desc.stops, desc.stopCount, &made->stops_); status != kOk) {
-        return status;
-    }
-    made->kind_ = Kind::Linear;
-    made->coords_[0] = desc.x0;
-    made->coords_[1] = desc.y0;
-    made->coords_[2] = desc.x1;
-    made->coords_[3] = desc.y1;
-    made->extendStart_ = desc.extendStart != 0;
-    made->extendEnd_ = desc.extendEnd != 0;
-    *out = std::move(made);
-    return kOk;
+    return status;
 }
 
 int32_t Gradient::CreateRadial(const RadialGradientDesc& desc, std::shared_ptr<Gradient>* out)
@@ -79,20 +87,13 @@ int32_t Gradient::CreateRadial(const RadialGradientDesc& desc, std::shared_ptr<G
         || desc.r1 < 0) {
         return kBadParameter;
     }
-    std::shared_ptr<Gradient> made(new (std::nothrow) Gradient);
-    if (!made) {
-        return kFailed;
+    const int32_t status =
+        CreateStops(Kind::Radial, desc.stops, desc.stopCount, desc.extendStart != 0, desc.extendEnd != 0, out);
+    if (status == kOk) {
+        const float coords[6] = {desc.x0, desc.y0, desc.r0, desc.x1, desc.y1, desc.r1};
+        std::copy(coords, coords + 6, (*out)->coords_);
     }
-    if (const int32_t status = CopyStops(desc.stops, desc.stopCount, &made->stops_); status != kOk) {
-        return status;
-    }
-    made->kind_ = Kind::Radial;
-    const float coords[6] = {desc.x0, desc.y0, desc.r0, desc.x1, desc.y1, desc.r1};
-    std::copy(coords, coords + 6, made->coords_);
-    made->extendStart_ = desc.extendStart != 0;
-    made->extendEnd_ = desc.extendEnd != 0;
-    *out = std::move(made);
-    return kOk;
+    return status;
 }
 
 int32_t Gradient::CreateMesh(const MeshVertex* vertices, uint32_t count, std::shared_ptr<Gradient>* out)

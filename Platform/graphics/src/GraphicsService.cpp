@@ -217,10 +217,16 @@ typename Object::Implementation* ImplOf(ServiceObject* object)
     return &Object::ImplOf(object);
 }
 
-int32_t WrapBitmap(std::shared_ptr<Bitmap> value, ServiceObject** out)
+// Hands `value` to `out` in a new object of class Object when `status` is 0;
+// otherwise returns `status` and hands out nothing.
+template <class Object, class Value>
+int32_t HandOut(int32_t status, Value value, Value Object::Implementation::*member, ServiceObject** out)
 {
-    SODetails::BasicServiceObjectPtr made = BitmapObject::Create();
-    BitmapObject::ImplOf(made.get()).bitmap = std::move(value);
+    if (status != kOk) {
+        return status;
+    }
+    SODetails::BasicServiceObjectPtr made = Object::Create();
+    Object::ImplOf(made.get()).*member = std::move(value);
     *out = made.Detach();
     return kOk;
 }
@@ -356,13 +362,8 @@ int32_t GraphicsServiceImpl::CreateBitmapRenderTarget(ServiceObject* bitmap, int
         return kBadParameter;
     }
     std::shared_ptr<RenderTarget> target;
-    if (const int32_t status = RenderTarget::CreateForBitmap(b->bitmap, &target); status != kOk) {
-        return status;
-    }
-    SODetails::BasicServiceObjectPtr made = RenderTargetObject::Create();
-    RenderTargetObject::ImplOf(made.get()).target = std::move(target);
-    *out = made.Detach();
-    return kOk;
+    const int32_t status = RenderTarget::CreateForBitmap(b->bitmap, &target);
+    return HandOut<RenderTargetObject>(status, std::move(target), &RenderTargetImpl::target, out);
 }
 
 int32_t GraphicsServiceImpl::CreateBitmap(const BitmapProps* props, ServiceObject** out)
@@ -371,10 +372,8 @@ int32_t GraphicsServiceImpl::CreateBitmap(const BitmapProps* props, ServiceObjec
         return kBadParameter;
     }
     std::shared_ptr<Bitmap> bitmap;
-    if (const int32_t status = Bitmap::Create(props->width, props->height, props->format, &bitmap); status != kOk) {
-        return status;
-    }
-    return WrapBitmap(std::move(bitmap), out);
+    const int32_t status = Bitmap::Create(props->width, props->height, props->format, &bitmap);
+    return HandOut<BitmapObject>(status, std::move(bitmap), &BitmapImpl::bitmap, out);
 }
 
 int32_t GraphicsServiceImpl::CreateGeometry(ServiceObject** out)
@@ -386,17 +385,6 @@ int32_t GraphicsServiceImpl::CreateGeometry(ServiceObject** out)
     return kOk;
 }
 
-int32_t WrapGradient(int32_t status, std::shared_ptr<Gradient> gradient, ServiceObject** out)
-{
-    if (status != kOk) {
-        return status;
-    }
-    SODetails::BasicServiceObjectPtr made = GradientObject::Create();
-    GradientObject::ImplOf(made.get()).gradient = std::move(gradient);
-    *out = made.Detach();
-    return kOk;
-}
-
 int32_t GraphicsServiceImpl::CreateLinearGradient(const LinearGradientDesc* desc, ServiceObject** out)
 {
     if (desc == nullptr || out == nullptr) {
@@ -404,7 +392,7 @@ int32_t GraphicsServiceImpl::CreateLinearGradient(const LinearGradientDesc* desc
     }
     std::shared_ptr<Gradient> gradient;
     const int32_t status = Gradient::CreateLinear(*desc, &gradient);
-    return WrapGradient(status, std::move(gradient), out);
+    return HandOut<GradientObject>(status, std::move(gradient), &GradientImpl::gradient, out);
 }
 
 int32_t GraphicsServiceImpl::CreateRadialGradient(const RadialGradientDesc* desc, ServiceObject** out)
@@ -414,7 +402,7 @@ int32_t GraphicsServiceImpl::CreateRadialGradient(const RadialGradientDesc* desc
     }
     std::shared_ptr<Gradient> gradient;
     const int32_t status = Gradient::CreateRadial(*desc, &gradient);
-    return WrapGradient(status, std::move(gradient), out);
+    return HandOut<GradientObject>(status, std::move(gradient), &GradientImpl::gradient, out);
 }
 
 int32_t GraphicsServiceImpl::CreateTriMeshGradient(const MeshVertex* vertices, uint32_t count, ServiceObject** out)
@@ -424,18 +412,7 @@ int32_t GraphicsServiceImpl::CreateTriMeshGradient(const MeshVertex* vertices, u
     }
     std::shared_ptr<Gradient> gradient;
     const int32_t status = Gradient::CreateMesh(vertices, count, &gradient);
-    return WrapGradient(status, std::move(gradient), out);
-}
-
-int32_t WrapBrush(int32_t status, std::shared_ptr<Brush> brush, ServiceObject** out)
-{
-    if (status != kOk) {
-        return status;
-    }
-    SODetails::BasicServiceObjectPtr made = BrushObject::Create();
-    BrushObject::ImplOf(made.get()).brush = std::move(brush);
-    *out = made.Detach();
-    return kOk;
+    return HandOut<GradientObject>(status, std::move(gradient), &GradientImpl::gradient, out);
 }
 
 int32_t GraphicsServiceImpl::CreateSolidBrush(uint32_t color, ServiceObject** out)
@@ -445,7 +422,7 @@ int32_t GraphicsServiceImpl::CreateSolidBrush(uint32_t color, ServiceObject** ou
     }
     std::shared_ptr<Brush> brush;
     const int32_t status = Brush::CreateSolid(color, &brush);
-    return WrapBrush(status, std::move(brush), out);
+    return HandOut<BrushObject>(status, std::move(brush), &BrushImpl::brush, out);
 }
 
 int32_t GraphicsServiceImpl::CreateBitmapBrush(ServiceObject* bitmap, float opacity, const BitmapBrushProps* props,
@@ -459,7 +436,7 @@ int32_t GraphicsServiceImpl::CreateBitmapBrush(ServiceObject* bitmap, float opac
     std::shared_ptr<Brush> brush;
     const int32_t status =
         Brush::CreateBitmap(b->bitmap, opacity, used, matrix != nullptr ? *matrix : GMatrix{}, &brush);
-    return WrapBrush(status, std::move(brush), out);
+    return HandOut<BrushObject>(status, std::move(brush), &BrushImpl::brush, out);
 }
 
 int32_t GraphicsServiceImpl::CreateGradientBrush(ServiceObject* gradient, float opacity, const GMatrix* matrix,
@@ -471,7 +448,7 @@ int32_t GraphicsServiceImpl::CreateGradientBrush(ServiceObject* gradient, float 
     }
     std::shared_ptr<Brush> brush;
     const int32_t status = Brush::CreateGradient(g->gradient, opacity, matrix, &brush);
-    return WrapBrush(status, std::move(brush), out);
+    return HandOut<BrushObject>(status, std::move(brush), &BrushImpl::brush, out);
 }
 
 int32_t GraphicsServiceImpl::CreatePalette(const uint32_t* colors, uint32_t count, ServiceObject** out)
@@ -480,13 +457,8 @@ int32_t GraphicsServiceImpl::CreatePalette(const uint32_t* colors, uint32_t coun
         return kBadParameter;
     }
     std::shared_ptr<Palette> palette;
-    if (const int32_t status = Palette::Create(colors, count, &palette); status != kOk) {
-        return status;
-    }
-    SODetails::BasicServiceObjectPtr made = PaletteObject::Create();
-    PaletteObject::ImplOf(made.get()).palette = std::move(palette);
-    *out = made.Detach();
-    return kOk;
+    const int32_t status = Palette::Create(colors, count, &palette);
+    return HandOut<PaletteObject>(status, std::move(palette), &PaletteImpl::palette, out);
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 #include <graphics/PixelConverter.h>
 #include <graphics/RenderTarget.h>
 
+#include "CairoModes.h"
+
 #include <cairo.h>
 
 #include <algorithm>
@@ -20,15 +22,6 @@ constexpr cairo_operator_t kOperators[kBlendModeCount] = {CAIRO_OPERATOR_OVER, C
     CAIRO_OPERATOR_COLOR_BURN, CAIRO_OPERATOR_COLOR_DODGE, CAIRO_OPERATOR_HARD_LIGHT, CAIRO_OPERATOR_SOFT_LIGHT,
     CAIRO_OPERATOR_DIFFERENCE, CAIRO_OPERATOR_EXCLUSION, CAIRO_OPERATOR_HSL_HUE, CAIRO_OPERATOR_HSL_SATURATION,
     CAIRO_OPERATOR_HSL_COLOR, CAIRO_OPERATOR_HSL_LUMINOSITY};
-
-cairo_filter_t FilterOf(int32_t mode)
-{
-    switch (mode) {
-    case kInterpolationNearest: return CAIRO_FILTER_NEAREST;
-    case kInterpolationLinear: return CAIRO_FILTER_BILINEAR;
-    default: return CAIRO_FILTER_GOOD;
-    }
-}
 
 bool Finite(const GRect& r)
 {
@@ -349,8 +342,7 @@ int32_t RenderTarget::FillGeometry(const Geometry& geometry, const Brush& brush)
     return Paint(&brush, [&] {
         cairo_new_path(cr_);
         geometry.AppendTo(cr_);
-        cairo_set_fill_rule(cr_,
-            geometry.FillRule() == kFillEvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+        cairo_set_fill_rule(cr_, CairoModes::FillRule(geometry.FillRule()));
         cairo_fill(cr_);
     });
 }
@@ -441,7 +433,7 @@ int32_t RenderTarget::ClipGeometry(const Geometry& geometry, int32_t combine)
     }
     cairo_new_path(cr_);
     geometry.AppendTo(cr_);
-    cairo_set_fill_rule(cr_, geometry.FillRule() == kFillEvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+    cairo_set_fill_rule(cr_, CairoModes::FillRule(geometry.FillRule()));
     cairo_clip(cr_);
     return Check();
 }
@@ -476,7 +468,7 @@ int32_t RenderTarget::DrawBitmap(const Bitmap& bitmap, float opacity)
     }
     const int32_t status = Paint(nullptr, [&] {
         cairo_pattern_t* pattern = cairo_pattern_create_for_surface(surface);
-        cairo_pattern_set_filter(pattern, FilterOf(state_.interpolation));
+        cairo_pattern_set_filter(pattern, CairoModes::Filter(state_.interpolation));
         cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
         cairo_set_source(cr_, pattern);
         cairo_pattern_destroy(pattern);

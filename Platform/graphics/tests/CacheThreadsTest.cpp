@@ -5,6 +5,7 @@
 
 #include <service-common/ServiceObject.h>
 
+#include "EntryCalls.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -20,13 +21,6 @@ namespace {
 
 using namespace graphics;
 using Ptr = SODetails::BasicServiceObjectPtr;
-
-template <class... A>
-int32_t Call(ServiceObject* object, uint32_t k, A... args)
-{
-    using Fn = int32_t(SL_STDCALL*)(ServiceObject*, A...);
-    return SODetails::EntryAt<Fn>(object, k)(object, args...);
-}
 
 // A 4x4 bitmap of one opaque colour.
 Ptr MakeBitmap(ServiceObject* service, uint32_t color)

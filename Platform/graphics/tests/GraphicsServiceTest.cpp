@@ -4,6 +4,7 @@
 
 #include <service-common/ServiceObject.h>
 
+#include "EntryCalls.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -15,19 +16,6 @@ namespace {
 
 using namespace graphics;
 using Ptr = SODetails::BasicServiceObjectPtr;
-
-// Entry k of an object, called with the object first.
-template <class... A>
-int32_t Call(ServiceObject* object, uint32_t k, A... args)
-{
-    using Fn = int32_t(SL_STDCALL*)(ServiceObject*, A...);
-    const Fn entry = SODetails::EntryAt<Fn>(object, k);
-    if (entry == nullptr) {
-        ADD_FAILURE() << "no entry " << k << " in " << object->interfaceName;
-        return -1;
-    }
-    return entry(object, args...);
-}
 
 struct Service {
     Service() : service(sotest::Service("GraphicsService")) {}

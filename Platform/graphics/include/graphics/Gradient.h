@@ -30,6 +30,8 @@ public:
 
 private:
     Gradient() = default;
+    static int32_t CreateStops(Kind kind, const GradientStop* stops, uint32_t count, bool extendStart, bool extendEnd,
+        std::shared_ptr<Gradient>* out);
     static int32_t CopyStops(const GradientStop* stops, uint32_t count, std::vector<GradientStop>* out);
     void AddStops(_cairo_pattern* pattern, float opacity) const;
 
