@@ -28,6 +28,8 @@ int32_t Geometry::BeginFigure(GPoint point)
     if (!Finite(point)) {
         return kBadParameter;
     }
+    // A figure still open ends here, so that every figure is whole.
+    EndFigure(false);
     ops_.push_back(Op::Begin);
     points_.push_back(point);
     current_ = point;

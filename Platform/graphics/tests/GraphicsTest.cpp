@@ -253,6 +253,37 @@ TEST(RenderTarget, HairlinesAreOnePixelAndDashesStartAtThePhase)
     }
 }
 
+TEST(RenderTarget, StrokesTakeTheirCapsJoinsAndMiterLimit)
+{
+    // An open right angle (10,10) -> (30,10) -> (30,30), width 6.
+    struct Case {
+        const char* name;
+        StrokeParameters parameters;
+        uint32_t beforeStart; // (8, 10): only caps that reach past the end
+        bool cornerFilled;    // (32, 7): only a miter join covers it whole
+    };
+    const Case cases[] = {
+        {"butt-miter", {0, 0, 10, 0, {}, 0}, 0xFFFFFFFF, true},
+        {"square-bevel", {2, 2, 10, 0, {}, 0}, 0xFF000000, false},
+        {"round-round", {1, 1, 10, 0, {}, 0}, 0xFF000000, false},
+        // A right angle's miter is 1.414 widths long: limit 1.2 bevels it.
+        {"butt-miter-limited", {0, 0, 1.2f, 0, {}, 0}, 0xFFFFFFFF, false},
+    };
+    for (const Case& c : cases) {
+        Canvas canvas(40, 40);
+        Geometry corner;
+        corner.BeginFigure({10, 10});
+        corner.LineTo({30, 10});
+        corner.LineTo({30, 30});
+        corner.EndFigure(false);
+        ASSERT_EQ(canvas.target->StrokeGeometry(corner, *Solid(0xFF000000), 6, &c.parameters), kOk);
+        const PngProbe png = canvas.Png(std::string("stroke-") + c.name);
+        EXPECT_EQ(png.At(8, 10), c.beforeStart) << c.name;
+        EXPECT_EQ(png.At(32, 7) == 0xFF000000u, c.cornerFilled) << c.name;
+        EXPECT_EQ(png.At(20, 10), 0xFF000000u) << c.name;
+    }
+}
+
 TEST(RenderTarget, ASingularTransformDrawsNothingAndPopsCleanly)
 {
     Canvas canvas(20, 20);
@@ -321,6 +352,29 @@ TEST(RenderTarget, BitmapBrushesTileWithAbsoluteMatrices)
             const bool black = ((x / 4) + (y / 4)) % 2 == 0;
             ASSERT_EQ(png.At(x, y), black ? 0xFF000000u : 0xFFFFFFFFu) << x << "," << y;
         }
+    }
+}
+
+TEST(RenderTarget, MirroredBitmapBrushesReflectAtEveryEdge)
+{
+    std::shared_ptr<Bitmap> pair;
+    ASSERT_EQ(Bitmap::Create(2, 1, kFormatGray8, &pair), kOk);
+    BitmapLock lock{};
+    ASSERT_EQ(pair->Lock(nullptr, kLockWrite, &lock), kOk);
+    lock.data[0] = 0;
+    lock.data[1] = 255;
+    pair->Unlock();
+    std::shared_ptr<Brush> brush;
+    ASSERT_EQ(Brush::CreateBitmap(pair, 1, {kInterpolationNearest, kExtendMirror, kExtendMirror}, {2, 0, 0, 2, 0, 0},
+                  &brush),
+        kOk);
+    Canvas canvas(16, 2);
+    ASSERT_EQ(canvas.target->FillRectangle({0, 0, 16, 2}, *brush), kOk);
+    const PngProbe png = canvas.Png("mirror");
+    // Black, white, white, black, ... two pixels each.
+    for (int x = 0; x < 16; ++x) {
+        const bool black = ((x / 2) % 4 == 0) || ((x / 2) % 4 == 3);
+        EXPECT_EQ(png.At(x, 0), black ? 0xFF000000u : 0xFFFFFFFFu) << x;
     }
 }
 
@@ -481,6 +535,32 @@ TEST(RenderTarget, LayersCompositeWithOpacityAndMasksMultiply)
     EXPECT_NEAR(png.Channel(25, 5, 8), 191, 2);
     // The masks went with the popped state.
     EXPECT_EQ(png.At(37, 5), 0xFF00FF00u);
+}
+
+TEST(RenderTarget, MasksInsideLayersStayOnTheDevicePixels)
+{
+    Canvas canvas(20, 20);
+    // A mask that lets through only device rows 10..20, set inside a layer
+    // whose bounds start away from the origin.
+    std::shared_ptr<Bitmap> half;
+    ASSERT_EQ(Bitmap::Create(20, 20, kFormatAlpha8, &half), kOk);
+    BitmapLock lock{};
+    ASSERT_EQ(half->Lock(nullptr, kLockWrite, &lock), kOk);
+    std::memset(lock.data + 10 * lock.stride, 0xFF, size_t(10 * lock.stride));
+    half->Unlock();
+    std::shared_ptr<Brush> mask;
+    ASSERT_EQ(Brush::CreateBitmap(half, 1, {kInterpolationNearest, 0, 0}, {}, &mask), kOk);
+    const GMatrix shift{1, 0, 0, 1, 5, 5};
+    canvas.target->SetTransform(&shift);
+    ASSERT_EQ(canvas.target->BeginLayer({{0, 0, 10, 10}, 1, 1, 0}), kOk);
+    ASSERT_EQ(canvas.target->SetOpacityMask(kMaskAlpha, mask), kOk);
+    canvas.target->FillGeometry(Rect(0, 0, 10, 10), *Solid(0xFF000000));
+    ASSERT_EQ(canvas.target->EndLayer(), kOk);
+    const PngProbe png = canvas.Png("layer-mask-alignment");
+    EXPECT_EQ(png.At(7, 8), 0xFFFFFFFFu);
+    EXPECT_EQ(png.At(7, 11), 0xFF000000u);
+    EXPECT_EQ(png.At(14, 14), 0xFF000000u);
+    EXPECT_EQ(png.At(16, 16), 0xFFFFFFFFu);
 }
 
 TEST(RenderTarget, KnockoutLayersReplaceWhatTheyHold)
