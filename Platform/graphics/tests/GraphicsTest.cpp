@@ -411,9 +411,12 @@ TEST(RenderTarget, LinearGradientExtendsOnlyPastItsEnd)
     ASSERT_EQ(Brush::CreateGradient(gradient, 1, &place, &brush), kOk);
     ASSERT_EQ(canvas.target->FillRectangle({0, 0, 100, 10}, *brush), kOk);
     const PngProbe png = canvas.Png("linear-extend");
+    // Before the start line nothing; past the end the end colour.
     EXPECT_EQ(png.At(10, 5), 0xFFFFFFFFu);
+    EXPECT_EQ(png.At(24, 5), 0xFFFFFFFFu);
+    EXPECT_EQ(png.At(76, 5), 0xFFFF0000u);
+    EXPECT_EQ(png.At(99, 5), 0xFFFF0000u);
     EXPECT_NEAR(png.Channel(50, 5, 16), 128, 3);
-    EXPECT_EQ(png.At(90, 5), 0xFFFF0000u);
 }
 
 TEST(RenderTarget, RadialGradientExtendsOnlyBeforeItsStart)

@@ -20,7 +20,9 @@ public:
     enum class Kind { Solid, Bitmap, Gradient };
 
     static int32_t CreateSolid(uint32_t color, std::shared_ptr<Brush>* out);
-    // Opacity 0..1; interpolation and extend modes of BitmapBrushProps.
+    // Opacity 0..1; interpolation and extend modes of BitmapBrushProps. A
+    // brush with opacity below 1 paints the bitmap as it was when the brush
+    // was made; at opacity 1 it paints the bitmap as it is when drawn.
     static int32_t CreateBitmap(std::shared_ptr<Bitmap> bitmap, float opacity, const BitmapBrushProps& props,
         const GMatrix& matrix, std::shared_ptr<Brush>* out);
     // A null matrix is the identity (mesh vertices are already in pixels).
