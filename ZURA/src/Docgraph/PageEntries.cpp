@@ -18,19 +18,21 @@ using BoxGetter = Math::Rectangle (Core::PDFPage::*)() const;
 
 // The box normalised: left the smaller x, top the larger y. The page object
 // applies the fallbacks of absent boxes.
-int32_t ReadBox(PDPage page, SLRectF* out, BoxGetter getter)
+int32_t ReadBox(const char* entry, PDPage page, SLRectF* out, BoxGetter getter)
 {
-    if (page == nullptr || out == nullptr) {
-        return PD_BAD_ARGUMENT;
-    }
-    const Core::PDFPage* object = page->page->GetPageObject();
-    if (object == nullptr) {
-        return PD_NOT_SUPPORTED;
-    }
-    const Math::Rectangle box = (object->*getter)();
-    *out = SLRectF{std::min(box.x1, box.x2), std::max(box.y1, box.y2), std::max(box.x1, box.x2),
-        std::min(box.y1, box.y2)};
-    return PD_OK;
+    return Guarded(entry, [&]() -> int32_t {
+        if (page == nullptr || out == nullptr) {
+            return PD_BAD_ARGUMENT;
+        }
+        const Core::PDFPage* object = page->page->GetPageObject();
+        if (object == nullptr) {
+            return PD_NOT_SUPPORTED;
+        }
+        const Math::Rectangle box = (object->*getter)();
+        *out = SLRectF{std::min(box.x1, box.x2), std::max(box.y1, box.y2), std::max(box.x1, box.x2),
+            std::min(box.y1, box.y2)};
+        return PD_OK;
+    });
 }
 
 } // namespace
@@ -57,27 +59,27 @@ int32_t ZURA_STDCALL PDPageGetIndex(PDPage page, int32_t* out)
 
 int32_t ZURA_STDCALL PDPageGetMediaBox(PDPage page, SLRectF* out)
 {
-    return ReadBox(page, out, &Core::PDFPage::GetMediaBox);
+    return ReadBox("PDPageGetMediaBox", page, out, &Core::PDFPage::GetMediaBox);
 }
 
 int32_t ZURA_STDCALL PDPageGetCropBox(PDPage page, SLRectF* out)
 {
-    return ReadBox(page, out, &Core::PDFPage::GetCropBox);
+    return ReadBox("PDPageGetCropBox", page, out, &Core::PDFPage::GetCropBox);
 }
 
 int32_t ZURA_STDCALL PDPageGetTrimBox(PDPage page, SLRectF* out)
 {
-    return ReadBox(page, out, &Core::PDFPage::GetTrimBox);
+    return ReadBox("PDPageGetTrimBox", page, out, &Core::PDFPage::GetTrimBox);
 }
 
 int32_t ZURA_STDCALL PDPageGetArtBox(PDPage page, SLRectF* out)
 {
-    return ReadBox(page, out, &Core::PDFPage::GetArtBox);
+    return ReadBox("PDPageGetArtBox", page, out, &Core::PDFPage::GetArtBox);
 }
 
 int32_t ZURA_STDCALL PDPageGetBleedBox(PDPage page, SLRectF* out)
 {
-    return ReadBox(page, out, &Core::PDFPage::GetBleedBox);
+    return ReadBox("PDPageGetBleedBox", page, out, &Core::PDFPage::GetBleedBox);
 }
 
 int32_t ZURA_STDCALL PDPageGetRotate(PDPage page, int32_t* out)
