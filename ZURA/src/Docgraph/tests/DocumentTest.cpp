@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <fstream>
+#include <mutex>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -467,6 +470,82 @@ TEST_F(DocumentTest, APermissionIsGrantedOnlyWhenEveryRequestedBitIs)
     uint32_t permissions = 0;
     HFT_DOCGRAPH(T(), PDDocGetPermissions)(doc, &permissions);
     EXPECT_EQ(0xFFFFF0C8u, permissions);
+}
+
+struct FontCount {
+    int calls = 0;
+    int32_t answer = 0;
+    static int32_t ZURA_STDCALL Count(const _PDFontFamilyRec* family, void* data)
+    {
+        auto& self = *static_cast<FontCount*>(data);
+        ++self.calls;
+        EXPECT_NE(-1, family->familyAtom);
+        EXPECT_TRUE(family->style >= 0 && family->style <= 3);
+        return self.answer;
+    }
+};
+
+TEST_F(DocumentTest, SystemFontEnumerationStopsWhenTheCallbackSays)
+{
+    EXPECT_EQ(PD_BAD_ARGUMENT, HFT_DOCGRAPH(T(), PDEnumSystemFonts)(nullptr, nullptr));
+    FontCount all;
+    ASSERT_EQ(PD_OK, HFT_DOCGRAPH(T(), PDEnumSystemFonts)(&FontCount::Count, &all));
+    ASSERT_GT(all.calls, 1);
+    struct Case {
+        int32_t answer, result;
+    };
+    for (const Case& c : {Case{10, PD_OK}, Case{5, 5}}) {
+        FontCount stopping{0, c.answer};
+        EXPECT_EQ(c.result, HFT_DOCGRAPH(T(), PDEnumSystemFonts)(&FontCount::Count, &stopping));
+        EXPECT_EQ(1, stopping.calls);
+    }
+}
+
+struct LoadedPages {
+    std::mutex lock;
+    std::condition_variable changed;
+    std::vector<uint32_t> pages;
+    static void ZURA_STDCALL OnLoaded(uint32_t index, void* data)
+    {
+        auto& self = *static_cast<LoadedPages*>(data);
+        std::lock_guard guard(self.lock);
+        self.pages.push_back(index);
+        self.changed.notify_all();
+    }
+};
+
+TEST_F(DocumentTest, PagesLoadedInTheBackgroundAreReportedWithTheirIndex)
+{
+    PDDoc doc = Numbered(4);
+    LoadedPages loaded;
+    ASSERT_EQ(PD_OK, HFT_DOCGRAPH(T(), PDDocRegisterPageLoadedCallback)(doc, &LoadedPages::OnLoaded, &loaded));
+    PDPage page = nullptr;
+    ASSERT_EQ(PD_OK, HFT_DOCGRAPH(T(), PDDocGetPage)(doc, 2, &page));
+    {
+        std::unique_lock guard(loaded.lock);
+        EXPECT_TRUE(loaded.changed.wait_for(guard, std::chrono::seconds(20), [&] {
+            return std::find(loaded.pages.begin(), loaded.pages.end(), 2u) != loaded.pages.end();
+        }));
+    }
+    HFT_DOCGRAPH(T(), PDDocUnregisterPageLoadedCallback)(doc, &LoadedPages::OnLoaded, &loaded);
+    Release(page);
+}
+
+TEST_F(DocumentTest, ReplacePagePutsAPageOfTheDocumentInPlaceOfAnother)
+{
+    PDDoc doc = Numbered(3);
+    const std::vector<PDPage> pages = Pages(doc);
+    ASSERT_EQ(PD_OK, HFT_DOCGRAPH(T(), PDDocReplacePage)(doc, pages[2], 0));
+    EXPECT_EQ(2, PageCount(doc));
+    EXPECT_EQ((std::vector<int32_t>{-1, 1, 0}), Positions(pages));
+    PDDoc other = Numbered(1);
+    PDPage foreign = nullptr;
+    ASSERT_EQ(PD_OK, HFT_DOCGRAPH(T(), PDDocGetPage)(other, 0, &foreign));
+    EXPECT_EQ(PD_BAD_ARGUMENT, HFT_DOCGRAPH(T(), PDDocReplacePage)(doc, foreign, 0));
+    Release(foreign);
+    for (PDPage page : pages) {
+        Release(page);
+    }
 }
 
 } // namespace
