@@ -62,8 +62,8 @@ int main(int argc, char** argv)
     const std::u16string resources = Core::Utf8ToWString(ZURA_RESOURCES_DIR), temporary = u"/tmp";
     const ZURAInitData init{sizeof(ZURAInitData), nullptr, resources.c_str(), temporary.c_str(), temporary.c_str()};
     HFT_DOCGRAPH(table, PDInit)(&init);
-    const _PDDocOpenParamsRec open{sizeof(_PDDocOpenParamsRec), nullptr, path.c_str(), nullptr, nullptr, nullptr,
-        nullptr};
+    const _PDDocOpenParamsRec open{
+        sizeof(_PDDocOpenParamsRec), nullptr, path.c_str(), nullptr, nullptr, nullptr, nullptr};
     PDDoc doc = nullptr;
     PDPage page = nullptr;
     if (HFT_DOCGRAPH(table, PDDocOpen)(&open, &doc) != PD_OK || HFT_DOCGRAPH(table, PDDocGetPage)(doc, 0, &page) != 0) {

@@ -72,7 +72,7 @@ typedef struct _PDDocOpenParamsRec {
 
 /* The optimised-save options; no size field. */
 typedef struct _PDDocSaveOptionsRec {
-    uint32_t metadataOptions;   /* bits 0 to 5: the six metadata options */
+    uint32_t metadataOptions; /* bits 0 to 5: the six metadata options */
     int32_t metadataEnabled;
     int32_t grayscaleImages[6]; /* downsample method, target and threshold resolution, compression, quality, tile */
     int32_t colorImages[6];
@@ -150,17 +150,14 @@ typedef int32_t ZURA_STDCALL PDDocAuthenticateOwnerProc(PDDoc doc, const char16_
 typedef int32_t ZURA_STDCALL PDDocSetEncryptionProc(PDDoc doc, int32_t kind, int32_t keyBits);
 typedef int32_t ZURA_STDCALL PDDocGetEncryptionProc(PDDoc doc, int32_t* kind, int32_t* keyBits);
 typedef int32_t ZURA_STDCALL PDDocSetUserPasswordProc(PDDoc doc, const char16_t* password, int32_t length);
-typedef int32_t ZURA_STDCALL PDDocGetUserPasswordProc(PDDoc doc, char16_t* buffer, uint32_t capacity,
-    uint32_t* count);
+typedef int32_t ZURA_STDCALL PDDocGetUserPasswordProc(PDDoc doc, char16_t* buffer, uint32_t capacity, uint32_t* count);
 typedef int32_t ZURA_STDCALL PDDocSetOwnerPasswordProc(PDDoc doc, const char16_t* password, int32_t length);
-typedef int32_t ZURA_STDCALL PDDocGetOwnerPasswordProc(PDDoc doc, char16_t* buffer, uint32_t capacity,
-    uint32_t* count);
+typedef int32_t ZURA_STDCALL PDDocGetOwnerPasswordProc(PDDoc doc, char16_t* buffer, uint32_t capacity, uint32_t* count);
 typedef int32_t ZURA_STDCALL PDDocSetPermissionsProc(PDDoc doc, uint32_t flags);
 typedef int32_t ZURA_STDCALL PDDocGetPermissionsProc(PDDoc doc, uint32_t* out);
-typedef int32_t ZURA_STDCALL PDDocFindPageByLabelProc(PDDoc doc, const char16_t* label, uint32_t length,
-    int32_t* out);
-typedef int32_t ZURA_STDCALL PDDocGetPageLabelProc(PDDoc doc, int32_t pageNumber, char16_t* buffer,
-    uint32_t capacity, uint32_t* count);
+typedef int32_t ZURA_STDCALL PDDocFindPageByLabelProc(PDDoc doc, const char16_t* label, uint32_t length, int32_t* out);
+typedef int32_t ZURA_STDCALL PDDocGetPageLabelProc(PDDoc doc, int32_t pageNumber, char16_t* buffer, uint32_t capacity,
+    uint32_t* count);
 typedef int32_t ZURA_STDCALL PDDocCheckPermissionProc(PDDoc doc, uint32_t requested);
 typedef int32_t ZURA_STDCALL PDDocNotSupportedProc(PDDoc doc, void*, void*, void*, void*);
 typedef int32_t ZURA_STDCALL PDDocGetVersionProc(PDDoc doc, int16_t version[2]);
@@ -179,19 +176,17 @@ typedef int32_t ZURA_STDCALL PDDocGetPageCountProc(PDDoc doc, int32_t* out);
 typedef int32_t ZURA_STDCALL PDDocRegisterPageLoadedCallbackProc(PDDoc doc, PDPageLoadedCallback cb, void* data);
 typedef int32_t ZURA_STDCALL PDDocUnregisterPageLoadedCallbackProc(PDDoc doc, PDPageLoadedCallback cb, void* data);
 typedef int32_t ZURA_STDCALL PDDocRegisterAnnotChangedCallbackProc(PDDoc doc, PDAnnotChangedCallback cb, void* data);
-typedef int32_t ZURA_STDCALL PDDocUnregisterAnnotChangedCallbackProc(PDDoc doc, PDAnnotChangedCallback cb,
-    void* data);
+typedef int32_t ZURA_STDCALL PDDocUnregisterAnnotChangedCallbackProc(PDDoc doc, PDAnnotChangedCallback cb, void* data);
 typedef int32_t ZURA_STDCALL PDDocNotifyAnnotChangedProc(PDDoc doc, int32_t operation, uint32_t pageIndex,
     PDAnnot annot);
 typedef int32_t ZURA_STDCALL PDDocRegisterPageContentChangedCallbackProc(PDDoc doc, PDPageContentChangedCallback cb,
     void* data);
-typedef int32_t ZURA_STDCALL PDDocUnregisterPageContentChangedCallbackProc(PDDoc doc,
-    PDPageContentChangedCallback cb, void* data);
+typedef int32_t ZURA_STDCALL PDDocUnregisterPageContentChangedCallbackProc(PDDoc doc, PDPageContentChangedCallback cb,
+    void* data);
 typedef int32_t ZURA_STDCALL PDDocNotifyPageContentChangedProc(PDDoc doc, uint32_t pageIndex, const SLRectF* rects,
     uint32_t count);
 typedef int32_t ZURA_STDCALL PDDocRegisterPagesChangedCallbackProc(PDDoc doc, PDPagesChangedCallback cb, void* data);
-typedef int32_t ZURA_STDCALL PDDocUnregisterPagesChangedCallbackProc(PDDoc doc, PDPagesChangedCallback cb,
-    void* data);
+typedef int32_t ZURA_STDCALL PDDocUnregisterPagesChangedCallbackProc(PDDoc doc, PDPagesChangedCallback cb, void* data);
 typedef int32_t ZURA_STDCALL PDDocNotifyPagesChangedProc(PDDoc doc, int32_t operation, const uint32_t* indices,
     uint32_t count);
 typedef int32_t ZURA_STDCALL PDDocRegisterAttachmentChangedCallbackProc(PDDoc doc, PDAttachmentChangedCallback cb,
@@ -211,8 +206,7 @@ typedef int32_t ZURA_STDCALL PDDocDeletePagesProc(PDDoc doc, const uint32_t rang
 typedef int32_t ZURA_STDCALL PDDocInsertPagesProc(PDDoc doc, int32_t after, PDDoc source, const uint32_t range[2],
     void*, void*);
 typedef int32_t ZURA_STDCALL PDDocReplacePageProc(PDDoc doc, PDPage page, int32_t index);
-typedef int32_t ZURA_STDCALL PDDocMovePagesProc(PDDoc doc, int32_t target, uint32_t first, uint32_t last, void*,
-    void*);
+typedef int32_t ZURA_STDCALL PDDocMovePagesProc(PDDoc doc, int32_t target, uint32_t first, uint32_t last, void*, void*);
 
 /* Page getters. */
 typedef int32_t ZURA_STDCALL PDPageGetDocProc(PDPage page, PDDoc* out);

@@ -38,16 +38,16 @@ typedef uint8_t PDBool;
 /* Result codes of the entries. */
 enum PDResult {
     PD_OK = 0,
-    PD_NOT_SUPPORTED = 1,     /* or the object has no such part */
-    PD_MISSING_PART = 2,      /* no form, annotation list, outline ... */
-    PD_BAD_ARGUMENT = 3,      /* null handle or pointer, wrong record size, value out of its set */
-    PD_FAILED = 4,            /* failed without a more precise reason */
-    PD_OUT_OF_RANGE = 5,      /* index out of range */
+    PD_NOT_SUPPORTED = 1, /* or the object has no such part */
+    PD_MISSING_PART = 2,  /* no form, annotation list, outline ... */
+    PD_BAD_ARGUMENT = 3,  /* null handle or pointer, wrong record size, value out of its set */
+    PD_FAILED = 4,        /* failed without a more precise reason */
+    PD_OUT_OF_RANGE = 5,  /* index out of range */
     PD_NOT_FOUND = 6,
-    PD_NOT_AUTHORIZED = 7,    /* wrong password, permission not granted */
+    PD_NOT_AUTHORIZED = 7, /* wrong password, permission not granted */
     PD_ALREADY_PRESENT = 8,
-    PD_BUFFER_TOO_SMALL = 9,  /* the full length is still written */
-    PD_STOPPED = 10,          /* a callback asked to stop, or the user cancelled */
+    PD_BUFFER_TOO_SMALL = 9, /* the full length is still written */
+    PD_STOPPED = 10,         /* a callback asked to stop, or the user cancelled */
     PD_OPEN_FAILED = 0x20004,
     PD_SAVE_REOPEN_FAILED = 0x20005,
     PD_SAVE_WRITE_FAILED = 0x20006,

@@ -93,24 +93,15 @@ private:
 int32_t SaveResultCode(int32_t core)
 {
     switch (core) {
-    case Core::Document::SaveOk:
-        return PD_OK;
-    case Core::Document::SaveTargetFailed:
-        return PD_SAVE_TARGET_FAILED;
-    case Core::Document::SaveTemporaryFailed:
-        return PD_CREATE_FAILED;
-    case Core::Document::SaveCancelled:
-        return PD_STOPPED;
-    case Core::Document::SaveWriteFailed:
-        return PD_SAVE_WRITE_FAILED;
-    case Core::Document::SaveReplaceFailed:
-        return PD_SAVE_REPLACE_FAILED;
-    case Core::Document::SaveNoPages:
-        return PD_SAVE_NO_PAGES;
-    case INT32_MIN:
-        return PD_SAVE_REOPEN_FAILED;
-    default:
-        return PD_FAILED;
+    case Core::Document::SaveOk: return PD_OK;
+    case Core::Document::SaveTargetFailed: return PD_SAVE_TARGET_FAILED;
+    case Core::Document::SaveTemporaryFailed: return PD_CREATE_FAILED;
+    case Core::Document::SaveCancelled: return PD_STOPPED;
+    case Core::Document::SaveWriteFailed: return PD_SAVE_WRITE_FAILED;
+    case Core::Document::SaveReplaceFailed: return PD_SAVE_REPLACE_FAILED;
+    case Core::Document::SaveNoPages: return PD_SAVE_NO_PAGES;
+    case INT32_MIN: return PD_SAVE_REOPEN_FAILED;
+    default: return PD_FAILED;
     }
 }
 

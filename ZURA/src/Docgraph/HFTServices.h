@@ -36,8 +36,9 @@ class PDEWriteHFTServiceImpl : public HFTServiceImpl<PDEWriteHFTServer> {};
 class AcroFormHFTServiceImpl : public HFTServiceImpl<AcroFormHFTServer> {};
 
 template <SOImpl::FixedString Name, class Impl>
-using HFTServiceObject = SODetails::ServiceObjectCppTheConcrete<
-    SOImpl::Interface<Name, SOImpl::Method<"ProvideHFT", &Impl::ProvideHFT>>, Impl>;
+using HFTServiceObject =
+    SODetails::ServiceObjectCppTheConcrete<SOImpl::Interface<Name, SOImpl::Method<"ProvideHFT", &Impl::ProvideHFT>>,
+        Impl>;
 
 using DocgraphHFTService = HFTServiceObject<"DocgraphHFTService", DocgraphHFTServiceImpl>;
 using PDEReadHFTService = HFTServiceObject<"PDEReadHFTService", PDEReadHFTServiceImpl>;

@@ -28,16 +28,16 @@ SO_REGISTER_SERVICE("AcroFormService", Docgraph::AcroFormHFTService);
 namespace Docgraph::Atoms {
 namespace {
 const NameAtom GoTo{"GoTo"}, GoToR{"GoToR"}, GoToE{"GoToE"}, Launch{"Launch"}, Thread{"Thread"}, URI{"URI"},
-    Sound{"Sound"}, Movie{"Movie"}, Hide{"Hide"}, Named{"Named"}, SubmitForm{"SubmitForm"},
-    ResetForm{"ResetForm"}, ImportData{"ImportData"}, JavaScript{"JavaScript"}, SetOCGState{"SetOCGState"},
-    Rendition{"Rendition"}, Trans{"Trans"}, GoTo3DView{"GoTo3DView"};
+    Sound{"Sound"}, Movie{"Movie"}, Hide{"Hide"}, Named{"Named"}, SubmitForm{"SubmitForm"}, ResetForm{"ResetForm"},
+    ImportData{"ImportData"}, JavaScript{"JavaScript"}, SetOCGState{"SetOCGState"}, Rendition{"Rendition"},
+    Trans{"Trans"}, GoTo3DView{"GoTo3DView"};
 const NameAtom Text{"Text"}, Highlight{"Highlight"}, Underline{"Underline"}, Squiggly{"Squiggly"},
-    StrikeOut{"StrikeOut"}, Link{"Link"}, Popup{"Popup"}, Widget{"Widget"}, Stamp{"Stamp"}, Ink{"Ink"},
-    Line{"Line"}, PolyLine{"PolyLine"}, Polygon{"Polygon"}, Square{"Square"}, Circle{"Circle"},
-    TrapNet{"TrapNet"}, Caret{"Caret"}, Redact{"Redact"};
+    StrikeOut{"StrikeOut"}, Link{"Link"}, Popup{"Popup"}, Widget{"Widget"}, Stamp{"Stamp"}, Ink{"Ink"}, Line{"Line"},
+    PolyLine{"PolyLine"}, Polygon{"Polygon"}, Square{"Square"}, Circle{"Circle"}, TrapNet{"TrapNet"}, Caret{"Caret"},
+    Redact{"Redact"};
 } // namespace
-const NameAtom* const kActionTypes[18] = {&GoTo, &GoToR, &GoToE, &Launch, &Thread, &URI, &Sound, &Movie, &Hide,
-    &Named, &SubmitForm, &ResetForm, &ImportData, &JavaScript, &SetOCGState, &Rendition, &Trans, &GoTo3DView};
+const NameAtom* const kActionTypes[18] = {&GoTo, &GoToR, &GoToE, &Launch, &Thread, &URI, &Sound, &Movie, &Hide, &Named,
+    &SubmitForm, &ResetForm, &ImportData, &JavaScript, &SetOCGState, &Rendition, &Trans, &GoTo3DView};
 const NameAtom* const kAnnotSubtypes[18] = {&Text, &Highlight, &Underline, &Squiggly, &StrikeOut, &Link, &Popup,
     &Widget, &Stamp, &Ink, &Line, &PolyLine, &Polygon, &Square, &Circle, &TrapNet, &Caret, &Redact};
 const NameAtom Default{"Default"}, URL{"URL"};

@@ -29,8 +29,8 @@ int32_t ReadBox(const char* entry, PDPage page, SLRectF* out, BoxGetter getter)
             return PD_NOT_SUPPORTED;
         }
         const Math::Rectangle box = (object->*getter)();
-        *out = SLRectF{std::min(box.x1, box.x2), std::max(box.y1, box.y2), std::max(box.x1, box.x2),
-            std::min(box.y1, box.y2)};
+        *out = SLRectF{
+            std::min(box.x1, box.x2), std::max(box.y1, box.y2), std::max(box.x1, box.x2), std::min(box.y1, box.y2)};
         return PD_OK;
     });
 }

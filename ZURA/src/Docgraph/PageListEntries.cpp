@@ -139,14 +139,12 @@ int32_t ZURA_STDCALL PDDocRegisterPageContentChangedCallback(PDDoc doc, PDPageCo
     return Subscribe(doc, &_PDDocRec::pageContentChanged, cb, data, true);
 }
 
-int32_t ZURA_STDCALL PDDocUnregisterPageContentChangedCallback(PDDoc doc, PDPageContentChangedCallback cb,
-    void* data)
+int32_t ZURA_STDCALL PDDocUnregisterPageContentChangedCallback(PDDoc doc, PDPageContentChangedCallback cb, void* data)
 {
     return Subscribe(doc, &_PDDocRec::pageContentChanged, cb, data, false);
 }
 
-int32_t ZURA_STDCALL PDDocNotifyPageContentChanged(PDDoc doc, uint32_t pageIndex, const SLRectF* rects,
-    uint32_t count)
+int32_t ZURA_STDCALL PDDocNotifyPageContentChanged(PDDoc doc, uint32_t pageIndex, const SLRectF* rects, uint32_t count)
 {
     if (doc == nullptr || (rects == nullptr && count != 0)) {
         return PD_BAD_ARGUMENT;

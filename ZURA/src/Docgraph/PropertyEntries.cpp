@@ -30,17 +30,12 @@ enum Revision : int32_t { kRC4Only = 2, kRC4 = 3, kCryptFilters = 4, kAES256 = 5
 bool KeyFitsRevision(const CryptSettings& settings, int32_t bits)
 {
     switch (settings.revision) {
-    case kRC4Only:
-        return bits == 40;
-    case kRC4:
-        return bits >= 40 && bits <= 128;
-    case kCryptFilters:
-        return settings.cryptFilterMethod == "V2" ? bits >= 40 && bits <= 128 : bits == 128;
+    case kRC4Only: return bits == 40;
+    case kRC4: return bits >= 40 && bits <= 128;
+    case kCryptFilters: return settings.cryptFilterMethod == "V2" ? bits >= 40 && bits <= 128 : bits == 128;
     case kAES256:
-    case kAES256Hashed:
-        return bits == 256;
-    default:
-        return false;
+    case kAES256Hashed: return bits == 256;
+    default: return false;
     }
 }
 
@@ -108,8 +103,7 @@ PDDateRec DateRecord(const Core::PDFDate& date)
 Core::PDFDate CoreDate(const PDDateRec& record)
 {
     Core::PDFDate date;
-    date.Set(record.year, record.month, record.day, record.hour, record.minute, record.second,
-        record.utcOffsetHours);
+    date.Set(record.year, record.month, record.day, record.hour, record.minute, record.second, record.utcOffsetHours);
     return date;
 }
 

@@ -132,8 +132,8 @@ const char* const kInfoKeys[] = {"Title", "Author", "Subject", "Keywords", "Crea
 
 const char16_t** InfoField(_PDDocInfoRec& info, const std::string& key)
 {
-    const char16_t** fields[] = {&info.title, &info.author, &info.subject, &info.keywords, &info.creator,
-        &info.producer};
+    const char16_t** fields[] = {
+        &info.title, &info.author, &info.subject, &info.keywords, &info.creator, &info.producer};
     for (size_t i = 0; i < std::size(kInfoKeys); ++i) {
         if (key == kInfoKeys[i]) {
             return fields[i];
@@ -159,8 +159,8 @@ int RunTables(const std::vector<std::string>& args)
     if (!args.empty()) {
         throw UsageError("tables takes no arguments");
     }
-    const char* const services[] = {ZURA::kDocgraphServiceName, ZURA::kPDEReadServiceName,
-        ZURA::kPDEWriteServiceName, ZURA::kAcroFormServiceName};
+    const char* const services[] = {
+        ZURA::kDocgraphServiceName, ZURA::kPDEReadServiceName, ZURA::kPDEWriteServiceName, ZURA::kAcroFormServiceName};
     for (size_t t = 0; t < ZURA::kHFTTables.size(); ++t) {
         const ZURA::HFTTableInfo& info = ZURA::kHFTTables[t];
         HFTTable table = BindTable(services[t]);
@@ -279,8 +279,9 @@ int RunSave(const std::vector<std::string>& args)
             "PDDocSetOwnerPassword");
     }
     const std::u16string out = Utf16(parsed.positional[1]);
-    const _PDDocSaveParamsRec params{sizeof(_PDDocSaveParamsRec), parsed.incremental ? static_cast<uint32_t>(PD_SAVE_INCREMENTAL) : 0u,
-        nullptr, out.c_str(), nullptr, nullptr, nullptr};
+    const _PDDocSaveParamsRec params{sizeof(_PDDocSaveParamsRec),
+        parsed.incremental ? static_cast<uint32_t>(PD_SAVE_INCREMENTAL) : 0u, nullptr, out.c_str(), nullptr, nullptr,
+        nullptr};
     Check(HFT_DOCGRAPH(table, PDDocSave)(document.get(), &params), "PDDocSave");
     return 0;
 }

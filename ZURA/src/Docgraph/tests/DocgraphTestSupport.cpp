@@ -38,8 +38,8 @@ HFTTable Table(const char* serviceName)
 
 std::filesystem::path ScratchFolder(const std::string& name)
 {
-    const std::filesystem::path folder = std::filesystem::temp_directory_path()
-        / ("docgraph-test-" + std::to_string(getpid())) / name;
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("docgraph-test-" + std::to_string(getpid())) / name;
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     return folder;

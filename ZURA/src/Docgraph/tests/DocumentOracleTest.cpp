@@ -47,17 +47,16 @@ struct PasswordSource {
 int32_t OpenWithPassword(const std::filesystem::path& path, PasswordSource& source, PDDoc* doc)
 {
     const std::u16string wide = Wide(path.string());
-    const _PDDocOpenParamsRec params{sizeof(_PDDocOpenParamsRec), nullptr, wide.c_str(), &PasswordSource::Give,
-        &source, nullptr, nullptr};
+    const _PDDocOpenParamsRec params{
+        sizeof(_PDDocOpenParamsRec), nullptr, wide.c_str(), &PasswordSource::Give, &source, nullptr, nullptr};
     return HFT_DOCGRAPH(T(), PDDocOpen)(&params, doc);
 }
 
-int32_t Save(PDDoc doc, const std::filesystem::path& out, uint32_t flags,
-    const _PDDocSaveOptionsRec* options = nullptr)
+int32_t Save(PDDoc doc, const std::filesystem::path& out, uint32_t flags, const _PDDocSaveOptionsRec* options = nullptr)
 {
     const std::u16string target = Wide(out.string());
-    const _PDDocSaveParamsRec params{sizeof(_PDDocSaveParamsRec), flags, nullptr, target.c_str(), nullptr, nullptr,
-        options};
+    const _PDDocSaveParamsRec params{
+        sizeof(_PDDocSaveParamsRec), flags, nullptr, target.c_str(), nullptr, nullptr, options};
     return HFT_DOCGRAPH(T(), PDDocSave)(doc, &params);
 }
 
@@ -89,8 +88,9 @@ TEST_F(DocumentOracleTest, QpdfEncryptedFilesOpenWithTheirPasswordOnly)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::filesystem::path file = folder_ / (std::string(c.name) + ".pdf");
-        ASSERT_EQ(0, docgraphtest::Run("qpdf --allow-weak-crypto --encrypt user owner " + std::string(c.qpdfArguments) + " -- "
-            + Quote(plain_) + " " + Quote(file)));
+        ASSERT_EQ(0,
+            docgraphtest::Run("qpdf --allow-weak-crypto --encrypt user owner " + std::string(c.qpdfArguments) + " -- "
+                + Quote(plain_) + " " + Quote(file)));
         const std::string pdfinfo = Output("pdfinfo -upw user " + Quote(file));
         std::smatch pages;
         ASSERT_TRUE(std::regex_search(pdfinfo, pages, std::regex("Pages: +([0-9]+)")));
@@ -146,7 +146,10 @@ TEST_F(DocumentOracleTest, InformationSavedIncrementallyAppendsToTheOriginal)
     HFT_DOCGRAPH(T(), PDDocClose)(doc);
 
     EXPECT_EQ(0, docgraphtest::Run("qpdf --check " + Quote(out) + " >/dev/null"));
-    EXPECT_NE(std::string::npos, Output("pdfinfo " + Quote(out)).find("Gr\xc3\xbc\xc3\x9f" "e \xe6\x97\xa5\xe6\x9c\xac"));
+    EXPECT_NE(std::string::npos,
+        Output("pdfinfo " + Quote(out))
+            .find("Gr\xc3\xbc\xc3\x9f"
+                  "e \xe6\x97\xa5\xe6\x9c\xac"));
     const std::string original = ReadFile(plain_), saved = ReadFile(out);
     ASSERT_GT(saved.size(), original.size());
     EXPECT_EQ(original, saved.substr(0, original.size()));
@@ -203,11 +206,12 @@ TEST_F(DocumentOracleTest, PageListEditsSaveInTheirNewOrder)
 TEST_F(DocumentOracleTest, OptimisedSaveOptionsDoNotCarryOverToTheNextSave)
 {
     const std::filesystem::path outlined = folder_ / "outlined.pdf";
-    ASSERT_EQ(0, docgraphtest::Run("/usr/bin/python3 -c \"import pikepdf, sys\n"
-                     "pdf = pikepdf.open(sys.argv[1])\n"
-                     "with pdf.open_outline() as o: o.root.append(pikepdf.OutlineItem('One', 0))\n"
-                     "pdf.save(sys.argv[2])\" "
-        + Quote(plain_) + " " + Quote(outlined)));
+    ASSERT_EQ(0,
+        docgraphtest::Run("/usr/bin/python3 -c \"import pikepdf, sys\n"
+                          "pdf = pikepdf.open(sys.argv[1])\n"
+                          "with pdf.open_outline() as o: o.root.append(pikepdf.OutlineItem('One', 0))\n"
+                          "pdf.save(sys.argv[2])\" "
+            + Quote(plain_) + " " + Quote(outlined)));
     auto outlineCount = [](const std::filesystem::path& file) {
         return Output("/usr/bin/python3 -c \"import pikepdf, sys\n"
                       "pdf = pikepdf.open(sys.argv[1])\n"

@@ -63,8 +63,8 @@ protected:
     }
     PDDoc Numbered(int count)
     {
-        const std::filesystem::path path = ScratchFolder(::testing::UnitTest::GetInstance()->current_test_info()->name())
-            / "numbered.pdf";
+        const std::filesystem::path path =
+            ScratchFolder(::testing::UnitTest::GetInstance()->current_test_info()->name()) / "numbered.pdf";
         WriteNumberedPages(path, count);
         return Open(path);
     }
@@ -270,7 +270,10 @@ struct Monitor {
 
     static Monitor& Of(void* data) { return *static_cast<Monitor*>(data); }
     static void ZURA_STDCALL Begin(void* data) { Of(data).events.push_back("begin"); }
-    static void ZURA_STDCALL End(void* data, int32_t result) { Of(data).events.push_back("end " + std::to_string(result)); }
+    static void ZURA_STDCALL End(void* data, int32_t result)
+    {
+        Of(data).events.push_back("end " + std::to_string(result));
+    }
     static void ZURA_STDCALL SetRange(void* data, int32_t a, int32_t b)
     {
         Of(data).events.push_back("range " + std::to_string(a) + " " + std::to_string(b));
@@ -280,7 +283,10 @@ struct Monitor {
         range[0] = 0;
         range[1] = 7;
     }
-    static void ZURA_STDCALL SetPosition(void* data, int32_t p) { Of(data).events.push_back("at " + std::to_string(p)); }
+    static void ZURA_STDCALL SetPosition(void* data, int32_t p)
+    {
+        Of(data).events.push_back("at " + std::to_string(p));
+    }
     static int32_t ZURA_STDCALL SetText(void* data, const char16_t* text)
     {
         Of(data).events.push_back(Narrow(text));
@@ -292,8 +298,8 @@ struct Monitor {
 int32_t OpenWithMonitor(const std::filesystem::path& path, Monitor& monitor, PDDoc* doc)
 {
     const std::u16string wide = Wide(path.string());
-    const _PDDocOpenParamsRec params{sizeof(_PDDocOpenParamsRec), nullptr, wide.c_str(), nullptr, nullptr,
-        &monitor.record, &monitor};
+    const _PDDocOpenParamsRec params{
+        sizeof(_PDDocOpenParamsRec), nullptr, wide.c_str(), nullptr, nullptr, &monitor.record, &monitor};
     return HFT_DOCGRAPH(T(), PDDocOpen)(&params, doc);
 }
 
@@ -309,8 +315,8 @@ TEST_F(DocumentTest, OpenReportsItsPhasesToTheMonitorAndStopsWhenAsked)
     auto at = std::find(e.begin(), e.end(), "Loading pages ...");
     ASSERT_NE(e.end(), at);
     EXPECT_EQ((std::vector<std::string>(at, at + 7)),
-        (std::vector<std::string>{"Loading pages ...", "range 0 3", "at 0", "at 1", "at 2", "Pages loaded.",
-            "range -1 -1"}));
+        (std::vector<std::string>{
+            "Loading pages ...", "range 0 3", "at 0", "at 1", "at 2", "Pages loaded.", "range -1 -1"}));
     EXPECT_EQ("begin", e.front());
     EXPECT_EQ("end 0", e.back());
 
@@ -335,8 +341,8 @@ TEST_F(DocumentTest, ACancelledSaveAnswersStoppedAndLeavesTheTargetAlone)
     const std::u16string target = Wide(out.string());
     Monitor monitor;
     monitor.cancel = true;
-    const _PDDocSaveParamsRec save{sizeof(_PDDocSaveParamsRec), 0, nullptr, target.c_str(), &monitor.record, &monitor,
-        nullptr};
+    const _PDDocSaveParamsRec save{
+        sizeof(_PDDocSaveParamsRec), 0, nullptr, target.c_str(), &monitor.record, &monitor, nullptr};
     EXPECT_EQ(PD_STOPPED, HFT_DOCGRAPH(T(), PDDocSave)(doc, &save));
     EXPECT_EQ("keep me", ReadFile(out));
     EXPECT_EQ("end 10", monitor.events.back());
@@ -450,8 +456,8 @@ TEST_F(DocumentTest, KeyLengthMustFitTheEncryptionKind)
     struct Case {
         int32_t kind, bits, expected;
     };
-    const Case cases[] = {{0, 39, 3}, {0, 44, 3}, {0, 128, 3}, {2, 256, 3}, {3, 128, 3}, {0, 40, 0}, {1, 96, 0},
-        {4, 256, 0}};
+    const Case cases[] = {
+        {0, 39, 3}, {0, 44, 3}, {0, 128, 3}, {2, 256, 3}, {3, 128, 3}, {0, 40, 0}, {1, 96, 0}, {4, 256, 0}};
     for (const Case& c : cases) {
         EXPECT_EQ(c.expected, HFT_DOCGRAPH(T(), PDDocSetEncryption)(doc, c.kind, c.bits)) << c.kind << "/" << c.bits;
     }
@@ -523,9 +529,8 @@ TEST_F(DocumentTest, PagesLoadedInTheBackgroundAreReportedWithTheirIndex)
     ASSERT_EQ(PD_OK, HFT_DOCGRAPH(T(), PDDocGetPage)(doc, 2, &page));
     {
         std::unique_lock guard(loaded.lock);
-        EXPECT_TRUE(loaded.changed.wait_for(guard, std::chrono::seconds(20), [&] {
-            return std::find(loaded.pages.begin(), loaded.pages.end(), 2u) != loaded.pages.end();
-        }));
+        EXPECT_TRUE(loaded.changed.wait_for(guard, std::chrono::seconds(20),
+            [&] { return std::find(loaded.pages.begin(), loaded.pages.end(), 2u) != loaded.pages.end(); }));
     }
     HFT_DOCGRAPH(T(), PDDocUnregisterPageLoadedCallback)(doc, &LoadedPages::OnLoaded, &loaded);
     Release(page);

@@ -21,7 +21,6 @@ struct ProbeRec final : public Docgraph::RefCounted<ProbeRec> {
     ~ProbeRec() override { destroyed.fetch_add(1); }
 };
 
-
 TEST(HandleRefCountStress, EightThreadsAddAndReleaseOneHandleAndTheDestructorRunsOnce)
 {
     Docgraph::DocgraphHFTServer server;

@@ -20,8 +20,8 @@ namespace {
 
 using namespace docgraphtest;
 
-const char* const kServices[] = {ZURA::kDocgraphServiceName, ZURA::kPDEReadServiceName, ZURA::kPDEWriteServiceName,
-    ZURA::kAcroFormServiceName};
+const char* const kServices[] = {
+    ZURA::kDocgraphServiceName, ZURA::kPDEReadServiceName, ZURA::kPDEWriteServiceName, ZURA::kAcroFormServiceName};
 
 TEST(DocgraphTables, ModuleOffersExactlyItsFourServicesInRegistrationOrder)
 {
@@ -132,8 +132,9 @@ TEST(DocgraphTables, FillersAnswerNotSupportedAndCheckTheirRequiredArguments)
     EXPECT_EQ(1, ZURA::EntryAt<HFTReturnNotSupported2Proc>(docgraph, 234)(nullptr, nullptr));
     EXPECT_EQ(1, ZURA::EntryAt<HFTReturnNotSupported3Proc>(docgraph, 241)(&handle, nullptr, nullptr));
     EXPECT_EQ(1, ZURA::EntryAt<HFTReturnNotSupported4Proc>(docgraph, 240)(nullptr, nullptr, nullptr, nullptr));
-    EXPECT_EQ(1, ZURA::EntryAt<HFTReturnNotSupported5Proc>(Table(ZURA::kPDEReadServiceName), 260)(
-                     nullptr, nullptr, nullptr, nullptr, nullptr));
+    EXPECT_EQ(1,
+        ZURA::EntryAt<HFTReturnNotSupported5Proc>(Table(ZURA::kPDEReadServiceName), 260)(nullptr, nullptr, nullptr,
+            nullptr, nullptr));
     struct Case {
         void* handle;
         void* out;
