@@ -24,13 +24,13 @@ pdf.save(sys.argv[1])
 PY
 check "pages as pdfprobe" '[ "$("$docprobe" pages "$work/in.pdf")" = "$("$pdfprobe" pages "$work/in.pdf")" ]'
 check "secured save" '"$docprobe" save "$work/in.pdf" "$work/secured.pdf" --security 4 user owner'
-check "revision 6" 'qpdf --password=user --show-encryption "$work/secured.pdf" | grep -q "R = 6"'
-check "password opens" '"$docprobe" pages "$work/secured.pdf" --password user | head -1 | grep -qx "pages 2"'
+check "revision 6" 'qpdf --password=user --show-encryption "$work/secured.pdf" | grep "R = 6" >/dev/null'
+check "password opens" '"$docprobe" pages "$work/secured.pdf" --password user | sed -n 1p | grep -x "pages 2" >/dev/null'
 "$docprobe" pages "$work/secured.pdf" >/dev/null 2>&1; status=$?
 check "no password: exit 1" '[ $status -eq 1 ]'
 "$docprobe" pages "$work/secured.pdf" --password wrong >/dev/null 2>&1; status=$?
 check "wrong password: exit 1" '[ $status -eq 1 ]'
 "$docprobe" pages >/dev/null 2>&1; status=$?
 check "usage: exit 2" '[ $status -eq 2 ]'
-check "incremental info" '"$docprobe" save "$work/in.pdf" "$work/titled.pdf" --incremental --set-info "Title=Straße" && "$docprobe" info "$work/titled.pdf" | grep -q "^Title=Straße$"'
+check "incremental info" '"$docprobe" save "$work/in.pdf" "$work/titled.pdf" --incremental --set-info "Title=Straße" && "$docprobe" info "$work/titled.pdf" | grep "^Title=Straße$" >/dev/null'
 exit $fail
