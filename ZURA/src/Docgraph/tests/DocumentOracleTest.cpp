@@ -9,6 +9,7 @@
 #include <iterator>
 #include <regex>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -230,6 +231,28 @@ TEST_F(DocumentOracleTest, OptimisedSaveOptionsDoNotCarryOverToTheNextSave)
     HFT_DOCGRAPH(T(), PDDocClose)(second);
     EXPECT_EQ("0\n", outlineCount(folder_ / "dropped.pdf"));
     EXPECT_EQ("1\n", outlineCount(folder_ / "kept.pdf"));
+
+    // Two saves at once: each keeps to its own options.
+    constexpr int kRounds = 4;
+    std::thread dropping([&] {
+        for (int i = 0; i < kRounds; ++i) {
+            PDDoc doc = nullptr;
+            ASSERT_EQ(PD_OK, OpenFile(outlined, &doc));
+            EXPECT_EQ(PD_OK, Save(doc, folder_ / ("dropped" + std::to_string(i) + ".pdf"), PD_SAVE_COPY, &options));
+            HFT_DOCGRAPH(T(), PDDocClose)(doc);
+        }
+    });
+    for (int i = 0; i < kRounds; ++i) {
+        PDDoc doc = nullptr;
+        ASSERT_EQ(PD_OK, OpenFile(outlined, &doc));
+        EXPECT_EQ(PD_OK, Save(doc, folder_ / ("kept" + std::to_string(i) + ".pdf"), PD_SAVE_COPY));
+        HFT_DOCGRAPH(T(), PDDocClose)(doc);
+    }
+    dropping.join();
+    for (int i = 0; i < kRounds; ++i) {
+        EXPECT_EQ("1\n", outlineCount(folder_ / ("kept" + std::to_string(i) + ".pdf"))) << i;
+        EXPECT_EQ("0\n", outlineCount(folder_ / ("dropped" + std::to_string(i) + ".pdf"))) << i;
+    }
 }
 
 } // namespace
