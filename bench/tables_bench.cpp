@@ -92,7 +92,10 @@ int main(int argc, char** argv)
         for (long i = 0; i < reads; ++i) {
             const Core::PDFPage* object = corePage->GetPageObject();
             const Math::Rectangle box = object->GetMediaBox();
-            directSum += std::max(box.x1, box.x2);
+            // The same normalised rectangle the entry hands out.
+            const SLRectF rect{std::min(box.x1, box.x2), std::max(box.y1, box.y2), std::max(box.x1, box.x2),
+                std::min(box.y1, box.y2)};
+            directSum += rect.right;
         }
     });
     std::printf("%ld MediaBox reads of page 1 of %s\n", reads, file.c_str());
