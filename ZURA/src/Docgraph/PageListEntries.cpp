@@ -139,7 +139,8 @@ int32_t ZURA_STDCALL PDDocUnregisterAnnotChangedCallback(PDDoc doc, PDAnnotChang
 
 int32_t ZURA_STDCALL PDDocNotifyAnnotChanged(PDDoc doc, int32_t operation, uint32_t pageIndex, PDAnnot annot)
 {
-    return Notify(doc, annot != nullptr, &_PDDocRec::annotChanged, "PDDocNotifyAnnotChanged", operation, pageIndex, annot);
+    return Notify(doc, annot != nullptr, &_PDDocRec::annotChanged, "PDDocNotifyAnnotChanged", operation, pageIndex,
+        annot);
 }
 
 int32_t ZURA_STDCALL PDDocRegisterPageContentChangedCallback(PDDoc doc, PDPageContentChangedCallback cb, void* data)
@@ -154,7 +155,8 @@ int32_t ZURA_STDCALL PDDocUnregisterPageContentChangedCallback(PDDoc doc, PDPage
 
 int32_t ZURA_STDCALL PDDocNotifyPageContentChanged(PDDoc doc, uint32_t pageIndex, const SLRectF* rects, uint32_t count)
 {
-    return Notify(doc, rects != nullptr || count == 0, &_PDDocRec::pageContentChanged, "PDDocNotifyPageContentChanged", pageIndex, rects, count);
+    return Notify(doc, rects != nullptr || count == 0, &_PDDocRec::pageContentChanged, "PDDocNotifyPageContentChanged",
+        pageIndex, rects, count);
 }
 
 int32_t ZURA_STDCALL PDDocRegisterPagesChangedCallback(PDDoc doc, PDPagesChangedCallback cb, void* data)
@@ -169,7 +171,8 @@ int32_t ZURA_STDCALL PDDocUnregisterPagesChangedCallback(PDDoc doc, PDPagesChang
 
 int32_t ZURA_STDCALL PDDocNotifyPagesChanged(PDDoc doc, int32_t operation, const uint32_t* indices, uint32_t count)
 {
-    return Notify(doc, indices != nullptr || count == 0, &_PDDocRec::pagesChanged, "PDDocNotifyPagesChanged", operation, indices, count);
+    return Notify(doc, indices != nullptr || count == 0, &_PDDocRec::pagesChanged, "PDDocNotifyPagesChanged", operation,
+        indices, count);
 }
 
 int32_t ZURA_STDCALL PDDocRegisterAttachmentChangedCallback(PDDoc doc, PDAttachmentChangedCallback cb, void* data)
