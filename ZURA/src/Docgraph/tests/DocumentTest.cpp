@@ -327,6 +327,19 @@ TEST_F(DocumentTest, OpenReportsItsPhasesToTheMonitorAndStopsWhenAsked)
     EXPECT_EQ(nullptr, none);
     EXPECT_EQ("end 10", cancelling.events.back());
 
+    // A tree of two levels: the range counts pages, not the root's kids.
+    const std::filesystem::path nested = ScratchFolder("progress-nested") / "nested.pdf";
+    WriteNumberedPages(nested, 5, 2);
+    Monitor levels;
+    ASSERT_EQ(PD_OK, OpenWithMonitor(nested, levels, &doc));
+    Keep(doc);
+    EXPECT_EQ(5, PageCount(doc));
+    at = std::find(levels.events.begin(), levels.events.end(), "Loading pages ...");
+    ASSERT_NE(levels.events.end(), at);
+    EXPECT_EQ((std::vector<std::string>(at, at + 8)),
+        (std::vector<std::string>{"Loading pages ...", "range 0 5", "at 0", "at 1", "at 2", "at 3", "at 4",
+            "Pages loaded."}));
+
     Monitor wrongSize;
     wrongSize.record.size = 32;
     EXPECT_EQ(PD_BAD_ARGUMENT, OpenWithMonitor(path, wrongSize, &none));
@@ -363,7 +376,11 @@ TEST_F(DocumentTest, AHandleKeepsItsDocumentAliveAndClosingStopsTheLoader)
     PDDoc owner = nullptr;
     ASSERT_EQ(PD_OK, HFT_DOCGRAPH(T(), PDPageGetDoc)(page, &owner));
     EXPECT_EQ(doc, owner);
+    // A document handle is counted by the shared entries like any other.
+    ZURA::EntryAt<HFTHandleAddRefProc>(T(), 62)(owner);
     Release(page);
+    EXPECT_EQ(6, PageCount(owner));
+    Release(owner);
 
     // Pages queued for the background loader while the document closes.
     for (int round = 0; round < 5; ++round) {
