@@ -74,9 +74,9 @@
     X(55, PDDocSetPageLayout, ENTRY)                                                                                   \
     X(56, PDDocGetPageLayout, ENTRY)                                                                                   \
     X(57, HFTCheckedNotSupported2, ENTRY)                                                                              \
-    X(58, PDDocGetOpenAction, LATER)                                                                                   \
+    X(58, PDDocGetOpenAction, ENTRY)                                                                                   \
     X(59, HFTCheckedNotSupported2, ENTRY)                                                                              \
-    X(60, PDDocGetOpenDest, LATER)                                                                                     \
+    X(60, PDDocGetOpenDest, ENTRY)                                                                                     \
     X(61, PDDocGetFileChangeFlag, ENTRY)                                                                               \
     X(62, HFTHandleAddRef, ENTRY)                                                                                      \
     X(63, HFTHandleRelease, ENTRY)                                                                                     \
