@@ -419,8 +419,8 @@ int32_t ZURA_STDCALL PDDocGetOpenAction(PDDoc doc, PDAction* out)
             *out = nullptr;
             return PD_OK;
         }
-        std::shared_ptr<Core::PDFActionTree> tree = Core::PDFActionTree::Load(
-            doc->GetRoot(), Core::CPDF_Dictionary(stored, Core::ECE_BadAction, "Wrong Action"));
+        std::shared_ptr<Core::PDFActionTree> tree = Core::PDFActionTree::Load(doc->GetRoot(),
+            Core::CPDF_Dictionary(stored, Core::ECE_BadAction, "Wrong Action"));
         Core::PDFActionTree::Node* first = tree->GetTree().GetRoot().firstChild;
         *out = first != nullptr ? (new _PDActionRec(doc, std::move(tree), first))->AsHandle() : nullptr;
         return PD_OK;

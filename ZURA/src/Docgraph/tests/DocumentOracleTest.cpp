@@ -258,14 +258,15 @@ TEST_F(DocumentOracleTest, OptimisedSaveOptionsDoNotCarryOverToTheNextSave)
 TEST_F(DocumentOracleTest, TheOpenActionIsAnActionOrADestination)
 {
     const std::filesystem::path action = folder_ / "action.pdf", destination = folder_ / "destination.pdf";
-    ASSERT_EQ(0, docgraphtest::Run("/usr/bin/python3 -c \"import pikepdf, sys\n"
-                                   "pdf = pikepdf.open(sys.argv[1])\n"
-                                   "pdf.Root.OpenAction = pdf.make_indirect(pikepdf.Dictionary(S=pikepdf.Name.URI, "
-                                   "URI=pikepdf.String('https://example.org/')))\n"
-                                   "pdf.save(sys.argv[2])\n"
-                                   "pdf.Root.OpenAction = pikepdf.Array([pdf.pages[2].obj, pikepdf.Name.Fit])\n"
-                                   "pdf.save(sys.argv[3])\" "
-        + Quote(plain_) + " " + Quote(action) + " " + Quote(destination)));
+    ASSERT_EQ(0,
+        docgraphtest::Run("/usr/bin/python3 -c \"import pikepdf, sys\n"
+                          "pdf = pikepdf.open(sys.argv[1])\n"
+                          "pdf.Root.OpenAction = pdf.make_indirect(pikepdf.Dictionary(S=pikepdf.Name.URI, "
+                          "URI=pikepdf.String('https://example.org/')))\n"
+                          "pdf.save(sys.argv[2])\n"
+                          "pdf.Root.OpenAction = pikepdf.Array([pdf.pages[2].obj, pikepdf.Name.Fit])\n"
+                          "pdf.save(sys.argv[3])\" "
+            + Quote(plain_) + " " + Quote(action) + " " + Quote(destination)));
     auto release = ZURA::EntryAt<HFTHandleReleaseProc>(T(), 63);
     PDDoc doc = nullptr;
     ASSERT_EQ(PD_OK, OpenFile(action, &doc));

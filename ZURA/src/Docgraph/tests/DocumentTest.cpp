@@ -337,8 +337,8 @@ TEST_F(DocumentTest, OpenReportsItsPhasesToTheMonitorAndStopsWhenAsked)
     at = std::find(levels.events.begin(), levels.events.end(), "Loading pages ...");
     ASSERT_NE(levels.events.end(), at);
     EXPECT_EQ((std::vector<std::string>(at, at + 8)),
-        (std::vector<std::string>{"Loading pages ...", "range 0 5", "at 0", "at 1", "at 2", "at 3", "at 4",
-            "Pages loaded."}));
+        (std::vector<std::string>{
+            "Loading pages ...", "range 0 5", "at 0", "at 1", "at 2", "at 3", "at 4", "Pages loaded."}));
 
     Monitor wrongSize;
     wrongSize.record.size = 32;
