@@ -1,6 +1,9 @@
 // Library, document, page-list, signal, security and property entries of
 // DocgraphHFT, called through the table as other modules call them.
 #include "DocgraphTestSupport.h"
+#include "TestSupport.h"
+
+#include <service-common/ServiceObjectImpl.h>
 
 #include <gtest/gtest.h>
 
@@ -568,6 +571,71 @@ TEST_F(DocumentTest, ReplacePagePutsAPageOfTheDocumentInPlaceOfAnother)
     for (PDPage page : pages) {
         Release(page);
     }
+}
+
+// A file-system object whose first entry names its kind.
+class FileSystemImpl {
+public:
+    explicit FileSystemImpl(int32_t kind) : kind_(kind) {}
+    int32_t GetKind(int32_t* kind)
+    {
+        *kind = kind_;
+        return 0;
+    }
+
+private:
+    int32_t kind_;
+};
+using FileSystemObject = SODetails::ServiceObjectCppTheConcrete<
+    SOImpl::Interface<"FileSystem", SOImpl::Method<"GetKind", &FileSystemImpl::GetKind>>, FileSystemImpl>;
+
+TEST_F(DocumentTest, OpenAndSaveAcceptOnlyTheDefaultFileSystem)
+{
+    const std::filesystem::path folder = ScratchFolder("file-systems");
+    WriteNumberedPages(folder / "in.pdf", 1);
+    const std::u16string path = Wide((folder / "in.pdf").string()), out = Wide((folder / "out.pdf").string());
+    SODetails::BasicServiceObjectPtr other = FileSystemObject::Create(sotest::Atom("Elsewhere"));
+    SODetails::BasicServiceObjectPtr standard = FileSystemObject::Create(sotest::Atom("Default"));
+    _PDDocOpenParamsRec open{sizeof(_PDDocOpenParamsRec), other.get(), path.c_str(), nullptr, nullptr, nullptr,
+        nullptr};
+    PDDoc doc = nullptr;
+    EXPECT_EQ(PD_NOT_SUPPORTED, HFT_DOCGRAPH(T(), PDDocOpen)(&open, &doc));
+    EXPECT_EQ(nullptr, doc);
+    open.fileSystem = standard.get();
+    ASSERT_EQ(PD_OK, HFT_DOCGRAPH(T(), PDDocOpen)(&open, &doc));
+    Keep(doc);
+    _PDDocSaveParamsRec save{sizeof(_PDDocSaveParamsRec), 0, other.get(), out.c_str(), nullptr, nullptr, nullptr};
+    EXPECT_EQ(PD_NOT_SUPPORTED, HFT_DOCGRAPH(T(), PDDocSave)(doc, &save));
+    EXPECT_FALSE(std::filesystem::exists(folder / "out.pdf"));
+    save.fileSystem = standard.get();
+    EXPECT_EQ(PD_OK, HFT_DOCGRAPH(T(), PDDocSave)(doc, &save));
+}
+
+struct FamilyList {
+    std::vector<std::pair<int32_t, int32_t>> seen;
+    static int32_t ZURA_STDCALL Add(const _PDFontFamilyRec* family, void* data)
+    {
+        static_cast<FamilyList*>(data)->seen.emplace_back(family->familyAtom, family->style);
+        return 0;
+    }
+};
+
+TEST_F(DocumentTest, DocumentFontsAreListedByFamilyOnceLoaded)
+{
+    PDDoc doc = Numbered(2);
+    LoadedPages loaded;
+    HFT_DOCGRAPH(T(), PDDocRegisterPageLoadedCallback)(doc, &LoadedPages::OnLoaded, &loaded);
+    PDPage page = nullptr;
+    ASSERT_EQ(PD_OK, HFT_DOCGRAPH(T(), PDDocGetPage)(doc, 0, &page));
+    {
+        std::unique_lock guard(loaded.lock);
+        ASSERT_TRUE(loaded.changed.wait_for(guard, std::chrono::seconds(20), [&] { return !loaded.pages.empty(); }));
+    }
+    HFT_DOCGRAPH(T(), PDDocUnregisterPageLoadedCallback)(doc, &LoadedPages::OnLoaded, &loaded);
+    FamilyList families;
+    ASSERT_EQ(PD_OK, HFT_DOCGRAPH(T(), PDDocEnumFonts)(doc, &FamilyList::Add, &families));
+    EXPECT_EQ((std::vector<std::pair<int32_t, int32_t>>{{sotest::Atom("Helvetica"), 0}}), families.seen);
+    Release(page);
 }
 
 } // namespace
