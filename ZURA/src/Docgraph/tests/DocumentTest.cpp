@@ -596,8 +596,8 @@ TEST_F(DocumentTest, OpenAndSaveAcceptOnlyTheDefaultFileSystem)
     const std::u16string path = Wide((folder / "in.pdf").string()), out = Wide((folder / "out.pdf").string());
     SODetails::BasicServiceObjectPtr other = FileSystemObject::Create(sotest::Atom("Elsewhere"));
     SODetails::BasicServiceObjectPtr standard = FileSystemObject::Create(sotest::Atom("Default"));
-    _PDDocOpenParamsRec open{sizeof(_PDDocOpenParamsRec), other.get(), path.c_str(), nullptr, nullptr, nullptr,
-        nullptr};
+    _PDDocOpenParamsRec open{
+        sizeof(_PDDocOpenParamsRec), other.get(), path.c_str(), nullptr, nullptr, nullptr, nullptr};
     PDDoc doc = nullptr;
     EXPECT_EQ(PD_NOT_SUPPORTED, HFT_DOCGRAPH(T(), PDDocOpen)(&open, &doc));
     EXPECT_EQ(nullptr, doc);
