@@ -1024,6 +1024,10 @@ Proc* EntryAt(HFTTable table, int32_t slot)
 
 } // namespace ZURA
 
-// Calls entry `Name` of a DocgraphHFT table: HFT_DOCGRAPH(table, PDDocOpen)(&params, &doc).
-#define HFT_DOCGRAPH(table, Name)                                                                                      \
-    (::ZURA::EntryAt<Name##Proc>((table), ::ZURA::SlotOf(::ZURA::HFTTableId::Docgraph, #Name)))
+// Entry `Name` of a table, as its own function type (the first slot that
+// holds it): HFT_DOCGRAPH(table, PDDocOpen)(&params, &doc).
+#define HFT_ENTRY(table, Id, Name) (::ZURA::EntryAt<Name##Proc>((table), ::ZURA::SlotOf(::ZURA::HFTTableId::Id, #Name)))
+#define HFT_DOCGRAPH(table, Name) HFT_ENTRY(table, Docgraph, Name)
+#define HFT_PDE_READ(table, Name) HFT_ENTRY(table, PDERead, Name)
+#define HFT_PDE_WRITE(table, Name) HFT_ENTRY(table, PDEWrite, Name)
+#define HFT_ACRO_FORM(table, Name) HFT_ENTRY(table, AcroForm, Name)
