@@ -525,6 +525,16 @@ TEST_F(DocumentTest, SystemFontEnumerationStopsWhenTheCallbackSays)
         EXPECT_EQ(c.result, HFT_DOCGRAPH(T(), PDEnumSystemFonts)(&FontCount::Count, &stopping));
         EXPECT_EQ(1, stopping.calls);
     }
+
+    // After PDDone there is no catalogue until the next PDInit.
+    ASSERT_EQ(PD_OK, HFT_DOCGRAPH(T(), PDDone)());
+    EXPECT_EQ(PD_MISSING_PART, HFT_DOCGRAPH(T(), PDEnumSystemFonts)(&FontCount::Count, &all));
+    const std::u16string resources = Wide(ZURA_RESOURCES_DIR), temporary = Wide(ScratchFolder("again").string());
+    const ZURAInitData data{sizeof(ZURAInitData), nullptr, resources.c_str(), temporary.c_str(), temporary.c_str()};
+    ASSERT_EQ(PD_OK, HFT_DOCGRAPH(T(), PDInit)(&data));
+    FontCount again;
+    EXPECT_EQ(PD_OK, HFT_DOCGRAPH(T(), PDEnumSystemFonts)(&FontCount::Count, &again));
+    EXPECT_EQ(all.calls, again.calls);
 }
 
 struct LoadedPages {
