@@ -93,8 +93,8 @@ int main(int argc, char** argv)
             const Core::PDFPage* object = corePage->GetPageObject();
             const Math::Rectangle box = object->GetMediaBox();
             // The same normalised rectangle the entry hands out.
-            const SLRectF rect{std::min(box.x1, box.x2), std::max(box.y1, box.y2), std::max(box.x1, box.x2),
-                std::min(box.y1, box.y2)};
+            const SLRectF rect{
+                std::min(box.x1, box.x2), std::max(box.y1, box.y2), std::max(box.x1, box.x2), std::min(box.y1, box.y2)};
             directSum += rect.right;
         }
     };

@@ -365,15 +365,16 @@ TEST_F(DocumentTest, SaveReportsToTheMonitorAndACancelLeavesTheTargetAlone)
     EXPECT_NE(std::find(monitor.events.begin(), monitor.events.end(), "Document save failed"), monitor.events.end());
 
     Monitor saving;
-    const _PDDocSaveParamsRec whole{sizeof(_PDDocSaveParamsRec), 0, nullptr, target.c_str(), &saving.record, &saving,
-        nullptr};
+    const _PDDocSaveParamsRec whole{
+        sizeof(_PDDocSaveParamsRec), 0, nullptr, target.c_str(), &saving.record, &saving, nullptr};
     ASSERT_EQ(PD_OK, HFT_DOCGRAPH(T(), PDDocSave)(doc, &whole));
     const std::vector<std::string>& e = saving.events;
     EXPECT_EQ("begin", e.front());
     EXPECT_EQ((std::vector<std::string>(e.end() - 2, e.end())), (std::vector<std::string>{"Document saved.", "end 0"}));
     auto pages = std::find(e.begin(), e.end(), "Saving pages ...");
     ASSERT_NE(e.end(), pages);
-    EXPECT_EQ((std::vector<std::string>(pages, pages + 3)), (std::vector<std::string>{"Saving pages ...", "range 0 2", "at 0"}));
+    EXPECT_EQ((std::vector<std::string>(pages, pages + 3)),
+        (std::vector<std::string>{"Saving pages ...", "range 0 2", "at 0"}));
     EXPECT_EQ(2, PageCount(Open(out)));
 }
 
