@@ -72,8 +72,8 @@ TEST(HandleRefCountStress, ClosingADocumentWhilePagesLoadStopsTheLoaderFirst)
     const ZURAInitData init{sizeof(ZURAInitData), nullptr, resources.c_str(), temporary.c_str(), temporary.c_str()};
     ASSERT_EQ(PD_OK, Docgraph::PDInit(&init));
     const std::u16string path = docgraphtest::Wide((folder / "pages.pdf").string());
-    const _PDDocOpenParamsRec open{sizeof(_PDDocOpenParamsRec), nullptr, path.c_str(), nullptr, nullptr, nullptr,
-        nullptr};
+    const _PDDocOpenParamsRec open{
+        sizeof(_PDDocOpenParamsRec), nullptr, path.c_str(), nullptr, nullptr, nullptr, nullptr};
     for (int round = 0; round < 50; ++round) {
         PDDoc doc = nullptr;
         ASSERT_EQ(PD_OK, Docgraph::PDDocOpen(&open, &doc));
