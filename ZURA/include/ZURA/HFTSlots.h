@@ -10,9 +10,11 @@
 
 #include <ZURA/HFTTypes.h>
 
+#ifdef __cplusplus
 #include <array>
 #include <cstdint>
 #include <string_view>
+#endif
 
 // DocgraphHFT: 317 slots.
 #define ZURA_DOCGRAPH_HFT_SLOTS(X)                                                                                     \
@@ -947,6 +949,8 @@
     X(159, AFSignatureFieldGetCertificate, LATER)                                                                      \
     X(160, AFSignatureFieldGetRevision, LATER)                                                                         \
     X(161, AFSignatureFieldSaveSignedVersion, LATER)
+// Lookups over the lists for C++ clients.
+#ifdef __cplusplus
 namespace ZURA {
 
 enum class HFTTableId : int32_t { Docgraph = 0, PDERead = 1, PDEWrite = 2, AcroForm = 3 };
@@ -1031,3 +1035,4 @@ Proc* EntryAt(HFTTable table, int32_t slot)
 #define HFT_PDE_READ(table, Name) HFT_ENTRY(table, PDERead, Name)
 #define HFT_PDE_WRITE(table, Name) HFT_ENTRY(table, PDEWrite, Name)
 #define HFT_ACRO_FORM(table, Name) HFT_ENTRY(table, AcroForm, Name)
+#endif
