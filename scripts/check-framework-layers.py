@@ -52,8 +52,8 @@ FRAMEWORK_MODULE_TARGETS = {
     "graphics_cache_threads_test",
 }
 
-# The core's public interface: a folder of headers meant for modules. The
-# core has none yet; no module needs one.
+# The core's public interface: a folder of headers meant for modules (the
+# function tables' C headers).
 CORE_PUBLIC = "ZURA/include"
 CORE_PUBLIC_TARGETS = {"zura_core_public"}
 CORE_ROOTS = ("ZURA/src/oldcore/core", "ZURA/src/oldcore")

@@ -72,6 +72,8 @@ public:
 
     const Index& GetSystemIndex() const { return m_system; }
     const Index& GetCombinedIndex() const { return m_combined; }
+    // The families of the document's own fonts, in family-name order.
+    const Index& GetDocumentIndex() const { return m_document; }
 
 private:
     std::shared_ptr<FontResource> MakeSystemFont(FontSlot& slot, bool modified, const SystemFontMaker& make);

@@ -76,6 +76,8 @@ public:
     const PDFObject* GetPageLabelsReference() const { return m_pageLabelsReference.get(); }
     CPDF_Dictionary* GetPageLabelsDictionary() const { return m_pageLabelsDictionary.get(); }
     const std::string& GetPageLayout() const { return m_pageLayout; }
+    // The PageLayout name without its slash; empty leaves the entry out.
+    void SetPageLayout(const std::string& layout) { m_pageLayout = layout; }
     const std::string& GetPageMode() const { return m_pageMode; }
     const PDFObject* GetOpenAction() const;
     const PDFObject* GetURI() const { return m_uri.get(); }

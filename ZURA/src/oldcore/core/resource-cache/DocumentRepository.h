@@ -62,6 +62,10 @@ public:
     void SaveContent(PageElementSequence& content, OutputBuffer& out,
         const std::shared_ptr<PageRepository>& resources) override;
 
+    // The document's font-family table (read under no lock: callers keep
+    // font changes of the document to one thread).
+    const FontFamilyIndex& GetFontFamilies() const { return *m_fontFamilies; }
+
 private:
     std::shared_ptr<FontResource> MakeSystemFont(const std::string& path, int faceIndex);
 

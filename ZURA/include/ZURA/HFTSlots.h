@@ -1,0 +1,1038 @@
+// The slots of the four function tables, one line each: X(slot, entry, kind).
+// The index of a slot is part of the interface between modules and never
+// changes meaning. `kind` is ENTRY for a slot the module serves and LATER
+// for one whose entry has not been written yet: the module fills a LATER
+// slot with a stub that answers PD_NOT_SUPPORTED. Serving a slot takes one
+// change here (LATER becomes ENTRY) beside the entry's Proc type (in the
+// family's header) and its definition in the module; the table is built
+// from this list alone.
+#pragma once
+
+#include <ZURA/HFTTypes.h>
+
+#ifdef __cplusplus
+#include <array>
+#include <cstdint>
+#include <string_view>
+#endif
+
+// DocgraphHFT: 317 slots.
+#define ZURA_DOCGRAPH_HFT_SLOTS(X)                                                                                     \
+    X(0, PDInit, ENTRY)                                                                                                \
+    X(1, PDDone, ENTRY)                                                                                                \
+    X(2, PDEnumSystemFonts, ENTRY)                                                                                     \
+    X(3, PDDocEnumFonts, ENTRY)                                                                                        \
+    X(4, PDDocCreate, ENTRY)                                                                                           \
+    X(5, PDDocOpen, ENTRY)                                                                                             \
+    X(6, PDDocIsModified, ENTRY)                                                                                       \
+    X(7, PDDocSetModified, ENTRY)                                                                                      \
+    X(8, PDDocSave, ENTRY)                                                                                             \
+    X(9, PDDocClose, ENTRY)                                                                                            \
+    X(10, PDDocPurgeCaches, ENTRY)                                                                                     \
+    X(11, PDDocGetFilePath, ENTRY)                                                                                     \
+    X(12, PDDocAuthenticateOwner, ENTRY)                                                                               \
+    X(13, PDDocSetEncryption, ENTRY)                                                                                   \
+    X(14, PDDocGetEncryption, ENTRY)                                                                                   \
+    X(15, PDDocSetUserPassword, ENTRY)                                                                                 \
+    X(16, PDDocGetUserPassword, ENTRY)                                                                                 \
+    X(17, PDDocSetOwnerPassword, ENTRY)                                                                                \
+    X(18, PDDocGetOwnerPassword, ENTRY)                                                                                \
+    X(19, PDDocSetPermissions, ENTRY)                                                                                  \
+    X(20, PDDocGetPermissions, ENTRY)                                                                                  \
+    X(21, PDDocGetPage, ENTRY)                                                                                         \
+    X(22, PDDocGetPageCount, ENTRY)                                                                                    \
+    X(23, PDDocRegisterPageLoadedCallback, ENTRY)                                                                      \
+    X(24, PDDocUnregisterPageLoadedCallback, ENTRY)                                                                    \
+    X(25, PDDocRegisterAnnotChangedCallback, ENTRY)                                                                    \
+    X(26, PDDocUnregisterAnnotChangedCallback, ENTRY)                                                                  \
+    X(27, PDDocNotifyAnnotChanged, ENTRY)                                                                              \
+    X(28, PDDocRegisterPageContentChangedCallback, ENTRY)                                                              \
+    X(29, PDDocUnregisterPageContentChangedCallback, ENTRY)                                                            \
+    X(30, PDDocNotifyPageContentChanged, ENTRY)                                                                        \
+    X(31, PDDocRegisterPagesChangedCallback, ENTRY)                                                                    \
+    X(32, PDDocUnregisterPagesChangedCallback, ENTRY)                                                                  \
+    X(33, PDDocNotifyPagesChanged, ENTRY)                                                                              \
+    X(34, PDDocRegisterAttachmentChangedCallback, ENTRY)                                                               \
+    X(35, PDDocUnregisterAttachmentChangedCallback, ENTRY)                                                             \
+    X(36, PDDocNotifyAttachmentChanged, ENTRY)                                                                         \
+    X(37, PDDocRegisterOCConfigChangedCallback, ENTRY)                                                                 \
+    X(38, PDDocUnregisterOCConfigChangedCallback, ENTRY)                                                               \
+    X(39, PDDocNotifyOCConfigChanged, ENTRY)                                                                           \
+    X(40, PDDocNotifyBookmarksChanged, ENTRY)                                                                          \
+    X(41, PDDocCreatePage, ENTRY)                                                                                      \
+    X(42, PDDocCreatePages, ENTRY)                                                                                     \
+    X(43, PDDocDeletePages, ENTRY)                                                                                     \
+    X(44, PDDocInsertPages, ENTRY)                                                                                     \
+    X(45, PDDocReplacePage, ENTRY)                                                                                     \
+    X(46, PDDocMovePages, ENTRY)                                                                                       \
+    X(47, PDDocFindPageByLabel, ENTRY)                                                                                 \
+    X(48, PDDocGetPageLabel, ENTRY)                                                                                    \
+    X(49, PDDocCheckPermission, ENTRY)                                                                                 \
+    X(50, PDDocNotSupported, ENTRY)                                                                                    \
+    X(51, PDDocGetVersion, ENTRY)                                                                                      \
+    X(52, PDDocGetFileSize, ENTRY)                                                                                     \
+    X(53, PDDocGetInfo, ENTRY)                                                                                         \
+    X(54, PDDocSetInfo, ENTRY)                                                                                         \
+    X(55, PDDocSetPageLayout, ENTRY)                                                                                   \
+    X(56, PDDocGetPageLayout, ENTRY)                                                                                   \
+    X(57, HFTCheckedNotSupported2, ENTRY)                                                                              \
+    X(58, PDDocGetOpenAction, ENTRY)                                                                                   \
+    X(59, HFTCheckedNotSupported2, ENTRY)                                                                              \
+    X(60, PDDocGetOpenDest, ENTRY)                                                                                     \
+    X(61, PDDocGetFileChangeFlag, ENTRY)                                                                               \
+    X(62, HFTHandleAddRef, ENTRY)                                                                                      \
+    X(63, HFTHandleRelease, ENTRY)                                                                                     \
+    X(64, PDPageGetDoc, ENTRY)                                                                                         \
+    X(65, PDPageGetIndex, ENTRY)                                                                                       \
+    X(66, PDPageIsModified, LATER)                                                                                     \
+    X(67, PDPageSetModified, LATER)                                                                                    \
+    X(68, PDPageSetMediaBox, LATER)                                                                                    \
+    X(69, PDPageGetMediaBox, ENTRY)                                                                                    \
+    X(70, PDPageSetCropBox, LATER)                                                                                     \
+    X(71, PDPageGetCropBox, ENTRY)                                                                                     \
+    X(72, PDPageSetTrimBox, LATER)                                                                                     \
+    X(73, PDPageGetTrimBox, ENTRY)                                                                                     \
+    X(74, PDPageSetArtBox, LATER)                                                                                      \
+    X(75, PDPageGetArtBox, ENTRY)                                                                                      \
+    X(76, PDPageSetBleedBox, LATER)                                                                                    \
+    X(77, PDPageGetBleedBox, ENTRY)                                                                                    \
+    X(78, PDPageSetRotate, LATER)                                                                                      \
+    X(79, PDPageGetRotate, ENTRY)                                                                                      \
+    X(80, PDPageSetUserUnit, LATER)                                                                                    \
+    X(81, PDPageGetUserUnit, ENTRY)                                                                                    \
+    X(82, PDPageGetAnnotCount, LATER)                                                                                  \
+    X(83, PDPageGetAnnot, LATER)                                                                                       \
+    X(84, PDPageInsertAnnot, LATER)                                                                                    \
+    X(85, PDPageRemoveAnnot, LATER)                                                                                    \
+    X(86, PDPageRemoveAnnotAt, LATER)                                                                                  \
+    X(87, PDPageFindAnnot, LATER)                                                                                      \
+    X(88, PDDocCreateAnnot, LATER)                                                                                     \
+    X(89, HFTHandleAddRef, ENTRY)                                                                                      \
+    X(90, HFTHandleRelease, ENTRY)                                                                                     \
+    X(91, HFTHandleEqual, ENTRY)                                                                                       \
+    X(92, PDAnnotGetSubtype, LATER)                                                                                    \
+    X(93, PDAnnotSetFlags, LATER)                                                                                      \
+    X(94, PDAnnotGetFlags, LATER)                                                                                      \
+    X(95, PDAnnotSetRect, LATER)                                                                                       \
+    X(96, PDAnnotGetRect, LATER)                                                                                       \
+    X(97, PDAnnotSetColor, LATER)                                                                                      \
+    X(98, PDAnnotGetColor, LATER)                                                                                      \
+    X(99, PDAnnotSetContents, LATER)                                                                                   \
+    X(100, PDAnnotGetContents, LATER)                                                                                  \
+    X(101, PDAnnotSetModDate, LATER)                                                                                   \
+    X(102, PDAnnotGetModDate, LATER)                                                                                   \
+    X(103, PDAnnotSetBorder, LATER)                                                                                    \
+    X(104, PDAnnotGetBorder, LATER)                                                                                    \
+    X(105, PDAnnotSetOCMD, LATER)                                                                                      \
+    X(106, PDAnnotGetOCMD, LATER)                                                                                      \
+    X(107, PDAnnotIsVisibleForOC, LATER)                                                                               \
+    X(108, PDAnnotSetAppearanceState, LATER)                                                                           \
+    X(109, PDAnnotGetAppearanceState, LATER)                                                                           \
+    X(110, PDAnnotSetAppearanceMode, LATER)                                                                            \
+    X(111, PDAnnotGetAppearanceMode, LATER)                                                                            \
+    X(112, PDAnnotHasAppearance, LATER)                                                                                \
+    X(113, PDAnnotGetName, LATER)                                                                                      \
+    X(114, PDAnnotSetName, LATER)                                                                                      \
+    X(115, PDAnnotIsShown, LATER)                                                                                      \
+    X(116, PDAnnotSetShown, LATER)                                                                                     \
+    X(117, PDLinkAnnotSetAction, LATER)                                                                                \
+    X(118, PDLinkAnnotGetAction, LATER)                                                                                \
+    X(119, PDLinkAnnotRemoveAction, LATER)                                                                             \
+    X(120, PDLinkAnnotSetQuadPoints, LATER)                                                                            \
+    X(121, PDLinkAnnotGetQuadPointCount, LATER)                                                                        \
+    X(122, PDLinkAnnotGetQuadPoints, LATER)                                                                            \
+    X(123, PDLinkAnnotSetBorderStyle, LATER)                                                                           \
+    X(124, PDLinkAnnotGetBorderStyle, LATER)                                                                           \
+    X(125, PDLinkAnnotSetDest, LATER)                                                                                  \
+    X(126, PDLinkAnnotGetDest, LATER)                                                                                  \
+    X(127, PDAnnotIsMarkup, LATER)                                                                                     \
+    X(128, PDMarkupAnnotSetTitle, LATER)                                                                               \
+    X(129, PDMarkupAnnotGetTitle, LATER)                                                                               \
+    X(130, PDMarkupAnnotGetPopup, LATER)                                                                               \
+    X(131, PDMarkupAnnotSetOpacity, LATER)                                                                             \
+    X(132, PDMarkupAnnotGetOpacity, LATER)                                                                             \
+    X(133, PDMarkupAnnotSetRichContents, LATER)                                                                        \
+    X(134, PDMarkupAnnotGetRichContents, LATER)                                                                        \
+    X(135, PDMarkupAnnotSetCreationDate, LATER)                                                                        \
+    X(136, PDMarkupAnnotGetCreationDate, LATER)                                                                        \
+    X(137, PDMarkupAnnotSetSubject, LATER)                                                                             \
+    X(138, PDMarkupAnnotGetSubject, LATER)                                                                             \
+    X(139, PDMarkupAnnotGetInReplyTo, LATER)                                                                           \
+    X(140, PDMarkupAnnotSetInReplyTo, LATER)                                                                           \
+    X(141, PDMarkupAnnotSetReplyType, LATER)                                                                           \
+    X(142, PDMarkupAnnotGetReplyType, LATER)                                                                           \
+    X(143, PDTextAnnotSetOpen, LATER)                                                                                  \
+    X(144, PDTextAnnotIsOpen, LATER)                                                                                   \
+    X(145, PDTextMarkupAnnotSetQuadPoints, LATER)                                                                      \
+    X(146, PDTextMarkupAnnotGetQuadPointCount, LATER)                                                                  \
+    X(147, PDTextMarkupAnnotGetQuadPoints, LATER)                                                                      \
+    X(148, PDLineAnnotGetBorderStyle, LATER)                                                                           \
+    X(149, PDLineAnnotSetBorderStyle, LATER)                                                                           \
+    X(150, PDLineAnnotGetInteriorColor, LATER)                                                                         \
+    X(151, PDLineAnnotSetInteriorColor, LATER)                                                                         \
+    X(152, PDLineAnnotGetLeaderLine, LATER)                                                                            \
+    X(153, PDLineAnnotSetLeaderLine, LATER)                                                                            \
+    X(154, PDLineAnnotGetLineEndings, LATER)                                                                           \
+    X(155, PDLineAnnotSetLineEndings, LATER)                                                                           \
+    X(156, PDLineAnnotGetEndPoints, LATER)                                                                             \
+    X(157, PDLineAnnotSetEndPoints, LATER)                                                                             \
+    X(158, PDSquareAnnotGetBorderStyle, LATER)                                                                         \
+    X(159, PDSquareAnnotSetBorderStyle, LATER)                                                                         \
+    X(160, PDSquareAnnotGetInteriorColor, LATER)                                                                       \
+    X(161, PDSquareAnnotSetInteriorColor, LATER)                                                                       \
+    X(162, PDSquareAnnotIsCloudy, LATER)                                                                               \
+    X(163, PDSquareAnnotSetBorderEffect, LATER)                                                                        \
+    X(164, PDSquareAnnotGetRectDifferences, LATER)                                                                     \
+    X(165, PDSquareAnnotSetRectDifferences, LATER)                                                                     \
+    X(166, PDPolygonAnnotGetBorderStyle, LATER)                                                                        \
+    X(167, PDPolygonAnnotSetBorderStyle, LATER)                                                                        \
+    X(168, PDPolygonAnnotGetInteriorColor, LATER)                                                                      \
+    X(169, PDPolygonAnnotSetInteriorColor, LATER)                                                                      \
+    X(170, PDPolygonAnnotIsCloudy, LATER)                                                                              \
+    X(171, PDPolygonAnnotSetBorderEffect, LATER)                                                                       \
+    X(172, PDPolygonAnnotGetVertices, LATER)                                                                           \
+    X(173, PDPolygonAnnotSetVertices, LATER)                                                                           \
+    X(174, PDDocCreateStampAppearance, LATER)                                                                          \
+    X(175, PDInkAnnotGetBorderStyle, LATER)                                                                            \
+    X(176, PDInkAnnotSetBorderStyle, LATER)                                                                            \
+    X(177, PDInkAnnotGetPathCount, LATER)                                                                              \
+    X(178, PDInkAnnotSetPathCount, LATER)                                                                              \
+    X(179, PDInkAnnotGetPath, LATER)                                                                                   \
+    X(180, PDInkAnnotSetPath, LATER)                                                                                   \
+    X(181, PDRedactAnnotSetQuadPoints, LATER)                                                                          \
+    X(182, PDRedactAnnotGetQuadPointCount, LATER)                                                                      \
+    X(183, PDRedactAnnotGetQuadPoints, LATER)                                                                          \
+    X(184, PDRedactAnnotGetInteriorColor, LATER)                                                                       \
+    X(185, PDRedactAnnotSetInteriorColor, LATER)                                                                       \
+    X(186, PDPopupAnnotIsOpen, LATER)                                                                                  \
+    X(187, PDPopupAnnotSetOpen, LATER)                                                                                 \
+    X(188, HFTHandleAddRef, ENTRY)                                                                                     \
+    X(189, HFTHandleRelease, ENTRY)                                                                                    \
+    X(190, PDDocGetBookmarkRoot, LATER)                                                                                \
+    X(191, PDBookmarkGetParent, LATER)                                                                                 \
+    X(192, PDBookmarkGetPrev, LATER)                                                                                   \
+    X(193, PDBookmarkGetNext, LATER)                                                                                   \
+    X(194, PDBookmarkGetFirstChild, LATER)                                                                             \
+    X(195, PDBookmarkGetLastChild, LATER)                                                                              \
+    X(196, PDBookmarkGetChildCount, LATER)                                                                             \
+    X(197, PDBookmarkExpand, LATER)                                                                                    \
+    X(198, PDBookmarkCollapse, LATER)                                                                                  \
+    X(199, PDBookmarkHasChildren, LATER)                                                                               \
+    X(200, PDBookmarkSetTitle, LATER)                                                                                  \
+    X(201, PDBookmarkGetTitle, LATER)                                                                                  \
+    X(202, PDBookmarkSetColor, LATER)                                                                                  \
+    X(203, PDBookmarkGetColor, LATER)                                                                                  \
+    X(204, PDBookmarkSetFlags, LATER)                                                                                  \
+    X(205, PDBookmarkGetFlags, LATER)                                                                                  \
+    X(206, PDBookmarkRemove, LATER)                                                                                    \
+    X(207, PDBookmarkMoveAfter, LATER)                                                                                 \
+    X(208, PDBookmarkMoveUnder, LATER)                                                                                 \
+    X(209, PDBookmarkAddNewSibling, LATER)                                                                             \
+    X(210, PDBookmarkAddNewChild, LATER)                                                                               \
+    X(211, PDBookmarkSetAction, LATER)                                                                                 \
+    X(212, PDBookmarkGetAction, LATER)                                                                                 \
+    X(213, PDBookmarkSetDest, LATER)                                                                                   \
+    X(214, PDBookmarkGetDest, LATER)                                                                                   \
+    X(215, PDBookmarkEqual, LATER)                                                                                     \
+    X(216, PDDocCreateAction, LATER)                                                                                   \
+    X(217, HFTCheckedNotSupported3, ENTRY)                                                                             \
+    X(218, HFTCheckedNotSupported3, ENTRY)                                                                             \
+    X(219, HFTHandleAddRef, ENTRY)                                                                                     \
+    X(220, HFTHandleRelease, ENTRY)                                                                                    \
+    X(221, PDActionDuplicate, LATER)                                                                                   \
+    X(222, PDActionCopyValues, LATER)                                                                                  \
+    X(223, PDActionAppendChild, LATER)                                                                                 \
+    X(224, PDActionRemoveNode, LATER)                                                                                  \
+    X(225, PDActionGetType, LATER)                                                                                     \
+    X(226, PDActionGetFirstChild, LATER)                                                                               \
+    X(227, PDActionGetLastChild, LATER)                                                                                \
+    X(228, PDActionGetNext, LATER)                                                                                     \
+    X(229, PDActionGetPrev, LATER)                                                                                     \
+    X(230, PDActionGetParent, LATER)                                                                                   \
+    X(231, PDActionIsRoot, LATER)                                                                                      \
+    X(232, PDActionGetDest, LATER)                                                                                     \
+    X(233, PDActionSetDest, LATER)                                                                                     \
+    X(234, HFTReturnNotSupported2, ENTRY)                                                                              \
+    X(235, HFTReturnNotSupported2, ENTRY)                                                                              \
+    X(236, HFTReturnNotSupported2, ENTRY)                                                                              \
+    X(237, HFTReturnNotSupported2, ENTRY)                                                                              \
+    X(238, HFTReturnNotSupported2, ENTRY)                                                                              \
+    X(239, HFTReturnNotSupported2, ENTRY)                                                                              \
+    X(240, HFTReturnNotSupported4, ENTRY)                                                                              \
+    X(241, HFTReturnNotSupported3, ENTRY)                                                                              \
+    X(242, HFTReturnNotSupported2, ENTRY)                                                                              \
+    X(243, HFTReturnNotSupported2, ENTRY)                                                                              \
+    X(244, HFTReturnNotSupported2, ENTRY)                                                                              \
+    X(245, HFTReturnNotSupported2, ENTRY)                                                                              \
+    X(246, HFTReturnNotSupported2, ENTRY)                                                                              \
+    X(247, HFTReturnNotSupported2, ENTRY)                                                                              \
+    X(248, PDActionGetFileSpec, LATER)                                                                                 \
+    X(249, HFTReturnNotSupported2, ENTRY)                                                                              \
+    X(250, HFTReturnNotSupported2, ENTRY)                                                                              \
+    X(251, HFTReturnNotSupported2, ENTRY)                                                                              \
+    X(252, PDActionGetURI, LATER)                                                                                      \
+    X(253, HFTReturnNotSupported3, ENTRY)                                                                              \
+    X(254, HFTReturnNotSupported2, ENTRY)                                                                              \
+    X(255, HFTReturnNotSupported2, ENTRY)                                                                              \
+    X(256, HFTReturnNotSupported4, ENTRY)                                                                              \
+    X(257, HFTReturnNotSupported3, ENTRY)                                                                              \
+    X(258, HFTReturnNotSupported2, ENTRY)                                                                              \
+    X(259, HFTReturnNotSupported2, ENTRY)                                                                              \
+    X(260, PDActionGetNamedAction, LATER)                                                                              \
+    X(261, PDActionSetNamedAction, LATER)                                                                              \
+    X(262, PDActionGetJavaScript, LATER)                                                                               \
+    X(263, PDActionSetJavaScript, LATER)                                                                               \
+    X(264, PDDocCreateDest, LATER)                                                                                     \
+    X(265, HFTHandleAddRef, ENTRY)                                                                                     \
+    X(266, HFTHandleRelease, ENTRY)                                                                                    \
+    X(267, PDDestGetFitType, LATER)                                                                                    \
+    X(268, PDDestGetPageIndex, LATER)                                                                                  \
+    X(269, PDDestGetParams, LATER)                                                                                     \
+    X(270, PDDocAddAttachment, LATER)                                                                                  \
+    X(271, PDDocExtractAttachment, LATER)                                                                              \
+    X(272, PDDocUpdateAttachment, LATER)                                                                               \
+    X(273, PDDocGetAttachment, LATER)                                                                                  \
+    X(274, PDDocGetAttachmentSize, LATER)                                                                              \
+    X(275, PDDocGetAttachmentCreationDate, LATER)                                                                      \
+    X(276, PDDocGetAttachmentModDate, LATER)                                                                           \
+    X(277, PDDocEnumAttachments, LATER)                                                                                \
+    X(278, PDDocSetAttachment, LATER)                                                                                  \
+    X(279, PDDocRemoveAttachment, LATER)                                                                               \
+    X(280, PDFileSpecCreate, LATER)                                                                                    \
+    X(281, HFTHandleAddRef, ENTRY)                                                                                     \
+    X(282, HFTHandleRelease, ENTRY)                                                                                    \
+    X(283, PDFileSpecSetKind, LATER)                                                                                   \
+    X(284, PDFileSpecGetKind, LATER)                                                                                   \
+    X(285, PDFileSpecSetFileName, LATER)                                                                               \
+    X(286, PDFileSpecGetFileName, LATER)                                                                               \
+    X(287, PDFileSpecSetDescription, LATER)                                                                            \
+    X(288, PDFileSpecGetDescription, LATER)                                                                            \
+    X(289, HFTHandleAddRef, ENTRY)                                                                                     \
+    X(290, HFTHandleRelease, ENTRY)                                                                                    \
+    X(291, PDOCGSetName, LATER)                                                                                        \
+    X(292, PDOCGGetName, LATER)                                                                                        \
+    X(293, HFTHandleEqual, ENTRY)                                                                                      \
+    X(294, PDDocGetOCConfig, LATER)                                                                                    \
+    X(295, HFTHandleAddRef, ENTRY)                                                                                     \
+    X(296, HFTHandleRelease, ENTRY)                                                                                    \
+    X(297, PDOCConfigGetOrder, LATER)                                                                                  \
+    X(298, PDOCConfigSetOCGState, LATER)                                                                               \
+    X(299, PDOCConfigGetOCGState, LATER)                                                                               \
+    X(300, HFTHandleAddRef, ENTRY)                                                                                     \
+    X(301, HFTHandleRelease, ENTRY)                                                                                    \
+    X(302, PDOCOrderNodeGetType, LATER)                                                                                \
+    X(303, PDOCOrderNodeCreate, LATER)                                                                                 \
+    X(304, PDOCOrderNodeGetChildCount, LATER)                                                                          \
+    X(305, PDOCOrderNodeGetChild, LATER)                                                                               \
+    X(306, PDOCOrderNodeInsertChild, LATER)                                                                            \
+    X(307, PDOCOrderNodeAppendChild, LATER)                                                                            \
+    X(308, PDOCOrderNodeCreateLabel, LATER)                                                                            \
+    X(309, PDOCOrderNodeSetLabel, LATER)                                                                               \
+    X(310, PDOCOrderNodeGetLabel, LATER)                                                                               \
+    X(311, PDOCOrderNodeCreateForOCG, LATER)                                                                           \
+    X(312, PDOCOrderNodeSetOCG, LATER)                                                                                 \
+    X(313, PDOCOrderNodeGetOCG, LATER)                                                                                 \
+    X(314, HFTHandleAddRef, ENTRY)                                                                                     \
+    X(315, HFTHandleRelease, ENTRY)                                                                                    \
+    X(316, PDOCMDIsVisible, LATER)
+
+// PDEReadHFT: 267 slots.
+#define ZURA_PDE_READ_HFT_SLOTS(X)                                                                                     \
+    X(0, PDPageGetReadOnlyContent, LATER)                                                                              \
+    X(1, PDPageRequestLoad, LATER)                                                                                     \
+    X(2, PDPageIsLoaded, LATER)                                                                                        \
+    X(3, HFTHandleAddRef, ENTRY)                                                                                       \
+    X(4, HFTHandleRelease, ENTRY)                                                                                      \
+    X(5, PDEContentGetNumElems, LATER)                                                                                 \
+    X(6, PDEContentGetElem, LATER)                                                                                     \
+    X(7, HFTHandleAddRef, ENTRY)                                                                                       \
+    X(8, HFTHandleRelease, ENTRY)                                                                                      \
+    X(9, HFTHandleEqual, ENTRY)                                                                                        \
+    X(10, PDEElementGetType, LATER)                                                                                    \
+    X(11, PDEElementGetBBox, LATER)                                                                                    \
+    X(12, PDEElementGetQuad, LATER)                                                                                    \
+    X(13, PDEElementGetClip, LATER)                                                                                    \
+    X(14, PDEElementGetGState, LATER)                                                                                  \
+    X(15, PDEElementGetMatrix, LATER)                                                                                  \
+    X(16, PDEElementHitTest, LATER)                                                                                    \
+    X(17, PDEElementIsVisible, LATER)                                                                                  \
+    X(18, PDEMarkedContentGetTag, LATER)                                                                               \
+    X(19, PDEMarkedContentGetPropertyValue, LATER)                                                                     \
+    X(20, PDEMarkedContentGetContent, LATER)                                                                           \
+    X(21, PDEMarkedContentGetOCMD, LATER)                                                                              \
+    X(22, PDEMarkedContentGetNameProperty, LATER)                                                                      \
+    X(23, HFTHandleAddRef, ENTRY)                                                                                      \
+    X(24, HFTHandleRelease, ENTRY)                                                                                     \
+    X(25, PDEFunctionGetNumInputs, LATER)                                                                              \
+    X(26, PDEFunctionGetNumOutputs, LATER)                                                                             \
+    X(27, PDEFunctionEval, LATER)                                                                                      \
+    X(28, HFTHandleAddRef, ENTRY)                                                                                      \
+    X(29, HFTHandleRelease, ENTRY)                                                                                     \
+    X(30, PDESoftMaskGetType, LATER)                                                                                   \
+    X(31, PDESoftMaskGetGroup, LATER)                                                                                  \
+    X(32, PDESoftMaskGetBackdropColor, LATER)                                                                          \
+    X(33, PDESoftMaskGetTransferFunction, LATER)                                                                       \
+    X(34, HFTHandleAddRef, ENTRY)                                                                                      \
+    X(35, HFTHandleRelease, ENTRY)                                                                                     \
+    X(36, PDEGStateClone, LATER)                                                                                       \
+    X(37, PDEGStateGetFillColor, LATER)                                                                                \
+    X(38, PDEGStateGetStrokeColor, LATER)                                                                              \
+    X(39, PDEGStateGetLineWidth, LATER)                                                                                \
+    X(40, PDEGStateGetLineCap, LATER)                                                                                  \
+    X(41, PDEGStateGetLineJoin, LATER)                                                                                 \
+    X(42, PDEGStateGetMiterLimit, LATER)                                                                               \
+    X(43, PDEGStateGetDashArray, LATER)                                                                                \
+    X(44, PDEGStateGetRenderingIntent, LATER)                                                                          \
+    X(45, PDEGStateGetStrokeAdjust, LATER)                                                                             \
+    X(46, PDEGStateGetBlendMode, LATER)                                                                                \
+    X(47, PDEGStateGetSoftMask, LATER)                                                                                 \
+    X(48, PDEGStateGetSoftMaskMatrix, LATER)                                                                           \
+    X(49, PDEGStateGetFillAlpha, LATER)                                                                                \
+    X(50, PDEGStateGetStrokeAlpha, LATER)                                                                              \
+    X(51, PDEGStateGetAlphaIsShape, LATER)                                                                             \
+    X(52, PDEGStateGetFillOverprint, LATER)                                                                            \
+    X(53, PDEGStateGetStrokeOverprint, LATER)                                                                          \
+    X(54, PDEGStateGetOverprintMode, LATER)                                                                            \
+    X(55, PDEGStateGetFlatness, LATER)                                                                                 \
+    X(56, PDEGStateGetSmoothness, LATER)                                                                               \
+    X(57, HFTHandleAddRef, ENTRY)                                                                                      \
+    X(58, HFTHandleRelease, ENTRY)                                                                                     \
+    X(59, PDEClipGetNumElems, LATER)                                                                                   \
+    X(60, PDEClipGetElem, LATER)                                                                                       \
+    X(61, PDEClipGetBBox, LATER)                                                                                       \
+    X(62, PDEPathGetPaintOp, LATER)                                                                                    \
+    X(63, PDEPathEnum, LATER)                                                                                          \
+    X(64, HFTHandleAddRef, ENTRY)                                                                                      \
+    X(65, HFTHandleRelease, ENTRY)                                                                                     \
+    X(66, PDETextStateGetCharSpacing, LATER)                                                                           \
+    X(67, PDETextStateGetWordSpacing, LATER)                                                                           \
+    X(68, PDETextStateGetHorizontalScale, LATER)                                                                       \
+    X(69, PDETextStateGetLeading, LATER)                                                                               \
+    X(70, PDETextStateGetFont, LATER)                                                                                  \
+    X(71, PDETextStateGetFontSize, LATER)                                                                              \
+    X(72, PDETextStateGetRenderMode, LATER)                                                                            \
+    X(73, PDETextStateGetRise, LATER)                                                                                  \
+    X(74, PDETextGetNumItems, LATER)                                                                                   \
+    X(75, PDETextGetItem, LATER)                                                                                       \
+    X(76, PDETextGetItemsFlag, LATER)                                                                                  \
+    X(77, PDETextGetItemAtPoint, LATER)                                                                                \
+    X(78, HFTHandleAddRef, ENTRY)                                                                                      \
+    X(79, HFTHandleRelease, ENTRY)                                                                                     \
+    X(80, PDETextItemGetText, LATER)                                                                                   \
+    X(81, PDETextItemGetCharCode, LATER)                                                                               \
+    X(82, PDETextItemGetGState, LATER)                                                                                 \
+    X(83, PDETextItemGetTextState, LATER)                                                                              \
+    X(84, PDETextItemGetMatrix, LATER)                                                                                 \
+    X(85, PDETextItemGetNumChars, LATER)                                                                               \
+    X(86, PDETextItemGetCharOutline, LATER)                                                                            \
+    X(87, PDETextItemGetCharProc, LATER)                                                                               \
+    X(88, PDETextItemGetCharAdvance, LATER)                                                                            \
+    X(89, PDETextItemGetCharVerticalMetrics, LATER)                                                                    \
+    X(90, PDETextItemGetCharQuad, LATER)                                                                               \
+    X(91, PDETextItemGetUnicodes, LATER)                                                                               \
+    X(92, PDETextItemGetCharUnicode, LATER)                                                                            \
+    X(93, PDETextItemGetBBox, LATER)                                                                                   \
+    X(94, PDPageGetNumTextBlocks, LATER)                                                                               \
+    X(95, PDPageGetTextBlock, LATER)                                                                                   \
+    X(96, PDPageFindTextBlock, LATER)                                                                                  \
+    X(97, PDEFormGetNumTextBlocks, LATER)                                                                              \
+    X(98, PDEFormGetTextBlock, LATER)                                                                                  \
+    X(99, PDEFormFindTextBlock, LATER)                                                                                 \
+    X(100, HFTHandleAddRef, ENTRY)                                                                                     \
+    X(101, HFTHandleRelease, ENTRY)                                                                                    \
+    X(102, HFTHandleEqual, ENTRY)                                                                                      \
+    X(103, PDETextBlockGetPosition, LATER)                                                                             \
+    X(104, PDETextBlockGetSize, LATER)                                                                                 \
+    X(105, PDETextBlockGetRotation, LATER)                                                                             \
+    X(106, PDETextBlockIsFlipped, LATER)                                                                               \
+    X(107, PDETextBlockGetBBox, LATER)                                                                                 \
+    X(108, PDPageGetCharIteratorAtBeginTextBlock, LATER)                                                               \
+    X(109, PDPageGetCharIteratorAtEndTextBlock, LATER)                                                                 \
+    X(110, PDETextBlockGetTextElement, LATER)                                                                          \
+    X(111, PDPageGetCharIteratorAtBeginDoc, LATER)                                                                     \
+    X(112, PDPageGetCharIteratorAtEndDoc, LATER)                                                                       \
+    X(113, PDPageGetCharIteratorAtBeginPage, LATER)                                                                    \
+    X(114, PDPageGetCharIteratorAtEndPage, LATER)                                                                      \
+    X(115, PDPageGetCharIteratorNearPoint, LATER)                                                                      \
+    X(116, PDPageGetCharIteratorAtTextItem, LATER)                                                                     \
+    X(117, PDPageGetCharIteratorNearPointInTextItem, LATER)                                                            \
+    X(118, PDECharIteratorGetBlockStart, LATER)                                                                        \
+    X(119, PDECharIteratorGetBlockEnd, LATER)                                                                          \
+    X(120, PDECharIteratorGetLineStart, LATER)                                                                         \
+    X(121, PDECharIteratorGetLineEnd, LATER)                                                                           \
+    X(122, PDECharIteratorGetWordStart, LATER)                                                                         \
+    X(123, PDECharIteratorGetNextWord, LATER)                                                                          \
+    X(124, PDECharIteratorGetPrevLine, LATER)                                                                          \
+    X(125, PDECharIteratorGetNextLine, LATER)                                                                          \
+    X(126, PDECharIteratorClone, LATER)                                                                                \
+    X(127, HFTHandleAddRef, ENTRY)                                                                                     \
+    X(128, HFTHandleRelease, ENTRY)                                                                                    \
+    X(129, PDECharIteratorIncrement, LATER)                                                                            \
+    X(130, PDECharIteratorAdvance, LATER)                                                                              \
+    X(131, PDECharIteratorDecrement, LATER)                                                                            \
+    X(132, PDECharIteratorRetreat, LATER)                                                                              \
+    X(133, PDECharIteratorLess, LATER)                                                                                 \
+    X(134, PDECharIteratorEqual, LATER)                                                                                \
+    X(135, PDECharIteratorDereference, LATER)                                                                          \
+    X(136, PDECharIteratorGetPageIndex, LATER)                                                                         \
+    X(137, PDECharIteratorGetCharQuad, LATER)                                                                          \
+    X(138, PDECharIteratorGetTextBlock, LATER)                                                                         \
+    X(139, PDECharIteratorGetFontInfo, LATER)                                                                          \
+    X(140, PDECharIteratorGoToPageWithText, LATER)                                                                     \
+    X(141, HFTHandleCompare, ENTRY)                                                                                    \
+    X(142, PDEInlineImageGetAttrs, LATER)                                                                              \
+    X(143, PDEInlineImageGetColorSpace, LATER)                                                                         \
+    X(144, PDEInlineImageGetInterpolate, LATER)                                                                        \
+    X(145, PDEInlineImageGetIntent, LATER)                                                                             \
+    X(146, PDEInlineImageGetDecode, LATER)                                                                             \
+    X(147, PDEInlineImageGetSampleBuffer, LATER)                                                                       \
+    X(148, PDEInlineImageWriteSamples, LATER)                                                                          \
+    X(149, PDEImageGetXObject, LATER)                                                                                  \
+    X(150, PDEShadingElementGetShading, LATER)                                                                         \
+    X(151, HFTHandleAddRef, ENTRY)                                                                                     \
+    X(152, HFTHandleRelease, ENTRY)                                                                                    \
+    X(153, PDEColorSpaceGetFamily, LATER)                                                                              \
+    X(154, PDEColorSpaceGetNumComponents, LATER)                                                                       \
+    X(155, PDEColorSpaceGetComponentRange, LATER)                                                                      \
+    X(156, PDEColorSpaceComponentsToBytes, LATER)                                                                      \
+    X(157, PDEColorSpaceBytesToComponents, LATER)                                                                      \
+    X(158, PDEColorSpaceColorToPackedRGB, LATER)                                                                       \
+    X(159, PDEColorSpaceSamplesToRGB, LATER)                                                                           \
+    X(160, PDEColorSpaceGetDeviceGray, LATER)                                                                          \
+    X(161, PDEColorSpaceGetDeviceRGB, LATER)                                                                           \
+    X(162, PDEColorSpaceGetDeviceCMYK, LATER)                                                                          \
+    X(163, HFTHandleAddRef, ENTRY)                                                                                     \
+    X(164, HFTHandleRelease, ENTRY)                                                                                    \
+    X(165, PDEColorGetColorSpace, LATER)                                                                               \
+    X(166, PDEColorGetNumComponents, LATER)                                                                            \
+    X(167, PDEColorGetComponent, LATER)                                                                                \
+    X(168, PDEColorGetComponents, LATER)                                                                               \
+    X(169, PDEColorGetPattern, LATER)                                                                                  \
+    X(170, PDEColorGetPackedRGB, LATER)                                                                                \
+    X(171, HFTHandleAddRef, ENTRY)                                                                                     \
+    X(172, HFTHandleRelease, ENTRY)                                                                                    \
+    X(173, PDEPatternGetType, LATER)                                                                                   \
+    X(174, PDETilingPatternGetPaintType, LATER)                                                                        \
+    X(175, PDETilingPatternGetTilingType, LATER)                                                                       \
+    X(176, PDETilingPatternGetBBox, LATER)                                                                             \
+    X(177, PDETilingPatternGetXStep, LATER)                                                                            \
+    X(178, PDETilingPatternGetYStep, LATER)                                                                            \
+    X(179, PDETilingPatternGetMatrix, LATER)                                                                           \
+    X(180, PDETilingPatternGetContent, LATER)                                                                          \
+    X(181, PDEShadingPatternGetShading, LATER)                                                                         \
+    X(182, PDEShadingPatternGetMatrix, LATER)                                                                          \
+    X(183, PDEShadingPatternGetGState, LATER)                                                                          \
+    X(184, HFTHandleAddRef, ENTRY)                                                                                     \
+    X(185, HFTHandleRelease, ENTRY)                                                                                    \
+    X(186, PDEShadingGetType, LATER)                                                                                   \
+    X(187, PDEShadingGetColorSpace, LATER)                                                                             \
+    X(188, PDEShadingGetBackground, LATER)                                                                             \
+    X(189, PDEShadingGetBBox, LATER)                                                                                   \
+    X(190, PDEShadingGetAntiAlias, LATER)                                                                              \
+    X(191, PDEFunctionShadingGetDomainX, LATER)                                                                        \
+    X(192, PDEFunctionShadingGetDomainY, LATER)                                                                        \
+    X(193, PDEFunctionShadingGetMatrix, LATER)                                                                         \
+    X(194, PDEFunctionShadingGetFunction, LATER)                                                                       \
+    X(195, PDEAxialShadingGetStartPoint, LATER)                                                                        \
+    X(196, PDEAxialShadingGetEndPoint, LATER)                                                                          \
+    X(197, PDEAxialShadingGetFunction, LATER)                                                                          \
+    X(198, PDEAxialShadingGetDomain, LATER)                                                                            \
+    X(199, PDEAxialShadingGetExtendStart, LATER)                                                                       \
+    X(200, PDEAxialShadingGetExtendEnd, LATER)                                                                         \
+    X(201, PDERadialShadingGetStartCenter, LATER)                                                                      \
+    X(202, PDERadialShadingGetStartRadius, LATER)                                                                      \
+    X(203, PDERadialShadingGetEndCenter, LATER)                                                                        \
+    X(204, PDERadialShadingGetEndRadius, LATER)                                                                        \
+    X(205, PDERadialShadingGetFunction, LATER)                                                                         \
+    X(206, PDERadialShadingGetDomain, LATER)                                                                           \
+    X(207, PDERadialShadingGetExtendStart, LATER)                                                                      \
+    X(208, PDERadialShadingGetExtendEnd, LATER)                                                                        \
+    X(209, PDEFreeFormShadingGetFunction, LATER)                                                                       \
+    X(210, PDEFreeFormShadingGetVertexCount, LATER)                                                                    \
+    X(211, PDEFreeFormShadingGetVertex, LATER)                                                                         \
+    X(212, PDEFreeFormShadingGetVertexColor, LATER)                                                                    \
+    X(213, PDELatticeShadingGetFunction, LATER)                                                                        \
+    X(214, PDELatticeShadingGetVertexCount, LATER)                                                                     \
+    X(215, PDELatticeShadingGetVerticesPerRow, LATER)                                                                  \
+    X(216, PDELatticeShadingGetVertex, LATER)                                                                          \
+    X(217, PDELatticeShadingGetVertexColor, LATER)                                                                     \
+    X(218, PDEPatchShadingGetFunction, LATER)                                                                          \
+    X(219, PDEPatchShadingGetPatchCount, LATER)                                                                        \
+    X(220, PDEPatchShadingGetPatchPoints, LATER)                                                                       \
+    X(221, PDEPatchShadingGetPatchColors, LATER)                                                                       \
+    X(222, HFTHandleAddRef, ENTRY)                                                                                     \
+    X(223, HFTHandleRelease, ENTRY)                                                                                    \
+    X(224, HFTHandleCompare, ENTRY)                                                                                    \
+    X(225, PDEXObjectGetSubtype, LATER)                                                                                \
+    X(226, PDEFormGetBBox, LATER)                                                                                      \
+    X(227, PDEFormGetMatrix, LATER)                                                                                    \
+    X(228, PDEFormGetContent, LATER)                                                                                   \
+    X(229, PDEFormGetGroup, LATER)                                                                                     \
+    X(230, PDEFormGetOCMD, LATER)                                                                                      \
+    X(231, HFTHandleAddRef, ENTRY)                                                                                     \
+    X(232, HFTHandleRelease, ENTRY)                                                                                    \
+    X(233, PDEXGroupGetColorSpace, LATER)                                                                              \
+    X(234, PDEXGroupGetFlags, LATER)                                                                                   \
+    X(235, PDEImageGetAttrs, LATER)                                                                                    \
+    X(236, PDEImageGetColorSpace, LATER)                                                                               \
+    X(237, PDEImageGetInterpolate, LATER)                                                                              \
+    X(238, PDEImageGetIntent, LATER)                                                                                   \
+    X(239, PDEImageGetDecode, LATER)                                                                                   \
+    X(240, PDEImageGetMask, LATER)                                                                                     \
+    X(241, PDEImageGetColorKeyMask, LATER)                                                                             \
+    X(242, PDEImageGetSMask, LATER)                                                                                    \
+    X(243, PDEImageGetMatte, LATER)                                                                                    \
+    X(244, PDEImageGetSampleBuffer, LATER)                                                                             \
+    X(245, PDEImageGetSamples, LATER)                                                                                  \
+    X(246, PDEImageWriteSamples, LATER)                                                                                \
+    X(247, PDEImageGetOCMD, LATER)                                                                                     \
+    X(248, PDAnnotSetAppearanceXObject, LATER)                                                                         \
+    X(249, PDAnnotGetAppearanceXObject, LATER)                                                                         \
+    X(250, HFTHandleAddRef, ENTRY)                                                                                     \
+    X(251, HFTHandleRelease, ENTRY)                                                                                    \
+    X(252, PDEFontGetKind, LATER)                                                                                      \
+    X(253, HFTCheckedNotSupported2, ENTRY)                                                                             \
+    X(254, PDEFontGetDescriptor, LATER)                                                                                \
+    X(255, PDEFontGetMatrix, LATER)                                                                                    \
+    X(256, PDEFontGetBBox, LATER)                                                                                      \
+    X(257, PDEFontIsEmbedded, LATER)                                                                                   \
+    X(258, PDEFontIsVertical, LATER)                                                                                   \
+    X(259, HFTReturnNotSupported4, ENTRY)                                                                              \
+    X(260, HFTReturnNotSupported5, ENTRY)                                                                              \
+    X(261, PDEFontGetWidth, LATER)                                                                                     \
+    X(262, PDEFontGetVerticalMetrics, LATER)                                                                           \
+    X(263, PDEFontGetStyle, LATER)                                                                                     \
+    X(264, PDEFontGetFamilyName, LATER)                                                                                \
+    X(265, PDEFontGetUnicode, LATER)                                                                                   \
+    X(266, PDEFontGetCodeForUnicode, LATER)
+
+// PDEWriteHFT: 176 slots.
+#define ZURA_PDE_WRITE_HFT_SLOTS(X)                                                                                    \
+    X(0, PDPageGetContent, LATER)                                                                                      \
+    X(1, PDEContentAddElem, LATER)                                                                                     \
+    X(2, PDEContentRemoveElem, LATER)                                                                                  \
+    X(3, PDEElementSetClip, LATER)                                                                                     \
+    X(4, PDEElementSetGState, LATER)                                                                                   \
+    X(5, PDEElementSetMatrix, LATER)                                                                                   \
+    X(6, PDEMarkedContentCreate, LATER)                                                                                \
+    X(7, PDEMarkedContentSetTag, LATER)                                                                                \
+    X(8, PDEMarkedContentSetPropertyValue, LATER)                                                                      \
+    X(9, PDEPropertiesCreate, LATER)                                                                                   \
+    X(10, PDEPropertiesDestroy, LATER)                                                                                 \
+    X(11, PDEPropertiesSetName, LATER)                                                                                 \
+    X(12, (unnamed), LATER)                                                                                            \
+    X(13, PDESoftMaskSetType, LATER)                                                                                   \
+    X(14, PDESoftMaskSetGroup, LATER)                                                                                  \
+    X(15, PDESoftMaskSetBackdropColor, LATER)                                                                          \
+    X(16, PDESoftMaskSetTransferFunction, LATER)                                                                       \
+    X(17, PDEGStateCreate, LATER)                                                                                      \
+    X(18, PDEGStateSetFillColor, LATER)                                                                                \
+    X(19, PDEGStateSetStrokeColor, LATER)                                                                              \
+    X(20, PDEGStateSetLineWidth, LATER)                                                                                \
+    X(21, PDEGStateSetLineCap, LATER)                                                                                  \
+    X(22, PDEGStateSetLineJoin, LATER)                                                                                 \
+    X(23, PDEGStateSetMiterLimit, LATER)                                                                               \
+    X(24, PDEGStateSetDashArray, LATER)                                                                                \
+    X(25, PDEGStateSetRenderingIntent, LATER)                                                                          \
+    X(26, PDEGStateSetStrokeAdjust, LATER)                                                                             \
+    X(27, PDEGStateSetBlendMode, LATER)                                                                                \
+    X(28, PDEGStateSetSoftMask, LATER)                                                                                 \
+    X(29, PDEGStateSetSoftMaskMatrix, LATER)                                                                           \
+    X(30, PDEGStateSetFillAlpha, LATER)                                                                                \
+    X(31, PDEGStateSetStrokeAlpha, LATER)                                                                              \
+    X(32, PDEGStateSetAlphaIsShape, LATER)                                                                             \
+    X(33, PDEGStateSetFillOverprint, LATER)                                                                            \
+    X(34, PDEGStateSetStrokeOverprint, LATER)                                                                          \
+    X(35, PDEGStateSetOverprintMode, LATER)                                                                            \
+    X(36, PDEGStateSetFlatness, LATER)                                                                                 \
+    X(37, PDEGStateSetSmoothness, LATER)                                                                               \
+    X(38, PDEClipCreate, LATER)                                                                                        \
+    X(39, PDEClipClone, LATER)                                                                                         \
+    X(40, PDEClipAddElem, LATER)                                                                                       \
+    X(41, PDEClipRemoveElem, LATER)                                                                                    \
+    X(42, PDEPathCreate, LATER)                                                                                        \
+    X(43, PDEPathAddSegment, LATER)                                                                                    \
+    X(44, (unnamed), LATER)                                                                                            \
+    X(45, PDEPathSetPaintOp, LATER)                                                                                    \
+    X(46, PDETextStateCreate, LATER)                                                                                   \
+    X(47, PDETextStateClone, LATER)                                                                                    \
+    X(48, PDETextStateSetCharSpacing, LATER)                                                                           \
+    X(49, PDETextStateSetWordSpacing, LATER)                                                                           \
+    X(50, PDETextStateSetHorizontalScale, LATER)                                                                       \
+    X(51, PDETextStateSetLeading, LATER)                                                                               \
+    X(52, PDETextStateSetFont, LATER)                                                                                  \
+    X(53, PDETextStateSetFontSize, LATER)                                                                              \
+    X(54, PDETextStateSetRenderMode, LATER)                                                                            \
+    X(55, PDETextStateSetRise, LATER)                                                                                  \
+    X(56, PDETextCreate, LATER)                                                                                        \
+    X(57, PDETextInsertItem, LATER)                                                                                    \
+    X(58, PDETextRemoveItem, LATER)                                                                                    \
+    X(59, PDETextSetItemsFlag, LATER)                                                                                  \
+    X(60, PDETextSplitItem, LATER)                                                                                     \
+    X(61, PDETextItemCreate, LATER)                                                                                    \
+    X(62, PDETextItemSetText, LATER)                                                                                   \
+    X(63, PDETextItemInsertText, LATER)                                                                                \
+    X(64, PDETextItemInsertChars, LATER)                                                                               \
+    X(65, PDETextItemRemoveChars, LATER)                                                                               \
+    X(66, PDETextItemSetGState, LATER)                                                                                 \
+    X(67, PDETextItemSetTextState, LATER)                                                                              \
+    X(68, PDETextItemSetMatrix, LATER)                                                                                 \
+    X(69, PDPageCreateTextBlock, LATER)                                                                                \
+    X(70, PDPageInsertTextBlock, LATER)                                                                                \
+    X(71, PDPageRemoveTextBlock, LATER)                                                                                \
+    X(72, PDEFormCreateTextBlock, LATER)                                                                               \
+    X(73, PDEFormInsertTextBlock, LATER)                                                                               \
+    X(74, PDEFormRemoveTextBlock, LATER)                                                                               \
+    X(75, PDETextBlockSetPosition, LATER)                                                                              \
+    X(76, PDETextBlockSetSize, LATER)                                                                                  \
+    X(77, PDETextBlockScale, LATER)                                                                                    \
+    X(78, PDETextBlockSetRotation, LATER)                                                                              \
+    X(79, PDETextBlockSetFlipped, LATER)                                                                               \
+    X(80, PDETextBlockLayout, LATER)                                                                                   \
+    X(81, PDETextCreateFromString, LATER)                                                                              \
+    X(82, PDETextDeleteAt, LATER)                                                                                      \
+    X(83, PDETextDeleteRange, LATER)                                                                                   \
+    X(84, PDETextInsertCharAtIterator, LATER)                                                                          \
+    X(85, PDETextInsertAtIterator, LATER)                                                                              \
+    X(86, PDETextReplaceRange, LATER)                                                                                  \
+    X(87, PDETextRangeSetFontFamily, LATER)                                                                            \
+    X(88, PDETextRangeSetFontStyle, LATER)                                                                             \
+    X(89, PDETextRangeSetFontSize, LATER)                                                                              \
+    X(90, PDETextRangeSetColor, LATER)                                                                                 \
+    X(91, PDETextBlockCreateAtPoint, LATER)                                                                            \
+    X(92, PDETextBlocksRemove, LATER)                                                                                  \
+    X(93, PDETextBlocksMerge, LATER)                                                                                   \
+    X(94, PDETextBlocksUpdate, LATER)                                                                                  \
+    X(95, PDETextActionRelease, LATER)                                                                                 \
+    X(96, PDETextActionRedo, LATER)                                                                                    \
+    X(97, PDETextActionUndo, LATER)                                                                                    \
+    X(98, (unnamed), LATER)                                                                                            \
+    X(99, PDEInlineImageCreateCropped, LATER)                                                                          \
+    X(100, PDEInlineImageSetInterpolate, LATER)                                                                        \
+    X(101, PDEInlineImageSetIntent, LATER)                                                                             \
+    X(102, PDEInlineImageSetDecode, LATER)                                                                             \
+    X(103, PDEImageCreate, LATER)                                                                                      \
+    X(104, PDEImageCreateCropped, LATER)                                                                               \
+    X(105, PDEImageSetXObject, LATER)                                                                                  \
+    X(106, PDEShadingElementCreate, LATER)                                                                             \
+    X(107, PDEShadingElementSetShading, LATER)                                                                         \
+    X(108, PDEColorSpaceCreateDevice, LATER)                                                                           \
+    X(109, PDEColorCreate, LATER)                                                                                      \
+    X(110, PDEColorCreateGray, LATER)                                                                                  \
+    X(111, PDEColorCreateRGB, LATER)                                                                                   \
+    X(112, PDEColorCreateFromPackedRGB, LATER)                                                                         \
+    X(113, (unnamed), LATER)                                                                                           \
+    X(114, HFTCheckedNotSupported2, ENTRY)                                                                             \
+    X(115, PDETilingPatternSetPaintType, LATER)                                                                        \
+    X(116, PDETilingPatternSetTilingType, LATER)                                                                       \
+    X(117, PDETilingPatternSetBBox, LATER)                                                                             \
+    X(118, PDETilingPatternSetXStep, LATER)                                                                            \
+    X(119, PDETilingPatternSetYStep, LATER)                                                                            \
+    X(120, PDETilingPatternSetMatrix, LATER)                                                                           \
+    X(121, PDETilingPatternSetContent, LATER)                                                                          \
+    X(122, PDEShadingPatternSetShading, LATER)                                                                         \
+    X(123, PDEShadingPatternSetMatrix, LATER)                                                                          \
+    X(124, PDEShadingPatternSetGState, LATER)                                                                          \
+    X(125, PDEShadingSetColorSpace, LATER)                                                                             \
+    X(126, PDEShadingSetBBox, LATER)                                                                                   \
+    X(127, PDEShadingSetAntiAlias, LATER)                                                                              \
+    X(128, HFTReturnNotSupported3, ENTRY)                                                                              \
+    X(129, PDEFunctionShadingSetDomainX, LATER)                                                                        \
+    X(130, PDEFunctionShadingSetDomainY, LATER)                                                                        \
+    X(131, PDEFunctionShadingSetMatrix, LATER)                                                                         \
+    X(132, PDEFunctionShadingSetFunction, LATER)                                                                       \
+    X(133, HFTReturnNotSupported5, ENTRY)                                                                              \
+    X(134, PDEAxialShadingSetStartPoint, LATER)                                                                        \
+    X(135, PDEAxialShadingSetEndPoint, LATER)                                                                          \
+    X(136, PDEAxialShadingSetFunction, LATER)                                                                          \
+    X(137, PDEAxialShadingSetDomain, LATER)                                                                            \
+    X(138, PDEAxialShadingSetExtendStart, LATER)                                                                       \
+    X(139, PDEAxialShadingSetExtendEnd, LATER)                                                                         \
+    X(140, (unnamed), LATER)                                                                                           \
+    X(141, PDERadialShadingSetStartCenter, LATER)                                                                      \
+    X(142, PDERadialShadingSetStartRadius, LATER)                                                                      \
+    X(143, PDERadialShadingSetEndCenter, LATER)                                                                        \
+    X(144, PDERadialShadingSetEndRadius, LATER)                                                                        \
+    X(145, PDERadialShadingSetFunction, LATER)                                                                         \
+    X(146, PDERadialShadingSetDomain, LATER)                                                                           \
+    X(147, PDERadialShadingSetExtendStart, LATER)                                                                      \
+    X(148, PDERadialShadingSetExtendEnd, LATER)                                                                        \
+    X(149, PDEFreeFormShadingSetFunction, LATER)                                                                       \
+    X(150, PDELatticeShadingSetFunction, LATER)                                                                        \
+    X(151, PDEPatchShadingSetFunction, LATER)                                                                          \
+    X(152, PDEFormCreateFromPage, LATER)                                                                               \
+    X(153, PDEFormInsertAsPage, LATER)                                                                                 \
+    X(154, PDEFormCreate, LATER)                                                                                       \
+    X(155, PDEFormCopy, LATER)                                                                                         \
+    X(156, PDEFormSetBBox, LATER)                                                                                      \
+    X(157, PDEFormSetMatrix, LATER)                                                                                    \
+    X(158, PDEFormSetXGroup, LATER)                                                                                    \
+    X(159, PDEFormSetOCMD, LATER)                                                                                      \
+    X(160, PDEFormSetCompoundType, LATER)                                                                              \
+    X(161, PDEXGroupCreateFromColorSpace, LATER)                                                                       \
+    X(162, PDEXGroupSetColorSpace, LATER)                                                                              \
+    X(163, PDEXGroupSetFlags, LATER)                                                                                   \
+    X(164, PDEImageCreateXObject, LATER)                                                                               \
+    X(165, PDEImageCreateCroppedXObject, LATER)                                                                        \
+    X(166, PDEImageSetInterpolate, LATER)                                                                              \
+    X(167, PDEImageSetIntent, LATER)                                                                                   \
+    X(168, PDEImageSetDecode, LATER)                                                                                   \
+    X(169, PDEImageSetMask, LATER)                                                                                     \
+    X(170, PDEImageSetColorKeyMask, LATER)                                                                             \
+    X(171, PDEImageSetSMask, LATER)                                                                                    \
+    X(172, PDEImageSetMatte, LATER)                                                                                    \
+    X(173, PDEImageSetOCMD, LATER)                                                                                     \
+    X(174, HFTReturnNotSupported3, ENTRY)                                                                              \
+    X(175, PDEFontCreate, LATER)
+
+// AcroFormHFT: 162 slots.
+#define ZURA_ACRO_FORM_HFT_SLOTS(X)                                                                                    \
+    X(0, AFPDDocGetNumFields, LATER)                                                                                   \
+    X(1, AFPDDocGetField, LATER)                                                                                       \
+    X(2, AFPDDocGetFieldByName, LATER)                                                                                 \
+    X(3, AFPDDocRemoveField, LATER)                                                                                    \
+    X(4, AFActionFieldsDataCreate, LATER)                                                                              \
+    X(5, HFTHandleAddRef, ENTRY)                                                                                       \
+    X(6, HFTHandleRelease, ENTRY)                                                                                      \
+    X(7, AFPDDocGetCalcOrderCount, LATER)                                                                              \
+    X(8, AFPDDocGetCalcOrderField, LATER)                                                                              \
+    X(9, AFPDDocAddToCalcOrder, LATER)                                                                                 \
+    X(10, AFPDDocRemoveFromCalcOrder, LATER)                                                                           \
+    X(11, AFPDDocExportFDF, LATER)                                                                                     \
+    X(12, AFPDDocImportFDF, LATER)                                                                                     \
+    X(13, AFPDDocResetFields, LATER)                                                                                   \
+    X(14, AFWidgetSetField, LATER)                                                                                     \
+    X(15, AFWidgetGetField, LATER)                                                                                     \
+    X(16, AFWidgetSetHighlightMode, LATER)                                                                             \
+    X(17, AFWidgetGetHighlightMode, LATER)                                                                             \
+    X(18, AFWidgetSetBorderStyle, LATER)                                                                               \
+    X(19, AFWidgetGetBorderStyle, LATER)                                                                               \
+    X(20, AFWidgetSetRotation, LATER)                                                                                  \
+    X(21, AFWidgetGetRotation, LATER)                                                                                  \
+    X(22, AFWidgetSetBorderColor, LATER)                                                                               \
+    X(23, AFWidgetGetBorderColor, LATER)                                                                               \
+    X(24, AFWidgetSetBackgroundColor, LATER)                                                                           \
+    X(25, AFWidgetGetBackgroundColor, LATER)                                                                           \
+    X(26, AFWidgetHasBackgroundColor, LATER)                                                                           \
+    X(27, AFWidgetSetTextAppearance, LATER)                                                                            \
+    X(28, AFWidgetGetTextAppearance, LATER)                                                                            \
+    X(29, AFWidgetSetEnterAction, LATER)                                                                               \
+    X(30, AFWidgetGetEnterAction, LATER)                                                                               \
+    X(31, AFWidgetSetExitAction, LATER)                                                                                \
+    X(32, AFWidgetGetExitAction, LATER)                                                                                \
+    X(33, AFWidgetSetDownAction, LATER)                                                                                \
+    X(34, AFWidgetGetDownAction, LATER)                                                                                \
+    X(35, AFWidgetSetUpAction, LATER)                                                                                  \
+    X(36, AFWidgetGetUpAction, LATER)                                                                                  \
+    X(37, AFWidgetSetFocusAction, LATER)                                                                               \
+    X(38, AFWidgetGetFocusAction, LATER)                                                                               \
+    X(39, AFWidgetSetBlurAction, LATER)                                                                                \
+    X(40, AFWidgetGetBlurAction, LATER)                                                                                \
+    X(41, AFCreateButtonWidget, LATER)                                                                                 \
+    X(42, AFButtonWidgetSetCaption, LATER)                                                                             \
+    X(43, AFButtonWidgetGetCaption, LATER)                                                                             \
+    X(44, HFTReturnNotSupported3, ENTRY)                                                                               \
+    X(45, HFTReturnNotSupported4, ENTRY)                                                                               \
+    X(46, HFTReturnNotSupported3, ENTRY)                                                                               \
+    X(47, HFTReturnNotSupported4, ENTRY)                                                                               \
+    X(48, AFButtonWidgetSetNormalIcon, LATER)                                                                          \
+    X(49, AFButtonWidgetGetNormalIcon, LATER)                                                                          \
+    X(50, AFButtonWidgetSetRolloverIcon, LATER)                                                                        \
+    X(51, AFButtonWidgetGetRolloverIcon, LATER)                                                                        \
+    X(52, AFButtonWidgetSetDownIcon, LATER)                                                                            \
+    X(53, AFButtonWidgetGetDownIcon, LATER)                                                                            \
+    X(54, AFButtonWidgetSetIconFit, LATER)                                                                             \
+    X(55, AFButtonWidgetGetIconFit, LATER)                                                                             \
+    X(56, AFButtonWidgetSetCaptionPosition, LATER)                                                                     \
+    X(57, AFButtonWidgetGetCaptionPosition, LATER)                                                                     \
+    X(58, AFButtonWidgetToggle, LATER)                                                                                 \
+    X(59, AFButtonWidgetSetOnStateName, LATER)                                                                         \
+    X(60, AFButtonWidgetGetOnStateName, LATER)                                                                         \
+    X(61, AFButtonWidgetSetAction, LATER)                                                                              \
+    X(62, AFButtonWidgetGetAction, LATER)                                                                              \
+    X(63, AFCreateTextWidget, LATER)                                                                                   \
+    X(64, AFTextWidgetSetTopLine, LATER)                                                                               \
+    X(65, AFTextWidgetGetTopLine, LATER)                                                                               \
+    X(66, AFTextWidgetReplaceText, LATER)                                                                              \
+    X(67, AFTextWidgetGetCharIndexAtPoint, LATER)                                                                      \
+    X(68, AFTextWidgetSetText, LATER)                                                                                  \
+    X(69, AFTextWidgetGetText, LATER)                                                                                  \
+    X(70, AFTextWidgetGetCharQuad, LATER)                                                                              \
+    X(71, AFTextWidgetGetVisibleLineCount, LATER)                                                                      \
+    X(72, AFTextWidgetGetLineCount, LATER)                                                                             \
+    X(73, AFTextWidgetGetLineHeight, LATER)                                                                            \
+    X(74, AFTextWidgetGetLineStart, LATER)                                                                             \
+    X(75, AFTextWidgetGetLineOfChar, LATER)                                                                            \
+    X(76, AFTextWidgetSetMaxLen, LATER)                                                                                \
+    X(77, AFTextWidgetGetMaxLen, LATER)                                                                                \
+    X(78, AFCreateChoiceWidget, LATER)                                                                                 \
+    X(79, AFChoiceWidgetSetTopItem, LATER)                                                                             \
+    X(80, AFChoiceWidgetGetTopItem, LATER)                                                                             \
+    X(81, AFChoiceWidgetReplaceText, LATER)                                                                            \
+    X(82, AFChoiceWidgetGetCharIndexAtPoint, LATER)                                                                    \
+    X(83, AFChoiceWidgetSetText, LATER)                                                                                \
+    X(84, AFChoiceWidgetGetText, LATER)                                                                                \
+    X(85, AFChoiceWidgetGetCharQuad, LATER)                                                                            \
+    X(86, AFChoiceWidgetGetVisibleItemCount, LATER)                                                                    \
+    X(87, AFChoiceWidgetGetItemCount, LATER)                                                                           \
+    X(88, AFChoiceWidgetGetLineHeight, LATER)                                                                          \
+    X(89, AFChoiceWidgetGetItemCount, LATER)                                                                           \
+    X(90, AFChoiceWidgetGetItemAtPoint, LATER)                                                                         \
+    X(91, AFChoiceWidgetSelectItem, LATER)                                                                             \
+    X(92, AFChoiceWidgetGetSelectedItem, LATER)                                                                        \
+    X(93, AFChoiceWidgetCreateDropDownList, LATER)                                                                     \
+    X(94, AFCreateSignatureWidget, LATER)                                                                              \
+    X(95, AFSignatureWidgetSetIcon, LATER)                                                                             \
+    X(96, HFTHandleAddRef, ENTRY)                                                                                      \
+    X(97, HFTHandleRelease, ENTRY)                                                                                     \
+    X(98, HFTHandleEqual, ENTRY)                                                                                       \
+    X(99, AFPDFieldGetType, LATER)                                                                                     \
+    X(100, HFTCheckedNotSupported2, ENTRY)                                                                             \
+    X(101, AFPDFieldIsTerminal, LATER)                                                                                 \
+    X(102, AFPDFieldGetNumKids, LATER)                                                                                 \
+    X(103, AFPDFieldGetKid, LATER)                                                                                     \
+    X(104, AFPDFieldFindKid, LATER)                                                                                    \
+    X(105, AFPDFieldAddKid, LATER)                                                                                     \
+    X(106, AFPDFieldRemoveKid, LATER)                                                                                  \
+    X(107, AFPDFieldGetNumWidgets, LATER)                                                                              \
+    X(108, AFPDFieldGetWidget, LATER)                                                                                  \
+    X(109, AFPDFieldAddWidget, LATER)                                                                                  \
+    X(110, AFPDFieldRemoveWidget, LATER)                                                                               \
+    X(111, AFPDFieldSetName, LATER)                                                                                    \
+    X(112, AFPDFieldGetName, LATER)                                                                                    \
+    X(113, AFPDFieldSetAlternateName, LATER)                                                                           \
+    X(114, AFPDFieldGetAlternateName, LATER)                                                                           \
+    X(115, AFPDFieldSetMappingName, LATER)                                                                             \
+    X(116, AFPDFieldGetMappingName, LATER)                                                                             \
+    X(117, AFPDFieldGetFlags, LATER)                                                                                   \
+    X(118, AFPDFieldSetFlags, LATER)                                                                                   \
+    X(119, AFPDFieldGetValue, LATER)                                                                                   \
+    X(120, AFPDFieldUpdateWidgets, LATER)                                                                              \
+    X(121, AFPDFieldSetKeystrokeAction, LATER)                                                                         \
+    X(122, AFPDFieldGetKeystrokeAction, LATER)                                                                         \
+    X(123, AFPDFieldSetValidateAction, LATER)                                                                          \
+    X(124, AFPDFieldGetValidateAction, LATER)                                                                          \
+    X(125, AFPDFieldSetFormatAction, LATER)                                                                            \
+    X(126, AFPDFieldGetFormatAction, LATER)                                                                            \
+    X(127, AFPDFieldSetCalculateAction, LATER)                                                                         \
+    X(128, AFPDFieldGetCalculateAction, LATER)                                                                         \
+    X(129, AFPDFieldFetchValue, LATER)                                                                                 \
+    X(130, AFPDFieldApplyValue, LATER)                                                                                 \
+    X(131, AFPDDocCreateButtonField, LATER)                                                                            \
+    X(132, AFButtonFieldGetDefaultState, LATER)                                                                        \
+    X(133, AFButtonFieldSetDefaultState, LATER)                                                                        \
+    X(134, AFPDDocCreateTextField, LATER)                                                                              \
+    X(135, AFTextFieldSetQuadding, LATER)                                                                              \
+    X(136, AFTextFieldGetQuadding, LATER)                                                                              \
+    X(137, AFTextFieldGetDefaultValue, LATER)                                                                          \
+    X(138, AFTextFieldSetDefaultValue, LATER)                                                                          \
+    X(139, AFPDDocCreateChoiceField, LATER)                                                                            \
+    X(140, AFChoiceFieldSetQuadding, LATER)                                                                            \
+    X(141, AFChoiceFieldGetQuadding, LATER)                                                                            \
+    X(142, AFChoiceFieldGetNumOptions, LATER)                                                                          \
+    X(143, AFChoiceFieldFindOptionByText, LATER)                                                                       \
+    X(144, AFChoiceFieldFindOptionByValue, LATER)                                                                      \
+    X(145, AFChoiceFieldGetOptionText, LATER)                                                                          \
+    X(146, AFChoiceFieldGetOptionValue, LATER)                                                                         \
+    X(147, AFChoiceFieldInsertOption, LATER)                                                                           \
+    X(148, AFChoiceFieldRemoveOption, LATER)                                                                           \
+    X(149, AFChoiceFieldClearOptions, LATER)                                                                           \
+    X(150, AFChoiceFieldGetDefaultValue, LATER)                                                                        \
+    X(151, AFChoiceFieldSetDefaultValue, LATER)                                                                        \
+    X(152, AFPDDocCreateSignatureField, LATER)                                                                         \
+    X(153, AFPDDocIsSigned, LATER)                                                                                     \
+    X(154, AFSignatureFieldIsBlank, LATER)                                                                             \
+    X(155, AFSignatureFieldSign, LATER)                                                                                \
+    X(156, AFSignatureFieldGetReason, LATER)                                                                           \
+    X(157, AFSignatureFieldIsValid, LATER)                                                                             \
+    X(158, AFSignatureFieldIsDocumentModified, LATER)                                                                  \
+    X(159, AFSignatureFieldGetCertificate, LATER)                                                                      \
+    X(160, AFSignatureFieldGetRevision, LATER)                                                                         \
+    X(161, AFSignatureFieldSaveSignedVersion, LATER)
+// Lookups over the lists for C++ clients.
+#ifdef __cplusplus
+namespace ZURA {
+
+enum class HFTTableId : int32_t { Docgraph = 0, PDERead = 1, PDEWrite = 2, AcroForm = 3 };
+
+struct HFTSlotInfo {
+    int32_t slot;
+    std::string_view entry;
+    bool served; // ENTRY: served by the module; LATER: a "not supported" stub
+};
+
+namespace slots_detail {
+#define ZURA_HFT_SLOT_INFO(slot, entry, kind) HFTSlotInfo{slot, #entry, std::string_view(#kind) == "ENTRY"},
+inline constexpr HFTSlotInfo kDocgraph[] = {ZURA_DOCGRAPH_HFT_SLOTS(ZURA_HFT_SLOT_INFO)};
+inline constexpr HFTSlotInfo kPDERead[] = {ZURA_PDE_READ_HFT_SLOTS(ZURA_HFT_SLOT_INFO)};
+inline constexpr HFTSlotInfo kPDEWrite[] = {ZURA_PDE_WRITE_HFT_SLOTS(ZURA_HFT_SLOT_INFO)};
+inline constexpr HFTSlotInfo kAcroForm[] = {ZURA_ACRO_FORM_HFT_SLOTS(ZURA_HFT_SLOT_INFO)};
+#undef ZURA_HFT_SLOT_INFO
+
+template <size_t N>
+constexpr bool SlotsInOrder(const HFTSlotInfo (&list)[N])
+{
+    for (size_t i = 0; i < N; ++i) {
+        if (list[i].slot != static_cast<int32_t>(i)) {
+            return false;
+        }
+    }
+    return true;
+}
+} // namespace slots_detail
+
+// One table's slots, slot k at index k.
+struct HFTTableInfo {
+    HFTTableId id;
+    std::string_view name;
+    const HFTSlotInfo* slots;
+    int32_t size;
+};
+
+inline constexpr std::array<HFTTableInfo, 4> kHFTTables = {{
+    {HFTTableId::Docgraph, "DocgraphHFT", slots_detail::kDocgraph, int32_t(std::size(slots_detail::kDocgraph))},
+    {HFTTableId::PDERead, "PDEReadHFT", slots_detail::kPDERead, int32_t(std::size(slots_detail::kPDERead))},
+    {HFTTableId::PDEWrite, "PDEWriteHFT", slots_detail::kPDEWrite, int32_t(std::size(slots_detail::kPDEWrite))},
+    {HFTTableId::AcroForm, "AcroFormHFT", slots_detail::kAcroForm, int32_t(std::size(slots_detail::kAcroForm))},
+}};
+
+static_assert(slots_detail::SlotsInOrder(slots_detail::kDocgraph), "DocgraphHFT slots out of order");
+static_assert(slots_detail::SlotsInOrder(slots_detail::kPDERead), "PDEReadHFT slots out of order");
+static_assert(slots_detail::SlotsInOrder(slots_detail::kPDEWrite), "PDEWriteHFT slots out of order");
+static_assert(slots_detail::SlotsInOrder(slots_detail::kAcroForm), "AcroFormHFT slots out of order");
+
+constexpr const HFTTableInfo& TableInfo(HFTTableId id)
+{
+    return kHFTTables[static_cast<size_t>(id)];
+}
+
+// The first slot of the table that holds the entry; compiling a lookup of a
+// name the table does not hold fails.
+consteval int32_t SlotOf(HFTTableId id, std::string_view entry)
+{
+    const HFTTableInfo& table = TableInfo(id);
+    for (int32_t i = 0; i < table.size; ++i) {
+        if (table.slots[i].entry == entry) {
+            return i;
+        }
+    }
+    throw "no such entry in the table";
+}
+
+// The entry at a slot as its own function type.
+template <class Proc>
+Proc* EntryAt(HFTTable table, int32_t slot)
+{
+    return reinterpret_cast<Proc*>(table[slot]);
+}
+
+} // namespace ZURA
+
+// Entry `Name` of a table, as its own function type (the first slot that
+// holds it): HFT_DOCGRAPH(table, PDDocOpen)(&params, &doc).
+#define HFT_ENTRY(table, Id, Name) (::ZURA::EntryAt<Name##Proc>((table), ::ZURA::SlotOf(::ZURA::HFTTableId::Id, #Name)))
+#define HFT_DOCGRAPH(table, Name) HFT_ENTRY(table, Docgraph, Name)
+#define HFT_PDE_READ(table, Name) HFT_ENTRY(table, PDERead, Name)
+#define HFT_PDE_WRITE(table, Name) HFT_ENTRY(table, PDEWrite, Name)
+#define HFT_ACRO_FORM(table, Name) HFT_ENTRY(table, AcroForm, Name)
+#endif

@@ -1,0 +1,28 @@
+// Declarations of every entry the module serves, made from the slot list:
+// each ENTRY line declares the entry with its Proc type from the public
+// headers, so that a definition that does not match the type its clients
+// call is a compile error where the table is built.
+#pragma once
+
+#include <ZURA/DocgraphHFT.h>
+#include <ZURA/HFTSlots.h>
+#include <ZURA/HFTTypes.h>
+
+namespace Docgraph {
+
+#define DOCGRAPH_DECLARE_ENTRY(entry) entry##Proc entry;
+#define DOCGRAPH_DECLARE_LATER(entry)
+#define DOCGRAPH_DECLARE(slot, entry, kind) DOCGRAPH_DECLARE_##kind(entry)
+ZURA_DOCGRAPH_HFT_SLOTS(DOCGRAPH_DECLARE)
+ZURA_PDE_READ_HFT_SLOTS(DOCGRAPH_DECLARE)
+ZURA_PDE_WRITE_HFT_SLOTS(DOCGRAPH_DECLARE)
+ZURA_ACRO_FORM_HFT_SLOTS(DOCGRAPH_DECLARE)
+#undef DOCGRAPH_DECLARE
+#undef DOCGRAPH_DECLARE_LATER
+#undef DOCGRAPH_DECLARE_ENTRY
+
+// What a slot whose entry is not written yet holds: it reads no argument and
+// answers PD_NOT_SUPPORTED, whatever a caller passes.
+int32_t ZURA_STDCALL HFTSlotNotServed();
+
+} // namespace Docgraph

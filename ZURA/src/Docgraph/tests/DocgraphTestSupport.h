@@ -1,0 +1,44 @@
+// The module as its clients reach it: the four tables through the service
+// provider, and the library started on the build's resources.
+#pragma once
+
+#include <ZURA/DocgraphHFT.h>
+#include <ZURA/HFTSlots.h>
+
+#include <filesystem>
+#include <string>
+
+namespace docgraphtest {
+
+// The table of a service object of that name, kept for the rest of the
+// program.
+HFTTable Table(const char* serviceName);
+inline HFTTable Docgraph()
+{
+    return Table(ZURA::kDocgraphServiceName);
+}
+
+// PDInit on the build's resources and a temporary folder of this process.
+void InitLibrary();
+
+// A fresh empty folder for one test's files.
+std::filesystem::path ScratchFolder(const std::string& name);
+
+std::u16string Wide(const std::string& text);
+std::string Narrow(const std::u16string& text);
+
+// Opens a file without a password callback or monitor; the entry's result.
+int32_t OpenFile(const std::filesystem::path& path, PDDoc* doc);
+
+int32_t PageCount(PDDoc doc);
+
+// Writes a PDF of `count` pages; page n shows the text "PAGE n". With
+// `perNode`, the root's kids are nodes of that many pages each.
+void WriteNumberedPages(const std::filesystem::path& path, int count, int perNode = 0);
+
+// Runs a shell command; its exit status.
+int Run(const std::string& command);
+// The standard output of a shell command.
+std::string Output(const std::string& command);
+
+} // namespace docgraphtest

@@ -1,0 +1,146 @@
+// docprobe COMMAND ...: plain, stable text on standard output; exit 0 on
+// success, 1 when the input cannot be handled (a message on stderr), 2 on a
+// usage error.
+#include "docprobe.h"
+
+#include <service-common/BasicServiceObjectPtr.h>
+#include <service-common/ServiceObject.h>
+
+#include <atom/atom.h>
+#include <charsetkit/Strings.h>
+#include <hubloader/hubloader.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <mutex>
+
+namespace docprobe {
+
+namespace {
+
+struct Command {
+    const char* name;
+    const char* usage;
+    int (*run)(const std::vector<std::string>&);
+};
+
+const Command kCommands[] = {
+    {"tables", "tables", RunTables},
+    {"info", "info FILE [--password PW]", RunInfo},
+    {"pages", "pages FILE [--password PW]", RunPages},
+    {"save", "save FILE OUT [--password PW] [--incremental] [--set-info KEY=VALUE]... [--security KIND USER OWNER]",
+        RunSave},
+};
+
+int Usage()
+{
+    std::cerr << "usage:\n";
+    for (const Command& command : kCommands) {
+        std::cerr << "  docprobe " << command.usage << '\n';
+    }
+    return 2;
+}
+
+std::string Folder(const char* variable, const std::string& fallback)
+{
+    const char* value = std::getenv(variable);
+    return value != nullptr && *value != '\0' ? value : fallback;
+}
+
+} // namespace
+
+HFTTable BindTable(const char* serviceName)
+{
+    static std::vector<SODetails::BasicServiceObjectPtr> held;
+    static std::once_flag rooted;
+    std::call_once(rooted, [] {
+        const std::u16string modules = Utf16(Folder("ZURA_MODULES_DIR", ZURA_MODULES_DIR));
+        ServiceProviderSetModulesRootDirectory(modules.c_str(), 0, 0, 0);
+    });
+    int32_t atom = -1;
+    SLGetAtomFromString(serviceName, &atom);
+    ServiceObject* object = nullptr;
+    uint32_t systemError = 0;
+    const int32_t result = ServiceProviderGetServiceObject(atom, &object, &systemError);
+    if (result != 0 || object == nullptr) {
+        throw ProbeError(std::string("the service ") + serviceName + " cannot be had (" + std::to_string(result) + ")");
+    }
+    // The table lives as long as the service object: keep it.
+    held.emplace_back(object);
+    auto provide = SODetails::EntryAt<ProvideHFTFn>(object, ZURA::kProvideHFTEntry);
+    HFTTable table = nullptr;
+    if (provide == nullptr || provide(object, &table) != 0 || table == nullptr) {
+        throw ProbeError(std::string(serviceName) + " gives no table");
+    }
+    return table;
+}
+
+HFTTable Docgraph()
+{
+    static HFTTable table = BindTable(ZURA::kDocgraphServiceName);
+    return table;
+}
+
+void InitLibrary()
+{
+    const std::string temporary = (std::filesystem::temp_directory_path() / "docprobe").string();
+    std::filesystem::create_directories(temporary);
+    const std::u16string resources = Utf16(Folder("ZURA_RESOURCE_ROOT", ZURA_RESOURCES_DIR));
+    const std::u16string folder = Utf16(temporary);
+    const ZURAInitData data{sizeof(ZURAInitData), nullptr, resources.c_str(), folder.c_str(), folder.c_str()};
+    Check(HFT_DOCGRAPH(Docgraph(), PDInit)(&data), "PDInit");
+}
+
+std::u16string Utf16(const std::string& text)
+{
+    std::u16string out;
+    if (charsetkit::Utf8ToUtf16(text, &out) != 0) {
+        throw UsageError("text is not UTF-8: " + text);
+    }
+    return out;
+}
+
+std::string Utf8(const std::u16string& text)
+{
+    std::string out;
+    charsetkit::Utf16ToUtf8(text, &out);
+    return out;
+}
+
+void Check(int32_t result, const char* entry)
+{
+    if (result != PD_OK) {
+        throw ProbeError(std::string(entry) + " answered " + std::to_string(result));
+    }
+}
+
+} // namespace docprobe
+
+int main(int argc, char** argv)
+{
+    using namespace docprobe;
+    if (argc < 2) {
+        return Usage();
+    }
+    const Command* command = nullptr;
+    for (const Command& candidate : kCommands) {
+        if (std::strcmp(candidate.name, argv[1]) == 0) {
+            command = &candidate;
+        }
+    }
+    if (command == nullptr) {
+        return Usage();
+    }
+    const std::vector<std::string> args(argv + 2, argv + argc);
+    try {
+        return command->run(args);
+    } catch (const UsageError& error) {
+        std::cerr << "docprobe: " << error.what() << "\nusage: docprobe " << command->usage << '\n';
+        return 2;
+    } catch (const std::exception& error) {
+        std::cerr << "docprobe: " << error.what() << '\n';
+        return 1;
+    }
+}

@@ -1,0 +1,42 @@
+// docprobe: drives the document-model module the way other modules do,
+// through the service provider and the four function tables only.
+#pragma once
+
+#include <ZURA/DocgraphHFT.h>
+#include <ZURA/HFTSlots.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace docprobe {
+
+// Exit 2 with the command's usage line.
+struct UsageError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+// Exit 1: the input cannot be handled.
+struct ProbeError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// The table of a service; the service object is kept until the program ends.
+HFTTable BindTable(const char* serviceName);
+HFTTable Docgraph();
+
+// PDInit over the build's resources (or ZURA_RESOURCE_ROOT) and a
+// temporary folder.
+void InitLibrary();
+
+std::u16string Utf16(const std::string& text);
+std::string Utf8(const std::u16string& text);
+
+// Raises ProbeError naming the entry for a result other than 0.
+void Check(int32_t result, const char* entry);
+
+int RunTables(const std::vector<std::string>& args);
+int RunInfo(const std::vector<std::string>& args);
+int RunPages(const std::vector<std::string>& args);
+int RunSave(const std::vector<std::string>& args);
+
+} // namespace docprobe
