@@ -1,0 +1,12 @@
+zura_core_sources(
+  CommandInterface.cpp
+  FormField.cpp
+  AcroForm.cpp
+  TextFormField.cpp
+  ButtonFormField.cpp
+  ChoiceFormField.cpp
+  SignatureFormField.cpp
+  WidgetAnnotation.cpp
+  WidgetAnnotation_Appearance.cpp
+  TextWidgetAnnotation.cpp
+)
