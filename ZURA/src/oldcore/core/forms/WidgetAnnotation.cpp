@@ -64,6 +64,7 @@ bool WidgetAnnotation::LoadDictionary(PDFObjectDictionary* dictionary, const PDF
     if (!Annotation::LoadDictionary(dictionary, reference))
         return false;
     IPDFFile* file = File();
+    m_appearanceGenerated = false;
 
     PDFObject* h = ResolveObject(dictionary->Get("H"), file);
     std::string mode;
@@ -450,6 +451,7 @@ void WidgetAnnotation::SetTriggerAction(int trigger, std::shared_ptr<PDFActionTr
 void WidgetAnnotation::SelectState(const std::string& state)
 {
     m_appearanceState = state;
+    m_appearanceGenerated = false;
     SelectCurrentAppearance();
     m_modified = true;
 }
