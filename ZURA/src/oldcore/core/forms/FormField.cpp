@@ -498,8 +498,12 @@ std::unique_ptr<PDFObjectReference> FormField::Save()
         target->Put("Ff", std::make_unique<PDFObjectInt>(m_flags));
     else
         delete target->Remove("Ff");
-    auto actions = std::make_unique<PDFObjectDictionary>();
+    // A dictionary shared with a widget keeps the widget's triggers in /AA.
+    PDFObjectDictionary* shared = GetDictionaryObject(target->Get("AA"), file);
+    std::unique_ptr<PDFObjectDictionary> actions(
+        shared ? static_cast<PDFObjectDictionary*>(shared->Clone()) : new PDFObjectDictionary());
     for (int trigger = 0; trigger < kFieldTriggerCount; ++trigger) {
+        delete actions->Remove(kFieldTriggerKeys[trigger]);
         if (!m_actions[trigger])
             continue;
         if (std::unique_ptr<PDFObject> saved = m_actions[trigger]->Save())

@@ -120,8 +120,7 @@ def loops_form(path):
     pdf.save(path)
 
 
-def main():
-    out = sys.argv[1]
+def main_into(out):
     os.makedirs(out, exist_ok=True)
     reportlab_form(os.path.join(out, "reportlab.pdf"))
     rotated_form(os.path.join(out, "rotated.pdf"))
@@ -129,4 +128,4 @@ def main():
 
 
 if __name__ == "__main__":
-    main()
+    main_into(sys.argv[1])
