@@ -1,6 +1,8 @@
 // pdfprobe fields FILE: one line per terminal form field, in tree order:
 // FULLNAME, TYPE (Tx, Btn, Ch or Sig), FLAGS (the /Ff number) and VALUE
-// (UTF-8, "-" when absent; a button's state name), separated by tabs. A
+// (UTF-8, "-" when absent; a button's state name), separated by tabs. The
+// widgets of every page are read first, so fields that only a page lists
+// (not /Fields) are listed too, after the others. A
 // tab, line break or backslash inside a name or value is written as \t,
 // \n, \r or \\ so that each field stays on one line.
 //
@@ -16,6 +18,7 @@
 #include "document/FileInfo.h"
 #include "forms/AcroForm.h"
 #include "forms/FormField.h"
+#include "pages/Page.h"
 
 #include <iostream>
 #include <memory>
@@ -64,6 +67,11 @@ int RunFields(const std::vector<std::string>& args)
     std::shared_ptr<Core::AcroForm> form = document->GetForm();
     if (!form)
         return 0;
+    // Reading the pages' widgets adds the fields that only a page lists.
+    for (int32_t i = 0; i < document->GetPageCount(); ++i) {
+        if (std::shared_ptr<Core::Page> page = document->GetPageWithoutLoad(i))
+            page->GetAnnotations();
+    }
     for (const auto& field : form->GetFields())
         PrintTerminalFields(*field);
     return 0;

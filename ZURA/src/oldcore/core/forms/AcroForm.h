@@ -102,7 +102,8 @@ public:
     bool IsModified() const;
 
     // The widget object of a /Widget annotation entry of a page: the one
-    // its field already holds, else one its field makes; a stand-alone
+    // its field already holds, else one its field makes; a widget that is a
+    // field /Fields does not list becomes a top-level field; a stand-alone
     // widget when no field owns it.
     std::shared_ptr<Annotation> MakePageWidget(PDFObjectDictionary* dictionary, const PDFObjectReference* reference);
 

@@ -12,7 +12,10 @@
     [0 1 -1 0 0 20], and its background and border render inside and on
     the edge;
   - a field whose page was never opened keeps its widget on its page.
-Usage: forms_oracle.py PDFPROBE WORKDIR; exit status 0 when all hold.
+Files named after WORKDIR (forms made by other programs) get the first
+two checks too.
+Usage: forms_oracle.py PDFPROBE WORKDIR [FILE...]; exit status 0 when all
+hold.
 """
 import json
 import os
@@ -119,16 +122,17 @@ def main():
     rotated = os.path.join(WORK, "rotated.pdf")
     loops = os.path.join(WORK, "loops.pdf")
 
-    for path in (reportlab, rotated):
-        check(probe_fields(path) == qpdf_fields(path),
-              f"{path}: fields differ\n ours {sorted(probe_fields(path))}\n qpdf {sorted(qpdf_fields(path))}")
-
-    # An unchanged incremental save.
-    same = os.path.join(WORK, "same.pdf")
-    result = run(PROBE, "save", reportlab, same, "--incremental")
-    check(result.returncode == 0, f"save: {result.stderr}")
-    check(probe_fields(same) == probe_fields(reportlab), "an unchanged save changed the fields")
-    check(run("qpdf", "--check", same).returncode == 0, "qpdf --check fails on the unchanged save")
+    for index, path in enumerate([reportlab, rotated] + sys.argv[3:]):
+        ours = probe_fields(path)
+        theirs = qpdf_fields(path)
+        check(ours == theirs, f"{path}: fields differ\n ours - qpdf {sorted(ours - theirs)}\n"
+              f" qpdf - ours {sorted(theirs - ours)}")
+        # An unchanged incremental save.
+        same = os.path.join(WORK, f"same{index}.pdf")
+        result = run(PROBE, "save", path, same, "--incremental")
+        check(result.returncode == 0, f"save {path}: {result.stderr}")
+        check(probe_fields(same) == ours, f"{path}: an unchanged save changed the fields")
+        check(run("qpdf", "--check", same).returncode == 0, f"{path}: qpdf --check fails on the unchanged save")
 
     # Hello on a nested single-line field.
     hello = os.path.join(WORK, "hello.pdf")
