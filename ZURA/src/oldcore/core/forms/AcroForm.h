@@ -13,6 +13,8 @@
 //   std::unique_ptr<Core::PDFObjectReference> written = form.Save();
 #pragma once
 
+#include "cos/PDFObject.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -26,9 +28,6 @@ class Annotation;
 class CPDF_Root;
 class FormField;
 class PageRepository;
-class PDFObject;
-class PDFObjectDictionary;
-class PDFObjectReference;
 class PDFFile;
 class Repository;
 class WidgetAnnotation;
