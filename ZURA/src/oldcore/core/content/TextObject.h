@@ -13,6 +13,7 @@
 #include "content/PageElement.h"
 
 #include <memory>
+#include <utility>
 
 namespace Core {
 
@@ -56,6 +57,9 @@ public:
     void ClearClipping();
 
     const std::shared_ptr<CClipping>& GetClip() const { return m_clip; }
+    // Replaces the clipping in force at "BT" (its children are written
+    // under it).
+    void SetClip(std::shared_ptr<CClipping> clip) { m_clip = std::move(clip); }
     bool IsTextClip() const { return m_textClip; }
     void SetTextClip(bool textClip) { m_textClip = textClip; }
 

@@ -1,0 +1,5 @@
+zura_core_sources(
+  CommandInterface.cpp
+  VariableText.cpp
+  VariableTextLayout.cpp
+)
