@@ -95,13 +95,15 @@ public:
     // other way round).
     class TextCommand : public CommandInterface::Command {
     public:
+        // The text at the position; caretBefore and anchorBefore are the
+        // selection before the edit that makes the command.
+        TextCommand(VariableText& owner, std::u16string text, uint32_t position, uint32_t caretBefore,
+            uint32_t anchorBefore);
+
         const std::u16string& GetText() const { return m_text; }
         uint32_t GetPosition() const { return m_position; }
 
     protected:
-        TextCommand(VariableText& owner, std::u16string text, uint32_t position, uint32_t caretBefore,
-            uint32_t anchorBefore);
-
         // Inserts the text at the position (within MaxLen); caret and
         // anchor after it. The command keeps what was inserted, so that the
         // removal takes out exactly that.
@@ -122,11 +124,7 @@ public:
 
     class InsertCommand final : public TextCommand {
     public:
-        InsertCommand(VariableText& owner, std::u16string text, uint32_t position, uint32_t caretBefore,
-            uint32_t anchorBefore)
-            : TextCommand(owner, std::move(text), position, caretBefore, anchorBefore)
-        {
-        }
+        using TextCommand::TextCommand;
         void Do() override { InsertStep(); }
         void Undo() override
         {
@@ -137,11 +135,7 @@ public:
 
     class DeleteCommand final : public TextCommand {
     public:
-        DeleteCommand(VariableText& owner, std::u16string text, uint32_t position, uint32_t caretBefore,
-            uint32_t anchorBefore)
-            : TextCommand(owner, std::move(text), position, caretBefore, anchorBefore)
-        {
-        }
+        using TextCommand::TextCommand;
         void Do() override { RemoveStep(); }
         void Undo() override
         {
