@@ -12,6 +12,7 @@
 
 #include "content/PageElement.h"
 
+#include <cstddef>
 #include <memory>
 #include <utility>
 
@@ -48,6 +49,12 @@ public:
     // Removes the child and answers its former position (-1 when it is not
     // a child).
     int RemoveElement(const PageElement* child);
+    // Keeps the first count children and drops the others.
+    void Truncate(std::size_t count)
+    {
+        if (count < m_children.size())
+            m_children.erase(m_children.begin() + static_cast<std::ptrdiff_t>(count), m_children.end());
+    }
     // Moves the symbols of the phrase (a child) from the index on into a new
     // phrase placed after it, which starts where the phrase now ends, and
     // answers the new phrase. An index past the symbol count throws

@@ -278,8 +278,7 @@ void VariableText::BuildAppearance()
 
     // Every layout starts again from the first line, where the widget put
     // it and scrolling moved it.
-    while (m_layout->GetChildren().size() > 1)
-        m_layout->RemoveElement(m_layout->GetChildren().back().get());
+    m_layout->Truncate(1);
     first->GetSymbols().clear();
     ChooseFont(*first);
     ResetFieldLineScale(*first);
@@ -352,10 +351,12 @@ void VariableText::BuildAppearance()
             AlignFieldLine(*line, box.x1, boxWidth, width - moved, m_quadding, false);
             startLine(std::move(next), moved);
         } else if (boxWidth > 0) {
-            // A single line shrinks to the box's width.
+            // A single line shrinks to the box's width. Every symbol
+            // scales alike, so the line is now as wide as the box (measuring
+            // its box again would add up every advance for each character).
             ScaleFieldLine(*line, boxWidth / width);
             upright = line->GetRenderingMatrix();
-            width = FieldLineWidth(*line);
+            width = boxWidth;
         }
     }
 

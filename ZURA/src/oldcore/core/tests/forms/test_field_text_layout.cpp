@@ -468,6 +468,33 @@ TEST(FieldTextLayoutTest, CharactersTheFontLacksGetAFontThatShowsThem)
     EXPECT_EQ(masked.Line(0).GetTextState().font.font, document.helvetica);
 }
 
+// Long values from a file: every layout step costs in proportion to the
+// text, so a value of many characters or lines lays out at once (a
+// quadratic step would keep this test running for minutes).
+TEST(FieldTextLayoutTest, LongTextsLayOutInOneSweep)
+{
+    FieldSetup single;
+    const std::u16string wide(200000, u'a');
+    FieldText line(Round(), single, wide);
+    EXPECT_NEAR(line.Line(0).GetLocalBBox().x2, 100, 0.01);
+
+    FieldSetup multiline;
+    multiline.box = {0, 0, 100, 100};
+    multiline.multiline = true;
+    std::u16string lines;
+    for (int i = 0; i < 50000; ++i)
+        lines += u"ab\n";
+    FieldText many(Round(), multiline, lines);
+    EXPECT_EQ(many.LineCount(), 50001u);
+    // Laid out again from the top (scrolled to the caret at the end first).
+    many.text.SetCaret(static_cast<uint32_t>(lines.size()));
+    EXPECT_EQ(many.text.GetTopLine(), 50001u - 10);
+    many.text.SetText(u"ab");
+    many.text.BuildAppearance();
+    EXPECT_EQ(many.LineCount(), 1u);
+    EXPECT_EQ(many.text.GetTopLine(), 0u);
+}
+
 // Geometry without a layout, or with nothing laid out, answers for the end.
 TEST(FieldTextLayoutTest, NoLayout)
 {
