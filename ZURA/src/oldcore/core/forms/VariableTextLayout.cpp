@@ -380,7 +380,10 @@ std::shared_ptr<TextObject> VariableText::GetLayout()
 
 uint32_t VariableText::GetVisibleLineCount()
 {
-    const double lines = std::fabs(static_cast<double>(m_box.y2) - m_box.y1) / std::fabs(GetLineHeight());
+    const double height = std::fabs(GetLineHeight());
+    if (!(height > 0))
+        return 1;
+    const double lines = std::fabs(static_cast<double>(m_box.y2) - m_box.y1) / height;
     if (!(lines >= 1))
         return 1;
     if (lines >= static_cast<double>(INT32_MAX))

@@ -65,29 +65,44 @@ struct FieldSetup {
     uint32_t maxLen = 0;
 };
 
-// An editable text with its layout: the first line at (left, top - size),
-// as the text widget places it.
+// A text object holding the first line in the font at the setup's size,
+// with its baseline one size below the top of the box, as the text widget
+// makes it for each new appearance.
+inline std::shared_ptr<Core::TextObject> NewLayout(std::shared_ptr<Core::FontResource> font, const FieldSetup& setup)
+{
+    Core::CText_State state;
+    state.font.font = std::move(font);
+    state.font.size = setup.size;
+    state.font.resourceName = "F1";
+    auto layout = std::make_shared<Core::TextObject>(nullptr);
+    auto line = std::make_shared<Core::CPhrase>(layout.get(), state, Core::CElement_Graphics_State());
+    const Math::Matrix origin(1, 0, 0, 1, setup.box.x1, setup.box.y2 - setup.size);
+    line->GetGraphicsState().matrix = origin;
+    line->GetTextState().textMatrix = origin;
+    layout->Add(line);
+    return layout;
+}
+
+// Sets the editable text up as the text widget does for a new appearance.
+inline void ConfigureAsWidget(Core::VariableText& text, const std::shared_ptr<Core::TextObject>& layout,
+    const FieldSetup& setup, const std::u16string& value, Core::Repository* fonts = nullptr)
+{
+    text.Configure(u"", setup.box, setup.multiline, setup.quadding, layout);
+    text.SetPassword(setup.password);
+    text.SetComb(setup.comb);
+    text.SetFontSource(fonts);
+    text.SetMaxLen(setup.maxLen);
+    text.VariableText::SetText(value);
+    text.BuildAppearance();
+}
+
+// An editable text with its layout.
 struct FieldText {
     FieldText(std::shared_ptr<Core::FontResource> font, const FieldSetup& setup, const std::u16string& value,
         Core::Repository* fonts = nullptr)
+        : layout(NewLayout(std::move(font), setup))
     {
-        Core::CText_State state;
-        state.font.font = std::move(font);
-        state.font.size = setup.size;
-        state.font.resourceName = "F1";
-        layout = std::make_shared<Core::TextObject>(nullptr);
-        auto line = std::make_shared<Core::CPhrase>(layout.get(), state, Core::CElement_Graphics_State());
-        const Math::Matrix origin(1, 0, 0, 1, setup.box.x1, setup.box.y2 - setup.size);
-        line->GetGraphicsState().matrix = origin;
-        line->GetTextState().textMatrix = origin;
-        layout->Add(line);
-        text.Configure(u"", setup.box, setup.multiline, setup.quadding, layout);
-        text.SetPassword(setup.password);
-        text.SetComb(setup.comb);
-        text.SetFontSource(fonts);
-        text.SetMaxLen(setup.maxLen);
-        text.SetText(value);
-        text.BuildAppearance();
+        ConfigureAsWidget(text, layout, setup, value, fonts);
     }
 
     const Core::CPhrase& Line(size_t index) const

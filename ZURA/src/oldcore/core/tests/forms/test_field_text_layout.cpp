@@ -341,6 +341,38 @@ TEST(FieldTextLayoutTest, ScrollingKeepsTheCaretVisible)
     EXPECT_FLOAT_EQ(ElementMatrix(field.Line(0)).f, 30);
 }
 
+// A new appearance starts from a new first line at the top; the widget
+// then scrolls back to the line that was first, and every line stands
+// where it stood.
+TEST(FieldTextLayoutTest, NewAppearanceScrollsBackToTheFirstVisibleLine)
+{
+    FieldSetup setup;
+    setup.box = {0, 0, 100, 40};
+    setup.multiline = true;
+    std::u16string value;
+    for (int i = 0; i < 10; ++i)
+        value += u"line\r\n";
+    FieldText field(Round(), setup, value);
+    field.text.SetTopLine(5);
+    std::vector<float> baselines;
+    for (size_t i = 0; i < field.LineCount(); ++i)
+        baselines.push_back(ElementMatrix(field.Line(i)).f);
+    ASSERT_EQ(baselines.size(), 11u);
+
+    const uint32_t top = field.text.GetTopLine();
+    field.layout = fieldtest::NewLayout(Round(), setup);
+    fieldtest::ConfigureAsWidget(field.text, field.layout, setup, value);
+    EXPECT_EQ(field.text.GetTopLine(), 0u);
+    field.text.SetTopLine(top);
+    EXPECT_EQ(field.text.GetTopLine(), 5u);
+    ASSERT_EQ(field.LineCount(), baselines.size());
+    for (size_t i = 0; i < field.LineCount(); ++i)
+        EXPECT_FLOAT_EQ(ElementMatrix(field.Line(i)).f, baselines[i]) << i;
+    // Scrolling past the end stops at the last line.
+    field.text.SetTopLine(99);
+    EXPECT_EQ(field.text.GetTopLine(), 10u - 3u);
+}
+
 // Every character's quad and the character found at a point inside it
 // agree, over wrapped lines, line breaks and comb cells.
 TEST(FieldTextLayoutTest, HitTestAndQuadsAgreeWithTheLayout)
