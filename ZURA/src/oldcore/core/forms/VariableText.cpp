@@ -7,6 +7,28 @@
 
 namespace Core {
 
+namespace {
+
+// A character past the first plane is a pair of UTF-16 code units; no edit
+// may keep one half of it.
+bool IsLeadSurrogate(char16_t unit)
+{
+    return unit >= 0xD800 && unit <= 0xDBFF;
+}
+
+bool IsTrailSurrogate(char16_t unit)
+{
+    return unit >= 0xDC00 && unit <= 0xDFFF;
+}
+
+// A cut of the text before the index falls inside a pair.
+bool SplitsSurrogatePair(const std::u16string& text, std::size_t index)
+{
+    return index > 0 && index < text.size() && IsLeadSurrogate(text[index - 1]) && IsTrailSurrogate(text[index]);
+}
+
+} // namespace
+
 // ---- Commands ----
 
 VariableText::TextCommand::TextCommand(VariableText& owner, std::u16string text, uint32_t position,
@@ -79,6 +101,12 @@ void VariableText::ClampSelection()
     const auto length = static_cast<uint32_t>(m_text.size());
     m_caret = std::min(m_caret, length);
     m_anchor = std::min(m_anchor, length);
+    // A position inside a pair (a point hit its second half) stands after
+    // the pair.
+    if (SplitsSurrogatePair(m_text, m_caret))
+        ++m_caret;
+    if (SplitsSurrogatePair(m_text, m_anchor))
+        ++m_anchor;
 }
 
 void VariableText::InsertText(const std::u16string& text)
@@ -100,11 +128,12 @@ void VariableText::DeleteText(bool backward)
     ClampSelection();
     const uint32_t caretBefore = m_caret, anchorBefore = m_anchor;
     if (m_caret == m_anchor) {
+        // One character: both units of a pair.
         const uint32_t last = std::max(m_caret, m_anchor);
         if (!backward)
-            SetCaret(last + 1);
+            SetCaret(last + (SplitsSurrogatePair(m_text, last + 1) ? 2 : 1));
         else if (last != 0)
-            SetCaret(last - 1);
+            SetCaret(last - (SplitsSurrogatePair(m_text, last - 1) ? 2 : 1));
     }
     auto command = std::make_shared<DeleteCommand>(*this, GetSelectedText(), std::min(m_caret, m_anchor), caretBefore,
         anchorBefore);
@@ -117,7 +146,7 @@ void VariableText::SetMaxLen(uint32_t maxLen)
     if (maxLen == m_maxLen)
         return;
     if (maxLen != 0 && (m_maxLen == 0 || maxLen < m_maxLen) && m_text.size() > maxLen)
-        m_text.resize(maxLen);
+        m_text.resize(SplitsSurrogatePair(m_text, maxLen) ? maxLen - 1 : maxLen);
     m_maxLen = maxLen;
     m_dirty = true;
 }
@@ -133,7 +162,7 @@ uint32_t VariableText::ClipToMaxLen(uint32_t position, const std::u16string& tex
         return position;
     std::u16string piece = text.substr(0, text.find(u'\0'));
     if (piece.size() > room)
-        piece.resize(room);
+        piece.resize(SplitsSurrogatePair(piece, room) ? room - 1 : room);
     const std::size_t at = std::min<std::size_t>(position, length);
     m_text.insert(at, piece);
     return static_cast<uint32_t>(at + piece.size());

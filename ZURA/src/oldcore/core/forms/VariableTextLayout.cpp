@@ -340,14 +340,14 @@ void VariableText::BuildAppearance()
             // The word after the last space moves to a new line; without a
             // space (or with one only at the start), the last character.
             const std::size_t from = lastSpace > 0 ? static_cast<std::size_t>(lastSpace) + 1 : symbols.size() - 1;
-            auto next = std::make_shared<CPhrase>(*line);
+            std::shared_ptr<CPhrase> next = line->CreateEmptyCopy();
             MoveFieldLine(*next, 0, -fontSize);
             float moved = 0;
-            for (std::size_t k = from; k < symbols.size(); ++k)
+            for (std::size_t k = from; k < symbols.size(); ++k) {
                 moved += FieldSymbolWidth(*line, upright, metrics, k);
+                next->GetSymbols().push_back(std::move(symbols[k]));
+            }
             symbols.erase(symbols.begin() + static_cast<std::ptrdiff_t>(from), symbols.end());
-            SymbolList& nextSymbols = next->GetSymbols();
-            nextSymbols.erase(nextSymbols.begin(), nextSymbols.begin() + static_cast<std::ptrdiff_t>(from));
             AlignFieldLine(*line, box.x1, boxWidth, width - moved, m_quadding, false);
             startLine(std::move(next), moved);
         } else if (boxWidth > 0) {

@@ -59,6 +59,11 @@ TEST(VariableTextTest, EditsAreRecordedAndUndoRestoresTextCaretAndAnchor)
         {"room for three of five", {u"ab", 1, 1}, 5, Edit::Insert, u"VWXYZ", {u"aVWXb", 4, 4}, 1},
         {"typed text up to a NUL", {u"ab", 2, 2}, 0, Edit::Insert, std::u16string(u"X\0Y", 3), {u"abX", 3, 3}, 1},
         {"no room at the limit", {u"abc", 1, 1}, 3, Edit::Insert, u"Z", {u"abc", 1, 1}, 1},
+        // A character past the first plane is two code units, kept together.
+        {"backspace after a pair", {u"a\U0001F600b", 3, 3}, 0, Edit::DeleteBackward, u"", {u"ab", 1, 1}, 1},
+        {"delete before a pair", {u"a\U0001F600b", 1, 1}, 0, Edit::DeleteForward, u"", {u"ab", 1, 1}, 1},
+        {"typing inside a pair", {u"a\U0001F600b", 2, 2}, 0, Edit::Insert, u"x", {u"a\U0001F600xb", 4, 4}, 1},
+        {"room for half a pair", {u"ab", 2, 2}, 3, Edit::Insert, u"\U0001F600", {u"ab", 2, 2}, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -80,12 +85,17 @@ TEST(VariableTextTest, EditsAreRecordedAndUndoRestoresTextCaretAndAnchor)
         EXPECT_EQ(dynamic_cast<VariableText::InsertCommand*>(commands.front().get()) != nullptr, inserted);
 
         // Newest first back to the start: the caret and anchor as they
-        // were (a caret never set as the end it stood for).
+        // were (a caret never set as the end it stood for, one inside a
+        // pair as the position after the pair).
         for (const auto& command : commands)
             command->Undo();
-        const auto length = static_cast<uint32_t>(c.before.text.size());
-        ExpectState(text, {c.before.text, std::min(c.before.caret, length), std::min(c.before.anchor, length)},
-            "after undo");
+        const auto standing = [&](uint32_t position) {
+            position = std::min(position, static_cast<uint32_t>(c.before.text.size()));
+            const bool insidePair = position > 0 && position < c.before.text.size()
+                && c.before.text[position - 1] >= 0xD800 && c.before.text[position - 1] <= 0xDBFF;
+            return insidePair ? position + 1 : position;
+        };
+        ExpectState(text, {c.before.text, standing(c.before.caret), standing(c.before.anchor)}, "after undo");
         // And forward again, oldest first.
         for (auto it = commands.rbegin(); it != commands.rend(); ++it)
             (*it)->Do();
@@ -149,6 +159,12 @@ TEST(VariableTextTest, MaxLenCutsLiftsAndLimits)
         EXPECT_EQ(text.GetMaxLen(), c.second);
         EXPECT_TRUE(text.IsDirty());
     }
+    // A cut inside a pair drops the whole character.
+    VariableText pair;
+    pair.SetText(u"a\U0001F600b");
+    pair.SetMaxLen(2);
+    EXPECT_EQ(pair.GetText(), u"a");
+
     // A new text is inserted within the limit and the answer is the
     // position after it.
     VariableText text;
