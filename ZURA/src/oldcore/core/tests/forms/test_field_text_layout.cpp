@@ -527,6 +527,51 @@ TEST(FieldTextLayoutTest, LongTextsLayOutInOneSweep)
     EXPECT_EQ(many.text.GetTopLine(), 0u);
 }
 
+// A widget too small for its border collapses the text box to a point; a
+// size the widget did not resolve is 0. The layout then stays finite, so
+// that no "nan" reaches the content stream.
+TEST(FieldTextLayoutTest, DegenerateBoxesAndSizesStayFinite)
+{
+    HelveticaDocument document;
+    struct Case {
+        const char* name;
+        Math::Rectangle box;
+        float size;
+        bool multiline;
+        bool comb;
+    };
+    const Case cases[] = {
+        {"point box, single line", {2, 2, 2, 2}, 10, false, false},
+        {"point box, multiline", {2, 2, 2, 2}, 10, true, false},
+        {"point box, comb", {2, 2, 2, 2}, 10, false, true},
+        {"size 0, single line", {0, 0, 100, 20}, 0, false, false},
+        {"size 0, multiline", {0, 0, 100, 20}, 0, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FieldSetup setup;
+        setup.box = c.box;
+        setup.size = c.size;
+        setup.multiline = c.multiline;
+        setup.comb = c.comb;
+        setup.maxLen = 4;
+        FieldText field(document.helvetica, setup, u"Wide text\nhere");
+        for (size_t i = 0; i < field.LineCount(); ++i) {
+            const Math::Matrix& m = ElementMatrix(field.Line(i));
+            for (float value : {m.a, m.b, m.c, m.d, m.e, m.f})
+                EXPECT_TRUE(std::isfinite(value)) << i;
+        }
+        const std::string content = document.fixture.doc.Write({field.layout}, true);
+        EXPECT_EQ(content.find("nan"), std::string::npos) << content;
+        EXPECT_EQ(content.find("inf"), std::string::npos) << content;
+        for (uint32_t i = 0; i <= field.text.GetText().size(); ++i) {
+            const Math::Tetragon quad = field.text.GetCharQuad(i);
+            EXPECT_TRUE(std::isfinite(quad.p0.x) && std::isfinite(quad.p2.y)) << i;
+            EXPECT_LE(field.text.GetCharIndexAtPoint(quad.p0.x, quad.p0.y), field.text.GetText().size());
+        }
+    }
+}
+
 // Geometry without a layout, or with nothing laid out, answers for the end.
 TEST(FieldTextLayoutTest, NoLayout)
 {
