@@ -16,6 +16,10 @@
 //   text.SetMaxLen(maxLen);
 //   text.VariableText::SetText(value);
 //   text.BuildAppearance();
+//   text.SetTopLine(firstVisibleLineBefore);
+//
+// The geometry queries answer in the appearance's space; the widget maps
+// page points and quads through its appearance-to-page matrix.
 //
 // Layout: every UTF-16 code unit of the text becomes one symbol of one line
 // (line breaks included, shown as spaces), so a character index is also a
@@ -193,8 +197,6 @@ public:
     void SetComb(bool comb);
     bool IsPassword() const { return m_password; }
     bool IsComb() const { return m_comb; }
-    bool IsMultiline() const { return m_multiline; }
-    int32_t GetQuadding() const { return m_quadding; }
     const Math::Rectangle& GetBox() const { return m_box; }
     bool IsDirty() const { return m_dirty; }
     // The previous layout did not fit into the box.
