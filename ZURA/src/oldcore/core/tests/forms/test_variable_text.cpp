@@ -103,6 +103,33 @@ TEST(VariableTextTest, EditsAreRecordedAndUndoRestoresTextCaretAndAnchor)
     }
 }
 
+// With a layout: the commands lay the text out again as they run, and
+// undoing them gives back the lines as well.
+TEST(VariableTextTest, UndoGivesBackTheLaidOutLines)
+{
+    fieldtest::FieldSetup setup;
+    setup.box = {0, 0, 100, 40};
+    setup.multiline = true;
+    const std::u16string value = u"one\ntwo\nthree\nfour\nfive\nsix";
+    fieldtest::FieldText field(std::make_shared<fieldtest::RoundFont>(), setup, value);
+    const auto lines = field.Lines();
+    ASSERT_EQ(lines.size(), 6u);
+    // From inside "two" to inside "six", typed over.
+    field.text.SetCaret(5);
+    field.text.SetAnchor(26);
+    field.text.InsertText(u"X");
+    EXPECT_EQ(field.text.GetText(), u"one\ntXx");
+    EXPECT_EQ(field.Lines(), (std::vector<std::u16string>{u"one ", u"tXx"}));
+    for (const auto& command : field.text.GetUndoCommands())
+        command->Undo();
+    EXPECT_EQ(field.text.GetText(), value);
+    EXPECT_EQ(field.Lines(), lines);
+    EXPECT_EQ(field.text.GetCaret(), 5u);
+    EXPECT_EQ(field.text.GetAnchor(), 26u);
+    // The caret's line (two) is in view.
+    EXPECT_LE(field.text.GetTopLine(), 1u);
+}
+
 // An insertion that MaxLen cut short records what went in: undoing it
 // removes those characters and none that were there before.
 TEST(VariableTextTest, ClippedInsertionKeepsWhatWentIn)
