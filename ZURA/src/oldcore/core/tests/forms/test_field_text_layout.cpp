@@ -296,15 +296,28 @@ TEST(FieldTextLayoutTest, TextIsClippedToItsBox)
     EXPECT_EQ(field.layout->GetClip()->GetObjects().size(), 1u);
 }
 
-TEST(FieldTextLayoutTest, ScrollingKeepsTheCaretVisible)
+// A multiline box with room for four lines of the round font at size 10.
+FieldSetup FourLineBox()
 {
     FieldSetup setup;
     setup.box = {0, 0, 100, 40};
     setup.multiline = true;
+    return setup;
+}
+
+// "line0" to "line9", joined by the break.
+std::u16string TenLines(const std::u16string& lineBreak)
+{
     std::u16string value;
     for (int i = 0; i < 10; ++i)
-        value += (i ? u"\nline" : u"line") + std::u16string(1, static_cast<char16_t>(u'0' + i));
-    FieldText field(Round(), setup, value);
+        value += (i ? lineBreak : u"") + u"line" + std::u16string(1, static_cast<char16_t>(u'0' + i));
+    return value;
+}
+
+TEST(FieldTextLayoutTest, ScrollingKeepsTheCaretVisible)
+{
+    const std::u16string value = TenLines(u"\n");
+    FieldText field(Round(), FourLineBox(), value);
     ASSERT_EQ(field.LineCount(), 10u);
     EXPECT_EQ(field.text.GetVisibleLineCount(), 4u);
     EXPECT_TRUE(field.text.IsScrolled());
@@ -346,18 +359,14 @@ TEST(FieldTextLayoutTest, ScrollingKeepsTheCaretVisible)
 // where it stood.
 TEST(FieldTextLayoutTest, NewAppearanceScrollsBackToTheFirstVisibleLine)
 {
-    FieldSetup setup;
-    setup.box = {0, 0, 100, 40};
-    setup.multiline = true;
-    std::u16string value;
-    for (int i = 0; i < 10; ++i)
-        value += u"line\r\n";
+    const FieldSetup setup = FourLineBox();
+    const std::u16string value = TenLines(u"\r\n");
     FieldText field(Round(), setup, value);
     field.text.SetTopLine(5);
     std::vector<float> baselines;
     for (size_t i = 0; i < field.LineCount(); ++i)
         baselines.push_back(ElementMatrix(field.Line(i)).f);
-    ASSERT_EQ(baselines.size(), 11u);
+    ASSERT_EQ(baselines.size(), 10u);
 
     const uint32_t top = field.text.GetTopLine();
     field.layout = fieldtest::NewLayout(Round(), setup);
@@ -370,7 +379,7 @@ TEST(FieldTextLayoutTest, NewAppearanceScrollsBackToTheFirstVisibleLine)
         EXPECT_FLOAT_EQ(ElementMatrix(field.Line(i)).f, baselines[i]) << i;
     // Scrolling past the end stops at the last line.
     field.text.SetTopLine(99);
-    EXPECT_EQ(field.text.GetTopLine(), 10u - 3u);
+    EXPECT_EQ(field.text.GetTopLine(), 10u - 4u);
 }
 
 // Every character's quad and the character found at a point inside it
