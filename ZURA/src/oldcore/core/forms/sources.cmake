@@ -9,4 +9,6 @@ zura_core_sources(
   WidgetAnnotation.cpp
   WidgetAnnotation_Appearance.cpp
   TextWidgetAnnotation.cpp
+  VariableText.cpp
+  VariableTextLayout.cpp
 )
