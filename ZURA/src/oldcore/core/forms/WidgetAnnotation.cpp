@@ -133,8 +133,9 @@ bool WidgetAnnotation::LoadAppearanceCharacteristics(PDFObject* value)
     ReadWidgetCaption(*mk, "AC", file, m_downCaption);
     const std::pair<const char*, std::shared_ptr<XObject>*> icons[] = {
         {"I", &m_normalIcon}, {"RI", &m_rolloverIcon}, {"IX", &m_downIcon}};
-    for (const auto& [key, icon] : icons) {
-        PDFObject* entry = mk->Get(key);
+    for (const auto& slot : icons) {
+        PDFObject* entry = mk->Get(slot.first);
+        std::shared_ptr<XObject>* icon = slot.second;
         if (!entry || !m_document)
             continue;
         ReadLeniently<CCore_Exception>({.sink = file,
