@@ -76,8 +76,7 @@ TEST(TextWidgetAnnotation, TextBoxAndAutomaticSize)
 
 TEST(TextWidgetAnnotation, AValueFromOneWidgetReachesTheOthers)
 {
-    FormDocument form("text_widget_three",
-        "<</Fields[10 0 R]/DR<</Font<</Helv 6 0 R>>>>/DA(/Helv 0 Tf 0 g)>>",
+    FormDocument form("text_widget_three", "<</Fields[10 0 R]/DR<</Font<</Helv 6 0 R>>>>/DA(/Helv 0 Tf 0 g)>>",
         {
             {10, "<</T(shared)/FT/Tx/V(old)/Kids[11 0 R 12 0 R 13 0 R]>>"},
             {11, "<</Type/Annot/Subtype/Widget/Parent 10 0 R/Rect[0 0 100 20]>>"},
@@ -88,8 +87,9 @@ TEST(TextWidgetAnnotation, AValueFromOneWidgetReachesTheOthers)
     std::vector<std::shared_ptr<TextWidgetAnnotation>> widgets = PageTextWidgets(form, 0);
     ASSERT_EQ(widgets.size(), 3u);
     std::vector<const WidgetAnnotation*> announced;
-    form.Form().SetWidgetChangedCallback(
-        [&announced](const std::shared_ptr<WidgetAnnotation>& widget) { announced.push_back(widget.get()); });
+    form.Form().SetWidgetChangedCallback([&announced](const std::shared_ptr<WidgetAnnotation>& widget) {
+        announced.push_back(widget.get());
+    });
     for (const auto& widget : widgets)
         widget->SetModified(false);
     std::shared_ptr<FormField> field = form.Field(u"shared");
@@ -113,12 +113,12 @@ TEST(TextWidgetAnnotation, AValueFromOneWidgetReachesTheOthers)
 
 TEST(TextWidgetAnnotation, AStoredAppearanceIsWrittenBackUnlessRedrawn)
 {
-    FormDocument form("text_widget_stored_ap",
-        "<</Fields[10 0 R]/DR<</Font<</Helv 6 0 R>>>>/DA(/Helv 0 Tf 0 g)>>",
+    FormDocument form("text_widget_stored_ap", "<</Fields[10 0 R]/DR<</Font<</Helv 6 0 R>>>>/DA(/Helv 0 Tf 0 g)>>",
         {
             {10, "<</T(t)/FT/Tx/V(abc)/Type/Annot/Subtype/Widget/Rect[0 0 100 20]/AP<</N 11 0 R>>>>"},
-            {11, "<</Type/XObject/Subtype/Form/BBox[0 0 100 20]/Resources<</Font<</Helv 6 0 R>>>>/Length 44>>"
-                 "stream\n/Tx BMC BT /Helv 9 Tf 2 5 Td (abc) Tj ET EMC\nendstream"},
+            {11,
+                "<</Type/XObject/Subtype/Form/BBox[0 0 100 20]/Resources<</Font<</Helv 6 0 R>>>>/Length 44>>"
+                "stream\n/Tx BMC BT /Helv 9 Tf 2 5 Td (abc) Tj ET EMC\nendstream"},
         },
         "[10 0 R]");
     std::vector<std::shared_ptr<TextWidgetAnnotation>> widgets = PageTextWidgets(form, 0);
