@@ -219,3 +219,19 @@ TEST(WidgetAnnotation, NoBorderColourAndNoColourMeansNoBorder)
     EXPECT_TRUE(widget->HasBorder());
     EXPECT_TRUE(widget->GetBorderColor());
 }
+
+TEST(WidgetAnnotation, ATextColourMovesTheDefaultAppearanceIntoTheField)
+{
+    // The widget has a DA of its own; its field (merged) has none.
+    FormDocument form = WidgetForm("widget_text_colour", "/Rect[0 0 100 20]/DA(/Helv 10 Tf 0 g)");
+    std::shared_ptr<WidgetAnnotation> widget = OnlyWidget(form);
+    ASSERT_TRUE(widget);
+    widget->SetTextColor(0x0000FF);
+    std::shared_ptr<FormField> field = form.Field(u"w");
+    const std::string saved = form.Save("widget_text_colour_out");
+    EXPECT_EQ(widget->GetOwnDefaultAppearance(), "");
+    EXPECT_NE(field->GetDefaultAppearance().find("0 0 1 rg"), std::string::npos) << field->GetDefaultAppearance();
+    EXPECT_NE(field->GetDefaultAppearance().find("/Helv 10 Tf"), std::string::npos) << field->GetDefaultAppearance();
+    FormDocument::Reopen reopened(saved);
+    EXPECT_NE(reopened.Field(u"w")->GetDefaultAppearance().find("0 0 1 rg"), std::string::npos);
+}
