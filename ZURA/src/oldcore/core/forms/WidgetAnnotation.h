@@ -91,8 +91,7 @@ public:
     // bottom: the upper half in `upper`, the lower half in `lower`, each a
     // ring of four cubic quarters, appended to the form's content.
     static void DrawRoundBevel(float d, XObjectForm& form, const Math::Rectangle& box,
-        const CElement_Graphics_State& state, const std::shared_ptr<Color>& upper,
-        const std::shared_ptr<Color>& lower);
+        const CElement_Graphics_State& state, const std::shared_ptr<Color>& upper, const std::shared_ptr<Color>& lower);
 
     void SetField(const std::shared_ptr<FormField>& field) { m_field = field; }
     std::shared_ptr<FormField> GetField() const { return m_field.lock(); }
