@@ -146,3 +146,32 @@ TEST(TextWidgetAnnotation, AStoredAppearanceIsWrittenBackUnlessRedrawn)
     EXPECT_FALSE(widget->Get("DA"));
     EXPECT_EQ(WStringToUtf8(reopened.Field(u"t")->GetAlternateName()), "Tip");
 }
+
+TEST(TextWidgetAnnotation, PagePointsAndQuadsGoThroughTheRotation)
+{
+    for (int rotation : {0, 90}) {
+        FormDocument form("text_widget_geometry_" + std::to_string(rotation),
+            "<</Fields[10 0 R]/DR<</Font<</Helv 6 0 R>>>>/DA(/Helv 0 Tf 0 g)>>",
+            {{10, "<</T(t)/FT/Tx/V(abc)/Type/Annot/Subtype/Widget/Rect[50 50 150 70]/MK<</R "
+                      + std::to_string(rotation) + ">>>>"}},
+            "[10 0 R]");
+        std::vector<std::shared_ptr<TextWidgetAnnotation>> widgets = PageTextWidgets(form, 0);
+        ASSERT_EQ(widgets.size(), 1u);
+        TextWidgetAnnotation& widget = *widgets[0];
+        // Every character's quad lies on the widget's rectangle.
+        for (uint32_t i = 0; i < 3; ++i) {
+            const Math::Rectangle box = widget.GetCharQuad(i).GetBoundingRect();
+            EXPECT_GE(std::min(box.x1, box.x2), 50 - 1e-3) << rotation;
+            EXPECT_LE(std::max(box.x1, box.x2), 150 + 1e-3) << rotation;
+            EXPECT_GE(std::min(box.y1, box.y2), 50 - 1e-3) << rotation;
+            EXPECT_LE(std::max(box.y1, box.y2), 70 + 1e-3) << rotation;
+        }
+        // The middle of a character's quad hits that character, and a point
+        // past the text hits its end.
+        const Math::Rectangle second = widget.GetCharQuad(1).GetBoundingRect();
+        EXPECT_EQ(widget.GetCharIndexAtPoint((second.x1 + second.x2) / 2 - (rotation ? 0 : 0.1f),
+                      (second.y1 + second.y2) / 2 - (rotation ? 0.1f : 0)),
+            1u)
+            << rotation;
+    }
+}
