@@ -152,8 +152,9 @@ TEST(TextWidgetAnnotation, PagePointsAndQuadsGoThroughTheRotation)
     for (int rotation : {0, 90}) {
         FormDocument form("text_widget_geometry_" + std::to_string(rotation),
             "<</Fields[10 0 R]/DR<</Font<</Helv 6 0 R>>>>/DA(/Helv 0 Tf 0 g)>>",
-            {{10, "<</T(t)/FT/Tx/V(abc)/Type/Annot/Subtype/Widget/Rect[50 50 150 70]/MK<</R "
-                      + std::to_string(rotation) + ">>>>"}},
+            {{10,
+                "<</T(t)/FT/Tx/V(abc)/Type/Annot/Subtype/Widget/Rect[50 50 150 70]/MK<</R " + std::to_string(rotation)
+                    + ">>>>"}},
             "[10 0 R]");
         std::vector<std::shared_ptr<TextWidgetAnnotation>> widgets = PageTextWidgets(form, 0);
         ASSERT_EQ(widgets.size(), 1u);
