@@ -71,6 +71,8 @@ const Subcommand kSubcommands[] = {
         pdfprobe::RunAddAnnotation},
     {"setannot", "setannot IN OUT --page N --index K --color R G B [--password PW] [--incremental]",
         pdfprobe::RunSetAnnotation},
+    {"fields", "fields FILE [--password PW]", pdfprobe::RunFields},
+    {"setfield", "setfield FILE OUT NAME VALUE [--password PW] [--incremental]", pdfprobe::RunSetField},
 };
 
 int Usage()

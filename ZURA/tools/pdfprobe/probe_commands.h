@@ -70,6 +70,10 @@ int RunAddAnnotation(const std::vector<std::string>& args);
 int RunSetAnnotation(const std::vector<std::string>& args);
 int RunRemoveAnnotation(const std::vector<std::string>& args);
 
+// probe_forms.cpp
+int RunFields(const std::vector<std::string>& args);
+int RunSetField(const std::vector<std::string>& args);
+
 // probe_shadings.cpp
 int RunShadings(const std::vector<std::string>& args);
 

@@ -191,6 +191,9 @@ void AnnotationsManager::Load(PDFObjectArray* annots, PDFObject* annotsValue, Re
             continue;
         }
 
+        if (subtype->GetValue() == "Widget" && LoadWidget(m_entries[index], dictionary, reference, file))
+            continue;
+
         const AnnotationSubtypeRow* row = FindAnnotationSubtypeRow(subtype->GetValue());
         const int32_t kind = row ? row->kind : kAnnotOther;
         std::shared_ptr<Annotation> annotation;
@@ -325,6 +328,28 @@ void AnnotationsManager::Load(PDFObjectArray* annots, PDFObject* annotsValue, Re
     m_entries.erase(std::remove_if(m_entries.begin(), m_entries.end(),
                         [](const Entry& entry) { return !entry.annotation && !entry.kept; }),
         m_entries.end());
+}
+
+bool AnnotationsManager::LoadWidget(Entry& entry, PDFObjectDictionary* dictionary, const PDFObjectReference* reference,
+    IPDFFile* file)
+{
+    if (!m_widgetFactory)
+        return false;
+    std::shared_ptr<Annotation> widget;
+    ReadLeniently<CCore_Exception>({.sink = file,
+                                       .what = "a widget annotation cannot be read",
+                                       .outcome = "it is kept in the page's /Annots as it is",
+                                       .object = reference ? static_cast<int64_t>(reference->GetNumber()) : -1},
+        [&] { widget = m_widgetFactory(dictionary, reference); });
+    if (!widget)
+        return false;
+    entry.annotation = widget;
+    if (reference)
+        entry.kept.reset();
+    else
+        entry.direct = true;
+    m_widgets.push_back(std::move(widget));
+    return true;
 }
 
 bool AnnotationsManager::HoldsInLists(const Annotation* annotation) const

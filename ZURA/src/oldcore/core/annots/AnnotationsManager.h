@@ -26,6 +26,7 @@
 namespace Core {
 
 class Annotation;
+class IPDFFile;
 class PDFObject;
 class PDFObjectArray;
 class PDFObjectDictionary;
@@ -49,6 +50,14 @@ public:
     // The document's catalog: links read their named destinations and
     // actions through it (may be null).
     void SetCatalog(std::shared_ptr<CPDF_Root> catalog) { m_catalog = std::move(catalog); }
+
+    // Builds the object of a /Widget entry from its dictionary and reference
+    // (null for a direct dictionary). The document's interactive form fills
+    // it, so that a widget is the one its field holds; without it, or when
+    // it answers null, the entry is kept as it was read.
+    using WidgetFactory = std::function<std::shared_ptr<Annotation>(PDFObjectDictionary* dictionary,
+        const PDFObjectReference* reference)>;
+    void SetWidgetFactory(WidgetFactory factory) { m_widgetFactory = std::move(factory); }
 
     // Reads the page's annotations once. annots is the resolved array,
     // annotsValue the page's entry as written (its reference is kept);
@@ -131,8 +140,12 @@ private:
     // its own (only a markup that follows no primary shows its own).
     std::shared_ptr<PopupAnnotation> PopupOf(const Entry* entry, const std::shared_ptr<Annotation>& annotation) const;
 
+    // Makes a widget through the factory; false when none was made.
+    bool LoadWidget(Entry& entry, PDFObjectDictionary* dictionary, const PDFObjectReference* reference, IPDFFile* file);
+
     PredefinedAppStreamsMan* m_predefinedAppearances;
     std::shared_ptr<CPDF_Root> m_catalog;
+    WidgetFactory m_widgetFactory;
     std::unique_ptr<PDFObjectReference> m_annotsReference;
     bool m_modified = false;
     bool m_loaded = false;

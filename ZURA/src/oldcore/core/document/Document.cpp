@@ -3,7 +3,10 @@
 #include "base/Core_Exception.h"
 #include "base/FileReaderLock.h"
 #include "document/OptimizedSaveSettings.h"
+#include "base/Lenient.h"
+#include "cos/PDFObjectWrapper.h"
 #include "file/ILoadContext.h"
+#include "forms/AcroForm.h"
 #include "navigation/PDF_Root.h"
 #include "pages/PDFPageTree.h"
 #include "resource-cache/DocumentRepository.h"
@@ -201,10 +204,30 @@ void Document::CollectPages(PDFPageNode* node, ILoadContext* context)
     m_pages.Collect(node, context);
 }
 
-// The form is built by its own part of the document model; until it exists
-// a document simply has none. The step stays here so that the load order is
-// fixed.
-void Document::LoadForm() {}
+// Reads the catalog's /AcroForm into the form and lets the pages build
+// their widgets through it. A form that cannot be read gives an empty one,
+// which a save never writes over the catalog's entry.
+void Document::LoadForm()
+{
+    const CPDF_Dictionary* holder = m_root ? m_root->GetDictionaryEntry(CPDF_Root::AcroForm) : nullptr;
+    try {
+        PDFObjectDictionary* dictionary = holder ? holder->Get_Dictionary(&m_file) : nullptr;
+        m_form = std::make_shared<AcroForm>(dictionary, m_repository.get(), m_root.get());
+    } catch (const CCore_Exception& error) {
+        RecordSkippedError({.sink = &m_file,
+                               .what = "the interactive form cannot be read",
+                               .outcome = "the document shows no form fields and keeps its /AcroForm"},
+            error);
+        m_form = std::make_shared<AcroForm>(nullptr, m_repository.get(), m_root.get());
+        m_formUnreadable = true;
+    }
+    std::weak_ptr<AcroForm> form = m_form;
+    m_pages.GetWidgetFactory() = [form](PDFObjectDictionary* dictionary,
+                                     const PDFObjectReference* reference) -> std::shared_ptr<Annotation> {
+        std::shared_ptr<AcroForm> held = form.lock();
+        return held ? held->MakePageWidget(dictionary, reference) : nullptr;
+    };
+}
 
 // --- Navigation -------------------------------------------------------------
 

@@ -37,6 +37,7 @@ class ISaveContext;
 
 namespace Core {
 
+class AcroForm;
 class CPDF_Root;
 class EmbeddedFileManager;
 class InsertPageContext;
@@ -185,6 +186,9 @@ public:
     // Empty while the document is loading.
     std::shared_ptr<OCProperties> GetOCProperties() const;
     std::shared_ptr<EmbeddedFileManager> GetEmbeddedFileManager() const;
+    // The interactive form; empty (no fields) for a document without one,
+    // null while the document is loading.
+    std::shared_ptr<AcroForm> GetForm() const { return m_form; }
     // Null when the document has no outline.
     PDFOutlineHierarchy* GetOutlines() const { return m_navigation.GetOutlines(); }
     std::map<std::u16string, std::shared_ptr<PDFActionTree>>& GetScripts() { return m_navigation.GetScripts(); }
@@ -219,6 +223,11 @@ private:
     std::shared_ptr<CPDF_Root> m_root;
     // Navigation structures, built by the load steps.
     DocumentNavigation m_navigation;
+    // Goes after the pages, whose annotation lists share its widgets.
+    std::shared_ptr<AcroForm> m_form;
+    // The catalog's /AcroForm could not be read: the empty form that stands
+    // in is never written over it.
+    bool m_formUnreadable = false;
     // After the catalog and the navigation structures, so that its loader
     // stops before they go.
     PageList m_pages;

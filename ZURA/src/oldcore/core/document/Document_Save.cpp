@@ -11,6 +11,7 @@
 #include "file/ISaveContext.h"
 #include "document/OptimizedSaveSettings.h"
 #include "file/PDFFile.h"
+#include "forms/AcroForm.h"
 #include "pages/PDFPage.h"
 #include "pages/PDFPageTree.h"
 #include "cos/PDFObject.h"
@@ -186,7 +187,13 @@ SaveOptions ResourceSaveOptions(const OptimizedSaveManager& optimized)
 bool Document::HasSignedSignatures()
 {
     const CPDF_Dictionary* holder = m_root ? m_root->GetDictionaryEntry(CPDF_Root::AcroForm) : nullptr;
-    PDFObjectDictionary* form = holder ? holder->Get_Dictionary(&m_file) : nullptr;
+    PDFObjectDictionary* form = nullptr;
+    // An /AcroForm that names no dictionary holds no signature; it must not
+    // stop the save.
+    ReadLeniently<CCore_Exception>({.sink = &m_file,
+                                       .what = "the catalog's /AcroForm is not a dictionary",
+                                       .outcome = "the document is saved as one without signatures"},
+        [&] { form = holder ? holder->Get_Dictionary(&m_file) : nullptr; });
     if (!form)
         return false;
     std::set<uint32_t> seen;
@@ -216,6 +223,17 @@ int32_t Document::CommitObjectChanges(const FileInfoSaveOptions& options, ISaveC
     } saveOptionsScope{m_repository.get()};
     if (m_repository)
         m_repository->SetSaveOptions(ResourceSaveOptions(optimized));
+    // The form's default resources list again what this save names.
+    if (m_form)
+        m_form->ClearResourceCaches();
+    // A changed field writes the widgets of every page: those of pages
+    // never opened are read first, so that none is left out of its field.
+    if (m_form && m_form->IsModified()) {
+        for (int32_t i = 0; i < count; ++i) {
+            if (std::shared_ptr<Page> page = GetPageWithoutLoad(i))
+                page->GetAnnotations();
+        }
+    }
     if (optimized.DropsOutlines() && GetOutlines())
         DropOutlines();
     const bool optimizeUnchangedPages = optimized.IsInForce();
@@ -240,6 +258,13 @@ int32_t Document::CommitObjectChanges(const FileInfoSaveOptions& options, ISaveC
     // Scripts, attachments, optional content and outlines (an outline
     // without items is dropped rather than written empty).
     CommitNavigationObjects();
+    if (IsSaveCancelled(context))
+        return SaveCancelled;
+    if (m_form && !m_formUnreadable) {
+        if (std::unique_ptr<PDFObjectReference> form = m_form->Save())
+            m_root->SetDictionaryEntry(CPDF_Root::AcroForm,
+                std::make_unique<CPDF_Dictionary>(form.get(), ECE_CannotSaveCatalog, "AcroForm"));
+    }
     if (context)
         context->OnStructureSaving();
 

@@ -231,6 +231,8 @@ AnnotationsManager& Page::GetAnnotations()
         return m_annotations;
     }
     std::unique_ptr<PDFObjectReference> reference = CloneOf(holder->GetReference());
+    if (m_widgetFactory && *m_widgetFactory)
+        m_annotations.SetWidgetFactory(*m_widgetFactory);
     m_annotations.Load(array, reference.get(), &repository);
     return m_annotations;
 }

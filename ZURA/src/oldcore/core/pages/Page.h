@@ -97,6 +97,12 @@ public:
     // (under the annotations mutex). The manager is used afterwards without
     // the page's lock: callers share it one thread at a time.
     AnnotationsManager& GetAnnotations();
+    // The maker of the page's widget objects, read when the annotations
+    // load (the document's form fills it once it is read).
+    void SetWidgetFactory(std::shared_ptr<const AnnotationsManager::WidgetFactory> factory)
+    {
+        m_widgetFactory = std::move(factory);
+    }
 
     // Called by the document's save for each page. SaveAnnotations writes
     // the new and modified annotations and, when the list changed, a new
@@ -170,6 +176,7 @@ private:
     std::recursive_mutex m_loadMutex;
     std::mutex m_annotationsMutex;
     AnnotationsManager m_annotations;
+    std::shared_ptr<const AnnotationsManager::WidgetFactory> m_widgetFactory;
     std::shared_mutex m_contentLock;
     PageSignal m_loadedSignal;
 };

@@ -34,6 +34,7 @@ void PageList::SetPageLoadedCallback(PageLoadedCallback callback)
 std::shared_ptr<Page> PageList::MakePage(PDFPage* leaf)
 {
     auto page = std::make_shared<Page>(leaf, &m_pageLoader, m_repository, m_predefinedAppearances, m_catalog);
+    page->SetWidgetFactory(m_widgetFactory);
     ConnectPageLoaded(page);
     return page;
 }

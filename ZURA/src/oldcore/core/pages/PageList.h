@@ -14,6 +14,7 @@
 //   std::shared_ptr<Core::Page> first = pages.GetPage(0);
 #pragma once
 
+#include "annots/AnnotationsManager.h"
 #include "base/CriticalSection.h"
 #include "base/Rectangle.h"
 #include "pages/DocumentPages.h"
@@ -65,6 +66,9 @@ public:
     void SetPredefinedAppearances(PredefinedAppStreamsMan* icons) { m_predefinedAppearances = icons; }
     // The catalog the pages' links read their destinations through.
     void SetCatalog(std::shared_ptr<CPDF_Root> catalog) { m_catalog = std::move(catalog); }
+    // The maker of widget objects every page shares; set it (the document
+    // does, once its form is read) before the pages' annotations load.
+    AnnotationsManager::WidgetFactory& GetWidgetFactory() { return *m_widgetFactory; }
     // Replaces the callback; pages already listed call the new one.
     void SetPageLoadedCallback(PageLoadedCallback callback);
 
@@ -139,6 +143,8 @@ private:
     std::shared_ptr<Repository> m_repository;
     PredefinedAppStreamsMan* m_predefinedAppearances = nullptr;
     std::shared_ptr<CPDF_Root> m_catalog;
+    std::shared_ptr<AnnotationsManager::WidgetFactory> m_widgetFactory =
+        std::make_shared<AnnotationsManager::WidgetFactory>();
     std::shared_ptr<PDFPageTree> m_pageTree;
     // Page leaves taken out of the tree: their pages may still be held (and
     // put back), so the leaves live as long as the list.

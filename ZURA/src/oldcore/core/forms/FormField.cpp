@@ -1,0 +1,563 @@
+#include "forms/FormField.h"
+
+#include "base/Core_Exception.h"
+#include "base/Lenient.h"
+#include "base/Limits.h"
+#include "cos/IPDFFile.h"
+#include "cos/PDFObject.h"
+#include "cos/PDFObjectWrapper.h"
+#include "file/PDFFile.h"
+#include "forms/AcroForm.h"
+#include "forms/ButtonFormField.h"
+#include "forms/ChoiceFormField.h"
+#include "forms/SignatureFormField.h"
+#include "forms/TextFormField.h"
+#include "forms/WidgetAnnotation.h"
+#include "navigation/PDFAction.h"
+#include "navigation/PDF_Root.h"
+#include "resources/Repository.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace Core {
+
+namespace {
+
+constexpr const char* kFieldTriggerKeys[] = {"K", "F", "V", "C"};
+
+// Keys of an annotation dictionary that a field object no longer shares
+// with a widget once its widgets are objects of their own.
+constexpr const char* kWidgetOnlyKeys[] = {"Type", "Subtype", "Rect", "AP", "AS", "MK", "P", "F", "Border", "BS", "H",
+    "A", "M", "NM", "C", "OC", "StructParent"};
+
+IPDFFile* FieldFile(AcroForm* form)
+{
+    Repository* document = form ? form->GetDocument() : nullptr;
+    return document ? &document->GetFile() : nullptr;
+}
+
+// A text string entry (a reference resolved), or nothing.
+bool ReadFieldText(PDFObjectDictionary& dictionary, const char* key, IPDFFile* file, std::u16string& text)
+{
+    const PDFObjectString* string = AsString(ResolveObject(dictionary.Get(key), file));
+    if (!string)
+        return false;
+    text = string->GetTextString();
+    return true;
+}
+
+void PutFieldText(PDFObjectDictionary& dictionary, const char* key, const std::u16string& text)
+{
+    if (text.empty())
+        delete dictionary.Remove(key);
+    else
+        dictionary.Put(key, PDFObjectLiteral::FromText(text));
+}
+
+void ReportFieldSkipped(IPDFFile* file, int64_t object, const std::string& text)
+{
+    if (!file)
+        return;
+    try {
+        file->ReportDiagnostic(EDK_Damaged, object, -1, text);
+    } catch (...) {
+        // A diagnostic that cannot be kept must not stop the form's load.
+    }
+}
+
+} // namespace
+
+FormField::FormField(FormField* parent, AcroForm* form) : m_parent(parent), m_form(form) {}
+
+FormField::FormField(FormField* parent, const std::u16string& partialName, int32_t flags, AcroForm* form)
+    : m_parent(parent), m_form(form), m_partialName(partialName), m_flags(flags)
+{
+}
+
+FormField::~FormField() = default;
+
+void FormField::ApplyValue(const std::u16string&, const std::shared_ptr<WidgetAnnotation>&) {}
+
+void FormField::SetValue(const std::u16string& value)
+{
+    for (const auto& kid : m_kids)
+        kid->SetValue(value);
+}
+
+std::u16string FormField::GetValue() const
+{
+    return {};
+}
+
+void FormField::Reset()
+{
+    for (const auto& kid : m_kids)
+        kid->Reset();
+}
+
+void FormField::SaveDictionary(PDFObjectDictionary&) {}
+
+PDFObjectDictionary* FormField::ResolveOwnDictionary() const
+{
+    if (!m_reference)
+        return nullptr;
+    return PDFObjectCast<PDFObjectDictionary>(ResolveObject(m_reference.get(), FieldFile(m_form)));
+}
+
+PDFObjectDictionary* FormField::ResolveKidDictionary(PDFObject* object) const
+{
+    return PDFObjectCast<PDFObjectDictionary>(ResolveObject(object, FieldFile(m_form)));
+}
+
+bool FormField::HasKidsOrType(const PDFObjectDictionary& dictionary)
+{
+    if (dictionary.Get("Kids"))
+        return true;
+    if (!dictionary.Get("FT"))
+        return false;
+    // A widget that repeats its field's /FT but has no name of its own is
+    // a widget of this field (as radio buttons are commonly written), not
+    // a field with an empty name.
+    return dictionary.Get("T") || !IsWidgetDictionary(dictionary);
+}
+
+bool FormField::IsWidgetDictionary(const PDFObjectDictionary& dictionary)
+{
+    const auto* subtype = PDFObjectCast<PDFObjectName>(dictionary.Get("Subtype"));
+    return subtype && subtype->GetValue() == "Widget";
+}
+
+int FormField::Depth() const
+{
+    int depth = 0;
+    for (const FormField* up = m_parent; up; up = up->m_parent)
+        ++depth;
+    return depth;
+}
+
+bool FormField::LoadDictionary(PDFObject* object, CPDF_Root* catalog)
+{
+    auto* reference = PDFObjectCast<PDFObjectReference>(object);
+    if (!reference)
+        return false;
+    m_reference.reset(reference->Clone());
+    IPDFFile* file = FieldFile(m_form);
+    auto* dictionary = PDFObjectCast<PDFObjectDictionary>(ResolveObject(object, file));
+    if (!dictionary)
+        return false;
+
+    LoadKids(dictionary->Get("Kids"), catalog);
+    ReadFieldText(*dictionary, "T", file, m_partialName);
+    ReadFieldText(*dictionary, "TU", file, m_alternateName);
+    ReadFieldText(*dictionary, "TM", file, m_mappingName);
+    if (PDFObject* flags = GetNumberObject(dictionary->Get("Ff"), file))
+        m_flags = static_cast<int32_t>(GetIntegerValue(flags));
+    if (auto* actions = PDFObjectCast<PDFObjectDictionary>(ResolveObject(dictionary->Get("AA"), file))) {
+        for (int trigger = 0; trigger < kFieldTriggerCount; ++trigger) {
+            PDFObject* value = actions->Get(kFieldTriggerKeys[trigger]);
+            if (!value)
+                continue;
+            // One action that cannot be read costs only that action.
+            ReadLeniently<CCore_Exception>({.sink = file,
+                                               .what = "a form field's additional action cannot be read",
+                                               .outcome = "the field is read without it",
+                                               .object = static_cast<int64_t>(reference->GetNumber())},
+                [&] {
+                    const CPDF_Dictionary holder(value, ECE_CannotLoadObject, std::string());
+                    m_actions[trigger] = PDFActionTree::Load(catalog, holder);
+                });
+        }
+    }
+    if (auto* da = PDFObjectCast<PDFObjectLiteral>(ResolveObject(dictionary->Get("DA"), file)))
+        m_defaultAppearance = da->GetBytes();
+    return true;
+}
+
+void FormField::LoadKids(PDFObject* kidsValue, CPDF_Root* catalog)
+{
+    IPDFFile* file = FieldFile(m_form);
+    auto* kids = PDFObjectCast<PDFObjectArray>(ResolveObject(kidsValue, file));
+    if (!kids)
+        return;
+    const int64_t own = m_reference ? static_cast<int64_t>(m_reference->GetNumber()) : -1;
+    if (Depth() >= Limits::kMaxFormFieldDepth) {
+        ReportFieldSkipped(file, own, "form fields nest too deeply; the kids below this field are not read");
+        return;
+    }
+    for (size_t i = 0; i < kids->GetCount(); ++i) {
+        auto* element = PDFObjectCast<PDFObjectReference>(kids->Get(i));
+        if (!element || static_cast<int64_t>(element->GetNumber()) == own)
+            continue;
+        // A /Kids chain that leads back to a field already read ends there.
+        if (m_form && !m_form->EnterFieldObject(element->GetNumber())) {
+            ReportFieldSkipped(file, element->GetNumber(),
+                "a form field is listed twice in the field tree; the second listing is skipped");
+            continue;
+        }
+        std::shared_ptr<FormField> kid;
+        ReadLeniently<CCore_Exception>({.sink = file,
+                                           .what = "a form field cannot be read",
+                                           .outcome = "it is left out of the field tree",
+                                           .object = static_cast<int64_t>(element->GetNumber())},
+            [&] { kid = CreateKidField(element, catalog); });
+        if (kid)
+            m_kids.push_back(std::move(kid));
+    }
+}
+
+std::shared_ptr<FormField> MakeFieldForType(PDFObjectDictionary& dictionary, FormField* parent, AcroForm* form,
+    bool plainWithoutKids)
+{
+    PDFObject* type = dictionary.Get("FT");
+    if (parent && type && !FormField::IsKidField(dictionary))
+        return nullptr;
+    if (!type) {
+        if (!plainWithoutKids && !dictionary.Get("Kids"))
+            return nullptr;
+        return std::make_shared<FormField>(parent, form);
+    }
+    auto* name = PDFObjectCast<PDFObjectName>(ResolveObject(type, FieldFile(form)));
+    const std::string value = name ? name->GetValue() : std::string();
+    if (value == "Btn")
+        return std::make_shared<ButtonFormField>(parent, form);
+    if (value == "Tx")
+        return std::make_shared<TextFormField>(parent, form);
+    if (value == "Ch")
+        return std::make_shared<ChoiceFormField>(parent, form);
+    if (value == "Sig")
+        return std::make_shared<SignatureFormField>(parent, form);
+    return nullptr;
+}
+
+std::shared_ptr<FormField> FormField::CreateKidField(PDFObject* object, CPDF_Root* catalog)
+{
+    PDFObjectDictionary* dictionary = ResolveKidDictionary(object);
+    if (!dictionary)
+        return nullptr;
+    std::shared_ptr<FormField> kid = MakeFieldForType(*dictionary, this, m_form, false);
+    if (kid)
+        kid->LoadDictionary(object, catalog);
+    return kid;
+}
+
+std::shared_ptr<WidgetAnnotation> FormField::AdoptLoadedWidget(std::shared_ptr<WidgetAnnotation> widget,
+    PDFObjectDictionary* dictionary, const PDFObjectReference* reference)
+{
+    widget->SetField(shared_from_this());
+    widget->LoadDictionary(dictionary, reference);
+    m_widgets.push_back(widget);
+    return widget;
+}
+
+std::shared_ptr<WidgetAnnotation> FormField::CreateWidget(PDFObjectDictionary* dictionary,
+    const PDFObjectReference* reference, CPDF_Root* catalog)
+{
+    auto widget = std::make_shared<WidgetAnnotation>(m_form ? m_form->GetDocument() : nullptr, catalog);
+    return AdoptLoadedWidget(std::move(widget), dictionary, reference);
+}
+
+void FormField::SetPartialName(const std::u16string& name)
+{
+    if (name.empty())
+        return;
+    m_partialName = name;
+    Touch();
+}
+
+void FormField::SetAlternateName(const std::u16string& name)
+{
+    m_alternateName = name;
+    Touch();
+}
+
+void FormField::SetMappingName(const std::u16string& name)
+{
+    m_mappingName = name;
+    Touch();
+}
+
+void FormField::SetFlags(int32_t flags)
+{
+    m_flags = flags;
+    Touch();
+}
+
+void FormField::SetDefaultAppearance(const std::string& appearance)
+{
+    m_defaultAppearance = appearance;
+    Touch();
+}
+
+void FormField::SetAction(FieldTrigger trigger, std::shared_ptr<PDFActionTree> action)
+{
+    m_actions[trigger] = std::move(action);
+    Touch();
+}
+
+std::u16string FormField::GetFullName() const
+{
+    if (!m_parent)
+        return m_partialName;
+    return m_parent->GetFullName() + u"." + m_partialName;
+}
+
+void FormField::Touch()
+{
+    m_modified = true;
+    MarkModified();
+}
+
+void FormField::MarkModified()
+{
+    if (m_widgets.size() == 1)
+        m_widgets.front()->SetModified(true);
+    for (FormField* up = m_parent; up; up = up->m_parent) {
+        up->m_modified = true;
+        if (up->m_widgets.size() == 1)
+            up->m_widgets.front()->SetModified(true);
+    }
+}
+
+const PDFObjectReference* FormField::GetOrCreateDictionary()
+{
+    if (m_reference)
+        return m_reference.get();
+    IPDFFile* file = FieldFile(m_form);
+    if (!file)
+        return nullptr;
+    std::shared_ptr<PDFObjectReference> added = file->AddObject(std::make_shared<PDFObjectDictionary>());
+    m_reference.reset(added->Clone());
+    Touch();
+    return m_reference.get();
+}
+
+std::shared_ptr<FormField> FormField::FindKid(const std::u16string& partialName) const
+{
+    for (const auto& kid : m_kids) {
+        if (kid->m_partialName == partialName)
+            return kid;
+    }
+    return nullptr;
+}
+
+std::shared_ptr<FormField> FormField::GetFirstKid() const
+{
+    return m_kids.empty() ? nullptr : m_kids.front();
+}
+
+std::shared_ptr<FormField> FormField::GetNextKid(const FormField* kid) const
+{
+    for (size_t i = 0; i + 1 < m_kids.size(); ++i) {
+        if (m_kids[i].get() == kid)
+            return m_kids[i + 1];
+    }
+    return nullptr;
+}
+
+std::shared_ptr<FormField> FormField::FindKidByReference(const PDFObjectReference& reference)
+{
+    for (const auto& kid : m_kids) {
+        const PDFObjectReference* own = kid->GetOrCreateDictionary();
+        if (own && own->GetNumber() == reference.GetNumber())
+            return kid;
+        if (std::shared_ptr<FormField> found = kid->FindKidByReference(reference))
+            return found;
+    }
+    return nullptr;
+}
+
+void FormField::AddKid(std::shared_ptr<FormField> field)
+{
+    if (!field)
+        return;
+    m_kids.push_back(std::move(field));
+    Touch();
+}
+
+std::shared_ptr<FormField> FormField::RemoveKid(const PDFObjectReference& reference)
+{
+    std::shared_ptr<FormField> removed;
+    for (size_t i = 0; i < m_kids.size();) {
+        const PDFObjectReference* own = m_kids[i]->GetOrCreateDictionary();
+        if (own && own->GetNumber() == reference.GetNumber()) {
+            removed = m_kids[i];
+            m_kids.erase(m_kids.begin() + static_cast<std::ptrdiff_t>(i));
+            Touch();
+            continue;
+        }
+        ++i;
+    }
+    return removed;
+}
+
+std::shared_ptr<FormField> FormField::RemoveKidField(FormField& kid)
+{
+    const PDFObjectReference* own = kid.GetOrCreateDictionary();
+    if (!own)
+        return nullptr;
+    const std::unique_ptr<PDFObjectReference> copy(static_cast<PDFObjectReference*>(own->Clone()));
+    return RemoveKid(*copy);
+}
+
+std::shared_ptr<WidgetAnnotation> FormField::FindWidget(const PDFObjectReference& reference) const
+{
+    for (const auto& widget : m_widgets) {
+        const PDFObjectReference* own = widget->GetReference();
+        if (own && own->GetNumber() == reference.GetNumber())
+            return widget;
+    }
+    return nullptr;
+}
+
+void FormField::AddWidget(std::shared_ptr<WidgetAnnotation> widget)
+{
+    if (!widget)
+        return;
+    widget->SetField(shared_from_this());
+    m_widgets.push_back(widget);
+    // Each widget becomes an object of its own at the next save, while the
+    // field keeps its object; the pages that list a widget rebuild /Annots
+    // because the widget has no object yet.
+    for (const auto& held : m_widgets) {
+        held->SetReference(nullptr);
+        held->SetModified(true);
+    }
+    widget->GenerateAppearance();
+    Touch();
+    if (m_widgets.size() == 1)
+        m_widgets.front()->SetModified(true);
+}
+
+void FormField::RemoveWidget(const std::shared_ptr<WidgetAnnotation>& widget)
+{
+    const auto it = std::find(m_widgets.begin(), m_widgets.end(), widget);
+    if (it == m_widgets.end())
+        return;
+    widget->SetField(nullptr);
+    m_widgets.erase(it);
+    Touch();
+    if (m_widgets.size() == 1)
+        m_widgets.front()->SetModified(true);
+}
+
+WidgetAnnotation* FormField::MergedWidget() const
+{
+    if (m_widgets.size() != 1)
+        return nullptr;
+    WidgetAnnotation* widget = m_widgets.front().get();
+    const PDFObjectReference* reference = widget->GetReference();
+    if (!reference)
+        return nullptr;
+    auto* resolved = GetDictionaryObject(const_cast<PDFObjectReference*>(reference), FieldFile(m_form));
+    return resolved ? widget : nullptr;
+}
+
+std::unique_ptr<PDFObjectReference> FormField::Save()
+{
+    const auto copyOfOwn = [this] {
+        return std::unique_ptr<PDFObjectReference>(m_reference ? static_cast<PDFObjectReference*>(m_reference->Clone())
+                                                               : nullptr);
+    };
+    if (!m_modified)
+        return copyOfOwn();
+    IPDFFile* file = FieldFile(m_form);
+    if (!file)
+        return copyOfOwn();
+
+    WidgetAnnotation* merged = MergedWidget();
+    PDFObjectDictionary* target = nullptr;
+    std::shared_ptr<PDFObjectDictionary> fresh;
+    if (merged) {
+        m_reference.reset(merged->GetReference()->Clone());
+        target = GetDictionaryObject(m_reference.get(), file);
+        delete target->Remove("Parent");
+    } else {
+        // A rewrite starts from what the file holds, so the entries of a
+        // widget merged with this field survive while the widget is not
+        // loaded (its page was never opened).
+        PDFObjectDictionary* stored = ResolveOwnDictionary();
+        fresh.reset(stored ? static_cast<PDFObjectDictionary*>(stored->Clone()) : new PDFObjectDictionary());
+        target = fresh.get();
+        bool widgetsApart = !m_widgets.empty();
+        for (const auto& widget : m_widgets) {
+            const PDFObjectReference* own = widget->GetReference();
+            if (own && m_reference && own->GetNumber() == m_reference->GetNumber())
+                widgetsApart = false;
+        }
+        if (widgetsApart) {
+            for (const char* key : kWidgetOnlyKeys)
+                delete target->Remove(key);
+        }
+    }
+
+    PutFieldText(*target, "T", m_partialName);
+    PutFieldText(*target, "TU", m_alternateName);
+    PutFieldText(*target, "TM", m_mappingName);
+    if (m_flags != 0)
+        target->Put("Ff", std::make_unique<PDFObjectInt>(m_flags));
+    else
+        delete target->Remove("Ff");
+    // A dictionary shared with a widget keeps the widget's triggers in /AA.
+    PDFObjectDictionary* shared = GetDictionaryObject(target->Get("AA"), file);
+    std::unique_ptr<PDFObjectDictionary> actions(shared ? static_cast<PDFObjectDictionary*>(shared->Clone())
+                                                        : new PDFObjectDictionary());
+    for (int trigger = 0; trigger < kFieldTriggerCount; ++trigger) {
+        delete actions->Remove(kFieldTriggerKeys[trigger]);
+        if (!m_actions[trigger])
+            continue;
+        if (std::unique_ptr<PDFObject> saved = m_actions[trigger]->Save())
+            actions->Put(kFieldTriggerKeys[trigger], std::move(saved));
+    }
+    if (actions->GetCount() > 0)
+        target->Put("AA", std::move(actions));
+    else
+        delete target->Remove("AA");
+    if (!m_defaultAppearance.empty())
+        target->Put("DA", std::make_unique<PDFObjectLiteral>(m_defaultAppearance));
+    else
+        delete target->Remove("DA");
+
+    SaveDictionary(*target);
+
+    if (m_parent) {
+        if (const PDFObjectReference* parent = m_parent->GetOrCreateDictionary())
+            target->Set("Parent", *parent);
+    } else {
+        delete target->Remove("Parent");
+    }
+
+    // Kids: the kid fields, then the widgets that are objects apart from
+    // this field's own (a lone widget merged with the field is not listed).
+    auto kids = std::make_unique<PDFObjectArray>();
+    for (const auto& kid : m_kids) {
+        if (std::unique_ptr<PDFObjectReference> saved = kid->Save())
+            kids->Add(*saved);
+    }
+    for (const auto& widget : m_widgets) {
+        const PDFObjectReference* own = widget->GetReference();
+        if (own && !(m_reference && own->GetNumber() == m_reference->GetNumber()))
+            kids->Add(*own);
+    }
+    if (kids->GetCount() > 0)
+        target->Put("Kids", std::move(kids));
+    else if (!m_kids.empty() || !m_widgets.empty())
+        delete target->Remove("Kids");
+    // Without kid fields or loaded widgets the /Kids read stays: it lists
+    // widgets whose page was never opened.
+
+    auto* pdfFile = dynamic_cast<PDFFile*>(file);
+    if (merged) {
+        if (pdfFile)
+            pdfFile->MarkObjectChanged(static_cast<int32_t>(m_reference->GetNumber()));
+    } else if (m_reference) {
+        file->UpdateObject(static_cast<int32_t>(m_reference->GetNumber()), fresh);
+    } else {
+        std::shared_ptr<PDFObjectReference> added = file->AddObject(fresh);
+        m_reference.reset(added->Clone());
+    }
+    m_modified = false;
+    return copyOfOwn();
+}
+
+} // namespace Core

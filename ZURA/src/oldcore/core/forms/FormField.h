@@ -1,0 +1,198 @@
+// Core::FormField: one node of the document's field tree. It keeps the
+// entries every field dictionary shares (names, flags, default appearance,
+// the K, F, V and C additional actions), its kid fields and its widget
+// annotations, reads itself from a field dictionary and writes itself back
+// when it was modified. Used directly it is a plain field that only groups
+// kids under a common partial name; the typed fields derive from it.
+//
+// A rewrite starts from a clone of the dictionary the field was read from
+// and overwrites only the keys the model holds, so a field whose widgets
+// were never loaded (its page was not opened) keeps the widget entries of a
+// dictionary it shares with its widget.
+//
+//   std::shared_ptr<Core::FormField> field = form.GetFieldByName(u"address.city");
+//   field->SetValue(u"Lyon");
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Core {
+
+class AcroForm;
+class CPDF_Root;
+class PDFActionTree;
+class PDFObject;
+class PDFObjectDictionary;
+class PDFObjectReference;
+class WidgetAnnotation;
+
+// Field kind codes; the typed field classes set theirs.
+enum FormFieldKind : int32_t {
+    kFieldPlain = 0,
+    kFieldButton = 1,
+    kFieldText = 2,
+    kFieldChoice = 3,
+    kFieldSignature = 4,
+};
+
+// The /Ff bits the form code tests; all others are kept as read.
+enum FormFieldFlag : int32_t {
+    kFieldFlagRequired = 0x2,
+    kFieldFlagNoExport = 0x4,
+    kFieldFlagMultiline = 0x1000,
+    kFieldFlagPassword = 0x2000,
+    kFieldFlagComb = 0x1000000,
+};
+
+class FormField : public std::enable_shared_from_this<FormField> {
+public:
+    // A field to be read with LoadDictionary.
+    FormField(FormField* parent, AcroForm* form);
+    // A new field with the name and flags.
+    FormField(FormField* parent, const std::u16string& partialName, int32_t flags, AcroForm* form);
+    virtual ~FormField();
+    FormField(const FormField&) = delete;
+    FormField& operator=(const FormField&) = delete;
+
+    // Stores a value that came from a widget (source, may be null) or from
+    // elsewhere; the base does nothing.
+    virtual void ApplyValue(const std::u16string& value, const std::shared_ptr<WidgetAnnotation>& source);
+    // The base sets the value of every kid.
+    virtual void SetValue(const std::u16string& value);
+    virtual std::u16string GetValue() const;
+    // Reads the common entries from the dictionary the reference names.
+    // False when the object is no reference or names no dictionary.
+    virtual bool LoadDictionary(PDFObject* object, CPDF_Root* catalog);
+    // A kid field for a /Kids element, or null when the element is a widget
+    // of this field (or names no field kind this model knows).
+    virtual std::shared_ptr<FormField> CreateKidField(PDFObject* object, CPDF_Root* catalog);
+    // Makes, links, loads and lists the widget of a widget dictionary.
+    virtual std::shared_ptr<WidgetAnnotation> CreateWidget(PDFObjectDictionary* dictionary,
+        const PDFObjectReference* reference, CPDF_Root* catalog);
+    // The base resets every kid.
+    virtual void Reset();
+    // Adds the entries of the field kind; the base adds none.
+    virtual void SaveDictionary(PDFObjectDictionary& dictionary);
+    // The /FT name of the kind; empty for a plain field.
+    virtual const char* GetFieldType() const { return ""; }
+    // Makes a widget read after the value changed (its page was opened
+    // later) show the value; the base leaves it as it was read.
+    virtual void ShowValue(WidgetAnnotation& widget) {}
+
+    int32_t GetKind() const { return m_kind; }
+    FormField* GetParent() const { return m_parent; }
+    AcroForm* GetForm() const { return m_form; }
+
+    const std::u16string& GetPartialName() const { return m_partialName; }
+    const std::u16string& GetAlternateName() const { return m_alternateName; }
+    const std::u16string& GetMappingName() const { return m_mappingName; }
+    // An empty name is ignored.
+    void SetPartialName(const std::u16string& name);
+    void SetAlternateName(const std::u16string& name);
+    void SetMappingName(const std::u16string& name);
+    int32_t GetFlags() const { return m_flags; }
+    void SetFlags(int32_t flags);
+    const std::string& GetDefaultAppearance() const { return m_defaultAppearance; }
+    void SetDefaultAppearance(const std::string& appearance);
+    // The K, F, V and C actions (null when absent).
+    enum FieldTrigger { kKeystroke = 0, kFormat = 1, kValidate = 2, kCalculate = 3, kFieldTriggerCount = 4 };
+    std::shared_ptr<PDFActionTree> GetAction(FieldTrigger trigger) const { return m_actions[trigger]; }
+    void SetAction(FieldTrigger trigger, std::shared_ptr<PDFActionTree> action);
+
+    // The parent's full name, ".", the partial name; a top-level field's
+    // partial name.
+    std::u16string GetFullName() const;
+
+    // Sets the modified flag and marks the chain above (Touch).
+    void Touch();
+    // Marks the ancestors modified, and the lone widget of this field and of
+    // each ancestor; not this field's own flag.
+    void MarkModified();
+    bool IsModified() const { return m_modified; }
+
+    // The field's object, made as a new empty dictionary when it has none.
+    const PDFObjectReference* GetOrCreateDictionary();
+    // The object the field was read from or written as; null for a new one.
+    const PDFObjectReference* GetReference() const { return m_reference.get(); }
+
+    const std::vector<std::shared_ptr<FormField>>& GetKids() const { return m_kids; }
+    std::shared_ptr<FormField> FindKid(const std::u16string& partialName) const;
+    std::shared_ptr<FormField> GetFirstKid() const;
+    std::shared_ptr<FormField> GetNextKid(const FormField* kid) const;
+    // Depth first, by object number.
+    std::shared_ptr<FormField> FindKidByReference(const PDFObjectReference& reference);
+    void AddKid(std::shared_ptr<FormField> field);
+    std::shared_ptr<FormField> RemoveKid(const PDFObjectReference& reference);
+    std::shared_ptr<FormField> RemoveKidField(FormField& kid);
+
+    const std::vector<std::shared_ptr<WidgetAnnotation>>& GetWidgets() const { return m_widgets; }
+    std::shared_ptr<WidgetAnnotation> FindWidget(const PDFObjectReference& reference) const;
+    void AddWidget(std::shared_ptr<WidgetAnnotation> widget);
+    void RemoveWidget(const std::shared_ptr<WidgetAnnotation>& widget);
+
+    // Writes the field when modified; its reference afterwards (null for a
+    // field never written).
+    std::unique_ptr<PDFObjectReference> Save();
+
+protected:
+    // The kid a typed field makes: one of its own kind when the dictionary
+    // has /Kids or /FT, else null (a widget).
+    template <class Field>
+    std::shared_ptr<FormField> CreateSameKindKid(PDFObject* object, CPDF_Root* catalog);
+    // Links, loads and lists a widget the field kind made.
+    std::shared_ptr<WidgetAnnotation> AdoptLoadedWidget(std::shared_ptr<WidgetAnnotation> widget,
+        PDFObjectDictionary* dictionary, const PDFObjectReference* reference);
+    // The dictionary the field was read from, resolved (null when none).
+    PDFObjectDictionary* ResolveOwnDictionary() const;
+    // A /Kids element resolved to a dictionary, or null.
+    PDFObjectDictionary* ResolveKidDictionary(PDFObject* object) const;
+    static bool HasKidsOrType(const PDFObjectDictionary& dictionary);
+
+public:
+    // A /Kids element is a kid field, not a widget of its parent.
+    static bool IsKidField(const PDFObjectDictionary& dictionary) { return HasKidsOrType(dictionary); }
+    static bool IsWidgetDictionary(const PDFObjectDictionary& dictionary);
+
+protected:
+    int32_t m_kind = kFieldPlain;
+    FormField* m_parent;
+    AcroForm* m_form;
+    std::vector<std::shared_ptr<FormField>> m_kids;
+    std::u16string m_partialName;
+    std::u16string m_alternateName;
+    std::u16string m_mappingName;
+    int32_t m_flags = 0;
+    std::string m_defaultAppearance;
+    std::shared_ptr<PDFActionTree> m_actions[kFieldTriggerCount];
+    std::unique_ptr<PDFObjectReference> m_reference;
+    std::vector<std::shared_ptr<WidgetAnnotation>> m_widgets;
+    bool m_modified = false;
+
+private:
+    void LoadKids(PDFObject* kids, CPDF_Root* catalog);
+    // Nesting depth: 0 for a top-level field.
+    int Depth() const;
+    // The widget this field shares its dictionary with, or null.
+    WidgetAnnotation* MergedWidget() const;
+};
+
+// Reads a field dictionary into a new field of the kind its /FT names (a
+// plain field without /FT); null for an /FT of no known kind.
+std::shared_ptr<FormField> MakeFieldForType(PDFObjectDictionary& dictionary, FormField* parent, AcroForm* form,
+    bool plainWithoutKids);
+
+template <class Field>
+std::shared_ptr<FormField> FormField::CreateSameKindKid(PDFObject* object, CPDF_Root* catalog)
+{
+    PDFObjectDictionary* dictionary = ResolveKidDictionary(object);
+    if (!dictionary || !HasKidsOrType(*dictionary))
+        return nullptr;
+    auto kid = std::make_shared<Field>(this, m_form);
+    kid->LoadDictionary(object, catalog);
+    return kid;
+}
+
+} // namespace Core

@@ -1,0 +1,149 @@
+#include "forms/TextFormField.h"
+
+#include "cos/IPDFFile.h"
+#include "cos/PDFObject.h"
+#include "file/PDFFile.h"
+#include "forms/AcroForm.h"
+#include "forms/TextWidgetAnnotation.h"
+#include "resources/Repository.h"
+
+namespace Core {
+
+namespace {
+
+// A text entry given as a string (a reference resolved); nothing otherwise.
+bool ReadTextFieldString(PDFObjectDictionary& dictionary, const char* key, IPDFFile* file, std::u16string& text)
+{
+    const PDFObjectString* string = AsString(ResolveObject(dictionary.Get(key), file));
+    if (!string)
+        return false;
+    text = string->GetTextString();
+    return true;
+}
+
+// Raw bytes of an entry given as a literal string only.
+bool ReadTextFieldBytes(PDFObjectDictionary& dictionary, const char* key, IPDFFile* file, std::string& bytes)
+{
+    auto* literal = PDFObjectCast<PDFObjectLiteral>(ResolveObject(dictionary.Get(key), file));
+    if (!literal)
+        return false;
+    bytes = literal->GetBytes();
+    return true;
+}
+
+} // namespace
+
+TextFormField::TextFormField(FormField* parent, AcroForm* form) : FormField(parent, form)
+{
+    m_kind = kFieldText;
+}
+
+TextFormField::TextFormField(FormField* parent, const std::u16string& partialName, int32_t flags, AcroForm* form)
+    : FormField(parent, partialName, flags, form)
+{
+    m_kind = kFieldText;
+}
+
+TextFormField::~TextFormField() = default;
+
+void TextFormField::SetValue(const std::u16string& value)
+{
+    m_value = value;
+    Touch();
+}
+
+void TextFormField::ApplyValue(const std::u16string& value, const std::shared_ptr<WidgetAnnotation>& source)
+{
+    SetValue(value);
+    // A copy: setting a widget's text may regenerate it, which never adds
+    // or removes widgets, but the list must not be walked while it could.
+    const std::vector<std::shared_ptr<WidgetAnnotation>> widgets = m_widgets;
+    for (const auto& widget : widgets) {
+        if (widget == source)
+            continue;
+        if (auto* text = dynamic_cast<TextWidgetAnnotation*>(widget.get()))
+            text->SetText(value);
+        if (m_form)
+            m_form->NotifyWidgetChanged(widget);
+    }
+}
+
+void TextFormField::ShowValue(WidgetAnnotation& widget)
+{
+    widget.UpdateAppearance();
+}
+
+void TextFormField::Reset()
+{
+    FormField::Reset();
+    ApplyValue(m_defaultValue, nullptr);
+}
+
+bool TextFormField::LoadDictionary(PDFObject* object, CPDF_Root* catalog)
+{
+    if (!FormField::LoadDictionary(object, catalog))
+        return false;
+    IPDFFile* file = m_form && m_form->GetDocument() ? &m_form->GetDocument()->GetFile() : nullptr;
+    auto* dictionary = PDFObjectCast<PDFObjectDictionary>(ResolveObject(object, file));
+    if (!dictionary)
+        return true;
+    if (ReadTextFieldString(*dictionary, "DV", file, m_defaultValue))
+        m_value = m_defaultValue;
+    ReadTextFieldString(*dictionary, "V", file, m_value);
+    m_quadding = 0;
+    if (PDFObject* q = GetNumberObject(dictionary->Get("Q"), file))
+        m_quadding = static_cast<int32_t>(GetIntegerValue(q));
+    ReadTextFieldBytes(*dictionary, "DS", file, m_defaultStyle);
+    ReadTextFieldBytes(*dictionary, "RV", file, m_richValue);
+    if (PDFObject* maxLen = GetNumberObject(dictionary->Get("MaxLen"), file))
+        m_maxLen = static_cast<int32_t>(GetIntegerValue(maxLen));
+    return true;
+}
+
+std::shared_ptr<FormField> TextFormField::CreateKidField(PDFObject* object, CPDF_Root* catalog)
+{
+    return CreateSameKindKid<TextFormField>(object, catalog);
+}
+
+std::shared_ptr<WidgetAnnotation> TextFormField::CreateWidget(PDFObjectDictionary* dictionary,
+    const PDFObjectReference* reference, CPDF_Root* catalog)
+{
+    auto widget = std::make_shared<TextWidgetAnnotation>(m_form ? m_form->GetDocument() : nullptr, catalog);
+    return AdoptLoadedWidget(std::move(widget), dictionary, reference);
+}
+
+void TextFormField::SaveDictionary(PDFObjectDictionary& dictionary)
+{
+    dictionary.Put("FT", std::make_unique<PDFObjectName>("Tx"));
+    const auto putText = [&dictionary](const char* key, const std::u16string& text) {
+        if (text.empty())
+            delete dictionary.Remove(key);
+        else
+            dictionary.Put(key, PDFObjectLiteral::FromText(text));
+    };
+    const auto putBytes = [&dictionary](const char* key, const std::string& bytes) {
+        if (bytes.empty())
+            delete dictionary.Remove(key);
+        else
+            dictionary.Put(key, std::make_unique<PDFObjectLiteral>(bytes));
+    };
+    if (IsPassword()) {
+        // A password field's value, default and rich value never reach
+        // the file, not even the ones the dictionary was read with.
+        for (const char* key : {"V", "DV", "RV"})
+            delete dictionary.Remove(key);
+    } else {
+        putText("V", m_value);
+        putText("DV", m_defaultValue);
+        putBytes("RV", m_richValue);
+    }
+    if (m_quadding != 0)
+        dictionary.Put("Q", std::make_unique<PDFObjectInt>(m_quadding));
+    else
+        delete dictionary.Remove("Q");
+    putBytes("DS", m_defaultStyle);
+    if (m_maxLen >= 0)
+        dictionary.Put("MaxLen", std::make_unique<PDFObjectInt>(m_maxLen));
+}
+
+} // namespace Core

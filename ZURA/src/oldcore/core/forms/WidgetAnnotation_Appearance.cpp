@@ -1,0 +1,360 @@
+// How a widget draws: the appearance form with the rotation's BBox and
+// Matrix, the background and border of each border style, the bevels, and
+// the default appearance read into and written back from the text states.
+#include "file/PDFFile.h"
+#include "forms//WidgetAnnotation.h"
+
+#include "annots/BevelDrawing.h"
+#include "annots/BorderStyle.h"
+#include "base/Core_Exception.h"
+#include "base/Tetragon.h"
+#include "content/ContentStreamException.h"
+#include "content/ContentStreamLexer.h"
+#include "content/ContentStreamParser.h"
+#include "content/PageElementSequence.h"
+#include "content/PageElementSequenceBuilder.h"
+#include "content/Path_Element.h"
+#include "content/RasterImage.h"
+#include "cos/OutputBuffer.h"
+#include "fonts/FontResource.h"
+#include "forms/AcroForm.h"
+#include "forms/FormField.h"
+#include "graphics/Color.h"
+#include "graphics/WrittenState.h"
+#include "graphics/XObject.h"
+#include "resources/PageRepository.h"
+#include "resources/Resource.h"
+#include "resources/Repository.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace Core {
+
+namespace {
+
+constexpr float kWidgetBevelLight = 0.75f;
+constexpr float kWidgetBevelDark = 0.5f;
+
+Math::Matrix WidgetRotationMatrix(int32_t degrees)
+{
+    float sine = 0, cosine = 1;
+    Math::GetSinCos(static_cast<float>(degrees), sine, cosine);
+    return Math::Matrix(cosine, sine, -sine, cosine, 0, 0);
+}
+
+// The bounding box of the rectangle mapped by the matrix.
+Math::Rectangle WidgetMappedBox(const Math::Matrix& matrix, const Math::Rectangle& rect)
+{
+    Math::Tetragon corners(rect);
+    matrix.TransformTetragon(corners);
+    return corners.GetBoundingRect();
+}
+
+float WidgetBoxWidth(const Math::Rectangle& box)
+{
+    return std::fabs(box.x2 - box.x1);
+}
+
+float WidgetBoxHeight(const Math::Rectangle& box)
+{
+    return std::fabs(box.y2 - box.y1);
+}
+
+// The name of the last "/Name size Tf" of a default appearance string.
+std::string LastSelectedFontName(const std::string& appearance)
+{
+    std::vector<std::string> tokens;
+    std::string token;
+    for (char c : appearance + " ") {
+        if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '/') {
+            if (!token.empty())
+                tokens.push_back(token);
+            token = c == '/' ? std::string("/") : std::string();
+            continue;
+        }
+        token += c;
+    }
+    std::string name;
+    for (size_t i = 2; i < tokens.size(); ++i) {
+        if (tokens[i] == "Tf" && tokens[i - 2].size() > 1 && tokens[i - 2][0] == '/')
+            name = tokens[i - 2].substr(1);
+    }
+    return name;
+}
+
+} // namespace
+
+Math::Rectangle WidgetAnnotation::GetAppearanceBBox() const
+{
+    const Math::Rectangle size(0, 0, WidgetBoxWidth(m_rect), WidgetBoxHeight(m_rect));
+    const Math::Rectangle box = WidgetMappedBox(WidgetRotationMatrix(m_rotation), size);
+    return Math::Rectangle(0, 0, WidgetBoxWidth(box), WidgetBoxHeight(box));
+}
+
+Math::Matrix WidgetAnnotation::GetAppearanceMatrix() const
+{
+    const Math::Matrix rotation = WidgetRotationMatrix(m_rotation);
+    const Math::Rectangle size(0, 0, WidgetBoxWidth(m_rect), WidgetBoxHeight(m_rect));
+    const Math::Rectangle box = WidgetMappedBox(rotation, size);
+    // The rotated box moved to the origin, then the rotation: the form's
+    // space is the rectangle turned back by the rotation.
+    const Math::Matrix shift(1, 0, 0, 1, -std::min(box.x1, box.x2), -std::min(box.y1, box.y2));
+    return shift * rotation;
+}
+
+Math::Matrix WidgetAnnotation::GetAppearanceToPageMatrix() const
+{
+    const float W = WidgetBoxWidth(m_rect);
+    const float H = WidgetBoxHeight(m_rect);
+    const Math::Matrix form = GetAppearanceMatrix();
+    const Math::Rectangle placed = WidgetMappedBox(form, GetAppearanceBBox());
+    const float placedWidth = WidgetBoxWidth(placed);
+    const float placedHeight = WidgetBoxHeight(placed);
+    const Math::Matrix toOrigin(1, 0, 0, 1, -std::min(placed.x1, placed.x2), -std::min(placed.y1, placed.y2));
+    const Math::Matrix scale(placedWidth > 0 ? W / placedWidth : 1, 0, 0, placedHeight > 0 ? H / placedHeight : 1, 0,
+        0);
+    const Math::Matrix onPage(1, 0, 0, 1, std::min(m_rect.x1, m_rect.x2), std::min(m_rect.y1, m_rect.y2));
+    return form * toOrigin * scale * onPage;
+}
+
+void WidgetAnnotation::GenerateAppearance()
+{
+    m_currentAppearance = m_appearance.GetNormal(m_appearanceState);
+    std::shared_ptr<XObjectForm> form = CurrentForm();
+    if (!m_currentAppearance || !form || form->GetReference()) {
+        // A form read from the file is never drawn into: a new one is made.
+        form = std::make_shared<XObjectForm>();
+        form->SetContent(std::make_shared<PageElementSequence>());
+        if (m_document)
+            form->SetResources(std::make_shared<PageRepository>(*m_document));
+        form->SetTransparencyGroup(true, false, nullptr);
+        m_currentAppearance = std::make_shared<RasterImage>(std::string(), CElement_Graphics_State(), form);
+    }
+    if (!form->GetContent())
+        form->SetContent(std::make_shared<PageElementSequence>());
+    DrawBackgroundAndBorder(*form);
+    m_appearanceGenerated = true;
+    m_appearance.SetNormal(m_appearanceState, m_currentAppearance);
+}
+
+std::shared_ptr<RasterImage> WidgetAnnotation::CreateAppearanceForm(const std::shared_ptr<RasterImage>& element)
+{
+    std::shared_ptr<XObjectForm> form;
+    if (element && element->GetXObject() && element->GetXObject()->GetXObjectKind() == XObject::Form
+        && !element->GetXObject()->GetReference()) {
+        form = std::static_pointer_cast<XObjectForm>(element->GetXObject());
+    } else {
+        // A form read from the file keeps what the file holds: drawing
+        // happens in a new one.
+        form = std::make_shared<XObjectForm>();
+        if (m_document)
+            form->SetResources(std::make_shared<PageRepository>(*m_document));
+        form->SetTransparencyGroup(true, false, nullptr);
+    }
+    form->SetContent(std::make_shared<PageElementSequence>());
+    if (!form->GetResources() && m_document)
+        form->SetResources(std::make_shared<PageRepository>(*m_document));
+    if (std::shared_ptr<PageRepository> dr = FormResources(); dr && form->GetResources())
+        form->GetResources()->Attach(false, dr);
+    form->SetFormBBox(GetAppearanceBBox());
+    form->SetMatrix(GetAppearanceMatrix());
+    if (!m_textAppearanceLoaded)
+        LoadTextAppearance(form->GetResources());
+    DrawBackgroundAndBorder(*form);
+    m_appearanceGenerated = true;
+    return std::make_shared<RasterImage>(std::string(), CElement_Graphics_State(), form);
+}
+
+void WidgetAnnotation::DrawBackgroundAndBorder(XObjectForm& form)
+{
+    RecomputeHasBorder();
+    auto frame = std::make_shared<VectorImage>(CElement_Graphics_State());
+    CElement_Graphics_State& state = frame->GetGraphicsState();
+    if (m_hasBorder) {
+        state.strokeColor = m_borderColor;
+        if (m_backgroundColor)
+            state.fillColor = m_backgroundColor;
+        frame->paintOperator = m_backgroundColor ? VectorImage::FillStroke : VectorImage::Stroke;
+    } else {
+        if (m_backgroundColor)
+            state.fillColor = m_backgroundColor;
+        frame->paintOperator = m_backgroundColor ? VectorImage::Fill : VectorImage::None;
+    }
+    const Math::Rectangle box = WidgetMappedBox(WidgetRotationMatrix(m_rotation), m_rect);
+    const float W = WidgetBoxWidth(box);
+    const float H = WidgetBoxHeight(box);
+    float d = 0;
+    if (m_hasBorder) {
+        d = GetEffectiveBorderWidth();
+        if (2 * d > H)
+            d = H / 2;
+        if (2 * d > W)
+            d = W / 2;
+    }
+    state.lineWidth = d;
+    PageElementSequence& content = *form.GetContent();
+    content.Add(frame);
+
+    if (m_borderStyle) {
+        switch (m_borderStyle->style) {
+        case BorderStyle::Dashed: state.dashArray = m_borderStyle->dash; break;
+        case BorderStyle::Beveled:
+            DrawBevel(content, d, box, state, Color::MakeGray(kWidgetBevelLight), Color::MakeGray(kWidgetBevelDark));
+            break;
+        case BorderStyle::Inset:
+            DrawBevel(content, d, box, state, Color::MakeGray(kWidgetBevelDark), Color::MakeGray(kWidgetBevelLight));
+            break;
+        case BorderStyle::Underline: {
+            auto line = std::make_shared<VectorImage>(state);
+            line->paintOperator = VectorImage::Stroke;
+            line->MoveTo(0, d / 2);
+            line->LineTo(W, d / 2);
+            content.Add(line);
+            state.lineWidth = 0;
+            frame->paintOperator = m_backgroundColor ? VectorImage::Fill : VectorImage::None;
+            break;
+        }
+        default: break;
+        }
+    } else if (m_border && !m_border->dash.empty()) {
+        state.dashArray = m_border->dash;
+        state.dashPhase = 0;
+    }
+    const float drawn = state.lineWidth;
+    frame->AppendRect(drawn / 2, drawn / 2, W - drawn, H - drawn);
+}
+
+void WidgetAnnotation::DrawRoundBevel(float d, XObjectForm& form, const Math::Rectangle& box,
+    const CElement_Graphics_State& state, const std::shared_ptr<Color>& upper, const std::shared_ptr<Color>& lower)
+{
+    // A quarter of an ellipse is one cubic curve whose controls lie this
+    // share of the radii from its ends, along the tangents.
+    constexpr float k = 0.5522848f;
+    const float top = std::max(box.y1, box.y2) - d;
+    const float bottom = std::min(box.y1, box.y2) + d;
+    const float rx = std::fabs((box.x2 - d) - (box.x1 + d)) / 2;
+    const float ry = std::fabs(top - bottom) / 2;
+    const float cx = rx + d;
+    const float cy = ry + d;
+    const float ix = rx - 1;
+    const float iy = ry - 1;
+    PageElementSequence& content = *form.GetContent();
+
+    auto upperBand = std::make_shared<VectorImage>(state);
+    upperBand->paintOperator = VectorImage::Fill;
+    upperBand->GetGraphicsState().fillColor = upper;
+    upperBand->MoveTo(cx + rx, cy);
+    upperBand->CurveTo(cx + rx, cy + k * ry, cx + k * rx, cy + ry, cx, cy + ry);
+    upperBand->CurveTo(cx - k * rx, cy + ry, cx - rx, cy + k * ry, cx - rx, cy);
+    upperBand->LineTo(cx - ix, cy);
+    upperBand->CurveTo(cx - ix, cy + k * iy, cx - k * ix, cy + iy, cx, cy + iy);
+    upperBand->CurveTo(cx + k * ix, cy + iy, cx + ix, cy + k * iy, cx + ix, cy);
+    content.Add(upperBand);
+
+    auto lowerBand = std::make_shared<VectorImage>(state);
+    lowerBand->paintOperator = VectorImage::Fill;
+    lowerBand->GetGraphicsState().fillColor = lower;
+    lowerBand->MoveTo(cx - ix, cy);
+    lowerBand->CurveTo(cx - ix, cy - k * iy, cx - k * ix, cy - iy, cx, cy - iy);
+    lowerBand->CurveTo(cx + k * ix, cy - iy, cx + ix, cy - k * iy, cx + ix, cy);
+    lowerBand->LineTo(cx + rx, cy);
+    lowerBand->CurveTo(cx + rx, cy - k * ry, cx + k * rx, cy - ry, cx, cy - ry);
+    lowerBand->CurveTo(cx - k * rx, cy - ry, cx - rx, cy - k * ry, cx - rx, cy);
+    content.Add(lowerBand);
+}
+
+void WidgetAnnotation::LoadTextAppearance(const std::shared_ptr<PageRepository>& resources)
+{
+    if (m_textAppearanceLoaded)
+        return;
+    std::shared_ptr<FormField> field = m_field.lock();
+    AcroForm* form = field ? field->GetForm() : nullptr;
+    if (!form)
+        return;
+    std::string appearance = m_defaultAppearance;
+    if (appearance.empty())
+        appearance = field->GetDefaultAppearance();
+    if (appearance.empty())
+        appearance = form->GetDefaultAppearance();
+    if (resources && form->GetDefaultResources() && resources != form->GetDefaultResources())
+        resources->Attach(false, form->GetDefaultResources());
+    ParseDefaultAppearance(appearance, resources ? resources : form->GetDefaultResources());
+    std::shared_ptr<FontResource> font = m_textState.font.font;
+    if (font && font->IsSubset() && m_document) {
+        if (std::shared_ptr<FontResource> installed =
+                m_document->CreateFont(font->GetFamilyName(), font->GetStyle(), true))
+            m_textState.font.font = installed;
+    }
+    m_textAppearanceLoaded = true;
+}
+
+void WidgetAnnotation::ParseDefaultAppearance(const std::string& appearance,
+    const std::shared_ptr<PageRepository>& resources)
+{
+    auto sequence = std::make_shared<PageElementSequence>();
+    PageElementSequenceBuilder builder(sequence, resources);
+    try {
+        ParseContentStream(std::make_shared<MemoryContentStream>(appearance + " BT()Tj ET"), builder);
+    } catch (const ContentStream::Exception&) {
+        // A DA with a syntax error counts up to the error.
+    }
+    m_textGraphicsState = builder.GetGraphicsState();
+    m_textState = builder.GetTextState();
+    // The font keeps the name the DA selects it by, so that a DA written
+    // back names it as DR does.
+    if (m_textState.font.font && !m_textState.font.substitute)
+        m_textState.font.resourceName = LastSelectedFontName(appearance);
+}
+
+std::string WidgetAnnotation::BuildDefaultAppearance(const std::shared_ptr<PageRepository>& resources)
+{
+    CMemory_Output_Buffer out(1024);
+    WrittenStateStack stack;
+    stack.emplace_back(std::make_unique<CElement_Graphics_State>(), nullptr);
+    CElement_Graphics_State graphics = m_textGraphicsState;
+    graphics.matrix = Math::Matrix();
+    graphics.clip.reset();
+    graphics.WriteOperators(out, stack, m_document ? &m_document->GetFile() : nullptr, resources);
+    // The font keeps the name it was chosen under when the resources still
+    // give that name a font (a DR font read back after the save emptied
+    // the resources' lists); any other font is listed under a new name.
+    CText_State text = m_textState;
+    if (text.font.font && resources) {
+        const std::string& chosen = text.font.resourceName;
+        std::string name;
+        if (!chosen.empty() && resources->GetResource(chosen, ResourceKind::Font))
+            name = chosen;
+        else
+            name = resources->GetResourceName(text.font.font);
+        text.font.font.reset();
+        text.font.substitute = false;
+        text.font.resourceName = name;
+    }
+    WriteTextState(out, stack, text, resources);
+    return out.GetString();
+}
+
+void WidgetAnnotation::StoreDefaultAppearance()
+{
+    // Only an appearance drawn here stands for the states; one read from
+    // the file is written back as it is, DA included.
+    std::shared_ptr<XObjectForm> form = CurrentForm();
+    if (!m_textAppearanceLoaded || !form || !m_appearanceGenerated)
+        return;
+    // The DA names its font as DR lists it, so the name is in /DR.
+    std::shared_ptr<PageRepository> dr = FormResources();
+    const std::string appearance = BuildDefaultAppearance(dr ? dr : form->GetResources());
+    std::shared_ptr<FormField> field = m_field.lock();
+    if (field && field->GetWidgets().size() == 1) {
+        if (field->GetDefaultAppearance() != appearance)
+            field->SetDefaultAppearance(appearance);
+        m_defaultAppearance.clear();
+    } else {
+        m_defaultAppearance = appearance;
+    }
+}
+
+} // namespace Core

@@ -1,0 +1,14 @@
+zura_core_sources(
+  CommandInterface.cpp
+  FormField.cpp
+  AcroForm.cpp
+  TextFormField.cpp
+  ButtonFormField.cpp
+  ChoiceFormField.cpp
+  SignatureFormField.cpp
+  WidgetAnnotation.cpp
+  WidgetAnnotation_Appearance.cpp
+  TextWidgetAnnotation.cpp
+  VariableText.cpp
+  VariableTextLayout.cpp
+)
