@@ -321,6 +321,19 @@ int32_t Document::Save(const std::u16string& target, bool incremental, ISaveCont
     // table, and the file on disk and the handle change at the end. A thread
     // that reads the file is refused here, before anything is written.
     WriteLockGuard writer(m_fileLock);
+    int32_t result = SaveLocked(target, incremental, context, options);
+    // A save signs one pending signature: a second one would be signed into
+    // bytes the first already covers. Each further one gets an update of
+    // its own, appended after the one signed before it; every round signs
+    // one more or fails, so the loop ends.
+    while (result == SaveOk && m_form && m_form->HasPendingSignatures())
+        result = SaveLocked(target, true, context, options);
+    return result;
+}
+
+int32_t Document::SaveLocked(const std::u16string& target, bool incremental, ISaveContext* context,
+    const FileInfoSaveOptions& options)
+{
     RebuildOutlinesOnExit rebuild(*this);
     TemporarySaveFile temporary(target);
     if (!temporary.IsOpen())
@@ -329,6 +342,17 @@ int32_t Document::Save(const std::u16string& target, bool incremental, ISaveCont
         WriteTemporary(temporary.File(), incremental || HasSignedSignatures(), context, options, SaveWriteFailed);
     if (written != SaveOk)
         return written;
+    // The written file is signed before it replaces the target: a failed
+    // signing leaves the target as it was.
+    if (m_form && m_form->HasPendingSignatures()) {
+        if (context)
+            context->OnSigning();
+        const bool signedFile = m_form->SignPendingSignatures(temporary.File());
+        if (context)
+            context->OnSigned();
+        if (!signedFile)
+            return SaveWriteFailed;
+    }
     // Until the rename the document still reads its old file, so a failure
     // here leaves both the target and the document as they were.
     if (!temporary.MoveOver(target, [this](const auto& from, const auto& to) { return ReplaceFile(from, to); }))
@@ -341,6 +365,8 @@ int32_t Document::Save(const std::u16string& target, bool incremental, ISaveCont
     const bool reopened = m_file.ReopenForReading(target);
     if (!reopened)
         return static_cast<int32_t>(kSaveReopenFailed);
+    if (m_form)
+        m_form->VerifySignatures(m_file);
     if (context)
         context->OnFileSaved();
     return SaveOk;

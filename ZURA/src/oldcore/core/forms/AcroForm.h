@@ -20,6 +20,10 @@
 #include <string>
 #include <vector>
 
+namespace Common {
+class File;
+}
+
 namespace Core {
 
 class Annotation;
@@ -31,6 +35,7 @@ class PDFObjectDictionary;
 class PDFObjectReference;
 class PDFFile;
 class Repository;
+class SignatureFormField;
 class WidgetAnnotation;
 
 class AcroForm {
@@ -108,6 +113,18 @@ public:
 
     // Forgets the resources DR has listed (before a save names them again).
     void ClearResourceCaches();
+
+    // Signatures, over every terminal signature field of the tree. The
+    // document signs after it has written the file, then verifies.
+    bool HasSignedSignatures() const;
+    bool HasPendingSignatures() const;
+    // The pending signature the next save writes placeholders for and
+    // signs: the first in tree order (one per save), or null.
+    SignatureFormField* GetSignatureToSign() const;
+    // Signs that one into the written file; false when it fails. The other
+    // pending signatures wait for the next save.
+    bool SignPendingSignatures(Common::File& file);
+    void VerifySignatures(Common::File& file);
 
     // Writes the modified fields and a new /AcroForm dictionary; its
     // reference, or null when the form has no fields and never had any.

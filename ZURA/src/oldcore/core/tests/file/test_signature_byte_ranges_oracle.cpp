@@ -77,7 +77,7 @@ public:
     }
     bool Valid() const { return m_certificate && m_key; }
 
-    std::string GetCertificate() override
+    std::string GetEncodedCertificate() override
     {
         unsigned char* der = nullptr;
         const int length = i2d_X509(m_certificate, &der);
@@ -117,7 +117,7 @@ public:
         : m_signature(std::move(signature)), m_ok(ok), m_certificate(std::move(certificate))
     {
     }
-    std::string GetCertificate() override { return m_certificate; }
+    std::string GetEncodedCertificate() override { return m_certificate; }
     bool Sign(const uint8_t* data, size_t length, std::string& signature) override
     {
         signed_.assign(reinterpret_cast<const char*>(data), length);
@@ -214,7 +214,7 @@ TEST_F(SignatureOracle, SignedFileVerifiesWithPdfsigAndOpenssl)
     const int64_t size = int64_t(std::filesystem::file_size(path));
     EXPECT_EQ(ranges, (std::vector<int64_t>{0, c, c + 4098, size - c - 4098}));
     EXPECT_EQ(TemporaryFiles(), 0u);
-    EXPECT_EQ(Core::WStringToUtf8(Core::GetSignerName(signer)), "Zura Test Signer");
+    EXPECT_EQ(Core::WStringToUtf8(Core::GetSignerCommonName(signer)), "Zura Test Signer");
 
     ASSERT_EQ(Shell("pdfsig " + Quote(path) + " > " + Quote(Path("pdfsig.txt")) + " 2>&1"), 0);
     const std::string report = ReadAll(Path("pdfsig.txt"));
@@ -329,8 +329,8 @@ TEST(SignatureByteRanges, TextForTheDocumentedExample)
 
 TEST(SignatureByteRanges, SignerNames)
 {
-    EXPECT_EQ(Core::GetSignerName(std::make_shared<FixedSigner>("", true, "not a certificate")), u"");
-    EXPECT_EQ(Core::GetSignerName(nullptr), u"");
+    EXPECT_EQ(Core::GetSignerCommonName(std::make_shared<FixedSigner>("", true, "not a certificate")), u"");
+    EXPECT_EQ(Core::GetSignerCommonName(nullptr), u"");
 
     ASN1_STRING* bmp = ASN1_STRING_type_new(V_ASN1_BMPSTRING);
     ASN1_STRING_set(bmp, "\x00\x41\x00\x42", 4);
