@@ -30,9 +30,7 @@ constexpr float kSignerTextGap = 3.0f;
 std::shared_ptr<CPhrase> MakeSignerLine(TextObject& owner, const std::u16string& line, const CText_State& state,
     const CElement_Graphics_State& graphics, float x, float y)
 {
-    CText_State placed = state;
-    placed.textMatrix = Math::Matrix(1, 0, 0, 1, x, y);
-    auto phrase = std::make_shared<CPhrase>(&owner, placed, graphics);
+    auto phrase = std::make_shared<CPhrase>(&owner, Math::Matrix(1, 0, 0, 1, x, y), state, graphics);
     for (char16_t character : line)
         phrase->InsertCharacter(static_cast<int>(phrase->GetSymbols().size()), character);
     return phrase;
