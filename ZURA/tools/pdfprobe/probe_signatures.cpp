@@ -1,9 +1,10 @@
 // pdfprobe sign FILE OUT (--key KEY.pem --cert CERT.pem | --p12 FILE --pass P)
-//     [--field NAME] [--page N --rect X0 Y0 X1 Y1] [--reason TEXT]
+//     [--field NAME]... [--page N --rect X0 Y0 X1 Y1] [--reason TEXT]
 //     [--password PW] [--incremental]:
 // signs the signature field of that full name (made as a new top-level
 // field when there is none; without --field, the first unsigned signature
-// field, else a new one). A new field gets a widget on page N (1 unless
+// field, else a new one). Several --field options sign several fields, one
+// update each. A new field gets a widget on page N (1 unless
 // given) over the rectangle (an empty one unless given). The save writes
 // the placeholders and signs them. The key's password and the key itself
 // are never printed.
@@ -48,7 +49,7 @@ struct SignArguments {
     std::optional<std::string> certificate;
     std::optional<std::string> p12;
     std::string p12Password;
-    std::optional<std::string> field;
+    std::vector<std::string> fields;
     int32_t page = 1;
     Math::Rectangle rect;
     std::u16string reason;
@@ -88,7 +89,7 @@ SignArguments ParseSignArguments(const std::vector<std::string>& args)
         } else if (arg == "--pass") {
             parsed.p12Password = value(i);
         } else if (arg == "--field") {
-            parsed.field = value(i);
+            parsed.fields.push_back(value(i));
         } else if (arg == "--reason") {
             parsed.reason = Core::Utf8ToWString(value(i));
         } else if (arg == "--password") {
@@ -156,7 +157,8 @@ std::vector<Core::SignatureFormField*> SignatureFields(Core::AcroForm& form)
 }
 
 // A new top-level signature field with a widget on the page.
-std::shared_ptr<Core::SignatureFormField> AddSignatureField(ProbeDocument& document, const SignArguments& parsed)
+std::shared_ptr<Core::SignatureFormField> AddSignatureField(ProbeDocument& document, const SignArguments& parsed,
+    const std::optional<std::string>& name)
 {
     CheckPageInDocument(document, parsed.page);
     std::shared_ptr<Core::Page> page = document.GetPageWithoutLoad(parsed.page - 1);
@@ -165,8 +167,8 @@ std::shared_ptr<Core::SignatureFormField> AddSignatureField(ProbeDocument& docum
     Core::AnnotationsManager& annotations = page->GetAnnotations();
     Core::AcroForm& form = *document.GetForm();
     auto field = std::static_pointer_cast<Core::SignatureFormField>(form.CreateSignatureField(nullptr));
-    if (parsed.field)
-        field->SetPartialName(Core::Utf8ToWString(*parsed.field));
+    if (name)
+        field->SetPartialName(Core::Utf8ToWString(*name));
     auto widget = std::make_shared<Core::SignatureWidgetAnnotation>(document.GetRepository().get(),
         document.GetRoot(), parsed.rect);
     widget->SetField(field);
@@ -175,25 +177,26 @@ std::shared_ptr<Core::SignatureFormField> AddSignatureField(ProbeDocument& docum
     return field;
 }
 
-std::shared_ptr<Core::SignatureFormField> FieldToSign(ProbeDocument& document, const SignArguments& parsed)
+std::shared_ptr<Core::SignatureFormField> FieldToSign(ProbeDocument& document, const SignArguments& parsed,
+    const std::optional<std::string>& name)
 {
     Core::AcroForm& form = *document.GetForm();
-    if (parsed.field) {
-        std::shared_ptr<Core::FormField> named = form.GetFieldByName(Core::Utf8ToWString(*parsed.field));
+    if (name) {
+        std::shared_ptr<Core::FormField> named = form.GetFieldByName(Core::Utf8ToWString(*name));
         if (!named)
-            return AddSignatureField(document, parsed);
+            return AddSignatureField(document, parsed, name);
         if (named->GetKind() != Core::kFieldSignature || !named->GetKids().empty())
-            throw ProbeError("field " + *parsed.field + " is not a signature field");
+            throw ProbeError("field " + *name + " is not a signature field");
         auto field = std::static_pointer_cast<Core::SignatureFormField>(named);
-        if (field->IsSigned())
-            throw ProbeError("field " + *parsed.field + " is already signed");
+        if (field->IsSigned() || field->IsPending())
+            throw ProbeError("field " + *name + " is already signed");
         return field;
     }
     for (Core::SignatureFormField* field : SignatureFields(form)) {
         if (!field->IsSigned() && !field->IsPending())
             return std::static_pointer_cast<Core::SignatureFormField>(field->shared_from_this());
     }
-    return AddSignatureField(document, parsed);
+    return AddSignatureField(document, parsed, name);
 }
 
 } // namespace
@@ -209,18 +212,26 @@ int RunSign(const std::vector<std::string>& args)
         if (std::shared_ptr<Core::Page> page = document->GetPageWithoutLoad(i))
             page->GetAnnotations();
     }
-    std::shared_ptr<ISignCertificate> signer = MakeHostSigner(parsed);
-    std::shared_ptr<Core::SignatureFormField> field = FieldToSign(*document, parsed);
-    field->SetReason(parsed.reason);
-    field->SetCertificate(signer);
-    for (const auto& widget : field->GetWidgets())
-        widget->UpdateAppearance();
+    std::vector<std::optional<std::string>> names(parsed.fields.begin(), parsed.fields.end());
+    if (names.empty())
+        names.emplace_back();
+    std::vector<std::shared_ptr<Core::SignatureFormField>> fields;
+    for (const auto& name : names) {
+        std::shared_ptr<Core::SignatureFormField> field = FieldToSign(*document, parsed, name);
+        field->SetReason(parsed.reason);
+        field->SetCertificate(MakeHostSigner(parsed));
+        for (const auto& widget : field->GetWidgets())
+            widget->UpdateAppearance();
+        fields.push_back(std::move(field));
+    }
     const int32_t result = document->Save(Core::Utf8ToWString(parsed.out), parsed.incremental, SaveContext(),
         Core::FileInfoSaveOptions{});
     if (result != Core::Document::SaveOk)
         throw ProbeError("saving failed with result " + std::to_string(result));
-    if (!field->IsSigned())
-        throw ProbeError("the signature was not made");
+    for (const auto& field : fields) {
+        if (!field->IsSigned())
+            throw ProbeError("the signature was not made");
+    }
     return 0;
 }
 

@@ -1,0 +1,128 @@
+// The host's signer record seen as a signing certificate (the two-call
+// protocol of its callbacks), and what a signature field holds and writes
+// before anything is signed.
+#include "forms/DigSigID.h"
+#include "forms/SignatureFormField.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+// A host whose answers the test sets; it counts its calls.
+struct FakeHost {
+    std::string certificate = "CERT";
+    std::string signature = "SIGNATURE";
+    int32_t sizeAnswer = kAFSignerSizeWritten;
+    int32_t fillAnswer = 0;
+    std::string signedData;
+    int releases = 0;
+    int signCalls = 0;
+};
+
+int32_t SL_STDCALL FakeSign(void* context, const uint8_t* data, uint32_t length, uint8_t* buffer, uint32_t capacity,
+    uint32_t* outSize)
+{
+    auto* host = static_cast<FakeHost*>(context);
+    ++host->signCalls;
+    host->signedData.assign(reinterpret_cast<const char*>(data), length);
+    *outSize = static_cast<uint32_t>(host->signature.size());
+    if (!buffer || capacity == 0)
+        return host->sizeAnswer;
+    std::memcpy(buffer, host->signature.data(), std::min<size_t>(capacity, host->signature.size()));
+    return host->fillAnswer;
+}
+
+int32_t SL_STDCALL FakeCertificate(void* context, uint8_t* buffer, uint32_t capacity, uint32_t* outSize)
+{
+    auto* host = static_cast<FakeHost*>(context);
+    *outSize = static_cast<uint32_t>(host->certificate.size());
+    if (!buffer || capacity == 0)
+        return host->sizeAnswer;
+    std::memcpy(buffer, host->certificate.data(), std::min<size_t>(capacity, host->certificate.size()));
+    return host->fillAnswer;
+}
+
+void SL_STDCALL FakeRelease(void* context)
+{
+    ++static_cast<FakeHost*>(context)->releases;
+}
+
+AFSignerRec RecordOf(FakeHost& host)
+{
+    return AFSignerRec{&host, FakeSign, FakeCertificate, FakeRelease};
+}
+
+TEST(DigSigID, AsksForTheSizeThenTheBytesAndReleasesOnce)
+{
+    FakeHost host;
+    {
+        Core::_DigSigID certificate(RecordOf(host));
+        EXPECT_EQ(certificate.GetEncodedCertificate(), "CERT");
+        std::string signature;
+        const uint8_t data[] = {1, 2, 3};
+        EXPECT_TRUE(certificate.Sign(data, sizeof data, signature));
+        EXPECT_EQ(signature, "SIGNATURE");
+        EXPECT_EQ(host.signedData, std::string("\x01\x02\x03", 3));
+        EXPECT_EQ(host.signCalls, 2);
+        EXPECT_EQ(host.releases, 0);
+    }
+    EXPECT_EQ(host.releases, 1);
+}
+
+TEST(DigSigID, AnyOtherAnswerFails)
+{
+    const struct {
+        const char* name;
+        int32_t sizeAnswer;
+        int32_t fillAnswer;
+        std::string signature;
+    } cases[] = {
+        {"the size call does not answer 9", 0, 0, "SIG"},
+        {"the fill call does not answer 0", kAFSignerSizeWritten, 5, "SIG"},
+        {"an empty answer", kAFSignerSizeWritten, 0, ""},
+    };
+    for (const auto& answer : cases) {
+        SCOPED_TRACE(answer.name);
+        FakeHost host;
+        host.sizeAnswer = answer.sizeAnswer;
+        host.fillAnswer = answer.fillAnswer;
+        host.signature = answer.signature;
+        host.certificate = answer.signature;
+        Core::_DigSigID certificate(RecordOf(host));
+        std::string signature = "unchanged";
+        const uint8_t data[] = {1};
+        EXPECT_FALSE(certificate.Sign(data, sizeof data, signature));
+        EXPECT_EQ(signature, "unchanged");
+        EXPECT_EQ(certificate.GetEncodedCertificate(), "");
+    }
+}
+
+TEST(SignatureFormField, UnsignedPendingAndSignedStates)
+{
+    Core::SignatureFormField field(nullptr, u"Signature1", nullptr);
+    EXPECT_EQ(field.GetKind(), Core::kFieldSignature);
+    EXPECT_EQ(field.GetState(), Core::SignatureFormField::kNotSigned);
+    EXPECT_FALSE(field.IsSigned());
+    EXPECT_FALSE(field.IsPending());
+    int32_t revision = -1;
+    int32_t count = -1;
+    EXPECT_FALSE(field.GetRevision(revision, count));
+    EXPECT_EQ(revision, 0);
+    EXPECT_FALSE(field.SaveSignedVersion(u"/nonexistent/copy.pdf"));
+
+    FakeHost host;
+    field.SetCertificate(std::make_shared<Core::_DigSigID>(RecordOf(host)));
+    EXPECT_TRUE(field.IsPending());
+    EXPECT_TRUE(field.IsModified());
+    // The date is the moment the certificate was set.
+    const std::u16string date = field.GetSigningDateText();
+    ASSERT_GE(date.size(), 19u);
+    EXPECT_EQ(date[4], u'.');
+    EXPECT_EQ(date[10], u' ');
+    EXPECT_EQ(date, field.GetSigningDateText());
+}
+
+} // namespace
