@@ -33,7 +33,7 @@ using Digest = std::array<unsigned char, EVP_MAX_MD_SIZE>;
 struct SignerContext {
     X509* certificate = nullptr;
     EVP_PKEY* key = nullptr;
-    STACK_OF(X509)* chain = nullptr;
+    STACK_OF(X509) * chain = nullptr;
     // The signature the size call made, for the call that fetches it.
     std::string pending;
     Digest pendingDigest{};
@@ -57,8 +57,9 @@ bool SignBytes(SignerContext& context, const uint8_t* data, uint32_t length, std
 {
     const int flags = PKCS7_DETACHED | PKCS7_BINARY | PKCS7_NOSMIMECAP;
     std::unique_ptr<BIO, decltype(&BIO_free)> in(BIO_new_mem_buf(data, static_cast<int>(length)), BIO_free);
-    std::unique_ptr<PKCS7, decltype(&PKCS7_free)> p7(
-        PKCS7_sign(nullptr, nullptr, context.chain, nullptr, flags | PKCS7_PARTIAL), PKCS7_free);
+    std::unique_ptr<PKCS7, decltype(&PKCS7_free)> p7(PKCS7_sign(nullptr, nullptr, context.chain, nullptr,
+                                                         flags | PKCS7_PARTIAL),
+        PKCS7_free);
     if (!in || !p7)
         return false;
     if (!PKCS7_sign_add_signer(p7.get(), context.certificate, context.key, EVP_sha256(), flags))
@@ -168,8 +169,7 @@ bool MakeSignerFromPem(const std::string& keyPath, const std::string& certificat
     return Finish(std::move(context), record, error);
 }
 
-bool MakeSignerFromPkcs12(const std::string& path, const std::string& password, AFSignerRec& record,
-    std::string& error)
+bool MakeSignerFromPkcs12(const std::string& path, const std::string& password, AFSignerRec& record, std::string& error)
 {
     record = AFSignerRec{};
     auto file = OpenForReading(path);

@@ -118,7 +118,8 @@ SignArguments ParseSignArguments(const std::vector<std::string>& args)
         }
     }
     const bool pem = parsed.key && parsed.certificate;
-    if (positional.size() != 2 || pem == parsed.p12.has_value() || (parsed.key.has_value() != parsed.certificate.has_value()))
+    if (positional.size() != 2 || pem == parsed.p12.has_value()
+        || (parsed.key.has_value() != parsed.certificate.has_value()))
         throw UsageError(kSignUsage);
     parsed.in = positional[0];
     parsed.out = positional[1];
@@ -169,8 +170,8 @@ std::shared_ptr<Core::SignatureFormField> AddSignatureField(ProbeDocument& docum
     auto field = std::static_pointer_cast<Core::SignatureFormField>(form.CreateSignatureField(nullptr));
     if (name)
         field->SetPartialName(Core::Utf8ToWString(*name));
-    auto widget = std::make_shared<Core::SignatureWidgetAnnotation>(document.GetRepository().get(),
-        document.GetRoot(), parsed.rect);
+    auto widget = std::make_shared<Core::SignatureWidgetAnnotation>(document.GetRepository().get(), document.GetRoot(),
+        parsed.rect);
     widget->SetField(field);
     field->AddWidget(widget);
     annotations.InsertAnnotation(widget, Core::AnnotationList::Widgets, -1);
@@ -224,8 +225,8 @@ int RunSign(const std::vector<std::string>& args)
             widget->UpdateAppearance();
         fields.push_back(std::move(field));
     }
-    const int32_t result = document->Save(Core::Utf8ToWString(parsed.out), parsed.incremental, SaveContext(),
-        Core::FileInfoSaveOptions{});
+    const int32_t result =
+        document->Save(Core::Utf8ToWString(parsed.out), parsed.incremental, SaveContext(), Core::FileInfoSaveOptions{});
     if (result != Core::Document::SaveOk)
         throw ProbeError("saving failed with result " + std::to_string(result));
     for (const auto& field : fields) {

@@ -16,8 +16,8 @@ extern "C" {
 
 enum { kAFSignerSizeWritten = 9 };
 
-typedef int32_t(SL_STDCALL* AFSignerSignProc)(void* context, const uint8_t* data, uint32_t dataLength,
-    uint8_t* buffer, uint32_t capacity, uint32_t* outSize);
+typedef int32_t(SL_STDCALL* AFSignerSignProc)(void* context, const uint8_t* data, uint32_t dataLength, uint8_t* buffer,
+    uint32_t capacity, uint32_t* outSize);
 typedef int32_t(SL_STDCALL* AFSignerGetCertificateProc)(void* context, uint8_t* buffer, uint32_t capacity,
     uint32_t* outSize);
 typedef void(SL_STDCALL* AFSignerReleaseProc)(void* context);

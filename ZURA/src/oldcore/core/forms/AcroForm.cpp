@@ -12,7 +12,6 @@
 #include "forms/SignatureFormField.h"
 #include "forms/TextFormField.h"
 #include "forms/WidgetAnnotation.h"
-#include "base/File.h"
 #include "resources/PageRepository.h"
 #include "resources/Repository.h"
 

@@ -49,8 +49,9 @@ Pkcs7Pointer ParseSignedData(const std::string& contents)
     Pkcs7Pointer none(nullptr, PKCS7_free);
     if (contents.empty() || contents.size() > static_cast<size_t>(std::numeric_limits<int>::max()))
         return none;
-    std::unique_ptr<BIO, decltype(&BIO_free)> memory(
-        BIO_new_mem_buf(contents.data(), static_cast<int>(contents.size())), BIO_free);
+    std::unique_ptr<BIO, decltype(&BIO_free)> memory(BIO_new_mem_buf(contents.data(),
+                                                         static_cast<int>(contents.size())),
+        BIO_free);
     if (!memory)
         return none;
     Pkcs7Pointer p7(d2i_PKCS7_bio(memory.get(), nullptr), PKCS7_free);
@@ -193,8 +194,8 @@ bool ReadSignedBytes(Common::File& file, int64_t fileSize, const std::vector<int
 bool VerifyDetached(PKCS7* p7, const std::string& data)
 {
     std::unique_ptr<X509_STORE, decltype(&X509_STORE_free)> store(X509_STORE_new(), X509_STORE_free);
-    std::unique_ptr<BIO, decltype(&BIO_free)> content(
-        BIO_new_mem_buf(data.data(), static_cast<int>(data.size())), BIO_free);
+    std::unique_ptr<BIO, decltype(&BIO_free)> content(BIO_new_mem_buf(data.data(), static_cast<int>(data.size())),
+        BIO_free);
     if (!store || !content || data.size() > static_cast<size_t>(std::numeric_limits<int>::max()))
         return false;
     return PKCS7_verify(p7, nullptr, store.get(), content.get(), nullptr, PKCS7_NOVERIFY) == 1;
@@ -311,7 +312,8 @@ void SignatureFormField::SaveDictionary(PDFObjectDictionary& dictionary)
         value->Put("M", std::make_unique<PDFObjectLiteral>(m_signingDate->ToString()));
 
     const bool pending = IsPending();
-    auto contents = std::make_unique<PDFObjectHexSignature>(pending ? std::string(kSignatureCapacity, '\0') : m_contents);
+    auto contents =
+        std::make_unique<PDFObjectHexSignature>(pending ? std::string(kSignatureCapacity, '\0') : m_contents);
     auto range = std::make_unique<PDFObjectArraySignature>();
     if (pending) {
         for (int i = 0; i < 32; ++i)

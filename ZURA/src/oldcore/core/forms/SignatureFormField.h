@@ -55,8 +55,8 @@ public:
     // the document's file. False leaves the field unsigned.
     bool LoadDictionary(PDFObject* object, CPDF_Root* catalog) override;
     std::shared_ptr<FormField> CreateKidField(PDFObject* object, CPDF_Root* catalog) override;
-    std::shared_ptr<WidgetAnnotation> CreateWidget(PDFObjectDictionary* dictionary,
-        const PDFObjectReference* reference, CPDF_Root* catalog) override;
+    std::shared_ptr<WidgetAnnotation> CreateWidget(PDFObjectDictionary* dictionary, const PDFObjectReference* reference,
+        CPDF_Root* catalog) override;
     // FT Sig, and /V: nothing more for an unsigned field; placeholders for
     // the pending signature this save signs; the signature read otherwise.
     void SaveDictionary(PDFObjectDictionary& dictionary) override;

@@ -3,10 +3,16 @@
 nested.pdf  a signature field "kid" under a plain field "parent" (the
             signature field and its widget are one dictionary);
 two.pdf     two top-level signature fields, "first" and "second", each with
-            its widget on the page.
+            its widget on the page;
+openssl-signed.pdf (with KEY and CERT given) a field signed by another
+            program: pikepdf writes the placeholders, `openssl cms -sign`
+            (SHA-512) signs the ranges.
 
-Run with Debian's python3 (pikepdf): make_signature_fixtures.py FOLDER
+Run with Debian's python3 (pikepdf):
+    make_signature_fixtures.py FOLDER [KEY CERT]
 """
+import re
+import subprocess
 import sys
 
 import pikepdf
@@ -46,12 +52,39 @@ def two(path):
     pdf.save(path)
 
 
+def signed_by_openssl(path, key, cert):
+    pdf, page = new_document()
+    placeholder = b"\x00" * 4096
+    value = pdf.make_indirect(Dictionary(
+        Type=Name.Sig, Filter=Name("/Adobe.PPKLite"), SubFilter=Name("/adbe.pkcs7.detached"),
+        ByteRange=Array([0, 9999999999, 9999999999, 9999999999]), Contents=String(placeholder)))
+    field = signature_widget(pdf, page, "outside", [20, 20, 220, 80])
+    field.V = value
+    page.obj.Annots = Array([field])
+    pdf.Root.AcroForm = Dictionary(Fields=Array([field]), SigFlags=3)
+    pdf.save(path, compress_streams=False, object_stream_mode=pikepdf.ObjectStreamMode.disable)
+    data = bytearray(open(path, "rb").read())
+    hole = re.search(rb"<(00){4096}>", data)
+    start, end = hole.start(), hole.end()
+    ranges = re.search(rb"\[ *0 9999999999 9999999999 9999999999 *\]", data)
+    text = b"0 %d %d %d" % (start, end, len(data) - end)
+    width = ranges.end() - ranges.start() - 2
+    data[ranges.start() + 1:ranges.end() - 1] = text.ljust(width)
+    signed = bytes(data[:start] + data[end:])
+    der = subprocess.run(["openssl", "cms", "-sign", "-binary", "-nosmimecap", "-outform", "DER", "-md", "sha512",
+                          "-signer", cert, "-inkey", key], input=signed, check=True, capture_output=True).stdout
+    data[start + 1:start + 1 + 2 * len(der)] = der.hex().encode()
+    open(path, "wb").write(bytes(data))
+
+
 def main():
     folder = sys.argv[1]
     nested(folder + "/nested.pdf")
     two(folder + "/two.pdf")
     pdf, _ = new_document()
     pdf.save(folder + "/plain.pdf")
+    if len(sys.argv) == 4:
+        signed_by_openssl(folder + "/openssl-signed.pdf", sys.argv[2], sys.argv[3])
 
 
 if __name__ == "__main__":

@@ -62,11 +62,11 @@ protected:
     static void SetUpTestSuite()
     {
         s_dir = new TempDir();
-        ASSERT_EQ(Shell("openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj '/CN=Test Signer' -keyout " +
-                        Quote(Path("key.pem")) + " -out " + Quote(Path("cert.pem")) + " 2>/dev/null"),
+        ASSERT_EQ(Shell("openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj '/CN=Test Signer' -keyout "
+                      + Quote(Path("key.pem")) + " -out " + Quote(Path("cert.pem")) + " 2>/dev/null"),
             0);
-        ASSERT_EQ(Shell(kPython + " " + Quote(kScripts + "forms/make_signature_fixtures.py") + " " +
-                        Quote(s_dir->Path().string())),
+        ASSERT_EQ(Shell(kPython + " " + Quote(kScripts + "forms/make_signature_fixtures.py") + " "
+                      + Quote(s_dir->Path().string()) + " " + Quote(Path("key.pem")) + " " + Quote(Path("cert.pem"))),
             0);
     }
     static void TearDownTestSuite()
@@ -79,8 +79,8 @@ protected:
     // pdfprobe sign with the test key; its exit status.
     static int Sign(const std::string& in, const std::string& out, const std::string& options = {})
     {
-        return Shell(Quote(kProbe) + " sign " + Quote(in) + " " + Quote(out) + " --key " + Quote(Path("key.pem")) +
-            " --cert " + Quote(Path("cert.pem")) + " " + options + " 2>/dev/null");
+        return Shell(Quote(kProbe) + " sign " + Quote(in) + " " + Quote(out) + " --key " + Quote(Path("key.pem"))
+            + " --cert " + Quote(Path("cert.pem")) + " " + options + " 2>/dev/null");
     }
     static std::string Verify(const std::string& file, const std::string& options = {})
     {
@@ -126,22 +126,21 @@ TEST_F(SignatureOracle, SignedFileVerifiesWithPdfsigOpensslAndUs)
     EXPECT_EQ(bytes[size_t(range[2]) - 1], '>');
 
     // The signed ranges and the DER signature satisfy openssl on their own.
-    WriteAll(Path("ranges.bin"),
-        bytes.substr(0, size_t(range[1])) + bytes.substr(size_t(range[2]), size_t(range[3])));
+    WriteAll(Path("ranges.bin"), bytes.substr(0, size_t(range[1])) + bytes.substr(size_t(range[2]), size_t(range[3])));
     const std::string hex = bytes.substr(size_t(range[1]) + 1, 4096);
     std::string der;
     for (size_t i = 0; i + 1 < hex.size(); i += 2)
         der.push_back(char(std::stoi(hex.substr(i, 2), nullptr, 16)));
     WriteAll(Path("signature.der"), der);
-    EXPECT_EQ(Shell("openssl cms -verify -binary -inform DER -noverify -in " + Quote(Path("signature.der")) +
-                  " -content " + Quote(Path("ranges.bin")) + " -out /dev/null 2>/dev/null"),
+    EXPECT_EQ(Shell("openssl cms -verify -binary -inform DER -noverify -in " + Quote(Path("signature.der"))
+                  + " -content " + Quote(Path("ranges.bin")) + " -out /dev/null 2>/dev/null"),
         0);
 
     // The certificate pdfsig dumps is the signer's.
     std::filesystem::create_directory(Path("dump"));
     ASSERT_EQ(Shell("cd " + Quote(Path("dump")) + " && pdfsig -dump " + Quote(signedFile) + " >/dev/null 2>&1"), 0);
-    const auto certificates = Capture("openssl pkcs7 -inform DER -print_certs -noout -in " +
-        Quote(Path("dump/signed.pdf.sig0")) + " 2>&1");
+    const auto certificates =
+        Capture("openssl pkcs7 -inform DER -print_certs -noout -in " + Quote(Path("dump/signed.pdf.sig0")) + " 2>&1");
     EXPECT_NE(certificates.first.find("CN = Test Signer"), std::string::npos) << certificates.first;
 
     // The widget shows the signer and the date.
@@ -155,8 +154,8 @@ TEST_F(SignatureOracle, ChangeAfterSigningKeepsTheSignedRevision)
 {
     const std::string signedFile = SignedPlain();
     const std::string changed = Path("changed.pdf");
-    ASSERT_EQ(Shell(Quote(kProbe) + " insert-blank " + Quote(signedFile) + " " + Quote(changed) +
-                  " 1 200 200 --incremental"),
+    ASSERT_EQ(Shell(Quote(kProbe) + " insert-blank " + Quote(signedFile) + " " + Quote(changed)
+                  + " 1 200 200 --incremental"),
         0);
     const std::string report = Pdfsig(changed);
     EXPECT_NE(report.find("Signature is Valid."), std::string::npos) << report;
@@ -206,17 +205,17 @@ TEST_F(SignatureOracle, DamagedSignaturesDoNotVerify)
         {"a byte of the header's comment flipped", flipped(original.find(binaryComment) + 1)},
         {"a byte after the signature flipped", flipped(size_t(b) + 5)},
         {"a negative length", withRange("0 " + std::to_string(a) + " " + std::to_string(b) + " -1")},
-        {"a range past the end", withRange("0 " + std::to_string(a) + " " + std::to_string(b) + " " +
-                                     std::to_string(c + 1000))},
+        {"a range past the end",
+            withRange("0 " + std::to_string(a) + " " + std::to_string(b) + " " + std::to_string(c + 1000))},
         {"three numbers", withRange("0 " + std::to_string(a) + " " + std::to_string(b))},
-        {"six numbers", withRange("0 " + std::to_string(a) + " " + std::to_string(b) + " " + std::to_string(c) +
-                            " 0 1")},
-        {"a first range that does not start at 0", withRange("1 " + std::to_string(a - 1) + " " +
-                                                       std::to_string(b) + " " + std::to_string(c))},
-        {"a gap that is not the /Contents string", withRange("0 " + std::to_string(a - 1) + " " +
-                                                       std::to_string(b) + " " + std::to_string(c))},
-        {"a gap that ends inside the string", withRange("0 " + std::to_string(a) + " " + std::to_string(b - 2) +
-                                                  " " + std::to_string(c + 2))},
+        {"six numbers",
+            withRange("0 " + std::to_string(a) + " " + std::to_string(b) + " " + std::to_string(c) + " 0 1")},
+        {"a first range that does not start at 0",
+            withRange("1 " + std::to_string(a - 1) + " " + std::to_string(b) + " " + std::to_string(c))},
+        {"a gap that is not the /Contents string",
+            withRange("0 " + std::to_string(a - 1) + " " + std::to_string(b) + " " + std::to_string(c))},
+        {"a gap that ends inside the string",
+            withRange("0 " + std::to_string(a) + " " + std::to_string(b - 2) + " " + std::to_string(c + 2))},
         {"/Contents that is not signed data", notSignedData},
     };
     for (const auto& damage : cases) {
@@ -226,6 +225,30 @@ TEST_F(SignatureOracle, DamagedSignaturesDoNotVerify)
         const std::string line = Verify(path);
         EXPECT_EQ(line.substr(0, 13), "Signature1\t2\t") << line;
         EXPECT_EQ(Pdfsig(path).find("Signature is Valid."), std::string::npos);
+    }
+}
+
+// A signature another program made (openssl cms, SHA-512) gets the state
+// pdfsig's verdict calls for, intact and with a signed byte changed.
+TEST_F(SignatureOracle, SignatureOfAnotherProgramAgreesWithPdfsig)
+{
+    const std::string original = ReadAll(Path("openssl-signed.pdf"));
+    std::string damaged = original;
+    const size_t at = original.find("/MediaBox [ 0 0 300 300 ]");
+    ASSERT_NE(at, std::string::npos);
+    damaged[at + 21] = '1';
+    const struct {
+        const char* name;
+        std::string bytes;
+        bool valid;
+    } cases[] = {{"as signed", original, true}, {"a signed byte changed", damaged, false}};
+    for (const auto& file : cases) {
+        SCOPED_TRACE(file.name);
+        const std::string path = Path("outside.pdf");
+        WriteAll(path, file.bytes);
+        const bool pdfsigValid = Pdfsig(path).find("Signature is Valid.") != std::string::npos;
+        EXPECT_EQ(pdfsigValid, file.valid);
+        EXPECT_EQ(Verify(path), std::string("outside\t") + (file.valid ? "1" : "2") + "\t1/1\tTest Signer\n");
     }
 }
 
@@ -260,12 +283,12 @@ TEST_F(SignatureOracle, TwoPendingSignaturesAreSignedOneUpdateEach)
 TEST_F(SignatureOracle, SignatureLargerThanThePlaceholderWritesNothing)
 {
     ASSERT_EQ(Shell("openssl req -x509 -newkey rsa:4096 -nodes -days 2 -subj "
-                    "'/CN=Test Signer With A Long Name/O=An Organisation With A Long Name/OU=A Unit' -keyout " +
-                    Quote(Path("big.key")) + " -out " + Quote(Path("big.pem")) + " 2>/dev/null"),
+                    "'/CN=Test Signer With A Long Name/O=An Organisation With A Long Name/OU=A Unit' -keyout "
+                  + Quote(Path("big.key")) + " -out " + Quote(Path("big.pem")) + " 2>/dev/null"),
         0);
     const std::string out = Path("too-large.pdf");
-    EXPECT_EQ(Shell(Quote(kProbe) + " sign " + Quote(Path("plain.pdf")) + " " + Quote(out) + " --key " +
-                  Quote(Path("big.key")) + " --cert " + Quote(Path("big.pem")) + " 2>/dev/null"),
+    EXPECT_EQ(Shell(Quote(kProbe) + " sign " + Quote(Path("plain.pdf")) + " " + Quote(out) + " --key "
+                  + Quote(Path("big.key")) + " --cert " + Quote(Path("big.pem")) + " 2>/dev/null"),
         1);
     EXPECT_FALSE(std::filesystem::exists(out));
     for (const auto& entry : std::filesystem::directory_iterator(s_dir->Path()))
@@ -293,16 +316,16 @@ TEST_F(SignatureOracle, EncryptedDocumentSignedInAnUpdate)
 TEST_F(SignatureOracle, Pkcs12Signer)
 {
     const std::string p12 = Path("identity.p12");
-    ASSERT_EQ(Shell("openssl pkcs12 -export -inkey " + Quote(Path("key.pem")) + " -in " + Quote(Path("cert.pem")) +
-                  " -out " + Quote(p12) + " -passout pass:secret"),
+    ASSERT_EQ(Shell("openssl pkcs12 -export -inkey " + Quote(Path("key.pem")) + " -in " + Quote(Path("cert.pem"))
+                  + " -out " + Quote(p12) + " -passout pass:secret"),
         0);
     const std::string out = Path("p12-signed.pdf");
-    ASSERT_EQ(Shell(Quote(kProbe) + " sign " + Quote(Path("plain.pdf")) + " " + Quote(out) + " --p12 " + Quote(p12) +
-                  " --pass secret"),
+    ASSERT_EQ(Shell(Quote(kProbe) + " sign " + Quote(Path("plain.pdf")) + " " + Quote(out) + " --p12 " + Quote(p12)
+                  + " --pass secret"),
         0);
     EXPECT_NE(Pdfsig(out).find("Signature is Valid."), std::string::npos);
-    EXPECT_EQ(Shell(Quote(kProbe) + " sign " + Quote(Path("plain.pdf")) + " " + Quote(Path("p12-wrong.pdf")) +
-                  " --p12 " + Quote(p12) + " --pass wrong 2>/dev/null"),
+    EXPECT_EQ(Shell(Quote(kProbe) + " sign " + Quote(Path("plain.pdf")) + " " + Quote(Path("p12-wrong.pdf")) + " --p12 "
+                  + Quote(p12) + " --pass wrong 2>/dev/null"),
         1);
 }
 
