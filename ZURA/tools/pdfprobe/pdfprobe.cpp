@@ -72,8 +72,8 @@ const Subcommand kSubcommands[] = {
     {"setannot", "setannot IN OUT --page N --index K --color R G B [--password PW] [--incremental]",
         pdfprobe::RunSetAnnotation},
     {"sign",
-        "sign IN OUT (--key KEY.pem --cert CERT.pem | --p12 FILE --pass P) [--field NAME] [--page N --rect X0 Y0 X1 "
-        "Y1] [--reason TEXT] [--password PW] [--incremental]",
+        "sign IN OUT (--key KEY.pem --cert CERT.pem | --p12 FILE --pass P) [--field NAME]... [--page N --rect X0 "
+        "Y0 X1 Y1] [--reason TEXT] [--password PW] [--incremental]",
         pdfprobe::RunSign},
     {"verify", "verify FILE [--password PW] [--signed-version NAME OUT]", pdfprobe::RunVerify},
 };
