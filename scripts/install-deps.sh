@@ -24,6 +24,8 @@ packages=(
   # outside oracles used by the tests
   qpdf poppler-utils mupdf-tools python3-pikepdf python3-pdfminer python3-fonttools img2pdf ghostscript netpbm openssl
   python3-cairo
+  # form fixtures (reportlab) and the form-filling benchmark's comparison (pdftk)
+  python3-reportlab pdftk-java
   liblcms2-utils
   # fonts the font tests open and compare with fc-scan
   fontconfig fonts-dejavu-core fonts-liberation2

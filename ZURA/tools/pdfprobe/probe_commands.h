@@ -70,6 +70,10 @@ int RunAddAnnotation(const std::vector<std::string>& args);
 int RunSetAnnotation(const std::vector<std::string>& args);
 int RunRemoveAnnotation(const std::vector<std::string>& args);
 
+// probe_forms.cpp
+int RunFields(const std::vector<std::string>& args);
+int RunSetField(const std::vector<std::string>& args);
+
 // probe_signatures.cpp
 int RunSign(const std::vector<std::string>& args);
 int RunVerify(const std::vector<std::string>& args);

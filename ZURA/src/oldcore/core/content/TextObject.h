@@ -12,7 +12,9 @@
 
 #include "content/PageElement.h"
 
+#include <cstddef>
 #include <memory>
+#include <utility>
 
 namespace Core {
 
@@ -47,6 +49,12 @@ public:
     // Removes the child and answers its former position (-1 when it is not
     // a child).
     int RemoveElement(const PageElement* child);
+    // Keeps the first count children and drops the others.
+    void Truncate(std::size_t count)
+    {
+        if (count < m_children.size())
+            m_children.erase(m_children.begin() + static_cast<std::ptrdiff_t>(count), m_children.end());
+    }
     // Moves the symbols of the phrase (a child) from the index on into a new
     // phrase placed after it, which starts where the phrase now ends, and
     // answers the new phrase. An index past the symbol count throws
@@ -56,6 +64,9 @@ public:
     void ClearClipping();
 
     const std::shared_ptr<CClipping>& GetClip() const { return m_clip; }
+    // Replaces the clipping in force at "BT" (its children are written
+    // under it).
+    void SetClip(std::shared_ptr<CClipping> clip) { m_clip = std::move(clip); }
     bool IsTextClip() const { return m_textClip; }
     void SetTextClip(bool textClip) { m_textClip = textClip; }
 

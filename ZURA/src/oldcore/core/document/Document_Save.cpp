@@ -187,7 +187,13 @@ SaveOptions ResourceSaveOptions(const OptimizedSaveManager& optimized)
 bool Document::HasSignedSignatures()
 {
     const CPDF_Dictionary* holder = m_root ? m_root->GetDictionaryEntry(CPDF_Root::AcroForm) : nullptr;
-    PDFObjectDictionary* form = holder ? holder->Get_Dictionary(&m_file) : nullptr;
+    PDFObjectDictionary* form = nullptr;
+    // An /AcroForm that names no dictionary holds no signature; it must not
+    // stop the save.
+    ReadLeniently<CCore_Exception>({.sink = &m_file,
+                                       .what = "the catalog's /AcroForm is not a dictionary",
+                                       .outcome = "the document is saved as one without signatures"},
+        [&] { form = holder ? holder->Get_Dictionary(&m_file) : nullptr; });
     if (!form)
         return false;
     std::set<uint32_t> seen;

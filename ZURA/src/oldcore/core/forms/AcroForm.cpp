@@ -384,6 +384,16 @@ std::shared_ptr<Annotation> AcroForm::MakePageWidget(PDFObjectDictionary* dictio
     const PDFObjectReference* reference)
 {
     std::shared_ptr<FormField> field = reference ? FindFieldByDictionary(*reference) : nullptr;
+    // A widget that is a field of its own but that /Fields does not list
+    // joins the form as a top-level field.
+    if (!field && reference && dictionary && dictionary->Get("FT") && !dictionary->Get("Parent")
+        && EnterFieldObject(reference->GetNumber())) {
+        auto* copy = static_cast<PDFObjectReference*>(reference->Clone());
+        const std::unique_ptr<PDFObjectReference> held(copy);
+        field = CreateField(copy);
+        if (field)
+            AddField(field);
+    }
     if (!field) {
         auto widget = std::make_shared<WidgetAnnotation>(m_document, m_catalog);
         widget->LoadDictionary(dictionary, reference);

@@ -13,6 +13,8 @@
 //   std::unique_ptr<Core::PDFObjectReference> written = form.Save();
 #pragma once
 
+#include "cos/PDFObject.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -30,9 +32,6 @@ class Annotation;
 class CPDF_Root;
 class FormField;
 class PageRepository;
-class PDFObject;
-class PDFObjectDictionary;
-class PDFObjectReference;
 class PDFFile;
 class Repository;
 class SignatureFormField;
@@ -107,7 +106,8 @@ public:
     bool IsModified() const;
 
     // The widget object of a /Widget annotation entry of a page: the one
-    // its field already holds, else one its field makes; a stand-alone
+    // its field already holds, else one its field makes; a widget that is a
+    // field /Fields does not list becomes a top-level field; a stand-alone
     // widget when no field owns it.
     std::shared_ptr<Annotation> MakePageWidget(PDFObjectDictionary* dictionary, const PDFObjectReference* reference);
 

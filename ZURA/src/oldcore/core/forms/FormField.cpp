@@ -112,7 +112,20 @@ PDFObjectDictionary* FormField::ResolveKidDictionary(PDFObject* object) const
 
 bool FormField::HasKidsOrType(const PDFObjectDictionary& dictionary)
 {
-    return dictionary.Get("Kids") || dictionary.Get("FT");
+    if (dictionary.Get("Kids"))
+        return true;
+    if (!dictionary.Get("FT"))
+        return false;
+    // A widget that repeats its field's /FT but has no name of its own is
+    // a widget of this field (as radio buttons are commonly written), not
+    // a field with an empty name.
+    return dictionary.Get("T") || !IsWidgetDictionary(dictionary);
+}
+
+bool FormField::IsWidgetDictionary(const PDFObjectDictionary& dictionary)
+{
+    const auto* subtype = PDFObjectCast<PDFObjectName>(dictionary.Get("Subtype"));
+    return subtype && subtype->GetValue() == "Widget";
 }
 
 int FormField::Depth() const
@@ -197,6 +210,8 @@ std::shared_ptr<FormField> MakeFieldForType(PDFObjectDictionary& dictionary, For
     bool plainWithoutKids)
 {
     PDFObject* type = dictionary.Get("FT");
+    if (parent && type && !FormField::IsKidField(dictionary))
+        return nullptr;
     if (!type) {
         if (!plainWithoutKids && !dictionary.Get("Kids"))
             return nullptr;
@@ -483,8 +498,12 @@ std::unique_ptr<PDFObjectReference> FormField::Save()
         target->Put("Ff", std::make_unique<PDFObjectInt>(m_flags));
     else
         delete target->Remove("Ff");
-    auto actions = std::make_unique<PDFObjectDictionary>();
+    // A dictionary shared with a widget keeps the widget's triggers in /AA.
+    PDFObjectDictionary* shared = GetDictionaryObject(target->Get("AA"), file);
+    std::unique_ptr<PDFObjectDictionary> actions(
+        shared ? static_cast<PDFObjectDictionary*>(shared->Clone()) : new PDFObjectDictionary());
     for (int trigger = 0; trigger < kFieldTriggerCount; ++trigger) {
+        delete actions->Remove(kFieldTriggerKeys[trigger]);
         if (!m_actions[trigger])
             continue;
         if (std::unique_ptr<PDFObject> saved = m_actions[trigger]->Save())

@@ -148,6 +148,13 @@ protected:
     PDFObjectDictionary* ResolveKidDictionary(PDFObject* object) const;
     static bool HasKidsOrType(const PDFObjectDictionary& dictionary);
 
+public:
+    // A /Kids element is a kid field, not a widget of its parent.
+    static bool IsKidField(const PDFObjectDictionary& dictionary) { return HasKidsOrType(dictionary); }
+    static bool IsWidgetDictionary(const PDFObjectDictionary& dictionary);
+
+protected:
+
     int32_t m_kind = kFieldPlain;
     FormField* m_parent;
     AcroForm* m_form;

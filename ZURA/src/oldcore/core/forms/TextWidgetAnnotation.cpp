@@ -211,10 +211,12 @@ void TextWidgetAnnotation::DrawText(XObjectForm& form)
     const float ascent = text.font.font->GetAscent();
     const float descent = text.font.font->GetDescent();
     const auto place = [&](const std::u16string& line, float x, float baseline) {
+        // The element matrix, which the phrase is written with as Tm, and
+        // the text matrix move together.
         CText_State state = text;
         state.textMatrix = Math::Matrix(1, 0, 0, 1, x, baseline);
         CElement_Graphics_State at = graphics;
-        at.matrix = Math::Matrix();
+        at.matrix = state.textMatrix;
         auto phrase = std::make_shared<CPhrase>(textObject.get(), state, at);
         for (char16_t character : line)
             phrase->InsertCharacter(static_cast<int>(phrase->GetSymbols().size()), character);

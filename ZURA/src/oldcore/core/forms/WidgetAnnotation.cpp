@@ -26,6 +26,12 @@ namespace {
 
 constexpr const char* kWidgetHighlightNames[] = {"N", "I", "O", "P", "T"};
 
+// Entries of a field dictionary: a widget that no longer shares its
+// dictionary with its field (it became an object of its own) drops them,
+// so that it is not read back as a field of its own.
+constexpr const char* kFieldOnlyKeys[] = {"T", "TU", "TM", "FT", "Ff", "V", "DV", "RV", "DS", "MaxLen", "Q", "Opt",
+    "TI", "I", "Kids", "Lock", "SV"};
+
 bool ReadWidgetCaption(PDFObjectDictionary& dictionary, const char* key, IPDFFile* file, std::u16string& text)
 {
     const PDFObjectString* string = AsString(ResolveObject(dictionary.Get(key), file));
@@ -64,6 +70,7 @@ bool WidgetAnnotation::LoadDictionary(PDFObjectDictionary* dictionary, const PDF
     if (!Annotation::LoadDictionary(dictionary, reference))
         return false;
     IPDFFile* file = File();
+    m_appearanceGenerated = false;
 
     PDFObject* h = ResolveObject(dictionary->Get("H"), file);
     std::string mode;
@@ -229,6 +236,8 @@ std::unique_ptr<PDFObject> WidgetAnnotation::Save(PDFObjectArray* collector, con
             field->Touch();
             const PDFObjectReference* own = field->GetOrCreateDictionary();
             if (own && own->GetNumber() != m_reference->GetNumber()) {
+                for (const char* key : kFieldOnlyKeys)
+                    delete dictionary->Remove(key);
                 dictionary->Set("Parent", *own);
                 m_stored.reset(static_cast<PDFObjectDictionary*>(dictionary->Clone()));
             }
@@ -450,6 +459,7 @@ void WidgetAnnotation::SetTriggerAction(int trigger, std::shared_ptr<PDFActionTr
 void WidgetAnnotation::SelectState(const std::string& state)
 {
     m_appearanceState = state;
+    m_appearanceGenerated = false;
     SelectCurrentAppearance();
     m_modified = true;
 }

@@ -23,9 +23,12 @@
 #include "graphics/WrittenState.h"
 #include "graphics/XObject.h"
 #include "resources/PageRepository.h"
+#include "resources/Resource.h"
 #include "resources/Repository.h"
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 namespace Core {
 
@@ -57,6 +60,28 @@ float WidgetBoxWidth(const Math::Rectangle& box)
 float WidgetBoxHeight(const Math::Rectangle& box)
 {
     return std::fabs(box.y2 - box.y1);
+}
+
+// The name of the last "/Name size Tf" of a default appearance string.
+std::string LastSelectedFontName(const std::string& appearance)
+{
+    std::vector<std::string> tokens;
+    std::string token;
+    for (char c : appearance + " ") {
+        if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '/') {
+            if (!token.empty())
+                tokens.push_back(token);
+            token = c == '/' ? std::string("/") : std::string();
+            continue;
+        }
+        token += c;
+    }
+    std::string name;
+    for (size_t i = 2; i < tokens.size(); ++i) {
+        if (tokens[i] == "Tf" && tokens[i - 2].size() > 1 && tokens[i - 2][0] == '/')
+            name = tokens[i - 2].substr(1);
+    }
+    return name;
 }
 
 } // namespace
@@ -237,6 +262,10 @@ void WidgetAnnotation::ParseDefaultAppearance(const std::string& appearance,
     }
     m_textGraphicsState = builder.GetGraphicsState();
     m_textState = builder.GetTextState();
+    // The font keeps the name the DA selects it by, so that a DA written
+    // back names it as DR does.
+    if (m_textState.font.font && !m_textState.font.substitute)
+        m_textState.font.resourceName = LastSelectedFontName(appearance);
 }
 
 std::string WidgetAnnotation::BuildDefaultAppearance(const std::shared_ptr<PageRepository>& resources)
@@ -248,7 +277,21 @@ std::string WidgetAnnotation::BuildDefaultAppearance(const std::shared_ptr<PageR
     graphics.matrix = Math::Matrix();
     graphics.clip.reset();
     graphics.WriteOperators(out, stack, m_document ? &m_document->GetFile() : nullptr, resources);
+    // The font keeps the name it was chosen under when the resources still
+    // give that name a font (a DR font read back after the save emptied
+    // the resources' lists); any other font is listed under a new name.
     CText_State text = m_textState;
+    if (text.font.font && resources) {
+        const std::string& chosen = text.font.resourceName;
+        std::string name;
+        if (!chosen.empty() && resources->GetResource(chosen, ResourceKind::Font))
+            name = chosen;
+        else
+            name = resources->GetResourceName(text.font.font);
+        text.font.font.reset();
+        text.font.substitute = false;
+        text.font.resourceName = name;
+    }
     WriteTextState(out, stack, text, resources);
     return out.GetString();
 }
@@ -258,7 +301,7 @@ void WidgetAnnotation::StoreDefaultAppearance()
     // Only an appearance drawn here stands for the states; one read from
     // the file is written back as it is, DA included.
     std::shared_ptr<XObjectForm> form = CurrentForm();
-    if (!m_textAppearanceLoaded || !form || !m_appearanceGenerated || form->GetReference())
+    if (!m_textAppearanceLoaded || !form || !m_appearanceGenerated)
         return;
     // The DA names its font as DR lists it, so the name is in /DR.
     std::shared_ptr<PageRepository> dr = FormResources();

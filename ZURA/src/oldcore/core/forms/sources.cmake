@@ -11,4 +11,6 @@ zura_core_sources(
   WidgetAnnotation.cpp
   WidgetAnnotation_Appearance.cpp
   TextWidgetAnnotation.cpp
+  VariableText.cpp
+  VariableTextLayout.cpp
 )

@@ -1,0 +1,225 @@
+// The interactive form: reading the field tree (nested names, widgets that
+// repeat their field's type, loops, malformed entries), finding fields by
+// name and by dictionary, generated names, resets by name or reference
+// anywhere in the tree, and what a save writes into the catalog.
+#include "forms/form_test_document.h"
+
+#include "annots/AnnotationsManager.h"
+#include "base/Core_Exception.h"
+#include "cos/PDFObjectWrapper.h"
+#include "forms/TextFormField.h"
+#include "forms/WidgetAnnotation.h"
+#include "navigation/PDF_Root.h"
+#include "pages/Page.h"
+#include "resources/PageRepository.h"
+
+#include <gtest/gtest.h>
+
+using namespace Core;
+using formstest::FormDocument;
+using formstest::TerminalFields;
+
+namespace {
+
+// person (plain) > name (Tx), address (plain) > zip (Tx); size (Btn) with
+// two widgets that repeat /FT; a direct dictionary in /Fields; a field of an
+// unknown type.
+FormDocument NestedForm(const std::string& name)
+{
+    return FormDocument(name,
+        "<</Fields[10 0 R 20 0 R <</T(direct)/FT/Tx>> 30 0 R]/DR<</Font<</Helv 6 0 R>>>>/DA(/Helv 0 Tf 0 g)"
+        "/NeedAppearances 1>>",
+        {
+            {10, "<</T(person)/Kids[11 0 R 12 0 R]>>"},
+            {11, "<</T(name)/FT/Tx/V(Ann)/Parent 10 0 R/Type/Annot/Subtype/Widget/Rect[0 0 100 20]/P 3 0 R>>"},
+            {12, "<</T(address)/Kids[13 0 R]/Parent 10 0 R>>"},
+            {13, "<</T(zip)/FT/Tx/DV(69001)/Parent 12 0 R/Type/Annot/Subtype/Widget/Rect[0 30 100 50]>>"},
+            {20, "<</T(size)/FT/Btn/Ff 49152/V/large/Kids[21 0 R 22 0 R]>>"},
+            {21, "<</FT/Btn/Parent 20 0 R/Type/Annot/Subtype/Widget/Rect[0 60 10 70]/AS/Off>>"},
+            {22, "<</FT/Btn/Parent 20 0 R/Type/Annot/Subtype/Widget/Rect[20 60 30 70]/AS/large>>"},
+            {30, "<</T(odd)/FT/Xx>>"},
+        },
+        "[11 0 R 13 0 R 21 0 R 22 0 R]");
+}
+
+} // namespace
+
+TEST(AcroForm, ReadsTheTreeWithFullNamesAndValues)
+{
+    FormDocument form = NestedForm("acroform_nested");
+    EXPECT_EQ(TerminalFields(form.Form()), "person.name=Ann;person.address.zip=69001;size=large;");
+    // NeedAppearances given as a number is not read.
+    EXPECT_FALSE(form.Form().GetNeedAppearances());
+    std::shared_ptr<FormField> size = form.Field(u"size");
+    ASSERT_TRUE(size);
+    EXPECT_EQ(size->GetKind(), kFieldButton);
+    EXPECT_TRUE(size->GetKids().empty());
+}
+
+TEST(AcroForm, FindsFieldsByName)
+{
+    FormDocument form("acroform_names",
+        "<</Fields[10 0 R 11 0 R 12 0 R]>>",
+        {
+            {10, "<</T(a)/FT/Tx/V(first)>>"},
+            {11, "<</T(a)/Kids[13 0 R]>>"},
+            {12, "<</T(b)/FT/Tx>>"},
+            {13, "<</FT/Tx/V(unnamed)/Kids[14 0 R]>>"},
+            {14, "<</T(deep)/FT/Tx/V(d)>>"},
+        });
+    struct Case {
+        const char16_t* name;
+        const char* value; // nullptr: no field
+    };
+    const Case cases[] = {
+        {u"a", nullptr},    // the later "a", a plain field: no value
+        {u"a.b", nullptr},  // a top-level "b" does not count
+        {u"a.", "unnamed"}, // the kid without a name
+        {u"a..deep", "d"},
+        {u"b", ""},
+        {u"c", nullptr},
+    };
+    for (const Case& c : cases) {
+        std::shared_ptr<FormField> field = form.Field(c.name);
+        if (!c.value) {
+            if (std::u16string(c.name) == u"a") {
+                ASSERT_TRUE(field);
+                EXPECT_EQ(field->GetKind(), kFieldPlain);
+            } else {
+                EXPECT_FALSE(field) << WStringToUtf8(c.name);
+            }
+            continue;
+        }
+        ASSERT_TRUE(field) << WStringToUtf8(c.name);
+        EXPECT_EQ(WStringToUtf8(field->GetValue()), c.value);
+    }
+}
+
+TEST(AcroForm, FindsTheFieldOfAWidgetThroughItsParents)
+{
+    FormDocument form = NestedForm("acroform_by_dictionary");
+    const auto find = [&form](uint32_t number) {
+        std::shared_ptr<FormField> field = form.Form().FindFieldByDictionary(PDFObjectReference(number, 0));
+        return field ? WStringToUtf8(field->GetFullName()) : std::string("(none)");
+    };
+    EXPECT_EQ(find(13), "person.address.zip");
+    EXPECT_EQ(find(22), "size");
+    EXPECT_EQ(find(12), "person.address");
+    // The catalog is neither a field nor a widget.
+    EXPECT_EQ(find(1), "(none)");
+}
+
+TEST(AcroForm, LoopsAndMalformedEntriesCostOnlyThemselves)
+{
+    FormDocument form("acroform_loops",
+        "<</Fields[10 0 R 20 0 R 30 0 R]>>",
+        {
+            // A /Kids chain back to its root, and a kid listing itself.
+            {10, "<</T(loop)/Kids[11 0 R]>>"},
+            {11, "<</T(middle)/Kids[10 0 R 11 0 R 12 0 R]>>"},
+            {12, "<</T(leaf)/FT/Tx/V(x)>>"},
+            // A malformed action and a good one.
+            {20, "<</T(bad)/FT/Tx/V(kept)/AA<</K 42/F<</S/JavaScript/JS(1)>>>>>>"},
+            {30, "<</T(good)/FT/Tx/V(y)>>"},
+            // A widget whose /Parent chain loops.
+            {40, "<</Type/Annot/Subtype/Widget/Rect[0 0 1 1]/Parent 41 0 R>>"},
+            {41, "<</Parent 40 0 R>>"},
+        });
+    EXPECT_EQ(TerminalFields(form.Form()), "loop.middle.leaf=x;bad=kept;good=y;");
+    std::shared_ptr<FormField> bad = form.Field(u"bad");
+    ASSERT_TRUE(bad);
+    EXPECT_FALSE(bad->GetAction(FormField::kKeystroke));
+    EXPECT_TRUE(bad->GetAction(FormField::kFormat));
+    EXPECT_NE(form.Diagnostics().find("additional action cannot be read"), std::string::npos) << form.Diagnostics();
+    EXPECT_NE(form.Diagnostics().find("listed twice"), std::string::npos) << form.Diagnostics();
+    EXPECT_FALSE(form.Form().FindFieldByDictionary(PDFObjectReference(40, 0)));
+}
+
+TEST(AcroForm, GeneratesUnusedNamesPerKind)
+{
+    FormDocument form("acroform_generated", "<</Fields[10 0 R]>>", {{10, "<</T(Text1)/FT/Tx>>"}});
+    AcroForm& acro = form.Form();
+    EXPECT_EQ(WStringToUtf8(acro.CreateTextField(nullptr, 0)->GetPartialName()), "Text2");
+    EXPECT_EQ(WStringToUtf8(acro.CreateTextField(nullptr, 0)->GetPartialName()), "Text3");
+    EXPECT_EQ(WStringToUtf8(acro.CreateButtonField(nullptr, 0)->GetPartialName()), "Button1");
+    EXPECT_EQ(WStringToUtf8(acro.CreateChoiceField(nullptr, 0)->GetPartialName()), "Choice1");
+    EXPECT_EQ(WStringToUtf8(acro.CreateSignatureField(nullptr)->GetPartialName()), "Signature1");
+    // Under a parent the name is unique among its kids; the caller adds it.
+    std::shared_ptr<FormField> parent = form.Field(u"Text2");
+    std::shared_ptr<FormField> kid = acro.CreateTextField(parent.get(), 0);
+    EXPECT_EQ(WStringToUtf8(kid->GetPartialName()), "Text4");
+    EXPECT_TRUE(parent->GetKids().empty());
+    EXPECT_EQ(acro.GetFieldCount(), 6u);
+    EXPECT_TRUE(acro.IsModified());
+}
+
+TEST(AcroForm, ResetSelectsFieldsAnywhereInTheTree)
+{
+    const auto reset = [](bool include, std::vector<AcroForm::FieldListEntry> list) {
+        FormDocument form = NestedForm(include ? "acroform_reset_in" : "acroform_reset_out");
+        form.Field(u"person.name")->ApplyValue(u"changed", nullptr);
+        form.Field(u"person.address.zip")->ApplyValue(u"changed", nullptr);
+        form.Form().ResetFields(list, include);
+        return TerminalFields(form.Form());
+    };
+    const auto byName = [](const char16_t* name) {
+        AcroForm::FieldListEntry entry;
+        entry.name = name;
+        entry.byName = true;
+        return entry;
+    };
+    const auto byReference = [](uint32_t number) {
+        AcroForm::FieldListEntry entry;
+        entry.reference = std::make_unique<PDFObjectReference>(number, 0);
+        return entry;
+    };
+    std::vector<AcroForm::FieldListEntry> nested;
+    nested.push_back(byName(u"person.address.zip"));
+    EXPECT_EQ(reset(true, std::move(nested)), "person.name=changed;person.address.zip=69001;size=large;");
+    std::vector<AcroForm::FieldListEntry> byObject;
+    byObject.push_back(byReference(11));
+    EXPECT_EQ(reset(true, std::move(byObject)), "person.name=;person.address.zip=changed;size=large;");
+    std::vector<AcroForm::FieldListEntry> except;
+    except.push_back(byName(u"person.address.zip"));
+    EXPECT_EQ(reset(false, std::move(except)), "person.name=;person.address.zip=changed;size=large;");
+}
+
+TEST(AcroForm, SaveReplacesTheCatalogsFormAndKeepsItsFields)
+{
+    FormDocument form = NestedForm("acroform_save");
+    form.Field(u"person.name")->ApplyValue(u"Bea", nullptr);
+    const std::string saved = form.Save("acroform_save_out", true);
+    FormDocument::Reopen reopened(saved);
+    EXPECT_EQ(TerminalFields(reopened.Form()), "person.name=Bea;person.address.zip=69001;size=large;");
+    // The direct dictionary and the unknown type are gone from /Fields,
+    // the rest is listed in order; DR and DA stay.
+    EXPECT_EQ(reopened.Form().GetDefaultAppearance(), "/Helv 0 Tf 0 g");
+    EXPECT_TRUE(reopened.Form().GetDefaultResources()->GetResources());
+}
+
+TEST(AcroForm, RemovingTheLastFieldWritesAnEmptyFieldList)
+{
+    FormDocument form("acroform_remove_last", "<</Fields[10 0 R]>>", {{10, "<</T(only)/FT/Tx/V(v)>>"}});
+    ASSERT_TRUE(form.Form().RemoveField(form.Field(u"only").get()));
+    const std::string saved = form.Save("acroform_remove_last_out");
+    FormDocument::Reopen reopened(saved);
+    EXPECT_EQ(reopened.Form().GetFieldCount(), 0u);
+}
+
+TEST(AcroForm, AnUnreadableFormIsNeverWrittenOverTheCatalogsEntry)
+{
+    // /AcroForm names a number: the form cannot be read.
+    FormDocument form("acroform_unreadable", "42", {});
+    EXPECT_EQ(form.Form().GetFieldCount(), 0u);
+    form.Form().CreateTextField(nullptr, 0);
+    const std::string saved = form.Save("acroform_unreadable_out");
+    FormDocument::Reopen reopened(saved);
+    EXPECT_EQ(reopened.Form().GetFieldCount(), 0u);
+    const CPDF_Dictionary* entry = reopened.document.GetRoot()->GetDictionaryEntry(CPDF_Root::AcroForm);
+    bool readable = false;
+    try {
+        readable = entry && entry->Get_Dictionary(&reopened.document.GetFile());
+    } catch (const CCore_Exception&) {
+    }
+    EXPECT_FALSE(readable);
+}

@@ -1,0 +1,103 @@
+// pdfprobe fields FILE: one line per terminal form field, in tree order:
+// FULLNAME, TYPE (Tx, Btn, Ch or Sig), FLAGS (the /Ff number) and VALUE
+// (UTF-8, "-" when absent; a button's state name), separated by tabs. The
+// widgets of every page are read first, so fields that only a page lists
+// (not /Fields) are listed too, after the others. A
+// tab, line break or backslash inside a name or value is written as \t,
+// \n, \r or \\ so that each field stays on one line.
+//
+// pdfprobe setfield FILE OUT NAME VALUE [--incremental]: sets the value of
+// the text or button field of that full name through the form (a button
+// takes a state name), which regenerates its widgets' appearances, and
+// saves.
+#include "probe_commands.h"
+#include "probe_common.h"
+#include "probe_document.h"
+
+#include "base/CoreStrings.h"
+#include "document/FileInfo.h"
+#include "forms/AcroForm.h"
+#include "forms/FormField.h"
+#include "pages/Page.h"
+
+#include <iostream>
+#include <memory>
+#include <string>
+
+namespace pdfprobe {
+
+namespace {
+
+std::string EscapeFieldText(const std::u16string& text)
+{
+    std::string escaped;
+    for (char c : Core::WStringToUtf8(text)) {
+        switch (c) {
+        case '\t': escaped += "\\t"; break;
+        case '\n': escaped += "\\n"; break;
+        case '\r': escaped += "\\r"; break;
+        case '\\': escaped += "\\\\"; break;
+        default: escaped += c; break;
+        }
+    }
+    return escaped;
+}
+
+void PrintTerminalFields(const Core::FormField& field)
+{
+    if (!field.GetKids().empty()) {
+        for (const auto& kid : field.GetKids())
+            PrintTerminalFields(*kid);
+        return;
+    }
+    const std::string type = field.GetFieldType();
+    const std::u16string value = field.GetValue();
+    std::cout << EscapeFieldText(field.GetFullName()) << '\t' << (type.empty() ? "-" : type) << '\t'
+              << field.GetFlags() << '\t' << (value.empty() ? std::string("-") : EscapeFieldText(value)) << '\n';
+}
+
+} // namespace
+
+int RunFields(const std::vector<std::string>& args)
+{
+    Arguments parsed = ParseArguments(args, {"--password"});
+    if (parsed.positional.size() != 1)
+        throw UsageError("expected FILE");
+    std::unique_ptr<ProbeDocument> document = OpenDocument(parsed.positional[0], parsed.password);
+    std::shared_ptr<Core::AcroForm> form = document->GetForm();
+    if (!form)
+        return 0;
+    // Reading the pages' widgets adds the fields that only a page lists.
+    for (int32_t i = 0; i < document->GetPageCount(); ++i) {
+        if (std::shared_ptr<Core::Page> page = document->GetPageWithoutLoad(i))
+            page->GetAnnotations();
+    }
+    for (const auto& field : form->GetFields())
+        PrintTerminalFields(*field);
+    return 0;
+}
+
+int RunSetField(const std::vector<std::string>& args)
+{
+    Arguments parsed = ParseArguments(args, {"--password", "--incremental"});
+    if (parsed.positional.size() != 4)
+        throw UsageError("expected FILE OUT NAME VALUE");
+    std::unique_ptr<ProbeDocument> document = OpenDocument(parsed.positional[0], parsed.password);
+    std::shared_ptr<Core::AcroForm> form = document->GetForm();
+    const std::u16string name = Core::Utf8ToWString(parsed.positional[2]);
+    std::shared_ptr<Core::FormField> field = form ? form->GetFieldByName(name) : nullptr;
+    if (!field)
+        throw ProbeError("the document has no field named " + parsed.positional[2]);
+    if (!field->GetKids().empty())
+        throw ProbeError("field " + parsed.positional[2] + " is not a terminal field");
+    if (field->GetKind() != Core::kFieldText && field->GetKind() != Core::kFieldButton)
+        throw ProbeError("field " + parsed.positional[2] + " is not a text or button field");
+    field->ApplyValue(Core::Utf8ToWString(parsed.positional[3]), nullptr);
+    const int32_t result = document->Save(Core::Utf8ToWString(parsed.positional[1]), parsed.incremental,
+        SaveContext(), Core::FileInfoSaveOptions{});
+    if (result != Core::Document::SaveOk)
+        throw ProbeError("saving failed with result " + std::to_string(result));
+    return 0;
+}
+
+} // namespace pdfprobe
