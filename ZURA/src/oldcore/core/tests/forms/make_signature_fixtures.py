@@ -2,6 +2,7 @@
 
 nested.pdf  a signature field "kid" under a plain field "parent" (the
             signature field and its widget are one dictionary);
+text.pdf    a text field "name" and no signature field;
 two.pdf     two top-level signature fields, "first" and "second", each with
             its widget on the page;
 openssl-signed.pdf (with KEY and CERT given) a field signed by another
@@ -52,6 +53,17 @@ def two(path):
     pdf.save(path)
 
 
+def text(path):
+    pdf, page = new_document()
+    field = pdf.make_indirect(Dictionary(Type=Name.Annot, Subtype=Name.Widget, FT=Name.Tx, T=String("name"),
+                                         Rect=Array([20, 200, 200, 230]), F=4, P=page.obj,
+                                         DA=String("/Helv 12 Tf 0 g")))
+    page.obj.Annots = Array([field])
+    helvetica = Dictionary(Type=Name.Font, Subtype=Name.Type1, BaseFont=Name.Helvetica)
+    pdf.Root.AcroForm = Dictionary(Fields=Array([field]), DR=Dictionary(Font=Dictionary(Helv=helvetica)))
+    pdf.save(path)
+
+
 def signed_by_openssl(path, key, cert):
     pdf, page = new_document()
     placeholder = b"\x00" * 4096
@@ -81,6 +93,7 @@ def main():
     folder = sys.argv[1]
     nested(folder + "/nested.pdf")
     two(folder + "/two.pdf")
+    text(folder + "/text.pdf")
     pdf, _ = new_document()
     pdf.save(folder + "/plain.pdf")
     if len(sys.argv) == 4:

@@ -150,12 +150,15 @@ TEST_F(SignatureOracle, SignedFileVerifiesWithPdfsigOpensslAndUs)
     EXPECT_NE(shown.find("Date: 2"), std::string::npos) << shown;
 }
 
+// A field filled in an update after signing: the signature still verifies
+// but no longer covers the whole file, and the signed version is the file
+// as it was signed.
 TEST_F(SignatureOracle, ChangeAfterSigningKeepsTheSignedRevision)
 {
-    const std::string signedFile = SignedPlain();
+    const std::string signedFile = Path("text-signed.pdf");
+    ASSERT_EQ(Sign(Path("text.pdf"), signedFile, "--rect 20 20 220 80"), 0);
     const std::string changed = Path("changed.pdf");
-    ASSERT_EQ(Shell(Quote(kProbe) + " insert-blank " + Quote(signedFile) + " " + Quote(changed)
-                  + " 1 200 200 --incremental"),
+    ASSERT_EQ(Shell(Quote(kProbe) + " setfield " + Quote(signedFile) + " " + Quote(changed) + " name Hello --incremental"),
         0);
     const std::string report = Pdfsig(changed);
     EXPECT_NE(report.find("Signature is Valid."), std::string::npos) << report;
