@@ -94,8 +94,9 @@ protected:
     static std::string SignedPlain()
     {
         const std::string out = Path("signed.pdf");
-        if (!std::filesystem::exists(out))
+        if (!std::filesystem::exists(out)) {
             EXPECT_EQ(Sign(Path("plain.pdf"), out, "--page 1 --rect 20 20 220 80 --reason Testing"), 0);
+        }
         return out;
     }
 
