@@ -200,6 +200,17 @@ std::shared_ptr<Core::SignatureFormField> FieldToSign(ProbeDocument& document, c
     return AddSignatureField(document, parsed, name);
 }
 
+// Reading the pages' widgets adds the fields only a page lists (as some
+// signing programs leave a new signature field) and links every field's
+// widgets.
+void ReadPageWidgets(ProbeDocument& document)
+{
+    for (int32_t i = 0; i < document.GetPageCount(); ++i) {
+        if (std::shared_ptr<Core::Page> page = document.GetPageWithoutLoad(i))
+            page->GetAnnotations();
+    }
+}
+
 } // namespace
 
 int RunSign(const std::vector<std::string>& args)
@@ -208,11 +219,7 @@ int RunSign(const std::vector<std::string>& args)
     std::unique_ptr<ProbeDocument> document = OpenDocument(parsed.in, parsed.password);
     if (!document->GetForm())
         throw ProbeError("the document has no interactive form");
-    // The field's widgets are read with their pages.
-    for (int32_t i = 0; i < document->GetPageCount(); ++i) {
-        if (std::shared_ptr<Core::Page> page = document->GetPageWithoutLoad(i))
-            page->GetAnnotations();
-    }
+    ReadPageWidgets(*document);
     std::vector<std::optional<std::string>> names(parsed.fields.begin(), parsed.fields.end());
     if (names.empty())
         names.emplace_back();
@@ -253,6 +260,7 @@ int RunVerify(const std::vector<std::string>& args)
     std::unique_ptr<ProbeDocument> document = OpenFileArgument(rest, "expected FILE [--signed-version NAME OUT]");
     if (!document->GetForm())
         return 0;
+    ReadPageWidgets(*document);
     bool copied = false;
     for (Core::SignatureFormField* field : SignatureFields(*document->GetForm())) {
         int32_t revision = 0;

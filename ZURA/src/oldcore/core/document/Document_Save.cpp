@@ -186,6 +186,9 @@ SaveOptions ResourceSaveOptions(const OptimizedSaveManager& optimized)
 
 bool Document::HasSignedSignatures()
 {
+    // The form also knows the signature fields that only a page lists.
+    if (m_form && m_form->HasSignedSignatures())
+        return true;
     const CPDF_Dictionary* holder = m_root ? m_root->GetDictionaryEntry(CPDF_Root::AcroForm) : nullptr;
     PDFObjectDictionary* form = nullptr;
     // An /AcroForm that names no dictionary holds no signature; it must not

@@ -256,6 +256,50 @@ TEST_F(SignatureOracle, SignatureOfAnotherProgramAgreesWithPdfsig)
     }
 }
 
+// pdfsig signs text.pdf (its key in an NSS store made by certutil and
+// pk12util) in an update of its own, with a field that only the page lists.
+// We agree with pdfsig on that signature, intact and damaged, and sign the
+// file again after it: both signatures then verify, the first one no
+// longer to the end of the file.
+TEST_F(SignatureOracle, PopplersSignatureAgreesAndStaysValidAfterOurs)
+{
+    const std::string store = Path("nss");
+    const std::string p12 = Path("poppler.p12");
+    std::filesystem::create_directory(store);
+    ASSERT_EQ(Shell("openssl pkcs12 -export -inkey " + Quote(Path("key.pem")) + " -in " + Quote(Path("cert.pem")) +
+                  " -out " + Quote(p12) + " -passout pass:secret"),
+        0);
+    ASSERT_EQ(Shell("certutil -N -d sql:" + Quote(store) + " --empty-password && pk12util -i " + Quote(p12) +
+                  " -d sql:" + Quote(store) + " -W secret >/dev/null"),
+        0);
+    const std::string poppler = Path("poppler-signed.pdf");
+    Shell("pdfsig -nssdir sql:" + Quote(store) + " -add-signature -nick 'Test Signer' " + Quote(Path("text.pdf")) +
+        " " + Quote(poppler) + " >/dev/null 2>&1");
+    ASSERT_TRUE(std::filesystem::exists(poppler));
+    const std::string original = ReadAll(poppler);
+
+    const std::string line = Verify(poppler);
+    ASSERT_EQ(line.substr(line.find('\t')), "\t1\t2/2\tTest Signer\n") << line;
+    const std::string name = line.substr(0, line.find('\t'));
+    std::string damaged = original;
+    const size_t at = original.find("/MediaBox");
+    ASSERT_NE(at, std::string::npos);
+    damaged[at + 1] = 'm';
+    WriteAll(Path("poppler-damaged.pdf"), damaged);
+    EXPECT_EQ(Pdfsig(Path("poppler-damaged.pdf")).find("Signature is Valid."), std::string::npos);
+    EXPECT_EQ(Verify(Path("poppler-damaged.pdf")), name + "\t2\t2/2\tTest Signer\n");
+
+    const std::string twice = Path("poppler-then-ours.pdf");
+    ASSERT_EQ(Sign(poppler, twice, "--field ours --rect 20 100 220 160"), 0);
+    EXPECT_EQ(Verify(twice), name + "\t0\t2/3\tTest Signer\nours\t1\t3/3\tTest Signer\n");
+    const std::string report = Pdfsig(twice);
+    size_t valid = 0;
+    for (size_t found = report.find("Signature is Valid."); found != std::string::npos;
+         found = report.find("Signature is Valid.", found + 1))
+        ++valid;
+    EXPECT_EQ(valid, 2u) << report;
+}
+
 TEST_F(SignatureOracle, NestedTerminalSignatureFieldIsSigned)
 {
     const std::string out = Path("nested-signed.pdf");
