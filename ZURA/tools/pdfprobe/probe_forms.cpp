@@ -52,8 +52,8 @@ void PrintTerminalFields(const Core::FormField& field)
     }
     const std::string type = field.GetFieldType();
     const std::u16string value = field.GetValue();
-    std::cout << EscapeFieldText(field.GetFullName()) << '\t' << (type.empty() ? "-" : type) << '\t'
-              << field.GetFlags() << '\t' << (value.empty() ? std::string("-") : EscapeFieldText(value)) << '\n';
+    std::cout << EscapeFieldText(field.GetFullName()) << '\t' << (type.empty() ? "-" : type) << '\t' << field.GetFlags()
+              << '\t' << (value.empty() ? std::string("-") : EscapeFieldText(value)) << '\n';
 }
 
 } // namespace
@@ -93,8 +93,8 @@ int RunSetField(const std::vector<std::string>& args)
     if (field->GetKind() != Core::kFieldText && field->GetKind() != Core::kFieldButton)
         throw ProbeError("field " + parsed.positional[2] + " is not a text or button field");
     field->ApplyValue(Core::Utf8ToWString(parsed.positional[3]), nullptr);
-    const int32_t result = document->Save(Core::Utf8ToWString(parsed.positional[1]), parsed.incremental,
-        SaveContext(), Core::FileInfoSaveOptions{});
+    const int32_t result = document->Save(Core::Utf8ToWString(parsed.positional[1]), parsed.incremental, SaveContext(),
+        Core::FileInfoSaveOptions{});
     if (result != Core::Document::SaveOk)
         throw ProbeError("saving failed with result " + std::to_string(result));
     return 0;

@@ -330,8 +330,8 @@ void AnnotationsManager::Load(PDFObjectArray* annots, PDFObject* annotsValue, Re
         m_entries.end());
 }
 
-bool AnnotationsManager::LoadWidget(Entry& entry, PDFObjectDictionary* dictionary,
-    const PDFObjectReference* reference, IPDFFile* file)
+bool AnnotationsManager::LoadWidget(Entry& entry, PDFObjectDictionary* dictionary, const PDFObjectReference* reference,
+    IPDFFile* file)
 {
     if (!m_widgetFactory)
         return false;

@@ -55,8 +55,8 @@ public:
     // (null for a direct dictionary). The document's interactive form fills
     // it, so that a widget is the one its field holds; without it, or when
     // it answers null, the entry is kept as it was read.
-    using WidgetFactory =
-        std::function<std::shared_ptr<Annotation>(PDFObjectDictionary* dictionary, const PDFObjectReference* reference)>;
+    using WidgetFactory = std::function<std::shared_ptr<Annotation>(PDFObjectDictionary* dictionary,
+        const PDFObjectReference* reference)>;
     void SetWidgetFactory(WidgetFactory factory) { m_widgetFactory = std::move(factory); }
 
     // Reads the page's annotations once. annots is the resolved array,
@@ -141,8 +141,7 @@ private:
     std::shared_ptr<PopupAnnotation> PopupOf(const Entry* entry, const std::shared_ptr<Annotation>& annotation) const;
 
     // Makes a widget through the factory; false when none was made.
-    bool LoadWidget(Entry& entry, PDFObjectDictionary* dictionary, const PDFObjectReference* reference,
-        IPDFFile* file);
+    bool LoadWidget(Entry& entry, PDFObjectDictionary* dictionary, const PDFObjectReference* reference, IPDFFile* file);
 
     PredefinedAppStreamsMan* m_predefinedAppearances;
     std::shared_ptr<CPDF_Root> m_catalog;

@@ -57,8 +57,7 @@ void CollectCalcFields(const std::shared_ptr<FormField>& field, uint32_t number,
 } // namespace
 
 AcroForm::AcroForm(PDFObject* dictionary, Repository* document, CPDF_Root* catalog)
-    : m_document(document),
-      m_catalog(catalog)
+    : m_document(document), m_catalog(catalog)
 {
     if (document)
         m_defaultResources = std::make_shared<PageRepository>(*document);

@@ -15,8 +15,7 @@ ButtonFormField::ButtonFormField(FormField* parent, AcroForm* form) : FormField(
     m_kind = kFieldButton;
 }
 
-ButtonFormField::ButtonFormField(FormField* parent, const std::u16string& partialName, int32_t flags,
-    AcroForm* form)
+ButtonFormField::ButtonFormField(FormField* parent, const std::u16string& partialName, int32_t flags, AcroForm* form)
     : FormField(parent, partialName, flags, form)
 {
     m_kind = kFieldButton;

@@ -13,8 +13,7 @@ ChoiceFormField::ChoiceFormField(FormField* parent, AcroForm* form) : FormField(
     m_kind = kFieldChoice;
 }
 
-ChoiceFormField::ChoiceFormField(FormField* parent, const std::u16string& partialName, int32_t flags,
-    AcroForm* form)
+ChoiceFormField::ChoiceFormField(FormField* parent, const std::u16string& partialName, int32_t flags, AcroForm* form)
     : FormField(parent, partialName, flags, form)
 {
     m_kind = kFieldChoice;

@@ -28,8 +28,8 @@ constexpr const char* kFieldTriggerKeys[] = {"K", "F", "V", "C"};
 
 // Keys of an annotation dictionary that a field object no longer shares
 // with a widget once its widgets are objects of their own.
-constexpr const char* kWidgetOnlyKeys[] = {"Type", "Subtype", "Rect", "AP", "AS", "MK", "P", "F", "Border", "BS",
-    "H", "A", "M", "NM", "C", "OC", "StructParent"};
+constexpr const char* kWidgetOnlyKeys[] = {"Type", "Subtype", "Rect", "AP", "AS", "MK", "P", "F", "Border", "BS", "H",
+    "A", "M", "NM", "C", "OC", "StructParent"};
 
 IPDFFile* FieldFile(AcroForm* form)
 {
@@ -456,8 +456,8 @@ WidgetAnnotation* FormField::MergedWidget() const
 std::unique_ptr<PDFObjectReference> FormField::Save()
 {
     const auto copyOfOwn = [this] {
-        return std::unique_ptr<PDFObjectReference>(
-            m_reference ? static_cast<PDFObjectReference*>(m_reference->Clone()) : nullptr);
+        return std::unique_ptr<PDFObjectReference>(m_reference ? static_cast<PDFObjectReference*>(m_reference->Clone())
+                                                               : nullptr);
     };
     if (!m_modified)
         return copyOfOwn();
@@ -500,8 +500,8 @@ std::unique_ptr<PDFObjectReference> FormField::Save()
         delete target->Remove("Ff");
     // A dictionary shared with a widget keeps the widget's triggers in /AA.
     PDFObjectDictionary* shared = GetDictionaryObject(target->Get("AA"), file);
-    std::unique_ptr<PDFObjectDictionary> actions(
-        shared ? static_cast<PDFObjectDictionary*>(shared->Clone()) : new PDFObjectDictionary());
+    std::unique_ptr<PDFObjectDictionary> actions(shared ? static_cast<PDFObjectDictionary*>(shared->Clone())
+                                                        : new PDFObjectDictionary());
     for (int trigger = 0; trigger < kFieldTriggerCount; ++trigger) {
         delete actions->Remove(kFieldTriggerKeys[trigger]);
         if (!m_actions[trigger])

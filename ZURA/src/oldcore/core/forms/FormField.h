@@ -154,7 +154,6 @@ public:
     static bool IsWidgetDictionary(const PDFObjectDictionary& dictionary);
 
 protected:
-
     int32_t m_kind = kFieldPlain;
     FormField* m_parent;
     AcroForm* m_form;

@@ -22,8 +22,8 @@ public:
     std::u16string GetValue() const override { return m_value; }
     bool LoadDictionary(PDFObject* object, CPDF_Root* catalog) override;
     std::shared_ptr<FormField> CreateKidField(PDFObject* object, CPDF_Root* catalog) override;
-    std::shared_ptr<WidgetAnnotation> CreateWidget(PDFObjectDictionary* dictionary,
-        const PDFObjectReference* reference, CPDF_Root* catalog) override;
+    std::shared_ptr<WidgetAnnotation> CreateWidget(PDFObjectDictionary* dictionary, const PDFObjectReference* reference,
+        CPDF_Root* catalog) override;
     // Resets the kids, then applies DV (an absent DV empties the field).
     void Reset() override;
     void SaveDictionary(PDFObjectDictionary& dictionary) override;

@@ -29,8 +29,8 @@ constexpr const char* kWidgetHighlightNames[] = {"N", "I", "O", "P", "T"};
 // Entries of a field dictionary: a widget that no longer shares its
 // dictionary with its field (it became an object of its own) drops them,
 // so that it is not read back as a field of its own.
-constexpr const char* kFieldOnlyKeys[] = {"T", "TU", "TM", "FT", "Ff", "V", "DV", "RV", "DS", "MaxLen", "Q", "Opt",
-    "TI", "I", "Kids", "Lock", "SV"};
+constexpr const char* kFieldOnlyKeys[] = {
+    "T", "TU", "TM", "FT", "Ff", "V", "DV", "RV", "DS", "MaxLen", "Q", "Opt", "TI", "I", "Kids", "Lock", "SV"};
 
 bool ReadWidgetCaption(PDFObjectDictionary& dictionary, const char* key, IPDFFile* file, std::u16string& text)
 {
@@ -49,8 +49,7 @@ int64_t WidgetObjectNumber(const PDFObjectReference* reference)
 } // namespace
 
 WidgetAnnotation::WidgetAnnotation(Repository* document, CPDF_Root* catalog)
-    : Annotation(document, kAnnotWidget),
-      m_catalog(catalog)
+    : Annotation(document, kAnnotWidget), m_catalog(catalog)
 {
     for (auto& tree : m_additionalActions)
         tree = std::make_shared<PDFActionTree>(catalog);
@@ -134,8 +133,9 @@ bool WidgetAnnotation::LoadAppearanceCharacteristics(PDFObject* value)
     ReadWidgetCaption(*mk, "AC", file, m_downCaption);
     const std::pair<const char*, std::shared_ptr<XObject>*> icons[] = {
         {"I", &m_normalIcon}, {"RI", &m_rolloverIcon}, {"IX", &m_downIcon}};
-    for (const auto& [key, icon] : icons) {
-        PDFObject* entry = mk->Get(key);
+    for (const auto& slot : icons) {
+        PDFObject* entry = mk->Get(slot.first);
+        std::shared_ptr<XObject>* icon = slot.second;
         if (!entry || !m_document)
             continue;
         ReadLeniently<CCore_Exception>({.sink = file,
@@ -432,9 +432,9 @@ std::shared_ptr<XObject> WidgetAnnotation::GetIcon(int32_t kind) const
 void WidgetAnnotation::SetIcon(int32_t kind, std::shared_ptr<XObject> icon)
 {
     std::shared_ptr<XObject>* slot = kind == 0 ? &m_normalIcon
-        : kind == 1                           ? &m_rolloverIcon
-        : kind == 2                           ? &m_downIcon
-                                              : nullptr;
+        : kind == 1                            ? &m_rolloverIcon
+        : kind == 2                            ? &m_downIcon
+                                               : nullptr;
     if (!slot || *slot == icon)
         return;
     *slot = std::move(icon);

@@ -43,8 +43,13 @@ struct BorderStyle;
 class WidgetAnnotation : public Annotation, public virtual CommandInterface {
 public:
     // /H codes.
-    enum HighlightMode : int32_t { kHighlightNone = 0, kHighlightInvert = 1, kHighlightOutline = 2,
-        kHighlightPush = 3, kHighlightToggle = 4 };
+    enum HighlightMode : int32_t {
+        kHighlightNone = 0,
+        kHighlightInvert = 1,
+        kHighlightOutline = 2,
+        kHighlightPush = 3,
+        kHighlightToggle = 4
+    };
 
     // The /MK /IF record.
     struct IconFit {

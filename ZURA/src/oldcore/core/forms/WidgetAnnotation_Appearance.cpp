@@ -113,8 +113,8 @@ Math::Matrix WidgetAnnotation::GetAppearanceToPageMatrix() const
     const float placedWidth = WidgetBoxWidth(placed);
     const float placedHeight = WidgetBoxHeight(placed);
     const Math::Matrix toOrigin(1, 0, 0, 1, -std::min(placed.x1, placed.x2), -std::min(placed.y1, placed.y2));
-    const Math::Matrix scale(placedWidth > 0 ? W / placedWidth : 1, 0, 0, placedHeight > 0 ? H / placedHeight : 1,
-        0, 0);
+    const Math::Matrix scale(placedWidth > 0 ? W / placedWidth : 1, 0, 0, placedHeight > 0 ? H / placedHeight : 1, 0,
+        0);
     const Math::Matrix onPage(1, 0, 0, 1, std::min(m_rect.x1, m_rect.x2), std::min(m_rect.y1, m_rect.y2));
     return form * toOrigin * scale * onPage;
 }
@@ -244,7 +244,8 @@ void WidgetAnnotation::LoadTextAppearance(const std::shared_ptr<PageRepository>&
     ParseDefaultAppearance(appearance, resources ? resources : form->GetDefaultResources());
     std::shared_ptr<FontResource> font = m_textState.font.font;
     if (font && font->IsSubset() && m_document) {
-        if (std::shared_ptr<FontResource> installed = m_document->CreateFont(font->GetFamilyName(), font->GetStyle(), true))
+        if (std::shared_ptr<FontResource> installed =
+                m_document->CreateFont(font->GetFamilyName(), font->GetStyle(), true))
             m_textState.font.font = installed;
     }
     m_textAppearanceLoaded = true;

@@ -38,9 +38,10 @@ struct FormDocument {
         fonttest::UseBuildResources();
         PdfTestWriter writer;
         const bool twoPages = !annots2.empty();
-        writer.Object(1, acroForm.empty() ? "<</Type/Catalog/Pages 2 0 R>>"
-                                          : "<</Type/Catalog/Pages 2 0 R/AcroForm 5 0 R>>");
-        writer.Object(2, twoPages ? "<</Type/Pages/Count 2/Kids[3 0 R 4 0 R]>>" : "<</Type/Pages/Count 1/Kids[3 0 R]>>");
+        writer.Object(1,
+            acroForm.empty() ? "<</Type/Catalog/Pages 2 0 R>>" : "<</Type/Catalog/Pages 2 0 R/AcroForm 5 0 R>>");
+        writer.Object(2,
+            twoPages ? "<</Type/Pages/Count 2/Kids[3 0 R 4 0 R]>>" : "<</Type/Pages/Count 1/Kids[3 0 R]>>");
         const auto page = [](const std::string& annots) {
             return "<</Type/Page/Parent 2 0 R/MediaBox[0 0 300 300]"
                 + (annots.empty() ? std::string() : "/Annots" + annots) + ">>";

@@ -7,6 +7,9 @@
   - setfield on a nested single-line field reads back through pikepdf and,
     flattened by qpdf, pdftotext places the text inside the widget;
   - a value with a character beyond Latin-1 is stored as UTF-16BE;
+  - (traced by mutool) a long multiline value wraps to baselines one line
+    apart inside the box, a single-line overflow shrinks to fit, and a
+    comb of 4 cells centres each glyph in its 25-unit cell;
   - a password field stores no value and shows asterisks;
   - a widget rotated by 90 gets BBox [0 0 20 100] and Matrix
     [0 1 -1 0 0 20], and its background and border render inside and on
@@ -105,6 +108,27 @@ def inside(word, rect, slack=0.5):
     return x0 >= rect[0] - slack and x1 <= rect[2] + slack and y0 >= rect[1] - slack and y1 <= rect[3] + slack
 
 
+def traced_glyphs(path, page_height):
+    """(size, unicode, x, y, advance) of each glyph of page 1, in PDF page
+    coordinates (mutool's device space grows downwards)."""
+    out = run("mutool", "trace", path, "1").stdout
+    glyphs = []
+    origin = (0.0, 0.0)
+    size = 0.0
+    for line in out.splitlines():
+        line = line.strip()
+        if line.startswith("<fill_text"):
+            t = [float(v) for v in line.split('transform="')[1].split('"')[0].split()]
+            origin = (t[4], t[5])
+        elif line.startswith("<span"):
+            size = float(line.split('trm="')[1].split()[0])
+        elif line.startswith("<g "):
+            a = {k: line.split(k + '="')[1].split('"')[0] for k in ("unicode", "x", "y", "adv")}
+            glyphs.append((size, a["unicode"], origin[0] + float(a["x"]),
+                           page_height - origin[1] + float(a["y"]), float(a["adv"])))
+    return glyphs
+
+
 def pixel(ppm_path, x, y):
     with open(ppm_path, "rb") as f:
         data = f.read()
@@ -159,6 +183,38 @@ def main():
         value = widget_of(pdf, "person.city").V
         check(str(value) == "\u03a9mega", f"read back {str(value)!r}")
         check(bytes(value).startswith(b"\xfe\xff"), "the value is not UTF-16BE")
+
+    # Layouts traced by mutool after flattening.
+    with pikepdf.open(reportlab) as pdf:
+        rects = {name: [float(v) for v in widget_of(pdf, name).Rect] for name in ("notes", "person.city", "pin4")}
+    long_text = " ".join(["wrapping"] * 40)
+    for name, value in (("notes", long_text), ("person.city", "a single line far too long for its box"),
+                        ("pin4", "1234")):
+        out = os.path.join(WORK, f"trace-{name}.pdf")
+        run(PROBE, "setfield", reportlab, out, name, value)
+        flat = os.path.join(WORK, f"trace-{name}-flat.pdf")
+        run("qpdf", "--flatten-annotations=all", out, flat)
+        rect = rects[name]
+        glyphs = [g for g in traced_glyphs(flat, 400)
+                  if rect[0] - 1 <= g[2] <= rect[2] + 1 and rect[1] - 1 <= g[3] <= rect[3] + 1]
+        check(glyphs, f"{name}: no text traced inside {rect}")
+        if not glyphs:
+            continue
+        size = glyphs[0][0]
+        if name == "notes":
+            baselines = sorted({round(g[3], 3) for g in glyphs}, reverse=True)
+            check(len(baselines) > 2, f"notes did not wrap: {baselines}")
+            steps = [a - b for a, b in zip(baselines, baselines[1:])]
+            check(all(abs(step - size) < 0.01 for step in steps), f"notes baselines {baselines} step {size}")
+            check(all(g[2] + g[4] * size <= rect[2] + 0.01 for g in glyphs), "a wrapped line runs past the box")
+        elif name == "person.city":
+            right = max(g[2] + g[4] * size for g in glyphs)
+            check(size < 0.7058823 * 20 - 0.01, f"the overflowing line kept size {size}")
+            check(right <= rect[2] + 0.01, f"the shrunk line ends at {right}, past {rect[2]}")
+        else:
+            centres = [g[2] + g[4] * size / 2 - rect[0] - 2 for g in glyphs]
+            check(len(centres) == 4 and all(abs(c - (12.5 + 25 * i)) < 0.05 for i, c in enumerate(centres)),
+                  f"comb glyph centres {centres}")
 
     # A password field.
     secret = os.path.join(WORK, "secret.pdf")

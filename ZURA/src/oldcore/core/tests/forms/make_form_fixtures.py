@@ -1,6 +1,6 @@
 """Form fixtures for the form tests, written into the folder given:
 
-  reportlab.pdf  reportlab's fields: single-line, multiline, password, comb,
+  reportlab.pdf  reportlab's fields: single-line, multiline, password, combs,
                  check box, radio group and choice, with nested names (the
                  person.* fields hang under one parent field, person.address.*
                  one level lower), a second page holding one field;
@@ -28,10 +28,12 @@ def reportlab_form(path):
                    fontName="Helvetica", fontSize=0)
     form.textfield(name="person_zip", x=20, y=260, width=100, height=24, value="69001", maxlen=5,
                    fieldFlags="comb", borderColor=black, fontName="Helvetica", fontSize=12)
-    form.textfield(name="notes", x=20, y=140, width=300, height=100, value="", fieldFlags="multiline",
+    form.textfield(name="notes", x=20, y=140, width=200, height=100, value="", fieldFlags="multiline",
                    borderColor=black, fillColor=lightgrey, fontName="Helvetica", fontSize=0)
     form.textfield(name="secret", x=240, y=340, width=120, height=24, value="", fieldFlags="password",
                    borderColor=black, fontName="Helvetica", fontSize=12)
+    form.textfield(name="pin4", x=240, y=180, width=104, height=24, value="", maxlen=4, fieldFlags="comb",
+                   borderColor=black, borderWidth=1, fontName="Helvetica", fontSize=12)
     form.checkbox(name="agree", x=240, y=300, size=16, checked=True, buttonStyle="check")
     form.radio(name="size", value="small", selected=False, x=240, y=260, size=14)
     form.radio(name="size", value="large", selected=True, x=270, y=260, size=14)

@@ -58,8 +58,7 @@ TEST(AcroForm, ReadsTheTreeWithFullNamesAndValues)
 
 TEST(AcroForm, FindsFieldsByName)
 {
-    FormDocument form("acroform_names",
-        "<</Fields[10 0 R 11 0 R 12 0 R]>>",
+    FormDocument form("acroform_names", "<</Fields[10 0 R 11 0 R 12 0 R]>>",
         {
             {10, "<</T(a)/FT/Tx/V(first)>>"},
             {11, "<</T(a)/Kids[13 0 R]>>"},
@@ -111,8 +110,7 @@ TEST(AcroForm, FindsTheFieldOfAWidgetThroughItsParents)
 
 TEST(AcroForm, LoopsAndMalformedEntriesCostOnlyThemselves)
 {
-    FormDocument form("acroform_loops",
-        "<</Fields[10 0 R 20 0 R 30 0 R]>>",
+    FormDocument form("acroform_loops", "<</Fields[10 0 R 20 0 R 30 0 R]>>",
         {
             // A /Kids chain back to its root, and a kid listing itself.
             {10, "<</T(loop)/Kids[11 0 R]>>"},

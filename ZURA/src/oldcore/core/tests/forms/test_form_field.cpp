@@ -41,11 +41,13 @@ FormDocument MergedForm(const std::string& name)
 {
     return FormDocument(name, kMergedForm,
         {
-            {10, "<</T(later)/FT/Tx/V(old)/Type/Annot/Subtype/Widget/Rect[10 10 110 30]/P 4 0 R/F 4"
-                 "/MK<</BC[0 0 1]>>/AP<</N 11 0 R>>/Zz(kept)>>"},
+            {10,
+                "<</T(later)/FT/Tx/V(old)/Type/Annot/Subtype/Widget/Rect[10 10 110 30]/P 4 0 R/F 4"
+                "/MK<</BC[0 0 1]>>/AP<</N 11 0 R>>/Zz(kept)>>"},
             {11, "<</Type/XObject/Subtype/Form/BBox[0 0 100 20]/Resources<<>>/Length 0>>stream\n\nendstream"},
-            {20, "<</T(pin)/FT/Tx/Ff 8192/V(1234)/DV(0000)/RV(<b>1</b>)/Type/Annot/Subtype/Widget"
-                 "/Rect[10 40 110 60]/P 3 0 R>>"},
+            {20,
+                "<</T(pin)/FT/Tx/Ff 8192/V(1234)/DV(0000)/RV(<b>1</b>)/Type/Annot/Subtype/Widget"
+                "/Rect[10 40 110 60]/P 3 0 R>>"},
         },
         "[20 0 R]", "[10 0 R]");
 }
@@ -156,8 +158,8 @@ TEST(FormField, ASecondWidgetSeparatesAMergedField)
     ASSERT_EQ(page->GetAnnotations().GetWidgets().size(), 1u);
     std::shared_ptr<FormField> later = form.Field(u"later");
     ASSERT_EQ(later->GetWidgets().size(), 1u);
-    auto second = std::make_shared<TextWidgetAnnotation>(form.document.GetRepository().get(),
-        form.document.GetRoot(), Math::Rectangle(10, 100, 110, 120));
+    auto second = std::make_shared<TextWidgetAnnotation>(form.document.GetRepository().get(), form.document.GetRoot(),
+        Math::Rectangle(10, 100, 110, 120));
     later->AddWidget(second);
     page->GetAnnotations().InsertAnnotation(second, AnnotationList::Widgets, -1);
     const std::string saved = form.Save("field_second_widget_out");

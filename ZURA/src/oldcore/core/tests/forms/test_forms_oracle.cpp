@@ -14,8 +14,8 @@
 TEST(FormsOracle, FilledFormsPassTheTools)
 {
     loadertest::TempDir dir;
-    const std::string command = std::string("/usr/bin/python3 '") + ZURA_TEST_SOURCE_DIR
-        + "/forms/forms_oracle.py' '" + ZURA_BINARY_DIR + "/bin/pdfprobe' '" + dir.Path().string() + "'";
+    const std::string command = std::string("/usr/bin/python3 '") + ZURA_TEST_SOURCE_DIR + "/forms/forms_oracle.py' '"
+        + ZURA_BINARY_DIR + "/bin/pdfprobe' '" + dir.Path().string() + "'";
     const int status = std::system(command.c_str());
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }

@@ -28,12 +28,12 @@ namespace {
 
 // A text field merged with its widget, on page 1, with the widget entries
 // given.
-FormDocument WidgetForm(const std::string& name, const std::string& widgetEntries,
-    const std::string& fieldDa = "")
+FormDocument WidgetForm(const std::string& name, const std::string& widgetEntries, const std::string& fieldDa = "")
 {
     return FormDocument(name, "<</Fields[10 0 R]/DR<</Font<</Helv 6 0 R>>>>/DA(/Helv 0 Tf 0 g)>>",
-        {{10, "<</T(w)/FT/Tx/V(v)/Type/Annot/Subtype/Widget/P 3 0 R" + widgetEntries
-                  + (fieldDa.empty() ? "" : "/DA(" + fieldDa + ")") + ">>"}},
+        {{10,
+            "<</T(w)/FT/Tx/V(v)/Type/Annot/Subtype/Widget/P 3 0 R" + widgetEntries
+                + (fieldDa.empty() ? "" : "/DA(" + fieldDa + ")") + ">>"}},
         "[10 0 R]");
 }
 
@@ -63,8 +63,8 @@ std::shared_ptr<XObjectForm> AppearanceForm(WidgetAnnotation& widget)
 std::string Numbers(const Math::Matrix& m)
 {
     char text[128];
-    std::snprintf(text, sizeof text, "%g %g %g %g %g %g", m.a + 0.0f, m.b + 0.0f, m.c + 0.0f, m.d + 0.0f,
-        m.e + 0.0f, m.f + 0.0f);
+    std::snprintf(text, sizeof text, "%g %g %g %g %g %g", m.a + 0.0f, m.b + 0.0f, m.c + 0.0f, m.d + 0.0f, m.e + 0.0f,
+        m.f + 0.0f);
     return text;
 }
 
@@ -151,16 +151,14 @@ TEST(WidgetAnnotation, DefaultAppearanceFallsBackAndParses)
         const char* colour; // the fill colour's components
     };
     const Case cases[] = {
-        {"/Helv 9 Tf 0 0 1 rg", "", 9, "0 0 1"},
-        {"", "/Helv 7 Tf .5 g", 7, ".5"},
-        {"", "", 0, "0"},                           // the form's DA
-        {"/Helv 8 Tf 0 0 1 rg 0 g", "", 8, "0"},    // the last colour wins
+        {"/Helv 9 Tf 0 0 1 rg", "", 9, "0 0 1"}, {"", "/Helv 7 Tf .5 g", 7, ".5"}, {"", "", 0, "0"}, // the form's DA
+        {"/Helv 8 Tf 0 0 1 rg 0 g", "", 8, "0"}, // the last colour wins
     };
     int index = 0;
     for (const Case& c : cases) {
         const std::string widgetDa = std::string(c.widgetDa).empty() ? "" : std::string("/DA(") + c.widgetDa + ")";
-        FormDocument form = WidgetForm("widget_da_" + std::to_string(index++), "/Rect[0 0 100 20]" + widgetDa,
-            c.fieldDa);
+        FormDocument form =
+            WidgetForm("widget_da_" + std::to_string(index++), "/Rect[0 0 100 20]" + widgetDa, c.fieldDa);
         std::shared_ptr<WidgetAnnotation> widget = OnlyWidget(form);
         ASSERT_TRUE(widget);
         EXPECT_TRUE(widget->IsTextAppearanceLoaded());
