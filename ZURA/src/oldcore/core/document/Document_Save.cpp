@@ -12,6 +12,7 @@
 #include "document/OptimizedSaveSettings.h"
 #include "file/PDFFile.h"
 #include "forms/AcroForm.h"
+#include "forms/SignatureFormField.h"
 #include "pages/PDFPage.h"
 #include "pages/PDFPageTree.h"
 #include "cos/PDFObject.h"
@@ -347,6 +348,12 @@ int32_t Document::SaveLocked(const std::u16string& target, bool incremental, ISa
     TemporarySaveFile temporary(target);
     if (!temporary.IsOpen())
         return SaveTemporaryFailed;
+    // The signature this save signs writes its placeholders now, whatever
+    // an earlier save (a copy) wrote of its field.
+    if (m_form) {
+        if (FormField* pending = m_form->GetSignatureToSign())
+            pending->Touch();
+    }
     const int32_t written =
         WriteTemporary(temporary.File(), incremental || HasSignedSignatures(), context, options, SaveWriteFailed);
     if (written != SaveOk)
@@ -400,6 +407,18 @@ int32_t Document::SaveCopy(const std::u16string& target, ISaveContext* context, 
     CPDF_Xref_Table saved;
     saved.Merge(*m_file.Get_Xref_Table());
     const PDFFile::SectionState sections = m_file.GetSectionState();
+    // A pending signature is signed into the document's own file by its
+    // next save; the copy leaves it out rather than holding an empty one.
+    struct SigningSuspended {
+        AcroForm* form;
+        ~SigningSuspended()
+        {
+            if (form)
+                form->SuspendSigning(false);
+        }
+    } suspended{m_form.get()};
+    if (m_form)
+        m_form->SuspendSigning(true);
     const int32_t written = WriteTemporary(temporary.File(), false, context, options, SaveCancelled);
     std::unique_ptr<PDFObject> committedRoot(m_file.Get_Xref_Table()->Get_Root()
             ? m_file.Get_Xref_Table()->Get_Root()->Clone()

@@ -354,6 +354,8 @@ bool AcroForm::HasPendingSignatures() const
 SignatureFormField* AcroForm::GetSignatureToSign() const
 {
     SignatureFormField* first = nullptr;
+    if (m_signingSuspended)
+        return nullptr;
     ForEachTerminalSignature(m_fields, [&first](SignatureFormField& field) {
         if (!first && field.IsPending())
             first = &field;

@@ -125,6 +125,9 @@ public:
     // pending signatures wait for the next save.
     bool SignPendingSignatures(Common::File& file);
     void VerifySignatures(Common::File& file);
+    // While suspended (a copy of the document is written) no signature is
+    // pending: none is written or signed, all wait for the document's save.
+    void SuspendSigning(bool suspended) { m_signingSuspended = suspended; }
 
     // Writes the modified fields and a new /AcroForm dictionary; its
     // reference, or null when the form has no fields and never had any.
@@ -161,6 +164,7 @@ private:
     bool m_hadFields = false;
     std::set<uint32_t> m_loadedObjects;
     std::function<void(const std::shared_ptr<WidgetAnnotation>&)> m_widgetChanged;
+    bool m_signingSuspended = false;
 };
 
 } // namespace Core

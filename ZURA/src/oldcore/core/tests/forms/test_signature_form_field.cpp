@@ -1,12 +1,16 @@
 // The host's signer record seen as a signing certificate (the two-call
 // protocol of its callbacks), and what a signature field holds and writes
 // before anything is signed.
+#include "form_test_document.h"
+
 #include "forms/DigSigID.h"
 #include "forms/SignatureFormField.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -123,6 +127,44 @@ TEST(SignatureFormField, UnsignedPendingAndSignedStates)
     EXPECT_EQ(date[4], u'.');
     EXPECT_EQ(date[10], u' ');
     EXPECT_EQ(date, field.GetSigningDateText());
+}
+
+std::string FileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The signature the host answers lands in the /Contents placeholder of the
+// saved file, after the byte ranges that frame it; a saved copy taken
+// while the signature is pending leaves it out and keeps it pending for
+// the document's own save.
+TEST(SignatureFormField, SignedIntoTheSavedFileAndLeftOutOfACopy)
+{
+    formstest::FormDocument form("signature-copy", "<</Fields[]>>", {});
+    auto field = std::static_pointer_cast<Core::SignatureFormField>(form.Form().CreateSignatureField(nullptr));
+    FakeHost host;
+    host.signature = std::string("\x30\x03\x02\x01\x01", 5);
+    field->SetCertificate(std::make_shared<Core::_DigSigID>(RecordOf(host)));
+
+    const std::string copy = std::string(ZURA_TEST_BINARY_DIR) + "/signature-copy-of.pdf";
+    ASSERT_EQ(form.document.SaveCopy(Core::Utf8ToWString(copy), nullptr, {}), Core::Document::SaveOk);
+    EXPECT_EQ(FileBytes(copy).find("/ByteRange"), std::string::npos);
+    EXPECT_TRUE(field->IsPending());
+    EXPECT_EQ(host.signCalls, 0);
+
+    const std::string saved = form.Save("signature-signed");
+    ASSERT_TRUE(field->IsSigned());
+    const std::string bytes = FileBytes(saved);
+    const std::vector<int64_t>& range = field->GetByteRange();
+    ASSERT_EQ(range.size(), 4u);
+    EXPECT_EQ(range[0], 0);
+    EXPECT_EQ(range[2] - range[1], 4098);
+    EXPECT_EQ(range[2] + range[3], int64_t(bytes.size()));
+    EXPECT_EQ(bytes.substr(size_t(range[1]), 12), "<3003020101" + std::string("0"));
+    EXPECT_EQ(host.signedData, bytes.substr(0, size_t(range[1])) + bytes.substr(size_t(range[2])));
+    // The host's bytes are no PKCS #7 signature over them.
+    EXPECT_EQ(field->GetState(), Core::SignatureFormField::kNotVerified);
 }
 
 } // namespace
