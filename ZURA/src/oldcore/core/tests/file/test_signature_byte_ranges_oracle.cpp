@@ -289,6 +289,37 @@ TEST_F(SignatureOracle, ShortSignatureFillsTheStartOfThePlaceholder)
     EXPECT_EQ(TemporaryFiles(), 0u);
 }
 
+// The copy of the document's bytes made for the signer is the user's alone
+// (mode 0600) while it exists.
+TEST_F(SignatureOracle, TemporaryCopyIsPrivate)
+{
+    int64_t c = 0, r = 0;
+    const std::string path = SavedCopy("private.pdf", c, r);
+    // Looks at the temporary folder while it is asked to sign.
+    class ModeWatchingSigner : public FixedSigner {
+    public:
+        using FixedSigner::FixedSigner;
+        bool Sign(const uint8_t* data, size_t length, std::string& signature) override
+        {
+            for (const auto& entry : std::filesystem::directory_iterator(Temp()))
+                modes.push_back(entry.status().permissions() & std::filesystem::perms::all);
+            return FixedSigner::Sign(data, length, signature);
+        }
+        std::vector<std::filesystem::perms> modes;
+    };
+    auto signer = std::make_shared<ModeWatchingSigner>("\x01", true);
+    std::string signature;
+    std::vector<int64_t> ranges;
+    {
+        Common::File file;
+        ASSERT_TRUE(file.Open(Core::Utf8ToWString(path), false));
+        ASSERT_TRUE(Core::SignSavedFile(file, signature, c, r, ranges, signer));
+    }
+    ASSERT_EQ(signer->modes.size(), 1u);
+    EXPECT_EQ(signer->modes[0], std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    EXPECT_EQ(TemporaryFiles(), 0u);
+}
+
 // The temporary copy goes to TMPDIR whatever bytes name it: a folder name
 // that is not UTF-8 is used as it is, not turned into another name.
 TEST_F(SignatureOracle, TemporaryFolderWhoseNameIsNotUtf8)

@@ -361,6 +361,23 @@ TEST_F(SignatureOracle, EncryptedDocumentSignedInAnUpdate)
     EXPECT_EQ(Verify(out, "--password user"), "Signature1\t1\t2/2\tTest Signer\n");
 }
 
+// A certificate whose subject has no common name: the widget says
+// "Signed by: " with nothing after it, and the signer is unnamed.
+TEST_F(SignatureOracle, CertificateWithoutACommonName)
+{
+    ASSERT_EQ(Shell("openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj '/O=No Common Name' -keyout " +
+                  Quote(Path("o.key")) + " -out " + Quote(Path("o.pem")) + " 2>/dev/null"),
+        0);
+    const std::string out = Path("no-common-name.pdf");
+    ASSERT_EQ(Shell(Quote(kProbe) + " sign " + Quote(Path("plain.pdf")) + " " + Quote(out) + " --key " +
+                  Quote(Path("o.key")) + " --cert " + Quote(Path("o.pem")) + " --rect 20 20 220 80"),
+        0);
+    EXPECT_EQ(Verify(out), "Signature1\t1\t1/1\t-\n");
+    ASSERT_EQ(Shell("qpdf --flatten-annotations=all " + Quote(out) + " " + Quote(Path("no-cn-flat.pdf"))), 0);
+    const std::string shown = Capture("pdftotext -raw " + Quote(Path("no-cn-flat.pdf")) + " -").first;
+    EXPECT_EQ(shown.substr(0, 16), "Signed by:\nDate:") << shown;
+}
+
 TEST_F(SignatureOracle, Pkcs12Signer)
 {
     const std::string p12 = Path("identity.p12");
