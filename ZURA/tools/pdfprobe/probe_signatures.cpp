@@ -39,8 +39,9 @@ namespace pdfprobe {
 
 namespace {
 
-const char* const kSignUsage = "expected IN OUT (--key KEY.pem --cert CERT.pem | --p12 FILE --pass P) [--field NAME]... "
-                               "[--page N --rect X0 Y0 X1 Y1] [--reason TEXT] [--password PW] [--incremental]";
+const char* const kSignUsage =
+    "expected IN OUT (--key KEY.pem --cert CERT.pem | --p12 FILE --pass P) [--field NAME]... "
+    "[--page N --rect X0 Y0 X1 Y1] [--reason TEXT] [--password PW] [--incremental]";
 
 struct SignArguments {
     std::string in;

@@ -159,7 +159,8 @@ TEST_F(SignatureOracle, ChangeAfterSigningKeepsTheSignedRevision)
     const std::string signedFile = Path("text-signed.pdf");
     ASSERT_EQ(Sign(Path("text.pdf"), signedFile, "--rect 20 20 220 80"), 0);
     const std::string changed = Path("changed.pdf");
-    ASSERT_EQ(Shell(Quote(kProbe) + " setfield " + Quote(signedFile) + " " + Quote(changed) + " name Hello --incremental"),
+    ASSERT_EQ(Shell(Quote(kProbe) + " setfield " + Quote(signedFile) + " " + Quote(changed)
+                  + " name Hello --incremental"),
         0);
     const std::string report = Pdfsig(changed);
     EXPECT_NE(report.find("Signature is Valid."), std::string::npos) << report;
@@ -266,15 +267,15 @@ TEST_F(SignatureOracle, PopplersSignatureAgreesAndStaysValidAfterOurs)
     const std::string store = Path("nss");
     const std::string p12 = Path("poppler.p12");
     std::filesystem::create_directory(store);
-    ASSERT_EQ(Shell("openssl pkcs12 -export -inkey " + Quote(Path("key.pem")) + " -in " + Quote(Path("cert.pem")) +
-                  " -out " + Quote(p12) + " -passout pass:secret"),
+    ASSERT_EQ(Shell("openssl pkcs12 -export -inkey " + Quote(Path("key.pem")) + " -in " + Quote(Path("cert.pem"))
+                  + " -out " + Quote(p12) + " -passout pass:secret"),
         0);
-    ASSERT_EQ(Shell("certutil -N -d sql:" + Quote(store) + " --empty-password && pk12util -i " + Quote(p12) +
-                  " -d sql:" + Quote(store) + " -W secret >/dev/null"),
+    ASSERT_EQ(Shell("certutil -N -d sql:" + Quote(store) + " --empty-password && pk12util -i " + Quote(p12)
+                  + " -d sql:" + Quote(store) + " -W secret >/dev/null"),
         0);
     const std::string poppler = Path("poppler-signed.pdf");
-    Shell("pdfsig -nssdir sql:" + Quote(store) + " -add-signature -nick 'Test Signer' " + Quote(Path("text.pdf")) +
-        " " + Quote(poppler) + " >/dev/null 2>&1");
+    Shell("pdfsig -nssdir sql:" + Quote(store) + " -add-signature -nick 'Test Signer' " + Quote(Path("text.pdf")) + " "
+        + Quote(poppler) + " >/dev/null 2>&1");
     ASSERT_TRUE(std::filesystem::exists(poppler));
     const std::string original = ReadAll(poppler);
 
@@ -365,12 +366,12 @@ TEST_F(SignatureOracle, EncryptedDocumentSignedInAnUpdate)
 // "Signed by: " with nothing after it, and the signer is unnamed.
 TEST_F(SignatureOracle, CertificateWithoutACommonName)
 {
-    ASSERT_EQ(Shell("openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj '/O=No Common Name' -keyout " +
-                  Quote(Path("o.key")) + " -out " + Quote(Path("o.pem")) + " 2>/dev/null"),
+    ASSERT_EQ(Shell("openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj '/O=No Common Name' -keyout "
+                  + Quote(Path("o.key")) + " -out " + Quote(Path("o.pem")) + " 2>/dev/null"),
         0);
     const std::string out = Path("no-common-name.pdf");
-    ASSERT_EQ(Shell(Quote(kProbe) + " sign " + Quote(Path("plain.pdf")) + " " + Quote(out) + " --key " +
-                  Quote(Path("o.key")) + " --cert " + Quote(Path("o.pem")) + " --rect 20 20 220 80"),
+    ASSERT_EQ(Shell(Quote(kProbe) + " sign " + Quote(Path("plain.pdf")) + " " + Quote(out) + " --key "
+                  + Quote(Path("o.key")) + " --cert " + Quote(Path("o.pem")) + " --rect 20 20 220 80"),
         0);
     EXPECT_EQ(Verify(out), "Signature1\t1\t1/1\t-\n");
     ASSERT_EQ(Shell("qpdf --flatten-annotations=all " + Quote(out) + " " + Quote(Path("no-cn-flat.pdf"))), 0);
