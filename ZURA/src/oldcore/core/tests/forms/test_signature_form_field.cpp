@@ -5,6 +5,8 @@
 
 #include "forms/DigSigID.h"
 #include "forms/SignatureFormField.h"
+#include "forms/SignatureWidgetAnnotation.h"
+#include "pages/Page.h"
 
 #include <gtest/gtest.h>
 
@@ -165,6 +167,31 @@ TEST(SignatureFormField, SignedIntoTheSavedFileAndLeftOutOfACopy)
     EXPECT_EQ(host.signedData, bytes.substr(0, size_t(range[1])) + bytes.substr(size_t(range[2])));
     // The host's bytes are no PKCS #7 signature over them.
     EXPECT_EQ(field->GetState(), Core::SignatureFormField::kNotVerified);
+}
+
+// The widget of an unsigned field is shown without a border, which alone
+// is no change to write; once a certificate is set it shows the signer.
+TEST(SignatureWidgetAnnotation, UnsignedWidgetHasNoBorderUntilItIsSigned)
+{
+    formstest::FormDocument form("signature-widget", "<</Fields[10 0 R]>>",
+        {{10, "<</T(s)/FT/Sig/Type/Annot/Subtype/Widget/P 3 0 R/Rect[10 10 210 60]/BS<</W 2>>/MK<</BC[0]>>>>"}},
+        "[10 0 R]");
+    std::shared_ptr<Core::Page> page = form.document.GetPageWithoutLoad(0);
+    ASSERT_TRUE(page);
+    const auto& widgets = page->GetAnnotations().GetWidgets();
+    ASSERT_EQ(widgets.size(), 1u);
+    auto widget = std::dynamic_pointer_cast<Core::SignatureWidgetAnnotation>(widgets[0]);
+    ASSERT_TRUE(widget);
+    EXPECT_EQ(widget->GetEffectiveBorderWidth(), 0);
+    EXPECT_FALSE(widget->IsModified());
+    EXPECT_EQ(widget->BuildSignerText(), u"");
+
+    auto field = widget->GetSignatureField();
+    ASSERT_TRUE(field);
+    FakeHost host;
+    field->SetCertificate(std::make_shared<Core::_DigSigID>(RecordOf(host)));
+    // The fake certificate is no X.509 certificate: the name is empty.
+    EXPECT_EQ(widget->BuildSignerText(), u"Signed by: \r\nDate: " + field->GetSigningDateText());
 }
 
 } // namespace
