@@ -405,9 +405,13 @@ bool SignatureFormField::GetRevision(int32_t& revision, int32_t& count) const
     count = static_cast<int32_t>(offsets.size());
     if (m_byteRange.size() != 4)
         return false;
-    const int64_t end = m_byteRange[2] + m_byteRange[3];
-    revision = static_cast<int32_t>(std::count_if(offsets.begin(), offsets.end(),
-        [end](int64_t offset) { return offset <= end; }));
+    // Numbers from the file: an end past what 64 bits hold is past every
+    // revision.
+    int64_t end = 0;
+    if (__builtin_add_overflow(m_byteRange[2], m_byteRange[3], &end))
+        end = m_byteRange[3] < 0 ? std::numeric_limits<int64_t>::min() : std::numeric_limits<int64_t>::max();
+    revision = static_cast<int32_t>(
+        std::count_if(offsets.begin(), offsets.end(), [end](int64_t offset) { return offset <= end; }));
     return true;
 }
 

@@ -212,6 +212,7 @@ TEST_F(SignatureOracle, DamagedSignaturesDoNotVerify)
         {"a negative length", withRange("0 " + std::to_string(a) + " " + std::to_string(b) + " -1")},
         {"a range past the end",
             withRange("0 " + std::to_string(a) + " " + std::to_string(b) + " " + std::to_string(c + 1000))},
+        {"numbers too large to add", withRange("0 " + std::to_string(a) + " 9223372036854775807 9223372036854775807")},
         {"three numbers", withRange("0 " + std::to_string(a) + " " + std::to_string(b))},
         {"six numbers",
             withRange("0 " + std::to_string(a) + " " + std::to_string(b) + " " + std::to_string(c) + " 0 1")},
