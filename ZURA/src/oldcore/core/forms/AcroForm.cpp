@@ -405,7 +405,7 @@ std::shared_ptr<Annotation> AcroForm::MakePageWidget(PDFObjectDictionary* dictio
     std::shared_ptr<WidgetAnnotation> widget = field->CreateWidget(dictionary, reference, m_catalog);
     // A value set before the widget's page was opened is shown now.
     if (widget && field->IsModified())
-        widget->UpdateAppearance();
+        field->ShowValue(*widget);
     return widget;
 }
 

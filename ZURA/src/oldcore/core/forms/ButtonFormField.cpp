@@ -48,14 +48,21 @@ void ButtonFormField::SetValue(const std::u16string& value)
 void ButtonFormField::ApplyValue(const std::u16string& value, const std::shared_ptr<WidgetAnnotation>& source)
 {
     SetValue(value);
-    const std::string state = WStringToAnsi(value);
     for (const auto& widget : m_widgets) {
         if (widget == source)
             continue;
-        widget->SelectState(widget->GetAppearanceDictionary().GetNormal(state) ? state : std::string("Off"));
+        ShowValue(*widget);
         if (m_form)
             m_form->NotifyWidgetChanged(widget);
     }
+}
+
+void ButtonFormField::ShowValue(WidgetAnnotation& widget)
+{
+    if (!m_hasValue)
+        return;
+    const std::string state = WStringToAnsi(m_value);
+    widget.SelectState(widget.GetAppearanceDictionary().GetNormal(state) ? state : std::string("Off"));
 }
 
 std::shared_ptr<FormField> ButtonFormField::CreateKidField(PDFObject* object, CPDF_Root* catalog)

@@ -20,6 +20,8 @@ public:
     std::shared_ptr<FormField> CreateKidField(PDFObject* object, CPDF_Root* catalog) override;
     void SaveDictionary(PDFObjectDictionary& dictionary) override;
     const char* GetFieldType() const override { return "Btn"; }
+    // Selects the value's state in the widget (Off when it has none).
+    void ShowValue(WidgetAnnotation& widget) override;
 
 private:
     std::u16string m_value;

@@ -78,6 +78,9 @@ public:
     virtual void SaveDictionary(PDFObjectDictionary& dictionary);
     // The /FT name of the kind; empty for a plain field.
     virtual const char* GetFieldType() const { return ""; }
+    // Makes a widget read after the value changed (its page was opened
+    // later) show the value; the base leaves it as it was read.
+    virtual void ShowValue(WidgetAnnotation& widget) {}
 
     int32_t GetKind() const { return m_kind; }
     FormField* GetParent() const { return m_parent; }

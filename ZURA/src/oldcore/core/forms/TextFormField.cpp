@@ -68,6 +68,11 @@ void TextFormField::ApplyValue(const std::u16string& value, const std::shared_pt
     }
 }
 
+void TextFormField::ShowValue(WidgetAnnotation& widget)
+{
+    widget.UpdateAppearance();
+}
+
 void TextFormField::Reset()
 {
     FormField::Reset();

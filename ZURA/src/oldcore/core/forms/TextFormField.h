@@ -28,6 +28,8 @@ public:
     void Reset() override;
     void SaveDictionary(PDFObjectDictionary& dictionary) override;
     const char* GetFieldType() const override { return "Tx"; }
+    // Redraws the widget with the value.
+    void ShowValue(WidgetAnnotation& widget) override;
 
     const std::u16string& GetDefaultValue() const { return m_defaultValue; }
     int32_t GetQuadding() const { return m_quadding; }

@@ -420,6 +420,14 @@ void WidgetAnnotation::SetTextFont(std::shared_ptr<FontResource> font)
     m_modified = true;
 }
 
+void WidgetAnnotation::SetTextColor(uint32_t rgb)
+{
+    m_textGraphicsState.fillColor = Color::FromRgbValue(rgb);
+    m_textAppearanceLoaded = true;
+    GenerateAppearance();
+    m_modified = true;
+}
+
 std::shared_ptr<XObject> WidgetAnnotation::GetIcon(int32_t kind) const
 {
     switch (kind) {

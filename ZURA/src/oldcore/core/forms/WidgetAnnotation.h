@@ -86,6 +86,12 @@ public:
     // this widget made it and it is not in the file yet.
     virtual std::shared_ptr<RasterImage> CreateAppearanceForm(const std::shared_ptr<RasterImage>& element);
     virtual void DrawBackgroundAndBorder(XObjectForm& form);
+    // The two bands of a round beveled or inset border, one unit wide just
+    // inside a border of width d, in a box given as left, top, right,
+    // bottom: the upper half in `upper`, the lower half in `lower`, each a
+    // ring of four cubic quarters, appended to the form's content.
+    static void DrawRoundBevel(float d, XObjectForm& form, const Math::Rectangle& box,
+        const CElement_Graphics_State& state, const std::shared_ptr<Color>& upper, const std::shared_ptr<Color>& lower);
 
     void SetField(const std::shared_ptr<FormField>& field) { m_field = field; }
     std::shared_ptr<FormField> GetField() const { return m_field.lock(); }

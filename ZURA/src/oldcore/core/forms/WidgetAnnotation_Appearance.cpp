@@ -26,6 +26,7 @@
 #include "resources/Resource.h"
 #include "resources/Repository.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -224,6 +225,45 @@ void WidgetAnnotation::DrawBackgroundAndBorder(XObjectForm& form)
     }
     const float drawn = state.lineWidth;
     frame->AppendRect(drawn / 2, drawn / 2, W - drawn, H - drawn);
+}
+
+void WidgetAnnotation::DrawRoundBevel(float d, XObjectForm& form, const Math::Rectangle& box,
+    const CElement_Graphics_State& state, const std::shared_ptr<Color>& upper, const std::shared_ptr<Color>& lower)
+{
+    // A quarter of an ellipse is one cubic curve whose controls lie this
+    // share of the radii from its ends, along the tangents.
+    constexpr float k = 0.5522848f;
+    const float top = std::max(box.y1, box.y2) - d;
+    const float bottom = std::min(box.y1, box.y2) + d;
+    const float rx = std::fabs((box.x2 - d) - (box.x1 + d)) / 2;
+    const float ry = std::fabs(top - bottom) / 2;
+    const float cx = rx + d;
+    const float cy = ry + d;
+    const float ix = rx - 1;
+    const float iy = ry - 1;
+    PageElementSequence& content = *form.GetContent();
+
+    auto upperBand = std::make_shared<VectorImage>(state);
+    upperBand->paintOperator = VectorImage::Fill;
+    upperBand->GetGraphicsState().fillColor = upper;
+    upperBand->MoveTo(cx + rx, cy);
+    upperBand->CurveTo(cx + rx, cy + k * ry, cx + k * rx, cy + ry, cx, cy + ry);
+    upperBand->CurveTo(cx - k * rx, cy + ry, cx - rx, cy + k * ry, cx - rx, cy);
+    upperBand->LineTo(cx - ix, cy);
+    upperBand->CurveTo(cx - ix, cy + k * iy, cx - k * ix, cy + iy, cx, cy + iy);
+    upperBand->CurveTo(cx + k * ix, cy + iy, cx + ix, cy + k * iy, cx + ix, cy);
+    content.Add(upperBand);
+
+    auto lowerBand = std::make_shared<VectorImage>(state);
+    lowerBand->paintOperator = VectorImage::Fill;
+    lowerBand->GetGraphicsState().fillColor = lower;
+    lowerBand->MoveTo(cx - ix, cy);
+    lowerBand->CurveTo(cx - ix, cy - k * iy, cx - k * ix, cy - iy, cx, cy - iy);
+    lowerBand->CurveTo(cx + k * ix, cy - iy, cx + ix, cy - k * iy, cx + ix, cy);
+    lowerBand->LineTo(cx + rx, cy);
+    lowerBand->CurveTo(cx + rx, cy - k * ry, cx + k * rx, cy - ry, cx, cy - ry);
+    lowerBand->CurveTo(cx - k * rx, cy - ry, cx - rx, cy - k * ry, cx - rx, cy);
+    content.Add(lowerBand);
 }
 
 void WidgetAnnotation::LoadTextAppearance(const std::shared_ptr<PageRepository>& resources)

@@ -10,6 +10,8 @@
   - (traced by mutool) a long multiline value wraps to baselines one line
     apart inside the box, a single-line overflow shrinks to fit, and a
     comb of 4 cells centres each glyph in its 25-unit cell;
+  - buttons take a state name (a check box turned off, a radio group
+    switched), read back by pikepdf and qpdf;
   - a password field stores no value and shows asterisks;
   - a widget rotated by 90 gets BBox [0 0 20 100] and Matrix
     [0 1 -1 0 0 20], and its background and border render inside and on
@@ -215,6 +217,21 @@ def main():
             centres = [g[2] + g[4] * size / 2 - rect[0] - 2 for g in glyphs]
             check(len(centres) == 4 and all(abs(c - (12.5 + 25 * i)) < 0.05 for i, c in enumerate(centres)),
                   f"comb glyph centres {centres}")
+
+    # Buttons take a state name: a check box turned off, a radio group
+    # switched to its other button.
+    buttons = os.path.join(WORK, "buttons.pdf")
+    run(PROBE, "setfield", reportlab, buttons, "agree", "Off")
+    buttons2 = os.path.join(WORK, "buttons2.pdf")
+    result = run(PROBE, "setfield", buttons, buttons2, "size", "small")
+    check(result.returncode == 0, f"setfield on a radio group: {result.stderr}")
+    with pikepdf.open(buttons2) as pdf:
+        agree = widget_of(pdf, "agree")
+        check(agree.get("/V") == "/Off" and agree.get("/AS") == "/Off", "the check box is not off")
+        size = widget_of(pdf, "size")
+        states = sorted(str(kid.get("/AS")) for kid in size.Kids)
+        check(size.get("/V") == "/small" and states == ["/Off", "/small"], f"radio states {states}")
+    check(("size", "Btn", "small") in qpdf_fields(buttons2), "qpdf does not read the radio group's new state")
 
     # A password field.
     secret = os.path.join(WORK, "secret.pdf")

@@ -219,3 +219,34 @@ TEST(WidgetAnnotation, NoBorderColourAndNoColourMeansNoBorder)
     EXPECT_TRUE(widget->HasBorder());
     EXPECT_TRUE(widget->GetBorderColor());
 }
+
+TEST(WidgetAnnotation, ATextColourMovesTheDefaultAppearanceIntoTheField)
+{
+    // The widget has a DA of its own; its field (merged) has none.
+    FormDocument form = WidgetForm("widget_text_colour", "/Rect[0 0 100 20]/DA(/Helv 10 Tf 0 g)");
+    std::shared_ptr<WidgetAnnotation> widget = OnlyWidget(form);
+    ASSERT_TRUE(widget);
+    widget->SetTextColor(0x0000FF);
+    std::shared_ptr<FormField> field = form.Field(u"w");
+    const std::string saved = form.Save("widget_text_colour_out");
+    EXPECT_EQ(widget->GetOwnDefaultAppearance(), "");
+    EXPECT_NE(field->GetDefaultAppearance().find("0 0 1 rg"), std::string::npos) << field->GetDefaultAppearance();
+    EXPECT_NE(field->GetDefaultAppearance().find("/Helv 10 Tf"), std::string::npos) << field->GetDefaultAppearance();
+    FormDocument::Reopen reopened(saved);
+    EXPECT_NE(reopened.Field(u"w")->GetDefaultAppearance().find("0 0 1 rg"), std::string::npos);
+}
+
+TEST(WidgetAnnotation, RoundBevelBandsFollowTheEllipse)
+{
+    auto form = std::make_shared<XObjectForm>();
+    form->SetContent(std::make_shared<PageElementSequence>());
+    // A 22 x 12 box with a border of 1: radii 10 and 5 around (11, 6).
+    WidgetAnnotation::DrawRoundBevel(1, *form, Math::Rectangle(0, 12, 22, 0), CElement_Graphics_State(),
+        Color::MakeGray(0.75f), Color::MakeGray(0.5f));
+    const std::string written = Written(*form->GetContent(), nullptr);
+    EXPECT_EQ(written,
+        ".75 g\n21 6 m\n21 8.761424 16.522848 11 11 11 c\n5.477152 11 1 8.761424 1 6 c\n2 6 l\n"
+        "2 8.209139 6.029437 10 11 10 c\n15.970563 10 20 8.209139 20 6 c\nf\n"
+        ".5 g\n2 6 m\n2 3.790861 6.029437 2 11 2 c\n15.970563 2 20 3.790861 20 6 c\n21 6 l\n"
+        "21 3.238576 16.522848 1 11 1 c\n5.477152 1 1 3.238576 1 6 c\nf\n");
+}
