@@ -410,8 +410,8 @@ bool SignatureFormField::GetRevision(int32_t& revision, int32_t& count) const
     int64_t end = 0;
     if (__builtin_add_overflow(m_byteRange[2], m_byteRange[3], &end))
         end = m_byteRange[3] < 0 ? std::numeric_limits<int64_t>::min() : std::numeric_limits<int64_t>::max();
-    revision = static_cast<int32_t>(
-        std::count_if(offsets.begin(), offsets.end(), [end](int64_t offset) { return offset <= end; }));
+    revision = static_cast<int32_t>(std::count_if(offsets.begin(), offsets.end(),
+        [end](int64_t offset) { return offset <= end; }));
     return true;
 }
 
