@@ -73,6 +73,11 @@ const Subcommand kSubcommands[] = {
         pdfprobe::RunSetAnnotation},
     {"fields", "fields FILE [--password PW]", pdfprobe::RunFields},
     {"setfield", "setfield FILE OUT NAME VALUE [--password PW] [--incremental]", pdfprobe::RunSetField},
+    {"sign",
+        "sign IN OUT (--key KEY.pem --cert CERT.pem | --p12 FILE --pass P) [--field NAME]... [--page N --rect X0 "
+        "Y0 X1 Y1] [--reason TEXT] [--password PW] [--incremental]",
+        pdfprobe::RunSign},
+    {"verify", "verify FILE [--password PW] [--signed-version NAME OUT]", pdfprobe::RunVerify},
 };
 
 int Usage()

@@ -151,4 +151,12 @@ inline constexpr size_t kMaxMeshPatches = size_t(1) << 18;
 // name has more (DeviceN is bounded at 32 colorants in practice).
 inline constexpr int32_t kMaxMeshComponents = 32;
 
+// Signatures
+
+// Bytes between a signature's two signed ranges, which hold its /Contents
+// string in hexadecimal: a PKCS #7 signature with its certificate chain,
+// revocation data and a timestamp runs to some tens of kilobytes; a gap
+// beyond this is no signature to read into memory.
+inline constexpr int64_t kMaxSignatureGapBytes = int64_t(1) << 22;
+
 } // namespace Core::Limits

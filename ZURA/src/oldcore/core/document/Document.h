@@ -158,6 +158,9 @@ public:
     // the file's reader lock they raise CFile_Exception ECE_FileAccessFailed and write nothing.
     int32_t Save(const std::u16string& target, bool incremental, ISaveContext* context,
         const FileInfoSaveOptions& options);
+    // One write of Save, with the writer lock held.
+    int32_t SaveLocked(const std::u16string& target, bool incremental, ISaveContext* context,
+        const FileInfoSaveOptions& options);
     // A full copy at the target; the document stays bound to its own file.
     int32_t SaveCopy(const std::u16string& target, ISaveContext* context, const FileInfoSaveOptions& options);
     // Writes pages, page tree, information and catalog into the object

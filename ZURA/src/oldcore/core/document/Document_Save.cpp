@@ -12,6 +12,7 @@
 #include "document/OptimizedSaveSettings.h"
 #include "file/PDFFile.h"
 #include "forms/AcroForm.h"
+#include "forms/SignatureFormField.h"
 #include "pages/PDFPage.h"
 #include "pages/PDFPageTree.h"
 #include "cos/PDFObject.h"
@@ -186,6 +187,9 @@ SaveOptions ResourceSaveOptions(const OptimizedSaveManager& optimized)
 
 bool Document::HasSignedSignatures()
 {
+    // The form also knows the signature fields that only a page lists.
+    if (m_form && m_form->HasSignedSignatures())
+        return true;
     const CPDF_Dictionary* holder = m_root ? m_root->GetDictionaryEntry(CPDF_Root::AcroForm) : nullptr;
     PDFObjectDictionary* form = nullptr;
     // An /AcroForm that names no dictionary holds no signature; it must not
@@ -327,14 +331,44 @@ int32_t Document::Save(const std::u16string& target, bool incremental, ISaveCont
     // table, and the file on disk and the handle change at the end. A thread
     // that reads the file is refused here, before anything is written.
     WriteLockGuard writer(m_fileLock);
+    int32_t result = SaveLocked(target, incremental, context, options);
+    // A save signs one pending signature: a second one would be signed into
+    // bytes the first already covers. Each further one gets an update of
+    // its own, appended after the one signed before it; every round signs
+    // one more or fails, so the loop ends.
+    while (result == SaveOk && m_form && m_form->HasPendingSignatures())
+        result = SaveLocked(target, true, context, options);
+    return result;
+}
+
+int32_t Document::SaveLocked(const std::u16string& target, bool incremental, ISaveContext* context,
+    const FileInfoSaveOptions& options)
+{
     RebuildOutlinesOnExit rebuild(*this);
     TemporarySaveFile temporary(target);
     if (!temporary.IsOpen())
         return SaveTemporaryFailed;
+    // The signature this save signs writes its placeholders now, whatever
+    // an earlier save (a copy) wrote of its field.
+    if (m_form) {
+        if (FormField* pending = m_form->GetSignatureToSign())
+            pending->Touch();
+    }
     const int32_t written =
         WriteTemporary(temporary.File(), incremental || HasSignedSignatures(), context, options, SaveWriteFailed);
     if (written != SaveOk)
         return written;
+    // The written file is signed before it replaces the target: a failed
+    // signing leaves the target as it was.
+    if (m_form && m_form->HasPendingSignatures()) {
+        if (context)
+            context->OnSigning();
+        const bool signedFile = m_form->SignPendingSignatures(temporary.File());
+        if (context)
+            context->OnSigned();
+        if (!signedFile)
+            return SaveWriteFailed;
+    }
     // Until the rename the document still reads its old file, so a failure
     // here leaves both the target and the document as they were.
     if (!temporary.MoveOver(target, [this](const auto& from, const auto& to) { return ReplaceFile(from, to); }))
@@ -347,6 +381,8 @@ int32_t Document::Save(const std::u16string& target, bool incremental, ISaveCont
     const bool reopened = m_file.ReopenForReading(target);
     if (!reopened)
         return static_cast<int32_t>(kSaveReopenFailed);
+    if (m_form)
+        m_form->VerifySignatures(m_file);
     if (context)
         context->OnFileSaved();
     return SaveOk;
@@ -371,6 +407,18 @@ int32_t Document::SaveCopy(const std::u16string& target, ISaveContext* context, 
     CPDF_Xref_Table saved;
     saved.Merge(*m_file.Get_Xref_Table());
     const PDFFile::SectionState sections = m_file.GetSectionState();
+    // A pending signature is signed into the document's own file by its
+    // next save; the copy leaves it out rather than holding an empty one.
+    struct SigningSuspended {
+        AcroForm* form;
+        ~SigningSuspended()
+        {
+            if (form)
+                form->SuspendSigning(false);
+        }
+    } suspended{m_form.get()};
+    if (m_form)
+        m_form->SuspendSigning(true);
     const int32_t written = WriteTemporary(temporary.File(), false, context, options, SaveCancelled);
     std::unique_ptr<PDFObject> committedRoot(m_file.Get_Xref_Table()->Get_Root()
             ? m_file.Get_Xref_Table()->Get_Root()->Clone()

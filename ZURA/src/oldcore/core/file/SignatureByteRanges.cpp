@@ -17,8 +17,11 @@
 #include <openssl/x509.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <locale>
 #include <mutex>
+
+#include <unistd.h>
 
 namespace Core {
 
@@ -139,9 +142,21 @@ bool WriteSignatureByteRange(Common::File& file, std::vector<int64_t>& byteRange
 
 bool CopyForSigning(Common::File& file, std::string& temporaryPath, int64_t contentsOffset)
 {
-    temporaryPath = Common::MakeUniqueOsFileName("pdf", std::string());
+    // The copy holds the document's bytes: it is made by mkstemp (a new
+    // file no one else can have made or opened first, mode 0600) in the
+    // temporary folder.
+    const std::string unique = Common::MakeUniqueOsFileName("pdf", std::string());
+    const size_t slash = unique.find_last_of('/');
+    if (unique.empty() || slash == std::string::npos)
+        return false;
+    std::string pattern = unique.substr(0, slash + 1) + "pdfXXXXXX";
+    const int descriptor = mkstemp(pattern.data());
+    if (descriptor < 0)
+        return false;
+    close(descriptor);
+    temporaryPath = pattern;
     Common::File copy;
-    if (!copy.CreateOsPath(temporaryPath))
+    if (!copy.OpenOsPath(temporaryPath, false))
         return false;
     int64_t size = 0;
     if (!file.GetSize(size) || size == 0 || contentsOffset < 0 || contentsOffset > size - kSignatureHoleSize)
@@ -262,11 +277,11 @@ std::u16string GetSubjectCommonName(X509_NAME* name)
     return entry ? Asn1StringToWString(X509_NAME_ENTRY_get_data(entry)) : std::u16string();
 }
 
-std::u16string GetSignerName(const std::shared_ptr<ISignCertificate>& signer)
+std::u16string GetSignerCommonName(const std::shared_ptr<ISignCertificate>& signer)
 {
     if (!signer)
         return {};
-    const std::string certificate = signer->GetCertificate();
+    const std::string certificate = signer->GetEncodedCertificate();
     if (certificate.empty())
         return {};
     std::unique_ptr<BIO, decltype(&BIO_free)> memory(BIO_new_mem_buf(certificate.data(),

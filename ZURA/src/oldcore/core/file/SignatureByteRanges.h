@@ -27,7 +27,7 @@ typedef struct asn1_string_st ASN1_STRING;
 class ISignCertificate {
 public:
     virtual ~ISignCertificate() = default;
-    virtual std::string GetCertificate() = 0;
+    virtual std::string GetEncodedCertificate() = 0;
     virtual bool Sign(const uint8_t* data, size_t length, std::string& signature) = 0;
 };
 
@@ -68,7 +68,7 @@ bool SignFileContents(const std::shared_ptr<ISignCertificate>& signer, const std
 bool WriteSignatureContents(int64_t contentsOffset, Common::File& file, const std::string& signature);
 
 // The common name of the signer's certificate subject; empty when none.
-std::u16string GetSignerName(const std::shared_ptr<ISignCertificate>& signer);
+std::u16string GetSignerCommonName(const std::shared_ptr<ISignCertificate>& signer);
 std::u16string GetSubjectCommonName(X509_NAME* name);
 std::u16string Asn1StringToWString(const ASN1_STRING* string);
 

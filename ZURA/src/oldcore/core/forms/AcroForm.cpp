@@ -324,6 +324,63 @@ bool AcroForm::IsModified() const
     return modified;
 }
 
+namespace {
+
+// Every signature field that holds a signature itself: one without kid
+// fields, at any depth of the tree.
+template <class Visit>
+void ForEachTerminalSignature(const std::vector<std::shared_ptr<FormField>>& fields, Visit&& visit)
+{
+    ForEachFormField(fields, [&visit](FormField& field) {
+        if (field.GetKind() == kFieldSignature && field.GetKids().empty())
+            visit(static_cast<SignatureFormField&>(field));
+    });
+}
+
+} // namespace
+
+bool AcroForm::HasSignedSignatures() const
+{
+    bool found = false;
+    ForEachTerminalSignature(m_fields, [&found](SignatureFormField& field) { found = found || field.IsSigned(); });
+    return found;
+}
+
+bool AcroForm::HasPendingSignatures() const
+{
+    return GetSignatureToSign() != nullptr;
+}
+
+SignatureFormField* AcroForm::GetSignatureToSign() const
+{
+    SignatureFormField* first = nullptr;
+    if (m_signingSuspended)
+        return nullptr;
+    ForEachTerminalSignature(m_fields, [&first](SignatureFormField& field) {
+        if (!first && field.IsPending())
+            first = &field;
+    });
+    return first;
+}
+
+bool AcroForm::SignPendingSignatures(Common::File& file)
+{
+    SignatureFormField* field = GetSignatureToSign();
+    if (!field || !field->Sign(file))
+        return false;
+    // The others were not written by this save: the next one writes them.
+    ForEachTerminalSignature(m_fields, [](SignatureFormField& other) {
+        if (other.IsPending())
+            other.Touch();
+    });
+    return true;
+}
+
+void AcroForm::VerifySignatures(Common::File& file)
+{
+    ForEachTerminalSignature(m_fields, [&file](SignatureFormField& field) { field.Verify(file); });
+}
+
 std::shared_ptr<Annotation> AcroForm::MakePageWidget(PDFObjectDictionary* dictionary,
     const PDFObjectReference* reference)
 {

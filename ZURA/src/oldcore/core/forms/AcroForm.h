@@ -22,6 +22,10 @@
 #include <string>
 #include <vector>
 
+namespace Common {
+class File;
+}
+
 namespace Core {
 
 class Annotation;
@@ -30,6 +34,7 @@ class FormField;
 class PageRepository;
 class PDFFile;
 class Repository;
+class SignatureFormField;
 class WidgetAnnotation;
 
 class AcroForm {
@@ -109,6 +114,21 @@ public:
     // Forgets the resources DR has listed (before a save names them again).
     void ClearResourceCaches();
 
+    // Signatures, over every terminal signature field of the tree. The
+    // document signs after it has written the file, then verifies.
+    bool HasSignedSignatures() const;
+    bool HasPendingSignatures() const;
+    // The pending signature the next save writes placeholders for and
+    // signs: the first in tree order (one per save), or null.
+    SignatureFormField* GetSignatureToSign() const;
+    // Signs that one into the written file; false when it fails. The other
+    // pending signatures wait for the next save.
+    bool SignPendingSignatures(Common::File& file);
+    void VerifySignatures(Common::File& file);
+    // While suspended (a copy of the document is written) no signature is
+    // pending: none is written or signed, all wait for the document's save.
+    void SuspendSigning(bool suspended) { m_signingSuspended = suspended; }
+
     // Writes the modified fields and a new /AcroForm dictionary; its
     // reference, or null when the form has no fields and never had any.
     std::unique_ptr<PDFObjectReference> Save();
@@ -144,6 +164,7 @@ private:
     bool m_hadFields = false;
     std::set<uint32_t> m_loadedObjects;
     std::function<void(const std::shared_ptr<WidgetAnnotation>&)> m_widgetChanged;
+    bool m_signingSuspended = false;
 };
 
 } // namespace Core

@@ -6,6 +6,8 @@ zura_core_sources(
   ButtonFormField.cpp
   ChoiceFormField.cpp
   SignatureFormField.cpp
+  SignatureWidgetAnnotation.cpp
+  DigSigID.cpp
   WidgetAnnotation.cpp
   WidgetAnnotation_Appearance.cpp
   TextWidgetAnnotation.cpp

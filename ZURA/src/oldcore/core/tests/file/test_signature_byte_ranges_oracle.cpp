@@ -77,7 +77,7 @@ public:
     }
     bool Valid() const { return m_certificate && m_key; }
 
-    std::string GetCertificate() override
+    std::string GetEncodedCertificate() override
     {
         unsigned char* der = nullptr;
         const int length = i2d_X509(m_certificate, &der);
@@ -117,7 +117,7 @@ public:
         : m_signature(std::move(signature)), m_ok(ok), m_certificate(std::move(certificate))
     {
     }
-    std::string GetCertificate() override { return m_certificate; }
+    std::string GetEncodedCertificate() override { return m_certificate; }
     bool Sign(const uint8_t* data, size_t length, std::string& signature) override
     {
         signed_.assign(reinterpret_cast<const char*>(data), length);
@@ -214,7 +214,7 @@ TEST_F(SignatureOracle, SignedFileVerifiesWithPdfsigAndOpenssl)
     const int64_t size = int64_t(std::filesystem::file_size(path));
     EXPECT_EQ(ranges, (std::vector<int64_t>{0, c, c + 4098, size - c - 4098}));
     EXPECT_EQ(TemporaryFiles(), 0u);
-    EXPECT_EQ(Core::WStringToUtf8(Core::GetSignerName(signer)), "Zura Test Signer");
+    EXPECT_EQ(Core::WStringToUtf8(Core::GetSignerCommonName(signer)), "Zura Test Signer");
 
     ASSERT_EQ(Shell("pdfsig " + Quote(path) + " > " + Quote(Path("pdfsig.txt")) + " 2>&1"), 0);
     const std::string report = ReadAll(Path("pdfsig.txt"));
@@ -289,6 +289,37 @@ TEST_F(SignatureOracle, ShortSignatureFillsTheStartOfThePlaceholder)
     EXPECT_EQ(TemporaryFiles(), 0u);
 }
 
+// The copy of the document's bytes made for the signer is the user's alone
+// (mode 0600) while it exists.
+TEST_F(SignatureOracle, TemporaryCopyIsPrivate)
+{
+    int64_t c = 0, r = 0;
+    const std::string path = SavedCopy("private.pdf", c, r);
+    // Looks at the temporary folder while it is asked to sign.
+    class ModeWatchingSigner : public FixedSigner {
+    public:
+        using FixedSigner::FixedSigner;
+        bool Sign(const uint8_t* data, size_t length, std::string& signature) override
+        {
+            for (const auto& entry : std::filesystem::directory_iterator(Temp()))
+                modes.push_back(entry.status().permissions() & std::filesystem::perms::all);
+            return FixedSigner::Sign(data, length, signature);
+        }
+        std::vector<std::filesystem::perms> modes;
+    };
+    auto signer = std::make_shared<ModeWatchingSigner>("\x01", true);
+    std::string signature;
+    std::vector<int64_t> ranges;
+    {
+        Common::File file;
+        ASSERT_TRUE(file.Open(Core::Utf8ToWString(path), false));
+        ASSERT_TRUE(Core::SignSavedFile(file, signature, c, r, ranges, signer));
+    }
+    ASSERT_EQ(signer->modes.size(), 1u);
+    EXPECT_EQ(signer->modes[0], std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    EXPECT_EQ(TemporaryFiles(), 0u);
+}
+
 // The temporary copy goes to TMPDIR whatever bytes name it: a folder name
 // that is not UTF-8 is used as it is, not turned into another name.
 TEST_F(SignatureOracle, TemporaryFolderWhoseNameIsNotUtf8)
@@ -329,8 +360,8 @@ TEST(SignatureByteRanges, TextForTheDocumentedExample)
 
 TEST(SignatureByteRanges, SignerNames)
 {
-    EXPECT_EQ(Core::GetSignerName(std::make_shared<FixedSigner>("", true, "not a certificate")), u"");
-    EXPECT_EQ(Core::GetSignerName(nullptr), u"");
+    EXPECT_EQ(Core::GetSignerCommonName(std::make_shared<FixedSigner>("", true, "not a certificate")), u"");
+    EXPECT_EQ(Core::GetSignerCommonName(nullptr), u"");
 
     ASN1_STRING* bmp = ASN1_STRING_type_new(V_ASN1_BMPSTRING);
     ASN1_STRING_set(bmp, "\x00\x41\x00\x42", 4);
