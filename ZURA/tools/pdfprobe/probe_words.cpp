@@ -4,13 +4,19 @@
 // PAGE from 1, BLOCK and LINE (the line within its block) from 0, the
 // word's box in PDF space with two decimals, then its text in UTF-8.
 // Each page is let go after it is printed.
+// With --chars: one line per character of the words instead, walked with
+// the character iterator: PAGE X Y CHAR, the point where the character's
+// quad meets the baseline on its left edge (PDF space, two decimals).
 #include "probe_commands.h"
 #include "probe_common.h"
 #include "probe_document.h"
 
 #include "base/CoreStrings.h"
+#include "content/Phrase.h"
+#include "fonts/FontResource.h"
 #include "pages/DocumentPages.h"
 #include "pages/Page.h"
+#include "text/CharIterator.h"
 #include "text/TextBlock.h"
 
 #include <cstdio>
@@ -54,11 +60,59 @@ void PrintBlockWords(int page, int blockIndex, const Core::TextBlock& block, std
     }
 }
 
+// The baseline point on the quad's left edge: the quad runs from the
+// descent (lower corners) to the ascent (upper corners).
+Math::Point BaselineOrigin(const Core::CharIterator& at)
+{
+    const Math::Tetragon quad = at.GetCharQuad();
+    const auto phrase = at.GetPhrase();
+    const auto& font = phrase->GetTextState().font.font;
+    const float ascent = font ? font->GetAscent() : 0;
+    const float descent = font ? font->GetDescent() : 0;
+    const float t = ascent != descent ? -descent / (ascent - descent) : 0;
+    return {quad.p2.x + (quad.p0.x - quad.p2.x) * t, quad.p2.y + (quad.p0.y - quad.p2.y) * t};
+}
+
+void PrintPageCharacters(Core::DocumentPages& pages, int number, std::string& out)
+{
+    Core::CharIterator at = Core::CharIterator::MakeAtPage(pages, number - 1);
+    if (at.GetBlockCount() == 0)
+        return;
+    const Core::CharIterator last = at.GetPageEnd();
+    for (; !(last < at); at.Increment()) {
+        if (at.GetPartIndex() == at.GetPartSlots() - 1)
+            continue;
+        const Math::Point origin = BaselineOrigin(at);
+        std::u16string text;
+        const Core::TextCharRef& ref = at.GetCharRef();
+        Core::AppendSymbolText(text, *ref.phrase, ref.index);
+        char numbers[96];
+        std::snprintf(numbers, sizeof numbers, "%d %.2f %.2f ", number, origin.x, origin.y);
+        out += numbers;
+        for (char16_t& unit : text) {
+            if (unit < 0x20 || unit == 0x7F)
+                unit = u'\uFFFD';
+        }
+        out += Core::WStringToUtf8(text);
+        out += '\n';
+        if (at == last)
+            break;
+    }
+}
+
 } // namespace
 
 int RunWords(const std::vector<std::string>& args)
 {
-    const Arguments parsed = ParseFileAndPage(args);
+    std::vector<std::string> rest;
+    bool characters = false;
+    for (const std::string& arg : args) {
+        if (arg == "--chars")
+            characters = true;
+        else
+            rest.push_back(arg);
+    }
+    const Arguments parsed = ParseFileAndPage(rest);
     std::unique_ptr<ProbeDocument> document = OpenDocument(parsed.positional[0], parsed.password);
     std::vector<int32_t> numbers;
     if (parsed.positional[1] == "all") {
@@ -74,7 +128,9 @@ int RunWords(const std::vector<std::string>& args)
         if (!page)
             continue;
         out.clear();
-        for (std::size_t b = 0; b < page->GetTextBlockCount(); ++b)
+        if (characters)
+            PrintPageCharacters(pages, number, out);
+        for (std::size_t b = 0; !characters && b < page->GetTextBlockCount(); ++b)
             PrintBlockWords(number, static_cast<int>(b), *page->GetTextBlock(b), out);
         std::cout << out;
         page->Unload();

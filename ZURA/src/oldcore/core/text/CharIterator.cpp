@@ -192,9 +192,7 @@ char16_t CharIterator::Dereference() const
     const auto& symbols = ref.phrase->GetSymbols();
     if (ref.index >= symbols.size())
         ThrowOutside("Core::CharIterator::Dereference");
-    std::u16string text;
-    AppendSymbolText(text, *ref.phrase, ref.index);
-    return text.empty() ? u' ' : text.front();
+    return symbols[ref.index]->unicode;
 }
 
 Math::Tetragon CharIterator::GetCharQuad() const

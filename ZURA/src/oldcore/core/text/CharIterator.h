@@ -79,8 +79,9 @@ public:
     CharIterator GoToPageWithText() const;
 
     // Reading.
-    // The character's UTF-16 unit; a character outside the basic plane
-    // gives only its first unit here (the text paths give the pair).
+    // The symbol's one UTF-16 unit: a character outside the basic plane
+    // (or a ligature the font maps to several characters) is not whole
+    // here; the text paths (AppendSymbolText, TextWord::GetText) give it.
     char16_t Dereference() const;
     // The page at the clamped index (the last page for the end position).
     std::shared_ptr<Page> GetPage() const;

@@ -49,6 +49,30 @@ bool IsControl(char16_t unit)
     return unit < 0x20 || unit == 0x7F;
 }
 
+// The Latin ligatures of the presentation forms, as the letters they join:
+// text is searched and copied by its letters.
+const char16_t* LigatureLetters(char16_t unit)
+{
+    switch (unit) {
+    case u'\uFB00': return u"ff";
+    case u'\uFB01': return u"fi";
+    case u'\uFB02': return u"fl";
+    case u'\uFB03': return u"ffi";
+    case u'\uFB04': return u"ffl";
+    case u'\uFB05': return u"\u017Ft";
+    case u'\uFB06': return u"st";
+    default: return nullptr;
+    }
+}
+
+void AppendCharacter(std::u16string& out, char16_t unit)
+{
+    if (const char16_t* letters = LigatureLetters(unit))
+        out += letters;
+    else
+        out.push_back(unit);
+}
+
 } // namespace
 
 void AppendSymbolText(std::u16string& out, const CPhrase& phrase, std::size_t index)
@@ -63,11 +87,12 @@ void AppendSymbolText(std::u16string& out, const CPhrase& phrase, std::size_t in
         // character outside the basic plane, a ligature).
         const std::u16string text = toUnicode->UnicodeForCode(symbol.code);
         if (text.size() > 1 && !IsControl(text[0])) {
-            out += text;
+            for (char16_t unit : text)
+                AppendCharacter(out, unit);
             return;
         }
     }
-    out.push_back(symbol.unicode == 0 ? u' ' : symbol.unicode);
+    AppendCharacter(out, symbol.unicode == 0 ? u' ' : symbol.unicode);
 }
 
 // ---- TextWordPart ----

@@ -172,7 +172,8 @@ public:
 
 // The text of symbol `index` of the phrase: what its ToUnicode map gives
 // (a character outside the basic plane as its surrogate pair, a ligature as
-// its letters), else the symbol's own character; a space for none.
+// its letters), else the symbol's own character; a space for none. The
+// Latin ligature characters (U+FB00 to U+FB06) come out as their letters.
 void AppendSymbolText(std::u16string& out, const CPhrase& phrase, std::size_t index);
 
 } // namespace Core
