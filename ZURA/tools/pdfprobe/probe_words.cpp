@@ -123,8 +123,14 @@ int RunWords(const std::vector<std::string>& args)
     }
     Core::DocumentPages& pages = document->Pages().GetDocumentPages();
     std::string out;
+    // The page before stays loaded until the next one is: the fonts pages
+    // share are then read once, as a viewer's font cache keeps them.
+    std::shared_ptr<Core::Page> previous;
     for (const int32_t number : numbers) {
         const std::shared_ptr<Core::Page> page = pages.GetPage(number - 1);
+        if (previous)
+            previous->Unload();
+        previous = page;
         if (!page)
             continue;
         out.clear();
@@ -133,7 +139,6 @@ int RunWords(const std::vector<std::string>& args)
         for (std::size_t b = 0; !characters && b < page->GetTextBlockCount(); ++b)
             PrintBlockWords(number, static_cast<int>(b), *page->GetTextBlock(b), out);
         std::cout << out;
-        page->Unload();
     }
     return 0;
 }

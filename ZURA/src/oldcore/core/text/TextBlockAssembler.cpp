@@ -3,6 +3,8 @@
 #include "base/Matrix.h"
 #include "content/Phrase.h"
 #include "content/TextObject.h"
+#include "fonts/FontResource.h"
+#include "fonts/Symbol.h"
 
 #include <algorithm>
 #include <cmath>
@@ -60,11 +62,21 @@ void SplitAtSpaces(const std::shared_ptr<CPhrase>& phrase, std::vector<std::shar
 }
 
 // A separator made for a word that has none: a copy of its last phrase
-// holding one space, placed right after it and put in no text object.
-TextLocation MakeSeparator(const std::shared_ptr<CPhrase>& last, float rise)
+// holding one space, placed right after it and put in no text object. The
+// code of a space is looked up once per font (a reverse lookup of the
+// font's encoding is slow), when a cache is given.
+TextLocation MakeSeparator(const std::shared_ptr<CPhrase>& last, float rise, SpaceCodeCache* cache)
 {
     std::shared_ptr<CPhrase> space = last->CreateEmptyCopy();
-    space->InsertCharacter(0, u' ');
+    const auto& font = space->GetTextState().font.font;
+    if (cache && font) {
+        auto found = cache->find(font.get());
+        if (found == cache->end())
+            found = cache->emplace(font.get(), font->GetCodeForUnicode(u' ')).first;
+        space->GetSymbols().push_back(std::make_unique<CSymbol>(space->GetTextState(), found->second));
+    } else {
+        space->InsertCharacter(0, u' ');
+    }
     space->UpdateAdvances();
     const Math::Point origin = UprightOrigin(*last);
     space->MoveOriginTo({origin.x + last->GetTextSize().first, origin.y});
@@ -77,7 +89,8 @@ TextLocation MakeSeparator(const std::shared_ptr<CPhrase>& last, float rise)
 }
 
 // The word at the front of the phrases; the phrases it takes leave.
-TextWord BuildWord(std::vector<std::shared_ptr<CPhrase>>& phrases, std::size_t& at, float baseline)
+TextWord BuildWord(
+    std::vector<std::shared_ptr<CPhrase>>& phrases, std::size_t& at, float baseline, SpaceCodeCache* cache)
 {
     TextWord word;
     const std::shared_ptr<CPhrase>& head = phrases[at];
@@ -106,7 +119,7 @@ TextWord BuildWord(std::vector<std::shared_ptr<CPhrase>>& phrases, std::size_t& 
         word.parts.emplace_back(q, qOrigin.y - baseline);
         ++at;
     }
-    word.separator = MakeSeparator(word.parts.back().phrase, word.parts.back().rise);
+    word.separator = MakeSeparator(word.parts.back().phrase, word.parts.back().rise, cache);
     return word;
 }
 
@@ -314,7 +327,7 @@ TextExtractionParagraph::TextExtractionParagraph(TextExtractionLine line)
 
 // ---- words ----
 
-std::vector<TextWord> BuildWords(std::vector<std::shared_ptr<CPhrase>> phrases, float baseline)
+std::vector<TextWord> BuildWords(std::vector<std::shared_ptr<CPhrase>> phrases, float baseline, SpaceCodeCache* cache)
 {
     std::vector<std::shared_ptr<CPhrase>> pieces;
     pieces.reserve(phrases.size() * 2);
@@ -323,7 +336,7 @@ std::vector<TextWord> BuildWords(std::vector<std::shared_ptr<CPhrase>> phrases, 
     std::vector<TextWord> words;
     std::size_t at = 0;
     while (at < pieces.size()) {
-        TextWord word = BuildWord(pieces, at, baseline);
+        TextWord word = BuildWord(pieces, at, baseline, cache);
         if (!words.empty()) {
             TextLocation& previous = words.back().separator;
             const Math::Rectangle b =
@@ -446,7 +459,7 @@ TextExtractionLine TextBlockAssembler::ExtractLine(TextRunList& runs, std::size_
         runs.insert(runs.end(), candidates.begin(), candidates.end());
         std::stable_sort(runs.begin(), runs.end(), CompareRunsReadingOrder);
     }
-    line.words = BuildWords(line.phrases, line.baseline);
+    line.words = BuildWords(line.phrases, line.baseline, &m_spaceCodes);
     line.right = line.box.x1 + MeasureLine(line.words);
     return line;
 }
@@ -631,7 +644,7 @@ std::shared_ptr<TextBlock> BuildTextBlockFromPhrases(std::vector<std::shared_ptr
         word.parts.emplace_back(phrase, 0.0f);
     }
     if (word.HasParts()) {
-        word.separator = MakeSeparator(word.parts.back().phrase, 0);
+        word.separator = MakeSeparator(word.parts.back().phrase, 0, nullptr);
         paragraph.words.push_back(std::move(word));
     }
     auto block = std::make_shared<TextBlock>(

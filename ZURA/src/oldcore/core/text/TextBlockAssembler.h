@@ -15,14 +15,19 @@
 #include "text/TextBlock.h"
 
 #include <functional>
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace Core {
 
 class CPhrase;
+class FontResource;
 
 using TextRunList = std::vector<std::shared_ptr<PhrasesStoreWrapper>>;
+// The code of a space in each font met so far.
+using SpaceCodeCache = std::map<const FontResource*, std::string>;
 // Called with the share of the work done so far, in percent.
 using TextProgressCallback = std::function<void(float)>;
 
@@ -106,10 +111,15 @@ private:
     void AssembleOrientationGroup(float share, std::vector<std::shared_ptr<TextBlock>>& destination,
         const TextOrientationKey& key, TextRunList& runs, float& accumulated, const TextProgressCallback* progress);
     int FindNextLineSeed(const Math::Rectangle& box, const TextRunList& runs) const;
+
+    // Only while the fonts of the content being assembled are alive: the
+    // assembler lives for one build.
+    SpaceCodeCache m_spaceCodes;
 };
 
 // The words of a line's phrases: every phrase is first split at its spaces.
-std::vector<TextWord> BuildWords(std::vector<std::shared_ptr<CPhrase>> phrases, float baseline);
+std::vector<TextWord> BuildWords(
+    std::vector<std::shared_ptr<CPhrase>> phrases, float baseline, SpaceCodeCache* cache = nullptr);
 // The laid-out width of the words, separators between them included.
 float MeasureLine(const std::vector<TextWord>& words);
 
