@@ -87,7 +87,7 @@ int CharIterator::GetBlockCount() const
 
 std::shared_ptr<TextBlock> CharIterator::GetTextBlock() const
 {
-    const auto page = GetPage();
+    const auto page = IsAtEnd() ? nullptr : GetPage();
     if (!page || m_block < 0 || static_cast<std::size_t>(m_block) >= page->GetTextBlockCount())
         ThrowOutside("Core::CharIterator::GetTextBlock");
     return page->GetTextBlock(static_cast<std::size_t>(m_block));
