@@ -1,7 +1,10 @@
-// pdfprobe text FILE PAGE [--password PW]: the Unicode text of the page's
-// phrases in content order, one phrase a line (characters the font maps to
-// nothing, and control characters, are left out). PAGE is a page number from 1 or "all" for every
-// page in turn, each page's content being let go after it is printed.
+// pdfprobe text FILE PAGE [--password PW]: the text of the blocks the page
+// carries once loaded, in reading order, one line of a block a line, its
+// words joined by one space (characters the font maps to nothing, and
+// control characters, are left out). The blocks of the form XObjects the
+// page draws follow the page's own, then those of the appearances of the
+// annotations a viewer shows. PAGE is a page number from 1 or "all" for
+// every page in turn, each page being let go after it is printed.
 // pdfprobe glyphs FILE PAGE [--password PW] [--ids]: one line per shown
 // character: its Unicode text (U+FFFD when the font maps it to none or to a
 // control character), then x and y of
@@ -33,7 +36,10 @@
 #include "resources/PageRepository.h"
 #include "resources/Repository.h"
 #include "graphics/XObject.h"
+#include "pages/DocumentPages.h"
 #include "pages/PDFPage.h"
+#include "pages/Page.h"
+#include "text/TextBlock.h"
 
 #include <cstdio>
 #include <functional>
@@ -159,29 +165,121 @@ int ForEachPagePhrase(const std::vector<std::string>& args, const std::function<
 
 } // namespace
 
+namespace {
+
+// The readable characters of a word: what the text model reads for each
+// (ToUnicode sequences whole), without characters the font maps to nothing
+// and without control characters.
+std::u16string ReadableText(const Core::TextWord& word)
+{
+    std::u16string text;
+    for (const auto& part : word.parts) {
+        for (const auto& character : part.characters) {
+            if (character.phrase->GetSymbols()[character.index]->unicode == 0)
+                continue;
+            std::u16string one;
+            Core::AppendSymbolText(one, *character.phrase, character.index);
+            for (char16_t unit : one) {
+                if (!IsControl(unit))
+                    text.push_back(unit);
+            }
+        }
+    }
+    return text;
+}
+
+template <class Holder>
+void PrintBlocks(const Holder& holder, std::string& out)
+{
+    for (std::size_t b = 0; b < holder.GetTextBlockCount(); ++b) {
+        for (const auto& paragraph : holder.GetTextBlock(b)->paragraphs) {
+            for (std::size_t line = 0; line < paragraph.lineStarts.size(); ++line) {
+                std::u16string text;
+                for (std::size_t w = static_cast<std::size_t>(paragraph.lineStarts[line]); w < paragraph.LineEnd(line);
+                     ++w) {
+                    const std::u16string word = ReadableText(paragraph.words[w]);
+                    if (word.empty())
+                        continue;
+                    if (!text.empty())
+                        text += u' ';
+                    text += word;
+                }
+                out += Core::WStringToUtf8(text);
+                out += '\n';
+            }
+        }
+    }
+}
+
+// The blocks of the forms the elements draw, in drawing order, and of the
+// forms those draw.
+void PrintFormBlocks(const Core::PageElementList& elements, std::string& out, int depth = 0)
+{
+    for (const auto& element : elements) {
+        switch (element->GetType()) {
+        case Core::PageElementType::Sequence:
+        case Core::PageElementType::BMC:
+        case Core::PageElementType::BDC:
+            PrintFormBlocks(static_cast<const Core::PageElementSequence&>(*element).GetChildren(), out, depth);
+            break;
+        case Core::PageElementType::RasterImage: {
+            const auto& xobject = static_cast<const Core::RasterImage&>(*element).GetXObject();
+            const auto* form = dynamic_cast<const Core::XObjectForm*>(xobject.get());
+            if (form && depth < kMaxFormDepth) {
+                PrintBlocks(*form, out);
+                if (form->GetContent())
+                    PrintFormBlocks(form->GetContent()->GetChildren(), out, depth + 1);
+            }
+            break;
+        }
+        default: break;
+        }
+    }
+}
+
+} // namespace
+
 int RunText(const std::vector<std::string>& args)
 {
-    std::string line;
-    return ForEachPagePhrase(args, [&](const Core::CPhrase& phrase) {
-        line.clear();
-        // A symbol keeps one UTF-16 unit; the ToUnicode map may give more
-        // (a ligature, a character outside the basic plane).
-        const auto& font = phrase.GetTextState().font.font;
-        const Core::FontCMap* toUnicode = font ? font->GetToUnicode() : nullptr;
-        for (const auto& symbol : phrase.GetSymbols()) {
-            if (toUnicode) {
-                const std::u16string text = toUnicode->UnicodeForCode(symbol->code);
-                if (text.size() > 1 && !IsControl(text[0])) {
-                    line += Core::WStringToUtf8(text);
+    const Arguments parsed = ParseFileAndPage(args);
+    std::unique_ptr<ProbeDocument> document = OpenDocument(parsed.positional[0], parsed.password);
+    Core::PDFFile& file = document->GetFile();
+    Core::DocumentPages& pages = document->Pages().GetDocumentPages();
+    std::string out;
+    // The page before stays loaded until the next one is, so that the fonts
+    // pages share are read once.
+    std::shared_ptr<Core::Page> previous;
+    for (const int32_t number : ParsePages(parsed.positional[1], *document)) {
+        const std::shared_ptr<Core::Page> page = pages.GetPage(number - 1);
+        if (previous)
+            previous->Unload();
+        previous = page;
+        if (!page)
+            continue;
+        out.clear();
+        PrintBlocks(*page, out);
+        {
+            Core::SequenceReadLock content(page);
+            if (content.Get())
+                PrintFormBlocks(content->GetChildren(), out);
+        }
+        if (page->GetPageObject() && page->GetResources()) {
+            for (Core::PDFObject* appearance : AnnotationAppearances(*page->GetPageObject(), file, Annotations::Shown)) {
+                if (!Core::PDFObjectCast<Core::PDFObjectReference>(appearance))
                     continue;
+                try {
+                    const auto form = std::dynamic_pointer_cast<Core::XObjectForm>(
+                        document->GetRepository()->GetXObject(appearance, page->GetResources()));
+                    if (form)
+                        PrintBlocks(*form, out);
+                } catch (const std::exception& e) {
+                    std::cerr << "pdfprobe: an annotation appearance: " << e.what() << '\n';
                 }
             }
-            if (!IsControl(symbol->unicode))
-                AppendUtf8(line, symbol->unicode);
         }
-        line += '\n';
-        std::cout << line;
-    });
+        std::cout << out;
+    }
+    return 0;
 }
 
 int RunGlyphs(const std::vector<std::string>& args)
