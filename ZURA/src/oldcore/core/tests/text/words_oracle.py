@@ -12,9 +12,16 @@ Per file (tools that fail or time out leave the file out):
 - baselines: `pdfprobe words --chars` against mutool's character origins,
   matched in order by character, within 0.5 pt.
 
-Run by hand on a release build (it takes a while over the whole list):
-  /usr/bin/python3 bench/words_agreement.py build/release/bin/pdfprobe [--limit N] [--jobs J] [FILE...]
-With no FILE it reads the list `real-pdfs` prints.
+CTest runs it with --check on a few files: it fails when fewer files reach
+an F1 of 0.98 against each peer than the peers reach with each other, or
+when lines, boxes or baselines agree below 95 % (--lines-floor), 98 % and
+98 %. Tables of contents and tables, where the peers split a line at wide
+gaps that this reading keeps in one line, take most of the missing lines;
+the few files CTest uses ask for 90 %. By hand on a
+release build, over every real file (it takes a while):
+  /usr/bin/python3 words_oracle.py build/release/bin/pdfprobe [--limit N] [--jobs J] [--check] [FILE...]
+With no FILE it reads the list `real-pdfs` prints; a FILE that is not
+installed is skipped.
 """
 import argparse
 import collections
@@ -161,13 +168,20 @@ def main():
     parser.add_argument("--limit", type=int, default=0)
     parser.add_argument("--jobs", type=int, default=2)
     parser.add_argument("--verbose", action="store_true")
+    parser.add_argument("--check", action="store_true")
+    # The share of agreed lines --check asks for, in percent.
+    parser.add_argument("--lines-floor", type=float, default=95.0)
     args = parser.parse_intermixed_args()
     files = args.files
     if not files:
         listing = subprocess.run(["bash", "/work/shared/tools/real-pdfs"], capture_output=True, text=True).stdout
         files = [line for line in listing.splitlines() if line.strip()]
+    files = [f for f in files if os.path.exists(f)]
     if args.limit:
         files = files[: args.limit]
+    if not files:
+        print("no file to judge", file=sys.stderr)
+        return 1
     results = []
     with Pool(args.jobs) as pool:
         for path, figures, error in pool.imap_unordered(judge, [(args.probe, f) for f in files]):
@@ -195,7 +209,14 @@ def main():
         total("boxes_good"), total("boxes_total"), share(total("boxes_good"), total("boxes_total"))))
     print("character baselines within 0.5 pt of mutool: %d / %d (%.1f %%)" % (
         total("base_good"), total("base_total"), share(total("base_good"), total("base_total"))))
+    if not args.check:
+        return 0
+    failed = min(good_pop, good_mu) < peers
+    failed |= share(total("lines_found"), total("lines_agreed")) < args.lines_floor
+    failed |= share(total("boxes_good"), total("boxes_total")) < 98
+    failed |= share(total("base_good"), total("base_total")) < 98
+    return 1 if failed else 0
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(main())
