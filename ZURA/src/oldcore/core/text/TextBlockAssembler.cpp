@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <tuple>
 
 namespace Core {
 
@@ -123,7 +124,7 @@ TextWord BuildWord(
     return word;
 }
 
-TextParagraph ToTextParagraph(const TextExtractionParagraph& source)
+TextParagraph ToTextParagraph(TextExtractionParagraph&& source)
 {
     TextParagraph paragraph;
     paragraph.x = source.x;
@@ -135,9 +136,11 @@ TextParagraph ToTextParagraph(const TextExtractionParagraph& source)
     paragraph.lineSpacingMode = source.lineSpacingMode;
     paragraph.lineSpacing = source.lineSpacing;
     paragraph.alignment = source.alignment;
-    paragraph.words = source.firstLine.words;
-    for (const TextExtractionLine& line : source.lines)
-        paragraph.words.insert(paragraph.words.end(), line.words.begin(), line.words.end());
+    paragraph.words = std::move(source.firstLine.words);
+    for (TextExtractionLine& line : source.lines) {
+        paragraph.words.insert(paragraph.words.end(), std::make_move_iterator(line.words.begin()),
+            std::make_move_iterator(line.words.end()));
+    }
     paragraph.height = source.height - source.spaceBefore;
     return paragraph;
 }
@@ -244,25 +247,34 @@ bool TryAppendLine(const TextExtractionLine& line, TextExtractionParagraph& para
     const TextExtractionLine& last = paragraph.LastLine();
     if (last.words.empty() || (last.words.size() == 1 && !last.words.front().HasParts()))
         return false;
-    TextExtractionParagraph trial = paragraph;
+    // The alignment trackers change only when the line is taken.
+    const auto trackers = std::make_tuple(paragraph.minLeft, paragraph.maxRight, paragraph.centre,
+        paragraph.sameLeft, paragraph.sameRight, paragraph.sameCentre);
+    const auto restore = [&] {
+        std::tie(paragraph.minLeft, paragraph.maxRight, paragraph.centre, paragraph.sameLeft, paragraph.sameRight,
+            paragraph.sameCentre) = trackers;
+    };
     int mode = 0;
     float indent = 0;
-    if (!CheckAlignment(trial, line, mode, indent))
+    if (!CheckAlignment(paragraph, line, mode, indent)) {
+        restore();
         return false;
+    }
     std::int32_t spacingMode = 0;
     float spacing = 0, height = 0;
-    if (!CheckLineSpacing(paragraph, line, spacingMode, spacing, height))
+    if (!CheckLineSpacing(paragraph, line, spacingMode, spacing, height)) {
+        restore();
         return false;
+    }
     const float right = std::max(line.right, paragraph.x + paragraph.width);
-    trial.x = std::min(paragraph.x, line.box.x1);
-    trial.width = right - trial.x;
-    trial.lineSpacingMode = spacingMode;
-    trial.lineSpacing = spacing;
-    trial.height = height;
-    trial.firstLineIndent = indent;
-    trial.alignment = mode;
-    trial.lines.push_back(line);
-    paragraph = std::move(trial);
+    paragraph.x = std::min(paragraph.x, line.box.x1);
+    paragraph.width = right - paragraph.x;
+    paragraph.lineSpacingMode = spacingMode;
+    paragraph.lineSpacing = spacing;
+    paragraph.height = height;
+    paragraph.firstLineIndent = indent;
+    paragraph.alignment = mode;
+    paragraph.lines.push_back(line);
     return true;
 }
 
@@ -591,7 +603,7 @@ void TextBlockAssembler::AssembleOrientationGroup(float share, std::vector<std::
             paragraph.x = extent.x;
         }
         destination.push_back(
-            BuildExtractedTextBlock({extent.x, extent.top}, width, key.angle, key.mirrored, block));
+            BuildExtractedTextBlock({extent.x, extent.top}, width, key.angle, key.mirrored, std::move(block)));
         done = static_cast<float>(count - runs.size()) * step;
         if (progress && *progress)
             (*progress)(accumulated + done);
@@ -600,11 +612,11 @@ void TextBlockAssembler::AssembleOrientationGroup(float share, std::vector<std::
 }
 
 std::shared_ptr<TextBlock> BuildExtractedTextBlock(const Math::Point& origin, float width, float rotation,
-    bool flipped, const std::vector<TextExtractionParagraph>& paragraphs)
+    bool flipped, std::vector<TextExtractionParagraph> paragraphs)
 {
     auto block = std::make_shared<TextBlock>(origin, width, rotation, flipped);
-    for (const TextExtractionParagraph& source : paragraphs) {
-        block->paragraphs.push_back(ToTextParagraph(source));
+    for (TextExtractionParagraph& source : paragraphs) {
+        block->paragraphs.push_back(ToTextParagraph(std::move(source)));
         block->height += block->paragraphs.back().height + block->paragraphs.back().spaceBefore;
     }
     block->Layout(false);

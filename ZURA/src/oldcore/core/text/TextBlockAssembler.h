@@ -125,7 +125,7 @@ float MeasureLine(const std::vector<TextWord>& words);
 
 // A block of the paragraphs, laid out once without notification.
 std::shared_ptr<TextBlock> BuildExtractedTextBlock(const Math::Point& origin, float width, float rotation,
-    bool flipped, const std::vector<TextExtractionParagraph>& paragraphs);
+    bool flipped, std::vector<TextExtractionParagraph> paragraphs);
 
 // One block holding the phrases in reading order as one paragraph (used
 // when blocks are merged).
