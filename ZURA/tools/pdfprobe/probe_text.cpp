@@ -264,12 +264,14 @@ int RunText(const std::vector<std::string>& args)
                 PrintFormBlocks(content->GetChildren(), out);
         }
         if (page->GetPageObject() && page->GetResources()) {
-            for (Core::PDFObject* appearance : AnnotationAppearances(*page->GetPageObject(), file, Annotations::Shown)) {
+            for (Core::PDFObject* appearance :
+                AnnotationAppearances(*page->GetPageObject(), file, Annotations::Shown)) {
                 if (!Core::PDFObjectCast<Core::PDFObjectReference>(appearance))
                     continue;
                 try {
-                    const auto form = std::dynamic_pointer_cast<Core::XObjectForm>(
-                        document->GetRepository()->GetXObject(appearance, page->GetResources()));
+                    const auto form =
+                        std::dynamic_pointer_cast<Core::XObjectForm>(document->GetRepository()->GetXObject(appearance,
+                            page->GetResources()));
                     if (form)
                         PrintBlocks(*form, out);
                 } catch (const std::exception& e) {

@@ -36,7 +36,12 @@ bool InsideBlock(const TextBlock& block, const Math::Point& point)
 } // namespace
 
 CharIterator::CharIterator(DocumentPages* pages, int page, int block, int paragraph, int word, int part, int character)
-    : m_pages(pages), m_page(page), m_block(block), m_paragraph(paragraph), m_word(word), m_part(part),
+    : m_pages(pages),
+      m_page(page),
+      m_block(block),
+      m_paragraph(paragraph),
+      m_word(word),
+      m_part(part),
       m_character(character)
 {
 }
@@ -461,8 +466,10 @@ CharIterator CharIterator::GetWordStart() const
     if (IsAtEnd())
         return *this;
     CharIterator start = GetNextWord();
-    if (start.m_word == 0)
-        start.PrevParagraph(), start.m_word = start.GetWordCount();
+    if (start.m_word == 0) {
+        start.PrevParagraph();
+        start.m_word = start.GetWordCount();
+    }
     --start.m_word;
     return start;
 }
@@ -634,8 +641,8 @@ CharIterator CharIterator::MakeAtItem(DocumentPages& pages, int pageIndex, const
     return word;
 }
 
-CharIterator CharIterator::MakeNearPointInItem(
-    DocumentPages& pages, int pageIndex, const CPhrase& item, const Math::Point& point)
+CharIterator CharIterator::MakeNearPointInItem(DocumentPages& pages, int pageIndex, const CPhrase& item,
+    const Math::Point& point)
 {
     const CharIterator word = FindWordOfItem(pages, pageIndex, item);
     const Math::Point mapped = word.GetTextBlock()->PointFromPage(point);

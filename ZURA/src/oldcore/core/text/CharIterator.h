@@ -48,8 +48,8 @@ public:
     static CharIterator MakeAtPageEnd(DocumentPages& pages, int pageIndex);
     static CharIterator MakeNearPoint(DocumentPages& pages, int pageIndex, const Math::Point& point);
     static CharIterator MakeAtItem(DocumentPages& pages, int pageIndex, const CPhrase& item, int index);
-    static CharIterator MakeNearPointInItem(
-        DocumentPages& pages, int pageIndex, const CPhrase& item, const Math::Point& point);
+    static CharIterator MakeNearPointInItem(DocumentPages& pages, int pageIndex, const CPhrase& item,
+        const Math::Point& point);
     // The first page at or after `from` with text blocks; the page count
     // when none has.
     static int FindPageWithText(DocumentPages& pages, int from);

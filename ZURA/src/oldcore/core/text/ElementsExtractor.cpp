@@ -22,8 +22,8 @@ bool ElementsExtractor::IsExcluded(const CPhrase&)
     return false;
 }
 
-void ElementsExtractor::CloseRun(
-    std::shared_ptr<PhrasesStoreWrapper>& run, const TextOrientationKey& key, TextOrientationMap& map)
+void ElementsExtractor::CloseRun(std::shared_ptr<PhrasesStoreWrapper>& run, const TextOrientationKey& key,
+    TextOrientationMap& map)
 {
     if (run->IsEmpty())
         return;

@@ -220,7 +220,8 @@ bool TextWord::ContainsPhrase(const CPhrase* phrase) const
 {
     if (separator.character.phrase.get() == phrase)
         return true;
-    return std::any_of(parts.begin(), parts.end(), [&](const TextWordPart& part) { return part.phrase.get() == phrase; });
+    return std::any_of(parts.begin(), parts.end(),
+        [&](const TextWordPart& part) { return part.phrase.get() == phrase; });
 }
 
 std::u16string TextWord::GetPartsText() const

@@ -90,8 +90,8 @@ TextLocation MakeSeparator(const std::shared_ptr<CPhrase>& last, float rise, Spa
 }
 
 // The word at the front of the phrases; the phrases it takes leave.
-TextWord BuildWord(
-    std::vector<std::shared_ptr<CPhrase>>& phrases, std::size_t& at, float baseline, SpaceCodeCache* cache)
+TextWord BuildWord(std::vector<std::shared_ptr<CPhrase>>& phrases, std::size_t& at, float baseline,
+    SpaceCodeCache* cache)
 {
     TextWord word;
     const std::shared_ptr<CPhrase>& head = phrases[at];
@@ -248,8 +248,8 @@ bool TryAppendLine(const TextExtractionLine& line, TextExtractionParagraph& para
     if (last.words.empty() || (last.words.size() == 1 && !last.words.front().HasParts()))
         return false;
     // The alignment trackers change only when the line is taken.
-    const auto trackers = std::make_tuple(paragraph.minLeft, paragraph.maxRight, paragraph.centre,
-        paragraph.sameLeft, paragraph.sameRight, paragraph.sameCentre);
+    const auto trackers = std::make_tuple(paragraph.minLeft, paragraph.maxRight, paragraph.centre, paragraph.sameLeft,
+        paragraph.sameRight, paragraph.sameCentre);
     const auto restore = [&] {
         std::tie(paragraph.minLeft, paragraph.maxRight, paragraph.centre, paragraph.sameLeft, paragraph.sameRight,
             paragraph.sameCentre) = trackers;
@@ -299,7 +299,8 @@ BlockExtent ExtentOf(const std::vector<TextExtractionParagraph>& block)
 
 // ---- runs ----
 
-bool CompareRunsReadingOrder(const std::shared_ptr<PhrasesStoreWrapper>& a, const std::shared_ptr<PhrasesStoreWrapper>& b)
+bool CompareRunsReadingOrder(const std::shared_ptr<PhrasesStoreWrapper>& a,
+    const std::shared_ptr<PhrasesStoreWrapper>& b)
 {
     const Math::Rectangle& boxA = a->GetBox();
     const Math::Rectangle& boxB = b->GetBox();
@@ -328,7 +329,10 @@ bool AnyRunIntersects(const TextRunList& runs, const Math::Rectangle& rectangle)
 // ---- TextExtractionParagraph ----
 
 TextExtractionParagraph::TextExtractionParagraph(TextExtractionLine line)
-    : x(line.box.x1), y(line.box.y2), width(line.right - line.box.x1), height(line.box.y2 - line.box.y1),
+    : x(line.box.x1),
+      y(line.box.y2),
+      width(line.right - line.box.x1),
+      height(line.box.y2 - line.box.y1),
       firstLine(std::move(line))
 {
     firstLineLeft = x;
@@ -509,8 +513,8 @@ TextExtractionLine TextBlockAssembler::FindNextLine(const TextExtractionLine& li
     return ExtractLine(runs, static_cast<std::size_t>(seed));
 }
 
-TextExtractionParagraph TextBlockAssembler::BuildParagraph(
-    TextExtractionLine first, TextRunList& runs, TextExtractionLine& next)
+TextExtractionParagraph TextBlockAssembler::BuildParagraph(TextExtractionLine first, TextRunList& runs,
+    TextExtractionLine& next)
 {
     TextExtractionParagraph paragraph(std::move(first));
     next = runs.empty() ? TextExtractionLine{} : FindNextLine(paragraph.firstLine, runs);
@@ -536,16 +540,16 @@ TextExtractionParagraph TextBlockAssembler::BuildParagraph(
     return paragraph;
 }
 
-bool TextBlockAssembler::BlockContinues(
-    const std::vector<TextExtractionParagraph>& block, const TextExtractionLine& pending, const TextRunList& runs) const
+bool TextBlockAssembler::BlockContinues(const std::vector<TextExtractionParagraph>& block,
+    const TextExtractionLine& pending, const TextRunList& runs) const
 {
     const BlockExtent extent = ExtentOf(block);
     const TextExtractionParagraph& last = block.back();
     const Math::Rectangle& n = pending.box;
     const float bottom = last.y - (last.height - 0.2f * pending.Height());
     const auto besideBlock = [&](float xFrom, float xTo) {
-        return AnyRunIntersects(runs, {std::min(xFrom, xTo), std::min(bottom, extent.top), std::max(xFrom, xTo),
-                                          std::max(bottom, extent.top)});
+        return AnyRunIntersects(runs,
+            {std::min(xFrom, xTo), std::min(bottom, extent.top), std::max(xFrom, xTo), std::max(bottom, extent.top)});
     };
     if (extent.x > n.x1 && besideBlock(n.x1, extent.x))
         return false;
@@ -558,8 +562,8 @@ bool TextBlockAssembler::BlockContinues(
     return true;
 }
 
-void TextBlockAssembler::AssembleTextBlocks(
-    std::vector<std::shared_ptr<TextBlock>>& destination, TextOrientationMap& map, const TextProgressCallback* progress)
+void TextBlockAssembler::AssembleTextBlocks(std::vector<std::shared_ptr<TextBlock>>& destination,
+    TextOrientationMap& map, const TextProgressCallback* progress)
 {
     if (map.empty())
         return;
@@ -598,12 +602,11 @@ void TextBlockAssembler::AssembleOrientationGroup(float share, std::vector<std::
             paragraph.height = paragraph.spaceBefore + paragraph.height;
             yRun -= paragraph.height;
             paragraph.leftIndent = paragraph.x - extent.x;
-            paragraph.rightIndent =
-                paragraph.lines.empty() ? 0 : (extent.x + width) - (paragraph.x + paragraph.width);
+            paragraph.rightIndent = paragraph.lines.empty() ? 0 : (extent.x + width) - (paragraph.x + paragraph.width);
             paragraph.x = extent.x;
         }
-        destination.push_back(
-            BuildExtractedTextBlock({extent.x, extent.top}, width, key.angle, key.mirrored, std::move(block)));
+        destination.push_back(BuildExtractedTextBlock({extent.x, extent.top}, width, key.angle, key.mirrored,
+            std::move(block)));
         done = static_cast<float>(count - runs.size()) * step;
         if (progress && *progress)
             (*progress)(accumulated + done);
@@ -611,8 +614,8 @@ void TextBlockAssembler::AssembleOrientationGroup(float share, std::vector<std::
     accumulated += done;
 }
 
-std::shared_ptr<TextBlock> BuildExtractedTextBlock(const Math::Point& origin, float width, float rotation,
-    bool flipped, std::vector<TextExtractionParagraph> paragraphs)
+std::shared_ptr<TextBlock> BuildExtractedTextBlock(const Math::Point& origin, float width, float rotation, bool flipped,
+    std::vector<TextExtractionParagraph> paragraphs)
 {
     auto block = std::make_shared<TextBlock>(origin, width, rotation, flipped);
     for (TextExtractionParagraph& source : paragraphs) {
@@ -659,8 +662,8 @@ std::shared_ptr<TextBlock> BuildTextBlockFromPhrases(std::vector<std::shared_ptr
         word.separator = MakeSeparator(word.parts.back().phrase, 0, nullptr);
         paragraph.words.push_back(std::move(word));
     }
-    auto block = std::make_shared<TextBlock>(
-        Math::Point(united.x1, united.y2), united.x2 - united.x1, rotation, parts.mirrored);
+    auto block =
+        std::make_shared<TextBlock>(Math::Point(united.x1, united.y2), united.x2 - united.x1, rotation, parts.mirrored);
     block->paragraphs.push_back(std::move(paragraph));
     block->Layout(false);
     return block;

@@ -74,7 +74,8 @@ struct TextExtractionParagraph {
 };
 
 // Top edge highest first, then left edge leftmost first.
-bool CompareRunsReadingOrder(const std::shared_ptr<PhrasesStoreWrapper>& a, const std::shared_ptr<PhrasesStoreWrapper>& b);
+bool CompareRunsReadingOrder(const std::shared_ptr<PhrasesStoreWrapper>& a,
+    const std::shared_ptr<PhrasesStoreWrapper>& b);
 bool CompareRunsLeft(const std::shared_ptr<PhrasesStoreWrapper>& a, const std::shared_ptr<PhrasesStoreWrapper>& b);
 // Some run of the sorted list overlaps the rectangle.
 bool AnyRunIntersects(const TextRunList& runs, const Math::Rectangle& rectangle);
@@ -118,14 +119,14 @@ private:
 };
 
 // The words of a line's phrases: every phrase is first split at its spaces.
-std::vector<TextWord> BuildWords(
-    std::vector<std::shared_ptr<CPhrase>> phrases, float baseline, SpaceCodeCache* cache = nullptr);
+std::vector<TextWord> BuildWords(std::vector<std::shared_ptr<CPhrase>> phrases, float baseline,
+    SpaceCodeCache* cache = nullptr);
 // The laid-out width of the words, separators between them included.
 float MeasureLine(const std::vector<TextWord>& words);
 
 // A block of the paragraphs, laid out once without notification.
-std::shared_ptr<TextBlock> BuildExtractedTextBlock(const Math::Point& origin, float width, float rotation,
-    bool flipped, std::vector<TextExtractionParagraph> paragraphs);
+std::shared_ptr<TextBlock> BuildExtractedTextBlock(const Math::Point& origin, float width, float rotation, bool flipped,
+    std::vector<TextExtractionParagraph> paragraphs);
 
 // One block holding the phrases in reading order as one paragraph (used
 // when blocks are merged).

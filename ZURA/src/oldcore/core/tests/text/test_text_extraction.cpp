@@ -32,12 +32,13 @@ bool Has(const std::vector<std::string>& lines, const std::string& line)
 
 TEST(TextExtraction, PaginationArtifactsOfTheSkippedKindsAreLeftOut)
 {
-    TextDocument document({"/Artifact <</Type /Pagination /Subtype /Watermark>> BDC BT /F1 12 Tf 100 700 Td (Watermark) Tj ET EMC\n"
-                           "/Artifact <</Type /Pagination /Subtype /Header>> BDC BT /F1 12 Tf 100 650 Td (Heading) Tj ET EMC\n"
-                           "/Artifact <</Type /Pagination /Subtype /Footer>> BDC BT /F1 12 Tf 100 600 Td (Footing) Tj ET EMC\n"
-                           "/Artifact <</Type /Pagination>> BDC BT /F1 12 Tf 100 550 Td (Untyped) Tj ET EMC\n"
-                           "/Span <</Type /Pagination /Subtype /Header>> BDC BT /F1 12 Tf 100 500 Td (Spanned) Tj ET EMC\n"
-                           "BT /F1 12 Tf 100 450 Td (Body) Tj ET"});
+    TextDocument document(
+        {"/Artifact <</Type /Pagination /Subtype /Watermark>> BDC BT /F1 12 Tf 100 700 Td (Watermark) Tj ET EMC\n"
+         "/Artifact <</Type /Pagination /Subtype /Header>> BDC BT /F1 12 Tf 100 650 Td (Heading) Tj ET EMC\n"
+         "/Artifact <</Type /Pagination /Subtype /Footer>> BDC BT /F1 12 Tf 100 600 Td (Footing) Tj ET EMC\n"
+         "/Artifact <</Type /Pagination>> BDC BT /F1 12 Tf 100 550 Td (Untyped) Tj ET EMC\n"
+         "/Span <</Type /Pagination /Subtype /Header>> BDC BT /F1 12 Tf 100 500 Td (Spanned) Tj ET EMC\n"
+         "BT /F1 12 Tf 100 450 Td (Body) Tj ET"});
     ASSERT_TRUE(document.Opened());
     const auto lines = PageLines(document.Blocks(0));
     EXPECT_FALSE(Has(lines, "Watermark"));
@@ -71,7 +72,8 @@ TEST(TextExtraction, PaginationArtifactTest)
         if (c.subtype)
             properties.Set("Subtype", PDFObjectName(c.subtype));
         const BDCElement element(c.tag, &properties);
-        EXPECT_EQ(IsPaginationArtifact(element), c.skipped) << c.tag << ' ' << c.type << ' ' << (c.subtype ? c.subtype : "-");
+        EXPECT_EQ(IsPaginationArtifact(element), c.skipped)
+            << c.tag << ' ' << c.type << ' ' << (c.subtype ? c.subtype : "-");
     }
     // A subtype that is a string, not a name, and properties named in the
     // resources are not read as artifacts of a skipped kind.
@@ -184,8 +186,9 @@ TEST(TextExtraction, FormsCarryTheirOwnBlocks)
     writer.Object(2, "<</Type/Pages/Count 1/Kids[3 0 R]/MediaBox[0 0 612 792]>>");
     writer.Object(3, "<</Type/Page/Parent 2 0 R/Contents 4 0 R/Resources<</XObject<</X1 5 0 R>>/Font<</F1 6 0 R>>>>>>");
     writer.Object(4, texttest::Stream("BT /F1 12 Tf 100 700 Td (Page) Tj ET /X1 Do"));
-    writer.Object(5, "<</Type/XObject/Subtype/Form/BBox[0 0 200 200]/Resources<</Font<</F1 6 0 R>>>>/Length 36>>stream\n"
-                     "BT /F1 12 Tf 10 10 Td (Form) Tj ET\nendstream");
+    writer.Object(5,
+        "<</Type/XObject/Subtype/Form/BBox[0 0 200 200]/Resources<</Font<</F1 6 0 R>>>>/Length 36>>stream\n"
+        "BT /F1 12 Tf 10 10 Td (Form) Tj ET\nendstream");
     writer.Object(6, "<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>");
     loadertest::TempDir dir;
     const auto path = dir.Path() / "form.pdf";

@@ -60,7 +60,8 @@ std::vector<PopplerWord> PopplerWords(const std::string& path, int page)
         + " " + Quote(path) + " - 2>/dev/null");
     EXPECT_EQ(status, 0);
     std::vector<PopplerWord> words;
-    static const std::regex word(R"re(<word xMin="([-\d.]+)" yMin="([-\d.]+)" xMax="([-\d.]+)" yMax="([-\d.]+)">([^<]*)</word>)re");
+    static const std::regex
+        word(R"re(<word xMin="([-\d.]+)" yMin="([-\d.]+)" xMax="([-\d.]+)" yMax="([-\d.]+)">([^<]*)</word>)re");
     for (auto it = std::sregex_iterator(html.begin(), html.end(), word); it != std::sregex_iterator(); ++it) {
         words.push_back({std::stof((*it)[1]), std::stof((*it)[2]), std::stof((*it)[3]), std::stof((*it)[4]),
             Unescape((*it)[5].str())});
@@ -103,7 +104,8 @@ TEST(TextOracle, TwoColumnsGiveTheBlocksPopplerGives)
     writer.Object(2, "<</Type/Pages/Count 2/Kids[10 0 R 12 0 R]/MediaBox[0 0 612 792]>>");
     writer.Object(4, "<</Type/Font/Subtype/Type1/BaseFont/Times-Roman/Encoding/WinAnsiEncoding>>");
     for (int page = 0; page < 2; ++page) {
-        writer.Object(10 + 2 * page, "<</Type/Page/Parent 2 0 R/Contents " + std::to_string(11 + 2 * page)
+        writer.Object(10 + 2 * page,
+            "<</Type/Page/Parent 2 0 R/Contents " + std::to_string(11 + 2 * page)
                 + " 0 R/Resources<</Font<</F2 4 0 R>>>>>>");
         writer.Object(11 + 2 * page, texttest::Stream(pages[static_cast<std::size_t>(page)]));
     }
@@ -138,7 +140,8 @@ TEST(TextOracle, NearPointAtPopplerWordCentresLiesInThatWord)
             try {
                 const CharIterator at = CharIterator::MakeNearPoint(pages, page - 1, centre);
                 const std::string ours = WStringToUtf8(at.GetWord().GetPartsText());
-                if (ours == word.text || ours.find(word.text) != std::string::npos || word.text.find(ours) != std::string::npos)
+                if (ours == word.text || ours.find(word.text) != std::string::npos
+                    || word.text.find(ours) != std::string::npos)
                     ++inside;
             } catch (const CharIterator::HitTestException&) {
             }

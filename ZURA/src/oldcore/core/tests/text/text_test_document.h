@@ -35,17 +35,20 @@ public:
         for (int i = 0; i < count; ++i)
             kids += std::to_string(10 + 2 * i) + " 0 R ";
         writer.Object(1, "<</Type/Catalog/Pages 2 0 R>>");
-        writer.Object(2, "<</Type/Pages/Count " + std::to_string(count) + "/Kids[" + kids + "]/MediaBox[0 0 612 792]>>");
+        writer.Object(2,
+            "<</Type/Pages/Count " + std::to_string(count) + "/Kids[" + kids + "]/MediaBox[0 0 612 792]>>");
         writer.Object(3, "<</Type/Font/Subtype/Type1/BaseFont/Helvetica/Encoding/WinAnsiEncoding>>");
         writer.Object(4, "<</Type/Font/Subtype/Type1/BaseFont/Times-Roman/Encoding/WinAnsiEncoding>>");
         writer.Object(5, "<</Type/Font/Subtype/Type1/BaseFont/Helvetica/ToUnicode 6 0 R>>");
-        writer.Object(6, Stream("/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
-                                "/CMapName /Test def 1 begincodespacerange <00> <FF> endcodespacerange\n"
-                                "2 beginbfchar <41> <D835DC00> <42> <0042> endbfchar\n"
-                                "endcmap CMapName currentdict /CMap defineresource pop end end"));
+        writer.Object(6,
+            Stream("/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+                   "/CMapName /Test def 1 begincodespacerange <00> <FF> endcodespacerange\n"
+                   "2 beginbfchar <41> <D835DC00> <42> <0042> endbfchar\n"
+                   "endcmap CMapName currentdict /CMap defineresource pop end end"));
         for (int i = 0; i < count; ++i) {
             const int page = 10 + 2 * i;
-            writer.Object(page, "<</Type/Page/Parent 2 0 R/Contents " + std::to_string(page + 1)
+            writer.Object(page,
+                "<</Type/Page/Parent 2 0 R/Contents " + std::to_string(page + 1)
                     + " 0 R/Resources<</Font<</F1 3 0 R/F2 4 0 R/F3 5 0 R>>>>>>");
             writer.Object(page + 1, Stream(contents[static_cast<std::size_t>(i)]));
         }
@@ -80,7 +83,8 @@ inline std::vector<std::string> BlockLines(const Core::TextBlock& block)
     for (const auto& paragraph : block.paragraphs) {
         for (std::size_t line = 0; line < paragraph.lineStarts.size(); ++line) {
             std::string text;
-            for (std::size_t w = static_cast<std::size_t>(paragraph.lineStarts[line]); w < paragraph.LineEnd(line); ++w) {
+            for (std::size_t w = static_cast<std::size_t>(paragraph.lineStarts[line]); w < paragraph.LineEnd(line);
+                 ++w) {
                 if (!paragraph.words[w].HasParts())
                     continue;
                 if (!text.empty())
