@@ -121,19 +121,6 @@ void ForEachAnnotationPhrase(const Core::PDFPage& page, Core::PDFFile& file, Cor
     }
 }
 
-// Page numbers from 1, or every page for "all".
-std::vector<int32_t> ParsePages(const std::string& text, ProbeDocument& document)
-{
-    std::vector<int32_t> pages;
-    if (text == "all") {
-        for (int32_t page = 1; page <= document.GetPageCount(); ++page)
-            pages.push_back(page);
-        return pages;
-    }
-    pages.push_back(ParsePageNumber(text, document, "PAGE must be a page number from 1 or all"));
-    return pages;
-}
-
 // Builds each page's content in turn and hands its phrases on; the page's
 // elements and resources go before the next page is built.
 int ForEachPagePhrase(const std::vector<std::string>& args, const std::function<void(const Core::CPhrase&)>& visit)
@@ -145,7 +132,7 @@ int ForEachPagePhrase(const std::vector<std::string>& args, const std::function<
     // so that the fonts pages share are read once, as a viewer's font cache
     // keeps them; each page's elements go as soon as it is printed.
     std::shared_ptr<Core::PageRepository> previous;
-    for (const int32_t page : ParsePages(parsed.positional[1], *document)) {
+    for (const int32_t page : ParsePageList(parsed.positional[1], *document)) {
         const Core::PDFPage& leaf = document->PageObject(page - 1);
         std::shared_ptr<Core::PageRepository> resources =
             MakePageResources(*document, PageResourceDictionary(leaf, file));
@@ -244,18 +231,8 @@ int RunText(const std::vector<std::string>& args)
     const Arguments parsed = ParseFileAndPage(args);
     std::unique_ptr<ProbeDocument> document = OpenDocument(parsed.positional[0], parsed.password);
     Core::PDFFile& file = document->GetFile();
-    Core::DocumentPages& pages = document->Pages().GetDocumentPages();
     std::string out;
-    // The page before stays loaded until the next one is, so that the fonts
-    // pages share are read once.
-    std::shared_ptr<Core::Page> previous;
-    for (const int32_t number : ParsePages(parsed.positional[1], *document)) {
-        const std::shared_ptr<Core::Page> page = pages.GetPage(number - 1);
-        if (previous)
-            previous->Unload();
-        previous = page;
-        if (!page)
-            continue;
+    ForEachLoadedPage(*document, parsed.positional[1], [&](int32_t, const std::shared_ptr<Core::Page>& page) {
         out.clear();
         PrintBlocks(*page, out);
         {
@@ -280,7 +257,7 @@ int RunText(const std::vector<std::string>& args)
             }
         }
         std::cout << out;
-    }
+    });
     return 0;
 }
 

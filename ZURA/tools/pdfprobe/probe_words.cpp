@@ -114,32 +114,16 @@ int RunWords(const std::vector<std::string>& args)
     }
     const Arguments parsed = ParseFileAndPage(rest);
     std::unique_ptr<ProbeDocument> document = OpenDocument(parsed.positional[0], parsed.password);
-    std::vector<int32_t> numbers;
-    if (parsed.positional[1] == "all") {
-        for (int32_t page = 1; page <= document->GetPageCount(); ++page)
-            numbers.push_back(page);
-    } else {
-        numbers.push_back(ParsePageNumber(parsed.positional[1], *document, "PAGE must be a page number from 1 or all"));
-    }
     Core::DocumentPages& pages = document->Pages().GetDocumentPages();
     std::string out;
-    // The page before stays loaded until the next one is: the fonts pages
-    // share are then read once, as a viewer's font cache keeps them.
-    std::shared_ptr<Core::Page> previous;
-    for (const int32_t number : numbers) {
-        const std::shared_ptr<Core::Page> page = pages.GetPage(number - 1);
-        if (previous)
-            previous->Unload();
-        previous = page;
-        if (!page)
-            continue;
+    ForEachLoadedPage(*document, parsed.positional[1], [&](int32_t number, const std::shared_ptr<Core::Page>& page) {
         out.clear();
         if (characters)
             PrintPageCharacters(pages, number, out);
         for (std::size_t b = 0; !characters && b < page->GetTextBlockCount(); ++b)
             PrintBlockWords(number, static_cast<int>(b), *page->GetTextBlock(b), out);
         std::cout << out;
-    }
+    });
     return 0;
 }
 

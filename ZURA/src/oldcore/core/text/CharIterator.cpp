@@ -493,25 +493,7 @@ CharIterator CharIterator::GetPrevLine() const
         end = target.GetWordCount();
     }
     target.m_word = end - 1;
-    CharIterator start = target.GetLineStart();
-    CharIterator best = start;
-    float bestDistance = std::fabs(reference - best.CharBox().x1);
-    for (CharIterator walk = start; walk.m_word < end;) {
-        const float distance = std::fabs(reference - walk.CharBox().x1);
-        if (distance < bestDistance) {
-            best = walk;
-            bestDistance = distance;
-        }
-        if (walk.m_part == walk.GetPartSlots() - 1) {
-            ++walk.m_word;
-            walk.m_part = 0;
-            walk.m_character = 0;
-        } else if (++walk.m_character >= walk.GetCharacterCount()) {
-            ++walk.m_part;
-            walk.m_character = 0;
-        }
-    }
-    return best;
+    return target.GetLineStart().NearestBefore(end, reference);
 }
 
 CharIterator CharIterator::GetNextLine() const
@@ -529,10 +511,14 @@ CharIterator CharIterator::GetNextLine() const
             return MakeEndDoc(*m_pages);
         target.m_word = 0;
     }
-    const int end = target.GetLineEnd().m_word + 1;
-    CharIterator best = target;
+    return target.NearestBefore(target.GetLineEnd().m_word + 1, reference);
+}
+
+CharIterator CharIterator::NearestBefore(int endWord, float reference) const
+{
+    CharIterator best = *this;
     float bestDistance = std::fabs(reference - best.CharBox().x1);
-    for (CharIterator walk = target; walk.m_word < end;) {
+    for (CharIterator walk = *this; walk.m_word < endWord;) {
         const float distance = std::fabs(reference - walk.CharBox().x1);
         if (distance < bestDistance) {
             best = walk;

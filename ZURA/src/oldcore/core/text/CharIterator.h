@@ -127,6 +127,9 @@ private:
     bool IsAtBegin() const;
     // The character box in block space, for hit tests.
     Math::Rectangle CharBox() const;
+    // From here to the words before endWord of the paragraph: the first
+    // position whose box's left edge is nearest the reference x.
+    CharIterator NearestBefore(int endWord, float reference) const;
 
     DocumentPages* m_pages = nullptr;
     int m_page = 0;

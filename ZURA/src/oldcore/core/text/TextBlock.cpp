@@ -150,36 +150,29 @@ std::pair<float, float> TextWord::Measure() const
 
 float TextWord::GetAscent() const
 {
-    float ascent = 0;
-    bool first = true;
-    const auto take = [&](const std::shared_ptr<CPhrase>& phrase, float rise) {
-        if (!phrase)
-            return;
-        const float value = rise + VerticalExtent(*phrase, true);
-        ascent = first ? value : std::max(ascent, value);
-        first = false;
-    };
-    take(separator.character.phrase, separator.rise);
-    for (const TextWordPart& part : parts)
-        take(part.phrase, part.rise);
-    return ascent;
+    return Extreme(true);
 }
 
 float TextWord::GetDescent() const
 {
-    float descent = 0;
+    return Extreme(false);
+}
+
+float TextWord::Extreme(bool ascent) const
+{
+    float extreme = 0;
     bool first = true;
     const auto take = [&](const std::shared_ptr<CPhrase>& phrase, float rise) {
         if (!phrase)
             return;
-        const float value = rise + VerticalExtent(*phrase, false);
-        descent = first ? value : std::min(descent, value);
+        const float value = rise + VerticalExtent(*phrase, ascent);
+        extreme = first ? value : ascent ? std::max(extreme, value) : std::min(extreme, value);
         first = false;
     };
     take(separator.character.phrase, separator.rise);
     for (const TextWordPart& part : parts)
         take(part.phrase, part.rise);
-    return descent;
+    return extreme;
 }
 
 Math::Rectangle TextWord::GetBBox() const
@@ -244,15 +237,7 @@ std::u16string TextWord::GetText() const
 TextParagraph TextParagraph::CopyAttributes(const TextParagraph& source)
 {
     TextParagraph copy;
-    copy.x = source.x;
-    copy.y = source.y;
-    copy.spaceBefore = source.spaceBefore;
-    copy.leftIndent = source.leftIndent;
-    copy.rightIndent = source.rightIndent;
-    copy.firstLineIndent = source.firstLineIndent;
-    copy.lineSpacingMode = source.lineSpacingMode;
-    copy.lineSpacing = source.lineSpacing;
-    copy.alignment = source.alignment;
+    CopyParagraphAttributes(source, copy);
     return copy;
 }
 

@@ -92,6 +92,10 @@ public:
 
     std::vector<TextWordPart> parts;
     TextLocation separator;
+
+private:
+    // The highest top (ascent) or lowest bottom over the separator and parts.
+    float Extreme(bool ascent) const;
 };
 
 // The result of filling one line.
@@ -105,6 +109,22 @@ struct TextLineMetrics {
 // Paragraph attributes a new paragraph starts with.
 constexpr std::int32_t kDefaultLineSpacingMode = 0;
 constexpr float kDefaultLineSpacing = 1.0f;
+
+// Copies the paragraph attributes (position, spacing, indents, alignment)
+// between paragraph records of the model and of its builders.
+template <class From, class To>
+void CopyParagraphAttributes(const From& from, To& to)
+{
+    to.x = from.x;
+    to.y = from.y;
+    to.spaceBefore = from.spaceBefore;
+    to.leftIndent = from.leftIndent;
+    to.rightIndent = from.rightIndent;
+    to.firstLineIndent = from.firstLineIndent;
+    to.lineSpacingMode = from.lineSpacingMode;
+    to.lineSpacing = from.lineSpacing;
+    to.alignment = from.alignment;
+}
 
 class TextParagraph {
 public:

@@ -127,15 +127,7 @@ TextWord BuildWord(std::vector<std::shared_ptr<CPhrase>>& phrases, std::size_t& 
 TextParagraph ToTextParagraph(TextExtractionParagraph&& source)
 {
     TextParagraph paragraph;
-    paragraph.x = source.x;
-    paragraph.y = source.y;
-    paragraph.spaceBefore = source.spaceBefore;
-    paragraph.leftIndent = source.leftIndent;
-    paragraph.rightIndent = source.rightIndent;
-    paragraph.firstLineIndent = source.firstLineIndent;
-    paragraph.lineSpacingMode = source.lineSpacingMode;
-    paragraph.lineSpacing = source.lineSpacing;
-    paragraph.alignment = source.alignment;
+    CopyParagraphAttributes(source, paragraph);
     paragraph.words = std::move(source.firstLine.words);
     for (TextExtractionLine& line : source.lines) {
         paragraph.words.insert(paragraph.words.end(), std::make_move_iterator(line.words.begin()),

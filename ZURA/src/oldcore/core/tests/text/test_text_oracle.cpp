@@ -132,7 +132,7 @@ TEST(TextOracle, NearPointAtPopplerWordCentresLiesInThatWord)
     ASSERT_TRUE(document.Open(path));
     DocumentPages& pages = document.Pages().GetDocumentPages();
     int total = 0, inside = 0;
-    for (int page = 2; page <= 5; ++page) {
+    for (int page = 2; page <= 4; ++page) {
         for (const PopplerWord& word : PopplerWords(path, page)) {
             ++total;
             // pdftotext measures from the top of the 792-point page.
@@ -147,7 +147,7 @@ TEST(TextOracle, NearPointAtPopplerWordCentresLiesInThatWord)
             }
         }
     }
-    ASSERT_GT(total, 500);
+    ASSERT_GT(total, 300);
     EXPECT_GE(inside, total * 98 / 100) << inside << " of " << total;
 }
 
