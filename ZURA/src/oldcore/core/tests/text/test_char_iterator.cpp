@@ -176,6 +176,8 @@ TEST(CharIterator, HitTests)
     const CharIterator atItem = CharIterator::MakeAtItem(pages, 2, *phrase, 2);
     EXPECT_EQ(atItem.Dereference(), u'v');
     EXPECT_THROW(CharIterator::MakeAtItem(pages, 0, *phrase, 0), CharIterator::HitTestException);
+    // An index past the characters of the word's first part names nothing.
+    EXPECT_THROW(CharIterator::MakeAtItem(pages, 2, *phrase, 4), CharIterator::HitTestException);
     // Left edges of "five" near 400, 403.3, 406 and 412: 410 is nearest "e".
     const CharIterator near = CharIterator::MakeNearPointInItem(pages, 2, *phrase, {410, 304});
     EXPECT_EQ(near.GetBlockIndex(), 1);
