@@ -22,6 +22,13 @@ namespace {
 // would take every line for a block of its own.
 constexpr float kNextLineReach = 0.75f;
 
+// How far below a line's baseline a run's baseline may lie and still join
+// the line, in the run's heights. Lowered letters inside a word (the E of
+// the TeX and LaTeX logos sits half an ex down) lie a quarter of their
+// height below it; raised runs keep the narrower fifth, so that
+// superscripts stay out of the line.
+constexpr float kLoweredReach = 0.3f;
+
 Math::Rectangle UnionOf(const Math::Rectangle& a, const Math::Rectangle& b)
 {
     return {std::min(a.x1, b.x1), std::min(a.y1, b.y1), std::max(a.x2, b.x2), std::max(a.y2, b.y2)};
@@ -439,7 +446,7 @@ TextExtractionLine TextBlockAssembler::ExtractLine(TextRunList& runs, std::size_
     for (std::size_t i = 0; i < runs.size();) {
         const PhrasesStoreWrapper& run = *runs[i];
         const float h = run.GetBox().y2 - run.GetBox().y1;
-        if (line.baseline - 0.2f * h > run.GetMinBaseline())
+        if (line.baseline - kLoweredReach * h > run.GetMinBaseline())
             break;
         if (run.GetMaxBaseline() > line.baseline + 0.2f * h) {
             ++i;

@@ -118,6 +118,16 @@ TEST(TextExtraction, SuperscriptIsNotMergedIntoItsLine)
     EXPECT_TRUE(Has(lines, "2")) << ::testing::PrintToString(lines);
 }
 
+TEST(TextExtraction, LoweredLetterJoinsItsWord)
+{
+    // The TeX logo: an E set half an ex below its line, kerned into T and X.
+    TextDocument document({"BT /F2 10 Tf 100 700 Td (T) Tj ET BT /F2 10 Tf 105.5 697.85 Td (E) Tj ET\n"
+                           "BT /F2 10 Tf 111 700 Td (X) Tj ET BT /F2 10 Tf 122 700 Td (book) Tj ET"});
+    ASSERT_TRUE(document.Opened());
+    const auto lines = PageLines(document.Blocks(0));
+    EXPECT_EQ(lines, std::vector<std::string>{"TEX book"});
+}
+
 TEST(TextExtraction, WordsSplitAtSpacesAndAtGapsWiderThanAQuarterSpace)
 {
     // Helvetica's space is 2.78 at 10 points: a gap of 0.5 keeps "ab" and
