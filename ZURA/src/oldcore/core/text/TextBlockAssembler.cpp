@@ -442,18 +442,24 @@ TextExtractionLine TextBlockAssembler::ExtractLine(TextRunList& runs, std::size_
     line.phrases = first->GetPhrases();
     line.baseline = first->GetFirstBaseline();
 
+    // The runs on the line's baseline become candidates; the others keep
+    // their order. One pass: a page may hold thousands of runs.
     TextRunList candidates;
-    for (std::size_t i = 0; i < runs.size();) {
-        const PhrasesStoreWrapper& run = *runs[i];
+    TextRunList kept;
+    std::size_t scanned = 0;
+    for (; scanned < runs.size(); ++scanned) {
+        const PhrasesStoreWrapper& run = *runs[scanned];
         const float h = run.GetBox().y2 - run.GetBox().y1;
         if (line.baseline - kLoweredReach * h > run.GetMinBaseline())
             break;
-        if (run.GetMaxBaseline() > line.baseline + 0.2f * h) {
-            ++i;
-            continue;
-        }
-        candidates.push_back(runs[i]);
-        runs.erase(runs.begin() + static_cast<std::ptrdiff_t>(i));
+        if (run.GetMaxBaseline() > line.baseline + 0.2f * h)
+            kept.push_back(runs[scanned]);
+        else
+            candidates.push_back(runs[scanned]);
+    }
+    if (!candidates.empty()) {
+        kept.insert(kept.end(), runs.begin() + static_cast<std::ptrdiff_t>(scanned), runs.end());
+        runs.swap(kept);
     }
     std::stable_sort(candidates.begin(), candidates.end(), CompareRunsLeft);
 
@@ -471,8 +477,11 @@ TextExtractionLine TextBlockAssembler::ExtractLine(TextRunList& runs, std::size_
         candidates.erase(candidates.begin() + right);
     }
     if (!candidates.empty()) {
+        // Back among the sorted runs, as a stable sort of both would put them.
+        std::stable_sort(candidates.begin(), candidates.end(), CompareRunsReadingOrder);
+        const auto middle = static_cast<std::ptrdiff_t>(runs.size());
         runs.insert(runs.end(), candidates.begin(), candidates.end());
-        std::stable_sort(runs.begin(), runs.end(), CompareRunsReadingOrder);
+        std::inplace_merge(runs.begin(), runs.begin() + middle, runs.end(), CompareRunsReadingOrder);
     }
     line.words = BuildWords(line.phrases, line.baseline, &m_spaceCodes);
     line.right = line.box.x1 + MeasureLine(line.words);
