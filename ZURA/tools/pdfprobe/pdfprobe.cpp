@@ -46,6 +46,7 @@ const Subcommand kSubcommands[] = {
     {"colour", "colour FILE PAGE [--password PW]", pdfprobe::RunColour},
     {"text", "text FILE PAGE|all [--password PW]", pdfprobe::RunText},
     {"glyphs", "glyphs FILE PAGE|all [--password PW] [--ids]", pdfprobe::RunGlyphs},
+    {"words", "words FILE PAGE|all [--password PW] [--chars]", pdfprobe::RunWords},
     {"face", "face FONTFILE", pdfprobe::RunFace},
     {"fonts", "fonts FILE [--password PW]", pdfprobe::RunFonts},
     {"findfont", "findfont NAME [--char C] [--folder DIR]...", pdfprobe::RunFindFont},

@@ -11,7 +11,9 @@
 #include "base/CoreStrings.h"
 #include "cos/PDFObjectWrapper.h"
 #include "resources/PageRepository.h"
+#include "pages/DocumentPages.h"
 #include "pages/PDFPage.h"
+#include "pages/Page.h"
 #include "cos/PDFObject.h"
 
 #include <algorithm>
@@ -78,6 +80,33 @@ int32_t ParsePageNumber(const std::string& text, ProbeDocument& document, const 
         throw UsageError(usage);
     CheckPageInDocument(document, page);
     return page;
+}
+
+std::vector<int32_t> ParsePageList(const std::string& text, ProbeDocument& document)
+{
+    std::vector<int32_t> pages;
+    if (text == "all") {
+        for (int32_t page = 1; page <= document.GetPageCount(); ++page)
+            pages.push_back(page);
+        return pages;
+    }
+    pages.push_back(ParsePageNumber(text, document, "PAGE must be a page number from 1 or all"));
+    return pages;
+}
+
+void ForEachLoadedPage(ProbeDocument& document, const std::string& pages,
+    const std::function<void(int32_t number, const std::shared_ptr<Core::Page>& page)>& visit)
+{
+    Core::DocumentPages& list = document.Pages().GetDocumentPages();
+    std::shared_ptr<Core::Page> previous;
+    for (const int32_t number : ParsePageList(pages, document)) {
+        const std::shared_ptr<Core::Page> page = list.GetPage(number - 1);
+        if (previous)
+            previous->Unload();
+        previous = page;
+        if (page)
+            visit(number, page);
+    }
 }
 
 Arguments ParseFileAndPage(const std::vector<std::string>& args)

@@ -6,12 +6,14 @@
 
 #include "document/Document.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace Core {
+class Page;
 class PageRepository;
 class PDFObjectDictionary;
 class PDFPage;
@@ -57,6 +59,16 @@ void CheckPageInDocument(ProbeDocument& document, int32_t number);
 // `usage`) of the document (else CheckPageInDocument's ProbeError).
 int32_t ParsePageNumber(const std::string& text, ProbeDocument& document,
     const char* usage = "PAGE must be a page number from 1");
+
+// PAGE of a command line: a page number from 1 or "all" for every page.
+std::vector<int32_t> ParsePageList(const std::string& text, ProbeDocument& document);
+
+// Loads the pages of ParsePageList in turn (content and text blocks) and
+// hands each on with its number from 1. The page before stays loaded until
+// the next one is, so that the fonts pages share are read once, as a
+// viewer's font cache keeps them; then it is let go.
+void ForEachLoadedPage(ProbeDocument& document, const std::string& pages,
+    const std::function<void(int32_t number, const std::shared_ptr<Core::Page>& page)>& visit);
 
 // "FILE PAGE [--password PW]".
 Arguments ParseFileAndPage(const std::vector<std::string>& args);

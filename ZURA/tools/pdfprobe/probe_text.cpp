@@ -1,7 +1,10 @@
-// pdfprobe text FILE PAGE [--password PW]: the Unicode text of the page's
-// phrases in content order, one phrase a line (characters the font maps to
-// nothing, and control characters, are left out). PAGE is a page number from 1 or "all" for every
-// page in turn, each page's content being let go after it is printed.
+// pdfprobe text FILE PAGE [--password PW]: the text of the blocks the page
+// carries once loaded, in reading order, one line of a block a line, its
+// words joined by one space (characters the font maps to nothing, and
+// control characters, are left out). The blocks of the form XObjects the
+// page draws follow the page's own, then those of the appearances of the
+// annotations a viewer shows. PAGE is a page number from 1 or "all" for
+// every page in turn, each page being let go after it is printed.
 // pdfprobe glyphs FILE PAGE [--password PW] [--ids]: one line per shown
 // character: its Unicode text (U+FFFD when the font maps it to none or to a
 // control character), then x and y of
@@ -33,7 +36,10 @@
 #include "resources/PageRepository.h"
 #include "resources/Repository.h"
 #include "graphics/XObject.h"
+#include "pages/DocumentPages.h"
 #include "pages/PDFPage.h"
+#include "pages/Page.h"
+#include "text/TextBlock.h"
 
 #include <cstdio>
 #include <functional>
@@ -115,19 +121,6 @@ void ForEachAnnotationPhrase(const Core::PDFPage& page, Core::PDFFile& file, Cor
     }
 }
 
-// Page numbers from 1, or every page for "all".
-std::vector<int32_t> ParsePages(const std::string& text, ProbeDocument& document)
-{
-    std::vector<int32_t> pages;
-    if (text == "all") {
-        for (int32_t page = 1; page <= document.GetPageCount(); ++page)
-            pages.push_back(page);
-        return pages;
-    }
-    pages.push_back(ParsePageNumber(text, document, "PAGE must be a page number from 1 or all"));
-    return pages;
-}
-
 // Builds each page's content in turn and hands its phrases on; the page's
 // elements and resources go before the next page is built.
 int ForEachPagePhrase(const std::vector<std::string>& args, const std::function<void(const Core::CPhrase&)>& visit)
@@ -139,7 +132,7 @@ int ForEachPagePhrase(const std::vector<std::string>& args, const std::function<
     // so that the fonts pages share are read once, as a viewer's font cache
     // keeps them; each page's elements go as soon as it is printed.
     std::shared_ptr<Core::PageRepository> previous;
-    for (const int32_t page : ParsePages(parsed.positional[1], *document)) {
+    for (const int32_t page : ParsePageList(parsed.positional[1], *document)) {
         const Core::PDFPage& leaf = document->PageObject(page - 1);
         std::shared_ptr<Core::PageRepository> resources =
             MakePageResources(*document, PageResourceDictionary(leaf, file));
@@ -159,29 +152,113 @@ int ForEachPagePhrase(const std::vector<std::string>& args, const std::function<
 
 } // namespace
 
+namespace {
+
+// The readable characters of a word: what the text model reads for each
+// (ToUnicode sequences whole), without characters the font maps to nothing
+// and without control characters.
+std::u16string ReadableText(const Core::TextWord& word)
+{
+    std::u16string text;
+    for (const auto& part : word.parts) {
+        for (const auto& character : part.characters) {
+            if (character.phrase->GetSymbols()[character.index]->unicode == 0)
+                continue;
+            std::u16string one;
+            Core::AppendSymbolText(one, *character.phrase, character.index);
+            for (char16_t unit : one) {
+                if (!IsControl(unit))
+                    text.push_back(unit);
+            }
+        }
+    }
+    return text;
+}
+
+template <class Holder>
+void PrintBlocks(const Holder& holder, std::string& out)
+{
+    for (std::size_t b = 0; b < holder.GetTextBlockCount(); ++b) {
+        for (const auto& paragraph : holder.GetTextBlock(b)->paragraphs) {
+            for (std::size_t line = 0; line < paragraph.lineStarts.size(); ++line) {
+                std::u16string text;
+                for (std::size_t w = static_cast<std::size_t>(paragraph.lineStarts[line]); w < paragraph.LineEnd(line);
+                     ++w) {
+                    const std::u16string word = ReadableText(paragraph.words[w]);
+                    if (word.empty())
+                        continue;
+                    if (!text.empty())
+                        text += u' ';
+                    text += word;
+                }
+                out += Core::WStringToUtf8(text);
+                out += '\n';
+            }
+        }
+    }
+}
+
+// The blocks of the forms the elements draw, in drawing order, and of the
+// forms those draw.
+void PrintFormBlocks(const Core::PageElementList& elements, std::string& out, int depth = 0)
+{
+    for (const auto& element : elements) {
+        switch (element->GetType()) {
+        case Core::PageElementType::Sequence:
+        case Core::PageElementType::BMC:
+        case Core::PageElementType::BDC:
+            PrintFormBlocks(static_cast<const Core::PageElementSequence&>(*element).GetChildren(), out, depth);
+            break;
+        case Core::PageElementType::RasterImage: {
+            const auto& xobject = static_cast<const Core::RasterImage&>(*element).GetXObject();
+            const auto* form = dynamic_cast<const Core::XObjectForm*>(xobject.get());
+            if (form && depth < kMaxFormDepth) {
+                PrintBlocks(*form, out);
+                if (form->GetContent())
+                    PrintFormBlocks(form->GetContent()->GetChildren(), out, depth + 1);
+            }
+            break;
+        }
+        default: break;
+        }
+    }
+}
+
+} // namespace
+
 int RunText(const std::vector<std::string>& args)
 {
-    std::string line;
-    return ForEachPagePhrase(args, [&](const Core::CPhrase& phrase) {
-        line.clear();
-        // A symbol keeps one UTF-16 unit; the ToUnicode map may give more
-        // (a ligature, a character outside the basic plane).
-        const auto& font = phrase.GetTextState().font.font;
-        const Core::FontCMap* toUnicode = font ? font->GetToUnicode() : nullptr;
-        for (const auto& symbol : phrase.GetSymbols()) {
-            if (toUnicode) {
-                const std::u16string text = toUnicode->UnicodeForCode(symbol->code);
-                if (text.size() > 1 && !IsControl(text[0])) {
-                    line += Core::WStringToUtf8(text);
+    const Arguments parsed = ParseFileAndPage(args);
+    std::unique_ptr<ProbeDocument> document = OpenDocument(parsed.positional[0], parsed.password);
+    Core::PDFFile& file = document->GetFile();
+    std::string out;
+    ForEachLoadedPage(*document, parsed.positional[1], [&](int32_t, const std::shared_ptr<Core::Page>& page) {
+        out.clear();
+        PrintBlocks(*page, out);
+        {
+            Core::SequenceReadLock content(page);
+            if (content.Get())
+                PrintFormBlocks(content->GetChildren(), out);
+        }
+        if (page->GetPageObject() && page->GetResources()) {
+            for (Core::PDFObject* appearance :
+                AnnotationAppearances(*page->GetPageObject(), file, Annotations::Shown)) {
+                if (!Core::PDFObjectCast<Core::PDFObjectReference>(appearance))
                     continue;
+                try {
+                    const auto form =
+                        std::dynamic_pointer_cast<Core::XObjectForm>(document->GetRepository()->GetXObject(appearance,
+                            page->GetResources()));
+                    if (form)
+                        PrintBlocks(*form, out);
+                } catch (const std::exception& e) {
+                    std::cerr << "pdfprobe: an annotation appearance: " << e.what() << '\n';
                 }
             }
-            if (!IsControl(symbol->unicode))
-                AppendUtf8(line, symbol->unicode);
         }
-        line += '\n';
-        std::cout << line;
+        std::cout << out;
     });
+    return 0;
 }
 
 int RunGlyphs(const std::vector<std::string>& args)

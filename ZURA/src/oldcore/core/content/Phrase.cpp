@@ -200,6 +200,11 @@ Math::Rectangle CPhrase::GetBBox() const
 Math::Matrix CPhrase::GetRenderingMatrix() const
 {
     const Math::Matrix& element = GetGraphicsState().matrix;
+    // Upright text without shear or mirroring is its own upright frame: the
+    // turn back is by 0 degrees. Most text is set so, and text extraction
+    // asks for the frame of every phrase many times.
+    if (element.b == 0 && element.c == 0 && element.a > 0 && element.d > 0)
+        return Math::Matrix(element.a, 0, 0, element.d, element.e, element.f);
     const Math::MatrixDecomposition parts = Decompose(element);
     return Math::Matrix(1, 0, -parts.shear, 1, 0, 0) * TurnedBack(element, parts);
 }

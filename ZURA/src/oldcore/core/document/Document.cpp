@@ -11,10 +11,15 @@
 #include "pages/PDFPageTree.h"
 #include "resource-cache/DocumentRepository.h"
 #include "resources/Repository.h"
+#include "text/ExceptNumberingTextExtractor.h"
 
 namespace Core {
 
-Document::Document() : m_file(&m_fileLock), m_navigation(m_file), m_pages(m_file, m_fileLock) {}
+Document::Document() : m_file(&m_fileLock), m_navigation(m_file), m_pages(m_file, m_fileLock)
+{
+    // Pages and forms of every document carry their text as blocks.
+    RegisterTextExtraction();
+}
 
 Document::~Document()
 {

@@ -355,8 +355,12 @@ void FontResource::UpdateGlyphDescription(const std::shared_ptr<PageRepository>&
 
 float FontResource::GetSpaceWidth()
 {
-    if (m_spaceWidth == 0)
+    // Looked up once: a font without a space answers 0 every time, and the
+    // lookup walks the font's whole encoding.
+    if (!m_spaceWidthKnown) {
         m_spaceWidth = GetWidth(GetCodeForUnicode(u' '));
+        m_spaceWidthKnown = true;
+    }
     return m_spaceWidth;
 }
 

@@ -154,6 +154,7 @@ protected:
     // 0 the embedded or built-in program, 1 an installed font, 2 a substitute.
     int m_programOrigin = 0;
     float m_spaceWidth = 0;
+    bool m_spaceWidthKnown = false;
 
 private:
     // What one-byte codes stand for, read from the font once: decoding a

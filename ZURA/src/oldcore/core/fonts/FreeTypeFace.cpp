@@ -187,6 +187,15 @@ std::shared_ptr<FreeTypeFace> CFree_Type::CreateFaceFromFile(const std::string& 
 FreeTypeFace::FreeTypeFace(std::shared_ptr<FreeTypeLibrary> library, FT_Face face)
     : m_library(std::move(library)), m_face(face)
 {
+    // The face's box does not change once it is open; measuring text asks
+    // for it for every phrase, and the FreeType lock is shared by every face.
+    FaceLock lock(FreeTypeMutex());
+    const FT_BBox& box = m_face->bbox;
+    const FT_UShort unitsPerEm = m_face->units_per_EM;
+    m_bbox = Math::Rectangle(static_cast<float>(ToThousandths(box.xMin, unitsPerEm)),
+        static_cast<float>(ToThousandths(box.yMin, unitsPerEm)),
+        static_cast<float>(ToThousandths(box.xMax, unitsPerEm)),
+        static_cast<float>(ToThousandths(box.yMax, unitsPerEm)));
 }
 
 FreeTypeFace::~FreeTypeFace()
@@ -557,14 +566,7 @@ bool FreeTypeFace::IsAllCap() const
 
 Math::Rectangle FreeTypeFace::GetBBox() const
 {
-    FaceLock lock(FreeTypeMutex());
-    const FT_BBox& box = m_face->bbox;
-    const FT_UShort unitsPerEm = m_face->units_per_EM;
-    Math::Rectangle result(static_cast<float>(ToThousandths(box.xMin, unitsPerEm)),
-        static_cast<float>(ToThousandths(box.yMin, unitsPerEm)),
-        static_cast<float>(ToThousandths(box.xMax, unitsPerEm)),
-        static_cast<float>(ToThousandths(box.yMax, unitsPerEm)));
-    return result;
+    return m_bbox;
 }
 
 int FreeTypeFace::GetUnitsPerEm() const

@@ -120,6 +120,7 @@ private:
 
     std::shared_ptr<FreeTypeLibrary> m_library;
     FT_FaceRec_* m_face;
+    Math::Rectangle m_bbox;
     FontNames m_names;
 };
 

@@ -11,6 +11,7 @@
 #include "graphics/Image.h"
 #include "graphics/ImageConversion.h"
 #include "graphics/InlineImage.h"
+#include "graphics/TextBlockBuildHook.h"
 #include "resources/PageRepository.h"
 #include "resources/Repository.h"
 #include "resources/SaveOptions.h"
@@ -540,8 +541,8 @@ void XObjectForm::DoLoad(PDFObject* object, Repository& repository, const std::s
     // is in the middle of loading this form).
     m_contentIncomplete = cmapMissing || unread || m_resources->HasUnloadedNames()
         || (m_resourcesInherited && context && context->HasFailedNames());
-    // The text blocks of the form are built by text extraction, which
-    // fills them when it visits the content; none are built here.
+    if (m_content)
+        TextBlockBuildHook::Run(*m_content, m_textBlocks);
     m_textBlocksBuilt = true;
 }
 

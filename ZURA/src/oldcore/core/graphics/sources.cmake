@@ -14,6 +14,7 @@ zura_core_sources(
   ImageEncoding.cpp
   InlineImage.cpp
   Shading.cpp
+  TextBlockBuildHook.cpp
   Pattern.cpp
   Resample.cpp
   XObject.cpp

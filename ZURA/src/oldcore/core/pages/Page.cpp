@@ -10,6 +10,7 @@
 #include "file/PDFFile.h"
 #include "resources/PageRepository.h"
 #include "resources/Repository.h"
+#include "graphics/TextBlockBuildHook.h"
 #include "graphics/WrittenState.h"
 #include "pages/PDFPage.h"
 #include "pages/PageLoader.h"
@@ -135,8 +136,8 @@ bool Page::ReadContent()
 
 void Page::BuildTextBlocks()
 {
-    // The text extractor fills the blocks from the content; until it is
-    // part of the core a page has no editable text.
+    if (m_content)
+        TextBlockBuildHook::Run(*m_content, m_textBlocks);
     m_textBlocksBuilt = true;
 }
 

@@ -122,6 +122,9 @@ public:
     void ConnectPagesChanged(std::function<void()> slot);
 
     CriticalSection& GetLock() { return m_pageListLock; }
+    // The page vector itself, for walks that hold the page-list lock or
+    // serialise their work on the document (the character iterator).
+    DocumentPages& GetDocumentPages() { return m_pages; }
     PageLoader& GetLoader() { return m_pageLoader; }
     // Stops and joins the page loader; the destructor does it first too.
     void StopLoader() { m_pageLoader.Stop(); }

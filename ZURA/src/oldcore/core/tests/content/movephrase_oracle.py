@@ -39,19 +39,21 @@ FIXTURE_CONTENT = (
 )
 
 # phrase, requested upright origin, where the first glyph then starts on the
-# page (None: the requested origin).
+# page (None: the requested origin). Phrases are counted in the loaded page,
+# whose text extraction has split "Hello world" into "Hello", " " and
+# "world".
 FIXTURE_CASES = [
     (1, (300.0, 500.0), None),
     # Turned by 90 degrees under a translating CTM: the upright point
     # (500, -200) is (200, 500) on the page.
-    (2, (500.0, -200.0), (200.0, 500.0)),
+    (4, (500.0, -200.0), (200.0, 500.0)),
     # The second string of the TJ, twice the size.
-    (4, (10.5, 20.25), None),
+    (6, (10.5, 20.25), None),
     # Mirrored: upright y is the page's negated; the rise of 3 goes down.
-    (5, (310.0, -250.0), (310.0, 247.0)),
+    (7, (310.0, -250.0), (310.0, 247.0)),
     # Mirrored and turned by 30 degrees: the upright point is flipped, then
     # turned by 30 degrees onto the page.
-    (6, (450.0, -100.0), (339.7114, 311.6025)),
+    (8, (450.0, -100.0), (339.7114, 311.6025)),
 ]
 
 

@@ -1,0 +1,137 @@
+// The text-block model: line breaking and placing, spacing and indents,
+// alignment, the block and page frames, and the elements a block lists.
+#include "content/Phrase.h"
+#include "text/TextBlock.h"
+#include "text_test_document.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace Core;
+using texttest::TextDocument;
+
+namespace {
+
+// One block of four words "aa bb cc dd" in 10-point Helvetica.
+class TextBlockTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_document.Opened());
+        const auto blocks = m_document.Blocks(0);
+        ASSERT_EQ(blocks.size(), 1u);
+        block = blocks[0];
+        ASSERT_EQ(block->paragraphs.size(), 1u);
+        ASSERT_EQ(block->paragraphs[0].words.size(), 4u);
+    }
+
+    TextParagraph& Paragraph() { return block->paragraphs[0]; }
+    float Advance(std::size_t word) { return Paragraph().words[word].GetAdvance(); }
+    float OriginX(std::size_t word) { return Paragraph().words[word].parts[0].phrase->GetRenderingMatrix().e; }
+
+    TextDocument m_document{{"BT /F1 10 Tf 100 700 Td (aa bb cc dd) Tj ET"}};
+    std::shared_ptr<TextBlock> block;
+};
+
+TEST_F(TextBlockTest, ExtractedBlockKeepsTheWordsWhereTheyWereDrawn)
+{
+    EXPECT_EQ(Paragraph().lineStarts, std::vector<std::int32_t>{0});
+    EXPECT_NEAR(OriginX(0), 100, 0.01);
+    EXPECT_NEAR(Paragraph().words[0].parts[0].phrase->GetRenderingMatrix().f, 700, 0.01);
+    EXPECT_NEAR(OriginX(1), 100 + Advance(0), 0.01);
+    // The last word got a separator of its own, in no text object.
+    const TextLocation& made = Paragraph().words[3].separator;
+    EXPECT_TRUE(made.syntheticPhrase);
+    EXPECT_EQ(made.anchor, Paragraph().words[3].parts[0].phrase);
+    EXPECT_EQ(block->CollectElements(false).size() + 1, block->CollectElements(true).size());
+    EXPECT_EQ(block->GetText(u"|"), u"aa bb cc dd |");
+}
+
+TEST_F(TextBlockTest, LinesBreakAtTheWidthAndTheBlockNeverShrinks)
+{
+    // Room for two words and the first's separator.
+    const float width = Advance(0) + Paragraph().words[1].GetWidth() + 0.001f;
+    block->width = width;
+    block->height = 0;
+    block->Layout(false);
+    EXPECT_EQ(Paragraph().lineStarts, (std::vector<std::int32_t>{0, 2}));
+    EXPECT_FLOAT_EQ(block->width, width);
+    EXPECT_NEAR(OriginX(2), block->x, 0.01);
+    const float lineHeight = Paragraph().words[0].GetAscent() - Paragraph().words[0].GetDescent();
+    EXPECT_NEAR(Paragraph().height, 2 * lineHeight, 0.01);
+    // A width below the widest word widens the block to it; removing the
+    // words leaves the size as it was.
+    block->width = 1;
+    block->Layout(false);
+    EXPECT_GE(block->width, Advance(0));
+    const float height = block->height;
+    const float widened = block->width;
+    Paragraph().words.clear();
+    block->Layout(false);
+    EXPECT_EQ(block->width, widened);
+    EXPECT_EQ(block->height, height);
+}
+
+TEST_F(TextBlockTest, SpacingModesAndIndents)
+{
+    const float natural = Paragraph().words[0].GetAscent() - Paragraph().words[0].GetDescent();
+    struct Case {
+        std::int32_t mode;
+        float spacing;
+        float expected;
+    };
+    for (const Case& c : {Case{0, 1.5f, 1.5f * natural}, Case{1, 12.0f, 12.0f}, Case{7, 3.0f, natural}}) {
+        Paragraph().lineSpacingMode = c.mode;
+        Paragraph().lineSpacing = c.spacing;
+        block->Layout(false);
+        EXPECT_NEAR(Paragraph().height, c.expected, 1e-3) << c.mode;
+    }
+    // A hanging indent: the first line at leftIndent, the others further in.
+    Paragraph().lineSpacingMode = 0;
+    Paragraph().lineSpacing = 1;
+    Paragraph().leftIndent = 5;
+    Paragraph().firstLineIndent = -10;
+    block->width = 5 + Advance(0) + Paragraph().words[1].GetWidth() + 0.001f;
+    block->Layout(false);
+    ASSERT_GE(Paragraph().lineStarts.size(), 2u);
+    EXPECT_EQ(Paragraph().lineStarts[1], 2);
+    EXPECT_NEAR(OriginX(0), block->x + 5, 0.01);
+    EXPECT_NEAR(OriginX(2), block->x + 15, 0.01);
+}
+
+TEST_F(TextBlockTest, RightAlignedLineEndsAtTheRightEdge)
+{
+    block->width = 400;
+    Paragraph().alignment = 1;
+    Paragraph().rightIndent = 20;
+    block->Layout(false);
+    const TextWord& last = Paragraph().words[3];
+    const float end = last.parts[0].phrase->GetRenderingMatrix().e + last.GetAdvance();
+    EXPECT_NEAR(end, block->x + 400 - 20, 0.01);
+}
+
+TEST(TextBlockFrames, PointsBetweenBlockAndPage)
+{
+    TextBlock turned({0, 0}, 10, 90, false);
+    const Math::Point up = turned.PointToPage({1, 0});
+    EXPECT_NEAR(up.x, 0, 1e-6);
+    EXPECT_NEAR(up.y, 1, 1e-6);
+    TextBlock flipped({0, 0}, 10, 0, true);
+    const Math::Point down = flipped.PointToPage({0, 1});
+    EXPECT_NEAR(down.y, -1, 1e-6);
+    for (const TextBlock& block : {TextBlock({0, 0}, 1, 30, true), TextBlock({0, 0}, 1, 270, false)}) {
+        const Math::Point back = block.PointFromPage(block.PointToPage({3, 4}));
+        EXPECT_NEAR(back.x, 3, 1e-4);
+        EXPECT_NEAR(back.y, 4, 1e-4);
+    }
+    // A block at (10, 100) of 50 x 20, turned by 90: its page box.
+    TextBlock box({10, 100}, 50, 90, false);
+    const Math::Rectangle bounds = box.RectToQuad({10, 80, 60, 100}).GetBoundingRect();
+    EXPECT_NEAR(bounds.x1, -100, 1e-4);
+    EXPECT_NEAR(bounds.x2, -80, 1e-4);
+    EXPECT_NEAR(bounds.y1, 10, 1e-4);
+    EXPECT_NEAR(bounds.y2, 60, 1e-4);
+}
+
+} // namespace

@@ -1,0 +1,245 @@
+// Text extraction and block assembly over small pages: pagination
+// artifacts, orientation groups, lines and words, degenerate matrices and
+// characters outside the basic plane.
+#include "base/CoreStrings.h"
+#include "content/MarkedContent.h"
+#include "content/Phrase.h"
+#include "content/PageElementSequence.h"
+#include "content/RasterImage.h"
+#include "graphics/XObject.h"
+#include "cos/PDFObject.h"
+#include "text/ExceptNumberingTextExtractor.h"
+#include "text/PhrasesStoreWrapper.h"
+#include "text/TextBlock.h"
+#include "text/TextBlockAssembler.h"
+#include "text_test_document.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+using namespace Core;
+using texttest::PageLines;
+using texttest::TextDocument;
+
+namespace {
+
+bool Has(const std::vector<std::string>& lines, const std::string& line)
+{
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+TEST(TextExtraction, PaginationArtifactsOfTheSkippedKindsAreLeftOut)
+{
+    TextDocument document(
+        {"/Artifact <</Type /Pagination /Subtype /Watermark>> BDC BT /F1 12 Tf 100 700 Td (Watermark) Tj ET EMC\n"
+         "/Artifact <</Type /Pagination /Subtype /Header>> BDC BT /F1 12 Tf 100 650 Td (Heading) Tj ET EMC\n"
+         "/Artifact <</Type /Pagination /Subtype /Footer>> BDC BT /F1 12 Tf 100 600 Td (Footing) Tj ET EMC\n"
+         "/Artifact <</Type /Pagination>> BDC BT /F1 12 Tf 100 550 Td (Untyped) Tj ET EMC\n"
+         "/Span <</Type /Pagination /Subtype /Header>> BDC BT /F1 12 Tf 100 500 Td (Spanned) Tj ET EMC\n"
+         "BT /F1 12 Tf 100 450 Td (Body) Tj ET"});
+    ASSERT_TRUE(document.Opened());
+    const auto lines = PageLines(document.Blocks(0));
+    EXPECT_FALSE(Has(lines, "Watermark"));
+    EXPECT_FALSE(Has(lines, "Heading"));
+    for (const char* kept : {"Footing", "Untyped", "Spanned", "Body"})
+        EXPECT_TRUE(Has(lines, kept)) << kept;
+}
+
+TEST(TextExtraction, PaginationArtifactTest)
+{
+    struct Case {
+        const char* tag;
+        const char* type;
+        const char* subtype;
+        bool skipped;
+    };
+    const Case cases[] = {
+        {"Artifact", "Pagination", "Background", true},
+        {"Artifact", "Pagination", "Page numbering", true},
+        {"Artifact", "Pagination", "PageNumber", true},
+        {"Artifact", "Pagination", "Watermark", true},
+        {"Artifact", "Pagination", "Header", true},
+        {"Artifact", "Pagination", "Footer", false},
+        {"Artifact", "Layout", "Header", false},
+        {"Artifact", "Pagination", nullptr, false},
+        {"Span", "Pagination", "Header", false},
+    };
+    for (const Case& c : cases) {
+        PDFObjectDictionary properties;
+        properties.Set("Type", PDFObjectName(c.type));
+        if (c.subtype)
+            properties.Set("Subtype", PDFObjectName(c.subtype));
+        const BDCElement element(c.tag, &properties);
+        EXPECT_EQ(IsPaginationArtifact(element), c.skipped)
+            << c.tag << ' ' << c.type << ' ' << (c.subtype ? c.subtype : "-");
+    }
+    // A subtype that is a string, not a name, and properties named in the
+    // resources are not read as artifacts of a skipped kind.
+    PDFObjectDictionary properties;
+    properties.Set("Type", PDFObjectName("Pagination"));
+    properties.Set("Subtype", PDFObjectLiteral(std::string("Header")));
+    EXPECT_FALSE(IsPaginationArtifact(BDCElement("Artifact", &properties)));
+    EXPECT_FALSE(IsPaginationArtifact(BDCElement("Artifact", std::string("P0"))));
+}
+
+TEST(TextExtraction, TurnedTextFormsItsOwnBlockWithTheTurn)
+{
+    TextDocument document({"BT /F1 12 Tf 0 1 -1 0 300 300 Tm (Turned text) Tj ET\n"
+                           "BT /F1 12 Tf 100 700 Td (Upright) Tj ET\n"
+                           "BT /F1 12 Tf 1 0 0 -1 100 500 Tm (Mirrored) Tj ET"});
+    ASSERT_TRUE(document.Opened());
+    const auto blocks = document.Blocks(0);
+    ASSERT_EQ(blocks.size(), 3u);
+    // Unmirrored groups first by ascending angle, then mirrored ones.
+    EXPECT_EQ(texttest::BlockLines(*blocks[0]), std::vector<std::string>{"Upright"});
+    EXPECT_EQ(blocks[0]->rotation, 0.0f);
+    EXPECT_EQ(texttest::BlockLines(*blocks[1]), std::vector<std::string>{"Turned text"});
+    EXPECT_FLOAT_EQ(blocks[1]->rotation, 90.0f);
+    EXPECT_FALSE(blocks[1]->flipped);
+    EXPECT_EQ(texttest::BlockLines(*blocks[2]), std::vector<std::string>{"Mirrored"});
+    EXPECT_TRUE(blocks[2]->flipped);
+    // The turned block's box lies where the text is drawn: up from (300, 300).
+    const Math::Rectangle box = blocks[1]->RectToQuad(blocks[1]->paragraphs[0].words[0].GetBBox()).GetBoundingRect();
+    EXPECT_NEAR(box.y1, 300, 0.5);
+    EXPECT_LT(box.x1, 300);
+    EXPECT_GT(box.x2, 300);
+    EXPECT_GT(box.y2, 330);
+}
+
+TEST(TextExtraction, SuperscriptIsNotMergedIntoItsLine)
+{
+    TextDocument document({"BT /F1 12 Tf 100 700 Td (Base) Tj ET BT /F1 7 Tf 126 706 Td (2) Tj ET\n"
+                           "BT /F1 12 Tf 130 700 Td (tail) Tj ET"});
+    ASSERT_TRUE(document.Opened());
+    const auto lines = PageLines(document.Blocks(0));
+    EXPECT_TRUE(Has(lines, "Base tail")) << ::testing::PrintToString(lines);
+    EXPECT_TRUE(Has(lines, "2")) << ::testing::PrintToString(lines);
+}
+
+TEST(TextExtraction, LoweredLetterJoinsItsWord)
+{
+    // The TeX logo: an E set half an ex below its line, kerned into T and X.
+    TextDocument document({"BT /F2 10 Tf 100 700 Td (T) Tj ET BT /F2 10 Tf 105.5 697.85 Td (E) Tj ET\n"
+                           "BT /F2 10 Tf 111 700 Td (X) Tj ET BT /F2 10 Tf 122 700 Td (book) Tj ET"});
+    ASSERT_TRUE(document.Opened());
+    const auto lines = PageLines(document.Blocks(0));
+    EXPECT_EQ(lines, std::vector<std::string>{"TEX book"});
+}
+
+TEST(TextExtraction, WordsSplitAtSpacesAndAtGapsWiderThanAQuarterSpace)
+{
+    // Helvetica's space is 2.78 at 10 points: a gap of 0.5 keeps "ab" and
+    // "cd" one word, a gap of 1.5 makes two.
+    TextDocument document({"BT /F1 10 Tf 100 700 Td [(ab) -50 (cd)] TJ ET\n"
+                           "BT /F1 10 Tf 100 650 Td [(ef) -150 (gh)] TJ ET\n"
+                           "BT /F1 10 Tf 100 600 Td (one two  three) Tj ET"});
+    ASSERT_TRUE(document.Opened());
+    const auto lines = PageLines(document.Blocks(0));
+    EXPECT_TRUE(Has(lines, "abcd")) << ::testing::PrintToString(lines);
+    EXPECT_TRUE(Has(lines, "ef gh")) << ::testing::PrintToString(lines);
+    EXPECT_TRUE(Has(lines, "one two three")) << ::testing::PrintToString(lines);
+}
+
+TEST(TextExtraction, LinesOfOneColumnFormOneBlockAndColumnsTwo)
+{
+    std::string content;
+    for (int line = 0; line < 6; ++line) {
+        const int y = 700 - 14 * line;
+        content += "BT /F1 11 Tf 72 " + std::to_string(y) + " Td (left column words here) Tj ET\n";
+        content += "BT /F1 11 Tf 320 " + std::to_string(y) + " Td (right column words too) Tj ET\n";
+    }
+    TextDocument document({content});
+    ASSERT_TRUE(document.Opened());
+    const auto blocks = document.Blocks(0);
+    ASSERT_EQ(blocks.size(), 2u);
+    EXPECT_EQ(texttest::BlockLines(*blocks[0]), std::vector<std::string>(6, "left column words here"));
+    EXPECT_EQ(texttest::BlockLines(*blocks[1]), std::vector<std::string>(6, "right column words too"));
+}
+
+TEST(TextExtraction, DegenerateMatrixGivesNoBrokenOrientation)
+{
+    EXPECT_EQ(TextOrientationKey::FromMatrix(0, 0, 0, 0), TextOrientationKey{});
+    EXPECT_EQ(TextOrientationKey::FromMatrix(1, 0, 2, 0), TextOrientationKey{});
+    const TextOrientationKey turned = TextOrientationKey::FromMatrix(0, 2, -2, 0);
+    EXPECT_FLOAT_EQ(turned.angle, 90.0f);
+    EXPECT_FALSE(turned.mirrored);
+    EXPECT_TRUE(TextOrientationKey::FromMatrix(1, 0, 0, -1).mirrored);
+
+    TextDocument document({"BT /F1 12 Tf 0 0 0 0 100 700 Tm (Flat) Tj ET\n"
+                           "BT /F1 12 Tf 100 600 Td (Fine) Tj ET"});
+    ASSERT_TRUE(document.Opened());
+    const auto blocks = document.Blocks(0);
+    EXPECT_TRUE(Has(PageLines(blocks), "Fine"));
+    for (const auto& block : blocks) {
+        EXPECT_TRUE(std::isfinite(block->rotation));
+        EXPECT_TRUE(std::isfinite(block->x) && std::isfinite(block->y));
+    }
+}
+
+TEST(TextExtraction, CharactersOutsideTheBasicPlaneKeepTheirPair)
+{
+    TextDocument document({"BT /F3 12 Tf 100 700 Td (AB) Tj ET"});
+    ASSERT_TRUE(document.Opened());
+    const auto blocks = document.Blocks(0);
+    ASSERT_EQ(blocks.size(), 1u);
+    const TextWord& word = blocks[0]->paragraphs.at(0).words.at(0);
+    EXPECT_EQ(word.GetPartsText(), std::u16string(u"\U0001D400B"));
+    EXPECT_EQ(blocks[0]->GetText(u"\n"), std::u16string(u"\U0001D400B \n"));
+}
+
+TEST(TextExtraction, FormsCarryTheirOwnBlocks)
+{
+    PdfTestWriter writer;
+    writer.Object(1, "<</Type/Catalog/Pages 2 0 R>>");
+    writer.Object(2, "<</Type/Pages/Count 1/Kids[3 0 R]/MediaBox[0 0 612 792]>>");
+    writer.Object(3, "<</Type/Page/Parent 2 0 R/Contents 4 0 R/Resources<</XObject<</X1 5 0 R>>/Font<</F1 6 0 R>>>>>>");
+    writer.Object(4, texttest::Stream("BT /F1 12 Tf 100 700 Td (Page) Tj ET /X1 Do"));
+    writer.Object(5,
+        "<</Type/XObject/Subtype/Form/BBox[0 0 200 200]/Resources<</Font<</F1 6 0 R>>>>/Length 36>>stream\n"
+        "BT /F1 12 Tf 10 10 Td (Form) Tj ET\nendstream");
+    writer.Object(6, "<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>");
+    loadertest::TempDir dir;
+    const auto path = dir.Path() / "form.pdf";
+    std::ofstream(path, std::ios::binary) << writer.Bytes("/Root 1 0 R");
+    TestDocument document;
+    ASSERT_TRUE(document.Open(path.string()));
+    const auto page = document.Pages().GetDocumentPages().GetPage(0);
+    ASSERT_TRUE(page);
+    ASSERT_EQ(page->GetTextBlockCount(), 1u);
+    EXPECT_EQ(texttest::BlockLines(*page->GetTextBlock(0)), std::vector<std::string>{"Page"});
+    SequenceReadLock content(page);
+    int forms = 0;
+    for (const auto& element : content->GetChildren()) {
+        if (element->GetType() != PageElementType::RasterImage)
+            continue;
+        const auto form = std::dynamic_pointer_cast<XObjectForm>(static_cast<RasterImage&>(*element).GetXObject());
+        ASSERT_TRUE(form);
+        ++forms;
+        EXPECT_TRUE(form->AreTextBlocksBuilt());
+        ASSERT_EQ(form->GetTextBlockCount(), 1u);
+        EXPECT_EQ(texttest::BlockLines(*form->GetTextBlock(0)), std::vector<std::string>{"Form"});
+    }
+    EXPECT_EQ(forms, 1);
+}
+
+TEST(TextExtraction, SingleBlockBuilderReadsThePhrasesInOrder)
+{
+    TextDocument document({"BT /F1 12 Tf 100 650 Td (second) Tj ET BT /F1 12 Tf 100 700 Td (first) Tj ET"});
+    ASSERT_TRUE(document.Opened());
+    std::vector<std::shared_ptr<CPhrase>> phrases;
+    for (const auto& block : document.Blocks(0)) {
+        for (const auto& element : block->CollectElements(true))
+            phrases.push_back(std::static_pointer_cast<CPhrase>(element));
+    }
+    const auto merged = BuildTextBlockFromPhrases(phrases);
+    ASSERT_EQ(merged->paragraphs.size(), 1u);
+    std::vector<std::u16string> words;
+    for (const auto& word : merged->paragraphs[0].words)
+        words.push_back(word.GetPartsText());
+    EXPECT_EQ(words, (std::vector<std::u16string>{u"first", u"second"}));
+    EXPECT_EQ(merged->rotation, 0.0f);
+}
+
+} // namespace

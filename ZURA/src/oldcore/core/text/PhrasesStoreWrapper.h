@@ -1,0 +1,104 @@
+// Core::PhrasesStoreWrapper: a run of phrases that sit on one baseline next
+// to each other, as text extraction collects them from a text object, with
+// their text and boxes. Core::TextOrientationKey and Core::TextOrientationMap
+// file closed runs by the orientation of their phrases.
+#pragma once
+
+#include "base/Rectangle.h"
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Core {
+
+class CPhrase;
+
+// The orientation of a phrase: mirrored, angle and shear in degrees, both
+// rounded to 0.1.
+struct TextOrientationKey {
+    bool mirrored = false;
+    float angle = 0;
+    float shear = 0;
+
+    // The key of an element matrix (a, b, c, d). A matrix that flattens the
+    // text (no x axis, or no area) has no angle to speak of: it is keyed as
+    // upright rather than with values that are not numbers.
+    static TextOrientationKey FromMatrix(float a, float b, float c, float d);
+    bool operator==(const TextOrientationKey& other) const = default;
+};
+
+// Unmirrored before mirrored, then by ascending angle; the shear takes no
+// part, so keys that differ only in shear share one entry.
+struct TextOrientationOrder {
+    bool operator()(const TextOrientationKey& left, const TextOrientationKey& right) const
+    {
+        if (left.mirrored != right.mirrored)
+            return !left.mirrored;
+        return left.angle < right.angle;
+    }
+};
+
+class PhrasesStoreWrapper;
+using TextOrientationMap =
+    std::map<TextOrientationKey, std::vector<std::shared_ptr<PhrasesStoreWrapper>>, TextOrientationOrder>;
+
+class PhrasesStoreWrapper {
+public:
+    PhrasesStoreWrapper() = default;
+    virtual ~PhrasesStoreWrapper();
+
+    // The run's box for line building: coreBox, made when the run closes.
+    virtual Math::Rectangle GetBBox() const { return m_coreBox; }
+    // The box a phrase adds to the run: its upright box.
+    virtual Math::Rectangle GetPhraseBox(const CPhrase& phrase) const;
+    // Whether the phrase continues the run's line: same baseline within a
+    // tenth of the smaller height, inside the run's band, starting within a
+    // space of the run's end and not ending left of it.
+    virtual bool CanAppend(const CPhrase& phrase) const;
+
+    void Add(std::shared_ptr<CPhrase> phrase);
+    // A short mark followed by a space (a bullet, a list number) ends its
+    // run, so that it stays apart from the text after it.
+    bool EndsWithMarker() const;
+    // Computes coreBox: the boxes with a tenth of their height taken off at
+    // top and bottom, leading spaces counting only until a visible phrase.
+    void Close();
+
+    const std::vector<std::shared_ptr<CPhrase>>& GetPhrases() const { return m_phrases; }
+    std::vector<std::shared_ptr<CPhrase>>& GetPhrases() { return m_phrases; }
+    const std::shared_ptr<CPhrase>& GetFirstPhrase() const { return m_phrases.front(); }
+    const std::shared_ptr<CPhrase>& GetLastPhrase() const { return m_phrases.back(); }
+    bool IsEmpty() const { return m_phrases.empty(); }
+    const std::u16string& GetText() const { return m_text; }
+    // The union of the phrase boxes, as added.
+    const Math::Rectangle& GetBox() const { return m_box; }
+    float GetFirstBaseline() const { return m_firstBaseline; }
+    float GetMinBaseline() const { return m_minBaseline; }
+    float GetMaxBaseline() const { return m_maxBaseline; }
+
+private:
+    std::vector<std::shared_ptr<CPhrase>> m_phrases;
+    std::u16string m_text;
+    Math::Rectangle m_box{0, 0, 0, 0};
+    Math::Rectangle m_coreBox{0, 0, 0, 0};
+    float m_firstBaseline = 0;
+    float m_minBaseline = 0;
+    float m_maxBaseline = 0;
+    // The width of the last phrase's box and of the one before it.
+    float m_lastWidth = 0;
+    float m_previousWidth = 0;
+};
+
+// The upright baseline of a phrase: the y of its upright origin.
+float PhraseBaseline(const CPhrase& phrase);
+// The width of a space of the phrase's font on the page, or the phrase's
+// widest symbol when the font gives none.
+float PhraseSpaceWidth(const CPhrase& phrase);
+// The phrase's last symbol is a space.
+bool EndsWithSpace(const CPhrase& phrase);
+// The phrase is exactly one space.
+bool IsSingleSpacePhrase(const CPhrase& phrase);
+
+} // namespace Core

@@ -1,0 +1,680 @@
+#include "text/TextBlockAssembler.h"
+
+#include "base/Matrix.h"
+#include "content/Phrase.h"
+#include "content/TextObject.h"
+#include "fonts/FontResource.h"
+#include "fonts/Symbol.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <tuple>
+
+namespace Core {
+
+namespace {
+
+// How far below a line's box the next line's box may start, in line
+// heights. Boxes run from the font's descent to its ascent, which leaves
+// a gap of about half a line height between lines set with ordinary
+// leading (1.2 to 1.5 times the font size); a fifth of a line height
+// would take every line for a block of its own.
+constexpr float kNextLineReach = 0.75f;
+
+// How far below a line's baseline a run's baseline may lie and still join
+// the line, in the run's heights. Lowered letters inside a word (the E of
+// the TeX and LaTeX logos sits half an ex down) lie a quarter of their
+// height below it; raised runs keep the narrower fifth, so that
+// superscripts stay out of the line.
+constexpr float kLoweredReach = 0.3f;
+
+Math::Rectangle UnionOf(const Math::Rectangle& a, const Math::Rectangle& b)
+{
+    return {std::min(a.x1, b.x1), std::min(a.y1, b.y1), std::max(a.x2, b.x2), std::max(a.y2, b.y2)};
+}
+
+// The rectangle between two x values over the top 80 % of a box.
+Math::Rectangle StripOverTop(float xFrom, float xTo, const Math::Rectangle& box)
+{
+    const float height = box.y2 - box.y1;
+    return {std::min(xFrom, xTo), box.y2 - 0.8f * height, std::max(xFrom, xTo), box.y2};
+}
+
+Math::Point UprightOrigin(const CPhrase& phrase)
+{
+    const Math::Matrix r = phrase.GetRenderingMatrix();
+    return {r.e, r.f};
+}
+
+// Each space of the phrase becomes a phrase of its own, and so does each
+// stretch between spaces; a phrase outside a text object stays whole.
+void SplitAtSpaces(const std::shared_ptr<CPhrase>& phrase, std::vector<std::shared_ptr<CPhrase>>& out)
+{
+    TextObject* parent = phrase->GetParent();
+    std::shared_ptr<CPhrase> current = phrase;
+    while (parent && current->GetSymbols().size() > 1) {
+        const auto& symbols = current->GetSymbols();
+        std::size_t cut = 1;
+        if (symbols[0]->unicode != u' ') {
+            while (cut < symbols.size() && symbols[cut]->unicode != u' ')
+                ++cut;
+        }
+        if (cut >= symbols.size())
+            break;
+        std::shared_ptr<CPhrase> tail = parent->SplitPhrase(static_cast<int>(cut), current);
+        out.push_back(current);
+        current = std::move(tail);
+    }
+    out.push_back(current);
+}
+
+// A separator made for a word that has none: a copy of its last phrase
+// holding one space, placed right after it and put in no text object. The
+// code of a space is looked up once per font (a reverse lookup of the
+// font's encoding is slow), when a cache is given.
+TextLocation MakeSeparator(const std::shared_ptr<CPhrase>& last, float rise, SpaceCodeCache* cache)
+{
+    std::shared_ptr<CPhrase> space = last->CreateEmptyCopy();
+    const auto& font = space->GetTextState().font.font;
+    if (cache && font) {
+        auto found = cache->find(font.get());
+        if (found == cache->end())
+            found = cache->emplace(font.get(), font->GetCodeForUnicode(u' ')).first;
+        space->GetSymbols().push_back(std::make_unique<CSymbol>(space->GetTextState(), found->second));
+    } else {
+        space->InsertCharacter(0, u' ');
+    }
+    space->UpdateAdvances();
+    const Math::Point origin = UprightOrigin(*last);
+    space->MoveOriginTo({origin.x + last->GetTextSize().first, origin.y});
+    TextLocation separator;
+    separator.character = {space, 0};
+    separator.rise = rise;
+    separator.syntheticPhrase = space;
+    separator.anchor = last;
+    return separator;
+}
+
+// The word at the front of the phrases; the phrases it takes leave.
+TextWord BuildWord(std::vector<std::shared_ptr<CPhrase>>& phrases, std::size_t& at, float baseline,
+    SpaceCodeCache* cache)
+{
+    TextWord word;
+    const std::shared_ptr<CPhrase>& head = phrases[at];
+    if (!head->GetSymbols().empty() && head->GetSymbols().front()->unicode == u' ') {
+        word.separator.character = {head, 0};
+        word.separator.rise = UprightOrigin(*head).y - baseline;
+        ++at;
+        return word;
+    }
+    word.parts.emplace_back(head, UprightOrigin(*head).y - baseline);
+    ++at;
+    while (at < phrases.size()) {
+        const std::shared_ptr<CPhrase>& q = phrases[at];
+        const CPhrase& p = *word.parts.back().phrase;
+        const Math::Point qOrigin = UprightOrigin(*q);
+        const float gap = qOrigin.x - (UprightOrigin(p).x + p.GetTextSize().first);
+        if (gap > 0.25f * PhraseSpaceWidth(*q))
+            break;
+        word.parts.back().gapAfter = gap;
+        if (IsSingleSpacePhrase(*q)) {
+            word.separator.character = {q, 0};
+            word.separator.rise = qOrigin.y - baseline;
+            ++at;
+            return word;
+        }
+        word.parts.emplace_back(q, qOrigin.y - baseline);
+        ++at;
+    }
+    word.separator = MakeSeparator(word.parts.back().phrase, word.parts.back().rise, cache);
+    return word;
+}
+
+TextParagraph ToTextParagraph(TextExtractionParagraph&& source)
+{
+    TextParagraph paragraph;
+    CopyParagraphAttributes(source, paragraph);
+    paragraph.words = std::move(source.firstLine.words);
+    for (TextExtractionLine& line : source.lines) {
+        paragraph.words.insert(paragraph.words.end(), std::make_move_iterator(line.words.begin()),
+            std::make_move_iterator(line.words.end()));
+    }
+    paragraph.height = source.height - source.spaceBefore;
+    return paragraph;
+}
+
+// Whether the word would have fitted at the end of the line (mode 0), at
+// its start (mode 1) or centred (mode 2) within the limits.
+bool WordWouldFit(const TextExtractionLine& line, const TextWord& word, int mode, float leftLimit, float rightLimit)
+{
+    const Math::Rectangle box = word.GetBBox();
+    const float w = box.x2 - box.x1;
+    switch (mode) {
+    case 0: return rightLimit >= line.right + w;
+    case 1: return line.box.x1 - w >= leftLimit;
+    default: return rightLimit - leftLimit >= (line.right - line.box.x1) + w;
+    }
+}
+
+// The lines of the paragraph and the next one are wrapped text: no line had
+// room for the first word of the line after it.
+bool LinesAreWrapped(const TextExtractionParagraph& paragraph, const TextExtractionLine& next, int mode, float indent)
+{
+    std::vector<const TextExtractionLine*> lines{&paragraph.firstLine};
+    for (const TextExtractionLine& line : paragraph.lines)
+        lines.push_back(&line);
+    lines.push_back(&next);
+    for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+        const TextExtractionLine& following = *lines[i + 1];
+        if (following.words.empty())
+            continue;
+        const float leftLimit = i == 0 ? paragraph.minLeft + indent : paragraph.minLeft;
+        if (WordWouldFit(*lines[i], following.words.front(), mode, leftLimit, paragraph.maxRight))
+            return false;
+    }
+    return true;
+}
+
+void UpdateAlignment(TextExtractionParagraph& paragraph, const TextExtractionLine& line)
+{
+    const float left = line.box.x1;
+    if (paragraph.lines.empty())
+        paragraph.minLeft = left;
+    const float centre = (left + line.right) * 0.5f;
+    paragraph.sameLeft = paragraph.sameLeft && left == paragraph.minLeft;
+    paragraph.sameRight = paragraph.sameRight && line.right == paragraph.maxRight;
+    paragraph.sameCentre = paragraph.sameCentre && centre == paragraph.centre;
+    paragraph.minLeft = std::min(paragraph.minLeft, left);
+    paragraph.maxRight = std::max(paragraph.maxRight, line.right);
+    paragraph.centre = (paragraph.minLeft + paragraph.maxRight) * 0.5f;
+}
+
+// The alignment mode and first-line indent the lines support; false when
+// they are not wrapped text of one alignment. Centring is tracked but never
+// accepted.
+bool CheckAlignment(TextExtractionParagraph& paragraph, const TextExtractionLine& line, int& mode, float& indent)
+{
+    UpdateAlignment(paragraph, line);
+    indent = paragraph.firstLineLeft - paragraph.minLeft;
+    if (paragraph.sameLeft && LinesAreWrapped(paragraph, line, 0, indent)) {
+        mode = 0;
+        return true;
+    }
+    if (paragraph.sameRight && LinesAreWrapped(paragraph, line, 1, indent)) {
+        mode = 1;
+        return true;
+    }
+    return false;
+}
+
+// The line pitch the paragraph keeps with the next line; exact equality
+// only, so that a change of pitch starts a new paragraph.
+bool CheckLineSpacing(const TextExtractionParagraph& paragraph, const TextExtractionLine& next, std::int32_t& mode,
+    float& value, float& height)
+{
+    mode = paragraph.lineSpacingMode;
+    value = paragraph.lineSpacing;
+    height = paragraph.height;
+    const TextExtractionLine& first = paragraph.firstLine;
+    if (paragraph.lines.empty()) {
+        mode = 0;
+        value = (first.Top() - next.Top()) / first.Height();
+        height = value * first.Height() + value * next.Height();
+        return true;
+    }
+    const TextExtractionLine& last = paragraph.lines.back();
+    const float expected = mode == 0 ? (last.Top() - next.Top()) / last.Height() : last.Top() - next.Top();
+    if (paragraph.lines.size() == 1) {
+        if (expected == value) {
+            height += value * next.Height();
+            return true;
+        }
+        mode = 1;
+        value = first.Top() - paragraph.lines.front().Top();
+        height = 3 * value;
+        return value == last.Top() - next.Top();
+    }
+    height += mode == 0 ? value * next.Height() : value;
+    return expected == value;
+}
+
+bool TryAppendLine(const TextExtractionLine& line, TextExtractionParagraph& paragraph)
+{
+    if (!(line.Top() < paragraph.y))
+        return false;
+    const TextExtractionLine& last = paragraph.LastLine();
+    if (last.words.empty() || (last.words.size() == 1 && !last.words.front().HasParts()))
+        return false;
+    // The alignment trackers change only when the line is taken.
+    const auto trackers = std::make_tuple(paragraph.minLeft, paragraph.maxRight, paragraph.centre, paragraph.sameLeft,
+        paragraph.sameRight, paragraph.sameCentre);
+    const auto restore = [&] {
+        std::tie(paragraph.minLeft, paragraph.maxRight, paragraph.centre, paragraph.sameLeft, paragraph.sameRight,
+            paragraph.sameCentre) = trackers;
+    };
+    int mode = 0;
+    float indent = 0;
+    if (!CheckAlignment(paragraph, line, mode, indent)) {
+        restore();
+        return false;
+    }
+    std::int32_t spacingMode = 0;
+    float spacing = 0, height = 0;
+    if (!CheckLineSpacing(paragraph, line, spacingMode, spacing, height)) {
+        restore();
+        return false;
+    }
+    const float right = std::max(line.right, paragraph.x + paragraph.width);
+    paragraph.x = std::min(paragraph.x, line.box.x1);
+    paragraph.width = right - paragraph.x;
+    paragraph.lineSpacingMode = spacingMode;
+    paragraph.lineSpacing = spacing;
+    paragraph.height = height;
+    paragraph.firstLineIndent = indent;
+    paragraph.alignment = mode;
+    paragraph.lines.push_back(line);
+    return true;
+}
+
+// The block's extent from its paragraphs, before they are normalised.
+struct BlockExtent {
+    float x = 0;
+    float right = 0;
+    float top = 0;
+};
+
+BlockExtent ExtentOf(const std::vector<TextExtractionParagraph>& block)
+{
+    BlockExtent extent{block.front().x, block.front().x + block.front().width, block.front().y};
+    for (const TextExtractionParagraph& paragraph : block) {
+        extent.x = std::min(extent.x, paragraph.x);
+        extent.right = std::max(extent.right, paragraph.x + paragraph.width);
+    }
+    return extent;
+}
+
+} // namespace
+
+// ---- runs ----
+
+bool CompareRunsReadingOrder(const std::shared_ptr<PhrasesStoreWrapper>& a,
+    const std::shared_ptr<PhrasesStoreWrapper>& b)
+{
+    const Math::Rectangle& boxA = a->GetBox();
+    const Math::Rectangle& boxB = b->GetBox();
+    if (boxA.y2 != boxB.y2)
+        return boxA.y2 > boxB.y2;
+    return boxA.x1 < boxB.x1;
+}
+
+bool CompareRunsLeft(const std::shared_ptr<PhrasesStoreWrapper>& a, const std::shared_ptr<PhrasesStoreWrapper>& b)
+{
+    return a->GetBox().x1 < b->GetBox().x1;
+}
+
+bool AnyRunIntersects(const TextRunList& runs, const Math::Rectangle& rectangle)
+{
+    for (const auto& run : runs) {
+        if (run->GetBox().y2 < rectangle.y1)
+            return false;
+        Math::Rectangle overlap = run->GetBBox();
+        if (overlap.Intersect(rectangle))
+            return true;
+    }
+    return false;
+}
+
+// ---- TextExtractionParagraph ----
+
+TextExtractionParagraph::TextExtractionParagraph(TextExtractionLine line)
+    : x(line.box.x1),
+      y(line.box.y2),
+      width(line.right - line.box.x1),
+      height(line.box.y2 - line.box.y1),
+      firstLine(std::move(line))
+{
+    firstLineLeft = x;
+    minLeft = x;
+    maxRight = firstLine.right;
+    centre = (minLeft + maxRight) * 0.5f;
+}
+
+// ---- words ----
+
+std::vector<TextWord> BuildWords(std::vector<std::shared_ptr<CPhrase>> phrases, float baseline, SpaceCodeCache* cache)
+{
+    std::vector<std::shared_ptr<CPhrase>> pieces;
+    pieces.reserve(phrases.size() * 2);
+    for (const auto& phrase : phrases)
+        SplitAtSpaces(phrase, pieces);
+    std::vector<TextWord> words;
+    std::size_t at = 0;
+    while (at < pieces.size()) {
+        TextWord word = BuildWord(pieces, at, baseline, cache);
+        if (!words.empty()) {
+            TextLocation& previous = words.back().separator;
+            const Math::Rectangle b =
+                previous.character.phrase->GetSymbolBBox(static_cast<int>(previous.character.index));
+            previous.extraAdvance = word.GetBBox().x1 - b.x2;
+        }
+        words.push_back(std::move(word));
+    }
+    return words;
+}
+
+float MeasureLine(const std::vector<TextWord>& words)
+{
+    if (words.empty())
+        return 0;
+    float width = words.front().Measure().first;
+    for (std::size_t i = 1; i < words.size(); ++i)
+        width += words[i - 1].GetSeparatorAdvance() + words[i].Measure().first;
+    return width;
+}
+
+// ---- TextBlockAssembler ----
+
+TextBlockAssembler::~TextBlockAssembler() = default;
+
+int TextBlockAssembler::FindLeftNeighbour(const TextExtractionLine& line, const TextRunList& candidates) const
+{
+    int best = -1;
+    float bestDistance = 0;
+    const float left = line.box.x1;
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+        const PhrasesStoreWrapper& run = *candidates[i];
+        const CPhrase& p = *run.GetFirstPhrase();
+        const float s = PhraseSpaceWidth(p);
+        const float e = EndsWithSpace(p) ? 0 : s;
+        const float right = run.GetBox().x2;
+        if (right - 3 > left)
+            break;
+        if (!(left - 2 * s - e < right && right < left + s))
+            continue;
+        const float dy = line.baseline - run.GetFirstBaseline();
+        const float dx = left - right;
+        const float distance = std::sqrt(dy * dy + dx * dx);
+        if (best < 0 || distance < bestDistance) {
+            best = static_cast<int>(i);
+            bestDistance = distance;
+        }
+    }
+    return best;
+}
+
+int TextBlockAssembler::FindRightNeighbour(const TextExtractionLine& line, const TextRunList& candidates) const
+{
+    int best = -1;
+    float bestDistance = 0;
+    const float right = line.box.x2;
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+        const PhrasesStoreWrapper& run = *candidates[i];
+        const CPhrase& p = *run.GetLastPhrase();
+        const float s = PhraseSpaceWidth(p);
+        const float e = EndsWithSpace(p) ? 0 : s;
+        const float left = run.GetBox().x1;
+        // A run that ends before the line does is no continuation of it;
+        // runs further right may still be.
+        if (right > run.GetFirstPhrase()->GetLocalBBox().x2)
+            continue;
+        if (right - 3 > left || right - s >= left)
+            continue;
+        if (left > right + 2 * s + e)
+            break;
+        const float dy = line.baseline - PhraseBaseline(p);
+        const float dx = right - left;
+        const float distance = std::sqrt(dy * dy + dx * dx);
+        if (best < 0 || distance < bestDistance) {
+            best = static_cast<int>(i);
+            bestDistance = distance;
+        }
+    }
+    return best;
+}
+
+TextExtractionLine TextBlockAssembler::ExtractLine(TextRunList& runs, std::size_t seed)
+{
+    TextExtractionLine line;
+    const std::shared_ptr<PhrasesStoreWrapper> first = runs[seed];
+    runs.erase(runs.begin() + static_cast<std::ptrdiff_t>(seed));
+    line.box = first->GetBox();
+    line.phrases = first->GetPhrases();
+    line.baseline = first->GetFirstBaseline();
+
+    // The runs on the line's baseline become candidates; the others keep
+    // their order. One pass: a page may hold thousands of runs.
+    TextRunList candidates;
+    TextRunList kept;
+    std::size_t scanned = 0;
+    for (; scanned < runs.size(); ++scanned) {
+        const PhrasesStoreWrapper& run = *runs[scanned];
+        const float h = run.GetBox().y2 - run.GetBox().y1;
+        if (line.baseline - kLoweredReach * h > run.GetMinBaseline())
+            break;
+        if (run.GetMaxBaseline() > line.baseline + 0.2f * h)
+            kept.push_back(runs[scanned]);
+        else
+            candidates.push_back(runs[scanned]);
+    }
+    if (!candidates.empty()) {
+        kept.insert(kept.end(), runs.begin() + static_cast<std::ptrdiff_t>(scanned), runs.end());
+        runs.swap(kept);
+    }
+    std::stable_sort(candidates.begin(), candidates.end(), CompareRunsLeft);
+
+    for (int left = FindLeftNeighbour(line, candidates); left >= 0; left = FindLeftNeighbour(line, candidates)) {
+        const auto run = candidates[static_cast<std::size_t>(left)];
+        line.box = UnionOf(line.box, run->GetBox());
+        line.baseline = run->GetFirstBaseline();
+        line.phrases.insert(line.phrases.begin(), run->GetPhrases().begin(), run->GetPhrases().end());
+        candidates.erase(candidates.begin() + left);
+    }
+    for (int right = FindRightNeighbour(line, candidates); right >= 0; right = FindRightNeighbour(line, candidates)) {
+        const auto run = candidates[static_cast<std::size_t>(right)];
+        line.box = UnionOf(line.box, run->GetBox());
+        line.phrases.insert(line.phrases.end(), run->GetPhrases().begin(), run->GetPhrases().end());
+        candidates.erase(candidates.begin() + right);
+    }
+    if (!candidates.empty()) {
+        // Back among the sorted runs, as a stable sort of both would put them.
+        std::stable_sort(candidates.begin(), candidates.end(), CompareRunsReadingOrder);
+        const auto middle = static_cast<std::ptrdiff_t>(runs.size());
+        runs.insert(runs.end(), candidates.begin(), candidates.end());
+        std::inplace_merge(runs.begin(), runs.begin() + middle, runs.end(), CompareRunsReadingOrder);
+    }
+    line.words = BuildWords(line.phrases, line.baseline, &m_spaceCodes);
+    line.right = line.box.x1 + MeasureLine(line.words);
+    return line;
+}
+
+int TextBlockAssembler::FindNextLineSeed(const Math::Rectangle& box, const TextRunList& runs) const
+{
+    const float h = std::fabs(box.y2 - box.y1);
+    if (h == 0)
+        return -1;
+    int best = -1;
+    float bestDistance = 0;
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        const Math::Rectangle& run = runs[i]->GetBox();
+        if (run.y2 < box.y1 - kNextLineReach * h)
+            break;
+        const float height = run.y2 - run.y1;
+        const bool qualifies = run.y2 <= box.y1 + 0.2f * h && std::fabs((height - h) / h) <= 0.1f && run.y2 < box.y2
+            && run.x2 > box.x1 && box.x2 > run.x1;
+        if (!qualifies)
+            continue;
+        const float distance = std::fabs(box.y1 - run.y2);
+        if (best < 0 || distance < bestDistance) {
+            best = static_cast<int>(i);
+            bestDistance = distance;
+        }
+    }
+    return best;
+}
+
+TextExtractionLine TextBlockAssembler::FindNextLine(const TextExtractionLine& line, TextRunList& runs)
+{
+    const int seed = FindNextLineSeed(line.box, runs);
+    if (seed < 0)
+        return {};
+    return ExtractLine(runs, static_cast<std::size_t>(seed));
+}
+
+TextExtractionParagraph TextBlockAssembler::BuildParagraph(TextExtractionLine first, TextRunList& runs,
+    TextExtractionLine& next)
+{
+    TextExtractionParagraph paragraph(std::move(first));
+    next = runs.empty() ? TextExtractionLine{} : FindNextLine(paragraph.firstLine, runs);
+    if (!next.HasWords())
+        return paragraph;
+    const Math::Rectangle& f = paragraph.firstLine.box;
+    const Math::Rectangle& n = next.box;
+    if ((n.x1 < f.x1 && AnyRunIntersects(runs, StripOverTop(n.x1, f.x1, f)))
+        || (f.x2 < n.x2 && AnyRunIntersects(runs, StripOverTop(f.x2, n.x2, f)))
+        || (f.x1 < n.x1 && AnyRunIntersects(runs, StripOverTop(f.x1, n.x1, n)))
+        || (n.x2 < f.x2 && AnyRunIntersects(runs, StripOverTop(n.x2, f.x2, n))))
+        return paragraph;
+    while (TryAppendLine(next, paragraph)) {
+        next = runs.empty() ? TextExtractionLine{} : FindNextLine(paragraph.lines.back(), runs);
+        if (!next.HasWords())
+            return paragraph;
+        const Math::Rectangle& box = next.box;
+        if ((box.x1 > paragraph.minLeft && AnyRunIntersects(runs, StripOverTop(paragraph.minLeft, box.x1, box)))
+            || (next.right < paragraph.maxRight
+                && AnyRunIntersects(runs, StripOverTop(next.right, paragraph.maxRight, box))))
+            return paragraph;
+    }
+    return paragraph;
+}
+
+bool TextBlockAssembler::BlockContinues(const std::vector<TextExtractionParagraph>& block,
+    const TextExtractionLine& pending, const TextRunList& runs) const
+{
+    const BlockExtent extent = ExtentOf(block);
+    const TextExtractionParagraph& last = block.back();
+    const Math::Rectangle& n = pending.box;
+    const float bottom = last.y - (last.height - 0.2f * pending.Height());
+    const auto besideBlock = [&](float xFrom, float xTo) {
+        return AnyRunIntersects(runs,
+            {std::min(xFrom, xTo), std::min(bottom, extent.top), std::max(xFrom, xTo), std::max(bottom, extent.top)});
+    };
+    if (extent.x > n.x1 && besideBlock(n.x1, extent.x))
+        return false;
+    if (n.x2 > extent.right && besideBlock(extent.right, n.x2))
+        return false;
+    if (n.x1 > extent.x && AnyRunIntersects(runs, StripOverTop(extent.x, n.x1, n)))
+        return false;
+    if (extent.right > n.x2 && AnyRunIntersects(runs, StripOverTop(n.x2, extent.right, n)))
+        return false;
+    return true;
+}
+
+void TextBlockAssembler::AssembleTextBlocks(std::vector<std::shared_ptr<TextBlock>>& destination,
+    TextOrientationMap& map, const TextProgressCallback* progress)
+{
+    if (map.empty())
+        return;
+    const float share = 100.0f / static_cast<float>(map.size());
+    float accumulated = 0;
+    for (auto& [key, runs] : map) {
+        if (runs.empty())
+            continue;
+        AssembleOrientationGroup(share, destination, key, runs, accumulated, progress);
+    }
+}
+
+void TextBlockAssembler::AssembleOrientationGroup(float share, std::vector<std::shared_ptr<TextBlock>>& destination,
+    const TextOrientationKey& key, TextRunList& runs, float& accumulated, const TextProgressCallback* progress)
+{
+    const std::size_t count = runs.size();
+    const float step = share / static_cast<float>(count);
+    std::stable_sort(runs.begin(), runs.end(), CompareRunsReadingOrder);
+    TextExtractionLine pending;
+    float done = 0;
+    while (!runs.empty() || pending.HasWords()) {
+        TextExtractionLine current = pending.HasWords() ? std::move(pending) : ExtractLine(runs, 0);
+        pending = {};
+        std::vector<TextExtractionParagraph> block;
+        block.push_back(BuildParagraph(std::move(current), runs, pending));
+        while (pending.HasWords() && BlockContinues(block, pending, runs)) {
+            TextExtractionLine next;
+            block.push_back(BuildParagraph(std::move(pending), runs, next));
+            pending = std::move(next);
+        }
+        const BlockExtent extent = ExtentOf(block);
+        const float width = extent.right - extent.x;
+        float yRun = extent.top;
+        for (TextExtractionParagraph& paragraph : block) {
+            paragraph.spaceBefore = yRun - paragraph.y;
+            paragraph.height = paragraph.spaceBefore + paragraph.height;
+            yRun -= paragraph.height;
+            paragraph.leftIndent = paragraph.x - extent.x;
+            paragraph.rightIndent = paragraph.lines.empty() ? 0 : (extent.x + width) - (paragraph.x + paragraph.width);
+            paragraph.x = extent.x;
+        }
+        destination.push_back(BuildExtractedTextBlock({extent.x, extent.top}, width, key.angle, key.mirrored,
+            std::move(block)));
+        done = static_cast<float>(count - runs.size()) * step;
+        if (progress && *progress)
+            (*progress)(accumulated + done);
+    }
+    accumulated += done;
+}
+
+std::shared_ptr<TextBlock> BuildExtractedTextBlock(const Math::Point& origin, float width, float rotation, bool flipped,
+    std::vector<TextExtractionParagraph> paragraphs)
+{
+    auto block = std::make_shared<TextBlock>(origin, width, rotation, flipped);
+    for (TextExtractionParagraph& source : paragraphs) {
+        block->paragraphs.push_back(ToTextParagraph(std::move(source)));
+        block->height += block->paragraphs.back().height + block->paragraphs.back().spaceBefore;
+    }
+    block->Layout(false);
+    return block;
+}
+
+std::shared_ptr<TextBlock> BuildTextBlockFromPhrases(std::vector<std::shared_ptr<CPhrase>> phrases)
+{
+    if (phrases.empty())
+        return std::make_shared<TextBlock>(Math::Point(0, 0), 0.0f, 0.0f, false);
+    std::stable_sort(phrases.begin(), phrases.end(), [](const auto& a, const auto& b) {
+        const Math::Rectangle boxA = a->GetLocalBBox();
+        const Math::Rectangle boxB = b->GetLocalBBox();
+        const float h = 0.15f * std::max(boxA.y2 - boxA.y1, boxB.y2 - boxB.y1);
+        if (boxA.y1 > boxB.y1 - h && boxA.y1 < boxB.y1 + h)
+            return boxA.x1 < boxB.x1;
+        return boxA.y1 > boxB.y1;
+    });
+    Math::Rectangle united = phrases.front()->GetLocalBBox();
+    for (const auto& phrase : phrases)
+        united = UnionOf(united, phrase->GetLocalBBox());
+    const Math::MatrixDecomposition parts = phrases.front()->GetGraphicsState().matrix.Decompose();
+    const float rotation =
+        std::isfinite(parts.rotation) ? static_cast<float>(std::round(parts.rotation * 10.0) / 10.0) : 0.0f;
+
+    TextParagraph paragraph;
+    TextWord word;
+    for (const auto& phrase : phrases) {
+        phrase->GetTextState().charSpacing = 0;
+        phrase->GetTextState().wordSpacing = 0;
+        if (IsSingleSpacePhrase(*phrase)) {
+            word.separator.character = {phrase, 0};
+            paragraph.words.push_back(std::move(word));
+            word = {};
+            continue;
+        }
+        word.parts.emplace_back(phrase, 0.0f);
+    }
+    if (word.HasParts()) {
+        word.separator = MakeSeparator(word.parts.back().phrase, 0, nullptr);
+        paragraph.words.push_back(std::move(word));
+    }
+    auto block =
+        std::make_shared<TextBlock>(Math::Point(united.x1, united.y2), united.x2 - united.x1, rotation, parts.mirrored);
+    block->paragraphs.push_back(std::move(paragraph));
+    block->Layout(false);
+    return block;
+}
+
+} // namespace Core

@@ -1,0 +1,130 @@
+// pdfprobe words FILE PAGE|all [--password PW]: the words of the text
+// blocks each loaded page carries, in reading order, one a line:
+//   PAGE BLOCK LINE X0 Y0 X1 Y1 WORD
+// PAGE from 1, BLOCK and LINE (the line within its block) from 0, the
+// word's box in PDF space with two decimals, then its text in UTF-8.
+// Each page is let go after it is printed.
+// With --chars: one line per character of the words instead, walked with
+// the character iterator: PAGE X Y CHAR, the point where the character's
+// quad meets the baseline on its left edge (PDF space, two decimals).
+#include "probe_commands.h"
+#include "probe_common.h"
+#include "probe_document.h"
+
+#include "base/CoreStrings.h"
+#include "content/Phrase.h"
+#include "fonts/FontResource.h"
+#include "pages/DocumentPages.h"
+#include "pages/Page.h"
+#include "text/CharIterator.h"
+#include "text/TextBlock.h"
+
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+namespace pdfprobe {
+
+namespace {
+
+// Control characters would break the line format.
+std::string WordText(const Core::TextWord& word)
+{
+    std::u16string text = word.GetPartsText();
+    for (char16_t& unit : text) {
+        if (unit < 0x20 || unit == 0x7F)
+            unit = u'\uFFFD';
+    }
+    return Core::WStringToUtf8(text);
+}
+
+void PrintBlockWords(int page, int blockIndex, const Core::TextBlock& block, std::string& out)
+{
+    int line = 0;
+    for (const Core::TextParagraph& paragraph : block.paragraphs) {
+        for (std::size_t start = 0; start < paragraph.lineStarts.size(); ++start, ++line) {
+            const std::size_t first = static_cast<std::size_t>(paragraph.lineStarts[start]);
+            for (std::size_t w = first; w < paragraph.LineEnd(start); ++w) {
+                const Core::TextWord& word = paragraph.words[w];
+                if (!word.HasParts())
+                    continue;
+                const Math::Rectangle box = block.RectToQuad(word.GetBBox()).GetBoundingRect();
+                char numbers[160];
+                std::snprintf(numbers, sizeof numbers, "%d %d %d %.2f %.2f %.2f %.2f ", page, blockIndex, line, box.x1,
+                    box.y1, box.x2, box.y2);
+                out += numbers;
+                out += WordText(word);
+                out += '\n';
+            }
+        }
+    }
+}
+
+// The baseline point on the quad's left edge: the quad runs from the
+// descent (lower corners) to the ascent (upper corners).
+Math::Point BaselineOrigin(const Core::CharIterator& at)
+{
+    const Math::Tetragon quad = at.GetCharQuad();
+    const auto phrase = at.GetPhrase();
+    const auto& font = phrase->GetTextState().font.font;
+    const float ascent = font ? font->GetAscent() : 0;
+    const float descent = font ? font->GetDescent() : 0;
+    const float t = ascent != descent ? -descent / (ascent - descent) : 0;
+    return {quad.p2.x + (quad.p0.x - quad.p2.x) * t, quad.p2.y + (quad.p0.y - quad.p2.y) * t};
+}
+
+void PrintPageCharacters(Core::DocumentPages& pages, int number, std::string& out)
+{
+    Core::CharIterator at = Core::CharIterator::MakeAtPage(pages, number - 1);
+    if (at.GetBlockCount() == 0)
+        return;
+    const Core::CharIterator last = at.GetPageEnd();
+    for (; !(last < at); at.Increment()) {
+        if (at.GetPartIndex() == at.GetPartSlots() - 1)
+            continue;
+        const Math::Point origin = BaselineOrigin(at);
+        std::u16string text;
+        const Core::TextCharRef& ref = at.GetCharRef();
+        Core::AppendSymbolText(text, *ref.phrase, ref.index);
+        char numbers[96];
+        std::snprintf(numbers, sizeof numbers, "%d %.2f %.2f ", number, origin.x, origin.y);
+        out += numbers;
+        for (char16_t& unit : text) {
+            if (unit < 0x20 || unit == 0x7F)
+                unit = u'\uFFFD';
+        }
+        out += Core::WStringToUtf8(text);
+        out += '\n';
+        if (at == last)
+            break;
+    }
+}
+
+} // namespace
+
+int RunWords(const std::vector<std::string>& args)
+{
+    std::vector<std::string> rest;
+    bool characters = false;
+    for (const std::string& arg : args) {
+        if (arg == "--chars")
+            characters = true;
+        else
+            rest.push_back(arg);
+    }
+    const Arguments parsed = ParseFileAndPage(rest);
+    std::unique_ptr<ProbeDocument> document = OpenDocument(parsed.positional[0], parsed.password);
+    Core::DocumentPages& pages = document->Pages().GetDocumentPages();
+    std::string out;
+    ForEachLoadedPage(*document, parsed.positional[1], [&](int32_t number, const std::shared_ptr<Core::Page>& page) {
+        out.clear();
+        if (characters)
+            PrintPageCharacters(pages, number, out);
+        for (std::size_t b = 0; !characters && b < page->GetTextBlockCount(); ++b)
+            PrintBlockWords(number, static_cast<int>(b), *page->GetTextBlock(b), out);
+        std::cout << out;
+    });
+    return 0;
+}
+
+} // namespace pdfprobe
