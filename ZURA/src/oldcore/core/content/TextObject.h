@@ -56,6 +56,7 @@ public:
     void ClearClipping();
 
     const std::shared_ptr<CClipping>& GetClip() const { return m_clip; }
+    void SetClip(std::shared_ptr<CClipping> clip) { m_clip = std::move(clip); }
     bool IsTextClip() const { return m_textClip; }
     void SetTextClip(bool textClip) { m_textClip = textClip; }
 
