@@ -38,7 +38,14 @@ struct _PDEContentRec final : public Docgraph::RefCounted<_PDEContentRec> {
     }
     ~_PDEContentRec() override
     {
-        // The page's lock goes first, while the page is still referenced.
+        // Content taken for writing may have been changed through the
+        // element handles: the page is written back when the document is
+        // saved, else its edits would be lost. The page's lock goes first,
+        // while the page is still referenced.
+        if (page != nullptr && std::holds_alternative<std::unique_ptr<Core::SequenceWriteLock>>(lock) &&
+            std::get<std::unique_ptr<Core::SequenceWriteLock>>(lock)->Get()) {
+            page->page->SetModified(true);
+        }
         lock = std::monostate{};
         sequence.reset();
         if (page != nullptr) {
