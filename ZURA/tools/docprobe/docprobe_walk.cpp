@@ -2,7 +2,8 @@
 // one line per drawing call in content order (the order mutool trace gives
 // them). Coordinates are in page space, three decimals:
 //   page X0 Y0 X1 Y1 ROTATE            the crop box and rotation
-//   clip nonzero|evenodd SEGMENTS      a clipping path taking effect
+//   clip nonzero|evenodd SEGMENTS      a clipping path taking effect (also a
+//                                      form's box)
 //   cliptext                           clipping text taking effect
 //   fill nonzero|evenodd RRGGBB SEGMENTS
 //   stroke RRGGBB SEGMENTS
@@ -301,10 +302,22 @@ void WalkImage(PDEElement image, const Matrix& outer, int depth)
     if (subtype == PDE_XOBJECT_FORM) {
         PDEMatrix formMatrix{};
         Check(HFT_PDE_READ(ReadTable(), PDEFormGetMatrix)(xobject, &formMatrix), "PDEFormGetMatrix");
+        const Matrix inside = Matrix::From(formMatrix).Then(ctm);
+        // A form draws within its box: the box clips what it draws.
+        SLRectF box{};
+        Check(HFT_PDE_READ(ReadTable(), PDEFormGetBBox)(xobject, &box), "PDEFormGetBBox");
+        std::cout << "clip nonzero";
+        for (const Point& p : {Point{box.left, box.bottom}, Point{box.right, box.bottom}, Point{box.right, box.top},
+                 Point{box.left, box.top}}) {
+            const Point mapped = inside.Map(p.x, p.y);
+            std::cout << (p.x == box.left && p.y == box.bottom ? " m " : " l ") << Number(mapped.x) << ' '
+                      << Number(mapped.y);
+        }
+        std::cout << " h\n";
         Held<PDEContent> content;
         Check(HFT_PDE_READ(ReadTable(), PDEFormGetContent)(xobject, &content), "PDEFormGetContent");
         if (content.handle != nullptr && depth < 32) {
-            WalkContent(content, Matrix::From(formMatrix).Then(ctm), depth + 1);
+            WalkContent(content, inside, depth + 1);
         }
         return;
     }

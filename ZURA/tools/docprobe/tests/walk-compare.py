@@ -108,6 +108,8 @@ def colour_of(node):
 def read_mutool_page(page):
     items = {"fill": [], "stroke": [], "clip": [], "glyphs": []}
     last_text = None
+    # Glyphs since the baseline last changed, over all text of the page.
+    k, last_y = 0, None
     for node in page.iter():
         tag = node.tag
         if tag in ("fill_path", "stroke_path", "clip_path", "clip_stroke_path"):
@@ -118,16 +120,23 @@ def read_mutool_page(page):
             ctm = tuple(numbers(node.get("transform")))
             glyphs = []
             # mupdf keeps simple fonts' widths in whole thousandths of the
-            # size: along a run its origins drift from the exact ones by up
-            # to half a thousandth of the size per glyph, which the
-            # tolerance takes in.
+            # size: along a line its origins drift from the exact ones by
+            # up to half a thousandth of the size per glyph. The tolerance
+            # grows by that much per glyph since the line began (a change of
+            # baseline).
             scale = math.hypot(ctm[0], ctm[1])
             for span in node.iter("span"):
                 trm = numbers(span.get("trm"))
                 step = 0.0005 * math.hypot(trm[0], trm[1]) * scale
-                for k, g in enumerate(g for g in span.iter("g") if g.get("glyph") not in (None, "-1")):
+                for g in span.iter("g"):
+                    if g.get("glyph") in (None, "-1"):
+                        continue
                     x, y = apply(ctm, float(g.get("x")), float(g.get("y")))
+                    if last_y is None or abs(last_y - y) > 1e-6:
+                        k = 0
+                    last_y = y
                     glyphs.append((g.get("unicode", ""), x, y, GLYPH_TOL + k * step))
+                    k += 1
             # Fill-and-stroke and clipping modes show one run twice.
             if [g[:3] for g in glyphs] != last_text:
                 items["glyphs"].extend(glyphs)
