@@ -406,7 +406,7 @@
     X(67, PDETextStateGetWordSpacing, ENTRY)                                                                           \
     X(68, PDETextStateGetHorizontalScale, ENTRY)                                                                       \
     X(69, PDETextStateGetLeading, ENTRY)                                                                               \
-    X(70, PDETextStateGetFont, LATER)                                                                                  \
+    X(70, PDETextStateGetFont, ENTRY)                                                                                  \
     X(71, PDETextStateGetFontSize, ENTRY)                                                                              \
     X(72, PDETextStateGetRenderMode, ENTRY)                                                                            \
     X(73, PDETextStateGetRise, ENTRY)                                                                                  \
@@ -422,7 +422,7 @@
     X(83, PDETextItemGetTextState, ENTRY)                                                                              \
     X(84, PDETextItemGetMatrix, ENTRY)                                                                                 \
     X(85, PDETextItemGetNumChars, ENTRY)                                                                               \
-    X(86, PDETextItemGetCharOutline, LATER)                                                                            \
+    X(86, PDETextItemGetCharOutline, ENTRY)                                                                            \
     X(87, PDETextItemGetCharProc, LATER)                                                                               \
     X(88, PDETextItemGetCharAdvance, ENTRY)                                                                            \
     X(89, PDETextItemGetCharVerticalMetrics, LATER)                                                                    \
@@ -588,20 +588,20 @@
     X(249, PDAnnotGetAppearanceXObject, LATER)                                                                         \
     X(250, HFTHandleAddRef, ENTRY)                                                                                     \
     X(251, HFTHandleRelease, ENTRY)                                                                                    \
-    X(252, PDEFontGetKind, LATER)                                                                                      \
+    X(252, PDEFontGetKind, ENTRY)                                                                                      \
     X(253, HFTCheckedNotSupported2, ENTRY)                                                                             \
-    X(254, PDEFontGetDescriptor, LATER)                                                                                \
-    X(255, PDEFontGetMatrix, LATER)                                                                                    \
-    X(256, PDEFontGetBBox, LATER)                                                                                      \
-    X(257, PDEFontIsEmbedded, LATER)                                                                                   \
-    X(258, PDEFontIsVertical, LATER)                                                                                   \
+    X(254, PDEFontGetDescriptor, ENTRY)                                                                                \
+    X(255, PDEFontGetMatrix, ENTRY)                                                                                    \
+    X(256, PDEFontGetBBox, ENTRY)                                                                                      \
+    X(257, PDEFontIsEmbedded, ENTRY)                                                                                   \
+    X(258, PDEFontIsVertical, ENTRY)                                                                                   \
     X(259, HFTReturnNotSupported4, ENTRY)                                                                              \
     X(260, HFTReturnNotSupported5, ENTRY)                                                                              \
-    X(261, PDEFontGetWidth, LATER)                                                                                     \
-    X(262, PDEFontGetVerticalMetrics, LATER)                                                                           \
-    X(263, PDEFontGetStyle, LATER)                                                                                     \
-    X(264, PDEFontGetFamilyName, LATER)                                                                                \
-    X(265, PDEFontGetUnicode, LATER)                                                                                   \
+    X(261, PDEFontGetWidth, ENTRY)                                                                                     \
+    X(262, PDEFontGetVerticalMetrics, ENTRY)                                                                           \
+    X(263, PDEFontGetStyle, ENTRY)                                                                                     \
+    X(264, PDEFontGetFamilyName, ENTRY)                                                                                \
+    X(265, PDEFontGetUnicode, ENTRY)                                                                                   \
     X(266, PDEFontGetCodeForUnicode, LATER)
 
 // PDEWriteHFT: 176 slots.

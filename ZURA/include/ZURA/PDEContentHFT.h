@@ -284,3 +284,53 @@ typedef int32_t ZURA_STDCALL PDEFormGetContentProc(PDEXObject form, PDEContent* 
 #ifdef __cplusplus
 } /* extern "C" */
 #endif
+
+/* Fonts of page content. */
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef struct _PDEFontRec* PDEFont;
+
+/* A font's descriptor; size must be sizeof(PDEFontDescriptorRec) (48). */
+typedef struct PDEFontDescriptorRec {
+    uint32_t size;
+    int32_t flags;
+    float left, top, right, bottom;
+    int16_t missingWidth;
+    uint8_t reserved1[8];
+    int16_t ascent;
+    int16_t descent;
+    uint8_t reserved2[10];
+} PDEFontDescriptorRec;
+
+/* The callbacks of PDETextItemGetCharOutline; points in glyph space. */
+typedef struct PDEGlyphOutlineCallbacks {
+    void(ZURA_STDCALL* moveTo)(void* data, const float* point);
+    void(ZURA_STDCALL* lineTo)(void* data, const float* point);
+    void(ZURA_STDCALL* conicTo)(void* data, const float* control, const float* end);
+    void(ZURA_STDCALL* cubicTo)(void* data, const float* first, const float* second, const float* end);
+} PDEGlyphOutlineCallbacks;
+
+typedef int32_t ZURA_STDCALL PDETextStateGetFontProc(PDETextState state, PDEFont* out);
+typedef int32_t ZURA_STDCALL PDEFontGetKindProc(PDEFont font, int32_t* out);
+typedef int32_t ZURA_STDCALL PDEFontGetDescriptorProc(PDEFont font, PDEFontDescriptorRec* out);
+typedef int32_t ZURA_STDCALL PDEFontGetMatrixProc(PDEFont font, PDEMatrix* out);
+typedef int32_t ZURA_STDCALL PDEFontGetBBoxProc(PDEFont font, SLRectF* out);
+typedef int32_t ZURA_STDCALL PDEFontIsEmbeddedProc(PDEFont font, PDBool* out);
+typedef int32_t ZURA_STDCALL PDEFontIsVerticalProc(PDEFont font, int32_t* out);
+typedef int32_t ZURA_STDCALL PDEFontGetWidthProc(PDEFont font, const uint8_t* code, uint32_t count, int16_t* out);
+typedef int32_t ZURA_STDCALL PDEFontGetVerticalMetricsProc(PDEFont font, const uint8_t* code, uint32_t count,
+    float metrics[3]);
+typedef int32_t ZURA_STDCALL PDEFontGetStyleProc(PDEFont font, int32_t* out);
+typedef int32_t ZURA_STDCALL PDEFontGetFamilyNameProc(PDEFont font, _PDFontFamilyRec* out);
+typedef int32_t ZURA_STDCALL PDEFontGetUnicodeProc(PDEFont font, const uint8_t* code, uint32_t count,
+    char16_t* buffer, uint32_t capacity, uint32_t* written);
+typedef int32_t ZURA_STDCALL PDEFontGetCodeForUnicodeProc(PDEFont font, const char16_t* units, uint32_t count,
+    uint8_t* buffer, uint32_t capacity, uint32_t* written);
+typedef int32_t ZURA_STDCALL PDETextItemGetCharOutlineProc(PDETextItem item, uint32_t index,
+    const PDEGlyphOutlineCallbacks* callbacks, void* data);
+
+#ifdef __cplusplus
+} /* extern "C" */
+#endif

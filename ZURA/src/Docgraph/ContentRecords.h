@@ -142,3 +142,12 @@ struct _PDEXObjectRec final : public Docgraph::RefCounted<_PDEXObjectRec> {
     explicit _PDEXObjectRec(std::shared_ptr<Core::XObject> core) : RefCounted(core.get()), xobject(std::move(core)) {}
     std::shared_ptr<Core::XObject> xobject;
 };
+
+namespace Core {
+class FontResource;
+}
+
+struct _PDEFontRec final : public Docgraph::RefCounted<_PDEFontRec> {
+    explicit _PDEFontRec(std::shared_ptr<Core::FontResource> core) : RefCounted(core.get()), font(std::move(core)) {}
+    std::shared_ptr<Core::FontResource> font;
+};

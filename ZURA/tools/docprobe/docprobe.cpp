@@ -33,6 +33,7 @@ const Command kCommands[] = {
     {"save", "save FILE OUT [--password PW] [--incremental] [--set-info KEY=VALUE]... [--security KIND USER OWNER]",
         RunSave},
     {"walk", "walk FILE PAGE", RunWalk},
+    {"fonts", "fonts FILE", RunFonts},
 };
 
 int Usage()

@@ -39,5 +39,6 @@ int RunInfo(const std::vector<std::string>& args);
 int RunPages(const std::vector<std::string>& args);
 int RunSave(const std::vector<std::string>& args);
 int RunWalk(const std::vector<std::string>& args);
+int RunFonts(const std::vector<std::string>& args);
 
 } // namespace docprobe

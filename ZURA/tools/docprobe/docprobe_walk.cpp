@@ -10,14 +10,22 @@
 //   image X Y X Y X Y X Y              the unit square's corners
 //   shade
 //   glyph UNICODE X Y                  a glyph's origin (hex Unicode)
+// docprobe fonts FILE: one line per font the text of the pages uses
+// (forms included): "SUBTYPE FAMILY EMBEDDED" as pdfprobe fonts prints
+// them, without the object number, which the tables do not give: SUBTYPE
+// from the font technology (Type1 also for CFF programs, TrueType, Type3),
+// EMBEDDED "yes" when the font carries its program (always for Type 3).
 // SEGMENTS: m x y, l x y, c x1 y1 x2 y2 x3 y3, h; rectangles as m l l l h.
 #include "docprobe.h"
 
 #include <ZURA/PDEContentHFT.h>
 
+#include <atom/atom.h>
+
 #include <charconv>
 #include <cstdio>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -377,6 +385,96 @@ void WalkContent(PDEContent content, const Matrix& outer, int depth)
     }
 }
 
+// The fonts that the text of a content uses, at any depth: each distinct
+// font once, by the identity of the font it wraps.
+class FontCollector {
+public:
+    ~FontCollector()
+    {
+        for (PDEFont font : fonts_) {
+            Release(font);
+        }
+    }
+    void Walk(PDEContent content, int depth)
+    {
+        int32_t count = 0;
+        Check(HFT_PDE_READ(ReadTable(), PDEContentGetNumElems)(content, &count), "PDEContentGetNumElems");
+        for (int32_t i = 0; i < count; ++i) {
+            Held<PDEElement> element;
+            Check(HFT_PDE_READ(ReadTable(), PDEContentGetElem)(content, i, &element), "PDEContentGetElem");
+            int32_t type = 0;
+            Check(HFT_PDE_READ(ReadTable(), PDEElementGetType)(element, &type), "PDEElementGetType");
+            Held<PDEContent> inner;
+            if (type == PDE_ELEMENT_MARKED_CONTENT) {
+                Check(HFT_PDE_READ(ReadTable(), PDEMarkedContentGetContent)(element, &inner),
+                    "PDEMarkedContentGetContent");
+            } else if (type == PDE_ELEMENT_IMAGE) {
+                Held<PDEXObject> xobject;
+                int32_t subtype = PDE_XOBJECT_OTHER;
+                if (HFT_PDE_READ(ReadTable(), PDEImageGetXObject)(element, &xobject) == PD_OK &&
+                    xobject.handle != nullptr &&
+                    HFT_PDE_READ(ReadTable(), PDEXObjectGetSubtype)(xobject, &subtype) == PD_OK &&
+                    subtype == PDE_XOBJECT_FORM) {
+                    Check(HFT_PDE_READ(ReadTable(), PDEFormGetContent)(xobject, &inner), "PDEFormGetContent");
+                }
+            } else if (type == PDE_ELEMENT_TEXT) {
+                Text(element);
+            }
+            if (inner.handle != nullptr && depth < 32) {
+                Walk(inner, depth + 1);
+            }
+        }
+    }
+    void Print() const
+    {
+        for (PDEFont font : fonts_) {
+            _PDFontFamilyRec family{};
+            Check(HFT_PDE_READ(ReadTable(), PDEFontGetFamilyName)(font, &family), "PDEFontGetFamilyName");
+            const char* name = nullptr;
+            if (family.familyAtom == -1 || SLGetStringFromAtom(family.familyAtom, &name) != 0 || name == nullptr) {
+                name = "-";
+            }
+            PDBool embedded = 0;
+            const int32_t result = HFT_PDE_READ(ReadTable(), PDEFontIsEmbedded)(font, &embedded);
+            const char* const kinds[] = {"Type1", "TrueType", "Type3"};
+            const int32_t technology = family.extra >= 0 && family.extra <= 2 ? family.extra : 0;
+            std::cout << kinds[technology] << ' ' << (*name != 0 ? name : "-") << ' '
+                      << (technology == 2 || (result == PD_OK && embedded != 0) ? "yes" : "no") << '\n';
+        }
+    }
+
+private:
+    void Text(PDEElement text)
+    {
+        int32_t items = 0;
+        Check(HFT_PDE_READ(ReadTable(), PDETextGetNumItems)(text, &items), "PDETextGetNumItems");
+        for (int32_t i = 0; i < items; ++i) {
+            Held<PDETextItem> item;
+            if (HFT_PDE_READ(ReadTable(), PDETextGetItem)(text, static_cast<uint32_t>(i), &item) != PD_OK) {
+                continue;
+            }
+            Held<PDETextState> state;
+            Check(HFT_PDE_READ(ReadTable(), PDETextItemGetTextState)(item, &state), "PDETextItemGetTextState");
+            PDEFont font = nullptr;
+            Check(HFT_PDE_READ(ReadTable(), PDETextStateGetFont)(state, &font), "PDETextStateGetFont");
+            if (font == nullptr) {
+                continue;
+            }
+            bool known = false;
+            for (PDEFont seen : fonts_) {
+                known = known || HFT_PDE_READ(ReadTable(), HFTHandleEqual)(seen, font) != 0;
+            }
+            if (known) {
+                Release(font);
+            } else {
+                fonts_.push_back(font);
+            }
+        }
+    }
+
+    std::vector<PDEFont> fonts_;
+};
+
 int32_t ParsePage(const std::string& text)
 {
     int32_t value = 0;
@@ -389,22 +487,34 @@ int32_t ParsePage(const std::string& text)
 
 } // namespace
 
+// The document of a path, closed when the holder goes.
+class OpenDocument {
+public:
+    explicit OpenDocument(const std::string& file)
+    {
+        InitLibrary();
+        const std::u16string path = Utf16(file);
+        const _PDDocOpenParamsRec params{
+            sizeof(_PDDocOpenParamsRec), nullptr, path.c_str(), nullptr, nullptr, nullptr, nullptr};
+        Check(HFT_DOCGRAPH(Docgraph(), PDDocOpen)(&params, &doc_), "PDDocOpen");
+    }
+    ~OpenDocument() { HFT_DOCGRAPH(Docgraph(), PDDocClose)(doc_); }
+    OpenDocument(const OpenDocument&) = delete;
+    OpenDocument& operator=(const OpenDocument&) = delete;
+    PDDoc get() const { return doc_; }
+
+private:
+    PDDoc doc_ = nullptr;
+};
+
 int RunWalk(const std::vector<std::string>& args)
 {
     if (args.size() != 2) {
         throw UsageError("expected FILE and PAGE");
     }
     const int32_t pageNumber = ParsePage(args[1]);
-    InitLibrary();
-    const std::u16string path = Utf16(args[0]);
-    const _PDDocOpenParamsRec params{
-        sizeof(_PDDocOpenParamsRec), nullptr, path.c_str(), nullptr, nullptr, nullptr, nullptr};
-    PDDoc doc = nullptr;
-    Check(HFT_DOCGRAPH(Docgraph(), PDDocOpen)(&params, &doc), "PDDocOpen");
-    struct Closer {
-        PDDoc doc;
-        ~Closer() { HFT_DOCGRAPH(Docgraph(), PDDocClose)(doc); }
-    } closer{doc};
+    OpenDocument document(args[0]);
+    PDDoc doc = document.get();
     PDPage page = nullptr;
     const int32_t found = HFT_DOCGRAPH(Docgraph(), PDDocGetPage)(doc, pageNumber - 1, &page);
     if (found == PD_OUT_OF_RANGE) {
@@ -424,6 +534,26 @@ int RunWalk(const std::vector<std::string>& args)
     Held<PDEContent> content;
     Check(HFT_PDE_READ(ReadTable(), PDPageGetReadOnlyContent)(page, &content), "PDPageGetReadOnlyContent");
     WalkContent(content, Matrix{}, 0);
+    return 0;
+}
+
+int RunFonts(const std::vector<std::string>& args)
+{
+    if (args.size() != 1) {
+        throw UsageError("expected FILE");
+    }
+    OpenDocument document(args[0]);
+    int32_t pages = 0;
+    Check(HFT_DOCGRAPH(Docgraph(), PDDocGetPageCount)(document.get(), &pages), "PDDocGetPageCount");
+    FontCollector fonts;
+    for (int32_t i = 0; i < pages; ++i) {
+        Held<PDPage> page;
+        Check(HFT_DOCGRAPH(Docgraph(), PDDocGetPage)(document.get(), i, &page), "PDDocGetPage");
+        Held<PDEContent> content;
+        Check(HFT_PDE_READ(ReadTable(), PDPageGetReadOnlyContent)(page, &content), "PDPageGetReadOnlyContent");
+        fonts.Walk(content, 0);
+    }
+    fonts.Print();
     return 0;
 }
 
