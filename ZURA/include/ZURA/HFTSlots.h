@@ -478,11 +478,11 @@
     X(139, PDECharIteratorGetFontInfo, LATER)                                                                          \
     X(140, PDECharIteratorGoToPageWithText, LATER)                                                                     \
     X(141, HFTHandleCompare, ENTRY)                                                                                    \
-    X(142, PDEInlineImageGetAttrs, LATER)                                                                              \
-    X(143, PDEInlineImageGetColorSpace, LATER)                                                                         \
-    X(144, PDEInlineImageGetInterpolate, LATER)                                                                        \
-    X(145, PDEInlineImageGetIntent, LATER)                                                                             \
-    X(146, PDEInlineImageGetDecode, LATER)                                                                             \
+    X(142, PDEInlineImageGetAttrs, ENTRY)                                                                              \
+    X(143, PDEInlineImageGetColorSpace, ENTRY)                                                                         \
+    X(144, PDEInlineImageGetInterpolate, ENTRY)                                                                        \
+    X(145, PDEInlineImageGetIntent, ENTRY)                                                                             \
+    X(146, PDEInlineImageGetDecode, ENTRY)                                                                             \
     X(147, PDEInlineImageGetSampleBuffer, LATER)                                                                       \
     X(148, PDEInlineImageWriteSamples, LATER)                                                                          \
     X(149, PDEImageGetXObject, ENTRY)                                                                                  \
@@ -571,11 +571,11 @@
     X(232, HFTHandleRelease, ENTRY)                                                                                    \
     X(233, PDEXGroupGetColorSpace, LATER)                                                                              \
     X(234, PDEXGroupGetFlags, LATER)                                                                                   \
-    X(235, PDEImageGetAttrs, LATER)                                                                                    \
-    X(236, PDEImageGetColorSpace, LATER)                                                                               \
-    X(237, PDEImageGetInterpolate, LATER)                                                                              \
-    X(238, PDEImageGetIntent, LATER)                                                                                   \
-    X(239, PDEImageGetDecode, LATER)                                                                                   \
+    X(235, PDEImageGetAttrs, ENTRY)                                                                                    \
+    X(236, PDEImageGetColorSpace, ENTRY)                                                                               \
+    X(237, PDEImageGetInterpolate, ENTRY)                                                                              \
+    X(238, PDEImageGetIntent, ENTRY)                                                                                   \
+    X(239, PDEImageGetDecode, ENTRY)                                                                                   \
     X(240, PDEImageGetMask, LATER)                                                                                     \
     X(241, PDEImageGetColorKeyMask, LATER)                                                                             \
     X(242, PDEImageGetSMask, LATER)                                                                                    \

@@ -334,3 +334,33 @@ typedef int32_t ZURA_STDCALL PDETextItemGetCharOutlineProc(PDETextItem item, uin
 #ifdef __cplusplus
 } /* extern "C" */
 #endif
+
+/* Images: inline images of the content and image XObjects. */
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* The attributes of an image; PDEImageGetAttrs needs the size 20. */
+typedef struct PDEImageAttrs {
+    int32_t size;
+    uint8_t imageMask;
+    uint8_t reserved[3];
+    int32_t width;
+    int32_t height;
+    int32_t bitsPerComponent;
+} PDEImageAttrs;
+
+typedef int32_t ZURA_STDCALL PDEInlineImageGetAttrsProc(PDEElement image, PDEImageAttrs* out);
+typedef int32_t ZURA_STDCALL PDEInlineImageGetColorSpaceProc(PDEElement image, PDEColorSpace* out);
+typedef int32_t ZURA_STDCALL PDEInlineImageGetInterpolateProc(PDEElement image, PDBool* out);
+typedef int32_t ZURA_STDCALL PDEInlineImageGetIntentProc(PDEElement image, int32_t* out);
+typedef int32_t ZURA_STDCALL PDEInlineImageGetDecodeProc(PDEElement image, float* out);
+typedef int32_t ZURA_STDCALL PDEImageGetAttrsProc(PDEXObject image, PDEImageAttrs* out);
+typedef int32_t ZURA_STDCALL PDEImageGetColorSpaceProc(PDEXObject image, PDEColorSpace* out);
+typedef int32_t ZURA_STDCALL PDEImageGetInterpolateProc(PDEXObject image, PDBool* out);
+typedef int32_t ZURA_STDCALL PDEImageGetIntentProc(PDEXObject image, int32_t* out);
+typedef int32_t ZURA_STDCALL PDEImageGetDecodeProc(PDEXObject image, float* out);
+
+#ifdef __cplusplus
+} /* extern "C" */
+#endif

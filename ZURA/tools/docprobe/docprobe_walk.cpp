@@ -7,7 +7,10 @@
 //   cliptext                           clipping text taking effect
 //   fill nonzero|evenodd RRGGBB SEGMENTS
 //   stroke RRGGBB SEGMENTS
-//   image X Y X Y X Y X Y              the unit square's corners
+//   image W H BITS FAMILY X Y X Y X Y X Y
+//                                      its size, bits per component, colour
+//                                      family (or mask) and the unit square's
+//                                      corners
 //   shade
 //   glyph UNICODE X Y                  a glyph's origin (hex Unicode)
 // docprobe fonts FILE: one line per font the text of the pages uses
@@ -332,7 +335,22 @@ void WalkImage(PDEElement image, const Matrix& outer, int depth)
     if (subtype != PDE_XOBJECT_IMAGE) {
         return;
     }
-    std::cout << "image";
+    // The picture's description, from the inline image or the XObject.
+    PDEImageAttrs attrs{sizeof(PDEImageAttrs), 0, {}, 0, 0, 0};
+    Held<PDEColorSpace> space;
+    if (xobject.handle != nullptr) {
+        Check(HFT_PDE_READ(ReadTable(), PDEImageGetAttrs)(xobject, &attrs), "PDEImageGetAttrs");
+        Check(HFT_PDE_READ(ReadTable(), PDEImageGetColorSpace)(xobject, &space), "PDEImageGetColorSpace");
+    } else {
+        Check(HFT_PDE_READ(ReadTable(), PDEInlineImageGetAttrs)(image, &attrs), "PDEInlineImageGetAttrs");
+        Check(HFT_PDE_READ(ReadTable(), PDEInlineImageGetColorSpace)(image, &space), "PDEInlineImageGetColorSpace");
+    }
+    int32_t family = -1;
+    if (space.handle != nullptr) {
+        Check(HFT_PDE_READ(ReadTable(), PDEColorSpaceGetFamily)(space, &family), "PDEColorSpaceGetFamily");
+    }
+    std::cout << "image " << attrs.width << ' ' << attrs.height << ' ' << attrs.bitsPerComponent << ' '
+              << (attrs.imageMask != 0 ? "mask" : std::to_string(family));
     for (const Point& p : {Point{0, 0}, Point{1, 0}, Point{1, 1}, Point{0, 1}}) {
         const Point mapped = ctm.Map(p.x, p.y);
         std::cout << ' ' << Number(mapped.x) << ' ' << Number(mapped.y);
