@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -599,6 +601,50 @@ TEST_F(ContentTest, FormsThroughTheirXObject)
     Keep(inside);
     ASSERT_EQ(Count(inside), 1);
     EXPECT_EQ(Segments(Elem(inside, 0)), "m 0 0;l 5 5;");
+}
+
+// A Decode array longer than the colour space asks for never spills past
+// the pairs the caller makes room for.
+TEST_F(ContentTest, ImageAttributesAndDecodeWithinTheComponents)
+{
+    PDEContent content = Open("q 10 0 0 10 0 0 cm BI /W 2 /H 1 /BPC 8 /CS /G /D [1 0 0 1 0 1 0 1] ID \x10\x20\nEI Q "
+                              "q 20 0 0 20 0 0 cm /Im Do Q",
+        "/XObject << /Im 5 0 R >>",
+        {"<< /Type /XObject /Subtype /Image /Width 3 /Height 2 /BitsPerComponent 8 /ColorSpace /DeviceRGB "
+         "/Decode [1 0 1 0 1 0 1 0 1 0] /Length 18 >>\nstream\n0123456789abcdefgh\nendstream"});
+    PDEElement inlineImage = Elem(content, 0);
+    ASSERT_EQ(TypeOf(inlineImage), PDE_ELEMENT_INLINE_IMAGE);
+    PDEImageAttrs attrs{};
+    ASSERT_EQ(HFT_PDE_READ(R(), PDEInlineImageGetAttrs)(inlineImage, &attrs), PD_OK);
+    EXPECT_EQ(attrs.width, 2);
+    EXPECT_EQ(attrs.height, 1);
+    EXPECT_EQ(attrs.bitsPerComponent, 8);
+    float decode[8] = {9, 9, 9, 9, 9, 9, 9, 9};
+    ASSERT_EQ(HFT_PDE_READ(R(), PDEInlineImageGetDecode)(inlineImage, decode), PD_OK);
+    EXPECT_EQ(decode[0], 1.0f);
+    EXPECT_EQ(decode[1], 0.0f);
+    EXPECT_EQ(decode[2], 9.0f) << "one pair for one component";
+
+    PDEXObject xobject = nullptr;
+    ASSERT_EQ(HFT_PDE_READ(R(), PDEImageGetXObject)(Elem(content, 1), &xobject), PD_OK);
+    Keep(xobject);
+    PDEImageAttrs wrongSize{16, 0, {}, 0, 0, 0};
+    EXPECT_EQ(HFT_PDE_READ(R(), PDEImageGetAttrs)(xobject, &wrongSize), PD_BAD_ARGUMENT);
+    PDEImageAttrs sized{sizeof(PDEImageAttrs), 0, {}, 0, 0, 0};
+    ASSERT_EQ(HFT_PDE_READ(R(), PDEImageGetAttrs)(xobject, &sized), PD_OK);
+    EXPECT_EQ(sized.width, 3);
+    float pairs[12] = {};
+    std::fill(std::begin(pairs), std::end(pairs), 9.0f);
+    ASSERT_EQ(HFT_PDE_READ(R(), PDEImageGetDecode)(xobject, pairs), PD_OK);
+    EXPECT_EQ(pairs[5], 0.0f);
+    EXPECT_EQ(pairs[6], 9.0f) << "three pairs for three components";
+    PDEColorSpace space = nullptr;
+    ASSERT_EQ(HFT_PDE_READ(R(), PDEImageGetColorSpace)(xobject, &space), PD_OK);
+    Keep(space);
+    int32_t n = 0;
+    HFT_PDE_READ(R(), PDEColorSpaceGetNumComponents)(space, &n);
+    EXPECT_EQ(n, 3);
+    EXPECT_EQ(HFT_PDE_READ(R(), PDEInlineImageGetAttrs)(Elem(content, 1), &attrs), PD_WRONG_KIND);
 }
 
 } // namespace
