@@ -51,6 +51,19 @@ int32_t CreateDevice(int32_t family, std::vector<float> components, PDEColor* ou
     return result;
 }
 
+// DeviceGray packs its own byte three times, as DeviceRGB packs its own
+// bytes: gray g is the RGB colour (g, g, g), which a gray profile's curve
+// would darken. Other spaces go through their colour management.
+uint32_t Packed(const Core::ColorSpace& space, const float* components, int32_t intent)
+{
+    if (space.GetFamily() == Core::ColorSpace::DeviceGray) {
+        uint8_t gray = 0;
+        space.ComponentsToBytes(components, &gray);
+        return 0xFF000000u | static_cast<uint32_t>(gray) << 16 | static_cast<uint32_t>(gray) << 8 | gray;
+    }
+    return space.ToRgb(components, intent);
+}
+
 } // namespace
 
 int32_t ZURA_STDCALL PDEColorSpaceGetFamily(PDEColorSpace space, int32_t* out)
@@ -117,7 +130,7 @@ int32_t ZURA_STDCALL PDEColorSpaceColorToPackedRGB(PDEColorSpace space, const fl
         if (space == nullptr || components == nullptr || out == nullptr || !space->space) {
             return PD_BAD_ARGUMENT;
         }
-        *out = space->space->ToRgb(components, intent);
+        *out = Packed(*space->space, components, intent);
         return PD_OK;
     });
 }
@@ -223,7 +236,12 @@ int32_t ZURA_STDCALL PDEColorGetPackedRGB(PDEColor color, int32_t intent, uint32
                 return PD_BAD_ARGUMENT;
             }
         }
-        *out = effective->GetColorSpace()->ToRgb(effective->GetComponents(), intent);
+        const Core::ColorSpace& space = *effective->GetColorSpace();
+        std::vector<float> components = space.GetInitialColor();
+        const std::vector<float>& given = effective->GetComponents();
+        std::copy_n(given.begin(), std::min(given.size(), components.size()), components.begin());
+        components.resize(std::max<size_t>(components.size(), 1), 0.0f);
+        *out = Packed(space, components.data(), intent);
         return PD_OK;
     });
 }

@@ -449,6 +449,11 @@ TEST_F(ContentTest, ColoursSpacesAndTheirChecks)
     uint32_t packed = 0;
     ASSERT_EQ(HFT_PDE_READ(R(), PDEColorGetPackedRGB)(colour, 1, &packed), PD_OK);
     EXPECT_EQ(packed, 0xFFFF007Fu);
+    PDEColor half = nullptr;
+    ASSERT_EQ(HFT_PDE_WRITE(W(), PDEColorCreateGray)(0.5f, &half), PD_OK);
+    Keep(half);
+    ASSERT_EQ(HFT_PDE_READ(R(), PDEColorGetPackedRGB)(half, 1, &packed), PD_OK);
+    EXPECT_EQ(packed, 0xFF7F7F7Fu) << "gray g is (g, g, g)";
     PDEPattern pattern = reinterpret_cast<PDEPattern>(1);
     ASSERT_EQ(HFT_PDE_READ(R(), PDEColorGetPattern)(colour, &pattern), PD_OK);
     EXPECT_EQ(pattern, nullptr);
