@@ -273,7 +273,12 @@ extern "C" {
 typedef struct _PDEXObjectRec* PDEXObject;
 
 /* Subtypes answered by PDEXObjectGetSubtype. */
-enum PDEXObjectSubtype { PDE_XOBJECT_FORM = 0, PDE_XOBJECT_IMAGE = 1, PDE_XOBJECT_POSTSCRIPT = 2, PDE_XOBJECT_OTHER = 3 };
+enum PDEXObjectSubtype {
+    PDE_XOBJECT_FORM = 0,
+    PDE_XOBJECT_IMAGE = 1,
+    PDE_XOBJECT_POSTSCRIPT = 2,
+    PDE_XOBJECT_OTHER = 3
+};
 
 typedef int32_t ZURA_STDCALL PDEImageGetXObjectProc(PDEElement image, PDEXObject* out);
 typedef int32_t ZURA_STDCALL PDEXObjectGetSubtypeProc(PDEXObject xobject, int32_t* out);
@@ -324,8 +329,8 @@ typedef int32_t ZURA_STDCALL PDEFontGetVerticalMetricsProc(PDEFont font, const u
     float metrics[3]);
 typedef int32_t ZURA_STDCALL PDEFontGetStyleProc(PDEFont font, int32_t* out);
 typedef int32_t ZURA_STDCALL PDEFontGetFamilyNameProc(PDEFont font, _PDFontFamilyRec* out);
-typedef int32_t ZURA_STDCALL PDEFontGetUnicodeProc(PDEFont font, const uint8_t* code, uint32_t count,
-    char16_t* buffer, uint32_t capacity, uint32_t* written);
+typedef int32_t ZURA_STDCALL PDEFontGetUnicodeProc(PDEFont font, const uint8_t* code, uint32_t count, char16_t* buffer,
+    uint32_t capacity, uint32_t* written);
 typedef int32_t ZURA_STDCALL PDEFontGetCodeForUnicodeProc(PDEFont font, const char16_t* units, uint32_t count,
     uint8_t* buffer, uint32_t capacity, uint32_t* written);
 typedef int32_t ZURA_STDCALL PDETextItemGetCharOutlineProc(PDETextItem item, uint32_t index,

@@ -27,14 +27,10 @@ int32_t SharedDevice(HFTHandle any, PDEColorSpace* out, std::shared_ptr<Core::Co
 std::shared_ptr<Core::ColorSpace> NewDeviceSpace(int32_t family)
 {
     switch (family) {
-    case Core::ColorSpace::DeviceGray:
-        return std::make_shared<Core::ColorSpaceDeviceGray>();
-    case Core::ColorSpace::DeviceRgb:
-        return std::make_shared<Core::ColorSpaceDeviceRgb>();
-    case Core::ColorSpace::DeviceCmyk:
-        return std::make_shared<Core::ColorSpaceDeviceCmyk>();
-    default:
-        return nullptr;
+    case Core::ColorSpace::DeviceGray: return std::make_shared<Core::ColorSpaceDeviceGray>();
+    case Core::ColorSpace::DeviceRgb: return std::make_shared<Core::ColorSpaceDeviceRgb>();
+    case Core::ColorSpace::DeviceCmyk: return std::make_shared<Core::ColorSpaceDeviceCmyk>();
+    default: return nullptr;
     }
 }
 
@@ -216,8 +212,8 @@ int32_t ZURA_STDCALL PDEColorGetPattern(PDEColor color, PDEPattern* out)
             return PD_BAD_ARGUMENT;
         }
         const std::shared_ptr<Core::Pattern>& pattern = color->color->GetPattern();
-        const bool patternSpace = color->color->GetColorSpace() &&
-                                  color->color->GetColorSpace()->GetFamily() == Core::ColorSpace::Pattern;
+        const bool patternSpace =
+            color->color->GetColorSpace() && color->color->GetColorSpace()->GetFamily() == Core::ColorSpace::Pattern;
         *out = patternSpace && pattern ? new _PDEPatternRec(pattern) : nullptr;
         return PD_OK;
     });
@@ -281,9 +277,8 @@ int32_t ZURA_STDCALL PDEColorCreate(PDEColorSpace space, const float* components
         }
         std::vector<float> values(components, components + (needed > 0 ? count : 0));
         std::shared_ptr<Core::Pattern> shared = pattern != nullptr ? pattern->pattern : nullptr;
-        std::shared_ptr<Core::Color> color = shared
-                                                 ? Core::Color::FromComponentOperands(values, space->space, shared)
-                                                 : std::make_shared<Core::Color>(space->space, values);
+        std::shared_ptr<Core::Color> color = shared ? Core::Color::FromComponentOperands(values, space->space, shared)
+                                                    : std::make_shared<Core::Color>(space->space, values);
         *out = new _PDEColorRec(std::move(color));
         return PD_OK;
     });
@@ -297,8 +292,9 @@ int32_t ZURA_STDCALL PDEColorCreateGray(float gray, PDEColor* out)
 
 int32_t ZURA_STDCALL PDEColorCreateRGB(float red, float green, float blue, PDEColor* out)
 {
-    return Guarded("PDEColorCreateRGB",
-        [&]() -> int32_t { return CreateDevice(Core::ColorSpace::DeviceRgb, {red, green, blue}, out); });
+    return Guarded("PDEColorCreateRGB", [&]() -> int32_t {
+        return CreateDevice(Core::ColorSpace::DeviceRgb, {red, green, blue}, out);
+    });
 }
 
 int32_t ZURA_STDCALL PDEColorCreateFromPackedRGB(uint32_t packed, PDEColor* out)

@@ -60,8 +60,8 @@ void WritePage(const std::filesystem::path& path, const std::string& content, co
         std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
         file += line;
     }
-    file += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-            std::to_string(xref) + "\n%%EOF\n";
+    file += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n"
+        + std::to_string(xref) + "\n%%EOF\n";
     std::ofstream(path, std::ios::binary) << file;
 }
 
@@ -152,8 +152,9 @@ struct PathLog {
     static void ZURA_STDCALL Close(void* d) { Of(d).text += "h;"; }
 };
 
-std::string Segments(PDEElement path, PDEPathCallbacks callbacks = {&PathLog::Move, &PathLog::Line, &PathLog::Curve,
-                                          &PathLog::CurveV, &PathLog::CurveY, &PathLog::Rect, &PathLog::Close})
+std::string Segments(PDEElement path,
+    PDEPathCallbacks callbacks = {&PathLog::Move, &PathLog::Line, &PathLog::Curve, &PathLog::CurveV, &PathLog::CurveY,
+        &PathLog::Rect, &PathLog::Close})
 {
     PathLog log;
     EXPECT_EQ(HFT_PDE_READ(R(), PDEPathEnum)(path, &callbacks, &log), PD_OK);
@@ -238,7 +239,8 @@ TEST_F(ContentTest, PathSegmentsOnlyTheGivenCallbacksAndWrongKinds)
     PDEContent content = Open("10 20 30 40 re 0 0 m 1 2 3 4 5 6 c 7 8 9 10 v 11 12 13 14 y h S /X MP");
     PDEElement path = Elem(content, 0);
     EXPECT_EQ(Segments(path), "re 10 20 40 60;m 0 0;c 1 2 3 4 5 6;v 7 8 9 10;y 11 12 13 14;h;");
-    EXPECT_EQ(Segments(path, PDEPathCallbacks{nullptr, nullptr, nullptr, &PathLog::CurveV, nullptr, nullptr, nullptr}), "v 7 8 9 10;");
+    EXPECT_EQ(Segments(path, PDEPathCallbacks{nullptr, nullptr, nullptr, &PathLog::CurveV, nullptr, nullptr, nullptr}),
+        "v 7 8 9 10;");
 
     PDEElement point = Elem(content, 1);
     uint8_t op = 0;
