@@ -369,3 +369,40 @@ typedef int32_t ZURA_STDCALL PDEImageGetDecodeProc(PDEXObject image, float* out)
 #ifdef __cplusplus
 } /* extern "C" */
 #endif
+
+/* Shadings: the shading of a shading element, its common parts and those
+ * of function-based, axial and radial shadings. */
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef struct _PDEShadingRec* PDEShading;
+
+typedef int32_t ZURA_STDCALL PDEShadingElementGetShadingProc(PDEElement element, PDEShading* out);
+typedef int32_t ZURA_STDCALL PDEShadingGetTypeProc(PDEShading shading, int32_t* out);
+typedef int32_t ZURA_STDCALL PDEShadingGetColorSpaceProc(PDEShading shading, PDEColorSpace* out);
+typedef int32_t ZURA_STDCALL PDEShadingGetBackgroundProc(PDEShading shading, PDEColor* out);
+typedef int32_t ZURA_STDCALL PDEShadingGetBBoxProc(PDEShading shading, SLRectF* out);
+typedef int32_t ZURA_STDCALL PDEShadingGetAntiAliasProc(PDEShading shading, PDBool* out);
+typedef int32_t ZURA_STDCALL PDEFunctionShadingGetDomainXProc(PDEShading shading, float out[2]);
+typedef int32_t ZURA_STDCALL PDEFunctionShadingGetDomainYProc(PDEShading shading, float out[2]);
+typedef int32_t ZURA_STDCALL PDEFunctionShadingGetMatrixProc(PDEShading shading, PDEMatrix* out);
+typedef int32_t ZURA_STDCALL PDEFunctionShadingGetFunctionProc(PDEShading shading, PDEFunction* out);
+typedef int32_t ZURA_STDCALL PDEAxialShadingGetStartPointProc(PDEShading shading, float out[2]);
+typedef int32_t ZURA_STDCALL PDEAxialShadingGetEndPointProc(PDEShading shading, float out[2]);
+typedef int32_t ZURA_STDCALL PDEAxialShadingGetFunctionProc(PDEShading shading, PDEFunction* out);
+typedef int32_t ZURA_STDCALL PDEAxialShadingGetDomainProc(PDEShading shading, float out[2]);
+typedef int32_t ZURA_STDCALL PDEAxialShadingGetExtendStartProc(PDEShading shading, PDBool* out);
+typedef int32_t ZURA_STDCALL PDEAxialShadingGetExtendEndProc(PDEShading shading, PDBool* out);
+typedef int32_t ZURA_STDCALL PDERadialShadingGetStartCenterProc(PDEShading shading, float out[2]);
+typedef int32_t ZURA_STDCALL PDERadialShadingGetStartRadiusProc(PDEShading shading, float* out);
+typedef int32_t ZURA_STDCALL PDERadialShadingGetEndCenterProc(PDEShading shading, float out[2]);
+typedef int32_t ZURA_STDCALL PDERadialShadingGetEndRadiusProc(PDEShading shading, float* out);
+typedef int32_t ZURA_STDCALL PDERadialShadingGetFunctionProc(PDEShading shading, PDEFunction* out);
+typedef int32_t ZURA_STDCALL PDERadialShadingGetDomainProc(PDEShading shading, float out[2]);
+typedef int32_t ZURA_STDCALL PDERadialShadingGetExtendStartProc(PDEShading shading, PDBool* out);
+typedef int32_t ZURA_STDCALL PDERadialShadingGetExtendEndProc(PDEShading shading, PDBool* out);
+
+#ifdef __cplusplus
+} /* extern "C" */
+#endif

@@ -151,3 +151,12 @@ struct _PDEFontRec final : public Docgraph::RefCounted<_PDEFontRec> {
     explicit _PDEFontRec(std::shared_ptr<Core::FontResource> core) : RefCounted(core.get()), font(std::move(core)) {}
     std::shared_ptr<Core::FontResource> font;
 };
+
+namespace Core {
+class Shading;
+}
+
+struct _PDEShadingRec final : public Docgraph::RefCounted<_PDEShadingRec> {
+    explicit _PDEShadingRec(std::shared_ptr<Core::Shading> core) : RefCounted(core.get()), shading(std::move(core)) {}
+    std::shared_ptr<Core::Shading> shading;
+};

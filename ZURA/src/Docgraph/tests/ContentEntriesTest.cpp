@@ -654,4 +654,61 @@ TEST_F(ContentTest, ImageAttributesAndDecodeWithinTheComponents)
     EXPECT_EQ(HFT_PDE_READ(R(), PDEInlineImageGetAttrs)(Elem(content, 1), &attrs), PD_WRONG_KIND);
 }
 
+// Axial and radial shadings read as their dictionaries say; a getter of
+// one type refuses a shading of the other.
+TEST_F(ContentTest, ShadingsReadAsTheirDictionaries)
+{
+    PDEContent content = Open("/A sh /R sh",
+        "/Shading << /A << /ShadingType 2 /ColorSpace /DeviceRGB /Coords [1 2 3 4] /Domain [0.25 0.75] "
+        "/Extend [true false] /Function << /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >> >> "
+        "/R << /ShadingType 3 /ColorSpace /DeviceGray /Coords [10 20 5 30 40 50] /Extend [false true] "
+        "/BBox [0 0 100 50] /Function << /FunctionType 2 /Domain [0 1] /N 1 >> >> >>");
+    ASSERT_EQ(Count(content), 2);
+    PDEShading axial = nullptr, radial = nullptr;
+    ASSERT_EQ(HFT_PDE_READ(R(), PDEShadingElementGetShading)(Elem(content, 0), &axial), PD_OK);
+    Keep(axial);
+    ASSERT_EQ(HFT_PDE_READ(R(), PDEShadingElementGetShading)(Elem(content, 1), &radial), PD_OK);
+    Keep(radial);
+    int32_t type = 0;
+    HFT_PDE_READ(R(), PDEShadingGetType)(axial, &type);
+    EXPECT_EQ(type, 2);
+    float pair[2] = {};
+    ASSERT_EQ(HFT_PDE_READ(R(), PDEAxialShadingGetEndPoint)(axial, pair), PD_OK);
+    EXPECT_EQ(pair[0], 3.0f);
+    EXPECT_EQ(pair[1], 4.0f);
+    ASSERT_EQ(HFT_PDE_READ(R(), PDEAxialShadingGetDomain)(axial, pair), PD_OK);
+    EXPECT_EQ(pair[0], 0.25f);
+    EXPECT_EQ(pair[1], 0.75f);
+    PDBool extend = 9;
+    HFT_PDE_READ(R(), PDEAxialShadingGetExtendStart)(axial, &extend);
+    EXPECT_EQ(extend, 1);
+    HFT_PDE_READ(R(), PDEAxialShadingGetExtendEnd)(axial, &extend);
+    EXPECT_EQ(extend, 0);
+    PDEFunction function = nullptr;
+    ASSERT_EQ(HFT_PDE_READ(R(), PDEAxialShadingGetFunction)(axial, &function), PD_OK);
+    Keep(function);
+    int32_t outputs = 0;
+    HFT_PDE_READ(R(), PDEFunctionGetNumOutputs)(function, &outputs);
+    EXPECT_EQ(outputs, 3);
+    const float t = 0.5f;
+    float rgb[3] = {};
+    ASSERT_EQ(HFT_PDE_READ(R(), PDEFunctionEval)(function, &t, rgb), PD_OK);
+    EXPECT_FLOAT_EQ(rgb[0], 0.5f);
+    EXPECT_FLOAT_EQ(rgb[2], 0.5f);
+    SLRectF box{};
+    EXPECT_EQ(HFT_PDE_READ(R(), PDEShadingGetBBox)(axial, &box), PD_NOT_FOUND);
+
+    float radius = 0;
+    ASSERT_EQ(HFT_PDE_READ(R(), PDERadialShadingGetEndRadius)(radial, &radius), PD_OK);
+    EXPECT_EQ(radius, 50.0f);
+    ASSERT_EQ(HFT_PDE_READ(R(), PDERadialShadingGetStartCenter)(radial, pair), PD_OK);
+    EXPECT_EQ(pair[1], 20.0f);
+    HFT_PDE_READ(R(), PDERadialShadingGetExtendEnd)(radial, &extend);
+    EXPECT_EQ(extend, 1);
+    ASSERT_EQ(HFT_PDE_READ(R(), PDEShadingGetBBox)(radial, &box), PD_OK);
+    EXPECT_EQ(box.top, 50.0f);
+    EXPECT_EQ(HFT_PDE_READ(R(), PDEAxialShadingGetStartPoint)(radial, pair), PD_BAD_ARGUMENT);
+    EXPECT_EQ(HFT_PDE_READ(R(), PDERadialShadingGetEndRadius)(axial, &radius), PD_BAD_ARGUMENT);
+}
+
 } // namespace
