@@ -8,7 +8,8 @@ stroke and clip paths; each path's points within 0.001; fill colours of
 DeviceGray and DeviceRGB within 2/255; glyph origins within 0.01 and their
 Unicode (mupdf's rounded widths allowed for along each run). Prints one line per page (`page N ok` or `page N differs: why`)
 and a last line `agree A of B`. Pages mutool or docprobe cannot read are
-left out of B."""
+left out of B. Annotations, which mupdf draws after the content, are not
+part of the walk and are left out."""
 import math
 import os
 import re
@@ -113,12 +114,57 @@ def read_mutool_page(page):
     last_text = None
     # Glyphs since the baseline last changed, over all text of the page.
     k, last_y = 0, None
-    for node in page.iter():
+    # mupdf draws the annotations after the content, each run opening with
+    # its own set_default_colorspaces: the walk is of the content alone.
+    # Only one outside every clip counts: forms and groups inside the
+    # content open with one too.
+    content = []
+    opened = depth = 0
+    for child in page:
+        if child.tag.startswith("clip_"):
+            depth += 1
+        elif child.tag == "pop_clip":
+            depth -= 1
+        elif child.tag == "set_default_colorspaces" and depth == 0:
+            opened += 1
+            if opened > 1:
+                break
+        content.append(child)
+    # A clip that nothing is drawn under changes nothing, and content held
+    # as drawn elements does not keep it: such clips are left out.
+    open_clips = []  # [index in items["clip"], drawn under it]
+    unused = set()
+    for child in content:
+        if child.tag.startswith("clip_") and child.tag not in ("clip_text", "clip_stroke_text"):
+            counted = child.tag in ("clip_path", "clip_stroke_path")
+            open_clips.append([len(items["clip"]) if counted else None, False])
+        elif child.tag == "pop_clip" and open_clips:
+            index, drawn = open_clips.pop()
+            if not drawn and index is not None:
+                unused.add(index)
+        elif child.tag in ("fill_path", "stroke_path", "fill_text", "stroke_text", "ignore_text", "fill_image",
+                           "fill_image_mask", "fill_shade", "clip_text", "clip_stroke_text"):
+            for entry in open_clips:
+                entry[1] = True
+        if child.tag in ("clip_path", "clip_stroke_path"):
+            items["clip"].append(None)
+    unused.update(index for index, drawn in open_clips if not drawn and index is not None)
+    items["clip"] = []
+    clip_number = 0
+    for node in (n for child in content for n in child.iter()):
         tag = node.tag
         if tag in ("fill_path", "stroke_path", "clip_path", "clip_stroke_path"):
             ctm = tuple(numbers(node.get("transform")))
             kind = {"fill_path": "fill", "stroke_path": "stroke"}.get(tag, "clip")
-            items[kind].append((path_points(node, ctm), colour_of(node) if kind == "fill" else None))
+            points = path_points(node, ctm)
+            # A painted path without segments (mupdf paints even those)
+            # draws nothing; an empty clip still clips.
+            if kind == "clip":
+                clip_number += 1
+                if clip_number - 1 in unused:
+                    continue
+            if points or kind == "clip":
+                items[kind].append((points, colour_of(node) if kind == "fill" else None))
         elif tag in ("fill_text", "stroke_text", "clip_text", "clip_stroke_text", "ignore_text"):
             ctm = tuple(numbers(node.get("transform")))
             glyphs = []
@@ -166,7 +212,9 @@ def walk_page(docprobe, path, number):
             if kind == "fill":
                 packed = int(words[2], 16)
                 colour = ((packed >> 16) / 255, ((packed >> 8) & 255) / 255, (packed & 255) / 255)
-            items[kind].append((parse_segments(words[start:], ctm), colour))
+            segments = parse_segments(words[start:], ctm)
+            if segments or kind == "clip":
+                items[kind].append((segments, colour))
         elif words[0] == "glyph":
             x, y = apply(ctm, float(words[2]), float(words[3]))
             items["glyphs"].append((words[1].upper(), x, y))
