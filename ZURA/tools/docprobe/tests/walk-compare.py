@@ -135,19 +135,19 @@ def read_mutool_page(page):
     open_clips = []  # [index in items["clip"], drawn under it]
     unused = set()
     for child in content:
-        if child.tag.startswith("clip_") and child.tag not in ("clip_text", "clip_stroke_text"):
+        if child.tag in ("fill_path", "stroke_path", "fill_text", "stroke_text", "ignore_text", "fill_image",
+                         "fill_image_mask", "fill_shade", "clip_text", "clip_stroke_text"):
+            for entry in open_clips:
+                entry[1] = True
+        if child.tag.startswith("clip_"):
             counted = child.tag in ("clip_path", "clip_stroke_path")
             open_clips.append([len(items["clip"]) if counted else None, False])
+            if counted:
+                items["clip"].append(None)
         elif child.tag == "pop_clip" and open_clips:
             index, drawn = open_clips.pop()
             if not drawn and index is not None:
                 unused.add(index)
-        elif child.tag in ("fill_path", "stroke_path", "fill_text", "stroke_text", "ignore_text", "fill_image",
-                           "fill_image_mask", "fill_shade", "clip_text", "clip_stroke_text"):
-            for entry in open_clips:
-                entry[1] = True
-        if child.tag in ("clip_path", "clip_stroke_path"):
-            items["clip"].append(None)
     unused.update(index for index, drawn in open_clips if not drawn and index is not None)
     items["clip"] = []
     clip_number = 0
