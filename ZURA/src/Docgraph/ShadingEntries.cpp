@@ -43,9 +43,8 @@ int32_t GetFunction(const char* entry, PDEShading shading, PDEFunction* out)
     if (shading != nullptr && out == nullptr) {
         return PD_OK;
     }
-    return Typed<Kind>(entry, shading, out, [&](const Kind& typed) {
-        *out = typed.function ? new _PDEFunctionRec(typed.function) : nullptr;
-    });
+    return Typed<Kind>(entry, shading, out,
+        [&](const Kind& typed) { *out = typed.function ? new _PDEFunctionRec(typed.function) : nullptr; });
 }
 
 void Pair(float out[2], float a, float b)
@@ -93,9 +92,8 @@ int32_t ZURA_STDCALL PDEShadingGetColorSpace(PDEShading shading, PDEColorSpace* 
 
 int32_t ZURA_STDCALL PDEShadingGetBackground(PDEShading shading, PDEColor* out)
 {
-    return Typed<Core::Shading>("PDEShadingGetBackground", shading, out, [&](const Core::Shading& typed) {
-        *out = typed.background ? new _PDEColorRec(typed.background) : nullptr;
-    });
+    return Typed<Core::Shading>("PDEShadingGetBackground", shading, out,
+        [&](const Core::Shading& typed) { *out = typed.background ? new _PDEColorRec(typed.background) : nullptr; });
 }
 
 int32_t ZURA_STDCALL PDEShadingGetBBox(PDEShading shading, SLRectF* out)
@@ -107,8 +105,8 @@ int32_t ZURA_STDCALL PDEShadingGetBBox(PDEShading shading, SLRectF* out)
         return PD_NOT_FOUND;
     }
     const Math::Rectangle& box = shading->shading->bbox;
-    *out = SLRectF{std::min(box.x1, box.x2), std::max(box.y1, box.y2), std::max(box.x1, box.x2),
-        std::min(box.y1, box.y2)};
+    *out =
+        SLRectF{std::min(box.x1, box.x2), std::max(box.y1, box.y2), std::max(box.x1, box.x2), std::min(box.y1, box.y2)};
     return PD_OK;
 }
 
