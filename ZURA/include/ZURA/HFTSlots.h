@@ -338,34 +338,34 @@
 
 // PDEReadHFT: 267 slots.
 #define ZURA_PDE_READ_HFT_SLOTS(X)                                                                                     \
-    X(0, PDPageGetReadOnlyContent, LATER)                                                                              \
-    X(1, PDPageRequestLoad, LATER)                                                                                     \
-    X(2, PDPageIsLoaded, LATER)                                                                                        \
+    X(0, PDPageGetReadOnlyContent, ENTRY)                                                                              \
+    X(1, PDPageRequestLoad, ENTRY)                                                                                     \
+    X(2, PDPageIsLoaded, ENTRY)                                                                                        \
     X(3, HFTHandleAddRef, ENTRY)                                                                                       \
     X(4, HFTHandleRelease, ENTRY)                                                                                      \
-    X(5, PDEContentGetNumElems, LATER)                                                                                 \
-    X(6, PDEContentGetElem, LATER)                                                                                     \
+    X(5, PDEContentGetNumElems, ENTRY)                                                                                 \
+    X(6, PDEContentGetElem, ENTRY)                                                                                     \
     X(7, HFTHandleAddRef, ENTRY)                                                                                       \
     X(8, HFTHandleRelease, ENTRY)                                                                                      \
     X(9, HFTHandleEqual, ENTRY)                                                                                        \
-    X(10, PDEElementGetType, LATER)                                                                                    \
-    X(11, PDEElementGetBBox, LATER)                                                                                    \
-    X(12, PDEElementGetQuad, LATER)                                                                                    \
-    X(13, PDEElementGetClip, LATER)                                                                                    \
-    X(14, PDEElementGetGState, LATER)                                                                                  \
-    X(15, PDEElementGetMatrix, LATER)                                                                                  \
-    X(16, PDEElementHitTest, LATER)                                                                                    \
+    X(10, PDEElementGetType, ENTRY)                                                                                    \
+    X(11, PDEElementGetBBox, ENTRY)                                                                                    \
+    X(12, PDEElementGetQuad, ENTRY)                                                                                    \
+    X(13, PDEElementGetClip, ENTRY)                                                                                    \
+    X(14, PDEElementGetGState, ENTRY)                                                                                  \
+    X(15, PDEElementGetMatrix, ENTRY)                                                                                  \
+    X(16, PDEElementHitTest, ENTRY)                                                                                    \
     X(17, PDEElementIsVisible, LATER)                                                                                  \
     X(18, PDEMarkedContentGetTag, LATER)                                                                               \
     X(19, PDEMarkedContentGetPropertyValue, LATER)                                                                     \
-    X(20, PDEMarkedContentGetContent, LATER)                                                                           \
+    X(20, PDEMarkedContentGetContent, ENTRY)                                                                           \
     X(21, PDEMarkedContentGetOCMD, LATER)                                                                              \
     X(22, PDEMarkedContentGetNameProperty, LATER)                                                                      \
     X(23, HFTHandleAddRef, ENTRY)                                                                                      \
     X(24, HFTHandleRelease, ENTRY)                                                                                     \
-    X(25, PDEFunctionGetNumInputs, LATER)                                                                              \
-    X(26, PDEFunctionGetNumOutputs, LATER)                                                                             \
-    X(27, PDEFunctionEval, LATER)                                                                                      \
+    X(25, PDEFunctionGetNumInputs, ENTRY)                                                                              \
+    X(26, PDEFunctionGetNumOutputs, ENTRY)                                                                             \
+    X(27, PDEFunctionEval, ENTRY)                                                                                      \
     X(28, HFTHandleAddRef, ENTRY)                                                                                      \
     X(29, HFTHandleRelease, ENTRY)                                                                                     \
     X(30, PDESoftMaskGetType, LATER)                                                                                   \
@@ -374,64 +374,64 @@
     X(33, PDESoftMaskGetTransferFunction, LATER)                                                                       \
     X(34, HFTHandleAddRef, ENTRY)                                                                                      \
     X(35, HFTHandleRelease, ENTRY)                                                                                     \
-    X(36, PDEGStateClone, LATER)                                                                                       \
-    X(37, PDEGStateGetFillColor, LATER)                                                                                \
-    X(38, PDEGStateGetStrokeColor, LATER)                                                                              \
-    X(39, PDEGStateGetLineWidth, LATER)                                                                                \
-    X(40, PDEGStateGetLineCap, LATER)                                                                                  \
-    X(41, PDEGStateGetLineJoin, LATER)                                                                                 \
-    X(42, PDEGStateGetMiterLimit, LATER)                                                                               \
-    X(43, PDEGStateGetDashArray, LATER)                                                                                \
-    X(44, PDEGStateGetRenderingIntent, LATER)                                                                          \
-    X(45, PDEGStateGetStrokeAdjust, LATER)                                                                             \
-    X(46, PDEGStateGetBlendMode, LATER)                                                                                \
+    X(36, PDEGStateClone, ENTRY)                                                                                       \
+    X(37, PDEGStateGetFillColor, ENTRY)                                                                                \
+    X(38, PDEGStateGetStrokeColor, ENTRY)                                                                              \
+    X(39, PDEGStateGetLineWidth, ENTRY)                                                                                \
+    X(40, PDEGStateGetLineCap, ENTRY)                                                                                  \
+    X(41, PDEGStateGetLineJoin, ENTRY)                                                                                 \
+    X(42, PDEGStateGetMiterLimit, ENTRY)                                                                               \
+    X(43, PDEGStateGetDashArray, ENTRY)                                                                                \
+    X(44, PDEGStateGetRenderingIntent, ENTRY)                                                                          \
+    X(45, PDEGStateGetStrokeAdjust, ENTRY)                                                                             \
+    X(46, PDEGStateGetBlendMode, ENTRY)                                                                                \
     X(47, PDEGStateGetSoftMask, LATER)                                                                                 \
-    X(48, PDEGStateGetSoftMaskMatrix, LATER)                                                                           \
-    X(49, PDEGStateGetFillAlpha, LATER)                                                                                \
-    X(50, PDEGStateGetStrokeAlpha, LATER)                                                                              \
-    X(51, PDEGStateGetAlphaIsShape, LATER)                                                                             \
-    X(52, PDEGStateGetFillOverprint, LATER)                                                                            \
-    X(53, PDEGStateGetStrokeOverprint, LATER)                                                                          \
-    X(54, PDEGStateGetOverprintMode, LATER)                                                                            \
-    X(55, PDEGStateGetFlatness, LATER)                                                                                 \
-    X(56, PDEGStateGetSmoothness, LATER)                                                                               \
+    X(48, PDEGStateGetSoftMaskMatrix, ENTRY)                                                                           \
+    X(49, PDEGStateGetFillAlpha, ENTRY)                                                                                \
+    X(50, PDEGStateGetStrokeAlpha, ENTRY)                                                                              \
+    X(51, PDEGStateGetAlphaIsShape, ENTRY)                                                                             \
+    X(52, PDEGStateGetFillOverprint, ENTRY)                                                                            \
+    X(53, PDEGStateGetStrokeOverprint, ENTRY)                                                                          \
+    X(54, PDEGStateGetOverprintMode, ENTRY)                                                                            \
+    X(55, PDEGStateGetFlatness, ENTRY)                                                                                 \
+    X(56, PDEGStateGetSmoothness, ENTRY)                                                                               \
     X(57, HFTHandleAddRef, ENTRY)                                                                                      \
     X(58, HFTHandleRelease, ENTRY)                                                                                     \
-    X(59, PDEClipGetNumElems, LATER)                                                                                   \
-    X(60, PDEClipGetElem, LATER)                                                                                       \
-    X(61, PDEClipGetBBox, LATER)                                                                                       \
-    X(62, PDEPathGetPaintOp, LATER)                                                                                    \
-    X(63, PDEPathEnum, LATER)                                                                                          \
+    X(59, PDEClipGetNumElems, ENTRY)                                                                                   \
+    X(60, PDEClipGetElem, ENTRY)                                                                                       \
+    X(61, PDEClipGetBBox, ENTRY)                                                                                       \
+    X(62, PDEPathGetPaintOp, ENTRY)                                                                                    \
+    X(63, PDEPathEnum, ENTRY)                                                                                          \
     X(64, HFTHandleAddRef, ENTRY)                                                                                      \
     X(65, HFTHandleRelease, ENTRY)                                                                                     \
-    X(66, PDETextStateGetCharSpacing, LATER)                                                                           \
-    X(67, PDETextStateGetWordSpacing, LATER)                                                                           \
-    X(68, PDETextStateGetHorizontalScale, LATER)                                                                       \
-    X(69, PDETextStateGetLeading, LATER)                                                                               \
-    X(70, PDETextStateGetFont, LATER)                                                                                  \
-    X(71, PDETextStateGetFontSize, LATER)                                                                              \
-    X(72, PDETextStateGetRenderMode, LATER)                                                                            \
-    X(73, PDETextStateGetRise, LATER)                                                                                  \
-    X(74, PDETextGetNumItems, LATER)                                                                                   \
-    X(75, PDETextGetItem, LATER)                                                                                       \
-    X(76, PDETextGetItemsFlag, LATER)                                                                                  \
-    X(77, PDETextGetItemAtPoint, LATER)                                                                                \
+    X(66, PDETextStateGetCharSpacing, ENTRY)                                                                           \
+    X(67, PDETextStateGetWordSpacing, ENTRY)                                                                           \
+    X(68, PDETextStateGetHorizontalScale, ENTRY)                                                                       \
+    X(69, PDETextStateGetLeading, ENTRY)                                                                               \
+    X(70, PDETextStateGetFont, ENTRY)                                                                                  \
+    X(71, PDETextStateGetFontSize, ENTRY)                                                                              \
+    X(72, PDETextStateGetRenderMode, ENTRY)                                                                            \
+    X(73, PDETextStateGetRise, ENTRY)                                                                                  \
+    X(74, PDETextGetNumItems, ENTRY)                                                                                   \
+    X(75, PDETextGetItem, ENTRY)                                                                                       \
+    X(76, PDETextGetItemsFlag, ENTRY)                                                                                  \
+    X(77, PDETextGetItemAtPoint, ENTRY)                                                                                \
     X(78, HFTHandleAddRef, ENTRY)                                                                                      \
     X(79, HFTHandleRelease, ENTRY)                                                                                     \
-    X(80, PDETextItemGetText, LATER)                                                                                   \
-    X(81, PDETextItemGetCharCode, LATER)                                                                               \
-    X(82, PDETextItemGetGState, LATER)                                                                                 \
-    X(83, PDETextItemGetTextState, LATER)                                                                              \
-    X(84, PDETextItemGetMatrix, LATER)                                                                                 \
-    X(85, PDETextItemGetNumChars, LATER)                                                                               \
-    X(86, PDETextItemGetCharOutline, LATER)                                                                            \
+    X(80, PDETextItemGetText, ENTRY)                                                                                   \
+    X(81, PDETextItemGetCharCode, ENTRY)                                                                               \
+    X(82, PDETextItemGetGState, ENTRY)                                                                                 \
+    X(83, PDETextItemGetTextState, ENTRY)                                                                              \
+    X(84, PDETextItemGetMatrix, ENTRY)                                                                                 \
+    X(85, PDETextItemGetNumChars, ENTRY)                                                                               \
+    X(86, PDETextItemGetCharOutline, ENTRY)                                                                            \
     X(87, PDETextItemGetCharProc, LATER)                                                                               \
-    X(88, PDETextItemGetCharAdvance, LATER)                                                                            \
+    X(88, PDETextItemGetCharAdvance, ENTRY)                                                                            \
     X(89, PDETextItemGetCharVerticalMetrics, LATER)                                                                    \
     X(90, PDETextItemGetCharQuad, LATER)                                                                               \
-    X(91, PDETextItemGetUnicodes, LATER)                                                                               \
-    X(92, PDETextItemGetCharUnicode, LATER)                                                                            \
-    X(93, PDETextItemGetBBox, LATER)                                                                                   \
+    X(91, PDETextItemGetUnicodes, ENTRY)                                                                               \
+    X(92, PDETextItemGetCharUnicode, ENTRY)                                                                            \
+    X(93, PDETextItemGetBBox, ENTRY)                                                                                   \
     X(94, PDPageGetNumTextBlocks, LATER)                                                                               \
     X(95, PDPageGetTextBlock, LATER)                                                                                   \
     X(96, PDPageFindTextBlock, LATER)                                                                                  \
@@ -480,35 +480,35 @@
     X(139, PDECharIteratorGetFontInfo, LATER)                                                                          \
     X(140, PDECharIteratorGoToPageWithText, LATER)                                                                     \
     X(141, HFTHandleCompare, ENTRY)                                                                                    \
-    X(142, PDEInlineImageGetAttrs, LATER)                                                                              \
-    X(143, PDEInlineImageGetColorSpace, LATER)                                                                         \
-    X(144, PDEInlineImageGetInterpolate, LATER)                                                                        \
-    X(145, PDEInlineImageGetIntent, LATER)                                                                             \
-    X(146, PDEInlineImageGetDecode, LATER)                                                                             \
+    X(142, PDEInlineImageGetAttrs, ENTRY)                                                                              \
+    X(143, PDEInlineImageGetColorSpace, ENTRY)                                                                         \
+    X(144, PDEInlineImageGetInterpolate, ENTRY)                                                                        \
+    X(145, PDEInlineImageGetIntent, ENTRY)                                                                             \
+    X(146, PDEInlineImageGetDecode, ENTRY)                                                                             \
     X(147, PDEInlineImageGetSampleBuffer, LATER)                                                                       \
     X(148, PDEInlineImageWriteSamples, LATER)                                                                          \
-    X(149, PDEImageGetXObject, LATER)                                                                                  \
-    X(150, PDEShadingElementGetShading, LATER)                                                                         \
+    X(149, PDEImageGetXObject, ENTRY)                                                                                  \
+    X(150, PDEShadingElementGetShading, ENTRY)                                                                         \
     X(151, HFTHandleAddRef, ENTRY)                                                                                     \
     X(152, HFTHandleRelease, ENTRY)                                                                                    \
-    X(153, PDEColorSpaceGetFamily, LATER)                                                                              \
-    X(154, PDEColorSpaceGetNumComponents, LATER)                                                                       \
-    X(155, PDEColorSpaceGetComponentRange, LATER)                                                                      \
-    X(156, PDEColorSpaceComponentsToBytes, LATER)                                                                      \
-    X(157, PDEColorSpaceBytesToComponents, LATER)                                                                      \
-    X(158, PDEColorSpaceColorToPackedRGB, LATER)                                                                       \
-    X(159, PDEColorSpaceSamplesToRGB, LATER)                                                                           \
-    X(160, PDEColorSpaceGetDeviceGray, LATER)                                                                          \
-    X(161, PDEColorSpaceGetDeviceRGB, LATER)                                                                           \
-    X(162, PDEColorSpaceGetDeviceCMYK, LATER)                                                                          \
+    X(153, PDEColorSpaceGetFamily, ENTRY)                                                                              \
+    X(154, PDEColorSpaceGetNumComponents, ENTRY)                                                                       \
+    X(155, PDEColorSpaceGetComponentRange, ENTRY)                                                                      \
+    X(156, PDEColorSpaceComponentsToBytes, ENTRY)                                                                      \
+    X(157, PDEColorSpaceBytesToComponents, ENTRY)                                                                      \
+    X(158, PDEColorSpaceColorToPackedRGB, ENTRY)                                                                       \
+    X(159, PDEColorSpaceSamplesToRGB, ENTRY)                                                                           \
+    X(160, PDEColorSpaceGetDeviceGray, ENTRY)                                                                          \
+    X(161, PDEColorSpaceGetDeviceRGB, ENTRY)                                                                           \
+    X(162, PDEColorSpaceGetDeviceCMYK, ENTRY)                                                                          \
     X(163, HFTHandleAddRef, ENTRY)                                                                                     \
     X(164, HFTHandleRelease, ENTRY)                                                                                    \
-    X(165, PDEColorGetColorSpace, LATER)                                                                               \
-    X(166, PDEColorGetNumComponents, LATER)                                                                            \
-    X(167, PDEColorGetComponent, LATER)                                                                                \
-    X(168, PDEColorGetComponents, LATER)                                                                               \
-    X(169, PDEColorGetPattern, LATER)                                                                                  \
-    X(170, PDEColorGetPackedRGB, LATER)                                                                                \
+    X(165, PDEColorGetColorSpace, ENTRY)                                                                               \
+    X(166, PDEColorGetNumComponents, ENTRY)                                                                            \
+    X(167, PDEColorGetComponent, ENTRY)                                                                                \
+    X(168, PDEColorGetComponents, ENTRY)                                                                               \
+    X(169, PDEColorGetPattern, ENTRY)                                                                                  \
+    X(170, PDEColorGetPackedRGB, ENTRY)                                                                                \
     X(171, HFTHandleAddRef, ENTRY)                                                                                     \
     X(172, HFTHandleRelease, ENTRY)                                                                                    \
     X(173, PDEPatternGetType, LATER)                                                                                   \
@@ -524,29 +524,29 @@
     X(183, PDEShadingPatternGetGState, LATER)                                                                          \
     X(184, HFTHandleAddRef, ENTRY)                                                                                     \
     X(185, HFTHandleRelease, ENTRY)                                                                                    \
-    X(186, PDEShadingGetType, LATER)                                                                                   \
-    X(187, PDEShadingGetColorSpace, LATER)                                                                             \
-    X(188, PDEShadingGetBackground, LATER)                                                                             \
-    X(189, PDEShadingGetBBox, LATER)                                                                                   \
-    X(190, PDEShadingGetAntiAlias, LATER)                                                                              \
-    X(191, PDEFunctionShadingGetDomainX, LATER)                                                                        \
-    X(192, PDEFunctionShadingGetDomainY, LATER)                                                                        \
-    X(193, PDEFunctionShadingGetMatrix, LATER)                                                                         \
-    X(194, PDEFunctionShadingGetFunction, LATER)                                                                       \
-    X(195, PDEAxialShadingGetStartPoint, LATER)                                                                        \
-    X(196, PDEAxialShadingGetEndPoint, LATER)                                                                          \
-    X(197, PDEAxialShadingGetFunction, LATER)                                                                          \
-    X(198, PDEAxialShadingGetDomain, LATER)                                                                            \
-    X(199, PDEAxialShadingGetExtendStart, LATER)                                                                       \
-    X(200, PDEAxialShadingGetExtendEnd, LATER)                                                                         \
-    X(201, PDERadialShadingGetStartCenter, LATER)                                                                      \
-    X(202, PDERadialShadingGetStartRadius, LATER)                                                                      \
-    X(203, PDERadialShadingGetEndCenter, LATER)                                                                        \
-    X(204, PDERadialShadingGetEndRadius, LATER)                                                                        \
-    X(205, PDERadialShadingGetFunction, LATER)                                                                         \
-    X(206, PDERadialShadingGetDomain, LATER)                                                                           \
-    X(207, PDERadialShadingGetExtendStart, LATER)                                                                      \
-    X(208, PDERadialShadingGetExtendEnd, LATER)                                                                        \
+    X(186, PDEShadingGetType, ENTRY)                                                                                   \
+    X(187, PDEShadingGetColorSpace, ENTRY)                                                                             \
+    X(188, PDEShadingGetBackground, ENTRY)                                                                             \
+    X(189, PDEShadingGetBBox, ENTRY)                                                                                   \
+    X(190, PDEShadingGetAntiAlias, ENTRY)                                                                              \
+    X(191, PDEFunctionShadingGetDomainX, ENTRY)                                                                        \
+    X(192, PDEFunctionShadingGetDomainY, ENTRY)                                                                        \
+    X(193, PDEFunctionShadingGetMatrix, ENTRY)                                                                         \
+    X(194, PDEFunctionShadingGetFunction, ENTRY)                                                                       \
+    X(195, PDEAxialShadingGetStartPoint, ENTRY)                                                                        \
+    X(196, PDEAxialShadingGetEndPoint, ENTRY)                                                                          \
+    X(197, PDEAxialShadingGetFunction, ENTRY)                                                                          \
+    X(198, PDEAxialShadingGetDomain, ENTRY)                                                                            \
+    X(199, PDEAxialShadingGetExtendStart, ENTRY)                                                                       \
+    X(200, PDEAxialShadingGetExtendEnd, ENTRY)                                                                         \
+    X(201, PDERadialShadingGetStartCenter, ENTRY)                                                                      \
+    X(202, PDERadialShadingGetStartRadius, ENTRY)                                                                      \
+    X(203, PDERadialShadingGetEndCenter, ENTRY)                                                                        \
+    X(204, PDERadialShadingGetEndRadius, ENTRY)                                                                        \
+    X(205, PDERadialShadingGetFunction, ENTRY)                                                                         \
+    X(206, PDERadialShadingGetDomain, ENTRY)                                                                           \
+    X(207, PDERadialShadingGetExtendStart, ENTRY)                                                                      \
+    X(208, PDERadialShadingGetExtendEnd, ENTRY)                                                                        \
     X(209, PDEFreeFormShadingGetFunction, LATER)                                                                       \
     X(210, PDEFreeFormShadingGetVertexCount, LATER)                                                                    \
     X(211, PDEFreeFormShadingGetVertex, LATER)                                                                         \
@@ -563,21 +563,21 @@
     X(222, HFTHandleAddRef, ENTRY)                                                                                     \
     X(223, HFTHandleRelease, ENTRY)                                                                                    \
     X(224, HFTHandleCompare, ENTRY)                                                                                    \
-    X(225, PDEXObjectGetSubtype, LATER)                                                                                \
-    X(226, PDEFormGetBBox, LATER)                                                                                      \
-    X(227, PDEFormGetMatrix, LATER)                                                                                    \
-    X(228, PDEFormGetContent, LATER)                                                                                   \
+    X(225, PDEXObjectGetSubtype, ENTRY)                                                                                \
+    X(226, PDEFormGetBBox, ENTRY)                                                                                      \
+    X(227, PDEFormGetMatrix, ENTRY)                                                                                    \
+    X(228, PDEFormGetContent, ENTRY)                                                                                   \
     X(229, PDEFormGetGroup, LATER)                                                                                     \
     X(230, PDEFormGetOCMD, LATER)                                                                                      \
     X(231, HFTHandleAddRef, ENTRY)                                                                                     \
     X(232, HFTHandleRelease, ENTRY)                                                                                    \
     X(233, PDEXGroupGetColorSpace, LATER)                                                                              \
     X(234, PDEXGroupGetFlags, LATER)                                                                                   \
-    X(235, PDEImageGetAttrs, LATER)                                                                                    \
-    X(236, PDEImageGetColorSpace, LATER)                                                                               \
-    X(237, PDEImageGetInterpolate, LATER)                                                                              \
-    X(238, PDEImageGetIntent, LATER)                                                                                   \
-    X(239, PDEImageGetDecode, LATER)                                                                                   \
+    X(235, PDEImageGetAttrs, ENTRY)                                                                                    \
+    X(236, PDEImageGetColorSpace, ENTRY)                                                                               \
+    X(237, PDEImageGetInterpolate, ENTRY)                                                                              \
+    X(238, PDEImageGetIntent, ENTRY)                                                                                   \
+    X(239, PDEImageGetDecode, ENTRY)                                                                                   \
     X(240, PDEImageGetMask, LATER)                                                                                     \
     X(241, PDEImageGetColorKeyMask, LATER)                                                                             \
     X(242, PDEImageGetSMask, LATER)                                                                                    \
@@ -590,30 +590,30 @@
     X(249, PDAnnotGetAppearanceXObject, LATER)                                                                         \
     X(250, HFTHandleAddRef, ENTRY)                                                                                     \
     X(251, HFTHandleRelease, ENTRY)                                                                                    \
-    X(252, PDEFontGetKind, LATER)                                                                                      \
+    X(252, PDEFontGetKind, ENTRY)                                                                                      \
     X(253, HFTCheckedNotSupported2, ENTRY)                                                                             \
-    X(254, PDEFontGetDescriptor, LATER)                                                                                \
-    X(255, PDEFontGetMatrix, LATER)                                                                                    \
-    X(256, PDEFontGetBBox, LATER)                                                                                      \
-    X(257, PDEFontIsEmbedded, LATER)                                                                                   \
-    X(258, PDEFontIsVertical, LATER)                                                                                   \
+    X(254, PDEFontGetDescriptor, ENTRY)                                                                                \
+    X(255, PDEFontGetMatrix, ENTRY)                                                                                    \
+    X(256, PDEFontGetBBox, ENTRY)                                                                                      \
+    X(257, PDEFontIsEmbedded, ENTRY)                                                                                   \
+    X(258, PDEFontIsVertical, ENTRY)                                                                                   \
     X(259, HFTReturnNotSupported4, ENTRY)                                                                              \
     X(260, HFTReturnNotSupported5, ENTRY)                                                                              \
-    X(261, PDEFontGetWidth, LATER)                                                                                     \
-    X(262, PDEFontGetVerticalMetrics, LATER)                                                                           \
-    X(263, PDEFontGetStyle, LATER)                                                                                     \
-    X(264, PDEFontGetFamilyName, LATER)                                                                                \
-    X(265, PDEFontGetUnicode, LATER)                                                                                   \
+    X(261, PDEFontGetWidth, ENTRY)                                                                                     \
+    X(262, PDEFontGetVerticalMetrics, ENTRY)                                                                           \
+    X(263, PDEFontGetStyle, ENTRY)                                                                                     \
+    X(264, PDEFontGetFamilyName, ENTRY)                                                                                \
+    X(265, PDEFontGetUnicode, ENTRY)                                                                                   \
     X(266, PDEFontGetCodeForUnicode, LATER)
 
 // PDEWriteHFT: 176 slots.
 #define ZURA_PDE_WRITE_HFT_SLOTS(X)                                                                                    \
-    X(0, PDPageGetContent, LATER)                                                                                      \
-    X(1, PDEContentAddElem, LATER)                                                                                     \
-    X(2, PDEContentRemoveElem, LATER)                                                                                  \
-    X(3, PDEElementSetClip, LATER)                                                                                     \
-    X(4, PDEElementSetGState, LATER)                                                                                   \
-    X(5, PDEElementSetMatrix, LATER)                                                                                   \
+    X(0, PDPageGetContent, ENTRY)                                                                                      \
+    X(1, PDEContentAddElem, ENTRY)                                                                                     \
+    X(2, PDEContentRemoveElem, ENTRY)                                                                                  \
+    X(3, PDEElementSetClip, ENTRY)                                                                                     \
+    X(4, PDEElementSetGState, ENTRY)                                                                                   \
+    X(5, PDEElementSetMatrix, ENTRY)                                                                                   \
     X(6, PDEMarkedContentCreate, LATER)                                                                                \
     X(7, PDEMarkedContentSetTag, LATER)                                                                                \
     X(8, PDEMarkedContentSetPropertyValue, LATER)                                                                      \
@@ -625,35 +625,35 @@
     X(14, PDESoftMaskSetGroup, LATER)                                                                                  \
     X(15, PDESoftMaskSetBackdropColor, LATER)                                                                          \
     X(16, PDESoftMaskSetTransferFunction, LATER)                                                                       \
-    X(17, PDEGStateCreate, LATER)                                                                                      \
-    X(18, PDEGStateSetFillColor, LATER)                                                                                \
-    X(19, PDEGStateSetStrokeColor, LATER)                                                                              \
-    X(20, PDEGStateSetLineWidth, LATER)                                                                                \
-    X(21, PDEGStateSetLineCap, LATER)                                                                                  \
-    X(22, PDEGStateSetLineJoin, LATER)                                                                                 \
-    X(23, PDEGStateSetMiterLimit, LATER)                                                                               \
-    X(24, PDEGStateSetDashArray, LATER)                                                                                \
-    X(25, PDEGStateSetRenderingIntent, LATER)                                                                          \
-    X(26, PDEGStateSetStrokeAdjust, LATER)                                                                             \
-    X(27, PDEGStateSetBlendMode, LATER)                                                                                \
+    X(17, PDEGStateCreate, ENTRY)                                                                                      \
+    X(18, PDEGStateSetFillColor, ENTRY)                                                                                \
+    X(19, PDEGStateSetStrokeColor, ENTRY)                                                                              \
+    X(20, PDEGStateSetLineWidth, ENTRY)                                                                                \
+    X(21, PDEGStateSetLineCap, ENTRY)                                                                                  \
+    X(22, PDEGStateSetLineJoin, ENTRY)                                                                                 \
+    X(23, PDEGStateSetMiterLimit, ENTRY)                                                                               \
+    X(24, PDEGStateSetDashArray, ENTRY)                                                                                \
+    X(25, PDEGStateSetRenderingIntent, ENTRY)                                                                          \
+    X(26, PDEGStateSetStrokeAdjust, ENTRY)                                                                             \
+    X(27, PDEGStateSetBlendMode, ENTRY)                                                                                \
     X(28, PDEGStateSetSoftMask, LATER)                                                                                 \
     X(29, PDEGStateSetSoftMaskMatrix, LATER)                                                                           \
-    X(30, PDEGStateSetFillAlpha, LATER)                                                                                \
-    X(31, PDEGStateSetStrokeAlpha, LATER)                                                                              \
-    X(32, PDEGStateSetAlphaIsShape, LATER)                                                                             \
-    X(33, PDEGStateSetFillOverprint, LATER)                                                                            \
-    X(34, PDEGStateSetStrokeOverprint, LATER)                                                                          \
-    X(35, PDEGStateSetOverprintMode, LATER)                                                                            \
-    X(36, PDEGStateSetFlatness, LATER)                                                                                 \
-    X(37, PDEGStateSetSmoothness, LATER)                                                                               \
-    X(38, PDEClipCreate, LATER)                                                                                        \
-    X(39, PDEClipClone, LATER)                                                                                         \
-    X(40, PDEClipAddElem, LATER)                                                                                       \
-    X(41, PDEClipRemoveElem, LATER)                                                                                    \
-    X(42, PDEPathCreate, LATER)                                                                                        \
-    X(43, PDEPathAddSegment, LATER)                                                                                    \
+    X(30, PDEGStateSetFillAlpha, ENTRY)                                                                                \
+    X(31, PDEGStateSetStrokeAlpha, ENTRY)                                                                              \
+    X(32, PDEGStateSetAlphaIsShape, ENTRY)                                                                             \
+    X(33, PDEGStateSetFillOverprint, ENTRY)                                                                            \
+    X(34, PDEGStateSetStrokeOverprint, ENTRY)                                                                          \
+    X(35, PDEGStateSetOverprintMode, ENTRY)                                                                            \
+    X(36, PDEGStateSetFlatness, ENTRY)                                                                                 \
+    X(37, PDEGStateSetSmoothness, ENTRY)                                                                               \
+    X(38, PDEClipCreate, ENTRY)                                                                                        \
+    X(39, PDEClipClone, ENTRY)                                                                                         \
+    X(40, PDEClipAddElem, ENTRY)                                                                                       \
+    X(41, PDEClipRemoveElem, ENTRY)                                                                                    \
+    X(42, PDEPathCreate, ENTRY)                                                                                        \
+    X(43, PDEPathAddSegment, ENTRY)                                                                                    \
     X(44, (unnamed), LATER)                                                                                            \
-    X(45, PDEPathSetPaintOp, LATER)                                                                                    \
+    X(45, PDEPathSetPaintOp, ENTRY)                                                                                    \
     X(46, PDETextStateCreate, LATER)                                                                                   \
     X(47, PDETextStateClone, LATER)                                                                                    \
     X(48, PDETextStateSetCharSpacing, LATER)                                                                           \
@@ -716,11 +716,11 @@
     X(105, PDEImageSetXObject, LATER)                                                                                  \
     X(106, PDEShadingElementCreate, LATER)                                                                             \
     X(107, PDEShadingElementSetShading, LATER)                                                                         \
-    X(108, PDEColorSpaceCreateDevice, LATER)                                                                           \
-    X(109, PDEColorCreate, LATER)                                                                                      \
-    X(110, PDEColorCreateGray, LATER)                                                                                  \
-    X(111, PDEColorCreateRGB, LATER)                                                                                   \
-    X(112, PDEColorCreateFromPackedRGB, LATER)                                                                         \
+    X(108, PDEColorSpaceCreateDevice, ENTRY)                                                                           \
+    X(109, PDEColorCreate, ENTRY)                                                                                      \
+    X(110, PDEColorCreateGray, ENTRY)                                                                                  \
+    X(111, PDEColorCreateRGB, ENTRY)                                                                                   \
+    X(112, PDEColorCreateFromPackedRGB, ENTRY)                                                                         \
     X(113, (unnamed), LATER)                                                                                           \
     X(114, HFTCheckedNotSupported2, ENTRY)                                                                             \
     X(115, PDETilingPatternSetPaintType, LATER)                                                                        \

@@ -7,6 +7,7 @@
 #include <ZURA/DocgraphHFT.h>
 #include <ZURA/HFTSlots.h>
 #include <ZURA/HFTTypes.h>
+#include <ZURA/PDEContentHFT.h>
 
 namespace Docgraph {
 

@@ -45,6 +45,8 @@ const Command kCommands[] = {
     {"pages", "pages FILE [--password PW]", RunPages},
     {"save", "save FILE OUT [--password PW] [--incremental] [--set-info KEY=VALUE]... [--security KIND USER OWNER]",
         RunSave},
+    {"walk", "walk FILE PAGE", RunWalk},
+    {"fonts", "fonts FILE", RunFonts},
 };
 
 int Usage()

@@ -38,5 +38,7 @@ int RunTables(const std::vector<std::string>& args);
 int RunInfo(const std::vector<std::string>& args);
 int RunPages(const std::vector<std::string>& args);
 int RunSave(const std::vector<std::string>& args);
+int RunWalk(const std::vector<std::string>& args);
+int RunFonts(const std::vector<std::string>& args);
 
 } // namespace docprobe

@@ -279,6 +279,9 @@ void PageElementSequenceBuilder::FinishPath()
         // only to what is drawn after it.
         auto clipPath = path->Clone();
         clipPath->GetGraphicsState().clip.reset();
+        // The clip paints nothing: its member reads as the clipping rule,
+        // while the painted path keeps its own operator.
+        clipPath->paintOperator = VectorImage::None;
         m_graphicsState->clip = AddClip(m_graphicsState->clip, std::make_shared<CVector_Clip_Object>(clipPath));
     }
 }

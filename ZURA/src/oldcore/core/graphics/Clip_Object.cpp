@@ -23,6 +23,18 @@ void CClipping::Add(std::shared_ptr<CClip_Object> object)
     m_objects.push_back(std::move(object));
 }
 
+void CClipping::Insert(size_t index, std::shared_ptr<CClip_Object> object)
+{
+    ++object->useCount;
+    m_objects.insert(m_objects.begin() + static_cast<std::ptrdiff_t>(index), std::move(object));
+}
+
+void CClipping::Remove(size_t index)
+{
+    --m_objects[index]->useCount;
+    m_objects.erase(m_objects.begin() + static_cast<std::ptrdiff_t>(index));
+}
+
 std::shared_ptr<CClipping> CClipping::Clone() const
 {
     auto copy = std::make_shared<CClipping>();

@@ -53,6 +53,10 @@ public:
     CClipping& operator=(const CClipping&) = delete;
 
     void Add(std::shared_ptr<CClip_Object> object);
+    // Before the index (the caller keeps it at most the count); Remove
+    // takes an index below the count.
+    void Insert(size_t index, std::shared_ptr<CClip_Object> object);
+    void Remove(size_t index);
     // A new list holding the same objects.
     std::shared_ptr<CClipping> Clone() const;
     void Save(OutputBuffer& out, PDFFile* file, const std::shared_ptr<PageRepository>& repository) const;

@@ -1,0 +1,408 @@
+/* The content entries of PDEReadHFT and PDEWriteHFT: a page's content as a
+ * tree of elements, their clips, graphics states, colours and paths, with
+ * the records and callbacks they take. */
+#pragma once
+
+#include <ZURA/DocgraphHFT.h>
+#include <ZURA/HFTSlots.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef struct _PDEContentRec* PDEContent;
+typedef struct _PDEElementRec* PDEElement;
+typedef struct _PDEClipRec* PDEClip;
+typedef struct _PDEGStateRec* PDEGState;
+typedef struct _PDEColorSpaceRec* PDEColorSpace;
+typedef struct _PDEColorRec* PDEColor;
+typedef struct _PDEFunctionRec* PDEFunction;
+typedef struct _PDEPatternRec* PDEPattern;
+typedef struct _PDESoftMaskRec* PDESoftMask;
+
+/* Element types answered by PDEElementGetType. */
+enum PDEElementType {
+    PDE_ELEMENT_OTHER = 0,
+    PDE_ELEMENT_MARKED_CONTENT = 1,
+    PDE_ELEMENT_MARKED_POINT = 2,
+    PDE_ELEMENT_PATH = 3,
+    PDE_ELEMENT_TEXT = 4,
+    PDE_ELEMENT_INLINE_IMAGE = 5,
+    PDE_ELEMENT_IMAGE = 6,
+    PDE_ELEMENT_SHADING = 7
+};
+
+/* a b c d e f in content-stream order: x' = a x + c y + e, y' = b x + d y + f. */
+typedef struct PDEMatrix {
+    float a, b, c, d, e, f;
+} PDEMatrix;
+
+typedef struct PDEPoint {
+    float x, y;
+} PDEPoint;
+
+/* Upper-left, upper-right, lower-left, lower-right. */
+typedef struct PDEQuad {
+    PDEPoint points[4];
+} PDEQuad;
+
+/* The dash of a graphics state: the phase, room for eleven values and how
+ * many of them are used. */
+typedef struct PDEDashRec {
+    float phase;
+    float values[11];
+    int32_t count;
+} PDEDashRec;
+
+/* A properties holder: one PDF object (a dictionary when made by
+ * PDEPropertiesCreate); the client frees it with PDEPropertiesDestroy. */
+typedef struct PDEProperties {
+    void* object;
+} PDEProperties;
+
+/* Paint operations of paths: bit 0 stroke, bit 1 non-zero fill, bit 2
+ * even-odd fill. */
+enum PDEPathPaintOp { PDE_PAINT_STROKE = 1, PDE_PAINT_FILL = 2, PDE_PAINT_EOFILL = 4 };
+
+/* Segment types of PDEPathAddSegment. */
+enum PDEPathSegment {
+    PDE_SEGMENT_MOVETO = 0,
+    PDE_SEGMENT_LINETO = 1,
+    PDE_SEGMENT_CURVETO = 2,
+    PDE_SEGMENT_CURVETO_V = 3,
+    PDE_SEGMENT_CURVETO_Y = 4,
+    PDE_SEGMENT_RECT = 5,
+    PDE_SEGMENT_CLOSE = 6
+};
+
+/* The callbacks of PDEPathEnum, each optional; the points live only for the
+ * call. A rectangle comes as x, y, x + width, y + height. */
+typedef struct PDEPathCallbacks {
+    void(ZURA_STDCALL* moveTo)(void* data, const float* point);
+    void(ZURA_STDCALL* lineTo)(void* data, const float* point);
+    void(ZURA_STDCALL* curveTo)(void* data, const float* first, const float* second, const float* end);
+    void(ZURA_STDCALL* curveToV)(void* data, const float* second, const float* end);
+    void(ZURA_STDCALL* curveToY)(void* data, const float* first, const float* end);
+    void(ZURA_STDCALL* rect)(void* data, const float* corners);
+    void(ZURA_STDCALL* closePath)(void* data);
+} PDEPathCallbacks;
+
+/* Content and elements. */
+typedef int32_t ZURA_STDCALL PDPageGetReadOnlyContentProc(PDPage page, PDEContent* out);
+typedef int32_t ZURA_STDCALL PDPageGetContentProc(PDPage page, PDEContent* out);
+typedef int32_t ZURA_STDCALL PDPageRequestLoadProc(PDPage page);
+typedef int32_t ZURA_STDCALL PDPageIsLoadedProc(PDPage page, PDBool* out);
+typedef int32_t ZURA_STDCALL PDEContentGetNumElemsProc(PDEContent content, int32_t* out);
+typedef int32_t ZURA_STDCALL PDEContentGetElemProc(PDEContent content, int32_t index, PDEElement* out);
+typedef int32_t ZURA_STDCALL PDEContentAddElemProc(PDEContent content, int32_t index, PDEElement element);
+typedef int32_t ZURA_STDCALL PDEContentRemoveElemProc(PDEContent content, int32_t index);
+typedef int32_t ZURA_STDCALL PDEElementGetTypeProc(PDEElement element, int32_t* out);
+typedef int32_t ZURA_STDCALL PDEElementGetBBoxProc(PDEElement element, SLRectF* out);
+typedef int32_t ZURA_STDCALL PDEElementGetQuadProc(PDEElement element, PDEQuad* out);
+typedef int32_t ZURA_STDCALL PDEElementGetClipProc(PDEElement element, PDEClip* out);
+typedef int32_t ZURA_STDCALL PDEElementSetClipProc(PDEElement element, PDEClip clip);
+typedef int32_t ZURA_STDCALL PDEElementGetGStateProc(PDEElement element, PDEGState* out);
+typedef int32_t ZURA_STDCALL PDEElementSetGStateProc(PDEElement element, PDEGState state);
+typedef int32_t ZURA_STDCALL PDEElementGetMatrixProc(PDEElement element, PDEMatrix* out);
+typedef int32_t ZURA_STDCALL PDEElementSetMatrixProc(PDEElement element, const PDEMatrix* matrix);
+typedef int32_t ZURA_STDCALL PDEElementHitTestProc(PDEElement element, PDEPoint point, PDBool* out);
+typedef int32_t ZURA_STDCALL PDEMarkedContentGetTagProc(PDEElement element, int32_t* out);
+typedef int32_t ZURA_STDCALL PDEMarkedContentGetPropertyValueProc(PDEElement element, PDEProperties** out);
+typedef int32_t ZURA_STDCALL PDEMarkedContentGetContentProc(PDEElement element, PDEContent* out);
+typedef int32_t ZURA_STDCALL PDEMarkedContentGetNamePropertyProc(PDEProperties* holder, int32_t key, int32_t* out);
+typedef PDEElement ZURA_STDCALL PDEMarkedContentCreateProc(int32_t tag, PDEProperties* holder);
+typedef int32_t ZURA_STDCALL PDEMarkedContentSetTagProc(PDEElement element, int32_t tag);
+typedef int32_t ZURA_STDCALL PDEMarkedContentSetPropertyValueProc(PDEElement element, PDEProperties* holder);
+typedef int32_t ZURA_STDCALL PDEPropertiesCreateProc(PDEProperties** out);
+typedef int32_t ZURA_STDCALL PDEPropertiesDestroyProc(PDEProperties* holder);
+typedef int32_t ZURA_STDCALL PDEPropertiesSetNameProc(PDEProperties* holder, int32_t key, int32_t value);
+typedef int32_t ZURA_STDCALL PDEContentNothingProc(void);
+
+/* Clips. */
+typedef int32_t ZURA_STDCALL PDEClipGetNumElemsProc(PDEClip clip, int32_t* out);
+typedef int32_t ZURA_STDCALL PDEClipGetElemProc(PDEClip clip, int32_t index, PDEElement* out);
+typedef int32_t ZURA_STDCALL PDEClipGetBBoxProc(PDEClip clip, SLRectF* out);
+typedef PDEClip ZURA_STDCALL PDEClipCreateProc(void);
+typedef int32_t ZURA_STDCALL PDEClipCloneProc(PDEClip clip, PDEClip* out);
+typedef int32_t ZURA_STDCALL PDEClipAddElemProc(PDEClip clip, int32_t index, PDEElement element);
+typedef int32_t ZURA_STDCALL PDEClipRemoveElemProc(PDEClip clip, int32_t index);
+
+/* Functions. */
+typedef int32_t ZURA_STDCALL PDEFunctionGetNumInputsProc(PDEFunction function, int32_t* out);
+typedef int32_t ZURA_STDCALL PDEFunctionGetNumOutputsProc(PDEFunction function, int32_t* out);
+typedef int32_t ZURA_STDCALL PDEFunctionEvalProc(PDEFunction function, const float* inputs, float* outputs);
+
+/* Graphics states. */
+typedef PDEGState ZURA_STDCALL PDEGStateCreateProc(void);
+typedef PDEGState ZURA_STDCALL PDEGStateCloneProc(PDEGState state);
+typedef int32_t ZURA_STDCALL PDEGStateGetFillColorProc(PDEGState state, PDEColor* out);
+typedef int32_t ZURA_STDCALL PDEGStateGetStrokeColorProc(PDEGState state, PDEColor* out);
+typedef int32_t ZURA_STDCALL PDEGStateGetLineWidthProc(PDEGState state, float* out);
+typedef int32_t ZURA_STDCALL PDEGStateGetLineCapProc(PDEGState state, int32_t* out);
+typedef int32_t ZURA_STDCALL PDEGStateGetLineJoinProc(PDEGState state, int32_t* out);
+typedef int32_t ZURA_STDCALL PDEGStateGetMiterLimitProc(PDEGState state, float* out);
+typedef int32_t ZURA_STDCALL PDEGStateGetDashArrayProc(PDEGState state, PDEDashRec* out);
+typedef int32_t ZURA_STDCALL PDEGStateGetRenderingIntentProc(PDEGState state, int32_t* out);
+typedef int32_t ZURA_STDCALL PDEGStateGetStrokeAdjustProc(PDEGState state, PDBool* out);
+typedef int32_t ZURA_STDCALL PDEGStateGetBlendModeProc(PDEGState state, int32_t* out);
+typedef int32_t ZURA_STDCALL PDEGStateGetSoftMaskMatrixProc(PDEGState state, PDEMatrix* out);
+typedef int32_t ZURA_STDCALL PDEGStateGetFillAlphaProc(PDEGState state, float* out);
+typedef int32_t ZURA_STDCALL PDEGStateGetStrokeAlphaProc(PDEGState state, float* out);
+typedef int32_t ZURA_STDCALL PDEGStateGetAlphaIsShapeProc(PDEGState state, PDBool* out);
+typedef int32_t ZURA_STDCALL PDEGStateGetFillOverprintProc(PDEGState state, PDBool* out);
+typedef int32_t ZURA_STDCALL PDEGStateGetStrokeOverprintProc(PDEGState state, PDBool* out);
+typedef int32_t ZURA_STDCALL PDEGStateGetOverprintModeProc(PDEGState state, int32_t* out);
+typedef int32_t ZURA_STDCALL PDEGStateGetFlatnessProc(PDEGState state, float* out);
+typedef int32_t ZURA_STDCALL PDEGStateGetSmoothnessProc(PDEGState state, float* out);
+typedef int32_t ZURA_STDCALL PDEGStateSetFillColorProc(PDEGState state, PDEColor color);
+typedef int32_t ZURA_STDCALL PDEGStateSetStrokeColorProc(PDEGState state, PDEColor color);
+typedef int32_t ZURA_STDCALL PDEGStateSetLineWidthProc(PDEGState state, float value);
+typedef int32_t ZURA_STDCALL PDEGStateSetLineCapProc(PDEGState state, int32_t value);
+typedef int32_t ZURA_STDCALL PDEGStateSetLineJoinProc(PDEGState state, int32_t value);
+typedef int32_t ZURA_STDCALL PDEGStateSetMiterLimitProc(PDEGState state, float value);
+typedef int32_t ZURA_STDCALL PDEGStateSetDashArrayProc(PDEGState state, const PDEDashRec* dash);
+typedef int32_t ZURA_STDCALL PDEGStateSetRenderingIntentProc(PDEGState state, int32_t value);
+typedef int32_t ZURA_STDCALL PDEGStateSetStrokeAdjustProc(PDEGState state, int32_t value);
+typedef int32_t ZURA_STDCALL PDEGStateSetBlendModeProc(PDEGState state, int32_t value);
+typedef int32_t ZURA_STDCALL PDEGStateSetFillAlphaProc(PDEGState state, float value);
+typedef int32_t ZURA_STDCALL PDEGStateSetStrokeAlphaProc(PDEGState state, float value);
+typedef int32_t ZURA_STDCALL PDEGStateSetAlphaIsShapeProc(PDEGState state, int32_t value);
+typedef int32_t ZURA_STDCALL PDEGStateSetFillOverprintProc(PDEGState state, int32_t value);
+typedef int32_t ZURA_STDCALL PDEGStateSetStrokeOverprintProc(PDEGState state, int32_t value);
+typedef int32_t ZURA_STDCALL PDEGStateSetOverprintModeProc(PDEGState state, int32_t value);
+typedef int32_t ZURA_STDCALL PDEGStateSetFlatnessProc(PDEGState state, float value);
+typedef int32_t ZURA_STDCALL PDEGStateSetSmoothnessProc(PDEGState state, float value);
+
+/* Colour spaces and colours. */
+typedef int32_t ZURA_STDCALL PDEColorSpaceGetFamilyProc(PDEColorSpace space, int32_t* out);
+typedef int32_t ZURA_STDCALL PDEColorSpaceGetNumComponentsProc(PDEColorSpace space, int32_t* out);
+typedef int32_t ZURA_STDCALL PDEColorSpaceGetComponentRangeProc(PDEColorSpace space, int32_t index, float range[2]);
+typedef int32_t ZURA_STDCALL PDEColorSpaceComponentsToBytesProc(PDEColorSpace space, const float* components,
+    uint8_t* bytes);
+typedef int32_t ZURA_STDCALL PDEColorSpaceBytesToComponentsProc(PDEColorSpace space, const uint8_t* bytes,
+    float* components);
+typedef int32_t ZURA_STDCALL PDEColorSpaceColorToPackedRGBProc(PDEColorSpace space, const float* components,
+    int32_t intent, uint32_t* out);
+typedef int32_t ZURA_STDCALL PDEColorSpaceSamplesToRGBProc(PDEColorSpace space, const uint8_t* samples, int32_t count,
+    int32_t intent, uint8_t* rgb);
+typedef int32_t ZURA_STDCALL PDEColorSpaceGetDeviceGrayProc(HFTHandle any, PDEColorSpace* out);
+typedef int32_t ZURA_STDCALL PDEColorSpaceGetDeviceRGBProc(HFTHandle any, PDEColorSpace* out);
+typedef int32_t ZURA_STDCALL PDEColorSpaceGetDeviceCMYKProc(HFTHandle any, PDEColorSpace* out);
+typedef int32_t ZURA_STDCALL PDEColorGetColorSpaceProc(PDEColor color, PDEColorSpace* out);
+typedef int32_t ZURA_STDCALL PDEColorGetNumComponentsProc(PDEColor color, int32_t* out);
+typedef int32_t ZURA_STDCALL PDEColorGetComponentProc(PDEColor color, int32_t index, float* out);
+typedef int32_t ZURA_STDCALL PDEColorGetComponentsProc(PDEColor color, float* out);
+typedef int32_t ZURA_STDCALL PDEColorGetPatternProc(PDEColor color, PDEPattern* out);
+typedef int32_t ZURA_STDCALL PDEColorGetPackedRGBProc(PDEColor color, int32_t intent, uint32_t* out);
+typedef int32_t ZURA_STDCALL PDEColorSpaceCreateDeviceProc(int32_t family, PDEColorSpace* out);
+typedef int32_t ZURA_STDCALL PDEColorCreateProc(PDEColorSpace space, const float* components, int32_t count,
+    PDEPattern pattern, PDEColor* out);
+typedef int32_t ZURA_STDCALL PDEColorCreateGrayProc(float gray, PDEColor* out);
+typedef int32_t ZURA_STDCALL PDEColorCreateRGBProc(float red, float green, float blue, PDEColor* out);
+typedef int32_t ZURA_STDCALL PDEColorCreateFromPackedRGBProc(uint32_t packed, PDEColor* out);
+
+/* Paths. */
+typedef PDEElement ZURA_STDCALL PDEPathCreateProc(void);
+typedef int32_t ZURA_STDCALL PDEPathAddSegmentProc(PDEElement path, uint32_t type, float a, float b, float c, float d,
+    float e, float f);
+typedef int32_t ZURA_STDCALL PDEPathSetPaintOpProc(PDEElement path, int32_t op);
+typedef int32_t ZURA_STDCALL PDEPathGetPaintOpProc(PDEElement path, uint8_t* out);
+typedef int32_t ZURA_STDCALL PDEPathEnumProc(PDEElement path, const PDEPathCallbacks* callbacks, void* data);
+typedef int32_t ZURA_STDCALL PDEPathUnnamedProc(PDEElement path, void* unused);
+
+#ifdef __cplusplus
+} /* extern "C" */
+
+// Calls entry `Name` of a PDEReadHFT or PDEWriteHFT table.
+#ifndef HFT_PDE_READ
+#define HFT_PDE_READ(table, Name)                                                                                      \
+    (::ZURA::EntryAt<Name##Proc>((table), ::ZURA::SlotOf(::ZURA::HFTTableId::PDERead, #Name)))
+#endif
+#ifndef HFT_PDE_WRITE
+#define HFT_PDE_WRITE(table, Name)                                                                                     \
+    (::ZURA::EntryAt<Name##Proc>((table), ::ZURA::SlotOf(::ZURA::HFTTableId::PDEWrite, #Name)))
+#endif
+#endif
+
+/* Text elements, their items (the runs of one text-showing operator) and
+ * stand-alone text states. */
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef struct _PDETextItemRec* PDETextItem;
+typedef struct _PDETextStateRec* PDETextState;
+
+typedef int32_t ZURA_STDCALL PDETextGetNumItemsProc(PDEElement text, int32_t* out);
+typedef int32_t ZURA_STDCALL PDETextGetItemProc(PDEElement text, uint32_t index, PDETextItem* out);
+typedef int32_t ZURA_STDCALL PDETextGetItemsFlagProc(PDEElement text, PDBool* out);
+typedef int32_t ZURA_STDCALL PDETextGetItemAtPointProc(PDEElement text, PDEPoint point, PDETextItem* out);
+typedef int32_t ZURA_STDCALL PDETextItemGetTextProc(PDETextItem item, uint8_t* buffer, uint32_t capacity,
+    uint32_t* count);
+typedef int32_t ZURA_STDCALL PDETextItemGetCharCodeProc(PDETextItem item, uint32_t index, uint8_t* buffer,
+    uint32_t capacity, uint32_t* count);
+typedef int32_t ZURA_STDCALL PDETextItemGetGStateProc(PDETextItem item, PDEGState* out);
+typedef int32_t ZURA_STDCALL PDETextItemGetTextStateProc(PDETextItem item, PDETextState* out);
+typedef int32_t ZURA_STDCALL PDETextItemGetMatrixProc(PDETextItem item, PDEMatrix* out);
+typedef int32_t ZURA_STDCALL PDETextItemGetNumCharsProc(PDETextItem item, int32_t* out);
+typedef int32_t ZURA_STDCALL PDETextItemGetCharAdvanceProc(PDETextItem item, uint32_t index, float advance[2]);
+typedef int32_t ZURA_STDCALL PDETextItemGetUnicodesProc(PDETextItem item, int32_t* buffer, uint32_t capacity,
+    uint32_t* count);
+typedef int32_t ZURA_STDCALL PDETextItemGetCharUnicodeProc(PDETextItem item, uint32_t index, int32_t* buffer,
+    uint32_t capacity, uint32_t* count);
+typedef int32_t ZURA_STDCALL PDETextItemGetBBoxProc(PDETextItem item, HFTHandle any, SLRectF* out);
+
+typedef int32_t ZURA_STDCALL PDETextStateGetCharSpacingProc(PDETextState state, float* out);
+typedef int32_t ZURA_STDCALL PDETextStateGetWordSpacingProc(PDETextState state, float* out);
+typedef int32_t ZURA_STDCALL PDETextStateGetHorizontalScaleProc(PDETextState state, float* out);
+typedef int32_t ZURA_STDCALL PDETextStateGetLeadingProc(PDETextState state, float* out);
+typedef int32_t ZURA_STDCALL PDETextStateGetFontSizeProc(PDETextState state, float* out);
+typedef int32_t ZURA_STDCALL PDETextStateGetRenderModeProc(PDETextState state, int32_t* out);
+typedef int32_t ZURA_STDCALL PDETextStateGetRiseProc(PDETextState state, float* out);
+
+#ifdef __cplusplus
+} /* extern "C" */
+#endif
+
+/* XObjects drawn by image elements: their subtype, and a form's box, matrix
+ * and content. */
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef struct _PDEXObjectRec* PDEXObject;
+
+/* Subtypes answered by PDEXObjectGetSubtype. */
+enum PDEXObjectSubtype {
+    PDE_XOBJECT_FORM = 0,
+    PDE_XOBJECT_IMAGE = 1,
+    PDE_XOBJECT_POSTSCRIPT = 2,
+    PDE_XOBJECT_OTHER = 3
+};
+
+typedef int32_t ZURA_STDCALL PDEImageGetXObjectProc(PDEElement image, PDEXObject* out);
+typedef int32_t ZURA_STDCALL PDEXObjectGetSubtypeProc(PDEXObject xobject, int32_t* out);
+typedef int32_t ZURA_STDCALL PDEFormGetBBoxProc(PDEXObject form, SLRectF* out);
+typedef int32_t ZURA_STDCALL PDEFormGetMatrixProc(PDEXObject form, PDEMatrix* out);
+typedef int32_t ZURA_STDCALL PDEFormGetContentProc(PDEXObject form, PDEContent* out);
+
+#ifdef __cplusplus
+} /* extern "C" */
+#endif
+
+/* Fonts of page content. */
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef struct _PDEFontRec* PDEFont;
+
+/* A font's descriptor; size must be sizeof(PDEFontDescriptorRec) (48). */
+typedef struct PDEFontDescriptorRec {
+    uint32_t size;
+    int32_t flags;
+    float left, top, right, bottom;
+    int16_t missingWidth;
+    uint8_t reserved1[8];
+    int16_t ascent;
+    int16_t descent;
+    uint8_t reserved2[10];
+} PDEFontDescriptorRec;
+
+/* The callbacks of PDETextItemGetCharOutline; points in glyph space. */
+typedef struct PDEGlyphOutlineCallbacks {
+    void(ZURA_STDCALL* moveTo)(void* data, const float* point);
+    void(ZURA_STDCALL* lineTo)(void* data, const float* point);
+    void(ZURA_STDCALL* conicTo)(void* data, const float* control, const float* end);
+    void(ZURA_STDCALL* cubicTo)(void* data, const float* first, const float* second, const float* end);
+} PDEGlyphOutlineCallbacks;
+
+typedef int32_t ZURA_STDCALL PDETextStateGetFontProc(PDETextState state, PDEFont* out);
+typedef int32_t ZURA_STDCALL PDEFontGetKindProc(PDEFont font, int32_t* out);
+typedef int32_t ZURA_STDCALL PDEFontGetDescriptorProc(PDEFont font, PDEFontDescriptorRec* out);
+typedef int32_t ZURA_STDCALL PDEFontGetMatrixProc(PDEFont font, PDEMatrix* out);
+typedef int32_t ZURA_STDCALL PDEFontGetBBoxProc(PDEFont font, SLRectF* out);
+typedef int32_t ZURA_STDCALL PDEFontIsEmbeddedProc(PDEFont font, PDBool* out);
+typedef int32_t ZURA_STDCALL PDEFontIsVerticalProc(PDEFont font, int32_t* out);
+typedef int32_t ZURA_STDCALL PDEFontGetWidthProc(PDEFont font, const uint8_t* code, uint32_t count, int16_t* out);
+typedef int32_t ZURA_STDCALL PDEFontGetVerticalMetricsProc(PDEFont font, const uint8_t* code, uint32_t count,
+    float metrics[3]);
+typedef int32_t ZURA_STDCALL PDEFontGetStyleProc(PDEFont font, int32_t* out);
+typedef int32_t ZURA_STDCALL PDEFontGetFamilyNameProc(PDEFont font, _PDFontFamilyRec* out);
+typedef int32_t ZURA_STDCALL PDEFontGetUnicodeProc(PDEFont font, const uint8_t* code, uint32_t count, char16_t* buffer,
+    uint32_t capacity, uint32_t* written);
+typedef int32_t ZURA_STDCALL PDEFontGetCodeForUnicodeProc(PDEFont font, const char16_t* units, uint32_t count,
+    uint8_t* buffer, uint32_t capacity, uint32_t* written);
+typedef int32_t ZURA_STDCALL PDETextItemGetCharOutlineProc(PDETextItem item, uint32_t index,
+    const PDEGlyphOutlineCallbacks* callbacks, void* data);
+
+#ifdef __cplusplus
+} /* extern "C" */
+#endif
+
+/* Images: inline images of the content and image XObjects. */
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* The attributes of an image; PDEImageGetAttrs needs the size 20. */
+typedef struct PDEImageAttrs {
+    int32_t size;
+    uint8_t imageMask;
+    uint8_t reserved[3];
+    int32_t width;
+    int32_t height;
+    int32_t bitsPerComponent;
+} PDEImageAttrs;
+
+typedef int32_t ZURA_STDCALL PDEInlineImageGetAttrsProc(PDEElement image, PDEImageAttrs* out);
+typedef int32_t ZURA_STDCALL PDEInlineImageGetColorSpaceProc(PDEElement image, PDEColorSpace* out);
+typedef int32_t ZURA_STDCALL PDEInlineImageGetInterpolateProc(PDEElement image, PDBool* out);
+typedef int32_t ZURA_STDCALL PDEInlineImageGetIntentProc(PDEElement image, int32_t* out);
+typedef int32_t ZURA_STDCALL PDEInlineImageGetDecodeProc(PDEElement image, float* out);
+typedef int32_t ZURA_STDCALL PDEImageGetAttrsProc(PDEXObject image, PDEImageAttrs* out);
+typedef int32_t ZURA_STDCALL PDEImageGetColorSpaceProc(PDEXObject image, PDEColorSpace* out);
+typedef int32_t ZURA_STDCALL PDEImageGetInterpolateProc(PDEXObject image, PDBool* out);
+typedef int32_t ZURA_STDCALL PDEImageGetIntentProc(PDEXObject image, int32_t* out);
+typedef int32_t ZURA_STDCALL PDEImageGetDecodeProc(PDEXObject image, float* out);
+
+#ifdef __cplusplus
+} /* extern "C" */
+#endif
+
+/* Shadings: the shading of a shading element, its common parts and those
+ * of function-based, axial and radial shadings. */
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef struct _PDEShadingRec* PDEShading;
+
+typedef int32_t ZURA_STDCALL PDEShadingElementGetShadingProc(PDEElement element, PDEShading* out);
+typedef int32_t ZURA_STDCALL PDEShadingGetTypeProc(PDEShading shading, int32_t* out);
+typedef int32_t ZURA_STDCALL PDEShadingGetColorSpaceProc(PDEShading shading, PDEColorSpace* out);
+typedef int32_t ZURA_STDCALL PDEShadingGetBackgroundProc(PDEShading shading, PDEColor* out);
+typedef int32_t ZURA_STDCALL PDEShadingGetBBoxProc(PDEShading shading, SLRectF* out);
+typedef int32_t ZURA_STDCALL PDEShadingGetAntiAliasProc(PDEShading shading, PDBool* out);
+typedef int32_t ZURA_STDCALL PDEFunctionShadingGetDomainXProc(PDEShading shading, float out[2]);
+typedef int32_t ZURA_STDCALL PDEFunctionShadingGetDomainYProc(PDEShading shading, float out[2]);
+typedef int32_t ZURA_STDCALL PDEFunctionShadingGetMatrixProc(PDEShading shading, PDEMatrix* out);
+typedef int32_t ZURA_STDCALL PDEFunctionShadingGetFunctionProc(PDEShading shading, PDEFunction* out);
+typedef int32_t ZURA_STDCALL PDEAxialShadingGetStartPointProc(PDEShading shading, float out[2]);
+typedef int32_t ZURA_STDCALL PDEAxialShadingGetEndPointProc(PDEShading shading, float out[2]);
+typedef int32_t ZURA_STDCALL PDEAxialShadingGetFunctionProc(PDEShading shading, PDEFunction* out);
+typedef int32_t ZURA_STDCALL PDEAxialShadingGetDomainProc(PDEShading shading, float out[2]);
+typedef int32_t ZURA_STDCALL PDEAxialShadingGetExtendStartProc(PDEShading shading, PDBool* out);
+typedef int32_t ZURA_STDCALL PDEAxialShadingGetExtendEndProc(PDEShading shading, PDBool* out);
+typedef int32_t ZURA_STDCALL PDERadialShadingGetStartCenterProc(PDEShading shading, float out[2]);
+typedef int32_t ZURA_STDCALL PDERadialShadingGetStartRadiusProc(PDEShading shading, float* out);
+typedef int32_t ZURA_STDCALL PDERadialShadingGetEndCenterProc(PDEShading shading, float out[2]);
+typedef int32_t ZURA_STDCALL PDERadialShadingGetEndRadiusProc(PDEShading shading, float* out);
+typedef int32_t ZURA_STDCALL PDERadialShadingGetFunctionProc(PDEShading shading, PDEFunction* out);
+typedef int32_t ZURA_STDCALL PDERadialShadingGetDomainProc(PDEShading shading, float out[2]);
+typedef int32_t ZURA_STDCALL PDERadialShadingGetExtendStartProc(PDEShading shading, PDBool* out);
+typedef int32_t ZURA_STDCALL PDERadialShadingGetExtendEndProc(PDEShading shading, PDBool* out);
+
+#ifdef __cplusplus
+} /* extern "C" */
+#endif

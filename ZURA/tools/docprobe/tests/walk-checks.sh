@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# docprobe walk on a fixture of paths, clips, colours, text, a form and
+# images (an inline one, a stencil mask), judged by mutool trace and
+# pdfimages -list.
+set -euo pipefail
+docprobe=$1
+here=$(cd "$(dirname "$0")" && pwd)
+work=$(mktemp -d); trap 'rm -rf "$work"' EXIT
+/usr/bin/python3 - "$work/fixture.pdf" <<'PY'
+import sys
+content = b"""q 1 0 0 rg 10 10 80 40 re f Q
+q 0.2 0.4 0.6 RG 4 w 20 100 m 60 140 70 100 120 150 c 130 100 140 110 v 150 120 160 100 y S Q
+q 0 0 100 100 re W* n 0 0.5 0 rg 50 50 m 90 90 l 10 90 l h f
+0.5 g BT /F1 12 Tf 1 0 0 1 20 60 Tm 3 Ts (Walk) Tj 10 TL (text) ' ET Q
+q 2 0 0 2 100 100 cm /Fm Do Q
+q 30 0 0 20 150 20 cm BI /W 4 /H 2 /BPC 8 /CS /RGB ID """ + bytes(range(24)) + b"""
+EI Q
+q 20 0 0 20 150 60 cm /Im Do Q
+q 0 0 1 rg 10 0 0 10 170 170 cm BI /W 8 /H 1 /IM true ID \xaa
+EI Q
+"""
+form = b"0 0 1 rg 0 0 20 20 re f BT /F1 8 Tf 2 2 Td (in a form) Tj ET"
+image = bytes(range(0, 250, 10))
+objects = [
+    b"<< /Type /Catalog /Pages 2 0 R >>",
+    b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+    b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources << /Font << /F1 5 0 R >> "
+    b"/XObject << /Fm 6 0 R /Im 7 0 R >> >> /Contents 4 0 R >>",
+    b"<< /Length %d >>\nstream\n" % len(content) + content + b"\nendstream",
+    b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+    b"<< /Type /XObject /Subtype /Form /BBox [0 0 30 30] /Matrix [1 0 0 1 5 5] "
+    b"/Resources << /Font << /F1 5 0 R >> >> /Length %d >>\nstream\n" % len(form) + form + b"\nendstream",
+    b"<< /Type /XObject /Subtype /Image /Width 5 /Height 5 /BitsPerComponent 8 /ColorSpace /DeviceGray "
+    b"/Length %d >>\nstream\n" % len(image) + image + b"\nendstream",
+]
+out = b"%PDF-1.7\n"
+offsets = []
+for i, body in enumerate(objects):
+    offsets.append(len(out))
+    out += b"%d 0 obj\n" % (i + 1) + body + b"\nendobj\n"
+xref = len(out)
+out += b"xref\n0 %d\n0000000000 65535 f \n" % (len(objects) + 1)
+for offset in offsets:
+    out += b"%010d 00000 n \n" % offset
+out += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(objects) + 1, xref)
+open(sys.argv[1], "wb").write(out)
+PY
+walk=$(/usr/bin/python3 "$here/walk-compare.py" "$docprobe" "$work/fixture.pdf")
+echo "$walk"
+grep -qx "agree 1 of 1" <<<"$walk"
+images=$(/usr/bin/python3 "$here/images-compare.py" "$docprobe" "$work/fixture.pdf")
+echo "$images"
+grep -qx "images agree 1 of 1" <<<"$images"
+# Every kind of drawing call shows up.
+lines=$("$docprobe" walk "$work/fixture.pdf" 1)
+for kind in fill stroke clip glyph image; do
+  grep -q "^$kind " <<<"$lines" || { echo "no $kind line"; exit 1; }
+done
+[ "$(grep -c '^image ' <<<"$lines")" = 3 ] || { echo "expected 3 images"; exit 1; }
+echo ok

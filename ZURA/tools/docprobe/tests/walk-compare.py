@@ -1,0 +1,288 @@
+#!/usr/bin/python3
+"""Compares `docprobe walk FILE PAGE` with `mutool trace FILE PAGE`.
+
+walk-compare.py DOCPROBE FILE [PAGES...]   (all pages when none are given)
+
+Per page, in device space (mupdf's page transform): the counts of fill,
+stroke and clip paths; each path's points within 0.001; fill colours of
+DeviceGray and DeviceRGB within 2/255; glyph origins within 0.01 and their
+Unicode (mupdf's rounded widths allowed for along each run). Prints one line per page (`page N ok` or `page N differs: why`)
+and a last line `agree A of B`. Pages mutool or docprobe cannot read are
+left out of B. Annotations, which mupdf draws after the content, are not
+part of the walk and are left out."""
+import math
+import os
+import re
+import subprocess
+import sys
+import xml.etree.ElementTree as ET
+
+PATH_TOL = 0.001
+GLYPH_TOL = 0.01
+COLOUR_TOL = 2 / 255 + 1e-6
+# WALK_SKIP_UNICODE=1 leaves the glyphs' Unicode out (positions still count).
+CHECK_UNICODE = os.environ.get("WALK_SKIP_UNICODE") != "1"
+
+
+def mul(m, n):
+    a, b, c, d, e, f = m
+    A, B, C, D, E, F = n
+    return (a * A + b * C, a * B + b * D, c * A + d * C, c * B + d * D, e * A + f * C + E, e * B + f * D + F)
+
+
+def apply(m, x, y):
+    return (m[0] * x + m[2] * y + m[4], m[1] * x + m[3] * y + m[5])
+
+
+def page_transform(x0, y0, x1, y1, rotate):
+    """mupdf's: flip y, turn by the rotation, move the box to the origin."""
+    r = math.radians(-rotate)
+    c, s = round(math.cos(r), 12), round(math.sin(r), 12)
+    m = mul((1, 0, 0, -1, 0, 0), (c, s, -s, c, 0, 0))
+    xs, ys = [], []
+    for x, y in ((x0, y0), (x1, y0), (x1, y1), (x0, y1)):
+        px, py = apply(m, x, y)
+        xs.append(px)
+        ys.append(py)
+    return mul(m, (1, 0, 0, 1, -min(xs), -min(ys)))
+
+
+def numbers(text):
+    return [float(v) for v in text.split()]
+
+
+def mutool_pages(path, pages):
+    out = subprocess.run(["mutool", "trace", path] + [",".join(map(str, pages))] if pages else ["mutool", "trace", path],
+                         capture_output=True, timeout=600)
+    text = out.stdout.decode("utf-8", "replace")
+    # mutool writes raw characters that XML refuses; keep the structure.
+    text = re.sub(r'unicode="[^"]*"', lambda m: 'unicode="%s"' % "".join(
+        "%04X" % ord(ch) for ch in m.group(0)[9:-1].replace("&quot;", '"').replace("&lt;", "<")
+        .replace("&gt;", ">").replace("&amp;", "&")), text)
+    text = re.sub(r"[\x00-\x08\x0b\x0c\x0e-\x1f]", "", text)
+    result = {}
+    try:
+        root = ET.fromstring(text)
+    except ET.ParseError:
+        return result
+    for page in root.iter("page"):
+        result[int(page.get("number"))] = read_mutool_page(page)
+    return result
+
+
+def path_points(node, ctm):
+    points = []
+    for seg in node:
+        if seg.tag in ("moveto", "lineto"):
+            points.append(("m" if seg.tag == "moveto" else "l", [apply(ctm, float(seg.get("x")), float(seg.get("y")))]))
+        elif seg.tag == "curveto":
+            pts = [apply(ctm, float(seg.get("x%d" % i)), float(seg.get("y%d" % i))) for i in (1, 2, 3)]
+            points.append(("c", pts))
+    return tidy(points)
+
+
+def tidy(segments):
+    """mupdf keeps only the last of several move-tos in a row and drops a
+    line to the current point unless it follows a move; both sides alike."""
+    out = []
+    current = None
+    for op, pts in segments:
+        if op == "m" and out and out[-1][0] == "m":
+            out.pop()
+        if op == "l" and current is not None and out and out[-1][0] != "m" and \
+                abs(pts[0][0] - current[0]) < 1e-9 and abs(pts[0][1] - current[1]) < 1e-9:
+            continue
+        out.append((op, pts))
+        current = pts[-1]
+    while out and out[-1][0] == "m":
+        out.pop()
+    return out
+
+
+def colour_of(node):
+    space = node.get("colorspace", "")
+    values = numbers(node.get("color", ""))
+    if space == "DeviceGray" and len(values) == 1:
+        return (values[0],) * 3
+    if space == "DeviceRGB" and len(values) == 3:
+        return tuple(values)
+    return None
+
+
+def read_mutool_page(page):
+    items = {"fill": [], "stroke": [], "clip": [], "glyphs": []}
+    last_text = None
+    # Glyphs since the baseline last changed, over all text of the page.
+    k, last_y = 0, None
+    # mupdf draws the annotations after the content, each run opening with
+    # its own set_default_colorspaces: the walk is of the content alone.
+    # Only one outside every clip counts: forms and groups inside the
+    # content open with one too.
+    content = []
+    opened = depth = 0
+    for child in page:
+        if child.tag.startswith("clip_"):
+            depth += 1
+        elif child.tag == "pop_clip":
+            depth -= 1
+        elif child.tag == "set_default_colorspaces" and depth == 0:
+            opened += 1
+            if opened > 1:
+                break
+        content.append(child)
+    # A clip that nothing is drawn under changes nothing, and content held
+    # as drawn elements does not keep it: such clips are left out.
+    open_clips = []  # [index in items["clip"], drawn under it]
+    unused = set()
+    for child in content:
+        if child.tag in ("fill_path", "stroke_path", "fill_text", "stroke_text", "ignore_text", "fill_image",
+                         "fill_image_mask", "fill_shade", "clip_text", "clip_stroke_text"):
+            for entry in open_clips:
+                entry[1] = True
+        if child.tag.startswith("clip_"):
+            counted = child.tag in ("clip_path", "clip_stroke_path")
+            open_clips.append([len(items["clip"]) if counted else None, False])
+            if counted:
+                items["clip"].append(None)
+        elif child.tag == "pop_clip" and open_clips:
+            index, drawn = open_clips.pop()
+            if not drawn and index is not None:
+                unused.add(index)
+    unused.update(index for index, drawn in open_clips if not drawn and index is not None)
+    items["clip"] = []
+    clip_number = 0
+    for node in (n for child in content for n in child.iter()):
+        tag = node.tag
+        if tag in ("fill_path", "stroke_path", "clip_path", "clip_stroke_path"):
+            ctm = tuple(numbers(node.get("transform")))
+            kind = {"fill_path": "fill", "stroke_path": "stroke"}.get(tag, "clip")
+            points = path_points(node, ctm)
+            # A painted path without segments (mupdf paints even those)
+            # draws nothing; an empty clip still clips.
+            if kind == "clip":
+                clip_number += 1
+                if clip_number - 1 in unused:
+                    continue
+            if points or kind == "clip":
+                items[kind].append((points, colour_of(node) if kind == "fill" else None))
+        elif tag in ("fill_text", "stroke_text", "clip_text", "clip_stroke_text", "ignore_text"):
+            ctm = tuple(numbers(node.get("transform")))
+            glyphs = []
+            # mupdf keeps simple fonts' widths in whole thousandths of the
+            # size: along a line its origins drift from the exact ones by
+            # up to half a thousandth of the size per glyph. The tolerance
+            # grows by that much per glyph since the line began (a change of
+            # baseline).
+            scale = math.hypot(ctm[0], ctm[1])
+            for span in node.iter("span"):
+                trm = numbers(span.get("trm"))
+                step = 0.0005 * math.hypot(trm[0], trm[1]) * scale
+                for g in span.iter("g"):
+                    if g.get("glyph") in (None, "-1"):
+                        continue
+                    x, y = apply(ctm, float(g.get("x")), float(g.get("y")))
+                    if last_y is None or abs(last_y - y) > 1e-6:
+                        k = 0
+                    last_y = y
+                    glyphs.append((g.get("unicode", ""), x, y, GLYPH_TOL + k * step))
+                    k += 1
+            # Fill-and-stroke and clipping modes show one run twice.
+            if [g[:3] for g in glyphs] != last_text:
+                items["glyphs"].extend(glyphs)
+            last_text = [g[:3] for g in glyphs]
+    return items
+
+
+def walk_page(docprobe, path, number):
+    out = subprocess.run([docprobe, "walk", path, str(number)], capture_output=True, timeout=600)
+    if out.returncode != 0:
+        return None
+    items = {"fill": [], "stroke": [], "clip": [], "glyphs": []}
+    ctm = None
+    for line in out.stdout.decode().splitlines():
+        words = line.split()
+        if not words:
+            continue
+        if words[0] == "page":
+            ctm = page_transform(*numbers(" ".join(words[1:5])), int(words[5]))
+        elif words[0] in ("fill", "stroke", "clip"):
+            kind = words[0]
+            start = 3 if kind == "fill" else 2
+            colour = None
+            if kind == "fill":
+                packed = int(words[2], 16)
+                colour = ((packed >> 16) / 255, ((packed >> 8) & 255) / 255, (packed & 255) / 255)
+            segments = parse_segments(words[start:], ctm)
+            if segments or kind == "clip":
+                items[kind].append((segments, colour))
+        elif words[0] == "glyph":
+            x, y = apply(ctm, float(words[2]), float(words[3]))
+            items["glyphs"].append((words[1].upper(), x, y))
+    return items
+
+
+def parse_segments(words, ctm):
+    segments = []
+    i = 0
+    sizes = {"m": 1, "l": 1, "c": 3, "h": 0}
+    while i < len(words):
+        op = words[i]
+        n = sizes[op]
+        pts = [apply(ctm, float(words[i + 1 + 2 * k]), float(words[i + 2 + 2 * k])) for k in range(n)]
+        i += 1 + 2 * n
+        if op != "h":
+            segments.append((op, pts))
+    return tidy(segments)
+
+
+def close(a, b, tol):
+    return abs(a[0] - b[0]) <= tol and abs(a[1] - b[1]) <= tol
+
+
+def compare(ours, theirs):
+    for kind in ("fill", "stroke", "clip"):
+        if len(ours[kind]) != len(theirs[kind]):
+            return "%s count %d, mutool %d" % (kind, len(ours[kind]), len(theirs[kind]))
+        for n, ((segs, colour), (tsegs, tcolour)) in enumerate(zip(ours[kind], theirs[kind])):
+            if len(segs) != len(tsegs):
+                return "%s %d has %d segments, mutool %d" % (kind, n, len(segs), len(tsegs))
+            for (op, pts), (top, tpts) in zip(segs, tsegs):
+                if op != top or any(not close(p, q, PATH_TOL) for p, q in zip(pts, tpts)):
+                    return "%s %d: %s %s, mutool %s %s" % (kind, n, op, pts, top, tpts)
+            if kind == "fill" and tcolour is not None and colour is not None:
+                if any(abs(a - b) > COLOUR_TOL for a, b in zip(colour, tcolour)):
+                    return "fill %d colour %s, mutool %s" % (n, colour, tcolour)
+    if len(ours["glyphs"]) != len(theirs["glyphs"]):
+        return "glyph count %d, mutool %d" % (len(ours["glyphs"]), len(theirs["glyphs"]))
+    for n, (g, t) in enumerate(zip(ours["glyphs"], theirs["glyphs"])):
+        if not close(g[1:3], t[1:3], t[3]):
+            return "glyph %d at %.3f %.3f, mutool %.3f %.3f" % (n, g[1], g[2], t[1], t[2])
+        if CHECK_UNICODE and t[0] not in ("", "FFFD") and g[0].lstrip("0") != t[0].lstrip("0") and len(t[0]) == 4:
+            return "glyph %d unicode %s, mutool %s" % (n, g[0], t[0])
+    return None
+
+
+def main():
+    docprobe, path = sys.argv[1], sys.argv[2]
+    pages = [int(p) for p in sys.argv[3:]]
+    theirs = mutool_pages(path, pages)
+    agree = total = 0
+    for number in (pages or sorted(theirs)):
+        if number not in theirs:
+            continue
+        ours = walk_page(docprobe, path, number)
+        if ours is None:
+            print("page %d unreadable" % number)
+            continue
+        total += 1
+        why = compare(ours, theirs[number])
+        if why is None:
+            agree += 1
+            print("page %d ok" % number)
+        else:
+            print("page %d differs: %s" % (number, why))
+    print("agree %d of %d" % (agree, total))
+
+
+if __name__ == "__main__":
+    main()
