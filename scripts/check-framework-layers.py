@@ -35,6 +35,10 @@ import tempfile
 # are folders or files relative to the repository; targets are CMake names.
 FRAMEWORK_MODULE_PATHS = (
     "Platform/brand/src/BrandService.cpp",
+    "Platform/graphics/src/GraphicsService.cpp",
+    "Platform/graphics/tests/GraphicsServiceTest.cpp",
+    "Platform/graphics/tests/CacheThreadsTest.cpp",
+    "Platform/graphics/tests/EntryCalls.h",
     "Platform/logger/src/LoggerService.cpp",
     "Platform/notification/",
     "Platform/services/",
@@ -44,10 +48,12 @@ FRAMEWORK_MODULE_TARGETS = {
     "brand_service", "logger", "notification", "platform_services_support", "services",
     "settings_store", "settings", "services_test_environment", "platform_xdg_test",
     "platform_services_test", "user_dirs_fuzz", "settings_store_test", "settings_file_fuzz",
+    "graphics_service", "graphics_service_test", "platform_bitmap_cache_test",
+    "graphics_cache_threads_test",
 }
 
-# The core's public interface: a folder of headers meant for modules. The
-# core has none yet; no module needs one.
+# The core's public interface: a folder of headers meant for modules (the
+# function tables' C headers).
 CORE_PUBLIC = "ZURA/include"
 CORE_PUBLIC_TARGETS = {"zura_core_public"}
 CORE_ROOTS = ("ZURA/src/oldcore/core", "ZURA/src/oldcore")

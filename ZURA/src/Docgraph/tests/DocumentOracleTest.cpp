@@ -9,6 +9,7 @@
 #include <iterator>
 #include <regex>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -230,6 +231,64 @@ TEST_F(DocumentOracleTest, OptimisedSaveOptionsDoNotCarryOverToTheNextSave)
     HFT_DOCGRAPH(T(), PDDocClose)(second);
     EXPECT_EQ("0\n", outlineCount(folder_ / "dropped.pdf"));
     EXPECT_EQ("1\n", outlineCount(folder_ / "kept.pdf"));
+
+    // Two saves at once: each keeps to its own options.
+    constexpr int kRounds = 4;
+    std::thread dropping([&] {
+        for (int i = 0; i < kRounds; ++i) {
+            PDDoc doc = nullptr;
+            ASSERT_EQ(PD_OK, OpenFile(outlined, &doc));
+            EXPECT_EQ(PD_OK, Save(doc, folder_ / ("dropped" + std::to_string(i) + ".pdf"), PD_SAVE_COPY, &options));
+            HFT_DOCGRAPH(T(), PDDocClose)(doc);
+        }
+    });
+    for (int i = 0; i < kRounds; ++i) {
+        PDDoc doc = nullptr;
+        ASSERT_EQ(PD_OK, OpenFile(outlined, &doc));
+        EXPECT_EQ(PD_OK, Save(doc, folder_ / ("kept" + std::to_string(i) + ".pdf"), PD_SAVE_COPY));
+        HFT_DOCGRAPH(T(), PDDocClose)(doc);
+    }
+    dropping.join();
+    for (int i = 0; i < kRounds; ++i) {
+        EXPECT_EQ("1\n", outlineCount(folder_ / ("kept" + std::to_string(i) + ".pdf"))) << i;
+        EXPECT_EQ("0\n", outlineCount(folder_ / ("dropped" + std::to_string(i) + ".pdf"))) << i;
+    }
+}
+
+TEST_F(DocumentOracleTest, TheOpenActionIsAnActionOrADestination)
+{
+    const std::filesystem::path action = folder_ / "action.pdf", destination = folder_ / "destination.pdf";
+    ASSERT_EQ(0,
+        docgraphtest::Run("/usr/bin/python3 -c \"import pikepdf, sys\n"
+                          "pdf = pikepdf.open(sys.argv[1])\n"
+                          "pdf.Root.OpenAction = pdf.make_indirect(pikepdf.Dictionary(S=pikepdf.Name.URI, "
+                          "URI=pikepdf.String('https://example.org/')))\n"
+                          "pdf.save(sys.argv[2])\n"
+                          "pdf.Root.OpenAction = pikepdf.Array([pdf.pages[2].obj, pikepdf.Name.Fit])\n"
+                          "pdf.save(sys.argv[3])\" "
+            + Quote(plain_) + " " + Quote(action) + " " + Quote(destination)));
+    auto release = ZURA::EntryAt<HFTHandleReleaseProc>(T(), 63);
+    PDDoc doc = nullptr;
+    ASSERT_EQ(PD_OK, OpenFile(action, &doc));
+    PDAction openAction = nullptr;
+    ASSERT_EQ(PD_OK, HFT_DOCGRAPH(T(), PDDocGetOpenAction)(doc, &openAction));
+    EXPECT_NE(nullptr, openAction);
+    PDDest untouched = reinterpret_cast<PDDest>(&untouched);
+    EXPECT_EQ(PD_OK, HFT_DOCGRAPH(T(), PDDocGetOpenDest)(doc, &untouched));
+    EXPECT_EQ(reinterpret_cast<PDDest>(&untouched), untouched);
+    // The action handle keeps its document after the caller's handle goes.
+    HFT_DOCGRAPH(T(), PDDocClose)(doc);
+    release(openAction);
+
+    ASSERT_EQ(PD_OK, OpenFile(destination, &doc));
+    PDDest openDest = nullptr;
+    ASSERT_EQ(PD_OK, HFT_DOCGRAPH(T(), PDDocGetOpenDest)(doc, &openDest));
+    EXPECT_NE(nullptr, openDest);
+    openAction = reinterpret_cast<PDAction>(&openAction);
+    ASSERT_EQ(PD_OK, HFT_DOCGRAPH(T(), PDDocGetOpenAction)(doc, &openAction));
+    EXPECT_EQ(nullptr, openAction);
+    HFT_DOCGRAPH(T(), PDDocClose)(doc);
+    release(openDest);
 }
 
 } // namespace

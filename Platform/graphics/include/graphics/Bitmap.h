@@ -1,0 +1,80 @@
+// A bitmap in one of the pixel formats, with Lock/Unlock access to its rows,
+// a palette for the indexed formats and conversion from other bitmaps.
+// Drawing reads it as premultiplied colour; that view is made on demand and
+// kept until the pixels change.
+#pragma once
+#include <graphics/GraphicsTypes.h>
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+struct _cairo_surface;
+
+namespace graphics {
+
+class Palette;
+
+class Bitmap {
+public:
+    // A cleared bitmap (all bytes 0). Sizes from 1 to kMaxBitmapSide, at
+    // most kMaxBitmapBytes bytes, a format of PixelFormat.
+    static int32_t Create(int32_t width, int32_t height, int32_t format, std::shared_ptr<Bitmap>* out);
+    ~Bitmap();
+    Bitmap(const Bitmap&) = delete;
+    Bitmap& operator=(const Bitmap&) = delete;
+
+    int32_t Width() const { return width_; }
+    int32_t Height() const { return height_; }
+    int32_t Format() const { return format_; }
+    int32_t Stride() const { return stride_; }
+
+    // Palette of an indexed bitmap (formats 6 and 9); null removes it.
+    int32_t SetPalette(std::shared_ptr<const Palette> palette);
+    std::shared_ptr<const Palette> GetPalette() const;
+
+    // Rows of the whole bitmap (null rectangle) or of a rectangle inside it;
+    // one lock at a time. The data of a rectangle starts at its first pixel
+    // (one-bit formats: at the byte that holds it).
+    int32_t Lock(const GRectI* rect, int32_t flags, BitmapLock* out);
+    int32_t Unlock();
+
+    // Converts the whole of `source` into this bitmap's format, at the top
+    // left; pixels outside the overlap keep their values.
+    int32_t CopyFromBitmap(const Bitmap& source);
+
+    // The straight 0xAARRGGBB colour of a pixel (0 outside the bitmap).
+    uint32_t PixelAt(int32_t x, int32_t y) const;
+
+    // Premultiplied ARGB32 view for drawing, with a new reference; null when
+    // memory runs out. Safe to call from several threads.
+    _cairo_surface* AcquireSurface() const;
+
+    // For render targets: the pixels as one premultiplied ARGB32 block, and
+    // a write of such a block back into the format.
+    void ReadPremultiplied(uint32_t* out, int32_t stridePixels) const;
+    void WritePremultiplied(const uint32_t* in, int32_t stridePixels);
+    // Raw rows for a render target drawing into the bitmap's own memory
+    // (formats 3 and 5); Touched() after drawing.
+    uint8_t* Data() { return data_.data(); }
+    void Touched();
+
+private:
+    Bitmap(int32_t width, int32_t height, int32_t format, int32_t stride);
+
+    int32_t width_;
+    int32_t height_;
+    int32_t format_;
+    int32_t stride_;
+    std::vector<uint8_t> data_;
+    mutable std::mutex mutex_;
+    std::shared_ptr<const Palette> palette_;
+    bool locked_ = false;
+    bool lockedForWrite_ = false;
+    uint64_t version_ = 1;
+    mutable uint64_t surfaceVersion_ = 0;
+    mutable _cairo_surface* surface_ = nullptr;
+};
+
+} // namespace graphics

@@ -1,0 +1,542 @@
+#include <graphics/Bitmap.h>
+#include <graphics/Brush.h>
+#include <graphics/Geometry.h>
+#include <graphics/MatrixMath.h>
+#include <graphics/PixelConverter.h>
+#include <graphics/RenderTarget.h>
+
+#include "CairoModes.h"
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+namespace graphics {
+namespace {
+
+// Blend modes in the order of BlendMode.
+constexpr cairo_operator_t kOperators[kBlendModeCount] = {CAIRO_OPERATOR_OVER, CAIRO_OPERATOR_MULTIPLY,
+    CAIRO_OPERATOR_SCREEN, CAIRO_OPERATOR_OVERLAY, CAIRO_OPERATOR_DARKEN, CAIRO_OPERATOR_LIGHTEN,
+    CAIRO_OPERATOR_COLOR_BURN, CAIRO_OPERATOR_COLOR_DODGE, CAIRO_OPERATOR_HARD_LIGHT, CAIRO_OPERATOR_SOFT_LIGHT,
+    CAIRO_OPERATOR_DIFFERENCE, CAIRO_OPERATOR_EXCLUSION, CAIRO_OPERATOR_HSL_HUE, CAIRO_OPERATOR_HSL_SATURATION,
+    CAIRO_OPERATOR_HSL_COLOR, CAIRO_OPERATOR_HSL_LUMINOSITY};
+
+bool Finite(const GRect& r)
+{
+    return std::isfinite(r.x0) && std::isfinite(r.y0) && std::isfinite(r.x1) && std::isfinite(r.y1);
+}
+
+bool Finite(const GMatrix& m)
+{
+    return std::isfinite(m.a) && std::isfinite(m.b) && std::isfinite(m.c) && std::isfinite(m.d) && std::isfinite(m.e)
+        && std::isfinite(m.f);
+}
+
+void AppendRect(cairo_t* cr, const GRect& r)
+{
+    cairo_rectangle(cr, std::min(r.x0, r.x1), std::min(r.y0, r.y1), std::fabs(r.x1 - r.x0), std::fabs(r.y1 - r.y0));
+}
+
+void ClipEverything(cairo_t* cr)
+{
+    cairo_new_path(cr);
+    cairo_rectangle(cr, 0, 0, 0, 0);
+    cairo_clip(cr);
+}
+
+} // namespace
+
+int32_t RenderTarget::CreateForBitmap(std::shared_ptr<Bitmap> bitmap, std::shared_ptr<RenderTarget>* out)
+{
+    if (out == nullptr || !bitmap) {
+        return kBadParameter;
+    }
+    std::shared_ptr<RenderTarget> made(new (std::nothrow) RenderTarget);
+    if (!made) {
+        return kFailed;
+    }
+    made->width_ = bitmap->Width();
+    made->height_ = bitmap->Height();
+    const int32_t format = bitmap->Format();
+    if (format == kFormatPargb32 || format == kFormatAlpha8) {
+        made->direct_ = true;
+        made->surface_ = cairo_image_surface_create_for_data(bitmap->Data(),
+            format == kFormatPargb32 ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_A8, made->width_, made->height_,
+            bitmap->Stride());
+    } else {
+        made->surface_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, made->width_, made->height_);
+    }
+    if (cairo_surface_status(made->surface_) != CAIRO_STATUS_SUCCESS) {
+        return kFailed;
+    }
+    made->bitmap_ = std::move(bitmap);
+    if (!made->direct_) {
+        made->BeginPaint();
+    }
+    made->cr_ = cairo_create(made->surface_);
+    if (cairo_status(made->cr_) != CAIRO_STATUS_SUCCESS) {
+        return kFailed;
+    }
+    *out = std::move(made);
+    return kOk;
+}
+
+RenderTarget::~RenderTarget()
+{
+    if (cr_ != nullptr) {
+        EndPaint();
+        cairo_destroy(cr_);
+    }
+    if (surface_ != nullptr) {
+        cairo_surface_destroy(surface_);
+    }
+}
+
+int32_t RenderTarget::Check() const
+{
+    return cairo_status(cr_) == CAIRO_STATUS_SUCCESS ? kOk : kFailed;
+}
+
+int32_t RenderTarget::BeginPaint()
+{
+    if (!direct_) {
+        cairo_surface_flush(surface_);
+        bitmap_->ReadPremultiplied(reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(surface_)),
+            cairo_image_surface_get_stride(surface_) / 4);
+        cairo_surface_mark_dirty(surface_);
+    }
+    return kOk;
+}
+
+int32_t RenderTarget::EndPaint()
+{
+    cairo_surface_flush(surface_);
+    if (direct_) {
+        bitmap_->Touched();
+    } else {
+        bitmap_->WritePremultiplied(reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(surface_)),
+            cairo_image_surface_get_stride(surface_) / 4);
+    }
+    return Check();
+}
+
+int32_t RenderTarget::Clear(uint32_t color)
+{
+    cairo_save(cr_);
+    cairo_set_operator(cr_, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_rgba(cr_, ((color >> 16) & 0xFF) / 255.0, ((color >> 8) & 0xFF) / 255.0, (color & 0xFF) / 255.0,
+        (color >> 24) / 255.0);
+    cairo_paint(cr_);
+    cairo_restore(cr_);
+    return Check();
+}
+
+int32_t RenderTarget::PushState()
+{
+    try {
+        saved_.push_back(state_);
+    } catch (const std::bad_alloc&) {
+        return kFailed;
+    }
+    saved_.back().layer = false;
+    cairo_save(cr_);
+    return kOk;
+}
+
+int32_t RenderTarget::PopState()
+{
+    if (saved_.empty() || saved_.back().layer) {
+        return kWrongState;
+    }
+    state_ = std::move(saved_.back());
+    saved_.pop_back();
+    cairo_restore(cr_);
+    return Check();
+}
+
+void RenderTarget::ApplyTransform()
+{
+    // The library's context is never given a matrix it cannot invert: that
+    // would put it in an error state for good.
+    state_.singular = !MatrixMath::Invertible(state_.transform);
+    if (!state_.singular) {
+        const cairo_matrix_t m = MatrixMath::ToCairo(state_.transform);
+        cairo_set_matrix(cr_, &m);
+    }
+}
+
+int32_t RenderTarget::SetTransform(const GMatrix* matrix)
+{
+    if (matrix != nullptr && !Finite(*matrix)) {
+        return kBadParameter;
+    }
+    state_.transform = matrix != nullptr ? *matrix : GMatrix{};
+    ApplyTransform();
+    return kOk;
+}
+
+int32_t RenderTarget::MultiplyTransform(const GMatrix& matrix)
+{
+    if (!Finite(matrix)) {
+        return kBadParameter;
+    }
+    state_.transform = MatrixMath::Multiply(matrix, state_.transform);
+    ApplyTransform();
+    return kOk;
+}
+
+int32_t RenderTarget::TranslateTransform(float dx, float dy)
+{
+    return MultiplyTransform(GMatrix{1, 0, 0, 1, dx, dy});
+}
+
+int32_t RenderTarget::SetInterpolationMode(int32_t mode)
+{
+    if (mode < kInterpolationNearest || mode > kInterpolationGood) {
+        return kBadParameter;
+    }
+    state_.interpolation = mode;
+    return kOk;
+}
+
+int32_t RenderTarget::SetBlendMode(int32_t mode)
+{
+    if (mode < 0 || mode >= kBlendModeCount) {
+        return kBadParameter;
+    }
+    state_.blendMode = mode;
+    return kOk;
+}
+
+int32_t RenderTarget::SetRenderOption(int32_t)
+{
+    return kOk;
+}
+
+int32_t RenderTarget::AddMask(int32_t mode, std::shared_ptr<const Brush> brush)
+{
+    if (!brush || mode < kMaskAlpha || mode > kMaskLuminosity) {
+        return kBadParameter;
+    }
+    try {
+        state_.masks.push_back(Mask{mode, std::move(brush)});
+    } catch (const std::bad_alloc&) {
+        return kFailed;
+    }
+    state_.combinedMask.reset();
+    return kOk;
+}
+
+int32_t RenderTarget::SetOpacityMask(int32_t mode, std::shared_ptr<const Brush> brush)
+{
+    return AddMask(mode, std::move(brush));
+}
+
+int32_t RenderTarget::SetShapeMask(int32_t mode, std::shared_ptr<const Brush> brush)
+{
+    return AddMask(mode, std::move(brush));
+}
+
+cairo_surface_t* RenderTarget::CombinedMask()
+{
+    if (state_.combinedMask) {
+        return state_.combinedMask.get();
+    }
+    cairo_surface_t* combined = cairo_image_surface_create(CAIRO_FORMAT_A8, width_, height_);
+    cairo_surface_t* scratch = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width_, height_);
+    if (cairo_surface_status(combined) != CAIRO_STATUS_SUCCESS
+        || cairo_surface_status(scratch) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(combined);
+        cairo_surface_destroy(scratch);
+        return nullptr;
+    }
+    cairo_surface_flush(combined);
+    uint8_t* out = cairo_image_surface_get_data(combined);
+    const int outStride = cairo_image_surface_get_stride(combined);
+    for (int32_t y = 0; y < height_; ++y) {
+        std::fill_n(out + size_t(y) * size_t(outStride), size_t(width_), uint8_t(255));
+    }
+    for (const Mask& mask : state_.masks) {
+        cairo_t* cr = cairo_create(scratch);
+        cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+        cairo_paint(cr);
+        cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+        // Mask brushes are placed by their own matrices, in device pixels.
+        if (cairo_pattern_t* pattern = mask.brush->MakePattern(GMatrix{})) {
+            cairo_set_source(cr, pattern);
+            cairo_paint(cr);
+            cairo_pattern_destroy(pattern);
+        }
+        cairo_destroy(cr);
+        cairo_surface_flush(scratch);
+        const uint8_t* in = cairo_image_surface_get_data(scratch);
+        const int inStride = cairo_image_surface_get_stride(scratch);
+        for (int32_t y = 0; y < height_; ++y) {
+            const auto* row = reinterpret_cast<const uint32_t*>(in + size_t(y) * size_t(inStride));
+            uint8_t* target = out + size_t(y) * size_t(outStride);
+            for (int32_t x = 0; x < width_; ++x) {
+                const uint32_t value = mask.mode == kMaskLuminosity ? PixelConverter::Luminosity(row[x]) : row[x] >> 24;
+                target[x] = uint8_t((target[x] * value + 127) / 255);
+            }
+        }
+    }
+    cairo_surface_destroy(scratch);
+    cairo_surface_mark_dirty(combined);
+    state_.combinedMask.reset(combined, cairo_surface_destroy);
+    return combined;
+}
+
+// Runs a drawing with the state's blend mode and masks: the body sets the
+// path and paints; with masks it paints into a group that is then
+// composited through the combined mask.
+template <class Body>
+int32_t RenderTarget::Paint(const Brush* brush, Body&& body)
+{
+    if (state_.singular) {
+        return kOk;
+    }
+    cairo_pattern_t* pattern = nullptr;
+    if (brush != nullptr) {
+        pattern = brush->MakePattern(state_.transform);
+        if (pattern == nullptr) {
+            return kOk;
+        }
+    }
+    cairo_surface_t* mask = nullptr;
+    if (!state_.masks.empty()) {
+        mask = CombinedMask();
+        if (mask == nullptr) {
+            if (pattern != nullptr) {
+                cairo_pattern_destroy(pattern);
+            }
+            return kFailed;
+        }
+    }
+    const cairo_operator_t op = state_.knockout ? CAIRO_OPERATOR_SOURCE : kOperators[state_.blendMode];
+    if (mask != nullptr) {
+        cairo_push_group(cr_);
+    } else {
+        cairo_set_operator(cr_, op);
+    }
+    if (pattern != nullptr) {
+        cairo_set_source(cr_, pattern);
+        cairo_pattern_destroy(pattern);
+    }
+    body();
+    if (mask != nullptr) {
+        cairo_pop_group_to_source(cr_);
+        cairo_set_operator(cr_, op);
+        cairo_save(cr_);
+        cairo_identity_matrix(cr_);
+        cairo_mask_surface(cr_, mask, 0, 0);
+        cairo_restore(cr_);
+    }
+    cairo_set_operator(cr_, CAIRO_OPERATOR_OVER);
+    return Check();
+}
+
+int32_t RenderTarget::FillGeometry(const Geometry& geometry, const Brush& brush)
+{
+    return Paint(&brush, [&] {
+        cairo_new_path(cr_);
+        geometry.AppendTo(cr_);
+        cairo_set_fill_rule(cr_, CairoModes::FillRule(geometry.FillRule()));
+        cairo_fill(cr_);
+    });
+}
+
+int32_t RenderTarget::FillRectangle(const GRect& rect, const Brush& brush)
+{
+    if (!Finite(rect)) {
+        return kBadParameter;
+    }
+    return Paint(&brush, [&] {
+        cairo_new_path(cr_);
+        AppendRect(cr_, rect);
+        cairo_fill(cr_);
+    });
+}
+
+int32_t RenderTarget::StrokeGeometry(const Geometry& geometry, const Brush& brush, float width,
+    const StrokeParameters* parameters)
+{
+    if (!std::isfinite(width)) {
+        return kBadParameter;
+    }
+    width = std::fabs(width);
+    StrokeParameters p{0, 0, 10, 0, {}, 0};
+    if (parameters != nullptr) {
+        p = *parameters;
+    }
+    // Dashes the library would refuse (negative, not finite, all zero) draw
+    // the line solid.
+    double dashes[11];
+    int count = std::clamp(p.dashCount, 0, 11);
+    double total = 0;
+    for (int i = 0; i < count; ++i) {
+        dashes[i] = p.dashes[i];
+        if (!std::isfinite(p.dashes[i]) || p.dashes[i] < 0) {
+            count = 0;
+            break;
+        }
+        total += dashes[i];
+    }
+    if (total <= 0 || !std::isfinite(p.dashPhase)) {
+        count = 0;
+    }
+    const double miter = std::isfinite(p.miterLimit) ? std::max(1.0f, p.miterLimit) : 10.0;
+    return Paint(&brush, [&] {
+        cairo_new_path(cr_);
+        geometry.AppendTo(cr_);
+        cairo_set_line_cap(cr_,
+            p.lineCap == 1       ? CAIRO_LINE_CAP_ROUND
+                : p.lineCap == 2 ? CAIRO_LINE_CAP_SQUARE
+                                 : CAIRO_LINE_CAP_BUTT);
+        cairo_set_line_join(cr_,
+            p.lineJoin == 1       ? CAIRO_LINE_JOIN_ROUND
+                : p.lineJoin == 2 ? CAIRO_LINE_JOIN_BEVEL
+                                  : CAIRO_LINE_JOIN_MITER);
+        cairo_set_miter_limit(cr_, miter);
+        if (width > 0) {
+            cairo_set_line_width(cr_, width);
+            cairo_set_dash(cr_, dashes, count, count > 0 ? p.dashPhase : 0);
+            cairo_stroke(cr_);
+            return;
+        }
+        // A hairline: one device pixel, not anti-aliased, with its dashes
+        // scaled from user space to device pixels.
+        const GMatrix& m = state_.transform;
+        const double scale = std::sqrt(std::fabs(double(m.a) * m.d - double(m.b) * m.c));
+        for (int i = 0; i < count; ++i) {
+            dashes[i] *= scale;
+        }
+        cairo_save(cr_);
+        cairo_identity_matrix(cr_);
+        cairo_set_line_width(cr_, 1);
+        cairo_set_antialias(cr_, CAIRO_ANTIALIAS_NONE);
+        cairo_set_dash(cr_, dashes, count, count > 0 ? p.dashPhase * scale : 0);
+        cairo_stroke(cr_);
+        cairo_restore(cr_);
+    });
+}
+
+int32_t RenderTarget::ClipGeometry(const Geometry& geometry, int32_t combine)
+{
+    if (combine != 0) {
+        return kBadParameter;
+    }
+    if (state_.singular) {
+        ClipEverything(cr_);
+        return Check();
+    }
+    cairo_new_path(cr_);
+    geometry.AppendTo(cr_);
+    cairo_set_fill_rule(cr_, CairoModes::FillRule(geometry.FillRule()));
+    cairo_clip(cr_);
+    return Check();
+}
+
+int32_t RenderTarget::ClipRectangle(const GRect& rect, int32_t combine)
+{
+    if (combine != 0 || !Finite(rect)) {
+        return kBadParameter;
+    }
+    if (state_.singular) {
+        ClipEverything(cr_);
+        return Check();
+    }
+    cairo_new_path(cr_);
+    AppendRect(cr_, rect);
+    cairo_clip(cr_);
+    return Check();
+}
+
+int32_t RenderTarget::DrawBitmap(const Bitmap& bitmap, float opacity)
+{
+    if (!std::isfinite(opacity)) {
+        return kBadParameter;
+    }
+    opacity = std::clamp(opacity, 0.0f, 1.0f);
+    if (state_.singular) {
+        return kOk;
+    }
+    cairo_surface_t* surface = bitmap.AcquireSurface();
+    if (surface == nullptr) {
+        return kFailed;
+    }
+    const int32_t status = Paint(nullptr, [&] {
+        cairo_pattern_t* pattern = cairo_pattern_create_for_surface(surface);
+        cairo_pattern_set_filter(pattern, CairoModes::Filter(state_.interpolation));
+        cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+        cairo_set_source(cr_, pattern);
+        cairo_pattern_destroy(pattern);
+        cairo_new_path(cr_);
+        cairo_rectangle(cr_, 0, 0, bitmap.Width(), bitmap.Height());
+        if (opacity >= 1) {
+            cairo_fill(cr_);
+        } else {
+            cairo_save(cr_);
+            cairo_clip(cr_);
+            cairo_paint_with_alpha(cr_, opacity);
+            cairo_restore(cr_);
+        }
+    });
+    cairo_surface_destroy(surface);
+    return status;
+}
+
+int32_t RenderTarget::BeginLayer(const LayerParameters& parameters)
+{
+    if (!Finite(parameters.bounds) || !std::isfinite(parameters.opacity)) {
+        return kBadParameter;
+    }
+    try {
+        saved_.push_back(state_);
+    } catch (const std::bad_alloc&) {
+        return kFailed;
+    }
+    saved_.back().layer = true;
+    saved_.back().layerOpacity = std::clamp(parameters.opacity, 0.0f, 1.0f);
+    cairo_save(cr_);
+    if (state_.singular) {
+        ClipEverything(cr_);
+    } else {
+        cairo_new_path(cr_);
+        AppendRect(cr_, parameters.bounds);
+        cairo_clip(cr_);
+    }
+    cairo_push_group(cr_);
+    // Inside, drawing composites normally onto the layer; the blend mode and
+    // masks of the state apply when the layer is composited.
+    state_.blendMode = kBlendNormal;
+    state_.masks.clear();
+    state_.combinedMask.reset();
+    state_.knockout = parameters.knockout != 0;
+    return Check();
+}
+
+int32_t RenderTarget::EndLayer()
+{
+    if (saved_.empty() || !saved_.back().layer) {
+        return kWrongState;
+    }
+    cairo_pattern_t* group = cairo_pop_group(cr_);
+    state_ = std::move(saved_.back());
+    saved_.pop_back();
+    state_.layer = false;
+    const float opacity = state_.layerOpacity;
+    int32_t status = kOk;
+    if (!state_.singular) {
+        status = Paint(nullptr, [&] {
+            cairo_set_source(cr_, group);
+            cairo_paint_with_alpha(cr_, opacity);
+        });
+    }
+    cairo_pattern_destroy(group);
+    cairo_restore(cr_);
+    return status != kOk ? status : Check();
+}
+
+} // namespace graphics

@@ -1,0 +1,599 @@
+// The graphics layer drawing into bitmaps, checked on the PNG files the
+// drawings are written to.
+#include "PngProbe.h"
+
+#include <graphics/Bitmap.h>
+#include <graphics/Brush.h>
+#include <graphics/Geometry.h>
+#include <graphics/Gradient.h>
+#include <graphics/Palette.h>
+#include <graphics/RenderTarget.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+using namespace graphics;
+
+// A premultiplied bitmap with a target drawing into it, cleared to white.
+struct Canvas {
+    explicit Canvas(int32_t width, int32_t height, uint32_t background = 0xFFFFFFFF)
+    {
+        EXPECT_EQ(Bitmap::Create(width, height, kFormatPargb32, &bitmap), kOk);
+        EXPECT_EQ(RenderTarget::CreateForBitmap(bitmap, &target), kOk);
+        target->Clear(background);
+    }
+    PngProbe Png(const std::string& name)
+    {
+        EXPECT_EQ(target->EndPaint(), kOk);
+        return PngProbe::Write(*bitmap, name);
+    }
+    std::shared_ptr<Bitmap> bitmap;
+    std::shared_ptr<RenderTarget> target;
+};
+
+std::shared_ptr<Brush> Solid(uint32_t color)
+{
+    std::shared_ptr<Brush> brush;
+    EXPECT_EQ(Brush::CreateSolid(color, &brush), kOk);
+    return brush;
+}
+
+Geometry Rect(float x0, float y0, float x1, float y1)
+{
+    Geometry g;
+    g.Rectangle({x0, y0, x1, y1});
+    return g;
+}
+
+// The five-pointed star drawn in one stroke: its centre is wound twice.
+Geometry Star()
+{
+    Geometry g;
+    const double pi = std::acos(-1.0);
+    for (int i = 0; i < 5; ++i) {
+        const double angle = -pi / 2 + i * 4 * pi / 5;
+        const GPoint p{float(50 + 45 * std::cos(angle)), float(50 + 45 * std::sin(angle))};
+        i == 0 ? g.BeginFigure(p) : g.LineTo(p);
+    }
+    g.EndFigure(true);
+    return g;
+}
+
+TEST(Bitmap, EveryFormatRoundTripsThroughLockAndUnlock)
+{
+    struct Case {
+        int32_t format;
+        int32_t stride; // for a width of 9
+    };
+    for (const Case c : {Case{1, 28}, {2, 36}, {3, 36}, {5, 12}, {6, 12}, {7, 12}, {8, 4}, {9, 4}, {10, 4}}) {
+        SCOPED_TRACE(c.format);
+        std::shared_ptr<Bitmap> bitmap;
+        ASSERT_EQ(Bitmap::Create(9, 3, c.format, &bitmap), kOk);
+        BitmapLock lock{};
+        ASSERT_EQ(bitmap->Lock(nullptr, kLockWrite, &lock), kOk);
+        EXPECT_EQ(lock.stride, c.stride);
+        EXPECT_EQ(bitmap->Lock(nullptr, kLockRead, &lock), kWrongState);
+        for (uint32_t i = 0; i < lock.size; ++i) {
+            lock.data[i] = uint8_t(i * 37 + 11);
+        }
+        ASSERT_EQ(bitmap->Unlock(), kOk);
+        EXPECT_EQ(bitmap->Unlock(), kWrongState);
+        ASSERT_EQ(bitmap->Lock(nullptr, kLockRead, &lock), kOk);
+        for (uint32_t i = 0; i < lock.size; ++i) {
+            ASSERT_EQ(lock.data[i], uint8_t(i * 37 + 11));
+        }
+        bitmap->Unlock();
+        // A rectangle's data starts at its first pixel's row and byte.
+        const GRectI rect{8, 1, 9, 3};
+        BitmapLock part{};
+        ASSERT_EQ(bitmap->Lock(&rect, kLockRead, &part), kOk);
+        const int32_t bitsPerPixel = c.format == 1 ? 24 : c.format <= 3 ? 32 : c.format <= 7 ? 8 : 1;
+        EXPECT_EQ(part.data - lock.data, c.stride + 8 * bitsPerPixel / 8);
+        bitmap->Unlock();
+    }
+}
+
+TEST(Bitmap, RefusesSizesAndFormatsOutOfRange)
+{
+    std::shared_ptr<Bitmap> bitmap;
+    struct Case {
+        int32_t width, height, format;
+    };
+    for (const Case c :
+        {Case{0, 1, 3}, {1, -1, 3}, {32768, 1, 3}, {1, 1, 0}, {1, 1, 4}, {1, 1, 11}, {32767, 32767, 3}}) {
+        EXPECT_EQ(Bitmap::Create(c.width, c.height, c.format, &bitmap), kBadParameter)
+            << c.width << "x" << c.height << " format " << c.format;
+    }
+    ASSERT_EQ(Bitmap::Create(4, 4, 3, &bitmap), kOk);
+    BitmapLock lock{};
+    for (const GRectI r : {GRectI{-1, 0, 1, 1}, {0, 0, 5, 1}, {2, 2, 2, 3}, {0, 3, 1, 2}}) {
+        EXPECT_EQ(bitmap->Lock(&r, kLockRead, &lock), kBadParameter);
+    }
+    EXPECT_EQ(bitmap->Lock(nullptr, 4, &lock), kBadParameter);
+}
+
+TEST(Bitmap, OneBitFormatsReadTheMostSignificantBitFirst)
+{
+    for (const int32_t format : {kFormatGray1, kFormatMask1}) {
+        std::shared_ptr<Bitmap> bitmap;
+        ASSERT_EQ(Bitmap::Create(10, 1, format, &bitmap), kOk);
+        BitmapLock lock{};
+        ASSERT_EQ(bitmap->Lock(nullptr, kLockWrite, &lock), kOk);
+        lock.data[0] = 0xB0; // 1011 0000
+        lock.data[1] = 0x40; // pixel 9 set
+        bitmap->Unlock();
+        const bool set[10] = {true, false, true, true, false, false, false, false, false, true};
+        for (int x = 0; x < 10; ++x) {
+            // Gray: 1 is white. Mask: 0 paints (opaque), 1 masks out.
+            const uint32_t expected =
+                format == kFormatGray1 ? (set[x] ? 0xFFFFFFFFu : 0xFF000000u) : (set[x] ? 0u : 0xFF000000u);
+            EXPECT_EQ(bitmap->PixelAt(x, 0), expected) << "format " << format << " pixel " << x;
+        }
+    }
+}
+
+TEST(Bitmap, PaletteIndicesPastThePaletteTakeItsLastColour)
+{
+    const uint32_t colors[] = {0xFFFF0000, 0xFF0000FF};
+    std::shared_ptr<Palette> palette;
+    ASSERT_EQ(Palette::Create(colors, 2, &palette), kOk);
+    EXPECT_EQ(Palette::Create(colors, 0, &palette), kBadParameter);
+    EXPECT_EQ(Palette::Create(colors, 257, &palette), kBadParameter);
+
+    std::shared_ptr<Bitmap> indexed;
+    ASSERT_EQ(Bitmap::Create(4, 1, kFormatIndexed8, &indexed), kOk);
+    indexed->SetPalette(palette);
+    BitmapLock lock{};
+    ASSERT_EQ(indexed->Lock(nullptr, kLockWrite, &lock), kOk);
+    const uint8_t indices[] = {0, 1, 2, 255};
+    std::memcpy(lock.data, indices, 4);
+    indexed->Unlock();
+    Canvas canvas(4, 1);
+    ASSERT_EQ(canvas.target->DrawBitmap(*indexed, 1), kOk);
+    const PngProbe png = canvas.Png("palette-indices");
+    EXPECT_EQ(png.At(0, 0), 0xFFFF0000u);
+    for (int x = 1; x < 4; ++x) {
+        EXPECT_EQ(png.At(x, 0), 0xFF0000FFu) << x;
+    }
+
+    // One-bit indices with a one-colour palette: index 1 takes colour 0.
+    const uint32_t one[] = {0xFF00FF00};
+    std::shared_ptr<Palette> single;
+    ASSERT_EQ(Palette::Create(one, 1, &single), kOk);
+    std::shared_ptr<Bitmap> bits;
+    ASSERT_EQ(Bitmap::Create(2, 1, kFormatIndexed1, &bits), kOk);
+    bits->SetPalette(single);
+    ASSERT_EQ(bits->Lock(nullptr, kLockWrite, &lock), kOk);
+    lock.data[0] = 0x40;
+    bits->Unlock();
+    EXPECT_EQ(bits->PixelAt(0, 0), 0xFF00FF00u);
+    EXPECT_EQ(bits->PixelAt(1, 0), 0xFF00FF00u);
+}
+
+TEST(Bitmap, CopyFromBitmapConvertsToAlphaAndLuminosity)
+{
+    std::shared_ptr<Bitmap> colour;
+    ASSERT_EQ(Bitmap::Create(3, 1, kFormatArgb32, &colour), kOk);
+    BitmapLock lock{};
+    ASSERT_EQ(colour->Lock(nullptr, kLockWrite, &lock), kOk);
+    const uint32_t pixels[] = {0x80FFFFFF, 0xFF00FF00, 0x00000000};
+    std::memcpy(lock.data, pixels, sizeof pixels);
+    colour->Unlock();
+
+    std::shared_ptr<Bitmap> alpha;
+    std::shared_ptr<Bitmap> gray;
+    ASSERT_EQ(Bitmap::Create(3, 1, kFormatAlpha8, &alpha), kOk);
+    ASSERT_EQ(Bitmap::Create(3, 1, kFormatGray8, &gray), kOk);
+    ASSERT_EQ(alpha->CopyFromBitmap(*colour), kOk);
+    ASSERT_EQ(gray->CopyFromBitmap(*colour), kOk);
+    ASSERT_EQ(alpha->Lock(nullptr, kLockRead, &lock), kOk);
+    EXPECT_EQ(lock.data[0], 0x80);
+    EXPECT_EQ(lock.data[1], 0xFF);
+    EXPECT_EQ(lock.data[2], 0);
+    alpha->Unlock();
+    // Luminosity over black: half-transparent white is 128, green 150.
+    ASSERT_EQ(gray->Lock(nullptr, kLockRead, &lock), kOk);
+    EXPECT_EQ(lock.data[0], 128);
+    EXPECT_EQ(lock.data[1], 150);
+    EXPECT_EQ(lock.data[2], 0);
+    gray->Unlock();
+}
+
+TEST(RenderTarget, FillRulesDecideTheStarsCentre)
+{
+    for (const int32_t rule : {kFillNonZero, kFillEvenOdd}) {
+        Canvas canvas(100, 100);
+        Geometry star = Star();
+        star.SetFillRule(rule);
+        ASSERT_EQ(canvas.target->FillGeometry(star, *Solid(0xFF000000)), kOk);
+        const PngProbe png = canvas.Png(rule == kFillNonZero ? "star-nonzero" : "star-evenodd");
+        EXPECT_EQ(png.At(50, 52), rule == kFillNonZero ? 0xFF000000u : 0xFFFFFFFFu);
+        // A point arm is filled under both rules.
+        EXPECT_EQ(png.At(50, 12), 0xFF000000u);
+    }
+}
+
+TEST(RenderTarget, HairlinesAreOnePixelAndDashesStartAtThePhase)
+{
+    Canvas canvas(40, 20);
+    Geometry line;
+    line.BeginFigure({2, 5.5f});
+    line.LineTo({38, 5.5f});
+    line.EndFigure(false);
+    // Width 0 under a transform that scales by 3: still one pixel.
+    const GMatrix scale{3, 0, 0, 3, 0, 0};
+    canvas.target->PushState();
+    canvas.target->SetTransform(&scale);
+    Geometry small;
+    small.BeginFigure({1, 3.5f / 3});
+    small.LineTo({12, 3.5f / 3});
+    small.EndFigure(false);
+    ASSERT_EQ(canvas.target->StrokeGeometry(small, *Solid(0xFF000000), 0, nullptr), kOk);
+    canvas.target->PopState();
+
+    StrokeParameters dashed{0, 0, 10, 1, {3, 2}, 2};
+    Geometry row;
+    row.BeginFigure({0, 12});
+    row.LineTo({40, 12});
+    ASSERT_EQ(canvas.target->StrokeGeometry(row, *Solid(0xFF000000), 2, &dashed), kOk);
+    const PngProbe png = canvas.Png("hairline-dash");
+    for (int x = 5; x < 35; ++x) {
+        EXPECT_EQ(png.At(x, 3), 0xFF000000u) << x;
+        EXPECT_EQ(png.At(x, 2), 0xFFFFFFFFu) << x;
+        EXPECT_EQ(png.At(x, 4), 0xFFFFFFFFu) << x;
+    }
+    // Phase 1 of [3 2]: on 0-2, off 2-4, on 4-7, off 7-9, on 9-12.
+    const bool on[12] = {true, true, false, false, true, true, true, false, false, true, true, true};
+    for (int x = 0; x < 12; ++x) {
+        EXPECT_EQ(png.At(x, 11), on[x] ? 0xFF000000u : 0xFFFFFFFFu) << x;
+    }
+}
+
+TEST(RenderTarget, StrokesTakeTheirCapsJoinsAndMiterLimit)
+{
+    // An open right angle (10,10) -> (30,10) -> (30,30), width 6.
+    struct Case {
+        const char* name;
+        StrokeParameters parameters;
+        uint32_t beforeStart; // (8, 10): only caps that reach past the end
+        bool cornerFilled;    // (32, 7): only a miter join covers it whole
+    };
+    const Case cases[] = {
+        {"butt-miter", {0, 0, 10, 0, {}, 0}, 0xFFFFFFFF, true},
+        {"square-bevel", {2, 2, 10, 0, {}, 0}, 0xFF000000, false},
+        {"round-round", {1, 1, 10, 0, {}, 0}, 0xFF000000, false},
+        // A right angle's miter is 1.414 widths long: limit 1.2 bevels it.
+        {"butt-miter-limited", {0, 0, 1.2f, 0, {}, 0}, 0xFFFFFFFF, false},
+    };
+    for (const Case& c : cases) {
+        Canvas canvas(40, 40);
+        Geometry corner;
+        corner.BeginFigure({10, 10});
+        corner.LineTo({30, 10});
+        corner.LineTo({30, 30});
+        corner.EndFigure(false);
+        ASSERT_EQ(canvas.target->StrokeGeometry(corner, *Solid(0xFF000000), 6, &c.parameters), kOk);
+        const PngProbe png = canvas.Png(std::string("stroke-") + c.name);
+        EXPECT_EQ(png.At(8, 10), c.beforeStart) << c.name;
+        EXPECT_EQ(png.At(32, 7) == 0xFF000000u, c.cornerFilled) << c.name;
+        EXPECT_EQ(png.At(20, 10), 0xFF000000u) << c.name;
+    }
+}
+
+TEST(RenderTarget, ASingularTransformDrawsNothingAndPopsCleanly)
+{
+    Canvas canvas(20, 20);
+    const GMatrix flat{1, 0, 0, 0, 0, 0};
+    const GMatrix notFinite{NAN, 0, 0, 1, 0, 0};
+    EXPECT_EQ(canvas.target->SetTransform(&notFinite), kBadParameter);
+    canvas.target->PushState();
+    ASSERT_EQ(canvas.target->SetTransform(&flat), kOk);
+    EXPECT_EQ(canvas.target->FillGeometry(Rect(0, 0, 20, 20), *Solid(0xFFFF0000)), kOk);
+    EXPECT_EQ(canvas.target->StrokeGeometry(Rect(0, 0, 20, 20), *Solid(0xFFFF0000), 1, nullptr), kOk);
+    EXPECT_EQ(canvas.target->ClipRectangle({0, 0, 20, 20}, 0), kOk);
+    ASSERT_EQ(canvas.target->PopState(), kOk);
+    EXPECT_EQ(canvas.target->PopState(), kWrongState);
+    ASSERT_EQ(canvas.target->FillGeometry(Rect(5, 5, 10, 10), *Solid(0xFF0000FF)), kOk);
+    const PngProbe png = canvas.Png("singular");
+    EXPECT_EQ(png.At(2, 2), 0xFFFFFFFFu);
+    EXPECT_EQ(png.At(7, 7), 0xFF0000FFu);
+    EXPECT_EQ(png.At(15, 15), 0xFFFFFFFFu);
+}
+
+TEST(RenderTarget, ClipsLastUntilTheStateIsPopped)
+{
+    Canvas canvas(20, 20);
+    canvas.target->PushState();
+    ASSERT_EQ(canvas.target->ClipRectangle({0, 0, 10, 20}, 0), kOk);
+    EXPECT_EQ(canvas.target->ClipRectangle({0, 0, 10, 20}, 1), kBadParameter);
+    Geometry lower = Rect(0, 10, 20, 20);
+    ASSERT_EQ(canvas.target->ClipGeometry(lower, 0), kOk);
+    canvas.target->FillGeometry(Rect(0, 0, 20, 20), *Solid(0xFFFF0000));
+    canvas.target->PopState();
+    canvas.target->FillGeometry(Rect(15, 0, 20, 5), *Solid(0xFF00FF00));
+    const PngProbe png = canvas.Png("clip");
+    EXPECT_EQ(png.At(5, 15), 0xFFFF0000u);
+    EXPECT_EQ(png.At(5, 5), 0xFFFFFFFFu);
+    EXPECT_EQ(png.At(15, 15), 0xFFFFFFFFu);
+    EXPECT_EQ(png.At(17, 2), 0xFF00FF00u);
+}
+
+std::shared_ptr<Bitmap> Checker()
+{
+    std::shared_ptr<Bitmap> checker;
+    EXPECT_EQ(Bitmap::Create(2, 2, kFormatBgr24, &checker), kOk);
+    BitmapLock lock{};
+    EXPECT_EQ(checker->Lock(nullptr, kLockWrite, &lock), kOk);
+    // Black, white / white, black.
+    std::memset(lock.data + 3, 0xFF, 3);
+    std::memset(lock.data + lock.stride, 0xFF, 3);
+    checker->Unlock();
+    return checker;
+}
+
+TEST(RenderTarget, BitmapBrushesTileWithAbsoluteMatrices)
+{
+    Canvas canvas(32, 32);
+    std::shared_ptr<Brush> brush;
+    const GMatrix scale4{4, 0, 0, 4, 0, 0};
+    ASSERT_EQ(Brush::CreateBitmap(Checker(), 1, {kInterpolationNearest, kExtendWrap, kExtendWrap}, scale4, &brush),
+        kOk);
+    // The target's transform moves the rectangle, not the brush.
+    const GMatrix shift{1, 0, 0, 1, 3, 0};
+    canvas.target->SetTransform(&shift);
+    ASSERT_EQ(canvas.target->FillRectangle({-3, 0, 29, 32}, *brush), kOk);
+    const PngProbe png = canvas.Png("checker");
+    for (int y = 0; y < 32; ++y) {
+        for (int x = 0; x < 32; ++x) {
+            const bool black = ((x / 4) + (y / 4)) % 2 == 0;
+            ASSERT_EQ(png.At(x, y), black ? 0xFF000000u : 0xFFFFFFFFu) << x << "," << y;
+        }
+    }
+}
+
+TEST(RenderTarget, MirroredBitmapBrushesReflectAtEveryEdge)
+{
+    std::shared_ptr<Bitmap> pair;
+    ASSERT_EQ(Bitmap::Create(2, 1, kFormatGray8, &pair), kOk);
+    BitmapLock lock{};
+    ASSERT_EQ(pair->Lock(nullptr, kLockWrite, &lock), kOk);
+    lock.data[0] = 0;
+    lock.data[1] = 255;
+    pair->Unlock();
+    std::shared_ptr<Brush> brush;
+    ASSERT_EQ(Brush::CreateBitmap(pair, 1, {kInterpolationNearest, kExtendMirror, kExtendMirror}, {2, 0, 0, 2, 0, 0},
+                  &brush),
+        kOk);
+    Canvas canvas(16, 2);
+    ASSERT_EQ(canvas.target->FillRectangle({0, 0, 16, 2}, *brush), kOk);
+    const PngProbe png = canvas.Png("mirror");
+    // Black, white, white, black, ... two pixels each.
+    for (int x = 0; x < 16; ++x) {
+        const bool black = ((x / 2) % 4 == 0) || ((x / 2) % 4 == 3);
+        EXPECT_EQ(png.At(x, 0), black ? 0xFF000000u : 0xFFFFFFFFu) << x;
+    }
+}
+
+TEST(RenderTarget, DrawBitmapHonoursInterpolationAndOpacity)
+{
+    Canvas canvas(16, 8);
+    const GMatrix scale4{4, 0, 0, 4, 0, 0};
+    canvas.target->SetTransform(&scale4);
+    ASSERT_EQ(canvas.target->SetInterpolationMode(kInterpolationNearest), kOk);
+    EXPECT_EQ(canvas.target->SetInterpolationMode(7), kBadParameter);
+    const auto checker = Checker();
+    ASSERT_EQ(canvas.target->DrawBitmap(*checker, 1), kOk);
+    canvas.target->TranslateTransform(2, 0);
+    ASSERT_EQ(canvas.target->DrawBitmap(*checker, 0.5f), kOk);
+    const PngProbe png = canvas.Png("draw-bitmap");
+    // Nearest neighbour: hard edges at the 4-pixel steps.
+    EXPECT_EQ(png.At(3, 0), 0xFF000000u);
+    EXPECT_EQ(png.At(4, 0), 0xFFFFFFFFu);
+    EXPECT_EQ(png.At(3, 4), 0xFFFFFFFFu);
+    // Half-transparent black over white.
+    EXPECT_NEAR(png.Channel(8, 0, 16), 128, 1);
+    EXPECT_EQ(png.At(12, 0), 0xFFFFFFFFu);
+}
+
+TEST(RenderTarget, LinearGradientExtendsOnlyPastItsEnd)
+{
+    Canvas canvas(100, 10);
+    const GradientStop stops[] = {{0, 0xFF000000}, {1, 0xFFFF0000}};
+    std::shared_ptr<Gradient> gradient;
+    ASSERT_EQ(Gradient::CreateLinear({stops, 2, 0, 0, 50, 0, 0, 1}, &gradient), kOk);
+    std::shared_ptr<Brush> brush;
+    // Gradient space 0..50 lands on device 25..75.
+    const GMatrix place{1, 0, 0, 1, 25, 0};
+    ASSERT_EQ(Brush::CreateGradient(gradient, 1, &place, &brush), kOk);
+    ASSERT_EQ(canvas.target->FillRectangle({0, 0, 100, 10}, *brush), kOk);
+    const PngProbe png = canvas.Png("linear-extend");
+    // Before the start line nothing; past the end the end colour.
+    EXPECT_EQ(png.At(10, 5), 0xFFFFFFFFu);
+    EXPECT_EQ(png.At(24, 5), 0xFFFFFFFFu);
+    EXPECT_EQ(png.At(76, 5), 0xFFFF0000u);
+    EXPECT_EQ(png.At(99, 5), 0xFFFF0000u);
+    EXPECT_NEAR(png.Channel(50, 5, 16), 128, 3);
+}
+
+TEST(RenderTarget, RadialGradientExtendsOnlyBeforeItsStart)
+{
+    Canvas canvas(100, 20);
+    const GradientStop stops[] = {{0, 0xFF00FF00}, {1, 0xFF0000FF}};
+    std::shared_ptr<Gradient> gradient;
+    // Circles round (10, 10) from radius 10 to 40, extended inwards only.
+    EXPECT_EQ(Gradient::CreateRadial({stops, 2, 0, 0, -1, 0, 0, 4, 0, 0}, &gradient), kBadParameter);
+    EXPECT_EQ(Gradient::CreateRadial({stops, 0, 0, 0, 1, 0, 0, 4, 0, 0}, &gradient), kBadParameter);
+    ASSERT_EQ(Gradient::CreateRadial({stops, 2, 10, 10, 10, 10, 10, 40, 1, 0}, &gradient), kOk);
+    std::shared_ptr<Brush> brush;
+    ASSERT_EQ(Brush::CreateGradient(gradient, 1, nullptr, &brush), kOk);
+    ASSERT_EQ(canvas.target->FillRectangle({0, 0, 100, 20}, *brush), kOk);
+    const PngProbe png = canvas.Png("radial-extend");
+    EXPECT_EQ(png.At(10, 10), 0xFF00FF00u);
+    // Pixel 35 lies 25.5 from the centre: t = 0.517.
+    EXPECT_NEAR(png.Channel(35, 10, 0), 132, 3);
+    EXPECT_NEAR(png.Channel(35, 10, 8), 123, 3);
+    EXPECT_EQ(png.At(70, 10), 0xFFFFFFFFu);
+}
+
+TEST(RenderTarget, MasksFromBitmapsCoverTheirPixels)
+{
+    // A stencil: one-bit rows where 0 paints, drawn at 4 pixels a bit.
+    std::shared_ptr<Bitmap> stencil;
+    ASSERT_EQ(Bitmap::Create(4, 1, kFormatMask1, &stencil), kOk);
+    BitmapLock lock{};
+    ASSERT_EQ(stencil->Lock(nullptr, kLockWrite, &lock), kOk);
+    lock.data[0] = 0x50; // 0101: pixels 0 and 2 paint
+    stencil->Unlock();
+    Canvas canvas(16, 12);
+    std::shared_ptr<Brush> stencilBrush;
+    ASSERT_EQ(Brush::CreateBitmap(stencil, 1, {kInterpolationNearest, 0, 0}, {4, 0, 0, 4, 0, 0}, &stencilBrush), kOk);
+    canvas.target->PushState();
+    ASSERT_EQ(canvas.target->SetShapeMask(kMaskStencil, stencilBrush), kOk);
+    canvas.target->FillRectangle({0, 0, 16, 4}, *Solid(0xFFFF0000));
+    canvas.target->PopState();
+
+    // A soft mask made the way a group is turned into one: drawn into a
+    // straight-alpha scratch bitmap, reduced to an alpha bitmap, placed by an
+    // absolute brush matrix on rows 4..12 and clamped past its edges.
+    std::shared_ptr<Bitmap> scratch;
+    ASSERT_EQ(Bitmap::Create(8, 4, kFormatArgb32, &scratch), kOk);
+    std::shared_ptr<RenderTarget> offscreen;
+    ASSERT_EQ(RenderTarget::CreateForBitmap(scratch, &offscreen), kOk);
+    offscreen->BeginPaint();
+    offscreen->Clear(0);
+    offscreen->FillRectangle({2, 0, 6, 4}, *Solid(0x80000000));
+    ASSERT_EQ(offscreen->EndPaint(), kOk);
+    EXPECT_EQ(scratch->PixelAt(3, 1), 0x80000000u);
+    std::shared_ptr<Bitmap> alpha;
+    ASSERT_EQ(Bitmap::Create(8, 4, kFormatAlpha8, &alpha), kOk);
+    ASSERT_EQ(alpha->CopyFromBitmap(*scratch), kOk);
+    std::shared_ptr<Brush> softBrush;
+    ASSERT_EQ(Brush::CreateBitmap(alpha, 1, {kInterpolationNearest, 0, 0}, {1, 0, 0, 1, 4, 6}, &softBrush), kOk);
+    canvas.target->PushState();
+    ASSERT_EQ(canvas.target->SetOpacityMask(kMaskAlpha, softBrush), kOk);
+    canvas.target->FillRectangle({0, 4, 16, 12}, *Solid(0xFF0000FF));
+    canvas.target->PopState();
+
+    const PngProbe png = canvas.Png("bitmap-masks");
+    const uint32_t stencilRow[4] = {0xFFFF0000, 0xFFFFFFFF, 0xFFFF0000, 0xFFFFFFFF};
+    for (int x = 0; x < 16; ++x) {
+        EXPECT_EQ(png.At(x, 1), stencilRow[x / 4]) << x;
+    }
+    // Device columns 6..10 take half the blue; the mask's transparent edge
+    // columns clamp over the rest.
+    EXPECT_NEAR(png.Channel(8, 8, 16), 127, 2);
+    EXPECT_EQ(png.Channel(8, 8, 0), 255);
+    EXPECT_EQ(png.At(2, 8), 0xFFFFFFFFu);
+    EXPECT_EQ(png.At(14, 8), 0xFFFFFFFFu);
+    EXPECT_NEAR(png.Channel(8, 11, 16), 127, 2);
+}
+
+TEST(RenderTarget, GouraudTriangleBlendsItsCorners)
+{
+    Canvas canvas(100, 100);
+    const MeshVertex vertices[] = {
+        {10, 10, 0xFFFF0000}, {10, 10, 0xFFFF0000}, {90, 10, 0xFF00FF00}, {10, 90, 0xFF0000FF}, {10, 90, 0xFF0000FF}};
+    std::shared_ptr<Gradient> mesh;
+    ASSERT_EQ(Gradient::CreateMesh(vertices, 5, &mesh), kOk);
+    std::shared_ptr<Brush> brush;
+    ASSERT_EQ(Brush::CreateGradient(mesh, 1, nullptr, &brush), kOk);
+    ASSERT_EQ(canvas.target->FillRectangle({0, 0, 100, 100}, *brush), kOk);
+    const PngProbe png = canvas.Png("gouraud");
+    // Centroid (36.67, 36.67): pixel 36 holds it.
+    for (const int shift : {16, 8, 0}) {
+        EXPECT_NEAR(png.Channel(36, 36, shift), 85, 2) << shift;
+    }
+    EXPECT_EQ(png.At(80, 80), 0xFFFFFFFFu);
+}
+
+TEST(RenderTarget, LayersCompositeWithOpacityAndMasksMultiply)
+{
+    Canvas canvas(40, 10);
+    LayerParameters layer{{0, 0, 20, 10}, 0.5f, 1, 0};
+    ASSERT_EQ(canvas.target->BeginLayer(layer), kOk);
+    canvas.target->FillGeometry(Rect(0, 0, 40, 10), *Solid(0xFFFF0000));
+    EXPECT_EQ(canvas.target->PopState(), kWrongState);
+    ASSERT_EQ(canvas.target->EndLayer(), kOk);
+    EXPECT_EQ(canvas.target->EndLayer(), kWrongState);
+
+    // Two masks on x 20..40: alpha 0.5 (from a brush colour) and luminosity
+    // of mid gray: 0.5 x 0.5 of blue.
+    canvas.target->PushState();
+    ASSERT_EQ(canvas.target->SetOpacityMask(kMaskAlpha, Solid(0x80000000)), kOk);
+    ASSERT_EQ(canvas.target->SetShapeMask(kMaskLuminosity, Solid(0xFF808080)), kOk);
+    EXPECT_EQ(canvas.target->SetShapeMask(3, Solid(0xFF808080)), kBadParameter);
+    canvas.target->FillGeometry(Rect(20, 0, 40, 10), *Solid(0xFF0000FF));
+    canvas.target->PopState();
+    canvas.target->FillGeometry(Rect(35, 0, 40, 10), *Solid(0xFF00FF00));
+    const PngProbe png = canvas.Png("layer-masks");
+    EXPECT_NEAR(png.Channel(5, 5, 16), 255, 1);
+    EXPECT_NEAR(png.Channel(5, 5, 8), 128, 1);
+    // The layer's bounds clip it: only a quarter of blue over white here.
+    EXPECT_NEAR(png.Channel(25, 5, 0), 255, 1);
+    EXPECT_NEAR(png.Channel(25, 5, 16), 191, 2);
+    EXPECT_NEAR(png.Channel(25, 5, 8), 191, 2);
+    // The masks went with the popped state.
+    EXPECT_EQ(png.At(37, 5), 0xFF00FF00u);
+}
+
+TEST(RenderTarget, MasksInsideLayersStayOnTheDevicePixels)
+{
+    Canvas canvas(20, 20);
+    // A mask that lets through only device rows 10..20, set inside a layer
+    // whose bounds start away from the origin.
+    std::shared_ptr<Bitmap> half;
+    ASSERT_EQ(Bitmap::Create(20, 20, kFormatAlpha8, &half), kOk);
+    BitmapLock lock{};
+    ASSERT_EQ(half->Lock(nullptr, kLockWrite, &lock), kOk);
+    std::memset(lock.data + 10 * lock.stride, 0xFF, size_t(10 * lock.stride));
+    half->Unlock();
+    std::shared_ptr<Brush> mask;
+    ASSERT_EQ(Brush::CreateBitmap(half, 1, {kInterpolationNearest, 0, 0}, {}, &mask), kOk);
+    const GMatrix shift{1, 0, 0, 1, 5, 5};
+    canvas.target->SetTransform(&shift);
+    ASSERT_EQ(canvas.target->BeginLayer({{0, 0, 10, 10}, 1, 1, 0}), kOk);
+    ASSERT_EQ(canvas.target->SetOpacityMask(kMaskAlpha, mask), kOk);
+    canvas.target->FillGeometry(Rect(0, 0, 10, 10), *Solid(0xFF000000));
+    ASSERT_EQ(canvas.target->EndLayer(), kOk);
+    const PngProbe png = canvas.Png("layer-mask-alignment");
+    EXPECT_EQ(png.At(7, 8), 0xFFFFFFFFu);
+    EXPECT_EQ(png.At(7, 11), 0xFF000000u);
+    EXPECT_EQ(png.At(14, 14), 0xFF000000u);
+    EXPECT_EQ(png.At(16, 16), 0xFFFFFFFFu);
+}
+
+TEST(RenderTarget, KnockoutLayersReplaceWhatTheyHold)
+{
+    Canvas canvas(20, 10);
+    LayerParameters layer{{0, 0, 20, 10}, 1, 1, 1};
+    ASSERT_EQ(canvas.target->BeginLayer(layer), kOk);
+    canvas.target->FillGeometry(Rect(0, 0, 20, 10), *Solid(0xFFFF0000));
+    canvas.target->FillGeometry(Rect(10, 0, 20, 10), *Solid(0x800000FF));
+    ASSERT_EQ(canvas.target->EndLayer(), kOk);
+    const PngProbe png = canvas.Png("knockout");
+    EXPECT_EQ(png.At(5, 5), 0xFFFF0000u);
+    // Half-transparent blue replaced the red: over white it shows no red.
+    EXPECT_NEAR(png.Channel(15, 5, 16), 127, 2);
+    EXPECT_NEAR(png.Channel(15, 5, 8), 127, 2);
+    EXPECT_EQ(png.Channel(15, 5, 0), 255);
+}
+
+TEST(RenderTarget, TargetsOnOtherFormatsWriteBackAtEndPaint)
+{
+    std::shared_ptr<Bitmap> gray;
+    ASSERT_EQ(Bitmap::Create(4, 4, kFormatGray8, &gray), kOk);
+    std::shared_ptr<RenderTarget> target;
+    ASSERT_EQ(RenderTarget::CreateForBitmap(gray, &target), kOk);
+    ASSERT_EQ(target->BeginPaint(), kOk);
+    target->Clear(0xFFFFFFFF);
+    target->FillRectangle({0, 0, 2, 4}, *Solid(0xFF000000));
+    ASSERT_EQ(target->EndPaint(), kOk);
+    EXPECT_EQ(gray->PixelAt(1, 1), 0xFF000000u);
+    EXPECT_EQ(gray->PixelAt(3, 1), 0xFFFFFFFFu);
+}
+
+} // namespace
