@@ -25,6 +25,8 @@ packages=(
   qpdf poppler-utils mupdf-tools python3-pikepdf python3-pdfminer python3-fonttools img2pdf ghostscript netpbm openssl
   python3-cairo
   liblcms2-utils
+  # the renderer's pixel comparison with pdftocairo (compare -metric AE)
+  imagemagick
   # fonts the font tests open and compare with fc-scan
   fontconfig fonts-dejavu-core fonts-liberation2
   # installed-font lookups: Japanese fallbacks and a TrueType collection (wqy-microhei is a small .ttc)
