@@ -201,8 +201,9 @@ void DrawTextItem(DrawingState& state, PDETextItem item, ImagesCache* images, co
         DrawType3Glyphs(state, item, ts.get(), font.get(), images, cancel);
         return;
     }
+    const gfx::GMatrix device = gfx::GetTransform(target);
     gfx::ObjectPtr geometry =
-        ConvertTextItem(gfx::ObjectPtr::Share(state.Graphics()), ts.get(), font.get(), cancel, item);
+        ConvertTextItem(gfx::ObjectPtr::Share(state.Graphics()), ts.get(), font.get(), cancel, item, &device);
     if (!geometry || ShouldStop(cancel)) {
         return;
     }

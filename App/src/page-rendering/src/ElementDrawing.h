@@ -8,8 +8,12 @@ namespace paintkit {
 // Geometry: path points stay in the element's space, glyph outlines are
 // placed in the text's user space. The results carry one reference.
 gfx::ObjectPtr ConvertPath(gfx::ObjectPtr graphics, PDEElement path);
+// With `device` (the transform the glyphs will be drawn under), each
+// glyph's origin is moved onto the nearest device pixel, where glyphs drawn
+// by the 2-D library's own text path land, so that drawn text lines up
+// with other renderers' pixels.
 gfx::ObjectPtr ConvertTextItem(gfx::ObjectPtr graphics, PDETextState textState, PDEFont font,
-    const RenderCancelCallback* cancel, PDETextItem item);
+    const RenderCancelCallback* cancel, PDETextItem item, const gfx::GMatrix* device = nullptr);
 gfx::ObjectPtr ConvertText(gfx::ObjectPtr graphics, PDEElement text);
 graphics::GeometrySinkCallbacks MakeGeometrySinkCallbacks(ServiceObject* target);
 

@@ -1,6 +1,7 @@
 // Path and glyph geometry of the graphics service made from elements.
 #include "ElementDrawing.h"
 
+#include <cmath>
 #include <exception>
 
 namespace paintkit {
@@ -152,6 +153,16 @@ int32_t SinkCubicTo(ServiceObject* target, GPoint c1, GPoint c2, GPoint end)
     return gfx::Call(target, gfx::kCurveTo, c1, c2, end);
 }
 
+// Moves the glyph matrix's origin so that it maps to a whole device pixel.
+void SnapOrigin(gfx::GMatrix& glyph, const gfx::GMatrix& device, const gfx::GMatrix& inverse)
+{
+    const GPoint at = gfx::Map(device, glyph.e, glyph.f);
+    const float dx = std::round(at.x) - at.x;
+    const float dy = std::round(at.y) - at.y;
+    glyph.e += inverse.a * dx + inverse.c * dy;
+    glyph.f += inverse.b * dx + inverse.d * dy;
+}
+
 } // namespace
 
 graphics::GeometrySinkCallbacks MakeGeometrySinkCallbacks(ServiceObject* target)
@@ -184,7 +195,7 @@ gfx::ObjectPtr ConvertPath(gfx::ObjectPtr graphics, PDEElement path)
 }
 
 gfx::ObjectPtr ConvertTextItem(gfx::ObjectPtr graphics, PDETextState textState, PDEFont font,
-    const RenderCancelCallback* cancel, PDETextItem item)
+    const RenderCancelCallback* cancel, PDETextItem item, const gfx::GMatrix* device)
 {
     int32_t kind = 0;
     PK_READ(PDEFontGetKind)(font, &kind);
@@ -211,6 +222,8 @@ gfx::ObjectPtr ConvertTextItem(gfx::ObjectPtr graphics, PDETextState textState, 
     int32_t n = 0;
     PK_READ(PDETextItemGetNumChars)(item, &n);
 
+    gfx::GMatrix inverse;
+    const bool snap = device != nullptr && InvertMatrix(*device, &inverse);
     const float sh = fs * hz / 100;
     const gfx::GMatrix m{fm.a * sh, fm.b * fs, fm.c * sh, fm.d * fs, fm.e * sh, fm.f * fs + rise};
     static const PDEGlyphOutlineCallbacks callbacks{&GlyphMoveTo, &GlyphLineTo, &GlyphConicTo, &GlyphCubicTo};
@@ -232,6 +245,9 @@ gfx::ObjectPtr ConvertTextItem(gfx::ObjectPtr graphics, PDETextState textState, 
             ay = advance[1];
         }
         GlyphOutlineContext context{g.get(), false, gfx::Concat(mi, tm), nullptr};
+        if (snap) {
+            SnapOrigin(context.glyph, *device, inverse);
+        }
         PK_READ(PDETextItemGetCharOutline)(item, uint32_t(i), &callbacks, &context);
         if (context.failure) {
             std::rethrow_exception(context.failure);
