@@ -488,7 +488,7 @@
     X(147, PDEInlineImageGetSampleBuffer, LATER)                                                                       \
     X(148, PDEInlineImageWriteSamples, LATER)                                                                          \
     X(149, PDEImageGetXObject, ENTRY)                                                                                  \
-    X(150, PDEShadingElementGetShading, LATER)                                                                         \
+    X(150, PDEShadingElementGetShading, ENTRY)                                                                         \
     X(151, HFTHandleAddRef, ENTRY)                                                                                     \
     X(152, HFTHandleRelease, ENTRY)                                                                                    \
     X(153, PDEColorSpaceGetFamily, ENTRY)                                                                              \
@@ -524,29 +524,29 @@
     X(183, PDEShadingPatternGetGState, LATER)                                                                          \
     X(184, HFTHandleAddRef, ENTRY)                                                                                     \
     X(185, HFTHandleRelease, ENTRY)                                                                                    \
-    X(186, PDEShadingGetType, LATER)                                                                                   \
-    X(187, PDEShadingGetColorSpace, LATER)                                                                             \
-    X(188, PDEShadingGetBackground, LATER)                                                                             \
-    X(189, PDEShadingGetBBox, LATER)                                                                                   \
-    X(190, PDEShadingGetAntiAlias, LATER)                                                                              \
-    X(191, PDEFunctionShadingGetDomainX, LATER)                                                                        \
-    X(192, PDEFunctionShadingGetDomainY, LATER)                                                                        \
-    X(193, PDEFunctionShadingGetMatrix, LATER)                                                                         \
-    X(194, PDEFunctionShadingGetFunction, LATER)                                                                       \
-    X(195, PDEAxialShadingGetStartPoint, LATER)                                                                        \
-    X(196, PDEAxialShadingGetEndPoint, LATER)                                                                          \
-    X(197, PDEAxialShadingGetFunction, LATER)                                                                          \
-    X(198, PDEAxialShadingGetDomain, LATER)                                                                            \
-    X(199, PDEAxialShadingGetExtendStart, LATER)                                                                       \
-    X(200, PDEAxialShadingGetExtendEnd, LATER)                                                                         \
-    X(201, PDERadialShadingGetStartCenter, LATER)                                                                      \
-    X(202, PDERadialShadingGetStartRadius, LATER)                                                                      \
-    X(203, PDERadialShadingGetEndCenter, LATER)                                                                        \
-    X(204, PDERadialShadingGetEndRadius, LATER)                                                                        \
-    X(205, PDERadialShadingGetFunction, LATER)                                                                         \
-    X(206, PDERadialShadingGetDomain, LATER)                                                                           \
-    X(207, PDERadialShadingGetExtendStart, LATER)                                                                      \
-    X(208, PDERadialShadingGetExtendEnd, LATER)                                                                        \
+    X(186, PDEShadingGetType, ENTRY)                                                                                   \
+    X(187, PDEShadingGetColorSpace, ENTRY)                                                                             \
+    X(188, PDEShadingGetBackground, ENTRY)                                                                             \
+    X(189, PDEShadingGetBBox, ENTRY)                                                                                   \
+    X(190, PDEShadingGetAntiAlias, ENTRY)                                                                              \
+    X(191, PDEFunctionShadingGetDomainX, ENTRY)                                                                        \
+    X(192, PDEFunctionShadingGetDomainY, ENTRY)                                                                        \
+    X(193, PDEFunctionShadingGetMatrix, ENTRY)                                                                         \
+    X(194, PDEFunctionShadingGetFunction, ENTRY)                                                                       \
+    X(195, PDEAxialShadingGetStartPoint, ENTRY)                                                                        \
+    X(196, PDEAxialShadingGetEndPoint, ENTRY)                                                                          \
+    X(197, PDEAxialShadingGetFunction, ENTRY)                                                                          \
+    X(198, PDEAxialShadingGetDomain, ENTRY)                                                                            \
+    X(199, PDEAxialShadingGetExtendStart, ENTRY)                                                                       \
+    X(200, PDEAxialShadingGetExtendEnd, ENTRY)                                                                         \
+    X(201, PDERadialShadingGetStartCenter, ENTRY)                                                                      \
+    X(202, PDERadialShadingGetStartRadius, ENTRY)                                                                      \
+    X(203, PDERadialShadingGetEndCenter, ENTRY)                                                                        \
+    X(204, PDERadialShadingGetEndRadius, ENTRY)                                                                        \
+    X(205, PDERadialShadingGetFunction, ENTRY)                                                                         \
+    X(206, PDERadialShadingGetDomain, ENTRY)                                                                           \
+    X(207, PDERadialShadingGetExtendStart, ENTRY)                                                                      \
+    X(208, PDERadialShadingGetExtendEnd, ENTRY)                                                                        \
     X(209, PDEFreeFormShadingGetFunction, LATER)                                                                       \
     X(210, PDEFreeFormShadingGetVertexCount, LATER)                                                                    \
     X(211, PDEFreeFormShadingGetVertex, LATER)                                                                         \

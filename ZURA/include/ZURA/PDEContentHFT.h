@@ -273,7 +273,12 @@ extern "C" {
 typedef struct _PDEXObjectRec* PDEXObject;
 
 /* Subtypes answered by PDEXObjectGetSubtype. */
-enum PDEXObjectSubtype { PDE_XOBJECT_FORM = 0, PDE_XOBJECT_IMAGE = 1, PDE_XOBJECT_POSTSCRIPT = 2, PDE_XOBJECT_OTHER = 3 };
+enum PDEXObjectSubtype {
+    PDE_XOBJECT_FORM = 0,
+    PDE_XOBJECT_IMAGE = 1,
+    PDE_XOBJECT_POSTSCRIPT = 2,
+    PDE_XOBJECT_OTHER = 3
+};
 
 typedef int32_t ZURA_STDCALL PDEImageGetXObjectProc(PDEElement image, PDEXObject* out);
 typedef int32_t ZURA_STDCALL PDEXObjectGetSubtypeProc(PDEXObject xobject, int32_t* out);
@@ -324,8 +329,8 @@ typedef int32_t ZURA_STDCALL PDEFontGetVerticalMetricsProc(PDEFont font, const u
     float metrics[3]);
 typedef int32_t ZURA_STDCALL PDEFontGetStyleProc(PDEFont font, int32_t* out);
 typedef int32_t ZURA_STDCALL PDEFontGetFamilyNameProc(PDEFont font, _PDFontFamilyRec* out);
-typedef int32_t ZURA_STDCALL PDEFontGetUnicodeProc(PDEFont font, const uint8_t* code, uint32_t count,
-    char16_t* buffer, uint32_t capacity, uint32_t* written);
+typedef int32_t ZURA_STDCALL PDEFontGetUnicodeProc(PDEFont font, const uint8_t* code, uint32_t count, char16_t* buffer,
+    uint32_t capacity, uint32_t* written);
 typedef int32_t ZURA_STDCALL PDEFontGetCodeForUnicodeProc(PDEFont font, const char16_t* units, uint32_t count,
     uint8_t* buffer, uint32_t capacity, uint32_t* written);
 typedef int32_t ZURA_STDCALL PDETextItemGetCharOutlineProc(PDETextItem item, uint32_t index,
@@ -360,6 +365,43 @@ typedef int32_t ZURA_STDCALL PDEImageGetColorSpaceProc(PDEXObject image, PDEColo
 typedef int32_t ZURA_STDCALL PDEImageGetInterpolateProc(PDEXObject image, PDBool* out);
 typedef int32_t ZURA_STDCALL PDEImageGetIntentProc(PDEXObject image, int32_t* out);
 typedef int32_t ZURA_STDCALL PDEImageGetDecodeProc(PDEXObject image, float* out);
+
+#ifdef __cplusplus
+} /* extern "C" */
+#endif
+
+/* Shadings: the shading of a shading element, its common parts and those
+ * of function-based, axial and radial shadings. */
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef struct _PDEShadingRec* PDEShading;
+
+typedef int32_t ZURA_STDCALL PDEShadingElementGetShadingProc(PDEElement element, PDEShading* out);
+typedef int32_t ZURA_STDCALL PDEShadingGetTypeProc(PDEShading shading, int32_t* out);
+typedef int32_t ZURA_STDCALL PDEShadingGetColorSpaceProc(PDEShading shading, PDEColorSpace* out);
+typedef int32_t ZURA_STDCALL PDEShadingGetBackgroundProc(PDEShading shading, PDEColor* out);
+typedef int32_t ZURA_STDCALL PDEShadingGetBBoxProc(PDEShading shading, SLRectF* out);
+typedef int32_t ZURA_STDCALL PDEShadingGetAntiAliasProc(PDEShading shading, PDBool* out);
+typedef int32_t ZURA_STDCALL PDEFunctionShadingGetDomainXProc(PDEShading shading, float out[2]);
+typedef int32_t ZURA_STDCALL PDEFunctionShadingGetDomainYProc(PDEShading shading, float out[2]);
+typedef int32_t ZURA_STDCALL PDEFunctionShadingGetMatrixProc(PDEShading shading, PDEMatrix* out);
+typedef int32_t ZURA_STDCALL PDEFunctionShadingGetFunctionProc(PDEShading shading, PDEFunction* out);
+typedef int32_t ZURA_STDCALL PDEAxialShadingGetStartPointProc(PDEShading shading, float out[2]);
+typedef int32_t ZURA_STDCALL PDEAxialShadingGetEndPointProc(PDEShading shading, float out[2]);
+typedef int32_t ZURA_STDCALL PDEAxialShadingGetFunctionProc(PDEShading shading, PDEFunction* out);
+typedef int32_t ZURA_STDCALL PDEAxialShadingGetDomainProc(PDEShading shading, float out[2]);
+typedef int32_t ZURA_STDCALL PDEAxialShadingGetExtendStartProc(PDEShading shading, PDBool* out);
+typedef int32_t ZURA_STDCALL PDEAxialShadingGetExtendEndProc(PDEShading shading, PDBool* out);
+typedef int32_t ZURA_STDCALL PDERadialShadingGetStartCenterProc(PDEShading shading, float out[2]);
+typedef int32_t ZURA_STDCALL PDERadialShadingGetStartRadiusProc(PDEShading shading, float* out);
+typedef int32_t ZURA_STDCALL PDERadialShadingGetEndCenterProc(PDEShading shading, float out[2]);
+typedef int32_t ZURA_STDCALL PDERadialShadingGetEndRadiusProc(PDEShading shading, float* out);
+typedef int32_t ZURA_STDCALL PDERadialShadingGetFunctionProc(PDEShading shading, PDEFunction* out);
+typedef int32_t ZURA_STDCALL PDERadialShadingGetDomainProc(PDEShading shading, float out[2]);
+typedef int32_t ZURA_STDCALL PDERadialShadingGetExtendStartProc(PDEShading shading, PDBool* out);
+typedef int32_t ZURA_STDCALL PDERadialShadingGetExtendEndProc(PDEShading shading, PDBool* out);
 
 #ifdef __cplusplus
 } /* extern "C" */

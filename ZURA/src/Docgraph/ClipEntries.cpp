@@ -122,8 +122,7 @@ int32_t ZURA_STDCALL PDEClipAddElem(PDEClip clip, int32_t index, PDEElement elem
             member = std::make_shared<Core::CVector_Clip_Object>(
                 std::static_pointer_cast<Core::VectorImage>(element->element)->Clone());
             break;
-        default:
-            return PD_WRONG_KIND;
+        default: return PD_WRONG_KIND;
         }
         clip->clip->Insert(static_cast<size_t>(index), std::move(member));
         return PD_OK;

@@ -27,14 +27,10 @@ int32_t SharedDevice(HFTHandle any, PDEColorSpace* out, std::shared_ptr<Core::Co
 std::shared_ptr<Core::ColorSpace> NewDeviceSpace(int32_t family)
 {
     switch (family) {
-    case Core::ColorSpace::DeviceGray:
-        return std::make_shared<Core::ColorSpaceDeviceGray>();
-    case Core::ColorSpace::DeviceRgb:
-        return std::make_shared<Core::ColorSpaceDeviceRgb>();
-    case Core::ColorSpace::DeviceCmyk:
-        return std::make_shared<Core::ColorSpaceDeviceCmyk>();
-    default:
-        return nullptr;
+    case Core::ColorSpace::DeviceGray: return std::make_shared<Core::ColorSpaceDeviceGray>();
+    case Core::ColorSpace::DeviceRgb: return std::make_shared<Core::ColorSpaceDeviceRgb>();
+    case Core::ColorSpace::DeviceCmyk: return std::make_shared<Core::ColorSpaceDeviceCmyk>();
+    default: return nullptr;
     }
 }
 
@@ -49,6 +45,19 @@ int32_t CreateDevice(int32_t family, std::vector<float> components, PDEColor* ou
         PDEColorCreate(space, components.data(), static_cast<int32_t>(components.size()), nullptr, out);
     space->Release();
     return result;
+}
+
+// DeviceGray packs its own byte three times, as DeviceRGB packs its own
+// bytes: gray g is the RGB colour (g, g, g), which a gray profile's curve
+// would darken. Other spaces go through their colour management.
+uint32_t Packed(const Core::ColorSpace& space, const float* components, int32_t intent)
+{
+    if (space.GetFamily() == Core::ColorSpace::DeviceGray) {
+        uint8_t gray = 0;
+        space.ComponentsToBytes(components, &gray);
+        return 0xFF000000u | static_cast<uint32_t>(gray) << 16 | static_cast<uint32_t>(gray) << 8 | gray;
+    }
+    return space.ToRgb(components, intent);
 }
 
 } // namespace
@@ -117,7 +126,7 @@ int32_t ZURA_STDCALL PDEColorSpaceColorToPackedRGB(PDEColorSpace space, const fl
         if (space == nullptr || components == nullptr || out == nullptr || !space->space) {
             return PD_BAD_ARGUMENT;
         }
-        *out = space->space->ToRgb(components, intent);
+        *out = Packed(*space->space, components, intent);
         return PD_OK;
     });
 }
@@ -203,8 +212,8 @@ int32_t ZURA_STDCALL PDEColorGetPattern(PDEColor color, PDEPattern* out)
             return PD_BAD_ARGUMENT;
         }
         const std::shared_ptr<Core::Pattern>& pattern = color->color->GetPattern();
-        const bool patternSpace = color->color->GetColorSpace() &&
-                                  color->color->GetColorSpace()->GetFamily() == Core::ColorSpace::Pattern;
+        const bool patternSpace =
+            color->color->GetColorSpace() && color->color->GetColorSpace()->GetFamily() == Core::ColorSpace::Pattern;
         *out = patternSpace && pattern ? new _PDEPatternRec(pattern) : nullptr;
         return PD_OK;
     });
@@ -223,7 +232,12 @@ int32_t ZURA_STDCALL PDEColorGetPackedRGB(PDEColor color, int32_t intent, uint32
                 return PD_BAD_ARGUMENT;
             }
         }
-        *out = effective->GetColorSpace()->ToRgb(effective->GetComponents(), intent);
+        const Core::ColorSpace& space = *effective->GetColorSpace();
+        std::vector<float> components = space.GetInitialColor();
+        const std::vector<float>& given = effective->GetComponents();
+        std::copy_n(given.begin(), std::min(given.size(), components.size()), components.begin());
+        components.resize(std::max<size_t>(components.size(), 1), 0.0f);
+        *out = Packed(space, components.data(), intent);
         return PD_OK;
     });
 }
@@ -263,9 +277,8 @@ int32_t ZURA_STDCALL PDEColorCreate(PDEColorSpace space, const float* components
         }
         std::vector<float> values(components, components + (needed > 0 ? count : 0));
         std::shared_ptr<Core::Pattern> shared = pattern != nullptr ? pattern->pattern : nullptr;
-        std::shared_ptr<Core::Color> color = shared
-                                                 ? Core::Color::FromComponentOperands(values, space->space, shared)
-                                                 : std::make_shared<Core::Color>(space->space, values);
+        std::shared_ptr<Core::Color> color = shared ? Core::Color::FromComponentOperands(values, space->space, shared)
+                                                    : std::make_shared<Core::Color>(space->space, values);
         *out = new _PDEColorRec(std::move(color));
         return PD_OK;
     });
@@ -279,8 +292,9 @@ int32_t ZURA_STDCALL PDEColorCreateGray(float gray, PDEColor* out)
 
 int32_t ZURA_STDCALL PDEColorCreateRGB(float red, float green, float blue, PDEColor* out)
 {
-    return Guarded("PDEColorCreateRGB",
-        [&]() -> int32_t { return CreateDevice(Core::ColorSpace::DeviceRgb, {red, green, blue}, out); });
+    return Guarded("PDEColorCreateRGB", [&]() -> int32_t {
+        return CreateDevice(Core::ColorSpace::DeviceRgb, {red, green, blue}, out);
+    });
 }
 
 int32_t ZURA_STDCALL PDEColorCreateFromPackedRGB(uint32_t packed, PDEColor* out)

@@ -26,8 +26,8 @@ class Pattern;
 } // namespace Core
 
 struct _PDEContentRec final : public Docgraph::RefCounted<_PDEContentRec> {
-    using Lock = std::variant<std::monostate, std::unique_ptr<Core::SequenceReadLock>,
-        std::unique_ptr<Core::SequenceWriteLock>>;
+    using Lock =
+        std::variant<std::monostate, std::unique_ptr<Core::SequenceReadLock>, std::unique_ptr<Core::SequenceWriteLock>>;
 
     _PDEContentRec(std::shared_ptr<Core::PageElementSequence> content, _PDPageRec* owner, Lock held)
         : RefCounted(content.get()), lock(std::move(held)), sequence(std::move(content)), page(owner)
@@ -42,8 +42,8 @@ struct _PDEContentRec final : public Docgraph::RefCounted<_PDEContentRec> {
         // element handles: the page is written back when the document is
         // saved, else its edits would be lost. The page's lock goes first,
         // while the page is still referenced.
-        if (page != nullptr && std::holds_alternative<std::unique_ptr<Core::SequenceWriteLock>>(lock) &&
-            std::get<std::unique_ptr<Core::SequenceWriteLock>>(lock)->Get()) {
+        if (page != nullptr && std::holds_alternative<std::unique_ptr<Core::SequenceWriteLock>>(lock)
+            && std::get<std::unique_ptr<Core::SequenceWriteLock>>(lock)->Get()) {
             page->page->SetModified(true);
         }
         lock = std::monostate{};
@@ -150,4 +150,13 @@ class FontResource;
 struct _PDEFontRec final : public Docgraph::RefCounted<_PDEFontRec> {
     explicit _PDEFontRec(std::shared_ptr<Core::FontResource> core) : RefCounted(core.get()), font(std::move(core)) {}
     std::shared_ptr<Core::FontResource> font;
+};
+
+namespace Core {
+class Shading;
+}
+
+struct _PDEShadingRec final : public Docgraph::RefCounted<_PDEShadingRec> {
+    explicit _PDEShadingRec(std::shared_ptr<Core::Shading> core) : RefCounted(core.get()), shading(std::move(core)) {}
+    std::shared_ptr<Core::Shading> shading;
 };

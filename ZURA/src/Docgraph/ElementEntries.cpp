@@ -25,10 +25,8 @@ Core::CElement_Graphics_State* GraphicsStateOf(Core::PageElement& element)
     case Core::PageElementType::VectorImage:
     case Core::PageElementType::InlineImage:
     case Core::PageElementType::RasterImage:
-    case Core::PageElementType::ShadingImage:
-        return &static_cast<Core::GraphicsObject&>(element).GetGraphicsState();
-    default:
-        return nullptr;
+    case Core::PageElementType::ShadingImage: return &static_cast<Core::GraphicsObject&>(element).GetGraphicsState();
+    default: return nullptr;
     }
 }
 
@@ -36,23 +34,15 @@ int32_t ElementTypeOf(const Core::PageElement& element)
 {
     switch (element.GetType()) {
     case Core::PageElementType::BMC:
-    case Core::PageElementType::BDC:
-        return PDE_ELEMENT_MARKED_CONTENT;
+    case Core::PageElementType::BDC: return PDE_ELEMENT_MARKED_CONTENT;
     case Core::PageElementType::MP:
-    case Core::PageElementType::DP:
-        return PDE_ELEMENT_MARKED_POINT;
-    case Core::PageElementType::VectorImage:
-        return PDE_ELEMENT_PATH;
-    case Core::PageElementType::TextObject:
-        return PDE_ELEMENT_TEXT;
-    case Core::PageElementType::InlineImage:
-        return PDE_ELEMENT_INLINE_IMAGE;
-    case Core::PageElementType::RasterImage:
-        return PDE_ELEMENT_IMAGE;
-    case Core::PageElementType::ShadingImage:
-        return PDE_ELEMENT_SHADING;
-    default:
-        return PDE_ELEMENT_OTHER;
+    case Core::PageElementType::DP: return PDE_ELEMENT_MARKED_POINT;
+    case Core::PageElementType::VectorImage: return PDE_ELEMENT_PATH;
+    case Core::PageElementType::TextObject: return PDE_ELEMENT_TEXT;
+    case Core::PageElementType::InlineImage: return PDE_ELEMENT_INLINE_IMAGE;
+    case Core::PageElementType::RasterImage: return PDE_ELEMENT_IMAGE;
+    case Core::PageElementType::ShadingImage: return PDE_ELEMENT_SHADING;
+    default: return PDE_ELEMENT_OTHER;
     }
 }
 
@@ -83,8 +73,7 @@ bool Holds(const Core::PageElement& element, const Core::PageElement& target)
 
 Core::TextObject* TextOf(Core::PageElement& element)
 {
-    return element.GetType() == Core::PageElementType::TextObject ? static_cast<Core::TextObject*>(&element)
-                                                                   : nullptr;
+    return element.GetType() == Core::PageElementType::TextObject ? static_cast<Core::TextObject*>(&element) : nullptr;
 }
 
 // The phrases of a text object; other children are skipped.
@@ -112,8 +101,8 @@ Math::Matrix FromRecord(const PDEMatrix* m)
 
 SLRectF Normalised(const Math::Rectangle& box)
 {
-    return SLRectF{std::min(box.x1, box.x2), std::max(box.y1, box.y2), std::max(box.x1, box.x2),
-        std::min(box.y1, box.y2)};
+    return SLRectF{
+        std::min(box.x1, box.x2), std::max(box.y1, box.y2), std::max(box.x1, box.x2), std::min(box.y1, box.y2)};
 }
 
 // Loads the page on this thread when it is not loaded yet, then takes its
@@ -414,8 +403,8 @@ int32_t ZURA_STDCALL PDEElementHitTest(PDEElement element, PDEPoint point, PDBoo
                 }
                 const float ascent = font.font->GetAscent() * font.size;
                 const float descent = font.font->GetDescent() * font.size;
-                hit = local.x >= std::min(0.0f, width) && local.x <= std::max(0.0f, width) &&
-                      local.y >= std::min(ascent, descent) && local.y <= std::max(ascent, descent);
+                hit = local.x >= std::min(0.0f, width) && local.x <= std::max(0.0f, width)
+                    && local.y >= std::min(ascent, descent) && local.y <= std::max(ascent, descent);
                 return hit;
             });
             *out = hit ? 1 : 0;
@@ -427,10 +416,10 @@ int32_t ZURA_STDCALL PDEElementHitTest(PDEElement element, PDEPoint point, PDBoo
         }
         const Math::Point local = state->matrix.GetInverse().Transform(page);
         const Math::Rectangle box = static_cast<Core::GraphicsObject&>(*element->element).GetLocalBBox();
-        *out = local.x >= std::min(box.x1, box.x2) && local.x <= std::max(box.x1, box.x2) &&
-                       local.y >= std::min(box.y1, box.y2) && local.y <= std::max(box.y1, box.y2)
-                   ? 1
-                   : 0;
+        *out = local.x >= std::min(box.x1, box.x2) && local.x <= std::max(box.x1, box.x2)
+                && local.y >= std::min(box.y1, box.y2) && local.y <= std::max(box.y1, box.y2)
+            ? 1
+            : 0;
         return PD_OK;
     });
 }

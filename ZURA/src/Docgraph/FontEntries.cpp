@@ -148,8 +148,8 @@ int32_t ZURA_STDCALL PDEFontGetBBox(PDEFont font, SLRectF* out)
             }
             box = descriptor->FontBBox;
         }
-        *out = SLRectF{std::min(box.x1, box.x2), std::max(box.y1, box.y2), std::max(box.x1, box.x2),
-            std::min(box.y1, box.y2)};
+        *out = SLRectF{
+            std::min(box.x1, box.x2), std::max(box.y1, box.y2), std::max(box.x1, box.x2), std::min(box.y1, box.y2)};
         return PD_OK;
     });
 }

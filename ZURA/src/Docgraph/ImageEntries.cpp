@@ -26,8 +26,8 @@ std::shared_ptr<Core::Image> InlineImageOf(PDEElement element)
 Core::XObjectImage* XObjectImageOf(PDEXObject xobject)
 {
     return xobject->xobject && xobject->xobject->GetXObjectKind() == Core::XObject::Image
-               ? static_cast<Core::XObjectImage*>(xobject->xobject.get())
-               : nullptr;
+        ? static_cast<Core::XObjectImage*>(xobject->xobject.get())
+        : nullptr;
 }
 
 // The image of an inline image element or an image XObject; null with the
@@ -136,8 +136,8 @@ int32_t ZURA_STDCALL PDEInlineImageGetIntent(PDEElement image, int32_t* out)
 
 int32_t ZURA_STDCALL PDEInlineImageGetDecode(PDEElement image, float* out)
 {
-    return WithImage(
-        "PDEInlineImageGetDecode", image, out, [&](const Core::Image& picture) { return ReadDecode(picture, out); });
+    return WithImage("PDEInlineImageGetDecode", image, out,
+        [&](const Core::Image& picture) { return ReadDecode(picture, out); });
 }
 
 int32_t ZURA_STDCALL PDEImageGetAttrs(PDEXObject image, PDEImageAttrs* out)
@@ -175,8 +175,8 @@ int32_t ZURA_STDCALL PDEImageGetIntent(PDEXObject image, int32_t* out)
 
 int32_t ZURA_STDCALL PDEImageGetDecode(PDEXObject image, float* out)
 {
-    return WithImage(
-        "PDEImageGetDecode", image, out, [&](const Core::Image& picture) { return ReadDecode(picture, out); });
+    return WithImage("PDEImageGetDecode", image, out,
+        [&](const Core::Image& picture) { return ReadDecode(picture, out); });
 }
 
 } // namespace Docgraph

@@ -14,8 +14,8 @@ namespace {
 Core::VectorImage* PathOf(PDEElement element)
 {
     return element->element && element->element->GetType() == Core::PageElementType::VectorImage
-               ? static_cast<Core::VectorImage*>(element->element.get())
-               : nullptr;
+        ? static_cast<Core::VectorImage*>(element->element.get())
+        : nullptr;
 }
 
 // Hands each segment of the path to its callback; a rectangle as two
@@ -107,27 +107,13 @@ int32_t ZURA_STDCALL PDEPathAddSegment(PDEElement path, uint32_t type, float a, 
             return PD_WRONG_KIND;
         }
         switch (type) {
-        case PDE_SEGMENT_MOVETO:
-            image->MoveTo(a, b);
-            break;
-        case PDE_SEGMENT_LINETO:
-            image->LineTo(a, b);
-            break;
-        case PDE_SEGMENT_CURVETO:
-            image->CurveTo(a, b, c, d, e, f);
-            break;
-        case PDE_SEGMENT_CURVETO_V:
-            image->CurveToV(a, b, c, d);
-            break;
-        case PDE_SEGMENT_CURVETO_Y:
-            image->CurveToY(a, b, c, d);
-            break;
-        case PDE_SEGMENT_RECT:
-            image->AppendRect(a, b, c, d);
-            break;
-        default:
-            image->ClosePath();
-            break;
+        case PDE_SEGMENT_MOVETO: image->MoveTo(a, b); break;
+        case PDE_SEGMENT_LINETO: image->LineTo(a, b); break;
+        case PDE_SEGMENT_CURVETO: image->CurveTo(a, b, c, d, e, f); break;
+        case PDE_SEGMENT_CURVETO_V: image->CurveToV(a, b, c, d); break;
+        case PDE_SEGMENT_CURVETO_Y: image->CurveToY(a, b, c, d); break;
+        case PDE_SEGMENT_RECT: image->AppendRect(a, b, c, d); break;
+        default: image->ClosePath(); break;
         }
         return PD_OK;
     });
@@ -145,13 +131,13 @@ int32_t ZURA_STDCALL PDEPathSetPaintOp(PDEElement path, int32_t op)
     const bool fill = (op & PDE_PAINT_FILL) != 0;
     const bool evenOdd = (op & PDE_PAINT_EOFILL) != 0;
     if ((op & PDE_PAINT_STROKE) != 0) {
-        image->paintOperator = fill      ? Core::VectorImage::FillStroke
-                               : evenOdd ? Core::VectorImage::FillStrokeEvenOdd
-                                         : Core::VectorImage::Stroke;
+        image->paintOperator = fill ? Core::VectorImage::FillStroke
+            : evenOdd               ? Core::VectorImage::FillStrokeEvenOdd
+                                    : Core::VectorImage::Stroke;
     } else {
-        image->paintOperator = fill      ? Core::VectorImage::Fill
-                               : evenOdd ? Core::VectorImage::FillEvenOdd
-                                         : Core::VectorImage::None;
+        image->paintOperator = fill ? Core::VectorImage::Fill
+            : evenOdd               ? Core::VectorImage::FillEvenOdd
+                                    : Core::VectorImage::None;
     }
     image->evenOdd = evenOdd;
     return PD_OK;
@@ -204,8 +190,7 @@ int32_t ZURA_STDCALL PDEPathEnum(PDEElement path, const PDEPathCallbacks* callba
                 callbacks->closePath(data);
             }
             break;
-        default:
-            break;
+        default: break;
         }
         return PD_OK;
     });

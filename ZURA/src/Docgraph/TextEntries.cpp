@@ -22,8 +22,8 @@ namespace {
 Core::TextObject* TextOf(PDEElement element)
 {
     return element->element && element->element->GetType() == Core::PageElementType::TextObject
-               ? static_cast<Core::TextObject*>(element->element.get())
-               : nullptr;
+        ? static_cast<Core::TextObject*>(element->element.get())
+        : nullptr;
 }
 
 // The child at the index as a phrase; null when the child is something
@@ -63,8 +63,8 @@ bool Hits(const Core::CPhrase& phrase, const Math::Point& page)
     }
     const float ascent = font.font->GetAscent() * font.size;
     const float descent = font.font->GetDescent() * font.size;
-    return local.x >= std::min(0.0f, width) && local.x <= std::max(0.0f, width) &&
-           local.y >= std::min(ascent, descent) && local.y <= std::max(ascent, descent);
+    return local.x >= std::min(0.0f, width) && local.x <= std::max(0.0f, width) && local.y >= std::min(ascent, descent)
+        && local.y <= std::max(ascent, descent);
 }
 
 template <class Value, class Field>
@@ -283,8 +283,8 @@ int32_t ZURA_STDCALL PDETextItemGetBBox(PDETextItem item, HFTHandle any, SLRectF
             return PD_BAD_ARGUMENT;
         }
         const Math::Rectangle box = item->phrase->GetBBox();
-        *out = SLRectF{std::min(box.x1, box.x2), std::max(box.y1, box.y2), std::max(box.x1, box.x2),
-            std::min(box.y1, box.y2)};
+        *out = SLRectF{
+            std::min(box.x1, box.x2), std::max(box.y1, box.y2), std::max(box.x1, box.x2), std::min(box.y1, box.y2)};
         return PD_OK;
     });
 }

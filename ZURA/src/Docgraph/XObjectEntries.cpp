@@ -16,8 +16,8 @@ namespace {
 Core::XObjectForm* FormOf(PDEXObject xobject)
 {
     return xobject->xobject && xobject->xobject->GetXObjectKind() == Core::XObject::Form
-               ? static_cast<Core::XObjectForm*>(xobject->xobject.get())
-               : nullptr;
+        ? static_cast<Core::XObjectForm*>(xobject->xobject.get())
+        : nullptr;
 }
 
 } // namespace
@@ -43,18 +43,10 @@ int32_t ZURA_STDCALL PDEXObjectGetSubtype(PDEXObject xobject, int32_t* out)
         return PD_BAD_ARGUMENT;
     }
     switch (xobject->xobject->GetXObjectKind()) {
-    case Core::XObject::Form:
-        *out = PDE_XOBJECT_FORM;
-        break;
-    case Core::XObject::Image:
-        *out = PDE_XOBJECT_IMAGE;
-        break;
-    case Core::XObject::PostScript:
-        *out = PDE_XOBJECT_POSTSCRIPT;
-        break;
-    default:
-        *out = PDE_XOBJECT_OTHER;
-        break;
+    case Core::XObject::Form: *out = PDE_XOBJECT_FORM; break;
+    case Core::XObject::Image: *out = PDE_XOBJECT_IMAGE; break;
+    case Core::XObject::PostScript: *out = PDE_XOBJECT_POSTSCRIPT; break;
+    default: *out = PDE_XOBJECT_OTHER; break;
     }
     return PD_OK;
 }
@@ -69,8 +61,8 @@ int32_t ZURA_STDCALL PDEFormGetBBox(PDEXObject form, SLRectF* out)
         return PD_WRONG_KIND;
     }
     const Math::Rectangle& box = object->GetFormBBox();
-    *out = SLRectF{std::min(box.x1, box.x2), std::max(box.y1, box.y2), std::max(box.x1, box.x2),
-        std::min(box.y1, box.y2)};
+    *out =
+        SLRectF{std::min(box.x1, box.x2), std::max(box.y1, box.y2), std::max(box.x1, box.x2), std::min(box.y1, box.y2)};
     return PD_OK;
 }
 

@@ -170,8 +170,8 @@ uint32_t PackedColour(PDEGState state, bool fill)
     const int32_t result = fill ? HFT_PDE_READ(ReadTable(), PDEGStateGetFillColor)(state, &colour)
                                 : HFT_PDE_READ(ReadTable(), PDEGStateGetStrokeColor)(state, &colour);
     uint32_t packed = 0;
-    if (result != PD_OK || colour.handle == nullptr ||
-        HFT_PDE_READ(ReadTable(), PDEColorGetPackedRGB)(colour, 1, &packed) != PD_OK) {
+    if (result != PD_OK || colour.handle == nullptr
+        || HFT_PDE_READ(ReadTable(), PDEColorGetPackedRGB)(colour, 1, &packed) != PD_OK) {
         return 0;
     }
     return packed & 0xFFFFFF;
@@ -197,8 +197,8 @@ public:
             members.push_back(member);
         }
         size_t same = 0;
-        while (same < members.size() && same < held_.size() &&
-               HFT_PDE_READ(ReadTable(), HFTHandleEqual)(members[same], held_[same]) != 0) {
+        while (same < members.size() && same < held_.size()
+            && HFT_PDE_READ(ReadTable(), HFTHandleEqual)(members[same], held_[same]) != 0) {
             ++same;
         }
         PopTo(same);
@@ -384,21 +384,12 @@ void WalkContent(PDEContent content, const Matrix& outer, int depth)
         Check(HFT_PDE_READ(ReadTable(), PDEElementGetClip)(element, &clip), "PDEElementGetClip");
         clips.Enter(clip, outer);
         switch (type) {
-        case PDE_ELEMENT_PATH:
-            WalkPath(element, outer);
-            break;
-        case PDE_ELEMENT_TEXT:
-            WalkText(element, outer);
-            break;
+        case PDE_ELEMENT_PATH: WalkPath(element, outer); break;
+        case PDE_ELEMENT_TEXT: WalkText(element, outer); break;
         case PDE_ELEMENT_INLINE_IMAGE:
-        case PDE_ELEMENT_IMAGE:
-            WalkImage(element, outer, depth);
-            break;
-        case PDE_ELEMENT_SHADING:
-            std::cout << "shade\n";
-            break;
-        default:
-            break;
+        case PDE_ELEMENT_IMAGE: WalkImage(element, outer, depth); break;
+        case PDE_ELEMENT_SHADING: std::cout << "shade\n"; break;
+        default: break;
         }
     }
 }
@@ -429,10 +420,10 @@ public:
             } else if (type == PDE_ELEMENT_IMAGE) {
                 Held<PDEXObject> xobject;
                 int32_t subtype = PDE_XOBJECT_OTHER;
-                if (HFT_PDE_READ(ReadTable(), PDEImageGetXObject)(element, &xobject) == PD_OK &&
-                    xobject.handle != nullptr &&
-                    HFT_PDE_READ(ReadTable(), PDEXObjectGetSubtype)(xobject, &subtype) == PD_OK &&
-                    subtype == PDE_XOBJECT_FORM) {
+                if (HFT_PDE_READ(ReadTable(), PDEImageGetXObject)(element, &xobject) == PD_OK
+                    && xobject.handle != nullptr
+                    && HFT_PDE_READ(ReadTable(), PDEXObjectGetSubtype)(xobject, &subtype) == PD_OK
+                    && subtype == PDE_XOBJECT_FORM) {
                     Check(HFT_PDE_READ(ReadTable(), PDEFormGetContent)(xobject, &inner), "PDEFormGetContent");
                 }
             } else if (type == PDE_ELEMENT_TEXT) {

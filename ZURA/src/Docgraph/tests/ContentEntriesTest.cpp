@@ -60,8 +60,8 @@ void WritePage(const std::filesystem::path& path, const std::string& content, co
         std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
         file += line;
     }
-    file += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-            std::to_string(xref) + "\n%%EOF\n";
+    file += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n"
+        + std::to_string(xref) + "\n%%EOF\n";
     std::ofstream(path, std::ios::binary) << file;
 }
 
@@ -152,8 +152,9 @@ struct PathLog {
     static void ZURA_STDCALL Close(void* d) { Of(d).text += "h;"; }
 };
 
-std::string Segments(PDEElement path, PDEPathCallbacks callbacks = {&PathLog::Move, &PathLog::Line, &PathLog::Curve,
-                                          &PathLog::CurveV, &PathLog::CurveY, &PathLog::Rect, &PathLog::Close})
+std::string Segments(PDEElement path,
+    PDEPathCallbacks callbacks = {&PathLog::Move, &PathLog::Line, &PathLog::Curve, &PathLog::CurveV, &PathLog::CurveY,
+        &PathLog::Rect, &PathLog::Close})
 {
     PathLog log;
     EXPECT_EQ(HFT_PDE_READ(R(), PDEPathEnum)(path, &callbacks, &log), PD_OK);
@@ -238,7 +239,8 @@ TEST_F(ContentTest, PathSegmentsOnlyTheGivenCallbacksAndWrongKinds)
     PDEContent content = Open("10 20 30 40 re 0 0 m 1 2 3 4 5 6 c 7 8 9 10 v 11 12 13 14 y h S /X MP");
     PDEElement path = Elem(content, 0);
     EXPECT_EQ(Segments(path), "re 10 20 40 60;m 0 0;c 1 2 3 4 5 6;v 7 8 9 10;y 11 12 13 14;h;");
-    EXPECT_EQ(Segments(path, PDEPathCallbacks{nullptr, nullptr, nullptr, &PathLog::CurveV, nullptr, nullptr, nullptr}), "v 7 8 9 10;");
+    EXPECT_EQ(Segments(path, PDEPathCallbacks{nullptr, nullptr, nullptr, &PathLog::CurveV, nullptr, nullptr, nullptr}),
+        "v 7 8 9 10;");
 
     PDEElement point = Elem(content, 1);
     uint8_t op = 0;
@@ -449,6 +451,11 @@ TEST_F(ContentTest, ColoursSpacesAndTheirChecks)
     uint32_t packed = 0;
     ASSERT_EQ(HFT_PDE_READ(R(), PDEColorGetPackedRGB)(colour, 1, &packed), PD_OK);
     EXPECT_EQ(packed, 0xFFFF007Fu);
+    PDEColor half = nullptr;
+    ASSERT_EQ(HFT_PDE_WRITE(W(), PDEColorCreateGray)(0.5f, &half), PD_OK);
+    Keep(half);
+    ASSERT_EQ(HFT_PDE_READ(R(), PDEColorGetPackedRGB)(half, 1, &packed), PD_OK);
+    EXPECT_EQ(packed, 0xFF7F7F7Fu) << "gray g is (g, g, g)";
     PDEPattern pattern = reinterpret_cast<PDEPattern>(1);
     ASSERT_EQ(HFT_PDE_READ(R(), PDEColorGetPattern)(colour, &pattern), PD_OK);
     EXPECT_EQ(pattern, nullptr);
@@ -645,6 +652,63 @@ TEST_F(ContentTest, ImageAttributesAndDecodeWithinTheComponents)
     HFT_PDE_READ(R(), PDEColorSpaceGetNumComponents)(space, &n);
     EXPECT_EQ(n, 3);
     EXPECT_EQ(HFT_PDE_READ(R(), PDEInlineImageGetAttrs)(Elem(content, 1), &attrs), PD_WRONG_KIND);
+}
+
+// Axial and radial shadings read as their dictionaries say; a getter of
+// one type refuses a shading of the other.
+TEST_F(ContentTest, ShadingsReadAsTheirDictionaries)
+{
+    PDEContent content = Open("/A sh /R sh",
+        "/Shading << /A << /ShadingType 2 /ColorSpace /DeviceRGB /Coords [1 2 3 4] /Domain [0.25 0.75] "
+        "/Extend [true false] /Function << /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >> >> "
+        "/R << /ShadingType 3 /ColorSpace /DeviceGray /Coords [10 20 5 30 40 50] /Extend [false true] "
+        "/BBox [0 0 100 50] /Function << /FunctionType 2 /Domain [0 1] /N 1 >> >> >>");
+    ASSERT_EQ(Count(content), 2);
+    PDEShading axial = nullptr, radial = nullptr;
+    ASSERT_EQ(HFT_PDE_READ(R(), PDEShadingElementGetShading)(Elem(content, 0), &axial), PD_OK);
+    Keep(axial);
+    ASSERT_EQ(HFT_PDE_READ(R(), PDEShadingElementGetShading)(Elem(content, 1), &radial), PD_OK);
+    Keep(radial);
+    int32_t type = 0;
+    HFT_PDE_READ(R(), PDEShadingGetType)(axial, &type);
+    EXPECT_EQ(type, 2);
+    float pair[2] = {};
+    ASSERT_EQ(HFT_PDE_READ(R(), PDEAxialShadingGetEndPoint)(axial, pair), PD_OK);
+    EXPECT_EQ(pair[0], 3.0f);
+    EXPECT_EQ(pair[1], 4.0f);
+    ASSERT_EQ(HFT_PDE_READ(R(), PDEAxialShadingGetDomain)(axial, pair), PD_OK);
+    EXPECT_EQ(pair[0], 0.25f);
+    EXPECT_EQ(pair[1], 0.75f);
+    PDBool extend = 9;
+    HFT_PDE_READ(R(), PDEAxialShadingGetExtendStart)(axial, &extend);
+    EXPECT_EQ(extend, 1);
+    HFT_PDE_READ(R(), PDEAxialShadingGetExtendEnd)(axial, &extend);
+    EXPECT_EQ(extend, 0);
+    PDEFunction function = nullptr;
+    ASSERT_EQ(HFT_PDE_READ(R(), PDEAxialShadingGetFunction)(axial, &function), PD_OK);
+    Keep(function);
+    int32_t outputs = 0;
+    HFT_PDE_READ(R(), PDEFunctionGetNumOutputs)(function, &outputs);
+    EXPECT_EQ(outputs, 3);
+    const float t = 0.5f;
+    float rgb[3] = {};
+    ASSERT_EQ(HFT_PDE_READ(R(), PDEFunctionEval)(function, &t, rgb), PD_OK);
+    EXPECT_FLOAT_EQ(rgb[0], 0.5f);
+    EXPECT_FLOAT_EQ(rgb[2], 0.5f);
+    SLRectF box{};
+    EXPECT_EQ(HFT_PDE_READ(R(), PDEShadingGetBBox)(axial, &box), PD_NOT_FOUND);
+
+    float radius = 0;
+    ASSERT_EQ(HFT_PDE_READ(R(), PDERadialShadingGetEndRadius)(radial, &radius), PD_OK);
+    EXPECT_EQ(radius, 50.0f);
+    ASSERT_EQ(HFT_PDE_READ(R(), PDERadialShadingGetStartCenter)(radial, pair), PD_OK);
+    EXPECT_EQ(pair[1], 20.0f);
+    HFT_PDE_READ(R(), PDERadialShadingGetExtendEnd)(radial, &extend);
+    EXPECT_EQ(extend, 1);
+    ASSERT_EQ(HFT_PDE_READ(R(), PDEShadingGetBBox)(radial, &box), PD_OK);
+    EXPECT_EQ(box.top, 50.0f);
+    EXPECT_EQ(HFT_PDE_READ(R(), PDEAxialShadingGetStartPoint)(radial, pair), PD_BAD_ARGUMENT);
+    EXPECT_EQ(HFT_PDE_READ(R(), PDERadialShadingGetEndRadius)(axial, &radius), PD_BAD_ARGUMENT);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <ZURA/DocgraphHFT.h>
 #include <ZURA/HFTSlots.h>
 #include <ZURA/HFTTypes.h>
+#include <ZURA/PDEContentHFT.h>
 
 #define DOCGRAPH_TEST_COUNT_SLOT(slot, entry, kind) +1
 const int docgraphCSlotCount = 0 ZURA_DOCGRAPH_HFT_SLOTS(DOCGRAPH_TEST_COUNT_SLOT);

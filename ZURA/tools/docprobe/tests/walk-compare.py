@@ -10,6 +10,7 @@ Unicode (mupdf's rounded widths allowed for along each run). Prints one line per
 and a last line `agree A of B`. Pages mutool or docprobe cannot read are
 left out of B."""
 import math
+import os
 import re
 import subprocess
 import sys
@@ -18,6 +19,8 @@ import xml.etree.ElementTree as ET
 PATH_TOL = 0.001
 GLYPH_TOL = 0.01
 COLOUR_TOL = 2 / 255 + 1e-6
+# WALK_SKIP_UNICODE=1 leaves the glyphs' Unicode out (positions still count).
+CHECK_UNICODE = os.environ.get("WALK_SKIP_UNICODE") != "1"
 
 
 def mul(m, n):
@@ -206,7 +209,7 @@ def compare(ours, theirs):
     for n, (g, t) in enumerate(zip(ours["glyphs"], theirs["glyphs"])):
         if not close(g[1:3], t[1:3], t[3]):
             return "glyph %d at %.3f %.3f, mutool %.3f %.3f" % (n, g[1], g[2], t[1], t[2])
-        if t[0] not in ("", "FFFD") and g[0].lstrip("0") != t[0].lstrip("0") and len(t[0]) == 4:
+        if CHECK_UNICODE and t[0] not in ("", "FFFD") and g[0].lstrip("0") != t[0].lstrip("0") and len(t[0]) == 4:
             return "glyph %d unicode %s, mutool %s" % (n, g[0], t[0])
     return None
 
