@@ -264,6 +264,35 @@ TEST_F(PaintkitTest, FormOpacityLayersAndSelfDrawingForms)
     EXPECT_EQ(0xFF0000FFu, self.At(5, 5));
 }
 
+TEST_F(PaintkitTest, DrawFormXObjectDrawsTheFormAsThePageDoes)
+{
+    // A form placed by its own matrix, with a box narrower than what it
+    // paints: the entry draws it as the page's Do does, box clip included.
+    const std::string form = "1 0 0 rg 0 0 60 60 re f 0 0 1 rg 20 20 20 20 re f";
+    const std::string formObject = "<< /Type /XObject /Subtype /Form /BBox [0 0 40 40] /Matrix [1 0 0 1 10 10] "
+                                   "/Length "
+        + std::to_string(form.size()) + " >>\nstream\n" + form + "\nendstream";
+    const auto file = Scratch("form") / "form.pdf";
+    WritePdf(file, {"/Fm Do"}, "/XObject << /Fm 100 0 R >>", {formObject});
+    Document doc(file);
+    Canvas page = Draw("/Fm Do", "/XObject << /Fm 100 0 R >>", {formObject});
+    PDEElement element = doc.FirstElement(0, PDE_ELEMENT_IMAGE);
+    ASSERT_NE(nullptr, element);
+    PDEXObject xobject = nullptr;
+    ASSERT_EQ(PD_OK, HFT_PDE_READ(Read(), PDEImageGetXObject)(element, &xobject));
+    Canvas alone;
+    const RenderParams params = alone.Params();
+    EXPECT_EQ(0, Call(service_.get(), kDrawFormXObject, xobject, &params));
+    for (const auto& [x, y] : {std::pair{15, 15}, std::pair{35, 35}, std::pair{55, 55}, std::pair{5, 5}}) {
+        EXPECT_EQ(page.At(x, y), alone.At(x, y)) << x << "," << y;
+    }
+    EXPECT_EQ(0xFFFF0000u, alone.At(15, 15));
+    EXPECT_EQ(0xFF0000FFu, alone.At(35, 35));
+    EXPECT_EQ(0xFFFFFFFFu, alone.At(55, 55));
+    Release(xobject);
+    Release(element);
+}
+
 TEST_F(PaintkitTest, ConvertedPathKeepsRectanglesAndFillRule)
 {
     const auto file = Scratch("convert") / "paths.pdf";
