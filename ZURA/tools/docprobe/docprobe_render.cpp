@@ -125,7 +125,8 @@ void WritePng(const std::string& path, const uint8_t* pixels, int32_t stride, in
     uLongf size = compressBound(static_cast<uLong>(raw.size()));
     std::string packed(size, '\0');
     if (compress2(reinterpret_cast<Bytef*>(packed.data()), &size, reinterpret_cast<const Bytef*>(raw.data()),
-            static_cast<uLong>(raw.size()), 6) != Z_OK) {
+            static_cast<uLong>(raw.size()), 6)
+        != Z_OK) {
         throw ProbeError("the page cannot be compressed");
     }
     packed.resize(size);
@@ -174,14 +175,10 @@ graphics::GMatrix PageMatrix(const SLRectF& crop, int32_t rotate, float scale)
     const float top = std::max(crop.bottom, crop.top);
     const float s = scale;
     switch (((rotate % 360) + 360) % 360) {
-    case 90:
-        return {0, s, s, 0, -bottom * s, -left * s};
-    case 180:
-        return {-s, 0, 0, s, right * s, -bottom * s};
-    case 270:
-        return {0, -s, -s, 0, top * s, right * s};
-    default:
-        return {s, 0, 0, -s, -left * s, top * s};
+    case 90: return {0, s, s, 0, -bottom * s, -left * s};
+    case 180: return {-s, 0, 0, s, right * s, -bottom * s};
+    case 270: return {0, -s, -s, 0, top * s, right * s};
+    default: return {s, 0, 0, -s, -left * s, top * s};
     }
 }
 

@@ -34,8 +34,12 @@ DrawingState::DrawingState(gfx::ObjectPtr graphics, gfx::ObjectPtr target, const
 }
 
 DrawingState::DrawingState(const DrawingState& parentState, const gfx::GRectI& rect)
-    : depth(parentState.depth), parent(&parentState), graphics_(parentState.graphics_),
-      target_(parentState.target_), rect_(rect), config_(parentState.config_)
+    : depth(parentState.depth),
+      parent(&parentState),
+      graphics_(parentState.graphics_),
+      target_(parentState.target_),
+      rect_(rect),
+      config_(parentState.config_)
 {
 }
 
@@ -103,19 +107,14 @@ void DrawElement(DrawingState& state, PDEElement element, ImagesCache* images, c
         break;
     case PDE_ELEMENT_PATH:
     case PDE_ELEMENT_INLINE_IMAGE:
-    case PDE_ELEMENT_SHADING:
-        DrawGraphicElement(state, element, images, cancel);
-        break;
-    case PDE_ELEMENT_TEXT:
-        DrawTextElement(state, element, images, cancel);
-        break;
+    case PDE_ELEMENT_SHADING: DrawGraphicElement(state, element, images, cancel); break;
+    case PDE_ELEMENT_TEXT: DrawTextElement(state, element, images, cancel); break;
     case PDE_ELEMENT_IMAGE:
         if (ElementVisible(state, element)) {
             DrawGraphicElement(state, element, images, cancel);
         }
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -160,20 +159,11 @@ void DrawGraphicElement(DrawingState& state, PDEElement element, ImagesCache* im
     int32_t kind = PDE_ELEMENT_OTHER;
     PK_READ(PDEElementGetType)(element, &kind);
     switch (kind) {
-    case PDE_ELEMENT_PATH:
-        DrawPathElement(child, element, cancel);
-        break;
-    case PDE_ELEMENT_INLINE_IMAGE:
-        DrawInlineImageElement(child, element, images, cancel);
-        break;
-    case PDE_ELEMENT_IMAGE:
-        DrawXObjectElement(child, element, images, cancel);
-        break;
-    case PDE_ELEMENT_SHADING:
-        DrawShadingElement(child, element, cancel);
-        break;
-    default:
-        break;
+    case PDE_ELEMENT_PATH: DrawPathElement(child, element, cancel); break;
+    case PDE_ELEMENT_INLINE_IMAGE: DrawInlineImageElement(child, element, images, cancel); break;
+    case PDE_ELEMENT_IMAGE: DrawXObjectElement(child, element, images, cancel); break;
+    case PDE_ELEMENT_SHADING: DrawShadingElement(child, element, cancel); break;
+    default: break;
     }
     ElementDone(cancel);
 }
@@ -186,8 +176,8 @@ bool InvertMatrix(const gfx::GMatrix& m, gfx::GMatrix* out)
         return false;
     }
     if (out != nullptr) {
-        *out = gfx::GMatrix{m.d / det, -m.b / det, -m.c / det, m.a / det, (m.c * m.f - m.d * m.e) / det,
-            (m.b * m.e - m.a * m.f) / det};
+        *out = gfx::GMatrix{
+            m.d / det, -m.b / det, -m.c / det, m.a / det, (m.c * m.f - m.d * m.e) / det, (m.b * m.e - m.a * m.f) / det};
     }
     return true;
 }
@@ -255,9 +245,7 @@ gfx::GRect MapBox(const gfx::GMatrix& m, const SLRectF& r)
 gfx::GRectI Widen(const gfx::GRect& r)
 {
     // Clamped so that a huge box does not overflow the integers.
-    const auto to = [](double value) {
-        return static_cast<int32_t>(std::clamp(value, -1.0e9, 1.0e9));
-    };
+    const auto to = [](double value) { return static_cast<int32_t>(std::clamp(value, -1.0e9, 1.0e9)); };
     return {to(std::floor(r.x0)), to(std::floor(r.y0)), to(std::ceil(r.x1)), to(std::ceil(r.y1))};
 }
 

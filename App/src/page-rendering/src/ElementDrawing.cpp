@@ -14,19 +14,12 @@ void DrawPathElement(DrawingState& state, PDEElement element, const RenderCancel
     uint8_t op = 0;
     PK_READ(PDEPathGetPaintOp)(element, &op);
     switch (op) {
-    case 1:
-        StrokeWithState(state, geometry.get(), gs.get());
-        break;
+    case 1: StrokeWithState(state, geometry.get(), gs.get()); break;
     case 2:
-    case 4:
-        FillWithState(state, geometry.get(), gs.get());
-        break;
+    case 4: FillWithState(state, geometry.get(), gs.get()); break;
     case 3:
-    case 5:
-        FillAndStrokeWithState(state, geometry.get(), gs.get());
-        break;
-    default:
-        break;
+    case 5: FillAndStrokeWithState(state, geometry.get(), gs.get()); break;
+    default: break;
     }
 }
 
@@ -77,8 +70,7 @@ void ApplyGraphicsState(DrawingState& state, PDEGState gs)
     state.patternMatrix = gfx::GetTransform(target);
 }
 
-void DrawTextElement(DrawingState& state, PDEElement element, ImagesCache* images,
-    const RenderCancelCallback* cancel)
+void DrawTextElement(DrawingState& state, PDEElement element, ImagesCache* images, const RenderCancelCallback* cancel)
 {
     const gfx::GRectI& r = state.Rect();
     gfx::GRect v{float(r.x0), float(r.y0), float(r.x1), float(r.y1)};
@@ -210,17 +202,10 @@ void DrawTextItem(DrawingState& state, PDETextItem item, ImagesCache* images, co
     int32_t mode = 0;
     PK_READ(PDETextStateGetRenderMode)(ts.get(), &mode);
     switch (mode & ~4) {
-    case 0:
-        FillWithState(state, geometry.get(), gs.get());
-        break;
-    case 1:
-        StrokeWithState(state, geometry.get(), gs.get());
-        break;
-    case 2:
-        FillAndStrokeWithState(state, geometry.get(), gs.get());
-        break;
-    default:
-        break;
+    case 0: FillWithState(state, geometry.get(), gs.get()); break;
+    case 1: StrokeWithState(state, geometry.get(), gs.get()); break;
+    case 2: FillAndStrokeWithState(state, geometry.get(), gs.get()); break;
+    default: break;
     }
 }
 
@@ -334,7 +319,8 @@ void DrawForm(DrawingState& state, PDEXObject form, float opacity, ImagesCache* 
     if (group) {
         int32_t flags = 0;
         PK_READ_SLOT(XGroupGetFlags, PDEXGroupGetFlags)(group.get(), &flags);
-        ScopedLayer layer(target, graphics::LayerParameters{bounds, opacity, uint8_t(flags & 1), uint8_t((flags >> 1) & 1)});
+        ScopedLayer layer(target,
+            graphics::LayerParameters{bounds, opacity, uint8_t(flags & 1), uint8_t((flags >> 1) & 1)});
         WalkContent(child, content.get(), images, cancel);
     } else if (opacity > 0.92f) {
         gfx::Call(target, gfx::kClipRectangle, &bounds, int32_t(0));

@@ -34,8 +34,7 @@ void FillAndStrokeWithState(const DrawingState& state, ServiceObject* geometry, 
 void DrawPathElement(DrawingState& state, PDEElement element, const RenderCancelCallback* cancel);
 void ApplyClip(DrawingState& state, PDEClip clip);
 void ApplyGraphicsState(DrawingState& state, PDEGState gs);
-void DrawTextElement(DrawingState& state, PDEElement element, ImagesCache* images,
-    const RenderCancelCallback* cancel);
+void DrawTextElement(DrawingState& state, PDEElement element, ImagesCache* images, const RenderCancelCallback* cancel);
 void DrawTextItem(DrawingState& state, PDETextItem item, ImagesCache* images, const RenderCancelCallback* cancel);
 void DrawXObjectElement(DrawingState& state, PDEElement element, ImagesCache* images,
     const RenderCancelCallback* cancel);

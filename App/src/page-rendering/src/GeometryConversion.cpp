@@ -167,8 +167,8 @@ void SnapOrigin(gfx::GMatrix& glyph, const gfx::GMatrix& device, const gfx::GMat
 
 graphics::GeometrySinkCallbacks MakeGeometrySinkCallbacks(ServiceObject* target)
 {
-    return graphics::GeometrySinkCallbacks{target, &SinkSetFillRule, &SinkBeginFigure, &SinkEndFigure,
-        &SinkEndFigureClosed, &SinkLineTo, &SinkCubicTo};
+    return graphics::GeometrySinkCallbacks{
+        target, &SinkSetFillRule, &SinkBeginFigure, &SinkEndFigure, &SinkEndFigureClosed, &SinkLineTo, &SinkCubicTo};
 }
 
 gfx::ObjectPtr ConvertPath(gfx::ObjectPtr graphics, PDEElement path)

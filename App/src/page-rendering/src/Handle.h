@@ -54,10 +54,7 @@ public:
     }
 
 private:
-    static HFTTable Table() noexcept
-    {
-        return From == Owner::Read ? ModuleTables::Read() : ModuleTables::Docgraph();
-    }
+    static HFTTable Table() noexcept { return From == Owner::Read ? ModuleTables::Read() : ModuleTables::Docgraph(); }
     void AddRef() const
     {
         if (handle_ != nullptr) {
@@ -97,10 +94,10 @@ using OCMDIsVisible = int32_t ZURA_STDCALL(PDOCMD membership, PDOCConfig config,
 } // namespace entries
 
 #define PK_READ_SLOT(Type, Name)                                                                                       \
-    (::ZURA::EntryAt<::paintkit::entries::Type>(                                                                       \
-        ::paintkit::ModuleTables::Read(), ::ZURA::SlotOf(::ZURA::HFTTableId::PDERead, #Name)))
+    (::ZURA::EntryAt<::paintkit::entries::Type>(::paintkit::ModuleTables::Read(),                                      \
+        ::ZURA::SlotOf(::ZURA::HFTTableId::PDERead, #Name)))
 #define PK_DOCGRAPH_SLOT(Type, Name)                                                                                   \
-    (::ZURA::EntryAt<::paintkit::entries::Type>(                                                                       \
-        ::paintkit::ModuleTables::Docgraph(), ::ZURA::SlotOf(::ZURA::HFTTableId::Docgraph, #Name)))
+    (::ZURA::EntryAt<::paintkit::entries::Type>(::paintkit::ModuleTables::Docgraph(),                                  \
+        ::ZURA::SlotOf(::ZURA::HFTTableId::Docgraph, #Name)))
 
 } // namespace paintkit

@@ -107,8 +107,7 @@ TEST_F(PaintkitTest, EntriesAnswerTheirCodes)
 {
     const auto file = Scratch("codes") / "kinds.pdf";
     WritePdf(file,
-        {"0 0 1 rg 10 10 20 20 re f BT /F1 12 Tf 10 50 Td (Hi) Tj ET /Im1 Do",
-            "BI /W 1 /H 1 /CS /G /BPC 8 ID \x80 EI"},
+        {"0 0 1 rg 10 10 20 20 re f BT /F1 12 Tf 10 50 Td (Hi) Tj ET /Im1 Do", "BI /W 1 /H 1 /CS /G /BPC 8 ID \x80 EI"},
         "/Font << /F1 100 0 R >> /XObject << /Im1 101 0 R >>",
         {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
             "<< /Type /XObject /Subtype /Image /Width 1 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8 "
@@ -241,8 +240,7 @@ TEST_F(PaintkitTest, FormOpacityLayersAndSelfDrawingForms)
     const std::string res = "/XObject << /Fm 100 0 R /Self 101 0 R >> /ExtGState << /A95 << /ca 0.95 >> "
                             "/A90 << /ca 0.9 >> >>";
     const auto stream = [](const std::string& dictionary, const std::string& data) {
-        return "<< " + dictionary + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data
-            + "\nendstream";
+        return "<< " + dictionary + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
     };
     const std::vector<std::string> forms = {
         stream("/Type /XObject /Subtype /Form /BBox [0 0 50 50]", "0 g 0 0 100 100 re f"),

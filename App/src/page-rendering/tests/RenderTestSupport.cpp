@@ -80,10 +80,11 @@ void WritePdf(const std::filesystem::path& path, const std::vector<std::string>&
     for (size_t i = 0; i < pages.size(); ++i) {
         const int page = 10 + 2 * int(i);
         kids += std::to_string(page) + " 0 R ";
-        objects.emplace_back(page, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Resources << " + resources
-                + " >> /Contents " + std::to_string(page + 1) + " 0 R >>");
-        objects.emplace_back(page + 1, "<< /Length " + std::to_string(pages[i].size()) + " >>\nstream\n" + pages[i]
-                + "\nendstream");
+        objects.emplace_back(page,
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Resources << " + resources + " >> /Contents "
+                + std::to_string(page + 1) + " 0 R >>");
+        objects.emplace_back(page + 1,
+            "<< /Length " + std::to_string(pages[i].size()) + " >>\nstream\n" + pages[i] + "\nendstream");
     }
     objects.emplace_back(2, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages.size()) + " >>");
     for (size_t i = 0; i < extra.size(); ++i) {
@@ -112,8 +113,8 @@ Document::Document(const std::filesystem::path& path)
 {
     InitLibrary();
     const std::u16string wide = Wide(path.string());
-    const _PDDocOpenParamsRec params{sizeof(_PDDocOpenParamsRec), nullptr, wide.c_str(), nullptr, nullptr, nullptr,
-        nullptr};
+    const _PDDocOpenParamsRec params{
+        sizeof(_PDDocOpenParamsRec), nullptr, wide.c_str(), nullptr, nullptr, nullptr, nullptr};
     EXPECT_EQ(PD_OK, HFT_DOCGRAPH(Docgraph(), PDDocOpen)(&params, &doc_));
 }
 
