@@ -2,6 +2,7 @@
 #include "ElementDrawing.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace paintkit {
@@ -96,6 +97,13 @@ void StrokeWithState(const DrawingState& state, ServiceObject* geometry, PDEGSta
 {
     float width = 0;
     PK_READ(PDEGStateGetLineWidth)(gs, &width);
+    // A line thinner than a device pixel (width 0 included) is drawn one
+    // pixel wide and smoothed, as viewers do, rather than as a faint smear.
+    const gfx::GMatrix t = gfx::GetTransform(state.Target());
+    const float scale = std::sqrt(std::fabs(t.a * t.d - t.b * t.c));
+    if (scale > 0 && width * scale < 1.0f) {
+        width = 1.0f / scale;
+    }
     const graphics::StrokeParameters parameters = MakeStrokeParameters(gs);
     const BrushPair pair = MakeStrokeBrush(state, gs);
     const graphics::StrokeParameters* p = &parameters;

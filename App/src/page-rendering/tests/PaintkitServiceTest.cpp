@@ -208,6 +208,19 @@ TEST_F(PaintkitTest, CancelStopsTheWalkAndDoneCountsGraphicElements)
     EXPECT_EQ(3, again.done);
 }
 
+TEST_F(PaintkitTest, LinesThinnerThanAPixelAreOnePixelWide)
+{
+    // Centred on pixel row 50 at one pixel per point: widths 0.1 and 0
+    // both cover the row, as a 1-point line does; a 3-point line is wider.
+    for (const char* width : {"0.1", "0", "1"}) {
+        Canvas canvas = Draw(std::string(width) + " w 0 G 10 50.5 m 90 50.5 l S");
+        EXPECT_EQ(0xFF000000u, canvas.At(50, 50)) << width;
+        EXPECT_EQ(0xFFFFFFFFu, canvas.At(50, 52)) << width;
+    }
+    Canvas wide = Draw("3 w 0 G 10 50.5 m 90 50.5 l S");
+    EXPECT_EQ(0xFF000000u, wide.At(50, 51));
+}
+
 TEST_F(PaintkitTest, TextRenderModes)
 {
     // A square glyph run: a bold font's period scaled up covers the probe.

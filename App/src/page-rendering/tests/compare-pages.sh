@@ -3,6 +3,8 @@
 # pixels that differ by more than 10 % (ImageMagick's compare -metric AE
 # -fuzz 10%). Prints "FILE PAGE DPI DIFFERING TOTAL PERCENT" per page and
 # fails when a page's share is above LIMIT percent.
+# With REFERENCE_FILE set, pdftocairo draws that file instead (the same
+# pages without their annotations, say).
 #   compare-pages.sh DOCPROBE LIMIT DPI FILE [PAGES]
 set -euo pipefail
 docprobe=$1 limit=$2 dpi=$3 file=$4 pages=${5:-all}
@@ -13,7 +15,7 @@ range=()
 if [[ $pages != all ]]; then
   range=(-f "${pages%-*}" -l "${pages#*-}")
 fi
-pdftocairo -png -r "$dpi" "${range[@]}" "$file" "$work/ref"
+pdftocairo -png -r "$dpi" "${range[@]}" "${REFERENCE_FILE:-$file}" "$work/ref"
 status=0
 for ours in "$work"/ours/page-*.png; do
   n=${ours##*/page-}
