@@ -2,11 +2,11 @@
 # The vector fixtures (fills, strokes with caps, joins and dashes, clips,
 # blend modes, forms, text render modes) rendered by docprobe and by
 # pdftocairo at 72 and 150 dpi: each page within LIMIT % differing pixels.
-# The text page allows TEXT-LIMIT %: the standard fonts' glyph programs are
-# not the ones pdftocairo finds, so small glyphs differ at their edges.
+# The text pages allow TEXT-LIMIT %: pdftocairo strokes glyph outlines
+# (render modes 1 and 2) through its own text path, whose edges differ.
 #   vector-oracle.sh DOCPROBE TESTS-SOURCE-DIR [LIMIT [TEXT-LIMIT]]
 set -euo pipefail
-docprobe=$1 here=$2 limit=${3:-0.5} textLimit=${4:-2.5}
+docprobe=$1 here=$2 limit=${3:-0.5} textLimit=${4:-1.5}
 for tool in pdftocairo compare identify convert; do
   command -v "$tool" >/dev/null || { echo "$tool is missing (scripts/install-deps.sh)"; exit 1; }
 done
