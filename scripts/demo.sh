@@ -10,7 +10,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 # Only what the demo runs: the modules, modlist and pdfprobe.
-bash scripts/build.sh release all-modules modlist pdfprobe
+bash scripts/build.sh release all-modules modlist pdfprobe docprobe
 build/release/bin/modlist build/release/modules
 
 work=$(mktemp -d)
@@ -60,3 +60,9 @@ run info "$work/secured.pdf" --password owner
 echo
 echo "== qpdf --check of the saved file"
 qpdf --check --password=user "$work/secured.pdf" | tail -1
+echo
+echo "== docprobe render: the sample's pages drawn through \"PaintkitService\" as PNG files"
+build/release/bin/docprobe render "$work/sample.pdf" all --dpi 100 --out "$work/pages"
+for png in "$work"/pages/*.png; do
+  echo "${png##*/}: $(file -b "$png" | cut -d, -f2)"
+done

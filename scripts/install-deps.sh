@@ -29,6 +29,8 @@ packages=(
   # a key store for pdfsig, which signs files the signature tests verify
   libnss3-tools
   liblcms2-utils
+  # the renderer's pixel comparison with pdftocairo (compare -metric AE)
+  imagemagick
   # fonts the font tests open and compare with fc-scan
   fontconfig fonts-dejavu-core fonts-liberation2
   # installed-font lookups: Japanese fallbacks and a TrueType collection (wqy-microhei is a small .ttc)

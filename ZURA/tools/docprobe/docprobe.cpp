@@ -47,6 +47,7 @@ const Command kCommands[] = {
         RunSave},
     {"walk", "walk FILE PAGE", RunWalk},
     {"fonts", "fonts FILE", RunFonts},
+    {"render", "render FILE PAGES --dpi N --out DIR [--password PW]", RunRender},
 };
 
 int Usage()

@@ -40,5 +40,6 @@ int RunPages(const std::vector<std::string>& args);
 int RunSave(const std::vector<std::string>& args);
 int RunWalk(const std::vector<std::string>& args);
 int RunFonts(const std::vector<std::string>& args);
+int RunRender(const std::vector<std::string>& args);
 
 } // namespace docprobe

@@ -1,0 +1,258 @@
+#include "DrawingState.h"
+
+#include "ElementDrawing.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace paintkit {
+
+bool ShouldStop(const RenderCancelCallback* cancel)
+{
+    return cancel != nullptr && cancel->shouldStop != nullptr && (cancel->shouldStop(cancel->userData) & 0xFF) != 0;
+}
+
+void ElementDone(const RenderCancelCallback* cancel)
+{
+    if (cancel != nullptr && cancel->elementDone != nullptr) {
+        cancel->elementDone(cancel->userData);
+    }
+}
+
+DrawingState::DrawingState(gfx::ObjectPtr graphics, gfx::ObjectPtr target, const gfx::GRectI* rect,
+    OCConfigHandle config)
+    : graphics_(std::move(graphics)), target_(std::move(target)), config_(std::move(config))
+{
+    if (rect != nullptr) {
+        rect_ = *rect;
+    } else {
+        int32_t width = 0;
+        int32_t height = 0;
+        gfx::Call(target_.get(), gfx::kGetSize, &width, &height);
+        rect_ = {0, 0, width, height};
+    }
+}
+
+DrawingState::DrawingState(const DrawingState& parentState, const gfx::GRectI& rect)
+    : depth(parentState.depth),
+      parent(&parentState),
+      graphics_(parentState.graphics_),
+      target_(parentState.target_),
+      rect_(rect),
+      config_(parentState.config_)
+{
+}
+
+ScopedRenderState::ScopedRenderState(ServiceObject* target) : target_(gfx::ObjectPtr::Share(target))
+{
+    gfx::Call(target_.get(), gfx::kPushState);
+}
+
+ScopedRenderState::~ScopedRenderState()
+{
+    // A failing pop cannot be raised from here; the target's own check
+    // reports an unbalanced state on its next use.
+    try {
+        gfx::Call(target_.get(), gfx::kPopState);
+    } catch (...) {
+    }
+}
+
+void WalkContent(DrawingState& state, PDEContent content, ImagesCache* images, const RenderCancelCallback* cancel)
+{
+    int32_t count = 0;
+    PK_READ(PDEContentGetNumElems)(content, &count);
+    for (int32_t i = 0; i < count; ++i) {
+        if (ShouldStop(cancel)) {
+            return;
+        }
+        ElementHandle element;
+        if (PK_READ(PDEContentGetElem)(content, i, element.Out()) == PD_OK && element) {
+            DrawElement(state, element.get(), images, cancel);
+        }
+    }
+}
+
+namespace {
+
+bool ElementVisible(const DrawingState& state, PDEElement element)
+{
+    PDBool visible = 1;
+    if (state.Config() != nullptr) {
+        PK_READ_SLOT(ElementIsVisible, PDEElementIsVisible)(state.Config(), element, &visible);
+    }
+    return visible != 0;
+}
+
+} // namespace
+
+void DrawElement(DrawingState& state, PDEElement element, ImagesCache* images, const RenderCancelCallback* cancel)
+{
+    int32_t kind = PDE_ELEMENT_OTHER;
+    PK_READ(PDEElementGetType)(element, &kind);
+    switch (kind) {
+    case PDE_ELEMENT_MARKED_CONTENT:
+        if (ElementVisible(state, element)) {
+            ContentHandle inner;
+            PK_READ(PDEMarkedContentGetContent)(element, inner.Out());
+            if (inner && state.depth < kMaxNesting) {
+                ++state.depth;
+                struct Restore {
+                    int32_t& depth;
+                    ~Restore() { --depth; }
+                } restore{state.depth};
+                WalkContent(state, inner.get(), images, cancel);
+            }
+        }
+        break;
+    case PDE_ELEMENT_PATH:
+    case PDE_ELEMENT_INLINE_IMAGE:
+    case PDE_ELEMENT_SHADING: DrawGraphicElement(state, element, images, cancel); break;
+    case PDE_ELEMENT_TEXT: DrawTextElement(state, element, images, cancel); break;
+    case PDE_ELEMENT_IMAGE:
+        if (ElementVisible(state, element)) {
+            DrawGraphicElement(state, element, images, cancel);
+        }
+        break;
+    default: break;
+    }
+}
+
+void DrawGraphicElement(DrawingState& state, PDEElement element, ImagesCache* images,
+    const RenderCancelCallback* cancel)
+{
+    const gfx::GRectI& r = state.Rect();
+    gfx::GRect v{float(r.x0), float(r.y0), float(r.x1), float(r.y1)};
+    ServiceObject* target = state.Target();
+    const gfx::GMatrix t = gfx::GetTransform(target);
+
+    ClipHandle clip;
+    PK_READ(PDEElementGetClip)(element, clip.Out());
+    if (clip) {
+        SLRectF box{};
+        PK_READ(PDEClipGetBBox)(clip.get(), &box);
+        v = IntersectRect(v, MapBox(t, box));
+    }
+    SLRectF bbox{};
+    PK_READ(PDEElementGetBBox)(element, &bbox);
+    const gfx::GRect e = MapBox(t, bbox);
+    const bool flat = e.x1 - e.x0 == 0 || e.y1 - e.y0 == 0;
+    if (!flat && !Overlaps(v, e)) {
+        return;
+    }
+    if (ShouldStop(cancel)) {
+        return;
+    }
+    ScopedRenderState scoped(target);
+    const gfx::GRectI childRect = flat ? Widen(v) : Widen(IntersectRect(v, e));
+    DrawingState child(state, childRect);
+    ApplyClip(child, clip.get());
+    GStateHandle gs;
+    PK_READ(PDEElementGetGState)(element, gs.Out());
+    ApplyGraphicsState(child, gs.get());
+    PDEMatrix m{1, 0, 0, 1, 0, 0};
+    PK_READ(PDEElementGetMatrix)(element, &m);
+    gfx::MultiplyTransform(target, gfx::ToMatrix(m));
+    if (ShouldStop(cancel)) {
+        return;
+    }
+    int32_t kind = PDE_ELEMENT_OTHER;
+    PK_READ(PDEElementGetType)(element, &kind);
+    switch (kind) {
+    case PDE_ELEMENT_PATH: DrawPathElement(child, element, cancel); break;
+    case PDE_ELEMENT_INLINE_IMAGE: DrawInlineImageElement(child, element, images, cancel); break;
+    case PDE_ELEMENT_IMAGE: DrawXObjectElement(child, element, images, cancel); break;
+    case PDE_ELEMENT_SHADING: DrawShadingElement(child, element, cancel); break;
+    default: break;
+    }
+    ElementDone(cancel);
+}
+
+bool InvertMatrix(const gfx::GMatrix& m, gfx::GMatrix* out)
+{
+    const float det = m.a * m.d - m.b * m.c;
+    const float tiny = std::ldexp(1.0f, -23);
+    if (det > -tiny && det < tiny) {
+        return false;
+    }
+    if (out != nullptr) {
+        *out = gfx::GMatrix{
+            m.d / det, -m.b / det, -m.c / det, m.a / det, (m.c * m.f - m.d * m.e) / det, (m.b * m.e - m.a * m.f) / det};
+    }
+    return true;
+}
+
+namespace {
+
+template <class R>
+bool RectsOverlap(const R& v, const R& b)
+{
+    return std::min(v.x0, v.x1) < std::max(b.x0, b.x1) && std::min(v.y0, v.y1) < std::max(b.y0, b.y1)
+        && std::max(v.x0, v.x1) > std::min(b.x0, b.x1) && std::max(v.y0, v.y1) > std::min(b.y0, b.y1);
+}
+
+// v with its bounds moved inside b, each keeping its position in v.
+template <class R>
+R Clamp(const R& v, const R& b)
+{
+    R out = v;
+    auto& lowX = v.x0 <= v.x1 ? out.x0 : out.x1;
+    auto& highX = v.x0 <= v.x1 ? out.x1 : out.x0;
+    auto& lowY = v.y0 <= v.y1 ? out.y0 : out.y1;
+    auto& highY = v.y0 <= v.y1 ? out.y1 : out.y0;
+    lowX = std::max(lowX, std::min(b.x0, b.x1));
+    highX = std::min(highX, std::max(b.x0, b.x1));
+    lowY = std::max(lowY, std::min(b.y0, b.y1));
+    highY = std::min(highY, std::max(b.y0, b.y1));
+    return out;
+}
+
+} // namespace
+
+gfx::GRect IntersectRect(const gfx::GRect& v, const gfx::GRect& b)
+{
+    return RectsOverlap(v, b) ? Clamp(v, b) : gfx::GRect{0, 0, 0, 0};
+}
+
+gfx::GRectI IntersectRect(const gfx::GRectI& v, const gfx::GRectI& b)
+{
+    if (!RectsOverlap(v, b)) {
+        return {0, 0, 0, 0};
+    }
+    if (v.x0 == v.x1 || v.y0 == v.y1) {
+        return v;
+    }
+    if (b.x0 == b.x1 || b.y0 == b.y1) {
+        return b;
+    }
+    return Clamp(v, b);
+}
+
+gfx::GRect MapBox(const gfx::GMatrix& m, const SLRectF& r)
+{
+    const gfx::GPoint p[4] = {gfx::Map(m, r.left, r.bottom), gfx::Map(m, r.right, r.bottom),
+        gfx::Map(m, r.right, r.top), gfx::Map(m, r.left, r.top)};
+    gfx::GRect out{p[0].x, p[0].y, p[0].x, p[0].y};
+    for (const gfx::GPoint& q : p) {
+        out.x0 = std::min(out.x0, q.x);
+        out.y0 = std::min(out.y0, q.y);
+        out.x1 = std::max(out.x1, q.x);
+        out.y1 = std::max(out.y1, q.y);
+    }
+    return out;
+}
+
+gfx::GRectI Widen(const gfx::GRect& r)
+{
+    // Clamped so that a huge box does not overflow the integers.
+    const auto to = [](double value) { return static_cast<int32_t>(std::clamp(value, -1.0e9, 1.0e9)); };
+    return {to(std::floor(r.x0)), to(std::floor(r.y0)), to(std::ceil(r.x1)), to(std::ceil(r.y1))};
+}
+
+bool Overlaps(const gfx::GRect& v, const gfx::GRect& e)
+{
+    return std::min(v.x0, v.x1) < e.x1 && std::min(v.y0, v.y1) < e.y1 && std::max(v.x0, v.x1) > e.x0
+        && std::max(v.y0, v.y1) > e.y0;
+}
+
+} // namespace paintkit

@@ -1,0 +1,91 @@
+// The state every drawing routine receives, the walk over content and the
+// frame each graphic element passes through.
+#pragma once
+#include "GraphicsCalls.h"
+#include "Handle.h"
+
+#include <cstdint>
+
+namespace pdview {
+class ImagesCache;
+}
+
+namespace paintkit {
+
+using pdview::ImagesCache;
+
+// Supplied by the caller of a drawing entry: `shouldStop` asks to end the
+// drawing, `elementDone` hears of every graphic element drawn.
+struct RenderCancelCallback {
+    uint8_t(SL_STDCALL* shouldStop)(void* userData);
+    int32_t(SL_STDCALL* elementDone)(void* userData);
+    void* userData;
+};
+
+bool ShouldStop(const RenderCancelCallback* cancel);
+void ElementDone(const RenderCancelCallback* cancel);
+
+// How deep forms in forms and Type 3 glyphs in glyphs may nest.
+constexpr int32_t kMaxNesting = 24;
+
+class DrawingState {
+public:
+    // `rect` null: the target's whole pixel size.
+    DrawingState(gfx::ObjectPtr graphics, gfx::ObjectPtr target, const gfx::GRectI* rect, OCConfigHandle config);
+    // A child for an element or a form: the parent's objects, configuration
+    // and nesting, the given rectangle.
+    DrawingState(const DrawingState& parent, const gfx::GRectI& rect);
+    DrawingState& operator=(const DrawingState&) = delete;
+
+    ServiceObject* Graphics() const { return graphics_.get(); }
+    ServiceObject* Target() const { return target_.get(); }
+    const gfx::GRectI& Rect() const { return rect_; }
+    PDOCConfig Config() const { return config_.get(); }
+    const OCConfigHandle& ConfigHandle() const { return config_; }
+    gfx::GMatrix patternMatrix;
+
+    // The forms being drawn around this state, innermost last, and the
+    // depth of nested content (forms and glyph procedures).
+    int32_t depth = 0;
+    const DrawingState* parent = nullptr;
+    PDEXObject form = nullptr;
+
+private:
+    gfx::ObjectPtr graphics_;
+    gfx::ObjectPtr target_;
+    gfx::GRectI rect_{};
+    OCConfigHandle config_;
+};
+
+// PushState on the target now, PopState at the end of the scope.
+class ScopedRenderState {
+public:
+    explicit ScopedRenderState(ServiceObject* target);
+    ~ScopedRenderState();
+    ScopedRenderState(const ScopedRenderState&) = delete;
+    ScopedRenderState& operator=(const ScopedRenderState&) = delete;
+
+private:
+    gfx::ObjectPtr target_;
+};
+
+void WalkContent(DrawingState& state, PDEContent content, ImagesCache* images, const RenderCancelCallback* cancel);
+void DrawElement(DrawingState& state, PDEElement element, ImagesCache* images, const RenderCancelCallback* cancel);
+void DrawGraphicElement(DrawingState& state, PDEElement element, ImagesCache* images,
+    const RenderCancelCallback* cancel);
+
+// False for a singular matrix (the output is then untouched); `out` may be
+// the matrix itself or null.
+bool InvertMatrix(const gfx::GMatrix& matrix, gfx::GMatrix* out);
+
+// Rectangles with corners in any order.
+gfx::GRect IntersectRect(const gfx::GRect& v, const gfx::GRect& b);
+gfx::GRectI IntersectRect(const gfx::GRectI& v, const gfx::GRectI& b);
+// The bounding box of a rectangle's four corners mapped by `m`.
+gfx::GRect MapBox(const gfx::GMatrix& m, const SLRectF& r);
+// Floor of the lower corner, ceiling of the upper one.
+gfx::GRectI Widen(const gfx::GRect& r);
+// Whether the device box `e` overlaps the visible rectangle `v` (strictly).
+bool Overlaps(const gfx::GRect& v, const gfx::GRect& e);
+
+} // namespace paintkit

@@ -1,0 +1,348 @@
+// Path, text and XObject elements, clips and graphics states, and forms.
+#include "ElementDrawing.h"
+
+namespace paintkit {
+
+void DrawPathElement(DrawingState& state, PDEElement element, const RenderCancelCallback* cancel)
+{
+    gfx::ObjectPtr geometry = ConvertPath(gfx::ObjectPtr::Share(state.Graphics()), element);
+    if (ShouldStop(cancel) || !geometry) {
+        return;
+    }
+    GStateHandle gs;
+    PK_READ(PDEElementGetGState)(element, gs.Out());
+    uint8_t op = 0;
+    PK_READ(PDEPathGetPaintOp)(element, &op);
+    switch (op) {
+    case 1: StrokeWithState(state, geometry.get(), gs.get()); break;
+    case 2:
+    case 4: FillWithState(state, geometry.get(), gs.get()); break;
+    case 3:
+    case 5: FillAndStrokeWithState(state, geometry.get(), gs.get()); break;
+    default: break;
+    }
+}
+
+void ApplyClip(DrawingState& state, PDEClip clip)
+{
+    if (clip == nullptr) {
+        return;
+    }
+    ServiceObject* target = state.Target();
+    int32_t n = 0;
+    PK_READ(PDEClipGetNumElems)(clip, &n);
+    for (int32_t i = 0; i < n; ++i) {
+        ElementHandle element;
+        PK_READ(PDEClipGetElem)(clip, i, element.Out());
+        if (!element) {
+            continue;
+        }
+        const gfx::GMatrix saved = gfx::GetTransform(target);
+        PDEMatrix m{1, 0, 0, 1, 0, 0};
+        PK_READ(PDEElementGetMatrix)(element.get(), &m);
+        gfx::MultiplyTransform(target, gfx::ToMatrix(m));
+        int32_t kind = 0;
+        PK_READ(PDEElementGetType)(element.get(), &kind);
+        gfx::ObjectPtr geometry;
+        if (kind == PDE_ELEMENT_PATH) {
+            geometry = ConvertPath(gfx::ObjectPtr::Share(state.Graphics()), element.get());
+        } else if (kind == PDE_ELEMENT_TEXT) {
+            geometry = ConvertText(gfx::ObjectPtr::Share(state.Graphics()), element.get());
+        }
+        if (geometry) {
+            gfx::Call(target, gfx::kClipGeometry, geometry.get(), int32_t(0));
+        }
+        gfx::SetTransform(target, saved);
+    }
+}
+
+void ApplyGraphicsState(DrawingState& state, PDEGState gs)
+{
+    ServiceObject* target = state.Target();
+    int32_t mode = 0;
+    PK_READ(PDEGStateGetBlendMode)(gs, &mode);
+    gfx::Call(target, gfx::kSetBlendMode, mode);
+    SoftMaskHandle mask;
+    PK_READ_SLOT(GStateGetSoftMask, PDEGStateGetSoftMask)(gs, mask.Out());
+    if (mask) {
+        ApplySoftMask(state, mask.get(), gs);
+    }
+    state.patternMatrix = gfx::GetTransform(target);
+}
+
+void DrawTextElement(DrawingState& state, PDEElement element, ImagesCache* images, const RenderCancelCallback* cancel)
+{
+    const gfx::GRectI& r = state.Rect();
+    gfx::GRect v{float(r.x0), float(r.y0), float(r.x1), float(r.y1)};
+    ServiceObject* target = state.Target();
+    const gfx::GMatrix t = gfx::GetTransform(target);
+    ClipHandle clip;
+    PK_READ(PDEElementGetClip)(element, clip.Out());
+    if (clip) {
+        SLRectF box{};
+        PK_READ(PDEClipGetBBox)(clip.get(), &box);
+        v = IntersectRect(v, MapBox(t, box));
+    }
+    SLRectF bbox{};
+    PK_READ(PDEElementGetBBox)(element, &bbox);
+    if (!Overlaps(v, MapBox(t, bbox))) {
+        return;
+    }
+    ScopedRenderState scoped(target);
+    ApplyClip(state, clip.get());
+    PDEMatrix m{1, 0, 0, 1, 0, 0};
+    PK_READ(PDEElementGetMatrix)(element, &m);
+    gfx::MultiplyTransform(target, gfx::ToMatrix(m));
+    int32_t n = 0;
+    PK_READ(PDETextGetNumItems)(element, &n);
+    for (int32_t j = 0; j < n; ++j) {
+        if (ShouldStop(cancel)) {
+            return;
+        }
+        TextItemHandle item;
+        PK_READ(PDETextGetItem)(element, uint32_t(j), item.Out());
+        if (item) {
+            DrawTextItem(state, item.get(), images, cancel);
+        }
+    }
+    ElementDone(cancel);
+}
+
+namespace {
+
+// Type 3 glyphs: each glyph's procedure drawn under its glyph matrix.
+void DrawType3Glyphs(DrawingState& state, PDETextItem item, PDETextState ts, PDEFont font, ImagesCache* images,
+    const RenderCancelCallback* cancel)
+{
+    ServiceObject* target = state.Target();
+    float tfs = 0;
+    float tz = 100;
+    float ts_ = 0;
+    PK_READ(PDETextStateGetFontSize)(ts, &tfs);
+    PK_READ(PDETextStateGetHorizontalScale)(ts, &tz);
+    PK_READ(PDETextStateGetRise)(ts, &ts_);
+    PDEMatrix fm{1, 0, 0, 1, 0, 0};
+    PK_READ(PDEFontGetMatrix)(font, &fm);
+    const float th = tfs * tz / 100;
+    const gfx::GMatrix g{th * fm.a, tfs * fm.b, th * fm.c, tfs * fm.d, th * fm.e, tfs * fm.f + ts_};
+    PDEMatrix tmRaw{1, 0, 0, 1, 0, 0};
+    PK_READ(PDETextItemGetMatrix)(item, &tmRaw);
+    gfx::GMatrix tm = gfx::ToMatrix(tmRaw);
+    int32_t vertical = 0;
+    PK_READ(PDEFontIsVertical)(font, &vertical);
+    int32_t count = 0;
+    PK_READ(PDETextItemGetNumChars)(item, &count);
+    // A glyph procedure is content of its own: it counts as one level of
+    // nesting, so a glyph that shows its own font ends at the bound.
+    if (state.depth >= kMaxNesting) {
+        return;
+    }
+    ++state.depth;
+    struct Restore {
+        int32_t& depth;
+        ~Restore() { --depth; }
+    } restore{state.depth};
+    for (int32_t i = 0; i < count; ++i) {
+        if (ShouldStop(cancel)) {
+            break;
+        }
+        float advance[2] = {0, 0};
+        PK_READ(PDETextItemGetCharAdvance)(item, uint32_t(i), advance);
+        gfx::GMatrix gi = g;
+        float ax = advance[0];
+        float ay = 0;
+        if (vertical == 1) {
+            float metrics[3] = {0, 0, 0};
+            PK_READ_SLOT(TextItemGetCharVerticalMetrics, PDETextItemGetCharVerticalMetrics)(item, uint32_t(i), metrics);
+            gi.e = g.e - metrics[1] * g.a - metrics[2] * g.c;
+            gi.f = g.f - metrics[1] * g.b - metrics[2] * g.d;
+            ax = 0;
+            ay = advance[1];
+        }
+        ContentHandle procedure;
+        if (PK_READ_SLOT(TextItemGetCharProc, PDETextItemGetCharProc)(item, uint32_t(i), procedure.Out()) == PD_OK
+            && procedure) {
+            ScopedRenderState glyph(target);
+            gfx::MultiplyTransform(target, gfx::Concat(gi, tm));
+            WalkContent(state, procedure.get(), images, cancel);
+        }
+        tm.e += tm.a * ax + tm.c * ay;
+        tm.f += tm.b * ax + tm.d * ay;
+    }
+}
+
+} // namespace
+
+void DrawTextItem(DrawingState& state, PDETextItem item, ImagesCache* images, const RenderCancelCallback* cancel)
+{
+    ServiceObject* target = state.Target();
+    ScopedRenderState scoped(target);
+    gfx::Call(target, gfx::kSetRenderOption, int32_t(0));
+    GStateHandle gs;
+    PK_READ(PDETextItemGetGState)(item, gs.Out());
+    ApplyGraphicsState(state, gs.get());
+    TextStateHandle ts;
+    PK_READ(PDETextItemGetTextState)(item, ts.Out());
+    FontHandle font;
+    if (!ts || PK_READ(PDETextStateGetFont)(ts.get(), font.Out()) != PD_OK || !font) {
+        return;
+    }
+    int32_t kind = 0;
+    PK_READ(PDEFontGetKind)(font.get(), &kind);
+    if (kind == 3) {
+        DrawType3Glyphs(state, item, ts.get(), font.get(), images, cancel);
+        return;
+    }
+    const gfx::GMatrix device = gfx::GetTransform(target);
+    gfx::ObjectPtr geometry =
+        ConvertTextItem(gfx::ObjectPtr::Share(state.Graphics()), ts.get(), font.get(), cancel, item, &device);
+    if (!geometry || ShouldStop(cancel)) {
+        return;
+    }
+    int32_t mode = 0;
+    PK_READ(PDETextStateGetRenderMode)(ts.get(), &mode);
+    switch (mode & ~4) {
+    case 0: FillWithState(state, geometry.get(), gs.get()); break;
+    case 1: StrokeWithState(state, geometry.get(), gs.get()); break;
+    case 2: FillAndStrokeWithState(state, geometry.get(), gs.get()); break;
+    default: break;
+    }
+}
+
+void DrawXObjectElement(DrawingState& state, PDEElement element, ImagesCache* images,
+    const RenderCancelCallback* cancel)
+{
+    XObjectHandle xobject;
+    PK_READ(PDEImageGetXObject)(element, xobject.Out());
+    if (ShouldStop(cancel) || !xobject) {
+        return;
+    }
+    GStateHandle gs;
+    PK_READ(PDEElementGetGState)(element, gs.Out());
+    int32_t subtype = PDE_XOBJECT_OTHER;
+    PK_READ(PDEXObjectGetSubtype)(xobject.get(), &subtype);
+    if (subtype == PDE_XOBJECT_FORM) {
+        DrawFormElement(state, xobject.get(), gs.get(), images, cancel);
+    } else if (subtype == PDE_XOBJECT_IMAGE) {
+        DrawImageXObject(state, xobject.get(), gs.get(), images, cancel);
+    }
+}
+
+void DrawFormElement(DrawingState& state, PDEXObject form, PDEGState gs, ImagesCache* images,
+    const RenderCancelCallback* cancel)
+{
+    float opacity = 1.0f;
+    PK_READ(PDEGStateGetFillAlpha)(gs, &opacity);
+    DrawForm(state, form, opacity, images, cancel);
+}
+
+namespace {
+
+class ScopedLayer {
+public:
+    ScopedLayer(ServiceObject* target, const graphics::LayerParameters& parameters)
+        : target_(gfx::ObjectPtr::Share(target))
+    {
+        gfx::Call(target_.get(), gfx::kBeginLayer, &parameters);
+    }
+    ~ScopedLayer()
+    {
+        try {
+            gfx::Call(target_.get(), gfx::kEndLayer);
+        } catch (...) {
+        }
+    }
+    ScopedLayer(const ScopedLayer&) = delete;
+    ScopedLayer& operator=(const ScopedLayer&) = delete;
+
+private:
+    gfx::ObjectPtr target_;
+};
+
+// Whether the form is already being drawn around this state: a form that
+// draws itself, directly or through others, is drawn once.
+bool DrawingAlready(const DrawingState& state, PDEXObject form)
+{
+    const auto compare = ZURA::EntryAt<HFTHandleCompareProc>(ModuleTables::Read(), 224);
+    for (const DrawingState* s = &state; s != nullptr; s = s->parent) {
+        if (s->form != nullptr && compare(s->form, form) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+void DrawForm(DrawingState& state, PDEXObject form, float opacity, ImagesCache* images,
+    const RenderCancelCallback* cancel)
+{
+    if (form == nullptr) {
+        return;
+    }
+    if (state.Config() != nullptr) {
+        OCMDHandle membership;
+        PK_READ_SLOT(FormGetOCMD, PDEFormGetOCMD)(form, membership.Out());
+        PDBool visible = 1;
+        if (membership) {
+            PK_DOCGRAPH_SLOT(OCMDIsVisible, PDOCMDIsVisible)(membership.get(), state.Config(), &visible);
+        }
+        if (visible == 0) {
+            return;
+        }
+    }
+    if (state.depth >= kMaxNesting || DrawingAlready(state, form)) {
+        return;
+    }
+    ServiceObject* target = state.Target();
+    ScopedRenderState scoped(target);
+    PDEMatrix m{1, 0, 0, 1, 0, 0};
+    PK_READ(PDEFormGetMatrix)(form, &m);
+    gfx::MultiplyTransform(target, gfx::ToMatrix(m));
+    SLRectF b{};
+    PK_READ(PDEFormGetBBox)(form, &b);
+    if (b.left == b.right || b.top == b.bottom) {
+        return;
+    }
+    const gfx::GMatrix t = gfx::GetTransform(target);
+    DrawingState child(state, IntersectRect(Widen(MapBox(t, b)), state.Rect()));
+    child.depth = state.depth + 1;
+    child.form = form;
+    ContentHandle content;
+    PK_READ(PDEFormGetContent)(form, content.Out());
+    if (ShouldStop(cancel) || !content) {
+        return;
+    }
+    XGroupHandle group;
+    PK_READ_SLOT(FormGetGroup, PDEFormGetGroup)(form, group.Out());
+    const gfx::GRect bounds{b.left, b.top, b.right, b.bottom};
+    if (group) {
+        int32_t flags = 0;
+        PK_READ_SLOT(XGroupGetFlags, PDEXGroupGetFlags)(group.get(), &flags);
+        ScopedLayer layer(target,
+            graphics::LayerParameters{bounds, opacity, uint8_t(flags & 1), uint8_t((flags >> 1) & 1)});
+        WalkContent(child, content.get(), images, cancel);
+    } else if (opacity > 0.92f) {
+        gfx::Call(target, gfx::kClipRectangle, &bounds, int32_t(0));
+        WalkContent(child, content.get(), images, cancel);
+    } else {
+        ScopedLayer layer(target, graphics::LayerParameters{bounds, opacity, 0, 0});
+        WalkContent(child, content.get(), images, cancel);
+    }
+}
+
+// Not drawn yet: images, shadings, pattern brushes and soft masks.
+void DrawInlineImageElement(DrawingState&, PDEElement, ImagesCache*, const RenderCancelCallback*) {}
+
+void DrawImageXObject(DrawingState&, PDEXObject, PDEGState, ImagesCache*, const RenderCancelCallback*) {}
+
+void DrawShadingElement(DrawingState&, PDEElement, const RenderCancelCallback*) {}
+
+BrushPair MakePatternBrush(const DrawingState&, PDEPattern, int32_t, float, uint32_t, const gfx::GMatrix&)
+{
+    return {};
+}
+
+void ApplySoftMask(DrawingState&, PDESoftMask, PDEGState) {}
+
+} // namespace paintkit

@@ -1,0 +1,292 @@
+// Path and glyph geometry of the graphics service made from elements.
+#include "ElementDrawing.h"
+
+#include <cmath>
+#include <exception>
+
+namespace paintkit {
+
+namespace {
+
+using gfx::GPoint;
+
+GPoint P(const float* p)
+{
+    return GPoint{p[0], p[1]};
+}
+
+// The callbacks are C functions called from inside the document model: a
+// failure raised in them is kept and raised again once the model returns.
+struct PathContext {
+    ServiceObject* geometry;
+    std::exception_ptr failure;
+};
+
+template <class Body>
+void ForPath(void* data, Body&& body)
+{
+    PathContext& c = *static_cast<PathContext*>(data);
+    if (c.failure) {
+        return;
+    }
+    try {
+        body(c.geometry);
+    } catch (...) {
+        c.failure = std::current_exception();
+    }
+}
+
+// The path callbacks forward each segment unchanged to the geometry.
+void ZURA_STDCALL PathMoveTo(void* data, const float* p)
+{
+    ForPath(data, [&](ServiceObject* g) { gfx::Call(g, gfx::kBeginFigure, P(p)); });
+}
+void ZURA_STDCALL PathLineTo(void* data, const float* p)
+{
+    ForPath(data, [&](ServiceObject* g) { gfx::Call(g, gfx::kLineTo, P(p)); });
+}
+void ZURA_STDCALL PathCurveTo(void* data, const float* p1, const float* p2, const float* p3)
+{
+    ForPath(data, [&](ServiceObject* g) { gfx::Call(g, gfx::kCurveTo, P(p1), P(p2), P(p3)); });
+}
+void ZURA_STDCALL PathCurveToV(void* data, const float* p2, const float* p3)
+{
+    ForPath(data, [&](ServiceObject* g) { gfx::Call(g, gfx::kCurveToFromCurrent, P(p2), P(p3)); });
+}
+void ZURA_STDCALL PathCurveToY(void* data, const float* p1, const float* p3)
+{
+    ForPath(data, [&](ServiceObject* g) { gfx::Call(g, gfx::kCurveTo, P(p1), P(p3), P(p3)); });
+}
+void ZURA_STDCALL PathRect(void* data, const float* r)
+{
+    const gfx::GRect rect{r[0], r[1], r[2], r[3]};
+    ForPath(data, [&](ServiceObject* g) { gfx::Call(g, gfx::kRectangle, &rect); });
+}
+void ZURA_STDCALL PathClose(void* data)
+{
+    ForPath(data, [&](ServiceObject* g) { gfx::Call(g, gfx::kEndFigureClose); });
+}
+
+struct GlyphOutlineContext {
+    ServiceObject* geometry;
+    bool open;
+    gfx::GMatrix glyph;
+    std::exception_ptr failure;
+};
+
+GlyphOutlineContext& Glyph(void* data)
+{
+    return *static_cast<GlyphOutlineContext*>(data);
+}
+
+template <class Body>
+void Guarded(GlyphOutlineContext& c, Body&& body)
+{
+    if (c.failure) {
+        return;
+    }
+    try {
+        body();
+    } catch (...) {
+        c.failure = std::current_exception();
+    }
+}
+
+GPoint MapGlyph(const GlyphOutlineContext& c, const float* p)
+{
+    return gfx::Map(c.glyph, p[0], p[1]);
+}
+
+void ZURA_STDCALL GlyphMoveTo(void* data, const float* p)
+{
+    GlyphOutlineContext& c = Glyph(data);
+    Guarded(c, [&] {
+        if (c.open) {
+            gfx::Call(c.geometry, gfx::kEndFigureClose);
+        }
+        gfx::Call(c.geometry, gfx::kBeginFigure, MapGlyph(c, p));
+        c.open = true;
+    });
+}
+void ZURA_STDCALL GlyphLineTo(void* data, const float* p)
+{
+    GlyphOutlineContext& c = Glyph(data);
+    Guarded(c, [&] { gfx::Call(c.geometry, gfx::kLineTo, MapGlyph(c, p)); });
+}
+void ZURA_STDCALL GlyphConicTo(void* data, const float* control, const float* end)
+{
+    GlyphOutlineContext& c = Glyph(data);
+    Guarded(c, [&] {
+        const GPoint e = MapGlyph(c, end);
+        gfx::Call(c.geometry, gfx::kCurveTo, MapGlyph(c, control), e, e);
+    });
+}
+void ZURA_STDCALL GlyphCubicTo(void* data, const float* p1, const float* p2, const float* p3)
+{
+    GlyphOutlineContext& c = Glyph(data);
+    Guarded(c, [&] { gfx::Call(c.geometry, gfx::kCurveTo, MapGlyph(c, p1), MapGlyph(c, p2), MapGlyph(c, p3)); });
+}
+
+// The sink callbacks append another geometry's figures to the target.
+int32_t SinkSetFillRule(ServiceObject* target, int32_t rule)
+{
+    return gfx::Call(target, gfx::kSetFillRule, rule);
+}
+int32_t SinkBeginFigure(ServiceObject* target, GPoint p)
+{
+    return gfx::Call(target, gfx::kBeginFigure, p);
+}
+int32_t SinkEndFigure(ServiceObject* target)
+{
+    return gfx::Call(target, gfx::kEndFigure);
+}
+int32_t SinkEndFigureClosed(ServiceObject* target)
+{
+    return gfx::Call(target, gfx::kEndFigureClose);
+}
+int32_t SinkLineTo(ServiceObject* target, GPoint p)
+{
+    return gfx::Call(target, gfx::kLineTo, p);
+}
+int32_t SinkCubicTo(ServiceObject* target, GPoint c1, GPoint c2, GPoint end)
+{
+    return gfx::Call(target, gfx::kCurveTo, c1, c2, end);
+}
+
+// Moves the glyph matrix's origin so that it maps to a whole device pixel.
+void SnapOrigin(gfx::GMatrix& glyph, const gfx::GMatrix& device, const gfx::GMatrix& inverse)
+{
+    const GPoint at = gfx::Map(device, glyph.e, glyph.f);
+    const float dx = std::round(at.x) - at.x;
+    const float dy = std::round(at.y) - at.y;
+    glyph.e += inverse.a * dx + inverse.c * dy;
+    glyph.f += inverse.b * dx + inverse.d * dy;
+}
+
+} // namespace
+
+graphics::GeometrySinkCallbacks MakeGeometrySinkCallbacks(ServiceObject* target)
+{
+    return graphics::GeometrySinkCallbacks{
+        target, &SinkSetFillRule, &SinkBeginFigure, &SinkEndFigure, &SinkEndFigureClosed, &SinkLineTo, &SinkCubicTo};
+}
+
+gfx::ObjectPtr ConvertPath(gfx::ObjectPtr graphics, PDEElement path)
+{
+    if (path == nullptr) {
+        return {};
+    }
+    gfx::ObjectPtr g = gfx::CreateGeometry(graphics.get());
+    if (!g) {
+        return {};
+    }
+    static const PDEPathCallbacks callbacks{
+        &PathMoveTo, &PathLineTo, &PathCurveTo, &PathCurveToV, &PathCurveToY, &PathRect, &PathClose};
+    PathContext context{g.get(), nullptr};
+    PK_READ(PDEPathEnum)(path, &callbacks, &context);
+    if (context.failure) {
+        std::rethrow_exception(context.failure);
+    }
+    gfx::Call(g.get(), gfx::kEndFigure);
+    uint8_t op = 0;
+    PK_READ(PDEPathGetPaintOp)(path, &op);
+    gfx::Call(g.get(), gfx::kSetFillRule, int32_t((op & PDE_PAINT_EOFILL) != 0 ? 1 : 0));
+    return g;
+}
+
+gfx::ObjectPtr ConvertTextItem(gfx::ObjectPtr graphics, PDETextState textState, PDEFont font,
+    const RenderCancelCallback* cancel, PDETextItem item, const gfx::GMatrix* device)
+{
+    int32_t kind = 0;
+    PK_READ(PDEFontGetKind)(font, &kind);
+    if (kind == 3) {
+        return {};
+    }
+    gfx::ObjectPtr g = gfx::CreateGeometry(graphics.get());
+    if (!g) {
+        return {};
+    }
+    float fs = 0;
+    float hz = 100;
+    float rise = 0;
+    PK_READ(PDETextStateGetFontSize)(textState, &fs);
+    PK_READ(PDETextStateGetHorizontalScale)(textState, &hz);
+    PK_READ(PDETextStateGetRise)(textState, &rise);
+    PDEMatrix fm{1, 0, 0, 1, 0, 0};
+    PK_READ(PDEFontGetMatrix)(font, &fm);
+    int32_t vertical = 0;
+    PK_READ(PDEFontIsVertical)(font, &vertical);
+    PDEMatrix tmRaw{1, 0, 0, 1, 0, 0};
+    PK_READ(PDETextItemGetMatrix)(item, &tmRaw);
+    gfx::GMatrix tm = gfx::ToMatrix(tmRaw);
+    int32_t n = 0;
+    PK_READ(PDETextItemGetNumChars)(item, &n);
+
+    gfx::GMatrix inverse;
+    const bool snap = device != nullptr && InvertMatrix(*device, &inverse);
+    const float sh = fs * hz / 100;
+    const gfx::GMatrix m{fm.a * sh, fm.b * fs, fm.c * sh, fm.d * fs, fm.e * sh, fm.f * fs + rise};
+    static const PDEGlyphOutlineCallbacks callbacks{&GlyphMoveTo, &GlyphLineTo, &GlyphConicTo, &GlyphCubicTo};
+    for (int32_t i = 0; i < n; ++i) {
+        if (ShouldStop(cancel)) {
+            break;
+        }
+        float advance[2] = {0, 0};
+        PK_READ(PDETextItemGetCharAdvance)(item, uint32_t(i), advance);
+        gfx::GMatrix mi = m;
+        float ax = advance[0];
+        float ay = 0;
+        if (vertical == 1) {
+            float metrics[3] = {0, 0, 0};
+            PK_READ_SLOT(TextItemGetCharVerticalMetrics, PDETextItemGetCharVerticalMetrics)(item, uint32_t(i), metrics);
+            mi.e = m.e - m.a * metrics[1] - m.c * metrics[2];
+            mi.f = m.f - m.b * metrics[1] - m.d * metrics[2];
+            ax = 0;
+            ay = advance[1];
+        }
+        GlyphOutlineContext context{g.get(), false, gfx::Concat(mi, tm), nullptr};
+        if (snap) {
+            SnapOrigin(context.glyph, *device, inverse);
+        }
+        PK_READ(PDETextItemGetCharOutline)(item, uint32_t(i), &callbacks, &context);
+        if (context.failure) {
+            std::rethrow_exception(context.failure);
+        }
+        if (context.open) {
+            gfx::Call(g.get(), gfx::kEndFigureClose);
+        }
+        tm.e += tm.a * ax + tm.c * ay;
+        tm.f += tm.b * ax + tm.d * ay;
+    }
+    return g;
+}
+
+gfx::ObjectPtr ConvertText(gfx::ObjectPtr graphics, PDEElement text)
+{
+    gfx::ObjectPtr result = gfx::CreateGeometry(graphics.get());
+    if (!result) {
+        return {};
+    }
+    const graphics::GeometrySinkCallbacks sink = MakeGeometrySinkCallbacks(result.get());
+    int32_t n = 0;
+    PK_READ(PDETextGetNumItems)(text, &n);
+    for (int32_t i = 0; i < n; ++i) {
+        TextItemHandle item;
+        if (PK_READ(PDETextGetItem)(text, uint32_t(i), item.Out()) != PD_OK || !item) {
+            continue;
+        }
+        TextStateHandle textState;
+        PK_READ(PDETextItemGetTextState)(item.get(), textState.Out());
+        FontHandle font;
+        if (!textState || PK_READ(PDETextStateGetFont)(textState.get(), font.Out()) != PD_OK || !font) {
+            continue;
+        }
+        gfx::ObjectPtr glyphs = ConvertTextItem(graphics, textState.get(), font.get(), nullptr, item.get());
+        if (glyphs) {
+            gfx::Call(glyphs.get(), gfx::kSendToSink, &sink);
+        }
+    }
+    return result;
+}
+
+} // namespace paintkit

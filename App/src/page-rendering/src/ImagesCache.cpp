@@ -1,0 +1,99 @@
+#include "ImagesCache.h"
+
+#include <service-common/ServiceObjectException.h>
+#include <service-common/ServiceProvider.h>
+
+namespace pdview {
+
+namespace {
+
+enum BitmapCacheEntry : uint32_t { kAdd = 3, kGet = 4, kRelease = 5, kRemove = 6 };
+
+} // namespace
+
+CacheHolder::CacheHolder(ServiceObject* bitmap) : cache_(SP::QueryServiceObject("BitmapCache"))
+{
+    paintkit::gfx::Call(cache_.get(), kAdd, bitmap, &id_);
+}
+
+CacheHolder::~CacheHolder()
+{
+    try {
+        paintkit::gfx::Call(cache_.get(), kRemove, id_);
+    } catch (...) {
+    }
+}
+
+paintkit::gfx::ObjectPtr CacheHolder::Get() const
+{
+    ServiceObject* bitmap = nullptr;
+    paintkit::gfx::Call(cache_.get(), kGet, id_, &bitmap);
+    return paintkit::gfx::ObjectPtr(bitmap);
+}
+
+void CacheHolder::ReleaseUse() const
+{
+    paintkit::gfx::Call(cache_.get(), kRelease, id_);
+}
+
+template <int CompareSlot>
+bool ImagesCache::Less<CompareSlot>::operator()(const HFTHandle& a, const HFTHandle& b) const
+{
+    return ZURA::EntryAt<HFTHandleCompareProc>(paintkit::ModuleTables::Read(), CompareSlot)(a, b) < 0;
+}
+
+template <class Map, class Key>
+paintkit::gfx::ObjectPtr ImagesCache::Find(Map& map, Key key)
+{
+    std::shared_ptr<CacheHolder> holder;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        const auto found = map.find(key);
+        if (found == map.end()) {
+            return {};
+        }
+        holder = found->second.holder;
+    }
+    paintkit::gfx::ObjectPtr bitmap = holder->Get();
+    holder->ReleaseUse();
+    return bitmap;
+}
+
+template <class Map, class Key>
+void ImagesCache::Put(Map& map, Key key, ServiceObject* bitmap)
+{
+    auto holder = std::make_shared<CacheHolder>(bitmap);
+    std::shared_ptr<CacheHolder> previous;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto found = map.find(key);
+        if (found == map.end()) {
+            using Held = decltype(found->second.key);
+            found = map.emplace(key, typename Map::mapped_type{Held::Share(key), nullptr}).first;
+        }
+        previous = std::exchange(found->second.holder, holder);
+    }
+    holder->ReleaseUse();
+}
+
+paintkit::gfx::ObjectPtr ImagesCache::GetInline(PDEElement element)
+{
+    return Find(inlineImages_, static_cast<HFTHandle>(element));
+}
+
+paintkit::gfx::ObjectPtr ImagesCache::GetXObject(PDEXObject xobject)
+{
+    return Find(xobjects_, static_cast<HFTHandle>(xobject));
+}
+
+void ImagesCache::PutInline(PDEElement element, ServiceObject* bitmap)
+{
+    Put(inlineImages_, element, bitmap);
+}
+
+void ImagesCache::PutXObject(PDEXObject xobject, ServiceObject* bitmap)
+{
+    Put(xobjects_, xobject, bitmap);
+}
+
+} // namespace pdview

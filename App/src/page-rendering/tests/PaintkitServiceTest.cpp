@@ -1,0 +1,353 @@
+// "PaintkitService" through the provider: its registration, the codes of
+// its entries, and what its drawings leave in the pixels (the walk's
+// cancel and done callbacks, render modes, form opacity, forms that draw
+// themselves, geometry conversion).
+#include "RenderTestSupport.h"
+
+#include "TestSupport.h"
+
+#include <service-common/ServiceObject.h>
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <chrono>
+#include <set>
+#include <string>
+
+namespace {
+
+using namespace rendertest;
+
+constexpr int32_t kWrongKind = 0x2000a;
+
+uint8_t Red(uint32_t p)
+{
+    return uint8_t(p >> 16);
+}
+uint8_t Green(uint32_t p)
+{
+    return uint8_t(p >> 8);
+}
+uint8_t Blue(uint32_t p)
+{
+    return uint8_t(p);
+}
+
+// Counts the callbacks of a drawing; `stopAt` asks to stop at that many
+// shouldStop calls (0: never).
+struct Counter {
+    int asked = 0;
+    int done = 0;
+    int stopAt = 0;
+    static uint8_t SL_STDCALL ShouldStop(void* data)
+    {
+        Counter& c = *static_cast<Counter*>(data);
+        ++c.asked;
+        return c.stopAt != 0 && c.asked >= c.stopAt ? 1 : 0;
+    }
+    static int32_t SL_STDCALL Done(void* data)
+    {
+        ++static_cast<Counter*>(data)->done;
+        return 0;
+    }
+    CancelRecord Record() { return CancelRecord{&ShouldStop, &Done, this}; }
+};
+
+class PaintkitTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        InitLibrary();
+        service_ = sotest::Service("PaintkitService");
+        ASSERT_TRUE(service_);
+    }
+    // One page per content, drawn on a fresh canvas.
+    Canvas Draw(const std::string& content, const std::string& resources = "",
+        const std::vector<std::string>& extra = {}, CancelRecord cancel = {})
+    {
+        const auto file = Scratch("draw") / "page.pdf";
+        WritePdf(file, {content}, resources, extra);
+        Document doc(file);
+        Canvas canvas;
+        PDEContent c = doc.Content(0);
+        const RenderParams params = canvas.Params(nullptr, cancel);
+        EXPECT_EQ(0, Call(service_.get(), kDrawContent, c, &params));
+        Release(c);
+        return canvas;
+    }
+    Ptr service_;
+};
+
+TEST_F(PaintkitTest, TheModuleOffersOnlyThePaintkitService)
+{
+    void* module = dlopen(ZURA_MODULES_DIR "/paintkit.so", RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(nullptr, module) << dlerror();
+    using Reflect = int32_t (*)(ServiceObjectInfoPair**, int32_t*);
+    auto reflect = reinterpret_cast<Reflect>(dlsym(module, "ReflectServiceObjectInfo"));
+    ASSERT_NE(nullptr, reflect);
+    ServiceObjectInfoPair* pairs = nullptr;
+    int32_t count = 0;
+    ASSERT_EQ(0, reflect(&pairs, &count));
+    ASSERT_EQ(1, count);
+    EXPECT_STREQ("PaintkitService", pairs[0].name);
+    dlclose(module);
+
+    EXPECT_STREQ("PaintkitService", service_->interfaceName);
+    EXPECT_EQ(28u, service_->tableSize);
+    Ptr context;
+    ASSERT_EQ(0, Call(service_.get(), kCreateRenderContext, context.Receive()));
+    EXPECT_STREQ("PaintkitContext", context->interfaceName);
+    EXPECT_EQ(4u, context->tableSize);
+    EXPECT_EQ(0, Call(context.get(), 0));
+}
+
+TEST_F(PaintkitTest, EntriesAnswerTheirCodes)
+{
+    const auto file = Scratch("codes") / "kinds.pdf";
+    WritePdf(file,
+        {"0 0 1 rg 10 10 20 20 re f BT /F1 12 Tf 10 50 Td (Hi) Tj ET /Im1 Do", "BI /W 1 /H 1 /CS /G /BPC 8 ID \x80 EI"},
+        "/Font << /F1 100 0 R >> /XObject << /Im1 101 0 R >>",
+        {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+            "<< /Type /XObject /Subtype /Image /Width 1 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8 "
+            "/Length 1 >>\nstream\n\x80\nendstream"});
+    Document doc(file);
+    PDEElement path = doc.FirstElement(0, PDE_ELEMENT_PATH);
+    PDEElement text = doc.FirstElement(0, PDE_ELEMENT_TEXT);
+    PDEElement image = doc.FirstElement(0, PDE_ELEMENT_IMAGE);
+    PDEElement inlineImage = doc.FirstElement(1, PDE_ELEMENT_INLINE_IMAGE);
+    ASSERT_TRUE(path && text && image && inlineImage);
+    PDEXObject imageXObject = nullptr;
+    ASSERT_EQ(PD_OK, HFT_PDE_READ(Read(), PDEImageGetXObject)(image, &imageXObject));
+    PDEContent content = doc.Content(0);
+    Canvas canvas;
+    const RenderParams good = canvas.Params();
+    RenderParams noTarget = good;
+    noTarget.renderTarget = nullptr;
+    ServiceObject* s = service_.get();
+    Ptr out;
+
+    struct Case {
+        const char* what;
+        int32_t status;
+        int32_t expected;
+    };
+    const Case cases[] = {
+        {"CreateRenderContext without out", Call(s, kCreateRenderContext, static_cast<ServiceObject**>(nullptr)), 3},
+        {"DrawContent without content", Call(s, kDrawContent, static_cast<PDEContent>(nullptr), &good), 3},
+        {"DrawContent without params", Call(s, kDrawContent, content, static_cast<RenderParams*>(nullptr)), 3},
+        {"DrawContent without target", Call(s, kDrawContent, content, &noTarget), 3},
+        {"DrawContent", Call(s, kDrawContent, content, &good), 0},
+        {"DrawFormXObject without XObject or params",
+            Call(s, kDrawFormXObject, static_cast<PDEXObject>(nullptr), static_cast<RenderParams*>(nullptr)), 3},
+        {"DrawFormXObject on an image", Call(s, kDrawFormXObject, imageXObject, &good), kWrongKind},
+        {"ConvertPathToGeometry on text", Call(s, kConvertPathToGeometry, text, out.Receive()), kWrongKind},
+        {"ConvertPathToGeometry without out",
+            Call(s, kConvertPathToGeometry, path, static_cast<ServiceObject**>(nullptr)), 3},
+        {"ConvertTextToGeometry on a path", Call(s, kConvertTextToGeometry, path, out.Receive()), kWrongKind},
+        {"ConvertTextToGeometry without element",
+            Call(s, kConvertTextToGeometry, static_cast<PDEElement>(nullptr), out.Receive()), 3},
+        {"DecodeInlineImage on an image XObject element", Call(s, kDecodeInlineImage, image, out.Receive()),
+            kWrongKind},
+        {"DecodeImageXObject without out",
+            Call(s, kDecodeImageXObject, imageXObject, static_cast<ServiceObject**>(nullptr)), 3},
+        {"DecodeImageXObject without XObject",
+            Call(s, kDecodeImageXObject, static_cast<PDEXObject>(nullptr), out.Receive()), 3},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.expected, c.status) << c.what;
+    }
+    // The drawing that passed its checks drew the blue square.
+    EXPECT_EQ(0xFF0000FFu, canvas.At(20, 20));
+    for (void* handle : {static_cast<void*>(path), static_cast<void*>(text), static_cast<void*>(image),
+             static_cast<void*>(inlineImage), static_cast<void*>(imageXObject), static_cast<void*>(content)}) {
+        Release(handle);
+    }
+}
+
+TEST_F(PaintkitTest, CancelStopsTheWalkAndDoneCountsGraphicElements)
+{
+    const std::string three = "1 0 0 rg 0 0 30 30 re f 0 1 0 rg 35 0 30 30 re f 0 0 1 rg 70 0 30 30 re f";
+    Counter all;
+    Canvas full = Draw(three, "", {}, all.Record());
+    EXPECT_EQ(3, all.done);
+    EXPECT_EQ(0xFF0000FFu, full.At(85, 15));
+
+    // Each element is asked about four times: by the walk, twice by its
+    // frame and once by the path routine. The ninth question comes before
+    // the third element.
+    Counter stop;
+    stop.stopAt = 9;
+    Canvas cut = Draw(three, "", {}, stop.Record());
+    EXPECT_EQ(2, stop.done);
+    EXPECT_EQ(0xFFFF0000u, cut.At(15, 15));
+    EXPECT_EQ(0xFF00FF00u, cut.At(50, 15));
+    EXPECT_EQ(0xFFFFFFFFu, cut.At(85, 15));
+
+    // A stop asked inside the first element's frame skips that element
+    // only, without its done call.
+    struct Once {
+        int asked = 0;
+        int done = 0;
+        static uint8_t SL_STDCALL Ask(void* data) { return ++static_cast<Once*>(data)->asked == 2 ? 1 : 0; }
+        static int32_t SL_STDCALL Done(void* data)
+        {
+            ++static_cast<Once*>(data)->done;
+            return 0;
+        }
+    } once;
+    Canvas skipped = Draw(three, "", {}, CancelRecord{&Once::Ask, &Once::Done, &once});
+    EXPECT_EQ(2, once.done);
+    EXPECT_EQ(0xFFFFFFFFu, skipped.At(15, 15));
+    EXPECT_EQ(0xFF00FF00u, skipped.At(50, 15));
+
+    // The drawing after a cancelled one draws everything.
+    Counter again;
+    Draw(three, "", {}, again.Record());
+    EXPECT_EQ(3, again.done);
+}
+
+TEST_F(PaintkitTest, LinesThinnerThanAPixelAreOnePixelWide)
+{
+    // Centred on pixel row 50 at one pixel per point: widths 0.1 and 0
+    // both cover the row, as a 1-point line does; a 3-point line is wider.
+    for (const char* width : {"0.1", "0", "1"}) {
+        Canvas canvas = Draw(std::string(width) + " w 0 G 10 50.5 m 90 50.5 l S");
+        EXPECT_EQ(0xFF000000u, canvas.At(50, 50)) << width;
+        EXPECT_EQ(0xFFFFFFFFu, canvas.At(50, 52)) << width;
+    }
+    Canvas wide = Draw("3 w 0 G 10 50.5 m 90 50.5 l S");
+    EXPECT_EQ(0xFF000000u, wide.At(50, 51));
+}
+
+TEST_F(PaintkitTest, TextRenderModes)
+{
+    // A square glyph run: a bold font's period scaled up covers the probe.
+    const std::string res = "/Font << /F1 100 0 R >>";
+    const std::vector<std::string> font = {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold >>"};
+    const std::string glyph = "BT /F1 400 Tf -20 -20 Td (.) Tj ET";
+    struct Case {
+        int mode;
+        bool painted;
+    };
+    for (const Case c : {Case{0, true}, Case{2, true}, Case{3, false}, Case{4, true}, Case{7, false}}) {
+        Canvas canvas = Draw("1 0 0 rg 0 0 1 RG " + std::to_string(c.mode) + " Tr " + glyph, res, font);
+        const uint32_t p = canvas.At(20, 20);
+        if (c.painted) {
+            EXPECT_EQ(255, Red(p)) << "mode " << c.mode;
+            EXPECT_EQ(0, Green(p)) << "mode " << c.mode;
+        } else {
+            EXPECT_EQ(0xFFFFFFFFu, p) << "mode " << c.mode;
+        }
+    }
+    // Mode 7 adds the text to the clip and leaves the background exact
+    // everywhere outside what later fills paint.
+    Canvas clipped = Draw("q 7 Tr " + glyph + " 0 0 1 rg 0 0 100 100 re f Q", res, font);
+    EXPECT_EQ(0xFF0000FFu, clipped.At(20, 20));
+    EXPECT_EQ(0xFFFFFFFFu, clipped.At(95, 95));
+}
+
+TEST_F(PaintkitTest, FormOpacityLayersAndSelfDrawingForms)
+{
+    const std::string res = "/XObject << /Fm 100 0 R /Self 101 0 R >> /ExtGState << /A95 << /ca 0.95 >> "
+                            "/A90 << /ca 0.9 >> >>";
+    const auto stream = [](const std::string& dictionary, const std::string& data) {
+        return "<< " + dictionary + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
+    };
+    const std::vector<std::string> forms = {
+        stream("/Type /XObject /Subtype /Form /BBox [0 0 50 50]", "0 g 0 0 100 100 re f"),
+        // Draws itself, twice, a little smaller each time.
+        stream("/Type /XObject /Subtype /Form /BBox [0 0 100 100] /Resources << /XObject << /Self 101 0 R >> >>",
+            "0 0 1 rg 0 0 10 10 re f /Self Do 0.9 0 0 0.9 5 5 cm /Self Do")};
+    // Without a group: 0.95 is opaque and clipped to the box, 0.9 a 90 % layer.
+    Canvas opaque = Draw("q /A95 gs /Fm Do Q", res, forms);
+    EXPECT_EQ(0xFF000000u, opaque.At(25, 25));
+    EXPECT_EQ(0xFFFFFFFFu, opaque.At(75, 75));
+    Canvas layered = Draw("q /A90 gs /Fm Do Q", res, forms);
+    const uint32_t p = layered.At(25, 25);
+    EXPECT_NEAR(26, Red(p), 1);
+    EXPECT_NEAR(26, Blue(p), 1);
+
+    const auto start = std::chrono::steady_clock::now();
+    Canvas self = Draw("/Self Do", res, forms);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_EQ(0xFF0000FFu, self.At(5, 5));
+}
+
+TEST_F(PaintkitTest, DrawFormXObjectDrawsTheFormAsThePageDoes)
+{
+    // A form placed by its own matrix, with a box narrower than what it
+    // paints: the entry draws it as the page's Do does, box clip included.
+    const std::string form = "1 0 0 rg 0 0 60 60 re f 0 0 1 rg 20 20 20 20 re f";
+    const std::string formObject = "<< /Type /XObject /Subtype /Form /BBox [0 0 40 40] /Matrix [1 0 0 1 10 10] "
+                                   "/Length "
+        + std::to_string(form.size()) + " >>\nstream\n" + form + "\nendstream";
+    const auto file = Scratch("form") / "form.pdf";
+    WritePdf(file, {"/Fm Do"}, "/XObject << /Fm 100 0 R >>", {formObject});
+    Document doc(file);
+    Canvas page = Draw("/Fm Do", "/XObject << /Fm 100 0 R >>", {formObject});
+    PDEElement element = doc.FirstElement(0, PDE_ELEMENT_IMAGE);
+    ASSERT_NE(nullptr, element);
+    PDEXObject xobject = nullptr;
+    ASSERT_EQ(PD_OK, HFT_PDE_READ(Read(), PDEImageGetXObject)(element, &xobject));
+    Canvas alone;
+    const RenderParams params = alone.Params();
+    EXPECT_EQ(0, Call(service_.get(), kDrawFormXObject, xobject, &params));
+    for (const auto& [x, y] : {std::pair{15, 15}, std::pair{35, 35}, std::pair{55, 55}, std::pair{5, 5}}) {
+        EXPECT_EQ(page.At(x, y), alone.At(x, y)) << x << "," << y;
+    }
+    EXPECT_EQ(0xFFFF0000u, alone.At(15, 15));
+    EXPECT_EQ(0xFF0000FFu, alone.At(35, 35));
+    EXPECT_EQ(0xFFFFFFFFu, alone.At(55, 55));
+    Release(xobject);
+    Release(element);
+}
+
+TEST_F(PaintkitTest, ConvertedPathKeepsRectanglesAndFillRule)
+{
+    const auto file = Scratch("convert") / "paths.pdf";
+    WritePdf(file, {"10 10 20 20 re f*", "0 0 m 10 0 l 10 10 l f"});
+    Document doc(file);
+    struct Sink {
+        int figures = 0;
+        int lines = 0;
+        int rule = -1;
+        static int32_t Rule(ServiceObject* t, int32_t r)
+        {
+            Of(t).rule = r;
+            return 0;
+        }
+        static int32_t Begin(ServiceObject* t, graphics::GPoint)
+        {
+            ++Of(t).figures;
+            return 0;
+        }
+        static int32_t End(ServiceObject*) { return 0; }
+        static int32_t Line(ServiceObject* t, graphics::GPoint)
+        {
+            ++Of(t).lines;
+            return 0;
+        }
+        static int32_t Cubic(ServiceObject*, graphics::GPoint, graphics::GPoint, graphics::GPoint) { return 0; }
+        static Sink& Of(ServiceObject* t) { return *reinterpret_cast<Sink*>(t); }
+    };
+    const int expectedRule[] = {1, 0};
+    const int expectedLines[] = {3, 2};
+    for (int32_t page = 0; page < 2; ++page) {
+        PDEElement path = doc.FirstElement(page, PDE_ELEMENT_PATH);
+        Ptr geometry;
+        ASSERT_EQ(0, Call(service_.get(), kConvertPathToGeometry, path, geometry.Receive()));
+        Release(path);
+        ASSERT_TRUE(geometry);
+        Sink sink;
+        const graphics::GeometrySinkCallbacks callbacks{reinterpret_cast<ServiceObject*>(&sink), &Sink::Rule,
+            &Sink::Begin, &Sink::End, &Sink::End, &Sink::Line, &Sink::Cubic};
+        ASSERT_EQ(0, Call(geometry.get(), 16, &callbacks));
+        EXPECT_EQ(1, sink.figures) << "page " << page;
+        EXPECT_EQ(expectedLines[page], sink.lines) << "page " << page;
+        EXPECT_EQ(expectedRule[page], sink.rule) << "page " << page;
+    }
+}
+
+} // namespace

@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Renders pages with docprobe and with pdftocairo and counts, per page, the
+# pixels that differ by more than 10 % (ImageMagick's compare -metric AE
+# -fuzz 10%). Prints "FILE PAGE DPI DIFFERING TOTAL PERCENT" per page and
+# fails when a page's share is above LIMIT percent.
+# With REFERENCE_FILE set, pdftocairo draws that file instead (the same
+# pages without their annotations, say).
+#   compare-pages.sh DOCPROBE LIMIT DPI FILE [PAGES]
+set -euo pipefail
+docprobe=$1 limit=$2 dpi=$3 file=$4 pages=${5:-all}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+"$docprobe" render "$file" "$pages" --dpi "$dpi" --out "$work/ours" 2>/dev/null
+range=()
+if [[ $pages != all ]]; then
+  range=(-f "${pages%-*}" -l "${pages#*-}")
+fi
+pdftocairo -png -r "$dpi" "${range[@]}" "${REFERENCE_FILE:-$file}" "$work/ref"
+status=0
+for ours in "$work"/ours/page-*.png; do
+  n=${ours##*/page-}
+  n=${n%.png}
+  ref=$(ls "$work"/ref-*.png | grep -E -- "-0*$n\.png$" | head -1)
+  if [[ -z $ref ]]; then
+    echo "$file $n $dpi no reference page"
+    status=1
+    continue
+  fi
+  # Sizes may differ by a pixel where the page's size is not whole pixels:
+  # both are cut to the smaller one.
+  read -r w1 h1 < <(identify -format '%w %h\n' "$ours")
+  read -r w2 h2 < <(identify -format '%w %h\n' "$ref")
+  w=$(( w1 < w2 ? w1 : w2 )) h=$(( h1 < h2 ? h1 : h2 ))
+  convert "$ours" -crop "${w}x${h}+0+0" +repage -alpha off "$work/a.png"
+  convert "$ref" -background white -flatten -crop "${w}x${h}+0+0" +repage -alpha off "$work/b.png"
+  differing=$(compare -metric AE -fuzz 10% "$work/a.png" "$work/b.png" null: 2>&1 || true)
+  differing=${differing%% *}
+  total=$(( w * h ))
+  percent=$(awk -v d="$differing" -v t="$total" 'BEGIN { printf "%.3f", 100 * d / t }')
+  echo "$file $n $dpi $differing $total $percent"
+  if awk -v p="$percent" -v l="$limit" 'BEGIN { exit !(p > l) }'; then
+    status=1
+  fi
+done
+exit $status

@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Pages of real files rendered by docprobe and by pdftocairo: pages whose
+# content draws no image or shading (docprobe walk tells) are compared at
+# DPI; prints each page's share of pixels differing by more than 10 % and
+# the share of pages within LIMIT %. Fails below SHARE % of such pages.
+#   real-pages.sh DOCPROBE LISTER [EVERY [PAGES [DPI [LIMIT [SHARE]]]]]
+# EVERY: every how-many-th file of the list; PAGES: first pages per file.
+# The renderer draws a page's content; annotations are drawn apart (through
+# DrawFormXObject), so pdftocairo draws a copy without them.
+set -uo pipefail
+docprobe=$1 lister=$2 every=${3:-40} pages=${4:-2} dpi=${5:-72} limit=${6:-1} share=${7:-95}
+here=$(cd "$(dirname "$0")" && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+compared=0 within=0 index=0
+while read -r file; do
+  index=$((index + 1))
+  (( (index - 1) % every == 0 )) || continue
+  count=$("$docprobe" pages "$file" 2>/dev/null | awk '/^pages / { print $2; exit }')
+  [[ -n $count ]] || continue
+  /usr/bin/python3 - "$file" "$work/bare.pdf" <<'PY' 2>/dev/null || continue
+import sys
+import pikepdf
+with pikepdf.open(sys.argv[1]) as pdf:
+    for page in pdf.pages:
+        if "/Annots" in page.obj:
+            del page.obj["/Annots"]
+    pdf.save(sys.argv[2])
+PY
+  for (( page = 1; page <= count && page <= pages; page++ )); do
+    walk=$("$docprobe" walk "$file" "$page" 2>/dev/null) || continue
+    if grep -qE '^(image|shade)' <<<"$walk"; then
+      continue
+    fi
+    line=$(REFERENCE_FILE="$work/bare.pdf" bash "$here/compare-pages.sh" "$docprobe" "$limit" "$dpi" "$file" "$page-$page" 2>/dev/null)
+    result=$?
+    [[ -n $line ]] || continue
+    echo "$line"
+    compared=$((compared + 1))
+    (( result == 0 )) && within=$((within + 1))
+  done
+done < <(bash "$lister")
+percent=$(awk -v w="$within" -v c="$compared" 'BEGIN { printf "%.1f", c ? 100 * w / c : 0 }')
+echo "compared $compared pages, $within within $limit % ($percent %)"
+awk -v p="$percent" -v s="$share" -v c="$compared" 'BEGIN { exit !(c > 0 && p >= s) }'

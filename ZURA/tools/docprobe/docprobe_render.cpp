@@ -1,0 +1,324 @@
+// docprobe render FILE PAGES --dpi N --out DIR [--password PW]: draws pages
+// through "PaintkitService" into bitmaps of "GraphicsService" and writes
+// them as DIR/page-N.png (8-bit RGB on white). PAGES is "all", a number or
+// a range such as 1-5. On a terminal a progress line tells the page drawn.
+#include "docprobe.h"
+
+#include <ZURA/PDEContentHFT.h>
+
+#include <graphics/GraphicsTypes.h>
+
+#include <service-common/BasicServiceObjectPtr.h>
+#include <service-common/ServiceObject.h>
+
+#include <atom/atom.h>
+#include <hubloader/hubloader.h>
+
+#include <zlib.h>
+
+#include <unistd.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace docprobe {
+
+namespace {
+
+using ObjectPtr = SODetails::BasicServiceObjectPtr;
+
+// The record DrawContent takes.
+struct RenderParams {
+    ServiceObject* renderTarget;
+    int32_t visible[4];
+    void* ocConfig;
+    ServiceObject* renderContext;
+    void* shouldStop;
+    void* elementDone;
+    void* userData;
+};
+
+ObjectPtr Service(const char* name)
+{
+    BindTable(ZURA::kDocgraphServiceName); // roots the provider at the modules folder
+    int32_t atom = -1;
+    SLGetAtomFromString(name, &atom);
+    ServiceObject* object = nullptr;
+    uint32_t systemError = 0;
+    if (ServiceProviderGetServiceObject(atom, &object, &systemError) != 0 || object == nullptr) {
+        throw ProbeError(std::string("the service ") + name + " cannot be had");
+    }
+    return ObjectPtr(object);
+}
+
+template <class... A>
+int32_t Call(ServiceObject* object, uint32_t k, A... args)
+{
+    using Fn = int32_t(SL_STDCALL*)(ServiceObject*, A...);
+    const Fn entry = SODetails::EntryAt<Fn>(object, k);
+    if (entry == nullptr) {
+        throw ProbeError(std::string(object->interfaceName) + " has no entry " + std::to_string(k));
+    }
+    return entry(object, args...);
+}
+
+void CheckCall(int32_t result, const char* what)
+{
+    if (result != 0) {
+        throw ProbeError(std::string(what) + " answered " + std::to_string(result));
+    }
+}
+
+// Positions in the graphics objects' tables.
+enum : uint32_t {
+    kServiceCreateBitmapRenderTarget = 5,
+    kServiceCreateBitmap = 6,
+    kTargetClear = 2,
+    kTargetEndPaint = 4,
+    kTargetSetTransform = 8,
+    kBitmapLock = 6,
+    kBitmapUnlock = 7,
+    kPaintkitDrawContent = 1,
+};
+
+void PutU32(std::string& out, uint32_t value)
+{
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        out += static_cast<char>((value >> shift) & 0xFF);
+    }
+}
+
+void PutChunk(std::ofstream& file, const char* type, const std::string& data)
+{
+    std::string chunk;
+    PutU32(chunk, static_cast<uint32_t>(data.size()));
+    chunk += type;
+    chunk += data;
+    uLong crc = crc32(0, reinterpret_cast<const Bytef*>(chunk.data() + 4), static_cast<uInt>(chunk.size() - 4));
+    PutU32(chunk, static_cast<uint32_t>(crc));
+    file.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+}
+
+// Writes premultiplied 0xAARRGGBB pixels over white as an RGB PNG.
+void WritePng(const std::string& path, const uint8_t* pixels, int32_t stride, int32_t width, int32_t height)
+{
+    std::string raw;
+    raw.reserve(size_t(height) * (size_t(width) * 3 + 1));
+    for (int32_t y = 0; y < height; ++y) {
+        raw += '\0';
+        const uint32_t* row = reinterpret_cast<const uint32_t*>(pixels + size_t(y) * size_t(stride));
+        for (int32_t x = 0; x < width; ++x) {
+            const uint32_t p = row[x];
+            const uint32_t white = 255 - (p >> 24);
+            raw += static_cast<char>(((p >> 16) & 0xFF) + white);
+            raw += static_cast<char>(((p >> 8) & 0xFF) + white);
+            raw += static_cast<char>((p & 0xFF) + white);
+        }
+    }
+    uLongf size = compressBound(static_cast<uLong>(raw.size()));
+    std::string packed(size, '\0');
+    if (compress2(reinterpret_cast<Bytef*>(packed.data()), &size, reinterpret_cast<const Bytef*>(raw.data()),
+            static_cast<uLong>(raw.size()), 6)
+        != Z_OK) {
+        throw ProbeError("the page cannot be compressed");
+    }
+    packed.resize(size);
+    std::ofstream file(path, std::ios::binary);
+    if (!file) {
+        throw ProbeError("cannot write " + path);
+    }
+    file.write("\x89PNG\r\n\x1a\n", 8);
+    std::string header;
+    PutU32(header, static_cast<uint32_t>(width));
+    PutU32(header, static_cast<uint32_t>(height));
+    header += std::string("\x08\x02\x00\x00\x00", 5);
+    PutChunk(file, "IHDR", header);
+    PutChunk(file, "IDAT", packed);
+    PutChunk(file, "IEND", "");
+    if (!file) {
+        throw ProbeError("cannot write " + path);
+    }
+}
+
+std::u16string g_renderPassword;
+
+int32_t ZURA_STDCALL GiveRenderPassword(void*, const char16_t** password)
+{
+    *password = g_renderPassword.c_str();
+    return 0;
+}
+
+int32_t Number(const std::string& text, const char* what)
+{
+    int32_t value = 0;
+    const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (result.ec != std::errc() || result.ptr != text.data() + text.size() || value < 1) {
+        throw UsageError(std::string("not ") + what + ": " + text);
+    }
+    return value;
+}
+
+// The device matrix of a page: its crop box at `scale` pixels per point,
+// turned by its rotation, with y down.
+graphics::GMatrix PageMatrix(const SLRectF& crop, int32_t rotate, float scale)
+{
+    const float left = std::min(crop.left, crop.right);
+    const float right = std::max(crop.left, crop.right);
+    const float bottom = std::min(crop.bottom, crop.top);
+    const float top = std::max(crop.bottom, crop.top);
+    const float s = scale;
+    switch (((rotate % 360) + 360) % 360) {
+    case 90: return {0, s, s, 0, -bottom * s, -left * s};
+    case 180: return {-s, 0, 0, s, right * s, -bottom * s};
+    case 270: return {0, -s, -s, 0, top * s, right * s};
+    default: return {s, 0, 0, -s, -left * s, top * s};
+    }
+}
+
+} // namespace
+
+int RunRender(const std::vector<std::string>& args)
+{
+    std::vector<std::string> positional;
+    std::optional<std::string> password;
+    int32_t dpi = 72;
+    std::string out;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const auto next = [&]() -> const std::string& {
+            if (i + 1 >= args.size()) {
+                throw UsageError(args[i] + " needs a value");
+            }
+            return args[++i];
+        };
+        if (args[i] == "--dpi") {
+            dpi = Number(next(), "a resolution");
+        } else if (args[i] == "--out") {
+            out = next();
+        } else if (args[i] == "--password") {
+            password = next();
+        } else if (args[i].rfind("--", 0) == 0) {
+            throw UsageError("unknown option " + args[i]);
+        } else {
+            positional.push_back(args[i]);
+        }
+    }
+    if (positional.size() != 2 || out.empty()) {
+        throw UsageError("expected FILE, PAGES and --out DIR");
+    }
+    if (dpi > 2400) {
+        throw UsageError("the resolution is at most 2400");
+    }
+
+    InitLibrary();
+    const std::u16string path = Utf16(positional[0]);
+    if (password) {
+        g_renderPassword = Utf16(*password);
+    }
+    const _PDDocOpenParamsRec params{sizeof(_PDDocOpenParamsRec), nullptr, path.c_str(),
+        password ? &GiveRenderPassword : nullptr, nullptr, nullptr, nullptr};
+    PDDoc doc = nullptr;
+    const int32_t opened = HFT_DOCGRAPH(Docgraph(), PDDocOpen)(&params, &doc);
+    if (opened == PD_NOT_AUTHORIZED || (opened == PD_STOPPED && password)) {
+        throw ProbeError("the password does not open the file");
+    }
+    if (opened == PD_STOPPED) {
+        throw ProbeError("the file is encrypted: give its password with --password");
+    }
+    Check(opened, "PDDocOpen");
+    struct Closer {
+        PDDoc doc;
+        ~Closer() { HFT_DOCGRAPH(Docgraph(), PDDocClose)(doc); }
+    } closer{doc};
+
+    int32_t count = 0;
+    Check(HFT_DOCGRAPH(Docgraph(), PDDocGetPageCount)(doc, &count), "PDDocGetPageCount");
+    int32_t first = 1;
+    int32_t last = count;
+    if (positional[1] != "all") {
+        const std::string& pages = positional[1];
+        const size_t dash = pages.find('-');
+        first = Number(pages.substr(0, dash), "a page number");
+        last = dash == std::string::npos ? first : Number(pages.substr(dash + 1), "a page number");
+        if (last < first) {
+            throw UsageError("not a page range: " + pages);
+        }
+        if (last > count) {
+            throw ProbeError("the document has " + std::to_string(count) + " pages");
+        }
+    }
+    std::filesystem::create_directories(out);
+
+    const HFTTable read = BindTable(ZURA::kPDEReadServiceName);
+    const ObjectPtr graphics = Service("GraphicsService");
+    const ObjectPtr paintkit = Service("PaintkitService");
+    const bool terminal = isatty(STDERR_FILENO) != 0;
+    const float scale = static_cast<float>(dpi) / 72.0f;
+    for (int32_t number = first; number <= last; ++number) {
+        if (terminal) {
+            std::cerr << "\rpage " << number << " of " << last << std::flush;
+        }
+        PDPage page = nullptr;
+        Check(HFT_DOCGRAPH(Docgraph(), PDDocGetPage)(doc, number - 1, &page), "PDDocGetPage");
+        struct PageReleaser {
+            HFTTable read;
+            void* handle;
+            ~PageReleaser()
+            {
+                if (handle != nullptr) {
+                    HFT_PDE_READ(read, HFTHandleRelease)(handle);
+                }
+            }
+        } pageHeld{read, page};
+        SLRectF crop{};
+        Check(HFT_DOCGRAPH(Docgraph(), PDPageGetCropBox)(page, &crop), "PDPageGetCropBox");
+        int32_t rotate = 0;
+        Check(HFT_DOCGRAPH(Docgraph(), PDPageGetRotate)(page, &rotate), "PDPageGetRotate");
+        float w = std::fabs(crop.right - crop.left) * scale;
+        float h = std::fabs(crop.top - crop.bottom) * scale;
+        if ((((rotate % 360) + 360) % 360) % 180 == 90) {
+            std::swap(w, h);
+        }
+        const int32_t width = std::max(1, static_cast<int32_t>(std::ceil(w - 0.001f)));
+        const int32_t height = std::max(1, static_cast<int32_t>(std::ceil(h - 0.001f)));
+
+        const graphics::BitmapProps props{width, height, graphics::kFormatPargb32, float(dpi), float(dpi)};
+        ServiceObject* bitmapRaw = nullptr;
+        CheckCall(Call(graphics.get(), kServiceCreateBitmap, &props, &bitmapRaw), "CreateBitmap");
+        const ObjectPtr bitmap(bitmapRaw);
+        ServiceObject* targetRaw = nullptr;
+        CheckCall(Call(graphics.get(), kServiceCreateBitmapRenderTarget, bitmap.get(), int32_t(1), &targetRaw),
+            "CreateBitmapRenderTarget");
+        const ObjectPtr target(targetRaw);
+        const graphics::GMatrix device = PageMatrix(crop, rotate, scale);
+        CheckCall(Call(target.get(), kTargetSetTransform, &device), "SetTransform");
+
+        void* content = nullptr;
+        Check(HFT_PDE_READ(read, PDPageGetReadOnlyContent)(page, reinterpret_cast<PDEContent*>(&content)),
+            "PDPageGetReadOnlyContent");
+        const RenderParams render{target.get(), {0, 0, width, height}, nullptr, nullptr, nullptr, nullptr, nullptr};
+        const int32_t drawn = Call(paintkit.get(), kPaintkitDrawContent, content, &render);
+        HFT_PDE_READ(read, HFTHandleRelease)(content);
+        CheckCall(drawn, "DrawContent");
+        CheckCall(Call(target.get(), kTargetEndPaint), "EndPaint");
+
+        graphics::BitmapLock lock{};
+        CheckCall(Call(bitmap.get(), kBitmapLock, static_cast<const graphics::GRectI*>(nullptr),
+                      int32_t(graphics::kLockRead), &lock),
+            "Lock");
+        WritePng(out + "/page-" + std::to_string(number) + ".png", lock.data, lock.stride, width, height);
+        Call(bitmap.get(), kBitmapUnlock);
+    }
+    if (terminal) {
+        std::cerr << "\rrendered pages " << first << " to " << last << "   \n";
+    }
+    return 0;
+}
+
+} // namespace docprobe
