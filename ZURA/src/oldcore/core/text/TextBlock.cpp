@@ -2,6 +2,7 @@
 
 #include "base/Matrix.h"
 #include "content/Phrase.h"
+#include "text/PhraseOrigin.h"
 #include "fonts/FontCMap.h"
 #include "fonts/FontResource.h"
 
@@ -21,12 +22,6 @@ float VerticalExtent(const CPhrase& phrase, bool ascent)
     const float v = (ascent ? font->GetAscent() : font->GetDescent()) * phrase.GetTextState().font.size;
     const float extent = std::fabs(v * phrase.GetRenderingMatrix().d);
     return v < 0 ? -extent : extent;
-}
-
-Math::Point UprightOrigin(const CPhrase& phrase)
-{
-    const Math::Matrix r = phrase.GetRenderingMatrix();
-    return {r.e, r.f};
 }
 
 // The union of two boxes in ascending order; an empty running box (no

@@ -2,6 +2,7 @@
 
 #include "base/Matrix.h"
 #include "content/Phrase.h"
+#include "text/PhraseOrigin.h"
 #include "content/TextObject.h"
 #include "fonts/FontResource.h"
 #include "fonts/Symbol.h"
@@ -39,12 +40,6 @@ Math::Rectangle StripOverTop(float xFrom, float xTo, const Math::Rectangle& box)
 {
     const float height = box.y2 - box.y1;
     return {std::min(xFrom, xTo), box.y2 - 0.8f * height, std::max(xFrom, xTo), box.y2};
-}
-
-Math::Point UprightOrigin(const CPhrase& phrase)
-{
-    const Math::Matrix r = phrase.GetRenderingMatrix();
-    return {r.e, r.f};
 }
 
 // Each space of the phrase becomes a phrase of its own, and so does each
