@@ -584,6 +584,11 @@ public:
     std::unique_ptr<uint8_t[]> TakeData();
     int32_t GetLoadState() const { return m_loadState; }
     void SetLoadState(int32_t state) { m_loadState = state; }
+    // After the stream was written through a copy (written) into the file
+    // it is read from next: takes the copy's data offset, /Length and
+    // filter entries, as a read of that file would give them, and frees the
+    // data held (the file holds it now).
+    void TakeWrittenForm(const PDFObjectStream& written);
     // Memory-resident data has no file to be read again from: it is never
     // freed by FreeData or GetDecodedData.
     bool IsMemoryResident() const { return m_memoryResident; }

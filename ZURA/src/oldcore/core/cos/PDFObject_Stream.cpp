@@ -279,6 +279,30 @@ bool PDFObjectStream::Save(OutputBuffer& out, bool)
     return true;
 }
 
+void PDFObjectStream::TakeWrittenForm(const PDFObjectStream& written)
+{
+    m_dataOffset = written.m_dataOffset;
+    // The number the data is encrypted under.
+    SetObjectId(written.m_objectNumber, written.m_generation);
+    m_lengthReference.reset();
+    SetResolvedLength(written.m_declaredLength);
+    m_filterName = CloneField(written.m_filterName);
+    m_filterArray = CloneField(written.m_filterArray);
+    m_filterReference = CloneField(written.m_filterReference);
+    m_parmsDictionary = CloneField(written.m_parmsDictionary);
+    m_parmsArray = CloneField(written.m_parmsArray);
+    m_parmsReference = CloneField(written.m_parmsReference);
+    m_fileSpecification = CloneField(written.m_fileSpecification);
+    m_fileFilterName = CloneField(written.m_fileFilterName);
+    m_fileFilterArray = CloneField(written.m_fileFilterArray);
+    m_fileParmsDictionary = CloneField(written.m_fileParmsDictionary);
+    m_fileParmsArray = CloneField(written.m_fileParmsArray);
+    m_decodedLength = written.m_decodedLength;
+    m_sourcePath.clear();
+    FreeDataAlways();
+    m_memoryResident = false;
+}
+
 void PDFObjectStream::WriteDictionaryTail(OutputBuffer& out)
 {
     if (m_filterName || m_filterArray || m_filterReference) {

@@ -4,6 +4,7 @@
 #include "base/FileReaderLock.h"
 #include "cos/PDFObject.h"
 
+#include <algorithm>
 #include <cassert>
 #include <limits>
 
@@ -92,6 +93,20 @@ void PDFObjectStore::SetNextObjectNumber(int32_t number)
 {
     AssertWriterHeld();
     m_nextObjectNumber = number;
+}
+
+void PDFObjectStore::KeepOnly(const std::vector<int32_t>& sortedNumbers)
+{
+    AssertWriterHeld();
+    auto listed = [&](int32_t number) {
+        return std::binary_search(sortedNumbers.begin(), sortedNumbers.end(), number);
+    };
+    std::erase_if(m_loaded, [&](const auto& item) { return !listed(item.first); });
+    for (auto& [number, indirect] : m_changed) {
+        if (listed(number))
+            m_loaded[number] = std::move(indirect);
+    }
+    m_changed.clear();
 }
 
 void PDFObjectStore::Clear()

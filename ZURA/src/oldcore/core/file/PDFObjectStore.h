@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <vector>
 
 namespace Core {
 
@@ -39,6 +40,9 @@ public:
     void MarkObjectChanged(int32_t number);
     bool Contains(int32_t number) const;
     void Clear();
+    // Keeps the objects whose numbers are listed (sorted) as loaded, changed
+    // ones among them included, and forgets every other object.
+    void KeepOnly(const std::vector<int32_t>& sortedNumbers);
 
     int32_t GetNextObjectNumber() const { return m_nextObjectNumber; }
     void SetNextObjectNumber(int32_t number);
