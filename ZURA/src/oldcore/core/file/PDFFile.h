@@ -290,7 +290,9 @@ private:
     // Objects whose parse is under way: a request for one of them again (a
     // stream whose /Length refers to itself, an object stream inside itself)
     // resolves to null instead of recursing for ever.
-    std::set<int32_t> m_resolving;
+    // They nest (an object stream, the /Length of a stream), rarely deeper
+    // than a few: the innermost is last.
+    std::vector<int32_t> m_resolving;
     // Decoded object streams, under the parse lock.
     ObjectStreamCache m_objectStreams;
     // What the repair scan found: object streams not yet looked into, the

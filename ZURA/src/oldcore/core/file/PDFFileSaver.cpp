@@ -20,7 +20,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <set>
+#include "file/NumberMap.h"
 #include <vector>
 
 namespace Core {
@@ -114,7 +114,7 @@ public:
             std::unique_ptr<PDFObjectReference> reference = std::move(m_stack.back());
             m_stack.pop_back();
             const int32_t number = static_cast<int32_t>(reference->GetNumber());
-            if (!m_visited.insert(number).second)
+            if (!m_visited.Insert(number, 1))
                 continue;
             PDFObject* value = m_file.LoadObjByRef(*reference);
             if (!value || value == PDFFile::GetNullObject())
@@ -276,7 +276,7 @@ private:
     // The object being written holds a signature placeholder.
     bool m_placeholder = false;
     PDFFile::WrittenObjects* m_written;
-    std::set<int32_t> m_visited;
+    NumberMap<uint8_t> m_visited;
     std::vector<std::unique_ptr<PDFObjectReference>> m_stack;
 };
 

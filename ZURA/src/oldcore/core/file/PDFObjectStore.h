@@ -7,8 +7,9 @@
 // check that in every mutator.
 #pragma once
 
+#include "file/NumberMap.h"
+
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <vector>
 
@@ -21,7 +22,8 @@ class PDFObjectReference;
 
 class PDFObjectStore {
 public:
-    using Map = std::map<int32_t, std::shared_ptr<PDFObjectIndirect>>;
+    // Ascending by number.
+    using Map = NumberMap<std::shared_ptr<PDFObjectIndirect>>;
 
     // writerLock: the lock changes are made under; null checks nothing.
     explicit PDFObjectStore(int32_t nextObjectNumber, const FileWriterLock* writerLock = nullptr);
