@@ -3,6 +3,7 @@
 #include "base/Core_Exception.h"
 #include "cos/OutputBuffer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -359,6 +360,16 @@ void PDFObjectArray::Adopt(PDFObject* object)
         m_elements.emplace_back(object);
 }
 
+void PDFObjectArray::AdoptAll(std::vector<std::unique_ptr<PDFObject>>& elements)
+{
+    m_elements.reserve(m_elements.size() + elements.size());
+    for (auto& element : elements) {
+        if (element)
+            m_elements.push_back(std::move(element));
+    }
+    elements.clear();
+}
+
 bool PDFObjectArray::Remove(size_t index)
 {
     if (index >= m_elements.size())
@@ -377,10 +388,74 @@ bool PDFObjectArraySignature::Save(OutputBuffer& out, bool previousEndsWithDelim
 
 // --- Dictionaries ----------------------------------------------------------
 
+namespace DictionaryEntries {
+
+namespace {
+
+bool KeyLess(const std::pair<std::string, std::unique_ptr<PDFObject>>& entry, std::string_view key)
+{
+    return std::string_view(entry.first) < key;
+}
+
+} // namespace
+
+PDFDictionaryEntries::iterator Find(PDFDictionaryEntries& entries, std::string_view key)
+{
+    auto it = std::lower_bound(entries.begin(), entries.end(), key, KeyLess);
+    return it != entries.end() && it->first == key ? it : entries.end();
+}
+
+PDFDictionaryEntries::const_iterator Find(const PDFDictionaryEntries& entries, std::string_view key)
+{
+    auto it = std::lower_bound(entries.begin(), entries.end(), key, KeyLess);
+    return it != entries.end() && it->first == key ? it : entries.end();
+}
+
+std::unique_ptr<PDFObject>& Slot(PDFDictionaryEntries& entries, std::string_view key)
+{
+    // Keys mostly come in order: a key past the last one is appended.
+    if (entries.empty() || std::string_view(entries.back().first) < key)
+        return entries.emplace_back(std::string(key), nullptr).second;
+    auto it = std::lower_bound(entries.begin(), entries.end(), key, KeyLess);
+    if (it != entries.end() && it->first == key)
+        return it->second;
+    return entries.emplace(it, std::string(key), nullptr)->second;
+}
+
+void SortReadEntries(PDFDictionaryEntries& entries)
+{
+    std::erase_if(entries, [](const auto& entry) { return !entry.second; });
+    if (std::is_sorted(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; })
+        && std::adjacent_find(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
+               return a.first == b.first;
+           }) == entries.end())
+        return;
+    // Stable: of equal keys the one read last stands last and is kept.
+    std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    size_t kept = 0;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (i + 1 < entries.size() && entries[i + 1].first == entries[i].first)
+            continue;
+        if (kept != i)
+            entries[kept] = std::move(entries[i]);
+        ++kept;
+    }
+    entries.resize(kept);
+}
+
+} // namespace DictionaryEntries
+
 PDFObjectDictionary::PDFObjectDictionary(const PDFObjectDictionary& other) : PDFObject(other)
 {
+    m_entries.reserve(other.m_entries.size());
     for (const auto& [key, value] : other.m_entries)
-        m_entries.emplace(key, value->Clone());
+        m_entries.emplace_back(key, value->Clone());
+}
+
+void PDFObjectDictionary::AdoptReadEntries(Entries entries)
+{
+    DictionaryEntries::SortReadEntries(entries);
+    m_entries = std::move(entries);
 }
 
 void PDFObjectDictionary::ReleaseEntries()
@@ -419,20 +494,16 @@ bool PDFObjectDictionary::IsEqual(const PDFObject* other) const
 
 PDFObject* PDFObjectDictionary::Get(std::string_view key) const
 {
-    auto it = m_entries.find(key);
+    auto it = DictionaryEntries::Find(m_entries, key);
     return it == m_entries.end() ? nullptr : it->second.get();
 }
 
 void PDFObjectDictionary::Store(std::string_view key, PDFObject* value, bool deleteReplaced)
 {
-    auto it = m_entries.find(key);
-    if (it == m_entries.end()) {
-        m_entries.emplace(std::string(key), value);
-        return;
-    }
+    std::unique_ptr<PDFObject>& slot = DictionaryEntries::Slot(m_entries, key);
     if (!deleteReplaced)
-        (void)it->second.release();
-    it->second.reset(value);
+        (void)slot.release();
+    slot.reset(value);
 }
 
 void PDFObjectDictionary::Set(std::string_view key, const PDFObject& value)
@@ -460,7 +531,7 @@ void PDFObjectDictionary::Put(std::string_view key, std::unique_ptr<PDFObject> v
 
 PDFObject* PDFObjectDictionary::Remove(std::string_view key)
 {
-    auto it = m_entries.find(key);
+    auto it = DictionaryEntries::Find(m_entries, key);
     if (it == m_entries.end())
         return nullptr;
     PDFObject* value = it->second.release();

@@ -16,6 +16,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace Core {
@@ -348,6 +349,9 @@ public:
     void Adopt(std::unique_ptr<PDFObject> object) { Adopt(object.release()); }
     // Removes and deletes the element at index; false when out of range.
     bool Remove(size_t index);
+    // Appends the elements (null ones are left out), taking them over; the
+    // vector is left empty for reuse.
+    void AdoptAll(std::vector<std::unique_ptr<PDFObject>>& elements);
 
     // Every element (the first maxCount) as a float, references resolved
     // through the file; any element that is not a number raises
@@ -383,11 +387,25 @@ private:
     std::shared_ptr<SignaturePosition> m_position;
 };
 
+// The entries of a dictionary or a stream: keys without "/", each once,
+// kept in ascending byte order (the order they are written in).
+using PDFDictionaryEntries = std::vector<std::pair<std::string, std::unique_ptr<PDFObject>>>;
+namespace DictionaryEntries {
+// The entry under the key, or the end.
+PDFDictionaryEntries::const_iterator Find(const PDFDictionaryEntries& entries, std::string_view key);
+PDFDictionaryEntries::iterator Find(PDFDictionaryEntries& entries, std::string_view key);
+// The value slot of the key, made (empty) in its place when missing.
+std::unique_ptr<PDFObject>& Slot(PDFDictionaryEntries& entries, std::string_view key);
+// Orders entries gathered in reading order; of a key given twice the last
+// value stays. Null values are dropped.
+void SortReadEntries(PDFDictionaryEntries& entries);
+} // namespace DictionaryEntries
+
 class PDFObjectDictionary : public PDFObject {
 public:
     static constexpr PDFObjectType kType = EPOT_Dictionary;
     // Keys without "/", ordered by byte comparison.
-    using Entries = std::map<std::string, std::unique_ptr<PDFObject>, std::less<>>;
+    using Entries = PDFDictionaryEntries;
 
     PDFObjectDictionary() : PDFObject(kType) {}
     PDFObjectDictionary(const PDFObjectDictionary& other);
@@ -412,6 +430,9 @@ public:
     void Put(std::string_view key, std::unique_ptr<PDFObject> value);
     // Takes the value out; the caller owns it. Null when absent.
     [[nodiscard]] PDFObject* Remove(std::string_view key);
+    // Replaces every entry by entries in reading order (see
+    // DictionaryEntries::SortReadEntries), as the parser gathers them.
+    void AdoptReadEntries(Entries entries);
 
     size_t GetCount() const { return m_entries.size(); }
     const Entries& GetEntries() const { return m_entries; }

@@ -116,7 +116,7 @@ std::unique_ptr<PDFObjectDictionary> PDFObjectParser::Load_Dictionary(uint32_t n
         return LoadDictionaryLeniently(number, generation);
     constexpr const char* kFunction = "Core::PDFFile::Load_Dictionary";
     NestingGuard guard(m_depth, kFunction);
-    auto dictionary = std::make_unique<PDFObjectDictionary>();
+    PDFDictionaryEntries& entries = EntriesAtDepth();
     TokenValue keyToken;
     TokenValue valueToken;
     for (;;) {
@@ -126,6 +126,10 @@ std::unique_ptr<PDFObjectDictionary> PDFObjectParser::Load_Dictionary(uint32_t n
         if (!CToken::Read_Token(m_buffer, keyToken))
             Fail(ECE_EndOfData, kFunction, "Dictionary end not found");
         if (keyToken.kind == ETK_Dictionary_End) {
+            auto dictionary = std::make_unique<PDFObjectDictionary>();
+            dictionary->AdoptReadEntries(PDFDictionaryEntries(
+                std::make_move_iterator(entries.begin()), std::make_move_iterator(entries.end())));
+            entries.clear();
             DecryptContents(*dictionary, number, generation);
             return dictionary;
         }
@@ -140,12 +144,13 @@ std::unique_ptr<PDFObjectDictionary> PDFObjectParser::Load_Dictionary(uint32_t n
             // Two integers in a dictionary value can only be a reference.
             TokenValue r;
             CToken::Read_Token(m_buffer, r, ETK_R);
-            dictionary->Put(key,
+            entries.emplace_back(key,
                 std::make_unique<PDFObjectReference>(Low32(valueToken.integer), Low16(generationToken.integer)));
             continue;
         }
         // The last occurrence of a key wins.
-        dictionary->Put(key, ObjectFromToken(valueToken, number, generation, key));
+        std::unique_ptr<PDFObject> value = ObjectFromToken(valueToken, number, generation, key);
+        entries.emplace_back(key, std::move(value));
     }
 }
 
@@ -164,12 +169,17 @@ std::unique_ptr<PDFObjectArray> PDFObjectParser::Load_Array(uint32_t number, uin
         return LoadArrayLeniently(number, generation);
     constexpr const char* kFunction = "Core::PDFFile::Load_Array";
     NestingGuard guard(m_depth, kFunction);
-    auto array = std::make_unique<PDFObjectArray>();
+    std::vector<std::unique_ptr<PDFObject>>& elements = ElementsAtDepth();
+    auto finish = [&] {
+        auto array = std::make_unique<PDFObjectArray>();
+        array->AdoptAll(elements);
+        return array;
+    };
     TokenValue token;
     for (;;) {
-        if (array->GetCount() >= m_arrayElementLimit) {
+        if (elements.size() >= m_arrayElementLimit) {
             DropArrayTail(number);
-            return array;
+            return finish();
         }
         m_buffer.Peek();
         if (m_buffer.AtEnd())
@@ -177,13 +187,32 @@ std::unique_ptr<PDFObjectArray> PDFObjectParser::Load_Array(uint32_t number, uin
         if (!CToken::Read_Token(m_buffer, token))
             Fail(ECE_EndOfData, kFunction, "Load Token");
         if (token.kind == ETK_Array_End)
-            return array;
-        if (token.kind == ETK_Int) {
-            array->Adopt(IntegerOrReference(token.integer));
-            continue;
-        }
-        array->Adopt(ObjectFromToken(token, number, generation));
+            return finish();
+        std::unique_ptr<PDFObject> element =
+            token.kind == ETK_Int ? IntegerOrReference(token.integer) : ObjectFromToken(token, number, generation);
+        if (element)
+            elements.push_back(std::move(element));
     }
+}
+
+PDFDictionaryEntries& PDFObjectParser::EntriesAtDepth()
+{
+    // Called right after the nesting guard counted this level.
+    const auto level = static_cast<size_t>(m_depth - 1);
+    while (m_entries.size() <= level)
+        m_entries.emplace_back();
+    // Left over when an error ended an earlier object at this depth.
+    m_entries[level].clear();
+    return m_entries[level];
+}
+
+std::vector<std::unique_ptr<PDFObject>>& PDFObjectParser::ElementsAtDepth()
+{
+    const auto level = static_cast<size_t>(m_depth - 1);
+    while (m_elements.size() <= level)
+        m_elements.emplace_back();
+    m_elements[level].clear();
+    return m_elements[level];
 }
 
 void PDFObjectParser::DropArrayTail(uint32_t number)
@@ -404,7 +433,14 @@ bool PDFObjectParser::NextTokenLeniently(TokenValue& token, bool dictionaryEndCl
 std::unique_ptr<PDFObjectDictionary> PDFObjectParser::LoadDictionaryLeniently(uint32_t number, uint16_t generation)
 {
     NestingGuard guard(m_depth, "Core::PDFFile::Load_Dictionary");
-    auto dictionary = std::make_unique<PDFObjectDictionary>();
+    PDFDictionaryEntries& entries = EntriesAtDepth();
+    auto finish = [&] {
+        auto dictionary = std::make_unique<PDFObjectDictionary>();
+        dictionary->AdoptReadEntries(
+            PDFDictionaryEntries(std::make_move_iterator(entries.begin()), std::make_move_iterator(entries.end())));
+        entries.clear();
+        return dictionary;
+    };
     TokenValue keyToken;
     TokenValue valueToken;
     bool closed = false;
@@ -421,37 +457,49 @@ std::unique_ptr<PDFObjectDictionary> PDFObjectParser::LoadDictionaryLeniently(ui
         if (!NextTokenLeniently(valueToken, false, closed))
             continue;
         switch (valueToken.kind) {
-        case ETK_Dictionary_End: return dictionary;
+        case ETK_Dictionary_End: return finish();
         case ETK_Array_End:
         case ETK_R: continue;
-        case ETK_Int: dictionary->Put(key, IntegerOrReference(valueToken.integer)); continue;
-        default: dictionary->Put(key, ObjectFromToken(valueToken, number, generation, key));
+        case ETK_Int: entries.emplace_back(key, IntegerOrReference(valueToken.integer)); continue;
+        default: {
+            std::unique_ptr<PDFObject> value = ObjectFromToken(valueToken, number, generation, key);
+            entries.emplace_back(key, std::move(value));
+        }
         }
     }
-    return dictionary;
+    return finish();
 }
 
 std::unique_ptr<PDFObjectArray> PDFObjectParser::LoadArrayLeniently(uint32_t number, uint16_t generation)
 {
     NestingGuard guard(m_depth, "Core::PDFFile::Load_Array");
-    auto array = std::make_unique<PDFObjectArray>();
+    std::vector<std::unique_ptr<PDFObject>>& elements = ElementsAtDepth();
+    auto finish = [&] {
+        auto array = std::make_unique<PDFObjectArray>();
+        array->AdoptAll(elements);
+        return array;
+    };
     TokenValue token;
     bool closed = false;
     while (!closed) {
-        if (array->GetCount() >= m_arrayElementLimit) {
+        if (elements.size() >= m_arrayElementLimit) {
             DropArrayTail(number);
-            return array;
+            return finish();
         }
         if (!NextTokenLeniently(token, true, closed))
             continue;
         switch (token.kind) {
-        case ETK_Array_End: return array;
+        case ETK_Array_End: return finish();
         case ETK_R: continue;
-        case ETK_Int: array->Adopt(IntegerOrReference(token.integer)); continue;
-        default: array->Adopt(ObjectFromToken(token, number, generation));
+        case ETK_Int: elements.push_back(IntegerOrReference(token.integer)); continue;
+        default: {
+            std::unique_ptr<PDFObject> element = ObjectFromToken(token, number, generation);
+            if (element)
+                elements.push_back(std::move(element));
+        }
         }
     }
-    return array;
+    return finish();
 }
 
 std::unique_ptr<PDFObjectStream> PDFObjectParser::Load_Stream_Description(const PDFObjectDictionary& dictionary)

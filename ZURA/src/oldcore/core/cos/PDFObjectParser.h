@@ -12,9 +12,11 @@
 #include "cos/Token.h"
 
 #include <cstddef>
+#include <deque>
 #include <cstdint>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 namespace Core {
 
@@ -99,8 +101,16 @@ private:
     // where it was.
     bool ReadIntegerIfNext(TokenValue& token);
 
+    // What the dictionaries and arrays open at each depth have gathered so
+    // far: their storage is reused from one object to the next, and each
+    // container is made once, at its final size.
+    PDFDictionaryEntries& EntriesAtDepth();
+    std::vector<std::unique_ptr<PDFObject>>& ElementsAtDepth();
+
     InputBuffer& m_buffer;
     IPDFFile* m_file;
+    std::deque<PDFDictionaryEntries> m_entries;
+    std::deque<std::vector<std::unique_ptr<PDFObject>>> m_elements;
     int m_depth = 0;
     bool m_lenient = false;
     size_t m_arrayElementLimit = Limits::kMaxArrayElements;

@@ -136,7 +136,7 @@ void PDFObjectStream::AddDictionaryEntry(const std::string& key, const PDFObject
             ThrowWrongFormat("Wrong stream format. Type DL");
         m_decodedLength = static_cast<int32_t>(static_cast<const PDFObjectInt&>(value).GetIntValue());
     } else {
-        m_entries[key].reset(value.Clone());
+        DictionaryEntries::Slot(m_entries, key).reset(value.Clone());
     }
 }
 
@@ -211,22 +211,22 @@ void PDFObjectStream::FreeData()
 
 PDFObject* PDFObjectStream::GetEntry(std::string_view key) const
 {
-    auto it = m_entries.find(key);
+    auto it = DictionaryEntries::Find(m_entries, key);
     return it == m_entries.end() ? nullptr : it->second.get();
 }
 
 void PDFObjectStream::SetEntry(std::string_view key, const PDFObject& value)
 {
-    auto it = m_entries.find(key);
-    if (it == m_entries.end())
-        m_entries.emplace(std::string(key), value.Clone());
-    else
-        it->second.reset(value.Clone());
+    DictionaryEntries::Slot(m_entries, key).reset(value.Clone());
 }
 
 bool PDFObjectStream::RemoveMetadata()
 {
-    return m_entries.erase("Metadata") > 0;
+    auto it = DictionaryEntries::Find(m_entries, "Metadata");
+    if (it == m_entries.end())
+        return false;
+    m_entries.erase(it);
+    return true;
 }
 
 int32_t PDFObjectStream::GetFilterKind() const
@@ -366,8 +366,9 @@ PDFObjectStream* PDFObjectStream::Clone() const
     clone->m_fileFilterArray = CloneField(m_fileFilterArray);
     clone->m_fileParmsDictionary = CloneField(m_fileParmsDictionary);
     clone->m_fileParmsArray = CloneField(m_fileParmsArray);
+    clone->m_entries.reserve(m_entries.size());
     for (const auto& [key, value] : m_entries)
-        clone->m_entries.emplace(key, value->Clone());
+        clone->m_entries.emplace_back(key, value->Clone());
     clone->m_decodedLength = m_decodedLength;
     clone->m_sourcePath = m_sourcePath;
     if (m_data) {
