@@ -108,15 +108,15 @@ public:
 
     void Walk(const PDFObjectReference& start)
     {
-        m_stack.emplace_back(start.Clone());
+        m_stack.emplace_back(start.GetNumber(), start.GetGeneration());
         while (!m_stack.empty()) {
             CheckCancelled(m_context);
-            std::unique_ptr<PDFObjectReference> reference = std::move(m_stack.back());
+            const PDFObjectReference reference(m_stack.back().first, m_stack.back().second);
             m_stack.pop_back();
-            const int32_t number = static_cast<int32_t>(reference->GetNumber());
+            const int32_t number = static_cast<int32_t>(reference.GetNumber());
             if (!m_visited.Insert(number, 1))
                 continue;
-            PDFObject* value = m_file.LoadObjByRef(*reference);
+            PDFObject* value = m_file.LoadObjByRef(reference);
             if (!value || value == PDFFile::GetNullObject())
                 continue;
             // An unchanged object of an update is only searched for references.
@@ -130,15 +130,15 @@ public:
                 : std::shared_ptr<PDFObject>(std::shared_ptr<PDFObject>(), value);
             m_placeholder = false;
             if (auto* stream = PDFObjectCast<PDFObjectStream>(clone.get())) {
-                if (auto fresh = PrepareStream(*stream, *reference))
+                if (auto fresh = PrepareStream(*stream, reference))
                     clone = std::move(fresh);
             } else {
-                Prepare(*clone, *reference, nullptr);
+                Prepare(*clone, reference, nullptr);
             }
             if (!m_writing)
                 continue;
-            m_table.Set_Entry(number, CPDF_Xref_Entry{m_out.GetSize(), reference->GetGeneration(), 1});
-            PDFObjectIndirect(reference->GetNumber(), reference->GetGeneration(), clone).Save(m_out, true);
+            m_table.Set_Entry(number, CPDF_Xref_Entry{m_out.GetSize(), reference.GetGeneration(), 1});
+            PDFObjectIndirect(reference.GetNumber(), reference.GetGeneration(), clone).Save(m_out, true);
             Record(number, clone);
             if (m_context)
                 m_context->OnProgressStep();
@@ -160,7 +160,7 @@ private:
     void Push(const PDFObject* object)
     {
         if (const auto* reference = PDFObjectCast<PDFObjectReference>(object))
-            m_stack.emplace_back(reference->Clone());
+            m_stack.emplace_back(reference->GetNumber(), reference->GetGeneration());
     }
 
     // parent: the dictionary holding the object, for the signature check.
@@ -277,7 +277,8 @@ private:
     bool m_placeholder = false;
     PDFFile::WrittenObjects* m_written;
     NumberMap<uint8_t> m_visited;
-    std::vector<std::unique_ptr<PDFObjectReference>> m_stack;
+    // The references still to follow: (number, generation).
+    std::vector<std::pair<uint32_t, uint16_t>> m_stack;
 };
 
 // The security handler writes its encryption dictionary (when the output
