@@ -9,7 +9,9 @@
 #include "base/Matrix.h"
 #include "base/Rectangle.h"
 #include "cos/IPDFFile.h"
+#include "cos/SmallObjectPool.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -42,6 +44,24 @@ enum PDFObjectType : int32_t {
 class PDFObject {
 public:
     virtual ~PDFObject() = default;
+
+    // Objects come from the small-object pool (see SmallObjectPool); the
+    // deleting destructor hands back the size of the object's own kind.
+    static void* operator new(std::size_t size)
+    {
+        return SmallObjectPool::kUsedByObjects ? SmallObjectPool::Allocate(size) : ::operator new(size);
+    }
+    static void operator delete(void* block, std::size_t size) noexcept
+    {
+        if constexpr (SmallObjectPool::kUsedByObjects)
+            SmallObjectPool::Free(block, size);
+        else
+            ::operator delete(block);
+    }
+    // Construction in storage of the caller's (the content-stream parser's
+    // pools).
+    static void* operator new(std::size_t, void* place) noexcept { return place; }
+    static void operator delete(void*, void*) noexcept {}
 
     // Writes the object in PDF syntax. previousEndsWithDelimiter tells
     // whether the bytes written just before ended with a delimiter (kinds
