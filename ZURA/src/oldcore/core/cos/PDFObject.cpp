@@ -426,9 +426,9 @@ void SortReadEntries(PDFDictionaryEntries& entries)
 {
     std::erase_if(entries, [](const auto& entry) { return !entry.second; });
     if (std::is_sorted(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; })
-        && std::adjacent_find(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
-               return a.first == b.first;
-           }) == entries.end())
+        && std::adjacent_find(entries.begin(), entries.end(),
+               [](const auto& a, const auto& b) { return a.first == b.first; })
+            == entries.end())
         return;
     // Stable: of equal keys the one read last stands last and is kept.
     std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; });

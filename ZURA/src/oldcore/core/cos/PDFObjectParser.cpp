@@ -77,8 +77,8 @@ std::unique_ptr<PDFObject> PDFObjectParser::Get_Obj_From_Token(
     return ObjectFromToken(value, number, generation, key);
 }
 
-std::unique_ptr<PDFObject> PDFObjectParser::ObjectFromToken(
-    TokenValue& token, uint32_t number, uint16_t generation, std::string_view key)
+std::unique_ptr<PDFObject> PDFObjectParser::ObjectFromToken(TokenValue& token, uint32_t number, uint16_t generation,
+    std::string_view key)
 {
     switch (token.kind) {
     case ETK_Bool: return std::make_unique<PDFObjectBool>(token.integer != 0);
@@ -127,8 +127,8 @@ std::unique_ptr<PDFObjectDictionary> PDFObjectParser::Load_Dictionary(uint32_t n
             Fail(ECE_EndOfData, kFunction, "Dictionary end not found");
         if (keyToken.kind == ETK_Dictionary_End) {
             auto dictionary = std::make_unique<PDFObjectDictionary>();
-            dictionary->AdoptReadEntries(PDFDictionaryEntries(
-                std::make_move_iterator(entries.begin()), std::make_move_iterator(entries.end())));
+            dictionary->AdoptReadEntries(PDFDictionaryEntries(std::make_move_iterator(entries.begin()),
+                std::make_move_iterator(entries.end())));
             entries.clear();
             DecryptContents(*dictionary, number, generation);
             return dictionary;
@@ -436,8 +436,8 @@ std::unique_ptr<PDFObjectDictionary> PDFObjectParser::LoadDictionaryLeniently(ui
     PDFDictionaryEntries& entries = EntriesAtDepth();
     auto finish = [&] {
         auto dictionary = std::make_unique<PDFObjectDictionary>();
-        dictionary->AdoptReadEntries(
-            PDFDictionaryEntries(std::make_move_iterator(entries.begin()), std::make_move_iterator(entries.end())));
+        dictionary->AdoptReadEntries(PDFDictionaryEntries(std::make_move_iterator(entries.begin()),
+            std::make_move_iterator(entries.end())));
         entries.clear();
         return dictionary;
     };

@@ -47,8 +47,8 @@ public:
     std::unique_ptr<PDFObject> Get_Obj_From_Token(
         std::unique_ptr<CToken> token, uint32_t number, uint16_t generation, std::string_view key = {});
     // The same for a token read into a value (its bytes are moved out).
-    std::unique_ptr<PDFObject> ObjectFromToken(
-        TokenValue& token, uint32_t number, uint16_t generation, std::string_view key = {});
+    std::unique_ptr<PDFObject> ObjectFromToken(TokenValue& token, uint32_t number, uint16_t generation,
+        std::string_view key = {});
     // After "<<", resp. "[".
     std::unique_ptr<PDFObjectDictionary> Load_Dictionary(uint32_t number, uint16_t generation);
     std::unique_ptr<PDFObjectArray> Load_Array(uint32_t number, uint16_t generation);

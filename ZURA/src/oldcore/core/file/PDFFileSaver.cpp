@@ -170,7 +170,8 @@ private:
         const int number = static_cast<int>(reference.GetNumber());
         const int generation = reference.GetGeneration();
         if (auto* string = AsString(&object)) {
-            if (string->GetType() == EPOT_Hex_String && static_cast<PDFObjectHexString*>(string)->IsSignaturePlaceholder())
+            if (string->GetType() == EPOT_Hex_String
+                && static_cast<PDFObjectHexString*>(string)->IsSignaturePlaceholder())
                 m_placeholder = true;
             // A signature's /Contents is never encrypted.
             if (key == "Contents" && parent && CryptSystem::IsSignatureDictionary(*parent))
