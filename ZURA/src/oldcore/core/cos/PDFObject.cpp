@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <mutex>
+#include <unordered_set>
 
 namespace Core {
 
@@ -243,15 +245,80 @@ bool PDFObjectHexSignature::Save(OutputBuffer& out, bool previousEndsWithDelimit
 
 // --- Names -----------------------------------------------------------------
 
+namespace {
+
+// The shared texts of names. Bounded, so that a file of countless distinct
+// names cannot grow it without end (it lives as long as the process).
+class NameTable {
+public:
+    static constexpr size_t kMaxNames = 16384;
+    static constexpr size_t kMaxLength = 64;
+
+    // The shared text, or null when the name is not kept in the table.
+    const std::string* Find(std::string_view name)
+    {
+        if (name.size() > kMaxLength)
+            return nullptr;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (auto it = m_names.find(name); it != m_names.end())
+            return &*it;
+        if (m_names.size() >= kMaxNames)
+            return nullptr;
+        return &*m_names.emplace(name).first;
+    }
+
+    static NameTable& Instance()
+    {
+        // Never destroyed: names may be destroyed by static destructors.
+        static NameTable* table = new NameTable;
+        return *table;
+    }
+
+private:
+    struct Hash {
+        using is_transparent = void;
+        size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
+    };
+    std::mutex m_mutex;
+    std::unordered_set<std::string, Hash, std::equal_to<>> m_names;
+};
+
+} // namespace
+
+PDFObjectName::PDFObjectName(std::string_view name) : PDFObject(kType), m_value(NameTable::Instance().Find(name))
+{
+    if (!m_value) {
+        m_value = new std::string(name);
+        m_owned = true;
+    }
+}
+
+PDFObjectName::PDFObjectName(const PDFObjectName& other)
+    : PDFObject(other), m_owned(other.m_owned), m_value(other.m_owned ? new std::string(*other.m_value) : other.m_value)
+{
+}
+
+PDFObjectName::~PDFObjectName()
+{
+    if (m_owned)
+        delete m_value;
+}
+
 bool PDFObjectName::Save(OutputBuffer& out, bool)
 {
+    Write(out, *m_value);
+    return false;
+}
+
+void PDFObjectName::Write(OutputBuffer& out, std::string_view name)
+{
     out.WriteChar('/');
-    if (m_value.empty()) {
+    if (name.empty()) {
         // "/" alone would run into whatever follows.
         out.WriteChar(' ');
-        return false;
+        return;
     }
-    for (char c : m_value) {
+    for (char c : name) {
         const auto byte = static_cast<uint8_t>(c);
         if (IsPlainNameByte(byte)) {
             out.WriteChar(c);
@@ -260,7 +327,6 @@ bool PDFObjectName::Save(OutputBuffer& out, bool)
             WriteHexByte(out, byte);
         }
     }
-    return false;
 }
 
 bool PDFObjectName::IsEqual(const PDFObject* other) const
@@ -269,7 +335,7 @@ bool PDFObjectName::IsEqual(const PDFObject* other) const
         return true;
     if (!CheckSameType(other, "Name", "Core::PDFObjectName::IsEqual"))
         return false;
-    return static_cast<const PDFObjectName*>(other)->m_value == m_value;
+    return *static_cast<const PDFObjectName*>(other)->m_value == *m_value;
 }
 
 // --- References ------------------------------------------------------------
@@ -469,7 +535,7 @@ bool PDFObjectDictionary::Save(OutputBuffer& out, bool)
 {
     out.WriteString("<<");
     for (auto& [key, value] : m_entries) {
-        PDFObjectName(key).Save(out, true);
+        PDFObjectName::Write(out, key);
         value->Save(out, false);
     }
     out.WriteString(">>");

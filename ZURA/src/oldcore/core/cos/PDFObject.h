@@ -268,22 +268,32 @@ private:
     std::shared_ptr<SignaturePosition> m_position;
 };
 
+// Names repeat across a file (/Type, /Page, /Font ...): the texts are shared
+// from one table for the whole process, up to a bound on how many distinct
+// texts it holds; a name beyond that keeps a text of its own.
 class PDFObjectName : public PDFObject {
 public:
     static constexpr PDFObjectType kType = EPOT_Name;
     // The name without "/", #xx sequences already decoded.
-    explicit PDFObjectName(const char* name) : PDFObject(kType), m_value(name ? name : "") {}
-    explicit PDFObjectName(std::string name) : PDFObject(kType), m_value(std::move(name)) {}
-    explicit PDFObjectName(std::string_view name) : PDFObject(kType), m_value(name) {}
+    explicit PDFObjectName(const char* name) : PDFObjectName(std::string_view(name ? name : "")) {}
+    explicit PDFObjectName(const std::string& name) : PDFObjectName(std::string_view(name)) {}
+    explicit PDFObjectName(std::string_view name);
+    PDFObjectName(const PDFObjectName& other);
+    PDFObjectName& operator=(const PDFObjectName&) = delete;
+    ~PDFObjectName() override;
 
     bool Save(OutputBuffer& out, bool previousEndsWithDelimiter) override;
     [[nodiscard]] PDFObjectName* Clone() const override { return new PDFObjectName(*this); }
     bool IsEqual(const PDFObject* other) const override;
 
-    const std::string& GetValue() const { return m_value; }
+    const std::string& GetValue() const { return *m_value; }
+
+    // Writes "/" and the name, bytes outside the regular characters as #xx.
+    static void Write(OutputBuffer& out, std::string_view name);
 
 private:
-    std::string m_value;
+    bool m_owned = false; // m_value is this name's own, not the table's
+    const std::string* m_value;
 };
 
 // A keyword the tokenizer returned as a value (its keyword number). Not

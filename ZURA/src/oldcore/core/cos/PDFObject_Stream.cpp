@@ -266,7 +266,7 @@ bool PDFObjectStream::Save(OutputBuffer& out, bool)
         WriteDictionaryTail(out);
     }
     for (auto& [key, value] : m_entries) {
-        PDFObjectName(key).Save(out, true);
+        PDFObjectName::Write(out, key);
         value->Save(out, false);
     }
     out.WriteString(">>stream\r\n");
