@@ -3,8 +3,11 @@
 #include "base/Core_Exception.h"
 #include "cos/OutputBuffer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <mutex>
+#include <unordered_set>
 
 namespace Core {
 
@@ -242,15 +245,80 @@ bool PDFObjectHexSignature::Save(OutputBuffer& out, bool previousEndsWithDelimit
 
 // --- Names -----------------------------------------------------------------
 
+namespace {
+
+// The shared texts of names. Bounded, so that a file of countless distinct
+// names cannot grow it without end (it lives as long as the process).
+class NameTable {
+public:
+    static constexpr size_t kMaxNames = 16384;
+    static constexpr size_t kMaxLength = 64;
+
+    // The shared text, or null when the name is not kept in the table.
+    const std::string* Find(std::string_view name)
+    {
+        if (name.size() > kMaxLength)
+            return nullptr;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (auto it = m_names.find(name); it != m_names.end())
+            return &*it;
+        if (m_names.size() >= kMaxNames)
+            return nullptr;
+        return &*m_names.emplace(name).first;
+    }
+
+    static NameTable& Instance()
+    {
+        // Never destroyed: names may be destroyed by static destructors.
+        static NameTable* table = new NameTable;
+        return *table;
+    }
+
+private:
+    struct Hash {
+        using is_transparent = void;
+        size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
+    };
+    std::mutex m_mutex;
+    std::unordered_set<std::string, Hash, std::equal_to<>> m_names;
+};
+
+} // namespace
+
+PDFObjectName::PDFObjectName(std::string_view name) : PDFObject(kType), m_value(NameTable::Instance().Find(name))
+{
+    if (!m_value) {
+        m_value = new std::string(name);
+        m_owned = true;
+    }
+}
+
+PDFObjectName::PDFObjectName(const PDFObjectName& other)
+    : PDFObject(other), m_owned(other.m_owned), m_value(other.m_owned ? new std::string(*other.m_value) : other.m_value)
+{
+}
+
+PDFObjectName::~PDFObjectName()
+{
+    if (m_owned)
+        delete m_value;
+}
+
 bool PDFObjectName::Save(OutputBuffer& out, bool)
 {
+    Write(out, *m_value);
+    return false;
+}
+
+void PDFObjectName::Write(OutputBuffer& out, std::string_view name)
+{
     out.WriteChar('/');
-    if (m_value.empty()) {
+    if (name.empty()) {
         // "/" alone would run into whatever follows.
         out.WriteChar(' ');
-        return false;
+        return;
     }
-    for (char c : m_value) {
+    for (char c : name) {
         const auto byte = static_cast<uint8_t>(c);
         if (IsPlainNameByte(byte)) {
             out.WriteChar(c);
@@ -259,7 +327,6 @@ bool PDFObjectName::Save(OutputBuffer& out, bool)
             WriteHexByte(out, byte);
         }
     }
-    return false;
 }
 
 bool PDFObjectName::IsEqual(const PDFObject* other) const
@@ -268,7 +335,7 @@ bool PDFObjectName::IsEqual(const PDFObject* other) const
         return true;
     if (!CheckSameType(other, "Name", "Core::PDFObjectName::IsEqual"))
         return false;
-    return static_cast<const PDFObjectName*>(other)->m_value == m_value;
+    return *static_cast<const PDFObjectName*>(other)->m_value == *m_value;
 }
 
 // --- References ------------------------------------------------------------
@@ -359,6 +426,16 @@ void PDFObjectArray::Adopt(PDFObject* object)
         m_elements.emplace_back(object);
 }
 
+void PDFObjectArray::AdoptAll(std::vector<std::unique_ptr<PDFObject>>& elements)
+{
+    m_elements.reserve(m_elements.size() + elements.size());
+    for (auto& element : elements) {
+        if (element)
+            m_elements.push_back(std::move(element));
+    }
+    elements.clear();
+}
+
 bool PDFObjectArray::Remove(size_t index)
 {
     if (index >= m_elements.size())
@@ -377,10 +454,74 @@ bool PDFObjectArraySignature::Save(OutputBuffer& out, bool previousEndsWithDelim
 
 // --- Dictionaries ----------------------------------------------------------
 
+namespace DictionaryEntries {
+
+namespace {
+
+bool KeyLess(const std::pair<std::string, std::unique_ptr<PDFObject>>& entry, std::string_view key)
+{
+    return std::string_view(entry.first) < key;
+}
+
+} // namespace
+
+PDFDictionaryEntries::iterator Find(PDFDictionaryEntries& entries, std::string_view key)
+{
+    auto it = std::lower_bound(entries.begin(), entries.end(), key, KeyLess);
+    return it != entries.end() && it->first == key ? it : entries.end();
+}
+
+PDFDictionaryEntries::const_iterator Find(const PDFDictionaryEntries& entries, std::string_view key)
+{
+    auto it = std::lower_bound(entries.begin(), entries.end(), key, KeyLess);
+    return it != entries.end() && it->first == key ? it : entries.end();
+}
+
+std::unique_ptr<PDFObject>& Slot(PDFDictionaryEntries& entries, std::string_view key)
+{
+    // Keys mostly come in order: a key past the last one is appended.
+    if (entries.empty() || std::string_view(entries.back().first) < key)
+        return entries.emplace_back(std::string(key), nullptr).second;
+    auto it = std::lower_bound(entries.begin(), entries.end(), key, KeyLess);
+    if (it != entries.end() && it->first == key)
+        return it->second;
+    return entries.emplace(it, std::string(key), nullptr)->second;
+}
+
+void SortReadEntries(PDFDictionaryEntries& entries)
+{
+    std::erase_if(entries, [](const auto& entry) { return !entry.second; });
+    if (std::is_sorted(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; })
+        && std::adjacent_find(entries.begin(), entries.end(),
+               [](const auto& a, const auto& b) { return a.first == b.first; })
+            == entries.end())
+        return;
+    // Stable: of equal keys the one read last stands last and is kept.
+    std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    size_t kept = 0;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (i + 1 < entries.size() && entries[i + 1].first == entries[i].first)
+            continue;
+        if (kept != i)
+            entries[kept] = std::move(entries[i]);
+        ++kept;
+    }
+    entries.resize(kept);
+}
+
+} // namespace DictionaryEntries
+
 PDFObjectDictionary::PDFObjectDictionary(const PDFObjectDictionary& other) : PDFObject(other)
 {
+    m_entries.reserve(other.m_entries.size());
     for (const auto& [key, value] : other.m_entries)
-        m_entries.emplace(key, value->Clone());
+        m_entries.emplace_back(key, value->Clone());
+}
+
+void PDFObjectDictionary::AdoptReadEntries(Entries entries)
+{
+    DictionaryEntries::SortReadEntries(entries);
+    m_entries = std::move(entries);
 }
 
 void PDFObjectDictionary::ReleaseEntries()
@@ -394,7 +535,7 @@ bool PDFObjectDictionary::Save(OutputBuffer& out, bool)
 {
     out.WriteString("<<");
     for (auto& [key, value] : m_entries) {
-        PDFObjectName(key).Save(out, true);
+        PDFObjectName::Write(out, key);
         value->Save(out, false);
     }
     out.WriteString(">>");
@@ -419,20 +560,16 @@ bool PDFObjectDictionary::IsEqual(const PDFObject* other) const
 
 PDFObject* PDFObjectDictionary::Get(std::string_view key) const
 {
-    auto it = m_entries.find(key);
+    auto it = DictionaryEntries::Find(m_entries, key);
     return it == m_entries.end() ? nullptr : it->second.get();
 }
 
 void PDFObjectDictionary::Store(std::string_view key, PDFObject* value, bool deleteReplaced)
 {
-    auto it = m_entries.find(key);
-    if (it == m_entries.end()) {
-        m_entries.emplace(std::string(key), value);
-        return;
-    }
+    std::unique_ptr<PDFObject>& slot = DictionaryEntries::Slot(m_entries, key);
     if (!deleteReplaced)
-        (void)it->second.release();
-    it->second.reset(value);
+        (void)slot.release();
+    slot.reset(value);
 }
 
 void PDFObjectDictionary::Set(std::string_view key, const PDFObject& value)
@@ -460,7 +597,7 @@ void PDFObjectDictionary::Put(std::string_view key, std::unique_ptr<PDFObject> v
 
 PDFObject* PDFObjectDictionary::Remove(std::string_view key)
 {
-    auto it = m_entries.find(key);
+    auto it = DictionaryEntries::Find(m_entries, key);
     if (it == m_entries.end())
         return nullptr;
     PDFObject* value = it->second.release();

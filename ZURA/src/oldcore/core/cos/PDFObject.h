@@ -9,13 +9,16 @@
 #include "base/Matrix.h"
 #include "base/Rectangle.h"
 #include "cos/IPDFFile.h"
+#include "cos/SmallObjectPool.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace Core {
@@ -41,6 +44,24 @@ enum PDFObjectType : int32_t {
 class PDFObject {
 public:
     virtual ~PDFObject() = default;
+
+    // Objects come from the small-object pool (see SmallObjectPool); the
+    // deleting destructor hands back the size of the object's own kind.
+    static void* operator new(std::size_t size)
+    {
+        return SmallObjectPool::kUsedByObjects ? SmallObjectPool::Allocate(size) : ::operator new(size);
+    }
+    static void operator delete(void* block, std::size_t size) noexcept
+    {
+        if constexpr (SmallObjectPool::kUsedByObjects)
+            SmallObjectPool::Free(block, size);
+        else
+            ::operator delete(block);
+    }
+    // Construction in storage of the caller's (the content-stream parser's
+    // pools).
+    static void* operator new(std::size_t, void* place) noexcept { return place; }
+    static void operator delete(void*, void*) noexcept {}
 
     // Writes the object in PDF syntax. previousEndsWithDelimiter tells
     // whether the bytes written just before ended with a delimiter (kinds
@@ -247,22 +268,32 @@ private:
     std::shared_ptr<SignaturePosition> m_position;
 };
 
+// Names repeat across a file (/Type, /Page, /Font ...): the texts are shared
+// from one table for the whole process, up to a bound on how many distinct
+// texts it holds; a name beyond that keeps a text of its own.
 class PDFObjectName : public PDFObject {
 public:
     static constexpr PDFObjectType kType = EPOT_Name;
     // The name without "/", #xx sequences already decoded.
-    explicit PDFObjectName(const char* name) : PDFObject(kType), m_value(name ? name : "") {}
-    explicit PDFObjectName(std::string name) : PDFObject(kType), m_value(std::move(name)) {}
-    explicit PDFObjectName(std::string_view name) : PDFObject(kType), m_value(name) {}
+    explicit PDFObjectName(const char* name) : PDFObjectName(std::string_view(name ? name : "")) {}
+    explicit PDFObjectName(const std::string& name) : PDFObjectName(std::string_view(name)) {}
+    explicit PDFObjectName(std::string_view name);
+    PDFObjectName(const PDFObjectName& other);
+    PDFObjectName& operator=(const PDFObjectName&) = delete;
+    ~PDFObjectName() override;
 
     bool Save(OutputBuffer& out, bool previousEndsWithDelimiter) override;
     [[nodiscard]] PDFObjectName* Clone() const override { return new PDFObjectName(*this); }
     bool IsEqual(const PDFObject* other) const override;
 
-    const std::string& GetValue() const { return m_value; }
+    const std::string& GetValue() const { return *m_value; }
+
+    // Writes "/" and the name, bytes outside the regular characters as #xx.
+    static void Write(OutputBuffer& out, std::string_view name);
 
 private:
-    std::string m_value;
+    bool m_owned = false; // m_value is this name's own, not the table's
+    const std::string* m_value;
 };
 
 // A keyword the tokenizer returned as a value (its keyword number). Not
@@ -348,6 +379,9 @@ public:
     void Adopt(std::unique_ptr<PDFObject> object) { Adopt(object.release()); }
     // Removes and deletes the element at index; false when out of range.
     bool Remove(size_t index);
+    // Appends the elements (null ones are left out), taking them over; the
+    // vector is left empty for reuse.
+    void AdoptAll(std::vector<std::unique_ptr<PDFObject>>& elements);
 
     // Every element (the first maxCount) as a float, references resolved
     // through the file; any element that is not a number raises
@@ -383,11 +417,25 @@ private:
     std::shared_ptr<SignaturePosition> m_position;
 };
 
+// The entries of a dictionary or a stream: keys without "/", each once,
+// kept in ascending byte order (the order they are written in).
+using PDFDictionaryEntries = std::vector<std::pair<std::string, std::unique_ptr<PDFObject>>>;
+namespace DictionaryEntries {
+// The entry under the key, or the end.
+PDFDictionaryEntries::const_iterator Find(const PDFDictionaryEntries& entries, std::string_view key);
+PDFDictionaryEntries::iterator Find(PDFDictionaryEntries& entries, std::string_view key);
+// The value slot of the key, made (empty) in its place when missing.
+std::unique_ptr<PDFObject>& Slot(PDFDictionaryEntries& entries, std::string_view key);
+// Orders entries gathered in reading order; of a key given twice the last
+// value stays. Null values are dropped.
+void SortReadEntries(PDFDictionaryEntries& entries);
+} // namespace DictionaryEntries
+
 class PDFObjectDictionary : public PDFObject {
 public:
     static constexpr PDFObjectType kType = EPOT_Dictionary;
     // Keys without "/", ordered by byte comparison.
-    using Entries = std::map<std::string, std::unique_ptr<PDFObject>, std::less<>>;
+    using Entries = PDFDictionaryEntries;
 
     PDFObjectDictionary() : PDFObject(kType) {}
     PDFObjectDictionary(const PDFObjectDictionary& other);
@@ -412,6 +460,9 @@ public:
     void Put(std::string_view key, std::unique_ptr<PDFObject> value);
     // Takes the value out; the caller owns it. Null when absent.
     [[nodiscard]] PDFObject* Remove(std::string_view key);
+    // Replaces every entry by entries in reading order (see
+    // DictionaryEntries::SortReadEntries), as the parser gathers them.
+    void AdoptReadEntries(Entries entries);
 
     size_t GetCount() const { return m_entries.size(); }
     const Entries& GetEntries() const { return m_entries; }
@@ -584,6 +635,11 @@ public:
     std::unique_ptr<uint8_t[]> TakeData();
     int32_t GetLoadState() const { return m_loadState; }
     void SetLoadState(int32_t state) { m_loadState = state; }
+    // After the stream was written through a copy (written) into the file
+    // it is read from next: takes the copy's data offset, /Length and
+    // filter entries, as a read of that file would give them, and frees the
+    // data held (the file holds it now).
+    void TakeWrittenForm(const PDFObjectStream& written);
     // Memory-resident data has no file to be read again from: it is never
     // freed by FreeData or GetDecodedData.
     bool IsMemoryResident() const { return m_memoryResident; }

@@ -21,9 +21,22 @@ constexpr char kEndstream[] = "endstream";
     CORE_THROW(CToken_Exception, code, function, message);
 }
 
-int64_t IntValue(const CToken& token)
+// The value of a token object, for the callers that built one.
+TokenValue ValueOf(CToken& token)
 {
-    return static_cast<const CToken_Int&>(token).GetValue();
+    TokenValue value;
+    value.kind = token.GetKind();
+    switch (value.kind) {
+    case ETK_Bool: value.integer = static_cast<const CToken_Bool&>(token).GetValue() ? 1 : 0; break;
+    case ETK_Int: value.integer = static_cast<const CToken_Int&>(token).GetValue(); break;
+    case ETK_Real: value.real = static_cast<const CToken_Real&>(token).GetValue(); break;
+    case ETK_Name: value.bytes = static_cast<const CToken_Name&>(token).GetValue(); break;
+    case ETK_Keyword: value.integer = static_cast<const CToken_Keyword&>(token).GetValue(); break;
+    case ETK_Literal_String: value.bytes = static_cast<CToken_Literal_String&>(token).TakeValue(); break;
+    case ETK_Hex_String: value.bytes = static_cast<CToken_Hex_String&>(token).TakeValue(); break;
+    default: break;
+    }
+    return value;
 }
 
 uint32_t Low32(int64_t value)
@@ -60,34 +73,31 @@ std::unique_ptr<PDFObject> PDFObjectParser::Get_Obj_From_Token(
 {
     if (!token)
         return nullptr;
-    switch (token->GetKind()) {
-    case ETK_Bool:
-        return std::make_unique<PDFObjectBool>(static_cast<const CToken_Bool&>(*token).GetValue());
-    case ETK_Int:
-        return std::make_unique<PDFObjectInt>(IntValue(*token));
-    case ETK_Real:
-        return std::make_unique<PDFObjectReal>(static_cast<const CToken_Real&>(*token).GetValue());
-    case ETK_Name:
-        return std::make_unique<PDFObjectName>(static_cast<const CToken_Name&>(*token).GetValue());
-    case ETK_Null:
-        return std::make_unique<PDFObjectNull>();
-    case ETK_Keyword:
-        return std::make_unique<PDFObjectKeyword>(static_cast<const CToken_Keyword&>(*token).GetValue());
+    TokenValue value = ValueOf(*token);
+    return ObjectFromToken(value, number, generation, key);
+}
+
+std::unique_ptr<PDFObject> PDFObjectParser::ObjectFromToken(TokenValue& token, uint32_t number, uint16_t generation,
+    std::string_view key)
+{
+    switch (token.kind) {
+    case ETK_Bool: return std::make_unique<PDFObjectBool>(token.integer != 0);
+    case ETK_Int: return std::make_unique<PDFObjectInt>(token.integer);
+    case ETK_Real: return std::make_unique<PDFObjectReal>(token.real);
+    case ETK_Name: return std::make_unique<PDFObjectName>(std::move(token.bytes));
+    case ETK_Null: return std::make_unique<PDFObjectNull>();
+    case ETK_Keyword: return std::make_unique<PDFObjectKeyword>(static_cast<int32_t>(token.integer));
     case ETK_Literal_String:
     case ETK_Hex_String: {
-        const bool hex = token->GetKind() == ETK_Hex_String;
-        std::string bytes = hex ? static_cast<CToken_Hex_String&>(*token).TakeValue()
-                                : static_cast<CToken_Literal_String&>(*token).TakeValue();
         std::unique_ptr<PDFObjectString> string =
-            MakeStringObject(std::move(bytes), hex ? EPOT_Hex_String : EPOT_Literal);
+            MakeStringObject(std::move(token.bytes), token.kind == ETK_Hex_String ? EPOT_Hex_String : EPOT_Literal);
         // A /Contents waits for the end of its dictionary, which tells
         // whether it is a signature's (never encrypted).
         if (m_file && key != "Contents")
             m_file->DecryptString(*string, number, generation);
         return string;
     }
-    case ETK_Array_Begin:
-        return Load_Array(number, generation);
+    case ETK_Array_Begin: return Load_Array(number, generation);
     case ETK_Dictionary_Begin: {
         std::unique_ptr<PDFObjectDictionary> dictionary = Load_Dictionary(number, generation);
         if (CToken::Peek_Token_Kind(m_buffer, ETK_Keyword, EKW_stream)) {
@@ -106,38 +116,41 @@ std::unique_ptr<PDFObjectDictionary> PDFObjectParser::Load_Dictionary(uint32_t n
         return LoadDictionaryLeniently(number, generation);
     constexpr const char* kFunction = "Core::PDFFile::Load_Dictionary";
     NestingGuard guard(m_depth, kFunction);
-    auto dictionary = std::make_unique<PDFObjectDictionary>();
+    PDFDictionaryEntries& entries = EntriesAtDepth();
+    TokenValue keyToken;
+    TokenValue valueToken;
     for (;;) {
         m_buffer.Peek();
         if (m_buffer.AtEnd())
             Fail(ECE_EndOfData, kFunction, "Unexpected end of token dictionary");
-        std::unique_ptr<CToken> keyToken = CToken::Load_Token(m_buffer);
-        if (!keyToken)
+        if (!CToken::Read_Token(m_buffer, keyToken))
             Fail(ECE_EndOfData, kFunction, "Dictionary end not found");
-        if (keyToken->GetKind() == ETK_Dictionary_End) {
+        if (keyToken.kind == ETK_Dictionary_End) {
+            auto dictionary = std::make_unique<PDFObjectDictionary>();
+            dictionary->AdoptReadEntries(PDFDictionaryEntries(std::make_move_iterator(entries.begin()),
+                std::make_move_iterator(entries.end())));
+            entries.clear();
             DecryptContents(*dictionary, number, generation);
             return dictionary;
         }
-        if (keyToken->GetKind() != ETK_Name)
+        if (keyToken.kind != ETK_Name)
             Fail(ECE_EndOfData, kFunction, "Dictionary Name no found");
-        const std::string& key = static_cast<const CToken_Name&>(*keyToken).GetValue();
+        const std::string& key = keyToken.bytes;
 
-        std::unique_ptr<CToken> valueToken = CToken::Load_Token(m_buffer);
-        if (!valueToken)
+        if (!CToken::Read_Token(m_buffer, valueToken))
             Fail(ECE_EndOfData, kFunction, "Cannot load token");
-        if (valueToken->GetKind() == ETK_Int && CToken::Peek_Token_Kind(m_buffer, ETK_Int)) {
+        TokenValue generationToken;
+        if (valueToken.kind == ETK_Int && ReadIntegerIfNext(generationToken)) {
             // Two integers in a dictionary value can only be a reference.
-            std::unique_ptr<CToken> generationToken = CToken::Load_Token(m_buffer);
-            if (!generationToken || generationToken->GetKind() != ETK_Int)
-                Fail(ECE_NumberExpected, kFunction, "Type other than Int");
-            int kind = 0;
-            CToken::Try_Load_Token(m_buffer, ETK_R, false, kind);
-            dictionary->Put(key, std::make_unique<PDFObjectReference>(
-                                     Low32(IntValue(*valueToken)), Low16(IntValue(*generationToken))));
+            TokenValue r;
+            CToken::Read_Token(m_buffer, r, ETK_R);
+            entries.emplace_back(key,
+                std::make_unique<PDFObjectReference>(Low32(valueToken.integer), Low16(generationToken.integer)));
             continue;
         }
         // The last occurrence of a key wins.
-        dictionary->Put(key, Get_Obj_From_Token(std::move(valueToken), number, generation, key));
+        std::unique_ptr<PDFObject> value = ObjectFromToken(valueToken, number, generation, key);
+        entries.emplace_back(key, std::move(value));
     }
 }
 
@@ -156,26 +169,50 @@ std::unique_ptr<PDFObjectArray> PDFObjectParser::Load_Array(uint32_t number, uin
         return LoadArrayLeniently(number, generation);
     constexpr const char* kFunction = "Core::PDFFile::Load_Array";
     NestingGuard guard(m_depth, kFunction);
-    auto array = std::make_unique<PDFObjectArray>();
+    std::vector<std::unique_ptr<PDFObject>>& elements = ElementsAtDepth();
+    auto finish = [&] {
+        auto array = std::make_unique<PDFObjectArray>();
+        array->AdoptAll(elements);
+        return array;
+    };
+    TokenValue token;
     for (;;) {
-        if (array->GetCount() >= m_arrayElementLimit) {
+        if (elements.size() >= m_arrayElementLimit) {
             DropArrayTail(number);
-            return array;
+            return finish();
         }
         m_buffer.Peek();
         if (m_buffer.AtEnd())
             Fail(ECE_EndOfData, kFunction, "Unfinished array token");
-        std::unique_ptr<CToken> token = CToken::Load_Token(m_buffer);
-        if (!token)
+        if (!CToken::Read_Token(m_buffer, token))
             Fail(ECE_EndOfData, kFunction, "Load Token");
-        if (token->GetKind() == ETK_Array_End)
-            return array;
-        if (token->GetKind() == ETK_Int) {
-            array->Adopt(IntegerOrReference(*token));
-            continue;
-        }
-        array->Adopt(Get_Obj_From_Token(std::move(token), number, generation));
+        if (token.kind == ETK_Array_End)
+            return finish();
+        std::unique_ptr<PDFObject> element =
+            token.kind == ETK_Int ? IntegerOrReference(token.integer) : ObjectFromToken(token, number, generation);
+        if (element)
+            elements.push_back(std::move(element));
     }
+}
+
+PDFDictionaryEntries& PDFObjectParser::EntriesAtDepth()
+{
+    // Called right after the nesting guard counted this level.
+    const auto level = static_cast<size_t>(m_depth - 1);
+    while (m_entries.size() <= level)
+        m_entries.emplace_back();
+    // Left over when an error ended an earlier object at this depth.
+    m_entries[level].clear();
+    return m_entries[level];
+}
+
+std::vector<std::unique_ptr<PDFObject>>& PDFObjectParser::ElementsAtDepth()
+{
+    const auto level = static_cast<size_t>(m_depth - 1);
+    while (m_elements.size() <= level)
+        m_elements.emplace_back();
+    m_elements[level].clear();
+    return m_elements[level];
 }
 
 void PDFObjectParser::DropArrayTail(uint32_t number)
@@ -297,29 +334,55 @@ bool PDFObjectParser::SkipArrayTail()
     }
 }
 
-std::unique_ptr<PDFObject> PDFObjectParser::IntegerOrReference(const CToken& token)
+bool PDFObjectParser::ReadIntegerIfNext(TokenValue& token)
+{
+    // At the end of the data nothing is marked: a memory buffer at its end
+    // reports position 0, and restoring a mark taken there would rewind it.
+    if (m_buffer.GetLength() == 0)
+        return false;
+    InputMark mark(m_buffer);
+    try {
+        if (CToken::Read_Token(m_buffer, token) && token.kind == ETK_Int) {
+            mark.Drop();
+            return true;
+        }
+    } catch (const CCore_Exception&) {
+        // Not an integer: read again by whoever comes next.
+    }
+    mark.Restore();
+    return false;
+}
+
+std::unique_ptr<PDFObject> PDFObjectParser::IntegerOrReference(int64_t value)
 {
     // "n g R" is a reference; otherwise the integers are numbers.
-    if (CToken::Peek_Token_Kind(m_buffer, ETK_Int)) {
+    TokenValue next;
+    if (m_buffer.GetLength() != 0) {
         InputMark mark(m_buffer);
-        std::unique_ptr<CToken> generationToken = CToken::Load_Token(m_buffer);
-        if (generationToken && CToken::Peek_Token_Kind(m_buffer, ETK_R)) {
-            CToken::Load_Token(m_buffer);
-            return std::make_unique<PDFObjectReference>(Low32(IntValue(token)), Low16(IntValue(*generationToken)));
+        if (ReadIntegerIfNext(next) && m_buffer.GetLength() != 0) {
+            const int64_t generation = next.integer;
+            bool reference = false;
+            try {
+                reference = CToken::Read_Token(m_buffer, next) && next.kind == ETK_R;
+            } catch (const CCore_Exception&) {
+                // No reference: the integers are read again as numbers.
+            }
+            if (reference)
+                return std::make_unique<PDFObjectReference>(Low32(value), Low16(generation));
         }
         mark.Restore();
     }
-    return std::make_unique<PDFObjectInt>(IntValue(token));
+    return std::make_unique<PDFObjectInt>(value);
 }
 
-std::unique_ptr<CToken> PDFObjectParser::NextTokenLeniently(bool dictionaryEndCloses, bool& closed)
+bool PDFObjectParser::NextTokenLeniently(TokenValue& token, bool dictionaryEndCloses, bool& closed)
 {
     closed = false;
     for (;;) {
         const uint8_t c = m_buffer.Peek();
         if (m_buffer.AtEnd()) {
             closed = true;
-            return nullptr;
+            return false;
         }
         if (!CToken::Is_White(c))
             break;
@@ -328,9 +391,9 @@ std::unique_ptr<CToken> PDFObjectParser::NextTokenLeniently(bool dictionaryEndCl
     const uint8_t first = m_buffer.Peek();
     const int64_t start = m_buffer.GetPosition();
     InputMark mark(m_buffer);
-    std::unique_ptr<CToken> token;
+    bool read = false;
     try {
-        token = CToken::Load_Token(m_buffer);
+        read = CToken::Read_Token(m_buffer, token);
     } catch (const CCore_Exception&) {
         if (first == '<') {
             // A hexadecimal string with bytes that are no digits: the
@@ -348,74 +411,95 @@ std::unique_ptr<CToken> PDFObjectParser::NextTokenLeniently(bool dictionaryEndCl
                 if ((b >= '0' && b <= '9') || (b >= 'A' && b <= 'F') || (b >= 'a' && b <= 'f'))
                     digits.push_back(static_cast<char>(b));
             }
-            return std::make_unique<CToken_Hex_String>(CToken::Load_Hex_String(digits));
+            token.kind = ETK_Hex_String;
+            token.bytes = CToken::Load_Hex_String(digits);
+            return true;
         }
         // Skip what the token covered, at least one byte.
         mark.Drop();
         if (m_buffer.GetPosition() == start)
             m_buffer.GetChar();
-        return nullptr;
+        return false;
     }
-    const int kind = token ? token->GetKind() : ETK_EOF;
+    const int kind = read ? token.kind : ETK_EOF;
     if (kind == ETK_Keyword || kind == ETK_EOF || (dictionaryEndCloses && kind == ETK_Dictionary_End)) {
         mark.Restore();
         closed = true;
-        return nullptr;
+        return false;
     }
-    return token;
+    return true;
 }
 
 std::unique_ptr<PDFObjectDictionary> PDFObjectParser::LoadDictionaryLeniently(uint32_t number, uint16_t generation)
 {
     NestingGuard guard(m_depth, "Core::PDFFile::Load_Dictionary");
-    auto dictionary = std::make_unique<PDFObjectDictionary>();
+    PDFDictionaryEntries& entries = EntriesAtDepth();
+    auto finish = [&] {
+        auto dictionary = std::make_unique<PDFObjectDictionary>();
+        dictionary->AdoptReadEntries(PDFDictionaryEntries(std::make_move_iterator(entries.begin()),
+            std::make_move_iterator(entries.end())));
+        entries.clear();
+        return dictionary;
+    };
+    TokenValue keyToken;
+    TokenValue valueToken;
     bool closed = false;
     while (!closed) {
-        std::unique_ptr<CToken> keyToken = NextTokenLeniently(false, closed);
-        if (!keyToken)
+        if (!NextTokenLeniently(keyToken, false, closed))
             continue;
-        if (keyToken->GetKind() == ETK_Dictionary_End)
+        if (keyToken.kind == ETK_Dictionary_End)
             break;
         // A key that is no name goes, one token at a time.
-        if (keyToken->GetKind() != ETK_Name)
+        if (keyToken.kind != ETK_Name)
             continue;
-        const std::string key = static_cast<const CToken_Name&>(*keyToken).GetValue();
+        const std::string& key = keyToken.bytes;
         // A value that cannot be read takes its key with it.
-        std::unique_ptr<CToken> valueToken = NextTokenLeniently(false, closed);
-        if (!valueToken)
+        if (!NextTokenLeniently(valueToken, false, closed))
             continue;
-        switch (valueToken->GetKind()) {
-        case ETK_Dictionary_End: return dictionary;
+        switch (valueToken.kind) {
+        case ETK_Dictionary_End: return finish();
         case ETK_Array_End:
         case ETK_R: continue;
-        case ETK_Int: dictionary->Put(key, IntegerOrReference(*valueToken)); continue;
-        default: dictionary->Put(key, Get_Obj_From_Token(std::move(valueToken), number, generation, key));
+        case ETK_Int: entries.emplace_back(key, IntegerOrReference(valueToken.integer)); continue;
+        default: {
+            std::unique_ptr<PDFObject> value = ObjectFromToken(valueToken, number, generation, key);
+            entries.emplace_back(key, std::move(value));
+        }
         }
     }
-    return dictionary;
+    return finish();
 }
 
 std::unique_ptr<PDFObjectArray> PDFObjectParser::LoadArrayLeniently(uint32_t number, uint16_t generation)
 {
     NestingGuard guard(m_depth, "Core::PDFFile::Load_Array");
-    auto array = std::make_unique<PDFObjectArray>();
+    std::vector<std::unique_ptr<PDFObject>>& elements = ElementsAtDepth();
+    auto finish = [&] {
+        auto array = std::make_unique<PDFObjectArray>();
+        array->AdoptAll(elements);
+        return array;
+    };
+    TokenValue token;
     bool closed = false;
     while (!closed) {
-        if (array->GetCount() >= m_arrayElementLimit) {
+        if (elements.size() >= m_arrayElementLimit) {
             DropArrayTail(number);
-            return array;
+            return finish();
         }
-        std::unique_ptr<CToken> token = NextTokenLeniently(true, closed);
-        if (!token)
+        if (!NextTokenLeniently(token, true, closed))
             continue;
-        switch (token->GetKind()) {
-        case ETK_Array_End: return array;
+        switch (token.kind) {
+        case ETK_Array_End: return finish();
         case ETK_R: continue;
-        case ETK_Int: array->Adopt(IntegerOrReference(*token)); continue;
-        default: array->Adopt(Get_Obj_From_Token(std::move(token), number, generation));
+        case ETK_Int: elements.push_back(IntegerOrReference(token.integer)); continue;
+        default: {
+            std::unique_ptr<PDFObject> element = ObjectFromToken(token, number, generation);
+            if (element)
+                elements.push_back(std::move(element));
+        }
         }
     }
-    return array;
+    return finish();
 }
 
 std::unique_ptr<PDFObjectStream> PDFObjectParser::Load_Stream_Description(const PDFObjectDictionary& dictionary)
@@ -519,7 +603,10 @@ void PDFObjectParser::RecoverStreamLength(PDFObjectStream& stream)
 
 std::unique_ptr<PDFObject> PDFObjectParser::Load_Object(uint32_t number, uint16_t generation)
 {
-    return Get_Obj_From_Token(CToken::Load_Token(m_buffer), number, generation);
+    TokenValue token;
+    if (!CToken::Read_Token(m_buffer, token))
+        return nullptr;
+    return ObjectFromToken(token, number, generation);
 }
 
 std::shared_ptr<PDFObjectIndirect> PDFObjectParser::Load_Indirect_Object(uint32_t number)
@@ -531,11 +618,11 @@ std::shared_ptr<PDFObjectIndirect> PDFObjectParser::Load_Indirect_Object(uint32_
     if (!CToken::Check_Keyword(m_buffer, EKW_obj))
         Fail(ECE_ObjKeywordExpected, kFunction, "Wrong token instead of obj");
     const int64_t valueOffset = m_buffer.GetPosition();
-    std::unique_ptr<CToken> token = CToken::Load_Token(m_buffer);
-    if (!token)
+    TokenValue token;
+    if (!CToken::Read_Token(m_buffer, token))
         Fail(ECE_EndOfData, kFunction, "Load_Indirect_Object");
     const uint16_t generation = Low16(generationValue);
-    if (token->GetKind() == ETK_Keyword) {
+    if (token.kind == ETK_Keyword) {
         // "obj" followed by "endobj" (or another keyword) holds no value: the
         // object is null, as other readers take it. A keyword kept as the
         // value could not be written back.
@@ -544,7 +631,7 @@ std::shared_ptr<PDFObjectIndirect> PDFObjectParser::Load_Indirect_Object(uint32_
         }
         return std::make_shared<PDFObjectIndirect>(number, generation, std::make_shared<PDFObjectNull>());
     }
-    std::shared_ptr<PDFObject> value = Get_Obj_From_Token(std::move(token), number, generation);
+    std::shared_ptr<PDFObject> value = ObjectFromToken(token, number, generation);
     if (auto* stream = PDFObjectCast<PDFObjectStream>(value.get()))
         stream->SetObjectId(number, generation);
     return std::make_shared<PDFObjectIndirect>(number, generation, std::move(value));

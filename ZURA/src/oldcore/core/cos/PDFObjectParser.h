@@ -9,15 +9,17 @@
 
 #include "base/Limits.h"
 #include "cos/PDFObject.h"
+#include "cos/Token.h"
 
 #include <cstddef>
+#include <deque>
 #include <cstdint>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 namespace Core {
 
-class CToken;
 class InputBuffer;
 
 class PDFObjectParser {
@@ -44,6 +46,9 @@ public:
     // decrypt unless the dictionary is a signature's.
     std::unique_ptr<PDFObject> Get_Obj_From_Token(
         std::unique_ptr<CToken> token, uint32_t number, uint16_t generation, std::string_view key = {});
+    // The same for a token read into a value (its bytes are moved out).
+    std::unique_ptr<PDFObject> ObjectFromToken(TokenValue& token, uint32_t number, uint16_t generation,
+        std::string_view key = {});
     // After "<<", resp. "[".
     std::unique_ptr<PDFObjectDictionary> Load_Dictionary(uint32_t number, uint16_t generation);
     std::unique_ptr<PDFObjectArray> Load_Array(uint32_t number, uint16_t generation);
@@ -69,11 +74,11 @@ private:
     void DecryptContents(PDFObjectDictionary& dictionary, uint32_t number, uint16_t generation);
     std::unique_ptr<PDFObjectDictionary> LoadDictionaryLeniently(uint32_t number, uint16_t generation);
     std::unique_ptr<PDFObjectArray> LoadArrayLeniently(uint32_t number, uint16_t generation);
-    // The next token for the lenient readers. Null with closed set when the
-    // data ends or a structure keyword (or, with dictionaryEndCloses, ">>")
-    // comes next, which is then left unread; null with closed clear when
-    // unreadable bytes were skipped.
-    std::unique_ptr<CToken> NextTokenLeniently(bool dictionaryEndCloses, bool& closed);
+    // Reads the next token for the lenient readers into token: true with
+    // one. False with closed set when the data ends or a structure keyword
+    // (or, with dictionaryEndCloses, ">>") comes next, which is then left
+    // unread; false with closed clear when unreadable bytes were skipped.
+    bool NextTokenLeniently(TokenValue& token, bool dictionaryEndCloses, bool& closed);
     // With the cursor after a stream's data: true when "endstream" follows.
     bool EndstreamFollows();
     // With the cursor at the first byte of a stream's data whose /Length
@@ -90,10 +95,22 @@ private:
     // data is an error. True when any element was stepped over.
     bool SkipArrayTail();
     // After an integer: "G R" makes a reference; otherwise the integer.
-    std::unique_ptr<PDFObject> IntegerOrReference(const CToken& token);
+    std::unique_ptr<PDFObject> IntegerOrReference(int64_t value);
+    // Reads the next token into token when it is an integer; any other
+    // kind, an unreadable token or the end of the data leaves the cursor
+    // where it was.
+    bool ReadIntegerIfNext(TokenValue& token);
+
+    // What the dictionaries and arrays open at each depth have gathered so
+    // far: their storage is reused from one object to the next, and each
+    // container is made once, at its final size.
+    PDFDictionaryEntries& EntriesAtDepth();
+    std::vector<std::unique_ptr<PDFObject>>& ElementsAtDepth();
 
     InputBuffer& m_buffer;
     IPDFFile* m_file;
+    std::deque<PDFDictionaryEntries> m_entries;
+    std::deque<std::vector<std::unique_ptr<PDFObject>>> m_elements;
     int m_depth = 0;
     bool m_lenient = false;
     size_t m_arrayElementLimit = Limits::kMaxArrayElements;

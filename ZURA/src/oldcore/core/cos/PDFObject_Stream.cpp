@@ -136,7 +136,7 @@ void PDFObjectStream::AddDictionaryEntry(const std::string& key, const PDFObject
             ThrowWrongFormat("Wrong stream format. Type DL");
         m_decodedLength = static_cast<int32_t>(static_cast<const PDFObjectInt&>(value).GetIntValue());
     } else {
-        m_entries[key].reset(value.Clone());
+        DictionaryEntries::Slot(m_entries, key).reset(value.Clone());
     }
 }
 
@@ -211,22 +211,22 @@ void PDFObjectStream::FreeData()
 
 PDFObject* PDFObjectStream::GetEntry(std::string_view key) const
 {
-    auto it = m_entries.find(key);
+    auto it = DictionaryEntries::Find(m_entries, key);
     return it == m_entries.end() ? nullptr : it->second.get();
 }
 
 void PDFObjectStream::SetEntry(std::string_view key, const PDFObject& value)
 {
-    auto it = m_entries.find(key);
-    if (it == m_entries.end())
-        m_entries.emplace(std::string(key), value.Clone());
-    else
-        it->second.reset(value.Clone());
+    DictionaryEntries::Slot(m_entries, key).reset(value.Clone());
 }
 
 bool PDFObjectStream::RemoveMetadata()
 {
-    return m_entries.erase("Metadata") > 0;
+    auto it = DictionaryEntries::Find(m_entries, "Metadata");
+    if (it == m_entries.end())
+        return false;
+    m_entries.erase(it);
+    return true;
 }
 
 int32_t PDFObjectStream::GetFilterKind() const
@@ -266,7 +266,7 @@ bool PDFObjectStream::Save(OutputBuffer& out, bool)
         WriteDictionaryTail(out);
     }
     for (auto& [key, value] : m_entries) {
-        PDFObjectName(key).Save(out, true);
+        PDFObjectName::Write(out, key);
         value->Save(out, false);
     }
     out.WriteString(">>stream\r\n");
@@ -277,6 +277,30 @@ bool PDFObjectStream::Save(OutputBuffer& out, bool)
     FreeDataAlways();
     m_memoryResident = false;
     return true;
+}
+
+void PDFObjectStream::TakeWrittenForm(const PDFObjectStream& written)
+{
+    m_dataOffset = written.m_dataOffset;
+    // The number the data is encrypted under.
+    SetObjectId(written.m_objectNumber, written.m_generation);
+    m_lengthReference.reset();
+    SetResolvedLength(written.m_declaredLength);
+    m_filterName = CloneField(written.m_filterName);
+    m_filterArray = CloneField(written.m_filterArray);
+    m_filterReference = CloneField(written.m_filterReference);
+    m_parmsDictionary = CloneField(written.m_parmsDictionary);
+    m_parmsArray = CloneField(written.m_parmsArray);
+    m_parmsReference = CloneField(written.m_parmsReference);
+    m_fileSpecification = CloneField(written.m_fileSpecification);
+    m_fileFilterName = CloneField(written.m_fileFilterName);
+    m_fileFilterArray = CloneField(written.m_fileFilterArray);
+    m_fileParmsDictionary = CloneField(written.m_fileParmsDictionary);
+    m_fileParmsArray = CloneField(written.m_fileParmsArray);
+    m_decodedLength = written.m_decodedLength;
+    m_sourcePath.clear();
+    FreeDataAlways();
+    m_memoryResident = false;
 }
 
 void PDFObjectStream::WriteDictionaryTail(OutputBuffer& out)
@@ -342,8 +366,9 @@ PDFObjectStream* PDFObjectStream::Clone() const
     clone->m_fileFilterArray = CloneField(m_fileFilterArray);
     clone->m_fileParmsDictionary = CloneField(m_fileParmsDictionary);
     clone->m_fileParmsArray = CloneField(m_fileParmsArray);
+    clone->m_entries.reserve(m_entries.size());
     for (const auto& [key, value] : m_entries)
-        clone->m_entries.emplace(key, value->Clone());
+        clone->m_entries.emplace_back(key, value->Clone());
     clone->m_decodedLength = m_decodedLength;
     clone->m_sourcePath = m_sourcePath;
     if (m_data) {

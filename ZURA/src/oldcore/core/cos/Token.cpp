@@ -144,17 +144,17 @@ int64_t ConvertInteger(const char* text, size_t length, const char* function)
 struct Reader {
     InputBuffer& buffer;
 
-    std::unique_ptr<CToken> Number(char first, bool hasFirst, bool pointSeen, int expectedKind, bool create, int& kind);
-    std::string LiteralString();
-    std::string HexString();
-    std::string Name();
+    void Number(char first, bool hasFirst, bool pointSeen, int expectedKind, TokenValue& token);
+    void LiteralString(std::string& bytes);
+    void HexString(std::string& bytes);
+    void Name(std::string& name);
     void SkipComment();
-    std::string KeywordText();
+    // The keyword's first characters (a longer text is no keyword).
+    std::string_view KeywordText(char (&text)[kLongestKeyword + 2]);
     bool MatchWord(const char* rest);
 };
 
-std::unique_ptr<CToken> Reader::Number(char first, bool hasFirst, bool pointSeen, int expectedKind, bool create,
-    int& kind)
+void Reader::Number(char first, bool hasFirst, bool pointSeen, int expectedKind, TokenValue& token)
 {
     char text[Limits::kMaxNumberTokenChars + 1];
     int count = 0;
@@ -177,24 +177,17 @@ std::unique_ptr<CToken> Reader::Number(char first, bool hasFirst, bool pointSeen
     const int tokenKind = pointSeen ? ETK_Real : ETK_Int;
     CheckExpected(expectedKind, tokenKind);
     if (pointSeen) {
-        const float value = NarrowToFloat(StringToReal(text));
-        if (!create) {
-            kind = tokenKind;
-            return nullptr;
-        }
-        return std::make_unique<CToken_Real>(value);
+        token.real = NarrowToFloat(StringToReal(text));
+        token.kind = tokenKind;
+        return;
     }
-    const int64_t value = ConvertInteger(text, static_cast<size_t>(count), kTryLoadToken);
-    if (!create) {
-        kind = tokenKind;
-        return nullptr;
-    }
-    return std::make_unique<CToken_Int>(value);
+    token.integer = ConvertInteger(text, static_cast<size_t>(count), kTryLoadToken);
+    token.kind = tokenKind;
 }
 
-std::string Reader::LiteralString()
+void Reader::LiteralString(std::string& bytes)
 {
-    std::string bytes;
+    bytes.clear();
     int depth = 1;
     uint8_t c;
     for (;;) {
@@ -204,7 +197,7 @@ std::string Reader::LiteralString()
             ++depth;
         } else if (c == ')') {
             if (--depth == 0)
-                return bytes;
+                return;
         } else if (c == '\\') {
             if (!NextByte(buffer, c))
                 FailToken(ECE_EndOfData, "Buffer is empty");
@@ -243,26 +236,37 @@ std::string Reader::LiteralString()
     }
 }
 
-std::string Reader::HexString()
+void Reader::HexString(std::string& bytes)
 {
-    std::string digits;
+    // Digits pair up, the first of a pair the high half; an odd last digit
+    // is the high half of a last byte.
+    bytes.clear();
+    int high = -1;
     uint8_t c;
     for (;;) {
         if (!NextByte(buffer, c))
             FailToken(ECE_EndOfData, "Buffer is empty");
-        if (c == '>')
-            return CToken::Load_Hex_String(digits);
+        if (c == '>') {
+            if (high >= 0)
+                bytes.push_back(static_cast<char>(high << 4));
+            return;
+        }
         if (CToken::Is_White(c))
             continue;
         if (!IsHexDigit(c))
             FailToken(ECE_UnexpectedToken, "Invalid hex string data");
-        digits.push_back(static_cast<char>(c));
+        if (high < 0) {
+            high = HexValue(c);
+        } else {
+            bytes.push_back(static_cast<char>(high << 4 | HexValue(c)));
+            high = -1;
+        }
     }
 }
 
-std::string Reader::Name()
+void Reader::Name(std::string& name)
 {
-    std::string name;
+    name.clear();
     uint8_t c;
     while (PeekByte(buffer, c) && !IsNameEnd(c)) {
         buffer.GetChar();
@@ -284,7 +288,6 @@ std::string Reader::Name()
         mark.Restore();
         name.push_back('#');
     }
-    return name;
 }
 
 void Reader::SkipComment()
@@ -299,18 +302,18 @@ void Reader::SkipComment()
     }
 }
 
-std::string Reader::KeywordText()
+std::string_view Reader::KeywordText(char (&text)[kLongestKeyword + 2])
 {
     // Only the first characters are kept: a longer text is no keyword, and
     // a long run of letters must not cost memory.
-    std::string text;
+    size_t length = 0;
     uint8_t c;
     while (PeekByte(buffer, c) && IsKeywordChar(c)) {
         buffer.GetChar();
-        if (text.size() <= kLongestKeyword)
-            text.push_back(static_cast<char>(c));
+        if (length <= kLongestKeyword)
+            text[length++] = static_cast<char>(c);
     }
-    return text;
+    return {text, length};
 }
 
 // After the first letter: consumes the rest of the word and tells whether
@@ -326,11 +329,11 @@ bool Reader::MatchWord(const char* rest)
 
 } // namespace
 
-int CToken_Keyword::Find(const std::string& text)
+int CToken_Keyword::Find(std::string_view text)
 {
     const auto* end = std::end(kKeywords);
     const auto* it = std::lower_bound(std::begin(kKeywords), end, text,
-        [](const KeywordEntry& entry, const std::string& key) { return std::strcmp(entry.text, key.c_str()) < 0; });
+        [](const KeywordEntry& entry, std::string_view key) { return std::string_view(entry.text) < key; });
     if (it == end || text != it->text)
         return 0;
     return it->number;
@@ -344,6 +347,40 @@ CToken_Keyword::CToken_Keyword(const std::string& text) : CToken(ETK_Keyword), m
 
 std::unique_ptr<CToken> CToken::Try_Load_Token(InputBuffer& buffer, int expectedKind, bool create, int& kind)
 {
+    TokenValue token;
+    if (!Read_Token(buffer, token, expectedKind))
+        return nullptr;
+    if (!create) {
+        kind = token.kind;
+        return nullptr;
+    }
+    return Make_Token(token);
+}
+
+std::unique_ptr<CToken> CToken::Make_Token(TokenValue& token)
+{
+    switch (token.kind) {
+    case ETK_Bool: return std::make_unique<CToken_Bool>(token.integer != 0);
+    case ETK_Int: return std::make_unique<CToken_Int>(token.integer);
+    case ETK_Real: return std::make_unique<CToken_Real>(token.real);
+    case ETK_Literal_String: return std::make_unique<CToken_Literal_String>(std::move(token.bytes));
+    case ETK_Hex_String: return std::make_unique<CToken_Hex_String>(std::move(token.bytes));
+    case ETK_Name: return std::make_unique<CToken_Name>(std::move(token.bytes));
+    case ETK_Null: return std::make_unique<CToken_Null>();
+    case ETK_Array_Begin: return std::make_unique<CToken_Array_Begin>();
+    case ETK_Array_End: return std::make_unique<CToken_Array_End>();
+    case ETK_Dictionary_Begin: return std::make_unique<CToken_Dictionary_Begin>();
+    case ETK_Dictionary_End: return std::make_unique<CToken_Dictionary_End>();
+    case ETK_R: return std::make_unique<CToken_R>();
+    case ETK_Keyword:
+        return std::make_unique<CToken_Keyword>(CToken_Keyword::FromNumber(static_cast<int>(token.integer)));
+    case ETK_EOF: return std::make_unique<CToken_EOF>();
+    default: FailToken(ECE_SyntaxError, "Unknown state");
+    }
+}
+
+bool CToken::Read_Token(InputBuffer& buffer, TokenValue& token, int expectedKind)
+{
     Reader reader{buffer};
     // Comments are skipped by going round this loop, so that any number of
     // comment lines costs no stack.
@@ -353,51 +390,47 @@ std::unique_ptr<CToken> CToken::Try_Load_Token(InputBuffer& buffer, int expected
         uint8_t c;
         for (;;) {
             if (!PeekByte(buffer, c))
-                return nullptr;
+                return false;
             if (!Is_White(c))
                 break;
             buffer.GetChar();
         }
 
-        // Tokens without a payload: the kind is checked, then built.
-        auto simple = [&](int tokenKind, auto make) -> std::unique_ptr<CToken> {
+        // Tokens without a payload, and those whose payload was read.
+        auto simple = [&](int tokenKind) {
             CheckExpected(expectedKind, tokenKind);
-            if (!create) {
-                kind = tokenKind;
-                return nullptr;
-            }
-            return make();
+            token.kind = tokenKind;
+            return true;
         };
 
         if (IsDigit(c) || c == '-' || c == '.') {
             buffer.GetChar();
-            return reader.Number(static_cast<char>(c), true, c == '.', expectedKind, create, kind);
+            reader.Number(static_cast<char>(c), true, c == '.', expectedKind, token);
+            return true;
         }
         switch (c) {
         case '+':
             // The plus sign is dropped.
             buffer.GetChar();
-            return reader.Number(0, false, false, expectedKind, create, kind);
-        case '(': {
+            reader.Number(0, false, false, expectedKind, token);
+            return true;
+        case '(':
             buffer.GetChar();
-            std::string bytes = reader.LiteralString();
-            return simple(ETK_Literal_String,
-                [&] { return std::make_unique<CToken_Literal_String>(std::move(bytes)); });
-        }
-        case '/': {
+            reader.LiteralString(token.bytes);
+            return simple(ETK_Literal_String);
+        case '/':
             buffer.GetChar();
-            std::string name = reader.Name();
-            return simple(ETK_Name, [&] { return std::make_unique<CToken_Name>(std::move(name)); });
-        }
+            reader.Name(token.bytes);
+            return simple(ETK_Name);
         case '<': {
             buffer.GetChar();
             uint8_t next;
             if (PeekByte(buffer, next) && next == '<') {
                 buffer.GetChar();
-                return simple(ETK_Dictionary_Begin, [] { return std::make_unique<CToken_Dictionary_Begin>(); });
+                return simple(ETK_Dictionary_Begin);
             }
-            std::string bytes = reader.HexString();
-            return simple(ETK_Hex_String, [&] { return std::make_unique<CToken_Hex_String>(std::move(bytes)); });
+            reader.HexString(token.bytes);
+            return simple(ETK_Hex_String);
         }
         case '>': {
             buffer.GetChar();
@@ -405,16 +438,16 @@ std::unique_ptr<CToken> CToken::Try_Load_Token(InputBuffer& buffer, int expected
             if (!PeekByte(buffer, next) || next != '>')
                 FailToken(ECE_UnexpectedToken, "Unexpected token >");
             buffer.GetChar();
-            return simple(ETK_Dictionary_End, [] { return std::make_unique<CToken_Dictionary_End>(); });
+            return simple(ETK_Dictionary_End);
         }
         case '[':
             CheckExpected(expectedKind, ETK_Array_Begin);
             buffer.GetChar();
-            return simple(ETK_Array_Begin, [] { return std::make_unique<CToken_Array_Begin>(); });
+            return simple(ETK_Array_Begin);
         case ']':
             CheckExpected(expectedKind, ETK_Array_End);
             buffer.GetChar();
-            return simple(ETK_Array_End, [] { return std::make_unique<CToken_Array_End>(); });
+            return simple(ETK_Array_End);
         case 'R': {
             InputMark mark(buffer);
             buffer.GetChar();
@@ -424,7 +457,7 @@ std::unique_ptr<CToken> CToken::Try_Load_Token(InputBuffer& buffer, int expected
                 break; // a keyword that starts with R
             }
             mark.Drop();
-            return simple(ETK_R, [] { return std::make_unique<CToken_R>(); });
+            return simple(ETK_R);
         }
         case 't':
         case 'f':
@@ -438,21 +471,19 @@ std::unique_ptr<CToken> CToken::Try_Load_Token(InputBuffer& buffer, int expected
             }
             mark.Drop();
             if (c == 'n')
-                return simple(ETK_Null, [] { return std::make_unique<CToken_Null>(); });
+                return simple(ETK_Null);
             const bool value = c == 't';
             CheckExpected(expectedKind, ETK_Bool, value);
-            if (!create) {
-                kind = ETK_Bool;
-                return nullptr;
-            }
-            return std::make_unique<CToken_Bool>(value);
+            token.kind = ETK_Bool;
+            token.integer = value ? 1 : 0;
+            return true;
         }
         case '%': {
             buffer.GetChar();
             InputMark mark(buffer);
             if (reader.MatchWord("%EOF")) {
                 mark.Drop();
-                return simple(ETK_EOF, [] { return std::make_unique<CToken_EOF>(); });
+                return simple(ETK_EOF);
             }
             mark.Restore();
             reader.SkipComment();
@@ -466,14 +497,14 @@ std::unique_ptr<CToken> CToken::Try_Load_Token(InputBuffer& buffer, int expected
         }
 
         // Keyword state.
-        const std::string text = reader.KeywordText();
-        CToken_Keyword keyword(text);
+        char text[kLongestKeyword + 2];
+        const int number = CToken_Keyword::Find(reader.KeywordText(text));
+        if (number == 0)
+            FailToken(ECE_UnknownKeyword, "Unknown Keyword", "Core::CToken_Keyword::CToken_Keyword");
         CheckExpected(expectedKind, ETK_Keyword);
-        if (!create) {
-            kind = ETK_Keyword;
-            return nullptr;
-        }
-        return std::make_unique<CToken_Keyword>(keyword);
+        token.kind = ETK_Keyword;
+        token.integer = number;
+        return true;
     }
 }
 
@@ -542,9 +573,8 @@ bool CToken::Load_Token_Int32(InputBuffer& buffer, int32_t& value)
 bool CToken::Check_Keyword(InputBuffer& buffer, int keywordNumber)
 {
     try {
-        std::unique_ptr<CToken> token = Load_Token(buffer);
-        return token && token->GetKind() == ETK_Keyword
-            && static_cast<const CToken_Keyword&>(*token).GetValue() == keywordNumber;
+        TokenValue token;
+        return Read_Token(buffer, token) && token.kind == ETK_Keyword && token.integer == keywordNumber;
     } catch (const CCore_Exception&) {
         return false;
     }
@@ -557,25 +587,20 @@ bool CToken::Peek_Token_Kind(InputBuffer& buffer, int kind, int keywordNumber)
     // position 0, and restoring a mark taken there would rewind it.
     if (buffer.GetLength() == 0)
         return false;
-    // Only a keyword's number needs the token itself; any other kind is read
-    // without building one (the parser peeks after every integer).
-    const bool needToken = kind == ETK_Keyword && keywordNumber != 0;
-    std::unique_ptr<CToken> token;
-    int found = 0;
+    TokenValue token;
     InputMark mark(buffer);
     try {
-        token = Try_Load_Token(buffer, ETK_Any, needToken, found);
-        if (token)
-            found = token->GetKind();
+        if (!Read_Token(buffer, token))
+            token.kind = 0;
     } catch (const CCore_Exception&) {
-        found = 0;
+        token.kind = 0;
     }
     mark.Restore();
-    if (found == 0)
+    if (token.kind == 0)
         return false;
-    if (needToken && found == ETK_Keyword)
-        return static_cast<const CToken_Keyword&>(*token).GetValue() == keywordNumber;
-    return found == kind;
+    if (kind == ETK_Keyword && keywordNumber != 0 && token.kind == ETK_Keyword)
+        return token.integer == keywordNumber;
+    return token.kind == kind;
 }
 
 double StringToReal(const char* text)

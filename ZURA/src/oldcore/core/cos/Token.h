@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace Core {
 
@@ -47,6 +48,18 @@ enum KeywordNumber : int {
     EKW_xref = 7,
 };
 
+// One token as read, without an object of its own: its kind and value.
+// Names and strings keep their bytes in `bytes` (escapes resolved,
+// hexadecimal digits decoded), which a caller may move out.
+struct TokenValue {
+    int kind = 0;
+    // ETK_Int: the value; ETK_Bool: 1 for true, 0 for false; ETK_Keyword:
+    // the keyword number.
+    int64_t integer = 0;
+    float real = 0; // ETK_Real
+    std::string bytes;
+};
+
 class CToken {
 public:
     virtual ~CToken() = default;
@@ -60,6 +73,12 @@ public:
     static std::unique_ptr<CToken> Try_Load_Token(InputBuffer& buffer, int expectedKind, bool create, int& kind);
     // Convenience: builds the next token of any kind (null at the end).
     static std::unique_ptr<CToken> Load_Token(InputBuffer& buffer);
+    // Reads the next token into token, with the rules and errors of
+    // Try_Load_Token; false (token untouched) when the data ends while white
+    // space is skipped.
+    static bool Read_Token(InputBuffer& buffer, TokenValue& token, int expectedKind = ETK_Any);
+    // The token object of a value read (its bytes are moved out).
+    static std::unique_ptr<CToken> Make_Token(TokenValue& token);
 
     // Reads a decimal integer (object numbers, generations, counts); false
     // when the next non-white byte does not start one.
@@ -191,9 +210,13 @@ public:
     int GetValue() const { return m_number; }
 
     // The number of a keyword text, 0 when it is none.
-    static int Find(const std::string& text);
+    static int Find(std::string_view text);
+    // A keyword known by its number.
+    static CToken_Keyword FromNumber(int number) { return CToken_Keyword(number); }
 
 private:
+    explicit CToken_Keyword(int number) : CToken(ETK_Keyword), m_number(number) {}
+
     int m_number;
 };
 

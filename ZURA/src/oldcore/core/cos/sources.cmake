@@ -8,5 +8,6 @@ zura_core_sources(
   PDFObject_Stream.cpp
   PDFObject_String.cpp
   PDFObject.cpp
+  SmallObjectPool.cpp
   Token.cpp
 )

@@ -374,7 +374,7 @@ int32_t Document::SaveLocked(const std::u16string& target, bool incremental, ISa
     if (!temporary.MoveOver(target, [this](const auto& from, const auto& to) { return ReplaceFile(from, to); }))
         return SaveReplaceFailed;
     m_path = target;
-    m_file.Clear_Store();
+    m_file.KeepWrittenObjects();
     // New security settings were written: from now on the document reads
     // its file, and saves it again, with them.
     m_file.CommitSecurity();

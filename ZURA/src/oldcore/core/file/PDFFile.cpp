@@ -27,14 +27,16 @@ constexpr size_t kStartxrefLength = sizeof kStartxref - 1;
 // Marks an object number as being resolved for the life of the guard.
 class ResolvingGuard {
 public:
-    ResolvingGuard(std::set<int32_t>& set, int32_t number) : m_set(set), m_number(number) { m_set.insert(number); }
-    ~ResolvingGuard() { m_set.erase(m_number); }
+    ResolvingGuard(std::vector<int32_t>& resolving, int32_t number) : m_resolving(resolving)
+    {
+        m_resolving.push_back(number);
+    }
+    ~ResolvingGuard() { m_resolving.pop_back(); }
     ResolvingGuard(const ResolvingGuard&) = delete;
     ResolvingGuard& operator=(const ResolvingGuard&) = delete;
 
 private:
-    std::set<int32_t>& m_set;
-    int32_t m_number;
+    std::vector<int32_t>& m_resolving;
 };
 
 } // namespace
@@ -340,7 +342,7 @@ PDFObject* PDFFile::LoadObjByRef(const PDFObjectReference& reference)
         IndexScannedObjectStreams();
         known = m_xref->Get_Entry(number, entry);
     }
-    if (!known || m_resolving.count(number))
+    if (!known || std::find(m_resolving.begin(), m_resolving.end(), number) != m_resolving.end())
         return GetNullObject();
     if (entry.kind != 1 && entry.kind != 2)
         return GetNullObject();

@@ -29,6 +29,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 class ILoadContext;
@@ -78,6 +79,13 @@ public:
     std::vector<int64_t> Get_Xref_Offsets() const;
     // Forgets every object read or changed; called with the writer lock held.
     void Clear_Store();
+    // After the file on disk was replaced by what the last Save or
+    // SaveUpdate wrote (writer lock held): the objects written from the
+    // store stay loaded, as they now stand in that file, the data of the
+    // written streams pointing at its new place; every other object and the
+    // decoded object streams are forgotten. Without such a save behind it,
+    // the same as Clear_Store.
+    void KeepWrittenObjects();
     // After the document replaced the file on disk: reads come from the
     // file at path from now on (its size bounding them, its header giving
     // the base of its offsets). False when it cannot be opened.
@@ -127,6 +135,15 @@ public:
     // Writes the objects reachable from start (see PDFFileSaver.h).
     void SaveIndirects(const PDFObjectReference& start, OutputBuffer& out, CPDF_Xref_Table& newTable, bool incremental,
         ISaveContext* context);
+    // What a Save or SaveUpdate wrote of the store, for KeepWrittenObjects:
+    // the numbers of the objects written as they stand (none holding a
+    // signature placeholder, whose bytes are filled in the file afterwards),
+    // and each written stream as written (its data offset in the output, its
+    // /Length, its filters).
+    struct WrittenObjects {
+        std::vector<int32_t> numbers;
+        std::vector<std::pair<int32_t, std::shared_ptr<PDFObjectStream>>> streams;
+    };
     // Gives the trailer an /ID when it has none; answers the security
     // handler that encrypts the output (null: none).
     std::shared_ptr<CryptSystem> Ensure_Document_Id(ISaveContext* context = nullptr);
@@ -191,6 +208,8 @@ public:
     }
     void SetSectionState(const SectionState& state)
     {
+        // The file reads what it read before: nothing written is kept.
+        m_written.reset();
         m_lastXrefOffset = state.lastXrefOffset;
         m_xrefOffsets = state.xrefOffsets;
         m_headerOffset = state.headerOffset;
@@ -260,6 +279,8 @@ private:
     bool m_savingUpdate = false;
     // The handler that encrypted the last written output, until committed.
     std::shared_ptr<CryptSystem> m_writtenSecurity;
+    // What the last Save or SaveUpdate wrote of the store.
+    std::unique_ptr<WrittenObjects> m_written;
 
     std::unique_ptr<FileWriterLock> m_ownWriterLock;
     FileReaderLock m_readerLock;
@@ -269,7 +290,9 @@ private:
     // Objects whose parse is under way: a request for one of them again (a
     // stream whose /Length refers to itself, an object stream inside itself)
     // resolves to null instead of recursing for ever.
-    std::set<int32_t> m_resolving;
+    // They nest (an object stream, the /Length of a stream), rarely deeper
+    // than a few: the innermost is last.
+    std::vector<int32_t> m_resolving;
     // Decoded object streams, under the parse lock.
     ObjectStreamCache m_objectStreams;
     // What the repair scan found: object streams not yet looked into, the

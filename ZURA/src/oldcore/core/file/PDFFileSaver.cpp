@@ -20,7 +20,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <set>
+#include "file/NumberMap.h"
 #include <vector>
 
 namespace Core {
@@ -91,29 +91,32 @@ std::unique_ptr<PDFObjectStream> RecompressWithFlate(PDFObjectStream& stream)
 // One walk over the objects reachable from the trailer's entries.
 class ObjectWriter {
 public:
+    // written: where the objects written from the store are recorded (null:
+    // nowhere).
     ObjectWriter(PDFFile& file, OutputBuffer& out, CPDF_Xref_Table& table, bool incremental, ISaveContext* context,
-        CryptSystem* security)
+        CryptSystem* security, PDFFile::WrittenObjects* written = nullptr)
         : m_file(file),
           m_out(out),
           m_table(table),
           m_incremental(incremental),
           m_context(context),
           m_security(security),
-          m_encrypting(security && security->EncryptsOutput())
+          m_encrypting(security && security->EncryptsOutput()),
+          m_written(written)
     {
     }
 
     void Walk(const PDFObjectReference& start)
     {
-        m_stack.emplace_back(start.Clone());
+        m_stack.emplace_back(start.GetNumber(), start.GetGeneration());
         while (!m_stack.empty()) {
             CheckCancelled(m_context);
-            std::unique_ptr<PDFObjectReference> reference = std::move(m_stack.back());
+            const PDFObjectReference reference(m_stack.back().first, m_stack.back().second);
             m_stack.pop_back();
-            const int32_t number = static_cast<int32_t>(reference->GetNumber());
-            if (!m_visited.insert(number).second)
+            const int32_t number = static_cast<int32_t>(reference.GetNumber());
+            if (!m_visited.Insert(number, 1))
                 continue;
-            PDFObject* value = m_file.LoadObjByRef(*reference);
+            PDFObject* value = m_file.LoadObjByRef(reference);
             if (!value || value == PDFFile::GetNullObject())
                 continue;
             // An unchanged object of an update is only searched for references.
@@ -125,26 +128,39 @@ public:
             std::shared_ptr<PDFObject> clone = changes
                 ? std::shared_ptr<PDFObject>(value->Clone())
                 : std::shared_ptr<PDFObject>(std::shared_ptr<PDFObject>(), value);
+            m_placeholder = false;
             if (auto* stream = PDFObjectCast<PDFObjectStream>(clone.get())) {
-                if (auto fresh = PrepareStream(*stream, *reference))
+                if (auto fresh = PrepareStream(*stream, reference))
                     clone = std::move(fresh);
             } else {
-                Prepare(*clone, *reference, nullptr);
+                Prepare(*clone, reference, nullptr);
             }
             if (!m_writing)
                 continue;
-            m_table.Set_Entry(number, CPDF_Xref_Entry{m_out.GetSize(), reference->GetGeneration(), 1});
-            PDFObjectIndirect(reference->GetNumber(), reference->GetGeneration(), std::move(clone)).Save(m_out, true);
+            m_table.Set_Entry(number, CPDF_Xref_Entry{m_out.GetSize(), reference.GetGeneration(), 1});
+            PDFObjectIndirect(reference.GetNumber(), reference.GetGeneration(), clone).Save(m_out, true);
+            Record(number, clone);
             if (m_context)
                 m_context->OnProgressStep();
         }
     }
 
 private:
+    // Streams are always written from a copy (owned by clone): the copy
+    // holds where the data went.
+    void Record(int32_t number, const std::shared_ptr<PDFObject>& clone)
+    {
+        if (!m_written || m_placeholder)
+            return;
+        m_written->numbers.push_back(number);
+        if (clone->GetType() == EPOT_Stream)
+            m_written->streams.emplace_back(number, std::static_pointer_cast<PDFObjectStream>(clone));
+    }
+
     void Push(const PDFObject* object)
     {
         if (const auto* reference = PDFObjectCast<PDFObjectReference>(object))
-            m_stack.emplace_back(reference->Clone());
+            m_stack.emplace_back(reference->GetNumber(), reference->GetGeneration());
     }
 
     // parent: the dictionary holding the object, for the signature check.
@@ -154,6 +170,9 @@ private:
         const int number = static_cast<int>(reference.GetNumber());
         const int generation = reference.GetGeneration();
         if (auto* string = AsString(&object)) {
+            if (string->GetType() == EPOT_Hex_String
+                && static_cast<PDFObjectHexString*>(string)->IsSignaturePlaceholder())
+                m_placeholder = true;
             // A signature's /Contents is never encrypted.
             if (key == "Contents" && parent && CryptSystem::IsSignatureDictionary(*parent))
                 return;
@@ -162,6 +181,7 @@ private:
             return;
         }
         if (auto* array = PDFObjectCast<PDFObjectArray>(&object)) {
+            m_placeholder = m_placeholder || array->IsSignaturePlaceholder();
             for (size_t i = 0; i < array->GetCount(); ++i)
                 Prepare(*array->Get(i), reference, nullptr);
             return;
@@ -254,8 +274,12 @@ private:
     CryptSystem* m_security;
     bool m_encrypting;
     bool m_writing = true;
-    std::set<int32_t> m_visited;
-    std::vector<std::unique_ptr<PDFObjectReference>> m_stack;
+    // The object being written holds a signature placeholder.
+    bool m_placeholder = false;
+    PDFFile::WrittenObjects* m_written;
+    NumberMap<uint8_t> m_visited;
+    // The references still to follow: (number, generation).
+    std::vector<std::pair<uint32_t, uint16_t>> m_stack;
 };
 
 // The security handler writes its encryption dictionary (when the output
@@ -508,6 +532,7 @@ void PDFFile::WriteHeader(Common::File& target, ISaveContext* context)
 
 bool PDFFile::WriteTo(Common::File& target, ISaveContext* context, bool incremental)
 {
+    m_written.reset();
     if (!m_xref)
         return false;
     RequireRoot(*this);
@@ -553,10 +578,11 @@ bool PDFFile::WriteTo(Common::File& target, ISaveContext* context, bool incremen
     // table was rebuilt on the way): what was written leans on that table.
     auto write = [&]() -> bool {
         table = std::make_unique<CPDF_Xref_Table>();
+        m_written = std::make_unique<WrittenObjects>();
         CFile_Output_Buffer out(&target, kSaveBlockSize);
         if (incremental)
             out.WriteChar('\n');
-        ObjectWriter writer(*this, out, *table, !complete, context, security.get());
+        ObjectWriter writer(*this, out, *table, !complete, context, security.get(), m_written.get());
         WalkTrailer(*this, writer, context);
         if (!complete && m_repaired) {
             out.TakeString(); // dropped, not written
@@ -647,7 +673,7 @@ void SavePDFFileTo(PDFFile& file, const std::u16string& targetPath, SaveMode mod
     guard.keep = true;
     // The table now describes the target: the file reads it from here on,
     // with the keys it was written with.
-    file.Clear_Store();
+    file.KeepWrittenObjects();
     file.CommitSecurity();
     if (!file.ReopenForReading(targetPath))
         CORE_THROW(CFile_Exception, ECE_FileAccessFailed, "Core::SavePDFFileTo", "Cannot reopen the saved file");

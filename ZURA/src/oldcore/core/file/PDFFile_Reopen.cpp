@@ -3,7 +3,11 @@
 
 #include "base/Core_Exception.h"
 #include "base/Lenient.h"
+#include "cos/PDFObject.h"
+#include "file/PDFObjectStore.h"
 #include "security/CryptSystem.h"
+
+#include <algorithm>
 
 namespace Core {
 
@@ -20,6 +24,29 @@ bool PDFFile::ReopenForReading(const std::u16string& path)
                                        .outcome = "offsets count as before"},
         [&] { ReadHeader(); });
     return true;
+}
+
+void PDFFile::KeepWrittenObjects()
+{
+    std::lock_guard<std::recursive_mutex> parse(m_parseLock);
+    m_objectStreams.Clear();
+    const std::unique_ptr<WrittenObjects> written = std::move(m_written);
+    if (!m_store)
+        return;
+    if (!written) {
+        m_store->Clear();
+        return;
+    }
+    // What was written stands in the new file as the store holds it, but
+    // for the streams, whose data now lies elsewhere (and may have been
+    // compressed on the way).
+    for (const auto& [number, stream] : written->streams) {
+        const std::shared_ptr<PDFObjectIndirect> kept = m_store->Find(number);
+        if (auto* loaded = PDFObjectCast<PDFObjectStream>(kept ? kept->GetValue().get() : nullptr))
+            loaded->TakeWrittenForm(*stream);
+    }
+    std::sort(written->numbers.begin(), written->numbers.end());
+    m_store->KeepOnly(written->numbers);
 }
 
 void PDFFile::CommitSecurity()

@@ -4,6 +4,7 @@
 #include "base/FileReaderLock.h"
 #include "cos/PDFObject.h"
 
+#include <algorithm>
 #include <cassert>
 #include <limits>
 
@@ -23,14 +24,14 @@ void PDFObjectStore::AssertWriterHeld() const
 
 std::shared_ptr<PDFObjectIndirect> PDFObjectStore::FindLoaded(int32_t number) const
 {
-    auto it = m_loaded.find(number);
-    return it == m_loaded.end() ? nullptr : it->second;
+    const std::shared_ptr<PDFObjectIndirect>* found = m_loaded.Find(number);
+    return found ? *found : nullptr;
 }
 
 std::shared_ptr<PDFObjectIndirect> PDFObjectStore::Find(int32_t number) const
 {
-    if (auto it = m_changed.find(number); it != m_changed.end())
-        return it->second;
+    if (const std::shared_ptr<PDFObjectIndirect>* found = m_changed.Find(number))
+        return *found;
     return FindLoaded(number);
 }
 
@@ -57,15 +58,15 @@ std::shared_ptr<PDFObjectReference> PDFObjectStore::AddObject(std::shared_ptr<PD
 void PDFObjectStore::UpdateObject(int32_t number, std::shared_ptr<PDFObject> object)
 {
     AssertWriterHeld();
-    if (auto it = m_loaded.find(number); it != m_loaded.end()) {
-        auto indirect = it->second;
+    if (std::shared_ptr<PDFObjectIndirect>* found = m_loaded.Find(number)) {
+        auto indirect = std::move(*found);
         indirect->SetValue(std::move(object));
-        m_loaded.erase(it);
-        m_changed[number] = indirect;
+        m_loaded.erase(number);
+        m_changed[number] = std::move(indirect);
         return;
     }
-    if (auto it = m_changed.find(number); it != m_changed.end()) {
-        it->second->SetValue(std::move(object));
+    if (std::shared_ptr<PDFObjectIndirect>* found = m_changed.Find(number)) {
+        (*found)->SetValue(std::move(object));
         return;
     }
     m_changed[number] = std::make_shared<PDFObjectIndirect>(static_cast<uint32_t>(number), 0, std::move(object));
@@ -76,11 +77,12 @@ void PDFObjectStore::UpdateObject(int32_t number, std::shared_ptr<PDFObject> obj
 void PDFObjectStore::MarkObjectChanged(int32_t number)
 {
     AssertWriterHeld();
-    auto it = m_loaded.find(number);
-    if (it == m_loaded.end())
+    std::shared_ptr<PDFObjectIndirect>* found = m_loaded.Find(number);
+    if (!found)
         return;
-    m_changed[number] = it->second;
-    m_loaded.erase(it);
+    auto indirect = std::move(*found);
+    m_loaded.erase(number);
+    m_changed[number] = std::move(indirect);
 }
 
 bool PDFObjectStore::Contains(int32_t number) const
@@ -92,6 +94,20 @@ void PDFObjectStore::SetNextObjectNumber(int32_t number)
 {
     AssertWriterHeld();
     m_nextObjectNumber = number;
+}
+
+void PDFObjectStore::KeepOnly(const std::vector<int32_t>& sortedNumbers)
+{
+    AssertWriterHeld();
+    auto listed = [&](int32_t number) {
+        return std::binary_search(sortedNumbers.begin(), sortedNumbers.end(), number);
+    };
+    m_loaded.EraseIf([&](int32_t number, const auto&) { return !listed(number); });
+    for (auto [number, indirect] : m_changed) {
+        if (listed(number))
+            m_loaded[number] = std::move(indirect);
+    }
+    m_changed.clear();
 }
 
 void PDFObjectStore::Clear()

@@ -7,9 +7,11 @@
 // check that in every mutator.
 #pragma once
 
+#include "file/NumberMap.h"
+
 #include <cstdint>
-#include <map>
 #include <memory>
+#include <vector>
 
 namespace Core {
 
@@ -20,7 +22,8 @@ class PDFObjectReference;
 
 class PDFObjectStore {
 public:
-    using Map = std::map<int32_t, std::shared_ptr<PDFObjectIndirect>>;
+    // Ascending by number.
+    using Map = NumberMap<std::shared_ptr<PDFObjectIndirect>>;
 
     // writerLock: the lock changes are made under; null checks nothing.
     explicit PDFObjectStore(int32_t nextObjectNumber, const FileWriterLock* writerLock = nullptr);
@@ -39,6 +42,9 @@ public:
     void MarkObjectChanged(int32_t number);
     bool Contains(int32_t number) const;
     void Clear();
+    // Keeps the objects whose numbers are listed (sorted) as loaded, changed
+    // ones among them included, and forgets every other object.
+    void KeepOnly(const std::vector<int32_t>& sortedNumbers);
 
     int32_t GetNextObjectNumber() const { return m_nextObjectNumber; }
     void SetNextObjectNumber(int32_t number);

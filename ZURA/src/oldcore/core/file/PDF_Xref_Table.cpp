@@ -82,10 +82,10 @@ bool CPDF_Xref_Table::Is_Free(int32_t number) const
 
 bool CPDF_Xref_Table::Get_Entry(int32_t number, CPDF_Xref_Entry& entry) const
 {
-    auto it = m_entries.find(number);
-    if (it == m_entries.end())
+    const CPDF_Xref_Entry* found = m_entries.Find(number);
+    if (!found)
         return false;
-    entry = it->second;
+    entry = *found;
     return true;
 }
 
@@ -97,13 +97,15 @@ void CPDF_Xref_Table::Set_Entry(int32_t number, const CPDF_Xref_Entry& entry)
 
 int CPDF_Xref_Table::Count_Used() const
 {
-    return static_cast<int>(std::count_if(m_entries.begin(), m_entries.end(),
-        [](const auto& item) { return item.second.kind != 0; }));
+    int used = 0;
+    for (const auto& [number, entry] : m_entries)
+        used += entry.kind != 0 ? 1 : 0;
+    return used;
 }
 
 int32_t CPDF_Xref_Table::Largest_Number() const
 {
-    return m_entries.empty() ? -1 : m_entries.rbegin()->first;
+    return m_entries.LargestNumber();
 }
 
 int32_t CPDF_Xref_Table::Size_Covering_Entries() const
@@ -150,7 +152,7 @@ void CPDF_Xref_Table::Finish_Section()
 {
     for (int32_t number : m_sectionFree) {
         if (!Has_Entry(number))
-            m_freed.insert(number);
+            m_freed[number] = 1;
     }
     m_sectionFree.clear();
 }
@@ -255,7 +257,7 @@ void CPDF_Xref_Table::Read_Xref_Stream_Data(const uint8_t* data, size_t length, 
             if (Has_Entry(static_cast<int32_t>(number)) || Is_Free(static_cast<int32_t>(number)))
                 continue;
             if (type == 0) {
-                m_freed.insert(static_cast<int32_t>(number));
+                m_freed[static_cast<int32_t>(number)] = 1;
                 continue;
             }
             CPDF_Xref_Entry entry;
@@ -271,9 +273,10 @@ void CPDF_Xref_Table::Merge(const CPDF_Xref_Table& newer)
 {
     for (const auto& [number, entry] : newer.m_entries)
         Set_Entry(number, entry);
-    m_freed.insert(newer.m_freed.begin(), newer.m_freed.end());
-    for (int32_t number : newer.m_freed)
+    for (const auto& [number, freed] : newer.m_freed) {
+        m_freed[number] = 1;
         m_entries.erase(number);
+    }
     m_size = newer.m_size;
     m_prev = newer.m_prev;
     m_root = CloneOf(newer.m_root.get());

@@ -9,10 +9,10 @@
 // follows the chain.
 #pragma once
 
+#include "file/NumberMap.h"
+
 #include <cstdint>
-#include <map>
 #include <memory>
-#include <set>
 #include <vector>
 
 namespace Core {
@@ -35,7 +35,8 @@ struct CPDF_Xref_Entry {
 
 class CPDF_Xref_Table {
 public:
-    using Entries = std::map<int32_t, CPDF_Xref_Entry>;
+    // Ascending by number.
+    using Entries = NumberMap<CPDF_Xref_Entry>;
 
     CPDF_Xref_Table();
     virtual ~CPDF_Xref_Table();
@@ -128,7 +129,7 @@ private:
     Entries m_entries;
     // Numbers freed by a section read so far, and the free lines of the
     // classic section being read.
-    std::set<int32_t> m_freed;
+    NumberMap<uint8_t> m_freed;
     std::vector<int32_t> m_sectionFree;
 };
 

@@ -5,7 +5,8 @@
 #include "cos/OutputBuffer.h"
 #include "cos/PDFObject.h"
 
-#include <cstdio>
+#include <utility>
+#include <vector>
 
 namespace Core {
 
@@ -14,11 +15,25 @@ namespace {
 // Ten digits is all an entry line holds.
 constexpr int64_t kLargestXrefOffset = 9999999999LL;
 
-void WriteEntry(OutputBuffer& out, int64_t offset, int32_t generation, char kind)
+constexpr size_t kEntryLength = 20;
+
+// One entry line, "oooooooooo ggggg k" and CR LF, the numbers padded with
+// zeros to their width.
+void FormatEntry(char* line, int64_t offset, uint32_t generation, char kind)
 {
-    char line[24];
-    std::snprintf(line, sizeof line, "%010lld %05d %c\r\n", static_cast<long long>(offset), generation, kind);
-    out.Write(line, 20);
+    for (int i = 9; i >= 0; --i) {
+        line[i] = static_cast<char>('0' + offset % 10);
+        offset /= 10;
+    }
+    line[10] = ' ';
+    for (int i = 15; i >= 11; --i) {
+        line[i] = static_cast<char>('0' + generation % 10);
+        generation /= 10;
+    }
+    line[16] = ' ';
+    line[17] = kind;
+    line[18] = '\r';
+    line[19] = '\n';
 }
 
 void WriteTrailerValue(OutputBuffer& out, const char* key, const PDFObject* value)
@@ -39,39 +54,50 @@ void CPDF_Xref_Table::Write_Xref(OutputBuffer& out) const
             CORE_THROW(CCore_Exception, ECE_OffsetOutOfRange, "Core::CPDF_Xref_Table::Write_Xref",
                 "Object offset does not fit a cross-reference entry");
 
+    // The objects at file offsets, ascending, in runs of consecutive numbers.
+    std::vector<std::pair<int32_t, CPDF_Xref_Entry>> used;
+    used.reserve(m_entries.size());
+    for (const auto& [number, entry] : m_entries) {
+        if (number > 0 && entry.kind == 1)
+            used.emplace_back(number, entry);
+    }
+
     out.WriteString("xref\r\n");
-    auto it = m_entries.begin();
-    while (it != m_entries.end() && (it->first <= 0 || it->second.kind != 1))
-        ++it;
     // Object 0 heads the free list; it joins the first run when object 1 follows.
     int32_t runStart = 0;
-    auto runBegin = it;
+    size_t runFirst = 0;
+    int32_t count = 1;
     int32_t next = 1;
-    auto flush = [&](auto end, int32_t count) {
+    auto flush = [&](size_t end) {
         out.WriteString(IntegerToString(runStart));
         out.WriteChar(' ');
         out.WriteString(IntegerToString(count));
         out.WriteString("\r\n");
+        constexpr size_t kLinesPerWrite = 256;
+        char lines[kLinesPerWrite * kEntryLength];
+        size_t pending = 0;
         if (runStart == 0)
-            WriteEntry(out, 0, 65535, 'f');
-        for (auto e = runBegin; e != end; ++e)
-            if (e->first > 0 && e->second.kind == 1)
-                WriteEntry(out, e->second.offset, e->second.generation, 'n');
+            FormatEntry(lines + kEntryLength * pending++, 0, 65535, 'f');
+        for (size_t k = runFirst; k < end; ++k) {
+            if (pending == kLinesPerWrite) {
+                out.Write(lines, static_cast<int32_t>(pending * kEntryLength));
+                pending = 0;
+            }
+            FormatEntry(lines + kEntryLength * pending++, used[k].second.offset, used[k].second.generation, 'n');
+        }
+        out.Write(lines, static_cast<int32_t>(pending * kEntryLength));
     };
-    int32_t count = 1;
-    for (; it != m_entries.end(); ++it) {
-        if (it->first <= 0 || it->second.kind != 1)
-            continue;
-        if (it->first != next) {
-            flush(it, count);
-            runStart = it->first;
-            runBegin = it;
+    for (size_t k = 0; k < used.size(); ++k) {
+        if (used[k].first != next) {
+            flush(k);
+            runStart = used[k].first;
+            runFirst = k;
             count = 0;
         }
         ++count;
-        next = it->first + 1;
+        next = used[k].first + 1;
     }
-    flush(m_entries.end(), count);
+    flush(used.size());
 
     out.WriteString("trailer\r\n<</Size ");
     out.WriteString(IntegerToString(m_size));

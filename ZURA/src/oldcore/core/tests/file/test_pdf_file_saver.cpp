@@ -499,6 +499,75 @@ TEST(PDFFileSaver, FullSaveThenUpdateOfAFileWithBytesBeforeTheHeader)
     EXPECT_FALSE(reloaded.IsRepaired());
 }
 
+// After a full save the file keeps the objects it wrote instead of reading
+// them again, pointed at the written file: a second save writes what a fresh
+// load of the first output writes, the streams read their data from the new
+// file (a /Length that was a reference, data made in memory and compressed
+// on the way), and objects changed after the save are written as changed.
+TEST(PDFFileSaver, AFullSaveKeepsTheWrittenObjectsForTheNextSave)
+{
+    for (const bool encrypt : {false, true}) {
+        SCOPED_TRACE(encrypt ? "encrypted output" : "plain output");
+        TempDir dir;
+        PdfTestWriter writer = FixtureObjects();
+        writer.Object(4, "<< /Length 7 0 R >>\nstream\n0 0 m 1 1 l\nendstream");
+        writer.Object(7, "10");
+        const std::filesystem::path input = dir.Path() / "in.pdf";
+        std::ofstream(input, std::ios::binary) << writer.Bytes("/Root 1 0 R /Info 5 0 R /ID [<00112233> <00112233>]");
+        const auto out = [&](const char* name) { return Core::Utf8ToWString((dir.Path() / name).string()); };
+
+        Core::PDFFile file;
+        file.Load(Core::Utf8ToWString(input.string()), nullptr);
+        if (encrypt)
+            SetSecurity(file, CryptAlgorithmKindRC4_128, u"user", u"owner");
+        auto memory = std::make_shared<Core::PDFObjectStream>(std::string("q Q\n"));
+        auto memoryRef = file.AddObject(memory);
+        auto* page = Core::PDFObjectCast<Core::PDFObjectDictionary>(file.LoadObjByRef(Core::PDFObjectReference(3, 0)));
+        ASSERT_NE(page, nullptr);
+        page->Set("Thumb", *memoryRef);
+        const Core::PDFObject* info = file.LoadObjByRef(Core::PDFObjectReference(5, 0));
+        Core::SavePDFFileTo(file, out("first.pdf"), Core::SaveMode::Full, nullptr);
+        EXPECT_EQ(file.LoadObjByRef(Core::PDFObjectReference(5, 0)), info) << "read again after the save";
+
+        Core::SavePDFFileTo(file, out("second.pdf"), Core::SaveMode::Full, nullptr);
+        Core::PDFFile fresh;
+        fresh.Load(out("first.pdf"), nullptr);
+        if (encrypt) {
+            ASSERT_TRUE(fresh.Authenticate(u"user"));
+        }
+        Core::SavePDFFileTo(fresh, out("fresh.pdf"), Core::SaveMode::Full, nullptr);
+        EXPECT_EQ(ReadAll(dir.Path() / "second.pdf"), ReadAll(dir.Path() / "fresh.pdf"));
+
+        for (const auto& [number, data] : {std::pair{4u, "0 0 m 1 1 l"}, std::pair{memoryRef->GetNumber(), "q Q\n"}}) {
+            auto* stream = file.Load_Source_Stream(Core::PDFObjectReference(number, 0));
+            EXPECT_EQ(stream->GetDecodedData(&file), data) << number;
+        }
+
+        // Changed after the save: written as changed by an update (of the
+        // plain file) and by a full save.
+        std::vector<std::pair<const char*, std::u16string>> saves;
+        if (!encrypt) {
+            SetTitle(file, u"Changed");
+            Core::SavePDFFileTo(file, out("update.pdf"), Core::SaveMode::Incremental, nullptr);
+            saves.emplace_back("update.pdf", u"Changed");
+        }
+        SetTitle(file, u"Changed again");
+        Core::SavePDFFileTo(file, out("full.pdf"), Core::SaveMode::Full, nullptr);
+        saves.emplace_back("full.pdf", u"Changed again");
+        for (const auto& [name, title] : saves) {
+            Core::PDFFile reloaded;
+            reloaded.Load(out(name), nullptr);
+            if (encrypt) {
+                ASSERT_TRUE(reloaded.Authenticate(u"user"));
+            }
+            EXPECT_FALSE(reloaded.IsRepaired()) << name;
+            EXPECT_EQ(TitleOf(reloaded), title) << name;
+            auto* stream = reloaded.Load_Source_Stream(Core::PDFObjectReference(4, 0));
+            EXPECT_EQ(stream->GetDecodedData(&reloaded), "0 0 m 1 1 l") << name;
+        }
+    }
+}
+
 // A file of exactly 4 GiB - 1 bytes (sparse: objects at the start, the
 // cross-reference section at the end) takes an update like any other.
 TEST(PDFFileSaver, UpdateOfAFileOfFourGibibytesLessOne)
