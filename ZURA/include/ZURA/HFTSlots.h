@@ -82,57 +82,57 @@
     X(63, HFTHandleRelease, ENTRY)                                                                                     \
     X(64, PDPageGetDoc, ENTRY)                                                                                         \
     X(65, PDPageGetIndex, ENTRY)                                                                                       \
-    X(66, PDPageIsModified, LATER)                                                                                     \
-    X(67, PDPageSetModified, LATER)                                                                                    \
-    X(68, PDPageSetMediaBox, LATER)                                                                                    \
+    X(66, PDPageIsModified, ENTRY)                                                                                     \
+    X(67, PDPageSetModified, ENTRY)                                                                                    \
+    X(68, PDPageSetMediaBox, ENTRY)                                                                                    \
     X(69, PDPageGetMediaBox, ENTRY)                                                                                    \
-    X(70, PDPageSetCropBox, LATER)                                                                                     \
+    X(70, PDPageSetCropBox, ENTRY)                                                                                     \
     X(71, PDPageGetCropBox, ENTRY)                                                                                     \
-    X(72, PDPageSetTrimBox, LATER)                                                                                     \
+    X(72, PDPageSetTrimBox, ENTRY)                                                                                     \
     X(73, PDPageGetTrimBox, ENTRY)                                                                                     \
-    X(74, PDPageSetArtBox, LATER)                                                                                      \
+    X(74, PDPageSetArtBox, ENTRY)                                                                                      \
     X(75, PDPageGetArtBox, ENTRY)                                                                                      \
-    X(76, PDPageSetBleedBox, LATER)                                                                                    \
+    X(76, PDPageSetBleedBox, ENTRY)                                                                                    \
     X(77, PDPageGetBleedBox, ENTRY)                                                                                    \
-    X(78, PDPageSetRotate, LATER)                                                                                      \
+    X(78, PDPageSetRotate, ENTRY)                                                                                      \
     X(79, PDPageGetRotate, ENTRY)                                                                                      \
-    X(80, PDPageSetUserUnit, LATER)                                                                                    \
+    X(80, PDPageSetUserUnit, ENTRY)                                                                                    \
     X(81, PDPageGetUserUnit, ENTRY)                                                                                    \
-    X(82, PDPageGetAnnotCount, LATER)                                                                                  \
-    X(83, PDPageGetAnnot, LATER)                                                                                       \
-    X(84, PDPageInsertAnnot, LATER)                                                                                    \
-    X(85, PDPageRemoveAnnot, LATER)                                                                                    \
-    X(86, PDPageRemoveAnnotAt, LATER)                                                                                  \
-    X(87, PDPageFindAnnot, LATER)                                                                                      \
+    X(82, PDPageGetAnnotCount, ENTRY)                                                                                  \
+    X(83, PDPageGetAnnot, ENTRY)                                                                                       \
+    X(84, PDPageInsertAnnot, ENTRY)                                                                                    \
+    X(85, PDPageRemoveAnnot, ENTRY)                                                                                    \
+    X(86, PDPageRemoveAnnotAt, ENTRY)                                                                                  \
+    X(87, PDPageFindAnnot, ENTRY)                                                                                      \
     X(88, PDDocCreateAnnot, LATER)                                                                                     \
     X(89, HFTHandleAddRef, ENTRY)                                                                                      \
     X(90, HFTHandleRelease, ENTRY)                                                                                     \
     X(91, HFTHandleEqual, ENTRY)                                                                                       \
-    X(92, PDAnnotGetSubtype, LATER)                                                                                    \
-    X(93, PDAnnotSetFlags, LATER)                                                                                      \
-    X(94, PDAnnotGetFlags, LATER)                                                                                      \
-    X(95, PDAnnotSetRect, LATER)                                                                                       \
-    X(96, PDAnnotGetRect, LATER)                                                                                       \
-    X(97, PDAnnotSetColor, LATER)                                                                                      \
-    X(98, PDAnnotGetColor, LATER)                                                                                      \
-    X(99, PDAnnotSetContents, LATER)                                                                                   \
-    X(100, PDAnnotGetContents, LATER)                                                                                  \
-    X(101, PDAnnotSetModDate, LATER)                                                                                   \
-    X(102, PDAnnotGetModDate, LATER)                                                                                   \
-    X(103, PDAnnotSetBorder, LATER)                                                                                    \
-    X(104, PDAnnotGetBorder, LATER)                                                                                    \
+    X(92, PDAnnotGetSubtype, ENTRY)                                                                                    \
+    X(93, PDAnnotSetFlags, ENTRY)                                                                                      \
+    X(94, PDAnnotGetFlags, ENTRY)                                                                                      \
+    X(95, PDAnnotSetRect, ENTRY)                                                                                       \
+    X(96, PDAnnotGetRect, ENTRY)                                                                                       \
+    X(97, PDAnnotSetColor, ENTRY)                                                                                      \
+    X(98, PDAnnotGetColor, ENTRY)                                                                                      \
+    X(99, PDAnnotSetContents, ENTRY)                                                                                   \
+    X(100, PDAnnotGetContents, ENTRY)                                                                                  \
+    X(101, PDAnnotSetModDate, ENTRY)                                                                                   \
+    X(102, PDAnnotGetModDate, ENTRY)                                                                                   \
+    X(103, PDAnnotSetBorder, ENTRY)                                                                                    \
+    X(104, PDAnnotGetBorder, ENTRY)                                                                                    \
     X(105, PDAnnotSetOCMD, LATER)                                                                                      \
     X(106, PDAnnotGetOCMD, LATER)                                                                                      \
     X(107, PDAnnotIsVisibleForOC, LATER)                                                                               \
-    X(108, PDAnnotSetAppearanceState, LATER)                                                                           \
-    X(109, PDAnnotGetAppearanceState, LATER)                                                                           \
-    X(110, PDAnnotSetAppearanceMode, LATER)                                                                            \
-    X(111, PDAnnotGetAppearanceMode, LATER)                                                                            \
-    X(112, PDAnnotHasAppearance, LATER)                                                                                \
-    X(113, PDAnnotGetName, LATER)                                                                                      \
-    X(114, PDAnnotSetName, LATER)                                                                                      \
-    X(115, PDAnnotIsShown, LATER)                                                                                      \
-    X(116, PDAnnotSetShown, LATER)                                                                                     \
+    X(108, PDAnnotSetAppearanceState, ENTRY)                                                                           \
+    X(109, PDAnnotGetAppearanceState, ENTRY)                                                                           \
+    X(110, PDAnnotSetAppearanceMode, ENTRY)                                                                            \
+    X(111, PDAnnotGetAppearanceMode, ENTRY)                                                                            \
+    X(112, PDAnnotHasAppearance, ENTRY)                                                                                \
+    X(113, PDAnnotGetName, ENTRY)                                                                                      \
+    X(114, PDAnnotSetName, ENTRY)                                                                                      \
+    X(115, PDAnnotIsShown, ENTRY)                                                                                      \
+    X(116, PDAnnotSetShown, ENTRY)                                                                                     \
     X(117, PDLinkAnnotSetAction, LATER)                                                                                \
     X(118, PDLinkAnnotGetAction, LATER)                                                                                \
     X(119, PDLinkAnnotRemoveAction, LATER)                                                                             \
@@ -143,27 +143,27 @@
     X(124, PDLinkAnnotGetBorderStyle, LATER)                                                                           \
     X(125, PDLinkAnnotSetDest, LATER)                                                                                  \
     X(126, PDLinkAnnotGetDest, LATER)                                                                                  \
-    X(127, PDAnnotIsMarkup, LATER)                                                                                     \
-    X(128, PDMarkupAnnotSetTitle, LATER)                                                                               \
-    X(129, PDMarkupAnnotGetTitle, LATER)                                                                               \
-    X(130, PDMarkupAnnotGetPopup, LATER)                                                                               \
-    X(131, PDMarkupAnnotSetOpacity, LATER)                                                                             \
-    X(132, PDMarkupAnnotGetOpacity, LATER)                                                                             \
+    X(127, PDAnnotIsMarkup, ENTRY)                                                                                     \
+    X(128, PDMarkupAnnotSetTitle, ENTRY)                                                                               \
+    X(129, PDMarkupAnnotGetTitle, ENTRY)                                                                               \
+    X(130, PDMarkupAnnotGetPopup, ENTRY)                                                                               \
+    X(131, PDMarkupAnnotSetOpacity, ENTRY)                                                                             \
+    X(132, PDMarkupAnnotGetOpacity, ENTRY)                                                                             \
     X(133, PDMarkupAnnotSetRichContents, LATER)                                                                        \
     X(134, PDMarkupAnnotGetRichContents, LATER)                                                                        \
-    X(135, PDMarkupAnnotSetCreationDate, LATER)                                                                        \
-    X(136, PDMarkupAnnotGetCreationDate, LATER)                                                                        \
-    X(137, PDMarkupAnnotSetSubject, LATER)                                                                             \
-    X(138, PDMarkupAnnotGetSubject, LATER)                                                                             \
+    X(135, PDMarkupAnnotSetCreationDate, ENTRY)                                                                        \
+    X(136, PDMarkupAnnotGetCreationDate, ENTRY)                                                                        \
+    X(137, PDMarkupAnnotSetSubject, ENTRY)                                                                             \
+    X(138, PDMarkupAnnotGetSubject, ENTRY)                                                                             \
     X(139, PDMarkupAnnotGetInReplyTo, LATER)                                                                           \
     X(140, PDMarkupAnnotSetInReplyTo, LATER)                                                                           \
     X(141, PDMarkupAnnotSetReplyType, LATER)                                                                           \
     X(142, PDMarkupAnnotGetReplyType, LATER)                                                                           \
-    X(143, PDTextAnnotSetOpen, LATER)                                                                                  \
-    X(144, PDTextAnnotIsOpen, LATER)                                                                                   \
-    X(145, PDTextMarkupAnnotSetQuadPoints, LATER)                                                                      \
-    X(146, PDTextMarkupAnnotGetQuadPointCount, LATER)                                                                  \
-    X(147, PDTextMarkupAnnotGetQuadPoints, LATER)                                                                      \
+    X(143, PDTextAnnotSetOpen, ENTRY)                                                                                  \
+    X(144, PDTextAnnotIsOpen, ENTRY)                                                                                   \
+    X(145, PDTextMarkupAnnotSetQuadPoints, ENTRY)                                                                      \
+    X(146, PDTextMarkupAnnotGetQuadPointCount, ENTRY)                                                                  \
+    X(147, PDTextMarkupAnnotGetQuadPoints, ENTRY)                                                                      \
     X(148, PDLineAnnotGetBorderStyle, LATER)                                                                           \
     X(149, PDLineAnnotSetBorderStyle, LATER)                                                                           \
     X(150, PDLineAnnotGetInteriorColor, LATER)                                                                         \
@@ -172,10 +172,10 @@
     X(153, PDLineAnnotSetLeaderLine, LATER)                                                                            \
     X(154, PDLineAnnotGetLineEndings, LATER)                                                                           \
     X(155, PDLineAnnotSetLineEndings, LATER)                                                                           \
-    X(156, PDLineAnnotGetEndPoints, LATER)                                                                             \
-    X(157, PDLineAnnotSetEndPoints, LATER)                                                                             \
-    X(158, PDSquareAnnotGetBorderStyle, LATER)                                                                         \
-    X(159, PDSquareAnnotSetBorderStyle, LATER)                                                                         \
+    X(156, PDLineAnnotGetEndPoints, ENTRY)                                                                             \
+    X(157, PDLineAnnotSetEndPoints, ENTRY)                                                                             \
+    X(158, PDSquareAnnotGetBorderStyle, ENTRY)                                                                         \
+    X(159, PDSquareAnnotSetBorderStyle, ENTRY)                                                                         \
     X(160, PDSquareAnnotGetInteriorColor, LATER)                                                                       \
     X(161, PDSquareAnnotSetInteriorColor, LATER)                                                                       \
     X(162, PDSquareAnnotIsCloudy, LATER)                                                                               \
@@ -193,7 +193,7 @@
     X(174, PDDocCreateStampAppearance, LATER)                                                                          \
     X(175, PDInkAnnotGetBorderStyle, LATER)                                                                            \
     X(176, PDInkAnnotSetBorderStyle, LATER)                                                                            \
-    X(177, PDInkAnnotGetPathCount, LATER)                                                                              \
+    X(177, PDInkAnnotGetPathCount, ENTRY)                                                                              \
     X(178, PDInkAnnotSetPathCount, LATER)                                                                              \
     X(179, PDInkAnnotGetPath, LATER)                                                                                   \
     X(180, PDInkAnnotSetPath, LATER)                                                                                   \
@@ -202,8 +202,8 @@
     X(183, PDRedactAnnotGetQuadPoints, LATER)                                                                          \
     X(184, PDRedactAnnotGetInteriorColor, LATER)                                                                       \
     X(185, PDRedactAnnotSetInteriorColor, LATER)                                                                       \
-    X(186, PDPopupAnnotIsOpen, LATER)                                                                                  \
-    X(187, PDPopupAnnotSetOpen, LATER)                                                                                 \
+    X(186, PDPopupAnnotIsOpen, ENTRY)                                                                                  \
+    X(187, PDPopupAnnotSetOpen, ENTRY)                                                                                 \
     X(188, HFTHandleAddRef, ENTRY)                                                                                     \
     X(189, HFTHandleRelease, ENTRY)                                                                                    \
     X(190, PDDocGetBookmarkRoot, LATER)                                                                                \
@@ -286,25 +286,25 @@
     X(267, PDDestGetFitType, LATER)                                                                                    \
     X(268, PDDestGetPageIndex, LATER)                                                                                  \
     X(269, PDDestGetParams, LATER)                                                                                     \
-    X(270, PDDocAddAttachment, LATER)                                                                                  \
-    X(271, PDDocExtractAttachment, LATER)                                                                              \
-    X(272, PDDocUpdateAttachment, LATER)                                                                               \
-    X(273, PDDocGetAttachment, LATER)                                                                                  \
-    X(274, PDDocGetAttachmentSize, LATER)                                                                              \
-    X(275, PDDocGetAttachmentCreationDate, LATER)                                                                      \
-    X(276, PDDocGetAttachmentModDate, LATER)                                                                           \
-    X(277, PDDocEnumAttachments, LATER)                                                                                \
-    X(278, PDDocSetAttachment, LATER)                                                                                  \
-    X(279, PDDocRemoveAttachment, LATER)                                                                               \
-    X(280, PDFileSpecCreate, LATER)                                                                                    \
+    X(270, PDDocAddAttachment, ENTRY)                                                                                  \
+    X(271, PDDocExtractAttachment, ENTRY)                                                                              \
+    X(272, PDDocUpdateAttachment, ENTRY)                                                                               \
+    X(273, PDDocGetAttachment, ENTRY)                                                                                  \
+    X(274, PDDocGetAttachmentSize, ENTRY)                                                                              \
+    X(275, PDDocGetAttachmentCreationDate, ENTRY)                                                                      \
+    X(276, PDDocGetAttachmentModDate, ENTRY)                                                                           \
+    X(277, PDDocEnumAttachments, ENTRY)                                                                                \
+    X(278, PDDocSetAttachment, ENTRY)                                                                                  \
+    X(279, PDDocRemoveAttachment, ENTRY)                                                                               \
+    X(280, PDFileSpecCreate, ENTRY)                                                                                    \
     X(281, HFTHandleAddRef, ENTRY)                                                                                     \
     X(282, HFTHandleRelease, ENTRY)                                                                                    \
-    X(283, PDFileSpecSetKind, LATER)                                                                                   \
-    X(284, PDFileSpecGetKind, LATER)                                                                                   \
-    X(285, PDFileSpecSetFileName, LATER)                                                                               \
-    X(286, PDFileSpecGetFileName, LATER)                                                                               \
-    X(287, PDFileSpecSetDescription, LATER)                                                                            \
-    X(288, PDFileSpecGetDescription, LATER)                                                                            \
+    X(283, PDFileSpecSetKind, ENTRY)                                                                                   \
+    X(284, PDFileSpecGetKind, ENTRY)                                                                                   \
+    X(285, PDFileSpecSetFileName, ENTRY)                                                                               \
+    X(286, PDFileSpecGetFileName, ENTRY)                                                                               \
+    X(287, PDFileSpecSetDescription, ENTRY)                                                                            \
+    X(288, PDFileSpecGetDescription, ENTRY)                                                                            \
     X(289, HFTHandleAddRef, ENTRY)                                                                                     \
     X(290, HFTHandleRelease, ENTRY)                                                                                    \
     X(291, PDOCGSetName, LATER)                                                                                        \

@@ -32,6 +32,8 @@ const Command kCommands[] = {
     {"pages", "pages FILE [--password PW]", RunPages},
     {"save", "save FILE OUT [--password PW] [--incremental] [--set-info KEY=VALUE]... [--security KIND USER OWNER]",
         RunSave},
+    {"boxes", "boxes FILE", RunBoxes},
+    {"annots", "annots FILE", RunAnnots},
 };
 
 int Usage()

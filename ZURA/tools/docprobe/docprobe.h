@@ -5,6 +5,7 @@
 #include <ZURA/DocgraphHFT.h>
 #include <ZURA/HFTSlots.h>
 
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -34,9 +35,26 @@ std::string Utf8(const std::u16string& text);
 // Raises ProbeError naming the entry for a result other than 0.
 void Check(int32_t result, const char* entry);
 
+// A document handle opened through PDDocOpen (with --password's text for
+// the password callback) and released through PDDocClose.
+class Document {
+public:
+    Document(const std::string& path, const std::optional<std::string>& password);
+    ~Document();
+    Document(const Document&) = delete;
+    Document& operator=(const Document&) = delete;
+
+    PDDoc get() const { return doc_; }
+
+private:
+    PDDoc doc_ = nullptr;
+};
+
 int RunTables(const std::vector<std::string>& args);
 int RunInfo(const std::vector<std::string>& args);
 int RunPages(const std::vector<std::string>& args);
 int RunSave(const std::vector<std::string>& args);
+int RunBoxes(const std::vector<std::string>& args);
+int RunAnnots(const std::vector<std::string>& args);
 
 } // namespace docprobe

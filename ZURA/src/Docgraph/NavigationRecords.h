@@ -1,0 +1,96 @@
+// The handle records of the navigation entries: file specifications,
+// destinations, action-tree nodes, bookmarks and optional content. Records
+// that point into a document's own objects (bookmarks, groups) hold a
+// counted reference to the document, so the document outlives them; a
+// record whose object the document has since dropped answers an error
+// instead of reaching it.
+#pragma once
+
+#include "HandleRecord.h"
+#include "PDDocRec.h"
+
+#include <ZURA/DocgraphNavigationHFT.h>
+
+#include "base/Tree.h"
+#include "navigation/PDFAction.h"
+#include "navigation/PDFOutlineHierarchy.h"
+
+#include <memory>
+
+namespace Core {
+class CPDF_Destination;
+class OCConfig;
+class OCG;
+class OCGTreeNode;
+class OCMembership;
+class PDFFileSpecification;
+} // namespace Core
+
+struct _PDFileSpecRec final : public Docgraph::RefCounted<_PDFileSpecRec> {
+    explicit _PDFileSpecRec(std::shared_ptr<Core::PDFFileSpecification> core)
+        : RefCounted(core.get()), spec(std::move(core))
+    {
+    }
+    std::shared_ptr<Core::PDFFileSpecification> spec;
+};
+
+struct _PDDestRec final : public Docgraph::RefCounted<_PDDestRec> {
+    explicit _PDDestRec(std::shared_ptr<Core::CPDF_Destination> core) : RefCounted(core.get()), dest(std::move(core))
+    {
+    }
+    std::shared_ptr<Core::CPDF_Destination> dest;
+};
+
+// One node of an action tree. The shared tree keeps every node alive until
+// a node is removed: removing it marks the handles of that node and of its
+// subtree stale (the tree's `removed` set), and every entry refuses a stale
+// node rather than reading freed storage.
+struct _PDActionRec final : public Docgraph::RefCounted<_PDActionRec> {
+    _PDActionRec(std::shared_ptr<Core::PDFActionTree> core, Core::PDFActionTree::Node* at)
+        : RefCounted(core.get()), tree(std::move(core)), node(at)
+    {
+    }
+    std::shared_ptr<Core::PDFActionTree> tree;
+    Core::PDFActionTree::Node* node;
+};
+
+struct _PDBookmarkRec final : public Docgraph::RefCounted<_PDBookmarkRec> {
+    _PDBookmarkRec(_PDDocRec* document, Core::PDFOutlineHierarchy* outline, Core::OutlineNode* at)
+        : RefCounted(outline), doc(document), outline(outline), node(at)
+    {
+    }
+    Docgraph::DocRef doc;
+    Core::PDFOutlineHierarchy* outline;
+    Core::OutlineNode* node; // the root node for the root bookmark
+};
+
+struct _PDOCGRec final : public Docgraph::RefCounted<_PDOCGRec> {
+    _PDOCGRec(_PDDocRec* document, std::shared_ptr<Core::OCG> core) : RefCounted(core.get()), doc(document), group(std::move(core))
+    {
+    }
+    Docgraph::DocRef doc;
+    std::shared_ptr<Core::OCG> group;
+};
+
+struct _PDOCConfigRec final : public Docgraph::RefCounted<_PDOCConfigRec> {
+    _PDOCConfigRec(_PDDocRec* document, std::shared_ptr<Core::OCConfig> core)
+        : RefCounted(core.get()), doc(document), config(std::move(core))
+    {
+    }
+    Docgraph::DocRef doc;
+    std::shared_ptr<Core::OCConfig> config;
+};
+
+struct _PDOCOrderNodeRec final : public Docgraph::RefCounted<_PDOCOrderNodeRec> {
+    explicit _PDOCOrderNodeRec(std::shared_ptr<Core::OCGTreeNode> core) : RefCounted(core.get()), node(std::move(core))
+    {
+    }
+    std::shared_ptr<Core::OCGTreeNode> node;
+};
+
+struct _PDOCMDRec final : public Docgraph::RefCounted<_PDOCMDRec> {
+    explicit _PDOCMDRec(std::shared_ptr<Core::OCMembership> core) : RefCounted(core.get()), membership(std::move(core))
+    {
+    }
+    std::shared_ptr<Core::OCMembership> membership;
+};
