@@ -206,50 +206,50 @@
     X(187, PDPopupAnnotSetOpen, ENTRY)                                                                                 \
     X(188, HFTHandleAddRef, ENTRY)                                                                                     \
     X(189, HFTHandleRelease, ENTRY)                                                                                    \
-    X(190, PDDocGetBookmarkRoot, LATER)                                                                                \
-    X(191, PDBookmarkGetParent, LATER)                                                                                 \
-    X(192, PDBookmarkGetPrev, LATER)                                                                                   \
-    X(193, PDBookmarkGetNext, LATER)                                                                                   \
-    X(194, PDBookmarkGetFirstChild, LATER)                                                                             \
-    X(195, PDBookmarkGetLastChild, LATER)                                                                              \
-    X(196, PDBookmarkGetChildCount, LATER)                                                                             \
-    X(197, PDBookmarkExpand, LATER)                                                                                    \
-    X(198, PDBookmarkCollapse, LATER)                                                                                  \
-    X(199, PDBookmarkHasChildren, LATER)                                                                               \
-    X(200, PDBookmarkSetTitle, LATER)                                                                                  \
-    X(201, PDBookmarkGetTitle, LATER)                                                                                  \
-    X(202, PDBookmarkSetColor, LATER)                                                                                  \
-    X(203, PDBookmarkGetColor, LATER)                                                                                  \
-    X(204, PDBookmarkSetFlags, LATER)                                                                                  \
-    X(205, PDBookmarkGetFlags, LATER)                                                                                  \
-    X(206, PDBookmarkRemove, LATER)                                                                                    \
-    X(207, PDBookmarkMoveAfter, LATER)                                                                                 \
-    X(208, PDBookmarkMoveUnder, LATER)                                                                                 \
-    X(209, PDBookmarkAddNewSibling, LATER)                                                                             \
-    X(210, PDBookmarkAddNewChild, LATER)                                                                               \
-    X(211, PDBookmarkSetAction, LATER)                                                                                 \
-    X(212, PDBookmarkGetAction, LATER)                                                                                 \
-    X(213, PDBookmarkSetDest, LATER)                                                                                   \
-    X(214, PDBookmarkGetDest, LATER)                                                                                   \
-    X(215, PDBookmarkEqual, LATER)                                                                                     \
-    X(216, PDDocCreateAction, LATER)                                                                                   \
+    X(190, PDDocGetBookmarkRoot, ENTRY)                                                                                \
+    X(191, PDBookmarkGetParent, ENTRY)                                                                                 \
+    X(192, PDBookmarkGetPrev, ENTRY)                                                                                   \
+    X(193, PDBookmarkGetNext, ENTRY)                                                                                   \
+    X(194, PDBookmarkGetFirstChild, ENTRY)                                                                             \
+    X(195, PDBookmarkGetLastChild, ENTRY)                                                                              \
+    X(196, PDBookmarkGetChildCount, ENTRY)                                                                             \
+    X(197, PDBookmarkExpand, ENTRY)                                                                                    \
+    X(198, PDBookmarkCollapse, ENTRY)                                                                                  \
+    X(199, PDBookmarkHasChildren, ENTRY)                                                                               \
+    X(200, PDBookmarkSetTitle, ENTRY)                                                                                  \
+    X(201, PDBookmarkGetTitle, ENTRY)                                                                                  \
+    X(202, PDBookmarkSetColor, ENTRY)                                                                                  \
+    X(203, PDBookmarkGetColor, ENTRY)                                                                                  \
+    X(204, PDBookmarkSetFlags, ENTRY)                                                                                  \
+    X(205, PDBookmarkGetFlags, ENTRY)                                                                                  \
+    X(206, PDBookmarkRemove, ENTRY)                                                                                    \
+    X(207, PDBookmarkMoveAfter, ENTRY)                                                                                 \
+    X(208, PDBookmarkMoveUnder, ENTRY)                                                                                 \
+    X(209, PDBookmarkAddNewSibling, ENTRY)                                                                             \
+    X(210, PDBookmarkAddNewChild, ENTRY)                                                                               \
+    X(211, PDBookmarkSetAction, ENTRY)                                                                                 \
+    X(212, PDBookmarkGetAction, ENTRY)                                                                                 \
+    X(213, PDBookmarkSetDest, ENTRY)                                                                                   \
+    X(214, PDBookmarkGetDest, ENTRY)                                                                                   \
+    X(215, PDBookmarkEqual, ENTRY)                                                                                     \
+    X(216, PDDocCreateAction, ENTRY)                                                                                   \
     X(217, HFTCheckedNotSupported3, ENTRY)                                                                             \
     X(218, HFTCheckedNotSupported3, ENTRY)                                                                             \
     X(219, HFTHandleAddRef, ENTRY)                                                                                     \
     X(220, HFTHandleRelease, ENTRY)                                                                                    \
-    X(221, PDActionDuplicate, LATER)                                                                                   \
-    X(222, PDActionCopyValues, LATER)                                                                                  \
-    X(223, PDActionAppendChild, LATER)                                                                                 \
-    X(224, PDActionRemoveNode, LATER)                                                                                  \
-    X(225, PDActionGetType, LATER)                                                                                     \
-    X(226, PDActionGetFirstChild, LATER)                                                                               \
-    X(227, PDActionGetLastChild, LATER)                                                                                \
-    X(228, PDActionGetNext, LATER)                                                                                     \
-    X(229, PDActionGetPrev, LATER)                                                                                     \
-    X(230, PDActionGetParent, LATER)                                                                                   \
-    X(231, PDActionIsRoot, LATER)                                                                                      \
-    X(232, PDActionGetDest, LATER)                                                                                     \
-    X(233, PDActionSetDest, LATER)                                                                                     \
+    X(221, PDActionDuplicate, ENTRY)                                                                                   \
+    X(222, PDActionCopyValues, ENTRY)                                                                                  \
+    X(223, PDActionAppendChild, ENTRY)                                                                                 \
+    X(224, PDActionRemoveNode, ENTRY)                                                                                  \
+    X(225, PDActionGetType, ENTRY)                                                                                     \
+    X(226, PDActionGetFirstChild, ENTRY)                                                                               \
+    X(227, PDActionGetLastChild, ENTRY)                                                                                \
+    X(228, PDActionGetNext, ENTRY)                                                                                     \
+    X(229, PDActionGetPrev, ENTRY)                                                                                     \
+    X(230, PDActionGetParent, ENTRY)                                                                                   \
+    X(231, PDActionIsRoot, ENTRY)                                                                                      \
+    X(232, PDActionGetDest, ENTRY)                                                                                     \
+    X(233, PDActionSetDest, ENTRY)                                                                                     \
     X(234, HFTReturnNotSupported2, ENTRY)                                                                              \
     X(235, HFTReturnNotSupported2, ENTRY)                                                                              \
     X(236, HFTReturnNotSupported2, ENTRY)                                                                              \
@@ -264,11 +264,11 @@
     X(245, HFTReturnNotSupported2, ENTRY)                                                                              \
     X(246, HFTReturnNotSupported2, ENTRY)                                                                              \
     X(247, HFTReturnNotSupported2, ENTRY)                                                                              \
-    X(248, PDActionGetFileSpec, LATER)                                                                                 \
+    X(248, PDActionGetFileSpec, ENTRY)                                                                                 \
     X(249, HFTReturnNotSupported2, ENTRY)                                                                              \
     X(250, HFTReturnNotSupported2, ENTRY)                                                                              \
     X(251, HFTReturnNotSupported2, ENTRY)                                                                              \
-    X(252, PDActionGetURI, LATER)                                                                                      \
+    X(252, PDActionGetURI, ENTRY)                                                                                      \
     X(253, HFTReturnNotSupported3, ENTRY)                                                                              \
     X(254, HFTReturnNotSupported2, ENTRY)                                                                              \
     X(255, HFTReturnNotSupported2, ENTRY)                                                                              \
@@ -276,16 +276,16 @@
     X(257, HFTReturnNotSupported3, ENTRY)                                                                              \
     X(258, HFTReturnNotSupported2, ENTRY)                                                                              \
     X(259, HFTReturnNotSupported2, ENTRY)                                                                              \
-    X(260, PDActionGetNamedAction, LATER)                                                                              \
-    X(261, PDActionSetNamedAction, LATER)                                                                              \
-    X(262, PDActionGetJavaScript, LATER)                                                                               \
-    X(263, PDActionSetJavaScript, LATER)                                                                               \
-    X(264, PDDocCreateDest, LATER)                                                                                     \
+    X(260, PDActionGetNamedAction, ENTRY)                                                                              \
+    X(261, PDActionSetNamedAction, ENTRY)                                                                              \
+    X(262, PDActionGetJavaScript, ENTRY)                                                                               \
+    X(263, PDActionSetJavaScript, ENTRY)                                                                               \
+    X(264, PDDocCreateDest, ENTRY)                                                                                     \
     X(265, HFTHandleAddRef, ENTRY)                                                                                     \
     X(266, HFTHandleRelease, ENTRY)                                                                                    \
-    X(267, PDDestGetFitType, LATER)                                                                                    \
-    X(268, PDDestGetPageIndex, LATER)                                                                                  \
-    X(269, PDDestGetParams, LATER)                                                                                     \
+    X(267, PDDestGetFitType, ENTRY)                                                                                    \
+    X(268, PDDestGetPageIndex, ENTRY)                                                                                  \
+    X(269, PDDestGetParams, ENTRY)                                                                                     \
     X(270, PDDocAddAttachment, ENTRY)                                                                                  \
     X(271, PDDocExtractAttachment, ENTRY)                                                                              \
     X(272, PDDocUpdateAttachment, ENTRY)                                                                               \

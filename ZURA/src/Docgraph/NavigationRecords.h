@@ -12,6 +12,7 @@
 #include <ZURA/DocgraphNavigationHFT.h>
 
 #include "base/Tree.h"
+#include "cos/PDFObject.h"
 #include "navigation/PDFAction.h"
 #include "navigation/PDFOutlineHierarchy.h"
 
@@ -94,3 +95,11 @@ struct _PDOCMDRec final : public Docgraph::RefCounted<_PDOCMDRec> {
     }
     std::shared_ptr<Core::OCMembership> membership;
 };
+
+namespace Docgraph {
+
+// New handles (count 1); null for a null object.
+PDDest NewDestHandle(const std::shared_ptr<Core::CPDF_Destination>& dest);
+PDAction NewActionHandle(const std::shared_ptr<Core::PDFActionTree>& tree, Core::PDFActionTree::Node* node);
+
+} // namespace Docgraph

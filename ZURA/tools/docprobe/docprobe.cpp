@@ -34,6 +34,9 @@ const Command kCommands[] = {
         RunSave},
     {"boxes", "boxes FILE", RunBoxes},
     {"annots", "annots FILE", RunAnnots},
+    {"attachments", "attachments FILE", RunAttachments},
+    {"extract", "extract FILE NAME OUT", RunExtract},
+    {"attach", "attach FILE OUT PATH [--name NAME]", RunAttach},
 };
 
 int Usage()

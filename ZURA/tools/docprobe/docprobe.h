@@ -2,6 +2,7 @@
 // through the service provider and the four function tables only.
 #pragma once
 
+#include <ZURA/DocgraphAnnotHFT.h>
 #include <ZURA/DocgraphHFT.h>
 #include <ZURA/HFTSlots.h>
 
@@ -55,6 +56,15 @@ int RunInfo(const std::vector<std::string>& args);
 int RunPages(const std::vector<std::string>& args);
 int RunSave(const std::vector<std::string>& args);
 int RunBoxes(const std::vector<std::string>& args);
+int RunAttachments(const std::vector<std::string>& args);
+int RunExtract(const std::vector<std::string>& args);
+int RunAttach(const std::vector<std::string>& args);
+int RunOutline(const std::vector<std::string>& args);
+int RunLayers(const std::vector<std::string>& args);
+int RunAddAnnot(const std::vector<std::string>& args);
+
+// A full save of the document to the path.
+void SaveDocument(PDDoc doc, const std::string& path);
 int RunAnnots(const std::vector<std::string>& args);
 
 } // namespace docprobe

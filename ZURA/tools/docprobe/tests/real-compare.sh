@@ -17,7 +17,7 @@ checked=0; differ=0
 while read -r file; do
   [ "$checked" -lt "$limit" ] || break
   if [ "$mode" = boxes ]; then
-    expected=$(pdfinfo -box -f 1 -l 1000000 "$file" 2>/dev/null | grep -E '^Page +[0-9]+ +[A-Za-z]+Box:') || continue
+    expected=$(pdfinfo -box -f 1 -l 1000000 "$file" 2>/dev/null | grep -a -E '^Page +[0-9]+ +[A-Za-z]+Box:') || continue
     actual=$(timeout 300 "$docprobe" boxes "$file" 2>&1)
   else
     expected=$(timeout 300 "$pdfprobe" annots "$file" 2>/dev/null | awk '{$2=""; print}' | sed 's/  / /' | sort) || continue
