@@ -307,32 +307,32 @@
     X(288, PDFileSpecGetDescription, ENTRY)                                                                            \
     X(289, HFTHandleAddRef, ENTRY)                                                                                     \
     X(290, HFTHandleRelease, ENTRY)                                                                                    \
-    X(291, PDOCGSetName, LATER)                                                                                        \
-    X(292, PDOCGGetName, LATER)                                                                                        \
+    X(291, PDOCGSetName, ENTRY)                                                                                        \
+    X(292, PDOCGGetName, ENTRY)                                                                                        \
     X(293, HFTHandleEqual, ENTRY)                                                                                      \
-    X(294, PDDocGetOCConfig, LATER)                                                                                    \
+    X(294, PDDocGetOCConfig, ENTRY)                                                                                    \
     X(295, HFTHandleAddRef, ENTRY)                                                                                     \
     X(296, HFTHandleRelease, ENTRY)                                                                                    \
-    X(297, PDOCConfigGetOrder, LATER)                                                                                  \
-    X(298, PDOCConfigSetOCGState, LATER)                                                                               \
-    X(299, PDOCConfigGetOCGState, LATER)                                                                               \
+    X(297, PDOCConfigGetOrder, ENTRY)                                                                                  \
+    X(298, PDOCConfigSetOCGState, ENTRY)                                                                               \
+    X(299, PDOCConfigGetOCGState, ENTRY)                                                                               \
     X(300, HFTHandleAddRef, ENTRY)                                                                                     \
     X(301, HFTHandleRelease, ENTRY)                                                                                    \
-    X(302, PDOCOrderNodeGetType, LATER)                                                                                \
-    X(303, PDOCOrderNodeCreate, LATER)                                                                                 \
-    X(304, PDOCOrderNodeGetChildCount, LATER)                                                                          \
-    X(305, PDOCOrderNodeGetChild, LATER)                                                                               \
-    X(306, PDOCOrderNodeInsertChild, LATER)                                                                            \
-    X(307, PDOCOrderNodeAppendChild, LATER)                                                                            \
-    X(308, PDOCOrderNodeCreateLabel, LATER)                                                                            \
-    X(309, PDOCOrderNodeSetLabel, LATER)                                                                               \
-    X(310, PDOCOrderNodeGetLabel, LATER)                                                                               \
-    X(311, PDOCOrderNodeCreateForOCG, LATER)                                                                           \
-    X(312, PDOCOrderNodeSetOCG, LATER)                                                                                 \
-    X(313, PDOCOrderNodeGetOCG, LATER)                                                                                 \
+    X(302, PDOCOrderNodeGetType, ENTRY)                                                                                \
+    X(303, PDOCOrderNodeCreate, ENTRY)                                                                                 \
+    X(304, PDOCOrderNodeGetChildCount, ENTRY)                                                                          \
+    X(305, PDOCOrderNodeGetChild, ENTRY)                                                                               \
+    X(306, PDOCOrderNodeInsertChild, ENTRY)                                                                            \
+    X(307, PDOCOrderNodeAppendChild, ENTRY)                                                                            \
+    X(308, PDOCOrderNodeCreateLabel, ENTRY)                                                                            \
+    X(309, PDOCOrderNodeSetLabel, ENTRY)                                                                               \
+    X(310, PDOCOrderNodeGetLabel, ENTRY)                                                                               \
+    X(311, PDOCOrderNodeCreateForOCG, ENTRY)                                                                           \
+    X(312, PDOCOrderNodeSetOCG, ENTRY)                                                                                 \
+    X(313, PDOCOrderNodeGetOCG, ENTRY)                                                                                 \
     X(314, HFTHandleAddRef, ENTRY)                                                                                     \
     X(315, HFTHandleRelease, ENTRY)                                                                                    \
-    X(316, PDOCMDIsVisible, LATER)
+    X(316, PDOCMDIsVisible, ENTRY)
 
 // PDEReadHFT: 267 slots.
 #define ZURA_PDE_READ_HFT_SLOTS(X)                                                                                     \

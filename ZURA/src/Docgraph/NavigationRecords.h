@@ -82,10 +82,14 @@ struct _PDOCConfigRec final : public Docgraph::RefCounted<_PDOCConfigRec> {
     std::shared_ptr<Core::OCConfig> config;
 };
 
+// An Order node keeps the document whose groups its leaves name (none for a
+// new node that names no group yet).
 struct _PDOCOrderNodeRec final : public Docgraph::RefCounted<_PDOCOrderNodeRec> {
-    explicit _PDOCOrderNodeRec(std::shared_ptr<Core::OCGTreeNode> core) : RefCounted(core.get()), node(std::move(core))
+    _PDOCOrderNodeRec(_PDDocRec* document, std::shared_ptr<Core::OCGTreeNode> core)
+        : RefCounted(core.get()), doc(document), node(std::move(core))
     {
     }
+    Docgraph::DocRef doc;
     std::shared_ptr<Core::OCGTreeNode> node;
 };
 

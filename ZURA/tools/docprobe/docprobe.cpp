@@ -37,6 +37,11 @@ const Command kCommands[] = {
     {"attachments", "attachments FILE", RunAttachments},
     {"extract", "extract FILE NAME OUT", RunExtract},
     {"attach", "attach FILE OUT PATH [--name NAME]", RunAttach},
+    {"outline",
+        "outline FILE [OUT (--add PATH TITLE | --move PATH TO | --move-under PATH TO | --remove PATH | "
+        "--expand PATH | --collapse PATH)...]",
+        RunOutline},
+    {"layers", "layers FILE [OUT (--set NAME on|off)...]", RunLayers},
 };
 
 int Usage()
