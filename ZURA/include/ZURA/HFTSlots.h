@@ -104,7 +104,7 @@
     X(85, PDPageRemoveAnnot, ENTRY)                                                                                    \
     X(86, PDPageRemoveAnnotAt, ENTRY)                                                                                  \
     X(87, PDPageFindAnnot, ENTRY)                                                                                      \
-    X(88, PDDocCreateAnnot, LATER)                                                                                     \
+    X(88, PDDocCreateAnnot, ENTRY)                                                                                     \
     X(89, HFTHandleAddRef, ENTRY)                                                                                      \
     X(90, HFTHandleRelease, ENTRY)                                                                                     \
     X(91, HFTHandleEqual, ENTRY)                                                                                       \
@@ -133,16 +133,16 @@
     X(114, PDAnnotSetName, ENTRY)                                                                                      \
     X(115, PDAnnotIsShown, ENTRY)                                                                                      \
     X(116, PDAnnotSetShown, ENTRY)                                                                                     \
-    X(117, PDLinkAnnotSetAction, LATER)                                                                                \
-    X(118, PDLinkAnnotGetAction, LATER)                                                                                \
+    X(117, PDLinkAnnotSetAction, ENTRY)                                                                                \
+    X(118, PDLinkAnnotGetAction, ENTRY)                                                                                \
     X(119, PDLinkAnnotRemoveAction, LATER)                                                                             \
     X(120, PDLinkAnnotSetQuadPoints, LATER)                                                                            \
     X(121, PDLinkAnnotGetQuadPointCount, LATER)                                                                        \
     X(122, PDLinkAnnotGetQuadPoints, LATER)                                                                            \
     X(123, PDLinkAnnotSetBorderStyle, LATER)                                                                           \
     X(124, PDLinkAnnotGetBorderStyle, LATER)                                                                           \
-    X(125, PDLinkAnnotSetDest, LATER)                                                                                  \
-    X(126, PDLinkAnnotGetDest, LATER)                                                                                  \
+    X(125, PDLinkAnnotSetDest, ENTRY)                                                                                  \
+    X(126, PDLinkAnnotGetDest, ENTRY)                                                                                  \
     X(127, PDAnnotIsMarkup, ENTRY)                                                                                     \
     X(128, PDMarkupAnnotSetTitle, ENTRY)                                                                               \
     X(129, PDMarkupAnnotGetTitle, ENTRY)                                                                               \

@@ -6,6 +6,7 @@
 
 #include "AnnotRecord.h"
 #include "EntryGuard.h"
+#include "NavigationRecords.h"
 #include "Entries.h"
 #include "NameAtoms.h"
 #include "StringOut.h"
@@ -14,6 +15,7 @@
 #include "annots/BorderStyle.h"
 #include "annots/InkAnnotation.h"
 #include "annots/LineAnnotation.h"
+#include "annots/LinkAnnotation.h"
 #include "annots/MarkupAnnotation.h"
 #include "annots/PolyLineAnnotation.h"
 #include "annots/SquareAnnotation.h"
@@ -590,6 +592,53 @@ int32_t ZURA_STDCALL PDMarkupAnnotGetSubject(PDAnnot annot, char16_t* buffer, ui
 }
 
 // --- Subtypes ------------------------------------------------------------------
+
+int32_t ZURA_STDCALL PDLinkAnnotSetAction(PDAnnot annot, PDAction action)
+{
+    return OnKind<Core::LinkAnnotation>("PDLinkAnnotSetAction", annot, {Core::kAnnotLink},
+        [&](Core::LinkAnnotation& link) -> int32_t {
+            // The link runs the whole tree the handle stands in.
+            link.SetAction(action != nullptr ? action->tree : nullptr, true);
+            link.Touch();
+            return PD_OK;
+        });
+}
+
+int32_t ZURA_STDCALL PDLinkAnnotGetAction(PDAnnot annot, PDAction* out)
+{
+    return OnKind<Core::LinkAnnotation>("PDLinkAnnotGetAction", annot, {Core::kAnnotLink},
+        [&](Core::LinkAnnotation& link) -> int32_t {
+            if (out == nullptr) {
+                return PD_BAD_ARGUMENT;
+            }
+            const std::shared_ptr<Core::PDFActionTree> tree = link.GetActionTree();
+            *out = tree != nullptr ? NewActionHandle(tree, tree->GetTree().GetRoot().firstChild) : nullptr;
+            return PD_OK;
+        });
+}
+
+int32_t ZURA_STDCALL PDLinkAnnotSetDest(PDAnnot annot, PDDest dest)
+{
+    return OnKind<Core::LinkAnnotation>("PDLinkAnnotSetDest", annot, {Core::kAnnotLink},
+        [&](Core::LinkAnnotation& link) -> int32_t {
+            link.SetDest(dest != nullptr ? dest->dest : nullptr);
+            link.Touch();
+            link.RebuildAppearance();
+            return PD_OK;
+        });
+}
+
+int32_t ZURA_STDCALL PDLinkAnnotGetDest(PDAnnot annot, PDDest* out)
+{
+    return OnKind<Core::LinkAnnotation>("PDLinkAnnotGetDest", annot, {Core::kAnnotLink},
+        [&](Core::LinkAnnotation& link) -> int32_t {
+            if (out == nullptr) {
+                return PD_BAD_ARGUMENT;
+            }
+            *out = NewDestHandle(link.GetDest());
+            return PD_OK;
+        });
+}
 
 int32_t ZURA_STDCALL PDTextAnnotSetOpen(PDAnnot annot, int32_t open)
 {

@@ -34,6 +34,10 @@ const Command kCommands[] = {
         RunSave},
     {"boxes", "boxes FILE", RunBoxes},
     {"annots", "annots FILE", RunAnnots},
+    {"addannot",
+        "addannot FILE OUT --page N --type KIND --rect X0 Y0 X1 Y1 [--color R G B] [--width W] [--points X Y ...] "
+        "[--text T] [--uri U] [--author A]",
+        RunAddAnnot},
     {"attachments", "attachments FILE", RunAttachments},
     {"extract", "extract FILE NAME OUT", RunExtract},
     {"attach", "attach FILE OUT PATH [--name NAME]", RunAttach},
