@@ -81,21 +81,31 @@ int main(int argc, char** argv)
 
     auto getMediaBox = HFT_DOCGRAPH(table, PDPageGetMediaBox);
     double tableSum = 0, directSum = 0;
-    const double throughTable = Seconds([&] {
+    auto readThroughTable = [&] {
         for (long i = 0; i < reads; ++i) {
             SLRectF box;
             getMediaBox(page, &box);
             tableSum += box.right;
         }
-    });
-    const double throughCore = Seconds([&] {
+    };
+    auto readThroughCore = [&] {
         for (long i = 0; i < reads; ++i) {
             const Core::PDFPage* object = corePage->GetPageObject();
             const Math::Rectangle box = object->GetMediaBox();
-            directSum += std::max(box.x1, box.x2);
+            // The same normalised rectangle the entry hands out.
+            const SLRectF rect{
+                std::min(box.x1, box.x2), std::max(box.y1, box.y2), std::max(box.x1, box.x2), std::min(box.y1, box.y2)};
+            directSum += rect.right;
         }
-    });
-    std::printf("%ld MediaBox reads of page 1 of %s\n", reads, file.c_str());
+    };
+    // The best of a few interleaved rounds: a busy machine slows single runs.
+    constexpr int kRounds = 7;
+    double throughTable = 1e9, throughCore = 1e9;
+    for (int round = 0; round < kRounds; ++round) {
+        throughTable = std::min(throughTable, Seconds(readThroughTable));
+        throughCore = std::min(throughCore, Seconds(readThroughCore));
+    }
+    std::printf("%ld MediaBox reads of page 1 of %s, best of %d rounds\n", reads, file.c_str(), kRounds);
     std::printf("through DocgraphHFT: %.1f ns a read\n", throughTable / static_cast<double>(reads) * 1e9);
     std::printf("through the core:    %.1f ns a read\n", throughCore / static_cast<double>(reads) * 1e9);
     std::printf("ratio table/core:    %.2f\n", throughTable / throughCore);

@@ -46,8 +46,8 @@ FRAMEWORK_MODULE_TARGETS = {
     "platform_services_test", "user_dirs_fuzz", "settings_store_test", "settings_file_fuzz",
 }
 
-# The core's public interface: a folder of headers meant for modules. The
-# core has none yet; no module needs one.
+# The core's public interface: a folder of headers meant for modules (the
+# function tables' C headers).
 CORE_PUBLIC = "ZURA/include"
 CORE_PUBLIC_TARGETS = {"zura_core_public"}
 CORE_ROOTS = ("ZURA/src/oldcore/core", "ZURA/src/oldcore")

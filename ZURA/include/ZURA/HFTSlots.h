@@ -10,9 +10,11 @@
 
 #include <ZURA/HFTTypes.h>
 
+#ifdef __cplusplus
 #include <array>
 #include <cstdint>
 #include <string_view>
+#endif
 
 // DocgraphHFT: 317 slots.
 #define ZURA_DOCGRAPH_HFT_SLOTS(X)                                                                                     \
@@ -74,9 +76,9 @@
     X(55, PDDocSetPageLayout, ENTRY)                                                                                   \
     X(56, PDDocGetPageLayout, ENTRY)                                                                                   \
     X(57, HFTCheckedNotSupported2, ENTRY)                                                                              \
-    X(58, PDDocGetOpenAction, LATER)                                                                                   \
+    X(58, PDDocGetOpenAction, ENTRY)                                                                                   \
     X(59, HFTCheckedNotSupported2, ENTRY)                                                                              \
-    X(60, PDDocGetOpenDest, LATER)                                                                                     \
+    X(60, PDDocGetOpenDest, ENTRY)                                                                                     \
     X(61, PDDocGetFileChangeFlag, ENTRY)                                                                               \
     X(62, HFTHandleAddRef, ENTRY)                                                                                      \
     X(63, HFTHandleRelease, ENTRY)                                                                                     \
@@ -947,6 +949,8 @@
     X(159, AFSignatureFieldGetCertificate, LATER)                                                                      \
     X(160, AFSignatureFieldGetRevision, LATER)                                                                         \
     X(161, AFSignatureFieldSaveSignedVersion, LATER)
+// Lookups over the lists for C++ clients.
+#ifdef __cplusplus
 namespace ZURA {
 
 enum class HFTTableId : int32_t { Docgraph = 0, PDERead = 1, PDEWrite = 2, AcroForm = 3 };
@@ -1024,6 +1028,11 @@ Proc* EntryAt(HFTTable table, int32_t slot)
 
 } // namespace ZURA
 
-// Calls entry `Name` of a DocgraphHFT table: HFT_DOCGRAPH(table, PDDocOpen)(&params, &doc).
-#define HFT_DOCGRAPH(table, Name)                                                                                      \
-    (::ZURA::EntryAt<Name##Proc>((table), ::ZURA::SlotOf(::ZURA::HFTTableId::Docgraph, #Name)))
+// Entry `Name` of a table, as its own function type (the first slot that
+// holds it): HFT_DOCGRAPH(table, PDDocOpen)(&params, &doc).
+#define HFT_ENTRY(table, Id, Name) (::ZURA::EntryAt<Name##Proc>((table), ::ZURA::SlotOf(::ZURA::HFTTableId::Id, #Name)))
+#define HFT_DOCGRAPH(table, Name) HFT_ENTRY(table, Docgraph, Name)
+#define HFT_PDE_READ(table, Name) HFT_ENTRY(table, PDERead, Name)
+#define HFT_PDE_WRITE(table, Name) HFT_ENTRY(table, PDEWrite, Name)
+#define HFT_ACRO_FORM(table, Name) HFT_ENTRY(table, AcroForm, Name)
+#endif

@@ -89,7 +89,7 @@ int32_t NewTree(PDDoc doc, std::shared_ptr<Core::PDFAction> action, PDAction* ou
 {
     auto tree = std::make_shared<Core::PDFActionTree>(doc->GetRoot());
     Node* node = tree->AddNode(tree->GetTree().GetRoot(), std::move(action));
-    *out = NewActionHandle(tree, node);
+    *out = NewActionHandle(doc, tree, node);
     return PD_OK;
 }
 
@@ -115,11 +115,11 @@ int32_t CreateLaunch(PDDoc doc, PDAction* out, const void* params)
 int32_t CreateGoTo(PDDoc doc, PDAction* out, const void* params)
 {
     const PDDest dest = *static_cast<const PDDest*>(params);
-    if (dest == nullptr || dest->dest == nullptr) {
+    if (dest == nullptr || dest->destination == nullptr) {
         return PD_NOT_SUPPORTED;
     }
     // The action shares the destination with the handle.
-    return NewTree(doc, std::make_shared<Core::PDFActionGoTo>(doc->GetRoot(), dest->dest), out);
+    return NewTree(doc, std::make_shared<Core::PDFActionGoTo>(doc->GetRoot(), dest->destination), out);
 }
 
 int32_t CreateJavaScript(PDDoc doc, PDAction* out, const void* params)
@@ -152,16 +152,16 @@ int32_t Neighbour(const char* entry, PDAction action, PDAction* out, Pick&& pick
         if (out == nullptr) {
             return PD_BAD_ARGUMENT;
         }
-        *out = NewActionHandle(record.tree, pick(*record.node));
+        *out = NewActionHandle(record.doc.get(), record.tree, pick(*record.node));
         return PD_OK;
     });
 }
 
 } // namespace
 
-PDAction NewActionHandle(const std::shared_ptr<Core::PDFActionTree>& tree, Node* node)
+PDAction NewActionHandle(_PDDocRec* doc, const std::shared_ptr<Core::PDFActionTree>& tree, Node* node)
 {
-    return tree != nullptr && node != nullptr ? new _PDActionRec(tree, node) : nullptr;
+    return tree != nullptr && node != nullptr ? (new _PDActionRec(doc, tree, node))->AsHandle() : nullptr;
 }
 
 int32_t ZURA_STDCALL PDDocCreateAction(PDDoc doc, int32_t typeAtom, PDAction* out, const void* params)
@@ -186,7 +186,7 @@ int32_t ZURA_STDCALL PDActionDuplicate(PDAction action, PDAction* out)
             return PD_BAD_ARGUMENT;
         }
         auto tree = std::make_shared<Core::PDFActionTree>(record.tree->GetCatalog());
-        *out = NewActionHandle(tree, tree->AddNode(tree->GetTree().GetRoot(), record.node->value));
+        *out = NewActionHandle(record.doc.get(), tree, tree->AddNode(tree->GetTree().GetRoot(), record.node->value));
         return PD_OK;
     });
 }
@@ -312,7 +312,7 @@ int32_t ZURA_STDCALL PDActionGetDest(PDAction action, PDDest* out)
                 return PD_NOT_SUPPORTED;
             }
             // A copy: later changes of the action do not reach it.
-            *out = NewDestHandle(std::make_shared<Core::CPDF_Destination>(*goTo.GetDestination()));
+            *out = NewDestHandle(action->doc.get(), std::make_shared<Core::CPDF_Destination>(*goTo.GetDestination()));
             return PD_OK;
         });
 }
@@ -321,14 +321,14 @@ int32_t ZURA_STDCALL PDActionSetDest(PDAction action, PDDest dest)
 {
     return OnKind<Core::PDFActionGoTo>("PDActionSetDest", action, Core::PDFAction::GoTo,
         [&](Core::PDFActionGoTo& goTo) -> int32_t {
-            if (dest == nullptr || dest->dest == nullptr) {
+            if (dest == nullptr || dest->destination == nullptr) {
                 return PD_BAD_ARGUMENT;
             }
             if (goTo.GetDestination() == nullptr) {
                 return PD_NOT_SUPPORTED;
             }
-            if (goTo.GetDestination() != dest->dest) {
-                *goTo.GetDestination() = *dest->dest;
+            if (goTo.GetDestination() != dest->destination) {
+                *goTo.GetDestination() = *dest->destination;
             }
             return PD_OK;
         });

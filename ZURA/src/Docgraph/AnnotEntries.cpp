@@ -612,7 +612,7 @@ int32_t ZURA_STDCALL PDLinkAnnotGetAction(PDAnnot annot, PDAction* out)
                 return PD_BAD_ARGUMENT;
             }
             const std::shared_ptr<Core::PDFActionTree> tree = link.GetActionTree();
-            *out = tree != nullptr ? NewActionHandle(tree, tree->GetTree().GetRoot().firstChild) : nullptr;
+            *out = tree != nullptr ? NewActionHandle(annot->doc.get(), tree, tree->GetTree().GetRoot().firstChild) : nullptr;
             return PD_OK;
         });
 }
@@ -621,7 +621,7 @@ int32_t ZURA_STDCALL PDLinkAnnotSetDest(PDAnnot annot, PDDest dest)
 {
     return OnKind<Core::LinkAnnotation>("PDLinkAnnotSetDest", annot, {Core::kAnnotLink},
         [&](Core::LinkAnnotation& link) -> int32_t {
-            link.SetDest(dest != nullptr ? dest->dest : nullptr);
+            link.SetDest(dest != nullptr ? dest->destination : nullptr);
             link.Touch();
             link.RebuildAppearance();
             return PD_OK;
@@ -635,7 +635,7 @@ int32_t ZURA_STDCALL PDLinkAnnotGetDest(PDAnnot annot, PDDest* out)
             if (out == nullptr) {
                 return PD_BAD_ARGUMENT;
             }
-            *out = NewDestHandle(link.GetDest());
+            *out = NewDestHandle(annot->doc.get(), link.GetDest());
             return PD_OK;
         });
 }

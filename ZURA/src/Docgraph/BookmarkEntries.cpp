@@ -360,7 +360,7 @@ int32_t ZURA_STDCALL PDBookmarkGetAction(PDBookmark bookmark, PDAction* out)
             if (!IsRoot(item)) {
                 const std::shared_ptr<Core::PDFActionTree> tree = outline.GetAction(item.node);
                 if (tree != nullptr) {
-                    *out = NewActionHandle(tree, tree->GetTree().GetRoot().firstChild);
+                    *out = NewActionHandle(item.doc.get(), tree, tree->GetTree().GetRoot().firstChild);
                 }
             }
             return PD_OK;
@@ -371,7 +371,7 @@ int32_t ZURA_STDCALL PDBookmarkSetDest(PDBookmark bookmark, PDDest dest)
 {
     return OnItem("PDBookmarkSetDest", bookmark, [&](Core::PDFOutlineHierarchy& outline, _PDBookmarkRec& item) {
         // No destination removes /Dest.
-        Apply(outline.SetDestination(item.node, dest != nullptr ? dest->dest : nullptr));
+        Apply(outline.SetDestination(item.node, dest != nullptr ? dest->destination : nullptr));
         return PD_OK;
     });
 }
@@ -383,7 +383,7 @@ int32_t ZURA_STDCALL PDBookmarkGetDest(PDBookmark bookmark, PDDest* out)
             if (out == nullptr) {
                 return PD_BAD_ARGUMENT;
             }
-            *out = IsRoot(item) ? nullptr : NewDestHandle(outline.GetDestination(item.node));
+            *out = IsRoot(item) ? nullptr : NewDestHandle(item.doc.get(), outline.GetDestination(item.node));
             return PD_OK;
         });
 }

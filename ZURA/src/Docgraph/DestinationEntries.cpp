@@ -37,9 +37,9 @@ float& Field(Core::CPDF_Destination& dest, Parameter which)
 
 } // namespace
 
-PDDest NewDestHandle(const std::shared_ptr<Core::CPDF_Destination>& dest)
+PDDest NewDestHandle(_PDDocRec* doc, const std::shared_ptr<Core::CPDF_Destination>& dest)
 {
-    return dest != nullptr ? new _PDDestRec(dest) : nullptr;
+    return dest != nullptr ? (new _PDDestRec(doc, dest))->AsHandle() : nullptr;
 }
 
 int32_t ZURA_STDCALL PDDocCreateDest(PDDoc doc, uint32_t fitType, int32_t pageByObject, int32_t page,
@@ -73,7 +73,7 @@ int32_t ZURA_STDCALL PDDocCreateDest(PDDoc doc, uint32_t fitType, int32_t pageBy
                 dest->SetParameter(wanted[i], params[i]);
             }
         }
-        *out = NewDestHandle(dest);
+        *out = NewDestHandle(doc, dest);
         return PD_OK;
     });
 }
@@ -83,7 +83,7 @@ int32_t ZURA_STDCALL PDDestGetFitType(PDDest dest, uint32_t* out)
     if (dest == nullptr || out == nullptr) {
         return PD_BAD_ARGUMENT;
     }
-    const int32_t type = dest->dest->GetFitType();
+    const int32_t type = dest->destination->GetFitType();
     *out = type < 0 ? 0u : static_cast<uint32_t>(type);
     return PD_OK;
 }
@@ -94,9 +94,9 @@ int32_t ZURA_STDCALL PDDestGetPageIndex(PDDoc doc, PDDest dest, int32_t* out)
         if (doc == nullptr || dest == nullptr || out == nullptr) {
             return PD_BAD_ARGUMENT;
         }
-        if (dest->dest->IsByNumber()) {
-            *out = dest->dest->GetPageIndex() - 1;
-        } else if (const Core::PDFObjectReference* reference = dest->dest->GetPageReference()) {
+        if (dest->destination->IsByNumber()) {
+            *out = dest->destination->GetPageIndex() - 1;
+        } else if (const Core::PDFObjectReference* reference = dest->destination->GetPageReference()) {
             *out = doc->FindPageIndexByReference(*reference);
         } else {
             *out = -1;
@@ -110,13 +110,13 @@ int32_t ZURA_STDCALL PDDestGetParams(PDDest dest, float params[4])
     if (dest == nullptr || params == nullptr) {
         return PD_BAD_ARGUMENT;
     }
-    const int32_t type = dest->dest->GetFitType();
+    const int32_t type = dest->destination->GetFitType();
     if (type < 0 || type > Core::CPDF_Destination::FitBV) {
         return PD_OK;
     }
     const std::vector<Parameter>& wanted = ParametersOf(static_cast<uint32_t>(type));
     for (size_t i = 0; i < wanted.size(); ++i) {
-        params[i] = Field(*dest->dest, wanted[i]);
+        params[i] = Field(*dest->destination, wanted[i]);
     }
     return PD_OK;
 }

@@ -130,7 +130,7 @@ int32_t ZURA_STDCALL PDDocOpen(const _PDDocOpenParamsRec* params, PDDoc* out)
         doc->SetPasswordCallback(params->passwordCallback, params->passwordData);
         std::unique_ptr<VavidIvoz::LoadContext> context;
         if (params->monitor != nullptr) {
-            context = std::make_unique<VavidIvoz::LoadContext>(*params->monitor, params->monitorData);
+            context = std::make_unique<VavidIvoz::LoadContext>(*params->monitor, params->monitorData, *doc);
         }
         int32_t result = PD_OK;
         try {

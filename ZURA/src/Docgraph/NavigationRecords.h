@@ -1,9 +1,8 @@
 // The handle records of the navigation entries: file specifications,
 // destinations, action-tree nodes, bookmarks and optional content. Records
-// that point into a document's own objects (bookmarks, groups) hold a
-// counted reference to the document, so the document outlives them; a
-// record whose object the document has since dropped answers an error
-// instead of reaching it.
+// that point into a document's own objects hold a counted reference to the
+// document, so the document outlives them; a record whose object the
+// document has since dropped answers an error instead of reaching it.
 #pragma once
 
 #include "HandleRecord.h"
@@ -35,24 +34,37 @@ struct _PDFileSpecRec final : public Docgraph::RefCounted<_PDFileSpecRec> {
     std::shared_ptr<Core::PDFFileSpecification> spec;
 };
 
-struct _PDDestRec final : public Docgraph::RefCounted<_PDDestRec> {
-    explicit _PDDestRec(std::shared_ptr<Core::CPDF_Destination> core) : RefCounted(core.get()), dest(std::move(core))
-    {
-    }
-    std::shared_ptr<Core::CPDF_Destination> dest;
-};
-
-// One node of an action tree. The shared tree keeps every node alive until
-// a node is removed: removing it marks the handles of that node and of its
-// subtree stale (the tree's `removed` set), and every entry refuses a stale
-// node rather than reading freed storage.
+// An action handle names one node of a shared action tree; action and
+// destination handles hold a counted reference to their document, so that
+// a handle that outlives the caller's document handle never reaches a freed
+// document. A removed node is not freed while its tree lives: it is kept
+// detached, so that a handle still on it (or on a node below it) is refused
+// instead of reading freed storage.
 struct _PDActionRec final : public Docgraph::RefCounted<_PDActionRec> {
-    _PDActionRec(std::shared_ptr<Core::PDFActionTree> core, Core::PDFActionTree::Node* at)
-        : RefCounted(core.get()), tree(std::move(core)), node(at)
+    _PDActionRec(_PDDocRec* document, std::shared_ptr<Core::PDFActionTree> actions,
+        Core::PDFActionTree::Node* at) noexcept
+        : RefCounted(actions.get()), doc(document), tree(std::move(actions)), node(at)
     {
     }
+
+    // Declared first, released last.
+    Docgraph::DocRef doc;
     std::shared_ptr<Core::PDFActionTree> tree;
     Core::PDFActionTree::Node* node;
+
+    PDAction AsHandle() noexcept { return this; }
+};
+
+struct _PDDestRec final : public Docgraph::RefCounted<_PDDestRec> {
+    _PDDestRec(_PDDocRec* document, std::shared_ptr<Core::CPDF_Destination> made) noexcept
+        : RefCounted(made.get()), doc(document), destination(std::move(made))
+    {
+    }
+
+    Docgraph::DocRef doc;
+    std::shared_ptr<Core::CPDF_Destination> destination;
+
+    PDDest AsHandle() noexcept { return this; }
 };
 
 struct _PDBookmarkRec final : public Docgraph::RefCounted<_PDBookmarkRec> {
@@ -103,7 +115,8 @@ struct _PDOCMDRec final : public Docgraph::RefCounted<_PDOCMDRec> {
 namespace Docgraph {
 
 // New handles (count 1); null for a null object.
-PDDest NewDestHandle(const std::shared_ptr<Core::CPDF_Destination>& dest);
-PDAction NewActionHandle(const std::shared_ptr<Core::PDFActionTree>& tree, Core::PDFActionTree::Node* node);
+PDDest NewDestHandle(_PDDocRec* doc, const std::shared_ptr<Core::CPDF_Destination>& dest);
+PDAction NewActionHandle(_PDDocRec* doc, const std::shared_ptr<Core::PDFActionTree>& tree,
+    Core::PDFActionTree::Node* node);
 
 } // namespace Docgraph

@@ -18,7 +18,8 @@ using BoxGetter = Math::Rectangle (Core::PDFPage::*)() const;
 
 // The box normalised: left the smaller x, top the larger y. The page object
 // applies the fallbacks of absent boxes.
-int32_t ReadBox(const char* entry, PDPage page, SLRectF* out, BoxGetter getter)
+template <BoxGetter getter>
+int32_t ReadBox(const char* entry, PDPage page, SLRectF* out)
 {
     return Guarded(entry, [&]() -> int32_t {
         if (page == nullptr || out == nullptr) {
@@ -59,27 +60,27 @@ int32_t ZURA_STDCALL PDPageGetIndex(PDPage page, int32_t* out)
 
 int32_t ZURA_STDCALL PDPageGetMediaBox(PDPage page, SLRectF* out)
 {
-    return ReadBox("PDPageGetMediaBox", page, out, &Core::PDFPage::GetMediaBox);
+    return ReadBox<&Core::PDFPage::GetMediaBox>("PDPageGetMediaBox", page, out);
 }
 
 int32_t ZURA_STDCALL PDPageGetCropBox(PDPage page, SLRectF* out)
 {
-    return ReadBox("PDPageGetCropBox", page, out, &Core::PDFPage::GetCropBox);
+    return ReadBox<&Core::PDFPage::GetCropBox>("PDPageGetCropBox", page, out);
 }
 
 int32_t ZURA_STDCALL PDPageGetTrimBox(PDPage page, SLRectF* out)
 {
-    return ReadBox("PDPageGetTrimBox", page, out, &Core::PDFPage::GetTrimBox);
+    return ReadBox<&Core::PDFPage::GetTrimBox>("PDPageGetTrimBox", page, out);
 }
 
 int32_t ZURA_STDCALL PDPageGetArtBox(PDPage page, SLRectF* out)
 {
-    return ReadBox("PDPageGetArtBox", page, out, &Core::PDFPage::GetArtBox);
+    return ReadBox<&Core::PDFPage::GetArtBox>("PDPageGetArtBox", page, out);
 }
 
 int32_t ZURA_STDCALL PDPageGetBleedBox(PDPage page, SLRectF* out)
 {
-    return ReadBox("PDPageGetBleedBox", page, out, &Core::PDFPage::GetBleedBox);
+    return ReadBox<&Core::PDFPage::GetBleedBox>("PDPageGetBleedBox", page, out);
 }
 
 int32_t ZURA_STDCALL PDPageGetRotate(PDPage page, int32_t* out)

@@ -72,6 +72,20 @@ int32_t Subscribe(PDDoc doc, DocSignal<Callback> _PDDocRec::*signal, Callback ca
     });
 }
 
+// Fires one of the document's signals; a null document or an argument that
+// does not hold answers PD_BAD_ARGUMENT.
+template <class Callback, class... Args>
+int32_t Notify(PDDoc doc, bool argumentsHold, DocSignal<Callback> _PDDocRec::*signal, const char* entry, Args... args)
+{
+    if (doc == nullptr || !argumentsHold) {
+        return PD_BAD_ARGUMENT;
+    }
+    return Guarded(entry, [&]() -> int32_t {
+        (doc->*signal).Fire(args...);
+        return PD_OK;
+    });
+}
+
 } // namespace
 
 int32_t ZURA_STDCALL PDDocGetPage(PDDoc doc, int32_t index, PDPage* out)
@@ -125,13 +139,8 @@ int32_t ZURA_STDCALL PDDocUnregisterAnnotChangedCallback(PDDoc doc, PDAnnotChang
 
 int32_t ZURA_STDCALL PDDocNotifyAnnotChanged(PDDoc doc, int32_t operation, uint32_t pageIndex, PDAnnot annot)
 {
-    if (doc == nullptr || annot == nullptr) {
-        return PD_BAD_ARGUMENT;
-    }
-    return Guarded("PDDocNotifyAnnotChanged", [&]() -> int32_t {
-        doc->annotChanged.Fire(operation, pageIndex, annot);
-        return PD_OK;
-    });
+    return Notify(doc, annot != nullptr, &_PDDocRec::annotChanged, "PDDocNotifyAnnotChanged", operation, pageIndex,
+        annot);
 }
 
 int32_t ZURA_STDCALL PDDocRegisterPageContentChangedCallback(PDDoc doc, PDPageContentChangedCallback cb, void* data)
@@ -146,13 +155,8 @@ int32_t ZURA_STDCALL PDDocUnregisterPageContentChangedCallback(PDDoc doc, PDPage
 
 int32_t ZURA_STDCALL PDDocNotifyPageContentChanged(PDDoc doc, uint32_t pageIndex, const SLRectF* rects, uint32_t count)
 {
-    if (doc == nullptr || (rects == nullptr && count != 0)) {
-        return PD_BAD_ARGUMENT;
-    }
-    return Guarded("PDDocNotifyPageContentChanged", [&]() -> int32_t {
-        doc->pageContentChanged.Fire(pageIndex, rects, count);
-        return PD_OK;
-    });
+    return Notify(doc, rects != nullptr || count == 0, &_PDDocRec::pageContentChanged, "PDDocNotifyPageContentChanged",
+        pageIndex, rects, count);
 }
 
 int32_t ZURA_STDCALL PDDocRegisterPagesChangedCallback(PDDoc doc, PDPagesChangedCallback cb, void* data)
@@ -167,13 +171,8 @@ int32_t ZURA_STDCALL PDDocUnregisterPagesChangedCallback(PDDoc doc, PDPagesChang
 
 int32_t ZURA_STDCALL PDDocNotifyPagesChanged(PDDoc doc, int32_t operation, const uint32_t* indices, uint32_t count)
 {
-    if (doc == nullptr || (indices == nullptr && count != 0)) {
-        return PD_BAD_ARGUMENT;
-    }
-    return Guarded("PDDocNotifyPagesChanged", [&]() -> int32_t {
-        doc->pagesChanged.Fire(operation, indices, count);
-        return PD_OK;
-    });
+    return Notify(doc, indices != nullptr || count == 0, &_PDDocRec::pagesChanged, "PDDocNotifyPagesChanged", operation,
+        indices, count);
 }
 
 int32_t ZURA_STDCALL PDDocRegisterAttachmentChangedCallback(PDDoc doc, PDAttachmentChangedCallback cb, void* data)
@@ -188,13 +187,7 @@ int32_t ZURA_STDCALL PDDocUnregisterAttachmentChangedCallback(PDDoc doc, PDAttac
 
 int32_t ZURA_STDCALL PDDocNotifyAttachmentChanged(PDDoc doc, const char16_t* name, int32_t operation)
 {
-    if (doc == nullptr) {
-        return PD_BAD_ARGUMENT;
-    }
-    return Guarded("PDDocNotifyAttachmentChanged", [&]() -> int32_t {
-        doc->attachmentChanged.Fire(name, operation);
-        return PD_OK;
-    });
+    return Notify(doc, true, &_PDDocRec::attachmentChanged, "PDDocNotifyAttachmentChanged", name, operation);
 }
 
 int32_t ZURA_STDCALL PDDocRegisterOCConfigChangedCallback(PDDoc doc, PDOCConfigChangedCallback cb, void* data)
@@ -209,13 +202,7 @@ int32_t ZURA_STDCALL PDDocUnregisterOCConfigChangedCallback(PDDoc doc, PDOCConfi
 
 int32_t ZURA_STDCALL PDDocNotifyOCConfigChanged(PDDoc doc)
 {
-    if (doc == nullptr) {
-        return PD_BAD_ARGUMENT;
-    }
-    return Guarded("PDDocNotifyOCConfigChanged", [&]() -> int32_t {
-        doc->ocConfigChanged.Fire();
-        return PD_OK;
-    });
+    return Notify(doc, true, &_PDDocRec::ocConfigChanged, "PDDocNotifyOCConfigChanged");
 }
 
 int32_t ZURA_STDCALL PDDocNotifyBookmarksChanged(PDDoc doc)

@@ -2,6 +2,10 @@
 
 #include <support-proxy/LocaleManagerHolder.h>
 
+#include "document/Document.h"
+#include "pages/PDFPageNode.h"
+#include "pages/PDFPageTree.h"
+
 namespace Docgraph {
 
 bool MonitorCalls::Cancelled() const
@@ -88,8 +92,13 @@ void SaveContext::OnSaveEnd(int32_t result)
 
 namespace VavidIvoz {
 
-void LoadContext::OnPagesLoading(int32_t count)
+void LoadContext::OnPagesLoading(int32_t rootKids)
 {
+    // The loader reports the kids of the tree's root; in a tree of several
+    // levels the pages are more, and a position would pass the range.
+    const Core::PDFPageTree* tree = document_.GetPageTree();
+    const Core::PDFPageNode* root = tree != nullptr ? tree->GetRoot() : nullptr;
+    const int32_t count = root != nullptr ? root->CountPages() : rootKids;
     calls_.ShowText(u"Loading pages ...");
     calls_.SetRange(0, count);
     position_ = 0;

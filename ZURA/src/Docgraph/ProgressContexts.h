@@ -8,6 +8,10 @@
 #include "file/ILoadContext.h"
 #include "file/ISaveContext.h"
 
+namespace Core {
+class Document;
+}
+
 #include <string>
 
 namespace Docgraph {
@@ -38,7 +42,11 @@ namespace VavidIvoz {
 
 class LoadContext final : public ILoadContext {
 public:
-    LoadContext(const _SLProgressMonitorRec& monitor, void* data) : calls_(monitor, data) {}
+    // The document being loaded gives the page count of the range.
+    LoadContext(const _SLProgressMonitorRec& monitor, void* data, const Core::Document& document)
+        : calls_(monitor, data), document_(document)
+    {
+    }
 
     bool IsCancelled() override { return calls_.Cancelled(); }
     void OnLoadBegin() override { calls_.Begin(); }
@@ -48,7 +56,7 @@ public:
     void OnCatalogLoading() override { calls_.ShowText(u"Loading document structure ..."); }
     void OnPageTreeLoading() override { calls_.ShowText(u"Loading pages tree ..."); }
     void OnDocumentInfoLoading() override { calls_.ShowText(u"Loading document information ..."); }
-    void OnPagesLoading(int32_t count) override;
+    void OnPagesLoading(int32_t rootKids) override;
     void OnPageCollected() override { calls_.SetPosition(position_++); }
     void OnPageLabelsLoaded() override;
     void OnAttachmentsLoading() override { calls_.ShowText(u"Loading attachments ..."); }
@@ -60,6 +68,7 @@ public:
 
 private:
     Docgraph::MonitorCalls calls_;
+    const Core::Document& document_;
     int32_t position_ = -1;
 };
 

@@ -4,8 +4,15 @@
 // flag.
 #include "EntryGuard.h"
 #include "Entries.h"
+#include "NavigationRecords.h"
 #include "PDDocRec.h"
 #include "StringOut.h"
+
+#include "cos/IPDFFile.h"
+#include "cos/PDFObject.h"
+#include "cos/PDFObjectWrapper.h"
+#include "navigation/PDF_Destination.h"
+#include "navigation/PDF_Named_Destinations.h"
 
 #include "document/FileInfo.h"
 #include "navigation/PDFDate.h"
@@ -380,6 +387,62 @@ int32_t ZURA_STDCALL PDDocGetPageLayout(PDDoc doc, int32_t* out)
             if (name == kPageLayouts[i]) {
                 *out = static_cast<int32_t>(i);
             }
+        }
+        return PD_OK;
+    });
+}
+
+namespace {
+
+// The catalog's OpenAction, resolved, with the object as stored; both null
+// without one.
+std::pair<const Core::PDFObject*, Core::PDFObject*> OpenAction(PDDoc doc)
+{
+    const Core::CPDF_Root* root = doc->GetRoot();
+    const Core::PDFObject* stored = root != nullptr ? root->GetOpenAction() : nullptr;
+    if (stored == nullptr) {
+        return {nullptr, nullptr};
+    }
+    return {stored, Core::ResolveObject(const_cast<Core::PDFObject*>(stored), &doc->GetFile())};
+}
+
+} // namespace
+
+int32_t ZURA_STDCALL PDDocGetOpenAction(PDDoc doc, PDAction* out)
+{
+    return Guarded("PDDocGetOpenAction", [&]() -> int32_t {
+        if (doc == nullptr || out == nullptr) {
+            return PD_BAD_ARGUMENT;
+        }
+        const auto [stored, resolved] = OpenAction(doc);
+        if (Core::PDFObjectCast<Core::PDFObjectDictionary>(resolved) == nullptr) {
+            *out = nullptr;
+            return PD_OK;
+        }
+        std::shared_ptr<Core::PDFActionTree> tree = Core::PDFActionTree::Load(doc->GetRoot(),
+            Core::CPDF_Dictionary(stored, Core::ECE_BadAction, "Wrong Action"));
+        Core::PDFActionTree::Node* first = tree->GetTree().GetRoot().firstChild;
+        *out = first != nullptr ? (new _PDActionRec(doc, std::move(tree), first))->AsHandle() : nullptr;
+        return PD_OK;
+    });
+}
+
+int32_t ZURA_STDCALL PDDocGetOpenDest(PDDoc doc, PDDest* out)
+{
+    return Guarded("PDDocGetOpenDest", [&]() -> int32_t {
+        if (doc == nullptr || out == nullptr) {
+            return PD_BAD_ARGUMENT;
+        }
+        const auto [stored, resolved] = OpenAction(doc);
+        if (Core::PDFObjectCast<Core::PDFObjectArray>(resolved) == nullptr) {
+            return PD_OK; // no destination: the out pointer stays as it was
+        }
+        try {
+            std::shared_ptr<Core::CPDF_Destination> destination =
+                Core::ReadDestinationValue(&doc->GetFile(), stored, Core::ECE_BadDestination, "Bad Destination");
+            *out = (new _PDDestRec(doc, std::move(destination)))->AsHandle();
+        } catch (const std::exception&) {
+            return PD_NOT_FOUND;
         }
         return PD_OK;
     });

@@ -46,6 +46,12 @@ public:
     Document& operator=(const Document&) = delete;
 
     PDDoc get() const { return doc_; }
+    int32_t PageCount() const
+    {
+        int32_t count = 0;
+        Check(HFT_DOCGRAPH(Docgraph(), PDDocGetPageCount)(doc_, &count), "PDDocGetPageCount");
+        return count;
+    }
 
 private:
     PDDoc doc_ = nullptr;

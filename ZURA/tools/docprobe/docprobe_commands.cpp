@@ -66,6 +66,16 @@ Arguments Parse(const std::vector<std::string>& args, bool saveOptions)
     return parsed;
 }
 
+// The document of "FILE [--password PW]".
+Document OpenFileArgument(const std::vector<std::string>& args)
+{
+    const Arguments parsed = Parse(args, false);
+    if (parsed.positional.size() != 1) {
+        throw UsageError("expected one FILE");
+    }
+    return Document(parsed.positional[0], parsed.password);
+}
+
 std::string Fixed(float value)
 {
     char text[64];
@@ -180,14 +190,9 @@ int RunTables(const std::vector<std::string>& args)
 
 int RunPages(const std::vector<std::string>& args)
 {
-    const Arguments parsed = Parse(args, false);
-    if (parsed.positional.size() != 1) {
-        throw UsageError("expected one FILE");
-    }
-    Document document(parsed.positional[0], parsed.password);
+    Document document = OpenFileArgument(args);
     HFTTable table = Docgraph();
-    int32_t count = 0;
-    Check(HFT_DOCGRAPH(table, PDDocGetPageCount)(document.get(), &count), "PDDocGetPageCount");
+    const int32_t count = document.PageCount();
     std::cout << "pages " << count << '\n';
     for (int32_t i = 0; i < count; ++i) {
         PDPage page = nullptr;
@@ -207,14 +212,9 @@ int RunPages(const std::vector<std::string>& args)
 
 int RunInfo(const std::vector<std::string>& args)
 {
-    const Arguments parsed = Parse(args, false);
-    if (parsed.positional.size() != 1) {
-        throw UsageError("expected one FILE");
-    }
-    Document document(parsed.positional[0], parsed.password);
+    Document document = OpenFileArgument(args);
     HFTTable table = Docgraph();
-    int32_t count = 0;
-    Check(HFT_DOCGRAPH(table, PDDocGetPageCount)(document.get(), &count), "PDDocGetPageCount");
+    const int32_t count = document.PageCount();
     int16_t version[2] = {0, 0};
     Check(HFT_DOCGRAPH(table, PDDocGetVersion)(document.get(), version), "PDDocGetVersion");
     std::cout << "pages " << count << "\nversion " << version[0] << '.' << version[1] << '\n';

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <fstream>
@@ -86,24 +87,12 @@ int32_t PageCount(PDDoc doc)
     return count;
 }
 
-void WriteNumberedPages(const std::filesystem::path& path, int count)
+namespace {
+
+// Writes the objects as objects 1, 2, ... of a file with a cross-reference
+// table; object 1 is the catalog.
+void WriteObjects(const std::filesystem::path& path, const std::vector<std::string>& objects)
 {
-    std::vector<std::string> objects;
-    std::string kids;
-    // 1 catalog, 2 pages, 3 font, then a page and its content per page.
-    objects.push_back("<< /Type /Catalog /Pages 2 0 R >>");
-    for (int i = 0; i < count; ++i) {
-        kids += std::to_string(4 + 2 * i) + " 0 R ";
-    }
-    objects.push_back("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(count) + " >>");
-    objects.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
-    for (int i = 0; i < count; ++i) {
-        const std::string text = "BT /F1 24 Tf 72 700 Td (PAGE " + std::to_string(i + 1) + ") Tj ET";
-        objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> >> "
-                          "/Contents "
-            + std::to_string(5 + 2 * i) + " 0 R >>");
-        objects.push_back("<< /Length " + std::to_string(text.size()) + " >>\nstream\n" + text + "\nendstream");
-    }
     std::string file = "%PDF-1.7\n";
     std::vector<size_t> offsets;
     for (size_t i = 0; i < objects.size(); ++i) {
@@ -120,6 +109,42 @@ void WriteNumberedPages(const std::filesystem::path& path, int count)
     file += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n"
         + std::to_string(xref) + "\n%%EOF\n";
     std::ofstream(path, std::ios::binary) << file;
+}
+
+} // namespace
+
+void WriteNumberedPages(const std::filesystem::path& path, int count, int perNode)
+{
+    // 1 catalog, 2 the root, 3 the font, then a page and its content per
+    // page, then the intermediate nodes when pages are grouped.
+    const int groups = perNode > 0 ? (count + perNode - 1) / perNode : 0;
+    const int firstNode = 4 + 2 * count;
+    std::vector<std::string> objects;
+    objects.push_back("<< /Type /Catalog /Pages 2 0 R >>");
+    std::string kids;
+    for (int i = 0; i < (groups > 0 ? groups : count); ++i) {
+        kids += std::to_string(groups > 0 ? firstNode + i : 4 + 2 * i) + " 0 R ";
+    }
+    objects.push_back("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(count) + " >>");
+    objects.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    for (int i = 0; i < count; ++i) {
+        const int parent = groups > 0 ? firstNode + i / perNode : 2;
+        const std::string text = "BT /F1 24 Tf 72 700 Td (PAGE " + std::to_string(i + 1) + ") Tj ET";
+        objects.push_back("<< /Type /Page /Parent " + std::to_string(parent)
+            + " 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> >> /Contents "
+            + std::to_string(5 + 2 * i) + " 0 R >>");
+        objects.push_back("<< /Length " + std::to_string(text.size()) + " >>\nstream\n" + text + "\nendstream");
+    }
+    for (int g = 0; g < groups; ++g) {
+        std::string groupKids;
+        const int last = std::min(count, (g + 1) * perNode);
+        for (int i = g * perNode; i < last; ++i) {
+            groupKids += std::to_string(4 + 2 * i) + " 0 R ";
+        }
+        objects.push_back("<< /Type /Pages /Parent 2 0 R /Kids [" + groupKids + "] /Count "
+            + std::to_string(last - g * perNode) + " >>");
+    }
+    WriteObjects(path, objects);
 }
 
 int Run(const std::string& command)

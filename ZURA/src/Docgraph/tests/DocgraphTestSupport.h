@@ -32,8 +32,9 @@ int32_t OpenFile(const std::filesystem::path& path, PDDoc* doc);
 
 int32_t PageCount(PDDoc doc);
 
-// Writes a PDF of `count` pages; page n shows the text "PAGE n".
-void WriteNumberedPages(const std::filesystem::path& path, int count);
+// Writes a PDF of `count` pages; page n shows the text "PAGE n". With
+// `perNode`, the root's kids are nodes of that many pages each.
+void WriteNumberedPages(const std::filesystem::path& path, int count, int perNode = 0);
 
 // Runs a shell command; its exit status.
 int Run(const std::string& command);

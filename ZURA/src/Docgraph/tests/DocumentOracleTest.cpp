@@ -255,4 +255,40 @@ TEST_F(DocumentOracleTest, OptimisedSaveOptionsDoNotCarryOverToTheNextSave)
     }
 }
 
+TEST_F(DocumentOracleTest, TheOpenActionIsAnActionOrADestination)
+{
+    const std::filesystem::path action = folder_ / "action.pdf", destination = folder_ / "destination.pdf";
+    ASSERT_EQ(0,
+        docgraphtest::Run("/usr/bin/python3 -c \"import pikepdf, sys\n"
+                          "pdf = pikepdf.open(sys.argv[1])\n"
+                          "pdf.Root.OpenAction = pdf.make_indirect(pikepdf.Dictionary(S=pikepdf.Name.URI, "
+                          "URI=pikepdf.String('https://example.org/')))\n"
+                          "pdf.save(sys.argv[2])\n"
+                          "pdf.Root.OpenAction = pikepdf.Array([pdf.pages[2].obj, pikepdf.Name.Fit])\n"
+                          "pdf.save(sys.argv[3])\" "
+            + Quote(plain_) + " " + Quote(action) + " " + Quote(destination)));
+    auto release = ZURA::EntryAt<HFTHandleReleaseProc>(T(), 63);
+    PDDoc doc = nullptr;
+    ASSERT_EQ(PD_OK, OpenFile(action, &doc));
+    PDAction openAction = nullptr;
+    ASSERT_EQ(PD_OK, HFT_DOCGRAPH(T(), PDDocGetOpenAction)(doc, &openAction));
+    EXPECT_NE(nullptr, openAction);
+    PDDest untouched = reinterpret_cast<PDDest>(&untouched);
+    EXPECT_EQ(PD_OK, HFT_DOCGRAPH(T(), PDDocGetOpenDest)(doc, &untouched));
+    EXPECT_EQ(reinterpret_cast<PDDest>(&untouched), untouched);
+    // The action handle keeps its document after the caller's handle goes.
+    HFT_DOCGRAPH(T(), PDDocClose)(doc);
+    release(openAction);
+
+    ASSERT_EQ(PD_OK, OpenFile(destination, &doc));
+    PDDest openDest = nullptr;
+    ASSERT_EQ(PD_OK, HFT_DOCGRAPH(T(), PDDocGetOpenDest)(doc, &openDest));
+    EXPECT_NE(nullptr, openDest);
+    openAction = reinterpret_cast<PDAction>(&openAction);
+    ASSERT_EQ(PD_OK, HFT_DOCGRAPH(T(), PDDocGetOpenAction)(doc, &openAction));
+    EXPECT_EQ(nullptr, openAction);
+    HFT_DOCGRAPH(T(), PDDocClose)(doc);
+    release(openDest);
+}
+
 } // namespace

@@ -1,6 +1,9 @@
 // Library, document, page-list, signal, security and property entries of
 // DocgraphHFT, called through the table as other modules call them.
 #include "DocgraphTestSupport.h"
+#include "TestSupport.h"
+
+#include <service-common/ServiceObjectImpl.h>
 
 #include <gtest/gtest.h>
 
@@ -327,13 +330,26 @@ TEST_F(DocumentTest, OpenReportsItsPhasesToTheMonitorAndStopsWhenAsked)
     EXPECT_EQ(nullptr, none);
     EXPECT_EQ("end 10", cancelling.events.back());
 
+    // A tree of two levels: the range counts pages, not the root's kids.
+    const std::filesystem::path nested = ScratchFolder("progress-nested") / "nested.pdf";
+    WriteNumberedPages(nested, 5, 2);
+    Monitor levels;
+    ASSERT_EQ(PD_OK, OpenWithMonitor(nested, levels, &doc));
+    Keep(doc);
+    EXPECT_EQ(5, PageCount(doc));
+    at = std::find(levels.events.begin(), levels.events.end(), "Loading pages ...");
+    ASSERT_NE(levels.events.end(), at);
+    EXPECT_EQ((std::vector<std::string>(at, at + 8)),
+        (std::vector<std::string>{
+            "Loading pages ...", "range 0 5", "at 0", "at 1", "at 2", "at 3", "at 4", "Pages loaded."}));
+
     Monitor wrongSize;
     wrongSize.record.size = 32;
     EXPECT_EQ(PD_BAD_ARGUMENT, OpenWithMonitor(path, wrongSize, &none));
     EXPECT_TRUE(wrongSize.events.empty());
 }
 
-TEST_F(DocumentTest, ACancelledSaveAnswersStoppedAndLeavesTheTargetAlone)
+TEST_F(DocumentTest, SaveReportsToTheMonitorAndACancelLeavesTheTargetAlone)
 {
     PDDoc doc = Numbered(2);
     const std::filesystem::path out = ScratchFolder("cancel") / "target.pdf";
@@ -347,6 +363,19 @@ TEST_F(DocumentTest, ACancelledSaveAnswersStoppedAndLeavesTheTargetAlone)
     EXPECT_EQ("keep me", ReadFile(out));
     EXPECT_EQ("end 10", monitor.events.back());
     EXPECT_NE(std::find(monitor.events.begin(), monitor.events.end(), "Document save failed"), monitor.events.end());
+
+    Monitor saving;
+    const _PDDocSaveParamsRec whole{
+        sizeof(_PDDocSaveParamsRec), 0, nullptr, target.c_str(), &saving.record, &saving, nullptr};
+    ASSERT_EQ(PD_OK, HFT_DOCGRAPH(T(), PDDocSave)(doc, &whole));
+    const std::vector<std::string>& e = saving.events;
+    EXPECT_EQ("begin", e.front());
+    EXPECT_EQ((std::vector<std::string>(e.end() - 2, e.end())), (std::vector<std::string>{"Document saved.", "end 0"}));
+    auto pages = std::find(e.begin(), e.end(), "Saving pages ...");
+    ASSERT_NE(e.end(), pages);
+    EXPECT_EQ((std::vector<std::string>(pages, pages + 3)),
+        (std::vector<std::string>{"Saving pages ...", "range 0 2", "at 0"}));
+    EXPECT_EQ(2, PageCount(Open(out)));
 }
 
 TEST_F(DocumentTest, AHandleKeepsItsDocumentAliveAndClosingStopsTheLoader)
@@ -363,7 +392,11 @@ TEST_F(DocumentTest, AHandleKeepsItsDocumentAliveAndClosingStopsTheLoader)
     PDDoc owner = nullptr;
     ASSERT_EQ(PD_OK, HFT_DOCGRAPH(T(), PDPageGetDoc)(page, &owner));
     EXPECT_EQ(doc, owner);
+    // A document handle is counted by the shared entries like any other.
+    ZURA::EntryAt<HFTHandleAddRefProc>(T(), 62)(owner);
     Release(page);
+    EXPECT_EQ(6, PageCount(owner));
+    Release(owner);
 
     // Pages queued for the background loader while the document closes.
     for (int round = 0; round < 5; ++round) {
@@ -505,6 +538,16 @@ TEST_F(DocumentTest, SystemFontEnumerationStopsWhenTheCallbackSays)
         EXPECT_EQ(c.result, HFT_DOCGRAPH(T(), PDEnumSystemFonts)(&FontCount::Count, &stopping));
         EXPECT_EQ(1, stopping.calls);
     }
+
+    // After PDDone there is no catalogue until the next PDInit.
+    ASSERT_EQ(PD_OK, HFT_DOCGRAPH(T(), PDDone)());
+    EXPECT_EQ(PD_MISSING_PART, HFT_DOCGRAPH(T(), PDEnumSystemFonts)(&FontCount::Count, &all));
+    const std::u16string resources = Wide(ZURA_RESOURCES_DIR), temporary = Wide(ScratchFolder("again").string());
+    const ZURAInitData data{sizeof(ZURAInitData), nullptr, resources.c_str(), temporary.c_str(), temporary.c_str()};
+    ASSERT_EQ(PD_OK, HFT_DOCGRAPH(T(), PDInit)(&data));
+    FontCount again;
+    EXPECT_EQ(PD_OK, HFT_DOCGRAPH(T(), PDEnumSystemFonts)(&FontCount::Count, &again));
+    EXPECT_EQ(all.calls, again.calls);
 }
 
 struct LoadedPages {
@@ -551,6 +594,71 @@ TEST_F(DocumentTest, ReplacePagePutsAPageOfTheDocumentInPlaceOfAnother)
     for (PDPage page : pages) {
         Release(page);
     }
+}
+
+// A file-system object whose first entry names its kind.
+class FileSystemImpl {
+public:
+    explicit FileSystemImpl(int32_t kind) : kind_(kind) {}
+    int32_t GetKind(int32_t* kind)
+    {
+        *kind = kind_;
+        return 0;
+    }
+
+private:
+    int32_t kind_;
+};
+using FileSystemObject = SODetails::ServiceObjectCppTheConcrete<
+    SOImpl::Interface<"FileSystem", SOImpl::Method<"GetKind", &FileSystemImpl::GetKind>>, FileSystemImpl>;
+
+TEST_F(DocumentTest, OpenAndSaveAcceptOnlyTheDefaultFileSystem)
+{
+    const std::filesystem::path folder = ScratchFolder("file-systems");
+    WriteNumberedPages(folder / "in.pdf", 1);
+    const std::u16string path = Wide((folder / "in.pdf").string()), out = Wide((folder / "out.pdf").string());
+    SODetails::BasicServiceObjectPtr other = FileSystemObject::Create(sotest::Atom("Elsewhere"));
+    SODetails::BasicServiceObjectPtr standard = FileSystemObject::Create(sotest::Atom("Default"));
+    _PDDocOpenParamsRec open{
+        sizeof(_PDDocOpenParamsRec), other.get(), path.c_str(), nullptr, nullptr, nullptr, nullptr};
+    PDDoc doc = nullptr;
+    EXPECT_EQ(PD_NOT_SUPPORTED, HFT_DOCGRAPH(T(), PDDocOpen)(&open, &doc));
+    EXPECT_EQ(nullptr, doc);
+    open.fileSystem = standard.get();
+    ASSERT_EQ(PD_OK, HFT_DOCGRAPH(T(), PDDocOpen)(&open, &doc));
+    Keep(doc);
+    _PDDocSaveParamsRec save{sizeof(_PDDocSaveParamsRec), 0, other.get(), out.c_str(), nullptr, nullptr, nullptr};
+    EXPECT_EQ(PD_NOT_SUPPORTED, HFT_DOCGRAPH(T(), PDDocSave)(doc, &save));
+    EXPECT_FALSE(std::filesystem::exists(folder / "out.pdf"));
+    save.fileSystem = standard.get();
+    EXPECT_EQ(PD_OK, HFT_DOCGRAPH(T(), PDDocSave)(doc, &save));
+}
+
+struct FamilyList {
+    std::vector<std::pair<int32_t, int32_t>> seen;
+    static int32_t ZURA_STDCALL Add(const _PDFontFamilyRec* family, void* data)
+    {
+        static_cast<FamilyList*>(data)->seen.emplace_back(family->familyAtom, family->style);
+        return 0;
+    }
+};
+
+TEST_F(DocumentTest, DocumentFontsAreListedByFamilyOnceLoaded)
+{
+    PDDoc doc = Numbered(2);
+    LoadedPages loaded;
+    HFT_DOCGRAPH(T(), PDDocRegisterPageLoadedCallback)(doc, &LoadedPages::OnLoaded, &loaded);
+    PDPage page = nullptr;
+    ASSERT_EQ(PD_OK, HFT_DOCGRAPH(T(), PDDocGetPage)(doc, 0, &page));
+    {
+        std::unique_lock guard(loaded.lock);
+        ASSERT_TRUE(loaded.changed.wait_for(guard, std::chrono::seconds(20), [&] { return !loaded.pages.empty(); }));
+    }
+    HFT_DOCGRAPH(T(), PDDocUnregisterPageLoadedCallback)(doc, &LoadedPages::OnLoaded, &loaded);
+    FamilyList families;
+    ASSERT_EQ(PD_OK, HFT_DOCGRAPH(T(), PDDocEnumFonts)(doc, &FamilyList::Add, &families));
+    EXPECT_EQ((std::vector<std::pair<int32_t, int32_t>>{{sotest::Atom("Helvetica"), 0}}), families.seen);
+    Release(page);
 }
 
 } // namespace

@@ -1,6 +1,10 @@
 // Handles are counted with atomic operations only: eight threads adding
 // and releasing references to one handle through the table's shared
 // entries leave it alive until the last release, which destroys it once.
+// A document closed while its pages load in the background stops its
+// loader before any part of it goes.
+#include "DocgraphTestSupport.h"
+#include "Entries.h"
 #include "HFTServer.h"
 #include "HandleRecord.h"
 
@@ -50,6 +54,38 @@ TEST(HandleRefCountStress, EightThreadsAddAndReleaseOneHandleAndTheDestructorRun
     EXPECT_EQ(0, destroyed.load());
     release(handle);
     EXPECT_EQ(1, destroyed.load());
+}
+
+std::atomic<int> pagesLoaded{0};
+
+void ZURA_STDCALL CountLoaded(uint32_t, void*)
+{
+    pagesLoaded.fetch_add(1);
+}
+
+TEST(HandleRefCountStress, ClosingADocumentWhilePagesLoadStopsTheLoaderFirst)
+{
+    const std::filesystem::path folder = docgraphtest::ScratchFolder("closing");
+    docgraphtest::WriteNumberedPages(folder / "pages.pdf", 12);
+    const std::u16string resources = docgraphtest::Wide(ZURA_RESOURCES_DIR);
+    const std::u16string temporary = docgraphtest::Wide(folder.string());
+    const ZURAInitData init{sizeof(ZURAInitData), nullptr, resources.c_str(), temporary.c_str(), temporary.c_str()};
+    ASSERT_EQ(PD_OK, Docgraph::PDInit(&init));
+    const std::u16string path = docgraphtest::Wide((folder / "pages.pdf").string());
+    const _PDDocOpenParamsRec open{
+        sizeof(_PDDocOpenParamsRec), nullptr, path.c_str(), nullptr, nullptr, nullptr, nullptr};
+    for (int round = 0; round < 50; ++round) {
+        PDDoc doc = nullptr;
+        ASSERT_EQ(PD_OK, Docgraph::PDDocOpen(&open, &doc));
+        Docgraph::PDDocRegisterPageLoadedCallback(doc, &CountLoaded, nullptr);
+        for (int32_t i = 11; i >= 0; --i) {
+            PDPage page = nullptr;
+            ASSERT_EQ(PD_OK, Docgraph::PDDocGetPage(doc, i, &page));
+            Docgraph::HFTHandleRelease(page);
+        }
+        Docgraph::PDDocClose(doc);
+    }
+    Docgraph::PDDone();
 }
 
 } // namespace

@@ -38,6 +38,8 @@ TEST(DocgraphLogging, OpenAndSaveWriteTheirLinesAndFailuresTheirReason)
     EXPECT_TRUE(Has(lines, "3|PDDocOpen|DOCGRAPH: loading document: " + (folder / "in.pdf").string()));
     EXPECT_TRUE(Has(lines, "3|PDDocSave|Saving document: " + (folder / "out.pdf").string()));
     EXPECT_TRUE(Has(lines, "3|PDDocSave|Saving document: '" + (folder / "out.pdf").string() + "' is complete"));
+    EXPECT_EQ(PD_OK, HFT_DOCGRAPH(Docgraph(), PDDone)());
+    EXPECT_TRUE(Has(sotest::TakeLoggedLines(logger.get()), "3|PDDone|Terminating ZURA"));
     const auto failure = std::find_if(lines.begin(), lines.end(),
         [](const std::string& line) { return line.rfind("1|PDDocOpen|", 0) == 0; });
     EXPECT_NE(lines.end(), failure) << ::testing::PrintToString(lines);
