@@ -183,6 +183,36 @@ typedef int32_t ZURA_STDCALL PDLineAnnotSetEndPointsProc(PDAnnot annot, const PD
 typedef int32_t ZURA_STDCALL PDSquareAnnotGetBorderStyleProc(PDAnnot annot, PDAnnotBorderStyleRec* out);
 typedef int32_t ZURA_STDCALL PDSquareAnnotSetBorderStyleProc(PDAnnot annot, const PDAnnotBorderStyleRec* style);
 typedef int32_t ZURA_STDCALL PDInkAnnotGetPathCountProc(PDAnnot annot, uint32_t* out);
+typedef int32_t ZURA_STDCALL PDMarkupAnnotSetRichContentsProc(PDAnnot annot, const char16_t* text, uint32_t length);
+typedef int32_t ZURA_STDCALL PDMarkupAnnotGetRichContentsProc(PDAnnot annot, char16_t* buffer, uint32_t capacity,
+    uint32_t* count);
+typedef int32_t ZURA_STDCALL PDLineAnnotGetBorderStyleProc(PDAnnot annot, PDAnnotBorderStyleRec* out);
+typedef int32_t ZURA_STDCALL PDLineAnnotSetBorderStyleProc(PDAnnot annot, const PDAnnotBorderStyleRec* style);
+typedef int32_t ZURA_STDCALL PDLineAnnotGetLeaderLineProc(PDAnnot annot, int32_t* out);
+typedef int32_t ZURA_STDCALL PDLineAnnotSetLeaderLineProc(PDAnnot annot, int32_t length);
+typedef int32_t ZURA_STDCALL PDLineAnnotGetLineEndingsProc(PDAnnot annot, int32_t* start, int32_t* end);
+typedef int32_t ZURA_STDCALL PDLineAnnotSetLineEndingsProc(PDAnnot annot, int32_t start, int32_t end);
+typedef int32_t ZURA_STDCALL PDSquareAnnotIsCloudyProc(PDAnnot annot, PDAnnotBorderEffectRec* out);
+typedef int32_t ZURA_STDCALL PDSquareAnnotSetBorderEffectProc(PDAnnot annot, const PDAnnotBorderEffectRec* effect);
+typedef int32_t ZURA_STDCALL PDSquareAnnotGetRectDifferencesProc(PDAnnot annot, SLRectF* out);
+typedef int32_t ZURA_STDCALL PDSquareAnnotSetRectDifferencesProc(PDAnnot annot, const SLRectF* differences);
+typedef int32_t ZURA_STDCALL PDPolygonAnnotGetBorderStyleProc(PDAnnot annot, PDAnnotBorderStyleRec* out);
+typedef int32_t ZURA_STDCALL PDPolygonAnnotSetBorderStyleProc(PDAnnot annot, const PDAnnotBorderStyleRec* style);
+typedef int32_t ZURA_STDCALL PDPolygonAnnotIsCloudyProc(PDAnnot annot, PDAnnotBorderEffectRec* out);
+typedef int32_t ZURA_STDCALL PDPolygonAnnotSetBorderEffectProc(PDAnnot annot, const PDAnnotBorderEffectRec* effect);
+typedef int32_t ZURA_STDCALL PDPolygonAnnotGetVerticesProc(PDAnnot annot, PDPointRec* out, uint32_t capacity,
+    uint32_t* count);
+typedef int32_t ZURA_STDCALL PDPolygonAnnotSetVerticesProc(PDAnnot annot, const PDPointRec* points, uint32_t count);
+typedef int32_t ZURA_STDCALL PDInkAnnotGetBorderStyleProc(PDAnnot annot, PDAnnotBorderStyleRec* out);
+typedef int32_t ZURA_STDCALL PDInkAnnotSetBorderStyleProc(PDAnnot annot, const PDAnnotBorderStyleRec* style);
+typedef int32_t ZURA_STDCALL PDInkAnnotSetPathCountProc(PDAnnot annot, uint32_t count);
+typedef int32_t ZURA_STDCALL PDInkAnnotGetPathProc(PDAnnot annot, uint32_t index, PDPointRec* out, uint32_t capacity,
+    uint32_t* count);
+typedef int32_t ZURA_STDCALL PDInkAnnotSetPathProc(PDAnnot annot, uint32_t index, const PDPointRec* points,
+    uint32_t count);
+typedef int32_t ZURA_STDCALL PDRedactAnnotSetQuadPointsProc(PDAnnot annot, uint32_t count, const PDQuadRec* quads);
+typedef int32_t ZURA_STDCALL PDRedactAnnotGetQuadPointCountProc(PDAnnot annot, uint32_t* out);
+typedef int32_t ZURA_STDCALL PDRedactAnnotGetQuadPointsProc(PDAnnot annot, PDQuadRec* out);
 typedef int32_t ZURA_STDCALL PDPopupAnnotIsOpenProc(PDAnnot annot, PDBool* out);
 typedef int32_t ZURA_STDCALL PDPopupAnnotSetOpenProc(PDAnnot annot, int32_t open);
 

@@ -151,8 +151,8 @@
     X(130, PDMarkupAnnotGetPopup, ENTRY)                                                                               \
     X(131, PDMarkupAnnotSetOpacity, ENTRY)                                                                             \
     X(132, PDMarkupAnnotGetOpacity, ENTRY)                                                                             \
-    X(133, PDMarkupAnnotSetRichContents, LATER)                                                                        \
-    X(134, PDMarkupAnnotGetRichContents, LATER)                                                                        \
+    X(133, PDMarkupAnnotSetRichContents, ENTRY)                                                                        \
+    X(134, PDMarkupAnnotGetRichContents, ENTRY)                                                                        \
     X(135, PDMarkupAnnotSetCreationDate, ENTRY)                                                                        \
     X(136, PDMarkupAnnotGetCreationDate, ENTRY)                                                                        \
     X(137, PDMarkupAnnotSetSubject, ENTRY)                                                                             \
@@ -166,42 +166,42 @@
     X(145, PDTextMarkupAnnotSetQuadPoints, ENTRY)                                                                      \
     X(146, PDTextMarkupAnnotGetQuadPointCount, ENTRY)                                                                  \
     X(147, PDTextMarkupAnnotGetQuadPoints, ENTRY)                                                                      \
-    X(148, PDLineAnnotGetBorderStyle, LATER)                                                                           \
-    X(149, PDLineAnnotSetBorderStyle, LATER)                                                                           \
+    X(148, PDLineAnnotGetBorderStyle, ENTRY)                                                                           \
+    X(149, PDLineAnnotSetBorderStyle, ENTRY)                                                                           \
     X(150, PDLineAnnotGetInteriorColor, LATER)                                                                         \
     X(151, PDLineAnnotSetInteriorColor, LATER)                                                                         \
-    X(152, PDLineAnnotGetLeaderLine, LATER)                                                                            \
-    X(153, PDLineAnnotSetLeaderLine, LATER)                                                                            \
-    X(154, PDLineAnnotGetLineEndings, LATER)                                                                           \
-    X(155, PDLineAnnotSetLineEndings, LATER)                                                                           \
+    X(152, PDLineAnnotGetLeaderLine, ENTRY)                                                                            \
+    X(153, PDLineAnnotSetLeaderLine, ENTRY)                                                                            \
+    X(154, PDLineAnnotGetLineEndings, ENTRY)                                                                           \
+    X(155, PDLineAnnotSetLineEndings, ENTRY)                                                                           \
     X(156, PDLineAnnotGetEndPoints, ENTRY)                                                                             \
     X(157, PDLineAnnotSetEndPoints, ENTRY)                                                                             \
     X(158, PDSquareAnnotGetBorderStyle, ENTRY)                                                                         \
     X(159, PDSquareAnnotSetBorderStyle, ENTRY)                                                                         \
     X(160, PDSquareAnnotGetInteriorColor, LATER)                                                                       \
     X(161, PDSquareAnnotSetInteriorColor, LATER)                                                                       \
-    X(162, PDSquareAnnotIsCloudy, LATER)                                                                               \
-    X(163, PDSquareAnnotSetBorderEffect, LATER)                                                                        \
-    X(164, PDSquareAnnotGetRectDifferences, LATER)                                                                     \
-    X(165, PDSquareAnnotSetRectDifferences, LATER)                                                                     \
-    X(166, PDPolygonAnnotGetBorderStyle, LATER)                                                                        \
-    X(167, PDPolygonAnnotSetBorderStyle, LATER)                                                                        \
+    X(162, PDSquareAnnotIsCloudy, ENTRY)                                                                               \
+    X(163, PDSquareAnnotSetBorderEffect, ENTRY)                                                                        \
+    X(164, PDSquareAnnotGetRectDifferences, ENTRY)                                                                     \
+    X(165, PDSquareAnnotSetRectDifferences, ENTRY)                                                                     \
+    X(166, PDPolygonAnnotGetBorderStyle, ENTRY)                                                                        \
+    X(167, PDPolygonAnnotSetBorderStyle, ENTRY)                                                                        \
     X(168, PDPolygonAnnotGetInteriorColor, LATER)                                                                      \
     X(169, PDPolygonAnnotSetInteriorColor, LATER)                                                                      \
-    X(170, PDPolygonAnnotIsCloudy, LATER)                                                                              \
-    X(171, PDPolygonAnnotSetBorderEffect, LATER)                                                                       \
-    X(172, PDPolygonAnnotGetVertices, LATER)                                                                           \
-    X(173, PDPolygonAnnotSetVertices, LATER)                                                                           \
+    X(170, PDPolygonAnnotIsCloudy, ENTRY)                                                                              \
+    X(171, PDPolygonAnnotSetBorderEffect, ENTRY)                                                                       \
+    X(172, PDPolygonAnnotGetVertices, ENTRY)                                                                           \
+    X(173, PDPolygonAnnotSetVertices, ENTRY)                                                                           \
     X(174, PDDocCreateStampAppearance, LATER)                                                                          \
-    X(175, PDInkAnnotGetBorderStyle, LATER)                                                                            \
-    X(176, PDInkAnnotSetBorderStyle, LATER)                                                                            \
+    X(175, PDInkAnnotGetBorderStyle, ENTRY)                                                                            \
+    X(176, PDInkAnnotSetBorderStyle, ENTRY)                                                                            \
     X(177, PDInkAnnotGetPathCount, ENTRY)                                                                              \
-    X(178, PDInkAnnotSetPathCount, LATER)                                                                              \
-    X(179, PDInkAnnotGetPath, LATER)                                                                                   \
-    X(180, PDInkAnnotSetPath, LATER)                                                                                   \
-    X(181, PDRedactAnnotSetQuadPoints, LATER)                                                                          \
-    X(182, PDRedactAnnotGetQuadPointCount, LATER)                                                                      \
-    X(183, PDRedactAnnotGetQuadPoints, LATER)                                                                          \
+    X(178, PDInkAnnotSetPathCount, ENTRY)                                                                              \
+    X(179, PDInkAnnotGetPath, ENTRY)                                                                                   \
+    X(180, PDInkAnnotSetPath, ENTRY)                                                                                   \
+    X(181, PDRedactAnnotSetQuadPoints, ENTRY)                                                                          \
+    X(182, PDRedactAnnotGetQuadPointCount, ENTRY)                                                                      \
+    X(183, PDRedactAnnotGetQuadPoints, ENTRY)                                                                          \
     X(184, PDRedactAnnotGetInteriorColor, LATER)                                                                       \
     X(185, PDRedactAnnotSetInteriorColor, LATER)                                                                       \
     X(186, PDPopupAnnotIsOpen, ENTRY)                                                                                  \

@@ -8,7 +8,6 @@
 // tree's root and is refused with 3 instead of reading freed storage.
 #include "EntryGuard.h"
 #include "Entries.h"
-#include "NameAtoms.h"
 #include "NavigationRecords.h"
 
 #include "cos/PDFObject.h"
@@ -260,7 +259,10 @@ int32_t ZURA_STDCALL PDActionGetType(PDAction action, int32_t* out)
             return PD_BAD_ARGUMENT;
         }
         const int32_t kind = record.node->value->GetKind();
-        *out = kind >= 1 && kind <= 18 ? Atoms::kActionTypes[kind - 1]->atom : -1;
+        *out = -1;
+        if (kind >= 1 && kind <= 18) {
+            SLGetAtomFromString(Core::PDFAction::KindName(kind), out);
+        }
         return PD_OK;
     });
 }

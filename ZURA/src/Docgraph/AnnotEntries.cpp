@@ -8,16 +8,17 @@
 #include "EntryGuard.h"
 #include "NavigationRecords.h"
 #include "Entries.h"
-#include "NameAtoms.h"
 #include "StringOut.h"
 
 #include "annots/Annotation.h"
+#include "annots/BorderEffect.h"
 #include "annots/BorderStyle.h"
 #include "annots/InkAnnotation.h"
 #include "annots/LineAnnotation.h"
 #include "annots/LinkAnnotation.h"
 #include "annots/MarkupAnnotation.h"
 #include "annots/PolyLineAnnotation.h"
+#include "annots/RedactAnnotation.h"
 #include "annots/SquareAnnotation.h"
 #include "annots/TextAnnotation.h"
 #include "annots/TextMarkupAnnotation.h"
@@ -156,8 +157,9 @@ PDQuadRec InterfaceQuad(const Math::Tetragon& quad)
 
 int32_t SubtypeAtom(const Core::Annotation& annotation)
 {
-    // Indices into Atoms::kAnnotSubtypes by kind; text markup goes by its
-    // markup kind.
+    // The names by kind; text markup goes by its markup kind.
+    static const char* const kNames[] = {"Text", "Highlight", "Underline", "Squiggly", "StrikeOut", "Link", "Popup",
+        "Widget", "Stamp", "Ink", "Line", "PolyLine", "Polygon", "Square", "Circle", "TrapNet", "Caret", "Redact"};
     static const int kByKind[] = {0, -1, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17};
     const int32_t kind = annotation.GetSubtype();
     int index = -1;
@@ -173,7 +175,7 @@ int32_t SubtypeAtom(const Core::Annotation& annotation)
     } else if (kind >= 0 && kind < static_cast<int32_t>(std::size(kByKind))) {
         index = kByKind[kind];
     }
-    return index < 0 ? -1 : Atoms::kAnnotSubtypes[index]->atom;
+    return index < 0 ? -1 : AtomOf(kNames[index]);
 }
 
 int32_t SetBorderStyleFrom(const PDAnnotBorderStyleRec& record, std::shared_ptr<Core::BorderStyle>& style)
@@ -787,6 +789,387 @@ int32_t ZURA_STDCALL PDPopupAnnotSetOpen(PDAnnot annot, int32_t open)
     return OnKind<Core::PopupAnnotation>("PDPopupAnnotSetOpen", annot, {Core::kAnnotPopup},
         [&](Core::PopupAnnotation& popup) -> int32_t {
             popup.SetOpen((open & 0xFF) != 0);
+            return PD_OK;
+        });
+}
+
+// --- Shapes, lines, ink and redaction ------------------------------------------
+
+namespace {
+
+// The border-style setters: 3 for a null record, 0x2000a for a style above
+// 4 or more than 11 dashes; the kind's setter stores it and touches M.
+template <class Kind>
+int32_t SetStyle(const char* entry, PDAnnot annot, std::initializer_list<int32_t> kinds,
+    const PDAnnotBorderStyleRec* record)
+{
+    return OnKind<Kind>(entry, annot, kinds, [&](Kind& shape) -> int32_t {
+        if (record == nullptr) {
+            return PD_BAD_ARGUMENT;
+        }
+        std::shared_ptr<Core::BorderStyle> made;
+        if (const int32_t result = SetBorderStyleFrom(*record, made); result != PD_OK) {
+            return result;
+        }
+        shape.SetBorderStyle(made);
+        shape.Touch();
+        return PD_OK;
+    });
+}
+
+template <class Kind>
+int32_t GetStyle(const char* entry, PDAnnot annot, std::initializer_list<int32_t> kinds, PDAnnotBorderStyleRec* out)
+{
+    return OnKind<Kind>(entry, annot, kinds, [&](Kind& shape) -> int32_t {
+        return out != nullptr ? WriteBorderStyle(shape.GetBorderStyle().get(), out) : PD_BAD_ARGUMENT;
+    });
+}
+
+template <class Kind>
+int32_t GetEffect(const char* entry, PDAnnot annot, std::initializer_list<int32_t> kinds, PDAnnotBorderEffectRec* out)
+{
+    return OnKind<Kind>(entry, annot, kinds, [&](Kind& shape) -> int32_t {
+        if (out == nullptr) {
+            return PD_BAD_ARGUMENT;
+        }
+        const std::shared_ptr<Core::BorderEffect> effect = shape.GetBorderEffect();
+        *out = effect != nullptr
+            ? PDAnnotBorderEffectRec{effect->style == Core::BorderEffect::Cloudy ? 1u : 0u, effect->intensity}
+            : PDAnnotBorderEffectRec{0, 0};
+        return PD_OK;
+    });
+}
+
+// BE is stored with its intensity clamped to 0..2; null removes it. The
+// modified mark is set so the next save writes it.
+template <class Kind>
+int32_t SetEffect(const char* entry, PDAnnot annot, std::initializer_list<int32_t> kinds,
+    const PDAnnotBorderEffectRec* record)
+{
+    return OnKind<Kind>(entry, annot, kinds, [&](Kind& shape) -> int32_t {
+        std::shared_ptr<Core::BorderEffect> effect;
+        if (record != nullptr) {
+            effect = std::make_shared<Core::BorderEffect>();
+            effect->style = record->style == 1 ? Core::BorderEffect::Cloudy : Core::BorderEffect::NoEffect;
+            effect->intensity = std::clamp(record->intensity, 0.0f, 2.0f);
+        }
+        shape.SetBorderEffect(effect);
+        shape.SetModified(true);
+        return PD_OK;
+    });
+}
+
+int32_t CopyPoints(const std::vector<Math::Point>& points, PDPointRec* out, uint32_t capacity, uint32_t* count)
+{
+    if (count == nullptr) {
+        return PD_BAD_ARGUMENT;
+    }
+    *count = static_cast<uint32_t>(points.size());
+    if (out == nullptr || capacity < points.size()) {
+        return PD_BUFFER_TOO_SMALL;
+    }
+    std::transform(points.begin(), points.end(), out, [](const Math::Point& p) { return PDPointRec{p.x, p.y}; });
+    return PD_OK;
+}
+
+std::vector<Math::Point> ModelPoints(const PDPointRec* points, uint32_t count)
+{
+    std::vector<Math::Point> made;
+    made.reserve(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        made.emplace_back(points[i].x, points[i].y);
+    }
+    return made;
+}
+
+constexpr std::initializer_list<int32_t> kShapes = {Core::kAnnotSquare, Core::kAnnotCircle};
+constexpr std::initializer_list<int32_t> kPolyLines = {Core::kAnnotPolyLine, Core::kAnnotPolygon};
+
+} // namespace
+
+int32_t ZURA_STDCALL PDMarkupAnnotSetRichContents(PDAnnot annot, const char16_t* text, uint32_t length)
+{
+    return OnMarkup("PDMarkupAnnotSetRichContents", annot, [&](Core::MarkupAnnotation& markup) -> int32_t {
+        if (text == nullptr && length != 0) {
+            return PD_BAD_ARGUMENT;
+        }
+        markup.SetRichContents(Text(text, length));
+        return PD_OK;
+    });
+}
+
+int32_t ZURA_STDCALL PDMarkupAnnotGetRichContents(PDAnnot annot, char16_t* buffer, uint32_t capacity, uint32_t* count)
+{
+    return OnMarkup("PDMarkupAnnotGetRichContents", annot, [&](Core::MarkupAnnotation& markup) -> int32_t {
+        const std::u16string& value = markup.GetRichContents();
+        if (count == nullptr) {
+            return PD_BAD_ARGUMENT;
+        }
+        *count = static_cast<uint32_t>(value.size());
+        if (buffer == nullptr || capacity == 0) {
+            return PD_OK; // a size query
+        }
+        if (capacity < value.size()) {
+            return PD_BUFFER_TOO_SMALL;
+        }
+        std::copy(value.begin(), value.end(), buffer);
+        return PD_OK;
+    });
+}
+
+int32_t ZURA_STDCALL PDLineAnnotGetBorderStyle(PDAnnot annot, PDAnnotBorderStyleRec* out)
+{
+    return GetStyle<Core::LineAnnotation>("PDLineAnnotGetBorderStyle", annot, {Core::kAnnotLine}, out);
+}
+
+int32_t ZURA_STDCALL PDLineAnnotSetBorderStyle(PDAnnot annot, const PDAnnotBorderStyleRec* style)
+{
+    const int32_t result = SetStyle<Core::LineAnnotation>("PDLineAnnotSetBorderStyle", annot, {Core::kAnnotLine}, style);
+    if (result == PD_OK) {
+        return OnKind<Core::LineAnnotation>("PDLineAnnotSetBorderStyle", annot, {Core::kAnnotLine},
+            [](Core::LineAnnotation& line) -> int32_t {
+                line.GenerateAppearance();
+                return PD_OK;
+            });
+    }
+    return result;
+}
+
+int32_t ZURA_STDCALL PDLineAnnotGetLeaderLine(PDAnnot annot, int32_t* out)
+{
+    return OnKind<Core::LineAnnotation>("PDLineAnnotGetLeaderLine", annot, {Core::kAnnotLine},
+        [&](Core::LineAnnotation& line) -> int32_t {
+            if (out == nullptr) {
+                return PD_BAD_ARGUMENT;
+            }
+            *out = line.GetLeaderLength();
+            return PD_OK;
+        });
+}
+
+int32_t ZURA_STDCALL PDLineAnnotSetLeaderLine(PDAnnot annot, int32_t length)
+{
+    return OnKind<Core::LineAnnotation>("PDLineAnnotSetLeaderLine", annot, {Core::kAnnotLine},
+        [&](Core::LineAnnotation& line) -> int32_t {
+            line.SetLeaderLength(length);
+            line.GenerateAppearance();
+            line.Touch();
+            return PD_OK;
+        });
+}
+
+int32_t ZURA_STDCALL PDLineAnnotGetLineEndings(PDAnnot annot, int32_t* start, int32_t* end)
+{
+    return OnKind<Core::LineAnnotation>("PDLineAnnotGetLineEndings", annot, {Core::kAnnotLine},
+        [&](Core::LineAnnotation& line) -> int32_t {
+            if (start == nullptr || end == nullptr) {
+                return PD_BAD_ARGUMENT;
+            }
+            const bool named = !line.GetStartEnding().empty() && !line.GetEndEnding().empty();
+            *start = named ? AtomOf(line.GetStartEnding()) : -1;
+            *end = named ? AtomOf(line.GetEndEnding()) : -1;
+            return PD_OK;
+        });
+}
+
+int32_t ZURA_STDCALL PDLineAnnotSetLineEndings(PDAnnot annot, int32_t start, int32_t end)
+{
+    return OnKind<Core::LineAnnotation>("PDLineAnnotSetLineEndings", annot, {Core::kAnnotLine},
+        [&](Core::LineAnnotation& line) -> int32_t {
+            const char* names[2] = {nullptr, nullptr};
+            const int32_t atoms[2] = {start, end};
+            for (int i = 0; i < 2; ++i) {
+                if (const int32_t result = SLGetStringFromAtom(atoms[i], &names[i]); result != 0) {
+                    return result;
+                }
+                if (names[i] == nullptr || *names[i] == '\0') {
+                    return PD_BAD_ARGUMENT;
+                }
+            }
+            line.SetEndings(names[0], names[1]);
+            line.GenerateAppearance();
+            line.Touch();
+            return PD_OK;
+        });
+}
+
+int32_t ZURA_STDCALL PDSquareAnnotIsCloudy(PDAnnot annot, PDAnnotBorderEffectRec* out)
+{
+    return GetEffect<Core::SquareAnnotation>("PDSquareAnnotIsCloudy", annot, kShapes, out);
+}
+
+int32_t ZURA_STDCALL PDSquareAnnotSetBorderEffect(PDAnnot annot, const PDAnnotBorderEffectRec* effect)
+{
+    return SetEffect<Core::SquareAnnotation>("PDSquareAnnotSetBorderEffect", annot, kShapes, effect);
+}
+
+int32_t ZURA_STDCALL PDSquareAnnotGetRectDifferences(PDAnnot annot, SLRectF* out)
+{
+    return OnKind<Core::SquareAnnotation>("PDSquareAnnotGetRectDifferences", annot, kShapes,
+        [&](Core::SquareAnnotation& shape) -> int32_t {
+            if (out == nullptr) {
+                return PD_BAD_ARGUMENT;
+            }
+            const std::shared_ptr<Math::Rectangle> differences = shape.GetRectDifferences();
+            if (differences == nullptr) {
+                return PD_NOT_FOUND;
+            }
+            *out = SLRectF{differences->x1, differences->y2, differences->x2, differences->y1};
+            return PD_OK;
+        });
+}
+
+int32_t ZURA_STDCALL PDSquareAnnotSetRectDifferences(PDAnnot annot, const SLRectF* differences)
+{
+    return OnKind<Core::SquareAnnotation>("PDSquareAnnotSetRectDifferences", annot, kShapes,
+        [&](Core::SquareAnnotation& shape) -> int32_t {
+            if (differences == nullptr) {
+                return PD_BAD_ARGUMENT;
+            }
+            // Stored as given (left, bottom, right, top), not normalised.
+            shape.SetRectDifferences(std::make_shared<Math::Rectangle>(
+                differences->left, differences->bottom, differences->right, differences->top));
+            shape.SetModified(true);
+            return PD_OK;
+        });
+}
+
+int32_t ZURA_STDCALL PDPolygonAnnotGetBorderStyle(PDAnnot annot, PDAnnotBorderStyleRec* out)
+{
+    return GetStyle<Core::PolyLineAnnotation>("PDPolygonAnnotGetBorderStyle", annot, kPolyLines, out);
+}
+
+int32_t ZURA_STDCALL PDPolygonAnnotSetBorderStyle(PDAnnot annot, const PDAnnotBorderStyleRec* style)
+{
+    return SetStyle<Core::PolyLineAnnotation>("PDPolygonAnnotSetBorderStyle", annot, kPolyLines, style);
+}
+
+int32_t ZURA_STDCALL PDPolygonAnnotIsCloudy(PDAnnot annot, PDAnnotBorderEffectRec* out)
+{
+    return GetEffect<Core::PolyLineAnnotation>("PDPolygonAnnotIsCloudy", annot, kPolyLines, out);
+}
+
+int32_t ZURA_STDCALL PDPolygonAnnotSetBorderEffect(PDAnnot annot, const PDAnnotBorderEffectRec* effect)
+{
+    return SetEffect<Core::PolyLineAnnotation>("PDPolygonAnnotSetBorderEffect", annot, kPolyLines, effect);
+}
+
+int32_t ZURA_STDCALL PDPolygonAnnotGetVertices(PDAnnot annot, PDPointRec* out, uint32_t capacity, uint32_t* count)
+{
+    return OnKind<Core::PolyLineAnnotation>("PDPolygonAnnotGetVertices", annot, kPolyLines,
+        [&](Core::PolyLineAnnotation& shape) -> int32_t {
+            return CopyPoints(shape.GetVertices(), out, capacity, count);
+        });
+}
+
+int32_t ZURA_STDCALL PDPolygonAnnotSetVertices(PDAnnot annot, const PDPointRec* points, uint32_t count)
+{
+    return OnKind<Core::PolyLineAnnotation>("PDPolygonAnnotSetVertices", annot, kPolyLines,
+        [&](Core::PolyLineAnnotation& shape) -> int32_t {
+            if (points == nullptr && count != 0) {
+                return PD_BAD_ARGUMENT;
+            }
+            shape.SetVertices(ModelPoints(points, count));
+            shape.SetModified(true);
+            return PD_OK;
+        });
+}
+
+int32_t ZURA_STDCALL PDInkAnnotGetBorderStyle(PDAnnot annot, PDAnnotBorderStyleRec* out)
+{
+    return GetStyle<Core::InkAnnotation>("PDInkAnnotGetBorderStyle", annot, {Core::kAnnotInk}, out);
+}
+
+int32_t ZURA_STDCALL PDInkAnnotSetBorderStyle(PDAnnot annot, const PDAnnotBorderStyleRec* style)
+{
+    return SetStyle<Core::InkAnnotation>("PDInkAnnotSetBorderStyle", annot, {Core::kAnnotInk}, style);
+}
+
+int32_t ZURA_STDCALL PDInkAnnotSetPathCount(PDAnnot annot, uint32_t count)
+{
+    return OnKind<Core::InkAnnotation>("PDInkAnnotSetPathCount", annot, {Core::kAnnotInk},
+        [&](Core::InkAnnotation& ink) -> int32_t {
+            // New entries are empty: the path getter and setter answer 2 for them.
+            ink.GetInkList().resize(count);
+            ink.SetModified(true);
+            return PD_OK;
+        });
+}
+
+int32_t ZURA_STDCALL PDInkAnnotGetPath(PDAnnot annot, uint32_t index, PDPointRec* out, uint32_t capacity,
+    uint32_t* count)
+{
+    return OnKind<Core::InkAnnotation>("PDInkAnnotGetPath", annot, {Core::kAnnotInk},
+        [&](Core::InkAnnotation& ink) -> int32_t {
+            if (index >= ink.GetInkList().size()) {
+                return PD_OUT_OF_RANGE;
+            }
+            const std::shared_ptr<Core::InkStroke>& stroke = ink.GetInkList()[index];
+            if (stroke == nullptr) {
+                return PD_MISSING_PART;
+            }
+            return CopyPoints(*stroke, out, capacity, count);
+        });
+}
+
+int32_t ZURA_STDCALL PDInkAnnotSetPath(PDAnnot annot, uint32_t index, const PDPointRec* points, uint32_t count)
+{
+    return OnKind<Core::InkAnnotation>("PDInkAnnotSetPath", annot, {Core::kAnnotInk},
+        [&](Core::InkAnnotation& ink) -> int32_t {
+            if (index >= ink.GetInkList().size()) {
+                return PD_OUT_OF_RANGE;
+            }
+            std::shared_ptr<Core::InkStroke>& stroke = ink.GetInkList()[index];
+            if (stroke == nullptr) {
+                return PD_MISSING_PART;
+            }
+            if (points == nullptr && count != 0) {
+                return PD_BAD_ARGUMENT;
+            }
+            *stroke = ModelPoints(points, count);
+            ink.SetModified(true);
+            return PD_OK;
+        });
+}
+
+int32_t ZURA_STDCALL PDRedactAnnotSetQuadPoints(PDAnnot annot, uint32_t count, const PDQuadRec* quads)
+{
+    return OnKind<Core::RedactAnnotation>("PDRedactAnnotSetQuadPoints", annot, {Core::kAnnotRedact},
+        [&](Core::RedactAnnotation& redact) -> int32_t {
+            if (quads == nullptr && count != 0) {
+                return PD_BAD_ARGUMENT;
+            }
+            std::vector<Math::Tetragon> model;
+            if (quads != nullptr) {
+                std::transform(quads, quads + count, std::back_inserter(model), ModelQuad);
+            }
+            redact.GetQuadPoints() = std::move(model);
+            redact.SetModified(true);
+            redact.UpdateAppearance();
+            return PD_OK;
+        });
+}
+
+int32_t ZURA_STDCALL PDRedactAnnotGetQuadPointCount(PDAnnot annot, uint32_t* out)
+{
+    return OnKind<Core::RedactAnnotation>("PDRedactAnnotGetQuadPointCount", annot, {Core::kAnnotRedact},
+        [&](Core::RedactAnnotation& redact) -> int32_t {
+            if (out == nullptr) {
+                return PD_BAD_ARGUMENT;
+            }
+            *out = static_cast<uint32_t>(redact.GetQuadPoints().size());
+            return PD_OK;
+        });
+}
+
+int32_t ZURA_STDCALL PDRedactAnnotGetQuadPoints(PDAnnot annot, PDQuadRec* out)
+{
+    return OnKind<Core::RedactAnnotation>("PDRedactAnnotGetQuadPoints", annot, {Core::kAnnotRedact},
+        [&](Core::RedactAnnotation& redact) -> int32_t {
+            if (out == nullptr) {
+                return PD_BAD_ARGUMENT;
+            }
+            std::transform(redact.GetQuadPoints().begin(), redact.GetQuadPoints().end(), out, InterfaceQuad);
             return PD_OK;
         });
 }

@@ -4,7 +4,7 @@
 // these entries copy, or reveal the size and times of, another local file.
 #include "EntryGuard.h"
 #include "Entries.h"
-#include "NameAtoms.h"
+#include <atom/atom.h>
 #include "NavigationRecords.h"
 #include "StringOut.h"
 
@@ -18,9 +18,20 @@ namespace Docgraph {
 
 namespace {
 
+// The atom of "URL", the one kind of file specification besides a file.
+int32_t UrlAtom()
+{
+    static const int32_t atom = [] {
+        int32_t made = -1;
+        SLGetAtomFromString("URL", &made);
+        return made;
+    }();
+    return atom;
+}
+
 int32_t KindFromAtom(int32_t atom)
 {
-    return atom != -1 && atom == Atoms::URL.atom ? 1 : 0;
+    return atom != -1 && atom == UrlAtom() ? 1 : 0;
 }
 
 void WriteDate(const Core::PDFDate& date, PDDateRec* out)
@@ -226,7 +237,7 @@ int32_t ZURA_STDCALL PDFileSpecGetKind(PDFileSpec spec, int32_t* out)
     if (spec == nullptr || out == nullptr) {
         return PD_BAD_ARGUMENT;
     }
-    *out = spec->spec->kind == 1 ? Atoms::URL.atom : -1;
+    *out = spec->spec->kind == 1 ? UrlAtom() : -1;
     return PD_OK;
 }
 
