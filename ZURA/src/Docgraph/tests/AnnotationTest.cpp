@@ -250,4 +250,47 @@ TEST_F(AnnotationTest, CommonEntriesConvertRectanglesColoursQuadsAndFlags)
     EXPECT_EQ(PD_WRONG_KIND, HFT_DOCGRAPH(T(), PDMarkupAnnotSetTitle)(link, u"x", 1));
 }
 
+TEST_F(AnnotationTest, EffectsInkPathsAndVerticesKeepTheirLimits)
+{
+    PDAnnot square = Square(0, 20, 20, 0);
+    PDAnnotBorderEffectRec effect{7, 7};
+    EXPECT_EQ(PD_OK, HFT_DOCGRAPH(T(), PDSquareAnnotIsCloudy)(square, &effect));
+    EXPECT_EQ(0u, effect.style);
+    EXPECT_EQ(0, effect.intensity);
+    for (const auto& [given, stored] : {std::pair{5.0f, 2.0f}, std::pair{-1.0f, 0.0f}, std::pair{1.5f, 1.5f}}) {
+        const PDAnnotBorderEffectRec cloudy{1, given};
+        EXPECT_EQ(PD_OK, HFT_DOCGRAPH(T(), PDSquareAnnotSetBorderEffect)(square, &cloudy));
+        EXPECT_EQ(PD_OK, HFT_DOCGRAPH(T(), PDSquareAnnotIsCloudy)(square, &effect));
+        EXPECT_EQ(1u, effect.style);
+        EXPECT_EQ(stored, effect.intensity);
+    }
+    SLRectF differences{};
+    EXPECT_EQ(PD_NOT_FOUND, HFT_DOCGRAPH(T(), PDSquareAnnotGetRectDifferences)(square, &differences));
+
+    const PDPointRec points[] = {{10, 10}, {60, 10}, {60, 60}};
+    const PDInkPathRec paths[] = {{points, 3}, {points, 2}, {points, 1}};
+    const PDInkAnnotParamsRec params{paths, 3, u"me", 0xFF0000, 1, 1};
+    PDAnnot ink = Create("Ink", &params);
+    uint32_t count = 0;
+    EXPECT_EQ(PD_OK, HFT_DOCGRAPH(T(), PDInkAnnotSetPathCount)(ink, 1));
+    EXPECT_EQ(PD_OK, HFT_DOCGRAPH(T(), PDInkAnnotGetPathCount)(ink, &count));
+    EXPECT_EQ(1u, count);
+    EXPECT_EQ(PD_OK, HFT_DOCGRAPH(T(), PDInkAnnotSetPathCount)(ink, 3));
+    PDPointRec out[4] = {};
+    EXPECT_EQ(PD_OK, HFT_DOCGRAPH(T(), PDInkAnnotGetPath)(ink, 0, out, 4, &count));
+    EXPECT_EQ(3u, count);
+    EXPECT_EQ(PD_MISSING_PART, HFT_DOCGRAPH(T(), PDInkAnnotGetPath)(ink, 1, out, 4, &count));
+    EXPECT_EQ(PD_MISSING_PART, HFT_DOCGRAPH(T(), PDInkAnnotSetPath)(ink, 2, points, 1));
+    EXPECT_EQ(PD_OUT_OF_RANGE, HFT_DOCGRAPH(T(), PDInkAnnotGetPath)(ink, 3, out, 4, &count));
+
+    const PDPolyLineAnnotParamsRec shape{{10, 60, 60, 10}, points, 3, 0xFF, u"me"};
+    PDAnnot polyline = Create("PolyLine", &shape);
+    EXPECT_EQ(PD_BUFFER_TOO_SMALL, HFT_DOCGRAPH(T(), PDPolygonAnnotGetVertices)(polyline, out, 2, &count));
+    EXPECT_EQ(3u, count);
+    EXPECT_EQ(PD_OK, HFT_DOCGRAPH(T(), PDPolygonAnnotGetVertices)(polyline, out, 4, &count));
+    EXPECT_EQ(60, out[2].y);
+    EXPECT_EQ(PD_BAD_ARGUMENT, HFT_DOCGRAPH(T(), PDPolygonAnnotSetVertices)(polyline, nullptr, 2));
+    EXPECT_EQ(PD_WRONG_KIND, HFT_DOCGRAPH(T(), PDInkAnnotGetPathCount)(polyline, &count));
+}
+
 } // namespace
