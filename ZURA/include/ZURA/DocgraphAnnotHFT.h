@@ -178,8 +178,7 @@ typedef int32_t ZURA_STDCALL PDTextMarkupAnnotSetQuadPointsProc(PDAnnot annot, u
 typedef int32_t ZURA_STDCALL PDTextMarkupAnnotGetQuadPointCountProc(PDAnnot annot, uint32_t* out);
 typedef int32_t ZURA_STDCALL PDTextMarkupAnnotGetQuadPointsProc(PDAnnot annot, PDQuadRec* out);
 typedef int32_t ZURA_STDCALL PDLineAnnotGetEndPointsProc(PDAnnot annot, PDPointRec* start, PDPointRec* end);
-typedef int32_t ZURA_STDCALL PDLineAnnotSetEndPointsProc(PDAnnot annot, const PDPointRec* start,
-    const PDPointRec* end);
+typedef int32_t ZURA_STDCALL PDLineAnnotSetEndPointsProc(PDAnnot annot, const PDPointRec* start, const PDPointRec* end);
 typedef int32_t ZURA_STDCALL PDSquareAnnotGetBorderStyleProc(PDAnnot annot, PDAnnotBorderStyleRec* out);
 typedef int32_t ZURA_STDCALL PDSquareAnnotSetBorderStyleProc(PDAnnot annot, const PDAnnotBorderStyleRec* style);
 typedef int32_t ZURA_STDCALL PDInkAnnotGetPathCountProc(PDAnnot annot, uint32_t* out);

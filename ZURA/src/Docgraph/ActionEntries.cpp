@@ -123,8 +123,8 @@ int32_t CreateGoTo(PDDoc doc, PDAction* out, const void* params)
 
 int32_t CreateJavaScript(PDDoc doc, PDAction* out, const void* params)
 {
-    return NewTree(
-        doc, std::make_shared<Core::PDFActionJavaScript>(doc->GetRoot(), static_cast<const char16_t*>(params)), out);
+    return NewTree(doc,
+        std::make_shared<Core::PDFActionJavaScript>(doc->GetRoot(), static_cast<const char16_t*>(params)), out);
 }
 
 const std::map<int32_t, ActionCreator>& ActionCreatorRegistry()

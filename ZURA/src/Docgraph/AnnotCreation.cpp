@@ -82,8 +82,8 @@ int32_t CreateText(_PDDocRec& doc, const void* params, PDAnnot* out)
     }
     // Without a record the note is empty but complete (with its popup),
     // so that a page that takes it still saves.
-    auto note = std::make_shared<Core::TextAnnotation>(
-        record != nullptr ? NormalisedRect(record->rect) : Math::Rectangle(0, 0, 0, 0),
+    auto note = std::make_shared<Core::TextAnnotation>(record != nullptr ? NormalisedRect(record->rect)
+                                                                         : Math::Rectangle(0, 0, 0, 0),
         record != nullptr ? std::u16string(record->contents) : std::u16string(), std::u16string(), date,
         record != nullptr ? std::u16string(record->title) : std::u16string(), RepositoryOf(doc),
         &doc.GetPredefinedAppearances());
@@ -193,8 +193,8 @@ int32_t CreatePolyLineOf(_PDDocRec& doc, const void* params, PDAnnot* out, bool 
     }
     std::vector<Math::Point> vertices = Points(record->points, record->count);
     std::shared_ptr<Core::PolyLineAnnotation> shape = arrow
-        ? std::shared_ptr<Core::PolyLineAnnotation>(
-              Core::BlockArrowAnnotation::CreateNew(RepositoryOf(doc), std::move(vertices)))
+        ? std::shared_ptr<Core::PolyLineAnnotation>(Core::BlockArrowAnnotation::CreateNew(RepositoryOf(doc),
+            std::move(vertices)))
         : Core::PolyLineAnnotation::CreateNew(RepositoryOf(doc), std::move(vertices));
     if (shape == nullptr) {
         return PD_NOT_SUPPORTED;
@@ -285,7 +285,7 @@ int32_t CreateLink(_PDDocRec& doc, const void* params, PDAnnot* out)
         style->width = record->borderWidth;
     }
     style->style = record->borderStyle >= 1 && record->borderStyle <= 4 ? static_cast<int32_t>(record->borderStyle)
-                                                                         : Core::BorderStyle::Solid;
+                                                                        : Core::BorderStyle::Solid;
     style->dash.assign(record->dashes, record->dashes + record->dashCount);
     link->SetBorderStyle(style, false);
     link->SetColor(record->color & 0xFFFFFF);

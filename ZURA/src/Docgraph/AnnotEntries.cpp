@@ -134,8 +134,8 @@ Math::Rectangle NormalisedRect(const SLRectF& rect)
 
 SLRectF InterfaceRect(const Math::Rectangle& rect)
 {
-    return SLRectF{std::min(rect.x1, rect.x2), std::max(rect.y1, rect.y2), std::max(rect.x1, rect.x2),
-        std::min(rect.y1, rect.y2)};
+    return SLRectF{
+        std::min(rect.x1, rect.x2), std::max(rect.y1, rect.y2), std::max(rect.x1, rect.x2), std::min(rect.y1, rect.y2)};
 }
 
 Math::Tetragon ModelQuad(const PDQuadRec& quad)
@@ -451,8 +451,9 @@ int32_t ZURA_STDCALL PDAnnotHasAppearance(PDAnnot annot, int32_t mode, int32_t s
 
 int32_t ZURA_STDCALL PDAnnotGetName(PDAnnot annot, char16_t* buffer, uint32_t capacity, uint32_t* count)
 {
-    return OnAnnot("PDAnnotGetName", annot,
-        [&](Core::Annotation& annotation) -> int32_t { return CopyText(annotation.GetName(), buffer, capacity, count); });
+    return OnAnnot("PDAnnotGetName", annot, [&](Core::Annotation& annotation) -> int32_t {
+        return CopyText(annotation.GetName(), buffer, capacity, count);
+    });
 }
 
 int32_t ZURA_STDCALL PDAnnotSetName(PDAnnot annot, const char16_t* text, uint32_t length)
@@ -614,7 +615,8 @@ int32_t ZURA_STDCALL PDLinkAnnotGetAction(PDAnnot annot, PDAction* out)
                 return PD_BAD_ARGUMENT;
             }
             const std::shared_ptr<Core::PDFActionTree> tree = link.GetActionTree();
-            *out = tree != nullptr ? NewActionHandle(annot->doc.get(), tree, tree->GetTree().GetRoot().firstChild) : nullptr;
+            *out = tree != nullptr ? NewActionHandle(annot->doc.get(), tree, tree->GetTree().GetRoot().firstChild)
+                                   : nullptr;
             return PD_OK;
         });
 }
@@ -924,7 +926,8 @@ int32_t ZURA_STDCALL PDLineAnnotGetBorderStyle(PDAnnot annot, PDAnnotBorderStyle
 
 int32_t ZURA_STDCALL PDLineAnnotSetBorderStyle(PDAnnot annot, const PDAnnotBorderStyleRec* style)
 {
-    const int32_t result = SetStyle<Core::LineAnnotation>("PDLineAnnotSetBorderStyle", annot, {Core::kAnnotLine}, style);
+    const int32_t result =
+        SetStyle<Core::LineAnnotation>("PDLineAnnotSetBorderStyle", annot, {Core::kAnnotLine}, style);
     if (result == PD_OK) {
         return OnKind<Core::LineAnnotation>("PDLineAnnotSetBorderStyle", annot, {Core::kAnnotLine},
             [](Core::LineAnnotation& line) -> int32_t {
@@ -1027,8 +1030,8 @@ int32_t ZURA_STDCALL PDSquareAnnotSetRectDifferences(PDAnnot annot, const SLRect
                 return PD_BAD_ARGUMENT;
             }
             // Stored as given (left, bottom, right, top), not normalised.
-            shape.SetRectDifferences(std::make_shared<Math::Rectangle>(
-                differences->left, differences->bottom, differences->right, differences->top));
+            shape.SetRectDifferences(std::make_shared<Math::Rectangle>(differences->left, differences->bottom,
+                differences->right, differences->top));
             shape.SetModified(true);
             return PD_OK;
         });

@@ -64,17 +64,18 @@ int32_t OnAttachments(const char* entry, PDDoc doc, const char16_t* name, Body&&
 template <class Body>
 int32_t OnEmbedded(const char* entry, PDDoc doc, const char16_t* name, void* out, Body&& body)
 {
-    return OnAttachments(entry, doc, name, [&](Core::EmbeddedFileManager& manager, const std::u16string& key) -> int32_t {
-        if (out == nullptr) {
-            return PD_BAD_ARGUMENT;
-        }
-        const std::shared_ptr<Core::PDFFileSpecification> spec = manager.Get(key);
-        const std::shared_ptr<Core::EmbeddedFile> embedded = spec != nullptr ? spec->GetEmbeddedFile() : nullptr;
-        if (embedded == nullptr) {
-            return PD_NOT_FOUND;
-        }
-        return body(*embedded);
-    });
+    return OnAttachments(entry, doc, name,
+        [&](Core::EmbeddedFileManager& manager, const std::u16string& key) -> int32_t {
+            if (out == nullptr) {
+                return PD_BAD_ARGUMENT;
+            }
+            const std::shared_ptr<Core::PDFFileSpecification> spec = manager.Get(key);
+            const std::shared_ptr<Core::EmbeddedFile> embedded = spec != nullptr ? spec->GetEmbeddedFile() : nullptr;
+            if (embedded == nullptr) {
+                return PD_NOT_FOUND;
+            }
+            return body(*embedded);
+        });
 }
 
 } // namespace

@@ -335,8 +335,7 @@ int32_t ZURA_STDCALL PDBookmarkAddNewSibling(PDBookmark bookmark, const char16_t
     return AddItem("PDBookmarkAddNewSibling", bookmark, title, length, out, true);
 }
 
-int32_t ZURA_STDCALL PDBookmarkAddNewChild(PDBookmark bookmark, const char16_t* title, uint32_t length,
-    PDBookmark* out)
+int32_t ZURA_STDCALL PDBookmarkAddNewChild(PDBookmark bookmark, const char16_t* title, uint32_t length, PDBookmark* out)
 {
     return AddItem("PDBookmarkAddNewChild", bookmark, title, length, out, false);
 }

@@ -17,10 +17,9 @@ using Parameter = Core::CPDF_Destination::Parameter;
 // The parameters each fit type exchanges, in the entries' order.
 const std::vector<Parameter>& ParametersOf(uint32_t fitType)
 {
-    static const std::vector<Parameter> kByType[] = {
-        {Parameter::Left, Parameter::Top, Parameter::Zoom}, {}, {Parameter::Top}, {Parameter::Left},
-        {Parameter::Left, Parameter::Bottom, Parameter::Right, Parameter::Top}, {}, {Parameter::Top},
-        {Parameter::Left}};
+    static const std::vector<Parameter> kByType[] = {{Parameter::Left, Parameter::Top, Parameter::Zoom}, {},
+        {Parameter::Top}, {Parameter::Left}, {Parameter::Left, Parameter::Bottom, Parameter::Right, Parameter::Top}, {},
+        {Parameter::Top}, {Parameter::Left}};
     return kByType[fitType];
 }
 

@@ -78,7 +78,8 @@ struct _PDBookmarkRec final : public Docgraph::RefCounted<_PDBookmarkRec> {
 };
 
 struct _PDOCGRec final : public Docgraph::RefCounted<_PDOCGRec> {
-    _PDOCGRec(_PDDocRec* document, std::shared_ptr<Core::OCG> core) : RefCounted(core.get()), doc(document), group(std::move(core))
+    _PDOCGRec(_PDDocRec* document, std::shared_ptr<Core::OCG> core)
+        : RefCounted(core.get()), doc(document), group(std::move(core))
     {
     }
     Docgraph::DocRef doc;

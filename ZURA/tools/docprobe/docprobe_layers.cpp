@@ -110,8 +110,8 @@ int RunLayers(const std::vector<std::string>& args)
         if (order.handle != nullptr) {
             Walk(order.handle, 1, [&](int, PDOCOrderNode node, int32_t type) {
                 Owned<PDOCG> group;
-                if (found || type != 2 || HFT_DOCGRAPH(table, PDOCOrderNodeGetOCG)(node, &group.handle) != PD_OK ||
-                    group.handle == nullptr || GroupName(group.handle) != wanted) {
+                if (found || type != 2 || HFT_DOCGRAPH(table, PDOCOrderNodeGetOCG)(node, &group.handle) != PD_OK
+                    || group.handle == nullptr || GroupName(group.handle) != wanted) {
                     return;
                 }
                 Check(HFT_DOCGRAPH(table, PDOCConfigSetOCGState)(config.handle, group.handle, args[i + 2] == "on"),

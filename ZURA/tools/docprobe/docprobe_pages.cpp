@@ -114,11 +114,10 @@ int RunAnnots(const std::vector<std::string>& args)
             Held<PDAnnot> annot;
             Check(HFT_DOCGRAPH(table, PDPageGetAnnot)(page.get(), k, annot.out()), "PDPageGetAnnot");
             auto popup = std::make_unique<Held<PDAnnot>>();
-            if (HFT_DOCGRAPH(table, PDMarkupAnnotGetPopup)(annot.get(), popup->out()) == PD_OK &&
-                popup->get() != nullptr &&
-                std::none_of(popups.begin(), popups.end(), [&](const auto& seen) {
-                    return HFT_DOCGRAPH(table, HFTHandleEqual)(seen->get(), popup->get()) != 0;
-                })) {
+            if (HFT_DOCGRAPH(table, PDMarkupAnnotGetPopup)(annot.get(), popup->out()) == PD_OK
+                && popup->get() != nullptr && std::none_of(popups.begin(), popups.end(), [&](const auto& seen) {
+                       return HFT_DOCGRAPH(table, HFTHandleEqual)(seen->get(), popup->get()) != 0;
+                   })) {
                 print(popup->get());
                 popups.push_back(std::move(popup));
             }
@@ -230,8 +229,8 @@ int RunAddAnnot(const std::vector<std::string>& args)
     PDSquareAnnotParamsRec shape{box, color, author.c_str()};
     const PDPointRec from = points.size() == 2 ? points[0] : PDPointRec{box.left, box.bottom};
     const PDPointRec to = points.size() == 2 ? points[1] : PDPointRec{box.right, box.top};
-    PDLineAnnotParamsRec line{box, from.x, from.y, to.x, to.y, AtomOf("None"), AtomOf("OpenArrow"), color,
-        author.c_str()};
+    PDLineAnnotParamsRec line{
+        box, from.x, from.y, to.x, to.y, AtomOf("None"), AtomOf("OpenArrow"), color, author.c_str()};
     PDPolyLineAnnotParamsRec polyline{box, points.data(), static_cast<uint32_t>(points.size()), color, author.c_str()};
     PDStampAnnotParamsRec stamp{box, author.c_str()};
     PDTextMarkupAnnotParamsRec markup{box, &quad, 1, color, author.c_str()};

@@ -124,7 +124,8 @@ TEST_F(AnnotationTest, CreatorsNormaliseAndApplyTheirRecords)
     PDAnnot square = Square(100, 50, 10, 200);
     SLRectF rect{};
     EXPECT_EQ(PD_OK, HFT_DOCGRAPH(T(), PDAnnotGetRect)(square, &rect));
-    EXPECT_EQ((std::vector<float>{10, 200, 100, 50}), (std::vector<float>{rect.left, rect.top, rect.right, rect.bottom}));
+    EXPECT_EQ((std::vector<float>{10, 200, 100, 50}),
+        (std::vector<float>{rect.left, rect.top, rect.right, rect.bottom}));
 
     PDAnnot note = Create("Text", nullptr);
     uint32_t flags = 0;

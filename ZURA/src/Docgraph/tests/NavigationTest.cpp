@@ -51,8 +51,8 @@ void WriteObjects(const std::filesystem::path& path, const std::vector<std::stri
         std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
         file += line;
     }
-    file += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-        std::to_string(xref) + "\n%%EOF\n";
+    file += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n"
+        + std::to_string(xref) + "\n%%EOF\n";
     std::ofstream(path, std::ios::binary) << file;
 }
 
@@ -275,8 +275,8 @@ TEST_F(NavigationTest, DestinationsTakeTheirFitTypesParametersAndPages)
     };
     for (const Case& c : cases) {
         PDDest dest = nullptr;
-        EXPECT_EQ(c.result, HFT_DOCGRAPH(T(), PDDocCreateDest)(doc_, c.fit, c.byObject, c.page,
-                                c.withParams ? params : nullptr, &dest))
+        EXPECT_EQ(c.result,
+            HFT_DOCGRAPH(T(), PDDocCreateDest)(doc_, c.fit, c.byObject, c.page, c.withParams ? params : nullptr, &dest))
             << c.fit << ' ' << c.page;
         if (c.result != PD_OK) {
             EXPECT_EQ(nullptr, dest);
