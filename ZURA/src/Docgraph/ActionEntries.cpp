@@ -6,6 +6,7 @@
 // freed while its tree lives: it is kept detached, so that a handle still
 // on it (or on a node below it) finds a node that no longer leads to its
 // tree's root and is refused with 3 instead of reading freed storage.
+#include "AtomRegistry.h"
 #include "EntryGuard.h"
 #include "Entries.h"
 #include "NavigationRecords.h"
@@ -129,18 +130,8 @@ int32_t CreateJavaScript(PDDoc doc, PDAction* out, const void* params)
 
 const std::map<int32_t, ActionCreator>& ActionCreatorRegistry()
 {
-    static const std::map<int32_t, ActionCreator> registry = [] {
-        std::map<int32_t, ActionCreator> made;
-        const std::pair<const char*, ActionCreator> creators[] = {
-            {"URI", CreateUri}, {"GoTo", CreateGoTo}, {"Launch", CreateLaunch}, {"JavaScript", CreateJavaScript}};
-        for (const auto& [name, creator] : creators) {
-            int32_t atom = -1;
-            if (SLGetAtomFromString(name, &atom) == 0 && atom != -1) {
-                made.emplace(atom, creator);
-            }
-        }
-        return made;
-    }();
+    static const std::map<int32_t, ActionCreator> registry = RegistryByAtom<ActionCreator>(
+        {{"URI", CreateUri}, {"GoTo", CreateGoTo}, {"Launch", CreateLaunch}, {"JavaScript", CreateJavaScript}});
     return registry;
 }
 

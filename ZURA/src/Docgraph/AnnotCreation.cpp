@@ -4,6 +4,7 @@
 // its appearance, so that it shows as soon as it is placed.
 #include "AnnotEntries.h"
 #include "AnnotRecord.h"
+#include "AtomRegistry.h"
 #include "EntryGuard.h"
 #include "Entries.h"
 #include "NavigationRecords.h"
@@ -46,16 +47,6 @@ int32_t Made(_PDDocRec& doc, const std::shared_ptr<Core::Annotation>& annotation
     }
     *out = NewAnnotHandle(&doc, annotation);
     return PD_OK;
-}
-
-std::vector<Math::Point> Points(const PDPointRec* points, uint32_t count)
-{
-    std::vector<Math::Point> made;
-    made.reserve(count);
-    for (uint32_t i = 0; i < count; ++i) {
-        made.emplace_back(points[i].x, points[i].y);
-    }
-    return made;
 }
 
 std::vector<Math::Tetragon> Quads(const PDQuadRec* quads, uint32_t count)
@@ -109,7 +100,7 @@ int32_t CreateInk(_PDDocRec& doc, const void* params, PDAnnot* out)
         if (path.points == nullptr && path.count != 0) {
             return PD_NOT_SUPPORTED;
         }
-        strokes.push_back(std::make_shared<Core::InkStroke>(Points(path.points, path.count)));
+        strokes.push_back(std::make_shared<Core::InkStroke>(ModelPoints(path.points, path.count)));
     }
     return Made(doc,
         std::make_shared<Core::InkAnnotation>(RepositoryOf(doc), strokes, std::u16string(record->title),
@@ -191,7 +182,7 @@ int32_t CreatePolyLineOf(_PDDocRec& doc, const void* params, PDAnnot* out, bool 
     if (record->title == nullptr || record->points == nullptr || record->count == 0) {
         return PD_NOT_SUPPORTED;
     }
-    std::vector<Math::Point> vertices = Points(record->points, record->count);
+    std::vector<Math::Point> vertices = ModelPoints(record->points, record->count);
     std::shared_ptr<Core::PolyLineAnnotation> shape = arrow
         ? std::shared_ptr<Core::PolyLineAnnotation>(Core::BlockArrowAnnotation::CreateNew(RepositoryOf(doc),
             std::move(vertices)))
@@ -318,21 +309,11 @@ int32_t CreateRedact(_PDDocRec& doc, const void* params, PDAnnot* out)
 
 const std::map<int32_t, AnnotCreator>& AnnotCreatorRegistry()
 {
-    static const std::map<int32_t, AnnotCreator> registry = [] {
-        const std::pair<const char*, AnnotCreator> creators[] = {{"Text", CreateText}, {"Ink", CreateInk},
-            {"Square", CreateSquare}, {"Circle", CreateCircle}, {"Line", CreateLine}, {"PolyLine", CreatePolyLine},
-            {"BlockArrow", CreateBlockArrow}, {"Stamp", CreateStamp}, {"Highlight", CreateHighlight},
-            {"Underline", CreateUnderline}, {"Squiggly", CreateSquiggly}, {"StrikeOut", CreateStrikeOut},
-            {"Link", CreateLink}, {"Redact", CreateRedact}};
-        std::map<int32_t, AnnotCreator> made;
-        for (const auto& [name, creator] : creators) {
-            int32_t atom = -1;
-            if (SLGetAtomFromString(name, &atom) == 0 && atom != -1) {
-                made.emplace(atom, creator);
-            }
-        }
-        return made;
-    }();
+    static const std::map<int32_t, AnnotCreator> registry = RegistryByAtom<AnnotCreator>({{"Text", CreateText},
+        {"Ink", CreateInk}, {"Square", CreateSquare}, {"Circle", CreateCircle}, {"Line", CreateLine},
+        {"PolyLine", CreatePolyLine}, {"BlockArrow", CreateBlockArrow}, {"Stamp", CreateStamp},
+        {"Highlight", CreateHighlight}, {"Underline", CreateUnderline}, {"Squiggly", CreateSquiggly},
+        {"StrikeOut", CreateStrikeOut}, {"Link", CreateLink}, {"Redact", CreateRedact}});
     return registry;
 }
 

@@ -155,6 +155,16 @@ PDQuadRec InterfaceQuad(const Math::Tetragon& quad)
     return PDQuadRec{{point(quad.p1), point(quad.p2), point(quad.p0), point(quad.p3)}};
 }
 
+std::vector<Math::Point> ModelPoints(const PDPointRec* points, uint32_t count)
+{
+    std::vector<Math::Point> made;
+    made.reserve(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        made.emplace_back(points[i].x, points[i].y);
+    }
+    return made;
+}
+
 int32_t SubtypeAtom(const Core::Annotation& annotation)
 {
     // The names by kind; text markup goes by its markup kind.
@@ -872,16 +882,6 @@ int32_t CopyPoints(const std::vector<Math::Point>& points, PDPointRec* out, uint
     }
     std::transform(points.begin(), points.end(), out, [](const Math::Point& p) { return PDPointRec{p.x, p.y}; });
     return PD_OK;
-}
-
-std::vector<Math::Point> ModelPoints(const PDPointRec* points, uint32_t count)
-{
-    std::vector<Math::Point> made;
-    made.reserve(count);
-    for (uint32_t i = 0; i < count; ++i) {
-        made.emplace_back(points[i].x, points[i].y);
-    }
-    return made;
 }
 
 constexpr std::initializer_list<int32_t> kShapes = {Core::kAnnotSquare, Core::kAnnotCircle};

@@ -7,6 +7,7 @@
 #include "base/Tetragon.h"
 
 #include <memory>
+#include <vector>
 
 namespace Core {
 class Annotation;
@@ -23,6 +24,7 @@ SLRectF InterfaceRect(const Math::Rectangle& rect);
 // equals the quad written.
 Math::Tetragon ModelQuad(const PDQuadRec& quad);
 PDQuadRec InterfaceQuad(const Math::Tetragon& quad);
+std::vector<Math::Point> ModelPoints(const PDPointRec* points, uint32_t count);
 // The subtype atom of the annotation's kind; -1 for kinds without one.
 int32_t SubtypeAtom(const Core::Annotation& annotation);
 // A new border style (width 1, solid, dash [3]) with the record's style,

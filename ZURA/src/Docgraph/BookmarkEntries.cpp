@@ -41,12 +41,6 @@ bool IsRoot(const _PDBookmarkRec& bookmark)
     return bookmark.node == &bookmark.outline->GetRoot();
 }
 
-// The outline's own argument for the root: it takes null for the root.
-OutlineNode* Item(const _PDBookmarkRec& bookmark)
-{
-    return IsRoot(bookmark) ? nullptr : bookmark.node;
-}
-
 template <class Body>
 int32_t OnBookmark(const char* entry, PDBookmark bookmark, Body&& body)
 {
