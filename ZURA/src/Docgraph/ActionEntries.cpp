@@ -130,8 +130,8 @@ int32_t CreateJavaScript(PDDoc doc, PDAction* out, const void* params)
 
 const std::map<int32_t, ActionCreator>& ActionCreatorRegistry()
 {
-    static const std::map<int32_t, ActionCreator> registry = RegistryByAtom<ActionCreator>(
-        {{"URI", CreateUri}, {"GoTo", CreateGoTo}, {"Launch", CreateLaunch}, {"JavaScript", CreateJavaScript}});
+    static const std::map<int32_t, ActionCreator> registry = RegistryByAtom<ActionCreator>({{"URI", CreateUri},
+        {"GoTo", CreateGoTo}, {"Launch", CreateLaunch}, {"JavaScript", CreateJavaScript}});
     return registry;
 }
 
