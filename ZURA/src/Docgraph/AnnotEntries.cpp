@@ -22,6 +22,7 @@
 #include "annots/SquareAnnotation.h"
 #include "annots/TextAnnotation.h"
 #include "annots/TextMarkupAnnotation.h"
+#include "cos/PDFObject.h"
 #include "graphics/Color.h"
 #include "graphics/ColorSpace.h"
 #include "navigation/PDFDate.h"
@@ -185,7 +186,14 @@ int32_t SubtypeAtom(const Core::Annotation& annotation)
     } else if (kind >= 0 && kind < static_cast<int32_t>(std::size(kByKind))) {
         index = kByKind[kind];
     }
-    return index < 0 ? -1 : AtomOf(kNames[index]);
+    if (index >= 0) {
+        return AtomOf(kNames[index]);
+    }
+    // An annotation the model keeps as it was read (a subtype it has no
+    // class for) answers the /Subtype it was read with.
+    const Core::PDFObjectDictionary* stored = annotation.GetStoredDictionary();
+    const auto* name = stored != nullptr ? Core::PDFObjectCast<Core::PDFObjectName>(stored->Get("Subtype")) : nullptr;
+    return name != nullptr ? AtomOf(name->GetValue()) : -1;
 }
 
 int32_t SetBorderStyleFrom(const PDAnnotBorderStyleRec& record, std::shared_ptr<Core::BorderStyle>& style)
