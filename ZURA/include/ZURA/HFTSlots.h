@@ -124,8 +124,8 @@
     X(103, PDAnnotSetBorder, ENTRY)                                                                                    \
     X(104, PDAnnotGetBorder, ENTRY)                                                                                    \
     X(105, PDAnnotSetOCMD, LATER)                                                                                      \
-    X(106, PDAnnotGetOCMD, LATER)                                                                                      \
-    X(107, PDAnnotIsVisibleForOC, LATER)                                                                               \
+    X(106, PDAnnotGetOCMD, ENTRY)                                                                                      \
+    X(107, PDAnnotIsVisibleForOC, ENTRY)                                                                               \
     X(108, PDAnnotSetAppearanceState, ENTRY)                                                                           \
     X(109, PDAnnotGetAppearanceState, ENTRY)                                                                           \
     X(110, PDAnnotSetAppearanceMode, ENTRY)                                                                            \

@@ -26,6 +26,8 @@
 #include "graphics/Color.h"
 #include "graphics/ColorSpace.h"
 #include "navigation/PDFDate.h"
+#include "optcontent/OCConfig.h"
+#include "optcontent/OCG.h"
 
 #include <atom/atom.h>
 
@@ -393,6 +395,31 @@ int32_t ZURA_STDCALL PDAnnotGetBorder(PDAnnot annot, PDAnnotBorderRec* out)
         out->width = border->width;
         out->dashCount = static_cast<uint32_t>(border->dash.size());
         std::copy(border->dash.begin(), border->dash.end(), out->dashes);
+        return PD_OK;
+    });
+}
+
+int32_t ZURA_STDCALL PDAnnotGetOCMD(PDAnnot annot, PDOCMD* out)
+{
+    return OnAnnot("PDAnnotGetOCMD", annot, [&](Core::Annotation& annotation) -> int32_t {
+        if (out == nullptr) {
+            return PD_BAD_ARGUMENT;
+        }
+        const std::shared_ptr<Core::OCMembership> membership = annotation.GetOptionalContent();
+        *out = membership != nullptr ? new _PDOCMDRec(membership) : nullptr;
+        return PD_OK;
+    });
+}
+
+int32_t ZURA_STDCALL PDAnnotIsVisibleForOC(PDOCConfig config, PDAnnot annot, PDBool* out)
+{
+    return OnAnnot("PDAnnotIsVisibleForOC", annot, [&](Core::Annotation& annotation) -> int32_t {
+        if (out == nullptr) {
+            return PD_BAD_ARGUMENT;
+        }
+        // No membership, or no configuration, is visible.
+        const std::shared_ptr<Core::OCMembership> membership = annotation.GetOptionalContent();
+        *out = membership == nullptr || config == nullptr || membership->IsVisible(config->config) ? 1 : 0;
         return PD_OK;
     });
 }

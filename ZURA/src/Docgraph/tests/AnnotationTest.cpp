@@ -219,6 +219,14 @@ TEST_F(AnnotationTest, CommonEntriesConvertRectanglesColoursQuadsAndFlags)
     EXPECT_EQ(PD_OK, HFT_DOCGRAPH(T(), PDAnnotGetFlags)(square, &flags));
     EXPECT_EQ(4u, flags);
 
+    // Without a membership the annotation shows under any configuration.
+    PDOCMD membership = reinterpret_cast<PDOCMD>(1);
+    EXPECT_EQ(PD_OK, HFT_DOCGRAPH(T(), PDAnnotGetOCMD)(square, &membership));
+    EXPECT_EQ(nullptr, membership);
+    PDBool visible = 0;
+    EXPECT_EQ(PD_OK, HFT_DOCGRAPH(T(), PDAnnotIsVisibleForOC)(nullptr, square, &visible));
+    EXPECT_EQ(1, visible);
+
     PDAnnotBorderRec border{0, 0, 2, 12, {}};
     EXPECT_EQ(PD_WRONG_KIND, HFT_DOCGRAPH(T(), PDAnnotSetBorder)(square, &border));
     border.dashCount = 11;
