@@ -219,6 +219,23 @@ typedef int32_t ZURA_STDCALL PDPageGetBleedBoxProc(PDPage page, SLRectF* out);
 typedef int32_t ZURA_STDCALL PDPageGetRotateProc(PDPage page, int32_t* out);
 typedef int32_t ZURA_STDCALL PDPageGetUserUnitProc(PDPage page, float* out);
 
+/* Page setters and the page's annotation list. */
+typedef int32_t ZURA_STDCALL PDPageIsModifiedProc(PDPage page, PDBool* out);
+typedef int32_t ZURA_STDCALL PDPageSetModifiedProc(PDPage page, int32_t modified);
+typedef int32_t ZURA_STDCALL PDPageSetMediaBoxProc(PDPage page, const SLRectF* box);
+typedef int32_t ZURA_STDCALL PDPageSetCropBoxProc(PDPage page, const SLRectF* box);
+typedef int32_t ZURA_STDCALL PDPageSetTrimBoxProc(PDPage page, const SLRectF* box);
+typedef int32_t ZURA_STDCALL PDPageSetArtBoxProc(PDPage page, const SLRectF* box);
+typedef int32_t ZURA_STDCALL PDPageSetBleedBoxProc(PDPage page, const SLRectF* box);
+typedef int32_t ZURA_STDCALL PDPageSetRotateProc(PDPage page, int32_t degrees);
+typedef int32_t ZURA_STDCALL PDPageSetUserUnitProc(PDPage page, float unit);
+typedef int32_t ZURA_STDCALL PDPageGetAnnotCountProc(PDPage page, int32_t* out);
+typedef int32_t ZURA_STDCALL PDPageGetAnnotProc(PDPage page, int32_t index, PDAnnot* out);
+typedef int32_t ZURA_STDCALL PDPageInsertAnnotProc(PDPage page, uint32_t index, PDAnnot annot);
+typedef int32_t ZURA_STDCALL PDPageRemoveAnnotProc(PDPage page, PDAnnot annot);
+typedef int32_t ZURA_STDCALL PDPageRemoveAnnotAtProc(PDPage page, uint32_t index);
+typedef int32_t ZURA_STDCALL PDPageFindAnnotProc(PDPage page, PDAnnot annot, int32_t* out);
+
 #ifdef __cplusplus
 } /* extern "C" */
 #endif

@@ -84,174 +84,174 @@
     X(63, HFTHandleRelease, ENTRY)                                                                                     \
     X(64, PDPageGetDoc, ENTRY)                                                                                         \
     X(65, PDPageGetIndex, ENTRY)                                                                                       \
-    X(66, PDPageIsModified, LATER)                                                                                     \
-    X(67, PDPageSetModified, LATER)                                                                                    \
-    X(68, PDPageSetMediaBox, LATER)                                                                                    \
+    X(66, PDPageIsModified, ENTRY)                                                                                     \
+    X(67, PDPageSetModified, ENTRY)                                                                                    \
+    X(68, PDPageSetMediaBox, ENTRY)                                                                                    \
     X(69, PDPageGetMediaBox, ENTRY)                                                                                    \
-    X(70, PDPageSetCropBox, LATER)                                                                                     \
+    X(70, PDPageSetCropBox, ENTRY)                                                                                     \
     X(71, PDPageGetCropBox, ENTRY)                                                                                     \
-    X(72, PDPageSetTrimBox, LATER)                                                                                     \
+    X(72, PDPageSetTrimBox, ENTRY)                                                                                     \
     X(73, PDPageGetTrimBox, ENTRY)                                                                                     \
-    X(74, PDPageSetArtBox, LATER)                                                                                      \
+    X(74, PDPageSetArtBox, ENTRY)                                                                                      \
     X(75, PDPageGetArtBox, ENTRY)                                                                                      \
-    X(76, PDPageSetBleedBox, LATER)                                                                                    \
+    X(76, PDPageSetBleedBox, ENTRY)                                                                                    \
     X(77, PDPageGetBleedBox, ENTRY)                                                                                    \
-    X(78, PDPageSetRotate, LATER)                                                                                      \
+    X(78, PDPageSetRotate, ENTRY)                                                                                      \
     X(79, PDPageGetRotate, ENTRY)                                                                                      \
-    X(80, PDPageSetUserUnit, LATER)                                                                                    \
+    X(80, PDPageSetUserUnit, ENTRY)                                                                                    \
     X(81, PDPageGetUserUnit, ENTRY)                                                                                    \
-    X(82, PDPageGetAnnotCount, LATER)                                                                                  \
-    X(83, PDPageGetAnnot, LATER)                                                                                       \
-    X(84, PDPageInsertAnnot, LATER)                                                                                    \
-    X(85, PDPageRemoveAnnot, LATER)                                                                                    \
-    X(86, PDPageRemoveAnnotAt, LATER)                                                                                  \
-    X(87, PDPageFindAnnot, LATER)                                                                                      \
-    X(88, PDDocCreateAnnot, LATER)                                                                                     \
+    X(82, PDPageGetAnnotCount, ENTRY)                                                                                  \
+    X(83, PDPageGetAnnot, ENTRY)                                                                                       \
+    X(84, PDPageInsertAnnot, ENTRY)                                                                                    \
+    X(85, PDPageRemoveAnnot, ENTRY)                                                                                    \
+    X(86, PDPageRemoveAnnotAt, ENTRY)                                                                                  \
+    X(87, PDPageFindAnnot, ENTRY)                                                                                      \
+    X(88, PDDocCreateAnnot, ENTRY)                                                                                     \
     X(89, HFTHandleAddRef, ENTRY)                                                                                      \
     X(90, HFTHandleRelease, ENTRY)                                                                                     \
     X(91, HFTHandleEqual, ENTRY)                                                                                       \
-    X(92, PDAnnotGetSubtype, LATER)                                                                                    \
-    X(93, PDAnnotSetFlags, LATER)                                                                                      \
-    X(94, PDAnnotGetFlags, LATER)                                                                                      \
-    X(95, PDAnnotSetRect, LATER)                                                                                       \
-    X(96, PDAnnotGetRect, LATER)                                                                                       \
-    X(97, PDAnnotSetColor, LATER)                                                                                      \
-    X(98, PDAnnotGetColor, LATER)                                                                                      \
-    X(99, PDAnnotSetContents, LATER)                                                                                   \
-    X(100, PDAnnotGetContents, LATER)                                                                                  \
-    X(101, PDAnnotSetModDate, LATER)                                                                                   \
-    X(102, PDAnnotGetModDate, LATER)                                                                                   \
-    X(103, PDAnnotSetBorder, LATER)                                                                                    \
-    X(104, PDAnnotGetBorder, LATER)                                                                                    \
+    X(92, PDAnnotGetSubtype, ENTRY)                                                                                    \
+    X(93, PDAnnotSetFlags, ENTRY)                                                                                      \
+    X(94, PDAnnotGetFlags, ENTRY)                                                                                      \
+    X(95, PDAnnotSetRect, ENTRY)                                                                                       \
+    X(96, PDAnnotGetRect, ENTRY)                                                                                       \
+    X(97, PDAnnotSetColor, ENTRY)                                                                                      \
+    X(98, PDAnnotGetColor, ENTRY)                                                                                      \
+    X(99, PDAnnotSetContents, ENTRY)                                                                                   \
+    X(100, PDAnnotGetContents, ENTRY)                                                                                  \
+    X(101, PDAnnotSetModDate, ENTRY)                                                                                   \
+    X(102, PDAnnotGetModDate, ENTRY)                                                                                   \
+    X(103, PDAnnotSetBorder, ENTRY)                                                                                    \
+    X(104, PDAnnotGetBorder, ENTRY)                                                                                    \
     X(105, PDAnnotSetOCMD, LATER)                                                                                      \
-    X(106, PDAnnotGetOCMD, LATER)                                                                                      \
-    X(107, PDAnnotIsVisibleForOC, LATER)                                                                               \
-    X(108, PDAnnotSetAppearanceState, LATER)                                                                           \
-    X(109, PDAnnotGetAppearanceState, LATER)                                                                           \
-    X(110, PDAnnotSetAppearanceMode, LATER)                                                                            \
-    X(111, PDAnnotGetAppearanceMode, LATER)                                                                            \
-    X(112, PDAnnotHasAppearance, LATER)                                                                                \
-    X(113, PDAnnotGetName, LATER)                                                                                      \
-    X(114, PDAnnotSetName, LATER)                                                                                      \
-    X(115, PDAnnotIsShown, LATER)                                                                                      \
-    X(116, PDAnnotSetShown, LATER)                                                                                     \
-    X(117, PDLinkAnnotSetAction, LATER)                                                                                \
-    X(118, PDLinkAnnotGetAction, LATER)                                                                                \
+    X(106, PDAnnotGetOCMD, ENTRY)                                                                                      \
+    X(107, PDAnnotIsVisibleForOC, ENTRY)                                                                               \
+    X(108, PDAnnotSetAppearanceState, ENTRY)                                                                           \
+    X(109, PDAnnotGetAppearanceState, ENTRY)                                                                           \
+    X(110, PDAnnotSetAppearanceMode, ENTRY)                                                                            \
+    X(111, PDAnnotGetAppearanceMode, ENTRY)                                                                            \
+    X(112, PDAnnotHasAppearance, ENTRY)                                                                                \
+    X(113, PDAnnotGetName, ENTRY)                                                                                      \
+    X(114, PDAnnotSetName, ENTRY)                                                                                      \
+    X(115, PDAnnotIsShown, ENTRY)                                                                                      \
+    X(116, PDAnnotSetShown, ENTRY)                                                                                     \
+    X(117, PDLinkAnnotSetAction, ENTRY)                                                                                \
+    X(118, PDLinkAnnotGetAction, ENTRY)                                                                                \
     X(119, PDLinkAnnotRemoveAction, LATER)                                                                             \
     X(120, PDLinkAnnotSetQuadPoints, LATER)                                                                            \
     X(121, PDLinkAnnotGetQuadPointCount, LATER)                                                                        \
     X(122, PDLinkAnnotGetQuadPoints, LATER)                                                                            \
     X(123, PDLinkAnnotSetBorderStyle, LATER)                                                                           \
     X(124, PDLinkAnnotGetBorderStyle, LATER)                                                                           \
-    X(125, PDLinkAnnotSetDest, LATER)                                                                                  \
-    X(126, PDLinkAnnotGetDest, LATER)                                                                                  \
-    X(127, PDAnnotIsMarkup, LATER)                                                                                     \
-    X(128, PDMarkupAnnotSetTitle, LATER)                                                                               \
-    X(129, PDMarkupAnnotGetTitle, LATER)                                                                               \
-    X(130, PDMarkupAnnotGetPopup, LATER)                                                                               \
-    X(131, PDMarkupAnnotSetOpacity, LATER)                                                                             \
-    X(132, PDMarkupAnnotGetOpacity, LATER)                                                                             \
-    X(133, PDMarkupAnnotSetRichContents, LATER)                                                                        \
-    X(134, PDMarkupAnnotGetRichContents, LATER)                                                                        \
-    X(135, PDMarkupAnnotSetCreationDate, LATER)                                                                        \
-    X(136, PDMarkupAnnotGetCreationDate, LATER)                                                                        \
-    X(137, PDMarkupAnnotSetSubject, LATER)                                                                             \
-    X(138, PDMarkupAnnotGetSubject, LATER)                                                                             \
+    X(125, PDLinkAnnotSetDest, ENTRY)                                                                                  \
+    X(126, PDLinkAnnotGetDest, ENTRY)                                                                                  \
+    X(127, PDAnnotIsMarkup, ENTRY)                                                                                     \
+    X(128, PDMarkupAnnotSetTitle, ENTRY)                                                                               \
+    X(129, PDMarkupAnnotGetTitle, ENTRY)                                                                               \
+    X(130, PDMarkupAnnotGetPopup, ENTRY)                                                                               \
+    X(131, PDMarkupAnnotSetOpacity, ENTRY)                                                                             \
+    X(132, PDMarkupAnnotGetOpacity, ENTRY)                                                                             \
+    X(133, PDMarkupAnnotSetRichContents, ENTRY)                                                                        \
+    X(134, PDMarkupAnnotGetRichContents, ENTRY)                                                                        \
+    X(135, PDMarkupAnnotSetCreationDate, ENTRY)                                                                        \
+    X(136, PDMarkupAnnotGetCreationDate, ENTRY)                                                                        \
+    X(137, PDMarkupAnnotSetSubject, ENTRY)                                                                             \
+    X(138, PDMarkupAnnotGetSubject, ENTRY)                                                                             \
     X(139, PDMarkupAnnotGetInReplyTo, LATER)                                                                           \
     X(140, PDMarkupAnnotSetInReplyTo, LATER)                                                                           \
     X(141, PDMarkupAnnotSetReplyType, LATER)                                                                           \
     X(142, PDMarkupAnnotGetReplyType, LATER)                                                                           \
-    X(143, PDTextAnnotSetOpen, LATER)                                                                                  \
-    X(144, PDTextAnnotIsOpen, LATER)                                                                                   \
-    X(145, PDTextMarkupAnnotSetQuadPoints, LATER)                                                                      \
-    X(146, PDTextMarkupAnnotGetQuadPointCount, LATER)                                                                  \
-    X(147, PDTextMarkupAnnotGetQuadPoints, LATER)                                                                      \
-    X(148, PDLineAnnotGetBorderStyle, LATER)                                                                           \
-    X(149, PDLineAnnotSetBorderStyle, LATER)                                                                           \
+    X(143, PDTextAnnotSetOpen, ENTRY)                                                                                  \
+    X(144, PDTextAnnotIsOpen, ENTRY)                                                                                   \
+    X(145, PDTextMarkupAnnotSetQuadPoints, ENTRY)                                                                      \
+    X(146, PDTextMarkupAnnotGetQuadPointCount, ENTRY)                                                                  \
+    X(147, PDTextMarkupAnnotGetQuadPoints, ENTRY)                                                                      \
+    X(148, PDLineAnnotGetBorderStyle, ENTRY)                                                                           \
+    X(149, PDLineAnnotSetBorderStyle, ENTRY)                                                                           \
     X(150, PDLineAnnotGetInteriorColor, LATER)                                                                         \
     X(151, PDLineAnnotSetInteriorColor, LATER)                                                                         \
-    X(152, PDLineAnnotGetLeaderLine, LATER)                                                                            \
-    X(153, PDLineAnnotSetLeaderLine, LATER)                                                                            \
-    X(154, PDLineAnnotGetLineEndings, LATER)                                                                           \
-    X(155, PDLineAnnotSetLineEndings, LATER)                                                                           \
-    X(156, PDLineAnnotGetEndPoints, LATER)                                                                             \
-    X(157, PDLineAnnotSetEndPoints, LATER)                                                                             \
-    X(158, PDSquareAnnotGetBorderStyle, LATER)                                                                         \
-    X(159, PDSquareAnnotSetBorderStyle, LATER)                                                                         \
+    X(152, PDLineAnnotGetLeaderLine, ENTRY)                                                                            \
+    X(153, PDLineAnnotSetLeaderLine, ENTRY)                                                                            \
+    X(154, PDLineAnnotGetLineEndings, ENTRY)                                                                           \
+    X(155, PDLineAnnotSetLineEndings, ENTRY)                                                                           \
+    X(156, PDLineAnnotGetEndPoints, ENTRY)                                                                             \
+    X(157, PDLineAnnotSetEndPoints, ENTRY)                                                                             \
+    X(158, PDSquareAnnotGetBorderStyle, ENTRY)                                                                         \
+    X(159, PDSquareAnnotSetBorderStyle, ENTRY)                                                                         \
     X(160, PDSquareAnnotGetInteriorColor, LATER)                                                                       \
     X(161, PDSquareAnnotSetInteriorColor, LATER)                                                                       \
-    X(162, PDSquareAnnotIsCloudy, LATER)                                                                               \
-    X(163, PDSquareAnnotSetBorderEffect, LATER)                                                                        \
-    X(164, PDSquareAnnotGetRectDifferences, LATER)                                                                     \
-    X(165, PDSquareAnnotSetRectDifferences, LATER)                                                                     \
-    X(166, PDPolygonAnnotGetBorderStyle, LATER)                                                                        \
-    X(167, PDPolygonAnnotSetBorderStyle, LATER)                                                                        \
+    X(162, PDSquareAnnotIsCloudy, ENTRY)                                                                               \
+    X(163, PDSquareAnnotSetBorderEffect, ENTRY)                                                                        \
+    X(164, PDSquareAnnotGetRectDifferences, ENTRY)                                                                     \
+    X(165, PDSquareAnnotSetRectDifferences, ENTRY)                                                                     \
+    X(166, PDPolygonAnnotGetBorderStyle, ENTRY)                                                                        \
+    X(167, PDPolygonAnnotSetBorderStyle, ENTRY)                                                                        \
     X(168, PDPolygonAnnotGetInteriorColor, LATER)                                                                      \
     X(169, PDPolygonAnnotSetInteriorColor, LATER)                                                                      \
-    X(170, PDPolygonAnnotIsCloudy, LATER)                                                                              \
-    X(171, PDPolygonAnnotSetBorderEffect, LATER)                                                                       \
-    X(172, PDPolygonAnnotGetVertices, LATER)                                                                           \
-    X(173, PDPolygonAnnotSetVertices, LATER)                                                                           \
+    X(170, PDPolygonAnnotIsCloudy, ENTRY)                                                                              \
+    X(171, PDPolygonAnnotSetBorderEffect, ENTRY)                                                                       \
+    X(172, PDPolygonAnnotGetVertices, ENTRY)                                                                           \
+    X(173, PDPolygonAnnotSetVertices, ENTRY)                                                                           \
     X(174, PDDocCreateStampAppearance, LATER)                                                                          \
-    X(175, PDInkAnnotGetBorderStyle, LATER)                                                                            \
-    X(176, PDInkAnnotSetBorderStyle, LATER)                                                                            \
-    X(177, PDInkAnnotGetPathCount, LATER)                                                                              \
-    X(178, PDInkAnnotSetPathCount, LATER)                                                                              \
-    X(179, PDInkAnnotGetPath, LATER)                                                                                   \
-    X(180, PDInkAnnotSetPath, LATER)                                                                                   \
-    X(181, PDRedactAnnotSetQuadPoints, LATER)                                                                          \
-    X(182, PDRedactAnnotGetQuadPointCount, LATER)                                                                      \
-    X(183, PDRedactAnnotGetQuadPoints, LATER)                                                                          \
+    X(175, PDInkAnnotGetBorderStyle, ENTRY)                                                                            \
+    X(176, PDInkAnnotSetBorderStyle, ENTRY)                                                                            \
+    X(177, PDInkAnnotGetPathCount, ENTRY)                                                                              \
+    X(178, PDInkAnnotSetPathCount, ENTRY)                                                                              \
+    X(179, PDInkAnnotGetPath, ENTRY)                                                                                   \
+    X(180, PDInkAnnotSetPath, ENTRY)                                                                                   \
+    X(181, PDRedactAnnotSetQuadPoints, ENTRY)                                                                          \
+    X(182, PDRedactAnnotGetQuadPointCount, ENTRY)                                                                      \
+    X(183, PDRedactAnnotGetQuadPoints, ENTRY)                                                                          \
     X(184, PDRedactAnnotGetInteriorColor, LATER)                                                                       \
     X(185, PDRedactAnnotSetInteriorColor, LATER)                                                                       \
-    X(186, PDPopupAnnotIsOpen, LATER)                                                                                  \
-    X(187, PDPopupAnnotSetOpen, LATER)                                                                                 \
+    X(186, PDPopupAnnotIsOpen, ENTRY)                                                                                  \
+    X(187, PDPopupAnnotSetOpen, ENTRY)                                                                                 \
     X(188, HFTHandleAddRef, ENTRY)                                                                                     \
     X(189, HFTHandleRelease, ENTRY)                                                                                    \
-    X(190, PDDocGetBookmarkRoot, LATER)                                                                                \
-    X(191, PDBookmarkGetParent, LATER)                                                                                 \
-    X(192, PDBookmarkGetPrev, LATER)                                                                                   \
-    X(193, PDBookmarkGetNext, LATER)                                                                                   \
-    X(194, PDBookmarkGetFirstChild, LATER)                                                                             \
-    X(195, PDBookmarkGetLastChild, LATER)                                                                              \
-    X(196, PDBookmarkGetChildCount, LATER)                                                                             \
-    X(197, PDBookmarkExpand, LATER)                                                                                    \
-    X(198, PDBookmarkCollapse, LATER)                                                                                  \
-    X(199, PDBookmarkHasChildren, LATER)                                                                               \
-    X(200, PDBookmarkSetTitle, LATER)                                                                                  \
-    X(201, PDBookmarkGetTitle, LATER)                                                                                  \
-    X(202, PDBookmarkSetColor, LATER)                                                                                  \
-    X(203, PDBookmarkGetColor, LATER)                                                                                  \
-    X(204, PDBookmarkSetFlags, LATER)                                                                                  \
-    X(205, PDBookmarkGetFlags, LATER)                                                                                  \
-    X(206, PDBookmarkRemove, LATER)                                                                                    \
-    X(207, PDBookmarkMoveAfter, LATER)                                                                                 \
-    X(208, PDBookmarkMoveUnder, LATER)                                                                                 \
-    X(209, PDBookmarkAddNewSibling, LATER)                                                                             \
-    X(210, PDBookmarkAddNewChild, LATER)                                                                               \
-    X(211, PDBookmarkSetAction, LATER)                                                                                 \
-    X(212, PDBookmarkGetAction, LATER)                                                                                 \
-    X(213, PDBookmarkSetDest, LATER)                                                                                   \
-    X(214, PDBookmarkGetDest, LATER)                                                                                   \
-    X(215, PDBookmarkEqual, LATER)                                                                                     \
-    X(216, PDDocCreateAction, LATER)                                                                                   \
+    X(190, PDDocGetBookmarkRoot, ENTRY)                                                                                \
+    X(191, PDBookmarkGetParent, ENTRY)                                                                                 \
+    X(192, PDBookmarkGetPrev, ENTRY)                                                                                   \
+    X(193, PDBookmarkGetNext, ENTRY)                                                                                   \
+    X(194, PDBookmarkGetFirstChild, ENTRY)                                                                             \
+    X(195, PDBookmarkGetLastChild, ENTRY)                                                                              \
+    X(196, PDBookmarkGetChildCount, ENTRY)                                                                             \
+    X(197, PDBookmarkExpand, ENTRY)                                                                                    \
+    X(198, PDBookmarkCollapse, ENTRY)                                                                                  \
+    X(199, PDBookmarkHasChildren, ENTRY)                                                                               \
+    X(200, PDBookmarkSetTitle, ENTRY)                                                                                  \
+    X(201, PDBookmarkGetTitle, ENTRY)                                                                                  \
+    X(202, PDBookmarkSetColor, ENTRY)                                                                                  \
+    X(203, PDBookmarkGetColor, ENTRY)                                                                                  \
+    X(204, PDBookmarkSetFlags, ENTRY)                                                                                  \
+    X(205, PDBookmarkGetFlags, ENTRY)                                                                                  \
+    X(206, PDBookmarkRemove, ENTRY)                                                                                    \
+    X(207, PDBookmarkMoveAfter, ENTRY)                                                                                 \
+    X(208, PDBookmarkMoveUnder, ENTRY)                                                                                 \
+    X(209, PDBookmarkAddNewSibling, ENTRY)                                                                             \
+    X(210, PDBookmarkAddNewChild, ENTRY)                                                                               \
+    X(211, PDBookmarkSetAction, ENTRY)                                                                                 \
+    X(212, PDBookmarkGetAction, ENTRY)                                                                                 \
+    X(213, PDBookmarkSetDest, ENTRY)                                                                                   \
+    X(214, PDBookmarkGetDest, ENTRY)                                                                                   \
+    X(215, PDBookmarkEqual, ENTRY)                                                                                     \
+    X(216, PDDocCreateAction, ENTRY)                                                                                   \
     X(217, HFTCheckedNotSupported3, ENTRY)                                                                             \
     X(218, HFTCheckedNotSupported3, ENTRY)                                                                             \
     X(219, HFTHandleAddRef, ENTRY)                                                                                     \
     X(220, HFTHandleRelease, ENTRY)                                                                                    \
-    X(221, PDActionDuplicate, LATER)                                                                                   \
-    X(222, PDActionCopyValues, LATER)                                                                                  \
-    X(223, PDActionAppendChild, LATER)                                                                                 \
-    X(224, PDActionRemoveNode, LATER)                                                                                  \
-    X(225, PDActionGetType, LATER)                                                                                     \
-    X(226, PDActionGetFirstChild, LATER)                                                                               \
-    X(227, PDActionGetLastChild, LATER)                                                                                \
-    X(228, PDActionGetNext, LATER)                                                                                     \
-    X(229, PDActionGetPrev, LATER)                                                                                     \
-    X(230, PDActionGetParent, LATER)                                                                                   \
-    X(231, PDActionIsRoot, LATER)                                                                                      \
-    X(232, PDActionGetDest, LATER)                                                                                     \
-    X(233, PDActionSetDest, LATER)                                                                                     \
+    X(221, PDActionDuplicate, ENTRY)                                                                                   \
+    X(222, PDActionCopyValues, ENTRY)                                                                                  \
+    X(223, PDActionAppendChild, ENTRY)                                                                                 \
+    X(224, PDActionRemoveNode, ENTRY)                                                                                  \
+    X(225, PDActionGetType, ENTRY)                                                                                     \
+    X(226, PDActionGetFirstChild, ENTRY)                                                                               \
+    X(227, PDActionGetLastChild, ENTRY)                                                                                \
+    X(228, PDActionGetNext, ENTRY)                                                                                     \
+    X(229, PDActionGetPrev, ENTRY)                                                                                     \
+    X(230, PDActionGetParent, ENTRY)                                                                                   \
+    X(231, PDActionIsRoot, ENTRY)                                                                                      \
+    X(232, PDActionGetDest, ENTRY)                                                                                     \
+    X(233, PDActionSetDest, ENTRY)                                                                                     \
     X(234, HFTReturnNotSupported2, ENTRY)                                                                              \
     X(235, HFTReturnNotSupported2, ENTRY)                                                                              \
     X(236, HFTReturnNotSupported2, ENTRY)                                                                              \
@@ -266,11 +266,11 @@
     X(245, HFTReturnNotSupported2, ENTRY)                                                                              \
     X(246, HFTReturnNotSupported2, ENTRY)                                                                              \
     X(247, HFTReturnNotSupported2, ENTRY)                                                                              \
-    X(248, PDActionGetFileSpec, LATER)                                                                                 \
+    X(248, PDActionGetFileSpec, ENTRY)                                                                                 \
     X(249, HFTReturnNotSupported2, ENTRY)                                                                              \
     X(250, HFTReturnNotSupported2, ENTRY)                                                                              \
     X(251, HFTReturnNotSupported2, ENTRY)                                                                              \
-    X(252, PDActionGetURI, LATER)                                                                                      \
+    X(252, PDActionGetURI, ENTRY)                                                                                      \
     X(253, HFTReturnNotSupported3, ENTRY)                                                                              \
     X(254, HFTReturnNotSupported2, ENTRY)                                                                              \
     X(255, HFTReturnNotSupported2, ENTRY)                                                                              \
@@ -278,63 +278,63 @@
     X(257, HFTReturnNotSupported3, ENTRY)                                                                              \
     X(258, HFTReturnNotSupported2, ENTRY)                                                                              \
     X(259, HFTReturnNotSupported2, ENTRY)                                                                              \
-    X(260, PDActionGetNamedAction, LATER)                                                                              \
-    X(261, PDActionSetNamedAction, LATER)                                                                              \
-    X(262, PDActionGetJavaScript, LATER)                                                                               \
-    X(263, PDActionSetJavaScript, LATER)                                                                               \
-    X(264, PDDocCreateDest, LATER)                                                                                     \
+    X(260, PDActionGetNamedAction, ENTRY)                                                                              \
+    X(261, PDActionSetNamedAction, ENTRY)                                                                              \
+    X(262, PDActionGetJavaScript, ENTRY)                                                                               \
+    X(263, PDActionSetJavaScript, ENTRY)                                                                               \
+    X(264, PDDocCreateDest, ENTRY)                                                                                     \
     X(265, HFTHandleAddRef, ENTRY)                                                                                     \
     X(266, HFTHandleRelease, ENTRY)                                                                                    \
-    X(267, PDDestGetFitType, LATER)                                                                                    \
-    X(268, PDDestGetPageIndex, LATER)                                                                                  \
-    X(269, PDDestGetParams, LATER)                                                                                     \
-    X(270, PDDocAddAttachment, LATER)                                                                                  \
-    X(271, PDDocExtractAttachment, LATER)                                                                              \
-    X(272, PDDocUpdateAttachment, LATER)                                                                               \
-    X(273, PDDocGetAttachment, LATER)                                                                                  \
-    X(274, PDDocGetAttachmentSize, LATER)                                                                              \
-    X(275, PDDocGetAttachmentCreationDate, LATER)                                                                      \
-    X(276, PDDocGetAttachmentModDate, LATER)                                                                           \
-    X(277, PDDocEnumAttachments, LATER)                                                                                \
-    X(278, PDDocSetAttachment, LATER)                                                                                  \
-    X(279, PDDocRemoveAttachment, LATER)                                                                               \
-    X(280, PDFileSpecCreate, LATER)                                                                                    \
+    X(267, PDDestGetFitType, ENTRY)                                                                                    \
+    X(268, PDDestGetPageIndex, ENTRY)                                                                                  \
+    X(269, PDDestGetParams, ENTRY)                                                                                     \
+    X(270, PDDocAddAttachment, ENTRY)                                                                                  \
+    X(271, PDDocExtractAttachment, ENTRY)                                                                              \
+    X(272, PDDocUpdateAttachment, ENTRY)                                                                               \
+    X(273, PDDocGetAttachment, ENTRY)                                                                                  \
+    X(274, PDDocGetAttachmentSize, ENTRY)                                                                              \
+    X(275, PDDocGetAttachmentCreationDate, ENTRY)                                                                      \
+    X(276, PDDocGetAttachmentModDate, ENTRY)                                                                           \
+    X(277, PDDocEnumAttachments, ENTRY)                                                                                \
+    X(278, PDDocSetAttachment, ENTRY)                                                                                  \
+    X(279, PDDocRemoveAttachment, ENTRY)                                                                               \
+    X(280, PDFileSpecCreate, ENTRY)                                                                                    \
     X(281, HFTHandleAddRef, ENTRY)                                                                                     \
     X(282, HFTHandleRelease, ENTRY)                                                                                    \
-    X(283, PDFileSpecSetKind, LATER)                                                                                   \
-    X(284, PDFileSpecGetKind, LATER)                                                                                   \
-    X(285, PDFileSpecSetFileName, LATER)                                                                               \
-    X(286, PDFileSpecGetFileName, LATER)                                                                               \
-    X(287, PDFileSpecSetDescription, LATER)                                                                            \
-    X(288, PDFileSpecGetDescription, LATER)                                                                            \
+    X(283, PDFileSpecSetKind, ENTRY)                                                                                   \
+    X(284, PDFileSpecGetKind, ENTRY)                                                                                   \
+    X(285, PDFileSpecSetFileName, ENTRY)                                                                               \
+    X(286, PDFileSpecGetFileName, ENTRY)                                                                               \
+    X(287, PDFileSpecSetDescription, ENTRY)                                                                            \
+    X(288, PDFileSpecGetDescription, ENTRY)                                                                            \
     X(289, HFTHandleAddRef, ENTRY)                                                                                     \
     X(290, HFTHandleRelease, ENTRY)                                                                                    \
-    X(291, PDOCGSetName, LATER)                                                                                        \
-    X(292, PDOCGGetName, LATER)                                                                                        \
+    X(291, PDOCGSetName, ENTRY)                                                                                        \
+    X(292, PDOCGGetName, ENTRY)                                                                                        \
     X(293, HFTHandleEqual, ENTRY)                                                                                      \
-    X(294, PDDocGetOCConfig, LATER)                                                                                    \
+    X(294, PDDocGetOCConfig, ENTRY)                                                                                    \
     X(295, HFTHandleAddRef, ENTRY)                                                                                     \
     X(296, HFTHandleRelease, ENTRY)                                                                                    \
-    X(297, PDOCConfigGetOrder, LATER)                                                                                  \
-    X(298, PDOCConfigSetOCGState, LATER)                                                                               \
-    X(299, PDOCConfigGetOCGState, LATER)                                                                               \
+    X(297, PDOCConfigGetOrder, ENTRY)                                                                                  \
+    X(298, PDOCConfigSetOCGState, ENTRY)                                                                               \
+    X(299, PDOCConfigGetOCGState, ENTRY)                                                                               \
     X(300, HFTHandleAddRef, ENTRY)                                                                                     \
     X(301, HFTHandleRelease, ENTRY)                                                                                    \
-    X(302, PDOCOrderNodeGetType, LATER)                                                                                \
-    X(303, PDOCOrderNodeCreate, LATER)                                                                                 \
-    X(304, PDOCOrderNodeGetChildCount, LATER)                                                                          \
-    X(305, PDOCOrderNodeGetChild, LATER)                                                                               \
-    X(306, PDOCOrderNodeInsertChild, LATER)                                                                            \
-    X(307, PDOCOrderNodeAppendChild, LATER)                                                                            \
-    X(308, PDOCOrderNodeCreateLabel, LATER)                                                                            \
-    X(309, PDOCOrderNodeSetLabel, LATER)                                                                               \
-    X(310, PDOCOrderNodeGetLabel, LATER)                                                                               \
-    X(311, PDOCOrderNodeCreateForOCG, LATER)                                                                           \
-    X(312, PDOCOrderNodeSetOCG, LATER)                                                                                 \
-    X(313, PDOCOrderNodeGetOCG, LATER)                                                                                 \
+    X(302, PDOCOrderNodeGetType, ENTRY)                                                                                \
+    X(303, PDOCOrderNodeCreate, ENTRY)                                                                                 \
+    X(304, PDOCOrderNodeGetChildCount, ENTRY)                                                                          \
+    X(305, PDOCOrderNodeGetChild, ENTRY)                                                                               \
+    X(306, PDOCOrderNodeInsertChild, ENTRY)                                                                            \
+    X(307, PDOCOrderNodeAppendChild, ENTRY)                                                                            \
+    X(308, PDOCOrderNodeCreateLabel, ENTRY)                                                                            \
+    X(309, PDOCOrderNodeSetLabel, ENTRY)                                                                               \
+    X(310, PDOCOrderNodeGetLabel, ENTRY)                                                                               \
+    X(311, PDOCOrderNodeCreateForOCG, ENTRY)                                                                           \
+    X(312, PDOCOrderNodeSetOCG, ENTRY)                                                                                 \
+    X(313, PDOCOrderNodeGetOCG, ENTRY)                                                                                 \
     X(314, HFTHandleAddRef, ENTRY)                                                                                     \
     X(315, HFTHandleRelease, ENTRY)                                                                                    \
-    X(316, PDOCMDIsVisible, LATER)
+    X(316, PDOCMDIsVisible, ENTRY)
 
 // PDEReadHFT: 267 slots.
 #define ZURA_PDE_READ_HFT_SLOTS(X)                                                                                     \

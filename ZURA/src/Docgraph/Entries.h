@@ -5,6 +5,8 @@
 #pragma once
 
 #include <ZURA/DocgraphHFT.h>
+#include <ZURA/DocgraphAnnotHFT.h>
+#include <ZURA/DocgraphNavigationHFT.h>
 #include <ZURA/HFTSlots.h>
 #include <ZURA/HFTTypes.h>
 #include <ZURA/PDEContentHFT.h>

@@ -9,9 +9,11 @@
 #include <ZURA/DocgraphHFT.h>
 
 #include "document/Document.h"
+#include "navigation/RollableAction.h"
 
 #include <atomic>
 #include <memory>
+#include <vector>
 
 namespace Core {
 class Page;
@@ -55,6 +57,10 @@ struct _PDDocRec final : public Docgraph::RefCounted<_PDDocRec>, public Core::Do
     std::atomic<bool> ownerAuthenticated{false};
     // Set when the document's file reports a change; nothing here clears it.
     std::atomic<bool> fileChanged{false};
+    // Outline edits that unlinked items: each owns its items, so that a
+    // bookmark handle still on a removed item finds it detached rather than
+    // freed.
+    std::vector<std::unique_ptr<Core::RollableAction>> removedOutlineItems;
 
     // The handle a client sees.
     PDDoc AsHandle() noexcept { return this; }

@@ -48,6 +48,20 @@ const Command kCommands[] = {
     {"walk", "walk FILE PAGE", RunWalk},
     {"fonts", "fonts FILE", RunFonts},
     {"render", "render FILE PAGES --dpi N --out DIR [--password PW]", RunRender},
+    {"boxes", "boxes FILE", RunBoxes},
+    {"annots", "annots FILE", RunAnnots},
+    {"addannot",
+        "addannot FILE OUT --page N --type KIND --rect X0 Y0 X1 Y1 [--color R G B] [--width W] [--points X Y ...] "
+        "[--text T] [--uri U] [--author A]",
+        RunAddAnnot},
+    {"attachments", "attachments FILE", RunAttachments},
+    {"extract", "extract FILE NAME OUT", RunExtract},
+    {"attach", "attach FILE OUT PATH [--name NAME]", RunAttach},
+    {"outline",
+        "outline FILE [OUT (--add PATH TITLE | --move PATH TO | --move-under PATH TO | --remove PATH | "
+        "--expand PATH | --collapse PATH)...]",
+        RunOutline},
+    {"layers", "layers FILE [OUT (--set NAME on|off)...]", RunLayers},
 };
 
 int Usage()

@@ -2,9 +2,11 @@
 // through the service provider and the four function tables only.
 #pragma once
 
+#include <ZURA/DocgraphAnnotHFT.h>
 #include <ZURA/DocgraphHFT.h>
 #include <ZURA/HFTSlots.h>
 
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -34,6 +36,27 @@ std::string Utf8(const std::u16string& text);
 // Raises ProbeError naming the entry for a result other than 0.
 void Check(int32_t result, const char* entry);
 
+// A document handle opened through PDDocOpen (with --password's text for
+// the password callback) and released through PDDocClose.
+class Document {
+public:
+    Document(const std::string& path, const std::optional<std::string>& password);
+    ~Document();
+    Document(const Document&) = delete;
+    Document& operator=(const Document&) = delete;
+
+    PDDoc get() const { return doc_; }
+    int32_t PageCount() const
+    {
+        int32_t count = 0;
+        Check(HFT_DOCGRAPH(Docgraph(), PDDocGetPageCount)(doc_, &count), "PDDocGetPageCount");
+        return count;
+    }
+
+private:
+    PDDoc doc_ = nullptr;
+};
+
 int RunTables(const std::vector<std::string>& args);
 int RunInfo(const std::vector<std::string>& args);
 int RunPages(const std::vector<std::string>& args);
@@ -41,5 +64,16 @@ int RunSave(const std::vector<std::string>& args);
 int RunWalk(const std::vector<std::string>& args);
 int RunFonts(const std::vector<std::string>& args);
 int RunRender(const std::vector<std::string>& args);
+int RunBoxes(const std::vector<std::string>& args);
+int RunAttachments(const std::vector<std::string>& args);
+int RunExtract(const std::vector<std::string>& args);
+int RunAttach(const std::vector<std::string>& args);
+int RunOutline(const std::vector<std::string>& args);
+int RunLayers(const std::vector<std::string>& args);
+int RunAddAnnot(const std::vector<std::string>& args);
+
+// A full save of the document to the path.
+void SaveDocument(PDDoc doc, const std::string& path);
+int RunAnnots(const std::vector<std::string>& args);
 
 } // namespace docprobe

@@ -66,52 +66,6 @@ Arguments Parse(const std::vector<std::string>& args, bool saveOptions)
     return parsed;
 }
 
-// The password callback's text: the one of --password, for each attempt.
-std::u16string g_password;
-
-int32_t ZURA_STDCALL GivePassword(void*, const char16_t** password)
-{
-    *password = g_password.c_str();
-    return 0;
-}
-
-// A document handle released through PDDocClose.
-class Document {
-public:
-    Document(const std::string& path, const std::optional<std::string>& password)
-    {
-        InitLibrary();
-        const std::u16string wide = Utf16(path);
-        if (password) {
-            g_password = Utf16(*password);
-        }
-        const _PDDocOpenParamsRec params{sizeof(_PDDocOpenParamsRec), nullptr, wide.c_str(),
-            password ? &GivePassword : nullptr, nullptr, nullptr, nullptr};
-        const int32_t result = HFT_DOCGRAPH(Docgraph(), PDDocOpen)(&params, &doc_);
-        if (result == PD_NOT_AUTHORIZED) {
-            throw ProbeError("the password does not open the file");
-        }
-        if (result == PD_STOPPED && !password) {
-            throw ProbeError("the file is encrypted: give its password with --password");
-        }
-        Check(result, "PDDocOpen");
-    }
-    ~Document() { HFT_DOCGRAPH(Docgraph(), PDDocClose)(doc_); }
-    Document(const Document&) = delete;
-    Document& operator=(const Document&) = delete;
-
-    PDDoc get() const { return doc_; }
-    int32_t PageCount() const
-    {
-        int32_t count = 0;
-        Check(HFT_DOCGRAPH(Docgraph(), PDDocGetPageCount)(doc_, &count), "PDDocGetPageCount");
-        return count;
-    }
-
-private:
-    PDDoc doc_ = nullptr;
-};
-
 // The document of "FILE [--password PW]".
 Document OpenFileArgument(const std::vector<std::string>& args)
 {
@@ -169,6 +123,43 @@ int32_t KeyBits(int32_t kind)
 }
 
 } // namespace
+
+namespace {
+
+// The password callback's text: the one of --password, for each attempt.
+std::u16string g_password;
+
+int32_t ZURA_STDCALL GivePassword(void*, const char16_t** password)
+{
+    *password = g_password.c_str();
+    return 0;
+}
+
+} // namespace
+
+Document::Document(const std::string& path, const std::optional<std::string>& password)
+{
+    InitLibrary();
+    const std::u16string wide = Utf16(path);
+    if (password) {
+        g_password = Utf16(*password);
+    }
+    const _PDDocOpenParamsRec params{sizeof(_PDDocOpenParamsRec), nullptr, wide.c_str(),
+        password ? &GivePassword : nullptr, nullptr, nullptr, nullptr};
+    const int32_t result = HFT_DOCGRAPH(Docgraph(), PDDocOpen)(&params, &doc_);
+    if (result == PD_NOT_AUTHORIZED) {
+        throw ProbeError("the password does not open the file");
+    }
+    if (result == PD_STOPPED && !password) {
+        throw ProbeError("the file is encrypted: give its password with --password");
+    }
+    Check(result, "PDDocOpen");
+}
+
+Document::~Document()
+{
+    HFT_DOCGRAPH(Docgraph(), PDDocClose)(doc_);
+}
 
 int RunTables(const std::vector<std::string>& args)
 {

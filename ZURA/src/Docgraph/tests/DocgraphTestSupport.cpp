@@ -87,8 +87,6 @@ int32_t PageCount(PDDoc doc)
     return count;
 }
 
-namespace {
-
 // Writes the objects as objects 1, 2, ... of a file with a cross-reference
 // table; object 1 is the catalog.
 void WriteObjects(const std::filesystem::path& path, const std::vector<std::string>& objects)
@@ -110,8 +108,6 @@ void WriteObjects(const std::filesystem::path& path, const std::vector<std::stri
         + std::to_string(xref) + "\n%%EOF\n";
     std::ofstream(path, std::ios::binary) << file;
 }
-
-} // namespace
 
 void WriteNumberedPages(const std::filesystem::path& path, int count, int perNode)
 {

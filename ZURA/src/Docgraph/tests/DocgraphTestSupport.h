@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace docgraphtest {
 
@@ -35,6 +36,10 @@ int32_t PageCount(PDDoc doc);
 // Writes a PDF of `count` pages; page n shows the text "PAGE n". With
 // `perNode`, the root's kids are nodes of that many pages each.
 void WriteNumberedPages(const std::filesystem::path& path, int count, int perNode = 0);
+
+// A PDF of the given objects: objects[n - 1] is object n, object 1 the
+// catalog.
+void WriteObjects(const std::filesystem::path& path, const std::vector<std::string>& objects);
 
 // Runs a shell command; its exit status.
 int Run(const std::string& command);

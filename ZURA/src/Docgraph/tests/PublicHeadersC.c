@@ -1,6 +1,8 @@
 /* The tables' public headers compile as C: a client written in C sees the
  * same records, callbacks and slot lists. */
+#include <ZURA/DocgraphAnnotHFT.h>
 #include <ZURA/DocgraphHFT.h>
+#include <ZURA/DocgraphNavigationHFT.h>
 #include <ZURA/HFTSlots.h>
 #include <ZURA/HFTTypes.h>
 #include <ZURA/PDEContentHFT.h>

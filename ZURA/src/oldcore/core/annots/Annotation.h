@@ -137,6 +137,15 @@ public:
     void SetModified(bool modified) { m_modified = modified; }
     bool IsDeleted() const { return m_deleted; }
     void SetDeleted(bool deleted) { m_deleted = deleted; }
+    // For editors outside the model: M set to now and the modified mark set;
+    // the appearance state and the contents stored as they are.
+    void Touch()
+    {
+        StampModificationDate();
+        m_modified = true;
+    }
+    void SetAppearanceState(const std::string& state) { m_appearanceState = state; }
+    void SetContentsText(const std::u16string& contents) { m_contents = contents; }
 
 protected:
     // Sets the M date to the current local time, in place.

@@ -99,6 +99,7 @@ public:
     PDFActionNamed(CPDF_Root* catalog, const CPDF_Dictionary& source);
     std::unique_ptr<PDFObjectDictionary> BuildDictionary(std::unique_ptr<PDFObject> next) override;
     std::string GetName() const { return m_name; }
+    void SetName(std::string name) { m_name = std::move(name); }
 
 private:
     std::string m_name;

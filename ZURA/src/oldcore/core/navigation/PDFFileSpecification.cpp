@@ -134,6 +134,7 @@ std::unique_ptr<PDFObjectReference> EmbeddedFile::Save(IPDFFile* file)
     auto stream = std::make_shared<PDFObjectStream>(std::move(data), static_cast<int32_t>(bytes.size()), EFK_None);
     stream->SetLoadState(ESLS_Decoded);
     stream->SetMemoryResident(true);
+    stream->SetEntry("Type", PDFObjectName("EmbeddedFile"));
     PDFObjectDictionary params;
     params.Put("Size", std::make_unique<PDFObjectInt>(size));
     params.Put("CreationDate", std::make_unique<PDFObjectLiteral>(m_creationDate.ToString()));
@@ -245,8 +246,11 @@ std::unique_ptr<PDFObjectReference> PDFFileSpecification::Save(IPDFFile* file)
         if (auto reference = m_embedded[slot]->Save(file))
             ef->Put(kSlotKeys[slot], std::move(reference));
     }
-    if (ef->GetCount() > 0)
+    // A file specification that embeds a file must say what it is.
+    if (ef->GetCount() > 0) {
+        dictionary->Put("Type", std::make_unique<PDFObjectName>("Filespec"));
         dictionary->Put("EF", std::move(ef));
+    }
     if (!description.empty())
         dictionary->Put("Desc", textString(description));
     std::shared_ptr<PDFObjectReference> reference = file->AddObject(dictionary);

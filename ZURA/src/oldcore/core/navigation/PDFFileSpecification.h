@@ -34,6 +34,7 @@ public:
     std::string ReadContent(IPDFFile* file) const;
 
     PDFDate GetCreationDate() const { return m_creationDate; }
+    void SetCreationDate(const PDFDate& date) { m_creationDate = date; }
     PDFDate GetModDate() const { return m_modDate; }
     const std::u16string& GetSourcePath() const { return m_sourcePath; }
     const std::shared_ptr<PDFObjectReference>& GetStreamReference() const { return m_stream; }

@@ -1,0 +1,130 @@
+// The optional-content command of docprobe.
+//   layers FILE: the default configuration's Order tree, depth first, one
+//     line per node: LEVEL group NAME on|off, LEVEL label TEXT, or LEVEL
+//     list for a nested list; LEVEL from 1.
+//   layers FILE OUT --set NAME on|off ...: the named groups (as the Order
+//     tree lists them) switched in order, then a save to OUT.
+#include "docprobe.h"
+
+#include <iostream>
+#include <map>
+
+namespace docprobe {
+
+namespace {
+
+template <class Handle>
+struct Owned {
+    Handle handle = nullptr;
+    ~Owned()
+    {
+        if (handle != nullptr) {
+            HFT_DOCGRAPH(Docgraph(), HFTHandleRelease)(handle);
+        }
+    }
+};
+
+std::u16string GroupName(PDOCG group)
+{
+    HFTTable table = Docgraph();
+    uint32_t length = 0;
+    HFT_DOCGRAPH(table, PDOCGGetName)(group, nullptr, 0, &length);
+    std::u16string name(length, u'\0');
+    Check(HFT_DOCGRAPH(table, PDOCGGetName)(group, name.data(), length, &length), "PDOCGGetName");
+    return name;
+}
+
+// Walks the list; visit(level, node) for each child.
+template <class Visit>
+void Walk(PDOCOrderNode list, int level, Visit&& visit)
+{
+    HFTTable table = Docgraph();
+    int32_t count = 0;
+    Check(HFT_DOCGRAPH(table, PDOCOrderNodeGetChildCount)(list, &count), "PDOCOrderNodeGetChildCount");
+    for (int32_t i = 0; i < count; ++i) {
+        Owned<PDOCOrderNode> child;
+        Check(HFT_DOCGRAPH(table, PDOCOrderNodeGetChild)(list, i, &child.handle), "PDOCOrderNodeGetChild");
+        int32_t type = 0;
+        Check(HFT_DOCGRAPH(table, PDOCOrderNodeGetType)(child.handle, &type), "PDOCOrderNodeGetType");
+        visit(level, child.handle, type);
+        if (type == 0) {
+            Walk(child.handle, level + 1, visit);
+        }
+    }
+}
+
+} // namespace
+
+int RunLayers(const std::vector<std::string>& args)
+{
+    if (args.empty() || args.size() == 2 || (args.size() > 2 && (args.size() - 2) % 3 != 0)) {
+        throw UsageError("expected FILE [OUT (--set NAME on|off)...]");
+    }
+    Document document(args[0], std::nullopt);
+    HFTTable table = Docgraph();
+    Owned<PDOCConfig> config;
+    Check(HFT_DOCGRAPH(table, PDDocGetOCConfig)(document.get(), &config.handle), "PDDocGetOCConfig");
+    if (config.handle == nullptr) {
+        if (args.size() > 1) {
+            throw ProbeError("the document has no optional content");
+        }
+        return 0;
+    }
+    Owned<PDOCOrderNode> order;
+    Check(HFT_DOCGRAPH(table, PDOCConfigGetOrder)(config.handle, &order.handle), "PDOCConfigGetOrder");
+    if (args.size() == 1) {
+        if (order.handle != nullptr) {
+            Walk(order.handle, 1, [&](int level, PDOCOrderNode node, int32_t type) {
+                std::cout << level;
+                if (type == 0) {
+                    std::cout << " list\n";
+                } else if (type == 1) {
+                    uint32_t length = 0;
+                    HFT_DOCGRAPH(table, PDOCOrderNodeGetLabel)(node, nullptr, 0, &length);
+                    std::u16string text(length, u'\0');
+                    Check(HFT_DOCGRAPH(table, PDOCOrderNodeGetLabel)(node, text.data(), length, &length),
+                        "PDOCOrderNodeGetLabel");
+                    std::cout << " label " << Utf8(text) << '\n';
+                } else {
+                    Owned<PDOCG> group;
+                    Check(HFT_DOCGRAPH(table, PDOCOrderNodeGetOCG)(node, &group.handle), "PDOCOrderNodeGetOCG");
+                    if (group.handle == nullptr) {
+                        std::cout << " group -\n";
+                        return;
+                    }
+                    PDBool on = 0;
+                    Check(HFT_DOCGRAPH(table, PDOCConfigGetOCGState)(config.handle, group.handle, &on),
+                        "PDOCConfigGetOCGState");
+                    std::cout << " group " << Utf8(GroupName(group.handle)) << (on ? " on" : " off") << '\n';
+                }
+            });
+        }
+        return 0;
+    }
+    for (size_t i = 2; i < args.size(); i += 3) {
+        if (args[i] != "--set" || (args[i + 2] != "on" && args[i + 2] != "off")) {
+            throw UsageError("expected --set NAME on|off");
+        }
+        const std::u16string wanted = Utf16(args[i + 1]);
+        bool found = false;
+        if (order.handle != nullptr) {
+            Walk(order.handle, 1, [&](int, PDOCOrderNode node, int32_t type) {
+                Owned<PDOCG> group;
+                if (found || type != 2 || HFT_DOCGRAPH(table, PDOCOrderNodeGetOCG)(node, &group.handle) != PD_OK
+                    || group.handle == nullptr || GroupName(group.handle) != wanted) {
+                    return;
+                }
+                Check(HFT_DOCGRAPH(table, PDOCConfigSetOCGState)(config.handle, group.handle, args[i + 2] == "on"),
+                    "PDOCConfigSetOCGState");
+                found = true;
+            });
+        }
+        if (!found) {
+            throw ProbeError("no layer named " + args[i + 1]);
+        }
+    }
+    SaveDocument(document.get(), args[1]);
+    return 0;
+}
+
+} // namespace docprobe
