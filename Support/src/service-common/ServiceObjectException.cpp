@@ -7,7 +7,9 @@
 #include <charsetkit/Strings.h>
 
 #include <cstring>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <utility>
 
 namespace {
@@ -125,6 +127,52 @@ std::u16string CallFailureText(int32_t code, std::u16string_view interfaceName, 
     return message;
 }
 
+// Marks the calling thread as writing a failure to the logger for as long as
+// it lives; a second mark on the same thread is not entered. The threads are
+// kept in a set rather than in thread-local storage: this code is compiled
+// into every module, and a module with thread-local storage takes a slot in
+// each thread's TLS vector, which glibc has to move once a dozen such
+// modules are loaded (and gcc 12's leak checker then crashes at exit).
+class LoggingThreadMark {
+public:
+    LoggingThreadMark() noexcept : m_thread(SODetails::ErrorsStorage::CurrentThreadId())
+    {
+        try {
+            std::lock_guard<std::mutex> lock(Mutex());
+            m_entered = Threads().insert(m_thread).second;
+        } catch (...) {
+            m_entered = false;
+        }
+    }
+    ~LoggingThreadMark()
+    {
+        if (!m_entered) {
+            return;
+        }
+        std::lock_guard<std::mutex> lock(Mutex());
+        Threads().erase(m_thread);
+    }
+    LoggingThreadMark(const LoggingThreadMark&) = delete;
+    LoggingThreadMark& operator=(const LoggingThreadMark&) = delete;
+
+    bool Entered() const noexcept { return m_entered; }
+
+private:
+    static std::mutex& Mutex()
+    {
+        static std::mutex mutex;
+        return mutex;
+    }
+    static std::set<SODetails::ErrorsStorage::ThreadId>& Threads()
+    {
+        static std::set<SODetails::ErrorsStorage::ThreadId> threads;
+        return threads;
+    }
+
+    SODetails::ErrorsStorage::ThreadId m_thread;
+    bool m_entered = false;
+};
+
 // Writes the line to this module's "Logger" client. A failing entry of the
 // logger itself comes back here on the same thread (through its own
 // wrapper); that nested report is not logged again. A logger that fails is
@@ -132,11 +180,10 @@ std::u16string CallFailureText(int32_t code, std::u16string_view interfaceName, 
 void LogCallFailure(const std::u16string& text, int32_t level, const char* function, const char* file,
     int32_t line) noexcept
 {
-    thread_local bool logging = false;
-    if (logging) {
+    const LoggingThreadMark mark;
+    if (!mark.Entered()) {
         return;
     }
-    logging = true;
     try {
         std::optional<ServiceObjectException> kept;
         if (const ServiceObjectException* stored = ErrorsStorage::FindForCurrentThread()) {
@@ -152,7 +199,6 @@ void LogCallFailure(const std::u16string& text, int32_t level, const char* funct
         }
     } catch (...) {
     }
-    logging = false;
 }
 
 std::string EntryFunctionName(const char* interfaceName, const char* methodName)

@@ -16,19 +16,6 @@
 #include <iostream>
 #include <mutex>
 
-// docprobe loads every module of the modules folder, each with its own
-// thread-local storage. Once there are more of them than the thread vector's
-// spare slots, glibc moves that vector, and the leak checker of gcc 12's
-// sanitizers reads the old one at exit and crashes ("Tracer caught signal
-// 11"), failing a run that did nothing wrong. Leaks of the module's code are
-// checked by its in-process tests; this driver skips the check.
-#if defined(__SANITIZE_ADDRESS__)
-extern "C" const char* __lsan_default_options()
-{
-    return "detect_leaks=0";
-}
-#endif
-
 namespace docprobe {
 
 namespace {

@@ -674,7 +674,9 @@ TEST(Attachments, AddedFileIsWrittenAsAStreamWithUtcDates)
     auto stored = loaded.document.GetRoot()->GetNamesDictionary().GetEmbeddedFiles().Find(u"report.txt");
     ASSERT_TRUE(stored);
     auto* written = PDFObjectCast<PDFObjectDictionary>(ResolveObject(stored.get(), &loaded.document.GetFile()));
-    ASSERT_TRUE(written && !written->Get("Type"));
+    ASSERT_TRUE(written);
+    // A specification that embeds its file says what it is (readers warn otherwise).
+    EXPECT_EQ(Text(written->Get("Type")), "/Filespec");
     // Named by the file's own name: the folders it came from stay private.
     EXPECT_EQ(Text(written->Get("F")), "(report.txt)");
     EXPECT_EQ(Text(written->Get("UF")), "(report.txt)");
