@@ -355,7 +355,7 @@
     X(14, PDEElementGetGState, ENTRY)                                                                                  \
     X(15, PDEElementGetMatrix, ENTRY)                                                                                  \
     X(16, PDEElementHitTest, ENTRY)                                                                                    \
-    X(17, PDEElementIsVisible, LATER)                                                                                  \
+    X(17, PDEElementIsVisible, ENTRY)                                                                                  \
     X(18, PDEMarkedContentGetTag, LATER)                                                                               \
     X(19, PDEMarkedContentGetPropertyValue, LATER)                                                                     \
     X(20, PDEMarkedContentGetContent, ENTRY)                                                                           \
@@ -425,9 +425,9 @@
     X(84, PDETextItemGetMatrix, ENTRY)                                                                                 \
     X(85, PDETextItemGetNumChars, ENTRY)                                                                               \
     X(86, PDETextItemGetCharOutline, ENTRY)                                                                            \
-    X(87, PDETextItemGetCharProc, LATER)                                                                               \
+    X(87, PDETextItemGetCharProc, ENTRY)                                                                               \
     X(88, PDETextItemGetCharAdvance, ENTRY)                                                                            \
-    X(89, PDETextItemGetCharVerticalMetrics, LATER)                                                                    \
+    X(89, PDETextItemGetCharVerticalMetrics, ENTRY)                                                                    \
     X(90, PDETextItemGetCharQuad, LATER)                                                                               \
     X(91, PDETextItemGetUnicodes, ENTRY)                                                                               \
     X(92, PDETextItemGetCharUnicode, ENTRY)                                                                            \
@@ -567,12 +567,12 @@
     X(226, PDEFormGetBBox, ENTRY)                                                                                      \
     X(227, PDEFormGetMatrix, ENTRY)                                                                                    \
     X(228, PDEFormGetContent, ENTRY)                                                                                   \
-    X(229, PDEFormGetGroup, LATER)                                                                                     \
-    X(230, PDEFormGetOCMD, LATER)                                                                                      \
+    X(229, PDEFormGetGroup, ENTRY)                                                                                     \
+    X(230, PDEFormGetOCMD, ENTRY)                                                                                      \
     X(231, HFTHandleAddRef, ENTRY)                                                                                     \
     X(232, HFTHandleRelease, ENTRY)                                                                                    \
     X(233, PDEXGroupGetColorSpace, LATER)                                                                              \
-    X(234, PDEXGroupGetFlags, LATER)                                                                                   \
+    X(234, PDEXGroupGetFlags, ENTRY)                                                                                   \
     X(235, PDEImageGetAttrs, ENTRY)                                                                                    \
     X(236, PDEImageGetColorSpace, ENTRY)                                                                               \
     X(237, PDEImageGetInterpolate, ENTRY)                                                                              \

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <ZURA/DocgraphHFT.h>
+#include <ZURA/DocgraphNavigationHFT.h>
 #include <ZURA/HFTSlots.h>
 
 #ifdef __cplusplus
@@ -19,6 +20,7 @@ typedef struct _PDEColorRec* PDEColor;
 typedef struct _PDEFunctionRec* PDEFunction;
 typedef struct _PDEPatternRec* PDEPattern;
 typedef struct _PDESoftMaskRec* PDESoftMask;
+typedef struct _PDEXGroupRec* PDEXGroup;
 
 /* Element types answered by PDEElementGetType. */
 enum PDEElementType {
@@ -97,6 +99,7 @@ typedef int32_t ZURA_STDCALL PDEContentGetElemProc(PDEContent content, int32_t i
 typedef int32_t ZURA_STDCALL PDEContentAddElemProc(PDEContent content, int32_t index, PDEElement element);
 typedef int32_t ZURA_STDCALL PDEContentRemoveElemProc(PDEContent content, int32_t index);
 typedef int32_t ZURA_STDCALL PDEElementGetTypeProc(PDEElement element, int32_t* out);
+typedef int32_t ZURA_STDCALL PDEElementIsVisibleProc(PDOCConfig config, PDEElement element, PDBool* out);
 typedef int32_t ZURA_STDCALL PDEElementGetBBoxProc(PDEElement element, SLRectF* out);
 typedef int32_t ZURA_STDCALL PDEElementGetQuadProc(PDEElement element, PDEQuad* out);
 typedef int32_t ZURA_STDCALL PDEElementGetClipProc(PDEElement element, PDEClip* out);
@@ -246,6 +249,8 @@ typedef int32_t ZURA_STDCALL PDETextItemGetTextStateProc(PDETextItem item, PDETe
 typedef int32_t ZURA_STDCALL PDETextItemGetMatrixProc(PDETextItem item, PDEMatrix* out);
 typedef int32_t ZURA_STDCALL PDETextItemGetNumCharsProc(PDETextItem item, int32_t* out);
 typedef int32_t ZURA_STDCALL PDETextItemGetCharAdvanceProc(PDETextItem item, uint32_t index, float advance[2]);
+typedef int32_t ZURA_STDCALL PDETextItemGetCharProcProc(PDETextItem item, uint32_t index, PDEContent* out);
+typedef int32_t ZURA_STDCALL PDETextItemGetCharVerticalMetricsProc(PDETextItem item, uint32_t index, float metrics[3]);
 typedef int32_t ZURA_STDCALL PDETextItemGetUnicodesProc(PDETextItem item, int32_t* buffer, uint32_t capacity,
     uint32_t* count);
 typedef int32_t ZURA_STDCALL PDETextItemGetCharUnicodeProc(PDETextItem item, uint32_t index, int32_t* buffer,
@@ -285,6 +290,9 @@ typedef int32_t ZURA_STDCALL PDEXObjectGetSubtypeProc(PDEXObject xobject, int32_
 typedef int32_t ZURA_STDCALL PDEFormGetBBoxProc(PDEXObject form, SLRectF* out);
 typedef int32_t ZURA_STDCALL PDEFormGetMatrixProc(PDEXObject form, PDEMatrix* out);
 typedef int32_t ZURA_STDCALL PDEFormGetContentProc(PDEXObject form, PDEContent* out);
+typedef int32_t ZURA_STDCALL PDEFormGetGroupProc(PDEXObject form, PDEXGroup* out);
+typedef int32_t ZURA_STDCALL PDEFormGetOCMDProc(PDEXObject form, PDOCMD* out);
+typedef int32_t ZURA_STDCALL PDEXGroupGetFlagsProc(PDEXGroup group, uint8_t* out);
 
 #ifdef __cplusplus
 } /* extern "C" */

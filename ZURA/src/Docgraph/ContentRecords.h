@@ -12,6 +12,7 @@
 #include "content/PageElementSequence.h"
 #include "fonts/Text_State.h"
 #include "graphics/Element_Graphics_State.h"
+#include "graphics/XObject.h"
 #include "pages/Page.h"
 
 #include <memory>
@@ -141,6 +142,14 @@ class XObject;
 struct _PDEXObjectRec final : public Docgraph::RefCounted<_PDEXObjectRec> {
     explicit _PDEXObjectRec(std::shared_ptr<Core::XObject> core) : RefCounted(core.get()), xobject(std::move(core)) {}
     std::shared_ptr<Core::XObject> xobject;
+};
+
+// A form's transparency group, shared with the form that holds it.
+struct _PDEXGroupRec final : public Docgraph::RefCounted<_PDEXGroupRec> {
+    explicit _PDEXGroupRec(std::shared_ptr<Core::XObjectForm::Group> core) : RefCounted(core.get()), group(std::move(core))
+    {
+    }
+    std::shared_ptr<Core::XObjectForm::Group> group;
 };
 
 namespace Core {
