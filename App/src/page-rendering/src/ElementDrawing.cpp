@@ -317,7 +317,7 @@ void DrawForm(DrawingState& state, PDEXObject form, float opacity, ImagesCache* 
     PK_READ_SLOT(FormGetGroup, PDEFormGetGroup)(form, group.Out());
     const gfx::GRect bounds{b.left, b.top, b.right, b.bottom};
     if (group) {
-        int32_t flags = 0;
+        uint8_t flags = 0;
         PK_READ_SLOT(XGroupGetFlags, PDEXGroupGetFlags)(group.get(), &flags);
         ScopedLayer layer(target,
             graphics::LayerParameters{bounds, opacity, uint8_t(flags & 1), uint8_t((flags >> 1) & 1)});

@@ -89,7 +89,7 @@ using TextItemGetCharProc = int32_t ZURA_STDCALL(PDETextItem item, uint32_t inde
 using TextItemGetCharVerticalMetrics = int32_t ZURA_STDCALL(PDETextItem item, uint32_t index, float metrics[3]);
 using FormGetGroup = int32_t ZURA_STDCALL(PDEXObject form, PDEXGroup* out);
 using FormGetOCMD = int32_t ZURA_STDCALL(PDEXObject form, PDOCMD* out);
-using XGroupGetFlags = int32_t ZURA_STDCALL(PDEXGroup group, int32_t* out);
+using XGroupGetFlags = int32_t ZURA_STDCALL(PDEXGroup group, uint8_t* out);
 using OCMDIsVisible = int32_t ZURA_STDCALL(PDOCMD membership, PDOCConfig config, PDBool* out);
 } // namespace entries
 
