@@ -4,6 +4,7 @@
 // a range such as 1-5. On a terminal a progress line tells the page drawn.
 #include "docprobe.h"
 
+#include <ZURA/DocgraphNavigationHFT.h>
 #include <ZURA/PDEContentHFT.h>
 
 #include <graphics/GraphicsTypes.h>
@@ -237,6 +238,20 @@ int RunRender(const std::vector<std::string>& args)
         ~Closer() { HFT_DOCGRAPH(Docgraph(), PDDocClose)(doc); }
     } closer{doc};
 
+    // Layers show as the document's default configuration sets them (none
+    // when the document has no optional content).
+    PDOCConfig layers = nullptr;
+    Check(HFT_DOCGRAPH(Docgraph(), PDDocGetOCConfig)(doc, &layers), "PDDocGetOCConfig");
+    struct ConfigRelease {
+        PDOCConfig config;
+        ~ConfigRelease()
+        {
+            if (config != nullptr) {
+                HFT_DOCGRAPH(Docgraph(), HFTHandleRelease)(config);
+            }
+        }
+    } configRelease{layers};
+
     int32_t count = 0;
     Check(HFT_DOCGRAPH(Docgraph(), PDDocGetPageCount)(doc, &count), "PDDocGetPageCount");
     int32_t first = 1;
@@ -302,7 +317,7 @@ int RunRender(const std::vector<std::string>& args)
         void* content = nullptr;
         Check(HFT_PDE_READ(read, PDPageGetReadOnlyContent)(page, reinterpret_cast<PDEContent*>(&content)),
             "PDPageGetReadOnlyContent");
-        const RenderParams render{target.get(), {0, 0, width, height}, nullptr, nullptr, nullptr, nullptr, nullptr};
+        const RenderParams render{target.get(), {0, 0, width, height}, layers, nullptr, nullptr, nullptr, nullptr};
         const int32_t drawn = Call(paintkit.get(), kPaintkitDrawContent, content, &render);
         HFT_PDE_READ(read, HFTHandleRelease)(content);
         CheckCall(drawn, "DrawContent");
