@@ -248,6 +248,24 @@ TEST_F(PaintkitTest, TextRenderModes)
     EXPECT_EQ(0xFFFFFFFFu, clipped.At(95, 95));
 }
 
+// Type 3 glyphs draw their procedures at their origins; a code whose glyph
+// has no procedure leaves a gap of its advance.
+TEST_F(PaintkitTest, Type3GlyphsDrawTheirProcedures)
+{
+    const std::string procedure = "1000 0 0 0 1000 1000 d1 0 0 1000 1000 re f";
+    const std::vector<std::string> font = {
+        "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] "
+        "/CharProcs << /sq 101 0 R >> /Encoding << /Type /Encoding /Differences [97 /sq /none] >> "
+        "/FirstChar 97 /LastChar 98 /Widths [1000 1000] >>",
+        "<< /Length " + std::to_string(procedure.size()) + " >>\nstream\n" + procedure + "\nendstream"};
+    Canvas canvas = Draw("BT /T3 20 Tf 10 10 Td (aba) Tj ET", "/Font << /T3 100 0 R >>", font);
+    EXPECT_EQ(0xFF000000u, canvas.At(20, 20));
+    EXPECT_EQ(0xFFFFFFFFu, canvas.At(40, 20));
+    EXPECT_EQ(0xFF000000u, canvas.At(60, 20));
+    EXPECT_EQ(0xFFFFFFFFu, canvas.At(80, 20));
+    EXPECT_EQ(0xFFFFFFFFu, canvas.At(20, 50));
+}
+
 TEST_F(PaintkitTest, FormOpacityLayersAndSelfDrawingForms)
 {
     const std::string res = "/XObject << /Fm 100 0 R /Self 101 0 R >> /ExtGState << /A95 << /ca 0.95 >> "
