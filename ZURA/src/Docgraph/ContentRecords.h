@@ -146,7 +146,8 @@ struct _PDEXObjectRec final : public Docgraph::RefCounted<_PDEXObjectRec> {
 
 // A form's transparency group, shared with the form that holds it.
 struct _PDEXGroupRec final : public Docgraph::RefCounted<_PDEXGroupRec> {
-    explicit _PDEXGroupRec(std::shared_ptr<Core::XObjectForm::Group> core) : RefCounted(core.get()), group(std::move(core))
+    explicit _PDEXGroupRec(std::shared_ptr<Core::XObjectForm::Group> core)
+        : RefCounted(core.get()), group(std::move(core))
     {
     }
     std::shared_ptr<Core::XObjectForm::Group> group;

@@ -55,8 +55,7 @@ protected:
             Stream("", content),
         };
         objects.insert(objects.end(), extra.begin(), extra.end());
-        const auto path =
-            ScratchFolder(::testing::UnitTest::GetInstance()->current_test_info()->name()) / "in.pdf";
+        const auto path = ScratchFolder(::testing::UnitTest::GetInstance()->current_test_info()->name()) / "in.pdf";
         WriteObjects(path, objects);
         EXPECT_EQ(OpenFile(path, &doc_), PD_OK);
         EXPECT_EQ(HFT_DOCGRAPH(Docgraph(), PDDocGetPage)(doc_, 0, &page_), PD_OK);
@@ -104,8 +103,7 @@ const std::string kType3Font = "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 10
 
 TEST_F(GlyphsAndLayersTest, Type3GlyphProceduresAreContentOfTheirOwn)
 {
-    PDEContent content = Open("BT /T3 20 Tf 10 10 Td (ab) Tj /F1 10 Tf (A) Tj ET",
-        "/Font << /T3 5 0 R /F1 7 0 R >>",
+    PDEContent content = Open("BT /T3 20 Tf 10 10 Td (ab) Tj /F1 10 Tf (A) Tj ET", "/Font << /T3 5 0 R /F1 7 0 R >>",
         {kType3Font, Stream("", "10 0 0 0 10 10 d1 0 0 10 10 re f"),
             "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"});
     PDEElement text = Elem(content, 0);
@@ -150,7 +148,8 @@ TEST_F(GlyphsAndLayersTest, Type3GlyphProceduresAreContentOfTheirOwn)
 // layer shows.
 TEST_F(GlyphsAndLayersTest, MarkedContentAndFormsFollowTheirLayer)
 {
-    PDEContent content = Open("/OC << /Type /OCMD /OCGs [5 0 R] >> BDC 0 0 m 5 5 l S EMC /OC /M BDC EMC /Off Do /On Do /Plain Do 0 0 m 1 1 l S",
+    PDEContent content = Open("/OC << /Type /OCMD /OCGs [5 0 R] >> BDC 0 0 m 5 5 l S EMC /OC /M BDC EMC /Off Do /On Do "
+                              "/Plain Do 0 0 m 1 1 l S",
         "/Properties << /L 5 0 R /M 6 0 R >> /XObject << /Off 7 0 R /On 8 0 R /Plain 9 0 R >>",
         {"<< /Type /OCG /Name (L) >>", "<< /Type /OCG /Name (M) >>",
             Stream("/Type /XObject /Subtype /Form /BBox [0 0 10 10] /OC 5 0 R", "0 0 m 5 5 l S"),
