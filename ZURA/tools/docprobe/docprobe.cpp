@@ -16,6 +16,19 @@
 #include <iostream>
 #include <mutex>
 
+// docprobe loads and unloads modules that carry thread-local storage
+// (the core's, libjpeg's, pixman's). Now and then the leak checker of gcc
+// 12's sanitizers crashes at exit reading the thread-local records of an
+// unloaded library ("Tracer caught signal 11"), failing a run that did
+// nothing wrong. The modules' code is leak-checked by its in-process tests;
+// this driver skips the check.
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" const char* __lsan_default_options()
+{
+    return "detect_leaks=0";
+}
+#endif
+
 namespace docprobe {
 
 namespace {
