@@ -432,22 +432,22 @@
     X(91, PDETextItemGetUnicodes, ENTRY)                                                                               \
     X(92, PDETextItemGetCharUnicode, ENTRY)                                                                            \
     X(93, PDETextItemGetBBox, ENTRY)                                                                                   \
-    X(94, PDPageGetNumTextBlocks, LATER)                                                                               \
-    X(95, PDPageGetTextBlock, LATER)                                                                                   \
-    X(96, PDPageFindTextBlock, LATER)                                                                                  \
+    X(94, PDPageGetNumTextBlocks, ENTRY)                                                                               \
+    X(95, PDPageGetTextBlock, ENTRY)                                                                                   \
+    X(96, PDPageFindTextBlock, ENTRY)                                                                                  \
     X(97, PDEFormGetNumTextBlocks, LATER)                                                                              \
     X(98, PDEFormGetTextBlock, LATER)                                                                                  \
     X(99, PDEFormFindTextBlock, LATER)                                                                                 \
     X(100, HFTHandleAddRef, ENTRY)                                                                                     \
     X(101, HFTHandleRelease, ENTRY)                                                                                    \
     X(102, HFTHandleEqual, ENTRY)                                                                                      \
-    X(103, PDETextBlockGetPosition, LATER)                                                                             \
-    X(104, PDETextBlockGetSize, LATER)                                                                                 \
-    X(105, PDETextBlockGetRotation, LATER)                                                                             \
-    X(106, PDETextBlockIsFlipped, LATER)                                                                               \
-    X(107, PDETextBlockGetBBox, LATER)                                                                                 \
-    X(108, PDPageGetCharIteratorAtBeginTextBlock, LATER)                                                               \
-    X(109, PDPageGetCharIteratorAtEndTextBlock, LATER)                                                                 \
+    X(103, PDETextBlockGetPosition, ENTRY)                                                                             \
+    X(104, PDETextBlockGetSize, ENTRY)                                                                                 \
+    X(105, PDETextBlockGetRotation, ENTRY)                                                                             \
+    X(106, PDETextBlockIsFlipped, ENTRY)                                                                               \
+    X(107, PDETextBlockGetBBox, ENTRY)                                                                                 \
+    X(108, PDPageGetCharIteratorAtBeginTextBlock, ENTRY)                                                               \
+    X(109, PDPageGetCharIteratorAtEndTextBlock, ENTRY)                                                                 \
     X(110, PDETextBlockGetTextElement, LATER)                                                                          \
     X(111, PDPageGetCharIteratorAtBeginDoc, ENTRY)                                                                     \
     X(112, PDPageGetCharIteratorAtEndDoc, ENTRY)                                                                       \
@@ -476,7 +476,7 @@
     X(135, PDECharIteratorDereference, ENTRY)                                                                          \
     X(136, PDECharIteratorGetPageIndex, ENTRY)                                                                         \
     X(137, PDECharIteratorGetCharQuad, ENTRY)                                                                          \
-    X(138, PDECharIteratorGetTextBlock, LATER)                                                                         \
+    X(138, PDECharIteratorGetTextBlock, ENTRY)                                                                         \
     X(139, PDECharIteratorGetFontInfo, LATER)                                                                          \
     X(140, PDECharIteratorGoToPageWithText, ENTRY)                                                                     \
     X(141, HFTHandleCompare, ENTRY)                                                                                    \

@@ -414,6 +414,7 @@ extern "C" {
 #endif
 
 typedef struct _PDECharIteratorRec* PDECharIterator;
+typedef struct _PDETextBlockRec* PDETextBlock;
 
 typedef int32_t ZURA_STDCALL PDPageGetCharIteratorAtBeginDocProc(PDDoc doc, PDECharIterator* out);
 typedef int32_t ZURA_STDCALL PDPageGetCharIteratorAtEndDocProc(PDDoc doc, PDECharIterator* out);
@@ -440,6 +441,22 @@ typedef int32_t ZURA_STDCALL PDECharIteratorDereferenceProc(PDECharIterator at, 
 typedef int32_t ZURA_STDCALL PDECharIteratorGetPageIndexProc(PDECharIterator at, int32_t* out);
 typedef int32_t ZURA_STDCALL PDECharIteratorGetCharQuadProc(PDECharIterator at, PDEQuad* out);
 typedef int32_t ZURA_STDCALL PDECharIteratorGoToPageWithTextProc(PDECharIterator at, PDECharIterator* out);
+typedef int32_t ZURA_STDCALL PDECharIteratorGetTextBlockProc(PDECharIterator at, PDETextBlock* out);
+
+/* Text blocks of a page: positions and sizes as (x, y) and (width, height),
+ * rotations in radians, boxes as left, top, right, bottom. */
+typedef int32_t ZURA_STDCALL PDPageGetNumTextBlocksProc(PDPage page, int32_t* out);
+typedef int32_t ZURA_STDCALL PDPageGetTextBlockProc(PDPage page, int32_t index, PDETextBlock* out);
+typedef int32_t ZURA_STDCALL PDPageFindTextBlockProc(PDPage page, PDETextBlock block, int32_t* out);
+typedef int32_t ZURA_STDCALL PDETextBlockGetPositionProc(PDETextBlock block, float out[2]);
+typedef int32_t ZURA_STDCALL PDETextBlockGetSizeProc(PDETextBlock block, float out[2]);
+typedef int32_t ZURA_STDCALL PDETextBlockGetRotationProc(PDETextBlock block, float* out);
+typedef int32_t ZURA_STDCALL PDETextBlockIsFlippedProc(PDETextBlock block, PDBool* out);
+typedef int32_t ZURA_STDCALL PDETextBlockGetBBoxProc(PDETextBlock block, float out[4]);
+typedef int32_t ZURA_STDCALL PDPageGetCharIteratorAtBeginTextBlockProc(PDDoc doc, int32_t pageIndex,
+    PDETextBlock block, PDECharIterator* out);
+typedef int32_t ZURA_STDCALL PDPageGetCharIteratorAtEndTextBlockProc(PDDoc doc, int32_t pageIndex,
+    PDETextBlock block, PDECharIterator* out);
 
 #ifdef __cplusplus
 } /* extern "C" */

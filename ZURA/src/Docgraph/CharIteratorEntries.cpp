@@ -9,21 +9,15 @@
 #include "EntryGuard.h"
 #include "Entries.h"
 #include "PDDocRec.h"
+#include "TextRecords.h"
 
 #include "base/CriticalSection.h"
 #include "pages/DocumentPages.h"
 #include "pages/Page.h"
 #include "text/CharIterator.h"
+#include "text/TextBlock.h"
 
 #include <memory>
-
-struct _PDECharIteratorRec final : public Docgraph::RefCounted<_PDECharIteratorRec> {
-    _PDECharIteratorRec(_PDDocRec* document, const Core::CharIterator& at) : RefCounted(this), doc(document), it(at) {}
-
-    // Declared first, released last: the iterator points into its pages.
-    Docgraph::DocRef doc;
-    Core::CharIterator it;
-};
 
 namespace Docgraph {
 
@@ -324,6 +318,23 @@ int32_t ZURA_STDCALL PDECharIteratorGetCharQuad(PDECharIterator at, PDEQuad* out
             out->points[i].x = corners[i].x;
             out->points[i].y = corners[i].y;
         }
+        return PD_OK;
+    });
+}
+
+int32_t ZURA_STDCALL PDECharIteratorGetTextBlock(PDECharIterator at, PDETextBlock* out)
+{
+    return Guarded("PDECharIteratorGetTextBlock", [&]() -> int32_t {
+        if (at == nullptr || out == nullptr) {
+            return PD_BAD_ARGUMENT;
+        }
+        if (Stale(at)) {
+            return PD_FAILED;
+        }
+        if (!HoldsCharacter(at->it)) {
+            return PD_OUT_OF_RANGE;
+        }
+        *out = new _PDETextBlockRec(at->it.GetTextBlock());
         return PD_OK;
     });
 }

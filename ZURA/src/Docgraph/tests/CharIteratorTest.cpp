@@ -222,4 +222,59 @@ TEST_F(CharIteratorTest, AnIteratorOfAClosedDocumentAnswersAnError)
     HFT_PDE_READ(R(), HFTHandleRelease)(at);
 }
 
+// A page's text blocks: counted, handed out, found by identity, measured,
+// and the iterators at a block's start and from a character agree on it.
+TEST_F(CharIteratorTest, TextBlocksOfAPage)
+{
+    Open({"Hello world", "Bye"});
+    PDPage first = nullptr;
+    PDPage second = nullptr;
+    ASSERT_EQ(HFT_DOCGRAPH(Docgraph(), PDDocGetPage)(doc_, 0, &first), PD_OK);
+    ASSERT_EQ(HFT_DOCGRAPH(Docgraph(), PDDocGetPage)(doc_, 1, &second), PD_OK);
+    int32_t count = -1;
+    ASSERT_EQ(HFT_PDE_READ(R(), PDPageGetNumTextBlocks)(first, &count), PD_OK);
+    EXPECT_EQ(count, 1);
+    PDETextBlock block = nullptr;
+    ASSERT_EQ(HFT_PDE_READ(R(), PDPageGetTextBlock)(first, 0, &block), PD_OK);
+    PDETextBlock other = nullptr;
+    ASSERT_EQ(HFT_PDE_READ(R(), PDPageGetTextBlock)(second, 0, &other), PD_OK);
+    for (int32_t index : {1, -1}) {
+        PDETextBlock none = nullptr;
+        EXPECT_EQ(HFT_PDE_READ(R(), PDPageGetTextBlock)(first, index, &none), PD_OUT_OF_RANGE);
+        EXPECT_EQ(none, nullptr);
+    }
+    int32_t found = -1;
+    EXPECT_EQ(HFT_PDE_READ(R(), PDPageFindTextBlock)(first, block, &found), PD_OK);
+    EXPECT_EQ(found, 0);
+    EXPECT_EQ(HFT_PDE_READ(R(), PDPageFindTextBlock)(first, other, &found), PD_NOT_FOUND);
+
+    float box[4] = {};
+    ASSERT_EQ(HFT_PDE_READ(R(), PDETextBlockGetBBox)(block, box), PD_OK);
+    EXPECT_LE(box[0], 20.5f);
+    EXPECT_GE(box[1], 150.0f);
+    EXPECT_GT(box[2], 60.0f);
+    EXPECT_LE(box[3], 150.0f);
+    float rotation = -1;
+    ASSERT_EQ(HFT_PDE_READ(R(), PDETextBlockGetRotation)(block, &rotation), PD_OK);
+    EXPECT_EQ(rotation, 0.0f);
+
+    // The block's start is the document's first character; the block of
+    // that character is the same block.
+    PDECharIterator start = nullptr;
+    ASSERT_EQ(HFT_PDE_READ(R(), PDPageGetCharIteratorAtBeginTextBlock)(doc_, 0, block, &start), PD_OK);
+    Keep(start);
+    EXPECT_TRUE(Equal(start, Begin()));
+    PDETextBlock ofStart = nullptr;
+    ASSERT_EQ(HFT_PDE_READ(R(), PDECharIteratorGetTextBlock)(start, &ofStart), PD_OK);
+    EXPECT_TRUE(HFT_PDE_READ(R(), HFTHandleEqual)(ofStart, block));
+    PDECharIterator none = nullptr;
+    EXPECT_EQ(HFT_PDE_READ(R(), PDPageGetCharIteratorAtBeginTextBlock)(doc_, 0, other, &none), PD_NOT_FOUND);
+    EXPECT_EQ(HFT_PDE_READ(R(), PDPageGetCharIteratorAtEndTextBlock)(doc_, 5, block, &none), PD_OUT_OF_RANGE);
+    EXPECT_EQ(none, nullptr);
+
+    for (void* handle : std::initializer_list<void*>{ofStart, other, block, second, first}) {
+        HFT_PDE_READ(R(), HFTHandleRelease)(handle);
+    }
+}
+
 } // namespace
