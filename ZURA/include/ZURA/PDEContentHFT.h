@@ -453,10 +453,10 @@ typedef int32_t ZURA_STDCALL PDETextBlockGetSizeProc(PDETextBlock block, float o
 typedef int32_t ZURA_STDCALL PDETextBlockGetRotationProc(PDETextBlock block, float* out);
 typedef int32_t ZURA_STDCALL PDETextBlockIsFlippedProc(PDETextBlock block, PDBool* out);
 typedef int32_t ZURA_STDCALL PDETextBlockGetBBoxProc(PDETextBlock block, float out[4]);
-typedef int32_t ZURA_STDCALL PDPageGetCharIteratorAtBeginTextBlockProc(PDDoc doc, int32_t pageIndex,
-    PDETextBlock block, PDECharIterator* out);
-typedef int32_t ZURA_STDCALL PDPageGetCharIteratorAtEndTextBlockProc(PDDoc doc, int32_t pageIndex,
-    PDETextBlock block, PDECharIterator* out);
+typedef int32_t ZURA_STDCALL PDPageGetCharIteratorAtBeginTextBlockProc(PDDoc doc, int32_t pageIndex, PDETextBlock block,
+    PDECharIterator* out);
+typedef int32_t ZURA_STDCALL PDPageGetCharIteratorAtEndTextBlockProc(PDDoc doc, int32_t pageIndex, PDETextBlock block,
+    PDECharIterator* out);
 
 #ifdef __cplusplus
 } /* extern "C" */

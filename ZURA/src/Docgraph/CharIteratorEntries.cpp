@@ -136,9 +136,8 @@ int32_t ZURA_STDCALL PDPageGetCharIteratorNearPoint(PDPage page, const float poi
         return PD_BAD_ARGUMENT;
     }
     const Math::Point at(point[0], point[1]);
-    return FromPage("PDPageGetCharIteratorNearPoint", page, out, [&](Core::DocumentPages& pages, int index) {
-        return Core::CharIterator::MakeNearPoint(pages, index, at);
-    });
+    return FromPage("PDPageGetCharIteratorNearPoint", page, out,
+        [&](Core::DocumentPages& pages, int index) { return Core::CharIterator::MakeNearPoint(pages, index, at); });
 }
 
 int32_t ZURA_STDCALL PDECharIteratorGetBlockStart(PDECharIterator at, PDECharIterator* out)
@@ -149,44 +148,44 @@ int32_t ZURA_STDCALL PDECharIteratorGetBlockStart(PDECharIterator at, PDECharIte
 
 int32_t ZURA_STDCALL PDECharIteratorGetBlockEnd(PDECharIterator at, PDECharIterator* out)
 {
-    return Derived(
-        "PDECharIteratorGetBlockEnd", at, out, true, [](const Core::CharIterator& it) { return it.GetBlockEnd(); });
+    return Derived("PDECharIteratorGetBlockEnd", at, out, true,
+        [](const Core::CharIterator& it) { return it.GetBlockEnd(); });
 }
 
 int32_t ZURA_STDCALL PDECharIteratorGetLineStart(PDECharIterator at, PDECharIterator* out)
 {
-    return Derived(
-        "PDECharIteratorGetLineStart", at, out, true, [](const Core::CharIterator& it) { return it.GetLineStart(); });
+    return Derived("PDECharIteratorGetLineStart", at, out, true,
+        [](const Core::CharIterator& it) { return it.GetLineStart(); });
 }
 
 int32_t ZURA_STDCALL PDECharIteratorGetLineEnd(PDECharIterator at, PDECharIterator* out)
 {
-    return Derived(
-        "PDECharIteratorGetLineEnd", at, out, true, [](const Core::CharIterator& it) { return it.GetLineEnd(); });
+    return Derived("PDECharIteratorGetLineEnd", at, out, true,
+        [](const Core::CharIterator& it) { return it.GetLineEnd(); });
 }
 
 int32_t ZURA_STDCALL PDECharIteratorGetWordStart(PDECharIterator at, PDECharIterator* out)
 {
-    return Derived(
-        "PDECharIteratorGetWordStart", at, out, true, [](const Core::CharIterator& it) { return it.GetWordStart(); });
+    return Derived("PDECharIteratorGetWordStart", at, out, true,
+        [](const Core::CharIterator& it) { return it.GetWordStart(); });
 }
 
 int32_t ZURA_STDCALL PDECharIteratorGetNextWord(PDECharIterator at, PDECharIterator* out)
 {
-    return Derived(
-        "PDECharIteratorGetNextWord", at, out, true, [](const Core::CharIterator& it) { return it.GetNextWord(); });
+    return Derived("PDECharIteratorGetNextWord", at, out, true,
+        [](const Core::CharIterator& it) { return it.GetNextWord(); });
 }
 
 int32_t ZURA_STDCALL PDECharIteratorGetPrevLine(PDECharIterator at, PDECharIterator* out)
 {
-    return Derived(
-        "PDECharIteratorGetPrevLine", at, out, true, [](const Core::CharIterator& it) { return it.GetPrevLine(); });
+    return Derived("PDECharIteratorGetPrevLine", at, out, true,
+        [](const Core::CharIterator& it) { return it.GetPrevLine(); });
 }
 
 int32_t ZURA_STDCALL PDECharIteratorGetNextLine(PDECharIterator at, PDECharIterator* out)
 {
-    return Derived(
-        "PDECharIteratorGetNextLine", at, out, true, [](const Core::CharIterator& it) { return it.GetNextLine(); });
+    return Derived("PDECharIteratorGetNextLine", at, out, true,
+        [](const Core::CharIterator& it) { return it.GetNextLine(); });
 }
 
 int32_t ZURA_STDCALL PDECharIteratorClone(PDECharIterator at, PDECharIterator* out)

@@ -23,8 +23,6 @@ struct _PDECharIteratorRec final : public Docgraph::RefCounted<_PDECharIteratorR
 
 // A text block shared with its page's (or form's) list.
 struct _PDETextBlockRec final : public Docgraph::RefCounted<_PDETextBlockRec> {
-    explicit _PDETextBlockRec(std::shared_ptr<Core::TextBlock> core) : RefCounted(core.get()), block(std::move(core))
-    {
-    }
+    explicit _PDETextBlockRec(std::shared_ptr<Core::TextBlock> core) : RefCounted(core.get()), block(std::move(core)) {}
     std::shared_ptr<Core::TextBlock> block;
 };

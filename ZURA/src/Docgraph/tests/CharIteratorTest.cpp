@@ -33,8 +33,7 @@ void WriteTextPages(const std::filesystem::path& path, const std::vector<std::st
         objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Resources << /Font << /F1 3 0 R >> "
                           ">> /Contents "
             + std::to_string(pageObject + 1) + " 0 R >>");
-        objects.push_back(
-            "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream");
+        objects.push_back("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream");
     }
     objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(texts.size()) + " >>";
     WriteObjects(path, objects);
@@ -54,8 +53,7 @@ protected:
     }
     void Open(const std::vector<std::string>& texts)
     {
-        const auto path
-            = ScratchFolder(::testing::UnitTest::GetInstance()->current_test_info()->name()) / "text.pdf";
+        const auto path = ScratchFolder(::testing::UnitTest::GetInstance()->current_test_info()->name()) / "text.pdf";
         WriteTextPages(path, texts);
         ASSERT_EQ(OpenFile(path, &doc_), PD_OK);
     }
@@ -167,9 +165,9 @@ TEST_F(CharIteratorTest, PositionsWithoutACharacterAnswerAnError)
         PDEQuad quad{};
         EXPECT_EQ(HFT_PDE_READ(R(), PDECharIteratorGetCharQuad)(at, &quad), PD_OUT_OF_RANGE);
         using Move = int32_t ZURA_STDCALL(PDECharIterator, PDECharIterator*);
-        for (Move* move : {HFT_PDE_READ(R(), PDECharIteratorGetWordStart), HFT_PDE_READ(R(), PDECharIteratorGetNextWord),
-                 HFT_PDE_READ(R(), PDECharIteratorGetLineStart), HFT_PDE_READ(R(), PDECharIteratorGetBlockEnd),
-                 HFT_PDE_READ(R(), PDECharIteratorGetNextLine)}) {
+        for (Move* move : {HFT_PDE_READ(R(), PDECharIteratorGetWordStart),
+                 HFT_PDE_READ(R(), PDECharIteratorGetNextWord), HFT_PDE_READ(R(), PDECharIteratorGetLineStart),
+                 HFT_PDE_READ(R(), PDECharIteratorGetBlockEnd), HFT_PDE_READ(R(), PDECharIteratorGetNextLine)}) {
             PDECharIterator out = nullptr;
             EXPECT_EQ(move(at, &out), PD_OUT_OF_RANGE);
             EXPECT_EQ(out, nullptr);
