@@ -432,53 +432,53 @@
     X(91, PDETextItemGetUnicodes, ENTRY)                                                                               \
     X(92, PDETextItemGetCharUnicode, ENTRY)                                                                            \
     X(93, PDETextItemGetBBox, ENTRY)                                                                                   \
-    X(94, PDPageGetNumTextBlocks, LATER)                                                                               \
-    X(95, PDPageGetTextBlock, LATER)                                                                                   \
-    X(96, PDPageFindTextBlock, LATER)                                                                                  \
+    X(94, PDPageGetNumTextBlocks, ENTRY)                                                                               \
+    X(95, PDPageGetTextBlock, ENTRY)                                                                                   \
+    X(96, PDPageFindTextBlock, ENTRY)                                                                                  \
     X(97, PDEFormGetNumTextBlocks, LATER)                                                                              \
     X(98, PDEFormGetTextBlock, LATER)                                                                                  \
     X(99, PDEFormFindTextBlock, LATER)                                                                                 \
     X(100, HFTHandleAddRef, ENTRY)                                                                                     \
     X(101, HFTHandleRelease, ENTRY)                                                                                    \
     X(102, HFTHandleEqual, ENTRY)                                                                                      \
-    X(103, PDETextBlockGetPosition, LATER)                                                                             \
-    X(104, PDETextBlockGetSize, LATER)                                                                                 \
-    X(105, PDETextBlockGetRotation, LATER)                                                                             \
-    X(106, PDETextBlockIsFlipped, LATER)                                                                               \
-    X(107, PDETextBlockGetBBox, LATER)                                                                                 \
-    X(108, PDPageGetCharIteratorAtBeginTextBlock, LATER)                                                               \
-    X(109, PDPageGetCharIteratorAtEndTextBlock, LATER)                                                                 \
+    X(103, PDETextBlockGetPosition, ENTRY)                                                                             \
+    X(104, PDETextBlockGetSize, ENTRY)                                                                                 \
+    X(105, PDETextBlockGetRotation, ENTRY)                                                                             \
+    X(106, PDETextBlockIsFlipped, ENTRY)                                                                               \
+    X(107, PDETextBlockGetBBox, ENTRY)                                                                                 \
+    X(108, PDPageGetCharIteratorAtBeginTextBlock, ENTRY)                                                               \
+    X(109, PDPageGetCharIteratorAtEndTextBlock, ENTRY)                                                                 \
     X(110, PDETextBlockGetTextElement, LATER)                                                                          \
-    X(111, PDPageGetCharIteratorAtBeginDoc, LATER)                                                                     \
-    X(112, PDPageGetCharIteratorAtEndDoc, LATER)                                                                       \
-    X(113, PDPageGetCharIteratorAtBeginPage, LATER)                                                                    \
-    X(114, PDPageGetCharIteratorAtEndPage, LATER)                                                                      \
-    X(115, PDPageGetCharIteratorNearPoint, LATER)                                                                      \
+    X(111, PDPageGetCharIteratorAtBeginDoc, ENTRY)                                                                     \
+    X(112, PDPageGetCharIteratorAtEndDoc, ENTRY)                                                                       \
+    X(113, PDPageGetCharIteratorAtBeginPage, ENTRY)                                                                    \
+    X(114, PDPageGetCharIteratorAtEndPage, ENTRY)                                                                      \
+    X(115, PDPageGetCharIteratorNearPoint, ENTRY)                                                                      \
     X(116, PDPageGetCharIteratorAtTextItem, LATER)                                                                     \
     X(117, PDPageGetCharIteratorNearPointInTextItem, LATER)                                                            \
-    X(118, PDECharIteratorGetBlockStart, LATER)                                                                        \
-    X(119, PDECharIteratorGetBlockEnd, LATER)                                                                          \
-    X(120, PDECharIteratorGetLineStart, LATER)                                                                         \
-    X(121, PDECharIteratorGetLineEnd, LATER)                                                                           \
-    X(122, PDECharIteratorGetWordStart, LATER)                                                                         \
-    X(123, PDECharIteratorGetNextWord, LATER)                                                                          \
-    X(124, PDECharIteratorGetPrevLine, LATER)                                                                          \
-    X(125, PDECharIteratorGetNextLine, LATER)                                                                          \
-    X(126, PDECharIteratorClone, LATER)                                                                                \
+    X(118, PDECharIteratorGetBlockStart, ENTRY)                                                                        \
+    X(119, PDECharIteratorGetBlockEnd, ENTRY)                                                                          \
+    X(120, PDECharIteratorGetLineStart, ENTRY)                                                                         \
+    X(121, PDECharIteratorGetLineEnd, ENTRY)                                                                           \
+    X(122, PDECharIteratorGetWordStart, ENTRY)                                                                         \
+    X(123, PDECharIteratorGetNextWord, ENTRY)                                                                          \
+    X(124, PDECharIteratorGetPrevLine, ENTRY)                                                                          \
+    X(125, PDECharIteratorGetNextLine, ENTRY)                                                                          \
+    X(126, PDECharIteratorClone, ENTRY)                                                                                \
     X(127, HFTHandleAddRef, ENTRY)                                                                                     \
     X(128, HFTHandleRelease, ENTRY)                                                                                    \
-    X(129, PDECharIteratorIncrement, LATER)                                                                            \
-    X(130, PDECharIteratorAdvance, LATER)                                                                              \
-    X(131, PDECharIteratorDecrement, LATER)                                                                            \
-    X(132, PDECharIteratorRetreat, LATER)                                                                              \
-    X(133, PDECharIteratorLess, LATER)                                                                                 \
-    X(134, PDECharIteratorEqual, LATER)                                                                                \
-    X(135, PDECharIteratorDereference, LATER)                                                                          \
-    X(136, PDECharIteratorGetPageIndex, LATER)                                                                         \
-    X(137, PDECharIteratorGetCharQuad, LATER)                                                                          \
-    X(138, PDECharIteratorGetTextBlock, LATER)                                                                         \
+    X(129, PDECharIteratorIncrement, ENTRY)                                                                            \
+    X(130, PDECharIteratorAdvance, ENTRY)                                                                              \
+    X(131, PDECharIteratorDecrement, ENTRY)                                                                            \
+    X(132, PDECharIteratorRetreat, ENTRY)                                                                              \
+    X(133, PDECharIteratorLess, ENTRY)                                                                                 \
+    X(134, PDECharIteratorEqual, ENTRY)                                                                                \
+    X(135, PDECharIteratorDereference, ENTRY)                                                                          \
+    X(136, PDECharIteratorGetPageIndex, ENTRY)                                                                         \
+    X(137, PDECharIteratorGetCharQuad, ENTRY)                                                                          \
+    X(138, PDECharIteratorGetTextBlock, ENTRY)                                                                         \
     X(139, PDECharIteratorGetFontInfo, LATER)                                                                          \
-    X(140, PDECharIteratorGoToPageWithText, LATER)                                                                     \
+    X(140, PDECharIteratorGoToPageWithText, ENTRY)                                                                     \
     X(141, HFTHandleCompare, ENTRY)                                                                                    \
     X(142, PDEInlineImageGetAttrs, ENTRY)                                                                              \
     X(143, PDEInlineImageGetColorSpace, ENTRY)                                                                         \

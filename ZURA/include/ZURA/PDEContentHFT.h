@@ -414,3 +414,58 @@ typedef int32_t ZURA_STDCALL PDERadialShadingGetExtendEndProc(PDEShading shading
 #ifdef __cplusplus
 } /* extern "C" */
 #endif
+
+/* Character iterators: positions in a document's text, walked character by
+ * character across words, lines, text blocks and pages. */
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef struct _PDECharIteratorRec* PDECharIterator;
+typedef struct _PDETextBlockRec* PDETextBlock;
+
+typedef int32_t ZURA_STDCALL PDPageGetCharIteratorAtBeginDocProc(PDDoc doc, PDECharIterator* out);
+typedef int32_t ZURA_STDCALL PDPageGetCharIteratorAtEndDocProc(PDDoc doc, PDECharIterator* out);
+typedef int32_t ZURA_STDCALL PDPageGetCharIteratorAtBeginPageProc(PDPage page, PDECharIterator* out);
+typedef int32_t ZURA_STDCALL PDPageGetCharIteratorAtEndPageProc(PDPage page, PDECharIterator* out);
+typedef int32_t ZURA_STDCALL PDPageGetCharIteratorNearPointProc(PDPage page, const float point[2],
+    PDECharIterator* out);
+typedef int32_t ZURA_STDCALL PDECharIteratorGetBlockStartProc(PDECharIterator at, PDECharIterator* out);
+typedef int32_t ZURA_STDCALL PDECharIteratorGetBlockEndProc(PDECharIterator at, PDECharIterator* out);
+typedef int32_t ZURA_STDCALL PDECharIteratorGetLineStartProc(PDECharIterator at, PDECharIterator* out);
+typedef int32_t ZURA_STDCALL PDECharIteratorGetLineEndProc(PDECharIterator at, PDECharIterator* out);
+typedef int32_t ZURA_STDCALL PDECharIteratorGetWordStartProc(PDECharIterator at, PDECharIterator* out);
+typedef int32_t ZURA_STDCALL PDECharIteratorGetNextWordProc(PDECharIterator at, PDECharIterator* out);
+typedef int32_t ZURA_STDCALL PDECharIteratorGetPrevLineProc(PDECharIterator at, PDECharIterator* out);
+typedef int32_t ZURA_STDCALL PDECharIteratorGetNextLineProc(PDECharIterator at, PDECharIterator* out);
+typedef int32_t ZURA_STDCALL PDECharIteratorCloneProc(PDECharIterator at, PDECharIterator* out);
+typedef int32_t ZURA_STDCALL PDECharIteratorIncrementProc(PDECharIterator at);
+typedef int32_t ZURA_STDCALL PDECharIteratorAdvanceProc(PDECharIterator at, int32_t count, PDECharIterator* out);
+typedef int32_t ZURA_STDCALL PDECharIteratorDecrementProc(PDECharIterator at);
+typedef int32_t ZURA_STDCALL PDECharIteratorRetreatProc(PDECharIterator at, int32_t count, PDECharIterator* out);
+typedef int32_t ZURA_STDCALL PDECharIteratorLessProc(PDECharIterator a, PDECharIterator b, PDBool* out);
+typedef int32_t ZURA_STDCALL PDECharIteratorEqualProc(PDECharIterator a, PDECharIterator b, PDBool* out);
+typedef int32_t ZURA_STDCALL PDECharIteratorDereferenceProc(PDECharIterator at, int32_t* out);
+typedef int32_t ZURA_STDCALL PDECharIteratorGetPageIndexProc(PDECharIterator at, int32_t* out);
+typedef int32_t ZURA_STDCALL PDECharIteratorGetCharQuadProc(PDECharIterator at, PDEQuad* out);
+typedef int32_t ZURA_STDCALL PDECharIteratorGoToPageWithTextProc(PDECharIterator at, PDECharIterator* out);
+typedef int32_t ZURA_STDCALL PDECharIteratorGetTextBlockProc(PDECharIterator at, PDETextBlock* out);
+
+/* Text blocks of a page: positions and sizes as (x, y) and (width, height),
+ * rotations in radians, boxes as left, top, right, bottom. */
+typedef int32_t ZURA_STDCALL PDPageGetNumTextBlocksProc(PDPage page, int32_t* out);
+typedef int32_t ZURA_STDCALL PDPageGetTextBlockProc(PDPage page, int32_t index, PDETextBlock* out);
+typedef int32_t ZURA_STDCALL PDPageFindTextBlockProc(PDPage page, PDETextBlock block, int32_t* out);
+typedef int32_t ZURA_STDCALL PDETextBlockGetPositionProc(PDETextBlock block, float out[2]);
+typedef int32_t ZURA_STDCALL PDETextBlockGetSizeProc(PDETextBlock block, float out[2]);
+typedef int32_t ZURA_STDCALL PDETextBlockGetRotationProc(PDETextBlock block, float* out);
+typedef int32_t ZURA_STDCALL PDETextBlockIsFlippedProc(PDETextBlock block, PDBool* out);
+typedef int32_t ZURA_STDCALL PDETextBlockGetBBoxProc(PDETextBlock block, float out[4]);
+typedef int32_t ZURA_STDCALL PDPageGetCharIteratorAtBeginTextBlockProc(PDDoc doc, int32_t pageIndex, PDETextBlock block,
+    PDECharIterator* out);
+typedef int32_t ZURA_STDCALL PDPageGetCharIteratorAtEndTextBlockProc(PDDoc doc, int32_t pageIndex, PDETextBlock block,
+    PDECharIterator* out);
+
+#ifdef __cplusplus
+} /* extern "C" */
+#endif

@@ -213,6 +213,7 @@ int32_t ZURA_STDCALL PDDocClose(PDDoc doc)
     if (doc == nullptr) {
         return PD_BAD_ARGUMENT;
     }
+    doc->closedByClient = true;
     doc->Release();
     return PD_OK;
 }

@@ -57,6 +57,9 @@ struct _PDDocRec final : public Docgraph::RefCounted<_PDDocRec>, public Core::Do
     std::atomic<bool> ownerAuthenticated{false};
     // Set when the document's file reports a change; nothing here clears it.
     std::atomic<bool> fileChanged{false};
+    // Set when the client closes the document: handles that keep it alive
+    // for their own safety (character iterators) answer an error from then on.
+    std::atomic<bool> closedByClient{false};
     // Outline edits that unlinked items: each owns its items, so that a
     // bookmark handle still on a removed item finds it detached rather than
     // freed.

@@ -62,6 +62,7 @@ const Command kCommands[] = {
         "--expand PATH | --collapse PATH)...]",
         RunOutline},
     {"layers", "layers FILE [OUT (--set NAME on|off)...]", RunLayers},
+    {"words", "words FILE PAGE|all [--password PW]", RunWords},
 };
 
 int Usage()

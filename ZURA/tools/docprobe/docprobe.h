@@ -71,6 +71,7 @@ int RunAttach(const std::vector<std::string>& args);
 int RunOutline(const std::vector<std::string>& args);
 int RunLayers(const std::vector<std::string>& args);
 int RunAddAnnot(const std::vector<std::string>& args);
+int RunWords(const std::vector<std::string>& args);
 
 // A full save of the document to the path.
 void SaveDocument(PDDoc doc, const std::string& path);
