@@ -1,5 +1,5 @@
 /* The navigation entries of DocgraphHFT: attachments and file
- * specifications, destinations, actions, bookmarks and optional content,
+ * Filespec dictionaries, destinations, actions, bookmarks and optional content,
  * with the records and callbacks they take. */
 #pragma once
 
@@ -16,7 +16,7 @@ typedef struct _PDOCConfigRec* PDOCConfig;
 typedef struct _PDOCOrderNodeRec* PDOCOrderNode;
 typedef struct _PDOCMDRec* PDOCMD;
 
-/* Attachments and file specifications. The enumeration callback owns the
+/* Attachments and Filespec dictionaries. The enumeration callback owns the
  * handle it is given; a non-zero result stops the walk and becomes the
  * entry's result. */
 typedef int32_t(ZURA_STDCALL* PDAttachmentEnumCallback)(const char16_t* name, PDFileSpec spec, void* data);

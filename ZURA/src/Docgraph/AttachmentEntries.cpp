@@ -1,5 +1,5 @@
-// The attachment and file-specification entries of DocgraphHFT. An
-// attachment is served only from an embedded stream: a specification that
+// The attachment and Filespec entries of DocgraphHFT. An
+// attachment is served only from an embedded stream: a Filespec dictionary that
 // merely names an outside file is never opened, so a document cannot make
 // these entries copy, or reveal the size and times of, another local file.
 #include "EntryGuard.h"
@@ -18,7 +18,7 @@ namespace Docgraph {
 
 namespace {
 
-// The atom of "URL", the one kind of file specification besides a file.
+// The atom of "URL", the one kind of Filespec dictionary besides a file.
 int32_t UrlAtom()
 {
     static const int32_t atom = [] {
@@ -92,7 +92,7 @@ int32_t ZURA_STDCALL PDDocAddAttachment(PDDoc doc, const char16_t* name, const c
             }
             // Size and dates come from the file when it can be read (else 0
             // and now); its bytes are embedded at the next save. The saved
-            // specification names the file alone, not the folders it was in.
+            // Filespec dictionary names the file alone, not the folders it was in.
             manager.Set(key, Core::EmbeddedFileManager::CreateFromFile(path));
             doc->SetModified(true);
             return PD_OK;

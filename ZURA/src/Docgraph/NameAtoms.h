@@ -17,7 +17,7 @@ namespace Atoms {
 // Form field types.
 extern const NameAtom Btn, Tx, Ch, Sig;
 // The only file-system identity open and save accept, and the URL kind of
-// a file specification.
+// a Filespec dictionary.
 extern const NameAtom Default, URL;
 // Action types and annotation subtypes, in the order they are made.
 extern const NameAtom* const kActionTypes[18];

@@ -1,4 +1,4 @@
-// The handle records of the navigation entries: file specifications,
+// The handle records of the navigation entries: Filespec dictionaries,
 // destinations, action-tree nodes, bookmarks and optional content. Records
 // that point into a document's own objects hold a counted reference to the
 // document, so the document outlives them; a record whose object the

@@ -1,4 +1,4 @@
-// Attachment, file-specification, destination, bookmark, action and
+// Attachment, Filespec, destination, bookmark, action and
 // optional-content entries of DocgraphHFT, called through the table.
 #include "DocgraphTestSupport.h"
 

@@ -166,7 +166,7 @@ std::shared_ptr<CPDF_Destination> ReadActionDestination(CPDF_Root* catalog, PDFO
 // D of GoToR and GoToE as stored: a reference leaves no destination, which
 // is not an error; otherwise as for GoTo.
 std::shared_ptr<CPDF_Destination> ReadRemoteDestination(CPDF_Root* catalog, PDFObject* d);
-// A new file specification loaded from the object.
+// A new Filespec dictionary loaded from the object.
 std::shared_ptr<PDFFileSpecification> LoadFileSpecification(PDFObject* object, IPDFFile* file);
 
 } // namespace Core

@@ -246,7 +246,7 @@ std::unique_ptr<PDFObjectReference> PDFFileSpecification::Save(IPDFFile* file)
         if (auto reference = m_embedded[slot]->Save(file))
             ef->Put(kSlotKeys[slot], std::move(reference));
     }
-    // A file specification that embeds a file must say what it is.
+    // A Filespec dictionary that embeds a file must say what it is.
     if (ef->GetCount() > 0) {
         dictionary->Put("Type", std::make_unique<PDFObjectName>("Filespec"));
         dictionary->Put("EF", std::move(ef));

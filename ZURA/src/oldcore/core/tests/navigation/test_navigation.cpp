@@ -675,7 +675,7 @@ TEST(Attachments, AddedFileIsWrittenAsAStreamWithUtcDates)
     ASSERT_TRUE(stored);
     auto* written = PDFObjectCast<PDFObjectDictionary>(ResolveObject(stored.get(), &loaded.document.GetFile()));
     ASSERT_TRUE(written);
-    // A specification that embeds its file says what it is (readers warn otherwise).
+    // A Filespec dictionary that embeds its file says what it is (readers warn otherwise).
     EXPECT_EQ(Text(written->Get("Type")), "/Filespec");
     // Named by the file's own name: the folders it came from stay private.
     EXPECT_EQ(Text(written->Get("F")), "(report.txt)");
