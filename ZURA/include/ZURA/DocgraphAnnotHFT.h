@@ -3,6 +3,7 @@
 #pragma once
 
 #include <ZURA/DocgraphNavigationHFT.h>
+#include <ZURA/PDEContentHFT.h>
 
 #ifdef __cplusplus
 extern "C" {
@@ -123,6 +124,23 @@ typedef struct PDRedactAnnotParamsRec {
     const char16_t* title;
 } PDRedactAnnotParamsRec;
 
+/* What PDDocCreateStampAppearance draws: the stamp's frame, text and
+   optionally its title line in a font of the family, at the opacity. */
+typedef struct PDStampAppearanceRec {
+    SLRectF rect;
+    uint32_t color;
+    float opacity;
+    int32_t fontFamilyAtom;
+    int32_t fontStyle;
+    float storedNumber;
+    uint8_t showTitle;
+    uint8_t padding[3];
+    const char16_t* title;
+    const char16_t* stampText;
+} PDStampAppearanceRec;
+
+typedef int32_t ZURA_STDCALL PDDocCreateStampAppearanceProc(PDDoc doc, const PDStampAppearanceRec* record,
+    PDEXObject* out);
 typedef int32_t ZURA_STDCALL PDDocCreateAnnotProc(PDDoc doc, int32_t subtypeAtom, const void* params, PDAnnot* out);
 
 /* Common entries. */
@@ -166,10 +184,20 @@ typedef int32_t ZURA_STDCALL PDMarkupAnnotGetSubjectProc(PDAnnot annot, char16_t
     uint32_t* count);
 typedef int32_t ZURA_STDCALL PDMarkupAnnotSetCreationDateProc(PDAnnot annot, const PDDateRec* date);
 typedef int32_t ZURA_STDCALL PDMarkupAnnotGetCreationDateProc(PDAnnot annot, PDDateRec* out);
+typedef int32_t ZURA_STDCALL PDMarkupAnnotGetInReplyToProc(PDAnnot annot, PDAnnot* out);
+typedef int32_t ZURA_STDCALL PDMarkupAnnotSetInReplyToProc(PDAnnot annot, PDAnnot target);
+typedef int32_t ZURA_STDCALL PDMarkupAnnotSetReplyTypeProc(PDAnnot annot, int32_t type);
+typedef int32_t ZURA_STDCALL PDMarkupAnnotGetReplyTypeProc(PDAnnot annot, int32_t* out);
 
 /* Links, notes, text markup, lines, shapes, ink, redaction and popups. */
 typedef int32_t ZURA_STDCALL PDLinkAnnotSetActionProc(PDAnnot annot, PDAction action);
 typedef int32_t ZURA_STDCALL PDLinkAnnotGetActionProc(PDAnnot annot, PDAction* out);
+typedef int32_t ZURA_STDCALL PDLinkAnnotRemoveActionProc(PDAnnot annot);
+typedef int32_t ZURA_STDCALL PDLinkAnnotSetQuadPointsProc(PDAnnot annot, uint32_t count, const PDQuadRec* quads);
+typedef int32_t ZURA_STDCALL PDLinkAnnotGetQuadPointCountProc(PDAnnot annot, uint32_t* out);
+typedef int32_t ZURA_STDCALL PDLinkAnnotGetQuadPointsProc(PDAnnot annot, PDQuadRec* out);
+typedef int32_t ZURA_STDCALL PDLinkAnnotSetBorderStyleProc(PDAnnot annot, const PDAnnotBorderStyleRec* style);
+typedef int32_t ZURA_STDCALL PDLinkAnnotGetBorderStyleProc(PDAnnot annot, PDAnnotBorderStyleRec* out);
 typedef int32_t ZURA_STDCALL PDLinkAnnotSetDestProc(PDAnnot annot, PDDest dest);
 typedef int32_t ZURA_STDCALL PDLinkAnnotGetDestProc(PDAnnot annot, PDDest* out);
 typedef int32_t ZURA_STDCALL PDTextAnnotSetOpenProc(PDAnnot annot, int32_t open);
@@ -212,6 +240,16 @@ typedef int32_t ZURA_STDCALL PDInkAnnotSetPathProc(PDAnnot annot, uint32_t index
 typedef int32_t ZURA_STDCALL PDRedactAnnotSetQuadPointsProc(PDAnnot annot, uint32_t count, const PDQuadRec* quads);
 typedef int32_t ZURA_STDCALL PDRedactAnnotGetQuadPointCountProc(PDAnnot annot, uint32_t* out);
 typedef int32_t ZURA_STDCALL PDRedactAnnotGetQuadPointsProc(PDAnnot annot, PDQuadRec* out);
+/* Interior colours (IC) of lines, squares and circles, polygons and
+   redactions: a colour handle, or null for none. */
+typedef int32_t ZURA_STDCALL PDLineAnnotGetInteriorColorProc(PDAnnot annot, PDEColor* out);
+typedef int32_t ZURA_STDCALL PDLineAnnotSetInteriorColorProc(PDAnnot annot, PDEColor color);
+typedef int32_t ZURA_STDCALL PDSquareAnnotGetInteriorColorProc(PDAnnot annot, PDEColor* out);
+typedef int32_t ZURA_STDCALL PDSquareAnnotSetInteriorColorProc(PDAnnot annot, PDEColor color);
+typedef int32_t ZURA_STDCALL PDPolygonAnnotGetInteriorColorProc(PDAnnot annot, PDEColor* out);
+typedef int32_t ZURA_STDCALL PDPolygonAnnotSetInteriorColorProc(PDAnnot annot, PDEColor color);
+typedef int32_t ZURA_STDCALL PDRedactAnnotGetInteriorColorProc(PDAnnot annot, PDEColor* out);
+typedef int32_t ZURA_STDCALL PDRedactAnnotSetInteriorColorProc(PDAnnot annot, PDEColor color);
 typedef int32_t ZURA_STDCALL PDPopupAnnotIsOpenProc(PDAnnot annot, PDBool* out);
 typedef int32_t ZURA_STDCALL PDPopupAnnotSetOpenProc(PDAnnot annot, int32_t open);
 

@@ -123,7 +123,7 @@
     X(102, PDAnnotGetModDate, ENTRY)                                                                                   \
     X(103, PDAnnotSetBorder, ENTRY)                                                                                    \
     X(104, PDAnnotGetBorder, ENTRY)                                                                                    \
-    X(105, PDAnnotSetOCMD, LATER)                                                                                      \
+    X(105, PDAnnotSetOCMD, ENTRY)                                                                                      \
     X(106, PDAnnotGetOCMD, ENTRY)                                                                                      \
     X(107, PDAnnotIsVisibleForOC, ENTRY)                                                                               \
     X(108, PDAnnotSetAppearanceState, ENTRY)                                                                           \
@@ -137,12 +137,12 @@
     X(116, PDAnnotSetShown, ENTRY)                                                                                     \
     X(117, PDLinkAnnotSetAction, ENTRY)                                                                                \
     X(118, PDLinkAnnotGetAction, ENTRY)                                                                                \
-    X(119, PDLinkAnnotRemoveAction, LATER)                                                                             \
-    X(120, PDLinkAnnotSetQuadPoints, LATER)                                                                            \
-    X(121, PDLinkAnnotGetQuadPointCount, LATER)                                                                        \
-    X(122, PDLinkAnnotGetQuadPoints, LATER)                                                                            \
-    X(123, PDLinkAnnotSetBorderStyle, LATER)                                                                           \
-    X(124, PDLinkAnnotGetBorderStyle, LATER)                                                                           \
+    X(119, PDLinkAnnotRemoveAction, ENTRY)                                                                             \
+    X(120, PDLinkAnnotSetQuadPoints, ENTRY)                                                                            \
+    X(121, PDLinkAnnotGetQuadPointCount, ENTRY)                                                                        \
+    X(122, PDLinkAnnotGetQuadPoints, ENTRY)                                                                            \
+    X(123, PDLinkAnnotSetBorderStyle, ENTRY)                                                                           \
+    X(124, PDLinkAnnotGetBorderStyle, ENTRY)                                                                           \
     X(125, PDLinkAnnotSetDest, ENTRY)                                                                                  \
     X(126, PDLinkAnnotGetDest, ENTRY)                                                                                  \
     X(127, PDAnnotIsMarkup, ENTRY)                                                                                     \
@@ -157,10 +157,10 @@
     X(136, PDMarkupAnnotGetCreationDate, ENTRY)                                                                        \
     X(137, PDMarkupAnnotSetSubject, ENTRY)                                                                             \
     X(138, PDMarkupAnnotGetSubject, ENTRY)                                                                             \
-    X(139, PDMarkupAnnotGetInReplyTo, LATER)                                                                           \
-    X(140, PDMarkupAnnotSetInReplyTo, LATER)                                                                           \
-    X(141, PDMarkupAnnotSetReplyType, LATER)                                                                           \
-    X(142, PDMarkupAnnotGetReplyType, LATER)                                                                           \
+    X(139, PDMarkupAnnotGetInReplyTo, ENTRY)                                                                           \
+    X(140, PDMarkupAnnotSetInReplyTo, ENTRY)                                                                           \
+    X(141, PDMarkupAnnotSetReplyType, ENTRY)                                                                           \
+    X(142, PDMarkupAnnotGetReplyType, ENTRY)                                                                           \
     X(143, PDTextAnnotSetOpen, ENTRY)                                                                                  \
     X(144, PDTextAnnotIsOpen, ENTRY)                                                                                   \
     X(145, PDTextMarkupAnnotSetQuadPoints, ENTRY)                                                                      \
@@ -168,8 +168,8 @@
     X(147, PDTextMarkupAnnotGetQuadPoints, ENTRY)                                                                      \
     X(148, PDLineAnnotGetBorderStyle, ENTRY)                                                                           \
     X(149, PDLineAnnotSetBorderStyle, ENTRY)                                                                           \
-    X(150, PDLineAnnotGetInteriorColor, LATER)                                                                         \
-    X(151, PDLineAnnotSetInteriorColor, LATER)                                                                         \
+    X(150, PDLineAnnotGetInteriorColor, ENTRY)                                                                         \
+    X(151, PDLineAnnotSetInteriorColor, ENTRY)                                                                         \
     X(152, PDLineAnnotGetLeaderLine, ENTRY)                                                                            \
     X(153, PDLineAnnotSetLeaderLine, ENTRY)                                                                            \
     X(154, PDLineAnnotGetLineEndings, ENTRY)                                                                           \
@@ -178,21 +178,21 @@
     X(157, PDLineAnnotSetEndPoints, ENTRY)                                                                             \
     X(158, PDSquareAnnotGetBorderStyle, ENTRY)                                                                         \
     X(159, PDSquareAnnotSetBorderStyle, ENTRY)                                                                         \
-    X(160, PDSquareAnnotGetInteriorColor, LATER)                                                                       \
-    X(161, PDSquareAnnotSetInteriorColor, LATER)                                                                       \
+    X(160, PDSquareAnnotGetInteriorColor, ENTRY)                                                                       \
+    X(161, PDSquareAnnotSetInteriorColor, ENTRY)                                                                       \
     X(162, PDSquareAnnotIsCloudy, ENTRY)                                                                               \
     X(163, PDSquareAnnotSetBorderEffect, ENTRY)                                                                        \
     X(164, PDSquareAnnotGetRectDifferences, ENTRY)                                                                     \
     X(165, PDSquareAnnotSetRectDifferences, ENTRY)                                                                     \
     X(166, PDPolygonAnnotGetBorderStyle, ENTRY)                                                                        \
     X(167, PDPolygonAnnotSetBorderStyle, ENTRY)                                                                        \
-    X(168, PDPolygonAnnotGetInteriorColor, LATER)                                                                      \
-    X(169, PDPolygonAnnotSetInteriorColor, LATER)                                                                      \
+    X(168, PDPolygonAnnotGetInteriorColor, ENTRY)                                                                      \
+    X(169, PDPolygonAnnotSetInteriorColor, ENTRY)                                                                      \
     X(170, PDPolygonAnnotIsCloudy, ENTRY)                                                                              \
     X(171, PDPolygonAnnotSetBorderEffect, ENTRY)                                                                       \
     X(172, PDPolygonAnnotGetVertices, ENTRY)                                                                           \
     X(173, PDPolygonAnnotSetVertices, ENTRY)                                                                           \
-    X(174, PDDocCreateStampAppearance, LATER)                                                                          \
+    X(174, PDDocCreateStampAppearance, ENTRY)                                                                          \
     X(175, PDInkAnnotGetBorderStyle, ENTRY)                                                                            \
     X(176, PDInkAnnotSetBorderStyle, ENTRY)                                                                            \
     X(177, PDInkAnnotGetPathCount, ENTRY)                                                                              \
@@ -202,8 +202,8 @@
     X(181, PDRedactAnnotSetQuadPoints, ENTRY)                                                                          \
     X(182, PDRedactAnnotGetQuadPointCount, ENTRY)                                                                      \
     X(183, PDRedactAnnotGetQuadPoints, ENTRY)                                                                          \
-    X(184, PDRedactAnnotGetInteriorColor, LATER)                                                                       \
-    X(185, PDRedactAnnotSetInteriorColor, LATER)                                                                       \
+    X(184, PDRedactAnnotGetInteriorColor, ENTRY)                                                                       \
+    X(185, PDRedactAnnotSetInteriorColor, ENTRY)                                                                       \
     X(186, PDPopupAnnotIsOpen, ENTRY)                                                                                  \
     X(187, PDPopupAnnotSetOpen, ENTRY)                                                                                 \
     X(188, HFTHandleAddRef, ENTRY)                                                                                     \

@@ -149,6 +149,17 @@ int32_t Neighbour(const char* entry, PDAction action, PDAction* out, Pick&& pick
 
 } // namespace
 
+void RemoveAllActions(const std::shared_ptr<Core::PDFActionTree>& tree)
+{
+    Node& root = tree->GetTree().GetRoot();
+    std::lock_guard<std::mutex> lock(g_keptLock);
+    KeptNodes& kept = KeptFor(tree);
+    while (Node* child = root.firstChild) {
+        child->Unlink();
+        kept.removed.emplace_back(child);
+    }
+}
+
 PDAction NewActionHandle(_PDDocRec* doc, const std::shared_ptr<Core::PDFActionTree>& tree, Node* node)
 {
     return tree != nullptr && node != nullptr ? (new _PDActionRec(doc, tree, node))->AsHandle() : nullptr;

@@ -5,6 +5,7 @@
 #include "AnnotEntries.h"
 #include "AnnotRecord.h"
 #include "AtomRegistry.h"
+#include "ContentRecords.h"
 #include "EntryGuard.h"
 #include "Entries.h"
 #include "NavigationRecords.h"
@@ -19,7 +20,12 @@
 #include "annots/StampAnnotation.h"
 #include "annots/TextAnnotation.h"
 #include "annots/TextMarkupAnnotation.h"
+#include "base/CoreStrings.h"
+#include "content/RasterImage.h"
+#include "fonts/FontResource.h"
 #include "graphics/Color.h"
+#include "graphics/XObject.h"
+#include "resources/Repository.h"
 #include "navigation/PDFDate.h"
 
 #include <atom/atom.h>
@@ -334,6 +340,60 @@ int32_t ZURA_STDCALL PDDocCreateAnnot(PDDoc doc, int32_t subtypeAtom, const void
             return PD_NOT_SUPPORTED;
         }
         return found->second(*doc, params, out);
+    });
+}
+
+namespace {
+
+// The family's font in the style: a font of the document when it has one,
+// else the installed family (TrueType or Type 1); null when neither exists.
+std::shared_ptr<Core::FontResource> FamilyFont(Core::Repository& repository, int32_t familyAtom, int32_t style)
+{
+    const char* text = nullptr;
+    if (familyAtom == -1 || SLGetStringFromAtom(familyAtom, &text) != 0 || text == nullptr) {
+        return nullptr;
+    }
+    const std::u16string family = Core::Utf8ToWString(text);
+    for (const int format : {1, 0}) {
+        if (auto font = repository.FindFont(Core::FontKey{family, format}, style & 3)) {
+            return font;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+int32_t ZURA_STDCALL PDDocCreateStampAppearance(PDDoc doc, const PDStampAppearanceRec* record, PDEXObject* out)
+{
+    return Guarded("PDDocCreateStampAppearance", [&]() -> int32_t {
+        if (doc == nullptr || record == nullptr || out == nullptr) {
+            return PD_BAD_ARGUMENT;
+        }
+        const std::u16string title = record->title != nullptr ? std::u16string(record->title) : std::u16string();
+        const std::u16string text =
+            record->stampText != nullptr ? std::u16string(record->stampText) : std::u16string();
+        // A stamp made only to draw: it is never added to the document.
+        const Math::Rectangle rect(record->rect.left, record->rect.bottom, record->rect.right, record->rect.top);
+        std::shared_ptr<Core::StampAnnotation> stamp = Core::StampAnnotation::CreateNew(RepositoryOf(*doc),
+            &doc->GetPredefinedAppearances(), rect, text, title, record->color & 0xFFFFFF);
+        stamp->Touch();
+        stamp->SetShowAuthorAndDate(record->showTitle != 0 && !title.empty());
+        stamp->SetOpacity(record->opacity);
+        stamp->GetGraphicsState().fillAlpha = record->opacity;
+        stamp->GetGraphicsState().strokeAlpha = record->opacity;
+        if (auto font = FamilyFont(*RepositoryOf(*doc), record->fontFamilyAtom, record->fontStyle);
+            font != nullptr && font != stamp->GetTextState().font.font) {
+            stamp->GetTextState().font.font = font;
+            stamp->SetModified(true);
+        }
+        stamp->RebuildAppearance();
+        const std::shared_ptr<Core::RasterImage> appearance = stamp->GetAppearance();
+        if (appearance == nullptr || appearance->GetXObject() == nullptr) {
+            return PD_NOT_SUPPORTED;
+        }
+        *out = new _PDEXObjectRec(appearance->GetXObject());
+        return PD_OK;
     });
 }
 

@@ -5,6 +5,7 @@
 #include "AnnotEntries.h"
 
 #include "AnnotRecord.h"
+#include "ContentRecords.h"
 #include "EntryGuard.h"
 #include "NavigationRecords.h"
 #include "Entries.h"
@@ -411,6 +412,14 @@ int32_t ZURA_STDCALL PDAnnotGetOCMD(PDAnnot annot, PDOCMD* out)
     });
 }
 
+int32_t ZURA_STDCALL PDAnnotSetOCMD(PDAnnot annot, PDOCMD membership)
+{
+    return OnAnnot("PDAnnotSetOCMD", annot, [&](Core::Annotation& annotation) -> int32_t {
+        annotation.SetOptionalContent(membership != nullptr ? membership->membership : nullptr);
+        return PD_OK;
+    });
+}
+
 int32_t ZURA_STDCALL PDAnnotIsVisibleForOC(PDOCConfig config, PDAnnot annot, PDBool* out)
 {
     return OnAnnot("PDAnnotIsVisibleForOC", annot, [&](Core::Annotation& annotation) -> int32_t {
@@ -639,6 +648,70 @@ int32_t ZURA_STDCALL PDMarkupAnnotGetSubject(PDAnnot annot, char16_t* buffer, ui
     });
 }
 
+int32_t ZURA_STDCALL PDMarkupAnnotGetInReplyTo(PDAnnot annot, PDAnnot* out)
+{
+    return OnMarkup("PDMarkupAnnotGetInReplyTo", annot, [&](Core::MarkupAnnotation& markup) -> int32_t {
+        if (out == nullptr) {
+            return PD_BAD_ARGUMENT;
+        }
+        *out = NewAnnotHandle(annot->doc.get(), markup.GetInReplyToTarget());
+        return PD_OK;
+    });
+}
+
+int32_t ZURA_STDCALL PDMarkupAnnotSetInReplyTo(PDAnnot annot, PDAnnot target)
+{
+    return OnMarkup("PDMarkupAnnotSetInReplyTo", annot, [&](Core::MarkupAnnotation& markup) -> int32_t {
+        if (target == nullptr) {
+            markup.SetInReplyTo(nullptr);
+            return PD_OK;
+        }
+        if (target->annot == nullptr) {
+            return PD_BAD_ARGUMENT;
+        }
+        auto answered = std::dynamic_pointer_cast<Core::MarkupAnnotation>(target->annot);
+        if (answered == nullptr || !answered->IsMarkup()) {
+            return PD_WRONG_KIND;
+        }
+        // A reply to itself would make a thread without a start.
+        if (answered.get() == &markup) {
+            return PD_BAD_ARGUMENT;
+        }
+        markup.SetInReplyTo(answered);
+        return PD_OK;
+    });
+}
+
+int32_t ZURA_STDCALL PDMarkupAnnotSetReplyType(PDAnnot annot, int32_t type)
+{
+    return OnMarkup("PDMarkupAnnotSetReplyType", annot, [&](Core::MarkupAnnotation& markup) -> int32_t {
+        if (type == 0) {
+            markup.SetReplyType(u"R");
+        } else if (type == 1) {
+            markup.SetReplyType(u"Group");
+        }
+        return PD_OK;
+    });
+}
+
+int32_t ZURA_STDCALL PDMarkupAnnotGetReplyType(PDAnnot annot, int32_t* out)
+{
+    return OnMarkup("PDMarkupAnnotGetReplyType", annot, [&](Core::MarkupAnnotation& markup) -> int32_t {
+        if (out == nullptr) {
+            return PD_BAD_ARGUMENT;
+        }
+        const std::u16string type = markup.GetReplyType();
+        if (type == u"R") {
+            *out = 0;
+        } else if (type == u"Group") {
+            *out = 1;
+        } else {
+            return PD_MISSING_PART;
+        }
+        return PD_OK;
+    });
+}
+
 // --- Subtypes ------------------------------------------------------------------
 
 int32_t ZURA_STDCALL PDLinkAnnotSetAction(PDAnnot annot, PDAction action)
@@ -663,6 +736,84 @@ int32_t ZURA_STDCALL PDLinkAnnotGetAction(PDAnnot annot, PDAction* out)
             *out = tree != nullptr ? NewActionHandle(annot->doc.get(), tree, tree->GetTree().GetRoot().firstChild)
                                    : nullptr;
             return PD_OK;
+        });
+}
+
+int32_t ZURA_STDCALL PDLinkAnnotRemoveAction(PDAnnot annot)
+{
+    return OnKind<Core::LinkAnnotation>("PDLinkAnnotRemoveAction", annot, {Core::kAnnotLink},
+        [&](Core::LinkAnnotation& link) -> int32_t {
+            if (const std::shared_ptr<Core::PDFActionTree> tree = link.GetActionTree()) {
+                RemoveAllActions(tree);
+                // The emptied tree is written as no /A on the next save.
+                link.SetModified(true);
+            }
+            return PD_OK;
+        });
+}
+
+int32_t ZURA_STDCALL PDLinkAnnotSetQuadPoints(PDAnnot annot, uint32_t count, const PDQuadRec* quads)
+{
+    return OnKind<Core::LinkAnnotation>("PDLinkAnnotSetQuadPoints", annot, {Core::kAnnotLink},
+        [&](Core::LinkAnnotation& link) -> int32_t {
+            if (quads == nullptr && count != 0) {
+                return PD_BAD_ARGUMENT;
+            }
+            std::vector<Math::Tetragon> model;
+            if (quads != nullptr) {
+                std::transform(quads, quads + count, std::back_inserter(model), ModelQuad);
+            }
+            link.SetQuadPoints(std::move(model));
+            return PD_OK;
+        });
+}
+
+int32_t ZURA_STDCALL PDLinkAnnotGetQuadPointCount(PDAnnot annot, uint32_t* out)
+{
+    return OnKind<Core::LinkAnnotation>("PDLinkAnnotGetQuadPointCount", annot, {Core::kAnnotLink},
+        [&](Core::LinkAnnotation& link) -> int32_t {
+            if (out == nullptr) {
+                return PD_BAD_ARGUMENT;
+            }
+            *out = static_cast<uint32_t>(link.GetQuadPoints().size());
+            return PD_OK;
+        });
+}
+
+int32_t ZURA_STDCALL PDLinkAnnotGetQuadPoints(PDAnnot annot, PDQuadRec* out)
+{
+    return OnKind<Core::LinkAnnotation>("PDLinkAnnotGetQuadPoints", annot, {Core::kAnnotLink},
+        [&](Core::LinkAnnotation& link) -> int32_t {
+            if (out == nullptr) {
+                return PD_BAD_ARGUMENT;
+            }
+            std::transform(link.GetQuadPoints().begin(), link.GetQuadPoints().end(), out, InterfaceQuad);
+            return PD_OK;
+        });
+}
+
+int32_t ZURA_STDCALL PDLinkAnnotSetBorderStyle(PDAnnot annot, const PDAnnotBorderStyleRec* style)
+{
+    return OnKind<Core::LinkAnnotation>("PDLinkAnnotSetBorderStyle", annot, {Core::kAnnotLink},
+        [&](Core::LinkAnnotation& link) -> int32_t {
+            if (style == nullptr) {
+                return PD_BAD_ARGUMENT;
+            }
+            std::shared_ptr<Core::BorderStyle> made;
+            if (const int32_t result = SetBorderStyleFrom(*style, made); result != PD_OK) {
+                return result;
+            }
+            link.SetBorderStyle(made, true);
+            link.Touch();
+            return PD_OK;
+        });
+}
+
+int32_t ZURA_STDCALL PDLinkAnnotGetBorderStyle(PDAnnot annot, PDAnnotBorderStyleRec* out)
+{
+    return OnKind<Core::LinkAnnotation>("PDLinkAnnotGetBorderStyle", annot, {Core::kAnnotLink},
+        [&](Core::LinkAnnotation& link) -> int32_t {
+            return out != nullptr ? WriteBorderStyle(link.GetBorderStyle().get(), out) : PD_BAD_ARGUMENT;
         });
 }
 
@@ -1208,6 +1359,93 @@ int32_t ZURA_STDCALL PDRedactAnnotGetQuadPoints(PDAnnot annot, PDQuadRec* out)
                 return PD_BAD_ARGUMENT;
             }
             std::transform(redact.GetQuadPoints().begin(), redact.GetQuadPoints().end(), out, InterfaceQuad);
+            return PD_OK;
+        });
+}
+
+// --- Interior colours --------------------------------------------------------------
+
+namespace {
+
+template <class Kind>
+int32_t GetInterior(const char* entry, PDAnnot annot, std::initializer_list<int32_t> kinds, PDEColor* out)
+{
+    return OnKind<Kind>(entry, annot, kinds, [&](Kind& shape) -> int32_t {
+        if (out == nullptr) {
+            return PD_BAD_ARGUMENT;
+        }
+        const std::shared_ptr<Core::Color> color = shape.GetInteriorColor();
+        *out = color != nullptr ? new _PDEColorRec(color) : nullptr;
+        return PD_OK;
+    });
+}
+
+std::shared_ptr<Core::Color> ColorOf(PDEColor color)
+{
+    return color != nullptr ? color->color : nullptr;
+}
+
+} // namespace
+
+int32_t ZURA_STDCALL PDLineAnnotGetInteriorColor(PDAnnot annot, PDEColor* out)
+{
+    return GetInterior<Core::LineAnnotation>("PDLineAnnotGetInteriorColor", annot, {Core::kAnnotLine}, out);
+}
+
+int32_t ZURA_STDCALL PDLineAnnotSetInteriorColor(PDAnnot annot, PDEColor color)
+{
+    return OnKind<Core::LineAnnotation>("PDLineAnnotSetInteriorColor", annot, {Core::kAnnotLine},
+        [&](Core::LineAnnotation& line) -> int32_t {
+            line.SetInteriorColor(ColorOf(color));
+            line.Touch();
+            return PD_OK;
+        });
+}
+
+int32_t ZURA_STDCALL PDSquareAnnotGetInteriorColor(PDAnnot annot, PDEColor* out)
+{
+    return GetInterior<Core::SquareAnnotation>("PDSquareAnnotGetInteriorColor", annot, kShapes, out);
+}
+
+int32_t ZURA_STDCALL PDSquareAnnotSetInteriorColor(PDAnnot annot, PDEColor color)
+{
+    return OnKind<Core::SquareAnnotation>("PDSquareAnnotSetInteriorColor", annot, kShapes,
+        [&](Core::SquareAnnotation& shape) -> int32_t {
+            shape.SetInteriorColor(ColorOf(color));
+            return PD_OK;
+        });
+}
+
+int32_t ZURA_STDCALL PDPolygonAnnotGetInteriorColor(PDAnnot annot, PDEColor* out)
+{
+    return GetInterior<Core::PolyLineAnnotation>("PDPolygonAnnotGetInteriorColor", annot, kPolyLines, out);
+}
+
+int32_t ZURA_STDCALL PDPolygonAnnotSetInteriorColor(PDAnnot annot, PDEColor color)
+{
+    return OnKind<Core::PolyLineAnnotation>("PDPolygonAnnotSetInteriorColor", annot, kPolyLines,
+        [&](Core::PolyLineAnnotation& shape) -> int32_t {
+            // Only a closed outline has an inside to fill; an open one keeps IC.
+            const auto& vertices = shape.GetVertices();
+            if (vertices.size() < 2 || !shape.IsClosed()) {
+                return PD_OK;
+            }
+            shape.SetInteriorColor(ColorOf(color));
+            shape.SetModified(true);
+            return PD_OK;
+        });
+}
+
+int32_t ZURA_STDCALL PDRedactAnnotGetInteriorColor(PDAnnot annot, PDEColor* out)
+{
+    return GetInterior<Core::RedactAnnotation>("PDRedactAnnotGetInteriorColor", annot, {Core::kAnnotRedact}, out);
+}
+
+int32_t ZURA_STDCALL PDRedactAnnotSetInteriorColor(PDAnnot annot, PDEColor color)
+{
+    return OnKind<Core::RedactAnnotation>("PDRedactAnnotSetInteriorColor", annot, {Core::kAnnotRedact},
+        [&](Core::RedactAnnotation& redact) -> int32_t {
+            redact.SetInteriorColor(ColorOf(color));
             return PD_OK;
         });
 }

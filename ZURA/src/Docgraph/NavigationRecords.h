@@ -117,6 +117,9 @@ namespace Docgraph {
 
 // New handles (count 1); null for a null object.
 PDDest NewDestHandle(_PDDocRec* doc, const std::shared_ptr<Core::CPDF_Destination>& dest);
+// Takes every action off the tree's top level; the removed nodes stay
+// alive for the handles that stand on them until the tree goes.
+void RemoveAllActions(const std::shared_ptr<Core::PDFActionTree>& tree);
 PDAction NewActionHandle(_PDDocRec* doc, const std::shared_ptr<Core::PDFActionTree>& tree,
     Core::PDFActionTree::Node* node);
 

@@ -3,11 +3,16 @@
 #include "DocgraphTestSupport.h"
 
 #include <ZURA/DocgraphAnnotHFT.h>
+#include <ZURA/PDEContentHFT.h>
 
 #include <atom/atom.h>
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -300,6 +305,221 @@ TEST_F(AnnotationTest, EffectsInkPathsAndVerticesKeepTheirLimits)
     EXPECT_EQ(60, out[2].y);
     EXPECT_EQ(PD_BAD_ARGUMENT, HFT_DOCGRAPH(T(), PDPolygonAnnotSetVertices)(polyline, nullptr, 2));
     EXPECT_EQ(PD_WRONG_KIND, HFT_DOCGRAPH(T(), PDInkAnnotGetPathCount)(polyline, &count));
+}
+
+
+HFTTable PDEWrite()
+{
+    static HFTTable table = Table(ZURA::kPDEWriteServiceName);
+    return table;
+}
+
+HFTTable PDERead()
+{
+    static HFTTable table = Table(ZURA::kPDEReadServiceName);
+    return table;
+}
+
+uint32_t Packed(PDEColor color)
+{
+    uint32_t rgb = 0;
+    EXPECT_EQ(PD_OK, HFT_PDE_READ(PDERead(), PDEColorGetPackedRGB)(color, 0, &rgb));
+    return rgb & 0xFFFFFF;
+}
+
+TEST_F(AnnotationTest, InteriorColoursAreSharedHandlesAndOnlyClosedPolygonsTakeOne)
+{
+    PDEColor red = nullptr;
+    ASSERT_EQ(PD_OK, HFT_PDE_WRITE(PDEWrite(), PDEColorCreateRGB)(1, 0, 0, &red));
+    handles_.push_back(red);
+
+    const PDPointRec open[] = {{10, 10}, {60, 10}, {60, 60}};
+    const PDPointRec closed[] = {{10, 10}, {60, 10}, {60, 60}, {10, 10}};
+    const PDLineAnnotParamsRec lineParams{{}, 0, 0, 100, 50, Atom("None"), Atom("None"), 0, u"me"};
+    const PDPolyLineAnnotParamsRec openParams{{10, 60, 60, 10}, open, 3, 0xFF, u"me"};
+    const PDPolyLineAnnotParamsRec closedParams{{10, 60, 60, 10}, closed, 4, 0xFF, u"me"};
+    const PDAnnot square = Square(0, 20, 20, 0), line = Create("Line", &lineParams);
+    const PDAnnot openShape = Create("PolyLine", &openParams), closedShape = Create("PolyLine", &closedParams);
+
+    struct Kind {
+        PDAnnot annot;
+        PDLineAnnotGetInteriorColorProc* get;
+        PDLineAnnotSetInteriorColorProc* set;
+        bool takes;
+    };
+    const Kind kinds[] = {
+        {square, HFT_DOCGRAPH(T(), PDSquareAnnotGetInteriorColor), HFT_DOCGRAPH(T(), PDSquareAnnotSetInteriorColor),
+            true},
+        {line, HFT_DOCGRAPH(T(), PDLineAnnotGetInteriorColor), HFT_DOCGRAPH(T(), PDLineAnnotSetInteriorColor), true},
+        {closedShape, HFT_DOCGRAPH(T(), PDPolygonAnnotGetInteriorColor),
+            HFT_DOCGRAPH(T(), PDPolygonAnnotSetInteriorColor), true},
+        // An open outline has no inside: the setter answers 0 and changes nothing.
+        {openShape, HFT_DOCGRAPH(T(), PDPolygonAnnotGetInteriorColor),
+            HFT_DOCGRAPH(T(), PDPolygonAnnotSetInteriorColor), false},
+    };
+    for (const Kind& kind : kinds) {
+        EXPECT_EQ(PD_OK, kind.set(kind.annot, red));
+        PDEColor back = nullptr;
+        EXPECT_EQ(PD_OK, kind.get(kind.annot, &back));
+        if (!kind.takes) {
+            EXPECT_EQ(nullptr, back);
+            continue;
+        }
+        ASSERT_NE(nullptr, back);
+        EXPECT_EQ(0xFF0000u, Packed(back));
+        HFT_DOCGRAPH(T(), HFTHandleRelease)(back);
+        // Null removes IC.
+        EXPECT_EQ(PD_OK, kind.set(kind.annot, nullptr));
+        EXPECT_EQ(PD_OK, kind.get(kind.annot, &back));
+        EXPECT_EQ(nullptr, back);
+    }
+    EXPECT_EQ(PD_WRONG_KIND, HFT_DOCGRAPH(T(), PDLineAnnotSetInteriorColor)(square, red));
+    EXPECT_EQ(PD_BAD_ARGUMENT, HFT_DOCGRAPH(T(), PDSquareAnnotGetInteriorColor)(square, nullptr));
+
+    // The redaction's creator made its IC from the packed value.
+    const PDQuadRec quad{{{10, 60}, {60, 60}, {10, 10}, {60, 10}}};
+    const PDRedactAnnotParamsRec redactParams{{10, 60, 60, 10}, &quad, 1, 0xFF0000, 0x00FF00, u"me"};
+    const PDAnnot redact = Create("Redact", &redactParams);
+    PDEColor interior = nullptr;
+    ASSERT_EQ(PD_OK, HFT_DOCGRAPH(T(), PDRedactAnnotGetInteriorColor)(redact, &interior));
+    ASSERT_NE(nullptr, interior);
+    EXPECT_EQ(0x00FF00u, Packed(interior));
+    HFT_DOCGRAPH(T(), HFTHandleRelease)(interior);
+    EXPECT_EQ(PD_OK, HFT_DOCGRAPH(T(), PDRedactAnnotSetInteriorColor)(redact, red));
+    ASSERT_EQ(PD_OK, HFT_DOCGRAPH(T(), PDRedactAnnotGetInteriorColor)(redact, &interior));
+    EXPECT_EQ(0xFF0000u, Packed(interior));
+    HFT_DOCGRAPH(T(), HFTHandleRelease)(interior);
+
+    // IC is what the saved square carries.
+    EXPECT_EQ(PD_OK, HFT_DOCGRAPH(T(), PDSquareAnnotSetInteriorColor)(square, red));
+    EXPECT_EQ(PD_OK, HFT_DOCGRAPH(T(), PDPageInsertAnnot)(page_, UINT32_MAX, square));
+    const std::u16string out = Wide((folder_ / "out.pdf").string());
+    const _PDDocSaveParamsRec params{sizeof(_PDDocSaveParamsRec), 0, nullptr, out.c_str(), nullptr, nullptr, nullptr};
+    ASSERT_EQ(PD_OK, HFT_DOCGRAPH(T(), PDDocSave)(doc_, &params));
+    PDDoc again = nullptr;
+    ASSERT_EQ(PD_OK, OpenFile(folder_ / "out.pdf", &again));
+    PDPage page = nullptr;
+    ASSERT_EQ(PD_OK, HFT_DOCGRAPH(T(), PDDocGetPage)(again, 0, &page));
+    PDAnnot read = nullptr;
+    ASSERT_EQ(PD_OK, HFT_DOCGRAPH(T(), PDPageGetAnnot)(page, 0, &read));
+    ASSERT_EQ(PD_OK, HFT_DOCGRAPH(T(), PDSquareAnnotGetInteriorColor)(read, &interior));
+    ASSERT_NE(nullptr, interior);
+    EXPECT_EQ(0xFF0000u, Packed(interior));
+    HFT_DOCGRAPH(T(), HFTHandleRelease)(interior);
+    HFT_DOCGRAPH(T(), HFTHandleRelease)(read);
+    HFT_DOCGRAPH(T(), HFTHandleRelease)(page);
+    HFT_DOCGRAPH(T(), PDDocClose)(again);
+}
+
+TEST_F(AnnotationTest, RepliesNameTheirTargetAcrossASave)
+{
+    const PDAnnot question = Square(0, 20, 20, 0), answer = Square(30, 50, 50, 30);
+    int32_t type = 7;
+    EXPECT_EQ(PD_MISSING_PART, HFT_DOCGRAPH(T(), PDMarkupAnnotGetReplyType)(answer, &type));
+    EXPECT_EQ(7, type);
+    PDAnnot target = reinterpret_cast<PDAnnot>(1);
+    EXPECT_EQ(PD_OK, HFT_DOCGRAPH(T(), PDMarkupAnnotGetInReplyTo)(answer, &target));
+    EXPECT_EQ(nullptr, target);
+
+    // The target is new: its number is reserved so that IRT can name it.
+    EXPECT_EQ(PD_OK, HFT_DOCGRAPH(T(), PDMarkupAnnotSetInReplyTo)(answer, question));
+    EXPECT_EQ(PD_OK, HFT_DOCGRAPH(T(), PDMarkupAnnotGetInReplyTo)(answer, &target));
+    EXPECT_TRUE(HFT_DOCGRAPH(T(), HFTHandleEqual)(target, question));
+    HFT_DOCGRAPH(T(), HFTHandleRelease)(target);
+    EXPECT_EQ(PD_OK, HFT_DOCGRAPH(T(), PDMarkupAnnotSetReplyType)(answer, 0));
+    EXPECT_EQ(PD_OK, HFT_DOCGRAPH(T(), PDMarkupAnnotSetReplyType)(answer, 5));
+    EXPECT_EQ(PD_OK, HFT_DOCGRAPH(T(), PDMarkupAnnotGetReplyType)(answer, &type));
+    EXPECT_EQ(0, type);
+
+    const PDLinkAnnotParamsRec linkParams{{0, 10, 10, 0}, nullptr, -1, 0, 0, {}, 0, 0};
+    const PDAnnot link = Create("Link", &linkParams);
+    EXPECT_EQ(PD_WRONG_KIND, HFT_DOCGRAPH(T(), PDMarkupAnnotSetInReplyTo)(answer, link));
+    EXPECT_EQ(PD_BAD_ARGUMENT, HFT_DOCGRAPH(T(), PDMarkupAnnotSetInReplyTo)(answer, answer));
+
+    // Inserted answer first: IRT still names the question written after it.
+    EXPECT_EQ(PD_OK, HFT_DOCGRAPH(T(), PDPageInsertAnnot)(page_, UINT32_MAX, answer));
+    EXPECT_EQ(PD_OK, HFT_DOCGRAPH(T(), PDPageInsertAnnot)(page_, UINT32_MAX, question));
+    EXPECT_EQ(PD_OK, HFT_DOCGRAPH(T(), PDAnnotSetContents)(answer, u"yes", 3));
+    const std::u16string out = Wide((folder_ / "out.pdf").string());
+    const _PDDocSaveParamsRec params{sizeof(_PDDocSaveParamsRec), 0, nullptr, out.c_str(), nullptr, nullptr, nullptr};
+    ASSERT_EQ(PD_OK, HFT_DOCGRAPH(T(), PDDocSave)(doc_, &params));
+
+    // The answer names the question's object, written after it.
+    std::ifstream file(folder_ / "out.pdf", std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::smatch irt;
+    ASSERT_TRUE(std::regex_search(bytes, irt, std::regex(R"(/IRT\s*(\d+) 0 R)")));
+    std::smatch object;
+    ASSERT_TRUE(std::regex_search(bytes, object, std::regex("\n" + irt[1].str() + R"( 0 obj\s*<<([^]*?)endobj)")));
+    EXPECT_NE(std::string::npos, object[1].str().find("/Square"));
+    EXPECT_EQ(std::string::npos, object[1].str().find("/IRT"));
+    EXPECT_TRUE(std::regex_search(bytes, std::regex(R"(/RT\s*/R[^A-Za-z])")));
+
+    // Read again, the answer hangs under the question it names.
+    PDDoc again = nullptr;
+    ASSERT_EQ(PD_OK, OpenFile(folder_ / "out.pdf", &again));
+    PDPage page = nullptr;
+    ASSERT_EQ(PD_OK, HFT_DOCGRAPH(T(), PDDocGetPage)(again, 0, &page));
+    EXPECT_EQ(1, Count(page));
+    HFT_DOCGRAPH(T(), HFTHandleRelease)(page);
+    HFT_DOCGRAPH(T(), PDDocClose)(again);
+}
+
+TEST_F(AnnotationTest, LinkQuadsBorderStyleAndActionRemoval)
+{
+    const PDLinkAnnotParamsRec linkParams{{0, 10, 10, 0}, nullptr, -1, 0, 0, {}, 0, 0};
+    const PDAnnot link = Create("Link", &linkParams);
+    const PDQuadRec quads[] = {{{{1, 2}, {3, 4}, {5, 6}, {7, 8}}}, {{{9, 10}, {11, 12}, {13, 14}, {15, 16}}}};
+    EXPECT_EQ(PD_BAD_ARGUMENT, HFT_DOCGRAPH(T(), PDLinkAnnotSetQuadPoints)(link, 2, nullptr));
+    EXPECT_EQ(PD_OK, HFT_DOCGRAPH(T(), PDLinkAnnotSetQuadPoints)(link, 2, quads));
+    uint32_t count = 0;
+    EXPECT_EQ(PD_OK, HFT_DOCGRAPH(T(), PDLinkAnnotGetQuadPointCount)(link, &count));
+    ASSERT_EQ(2u, count);
+    PDQuadRec read[2] = {};
+    EXPECT_EQ(PD_OK, HFT_DOCGRAPH(T(), PDLinkAnnotGetQuadPoints)(link, read));
+    EXPECT_EQ(15, read[1].p[3].x);
+    EXPECT_EQ(2, read[0].p[0].y);
+
+    PDAnnotBorderStyleRec style{2.5f, 3, 2, {4, 1}};
+    EXPECT_EQ(PD_OK, HFT_DOCGRAPH(T(), PDLinkAnnotSetBorderStyle)(link, &style));
+    PDAnnotBorderStyleRec back{};
+    EXPECT_EQ(PD_OK, HFT_DOCGRAPH(T(), PDLinkAnnotGetBorderStyle)(link, &back));
+    EXPECT_EQ(2.5f, back.width);
+    EXPECT_EQ(2u, back.dashCount);
+    style.dashCount = 12;
+    EXPECT_EQ(PD_WRONG_KIND, HFT_DOCGRAPH(T(), PDLinkAnnotSetBorderStyle)(link, &style));
+
+    // A link without actions is left as it is; kinds are checked.
+    EXPECT_EQ(PD_OK, HFT_DOCGRAPH(T(), PDLinkAnnotRemoveAction)(link));
+    const PDAnnot square = Square(0, 20, 20, 0);
+    EXPECT_EQ(PD_WRONG_KIND, HFT_DOCGRAPH(T(), PDLinkAnnotRemoveAction)(square));
+    EXPECT_EQ(PD_WRONG_KIND, HFT_DOCGRAPH(T(), PDLinkAnnotGetQuadPointCount)(square, &count));
+}
+
+TEST_F(AnnotationTest, MembershipCanBeClearedAndStampAppearancesStandAlone)
+{
+    const PDAnnot square = Square(0, 20, 20, 0);
+    EXPECT_EQ(PD_OK, HFT_DOCGRAPH(T(), PDAnnotSetOCMD)(square, nullptr));
+    PDOCMD membership = reinterpret_cast<PDOCMD>(1);
+    EXPECT_EQ(PD_OK, HFT_DOCGRAPH(T(), PDAnnotGetOCMD)(square, &membership));
+    EXPECT_EQ(nullptr, membership);
+    EXPECT_EQ(PD_BAD_ARGUMENT, HFT_DOCGRAPH(T(), PDAnnotSetOCMD)(nullptr, nullptr));
+
+    const PDStampAppearanceRec record{{10, 80, 150, 20}, 0x0000CC, 0.5f, Atom("Helvetica"), 1, 0, 1, {}, u"Alice",
+        u"APPROVED"};
+    PDEXObject form = nullptr;
+    EXPECT_EQ(PD_BAD_ARGUMENT, HFT_DOCGRAPH(T(), PDDocCreateStampAppearance)(nullptr, &record, &form));
+    EXPECT_EQ(PD_BAD_ARGUMENT, HFT_DOCGRAPH(T(), PDDocCreateStampAppearance)(doc_, nullptr, &form));
+    EXPECT_EQ(PD_BAD_ARGUMENT, HFT_DOCGRAPH(T(), PDDocCreateStampAppearance)(doc_, &record, nullptr));
+    ASSERT_EQ(PD_OK, HFT_DOCGRAPH(T(), PDDocCreateStampAppearance)(doc_, &record, &form));
+    ASSERT_NE(nullptr, form);
+    SLRectF box{};
+    EXPECT_EQ(PD_OK, HFT_PDE_READ(PDERead(), PDEFormGetBBox)(form, &box));
+    EXPECT_NEAR(140, std::abs(box.right - box.left), 0.01);
+    EXPECT_NEAR(60, std::abs(box.top - box.bottom), 0.01);
+    HFT_DOCGRAPH(T(), HFTHandleRelease)(form);
+    // The stamp it was drawn from went nowhere.
+    EXPECT_EQ(0, Count(page_));
 }
 
 } // namespace

@@ -310,6 +310,21 @@ bool Annotation::HasAppearance(int32_t mode, const std::string& state) const
     }
 }
 
+void Annotation::SetOptionalContent(std::shared_ptr<OCMembership> membership)
+{
+    m_optionalContent = std::move(membership);
+    m_modified = true;
+}
+
+void Annotation::ReserveReference()
+{
+    if (m_reference)
+        return;
+    std::shared_ptr<PDFObjectReference> added = m_document->GetFile().AddObject(std::make_shared<PDFObjectNull>());
+    m_reference.reset(added->Clone());
+    m_modified = true;
+}
+
 void Annotation::SetReference(const PDFObjectReference* reference)
 {
     m_reference.reset(reference ? reference->Clone() : nullptr);

@@ -129,6 +129,13 @@ public:
     AppearanceDictionary& GetAppearanceDictionary() { return m_appearance; }
     const AppearanceDictionary& GetAppearanceDictionary() const { return m_appearance; }
     std::shared_ptr<OCMembership> GetOptionalContent() const { return m_optionalContent; }
+    // The membership (shared) or none; sets the modified mark so the next
+    // save writes /OC, M stays.
+    void SetOptionalContent(std::shared_ptr<OCMembership> membership);
+    // Gives a new annotation its object number now, before it is written,
+    // so that others can refer to it; it is marked modified, since the
+    // number holds only a placeholder until the annotation is saved.
+    void ReserveReference();
     // The dictionary as it was read or last written (null for a new
     // annotation not written yet).
     const PDFObjectDictionary* GetStoredDictionary() const { return m_stored.get(); }

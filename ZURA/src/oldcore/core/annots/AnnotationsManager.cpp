@@ -291,6 +291,8 @@ void AnnotationsManager::Load(PDFObjectArray* annots, PDFObject* annotsValue, Re
         for (const auto& reply : replies) {
             if (placed.count(reply.get()) || !parent->AttachReply(reply))
                 continue;
+            // The reply answers the annotation its IRT names: this parent.
+            reply->SetInReplyTo(parent);
             placed.insert(reply.get());
             open.push_back(reply);
         }

@@ -324,8 +324,26 @@ bool MarkupAnnotation::SetPrimary(std::shared_ptr<MarkupAnnotation> primary)
             return false;
         current = current->m_primary.get();
     }
+    m_inReplyToTarget = primary;
     m_primary = std::move(primary);
     return true;
+}
+
+void MarkupAnnotation::SetInReplyTo(const std::shared_ptr<MarkupAnnotation>& target)
+{
+    m_inReplyToTarget = target;
+    if (!target) {
+        m_inReplyTo.reset();
+        return;
+    }
+    target->ReserveReference();
+    m_inReplyTo.reset(target->GetReference()->Clone());
+}
+
+void MarkupAnnotation::SetReplyType(const std::u16string& replyType)
+{
+    m_replyType = replyType;
+    m_modified = true;
 }
 
 bool MarkupAnnotation::AttachReply(const std::shared_ptr<MarkupAnnotation>& reply)

@@ -50,6 +50,15 @@ public:
     std::u16string GetReplyType() const { return m_replyType; }
     std::shared_ptr<MarkupAnnotation> GetPrimary() const { return m_primary; }
     std::shared_ptr<PDFObjectReference> GetInReplyTo() const { return m_inReplyTo; }
+    // The annotation IRT names, when the model holds it: linked when the
+    // page's replies are threaded and by SetInReplyTo; null otherwise.
+    std::shared_ptr<MarkupAnnotation> GetInReplyToTarget() const { return m_inReplyToTarget.lock(); }
+    // IRT names the target from now on (a target not written yet gets its
+    // number reserved); null clears IRT. Neither M nor the modified mark
+    // changes.
+    void SetInReplyTo(const std::shared_ptr<MarkupAnnotation>& target);
+    // RT as written ("R" or "Group"; empty removes it); sets the modified mark.
+    void SetReplyType(const std::u16string& replyType);
     const std::vector<std::shared_ptr<MarkupAnnotation>>& GetReplies() const { return m_replies; }
     const std::u16string& GetRichContents() const { return m_richContents; }
     void SetRichContents(const std::u16string& text);
@@ -98,6 +107,9 @@ private:
 
     std::shared_ptr<PDFDate> m_creationDate;
     std::shared_ptr<PDFObjectReference> m_inReplyTo;
+    // Weak: a target that holds this annotation as its reply would
+    // otherwise keep itself alive.
+    std::weak_ptr<MarkupAnnotation> m_inReplyToTarget;
     std::u16string m_subject;
     std::u16string m_title;
     std::u16string m_richContents;
