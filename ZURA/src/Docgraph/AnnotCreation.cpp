@@ -371,8 +371,7 @@ int32_t ZURA_STDCALL PDDocCreateStampAppearance(PDDoc doc, const PDStampAppearan
             return PD_BAD_ARGUMENT;
         }
         const std::u16string title = record->title != nullptr ? std::u16string(record->title) : std::u16string();
-        const std::u16string text =
-            record->stampText != nullptr ? std::u16string(record->stampText) : std::u16string();
+        const std::u16string text = record->stampText != nullptr ? std::u16string(record->stampText) : std::u16string();
         // A stamp made only to draw: it is never added to the document.
         const Math::Rectangle rect(record->rect.left, record->rect.bottom, record->rect.right, record->rect.top);
         std::shared_ptr<Core::StampAnnotation> stamp = Core::StampAnnotation::CreateNew(RepositoryOf(*doc),

@@ -307,7 +307,6 @@ TEST_F(AnnotationTest, EffectsInkPathsAndVerticesKeepTheirLimits)
     EXPECT_EQ(PD_WRONG_KIND, HFT_DOCGRAPH(T(), PDInkAnnotGetPathCount)(polyline, &count));
 }
 
-
 HFTTable PDEWrite()
 {
     static HFTTable table = Table(ZURA::kPDEWriteServiceName);
@@ -505,8 +504,8 @@ TEST_F(AnnotationTest, MembershipCanBeClearedAndStampAppearancesStandAlone)
     EXPECT_EQ(nullptr, membership);
     EXPECT_EQ(PD_BAD_ARGUMENT, HFT_DOCGRAPH(T(), PDAnnotSetOCMD)(nullptr, nullptr));
 
-    const PDStampAppearanceRec record{{10, 80, 150, 20}, 0x0000CC, 0.5f, Atom("Helvetica"), 1, 0, 1, {}, u"Alice",
-        u"APPROVED"};
+    const PDStampAppearanceRec record{
+        {10, 80, 150, 20}, 0x0000CC, 0.5f, Atom("Helvetica"), 1, 0, 1, {}, u"Alice", u"APPROVED"};
     PDEXObject form = nullptr;
     EXPECT_EQ(PD_BAD_ARGUMENT, HFT_DOCGRAPH(T(), PDDocCreateStampAppearance)(nullptr, &record, &form));
     EXPECT_EQ(PD_BAD_ARGUMENT, HFT_DOCGRAPH(T(), PDDocCreateStampAppearance)(doc_, nullptr, &form));
