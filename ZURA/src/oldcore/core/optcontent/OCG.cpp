@@ -110,6 +110,8 @@ void OCMembership::DoLoad(PDFObject* object, IPDFFile* file, OCProperties* prope
     if (type->GetValue() == "OCG") {
         if (m_properties && loadedFrom)
             AddGroupByReference(*loadedFrom);
+        else
+            m_groupIsOwnReference = m_properties != nullptr;
         return;
     }
     if (type->GetValue() != "OCMD")
@@ -129,6 +131,16 @@ void OCMembership::DoLoad(PDFObject* object, IPDFFile* file, OCProperties* prope
         m_ve.reset(ve->Clone());
     if (loadedFrom)
         m_savedReference.reset(loadedFrom->Clone());
+}
+
+void OCMembership::OnReferenceSet()
+{
+    // The repository loads a resource from its resolved object and names
+    // the reference afterwards: a group named by its /OCG dictionary only
+    // becomes known then.
+    if (m_groupIsOwnReference && m_groups.empty() && GetReference())
+        AddGroupByReference(*GetReference());
+    m_groupIsOwnReference = false;
 }
 
 void OCMembership::AddGroupByReference(const PDFObjectReference& reference)

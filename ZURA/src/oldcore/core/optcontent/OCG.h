@@ -74,12 +74,18 @@ public:
 
     const std::vector<std::shared_ptr<OCG>>& GetGroups() const { return m_groups; }
 
+protected:
+    void OnReferenceSet() override;
+
 private:
     bool Evaluate(const PDFObjectArray& expression, const OCConfig& config, int depth) const;
 
     std::unique_ptr<PDFObjectReference> m_savedReference;
     OCProperties* m_properties = nullptr;
     std::vector<std::shared_ptr<OCG>> m_groups;
+    // Read from an /OCG dictionary whose reference was not known yet: the
+    // group is that reference, looked up once it is set.
+    bool m_groupIsOwnReference = false;
     std::shared_ptr<PDFObjectName> m_p;
     std::shared_ptr<PDFObjectArray> m_ve;
     std::mutex m_lock;

@@ -87,6 +87,7 @@ void Resource::Unload()
 void Resource::SetReference(const PDFObjectReference& reference)
 {
     m_reference.reset(reference.Clone());
+    OnReferenceSet();
 }
 
 std::unique_ptr<PDFObject> Resource::CopyReference() const

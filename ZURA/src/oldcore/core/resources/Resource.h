@@ -67,6 +67,9 @@ protected:
     virtual void DoLoad(PDFObject* object, Repository& repository, const std::shared_ptr<PageRepository>& context) = 0;
     virtual std::unique_ptr<PDFObject> DoSave(Repository& repository) = 0;
     virtual void DoUnload() = 0;
+    // Called once the repository that loaded the resource from its
+    // resolved object has told it which reference that object was.
+    virtual void OnReferenceSet() {}
 
     // A copy of the remembered reference, or null: what a resource that is
     // never written anew puts into a Resources dictionary.

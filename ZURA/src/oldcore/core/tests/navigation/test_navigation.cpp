@@ -14,6 +14,9 @@
 #include "file/PDFObjectStore.h"
 #include "navigation/PDFOutlineHierarchy.h"
 #include "navigation/PDF_Root.h"
+#include "content/MarkedContent.h"
+#include "content/PageElementSequence.h"
+#include "pages/Page.h"
 #include "doc_test_document.h"
 #include "doc_test_util.h"
 #include "pdf_test_writer.h"
@@ -870,4 +873,30 @@ TEST(NameTrees, KeysAreMatchedAndWrittenByTheirBytes)
         for (const auto& [key, value] : reread.GetRoot()->GetNamesDictionary().GetTree(tree).GetMap())
             keys += key + "|";
     EXPECT_EQ(keys, marti + "|a\x7F|a\x9F|" + name + "|");
+}
+
+TEST(OptionalContent, MarkedContentNamedThroughPropertiesFollowsItsLayer)
+{
+    // Page 3 shows two groups through its /Properties: G1 (on) and G2 (off).
+    PdfTestWriter w = Fixture();
+    const std::string stream = "/OC /on BDC 0 0 1 1 re f EMC /OC /off BDC 0 0 1 1 re f EMC";
+    w.Object(3, "<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Contents 70 0 R"
+                "/Resources<</Properties<</on 51 0 R/off 52 0 R>>>>>>");
+    w.Object(70, "<</Length " + std::to_string(stream.size()) + ">>stream\n" + stream + "\nendstream");
+    Loaded loaded(w, "oc-content.pdf");
+    auto config = loaded.document.GetOCProperties()->GetDefaultConfig();
+    std::shared_ptr<Page> page = loaded.document.GetPage(0);
+    ASSERT_TRUE(page);
+    page->Load();
+    SequenceReadLock content(page);
+    ASSERT_TRUE(content.Get());
+    std::vector<bool> visible;
+    for (const auto& element : content->GetChildren()) {
+        if (element->GetType() != PageElementType::BDC)
+            continue;
+        const auto& membership = static_cast<const BDCElement&>(*element).GetMembership();
+        ASSERT_TRUE(membership);
+        visible.push_back(membership->IsVisible(config));
+    }
+    EXPECT_EQ(visible, (std::vector<bool>{true, false}));
 }
