@@ -880,8 +880,9 @@ TEST(OptionalContent, MarkedContentNamedThroughPropertiesFollowsItsLayer)
     // Page 3 shows two groups through its /Properties: G1 (on) and G2 (off).
     PdfTestWriter w = Fixture();
     const std::string stream = "/OC /on BDC 0 0 1 1 re f EMC /OC /off BDC 0 0 1 1 re f EMC";
-    w.Object(3, "<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Contents 70 0 R"
-                "/Resources<</Properties<</on 51 0 R/off 52 0 R>>>>>>");
+    w.Object(3,
+        "<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Contents 70 0 R"
+        "/Resources<</Properties<</on 51 0 R/off 52 0 R>>>>>>");
     w.Object(70, "<</Length " + std::to_string(stream.size()) + ">>stream\n" + stream + "\nendstream");
     Loaded loaded(w, "oc-content.pdf");
     auto config = loaded.document.GetOCProperties()->GetDefaultConfig();
