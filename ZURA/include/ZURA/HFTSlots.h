@@ -1,6 +1,7 @@
 // The slots of the four function tables, one line each: X(slot, entry, kind).
 // The index of a slot is part of the interface between modules and never
-// changes meaning. `kind` is ENTRY for a slot the module serves and LATER
+// changes meaning. `kind` is ENTRY for a slot the module serves, NOOP for
+// an unnamed slot that does nothing and answers 0, and LATER
 // for one whose entry has not been written yet: the module fills a LATER
 // slot with a stub that answers PD_NOT_SUPPORTED. Serving a slot takes one
 // change here (LATER becomes ENTRY) beside the entry's Proc type (in the
@@ -356,11 +357,11 @@
     X(15, PDEElementGetMatrix, ENTRY)                                                                                  \
     X(16, PDEElementHitTest, ENTRY)                                                                                    \
     X(17, PDEElementIsVisible, ENTRY)                                                                                  \
-    X(18, PDEMarkedContentGetTag, LATER)                                                                               \
-    X(19, PDEMarkedContentGetPropertyValue, LATER)                                                                     \
+    X(18, PDEMarkedContentGetTag, ENTRY)                                                                               \
+    X(19, PDEMarkedContentGetPropertyValue, ENTRY)                                                                     \
     X(20, PDEMarkedContentGetContent, ENTRY)                                                                           \
-    X(21, PDEMarkedContentGetOCMD, LATER)                                                                              \
-    X(22, PDEMarkedContentGetNameProperty, LATER)                                                                      \
+    X(21, PDEMarkedContentGetOCMD, ENTRY)                                                                              \
+    X(22, PDEMarkedContentGetNameProperty, ENTRY)                                                                      \
     X(23, HFTHandleAddRef, ENTRY)                                                                                      \
     X(24, HFTHandleRelease, ENTRY)                                                                                     \
     X(25, PDEFunctionGetNumInputs, ENTRY)                                                                              \
@@ -614,13 +615,13 @@
     X(3, PDEElementSetClip, ENTRY)                                                                                     \
     X(4, PDEElementSetGState, ENTRY)                                                                                   \
     X(5, PDEElementSetMatrix, ENTRY)                                                                                   \
-    X(6, PDEMarkedContentCreate, LATER)                                                                                \
-    X(7, PDEMarkedContentSetTag, LATER)                                                                                \
-    X(8, PDEMarkedContentSetPropertyValue, LATER)                                                                      \
-    X(9, PDEPropertiesCreate, LATER)                                                                                   \
-    X(10, PDEPropertiesDestroy, LATER)                                                                                 \
-    X(11, PDEPropertiesSetName, LATER)                                                                                 \
-    X(12, (unnamed), LATER)                                                                                            \
+    X(6, PDEMarkedContentCreate, ENTRY)                                                                                \
+    X(7, PDEMarkedContentSetTag, ENTRY)                                                                                \
+    X(8, PDEMarkedContentSetPropertyValue, ENTRY)                                                                      \
+    X(9, PDEPropertiesCreate, ENTRY)                                                                                   \
+    X(10, PDEPropertiesDestroy, ENTRY)                                                                                 \
+    X(11, PDEPropertiesSetName, ENTRY)                                                                                 \
+    X(12, (unnamed), NOOP)                                                                                             \
     X(13, PDESoftMaskSetType, LATER)                                                                                   \
     X(14, PDESoftMaskSetGroup, LATER)                                                                                  \
     X(15, PDESoftMaskSetBackdropColor, LATER)                                                                          \
@@ -958,11 +959,11 @@ enum class HFTTableId : int32_t { Docgraph = 0, PDERead = 1, PDEWrite = 2, AcroF
 struct HFTSlotInfo {
     int32_t slot;
     std::string_view entry;
-    bool served; // ENTRY: served by the module; LATER: a "not supported" stub
+    bool served; // ENTRY and NOOP: served by the module; LATER: a "not supported" stub
 };
 
 namespace slots_detail {
-#define ZURA_HFT_SLOT_INFO(slot, entry, kind) HFTSlotInfo{slot, #entry, std::string_view(#kind) == "ENTRY"},
+#define ZURA_HFT_SLOT_INFO(slot, entry, kind) HFTSlotInfo{slot, #entry, std::string_view(#kind) != "LATER"},
 inline constexpr HFTSlotInfo kDocgraph[] = {ZURA_DOCGRAPH_HFT_SLOTS(ZURA_HFT_SLOT_INFO)};
 inline constexpr HFTSlotInfo kPDERead[] = {ZURA_PDE_READ_HFT_SLOTS(ZURA_HFT_SLOT_INFO)};
 inline constexpr HFTSlotInfo kPDEWrite[] = {ZURA_PDE_WRITE_HFT_SLOTS(ZURA_HFT_SLOT_INFO)};

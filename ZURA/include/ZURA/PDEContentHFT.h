@@ -112,6 +112,7 @@ typedef int32_t ZURA_STDCALL PDEElementHitTestProc(PDEElement element, PDEPoint 
 typedef int32_t ZURA_STDCALL PDEMarkedContentGetTagProc(PDEElement element, int32_t* out);
 typedef int32_t ZURA_STDCALL PDEMarkedContentGetPropertyValueProc(PDEElement element, PDEProperties** out);
 typedef int32_t ZURA_STDCALL PDEMarkedContentGetContentProc(PDEElement element, PDEContent* out);
+typedef int32_t ZURA_STDCALL PDEMarkedContentGetOCMDProc(PDEElement element, PDOCMD* out);
 typedef int32_t ZURA_STDCALL PDEMarkedContentGetNamePropertyProc(PDEProperties* holder, int32_t key, int32_t* out);
 typedef PDEElement ZURA_STDCALL PDEMarkedContentCreateProc(int32_t tag, PDEProperties* holder);
 typedef int32_t ZURA_STDCALL PDEMarkedContentSetTagProc(PDEElement element, int32_t tag);

@@ -15,6 +15,7 @@ namespace Docgraph {
 
 #define DOCGRAPH_DECLARE_ENTRY(entry) entry##Proc entry;
 #define DOCGRAPH_DECLARE_LATER(entry)
+#define DOCGRAPH_DECLARE_NOOP(entry)
 #define DOCGRAPH_DECLARE(slot, entry, kind) DOCGRAPH_DECLARE_##kind(entry)
 ZURA_DOCGRAPH_HFT_SLOTS(DOCGRAPH_DECLARE)
 ZURA_PDE_READ_HFT_SLOTS(DOCGRAPH_DECLARE)
@@ -22,10 +23,14 @@ ZURA_PDE_WRITE_HFT_SLOTS(DOCGRAPH_DECLARE)
 ZURA_ACRO_FORM_HFT_SLOTS(DOCGRAPH_DECLARE)
 #undef DOCGRAPH_DECLARE
 #undef DOCGRAPH_DECLARE_LATER
+#undef DOCGRAPH_DECLARE_NOOP
 #undef DOCGRAPH_DECLARE_ENTRY
 
 // What a slot whose entry is not written yet holds: it reads no argument and
 // answers PD_NOT_SUPPORTED, whatever a caller passes.
 int32_t ZURA_STDCALL HFTSlotNotServed();
+// What an unnamed slot that does nothing holds: it reads no argument and
+// answers PD_OK.
+int32_t ZURA_STDCALL HFTSlotDoesNothing();
 
 } // namespace Docgraph

@@ -82,4 +82,9 @@ int32_t ZURA_STDCALL HFTSlotNotServed()
     return PD_NOT_SUPPORTED;
 }
 
+int32_t ZURA_STDCALL HFTSlotDoesNothing()
+{
+    return PD_OK;
+}
+
 } // namespace Docgraph

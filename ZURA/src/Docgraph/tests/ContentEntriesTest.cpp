@@ -5,6 +5,8 @@
 
 #include <ZURA/PDEContentHFT.h>
 
+#include <atom/atom.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -527,6 +529,122 @@ TEST_F(ContentTest, ContentEditsAndTheGroupThatWouldHoldItself)
     ASSERT_EQ(HFT_PDE_WRITE(W(), PDEContentRemoveElem)(write, 0), PD_OK);
     EXPECT_EQ(Count(write), 2);
     EXPECT_EQ(TypeOf(path), PDE_ELEMENT_PATH) << "a removed element lives on in its handles";
+}
+
+int32_t AtomOf(const char* text)
+{
+    int32_t atom = -1;
+    SLGetAtomFromString(text, &atom);
+    return atom;
+}
+
+std::string TextOf(int32_t atom)
+{
+    const char* text = nullptr;
+    return atom != -1 && SLGetStringFromAtom(atom, &text) == 0 && text != nullptr ? text : "-";
+}
+
+TEST_F(ContentTest, MarkedContentTagsPropertiesAndMemberships)
+{
+    PDEContent content = Open("/Span <</Kind /Note /Count 3>> BDC EMC /OC /layer BDC EMC /Plain BMC EMC",
+        "/Properties << /layer 5 0 R >>", {"<< /Type /OCG /Name (Layer) >>"});
+    ASSERT_EQ(Count(content), 3);
+    PDEElement span = Elem(content, 0), layer = Elem(content, 1), plain = Elem(content, 2);
+
+    int32_t tag = -1;
+    ASSERT_EQ(HFT_PDE_READ(R(), PDEMarkedContentGetTag)(span, &tag), PD_OK);
+    EXPECT_EQ(TextOf(tag), "Span");
+    ASSERT_EQ(HFT_PDE_READ(R(), PDEMarkedContentGetTag)(layer, &tag), PD_OK);
+    EXPECT_EQ(TextOf(tag), "OC");
+    EXPECT_EQ(HFT_PDE_READ(R(), PDEMarkedContentGetTag)(plain, &tag), PD_WRONG_KIND);
+
+    PDEProperties* holder = nullptr;
+    ASSERT_EQ(HFT_PDE_READ(R(), PDEMarkedContentGetPropertyValue)(span, &holder), PD_OK);
+    ASSERT_NE(holder, nullptr);
+    int32_t value = 0;
+    ASSERT_EQ(HFT_PDE_READ(R(), PDEMarkedContentGetNameProperty)(holder, AtomOf("Kind"), &value), PD_OK);
+    EXPECT_EQ(TextOf(value), "Note");
+    EXPECT_EQ(HFT_PDE_READ(R(), PDEMarkedContentGetNameProperty)(holder, AtomOf("Missing"), &value), PD_OK);
+    EXPECT_EQ(value, -1);
+    EXPECT_EQ(HFT_PDE_READ(R(), PDEMarkedContentGetNameProperty)(holder, AtomOf("Count"), &value), PD_WRONG_KIND);
+    EXPECT_EQ(HFT_PDE_WRITE(W(), PDEPropertiesDestroy)(holder), PD_OK);
+    ASSERT_EQ(HFT_PDE_READ(R(), PDEMarkedContentGetPropertyValue)(layer, &holder), PD_OK);
+    EXPECT_EQ(holder, nullptr);
+
+    // The group named through /Properties carries the layer's membership.
+    PDOCMD membership = nullptr;
+    ASSERT_EQ(HFT_PDE_READ(R(), PDEMarkedContentGetOCMD)(layer, &membership), PD_OK);
+    EXPECT_NE(membership, nullptr);
+    Keep(membership);
+    ASSERT_EQ(HFT_PDE_READ(R(), PDEMarkedContentGetOCMD)(plain, &membership), PD_OK);
+    EXPECT_EQ(membership, nullptr);
+    ASSERT_EQ(HFT_PDE_READ(R(), PDEMarkedContentGetOCMD)(span, &membership), PD_OK);
+    EXPECT_EQ(membership, nullptr);
+}
+
+TEST_F(ContentTest, NewMarkedContentIsWrittenWithItsTagAndProperties)
+{
+    Open("0 0 m 1 1 l S");
+    Release(handles_.back());
+    handles_.pop_back();
+    PDEContent write = nullptr;
+    ASSERT_EQ(HFT_PDE_WRITE(W(), PDPageGetContent)(page_, &write), PD_OK);
+    Keep(write);
+
+    PDEProperties* holder = nullptr;
+    ASSERT_EQ(HFT_PDE_WRITE(W(), PDEPropertiesCreate)(&holder), PD_OK);
+    ASSERT_EQ(HFT_PDE_WRITE(W(), PDEPropertiesSetName)(holder, AtomOf("Lang"), AtomOf("en")), PD_OK);
+    ASSERT_EQ(HFT_PDE_WRITE(W(), PDEPropertiesSetName)(holder, AtomOf("Lang"), AtomOf("de")), PD_OK);
+    EXPECT_EQ(HFT_PDE_WRITE(W(), PDEMarkedContentCreate)(AtomOf("Span"), nullptr), nullptr);
+    PDEElement group = Keep(HFT_PDE_WRITE(W(), PDEMarkedContentCreate)(AtomOf("Draft"), holder));
+    ASSERT_NE(group, nullptr);
+    // The group holds a copy: the holder stays the caller's to free.
+    EXPECT_EQ(HFT_PDE_WRITE(W(), PDEPropertiesDestroy)(holder), PD_OK);
+    ASSERT_EQ(HFT_PDE_WRITE(W(), PDEMarkedContentSetTag)(group, AtomOf("Span")), PD_OK);
+    EXPECT_EQ(HFT_PDE_WRITE(W(), PDEMarkedContentSetTag)(Elem(write, 0), AtomOf("Span")), PD_WRONG_KIND);
+
+    PDEContent children = nullptr;
+    ASSERT_EQ(HFT_PDE_READ(R(), PDEMarkedContentGetContent)(group, &children), PD_OK);
+    Keep(children);
+    ASSERT_EQ(HFT_PDE_WRITE(W(), PDEContentAddElem)(children, 0, Elem(write, 0)), PD_OK);
+    ASSERT_EQ(HFT_PDE_WRITE(W(), PDEContentRemoveElem)(write, 0), PD_OK);
+    ASSERT_EQ(HFT_PDE_WRITE(W(), PDEContentAddElem)(write, 0, group), PD_OK);
+    // The unnamed slot beside the property entries does nothing.
+    using NothingProc = int32_t ZURA_STDCALL();
+    EXPECT_EQ(reinterpret_cast<NothingProc*>(W()[12])(), PD_OK);
+
+    const auto out = ScratchFolder("NewMarkedContentOut") / "out.pdf";
+    const std::u16string target = Wide(out.string());
+    const _PDDocSaveParamsRec params{sizeof(_PDDocSaveParamsRec), 0, nullptr, target.c_str(), nullptr, nullptr,
+        nullptr};
+    Release(write);
+    handles_.erase(std::find(handles_.begin(), handles_.end(), write));
+    ASSERT_EQ(HFT_DOCGRAPH(Docgraph(), PDDocSave)(doc_, &params), PD_OK);
+
+    PDDoc again = nullptr;
+    ASSERT_EQ(OpenFile(out, &again), PD_OK);
+    PDPage page = nullptr;
+    ASSERT_EQ(HFT_DOCGRAPH(Docgraph(), PDDocGetPage)(again, 0, &page), PD_OK);
+    PDEContent read = nullptr;
+    ASSERT_EQ(HFT_PDE_READ(R(), PDPageGetReadOnlyContent)(page, &read), PD_OK);
+    ASSERT_EQ(Count(read), 1);
+    PDEElement written = Elem(read, 0);
+    int32_t tag = -1, value = -1;
+    ASSERT_EQ(HFT_PDE_READ(R(), PDEMarkedContentGetTag)(written, &tag), PD_OK);
+    EXPECT_EQ(TextOf(tag), "Span");
+    PDEProperties* properties = nullptr;
+    ASSERT_EQ(HFT_PDE_READ(R(), PDEMarkedContentGetPropertyValue)(written, &properties), PD_OK);
+    ASSERT_NE(properties, nullptr);
+    EXPECT_EQ(HFT_PDE_READ(R(), PDEMarkedContentGetNameProperty)(properties, AtomOf("Lang"), &value), PD_OK);
+    EXPECT_EQ(TextOf(value), "de");
+    HFT_PDE_WRITE(W(), PDEPropertiesDestroy)(properties);
+    PDEContent inner = nullptr;
+    ASSERT_EQ(HFT_PDE_READ(R(), PDEMarkedContentGetContent)(written, &inner), PD_OK);
+    EXPECT_EQ(Count(inner), 1);
+    Release(inner);
+    Release(read);
+    Release(page);
+    HFT_DOCGRAPH(Docgraph(), PDDocClose)(again);
 }
 
 TEST_F(ContentTest, TextItemsCodesUnicodeAndChecks)

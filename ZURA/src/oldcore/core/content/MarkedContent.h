@@ -77,6 +77,11 @@ public:
     const std::string& GetTag() const { return m_tag; }
     const MarkedContentProperties& GetProperties() const { return m_properties; }
     const std::shared_ptr<OCMembership>& GetMembership() const { return m_membership; }
+    // A new tag; the properties stay.
+    void SetTag(std::string tag) { m_tag = std::move(tag); }
+    // The properties become a copy of the object, written inline; null
+    // leaves the group without properties.
+    void SetInlineProperties(const PDFObject* properties);
 
 private:
     std::string m_tag;

@@ -160,6 +160,12 @@ BDCElement::BDCElement(std::shared_ptr<OCMembership> membership) : m_membership(
 
 BDCElement::~BDCElement() = default;
 
+void BDCElement::SetInlineProperties(const PDFObject* properties)
+{
+    m_properties.inlineProperties.reset(properties ? properties->Clone() : nullptr);
+    m_properties.propertyName.clear();
+}
+
 void BDCElement::Save(OutputBuffer& out, const std::shared_ptr<PageRepository>& repository, WrittenStateStack& stack,
     PDFFile* file)
 {
