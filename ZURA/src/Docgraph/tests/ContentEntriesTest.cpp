@@ -615,8 +615,8 @@ TEST_F(ContentTest, NewMarkedContentIsWrittenWithItsTagAndProperties)
 
     const auto out = ScratchFolder("NewMarkedContentOut") / "out.pdf";
     const std::u16string target = Wide(out.string());
-    const _PDDocSaveParamsRec params{sizeof(_PDDocSaveParamsRec), 0, nullptr, target.c_str(), nullptr, nullptr,
-        nullptr};
+    const _PDDocSaveParamsRec params{
+        sizeof(_PDDocSaveParamsRec), 0, nullptr, target.c_str(), nullptr, nullptr, nullptr};
     Release(write);
     handles_.erase(std::find(handles_.begin(), handles_.end(), write));
     ASSERT_EQ(HFT_DOCGRAPH(Docgraph(), PDDocSave)(doc_, &params), PD_OK);
