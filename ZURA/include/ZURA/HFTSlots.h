@@ -761,18 +761,18 @@
     X(149, PDEFreeFormShadingSetFunction, LATER)                                                                       \
     X(150, PDELatticeShadingSetFunction, LATER)                                                                        \
     X(151, PDEPatchShadingSetFunction, LATER)                                                                          \
-    X(152, PDEFormCreateFromPage, LATER)                                                                               \
-    X(153, PDEFormInsertAsPage, LATER)                                                                                 \
-    X(154, PDEFormCreate, LATER)                                                                                       \
-    X(155, PDEFormCopy, LATER)                                                                                         \
-    X(156, PDEFormSetBBox, LATER)                                                                                      \
-    X(157, PDEFormSetMatrix, LATER)                                                                                    \
-    X(158, PDEFormSetXGroup, LATER)                                                                                    \
-    X(159, PDEFormSetOCMD, LATER)                                                                                      \
-    X(160, PDEFormSetCompoundType, LATER)                                                                              \
-    X(161, PDEXGroupCreateFromColorSpace, LATER)                                                                       \
-    X(162, PDEXGroupSetColorSpace, LATER)                                                                              \
-    X(163, PDEXGroupSetFlags, LATER)                                                                                   \
+    X(152, PDEFormCreateFromPage, ENTRY)                                                                               \
+    X(153, PDEFormInsertAsPage, ENTRY)                                                                                 \
+    X(154, PDEFormCreate, ENTRY)                                                                                       \
+    X(155, PDEFormCopy, ENTRY)                                                                                         \
+    X(156, PDEFormSetBBox, ENTRY)                                                                                      \
+    X(157, PDEFormSetMatrix, ENTRY)                                                                                    \
+    X(158, PDEFormSetXGroup, ENTRY)                                                                                    \
+    X(159, PDEFormSetOCMD, ENTRY)                                                                                      \
+    X(160, PDEFormSetCompoundType, ENTRY)                                                                              \
+    X(161, PDEXGroupCreateFromColorSpace, ENTRY)                                                                       \
+    X(162, PDEXGroupSetColorSpace, ENTRY)                                                                              \
+    X(163, PDEXGroupSetFlags, ENTRY)                                                                                   \
     X(164, PDEImageCreateXObject, LATER)                                                                               \
     X(165, PDEImageCreateCroppedXObject, LATER)                                                                        \
     X(166, PDEImageSetInterpolate, LATER)                                                                              \

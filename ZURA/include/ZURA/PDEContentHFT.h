@@ -294,6 +294,18 @@ typedef int32_t ZURA_STDCALL PDEFormGetContentProc(PDEXObject form, PDEContent* 
 typedef int32_t ZURA_STDCALL PDEFormGetGroupProc(PDEXObject form, PDEXGroup* out);
 typedef int32_t ZURA_STDCALL PDEFormGetOCMDProc(PDEXObject form, PDOCMD* out);
 typedef int32_t ZURA_STDCALL PDEXGroupGetFlagsProc(PDEXGroup group, uint8_t* out);
+typedef int32_t ZURA_STDCALL PDEFormCreateFromPageProc(PDDoc source, PDDoc target, int32_t index, PDEXObject* out);
+typedef int32_t ZURA_STDCALL PDEFormInsertAsPageProc(PDDoc target, int32_t index, PDDoc source, PDEXObject form);
+typedef int32_t ZURA_STDCALL PDEFormCreateProc(PDDoc doc, PDEXObject* out);
+typedef int32_t ZURA_STDCALL PDEFormCopyProc(PDEXObject form, PDEXObject* out);
+typedef int32_t ZURA_STDCALL PDEFormSetBBoxProc(PDEXObject form, const SLRectF* box);
+typedef int32_t ZURA_STDCALL PDEFormSetMatrixProc(PDEXObject form, const PDEMatrix* matrix);
+typedef int32_t ZURA_STDCALL PDEFormSetXGroupProc(PDEXObject form, PDEXGroup group);
+typedef int32_t ZURA_STDCALL PDEFormSetOCMDProc(PDEXObject form, PDOCMD membership);
+typedef int32_t ZURA_STDCALL PDEFormSetCompoundTypeProc(PDEXObject form, const char* name);
+typedef PDEXGroup ZURA_STDCALL PDEXGroupCreateFromColorSpaceProc(PDEColorSpace space, uint8_t flags);
+typedef int32_t ZURA_STDCALL PDEXGroupSetColorSpaceProc(PDEXGroup group, PDEColorSpace space);
+typedef int32_t ZURA_STDCALL PDEXGroupSetFlagsProc(PDEXGroup group, uint8_t flags);
 
 #ifdef __cplusplus
 } /* extern "C" */

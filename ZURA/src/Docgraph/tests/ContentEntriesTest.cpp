@@ -647,6 +647,64 @@ TEST_F(ContentTest, NewMarkedContentIsWrittenWithItsTagAndProperties)
     HFT_DOCGRAPH(Docgraph(), PDDocClose)(again);
 }
 
+TEST_F(ContentTest, NewFormsTheirBoxMatrixGroupAndCopies)
+{
+    Open("0 0 m 1 1 l S");
+    PDEXObject form = nullptr;
+    EXPECT_EQ(HFT_PDE_WRITE(W(), PDEFormCreate)(nullptr, &form), PD_BAD_ARGUMENT);
+    ASSERT_EQ(HFT_PDE_WRITE(W(), PDEFormCreate)(doc_, &form), PD_OK);
+    Keep(form);
+
+    // The box goes in as left, top, right, bottom and is kept unnormalised.
+    const SLRectF box{0, 100, 200, 10};
+    ASSERT_EQ(HFT_PDE_WRITE(W(), PDEFormSetBBox)(form, &box), PD_OK);
+    SLRectF back{};
+    ASSERT_EQ(HFT_PDE_READ(R(), PDEFormGetBBox)(form, &back), PD_OK);
+    EXPECT_EQ((std::vector<float>{back.left, back.top, back.right, back.bottom}), (std::vector<float>{0, 100, 200, 10}));
+    const PDEMatrix matrix{2, 0, 0, 2, 5, 6};
+    ASSERT_EQ(HFT_PDE_WRITE(W(), PDEFormSetMatrix)(form, &matrix), PD_OK);
+    PDEMatrix read{};
+    ASSERT_EQ(HFT_PDE_READ(R(), PDEFormGetMatrix)(form, &read), PD_OK);
+    EXPECT_EQ((std::vector<float>{read.a, read.d, read.e, read.f}), (std::vector<float>{2, 2, 5, 6}));
+
+    // A group handle is a value: flags and colour space of its own.
+    PDEXGroup group = Keep(HFT_PDE_WRITE(W(), PDEXGroupCreateFromColorSpace)(nullptr, 1));
+    ASSERT_NE(group, nullptr);
+    uint8_t flags = 0;
+    ASSERT_EQ(HFT_PDE_READ(R(), PDEXGroupGetFlags)(group, &flags), PD_OK);
+    EXPECT_EQ(flags, 1);
+    ASSERT_EQ(HFT_PDE_WRITE(W(), PDEXGroupSetFlags)(group, 3), PD_OK);
+    ASSERT_EQ(HFT_PDE_WRITE(W(), PDEFormSetXGroup)(form, group), PD_OK);
+    PDEXGroup formGroup = nullptr;
+    ASSERT_EQ(HFT_PDE_READ(R(), PDEFormGetGroup)(form, &formGroup), PD_OK);
+    ASSERT_NE(Keep(formGroup), nullptr);
+    ASSERT_EQ(HFT_PDE_READ(R(), PDEXGroupGetFlags)(formGroup, &flags), PD_OK);
+    EXPECT_EQ(flags, 3);
+    EXPECT_EQ(HFT_PDE_WRITE(W(), PDEFormSetXGroup)(form, nullptr), PD_OK);
+    EXPECT_EQ(HFT_PDE_WRITE(W(), PDEFormSetCompoundType)(form, "Layer"), PD_OK);
+    EXPECT_EQ(HFT_PDE_WRITE(W(), PDEFormSetOCMD)(form, nullptr), PD_OK);
+
+    // A copy is a form of its own with the same box and matrix.
+    PDEXObject copy = nullptr;
+    ASSERT_EQ(HFT_PDE_WRITE(W(), PDEFormCopy)(form, &copy), PD_OK);
+    Keep(copy);
+    EXPECT_EQ(HFT_PDE_READ(R(), HFTHandleEqual)(copy, form), 0);
+    ASSERT_EQ(HFT_PDE_READ(R(), PDEFormGetBBox)(copy, &back), PD_OK);
+    EXPECT_EQ(back.right, 200);
+    EXPECT_EQ(back.bottom, 10);
+    ASSERT_EQ(HFT_PDE_READ(R(), PDEFormGetMatrix)(copy, &read), PD_OK);
+    EXPECT_EQ(read.e, 5);
+    const SLRectF other{0, 50, 50, 0};
+    ASSERT_EQ(HFT_PDE_WRITE(W(), PDEFormSetBBox)(copy, &other), PD_OK);
+    ASSERT_EQ(HFT_PDE_READ(R(), PDEFormGetBBox)(form, &back), PD_OK);
+    EXPECT_EQ(back.right, 200) << "the copy does not share the original's box";
+
+    // Form entries refuse other XObjects and missing arguments.
+    EXPECT_EQ(HFT_PDE_WRITE(W(), PDEFormSetBBox)(form, nullptr), PD_BAD_ARGUMENT);
+    EXPECT_EQ(HFT_PDE_WRITE(W(), PDEFormSetMatrix)(nullptr, &matrix), PD_BAD_ARGUMENT);
+    EXPECT_EQ(HFT_PDE_WRITE(W(), PDEFormInsertAsPage)(doc_, 0, doc_, nullptr), PD_BAD_ARGUMENT);
+}
+
 TEST_F(ContentTest, TextItemsCodesUnicodeAndChecks)
 {
     PDEContent content = Open("BT /F1 10 Tf 1 0 0 1 20 30 Tm 2 Ts (AB) Tj ET 1 0 0 1 5 5 cm 0 0 m 1 1 l S",

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -166,3 +167,79 @@ TEST(ContentOracle, AClippingPathReadThroughTheTablesKeepsItsStroke)
 }
 
 } // namespace
+
+namespace {
+
+// The first page rendered by pdftoppm at 72 dpi: width, height, RGB bytes.
+struct Picture {
+    int width = 0, height = 0;
+    std::string pixels;
+};
+
+Picture Render(const std::filesystem::path& pdf)
+{
+    const auto ppm = pdf.parent_path() / (pdf.stem().string() + "-page");
+    EXPECT_EQ(Run("pdftoppm -r 72 -f 1 -l 1 -singlefile " + Quote(pdf) + " " + Quote(ppm)), 0);
+    std::ifstream in(ppm.string() + ".ppm", std::ios::binary);
+    Picture picture;
+    std::string magic;
+    int depth = 0;
+    in >> magic >> picture.width >> picture.height >> depth;
+    in.get();
+    picture.pixels.assign(std::istreambuf_iterator<char>(in), {});
+    return picture;
+}
+
+} // namespace
+
+// A page made into a form, and the form made into a page of another
+// document, draws what the page drew (its rotation included).
+TEST(ContentOracle, AFormFromAPageInsertedAsAPageRendersAsThePage)
+{
+    InitLibrary();
+    const auto folder = ScratchFolder("ContentOracleFormPage");
+    const std::string content = "1 0 0 rg 20 20 100 60 re f 0 0 1 RG 4 w 30 150 m 170 100 l S "
+                                "0 0.6 0 rg 150 20 m 190 20 l 170 80 l h f";
+    const std::string file = "%PDF-1.7\n1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n"
+                             "2 0 obj\n<< /Type /Pages /Kids [3 0 R] /Count 1 >>\nendobj\n"
+                             "3 0 obj\n<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 180] /Rotate 90 "
+                             "/Resources << >> /Contents 4 0 R >>\nendobj\n"
+                             "4 0 obj\n<< /Length " +
+        std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream\nendobj\n";
+    const auto source = folder / "source.pdf";
+    std::ofstream(source, std::ios::binary) << file + "trailer\n<< /Root 1 0 R >>\n%%EOF\n";
+
+    PDDoc from = nullptr, to = nullptr;
+    ASSERT_EQ(OpenFile(source, &from), PD_OK);
+    ASSERT_EQ(HFT_DOCGRAPH(Docgraph(), PDDocCreate)(&to), PD_OK);
+    PDEXObject form = nullptr;
+    EXPECT_EQ(HFT_PDE_WRITE(W(), PDEFormCreateFromPage)(from, to, -1, &form), PD_BAD_ARGUMENT);
+    EXPECT_EQ(HFT_PDE_WRITE(W(), PDEFormCreateFromPage)(from, to, 1, &form), PD_OUT_OF_RANGE);
+    EXPECT_EQ(form, nullptr);
+    ASSERT_EQ(HFT_PDE_WRITE(W(), PDEFormCreateFromPage)(from, to, 0, &form), PD_OK);
+    SLRectF box{};
+    ASSERT_EQ(HFT_PDE_READ(R(), PDEFormGetBBox)(form, &box), PD_OK);
+    EXPECT_EQ((std::array<float, 4>{box.left, box.top, box.right, box.bottom}), (std::array<float, 4>{0, 180, 200, 0}));
+    ASSERT_EQ(HFT_PDE_WRITE(W(), PDEFormInsertAsPage)(to, -1, to, form), PD_OK);
+    Release(form);
+    HFT_DOCGRAPH(Docgraph(), PDDocClose)(from);
+    const auto out = folder / "out.pdf";
+    SaveAndClose(to, out);
+    EXPECT_EQ(docgraphtest::Run("qpdf --check " + Quote(out) + " >/dev/null"), 0);
+
+    const Picture expected = Render(source), actual = Render(out);
+    ASSERT_EQ(expected.width, actual.width);
+    ASSERT_EQ(expected.height, actual.height);
+    ASSERT_EQ(expected.pixels.size(), actual.pixels.size());
+    size_t differing = 0;
+    for (size_t i = 0; i + 2 < expected.pixels.size(); i += 3) {
+        for (size_t c = 0; c < 3; ++c) {
+            if (std::abs(static_cast<int>(static_cast<unsigned char>(expected.pixels[i + c])) -
+                    static_cast<int>(static_cast<unsigned char>(actual.pixels[i + c]))) > 25) {
+                ++differing;
+                break;
+            }
+        }
+    }
+    EXPECT_LE(differing * 200, expected.pixels.size() / 3) << differing << " pixels differ";
+}

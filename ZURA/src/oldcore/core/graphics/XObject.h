@@ -143,6 +143,8 @@ public:
     // (x1, y2), (x2, y2), (x2, y1).
     Math::Tetragon GetCorners() const override;
     std::shared_ptr<OCMembership> GetOptionalContent() const override { return m_optionalContent; }
+    // The membership written as /OC; null writes none.
+    void SetOptionalContent(std::shared_ptr<OCMembership> membership) { m_optionalContent = std::move(membership); }
 
     const std::shared_ptr<PageRepository>& GetResources() const { return m_resources; }
     void SetResources(std::shared_ptr<PageRepository> resources) { m_resources = std::move(resources); }

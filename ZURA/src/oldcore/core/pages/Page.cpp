@@ -156,6 +156,16 @@ void Page::Unload()
     m_state.store(PageLoadState::NotLoaded);
 }
 
+void Page::DiscardContent()
+{
+    if (m_state.load() == PageLoadState::Queued && m_loader)
+        m_loader->Cancel(shared_from_this());
+    std::lock_guard<std::recursive_mutex> lock(m_loadMutex);
+    DoUnloadContent();
+    m_state.store(PageLoadState::NotLoaded);
+    m_modified.store(false);
+}
+
 void Page::DoUnloadContent()
 {
     {

@@ -80,6 +80,10 @@ public:
     // Drops the loaded content, text blocks and resources (not loaded); a
     // modified page or a page being loaded stays as it is.
     void Unload();
+    // Forgets the content read so far, changed or not, so that the next
+    // load reads the page object's streams and resources again: for
+    // callers that rewrote the page object itself.
+    void DiscardContent();
     // Asks the page loader to load the page in the background.
     void RequestBackgroundLoad();
 

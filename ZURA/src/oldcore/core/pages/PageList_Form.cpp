@@ -173,7 +173,9 @@ bool PageList::InsertPageFromForm(PageList& source, int32_t index, const PDFObje
     resources.Adopt("XObject", xobjects);
     leaf->SetResources(std::make_unique<CPDF_Dictionary>(&resources, ECE_WrongObjectType, "Resources"));
     leaf->SetModified();
-    page->SetModified(true);
+    // The page object now holds the drawing; a content model made for the
+    // empty page would write over it.
+    page->DiscardContent();
     return true;
 }
 

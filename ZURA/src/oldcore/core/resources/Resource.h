@@ -60,6 +60,9 @@ public:
     // direct object not saved yet.
     const PDFObjectReference* GetReference() const { return m_reference.get(); }
     void SetReference(const PDFObjectReference& reference);
+    // Forgets the object the resource came from: the next save writes a new
+    // one.
+    void ForgetReference() { m_reference.reset(); }
 
 protected:
     explicit Resource(ResourceKind kind) : m_kind(kind) {}

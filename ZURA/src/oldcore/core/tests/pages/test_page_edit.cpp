@@ -11,6 +11,7 @@
 #include "base/PDFDiagnostics.h"
 #include "doc_test_document.h"
 #include "doc_test_util.h"
+#include "loader_test_util.h"
 #include "pdf_test_writer.h"
 
 #include <gtest/gtest.h>
@@ -310,4 +311,20 @@ TEST(PageEdit, PageToFormAndBackUseTheEffectiveAttributes)
         third.GetFile().LoadObjByRef(*Core::PDFObjectCast<Core::PDFObjectReference>(xobject->Get("Fm0"))));
     ASSERT_TRUE(copied);
     EXPECT_EQ(copied->GetDecodedData(&third.GetFile()), "BT /F1 12 Tf (two) Tj ET");
+
+    // Saved, the new page still draws the form.
+    loadertest::TempDir dir;
+    const std::filesystem::path output = dir.Path() / "third.pdf";
+    ASSERT_EQ(third.Save(std::u16string(output.u16string()), false, nullptr, {}), Core::Document::SaveOk);
+    TestDocument saved;
+    ASSERT_TRUE(saved.Open(output.string()));
+    ASSERT_EQ(saved.GetPageCount(), 2);
+    Core::PDFPage* written = saved.GetPageWithoutLoad(1)->GetPageObject();
+    auto* leaf = Core::PDFObjectCast<Core::PDFObjectDictionary>(saved.GetFile().LoadObjByRef(written->GetReference()));
+    ASSERT_TRUE(leaf);
+    auto* contents = Core::PDFObjectCast<Core::PDFObjectStream>(ResolveObject(leaf->Get("Contents"), &saved.GetFile()));
+    ASSERT_TRUE(contents);
+    EXPECT_NE(contents->GetDecodedData(&saved.GetFile()).find("/Fm0 Do"), std::string::npos);
+    EXPECT_TRUE(written->GetResources()->Get_Dictionary(&saved.GetFile())->GetRequiredDictionary("XObject",
+        &saved.GetFile()));
 }
