@@ -660,7 +660,8 @@ TEST_F(ContentTest, NewFormsTheirBoxMatrixGroupAndCopies)
     ASSERT_EQ(HFT_PDE_WRITE(W(), PDEFormSetBBox)(form, &box), PD_OK);
     SLRectF back{};
     ASSERT_EQ(HFT_PDE_READ(R(), PDEFormGetBBox)(form, &back), PD_OK);
-    EXPECT_EQ((std::vector<float>{back.left, back.top, back.right, back.bottom}), (std::vector<float>{0, 100, 200, 10}));
+    EXPECT_EQ((std::vector<float>{back.left, back.top, back.right, back.bottom}),
+        (std::vector<float>{0, 100, 200, 10}));
     const PDEMatrix matrix{2, 0, 0, 2, 5, 6};
     ASSERT_EQ(HFT_PDE_WRITE(W(), PDEFormSetMatrix)(form, &matrix), PD_OK);
     PDEMatrix read{};

@@ -204,8 +204,8 @@ TEST(ContentOracle, AFormFromAPageInsertedAsAPageRendersAsThePage)
                              "2 0 obj\n<< /Type /Pages /Kids [3 0 R] /Count 1 >>\nendobj\n"
                              "3 0 obj\n<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 180] /Rotate 90 "
                              "/Resources << >> /Contents 4 0 R >>\nendobj\n"
-                             "4 0 obj\n<< /Length " +
-        std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream\nendobj\n";
+                             "4 0 obj\n<< /Length "
+        + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream\nendobj\n";
     const auto source = folder / "source.pdf";
     std::ofstream(source, std::ios::binary) << file + "trailer\n<< /Root 1 0 R >>\n%%EOF\n";
 
@@ -234,8 +234,9 @@ TEST(ContentOracle, AFormFromAPageInsertedAsAPageRendersAsThePage)
     size_t differing = 0;
     for (size_t i = 0; i + 2 < expected.pixels.size(); i += 3) {
         for (size_t c = 0; c < 3; ++c) {
-            if (std::abs(static_cast<int>(static_cast<unsigned char>(expected.pixels[i + c])) -
-                    static_cast<int>(static_cast<unsigned char>(actual.pixels[i + c]))) > 25) {
+            if (std::abs(static_cast<int>(static_cast<unsigned char>(expected.pixels[i + c]))
+                    - static_cast<int>(static_cast<unsigned char>(actual.pixels[i + c])))
+                > 25) {
                 ++differing;
                 break;
             }

@@ -325,6 +325,6 @@ TEST(PageEdit, PageToFormAndBackUseTheEffectiveAttributes)
     auto* contents = Core::PDFObjectCast<Core::PDFObjectStream>(ResolveObject(leaf->Get("Contents"), &saved.GetFile()));
     ASSERT_TRUE(contents);
     EXPECT_NE(contents->GetDecodedData(&saved.GetFile()).find("/Fm0 Do"), std::string::npos);
-    EXPECT_TRUE(written->GetResources()->Get_Dictionary(&saved.GetFile())->GetRequiredDictionary("XObject",
-        &saved.GetFile()));
+    EXPECT_TRUE(
+        written->GetResources()->Get_Dictionary(&saved.GetFile())->GetRequiredDictionary("XObject", &saved.GetFile()));
 }
