@@ -9,7 +9,8 @@
 // pdfprobe setfield FILE OUT NAME VALUE [--incremental]: sets the value of
 // the text, button or choice field of that full name through the form (a
 // button takes a state name, a choice an option's display text or export
-// value), which regenerates its widgets' appearances, and saves.
+// value), which regenerates its widgets' appearances, and saves. A push
+// button has no value: VALUE becomes the caption of each of its widgets.
 #include "probe_commands.h"
 #include "probe_common.h"
 #include "probe_document.h"
@@ -17,6 +18,8 @@
 #include "base/CoreStrings.h"
 #include "document/FileInfo.h"
 #include "forms/AcroForm.h"
+#include "forms/ButtonFormField.h"
+#include "forms/ButtonWidgetAnnotation.h"
 #include "forms/ChoiceFormField.h"
 #include "forms/FormField.h"
 #include "pages/Page.h"
@@ -72,6 +75,19 @@ std::u16string ChoiceDisplayText(const Core::ChoiceFormField& field, const std::
     return text;
 }
 
+void SetPushButtonCaption(ProbeDocument& document, Core::FormField& field, const std::u16string& caption)
+{
+    // The widgets are read with their pages.
+    for (int32_t i = 0; i < document.GetPageCount(); ++i) {
+        if (std::shared_ptr<Core::Page> page = document.GetPageWithoutLoad(i))
+            page->GetAnnotations();
+    }
+    for (const auto& widget : field.GetWidgets()) {
+        if (auto* button = dynamic_cast<Core::ButtonWidgetAnnotation*>(widget.get()))
+            button->SetCaption(caption);
+    }
+}
+
 } // namespace
 
 int RunFields(const std::vector<std::string>& args)
@@ -112,7 +128,10 @@ int RunSetField(const std::vector<std::string>& args)
     std::u16string value = Core::Utf8ToWString(parsed.positional[3]);
     if (auto* choice = dynamic_cast<Core::ChoiceFormField*>(field.get()))
         value = ChoiceDisplayText(*choice, value);
-    field->ApplyValue(value, nullptr);
+    if (field->GetKind() == Core::kFieldButton && (field->GetFlags() & Core::kButtonFlagPushButton))
+        SetPushButtonCaption(*document, *field, value);
+    else
+        field->ApplyValue(value, nullptr);
     const int32_t result = document->Save(Core::Utf8ToWString(parsed.positional[1]), parsed.incremental, SaveContext(),
         Core::FileInfoSaveOptions{});
     if (result != Core::Document::SaveOk)

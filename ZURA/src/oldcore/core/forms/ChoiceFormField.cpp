@@ -189,10 +189,23 @@ void ChoiceFormField::ApplyValue(const std::u16string& value, const std::shared_
 
 void ChoiceFormField::ShowValue(WidgetAnnotation& widget)
 {
-    if (auto* choice = dynamic_cast<ChoiceWidgetAnnotation*>(&widget)) {
-        choice->SelectByValue(m_value);
-        choice->SetModified(true);
+    auto* choice = dynamic_cast<ChoiceWidgetAnnotation*>(&widget);
+    if (!choice)
+        return;
+    // As ApplyValue shows the value in one widget. The widget took the
+    // value's text when it was made, so a combo box that shows the stored
+    // appearance is drawn anew rather than left with the text it had.
+    const int32_t selected = SelectedIndex();
+    if (IsCombo()) {
+        if (choice->NeedsLayout())
+            choice->GenerateAppearance();
+        choice->SetText(selected >= 0 ? m_options[static_cast<size_t>(selected)].displayText
+                                      : OptionFromValue(m_value).displayText);
+        choice->BuildAppearance();
+    } else {
+        choice->SelectItem(selected);
     }
+    choice->SetModified(true);
 }
 
 void ChoiceFormField::Reset()
