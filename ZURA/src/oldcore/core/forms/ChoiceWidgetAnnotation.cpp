@@ -84,8 +84,10 @@ ChoiceWidgetAnnotation::ChoiceWidgetAnnotation(Repository* document, CPDF_Root* 
 }
 
 ChoiceWidgetAnnotation::ChoiceWidgetAnnotation(ChoiceWidgetAnnotation& combo, bool forcedList)
-    : WidgetAnnotation(combo.m_document, combo.m_catalog), m_forcedList(forcedList ? 1 : 0),
-      m_selectedItem(combo.m_selectedItem), m_sizeToItems(true)
+    : WidgetAnnotation(combo.m_document, combo.m_catalog),
+      m_forcedList(forcedList ? 1 : 0),
+      m_selectedItem(combo.m_selectedItem),
+      m_sizeToItems(true)
 {
     SetFontSource(combo.m_document);
     m_rect = combo.m_rect;

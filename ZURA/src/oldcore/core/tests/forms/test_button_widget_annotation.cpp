@@ -68,8 +68,8 @@ FormDocument RadioGroup(const std::string& name, const std::string& fieldEntries
             + " 10]/AS/Off/AP<</N<</" + state + " 20 0 R/Off 20 0 R>>>>>>";
     };
     return FormDocument(name, kButtonForm,
-        {{10, "<</T(group)/FT/Btn/Ff 49152" + fieldEntries + "/Kids[11 0 R 12 0 R 13 0 R]>>"},
-            {11, widget(11, "A", 0)}, {12, widget(12, "B", 20)}, {13, widget(13, "C", 40)},
+        {{10, "<</T(group)/FT/Btn/Ff 49152" + fieldEntries + "/Kids[11 0 R 12 0 R 13 0 R]>>"}, {11, widget(11, "A", 0)},
+            {12, widget(12, "B", 20)}, {13, widget(13, "C", 40)},
             {20, "<</Type/XObject/Subtype/Form/BBox[0 0 10 10]/Length 0>>stream\n\nendstream"}},
         "[11 0 R 12 0 R 13 0 R]");
 }
@@ -84,8 +84,9 @@ TEST(ButtonFormField, ARadioGroupSwitchesInUnison)
     EXPECT_EQ(widgets[1]->GetOnStateName(), "B");
     std::shared_ptr<FormField> field = form.Field(u"group");
     std::vector<const WidgetAnnotation*> announced;
-    form.Form().SetWidgetChangedCallback(
-        [&announced](const std::shared_ptr<WidgetAnnotation>& widget) { announced.push_back(widget.get()); });
+    form.Form().SetWidgetChangedCallback([&announced](const std::shared_ptr<WidgetAnnotation>& widget) {
+        announced.push_back(widget.get());
+    });
 
     field->ApplyValue(u"B", nullptr);
     EXPECT_EQ(States(widgets), "Off,B,Off");
@@ -203,8 +204,9 @@ TEST(ButtonWidgetAnnotation, ToggleMovesBetweenStates)
         const std::string ap = *c.ap ? std::string("/AP<</N<<") + c.ap + ">>>>" : std::string();
         const std::string as = *c.as ? std::string("/AS/") + c.as : std::string();
         FormDocument form("button_toggle_" + std::to_string(index++), kButtonForm,
-            {{10, std::string("<</T(b)/FT/Btn/Ff ") + c.flags + "/Type/Annot/Subtype/Widget/Rect[0 0 10 10]" + ap + as
-                      + ">>"},
+            {{10,
+                 std::string("<</T(b)/FT/Btn/Ff ") + c.flags + "/Type/Annot/Subtype/Widget/Rect[0 0 10 10]" + ap + as
+                     + ">>"},
                 {20, "<</Type/XObject/Subtype/Form/BBox[0 0 10 10]/Length 0>>stream\n\nendstream"}},
             "[10 0 R]");
         std::vector<std::shared_ptr<ButtonWidgetAnnotation>> widgets = PageButtons(form);
@@ -224,16 +226,17 @@ TEST(ButtonWidgetAnnotation, GeneratedStatesDrawZapfDingbatsMarks)
         const char* mark; // the shown string of the on state
     };
     const Case cases[] = {
-        {"0", "", "(4)Tj"},                       // check mark
-        {"49152", "", "(l)Tj"},                   // filled circle
-        {"49152", "/MK<</CA(u)>>", "(u)Tj"},      // the caption's first code
-        {"0", "/MK<</CA(8)/BC[0]>>", "(8)Tj"},    // a cross
+        {"0", "", "(4)Tj"},                    // check mark
+        {"49152", "", "(l)Tj"},                // filled circle
+        {"49152", "/MK<</CA(u)>>", "(u)Tj"},   // the caption's first code
+        {"0", "/MK<</CA(8)/BC[0]>>", "(8)Tj"}, // a cross
     };
     int index = 0;
     for (const Case& c : cases) {
         FormDocument form("button_marks_" + std::to_string(index++), kButtonForm,
-            {{10, std::string("<</T(b)/FT/Btn/Ff ") + c.flags + "/Type/Annot/Subtype/Widget/Rect[0 0 20 20]" + c.mk
-                      + ">>"}},
+            {{10,
+                std::string("<</T(b)/FT/Btn/Ff ") + c.flags + "/Type/Annot/Subtype/Widget/Rect[0 0 20 20]" + c.mk
+                    + ">>"}},
             "[10 0 R]");
         std::vector<std::shared_ptr<ButtonWidgetAnnotation>> widgets = PageButtons(form);
         ASSERT_EQ(widgets.size(), 1u);
@@ -273,8 +276,9 @@ TEST(ButtonWidgetAnnotation, PushButtonAppearancesByHighlightAndBorder)
     int index = 0;
     for (const Case& c : cases) {
         FormDocument form("button_push_" + std::to_string(index++), kButtonForm,
-            {{10, std::string("<</T(ok)/FT/Btn/Ff 65536/Type/Annot/Subtype/Widget/Rect[0 0 60 20]/MK<</CA(OK)/BC[0]>>")
-                      + c.entries + ">>"}},
+            {{10,
+                std::string("<</T(ok)/FT/Btn/Ff 65536/Type/Annot/Subtype/Widget/Rect[0 0 60 20]/MK<</CA(OK)/BC[0]>>")
+                    + c.entries + ">>"}},
             "[10 0 R]");
         std::vector<std::shared_ptr<ButtonWidgetAnnotation>> widgets = PageButtons(form);
         ASSERT_EQ(widgets.size(), 1u);
@@ -286,7 +290,7 @@ TEST(ButtonWidgetAnnotation, PushButtonAppearancesByHighlightAndBorder)
         if (widgets[0]->GetBorderStyle()) {
             // The down appearance borrows the other bevel only while drawn.
             EXPECT_EQ(widgets[0]->GetBorderStyleKind(),
-                std::string(c.entries).find("/S/B") != std::string::npos   ? BorderStyle::Beveled
+                std::string(c.entries).find("/S/B") != std::string::npos       ? BorderStyle::Beveled
                     : std::string(c.entries).find("/S/I") != std::string::npos ? BorderStyle::Inset
                                                                                : BorderStyle::Solid);
         }
@@ -298,8 +302,9 @@ TEST(ButtonWidgetAnnotation, CaptionSizeAndOnStateName)
     // An automatic caption size is 0.75 of the content box height: border
     // 1 gives an inset of 2, so 0.75 x 16 = 12 on a 20-high button.
     FormDocument form("button_caption_size", kButtonForm,
-        {{10, "<</T(ok)/FT/Btn/Ff 65536/Type/Annot/Subtype/Widget/Rect[0 0 200 20]/MK<</CA(abc)/BC[0]>>"
-              "/BS<</W 1>>>>"},
+        {{10,
+             "<</T(ok)/FT/Btn/Ff 65536/Type/Annot/Subtype/Widget/Rect[0 0 200 20]/MK<</CA(abc)/BC[0]>>"
+             "/BS<</W 1>>>>"},
             {11, "<</T(c)/FT/Btn/Type/Annot/Subtype/Widget/Rect[0 40 20 60]/AS/Yes>>"}},
         "[10 0 R 11 0 R]");
     std::vector<std::shared_ptr<ButtonWidgetAnnotation>> widgets = PageButtons(form);

@@ -66,8 +66,9 @@ std::string DrawnItems(const ChoiceWidgetAnnotation& widget)
 FormDocument ListBox(const std::string& name, int options, const std::string& entries = "", const char* da = "")
 {
     return FormDocument(name, kChoiceForm,
-        {{10, "<</T(list)/FT/Ch" + NumberedOptions(options) + entries
-                  + "/Type/Annot/Subtype/Widget/Rect[0 0 100 102]/BS<</W 0>>" + da + ">>"}},
+        {{10,
+            "<</T(list)/FT/Ch" + NumberedOptions(options) + entries
+                + "/Type/Annot/Subtype/Widget/Rect[0 0 100 102]/BS<</W 0>>" + da + ">>"}},
         "[10 0 R]");
 }
 
@@ -119,8 +120,9 @@ TEST(ChoiceFormField, AMultipleSelectionSurvivesARewrite)
 {
     // Ff 2097152: multiple selection; V names two options, I their indices.
     FormDocument form("choice_multi", kChoiceForm,
-        {{10, "<</T(m)/FT/Ch/Ff 2097152/Opt[(a)(b)(c)]/V[(a)(c)]/I[0 2]/TU(tip)"
-              "/Type/Annot/Subtype/Widget/Rect[0 0 100 60]>>"}},
+        {{10,
+            "<</T(m)/FT/Ch/Ff 2097152/Opt[(a)(b)(c)]/V[(a)(c)]/I[0 2]/TU(tip)"
+            "/Type/Annot/Subtype/Widget/Rect[0 0 100 60]>>"}},
         "[10 0 R]");
     PageChoices(form);
     std::shared_ptr<ChoiceFormField> field = ChoiceNamed(form, u"m");
@@ -202,8 +204,9 @@ TEST(ChoiceWidgetAnnotation, ListsThatFitAutomaticSizeAndEmptyLists)
     // width, then the list is built again at the size that makes it fit.
     {
         FormDocument form("choice_list_auto", kChoiceForm,
-            {{10, "<</T(list)/FT/Ch/Opt[(WWWWWWWWWWWWWWW)(i)]/DA(/Helv 0 Tf 0 g)"
-                  "/Type/Annot/Subtype/Widget/Rect[0 0 102 102]/BS<</W 0>>>>"}},
+            {{10,
+                "<</T(list)/FT/Ch/Opt[(WWWWWWWWWWWWWWW)(i)]/DA(/Helv 0 Tf 0 g)"
+                "/Type/Annot/Subtype/Widget/Rect[0 0 102 102]/BS<</W 0>>>>"}},
             "[10 0 R]");
         std::vector<std::shared_ptr<ChoiceWidgetAnnotation>> widgets = PageChoices(form);
         ASSERT_EQ(widgets.size(), 1u);
@@ -238,9 +241,10 @@ TEST(ChoiceWidgetAnnotation, TheDropDownListSizesToItsItems)
     for (const Case& c : cases) {
         // A combo box (Ff 131072) at y 200..220, border 1: inset 2.
         FormDocument form("choice_drop_down_" + std::to_string(c.options), kChoiceForm,
-            {{10, "<</T(combo)/FT/Ch/Ff 131072" + NumberedOptions(c.options)
-                      + "/DA(/Helv 10 Tf 0 g)/Type/Annot/Subtype/Widget/Rect[10 200 110 220]/MK<</BC[0]>>"
-                        "/BS<</W 1>>>>"}},
+            {{10,
+                "<</T(combo)/FT/Ch/Ff 131072" + NumberedOptions(c.options)
+                    + "/DA(/Helv 10 Tf 0 g)/Type/Annot/Subtype/Widget/Rect[10 200 110 220]/MK<</BC[0]>>"
+                      "/BS<</W 1>>>>"}},
             "[10 0 R]");
         std::vector<std::shared_ptr<ChoiceWidgetAnnotation>> widgets = PageChoices(form);
         ASSERT_EQ(widgets.size(), 1u);
