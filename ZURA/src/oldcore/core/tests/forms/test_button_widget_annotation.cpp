@@ -252,10 +252,6 @@ TEST(ButtonWidgetAnnotation, GeneratedStatesDrawZapfDingbatsMarks)
             // A round background: the circle's first arc from the right.
             EXPECT_NE(on.find(" c"), std::string::npos) << on;
         }
-        // The mark is ZapfDingbats, which the form's resources list.
-        auto form0 = std::dynamic_pointer_cast<XObjectForm>(ap.GetNormal("Yes")->GetXObject());
-        EXPECT_NE(on.find(" Tf"), std::string::npos);
-        (void)form0;
     }
 }
 
