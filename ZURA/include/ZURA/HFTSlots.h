@@ -368,10 +368,10 @@
     X(27, PDEFunctionEval, ENTRY)                                                                                      \
     X(28, HFTHandleAddRef, ENTRY)                                                                                      \
     X(29, HFTHandleRelease, ENTRY)                                                                                     \
-    X(30, PDESoftMaskGetType, LATER)                                                                                   \
-    X(31, PDESoftMaskGetGroup, LATER)                                                                                  \
-    X(32, PDESoftMaskGetBackdropColor, LATER)                                                                          \
-    X(33, PDESoftMaskGetTransferFunction, LATER)                                                                       \
+    X(30, PDESoftMaskGetType, ENTRY)                                                                                   \
+    X(31, PDESoftMaskGetGroup, ENTRY)                                                                                  \
+    X(32, PDESoftMaskGetBackdropColor, ENTRY)                                                                          \
+    X(33, PDESoftMaskGetTransferFunction, ENTRY)                                                                       \
     X(34, HFTHandleAddRef, ENTRY)                                                                                      \
     X(35, HFTHandleRelease, ENTRY)                                                                                     \
     X(36, PDEGStateClone, ENTRY)                                                                                       \
@@ -385,7 +385,7 @@
     X(44, PDEGStateGetRenderingIntent, ENTRY)                                                                          \
     X(45, PDEGStateGetStrokeAdjust, ENTRY)                                                                             \
     X(46, PDEGStateGetBlendMode, ENTRY)                                                                                \
-    X(47, PDEGStateGetSoftMask, LATER)                                                                                 \
+    X(47, PDEGStateGetSoftMask, ENTRY)                                                                                 \
     X(48, PDEGStateGetSoftMaskMatrix, ENTRY)                                                                           \
     X(49, PDEGStateGetFillAlpha, ENTRY)                                                                                \
     X(50, PDEGStateGetStrokeAlpha, ENTRY)                                                                              \
@@ -571,7 +571,7 @@
     X(230, PDEFormGetOCMD, ENTRY)                                                                                      \
     X(231, HFTHandleAddRef, ENTRY)                                                                                     \
     X(232, HFTHandleRelease, ENTRY)                                                                                    \
-    X(233, PDEXGroupGetColorSpace, LATER)                                                                              \
+    X(233, PDEXGroupGetColorSpace, ENTRY)                                                                              \
     X(234, PDEXGroupGetFlags, ENTRY)                                                                                   \
     X(235, PDEImageGetAttrs, ENTRY)                                                                                    \
     X(236, PDEImageGetColorSpace, ENTRY)                                                                               \
@@ -621,10 +621,10 @@
     X(10, PDEPropertiesDestroy, LATER)                                                                                 \
     X(11, PDEPropertiesSetName, LATER)                                                                                 \
     X(12, (unnamed), LATER)                                                                                            \
-    X(13, PDESoftMaskSetType, LATER)                                                                                   \
-    X(14, PDESoftMaskSetGroup, LATER)                                                                                  \
-    X(15, PDESoftMaskSetBackdropColor, LATER)                                                                          \
-    X(16, PDESoftMaskSetTransferFunction, LATER)                                                                       \
+    X(13, PDESoftMaskSetType, ENTRY)                                                                                   \
+    X(14, PDESoftMaskSetGroup, ENTRY)                                                                                  \
+    X(15, PDESoftMaskSetBackdropColor, ENTRY)                                                                          \
+    X(16, PDESoftMaskSetTransferFunction, ENTRY)                                                                       \
     X(17, PDEGStateCreate, ENTRY)                                                                                      \
     X(18, PDEGStateSetFillColor, ENTRY)                                                                                \
     X(19, PDEGStateSetStrokeColor, ENTRY)                                                                              \
@@ -636,8 +636,8 @@
     X(25, PDEGStateSetRenderingIntent, ENTRY)                                                                          \
     X(26, PDEGStateSetStrokeAdjust, ENTRY)                                                                             \
     X(27, PDEGStateSetBlendMode, ENTRY)                                                                                \
-    X(28, PDEGStateSetSoftMask, LATER)                                                                                 \
-    X(29, PDEGStateSetSoftMaskMatrix, LATER)                                                                           \
+    X(28, PDEGStateSetSoftMask, ENTRY)                                                                                 \
+    X(29, PDEGStateSetSoftMaskMatrix, ENTRY)                                                                           \
     X(30, PDEGStateSetFillAlpha, ENTRY)                                                                                \
     X(31, PDEGStateSetStrokeAlpha, ENTRY)                                                                              \
     X(32, PDEGStateSetAlphaIsShape, ENTRY)                                                                             \

@@ -293,6 +293,20 @@ typedef int32_t ZURA_STDCALL PDEFormGetContentProc(PDEXObject form, PDEContent* 
 typedef int32_t ZURA_STDCALL PDEFormGetGroupProc(PDEXObject form, PDEXGroup* out);
 typedef int32_t ZURA_STDCALL PDEFormGetOCMDProc(PDEXObject form, PDOCMD* out);
 typedef int32_t ZURA_STDCALL PDEXGroupGetFlagsProc(PDEXGroup group, uint8_t* out);
+typedef int32_t ZURA_STDCALL PDEXGroupGetColorSpaceProc(PDEXGroup group, PDEColorSpace* out);
+
+/* Soft masks: the SMask of a graphics state. Subtype 0 alpha, 1 luminosity. */
+typedef int32_t ZURA_STDCALL PDEGStateGetSoftMaskProc(PDEGState state, PDESoftMask* out);
+typedef int32_t ZURA_STDCALL PDEGStateSetSoftMaskProc(PDEGState state, PDESoftMask mask);
+typedef int32_t ZURA_STDCALL PDEGStateSetSoftMaskMatrixProc(PDEGState state, const PDEMatrix* matrix);
+typedef int32_t ZURA_STDCALL PDESoftMaskGetTypeProc(PDESoftMask mask, int32_t* out);
+typedef int32_t ZURA_STDCALL PDESoftMaskGetGroupProc(PDESoftMask mask, PDEXObject* out);
+typedef int32_t ZURA_STDCALL PDESoftMaskGetBackdropColorProc(PDESoftMask mask, PDEColor* out);
+typedef int32_t ZURA_STDCALL PDESoftMaskGetTransferFunctionProc(PDESoftMask mask, PDEFunction* out);
+typedef int32_t ZURA_STDCALL PDESoftMaskSetTypeProc(PDESoftMask mask, int32_t type);
+typedef int32_t ZURA_STDCALL PDESoftMaskSetGroupProc(PDESoftMask mask, PDEXObject form);
+typedef int32_t ZURA_STDCALL PDESoftMaskSetBackdropColorProc(PDESoftMask mask, PDEColor color);
+typedef int32_t ZURA_STDCALL PDESoftMaskSetTransferFunctionProc(PDESoftMask mask, PDEFunction function);
 
 #ifdef __cplusplus
 } /* extern "C" */

@@ -343,6 +343,4 @@ BrushPair MakePatternBrush(const DrawingState&, PDEPattern, int32_t, float, uint
     return {};
 }
 
-void ApplySoftMask(DrawingState&, PDESoftMask, PDEGState) {}
-
 } // namespace paintkit
