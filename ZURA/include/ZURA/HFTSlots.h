@@ -586,8 +586,8 @@
     X(245, PDEImageGetSamples, LATER)                                                                                  \
     X(246, PDEImageWriteSamples, LATER)                                                                                \
     X(247, PDEImageGetOCMD, LATER)                                                                                     \
-    X(248, PDAnnotSetAppearanceXObject, LATER)                                                                         \
-    X(249, PDAnnotGetAppearanceXObject, LATER)                                                                         \
+    X(248, PDAnnotSetAppearanceXObject, ENTRY)                                                                         \
+    X(249, PDAnnotGetAppearanceXObject, ENTRY)                                                                         \
     X(250, HFTHandleAddRef, ENTRY)                                                                                     \
     X(251, HFTHandleRelease, ENTRY)                                                                                    \
     X(252, PDEFontGetKind, ENTRY)                                                                                      \

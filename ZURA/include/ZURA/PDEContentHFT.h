@@ -308,6 +308,13 @@ typedef int32_t ZURA_STDCALL PDESoftMaskSetGroupProc(PDESoftMask mask, PDEXObjec
 typedef int32_t ZURA_STDCALL PDESoftMaskSetBackdropColorProc(PDESoftMask mask, PDEColor color);
 typedef int32_t ZURA_STDCALL PDESoftMaskSetTransferFunctionProc(PDESoftMask mask, PDEFunction function);
 
+/* An annotation's appearance stream as a form XObject, by mode (0 N, 1 R,
+ * 2 D) and state atom (-1: no state). */
+typedef int32_t ZURA_STDCALL PDAnnotSetAppearanceXObjectProc(PDAnnot annot, int32_t mode, int32_t state,
+    PDEXObject xobject);
+typedef int32_t ZURA_STDCALL PDAnnotGetAppearanceXObjectProc(PDAnnot annot, int32_t mode, int32_t state,
+    PDEXObject* out);
+
 #ifdef __cplusplus
 } /* extern "C" */
 #endif
