@@ -95,7 +95,8 @@ void SoftMaskContext::Apply(DrawingState& state, PDEGState gs)
     if (!bitmap_) {
         return;
     }
-    const int32_t mode = MaskType(mask_.get()) == kSoftMaskLuminosity ? graphics::kMaskLuminosity : graphics::kMaskAlpha;
+    const int32_t mode =
+        MaskType(mask_.get()) == kSoftMaskLuminosity ? graphics::kMaskLuminosity : graphics::kMaskAlpha;
     const graphics::BitmapBrushProps props{0, 0, 0};
     const gfx::GMatrix placement{1, 0, 0, 1, float(rect_.x0), float(rect_.y0)};
     ServiceObject* made = nullptr;
@@ -135,8 +136,8 @@ void SoftMaskContext::Render(DrawingState& state, PDEGState gs)
 
     const AxisPlacement x = PlaceAxis(tw, width, minX, n.e);
     const AxisPlacement y = PlaceAxis(th, height, minY, n.f);
-    const gfx::GRectI r = IntersectRect(gfx::GRectI{x.offset, y.offset, x.offset + x.size, y.offset + y.size},
-        gfx::GRectI{0, 0, tw, th});
+    const gfx::GRectI r =
+        IntersectRect(gfx::GRectI{x.offset, y.offset, x.offset + x.size, y.offset + y.size}, gfx::GRectI{0, 0, tw, th});
     BuildBitmap(state, gfx::GMatrix{n.a, n.b, n.c, n.d, x.move, y.move}, r, gs);
 }
 

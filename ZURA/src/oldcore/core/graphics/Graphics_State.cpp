@@ -103,7 +103,9 @@ void SoftMask::Load(PDFObject* object, Repository& repository)
     if (PDFObject* tr = dictionary->Get("TR")) {
         transfer = FunctionObject(tr, file);
         if (transfer) {
-            ReadLeniently({.sink = file, .what = "the soft mask's /TR cannot be read", .outcome = "the mask is used as it is"},
+            ReadLeniently({.sink = file,
+                              .what = "the soft mask's /TR cannot be read",
+                              .outcome = "the mask is used as it is"},
                 [&] { transferFunction = Function::Create(tr, file); });
         }
     }
