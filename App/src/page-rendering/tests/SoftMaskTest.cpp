@@ -44,15 +44,7 @@ protected:
     }
     Canvas Draw(const std::string& content, const std::string& resources, const std::vector<std::string>& extra)
     {
-        const auto file = Scratch("softmask") / "page.pdf";
-        WritePdf(file, {content}, resources, extra);
-        Document doc(file);
-        Canvas canvas;
-        PDEContent c = doc.Content(0);
-        const RenderParams params = canvas.Params();
-        EXPECT_EQ(0, Call(service_.get(), kDrawContent, c, &params));
-        Release(c);
-        return canvas;
+        return DrawPage(service_.get(), content, resources, extra);
     }
     Ptr service_;
 };
