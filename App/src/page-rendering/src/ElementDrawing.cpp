@@ -1,5 +1,6 @@
 // Path, text and XObject elements, clips and graphics states, and forms.
 #include "ElementDrawing.h"
+#include "StrokeAdjust.h"
 
 namespace paintkit {
 
@@ -14,11 +15,14 @@ void DrawPathElement(DrawingState& state, PDEElement element, const RenderCancel
     uint8_t op = 0;
     PK_READ(PDEPathGetPaintOp)(element, &op);
     switch (op) {
-    case 1: StrokeWithState(state, geometry.get(), gs.get()); break;
+    case 1: StrokePathWithState(state, geometry.get(), gs.get()); break;
     case 2:
     case 4: FillWithState(state, geometry.get(), gs.get()); break;
     case 3:
-    case 5: FillAndStrokeWithState(state, geometry.get(), gs.get()); break;
+    case 5:
+        FillWithState(state, geometry.get(), gs.get());
+        StrokePathWithState(state, geometry.get(), gs.get());
+        break;
     default: break;
     }
 }

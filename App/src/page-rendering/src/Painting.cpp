@@ -1,6 +1,5 @@
 // Brushes made from a graphics state's paint, and fill and stroke with them.
 #include "ElementDrawing.h"
-#include "StrokeAdjust.h"
 
 #include <algorithm>
 #include <cmath>
@@ -102,17 +101,6 @@ void StrokeWithState(const DrawingState& state, ServiceObject* geometry, PDEGSta
     // pixel wide and smoothed, as viewers do, rather than as a faint smear.
     const gfx::GMatrix t = gfx::GetTransform(state.Target());
     const float scale = std::sqrt(std::fabs(t.a * t.d - t.b * t.c));
-    // A line of at most one pixel (not 0) also has the ends of its
-    // horizontal and vertical lines moved onto pixel centres: it then covers
-    // one row or column of whole pixels, as pdftocairo's stroke adjustment
-    // draws it.
-    gfx::ObjectPtr aligned;
-    if (scale > 0 && width > 0 && width * scale <= 1.0f) {
-        aligned = AlignHairline(state.Graphics(), geometry, t);
-        if (aligned) {
-            geometry = aligned.get();
-        }
-    }
     if (scale > 0 && width * scale < 1.0f) {
         width = 1.0f / scale;
     }

@@ -1,6 +1,6 @@
 #include "StrokeAdjust.h"
 
-#include "DrawingState.h"
+#include "ElementDrawing.h"
 
 #include <cmath>
 #include <vector>
@@ -138,6 +138,19 @@ gfx::ObjectPtr AlignHairline(ServiceObject* graphics, ServiceObject* geometry, c
         gfx::Call(aligned.get(), figure.closed ? gfx::kEndFigureClose : gfx::kEndFigure);
     }
     return aligned;
+}
+
+void StrokePathWithState(const DrawingState& state, ServiceObject* geometry, PDEGState gs)
+{
+    float width = 0;
+    PK_READ(PDEGStateGetLineWidth)(gs, &width);
+    const gfx::GMatrix t = gfx::GetTransform(state.Target());
+    const float scale = std::sqrt(std::fabs(t.a * t.d - t.b * t.c));
+    gfx::ObjectPtr aligned;
+    if (scale > 0 && width > 0 && width * scale <= 1.0f) {
+        aligned = AlignHairline(state.Graphics(), geometry, t);
+    }
+    StrokeWithState(state, aligned ? aligned.get() : geometry, gs);
 }
 
 } // namespace paintkit

@@ -1,7 +1,7 @@
 // Stroke adjustment of hairlines: lines at most one device pixel wide are
 // drawn one pixel wide on the pixel grid, as pdftocairo draws them.
 #pragma once
-#include "GraphicsCalls.h"
+#include "DrawingState.h"
 
 namespace paintkit {
 
@@ -11,5 +11,10 @@ namespace paintkit {
 // instead of smearing over two rows; curve control points stay. Null when
 // `device` cannot be inverted.
 gfx::ObjectPtr AlignHairline(ServiceObject* graphics, ServiceObject* geometry, const gfx::GMatrix& device);
+
+// Strokes a path's geometry with the state; a line of at most one pixel
+// (not 0) is aligned first. Glyph outlines are stroked as they are, as
+// pdftocairo strokes them.
+void StrokePathWithState(const DrawingState& state, ServiceObject* geometry, PDEGState gs);
 
 } // namespace paintkit
