@@ -263,8 +263,8 @@ private:
     gfx::ObjectPtr target_;
 };
 
-// Whether the form is already being drawn around this state: a form that
-// draws itself, directly or through others, is drawn once.
+} // namespace
+
 bool DrawingAlready(const DrawingState& state, PDEXObject form)
 {
     const auto compare = ZURA::EntryAt<HFTHandleCompareProc>(ModuleTables::Read(), 224);
@@ -275,8 +275,6 @@ bool DrawingAlready(const DrawingState& state, PDEXObject form)
     }
     return false;
 }
-
-} // namespace
 
 void DrawForm(DrawingState& state, PDEXObject form, float opacity, ImagesCache* images,
     const RenderCancelCallback* cancel)

@@ -45,20 +45,6 @@ int32_t MaskType(PDESoftMask mask)
     return type;
 }
 
-// Whether the group is being drawn around this state already, for a form or
-// for another soft mask: a mask whose group draws with the same mask is
-// drawn once.
-bool GroupInUse(const DrawingState& state, PDEXObject group)
-{
-    const auto compare = ZURA::EntryAt<HFTHandleCompareProc>(ModuleTables::Read(), 224);
-    for (const DrawingState* s = &state; s != nullptr; s = s->parent) {
-        if (s->form != nullptr && compare(s->form, group) == 0) {
-            return true;
-        }
-    }
-    return false;
-}
-
 // One axis of the placement: `extent` is the target's size, `size` the
 // widened box's, `low` its lowest coordinate without translation and `move`
 // the translation. Gives the mask's first pixel and the translation the
@@ -112,7 +98,9 @@ void SoftMaskContext::Render(DrawingState& state, PDEGState gs)
 {
     XObjectHandle group;
     PK_READ(PDESoftMaskGetGroup)(mask_.get(), group.Out());
-    if (!group || GroupInUse(state, group.get())) {
+    // A group that paints through its own mask is drawn once: inside it the
+    // mask is not applied again.
+    if (!group || DrawingAlready(state, group.get())) {
         return;
     }
     ServiceObject* target = state.Target();
