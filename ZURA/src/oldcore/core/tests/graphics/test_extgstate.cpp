@@ -256,8 +256,8 @@ TEST(ExtGStateTest, ChangedSoftMaskIsWrittenFromItsValues)
              "<</Type/XObject/Subtype/Form/BBox[0 0 1 1]/Group<</S/Transparency/CS/DeviceGray>>/Length 0>>stream\n"
              "\nendstream"},
             {21, "<</FunctionType 2/Domain[0 1]/C0[1]/C1[0]/N 1>>"}});
-    std::unique_ptr<PDFObject> object(
-        ParseTestObject("<</SMask<</Type/Mask/S/Alpha/G 20 0 R/BC[0 0 0]/TR 21 0 R>>/ca 1>>"));
+    std::unique_ptr<PDFObject>
+        object(ParseTestObject("<</SMask<</Type/Mask/S/Alpha/G 20 0 R/BC[0 0 0]/TR 21 0 R>>/ca 1>>"));
     auto state = LoadState(doc, object.get());
     ASSERT_TRUE(state->softMask);
     ASSERT_TRUE(state->softMask->transferFunction);
@@ -283,8 +283,7 @@ TEST(ExtGStateTest, ChangedSoftMaskIsWrittenFromItsValues)
     EXPECT_TRUE(mask->Get("G"));
 
     // A /TR that names no function (Identity) gives none.
-    std::unique_ptr<PDFObject> identity(
-        ParseTestObject("<</SMask<</Type/Mask/S/Luminosity/G 20 0 R/TR/Identity>>>>"));
+    std::unique_ptr<PDFObject> identity(ParseTestObject("<</SMask<</Type/Mask/S/Luminosity/G 20 0 R/TR/Identity>>>>"));
     auto plain = LoadState(doc, identity.get());
     ASSERT_TRUE(plain->softMask);
     EXPECT_FALSE(plain->softMask->transferFunction);
