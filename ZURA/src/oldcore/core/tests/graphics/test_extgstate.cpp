@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
 #include <vector>
 
 using namespace Core;
@@ -221,15 +223,21 @@ TEST(ExtGStateTest, ApplyCopiesWhatIsPresent)
     EXPECT_FALSE(state.softMask);
 }
 
+// A transparency group (object 20) and the function 1 - x (object 21), and
+// a state whose alpha mask uses both.
+std::map<int, std::string> MaskObjects()
+{
+    return {{20,
+                "<</Type/XObject/Subtype/Form/BBox[0 0 1 1]/Group<</S/Transparency/CS/DeviceGray>>/Length 0>>stream\n"
+                "\nendstream"},
+        {21, "<</FunctionType 2/Domain[0 1]/C0[1]/C1[0]/N 1>>"}};
+}
+const char* const kAlphaMaskState = "<</SMask<</Type/Mask/S/Alpha/G 20 0 R/BC[0 0 0]/TR 21 0 R>>/ca 1>>";
+
 TEST(ExtGStateTest, SoftMaskKeepsItsTransferFunction)
 {
-    ElementTestDocument doc("softmask",
-        {{20,
-             "<</Type/XObject/Subtype/Form/BBox[0 0 1 1]/Group<</S/Transparency/CS/DeviceGray>>/Length 0>>stream\n"
-             "\nendstream"},
-            {21, "<</FunctionType 2/Domain[0 1]/C0[1]/C1[0]/N 1>>"}});
-    std::unique_ptr<PDFObject>
-        object(ParseTestObject("<</SMask<</Type/Mask/S/Alpha/G 20 0 R/BC[0 0 0]/TR 21 0 R>>/ca 1>>"));
+    ElementTestDocument doc("softmask", MaskObjects());
+    std::unique_ptr<PDFObject> object(ParseTestObject(kAlphaMaskState));
     auto state = LoadState(doc, object.get());
     ASSERT_TRUE(state->softMask);
     EXPECT_FALSE(state->softMask->luminosity);
@@ -251,13 +259,8 @@ TEST(ExtGStateTest, SoftMaskKeepsItsTransferFunction)
 // changed in memory is written from its values, not as it was read.
 TEST(ExtGStateTest, ChangedSoftMaskIsWrittenFromItsValues)
 {
-    ElementTestDocument doc("softmask_changed",
-        {{20,
-             "<</Type/XObject/Subtype/Form/BBox[0 0 1 1]/Group<</S/Transparency/CS/DeviceGray>>/Length 0>>stream\n"
-             "\nendstream"},
-            {21, "<</FunctionType 2/Domain[0 1]/C0[1]/C1[0]/N 1>>"}});
-    std::unique_ptr<PDFObject>
-        object(ParseTestObject("<</SMask<</Type/Mask/S/Alpha/G 20 0 R/BC[0 0 0]/TR 21 0 R>>/ca 1>>"));
+    ElementTestDocument doc("softmask_changed", MaskObjects());
+    std::unique_ptr<PDFObject> object(ParseTestObject(kAlphaMaskState));
     auto state = LoadState(doc, object.get());
     ASSERT_TRUE(state->softMask);
     ASSERT_TRUE(state->softMask->transferFunction);
