@@ -369,10 +369,10 @@
     X(27, PDEFunctionEval, ENTRY)                                                                                      \
     X(28, HFTHandleAddRef, ENTRY)                                                                                      \
     X(29, HFTHandleRelease, ENTRY)                                                                                     \
-    X(30, PDESoftMaskGetType, LATER)                                                                                   \
-    X(31, PDESoftMaskGetGroup, LATER)                                                                                  \
-    X(32, PDESoftMaskGetBackdropColor, LATER)                                                                          \
-    X(33, PDESoftMaskGetTransferFunction, LATER)                                                                       \
+    X(30, PDESoftMaskGetType, ENTRY)                                                                                   \
+    X(31, PDESoftMaskGetGroup, ENTRY)                                                                                  \
+    X(32, PDESoftMaskGetBackdropColor, ENTRY)                                                                          \
+    X(33, PDESoftMaskGetTransferFunction, ENTRY)                                                                       \
     X(34, HFTHandleAddRef, ENTRY)                                                                                      \
     X(35, HFTHandleRelease, ENTRY)                                                                                     \
     X(36, PDEGStateClone, ENTRY)                                                                                       \
@@ -386,7 +386,7 @@
     X(44, PDEGStateGetRenderingIntent, ENTRY)                                                                          \
     X(45, PDEGStateGetStrokeAdjust, ENTRY)                                                                             \
     X(46, PDEGStateGetBlendMode, ENTRY)                                                                                \
-    X(47, PDEGStateGetSoftMask, LATER)                                                                                 \
+    X(47, PDEGStateGetSoftMask, ENTRY)                                                                                 \
     X(48, PDEGStateGetSoftMaskMatrix, ENTRY)                                                                           \
     X(49, PDEGStateGetFillAlpha, ENTRY)                                                                                \
     X(50, PDEGStateGetStrokeAlpha, ENTRY)                                                                              \
@@ -572,7 +572,7 @@
     X(230, PDEFormGetOCMD, ENTRY)                                                                                      \
     X(231, HFTHandleAddRef, ENTRY)                                                                                     \
     X(232, HFTHandleRelease, ENTRY)                                                                                    \
-    X(233, PDEXGroupGetColorSpace, LATER)                                                                              \
+    X(233, PDEXGroupGetColorSpace, ENTRY)                                                                              \
     X(234, PDEXGroupGetFlags, ENTRY)                                                                                   \
     X(235, PDEImageGetAttrs, ENTRY)                                                                                    \
     X(236, PDEImageGetColorSpace, ENTRY)                                                                               \
@@ -587,8 +587,8 @@
     X(245, PDEImageGetSamples, LATER)                                                                                  \
     X(246, PDEImageWriteSamples, LATER)                                                                                \
     X(247, PDEImageGetOCMD, LATER)                                                                                     \
-    X(248, PDAnnotSetAppearanceXObject, LATER)                                                                         \
-    X(249, PDAnnotGetAppearanceXObject, LATER)                                                                         \
+    X(248, PDAnnotSetAppearanceXObject, ENTRY)                                                                         \
+    X(249, PDAnnotGetAppearanceXObject, ENTRY)                                                                         \
     X(250, HFTHandleAddRef, ENTRY)                                                                                     \
     X(251, HFTHandleRelease, ENTRY)                                                                                    \
     X(252, PDEFontGetKind, ENTRY)                                                                                      \
@@ -622,10 +622,10 @@
     X(10, PDEPropertiesDestroy, ENTRY)                                                                                 \
     X(11, PDEPropertiesSetName, ENTRY)                                                                                 \
     X(12, (unnamed), NOOP)                                                                                             \
-    X(13, PDESoftMaskSetType, LATER)                                                                                   \
-    X(14, PDESoftMaskSetGroup, LATER)                                                                                  \
-    X(15, PDESoftMaskSetBackdropColor, LATER)                                                                          \
-    X(16, PDESoftMaskSetTransferFunction, LATER)                                                                       \
+    X(13, PDESoftMaskSetType, ENTRY)                                                                                   \
+    X(14, PDESoftMaskSetGroup, ENTRY)                                                                                  \
+    X(15, PDESoftMaskSetBackdropColor, ENTRY)                                                                          \
+    X(16, PDESoftMaskSetTransferFunction, ENTRY)                                                                       \
     X(17, PDEGStateCreate, ENTRY)                                                                                      \
     X(18, PDEGStateSetFillColor, ENTRY)                                                                                \
     X(19, PDEGStateSetStrokeColor, ENTRY)                                                                              \
@@ -637,8 +637,8 @@
     X(25, PDEGStateSetRenderingIntent, ENTRY)                                                                          \
     X(26, PDEGStateSetStrokeAdjust, ENTRY)                                                                             \
     X(27, PDEGStateSetBlendMode, ENTRY)                                                                                \
-    X(28, PDEGStateSetSoftMask, LATER)                                                                                 \
-    X(29, PDEGStateSetSoftMaskMatrix, LATER)                                                                           \
+    X(28, PDEGStateSetSoftMask, ENTRY)                                                                                 \
+    X(29, PDEGStateSetSoftMaskMatrix, ENTRY)                                                                           \
     X(30, PDEGStateSetFillAlpha, ENTRY)                                                                                \
     X(31, PDEGStateSetStrokeAlpha, ENTRY)                                                                              \
     X(32, PDEGStateSetAlphaIsShape, ENTRY)                                                                             \

@@ -306,6 +306,27 @@ typedef int32_t ZURA_STDCALL PDEFormSetCompoundTypeProc(PDEXObject form, const c
 typedef PDEXGroup ZURA_STDCALL PDEXGroupCreateFromColorSpaceProc(PDEColorSpace space, uint8_t flags);
 typedef int32_t ZURA_STDCALL PDEXGroupSetColorSpaceProc(PDEXGroup group, PDEColorSpace space);
 typedef int32_t ZURA_STDCALL PDEXGroupSetFlagsProc(PDEXGroup group, uint8_t flags);
+typedef int32_t ZURA_STDCALL PDEXGroupGetColorSpaceProc(PDEXGroup group, PDEColorSpace* out);
+
+/* Soft masks: the SMask of a graphics state. Subtype 0 alpha, 1 luminosity. */
+typedef int32_t ZURA_STDCALL PDEGStateGetSoftMaskProc(PDEGState state, PDESoftMask* out);
+typedef int32_t ZURA_STDCALL PDEGStateSetSoftMaskProc(PDEGState state, PDESoftMask mask);
+typedef int32_t ZURA_STDCALL PDEGStateSetSoftMaskMatrixProc(PDEGState state, const PDEMatrix* matrix);
+typedef int32_t ZURA_STDCALL PDESoftMaskGetTypeProc(PDESoftMask mask, int32_t* out);
+typedef int32_t ZURA_STDCALL PDESoftMaskGetGroupProc(PDESoftMask mask, PDEXObject* out);
+typedef int32_t ZURA_STDCALL PDESoftMaskGetBackdropColorProc(PDESoftMask mask, PDEColor* out);
+typedef int32_t ZURA_STDCALL PDESoftMaskGetTransferFunctionProc(PDESoftMask mask, PDEFunction* out);
+typedef int32_t ZURA_STDCALL PDESoftMaskSetTypeProc(PDESoftMask mask, int32_t type);
+typedef int32_t ZURA_STDCALL PDESoftMaskSetGroupProc(PDESoftMask mask, PDEXObject form);
+typedef int32_t ZURA_STDCALL PDESoftMaskSetBackdropColorProc(PDESoftMask mask, PDEColor color);
+typedef int32_t ZURA_STDCALL PDESoftMaskSetTransferFunctionProc(PDESoftMask mask, PDEFunction function);
+
+/* An annotation's appearance stream as a form XObject, by mode (0 N, 1 R,
+ * 2 D) and state atom (-1: no state). */
+typedef int32_t ZURA_STDCALL PDAnnotSetAppearanceXObjectProc(PDAnnot annot, int32_t mode, int32_t state,
+    PDEXObject xobject);
+typedef int32_t ZURA_STDCALL PDAnnotGetAppearanceXObjectProc(PDAnnot annot, int32_t mode, int32_t state,
+    PDEXObject* out);
 
 #ifdef __cplusplus
 } /* extern "C" */

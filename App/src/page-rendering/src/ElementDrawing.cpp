@@ -1,5 +1,6 @@
 // Path, text and XObject elements, clips and graphics states, and forms.
 #include "ElementDrawing.h"
+#include "StrokeAdjust.h"
 
 namespace paintkit {
 
@@ -14,11 +15,14 @@ void DrawPathElement(DrawingState& state, PDEElement element, const RenderCancel
     uint8_t op = 0;
     PK_READ(PDEPathGetPaintOp)(element, &op);
     switch (op) {
-    case 1: StrokeWithState(state, geometry.get(), gs.get()); break;
+    case 1: StrokePathWithState(state, geometry.get(), gs.get()); break;
     case 2:
     case 4: FillWithState(state, geometry.get(), gs.get()); break;
     case 3:
-    case 5: FillAndStrokeWithState(state, geometry.get(), gs.get()); break;
+    case 5:
+        FillWithState(state, geometry.get(), gs.get());
+        StrokePathWithState(state, geometry.get(), gs.get());
+        break;
     default: break;
     }
 }
@@ -259,8 +263,8 @@ private:
     gfx::ObjectPtr target_;
 };
 
-// Whether the form is already being drawn around this state: a form that
-// draws itself, directly or through others, is drawn once.
+} // namespace
+
 bool DrawingAlready(const DrawingState& state, PDEXObject form)
 {
     const auto compare = ZURA::EntryAt<HFTHandleCompareProc>(ModuleTables::Read(), 224);
@@ -271,8 +275,6 @@ bool DrawingAlready(const DrawingState& state, PDEXObject form)
     }
     return false;
 }
-
-} // namespace
 
 void DrawForm(DrawingState& state, PDEXObject form, float opacity, ImagesCache* images,
     const RenderCancelCallback* cancel)
@@ -342,7 +344,5 @@ BrushPair MakePatternBrush(const DrawingState&, PDEPattern, int32_t, float, uint
 {
     return {};
 }
-
-void ApplySoftMask(DrawingState&, PDESoftMask, PDEGState) {}
 
 } // namespace paintkit

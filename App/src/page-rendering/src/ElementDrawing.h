@@ -42,6 +42,10 @@ void DrawFormElement(DrawingState& state, PDEXObject form, PDEGState gs, ImagesC
     const RenderCancelCallback* cancel);
 void DrawForm(DrawingState& state, PDEXObject form, float opacity, ImagesCache* images,
     const RenderCancelCallback* cancel);
+// Whether the form is already being drawn around this state (as a form or
+// as a soft mask's group): a form that draws itself, directly or through
+// others, is drawn once.
+bool DrawingAlready(const DrawingState& state, PDEXObject form);
 
 // Images, shadings, pattern brushes and soft masks: reached by the walk,
 // drawn by their own routines (none yet: they draw nothing).

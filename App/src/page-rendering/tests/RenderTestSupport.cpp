@@ -189,4 +189,18 @@ uint32_t Canvas::At(int x, int y)
     return pixel;
 }
 
+Canvas DrawPage(ServiceObject* service, const std::string& content, const std::string& resources,
+    const std::vector<std::string>& extra)
+{
+    const auto file = Scratch("page") / "page.pdf";
+    WritePdf(file, {content}, resources, extra);
+    Document doc(file);
+    Canvas canvas;
+    PDEContent c = doc.Content(0);
+    const RenderParams params = canvas.Params();
+    EXPECT_EQ(0, Call(service, 1, c, &params));
+    Release(c);
+    return canvas;
+}
+
 } // namespace rendertest

@@ -92,4 +92,8 @@ struct Canvas {
     uint32_t At(int x, int y);
 };
 
+// One page of that content drawn by the service on a fresh canvas.
+Canvas DrawPage(ServiceObject* service, const std::string& content, const std::string& resources = "",
+    const std::vector<std::string>& extra = {});
+
 } // namespace rendertest

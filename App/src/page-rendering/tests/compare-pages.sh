@@ -4,7 +4,8 @@
 # -fuzz 10%). Prints "FILE PAGE DPI DIFFERING TOTAL PERCENT" per page and
 # fails when a page's share is above LIMIT percent.
 # With REFERENCE_FILE set, pdftocairo draws that file instead (the same
-# pages without their annotations, say).
+# pages without their annotations, say). With REFERENCE_RENDERER=mutool,
+# mutool draw renders the reference in place of pdftocairo.
 #   compare-pages.sh DOCPROBE LIMIT DPI FILE [PAGES]
 set -euo pipefail
 docprobe=$1 limit=$2 dpi=$3 file=$4 pages=${5:-all}
@@ -15,7 +16,11 @@ range=()
 if [[ $pages != all ]]; then
   range=(-f "${pages%-*}" -l "${pages#*-}")
 fi
-pdftocairo -png -r "$dpi" "${range[@]}" "${REFERENCE_FILE:-$file}" "$work/ref"
+if [[ ${REFERENCE_RENDERER:-} == mutool ]]; then
+  mutool draw -q -r "$dpi" -o "$work/ref-%d.png" "${REFERENCE_FILE:-$file}" "${pages/all/1-N}" 2>/dev/null
+else
+  pdftocairo -png -r "$dpi" "${range[@]}" "${REFERENCE_FILE:-$file}" "$work/ref"
+fi
 status=0
 for ours in "$work"/ours/page-*.png; do
   n=${ours##*/page-}

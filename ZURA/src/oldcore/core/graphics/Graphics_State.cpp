@@ -5,6 +5,8 @@
 #include "fonts/FontResource.h"
 #include "graphics/Color.h"
 #include "graphics/Element_Graphics_State.h"
+#include "graphics/Function.h"
+#include "base/Lenient.h"
 #include "resources/Repository.h"
 #include "fonts/Text_State.h"
 #include "graphics/XObject.h"
@@ -98,8 +100,21 @@ void SoftMask::Load(PDFObject* object, Repository& repository)
         group = repository.GetXObject(g, nullptr);
     if (PDFObject* bc = dictionary->Get("BC"))
         backdrop = Color::FromArray(bc, file);
-    if (PDFObject* tr = dictionary->Get("TR"))
+    if (PDFObject* tr = dictionary->Get("TR")) {
         transfer = FunctionObject(tr, file);
+        if (transfer) {
+            ReadLeniently({.sink = file,
+                              .what = "the soft mask's /TR cannot be read",
+                              .outcome = "the mask is used as it is"},
+                [&] { transferFunction = Function::Create(tr, file); });
+        }
+    }
+}
+
+void SoftMask::MarkChanged()
+{
+    m_reference.reset();
+    m_source.reset();
 }
 
 std::unique_ptr<PDFObject> SoftMask::Save(Repository& repository)
@@ -118,8 +133,12 @@ std::unique_ptr<PDFObject> SoftMask::Save(Repository& repository)
     dictionary->Put("S", std::make_unique<PDFObjectName>(luminosity ? "Luminosity" : "Alpha"));
     if (backdrop)
         dictionary->Put("BC", backdrop->ToArray());
-    if (transfer)
+    if (transfer) {
         dictionary->Set("TR", *transfer);
+    } else if (transferFunction) {
+        if (std::unique_ptr<PDFObject> function = transferFunction->Save(repository))
+            dictionary->Put("TR", std::move(function));
+    }
     return AddToFile(repository, std::move(dictionary));
 }
 
@@ -130,6 +149,7 @@ std::shared_ptr<SoftMask> SoftMask::PlacedAt(const Math::Matrix& ctm) const
     placed->group = group;
     placed->backdrop = backdrop;
     placed->transfer = transfer;
+    placed->transferFunction = transferFunction;
     placed->matrix = Math::Matrix(ctm);
     if (m_reference)
         placed->m_reference.reset(m_reference->Clone());

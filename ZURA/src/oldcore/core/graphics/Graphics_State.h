@@ -24,6 +24,7 @@ namespace Core {
 class CCore_Font;
 class CElement_Graphics_State;
 class Color;
+class Function;
 class XObject;
 
 // The blend modes by number, 0 Normal to 15 Luminosity; a name not in the
@@ -56,7 +57,14 @@ public:
     std::shared_ptr<Color> backdrop;
     // The transfer function as it stood in the file.
     std::shared_ptr<PDFObject> transfer;
+    // The transfer function made from TR, or set in memory; empty for none
+    // and for the name Identity. Saving writes it when `transfer` is empty.
+    std::shared_ptr<Function> transferFunction;
     Math::Matrix matrix;
+
+    // Forgets the object the mask was read from, so that saving writes the
+    // values held now; called after a value is changed in memory.
+    void MarkChanged();
 
 private:
     std::unique_ptr<PDFObjectReference> m_reference;

@@ -7,10 +7,13 @@
 #include "cos/PDFObject.h"
 #include "graphics/Color.h"
 #include "graphics/Element_Graphics_State.h"
+#include "graphics/Function.h"
 #include "graphics/Graphics_State.h"
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
 #include <vector>
 
 using namespace Core;
@@ -220,15 +223,21 @@ TEST(ExtGStateTest, ApplyCopiesWhatIsPresent)
     EXPECT_FALSE(state.softMask);
 }
 
+// A transparency group (object 20) and the function 1 - x (object 21), and
+// a state whose alpha mask uses both.
+std::map<int, std::string> MaskObjects()
+{
+    return {{20,
+                "<</Type/XObject/Subtype/Form/BBox[0 0 1 1]/Group<</S/Transparency/CS/DeviceGray>>/Length 0>>stream\n"
+                "\nendstream"},
+        {21, "<</FunctionType 2/Domain[0 1]/C0[1]/C1[0]/N 1>>"}};
+}
+const char* const kAlphaMaskState = "<</SMask<</Type/Mask/S/Alpha/G 20 0 R/BC[0 0 0]/TR 21 0 R>>/ca 1>>";
+
 TEST(ExtGStateTest, SoftMaskKeepsItsTransferFunction)
 {
-    ElementTestDocument doc("softmask",
-        {{20,
-             "<</Type/XObject/Subtype/Form/BBox[0 0 1 1]/Group<</S/Transparency/CS/DeviceGray>>/Length 0>>stream\n"
-             "\nendstream"},
-            {21, "<</FunctionType 2/Domain[0 1]/C0[1]/C1[0]/N 1>>"}});
-    std::unique_ptr<PDFObject>
-        object(ParseTestObject("<</SMask<</Type/Mask/S/Alpha/G 20 0 R/BC[0 0 0]/TR 21 0 R>>/ca 1>>"));
+    ElementTestDocument doc("softmask", MaskObjects());
+    std::unique_ptr<PDFObject> object(ParseTestObject(kAlphaMaskState));
     auto state = LoadState(doc, object.get());
     ASSERT_TRUE(state->softMask);
     EXPECT_FALSE(state->softMask->luminosity);
@@ -244,6 +253,43 @@ TEST(ExtGStateTest, SoftMaskKeepsItsTransferFunction)
     ASSERT_TRUE(mask);
     EXPECT_TRUE(mask->Get("TR"));
     EXPECT_EQ(NameOf(mask->Get("S")), "Alpha");
+}
+
+// The transfer function is made from /TR when the mask is read; a mask
+// changed in memory is written from its values, not as it was read.
+TEST(ExtGStateTest, ChangedSoftMaskIsWrittenFromItsValues)
+{
+    ElementTestDocument doc("softmask_changed", MaskObjects());
+    std::unique_ptr<PDFObject> object(ParseTestObject(kAlphaMaskState));
+    auto state = LoadState(doc, object.get());
+    ASSERT_TRUE(state->softMask);
+    ASSERT_TRUE(state->softMask->transferFunction);
+    const float in = 0.25f;
+    float out = 0;
+    state->softMask->transferFunction->Evaluate(&in, &out);
+    EXPECT_FLOAT_EQ(out, 0.75f);
+
+    // Changed and marked, the mask is written from its values: S follows
+    // the subtype, a function set in memory is written as TR.
+    state->softMask->luminosity = true;
+    state->softMask->MarkChanged();
+    state->softMask->transfer.reset();
+    state->softMask->backdrop.reset();
+    state->SetStrokeAlpha(0.25f);
+    auto changed = SavedDictionary(doc, state->Save(doc.repository()));
+    ASSERT_TRUE(changed);
+    auto* mask = GetDictionaryObject(changed->Get("SMask"), doc.file());
+    ASSERT_TRUE(mask);
+    EXPECT_EQ(NameOf(mask->Get("S")), "Luminosity");
+    EXPECT_TRUE(mask->Get("TR"));
+    EXPECT_FALSE(mask->Get("BC"));
+    EXPECT_TRUE(mask->Get("G"));
+
+    // A /TR that names no function (Identity) gives none.
+    std::unique_ptr<PDFObject> identity(ParseTestObject("<</SMask<</Type/Mask/S/Luminosity/G 20 0 R/TR/Identity>>>>"));
+    auto plain = LoadState(doc, identity.get());
+    ASSERT_TRUE(plain->softMask);
+    EXPECT_FALSE(plain->softMask->transferFunction);
 }
 
 TEST(ExtGStateTest, NewSoftMaskWithoutGroupIsLeftOut)

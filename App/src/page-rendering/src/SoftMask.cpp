@@ -1,0 +1,242 @@
+// Soft masks: the transparency group of a graphics state's SMask is drawn
+// into a scratch bitmap laid on the device pixel grid, reduced to one byte
+// of alpha or luminosity per pixel, run through the mask's transfer
+// function, and installed on the render target as an opacity (or shape)
+// mask. The mask lasts until the render state around the element is
+// restored.
+#include "SoftMask.h"
+
+#include "ElementDrawing.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdlib>
+
+namespace paintkit {
+
+namespace {
+
+// Positions of the graphics service's operations used here.
+enum SoftMaskServiceEntry : uint32_t { kCreateBitmapRenderTarget = 5, kCreateBitmap = 6, kCreateBitmapBrush = 15 };
+enum SoftMaskTargetEntry : uint32_t { kClear = 2, kBeginPaint = 3, kEndPaint = 4, kSetOpacityMask = 16 };
+enum SoftMaskBitmapEntry : uint32_t { kBitmapGetSize = 1, kLock = 6, kUnlock = 7, kCopyFromBitmap = 8 };
+
+constexpr int32_t kLockRead = 1;
+constexpr int32_t kLockWrite = 2;
+
+gfx::ObjectPtr CreateBitmap(ServiceObject* graphics, int32_t width, int32_t height, int32_t format)
+{
+    const graphics::BitmapProps props{width, height, format, 96.0f, 96.0f};
+    ServiceObject* out = nullptr;
+    gfx::Call(graphics, kCreateBitmap, &props, &out);
+    return gfx::ObjectPtr(out);
+}
+
+int32_t MaskFormat(int32_t type)
+{
+    return type == kSoftMaskLuminosity ? graphics::kFormatGray8 : graphics::kFormatAlpha8;
+}
+
+int32_t MaskType(PDESoftMask mask)
+{
+    int32_t type = kSoftMaskAlpha;
+    PK_READ(PDESoftMaskGetType)(mask, &type);
+    return type;
+}
+
+// One axis of the placement: `extent` is the target's size, `size` the
+// widened box's, `low` its lowest coordinate without translation and `move`
+// the translation. Gives the mask's first pixel and the translation the
+// group is drawn with into the mask bitmap.
+struct AxisPlacement {
+    int32_t offset;
+    int32_t size;
+    float move;
+};
+
+AxisPlacement PlaceAxis(int32_t extent, int32_t size, float low, float move)
+{
+    if (extent < size) {
+        return {0, extent, std::floor(move)};
+    }
+    const float shift = std::fmod(low + move, 1.0f) - low;
+    const auto whole = static_cast<int32_t>(std::trunc(move - shift));
+    if (move < shift) {
+        return {0, size + whole, move};
+    }
+    return {whole, size, shift};
+}
+
+} // namespace
+
+SoftMaskContext::SoftMaskContext(gfx::ObjectPtr graphics, PDESoftMask softMask)
+    : graphics_(std::move(graphics)), mask_(SoftMaskHandle::Share(softMask))
+{
+}
+
+void SoftMaskContext::Apply(DrawingState& state, PDEGState gs)
+{
+    Render(state, gs);
+    if (!bitmap_) {
+        return;
+    }
+    const int32_t mode =
+        MaskType(mask_.get()) == kSoftMaskLuminosity ? graphics::kMaskLuminosity : graphics::kMaskAlpha;
+    const graphics::BitmapBrushProps props{0, 0, 0};
+    const gfx::GMatrix placement{1, 0, 0, 1, float(rect_.x0), float(rect_.y0)};
+    ServiceObject* made = nullptr;
+    gfx::Call(graphics_.get(), kCreateBitmapBrush, bitmap_.get(), 1.0f, &props, &placement, &made);
+    const gfx::ObjectPtr brush(made);
+    PDBool alphaIsShape = 0;
+    PK_READ(PDEGStateGetAlphaIsShape)(gs, &alphaIsShape);
+    gfx::Call(state.Target(), alphaIsShape != 0 ? uint32_t(gfx::kSetShapeMask) : uint32_t(kSetOpacityMask), mode,
+        brush.get());
+}
+
+void SoftMaskContext::Render(DrawingState& state, PDEGState gs)
+{
+    XObjectHandle group;
+    PK_READ(PDESoftMaskGetGroup)(mask_.get(), group.Out());
+    // A group that paints through its own mask is drawn once: inside it the
+    // mask is not applied again.
+    if (!group || DrawingAlready(state, group.get())) {
+        return;
+    }
+    ServiceObject* target = state.Target();
+    int32_t tw = 0;
+    int32_t th = 0;
+    gfx::Call(target, gfx::kGetSize, &tw, &th);
+    PDEMatrix s{1, 0, 0, 1, 0, 0};
+    PK_READ(PDEGStateGetSoftMaskMatrix)(gs, &s);
+    const gfx::GMatrix n = gfx::Concat(gfx::ToMatrix(s), gfx::GetTransform(target));
+
+    SLRectF box{};
+    PK_READ(PDEFormGetBBox)(group.get(), &box);
+    const gfx::GMatrix linear{n.a, n.b, n.c, n.d, 0, 0};
+    const gfx::GRect mapped = MapBox(linear, box);
+    const float minX = std::min(mapped.x0, mapped.x1) - 2;
+    const float maxX = std::max(mapped.x0, mapped.x1) + 2;
+    const float minY = std::min(mapped.y0, mapped.y1) - 2;
+    const float maxY = std::max(mapped.y0, mapped.y1) + 2;
+    const auto width = static_cast<int32_t>(std::fabs(std::ceil(maxX - minX)));
+    const auto height = static_cast<int32_t>(std::fabs(std::ceil(maxY - minY)));
+
+    const AxisPlacement x = PlaceAxis(tw, width, minX, n.e);
+    const AxisPlacement y = PlaceAxis(th, height, minY, n.f);
+    const gfx::GRectI r =
+        IntersectRect(gfx::GRectI{x.offset, y.offset, x.offset + x.size, y.offset + y.size}, gfx::GRectI{0, 0, tw, th});
+    BuildBitmap(state, gfx::GMatrix{n.a, n.b, n.c, n.d, x.move, y.move}, r, gs);
+}
+
+void SoftMaskContext::BuildBitmap(DrawingState& state, const gfx::GMatrix& matrix, const gfx::GRectI& rect,
+    PDEGState gs)
+{
+    matrix_ = matrix;
+    rect_ = rect;
+    int32_t width = std::abs(rect.x1 - rect.x0);
+    int32_t height = std::abs(rect.y1 - rect.y0);
+    const bool empty = width == 0 || height == 0;
+    if (empty) {
+        width = 1;
+        height = 1;
+    }
+    const int32_t type = MaskType(mask_.get());
+    // The backdrop of a luminosity mask is opaque: the group is composited
+    // over it, and where the group paints nothing its luminosity shows.
+    uint32_t backdrop = 0;
+    if (type == kSoftMaskLuminosity) {
+        ColorHandle color;
+        PK_READ(PDESoftMaskGetBackdropColor)(mask_.get(), color.Out());
+        if (color) {
+            int32_t intent = 0;
+            PK_READ(PDEGStateGetRenderingIntent)(gs, &intent);
+            uint32_t packed = 0;
+            PK_READ(PDEColorGetPackedRGB)(color.get(), intent, &packed);
+            backdrop = 0xFF000000u | (packed & 0x00FFFFFFu);
+        }
+    }
+    const gfx::ObjectPtr scratch = CreateBitmap(graphics_.get(), width, height, graphics::kFormatArgb32);
+    ServiceObject* made = nullptr;
+    gfx::Call(graphics_.get(), kCreateBitmapRenderTarget, scratch.get(), int32_t(1), &made);
+    const gfx::ObjectPtr offscreen(made);
+    gfx::Call(offscreen.get(), kBeginPaint);
+    gfx::Call(offscreen.get(), kClear, backdrop);
+    if (!empty) {
+        DrawGroup(state, offscreen.get());
+    }
+    gfx::Call(offscreen.get(), kEndPaint);
+
+    bitmap_ = gfx::ObjectPtr();
+    gfx::ObjectPtr mask = CreateBitmap(graphics_.get(), width, height, MaskFormat(type));
+    gfx::Call(mask.get(), kCopyFromBitmap, static_cast<const void*>(nullptr), scratch.get(),
+        static_cast<const gfx::GRectI*>(nullptr));
+    bitmap_ = std::move(mask);
+    ApplyTransferFunction();
+}
+
+void SoftMaskContext::DrawGroup(const DrawingState& outer, ServiceObject* offscreen)
+{
+    XObjectHandle group;
+    PK_READ(PDESoftMaskGetGroup)(mask_.get(), group.Out());
+    if (!group) {
+        return;
+    }
+    gfx::MultiplyTransform(offscreen, matrix_);
+    DrawingState state(graphics_, gfx::ObjectPtr::Share(offscreen), nullptr, OCConfigHandle());
+    // The group starts from a fresh graphics state; it only counts as one
+    // more level of nesting under the content it masks, and knows the forms
+    // drawn around it so that a mask that uses itself ends.
+    state.depth = outer.depth;
+    state.parent = &outer;
+    // Parameters of the state that names the mask (its constant alpha
+    // among them) do not apply inside the group: the mask is drawn opaque,
+    // and the alpha is applied once, to what the mask lets through.
+    DrawForm(state, group.get(), 1.0f, nullptr, nullptr);
+}
+
+void SoftMaskContext::ApplyTransferFunction()
+{
+    Handle<PDEFunction, 24> function;
+    PK_READ(PDESoftMaskGetTransferFunction)(mask_.get(), function.Out());
+    if (!function) {
+        return;
+    }
+    // The mask holds bytes only: the function is evaluated once per value.
+    std::array<uint8_t, 256> table{};
+    for (int32_t i = 0; i < 256; ++i) {
+        const float v = float(i) / 255.0f;
+        float r = 0;
+        PK_READ(PDEFunctionEval)(function.get(), &v, &r);
+        // A result outside 0..1 would not fit a byte: it is held to the
+        // nearest end.
+        table[size_t(i)] = static_cast<uint8_t>(std::clamp(r, 0.0f, 1.0f) * 255.0f);
+    }
+    int32_t w = 0;
+    int32_t h = 0;
+    gfx::Call(bitmap_.get(), kBitmapGetSize, &w, &h);
+    const gfx::ObjectPtr output = CreateBitmap(graphics_.get(), w, h, MaskFormat(MaskType(mask_.get())));
+    graphics::BitmapLock in{};
+    graphics::BitmapLock out{};
+    gfx::Call(bitmap_.get(), kLock, static_cast<const gfx::GRectI*>(nullptr), kLockRead, &in);
+    gfx::Call(output.get(), kLock, static_cast<const gfx::GRectI*>(nullptr), kLockWrite, &out);
+    for (int32_t row = 0; row < h; ++row) {
+        const uint8_t* source = in.data + ptrdiff_t(row) * in.stride;
+        uint8_t* target = out.data + ptrdiff_t(row) * out.stride;
+        for (int32_t column = 0; column < w; ++column) {
+            target[column] = table[source[column]];
+        }
+    }
+    gfx::Call(output.get(), kUnlock);
+    gfx::Call(bitmap_.get(), kUnlock);
+    gfx::Call(bitmap_.get(), kCopyFromBitmap, static_cast<const void*>(nullptr), output.get(),
+        static_cast<const gfx::GRectI*>(nullptr));
+}
+
+void ApplySoftMask(DrawingState& state, PDESoftMask mask, PDEGState gs)
+{
+    SoftMaskContext context(gfx::ObjectPtr::Share(state.Graphics()), mask);
+    context.Apply(state, gs);
+}
+
+} // namespace paintkit

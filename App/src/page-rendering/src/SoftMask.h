@@ -1,0 +1,46 @@
+// The soft mask of one graphics-state application: the mask bitmap made
+// from the mask's group, where it lies on the device, and its installation
+// on the render target.
+#pragma once
+#include "DrawingState.h"
+
+namespace paintkit {
+
+// Soft-mask subtypes as the document model numbers them.
+constexpr int32_t kSoftMaskAlpha = 0;
+constexpr int32_t kSoftMaskLuminosity = 1;
+
+class SoftMaskContext {
+public:
+    // Holds a reference of its own to the soft mask.
+    SoftMaskContext(gfx::ObjectPtr graphics, PDESoftMask softMask);
+    SoftMaskContext(const SoftMaskContext&) = delete;
+    SoftMaskContext& operator=(const SoftMaskContext&) = delete;
+
+    // Makes the mask bitmap and installs it on the state's render target;
+    // nothing when the mask has no group.
+    void Apply(DrawingState& state, PDEGState gs);
+    // Places the mask on the device grid and makes its bitmap.
+    void Render(DrawingState& state, PDEGState gs);
+    // Draws the group with `matrix` into a bitmap covering the device pixels
+    // of `rect` and reduces it to the mask (a 1 x 1 bitmap holding the
+    // backdrop for an empty rectangle).
+    void BuildBitmap(DrawingState& state, const gfx::GMatrix& matrix, const gfx::GRectI& rect, PDEGState gs);
+
+    // One byte per pixel, alpha or gray; empty until made.
+    ServiceObject* Bitmap() const { return bitmap_.get(); }
+    const gfx::GMatrix& Matrix() const { return matrix_; }
+    const gfx::GRectI& Rect() const { return rect_; }
+
+private:
+    void DrawGroup(const DrawingState& outer, ServiceObject* offscreen);
+    void ApplyTransferFunction();
+
+    gfx::ObjectPtr graphics_;
+    gfx::ObjectPtr bitmap_;
+    gfx::GMatrix matrix_;
+    gfx::GRectI rect_{};
+    SoftMaskHandle mask_;
+};
+
+} // namespace paintkit
