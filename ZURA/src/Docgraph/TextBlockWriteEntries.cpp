@@ -19,7 +19,6 @@
 #include <cmath>
 #include <cstddef>
 #include <memory>
-#include <unordered_set>
 
 namespace Docgraph {
 
@@ -151,11 +150,9 @@ void ScaleLinear(Math::Matrix& matrix, float factor)
         matrix.f);
 }
 
-// Each phrase once: a word's separator is most often a character of its last
-// part's phrase, which must not shrink twice.
-void ScalePhrase(Core::CPhrase* phrase, float factor, std::unordered_set<const Core::CPhrase*>& scaled)
+void ScalePhrase(Core::CPhrase* phrase, float factor)
 {
-    if (phrase != nullptr && scaled.insert(phrase).second) {
+    if (phrase != nullptr) {
         ScaleLinear(phrase->GetGraphicsState().matrix, factor);
         ScaleLinear(phrase->GetTextState().textMatrix, factor);
     }
@@ -281,7 +278,6 @@ int32_t ZURA_STDCALL PDETextBlockScale(PDETextBlock block, const float size[2])
         }
         core.width *= factor;
         core.height *= factor;
-        std::unordered_set<const Core::CPhrase*> scaled;
         for (Core::TextParagraph& paragraph : core.paragraphs) {
             paragraph.spaceBefore *= factor;
             paragraph.leftIndent *= factor;
@@ -292,11 +288,11 @@ int32_t ZURA_STDCALL PDETextBlockScale(PDETextBlock block, const float size[2])
             }
             for (Core::TextWord& word : paragraph.words) {
                 for (Core::TextWordPart& part : word.parts) {
-                    ScalePhrase(part.phrase.get(), factor, scaled);
+                    ScalePhrase(part.phrase.get(), factor);
                     part.gapAfter *= factor;
                     part.rise *= factor;
                 }
-                ScalePhrase(word.separator.character.phrase.get(), factor, scaled);
+                ScalePhrase(word.separator.character.phrase.get(), factor);
                 word.separator.rise *= factor;
                 word.separator.extraAdvance *= factor;
             }

@@ -445,7 +445,7 @@ TEST_F(TextWriteTest, BlockGeometryRoundTripsAndScales)
     EXPECT_EQ(HFT_PDE_WRITE(W(), PDETextBlockLayout)(nullptr), PD_BAD_ARGUMENT);
 }
 
-TEST_F(TextWriteTest, ScalingABlockOfPageTextShrinksEachRunOnce)
+TEST_F(TextWriteTest, ScalingABlockOfPageTextShrinksEveryRun)
 {
     OpenFixture();
     PDETextBlock block = nullptr;
@@ -460,8 +460,8 @@ TEST_F(TextWriteTest, ScalingABlockOfPageTextShrinksEachRunOnce)
     ASSERT_GT(size[1], 0);
     const float half[2] = {size[0] / 2, size[1] / 2};
     ASSERT_EQ(HFT_PDE_WRITE(W(), PDETextBlockScale)(block, half), PD_OK);
-    // Every run of the block (words and the separator between them) halves
-    // once, however many parts of the model point at it.
+    // Every run of the block (the words and the space between them) halves;
+    // the origins stay.
     const int32_t items = NumItems(text);
     ASSERT_GE(items, 1);
     for (int32_t i = 0; i < items; ++i) {
@@ -471,6 +471,10 @@ TEST_F(TextWriteTest, ScalingABlockOfPageTextShrinksEachRunOnce)
         ASSERT_EQ(HFT_PDE_READ(R(), PDETextItemGetMatrix)(item, &matrix), PD_OK);
         EXPECT_NEAR(matrix.a, 0.5, 1e-5) << i;
         EXPECT_NEAR(matrix.d, 0.5, 1e-5) << i;
+        if (i == 0) {
+            EXPECT_EQ(matrix.e, 20);
+            EXPECT_EQ(matrix.f, 150);
+        }
         Release(item);
     }
     EXPECT_EQ(HFT_PDE_WRITE(W(), PDETextBlockLayout)(block), PD_OK);
