@@ -92,7 +92,8 @@ int32_t CreateBlock(const Blocks& blocks, int32_t index, PDETextBlock* out)
     if (index < 0 || static_cast<std::size_t>(index) > blocks.Count()) {
         return PD_OUT_OF_RANGE;
     }
-    blocks.Insert(static_cast<std::size_t>(index), std::make_shared<Core::TextBlock>(Math::Point{0, 0}, 0.0f, 0.0f, false));
+    blocks.Insert(static_cast<std::size_t>(index),
+        std::make_shared<Core::TextBlock>(Math::Point{0, 0}, 0.0f, 0.0f, false));
     if (out != nullptr) {
         *out = new _PDETextBlockRec(blocks.At(static_cast<std::size_t>(index)));
     }
@@ -146,8 +147,8 @@ int32_t OnBlock(const char* entry, PDETextBlock block, Body body)
 // stays. Assigning tells the matrix's observer.
 void ScaleLinear(Math::Matrix& matrix, float factor)
 {
-    matrix = Math::Matrix(matrix.a * factor, matrix.b * factor, matrix.c * factor, matrix.d * factor, matrix.e,
-        matrix.f);
+    matrix =
+        Math::Matrix(matrix.a * factor, matrix.b * factor, matrix.c * factor, matrix.d * factor, matrix.e, matrix.f);
 }
 
 void ScalePhrase(Core::CPhrase* phrase, float factor)

@@ -246,8 +246,8 @@ int32_t ZURA_STDCALL PDETextSplitItem(PDEElement text, uint32_t itemIndex, uint3
 PDETextItem ZURA_STDCALL PDETextItemCreate()
 {
     try {
-        return new _PDETextItemRec(
-            std::make_shared<Core::CPhrase>(nullptr, Core::CText_State(), Core::CElement_Graphics_State()));
+        return new _PDETextItemRec(std::make_shared<Core::CPhrase>(nullptr, Core::CText_State(),
+            Core::CElement_Graphics_State()));
     } catch (...) {
         return nullptr;
     }
@@ -319,7 +319,8 @@ int32_t ZURA_STDCALL PDETextItemRemoveChars(PDETextItem item, uint32_t index, in
             return PD_BAD_ARGUMENT;
         }
         Core::SymbolList& symbols = item->phrase->GetSymbols();
-        if (count < 0 || index >= symbols.size() || static_cast<uint64_t>(index) + static_cast<uint64_t>(count) > symbols.size()) {
+        if (count < 0 || index >= symbols.size()
+            || static_cast<uint64_t>(index) + static_cast<uint64_t>(count) > symbols.size()) {
             return PD_OUT_OF_RANGE;
         }
         const auto first = symbols.begin() + static_cast<std::ptrdiff_t>(index);

@@ -114,7 +114,8 @@ protected:
         EXPECT_EQ(HFT_PDE_WRITE(W(), PDETextItemSetTextState)(item, state), PD_OK);
         Release(state);
         std::vector<int32_t> units(text.begin(), text.end());
-        EXPECT_EQ(HFT_PDE_WRITE(W(), PDETextItemInsertChars)(item, 0, units.data(), static_cast<uint32_t>(units.size())),
+        EXPECT_EQ(HFT_PDE_WRITE(W(), PDETextItemInsertChars)(item, 0, units.data(),
+                      static_cast<uint32_t>(units.size())),
             PD_OK);
         return item;
     }
@@ -642,8 +643,7 @@ TEST_F(TextFromStringTest, WithoutABoxOneLineStartsAtMinusTheSize)
     PDEElement element = nullptr;
     EXPECT_EQ(HFT_PDE_WRITE(W(), PDETextCreateFromString)(doc_, &spec, 10, nullptr, nullptr, &element),
         PD_BAD_ARGUMENT);
-    EXPECT_EQ(HFT_PDE_WRITE(W(), PDETextCreateFromString)(doc_, nullptr, 10, nullptr, u"x", &element),
-        PD_BAD_ARGUMENT);
+    EXPECT_EQ(HFT_PDE_WRITE(W(), PDETextCreateFromString)(doc_, nullptr, 10, nullptr, u"x", &element), PD_BAD_ARGUMENT);
     EXPECT_EQ(HFT_PDE_WRITE(W(), PDETextCreateFromString)(nullptr, &spec, 10, nullptr, u"x", &element),
         PD_BAD_ARGUMENT);
 }
@@ -651,8 +651,8 @@ TEST_F(TextFromStringTest, WithoutABoxOneLineStartsAtMinusTheSize)
 TEST_F(TextFromStringTest, LineEndsBreakLinesOnceEach)
 {
     const float box[4] = {0, 0, 1000, 100};
-    for (const std::u16string& text : {std::u16string(u"one\r\ntwo"), std::u16string(u"one\rtwo"),
-             std::u16string(u"one\ntwo")}) {
+    for (const std::u16string& text :
+        {std::u16string(u"one\r\ntwo"), std::u16string(u"one\rtwo"), std::u16string(u"one\ntwo")}) {
         const std::vector<TextRun> runs = Build(text, box, 10);
         const std::vector<std::u16string> lines = Lines(runs);
         ASSERT_EQ(lines.size(), 2u) << runs.size();

@@ -212,7 +212,8 @@ void TextBoxBuilder::Build()
                 line.pop_back();
                 const float oldBaseline = baseline;
                 baseline -= m_size;
-                const float startX = m_phrases[static_cast<std::size_t>(last->firstPhrase)]->GetTextState().textMatrix.e;
+                const float startX =
+                    m_phrases[static_cast<std::size_t>(last->firstPhrase)]->GetTextState().textMatrix.e;
                 for (int p = 0; p < last->phraseCount; ++p) {
                     MovePhrase(*m_phrases[static_cast<std::size_t>(last->firstPhrase + p)], m_left - startX,
                         baseline - oldBaseline);
