@@ -429,16 +429,16 @@
     X(87, PDETextItemGetCharProc, ENTRY)                                                                               \
     X(88, PDETextItemGetCharAdvance, ENTRY)                                                                            \
     X(89, PDETextItemGetCharVerticalMetrics, ENTRY)                                                                    \
-    X(90, PDETextItemGetCharQuad, LATER)                                                                               \
+    X(90, PDETextItemGetCharQuad, ENTRY)                                                                               \
     X(91, PDETextItemGetUnicodes, ENTRY)                                                                               \
     X(92, PDETextItemGetCharUnicode, ENTRY)                                                                            \
     X(93, PDETextItemGetBBox, ENTRY)                                                                                   \
     X(94, PDPageGetNumTextBlocks, ENTRY)                                                                               \
     X(95, PDPageGetTextBlock, ENTRY)                                                                                   \
     X(96, PDPageFindTextBlock, ENTRY)                                                                                  \
-    X(97, PDEFormGetNumTextBlocks, LATER)                                                                              \
-    X(98, PDEFormGetTextBlock, LATER)                                                                                  \
-    X(99, PDEFormFindTextBlock, LATER)                                                                                 \
+    X(97, PDEFormGetNumTextBlocks, ENTRY)                                                                              \
+    X(98, PDEFormGetTextBlock, ENTRY)                                                                                  \
+    X(99, PDEFormFindTextBlock, ENTRY)                                                                                 \
     X(100, HFTHandleAddRef, ENTRY)                                                                                     \
     X(101, HFTHandleRelease, ENTRY)                                                                                    \
     X(102, HFTHandleEqual, ENTRY)                                                                                      \
@@ -455,8 +455,8 @@
     X(113, PDPageGetCharIteratorAtBeginPage, ENTRY)                                                                    \
     X(114, PDPageGetCharIteratorAtEndPage, ENTRY)                                                                      \
     X(115, PDPageGetCharIteratorNearPoint, ENTRY)                                                                      \
-    X(116, PDPageGetCharIteratorAtTextItem, LATER)                                                                     \
-    X(117, PDPageGetCharIteratorNearPointInTextItem, LATER)                                                            \
+    X(116, PDPageGetCharIteratorAtTextItem, ENTRY)                                                                     \
+    X(117, PDPageGetCharIteratorNearPointInTextItem, ENTRY)                                                            \
     X(118, PDECharIteratorGetBlockStart, ENTRY)                                                                        \
     X(119, PDECharIteratorGetBlockEnd, ENTRY)                                                                          \
     X(120, PDECharIteratorGetLineStart, ENTRY)                                                                         \
@@ -478,7 +478,7 @@
     X(136, PDECharIteratorGetPageIndex, ENTRY)                                                                         \
     X(137, PDECharIteratorGetCharQuad, ENTRY)                                                                          \
     X(138, PDECharIteratorGetTextBlock, ENTRY)                                                                         \
-    X(139, PDECharIteratorGetFontInfo, LATER)                                                                          \
+    X(139, PDECharIteratorGetFontInfo, ENTRY)                                                                          \
     X(140, PDECharIteratorGoToPageWithText, ENTRY)                                                                     \
     X(141, HFTHandleCompare, ENTRY)                                                                                    \
     X(142, PDEInlineImageGetAttrs, ENTRY)                                                                              \
@@ -605,7 +605,7 @@
     X(263, PDEFontGetStyle, ENTRY)                                                                                     \
     X(264, PDEFontGetFamilyName, ENTRY)                                                                                \
     X(265, PDEFontGetUnicode, ENTRY)                                                                                   \
-    X(266, PDEFontGetCodeForUnicode, LATER)
+    X(266, PDEFontGetCodeForUnicode, ENTRY)
 
 // PDEWriteHFT: 176 slots.
 #define ZURA_PDE_WRITE_HFT_SLOTS(X)                                                                                    \
@@ -655,42 +655,42 @@
     X(43, PDEPathAddSegment, ENTRY)                                                                                    \
     X(44, (unnamed), LATER)                                                                                            \
     X(45, PDEPathSetPaintOp, ENTRY)                                                                                    \
-    X(46, PDETextStateCreate, LATER)                                                                                   \
-    X(47, PDETextStateClone, LATER)                                                                                    \
-    X(48, PDETextStateSetCharSpacing, LATER)                                                                           \
-    X(49, PDETextStateSetWordSpacing, LATER)                                                                           \
-    X(50, PDETextStateSetHorizontalScale, LATER)                                                                       \
-    X(51, PDETextStateSetLeading, LATER)                                                                               \
-    X(52, PDETextStateSetFont, LATER)                                                                                  \
-    X(53, PDETextStateSetFontSize, LATER)                                                                              \
-    X(54, PDETextStateSetRenderMode, LATER)                                                                            \
-    X(55, PDETextStateSetRise, LATER)                                                                                  \
-    X(56, PDETextCreate, LATER)                                                                                        \
-    X(57, PDETextInsertItem, LATER)                                                                                    \
-    X(58, PDETextRemoveItem, LATER)                                                                                    \
-    X(59, PDETextSetItemsFlag, LATER)                                                                                  \
-    X(60, PDETextSplitItem, LATER)                                                                                     \
-    X(61, PDETextItemCreate, LATER)                                                                                    \
-    X(62, PDETextItemSetText, LATER)                                                                                   \
-    X(63, PDETextItemInsertText, LATER)                                                                                \
-    X(64, PDETextItemInsertChars, LATER)                                                                               \
-    X(65, PDETextItemRemoveChars, LATER)                                                                               \
-    X(66, PDETextItemSetGState, LATER)                                                                                 \
-    X(67, PDETextItemSetTextState, LATER)                                                                              \
-    X(68, PDETextItemSetMatrix, LATER)                                                                                 \
-    X(69, PDPageCreateTextBlock, LATER)                                                                                \
-    X(70, PDPageInsertTextBlock, LATER)                                                                                \
-    X(71, PDPageRemoveTextBlock, LATER)                                                                                \
-    X(72, PDEFormCreateTextBlock, LATER)                                                                               \
-    X(73, PDEFormInsertTextBlock, LATER)                                                                               \
-    X(74, PDEFormRemoveTextBlock, LATER)                                                                               \
-    X(75, PDETextBlockSetPosition, LATER)                                                                              \
-    X(76, PDETextBlockSetSize, LATER)                                                                                  \
-    X(77, PDETextBlockScale, LATER)                                                                                    \
-    X(78, PDETextBlockSetRotation, LATER)                                                                              \
-    X(79, PDETextBlockSetFlipped, LATER)                                                                               \
-    X(80, PDETextBlockLayout, LATER)                                                                                   \
-    X(81, PDETextCreateFromString, LATER)                                                                              \
+    X(46, PDETextStateCreate, ENTRY)                                                                                   \
+    X(47, PDETextStateClone, ENTRY)                                                                                    \
+    X(48, PDETextStateSetCharSpacing, ENTRY)                                                                           \
+    X(49, PDETextStateSetWordSpacing, ENTRY)                                                                           \
+    X(50, PDETextStateSetHorizontalScale, ENTRY)                                                                       \
+    X(51, PDETextStateSetLeading, ENTRY)                                                                               \
+    X(52, PDETextStateSetFont, ENTRY)                                                                                  \
+    X(53, PDETextStateSetFontSize, ENTRY)                                                                              \
+    X(54, PDETextStateSetRenderMode, ENTRY)                                                                            \
+    X(55, PDETextStateSetRise, ENTRY)                                                                                  \
+    X(56, PDETextCreate, ENTRY)                                                                                        \
+    X(57, PDETextInsertItem, ENTRY)                                                                                    \
+    X(58, PDETextRemoveItem, ENTRY)                                                                                    \
+    X(59, PDETextSetItemsFlag, ENTRY)                                                                                  \
+    X(60, PDETextSplitItem, ENTRY)                                                                                     \
+    X(61, PDETextItemCreate, ENTRY)                                                                                    \
+    X(62, PDETextItemSetText, ENTRY)                                                                                   \
+    X(63, PDETextItemInsertText, ENTRY)                                                                                \
+    X(64, PDETextItemInsertChars, ENTRY)                                                                               \
+    X(65, PDETextItemRemoveChars, ENTRY)                                                                               \
+    X(66, PDETextItemSetGState, ENTRY)                                                                                 \
+    X(67, PDETextItemSetTextState, ENTRY)                                                                              \
+    X(68, PDETextItemSetMatrix, ENTRY)                                                                                 \
+    X(69, PDPageCreateTextBlock, ENTRY)                                                                                \
+    X(70, PDPageInsertTextBlock, ENTRY)                                                                                \
+    X(71, PDPageRemoveTextBlock, ENTRY)                                                                                \
+    X(72, PDEFormCreateTextBlock, ENTRY)                                                                               \
+    X(73, PDEFormInsertTextBlock, ENTRY)                                                                               \
+    X(74, PDEFormRemoveTextBlock, ENTRY)                                                                               \
+    X(75, PDETextBlockSetPosition, ENTRY)                                                                              \
+    X(76, PDETextBlockSetSize, ENTRY)                                                                                  \
+    X(77, PDETextBlockScale, ENTRY)                                                                                    \
+    X(78, PDETextBlockSetRotation, ENTRY)                                                                              \
+    X(79, PDETextBlockSetFlipped, ENTRY)                                                                               \
+    X(80, PDETextBlockLayout, ENTRY)                                                                                   \
+    X(81, PDETextCreateFromString, ENTRY)                                                                              \
     X(82, PDETextDeleteAt, LATER)                                                                                      \
     X(83, PDETextDeleteRange, LATER)                                                                                   \
     X(84, PDETextInsertCharAtIterator, LATER)                                                                          \
@@ -784,7 +784,7 @@
     X(172, PDEImageSetMatte, LATER)                                                                                    \
     X(173, PDEImageSetOCMD, LATER)                                                                                     \
     X(174, HFTReturnNotSupported3, ENTRY)                                                                              \
-    X(175, PDEFontCreate, LATER)
+    X(175, PDEFontCreate, ENTRY)
 
 // AcroFormHFT: 162 slots.
 #define ZURA_ACRO_FORM_HFT_SLOTS(X)                                                                                    \

@@ -503,3 +503,85 @@ typedef int32_t ZURA_STDCALL PDPageGetCharIteratorAtEndTextBlockProc(PDDoc doc, 
 #ifdef __cplusplus
 } /* extern "C" */
 #endif
+
+/* Building text: stand-alone text states, text elements and their items,
+ * text blocks of pages and forms, fonts for new text and text laid out from
+ * a string. */
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* A font for new text: the family name as a UTF-8 atom, the style (0
+ * regular, 1 bold, 2 italic, 3 bold italic) and the font technology (0 Type 1
+ * or CFF, 1 TrueType, 2 Type 3). */
+typedef struct PDEFontSpec {
+    int32_t familyAtom;
+    int32_t style;
+    int32_t technology;
+} PDEFontSpec;
+
+typedef PDETextState ZURA_STDCALL PDETextStateCreateProc(void);
+typedef int32_t ZURA_STDCALL PDETextStateCloneProc(PDETextState state, PDETextState* out);
+typedef int32_t ZURA_STDCALL PDETextStateSetCharSpacingProc(PDETextState state, float value);
+typedef int32_t ZURA_STDCALL PDETextStateSetWordSpacingProc(PDETextState state, float value);
+typedef int32_t ZURA_STDCALL PDETextStateSetHorizontalScaleProc(PDETextState state, float value);
+typedef int32_t ZURA_STDCALL PDETextStateSetLeadingProc(PDETextState state, float value);
+typedef int32_t ZURA_STDCALL PDETextStateSetFontProc(PDETextState state, PDEFont font);
+typedef int32_t ZURA_STDCALL PDETextStateSetFontSizeProc(PDETextState state, float value);
+typedef int32_t ZURA_STDCALL PDETextStateSetRenderModeProc(PDETextState state, int32_t value);
+typedef int32_t ZURA_STDCALL PDETextStateSetRiseProc(PDETextState state, float value);
+
+typedef PDEElement ZURA_STDCALL PDETextCreateProc(void);
+typedef int32_t ZURA_STDCALL PDETextInsertItemProc(PDEElement text, int32_t index, PDETextItem item);
+typedef int32_t ZURA_STDCALL PDETextRemoveItemProc(PDEElement text, uint32_t index);
+typedef int32_t ZURA_STDCALL PDETextSetItemsFlagProc(PDEElement text, int32_t value);
+typedef int32_t ZURA_STDCALL PDETextSplitItemProc(PDEElement text, uint32_t itemIndex, uint32_t charIndex);
+typedef PDETextItem ZURA_STDCALL PDETextItemCreateProc(void);
+typedef int32_t ZURA_STDCALL PDETextItemSetTextProc(PDETextItem item, const uint8_t* codes, uint32_t count);
+typedef int32_t ZURA_STDCALL PDETextItemInsertTextProc(PDETextItem item, uint32_t index, const uint8_t* codes,
+    uint32_t count);
+typedef int32_t ZURA_STDCALL PDETextItemInsertCharsProc(PDETextItem item, uint32_t index, const int32_t* unicodes,
+    uint32_t count);
+typedef int32_t ZURA_STDCALL PDETextItemRemoveCharsProc(PDETextItem item, uint32_t index, int32_t count);
+typedef int32_t ZURA_STDCALL PDETextItemSetGStateProc(PDETextItem item, PDEGState state);
+typedef int32_t ZURA_STDCALL PDETextItemSetTextStateProc(PDETextItem item, PDETextState state);
+typedef int32_t ZURA_STDCALL PDETextItemSetMatrixProc(PDETextItem item, const PDEMatrix* matrix);
+typedef int32_t ZURA_STDCALL PDETextItemGetCharQuadProc(PDETextItem item, uint32_t index, PDEQuad* out);
+
+typedef int32_t ZURA_STDCALL PDPageGetCharIteratorAtTextItemProc(PDPage page, PDETextItem item, uint32_t index,
+    PDECharIterator* out);
+typedef int32_t ZURA_STDCALL PDPageGetCharIteratorNearPointInTextItemProc(PDPage page, PDETextItem item,
+    const float point[2], PDECharIterator* out);
+/* The colour is packed 0xFFRRGGBB. */
+typedef int32_t ZURA_STDCALL PDECharIteratorGetFontInfoProc(PDECharIterator at, PDEFontSpec* font, float* size,
+    uint32_t* colour);
+
+typedef int32_t ZURA_STDCALL PDEFormGetNumTextBlocksProc(PDEXObject form, int32_t* out);
+typedef int32_t ZURA_STDCALL PDEFormGetTextBlockProc(PDEXObject form, int32_t index, PDETextBlock* out);
+typedef int32_t ZURA_STDCALL PDEFormFindTextBlockProc(PDEXObject form, PDETextBlock block, int32_t* out);
+typedef int32_t ZURA_STDCALL PDPageCreateTextBlockProc(PDPage page, int32_t index, PDETextBlock* out);
+typedef int32_t ZURA_STDCALL PDPageInsertTextBlockProc(PDPage page, int32_t index, PDETextBlock block);
+typedef int32_t ZURA_STDCALL PDPageRemoveTextBlockProc(PDPage page, int32_t index);
+typedef int32_t ZURA_STDCALL PDEFormCreateTextBlockProc(PDEXObject form, int32_t index, PDETextBlock* out);
+typedef int32_t ZURA_STDCALL PDEFormInsertTextBlockProc(PDEXObject form, int32_t index, PDETextBlock block);
+typedef int32_t ZURA_STDCALL PDEFormRemoveTextBlockProc(PDEXObject form, int32_t index);
+typedef int32_t ZURA_STDCALL PDETextBlockSetPositionProc(PDETextBlock block, const float point[2]);
+typedef int32_t ZURA_STDCALL PDETextBlockSetSizeProc(PDETextBlock block, const float size[2]);
+typedef int32_t ZURA_STDCALL PDETextBlockScaleProc(PDETextBlock block, const float size[2]);
+typedef int32_t ZURA_STDCALL PDETextBlockSetRotationProc(PDETextBlock block, float radians);
+typedef int32_t ZURA_STDCALL PDETextBlockSetFlippedProc(PDETextBlock block, PDBool flipped);
+typedef int32_t ZURA_STDCALL PDETextBlockLayoutProc(PDETextBlock block);
+
+/* The font of an installed family in the style (the nearest face standing
+ * in for a missing one), else the document's default font. */
+typedef int32_t ZURA_STDCALL PDEFontCreateProc(PDDoc doc, int32_t familyAtom, int32_t style, int32_t flag,
+    PDEFont* out);
+/* A new text element holding the text in the font, laid out in lines from
+ * the top of the box (left, bottom, right, top in any order) and wrapped at
+ * its width; without a box the first baseline lies at -size. */
+typedef int32_t ZURA_STDCALL PDETextCreateFromStringProc(PDDoc doc, const PDEFontSpec* font, float size,
+    const float box[4], const char16_t* text, PDEElement* out);
+
+#ifdef __cplusplus
+} /* extern "C" */
+#endif

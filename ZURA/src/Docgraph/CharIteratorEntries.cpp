@@ -11,11 +11,15 @@
 #include "PDDocRec.h"
 #include "TextRecords.h"
 
+#include "base/CoreStrings.h"
 #include "base/CriticalSection.h"
+#include "content/Phrase.h"
 #include "pages/DocumentPages.h"
 #include "pages/Page.h"
 #include "text/CharIterator.h"
 #include "text/TextBlock.h"
+
+#include <atom/atom.h>
 
 #include <memory>
 
@@ -138,6 +142,35 @@ int32_t ZURA_STDCALL PDPageGetCharIteratorNearPoint(PDPage page, const float poi
     const Math::Point at(point[0], point[1]);
     return FromPage("PDPageGetCharIteratorNearPoint", page, out,
         [&](Core::DocumentPages& pages, int index) { return Core::CharIterator::MakeNearPoint(pages, index, at); });
+}
+
+// The character index is checked against the item's symbols first; an item
+// that is not on the page gives a null iterator.
+int32_t ZURA_STDCALL PDPageGetCharIteratorAtTextItem(PDPage page, PDETextItem item, uint32_t index,
+    PDECharIterator* out)
+{
+    if (item == nullptr || !item->phrase) {
+        return PD_BAD_ARGUMENT;
+    }
+    if (index >= item->phrase->GetSymbols().size()) {
+        return PD_OUT_OF_RANGE;
+    }
+    return FromPage("PDPageGetCharIteratorAtTextItem", page, out, [&](Core::DocumentPages& pages, int pageIndex) {
+        return Core::CharIterator::MakeAtItem(pages, pageIndex, *item->phrase, static_cast<int>(index));
+    });
+}
+
+int32_t ZURA_STDCALL PDPageGetCharIteratorNearPointInTextItem(PDPage page, PDETextItem item, const float point[2],
+    PDECharIterator* out)
+{
+    if (item == nullptr || !item->phrase || point == nullptr) {
+        return PD_BAD_ARGUMENT;
+    }
+    const Math::Point at(point[0], point[1]);
+    return FromPage("PDPageGetCharIteratorNearPointInTextItem", page, out,
+        [&](Core::DocumentPages& pages, int pageIndex) {
+            return Core::CharIterator::MakeNearPointInItem(pages, pageIndex, *item->phrase, at);
+        });
 }
 
 int32_t ZURA_STDCALL PDECharIteratorGetBlockStart(PDECharIterator at, PDECharIterator* out)
@@ -334,6 +367,36 @@ int32_t ZURA_STDCALL PDECharIteratorGetTextBlock(PDECharIterator at, PDETextBloc
             return PD_OUT_OF_RANGE;
         }
         *out = new _PDETextBlockRec(at->it.GetTextBlock());
+        return PD_OK;
+    });
+}
+
+int32_t ZURA_STDCALL PDECharIteratorGetFontInfo(PDECharIterator at, PDEFontSpec* font, float* size, uint32_t* colour)
+{
+    return Guarded("PDECharIteratorGetFontInfo", [&]() -> int32_t {
+        if (at == nullptr || font == nullptr || size == nullptr || colour == nullptr) {
+            return PD_BAD_ARGUMENT;
+        }
+        if (Stale(at)) {
+            return PD_FAILED;
+        }
+        if (!HoldsCharacter(at->it)) {
+            return PD_OUT_OF_RANGE;
+        }
+        const std::shared_ptr<Core::CPhrase> phrase = at->it.GetPhrase();
+        if (!phrase) {
+            return PD_OUT_OF_RANGE;
+        }
+        const Core::FontInfo info = phrase->GetFontInfo();
+        int32_t atom = -1;
+        SLGetAtomFromString(Core::WStringToUtf8(info.family).c_str(), &atom);
+        font->familyAtom = atom;
+        font->style = info.style < 0 ? 0 : info.style;
+        font->technology = info.fontFormat;
+        *size = info.size;
+        // The colour bytes run from blue (byte 0) to red (byte 2).
+        *colour = 0xFF000000u | (static_cast<uint32_t>(info.colour[2]) << 16)
+            | (static_cast<uint32_t>(info.colour[1]) << 8) | static_cast<uint32_t>(info.colour[0]);
         return PD_OK;
     });
 }

@@ -87,6 +87,8 @@ int32_t ZURA_STDCALL PDPageFindTextBlock(PDPage page, PDETextBlock block, int32_
         if (page == nullptr || block == nullptr || out == nullptr || !page->page) {
             return PD_BAD_ARGUMENT;
         }
+        // The list is built by the page's first load.
+        page->page->EnsureLoaded();
         for (std::size_t b = 0; b < page->page->GetTextBlockCount(); ++b) {
             if (page->page->GetTextBlock(b) == block->block) {
                 *out = static_cast<int32_t>(b);

@@ -10,6 +10,7 @@
 #include "content/TextObject.h"
 #include "fonts/FontResource.h"
 #include "fonts/Symbol.h"
+#include "text/CharIterator.h"
 
 #include <algorithm>
 #include <string_view>
@@ -237,6 +238,25 @@ int32_t ZURA_STDCALL PDETextItemGetCharAdvance(PDETextItem item, uint32_t index,
     advance[0] = SymbolAt(item, index).xAdvance;
     advance[1] = SymbolAt(item, index).yAdvance;
     return PD_OK;
+}
+
+int32_t ZURA_STDCALL PDETextItemGetCharQuad(PDETextItem item, uint32_t index, PDEQuad* out)
+{
+    return Guarded("PDETextItemGetCharQuad", [&]() -> int32_t {
+        if (item == nullptr || out == nullptr) {
+            return PD_BAD_ARGUMENT;
+        }
+        if (index >= SymbolCount(item)) {
+            return PD_OUT_OF_RANGE;
+        }
+        const Math::Tetragon quad = Core::CharIterator::SymbolQuad(*item->phrase, index);
+        const Math::Point corners[4] = {quad.p0, quad.p1, quad.p2, quad.p3};
+        for (int i = 0; i < 4; ++i) {
+            out->points[i].x = corners[i].x;
+            out->points[i].y = corners[i].y;
+        }
+        return PD_OK;
+    });
 }
 
 int32_t ZURA_STDCALL PDETextItemGetUnicodes(PDETextItem item, int32_t* buffer, uint32_t capacity, uint32_t* count)

@@ -218,6 +218,11 @@ void Page::InsertTextBlock(size_t index, std::shared_ptr<TextBlock> block)
     m_textBlocks.insert(m_textBlocks.begin() + static_cast<std::ptrdiff_t>(at), std::move(block));
 }
 
+void Page::RemoveTextBlock(size_t index)
+{
+    m_textBlocks.erase(m_textBlocks.begin() + static_cast<std::ptrdiff_t>(index));
+}
+
 AnnotationsManager& Page::GetAnnotations()
 {
     std::lock_guard<std::mutex> annotations(m_annotationsMutex);

@@ -142,6 +142,8 @@ public:
     std::shared_ptr<TextBlock> GetTextBlock(size_t index) const { return m_textBlocks[index]; }
     // Before index; the count appends.
     void InsertTextBlock(size_t index, std::shared_ptr<TextBlock> block);
+    // Erases the list entry; the block lives on while others share it.
+    void RemoveTextBlock(size_t index);
 
     // The loaded signal: after each load, on the loading thread.
     void ConnectLoaded(std::function<void()> slot) { m_loadedSignal.Connect(std::move(slot)); }

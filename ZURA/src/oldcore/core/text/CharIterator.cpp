@@ -207,10 +207,16 @@ Math::Tetragon CharIterator::GetCharQuad() const
     const auto& symbols = phrase.GetSymbols();
     if (ref.index >= symbols.size())
         ThrowOutside("Core::CharIterator::GetCharQuad");
+    return SymbolQuad(phrase, ref.index);
+}
+
+Math::Tetragon CharIterator::SymbolQuad(const CPhrase& phrase, std::uint32_t index)
+{
+    const auto& symbols = phrase.GetSymbols();
     float x0 = 0;
-    for (std::uint32_t i = 0; i < ref.index; ++i)
+    for (std::uint32_t i = 0; i < index; ++i)
         x0 += symbols[i]->xAdvance;
-    const float x1 = x0 + symbols[ref.index]->xAdvance;
+    const float x1 = x0 + symbols[index]->xAdvance;
     const auto& font = phrase.GetTextState().font.font;
     const float size = phrase.GetTextState().font.size;
     const float low = font ? font->GetDescent() * size : 0;

@@ -95,6 +95,9 @@ public:
     // descent and ascent, through the phrase's matrix; upper-left,
     // upper-right, lower-left, lower-right.
     Math::Tetragon GetCharQuad() const;
+    // The same box for symbol `index` of the phrase (kept below its symbol
+    // count by the caller).
+    static Math::Tetragon SymbolQuad(const CPhrase& phrase, std::uint32_t index);
     bool IsAtBlockLastPosition() const;
     bool IsAtPageLastPosition() const;
     bool IsAtEnd() const;

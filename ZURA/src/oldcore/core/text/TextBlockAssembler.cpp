@@ -289,6 +289,21 @@ BlockExtent ExtentOf(const std::vector<TextExtractionParagraph>& block)
     return extent;
 }
 
+// The width of a space between the words of one line, for joining runs into
+// lines. A font without a space character (TeX's fonts) has none to go by:
+// the widest character of the run stands in for it in the runs, but taken
+// as the gap of a line it joins table columns set a few spaces apart; a
+// third of an em, the space of such fonts, is used when that is narrower.
+float LineSpaceWidth(const CPhrase& phrase)
+{
+    const float space = phrase.GetSpaceVector().first;
+    if (space != 0)
+        return space;
+    const CText_State& state = phrase.GetTextState();
+    const float em = std::fabs(phrase.GetRenderingMatrix().a * state.font.size * state.horizontalScale / 100);
+    return std::min(phrase.GetMaxSymbolWidth(), em / 3);
+}
+
 } // namespace
 
 // ---- runs ----
@@ -380,7 +395,7 @@ int TextBlockAssembler::FindLeftNeighbour(const TextExtractionLine& line, const 
     for (std::size_t i = 0; i < candidates.size(); ++i) {
         const PhrasesStoreWrapper& run = *candidates[i];
         const CPhrase& p = *run.GetFirstPhrase();
-        const float s = PhraseSpaceWidth(p);
+        const float s = LineSpaceWidth(p);
         const float e = EndsWithSpace(p) ? 0 : s;
         const float right = run.GetBox().x2;
         if (right - 3 > left)
@@ -406,7 +421,7 @@ int TextBlockAssembler::FindRightNeighbour(const TextExtractionLine& line, const
     for (std::size_t i = 0; i < candidates.size(); ++i) {
         const PhrasesStoreWrapper& run = *candidates[i];
         const CPhrase& p = *run.GetLastPhrase();
-        const float s = PhraseSpaceWidth(p);
+        const float s = LineSpaceWidth(p);
         const float e = EndsWithSpace(p) ? 0 : s;
         const float left = run.GetBox().x1;
         // A run that ends before the line does is no continuation of it;

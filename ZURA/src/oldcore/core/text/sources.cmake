@@ -5,4 +5,5 @@ zura_core_sources(
   PhrasesStoreWrapper.cpp
   TextBlock.cpp
   TextBlockAssembler.cpp
+  TextBoxBuilder.cpp
 )

@@ -142,6 +142,20 @@ TEST(TextExtraction, WordsSplitAtSpacesAndAtGapsWiderThanAQuarterSpace)
     EXPECT_TRUE(Has(lines, "one two three")) << ::testing::PrintToString(lines);
 }
 
+TEST(TextExtraction, RunsOfAFontWithoutASpaceJoinLinesWithinAFewSpaces)
+{
+    // Without a space in the font, a third of an em (3.33 at 10 points)
+    // stands for it between runs: a gap of 5 joins the line, table columns
+    // 25 apart (less than three of the widest letter, 10) stay apart.
+    TextDocument document({"BT /F4 10 Tf 100 700 Td (mm) Tj ET BT /F4 10 Tf 125 700 Td (am) Tj ET\n"
+                           "BT /F4 10 Tf 100 600 Td (mm) Tj ET BT /F4 10 Tf 145 600 Td (am) Tj ET"});
+    ASSERT_TRUE(document.Opened());
+    const auto lines = PageLines(document.Blocks(0));
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "mm am"), 1) << ::testing::PrintToString(lines);
+    EXPECT_TRUE(Has(lines, "mm")) << ::testing::PrintToString(lines);
+    EXPECT_TRUE(Has(lines, "am")) << ::testing::PrintToString(lines);
+}
+
 TEST(TextExtraction, LinesOfOneColumnFormOneBlockAndColumnsTwo)
 {
     std::string content;
