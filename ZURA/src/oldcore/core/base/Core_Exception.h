@@ -126,6 +126,8 @@ enum CoreErrorCode : int32_t {
     ECE_FunctionFailed = 98,
     // The system gives no secure random bytes.
     ECE_RandomSourceUnavailable = 99,
+    // No installed font shows a character text editing was asked to add.
+    ECE_NoFontForCharacter = 100,
 };
 
 class CCore_Exception : public std::runtime_error {

@@ -208,6 +208,22 @@ void Page::InsertTextBlock(size_t index, std::shared_ptr<TextBlock> block)
     m_textBlocks.insert(m_textBlocks.begin() + static_cast<std::ptrdiff_t>(at), std::move(block));
 }
 
+std::shared_ptr<TextBlock> Page::EraseTextBlock(size_t index)
+{
+    if (index >= m_textBlocks.size())
+        return nullptr;
+    std::shared_ptr<TextBlock> block = m_textBlocks[index];
+    m_textBlocks.erase(m_textBlocks.begin() + static_cast<std::ptrdiff_t>(index));
+    return block;
+}
+
+void Page::RebuildTextBlocks()
+{
+    std::unique_lock<std::shared_mutex> lock(m_contentLock);
+    m_textBlocks.clear();
+    BuildTextBlocks();
+}
+
 AnnotationsManager& Page::GetAnnotations()
 {
     std::lock_guard<std::mutex> annotations(m_annotationsMutex);

@@ -138,6 +138,23 @@ public:
     std::shared_ptr<TextBlock> GetTextBlock(size_t index) const { return m_textBlocks[index]; }
     // Before index; the count appends.
     void InsertTextBlock(size_t index, std::shared_ptr<TextBlock> block);
+    // Takes the block at the index out of the list (empty past the end).
+    std::shared_ptr<TextBlock> EraseTextBlock(size_t index);
+    const std::vector<std::shared_ptr<TextBlock>>& GetTextBlocks() const { return m_textBlocks; }
+    void SetTextBlocks(std::vector<std::shared_ptr<TextBlock>> blocks) { m_textBlocks = std::move(blocks); }
+    // Empties the list and builds it again from the content, under the
+    // content lock held exclusively (the build splits phrases).
+    void RebuildTextBlocks();
+    // Set by text edits: the text model no longer matches the content as
+    // read. Setting it also marks the content modified, so that the edited
+    // phrases are written back on save.
+    bool IsTextChanged() const { return m_textChanged.load(); }
+    void SetTextChanged(bool changed)
+    {
+        m_textChanged.store(changed);
+        if (changed)
+            m_modified.store(true);
+    }
 
     // The loaded signal: after each load, on the loading thread.
     void ConnectLoaded(std::function<void()> slot) { m_loadedSignal.Connect(std::move(slot)); }
@@ -172,6 +189,7 @@ private:
     bool m_textBlocksBuilt = false;
     std::atomic<PageLoadState> m_state{PageLoadState::NotLoaded};
     std::atomic<bool> m_modified{false};
+    std::atomic<bool> m_textChanged{false};
     std::atomic<bool> m_contentIncomplete{false};
     std::recursive_mutex m_loadMutex;
     std::mutex m_annotationsMutex;

@@ -95,6 +95,12 @@ public:
     // descent and ascent, through the phrase's matrix; upper-left,
     // upper-right, lower-left, lower-right.
     Math::Tetragon GetCharQuad() const;
+    // One part slot on (a part or a separator), to the next word,
+    // paragraph, block and page with text as the slots run out; and the
+    // start of the next block. The character index is left as it is.
+    void NextPart();
+    void NextBlock();
+
     bool IsAtBlockLastPosition() const;
     bool IsAtPageLastPosition() const;
     bool IsAtEnd() const;
@@ -119,8 +125,6 @@ private:
     std::shared_ptr<Core::Page> PageAt(int index) const;
     const TextParagraph* ParagraphPtr() const;
     const TextWord* WordPtr() const;
-    void NextPart();
-    void NextBlock();
     void PrevPart();
     void PrevParagraph();
     void PrevPageWithText();

@@ -4,5 +4,7 @@ zura_core_sources(
   ExceptNumberingTextExtractor.cpp
   PhrasesStoreWrapper.cpp
   TextBlock.cpp
+  TextActions.cpp
+  TextEdit.cpp
   TextBlockAssembler.cpp
 )
