@@ -28,6 +28,7 @@
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
+#include <thread>
 #include <vector>
 
 namespace Core {
@@ -92,6 +93,9 @@ public:
     void ReleaseReadContent();
     std::shared_ptr<PageElementSequence> AcquireWriteContent();
     void ReleaseWriteContent();
+    // Whether the calling thread holds the content lock, shared or
+    // exclusive: taking it again here would deadlock.
+    bool IsContentLockHeldByThisThread() const;
 
     // The page's annotations, read from its /Annots on the first access
     // (under the annotations mutex). The manager is used afterwards without
@@ -196,6 +200,9 @@ private:
     AnnotationsManager m_annotations;
     std::shared_ptr<const AnnotationsManager::WidgetFactory> m_widgetFactory;
     std::shared_mutex m_contentLock;
+    // The threads that hold the content lock (one entry per hold).
+    mutable std::mutex m_lockHoldersMutex;
+    std::vector<std::thread::id> m_lockHolders;
     PageSignal m_loadedSignal;
 };
 

@@ -789,6 +789,8 @@ std::unique_ptr<MultipleAction> CreateTextBlock(Repository& repository, Document
     AddTo(*compound, std::make_unique<ParagraphAction>(position, attributes));
 
     auto textObject = std::make_shared<TextObject>(nullptr);
+    if (page->IsContentLockHeldByThisThread())
+        throw CContent_Stream_Exception(ECE_ContentLockHeld, "the page's content is held on this thread");
     {
         SequenceWriteLock content(page);
         if (!content.Get())
