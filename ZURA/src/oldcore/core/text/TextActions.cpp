@@ -255,6 +255,14 @@ WordAction::WordAction(const CharIterator& position, const TextLocation& templat
     : PositionedTextAction(true, position)
 {
     const CPhrase& phrase = *templateSeparator.character.phrase;
+    if (templateSeparator.syntheticPhrase) {
+        // A made-up separator stays made up: it is in no content, and its
+        // font may have no space to write (code 0 would show a wrong glyph).
+        m_syntheticPhrase = std::make_shared<CPhrase>(phrase);
+        m_anchor = templateSeparator.anchor;
+        m_description.rise = templateSeparator.rise;
+        return;
+    }
     m_description.parent = SeparatorParent(templateSeparator);
     m_description.index = SeparatorInsertIndex(templateSeparator, m_description.parent);
     m_description.textState = phrase.GetTextState();

@@ -324,6 +324,24 @@ TEST(TextEdit, CaretFollowsTheEdit)
     EXPECT_EQ(WStringToUtf8(PageText(document)).substr(0, 12), "Hello world ");
 }
 
+TEST(TextEdit, SpaceTypedOnAMadeUpSeparatorAddsNothingToTheContent)
+{
+    // "world" ends its line: text extraction made its separator, which is
+    // in no content; the empty word that takes it over keeps it made up.
+    TextDocument document(kTwoLines);
+    ASSERT_TRUE(document.Opened());
+    CharIterator at = At(document, 11);
+    ASSERT_TRUE(at.GetWord().separator.syntheticPhrase);
+    const std::u16string content = ContentText(document);
+    FontRequest request = RequestAt(at.Retreat(1));
+    auto action = TextEdit::InsertCharacter(RepositoryOf(document), at, u' ', request);
+    EXPECT_EQ(WStringToUtf8(PageText(document)), "Hello world  second line |far away |");
+    EXPECT_EQ(WStringToUtf8(ContentText(document)), WStringToUtf8(content));
+    action->Undo();
+    action->Redo();
+    EXPECT_EQ(WStringToUtf8(ContentText(document)), WStringToUtf8(content));
+}
+
 TEST(TextEdit, FontSizeIsAnEffectiveSize)
 {
     // The phrase is drawn scaled by 2 vertically: a 12-point request gives
