@@ -225,9 +225,8 @@ Core::CharIterator WordEnd(const Core::CharIterator& start)
 {
     const auto& word = start.GetWord();
     const int last = static_cast<int>(word.parts.size()) - 1;
-    return Core::CharIterator(start.GetPages(), start.GetPageIndex(), start.GetBlockIndex(),
-        start.GetParagraphIndex(), start.GetWordIndex(), last,
-        static_cast<int>(word.parts[static_cast<std::size_t>(last)].characters.size()) - 1);
+    return Core::CharIterator(start.GetPages(), start.GetPageIndex(), start.GetBlockIndex(), start.GetParagraphIndex(),
+        start.GetWordIndex(), last, static_cast<int>(word.parts[static_cast<std::size_t>(last)].characters.size()) - 1);
 }
 
 std::unique_ptr<Core::RollableAction> ApplyEdit(Core::Repository& repository, const EditTextArguments& parsed,
@@ -276,8 +275,7 @@ std::unique_ptr<Core::RollableAction> ApplyEdit(Core::Repository& repository, co
 
 int SaveEdited(ProbeDocument& document, const std::string& path)
 {
-    const int32_t result =
-        document.Save(Core::Utf8ToWString(path), false, SaveContext(), Core::FileInfoSaveOptions{});
+    const int32_t result = document.Save(Core::Utf8ToWString(path), false, SaveContext(), Core::FileInfoSaveOptions{});
     if (result != Core::Document::SaveOk)
         throw ProbeError("saving failed with result " + std::to_string(result));
     return 0;
@@ -301,12 +299,9 @@ std::unique_ptr<Core::RollableAction> RandomEdit(Core::Repository& repository, C
         b = a.Advance(1);
     Core::FontRequest request = RequestAt(a);
     switch (random() % 7) {
-    case 0:
-        return InsertString(repository, a, request, random() % 2 ? u"edit" : u"a b");
-    case 1:
-        return DeleteRange(repository, a, b);
-    case 2:
-        return ReplaceRange(repository, a, b, request, u"Rx");
+    case 0: return InsertString(repository, a, request, random() % 2 ? u"edit" : u"a b");
+    case 1: return DeleteRange(repository, a, b);
+    case 2: return ReplaceRange(repository, a, b, request, u"Rx");
     case 3: {
         Core::FontRequest font;
         font.style = static_cast<int>(random() % 4);
@@ -372,8 +367,8 @@ int RunTyping(ProbeDocument& document, const EditTextArguments& parsed, Core::Ch
     {
         const std::shared_ptr<Core::Page> page = document.GetPage(parsed.page - 1);
         const auto began = Clock::now();
-        auto sequence = repository.LoadContent(page->GetPageObject()->GetContents(), page->GetResources(), nullptr,
-            nullptr);
+        auto sequence =
+            repository.LoadContent(page->GetPageObject()->GetContents(), page->GetResources(), nullptr, nullptr);
         parseMs = std::chrono::duration<double, std::milli>(Clock::now() - began).count();
     }
     Core::CharIterator at = WordEnd(start);
@@ -384,8 +379,8 @@ int RunTyping(ProbeDocument& document, const EditTextArguments& parsed, Core::Ch
     const auto typing = Clock::now();
     for (int i = 0; i < parsed.count; ++i) {
         Core::FontRequest copy = request;
-        done.push_back(Core::TextEdit::InsertCharacter(repository, at, letters[static_cast<std::size_t>(i) %
-            letters.size()], copy));
+        done.push_back(Core::TextEdit::InsertCharacter(repository, at,
+            letters[static_cast<std::size_t>(i) % letters.size()], copy));
     }
     const double typed = std::chrono::duration<double, std::micro>(Clock::now() - typing).count();
     const auto undoing = Clock::now();

@@ -70,8 +70,8 @@ protected:
             objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Resources << /Font << /F1 3 0 "
                               "R >> >> /Contents "
                 + std::to_string(pageObject + 1) + " 0 R >>");
-            objects.push_back(
-                "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream");
+            objects.push_back("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content
+                + "\nendstream");
         }
         objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(texts.size()) + " >>";
         const auto path = ScratchFolder(::testing::UnitTest::GetInstance()->current_test_info()->name()) / "in.pdf";

@@ -361,8 +361,7 @@ void ParagraphAction::RemoveStep()
 
 // ---- text blocks ----
 
-TextBlockAction::TextBlockAction(const CharIterator& position, const Math::Point& origin, float width,
-    float rotation)
+TextBlockAction::TextBlockAction(const CharIterator& position, const Math::Point& origin, float width, float rotation)
     : PositionedTextAction(true, position), m_x(origin.x), m_y(origin.y), m_width(width), m_rotation(rotation)
 {
 }
@@ -659,8 +658,7 @@ void UpdateTextBlockAction::Relayout()
     const float before = block.width;
     block.Layout(true);
     m_savedWidth = block.width == before ? -1.0f : before;
-    const Math::Point centre =
-        block.PointToPage(Math::Point(block.x + block.width / 2, block.y - block.height / 2));
+    const Math::Point centre = block.PointToPage(Math::Point(block.x + block.width / 2, block.y - block.height / 2));
     m_centreX = centre.x;
     m_centreY = centre.y;
     page->SetTextChanged(true);

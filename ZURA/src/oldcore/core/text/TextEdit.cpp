@@ -110,8 +110,8 @@ struct EditStates {
     CElement_Graphics_State graphics;
 };
 
-EditStates StatesLike(const EditTemplate& model, const FontRequest& request,
-    const std::shared_ptr<FontResource>& font, bool wordPart)
+EditStates StatesLike(const EditTemplate& model, const FontRequest& request, const std::shared_ptr<FontResource>& font,
+    bool wordPart)
 {
     const CPhrase& phrase = *model.phrase;
     EditStates states{phrase.GetTextState(), phrase.GetGraphicsState()};
@@ -128,9 +128,9 @@ EditStates StatesLike(const EditTemplate& model, const FontRequest& request,
         states.text.font.size = std::fabs(scale) < 0.00001f ? request.size : request.size / scale;
     }
     if (wordPart) {
-        states.graphics.fillColor = request.HasColour() ? Color::MakeRgb(request.colour[2] / 255.0f,
-                                                              request.colour[1] / 255.0f, request.colour[0] / 255.0f)
-                                                        : Color::MakeGray(0);
+        states.graphics.fillColor = request.HasColour()
+            ? Color::MakeRgb(request.colour[2] / 255.0f, request.colour[1] / 255.0f, request.colour[0] / 255.0f)
+            : Color::MakeGray(0);
     }
     return states;
 }
@@ -189,8 +189,7 @@ std::shared_ptr<FontResource> FindFontForDescription(Repository& repository, con
     return font;
 }
 
-std::shared_ptr<FontResource> ChooseFontForCharacter(Repository& repository, FontRequest& request,
-    char16_t character)
+std::shared_ptr<FontResource> ChooseFontForCharacter(Repository& repository, FontRequest& request, char16_t character)
 {
     const char16_t lookup = GlyphLookupCharacter(character);
     std::shared_ptr<FontResource> font = FindFontForDescription(repository, request);
@@ -339,8 +338,9 @@ std::unique_ptr<MultipleAction> InsertSeparator(CharIterator& at, bool paragraph
         AddTo(*compound, std::make_unique<WordAction>(nextWord, word.separator));
         if (part >= parts) {
             // On the separator: the new empty word takes the old separator.
-            AddTo(*compound, MakeSeparatorLike(thisWord, TemplateOfPart(word.parts.at(static_cast<std::size_t>(part - 1))),
-                request, font));
+            AddTo(*compound,
+                MakeSeparatorLike(thisWord, TemplateOfPart(word.parts.at(static_cast<std::size_t>(part - 1))), request,
+                    font));
         } else if (character != 0) {
             const TextWordPart& current = word.parts.at(static_cast<std::size_t>(part));
             AddTo(*compound, MakeSeparatorLike(thisWord, TemplateOfPart(current), request, font));
@@ -349,8 +349,9 @@ std::unique_ptr<MultipleAction> InsertSeparator(CharIterator& at, bool paragraph
             AddTo(*compound, std::make_unique<MoveSymbolsAction>(at, split, character));
             AddTo(*compound, std::make_unique<MoveWordPartAction>(split, nextWord, parts - part));
         } else {
-            AddTo(*compound, MakeSeparatorLike(thisWord, TemplateOfPart(word.parts.at(static_cast<std::size_t>(part - 1))),
-                request, font));
+            AddTo(*compound,
+                MakeSeparatorLike(thisWord, TemplateOfPart(word.parts.at(static_cast<std::size_t>(part - 1))), request,
+                    font));
             AddTo(*compound, std::make_unique<MoveWordPartAction>(at, nextWord, parts - part));
         }
     } else if (wordIndex != 0) {
@@ -376,8 +377,7 @@ std::unique_ptr<MultipleAction> InsertSeparator(CharIterator& at, bool paragraph
         ParagraphAttributes attributes;
         CopyParagraphAttributes(paragraph, attributes);
         const int paragraphIndex = at.GetParagraphIndex();
-        const CharIterator nextParagraph =
-            EditAt(at, at.GetBlockIndex(), paragraphIndex + 1, 0, 0, 0);
+        const CharIterator nextParagraph = EditAt(at, at.GetBlockIndex(), paragraphIndex + 1, 0, 0, 0);
         const int count = static_cast<int>(paragraph.words.size()) - at.GetWordIndex();
         AddTo(*breakCompound, std::make_unique<ParagraphAction>(nextParagraph, attributes));
         AddTo(*breakCompound, std::make_unique<MoveWordAction>(at, nextParagraph, count));
@@ -420,26 +420,31 @@ std::unique_ptr<MultipleAction> JoinAtSeparator(CharIterator& at)
         const auto following = q.GetTextBlock();
         AddTo(*compound, std::make_unique<UpdateTextBlockAction>(1, q));
         if (!(current->rotation == following->rotation))
-            AddTo(*compound, std::make_unique<ChangeTextBlockRotate>(at.GetPages(), at.GetClampedPage(),
-                q.GetBlockIndex(), current->rotation));
+            AddTo(*compound,
+                std::make_unique<ChangeTextBlockRotate>(at.GetPages(), at.GetClampedPage(), q.GetBlockIndex(),
+                    current->rotation));
         const CharIterator target = EditAt(at, at.GetBlockIndex(), at.GetParagraphIndex() + 1, 0, 0, 0);
-        AddTo(*compound, std::make_unique<MoveParagraphAction>(EditAt(q, q.GetBlockIndex(), 0, 0, 0, 0), target,
-            q.GetParagraphCount()));
+        AddTo(*compound,
+            std::make_unique<MoveParagraphAction>(EditAt(q, q.GetBlockIndex(), 0, 0, 0, 0), target,
+                q.GetParagraphCount()));
         AddTo(*compound, std::make_unique<TextBlockAction>(EditAt(q, q.GetBlockIndex(), 0, 0, 0, 0)));
         q = target;
     }
     if (q.GetParagraphIndex() != at.GetParagraphIndex()) {
         const CharIterator target = EditWithWord(at, at.GetWordIndex() + 1, 0, 0);
-        AddTo(*compound, std::make_unique<MoveWordAction>(
-            EditAt(q, q.GetBlockIndex(), q.GetParagraphIndex(), 0, 0, 0), target, followingWords));
+        AddTo(*compound,
+            std::make_unique<MoveWordAction>(EditAt(q, q.GetBlockIndex(), q.GetParagraphIndex(), 0, 0, 0), target,
+                followingWords));
         AddTo(*compound, std::make_unique<ParagraphAction>(q));
         q = target;
     }
     const TextWord& following = original.GetWord();
-    AddTo(*compound, std::make_unique<ChangeSpaceAction>(EditWithWord(at, at.GetWordIndex(), 0, 0), following.separator));
-    AddTo(*compound, std::make_unique<MoveWordPartAction>(EditWithWord(q, q.GetWordIndex(), 0, 0),
-        EditWithWord(at, at.GetWordIndex(), static_cast<int>(at.GetWord().parts.size()), 0),
-        static_cast<int>(following.parts.size())));
+    AddTo(*compound,
+        std::make_unique<ChangeSpaceAction>(EditWithWord(at, at.GetWordIndex(), 0, 0), following.separator));
+    AddTo(*compound,
+        std::make_unique<MoveWordPartAction>(EditWithWord(q, q.GetWordIndex(), 0, 0),
+            EditWithWord(at, at.GetWordIndex(), static_cast<int>(at.GetWord().parts.size()), 0),
+            static_cast<int>(following.parts.size())));
     AddTo(*compound, std::make_unique<WordAction>(EditWithWord(q, q.GetWordIndex(), 0, 0)));
     compound->Redo();
     return compound;
@@ -678,8 +683,7 @@ std::unique_ptr<MultipleAction> ChangeFontOfRange(Repository& repository, CharIt
             else if (sameWord && b.GetPartIndex() > start.GetPartIndex())
                 b = EditWithPart(b, b.GetPartIndex() + 1, b.GetCharacterIndex());
         }
-        if (!b.IsAtEnd() && b.GetCharacterIndex() != 0
-            && b.GetPartIndex() < static_cast<int>(b.GetWord().parts.size()))
+        if (!b.IsAtEnd() && b.GetCharacterIndex() != 0 && b.GetPartIndex() < static_cast<int>(b.GetWord().parts.size()))
             AddTo(*outer, SplitPart(b));
         // The paragraph's final separator goes with the range.
         if (!b.IsAtEnd() && b.GetPartIndex() >= static_cast<int>(b.GetWord().parts.size())
@@ -704,14 +708,16 @@ std::unique_ptr<MultipleAction> ChangeFontOfRange(Repository& repository, CharIt
         };
         CharIterator slot = EditWithPart(start, start.GetPartIndex(), 0);
         while (slot < end && !slot.IsAtEnd()) {
-            if (slot.GetBlockIndex() != blockStart.GetBlockIndex() || slot.GetPageIndex() != blockStart.GetPageIndex()) {
+            if (slot.GetBlockIndex() != blockStart.GetBlockIndex()
+                || slot.GetPageIndex() != blockStart.GetPageIndex()) {
                 closeBlock(blockStart);
                 blockStart = slot;
             }
             const TextWord& word = slot.GetWord();
             const bool onSeparator = slot.GetPartIndex() >= static_cast<int>(word.parts.size());
-            const std::shared_ptr<CPhrase> phrase =
-                onSeparator ? word.separator.character.phrase : word.parts[static_cast<std::size_t>(slot.GetPartIndex())].phrase;
+            const std::shared_ptr<CPhrase> phrase = onSeparator
+                ? word.separator.character.phrase
+                : word.parts[static_cast<std::size_t>(slot.GetPartIndex())].phrase;
             if (request.HasFamily() && !onSeparator && !FontCoversPhrase(repository, request, *phrase)) {
                 // Character by character: runs of the characters a font
                 // shows.
@@ -807,9 +813,9 @@ std::unique_ptr<MultipleAction> CreateTextBlock(Repository& repository, Document
         textState.font.font = repository.GetDefaultFont();
     textState.font.size = request.size > 0 ? request.size : 14.0f;
     CElement_Graphics_State graphicsState;
-    graphicsState.fillColor = request.HasColour() ? Color::MakeRgb(request.colour[2] / 255.0f,
-                                                        request.colour[1] / 255.0f, request.colour[0] / 255.0f)
-                                                  : Color::MakeGray(0);
+    graphicsState.fillColor = request.HasColour()
+        ? Color::MakeRgb(request.colour[2] / 255.0f, request.colour[1] / 255.0f, request.colour[0] / 255.0f)
+        : Color::MakeGray(0);
     Math::GetSinCos(rotation, sine, cosine);
     graphicsState.matrix = Math::Matrix(cosine, sine, -sine, cosine, 0, 0);
     textState.textMatrix = graphicsState.matrix;
@@ -820,8 +826,8 @@ std::unique_ptr<MultipleAction> CreateTextBlock(Repository& repository, Document
     return compound;
 }
 
-std::unique_ptr<RemoveTextBlocksAction> RemoveTextBlock(const std::shared_ptr<TextBlock>& block,
-    DocumentPages& pages, int pageIndex)
+std::unique_ptr<RemoveTextBlocksAction> RemoveTextBlock(const std::shared_ptr<TextBlock>& block, DocumentPages& pages,
+    int pageIndex)
 {
     int index = -1;
     if (const auto page = pages.GetPage(pageIndex)) {
@@ -843,8 +849,8 @@ std::unique_ptr<MergeTextBlocksAction> MergeTextBlocks(CharIterator& a, CharIter
         b.NextBlock();
     const bool pageStart = b.GetBlockIndex() == 0 && b.GetParagraphIndex() == 0 && b.GetWordIndex() == 0
         && b.GetPartIndex() == 0 && b.GetCharacterIndex() == 0;
-    const int end = (pageStart && b.GetPageIndex() != a.GetPageIndex()) || b.IsAtEnd() ? a.GetBlockCount()
-                                                                                       : b.GetBlockIndex();
+    const int end =
+        (pageStart && b.GetPageIndex() != a.GetPageIndex()) || b.IsAtEnd() ? a.GetBlockCount() : b.GetBlockIndex();
     auto merge = RunNow(std::make_unique<MergeTextBlocksAction>(a, end - a.GetBlockIndex()));
     a = EditAt(a, a.GetBlockIndex(), 0, 0, 0, 0);
     b = a.GetBlockEnd();

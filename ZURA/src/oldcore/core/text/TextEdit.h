@@ -52,8 +52,8 @@ std::unique_ptr<MultipleAction> ChangeFontOfRange(Repository& repository, CharIt
     FontRequest& request);
 std::unique_ptr<MultipleAction> CreateTextBlock(Repository& repository, DocumentPages& pages, int pageIndex,
     const Math::Point& point, const FontRequest& request);
-std::unique_ptr<RemoveTextBlocksAction> RemoveTextBlock(const std::shared_ptr<TextBlock>& block,
-    DocumentPages& pages, int pageIndex);
+std::unique_ptr<RemoveTextBlocksAction> RemoveTextBlock(const std::shared_ptr<TextBlock>& block, DocumentPages& pages,
+    int pageIndex);
 std::unique_ptr<MergeTextBlocksAction> MergeTextBlocks(CharIterator& a, CharIterator& b);
 std::unique_ptr<UpdateTextBlocksAction> UpdateTextBlocks(DocumentPages& pages, int pageIndex);
 
@@ -66,8 +66,7 @@ std::shared_ptr<FontResource> FindFontForDescription(Repository& repository, con
 // then becomes the request's family and style (substituted set when only
 // the last-resort search found one). Throws AbsentProperSystemFontException
 // when no font shows it.
-std::shared_ptr<FontResource> ChooseFontForCharacter(Repository& repository, FontRequest& request,
-    char16_t character);
+std::shared_ptr<FontResource> ChooseFontForCharacter(Repository& repository, FontRequest& request, char16_t character);
 bool DescriptionsDiffer(const FontInfo& current, const FontRequest& requested);
 
 } // namespace TextEdit

@@ -237,7 +237,8 @@ TEST(TextEdit, EditsChangeTheTextAndUndoRedoRestoreIt)
             u"Hello new world second line |far away |"},
         {"delete a letter", 0, [](Repository& r, CharIterator& at) { return TextEdit::DeleteAt(r, at); },
             u"ello world second line |far away |"},
-        {"delete the last letter of a part", 4, [](Repository& r, CharIterator& at) { return TextEdit::DeleteAt(r, at); },
+        {"delete the last letter of a part", 4,
+            [](Repository& r, CharIterator& at) { return TextEdit::DeleteAt(r, at); },
             u"Hell world second line |far away |"},
         {"delete a separator joins the words", 5,
             [](Repository& r, CharIterator& at) { return TextEdit::DeleteAt(r, at); },
@@ -282,22 +283,22 @@ TEST(TextEdit, EditsChangeTheTextAndUndoRedoRestoreIt)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         try {
-        TextDocument document(kTwoLines);
-        ASSERT_TRUE(document.Opened());
-        const std::u16string original = PageText(document);
-        const std::u16string originalContent = ContentText(document);
-        CharIterator at = At(document, c.caret);
-        auto action = c.edit(RepositoryOf(document), at);
-        ASSERT_TRUE(action);
-        const std::u16string edited = PageText(document);
-        EXPECT_EQ(WStringToUtf8(edited), WStringToUtf8(c.expected));
-        action->Undo();
-        EXPECT_EQ(WStringToUtf8(PageText(document)), WStringToUtf8(original));
-        EXPECT_EQ(WStringToUtf8(ContentText(document)), WStringToUtf8(originalContent));
-        action->Redo();
-        EXPECT_EQ(WStringToUtf8(PageText(document)), WStringToUtf8(edited));
-        action->Undo();
-        EXPECT_EQ(WStringToUtf8(PageText(document)), WStringToUtf8(original));
+            TextDocument document(kTwoLines);
+            ASSERT_TRUE(document.Opened());
+            const std::u16string original = PageText(document);
+            const std::u16string originalContent = ContentText(document);
+            CharIterator at = At(document, c.caret);
+            auto action = c.edit(RepositoryOf(document), at);
+            ASSERT_TRUE(action);
+            const std::u16string edited = PageText(document);
+            EXPECT_EQ(WStringToUtf8(edited), WStringToUtf8(c.expected));
+            action->Undo();
+            EXPECT_EQ(WStringToUtf8(PageText(document)), WStringToUtf8(original));
+            EXPECT_EQ(WStringToUtf8(ContentText(document)), WStringToUtf8(originalContent));
+            action->Redo();
+            EXPECT_EQ(WStringToUtf8(PageText(document)), WStringToUtf8(edited));
+            action->Undo();
+            EXPECT_EQ(WStringToUtf8(PageText(document)), WStringToUtf8(original));
         } catch (const std::exception& error) {
             ADD_FAILURE() << error.what();
         }
@@ -432,7 +433,8 @@ TEST(TextEdit, RandomEditsUndoStepByStep)
         if (document.Page(0)->GetTextBlockCount() == 0)
             break;
         const CharIterator begin = CharIterator::MakeAtPage(document.Pages(), 0);
-        const auto length = static_cast<std::uint32_t>(CharIterator::MakeAtPageEnd(document.Pages(), 0).CountStepsFrom(begin));
+        const auto length =
+            static_cast<std::uint32_t>(CharIterator::MakeAtPageEnd(document.Pages(), 0).CountStepsFrom(begin));
         if (length < 2)
             break;
         CharIterator a = begin.Advance(random() % (length - 1));
@@ -443,18 +445,10 @@ TEST(TextEdit, RandomEditsUndoStepByStep)
         std::unique_ptr<RollableAction> action;
         SCOPED_TRACE(step);
         switch (random() % 7) {
-        case 0:
-            action = TextEdit::InsertString(repository, a, request, step % 3 ? u"ab" : u"x y");
-            break;
-        case 1:
-            action = TextEdit::DeleteAt(repository, a);
-            break;
-        case 2:
-            action = TextEdit::DeleteRange(repository, a, b);
-            break;
-        case 3:
-            action = TextEdit::ReplaceRange(repository, a, b, request, u"Zq");
-            break;
+        case 0: action = TextEdit::InsertString(repository, a, request, step % 3 ? u"ab" : u"x y"); break;
+        case 1: action = TextEdit::DeleteAt(repository, a); break;
+        case 2: action = TextEdit::DeleteRange(repository, a, b); break;
+        case 3: action = TextEdit::ReplaceRange(repository, a, b, request, u"Zq"); break;
         case 4: {
             FontRequest size;
             size.size = 8.0f + static_cast<float>(random() % 10);
@@ -467,9 +461,7 @@ TEST(TextEdit, RandomEditsUndoStepByStep)
             action = TextEdit::ChangeFontOfRange(repository, a, b, colour);
             break;
         }
-        default:
-            action = TextEdit::InsertCharacter(repository, a, step % 2 ? u'\r' : u'k', request);
-            break;
+        default: action = TextEdit::InsertCharacter(repository, a, step % 2 ? u'\r' : u'k', request); break;
         }
         ASSERT_TRUE(action);
         before.push_back(text);

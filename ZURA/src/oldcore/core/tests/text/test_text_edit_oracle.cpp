@@ -111,8 +111,7 @@ TEST(TextEditOracle, InsertReadsBackAndUndoAndRedoGiveTheFilesBack)
     // Word 2 of page 3 is "5.1.2", the number of a contents line.
     ASSERT_EQ(EditText(Quote(kPdfTeX) + " " + Quote(edited) + " --page 3 --word 2 --insert ' Hello'"), 0);
     ASSERT_EQ(EditText(Quote(kPdfTeX) + " " + Quote(undone) + " --page 3 --word 2 --insert ' Hello' --undo"), 0);
-    ASSERT_EQ(
-        EditText(Quote(kPdfTeX) + " " + Quote(redone) + " --page 3 --word 2 --insert ' Hello' --undo --redo"), 0);
+    ASSERT_EQ(EditText(Quote(kPdfTeX) + " " + Quote(redone) + " --page 3 --word 2 --insert ' Hello' --undo --redo"), 0);
     for (const std::string& file : {edited, undone, redone})
         EXPECT_EQ(Shell("qpdf --check " + Quote(file) + " >/dev/null 2>&1"), 0) << file;
 
