@@ -39,6 +39,26 @@ TextWordPart& ActionPartAt(const CharIterator& at)
     return ActionWordAt(at).parts.at(static_cast<std::size_t>(at.GetPartIndex()));
 }
 
+// Before the index; past the end appends.
+template <class Item>
+void InsertClamped(std::vector<Item>& items, int index, Item item)
+{
+    const auto at = std::min(static_cast<std::size_t>(index < 0 ? 0 : index), items.size());
+    items.insert(items.begin() + static_cast<std::ptrdiff_t>(at), std::move(item));
+}
+
+// Moves `count` items from the from index of one list to the to index of
+// another (or the same), keeping their order.
+template <class Item>
+void MoveCountedItems(std::vector<Item>& from, int fromIndex, std::vector<Item>& to, int toIndex, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        Item item = std::move(from.at(static_cast<std::size_t>(fromIndex)));
+        from.erase(from.begin() + fromIndex);
+        InsertClamped(to, toIndex + i, std::move(item));
+    }
+}
+
 // Parts are whole phrases (text extraction splits phrases at spaces), so
 // character i of a part is symbol i of its phrase.
 void RenumberPartCharacters(TextWordPart& part)
@@ -215,9 +235,7 @@ void WordPartAction::InsertStep()
 {
     TextWordPart part(m_description.MakePhrase(), m_description.rise);
     part.gapAfter = m_gapAfter;
-    auto& parts = ActionWordAt(m_position).parts;
-    const auto at = std::min(static_cast<std::size_t>(m_position.GetPartIndex()), parts.size());
-    parts.insert(parts.begin() + static_cast<std::ptrdiff_t>(at), std::move(part));
+    InsertClamped(ActionWordAt(m_position).parts, m_position.GetPartIndex(), std::move(part));
     m_description.Clear();
 }
 
@@ -303,9 +321,7 @@ void WordAction::InsertStep()
         word.separator.rise = m_description.rise;
     }
     word.separator.extraAdvance = m_extraAdvance > -1000.0f ? m_extraAdvance : 0.0f;
-    auto& words = ActionParagraphAt(m_position).words;
-    const auto at = std::min(static_cast<std::size_t>(m_position.GetWordIndex()), words.size());
-    words.insert(words.begin() + static_cast<std::ptrdiff_t>(at), std::move(word));
+    InsertClamped(ActionParagraphAt(m_position).words, m_position.GetWordIndex(), std::move(word));
     m_description.Clear();
     m_syntheticPhrase.reset();
     m_anchor.reset();
@@ -335,8 +351,8 @@ void WordAction::RemoveStep()
 
 // ---- paragraphs ----
 
-ParagraphAction::ParagraphAction(const CharIterator& position, const ParagraphAttributes& attributes)
-    : PositionedTextAction(true, position), m_attributes(attributes)
+ParagraphAction::ParagraphAction(const CharIterator& position, const TextParagraph& attributes)
+    : PositionedTextAction(true, position), m_attributes(TextParagraph::CopyAttributes(attributes))
 {
 }
 
@@ -344,18 +360,15 @@ ParagraphAction::ParagraphAction(const CharIterator& position) : PositionedTextA
 
 void ParagraphAction::InsertStep()
 {
-    TextParagraph paragraph;
-    CopyParagraphAttributes(m_attributes, paragraph);
-    auto& paragraphs = ActionBlockAt(m_position).paragraphs;
-    const auto at = std::min(static_cast<std::size_t>(m_position.GetParagraphIndex()), paragraphs.size());
-    paragraphs.insert(paragraphs.begin() + static_cast<std::ptrdiff_t>(at), std::move(paragraph));
+    InsertClamped(ActionBlockAt(m_position).paragraphs, m_position.GetParagraphIndex(),
+        TextParagraph::CopyAttributes(m_attributes));
 }
 
 void ParagraphAction::RemoveStep()
 {
     TextBlock& block = ActionBlockAt(m_position);
     const auto at = static_cast<std::size_t>(m_position.GetParagraphIndex());
-    CopyParagraphAttributes(block.paragraphs.at(at), m_attributes);
+    m_attributes = TextParagraph::CopyAttributes(block.paragraphs.at(at));
     block.TakeParagraph(at);
 }
 
@@ -456,37 +469,20 @@ void MoveItemsAction::Move()
 
 void MoveParagraphAction::MoveItems()
 {
-    TextBlock& from = ActionBlockAt(m_from);
-    TextBlock& to = ActionBlockAt(m_to);
-    for (int i = 0; i < m_count; ++i) {
-        TextParagraph paragraph = from.TakeParagraph(static_cast<std::size_t>(m_from.GetParagraphIndex()));
-        const auto at = std::min(static_cast<std::size_t>(m_to.GetParagraphIndex() + i), to.paragraphs.size());
-        to.paragraphs.insert(to.paragraphs.begin() + static_cast<std::ptrdiff_t>(at), std::move(paragraph));
-    }
+    MoveCountedItems(ActionBlockAt(m_from).paragraphs, m_from.GetParagraphIndex(), ActionBlockAt(m_to).paragraphs,
+        m_to.GetParagraphIndex(), m_count);
 }
 
 void MoveWordAction::MoveItems()
 {
-    TextParagraph& from = ActionParagraphAt(m_from);
-    TextParagraph& to = ActionParagraphAt(m_to);
-    for (int i = 0; i < m_count; ++i) {
-        TextWord word = from.TakeWord(static_cast<std::size_t>(m_from.GetWordIndex()));
-        const auto at = std::min(static_cast<std::size_t>(m_to.GetWordIndex() + i), to.words.size());
-        to.words.insert(to.words.begin() + static_cast<std::ptrdiff_t>(at), std::move(word));
-    }
+    MoveCountedItems(ActionParagraphAt(m_from).words, m_from.GetWordIndex(), ActionParagraphAt(m_to).words,
+        m_to.GetWordIndex(), m_count);
 }
 
 void MoveWordPartAction::MoveItems()
 {
-    TextWord& from = ActionWordAt(m_from);
-    TextWord& to = ActionWordAt(m_to);
-    for (int i = 0; i < m_count; ++i) {
-        const auto index = static_cast<std::size_t>(m_from.GetPartIndex());
-        TextWordPart part = std::move(from.parts.at(index));
-        from.parts.erase(from.parts.begin() + static_cast<std::ptrdiff_t>(index));
-        const auto at = std::min(static_cast<std::size_t>(m_to.GetPartIndex() + i), to.parts.size());
-        to.parts.insert(to.parts.begin() + static_cast<std::ptrdiff_t>(at), std::move(part));
-    }
+    MoveCountedItems(ActionWordAt(m_from).parts, m_from.GetPartIndex(), ActionWordAt(m_to).parts,
+        m_to.GetPartIndex(), m_count);
 }
 
 void MoveSymbolsAction::Redo()

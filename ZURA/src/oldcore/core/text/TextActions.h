@@ -170,31 +170,20 @@ private:
     std::shared_ptr<CPhrase> m_anchor;
 };
 
-// The attributes a paragraph is made with.
-struct ParagraphAttributes {
-    float x = 0;
-    float y = 0;
-    float spaceBefore = 0;
-    float leftIndent = 0;
-    float rightIndent = 0;
-    float firstLineIndent = 0;
-    std::int32_t lineSpacingMode = kDefaultLineSpacingMode;
-    float lineSpacing = kDefaultLineSpacing;
-    std::int32_t alignment = 0;
-};
-
 // Inserts an empty paragraph at the position's paragraph index, or removes
 // the (empty) paragraph there.
 class ParagraphAction : public PositionedTextAction {
 public:
-    ParagraphAction(const CharIterator& position, const ParagraphAttributes& attributes);
+    // The paragraph's attributes (position, spacing, indents, alignment)
+    // are those of `attributes`; its words and lines are not taken.
+    ParagraphAction(const CharIterator& position, const TextParagraph& attributes);
     explicit ParagraphAction(const CharIterator& position);
 
 private:
     void InsertStep() override;
     void RemoveStep() override;
 
-    ParagraphAttributes m_attributes;
+    TextParagraph m_attributes;
 };
 
 // Inserts an empty text block at the position's block index, or removes the

@@ -374,8 +374,7 @@ std::unique_ptr<MultipleAction> InsertSeparator(CharIterator& at, bool paragraph
     if (paragraphBreak) {
         auto breakCompound = std::make_unique<MultipleAction>();
         const TextParagraph& paragraph = at.GetParagraph();
-        ParagraphAttributes attributes;
-        CopyParagraphAttributes(paragraph, attributes);
+        const TextParagraph attributes = TextParagraph::CopyAttributes(paragraph);
         const int paragraphIndex = at.GetParagraphIndex();
         const CharIterator nextParagraph = EditAt(at, at.GetBlockIndex(), paragraphIndex + 1, 0, 0, 0);
         const int count = static_cast<int>(paragraph.words.size()) - at.GetWordIndex();
@@ -789,7 +788,7 @@ std::unique_ptr<MultipleAction> CreateTextBlock(Repository& repository, Document
 
     auto compound = std::make_unique<MultipleAction>();
     AddTo(*compound, std::make_unique<TextBlockAction>(position, origin, 10.0f, rotation));
-    ParagraphAttributes attributes;
+    TextParagraph attributes;
     attributes.x = point.x;
     attributes.y = point.y;
     AddTo(*compound, std::make_unique<ParagraphAction>(position, attributes));
