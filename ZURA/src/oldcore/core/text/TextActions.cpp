@@ -481,8 +481,8 @@ void MoveWordAction::MoveItems()
 
 void MoveWordPartAction::MoveItems()
 {
-    MoveCountedItems(ActionWordAt(m_from).parts, m_from.GetPartIndex(), ActionWordAt(m_to).parts,
-        m_to.GetPartIndex(), m_count);
+    MoveCountedItems(ActionWordAt(m_from).parts, m_from.GetPartIndex(), ActionWordAt(m_to).parts, m_to.GetPartIndex(),
+        m_count);
 }
 
 void MoveSymbolsAction::Redo()
