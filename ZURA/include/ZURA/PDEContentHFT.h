@@ -471,7 +471,7 @@ typedef int32_t ZURA_STDCALL PDPageGetCharIteratorAtEndTextBlockProc(PDDoc doc, 
  * undoes and redoes the whole edit, in the reverse order of the edits, and
  * finally releases it (which does not undo it); the document handle must
  * outlive it. The iterators move to the caret. Colours are packed 0xAARRGGBB
- * (an alpha of 0 leaves the colour unchanged); the font specification is the
+ * (an alpha of 0 leaves the colour unchanged); the font record (PDEFontSpec) is the
  * family atom, the style (-1 keeps it) and the font technology. Text is
  * UTF-16, exactly `length` units. PD_SUBSTITUTE_FONT_USED: a character was
  * set in a last-resort font; PD_NO_SYSTEM_FONT: no font shows a character

@@ -38,18 +38,18 @@ namespace Docgraph {
 
 namespace {
 
-// The three 32-bit fields of a font specification: family atom, style,
+// The three 32-bit fields of a PDEFontSpec record: family atom, style,
 // technology.
-struct FontSpecFields {
+struct FontRecordFields {
     int32_t familyAtom;
     int32_t style;
     int32_t technology;
 };
 
-FontSpecFields ReadFontSpec(const PDEFontSpec* spec)
+FontRecordFields ReadFontRecord(const PDEFontSpec* font)
 {
-    FontSpecFields fields{};
-    std::memcpy(&fields, spec, sizeof(fields));
+    FontRecordFields fields{};
+    std::memcpy(&fields, font, sizeof(fields));
     return fields;
 }
 
@@ -81,9 +81,9 @@ Core::FontRequest RequestOf(int32_t familyAtom, int32_t technology, int32_t styl
     return request;
 }
 
-Core::FontRequest RequestOf(const PDEFontSpec* spec, float size, uint32_t colour)
+Core::FontRequest RequestOf(const PDEFontSpec* font, float size, uint32_t colour)
 {
-    const FontSpecFields fields = ReadFontSpec(spec);
+    const FontRecordFields fields = ReadFontRecord(font);
     return RequestOf(fields.familyAtom, fields.technology, fields.style, size, colour);
 }
 

@@ -28,16 +28,16 @@ HFTTable W()
     return table;
 }
 
-// The layout of the 12-byte font specification.
-struct FontSpecRecord {
+// The layout of the 12-byte PDEFontSpec record.
+struct FontRecord {
     int32_t familyAtom;
     int32_t style;
     int32_t technology;
 };
 
-const FontSpecRecord kKeepFont = {-1, -1, 0};
+const FontRecord kKeepFont = {-1, -1, 0};
 
-const PDEFontSpec* Spec(const FontSpecRecord& record)
+const PDEFontSpec* AsFont(const FontRecord& record)
 {
     return reinterpret_cast<const PDEFontSpec*>(&record);
 }
@@ -151,7 +151,7 @@ TEST_F(TextEditEntriesTest, EditsUndoAndRedoThroughTheirHandles)
     PDECharIterator at = At(5);
     PDETextAction typed = nullptr;
     const char16_t more[] = u"ish";
-    ASSERT_EQ(HFT_PDE_WRITE(W(), PDETextInsertAtIterator)(doc_, at, Spec(kKeepFont), 0, 0, more, 3, &typed), PD_OK);
+    ASSERT_EQ(HFT_PDE_WRITE(W(), PDETextInsertAtIterator)(doc_, at, AsFont(kKeepFont), 0, 0, more, 3, &typed), PD_OK);
     KeepAction(typed);
     EXPECT_EQ(Text(), u"Helloish world ");
     int32_t caret = 0;
@@ -179,7 +179,7 @@ TEST_F(TextEditEntriesTest, LineFeedGivesAnActionThatChangesNothing)
 {
     Open({"Hello"});
     PDETextAction action = nullptr;
-    ASSERT_EQ(HFT_PDE_WRITE(W(), PDETextInsertCharAtIterator)(doc_, At(2), Spec(kKeepFont), 0, 0, u'\n', &action),
+    ASSERT_EQ(HFT_PDE_WRITE(W(), PDETextInsertCharAtIterator)(doc_, At(2), AsFont(kKeepFont), 0, 0, u'\n', &action),
         PD_OK);
     ASSERT_NE(action, nullptr);
     EXPECT_EQ(Text(), u"Hello ");
