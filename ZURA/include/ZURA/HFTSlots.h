@@ -449,7 +449,7 @@
     X(107, PDETextBlockGetBBox, ENTRY)                                                                                 \
     X(108, PDPageGetCharIteratorAtBeginTextBlock, ENTRY)                                                               \
     X(109, PDPageGetCharIteratorAtEndTextBlock, ENTRY)                                                                 \
-    X(110, PDETextBlockGetTextElement, LATER)                                                                          \
+    X(110, PDETextBlockGetTextElement, ENTRY)                                                                          \
     X(111, PDPageGetCharIteratorAtBeginDoc, ENTRY)                                                                     \
     X(112, PDPageGetCharIteratorAtEndDoc, ENTRY)                                                                       \
     X(113, PDPageGetCharIteratorAtBeginPage, ENTRY)                                                                    \
@@ -691,22 +691,22 @@
     X(79, PDETextBlockSetFlipped, ENTRY)                                                                               \
     X(80, PDETextBlockLayout, ENTRY)                                                                                   \
     X(81, PDETextCreateFromString, ENTRY)                                                                              \
-    X(82, PDETextDeleteAt, LATER)                                                                                      \
-    X(83, PDETextDeleteRange, LATER)                                                                                   \
-    X(84, PDETextInsertCharAtIterator, LATER)                                                                          \
-    X(85, PDETextInsertAtIterator, LATER)                                                                              \
-    X(86, PDETextReplaceRange, LATER)                                                                                  \
-    X(87, PDETextRangeSetFontFamily, LATER)                                                                            \
-    X(88, PDETextRangeSetFontStyle, LATER)                                                                             \
-    X(89, PDETextRangeSetFontSize, LATER)                                                                              \
-    X(90, PDETextRangeSetColor, LATER)                                                                                 \
-    X(91, PDETextBlockCreateAtPoint, LATER)                                                                            \
-    X(92, PDETextBlocksRemove, LATER)                                                                                  \
-    X(93, PDETextBlocksMerge, LATER)                                                                                   \
-    X(94, PDETextBlocksUpdate, LATER)                                                                                  \
-    X(95, PDETextActionRelease, LATER)                                                                                 \
-    X(96, PDETextActionRedo, LATER)                                                                                    \
-    X(97, PDETextActionUndo, LATER)                                                                                    \
+    X(82, PDETextDeleteAt, ENTRY)                                                                                      \
+    X(83, PDETextDeleteRange, ENTRY)                                                                                   \
+    X(84, PDETextInsertCharAtIterator, ENTRY)                                                                          \
+    X(85, PDETextInsertAtIterator, ENTRY)                                                                              \
+    X(86, PDETextReplaceRange, ENTRY)                                                                                  \
+    X(87, PDETextRangeSetFontFamily, ENTRY)                                                                            \
+    X(88, PDETextRangeSetFontStyle, ENTRY)                                                                             \
+    X(89, PDETextRangeSetFontSize, ENTRY)                                                                              \
+    X(90, PDETextRangeSetColor, ENTRY)                                                                                 \
+    X(91, PDETextBlockCreateAtPoint, ENTRY)                                                                            \
+    X(92, PDETextBlocksRemove, ENTRY)                                                                                  \
+    X(93, PDETextBlocksMerge, ENTRY)                                                                                   \
+    X(94, PDETextBlocksUpdate, ENTRY)                                                                                  \
+    X(95, PDETextActionRelease, ENTRY)                                                                                 \
+    X(96, PDETextActionRedo, ENTRY)                                                                                    \
+    X(97, PDETextActionUndo, ENTRY)                                                                                    \
     X(98, (unnamed), LATER)                                                                                            \
     X(99, PDEInlineImageCreateCropped, LATER)                                                                          \
     X(100, PDEInlineImageSetInterpolate, LATER)                                                                        \

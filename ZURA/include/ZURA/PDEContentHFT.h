@@ -500,6 +500,50 @@ typedef int32_t ZURA_STDCALL PDPageGetCharIteratorAtBeginTextBlockProc(PDDoc doc
 typedef int32_t ZURA_STDCALL PDPageGetCharIteratorAtEndTextBlockProc(PDDoc doc, int32_t pageIndex, PDETextBlock block,
     PDECharIterator* out);
 
+/* Text edits at character iterators. Each edit is applied at once and hands
+ * back an action handle (not reference counted) through which the caller
+ * undoes and redoes the whole edit, in the reverse order of the edits, and
+ * finally releases it (which does not undo it); the document handle must
+ * outlive it. The iterators move to the caret. Colours are packed 0xAARRGGBB
+ * (an alpha of 0 leaves the colour unchanged); the font record (PDEFontSpec) is the
+ * family atom, the style (-1 keeps it) and the font technology. Text is
+ * UTF-16, exactly `length` units. PD_SUBSTITUTE_FONT_USED: a character was
+ * set in a last-resort font; PD_NO_SYSTEM_FONT: no font shows a character
+ * (no handle is written). */
+typedef struct _PDETextActionRec* PDETextAction;
+struct PDEFontSpec;
+typedef int32_t ZURA_STDCALL PDETextDeleteAtProc(PDDoc doc, PDECharIterator at, PDETextAction* out);
+typedef int32_t ZURA_STDCALL PDETextDeleteRangeProc(PDDoc doc, PDECharIterator a, PDECharIterator b,
+    PDETextAction* out);
+typedef int32_t ZURA_STDCALL PDETextInsertCharAtIteratorProc(PDDoc doc, PDECharIterator at,
+    const struct PDEFontSpec* font, float size, uint32_t colour, uint16_t character, PDETextAction* out);
+typedef int32_t ZURA_STDCALL PDETextInsertAtIteratorProc(PDDoc doc, PDECharIterator at, const struct PDEFontSpec* font,
+    float size, uint32_t colour, const char16_t* text, uint32_t length, PDETextAction* out);
+typedef int32_t ZURA_STDCALL PDETextReplaceRangeProc(PDDoc doc, PDECharIterator a, PDECharIterator b,
+    const struct PDEFontSpec* font, float size, uint32_t colour, const char16_t* text, uint32_t length,
+    PDETextAction* out);
+typedef int32_t ZURA_STDCALL PDETextRangeSetFontFamilyProc(PDDoc doc, PDECharIterator a, PDECharIterator b,
+    int32_t familyAtom, int32_t technology, PDETextAction* out);
+typedef int32_t ZURA_STDCALL PDETextRangeSetFontStyleProc(PDDoc doc, PDECharIterator a, PDECharIterator b,
+    int32_t style, PDETextAction* out);
+typedef int32_t ZURA_STDCALL PDETextRangeSetFontSizeProc(PDDoc doc, PDECharIterator a, PDECharIterator b, float size,
+    PDETextAction* out);
+typedef int32_t ZURA_STDCALL PDETextRangeSetColorProc(PDDoc doc, PDECharIterator a, PDECharIterator b, uint32_t colour,
+    PDETextAction* out);
+typedef int32_t ZURA_STDCALL PDETextBlockCreateAtPointProc(PDDoc doc, int32_t pageIndex, const float point[2],
+    int32_t familyAtom, int32_t technology, int32_t style, float size, uint32_t colour, PDETextAction* out);
+typedef int32_t ZURA_STDCALL PDETextBlocksRemoveProc(PDDoc doc, int32_t pageIndex, PDETextBlock block,
+    PDETextAction* out);
+typedef int32_t ZURA_STDCALL PDETextBlocksMergeProc(PDDoc doc, PDECharIterator a, PDECharIterator b,
+    PDETextAction* out);
+typedef int32_t ZURA_STDCALL PDETextBlocksUpdateProc(PDDoc doc, int32_t pageIndex, PDETextAction* out);
+typedef int32_t ZURA_STDCALL PDETextActionReleaseProc(PDETextAction action);
+typedef int32_t ZURA_STDCALL PDETextActionRedoProc(PDETextAction action);
+typedef int32_t ZURA_STDCALL PDETextActionUndoProc(PDETextAction action);
+/* The block's page elements in reading order as one new text element; a null
+ * element for a block without any. */
+typedef int32_t ZURA_STDCALL PDETextBlockGetTextElementProc(PDETextBlock block, PDEElement* out);
+
 #ifdef __cplusplus
 } /* extern "C" */
 #endif

@@ -46,6 +46,11 @@ const Subcommand kSubcommands[] = {
     {"colour", "colour FILE PAGE [--password PW]", pdfprobe::RunColour},
     {"text", "text FILE PAGE|all [--password PW]", pdfprobe::RunText},
     {"glyphs", "glyphs FILE PAGE|all [--password PW] [--ids]", pdfprobe::RunGlyphs},
+    {"edittext",
+        "edittext FILE OUT --page N (--word K (--insert TEXT | --delete COUNT | --replace COUNT TEXT | --font FAMILY "
+        "[--style S] | --style S | --size PT | --color R G B) [--undo [--redo]] | --word K --type COUNT | --random "
+        "COUNT [--seed S])",
+        pdfprobe::RunEditText},
     {"words", "words FILE PAGE|all [--password PW] [--chars]", pdfprobe::RunWords},
     {"face", "face FONTFILE", pdfprobe::RunFace},
     {"fonts", "fonts FILE [--password PW]", pdfprobe::RunFonts},

@@ -57,6 +57,8 @@ int RunRedraw(const std::vector<std::string>& args);
 // probe_text.cpp
 int RunText(const std::vector<std::string>& args);
 int RunGlyphs(const std::vector<std::string>& args);
+// probe_edittext.cpp
+int RunEditText(const std::vector<std::string>& args);
 // probe_words.cpp
 int RunWords(const std::vector<std::string>& args);
 // probe_resave.cpp

@@ -126,6 +126,11 @@ enum CoreErrorCode : int32_t {
     ECE_FunctionFailed = 98,
     // The system gives no secure random bytes.
     ECE_RandomSourceUnavailable = 99,
+    // No installed font shows a character text editing was asked to add.
+    ECE_NoFontForCharacter = 100,
+    // The calling thread already holds the page's content lock, which is not
+    // re-entrant: taking it again would never return.
+    ECE_ContentLockHeld = 101,
 };
 
 class CCore_Exception : public std::runtime_error {

@@ -43,6 +43,19 @@ CaretPosition MultipleAction::GetPositionAfter() const
     return m_actions.empty() ? CaretPosition{} : m_actions.back()->GetPositionAfter();
 }
 
+void FIFOMultipleAction::Undo()
+{
+    OptionalWriteLockGuard writer(m_writerLock);
+    CheckApplicable();
+    for (auto& action : m_actions)
+        action->Undo();
+}
+
+CaretPosition FIFOMultipleAction::GetPositionBefore() const
+{
+    return m_actions.empty() ? CaretPosition{} : m_actions.back()->GetPositionBefore();
+}
+
 ChangeDictionaryEntryAction::ChangeDictionaryEntryAction(PDFObjectDictionary* dictionary, std::string key,
     std::unique_ptr<PDFObject> value)
     : m_dictionary(dictionary), m_key(std::move(key)), m_value(std::move(value))

@@ -63,8 +63,16 @@ public:
     void CheckApplicable() const override;
     size_t GetCount() const { return m_actions.size(); }
 
-private:
+protected:
     std::vector<std::unique_ptr<RollableAction>> m_actions;
+};
+
+// Redo applies the parts first to last, and so does Undo: an edit whose
+// later parts only lay out again what the first part changed.
+class FIFOMultipleAction : public MultipleAction {
+public:
+    void Undo() override;
+    CaretPosition GetPositionBefore() const override;
 };
 
 // Swaps one dictionary entry with a held value: Redo and Undo are the same

@@ -15,6 +15,8 @@
 #include "pages/PDFPage.h"
 #include "pages/PageLoader.h"
 
+#include <algorithm>
+
 namespace Core {
 
 void PageSignal::Connect(std::function<void()> slot)
@@ -190,26 +192,55 @@ void Page::RequestBackgroundLoad()
         m_loader->Request(shared_from_this());
 }
 
+namespace {
+
+void ForgetLockHolder(std::vector<std::thread::id>& holders)
+{
+    const auto it = std::find(holders.begin(), holders.end(), std::this_thread::get_id());
+    if (it != holders.end())
+        holders.erase(it);
+}
+
+} // namespace
+
 std::shared_ptr<PageElementSequence> Page::AcquireReadContent()
 {
     m_contentLock.lock_shared();
+    std::lock_guard<std::mutex> holders(m_lockHoldersMutex);
+    m_lockHolders.push_back(std::this_thread::get_id());
     return m_content;
 }
 
 void Page::ReleaseReadContent()
 {
+    {
+        std::lock_guard<std::mutex> holders(m_lockHoldersMutex);
+        ForgetLockHolder(m_lockHolders);
+    }
     m_contentLock.unlock_shared();
 }
 
 std::shared_ptr<PageElementSequence> Page::AcquireWriteContent()
 {
     m_contentLock.lock();
+    std::lock_guard<std::mutex> holders(m_lockHoldersMutex);
+    m_lockHolders.push_back(std::this_thread::get_id());
     return m_contentIncomplete.load() ? nullptr : m_content;
 }
 
 void Page::ReleaseWriteContent()
 {
+    {
+        std::lock_guard<std::mutex> holders(m_lockHoldersMutex);
+        ForgetLockHolder(m_lockHolders);
+    }
     m_contentLock.unlock();
+}
+
+bool Page::IsContentLockHeldByThisThread() const
+{
+    std::lock_guard<std::mutex> holders(m_lockHoldersMutex);
+    return std::find(m_lockHolders.begin(), m_lockHolders.end(), std::this_thread::get_id()) != m_lockHolders.end();
 }
 
 void Page::InsertTextBlock(size_t index, std::shared_ptr<TextBlock> block)
@@ -221,6 +252,24 @@ void Page::InsertTextBlock(size_t index, std::shared_ptr<TextBlock> block)
 void Page::RemoveTextBlock(size_t index)
 {
     m_textBlocks.erase(m_textBlocks.begin() + static_cast<std::ptrdiff_t>(index));
+}
+
+std::shared_ptr<TextBlock> Page::EraseTextBlock(size_t index)
+{
+    if (index >= m_textBlocks.size())
+        return nullptr;
+    std::shared_ptr<TextBlock> block = m_textBlocks[index];
+    m_textBlocks.erase(m_textBlocks.begin() + static_cast<std::ptrdiff_t>(index));
+    return block;
+}
+
+void Page::RebuildTextBlocks()
+{
+    if (IsContentLockHeldByThisThread())
+        throw CContent_Stream_Exception(ECE_ContentLockHeld, "the page's content is held on this thread");
+    std::unique_lock<std::shared_mutex> lock(m_contentLock);
+    m_textBlocks.clear();
+    BuildTextBlocks();
 }
 
 AnnotationsManager& Page::GetAnnotations()

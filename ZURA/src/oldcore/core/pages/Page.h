@@ -28,6 +28,7 @@
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
+#include <thread>
 #include <vector>
 
 namespace Core {
@@ -96,6 +97,9 @@ public:
     void ReleaseReadContent();
     std::shared_ptr<PageElementSequence> AcquireWriteContent();
     void ReleaseWriteContent();
+    // Whether the calling thread holds the content lock, shared or
+    // exclusive: taking it again here would deadlock.
+    bool IsContentLockHeldByThisThread() const;
 
     // The page's annotations, read from its /Annots on the first access
     // (under the annotations mutex). The manager is used afterwards without
@@ -144,6 +148,23 @@ public:
     void InsertTextBlock(size_t index, std::shared_ptr<TextBlock> block);
     // Erases the list entry; the block lives on while others share it.
     void RemoveTextBlock(size_t index);
+    // Takes the block at the index out of the list (empty past the end).
+    std::shared_ptr<TextBlock> EraseTextBlock(size_t index);
+    const std::vector<std::shared_ptr<TextBlock>>& GetTextBlocks() const { return m_textBlocks; }
+    void SetTextBlocks(std::vector<std::shared_ptr<TextBlock>> blocks) { m_textBlocks = std::move(blocks); }
+    // Empties the list and builds it again from the content, under the
+    // content lock held exclusively (the build splits phrases).
+    void RebuildTextBlocks();
+    // Set by text edits: the text model no longer matches the content as
+    // read. Setting it also marks the content modified, so that the edited
+    // phrases are written back on save.
+    bool IsTextChanged() const { return m_textChanged.load(); }
+    void SetTextChanged(bool changed)
+    {
+        m_textChanged.store(changed);
+        if (changed)
+            m_modified.store(true);
+    }
 
     // The loaded signal: after each load, on the loading thread.
     void ConnectLoaded(std::function<void()> slot) { m_loadedSignal.Connect(std::move(slot)); }
@@ -178,12 +199,16 @@ private:
     bool m_textBlocksBuilt = false;
     std::atomic<PageLoadState> m_state{PageLoadState::NotLoaded};
     std::atomic<bool> m_modified{false};
+    std::atomic<bool> m_textChanged{false};
     std::atomic<bool> m_contentIncomplete{false};
     std::recursive_mutex m_loadMutex;
     std::mutex m_annotationsMutex;
     AnnotationsManager m_annotations;
     std::shared_ptr<const AnnotationsManager::WidgetFactory> m_widgetFactory;
     std::shared_mutex m_contentLock;
+    // The threads that hold the content lock (one entry per hold).
+    mutable std::mutex m_lockHoldersMutex;
+    std::vector<std::thread::id> m_lockHolders;
     PageSignal m_loadedSignal;
 };
 

@@ -98,6 +98,12 @@ public:
     // The same box for symbol `index` of the phrase (kept below its symbol
     // count by the caller).
     static Math::Tetragon SymbolQuad(const CPhrase& phrase, std::uint32_t index);
+    // One part slot on (a part or a separator), to the next word,
+    // paragraph, block and page with text as the slots run out; and the
+    // start of the next block. The character index is left as it is.
+    void NextPart();
+    void NextBlock();
+
     bool IsAtBlockLastPosition() const;
     bool IsAtPageLastPosition() const;
     bool IsAtEnd() const;
@@ -122,8 +128,6 @@ private:
     std::shared_ptr<Core::Page> PageAt(int index) const;
     const TextParagraph* ParagraphPtr() const;
     const TextWord* WordPtr() const;
-    void NextPart();
-    void NextBlock();
     void PrevPart();
     void PrevParagraph();
     void PrevPageWithText();

@@ -4,6 +4,8 @@ zura_core_sources(
   ExceptNumberingTextExtractor.cpp
   PhrasesStoreWrapper.cpp
   TextBlock.cpp
+  TextActions.cpp
+  TextEdit.cpp
   TextBlockAssembler.cpp
   TextBoxBuilder.cpp
 )

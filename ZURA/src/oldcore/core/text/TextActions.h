@@ -1,0 +1,426 @@
+// Undoable edits of the editable text model (text/TextBlock.h). Each action
+// does one thing to one level of the model (a symbol, a word part, a word, a
+// paragraph, a text block, a page's block list) and can be applied (Redo)
+// and taken back (Undo) any number of times, strictly alternating, starting
+// from the state it was built against. The text-edit operations
+// (text/TextEdit.h) compose them into MultipleAction and FIFOMultipleAction
+// trees, so that a whole edit reverts exactly in reverse order.
+//
+// Paired insert/remove actions run their insert step on Redo when built with
+// the content to insert, their remove step otherwise; Undo runs the other
+// step. An inserting step hands what the action held to the model; a
+// removing step takes it back (or a description to rebuild it from).
+//
+// Positions are character iterators (text/CharIterator.h); they are not
+// checked again when an action runs: an action runs only against the model
+// state its compound left behind.
+#pragma once
+
+#include "content/Phrase.h"
+#include "fonts/Symbol.h"
+#include "fonts/Text_State.h"
+#include "graphics/Element_Graphics_State.h"
+#include "navigation/RollableAction.h"
+#include "text/CharIterator.h"
+#include "text/TextBlock.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace Core {
+
+class Color;
+class Page;
+class TextObject;
+
+// What an edit asks of the font of text: the fields of FontInfo (each may
+// be unset) and whether a last-resort substitute font had to be used.
+struct FontRequest : FontInfo {
+    FontRequest() = default;
+    explicit FontRequest(const FontInfo& info) : FontInfo(info) {}
+
+    // Copies into this request each field the other sets.
+    void Overlay(const FontInfo& other) { Merge(other); }
+    bool HasFamily() const { return !family.empty(); }
+    bool HasColour() const { return colour[3] != 0; }
+
+    std::uint8_t substituted = 0;
+};
+
+// The place to show after an undo or redo, in page space; x = y = -9999
+// when there is none.
+struct ActionPosition {
+    int pageIndex = -1;
+    float x = -9999.0f;
+    float y = -9999.0f;
+};
+
+// The common fields of the text actions: the insert flag and the page of
+// the action's position (the last page for the document end, -1 for none).
+class TextAction : public RollableAction {
+public:
+    virtual ActionPosition GetActionPositionBefore() const { return {m_pageIndex}; }
+    virtual ActionPosition GetActionPositionAfter() const { return {m_pageIndex}; }
+    bool IsInsert() const { return m_insert; }
+    int GetPageIndex() const { return m_pageIndex; }
+
+protected:
+    TextAction(bool insert, int pageIndex) : m_insert(insert), m_pageIndex(pageIndex) {}
+    // The action's page through the page list (queued for loading when it
+    // is not loaded); empty when the index gives no page, and then the
+    // action does nothing.
+    static std::shared_ptr<Page> FetchPage(DocumentPages* pages, int pageIndex);
+
+    bool m_insert = true;
+    int m_pageIndex = -1;
+};
+
+// A text action with a position in the model.
+class PositionedTextAction : public TextAction {
+public:
+    const CharIterator& GetPosition() const { return m_position; }
+
+protected:
+    PositionedTextAction(bool insert, const CharIterator& position)
+        : TextAction(insert, position.GetClampedPage()), m_position(position)
+    {
+    }
+    // Runs the insert step when `insert`, else the remove step, when the
+    // action's page exists.
+    void Run(bool insert);
+    virtual void InsertStep() {}
+    virtual void RemoveStep() {}
+
+public:
+    void Redo() override { Run(m_insert); }
+    void Undo() override { Run(!m_insert); }
+
+protected:
+    CharIterator m_position;
+};
+
+// Inserts a symbol at a character of a word part, or removes it. The same
+// symbol object moves between the phrase and the action.
+class SymbolAction : public PositionedTextAction {
+public:
+    // The code of the character in the font of the part's phrase.
+    SymbolAction(const CharIterator& position, char16_t unicode);
+    explicit SymbolAction(const CharIterator& position);
+    ~SymbolAction() override;
+
+private:
+    void InsertStep() override;
+    void RemoveStep() override;
+
+    std::unique_ptr<CSymbol> m_symbol;
+};
+
+// A description of a phrase to make: its parent text object, its index
+// there and copies of its states.
+struct PhraseDescription {
+    TextObject* parent = nullptr;
+    int index = -1;
+    std::optional<CText_State> textState;
+    std::optional<CElement_Graphics_State> graphicsState;
+    float rise = -1000.0f;
+
+    void Clear();
+    std::shared_ptr<CPhrase> MakePhrase() const;
+};
+
+// Inserts an empty word part (a new empty phrase) at the position's part
+// index, or removes the (empty) part there with its phrase.
+class WordPartAction : public PositionedTextAction {
+public:
+    WordPartAction(const CharIterator& position, TextObject* parent, int index, const CText_State& textState,
+        const CElement_Graphics_State& graphicsState, float rise);
+    // Shaped like the template part, its phrase right after the template's.
+    WordPartAction(const CharIterator& position, const TextWordPart& templatePart);
+    explicit WordPartAction(const CharIterator& position);
+
+private:
+    void InsertStep() override;
+    void RemoveStep() override;
+
+    PhraseDescription m_description;
+    float m_gapAfter = 0;
+};
+
+// Inserts an empty word (no parts, a one-space separator) at the position's
+// word index, or removes the (empty) word there.
+class WordAction : public PositionedTextAction {
+public:
+    WordAction(const CharIterator& position, TextObject* parent, int index, const CText_State& textState,
+        const CElement_Graphics_State& graphicsState, float rise);
+    // The separator copied from a template separator.
+    WordAction(const CharIterator& position, const TextLocation& templateSeparator);
+    // The separator shaped like the template part, at the part's index.
+    WordAction(const CharIterator& position, const TextWordPart& templatePart);
+    explicit WordAction(const CharIterator& position);
+
+private:
+    void InsertStep() override;
+    void RemoveStep() override;
+
+    PhraseDescription m_description;
+    float m_extraAdvance = 0;
+    std::shared_ptr<CPhrase> m_syntheticPhrase;
+    std::shared_ptr<CPhrase> m_anchor;
+};
+
+// Inserts an empty paragraph at the position's paragraph index, or removes
+// the (empty) paragraph there.
+class ParagraphAction : public PositionedTextAction {
+public:
+    // The paragraph's attributes (position, spacing, indents, alignment)
+    // are those of `attributes`; its words and lines are not taken.
+    ParagraphAction(const CharIterator& position, const TextParagraph& attributes);
+    explicit ParagraphAction(const CharIterator& position);
+
+private:
+    void InsertStep() override;
+    void RemoveStep() override;
+
+    TextParagraph m_attributes;
+};
+
+// Inserts an empty text block at the position's block index, or removes the
+// (empty) block there.
+class TextBlockAction : public PositionedTextAction {
+public:
+    TextBlockAction(const CharIterator& position, const Math::Point& origin, float width, float rotation);
+    explicit TextBlockAction(const CharIterator& position);
+
+private:
+    void InsertStep() override;
+    void RemoveStep() override;
+
+    float m_x = 0;
+    float m_y = 0;
+    float m_width = 0;
+    float m_rotation = 0;
+    bool m_flipped = false;
+};
+
+// Gives the separator of the word at the position new text and graphics
+// states and rise; its phrase stays the same object, its one space is
+// encoded again in the new font.
+class ChangeSpaceAction : public PositionedTextAction {
+public:
+    ChangeSpaceAction(const CharIterator& position, const CText_State& textState,
+        const CElement_Graphics_State& graphicsState, float rise);
+    ChangeSpaceAction(const CharIterator& position, const TextLocation& templateSeparator);
+    ChangeSpaceAction(const CharIterator& position, const TextWordPart& templatePart);
+    ~ChangeSpaceAction() override;
+    void Redo() override;
+    void Undo() override;
+
+private:
+    CText_State m_textState;
+    CElement_Graphics_State m_graphicsState;
+    float m_rise = 0;
+    std::unique_ptr<CText_State> m_savedTextState;
+    std::unique_ptr<CElement_Graphics_State> m_savedGraphicsState;
+    float m_savedRise = 0;
+};
+
+// Moves `count` paragraphs, words or word parts from the from position's
+// index to the to position's index; Redo and Undo are the same run, which
+// swaps the two positions, so running it again moves the items back.
+class MoveItemsAction : public TextAction {
+public:
+    void Redo() override { Move(); }
+    void Undo() override { Move(); }
+    MoveItemsAction(const CharIterator& from, const CharIterator& to, int count)
+        : TextAction(true, from.GetClampedPage()), m_from(from), m_to(to), m_count(count)
+    {
+    }
+
+protected:
+    virtual void MoveItems() = 0;
+
+    CharIterator m_from;
+    CharIterator m_to;
+    int m_count = 0;
+
+private:
+    void Move();
+};
+
+class MoveParagraphAction : public MoveItemsAction {
+public:
+    using MoveItemsAction::MoveItemsAction;
+
+private:
+    void MoveItems() override;
+};
+
+class MoveWordAction : public MoveItemsAction {
+public:
+    using MoveItemsAction::MoveItemsAction;
+
+private:
+    void MoveItems() override;
+};
+
+class MoveWordPartAction : public MoveItemsAction {
+public:
+    using MoveItemsAction::MoveItemsAction;
+
+private:
+    void MoveItems() override;
+};
+
+// Moves the characters of the part at `from` from the first index on to the
+// end of the (empty) part at `to`; Undo moves them back.
+class MoveSymbolsAction : public TextAction {
+public:
+    MoveSymbolsAction(const CharIterator& from, const CharIterator& to, int firstIndex)
+        : TextAction(true, from.GetClampedPage()), m_from(from), m_to(to), m_firstIndex(firstIndex)
+    {
+    }
+    void Redo() override;
+    void Undo() override;
+
+private:
+    CharIterator m_from;
+    CharIterator m_to;
+    int m_firstIndex = 0;
+};
+
+// Turns a text block's words to a new rotation (degrees); Undo turns them
+// back.
+class ChangeTextBlockRotate : public TextAction {
+public:
+    ChangeTextBlockRotate(DocumentPages* pages, int pageIndex, int blockIndex, float rotation)
+        : TextAction(true, pageIndex), m_pages(pages), m_blockIndex(blockIndex), m_rotation(rotation)
+    {
+    }
+    void Redo() override;
+    void Undo() override;
+
+private:
+    std::shared_ptr<TextBlock> Block() const;
+
+    DocumentPages* m_pages = nullptr;
+    int m_blockIndex = 0;
+    float m_rotation = 0;
+    float m_savedRotation = 0;
+};
+
+// Changes the font, size and colour of one phrase: the separator's when the
+// position is on a separator slot, else the part's. The phrase's symbols
+// are encoded again in the new font; Redo and Undo swap the phrase's font,
+// symbols, fill colour and size with the stored ones.
+class ChangeFontAction : public PositionedTextAction {
+public:
+    ChangeFontAction(const CharIterator& position, const FontRequest& request);
+    ~ChangeFontAction() override;
+    void Redo() override;
+    void Undo() override;
+
+private:
+    std::shared_ptr<CPhrase> Phrase() const;
+    void Swap();
+
+    std::unique_ptr<CCore_Font> m_font;
+    SymbolList m_symbols;
+    std::shared_ptr<Color> m_colour;
+    float m_size = -1.0f;
+};
+
+// Lays the block at the position out again: kind 0 when run and when
+// undone, kind 1 only when undone (the kind is kept in the insert flag).
+// Undo first gives the block back the width it had before the layout that
+// widened it.
+class UpdateTextBlockAction : public PositionedTextAction {
+public:
+    UpdateTextBlockAction(int kind, const CharIterator& position) : PositionedTextAction(kind != 0, position) {}
+    void Redo() override;
+    void Undo() override;
+    ActionPosition GetActionPositionBefore() const override { return {m_pageIndex, m_centreX, m_centreY}; }
+    ActionPosition GetActionPositionAfter() const override { return {m_pageIndex, m_centreX, m_centreY}; }
+
+private:
+    void Relayout();
+
+    float m_centreX = 0;
+    float m_centreY = 0;
+    float m_savedWidth = -1.0f;
+};
+
+// Takes a phrase out of its text object or puts it back at its index; the
+// same phrase object goes out and comes back.
+class PhraseAction : public TextAction {
+public:
+    PhraseAction(bool insert, TextObject* parent, int index, int pageIndex)
+        : TextAction(insert, pageIndex), m_parent(parent), m_index(index)
+    {
+    }
+    void Redo() override;
+    void Undo() override;
+    virtual void InsertPhrase();
+    virtual void RemovePhrase();
+
+private:
+    TextObject* m_parent = nullptr;
+    std::shared_ptr<PageElement> m_phrase;
+    int m_index = -1;
+};
+
+// The compound that runs its parts first to last both ways lives beside
+// MultipleAction (navigation/RollableAction.h).
+
+// Removes the text block at the position (page and block) with its phrases
+// from their text objects; Undo puts the very block and phrases back.
+class RemoveTextBlocksAction : public MultipleAction {
+public:
+    explicit RemoveTextBlocksAction(const CharIterator& position)
+        : m_position(position), m_pageIndex(position.GetClampedPage())
+    {
+    }
+    void Redo() override;
+    void Undo() override;
+
+private:
+    CharIterator m_position;
+    int m_pageIndex = -1;
+    std::shared_ptr<TextBlock> m_removed;
+};
+
+// Merges `count` consecutive blocks from the position's block on into one
+// block built from copies of their phrases; Undo brings the removed blocks
+// and their phrases back and drops the copies.
+class MergeTextBlocksAction : public TextAction {
+public:
+    MergeTextBlocksAction(const CharIterator& position, int count)
+        : TextAction(false, position.GetClampedPage()), m_position(position), m_count(count)
+    {
+    }
+    ~MergeTextBlocksAction() override;
+    void Redo() override;
+    void Undo() override;
+
+private:
+    CharIterator m_position;
+    int m_count = 0;
+    std::unique_ptr<MultipleAction> m_removal;
+};
+
+// Builds a page's text blocks again from its content; Undo gives back the
+// block list it replaced.
+class UpdateTextBlocksAction : public TextAction {
+public:
+    UpdateTextBlocksAction(DocumentPages* pages, int pageIndex) : TextAction(true, pageIndex), m_pages(pages) {}
+    void Redo() override;
+    void Undo() override;
+
+private:
+    DocumentPages* m_pages = nullptr;
+    std::vector<std::shared_ptr<TextBlock>> m_saved;
+    bool m_savedChanged = false;
+};
+
+} // namespace Core
