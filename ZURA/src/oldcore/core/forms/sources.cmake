@@ -13,4 +13,6 @@ zura_core_sources(
   TextWidgetAnnotation.cpp
   VariableText.cpp
   VariableTextLayout.cpp
+  FDF.cpp
+  AcroForm_FDF.cpp
 )
