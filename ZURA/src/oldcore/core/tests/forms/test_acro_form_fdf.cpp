@@ -19,7 +19,8 @@ namespace {
 
 FormDocument ExportForm(const std::string& name, const std::string& requiredValue = "")
 {
-    return FormDocument(name, "<</Fields[10 0 R 20 0 R 30 0 R 40 0 R 50 0 R]/DR<</Font<</Helv 6 0 R>>>>/DA(/Helv 0 Tf 0 g)>>",
+    return FormDocument(name,
+        "<</Fields[10 0 R 20 0 R 30 0 R 40 0 R 50 0 R]/DR<</Font<</Helv 6 0 R>>>>/DA(/Helv 0 Tf 0 g)>>",
         {
             {10, "<</T(a)/Kids[11 0 R 12 0 R]>>"},
             {11, "<</T(b)/FT/Tx/V(one)/Parent 10 0 R/Ff 2>>"},
@@ -83,7 +84,11 @@ TEST(AcroFormFDF, ValuesCrossAsTextStringBytes)
     ASSERT_TRUE(fdf);
     // Above U+00FF: FE FF and UTF-16BE; otherwise the bytes; both followed
     // by the two zero bytes the value was passed with.
-    EXPECT_EQ(fdf->GetValue("a.c").second, std::string("\xFE\xFF\x03\xA9\x00m\x00" "e\x00g\x00" "a\x00\x00", 14));
+    EXPECT_EQ(fdf->GetValue("a.c").second,
+        std::string("\xFE\xFF\x03\xA9\x00m\x00"
+                    "e\x00g\x00"
+                    "a\x00\x00",
+            14));
     EXPECT_EQ(fdf->GetValue("a.b").second, std::string("one\0\0", 5));
 }
 
@@ -103,15 +108,18 @@ TEST(AcroFormFDF, ImportAppliesKnownNamesAndReportsUnreadableFiles)
     const std::string path = (dir.Path() / "in.fdf").string();
     {
         FDF source;
-        const char omega[] = "\xFE\xFF\x03\xA9\x00m\x00" "e\x00g\x00" "a\x00\x00";
+        const char omega[] = "\xFE\xFF\x03\xA9\x00m\x00"
+                             "e\x00g\x00"
+                             "a\x00\x00";
         FDFSetValue(source.GetHandle(), "a.b", omega, false);
         FDFSetValue(source.GetHandle(), "nobody", "x", false);
         FDFSetValue(source.GetHandle(), "req", "Yes", true);
         ASSERT_EQ(source.Save(path), kFDFOk);
     }
     // A field present without a value clears the field.
-    dir.Write("clear.fdf", "%FDF-1.2\n1 0 obj\n<</FDF<</Fields[<</T(a)/Kids[<</T(c)>>]>>]>>>>\nendobj\n"
-                           "trailer\n<</Root 1 0 R>>\n");
+    dir.Write("clear.fdf",
+        "%FDF-1.2\n1 0 obj\n<</FDF<</Fields[<</T(a)/Kids[<</T(c)>>]>>]>>>>\nendobj\n"
+        "trailer\n<</Root 1 0 R>>\n");
     FormDocument form = ExportForm("fdf_import", "given");
     EXPECT_EQ(form.Form().ImportFDF(std::make_shared<FDF>(path)), kFDFOk);
     EXPECT_EQ(form.Form().ImportFDF(std::make_shared<FDF>((dir.Path() / "clear.fdf").string())), kFDFOk);
