@@ -12,27 +12,15 @@
 Usage: fdf_oracle.py PDFPROBE WORKDIR; exit status 0 when all hold.
 """
 import os
-import subprocess
 import sys
 
 import pikepdf
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import make_form_fixtures  # noqa: E402
-
-PROBE = sys.argv[1]
-WORK = sys.argv[2]
-failures = []
-
-
-def check(condition, message):
-    if not condition:
-        failures.append(message)
-        print("FAIL:", message)
-
-
-def run(*args):
-    return subprocess.run(list(args), capture_output=True, text=True)
+# The checks, the command runner and pdfprobe's field list of the forms
+# oracle, over the same command line.
+from forms_oracle import PROBE, WORK, check, failures, probe_fields, run  # noqa: E402
 
 
 def pdftk_values(path):
@@ -52,13 +40,7 @@ def pdftk_values(path):
 
 
 def probe_values(path):
-    result = run(PROBE, "fields", path)
-    check(result.returncode == 0, f"fields {path}: {result.stderr}")
-    values = {}
-    for line in result.stdout.splitlines():
-        name, _kind, _flags, value = line.split("\t")
-        values[name] = "" if value == "-" else value
-    return values
+    return {name: value for name, _kind, value in probe_fields(path)}
 
 
 XFDF = """<?xml version="1.0" encoding="UTF-8"?>
