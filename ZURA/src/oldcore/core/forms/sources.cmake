@@ -15,4 +15,6 @@ zura_core_sources(
   VariableTextLayout.cpp
   FDF.cpp
   AcroForm_FDF.cpp
+  ButtonWidgetAnnotation.cpp
+  ChoiceWidgetAnnotation.cpp
 )

@@ -4,7 +4,8 @@
     form by pdftk fill_form gives the values pdfprobe's own field list
     shows (pdftk dump_data_fields_utf8), "Ωmega" included;
   - import: an FDF that pdftk generate_fdf writes (no cross-reference
-    table, buttons as names) from a form pdftk filled, with a name no
+    table, buttons as names) from a form pdftk filled (text, check box,
+    radio group and choice changed), with a name no
     field has added, imports into the blank form with every value applied,
     as pdftk reads them back, and the saved file passes qpdf --check;
   - a Required field left empty makes exportfdf fail and write nothing; a
@@ -53,6 +54,7 @@ XFDF = """<?xml version="1.0" encoding="UTF-8"?>
 <field name="page2"><value>back</value></field>
 <field name="agree"><value>Off</value></field>
 <field name="size"><value>small</value></field>
+<field name="colour"><value>blue</value></field>
 </fields>
 </xfdf>
 """
