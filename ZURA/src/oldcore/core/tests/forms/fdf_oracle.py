@@ -1,8 +1,9 @@
 """FDF files written and read by pdfprobe, judged by pdftk.
 
-  - export: a filled form exported by pdfprobe and filled into the blank
-    form by pdftk fill_form gives the values pdfprobe's own field list
-    shows (pdftk dump_data_fields_utf8), "Ωmega" included;
+  - export: a form filled by pdfprobe (a text, a choice and a check box
+    changed) exported by pdfprobe and filled into the blank form by pdftk
+    fill_form gives the values pdfprobe's own field list shows (pdftk
+    dump_data_fields_utf8), "Ωmega" included;
   - import: an FDF that pdftk generate_fdf writes (no cross-reference
     table, buttons as names) from a form pdftk filled (text, check box,
     radio group and choice changed), with a name no
@@ -66,8 +67,12 @@ def main():
     make_form_fixtures.reportlab_form(blank)
 
     # Export: fill with pdfprobe, export, let pdftk fill the blank form.
-    filled = os.path.join(WORK, "filled.pdf")
-    check(run(PROBE, "setfield", blank, filled, "person.name", "\u03a9mega").returncode == 0, "setfield failed")
+    filled = blank
+    for step, (name, value) in enumerate((("person.name", "\u03a9mega"), ("colour", "blue"), ("agree", "Off"))):
+        target = os.path.join(WORK, f"filled{step}.pdf")
+        result = run(PROBE, "setfield", filled, target, name, value)
+        check(result.returncode == 0, f"setfield {name}: {result.stderr}")
+        filled = target
     ours = os.path.join(WORK, "ours.fdf")
     result = run(PROBE, "exportfdf", filled, ours)
     check(result.returncode == 0, f"exportfdf: {result.stderr}")
