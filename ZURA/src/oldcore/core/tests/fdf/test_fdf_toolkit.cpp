@@ -1,6 +1,7 @@
 // The FDF toolkit's calls: documents written and read back, files written
 // the way other programs write them (no cross-reference table), the buffer
 // protocol and result codes, and damaged or hostile files.
+#include "flate_stream_test_util.h"
 #include "loader_test_util.h"
 
 #include "fdf/FDFToolkit.h"
@@ -8,22 +9,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 using namespace Core;
 
 namespace {
-
-std::string ReadAll(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
 
 // The two-call protocol: the length, then the bytes.
 int32_t GetValue(FDFDoc doc, const std::string& name, std::string& value)
@@ -84,7 +75,7 @@ TEST(FDFToolkit, WrittenDocumentReadsBackWithNestedNames)
     EXPECT_EQ(FDFSave(doc, path.c_str()), kFDFOk);
     EXPECT_EQ(FDFClose(doc), kFDFOk);
 
-    const std::string bytes = ReadAll(path);
+    const std::string bytes = flatestream_test::ReadAll(path);
     EXPECT_EQ(bytes.rfind("%FDF-1.2\n%\xE2\xE3\xCF\xD3\n", 0), 0u);
     EXPECT_NE(bytes.find("trailer"), std::string::npos);
     EXPECT_EQ(bytes.find("xref"), std::string::npos);
