@@ -14,6 +14,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <utility>
@@ -49,9 +50,10 @@ public:
     }
 
     // Reads the fields of an array of field dictionaries whose names
-    // continue prefix; kFDFBadFDF for a /Kids loop, a nesting too deep or
-    // too many fields.
-    int32_t ReadFields(const PDFObjectArray& fields, const std::string& prefix, int depth)
+    // continue prefix (none for the top level, where a name is its first
+    // part alone); kFDFBadFDF for a /Kids loop, a nesting too deep or too
+    // many fields.
+    int32_t ReadFields(const PDFObjectArray& fields, const std::optional<std::string>& prefix, int depth)
     {
         if (depth > Limits::kMaxFormFieldDepth)
             return kFDFBadFDF;
@@ -76,24 +78,24 @@ public:
     }
 
 private:
-    int32_t ReadField(PDFObject* object, const std::string& prefix, int depth)
+    int32_t ReadField(PDFObject* object, const std::optional<std::string>& prefix, int depth)
     {
         const auto* field = PDFObjectCast<PDFObjectDictionary>(object);
         if (!field)
             return kFDFOk;
         // A field without /T is a part of its parent, under the parent's name.
-        std::string name = prefix;
+        std::optional<std::string> name = prefix;
         if (const PDFObjectString* partial = AsString(Resolve(field->Get("T")))) {
             const std::string part = WStringToAnsi(partial->GetTextString());
-            name = prefix.empty() ? part : prefix + "." + part;
+            name = prefix ? *prefix + "." + part : part;
         }
         const auto* kids = PDFObjectCast<PDFObjectArray>(Resolve(field->Get("Kids")));
         const bool hasKids = kids && kids->GetCount() > 0;
         PDFObject* value = Resolve(field->Get("V"));
         const bool hasValue = value && value->GetType() != EPOT_Null;
         // A group lists its kids; it is a field of its own only with a value.
-        if (hasValue || !hasKids)
-            AddField(name, value);
+        if (name && (hasValue || !hasKids))
+            AddField(*name, value);
         return hasKids ? ReadFields(*kids, name, depth + 1) : kFDFOk;
     }
 
@@ -127,19 +129,27 @@ struct FDFNameNode {
     std::map<std::string, size_t> kidByPart;
 };
 
+// A string as the file holds it. FDF files are read by scanning for object
+// headers, "endobj" and "trailer", so a literal string that holds "obj",
+// "trailer" or bytes other than printable ASCII (a NUL is white space, and
+// "1 \0 0 obj" a header) is written in hexadecimal, which cannot.
+std::unique_ptr<PDFObjectString> MakeFDFString(const std::string& bytes)
+{
+    bool literal = bytes.find("obj") == std::string::npos && bytes.find("trailer") == std::string::npos;
+    for (size_t i = 0; literal && i < bytes.size(); ++i)
+        literal = bytes[i] >= 0x20 && bytes[i] <= 0x7E;
+    if (literal)
+        return std::make_unique<PDFObjectLiteral>(bytes);
+    return std::make_unique<PDFObjectHexString>(bytes);
+}
+
 std::unique_ptr<PDFObjectDictionary> MakeFDFFieldObject(const std::vector<FDFNameNode>& nodes, size_t index)
 {
     const FDFNameNode& node = nodes[index];
     auto dictionary = std::make_unique<PDFObjectDictionary>();
-    dictionary->Adopt("T", PDFObjectLiteral::FromText(AnsiToWString(node.part)));
+    dictionary->Adopt("T", MakeFDFString(PDFObjectLiteral::FromText(AnsiToWString(node.part))->GetBytes()));
     if (node.field && node.field->kind == FDFDocument::ValueKind::String) {
-        const std::string& bytes = node.field->bytes;
-        // UTF-16 text is binary: hexadecimal keeps it readable and intact.
-        const bool utf16 = bytes.size() >= 2 && bytes[0] == '\xFE' && bytes[1] == '\xFF';
-        if (utf16)
-            dictionary->Adopt("V", std::make_unique<PDFObjectHexString>(bytes));
-        else
-            dictionary->Adopt("V", std::make_unique<PDFObjectLiteral>(bytes));
+        dictionary->Adopt("V", MakeFDFString(node.field->bytes));
     } else if (node.field && node.field->kind == FDFDocument::ValueKind::Name) {
         dictionary->Adopt("V", std::make_unique<PDFObjectName>(node.field->bytes));
     }
@@ -179,7 +189,7 @@ int32_t FDFDocument::Load(const std::string& path)
         // An FDF without /Fields carries no form data: it reads as empty.
         int32_t result = kFDFOk;
         if (const auto* fields = PDFObjectCast<PDFObjectArray>(reader.Resolve(fdf->Get("Fields"))))
-            result = reader.ReadFields(*fields, std::string(), 0);
+            result = reader.ReadFields(*fields, std::nullopt, 0);
         if (result != kFDFOk) {
             m_fields.clear();
             m_index.clear();

@@ -70,6 +70,9 @@ TEST(FDFToolkit, WrittenDocumentReadsBackWithNestedNames)
     EXPECT_EQ(FDFSetValue(doc, "colour", "red", false), kFDFOk);
     EXPECT_EQ(FDFSetValue(doc, "person.address.zip", "69001", false), kFDFOk);
     EXPECT_EQ(FDFSetValue(doc, "agree", "Yes", true), kFDFOk);
+    // Text that the scan which reads FDF files would take for an object
+    // header and a trailer.
+    EXPECT_EQ(FDFSetValue(doc, "note", "2 0 obj\ntrailer", false), kFDFOk);
     // A second value for a name replaces the first.
     EXPECT_EQ(FDFSetValue(doc, "colour", "green (light)", false), kFDFOk);
     EXPECT_EQ(FDFSave(doc, path.c_str()), kFDFOk);
@@ -85,7 +88,8 @@ TEST(FDFToolkit, WrittenDocumentReadsBackWithNestedNames)
 
     ASSERT_EQ(FDFOpen(path.c_str(), 0, &doc), kFDFOk);
     int32_t result = -1;
-    EXPECT_EQ(Names(doc, result), (std::vector<std::string>{"person.name", "person.address.zip", "colour", "agree"}));
+    EXPECT_EQ(Names(doc, result),
+        (std::vector<std::string>{"person.name", "person.address.zip", "colour", "agree", "note"}));
     EXPECT_EQ(result, kFDFOk);
     std::string value;
     EXPECT_EQ(GetValue(doc, "person.name", value), kFDFOk);
@@ -94,6 +98,8 @@ TEST(FDFToolkit, WrittenDocumentReadsBackWithNestedNames)
     EXPECT_EQ(value, "green (light)");
     EXPECT_EQ(GetValue(doc, "agree", value), kFDFOk);
     EXPECT_EQ(value, "Yes");
+    EXPECT_EQ(GetValue(doc, "note", value), kFDFOk);
+    EXPECT_EQ(value, "2 0 obj\ntrailer");
     FDFClose(doc);
 }
 

@@ -1,7 +1,8 @@
 // Fuzz target over the FDF reader: arbitrary bytes are opened as an FDF
 // file; when they open, every field name is walked, every value read with
 // the two-call protocol, and the document is written and read again, which
-// must give the same names and values (in the order of the nesting). The calls answer result codes: no
+// must give the same names and values (in the order of the nesting) for
+// the fields that have values. The calls answer result codes: no
 // exception may escape them, and nothing may crash, hang or leak.
 #include "fdf/FDFToolkit.h"
 #include "fuzz/fuzz_open_pdf.h"
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -42,18 +44,29 @@ FDFFields ReadFDFFields(Core::FDFDoc doc)
     }
 }
 
-// A folder of this process for the written copies.
-const std::string& FDFScratchFile()
-{
-    static const std::string path = [] {
+// The file the copies are written to, in a folder of this process that
+// goes with it.
+class FDFScratchFolder {
+public:
+    FDFScratchFolder()
+    {
         std::string pattern = (std::filesystem::temp_directory_path() / "fuzz-fdf-XXXXXX").string();
         std::vector<char> buffer(pattern.begin(), pattern.end());
         buffer.push_back('\0');
-        const char* folder = mkdtemp(buffer.data());
-        return folder ? std::string(folder) + "/copy.fdf" : std::string();
-    }();
-    return path;
-}
+        if (const char* folder = mkdtemp(buffer.data()))
+            m_folder = folder;
+    }
+    ~FDFScratchFolder()
+    {
+        std::error_code ignored;
+        if (!m_folder.empty())
+            std::filesystem::remove_all(m_folder, ignored);
+    }
+    std::string File() const { return m_folder.empty() ? std::string() : m_folder + "/copy.fdf"; }
+
+private:
+    std::string m_folder;
+};
 
 } // namespace
 
@@ -68,18 +81,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (Core::FDFOpen(path.c_str(), 0, &doc) != Core::kFDFOk)
         return 0;
     const FDFFields fields = ReadFDFFields(doc);
-    const std::string& copy = FDFScratchFile();
+    static const FDFScratchFolder scratch;
+    const std::string copy = scratch.File();
     if (!copy.empty() && Core::FDFSave(doc, copy.c_str()) == Core::kFDFOk) {
         Core::FDFDoc again = nullptr;
         if (Core::FDFOpen(copy.c_str(), 0, &again) != Core::kFDFOk)
             std::abort();
-        // Values of no usable kind are not written: compare the others.
+        // Compare the fields with values: values of no usable kind are not
+        // written, and a field without one that shares its name with a
+        // group (a field "a" beside "a.b") becomes that group, listed no
+        // more.
         FDFFields expected;
         for (const auto& field : fields) {
-            if (field.second.first != Core::kFDFBadFDF)
+            if (field.second.first == Core::kFDFOk)
                 expected.push_back(field);
         }
-        FDFFields reread = ReadFDFFields(again);
+        FDFFields reread;
+        for (auto& field : ReadFDFFields(again)) {
+            if (field.second.first == Core::kFDFOk)
+                reread.push_back(std::move(field));
+        }
         Core::FDFClose(again);
         // The copy nests fields by name, which may change their order.
         std::sort(expected.begin(), expected.end());
