@@ -13,6 +13,8 @@ zura_core_sources(
   TextWidgetAnnotation.cpp
   VariableText.cpp
   VariableTextLayout.cpp
+  FDF.cpp
+  AcroForm_FDF.cpp
   ButtonWidgetAnnotation.cpp
   ChoiceWidgetAnnotation.cpp
 )
