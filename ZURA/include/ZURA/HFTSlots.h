@@ -787,47 +787,47 @@
 
 // AcroFormHFT: 162 slots.
 #define ZURA_ACRO_FORM_HFT_SLOTS(X)                                                                                    \
-    X(0, AFPDDocGetNumFields, LATER)                                                                                   \
-    X(1, AFPDDocGetField, LATER)                                                                                       \
-    X(2, AFPDDocGetFieldByName, LATER)                                                                                 \
-    X(3, AFPDDocRemoveField, LATER)                                                                                    \
-    X(4, AFActionFieldsDataCreate, LATER)                                                                              \
+    X(0, AFPDDocGetNumFields, ENTRY)                                                                                   \
+    X(1, AFPDDocGetField, ENTRY)                                                                                       \
+    X(2, AFPDDocGetFieldByName, ENTRY)                                                                                 \
+    X(3, AFPDDocRemoveField, ENTRY)                                                                                    \
+    X(4, AFActionFieldsDataCreate, ENTRY)                                                                              \
     X(5, HFTHandleAddRef, ENTRY)                                                                                       \
     X(6, HFTHandleRelease, ENTRY)                                                                                      \
-    X(7, AFPDDocGetCalcOrderCount, LATER)                                                                              \
-    X(8, AFPDDocGetCalcOrderField, LATER)                                                                              \
-    X(9, AFPDDocAddToCalcOrder, LATER)                                                                                 \
-    X(10, AFPDDocRemoveFromCalcOrder, LATER)                                                                           \
+    X(7, AFPDDocGetCalcOrderCount, ENTRY)                                                                              \
+    X(8, AFPDDocGetCalcOrderField, ENTRY)                                                                              \
+    X(9, AFPDDocAddToCalcOrder, ENTRY)                                                                                 \
+    X(10, AFPDDocRemoveFromCalcOrder, ENTRY)                                                                           \
     X(11, AFPDDocExportFDF, LATER)                                                                                     \
     X(12, AFPDDocImportFDF, LATER)                                                                                     \
-    X(13, AFPDDocResetFields, LATER)                                                                                   \
-    X(14, AFWidgetSetField, LATER)                                                                                     \
-    X(15, AFWidgetGetField, LATER)                                                                                     \
-    X(16, AFWidgetSetHighlightMode, LATER)                                                                             \
-    X(17, AFWidgetGetHighlightMode, LATER)                                                                             \
-    X(18, AFWidgetSetBorderStyle, LATER)                                                                               \
-    X(19, AFWidgetGetBorderStyle, LATER)                                                                               \
-    X(20, AFWidgetSetRotation, LATER)                                                                                  \
-    X(21, AFWidgetGetRotation, LATER)                                                                                  \
-    X(22, AFWidgetSetBorderColor, LATER)                                                                               \
-    X(23, AFWidgetGetBorderColor, LATER)                                                                               \
-    X(24, AFWidgetSetBackgroundColor, LATER)                                                                           \
-    X(25, AFWidgetGetBackgroundColor, LATER)                                                                           \
-    X(26, AFWidgetHasBackgroundColor, LATER)                                                                           \
-    X(27, AFWidgetSetTextAppearance, LATER)                                                                            \
-    X(28, AFWidgetGetTextAppearance, LATER)                                                                            \
-    X(29, AFWidgetSetEnterAction, LATER)                                                                               \
-    X(30, AFWidgetGetEnterAction, LATER)                                                                               \
-    X(31, AFWidgetSetExitAction, LATER)                                                                                \
-    X(32, AFWidgetGetExitAction, LATER)                                                                                \
-    X(33, AFWidgetSetDownAction, LATER)                                                                                \
-    X(34, AFWidgetGetDownAction, LATER)                                                                                \
-    X(35, AFWidgetSetUpAction, LATER)                                                                                  \
-    X(36, AFWidgetGetUpAction, LATER)                                                                                  \
-    X(37, AFWidgetSetFocusAction, LATER)                                                                               \
-    X(38, AFWidgetGetFocusAction, LATER)                                                                               \
-    X(39, AFWidgetSetBlurAction, LATER)                                                                                \
-    X(40, AFWidgetGetBlurAction, LATER)                                                                                \
+    X(13, AFPDDocResetFields, ENTRY)                                                                                   \
+    X(14, AFWidgetSetField, ENTRY)                                                                                     \
+    X(15, AFWidgetGetField, ENTRY)                                                                                     \
+    X(16, AFWidgetSetHighlightMode, ENTRY)                                                                             \
+    X(17, AFWidgetGetHighlightMode, ENTRY)                                                                             \
+    X(18, AFWidgetSetBorderStyle, ENTRY)                                                                               \
+    X(19, AFWidgetGetBorderStyle, ENTRY)                                                                               \
+    X(20, AFWidgetSetRotation, ENTRY)                                                                                  \
+    X(21, AFWidgetGetRotation, ENTRY)                                                                                  \
+    X(22, AFWidgetSetBorderColor, ENTRY)                                                                               \
+    X(23, AFWidgetGetBorderColor, ENTRY)                                                                               \
+    X(24, AFWidgetSetBackgroundColor, ENTRY)                                                                           \
+    X(25, AFWidgetGetBackgroundColor, ENTRY)                                                                           \
+    X(26, AFWidgetHasBackgroundColor, ENTRY)                                                                           \
+    X(27, AFWidgetSetTextAppearance, ENTRY)                                                                            \
+    X(28, AFWidgetGetTextAppearance, ENTRY)                                                                            \
+    X(29, AFWidgetSetEnterAction, ENTRY)                                                                               \
+    X(30, AFWidgetGetEnterAction, ENTRY)                                                                               \
+    X(31, AFWidgetSetExitAction, ENTRY)                                                                                \
+    X(32, AFWidgetGetExitAction, ENTRY)                                                                                \
+    X(33, AFWidgetSetDownAction, ENTRY)                                                                                \
+    X(34, AFWidgetGetDownAction, ENTRY)                                                                                \
+    X(35, AFWidgetSetUpAction, ENTRY)                                                                                  \
+    X(36, AFWidgetGetUpAction, ENTRY)                                                                                  \
+    X(37, AFWidgetSetFocusAction, ENTRY)                                                                               \
+    X(38, AFWidgetGetFocusAction, ENTRY)                                                                               \
+    X(39, AFWidgetSetBlurAction, ENTRY)                                                                                \
+    X(40, AFWidgetGetBlurAction, ENTRY)                                                                                \
     X(41, AFCreateButtonWidget, LATER)                                                                                 \
     X(42, AFButtonWidgetSetCaption, LATER)                                                                             \
     X(43, AFButtonWidgetGetCaption, LATER)                                                                             \
@@ -850,21 +850,21 @@
     X(60, AFButtonWidgetGetOnStateName, LATER)                                                                         \
     X(61, AFButtonWidgetSetAction, LATER)                                                                              \
     X(62, AFButtonWidgetGetAction, LATER)                                                                              \
-    X(63, AFCreateTextWidget, LATER)                                                                                   \
-    X(64, AFTextWidgetSetTopLine, LATER)                                                                               \
-    X(65, AFTextWidgetGetTopLine, LATER)                                                                               \
-    X(66, AFTextWidgetReplaceText, LATER)                                                                              \
-    X(67, AFTextWidgetGetCharIndexAtPoint, LATER)                                                                      \
-    X(68, AFTextWidgetSetText, LATER)                                                                                  \
-    X(69, AFTextWidgetGetText, LATER)                                                                                  \
-    X(70, AFTextWidgetGetCharQuad, LATER)                                                                              \
-    X(71, AFTextWidgetGetVisibleLineCount, LATER)                                                                      \
-    X(72, AFTextWidgetGetLineCount, LATER)                                                                             \
-    X(73, AFTextWidgetGetLineHeight, LATER)                                                                            \
-    X(74, AFTextWidgetGetLineStart, LATER)                                                                             \
-    X(75, AFTextWidgetGetLineOfChar, LATER)                                                                            \
-    X(76, AFTextWidgetSetMaxLen, LATER)                                                                                \
-    X(77, AFTextWidgetGetMaxLen, LATER)                                                                                \
+    X(63, AFCreateTextWidget, ENTRY)                                                                                   \
+    X(64, AFTextWidgetSetTopLine, ENTRY)                                                                               \
+    X(65, AFTextWidgetGetTopLine, ENTRY)                                                                               \
+    X(66, AFTextWidgetReplaceText, ENTRY)                                                                              \
+    X(67, AFTextWidgetGetCharIndexAtPoint, ENTRY)                                                                      \
+    X(68, AFTextWidgetSetText, ENTRY)                                                                                  \
+    X(69, AFTextWidgetGetText, ENTRY)                                                                                  \
+    X(70, AFTextWidgetGetCharQuad, ENTRY)                                                                              \
+    X(71, AFTextWidgetGetVisibleLineCount, ENTRY)                                                                      \
+    X(72, AFTextWidgetGetLineCount, ENTRY)                                                                             \
+    X(73, AFTextWidgetGetLineHeight, ENTRY)                                                                            \
+    X(74, AFTextWidgetGetLineStart, ENTRY)                                                                             \
+    X(75, AFTextWidgetGetLineOfChar, ENTRY)                                                                            \
+    X(76, AFTextWidgetSetMaxLen, ENTRY)                                                                                \
+    X(77, AFTextWidgetGetMaxLen, ENTRY)                                                                                \
     X(78, AFCreateChoiceWidget, LATER)                                                                                 \
     X(79, AFChoiceWidgetSetTopItem, LATER)                                                                             \
     X(80, AFChoiceWidgetGetTopItem, LATER)                                                                             \
@@ -881,52 +881,52 @@
     X(91, AFChoiceWidgetSelectItem, LATER)                                                                             \
     X(92, AFChoiceWidgetGetSelectedItem, LATER)                                                                        \
     X(93, AFChoiceWidgetCreateDropDownList, LATER)                                                                     \
-    X(94, AFCreateSignatureWidget, LATER)                                                                              \
-    X(95, AFSignatureWidgetSetIcon, LATER)                                                                             \
+    X(94, AFCreateSignatureWidget, ENTRY)                                                                              \
+    X(95, AFSignatureWidgetSetIcon, ENTRY)                                                                             \
     X(96, HFTHandleAddRef, ENTRY)                                                                                      \
     X(97, HFTHandleRelease, ENTRY)                                                                                     \
     X(98, HFTHandleEqual, ENTRY)                                                                                       \
-    X(99, AFPDFieldGetType, LATER)                                                                                     \
+    X(99, AFPDFieldGetType, ENTRY)                                                                                     \
     X(100, HFTCheckedNotSupported2, ENTRY)                                                                             \
-    X(101, AFPDFieldIsTerminal, LATER)                                                                                 \
-    X(102, AFPDFieldGetNumKids, LATER)                                                                                 \
-    X(103, AFPDFieldGetKid, LATER)                                                                                     \
-    X(104, AFPDFieldFindKid, LATER)                                                                                    \
-    X(105, AFPDFieldAddKid, LATER)                                                                                     \
-    X(106, AFPDFieldRemoveKid, LATER)                                                                                  \
-    X(107, AFPDFieldGetNumWidgets, LATER)                                                                              \
-    X(108, AFPDFieldGetWidget, LATER)                                                                                  \
-    X(109, AFPDFieldAddWidget, LATER)                                                                                  \
-    X(110, AFPDFieldRemoveWidget, LATER)                                                                               \
-    X(111, AFPDFieldSetName, LATER)                                                                                    \
-    X(112, AFPDFieldGetName, LATER)                                                                                    \
-    X(113, AFPDFieldSetAlternateName, LATER)                                                                           \
-    X(114, AFPDFieldGetAlternateName, LATER)                                                                           \
-    X(115, AFPDFieldSetMappingName, LATER)                                                                             \
-    X(116, AFPDFieldGetMappingName, LATER)                                                                             \
-    X(117, AFPDFieldGetFlags, LATER)                                                                                   \
-    X(118, AFPDFieldSetFlags, LATER)                                                                                   \
-    X(119, AFPDFieldGetValue, LATER)                                                                                   \
-    X(120, AFPDFieldUpdateWidgets, LATER)                                                                              \
-    X(121, AFPDFieldSetKeystrokeAction, LATER)                                                                         \
-    X(122, AFPDFieldGetKeystrokeAction, LATER)                                                                         \
-    X(123, AFPDFieldSetValidateAction, LATER)                                                                          \
-    X(124, AFPDFieldGetValidateAction, LATER)                                                                          \
-    X(125, AFPDFieldSetFormatAction, LATER)                                                                            \
-    X(126, AFPDFieldGetFormatAction, LATER)                                                                            \
-    X(127, AFPDFieldSetCalculateAction, LATER)                                                                         \
-    X(128, AFPDFieldGetCalculateAction, LATER)                                                                         \
-    X(129, AFPDFieldFetchValue, LATER)                                                                                 \
-    X(130, AFPDFieldApplyValue, LATER)                                                                                 \
-    X(131, AFPDDocCreateButtonField, LATER)                                                                            \
+    X(101, AFPDFieldIsTerminal, ENTRY)                                                                                 \
+    X(102, AFPDFieldGetNumKids, ENTRY)                                                                                 \
+    X(103, AFPDFieldGetKid, ENTRY)                                                                                     \
+    X(104, AFPDFieldFindKid, ENTRY)                                                                                    \
+    X(105, AFPDFieldAddKid, ENTRY)                                                                                     \
+    X(106, AFPDFieldRemoveKid, ENTRY)                                                                                  \
+    X(107, AFPDFieldGetNumWidgets, ENTRY)                                                                              \
+    X(108, AFPDFieldGetWidget, ENTRY)                                                                                  \
+    X(109, AFPDFieldAddWidget, ENTRY)                                                                                  \
+    X(110, AFPDFieldRemoveWidget, ENTRY)                                                                               \
+    X(111, AFPDFieldSetName, ENTRY)                                                                                    \
+    X(112, AFPDFieldGetName, ENTRY)                                                                                    \
+    X(113, AFPDFieldSetAlternateName, ENTRY)                                                                           \
+    X(114, AFPDFieldGetAlternateName, ENTRY)                                                                           \
+    X(115, AFPDFieldSetMappingName, ENTRY)                                                                             \
+    X(116, AFPDFieldGetMappingName, ENTRY)                                                                             \
+    X(117, AFPDFieldGetFlags, ENTRY)                                                                                   \
+    X(118, AFPDFieldSetFlags, ENTRY)                                                                                   \
+    X(119, AFPDFieldGetValue, ENTRY)                                                                                   \
+    X(120, AFPDFieldUpdateWidgets, ENTRY)                                                                              \
+    X(121, AFPDFieldSetKeystrokeAction, ENTRY)                                                                         \
+    X(122, AFPDFieldGetKeystrokeAction, ENTRY)                                                                         \
+    X(123, AFPDFieldSetValidateAction, ENTRY)                                                                          \
+    X(124, AFPDFieldGetValidateAction, ENTRY)                                                                          \
+    X(125, AFPDFieldSetFormatAction, ENTRY)                                                                            \
+    X(126, AFPDFieldGetFormatAction, ENTRY)                                                                            \
+    X(127, AFPDFieldSetCalculateAction, ENTRY)                                                                         \
+    X(128, AFPDFieldGetCalculateAction, ENTRY)                                                                         \
+    X(129, AFPDFieldFetchValue, ENTRY)                                                                                 \
+    X(130, AFPDFieldApplyValue, ENTRY)                                                                                 \
+    X(131, AFPDDocCreateButtonField, ENTRY)                                                                            \
     X(132, AFButtonFieldGetDefaultState, LATER)                                                                        \
     X(133, AFButtonFieldSetDefaultState, LATER)                                                                        \
-    X(134, AFPDDocCreateTextField, LATER)                                                                              \
-    X(135, AFTextFieldSetQuadding, LATER)                                                                              \
-    X(136, AFTextFieldGetQuadding, LATER)                                                                              \
-    X(137, AFTextFieldGetDefaultValue, LATER)                                                                          \
-    X(138, AFTextFieldSetDefaultValue, LATER)                                                                          \
-    X(139, AFPDDocCreateChoiceField, LATER)                                                                            \
+    X(134, AFPDDocCreateTextField, ENTRY)                                                                              \
+    X(135, AFTextFieldSetQuadding, ENTRY)                                                                              \
+    X(136, AFTextFieldGetQuadding, ENTRY)                                                                              \
+    X(137, AFTextFieldGetDefaultValue, ENTRY)                                                                          \
+    X(138, AFTextFieldSetDefaultValue, ENTRY)                                                                          \
+    X(139, AFPDDocCreateChoiceField, ENTRY)                                                                            \
     X(140, AFChoiceFieldSetQuadding, LATER)                                                                            \
     X(141, AFChoiceFieldGetQuadding, LATER)                                                                            \
     X(142, AFChoiceFieldGetNumOptions, LATER)                                                                          \
@@ -939,16 +939,16 @@
     X(149, AFChoiceFieldClearOptions, LATER)                                                                           \
     X(150, AFChoiceFieldGetDefaultValue, LATER)                                                                        \
     X(151, AFChoiceFieldSetDefaultValue, LATER)                                                                        \
-    X(152, AFPDDocCreateSignatureField, LATER)                                                                         \
-    X(153, AFPDDocIsSigned, LATER)                                                                                     \
-    X(154, AFSignatureFieldIsBlank, LATER)                                                                             \
-    X(155, AFSignatureFieldSign, LATER)                                                                                \
-    X(156, AFSignatureFieldGetReason, LATER)                                                                           \
-    X(157, AFSignatureFieldIsValid, LATER)                                                                             \
-    X(158, AFSignatureFieldIsDocumentModified, LATER)                                                                  \
-    X(159, AFSignatureFieldGetCertificate, LATER)                                                                      \
-    X(160, AFSignatureFieldGetRevision, LATER)                                                                         \
-    X(161, AFSignatureFieldSaveSignedVersion, LATER)
+    X(152, AFPDDocCreateSignatureField, ENTRY)                                                                         \
+    X(153, AFPDDocIsSigned, ENTRY)                                                                                     \
+    X(154, AFSignatureFieldIsBlank, ENTRY)                                                                             \
+    X(155, AFSignatureFieldSign, ENTRY)                                                                                \
+    X(156, AFSignatureFieldGetReason, ENTRY)                                                                           \
+    X(157, AFSignatureFieldIsValid, ENTRY)                                                                             \
+    X(158, AFSignatureFieldIsDocumentModified, ENTRY)                                                                  \
+    X(159, AFSignatureFieldGetCertificate, ENTRY)                                                                      \
+    X(160, AFSignatureFieldGetRevision, ENTRY)                                                                         \
+    X(161, AFSignatureFieldSaveSignedVersion, ENTRY)
 // Lookups over the lists for C++ clients.
 #ifdef __cplusplus
 namespace ZURA {

@@ -113,6 +113,17 @@ public:
     void SetTextFont(std::shared_ptr<FontResource> font);
     std::shared_ptr<FontResource> GetTextFont() const { return m_textState.font.font; }
     void SetTextColor(uint32_t rgb);
+    // The DA font size: on a change, rebuilds the appearance and marks the
+    // widget modified.
+    void SetTextSize(float size)
+    {
+        if (size == m_textState.font.size)
+            return;
+        m_textState.font.size = size;
+        m_textAppearanceLoaded = true;
+        GenerateAppearance();
+        m_modified = true;
+    }
     std::shared_ptr<XObject> GetIcon(int32_t kind) const;
     void SetIcon(int32_t kind, std::shared_ptr<XObject> icon);
     std::shared_ptr<PDFActionTree> GetAction() const { return m_action; }
