@@ -7,9 +7,10 @@
 // \n, \r or \\ so that each field stays on one line.
 //
 // pdfprobe setfield FILE OUT NAME VALUE [--incremental]: sets the value of
-// the text or button field of that full name through the form (a button
-// takes a state name), which regenerates its widgets' appearances, and
-// saves.
+// the text, button or choice field of that full name through the form (a
+// button takes a state name, a choice an option's display text or export
+// value), which regenerates its widgets' appearances, and saves. A push
+// button has no value: VALUE becomes the caption of each of its widgets.
 #include "probe_commands.h"
 #include "probe_common.h"
 #include "probe_document.h"
@@ -17,6 +18,9 @@
 #include "base/CoreStrings.h"
 #include "document/FileInfo.h"
 #include "forms/AcroForm.h"
+#include "forms/ButtonFormField.h"
+#include "forms/ButtonWidgetAnnotation.h"
+#include "forms/ChoiceFormField.h"
 #include "forms/FormField.h"
 #include "pages/Page.h"
 
@@ -56,6 +60,34 @@ void PrintTerminalFields(const Core::FormField& field)
               << '\t' << (value.empty() ? std::string("-") : EscapeFieldText(value)) << '\n';
 }
 
+// A choice field's value is an option's display text: a text that is no
+// display text but some option's export value stands for that option.
+std::u16string ChoiceDisplayText(const Core::ChoiceFormField& field, const std::u16string& text)
+{
+    for (size_t i = 0; i < field.GetOptionCount(); ++i) {
+        if (field.GetOption(i).displayText == text)
+            return text;
+    }
+    for (size_t i = 0; i < field.GetOptionCount(); ++i) {
+        if (field.GetOption(i).exportValue == text)
+            return field.GetOption(i).displayText;
+    }
+    return text;
+}
+
+void SetPushButtonCaption(ProbeDocument& document, Core::FormField& field, const std::u16string& caption)
+{
+    // The widgets are read with their pages.
+    for (int32_t i = 0; i < document.GetPageCount(); ++i) {
+        if (std::shared_ptr<Core::Page> page = document.GetPageWithoutLoad(i))
+            page->GetAnnotations();
+    }
+    for (const auto& widget : field.GetWidgets()) {
+        if (auto* button = dynamic_cast<Core::ButtonWidgetAnnotation*>(widget.get()))
+            button->SetCaption(caption);
+    }
+}
+
 } // namespace
 
 int RunFields(const std::vector<std::string>& args)
@@ -90,9 +122,16 @@ int RunSetField(const std::vector<std::string>& args)
         throw ProbeError("the document has no field named " + parsed.positional[2]);
     if (!field->GetKids().empty())
         throw ProbeError("field " + parsed.positional[2] + " is not a terminal field");
-    if (field->GetKind() != Core::kFieldText && field->GetKind() != Core::kFieldButton)
-        throw ProbeError("field " + parsed.positional[2] + " is not a text or button field");
-    field->ApplyValue(Core::Utf8ToWString(parsed.positional[3]), nullptr);
+    if (field->GetKind() != Core::kFieldText && field->GetKind() != Core::kFieldButton
+        && field->GetKind() != Core::kFieldChoice)
+        throw ProbeError("field " + parsed.positional[2] + " is not a text, button or choice field");
+    std::u16string value = Core::Utf8ToWString(parsed.positional[3]);
+    if (auto* choice = dynamic_cast<Core::ChoiceFormField*>(field.get()))
+        value = ChoiceDisplayText(*choice, value);
+    if (field->GetKind() == Core::kFieldButton && (field->GetFlags() & Core::kButtonFlagPushButton))
+        SetPushButtonCaption(*document, *field, value);
+    else
+        field->ApplyValue(value, nullptr);
     const int32_t result = document->Save(Core::Utf8ToWString(parsed.positional[1]), parsed.incremental, SaveContext(),
         Core::FileInfoSaveOptions{});
     if (result != Core::Document::SaveOk)

@@ -4,9 +4,34 @@
 #include "cos/PDFObject.h"
 #include "file/PDFFile.h"
 #include "forms/AcroForm.h"
+#include "forms/ChoiceWidgetAnnotation.h"
 #include "resources/Repository.h"
 
 namespace Core {
+
+namespace {
+
+// The text of a string element (a reference resolved); empty otherwise.
+std::u16string ChoiceText(PDFObject* object, IPDFFile* file)
+{
+    const PDFObjectString* text = AsString(ResolveObject(object, file));
+    return text ? text->GetTextString() : std::u16string();
+}
+
+// Raw bytes of an entry given as a literal string; empty otherwise.
+std::string ChoiceBytes(PDFObjectDictionary& dictionary, const char* key, IPDFFile* file)
+{
+    auto* literal = PDFObjectCast<PDFObjectLiteral>(ResolveObject(dictionary.Get(key), file));
+    return literal ? literal->GetBytes() : std::string();
+}
+
+int32_t ChoiceInteger(PDFObjectDictionary& dictionary, const char* key, IPDFFile* file)
+{
+    PDFObject* number = GetNumberObject(dictionary.Get(key), file);
+    return number ? static_cast<int32_t>(GetIntegerValue(number)) : 0;
+}
+
+} // namespace
 
 ChoiceFormField::ChoiceFormField(FormField* parent, AcroForm* form) : FormField(parent, form)
 {
@@ -29,12 +54,164 @@ bool ChoiceFormField::LoadDictionary(PDFObject* object, CPDF_Root* catalog)
     auto* dictionary = PDFObjectCast<PDFObjectDictionary>(ResolveObject(object, file));
     if (!dictionary)
         return true;
-    PDFObject* value = ResolveObject(dictionary->Get("V"), file);
-    if (auto* array = PDFObjectCast<PDFObjectArray>(value); array && array->GetCount() > 0)
-        value = ResolveObject(array->Get(0), file);
-    if (const PDFObjectString* text = AsString(value))
+    if (const PDFObjectString* dv = AsString(ResolveObject(dictionary->Get("DV"), file))) {
+        m_defaultValue = dv->GetTextString();
+        m_value = m_defaultValue;
+        m_selectedValues = {m_value};
+    }
+    PDFObject* v = ResolveObject(dictionary->Get("V"), file);
+    if (const PDFObjectString* text = AsString(v)) {
         m_value = text->GetTextString();
+        m_selectedValues = {m_value};
+    } else if (auto* array = PDFObjectCast<PDFObjectArray>(v); array && array->GetCount() > 0) {
+        // Several selected options: the first is the value, all are kept.
+        m_selectedValues.clear();
+        for (size_t i = 0; i < array->GetCount(); ++i) {
+            if (const PDFObjectString* item = AsString(ResolveObject(array->Get(i), file)))
+                m_selectedValues.push_back(item->GetTextString());
+        }
+        if (!m_selectedValues.empty())
+            m_value = m_selectedValues.front();
+    }
+    if (auto* opt = PDFObjectCast<PDFObjectArray>(ResolveObject(dictionary->Get("Opt"), file))) {
+        for (size_t i = 0; i < opt->GetCount(); ++i) {
+            PDFObject* element = ResolveObject(opt->Get(i), file);
+            ChoiceOption option;
+            if (auto* pair = PDFObjectCast<PDFObjectArray>(element)) {
+                option.exportValue = ChoiceText(pair->Get(0), file);
+                option.displayText = ChoiceText(pair->Get(1), file);
+            } else if (const PDFObjectString* text = AsString(element)) {
+                option.exportValue = option.displayText = text->GetTextString();
+            }
+            m_options.push_back(std::move(option));
+        }
+    }
+    m_selectedIndices.clear();
+    if (auto* indices = PDFObjectCast<PDFObjectArray>(ResolveObject(dictionary->Get("I"), file))) {
+        for (size_t i = 0; i < indices->GetCount(); ++i) {
+            if (PDFObject* index = GetNumberObject(indices->Get(i), file))
+                m_selectedIndices.push_back(static_cast<int32_t>(GetIntegerValue(index)));
+        }
+    }
+    m_topIndex = ChoiceInteger(*dictionary, "TI", file);
+    m_quadding = ChoiceInteger(*dictionary, "Q", file);
+    if (dictionary->Get("DS"))
+        m_defaultStyle = ChoiceBytes(*dictionary, "DS", file);
+    if (dictionary->Get("RV"))
+        m_richValue = ChoiceBytes(*dictionary, "RV", file);
     return true;
+}
+
+void ChoiceFormField::SetValue(const std::u16string& value)
+{
+    m_value = value;
+    m_selectedValues.clear();
+    if (!value.empty())
+        m_selectedValues.push_back(value);
+    m_selectedIndices.clear();
+    Touch();
+}
+
+void ChoiceFormField::SetDefaultValue(const std::u16string& value)
+{
+    m_defaultValue = value;
+    Touch();
+}
+
+void ChoiceFormField::SetQuadding(int32_t quadding)
+{
+    m_quadding = quadding;
+    Touch();
+}
+
+void ChoiceFormField::InsertOption(size_t index, const ChoiceOption& option)
+{
+    m_options.insert(m_options.begin() + static_cast<std::ptrdiff_t>(std::min(index, m_options.size())), option);
+    Touch();
+}
+
+void ChoiceFormField::RemoveOption(size_t index)
+{
+    if (index >= m_options.size())
+        return;
+    m_options.erase(m_options.begin() + static_cast<std::ptrdiff_t>(index));
+    Touch();
+}
+
+int32_t ChoiceFormField::SelectedIndex() const
+{
+    for (size_t i = 0; i < m_options.size(); ++i) {
+        if (m_options[i].displayText == m_value)
+            return static_cast<int32_t>(i);
+    }
+    return -1;
+}
+
+ChoiceOption ChoiceFormField::OptionFromValue(const std::u16string& text) const
+{
+    for (const ChoiceOption& option : m_options) {
+        if (option.displayText == text)
+            return option;
+    }
+    return ChoiceOption{text, text};
+}
+
+void ChoiceFormField::ApplyValue(const std::u16string& value, const std::shared_ptr<WidgetAnnotation>& source)
+{
+    SetValue(value);
+    const int32_t selected = SelectedIndex();
+    const std::vector<std::shared_ptr<WidgetAnnotation>> widgets = m_widgets;
+    if (IsCombo()) {
+        const ChoiceOption shown = selected >= 0 ? m_options[static_cast<size_t>(selected)] : OptionFromValue(value);
+        for (const auto& widget : widgets) {
+            if (widget == source)
+                continue;
+            if (auto* choice = dynamic_cast<ChoiceWidgetAnnotation*>(widget.get())) {
+                choice->SetText(shown.displayText);
+                choice->BuildAppearance();
+            }
+            if (m_form)
+                m_form->NotifyWidgetChanged(widget);
+        }
+        return;
+    }
+    for (const auto& widget : widgets) {
+        if (widget == source)
+            continue;
+        if (auto* choice = dynamic_cast<ChoiceWidgetAnnotation*>(widget.get()))
+            choice->SelectItem(selected);
+    }
+    if (auto* choice = dynamic_cast<ChoiceWidgetAnnotation*>(source.get())) {
+        m_topIndex = choice->GetTopItem();
+        Touch();
+    }
+}
+
+void ChoiceFormField::ShowValue(WidgetAnnotation& widget)
+{
+    auto* choice = dynamic_cast<ChoiceWidgetAnnotation*>(&widget);
+    if (!choice)
+        return;
+    // As ApplyValue shows the value in one widget. The widget took the
+    // value's text when it was made, so a combo box that shows the stored
+    // appearance is drawn anew rather than left with the text it had.
+    const int32_t selected = SelectedIndex();
+    if (IsCombo()) {
+        if (choice->NeedsLayout())
+            choice->GenerateAppearance();
+        choice->SetText(selected >= 0 ? m_options[static_cast<size_t>(selected)].displayText
+                                      : OptionFromValue(m_value).displayText);
+        choice->BuildAppearance();
+    } else {
+        choice->SelectItem(selected);
+    }
+    choice->SetModified(true);
+}
+
+void ChoiceFormField::Reset()
+{
+    FormField::Reset();
+    ApplyValue(m_defaultValue, nullptr);
 }
 
 std::shared_ptr<FormField> ChoiceFormField::CreateKidField(PDFObject* object, CPDF_Root* catalog)
@@ -42,9 +219,75 @@ std::shared_ptr<FormField> ChoiceFormField::CreateKidField(PDFObject* object, CP
     return CreateSameKindKid<ChoiceFormField>(object, catalog);
 }
 
+std::shared_ptr<WidgetAnnotation> ChoiceFormField::CreateWidget(PDFObjectDictionary* dictionary,
+    const PDFObjectReference* reference, CPDF_Root* catalog)
+{
+    auto widget = std::make_shared<ChoiceWidgetAnnotation>(m_form ? m_form->GetDocument() : nullptr, catalog);
+    AdoptLoadedWidget(widget, dictionary, reference);
+    widget->SelectByValue(m_value);
+    return widget;
+}
+
 void ChoiceFormField::SaveDictionary(PDFObjectDictionary& dictionary)
 {
     dictionary.Put("FT", std::make_unique<PDFObjectName>("Ch"));
+    // Empty entries are dropped rather than left as the file had them, so
+    // that the file says what the field holds.
+    const auto putText = [&dictionary](const char* key, const std::u16string& text) {
+        if (text.empty())
+            delete dictionary.Remove(key);
+        else
+            dictionary.Put(key, PDFObjectLiteral::FromText(text));
+    };
+    const auto putBytes = [&dictionary](const char* key, const std::string& bytes) {
+        if (bytes.empty())
+            delete dictionary.Remove(key);
+        else
+            dictionary.Put(key, std::make_unique<PDFObjectLiteral>(bytes));
+    };
+    const auto putInteger = [&dictionary](const char* key, int32_t value) {
+        if (value == 0)
+            delete dictionary.Remove(key);
+        else
+            dictionary.Put(key, std::make_unique<PDFObjectInt>(value));
+    };
+    if (m_selectedValues.size() > 1) {
+        auto values = std::make_unique<PDFObjectArray>();
+        for (const std::u16string& value : m_selectedValues)
+            values->Adopt(PDFObjectLiteral::FromText(value));
+        dictionary.Put("V", std::move(values));
+    } else {
+        putText("V", m_value);
+    }
+    putText("DV", m_defaultValue);
+    putInteger("Q", m_quadding);
+    putBytes("DS", m_defaultStyle);
+    putBytes("RV", m_richValue);
+    if (m_options.empty()) {
+        delete dictionary.Remove("Opt");
+    } else {
+        auto options = std::make_unique<PDFObjectArray>();
+        for (const ChoiceOption& option : m_options) {
+            if (option.exportValue == option.displayText) {
+                options->Adopt(PDFObjectLiteral::FromText(option.displayText));
+                continue;
+            }
+            auto pair = std::make_unique<PDFObjectArray>();
+            pair->Adopt(PDFObjectLiteral::FromText(option.exportValue));
+            pair->Adopt(PDFObjectLiteral::FromText(option.displayText));
+            options->Adopt(std::move(pair));
+        }
+        dictionary.Put("Opt", std::move(options));
+    }
+    putInteger("TI", m_topIndex);
+    if (m_selectedIndices.empty()) {
+        delete dictionary.Remove("I");
+    } else {
+        auto indices = std::make_unique<PDFObjectArray>();
+        for (int32_t index : m_selectedIndices)
+            indices->Adopt(std::make_unique<PDFObjectInt>(index));
+        dictionary.Put("I", std::move(indices));
+    }
 }
 
 } // namespace Core

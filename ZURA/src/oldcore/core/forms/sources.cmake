@@ -13,4 +13,6 @@ zura_core_sources(
   TextWidgetAnnotation.cpp
   VariableText.cpp
   VariableTextLayout.cpp
+  ButtonWidgetAnnotation.cpp
+  ChoiceWidgetAnnotation.cpp
 )

@@ -177,9 +177,10 @@ TEST(AcroForm, ResetSelectsFieldsAnywhereInTheTree)
     std::vector<AcroForm::FieldListEntry> byObject;
     byObject.push_back(byReference(11));
     EXPECT_EQ(reset(true, std::move(byObject)), "person.name=;person.address.zip=changed;size=large;");
+    // The radio group has no DV: a reset turns it off.
     std::vector<AcroForm::FieldListEntry> except;
     except.push_back(byName(u"person.address.zip"));
-    EXPECT_EQ(reset(false, std::move(except)), "person.name=;person.address.zip=changed;size=large;");
+    EXPECT_EQ(reset(false, std::move(except)), "person.name=;person.address.zip=changed;size=;");
 }
 
 TEST(AcroForm, SaveReplacesTheCatalogsFormAndKeepsItsFields)
