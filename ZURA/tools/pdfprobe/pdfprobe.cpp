@@ -74,6 +74,8 @@ const Subcommand kSubcommands[] = {
         pdfprobe::RunSetAnnotation},
     {"fields", "fields FILE [--password PW]", pdfprobe::RunFields},
     {"setfield", "setfield FILE OUT NAME VALUE [--password PW] [--incremental]", pdfprobe::RunSetField},
+    {"exportfdf", "exportfdf FILE OUT.fdf [--password PW]", pdfprobe::RunExportFDF},
+    {"importfdf", "importfdf FILE IN.fdf OUT [--password PW] [--incremental]", pdfprobe::RunImportFDF},
     {"sign",
         "sign IN OUT (--key KEY.pem --cert CERT.pem | --p12 FILE --pass P) [--field NAME]... [--page N --rect X0 "
         "Y0 X1 Y1] [--reason TEXT] [--password PW] [--incremental]",

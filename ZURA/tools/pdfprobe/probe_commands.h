@@ -76,6 +76,10 @@ int RunRemoveAnnotation(const std::vector<std::string>& args);
 int RunFields(const std::vector<std::string>& args);
 int RunSetField(const std::vector<std::string>& args);
 
+// probe_fdf.cpp
+int RunExportFDF(const std::vector<std::string>& args);
+int RunImportFDF(const std::vector<std::string>& args);
+
 // probe_signatures.cpp
 int RunSign(const std::vector<std::string>& args);
 int RunVerify(const std::vector<std::string>& args);

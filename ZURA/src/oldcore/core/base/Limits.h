@@ -89,6 +89,10 @@ inline constexpr size_t kMaxNumberTreeDepth = 64;
 // Form fields nest a few levels through /Kids; the walk that looks for
 // signed fields stops below this.
 inline constexpr int kMaxFormFieldDepth = 64;
+// Fields an FDF file may list, counting every element of its /Fields and
+// /Kids arrays: the largest real forms have some thousands, and each field
+// read is kept in memory with its name and value.
+inline constexpr size_t kMaxFDFFields = 100000;
 // A page label's /St taken from a file can be any number; a Roman numeral
 // longer than this is written in decimal instead, so that one label never
 // takes megabytes.

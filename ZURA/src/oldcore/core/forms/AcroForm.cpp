@@ -311,6 +311,11 @@ void AcroForm::ResetFields(const FieldList& list, bool include)
         ResetFieldsBelow(list, include, *field);
 }
 
+bool AcroForm::ListSelects(const FieldList& list, const FormField& field)
+{
+    return FieldListSelects(list, field);
+}
+
 void AcroForm::NotifyWidgetChanged(const std::shared_ptr<WidgetAnnotation>& widget)
 {
     if (m_widgetChanged)

@@ -30,6 +30,7 @@ namespace Core {
 
 class Annotation;
 class CPDF_Root;
+class FDF;
 class FormField;
 class PageRepository;
 class PDFFile;
@@ -94,6 +95,20 @@ public:
     // Resets the fields the list selects (include) or those it does not;
     // an entry selects a field anywhere in the tree.
     void ResetFields(const FieldList& list, bool include);
+    // The list's verdict on a field: named by its full name or by the
+    // object number of its reference.
+    static bool ListSelects(const FieldList& list, const FormField& field);
+
+    // FDF exchange (AcroForm_FDF.cpp). ExportFDF writes the values of the
+    // terminal fields under the top-level fields whose list verdict equals
+    // include, skipping NoExport fields with their kids and signature
+    // fields; null when a Required field is empty (its full name into
+    // emptyRequired when given). ImportFDF applies each value of the FDF to
+    // the field of that name, skipping names no field has; 0, or the code
+    // of the open or of the name reading that failed (the values applied
+    // before it stay).
+    std::shared_ptr<FDF> ExportFDF(const FieldList& list, bool include, std::u16string* emptyRequired = nullptr);
+    int32_t ImportFDF(const std::shared_ptr<FDF>& fdf);
 
     // Called by the field kinds for every widget whose text they changed.
     void NotifyWidgetChanged(const std::shared_ptr<WidgetAnnotation>& widget);

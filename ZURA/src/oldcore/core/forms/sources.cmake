@@ -13,6 +13,11 @@ zura_core_sources(
   TextWidgetAnnotation.cpp
   VariableText.cpp
   VariableTextLayout.cpp
+<<<<<<< HEAD
   ButtonWidgetAnnotation.cpp
   ChoiceWidgetAnnotation.cpp
+=======
+  FDF.cpp
+  AcroForm_FDF.cpp
+>>>>>>> fdf
 )

@@ -1,0 +1,4 @@
+zura_core_sources(
+  FDFDocument.cpp
+  FDFToolkit.cpp
+)
