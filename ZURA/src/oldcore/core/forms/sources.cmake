@@ -13,11 +13,8 @@ zura_core_sources(
   TextWidgetAnnotation.cpp
   VariableText.cpp
   VariableTextLayout.cpp
-<<<<<<< HEAD
   ButtonWidgetAnnotation.cpp
   ChoiceWidgetAnnotation.cpp
-=======
   FDF.cpp
   AcroForm_FDF.cpp
->>>>>>> fdf
 )
