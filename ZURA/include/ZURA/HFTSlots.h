@@ -798,8 +798,8 @@
     X(8, AFPDDocGetCalcOrderField, ENTRY)                                                                              \
     X(9, AFPDDocAddToCalcOrder, ENTRY)                                                                                 \
     X(10, AFPDDocRemoveFromCalcOrder, ENTRY)                                                                           \
-    X(11, AFPDDocExportFDF, LATER)                                                                                     \
-    X(12, AFPDDocImportFDF, LATER)                                                                                     \
+    X(11, AFPDDocExportFDF, ENTRY)                                                                                     \
+    X(12, AFPDDocImportFDF, ENTRY)                                                                                     \
     X(13, AFPDDocResetFields, ENTRY)                                                                                   \
     X(14, AFWidgetSetField, ENTRY)                                                                                     \
     X(15, AFWidgetGetField, ENTRY)                                                                                     \
@@ -828,28 +828,28 @@
     X(38, AFWidgetGetFocusAction, ENTRY)                                                                               \
     X(39, AFWidgetSetBlurAction, ENTRY)                                                                                \
     X(40, AFWidgetGetBlurAction, ENTRY)                                                                                \
-    X(41, AFCreateButtonWidget, LATER)                                                                                 \
-    X(42, AFButtonWidgetSetCaption, LATER)                                                                             \
-    X(43, AFButtonWidgetGetCaption, LATER)                                                                             \
+    X(41, AFCreateButtonWidget, ENTRY)                                                                                 \
+    X(42, AFButtonWidgetSetCaption, ENTRY)                                                                             \
+    X(43, AFButtonWidgetGetCaption, ENTRY)                                                                             \
     X(44, HFTReturnNotSupported3, ENTRY)                                                                               \
     X(45, HFTReturnNotSupported4, ENTRY)                                                                               \
     X(46, HFTReturnNotSupported3, ENTRY)                                                                               \
     X(47, HFTReturnNotSupported4, ENTRY)                                                                               \
-    X(48, AFButtonWidgetSetNormalIcon, LATER)                                                                          \
-    X(49, AFButtonWidgetGetNormalIcon, LATER)                                                                          \
-    X(50, AFButtonWidgetSetRolloverIcon, LATER)                                                                        \
-    X(51, AFButtonWidgetGetRolloverIcon, LATER)                                                                        \
-    X(52, AFButtonWidgetSetDownIcon, LATER)                                                                            \
-    X(53, AFButtonWidgetGetDownIcon, LATER)                                                                            \
-    X(54, AFButtonWidgetSetIconFit, LATER)                                                                             \
-    X(55, AFButtonWidgetGetIconFit, LATER)                                                                             \
-    X(56, AFButtonWidgetSetCaptionPosition, LATER)                                                                     \
-    X(57, AFButtonWidgetGetCaptionPosition, LATER)                                                                     \
-    X(58, AFButtonWidgetToggle, LATER)                                                                                 \
-    X(59, AFButtonWidgetSetOnStateName, LATER)                                                                         \
-    X(60, AFButtonWidgetGetOnStateName, LATER)                                                                         \
-    X(61, AFButtonWidgetSetAction, LATER)                                                                              \
-    X(62, AFButtonWidgetGetAction, LATER)                                                                              \
+    X(48, AFButtonWidgetSetNormalIcon, ENTRY)                                                                          \
+    X(49, AFButtonWidgetGetNormalIcon, ENTRY)                                                                          \
+    X(50, AFButtonWidgetSetRolloverIcon, ENTRY)                                                                        \
+    X(51, AFButtonWidgetGetRolloverIcon, ENTRY)                                                                        \
+    X(52, AFButtonWidgetSetDownIcon, ENTRY)                                                                            \
+    X(53, AFButtonWidgetGetDownIcon, ENTRY)                                                                            \
+    X(54, AFButtonWidgetSetIconFit, ENTRY)                                                                             \
+    X(55, AFButtonWidgetGetIconFit, ENTRY)                                                                             \
+    X(56, AFButtonWidgetSetCaptionPosition, ENTRY)                                                                     \
+    X(57, AFButtonWidgetGetCaptionPosition, ENTRY)                                                                     \
+    X(58, AFButtonWidgetToggle, ENTRY)                                                                                 \
+    X(59, AFButtonWidgetSetOnStateName, ENTRY)                                                                         \
+    X(60, AFButtonWidgetGetOnStateName, ENTRY)                                                                         \
+    X(61, AFButtonWidgetSetAction, ENTRY)                                                                              \
+    X(62, AFButtonWidgetGetAction, ENTRY)                                                                              \
     X(63, AFCreateTextWidget, ENTRY)                                                                                   \
     X(64, AFTextWidgetSetTopLine, ENTRY)                                                                               \
     X(65, AFTextWidgetGetTopLine, ENTRY)                                                                               \
@@ -865,22 +865,22 @@
     X(75, AFTextWidgetGetLineOfChar, ENTRY)                                                                            \
     X(76, AFTextWidgetSetMaxLen, ENTRY)                                                                                \
     X(77, AFTextWidgetGetMaxLen, ENTRY)                                                                                \
-    X(78, AFCreateChoiceWidget, LATER)                                                                                 \
-    X(79, AFChoiceWidgetSetTopItem, LATER)                                                                             \
-    X(80, AFChoiceWidgetGetTopItem, LATER)                                                                             \
-    X(81, AFChoiceWidgetReplaceText, LATER)                                                                            \
-    X(82, AFChoiceWidgetGetCharIndexAtPoint, LATER)                                                                    \
-    X(83, AFChoiceWidgetSetText, LATER)                                                                                \
-    X(84, AFChoiceWidgetGetText, LATER)                                                                                \
-    X(85, AFChoiceWidgetGetCharQuad, LATER)                                                                            \
-    X(86, AFChoiceWidgetGetVisibleItemCount, LATER)                                                                    \
-    X(87, AFChoiceWidgetGetItemCount, LATER)                                                                           \
-    X(88, AFChoiceWidgetGetLineHeight, LATER)                                                                          \
-    X(89, AFChoiceWidgetGetItemCount, LATER)                                                                           \
-    X(90, AFChoiceWidgetGetItemAtPoint, LATER)                                                                         \
-    X(91, AFChoiceWidgetSelectItem, LATER)                                                                             \
-    X(92, AFChoiceWidgetGetSelectedItem, LATER)                                                                        \
-    X(93, AFChoiceWidgetCreateDropDownList, LATER)                                                                     \
+    X(78, AFCreateChoiceWidget, ENTRY)                                                                                 \
+    X(79, AFChoiceWidgetSetTopItem, ENTRY)                                                                             \
+    X(80, AFChoiceWidgetGetTopItem, ENTRY)                                                                             \
+    X(81, AFChoiceWidgetReplaceText, ENTRY)                                                                            \
+    X(82, AFChoiceWidgetGetCharIndexAtPoint, ENTRY)                                                                    \
+    X(83, AFChoiceWidgetSetText, ENTRY)                                                                                \
+    X(84, AFChoiceWidgetGetText, ENTRY)                                                                                \
+    X(85, AFChoiceWidgetGetCharQuad, ENTRY)                                                                            \
+    X(86, AFChoiceWidgetGetVisibleItemCount, ENTRY)                                                                    \
+    X(87, AFChoiceWidgetGetItemCount, ENTRY)                                                                           \
+    X(88, AFChoiceWidgetGetLineHeight, ENTRY)                                                                          \
+    X(89, AFChoiceWidgetGetItemCount, ENTRY)                                                                           \
+    X(90, AFChoiceWidgetGetItemAtPoint, ENTRY)                                                                         \
+    X(91, AFChoiceWidgetSelectItem, ENTRY)                                                                             \
+    X(92, AFChoiceWidgetGetSelectedItem, ENTRY)                                                                        \
+    X(93, AFChoiceWidgetCreateDropDownList, ENTRY)                                                                     \
     X(94, AFCreateSignatureWidget, ENTRY)                                                                              \
     X(95, AFSignatureWidgetSetIcon, ENTRY)                                                                             \
     X(96, HFTHandleAddRef, ENTRY)                                                                                      \
@@ -919,26 +919,26 @@
     X(129, AFPDFieldFetchValue, ENTRY)                                                                                 \
     X(130, AFPDFieldApplyValue, ENTRY)                                                                                 \
     X(131, AFPDDocCreateButtonField, ENTRY)                                                                            \
-    X(132, AFButtonFieldGetDefaultState, LATER)                                                                        \
-    X(133, AFButtonFieldSetDefaultState, LATER)                                                                        \
+    X(132, AFButtonFieldGetDefaultState, ENTRY)                                                                        \
+    X(133, AFButtonFieldSetDefaultState, ENTRY)                                                                        \
     X(134, AFPDDocCreateTextField, ENTRY)                                                                              \
     X(135, AFTextFieldSetQuadding, ENTRY)                                                                              \
     X(136, AFTextFieldGetQuadding, ENTRY)                                                                              \
     X(137, AFTextFieldGetDefaultValue, ENTRY)                                                                          \
     X(138, AFTextFieldSetDefaultValue, ENTRY)                                                                          \
     X(139, AFPDDocCreateChoiceField, ENTRY)                                                                            \
-    X(140, AFChoiceFieldSetQuadding, LATER)                                                                            \
-    X(141, AFChoiceFieldGetQuadding, LATER)                                                                            \
-    X(142, AFChoiceFieldGetNumOptions, LATER)                                                                          \
-    X(143, AFChoiceFieldFindOptionByText, LATER)                                                                       \
-    X(144, AFChoiceFieldFindOptionByValue, LATER)                                                                      \
-    X(145, AFChoiceFieldGetOptionText, LATER)                                                                          \
-    X(146, AFChoiceFieldGetOptionValue, LATER)                                                                         \
-    X(147, AFChoiceFieldInsertOption, LATER)                                                                           \
-    X(148, AFChoiceFieldRemoveOption, LATER)                                                                           \
-    X(149, AFChoiceFieldClearOptions, LATER)                                                                           \
-    X(150, AFChoiceFieldGetDefaultValue, LATER)                                                                        \
-    X(151, AFChoiceFieldSetDefaultValue, LATER)                                                                        \
+    X(140, AFChoiceFieldSetQuadding, ENTRY)                                                                            \
+    X(141, AFChoiceFieldGetQuadding, ENTRY)                                                                            \
+    X(142, AFChoiceFieldGetNumOptions, ENTRY)                                                                          \
+    X(143, AFChoiceFieldFindOptionByText, ENTRY)                                                                       \
+    X(144, AFChoiceFieldFindOptionByValue, ENTRY)                                                                      \
+    X(145, AFChoiceFieldGetOptionText, ENTRY)                                                                          \
+    X(146, AFChoiceFieldGetOptionValue, ENTRY)                                                                         \
+    X(147, AFChoiceFieldInsertOption, ENTRY)                                                                           \
+    X(148, AFChoiceFieldRemoveOption, ENTRY)                                                                           \
+    X(149, AFChoiceFieldClearOptions, ENTRY)                                                                           \
+    X(150, AFChoiceFieldGetDefaultValue, ENTRY)                                                                        \
+    X(151, AFChoiceFieldSetDefaultValue, ENTRY)                                                                        \
     X(152, AFPDDocCreateSignatureField, ENTRY)                                                                         \
     X(153, AFPDDocIsSigned, ENTRY)                                                                                     \
     X(154, AFSignatureFieldIsBlank, ENTRY)                                                                             \

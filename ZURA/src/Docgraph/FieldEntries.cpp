@@ -8,6 +8,7 @@
 #include "EntryGuard.h"
 #include "Entries.h"
 #include "FieldRecords.h"
+#include "FormEntryAccess.h"
 #include "NavigationRecords.h"
 #include "PDDocRec.h"
 #include "StringOut.h"
@@ -28,45 +29,6 @@
 namespace Docgraph {
 
 namespace {
-
-// Runs the body on a checked field handle: 3 for a null handle.
-template <class Body>
-int32_t OnField(const char* entry, AFPDField field, Body&& body)
-{
-    return Guarded(entry, [&]() -> int32_t {
-        if (field == nullptr || field->field == nullptr) {
-            return PD_BAD_ARGUMENT;
-        }
-        return body(*field->field);
-    });
-}
-
-// As OnField for the entries of one field kind: 0x2000a for another kind.
-template <class Kind, class Body>
-int32_t OnFieldKind(const char* entry, AFPDField field, int32_t kind, Body&& body)
-{
-    return OnField(entry, field, [&](Core::FormField& base) -> int32_t {
-        return base.GetKind() == kind ? body(static_cast<Kind&>(base)) : PD_WRONG_KIND;
-    });
-}
-
-// The name getters' convention: 9 with the count written when the capacity
-// is short, else 3 for a null buffer.
-int32_t CopyName(const std::u16string& value, char16_t* buffer, uint32_t capacity, uint32_t* count)
-{
-    if (count == nullptr) {
-        return PD_BAD_ARGUMENT;
-    }
-    *count = static_cast<uint32_t>(value.size());
-    if (capacity < value.size()) {
-        return PD_BUFFER_TOO_SMALL;
-    }
-    if (buffer == nullptr) {
-        return PD_BAD_ARGUMENT;
-    }
-    std::copy(value.begin(), value.end(), buffer);
-    return PD_OK;
-}
 
 // The alternate name's getter answers 9 for a null buffer too.
 int32_t CopyNameOrTooSmall(const std::u16string& value, char16_t* buffer, uint32_t capacity, uint32_t* count)
@@ -100,14 +62,6 @@ int32_t SetName(const char* entry, AFPDField field, const char16_t* text, uint32
     });
 }
 
-// Drops and redraws the appearance of every widget of the field.
-void RegenerateWidgets(Core::FormField& field)
-{
-    for (const std::shared_ptr<Core::WidgetAnnotation>& widget : field.GetWidgets()) {
-        widget->UpdateAppearance();
-    }
-}
-
 int32_t SetFieldAction(const char* entry, AFPDField field, PDAction action, Core::FormField::FieldTrigger trigger)
 {
     return OnField(entry, field, [&](Core::FormField& core) -> int32_t {
@@ -130,9 +84,7 @@ int32_t GetFieldAction(const char* entry, AFPDField field, PDAction* out, Core::
         if (field == nullptr || field->field == nullptr || out == nullptr) {
             return PD_BAD_ARGUMENT;
         }
-        const std::shared_ptr<Core::PDFActionTree> tree = field->field->GetAction(trigger);
-        *out = tree != nullptr ? NewActionHandle(field->doc.get(), tree, tree->GetTree().GetRoot().firstChild)
-                               : nullptr;
+        *out = FirstActionHandle(field->doc.get(), field->field->GetAction(trigger));
         return PD_OK;
     });
 }
@@ -179,6 +131,13 @@ bool CarriesSignature(const Core::FormField& field)
 }
 
 } // namespace
+
+void RegenerateWidgets(Core::FormField& field)
+{
+    for (const std::shared_ptr<Core::WidgetAnnotation>& widget : field.GetWidgets()) {
+        widget->UpdateAppearance();
+    }
+}
 
 int32_t ZURA_STDCALL AFPDFieldGetType(AFPDField field, int32_t* out)
 {
@@ -333,7 +292,7 @@ int32_t ZURA_STDCALL AFPDFieldSetName(AFPDField field, const char16_t* name, uin
 int32_t ZURA_STDCALL AFPDFieldGetName(AFPDField field, char16_t* buffer, uint32_t capacity, uint32_t* count)
 {
     return OnField("AFPDFieldGetName", field,
-        [&](Core::FormField& core) { return CopyName(core.GetPartialName(), buffer, capacity, count); });
+        [&](Core::FormField& core) { return CopyNameOut(core.GetPartialName(), buffer, capacity, count); });
 }
 
 int32_t ZURA_STDCALL AFPDFieldSetAlternateName(AFPDField field, const char16_t* name, uint32_t length)
@@ -357,7 +316,7 @@ int32_t ZURA_STDCALL AFPDFieldSetMappingName(AFPDField field, const char16_t* na
 int32_t ZURA_STDCALL AFPDFieldGetMappingName(AFPDField field, char16_t* buffer, uint32_t capacity, uint32_t* count)
 {
     return OnField("AFPDFieldGetMappingName", field,
-        [&](Core::FormField& core) { return CopyName(core.GetMappingName(), buffer, capacity, count); });
+        [&](Core::FormField& core) { return CopyNameOut(core.GetMappingName(), buffer, capacity, count); });
 }
 
 int32_t ZURA_STDCALL AFPDFieldGetFlags(AFPDField field, int32_t* out)

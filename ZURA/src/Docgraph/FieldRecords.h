@@ -8,6 +8,7 @@
 
 #include <ZURA/AcroFormHFT.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -43,6 +44,25 @@ namespace Docgraph {
 inline std::u16string TextArgument(const char16_t* text, uint32_t length)
 {
     return text != nullptr ? std::u16string(text, length) : std::u16string();
+}
+
+// The string-out convention of the field names, captions and option
+// texts: the count always; 9 when the capacity is short, else 3 for a null
+// buffer.
+inline int32_t CopyNameOut(const std::u16string& value, char16_t* buffer, uint32_t capacity, uint32_t* count)
+{
+    if (count == nullptr) {
+        return PD_BAD_ARGUMENT;
+    }
+    *count = static_cast<uint32_t>(value.size());
+    if (capacity < value.size()) {
+        return PD_BUFFER_TOO_SMALL;
+    }
+    if (buffer == nullptr) {
+        return PD_BAD_ARGUMENT;
+    }
+    std::copy(value.begin(), value.end(), buffer);
+    return PD_OK;
 }
 
 // A new handle (count 1) on the field; null for a null field.

@@ -6,11 +6,14 @@
 #include "FieldRecords.h"
 #include "PDDocRec.h"
 
+#include "base/CoreStrings.h"
 #include "forms/AcroForm.h"
+#include "forms/FDF.h"
 #include "forms/FormField.h"
 #include "navigation/PDF_Root.h"
 
 #include <algorithm>
+#include <filesystem>
 
 _AFPDFieldRec::_AFPDFieldRec(_PDDocRec* document, std::shared_ptr<Core::FormField> core)
     : RefCounted(core.get()), doc(document), field(std::move(core))
@@ -66,6 +69,22 @@ int32_t OnForm(const char* entry, PDDoc doc, bool argumentsValid, Body&& body)
         std::shared_ptr<Core::AcroForm> form = FormOf(doc);
         return form != nullptr ? body(*form) : PD_MISSING_PART;
     });
+}
+
+// The list as the form's field list: each name selects the top-level
+// field of that full name.
+Core::AcroForm::FieldList NamedFieldList(const _AFActionFieldsDataRec* list)
+{
+    Core::AcroForm::FieldList named;
+    if (list != nullptr) {
+        for (const std::u16string& name : list->names) {
+            Core::AcroForm::FieldListEntry entry;
+            entry.name = name;
+            entry.byName = true;
+            named.push_back(std::move(entry));
+        }
+    }
+    return named;
 }
 
 bool SameField(const std::shared_ptr<Core::FormField>& held, AFPDField field)
@@ -186,6 +205,56 @@ int32_t ZURA_STDCALL AFPDDocRemoveFromCalcOrder(PDDoc doc, AFPDField field)
         order.erase(it);
         form.SetCalcOrder(std::move(order));
         return PD_OK;
+    });
+}
+
+// The export reports what became of the file: 0 written; 2 when a
+// Required field is empty (no file is written then); 4 when the FDF could
+// not be made or written.
+int32_t ZURA_STDCALL AFPDDocExportFDF(PDDoc doc, AFActionFieldsData list, int32_t exclude, const char16_t* path)
+{
+    return Guarded("AFPDDocExportFDF", [&]() -> int32_t {
+        if (doc == nullptr || path == nullptr) {
+            return PD_BAD_ARGUMENT;
+        }
+        std::shared_ptr<Core::AcroForm> form = FormOf(doc);
+        if (form == nullptr) {
+            return PD_OK;
+        }
+        std::u16string emptyRequired;
+        const std::shared_ptr<Core::FDF> fdf = form->ExportFDF(NamedFieldList(list), (exclude & 0xFF) == 0,
+            &emptyRequired);
+        if (fdf == nullptr) {
+            DOCGRAPH_LOG(kFailure, "AFPDDocExportFDF")
+                << "the required field " << Core::WStringToUtf8(emptyRequired) << " is empty";
+            return PD_MISSING_PART;
+        }
+        if (fdf->GetHandle() == nullptr || fdf->Save(Core::WStringToUtf8(path)) != Core::kFDFOk) {
+            return PD_FAILED;
+        }
+        return PD_OK;
+    });
+}
+
+// The import reports what became of the file: 0 applied; 6 when there is
+// no file at the path; 4 when it cannot be read as FDF (the values applied
+// before the failure stay).
+int32_t ZURA_STDCALL AFPDDocImportFDF(PDDoc doc, const char16_t* path)
+{
+    return Guarded("AFPDDocImportFDF", [&]() -> int32_t {
+        if (doc == nullptr || path == nullptr) {
+            return PD_BAD_ARGUMENT;
+        }
+        std::shared_ptr<Core::AcroForm> form = FormOf(doc);
+        if (form == nullptr) {
+            return PD_OK;
+        }
+        const std::string file = Core::WStringToUtf8(path);
+        std::error_code error;
+        if (!std::filesystem::exists(std::filesystem::path(file), error)) {
+            return PD_NOT_FOUND;
+        }
+        return form->ImportFDF(std::make_shared<Core::FDF>(file)) == Core::kFDFOk ? PD_OK : PD_FAILED;
     });
 }
 

@@ -8,6 +8,7 @@
 #include "EntryGuard.h"
 #include "Entries.h"
 #include "FieldRecords.h"
+#include "FormEntryAccess.h"
 #include "NavigationRecords.h"
 #include "PDDocRec.h"
 #include "StringOut.h"
@@ -72,21 +73,13 @@ int32_t MakeWidget(const char* entry, PDDoc doc, AFPDField field, const AFRectRe
     });
 }
 
-namespace {
-
-// Runs the body on a checked widget: 3 for a null handle, 0x2000a for an
-// annotation that is not a widget.
-template <class Body>
-int32_t OnWidget(const char* entry, PDAnnot annot, Body&& body)
+PDAction FirstActionHandle(_PDDocRec* doc, const std::shared_ptr<Core::PDFActionTree>& tree)
 {
-    return Guarded(entry, [&]() -> int32_t {
-        if (annot == nullptr || annot->annot == nullptr) {
-            return PD_BAD_ARGUMENT;
-        }
-        std::shared_ptr<Core::WidgetAnnotation> widget = WidgetOfHandle(annot);
-        return widget != nullptr ? body(*widget) : PD_WRONG_KIND;
-    });
+    Core::PDFActionTree::Node* first = tree != nullptr ? tree->GetTree().GetRoot().firstChild : nullptr;
+    return first != nullptr ? NewActionHandle(doc, tree, first) : nullptr;
 }
+
+namespace {
 
 // As OnWidget for an out pointer: 3 when it is null.
 template <class Out, class Body>
@@ -100,18 +93,10 @@ int32_t ReadWidget(const char* entry, PDAnnot annot, Out* out, Body&& body)
     });
 }
 
-// The widget of a text field, as its class: 0x2000a for another kind.
 template <class Body>
 int32_t OnTextWidget(const char* entry, PDAnnot annot, Body&& body)
 {
-    return OnWidget(entry, annot, [&](Core::WidgetAnnotation& widget) -> int32_t {
-        const std::shared_ptr<Core::FormField> field = widget.GetField();
-        auto* text = dynamic_cast<Core::TextWidgetAnnotation*>(&widget);
-        if (field == nullptr || field->GetKind() != Core::kFieldText || text == nullptr) {
-            return PD_WRONG_KIND;
-        }
-        return body(*text);
-    });
+    return OnWidgetKind<Core::TextWidgetAnnotation>(entry, annot, Core::kFieldText, body);
 }
 
 template <class Out, class Body>
@@ -141,18 +126,10 @@ int32_t SetTrigger(const char* entry, PDAnnot annot, PDAction action, int trigge
     });
 }
 
-// A new action handle on the first action of the tree, or null for an
-// absent or empty tree.
-PDAction ActionHandle(PDAnnot annot, const std::shared_ptr<Core::PDFActionTree>& tree)
-{
-    Core::PDFActionTree::Node* first = tree != nullptr ? tree->GetTree().GetRoot().firstChild : nullptr;
-    return first != nullptr ? NewActionHandle(annot->doc.get(), tree, first) : nullptr;
-}
-
 int32_t GetTrigger(const char* entry, PDAnnot annot, PDAction* out, int trigger)
 {
     return ReadWidget(entry, annot, out, [&](Core::WidgetAnnotation& widget, PDAction& action) {
-        action = ActionHandle(annot, widget.GetTriggerAction(trigger));
+        action = FirstActionHandle(annot->doc.get(), widget.GetTriggerAction(trigger));
         return PD_OK;
     });
 }

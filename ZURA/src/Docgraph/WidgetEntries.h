@@ -12,6 +12,7 @@
 #include <memory>
 
 namespace Core {
+class PDFActionTree;
 class Color;
 class CPDF_Root;
 class Repository;
@@ -23,6 +24,10 @@ namespace Docgraph {
 // The widget a handle names; null for a null handle or an annotation that
 // is not a widget.
 std::shared_ptr<Core::WidgetAnnotation> WidgetOfHandle(PDAnnot annot);
+
+// A new action handle on the first action of the tree; null for an absent
+// or empty tree.
+PDAction FirstActionHandle(_PDDocRec* doc, const std::shared_ptr<Core::PDFActionTree>& tree);
 
 // A colour as 0xFFRRGGBB.
 uint32_t PackedColor(const std::shared_ptr<Core::Color>& color);

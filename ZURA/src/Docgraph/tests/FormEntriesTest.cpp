@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -31,7 +33,8 @@ std::string Stream(const std::string& dictionary, const std::string& data)
 // Fields: text "name" (MaxLen 5, V abcde, DV dflt), check box "check"
 // (states Off and Yes), radio group "radio" (kids with states A and B),
 // plain "group" with the text kid "group.kid", signature "sig" whose
-// /V carries `byteRange` when given.
+// /V carries `byteRange` when given, list box "list" (four options, Banana
+// selected, room for about two) and combo box "combo" (One, Two).
 void WriteForm(const std::filesystem::path& path, bool withDR = true, const std::string& byteRange = "")
 {
     const std::string on = Stream("/Type /XObject /Subtype /Form /BBox [0 0 15 15]", "0 g 2 2 11 11 re f");
@@ -41,8 +44,8 @@ void WriteForm(const std::filesystem::path& path, bool withDR = true, const std:
     std::vector<std::string> objects = {
         "<< /Type /Catalog /Pages 2 0 R /AcroForm 4 0 R >>",
         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Annots [6 0 R 7 0 R 9 0 R 10 0 R 12 0 R 15 0 R 16 0 R] >>",
-        "<< /Fields [6 0 R 7 0 R 8 0 R 11 0 R 12 0 R] " + dr + "/DA (/Helv 0 Tf 0 g) /CO [6 0 R] >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Annots [6 0 R 7 0 R 9 0 R 10 0 R 12 0 R 15 0 R 18 0 R 19 0 R 16 0 R] >>",
+        "<< /Fields [6 0 R 7 0 R 8 0 R 11 0 R 12 0 R 18 0 R 19 0 R] " + dr + "/DA (/Helv 0 Tf 0 g) /CO [6 0 R] >>",
         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
         "<< /Type /Annot /Subtype /Widget /FT /Tx /T (name) /V (abcde) /DV (dflt) /MaxLen 5 /Rect [20 250 200 270] "
         "/P 3 0 R /F 4 /DA (/Helv 12 Tf 0 g) >>",
@@ -59,11 +62,13 @@ void WriteForm(const std::filesystem::path& path, bool withDR = true, const std:
         off,
         "<< /Type /Annot /Subtype /Widget /FT /Tx /T (kid) /Parent 11 0 R /V (x) /Rect [100 100 150 120] /P 3 0 R >>",
         "<< /Type /Annot /Subtype /Text /Rect [200 200 220 220] /Contents (note) >>",
+        "<< /Type /Sig /Filter /Adobe.PPKLite /SubFilter /adbe.pkcs7.detached /ByteRange "
+            + (byteRange.empty() ? std::string("[]") : byteRange) + " /Contents <3082> >>",
+        "<< /Type /Annot /Subtype /Widget /FT /Ch /T (list) /Opt [[(a) (Apple)] [(b) (Banana)] [(c) (Cherry)] "
+        "[(d) (Date)]] /V (Banana) /Rect [150 100 250 126] /P 3 0 R /DA (/Helv 10 Tf 0 g) >>",
+        "<< /Type /Annot /Subtype /Widget /FT /Ch /Ff 131072 /T (combo) /Opt [(One) (Two)] /V (One) "
+        "/Rect [100 200 300 220] /P 3 0 R /DA (/Helv 10 Tf 0 g) /MK << /BC [0 0 1] >> >>",
     };
-    if (!byteRange.empty()) {
-        objects.push_back("<< /Type /Sig /Filter /Adobe.PPKLite /SubFilter /adbe.pkcs7.detached /ByteRange " + byteRange
-            + " /Contents <3082> >>");
-    }
     WriteObjects(path, objects);
 }
 
@@ -171,9 +176,9 @@ TEST_F(FormEntriesTest, TopLevelFieldsAndLookups)
 {
     int32_t count = -1;
     ASSERT_EQ(PD_OK, HFT_ACRO_FORM(F(), AFPDDocGetNumFields)(doc_, &count));
-    EXPECT_EQ(5, count);
+    EXPECT_EQ(7, count);
     AFPDField field = nullptr;
-    EXPECT_EQ(PD_OUT_OF_RANGE, HFT_ACRO_FORM(F(), AFPDDocGetField)(doc_, 5, &field));
+    EXPECT_EQ(PD_OUT_OF_RANGE, HFT_ACRO_FORM(F(), AFPDDocGetField)(doc_, 7, &field));
     ASSERT_EQ(PD_OK, HFT_ACRO_FORM(F(), AFPDDocGetField)(doc_, 3, &field));
     Keep(field);
     EXPECT_EQ(u"group", Name(field));
@@ -198,7 +203,7 @@ TEST_F(FormEntriesTest, TopLevelFieldsAndLookups)
     EXPECT_EQ(PD_NOT_SUPPORTED, HFT_ACRO_FORM(F(), AFPDDocRemoveField)(doc_, nullptr));
     EXPECT_EQ(PD_OK, HFT_ACRO_FORM(F(), AFPDDocRemoveField)(doc_, field));
     ASSERT_EQ(PD_OK, HFT_ACRO_FORM(F(), AFPDDocGetNumFields)(doc_, &count));
-    EXPECT_EQ(4, count);
+    EXPECT_EQ(6, count);
     // The handle still reaches the removed field.
     EXPECT_EQ(u"group", Name(field));
 }
@@ -210,7 +215,7 @@ TEST_F(FormEntriesTest, FieldTypesAndTerminalFlag)
         const char* type; // null: a plain field leaves the output as it was
         bool terminal;
     } cases[] = {{u"name", "Tx", true}, {u"check", "Btn", true}, {u"radio", "Btn", true}, {u"sig", "Sig", true},
-        {u"group", nullptr, false}};
+        {u"list", "Ch", true}, {u"group", nullptr, false}};
     for (const auto& c : cases) {
         AFPDField field = Field(c.name);
         ASSERT_NE(nullptr, field);
@@ -641,6 +646,246 @@ TEST_F(FormEntriesTest, SignedVersionNeedsFourByteRangeNumbers)
         ASSERT_EQ(PD_OK, HFT_ACRO_FORM(F(), AFSignatureFieldGetRevision)(sig, &revision));
         EXPECT_EQ(0, revision) << range;
     }
+}
+
+std::string StateOf(PDAnnot widget)
+{
+    int32_t atom = -1;
+    EXPECT_EQ(PD_OK, HFT_DOCGRAPH(Docgraph(), PDAnnotGetAppearanceState)(widget, &atom));
+    const char* text = nullptr;
+    return atom != -1 && SLGetStringFromAtom(atom, &text) == 0 && text != nullptr ? text : "-";
+}
+
+TEST_F(FormEntriesTest, ToggleMovesTheStateAsTheButtonKindAllows)
+{
+    PDAnnot check = Widget(Field(u"check"));
+    EXPECT_EQ("Off", StateOf(check));
+    const char* expected[] = {"Yes", "Off", "Yes"};
+    for (const char* state : expected) {
+        ASSERT_EQ(PD_OK, HFT_ACRO_FORM(F(), AFButtonWidgetToggle)(check));
+        EXPECT_EQ(state, StateOf(check));
+    }
+    // A radio button may not toggle itself off.
+    PDAnnot radio = Widget(Field(u"radio"));
+    EXPECT_EQ("A", StateOf(radio));
+    ASSERT_EQ(PD_OK, HFT_ACRO_FORM(F(), AFButtonWidgetToggle)(radio));
+    EXPECT_EQ("A", StateOf(radio));
+    // A push button keeps its state.
+    AFPDField push = nullptr;
+    ASSERT_EQ(PD_OK, HFT_ACRO_FORM(F(), AFPDDocCreateButtonField)(doc_, nullptr, 0x10000, &push));
+    Keep(push);
+    const AFRectRec rect{10, 10, 60, 30};
+    PDAnnot button = nullptr;
+    ASSERT_EQ(PD_OK, HFT_ACRO_FORM(F(), AFCreateButtonWidget)(doc_, push, &rect, &button));
+    Keep(button);
+    const std::string before = StateOf(button);
+    ASSERT_EQ(PD_OK, HFT_ACRO_FORM(F(), AFButtonWidgetToggle)(button));
+    EXPECT_EQ(before, StateOf(button));
+    EXPECT_EQ(PD_WRONG_KIND, HFT_ACRO_FORM(F(), AFButtonWidgetToggle)(Widget(Field(u"name"))));
+}
+
+TEST_F(FormEntriesTest, ButtonWidgetCaptionStatesAndIconFit)
+{
+    PDAnnot check = Widget(Field(u"check"));
+    int32_t atom = -1;
+    ASSERT_EQ(PD_OK, HFT_ACRO_FORM(F(), AFButtonWidgetGetOnStateName)(check, &atom));
+    EXPECT_EQ(Atom("Yes"), atom);
+    ASSERT_EQ(PD_OK, HFT_ACRO_FORM(F(), AFButtonWidgetToggle)(check));
+    ASSERT_EQ(PD_OK, HFT_ACRO_FORM(F(), AFButtonWidgetSetOnStateName)(check, Atom("On")));
+    ASSERT_EQ(PD_OK, HFT_ACRO_FORM(F(), AFButtonWidgetGetOnStateName)(check, &atom));
+    EXPECT_EQ(Atom("On"), atom);
+    EXPECT_EQ("On", StateOf(check)); // an on state follows the new name
+
+    ASSERT_EQ(PD_OK, HFT_ACRO_FORM(F(), AFButtonWidgetSetCaption)(check, u"Go", 2));
+    char16_t buffer[8];
+    uint32_t count = 0;
+    EXPECT_EQ(PD_BUFFER_TOO_SMALL, HFT_ACRO_FORM(F(), AFButtonWidgetGetCaption)(check, nullptr, 0, &count));
+    EXPECT_EQ(2u, count);
+    ASSERT_EQ(PD_OK, HFT_ACRO_FORM(F(), AFButtonWidgetGetCaption)(check, buffer, 8, &count));
+    EXPECT_EQ(u"Go", std::u16string(buffer, count));
+    EXPECT_EQ(PD_WRONG_KIND, HFT_ACRO_FORM(F(), AFButtonWidgetSetCaption)(Widget(Field(u"name")), u"x", 1));
+
+    AFIconFitRec fit{};
+    ASSERT_EQ(PD_OK, HFT_ACRO_FORM(F(), AFButtonWidgetGetIconFit)(check, &fit));
+    EXPECT_EQ('N', fit.scaleWhen);
+    EXPECT_EQ('P', fit.scaleType);
+    EXPECT_EQ(0.5f, fit.left);
+    const AFIconFitRec wanted{'A', 'A', 0.0f, 1.0f, 1};
+    ASSERT_EQ(PD_OK, HFT_ACRO_FORM(F(), AFButtonWidgetSetIconFit)(check, &wanted));
+    ASSERT_EQ(PD_OK, HFT_ACRO_FORM(F(), AFButtonWidgetGetIconFit)(check, &fit));
+    EXPECT_EQ('A', fit.scaleType);
+    EXPECT_EQ(1.0f, fit.bottom);
+    EXPECT_EQ(1, fit.fitBounds);
+    ASSERT_EQ(PD_OK, HFT_ACRO_FORM(F(), AFButtonWidgetSetCaptionPosition)(check, 3));
+    int32_t position = 0;
+    ASSERT_EQ(PD_OK, HFT_ACRO_FORM(F(), AFButtonWidgetGetCaptionPosition)(check, &position));
+    EXPECT_EQ(3, position);
+
+    // The default state through atoms.
+    AFPDField field = Field(u"check");
+    ASSERT_EQ(PD_OK, HFT_ACRO_FORM(F(), AFButtonFieldSetDefaultState)(field, Atom("Yes")));
+    ASSERT_EQ(PD_OK, HFT_ACRO_FORM(F(), AFButtonFieldGetDefaultState)(field, &atom));
+    EXPECT_EQ(Atom("Yes"), atom);
+    EXPECT_EQ(PD_WRONG_KIND, HFT_ACRO_FORM(F(), AFButtonFieldGetDefaultState)(Field(u"name"), &atom));
+}
+
+TEST_F(FormEntriesTest, ChoiceFieldOptions)
+{
+    AFPDField list = Field(u"list");
+    int32_t count = 0;
+    ASSERT_EQ(PD_OK, HFT_ACRO_FORM(F(), AFChoiceFieldGetNumOptions)(list, &count));
+    EXPECT_EQ(4, count);
+    uint32_t index = 99;
+    ASSERT_EQ(PD_OK, HFT_ACRO_FORM(F(), AFChoiceFieldFindOptionByText)(list, u"Cherry", 6, &index));
+    EXPECT_EQ(2u, index);
+    ASSERT_EQ(PD_OK, HFT_ACRO_FORM(F(), AFChoiceFieldFindOptionByValue)(list, u"d", 1, &index));
+    EXPECT_EQ(3u, index);
+    EXPECT_EQ(PD_NOT_FOUND, HFT_ACRO_FORM(F(), AFChoiceFieldFindOptionByText)(list, u"cherry", 6, &index));
+    EXPECT_EQ(PD_NOT_FOUND, HFT_ACRO_FORM(F(), AFChoiceFieldFindOptionByValue)(list, u"Cherry", 6, &index));
+
+    char16_t buffer[16];
+    uint32_t length = 0;
+    ASSERT_EQ(PD_OK, HFT_ACRO_FORM(F(), AFChoiceFieldGetOptionValue)(list, 1, buffer, 16, &length));
+    EXPECT_EQ(u"b", std::u16string(buffer, length));
+    EXPECT_EQ(PD_OUT_OF_RANGE, HFT_ACRO_FORM(F(), AFChoiceFieldGetOptionText)(list, 4, buffer, 16, &length));
+
+    // An index past the end appends; removing at the count is refused.
+    ASSERT_EQ(PD_OK, HFT_ACRO_FORM(F(), AFChoiceFieldInsertOption)(list, 40, u"Fig", 3, u"f", 1));
+    ASSERT_EQ(PD_OK, HFT_ACRO_FORM(F(), AFChoiceFieldGetOptionText)(list, 4, buffer, 16, &length));
+    EXPECT_EQ(u"Fig", std::u16string(buffer, length));
+    ASSERT_EQ(PD_OK, HFT_ACRO_FORM(F(), AFChoiceFieldInsertOption)(list, 0, u"Akee", 4, u"k", 1));
+    ASSERT_EQ(PD_OK, HFT_ACRO_FORM(F(), AFChoiceFieldGetOptionText)(list, 1, buffer, 16, &length));
+    EXPECT_EQ(u"Apple", std::u16string(buffer, length));
+    EXPECT_EQ(PD_OUT_OF_RANGE, HFT_ACRO_FORM(F(), AFChoiceFieldRemoveOption)(list, 6));
+    ASSERT_EQ(PD_OK, HFT_ACRO_FORM(F(), AFChoiceFieldRemoveOption)(list, 0));
+    ASSERT_EQ(PD_OK, HFT_ACRO_FORM(F(), AFChoiceFieldGetNumOptions)(list, &count));
+    EXPECT_EQ(5, count);
+    EXPECT_EQ(PD_BAD_ARGUMENT, HFT_ACRO_FORM(F(), AFChoiceFieldInsertOption)(list, 0, nullptr, 3, u"x", 1));
+
+    ASSERT_EQ(PD_OK, HFT_ACRO_FORM(F(), AFChoiceFieldSetDefaultValue)(list, u"Date", 4));
+    ASSERT_EQ(PD_OK, HFT_ACRO_FORM(F(), AFChoiceFieldGetDefaultValue)(list, buffer, 16, &length));
+    EXPECT_EQ(u"Date", std::u16string(buffer, length));
+    ASSERT_EQ(PD_OK, HFT_ACRO_FORM(F(), AFChoiceFieldClearOptions)(list));
+    ASSERT_EQ(PD_OK, HFT_ACRO_FORM(F(), AFChoiceFieldGetNumOptions)(list, &count));
+    EXPECT_EQ(0, count);
+    EXPECT_EQ(PD_WRONG_KIND, HFT_ACRO_FORM(F(), AFChoiceFieldGetNumOptions)(Field(u"name"), &count));
+}
+
+TEST_F(FormEntriesTest, ListWidgetSelectionScrollsAndLeavesTheValue)
+{
+    AFPDField field = Field(u"list");
+    PDAnnot list = Widget(field);
+    int32_t items = 0, visible = 0, selected = -2, top = -1;
+    ASSERT_EQ(PD_OK, HFT_ACRO_FORM(F(), AFChoiceWidgetGetItemCount)(list, &items));
+    EXPECT_EQ(4, items);
+    ASSERT_EQ(PD_OK, HFT_ACRO_FORM(F(), AFChoiceWidgetGetVisibleItemCount)(list, &visible));
+    ASSERT_GE(visible, 1);
+    ASSERT_LT(visible, 4);
+    EXPECT_EQ(PD_OUT_OF_RANGE, HFT_ACRO_FORM(F(), AFChoiceWidgetSelectItem)(list, 4));
+    ASSERT_EQ(PD_OK, HFT_ACRO_FORM(F(), AFChoiceWidgetSelectItem)(list, 3));
+    ASSERT_EQ(PD_OK, HFT_ACRO_FORM(F(), AFChoiceWidgetGetSelectedItem)(list, &selected));
+    EXPECT_EQ(3, selected);
+    ASSERT_EQ(PD_OK, HFT_ACRO_FORM(F(), AFChoiceWidgetGetTopItem)(list, &top));
+    EXPECT_EQ(3 - visible + 1, top);
+    EXPECT_EQ(u"Banana", Value(field));
+
+    // The item under a point of the first visible line is the top item.
+    SLRectF rect{};
+    ASSERT_EQ(PD_OK, HFT_DOCGRAPH(Docgraph(), PDAnnotGetRect)(list, &rect));
+    // (the widget is 26 high with 10-point lines below a one-unit border).
+    int32_t hit = -1;
+    for (float below : {5.0f, 7.0f, 9.0f}) {
+        const PDPointRec high{(rect.left + rect.right) / 2, std::max(rect.top, rect.bottom) - below};
+        ASSERT_EQ(PD_OK, HFT_ACRO_FORM(F(), AFChoiceWidgetGetItemAtPoint)(list, &high, &hit)) << below;
+        EXPECT_EQ(top, hit) << below;
+    }
+    const PDPointRec outside{(rect.left + rect.right) / 2, std::max(rect.top, rect.bottom) + 20};
+    EXPECT_EQ(PD_NOT_FOUND, HFT_ACRO_FORM(F(), AFChoiceWidgetGetItemAtPoint)(list, &outside, &hit));
+
+    ASSERT_EQ(PD_OK, HFT_ACRO_FORM(F(), AFChoiceWidgetSetTopItem)(list, 0));
+    ASSERT_EQ(PD_OK, HFT_ACRO_FORM(F(), AFChoiceWidgetGetTopItem)(list, &top));
+    EXPECT_EQ(0, top);
+    ASSERT_EQ(PD_OK, HFT_ACRO_FORM(F(), AFChoiceWidgetSetTopItem)(list, 4)); // not below the count
+    ASSERT_EQ(PD_OK, HFT_ACRO_FORM(F(), AFChoiceWidgetGetTopItem)(list, &top));
+    EXPECT_EQ(0, top);
+    PDAnnot dropDown = nullptr;
+    EXPECT_EQ(PD_WRONG_KIND, HFT_ACRO_FORM(F(), AFChoiceWidgetCreateDropDownList)(list, &dropDown));
+}
+
+TEST_F(FormEntriesTest, ComboWidgetEditTextAndDropDownList)
+{
+    PDAnnot combo = Widget(Field(u"combo"));
+    const PDPointRec inside{150, 210};
+    int32_t hit = -1;
+    EXPECT_EQ(PD_NOT_FOUND, HFT_ACRO_FORM(F(), AFChoiceWidgetGetItemAtPoint)(combo, &inside, &hit));
+    char16_t buffer[16];
+    uint32_t count = 0;
+    ASSERT_EQ(PD_OK, HFT_ACRO_FORM(F(), AFChoiceWidgetGetText)(combo, buffer, 16, &count));
+    EXPECT_EQ(u"One", std::u16string(buffer, count));
+    ASSERT_EQ(PD_OK, HFT_ACRO_FORM(F(), AFChoiceWidgetReplaceText)(combo, 1, 3, u"ld", 2));
+    ASSERT_EQ(PD_OK, HFT_ACRO_FORM(F(), AFChoiceWidgetGetText)(combo, buffer, 16, &count));
+    EXPECT_EQ(u"Old", std::u16string(buffer, count));
+
+    // An unrotated combo box over {100 200 300 220}: the list hangs from
+    // its lower edge, as wide as the box, as high as its items need.
+    PDAnnot dropDown = nullptr;
+    ASSERT_EQ(PD_OK, HFT_ACRO_FORM(F(), AFChoiceWidgetCreateDropDownList)(combo, &dropDown));
+    Keep(dropDown);
+    SLRectF rect{};
+    ASSERT_EQ(PD_OK, HFT_DOCGRAPH(Docgraph(), PDAnnotGetRect)(dropDown, &rect));
+    EXPECT_EQ(100.0f, rect.left);
+    EXPECT_EQ(300.0f, rect.right);
+    EXPECT_EQ(200.0f, std::max(rect.top, rect.bottom));
+    EXPECT_LE(std::min(rect.top, rect.bottom), 200.0f - 2 * 10.0f); // room for One and Two
+    uint32_t color = 0;
+    ASSERT_EQ(PD_OK, HFT_ACRO_FORM(F(), AFWidgetGetBorderColor)(dropDown, &color));
+    EXPECT_EQ(0xFF0000FFu, color);
+    ASSERT_EQ(PD_OK, HFT_ACRO_FORM(F(), AFWidgetGetBackgroundColor)(dropDown, &color));
+    EXPECT_EQ(0xFFFFFFFFu, color);
+    PDBool has = 0;
+    ASSERT_EQ(PD_OK, HFT_ACRO_FORM(F(), AFWidgetHasBackgroundColor)(dropDown, &has));
+    EXPECT_EQ(1, has);
+}
+
+TEST_F(FormEntriesTest, FdfExportAndImportReportWhatHappened)
+{
+    const std::filesystem::path fdf = folder_ / "all.fdf";
+    const std::u16string path = Wide(fdf.string());
+    ASSERT_EQ(PD_OK, HFT_ACRO_FORM(F(), AFPDDocExportFDF)(doc_, nullptr, 1, path.c_str()));
+    const std::string text = Output("/usr/bin/python3 -c \"import sys,pikepdf;"
+                                    "d=pikepdf.open(sys.argv[1]);"
+                                    "[print(str(f.T), str(f.get('/V',''))) for f in d.Root.FDF.Fields]\" "
+        + fdf.string() + " 2>&1");
+    EXPECT_NE(std::string::npos, text.find("name abcde")) << text;
+    EXPECT_EQ(std::string::npos, text.find("sig")) << text; // signature fields stay out
+
+    // Into a fresh copy: the value comes back.
+    ASSERT_EQ(PD_OK, HFT_ACRO_FORM(F(), AFPDFieldApplyValue)(Field(u"name"), u"zzz", 3, nullptr));
+    ASSERT_EQ(PD_OK, HFT_ACRO_FORM(F(), AFPDDocImportFDF)(doc_, path.c_str()));
+    EXPECT_EQ(u"abcde", Value(Field(u"name")));
+
+    const std::u16string missing = Wide((folder_ / "none.fdf").string());
+    EXPECT_EQ(PD_NOT_FOUND, HFT_ACRO_FORM(F(), AFPDDocImportFDF)(doc_, missing.c_str()));
+    std::ofstream(folder_ / "bad.fdf") << "not an fdf";
+    const std::u16string bad = Wide((folder_ / "bad.fdf").string());
+    EXPECT_EQ(PD_FAILED, HFT_ACRO_FORM(F(), AFPDDocImportFDF)(doc_, bad.c_str()));
+    const std::u16string unwritable = Wide((folder_ / "no-such-folder" / "x.fdf").string());
+    EXPECT_EQ(PD_FAILED, HFT_ACRO_FORM(F(), AFPDDocExportFDF)(doc_, nullptr, 1, unwritable.c_str()));
+
+    // An empty Required field: no file, and its own answer.
+    AFPDField name = Field(u"name");
+    ASSERT_EQ(PD_OK, HFT_ACRO_FORM(F(), AFPDFieldSetFlags)(name, 0x2));
+    ASSERT_EQ(PD_OK, HFT_ACRO_FORM(F(), AFPDFieldApplyValue)(name, u"", 0, nullptr));
+    const std::u16string required = Wide((folder_ / "required.fdf").string());
+    EXPECT_EQ(PD_MISSING_PART, HFT_ACRO_FORM(F(), AFPDDocExportFDF)(doc_, nullptr, 1, required.c_str()));
+    EXPECT_FALSE(std::filesystem::exists(folder_ / "required.fdf"));
+    // Listing only another field leaves the empty one out.
+    const AFPDField only[] = {Field(u"check")};
+    AFActionFieldsData list = nullptr;
+    ASSERT_EQ(PD_OK, HFT_ACRO_FORM(F(), AFActionFieldsDataCreate)(doc_, only, 1, &list));
+    Keep(list);
+    ASSERT_EQ(PD_OK, HFT_ACRO_FORM(F(), AFPDDocExportFDF)(doc_, list, 0, required.c_str()));
+    EXPECT_TRUE(std::filesystem::exists(folder_ / "required.fdf"));
 }
 
 } // namespace

@@ -133,6 +133,22 @@ public:
     const std::u16string& GetNormalCaption() const { return m_normalCaption; }
     const IconFit& GetIconFit() const { return m_iconFit; }
     int32_t GetCaptionPosition() const { return m_captionPosition; }
+    // /MK /IF and /TP: on a change, the widget regenerates its appearance.
+    void SetIconFit(const IconFit& fit)
+    {
+        if (fit.scaleWhen == m_iconFit.scaleWhen && fit.scaleType == m_iconFit.scaleType
+            && fit.alignX == m_iconFit.alignX && fit.alignY == m_iconFit.alignY && fit.fitBounds == m_iconFit.fitBounds)
+            return;
+        m_iconFit = fit;
+        UpdateAppearance();
+    }
+    void SetCaptionPosition(int32_t position)
+    {
+        if (position == m_captionPosition)
+            return;
+        m_captionPosition = position;
+        UpdateAppearance();
+    }
     const std::string& GetOwnDefaultAppearance() const { return m_defaultAppearance; }
     void DropCurrentAppearance();
     // Shows the appearance of the state (AS) and marks modified.
