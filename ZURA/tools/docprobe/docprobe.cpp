@@ -71,6 +71,9 @@ const Command kCommands[] = {
         "Y1] [--reason TEXT] [--password PW] [--incremental]",
         RunSign},
     {"signatures", "signatures FILE [--signed-version NAME OUT]", RunSignatures},
+    {"toggle", "toggle FILE OUT NAME [--times N] [--widget I]", RunToggle},
+    {"exportfdf", "exportfdf FILE OUT.fdf [--password PW] [--field NAME]... [--exclude]", RunExportFDF},
+    {"importfdf", "importfdf FILE IN.fdf OUT [--password PW] [--incremental]", RunImportFDF},
 };
 
 int Usage()

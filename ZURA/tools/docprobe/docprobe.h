@@ -81,5 +81,8 @@ int RunSetField(const std::vector<std::string>& args);
 int RunEditText(const std::vector<std::string>& args);
 int RunSign(const std::vector<std::string>& args);
 int RunSignatures(const std::vector<std::string>& args);
+int RunToggle(const std::vector<std::string>& args);
+int RunExportFDF(const std::vector<std::string>& args);
+int RunImportFDF(const std::vector<std::string>& args);
 
 } // namespace docprobe

@@ -16,6 +16,15 @@
 //     full name through a host signer, made as a new top-level field with a
 //     widget on page N when there is none; without --field, the first
 //     unsigned top-level signature field, else a new one.
+//   toggle FILE OUT NAME [--times N] [--widget I]: toggles widget I (0
+//     unless given) of the button field N times (1 unless given), applies
+//     the widget's state as the field's value (so /V follows /AS), prints
+//     the state and saves.
+//   exportfdf FILE OUT.fdf [--password PW] [--field NAME]... [--exclude]:
+//     exports the values of every top-level field (of those named, or of
+//     all but those named with --exclude) to an FDF file.
+//   importfdf FILE IN.fdf OUT [--password PW] [--incremental]: applies the
+//     values of the FDF file and saves.
 //   signatures FILE [--signed-version NAME OUT]: one line per top-level
 //     signature field: FULLNAME VALID MODIFIED REVISION (VALID "-" for an
 //     unsigned field), separated by tabs; with --signed-version the signed
@@ -417,6 +426,110 @@ int RunSign(const std::vector<std::string>& args)
         Check(result, "AFSignatureFieldSign");
     }
     Save(document.get(), parsed.positional[1], parsed.incremental);
+    return 0;
+}
+
+int RunToggle(const std::vector<std::string>& args)
+{
+    const Options parsed = ParseOptions(args, {"--times", "--widget"});
+    if (parsed.positional.size() != 3) {
+        throw UsageError("expected FILE OUT NAME");
+    }
+    Document document(parsed.positional[0], std::nullopt);
+    ReadPageWidgets(document.get(), document.PageCount());
+    HFTTable table = Forms();
+    const std::string& name = parsed.positional[2];
+    Field field = FieldByName(document.get(), name);
+    if (field.get() == nullptr || TypeName(field.get()) != "Btn") {
+        throw ProbeError("the document has no button field named " + name);
+    }
+    PDAnnot widget = nullptr;
+    Check(HFT_ACRO_FORM(table, AFPDFieldGetWidget)(field.get(), std::stoul(Single(parsed, "--widget").value_or("0")),
+              &widget),
+        "AFPDFieldGetWidget");
+    struct Release {
+        PDAnnot annot;
+        ~Release() { HFT_DOCGRAPH(Docgraph(), HFTHandleRelease)(annot); }
+    } release{widget};
+    const int times = std::stoi(Single(parsed, "--times").value_or("1"));
+    for (int i = 0; i < times; ++i) {
+        Check(HFT_ACRO_FORM(table, AFButtonWidgetToggle)(widget), "AFButtonWidgetToggle");
+    }
+    int32_t atom = -1;
+    Check(HFT_DOCGRAPH(Docgraph(), PDAnnotGetAppearanceState)(widget, &atom), "PDAnnotGetAppearanceState");
+    const char* text = nullptr;
+    const std::string state = atom != -1 && SLGetStringFromAtom(atom, &text) == 0 && text != nullptr ? text : "";
+    const std::u16string value = Utf16(state);
+    Check(HFT_ACRO_FORM(table, AFPDFieldApplyValue)(field.get(), value.c_str(), static_cast<uint32_t>(value.size()),
+              widget),
+        "AFPDFieldApplyValue");
+    std::cout << (state.empty() ? "-" : state) << '\n';
+    Save(document.get(), parsed.positional[1], false);
+    return 0;
+}
+
+int RunExportFDF(const std::vector<std::string>& args)
+{
+    std::vector<std::string> rest;
+    bool exclude = false;
+    for (const std::string& arg : args) {
+        if (arg == "--exclude") {
+            exclude = true;
+        } else {
+            rest.push_back(arg);
+        }
+    }
+    const Options parsed = ParseOptions(rest, {"--password", "--field"});
+    if (parsed.positional.size() != 2) {
+        throw UsageError("expected FILE OUT.fdf");
+    }
+    Document document(parsed.positional[0], Single(parsed, "--password"));
+    HFTTable table = Forms();
+    std::vector<Field> listed;
+    if (const auto it = parsed.values.find("--field"); it != parsed.values.end()) {
+        for (const std::string& name : it->second) {
+            Field field = FieldByName(document.get(), name);
+            if (field.get() == nullptr) {
+                throw ProbeError("the document has no field named " + name);
+            }
+            listed.push_back(std::move(field));
+        }
+    }
+    std::vector<AFPDField> handles;
+    for (const Field& field : listed) {
+        handles.push_back(field.get());
+    }
+    AFActionFieldsData list = nullptr;
+    Check(HFT_ACRO_FORM(table, AFActionFieldsDataCreate)(document.get(), handles.data(),
+              static_cast<uint32_t>(handles.size()), &list),
+        "AFActionFieldsDataCreate");
+    const std::u16string out = Utf16(parsed.positional[1]);
+    // Without --field, every field: the empty list with the exclude flag.
+    const int32_t result = HFT_ACRO_FORM(table, AFPDDocExportFDF)(document.get(), list,
+        handles.empty() || exclude ? 1 : 0, out.c_str());
+    HFT_ACRO_FORM(table, HFTHandleRelease)(list);
+    if (result == PD_MISSING_PART) {
+        throw ProbeError("a required field is empty: nothing was exported");
+    }
+    Check(result, "AFPDDocExportFDF");
+    return 0;
+}
+
+int RunImportFDF(const std::vector<std::string>& args)
+{
+    const Options parsed = ParseOptions(args, {"--password"});
+    if (parsed.positional.size() != 3) {
+        throw UsageError("expected FILE IN.fdf OUT");
+    }
+    Document document(parsed.positional[0], Single(parsed, "--password"));
+    ReadPageWidgets(document.get(), document.PageCount());
+    const std::u16string in = Utf16(parsed.positional[1]);
+    const int32_t result = HFT_ACRO_FORM(Forms(), AFPDDocImportFDF)(document.get(), in.c_str());
+    if (result == PD_NOT_FOUND) {
+        throw ProbeError("there is no FDF file at " + parsed.positional[1]);
+    }
+    Check(result, "AFPDDocImportFDF");
+    Save(document.get(), parsed.positional[2], parsed.incremental);
     return 0;
 }
 
