@@ -88,12 +88,10 @@ typedef int32_t ZURA_STDCALL AFWidgetSetTextAppearanceProc(PDAnnot widget, const
 typedef int32_t ZURA_STDCALL AFWidgetGetTextAppearanceProc(PDAnnot widget, AFTextAppearanceRec* out);
 typedef int32_t ZURA_STDCALL AFWidgetSetTriggerActionProc(PDAnnot widget, PDAction action);
 typedef int32_t ZURA_STDCALL AFWidgetGetTriggerActionProc(PDAnnot widget, PDAction* out);
-typedef AFWidgetSetTriggerActionProc AFWidgetSetEnterActionProc, AFWidgetSetExitActionProc,
-    AFWidgetSetDownActionProc, AFWidgetSetUpActionProc, AFWidgetSetFocusActionProc, AFWidgetSetBlurActionProc,
-    AFButtonWidgetSetActionProc;
-typedef AFWidgetGetTriggerActionProc AFWidgetGetEnterActionProc, AFWidgetGetExitActionProc,
-    AFWidgetGetDownActionProc, AFWidgetGetUpActionProc, AFWidgetGetFocusActionProc, AFWidgetGetBlurActionProc,
-    AFButtonWidgetGetActionProc;
+typedef AFWidgetSetTriggerActionProc AFWidgetSetEnterActionProc, AFWidgetSetExitActionProc, AFWidgetSetDownActionProc,
+    AFWidgetSetUpActionProc, AFWidgetSetFocusActionProc, AFWidgetSetBlurActionProc, AFButtonWidgetSetActionProc;
+typedef AFWidgetGetTriggerActionProc AFWidgetGetEnterActionProc, AFWidgetGetExitActionProc, AFWidgetGetDownActionProc,
+    AFWidgetGetUpActionProc, AFWidgetGetFocusActionProc, AFWidgetGetBlurActionProc, AFButtonWidgetGetActionProc;
 typedef int32_t ZURA_STDCALL AFCreateWidgetProc(PDDoc doc, AFPDField field, const AFRectRec* rect, PDAnnot* out);
 typedef AFCreateWidgetProc AFCreateButtonWidgetProc, AFCreateTextWidgetProc, AFCreateChoiceWidgetProc,
     AFCreateSignatureWidgetProc;
@@ -117,8 +115,7 @@ typedef int32_t ZURA_STDCALL AFTextWidgetSetTopLineProc(PDAnnot widget, uint32_t
 typedef int32_t ZURA_STDCALL AFTextWidgetGetTopLineProc(PDAnnot widget, int32_t* out);
 typedef int32_t ZURA_STDCALL AFTextWidgetReplaceTextProc(PDAnnot widget, uint32_t start, uint32_t end,
     const char16_t* text, uint32_t length);
-typedef int32_t ZURA_STDCALL AFTextWidgetGetCharIndexAtPointProc(PDAnnot widget, const PDPointRec* point,
-    int32_t* out);
+typedef int32_t ZURA_STDCALL AFTextWidgetGetCharIndexAtPointProc(PDAnnot widget, const PDPointRec* point, int32_t* out);
 typedef int32_t ZURA_STDCALL AFTextWidgetSetTextProc(PDAnnot widget, const char16_t* text, uint32_t length);
 typedef int32_t ZURA_STDCALL AFTextWidgetGetTextProc(PDAnnot widget, char16_t* buffer, uint32_t capacity,
     uint32_t* count);
@@ -180,8 +177,8 @@ typedef AFPDFieldGetActionProc AFPDFieldGetKeystrokeActionProc, AFPDFieldGetVali
 typedef int32_t ZURA_STDCALL AFPDFieldApplyValueProc(AFPDField field, const char16_t* value, uint32_t length,
     PDAnnot source);
 typedef int32_t ZURA_STDCALL AFPDDocCreateFieldProc(PDDoc doc, AFPDField parent, int32_t flags, AFPDField* out);
-typedef AFPDDocCreateFieldProc AFPDDocCreateButtonFieldProc, AFPDDocCreateTextFieldProc,
-    AFPDDocCreateChoiceFieldProc, AFPDDocCreateSignatureFieldProc;
+typedef AFPDDocCreateFieldProc AFPDDocCreateButtonFieldProc, AFPDDocCreateTextFieldProc, AFPDDocCreateChoiceFieldProc,
+    AFPDDocCreateSignatureFieldProc;
 typedef int32_t ZURA_STDCALL AFButtonFieldGetDefaultStateProc(AFPDField field, int32_t* out);
 typedef int32_t ZURA_STDCALL AFButtonFieldSetDefaultStateProc(AFPDField field, int32_t atom);
 typedef int32_t ZURA_STDCALL AFFieldSetQuaddingProc(AFPDField field, int32_t quadding);

@@ -30,12 +30,7 @@ int32_t OnButtonWidget(const char* entry, PDAnnot annot, Body&& body)
 template <class Out, class Body>
 int32_t ReadButtonWidget(const char* entry, PDAnnot annot, Out* out, Body&& body)
 {
-    return OnButtonWidget(entry, annot, [&](Core::ButtonWidgetAnnotation& widget) -> int32_t {
-        if (out == nullptr) {
-            return PD_BAD_ARGUMENT;
-        }
-        return body(widget, *out);
-    });
+    return ReadWidgetKind<Core::ButtonWidgetAnnotation>(entry, annot, Core::kFieldButton, out, body);
 }
 
 template <class Body>
@@ -75,13 +70,11 @@ int32_t AtomOf(const std::string& text)
 
 int32_t ZURA_STDCALL AFButtonFieldGetDefaultState(AFPDField field, int32_t* out)
 {
-    return OnButtonField("AFButtonFieldGetDefaultState", field, [&](Core::ButtonFormField& button) -> int32_t {
-        if (out == nullptr) {
-            return PD_BAD_ARGUMENT;
-        }
-        *out = AtomOf(Core::WStringToAnsi(button.GetDefaultValue()));
-        return PD_OK;
-    });
+    return ReadFieldKind<Core::ButtonFormField>("AFButtonFieldGetDefaultState", field, Core::kFieldButton, out,
+        [](Core::ButtonFormField& button, int32_t& atom) {
+            atom = AtomOf(Core::WStringToAnsi(button.GetDefaultValue()));
+            return PD_OK;
+        });
 }
 
 int32_t ZURA_STDCALL AFButtonFieldSetDefaultState(AFPDField field, int32_t atom)

@@ -3,6 +3,7 @@
 // a combo box, the option list with its first visible item, hit test and
 // selection, the drop-down list of a combo box) with its creator.
 #include "Entries.h"
+#include "EditableTextEntries.h"
 #include "FormEntryAccess.h"
 #include "PDDocRec.h"
 #include "StringOut.h"
@@ -32,20 +33,10 @@ int32_t OnChoiceWidget(const char* entry, PDAnnot annot, Body&& body)
     return OnWidgetKind<Core::ChoiceWidgetAnnotation>(entry, annot, Core::kFieldChoice, body);
 }
 
-// A choice widget for a query of its list or edit text, built first when
-// it has not been laid out; 3 for a null out pointer.
 template <class Out, class Body>
 int32_t ReadChoiceWidget(const char* entry, PDAnnot annot, Out* out, Body&& body)
 {
-    return OnChoiceWidget(entry, annot, [&](Core::ChoiceWidgetAnnotation& widget) -> int32_t {
-        if (out == nullptr) {
-            return PD_BAD_ARGUMENT;
-        }
-        if (widget.NeedsLayout()) {
-            widget.GenerateAppearance();
-        }
-        return body(widget, *out);
-    });
+    return ReadLaidOut<Core::ChoiceWidgetAnnotation>(entry, annot, Core::kFieldChoice, out, body);
 }
 
 // The first option whose display text (or export value) equals the text.
@@ -107,24 +98,20 @@ int32_t ZURA_STDCALL AFChoiceFieldSetQuadding(AFPDField field, int32_t quadding)
 
 int32_t ZURA_STDCALL AFChoiceFieldGetQuadding(AFPDField field, int32_t* out)
 {
-    return OnChoiceField("AFChoiceFieldGetQuadding", field, [&](Core::ChoiceFormField& choice) -> int32_t {
-        if (out == nullptr) {
-            return PD_BAD_ARGUMENT;
-        }
-        *out = choice.GetQuadding();
-        return PD_OK;
-    });
+    return ReadFieldKind<Core::ChoiceFormField>("AFChoiceFieldGetQuadding", field, Core::kFieldChoice, out,
+        [](Core::ChoiceFormField& choice, int32_t& quadding) {
+            quadding = choice.GetQuadding();
+            return PD_OK;
+        });
 }
 
 int32_t ZURA_STDCALL AFChoiceFieldGetNumOptions(AFPDField field, int32_t* out)
 {
-    return OnChoiceField("AFChoiceFieldGetNumOptions", field, [&](Core::ChoiceFormField& choice) -> int32_t {
-        if (out == nullptr) {
-            return PD_BAD_ARGUMENT;
-        }
-        *out = static_cast<int32_t>(choice.GetOptionCount());
-        return PD_OK;
-    });
+    return ReadFieldKind<Core::ChoiceFormField>("AFChoiceFieldGetNumOptions", field, Core::kFieldChoice, out,
+        [](Core::ChoiceFormField& choice, int32_t& count) {
+            count = static_cast<int32_t>(choice.GetOptionCount());
+            return PD_OK;
+        });
 }
 
 int32_t ZURA_STDCALL AFChoiceFieldFindOptionByText(AFPDField field, const char16_t* text, uint32_t length,
@@ -160,7 +147,8 @@ int32_t ZURA_STDCALL AFChoiceFieldInsertOption(AFPDField field, uint32_t index, 
         if ((text == nullptr && textLength != 0) || (value == nullptr && valueLength != 0)) {
             return PD_BAD_ARGUMENT;
         }
-        choice.InsertOption(index, Core::ChoiceOption{TextArgument(value, valueLength), TextArgument(text, textLength)});
+        choice.InsertOption(index,
+            Core::ChoiceOption{TextArgument(value, valueLength), TextArgument(text, textLength)});
         return PD_OK;
     });
 }
@@ -186,8 +174,7 @@ int32_t ZURA_STDCALL AFChoiceFieldClearOptions(AFPDField field)
     });
 }
 
-int32_t ZURA_STDCALL AFChoiceFieldGetDefaultValue(AFPDField field, char16_t* buffer, uint32_t capacity,
-    uint32_t* count)
+int32_t ZURA_STDCALL AFChoiceFieldGetDefaultValue(AFPDField field, char16_t* buffer, uint32_t capacity, uint32_t* count)
 {
     return OnChoiceField("AFChoiceFieldGetDefaultValue", field, [&](Core::ChoiceFormField& choice) {
         const std::u16string value = choice.GetDefaultValue();
@@ -217,9 +204,7 @@ int32_t ZURA_STDCALL AFCreateChoiceWidget(PDDoc doc, AFPDField field, const AFRe
 int32_t ZURA_STDCALL AFChoiceWidgetSetTopItem(PDAnnot widget, uint32_t item)
 {
     return OnChoiceWidget("AFChoiceWidgetSetTopItem", widget, [&](Core::ChoiceWidgetAnnotation& choice) {
-        if (choice.NeedsLayout()) {
-            choice.GenerateAppearance();
-        }
+        LayOutFirst(choice);
         if (item < choice.GetItemCount() && static_cast<int32_t>(item) != choice.GetTopItem()) {
             choice.SetTopItem(static_cast<int32_t>(item));
         }
@@ -239,67 +224,31 @@ int32_t ZURA_STDCALL AFChoiceWidgetGetTopItem(PDAnnot widget, int32_t* out)
 int32_t ZURA_STDCALL AFChoiceWidgetReplaceText(PDAnnot widget, uint32_t start, uint32_t end, const char16_t* text,
     uint32_t length)
 {
-    return OnChoiceWidget("AFChoiceWidgetReplaceText", widget, [&](Core::ChoiceWidgetAnnotation& choice) -> int32_t {
-        if (text == nullptr && length != 0) {
-            return PD_BAD_ARGUMENT;
-        }
-        if (choice.NeedsLayout()) {
-            choice.GenerateAppearance();
-        }
-        if (start < choice.GetText().size()) {
-            choice.EraseRange(start, end > start ? end - start : 0);
-        }
-        choice.ClipToMaxLen(start, TextArgument(text, length));
-        choice.BuildAppearance();
-        choice.SetModified(true);
-        return PD_OK;
-    });
+    return ReplaceEditText<Core::ChoiceWidgetAnnotation>("AFChoiceWidgetReplaceText", widget, Core::kFieldChoice, start,
+        end, text, length);
 }
 
 int32_t ZURA_STDCALL AFChoiceWidgetGetCharIndexAtPoint(PDAnnot widget, const PDPointRec* point, int32_t* out)
 {
-    return ReadChoiceWidget("AFChoiceWidgetGetCharIndexAtPoint", widget, out,
-        [&](Core::ChoiceWidgetAnnotation& choice, int32_t& index) -> int32_t {
-            if (point == nullptr) {
-                return PD_BAD_ARGUMENT;
-            }
-            index = static_cast<int32_t>(choice.GetCharIndexAtPoint(point->x, point->y));
-            return PD_OK;
-        });
+    return GetEditCharIndexAtPoint<Core::ChoiceWidgetAnnotation>("AFChoiceWidgetGetCharIndexAtPoint", widget,
+        Core::kFieldChoice, point, out);
 }
 
 int32_t ZURA_STDCALL AFChoiceWidgetSetText(PDAnnot widget, const char16_t* text, uint32_t length)
 {
-    return OnChoiceWidget("AFChoiceWidgetSetText", widget, [&](Core::ChoiceWidgetAnnotation& choice) -> int32_t {
-        if (text == nullptr && length != 0) {
-            return PD_BAD_ARGUMENT;
-        }
-        choice.SetText(TextArgument(text, length));
-        return PD_OK;
-    });
+    return SetEditText<Core::ChoiceWidgetAnnotation>("AFChoiceWidgetSetText", widget, Core::kFieldChoice, text, length);
 }
 
 int32_t ZURA_STDCALL AFChoiceWidgetGetText(PDAnnot widget, char16_t* buffer, uint32_t capacity, uint32_t* count)
 {
-    return OnChoiceWidget("AFChoiceWidgetGetText", widget, [&](Core::ChoiceWidgetAnnotation& choice) {
-        const std::u16string text = choice.GetText();
-        return WriteStringOut(std::u16string_view(text), buffer, capacity, count);
-    });
+    return GetEditText<Core::ChoiceWidgetAnnotation>("AFChoiceWidgetGetText", widget, Core::kFieldChoice, buffer,
+        capacity, count);
 }
 
 int32_t ZURA_STDCALL AFChoiceWidgetGetCharQuad(PDAnnot widget, uint32_t index, PDQuadRec* out)
 {
-    return ReadChoiceWidget("AFChoiceWidgetGetCharQuad", widget, out,
-        [&](Core::ChoiceWidgetAnnotation& choice, PDQuadRec& quad) {
-            // Upper-left, upper-right, lower-left, lower-right, as for text
-            // widgets.
-            const Math::Tetragon corners = choice.GetCharQuad(index);
-            quad.p[0] = PDPointRec{corners.p1.x, corners.p1.y};
-            quad.p[1] = PDPointRec{corners.p2.x, corners.p2.y};
-            quad.p[2] = PDPointRec{corners.p0.x, corners.p0.y};
-            quad.p[3] = PDPointRec{corners.p3.x, corners.p3.y};
-            return PD_OK;
-        });
+    return GetEditCharQuad<Core::ChoiceWidgetAnnotation>("AFChoiceWidgetGetCharQuad", widget, Core::kFieldChoice, index,
+        out);
 }
 
 int32_t ZURA_STDCALL AFChoiceWidgetGetVisibleItemCount(PDAnnot widget, int32_t* out)
@@ -313,13 +262,11 @@ int32_t ZURA_STDCALL AFChoiceWidgetGetVisibleItemCount(PDAnnot widget, int32_t* 
 
 int32_t ZURA_STDCALL AFChoiceWidgetGetItemCount(PDAnnot widget, int32_t* out)
 {
-    return OnChoiceWidget("AFChoiceWidgetGetItemCount", widget, [&](Core::ChoiceWidgetAnnotation& choice) -> int32_t {
-        if (out == nullptr) {
-            return PD_BAD_ARGUMENT;
-        }
-        *out = static_cast<int32_t>(choice.GetItemCount());
-        return PD_OK;
-    });
+    return ReadWidgetKind<Core::ChoiceWidgetAnnotation>("AFChoiceWidgetGetItemCount", widget, Core::kFieldChoice, out,
+        [](Core::ChoiceWidgetAnnotation& choice, int32_t& count) {
+            count = static_cast<int32_t>(choice.GetItemCount());
+            return PD_OK;
+        });
 }
 
 int32_t ZURA_STDCALL AFChoiceWidgetGetLineHeight(PDAnnot widget, float* out)
@@ -360,12 +307,9 @@ int32_t ZURA_STDCALL AFChoiceWidgetSelectItem(PDAnnot widget, uint32_t item)
 
 int32_t ZURA_STDCALL AFChoiceWidgetGetSelectedItem(PDAnnot widget, int32_t* out)
 {
-    return OnChoiceWidget("AFChoiceWidgetGetSelectedItem", widget,
-        [&](Core::ChoiceWidgetAnnotation& choice) -> int32_t {
-            if (out == nullptr) {
-                return PD_BAD_ARGUMENT;
-            }
-            *out = choice.GetSelectedItem();
+    return ReadWidgetKind<Core::ChoiceWidgetAnnotation>("AFChoiceWidgetGetSelectedItem", widget, Core::kFieldChoice,
+        out, [](Core::ChoiceWidgetAnnotation& choice, int32_t& item) {
+            item = choice.GetSelectedItem();
             return PD_OK;
         });
 }
@@ -399,7 +343,8 @@ int32_t ZURA_STDCALL AFChoiceWidgetCreateDropDownList(PDAnnot widget, PDAnnot* o
             }
             const Math::Point a = Rotated(rotate, low.x, low.y);
             const Math::Point b = Rotated(rotate, high.x, low.y - 2 * band);
-            list->SetRect(Math::Rectangle(std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)));
+            list->SetRect(Math::Rectangle(std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x),
+                std::max(a.y, b.y)));
             list->SetTextFont(combo.GetTextFont());
             if (list->GetBackgroundColor() == nullptr) {
                 list->SetBackgroundColor(Core::Color::MakeGray(1));

@@ -80,11 +80,8 @@ int32_t SetFieldAction(const char* entry, AFPDField field, PDAction action, Core
 
 int32_t GetFieldAction(const char* entry, AFPDField field, PDAction* out, Core::FormField::FieldTrigger trigger)
 {
-    return Guarded(entry, [&]() -> int32_t {
-        if (field == nullptr || field->field == nullptr || out == nullptr) {
-            return PD_BAD_ARGUMENT;
-        }
-        *out = FirstActionHandle(field->doc.get(), field->field->GetAction(trigger));
+    return ReadField(entry, field, out, [&](Core::FormField& core, PDAction& action) {
+        action = FirstActionHandle(field->doc.get(), core.GetAction(trigger));
         return PD_OK;
     });
 }
@@ -113,16 +110,11 @@ int32_t OnSignature(const char* entry, AFPDField field, Body&& body)
     return OnFieldKind<Core::SignatureFormField>(entry, field, Core::kFieldSignature, body);
 }
 
-// A boolean out of a signature field: 3 for a null out.
-template <class Read>
-int32_t SignatureFlag(const char* entry, AFPDField field, PDBool* out, Read&& read)
+// A value out of a signature field: 3 for a null out.
+template <class Out, class Read>
+int32_t SignatureValue(const char* entry, AFPDField field, Out* out, Read&& read)
 {
-    return OnSignature(entry, field, [&](Core::SignatureFormField& signature) -> int32_t {
-        if (out == nullptr) {
-            return PD_BAD_ARGUMENT;
-        }
-        return read(signature, *out);
-    });
+    return ReadFieldKind<Core::SignatureFormField>(entry, field, Core::kFieldSignature, out, read);
 }
 
 bool CarriesSignature(const Core::FormField& field)
@@ -141,13 +133,10 @@ void RegenerateWidgets(Core::FormField& field)
 
 int32_t ZURA_STDCALL AFPDFieldGetType(AFPDField field, int32_t* out)
 {
-    return OnField("AFPDFieldGetType", field, [&](Core::FormField& core) -> int32_t {
-        if (out == nullptr) {
-            return PD_BAD_ARGUMENT;
-        }
+    return ReadField("AFPDFieldGetType", field, out, [&](Core::FormField& core, auto& value) -> int32_t {
         const char* type = core.GetFieldType();
         if (core.GetKind() != Core::kFieldPlain && type[0] != '\0') {
-            *out = -1;
+            value = -1;
             SLGetAtomFromString(type, out);
         }
         return PD_OK;
@@ -156,36 +145,27 @@ int32_t ZURA_STDCALL AFPDFieldGetType(AFPDField field, int32_t* out)
 
 int32_t ZURA_STDCALL AFPDFieldIsTerminal(AFPDField field, PDBool* out)
 {
-    return OnField("AFPDFieldIsTerminal", field, [&](Core::FormField& core) -> int32_t {
-        if (out == nullptr) {
-            return PD_BAD_ARGUMENT;
-        }
-        *out = core.GetKids().empty() ? 1 : 0;
+    return ReadField("AFPDFieldIsTerminal", field, out, [&](Core::FormField& core, auto& value) -> int32_t {
+        value = core.GetKids().empty() ? 1 : 0;
         return PD_OK;
     });
 }
 
 int32_t ZURA_STDCALL AFPDFieldGetNumKids(AFPDField field, int32_t* out)
 {
-    return OnField("AFPDFieldGetNumKids", field, [&](Core::FormField& core) -> int32_t {
-        if (out == nullptr) {
-            return PD_BAD_ARGUMENT;
-        }
-        *out = static_cast<int32_t>(core.GetKids().size());
+    return ReadField("AFPDFieldGetNumKids", field, out, [&](Core::FormField& core, auto& value) -> int32_t {
+        value = static_cast<int32_t>(core.GetKids().size());
         return PD_OK;
     });
 }
 
 int32_t ZURA_STDCALL AFPDFieldGetKid(AFPDField field, uint32_t index, AFPDField* out)
 {
-    return OnField("AFPDFieldGetKid", field, [&](Core::FormField& core) -> int32_t {
-        if (out == nullptr) {
-            return PD_BAD_ARGUMENT;
-        }
+    return ReadField("AFPDFieldGetKid", field, out, [&](Core::FormField& core, auto& value) -> int32_t {
         if (index >= core.GetKids().size()) {
             return PD_OUT_OF_RANGE;
         }
-        *out = NewFieldHandle(field->doc.get(), core.GetKids()[index]);
+        value = NewFieldHandle(field->doc.get(), core.GetKids()[index]);
         return PD_OK;
     });
 }
@@ -230,25 +210,19 @@ int32_t ZURA_STDCALL AFPDFieldRemoveKid(AFPDField field, AFPDField kid)
 
 int32_t ZURA_STDCALL AFPDFieldGetNumWidgets(AFPDField field, int32_t* out)
 {
-    return OnField("AFPDFieldGetNumWidgets", field, [&](Core::FormField& core) -> int32_t {
-        if (out == nullptr) {
-            return PD_BAD_ARGUMENT;
-        }
-        *out = static_cast<int32_t>(core.GetWidgets().size());
+    return ReadField("AFPDFieldGetNumWidgets", field, out, [&](Core::FormField& core, auto& value) -> int32_t {
+        value = static_cast<int32_t>(core.GetWidgets().size());
         return PD_OK;
     });
 }
 
 int32_t ZURA_STDCALL AFPDFieldGetWidget(AFPDField field, uint32_t index, PDAnnot* out)
 {
-    return OnField("AFPDFieldGetWidget", field, [&](Core::FormField& core) -> int32_t {
-        if (out == nullptr) {
-            return PD_BAD_ARGUMENT;
-        }
+    return ReadField("AFPDFieldGetWidget", field, out, [&](Core::FormField& core, auto& value) -> int32_t {
         if (index >= core.GetWidgets().size()) {
             return PD_OUT_OF_RANGE;
         }
-        *out = NewAnnotHandle(field->doc.get(), core.GetWidgets()[index]);
+        value = NewAnnotHandle(field->doc.get(), core.GetWidgets()[index]);
         return PD_OK;
     });
 }
@@ -321,11 +295,8 @@ int32_t ZURA_STDCALL AFPDFieldGetMappingName(AFPDField field, char16_t* buffer, 
 
 int32_t ZURA_STDCALL AFPDFieldGetFlags(AFPDField field, int32_t* out)
 {
-    return OnField("AFPDFieldGetFlags", field, [&](Core::FormField& core) -> int32_t {
-        if (out == nullptr) {
-            return PD_BAD_ARGUMENT;
-        }
-        *out = core.GetFlags();
+    return ReadField("AFPDFieldGetFlags", field, out, [&](Core::FormField& core, auto& value) -> int32_t {
+        value = core.GetFlags();
         return PD_OK;
     });
 }
@@ -464,12 +435,9 @@ int32_t ZURA_STDCALL AFTextFieldSetQuadding(AFPDField field, int32_t quadding)
 
 int32_t ZURA_STDCALL AFTextFieldGetQuadding(AFPDField field, int32_t* out)
 {
-    return OnFieldKind<Core::TextFormField>("AFTextFieldGetQuadding", field, Core::kFieldText,
-        [&](Core::TextFormField& text) -> int32_t {
-            if (out == nullptr) {
-                return PD_BAD_ARGUMENT;
-            }
-            *out = text.GetQuadding();
+    return ReadFieldKind<Core::TextFormField>("AFTextFieldGetQuadding", field, Core::kFieldText, out,
+        [&](Core::TextFormField& text, auto& value) -> int32_t {
+            value = text.GetQuadding();
             return PD_OK;
         });
 }
@@ -513,7 +481,7 @@ int32_t ZURA_STDCALL AFPDDocIsSigned(PDDoc doc, PDBool* out)
 
 int32_t ZURA_STDCALL AFSignatureFieldIsBlank(AFPDField field, PDBool* out)
 {
-    return SignatureFlag("AFSignatureFieldIsBlank", field, out, [](Core::SignatureFormField& signature, PDBool& flag) {
+    return SignatureValue("AFSignatureFieldIsBlank", field, out, [](Core::SignatureFormField& signature, PDBool& flag) {
         flag = signature.IsSigned() ? 0 : 1;
         return PD_OK;
     });
@@ -539,14 +507,13 @@ int32_t ZURA_STDCALL AFSignatureFieldSign(AFPDField field, const AFSignerRec* si
 
 int32_t ZURA_STDCALL AFSignatureFieldGetReason(AFPDField field, char16_t* buffer, uint32_t capacity, uint32_t* count)
 {
-    return OnSignature("AFSignatureFieldGetReason", field, [&](Core::SignatureFormField& signature) {
-        return CopyValue(signature.GetReason(), buffer, capacity, count);
-    });
+    return OnSignature("AFSignatureFieldGetReason", field,
+        [&](Core::SignatureFormField& signature) { return CopyValue(signature.GetReason(), buffer, capacity, count); });
 }
 
 int32_t ZURA_STDCALL AFSignatureFieldIsValid(AFPDField field, PDBool* out)
 {
-    return SignatureFlag("AFSignatureFieldIsValid", field, out, [](Core::SignatureFormField& signature, PDBool& flag) {
+    return SignatureValue("AFSignatureFieldIsValid", field, out, [](Core::SignatureFormField& signature, PDBool& flag) {
         const int32_t state = signature.GetState();
         if (state == Core::SignatureFormField::kNotSigned) {
             return PD_WRONG_KIND;
@@ -560,7 +527,7 @@ int32_t ZURA_STDCALL AFSignatureFieldIsValid(AFPDField field, PDBool* out)
 
 int32_t ZURA_STDCALL AFSignatureFieldIsDocumentModified(AFPDField field, PDBool* out)
 {
-    return SignatureFlag("AFSignatureFieldIsDocumentModified", field, out,
+    return SignatureValue("AFSignatureFieldIsDocumentModified", field, out,
         [](Core::SignatureFormField& signature, PDBool& flag) {
             const int32_t state = signature.GetState();
             flag = state == Core::SignatureFormField::kVerifiedWithChanges
@@ -594,15 +561,14 @@ int32_t ZURA_STDCALL AFSignatureFieldGetCertificate(AFPDField field, uint8_t* bu
 
 int32_t ZURA_STDCALL AFSignatureFieldGetRevision(AFPDField field, int32_t* out)
 {
-    return OnSignature("AFSignatureFieldGetRevision", field, [&](Core::SignatureFormField& signature) -> int32_t {
-        if (out == nullptr) {
-            return PD_BAD_ARGUMENT;
-        }
-        int32_t revision = 0;
-        int32_t count = 0;
-        *out = signature.GetRevision(revision, count) ? revision : 0;
-        return PD_OK;
-    });
+    return SignatureValue("AFSignatureFieldGetRevision", field, out,
+        [](Core::SignatureFormField& signature, int32_t& revision) {
+            int32_t count = 0;
+            if (!signature.GetRevision(revision, count)) {
+                revision = 0;
+            }
+            return PD_OK;
+        });
 }
 
 int32_t ZURA_STDCALL AFSignatureFieldSaveSignedVersion(AFPDField field, const char16_t* path)

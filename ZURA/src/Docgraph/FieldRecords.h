@@ -30,8 +30,7 @@ struct _AFPDFieldRec final : public Docgraph::RefCounted<_AFPDFieldRec> {
 };
 
 struct _AFActionFieldsDataRec final : public Docgraph::RefCounted<_AFActionFieldsDataRec> {
-    explicit _AFActionFieldsDataRec(std::vector<std::u16string> listed)
-        : RefCounted(nullptr), names(std::move(listed))
+    explicit _AFActionFieldsDataRec(std::vector<std::u16string> listed) : RefCounted(nullptr), names(std::move(listed))
     {
     }
     // Fully qualified names, in the order given.

@@ -47,7 +47,8 @@ std::vector<std::shared_ptr<Core::FormField>> SelectTopLevelFields(const Core::A
     std::vector<std::shared_ptr<Core::FormField>> selected;
     for (const std::shared_ptr<Core::FormField>& field : form.GetFields()) {
         const std::u16string name = field->GetFullName();
-        const bool listed = list != nullptr && std::find(list->names.begin(), list->names.end(), name) != list->names.end();
+        const bool listed =
+            list != nullptr && std::find(list->names.begin(), list->names.end(), name) != list->names.end();
         if (listed != excluding) {
             selected.push_back(field);
         }
@@ -198,7 +199,8 @@ int32_t ZURA_STDCALL AFPDDocRemoveFromCalcOrder(PDDoc doc, AFPDField field)
     const bool valid = field != nullptr && field->field != nullptr;
     return OnForm("AFPDDocRemoveFromCalcOrder", doc, valid, [&](Core::AcroForm& form) -> int32_t {
         std::vector<std::shared_ptr<Core::FormField>> order = form.GetCalcOrder();
-        const auto it = std::find_if(order.begin(), order.end(), [&](const auto& held) { return SameField(held, field); });
+        const auto it =
+            std::find_if(order.begin(), order.end(), [&](const auto& held) { return SameField(held, field); });
         if (it == order.end()) {
             return PD_NOT_FOUND;
         }
@@ -222,8 +224,8 @@ int32_t ZURA_STDCALL AFPDDocExportFDF(PDDoc doc, AFActionFieldsData list, int32_
             return PD_OK;
         }
         std::u16string emptyRequired;
-        const std::shared_ptr<Core::FDF> fdf = form->ExportFDF(NamedFieldList(list), (exclude & 0xFF) == 0,
-            &emptyRequired);
+        const std::shared_ptr<Core::FDF> fdf =
+            form->ExportFDF(NamedFieldList(list), (exclude & 0xFF) == 0, &emptyRequired);
         if (fdf == nullptr) {
             DOCGRAPH_LOG(kFailure, "AFPDDocExportFDF")
                 << "the required field " << Core::WStringToUtf8(emptyRequired) << " is empty";

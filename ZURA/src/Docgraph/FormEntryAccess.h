@@ -34,6 +34,21 @@ int32_t OnFieldKind(const char* entry, AFPDField field, int32_t kind, Body&& bod
     });
 }
 
+// As OnField for an entry with an out pointer: 3 when it is null.
+template <class Out, class Body>
+int32_t ReadField(const char* entry, AFPDField field, Out* out, Body&& body)
+{
+    return OnField(entry, field,
+        [&](Core::FormField& core) -> int32_t { return out != nullptr ? body(core, *out) : PD_BAD_ARGUMENT; });
+}
+
+template <class Kind, class Out, class Body>
+int32_t ReadFieldKind(const char* entry, AFPDField field, int32_t kind, Out* out, Body&& body)
+{
+    return OnFieldKind<Kind>(entry, field, kind,
+        [&](Kind& core) -> int32_t { return out != nullptr ? body(core, *out) : PD_BAD_ARGUMENT; });
+}
+
 // 3 for a null handle, 0x2000a for an annotation that is not a widget.
 template <class Body>
 int32_t OnWidget(const char* entry, PDAnnot annot, Body&& body)
@@ -60,6 +75,13 @@ int32_t OnWidgetKind(const char* entry, PDAnnot annot, int32_t fieldKind, Body&&
         }
         return body(*typed);
     });
+}
+
+template <class Kind, class Out, class Body>
+int32_t ReadWidgetKind(const char* entry, PDAnnot annot, int32_t fieldKind, Out* out, Body&& body)
+{
+    return OnWidgetKind<Kind>(entry, annot, fieldKind,
+        [&](Kind& widget) -> int32_t { return out != nullptr ? body(widget, *out) : PD_BAD_ARGUMENT; });
 }
 
 // Every widget of the field drops its appearance and draws a new one.

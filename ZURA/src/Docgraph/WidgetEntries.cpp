@@ -8,6 +8,7 @@
 #include "EntryGuard.h"
 #include "Entries.h"
 #include "FieldRecords.h"
+#include "EditableTextEntries.h"
 #include "FormEntryAccess.h"
 #include "NavigationRecords.h"
 #include "PDDocRec.h"
@@ -56,8 +57,7 @@ int32_t MakeWidget(const char* entry, PDDoc doc, AFPDField field, const AFRectRe
         std::shared_ptr<Core::AcroForm> form = FormOf(doc);
         // Without /DR a new widget has no resources to name its font in:
         // nothing is made.
-        const std::shared_ptr<Core::PageRepository> resources =
-            form != nullptr ? form->GetDefaultResources() : nullptr;
+        const std::shared_ptr<Core::PageRepository> resources = form != nullptr ? form->GetDefaultResources() : nullptr;
         if (resources == nullptr || resources->GetResources() == nullptr) {
             return PD_NOT_SUPPORTED;
         }
@@ -102,16 +102,7 @@ int32_t OnTextWidget(const char* entry, PDAnnot annot, Body&& body)
 template <class Out, class Body>
 int32_t ReadTextWidget(const char* entry, PDAnnot annot, Out* out, Body&& body)
 {
-    return OnTextWidget(entry, annot, [&](Core::TextWidgetAnnotation& widget) -> int32_t {
-        if (out == nullptr) {
-            return PD_BAD_ARGUMENT;
-        }
-        // Queries of lines and characters need a layout.
-        if (widget.GetLineCount() == 0) {
-            widget.GenerateAppearance();
-        }
-        return body(widget, *out);
-    });
+    return ReadLaidOut<Core::TextWidgetAnnotation>(entry, annot, Core::kFieldText, out, body);
 }
 
 // The six trigger actions E, X, D, U, Fo and Bl are the first entries of the
@@ -132,11 +123,6 @@ int32_t GetTrigger(const char* entry, PDAnnot annot, PDAction* out, int trigger)
         action = FirstActionHandle(annot->doc.get(), widget.GetTriggerAction(trigger));
         return PD_OK;
     });
-}
-
-PDPointRec InterfacePoint(const Math::Point& point)
-{
-    return PDPointRec{point.x, point.y};
 }
 
 } // namespace
@@ -376,9 +362,7 @@ int32_t ZURA_STDCALL AFCreateTextWidget(PDDoc doc, AFPDField field, const AFRect
 int32_t ZURA_STDCALL AFTextWidgetSetTopLine(PDAnnot widget, uint32_t line)
 {
     return OnTextWidget("AFTextWidgetSetTopLine", widget, [&](Core::TextWidgetAnnotation& text) {
-        if (text.GetLineCount() == 0) {
-            text.GenerateAppearance();
-        }
+        LayOutFirst(text);
         if (line < text.GetLineCount()) {
             text.SetTopLine(line);
         }
@@ -397,70 +381,30 @@ int32_t ZURA_STDCALL AFTextWidgetGetTopLine(PDAnnot widget, int32_t* out)
 int32_t ZURA_STDCALL AFTextWidgetReplaceText(PDAnnot widget, uint32_t start, uint32_t end, const char16_t* text,
     uint32_t length)
 {
-    return OnTextWidget("AFTextWidgetReplaceText", widget, [&](Core::TextWidgetAnnotation& core) -> int32_t {
-        if (text == nullptr && length != 0) {
-            return PD_BAD_ARGUMENT;
-        }
-        // The edit works on the laid-out text the appearance shows; a
-        // widget not drawn yet takes its field's value first.
-        if (core.GetLineCount() == 0) {
-            core.GenerateAppearance();
-        }
-        if (start < core.GetText().size()) {
-            core.EraseRange(start, end > start ? end - start : 0);
-        }
-        core.ClipToMaxLen(start, TextArgument(text, length));
-        core.BuildAppearance();
-        core.SetModified(true);
-        return PD_OK;
-    });
+    return ReplaceEditText<Core::TextWidgetAnnotation>("AFTextWidgetReplaceText", widget, Core::kFieldText, start, end,
+        text, length);
 }
 
 int32_t ZURA_STDCALL AFTextWidgetGetCharIndexAtPoint(PDAnnot widget, const PDPointRec* point, int32_t* out)
 {
-    return ReadTextWidget("AFTextWidgetGetCharIndexAtPoint", widget, out,
-        [&](Core::TextWidgetAnnotation& text, int32_t& index) -> int32_t {
-            if (point == nullptr) {
-                return PD_BAD_ARGUMENT;
-            }
-            index = static_cast<int32_t>(text.GetCharIndexAtPoint(point->x, point->y));
-            return PD_OK;
-        });
+    return GetEditCharIndexAtPoint<Core::TextWidgetAnnotation>("AFTextWidgetGetCharIndexAtPoint", widget,
+        Core::kFieldText, point, out);
 }
 
 int32_t ZURA_STDCALL AFTextWidgetSetText(PDAnnot widget, const char16_t* text, uint32_t length)
 {
-    return OnTextWidget("AFTextWidgetSetText", widget, [&](Core::TextWidgetAnnotation& core) -> int32_t {
-        if (text == nullptr && length != 0) {
-            return PD_BAD_ARGUMENT;
-        }
-        core.SetText(TextArgument(text, length));
-        return PD_OK;
-    });
+    return SetEditText<Core::TextWidgetAnnotation>("AFTextWidgetSetText", widget, Core::kFieldText, text, length);
 }
 
 int32_t ZURA_STDCALL AFTextWidgetGetText(PDAnnot widget, char16_t* buffer, uint32_t capacity, uint32_t* count)
 {
-    return OnTextWidget("AFTextWidgetGetText", widget, [&](Core::TextWidgetAnnotation& core) {
-        const std::u16string text = core.GetText();
-        return WriteStringOut(std::u16string_view(text), buffer, capacity, count);
-    });
+    return GetEditText<Core::TextWidgetAnnotation>("AFTextWidgetGetText", widget, Core::kFieldText, buffer, capacity,
+        count);
 }
 
 int32_t ZURA_STDCALL AFTextWidgetGetCharQuad(PDAnnot widget, uint32_t index, PDQuadRec* out)
 {
-    return ReadTextWidget("AFTextWidgetGetCharQuad", widget, out,
-        [&](Core::TextWidgetAnnotation& text, PDQuadRec& quad) {
-            // The layout's quad runs lower-left, upper-left, upper-right,
-            // lower-right; the record lists upper-left, upper-right,
-            // lower-left, lower-right.
-            const Math::Tetragon corners = text.GetCharQuad(index);
-            quad.p[0] = InterfacePoint(corners.p1);
-            quad.p[1] = InterfacePoint(corners.p2);
-            quad.p[2] = InterfacePoint(corners.p0);
-            quad.p[3] = InterfacePoint(corners.p3);
-            return PD_OK;
-        });
+    return GetEditCharQuad<Core::TextWidgetAnnotation>("AFTextWidgetGetCharQuad", widget, Core::kFieldText, index, out);
 }
 
 int32_t ZURA_STDCALL AFTextWidgetGetVisibleLineCount(PDAnnot widget, int32_t* out)
@@ -483,10 +427,11 @@ int32_t ZURA_STDCALL AFTextWidgetGetLineCount(PDAnnot widget, int32_t* out)
 
 int32_t ZURA_STDCALL AFTextWidgetGetLineHeight(PDAnnot widget, float* out)
 {
-    return ReadTextWidget("AFTextWidgetGetLineHeight", widget, out, [](Core::TextWidgetAnnotation& text, float& height) {
-        height = text.GetLineHeight();
-        return PD_OK;
-    });
+    return ReadTextWidget("AFTextWidgetGetLineHeight", widget, out,
+        [](Core::TextWidgetAnnotation& text, float& height) {
+            height = text.GetLineHeight();
+            return PD_OK;
+        });
 }
 
 int32_t ZURA_STDCALL AFTextWidgetGetLineStart(PDAnnot widget, int32_t line, int32_t* out)
@@ -519,13 +464,11 @@ int32_t ZURA_STDCALL AFTextWidgetSetMaxLen(PDAnnot widget, uint32_t maxLen)
 
 int32_t ZURA_STDCALL AFTextWidgetGetMaxLen(PDAnnot widget, int32_t* out)
 {
-    return OnTextWidget("AFTextWidgetGetMaxLen", widget, [&](Core::TextWidgetAnnotation& text) -> int32_t {
-        if (out == nullptr) {
-            return PD_BAD_ARGUMENT;
-        }
-        *out = static_cast<int32_t>(text.GetMaxLen());
-        return PD_OK;
-    });
+    return ReadWidgetKind<Core::TextWidgetAnnotation>("AFTextWidgetGetMaxLen", widget, Core::kFieldText, out,
+        [](Core::TextWidgetAnnotation& text, int32_t& maxLen) {
+            maxLen = static_cast<int32_t>(text.GetMaxLen());
+            return PD_OK;
+        });
 }
 
 int32_t ZURA_STDCALL AFCreateSignatureWidget(PDDoc doc, AFPDField field, const AFRectRec* rect, PDAnnot* out)
@@ -538,19 +481,15 @@ int32_t ZURA_STDCALL AFCreateSignatureWidget(PDDoc doc, AFPDField field, const A
 
 int32_t ZURA_STDCALL AFSignatureWidgetSetIcon(PDAnnot widget, PDEXObject icon, int32_t showText)
 {
-    return OnWidget("AFSignatureWidgetSetIcon", widget, [&](Core::WidgetAnnotation& core) -> int32_t {
-        const std::shared_ptr<Core::FormField> field = core.GetField();
-        auto* signature = dynamic_cast<Core::SignatureWidgetAnnotation*>(&core);
-        if (field == nullptr || field->GetKind() != Core::kFieldSignature || signature == nullptr) {
-            return PD_WRONG_KIND;
-        }
-        if (icon != nullptr && icon->xobject != nullptr) {
-            signature->SetIcon(0, icon->xobject);
-        }
-        signature->SetShowText(showText != 0);
-        signature->GenerateAppearance();
-        return PD_OK;
-    });
+    return OnWidgetKind<Core::SignatureWidgetAnnotation>("AFSignatureWidgetSetIcon", widget, Core::kFieldSignature,
+        [&](Core::SignatureWidgetAnnotation& signature) {
+            if (icon != nullptr && icon->xobject != nullptr) {
+                signature.SetIcon(0, icon->xobject);
+            }
+            signature.SetShowText(showText != 0);
+            signature.GenerateAppearance();
+            return PD_OK;
+        });
 }
 
 } // namespace Docgraph

@@ -34,8 +34,8 @@ uint32_t PackedColor(const std::shared_ptr<Core::Color>& color);
 
 // Makes the widget of a kind for the document over the normalised
 // rectangle.
-using WidgetFactory = std::function<std::shared_ptr<Core::WidgetAnnotation>(Core::Repository&, Core::CPDF_Root*,
-    const Math::Rectangle&)>;
+using WidgetFactory =
+    std::function<std::shared_ptr<Core::WidgetAnnotation>(Core::Repository&, Core::CPDF_Root*, const Math::Rectangle&)>;
 
 // A widget creator: 3 for a null argument, 1 when the document has no form
 // or its form no /DR (nothing is made then). The new widget is added to

@@ -150,6 +150,41 @@ void PrintTerminalFields(AFPDField field, const std::u16string& parentName)
               << (value.empty() ? std::string("-") : Escape(value)) << '\n';
 }
 
+// Handles on the document's top-level fields, in form order.
+std::vector<Field> TopLevelFields(PDDoc doc)
+{
+    HFTTable table = Forms();
+    int32_t count = 0;
+    Check(HFT_ACRO_FORM(table, AFPDDocGetNumFields)(doc, &count), "AFPDDocGetNumFields");
+    std::vector<Field> fields;
+    for (int32_t i = 0; i < count; ++i) {
+        Field field;
+        Check(HFT_ACRO_FORM(table, AFPDDocGetField)(doc, static_cast<uint32_t>(i), field.out()), "AFPDDocGetField");
+        fields.push_back(std::move(field));
+    }
+    return fields;
+}
+
+// An annotation handle released when it goes.
+class Annot {
+public:
+    Annot() = default;
+    ~Annot()
+    {
+        if (handle_ != nullptr) {
+            HFT_DOCGRAPH(Docgraph(), HFTHandleRelease)(handle_);
+        }
+    }
+    Annot(const Annot&) = delete;
+    Annot& operator=(const Annot&) = delete;
+
+    PDAnnot get() const { return handle_; }
+    PDAnnot* out() { return &handle_; }
+
+private:
+    PDAnnot handle_ = nullptr;
+};
+
 // Reading each page's annotation list makes the form take in the widgets
 // that only a page lists.
 void ReadPageWidgets(PDDoc doc, int32_t pages)
@@ -267,16 +302,11 @@ AFSignerRec MakeSigner(const Options& parsed)
 // The first top-level signature field without a signature, or none.
 Field FirstBlankSignature(PDDoc doc)
 {
-    HFTTable table = Forms();
-    int32_t count = 0;
-    Check(HFT_ACRO_FORM(table, AFPDDocGetNumFields)(doc, &count), "AFPDDocGetNumFields");
-    for (int32_t i = 0; i < count; ++i) {
-        Field field;
-        Check(HFT_ACRO_FORM(table, AFPDDocGetField)(doc, static_cast<uint32_t>(i), field.out()), "AFPDDocGetField");
+    for (Field& field : TopLevelFields(doc)) {
         PDBool blank = 0;
         if (TypeName(field.get()) == "Sig"
-            && HFT_ACRO_FORM(table, AFSignatureFieldIsBlank)(field.get(), &blank) == PD_OK && blank != 0) {
-            return field;
+            && HFT_ACRO_FORM(Forms(), AFSignatureFieldIsBlank)(field.get(), &blank) == PD_OK && blank != 0) {
+            return std::move(field);
         }
     }
     return Field();
@@ -297,8 +327,8 @@ Field NewSignatureField(PDDoc doc, const Options& parsed, const std::optional<st
     }
     AFRectRec rect{0, 0, 0, 0};
     if (const auto it = parsed.values.find("--rect"); it != parsed.values.end()) {
-        rect = AFRectRec{Coordinate(it->second[0]), Coordinate(it->second[1]), Coordinate(it->second[2]),
-            Coordinate(it->second[3])};
+        rect = AFRectRec{
+            Coordinate(it->second[0]), Coordinate(it->second[1]), Coordinate(it->second[2]), Coordinate(it->second[3])};
     }
     const int32_t pageNumber = std::stoi(Single(parsed, "--page").value_or("1"));
     PDAnnot widget = nullptr;
@@ -322,13 +352,7 @@ int RunFields(const std::vector<std::string>& args)
     }
     Document document(parsed.positional[0], Single(parsed, "--password"));
     ReadPageWidgets(document.get(), document.PageCount());
-    HFTTable table = Forms();
-    int32_t count = 0;
-    Check(HFT_ACRO_FORM(table, AFPDDocGetNumFields)(document.get(), &count), "AFPDDocGetNumFields");
-    for (int32_t i = 0; i < count; ++i) {
-        Field field;
-        Check(HFT_ACRO_FORM(table, AFPDDocGetField)(document.get(), static_cast<uint32_t>(i), field.out()),
-            "AFPDDocGetField");
+    for (const Field& field : TopLevelFields(document.get())) {
         PrintTerminalFields(field.get(), u"");
     }
     return 0;
@@ -375,19 +399,17 @@ int RunEditText(const std::vector<std::string>& args)
     if (field.get() == nullptr) {
         throw ProbeError("the document has no field named " + name);
     }
-    PDAnnot widget = nullptr;
-    Check(HFT_ACRO_FORM(table, AFPDFieldGetWidget)(field.get(), 0, &widget), "AFPDFieldGetWidget");
-    struct Release {
-        PDAnnot annot;
-        ~Release() { HFT_DOCGRAPH(Docgraph(), HFTHandleRelease)(annot); }
-    } release{widget};
+    Annot held;
+    Check(HFT_ACRO_FORM(table, AFPDFieldGetWidget)(field.get(), 0, held.out()), "AFPDFieldGetWidget");
+    PDAnnot widget = held.get();
     if (const std::optional<std::string> maxLen = Single(parsed, "--maxlen")) {
         Check(HFT_ACRO_FORM(table, AFTextWidgetSetMaxLen)(widget, static_cast<uint32_t>(std::stoul(*maxLen))),
             "AFTextWidgetSetMaxLen");
     }
     const std::u16string text = Utf16(parsed.positional[5]);
     Check(HFT_ACRO_FORM(table, AFTextWidgetReplaceText)(widget, static_cast<uint32_t>(std::stoul(parsed.positional[3])),
-              static_cast<uint32_t>(std::stoul(parsed.positional[4])), text.c_str(), static_cast<uint32_t>(text.size())),
+              static_cast<uint32_t>(std::stoul(parsed.positional[4])), text.c_str(),
+              static_cast<uint32_t>(text.size())),
         "AFTextWidgetReplaceText");
     uint32_t count = 0;
     char16_t none = 0;
@@ -404,8 +426,8 @@ int RunEditText(const std::vector<std::string>& args)
 
 int RunSign(const std::vector<std::string>& args)
 {
-    const Options parsed =
-        ParseOptions(args, {"--key", "--cert", "--p12", "--pass", "--field", "--page", "--rect", "--reason", "--password"});
+    const Options parsed = ParseOptions(args,
+        {"--key", "--cert", "--p12", "--pass", "--field", "--page", "--rect", "--reason", "--password"});
     if (parsed.positional.size() != 2) {
         throw UsageError("expected IN OUT (--key KEY.pem --cert CERT.pem | --p12 FILE --pass P)");
     }
@@ -443,14 +465,11 @@ int RunToggle(const std::vector<std::string>& args)
     if (field.get() == nullptr || TypeName(field.get()) != "Btn") {
         throw ProbeError("the document has no button field named " + name);
     }
-    PDAnnot widget = nullptr;
+    Annot held;
     Check(HFT_ACRO_FORM(table, AFPDFieldGetWidget)(field.get(), std::stoul(Single(parsed, "--widget").value_or("0")),
-              &widget),
+              held.out()),
         "AFPDFieldGetWidget");
-    struct Release {
-        PDAnnot annot;
-        ~Release() { HFT_DOCGRAPH(Docgraph(), HFTHandleRelease)(annot); }
-    } release{widget};
+    PDAnnot widget = held.get();
     const int times = std::stoi(Single(parsed, "--times").value_or("1"));
     for (int i = 0; i < times; ++i) {
         Check(HFT_ACRO_FORM(table, AFButtonWidgetToggle)(widget), "AFButtonWidgetToggle");
@@ -505,8 +524,8 @@ int RunExportFDF(const std::vector<std::string>& args)
         "AFActionFieldsDataCreate");
     const std::u16string out = Utf16(parsed.positional[1]);
     // Without --field, every field: the empty list with the exclude flag.
-    const int32_t result = HFT_ACRO_FORM(table, AFPDDocExportFDF)(document.get(), list,
-        handles.empty() || exclude ? 1 : 0, out.c_str());
+    const int32_t result =
+        HFT_ACRO_FORM(table, AFPDDocExportFDF)(document.get(), list, handles.empty() || exclude ? 1 : 0, out.c_str());
     HFT_ACRO_FORM(table, HFTHandleRelease)(list);
     if (result == PD_MISSING_PART) {
         throw ProbeError("a required field is empty: nothing was exported");
@@ -547,12 +566,7 @@ int RunSignatures(const std::vector<std::string>& args)
     }
     Document document(parsed.positional[0], std::nullopt);
     HFTTable table = Forms();
-    int32_t count = 0;
-    Check(HFT_ACRO_FORM(table, AFPDDocGetNumFields)(document.get(), &count), "AFPDDocGetNumFields");
-    for (int32_t i = 0; i < count; ++i) {
-        Field field;
-        Check(HFT_ACRO_FORM(table, AFPDDocGetField)(document.get(), static_cast<uint32_t>(i), field.out()),
-            "AFPDDocGetField");
+    for (const Field& field : TopLevelFields(document.get())) {
         if (TypeName(field.get()) != "Sig") {
             continue;
         }

@@ -44,7 +44,8 @@ void WriteForm(const std::filesystem::path& path, bool withDR = true, const std:
     std::vector<std::string> objects = {
         "<< /Type /Catalog /Pages 2 0 R /AcroForm 4 0 R >>",
         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Annots [6 0 R 7 0 R 9 0 R 10 0 R 12 0 R 15 0 R 18 0 R 19 0 R 16 0 R] >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Annots [6 0 R 7 0 R 9 0 R 10 0 R 12 0 R 15 0 R 18 0 R "
+        "19 0 R 16 0 R] >>",
         "<< /Fields [6 0 R 7 0 R 8 0 R 11 0 R 12 0 R 18 0 R 19 0 R] " + dr + "/DA (/Helv 0 Tf 0 g) /CO [6 0 R] >>",
         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
         "<< /Type /Annot /Subtype /Widget /FT /Tx /T (name) /V (abcde) /DV (dflt) /MaxLen 5 /Rect [20 250 200 270] "
@@ -161,8 +162,8 @@ protected:
     void Save(PDDoc doc, const std::filesystem::path& path)
     {
         const std::u16string out = Wide(path.string());
-        const _PDDocSaveParamsRec params{sizeof(_PDDocSaveParamsRec), 0u, nullptr, out.c_str(), nullptr, nullptr,
-            nullptr};
+        const _PDDocSaveParamsRec params{
+            sizeof(_PDDocSaveParamsRec), 0u, nullptr, out.c_str(), nullptr, nullptr, nullptr};
         ASSERT_EQ(PD_OK, HFT_DOCGRAPH(Docgraph(), PDDocSave)(doc, &params));
     }
 
