@@ -170,8 +170,9 @@ int32_t FDFDocument::Load(const std::string& path)
         }
         FDFFieldReader reader(file, *this);
         const CPDF_Xref_Table* table = file.Get_Xref_Table();
-        const auto* catalog = PDFObjectCast<PDFObjectDictionary>(
-            reader.Resolve(const_cast<PDFObject*>(table ? table->Get_Root() : nullptr)));
+        const auto* catalog =
+            PDFObjectCast<PDFObjectDictionary>(reader.Resolve(const_cast<PDFObject*>(table ? table->Get_Root()
+                                                                                           : nullptr)));
         const auto* fdf = catalog ? PDFObjectCast<PDFObjectDictionary>(reader.Resolve(catalog->Get("FDF"))) : nullptr;
         if (!fdf)
             return kFDFBadFDF;
@@ -244,9 +245,8 @@ int32_t FDFDocument::Save(const std::string& path) const
     }
     if (bytes.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max()))
         return kFDFFileError;
-    const bool written = Common::WriteFileReplacing(widePath, [&bytes](Common::File& file) {
-        return file.WriteAll(bytes.data(), static_cast<int32_t>(bytes.size()));
-    });
+    const bool written = Common::WriteFileReplacing(widePath,
+        [&bytes](Common::File& file) { return file.WriteAll(bytes.data(), static_cast<int32_t>(bytes.size())); });
     return written ? kFDFOk : kFDFFileError;
 }
 

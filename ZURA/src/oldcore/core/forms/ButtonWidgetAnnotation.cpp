@@ -197,9 +197,7 @@ std::shared_ptr<RasterImage> ButtonWidgetAnnotation::BuildStateAppearance(const 
     const std::shared_ptr<XObject>& xobject = element->GetXObject();
     auto& form = static_cast<XObjectForm&>(*xobject);
 
-    float e = GetEffectiveBorderWidth() + 1;
-    if (IsBeveledOrInset(m_borderStyle))
-        e += 1;
+    float e = GetContentInset();
     const Math::Rectangle bbox = GetAppearanceBBox();
     const float W = std::fabs(bbox.x2 - bbox.x1);
     const float H = std::fabs(bbox.y2 - bbox.y1);
@@ -248,12 +246,9 @@ void ButtonWidgetAnnotation::DrawCaptionOrMark(XObjectForm& form, const std::str
 {
     if (caption.empty() && state.empty())
         return;
-    if (!m_textAppearanceLoaded)
-        LoadTextAppearance(form.GetResources());
-    CElement_Graphics_State graphics = m_textGraphicsState;
-    CText_State text = m_textState;
-    graphics.matrix = Math::Matrix();
-    graphics.clip.reset();
+    CElement_Graphics_State graphics;
+    CText_State text;
+    GetDrawingStates(form, graphics, text);
     text.textMatrix = Math::Matrix();
     const float boxWidth = std::fabs(box.x2 - box.x1);
     const float boxHeight = std::fabs(box.y2 - box.y1);
@@ -264,12 +259,6 @@ void ButtonWidgetAnnotation::DrawCaptionOrMark(XObjectForm& form, const std::str
     auto layout = std::make_shared<TextObject>(nullptr);
     std::shared_ptr<CPhrase> phrase;
     if (push) {
-        // A DA that names no font the resources hold draws in the
-        // document's default font rather than not at all.
-        if (!text.font.font && m_document) {
-            text.font.font = m_document->GetDefaultFont();
-            text.font.resourceName.clear();
-        }
         phrase = std::make_shared<CPhrase>(layout.get(), text, graphics);
         for (char16_t c : caption)
             phrase->InsertCharacter(static_cast<int>(phrase->GetSymbols().size()), c);
@@ -354,26 +343,12 @@ void ButtonWidgetAnnotation::DrawBackgroundAndBorder(XObjectForm& form)
         WidgetAnnotation::DrawBackgroundAndBorder(form);
         return;
     }
-    RecomputeHasBorder();
     auto circle = std::make_shared<VectorImage>(CElement_Graphics_State());
     CElement_Graphics_State& state = circle->GetGraphicsState();
-    if (m_hasBorder)
-        state.strokeColor = m_borderColor;
-    if (m_backgroundColor)
-        state.fillColor = m_backgroundColor;
-    if (m_hasBorder)
-        circle->paintOperator = m_backgroundColor ? VectorImage::FillStroke : VectorImage::Stroke;
-    else
-        circle->paintOperator = m_backgroundColor ? VectorImage::Fill : VectorImage::None;
     const Math::Rectangle bbox = GetAppearanceBBox();
     const float W = std::fabs(bbox.x2 - bbox.x1);
     const float H = std::fabs(bbox.y2 - bbox.y1);
-    float d = 0;
-    if (m_hasBorder) {
-        d = std::min(GetEffectiveBorderWidth(), H / 2);
-        d = std::min(d, W / 2);
-    }
-    state.lineWidth = d;
+    const float d = PrepareFrame(*circle, W, H);
     PageElementSequence& content = *form.GetContent();
     content.Add(circle);
     if (m_borderStyle) {
@@ -385,16 +360,7 @@ void ButtonWidgetAnnotation::DrawBackgroundAndBorder(XObjectForm& form)
         case BorderStyle::Inset:
             DrawRoundBevel(d, form, bbox, state, Color::MakeGray(kButtonBevelDark), Color::MakeGray(kButtonBevelLight));
             break;
-        case BorderStyle::Underline: {
-            auto line = std::make_shared<VectorImage>(state);
-            line->paintOperator = VectorImage::Stroke;
-            line->MoveTo(0, d / 2);
-            line->LineTo(W, d / 2);
-            content.Add(line);
-            state.lineWidth = 0;
-            circle->paintOperator = m_backgroundColor ? VectorImage::Fill : VectorImage::None;
-            break;
-        }
+        case BorderStyle::Underline: DrawUnderline(content, *circle, W, d); break;
         default: break;
         }
     } else if (m_border) {

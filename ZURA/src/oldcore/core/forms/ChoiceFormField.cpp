@@ -4,6 +4,7 @@
 #include "cos/PDFObject.h"
 #include "file/PDFFile.h"
 #include "forms/AcroForm.h"
+#include "forms/FieldEntries.h"
 #include "forms/ChoiceWidgetAnnotation.h"
 #include "resources/Repository.h"
 
@@ -231,20 +232,6 @@ std::shared_ptr<WidgetAnnotation> ChoiceFormField::CreateWidget(PDFObjectDiction
 void ChoiceFormField::SaveDictionary(PDFObjectDictionary& dictionary)
 {
     dictionary.Put("FT", std::make_unique<PDFObjectName>("Ch"));
-    // Empty entries are dropped rather than left as the file had them, so
-    // that the file says what the field holds.
-    const auto putText = [&dictionary](const char* key, const std::u16string& text) {
-        if (text.empty())
-            delete dictionary.Remove(key);
-        else
-            dictionary.Put(key, PDFObjectLiteral::FromText(text));
-    };
-    const auto putBytes = [&dictionary](const char* key, const std::string& bytes) {
-        if (bytes.empty())
-            delete dictionary.Remove(key);
-        else
-            dictionary.Put(key, std::make_unique<PDFObjectLiteral>(bytes));
-    };
     const auto putInteger = [&dictionary](const char* key, int32_t value) {
         if (value == 0)
             delete dictionary.Remove(key);
@@ -257,12 +244,12 @@ void ChoiceFormField::SaveDictionary(PDFObjectDictionary& dictionary)
             values->Adopt(PDFObjectLiteral::FromText(value));
         dictionary.Put("V", std::move(values));
     } else {
-        putText("V", m_value);
+        PutFieldText(dictionary, "V", m_value);
     }
-    putText("DV", m_defaultValue);
+    PutFieldText(dictionary, "DV", m_defaultValue);
     putInteger("Q", m_quadding);
-    putBytes("DS", m_defaultStyle);
-    putBytes("RV", m_richValue);
+    PutFieldBytes(dictionary, "DS", m_defaultStyle);
+    PutFieldBytes(dictionary, "RV", m_richValue);
     if (m_options.empty()) {
         delete dictionary.Remove("Opt");
     } else {

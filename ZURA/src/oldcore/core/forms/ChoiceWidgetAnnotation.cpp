@@ -40,20 +40,6 @@ constexpr float kChoiceDropDownEmptyHeight = 5.0f;
 constexpr uint32_t kChoiceHighlightRgb = 0xFF0000;
 constexpr float kChoiceHighlightAlpha = 0.37109375f;
 
-Math::Matrix ChoiceRotation(int32_t degrees)
-{
-    float sine = 0, cosine = 1;
-    Math::GetSinCos(static_cast<float>(degrees), sine, cosine);
-    return Math::Matrix(cosine, sine, -sine, cosine, 0, 0);
-}
-
-Math::Rectangle ChoiceMappedBox(const Math::Matrix& matrix, const Math::Rectangle& rect)
-{
-    Math::Tetragon corners(rect);
-    matrix.TransformTetragon(corners);
-    return corners.GetBoundingRect();
-}
-
 Math::Rectangle ChoiceInsetRect(const Math::Rectangle& rect, float inset)
 {
     return Math::Rectangle(std::min(rect.x1, rect.x2) + inset, std::min(rect.y1, rect.y2) + inset,
@@ -275,26 +261,14 @@ void ChoiceWidgetAnnotation::GenerateAppearance()
 
 void ChoiceWidgetAnnotation::BuildComboContent(XObjectForm& form)
 {
-    if (!m_textAppearanceLoaded)
-        LoadTextAppearance(form.GetResources());
-    CElement_Graphics_State graphics = m_textGraphicsState;
-    CText_State text = m_textState;
-    graphics.matrix = Math::Matrix();
-    graphics.clip.reset();
-    // A DA that names no font the resources hold draws in the document's
-    // default font rather than not at all.
-    if (!text.font.font && m_document) {
-        text.font.font = m_document->GetDefaultFont();
-        text.font.resourceName.clear();
-    }
+    CElement_Graphics_State graphics;
+    CText_State text;
+    GetDrawingStates(form, graphics, text);
 
     const Math::Rectangle bbox = GetAppearanceBBox();
     const float width = std::fabs(bbox.x2 - bbox.x1);
     const float height = std::fabs(bbox.y2 - bbox.y1);
-    float inset = GetEffectiveBorderWidth() + 1;
-    const int32_t style = GetBorderStyleKind();
-    if (m_borderStyle && (style == BorderStyle::Beveled || style == BorderStyle::Inset))
-        inset += 1;
+    const float inset = GetContentInset();
     const float usable = width - std::min(width / kChoiceButtonShare, kChoiceButtonWidth);
     Math::Rectangle box(inset, inset, usable - inset, height - inset);
     if (2 * inset > usable || 2 * inset > height)
@@ -316,16 +290,10 @@ void ChoiceWidgetAnnotation::BuildComboContent(XObjectForm& form)
 
 std::shared_ptr<TextObject> ChoiceWidgetAnnotation::BuildList(XObjectForm& form, float forcedSize)
 {
-    if (forcedSize <= 0 && !m_textAppearanceLoaded)
-        LoadTextAppearance(form.GetResources());
-    CElement_Graphics_State graphics = m_textGraphicsState;
-    CText_State text = m_textState;
-    graphics.matrix = Math::Matrix();
-    graphics.clip.reset();
-    if (!text.font.font && m_document) {
-        text.font.font = m_document->GetDefaultFont();
-        text.font.resourceName.clear();
-    }
+    // The nested build finds the default appearance already read.
+    CElement_Graphics_State graphics;
+    CText_State text;
+    GetDrawingStates(form, graphics, text);
     if (forcedSize > 0)
         text.font.size = forcedSize;
     bool automatic = false;
@@ -340,21 +308,18 @@ std::shared_ptr<TextObject> ChoiceWidgetAnnotation::BuildList(XObjectForm& form,
     m_visibleItems = count;
     const float total = static_cast<float>(count) * itemHeight;
 
-    float inset = GetEffectiveBorderWidth() + 1;
-    const int32_t style = GetBorderStyleKind();
-    if (m_borderStyle && (style == BorderStyle::Beveled || style == BorderStyle::Inset))
-        inset += 1;
+    float inset = GetContentInset();
 
-    const Math::Matrix rotation = ChoiceRotation(m_rotation);
+    const Math::Matrix rotation = RotationMatrix(m_rotation);
     if (m_sizeToItems) {
         // The drop-down keeps its top edge and grows down to the items.
-        Math::Rectangle turned = ChoiceMappedBox(rotation, ChoiceInsetRect(m_rect, inset));
+        Math::Rectangle turned = MappedBox(rotation, ChoiceInsetRect(m_rect, inset));
         const float top = std::max(turned.y1, turned.y2);
         float drop = std::min(total, kChoiceDropDownMaxHeight);
         if (total == 0)
             drop = kChoiceDropDownEmptyHeight;
         turned = Math::Rectangle(std::min(turned.x1, turned.x2), top - drop, std::max(turned.x1, turned.x2), top);
-        const Math::Rectangle back = ChoiceMappedBox(rotation.GetInverse(), turned);
+        const Math::Rectangle back = MappedBox(rotation.GetInverse(), turned);
         m_rect = ChoiceInsetRect(back, -inset);
         form.SetFormBBox(GetAppearanceBBox());
     }
@@ -364,7 +329,7 @@ std::shared_ptr<TextObject> ChoiceWidgetAnnotation::BuildList(XObjectForm& form,
     inset = std::min(inset, rectWidth / 2);
     inset = std::min(inset, rectHeight / 2);
 
-    const Math::Rectangle content = ChoiceMappedBox(rotation, ChoiceInsetRect(m_rect, inset));
+    const Math::Rectangle content = MappedBox(rotation, ChoiceInsetRect(m_rect, inset));
     const float contentWidth = std::fabs(content.x2 - content.x1);
     const float contentHeight = std::fabs(content.y2 - content.y1);
     if (contentHeight < total)

@@ -41,8 +41,9 @@ FDF::~FDF()
 
 std::pair<int32_t, std::string> FDF::FirstFieldName() const
 {
-    return ReadFDFBuffer(
-        [this](char* buffer, size_t size, size_t* needed) { return FDFNextFieldName(m_handle, nullptr, buffer, size, needed); });
+    return ReadFDFBuffer([this](char* buffer, size_t size, size_t* needed) {
+        return FDFNextFieldName(m_handle, nullptr, buffer, size, needed);
+    });
 }
 
 std::pair<int32_t, std::string> FDF::NextFieldName(const std::string& previous) const

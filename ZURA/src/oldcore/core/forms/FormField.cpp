@@ -8,6 +8,7 @@
 #include "cos/PDFObjectWrapper.h"
 #include "file/PDFFile.h"
 #include "forms/AcroForm.h"
+#include "forms/FieldEntries.h"
 #include "forms/ButtonFormField.h"
 #include "forms/ChoiceFormField.h"
 #include "forms/SignatureFormField.h"
@@ -45,14 +46,6 @@ bool ReadFieldText(PDFObjectDictionary& dictionary, const char* key, IPDFFile* f
         return false;
     text = string->GetTextString();
     return true;
-}
-
-void PutFieldText(PDFObjectDictionary& dictionary, const char* key, const std::u16string& text)
-{
-    if (text.empty())
-        delete dictionary.Remove(key);
-    else
-        dictionary.Put(key, PDFObjectLiteral::FromText(text));
 }
 
 void ReportFieldSkipped(IPDFFile* file, int64_t object, const std::string& text)

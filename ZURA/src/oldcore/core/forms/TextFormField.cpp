@@ -4,6 +4,7 @@
 #include "cos/PDFObject.h"
 #include "file/PDFFile.h"
 #include "forms/AcroForm.h"
+#include "forms/FieldEntries.h"
 #include "forms/TextWidgetAnnotation.h"
 #include "resources/Repository.h"
 
@@ -115,33 +116,21 @@ std::shared_ptr<WidgetAnnotation> TextFormField::CreateWidget(PDFObjectDictionar
 void TextFormField::SaveDictionary(PDFObjectDictionary& dictionary)
 {
     dictionary.Put("FT", std::make_unique<PDFObjectName>("Tx"));
-    const auto putText = [&dictionary](const char* key, const std::u16string& text) {
-        if (text.empty())
-            delete dictionary.Remove(key);
-        else
-            dictionary.Put(key, PDFObjectLiteral::FromText(text));
-    };
-    const auto putBytes = [&dictionary](const char* key, const std::string& bytes) {
-        if (bytes.empty())
-            delete dictionary.Remove(key);
-        else
-            dictionary.Put(key, std::make_unique<PDFObjectLiteral>(bytes));
-    };
     if (IsPassword()) {
         // A password field's value, default and rich value never reach
         // the file, not even the ones the dictionary was read with.
         for (const char* key : {"V", "DV", "RV"})
             delete dictionary.Remove(key);
     } else {
-        putText("V", m_value);
-        putText("DV", m_defaultValue);
-        putBytes("RV", m_richValue);
+        PutFieldText(dictionary, "V", m_value);
+        PutFieldText(dictionary, "DV", m_defaultValue);
+        PutFieldBytes(dictionary, "RV", m_richValue);
     }
     if (m_quadding != 0)
         dictionary.Put("Q", std::make_unique<PDFObjectInt>(m_quadding));
     else
         delete dictionary.Remove("Q");
-    putBytes("DS", m_defaultStyle);
+    PutFieldBytes(dictionary, "DS", m_defaultStyle);
     if (m_maxLen >= 0)
         dictionary.Put("MaxLen", std::make_unique<PDFObjectInt>(m_maxLen));
 }

@@ -126,26 +126,14 @@ void TextWidgetAnnotation::GenerateAppearance()
 
 void TextWidgetAnnotation::BuildTextContent(XObjectForm& form)
 {
-    if (!m_textAppearanceLoaded)
-        LoadTextAppearance(form.GetResources());
-    CElement_Graphics_State graphics = m_textGraphicsState;
-    CText_State text = m_textState;
-    graphics.matrix = Math::Matrix();
-    graphics.clip.reset();
-    // A DA that names no font the resources hold draws in the document's
-    // default font rather than not at all.
-    if (!text.font.font && m_document) {
-        text.font.font = m_document->GetDefaultFont();
-        text.font.resourceName.clear();
-    }
+    CElement_Graphics_State graphics;
+    CText_State text;
+    GetDrawingStates(form, graphics, text);
 
     const Math::Rectangle bbox = GetAppearanceBBox();
     float width = std::fabs(bbox.x2 - bbox.x1);
     const float height = std::fabs(bbox.y2 - bbox.y1);
-    float inset = GetEffectiveBorderWidth() + 1;
-    const int32_t style = GetBorderStyleKind();
-    if (m_borderStyle && (style == BorderStyle::Beveled || style == BorderStyle::Inset))
-        inset += 1;
+    const float inset = GetContentInset();
     if (m_scrolled)
         width -= std::min(width / kTextScrollBarShare, kTextScrollBarWidth);
     Math::Rectangle box(inset, inset, width - inset, height - inset);

@@ -37,6 +37,7 @@ class PageElementSequence;
 class PageRepository;
 class PDFActionTree;
 class XObject;
+class VectorImage;
 class XObjectForm;
 struct BorderStyle;
 
@@ -184,6 +185,26 @@ protected:
     // The default resources of the field's form, or null.
     std::shared_ptr<PageRepository> FormResources() const;
     void RecomputeHasBorder();
+    // The states a widget draws its text with: the default appearance's
+    // (parsed against the form's resources first when it was not yet),
+    // upright at the origin and unclipped; a DA that names no font the
+    // resources hold gives the document's default font, so that the text
+    // is drawn rather than not at all.
+    void GetDrawingStates(XObjectForm& form, CElement_Graphics_State& graphics, CText_State& text);
+    // How far the text keeps from the widget's edge: the border width plus
+    // 1, plus 1 more for a beveled or inset border style.
+    float GetContentInset() const;
+    // The background and border path of the appearance's box W x H: its
+    // colours and painting operator, and as its line width the border width
+    // limited to half the box (0 without a border), which is returned.
+    float PrepareFrame(VectorImage& frame, float W, float H);
+    // The bottom line of an underlined border at width d, appended to the
+    // content; the frame then only fills.
+    void DrawUnderline(PageElementSequence& content, VectorImage& frame, float W, float d);
+    // The rotation matrix of the angle (degrees), and the bounding box of a
+    // rectangle mapped by a matrix.
+    static Math::Matrix RotationMatrix(int32_t degrees);
+    static Math::Rectangle MappedBox(const Math::Matrix& matrix, const Math::Rectangle& rect);
 
     int32_t m_highlightMode = kHighlightInvert;
     int32_t m_rotation = 0;

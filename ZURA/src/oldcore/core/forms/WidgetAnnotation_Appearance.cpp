@@ -87,6 +87,38 @@ std::string LastSelectedFontName(const std::string& appearance)
 
 } // namespace
 
+Math::Matrix WidgetAnnotation::RotationMatrix(int32_t degrees)
+{
+    return WidgetRotationMatrix(degrees);
+}
+
+Math::Rectangle WidgetAnnotation::MappedBox(const Math::Matrix& matrix, const Math::Rectangle& rect)
+{
+    return WidgetMappedBox(matrix, rect);
+}
+
+void WidgetAnnotation::GetDrawingStates(XObjectForm& form, CElement_Graphics_State& graphics, CText_State& text)
+{
+    if (!m_textAppearanceLoaded)
+        LoadTextAppearance(form.GetResources());
+    graphics = m_textGraphicsState;
+    text = m_textState;
+    graphics.matrix = Math::Matrix();
+    graphics.clip.reset();
+    if (!text.font.font && m_document) {
+        text.font.font = m_document->GetDefaultFont();
+        text.font.resourceName.clear();
+    }
+}
+
+float WidgetAnnotation::GetContentInset() const
+{
+    float inset = GetEffectiveBorderWidth() + 1;
+    if (m_borderStyle && (m_borderStyle->style == BorderStyle::Beveled || m_borderStyle->style == BorderStyle::Inset))
+        inset += 1;
+    return inset;
+}
+
 Math::Rectangle WidgetAnnotation::GetAppearanceBBox() const
 {
     const Math::Rectangle size(0, 0, WidgetBoxWidth(m_rect), WidgetBoxHeight(m_rect));
@@ -168,24 +200,18 @@ std::shared_ptr<RasterImage> WidgetAnnotation::CreateAppearanceForm(const std::s
     return std::make_shared<RasterImage>(std::string(), CElement_Graphics_State(), form);
 }
 
-void WidgetAnnotation::DrawBackgroundAndBorder(XObjectForm& form)
+float WidgetAnnotation::PrepareFrame(VectorImage& frame, float W, float H)
 {
     RecomputeHasBorder();
-    auto frame = std::make_shared<VectorImage>(CElement_Graphics_State());
-    CElement_Graphics_State& state = frame->GetGraphicsState();
-    if (m_hasBorder) {
+    CElement_Graphics_State& state = frame.GetGraphicsState();
+    if (m_hasBorder)
         state.strokeColor = m_borderColor;
-        if (m_backgroundColor)
-            state.fillColor = m_backgroundColor;
-        frame->paintOperator = m_backgroundColor ? VectorImage::FillStroke : VectorImage::Stroke;
-    } else {
-        if (m_backgroundColor)
-            state.fillColor = m_backgroundColor;
-        frame->paintOperator = m_backgroundColor ? VectorImage::Fill : VectorImage::None;
-    }
-    const Math::Rectangle box = WidgetMappedBox(WidgetRotationMatrix(m_rotation), m_rect);
-    const float W = WidgetBoxWidth(box);
-    const float H = WidgetBoxHeight(box);
+    if (m_backgroundColor)
+        state.fillColor = m_backgroundColor;
+    if (m_hasBorder)
+        frame.paintOperator = m_backgroundColor ? VectorImage::FillStroke : VectorImage::Stroke;
+    else
+        frame.paintOperator = m_backgroundColor ? VectorImage::Fill : VectorImage::None;
     float d = 0;
     if (m_hasBorder) {
         d = GetEffectiveBorderWidth();
@@ -195,6 +221,28 @@ void WidgetAnnotation::DrawBackgroundAndBorder(XObjectForm& form)
             d = W / 2;
     }
     state.lineWidth = d;
+    return d;
+}
+
+void WidgetAnnotation::DrawUnderline(PageElementSequence& content, VectorImage& frame, float W, float d)
+{
+    auto line = std::make_shared<VectorImage>(frame.GetGraphicsState());
+    line->paintOperator = VectorImage::Stroke;
+    line->MoveTo(0, d / 2);
+    line->LineTo(W, d / 2);
+    content.Add(line);
+    frame.GetGraphicsState().lineWidth = 0;
+    frame.paintOperator = m_backgroundColor ? VectorImage::Fill : VectorImage::None;
+}
+
+void WidgetAnnotation::DrawBackgroundAndBorder(XObjectForm& form)
+{
+    auto frame = std::make_shared<VectorImage>(CElement_Graphics_State());
+    CElement_Graphics_State& state = frame->GetGraphicsState();
+    const Math::Rectangle box = WidgetMappedBox(WidgetRotationMatrix(m_rotation), m_rect);
+    const float W = WidgetBoxWidth(box);
+    const float H = WidgetBoxHeight(box);
+    const float d = PrepareFrame(*frame, W, H);
     PageElementSequence& content = *form.GetContent();
     content.Add(frame);
 
@@ -207,16 +255,7 @@ void WidgetAnnotation::DrawBackgroundAndBorder(XObjectForm& form)
         case BorderStyle::Inset:
             DrawBevel(content, d, box, state, Color::MakeGray(kWidgetBevelDark), Color::MakeGray(kWidgetBevelLight));
             break;
-        case BorderStyle::Underline: {
-            auto line = std::make_shared<VectorImage>(state);
-            line->paintOperator = VectorImage::Stroke;
-            line->MoveTo(0, d / 2);
-            line->LineTo(W, d / 2);
-            content.Add(line);
-            state.lineWidth = 0;
-            frame->paintOperator = m_backgroundColor ? VectorImage::Fill : VectorImage::None;
-            break;
-        }
+        case BorderStyle::Underline: DrawUnderline(content, *frame, W, d); break;
         default: break;
         }
     } else if (m_border && !m_border->dash.empty()) {

@@ -13,8 +13,8 @@ zura_core_sources(
   TextWidgetAnnotation.cpp
   VariableText.cpp
   VariableTextLayout.cpp
-  ButtonWidgetAnnotation.cpp
-  ChoiceWidgetAnnotation.cpp
   FDF.cpp
   AcroForm_FDF.cpp
+  ButtonWidgetAnnotation.cpp
+  ChoiceWidgetAnnotation.cpp
 )

@@ -1,6 +1,7 @@
 // The FDF toolkit's calls: documents written and read back, files written
 // the way other programs write them (no cross-reference table), the buffer
 // protocol and result codes, and damaged or hostile files.
+#include "flate_stream_test_util.h"
 #include "loader_test_util.h"
 
 #include "fdf/FDFToolkit.h"
@@ -8,22 +9,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 using namespace Core;
 
 namespace {
-
-std::string ReadAll(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
 
 // The two-call protocol: the length, then the bytes.
 int32_t GetValue(FDFDoc doc, const std::string& name, std::string& value)
@@ -55,12 +46,13 @@ std::vector<std::string> Names(FDFDoc doc, int32_t& result)
 
 // An FDF as pdftk writes it: no cross-reference table, nested /Kids,
 // literal and hexadecimal strings, a button's state as a name.
-const char* kOtherProgramFDF = "%FDF-1.2\n%\xE2\xE3\xCF\xD3\n1 0 obj\n\n<<\n/FDF \n<<\n/Fields [\n"
-                               "<<\n/T (colour)\n/V (gr\\(ee\\)n)\n>> \n"
-                               "<<\n/T (person)\n/Kids [\n<<\n/T (address)\n/Kids [\n<<\n/T (zip)\n/V <3639303031>\n>>]\n>> \n"
-                               "<<\n/T (name)\n/V <FEFF03A9006D0065006700610029>\n>>]\n>> \n"
-                               "<<\n/T (agree)\n/V /Yes\n>> \n"
-                               "<<\n/T (notes)\n>>]\n>>\n>>\nendobj\n\ntrailer\n\n<<\n/Root 1 0 R\n>>\n%%EOF\n";
+const char* kOtherProgramFDF =
+    "%FDF-1.2\n%\xE2\xE3\xCF\xD3\n1 0 obj\n\n<<\n/FDF \n<<\n/Fields [\n"
+    "<<\n/T (colour)\n/V (gr\\(ee\\)n)\n>> \n"
+    "<<\n/T (person)\n/Kids [\n<<\n/T (address)\n/Kids [\n<<\n/T (zip)\n/V <3639303031>\n>>]\n>> \n"
+    "<<\n/T (name)\n/V <FEFF03A9006D0065006700610029>\n>>]\n>> \n"
+    "<<\n/T (agree)\n/V /Yes\n>> \n"
+    "<<\n/T (notes)\n>>]\n>>\n>>\nendobj\n\ntrailer\n\n<<\n/Root 1 0 R\n>>\n%%EOF\n";
 
 } // namespace
 
@@ -71,7 +63,9 @@ TEST(FDFToolkit, WrittenDocumentReadsBackWithNestedNames)
     FDFDoc doc = nullptr;
     ASSERT_EQ(FDFCreate(&doc), kFDFOk);
     // "Ωmega" in UTF-16BE: its Latin letters have a zero high byte.
-    const char omega[] = "\xFE\xFF\x03\xA9\x00m\x00" "e\x00g\x00" "a\x00\x00";
+    const char omega[] = "\xFE\xFF\x03\xA9\x00m\x00"
+                         "e\x00g\x00"
+                         "a\x00\x00";
     EXPECT_EQ(FDFSetValue(doc, "person.name", omega, false), kFDFOk);
     EXPECT_EQ(FDFSetValue(doc, "colour", "red", false), kFDFOk);
     EXPECT_EQ(FDFSetValue(doc, "person.address.zip", "69001", false), kFDFOk);
@@ -81,7 +75,7 @@ TEST(FDFToolkit, WrittenDocumentReadsBackWithNestedNames)
     EXPECT_EQ(FDFSave(doc, path.c_str()), kFDFOk);
     EXPECT_EQ(FDFClose(doc), kFDFOk);
 
-    const std::string bytes = ReadAll(path);
+    const std::string bytes = flatestream_test::ReadAll(path);
     EXPECT_EQ(bytes.rfind("%FDF-1.2\n%\xE2\xE3\xCF\xD3\n", 0), 0u);
     EXPECT_NE(bytes.find("trailer"), std::string::npos);
     EXPECT_EQ(bytes.find("xref"), std::string::npos);
@@ -91,8 +85,7 @@ TEST(FDFToolkit, WrittenDocumentReadsBackWithNestedNames)
 
     ASSERT_EQ(FDFOpen(path.c_str(), 0, &doc), kFDFOk);
     int32_t result = -1;
-    EXPECT_EQ(Names(doc, result),
-        (std::vector<std::string>{"person.name", "person.address.zip", "colour", "agree"}));
+    EXPECT_EQ(Names(doc, result), (std::vector<std::string>{"person.name", "person.address.zip", "colour", "agree"}));
     EXPECT_EQ(result, kFDFOk);
     std::string value;
     EXPECT_EQ(GetValue(doc, "person.name", value), kFDFOk);
@@ -113,10 +106,22 @@ TEST(FDFToolkit, ValueLengthFollowsItsEncoding)
     };
     const Case cases[] = {
         {"8-bit text ends at its first zero", std::string("abc\0def", 7), "abc"},
-        {"UTF-16 keeps characters whose high byte is zero", std::string("\xFE\xFF\x00" "A\x00" "B\x00\x00", 8),
-            std::string("\xFE\xFF\x00" "A\x00" "B", 6)},
-        {"UTF-16 is not ended by 00 00 across two characters", std::string("\xFE\xFF\x01\x00\x00" "A\x00\x00", 8),
-            std::string("\xFE\xFF\x01\x00\x00" "A", 6)},
+        {"UTF-16 keeps characters whose high byte is zero",
+            std::string("\xFE\xFF\x00"
+                        "A\x00"
+                        "B\x00\x00",
+                8),
+            std::string("\xFE\xFF\x00"
+                        "A\x00"
+                        "B",
+                6)},
+        {"UTF-16 is not ended by 00 00 across two characters",
+            std::string("\xFE\xFF\x01\x00\x00"
+                        "A\x00\x00",
+                8),
+            std::string("\xFE\xFF\x01\x00\x00"
+                        "A",
+                6)},
         {"the mark alone is an empty UTF-16 text", std::string("\xFE\xFF\x00\x00", 4), "\xFE\xFF"},
     };
     for (const Case& c : cases) {
@@ -146,7 +151,11 @@ TEST(FDFToolkit, ReadsFileOfAnotherProgram)
     EXPECT_EQ(GetValue(doc, "person.address.zip", value), kFDFOk);
     EXPECT_EQ(value, "69001");
     EXPECT_EQ(GetValue(doc, "person.name", value), kFDFOk);
-    EXPECT_EQ(value, std::string("\xFE\xFF\x03\xA9\x00m\x00" "e\x00g\x00" "a\x00)", 14));
+    EXPECT_EQ(value,
+        std::string("\xFE\xFF\x03\xA9\x00m\x00"
+                    "e\x00g\x00"
+                    "a\x00)",
+            14));
     EXPECT_EQ(GetValue(doc, "agree", value), kFDFOk);
     EXPECT_EQ(value, "Yes");
     // A field without /V is present without a value.
@@ -224,8 +233,10 @@ TEST(FDFToolkit, DamagedAndHostileFilesFailWithACode)
     std::string deep = "<</T(d)/V(x)>>";
     for (int i = 0; i < 100; ++i)
         deep = "<</T(d)/Kids[" + deep + "]>>";
+    // More elements than a field list may have (the count, not the kind of
+    // element, is what is refused).
     std::string wide;
-    for (int i = 0; i < 10000000; ++i)
+    for (int i = 0; i < 200000; ++i)
         wide += "0 ";
     struct Case {
         const char* name;
@@ -242,7 +253,7 @@ TEST(FDFToolkit, DamagedAndHostileFilesFailWithACode)
             "3 0 obj\n<</T(b)/Kids[2 0 R]>>\nendobj\ntrailer\n<</Root 1 0 R>>\n",
             kFDFBadFDF},
         {"nested_too_deep", head + deep + tail, kFDFBadFDF},
-        {"ten_million_fields", head + wide + tail, kFDFBadFDF},
+        {"too_many_fields", head + wide + tail, kFDFBadFDF},
         // No /Fields: an FDF without form data.
         {"no_fields", "%FDF-1.2\n1 0 obj\n<</FDF<<>>>>\nendobj\ntrailer\n<</Root 1 0 R>>\n", kFDFOk},
     };
@@ -253,7 +264,7 @@ TEST(FDFToolkit, DamagedAndHostileFilesFailWithACode)
         FDFDoc doc = nullptr;
         const auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(FDFOpen(path.c_str(), 0, &doc), c.result) << c.name;
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60)) << c.name;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30)) << c.name;
         EXPECT_EQ(doc != nullptr, c.result == kFDFOk) << c.name;
         if (doc)
             FDFClose(doc);

@@ -1,10 +1,12 @@
 """FDF files written and read by pdfprobe, judged by pdftk.
 
-  - export: a filled form exported by pdfprobe and filled into the blank
-    form by pdftk fill_form gives the values pdfprobe's own field list
-    shows (pdftk dump_data_fields_utf8), "Ωmega" included;
+  - export: a form filled by pdfprobe (a text, a choice and a check box
+    changed) exported by pdfprobe and filled into the blank form by pdftk
+    fill_form gives the values pdfprobe's own field list shows (pdftk
+    dump_data_fields_utf8), "Ωmega" included;
   - import: an FDF that pdftk generate_fdf writes (no cross-reference
-    table, buttons as names) from a form pdftk filled, with a name no
+    table, buttons as names) from a form pdftk filled (text, check box,
+    radio group and choice changed), with a name no
     field has added, imports into the blank form with every value applied,
     as pdftk reads them back, and the saved file passes qpdf --check;
   - a Required field left empty makes exportfdf fail and write nothing; a
@@ -12,27 +14,15 @@
 Usage: fdf_oracle.py PDFPROBE WORKDIR; exit status 0 when all hold.
 """
 import os
-import subprocess
 import sys
 
 import pikepdf
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import make_form_fixtures  # noqa: E402
-
-PROBE = sys.argv[1]
-WORK = sys.argv[2]
-failures = []
-
-
-def check(condition, message):
-    if not condition:
-        failures.append(message)
-        print("FAIL:", message)
-
-
-def run(*args):
-    return subprocess.run(list(args), capture_output=True, text=True)
+# The checks, the command runner and pdfprobe's field list of the forms
+# oracle, over the same command line.
+from forms_oracle import PROBE, WORK, check, failures, probe_fields, run  # noqa: E402
 
 
 def pdftk_values(path):
@@ -52,13 +42,7 @@ def pdftk_values(path):
 
 
 def probe_values(path):
-    result = run(PROBE, "fields", path)
-    check(result.returncode == 0, f"fields {path}: {result.stderr}")
-    values = {}
-    for line in result.stdout.splitlines():
-        name, _kind, _flags, value = line.split("\t")
-        values[name] = "" if value == "-" else value
-    return values
+    return {name: value for name, _kind, value in probe_fields(path)}
 
 
 XFDF = """<?xml version="1.0" encoding="UTF-8"?>
@@ -71,6 +55,7 @@ XFDF = """<?xml version="1.0" encoding="UTF-8"?>
 <field name="page2"><value>back</value></field>
 <field name="agree"><value>Off</value></field>
 <field name="size"><value>small</value></field>
+<field name="colour"><value>blue</value></field>
 </fields>
 </xfdf>
 """
@@ -82,8 +67,12 @@ def main():
     make_form_fixtures.reportlab_form(blank)
 
     # Export: fill with pdfprobe, export, let pdftk fill the blank form.
-    filled = os.path.join(WORK, "filled.pdf")
-    check(run(PROBE, "setfield", blank, filled, "person.name", "\u03a9mega").returncode == 0, "setfield failed")
+    filled = blank
+    for step, (name, value) in enumerate((("person.name", "\u03a9mega"), ("colour", "blue"), ("agree", "Off"))):
+        target = os.path.join(WORK, f"filled{step}.pdf")
+        result = run(PROBE, "setfield", filled, target, name, value)
+        check(result.returncode == 0, f"setfield {name}: {result.stderr}")
+        filled = target
     ours = os.path.join(WORK, "ours.fdf")
     result = run(PROBE, "exportfdf", filled, ours)
     check(result.returncode == 0, f"exportfdf: {result.stderr}")

@@ -19,7 +19,8 @@ namespace {
 
 FormDocument ExportForm(const std::string& name, const std::string& requiredValue = "")
 {
-    return FormDocument(name, "<</Fields[10 0 R 20 0 R 30 0 R 40 0 R 50 0 R]/DR<</Font<</Helv 6 0 R>>>>/DA(/Helv 0 Tf 0 g)>>",
+    return FormDocument(name,
+        "<</Fields[10 0 R 20 0 R 30 0 R 40 0 R 50 0 R 60 0 R]/DR<</Font<</Helv 6 0 R>>>>/DA(/Helv 0 Tf 0 g)>>",
         {
             {10, "<</T(a)/Kids[11 0 R 12 0 R]>>"},
             {11, "<</T(b)/FT/Tx/V(one)/Parent 10 0 R/Ff 2>>"},
@@ -30,6 +31,7 @@ FormDocument ExportForm(const std::string& name, const std::string& requiredValu
             {30, "<</T(sig)/FT/Sig>>"},
             {40, "<</T(req)/FT/Tx/Ff 2" + (requiredValue.empty() ? std::string() : "/V(" + requiredValue + ")") + ">>"},
             {50, "<</T(empty)/FT/Tx>>"},
+            {60, "<</T(pick)/FT/Ch/Opt[(x)(y)]/V(x)>>"},
         });
 }
 
@@ -63,7 +65,7 @@ TEST(AcroFormFDF, ExportsTheFieldsTheListSelects)
     FormDocument form = ExportForm("fdf_export_list", "given");
     std::shared_ptr<FDF> all = form.Form().ExportFDF({}, false);
     ASSERT_TRUE(all);
-    EXPECT_EQ(FDFContents(*all), "a.b=one;a.c=\xCE\xA9mega;req=given;empty=;");
+    EXPECT_EQ(FDFContents(*all), "a.b=one;a.c=\xCE\xA9mega;req=given;empty=;pick=x;");
     // Include with an empty list: an empty FDF, not a failure.
     std::shared_ptr<FDF> none = form.Form().ExportFDF({}, true);
     ASSERT_TRUE(none);
@@ -73,7 +75,7 @@ TEST(AcroFormFDF, ExportsTheFieldsTheListSelects)
     EXPECT_EQ(FDFContents(*onlyA), "a.b=one;a.c=\xCE\xA9mega;");
     std::shared_ptr<FDF> allButA = form.Form().ExportFDF(ListOf(u"a"), false);
     ASSERT_TRUE(allButA);
-    EXPECT_EQ(FDFContents(*allButA), "req=given;empty=;");
+    EXPECT_EQ(FDFContents(*allButA), "req=given;empty=;pick=x;");
 }
 
 TEST(AcroFormFDF, ValuesCrossAsTextStringBytes)
@@ -83,7 +85,11 @@ TEST(AcroFormFDF, ValuesCrossAsTextStringBytes)
     ASSERT_TRUE(fdf);
     // Above U+00FF: FE FF and UTF-16BE; otherwise the bytes; both followed
     // by the two zero bytes the value was passed with.
-    EXPECT_EQ(fdf->GetValue("a.c").second, std::string("\xFE\xFF\x03\xA9\x00m\x00" "e\x00g\x00" "a\x00\x00", 14));
+    EXPECT_EQ(fdf->GetValue("a.c").second,
+        std::string("\xFE\xFF\x03\xA9\x00m\x00"
+                    "e\x00g\x00"
+                    "a\x00\x00",
+            14));
     EXPECT_EQ(fdf->GetValue("a.b").second, std::string("one\0\0", 5));
 }
 
@@ -103,19 +109,23 @@ TEST(AcroFormFDF, ImportAppliesKnownNamesAndReportsUnreadableFiles)
     const std::string path = (dir.Path() / "in.fdf").string();
     {
         FDF source;
-        const char omega[] = "\xFE\xFF\x03\xA9\x00m\x00" "e\x00g\x00" "a\x00\x00";
+        const char omega[] = "\xFE\xFF\x03\xA9\x00m\x00"
+                             "e\x00g\x00"
+                             "a\x00\x00";
         FDFSetValue(source.GetHandle(), "a.b", omega, false);
         FDFSetValue(source.GetHandle(), "nobody", "x", false);
         FDFSetValue(source.GetHandle(), "req", "Yes", true);
+        FDFSetValue(source.GetHandle(), "pick", "y", false);
         ASSERT_EQ(source.Save(path), kFDFOk);
     }
     // A field present without a value clears the field.
-    dir.Write("clear.fdf", "%FDF-1.2\n1 0 obj\n<</FDF<</Fields[<</T(a)/Kids[<</T(c)>>]>>]>>>>\nendobj\n"
-                           "trailer\n<</Root 1 0 R>>\n");
+    dir.Write("clear.fdf",
+        "%FDF-1.2\n1 0 obj\n<</FDF<</Fields[<</T(a)/Kids[<</T(c)>>]>>]>>>>\nendobj\n"
+        "trailer\n<</Root 1 0 R>>\n");
     FormDocument form = ExportForm("fdf_import", "given");
     EXPECT_EQ(form.Form().ImportFDF(std::make_shared<FDF>(path)), kFDFOk);
     EXPECT_EQ(form.Form().ImportFDF(std::make_shared<FDF>((dir.Path() / "clear.fdf").string())), kFDFOk);
-    EXPECT_EQ(TerminalFields(form.Form()), "a.b=\xCE\xA9mega;a.c=;hidden.kid=secret;sig=;req=Yes;empty=;");
+    EXPECT_EQ(TerminalFields(form.Form()), "a.b=\xCE\xA9mega;a.c=;hidden.kid=secret;sig=;req=Yes;empty=;pick=y;");
 
     dir.Write("bad.fdf", "%FDF-1.2\ngarbage");
     EXPECT_EQ(form.Form().ImportFDF(std::make_shared<FDF>((dir.Path() / "missing.fdf").string())), kFDFFileError);

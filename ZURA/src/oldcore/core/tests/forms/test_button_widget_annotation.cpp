@@ -328,3 +328,52 @@ TEST(ButtonWidgetAnnotation, CaptionSizeAndOnStateName)
     EXPECT_EQ(widgets[1]->GetAppearanceState(), "Off");
     EXPECT_EQ(widgets[1]->GetOnStateName(), "Ja");
 }
+
+TEST(ButtonWidgetAnnotation, CaptionPositionPlacesIconAndCaption)
+{
+    // A 100 x 40 push button without a border (inset 1: a content box 98 x
+    // 38) and a 10 x 10 icon scaled to fill its box (/SW /A, /S /A).
+    struct Case {
+        int tp;
+        bool caption;
+        bool icon;
+        float a, d, e, f; // the icon's matrix
+    };
+    const Case cases[] = {
+        {0, true, false, 0, 0, 0, 0},
+        {1, false, true, 9.8f, 3.8f, 1, 1},
+        // Caption below: the icon takes the top 80%.
+        {2, true, true, 9.8f, 3.8f * 0.8f, 1, 1 + 0.2f * 38},
+        // Caption left: the icon takes the right 66%.
+        {5, true, true, 9.8f * 0.66f, 3.8f, 1 + 0.34f * 98, 1},
+        {6, true, true, 9.8f, 3.8f, 1, 1},
+        // No such position: nothing drawn.
+        {7, false, false, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        FormDocument form("button_tp_" + std::to_string(c.tp), kButtonForm,
+            {{10, "<</T(go)/FT/Btn/Ff 65536/Type/Annot/Subtype/Widget/Rect[0 0 100 40]/MK<</CA(Go)/I 20 0 R/TP "
+                      + std::to_string(c.tp) + "/IF<</SW/A/S/A>>>>>>"},
+                {20, "<</Type/XObject/Subtype/Form/BBox[0 0 10 10]/Length 8>>stream\n0 0 m S\nendstream"}},
+            "[10 0 R]");
+        std::vector<std::shared_ptr<ButtonWidgetAnnotation>> widgets = PageButtons(form);
+        ASSERT_EQ(widgets.size(), 1u);
+        auto appearance = std::dynamic_pointer_cast<XObjectForm>(widgets[0]->GetAppearance()->GetXObject());
+        ASSERT_TRUE(appearance);
+        const std::string written = ButtonContent(widgets[0]->GetAppearance());
+        EXPECT_EQ(written.find("(Go)Tj") != std::string::npos, c.caption) << c.tp << "\n" << written;
+        std::vector<Math::Matrix> icons;
+        for (const auto& element : appearance->GetContent()->GetChildren()) {
+            auto* image = dynamic_cast<const RasterImage*>(element.get());
+            if (image && image->GetXObject() && image->GetXObject()->GetXObjectKind() == XObject::Form)
+                icons.push_back(image->GetGraphicsState().matrix);
+        }
+        ASSERT_EQ(icons.size(), c.icon ? 1u : 0u) << c.tp;
+        if (c.icon) {
+            EXPECT_NEAR(icons[0].a, c.a, 1e-3) << c.tp;
+            EXPECT_NEAR(icons[0].d, c.d, 1e-3) << c.tp;
+            EXPECT_NEAR(icons[0].e, c.e, 1e-3) << c.tp;
+            EXPECT_NEAR(icons[0].f, c.f, 1e-3) << c.tp;
+        }
+    }
+}
