@@ -123,6 +123,8 @@ def main():
         agree_rect = [float(v) for v in field(pdf, "agree").Rect]
         states = sorted(str(k) for k in field(pdf, "bare").AP.N.keys())
         check(states == ["/Off", "/Yes"], f"bare's states {states}")
+        fonts = [str(font.get("/BaseFont")) for _name, font in field(pdf, "bare").AP.N.Yes.Resources.Font.items()]
+        check(fonts == ["/ZapfDingbats"], f"bare's mark is drawn in {fonts}")
     image = render(on)
     inner = lambda r: (r[0] + 3, r[1] + 3, r[2] - 3, r[3] - 3)  # noqa: E731
     check(dark_pixels(image, inner(agree_rect), 300) > 10, "no check mark drawn in agree")

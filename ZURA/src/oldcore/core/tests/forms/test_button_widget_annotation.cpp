@@ -252,10 +252,6 @@ TEST(ButtonWidgetAnnotation, GeneratedStatesDrawZapfDingbatsMarks)
             // A round background: the circle's first arc from the right.
             EXPECT_NE(on.find(" c"), std::string::npos) << on;
         }
-        // The mark is ZapfDingbats, which the form's resources list.
-        auto form0 = std::dynamic_pointer_cast<XObjectForm>(ap.GetNormal("Yes")->GetXObject());
-        EXPECT_NE(on.find(" Tf"), std::string::npos);
-        (void)form0;
     }
 }
 
@@ -352,8 +348,9 @@ TEST(ButtonWidgetAnnotation, CaptionPositionPlacesIconAndCaption)
     };
     for (const Case& c : cases) {
         FormDocument form("button_tp_" + std::to_string(c.tp), kButtonForm,
-            {{10, "<</T(go)/FT/Btn/Ff 65536/Type/Annot/Subtype/Widget/Rect[0 0 100 40]/MK<</CA(Go)/I 20 0 R/TP "
-                      + std::to_string(c.tp) + "/IF<</SW/A/S/A>>>>>>"},
+            {{10,
+                 "<</T(go)/FT/Btn/Ff 65536/Type/Annot/Subtype/Widget/Rect[0 0 100 40]/MK<</CA(Go)/I 20 0 R/TP "
+                     + std::to_string(c.tp) + "/IF<</SW/A/S/A>>>>>>"},
                 {20, "<</Type/XObject/Subtype/Form/BBox[0 0 10 10]/Length 8>>stream\n0 0 m S\nendstream"}},
             "[10 0 R]");
         std::vector<std::shared_ptr<ButtonWidgetAnnotation>> widgets = PageButtons(form);
