@@ -26,6 +26,8 @@ packages=(
   python3-cairo
   # form fixtures (reportlab) and the form-filling benchmark's comparison (pdftk)
   python3-reportlab pdftk-java
+  # pixel comparisons of rendered pages in the form checks
+  python3-pil
   # a key store for pdfsig, which signs files the signature tests verify
   libnss3-tools
   liblcms2-utils

@@ -4,6 +4,7 @@
 // call is a compile error where the table is built.
 #pragma once
 
+#include <ZURA/AcroFormHFT.h>
 #include <ZURA/DocgraphHFT.h>
 #include <ZURA/DocgraphAnnotHFT.h>
 #include <ZURA/DocgraphNavigationHFT.h>

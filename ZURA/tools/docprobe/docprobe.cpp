@@ -63,6 +63,17 @@ const Command kCommands[] = {
         RunOutline},
     {"layers", "layers FILE [OUT (--set NAME on|off)...]", RunLayers},
     {"words", "words FILE PAGE|all [--password PW]", RunWords},
+    {"fields", "fields FILE [--password PW]", RunFields},
+    {"setfield", "setfield FILE OUT NAME VALUE [--password PW] [--incremental]", RunSetField},
+    {"edittext", "edittext FILE OUT NAME START END TEXT [--maxlen N]", RunEditText},
+    {"sign",
+        "sign IN OUT (--key KEY.pem --cert CERT.pem | --p12 FILE --pass P) [--field NAME] [--page N --rect X0 Y0 X1 "
+        "Y1] [--reason TEXT] [--password PW] [--incremental]",
+        RunSign},
+    {"signatures", "signatures FILE [--signed-version NAME OUT]", RunSignatures},
+    {"toggle", "toggle FILE OUT NAME [--times N] [--widget I]", RunToggle},
+    {"exportfdf", "exportfdf FILE OUT.fdf [--password PW] [--field NAME]... [--exclude]", RunExportFDF},
+    {"importfdf", "importfdf FILE IN.fdf OUT [--password PW] [--incremental]", RunImportFDF},
 };
 
 int Usage()

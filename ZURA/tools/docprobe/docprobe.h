@@ -76,5 +76,13 @@ int RunWords(const std::vector<std::string>& args);
 // A full save of the document to the path.
 void SaveDocument(PDDoc doc, const std::string& path);
 int RunAnnots(const std::vector<std::string>& args);
+int RunFields(const std::vector<std::string>& args);
+int RunSetField(const std::vector<std::string>& args);
+int RunEditText(const std::vector<std::string>& args);
+int RunSign(const std::vector<std::string>& args);
+int RunSignatures(const std::vector<std::string>& args);
+int RunToggle(const std::vector<std::string>& args);
+int RunExportFDF(const std::vector<std::string>& args);
+int RunImportFDF(const std::vector<std::string>& args);
 
 } // namespace docprobe

@@ -1,5 +1,6 @@
 /* The tables' public headers compile as C: a client written in C sees the
  * same records, callbacks and slot lists. */
+#include <ZURA/AcroFormHFT.h>
 #include <ZURA/DocgraphAnnotHFT.h>
 #include <ZURA/DocgraphHFT.h>
 #include <ZURA/DocgraphNavigationHFT.h>

@@ -36,6 +36,10 @@ public:
     int32_t GetMaxLen() const { return m_maxLen; }
     // Stores the limit (0: none); the caller touches the field.
     void StoreMaxLen(int32_t maxLen) { m_maxLen = maxLen; }
+    // Store Q and DV; the caller touches the field (and redraws the widgets
+    // for Q).
+    void StoreQuadding(int32_t quadding) { m_quadding = quadding; }
+    void StoreDefaultValue(const std::u16string& value) { m_defaultValue = value; }
     bool IsPassword() const { return (m_flags & kFieldFlagPassword) != 0; }
 
 private:

@@ -114,6 +114,17 @@ public:
     void SetTextFont(std::shared_ptr<FontResource> font);
     std::shared_ptr<FontResource> GetTextFont() const { return m_textState.font.font; }
     void SetTextColor(uint32_t rgb);
+    // The DA font size: on a change, rebuilds the appearance and marks the
+    // widget modified.
+    void SetTextSize(float size)
+    {
+        if (size == m_textState.font.size)
+            return;
+        m_textState.font.size = size;
+        m_textAppearanceLoaded = true;
+        GenerateAppearance();
+        m_modified = true;
+    }
     std::shared_ptr<XObject> GetIcon(int32_t kind) const;
     void SetIcon(int32_t kind, std::shared_ptr<XObject> icon);
     std::shared_ptr<PDFActionTree> GetAction() const { return m_action; }
@@ -123,6 +134,22 @@ public:
     const std::u16string& GetNormalCaption() const { return m_normalCaption; }
     const IconFit& GetIconFit() const { return m_iconFit; }
     int32_t GetCaptionPosition() const { return m_captionPosition; }
+    // /MK /IF and /TP: on a change, the widget regenerates its appearance.
+    void SetIconFit(const IconFit& fit)
+    {
+        if (fit.scaleWhen == m_iconFit.scaleWhen && fit.scaleType == m_iconFit.scaleType
+            && fit.alignX == m_iconFit.alignX && fit.alignY == m_iconFit.alignY && fit.fitBounds == m_iconFit.fitBounds)
+            return;
+        m_iconFit = fit;
+        UpdateAppearance();
+    }
+    void SetCaptionPosition(int32_t position)
+    {
+        if (position == m_captionPosition)
+            return;
+        m_captionPosition = position;
+        UpdateAppearance();
+    }
     const std::string& GetOwnDefaultAppearance() const { return m_defaultAppearance; }
     void DropCurrentAppearance();
     // Shows the appearance of the state (AS) and marks modified.
