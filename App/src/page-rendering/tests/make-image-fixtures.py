@@ -18,7 +18,10 @@ _vector = importlib.util.module_from_spec(_spec)
 _spec.loader.exec_module(_vector)
 pdf = _vector.pdf
 
-W, H = 40, 30
+# Images are drawn 88 x 66 points: more than four times their pixel size at
+# 72 dpi, where pdftocairo stops smoothing magnified images, so that both
+# renderers show each sample as a sharp block.
+W, H = 20, 15
 
 
 def pack(values, bits, width, per_pixel):
@@ -192,9 +195,14 @@ def main():
     write(os.path.join(outdir, "cmyk.pdf"),
           [("K8", rgb(8, space="/DeviceCMYK", components=4)), ("K16", rgb(16, space="/DeviceCMYK", components=4)),
            ("K4", rgb(4, space="/DeviceCMYK", components=4)),
-           ("K8Dec", rgb(8, "1 0 0 1 0 1 0 1", space="/DeviceCMYK", components=4)),
-           ("Cal", rgb(8, space="[/CalRGB << /WhitePoint [0.9505 1 1.089] >>]")),
-           ("Lab", rgb(8, space="[/Lab << /WhitePoint [0.9505 1 1.089] /Range [-100 100 -100 100] >>]"))])
+           ("K8Dec", rgb(8, "1 0 0 1 0 1 0 1", space="/DeviceCMYK", components=4))])
+    # Spaces converted a row at a time by the document model. (CalGray is
+    # left out: pdftocairo tints it by its white point.)
+    write(os.path.join(outdir, "calibrated.pdf"),
+          [("Cal", rgb(8, space="[/CalRGB << /WhitePoint [0.9642 1 0.8249] >>]")),
+           ("Lab", rgb(8, space="[/Lab << /WhitePoint [0.9642 1 0.8249] /Range [-100 100 -100 100] >>]")),
+           ("Sep", gray(8).replace(b"/DeviceGray", b"[/Separation /Spot /DeviceRGB << /FunctionType 2 /Domain [0 1] "
+                                                   b"/C0 [1 1 1] /C1 [0.2 0.4 0.9] /N 1 >>]", 1))])
     write(os.path.join(outdir, "indexed.pdf"),
           [("I1", indexed(1)), ("I2", indexed(2)), ("I4", indexed(4)), ("I8", indexed(8)),
            ("I1Dec", indexed(1, "1 0")), ("G1Dec", gray(1, "1 0"))])
