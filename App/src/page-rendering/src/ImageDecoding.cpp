@@ -133,22 +133,43 @@ bool IsExactly(const std::shared_ptr<DecodePairs>& decode, float lo, float hi)
     return decode && decode->size() == 1 && (*decode)[0].first == lo && (*decode)[0].second == hi;
 }
 
-void CopyRows(const ImageDesc& desc, const BitmapLockScope& lock, bool invert)
+// Calls `fill(out, in)` with each row of the locked bitmap and the image's
+// row of samples; stops at a row the lock does not give.
+template <class Fill>
+void ForEachRow(const ImageDesc& desc, const BitmapLockScope& lock, Fill fill)
 {
     const int64_t rowBytes = desc.RowBytes();
-    const size_t count = size_t(std::min<int64_t>(lock.Stride(), rowBytes));
     for (int32_t y = 0; y < desc.height; ++y) {
         uint8_t* out = lock.Row(y);
         if (out == nullptr) {
             return;
         }
-        const uint8_t* in = desc.samples + int64_t(y) * rowBytes;
+        fill(out, desc.samples + int64_t(y) * rowBytes);
+    }
+}
+
+void CopyRows(const ImageDesc& desc, const BitmapLockScope& lock, bool invert)
+{
+    const size_t count = size_t(std::min<int64_t>(lock.Stride(), desc.RowBytes()));
+    ForEachRow(desc, lock, [&](uint8_t* out, const uint8_t* in) {
         if (invert) {
             std::transform(in, in + count, out, [](uint8_t b) { return uint8_t(~b); });
         } else {
             std::memcpy(out, in, count);
         }
+    });
+}
+
+// One decoder for each of the first `n` components; empty when the pairs
+// in use do not cover them.
+std::vector<SampleDecoder> Decoders(const ImageDesc& desc, int32_t n)
+{
+    const DecodePairs pairs = GetDecodePairs(desc);
+    std::vector<SampleDecoder> decoders;
+    for (int32_t c = 0; c < n && pairs.size() >= size_t(n); ++c) {
+        decoders.emplace_back(desc.bits, pairs[size_t(c)]);
     }
+    return decoders;
 }
 
 float ComponentMax(PDEColorSpace space, int32_t component)
@@ -183,159 +204,121 @@ int32_t HighIndex(const ImageDesc& desc)
     return top >= 255.0f ? 255 : top > 0.0f ? int32_t(top) : 0;
 }
 
-gfx::ObjectPtr DecodeImageMask(ServiceObject* graphics, const ImageDesc& desc)
+// A bitmap of `format` filled by `fill(lock)`; empty when none is made.
+template <class Fill>
+gfx::ObjectPtr MakeBitmap(ServiceObject* graphics, const ImageDesc& desc, int32_t format, Fill fill)
 {
-    gfx::ObjectPtr bitmap = CreateBitmap(graphics, desc.width, desc.height, kBitmapMask1);
+    gfx::ObjectPtr bitmap = CreateBitmap(graphics, desc.width, desc.height, format);
     if (bitmap) {
         const BitmapLockScope lock(bitmap.get(), desc.width, desc.height);
-        CopyRows(desc, lock, IsExactly(desc.decode, 1.0f, 0.0f));
+        fill(lock);
     }
     return bitmap;
+}
+
+gfx::ObjectPtr DecodeImageMask(ServiceObject* graphics, const ImageDesc& desc)
+{
+    return MakeBitmap(graphics, desc, kBitmapMask1,
+        [&](const BitmapLockScope& lock) { CopyRows(desc, lock, IsExactly(desc.decode, 1.0f, 0.0f)); });
 }
 
 gfx::ObjectPtr DecodeGray1(ServiceObject* graphics, const ImageDesc& desc)
 {
-    gfx::ObjectPtr bitmap = CreateBitmap(graphics, desc.width, desc.height, kBitmapGray1);
-    if (!bitmap) {
-        return bitmap;
-    }
-    const BitmapLockScope lock(bitmap.get(), desc.width, desc.height);
-    const bool inverted = IsExactly(desc.decode, 1.0f, 0.0f);
-    const bool direct = !desc.decode || inverted || IsExactly(desc.decode, 0.0f, 1.0f);
-    if (direct) {
-        CopyRows(desc, lock, inverted);
-        return bitmap;
-    }
-    const DecodePairs pairs = GetDecodePairs(desc);
-    const SampleDecoder decode(1, pairs.empty() ? std::pair<float, float>(0, 1) : pairs[0]);
-    float range[2] = {0, 1};
-    PK_READ(PDEColorSpaceGetComponentRange)(desc.colorSpace.get(), 0, range);
-    const float span = range[1] - range[0];
-    const SampleAccessors bit = SampleAccessors::For(1);
-    const int64_t rowBytes = desc.RowBytes();
-    for (int32_t y = 0; y < desc.height; ++y) {
-        uint8_t* out = lock.Row(y);
-        if (out == nullptr) {
-            break;
+    return MakeBitmap(graphics, desc, kBitmapGray1, [&](const BitmapLockScope& lock) {
+        const bool inverted = IsExactly(desc.decode, 1.0f, 0.0f);
+        if (!desc.decode || inverted || IsExactly(desc.decode, 0.0f, 1.0f)) {
+            CopyRows(desc, lock, inverted);
+            return;
         }
-        const uint8_t* in = desc.samples + int64_t(y) * rowBytes;
-        for (int32_t x = 0; x < desc.width; ++x) {
-            // The low bit of trunc((v - min) / (max - min)).
-            const float level = span != 0.0f ? (decode(bit.read(in, x)) - range[0]) / span : 0.0f;
-            const bool set = std::isfinite(level) && std::fabs(level) < 2147483648.0f && (int64_t(level) & 1) != 0;
-            bit.write(out, x, set ? 1u : 0u);
+        const std::vector<SampleDecoder> decode = Decoders(desc, 1);
+        if (decode.empty()) {
+            return;
         }
-    }
-    return bitmap;
+        float range[2] = {0, 1};
+        PK_READ(PDEColorSpaceGetComponentRange)(desc.colorSpace.get(), 0, range);
+        const float span = range[1] - range[0];
+        const SampleAccessors bit = SampleAccessors::For(1);
+        ForEachRow(desc, lock, [&](uint8_t* out, const uint8_t* in) {
+            for (int32_t x = 0; x < desc.width; ++x) {
+                // The low bit of trunc((v - min) / (max - min)).
+                const float level = span != 0.0f ? (decode[0](bit.read(in, x)) - range[0]) / span : 0.0f;
+                const bool set =
+                    std::isfinite(level) && std::fabs(level) < 2147483648.0f && (int64_t(level) & 1) != 0;
+                bit.write(out, x, set ? 1u : 0u);
+            }
+        });
+    });
 }
 
 gfx::ObjectPtr DecodeGray(ServiceObject* graphics, const ImageDesc& desc)
 {
-    gfx::ObjectPtr bitmap = CreateBitmap(graphics, desc.width, desc.height, kBitmapGray8);
-    if (!bitmap) {
-        return bitmap;
-    }
-    const BitmapLockScope lock(bitmap.get(), desc.width, desc.height);
-    if (!desc.decode && desc.bits == 8) {
-        CopyRows(desc, lock, false);
-        return bitmap;
-    }
-    const DecodePairs pairs = GetDecodePairs(desc);
-    const SampleDecoder decode(desc.bits, pairs.empty() ? std::pair<float, float>(0, 1) : pairs[0]);
-    const SampleAccessors sample = SampleAccessors::For(desc.bits);
-    const int64_t rowBytes = desc.RowBytes();
-    for (int32_t y = 0; y < desc.height; ++y) {
-        uint8_t* out = lock.Row(y);
-        if (out == nullptr) {
-            break;
+    return MakeBitmap(graphics, desc, kBitmapGray8, [&](const BitmapLockScope& lock) {
+        if (!desc.decode && desc.bits == 8) {
+            CopyRows(desc, lock, false);
+            return;
         }
-        const uint8_t* in = desc.samples + int64_t(y) * rowBytes;
-        for (int32_t x = 0; x < desc.width; ++x) {
-            out[x] = ToByte(decode(sample.read(in, x)));
+        const std::vector<SampleDecoder> decode = Decoders(desc, 1);
+        if (decode.empty()) {
+            return;
         }
-    }
-    return bitmap;
+        const SampleAccessors sample = SampleAccessors::For(desc.bits);
+        ForEachRow(desc, lock, [&](uint8_t* out, const uint8_t* in) {
+            for (int32_t x = 0; x < desc.width; ++x) {
+                out[x] = ToByte(decode[0](sample.read(in, x)));
+            }
+        });
+    });
 }
 
 gfx::ObjectPtr DecodeRgb(ServiceObject* graphics, const ImageDesc& desc)
 {
-    gfx::ObjectPtr bitmap = CreateBitmap(graphics, desc.width, desc.height, kBitmapBgr24);
-    if (!bitmap) {
-        return bitmap;
-    }
-    const BitmapLockScope lock(bitmap.get(), desc.width, desc.height);
-    const int64_t rowBytes = desc.RowBytes();
-    if (!desc.decode && desc.bits == 8) {
-        for (int32_t y = 0; y < desc.height; ++y) {
-            uint8_t* out = lock.Row(y);
-            if (out == nullptr) {
-                break;
-            }
-            const uint8_t* in = desc.samples + int64_t(y) * rowBytes;
-            for (int32_t x = 0; x < desc.width; ++x, in += 3, out += 3) {
-                out[0] = in[2];
-                out[1] = in[1];
-                out[2] = in[0];
-            }
+    return MakeBitmap(graphics, desc, kBitmapBgr24, [&](const BitmapLockScope& lock) {
+        if (!desc.decode && desc.bits == 8) {
+            ForEachRow(desc, lock, [&](uint8_t* out, const uint8_t* in) {
+                for (int32_t x = 0; x < desc.width; ++x, in += 3, out += 3) {
+                    out[0] = in[2];
+                    out[1] = in[1];
+                    out[2] = in[0];
+                }
+            });
+            return;
         }
-        return bitmap;
-    }
-    const DecodePairs pairs = GetDecodePairs(desc);
-    if (pairs.size() < 3) {
-        return {};
-    }
-    const SampleDecoder decode[3] = {{desc.bits, pairs[0]}, {desc.bits, pairs[1]}, {desc.bits, pairs[2]}};
-    const SampleAccessors sample = SampleAccessors::For(desc.bits);
-    for (int32_t y = 0; y < desc.height; ++y) {
-        uint8_t* out = lock.Row(y);
-        if (out == nullptr) {
-            break;
+        const std::vector<SampleDecoder> decode = Decoders(desc, 3);
+        if (decode.empty()) {
+            return;
         }
-        const uint8_t* in = desc.samples + int64_t(y) * rowBytes;
-        for (int64_t x = 0; x < desc.width; ++x, out += 3) {
-            for (int c = 0; c < 3; ++c) {
-                out[2 - c] = ToByte(decode[c](sample.read(in, 3 * x + c)));
+        const SampleAccessors sample = SampleAccessors::For(desc.bits);
+        ForEachRow(desc, lock, [&](uint8_t* out, const uint8_t* in) {
+            for (int64_t x = 0; x < desc.width; ++x, out += 3) {
+                for (int c = 0; c < 3; ++c) {
+                    out[2 - c] = ToByte(decode[size_t(c)](sample.read(in, 3 * x + c)));
+                }
             }
-        }
-    }
-    return bitmap;
+        });
+    });
 }
 
 gfx::ObjectPtr DecodeIndexed(ServiceObject* graphics, const ImageDesc& desc)
 {
     const int32_t hival = HighIndex(desc);
-    gfx::ObjectPtr bitmap;
-    if (desc.bits == 1) {
-        bitmap = CreateBitmap(graphics, desc.width, desc.height, kBitmapIndexed1);
-        if (bitmap) {
-            const BitmapLockScope lock(bitmap.get(), desc.width, desc.height);
-            CopyRows(desc, lock, IsExactly(desc.decode, 1.0f, 0.0f));
-        }
-    } else {
-        bitmap = CreateBitmap(graphics, desc.width, desc.height, kBitmapIndexed8);
-        if (bitmap) {
-            const BitmapLockScope lock(bitmap.get(), desc.width, desc.height);
-            if (!desc.decode && desc.bits == 8) {
-                CopyRows(desc, lock, false);
-            } else {
-                const DecodePairs pairs = GetDecodePairs(desc);
-                const SampleDecoder decode(desc.bits, pairs.empty() ? std::pair<float, float>(0, 1) : pairs[0]);
-                const SampleAccessors sample = SampleAccessors::For(desc.bits);
-                const int64_t rowBytes = desc.RowBytes();
-                for (int32_t y = 0; y < desc.height; ++y) {
-                    uint8_t* out = lock.Row(y);
-                    if (out == nullptr) {
-                        break;
-                    }
-                    const uint8_t* in = desc.samples + int64_t(y) * rowBytes;
-                    for (int32_t x = 0; x < desc.width; ++x) {
-                        const float v = decode(sample.read(in, x));
-                        out[x] = uint8_t(v >= float(hival) ? hival : v > 0.0f ? int32_t(v) : 0);
-                    }
-                }
+    gfx::ObjectPtr bitmap = MakeBitmap(graphics, desc, desc.bits == 1 ? kBitmapIndexed1 : kBitmapIndexed8,
+        [&](const BitmapLockScope& lock) {
+            if (desc.bits == 1 || (!desc.decode && desc.bits == 8)) {
+                CopyRows(desc, lock, desc.bits == 1 && IsExactly(desc.decode, 1.0f, 0.0f));
+                return;
             }
-        }
-    }
+            const std::vector<SampleDecoder> decode = Decoders(desc, 1);
+            if (decode.empty()) {
+                return;
+            }
+            const SampleAccessors sample = SampleAccessors::For(desc.bits);
+            ForEachRow(desc, lock, [&](uint8_t* out, const uint8_t* in) {
+                for (int32_t x = 0; x < desc.width; ++x) {
+                    const float v = decode[0](sample.read(in, x));
+                    out[x] = uint8_t(v >= float(hival) ? hival : v > 0.0f ? int32_t(v) : 0);
+                }
+            });
+        });
     if (bitmap) {
         SetPalette(graphics, bitmap.get(), desc, hival);
     }
@@ -347,48 +330,33 @@ gfx::ObjectPtr DecodeIndexed(ServiceObject* graphics, const ImageDesc& desc)
 gfx::ObjectPtr DecodeThroughColorSpace(ServiceObject* graphics, const ImageDesc& desc)
 {
     const int32_t n = desc.Components();
-    gfx::ObjectPtr bitmap = CreateBitmap(graphics, desc.width, desc.height, kBitmapBgr24);
-    if (!bitmap) {
-        return bitmap;
-    }
-    const BitmapLockScope lock(bitmap.get(), desc.width, desc.height);
     const bool direct = !desc.decode && desc.bits == 8;
-    const DecodePairs pairs = direct ? DecodePairs() : GetDecodePairs(desc);
-    if (!direct && pairs.size() < size_t(n)) {
+    const std::vector<SampleDecoder> decode = direct ? std::vector<SampleDecoder>() : Decoders(desc, n);
+    if (!direct && decode.empty()) {
         return {};
     }
-    std::vector<SampleDecoder> decode;
-    for (int32_t c = 0; !direct && c < n; ++c) {
-        decode.emplace_back(desc.bits, pairs[size_t(c)]);
-    }
-    const SampleAccessors sample = SampleAccessors::For(desc.bits);
-    const int64_t rowBytes = desc.RowBytes();
-    std::vector<uint8_t> bytes(direct ? 0 : size_t(desc.width) * size_t(n));
-    std::vector<float> components(static_cast<size_t>(n));
-    std::vector<uint8_t> rgb(size_t(desc.width) * 3);
-    for (int32_t y = 0; y < desc.height; ++y) {
-        uint8_t* out = lock.Row(y);
-        if (out == nullptr) {
-            break;
-        }
-        const uint8_t* in = desc.samples + int64_t(y) * rowBytes;
-        if (!direct) {
-            for (int64_t x = 0; x < desc.width; ++x) {
+    return MakeBitmap(graphics, desc, kBitmapBgr24, [&](const BitmapLockScope& lock) {
+        const SampleAccessors sample = SampleAccessors::For(desc.bits);
+        std::vector<uint8_t> bytes(direct ? 0 : size_t(desc.width) * size_t(n));
+        std::vector<float> components(static_cast<size_t>(n));
+        std::vector<uint8_t> rgb(size_t(desc.width) * 3);
+        ForEachRow(desc, lock, [&](uint8_t* out, const uint8_t* in) {
+            for (int64_t x = 0; !direct && x < desc.width; ++x) {
                 for (int32_t c = 0; c < n; ++c) {
                     components[size_t(c)] = decode[size_t(c)](sample.read(in, x * n + c));
                 }
-                PK_READ(PDEColorSpaceComponentsToBytes)(desc.colorSpace.get(), components.data(), bytes.data() + x * n);
+                PK_READ(PDEColorSpaceComponentsToBytes)(desc.colorSpace.get(), components.data(),
+                    bytes.data() + x * n);
             }
-        }
-        PK_READ(PDEColorSpaceSamplesToRGB)
-        (desc.colorSpace.get(), direct ? in : bytes.data(), desc.width, desc.intent, rgb.data());
-        for (int32_t x = 0; x < desc.width; ++x) {
-            out[3 * x] = rgb[3 * size_t(x) + 2];
-            out[3 * x + 1] = rgb[3 * size_t(x) + 1];
-            out[3 * x + 2] = rgb[3 * size_t(x)];
-        }
-    }
-    return bitmap;
+            PK_READ(PDEColorSpaceSamplesToRGB)(desc.colorSpace.get(), direct ? in : bytes.data(), desc.width,
+                desc.intent, rgb.data());
+            for (int32_t x = 0; x < desc.width; ++x) {
+                out[3 * x] = rgb[3 * size_t(x) + 2];
+                out[3 * x + 1] = rgb[3 * size_t(x) + 1];
+                out[3 * x + 2] = rgb[3 * size_t(x)];
+            }
+        });
+    });
 }
 
 // A colour-key masked image: 32-bit pixels, transparent where every raw
@@ -396,48 +364,35 @@ gfx::ObjectPtr DecodeThroughColorSpace(ServiceObject* graphics, const ImageDesc&
 gfx::ObjectPtr DecodeColorKeyed(ServiceObject* graphics, const ImageDesc& desc, const std::vector<int32_t>& key)
 {
     const int32_t n = desc.Components();
-    const DecodePairs pairs = GetDecodePairs(desc);
-    if (pairs.size() < size_t(n)) {
+    const std::vector<SampleDecoder> decode = Decoders(desc, n);
+    if (decode.empty()) {
         return {};
     }
-    gfx::ObjectPtr bitmap = CreateBitmap(graphics, desc.width, desc.height, kBitmapArgb32);
-    if (!bitmap) {
-        return bitmap;
-    }
-    const BitmapLockScope lock(bitmap.get(), desc.width, desc.height);
-    std::vector<SampleDecoder> decode;
-    for (int32_t c = 0; c < n; ++c) {
-        decode.emplace_back(desc.bits, pairs[size_t(c)]);
-    }
-    const SampleAccessors sample = SampleAccessors::For(desc.bits);
-    const int64_t rowBytes = desc.RowBytes();
-    std::vector<uint32_t> raw(static_cast<size_t>(n));
-    std::vector<float> components(static_cast<size_t>(n));
-    for (int32_t y = 0; y < desc.height; ++y) {
-        uint8_t* out = lock.Row(y);
-        if (out == nullptr) {
-            break;
-        }
-        const uint8_t* in = desc.samples + int64_t(y) * rowBytes;
-        for (int64_t x = 0; x < desc.width; ++x) {
-            bool keyed = true;
-            for (int32_t c = 0; c < n; ++c) {
-                raw[size_t(c)] = sample.read(in, x * n + c);
-                const int64_t s = raw[size_t(c)];
-                keyed = keyed && key[2 * size_t(c)] <= s && s <= key[2 * size_t(c) + 1];
-            }
-            uint32_t pixel = 0;
-            if (!keyed) {
+    return MakeBitmap(graphics, desc, kBitmapArgb32, [&](const BitmapLockScope& lock) {
+        const SampleAccessors sample = SampleAccessors::For(desc.bits);
+        std::vector<uint32_t> raw(static_cast<size_t>(n));
+        std::vector<float> components(static_cast<size_t>(n));
+        ForEachRow(desc, lock, [&](uint8_t* out, const uint8_t* in) {
+            for (int64_t x = 0; x < desc.width; ++x) {
+                bool keyed = true;
                 for (int32_t c = 0; c < n; ++c) {
-                    components[size_t(c)] = decode[size_t(c)](raw[size_t(c)]);
+                    raw[size_t(c)] = sample.read(in, x * n + c);
+                    const int64_t s = raw[size_t(c)];
+                    keyed = keyed && key[2 * size_t(c)] <= s && s <= key[2 * size_t(c) + 1];
                 }
-                PK_READ(PDEColorSpaceColorToPackedRGB)(desc.colorSpace.get(), components.data(), desc.intent, &pixel);
-                pixel |= 0xFF000000u;
+                uint32_t pixel = 0;
+                if (!keyed) {
+                    for (int32_t c = 0; c < n; ++c) {
+                        components[size_t(c)] = decode[size_t(c)](raw[size_t(c)]);
+                    }
+                    PK_READ(PDEColorSpaceColorToPackedRGB)(desc.colorSpace.get(), components.data(), desc.intent,
+                        &pixel);
+                    pixel |= 0xFF000000u;
+                }
+                std::memcpy(out + 4 * x, &pixel, sizeof pixel);
             }
-            std::memcpy(out + 4 * x, &pixel, sizeof pixel);
-        }
-    }
-    return bitmap;
+        });
+    });
 }
 
 template <class Handle, class Attrs, class Space, class Intent, class Decode, class Samples>

@@ -81,38 +81,40 @@ void Paint(ImageDraw draw, GetBitmap getBitmap, PushMasks pushMasks)
 
 } // namespace
 
-gfx::ObjectPtr GetImageXObjectBitmap(gfx::ObjectPtr graphics, ImagesCache* images, PDEXObject xobject)
+namespace {
+
+// The cached bitmap of `key`, else the decoded one, put into the cache.
+template <class Key, class Decode>
+gfx::ObjectPtr CachedBitmap(gfx::ObjectPtr graphics, ImagesCache* images, Key key,
+    gfx::ObjectPtr (ImagesCache::*get)(Key), void (ImagesCache::*put)(Key, ServiceObject*), Decode decode)
 {
-    if (xobject == nullptr) {
+    if (key == nullptr) {
         return {};
     }
     if (images != nullptr) {
-        if (gfx::ObjectPtr hit = images->GetXObject(xobject)) {
+        if (gfx::ObjectPtr hit = (images->*get)(key)) {
             return hit;
         }
     }
-    gfx::ObjectPtr bitmap = DecodeImageXObjectBitmap(std::move(graphics), xobject);
+    gfx::ObjectPtr bitmap = decode(std::move(graphics), key);
     if (images != nullptr && bitmap) {
-        images->PutXObject(xobject, bitmap.get());
+        (images->*put)(key, bitmap.get());
     }
     return bitmap;
 }
 
+} // namespace
+
+gfx::ObjectPtr GetImageXObjectBitmap(gfx::ObjectPtr graphics, ImagesCache* images, PDEXObject xobject)
+{
+    return CachedBitmap(std::move(graphics), images, xobject, &ImagesCache::GetXObject, &ImagesCache::PutXObject,
+        &DecodeImageXObjectBitmap);
+}
+
 gfx::ObjectPtr GetInlineImageBitmap(gfx::ObjectPtr graphics, ImagesCache* images, PDEElement element)
 {
-    if (element == nullptr) {
-        return {};
-    }
-    if (images != nullptr) {
-        if (gfx::ObjectPtr hit = images->GetInline(element)) {
-            return hit;
-        }
-    }
-    gfx::ObjectPtr bitmap = DecodeInlineImageBitmap(std::move(graphics), element);
-    if (images != nullptr && bitmap) {
-        images->PutInline(element, bitmap.get());
-    }
-    return bitmap;
+    return CachedBitmap(std::move(graphics), images, element, &ImagesCache::GetInline, &ImagesCache::PutInline,
+        &DecodeInlineImageBitmap);
 }
 
 gfx::ObjectPtr GetImageMaskBitmap(gfx::ObjectPtr graphics, ImagesCache* images, PDEXObject image)
