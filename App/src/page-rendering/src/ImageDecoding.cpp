@@ -242,8 +242,7 @@ gfx::ObjectPtr DecodeGray1(ServiceObject* graphics, const ImageDesc& desc)
             for (int32_t x = 0; x < desc.width; ++x) {
                 // The low bit of trunc((v - min) / (max - min)).
                 const float level = span != 0.0f ? (decode[0](bit.read(in, x)) - range[0]) / span : 0.0f;
-                const bool set =
-                    std::isfinite(level) && std::fabs(level) < 2147483648.0f && (int64_t(level) & 1) != 0;
+                const bool set = std::isfinite(level) && std::fabs(level) < 2147483648.0f && (int64_t(level) & 1) != 0;
                 bit.write(out, x, set ? 1u : 0u);
             }
         });
@@ -345,11 +344,10 @@ gfx::ObjectPtr DecodeThroughColorSpace(ServiceObject* graphics, const ImageDesc&
                 for (int32_t c = 0; c < n; ++c) {
                     components[size_t(c)] = decode[size_t(c)](sample.read(in, x * n + c));
                 }
-                PK_READ(PDEColorSpaceComponentsToBytes)(desc.colorSpace.get(), components.data(),
-                    bytes.data() + x * n);
+                PK_READ(PDEColorSpaceComponentsToBytes)(desc.colorSpace.get(), components.data(), bytes.data() + x * n);
             }
-            PK_READ(PDEColorSpaceSamplesToRGB)(desc.colorSpace.get(), direct ? in : bytes.data(), desc.width,
-                desc.intent, rgb.data());
+            PK_READ(PDEColorSpaceSamplesToRGB)
+            (desc.colorSpace.get(), direct ? in : bytes.data(), desc.width, desc.intent, rgb.data());
             for (int32_t x = 0; x < desc.width; ++x) {
                 out[3 * x] = rgb[3 * size_t(x) + 2];
                 out[3 * x + 1] = rgb[3 * size_t(x) + 1];
@@ -385,8 +383,8 @@ gfx::ObjectPtr DecodeColorKeyed(ServiceObject* graphics, const ImageDesc& desc, 
                     for (int32_t c = 0; c < n; ++c) {
                         components[size_t(c)] = decode[size_t(c)](raw[size_t(c)]);
                     }
-                    PK_READ(PDEColorSpaceColorToPackedRGB)(desc.colorSpace.get(), components.data(), desc.intent,
-                        &pixel);
+                    PK_READ(PDEColorSpaceColorToPackedRGB)
+                    (desc.colorSpace.get(), components.data(), desc.intent, &pixel);
                     pixel |= 0xFF000000u;
                 }
                 std::memcpy(out + 4 * x, &pixel, sizeof pixel);
