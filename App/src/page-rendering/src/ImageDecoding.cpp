@@ -172,6 +172,26 @@ std::vector<SampleDecoder> Decoders(const ImageDesc& desc, int32_t n)
     return decoders;
 }
 
+// Calls `put(out, x, c, v)` with every sample of a row decoded: pixel x,
+// component c of n, value v; nothing when the pairs in use do not cover the
+// n components.
+template <class Put>
+void ForEachDecodedSample(const ImageDesc& desc, const BitmapLockScope& lock, int32_t n, Put put)
+{
+    const std::vector<SampleDecoder> decode = Decoders(desc, n);
+    if (decode.empty()) {
+        return;
+    }
+    const SampleAccessors sample = SampleAccessors::For(desc.bits);
+    ForEachRow(desc, lock, [&](uint8_t* out, const uint8_t* in) {
+        for (int64_t x = 0; x < desc.width; ++x) {
+            for (int32_t c = 0; c < n; ++c) {
+                put(out, x, c, decode[size_t(c)](sample.read(in, x * n + c)));
+            }
+        }
+    });
+}
+
 float ComponentMax(PDEColorSpace space, int32_t component)
 {
     float range[2] = {0, 1};
@@ -256,16 +276,7 @@ gfx::ObjectPtr DecodeGray(ServiceObject* graphics, const ImageDesc& desc)
             CopyRows(desc, lock, false);
             return;
         }
-        const std::vector<SampleDecoder> decode = Decoders(desc, 1);
-        if (decode.empty()) {
-            return;
-        }
-        const SampleAccessors sample = SampleAccessors::For(desc.bits);
-        ForEachRow(desc, lock, [&](uint8_t* out, const uint8_t* in) {
-            for (int32_t x = 0; x < desc.width; ++x) {
-                out[x] = ToByte(decode[0](sample.read(in, x)));
-            }
-        });
+        ForEachDecodedSample(desc, lock, 1, [](uint8_t* out, int64_t x, int32_t, float v) { out[x] = ToByte(v); });
     });
 }
 
@@ -282,18 +293,8 @@ gfx::ObjectPtr DecodeRgb(ServiceObject* graphics, const ImageDesc& desc)
             });
             return;
         }
-        const std::vector<SampleDecoder> decode = Decoders(desc, 3);
-        if (decode.empty()) {
-            return;
-        }
-        const SampleAccessors sample = SampleAccessors::For(desc.bits);
-        ForEachRow(desc, lock, [&](uint8_t* out, const uint8_t* in) {
-            for (int64_t x = 0; x < desc.width; ++x, out += 3) {
-                for (int c = 0; c < 3; ++c) {
-                    out[2 - c] = ToByte(decode[size_t(c)](sample.read(in, 3 * x + c)));
-                }
-            }
-        });
+        ForEachDecodedSample(desc, lock, 3,
+            [](uint8_t* out, int64_t x, int32_t c, float v) { out[3 * x + 2 - c] = ToByte(v); });
     });
 }
 
@@ -306,16 +307,8 @@ gfx::ObjectPtr DecodeIndexed(ServiceObject* graphics, const ImageDesc& desc)
                 CopyRows(desc, lock, desc.bits == 1 && IsExactly(desc.decode, 1.0f, 0.0f));
                 return;
             }
-            const std::vector<SampleDecoder> decode = Decoders(desc, 1);
-            if (decode.empty()) {
-                return;
-            }
-            const SampleAccessors sample = SampleAccessors::For(desc.bits);
-            ForEachRow(desc, lock, [&](uint8_t* out, const uint8_t* in) {
-                for (int32_t x = 0; x < desc.width; ++x) {
-                    const float v = decode[0](sample.read(in, x));
-                    out[x] = uint8_t(v >= float(hival) ? hival : v > 0.0f ? int32_t(v) : 0);
-                }
+            ForEachDecodedSample(desc, lock, 1, [hival](uint8_t* out, int64_t x, int32_t, float v) {
+                out[x] = uint8_t(v >= float(hival) ? hival : v > 0.0f ? int32_t(v) : 0);
             });
         });
     if (bitmap) {
