@@ -486,8 +486,8 @@
     X(144, PDEInlineImageGetInterpolate, ENTRY)                                                                        \
     X(145, PDEInlineImageGetIntent, ENTRY)                                                                             \
     X(146, PDEInlineImageGetDecode, ENTRY)                                                                             \
-    X(147, PDEInlineImageGetSampleBuffer, LATER)                                                                       \
-    X(148, PDEInlineImageWriteSamples, LATER)                                                                          \
+    X(147, PDEInlineImageGetSampleBuffer, ENTRY)                                                                       \
+    X(148, PDEInlineImageWriteSamples, ENTRY)                                                                          \
     X(149, PDEImageGetXObject, ENTRY)                                                                                  \
     X(150, PDEShadingElementGetShading, ENTRY)                                                                         \
     X(151, HFTHandleAddRef, ENTRY)                                                                                     \
@@ -579,14 +579,14 @@
     X(237, PDEImageGetInterpolate, ENTRY)                                                                              \
     X(238, PDEImageGetIntent, ENTRY)                                                                                   \
     X(239, PDEImageGetDecode, ENTRY)                                                                                   \
-    X(240, PDEImageGetMask, LATER)                                                                                     \
-    X(241, PDEImageGetColorKeyMask, LATER)                                                                             \
-    X(242, PDEImageGetSMask, LATER)                                                                                    \
-    X(243, PDEImageGetMatte, LATER)                                                                                    \
-    X(244, PDEImageGetSampleBuffer, LATER)                                                                             \
-    X(245, PDEImageGetSamples, LATER)                                                                                  \
-    X(246, PDEImageWriteSamples, LATER)                                                                                \
-    X(247, PDEImageGetOCMD, LATER)                                                                                     \
+    X(240, PDEImageGetMask, ENTRY)                                                                                     \
+    X(241, PDEImageGetColorKeyMask, ENTRY)                                                                             \
+    X(242, PDEImageGetSMask, ENTRY)                                                                                    \
+    X(243, PDEImageGetMatte, ENTRY)                                                                                    \
+    X(244, PDEImageGetSampleBuffer, ENTRY)                                                                             \
+    X(245, PDEImageGetSamples, ENTRY)                                                                                  \
+    X(246, PDEImageWriteSamples, ENTRY)                                                                                \
+    X(247, PDEImageGetOCMD, ENTRY)                                                                                     \
     X(248, PDAnnotSetAppearanceXObject, ENTRY)                                                                         \
     X(249, PDAnnotGetAppearanceXObject, ENTRY)                                                                         \
     X(250, HFTHandleAddRef, ENTRY)                                                                                     \

@@ -407,6 +407,23 @@ typedef int32_t ZURA_STDCALL PDEImageGetColorSpaceProc(PDEXObject image, PDEColo
 typedef int32_t ZURA_STDCALL PDEImageGetInterpolateProc(PDEXObject image, PDBool* out);
 typedef int32_t ZURA_STDCALL PDEImageGetIntentProc(PDEXObject image, int32_t* out);
 typedef int32_t ZURA_STDCALL PDEImageGetDecodeProc(PDEXObject image, float* out);
+/* Sample bytes: rows top to bottom, each (components x bits x width + 7) / 8
+   bytes, samples packed most significant bit first, 16-bit samples most
+   significant byte first. The buffer belongs to the image. */
+typedef int32_t ZURA_STDCALL PDEInlineImageGetSampleBufferProc(PDEElement image, uint8_t** out);
+/* Hands the samples to the first entry of "StreamService" with `stream`. */
+typedef int32_t ZURA_STDCALL PDEInlineImageWriteSamplesProc(PDEElement image, uint32_t stream);
+typedef int32_t ZURA_STDCALL PDEImageGetMaskProc(PDEXObject image, PDEXObject* out);
+/* One (min, max) pair per colour component; 6 when the image has none. */
+typedef int32_t ZURA_STDCALL PDEImageGetColorKeyMaskProc(PDEXObject image, int32_t* out);
+typedef int32_t ZURA_STDCALL PDEImageGetSMaskProc(PDEXObject image, PDEXObject* out);
+/* One value per colour component of the image the soft mask masks; 6 when
+   there are none. */
+typedef int32_t ZURA_STDCALL PDEImageGetMatteProc(PDEXObject image, float* out);
+typedef int32_t ZURA_STDCALL PDEImageGetSampleBufferProc(PDEXObject image, uint8_t** out);
+typedef int32_t ZURA_STDCALL PDEImageGetSamplesProc(PDEXObject image, uint8_t** out);
+typedef int32_t ZURA_STDCALL PDEImageWriteSamplesProc(PDEXObject image, uint32_t stream);
+typedef int32_t ZURA_STDCALL PDEImageGetOCMDProc(PDEXObject image, PDOCMD* out);
 
 #ifdef __cplusplus
 } /* extern "C" */

@@ -1,13 +1,18 @@
-// The image entries: the attributes, colour space, interpolation, intent
-// and Decode of inline images and of image XObjects.
+// The image entries: the attributes, colour space, interpolation, intent,
+// Decode and samples of inline images and of image XObjects, and the masks,
+// colour key, Matte and optional content of image XObjects.
 #include "ContentRecords.h"
 #include "EntryGuard.h"
 #include "Entries.h"
+#include "NavigationRecords.h"
 
 #include "content/InlineImageElement.h"
 #include "graphics/ColorSpace.h"
 #include "graphics/Image.h"
 #include "graphics/XObject.h"
+
+#include <service-common/EntryCall.h>
+#include <service-common/ServiceProvider.h>
 
 #include <algorithm>
 
@@ -177,6 +182,142 @@ int32_t ZURA_STDCALL PDEImageGetDecode(PDEXObject image, float* out)
 {
     return WithImage("PDEImageGetDecode", image, out,
         [&](const Core::Image& picture) { return ReadDecode(picture, out); });
+}
+
+} // namespace Docgraph
+
+// Masks, colour key, Matte, samples and optional content.
+
+namespace Docgraph {
+
+namespace {
+
+template <class Read>
+int32_t WithXObjectImage(const char* entry, PDEXObject handle, const void* out, Read&& read)
+{
+    return Guarded(entry, [&]() -> int32_t {
+        if (handle == nullptr || out == nullptr) {
+            return PD_BAD_ARGUMENT;
+        }
+        Core::XObjectImage* object = XObjectImageOf(handle);
+        if (object == nullptr) {
+            return PD_WRONG_KIND;
+        }
+        return read(*object);
+    });
+}
+
+int32_t ReadMaskImage(const std::shared_ptr<Core::XObjectImage>& mask, PDEXObject* out)
+{
+    *out = mask ? new _PDEXObjectRec(mask) : nullptr;
+    return PD_OK;
+}
+
+// Hands `count` bytes to the first entry of "StreamService" with the
+// caller's stream value; 1 when the service offers no entry to call.
+int32_t WriteToStreamService(const uint8_t* samples, int64_t count, uint32_t stream)
+{
+    using WriteProc = int32_t(SL_STDCALL*)(ServiceObject*, const uint8_t*, uint32_t, uint32_t);
+    const SODetails::BasicServiceObjectPtr service = SP::QueryServiceObject("StreamService");
+    const uint32_t length = samples != nullptr && count > 0 ? static_cast<uint32_t>(count) : 0;
+    return SODetails::CallEntry<WriteProc>(service.get(), 0, samples, length, stream);
+}
+
+int32_t WriteSamples(const Core::Image& image, uint32_t stream)
+{
+    return WriteToStreamService(image.GetSampleBuffer(), image.GetDataSize(), stream);
+}
+
+} // namespace
+
+int32_t ZURA_STDCALL PDEInlineImageGetSampleBuffer(PDEElement image, uint8_t** out)
+{
+    return WithImage("PDEInlineImageGetSampleBuffer", image, out, [&](const Core::Image& picture) {
+        *out = picture.GetSampleBuffer();
+        return PD_OK;
+    });
+}
+
+int32_t ZURA_STDCALL PDEInlineImageWriteSamples(PDEElement image, uint32_t stream)
+{
+    return WithImage("PDEInlineImageWriteSamples", image, &stream,
+        [&](const Core::Image& picture) { return WriteSamples(picture, stream); });
+}
+
+int32_t ZURA_STDCALL PDEImageGetMask(PDEXObject image, PDEXObject* out)
+{
+    return WithXObjectImage("PDEImageGetMask", image, out,
+        [&](const Core::XObjectImage& object) { return ReadMaskImage(object.GetMask(), out); });
+}
+
+int32_t ZURA_STDCALL PDEImageGetSMask(PDEXObject image, PDEXObject* out)
+{
+    return WithXObjectImage("PDEImageGetSMask", image, out,
+        [&](const Core::XObjectImage& object) { return ReadMaskImage(object.GetSoftMask(), out); });
+}
+
+// The colour key holds one pair per colour component or none (fitted when
+// the image loads); the copy is bounded by the component count as well, so
+// the caller's array of that many pairs is never overrun.
+int32_t ZURA_STDCALL PDEImageGetColorKeyMask(PDEXObject image, int32_t* out)
+{
+    return WithXObjectImage("PDEImageGetColorKeyMask", image, out, [&](const Core::XObjectImage& object) {
+        const Core::XObjectImage::ColorKey& key = object.GetColorKey();
+        const std::shared_ptr<Core::Image> picture = object.GetImage();
+        const size_t components = picture ? static_cast<size_t>(std::max(picture->GetComponentCount(), 0)) : key.size();
+        if (key.empty()) {
+            return PD_NOT_FOUND;
+        }
+        const size_t pairs = std::min(key.size(), components);
+        for (size_t i = 0; i < pairs; ++i) {
+            out[2 * i] = key[i].first;
+            out[2 * i + 1] = key[i].second;
+        }
+        return PD_OK;
+    });
+}
+
+int32_t ZURA_STDCALL PDEImageGetMatte(PDEXObject image, float* out)
+{
+    return WithXObjectImage("PDEImageGetMatte", image, out, [&](const Core::XObjectImage& object) {
+        const std::vector<float>& matte = object.GetMatte();
+        if (matte.empty()) {
+            return PD_NOT_FOUND;
+        }
+        std::copy(matte.begin(), matte.end(), out);
+        return PD_OK;
+    });
+}
+
+int32_t ZURA_STDCALL PDEImageGetSampleBuffer(PDEXObject image, uint8_t** out)
+{
+    return WithImage("PDEImageGetSampleBuffer", image, out, [&](const Core::Image& picture) {
+        *out = picture.GetSampleBuffer();
+        return PD_OK;
+    });
+}
+
+int32_t ZURA_STDCALL PDEImageGetSamples(PDEXObject image, uint8_t** out)
+{
+    return WithImage("PDEImageGetSamples", image, out, [&](Core::Image& picture) {
+        *out = picture.GetSamples();
+        return PD_OK;
+    });
+}
+
+int32_t ZURA_STDCALL PDEImageWriteSamples(PDEXObject image, uint32_t stream)
+{
+    return WithImage("PDEImageWriteSamples", image, &stream,
+        [&](const Core::Image& picture) { return WriteSamples(picture, stream); });
+}
+
+int32_t ZURA_STDCALL PDEImageGetOCMD(PDEXObject image, PDOCMD* out)
+{
+    return WithXObjectImage("PDEImageGetOCMD", image, out, [&](const Core::XObjectImage& object) {
+        std::shared_ptr<Core::OCMembership> membership = object.GetOptionalContent();
+        *out = membership ? new _PDOCMDRec(std::move(membership)) : nullptr;
+        return PD_OK;
+    });
 }
 
 } // namespace Docgraph

@@ -334,10 +334,6 @@ void DrawForm(DrawingState& state, PDEXObject form, float opacity, ImagesCache* 
 }
 
 // Not drawn yet: images, shadings, pattern brushes and soft masks.
-void DrawInlineImageElement(DrawingState&, PDEElement, ImagesCache*, const RenderCancelCallback*) {}
-
-void DrawImageXObject(DrawingState&, PDEXObject, PDEGState, ImagesCache*, const RenderCancelCallback*) {}
-
 void DrawShadingElement(DrawingState&, PDEElement, const RenderCancelCallback*) {}
 
 BrushPair MakePatternBrush(const DrawingState&, PDEPattern, int32_t, float, uint32_t, const gfx::GMatrix&)

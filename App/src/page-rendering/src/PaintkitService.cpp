@@ -1,6 +1,7 @@
 #include "PaintkitService.h"
 
 #include "ElementDrawing.h"
+#include "ImageDecoding.h"
 
 #include <service-common/ServiceProvider.h>
 
@@ -146,9 +147,8 @@ int32_t PaintkitServiceImpl::DecodeInlineImage(PDEElement element, ServiceObject
     if (const int32_t status = CheckElement(element, out, PDE_ELEMENT_INLINE_IMAGE); status != SO_OK) {
         return status;
     }
-    // Images are not decoded yet: no bitmap is handed over.
-    Graphics();
-    *out = nullptr;
+    const ElementHandle held = ElementHandle::Share(element);
+    *out = DecodeInlineImageBitmap(Graphics(), held.get()).Detach();
     return SO_OK;
 }
 
@@ -158,8 +158,8 @@ int32_t PaintkitServiceImpl::DecodeImageXObject(PDEXObject xobject, ServiceObjec
         return SO_BAD_PARAMETER;
     }
     ModuleTables::Bind();
-    Graphics();
-    *out = nullptr;
+    const XObjectHandle held = XObjectHandle::Share(xobject);
+    *out = DecodeImageXObjectBitmap(Graphics(), held.get()).Detach();
     return SO_OK;
 }
 

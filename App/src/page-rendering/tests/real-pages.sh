@@ -29,6 +29,12 @@ with pikepdf.open(sys.argv[1]) as pdf:
 PY
   for (( page = 1; page <= count && page <= pages; page++ )); do
     walk=$("$docprobe" walk "$file" "$page" 2>/dev/null) || continue
+    # PAGES_WITH=image in the environment: the pages that draw an image and
+    # no shading are compared instead (the check below then passes).
+    if [[ ${PAGES_WITH:-} == image ]]; then
+      grep -q '^image' <<<"$walk" && ! grep -q '^shade' <<<"$walk" || continue
+      walk=
+    fi
     if grep -qE '^(image|shade)' <<<"$walk"; then
       continue
     fi

@@ -75,6 +75,26 @@ Image::Image(int32_t width, int32_t height, int32_t bitsPerComponent, std::share
       m_interpolate(interpolate),
       m_accessors(SampleAccessors::For(bitsPerComponent))
 {
+    FitDecodeArray();
+}
+
+void Image::SetColorSpace(std::shared_ptr<ColorSpace> colorSpace)
+{
+    m_colorSpace = std::move(colorSpace);
+    FitDecodeArray();
+}
+
+// One /Decode pair per component: extra pairs are dropped, and an array too
+// short to cover every component is dropped whole (the default ranges then
+// apply), so that readers that size their arrays by the component count
+// never see more pairs than that.
+void Image::FitDecodeArray()
+{
+    const size_t components = static_cast<size_t>(std::max(GetComponentCount(), 0));
+    if (m_decode.size() < components)
+        m_decode.clear();
+    else
+        m_decode.resize(components);
 }
 
 Image::~Image()

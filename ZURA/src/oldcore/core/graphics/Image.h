@@ -39,7 +39,10 @@ public:
     int32_t GetHeight() const { return m_height; }
     int32_t GetBitsPerComponent() const { return m_bitsPerComponent; }
     std::shared_ptr<ColorSpace> GetColorSpace() const { return m_colorSpace; }
-    void SetColorSpace(std::shared_ptr<ColorSpace> colorSpace) { m_colorSpace = std::move(colorSpace); }
+    // A new colour space refits the /Decode pairs to its component count.
+    void SetColorSpace(std::shared_ptr<ColorSpace> colorSpace);
+    // At most one pair per component (`GetComponentCount`), whatever the
+    // file said.
     DecodePairs GetDecodeArray() const { return m_decode; }
     void ClearDecodeArray() { m_decode.clear(); }
     int32_t GetRenderingIntent() const { return m_renderingIntent; }
@@ -69,6 +72,8 @@ public:
     uint8_t* GetSamples(int32_t access);
     uint8_t* GetSamples();
     bool HasSamples() const { return m_samples != nullptr; }
+    // The buffer as it stands, allocating nothing (null before first use).
+    uint8_t* GetSampleBuffer() const { return m_samples.get(); }
     // Makes `samples` (GetDataSize() bytes) the image's buffer.
     void ResetSamples(std::shared_ptr<uint8_t[]> samples) { m_samples = std::move(samples); }
     // Copies min(length, data size) bytes into the samples (the rest stays
@@ -88,6 +93,7 @@ public:
 
 private:
     std::pair<float, float> Range(int32_t component) const;
+    void FitDecodeArray();
 
     int32_t m_width;
     int32_t m_height;

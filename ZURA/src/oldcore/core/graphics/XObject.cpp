@@ -213,6 +213,15 @@ void XObjectImage::SetMask(std::shared_ptr<XObjectImage> mask)
     m_modified = true;
 }
 
+void XObjectImage::FitMatte(int32_t components)
+{
+    const size_t count = static_cast<size_t>(std::max(components, 0));
+    if (m_matte.size() < count)
+        m_matte.clear();
+    else
+        m_matte.resize(count);
+}
+
 void XObjectImage::SetSoftMask(std::shared_ptr<XObjectImage> softMask)
 {
     m_softMask = std::move(softMask);
@@ -245,6 +254,8 @@ void XObjectImage::DoLoad(PDFObject* object, Repository& repository, const std::
     if (const auto* key = PDFObjectCast<PDFObjectArray>(ResolveObject(mask, &file)))
         m_colorKey = ColorKeyEntry(*key, colorSpace->GetComponentCount(), &file);
     m_optionalContent = OptionalContentEntry(repository, stream->GetEntry("OC"));
+    if (m_softMask)
+        m_softMask->FitMatte(imageMask ? 1 : colorSpace->GetComponentCount());
 
     auto image = std::make_shared<Core::Image>(width, height, imageMask ? 1 : bits, std::move(colorSpace),
         DecodeEntry(*stream, &file), intent, imageMask, interpolate);

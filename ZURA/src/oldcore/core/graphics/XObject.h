@@ -59,7 +59,12 @@ public:
     std::shared_ptr<ColorSpace> GetColorSpace() const;
     const std::shared_ptr<XObjectImage>& GetMask() const { return m_mask; }
     const std::shared_ptr<XObjectImage>& GetSoftMask() const { return m_softMask; }
+    // As a soft mask: one value per colour component of the image it masks
+    // (`FitMatte`), or none.
     const std::vector<float>& GetMatte() const { return m_matte; }
+    // Fits the /Matte values to the component count of the image this one
+    // masks: extra values are dropped, too few drop them all.
+    void FitMatte(int32_t components);
     const ColorKey& GetColorKey() const { return m_colorKey; }
     // The filter kind of the stream the image was last read from or written
     // to (numbering of PDFObjectStream::GetFilterKind).

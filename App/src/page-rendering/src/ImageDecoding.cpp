@@ -1,0 +1,560 @@
+// Image decoding: attributes, pixel format by colour-space family and depth,
+// sample unpacking and decoding, colour conversion, palettes and colour keys.
+#include "ImageDecoding.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace paintkit {
+
+namespace {
+
+enum BitmapFormat : int32_t {
+    kBitmapBgr24 = 1,
+    kBitmapArgb32 = 2,
+    kBitmapIndexed8 = 6,
+    kBitmapGray8 = 7,
+    kBitmapMask1 = 8,
+    kBitmapIndexed1 = 9,
+    kBitmapGray1 = 10,
+};
+enum BitmapEntry : uint32_t { kBitmapSetPalette = 4, kBitmapLock = 6, kBitmapUnlock = 7 };
+enum ServiceBitmapEntry : uint32_t { kServiceCreateBitmap = 6, kServiceCreatePalette = 17 };
+constexpr int32_t kLockForWrite = 2;
+// More components than any colour space of PDF has (DeviceN allows 32).
+constexpr int32_t kMaxComponents = 32;
+
+template <int Bits>
+uint32_t ReadPacked(const uint8_t* row, int64_t index)
+{
+    constexpr int perByte = 8 / Bits;
+    constexpr uint32_t mask = (1u << Bits) - 1;
+    const int shift = 8 - Bits * int(index % perByte + 1);
+    return (row[index / perByte] >> shift) & mask;
+}
+
+template <int Bits>
+void WritePacked(uint8_t* row, int64_t index, uint32_t value)
+{
+    constexpr int perByte = 8 / Bits;
+    constexpr uint32_t mask = (1u << Bits) - 1;
+    const int shift = 8 - Bits * int(index % perByte + 1);
+    uint8_t& byte = row[index / perByte];
+    byte = uint8_t((byte & ~(mask << shift)) | ((value & mask) << shift));
+}
+
+uint32_t Read8(const uint8_t* row, int64_t index)
+{
+    return row[index];
+}
+
+void Write8(uint8_t* row, int64_t index, uint32_t value)
+{
+    row[index] = uint8_t(value);
+}
+
+uint32_t Read16(const uint8_t* row, int64_t index)
+{
+    return uint32_t(row[2 * index]) << 8 | row[2 * index + 1];
+}
+
+void Write16(uint8_t* row, int64_t index, uint32_t value)
+{
+    row[2 * index] = uint8_t(value >> 8);
+    row[2 * index + 1] = uint8_t(value);
+}
+
+// Ends the lock of a bitmap on every path.
+class BitmapLockScope {
+public:
+    BitmapLockScope(ServiceObject* bitmap, int32_t width, int32_t height) : bitmap_(bitmap)
+    {
+        const gfx::GRectI whole{0, 0, width, height};
+        locked_ = gfx::Call(bitmap_, kBitmapLock, &whole, int32_t(kLockForWrite), &lock_) == 0;
+    }
+    ~BitmapLockScope()
+    {
+        if (locked_) {
+            try {
+                gfx::Call(bitmap_, kBitmapUnlock);
+            } catch (...) {
+            }
+        }
+    }
+    BitmapLockScope(const BitmapLockScope&) = delete;
+    BitmapLockScope& operator=(const BitmapLockScope&) = delete;
+
+    // Row `y` of the bitmap; null when the lock was not had.
+    uint8_t* Row(int32_t y) const
+    {
+        return locked_ && lock_.data != nullptr ? lock_.data + int64_t(y) * lock_.stride : nullptr;
+    }
+    int32_t Stride() const { return lock_.stride; }
+
+private:
+    ServiceObject* bitmap_;
+    graphics::BitmapLock lock_{};
+    bool locked_ = false;
+};
+
+gfx::ObjectPtr CreateBitmap(ServiceObject* graphics, int32_t width, int32_t height, int32_t format)
+{
+    const graphics::BitmapProps props{width, height, format, 96.0f, 96.0f};
+    ServiceObject* out = nullptr;
+    gfx::Call(graphics, kServiceCreateBitmap, &props, &out);
+    return gfx::ObjectPtr(out);
+}
+
+// A sample decoded into the pair's range (32-bit floats, as drawn).
+struct SampleDecoder {
+    float scale;
+    float lo;
+    SampleDecoder(int32_t bits, const std::pair<float, float>& pair)
+        : scale((pair.second - pair.first) / float((uint32_t(1) << bits) - 1u)), lo(pair.first)
+    {
+    }
+    float operator()(uint32_t sample) const { return float(sample) * scale + lo; }
+};
+
+// trunc(v x 255), held within a byte.
+uint8_t ToByte(float v)
+{
+    const float scaled = v * 255.0f;
+    if (!(scaled > 0.0f)) {
+        return 0;
+    }
+    return scaled >= 255.0f ? uint8_t(255) : uint8_t(scaled);
+}
+
+bool IsExactly(const std::shared_ptr<DecodePairs>& decode, float lo, float hi)
+{
+    return decode && decode->size() == 1 && (*decode)[0].first == lo && (*decode)[0].second == hi;
+}
+
+// Calls `fill(out, in)` with each row of the locked bitmap and the image's
+// row of samples; stops at a row the lock does not give.
+template <class Fill>
+void ForEachRow(const ImageDesc& desc, const BitmapLockScope& lock, Fill fill)
+{
+    const int64_t rowBytes = desc.RowBytes();
+    for (int32_t y = 0; y < desc.height; ++y) {
+        uint8_t* out = lock.Row(y);
+        if (out == nullptr) {
+            return;
+        }
+        fill(out, desc.samples + int64_t(y) * rowBytes);
+    }
+}
+
+void CopyRows(const ImageDesc& desc, const BitmapLockScope& lock, bool invert)
+{
+    const size_t count = size_t(std::min<int64_t>(lock.Stride(), desc.RowBytes()));
+    ForEachRow(desc, lock, [&](uint8_t* out, const uint8_t* in) {
+        if (invert) {
+            std::transform(in, in + count, out, [](uint8_t b) { return uint8_t(~b); });
+        } else {
+            std::memcpy(out, in, count);
+        }
+    });
+}
+
+// One decoder for each of the first `n` components; empty when the pairs
+// in use do not cover them.
+std::vector<SampleDecoder> Decoders(const ImageDesc& desc, int32_t n)
+{
+    const DecodePairs pairs = GetDecodePairs(desc);
+    std::vector<SampleDecoder> decoders;
+    for (int32_t c = 0; c < n && pairs.size() >= size_t(n); ++c) {
+        decoders.emplace_back(desc.bits, pairs[size_t(c)]);
+    }
+    return decoders;
+}
+
+// Calls `put(out, x, c, v)` with every sample of a row decoded: pixel x,
+// component c of n, value v; nothing when the pairs in use do not cover the
+// n components.
+template <class Put>
+void ForEachDecodedSample(const ImageDesc& desc, const BitmapLockScope& lock, int32_t n, Put put)
+{
+    const std::vector<SampleDecoder> decode = Decoders(desc, n);
+    if (decode.empty()) {
+        return;
+    }
+    const SampleAccessors sample = SampleAccessors::For(desc.bits);
+    ForEachRow(desc, lock, [&](uint8_t* out, const uint8_t* in) {
+        for (int64_t x = 0; x < desc.width; ++x) {
+            for (int32_t c = 0; c < n; ++c) {
+                put(out, x, c, decode[size_t(c)](sample.read(in, x * n + c)));
+            }
+        }
+    });
+}
+
+float ComponentMax(PDEColorSpace space, int32_t component)
+{
+    float range[2] = {0, 1};
+    PK_READ(PDEColorSpaceGetComponentRange)(space, component, range);
+    return range[1];
+}
+
+void SetPalette(ServiceObject* graphics, ServiceObject* bitmap, const ImageDesc& desc, int32_t hival)
+{
+    std::vector<uint32_t> colors(size_t(hival) + 1);
+    for (int32_t i = 0; i <= hival; ++i) {
+        const float index = float(i);
+        uint32_t rgb = 0;
+        PK_READ(PDEColorSpaceColorToPackedRGB)(desc.colorSpace.get(), &index, desc.intent, &rgb);
+        colors[size_t(i)] = rgb | 0xFF000000u;
+    }
+    ServiceObject* palette = nullptr;
+    gfx::Call(graphics, kServiceCreatePalette, static_cast<const uint32_t*>(colors.data()), uint32_t(colors.size()),
+        &palette);
+    const gfx::ObjectPtr held(palette);
+    if (held) {
+        gfx::Call(bitmap, kBitmapSetPalette, held.get());
+    }
+}
+
+// The highest palette index of an Indexed space, within a byte.
+int32_t HighIndex(const ImageDesc& desc)
+{
+    const float top = ComponentMax(desc.colorSpace.get(), 0);
+    return top >= 255.0f ? 255 : top > 0.0f ? int32_t(top) : 0;
+}
+
+// A bitmap of `format` filled by `fill(lock)`; empty when none is made.
+template <class Fill>
+gfx::ObjectPtr MakeBitmap(ServiceObject* graphics, const ImageDesc& desc, int32_t format, Fill fill)
+{
+    gfx::ObjectPtr bitmap = CreateBitmap(graphics, desc.width, desc.height, format);
+    if (bitmap) {
+        const BitmapLockScope lock(bitmap.get(), desc.width, desc.height);
+        fill(lock);
+    }
+    return bitmap;
+}
+
+gfx::ObjectPtr DecodeImageMask(ServiceObject* graphics, const ImageDesc& desc)
+{
+    return MakeBitmap(graphics, desc, kBitmapMask1,
+        [&](const BitmapLockScope& lock) { CopyRows(desc, lock, IsExactly(desc.decode, 1.0f, 0.0f)); });
+}
+
+gfx::ObjectPtr DecodeGray1(ServiceObject* graphics, const ImageDesc& desc)
+{
+    return MakeBitmap(graphics, desc, kBitmapGray1, [&](const BitmapLockScope& lock) {
+        const bool inverted = IsExactly(desc.decode, 1.0f, 0.0f);
+        if (!desc.decode || inverted || IsExactly(desc.decode, 0.0f, 1.0f)) {
+            CopyRows(desc, lock, inverted);
+            return;
+        }
+        const std::vector<SampleDecoder> decode = Decoders(desc, 1);
+        if (decode.empty()) {
+            return;
+        }
+        float range[2] = {0, 1};
+        PK_READ(PDEColorSpaceGetComponentRange)(desc.colorSpace.get(), 0, range);
+        const float span = range[1] - range[0];
+        const SampleAccessors bit = SampleAccessors::For(1);
+        ForEachRow(desc, lock, [&](uint8_t* out, const uint8_t* in) {
+            for (int32_t x = 0; x < desc.width; ++x) {
+                // The low bit of trunc((v - min) / (max - min)).
+                const float level = span != 0.0f ? (decode[0](bit.read(in, x)) - range[0]) / span : 0.0f;
+                const bool set = std::isfinite(level) && std::fabs(level) < 2147483648.0f && (int64_t(level) & 1) != 0;
+                bit.write(out, x, set ? 1u : 0u);
+            }
+        });
+    });
+}
+
+gfx::ObjectPtr DecodeGray(ServiceObject* graphics, const ImageDesc& desc)
+{
+    return MakeBitmap(graphics, desc, kBitmapGray8, [&](const BitmapLockScope& lock) {
+        if (!desc.decode && desc.bits == 8) {
+            CopyRows(desc, lock, false);
+            return;
+        }
+        ForEachDecodedSample(desc, lock, 1, [](uint8_t* out, int64_t x, int32_t, float v) { out[x] = ToByte(v); });
+    });
+}
+
+gfx::ObjectPtr DecodeRgb(ServiceObject* graphics, const ImageDesc& desc)
+{
+    return MakeBitmap(graphics, desc, kBitmapBgr24, [&](const BitmapLockScope& lock) {
+        if (!desc.decode && desc.bits == 8) {
+            ForEachRow(desc, lock, [&](uint8_t* out, const uint8_t* in) {
+                for (int32_t x = 0; x < desc.width; ++x, in += 3, out += 3) {
+                    out[0] = in[2];
+                    out[1] = in[1];
+                    out[2] = in[0];
+                }
+            });
+            return;
+        }
+        ForEachDecodedSample(desc, lock, 3,
+            [](uint8_t* out, int64_t x, int32_t c, float v) { out[3 * x + 2 - c] = ToByte(v); });
+    });
+}
+
+gfx::ObjectPtr DecodeIndexed(ServiceObject* graphics, const ImageDesc& desc)
+{
+    const int32_t hival = HighIndex(desc);
+    gfx::ObjectPtr bitmap = MakeBitmap(graphics, desc, desc.bits == 1 ? kBitmapIndexed1 : kBitmapIndexed8,
+        [&](const BitmapLockScope& lock) {
+            if (desc.bits == 1 || (!desc.decode && desc.bits == 8)) {
+                CopyRows(desc, lock, desc.bits == 1 && IsExactly(desc.decode, 1.0f, 0.0f));
+                return;
+            }
+            ForEachDecodedSample(desc, lock, 1, [hival](uint8_t* out, int64_t x, int32_t, float v) {
+                out[x] = uint8_t(v >= float(hival) ? hival : v > 0.0f ? int32_t(v) : 0);
+            });
+        });
+    if (bitmap) {
+        SetPalette(graphics, bitmap.get(), desc, hival);
+    }
+    return bitmap;
+}
+
+// Every other family: n bytes per pixel converted a row at a time by the
+// document model.
+gfx::ObjectPtr DecodeThroughColorSpace(ServiceObject* graphics, const ImageDesc& desc)
+{
+    const int32_t n = desc.Components();
+    const bool direct = !desc.decode && desc.bits == 8;
+    const std::vector<SampleDecoder> decode = direct ? std::vector<SampleDecoder>() : Decoders(desc, n);
+    if (!direct && decode.empty()) {
+        return {};
+    }
+    return MakeBitmap(graphics, desc, kBitmapBgr24, [&](const BitmapLockScope& lock) {
+        const SampleAccessors sample = SampleAccessors::For(desc.bits);
+        std::vector<uint8_t> bytes(direct ? 0 : size_t(desc.width) * size_t(n));
+        std::vector<float> components(static_cast<size_t>(n));
+        std::vector<uint8_t> rgb(size_t(desc.width) * 3);
+        ForEachRow(desc, lock, [&](uint8_t* out, const uint8_t* in) {
+            for (int64_t x = 0; !direct && x < desc.width; ++x) {
+                for (int32_t c = 0; c < n; ++c) {
+                    components[size_t(c)] = decode[size_t(c)](sample.read(in, x * n + c));
+                }
+                PK_READ(PDEColorSpaceComponentsToBytes)(desc.colorSpace.get(), components.data(), bytes.data() + x * n);
+            }
+            PK_READ(PDEColorSpaceSamplesToRGB)
+            (desc.colorSpace.get(), direct ? in : bytes.data(), desc.width, desc.intent, rgb.data());
+            for (int32_t x = 0; x < desc.width; ++x) {
+                out[3 * x] = rgb[3 * size_t(x) + 2];
+                out[3 * x + 1] = rgb[3 * size_t(x) + 1];
+                out[3 * x + 2] = rgb[3 * size_t(x)];
+            }
+        });
+    });
+}
+
+// A colour-key masked image: 32-bit pixels, transparent where every raw
+// sample lies within its key pair.
+gfx::ObjectPtr DecodeColorKeyed(ServiceObject* graphics, const ImageDesc& desc, const std::vector<int32_t>& key)
+{
+    const int32_t n = desc.Components();
+    const std::vector<SampleDecoder> decode = Decoders(desc, n);
+    if (decode.empty()) {
+        return {};
+    }
+    return MakeBitmap(graphics, desc, kBitmapArgb32, [&](const BitmapLockScope& lock) {
+        const SampleAccessors sample = SampleAccessors::For(desc.bits);
+        std::vector<uint32_t> raw(static_cast<size_t>(n));
+        std::vector<float> components(static_cast<size_t>(n));
+        ForEachRow(desc, lock, [&](uint8_t* out, const uint8_t* in) {
+            for (int64_t x = 0; x < desc.width; ++x) {
+                bool keyed = true;
+                for (int32_t c = 0; c < n; ++c) {
+                    raw[size_t(c)] = sample.read(in, x * n + c);
+                    const int64_t s = raw[size_t(c)];
+                    keyed = keyed && key[2 * size_t(c)] <= s && s <= key[2 * size_t(c) + 1];
+                }
+                uint32_t pixel = 0;
+                if (!keyed) {
+                    for (int32_t c = 0; c < n; ++c) {
+                        components[size_t(c)] = decode[size_t(c)](raw[size_t(c)]);
+                    }
+                    PK_READ(PDEColorSpaceColorToPackedRGB)
+                    (desc.colorSpace.get(), components.data(), desc.intent, &pixel);
+                    pixel |= 0xFF000000u;
+                }
+                std::memcpy(out + 4 * x, &pixel, sizeof pixel);
+            }
+        });
+    });
+}
+
+template <class Handle, class Attrs, class Space, class Intent, class Decode, class Samples>
+ImageDesc Describe(Handle handle, Attrs attrs, Space space, Intent intent, Decode decode, Samples samples)
+{
+    ImageDesc desc;
+    PDEImageAttrs record{};
+    record.size = int32_t(sizeof(PDEImageAttrs));
+    attrs(handle, &record);
+    desc.width = record.width;
+    desc.height = record.height;
+    desc.bits = record.bitsPerComponent;
+    desc.imageMask = record.imageMask != 0;
+    space(handle, desc.colorSpace.Out());
+    intent(handle, &desc.intent);
+    int32_t n = 1;
+    if (desc.colorSpace) {
+        PK_READ(PDEColorSpaceGetNumComponents)(desc.colorSpace.get(), &n);
+    }
+    if (n >= 1 && n <= kMaxComponents) {
+        std::vector<float> values(2 * size_t(n));
+        if (decode(handle, values.data()) == PD_OK) {
+            auto pairs = std::make_shared<DecodePairs>();
+            for (int32_t c = 0; c < n; ++c) {
+                pairs->emplace_back(values[2 * size_t(c)], values[2 * size_t(c) + 1]);
+            }
+            desc.decode = std::move(pairs);
+        }
+    }
+    uint8_t* buffer = nullptr;
+    samples(handle, &buffer);
+    desc.samples = buffer;
+    return desc;
+}
+
+bool Decodable(const ImageDesc& desc)
+{
+    return desc.samples != nullptr && desc.RowBytes() > 0 && (desc.imageMask || desc.colorSpace);
+}
+
+} // namespace
+
+SampleAccessors SampleAccessors::For(int32_t bits)
+{
+    switch (bits) {
+    case 1: return {&ReadPacked<1>, &WritePacked<1>};
+    case 2: return {&ReadPacked<2>, &WritePacked<2>};
+    case 4: return {&ReadPacked<4>, &WritePacked<4>};
+    case 8: return {&Read8, &Write8};
+    case 16: return {&Read16, &Write16};
+    default: return {};
+    }
+}
+
+int32_t ImageDesc::Components() const
+{
+    if (imageMask) {
+        return 1;
+    }
+    int32_t n = 0;
+    if (colorSpace) {
+        PK_READ(PDEColorSpaceGetNumComponents)(colorSpace.get(), &n);
+    }
+    return n;
+}
+
+int64_t ImageDesc::RowBytes() const
+{
+    const int32_t n = Components();
+    if (width <= 0 || height <= 0 || n <= 0 || n > kMaxComponents || SampleAccessors::For(bits).read == nullptr) {
+        return 0;
+    }
+    const int64_t row = (int64_t(n) * bits * width + 7) / 8;
+    return row * height <= std::numeric_limits<int32_t>::max() ? row : 0;
+}
+
+ImageDesc DescribeInlineImage(PDEElement element)
+{
+    return Describe(element, PK_READ(PDEInlineImageGetAttrs), PK_READ(PDEInlineImageGetColorSpace),
+        PK_READ(PDEInlineImageGetIntent), PK_READ(PDEInlineImageGetDecode), PK_READ(PDEInlineImageGetSampleBuffer));
+}
+
+ImageDesc DescribeImageXObject(PDEXObject xobject)
+{
+    return Describe(xobject, PK_READ(PDEImageGetAttrs), PK_READ(PDEImageGetColorSpace), PK_READ(PDEImageGetIntent),
+        PK_READ(PDEImageGetDecode), PK_READ(PDEImageGetSampleBuffer));
+}
+
+DecodePairs GetDecodePairs(const ImageDesc& desc)
+{
+    if (desc.decode) {
+        return *desc.decode;
+    }
+    DecodePairs pairs;
+    if (!desc.colorSpace) {
+        pairs.emplace_back(0.0f, 1.0f);
+        return pairs;
+    }
+    int32_t family = -1;
+    PK_READ(PDEColorSpaceGetFamily)(desc.colorSpace.get(), &family);
+    if (family == kFamilyIndexed) {
+        pairs.emplace_back(0.0f, float((uint32_t(1) << std::clamp(desc.bits, 1, 16)) - 1u));
+        return pairs;
+    }
+    const int32_t n = desc.Components();
+    for (int32_t c = 0; c < n; ++c) {
+        float range[2] = {0, 1};
+        PK_READ(PDEColorSpaceGetComponentRange)(desc.colorSpace.get(), c, range);
+        pairs.emplace_back(range[0], range[1]);
+    }
+    return pairs;
+}
+
+gfx::ObjectPtr CreateImageBitmap(ServiceObject* graphics, const ImageDesc& desc)
+{
+    if (!Decodable(desc)) {
+        return {};
+    }
+    if (desc.imageMask) {
+        return DecodeImageMask(graphics, desc);
+    }
+    int32_t family = -1;
+    PK_READ(PDEColorSpaceGetFamily)(desc.colorSpace.get(), &family);
+    switch (family) {
+    case kFamilyDeviceGray: return desc.bits == 1 ? DecodeGray1(graphics, desc) : DecodeGray(graphics, desc);
+    case kFamilyDeviceRGB: return desc.Components() == 3 ? DecodeRgb(graphics, desc) : gfx::ObjectPtr();
+    case kFamilyIndexed: return desc.Components() == 1 ? DecodeIndexed(graphics, desc) : gfx::ObjectPtr();
+    default: return DecodeThroughColorSpace(graphics, desc);
+    }
+}
+
+gfx::ObjectPtr DecodeInlineImageBitmap(gfx::ObjectPtr graphics, PDEElement element)
+{
+    if (element == nullptr) {
+        return {};
+    }
+    const ImageDesc desc = DescribeInlineImage(element);
+    return CreateImageBitmap(graphics.get(), desc);
+}
+
+gfx::ObjectPtr DecodeImageXObjectBitmap(gfx::ObjectPtr graphics, PDEXObject xobject)
+{
+    if (xobject == nullptr) {
+        return {};
+    }
+    const ImageDesc desc = DescribeImageXObject(xobject);
+    if (!Decodable(desc)) {
+        return {};
+    }
+    const int32_t n = desc.Components();
+    std::vector<int32_t> key(2 * size_t(n));
+    if (desc.imageMask || PK_READ(PDEImageGetColorKeyMask)(xobject, key.data()) != PD_OK) {
+        return CreateImageBitmap(graphics.get(), desc);
+    }
+    return DecodeColorKeyed(graphics.get(), desc, key);
+}
+
+int32_t ChooseInterpolationMode(int32_t width, int32_t height, const gfx::GMatrix& m)
+{
+    const gfx::GPoint corners[4] = {gfx::Map(m, 0, 0), gfx::Map(m, 1, 0), gfx::Map(m, 0, 1), gfx::Map(m, 1, 1)};
+    float x0 = corners[0].x;
+    float x1 = x0;
+    float y0 = corners[0].y;
+    float y1 = y0;
+    for (const gfx::GPoint& p : corners) {
+        x0 = std::min(x0, p.x);
+        x1 = std::max(x1, p.x);
+        y0 = std::min(y0, p.y);
+        y1 = std::max(y1, p.y);
+    }
+    return float(width) * 1.5f > x1 - x0 || float(height) * 1.5f > y1 - y0 ? 2 : 0;
+}
+
+} // namespace paintkit

@@ -1,0 +1,75 @@
+// Image decoding: the samples of an inline image or an image XObject, as the
+// document model holds them, turned into a bitmap of the graphics service.
+#pragma once
+#include "GraphicsCalls.h"
+#include "Handle.h"
+
+#include <cstdint>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace paintkit {
+
+using ColorSpaceHandle = Handle<PDEColorSpace, 152>;
+
+// Colour-space families as the document model numbers them.
+enum ColorSpaceFamily : int32_t {
+    kFamilyDeviceGray = 0,
+    kFamilyDeviceRGB = 1,
+    kFamilyDeviceCMYK = 2,
+    kFamilyIndexed = 7,
+};
+
+// Reading and writing sample `index` of a packed row (most significant bits
+// first; 16-bit samples most significant byte first, as PDF stores them).
+// The writer replaces only the addressed bits. Depths other than 1, 2, 4, 8
+// and 16 have neither.
+struct SampleAccessors {
+    uint32_t (*read)(const uint8_t* row, int64_t index) = nullptr;
+    void (*write)(uint8_t* row, int64_t index, uint32_t value) = nullptr;
+    static SampleAccessors For(int32_t bits);
+};
+
+using DecodePairs = std::vector<std::pair<float, float>>;
+
+// What the renderer reads about one image.
+struct ImageDesc {
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t bits = 0;
+    bool imageMask = false;
+    ColorSpaceHandle colorSpace;
+    int32_t intent = 0;
+    // One (min, max) pair per component; null without a /Decode array.
+    std::shared_ptr<DecodePairs> decode;
+    // Owned by the document model; null when the image has none.
+    const uint8_t* samples = nullptr;
+
+    // Components per pixel: 1 for an image mask, else the colour space's.
+    int32_t Components() const;
+    // Bytes of one row of samples; 0 when the attributes describe no
+    // decodable image (sizes not positive, a depth without accessors) or the
+    // rows would not fit the document model's 32-bit buffer sizes, so that
+    // nothing is read past the buffer whatever the attributes say.
+    int64_t RowBytes() const;
+};
+
+ImageDesc DescribeInlineImage(PDEElement element);
+ImageDesc DescribeImageXObject(PDEXObject xobject);
+
+// The decode pairs in use: the image's own, or [0, 2^bits - 1] for an
+// Indexed space, or each component's range.
+DecodePairs GetDecodePairs(const ImageDesc& desc);
+
+// The bitmap of an image (empty when it cannot be decoded).
+gfx::ObjectPtr CreateImageBitmap(ServiceObject* graphics, const ImageDesc& desc);
+// The graphics-service reference passed in is consumed.
+gfx::ObjectPtr DecodeInlineImageBitmap(gfx::ObjectPtr graphics, PDEElement element);
+gfx::ObjectPtr DecodeImageXObjectBitmap(gfx::ObjectPtr graphics, PDEXObject xobject);
+
+// 2 (smooth) unless the image is magnified more than one and a half times
+// in both directions by `matrix` (image unit square to device), else 0.
+int32_t ChooseInterpolationMode(int32_t width, int32_t height, const gfx::GMatrix& matrix);
+
+} // namespace paintkit

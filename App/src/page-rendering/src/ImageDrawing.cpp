@@ -1,0 +1,203 @@
+// Image elements: inline images and image XObjects drawn into the image's
+// unit square, stencil masks painted with the fill brush, /SMask and /Mask
+// images applied as opacity masks, bitmaps taken from the images cache.
+#include "ElementDrawing.h"
+#include "ImageDecoding.h"
+#include "ImageDrawing.h"
+#include "ImagesCache.h"
+
+namespace paintkit {
+
+namespace {
+
+enum TargetImageEntry : uint32_t { kSetInterpolationMode = 13, kFillRectangle = 22, kDrawBitmap = 31 };
+enum ServiceImageEntry : uint32_t { kCreateBitmapBrush = 15 };
+enum BitmapSizeEntry : uint32_t { kBitmapGetSize = 1 };
+enum MaskKind : int32_t { kStencilMask = 1, kSoftMask = 2 };
+
+// Maps pixel (0, 0) to (0, 1) and pixel (w, h) to (1, 0): the first row of
+// samples is the top of the unit square.
+gfx::GMatrix ImageToUnitSquare(int32_t width, int32_t height)
+{
+    return gfx::GMatrix{1.0f / float(width), 0, 0, -1.0f / float(height), 0, 1};
+}
+
+gfx::ObjectPtr MakeBitmapBrush(ServiceObject* graphics, ServiceObject* bitmap, int32_t mode, const gfx::GMatrix& m)
+{
+    const graphics::BitmapBrushProps props{mode, 0, 0};
+    ServiceObject* out = nullptr;
+    gfx::Call(graphics, kCreateBitmapBrush, bitmap, 1.0f, &props, &m, &out);
+    return gfx::ObjectPtr(out);
+}
+
+// What both kinds share once the image's attributes are known: the unit
+// square, the interpolation, the bitmap, and the painting.
+struct ImageDraw {
+    DrawingState& state;
+    const PDEImageAttrs& attrs;
+    PDEGState gs;
+    const RenderCancelCallback* cancel;
+};
+
+// Steps after the bitmap is had; `masks` pushes the image's own masks.
+template <class GetBitmap, class PushMasks>
+void Paint(ImageDraw draw, GetBitmap getBitmap, PushMasks pushMasks)
+{
+    ServiceObject* target = draw.state.Target();
+    const gfx::ObjectPtr graphics = gfx::ObjectPtr::Share(draw.state.Graphics());
+    const gfx::GMatrix device = gfx::GetTransform(target);
+    const int32_t width = draw.attrs.width;
+    const int32_t height = draw.attrs.height;
+    if (width <= 0 || height <= 0) {
+        return;
+    }
+    const gfx::GMatrix unit = ImageToUnitSquare(width, height);
+    gfx::MultiplyTransform(target, unit);
+    const int32_t mode = ChooseInterpolationMode(width, height, device);
+    gfx::Call(target, kSetInterpolationMode, mode);
+    float alpha = 1.0f;
+    PK_READ(PDEGStateGetFillAlpha)(draw.gs, &alpha);
+    const gfx::ObjectPtr bitmap = getBitmap(gfx::ObjectPtr::Share(graphics.get()));
+    if (ShouldStop(draw.cancel) || !bitmap) {
+        return;
+    }
+    const gfx::GMatrix placed = gfx::Concat(unit, device);
+    if (draw.attrs.imageMask != 0) {
+        const gfx::ObjectPtr stencil = MakeBitmapBrush(graphics.get(), bitmap.get(), mode, placed);
+        if (stencil) {
+            gfx::Call(target, gfx::kSetShapeMask, int32_t(kStencilMask), stencil.get());
+        }
+        const BrushPair fill = MakeFillBrush(draw.state, draw.gs);
+        if (fill.mask) {
+            gfx::Call(target, gfx::kSetShapeMask, int32_t(0), fill.mask.get());
+        }
+        const gfx::GRect whole{0, 0, float(width), float(height)};
+        gfx::Call(target, kFillRectangle, &whole, fill.brush.get());
+        return;
+    }
+    pushMasks(graphics, mode, placed);
+    gfx::Call(target, kDrawBitmap, bitmap.get(), alpha);
+}
+
+} // namespace
+
+namespace {
+
+// The cached bitmap of `key`, else the decoded one, put into the cache.
+template <class Key, class Decode>
+gfx::ObjectPtr CachedBitmap(gfx::ObjectPtr graphics, ImagesCache* images, Key key,
+    gfx::ObjectPtr (ImagesCache::*get)(Key), void (ImagesCache::*put)(Key, ServiceObject*), Decode decode)
+{
+    if (key == nullptr) {
+        return {};
+    }
+    if (images != nullptr) {
+        if (gfx::ObjectPtr hit = (images->*get)(key)) {
+            return hit;
+        }
+    }
+    gfx::ObjectPtr bitmap = decode(std::move(graphics), key);
+    if (images != nullptr && bitmap) {
+        (images->*put)(key, bitmap.get());
+    }
+    return bitmap;
+}
+
+} // namespace
+
+gfx::ObjectPtr GetImageXObjectBitmap(gfx::ObjectPtr graphics, ImagesCache* images, PDEXObject xobject)
+{
+    return CachedBitmap(std::move(graphics), images, xobject, &ImagesCache::GetXObject, &ImagesCache::PutXObject,
+        &DecodeImageXObjectBitmap);
+}
+
+gfx::ObjectPtr GetInlineImageBitmap(gfx::ObjectPtr graphics, ImagesCache* images, PDEElement element)
+{
+    return CachedBitmap(std::move(graphics), images, element, &ImagesCache::GetInline, &ImagesCache::PutInline,
+        &DecodeInlineImageBitmap);
+}
+
+gfx::ObjectPtr GetImageMaskBitmap(gfx::ObjectPtr graphics, ImagesCache* images, PDEXObject image)
+{
+    if (image == nullptr) {
+        return {};
+    }
+    XObjectHandle softMask;
+    XObjectHandle mask;
+    PK_READ(PDEImageGetSMask)(image, softMask.Out());
+    PK_READ(PDEImageGetMask)(image, mask.Out());
+    const XObjectHandle& chosen = softMask ? softMask : mask;
+    return chosen ? GetImageXObjectBitmap(std::move(graphics), images, chosen.get()) : gfx::ObjectPtr();
+}
+
+void DrawInlineImageElement(DrawingState& state, PDEElement element, ImagesCache* images,
+    const RenderCancelCallback* cancel)
+{
+    if (element == nullptr) {
+        return;
+    }
+    GStateHandle gs;
+    PK_READ(PDEElementGetGState)(element, gs.Out());
+    PDEImageAttrs attrs{};
+    attrs.size = int32_t(sizeof(PDEImageAttrs));
+    PK_READ(PDEInlineImageGetAttrs)(element, &attrs);
+    Paint(
+        ImageDraw{state, attrs, gs.get(), cancel},
+        [&](gfx::ObjectPtr graphics) { return GetInlineImageBitmap(std::move(graphics), images, element); },
+        [](const gfx::ObjectPtr&, int32_t, const gfx::GMatrix&) {});
+}
+
+void DrawImageXObject(DrawingState& state, PDEXObject image, PDEGState gs, ImagesCache* images,
+    const RenderCancelCallback* cancel)
+{
+    if (image == nullptr) {
+        return;
+    }
+    if (state.Config() != nullptr) {
+        OCMDHandle membership;
+        PK_READ(PDEImageGetOCMD)(image, membership.Out());
+        PDBool visible = 1;
+        if (membership) {
+            PK_DOCGRAPH_SLOT(OCMDIsVisible, PDOCMDIsVisible)(membership.get(), state.Config(), &visible);
+        }
+        if (visible == 0) {
+            return;
+        }
+    }
+    PDEImageAttrs attrs{};
+    attrs.size = int32_t(sizeof(PDEImageAttrs));
+    PK_READ(PDEImageGetAttrs)(image, &attrs);
+    ServiceObject* target = state.Target();
+    Paint(
+        ImageDraw{state, attrs, gs, cancel},
+        [&](gfx::ObjectPtr graphics) { return GetImageXObjectBitmap(std::move(graphics), images, image); },
+        [&](const gfx::ObjectPtr& graphics, int32_t mode, const gfx::GMatrix& placed) {
+            XObjectHandle softMask;
+            XObjectHandle mask;
+            PK_READ(PDEImageGetSMask)(image, softMask.Out());
+            PK_READ(PDEImageGetMask)(image, mask.Out());
+            if (!softMask && !mask) {
+                return;
+            }
+            const int32_t kind = softMask ? kSoftMask : kStencilMask;
+            const gfx::ObjectPtr bitmap = GetImageMaskBitmap(gfx::ObjectPtr::Share(graphics.get()), images, image);
+            if (!bitmap) {
+                return;
+            }
+            int32_t mw = 0;
+            int32_t mh = 0;
+            gfx::Call(bitmap.get(), kBitmapGetSize, &mw, &mh);
+            if (mw <= 0 || mh <= 0) {
+                return;
+            }
+            // The mask covers the image's place whatever its own pixel size.
+            const gfx::GMatrix scale{float(attrs.width) / float(mw), 0, 0, float(attrs.height) / float(mh), 0, 0};
+            const gfx::ObjectPtr brush =
+                MakeBitmapBrush(graphics.get(), bitmap.get(), mode, gfx::Concat(scale, placed));
+            if (brush) {
+                gfx::Call(target, gfx::kSetShapeMask, kind, brush.get());
+            }
+        });
+}
+
+} // namespace paintkit

@@ -1,0 +1,225 @@
+// The image XObject entries of the read table: masks, colour key, Matte,
+// sample buffers, optional content, and samples handed to "StreamService".
+#include "DocgraphTestSupport.h"
+
+#include "TestSupport.h"
+
+#include <ZURA/PDEContentHFT.h>
+
+#include <service-common/BasicServiceObjectPtr.h>
+#include <service-common/ServiceObject.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace docgraphtest;
+
+HFTTable R()
+{
+    static HFTTable table = Table(ZURA::kPDEReadServiceName);
+    return table;
+}
+
+std::string Stream(const std::string& dictionary, const std::string& data)
+{
+    return "<< " + dictionary + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
+}
+
+// One page drawing /Im (object 5) and an inline image; `extra` objects
+// follow from 6 on.
+class ImageEntriesTest : public ::testing::Test {
+protected:
+    void SetUp() override { InitLibrary(); }
+    void TearDown() override { Close(); }
+    void Close()
+    {
+        for (void* handle : handles_) {
+            HFT_PDE_READ(R(), HFTHandleRelease)(handle);
+        }
+        handles_.clear();
+        if (page_ != nullptr) {
+            HFT_PDE_READ(R(), HFTHandleRelease)(page_);
+            page_ = nullptr;
+        }
+        if (doc_ != nullptr) {
+            HFT_DOCGRAPH(Docgraph(), PDDocClose)(doc_);
+            doc_ = nullptr;
+        }
+    }
+    // The image XObject of /Im; the page also shows a 2 x 1 gray inline image.
+    PDEXObject Open(const std::string& image, const std::vector<std::string>& extra = {})
+    {
+        const std::string content =
+            "q 10 0 0 10 0 0 cm /Im Do Q q 5 0 0 5 0 0 cm BI /W 2 /H 1 /BPC 8 /CS /G ID \x11\x22"
+            "\nEI Q";
+        std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>",
+            "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Resources << /XObject << /Im 5 0 R >> >> "
+            "/Contents 4 0 R >>",
+            Stream("", content), image};
+        objects.insert(objects.end(), extra.begin(), extra.end());
+        const auto path = ScratchFolder(::testing::UnitTest::GetInstance()->current_test_info()->name()) / "image.pdf";
+        WriteObjects(path, objects);
+        EXPECT_EQ(OpenFile(path, &doc_), PD_OK);
+        EXPECT_EQ(HFT_DOCGRAPH(Docgraph(), PDDocGetPage)(doc_, 0, &page_), PD_OK);
+        PDEContent read = nullptr;
+        EXPECT_EQ(HFT_PDE_READ(R(), PDPageGetReadOnlyContent)(page_, &read), PD_OK);
+        Keep(read);
+        content_ = read;
+        PDEXObject xobject = nullptr;
+        EXPECT_EQ(HFT_PDE_READ(R(), PDEImageGetXObject)(Element(0), &xobject), PD_OK);
+        return Keep(xobject);
+    }
+    PDEElement Element(int32_t index)
+    {
+        PDEElement element = nullptr;
+        EXPECT_EQ(HFT_PDE_READ(R(), PDEContentGetElem)(content_, index, &element), PD_OK);
+        return Keep(element);
+    }
+    template <class Handle>
+    Handle Keep(Handle handle)
+    {
+        if (handle != nullptr) {
+            handles_.push_back(handle);
+        }
+        return handle;
+    }
+
+    PDDoc doc_ = nullptr;
+    PDPage page_ = nullptr;
+    PDEContent content_ = nullptr;
+    std::vector<void*> handles_;
+};
+
+const std::string kRgb2x1 = "/Type /XObject /Subtype /Image /Width 2 /Height 1 /BitsPerComponent 8 "
+                            "/ColorSpace /DeviceRGB";
+
+TEST_F(ImageEntriesTest, MasksAndSoftMasksAreImageHandlesOrNull)
+{
+    PDEXObject image = Open(Stream(kRgb2x1 + " /SMask 6 0 R /Mask 7 0 R", "abcdef"),
+        {Stream("/Type /XObject /Subtype /Image /Width 2 /Height 1 /BitsPerComponent 8 /ColorSpace /DeviceGray "
+                "/Matte [0.5 0.25 0.125 9 9]",
+             "\x10\x20"),
+            Stream("/Type /XObject /Subtype /Image /Width 4 /Height 3 /ImageMask true", "\xF0\x0F\xFF")});
+    ASSERT_NE(image, nullptr);
+    PDEXObject soft = nullptr;
+    PDEXObject mask = nullptr;
+    ASSERT_EQ(HFT_PDE_READ(R(), PDEImageGetSMask)(image, &soft), PD_OK);
+    Keep(soft);
+    ASSERT_EQ(HFT_PDE_READ(R(), PDEImageGetMask)(image, &mask), PD_OK);
+    Keep(mask);
+    ASSERT_TRUE(soft && mask);
+    PDEImageAttrs attrs{sizeof(PDEImageAttrs), 0, {}, 0, 0, 0};
+    ASSERT_EQ(HFT_PDE_READ(R(), PDEImageGetAttrs)(mask, &attrs), PD_OK);
+    EXPECT_EQ(attrs.imageMask, 1);
+    EXPECT_EQ(attrs.width, 4);
+
+    // The soft mask's /Matte is fitted to the three components of the
+    // image it masks: the values past them never reach the caller.
+    float matte[5] = {7, 7, 7, 7, 7};
+    ASSERT_EQ(HFT_PDE_READ(R(), PDEImageGetMatte)(soft, matte), PD_OK);
+    EXPECT_EQ(matte[0], 0.5f);
+    EXPECT_EQ(matte[2], 0.125f);
+    EXPECT_EQ(matte[3], 7.0f) << "one value per colour component of the masked image";
+    EXPECT_EQ(HFT_PDE_READ(R(), PDEImageGetMatte)(image, matte), PD_NOT_FOUND);
+
+    // Masks of a mask are absent: null handles and 0.
+    PDEXObject none = image;
+    EXPECT_EQ(HFT_PDE_READ(R(), PDEImageGetSMask)(soft, &none), PD_OK);
+    EXPECT_EQ(none, nullptr);
+    EXPECT_EQ(HFT_PDE_READ(R(), PDEImageGetColorKeyMask)(image, reinterpret_cast<int32_t*>(matte)), PD_NOT_FOUND);
+}
+
+// Colour keys: one pair per component, or none when the array does not
+// have exactly that many; a short /Matte is dropped whole.
+TEST_F(ImageEntriesTest, ColorKeyHoldsOnePairPerComponent)
+{
+    struct Case {
+        const char* mask;
+        int32_t result;
+        std::vector<int32_t> expected;
+    };
+    const Case cases[] = {
+        {"[1 2 3 4 5 6]", PD_OK, {1, 2, 3, 4, 5, 6, -1, -1}},
+        {"[1 2 3 4 5 6 7 8]", PD_NOT_FOUND, {-1, -1, -1, -1, -1, -1, -1, -1}},
+        {"[1 2 3 4]", PD_NOT_FOUND, {-1, -1, -1, -1, -1, -1, -1, -1}},
+    };
+    for (const Case& c : cases) {
+        Close();
+        PDEXObject image = Open(Stream(kRgb2x1 + " /Mask " + c.mask, "abcdef"));
+        std::vector<int32_t> key(8, -1);
+        EXPECT_EQ(HFT_PDE_READ(R(), PDEImageGetColorKeyMask)(image, key.data()), c.result) << c.mask;
+        EXPECT_EQ(key, c.expected) << c.mask;
+    }
+}
+
+TEST_F(ImageEntriesTest, SampleBuffersAndWrongKinds)
+{
+    PDEXObject image = Open(Stream(kRgb2x1, "abcdef"));
+    uint8_t* buffer = nullptr;
+    ASSERT_EQ(HFT_PDE_READ(R(), PDEImageGetSampleBuffer)(image, &buffer), PD_OK);
+    ASSERT_NE(buffer, nullptr);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), 6), "abcdef");
+    uint8_t* samples = nullptr;
+    ASSERT_EQ(HFT_PDE_READ(R(), PDEImageGetSamples)(image, &samples), PD_OK);
+    EXPECT_EQ(samples, buffer) << "the loaded buffer, not a new one";
+
+    PDEElement inlineImage = Element(1);
+    uint8_t* inlineSamples = nullptr;
+    ASSERT_EQ(HFT_PDE_READ(R(), PDEInlineImageGetSampleBuffer)(inlineImage, &inlineSamples), PD_OK);
+    ASSERT_NE(inlineSamples, nullptr);
+    EXPECT_EQ(inlineSamples[0], 0x11);
+    EXPECT_EQ(inlineSamples[1], 0x22);
+
+    PDOCMD membership = reinterpret_cast<PDOCMD>(image);
+    EXPECT_EQ(HFT_PDE_READ(R(), PDEImageGetOCMD)(image, &membership), PD_OK);
+    EXPECT_EQ(membership, nullptr);
+
+    EXPECT_EQ(HFT_PDE_READ(R(), PDEInlineImageGetSampleBuffer)(Element(0), &inlineSamples), PD_WRONG_KIND);
+    EXPECT_EQ(HFT_PDE_READ(R(), PDEImageGetSampleBuffer)(image, nullptr), PD_BAD_ARGUMENT);
+    EXPECT_EQ(HFT_PDE_READ(R(), PDEImageGetMask)(nullptr, &image), PD_BAD_ARGUMENT);
+}
+
+TEST_F(ImageEntriesTest, OptionalContentOfAnImage)
+{
+    PDEXObject image = Open(Stream(kRgb2x1 + " /OC 6 0 R", "abcdef"), {"<< /Type /OCG /Name (Layer) >>"});
+    PDOCMD membership = nullptr;
+    ASSERT_EQ(HFT_PDE_READ(R(), PDEImageGetOCMD)(image, &membership), PD_OK);
+    EXPECT_NE(membership, nullptr);
+    if (membership != nullptr) {
+        // Memberships are released through the document table.
+        ZURA::EntryAt<HFTHandleReleaseProc>(Docgraph(), 315)(membership);
+    }
+}
+
+// The sample bytes reach the stream the caller opened in "StreamService";
+// a stream that is not open is the service's failure.
+TEST_F(ImageEntriesTest, WriteSamplesHandsTheBytesToTheStreamService)
+{
+    PDEXObject image = Open(Stream(kRgb2x1, "abcdef"));
+    const SODetails::BasicServiceObjectPtr streams = sotest::Service("StreamService");
+    ASSERT_TRUE(streams);
+    using OpenFn = int32_t(SL_STDCALL*)(ServiceObject*, uint32_t*);
+    using ReadFn = int32_t(SL_STDCALL*)(ServiceObject*, uint32_t, uint8_t*, uint32_t, uint32_t*);
+    using CloseFn = int32_t(SL_STDCALL*)(ServiceObject*, uint32_t);
+    uint32_t stream = 0;
+    ASSERT_EQ(SODetails::EntryAt<OpenFn>(streams.get(), 1)(streams.get(), &stream), SO_OK);
+
+    ASSERT_EQ(HFT_PDE_READ(R(), PDEImageWriteSamples)(image, stream), PD_OK);
+    ASSERT_EQ(HFT_PDE_READ(R(), PDEInlineImageWriteSamples)(Element(1), stream), PD_OK);
+    uint8_t written[16] = {};
+    uint32_t count = 0;
+    ASSERT_EQ(SODetails::EntryAt<ReadFn>(streams.get(), 3)(streams.get(), stream, written, 16, &count), SO_OK);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(written), count), "abcdef\x11\x22");
+    EXPECT_EQ(SODetails::EntryAt<CloseFn>(streams.get(), 4)(streams.get(), stream), SO_OK);
+
+    EXPECT_EQ(HFT_PDE_READ(R(), PDEImageWriteSamples)(image, stream), SO_NOT_FOUND) << "a closed stream";
+    EXPECT_EQ(HFT_PDE_READ(R(), PDEInlineImageWriteSamples)(Element(0), stream), PD_WRONG_KIND);
+}
+
+} // namespace
