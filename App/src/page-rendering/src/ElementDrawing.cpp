@@ -336,13 +336,6 @@ void DrawInlineImageElement(DrawingState&, PDEElement, ImagesCache*, const Rende
 
 void DrawImageXObject(DrawingState&, PDEXObject, PDEGState, ImagesCache*, const RenderCancelCallback*) {}
 
-void DrawShadingElement(DrawingState&, PDEElement, const RenderCancelCallback*) {}
-
-BrushPair MakePatternBrush(const DrawingState&, PDEPattern, int32_t, float, uint32_t, const gfx::GMatrix&)
-{
-    return {};
-}
-
 void ApplySoftMask(DrawingState&, PDESoftMask, PDEGState) {}
 
 } // namespace paintkit
