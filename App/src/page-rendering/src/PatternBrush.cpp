@@ -24,6 +24,17 @@ int32_t Pixels(float size)
     return int32_t(std::min(whole, double(graphics::kMaxBitmapSide)));
 }
 
+// Bitmap pixels per pattern-space unit along an axis that the pattern
+// matrix maps to (dx, dy) on the device: the axis's device length, within
+// what keeps a cell of `cell` units at most kMaxCellPixels wide.
+float CellScale(float dx, float dy, float cell)
+{
+    const float device = std::hypot(dx, dy);
+    const float bound = cell > 0 ? float(kMaxCellPixels) / cell : 1.0f;
+    const float scale = std::min(device, bound);
+    return std::isfinite(scale) && scale > 0 ? scale : 1.0f;
+}
+
 } // namespace
 
 BrushPair MakePatternBrush(const DrawingState& state, PDEPattern pattern, int32_t intent, float alpha,
@@ -76,8 +87,17 @@ BrushPair MakeTilingPatternBrush(const DrawingState& state, PDEPattern pattern, 
     const bool large = cellW > kLargeCell || cellH > kLargeCell;
     const gfx::GRectI& vi = state.Rect();
     const gfx::GRect v{float(vi.x0), float(vi.y0), float(vi.x1), float(vi.y1)};
-    const int32_t width = large ? Pixels(v.x1 - v.x0) : Pixels(cellW);
-    const int32_t height = large ? Pixels(v.y1 - v.y0) : Pixels(cellH);
+    // Pattern space to device space.
+    const gfx::GMatrix m = gfx::Concat(gfx::ToMatrix(p), base);
+    // A small cell is drawn at the device's resolution (as many pixels per
+    // unit as one pattern-space unit spans on the device, within a bound),
+    // with a whole number of pixels per cell, so that the bitmap repeats
+    // exactly every cell and its edges stay as sharp as the page's.
+    const int32_t width = large ? Pixels(v.x1 - v.x0) : Pixels(cellW * CellScale(m.a, m.b, cellW));
+    const int32_t height = large ? Pixels(v.y1 - v.y0) : Pixels(cellH * CellScale(m.c, m.d, cellH));
+    const float scaleX = large || !(cellW > 0) ? 1.0f : float(width) / cellW;
+    const float scaleY = large || !(cellH > 0) ? 1.0f : float(height) / cellH;
+    const gfx::GMatrix cellScale{scaleX, 0, 0, scaleY, 0, 0};
 
     const graphics::BitmapProps props{width, height, graphics::kFormatPargb32, 96.0f, 96.0f};
     ServiceObject* made = nullptr;
@@ -89,9 +109,7 @@ BrushPair MakeTilingPatternBrush(const DrawingState& state, PDEPattern pattern, 
     gfx::Call(cellTarget.get(), paint::kBeginPaint);
     gfx::Call(cellTarget.get(), paint::kClear, uint32_t(0));
 
-    // Pattern space to device space, and the visible rectangle brought back
-    // into pattern space.
-    const gfx::GMatrix m = gfx::Concat(gfx::ToMatrix(p), base);
+    // The visible rectangle brought back into pattern space.
     gfx::GMatrix inverse;
     InvertMatrix(m, &inverse);
     const gfx::GRect area = MapBox(inverse, SLRectF{v.x0, v.y1, v.x1, v.y0});
@@ -108,14 +126,17 @@ BrushPair MakeTilingPatternBrush(const DrawingState& state, PDEPattern pattern, 
         cell.patternMatrix = gfx::GetTransform(cellTarget.get());
         TileCells(cell, content.get(), xStep, yStep, area, nullptr);
     } else if (content) {
-        // One cell at its pattern-space coordinates, one pixel per unit.
+        // One cell at its pattern-space coordinates, scaled to the bitmap.
+        gfx::SetTransform(cellTarget.get(), cellScale);
+        cell.patternMatrix = cellScale;
         WalkContent(cell, content.get(), nullptr, nullptr);
     }
     gfx::Call(cellTarget.get(), paint::kEndPaint);
 
     const graphics::BitmapBrushProps brushProps{large ? graphics::kInterpolationNearest : graphics::kInterpolationLinear,
         graphics::kExtendWrap, graphics::kExtendWrap};
-    const gfx::GMatrix brushMatrix = large ? gfx::GMatrix{1, 0, 0, 1, v.x0, v.y0} : m;
+    const gfx::GMatrix brushMatrix =
+        large ? gfx::GMatrix{1, 0, 0, 1, v.x0, v.y0} : gfx::Concat(gfx::GMatrix{1 / scaleX, 0, 0, 1 / scaleY, 0, 0}, m);
     made = nullptr;
     gfx::Call(graphics, paint::kCreateBitmapBrush, bitmap.get(), 1.0f, &brushProps, &brushMatrix, &made);
     gfx::ObjectPtr brush(made);

@@ -10,6 +10,8 @@ namespace paintkit {
 // A cell wider or taller than this many pattern-space units is drawn cell
 // by cell over the visible area instead of once into a repeated bitmap.
 constexpr float kLargeCell = 1024.0f;
+// The largest side of a small pattern's cell bitmap, in pixels.
+constexpr int32_t kMaxCellPixels = 2048;
 // The most cells one large pattern draws: with a tiny step the grid is
 // thinned (every second, fourth ... cell along the denser direction) to a
 // bounded approximation.
