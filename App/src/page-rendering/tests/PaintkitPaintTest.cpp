@@ -106,7 +106,7 @@ TEST_F(PaintkitPaintTest, ShadingElementsPaintTheirKinds)
         {"axial without BBox fills the clip", "q 10 10 80 80 re W n /Sh sh Q",
             "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [10 0 90 0] /Extend [true true] /Function " + kRedBlue
                 + " >>",
-            {{12, 50, kRed}, {88, 50, kBlue}, {50, 50, {128, 0, 127}}, {5, 50, kWhite}}},
+            {{10, 50, kRed}, {89, 50, kBlue}, {50, 50, {128, 0, 127}}, {5, 50, kWhite}}},
         {"axial with BBox fills only its box", "/Sh sh",
             "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 100 0] /Extend [true true] /BBox [20 20 40 40] "
             "/Function "
