@@ -63,6 +63,7 @@ const Command kCommands[] = {
         RunOutline},
     {"layers", "layers FILE [OUT (--set NAME on|off)...]", RunLayers},
     {"words", "words FILE PAGE|all [--password PW]", RunWords},
+    {"shadings", "shadings FILE", RunShadings},
 };
 
 int Usage()
