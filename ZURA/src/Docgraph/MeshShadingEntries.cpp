@@ -117,8 +117,7 @@ int32_t ZURA_STDCALL PDEFreeFormShadingGetVertex(PDEShading shading, uint32_t in
         [&](const Core::ShadingFreeGouraud& mesh) { return Vertex(mesh, index, out); });
 }
 
-int32_t ZURA_STDCALL PDEFreeFormShadingGetVertexColor(PDEShading shading, uint32_t index, int32_t intent,
-    uint32_t* out)
+int32_t ZURA_STDCALL PDEFreeFormShadingGetVertexColor(PDEShading shading, uint32_t index, int32_t intent, uint32_t* out)
 {
     return ReadMesh<Core::ShadingFreeGouraud>("PDEFreeFormShadingGetVertexColor", shading, out,
         [&](const Core::ShadingFreeGouraud& mesh) { return VertexColor(mesh, index, intent, out); });
@@ -151,8 +150,7 @@ int32_t ZURA_STDCALL PDELatticeShadingGetVertex(PDEShading shading, uint32_t ind
         [&](const Core::ShadingLatticeGouraud& mesh) { return Vertex(mesh, index, out); });
 }
 
-int32_t ZURA_STDCALL PDELatticeShadingGetVertexColor(PDEShading shading, uint32_t index, int32_t intent,
-    uint32_t* out)
+int32_t ZURA_STDCALL PDELatticeShadingGetVertexColor(PDEShading shading, uint32_t index, int32_t intent, uint32_t* out)
 {
     return ReadMesh<Core::ShadingLatticeGouraud>("PDELatticeShadingGetVertexColor", shading, out,
         [&](const Core::ShadingLatticeGouraud& mesh) { return VertexColor(mesh, index, intent, out); });
@@ -166,16 +164,17 @@ int32_t ZURA_STDCALL PDEPatchShadingGetFunction(PDEShading shading, PDEFunction*
 
 int32_t ZURA_STDCALL PDEPatchShadingGetPatchCount(PDEShading shading, int32_t* out)
 {
-    return ReadMesh<Core::ShadingPatch>("PDEPatchShadingGetPatchCount", shading, out, [&](const Core::ShadingPatch& mesh) {
-        *out = static_cast<int32_t>(std::min<size_t>(mesh.patches.size(), INT32_MAX));
-        return PD_OK;
-    });
+    return ReadMesh<Core::ShadingPatch>("PDEPatchShadingGetPatchCount", shading, out,
+        [&](const Core::ShadingPatch& mesh) {
+            *out = static_cast<int32_t>(std::min<size_t>(mesh.patches.size(), INT32_MAX));
+            return PD_OK;
+        });
 }
 
 int32_t ZURA_STDCALL PDEPatchShadingGetPatchPoints(PDEShading shading, uint32_t index, float out[32])
 {
-    return ReadMesh<Core::ShadingPatch>(
-        "PDEPatchShadingGetPatchPoints", shading, out, [&](const Core::ShadingPatch& mesh) {
+    return ReadMesh<Core::ShadingPatch>("PDEPatchShadingGetPatchPoints", shading, out,
+        [&](const Core::ShadingPatch& mesh) {
             if (index >= mesh.patches.size() || !mesh.patches[index]) {
                 return PD_OUT_OF_RANGE;
             }
@@ -188,11 +187,10 @@ int32_t ZURA_STDCALL PDEPatchShadingGetPatchPoints(PDEShading shading, uint32_t 
         });
 }
 
-int32_t ZURA_STDCALL PDEPatchShadingGetPatchColors(PDEShading shading, uint32_t index, int32_t intent,
-    uint32_t out[4])
+int32_t ZURA_STDCALL PDEPatchShadingGetPatchColors(PDEShading shading, uint32_t index, int32_t intent, uint32_t out[4])
 {
-    return ReadMesh<Core::ShadingPatch>(
-        "PDEPatchShadingGetPatchColors", shading, out, [&](const Core::ShadingPatch& mesh) {
+    return ReadMesh<Core::ShadingPatch>("PDEPatchShadingGetPatchColors", shading, out,
+        [&](const Core::ShadingPatch& mesh) {
             if (index >= mesh.patches.size() || !mesh.patches[index]) {
                 return PD_OUT_OF_RANGE;
             }

@@ -44,8 +44,8 @@ PDEMatrix ToRecord(const Math::Matrix& m)
 
 int32_t ZURA_STDCALL PDEPatternGetType(PDEPattern pattern, int32_t* out)
 {
-    return ReadPattern<Core::Pattern>(
-        "PDEPatternGetType", pattern, out, [&](const Core::Pattern& typed) { *out = typed.GetPatternType(); });
+    return ReadPattern<Core::Pattern>("PDEPatternGetType", pattern, out,
+        [&](const Core::Pattern& typed) { *out = typed.GetPatternType(); });
 }
 
 int32_t ZURA_STDCALL PDETilingPatternGetPaintType(PDEPattern pattern, int32_t* out)
@@ -64,8 +64,8 @@ int32_t ZURA_STDCALL PDETilingPatternGetBBox(PDEPattern pattern, SLRectF* out)
 {
     // The box is kept as smallest x, smallest y, largest x, largest y; the
     // record reads left, top (the largest y), right, bottom.
-    return ReadPattern<Core::PatternTiling>(
-        "PDETilingPatternGetBBox", pattern, out, [&](const Core::PatternTiling& typed) {
+    return ReadPattern<Core::PatternTiling>("PDETilingPatternGetBBox", pattern, out,
+        [&](const Core::PatternTiling& typed) {
             const Math::Rectangle& box = typed.bbox;
             *out = SLRectF{box.x1, box.y2, box.x2, box.y1};
         });
@@ -73,14 +73,14 @@ int32_t ZURA_STDCALL PDETilingPatternGetBBox(PDEPattern pattern, SLRectF* out)
 
 int32_t ZURA_STDCALL PDETilingPatternGetXStep(PDEPattern pattern, float* out)
 {
-    return ReadPattern<Core::PatternTiling>(
-        "PDETilingPatternGetXStep", pattern, out, [&](const Core::PatternTiling& typed) { *out = typed.xStep; });
+    return ReadPattern<Core::PatternTiling>("PDETilingPatternGetXStep", pattern, out,
+        [&](const Core::PatternTiling& typed) { *out = typed.xStep; });
 }
 
 int32_t ZURA_STDCALL PDETilingPatternGetYStep(PDEPattern pattern, float* out)
 {
-    return ReadPattern<Core::PatternTiling>(
-        "PDETilingPatternGetYStep", pattern, out, [&](const Core::PatternTiling& typed) { *out = typed.yStep; });
+    return ReadPattern<Core::PatternTiling>("PDETilingPatternGetYStep", pattern, out,
+        [&](const Core::PatternTiling& typed) { *out = typed.yStep; });
 }
 
 int32_t ZURA_STDCALL PDETilingPatternGetMatrix(PDEPattern pattern, PDEMatrix* out)
@@ -93,18 +93,16 @@ int32_t ZURA_STDCALL PDETilingPatternGetContent(PDEPattern pattern, PDEContent* 
 {
     // The cell's elements belong to the pattern, not to a page: the handle
     // holds no page and no lock.
-    return ReadPattern<Core::PatternTiling>(
-        "PDETilingPatternGetContent", pattern, out, [&](const Core::PatternTiling& typed) {
+    return ReadPattern<Core::PatternTiling>("PDETilingPatternGetContent", pattern, out,
+        [&](const Core::PatternTiling& typed) {
             *out = typed.content ? new _PDEContentRec(typed.content, nullptr, {}) : nullptr;
         });
 }
 
 int32_t ZURA_STDCALL PDEShadingPatternGetShading(PDEPattern pattern, PDEShading* out)
 {
-    return ReadPattern<Core::PatternShading>(
-        "PDEShadingPatternGetShading", pattern, out, [&](const Core::PatternShading& typed) {
-            *out = typed.shading ? new _PDEShadingRec(typed.shading) : nullptr;
-        });
+    return ReadPattern<Core::PatternShading>("PDEShadingPatternGetShading", pattern, out,
+        [&](const Core::PatternShading& typed) { *out = typed.shading ? new _PDEShadingRec(typed.shading) : nullptr; });
 }
 
 int32_t ZURA_STDCALL PDEShadingPatternGetMatrix(PDEPattern pattern, PDEMatrix* out)
@@ -116,8 +114,8 @@ int32_t ZURA_STDCALL PDEShadingPatternGetMatrix(PDEPattern pattern, PDEMatrix* o
 int32_t ZURA_STDCALL PDEShadingPatternGetGState(PDEPattern pattern, PDEGState* out)
 {
     // A default element state with the pattern's ExtGState applied.
-    return ReadPattern<Core::PatternShading>(
-        "PDEShadingPatternGetGState", pattern, out, [&](const Core::PatternShading& typed) {
+    return ReadPattern<Core::PatternShading>("PDEShadingPatternGetGState", pattern, out,
+        [&](const Core::PatternShading& typed) {
             auto* state = new _PDEGStateRec();
             if (typed.graphicsState) {
                 try {

@@ -122,11 +122,9 @@ public:
             const bool columns = room && node->columnDepth < kMaxPatchSplits;
             const bool rows = room && node->rowDepth < kMaxPatchSplits;
             const float tol = node->tolerance;
-            if (columns
-                && (node->columnSplits >= 1 || !Flat(tol, {node->a[0], node->a[1], node->a[2], node->a[3]}))) {
+            if (columns && (node->columnSplits >= 1 || !Flat(tol, {node->a[0], node->a[1], node->a[2], node->a[3]}))) {
                 node = HalveColumns(node);
-            } else if (rows
-                && (node->rowSplits >= 1 || !Flat(tol, {node->b[0], node->b[1], node->b[2], node->b[3]}))) {
+            } else if (rows && (node->rowSplits >= 1 || !Flat(tol, {node->b[0], node->b[1], node->b[2], node->b[3]}))) {
                 node = HalveRows(node);
             } else if (columns && !Flat(tol, {node->t[0], node->t[1], node->t[2], node->t[3]})) {
                 node = HalveColumns(node);

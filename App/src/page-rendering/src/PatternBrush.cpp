@@ -133,8 +133,9 @@ BrushPair MakeTilingPatternBrush(const DrawingState& state, PDEPattern pattern, 
     }
     gfx::Call(cellTarget.get(), paint::kEndPaint);
 
-    const graphics::BitmapBrushProps brushProps{large ? graphics::kInterpolationNearest : graphics::kInterpolationLinear,
-        graphics::kExtendWrap, graphics::kExtendWrap};
+    const graphics::BitmapBrushProps brushProps{
+        large ? graphics::kInterpolationNearest : graphics::kInterpolationLinear, graphics::kExtendWrap,
+        graphics::kExtendWrap};
     const gfx::GMatrix brushMatrix =
         large ? gfx::GMatrix{1, 0, 0, 1, v.x0, v.y0} : gfx::Concat(gfx::GMatrix{1 / scaleX, 0, 0, 1 / scaleY, 0, 0}, m);
     made = nullptr;

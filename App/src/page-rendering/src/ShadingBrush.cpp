@@ -161,8 +161,8 @@ float AxialStopStep(const gfx::GMatrix& m, float x0, float y0, float x1, float y
     gfx::GMatrix inverse;
     InvertMatrix(gfx::Concat(frame, m), &inverse);
     // The extent of u over the four corners of one device pixel.
-    const float u[4] = {gfx::Map(inverse, 0, 0).x, gfx::Map(inverse, 1, 0).x, gfx::Map(inverse, 1, 1).x,
-        gfx::Map(inverse, 0, 1).x};
+    const float u[4] = {
+        gfx::Map(inverse, 0, 0).x, gfx::Map(inverse, 1, 0).x, gfx::Map(inverse, 1, 1).x, gfx::Map(inverse, 0, 1).x};
     const float extent = *std::max_element(u, u + 4) - *std::min_element(u, u + 4);
     // Also catches a NaN extent.
     return extent >= 0.1f ? extent : 0.1f;

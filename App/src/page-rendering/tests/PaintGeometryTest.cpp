@@ -84,8 +84,8 @@ TEST(PatchMeshTest, MiddleColoursHalveEachChannelFirst)
         EXPECT_EQ(MidColor(c.a, c.b), c.mid) << std::hex << c.a << ' ' << c.b;
     }
     // Colours of the pieces come from the corners by those middles.
-    const auto strip = SubdividePatches({BilinearPatch(0, 0, 8, 8, {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu,
-                                                                      0xFFFFFFFFu})});
+    const auto strip =
+        SubdividePatches({BilinearPatch(0, 0, 8, 8, {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu})});
     std::set<uint32_t> colors;
     for (const auto& v : strip) {
         colors.insert(v.color);
@@ -142,10 +142,10 @@ TEST(AxialStopsTest, StepIsOneDevicePixelOfTheAxisButNeverBelowATenth)
         size_t stops;
     };
     const Case cases[] = {
-        {{}, 0, 0, 500, 0, 11},            // 500 device pixels: eleven stops
-        {{}, 0, 0, 4, 0, 5},               // 4 pixels: 0, 0.25, 0.5, 0.75, 1
-        {{2, 0, 0, 2, 0, 0}, 0, 0, 2, 0, 5}, // 2 units drawn twice as large
-        {{}, 0, 0, 0, 4, 5},               // along y
+        {{}, 0, 0, 500, 0, 11},               // 500 device pixels: eleven stops
+        {{}, 0, 0, 4, 0, 5},                  // 4 pixels: 0, 0.25, 0.5, 0.75, 1
+        {{2, 0, 0, 2, 0, 0}, 0, 0, 2, 0, 5},  // 2 units drawn twice as large
+        {{}, 0, 0, 0, 4, 5},                  // along y
         {{0, 0, 0, 0, 0, 0}, 0, 0, 10, 0, 2}, // nothing on the device: one step
     };
     for (const Case& c : cases) {

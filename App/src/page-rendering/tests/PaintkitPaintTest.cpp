@@ -148,8 +148,8 @@ TEST_F(PaintkitPaintTest, MeshShadingsPaintInsideTheirTrianglesAndPatches)
         {20, 20, 0, 0, 255, 80, 20, 0, 0, 255, 20, 80, 255, 0, 0, 80, 80, 255, 0, 0});
     // A Coons patch over 20..80 whose right edge bows out to x = 95.
     const std::string coons = HexStream("<< /ShadingType 6 /ColorSpace /DeviceRGB /BitsPerFlag 8 " + keys,
-        {0, 20, 20, 20, 40, 20, 60, 20, 80, 40, 80, 60, 80, 80, 80, 100, 60, 100, 40, 80, 20, 60, 20, 40, 20, 255,
-            0, 0, 255, 0, 0, 255, 0, 0, 255, 0, 0});
+        {0, 20, 20, 20, 40, 20, 60, 20, 80, 40, 80, 60, 80, 80, 80, 100, 60, 100, 40, 80, 20, 60, 20, 40, 20, 255, 0, 0,
+            255, 0, 0, 255, 0, 0, 255, 0, 0});
     Canvas free = Draw("/Sh sh", "/Shading << /Sh 100 0 R >>", {triangle});
     EXPECT_TRUE(Near(free.At(30, 30), kRed));
     EXPECT_TRUE(Near(free.At(80, 80), kWhite));
@@ -259,8 +259,8 @@ TEST_F(PaintkitPaintTest, OddPatternsAndMeshesEndQuickly)
         {"a patch whose control points are enormous", "/T sh",
             HexStream("<< /ShadingType 7 /ColorSpace /DeviceGray /BitsPerFlag 8 /BitsPerCoordinate 8 "
                       "/BitsPerComponent 8 /Decode [-100000000000 100000000000 -100000000000 100000000000 0 1]",
-                {0, 0, 0, 255, 0, 0, 255, 255, 255, 128, 128, 0, 128, 255, 128, 128, 255, 128, 0, 0, 128, 64, 64,
-                    200, 64, 200, 200, 64, 200, 10, 20, 30, 40})},
+                {0, 0, 0, 255, 0, 0, 255, 255, 255, 128, 128, 0, 128, 255, 128, 128, 255, 128, 0, 0, 128, 64, 64, 200,
+                    64, 200, 200, 64, 200, 10, 20, 30, 40})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

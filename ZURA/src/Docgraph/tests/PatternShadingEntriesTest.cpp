@@ -119,7 +119,8 @@ protected:
 TEST_F(PatternShadingTest, TilingAndShadingPatternsReadAsTheirDictionaries)
 {
     const std::string cell = "0 0 5 5 re f";
-    PDEContent content = Open("/Pattern cs /T scn 0 0 10 10 re f /S scn 0 0 10 10 re f", "/Pattern << /T 5 0 R /S 6 0 R >>",
+    PDEContent content = Open("/Pattern cs /T scn 0 0 10 10 re f /S scn 0 0 10 10 re f",
+        "/Pattern << /T 5 0 R /S 6 0 R >>",
         {"<< /PatternType 1 /PaintType 2 /TilingType 3 /BBox [1 2 21 32] /XStep 20 /YStep -30 /Matrix [2 0 0 2 5 6] "
          "/Resources << >> /Length "
                 + std::to_string(cell.size()) + " >>\nstream\n" + cell + "\nendstream",
@@ -191,8 +192,8 @@ TEST_F(PatternShadingTest, TriangleMeshesComeAsTheStripTheModelKeeps)
     // Two separate triangles (flag 0 each): a strip of 3 + 2 joining + 3.
     PDEContent content = Open("/F sh /L sh", "/Shading << /F 5 0 R /L 6 0 R >>",
         {Mesh("/ShadingType 4 /ColorSpace /DeviceRGB /BitsPerFlag 8",
-             {0, 10, 20, 255, 0, 0, 0, 30, 20, 0, 255, 0, 0, 20, 40, 0, 0, 255, 0, 100, 100, 255, 255, 255, 0, 120,
-                 100, 0, 0, 0, 0, 110, 120, 128, 128, 128}),
+             {0, 10, 20, 255, 0, 0, 0, 30, 20, 0, 255, 0, 0, 20, 40, 0, 0, 255, 0, 100, 100, 255, 255, 255, 0, 120, 100,
+                 0, 0, 0, 0, 110, 120, 128, 128, 128}),
             // A 2 x 2 lattice through a function of t: one band of 2·2 + 2.
             Mesh("/ShadingType 5 /ColorSpace /DeviceRGB /VerticesPerRow 2 /Decode [0 255 0 255 0 1] /Function << "
                  "/FunctionType 2 /Domain [0 1] /C0 [0 0 1] /C1 [1 0 0] /N 1 >>",
@@ -255,8 +256,8 @@ TEST_F(PatternShadingTest, PatchesComeWithSixteenPointsAndFourCornerColours)
     float points[32] = {};
     ASSERT_EQ(HFT_PDE_READ(R(), PDEPatchShadingGetPatchPoints)(coons, 0, points), PD_OK);
     // Point 4·i + j is row i, column j: p(0,0), p(0,3), p(1,1), p(3,3).
-    EXPECT_EQ((std::vector<float>{points[0], points[1], points[6], points[7], points[10], points[11], points[30],
-                  points[31]}),
+    EXPECT_EQ((std::vector<float>{
+                  points[0], points[1], points[6], points[7], points[10], points[11], points[30], points[31]}),
         (std::vector<float>{0, 0, 0, 30, 10, 10, 30, 30}));
     uint32_t colors[4] = {};
     ASSERT_EQ(HFT_PDE_READ(R(), PDEPatchShadingGetPatchColors)(coons, 0, 0, colors), PD_OK);
