@@ -9,6 +9,7 @@
 #include "ContentRecords.h"
 #include "EntryGuard.h"
 #include "Entries.h"
+#include "TypedRead.h"
 
 #include "graphics/ColorSpace.h"
 #include "graphics/Function.h"
@@ -20,23 +21,6 @@
 namespace Docgraph {
 
 namespace {
-
-// Runs `read` on a shading of type Kind: PD_BAD_ARGUMENT for a missing
-// handle or output and for a shading of another type.
-template <class Kind, class Out, class Read>
-int32_t ReadMesh(const char* entry, PDEShading shading, Out* out, Read&& read)
-{
-    return Guarded(entry, [&]() -> int32_t {
-        if (shading == nullptr || out == nullptr) {
-            return PD_BAD_ARGUMENT;
-        }
-        auto* typed = dynamic_cast<Kind*>(shading->shading.get());
-        if (typed == nullptr) {
-            return PD_BAD_ARGUMENT;
-        }
-        return read(*typed);
-    });
-}
 
 int32_t MeshFunction(const Core::ShadingMesh& mesh, PDEFunction* out)
 {
@@ -101,43 +85,43 @@ int32_t ZURA_STDCALL PDEFreeFormShadingGetFunction(PDEShading shading, PDEFuncti
     if (shading != nullptr && out == nullptr) {
         return PD_OK;
     }
-    return ReadMesh<Core::ShadingFreeGouraud>("PDEFreeFormShadingGetFunction", shading, out,
+    return ReadAs<Core::ShadingFreeGouraud>("PDEFreeFormShadingGetFunction", shading, out,
         [&](const Core::ShadingFreeGouraud& mesh) { return MeshFunction(mesh, out); });
 }
 
 int32_t ZURA_STDCALL PDEFreeFormShadingGetVertexCount(PDEShading shading, int32_t* out)
 {
-    return ReadMesh<Core::ShadingFreeGouraud>("PDEFreeFormShadingGetVertexCount", shading, out,
+    return ReadAs<Core::ShadingFreeGouraud>("PDEFreeFormShadingGetVertexCount", shading, out,
         [&](const Core::ShadingFreeGouraud& mesh) { return VertexCount(mesh, out); });
 }
 
 int32_t ZURA_STDCALL PDEFreeFormShadingGetVertex(PDEShading shading, uint32_t index, float out[2])
 {
-    return ReadMesh<Core::ShadingFreeGouraud>("PDEFreeFormShadingGetVertex", shading, out,
+    return ReadAs<Core::ShadingFreeGouraud>("PDEFreeFormShadingGetVertex", shading, out,
         [&](const Core::ShadingFreeGouraud& mesh) { return Vertex(mesh, index, out); });
 }
 
 int32_t ZURA_STDCALL PDEFreeFormShadingGetVertexColor(PDEShading shading, uint32_t index, int32_t intent, uint32_t* out)
 {
-    return ReadMesh<Core::ShadingFreeGouraud>("PDEFreeFormShadingGetVertexColor", shading, out,
+    return ReadAs<Core::ShadingFreeGouraud>("PDEFreeFormShadingGetVertexColor", shading, out,
         [&](const Core::ShadingFreeGouraud& mesh) { return VertexColor(mesh, index, intent, out); });
 }
 
 int32_t ZURA_STDCALL PDELatticeShadingGetFunction(PDEShading shading, PDEFunction* out)
 {
-    return ReadMesh<Core::ShadingLatticeGouraud>("PDELatticeShadingGetFunction", shading, out,
+    return ReadAs<Core::ShadingLatticeGouraud>("PDELatticeShadingGetFunction", shading, out,
         [&](const Core::ShadingLatticeGouraud& mesh) { return MeshFunction(mesh, out); });
 }
 
 int32_t ZURA_STDCALL PDELatticeShadingGetVertexCount(PDEShading shading, int32_t* out)
 {
-    return ReadMesh<Core::ShadingLatticeGouraud>("PDELatticeShadingGetVertexCount", shading, out,
+    return ReadAs<Core::ShadingLatticeGouraud>("PDELatticeShadingGetVertexCount", shading, out,
         [&](const Core::ShadingLatticeGouraud& mesh) { return VertexCount(mesh, out); });
 }
 
 int32_t ZURA_STDCALL PDELatticeShadingGetVerticesPerRow(PDEShading shading, int32_t* out)
 {
-    return ReadMesh<Core::ShadingLatticeGouraud>("PDELatticeShadingGetVerticesPerRow", shading, out,
+    return ReadAs<Core::ShadingLatticeGouraud>("PDELatticeShadingGetVerticesPerRow", shading, out,
         [&](const Core::ShadingLatticeGouraud& mesh) {
             *out = mesh.verticesPerRow;
             return PD_OK;
@@ -146,25 +130,25 @@ int32_t ZURA_STDCALL PDELatticeShadingGetVerticesPerRow(PDEShading shading, int3
 
 int32_t ZURA_STDCALL PDELatticeShadingGetVertex(PDEShading shading, uint32_t index, float out[2])
 {
-    return ReadMesh<Core::ShadingLatticeGouraud>("PDELatticeShadingGetVertex", shading, out,
+    return ReadAs<Core::ShadingLatticeGouraud>("PDELatticeShadingGetVertex", shading, out,
         [&](const Core::ShadingLatticeGouraud& mesh) { return Vertex(mesh, index, out); });
 }
 
 int32_t ZURA_STDCALL PDELatticeShadingGetVertexColor(PDEShading shading, uint32_t index, int32_t intent, uint32_t* out)
 {
-    return ReadMesh<Core::ShadingLatticeGouraud>("PDELatticeShadingGetVertexColor", shading, out,
+    return ReadAs<Core::ShadingLatticeGouraud>("PDELatticeShadingGetVertexColor", shading, out,
         [&](const Core::ShadingLatticeGouraud& mesh) { return VertexColor(mesh, index, intent, out); });
 }
 
 int32_t ZURA_STDCALL PDEPatchShadingGetFunction(PDEShading shading, PDEFunction* out)
 {
-    return ReadMesh<Core::ShadingPatch>("PDEPatchShadingGetFunction", shading, out,
+    return ReadAs<Core::ShadingPatch>("PDEPatchShadingGetFunction", shading, out,
         [&](const Core::ShadingPatch& mesh) { return MeshFunction(mesh, out); });
 }
 
 int32_t ZURA_STDCALL PDEPatchShadingGetPatchCount(PDEShading shading, int32_t* out)
 {
-    return ReadMesh<Core::ShadingPatch>("PDEPatchShadingGetPatchCount", shading, out,
+    return ReadAs<Core::ShadingPatch>("PDEPatchShadingGetPatchCount", shading, out,
         [&](const Core::ShadingPatch& mesh) {
             *out = static_cast<int32_t>(std::min<size_t>(mesh.patches.size(), INT32_MAX));
             return PD_OK;
@@ -173,7 +157,7 @@ int32_t ZURA_STDCALL PDEPatchShadingGetPatchCount(PDEShading shading, int32_t* o
 
 int32_t ZURA_STDCALL PDEPatchShadingGetPatchPoints(PDEShading shading, uint32_t index, float out[32])
 {
-    return ReadMesh<Core::ShadingPatch>("PDEPatchShadingGetPatchPoints", shading, out,
+    return ReadAs<Core::ShadingPatch>("PDEPatchShadingGetPatchPoints", shading, out,
         [&](const Core::ShadingPatch& mesh) {
             if (index >= mesh.patches.size() || !mesh.patches[index]) {
                 return PD_OUT_OF_RANGE;
@@ -189,7 +173,7 @@ int32_t ZURA_STDCALL PDEPatchShadingGetPatchPoints(PDEShading shading, uint32_t 
 
 int32_t ZURA_STDCALL PDEPatchShadingGetPatchColors(PDEShading shading, uint32_t index, int32_t intent, uint32_t out[4])
 {
-    return ReadMesh<Core::ShadingPatch>("PDEPatchShadingGetPatchColors", shading, out,
+    return ReadAs<Core::ShadingPatch>("PDEPatchShadingGetPatchColors", shading, out,
         [&](const Core::ShadingPatch& mesh) {
             if (index >= mesh.patches.size() || !mesh.patches[index]) {
                 return PD_OUT_OF_RANGE;

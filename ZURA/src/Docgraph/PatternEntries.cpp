@@ -5,6 +5,7 @@
 #include "ContentRecords.h"
 #include "EntryGuard.h"
 #include "Entries.h"
+#include "TypedRead.h"
 
 #include "graphics/Element_Graphics_State.h"
 #include "graphics/Graphics_State.h"
@@ -17,24 +18,6 @@ namespace Docgraph {
 
 namespace {
 
-// Reads a pattern of type Kind: PD_BAD_ARGUMENT for a missing handle or
-// output and for a pattern of the other type.
-template <class Kind, class Out, class Read>
-int32_t ReadPattern(const char* entry, PDEPattern pattern, Out* out, Read&& read)
-{
-    return Guarded(entry, [&]() -> int32_t {
-        if (pattern == nullptr || out == nullptr) {
-            return PD_BAD_ARGUMENT;
-        }
-        auto* typed = dynamic_cast<Kind*>(pattern->pattern.get());
-        if (typed == nullptr) {
-            return PD_BAD_ARGUMENT;
-        }
-        read(*typed);
-        return PD_OK;
-    });
-}
-
 PDEMatrix ToRecord(const Math::Matrix& m)
 {
     return PDEMatrix{m.a, m.b, m.c, m.d, m.e, m.f};
@@ -44,19 +27,19 @@ PDEMatrix ToRecord(const Math::Matrix& m)
 
 int32_t ZURA_STDCALL PDEPatternGetType(PDEPattern pattern, int32_t* out)
 {
-    return ReadPattern<Core::Pattern>("PDEPatternGetType", pattern, out,
+    return ReadAs<Core::Pattern>("PDEPatternGetType", pattern, out,
         [&](const Core::Pattern& typed) { *out = typed.GetPatternType(); });
 }
 
 int32_t ZURA_STDCALL PDETilingPatternGetPaintType(PDEPattern pattern, int32_t* out)
 {
-    return ReadPattern<Core::PatternTiling>("PDETilingPatternGetPaintType", pattern, out,
+    return ReadAs<Core::PatternTiling>("PDETilingPatternGetPaintType", pattern, out,
         [&](const Core::PatternTiling& typed) { *out = typed.paintType; });
 }
 
 int32_t ZURA_STDCALL PDETilingPatternGetTilingType(PDEPattern pattern, int32_t* out)
 {
-    return ReadPattern<Core::PatternTiling>("PDETilingPatternGetTilingType", pattern, out,
+    return ReadAs<Core::PatternTiling>("PDETilingPatternGetTilingType", pattern, out,
         [&](const Core::PatternTiling& typed) { *out = typed.tilingType; });
 }
 
@@ -64,28 +47,27 @@ int32_t ZURA_STDCALL PDETilingPatternGetBBox(PDEPattern pattern, SLRectF* out)
 {
     // The box is kept as smallest x, smallest y, largest x, largest y; the
     // record reads left, top (the largest y), right, bottom.
-    return ReadPattern<Core::PatternTiling>("PDETilingPatternGetBBox", pattern, out,
-        [&](const Core::PatternTiling& typed) {
-            const Math::Rectangle& box = typed.bbox;
-            *out = SLRectF{box.x1, box.y2, box.x2, box.y1};
-        });
+    return ReadAs<Core::PatternTiling>("PDETilingPatternGetBBox", pattern, out, [&](const Core::PatternTiling& typed) {
+        const Math::Rectangle& box = typed.bbox;
+        *out = SLRectF{box.x1, box.y2, box.x2, box.y1};
+    });
 }
 
 int32_t ZURA_STDCALL PDETilingPatternGetXStep(PDEPattern pattern, float* out)
 {
-    return ReadPattern<Core::PatternTiling>("PDETilingPatternGetXStep", pattern, out,
+    return ReadAs<Core::PatternTiling>("PDETilingPatternGetXStep", pattern, out,
         [&](const Core::PatternTiling& typed) { *out = typed.xStep; });
 }
 
 int32_t ZURA_STDCALL PDETilingPatternGetYStep(PDEPattern pattern, float* out)
 {
-    return ReadPattern<Core::PatternTiling>("PDETilingPatternGetYStep", pattern, out,
+    return ReadAs<Core::PatternTiling>("PDETilingPatternGetYStep", pattern, out,
         [&](const Core::PatternTiling& typed) { *out = typed.yStep; });
 }
 
 int32_t ZURA_STDCALL PDETilingPatternGetMatrix(PDEPattern pattern, PDEMatrix* out)
 {
-    return ReadPattern<Core::PatternTiling>("PDETilingPatternGetMatrix", pattern, out,
+    return ReadAs<Core::PatternTiling>("PDETilingPatternGetMatrix", pattern, out,
         [&](const Core::PatternTiling& typed) { *out = ToRecord(typed.matrix); });
 }
 
@@ -93,7 +75,7 @@ int32_t ZURA_STDCALL PDETilingPatternGetContent(PDEPattern pattern, PDEContent* 
 {
     // The cell's elements belong to the pattern, not to a page: the handle
     // holds no page and no lock.
-    return ReadPattern<Core::PatternTiling>("PDETilingPatternGetContent", pattern, out,
+    return ReadAs<Core::PatternTiling>("PDETilingPatternGetContent", pattern, out,
         [&](const Core::PatternTiling& typed) {
             *out = typed.content ? new _PDEContentRec(typed.content, nullptr, {}) : nullptr;
         });
@@ -101,20 +83,20 @@ int32_t ZURA_STDCALL PDETilingPatternGetContent(PDEPattern pattern, PDEContent* 
 
 int32_t ZURA_STDCALL PDEShadingPatternGetShading(PDEPattern pattern, PDEShading* out)
 {
-    return ReadPattern<Core::PatternShading>("PDEShadingPatternGetShading", pattern, out,
+    return ReadAs<Core::PatternShading>("PDEShadingPatternGetShading", pattern, out,
         [&](const Core::PatternShading& typed) { *out = typed.shading ? new _PDEShadingRec(typed.shading) : nullptr; });
 }
 
 int32_t ZURA_STDCALL PDEShadingPatternGetMatrix(PDEPattern pattern, PDEMatrix* out)
 {
-    return ReadPattern<Core::PatternShading>("PDEShadingPatternGetMatrix", pattern, out,
+    return ReadAs<Core::PatternShading>("PDEShadingPatternGetMatrix", pattern, out,
         [&](const Core::PatternShading& typed) { *out = ToRecord(typed.matrix); });
 }
 
 int32_t ZURA_STDCALL PDEShadingPatternGetGState(PDEPattern pattern, PDEGState* out)
 {
     // A default element state with the pattern's ExtGState applied.
-    return ReadPattern<Core::PatternShading>("PDEShadingPatternGetGState", pattern, out,
+    return ReadAs<Core::PatternShading>("PDEShadingPatternGetGState", pattern, out,
         [&](const Core::PatternShading& typed) {
             auto* state = new _PDEGStateRec();
             if (typed.graphicsState) {
