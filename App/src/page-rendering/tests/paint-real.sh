@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Pages of the TeX picture manuals (texlive-pictures-doc) that paint
-# shadings or shading patterns, rendered by docprobe and by pdftocairo: the
-# pages docprobe shadings names, without images (drawn elsewhere), each
+# shadings or shading patterns of types 2 to 7, rendered by docprobe and by
+# pdftocairo: the pages docprobe shadings names, without images (drawn
+# elsewhere) or function-based shadings (painted black), each
 # compared at DPI. Prints each page's share of pixels differing by more than
 # 10 % and the share of pages within LIMIT %; fails below SHARE %.
 #   paint-real.sh DOCPROBE LISTER [FILES [PAGES [DPI [LIMIT [SHARE]]]]]
@@ -20,7 +21,10 @@ trap 'rm -rf "$work"' EXIT
 compared=0 within=0 used=0
 while read -r file; do
   (( used < files )) || break
-  shaded=$(timeout 120 "$docprobe" shadings "$file" 2>/dev/null | awk '{ print $1 }' | uniq)
+  # Pages with shadings of types 2 to 7 only: function-based shadings
+  # (type 1) are painted opaque black.
+  shaded=$(timeout 120 "$docprobe" shadings "$file" 2>/dev/null \
+    | awk '{ pages[$1] = 1; if ($2 == 1) plain[$1] = 1 } END { for (p in pages) if (!(p in plain)) print p }' | sort -n)
   [[ -n $shaded ]] || continue
   used=$((used + 1))
   /usr/bin/python3 - "$file" "$work/bare.pdf" <<'PY' 2>/dev/null || continue
