@@ -11,8 +11,6 @@ namespace paintkit {
 
 namespace {
 
-using ContentRef = Handle<PDEContent, 4>;
-
 // Whole pixels for a side of `size` units, at least one and at most the
 // largest bitmap side.
 int32_t Pixels(float size)
@@ -117,7 +115,7 @@ BrushPair MakeTilingPatternBrush(const DrawingState& state, PDEPattern pattern, 
     const gfx::GRectI cellRect{0, 0, width, height};
     DrawingState cell(gfx::ObjectPtr::Share(graphics), cellTarget, &cellRect, state.ConfigHandle());
     cell.depth = state.depth + 1;
-    ContentRef content;
+    ContentHandle content;
     PK_READ(PDETilingPatternGetContent)(pattern, content.Out());
     if (large) {
         gfx::Call(cellTarget.get(), gfx::kSetTransform, static_cast<const gfx::GMatrix*>(nullptr));
