@@ -1,6 +1,6 @@
-// Patch subdivision on precomputed second differences: deciding a piece
+// Patch subdivision on precomputed second differences: deciding a subpatch
 // costs a few comparisons and halving it a few dozen additions, with no
-// evaluation of the patch surface. Pieces come from one pool per brush, in
+// evaluation of the patch surface. Subpatches come from one pool per brush, in
 // blocks, and go all at once.
 #include "PatchMesh.h"
 
@@ -42,7 +42,7 @@ Vec D(Vec a, Vec b, Vec c)
     return a - 2.0f * b + c;
 }
 
-// One piece of a patch in device space. Corners C0..C3 go round the piece
+// One subpatch of a patch in device space. Corners C0..C3 go round the subpatch
 // (C0-C1 along the first row, C1-C2 along the last column). A holds the
 // second differences of the two curves running across the rows (C0-C3 at
 // A0 and A3, C1-C2 at A1 and A2), B those of the curves along the rows
@@ -109,16 +109,16 @@ public:
         node->columnDepth = 0;
         node->rowDepth = 0;
         Link(sentinel_.prev, node, &sentinel_);
-        ++pieces_;
+        ++subpatches_;
     }
 
-    // Decides every piece, halving until each is final; the halves of a
-    // piece take its place and are decided before the walk moves on.
+    // Decides every subpatch, halving until each is final; the halves of a
+    // subpatch take its place and are decided before the walk moves on.
     void Subdivide()
     {
         PatchNode* node = sentinel_.next;
         while (node != &sentinel_) {
-            const bool room = pieces_ < kMaxPatchPieces;
+            const bool room = subpatches_ < kMaxSubpatches;
             const bool columns = room && node->columnDepth < kMaxPatchSplits;
             const bool rows = room && node->rowDepth < kMaxPatchSplits;
             const float tol = node->tolerance;
@@ -136,10 +136,10 @@ public:
 
     void AppendStrip(std::vector<graphics::MeshVertex>& out) const
     {
-        out.reserve(out.size() + pieces_ * 6);
+        out.reserve(out.size() + subpatches_ * 6);
         for (const PatchNode* node = sentinel_.next; node != &sentinel_; node = node->next) {
             // Halving very large (finite) coordinates can overflow; the
-            // service takes finite vertices only, so such a piece is left
+            // service takes finite vertices only, so such a subpatch is left
             // out whole.
             if (!std::all_of(node->c, node->c + 4, [](Vec v) { return std::isfinite(v.x) && std::isfinite(v.y); })) {
                 continue;
@@ -179,7 +179,7 @@ private:
         PatchNode* after = node->next;
         Link(before, first, after);
         Link(first, second, after);
-        ++pieces_;
+        ++subpatches_;
         return first;
     }
 
@@ -259,7 +259,7 @@ private:
 
     boost::object_pool<PatchNode> pool_;
     PatchNode sentinel_{};
-    size_t pieces_ = 0;
+    size_t subpatches_ = 0;
 };
 
 bool Finite(const PatchGrid& grid)

@@ -1,6 +1,6 @@
 // Coons and tensor-product patch meshes as one gradient mesh: each patch is
-// halved along its columns and rows until every piece is flat within
-// kPatchTolerance device units, and every piece becomes two Gouraud
+// halved along its columns and rows until every subpatch is flat within
+// kPatchTolerance device units, and every subpatch becomes two Gouraud
 // triangles of one triangle strip.
 #pragma once
 #include "PaintCalls.h"
@@ -22,15 +22,15 @@ struct PatchGrid {
 
 constexpr float kPatchTolerance = 0.75f;
 // Bounds on the subdivision, so that points far off the page (or not
-// finite) end in bounded time and memory: a piece is halved at most
+// finite) end in bounded time and memory: a subpatch is halved at most
 // kMaxPatchSplits times in each direction, and once a brush holds
-// kMaxPatchPieces pieces no piece is halved further.
+// kMaxSubpatches subpatches no subpatch is halved further.
 constexpr int32_t kMaxPatchSplits = 10;
-constexpr size_t kMaxPatchPieces = size_t(1) << 17;
+constexpr size_t kMaxSubpatches = size_t(1) << 17;
 
-// The strip of the patches' pieces, patch by patch: six vertices per piece
+// The strip of the patches' subpatches, patch by patch: six vertices per subpatch
 // (C1, C1, C0, C2, C3, C3). Patches with a point off the finite plane, and
-// pieces whose corners overflow, are left out.
+// subpatches whose corners overflow, are left out.
 std::vector<graphics::MeshVertex> SubdividePatches(const std::vector<PatchGrid>& patches);
 
 // Each channel (alpha included) the sum of the halves of both, so that two

@@ -39,19 +39,19 @@ PatchGrid BentPatch(float bend, float scale)
     return grid;
 }
 
-size_t Pieces(const std::vector<graphics::MeshVertex>& strip)
+size_t Subpatches(const std::vector<graphics::MeshVertex>& strip)
 {
     return strip.size() / 6;
 }
 
-TEST(PatchMeshTest, FlatBilinearPatchIsHalvedTwiceEachWayIntoSixteenPieces)
+TEST(PatchMeshTest, FlatBilinearPatchIsHalvedTwiceEachWayIntoSixteenSubpatches)
 {
     const auto strip = SubdividePatches({BilinearPatch(0, 0, 30, 30)});
     ASSERT_EQ(strip.size(), 96u);
-    // Each piece is C1 C1 C0 C2 C3 C3: a quarter of the patch per side.
+    // Each subpatch is C1 C1 C0 C2 C3 C3: a quarter of the patch per side.
     std::set<std::pair<float, float>> corners;
-    for (size_t piece = 0; piece < 16; ++piece) {
-        const auto* v = &strip[piece * 6];
+    for (size_t subpatch = 0; subpatch < 16; ++subpatch) {
+        const auto* v = &strip[subpatch * 6];
         EXPECT_EQ(v[0].x, v[1].x);
         EXPECT_EQ(v[0].y, v[1].y);
         EXPECT_EQ(v[4].x, v[5].x);
@@ -83,7 +83,7 @@ TEST(PatchMeshTest, MiddleColoursHalveEachChannelFirst)
              Case{0xFFFF0000u, 0xFF0000FFu, 0xFE7F007Fu}, Case{0u, 0u, 0u}}) {
         EXPECT_EQ(MidColor(c.a, c.b), c.mid) << std::hex << c.a << ' ' << c.b;
     }
-    // Colours of the pieces come from the corners by those middles.
+    // Colours of the subpatches come from the corners by those middles.
     const auto strip =
         SubdividePatches({BilinearPatch(0, 0, 8, 8, {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu})});
     std::set<uint32_t> colors;
@@ -95,12 +95,12 @@ TEST(PatchMeshTest, MiddleColoursHalveEachChannelFirst)
 
 TEST(PatchMeshTest, BentPatchIsHalvedUntilFlatAndMoreWhenDrawnLarger)
 {
-    const size_t small = Pieces(SubdividePatches({BentPatch(40, 1)}));
-    const size_t large = Pieces(SubdividePatches({BentPatch(40, 4)}));
+    const size_t small = Subpatches(SubdividePatches({BentPatch(40, 1)}));
+    const size_t large = Subpatches(SubdividePatches({BentPatch(40, 4)}));
     EXPECT_GT(small, 16u);
     // Four times the size: one more halving along the bending rows.
     EXPECT_EQ(large, 2 * small);
-    // Every piece of the result is close to a straight-edged one: its
+    // Every subpatch of the result is close to a straight-edged one: its
     // corners lie on the bent curves within the tolerance.
     for (const auto& v : SubdividePatches({BentPatch(40, 1)})) {
         const float t = v.x / 100;
@@ -120,7 +120,7 @@ TEST(PatchMeshTest, PointsOffThePlaneOrFarAwayEndInBoundedTime)
     // Not finite: left out, the other patch still drawn.
     EXPECT_EQ(SubdividePatches({withNan, BilinearPatch(0, 0, 10, 10), withInf}).size(), 96u);
 
-    // Enormous but finite control points: bounded in pieces and time, and
+    // Enormous but finite control points: bounded in subpatches and time, and
     // every vertex handed on is finite.
     PatchGrid huge = BilinearPatch(0, 0, 10, 10);
     huge.points[5] = {3e37f, -3e37f};
@@ -128,7 +128,7 @@ TEST(PatchMeshTest, PointsOffThePlaneOrFarAwayEndInBoundedTime)
     const auto start = std::chrono::steady_clock::now();
     const auto strip = SubdividePatches({huge, huge, huge});
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
-    EXPECT_LE(Pieces(strip), kMaxPatchPieces);
+    EXPECT_LE(Subpatches(strip), kMaxSubpatches);
     for (const auto& v : strip) {
         ASSERT_TRUE(std::isfinite(v.x) && std::isfinite(v.y));
     }
