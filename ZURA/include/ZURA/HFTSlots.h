@@ -512,17 +512,17 @@
     X(170, PDEColorGetPackedRGB, ENTRY)                                                                                \
     X(171, HFTHandleAddRef, ENTRY)                                                                                     \
     X(172, HFTHandleRelease, ENTRY)                                                                                    \
-    X(173, PDEPatternGetType, LATER)                                                                                   \
-    X(174, PDETilingPatternGetPaintType, LATER)                                                                        \
-    X(175, PDETilingPatternGetTilingType, LATER)                                                                       \
-    X(176, PDETilingPatternGetBBox, LATER)                                                                             \
-    X(177, PDETilingPatternGetXStep, LATER)                                                                            \
-    X(178, PDETilingPatternGetYStep, LATER)                                                                            \
-    X(179, PDETilingPatternGetMatrix, LATER)                                                                           \
-    X(180, PDETilingPatternGetContent, LATER)                                                                          \
-    X(181, PDEShadingPatternGetShading, LATER)                                                                         \
-    X(182, PDEShadingPatternGetMatrix, LATER)                                                                          \
-    X(183, PDEShadingPatternGetGState, LATER)                                                                          \
+    X(173, PDEPatternGetType, ENTRY)                                                                                   \
+    X(174, PDETilingPatternGetPaintType, ENTRY)                                                                        \
+    X(175, PDETilingPatternGetTilingType, ENTRY)                                                                       \
+    X(176, PDETilingPatternGetBBox, ENTRY)                                                                             \
+    X(177, PDETilingPatternGetXStep, ENTRY)                                                                            \
+    X(178, PDETilingPatternGetYStep, ENTRY)                                                                            \
+    X(179, PDETilingPatternGetMatrix, ENTRY)                                                                           \
+    X(180, PDETilingPatternGetContent, ENTRY)                                                                          \
+    X(181, PDEShadingPatternGetShading, ENTRY)                                                                         \
+    X(182, PDEShadingPatternGetMatrix, ENTRY)                                                                          \
+    X(183, PDEShadingPatternGetGState, ENTRY)                                                                          \
     X(184, HFTHandleAddRef, ENTRY)                                                                                     \
     X(185, HFTHandleRelease, ENTRY)                                                                                    \
     X(186, PDEShadingGetType, ENTRY)                                                                                   \
@@ -548,19 +548,19 @@
     X(206, PDERadialShadingGetDomain, ENTRY)                                                                           \
     X(207, PDERadialShadingGetExtendStart, ENTRY)                                                                      \
     X(208, PDERadialShadingGetExtendEnd, ENTRY)                                                                        \
-    X(209, PDEFreeFormShadingGetFunction, LATER)                                                                       \
-    X(210, PDEFreeFormShadingGetVertexCount, LATER)                                                                    \
-    X(211, PDEFreeFormShadingGetVertex, LATER)                                                                         \
-    X(212, PDEFreeFormShadingGetVertexColor, LATER)                                                                    \
-    X(213, PDELatticeShadingGetFunction, LATER)                                                                        \
-    X(214, PDELatticeShadingGetVertexCount, LATER)                                                                     \
-    X(215, PDELatticeShadingGetVerticesPerRow, LATER)                                                                  \
-    X(216, PDELatticeShadingGetVertex, LATER)                                                                          \
-    X(217, PDELatticeShadingGetVertexColor, LATER)                                                                     \
-    X(218, PDEPatchShadingGetFunction, LATER)                                                                          \
-    X(219, PDEPatchShadingGetPatchCount, LATER)                                                                        \
-    X(220, PDEPatchShadingGetPatchPoints, LATER)                                                                       \
-    X(221, PDEPatchShadingGetPatchColors, LATER)                                                                       \
+    X(209, PDEFreeFormShadingGetFunction, ENTRY)                                                                       \
+    X(210, PDEFreeFormShadingGetVertexCount, ENTRY)                                                                    \
+    X(211, PDEFreeFormShadingGetVertex, ENTRY)                                                                         \
+    X(212, PDEFreeFormShadingGetVertexColor, ENTRY)                                                                    \
+    X(213, PDELatticeShadingGetFunction, ENTRY)                                                                        \
+    X(214, PDELatticeShadingGetVertexCount, ENTRY)                                                                     \
+    X(215, PDELatticeShadingGetVerticesPerRow, ENTRY)                                                                  \
+    X(216, PDELatticeShadingGetVertex, ENTRY)                                                                          \
+    X(217, PDELatticeShadingGetVertexColor, ENTRY)                                                                     \
+    X(218, PDEPatchShadingGetFunction, ENTRY)                                                                          \
+    X(219, PDEPatchShadingGetPatchCount, ENTRY)                                                                        \
+    X(220, PDEPatchShadingGetPatchPoints, ENTRY)                                                                       \
+    X(221, PDEPatchShadingGetPatchColors, ENTRY)                                                                       \
     X(222, HFTHandleAddRef, ENTRY)                                                                                     \
     X(223, HFTHandleRelease, ENTRY)                                                                                    \
     X(224, HFTHandleCompare, ENTRY)                                                                                    \

@@ -462,6 +462,40 @@ typedef int32_t ZURA_STDCALL PDERadialShadingGetDomainProc(PDEShading shading, f
 typedef int32_t ZURA_STDCALL PDERadialShadingGetExtendStartProc(PDEShading shading, PDBool* out);
 typedef int32_t ZURA_STDCALL PDERadialShadingGetExtendEndProc(PDEShading shading, PDBool* out);
 
+/* Mesh shadings: free-form (type 4) and lattice-form (type 5) triangle
+ * meshes, handed out as the triangle strip the document model keeps, and
+ * Coons and tensor-product patch meshes (types 6 and 7), sixteen control
+ * points per patch. Colours come packed 0xFFRRGGBB. */
+typedef int32_t ZURA_STDCALL PDEFreeFormShadingGetFunctionProc(PDEShading shading, PDEFunction* out);
+typedef int32_t ZURA_STDCALL PDEFreeFormShadingGetVertexCountProc(PDEShading shading, int32_t* out);
+typedef int32_t ZURA_STDCALL PDEFreeFormShadingGetVertexProc(PDEShading shading, uint32_t index, float out[2]);
+typedef int32_t ZURA_STDCALL PDEFreeFormShadingGetVertexColorProc(PDEShading shading, uint32_t index, int32_t intent,
+    uint32_t* out);
+typedef int32_t ZURA_STDCALL PDELatticeShadingGetFunctionProc(PDEShading shading, PDEFunction* out);
+typedef int32_t ZURA_STDCALL PDELatticeShadingGetVertexCountProc(PDEShading shading, int32_t* out);
+typedef int32_t ZURA_STDCALL PDELatticeShadingGetVerticesPerRowProc(PDEShading shading, int32_t* out);
+typedef int32_t ZURA_STDCALL PDELatticeShadingGetVertexProc(PDEShading shading, uint32_t index, float out[2]);
+typedef int32_t ZURA_STDCALL PDELatticeShadingGetVertexColorProc(PDEShading shading, uint32_t index, int32_t intent,
+    uint32_t* out);
+typedef int32_t ZURA_STDCALL PDEPatchShadingGetFunctionProc(PDEShading shading, PDEFunction* out);
+typedef int32_t ZURA_STDCALL PDEPatchShadingGetPatchCountProc(PDEShading shading, int32_t* out);
+typedef int32_t ZURA_STDCALL PDEPatchShadingGetPatchPointsProc(PDEShading shading, uint32_t index, float out[32]);
+typedef int32_t ZURA_STDCALL PDEPatchShadingGetPatchColorsProc(PDEShading shading, uint32_t index, int32_t intent,
+    uint32_t out[4]);
+
+/* Patterns: type 1 tiling, 2 shading. */
+typedef int32_t ZURA_STDCALL PDEPatternGetTypeProc(PDEPattern pattern, int32_t* out);
+typedef int32_t ZURA_STDCALL PDETilingPatternGetPaintTypeProc(PDEPattern pattern, int32_t* out);
+typedef int32_t ZURA_STDCALL PDETilingPatternGetTilingTypeProc(PDEPattern pattern, int32_t* out);
+typedef int32_t ZURA_STDCALL PDETilingPatternGetBBoxProc(PDEPattern pattern, SLRectF* out);
+typedef int32_t ZURA_STDCALL PDETilingPatternGetXStepProc(PDEPattern pattern, float* out);
+typedef int32_t ZURA_STDCALL PDETilingPatternGetYStepProc(PDEPattern pattern, float* out);
+typedef int32_t ZURA_STDCALL PDETilingPatternGetMatrixProc(PDEPattern pattern, PDEMatrix* out);
+typedef int32_t ZURA_STDCALL PDETilingPatternGetContentProc(PDEPattern pattern, PDEContent* out);
+typedef int32_t ZURA_STDCALL PDEShadingPatternGetShadingProc(PDEPattern pattern, PDEShading* out);
+typedef int32_t ZURA_STDCALL PDEShadingPatternGetMatrixProc(PDEPattern pattern, PDEMatrix* out);
+typedef int32_t ZURA_STDCALL PDEShadingPatternGetGStateProc(PDEPattern pattern, PDEGState* out);
+
 #ifdef __cplusplus
 } /* extern "C" */
 #endif

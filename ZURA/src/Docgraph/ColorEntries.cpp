@@ -1,6 +1,7 @@
 // The colour-space and colour entries: families, components and ranges,
 // conversions to 8-bit samples and packed RGB through the space's colour
 // management, the shared device spaces, and new device colours.
+#include "ColorPacking.h"
 #include "ContentRecords.h"
 #include "EntryGuard.h"
 #include "Entries.h"
@@ -47,10 +48,12 @@ int32_t CreateDevice(int32_t family, std::vector<float> components, PDEColor* ou
     return result;
 }
 
+} // namespace
+
 // DeviceGray packs its own byte three times, as DeviceRGB packs its own
 // bytes: gray g is the RGB colour (g, g, g), which a gray profile's curve
 // would darken. Other spaces go through their colour management.
-uint32_t Packed(const Core::ColorSpace& space, const float* components, int32_t intent)
+uint32_t PackedColor(const Core::ColorSpace& space, const float* components, int32_t intent)
 {
     if (space.GetFamily() == Core::ColorSpace::DeviceGray) {
         uint8_t gray = 0;
@@ -59,8 +62,6 @@ uint32_t Packed(const Core::ColorSpace& space, const float* components, int32_t 
     }
     return space.ToRgb(components, intent);
 }
-
-} // namespace
 
 int32_t ZURA_STDCALL PDEColorSpaceGetFamily(PDEColorSpace space, int32_t* out)
 {
@@ -126,7 +127,7 @@ int32_t ZURA_STDCALL PDEColorSpaceColorToPackedRGB(PDEColorSpace space, const fl
         if (space == nullptr || components == nullptr || out == nullptr || !space->space) {
             return PD_BAD_ARGUMENT;
         }
-        *out = Packed(*space->space, components, intent);
+        *out = PackedColor(*space->space, components, intent);
         return PD_OK;
     });
 }
@@ -237,7 +238,7 @@ int32_t ZURA_STDCALL PDEColorGetPackedRGB(PDEColor color, int32_t intent, uint32
         const std::vector<float>& given = effective->GetComponents();
         std::copy_n(given.begin(), std::min(given.size(), components.size()), components.begin());
         components.resize(std::max<size_t>(components.size(), 1), 0.0f);
-        *out = Packed(space, components.data(), intent);
+        *out = PackedColor(space, components.data(), intent);
         return PD_OK;
     });
 }

@@ -5,6 +5,7 @@
 #include "ContentRecords.h"
 #include "EntryGuard.h"
 #include "Entries.h"
+#include "TypedRead.h"
 
 #include "content/GraphicsObject.h"
 #include "graphics/Color.h"
@@ -18,24 +19,6 @@ namespace Docgraph {
 
 namespace {
 
-// Reads a shading of type Kind: PD_BAD_ARGUMENT for a missing handle or
-// output and for a shading of another type.
-template <class Kind, class Out, class Read>
-int32_t Typed(const char* entry, PDEShading shading, Out* out, Read&& read)
-{
-    return Guarded(entry, [&]() -> int32_t {
-        if (shading == nullptr || out == nullptr) {
-            return PD_BAD_ARGUMENT;
-        }
-        auto* typed = dynamic_cast<Kind*>(shading->shading.get());
-        if (typed == nullptr) {
-            return PD_BAD_ARGUMENT;
-        }
-        read(*typed);
-        return PD_OK;
-    });
-}
-
 // A function getter: a missing output answers 0 and writes nothing.
 template <class Kind>
 int32_t GetFunction(const char* entry, PDEShading shading, PDEFunction* out)
@@ -43,7 +26,7 @@ int32_t GetFunction(const char* entry, PDEShading shading, PDEFunction* out)
     if (shading != nullptr && out == nullptr) {
         return PD_OK;
     }
-    return Typed<Kind>(entry, shading, out,
+    return ReadAs<Kind>(entry, shading, out,
         [&](const Kind& typed) { *out = typed.function ? new _PDEFunctionRec(typed.function) : nullptr; });
 }
 
@@ -85,14 +68,14 @@ int32_t ZURA_STDCALL PDEShadingGetType(PDEShading shading, int32_t* out)
 
 int32_t ZURA_STDCALL PDEShadingGetColorSpace(PDEShading shading, PDEColorSpace* out)
 {
-    return Typed<Core::Shading>("PDEShadingGetColorSpace", shading, out, [&](const Core::Shading& typed) {
+    return ReadAs<Core::Shading>("PDEShadingGetColorSpace", shading, out, [&](const Core::Shading& typed) {
         *out = typed.colorSpace ? new _PDEColorSpaceRec(typed.colorSpace) : nullptr;
     });
 }
 
 int32_t ZURA_STDCALL PDEShadingGetBackground(PDEShading shading, PDEColor* out)
 {
-    return Typed<Core::Shading>("PDEShadingGetBackground", shading, out,
+    return ReadAs<Core::Shading>("PDEShadingGetBackground", shading, out,
         [&](const Core::Shading& typed) { *out = typed.background ? new _PDEColorRec(typed.background) : nullptr; });
 }
 
@@ -112,25 +95,25 @@ int32_t ZURA_STDCALL PDEShadingGetBBox(PDEShading shading, SLRectF* out)
 
 int32_t ZURA_STDCALL PDEShadingGetAntiAlias(PDEShading shading, PDBool* out)
 {
-    return Typed<Core::Shading>("PDEShadingGetAntiAlias", shading, out,
+    return ReadAs<Core::Shading>("PDEShadingGetAntiAlias", shading, out,
         [&](const Core::Shading& typed) { *out = typed.antiAlias ? 1 : 0; });
 }
 
 int32_t ZURA_STDCALL PDEFunctionShadingGetDomainX(PDEShading shading, float out[2])
 {
-    return Typed<Core::ShadingFunction>("PDEFunctionShadingGetDomainX", shading, out,
+    return ReadAs<Core::ShadingFunction>("PDEFunctionShadingGetDomainX", shading, out,
         [&](const Core::ShadingFunction& typed) { Pair(out, typed.domain[0], typed.domain[1]); });
 }
 
 int32_t ZURA_STDCALL PDEFunctionShadingGetDomainY(PDEShading shading, float out[2])
 {
-    return Typed<Core::ShadingFunction>("PDEFunctionShadingGetDomainY", shading, out,
+    return ReadAs<Core::ShadingFunction>("PDEFunctionShadingGetDomainY", shading, out,
         [&](const Core::ShadingFunction& typed) { Pair(out, typed.domain[2], typed.domain[3]); });
 }
 
 int32_t ZURA_STDCALL PDEFunctionShadingGetMatrix(PDEShading shading, PDEMatrix* out)
 {
-    return Typed<Core::ShadingFunction>("PDEFunctionShadingGetMatrix", shading, out,
+    return ReadAs<Core::ShadingFunction>("PDEFunctionShadingGetMatrix", shading, out,
         [&](const Core::ShadingFunction& typed) {
             const Math::Matrix& m = typed.matrix;
             *out = PDEMatrix{m.a, m.b, m.c, m.d, m.e, m.f};
@@ -144,13 +127,13 @@ int32_t ZURA_STDCALL PDEFunctionShadingGetFunction(PDEShading shading, PDEFuncti
 
 int32_t ZURA_STDCALL PDEAxialShadingGetStartPoint(PDEShading shading, float out[2])
 {
-    return Typed<Core::ShadingAxial>("PDEAxialShadingGetStartPoint", shading, out,
+    return ReadAs<Core::ShadingAxial>("PDEAxialShadingGetStartPoint", shading, out,
         [&](const Core::ShadingAxial& typed) { Pair(out, typed.coords[0], typed.coords[1]); });
 }
 
 int32_t ZURA_STDCALL PDEAxialShadingGetEndPoint(PDEShading shading, float out[2])
 {
-    return Typed<Core::ShadingAxial>("PDEAxialShadingGetEndPoint", shading, out,
+    return ReadAs<Core::ShadingAxial>("PDEAxialShadingGetEndPoint", shading, out,
         [&](const Core::ShadingAxial& typed) { Pair(out, typed.coords[2], typed.coords[3]); });
 }
 
@@ -161,43 +144,43 @@ int32_t ZURA_STDCALL PDEAxialShadingGetFunction(PDEShading shading, PDEFunction*
 
 int32_t ZURA_STDCALL PDEAxialShadingGetDomain(PDEShading shading, float out[2])
 {
-    return Typed<Core::ShadingAxial>("PDEAxialShadingGetDomain", shading, out,
+    return ReadAs<Core::ShadingAxial>("PDEAxialShadingGetDomain", shading, out,
         [&](const Core::ShadingAxial& typed) { Pair(out, typed.domain[0], typed.domain[1]); });
 }
 
 int32_t ZURA_STDCALL PDEAxialShadingGetExtendStart(PDEShading shading, PDBool* out)
 {
-    return Typed<Core::ShadingAxial>("PDEAxialShadingGetExtendStart", shading, out,
+    return ReadAs<Core::ShadingAxial>("PDEAxialShadingGetExtendStart", shading, out,
         [&](const Core::ShadingAxial& typed) { *out = typed.extendStart ? 1 : 0; });
 }
 
 int32_t ZURA_STDCALL PDEAxialShadingGetExtendEnd(PDEShading shading, PDBool* out)
 {
-    return Typed<Core::ShadingAxial>("PDEAxialShadingGetExtendEnd", shading, out,
+    return ReadAs<Core::ShadingAxial>("PDEAxialShadingGetExtendEnd", shading, out,
         [&](const Core::ShadingAxial& typed) { *out = typed.extendEnd ? 1 : 0; });
 }
 
 int32_t ZURA_STDCALL PDERadialShadingGetStartCenter(PDEShading shading, float out[2])
 {
-    return Typed<Core::ShadingRadial>("PDERadialShadingGetStartCenter", shading, out,
+    return ReadAs<Core::ShadingRadial>("PDERadialShadingGetStartCenter", shading, out,
         [&](const Core::ShadingRadial& typed) { Pair(out, typed.coords[0], typed.coords[1]); });
 }
 
 int32_t ZURA_STDCALL PDERadialShadingGetStartRadius(PDEShading shading, float* out)
 {
-    return Typed<Core::ShadingRadial>("PDERadialShadingGetStartRadius", shading, out,
+    return ReadAs<Core::ShadingRadial>("PDERadialShadingGetStartRadius", shading, out,
         [&](const Core::ShadingRadial& typed) { *out = typed.coords[2]; });
 }
 
 int32_t ZURA_STDCALL PDERadialShadingGetEndCenter(PDEShading shading, float out[2])
 {
-    return Typed<Core::ShadingRadial>("PDERadialShadingGetEndCenter", shading, out,
+    return ReadAs<Core::ShadingRadial>("PDERadialShadingGetEndCenter", shading, out,
         [&](const Core::ShadingRadial& typed) { Pair(out, typed.coords[3], typed.coords[4]); });
 }
 
 int32_t ZURA_STDCALL PDERadialShadingGetEndRadius(PDEShading shading, float* out)
 {
-    return Typed<Core::ShadingRadial>("PDERadialShadingGetEndRadius", shading, out,
+    return ReadAs<Core::ShadingRadial>("PDERadialShadingGetEndRadius", shading, out,
         [&](const Core::ShadingRadial& typed) { *out = typed.coords[5]; });
 }
 
@@ -208,19 +191,19 @@ int32_t ZURA_STDCALL PDERadialShadingGetFunction(PDEShading shading, PDEFunction
 
 int32_t ZURA_STDCALL PDERadialShadingGetDomain(PDEShading shading, float out[2])
 {
-    return Typed<Core::ShadingRadial>("PDERadialShadingGetDomain", shading, out,
+    return ReadAs<Core::ShadingRadial>("PDERadialShadingGetDomain", shading, out,
         [&](const Core::ShadingRadial& typed) { Pair(out, typed.domain[0], typed.domain[1]); });
 }
 
 int32_t ZURA_STDCALL PDERadialShadingGetExtendStart(PDEShading shading, PDBool* out)
 {
-    return Typed<Core::ShadingRadial>("PDERadialShadingGetExtendStart", shading, out,
+    return ReadAs<Core::ShadingRadial>("PDERadialShadingGetExtendStart", shading, out,
         [&](const Core::ShadingRadial& typed) { *out = typed.extendStart ? 1 : 0; });
 }
 
 int32_t ZURA_STDCALL PDERadialShadingGetExtendEnd(PDEShading shading, PDBool* out)
 {
-    return Typed<Core::ShadingRadial>("PDERadialShadingGetExtendEnd", shading, out,
+    return ReadAs<Core::ShadingRadial>("PDERadialShadingGetExtendEnd", shading, out,
         [&](const Core::ShadingRadial& typed) { *out = typed.extendEnd ? 1 : 0; });
 }
 

@@ -74,6 +74,7 @@ const Command kCommands[] = {
     {"toggle", "toggle FILE OUT NAME [--times N] [--widget I]", RunToggle},
     {"exportfdf", "exportfdf FILE OUT.fdf [--password PW] [--field NAME]... [--exclude]", RunExportFDF},
     {"importfdf", "importfdf FILE IN.fdf OUT [--password PW] [--incremental]", RunImportFDF},
+    {"shadings", "shadings FILE", RunShadings},
 };
 
 int Usage()

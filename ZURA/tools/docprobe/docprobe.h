@@ -72,6 +72,7 @@ int RunOutline(const std::vector<std::string>& args);
 int RunLayers(const std::vector<std::string>& args);
 int RunAddAnnot(const std::vector<std::string>& args);
 int RunWords(const std::vector<std::string>& args);
+int RunShadings(const std::vector<std::string>& args);
 
 // A full save of the document to the path.
 void SaveDocument(PDDoc doc, const std::string& path);

@@ -333,12 +333,4 @@ void DrawForm(DrawingState& state, PDEXObject form, float opacity, ImagesCache* 
     }
 }
 
-// Not drawn yet: images, shadings, pattern brushes and soft masks.
-void DrawShadingElement(DrawingState&, PDEElement, const RenderCancelCallback*) {}
-
-BrushPair MakePatternBrush(const DrawingState&, PDEPattern, int32_t, float, uint32_t, const gfx::GMatrix&)
-{
-    return {};
-}
-
 } // namespace paintkit

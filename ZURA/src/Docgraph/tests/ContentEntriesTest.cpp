@@ -174,7 +174,7 @@ TEST_F(ContentTest, ElementKindsMarkedContentAndIndices)
 {
     PDEContent content = Open("/P <</MCID 0>> BDC 0 0 m 10 10 l S EMC /Tag MP "
                               "q 0.5 0 0 0.5 10 20 cm /Sh sh Q",
-        "/Shading << /Sh << /ShadingType 2 /ColorSpace /DeviceGray /Coords [0 0 1 0] "
+        "/Shading << /Sh << /ShadingType 2 /ColorSpace /DeviceGray /Coords [0 0 1 0] /BBox [0 0 1 1] "
         "/Function << /FunctionType 2 /Domain [0 1] /N 1 >> >> >>");
     ASSERT_EQ(Count(content), 3);
     EXPECT_EQ(TypeOf(Elem(content, 0)), PDE_ELEMENT_MARKED_CONTENT);
@@ -198,7 +198,7 @@ TEST_F(ContentTest, ElementKindsMarkedContentAndIndices)
     EXPECT_NE(again, Elem(content, 2));
     EXPECT_EQ(HFT_PDE_READ(R(), HFTHandleEqual)(again, Elem(content, 2)), 1);
 
-    // The shading element's quad: the unit square through its matrix.
+    // The shading element's quad: the shading's BBox through its matrix.
     PDEQuad quad{};
     ASSERT_EQ(HFT_PDE_READ(R(), PDEElementGetQuad)(again, &quad), PD_OK);
     EXPECT_FLOAT_EQ(quad.points[0].x, 10);

@@ -44,6 +44,11 @@ ShadingImage::ShadingImage(std::string name, const CElement_Graphics_State& stat
 
 ShadingImage::~ShadingImage() = default;
 
+Math::Rectangle ShadingImage::GetLocalBBox() const
+{
+    return m_shading ? m_shading->GetBBox() : Math::Rectangle();
+}
+
 void ShadingImage::Save(OutputBuffer& out, const std::shared_ptr<PageRepository>& repository, WrittenStateStack& stack,
     PDFFile* file)
 {

@@ -44,9 +44,10 @@ public:
     void Save(OutputBuffer& out, const std::shared_ptr<PageRepository>& repository, WrittenStateStack& stack,
         PDFFile* file) override;
     PageElementType GetType() const override { return PageElementType::ShadingImage; }
-    // The unit square: a shading use fills the clip, which the builder
-    // does not measure.
-    Math::Rectangle GetLocalBBox() const override { return {0, 0, 1, 1}; }
+    // The shading's BBox; all zero when it has none (a shading use then
+    // fills the clip, which the builder does not measure), so that the box
+    // bounds no drawing.
+    Math::Rectangle GetLocalBBox() const override;
 
     const std::string& GetName() const { return m_name; }
     const std::shared_ptr<Shading>& GetShading() const { return m_shading; }

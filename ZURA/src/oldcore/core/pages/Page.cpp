@@ -251,7 +251,7 @@ void Page::InsertTextBlock(size_t index, std::shared_ptr<TextBlock> block)
 
 void Page::RemoveTextBlock(size_t index)
 {
-    m_textBlocks.erase(m_textBlocks.begin() + static_cast<std::ptrdiff_t>(index));
+    EraseTextBlock(index);
 }
 
 std::shared_ptr<TextBlock> Page::EraseTextBlock(size_t index)

@@ -12,6 +12,7 @@
 #include "cos/PDFObject.h"
 #include "graphics/Clip_Object.h"
 #include "graphics/Color.h"
+#include "graphics/Shading.h"
 #include "optcontent/OCG.h"
 
 #include <gtest/gtest.h>
@@ -219,7 +220,23 @@ TEST(GraphicsObjectTest, UnitSquareAndBoxFollowTheMatrix)
     EXPECT_EQ(square.p3.x, 12);
     EXPECT_EQ(square.p3.y, 20);
     state.matrix = Math::Matrix(0, 1, -1, 0, 0, 0);
-    ExpectBox(ShadingImage("Sh0", state, nullptr).GetBBox(), -1, 0, 0, 1);
+    auto axial = std::make_shared<ShadingAxial>();
+    axial->hasBBox = true;
+    axial->bbox = Math::Rectangle(0, 0, 1, 1);
+    ExpectBox(ShadingImage("Sh0", state, axial).GetBBox(), -1, 0, 0, 1);
+}
+
+// A shading without BBox paints wherever the clip lets it: its use has an
+// empty box, which bounds nothing, not the unit square.
+TEST(GraphicsObjectTest, ShadingUseBoxIsTheShadingsBBox)
+{
+    CElement_Graphics_State state;
+    state.matrix = Math::Matrix(2, 0, 0, 2, 10, 10);
+    auto axial = std::make_shared<ShadingAxial>();
+    ExpectBox(ShadingImage("Sh0", state, axial).GetLocalBBox(), 0, 0, 0, 0);
+    axial->hasBBox = true;
+    axial->bbox = Math::Rectangle(5, 5, 50, 40);
+    ExpectBox(ShadingImage("Sh0", state, axial).GetBBox(), 20, 20, 110, 90);
 }
 
 TEST(GraphicsObjectTest, ShadingUseIsWrappedOnlyUnderAMatrix)

@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# The shading and pattern fixtures rendered by docprobe and by pdftocairo
+# at 72 and 150 dpi, each page within LIMIT % differing pixels; and the
+# mesh shadings' vertex and patch counts, read through the tables (docprobe
+# shadings), equal to the core's (pdfprobe shadings).
+#   paint-oracle.sh DOCPROBE PDFPROBE TESTS-SOURCE-DIR [LIMIT]
+set -euo pipefail
+docprobe=$1 pdfprobe=$2 here=$3 limit=${4:-1}
+for tool in pdftocairo compare identify convert; do
+  command -v "$tool" >/dev/null || { echo "$tool is missing (scripts/install-deps.sh)"; exit 1; }
+done
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+/usr/bin/python3 "$here/make-paint-fixtures.py" "$work"
+status=0
+for file in "$work"/*.pdf; do
+  for dpi in 72 150; do
+    bash "$here/compare-pages.sh" "$docprobe" "$limit" "$dpi" "$file" || status=1
+  done
+  # The meshes read through the tables (TYPE COUNT, types 4 to 7) are
+  # among the core's; shadings.pdf paints every shading it has, so there
+  # the two lists are equal.
+  ours=$("$docprobe" shadings "$file" | awk '$2 >= 4 { print $2, $3 }' | sort -u)
+  core=$("$pdfprobe" shadings "$file" | awk '$3 >= 4 { print $3, $8 }' | sort -u)
+  extra=$(comm -23 <(echo "$ours") <(echo "$core"))
+  if [[ -n $extra || ( ${file##*/} == shadings.pdf && $ours != "$core" ) ]]; then
+    echo "$file: mesh counts through the tables differ from the core's:"
+    diff <(echo "$ours") <(echo "$core") || true
+    status=1
+  else
+    echo "$file: mesh counts agree:" $ours
+  fi
+done
+exit $status

@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# Pages of the TeX picture manuals (texlive-pictures-doc) that paint
+# shadings or shading patterns of types 2 to 7, rendered by docprobe and by
+# pdftocairo: the pages docprobe shadings names, without images (drawn
+# elsewhere) or function-based shadings (painted black), each
+# compared at DPI. Prints each page's share of pixels differing by more than
+# 10 % and the share of pages within LIMIT %; fails below SHARE %.
+#   paint-real.sh DOCPROBE LISTER [FILES [PAGES [DPI [LIMIT [SHARE]]]]]
+# FILES: how many of the manuals that paint shadings; PAGES: how many such
+# pages of each.
+set -uo pipefail
+docprobe=$1 lister=$2 files=${3:-12} pages=${4:-4} dpi=${5:-72} limit=${6:-1} share=${7:-95}
+here=$(cd "$(dirname "$0")" && pwd)
+manuals=$(dpkg -L texlive-pictures-doc 2>/dev/null | grep '\.pdf$')
+if [[ -z $manuals ]]; then
+  echo "texlive-pictures-doc is not installed: nothing to compare"
+  exit 0
+fi
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+compared=0 within=0 used=0
+while read -r file; do
+  (( used < files )) || break
+  # Pages with shadings of types 2 to 7 only: function-based shadings
+  # (type 1) are painted opaque black.
+  shaded=$(timeout 120 "$docprobe" shadings "$file" 2>/dev/null \
+    | awk '{ pages[$1] = 1; if ($2 == 1) plain[$1] = 1 } END { for (p in pages) if (!(p in plain)) print p }' | sort -n)
+  [[ -n $shaded ]] || continue
+  used=$((used + 1))
+  /usr/bin/python3 - "$file" "$work/bare.pdf" <<'PY' 2>/dev/null || continue
+import sys
+import pikepdf
+with pikepdf.open(sys.argv[1]) as pdf:
+    for page in pdf.pages:
+        if "/Annots" in page.obj:
+            del page.obj["/Annots"]
+    pdf.save(sys.argv[2])
+PY
+  taken=0
+  for page in $shaded; do
+    (( taken < pages )) || break
+    walk=$("$docprobe" walk "$file" "$page" 2>/dev/null) || continue
+    grep -q '^image' <<<"$walk" && continue
+    line=$(REFERENCE_FILE="$work/bare.pdf" bash "$here/compare-pages.sh" "$docprobe" "$limit" "$dpi" "$file" "$page-$page" 2>/dev/null)
+    result=$?
+    [[ -n $line ]] || continue
+    echo "$line"
+    taken=$((taken + 1))
+    compared=$((compared + 1))
+    (( result == 0 )) && within=$((within + 1))
+  done
+done < <(bash "$lister" | grep -xF -f <(echo "$manuals"))
+percent=$(awk -v w="$within" -v c="$compared" 'BEGIN { printf "%.1f", c ? 100 * w / c : 0 }')
+echo "compared $compared pages, $within within $limit % ($percent %)"
+awk -v p="$percent" -v s="$share" -v c="$compared" 'BEGIN { exit !(c > 0 && p >= s) }'
