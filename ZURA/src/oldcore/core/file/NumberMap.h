@@ -61,6 +61,21 @@ public:
         return it->second;
     }
 
+    // Makes room in the vector for the numbers 0 .. size - 1 when about
+    // `count` of them are to be held, so that filling them in any order
+    // costs no reallocation (one number past the vector would otherwise
+    // double its capacity). A size the count does not justify, as for
+    // growing one number at a time, is not reserved.
+    void Reserve(int32_t size, size_t count)
+    {
+        if (size <= 0 || static_cast<size_t>(size) <= m_dense.size())
+            return;
+        const int64_t held = static_cast<int64_t>(std::min<size_t>(count, std::numeric_limits<int32_t>::max()));
+        if (size > std::max(kAlwaysDense, 2 * held + 64))
+            return;
+        GrowTo(static_cast<size_t>(size));
+    }
+
     // True when the number was not held (and now is).
     bool Insert(int32_t number, T value)
     {
@@ -203,11 +218,13 @@ private:
     bool InDense(int32_t number) const { return number >= 0 && static_cast<size_t>(number) < m_dense.size(); }
     static size_t Index(int32_t number) { return static_cast<size_t>(number); }
 
+    // Numbers below this always go to the vector, however few are held.
+    static constexpr int64_t kAlwaysDense = 1024;
+
     // Numbers below this may stretch the vector: a slot per number costs
     // little while the numbers held are at least half as many.
     int32_t DenseLimit() const
     {
-        constexpr int64_t kAlwaysDense = 1024;
         return static_cast<int32_t>(std::min<int64_t>(std::max<int64_t>(kAlwaysDense, 2 * int64_t(m_count) + 64),
             std::numeric_limits<int32_t>::max()));
     }
@@ -216,7 +233,11 @@ private:
     // covers.
     void Grow(int32_t number)
     {
-        const size_t wanted = std::max(Index(number) + 1, std::min(m_dense.size() * 2, Index(DenseLimit())));
+        GrowTo(std::max(Index(number) + 1, std::min(m_dense.size() * 2, Index(DenseLimit()))));
+    }
+
+    void GrowTo(size_t wanted)
+    {
         const size_t old = m_dense.size();
         m_dense.resize(wanted);
         m_present.resize(wanted, 0);

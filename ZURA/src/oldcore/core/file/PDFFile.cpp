@@ -130,6 +130,7 @@ void PDFFile::CreateStore()
     next = std::max<int64_t>(next, 1);
     const auto first = static_cast<int32_t>(std::min<int64_t>(next, std::numeric_limits<int32_t>::max()));
     m_store = std::make_unique<PDFObjectStore>(first, &GetWriterLock());
+    m_store->ReserveLoaded(m_xref->Size_Covering_Entries(), m_xref->Get_Entries().size());
 }
 
 PDFObjectStore& PDFFile::Store()

@@ -11,6 +11,7 @@
 #include "file/PDFFile.h"
 #include "cos/PDFObject.h"
 #include "file/PDFObjectStore.h"
+#include "file/PDF_Xref_Table.h"
 #include "crypt/CryptAlgorithmFactory.h"
 #include "crypt/CryptAlgorithmRC4.h"
 #include "security/CryptSystem.h"
@@ -108,6 +109,8 @@ public:
 
     void Walk(const PDFObjectReference& start)
     {
+        if (const CPDF_Xref_Table* current = m_file.Get_Xref_Table())
+            m_visited.Reserve(current->Size_Covering_Entries(), current->Get_Entries().size());
         m_stack.emplace_back(start.GetNumber(), start.GetGeneration());
         while (!m_stack.empty()) {
             CheckCancelled(m_context);
@@ -578,6 +581,10 @@ bool PDFFile::WriteTo(Common::File& target, ISaveContext* context, bool incremen
     // table was rebuilt on the way): what was written leans on that table.
     auto write = [&]() -> bool {
         table = std::make_unique<CPDF_Xref_Table>();
+        // A complete section is sized once for the objects of the file
+        // rather than grown while they are written.
+        if (complete)
+            table->Reserve_Entries(m_xref->Size_Covering_Entries(), m_xref->Get_Entries().size());
         m_written = std::make_unique<WrittenObjects>();
         CFile_Output_Buffer out(&target, kSaveBlockSize);
         if (incremental)

@@ -42,6 +42,9 @@ public:
     void MarkObjectChanged(int32_t number);
     bool Contains(int32_t number) const;
     void Clear();
+    // Makes room for the loaded objects of the numbers 0 .. size - 1 when
+    // about `count` of them may be loaded (see NumberMap::Reserve).
+    void ReserveLoaded(int32_t size, size_t count) { m_loaded.Reserve(size, count); }
     // Keeps the objects whose numbers are listed (sorted) as loaded, changed
     // ones among them included, and forgets every other object.
     void KeepOnly(const std::vector<int32_t>& sortedNumbers);

@@ -237,6 +237,23 @@ void CPDF_Xref_Table::Read_Xref_Stream_Data(const uint8_t* data, size_t length, 
         return value;
     };
 
+    // The entries the data holds, and the numbers they reach, size the
+    // table once instead of growing it entry by entry.
+    size_t held = 0;
+    int64_t end = 0;
+    size_t room = length / static_cast<size_t>(entrySize);
+    for (size_t pair = 0; pair + 1 < index.size() && room > 0; pair += 2) {
+        const int64_t first = index[pair];
+        const int64_t count = index[pair + 1];
+        if (count <= 0 || first < 0 || first > std::numeric_limits<int32_t>::max())
+            continue;
+        const size_t taken = static_cast<size_t>(std::min<uint64_t>(static_cast<uint64_t>(count), room));
+        held += taken;
+        room -= taken;
+        end = std::max<int64_t>(end, first + static_cast<int64_t>(taken));
+    }
+    Reserve_Entries(static_cast<int32_t>(std::min<int64_t>(end, std::numeric_limits<int32_t>::max())), held);
+
     for (size_t pair = 0; pair + 1 < index.size(); pair += 2) {
         const int64_t first = index[pair];
         const int64_t count = index[pair + 1];

@@ -50,6 +50,9 @@ public:
     bool Get_Entry(int32_t number, CPDF_Xref_Entry& entry) const;
     void Set_Entry(int32_t number, const CPDF_Xref_Entry& entry);
     int Count_Used() const;
+    // Makes room for the entries of the numbers 0 .. size - 1 when about
+    // `count` entries are coming (see NumberMap::Reserve).
+    void Reserve_Entries(int32_t size, size_t count) { m_entries.Reserve(size, count); }
     const Entries& Get_Entries() const { return m_entries; }
     // Largest object number with an entry; -1 for an empty table.
     int32_t Largest_Number() const;

@@ -78,4 +78,40 @@ TEST(NumberMap, FarOffNumbersDoNotStretchTheVector)
     EXPECT_EQ(map.LargestNumber(), -1);
 }
 
+TEST(NumberMap, ReserveKeepsTheContents)
+{
+    // Reserving moves the numbers the vector now covers out of the map and
+    // answers the same afterwards; a size the count does not justify (a
+    // crafted /Size) reserves nothing rather than a slot per number.
+    struct Case {
+        const char* name;
+        int32_t size;
+        size_t count;
+    };
+    const Case cases[] = {
+        {"covers the held numbers", 80000, 60000},
+        {"covers some of them", 5000, 4000},
+        {"too large for the count", 2147483647, 10},
+        {"nothing", 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Core::NumberMap<int> map;
+        // Far enough apart that they are held in the map, not the vector.
+        const std::vector<int32_t> numbers{-2, 7, 3000, 70000, 2147483000};
+        for (int32_t number : numbers)
+            map[number] = number % 97;
+        map.Reserve(c.size, c.count);
+        std::vector<std::pair<int32_t, int>> expected;
+        for (int32_t number : numbers)
+            expected.emplace_back(number, number % 97);
+        EXPECT_EQ(Items(map), expected);
+        for (int32_t number = 0; number < 80000; number += 7)
+            map[number] = 1;
+        EXPECT_EQ(map.size(), numbers.size() + 80000 / 7 + 1 - 2) << "7 and 70000 were held";
+        EXPECT_EQ(*map.Find(2147483000), 2147483000 % 97);
+        EXPECT_EQ(map.Find(2), nullptr);
+    }
+}
+
 } // namespace

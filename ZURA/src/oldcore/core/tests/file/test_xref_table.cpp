@@ -147,6 +147,12 @@ TEST(XrefTable, StreamIndexStopsAtTheEndOfTheData)
     const uint8_t rows[] = {1, 0, 20, 0, 1, 0, 30, 0};
     table.Read_Xref_Stream_Data(rows, sizeof rows, {1, 2, 1}, {0, 2147483647, 100, 2147483647});
     EXPECT_EQ(table.Count_Used(), 2);
+    // Rows numbered near the top of the range are entered without a slot
+    // for every number below them.
+    CPDF_Xref_Table high;
+    high.Read_Xref_Stream_Data(rows, sizeof rows, {1, 2, 1}, {2147483000, 2});
+    EXPECT_EQ(high.Count_Used(), 2);
+    EXPECT_EQ(EntryOf(high, 2147483001).offset, 30);
     // Unusable widths give no entries (and no endless loop over /Index).
     for (const std::vector<int64_t>& widths :
         std::vector<std::vector<int64_t>>{{0, 0, 0}, {1, 2}, {-1, 2, 1}, {1, 9, 1}}) {
