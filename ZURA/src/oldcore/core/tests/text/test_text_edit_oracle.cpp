@@ -226,8 +226,8 @@ int DifferingPixelsInRows(const Picture& a, const Picture& b, int first, int las
     int count = 0;
     for (int row = std::max(first, 0); row <= std::min(last, a.height - 1); ++row) {
         for (int column = 0; column < a.width; ++column) {
-            const std::size_t i = static_cast<std::size_t>(row) * static_cast<std::size_t>(a.width)
-                + static_cast<std::size_t>(column);
+            const std::size_t i =
+                static_cast<std::size_t>(row) * static_cast<std::size_t>(a.width) + static_cast<std::size_t>(column);
             if (std::abs(static_cast<unsigned char>(a.pixels[i]) - static_cast<unsigned char>(b.pixels[i])) > 64)
                 ++count;
         }
