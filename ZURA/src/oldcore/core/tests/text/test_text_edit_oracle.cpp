@@ -79,17 +79,27 @@ Picture Render(const std::string& path, int page, const std::filesystem::path& d
     return picture;
 }
 
-// Pixels that differ by more than a quarter of the grey range.
-int DifferingPixels(const Picture& a, const Picture& b)
+// Pixels that differ by more than a quarter of the grey range, in the rows
+// from `first` to `last` (from the top); -1 when the sizes differ.
+int DifferingPixelsInRows(const Picture& a, const Picture& b, int first, int last)
 {
     if (a.width != b.width || a.height != b.height || a.pixels.size() != b.pixels.size())
         return -1;
     int count = 0;
-    for (std::size_t i = 0; i < a.pixels.size(); ++i) {
-        if (std::abs(static_cast<unsigned char>(a.pixels[i]) - static_cast<unsigned char>(b.pixels[i])) > 64)
-            ++count;
+    for (int row = std::max(first, 0); row <= std::min(last, a.height - 1); ++row) {
+        for (int column = 0; column < a.width; ++column) {
+            const std::size_t i =
+                static_cast<std::size_t>(row) * static_cast<std::size_t>(a.width) + static_cast<std::size_t>(column);
+            if (std::abs(static_cast<unsigned char>(a.pixels[i]) - static_cast<unsigned char>(b.pixels[i])) > 64)
+                ++count;
+        }
     }
     return count;
+}
+
+int DifferingPixels(const Picture& a, const Picture& b)
+{
+    return DifferingPixelsInRows(a, b, 0, a.height - 1);
 }
 
 int EditText(const std::string& arguments)
@@ -218,23 +228,6 @@ std::pair<int, int> WordLineRows(const std::string& path, int page, int word, in
         static_cast<int>(static_cast<float>(pictureHeight) - y0 * scale) + 3};
 }
 
-// Differing pixels (as DifferingPixels) in the rows from `first` to `last`.
-int DifferingPixelsInRows(const Picture& a, const Picture& b, int first, int last)
-{
-    if (a.width != b.width || a.height != b.height || a.pixels.size() != b.pixels.size())
-        return -1;
-    int count = 0;
-    for (int row = std::max(first, 0); row <= std::min(last, a.height - 1); ++row) {
-        for (int column = 0; column < a.width; ++column) {
-            const std::size_t i =
-                static_cast<std::size_t>(row) * static_cast<std::size_t>(a.width) + static_cast<std::size_t>(column);
-            if (std::abs(static_cast<unsigned char>(a.pixels[i]) - static_cast<unsigned char>(b.pixels[i])) > 64)
-                ++count;
-        }
-    }
-    return count;
-}
-
 // An edit of one word lays its block out again: every line but the edited
 // one keeps its place (the page had put the words there, and laying the
 // unchanged text out again must give the same places), and undo draws the
@@ -287,9 +280,10 @@ TEST(TextEditOracle, EditKeepsThePageOutsideTheEditedLine)
         const int changed = DifferingPixelsInRows(original, after, top, bottom);
         EXPECT_GT(changed, 0) << "the edit shows on its line";
         EXPECT_LE(DifferingPixelsInRows(original, after, 0, top - 1), 4) << "the lines above stay";
-        if (!c.reflows)
+        if (!c.reflows) {
             EXPECT_LE(DifferingPixelsInRows(original, after, bottom + 1, original.height - 1), 4)
                 << "the lines below stay";
+        }
         EXPECT_LE(DifferingPixels(original, back), 4) << "undo draws the page as it was";
     }
 }
