@@ -39,6 +39,18 @@ void UniteBox(Math::Rectangle& box, bool& any, const Math::Rectangle& other)
     box.y2 = std::max(box.y2, other.y2);
 }
 
+// The layout recomputes every position in single precision from the
+// block's origin, so a phrase it put in place, or one the page had in
+// place, comes out a few hundred-thousandths of a point off. Moving it by
+// that much rewrites its position and can make a renderer snap its glyphs
+// to the next pixel; a phrase this close to its target stays where it is.
+constexpr float kPlacedTolerance = 0.01f;
+
+bool IsAtPoint(const Math::Point& origin, const Math::Point& target)
+{
+    return std::fabs(origin.x - target.x) <= kPlacedTolerance && std::fabs(origin.y - target.y) <= kPlacedTolerance;
+}
+
 bool IsControl(char16_t unit)
 {
     return unit < 0x20 || unit == 0x7F;
@@ -164,7 +176,12 @@ float TextWord::Extreme(bool ascent) const
         extreme = first ? value : ascent ? std::max(extreme, value) : std::min(extreme, value);
         first = false;
     };
-    take(separator.character.phrase, separator.rise);
+    // A space draws nothing: it gives the word its height only when the word
+    // has no visible characters. A separator typed in a fallback font (the
+    // text's own font has no space) would otherwise make the line taller
+    // and push every line below it down.
+    if (parts.empty())
+        take(separator.character.phrase, separator.rise);
     for (const TextWordPart& part : parts)
         take(part.phrase, part.rise);
     return extreme;
@@ -195,8 +212,7 @@ void TextWord::Place(const Math::Point& baseline, bool notify)
     float x = baseline.x;
     for (const TextWordPart& part : parts) {
         const Math::Point target(x, baseline.y + part.rise);
-        const Math::Point origin = UprightOrigin(*part.phrase);
-        if (origin.x != target.x || origin.y != target.y)
+        if (!IsAtPoint(UprightOrigin(*part.phrase), target))
             part.phrase->MoveOriginTo(target);
         x += part.gapAfter + part.GetWidth();
     }

@@ -75,7 +75,8 @@ public:
     // (width, height) of the visible characters; a word without parts
     // measures its separator's box.
     std::pair<float, float> Measure() const;
-    // Highest top and lowest bottom above the baseline, rises included.
+    // Highest top and lowest bottom above the baseline, rises included: of
+    // the parts, or of the separator for a word without parts.
     float GetAscent() const;
     float GetDescent() const;
     // Block space: the union of the part phrases' boxes; for a word without

@@ -352,6 +352,23 @@ TextExtractionParagraph::TextExtractionParagraph(TextExtractionLine line)
 
 // ---- words ----
 
+// Where the layout starts a word: the origin of its first part's phrase (the
+// box left of a word without parts). The gap after a separator is measured
+// to this point rather than to the word's box, so that laying an extracted
+// block out puts every word back where the page had it even when the first
+// part is not the leftmost glyph (a letter drawn inside a circle that starts
+// left of it, as TeX builds the copyright sign).
+namespace {
+
+float LayoutStart(const TextWord& word)
+{
+    if (!word.HasParts())
+        return word.GetBBox().x1;
+    return UprightOrigin(*word.parts.front().phrase).x;
+}
+
+} // namespace
+
 std::vector<TextWord> BuildWords(std::vector<std::shared_ptr<CPhrase>> phrases, float baseline, SpaceCodeCache* cache)
 {
     std::vector<std::shared_ptr<CPhrase>> pieces;
@@ -366,7 +383,7 @@ std::vector<TextWord> BuildWords(std::vector<std::shared_ptr<CPhrase>> phrases, 
             TextLocation& previous = words.back().separator;
             const Math::Rectangle b =
                 previous.character.phrase->GetSymbolBBox(static_cast<int>(previous.character.index));
-            previous.extraAdvance = word.GetBBox().x1 - b.x2;
+            previous.extraAdvance = LayoutStart(word) - b.x2;
         }
         words.push_back(std::move(word));
     }

@@ -1,5 +1,6 @@
 // The text-block model: line breaking and placing, spacing and indents,
 // alignment, the block and page frames, and the elements a block lists.
+#include "base/Matrix.h"
 #include "content/Phrase.h"
 #include "text/TextBlock.h"
 #include "text_test_document.h"
@@ -98,6 +99,54 @@ TEST_F(TextBlockTest, SpacingModesAndIndents)
     EXPECT_EQ(Paragraph().lineStarts[1], 2);
     EXPECT_NEAR(OriginX(0), block->x + 5, 0.01);
     EXPECT_NEAR(OriginX(2), block->x + 15, 0.01);
+}
+
+// Laying out again recomputes every position in single precision; a phrase
+// within a hundredth of a point of its place is left where it is, so that
+// unchanged text keeps the very positions the page gave it, while one
+// further off is moved back.
+TEST_F(TextBlockTest, LayoutLeavesAPhraseThatIsAlmostInPlace)
+{
+    struct Case {
+        float offset;
+        bool moved;
+    };
+    CPhrase& phrase = *Paragraph().words[1].parts[0].phrase;
+    const Math::Matrix start = phrase.GetRenderingMatrix();
+    phrase.MoveOriginTo({start.e - 3, start.f - 3});
+    block->Layout(false);
+    const Math::Matrix placed = phrase.GetRenderingMatrix();
+    for (const Case& c : {Case{0.004f, false}, Case{-0.009f, false}, Case{0.05f, true}, Case{-3.0f, true}}) {
+        phrase.MoveOriginTo({placed.e + c.offset, placed.f + c.offset});
+        block->Layout(false);
+        const Math::Matrix after = phrase.GetRenderingMatrix();
+        SCOPED_TRACE(c.offset);
+        if (c.moved) {
+            EXPECT_NEAR(after.e, placed.e, 1e-3);
+            EXPECT_NEAR(after.f, placed.f, 1e-3);
+        } else {
+            EXPECT_NEAR(after.e, placed.e + c.offset, 1e-4);
+            EXPECT_NEAR(after.f, placed.f + c.offset, 1e-4);
+        }
+    }
+}
+
+// A space draws nothing: a separator in a larger font (typed in a fallback
+// font) leaves the line as high as its characters; a word that is only a
+// separator is as high as its space.
+TEST_F(TextBlockTest, SeparatorCountsInTheLineHeightOnlyWithoutCharacters)
+{
+    block->width = 400;
+    block->Layout(false);
+    const float height = Paragraph().height;
+    CPhrase& space = *Paragraph().words[0].separator.character.phrase;
+    space.ScaleToFontSize(30);
+    space.UpdateAdvances();
+    block->Layout(false);
+    EXPECT_NEAR(Paragraph().height, height, 1e-3);
+    Paragraph().words[0].parts.clear();
+    block->Layout(false);
+    EXPECT_GT(Paragraph().height, height + 5);
 }
 
 TEST_F(TextBlockTest, RightAlignedLineEndsAtTheRightEdge)

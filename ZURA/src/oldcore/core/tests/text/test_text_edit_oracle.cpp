@@ -27,6 +27,8 @@ namespace {
 const std::string kPdfTeX = "/usr/share/doc/r-doc-pdf/manual/R-FAQ.pdf";
 const std::string kReportLab = "/usr/share/doc/python-reportlab-doc/reportlab-userguide.pdf";
 const std::string kGhostscript = "/usr/share/doc/texlive-doc/latex/anysize/anysize.pdf";
+// Justified pdfTeX paragraphs on its page 2.
+const std::string kPdfTeXIntro = "/usr/share/doc/r-doc-pdf/manual/R-intro.pdf";
 
 std::string PageText(const std::string& path, int page)
 {
@@ -77,17 +79,27 @@ Picture Render(const std::string& path, int page, const std::filesystem::path& d
     return picture;
 }
 
-// Pixels that differ by more than a quarter of the grey range.
-int DifferingPixels(const Picture& a, const Picture& b)
+// Pixels that differ by more than a quarter of the grey range, in the rows
+// from `first` to `last` (from the top); -1 when the sizes differ.
+int DifferingPixelsInRows(const Picture& a, const Picture& b, int first, int last)
 {
     if (a.width != b.width || a.height != b.height || a.pixels.size() != b.pixels.size())
         return -1;
     int count = 0;
-    for (std::size_t i = 0; i < a.pixels.size(); ++i) {
-        if (std::abs(static_cast<unsigned char>(a.pixels[i]) - static_cast<unsigned char>(b.pixels[i])) > 64)
-            ++count;
+    for (int row = std::max(first, 0); row <= std::min(last, a.height - 1); ++row) {
+        for (int column = 0; column < a.width; ++column) {
+            const std::size_t i =
+                static_cast<std::size_t>(row) * static_cast<std::size_t>(a.width) + static_cast<std::size_t>(column);
+            if (std::abs(static_cast<unsigned char>(a.pixels[i]) - static_cast<unsigned char>(b.pixels[i])) > 64)
+                ++count;
+        }
     }
     return count;
+}
+
+int DifferingPixels(const Picture& a, const Picture& b)
+{
+    return DifferingPixelsInRows(a, b, 0, a.height - 1);
 }
 
 int EditText(const std::string& arguments)
@@ -192,6 +204,87 @@ TEST(TextEditOracle, SeededRunsOfEditsUndoStepByStep)
                       + " --random 200 --seed 7"),
             0);
         EXPECT_EQ(Squeezed(PageText(out, c.page)), Squeezed(PageText(c.path, c.page))) << "every edit undone";
+    }
+}
+
+// The rows of the picture (from the top) that the K-th word of the page's
+// line covers, as `pdfprobe words` gives its box, widened by a few rows for
+// the glyphs' anti-aliased edges.
+std::pair<int, int> WordLineRows(const std::string& path, int page, int word, int pictureHeight)
+{
+    const auto [listing, status] = Capture(Quote(kProbe) + " words " + Quote(path) + " " + std::to_string(page));
+    EXPECT_EQ(status, 0);
+    std::istringstream lines(listing);
+    std::string line;
+    for (int i = 0; i < word && std::getline(lines, line); ++i) {
+    }
+    std::istringstream fields(line);
+    int pageField = 0, block = 0, lineIndex = 0;
+    float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    fields >> pageField >> block >> lineIndex >> x0 >> y0 >> x1 >> y1;
+    EXPECT_TRUE(fields) << "no word " << word << " on page " << page;
+    const float scale = 100.0f / 72.0f;
+    return {static_cast<int>(static_cast<float>(pictureHeight) - y1 * scale) - 3,
+        static_cast<int>(static_cast<float>(pictureHeight) - y0 * scale) + 3};
+}
+
+// An edit of one word lays its block out again: every line but the edited
+// one keeps its place (the page had put the words there, and laying the
+// unchanged text out again must give the same places), and undo draws the
+// page as it was. An edit that makes a full justified line overflow re-flows
+// what follows it; the lines above still stay.
+TEST(TextEditOracle, EditKeepsThePageOutsideTheEditedLine)
+{
+    struct Case {
+        std::string path;
+        int page;
+        int word;
+        std::string edit;
+        bool reflows;
+    };
+    const std::vector<Case> cases = {
+        // "copyright", inside a justified line, below lines with TeX's
+        // copyright sign, whose circle starts left of the letter inside it.
+        {kPdfTeXIntro, 2, 60, "--delete 2", false},
+        {kPdfTeXIntro, 2, 60, "--replace 2 cc", false},
+        // "copies.", the short last line of its paragraph.
+        {kPdfTeXIntro, 2, 70, "--insert ' Hello'", false},
+        {kPdfTeX, 7, 120, "--delete 2", false},
+        {kReportLab, 2, 5, "--delete 2", false},
+        {kReportLab, 2, 5, "--replace 2 cc", false},
+        {kReportLab, 10, 30, "--delete 2", false},
+        {kReportLab, 20, 100, "--delete 2", false},
+        {kGhostscript, 1, 40, "--delete 2", false},
+        // The justified line overflows.
+        {kPdfTeXIntro, 2, 60, "--insert ' Hello'", true},
+        // A one-line list item whose block is as wide as its line.
+        {kReportLab, 10, 30, "--replace 2 WW", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path + " page " + std::to_string(c.page) + " word " + std::to_string(c.word) + " " + c.edit);
+        if (!Have(c.path))
+            continue;
+        loadertest::TempDir dir;
+        const std::string edited = (dir.Path() / "edited.pdf").string();
+        const std::string undone = (dir.Path() / "undone.pdf").string();
+        const std::string prefix = Quote(c.path) + " ";
+        const std::string rest =
+            " --page " + std::to_string(c.page) + " --word " + std::to_string(c.word) + " " + c.edit;
+        ASSERT_EQ(EditText(prefix + Quote(edited) + rest), 0);
+        ASSERT_EQ(EditText(prefix + Quote(undone) + rest + " --undo"), 0);
+        const Picture original = Render(c.path, c.page, dir.Path());
+        const Picture after = Render(edited, c.page, dir.Path());
+        const Picture back = Render(undone, c.page, dir.Path());
+        ASSERT_GT(original.height, 0);
+        const auto [top, bottom] = WordLineRows(c.path, c.page, c.word, original.height);
+        const int changed = DifferingPixelsInRows(original, after, top, bottom);
+        EXPECT_GT(changed, 0) << "the edit shows on its line";
+        EXPECT_LE(DifferingPixelsInRows(original, after, 0, top - 1), 4) << "the lines above stay";
+        if (!c.reflows) {
+            EXPECT_LE(DifferingPixelsInRows(original, after, bottom + 1, original.height - 1), 4)
+                << "the lines below stay";
+        }
+        EXPECT_LE(DifferingPixels(original, back), 4) << "undo draws the page as it was";
     }
 }
 
