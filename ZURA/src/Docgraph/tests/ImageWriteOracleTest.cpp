@@ -379,7 +379,8 @@ TEST(ImageWriteOracle, OnlyRealChangesRewriteALoadedImage)
     std::ofstream(script) << R"(import pikepdf, sys
 pdf = pikepdf.open(sys.argv[1])
 page = pdf.pages[0]
-im = list(page.Resources.XObject.values())[0]
+xobjects = page.Resources.XObject
+im = xobjects[sorted(xobjects.keys())[0]]
 print('intent', im.get('/Intent'))
 print('mask kept', '/Interpolate' not in im.SMask, im.SMask.read_bytes() == b'z')
 data = b''.join(c.read_bytes() for c in (page.Contents if isinstance(page.Contents, pikepdf.Array) else [page.Contents]))
