@@ -435,8 +435,8 @@ typedef struct PDEImageCropRect {
 } PDEImageCropRect;
 
 /* New elements and images showing a rectangle of pixels in place. */
-typedef int32_t ZURA_STDCALL PDEInlineImageCreateCroppedProc(
-    PDEElement image, const PDEImageCropRect* rect, PDEElement* out);
+typedef int32_t ZURA_STDCALL PDEInlineImageCreateCroppedProc(PDEElement image, const PDEImageCropRect* rect,
+    PDEElement* out);
 typedef int32_t ZURA_STDCALL PDEInlineImageSetInterpolateProc(PDEElement image, PDBool interpolate);
 typedef int32_t ZURA_STDCALL PDEInlineImageSetIntentProc(PDEElement image, int32_t intent);
 /* One (min, max) pair per colour component; null empties the list. */
@@ -445,10 +445,10 @@ typedef int32_t ZURA_STDCALL PDEImageCreateProc(PDEXObject xobject, PDEElement* 
 typedef int32_t ZURA_STDCALL PDEImageCreateCroppedProc(PDEElement image, const PDEImageCropRect* rect, PDEElement* out);
 typedef int32_t ZURA_STDCALL PDEImageSetXObjectProc(PDEElement image, PDEXObject xobject);
 /* A new image XObject without samples; fill them through PDEImageGetSamples. */
-typedef int32_t ZURA_STDCALL PDEImageCreateXObjectProc(
-    const PDEImageAttrs* attrs, PDEColorSpace space, PDEXObject* out);
-typedef int32_t ZURA_STDCALL PDEImageCreateCroppedXObjectProc(
-    PDEXObject image, const PDEImageCropRect* rect, PDEXObject* out);
+typedef int32_t ZURA_STDCALL PDEImageCreateXObjectProc(const PDEImageAttrs* attrs, PDEColorSpace space,
+    PDEXObject* out);
+typedef int32_t ZURA_STDCALL PDEImageCreateCroppedXObjectProc(PDEXObject image, const PDEImageCropRect* rect,
+    PDEXObject* out);
 typedef int32_t ZURA_STDCALL PDEImageSetInterpolateProc(PDEXObject image, PDBool interpolate);
 typedef int32_t ZURA_STDCALL PDEImageSetIntentProc(PDEXObject image, int32_t intent);
 /* One (min, max) pair per colour component; null empties the list. */

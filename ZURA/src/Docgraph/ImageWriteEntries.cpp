@@ -148,8 +148,8 @@ Core::CElement_Graphics_State CroppedState(const Core::CElement_Graphics_State& 
     const float sy = f.y1 - f.y0;
     const float tx = f.x0;
     const float ty = 1.0f - f.y1;
-    state.matrix = Math::Matrix(
-        sx * m.a, sx * m.b, sy * m.c, sy * m.d, m.a * tx + m.c * ty + m.e, m.b * tx + m.d * ty + m.f);
+    state.matrix =
+        Math::Matrix(sx * m.a, sx * m.b, sy * m.c, sy * m.d, m.a * tx + m.c * ty + m.e, m.b * tx + m.d * ty + m.f);
     return state;
 }
 
@@ -175,8 +175,8 @@ int32_t ZURA_STDCALL PDEInlineImageCreateCropped(PDEElement image, const PDEImag
             return PD_BAD_ARGUMENT;
         }
         const Core::CropFractions fractions = CropFractionsOf(*rect, raster->GetWidth(), raster->GetHeight());
-        *out = MakeElement(std::make_shared<Core::InlineImage>(
-            CroppedState(source->GetGraphicsState(), fractions), Core::CropImage(*raster, fractions)));
+        *out = MakeElement(std::make_shared<Core::InlineImage>(CroppedState(source->GetGraphicsState(), fractions),
+            Core::CropImage(*raster, fractions)));
         return PD_OK;
     });
 }
@@ -199,8 +199,8 @@ int32_t ZURA_STDCALL PDEInlineImageSetIntent(PDEElement image, int32_t intent)
 
 int32_t ZURA_STDCALL PDEInlineImageSetDecode(PDEElement image, const float* decode)
 {
-    return OnInlineImage(
-        "PDEInlineImageSetDecode", image, [&](Core::Image& raster) { return SetDecodePairs(raster, decode); });
+    return OnInlineImage("PDEInlineImageSetDecode", image,
+        [&](Core::Image& raster) { return SetDecodePairs(raster, decode); });
 }
 
 int32_t ZURA_STDCALL PDEImageCreate(PDEXObject xobject, PDEElement* out)
@@ -209,8 +209,8 @@ int32_t ZURA_STDCALL PDEImageCreate(PDEXObject xobject, PDEElement* out)
         if (xobject == nullptr || out == nullptr || !xobject->xobject) {
             return PD_BAD_ARGUMENT;
         }
-        *out = MakeElement(
-            std::make_shared<Core::RasterImage>(kNewImageName, Core::CElement_Graphics_State(), xobject->xobject));
+        *out = MakeElement(std::make_shared<Core::RasterImage>(kNewImageName, Core::CElement_Graphics_State(),
+            xobject->xobject));
         return PD_OK;
     });
 }
@@ -239,8 +239,8 @@ int32_t ZURA_STDCALL PDEImageCreateCropped(PDEElement image, const PDEImageCropR
         if (!cropped) {
             return PD_FAILED;
         }
-        *out = MakeElement(std::make_shared<Core::RasterImage>(
-            kNewImageName, CroppedState(source->GetGraphicsState(), fractions), std::move(cropped)));
+        *out = MakeElement(std::make_shared<Core::RasterImage>(kNewImageName,
+            CroppedState(source->GetGraphicsState(), fractions), std::move(cropped)));
         return PD_OK;
     });
 }
@@ -316,8 +316,8 @@ int32_t ZURA_STDCALL PDEImageSetIntent(PDEXObject image, int32_t intent)
 
 int32_t ZURA_STDCALL PDEImageSetDecode(PDEXObject image, const float* decode)
 {
-    return OnImageRaster(
-        "PDEImageSetDecode", image, [&](Core::Image& raster) { return SetDecodePairs(raster, decode); });
+    return OnImageRaster("PDEImageSetDecode", image,
+        [&](Core::Image& raster) { return SetDecodePairs(raster, decode); });
 }
 
 } // namespace Docgraph

@@ -410,9 +410,9 @@ TEST_F(ImageWriteEntriesTest, InlineImagesSetAndCropped)
     const std::string content = "q 40 0 0 20 0 0 cm BI /W 4 /H 2 /BPC 8 /CS /G ID \x01\x02\x03\x04\x05\x06\x07\x08"
                                 "\nEI Q";
     const auto path = ScratchFolder("ImageWriteInline") / "in.pdf";
-    WriteObjects(path, {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-                           "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 4 0 R >>",
-                           Stream("", content)});
+    WriteObjects(path,
+        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 4 0 R >>", Stream("", content)});
     ASSERT_EQ(OpenFile(path, &doc_), PD_OK);
     PDPage page = nullptr;
     ASSERT_EQ(HFT_DOCGRAPH(Docgraph(), PDDocGetPage)(doc_, 0, &page), PD_OK);

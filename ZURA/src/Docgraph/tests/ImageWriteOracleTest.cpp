@@ -85,8 +85,7 @@ Picture Render(const std::filesystem::path& pdf)
     for (size_t i = 0; i < 3; ++i) {
         if (std::abs(actual[i] - expected[i]) > tolerance) {
             return ::testing::AssertionFailure() << "got " << actual[0] << "," << actual[1] << "," << actual[2]
-                                                 << " for " << expected[0] << "," << expected[1] << ","
-                                                 << expected[2];
+                                                 << " for " << expected[0] << "," << expected[1] << "," << expected[2];
         }
     }
     return ::testing::AssertionSuccess();
@@ -245,8 +244,10 @@ TEST(ImageWriteOracle, MasksColourKeyAndMatteAreSaved)
     PDPage page = NewPage(doc, 100, 100);
     const auto rgb = [](int32_t x, int32_t) { return std::vector<uint8_t>{uint8_t(x * 60), 30, 200}; };
     // Matte holds one value per colour component: a gray image and its mask.
-    PDEXObject withSoft = NewImage(doc, 4, 4, 8, false, [](int32_t x, int32_t) { return std::vector<uint8_t>{uint8_t(x * 60)}; });
-    PDEXObject soft = NewImage(doc, 4, 4, 8, false, [](int32_t x, int32_t) { return std::vector<uint8_t>{uint8_t(x * 80)}; });
+    PDEXObject withSoft =
+        NewImage(doc, 4, 4, 8, false, [](int32_t x, int32_t) { return std::vector<uint8_t>{uint8_t(x * 60)}; });
+    PDEXObject soft =
+        NewImage(doc, 4, 4, 8, false, [](int32_t x, int32_t) { return std::vector<uint8_t>{uint8_t(x * 80)}; });
     const float matte[1] = {0.25f};
     ASSERT_EQ(HFT_PDE_WRITE(W(), PDEImageSetMatte)(soft, matte), PD_OK);
     ASSERT_EQ(HFT_PDE_WRITE(W(), PDEImageSetSMask)(withSoft, soft), PD_OK);
@@ -329,21 +330,21 @@ TEST(ImageWriteOracle, OnlyRealChangesRewriteALoadedImage)
     const auto folder = ScratchFolder("ImageWriteLoaded");
     const auto in = folder / "in.pdf";
     const auto stream = [](const std::string& dictionary, const std::string& data) {
-        return "<< " + dictionary + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data
-            + "\nendstream";
+        return "<< " + dictionary + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
     };
     const std::string content = "q 50 0 0 50 0 0 cm /Im Do Q q 20 0 0 20 60 60 cm BI /W 2 /H 1 /BPC 8 /CS /G ID "
                                 "\x40\xC0\nEI Q";
-    WriteObjects(in, {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-                         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Resources << /XObject << /Im 5 0 R "
-                         ">> >> /Contents 4 0 R >>",
-                         stream("", content),
-                         stream("/Type /XObject /Subtype /Image /Width 1 /Height 1 /BitsPerComponent 8 "
-                                "/ColorSpace /DeviceGray /SMask 6 0 R",
-                             "a"),
-                         stream("/Type /XObject /Subtype /Image /Width 1 /Height 1 /BitsPerComponent 8 "
-                                "/ColorSpace /DeviceGray /Matte [0.5]",
-                             "z")});
+    WriteObjects(in,
+        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Resources << /XObject << /Im 5 0 R "
+            ">> >> /Contents 4 0 R >>",
+            stream("", content),
+            stream("/Type /XObject /Subtype /Image /Width 1 /Height 1 /BitsPerComponent 8 "
+                   "/ColorSpace /DeviceGray /SMask 6 0 R",
+                "a"),
+            stream("/Type /XObject /Subtype /Image /Width 1 /Height 1 /BitsPerComponent 8 "
+                   "/ColorSpace /DeviceGray /Matte [0.5]",
+                "z")});
     PDDoc doc = nullptr;
     ASSERT_EQ(OpenFile(in, &doc), PD_OK);
     PDPage page = nullptr;
