@@ -106,6 +106,12 @@ size_t ColorComponents(const Core::Image& image)
     return static_cast<size_t>(std::max(space->GetComponentCount(), 0));
 }
 
+size_t ColorComponents(const Core::XObjectImage& object)
+{
+    const std::shared_ptr<Core::Image> raster = object.GetImage();
+    return raster ? ColorComponents(*raster) : 0;
+}
+
 // Reads exactly one (min, max) pair per colour component from `decode`;
 // null empties the list. 3 for an image without colour components.
 int32_t SetDecodePairs(Core::Image& image, const float* decode)
@@ -328,42 +334,31 @@ namespace Docgraph {
 
 namespace {
 
-// The mask handle as an image XObject (null for no handle); false when the
-// handle holds another kind of XObject.
-bool MaskImageOf(PDEXObject mask, std::shared_ptr<Core::XObjectImage>& image)
+// Makes the image behind `mask` (none for null) the image's mask through
+// `set`; 0x2000a when the handle holds another kind of XObject.
+int32_t SetMaskImage(const char* entry, PDEXObject image, PDEXObject mask,
+    void (Core::XObjectImage::*set)(std::shared_ptr<Core::XObjectImage>))
 {
-    if (mask == nullptr) {
-        image = nullptr;
-        return true;
-    }
-    image = ImageXObjectOf(mask->xobject);
-    return image != nullptr;
+    return OnImageXObject(entry, image, [&](Core::XObjectImage& object) -> int32_t {
+        std::shared_ptr<Core::XObjectImage> maskImage = mask != nullptr ? ImageXObjectOf(mask->xobject) : nullptr;
+        if (mask != nullptr && !maskImage) {
+            return PD_WRONG_KIND;
+        }
+        (object.*set)(std::move(maskImage));
+        return PD_OK;
+    });
 }
 
 } // namespace
 
 int32_t ZURA_STDCALL PDEImageSetMask(PDEXObject image, PDEXObject mask)
 {
-    return OnImageXObject("PDEImageSetMask", image, [&](Core::XObjectImage& object) -> int32_t {
-        std::shared_ptr<Core::XObjectImage> maskImage;
-        if (!MaskImageOf(mask, maskImage)) {
-            return PD_WRONG_KIND;
-        }
-        object.SetMask(std::move(maskImage));
-        return PD_OK;
-    });
+    return SetMaskImage("PDEImageSetMask", image, mask, &Core::XObjectImage::SetMask);
 }
 
 int32_t ZURA_STDCALL PDEImageSetSMask(PDEXObject image, PDEXObject mask)
 {
-    return OnImageXObject("PDEImageSetSMask", image, [&](Core::XObjectImage& object) -> int32_t {
-        std::shared_ptr<Core::XObjectImage> maskImage;
-        if (!MaskImageOf(mask, maskImage)) {
-            return PD_WRONG_KIND;
-        }
-        object.SetSoftMask(std::move(maskImage));
-        return PD_OK;
-    });
+    return SetMaskImage("PDEImageSetSMask", image, mask, &Core::XObjectImage::SetSoftMask);
 }
 
 // Exactly one (min, max) pair per colour component is read from `key`;
@@ -375,8 +370,7 @@ int32_t ZURA_STDCALL PDEImageSetColorKeyMask(PDEXObject image, const int32_t* ke
             object.SetColorKey({});
             return PD_OK;
         }
-        const std::shared_ptr<Core::Image> raster = object.GetImage();
-        const size_t components = raster ? ColorComponents(*raster) : 0;
+        const size_t components = ColorComponents(object);
         if (components == 0) {
             return PD_BAD_ARGUMENT;
         }
@@ -399,8 +393,7 @@ int32_t ZURA_STDCALL PDEImageSetMatte(PDEXObject image, const float* matte)
             object.SetMatte({});
             return PD_OK;
         }
-        const std::shared_ptr<Core::Image> raster = object.GetImage();
-        const size_t components = raster ? ColorComponents(*raster) : 0;
+        const size_t components = ColorComponents(object);
         if (components == 0) {
             return PD_BAD_ARGUMENT;
         }

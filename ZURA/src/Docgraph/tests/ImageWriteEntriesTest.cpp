@@ -15,18 +15,6 @@ namespace {
 
 using namespace docgraphtest;
 
-HFTTable R()
-{
-    static HFTTable table = Table(ZURA::kPDEReadServiceName);
-    return table;
-}
-
-HFTTable W()
-{
-    static HFTTable table = Table(ZURA::kPDEWriteServiceName);
-    return table;
-}
-
 std::string Stream(const std::string& dictionary, const std::string& data)
 {
     return "<< " + dictionary + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
@@ -43,7 +31,7 @@ protected:
     void Close()
     {
         for (auto it = handles_.rbegin(); it != handles_.rend(); ++it) {
-            HFT_PDE_READ(R(), HFTHandleRelease)(*it);
+            ReleaseHandle(*it);
         }
         handles_.clear();
         if (doc_ != nullptr) {
@@ -62,8 +50,8 @@ protected:
     PDEColorSpace Space(bool rgb)
     {
         PDEColorSpace space = nullptr;
-        EXPECT_EQ(rgb ? HFT_PDE_READ(R(), PDEColorSpaceGetDeviceRGB)(doc_, &space)
-                      : HFT_PDE_READ(R(), PDEColorSpaceGetDeviceGray)(doc_, &space),
+        EXPECT_EQ(rgb ? HFT_PDE_READ(PDEReadTable(), PDEColorSpaceGetDeviceRGB)(doc_, &space)
+                      : HFT_PDE_READ(PDEReadTable(), PDEColorSpaceGetDeviceGray)(doc_, &space),
             PD_OK);
         return Keep(space);
     }
@@ -72,10 +60,10 @@ protected:
     {
         const PDEImageAttrs attrs{sizeof(PDEImageAttrs), 0, {}, width, height, bits};
         PDEXObject image = nullptr;
-        EXPECT_EQ(HFT_PDE_WRITE(W(), PDEImageCreateXObject)(&attrs, Space(rgb), &image), PD_OK);
+        EXPECT_EQ(HFT_PDE_WRITE(PDEWriteTable(), PDEImageCreateXObject)(&attrs, Space(rgb), &image), PD_OK);
         Keep(image);
         uint8_t* buffer = nullptr;
-        EXPECT_EQ(HFT_PDE_READ(R(), PDEImageGetSamples)(image, &buffer), PD_OK);
+        EXPECT_EQ(HFT_PDE_READ(PDEReadTable(), PDEImageGetSamples)(image, &buffer), PD_OK);
         if (buffer != nullptr) {
             std::copy(samples.begin(), samples.end(), buffer);
         }
@@ -84,17 +72,17 @@ protected:
     std::vector<uint8_t> Samples(PDEXObject image)
     {
         PDEImageAttrs attrs{sizeof(PDEImageAttrs), 0, {}, 0, 0, 0};
-        EXPECT_EQ(HFT_PDE_READ(R(), PDEImageGetAttrs)(image, &attrs), PD_OK);
+        EXPECT_EQ(HFT_PDE_READ(PDEReadTable(), PDEImageGetAttrs)(image, &attrs), PD_OK);
         PDEColorSpace space = nullptr;
-        EXPECT_EQ(HFT_PDE_READ(R(), PDEImageGetColorSpace)(image, &space), PD_OK);
+        EXPECT_EQ(HFT_PDE_READ(PDEReadTable(), PDEImageGetColorSpace)(image, &space), PD_OK);
         int32_t components = 1;
         if (space != nullptr) {
-            HFT_PDE_READ(R(), PDEColorSpaceGetNumComponents)(space, &components);
-            HFT_PDE_READ(R(), HFTHandleRelease)(space);
+            HFT_PDE_READ(PDEReadTable(), PDEColorSpaceGetNumComponents)(space, &components);
+            HFT_PDE_READ(PDEReadTable(), HFTHandleRelease)(space);
         }
         const int64_t rowBytes = (int64_t(components) * attrs.bitsPerComponent * attrs.width + 7) / 8;
         uint8_t* buffer = nullptr;
-        EXPECT_EQ(HFT_PDE_READ(R(), PDEImageGetSampleBuffer)(image, &buffer), PD_OK);
+        EXPECT_EQ(HFT_PDE_READ(PDEReadTable(), PDEImageGetSampleBuffer)(image, &buffer), PD_OK);
         if (buffer == nullptr || rowBytes <= 0 || attrs.height <= 0) {
             return {};
         }
@@ -103,7 +91,7 @@ protected:
     PDEImageAttrs Attrs(PDEXObject image)
     {
         PDEImageAttrs attrs{sizeof(PDEImageAttrs), 0, {}, -1, -1, -1};
-        EXPECT_EQ(HFT_PDE_READ(R(), PDEImageGetAttrs)(image, &attrs), PD_OK);
+        EXPECT_EQ(HFT_PDE_READ(PDEReadTable(), PDEImageGetAttrs)(image, &attrs), PD_OK);
         return attrs;
     }
 
@@ -115,7 +103,7 @@ using SlotRefusingRecordProc = int32_t ZURA_STDCALL(const int32_t* record, int32
 
 TEST_F(ImageWriteEntriesTest, UnnamedRecordSlotAnswersNotSupportedOrBadArgument)
 {
-    auto* slot = ZURA::EntryAt<SlotRefusingRecordProc>(W(), 98);
+    auto* slot = ZURA::EntryAt<SlotRefusingRecordProc>(PDEWriteTable(), 98);
     const int32_t filled[2] = {20, 7};
     const int32_t emptySecond[2] = {20, 0};
     EXPECT_EQ(slot(filled, 1, nullptr), PD_NOT_SUPPORTED);
@@ -128,7 +116,7 @@ TEST_F(ImageWriteEntriesTest, CreatedImageHasTheRecordsSizeAndNoSamplesUntilAske
 {
     const PDEImageAttrs attrs{0, 0, {}, 3, 2, 8};
     PDEXObject image = nullptr;
-    ASSERT_EQ(HFT_PDE_WRITE(W(), PDEImageCreateXObject)(&attrs, Space(true), &image), PD_OK)
+    ASSERT_EQ(HFT_PDE_WRITE(PDEWriteTable(), PDEImageCreateXObject)(&attrs, Space(true), &image), PD_OK)
         << "the record's size is not examined";
     Keep(image);
     const PDEImageAttrs read = Attrs(image);
@@ -139,23 +127,23 @@ TEST_F(ImageWriteEntriesTest, CreatedImageHasTheRecordsSizeAndNoSamplesUntilAske
     int32_t intent = -1;
     PDBool interpolate = 0;
     float decode[2] = {};
-    EXPECT_EQ(HFT_PDE_READ(R(), PDEImageGetIntent)(image, &intent), PD_OK);
+    EXPECT_EQ(HFT_PDE_READ(PDEReadTable(), PDEImageGetIntent)(image, &intent), PD_OK);
     EXPECT_EQ(intent, 1);
-    EXPECT_EQ(HFT_PDE_READ(R(), PDEImageGetInterpolate)(image, &interpolate), PD_OK);
+    EXPECT_EQ(HFT_PDE_READ(PDEReadTable(), PDEImageGetInterpolate)(image, &interpolate), PD_OK);
     EXPECT_EQ(interpolate, 1);
-    EXPECT_EQ(HFT_PDE_READ(R(), PDEImageGetDecode)(image, decode), PD_NOT_FOUND);
+    EXPECT_EQ(HFT_PDE_READ(PDEReadTable(), PDEImageGetDecode)(image, decode), PD_NOT_FOUND);
     uint8_t* buffer = reinterpret_cast<uint8_t*>(image);
-    EXPECT_EQ(HFT_PDE_READ(R(), PDEImageGetSampleBuffer)(image, &buffer), PD_OK);
+    EXPECT_EQ(HFT_PDE_READ(PDEReadTable(), PDEImageGetSampleBuffer)(image, &buffer), PD_OK);
     EXPECT_EQ(buffer, nullptr);
     EXPECT_EQ(Samples(image), std::vector<uint8_t>{});
-    ASSERT_EQ(HFT_PDE_READ(R(), PDEImageGetSamples)(image, &buffer), PD_OK);
+    ASSERT_EQ(HFT_PDE_READ(PDEReadTable(), PDEImageGetSamples)(image, &buffer), PD_OK);
     EXPECT_NE(buffer, nullptr);
     EXPECT_EQ(Samples(image), std::vector<uint8_t>(18, 0));
 
     PDEXObject out = nullptr;
-    EXPECT_EQ(HFT_PDE_WRITE(W(), PDEImageCreateXObject)(nullptr, Space(true), &out), PD_BAD_ARGUMENT);
-    EXPECT_EQ(HFT_PDE_WRITE(W(), PDEImageCreateXObject)(&attrs, nullptr, &out), PD_BAD_ARGUMENT);
-    EXPECT_EQ(HFT_PDE_WRITE(W(), PDEImageCreateXObject)(&attrs, Space(true), nullptr), PD_BAD_ARGUMENT);
+    EXPECT_EQ(HFT_PDE_WRITE(PDEWriteTable(), PDEImageCreateXObject)(nullptr, Space(true), &out), PD_BAD_ARGUMENT);
+    EXPECT_EQ(HFT_PDE_WRITE(PDEWriteTable(), PDEImageCreateXObject)(&attrs, nullptr, &out), PD_BAD_ARGUMENT);
+    EXPECT_EQ(HFT_PDE_WRITE(PDEWriteTable(), PDEImageCreateXObject)(&attrs, Space(true), nullptr), PD_BAD_ARGUMENT);
 }
 
 // Each per-component setter reads exactly one entry per colour component
@@ -168,46 +156,46 @@ TEST_F(ImageWriteEntriesTest, PerComponentListsTakeOneEntryPerComponent)
     for (int i = 0; i < 6; ++i) {
         decode[i] = 0.5f * float(i);
     }
-    ASSERT_EQ(HFT_PDE_WRITE(W(), PDEImageSetDecode)(rgb, decode.get()), PD_OK);
+    ASSERT_EQ(HFT_PDE_WRITE(PDEWriteTable(), PDEImageSetDecode)(rgb, decode.get()), PD_OK);
     std::vector<float> decodeOut(8, -1);
-    ASSERT_EQ(HFT_PDE_READ(R(), PDEImageGetDecode)(rgb, decodeOut.data()), PD_OK);
+    ASSERT_EQ(HFT_PDE_READ(PDEReadTable(), PDEImageGetDecode)(rgb, decodeOut.data()), PD_OK);
     EXPECT_EQ(decodeOut, (std::vector<float>{0, 0.5f, 1, 1.5f, 2, 2.5f, -1, -1}));
-    EXPECT_EQ(HFT_PDE_WRITE(W(), PDEImageSetDecode)(rgb, nullptr), PD_OK);
-    EXPECT_EQ(HFT_PDE_READ(R(), PDEImageGetDecode)(rgb, decodeOut.data()), PD_NOT_FOUND);
+    EXPECT_EQ(HFT_PDE_WRITE(PDEWriteTable(), PDEImageSetDecode)(rgb, nullptr), PD_OK);
+    EXPECT_EQ(HFT_PDE_READ(PDEReadTable(), PDEImageGetDecode)(rgb, decodeOut.data()), PD_NOT_FOUND);
 
     auto key = std::make_unique<int32_t[]>(6);
     const int32_t keyValues[6] = {0, 10, -5, 70000, 30, 40};
     std::copy(keyValues, keyValues + 6, key.get());
-    ASSERT_EQ(HFT_PDE_WRITE(W(), PDEImageSetColorKeyMask)(rgb, key.get()), PD_OK);
+    ASSERT_EQ(HFT_PDE_WRITE(PDEWriteTable(), PDEImageSetColorKeyMask)(rgb, key.get()), PD_OK);
     std::vector<int32_t> keyOut(8, -1);
-    ASSERT_EQ(HFT_PDE_READ(R(), PDEImageGetColorKeyMask)(rgb, keyOut.data()), PD_OK);
+    ASSERT_EQ(HFT_PDE_READ(PDEReadTable(), PDEImageGetColorKeyMask)(rgb, keyOut.data()), PD_OK);
     EXPECT_EQ(keyOut, (std::vector<int32_t>{0, 10, 0, 65535, 30, 40, -1, -1})) << "limited to 16-bit samples";
-    EXPECT_EQ(HFT_PDE_WRITE(W(), PDEImageSetColorKeyMask)(rgb, nullptr), PD_OK);
-    EXPECT_EQ(HFT_PDE_READ(R(), PDEImageGetColorKeyMask)(rgb, keyOut.data()), PD_NOT_FOUND);
+    EXPECT_EQ(HFT_PDE_WRITE(PDEWriteTable(), PDEImageSetColorKeyMask)(rgb, nullptr), PD_OK);
+    EXPECT_EQ(HFT_PDE_READ(PDEReadTable(), PDEImageGetColorKeyMask)(rgb, keyOut.data()), PD_NOT_FOUND);
 
     auto matte = std::make_unique<float[]>(3);
     matte[0] = 0.25f;
     matte[1] = 0.5f;
     matte[2] = 0.75f;
-    ASSERT_EQ(HFT_PDE_WRITE(W(), PDEImageSetMatte)(rgb, matte.get()), PD_OK);
+    ASSERT_EQ(HFT_PDE_WRITE(PDEWriteTable(), PDEImageSetMatte)(rgb, matte.get()), PD_OK);
     std::vector<float> matteOut(4, -1);
-    ASSERT_EQ(HFT_PDE_READ(R(), PDEImageGetMatte)(rgb, matteOut.data()), PD_OK);
+    ASSERT_EQ(HFT_PDE_READ(PDEReadTable(), PDEImageGetMatte)(rgb, matteOut.data()), PD_OK);
     EXPECT_EQ(matteOut, (std::vector<float>{0.25f, 0.5f, 0.75f, -1}));
-    EXPECT_EQ(HFT_PDE_WRITE(W(), PDEImageSetMatte)(rgb, nullptr), PD_OK);
-    EXPECT_EQ(HFT_PDE_READ(R(), PDEImageGetMatte)(rgb, matteOut.data()), PD_NOT_FOUND);
+    EXPECT_EQ(HFT_PDE_WRITE(PDEWriteTable(), PDEImageSetMatte)(rgb, nullptr), PD_OK);
+    EXPECT_EQ(HFT_PDE_READ(PDEReadTable(), PDEImageGetMatte)(rgb, matteOut.data()), PD_NOT_FOUND);
 
     // An image mask has no colour components: a list is refused, nothing
     // changes; null still empties.
     const PDEImageAttrs maskAttrs{sizeof(PDEImageAttrs), 1, {}, 8, 1, 1};
     PDEXObject mask = nullptr;
-    ASSERT_EQ(HFT_PDE_WRITE(W(), PDEImageCreateXObject)(&maskAttrs, Space(false), &mask), PD_OK);
+    ASSERT_EQ(HFT_PDE_WRITE(PDEWriteTable(), PDEImageCreateXObject)(&maskAttrs, Space(false), &mask), PD_OK);
     Keep(mask);
     EXPECT_EQ(Attrs(mask).imageMask, 1);
-    EXPECT_EQ(HFT_PDE_WRITE(W(), PDEImageSetDecode)(mask, decode.get()), PD_BAD_ARGUMENT);
-    EXPECT_EQ(HFT_PDE_WRITE(W(), PDEImageSetColorKeyMask)(mask, key.get()), PD_BAD_ARGUMENT);
-    EXPECT_EQ(HFT_PDE_WRITE(W(), PDEImageSetMatte)(mask, matte.get()), PD_BAD_ARGUMENT);
-    EXPECT_EQ(HFT_PDE_READ(R(), PDEImageGetDecode)(mask, decodeOut.data()), PD_NOT_FOUND);
-    EXPECT_EQ(HFT_PDE_WRITE(W(), PDEImageSetDecode)(mask, nullptr), PD_OK);
+    EXPECT_EQ(HFT_PDE_WRITE(PDEWriteTable(), PDEImageSetDecode)(mask, decode.get()), PD_BAD_ARGUMENT);
+    EXPECT_EQ(HFT_PDE_WRITE(PDEWriteTable(), PDEImageSetColorKeyMask)(mask, key.get()), PD_BAD_ARGUMENT);
+    EXPECT_EQ(HFT_PDE_WRITE(PDEWriteTable(), PDEImageSetMatte)(mask, matte.get()), PD_BAD_ARGUMENT);
+    EXPECT_EQ(HFT_PDE_READ(PDEReadTable(), PDEImageGetDecode)(mask, decodeOut.data()), PD_NOT_FOUND);
+    EXPECT_EQ(HFT_PDE_WRITE(PDEWriteTable(), PDEImageSetDecode)(mask, nullptr), PD_OK);
 }
 
 TEST_F(ImageWriteEntriesTest, MasksAreImagesOrNull)
@@ -215,23 +203,23 @@ TEST_F(ImageWriteEntriesTest, MasksAreImagesOrNull)
     PDEXObject image = NewImage(2, 1, 8, true, {1, 2, 3, 4, 5, 6});
     PDEXObject soft = NewImage(2, 1, 8, false, {7, 8});
     PDEXObject form = nullptr;
-    ASSERT_EQ(HFT_PDE_WRITE(W(), PDEFormCreate)(doc_, &form), PD_OK);
+    ASSERT_EQ(HFT_PDE_WRITE(PDEWriteTable(), PDEFormCreate)(doc_, &form), PD_OK);
     Keep(form);
 
-    EXPECT_EQ(HFT_PDE_WRITE(W(), PDEImageSetSMask)(image, form), PD_WRONG_KIND);
-    EXPECT_EQ(HFT_PDE_WRITE(W(), PDEImageSetMask)(image, form), PD_WRONG_KIND);
-    EXPECT_EQ(HFT_PDE_WRITE(W(), PDEImageSetMask)(form, soft), PD_WRONG_KIND);
-    EXPECT_EQ(HFT_PDE_WRITE(W(), PDEImageSetMask)(nullptr, soft), PD_BAD_ARGUMENT);
+    EXPECT_EQ(HFT_PDE_WRITE(PDEWriteTable(), PDEImageSetSMask)(image, form), PD_WRONG_KIND);
+    EXPECT_EQ(HFT_PDE_WRITE(PDEWriteTable(), PDEImageSetMask)(image, form), PD_WRONG_KIND);
+    EXPECT_EQ(HFT_PDE_WRITE(PDEWriteTable(), PDEImageSetMask)(form, soft), PD_WRONG_KIND);
+    EXPECT_EQ(HFT_PDE_WRITE(PDEWriteTable(), PDEImageSetMask)(nullptr, soft), PD_BAD_ARGUMENT);
 
-    ASSERT_EQ(HFT_PDE_WRITE(W(), PDEImageSetSMask)(image, soft), PD_OK);
-    ASSERT_EQ(HFT_PDE_WRITE(W(), PDEImageSetMask)(image, soft), PD_OK);
+    ASSERT_EQ(HFT_PDE_WRITE(PDEWriteTable(), PDEImageSetSMask)(image, soft), PD_OK);
+    ASSERT_EQ(HFT_PDE_WRITE(PDEWriteTable(), PDEImageSetMask)(image, soft), PD_OK);
     PDEXObject read = nullptr;
-    ASSERT_EQ(HFT_PDE_READ(R(), PDEImageGetSMask)(image, &read), PD_OK);
+    ASSERT_EQ(HFT_PDE_READ(PDEReadTable(), PDEImageGetSMask)(image, &read), PD_OK);
     Keep(read);
-    EXPECT_EQ(HFT_PDE_READ(R(), HFTHandleCompare)(read, soft), 0);
-    ASSERT_EQ(HFT_PDE_WRITE(W(), PDEImageSetSMask)(image, nullptr), PD_OK);
-    ASSERT_EQ(HFT_PDE_WRITE(W(), PDEImageSetMask)(image, nullptr), PD_OK);
-    for (auto* get : {HFT_PDE_READ(R(), PDEImageGetSMask), HFT_PDE_READ(R(), PDEImageGetMask)}) {
+    EXPECT_EQ(HFT_PDE_READ(PDEReadTable(), HFTHandleCompare)(read, soft), 0);
+    ASSERT_EQ(HFT_PDE_WRITE(PDEWriteTable(), PDEImageSetSMask)(image, nullptr), PD_OK);
+    ASSERT_EQ(HFT_PDE_WRITE(PDEWriteTable(), PDEImageSetMask)(image, nullptr), PD_OK);
+    for (auto* get : {HFT_PDE_READ(PDEReadTable(), PDEImageGetSMask), HFT_PDE_READ(PDEReadTable(), PDEImageGetMask)}) {
         PDEXObject none = image;
         EXPECT_EQ(get(image, &none), PD_OK);
         EXPECT_EQ(none, nullptr);
@@ -267,7 +255,7 @@ TEST_F(ImageWriteEntriesTest, CroppedXObjectsCopyTheRectanglesPixels)
         const std::string name = std::to_string(c.rect.x0) + "," + std::to_string(c.rect.y0) + ","
             + std::to_string(c.rect.x1) + "," + std::to_string(c.rect.y1);
         PDEXObject cropped = nullptr;
-        ASSERT_EQ(HFT_PDE_WRITE(W(), PDEImageCreateCroppedXObject)(image, &c.rect, &cropped), PD_OK) << name;
+        ASSERT_EQ(HFT_PDE_WRITE(PDEWriteTable(), PDEImageCreateCroppedXObject)(image, &c.rect, &cropped), PD_OK) << name;
         Keep(cropped);
         const PDEImageAttrs attrs = Attrs(cropped);
         EXPECT_EQ(attrs.width, c.width) << name;
@@ -281,11 +269,11 @@ TEST_F(ImageWriteEntriesTest, CroppedXObjectsCopyTheRectanglesPixels)
     const PDEImageCropRect rect{0, 0, 1, 1};
     PDEXObject out = nullptr;
     PDEXObject form = nullptr;
-    ASSERT_EQ(HFT_PDE_WRITE(W(), PDEFormCreate)(doc_, &form), PD_OK);
+    ASSERT_EQ(HFT_PDE_WRITE(PDEWriteTable(), PDEFormCreate)(doc_, &form), PD_OK);
     Keep(form);
-    EXPECT_EQ(HFT_PDE_WRITE(W(), PDEImageCreateCroppedXObject)(form, &rect, &out), PD_WRONG_KIND);
-    EXPECT_EQ(HFT_PDE_WRITE(W(), PDEImageCreateCroppedXObject)(image, nullptr, &out), PD_BAD_ARGUMENT);
-    EXPECT_EQ(HFT_PDE_WRITE(W(), PDEImageCreateCroppedXObject)(image, &rect, nullptr), PD_BAD_ARGUMENT);
+    EXPECT_EQ(HFT_PDE_WRITE(PDEWriteTable(), PDEImageCreateCroppedXObject)(form, &rect, &out), PD_WRONG_KIND);
+    EXPECT_EQ(HFT_PDE_WRITE(PDEWriteTable(), PDEImageCreateCroppedXObject)(image, nullptr, &out), PD_BAD_ARGUMENT);
+    EXPECT_EQ(HFT_PDE_WRITE(PDEWriteTable(), PDEImageCreateCroppedXObject)(image, &rect, nullptr), PD_BAD_ARGUMENT);
 }
 
 // Below a byte per sample every component of every pixel in the span is
@@ -296,7 +284,7 @@ TEST_F(ImageWriteEntriesTest, CropsBelowAByteRepackEverySample)
     PDEXObject bits = NewImage(10, 1, 1, false, {0xB3, 0x80});
     const PDEImageCropRect bitRect{3, 0, 9, 1};
     PDEXObject bitCrop = nullptr;
-    ASSERT_EQ(HFT_PDE_WRITE(W(), PDEImageCreateCroppedXObject)(bits, &bitRect, &bitCrop), PD_OK);
+    ASSERT_EQ(HFT_PDE_WRITE(PDEWriteTable(), PDEImageCreateCroppedXObject)(bits, &bitRect, &bitCrop), PD_OK);
     Keep(bitCrop);
     EXPECT_EQ(Attrs(bitCrop).width, 6);
     EXPECT_EQ(Samples(bitCrop), std::vector<uint8_t>{0x9C});
@@ -305,7 +293,7 @@ TEST_F(ImageWriteEntriesTest, CropsBelowAByteRepackEverySample)
     PDEXObject nibbles = NewImage(3, 1, 4, true, {0x12, 0x34, 0x56, 0x78, 0x90});
     const PDEImageCropRect nibbleRect{1, 0, 3, 1};
     PDEXObject nibbleCrop = nullptr;
-    ASSERT_EQ(HFT_PDE_WRITE(W(), PDEImageCreateCroppedXObject)(nibbles, &nibbleRect, &nibbleCrop), PD_OK);
+    ASSERT_EQ(HFT_PDE_WRITE(PDEWriteTable(), PDEImageCreateCroppedXObject)(nibbles, &nibbleRect, &nibbleCrop), PD_OK);
     Keep(nibbleCrop);
     EXPECT_EQ(Samples(nibbleCrop), (std::vector<uint8_t>{0x45, 0x67, 0x89}));
 }
@@ -320,25 +308,25 @@ TEST_F(ImageWriteEntriesTest, ACroppedImageCutsItsSoftMaskByTheSameFractions)
         softSamples[i] = uint8_t(i);
     }
     PDEXObject soft = NewImage(8, 4, 8, false, softSamples);
-    ASSERT_EQ(HFT_PDE_WRITE(W(), PDEImageSetSMask)(image, soft), PD_OK);
+    ASSERT_EQ(HFT_PDE_WRITE(PDEWriteTable(), PDEImageSetSMask)(image, soft), PD_OK);
     const int32_t key[2] = {3, 5};
-    ASSERT_EQ(HFT_PDE_WRITE(W(), PDEImageSetColorKeyMask)(image, key), PD_OK);
+    ASSERT_EQ(HFT_PDE_WRITE(PDEWriteTable(), PDEImageSetColorKeyMask)(image, key), PD_OK);
 
     const PDEImageCropRect rect{0, 0, 4, 2};
     PDEXObject cropped = nullptr;
-    ASSERT_EQ(HFT_PDE_WRITE(W(), PDEImageCreateCroppedXObject)(image, &rect, &cropped), PD_OK);
+    ASSERT_EQ(HFT_PDE_WRITE(PDEWriteTable(), PDEImageCreateCroppedXObject)(image, &rect, &cropped), PD_OK);
     Keep(cropped);
     EXPECT_EQ(Attrs(cropped).width, 2);
     EXPECT_EQ(Attrs(cropped).height, 1);
     EXPECT_EQ(Samples(cropped), (std::vector<uint8_t>{1, 2}));
     PDEXObject croppedSoft = nullptr;
-    ASSERT_EQ(HFT_PDE_READ(R(), PDEImageGetSMask)(cropped, &croppedSoft), PD_OK);
+    ASSERT_EQ(HFT_PDE_READ(PDEReadTable(), PDEImageGetSMask)(cropped, &croppedSoft), PD_OK);
     Keep(croppedSoft);
     ASSERT_NE(croppedSoft, nullptr);
     EXPECT_EQ(Attrs(croppedSoft).width, 4);
     EXPECT_EQ(Samples(croppedSoft), (std::vector<uint8_t>{0, 1, 2, 3, 8, 9, 10, 11}));
     int32_t keyOut[2] = {};
-    ASSERT_EQ(HFT_PDE_READ(R(), PDEImageGetColorKeyMask)(cropped, keyOut), PD_OK);
+    ASSERT_EQ(HFT_PDE_READ(PDEReadTable(), PDEImageGetColorKeyMask)(cropped, keyOut), PD_OK);
     EXPECT_EQ(keyOut[0], 3);
     EXPECT_EQ(keyOut[1], 5);
 }
@@ -349,56 +337,56 @@ TEST_F(ImageWriteEntriesTest, ImageElementsCreatedCroppedAndRepointed)
 {
     PDEXObject image = NewImage(200, 100, 8, false, std::vector<uint8_t>(20000, 9));
     PDEElement element = nullptr;
-    ASSERT_EQ(HFT_PDE_WRITE(W(), PDEImageCreate)(image, &element), PD_OK);
+    ASSERT_EQ(HFT_PDE_WRITE(PDEWriteTable(), PDEImageCreate)(image, &element), PD_OK);
     Keep(element);
     int32_t type = 0;
-    ASSERT_EQ(HFT_PDE_READ(R(), PDEElementGetType)(element, &type), PD_OK);
+    ASSERT_EQ(HFT_PDE_READ(PDEReadTable(), PDEElementGetType)(element, &type), PD_OK);
     EXPECT_EQ(type, 6);
     const PDEMatrix placed{200, 0, 0, 100, 10, 20};
-    ASSERT_EQ(HFT_PDE_WRITE(W(), PDEElementSetMatrix)(element, &placed), PD_OK);
+    ASSERT_EQ(HFT_PDE_WRITE(PDEWriteTable(), PDEElementSetMatrix)(element, &placed), PD_OK);
 
     const PDEImageCropRect middle{50, 0, 150, 100};
     PDEElement cropped = nullptr;
-    ASSERT_EQ(HFT_PDE_WRITE(W(), PDEImageCreateCropped)(element, &middle, &cropped), PD_OK);
+    ASSERT_EQ(HFT_PDE_WRITE(PDEWriteTable(), PDEImageCreateCropped)(element, &middle, &cropped), PD_OK);
     Keep(cropped);
     PDEMatrix m{};
-    ASSERT_EQ(HFT_PDE_READ(R(), PDEElementGetMatrix)(cropped, &m), PD_OK);
+    ASSERT_EQ(HFT_PDE_READ(PDEReadTable(), PDEElementGetMatrix)(cropped, &m), PD_OK);
     EXPECT_FLOAT_EQ(m.a, 100);
     EXPECT_FLOAT_EQ(m.d, 100);
     EXPECT_FLOAT_EQ(m.e, 60);
     EXPECT_FLOAT_EQ(m.f, 20);
     PDEXObject croppedImage = nullptr;
-    ASSERT_EQ(HFT_PDE_READ(R(), PDEImageGetXObject)(cropped, &croppedImage), PD_OK);
+    ASSERT_EQ(HFT_PDE_READ(PDEReadTable(), PDEImageGetXObject)(cropped, &croppedImage), PD_OK);
     Keep(croppedImage);
     EXPECT_EQ(Attrs(croppedImage).width, 100);
     EXPECT_EQ(Attrs(croppedImage).height, 100);
     PDEMatrix source{};
-    ASSERT_EQ(HFT_PDE_READ(R(), PDEElementGetMatrix)(element, &source), PD_OK);
+    ASSERT_EQ(HFT_PDE_READ(PDEReadTable(), PDEElementGetMatrix)(element, &source), PD_OK);
     EXPECT_FLOAT_EQ(source.a, 200) << "the source is not changed";
 
     // A lower band: rows run downward from the top of the unit square.
     const PDEImageCropRect bottom{0, 50, 200, 100};
     PDEElement band = nullptr;
-    ASSERT_EQ(HFT_PDE_WRITE(W(), PDEImageCreateCropped)(element, &bottom, &band), PD_OK);
+    ASSERT_EQ(HFT_PDE_WRITE(PDEWriteTable(), PDEImageCreateCropped)(element, &bottom, &band), PD_OK);
     Keep(band);
-    ASSERT_EQ(HFT_PDE_READ(R(), PDEElementGetMatrix)(band, &m), PD_OK);
+    ASSERT_EQ(HFT_PDE_READ(PDEReadTable(), PDEElementGetMatrix)(band, &m), PD_OK);
     EXPECT_FLOAT_EQ(m.d, 50);
     EXPECT_FLOAT_EQ(m.f, 20);
 
-    ASSERT_EQ(HFT_PDE_WRITE(W(), PDEImageSetXObject)(element, croppedImage), PD_OK);
+    ASSERT_EQ(HFT_PDE_WRITE(PDEWriteTable(), PDEImageSetXObject)(element, croppedImage), PD_OK);
     PDEXObject now = nullptr;
-    ASSERT_EQ(HFT_PDE_READ(R(), PDEImageGetXObject)(element, &now), PD_OK);
+    ASSERT_EQ(HFT_PDE_READ(PDEReadTable(), PDEImageGetXObject)(element, &now), PD_OK);
     Keep(now);
-    EXPECT_EQ(HFT_PDE_READ(R(), HFTHandleCompare)(now, croppedImage), 0);
+    EXPECT_EQ(HFT_PDE_READ(PDEReadTable(), HFTHandleCompare)(now, croppedImage), 0);
 
-    EXPECT_EQ(HFT_PDE_WRITE(W(), PDEImageSetXObject)(element, nullptr), PD_BAD_ARGUMENT);
-    EXPECT_EQ(HFT_PDE_WRITE(W(), PDEImageCreate)(nullptr, &cropped), PD_BAD_ARGUMENT);
-    EXPECT_EQ(HFT_PDE_WRITE(W(), PDEImageCreateCropped)(element, nullptr, &cropped), PD_BAD_ARGUMENT);
-    PDEElement path = Keep(HFT_PDE_WRITE(W(), PDEPathCreate)());
-    EXPECT_EQ(HFT_PDE_WRITE(W(), PDEImageCreateCropped)(path, &middle, &cropped), PD_WRONG_KIND);
-    EXPECT_EQ(HFT_PDE_WRITE(W(), PDEImageSetXObject)(path, image), PD_WRONG_KIND);
-    EXPECT_EQ(HFT_PDE_WRITE(W(), PDEInlineImageCreateCropped)(element, &middle, &cropped), PD_WRONG_KIND);
-    EXPECT_EQ(HFT_PDE_WRITE(W(), PDEInlineImageSetIntent)(element, 2), PD_WRONG_KIND);
+    EXPECT_EQ(HFT_PDE_WRITE(PDEWriteTable(), PDEImageSetXObject)(element, nullptr), PD_BAD_ARGUMENT);
+    EXPECT_EQ(HFT_PDE_WRITE(PDEWriteTable(), PDEImageCreate)(nullptr, &cropped), PD_BAD_ARGUMENT);
+    EXPECT_EQ(HFT_PDE_WRITE(PDEWriteTable(), PDEImageCreateCropped)(element, nullptr, &cropped), PD_BAD_ARGUMENT);
+    PDEElement path = Keep(HFT_PDE_WRITE(PDEWriteTable(), PDEPathCreate)());
+    EXPECT_EQ(HFT_PDE_WRITE(PDEWriteTable(), PDEImageCreateCropped)(path, &middle, &cropped), PD_WRONG_KIND);
+    EXPECT_EQ(HFT_PDE_WRITE(PDEWriteTable(), PDEImageSetXObject)(path, image), PD_WRONG_KIND);
+    EXPECT_EQ(HFT_PDE_WRITE(PDEWriteTable(), PDEInlineImageCreateCropped)(element, &middle, &cropped), PD_WRONG_KIND);
+    EXPECT_EQ(HFT_PDE_WRITE(PDEWriteTable(), PDEInlineImageSetIntent)(element, 2), PD_WRONG_KIND);
 }
 
 // Inline images: attributes set in place, Decode fitted to the colour
@@ -418,35 +406,35 @@ TEST_F(ImageWriteEntriesTest, InlineImagesSetAndCropped)
     ASSERT_EQ(HFT_DOCGRAPH(Docgraph(), PDDocGetPage)(doc_, 0, &page), PD_OK);
     Keep(page);
     PDEContent content_ = nullptr;
-    ASSERT_EQ(HFT_PDE_READ(R(), PDPageGetReadOnlyContent)(page, &content_), PD_OK);
+    ASSERT_EQ(HFT_PDE_READ(PDEReadTable(), PDPageGetReadOnlyContent)(page, &content_), PD_OK);
     Keep(content_);
     PDEElement image = nullptr;
-    ASSERT_EQ(HFT_PDE_READ(R(), PDEContentGetElem)(content_, 0, &image), PD_OK);
+    ASSERT_EQ(HFT_PDE_READ(PDEReadTable(), PDEContentGetElem)(content_, 0, &image), PD_OK);
     Keep(image);
 
     uint8_t* before = nullptr;
-    ASSERT_EQ(HFT_PDE_READ(R(), PDEInlineImageGetSampleBuffer)(image, &before), PD_OK);
-    ASSERT_EQ(HFT_PDE_WRITE(W(), PDEInlineImageSetInterpolate)(image, 1), PD_OK);
-    ASSERT_EQ(HFT_PDE_WRITE(W(), PDEInlineImageSetIntent)(image, 2), PD_OK);
+    ASSERT_EQ(HFT_PDE_READ(PDEReadTable(), PDEInlineImageGetSampleBuffer)(image, &before), PD_OK);
+    ASSERT_EQ(HFT_PDE_WRITE(PDEWriteTable(), PDEInlineImageSetInterpolate)(image, 1), PD_OK);
+    ASSERT_EQ(HFT_PDE_WRITE(PDEWriteTable(), PDEInlineImageSetIntent)(image, 2), PD_OK);
     auto decode = std::make_unique<float[]>(2);
     decode[0] = 1;
     decode[1] = 0;
-    ASSERT_EQ(HFT_PDE_WRITE(W(), PDEInlineImageSetDecode)(image, decode.get()), PD_OK);
+    ASSERT_EQ(HFT_PDE_WRITE(PDEWriteTable(), PDEInlineImageSetDecode)(image, decode.get()), PD_OK);
     PDBool interpolate = 0;
     int32_t intent = 0;
     float decodeOut[4] = {-1, -1, -1, -1};
-    EXPECT_EQ(HFT_PDE_READ(R(), PDEInlineImageGetInterpolate)(image, &interpolate), PD_OK);
+    EXPECT_EQ(HFT_PDE_READ(PDEReadTable(), PDEInlineImageGetInterpolate)(image, &interpolate), PD_OK);
     EXPECT_EQ(interpolate, 1);
-    EXPECT_EQ(HFT_PDE_READ(R(), PDEInlineImageGetIntent)(image, &intent), PD_OK);
+    EXPECT_EQ(HFT_PDE_READ(PDEReadTable(), PDEInlineImageGetIntent)(image, &intent), PD_OK);
     EXPECT_EQ(intent, 2);
-    EXPECT_EQ(HFT_PDE_READ(R(), PDEInlineImageGetDecode)(image, decodeOut), PD_OK);
+    EXPECT_EQ(HFT_PDE_READ(PDEReadTable(), PDEInlineImageGetDecode)(image, decodeOut), PD_OK);
     EXPECT_EQ(decodeOut[1], 0.0f);
     EXPECT_EQ(decodeOut[2], -1.0f);
     uint8_t* after = nullptr;
-    ASSERT_EQ(HFT_PDE_READ(R(), PDEInlineImageGetSampleBuffer)(image, &after), PD_OK);
+    ASSERT_EQ(HFT_PDE_READ(PDEReadTable(), PDEInlineImageGetSampleBuffer)(image, &after), PD_OK);
     EXPECT_EQ(after, before) << "setters do not move the samples";
-    ASSERT_EQ(HFT_PDE_WRITE(W(), PDEInlineImageSetDecode)(image, nullptr), PD_OK);
-    EXPECT_EQ(HFT_PDE_READ(R(), PDEInlineImageGetDecode)(image, decodeOut), PD_NOT_FOUND);
+    ASSERT_EQ(HFT_PDE_WRITE(PDEWriteTable(), PDEInlineImageSetDecode)(image, nullptr), PD_OK);
+    EXPECT_EQ(HFT_PDE_READ(PDEReadTable(), PDEInlineImageGetDecode)(image, decodeOut), PD_NOT_FOUND);
 
     struct Case {
         PDEImageCropRect rect;
@@ -463,27 +451,27 @@ TEST_F(ImageWriteEntriesTest, InlineImagesSetAndCropped)
     for (const Case& c : cases) {
         const std::string name = std::to_string(c.rect.x0) + "," + std::to_string(c.rect.y0);
         PDEElement cropped = nullptr;
-        ASSERT_EQ(HFT_PDE_WRITE(W(), PDEInlineImageCreateCropped)(image, &c.rect, &cropped), PD_OK) << name;
+        ASSERT_EQ(HFT_PDE_WRITE(PDEWriteTable(), PDEInlineImageCreateCropped)(image, &c.rect, &cropped), PD_OK) << name;
         Keep(cropped);
         PDEImageAttrs attrs{77, 0, {}, -1, -1, -1};
-        ASSERT_EQ(HFT_PDE_READ(R(), PDEInlineImageGetAttrs)(cropped, &attrs), PD_OK);
+        ASSERT_EQ(HFT_PDE_READ(PDEReadTable(), PDEInlineImageGetAttrs)(cropped, &attrs), PD_OK);
         EXPECT_EQ(attrs.width, c.width) << name;
         EXPECT_EQ(attrs.height, c.height) << name;
         uint8_t* buffer = nullptr;
-        ASSERT_EQ(HFT_PDE_READ(R(), PDEInlineImageGetSampleBuffer)(cropped, &buffer), PD_OK);
+        ASSERT_EQ(HFT_PDE_READ(PDEReadTable(), PDEInlineImageGetSampleBuffer)(cropped, &buffer), PD_OK);
         const std::vector<uint8_t> samples =
             buffer != nullptr ? std::vector<uint8_t>(buffer, buffer + c.samples.size()) : std::vector<uint8_t>{};
         EXPECT_EQ(samples, c.samples) << name;
         PDEMatrix m{};
-        ASSERT_EQ(HFT_PDE_READ(R(), PDEElementGetMatrix)(cropped, &m), PD_OK);
+        ASSERT_EQ(HFT_PDE_READ(PDEReadTable(), PDEElementGetMatrix)(cropped, &m), PD_OK);
         EXPECT_FLOAT_EQ(m.a, c.matrix.a) << name;
         EXPECT_FLOAT_EQ(m.d, c.matrix.d) << name;
         EXPECT_FLOAT_EQ(m.e, c.matrix.e) << name;
         EXPECT_FLOAT_EQ(m.f, c.matrix.f) << name;
     }
     PDEElement out = nullptr;
-    EXPECT_EQ(HFT_PDE_WRITE(W(), PDEInlineImageCreateCropped)(image, nullptr, &out), PD_BAD_ARGUMENT);
-    EXPECT_EQ(HFT_PDE_WRITE(W(), PDEInlineImageSetDecode)(nullptr, nullptr), PD_BAD_ARGUMENT);
+    EXPECT_EQ(HFT_PDE_WRITE(PDEWriteTable(), PDEInlineImageCreateCropped)(image, nullptr, &out), PD_BAD_ARGUMENT);
+    EXPECT_EQ(HFT_PDE_WRITE(PDEWriteTable(), PDEInlineImageSetDecode)(nullptr, nullptr), PD_BAD_ARGUMENT);
 }
 
 } // namespace

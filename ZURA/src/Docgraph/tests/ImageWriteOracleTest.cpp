@@ -17,34 +17,23 @@ namespace {
 
 using namespace docgraphtest;
 
-HFTTable R()
-{
-    static HFTTable table = Table(ZURA::kPDEReadServiceName);
-    return table;
-}
-
-HFTTable W()
-{
-    static HFTTable table = Table(ZURA::kPDEWriteServiceName);
-    return table;
-}
-
-void Release(void* handle)
-{
-    HFT_PDE_READ(R(), HFTHandleRelease)(handle);
-}
-
-std::string Quote(const std::filesystem::path& path)
-{
-    return "'" + path.string() + "'";
-}
-
 void Save(PDDoc doc, const std::filesystem::path& out)
 {
     const std::u16string path = Wide(out.string());
     const _PDDocSaveParamsRec params{sizeof(_PDDocSaveParamsRec), 0, nullptr, path.c_str(), nullptr, nullptr, nullptr};
     EXPECT_EQ(HFT_DOCGRAPH(Docgraph(), PDDocSave)(doc, &params), PD_OK);
     HFT_DOCGRAPH(Docgraph(), PDDocClose)(doc);
+}
+
+// Saves and closes the document, checks the file with qpdf and answers what
+// `script` (run by pikepdf's Python with the file as its argument) prints.
+std::string SaveCheckAndRead(PDDoc doc, const std::filesystem::path& out, const std::string& script)
+{
+    Save(doc, out);
+    EXPECT_EQ(docgraphtest::Run("qpdf --check " + ShellQuote(out) + " >/dev/null"), 0);
+    const auto file = out.parent_path() / "read.py";
+    std::ofstream(file) << script;
+    return Output("/usr/bin/python3 " + ShellQuote(file) + " " + ShellQuote(out));
 }
 
 // The first page rendered by pdftoppm at 72 dpi, as rows of RGB bytes.
@@ -66,7 +55,7 @@ struct Picture {
 Picture Render(const std::filesystem::path& pdf)
 {
     const auto ppm = pdf.parent_path() / "page";
-    EXPECT_EQ(docgraphtest::Run("pdftoppm -r 72 -f 1 -l 1 -singlefile " + Quote(pdf) + " " + Quote(ppm)), 0);
+    EXPECT_EQ(docgraphtest::Run("pdftoppm -r 72 -f 1 -l 1 -singlefile " + ShellQuote(pdf) + " " + ShellQuote(ppm)), 0);
     std::ifstream in(ppm.string() + ".ppm", std::ios::binary);
     Picture picture;
     std::string magic;
@@ -94,8 +83,8 @@ Picture Render(const std::filesystem::path& pdf)
 PDEColorSpace Space(PDDoc doc, bool rgb)
 {
     PDEColorSpace space = nullptr;
-    EXPECT_EQ(rgb ? HFT_PDE_READ(R(), PDEColorSpaceGetDeviceRGB)(doc, &space)
-                  : HFT_PDE_READ(R(), PDEColorSpaceGetDeviceGray)(doc, &space),
+    EXPECT_EQ(rgb ? HFT_PDE_READ(PDEReadTable(), PDEColorSpaceGetDeviceRGB)(doc, &space)
+                  : HFT_PDE_READ(PDEReadTable(), PDEColorSpaceGetDeviceGray)(doc, &space),
         PD_OK);
     return space;
 }
@@ -107,10 +96,10 @@ PDEXObject NewImage(PDDoc doc, int32_t width, int32_t height, int32_t bits, bool
     const PDEImageAttrs attrs{sizeof(PDEImageAttrs), 0, {}, width, height, bits};
     PDEColorSpace space = Space(doc, rgb);
     PDEXObject image = nullptr;
-    EXPECT_EQ(HFT_PDE_WRITE(W(), PDEImageCreateXObject)(&attrs, space, &image), PD_OK);
-    Release(space);
+    EXPECT_EQ(HFT_PDE_WRITE(PDEWriteTable(), PDEImageCreateXObject)(&attrs, space, &image), PD_OK);
+    ReleaseHandle(space);
     uint8_t* samples = nullptr;
-    EXPECT_EQ(HFT_PDE_READ(R(), PDEImageGetSamples)(image, &samples), PD_OK);
+    EXPECT_EQ(HFT_PDE_READ(PDEReadTable(), PDEImageGetSamples)(image, &samples), PD_OK);
     for (int32_t y = 0; y < height && samples != nullptr; ++y) {
         for (int32_t x = 0; x < width; ++x) {
             for (uint8_t value : pixel(x, y)) {
@@ -126,12 +115,12 @@ PDEXObject NewImage(PDDoc doc, int32_t width, int32_t height, int32_t bits, bool
 void Place(PDPage page, PDEElement element, const PDEMatrix& matrix)
 {
     PDEContent content = nullptr;
-    ASSERT_EQ(HFT_PDE_WRITE(W(), PDPageGetContent)(page, &content), PD_OK);
-    ASSERT_EQ(HFT_PDE_WRITE(W(), PDEElementSetMatrix)(element, &matrix), PD_OK);
+    ASSERT_EQ(HFT_PDE_WRITE(PDEWriteTable(), PDPageGetContent)(page, &content), PD_OK);
+    ASSERT_EQ(HFT_PDE_WRITE(PDEWriteTable(), PDEElementSetMatrix)(element, &matrix), PD_OK);
     int32_t count = -1;
-    ASSERT_EQ(HFT_PDE_READ(R(), PDEContentGetNumElems)(content, &count), PD_OK);
-    ASSERT_EQ(HFT_PDE_WRITE(W(), PDEContentAddElem)(content, count, element), PD_OK);
-    Release(content);
+    ASSERT_EQ(HFT_PDE_READ(PDEReadTable(), PDEContentGetNumElems)(content, &count), PD_OK);
+    ASSERT_EQ(HFT_PDE_WRITE(PDEWriteTable(), PDEContentAddElem)(content, count, element), PD_OK);
+    ReleaseHandle(content);
 }
 
 PDPage NewPage(PDDoc doc, float width, float height)
@@ -167,24 +156,24 @@ TEST(ImageWriteOracle, ACroppedMiddleHalfRendersAsTheMiddleHalf)
     PDPage page = NewPage(doc, 200, 100);
     PDEXObject image = NewImage(doc, 200, 100, 8, true, [](int32_t x, int32_t) { return Band(x); });
     PDEElement whole = nullptr;
-    ASSERT_EQ(HFT_PDE_WRITE(W(), PDEImageCreate)(image, &whole), PD_OK);
+    ASSERT_EQ(HFT_PDE_WRITE(PDEWriteTable(), PDEImageCreate)(image, &whole), PD_OK);
     const PDEMatrix full{200, 0, 0, 100, 0, 0};
-    ASSERT_EQ(HFT_PDE_WRITE(W(), PDEElementSetMatrix)(whole, &full), PD_OK);
+    ASSERT_EQ(HFT_PDE_WRITE(PDEWriteTable(), PDEElementSetMatrix)(whole, &full), PD_OK);
     const PDEImageCropRect middle{50, 0, 150, 100};
     PDEElement cropped = nullptr;
-    ASSERT_EQ(HFT_PDE_WRITE(W(), PDEImageCreateCropped)(whole, &middle, &cropped), PD_OK);
+    ASSERT_EQ(HFT_PDE_WRITE(PDEWriteTable(), PDEImageCreateCropped)(whole, &middle, &cropped), PD_OK);
     PDEMatrix placed{};
-    ASSERT_EQ(HFT_PDE_READ(R(), PDEElementGetMatrix)(cropped, &placed), PD_OK);
+    ASSERT_EQ(HFT_PDE_READ(PDEReadTable(), PDEElementGetMatrix)(cropped, &placed), PD_OK);
     Place(page, cropped, placed);
-    Release(cropped);
-    Release(whole);
-    Release(image);
-    Release(page);
+    ReleaseHandle(cropped);
+    ReleaseHandle(whole);
+    ReleaseHandle(image);
+    ReleaseHandle(page);
     const auto out = folder / "cropped.pdf";
     Save(doc, out);
 
-    EXPECT_EQ(docgraphtest::Run("qpdf --check " + Quote(out) + " >/dev/null"), 0);
-    EXPECT_EQ(Output("pdfimages -list " + Quote(out) + " | awk 'NR>2 {print $4, $5}'"), "100 100\n");
+    EXPECT_EQ(docgraphtest::Run("qpdf --check " + ShellQuote(out) + " >/dev/null"), 0);
+    EXPECT_EQ(Output("pdfimages -list " + ShellQuote(out) + " | awk 'NR>2 {print $4, $5}'"), "100 100\n");
     const Picture picture = Render(out);
     ASSERT_EQ(picture.width, 200);
     for (int y : {10, 50, 90}) {
@@ -209,23 +198,23 @@ TEST(ImageWriteOracle, AnImageFilledThroughItsSamplesIsDrawnAndListed)
         return y < 5 ? std::vector<uint8_t>{255, 220, 0} : std::vector<uint8_t>{0, 0, 128};
     });
     PDEElement element = nullptr;
-    ASSERT_EQ(HFT_PDE_WRITE(W(), PDEImageCreate)(image, &element), PD_OK);
+    ASSERT_EQ(HFT_PDE_WRITE(PDEWriteTable(), PDEImageCreate)(image, &element), PD_OK);
     Place(page, element, PDEMatrix{100, 0, 0, 100, 0, 0});
-    Release(element);
+    ReleaseHandle(element);
     // A gray image beside it, to see the colour family listed.
     PDEXObject gray = NewImage(doc, 8, 4, 8, false, [](int32_t, int32_t) { return std::vector<uint8_t>{128}; });
     PDEElement grayElement = nullptr;
-    ASSERT_EQ(HFT_PDE_WRITE(W(), PDEImageCreate)(gray, &grayElement), PD_OK);
+    ASSERT_EQ(HFT_PDE_WRITE(PDEWriteTable(), PDEImageCreate)(gray, &grayElement), PD_OK);
     Place(page, grayElement, PDEMatrix{10, 0, 0, 10, 0, 0});
-    Release(grayElement);
-    Release(gray);
-    Release(image);
-    Release(page);
+    ReleaseHandle(grayElement);
+    ReleaseHandle(gray);
+    ReleaseHandle(image);
+    ReleaseHandle(page);
     const auto out = folder / "filled.pdf";
     Save(doc, out);
 
-    EXPECT_EQ(docgraphtest::Run("qpdf --check " + Quote(out) + " >/dev/null"), 0);
-    EXPECT_EQ(Output("pdfimages -list " + Quote(out) + " | awk 'NR>2 {print $4, $5, $6, $7, $8}'"),
+    EXPECT_EQ(docgraphtest::Run("qpdf --check " + ShellQuote(out) + " >/dev/null"), 0);
+    EXPECT_EQ(Output("pdfimages -list " + ShellQuote(out) + " | awk 'NR>2 {print $4, $5, $6, $7, $8}'"),
         "20 10 rgb 3 8\n8 4 gray 1 8\n");
     const Picture picture = Render(out);
     EXPECT_TRUE(Near(picture.At(50, 20), {255, 220, 0}));
@@ -249,48 +238,43 @@ TEST(ImageWriteOracle, MasksColourKeyAndMatteAreSaved)
     PDEXObject soft =
         NewImage(doc, 4, 4, 8, false, [](int32_t x, int32_t) { return std::vector<uint8_t>{uint8_t(x * 80)}; });
     const float matte[1] = {0.25f};
-    ASSERT_EQ(HFT_PDE_WRITE(W(), PDEImageSetMatte)(soft, matte), PD_OK);
-    ASSERT_EQ(HFT_PDE_WRITE(W(), PDEImageSetSMask)(withSoft, soft), PD_OK);
+    ASSERT_EQ(HFT_PDE_WRITE(PDEWriteTable(), PDEImageSetMatte)(soft, matte), PD_OK);
+    ASSERT_EQ(HFT_PDE_WRITE(PDEWriteTable(), PDEImageSetSMask)(withSoft, soft), PD_OK);
 
     PDEXObject keyed = NewImage(doc, 4, 4, 8, true, rgb);
     const int32_t key[6] = {0, 10, 20, 40, 190, 210};
-    ASSERT_EQ(HFT_PDE_WRITE(W(), PDEImageSetColorKeyMask)(keyed, key), PD_OK);
-    ASSERT_EQ(HFT_PDE_WRITE(W(), PDEImageSetIntent)(keyed, 3), PD_OK);
+    ASSERT_EQ(HFT_PDE_WRITE(PDEWriteTable(), PDEImageSetColorKeyMask)(keyed, key), PD_OK);
+    ASSERT_EQ(HFT_PDE_WRITE(PDEWriteTable(), PDEImageSetIntent)(keyed, 3), PD_OK);
     const float decode[6] = {1, 0, 0, 1, 0, 1};
-    ASSERT_EQ(HFT_PDE_WRITE(W(), PDEImageSetDecode)(keyed, decode), PD_OK);
-    ASSERT_EQ(HFT_PDE_WRITE(W(), PDEImageSetInterpolate)(keyed, 0), PD_OK);
+    ASSERT_EQ(HFT_PDE_WRITE(PDEWriteTable(), PDEImageSetDecode)(keyed, decode), PD_OK);
+    ASSERT_EQ(HFT_PDE_WRITE(PDEWriteTable(), PDEImageSetInterpolate)(keyed, 0), PD_OK);
 
     PDEXObject masked = NewImage(doc, 4, 4, 8, true, rgb);
     const PDEImageAttrs maskAttrs{sizeof(PDEImageAttrs), 1, {}, 8, 2, 1};
     PDEColorSpace gray = Space(doc, false);
     PDEXObject stencil = nullptr;
-    ASSERT_EQ(HFT_PDE_WRITE(W(), PDEImageCreateXObject)(&maskAttrs, gray, &stencil), PD_OK);
-    Release(gray);
+    ASSERT_EQ(HFT_PDE_WRITE(PDEWriteTable(), PDEImageCreateXObject)(&maskAttrs, gray, &stencil), PD_OK);
+    ReleaseHandle(gray);
     uint8_t* bits = nullptr;
-    ASSERT_EQ(HFT_PDE_READ(R(), PDEImageGetSamples)(stencil, &bits), PD_OK);
+    ASSERT_EQ(HFT_PDE_READ(PDEReadTable(), PDEImageGetSamples)(stencil, &bits), PD_OK);
     ASSERT_NE(bits, nullptr);
     bits[0] = 0xF0;
     bits[1] = 0x0F;
-    ASSERT_EQ(HFT_PDE_WRITE(W(), PDEImageSetMask)(masked, stencil), PD_OK);
+    ASSERT_EQ(HFT_PDE_WRITE(PDEWriteTable(), PDEImageSetMask)(masked, stencil), PD_OK);
 
     float x = 0;
     for (PDEXObject image : {withSoft, keyed, masked}) {
         PDEElement element = nullptr;
-        ASSERT_EQ(HFT_PDE_WRITE(W(), PDEImageCreate)(image, &element), PD_OK);
+        ASSERT_EQ(HFT_PDE_WRITE(PDEWriteTable(), PDEImageCreate)(image, &element), PD_OK);
         Place(page, element, PDEMatrix{30, 0, 0, 30, x, 0});
-        Release(element);
+        ReleaseHandle(element);
         x += 33;
     }
     for (PDEXObject handle : {withSoft, soft, keyed, masked, stencil}) {
-        Release(handle);
+        ReleaseHandle(handle);
     }
-    Release(page);
-    const auto out = folder / "masks.pdf";
-    Save(doc, out);
-
-    EXPECT_EQ(docgraphtest::Run("qpdf --check " + Quote(out) + " >/dev/null"), 0);
-    const auto script = folder / "read.py";
-    std::ofstream(script) << R"(import pikepdf, sys
+    ReleaseHandle(page);
+    const std::string listing = SaveCheckAndRead(doc, folder / "masks.pdf", R"(import pikepdf, sys
 pdf = pikepdf.open(sys.argv[1])
 page = pdf.pages[0]
 names = sorted(page.Resources.XObject.keys())
@@ -310,8 +294,7 @@ for im in images:
         out.append('decode %s' % [float(v) for v in im.Decode])
     out.append('intent %s interpolate %s' % (im.get('/Intent'), bool(im.get('/Interpolate', False))))
     print('; '.join(out))
-)";
-    const std::string listing = Output("/usr/bin/python3 " + Quote(script) + " " + Quote(out));
+)");
     EXPECT_NE(listing.find("smask 4 [0.25]; intent /RelativeColorimetric interpolate True"), std::string::npos)
         << listing;
     EXPECT_NE(listing.find("key [0, 10, 20, 40, 190, 210]; decode [1.0, 0.0, 0.0, 1.0, 0.0, 1.0]; "
@@ -350,34 +333,29 @@ TEST(ImageWriteOracle, OnlyRealChangesRewriteALoadedImage)
     PDPage page = nullptr;
     ASSERT_EQ(HFT_DOCGRAPH(Docgraph(), PDDocGetPage)(doc, 0, &page), PD_OK);
     PDEContent content_ = nullptr;
-    ASSERT_EQ(HFT_PDE_WRITE(W(), PDPageGetContent)(page, &content_), PD_OK);
+    ASSERT_EQ(HFT_PDE_WRITE(PDEWriteTable(), PDPageGetContent)(page, &content_), PD_OK);
     PDEElement element = nullptr;
-    ASSERT_EQ(HFT_PDE_READ(R(), PDEContentGetElem)(content_, 0, &element), PD_OK);
+    ASSERT_EQ(HFT_PDE_READ(PDEReadTable(), PDEContentGetElem)(content_, 0, &element), PD_OK);
     PDEXObject image = nullptr;
-    ASSERT_EQ(HFT_PDE_READ(R(), PDEImageGetXObject)(element, &image), PD_OK);
+    ASSERT_EQ(HFT_PDE_READ(PDEReadTable(), PDEImageGetXObject)(element, &image), PD_OK);
     PDEXObject soft = nullptr;
-    ASSERT_EQ(HFT_PDE_READ(R(), PDEImageGetSMask)(image, &soft), PD_OK);
+    ASSERT_EQ(HFT_PDE_READ(PDEReadTable(), PDEImageGetSMask)(image, &soft), PD_OK);
     ASSERT_NE(soft, nullptr);
     const float same[1] = {0.5f};
-    EXPECT_EQ(HFT_PDE_WRITE(W(), PDEImageSetMatte)(soft, same), PD_OK);
-    EXPECT_EQ(HFT_PDE_WRITE(W(), PDEImageSetIntent)(image, 2), PD_OK);
+    EXPECT_EQ(HFT_PDE_WRITE(PDEWriteTable(), PDEImageSetMatte)(soft, same), PD_OK);
+    EXPECT_EQ(HFT_PDE_WRITE(PDEWriteTable(), PDEImageSetIntent)(image, 2), PD_OK);
     PDEElement inlineImage = nullptr;
-    ASSERT_EQ(HFT_PDE_READ(R(), PDEContentGetElem)(content_, 1, &inlineImage), PD_OK);
-    EXPECT_EQ(HFT_PDE_WRITE(W(), PDEInlineImageSetInterpolate)(inlineImage, 1), PD_OK);
+    ASSERT_EQ(HFT_PDE_READ(PDEReadTable(), PDEContentGetElem)(content_, 1, &inlineImage), PD_OK);
+    EXPECT_EQ(HFT_PDE_WRITE(PDEWriteTable(), PDEInlineImageSetInterpolate)(inlineImage, 1), PD_OK);
     PDEImageAttrs attrs{0, 0, {}, 0, 0, 0};
-    EXPECT_EQ(HFT_PDE_READ(R(), PDEInlineImageGetAttrs)(inlineImage, &attrs), PD_OK);
+    EXPECT_EQ(HFT_PDE_READ(PDEReadTable(), PDEInlineImageGetAttrs)(inlineImage, &attrs), PD_OK);
     EXPECT_EQ(attrs.width, 2);
     EXPECT_EQ(attrs.imageMask, 0);
     for (void* handle : {static_cast<void*>(inlineImage), static_cast<void*>(soft), static_cast<void*>(image),
              static_cast<void*>(element), static_cast<void*>(content_), static_cast<void*>(page)}) {
-        Release(handle);
+        ReleaseHandle(handle);
     }
-    const auto out = folder / "out.pdf";
-    Save(doc, out);
-
-    EXPECT_EQ(docgraphtest::Run("qpdf --check " + Quote(out) + " >/dev/null"), 0);
-    const auto script = folder / "read.py";
-    std::ofstream(script) << R"(import pikepdf, sys
+    EXPECT_EQ(SaveCheckAndRead(doc, folder / "out.pdf", R"(import pikepdf, sys
 pdf = pikepdf.open(sys.argv[1])
 page = pdf.pages[0]
 xobjects = page.Resources.XObject
@@ -386,8 +364,7 @@ print('intent', im.get('/Intent'))
 print('mask kept', '/Interpolate' not in im.SMask, im.SMask.read_bytes() == b'z')
 data = b''.join(c.read_bytes() for c in (page.Contents if isinstance(page.Contents, pikepdf.Array) else [page.Contents]))
 print('inline interpolates', b'/I true' in data)
-)";
-    EXPECT_EQ(Output("/usr/bin/python3 " + Quote(script) + " " + Quote(out)),
+)"),
         "intent /Saturation\nmask kept True True\ninline interpolates True\n");
 }
 
