@@ -255,7 +255,8 @@ TEST_F(ImageWriteEntriesTest, CroppedXObjectsCopyTheRectanglesPixels)
         const std::string name = std::to_string(c.rect.x0) + "," + std::to_string(c.rect.y0) + ","
             + std::to_string(c.rect.x1) + "," + std::to_string(c.rect.y1);
         PDEXObject cropped = nullptr;
-        ASSERT_EQ(HFT_PDE_WRITE(PDEWriteTable(), PDEImageCreateCroppedXObject)(image, &c.rect, &cropped), PD_OK) << name;
+        ASSERT_EQ(HFT_PDE_WRITE(PDEWriteTable(), PDEImageCreateCroppedXObject)(image, &c.rect, &cropped), PD_OK)
+            << name;
         Keep(cropped);
         const PDEImageAttrs attrs = Attrs(cropped);
         EXPECT_EQ(attrs.width, c.width) << name;
