@@ -123,6 +123,15 @@ void Place(PDPage page, PDEElement element, const PDEMatrix& matrix)
     ReleaseHandle(content);
 }
 
+// A new empty document, the library started.
+PDDoc NewDocument()
+{
+    InitLibrary();
+    PDDoc doc = nullptr;
+    EXPECT_EQ(HFT_DOCGRAPH(Docgraph(), PDDocCreate)(&doc), PD_OK);
+    return doc;
+}
+
 PDPage NewPage(PDDoc doc, float width, float height)
 {
     const SLRectF media{0, height, width, 0};
@@ -149,10 +158,9 @@ std::vector<uint8_t> Band(int32_t x)
 // through the tables and placed where it was, is all that shows.
 TEST(ImageWriteOracle, ACroppedMiddleHalfRendersAsTheMiddleHalf)
 {
-    InitLibrary();
     const auto folder = ScratchFolder("ImageWriteCropped");
-    PDDoc doc = nullptr;
-    ASSERT_EQ(HFT_DOCGRAPH(Docgraph(), PDDocCreate)(&doc), PD_OK);
+    PDDoc doc = NewDocument();
+    ASSERT_NE(doc, nullptr);
     PDPage page = NewPage(doc, 200, 100);
     PDEXObject image = NewImage(doc, 200, 100, 8, true, [](int32_t x, int32_t) { return Band(x); });
     PDEElement whole = nullptr;
@@ -188,10 +196,9 @@ TEST(ImageWriteOracle, ACroppedMiddleHalfRendersAsTheMiddleHalf)
 // on a page: poppler draws its pixels and lists its size, depth and colour.
 TEST(ImageWriteOracle, AnImageFilledThroughItsSamplesIsDrawnAndListed)
 {
-    InitLibrary();
     const auto folder = ScratchFolder("ImageWriteFilled");
-    PDDoc doc = nullptr;
-    ASSERT_EQ(HFT_DOCGRAPH(Docgraph(), PDDocCreate)(&doc), PD_OK);
+    PDDoc doc = NewDocument();
+    ASSERT_NE(doc, nullptr);
     PDPage page = NewPage(doc, 100, 100);
     // Top half yellow, bottom half dark blue.
     PDEXObject image = NewImage(doc, 20, 10, 8, true, [](int32_t, int32_t y) {
@@ -226,10 +233,9 @@ TEST(ImageWriteOracle, AnImageFilledThroughItsSamplesIsDrawnAndListed)
 // the tables are what pikepdf reads from the saved file.
 TEST(ImageWriteOracle, MasksColourKeyAndMatteAreSaved)
 {
-    InitLibrary();
     const auto folder = ScratchFolder("ImageWriteMasks");
-    PDDoc doc = nullptr;
-    ASSERT_EQ(HFT_DOCGRAPH(Docgraph(), PDDocCreate)(&doc), PD_OK);
+    PDDoc doc = NewDocument();
+    ASSERT_NE(doc, nullptr);
     PDPage page = NewPage(doc, 100, 100);
     const auto rgb = [](int32_t x, int32_t) { return std::vector<uint8_t>{uint8_t(x * 60), 30, 200}; };
     // Matte holds one value per colour component: a gray image and its mask.
