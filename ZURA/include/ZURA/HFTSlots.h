@@ -1,7 +1,9 @@
 // The slots of the four function tables, one line each: X(slot, entry, kind).
 // The index of a slot is part of the interface between modules and never
 // changes meaning. `kind` is ENTRY for a slot the module serves, NOOP for
-// an unnamed slot that does nothing and answers 0, and LATER
+// an unnamed slot that does nothing and answers 0, REFUSE for an unnamed
+// slot that takes a record, an int and a third argument and supports
+// nothing (HFTSlotRefusesRecord), and LATER
 // for one whose entry has not been written yet: the module fills a LATER
 // slot with a stub that answers PD_NOT_SUPPORTED. Serving a slot takes one
 // change here (LATER becomes ENTRY) beside the entry's Proc type (in the
@@ -707,14 +709,14 @@
     X(95, PDETextActionRelease, ENTRY)                                                                                 \
     X(96, PDETextActionRedo, ENTRY)                                                                                    \
     X(97, PDETextActionUndo, ENTRY)                                                                                    \
-    X(98, (unnamed), LATER)                                                                                            \
-    X(99, PDEInlineImageCreateCropped, LATER)                                                                          \
-    X(100, PDEInlineImageSetInterpolate, LATER)                                                                        \
-    X(101, PDEInlineImageSetIntent, LATER)                                                                             \
-    X(102, PDEInlineImageSetDecode, LATER)                                                                             \
-    X(103, PDEImageCreate, LATER)                                                                                      \
-    X(104, PDEImageCreateCropped, LATER)                                                                               \
-    X(105, PDEImageSetXObject, LATER)                                                                                  \
+    X(98, (unnamed), REFUSE)                                                                                           \
+    X(99, PDEInlineImageCreateCropped, ENTRY)                                                                          \
+    X(100, PDEInlineImageSetInterpolate, ENTRY)                                                                        \
+    X(101, PDEInlineImageSetIntent, ENTRY)                                                                             \
+    X(102, PDEInlineImageSetDecode, ENTRY)                                                                             \
+    X(103, PDEImageCreate, ENTRY)                                                                                      \
+    X(104, PDEImageCreateCropped, ENTRY)                                                                               \
+    X(105, PDEImageSetXObject, ENTRY)                                                                                  \
     X(106, PDEShadingElementCreate, LATER)                                                                             \
     X(107, PDEShadingElementSetShading, LATER)                                                                         \
     X(108, PDEColorSpaceCreateDevice, ENTRY)                                                                           \
@@ -773,16 +775,16 @@
     X(161, PDEXGroupCreateFromColorSpace, ENTRY)                                                                       \
     X(162, PDEXGroupSetColorSpace, ENTRY)                                                                              \
     X(163, PDEXGroupSetFlags, ENTRY)                                                                                   \
-    X(164, PDEImageCreateXObject, LATER)                                                                               \
-    X(165, PDEImageCreateCroppedXObject, LATER)                                                                        \
-    X(166, PDEImageSetInterpolate, LATER)                                                                              \
-    X(167, PDEImageSetIntent, LATER)                                                                                   \
-    X(168, PDEImageSetDecode, LATER)                                                                                   \
-    X(169, PDEImageSetMask, LATER)                                                                                     \
-    X(170, PDEImageSetColorKeyMask, LATER)                                                                             \
-    X(171, PDEImageSetSMask, LATER)                                                                                    \
-    X(172, PDEImageSetMatte, LATER)                                                                                    \
-    X(173, PDEImageSetOCMD, LATER)                                                                                     \
+    X(164, PDEImageCreateXObject, ENTRY)                                                                               \
+    X(165, PDEImageCreateCroppedXObject, ENTRY)                                                                        \
+    X(166, PDEImageSetInterpolate, ENTRY)                                                                              \
+    X(167, PDEImageSetIntent, ENTRY)                                                                                   \
+    X(168, PDEImageSetDecode, ENTRY)                                                                                   \
+    X(169, PDEImageSetMask, ENTRY)                                                                                     \
+    X(170, PDEImageSetColorKeyMask, ENTRY)                                                                             \
+    X(171, PDEImageSetSMask, ENTRY)                                                                                    \
+    X(172, PDEImageSetMatte, ENTRY)                                                                                    \
+    X(173, PDEImageSetOCMD, ENTRY)                                                                                     \
     X(174, HFTReturnNotSupported3, ENTRY)                                                                              \
     X(175, PDEFontCreate, ENTRY)
 
@@ -959,7 +961,7 @@ enum class HFTTableId : int32_t { Docgraph = 0, PDERead = 1, PDEWrite = 2, AcroF
 struct HFTSlotInfo {
     int32_t slot;
     std::string_view entry;
-    bool served; // ENTRY and NOOP: served by the module; LATER: a "not supported" stub
+    bool served; // ENTRY, NOOP and REFUSE: served by the module; LATER: a "not supported" stub
 };
 
 namespace slots_detail {

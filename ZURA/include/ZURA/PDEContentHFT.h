@@ -425,6 +425,43 @@ typedef int32_t ZURA_STDCALL PDEImageGetSamplesProc(PDEXObject image, uint8_t** 
 typedef int32_t ZURA_STDCALL PDEImageWriteSamplesProc(PDEXObject image, uint32_t stream);
 typedef int32_t ZURA_STDCALL PDEImageGetOCMDProc(PDEXObject image, PDOCMD* out);
 
+/* A rectangle of pixels of an image: x0, y0 inclusive, x1, y1 exclusive, in
+   samples, x to the right from the left column, y downward from the top row. */
+typedef struct PDEImageCropRect {
+    int32_t x0;
+    int32_t y0;
+    int32_t x1;
+    int32_t y1;
+} PDEImageCropRect;
+
+/* New elements and images showing a rectangle of pixels in place. */
+typedef int32_t ZURA_STDCALL PDEInlineImageCreateCroppedProc(PDEElement image, const PDEImageCropRect* rect,
+    PDEElement* out);
+typedef int32_t ZURA_STDCALL PDEInlineImageSetInterpolateProc(PDEElement image, PDBool interpolate);
+typedef int32_t ZURA_STDCALL PDEInlineImageSetIntentProc(PDEElement image, int32_t intent);
+/* One (min, max) pair per colour component; null empties the list. */
+typedef int32_t ZURA_STDCALL PDEInlineImageSetDecodeProc(PDEElement image, const float* decode);
+typedef int32_t ZURA_STDCALL PDEImageCreateProc(PDEXObject xobject, PDEElement* out);
+typedef int32_t ZURA_STDCALL PDEImageCreateCroppedProc(PDEElement image, const PDEImageCropRect* rect, PDEElement* out);
+typedef int32_t ZURA_STDCALL PDEImageSetXObjectProc(PDEElement image, PDEXObject xobject);
+/* A new image XObject without samples; fill them through PDEImageGetSamples. */
+typedef int32_t ZURA_STDCALL PDEImageCreateXObjectProc(const PDEImageAttrs* attrs, PDEColorSpace space,
+    PDEXObject* out);
+typedef int32_t ZURA_STDCALL PDEImageCreateCroppedXObjectProc(PDEXObject image, const PDEImageCropRect* rect,
+    PDEXObject* out);
+typedef int32_t ZURA_STDCALL PDEImageSetInterpolateProc(PDEXObject image, PDBool interpolate);
+typedef int32_t ZURA_STDCALL PDEImageSetIntentProc(PDEXObject image, int32_t intent);
+/* One (min, max) pair per colour component; null empties the list. */
+typedef int32_t ZURA_STDCALL PDEImageSetDecodeProc(PDEXObject image, const float* decode);
+/* Null removes the mask. */
+typedef int32_t ZURA_STDCALL PDEImageSetMaskProc(PDEXObject image, PDEXObject mask);
+/* One (min, max) pair per colour component; null empties the list. */
+typedef int32_t ZURA_STDCALL PDEImageSetColorKeyMaskProc(PDEXObject image, const int32_t* key);
+typedef int32_t ZURA_STDCALL PDEImageSetSMaskProc(PDEXObject image, PDEXObject mask);
+/* One value per colour component; null empties the list. */
+typedef int32_t ZURA_STDCALL PDEImageSetMatteProc(PDEXObject image, const float* matte);
+typedef int32_t ZURA_STDCALL PDEImageSetOCMDProc(PDEXObject image, PDOCMD membership);
+
 #ifdef __cplusplus
 } /* extern "C" */
 #endif

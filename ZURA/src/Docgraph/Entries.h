@@ -17,6 +17,7 @@ namespace Docgraph {
 #define DOCGRAPH_DECLARE_ENTRY(entry) entry##Proc entry;
 #define DOCGRAPH_DECLARE_LATER(entry)
 #define DOCGRAPH_DECLARE_NOOP(entry)
+#define DOCGRAPH_DECLARE_REFUSE(entry)
 #define DOCGRAPH_DECLARE(slot, entry, kind) DOCGRAPH_DECLARE_##kind(entry)
 ZURA_DOCGRAPH_HFT_SLOTS(DOCGRAPH_DECLARE)
 ZURA_PDE_READ_HFT_SLOTS(DOCGRAPH_DECLARE)
@@ -25,6 +26,7 @@ ZURA_ACRO_FORM_HFT_SLOTS(DOCGRAPH_DECLARE)
 #undef DOCGRAPH_DECLARE
 #undef DOCGRAPH_DECLARE_LATER
 #undef DOCGRAPH_DECLARE_NOOP
+#undef DOCGRAPH_DECLARE_REFUSE
 #undef DOCGRAPH_DECLARE_ENTRY
 
 // What a slot whose entry is not written yet holds: it reads no argument and
@@ -33,5 +35,9 @@ int32_t ZURA_STDCALL HFTSlotNotServed();
 // What an unnamed slot that does nothing holds: it reads no argument and
 // answers PD_OK.
 int32_t ZURA_STDCALL HFTSlotDoesNothing();
+// What an unnamed slot that takes a record, an int and a third argument and
+// supports none of them holds: 1 when the record is there, its second word
+// is not 0 and the int is not 0; else 3.
+int32_t ZURA_STDCALL HFTSlotRefusesRecord(const int32_t* record, int32_t value, void* unused);
 
 } // namespace Docgraph

@@ -31,6 +31,7 @@ HFTTable HFTServer::CopySlots(const HFTEntry* slots, int32_t count)
 #define DOCGRAPH_SLOT_ENTRY(entry) reinterpret_cast<HFTEntry>(&entry),
 #define DOCGRAPH_SLOT_LATER(entry) reinterpret_cast<HFTEntry>(&HFTSlotNotServed),
 #define DOCGRAPH_SLOT_NOOP(entry) reinterpret_cast<HFTEntry>(&HFTSlotDoesNothing),
+#define DOCGRAPH_SLOT_REFUSE(entry) reinterpret_cast<HFTEntry>(&HFTSlotRefusesRecord),
 #define DOCGRAPH_SLOT(slot, entry, kind) DOCGRAPH_SLOT_##kind(entry)
 
 HFTTable DocgraphHFTServer::BuildTable()

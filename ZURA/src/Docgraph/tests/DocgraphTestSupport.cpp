@@ -2,6 +2,8 @@
 
 #include "TestSupport.h"
 
+#include <ZURA/PDEContentHFT.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -141,6 +143,16 @@ void WriteNumberedPages(const std::filesystem::path& path, int count, int perNod
             + std::to_string(last - g * perNode) + " >>");
     }
     WriteObjects(path, objects);
+}
+
+void ReleaseHandle(void* handle)
+{
+    HFT_PDE_READ(PDEReadTable(), HFTHandleRelease)(handle);
+}
+
+std::string ShellQuote(const std::filesystem::path& path)
+{
+    return "'" + path.string() + "'";
 }
 
 int Run(const std::string& command)

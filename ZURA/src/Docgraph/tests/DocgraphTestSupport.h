@@ -41,6 +41,21 @@ void WriteNumberedPages(const std::filesystem::path& path, int count, int perNod
 // catalog.
 void WriteObjects(const std::filesystem::path& path, const std::vector<std::string>& objects);
 
+// The content-read and content-write tables, kept like every table.
+inline HFTTable PDEReadTable()
+{
+    return Table(ZURA::kPDEReadServiceName);
+}
+inline HFTTable PDEWriteTable()
+{
+    return Table(ZURA::kPDEWriteServiceName);
+}
+// Releases a handle of the content tables through their shared entry.
+void ReleaseHandle(void* handle);
+
+// The path in single quotes, for a shell command.
+std::string ShellQuote(const std::filesystem::path& path);
+
 // Runs a shell command; its exit status.
 int Run(const std::string& command);
 // The standard output of a shell command.

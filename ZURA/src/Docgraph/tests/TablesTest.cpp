@@ -112,6 +112,10 @@ TEST(DocgraphTables, SlotsOfOneEntryShareItsFunctionAndUnservedSlotsAnswerNotSup
                 stubs.insert(table[i]);
                 continue;
             }
+            // Unnamed slots share no entry: each kind of them has its filler.
+            if (info.slots[i].entry == "(unnamed)") {
+                continue;
+            }
             auto [it, inserted] = byName.emplace(info.slots[i].entry, table[i]);
             EXPECT_EQ(it->second, table[i]) << info.name << " slot " << i;
         }

@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace Core {
 
@@ -29,6 +30,8 @@ public:
     Math::Rectangle GetLocalBBox() const override;
 
     const std::shared_ptr<XObject>& GetXObject() const { return m_xobject; }
+    // Draws another XObject under the same name and state.
+    void SetXObject(std::shared_ptr<XObject> xobject) { m_xobject = std::move(xobject); }
     const std::string& GetResourceName() const { return m_resourceName; }
 
     // An image's resolution in dots per inch from its size on the page.

@@ -45,9 +45,17 @@ public:
     // file said.
     DecodePairs GetDecodeArray() const { return m_decode; }
     void ClearDecodeArray() { m_decode.clear(); }
+    // Replaces the /Decode pairs, fitted to the component count as when read.
+    void SetDecodeArray(DecodePairs decode)
+    {
+        m_decode = std::move(decode);
+        FitDecodeArray();
+    }
     int32_t GetRenderingIntent() const { return m_renderingIntent; }
+    void SetRenderingIntent(int32_t intent) { m_renderingIntent = intent; }
     bool IsImageMask() const { return m_imageMask; }
     bool IsInterpolated() const { return m_interpolate; }
+    void SetInterpolate(bool interpolate) { m_interpolate = interpolate; }
     // Components per pixel: 1 for an image mask, 0 without colour space.
     int32_t GetComponentCount() const;
     const SampleAccessors& GetAccessors() const { return m_accessors; }

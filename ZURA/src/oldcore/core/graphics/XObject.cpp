@@ -228,6 +228,27 @@ void XObjectImage::SetSoftMask(std::shared_ptr<XObjectImage> softMask)
     m_modified = true;
 }
 
+void XObjectImage::SetColorKey(ColorKey key)
+{
+    m_colorKey = std::move(key);
+    m_modified = true;
+}
+
+bool XObjectImage::SetMatte(std::vector<float> matte)
+{
+    if (matte == m_matte)
+        return false;
+    m_matte = std::move(matte);
+    m_modified = true;
+    return true;
+}
+
+void XObjectImage::SetOptionalContent(std::shared_ptr<OCMembership> membership)
+{
+    m_optionalContent = std::move(membership);
+    m_modified = true;
+}
+
 void XObjectImage::DoLoad(PDFObject* object, Repository& repository, const std::shared_ptr<PageRepository>&)
 {
     auto* stream = PDFObjectCast<PDFObjectStream>(object);

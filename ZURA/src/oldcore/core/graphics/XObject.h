@@ -81,6 +81,12 @@ public:
     // then written anew on save.
     void SetMask(std::shared_ptr<XObjectImage> mask);
     void SetSoftMask(std::shared_ptr<XObjectImage> softMask);
+    // Replace the colour-key ranges, the /Matte values or the optional
+    // content; the image is then written anew on save. SetMatte changes
+    // nothing and answers false when the values are those already held.
+    void SetColorKey(ColorKey key);
+    bool SetMatte(std::vector<float> matte);
+    void SetOptionalContent(std::shared_ptr<OCMembership> membership);
 
 protected:
     void DoLoad(PDFObject* object, Repository& repository, const std::shared_ptr<PageRepository>& context) override;

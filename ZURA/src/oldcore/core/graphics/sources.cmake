@@ -11,6 +11,7 @@ zura_core_sources(
   Graphics_State.cpp
   Image.cpp
   ImageConversion.cpp
+  ImageCrop.cpp
   ImageEncoding.cpp
   InlineImage.cpp
   Shading.cpp
