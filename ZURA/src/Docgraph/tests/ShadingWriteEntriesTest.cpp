@@ -403,7 +403,7 @@ TEST_F(ShadingWriteTest, ShadingElementsOverAShading)
     Keep(element);
     int32_t type = 0;
     ASSERT_EQ(HFT_PDE_READ(R(), PDEElementGetType)(element, &type), PD_OK);
-    EXPECT_EQ(type, 10);
+    EXPECT_EQ(type, PDE_ELEMENT_SHADING);
 
     ASSERT_EQ(HFT_PDE_WRITE(W(), PDEShadingElementSetShading)(element, Shading(3)), PD_OK);
     PDEShading read = nullptr;

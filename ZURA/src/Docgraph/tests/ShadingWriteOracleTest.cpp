@@ -146,7 +146,7 @@ TEST(ShadingWriteOracle, AnAxialShadingReshapedThroughTheTablesIsDrawnAndSaved)
     const auto out = in.parent_path() / "out.pdf";
     SaveAndClose(doc, out);
 
-    EXPECT_EQ(Run("qpdf --check " + Quote(out) + " >/dev/null"), 0);
+    EXPECT_EQ(docgraphtest::Run("qpdf --check " + Quote(out) + " >/dev/null"), 0);
     const std::string read = Pikepdf(out,
         "ops = [str(op) for _, op in pikepdf.parse_content_stream(page)]\n"
         "print(ops)\n"
@@ -201,7 +201,7 @@ TEST(ShadingWriteOracle, ATilingPatternsGeometryIsSaved)
     const auto out = in.parent_path() / "out.pdf";
     SaveAndClose(doc, out);
 
-    EXPECT_EQ(Run("qpdf --check " + Quote(out) + " >/dev/null"), 0);
+    EXPECT_EQ(docgraphtest::Run("qpdf --check " + Quote(out) + " >/dev/null"), 0);
     const std::string read = Pikepdf(out,
         "for name, p in page.Resources.Pattern.items():\n"
         "    print(float(p.XStep), float(p.YStep), [float(v) for v in p.Matrix], [float(v) for v in p.BBox],\n"
@@ -262,7 +262,7 @@ TEST(ShadingWriteOracle, AMeshShadingKeepsItsDataWhenItsDictionaryChanges)
     const auto out = in.parent_path() / "out.pdf";
     SaveAndClose(doc, out);
 
-    EXPECT_EQ(Run("qpdf --check " + Quote(out) + " >/dev/null"), 0);
+    EXPECT_EQ(docgraphtest::Run("qpdf --check " + Quote(out) + " >/dev/null"), 0);
     const std::string read = Pikepdf(out,
         "for name, sh in sorted(page.Resources.Shading.items()):\n"
         "    if sh.ShadingType != 4: continue\n"
