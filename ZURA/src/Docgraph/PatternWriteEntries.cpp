@@ -14,14 +14,14 @@ namespace Docgraph {
 
 int32_t ZURA_STDCALL PDETilingPatternSetPaintType(PDEPattern pattern, int32_t value)
 {
-    return WriteAs<Core::PatternTiling>(
-        "PDETilingPatternSetPaintType", pattern, [&](Core::PatternTiling& typed) { typed.paintType = value; });
+    return WriteAs<Core::PatternTiling>("PDETilingPatternSetPaintType", pattern,
+        [&](Core::PatternTiling& typed) { typed.paintType = value; });
 }
 
 int32_t ZURA_STDCALL PDETilingPatternSetTilingType(PDEPattern pattern, int32_t value)
 {
-    return WriteAs<Core::PatternTiling>(
-        "PDETilingPatternSetTilingType", pattern, [&](Core::PatternTiling& typed) { typed.tilingType = value; });
+    return WriteAs<Core::PatternTiling>("PDETilingPatternSetTilingType", pattern,
+        [&](Core::PatternTiling& typed) { typed.tilingType = value; });
 }
 
 int32_t ZURA_STDCALL PDETilingPatternSetBBox(PDEPattern pattern, const SLRectF* box)
@@ -35,14 +35,14 @@ int32_t ZURA_STDCALL PDETilingPatternSetBBox(PDEPattern pattern, const SLRectF* 
 
 int32_t ZURA_STDCALL PDETilingPatternSetXStep(PDEPattern pattern, float value)
 {
-    return WriteAs<Core::PatternTiling>(
-        "PDETilingPatternSetXStep", pattern, [&](Core::PatternTiling& typed) { typed.xStep = value; });
+    return WriteAs<Core::PatternTiling>("PDETilingPatternSetXStep", pattern,
+        [&](Core::PatternTiling& typed) { typed.xStep = value; });
 }
 
 int32_t ZURA_STDCALL PDETilingPatternSetYStep(PDEPattern pattern, float value)
 {
-    return WriteAs<Core::PatternTiling>(
-        "PDETilingPatternSetYStep", pattern, [&](Core::PatternTiling& typed) { typed.yStep = value; });
+    return WriteAs<Core::PatternTiling>("PDETilingPatternSetYStep", pattern,
+        [&](Core::PatternTiling& typed) { typed.yStep = value; });
 }
 
 int32_t ZURA_STDCALL PDETilingPatternSetMatrix(PDEPattern pattern, const PDEMatrix* matrix)

@@ -50,9 +50,8 @@ int32_t SetRequiredFunction(const char* entry, PDEShading shading, PDEFunction f
 template <class Kind>
 int32_t SetMeshFunction(const char* entry, PDEShading shading, PDEFunction function)
 {
-    return WriteAs<Kind>(entry, shading, [&](Kind& typed) {
-        typed.function = function != nullptr ? function->function : nullptr;
-    });
+    return WriteAs<Kind>(entry, shading,
+        [&](Kind& typed) { typed.function = function != nullptr ? function->function : nullptr; });
 }
 
 } // namespace
@@ -179,8 +178,8 @@ int32_t ZURA_STDCALL PDERadialShadingSetStartCenter(PDEShading shading, const fl
 
 int32_t ZURA_STDCALL PDERadialShadingSetStartRadius(PDEShading shading, float value)
 {
-    return WriteAs<Core::ShadingRadial>(
-        "PDERadialShadingSetStartRadius", shading, [&](Core::ShadingRadial& typed) { typed.coords[2] = value; });
+    return WriteAs<Core::ShadingRadial>("PDERadialShadingSetStartRadius", shading,
+        [&](Core::ShadingRadial& typed) { typed.coords[2] = value; });
 }
 
 int32_t ZURA_STDCALL PDERadialShadingSetEndCenter(PDEShading shading, const float values[2])
@@ -191,8 +190,8 @@ int32_t ZURA_STDCALL PDERadialShadingSetEndCenter(PDEShading shading, const floa
 
 int32_t ZURA_STDCALL PDERadialShadingSetEndRadius(PDEShading shading, float value)
 {
-    return WriteAs<Core::ShadingRadial>(
-        "PDERadialShadingSetEndRadius", shading, [&](Core::ShadingRadial& typed) { typed.coords[5] = value; });
+    return WriteAs<Core::ShadingRadial>("PDERadialShadingSetEndRadius", shading,
+        [&](Core::ShadingRadial& typed) { typed.coords[5] = value; });
 }
 
 int32_t ZURA_STDCALL PDERadialShadingSetFunction(PDEShading shading, PDEFunction function)

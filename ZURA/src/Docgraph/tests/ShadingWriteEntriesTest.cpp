@@ -169,11 +169,9 @@ TEST_F(ShadingWriteTest, EachTypedSetterTakesItsOwnShadingTypeOnly)
             [&](PDEShading s) { return HFT_PDE_WRITE(W(), PDEFunctionShadingSetFunction)(s, function); }},
         {"AxialStart", 2, [&](PDEShading s) { return HFT_PDE_WRITE(W(), PDEAxialShadingSetStartPoint)(s, pair); }},
         {"AxialEnd", 2, [&](PDEShading s) { return HFT_PDE_WRITE(W(), PDEAxialShadingSetEndPoint)(s, pair); }},
-        {"AxialFunction", 2,
-            [&](PDEShading s) { return HFT_PDE_WRITE(W(), PDEAxialShadingSetFunction)(s, function); }},
+        {"AxialFunction", 2, [&](PDEShading s) { return HFT_PDE_WRITE(W(), PDEAxialShadingSetFunction)(s, function); }},
         {"AxialDomain", 2, [&](PDEShading s) { return HFT_PDE_WRITE(W(), PDEAxialShadingSetDomain)(s, pair); }},
-        {"AxialExtendStart", 2,
-            [&](PDEShading s) { return HFT_PDE_WRITE(W(), PDEAxialShadingSetExtendStart)(s, 1); }},
+        {"AxialExtendStart", 2, [&](PDEShading s) { return HFT_PDE_WRITE(W(), PDEAxialShadingSetExtendStart)(s, 1); }},
         {"AxialExtendEnd", 2, [&](PDEShading s) { return HFT_PDE_WRITE(W(), PDEAxialShadingSetExtendEnd)(s, 1); }},
         {"RadialStart", 3, [&](PDEShading s) { return HFT_PDE_WRITE(W(), PDERadialShadingSetStartCenter)(s, pair); }},
         {"RadialStartRadius", 3,
@@ -185,15 +183,13 @@ TEST_F(ShadingWriteTest, EachTypedSetterTakesItsOwnShadingTypeOnly)
         {"RadialDomain", 3, [&](PDEShading s) { return HFT_PDE_WRITE(W(), PDERadialShadingSetDomain)(s, pair); }},
         {"RadialExtendStart", 3,
             [&](PDEShading s) { return HFT_PDE_WRITE(W(), PDERadialShadingSetExtendStart)(s, 1); }},
-        {"RadialExtendEnd", 3,
-            [&](PDEShading s) { return HFT_PDE_WRITE(W(), PDERadialShadingSetExtendEnd)(s, 1); }},
+        {"RadialExtendEnd", 3, [&](PDEShading s) { return HFT_PDE_WRITE(W(), PDERadialShadingSetExtendEnd)(s, 1); }},
         {"FreeFormFunction", 4,
             [&](PDEShading s) { return HFT_PDE_WRITE(W(), PDEFreeFormShadingSetFunction)(s, nullptr); }},
     };
     for (const Case& c : cases) {
         for (int type = 1; type <= 4; ++type) {
-            EXPECT_EQ(c.call(Shading(type)), type == c.type ? PD_OK : PD_BAD_ARGUMENT)
-                << c.name << " on type " << type;
+            EXPECT_EQ(c.call(Shading(type)), type == c.type ? PD_OK : PD_BAD_ARGUMENT) << c.name << " on type " << type;
         }
         EXPECT_EQ(c.call(nullptr), PD_BAD_ARGUMENT) << c.name;
     }
@@ -349,8 +345,7 @@ TEST_F(ShadingWriteTest, PatternSettersTakeTheirOwnPatternType)
         {"BBox", true, [&](PDEPattern p) { return HFT_PDE_WRITE(W(), PDETilingPatternSetBBox)(p, &box); }},
         {"XStep", true, [&](PDEPattern p) { return HFT_PDE_WRITE(W(), PDETilingPatternSetXStep)(p, 20); }},
         {"YStep", true, [&](PDEPattern p) { return HFT_PDE_WRITE(W(), PDETilingPatternSetYStep)(p, -30); }},
-        {"TilingMatrix", true,
-            [&](PDEPattern p) { return HFT_PDE_WRITE(W(), PDETilingPatternSetMatrix)(p, &matrix); }},
+        {"TilingMatrix", true, [&](PDEPattern p) { return HFT_PDE_WRITE(W(), PDETilingPatternSetMatrix)(p, &matrix); }},
         {"ShadingMatrix", false,
             [&](PDEPattern p) { return HFT_PDE_WRITE(W(), PDEShadingPatternSetMatrix)(p, &matrix); }},
         {"Shading", false,
