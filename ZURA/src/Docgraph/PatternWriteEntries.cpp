@@ -12,6 +12,23 @@
 
 namespace Docgraph {
 
+namespace {
+
+// An entry that changes nothing: PD_NOT_SUPPORTED for a pattern of the
+// Kind, PD_BAD_ARGUMENT for none or another kind.
+template <class Kind>
+int32_t NotSupportedFor(const char* entry, PDEPattern pattern)
+{
+    return Guarded(entry, [&]() -> int32_t {
+        if (pattern == nullptr || dynamic_cast<Kind*>(CoreOf(*pattern)) == nullptr) {
+            return PD_BAD_ARGUMENT;
+        }
+        return PD_NOT_SUPPORTED;
+    });
+}
+
+} // namespace
+
 int32_t ZURA_STDCALL PDETilingPatternSetPaintType(PDEPattern pattern, int32_t value)
 {
     return WriteAs<Core::PatternTiling>("PDETilingPatternSetPaintType", pattern,
@@ -54,12 +71,7 @@ int32_t ZURA_STDCALL PDETilingPatternSetMatrix(PDEPattern pattern, const PDEMatr
 int32_t ZURA_STDCALL PDETilingPatternSetContent(PDEPattern pattern, void*)
 {
     // The cell's content is not replaced through this table.
-    return Guarded("PDETilingPatternSetContent", [&]() -> int32_t {
-        if (pattern == nullptr || dynamic_cast<Core::PatternTiling*>(CoreOf(*pattern)) == nullptr) {
-            return PD_BAD_ARGUMENT;
-        }
-        return PD_NOT_SUPPORTED;
-    });
+    return NotSupportedFor<Core::PatternTiling>("PDETilingPatternSetContent", pattern);
 }
 
 int32_t ZURA_STDCALL PDEShadingPatternSetShading(PDEPattern pattern, PDEShading shading)
@@ -83,12 +95,7 @@ int32_t ZURA_STDCALL PDEShadingPatternSetMatrix(PDEPattern pattern, const PDEMat
 int32_t ZURA_STDCALL PDEShadingPatternSetGState(PDEPattern pattern, void*)
 {
     // The pattern's ExtGState is not replaced through this table.
-    return Guarded("PDEShadingPatternSetGState", [&]() -> int32_t {
-        if (pattern == nullptr || dynamic_cast<Core::PatternShading*>(CoreOf(*pattern)) == nullptr) {
-            return PD_BAD_ARGUMENT;
-        }
-        return PD_NOT_SUPPORTED;
-    });
+    return NotSupportedFor<Core::PatternShading>("PDEShadingPatternSetGState", pattern);
 }
 
 } // namespace Docgraph

@@ -25,11 +25,22 @@ namespace {
 // saved with gives the shading its own name.
 constexpr const char* kNewShadingName = "theName";
 
-template <size_t N>
-void Store(std::array<float, N>& target, size_t first, const float values[2])
+// Stores two numbers at `first` and `first + 1` of one of a Kind's arrays.
+template <class Kind, size_t N>
+int32_t SetPair(const char* entry, PDEShading shading, const float values[2], std::array<float, N> Kind::*field,
+    size_t first)
 {
-    target[first] = values[0];
-    target[first + 1] = values[1];
+    return WriteAs<Kind>(entry, shading, values, [&](Kind& typed) {
+        (typed.*field)[first] = values[0];
+        (typed.*field)[first + 1] = values[1];
+    });
+}
+
+// Stores a flag from the low byte of `value`.
+template <class Kind>
+int32_t SetFlag(const char* entry, PDEShading shading, int32_t value, bool Kind::*field)
+{
+    return WriteAs<Kind>(entry, shading, [&](Kind& typed) { typed.*field = static_cast<uint8_t>(value) != 0; });
 }
 
 // A function setter of types 1 to 3: the function is required.
@@ -108,20 +119,19 @@ int32_t ZURA_STDCALL PDEShadingSetBBox(PDEShading shading, const SLRectF* box)
 
 int32_t ZURA_STDCALL PDEShadingSetAntiAlias(PDEShading shading, int32_t value)
 {
-    return WriteAs<Core::Shading>("PDEShadingSetAntiAlias", shading,
-        [&](Core::Shading& typed) { typed.antiAlias = static_cast<uint8_t>(value) != 0; });
+    return SetFlag<Core::Shading>("PDEShadingSetAntiAlias", shading, value, &Core::Shading::antiAlias);
 }
 
 int32_t ZURA_STDCALL PDEFunctionShadingSetDomainX(PDEShading shading, const float values[2])
 {
-    return WriteAs<Core::ShadingFunction>("PDEFunctionShadingSetDomainX", shading, values,
-        [&](Core::ShadingFunction& typed) { Store(typed.domain, 0, values); });
+    return SetPair<Core::ShadingFunction>("PDEFunctionShadingSetDomainX", shading, values,
+        &Core::ShadingFunction::domain, 0);
 }
 
 int32_t ZURA_STDCALL PDEFunctionShadingSetDomainY(PDEShading shading, const float values[2])
 {
-    return WriteAs<Core::ShadingFunction>("PDEFunctionShadingSetDomainY", shading, values,
-        [&](Core::ShadingFunction& typed) { Store(typed.domain, 2, values); });
+    return SetPair<Core::ShadingFunction>("PDEFunctionShadingSetDomainY", shading, values,
+        &Core::ShadingFunction::domain, 2);
 }
 
 int32_t ZURA_STDCALL PDEFunctionShadingSetMatrix(PDEShading shading, const PDEMatrix* matrix)
@@ -137,14 +147,12 @@ int32_t ZURA_STDCALL PDEFunctionShadingSetFunction(PDEShading shading, PDEFuncti
 
 int32_t ZURA_STDCALL PDEAxialShadingSetStartPoint(PDEShading shading, const float values[2])
 {
-    return WriteAs<Core::ShadingAxial>("PDEAxialShadingSetStartPoint", shading, values,
-        [&](Core::ShadingAxial& typed) { Store(typed.coords, 0, values); });
+    return SetPair<Core::ShadingAxial>("PDEAxialShadingSetStartPoint", shading, values, &Core::ShadingAxial::coords, 0);
 }
 
 int32_t ZURA_STDCALL PDEAxialShadingSetEndPoint(PDEShading shading, const float values[2])
 {
-    return WriteAs<Core::ShadingAxial>("PDEAxialShadingSetEndPoint", shading, values,
-        [&](Core::ShadingAxial& typed) { Store(typed.coords, 2, values); });
+    return SetPair<Core::ShadingAxial>("PDEAxialShadingSetEndPoint", shading, values, &Core::ShadingAxial::coords, 2);
 }
 
 int32_t ZURA_STDCALL PDEAxialShadingSetFunction(PDEShading shading, PDEFunction function)
@@ -154,26 +162,24 @@ int32_t ZURA_STDCALL PDEAxialShadingSetFunction(PDEShading shading, PDEFunction 
 
 int32_t ZURA_STDCALL PDEAxialShadingSetDomain(PDEShading shading, const float values[2])
 {
-    return WriteAs<Core::ShadingAxial>("PDEAxialShadingSetDomain", shading, values,
-        [&](Core::ShadingAxial& typed) { Store(typed.domain, 0, values); });
+    return SetPair<Core::ShadingAxial>("PDEAxialShadingSetDomain", shading, values, &Core::ShadingAxial::domain, 0);
 }
 
 int32_t ZURA_STDCALL PDEAxialShadingSetExtendStart(PDEShading shading, int32_t value)
 {
-    return WriteAs<Core::ShadingAxial>("PDEAxialShadingSetExtendStart", shading,
-        [&](Core::ShadingAxial& typed) { typed.extendStart = static_cast<uint8_t>(value) != 0; });
+    return SetFlag<Core::ShadingAxial>("PDEAxialShadingSetExtendStart", shading, value,
+        &Core::ShadingAxial::extendStart);
 }
 
 int32_t ZURA_STDCALL PDEAxialShadingSetExtendEnd(PDEShading shading, int32_t value)
 {
-    return WriteAs<Core::ShadingAxial>("PDEAxialShadingSetExtendEnd", shading,
-        [&](Core::ShadingAxial& typed) { typed.extendEnd = static_cast<uint8_t>(value) != 0; });
+    return SetFlag<Core::ShadingAxial>("PDEAxialShadingSetExtendEnd", shading, value, &Core::ShadingAxial::extendEnd);
 }
 
 int32_t ZURA_STDCALL PDERadialShadingSetStartCenter(PDEShading shading, const float values[2])
 {
-    return WriteAs<Core::ShadingRadial>("PDERadialShadingSetStartCenter", shading, values,
-        [&](Core::ShadingRadial& typed) { Store(typed.coords, 0, values); });
+    return SetPair<Core::ShadingRadial>("PDERadialShadingSetStartCenter", shading, values, &Core::ShadingRadial::coords,
+        0);
 }
 
 int32_t ZURA_STDCALL PDERadialShadingSetStartRadius(PDEShading shading, float value)
@@ -184,8 +190,8 @@ int32_t ZURA_STDCALL PDERadialShadingSetStartRadius(PDEShading shading, float va
 
 int32_t ZURA_STDCALL PDERadialShadingSetEndCenter(PDEShading shading, const float values[2])
 {
-    return WriteAs<Core::ShadingRadial>("PDERadialShadingSetEndCenter", shading, values,
-        [&](Core::ShadingRadial& typed) { Store(typed.coords, 3, values); });
+    return SetPair<Core::ShadingRadial>("PDERadialShadingSetEndCenter", shading, values, &Core::ShadingRadial::coords,
+        3);
 }
 
 int32_t ZURA_STDCALL PDERadialShadingSetEndRadius(PDEShading shading, float value)
@@ -201,20 +207,19 @@ int32_t ZURA_STDCALL PDERadialShadingSetFunction(PDEShading shading, PDEFunction
 
 int32_t ZURA_STDCALL PDERadialShadingSetDomain(PDEShading shading, const float values[2])
 {
-    return WriteAs<Core::ShadingRadial>("PDERadialShadingSetDomain", shading, values,
-        [&](Core::ShadingRadial& typed) { Store(typed.domain, 0, values); });
+    return SetPair<Core::ShadingRadial>("PDERadialShadingSetDomain", shading, values, &Core::ShadingRadial::domain, 0);
 }
 
 int32_t ZURA_STDCALL PDERadialShadingSetExtendStart(PDEShading shading, int32_t value)
 {
-    return WriteAs<Core::ShadingRadial>("PDERadialShadingSetExtendStart", shading,
-        [&](Core::ShadingRadial& typed) { typed.extendStart = static_cast<uint8_t>(value) != 0; });
+    return SetFlag<Core::ShadingRadial>("PDERadialShadingSetExtendStart", shading, value,
+        &Core::ShadingRadial::extendStart);
 }
 
 int32_t ZURA_STDCALL PDERadialShadingSetExtendEnd(PDEShading shading, int32_t value)
 {
-    return WriteAs<Core::ShadingRadial>("PDERadialShadingSetExtendEnd", shading,
-        [&](Core::ShadingRadial& typed) { typed.extendEnd = static_cast<uint8_t>(value) != 0; });
+    return SetFlag<Core::ShadingRadial>("PDERadialShadingSetExtendEnd", shading, value,
+        &Core::ShadingRadial::extendEnd);
 }
 
 int32_t ZURA_STDCALL PDEFreeFormShadingSetFunction(PDEShading shading, PDEFunction function)

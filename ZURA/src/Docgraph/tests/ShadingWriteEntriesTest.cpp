@@ -27,17 +27,6 @@ HFTTable W()
     return table;
 }
 
-std::string Hex(const std::vector<int>& bytes)
-{
-    static const char digits[] = "0123456789ABCDEF";
-    std::string out;
-    for (int b : bytes) {
-        out += digits[(b >> 4) & 15];
-        out += digits[b & 15];
-    }
-    return out + ">";
-}
-
 // Shadings of types 1, 2, 3 and 4 painted by "sh", then a rectangle filled
 // with a tiling and one with a shading pattern.
 const char* kContent = "/S1 sh /S2 sh /S3 sh /S4 sh /Pattern cs /T scn 0 0 10 10 re f /P scn 0 0 10 10 re f";
@@ -46,7 +35,8 @@ const char* kResources = "/Shading << /S1 5 0 R /S2 6 0 R /S3 7 0 R /S4 8 0 R >>
 std::vector<std::string> Objects()
 {
     const std::string red = "<< /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >>";
-    const std::string mesh = Hex({0, 0, 0, 255, 0, 0, 0, 100, 0, 0, 255, 0, 0, 0, 100, 0, 0, 255});
+    // One triangle: flag, x, y, red, green, blue a byte each.
+    const std::string mesh = "000000FF000000640000FF000000640000FF>";
     const std::string cell = "0 0 5 5 re f";
     return {
         "<< /ShadingType 1 /ColorSpace /DeviceGray /Function << /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] /N 1 "

@@ -10,7 +10,6 @@
 
 #include <array>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -56,14 +55,6 @@ std::filesystem::path WritePage(const std::string& folder, const std::string& re
     return path;
 }
 
-void SaveAndClose(PDDoc doc, const std::filesystem::path& out)
-{
-    const std::u16string path = Wide(out.string());
-    const _PDDocSaveParamsRec params{sizeof(_PDDocSaveParamsRec), 0, nullptr, path.c_str(), nullptr, nullptr, nullptr};
-    EXPECT_EQ(HFT_DOCGRAPH(Docgraph(), PDDocSave)(doc, &params), PD_OK);
-    HFT_DOCGRAPH(Docgraph(), PDDocClose)(doc);
-}
-
 // What pikepdf prints for a script run over the saved file (bound to `pdf`).
 std::string Pikepdf(const std::filesystem::path& pdf, const std::string& body)
 {
@@ -74,24 +65,36 @@ std::string Pikepdf(const std::filesystem::path& pdf, const std::string& body)
     return Output("/usr/bin/python3 " + Quote(script) + " " + Quote(pdf) + " 2>&1");
 }
 
-// The RGB of one pixel of the first page rendered by pdftoppm at 72 dpi.
-std::array<int, 3> PixelAt(const std::filesystem::path& pdf, int x, int y)
+void ReleaseAll(const std::vector<void*>& handles)
 {
-    const auto ppm = pdf.parent_path() / "page";
-    EXPECT_EQ(Run("pdftoppm -r 72 -f 1 -l 1 -singlefile " + Quote(pdf) + " " + Quote(ppm)), 0);
-    std::ifstream in(ppm.string() + ".ppm", std::ios::binary);
-    std::string magic;
-    int width = 0, height = 0, depth = 0;
-    in >> magic >> width >> height >> depth;
-    in.get();
-    std::string pixels((std::istreambuf_iterator<char>(in)), {});
-    const size_t at = (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 3;
-    if (magic != "P6" || at + 2 >= pixels.size()) {
-        ADD_FAILURE() << "no picture from pdftoppm";
-        return {-1, -1, -1};
+    for (void* handle : handles) {
+        Release(handle);
     }
-    return {static_cast<unsigned char>(pixels[at]), static_cast<unsigned char>(pixels[at + 1]),
-        static_cast<unsigned char>(pixels[at + 2])};
+}
+
+// Saves the document next to `in` as out.pdf, which qpdf must find sound.
+std::filesystem::path SaveChecked(PDDoc doc, const std::filesystem::path& in)
+{
+    const auto out = in.parent_path() / "out.pdf";
+    SaveAndClose(doc, out);
+    EXPECT_EQ(docgraphtest::Run("qpdf --check " + Quote(out) + " >/dev/null"), 0);
+    return out;
+}
+
+// The pattern the first element of the content fills with; the handles
+// met on the way are appended to `held`.
+PDEPattern FirstFillPattern(PDEContent content, std::vector<void*>& held)
+{
+    PDEElement path = nullptr;
+    PDEGState state = nullptr;
+    PDEColor color = nullptr;
+    PDEPattern pattern = nullptr;
+    EXPECT_EQ(HFT_PDE_READ(R(), PDEContentGetElem)(content, 0, &path), PD_OK);
+    EXPECT_EQ(HFT_PDE_READ(R(), PDEElementGetGState)(path, &state), PD_OK);
+    EXPECT_EQ(HFT_PDE_READ(R(), PDEGStateGetFillColor)(state, &color), PD_OK);
+    EXPECT_EQ(HFT_PDE_READ(R(), PDEColorGetPattern)(color, &pattern), PD_OK);
+    held.insert(held.end(), {pattern, color, state, path});
+    return pattern;
 }
 
 // Two axial shadings that each paint one point: A (black, its axis one unit
@@ -138,15 +141,8 @@ TEST(ShadingWriteOracle, AnAxialShadingReshapedThroughTheTablesIsDrawnAndSaved)
     PDEElement element = nullptr;
     ASSERT_EQ(HFT_PDE_WRITE(W(), PDEShadingElementCreate)(shading, &element), PD_OK);
     ASSERT_EQ(HFT_PDE_WRITE(W(), PDEContentAddElem)(content, 0, element), PD_OK);
-    for (void* handle : {static_cast<void*>(element), static_cast<void*>(function), static_cast<void*>(donor),
-             static_cast<void*>(shading), static_cast<void*>(b), static_cast<void*>(a), static_cast<void*>(content),
-             static_cast<void*>(page)}) {
-        Release(handle);
-    }
-    const auto out = in.parent_path() / "out.pdf";
-    SaveAndClose(doc, out);
-
-    EXPECT_EQ(docgraphtest::Run("qpdf --check " + Quote(out) + " >/dev/null"), 0);
+    ReleaseAll({element, function, donor, shading, b, a, content, page});
+    const auto out = SaveChecked(doc, in);
     const std::string read = Pikepdf(out,
         "ops = [str(op) for _, op in pikepdf.parse_content_stream(page)]\n"
         "print(ops)\n"
@@ -180,28 +176,19 @@ TEST(ShadingWriteOracle, ATilingPatternsGeometryIsSaved)
     ASSERT_EQ(HFT_DOCGRAPH(Docgraph(), PDDocGetPage)(doc, 0, &page), PD_OK);
     PDEContent content = nullptr;
     ASSERT_EQ(HFT_PDE_WRITE(W(), PDPageGetContent)(page, &content), PD_OK);
-    PDEElement path = nullptr;
-    ASSERT_EQ(HFT_PDE_READ(R(), PDEContentGetElem)(content, 0, &path), PD_OK);
-    PDEGState state = nullptr;
-    ASSERT_EQ(HFT_PDE_READ(R(), PDEElementGetGState)(path, &state), PD_OK);
-    PDEColor color = nullptr;
-    ASSERT_EQ(HFT_PDE_READ(R(), PDEGStateGetFillColor)(state, &color), PD_OK);
-    PDEPattern pattern = nullptr;
-    ASSERT_EQ(HFT_PDE_READ(R(), PDEColorGetPattern)(color, &pattern), PD_OK);
+    std::vector<void*> held;
+    PDEPattern pattern = FirstFillPattern(content, held);
+    ASSERT_NE(pattern, nullptr);
     const SLRectF box{0, 30, 20, 0};
     const PDEMatrix matrix{2, 0, 0, 2, 3, 4};
     EXPECT_EQ(HFT_PDE_WRITE(W(), PDETilingPatternSetXStep)(pattern, 25), PD_OK);
     EXPECT_EQ(HFT_PDE_WRITE(W(), PDETilingPatternSetYStep)(pattern, 35), PD_OK);
     EXPECT_EQ(HFT_PDE_WRITE(W(), PDETilingPatternSetMatrix)(pattern, &matrix), PD_OK);
     EXPECT_EQ(HFT_PDE_WRITE(W(), PDETilingPatternSetBBox)(pattern, &box), PD_OK);
-    for (void* handle : {static_cast<void*>(pattern), static_cast<void*>(color), static_cast<void*>(state),
-             static_cast<void*>(path), static_cast<void*>(content), static_cast<void*>(page)}) {
-        Release(handle);
-    }
-    const auto out = in.parent_path() / "out.pdf";
-    SaveAndClose(doc, out);
-
-    EXPECT_EQ(docgraphtest::Run("qpdf --check " + Quote(out) + " >/dev/null"), 0);
+    held.insert(held.end(), {content, page});
+    ReleaseAll(held);
+    held.clear();
+    const auto out = SaveChecked(doc, in);
     const std::string read = Pikepdf(out,
         "for name, p in page.Resources.Pattern.items():\n"
         "    print(float(p.XStep), float(p.YStep), [float(v) for v in p.Matrix], [float(v) for v in p.BBox],\n"
@@ -213,10 +200,7 @@ TEST(ShadingWriteOracle, ATilingPatternsGeometryIsSaved)
     ASSERT_EQ(OpenFile(out, &again), PD_OK);
     ASSERT_EQ(HFT_DOCGRAPH(Docgraph(), PDDocGetPage)(again, 0, &page), PD_OK);
     ASSERT_EQ(HFT_PDE_READ(R(), PDPageGetReadOnlyContent)(page, &content), PD_OK);
-    ASSERT_EQ(HFT_PDE_READ(R(), PDEContentGetElem)(content, 0, &path), PD_OK);
-    ASSERT_EQ(HFT_PDE_READ(R(), PDEElementGetGState)(path, &state), PD_OK);
-    ASSERT_EQ(HFT_PDE_READ(R(), PDEGStateGetFillColor)(state, &color), PD_OK);
-    ASSERT_EQ(HFT_PDE_READ(R(), PDEColorGetPattern)(color, &pattern), PD_OK);
+    pattern = FirstFillPattern(content, held);
     float step = 0;
     EXPECT_EQ(HFT_PDE_READ(R(), PDETilingPatternGetYStep)(pattern, &step), PD_OK);
     EXPECT_EQ(step, 35);
@@ -224,10 +208,8 @@ TEST(ShadingWriteOracle, ATilingPatternsGeometryIsSaved)
     EXPECT_EQ(HFT_PDE_READ(R(), PDETilingPatternGetBBox)(pattern, &read_box), PD_OK);
     EXPECT_EQ(read_box.top, 30);
     EXPECT_EQ(read_box.right, 20);
-    for (void* handle : {static_cast<void*>(pattern), static_cast<void*>(color), static_cast<void*>(state),
-             static_cast<void*>(path), static_cast<void*>(content), static_cast<void*>(page)}) {
-        Release(handle);
-    }
+    held.insert(held.end(), {content, page});
+    ReleaseAll(held);
     HFT_DOCGRAPH(Docgraph(), PDDocClose)(again);
 }
 
@@ -255,14 +237,8 @@ TEST(ShadingWriteOracle, AMeshShadingKeepsItsDataWhenItsDictionaryChanges)
     const SLRectF box{0, 100, 100, 0};
     EXPECT_EQ(HFT_PDE_WRITE(W(), PDEShadingSetBBox)(shading, &box), PD_OK);
     EXPECT_EQ(HFT_PDE_WRITE(W(), PDEFreeFormShadingSetFunction)(shading, nullptr), PD_OK);
-    for (void* handle : {static_cast<void*>(shading), static_cast<void*>(element), static_cast<void*>(content),
-             static_cast<void*>(page)}) {
-        Release(handle);
-    }
-    const auto out = in.parent_path() / "out.pdf";
-    SaveAndClose(doc, out);
-
-    EXPECT_EQ(docgraphtest::Run("qpdf --check " + Quote(out) + " >/dev/null"), 0);
+    ReleaseAll({shading, element, content, page});
+    const auto out = SaveChecked(doc, in);
     const std::string read = Pikepdf(out,
         "for name, sh in sorted(page.Resources.Shading.items()):\n"
         "    if sh.ShadingType != 4: continue\n"
