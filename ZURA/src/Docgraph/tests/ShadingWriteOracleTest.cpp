@@ -65,6 +65,17 @@ std::string Pikepdf(const std::filesystem::path& pdf, const std::string& body)
     return Output("/usr/bin/python3 " + Quote(script) + " " + Quote(pdf) + " 2>&1");
 }
 
+// Opens `in` and takes its first page's content for writing; null when
+// any step fails.
+PDEContent OpenForWriting(const std::filesystem::path& in, PDDoc& doc, PDPage& page)
+{
+    PDEContent content = nullptr;
+    EXPECT_EQ(OpenFile(in, &doc), PD_OK);
+    EXPECT_EQ(HFT_DOCGRAPH(Docgraph(), PDDocGetPage)(doc, 0, &page), PD_OK);
+    EXPECT_EQ(HFT_PDE_WRITE(W(), PDPageGetContent)(page, &content), PD_OK);
+    return content;
+}
+
 void ReleaseAll(const std::vector<void*>& handles)
 {
     for (void* handle : handles) {
@@ -109,11 +120,9 @@ TEST(ShadingWriteOracle, AnAxialShadingReshapedThroughTheTablesIsDrawnAndSaved)
             "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 1 0] /BBox [0 0 1 1] /Function << /FunctionType 2 "
             "/Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >> >>"});
     PDDoc doc = nullptr;
-    ASSERT_EQ(OpenFile(in, &doc), PD_OK);
     PDPage page = nullptr;
-    ASSERT_EQ(HFT_DOCGRAPH(Docgraph(), PDDocGetPage)(doc, 0, &page), PD_OK);
-    PDEContent content = nullptr;
-    ASSERT_EQ(HFT_PDE_WRITE(W(), PDPageGetContent)(page, &content), PD_OK);
+    PDEContent content = OpenForWriting(in, doc, page);
+    ASSERT_NE(content, nullptr);
     PDEElement a = nullptr;
     PDEElement b = nullptr;
     ASSERT_EQ(HFT_PDE_READ(R(), PDEContentGetElem)(content, 0, &a), PD_OK);
@@ -171,11 +180,9 @@ TEST(ShadingWriteOracle, ATilingPatternsGeometryIsSaved)
          "/Length "
             + std::to_string(cell.size()) + " >>\nstream\n" + cell + "\nendstream"});
     PDDoc doc = nullptr;
-    ASSERT_EQ(OpenFile(in, &doc), PD_OK);
     PDPage page = nullptr;
-    ASSERT_EQ(HFT_DOCGRAPH(Docgraph(), PDDocGetPage)(doc, 0, &page), PD_OK);
-    PDEContent content = nullptr;
-    ASSERT_EQ(HFT_PDE_WRITE(W(), PDPageGetContent)(page, &content), PD_OK);
+    PDEContent content = OpenForWriting(in, doc, page);
+    ASSERT_NE(content, nullptr);
     std::vector<void*> held;
     PDEPattern pattern = FirstFillPattern(content, held);
     ASSERT_NE(pattern, nullptr);
@@ -225,11 +232,9 @@ TEST(ShadingWriteOracle, AMeshShadingKeepsItsDataWhenItsDictionaryChanges)
                 + std::to_string(mesh.size()) + " >>\nstream\n" + mesh + "\nendstream",
             "<< /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >>"});
     PDDoc doc = nullptr;
-    ASSERT_EQ(OpenFile(in, &doc), PD_OK);
     PDPage page = nullptr;
-    ASSERT_EQ(HFT_DOCGRAPH(Docgraph(), PDDocGetPage)(doc, 0, &page), PD_OK);
-    PDEContent content = nullptr;
-    ASSERT_EQ(HFT_PDE_WRITE(W(), PDPageGetContent)(page, &content), PD_OK);
+    PDEContent content = OpenForWriting(in, doc, page);
+    ASSERT_NE(content, nullptr);
     PDEElement element = nullptr;
     ASSERT_EQ(HFT_PDE_READ(R(), PDEContentGetElem)(content, 0, &element), PD_OK);
     PDEShading shading = nullptr;
