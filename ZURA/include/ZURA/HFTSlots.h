@@ -717,8 +717,8 @@
     X(103, PDEImageCreate, ENTRY)                                                                                      \
     X(104, PDEImageCreateCropped, ENTRY)                                                                               \
     X(105, PDEImageSetXObject, ENTRY)                                                                                  \
-    X(106, PDEShadingElementCreate, LATER)                                                                             \
-    X(107, PDEShadingElementSetShading, LATER)                                                                         \
+    X(106, PDEShadingElementCreate, ENTRY)                                                                             \
+    X(107, PDEShadingElementSetShading, ENTRY)                                                                         \
     X(108, PDEColorSpaceCreateDevice, ENTRY)                                                                           \
     X(109, PDEColorCreate, ENTRY)                                                                                      \
     X(110, PDEColorCreateGray, ENTRY)                                                                                  \
@@ -726,43 +726,43 @@
     X(112, PDEColorCreateFromPackedRGB, ENTRY)                                                                         \
     X(113, (unnamed), LATER)                                                                                           \
     X(114, HFTCheckedNotSupported2, ENTRY)                                                                             \
-    X(115, PDETilingPatternSetPaintType, LATER)                                                                        \
-    X(116, PDETilingPatternSetTilingType, LATER)                                                                       \
-    X(117, PDETilingPatternSetBBox, LATER)                                                                             \
-    X(118, PDETilingPatternSetXStep, LATER)                                                                            \
-    X(119, PDETilingPatternSetYStep, LATER)                                                                            \
-    X(120, PDETilingPatternSetMatrix, LATER)                                                                           \
-    X(121, PDETilingPatternSetContent, LATER)                                                                          \
-    X(122, PDEShadingPatternSetShading, LATER)                                                                         \
-    X(123, PDEShadingPatternSetMatrix, LATER)                                                                          \
-    X(124, PDEShadingPatternSetGState, LATER)                                                                          \
-    X(125, PDEShadingSetColorSpace, LATER)                                                                             \
-    X(126, PDEShadingSetBBox, LATER)                                                                                   \
-    X(127, PDEShadingSetAntiAlias, LATER)                                                                              \
+    X(115, PDETilingPatternSetPaintType, ENTRY)                                                                        \
+    X(116, PDETilingPatternSetTilingType, ENTRY)                                                                       \
+    X(117, PDETilingPatternSetBBox, ENTRY)                                                                             \
+    X(118, PDETilingPatternSetXStep, ENTRY)                                                                            \
+    X(119, PDETilingPatternSetYStep, ENTRY)                                                                            \
+    X(120, PDETilingPatternSetMatrix, ENTRY)                                                                           \
+    X(121, PDETilingPatternSetContent, ENTRY)                                                                          \
+    X(122, PDEShadingPatternSetShading, ENTRY)                                                                         \
+    X(123, PDEShadingPatternSetMatrix, ENTRY)                                                                          \
+    X(124, PDEShadingPatternSetGState, ENTRY)                                                                          \
+    X(125, PDEShadingSetColorSpace, ENTRY)                                                                             \
+    X(126, PDEShadingSetBBox, ENTRY)                                                                                   \
+    X(127, PDEShadingSetAntiAlias, ENTRY)                                                                              \
     X(128, HFTReturnNotSupported3, ENTRY)                                                                              \
-    X(129, PDEFunctionShadingSetDomainX, LATER)                                                                        \
-    X(130, PDEFunctionShadingSetDomainY, LATER)                                                                        \
-    X(131, PDEFunctionShadingSetMatrix, LATER)                                                                         \
-    X(132, PDEFunctionShadingSetFunction, LATER)                                                                       \
+    X(129, PDEFunctionShadingSetDomainX, ENTRY)                                                                        \
+    X(130, PDEFunctionShadingSetDomainY, ENTRY)                                                                        \
+    X(131, PDEFunctionShadingSetMatrix, ENTRY)                                                                         \
+    X(132, PDEFunctionShadingSetFunction, ENTRY)                                                                       \
     X(133, HFTReturnNotSupported5, ENTRY)                                                                              \
-    X(134, PDEAxialShadingSetStartPoint, LATER)                                                                        \
-    X(135, PDEAxialShadingSetEndPoint, LATER)                                                                          \
-    X(136, PDEAxialShadingSetFunction, LATER)                                                                          \
-    X(137, PDEAxialShadingSetDomain, LATER)                                                                            \
-    X(138, PDEAxialShadingSetExtendStart, LATER)                                                                       \
-    X(139, PDEAxialShadingSetExtendEnd, LATER)                                                                         \
+    X(134, PDEAxialShadingSetStartPoint, ENTRY)                                                                        \
+    X(135, PDEAxialShadingSetEndPoint, ENTRY)                                                                          \
+    X(136, PDEAxialShadingSetFunction, ENTRY)                                                                          \
+    X(137, PDEAxialShadingSetDomain, ENTRY)                                                                            \
+    X(138, PDEAxialShadingSetExtendStart, ENTRY)                                                                       \
+    X(139, PDEAxialShadingSetExtendEnd, ENTRY)                                                                         \
     X(140, (unnamed), LATER)                                                                                           \
-    X(141, PDERadialShadingSetStartCenter, LATER)                                                                      \
-    X(142, PDERadialShadingSetStartRadius, LATER)                                                                      \
-    X(143, PDERadialShadingSetEndCenter, LATER)                                                                        \
-    X(144, PDERadialShadingSetEndRadius, LATER)                                                                        \
-    X(145, PDERadialShadingSetFunction, LATER)                                                                         \
-    X(146, PDERadialShadingSetDomain, LATER)                                                                           \
-    X(147, PDERadialShadingSetExtendStart, LATER)                                                                      \
-    X(148, PDERadialShadingSetExtendEnd, LATER)                                                                        \
-    X(149, PDEFreeFormShadingSetFunction, LATER)                                                                       \
-    X(150, PDELatticeShadingSetFunction, LATER)                                                                        \
-    X(151, PDEPatchShadingSetFunction, LATER)                                                                          \
+    X(141, PDERadialShadingSetStartCenter, ENTRY)                                                                      \
+    X(142, PDERadialShadingSetStartRadius, ENTRY)                                                                      \
+    X(143, PDERadialShadingSetEndCenter, ENTRY)                                                                        \
+    X(144, PDERadialShadingSetEndRadius, ENTRY)                                                                        \
+    X(145, PDERadialShadingSetFunction, ENTRY)                                                                         \
+    X(146, PDERadialShadingSetDomain, ENTRY)                                                                           \
+    X(147, PDERadialShadingSetExtendStart, ENTRY)                                                                      \
+    X(148, PDERadialShadingSetExtendEnd, ENTRY)                                                                        \
+    X(149, PDEFreeFormShadingSetFunction, ENTRY)                                                                       \
+    X(150, PDELatticeShadingSetFunction, ENTRY)                                                                        \
+    X(151, PDEPatchShadingSetFunction, ENTRY)                                                                          \
     X(152, PDEFormCreateFromPage, ENTRY)                                                                               \
     X(153, PDEFormInsertAsPage, ENTRY)                                                                                 \
     X(154, PDEFormCreate, ENTRY)                                                                                       \

@@ -533,6 +533,46 @@ typedef int32_t ZURA_STDCALL PDEShadingPatternGetShadingProc(PDEPattern pattern,
 typedef int32_t ZURA_STDCALL PDEShadingPatternGetMatrixProc(PDEPattern pattern, PDEMatrix* out);
 typedef int32_t ZURA_STDCALL PDEShadingPatternGetGStateProc(PDEPattern pattern, PDEGState* out);
 
+/* Shading and pattern writes: a shading element over a shading, and the
+ * setters of patterns and shadings. A setter of one pattern or shading type
+ * answers PD_BAD_ARGUMENT for another type. */
+typedef int32_t ZURA_STDCALL PDEShadingElementCreateProc(PDEShading shading, PDEElement* out);
+typedef int32_t ZURA_STDCALL PDEShadingElementSetShadingProc(PDEElement element, PDEShading shading);
+typedef int32_t ZURA_STDCALL PDETilingPatternSetPaintTypeProc(PDEPattern pattern, int32_t value);
+typedef int32_t ZURA_STDCALL PDETilingPatternSetTilingTypeProc(PDEPattern pattern, int32_t value);
+typedef int32_t ZURA_STDCALL PDETilingPatternSetBBoxProc(PDEPattern pattern, const SLRectF* box);
+typedef int32_t ZURA_STDCALL PDETilingPatternSetXStepProc(PDEPattern pattern, float value);
+typedef int32_t ZURA_STDCALL PDETilingPatternSetYStepProc(PDEPattern pattern, float value);
+typedef int32_t ZURA_STDCALL PDETilingPatternSetMatrixProc(PDEPattern pattern, const PDEMatrix* matrix);
+typedef int32_t ZURA_STDCALL PDETilingPatternSetContentProc(PDEPattern pattern, void* content);
+typedef int32_t ZURA_STDCALL PDEShadingPatternSetShadingProc(PDEPattern pattern, PDEShading shading);
+typedef int32_t ZURA_STDCALL PDEShadingPatternSetMatrixProc(PDEPattern pattern, const PDEMatrix* matrix);
+typedef int32_t ZURA_STDCALL PDEShadingPatternSetGStateProc(PDEPattern pattern, void* state);
+typedef int32_t ZURA_STDCALL PDEShadingSetColorSpaceProc(PDEShading shading, PDEColorSpace space);
+typedef int32_t ZURA_STDCALL PDEShadingSetBBoxProc(PDEShading shading, const SLRectF* box);
+typedef int32_t ZURA_STDCALL PDEShadingSetAntiAliasProc(PDEShading shading, int32_t value);
+typedef int32_t ZURA_STDCALL PDEFunctionShadingSetDomainXProc(PDEShading shading, const float values[2]);
+typedef int32_t ZURA_STDCALL PDEFunctionShadingSetDomainYProc(PDEShading shading, const float values[2]);
+typedef int32_t ZURA_STDCALL PDEFunctionShadingSetMatrixProc(PDEShading shading, const PDEMatrix* matrix);
+typedef int32_t ZURA_STDCALL PDEFunctionShadingSetFunctionProc(PDEShading shading, PDEFunction function);
+typedef int32_t ZURA_STDCALL PDEAxialShadingSetStartPointProc(PDEShading shading, const float values[2]);
+typedef int32_t ZURA_STDCALL PDEAxialShadingSetEndPointProc(PDEShading shading, const float values[2]);
+typedef int32_t ZURA_STDCALL PDEAxialShadingSetFunctionProc(PDEShading shading, PDEFunction function);
+typedef int32_t ZURA_STDCALL PDEAxialShadingSetDomainProc(PDEShading shading, const float values[2]);
+typedef int32_t ZURA_STDCALL PDEAxialShadingSetExtendStartProc(PDEShading shading, int32_t value);
+typedef int32_t ZURA_STDCALL PDEAxialShadingSetExtendEndProc(PDEShading shading, int32_t value);
+typedef int32_t ZURA_STDCALL PDERadialShadingSetStartCenterProc(PDEShading shading, const float values[2]);
+typedef int32_t ZURA_STDCALL PDERadialShadingSetStartRadiusProc(PDEShading shading, float value);
+typedef int32_t ZURA_STDCALL PDERadialShadingSetEndCenterProc(PDEShading shading, const float values[2]);
+typedef int32_t ZURA_STDCALL PDERadialShadingSetEndRadiusProc(PDEShading shading, float value);
+typedef int32_t ZURA_STDCALL PDERadialShadingSetFunctionProc(PDEShading shading, PDEFunction function);
+typedef int32_t ZURA_STDCALL PDERadialShadingSetDomainProc(PDEShading shading, const float values[2]);
+typedef int32_t ZURA_STDCALL PDERadialShadingSetExtendStartProc(PDEShading shading, int32_t value);
+typedef int32_t ZURA_STDCALL PDERadialShadingSetExtendEndProc(PDEShading shading, int32_t value);
+typedef int32_t ZURA_STDCALL PDEFreeFormShadingSetFunctionProc(PDEShading shading, PDEFunction function);
+typedef int32_t ZURA_STDCALL PDELatticeShadingSetFunctionProc(PDEShading shading, PDEFunction function);
+typedef int32_t ZURA_STDCALL PDEPatchShadingSetFunctionProc(PDEShading shading, PDEFunction function);
+
 #ifdef __cplusplus
 } /* extern "C" */
 #endif

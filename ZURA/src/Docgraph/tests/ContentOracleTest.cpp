@@ -39,35 +39,6 @@ std::string Quote(const std::filesystem::path& path)
     return "'" + path.string() + "'";
 }
 
-// The RGB of one pixel of the first page rendered by pdftoppm at 72 dpi.
-std::array<int, 3> PixelAt(const std::filesystem::path& pdf, int x, int y)
-{
-    const auto ppm = pdf.parent_path() / "page";
-    EXPECT_EQ(Run("pdftoppm -r 72 -f 1 -l 1 -singlefile " + Quote(pdf) + " " + Quote(ppm)), 0);
-    std::ifstream in(ppm.string() + ".ppm", std::ios::binary);
-    std::string magic;
-    int width = 0, height = 0, depth = 0;
-    in >> magic >> width >> height >> depth;
-    in.get();
-    std::string pixels((std::istreambuf_iterator<char>(in)), {});
-    const size_t at = (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 3;
-    if (magic != "P6" || at + 2 >= pixels.size()) {
-        ADD_FAILURE() << "no picture from pdftoppm";
-        return {-1, -1, -1};
-    }
-    return {static_cast<unsigned char>(pixels[at]), static_cast<unsigned char>(pixels[at + 1]),
-        static_cast<unsigned char>(pixels[at + 2])};
-}
-
-PDDoc SaveAndClose(PDDoc doc, const std::filesystem::path& out)
-{
-    const std::u16string path = Wide(out.string());
-    const _PDDocSaveParamsRec params{sizeof(_PDDocSaveParamsRec), 0, nullptr, path.c_str(), nullptr, nullptr, nullptr};
-    EXPECT_EQ(HFT_DOCGRAPH(Docgraph(), PDDocSave)(doc, &params), PD_OK);
-    HFT_DOCGRAPH(Docgraph(), PDDocClose)(doc);
-    return nullptr;
-}
-
 TEST(ContentOracle, ARectangleBuiltThroughTheTablesIsRedOnThePage)
 {
     InitLibrary();

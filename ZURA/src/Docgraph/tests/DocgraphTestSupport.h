@@ -5,6 +5,7 @@
 #include <ZURA/DocgraphHFT.h>
 #include <ZURA/HFTSlots.h>
 
+#include <array>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -60,5 +61,12 @@ std::string ShellQuote(const std::filesystem::path& path);
 int Run(const std::string& command);
 // The standard output of a shell command.
 std::string Output(const std::string& command);
+
+// Saves the document to `out` through PDDocSave (expected to succeed) and
+// closes it.
+void SaveAndClose(PDDoc doc, const std::filesystem::path& out);
+// The RGB of one pixel of the first page of `pdf` rendered by pdftoppm at
+// 72 dpi; -1s and a test failure when pdftoppm gives no picture.
+std::array<int, 3> PixelAt(const std::filesystem::path& pdf, int x, int y);
 
 } // namespace docgraphtest

@@ -51,6 +51,7 @@ public:
 
     const std::string& GetName() const { return m_name; }
     const std::shared_ptr<Shading>& GetShading() const { return m_shading; }
+    void SetShading(std::shared_ptr<Shading> shading) { m_shading = std::move(shading); }
 
 private:
     std::string m_name;

@@ -572,6 +572,8 @@ public:
     // Entries outside the governing ones.
     PDFObject* GetEntry(std::string_view key) const;
     void SetEntry(std::string_view key, const PDFObject& value);
+    // Drops an entry outside the governing ones; false when there is none.
+    bool RemoveEntry(std::string_view key);
     bool RemoveMetadata();
     const PDFObjectDictionary::Entries& GetEntries() const { return m_entries; }
 

@@ -220,6 +220,15 @@ void PDFObjectStream::SetEntry(std::string_view key, const PDFObject& value)
     DictionaryEntries::Slot(m_entries, key).reset(value.Clone());
 }
 
+bool PDFObjectStream::RemoveEntry(std::string_view key)
+{
+    auto it = DictionaryEntries::Find(m_entries, key);
+    if (it == m_entries.end())
+        return false;
+    m_entries.erase(it);
+    return true;
+}
+
 bool PDFObjectStream::RemoveMetadata()
 {
     auto it = DictionaryEntries::Find(m_entries, "Metadata");

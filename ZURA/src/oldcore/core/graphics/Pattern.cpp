@@ -36,8 +36,14 @@ void Pattern::LoadMatrix(PDFObject* entry, IPDFFile* file)
 
 std::unique_ptr<PDFObject> Pattern::DoSave(Repository& repository)
 {
-    if (GetReference())
+    SaveParts(repository);
+    if (const PDFObjectReference* reference = GetReference()) {
+        if (m_changed) {
+            RewriteIndirect(repository.GetFile(), *reference,
+                [&](PDFObjectDictionary& dictionary) { WriteFields(dictionary, repository); });
+        }
         return CopyReference();
+    }
     if (!m_direct)
         return nullptr;
     return m_direct->SaveDirect(m_changed,
@@ -80,6 +86,17 @@ void PatternTiling::DoLoad(PDFObject* object, Repository& repository, const std:
     content = repository.LoadContent(stream, resources, nullptr, nullptr);
 }
 
+void PatternTiling::WriteFields(PDFObjectDictionary& dictionary, Repository& repository) const
+{
+    Pattern::WriteFields(dictionary, repository);
+    dictionary.Put("PaintType", std::make_unique<PDFObjectInt>(paintType));
+    dictionary.Put("TilingType", std::make_unique<PDFObjectInt>(tilingType));
+    const float box[4] = {bbox.x1, bbox.y1, bbox.x2, bbox.y2};
+    dictionary.Put("BBox", PDFObjectArray::OfReals({box, 4}));
+    dictionary.Put("XStep", std::make_unique<PDFObjectReal>(xStep));
+    dictionary.Put("YStep", std::make_unique<PDFObjectReal>(yStep));
+}
+
 void PatternTiling::DoUnload()
 {
     content.reset();
@@ -106,6 +123,14 @@ void PatternShading::DoUnload()
 {
     graphicsState.reset();
     shading.reset();
+}
+
+void PatternShading::SaveParts(Repository& repository)
+{
+    // A shading changed through this pattern is written over its own
+    // object even when the pattern itself saves as it was read.
+    if (shading && shading->GetReference())
+        shading->Save(repository);
 }
 
 void PatternShading::WriteFields(PDFObjectDictionary& dictionary, Repository& repository) const

@@ -4,7 +4,8 @@
 //
 // A pattern is never written anew: it saves as the reference it was loaded
 // from. A shading pattern read from a direct object keeps a copy of it and
-// writes that back, unless its fields were changed in memory.
+// writes that back. Once its fields were changed in memory they are written
+// over the object (the referenced one, or the copy).
 #pragma once
 
 #include "base/Matrix.h"
@@ -30,8 +31,8 @@ public:
 
     virtual int32_t GetPatternType() const = 0;
 
-    // Says that fields of a pattern read from a direct object were changed,
-    // so that saving writes them instead of the object as it was read.
+    // Says that fields of the pattern were changed in memory, so that saving
+    // writes them instead of the object as it was read.
     void SetChanged() { m_changed = true; }
 
     Math::Matrix matrix;
@@ -42,6 +43,8 @@ protected:
     std::unique_ptr<PDFObject> DoSave(Repository& repository) override;
     // The fields written over a copy of the pattern's dictionary.
     virtual void WriteFields(PDFObjectDictionary& dictionary, Repository& repository) const;
+    // Saves what the pattern shares with others before the pattern itself.
+    virtual void SaveParts(Repository&) {}
     // The Matrix entry of the (resolved) pattern object; identity when it
     // is not an array.
     void LoadMatrix(PDFObject* entry, IPDFFile* file);
@@ -71,6 +74,7 @@ public:
 protected:
     void DoLoad(PDFObject* object, Repository& repository, const std::shared_ptr<PageRepository>& context) override;
     void DoUnload() override;
+    void WriteFields(PDFObjectDictionary& dictionary, Repository& repository) const override;
 };
 
 class PatternShading : public Pattern {
@@ -83,6 +87,7 @@ public:
 protected:
     void DoLoad(PDFObject* object, Repository& repository, const std::shared_ptr<PageRepository>& context) override;
     void DoUnload() override;
+    void SaveParts(Repository& repository) override;
     void WriteFields(PDFObjectDictionary& dictionary, Repository& repository) const override;
 };
 

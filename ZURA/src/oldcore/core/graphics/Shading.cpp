@@ -148,10 +148,45 @@ void Shading::DoLoad(PDFObject* object, Repository& repository, const std::share
         antiAlias = flag->GetValue();
 }
 
+void RewriteIndirect(IPDFFile& file, const PDFObjectReference& reference,
+    const std::function<void(PDFObjectDictionary&)>& writeFields)
+{
+    PDFObject* object = file.LoadObjByRef(reference);
+    const auto number = static_cast<int32_t>(reference.GetNumber());
+    if (auto* dictionary = PDFObjectCast<PDFObjectDictionary>(object)) {
+        std::shared_ptr<PDFObjectDictionary> copy(dictionary->Clone());
+        writeFields(*copy);
+        file.UpdateObject(number, std::move(copy));
+        return;
+    }
+    auto* stream = PDFObjectCast<PDFObjectStream>(object);
+    if (!stream)
+        return;
+    // The fields are written over the stream's own entries, so that one
+    // written as absent (a removed Function, BBox) leaves the copy too.
+    PDFObjectDictionary fields;
+    for (const auto& [key, value] : stream->GetEntries())
+        fields.Put(key, std::unique_ptr<PDFObject>(value->Clone()));
+    writeFields(fields);
+    std::shared_ptr<PDFObjectStream> copy(stream->Clone());
+    for (const auto& [key, value] : stream->GetEntries()) {
+        if (!fields.Get(key))
+            copy->RemoveEntry(key);
+    }
+    for (const auto& [key, value] : fields.GetEntries())
+        copy->SetEntry(key, *value);
+    file.UpdateObject(number, std::move(copy));
+}
+
 std::unique_ptr<PDFObject> Shading::DoSave(Repository& repository)
 {
-    if (GetReference())
+    if (const PDFObjectReference* reference = GetReference()) {
+        if (m_changed) {
+            RewriteIndirect(repository.GetFile(), *reference,
+                [&](PDFObjectDictionary& dictionary) { WriteFields(dictionary, repository); });
+        }
         return CopyReference();
+    }
     if (!m_direct)
         return nullptr;
     return m_direct->SaveDirect(m_changed,
@@ -340,6 +375,16 @@ std::string ShadingMesh::CheckParameters() const
     if (decode.size() < 4 + 2 * static_cast<size_t>(componentCount))
         return "Decode too short";
     return CheckUnitParameters();
+}
+
+void ShadingMesh::WriteFields(PDFObjectDictionary& dictionary, Repository& repository) const
+{
+    Shading::WriteFields(dictionary, repository);
+    // Without a function the mesh's vertices carry colours, not t values.
+    if (function)
+        PutFunction(dictionary, function, repository);
+    else
+        delete dictionary.Remove("Function");
 }
 
 void ShadingMesh::LoadMesh(PDFObject* object, Repository& repository, const std::shared_ptr<PageRepository>& context)

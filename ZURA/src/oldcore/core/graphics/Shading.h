@@ -6,7 +6,8 @@
 // A shading is never written anew: it saves as the reference it was loaded
 // from. One read from a direct object (a dictionary inside a Resources
 // dictionary or a shading pattern) keeps a copy of that object and writes it
-// back, unless its fields were changed in memory.
+// back. Once its fields were changed in memory they are written over the
+// object (the referenced one, or the copy).
 #pragma once
 
 #include "base/Matrix.h"
@@ -18,6 +19,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -31,6 +33,13 @@ class Function;
 class IPDFFile;
 class PDFObjectDictionary;
 
+// Writes `writeFields` over a copy of the indirect object at `reference`
+// (a dictionary, or the entries of a stream, whose data stays as it is) and
+// makes the copy that object's value: how a changed shading or pattern read
+// through a reference is saved.
+void RewriteIndirect(IPDFFile& file, const PDFObjectReference& reference,
+    const std::function<void(PDFObjectDictionary&)>& writeFields);
+
 class Shading : public Resource {
 public:
     ~Shading() override;
@@ -40,8 +49,9 @@ public:
     // BBox). Type 1 maps its box through its matrix.
     virtual Math::Rectangle GetBBox() const;
 
-    // Says that fields of a shading read from a direct object were changed,
-    // so that saving writes them instead of the object as it was read.
+    // Says that fields of the shading were changed in memory, so that saving
+    // writes them instead of the object as it was read (over the object a
+    // reference names, or over the copy of a direct one).
     void SetChanged() { m_changed = true; }
 
     // The ColorSpace entry; DeviceGray when there is none.
@@ -164,6 +174,7 @@ public:
     std::shared_ptr<Function> function;
 
 protected:
+    void WriteFields(PDFObjectDictionary& dictionary, Repository& repository) const override;
     // Reads the common, bit-size, Decode and Function entries, then walks
     // the stream once. A mesh whose parameters cannot drive the walk stays
     // empty; the file's diagnostics say why.
