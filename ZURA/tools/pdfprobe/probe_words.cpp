@@ -19,6 +19,7 @@
 #include "text/CharIterator.h"
 #include "text/TextBlock.h"
 
+#include <charconv>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -38,6 +39,27 @@ std::string WordText(const Core::TextWord& word)
     return Core::WStringToUtf8(text);
 }
 
+// The number and a space. Words are printed by the hundred thousand for a
+// long manual: std::to_chars formats them several times faster than
+// snprintf, with the same digits ("%d", and "%.2f" for the box).
+void AppendInteger(std::string& out, int value)
+{
+    char digits[16];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    out.append(digits, end);
+    out += ' ';
+}
+
+void AppendTwoDecimals(std::string& out, float value)
+{
+    // Room for the widest float with two decimals (39 digits, sign, point).
+    char digits[64];
+    const auto end =
+        std::to_chars(digits, digits + sizeof digits, static_cast<double>(value), std::chars_format::fixed, 2).ptr;
+    out.append(digits, end);
+    out += ' ';
+}
+
 void PrintBlockWords(int page, int blockIndex, const Core::TextBlock& block, std::string& out)
 {
     int line = 0;
@@ -49,10 +71,11 @@ void PrintBlockWords(int page, int blockIndex, const Core::TextBlock& block, std
                 if (!word.HasParts())
                     continue;
                 const Math::Rectangle box = block.RectToQuad(word.GetBBox()).GetBoundingRect();
-                char numbers[160];
-                std::snprintf(numbers, sizeof numbers, "%d %d %d %.2f %.2f %.2f %.2f ", page, blockIndex, line, box.x1,
-                    box.y1, box.x2, box.y2);
-                out += numbers;
+                AppendInteger(out, page);
+                AppendInteger(out, blockIndex);
+                AppendInteger(out, line);
+                for (const float value : {box.x1, box.y1, box.x2, box.y2})
+                    AppendTwoDecimals(out, value);
                 out += WordText(word);
                 out += '\n';
             }
