@@ -47,6 +47,14 @@ BrushPair MakePaintBrush(const DrawingState& state, PDEGState gs, bool fill)
         PK_READ(PDEGStateGetStrokeAlpha)(gs, &alpha);
     }
     PK_READ(PDEGStateGetRenderingIntent)(gs, &intent);
+    if (!color && state.textColours != nullptr) {
+        // A glyph without colours of its own takes the text's.
+        if (fill) {
+            PK_READ(PDEGStateGetFillColor)(state.textColours, color.Out());
+        } else {
+            PK_READ(PDEGStateGetStrokeColor)(state.textColours, color.Out());
+        }
+    }
     return MakeBrush(state, color.get(), intent, alpha, state.patternMatrix);
 }
 
