@@ -602,9 +602,9 @@ std::shared_ptr<Bitmap> GlyphStencil()
 }
 
 // Masked drawings cover only the pixels they can touch. Each scene is drawn
-// twice: directly, and as a layer over the whole target composited through
-// the same masks (the layer's mask covers every pixel); both must give the
-// same pixels.
+// twice: directly, and with each drawing in a layer over the whole target
+// composited through the same masks (the layer's mask covers every pixel);
+// both must give the same pixels.
 TEST(RenderTarget, MaskedDrawingsMatchTheWholeTargetMask)
 {
     using Draw = std::function<void(RenderTarget&)>;
@@ -631,6 +631,9 @@ TEST(RenderTarget, MaskedDrawingsMatchTheWholeTargetMask)
         std::vector<std::pair<int32_t, std::shared_ptr<Brush>>> masks;
         GMatrix transform;
         std::vector<Draw> draws;
+        // Device pixels, set before the masks; whole pixels, as a layer clipped
+        // on a fractional edge takes that edge's coverage once more.
+        GRect clip = {0, 0, 48, 40};
     };
     const std::vector<Case> cases = {
         {"glyph", {{kMaskStencil, stencilMask(glyph)}}, glyph, {[](RenderTarget& t) {
@@ -656,11 +659,9 @@ TEST(RenderTarget, MaskedDrawingsMatchTheWholeTargetMask)
                     t.FillRectangle({30.25f, 1, 31, 2}, *Solid(0xFF000000));
                 }}},
         {"clipped-and-off-target", {{kMaskAlpha, Solid(0xC0000000)}}, {1, 0, 0, 1, -3.5f, -2.5f},
-            {[](RenderTarget& t) {
-                 t.ClipRectangle({10.5f, 0, 30.25f, 30}, 0);
-             },
-                [](RenderTarget& t) { t.FillGeometry(Rect(-20, -20, 60, 12.5f), *Solid(0xFF804020)); },
-                [](RenderTarget& t) { t.StrokeGeometry(Rect(5, 5, 25, 25), *Solid(0xFF2040FF), 3, nullptr); }}},
+            {[](RenderTarget& t) { t.FillGeometry(Rect(-20, -20, 60, 12.5f), *Solid(0xFF804020)); },
+                [](RenderTarget& t) { t.StrokeGeometry(Rect(5, 5, 25, 25), *Solid(0xFF2040FF), 3, nullptr); }},
+            {7, 0, 27, 28}},
     };
     for (const Case& c : cases) {
         Canvas direct(48, 40, 0xFFE0E0E0);
@@ -668,18 +669,20 @@ TEST(RenderTarget, MaskedDrawingsMatchTheWholeTargetMask)
         for (Canvas* canvas : {&direct, &reference}) {
             RenderTarget& t = *canvas->target;
             t.PushState();
+            ASSERT_EQ(t.ClipRectangle(c.clip, 0), kOk);
             for (const auto& mask : c.masks) {
                 ASSERT_EQ(t.SetShapeMask(mask.first, mask.second), kOk);
             }
-            if (canvas == &reference) {
-                ASSERT_EQ(t.BeginLayer({{0, 0, 48, 40}, 1, 1, 0}), kOk);
-            }
-            t.SetTransform(&c.transform);
             for (const Draw& draw : c.draws) {
+                if (canvas == &reference) {
+                    t.SetTransform(nullptr);
+                    ASSERT_EQ(t.BeginLayer({{0, 0, 48, 40}, 1, 1, 0}), kOk);
+                }
+                t.SetTransform(&c.transform);
                 draw(t);
-            }
-            if (canvas == &reference) {
-                ASSERT_EQ(t.EndLayer(), kOk);
+                if (canvas == &reference) {
+                    ASSERT_EQ(t.EndLayer(), kOk);
+                }
             }
             ASSERT_EQ(t.PopState(), kOk);
         }
