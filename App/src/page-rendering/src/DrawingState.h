@@ -50,7 +50,7 @@ public:
     const DrawingState* parent = nullptr;
     PDEXObject form = nullptr;
     // While a Type 3 glyph is drawn: the graphics state of the text showing
-    // it, whose colours paint what the glyph leaves without a colour.
+    // it, whose fill colour paints what the glyph leaves without a colour.
     PDEGState textColours = nullptr;
 
 private:

@@ -115,7 +115,8 @@ void DrawTextElement(DrawingState& state, PDEElement element, ImagesCache* image
 namespace {
 
 // Type 3 glyphs: each glyph's procedure drawn under its glyph matrix; what a
-// glyph leaves without a colour ("d1" glyphs) is painted in the text's colours.
+// glyph leaves without a colour ("d1" glyphs) is painted in the text's fill
+// colour.
 void DrawType3Glyphs(DrawingState& state, PDETextItem item, PDETextState ts, PDEFont font, PDEGState textState,
     ImagesCache* images, const RenderCancelCallback* cancel)
 {

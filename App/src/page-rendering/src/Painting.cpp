@@ -48,12 +48,9 @@ BrushPair MakePaintBrush(const DrawingState& state, PDEGState gs, bool fill)
     }
     PK_READ(PDEGStateGetRenderingIntent)(gs, &intent);
     if (!color && state.textColours != nullptr) {
-        // A glyph without colours of its own takes the text's.
-        if (fill) {
-            PK_READ(PDEGStateGetFillColor)(state.textColours, color.Out());
-        } else {
-            PK_READ(PDEGStateGetStrokeColor)(state.textColours, color.Out());
-        }
+        // A glyph without colours of its own is a shape that the text's fill
+        // colour paints, its strokes included.
+        PK_READ(PDEGStateGetFillColor)(state.textColours, color.Out());
     }
     return MakeBrush(state, color.get(), intent, alpha, state.patternMatrix);
 }

@@ -266,9 +266,9 @@ TEST_F(PaintkitTest, Type3GlyphsDrawTheirProcedures)
     EXPECT_EQ(0xFFFFFFFFu, canvas.At(20, 50));
 }
 
-// A "d1" glyph is a shape painted in the text's colour whatever colour its
-// procedure sets, whether filled, stroked or a stencil image; a "d0" glyph
-// paints in its own colours.
+// A "d1" glyph is a shape painted in the text's fill colour whatever colour
+// its procedure sets, whether filled, stroked or a stencil image; a "d0"
+// glyph paints in its own colours.
 TEST_F(PaintkitTest, D1GlyphsTakeTheTextColour)
 {
     const std::string d1Fill = "1000 0 0 0 1000 1000 d1 1 0 0 rg 0 0 1000 1000 re f";
@@ -288,7 +288,7 @@ TEST_F(PaintkitTest, D1GlyphsTakeTheTextColour)
     Canvas canvas = Draw("0 0 1 rg 0 1 0 RG BT /T3 20 Tf 5 10 Td (abcd) Tj ET", "/Font << /T3 100 0 R >>", font);
     EXPECT_EQ(0xFF0000FFu, canvas.At(15, 20)) << "filled";
     EXPECT_EQ(0xFF0000FFu, canvas.At(35, 20)) << "stencil";
-    EXPECT_EQ(0xFF00FF00u, canvas.At(55, 20)) << "stroked";
+    EXPECT_EQ(0xFF0000FFu, canvas.At(55, 20)) << "stroked";
     EXPECT_EQ(0xFFFF0000u, canvas.At(75, 20)) << "d0";
 }
 
