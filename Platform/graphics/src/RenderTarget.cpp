@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <type_traits>
 
 namespace graphics {
 namespace {
@@ -239,13 +240,58 @@ int32_t RenderTarget::SetShapeMask(int32_t mode, std::shared_ptr<const Brush> br
     return AddMask(mode, std::move(brush));
 }
 
-cairo_surface_t* RenderTarget::CombinedMask()
+// Whole device pixels that cover the device rectangle [x0, x1] x [y0, y1],
+// with one pixel to spare for anti-aliased edges.
+RenderTarget::PixelBox RenderTarget::CoveringBox(double x0, double y0, double x1, double y1)
 {
-    if (state_.combinedMask) {
+    constexpr double kFar = 1 << 30;
+    PixelBox box;
+    if (!(x0 <= x1 && y0 <= y1)) {
+        return box;
+    }
+    box.x0 = int32_t(std::clamp(std::floor(x0) - 1, -kFar, kFar));
+    box.y0 = int32_t(std::clamp(std::floor(y0) - 1, -kFar, kFar));
+    box.x1 = int32_t(std::clamp(std::ceil(x1) + 1, -kFar, kFar));
+    box.y1 = int32_t(std::clamp(std::ceil(y1) + 1, -kFar, kFar));
+    return box;
+}
+
+RenderTarget::PixelBox RenderTarget::Intersect(const RenderTarget::PixelBox& a, const RenderTarget::PixelBox& b)
+{
+    return PixelBox{std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
+}
+
+// The device pixels the clip leaves open, within the target.
+RenderTarget::PixelBox RenderTarget::ClipBox() const
+{
+    cairo_matrix_t saved;
+    cairo_get_matrix(cr_, &saved);
+    cairo_identity_matrix(cr_);
+    double x0 = 0;
+    double y0 = 0;
+    double x1 = 0;
+    double y1 = 0;
+    cairo_clip_extents(cr_, &x0, &y0, &x1, &y1);
+    cairo_set_matrix(cr_, &saved);
+    return Intersect(CoveringBox(x0, y0, x1, y1), PixelBox{0, 0, width_, height_});
+}
+
+// The product of the state's masks over the device pixels of `needed` (at
+// least), as an alpha surface whose pixel (0, 0) is device pixel
+// (combinedBox.x0, combinedBox.y0). Building it costs in proportion to its
+// area, so it covers only what a drawing can touch; a drawing that needs a
+// large part of the clip gets the whole clip box, which later drawings under
+// the same masks then reuse.
+cairo_surface_t* RenderTarget::CombinedMask(const PixelBox& needed, const PixelBox& clip)
+{
+    if (state_.combinedMask && state_.combinedBox.Contains(needed)) {
         return state_.combinedMask.get();
     }
-    cairo_surface_t* combined = cairo_image_surface_create(CAIRO_FORMAT_A8, width_, height_);
-    cairo_surface_t* scratch = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width_, height_);
+    const PixelBox box = needed.Area() * 4 >= clip.Area() ? clip : needed;
+    const int32_t width = box.x1 - box.x0;
+    const int32_t height = box.y1 - box.y0;
+    cairo_surface_t* combined = cairo_image_surface_create(CAIRO_FORMAT_A8, width, height);
+    cairo_surface_t* scratch = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
     if (cairo_surface_status(combined) != CAIRO_STATUS_SUCCESS
         || cairo_surface_status(scratch) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(combined);
@@ -255,15 +301,17 @@ cairo_surface_t* RenderTarget::CombinedMask()
     cairo_surface_flush(combined);
     uint8_t* out = cairo_image_surface_get_data(combined);
     const int outStride = cairo_image_surface_get_stride(combined);
-    for (int32_t y = 0; y < height_; ++y) {
-        std::fill_n(out + size_t(y) * size_t(outStride), size_t(width_), uint8_t(255));
+    for (int32_t y = 0; y < height; ++y) {
+        std::fill_n(out + size_t(y) * size_t(outStride), size_t(width), uint8_t(255));
     }
     for (const Mask& mask : state_.masks) {
         cairo_t* cr = cairo_create(scratch);
         cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
         cairo_paint(cr);
         cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-        // Mask brushes are placed by their own matrices, in device pixels.
+        // Mask brushes are placed by their own matrices, in device pixels;
+        // the scratch surface starts at the box's corner.
+        cairo_translate(cr, -box.x0, -box.y0);
         if (cairo_pattern_t* pattern = mask.brush->MakePattern(GMatrix{})) {
             cairo_set_source(cr, pattern);
             cairo_paint(cr);
@@ -273,10 +321,10 @@ cairo_surface_t* RenderTarget::CombinedMask()
         cairo_surface_flush(scratch);
         const uint8_t* in = cairo_image_surface_get_data(scratch);
         const int inStride = cairo_image_surface_get_stride(scratch);
-        for (int32_t y = 0; y < height_; ++y) {
+        for (int32_t y = 0; y < height; ++y) {
             const auto* row = reinterpret_cast<const uint32_t*>(in + size_t(y) * size_t(inStride));
             uint8_t* target = out + size_t(y) * size_t(outStride);
-            for (int32_t x = 0; x < width_; ++x) {
+            for (int32_t x = 0; x < width; ++x) {
                 const uint32_t value = mask.mode == kMaskLuminosity ? PixelConverter::Luminosity(row[x]) : row[x] >> 24;
                 target[x] = uint8_t((target[x] * value + 127) / 255);
             }
@@ -285,14 +333,19 @@ cairo_surface_t* RenderTarget::CombinedMask()
     cairo_surface_destroy(scratch);
     cairo_surface_mark_dirty(combined);
     state_.combinedMask.reset(combined, cairo_surface_destroy);
+    state_.combinedBox = box;
     return combined;
 }
 
 // Runs a drawing with the state's blend mode and masks: the body sets the
 // path and paints; with masks it paints into a group that is then
-// composited through the combined mask.
-template <class Body>
-int32_t RenderTarget::Paint(const Brush* brush, Body&& body)
+// composited through the combined mask. Both the group and the mask cover
+// only the device pixels the drawing can touch: the clip's box, narrowed to
+// the outline's box when the drawing fills an outline (`outline` sets that
+// path without painting it). A knockout drawing replaces what lies under
+// the whole mask, so it is not narrowed to its outline.
+template <class Body, class Outline>
+int32_t RenderTarget::Paint(const Brush* brush, Body&& body, Outline&& outline)
 {
     if (state_.singular) {
         return kOk;
@@ -305,8 +358,33 @@ int32_t RenderTarget::Paint(const Brush* brush, Body&& body)
         }
     }
     cairo_surface_t* mask = nullptr;
+    PixelBox box;
     if (!state_.masks.empty()) {
-        mask = CombinedMask();
+        const PixelBox clip = ClipBox();
+        box = clip;
+        if constexpr (!std::is_same_v<std::decay_t<Outline>, std::nullptr_t>) {
+            if (!state_.knockout) {
+                outline();
+                cairo_matrix_t saved;
+                cairo_get_matrix(cr_, &saved);
+                cairo_identity_matrix(cr_);
+                double x0 = 0;
+                double y0 = 0;
+                double x1 = 0;
+                double y1 = 0;
+                cairo_fill_extents(cr_, &x0, &y0, &x1, &y1);
+                cairo_set_matrix(cr_, &saved);
+                cairo_new_path(cr_);
+                box = Intersect(box, CoveringBox(x0, y0, x1, y1));
+            }
+        }
+        if (box.Empty()) {
+            if (pattern != nullptr) {
+                cairo_pattern_destroy(pattern);
+            }
+            return Check();
+        }
+        mask = CombinedMask(box, clip);
         if (mask == nullptr) {
             if (pattern != nullptr) {
                 cairo_pattern_destroy(pattern);
@@ -316,6 +394,14 @@ int32_t RenderTarget::Paint(const Brush* brush, Body&& body)
     }
     const cairo_operator_t op = state_.knockout ? CAIRO_OPERATOR_SOURCE : kOperators[state_.blendMode];
     if (mask != nullptr) {
+        // A clip on whole pixels changes no pixel inside it and keeps the
+        // group as small as the box.
+        cairo_save(cr_);
+        cairo_identity_matrix(cr_);
+        cairo_new_path(cr_);
+        cairo_rectangle(cr_, box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0);
+        cairo_clip(cr_);
+        ApplyTransform();
         cairo_push_group(cr_);
     } else {
         cairo_set_operator(cr_, op);
@@ -328,9 +414,8 @@ int32_t RenderTarget::Paint(const Brush* brush, Body&& body)
     if (mask != nullptr) {
         cairo_pop_group_to_source(cr_);
         cairo_set_operator(cr_, op);
-        cairo_save(cr_);
         cairo_identity_matrix(cr_);
-        cairo_mask_surface(cr_, mask, 0, 0);
+        cairo_mask_surface(cr_, mask, state_.combinedBox.x0, state_.combinedBox.y0);
         cairo_restore(cr_);
     }
     cairo_set_operator(cr_, CAIRO_OPERATOR_OVER);
@@ -339,12 +424,18 @@ int32_t RenderTarget::Paint(const Brush* brush, Body&& body)
 
 int32_t RenderTarget::FillGeometry(const Geometry& geometry, const Brush& brush)
 {
-    return Paint(&brush, [&] {
+    const auto outline = [&] {
         cairo_new_path(cr_);
         geometry.AppendTo(cr_);
         cairo_set_fill_rule(cr_, CairoModes::FillRule(geometry.FillRule()));
-        cairo_fill(cr_);
-    });
+    };
+    return Paint(
+        &brush,
+        [&] {
+            outline();
+            cairo_fill(cr_);
+        },
+        outline);
 }
 
 int32_t RenderTarget::FillRectangle(const GRect& rect, const Brush& brush)
@@ -352,11 +443,17 @@ int32_t RenderTarget::FillRectangle(const GRect& rect, const Brush& brush)
     if (!Finite(rect)) {
         return kBadParameter;
     }
-    return Paint(&brush, [&] {
+    const auto outline = [&] {
         cairo_new_path(cr_);
         AppendRect(cr_, rect);
-        cairo_fill(cr_);
-    });
+    };
+    return Paint(
+        &brush,
+        [&] {
+            outline();
+            cairo_fill(cr_);
+        },
+        outline);
 }
 
 int32_t RenderTarget::StrokeGeometry(const Geometry& geometry, const Brush& brush, float width,
@@ -466,14 +563,17 @@ int32_t RenderTarget::DrawBitmap(const Bitmap& bitmap, float opacity)
     if (surface == nullptr) {
         return kFailed;
     }
-    const int32_t status = Paint(nullptr, [&] {
+    const auto outline = [&] {
+        cairo_new_path(cr_);
+        cairo_rectangle(cr_, 0, 0, bitmap.Width(), bitmap.Height());
+    };
+    const auto draw = [&] {
         cairo_pattern_t* pattern = cairo_pattern_create_for_surface(surface);
         cairo_pattern_set_filter(pattern, CairoModes::Filter(state_.interpolation));
         cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
         cairo_set_source(cr_, pattern);
         cairo_pattern_destroy(pattern);
-        cairo_new_path(cr_);
-        cairo_rectangle(cr_, 0, 0, bitmap.Width(), bitmap.Height());
+        outline();
         if (opacity >= 1) {
             cairo_fill(cr_);
         } else {
@@ -482,7 +582,8 @@ int32_t RenderTarget::DrawBitmap(const Bitmap& bitmap, float opacity)
             cairo_paint_with_alpha(cr_, opacity);
             cairo_restore(cr_);
         }
-    });
+    };
+    const int32_t status = Paint(nullptr, draw, outline);
     cairo_surface_destroy(surface);
     return status;
 }

@@ -13,6 +13,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -580,6 +583,122 @@ TEST(RenderTarget, KnockoutLayersReplaceWhatTheyHold)
     EXPECT_NEAR(png.Channel(15, 5, 16), 127, 2);
     EXPECT_NEAR(png.Channel(15, 5, 8), 127, 2);
     EXPECT_EQ(png.Channel(15, 5, 0), 255);
+}
+
+// A one-bit stencil of 5 x 4 pixels in a checker-like pattern, as a Type 3
+// bitmap glyph would give.
+std::shared_ptr<Bitmap> GlyphStencil()
+{
+    std::shared_ptr<Bitmap> stencil;
+    EXPECT_EQ(Bitmap::Create(5, 4, kFormatMask1, &stencil), kOk);
+    BitmapLock lock{};
+    EXPECT_EQ(stencil->Lock(nullptr, kLockWrite, &lock), kOk);
+    const uint8_t rows[4] = {0x50, 0xA8, 0x20, 0xD8};
+    for (int y = 0; y < 4; ++y) {
+        lock.data[y * lock.stride] = rows[y];
+    }
+    stencil->Unlock();
+    return stencil;
+}
+
+// Masked drawings cover only the pixels they can touch. Each scene is drawn
+// twice: directly, and with each drawing in a layer over the whole target
+// composited through the same masks (the layer's mask covers every pixel);
+// both must give the same pixels.
+TEST(RenderTarget, MaskedDrawingsMatchTheWholeTargetMask)
+{
+    using Draw = std::function<void(RenderTarget&)>;
+    const std::shared_ptr<Bitmap> stencil = GlyphStencil();
+    std::shared_ptr<Bitmap> photo;
+    ASSERT_EQ(Bitmap::Create(3, 2, kFormatPargb32, &photo), kOk);
+    for (int i = 0; i < 6; ++i) {
+        reinterpret_cast<uint32_t*>(photo->Data() + (i / 3) * photo->Stride())[i % 3] =
+            0xFF000000u | uint32_t(i * 40) << 16 | uint32_t(255 - i * 40);
+    }
+    const GMatrix glyph{9.2f, 0, 0, -11.7f, 13.3f, 19.3f};
+    const GMatrix turned{20 * 0.8f, 20 * 0.6f, -20 * 0.6f, 20 * 0.8f, 30.5f, 4.25f};
+    const auto stencilMask = [&](const GMatrix& place) {
+        std::shared_ptr<Brush> brush;
+        // The stencil's pixels fill the unit square of `place`, first row on top.
+        const GMatrix toUnit{1.0f / 5, 0, 0, -1.0f / 4, 0, 1};
+        GMatrix m{
+            toUnit.a * place.a, 0, 0, toUnit.d * place.d, place.e + toUnit.f * place.c, place.f + toUnit.f * place.d};
+        EXPECT_EQ(Brush::CreateBitmap(stencil, 1, {kInterpolationNearest, 0, 0}, m, &brush), kOk);
+        return brush;
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int32_t, std::shared_ptr<Brush>>> masks;
+        GMatrix transform;
+        std::vector<Draw> draws;
+        // Device pixels, set before the masks; whole pixels, as a layer clipped
+        // on a fractional edge takes that edge's coverage once more.
+        GRect clip = {0, 0, 48, 40};
+    };
+    const std::vector<Case> cases = {
+        {"glyph", {{kMaskStencil, stencilMask(glyph)}}, glyph, {[](RenderTarget& t) {
+             t.FillRectangle({0, 0, 1, 1}, *Solid(0xFF0000FF));
+         }}},
+        {"turned-star", {{kMaskAlpha, Solid(0xA0000000)}, {kMaskLuminosity, Solid(0xFF606060)}},
+            {turned.a / 20 * 0.4f, turned.b / 20 * 0.4f, turned.c / 20 * 0.4f, turned.d / 20 * 0.4f, 30.5f, 4.25f},
+            {[](RenderTarget& t) { t.FillGeometry(Star(), *Solid(0xFF00A000)); }}},
+        {"bitmap-half-opacity", {{kMaskStencil, stencilMask(glyph)}}, turned,
+            {[&](RenderTarget& t) { t.DrawBitmap(*photo, 0.5f); }}},
+        // A small drawing first, then larger ones under the same masks.
+        {"growing", {{kMaskStencil, stencilMask({40, 0, 0, -36, 2, 38})}}, {},
+            {[](RenderTarget& t) {
+                 t.FillRectangle({20.5f, 20.5f, 22, 23}, *Solid(0xFFFF0000));
+             },
+                [](RenderTarget& t) {
+                    t.FillRectangle({3, 3, 41, 37}, *Solid(0x8000FF00));
+                },
+                [](RenderTarget& t) {
+                    t.FillRectangle({-10, -10, 100, 8}, *Solid(0xFF0000FF));
+                },
+                [](RenderTarget& t) {
+                    t.FillRectangle({30.25f, 1, 31, 2}, *Solid(0xFF000000));
+                }}},
+        {"clipped-and-off-target", {{kMaskAlpha, Solid(0xC0000000)}}, {1, 0, 0, 1, -3.5f, -2.5f},
+            {[](RenderTarget& t) { t.FillGeometry(Rect(-20, -20, 60, 12.5f), *Solid(0xFF804020)); },
+                [](RenderTarget& t) { t.StrokeGeometry(Rect(5, 5, 25, 25), *Solid(0xFF2040FF), 3, nullptr); }},
+            {7, 0, 27, 28}},
+    };
+    for (const Case& c : cases) {
+        Canvas direct(48, 40, 0xFFE0E0E0);
+        Canvas reference(48, 40, 0xFFE0E0E0);
+        for (Canvas* canvas : {&direct, &reference}) {
+            RenderTarget& t = *canvas->target;
+            t.PushState();
+            ASSERT_EQ(t.ClipRectangle(c.clip, 0), kOk);
+            for (const auto& mask : c.masks) {
+                ASSERT_EQ(t.SetShapeMask(mask.first, mask.second), kOk);
+            }
+            for (const Draw& draw : c.draws) {
+                if (canvas == &reference) {
+                    t.SetTransform(nullptr);
+                    ASSERT_EQ(t.BeginLayer({{0, 0, 48, 40}, 1, 1, 0}), kOk);
+                }
+                t.SetTransform(&c.transform);
+                draw(t);
+                if (canvas == &reference) {
+                    ASSERT_EQ(t.EndLayer(), kOk);
+                }
+            }
+            ASSERT_EQ(t.PopState(), kOk);
+        }
+        const PngProbe a = direct.Png(std::string("masked-") + c.name);
+        const PngProbe b = reference.Png(std::string("masked-") + c.name + "-reference");
+        int differing = 0;
+        int painted = 0;
+        for (int y = 0; y < 40; ++y) {
+            for (int x = 0; x < 48; ++x) {
+                differing += a.At(x, y) != b.At(x, y) ? 1 : 0;
+                painted += a.At(x, y) != 0xFFE0E0E0u ? 1 : 0;
+            }
+        }
+        EXPECT_EQ(differing, 0) << c.name;
+        EXPECT_GT(painted, 0) << c.name;
+    }
 }
 
 TEST(RenderTarget, TargetsOnOtherFormatsWriteBackAtEndPaint)

@@ -36,6 +36,7 @@ DrawingState::DrawingState(gfx::ObjectPtr graphics, gfx::ObjectPtr target, const
 DrawingState::DrawingState(const DrawingState& parentState, const gfx::GRectI& rect)
     : depth(parentState.depth),
       parent(&parentState),
+      textColours(parentState.textColours),
       graphics_(parentState.graphics_),
       target_(parentState.target_),
       rect_(rect),

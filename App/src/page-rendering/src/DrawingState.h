@@ -49,6 +49,9 @@ public:
     int32_t depth = 0;
     const DrawingState* parent = nullptr;
     PDEXObject form = nullptr;
+    // While a Type 3 glyph is drawn: the graphics state of the text showing
+    // it, whose fill colour paints what the glyph leaves without a colour.
+    PDEGState textColours = nullptr;
 
 private:
     gfx::ObjectPtr graphics_;

@@ -114,9 +114,11 @@ void DrawTextElement(DrawingState& state, PDEElement element, ImagesCache* image
 
 namespace {
 
-// Type 3 glyphs: each glyph's procedure drawn under its glyph matrix.
-void DrawType3Glyphs(DrawingState& state, PDETextItem item, PDETextState ts, PDEFont font, ImagesCache* images,
-    const RenderCancelCallback* cancel)
+// Type 3 glyphs: each glyph's procedure drawn under its glyph matrix; what a
+// glyph leaves without a colour ("d1" glyphs) is painted in the text's fill
+// colour.
+void DrawType3Glyphs(DrawingState& state, PDETextItem item, PDETextState ts, PDEFont font, PDEGState textState,
+    ImagesCache* images, const RenderCancelCallback* cancel)
 {
     ServiceObject* target = state.Target();
     float tfs = 0;
@@ -144,8 +146,15 @@ void DrawType3Glyphs(DrawingState& state, PDETextItem item, PDETextState ts, PDE
     ++state.depth;
     struct Restore {
         int32_t& depth;
-        ~Restore() { --depth; }
-    } restore{state.depth};
+        PDEGState& colours;
+        PDEGState saved;
+        ~Restore()
+        {
+            --depth;
+            colours = saved;
+        }
+    } restore{state.depth, state.textColours, state.textColours};
+    state.textColours = textState;
     for (int32_t i = 0; i < count; ++i) {
         if (ShouldStop(cancel)) {
             break;
@@ -194,7 +203,7 @@ void DrawTextItem(DrawingState& state, PDETextItem item, ImagesCache* images, co
     int32_t kind = 0;
     PK_READ(PDEFontGetKind)(font.get(), &kind);
     if (kind == 3) {
-        DrawType3Glyphs(state, item, ts.get(), font.get(), images, cancel);
+        DrawType3Glyphs(state, item, ts.get(), font.get(), gs.get(), images, cancel);
         return;
     }
     const gfx::GMatrix device = gfx::GetTransform(target);

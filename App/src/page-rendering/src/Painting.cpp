@@ -47,6 +47,11 @@ BrushPair MakePaintBrush(const DrawingState& state, PDEGState gs, bool fill)
         PK_READ(PDEGStateGetStrokeAlpha)(gs, &alpha);
     }
     PK_READ(PDEGStateGetRenderingIntent)(gs, &intent);
+    if (!color && state.textColours != nullptr) {
+        // A glyph without colours of its own is a shape that the text's fill
+        // colour paints, its strokes included.
+        PK_READ(PDEGStateGetFillColor)(state.textColours, color.Out());
+    }
     return MakeBrush(state, color.get(), intent, alpha, state.patternMatrix);
 }
 

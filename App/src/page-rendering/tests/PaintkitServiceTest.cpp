@@ -266,6 +266,32 @@ TEST_F(PaintkitTest, Type3GlyphsDrawTheirProcedures)
     EXPECT_EQ(0xFFFFFFFFu, canvas.At(20, 50));
 }
 
+// A "d1" glyph is a shape painted in the text's fill colour whatever colour
+// its procedure sets, whether filled, stroked or a stencil image; a "d0"
+// glyph paints in its own colours.
+TEST_F(PaintkitTest, D1GlyphsTakeTheTextColour)
+{
+    const std::string d1Fill = "1000 0 0 0 1000 1000 d1 1 0 0 rg 0 0 1000 1000 re f";
+    const std::string d1Stencil = std::string("1000 0 0 0 1000 1000 d1 1 0 0 rg 1000 0 0 1000 0 0 cm ")
+        + "BI /IM true /W 1 /H 1 /BPC 1 ID " + std::string(1, '\0') + " EI";
+    const std::string d1Stroke = "1000 0 0 0 1000 1000 d1 1 0 0 RG 400 w 0 500 m 1000 500 l S";
+    const std::string d0Fill = "1000 0 d0 1 0 0 rg 0 0 1000 1000 re f";
+    const auto stream = [](const std::string& content) {
+        return "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream";
+    };
+    const std::vector<std::string> font = {
+        "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] "
+        "/CharProcs << /f 101 0 R /i 102 0 R /s 103 0 R /o 104 0 R >> "
+        "/Encoding << /Type /Encoding /Differences [97 /f /i /s /o] >> "
+        "/FirstChar 97 /LastChar 100 /Widths [1000 1000 1000 1000] >>",
+        stream(d1Fill), stream(d1Stencil), stream(d1Stroke), stream(d0Fill)};
+    Canvas canvas = Draw("0 0 1 rg 0 1 0 RG BT /T3 20 Tf 5 10 Td (abcd) Tj ET", "/Font << /T3 100 0 R >>", font);
+    EXPECT_EQ(0xFF0000FFu, canvas.At(15, 20)) << "filled";
+    EXPECT_EQ(0xFF0000FFu, canvas.At(35, 20)) << "stencil";
+    EXPECT_EQ(0xFF0000FFu, canvas.At(55, 20)) << "stroked";
+    EXPECT_EQ(0xFFFF0000u, canvas.At(75, 20)) << "d0";
+}
+
 TEST_F(PaintkitTest, FormOpacityLayersAndSelfDrawingForms)
 {
     const std::string res = "/XObject << /Fm 100 0 R /Self 101 0 R >> /ExtGState << /A95 << /ca 0.95 >> "

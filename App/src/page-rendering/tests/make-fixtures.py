@@ -127,6 +127,24 @@ EXTRA = [
                  "1 0 0 rg 10 10 60 60 re f 0 0.6 0 rg 100 80 60 60 re f")),
 ]
 
+# Type 3 "d1" glyphs (a filled square, a one-bit stencil image, a stroked bar)
+# set red inside and must paint in the text's blue fill colour, the bar too
+# (the text's stroke colour is green).
+TYPE3_GLYPHS = [
+    "1000 0 0 0 1000 1000 d1 1 0 0 rg 0 0 1000 1000 re f",
+    "1000 0 0 0 1000 1000 d1 1 0 0 rg 1000 0 0 1000 0 0 cm "
+    "BI /IM true /W 4 /H 4 /BPC 1 ID \x60\x90\x90\x60 EI",
+    "1000 0 0 0 1000 1000 d1 1 0 0 RG 300 w 0 500 m 1000 500 l S",
+]
+TYPE3 = ["0 0 1 rg 0 0.6 0 RG BT /T3 50 Tf 20 60 Td (abc) Tj ET"]
+TYPE3_RESOURCES = "<< /Font << /T3 100 0 R >> >>"
+TYPE3_EXTRA = [
+    (100, "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] "
+          "/CharProcs << /a 101 0 R /b 102 0 R /c 103 0 R >> "
+          "/Encoding << /Type /Encoding /Differences [97 /a /b /c] >> "
+          "/FirstChar 97 /LastChar 99 /Widths [1200 1200 1200] /Resources << >> >>"),
+] + [(101 + i, stream("<<", glyph)) for i, glyph in enumerate(TYPE3_GLYPHS)]
+
 
 def main():
     out = sys.argv[1]
@@ -135,6 +153,8 @@ def main():
                         ("forms", FORMS), ("text", TEXT)):
         with open(os.path.join(out, name + ".pdf"), "wb") as f:
             f.write(pdf(pages, RESOURCES, EXTRA))
+    with open(os.path.join(out, "type3.pdf"), "wb") as f:
+        f.write(pdf(TYPE3, TYPE3_RESOURCES, TYPE3_EXTRA))
 
 
 if __name__ == "__main__":

@@ -19,6 +19,7 @@
 #pragma once
 #include <graphics/GraphicsTypes.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -93,6 +94,19 @@ private:
         int32_t mode;
         std::shared_ptr<const Brush> brush;
     };
+    // A rectangle of whole device pixels, [x0, x1) x [y0, y1).
+    struct PixelBox {
+        int32_t x0 = 0;
+        int32_t y0 = 0;
+        int32_t x1 = 0;
+        int32_t y1 = 0;
+        bool Empty() const { return x1 <= x0 || y1 <= y0; }
+        int64_t Area() const { return Empty() ? 0 : int64_t(x1 - x0) * int64_t(y1 - y0); }
+        bool Contains(const PixelBox& other) const
+        {
+            return x0 <= other.x0 && y0 <= other.y0 && x1 >= other.x1 && y1 >= other.y1;
+        }
+    };
     struct State {
         GMatrix transform;
         bool singular = false;
@@ -101,6 +115,7 @@ private:
         bool knockout = false;
         std::vector<Mask> masks;
         std::shared_ptr<_cairo_surface> combinedMask; // made on first use
+        PixelBox combinedBox;                         // the device pixels it covers
         bool layer = false;                           // pushed by BeginLayer
         float layerOpacity = 1;
     };
@@ -108,10 +123,13 @@ private:
     RenderTarget() = default;
     void ApplyTransform();
     int32_t AddMask(int32_t mode, std::shared_ptr<const Brush> brush);
-    _cairo_surface* CombinedMask();
+    static PixelBox CoveringBox(double x0, double y0, double x1, double y1);
+    static PixelBox Intersect(const PixelBox& a, const PixelBox& b);
+    PixelBox ClipBox() const;
+    _cairo_surface* CombinedMask(const PixelBox& needed, const PixelBox& clip);
     int32_t Check() const;
-    template <class Body>
-    int32_t Paint(const Brush* brush, Body&& body);
+    template <class Body, class Outline = std::nullptr_t>
+    int32_t Paint(const Brush* brush, Body&& body, Outline&& outline = nullptr);
 
     std::shared_ptr<Bitmap> bitmap_;
     int32_t width_ = 0;

@@ -498,6 +498,9 @@ void PageElementSequenceBuilder::SetGlyphWidth(float, float)
 void PageElementSequenceBuilder::SetGlyphWidthAndBBox(float, float, float, float, float, float)
 {
     m_container->SetGlyphDescription(true);
+    m_uncoloured = true;
+    m_graphicsState->fillColor = nullptr;
+    m_graphicsState->strokeColor = nullptr;
 }
 
 // ---- Colour ----
@@ -510,12 +513,16 @@ std::shared_ptr<Color> PageElementSequenceBuilder::ColorFromSpace(const std::str
 
 void PageElementSequenceBuilder::SetStrokeColorSpace(const std::string& name)
 {
+    if (m_uncoloured)
+        return;
     if (auto color = ColorFromSpace(name))
         m_graphicsState->strokeColor = std::move(color);
 }
 
 void PageElementSequenceBuilder::SetFillColorSpace(const std::string& name)
 {
+    if (m_uncoloured)
+        return;
     if (auto color = ColorFromSpace(name))
         m_graphicsState->fillColor = std::move(color);
 }
@@ -523,6 +530,8 @@ void PageElementSequenceBuilder::SetFillColorSpace(const std::string& name)
 void PageElementSequenceBuilder::SetColor(bool stroke, const std::vector<float>& components,
     const std::string* patternName)
 {
+    if (m_uncoloured)
+        return;
     std::shared_ptr<Color>& color = stroke ? m_graphicsState->strokeColor : m_graphicsState->fillColor;
     std::shared_ptr<ColorSpace> space = color ? color->GetColorSpace() : nullptr;
     if (!space)
@@ -557,31 +566,43 @@ void PageElementSequenceBuilder::SetFillPatternColor(const std::vector<float>& c
 
 void PageElementSequenceBuilder::SetStrokeGray(float gray)
 {
+    if (m_uncoloured)
+        return;
     m_graphicsState->strokeColor = Color::MakeGray(gray);
 }
 
 void PageElementSequenceBuilder::SetFillGray(float gray)
 {
+    if (m_uncoloured)
+        return;
     m_graphicsState->fillColor = Color::MakeGray(gray);
 }
 
 void PageElementSequenceBuilder::SetStrokeRgb(float r, float g, float b)
 {
+    if (m_uncoloured)
+        return;
     m_graphicsState->strokeColor = Color::MakeRgb(r, g, b);
 }
 
 void PageElementSequenceBuilder::SetFillRgb(float r, float g, float b)
 {
+    if (m_uncoloured)
+        return;
     m_graphicsState->fillColor = Color::MakeRgb(r, g, b);
 }
 
 void PageElementSequenceBuilder::SetStrokeCmyk(float c, float m, float y, float k)
 {
+    if (m_uncoloured)
+        return;
     m_graphicsState->strokeColor = Color::MakeCmyk(c, m, y, k);
 }
 
 void PageElementSequenceBuilder::SetFillCmyk(float c, float m, float y, float k)
 {
+    if (m_uncoloured)
+        return;
     m_graphicsState->fillColor = Color::MakeCmyk(c, m, y, k);
 }
 

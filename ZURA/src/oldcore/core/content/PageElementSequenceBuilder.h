@@ -152,6 +152,10 @@ private:
     WrittenStateStack m_stateStack;
     std::list<std::shared_ptr<PageElementSequence>> m_markedContentStack;
     bool m_cmapMissing = false;
+    // Set by "d1": the glyph is a shape painted in the colour of the text
+    // that shows it, so its own colour operators are ignored and the
+    // elements it makes carry no colour.
+    bool m_uncoloured = false;
 };
 
 } // namespace Core

@@ -39,10 +39,12 @@ void WriteDash(OutputBuffer& out, const std::vector<float>& dashes, float phase)
     out.WriteString(" d\n");
 }
 
+// A state without a colour (a glyph painted in the text's colour) writes
+// none, and after one any colour is written.
 void WriteColor(OutputBuffer& out, const std::shared_ptr<PageRepository>& repository,
-    const std::shared_ptr<Color>& color, const Color& previous, bool fill)
+    const std::shared_ptr<Color>& color, const Color* previous, bool fill)
 {
-    if (color && !color->IsEqual(previous))
+    if (color && (previous == nullptr || !color->IsEqual(*previous)))
         color->WriteOperators(repository, out, fill);
 }
 
@@ -175,11 +177,12 @@ void CElement_Graphics_State::WriteOperators(OutputBuffer& out, WrittenStateStac
     const CElement_Graphics_State* previous = prev && prev->graphics ? prev->graphics.get() : nullptr;
     auto extGState = std::make_shared<CGraphics_State>();
     if (previous) {
-        WriteColor(out, repository, fillColor, *previous->fillColor, true);
-        WriteColor(out, repository, strokeColor, *previous->strokeColor, false);
+        WriteColor(out, repository, fillColor, previous->fillColor.get(), true);
+        WriteColor(out, repository, strokeColor, previous->strokeColor.get(), false);
     } else {
-        WriteColor(out, repository, fillColor, *Color::MakeGray(0), true);
-        WriteColor(out, repository, strokeColor, *Color::MakeGray(0), false);
+        const std::shared_ptr<Color> black = Color::MakeGray(0);
+        WriteColor(out, repository, fillColor, black.get(), true);
+        WriteColor(out, repository, strokeColor, black.get(), false);
     }
     const CElement_Graphics_State& base = previous ? *previous : DefaultState();
     if (lineWidth != base.lineWidth)

@@ -7,6 +7,7 @@
 #include "base/Core_Exception.h"
 #include "cos/PDFObject.h"
 #include "base/PDFDiagnostics.h"
+#include "content/GraphicsObject.h"
 #include "file/PDFFile.h"
 #include "fonts/FontResource.h"
 #include "graphics/Clip_Object.h"
@@ -16,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <sstream>
 
 using namespace Core;
 
@@ -352,3 +354,40 @@ TEST_F(BuilderTest, MissingCMapIsReportedAndTheRestBuilt)
 }
 
 } // namespace
+
+// After "d1" the glyph is a shape painted in the text's colour: its colour
+// operators are ignored and its elements carry no colour, which the writer
+// leaves out; elements with a colour written after them state theirs. A "d0"
+// glyph keeps its colours.
+TEST_F(BuilderTest, D1GlyphsCarryNoColourAndWriteNone)
+{
+    BuiltContent glyph("0 0 0 0 10 10 d1 1 0 0 rg 0 1 0 RG /DeviceRGB cs 0 0 1 sc 0.5 g 0 0 5 5 re f "
+                       "q 0.2 0.3 0.4 0.5 k 1 1 2 2 re B Q 3 3 1 1 re S",
+        page);
+    ASSERT_EQ(Describe(*glyph.sequence), "path3 path5 path1");
+    for (const auto& child : glyph.sequence->GetChildren()) {
+        const auto* graphic = dynamic_cast<const GraphicsObject*>(child.get());
+        ASSERT_NE(graphic, nullptr);
+        EXPECT_FALSE(graphic->GetGraphicsState().fillColor);
+        EXPECT_FALSE(graphic->GetGraphicsState().strokeColor);
+    }
+    // Written after the glyph's elements, a coloured one states both its
+    // colours (its stroke is the default black); the glyph's write none.
+    BuiltContent coloured("1 0 0 rg 0 0 1 1 re f", page);
+    PageElementList children = glyph.sequence->GetChildren();
+    children.push_back(coloured.sequence->GetChildren().front());
+    const std::string written = fixture.doc.Write(children);
+    std::istringstream tokens(written);
+    std::string colourOperators;
+    for (std::string token; tokens >> token;) {
+        if (token == "rg" || token == "RG" || token == "g" || token == "G" || token == "k" || token == "K"
+            || token == "cs" || token == "CS" || token == "sc" || token == "SC" || token == "scn" || token == "SCN")
+            colourOperators += token + " ";
+    }
+    EXPECT_EQ(colourOperators, "rg G ") << written;
+    EXPECT_NE(written.find("1 0 0 rg"), std::string::npos) << written;
+
+    BuiltContent d0("0 0 d0 1 0 0 rg 0 0 5 5 re f", page);
+    ASSERT_EQ(Describe(*d0.sequence), "path3");
+    EXPECT_NE(fixture.doc.Write(d0.sequence->GetChildren()).find("1 0 0 rg"), std::string::npos);
+}
