@@ -19,7 +19,8 @@ fi
 if [[ ${REFERENCE_RENDERER:-} == mutool ]]; then
   mutool draw -q -r "$dpi" -o "$work/ref-%d.png" "${REFERENCE_FILE:-$file}" "${pages/all/1-N}" 2>/dev/null
 else
-  pdftocairo -png -r "$dpi" "${range[@]}" "${REFERENCE_FILE:-$file}" "$work/ref"
+  # The page is drawn within its crop box, as docprobe draws it.
+  pdftocairo -png -cropbox -r "$dpi" "${range[@]}" "${REFERENCE_FILE:-$file}" "$work/ref"
 fi
 status=0
 for ours in "$work"/ours/page-*.png; do
