@@ -1,6 +1,5 @@
 #include "text/PhrasesStoreWrapper.h"
 
-#include "base/Matrix.h"
 #include "content/Phrase.h"
 
 #include <algorithm>
@@ -63,15 +62,6 @@ float PhraseSpaceWidth(const CPhrase& phrase)
     return space != 0 ? space : phrase.GetMaxSymbolWidth();
 }
 
-float PhraseEm(const CPhrase& phrase)
-{
-    // The length of the text's x axis, so that turned text has the em of
-    // upright text.
-    const CText_State& state = phrase.GetTextState();
-    const Math::Matrix r = phrase.GetRenderingMatrix();
-    return std::fabs(std::hypot(r.a, r.b) * state.font.size * state.horizontalScale / 100);
-}
-
 bool EndsWithSpace(const CPhrase& phrase)
 {
     const auto& symbols = phrase.GetSymbols();
@@ -105,8 +95,6 @@ bool PhrasesStoreWrapper::CanAppend(const CPhrase& phrase) const
     const float s = PhraseSpaceWidth(phrase);
     const float e = EndsWithSpace(phrase) ? 0 : s;
     if (!(box.x1 > m_box.x2 - s && box.x1 < m_box.x2 + s + e))
-        return false;
-    if (box.x1 - m_box.x2 > kWidestJoinedGapInEms * PhraseEm(phrase))
         return false;
     return !(box.x2 < m_box.x2);
 }

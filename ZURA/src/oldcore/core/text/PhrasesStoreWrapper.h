@@ -55,8 +55,7 @@ public:
     virtual Math::Rectangle GetPhraseBox(const CPhrase& phrase) const;
     // Whether the phrase continues the run's line: same baseline within a
     // tenth of the smaller height, inside the run's band, starting within a
-    // space of the run's end (and within kWidestJoinedGapInEms of it) and not
-    // ending left of it.
+    // space of the run's end and not ending left of it.
     virtual bool CanAppend(const CPhrase& phrase) const;
 
     void Add(std::shared_ptr<CPhrase> phrase);
@@ -97,12 +96,6 @@ float PhraseBaseline(const CPhrase& phrase);
 // The width of a space of the phrase's font on the page, or the phrase's
 // widest symbol when the font gives none.
 float PhraseSpaceWidth(const CPhrase& phrase);
-// The phrase's em on the page: its font size, scaled horizontally.
-float PhraseEm(const CPhrase& phrase);
-// The widest gap, in ems of the phrase after it, that still joins two runs
-// or two pieces of a line. A wider one is never the space between words: a
-// list number set in a box before its title, or a table's next column.
-constexpr float kWidestJoinedGapInEms = 0.8f;
 // The phrase's last symbol is a space.
 bool EndsWithSpace(const CPhrase& phrase);
 // The phrase is exactly one space.

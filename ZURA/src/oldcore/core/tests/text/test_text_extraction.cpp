@@ -156,39 +156,6 @@ TEST(TextExtraction, RunsOfAFontWithoutASpaceJoinLinesWithinAFewSpaces)
     EXPECT_TRUE(Has(lines, "am")) << ::testing::PrintToString(lines);
 }
 
-TEST(TextExtraction, GapsWiderThanEightTenthsOfAnEmSplitTheLine)
-{
-    // At 10 points an em is 10: a gap of 8 still joins, 9 and more split,
-    // whether the gap lies inside one text object (a run) or between two
-    // (line growth), in a font with or without a space. Turned text measures
-    // its em along its own baseline.
-    struct Case {
-        const char* content;
-        std::vector<std::string> lines;
-    };
-    const Case cases[] = {
-        // A list number set in a box one em before its title.
-        {"BT /F4 10 Tf 100 700 Td [(am) -1000 (am)] TJ ET", {"am", "am"}},
-        {"BT /F4 10 Tf 100 700 Td [(am) -800 (am)] TJ ET", {"am am"}},
-        {"BT /F4 10 Tf 100 700 Td (mm) Tj ET BT /F4 10 Tf 129 700 Td (am) Tj ET", {"mm", "am"}},
-        {"BT /F4 10 Tf 100 700 Td (mm) Tj ET BT /F4 10 Tf 128 700 Td (am) Tj ET", {"mm am"}},
-        {"BT /F1 10 Tf 6 Tw 100 700 Td [(one) -900 (two)] TJ ET", {"one", "two"}},
-        {"BT /F1 10 Tf 6 Tw 100 700 Td [(one) -700 (two)] TJ ET", {"one two"}},
-        // "left" is 13.34 wide in Helvetica at 10 points: a gap of 3.
-        {"BT /F1 10 Tf 0 1 -1 0 300 100 Tm (left) Tj ET BT /F1 10 Tf 0 1 -1 0 300 116.34 Tm (part) Tj ET",
-            {"left part"}},
-    };
-    for (const Case& c : cases) {
-        TextDocument document({c.content});
-        ASSERT_TRUE(document.Opened()) << c.content;
-        auto lines = PageLines(document.Blocks(0));
-        std::sort(lines.begin(), lines.end());
-        auto expected = c.lines;
-        std::sort(expected.begin(), expected.end());
-        EXPECT_EQ(lines, expected) << c.content;
-    }
-}
-
 TEST(TextExtraction, LinesOfOneColumnFormOneBlockAndColumnsTwo)
 {
     std::string content;
