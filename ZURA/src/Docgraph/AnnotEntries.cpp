@@ -89,20 +89,6 @@ int32_t OnMarkup(const char* entry, PDAnnot annot, Body&& body)
     });
 }
 
-// A string getter that answers 9 for a null destination as for a small one.
-int32_t CopyText(const std::u16string& value, char16_t* buffer, uint32_t capacity, uint32_t* count)
-{
-    if (count == nullptr) {
-        return PD_BAD_ARGUMENT;
-    }
-    *count = static_cast<uint32_t>(value.size());
-    if (buffer == nullptr || capacity < value.size()) {
-        return PD_BUFFER_TOO_SMALL;
-    }
-    std::copy(value.begin(), value.end(), buffer);
-    return PD_OK;
-}
-
 void WriteDate(const std::shared_ptr<Core::PDFDate>& date, PDDateRec* out)
 {
     if (date == nullptr) {
@@ -506,7 +492,7 @@ int32_t ZURA_STDCALL PDAnnotHasAppearance(PDAnnot annot, int32_t mode, int32_t s
 int32_t ZURA_STDCALL PDAnnotGetName(PDAnnot annot, char16_t* buffer, uint32_t capacity, uint32_t* count)
 {
     return OnAnnot("PDAnnotGetName", annot, [&](Core::Annotation& annotation) -> int32_t {
-        return CopyText(annotation.GetName(), buffer, capacity, count);
+        return WriteStringOrTooSmall(annotation.GetName(), buffer, capacity, count);
     });
 }
 
@@ -572,7 +558,7 @@ int32_t ZURA_STDCALL PDMarkupAnnotSetTitle(PDAnnot annot, const char16_t* text, 
 int32_t ZURA_STDCALL PDMarkupAnnotGetTitle(PDAnnot annot, char16_t* buffer, uint32_t capacity, uint32_t* count)
 {
     return OnMarkup("PDMarkupAnnotGetTitle", annot, [&](Core::MarkupAnnotation& markup) -> int32_t {
-        return CopyText(markup.GetTitle(), buffer, capacity, count);
+        return WriteStringOrTooSmall(markup.GetTitle(), buffer, capacity, count);
     });
 }
 
@@ -644,7 +630,7 @@ int32_t ZURA_STDCALL PDMarkupAnnotSetSubject(PDAnnot annot, const char16_t* text
 int32_t ZURA_STDCALL PDMarkupAnnotGetSubject(PDAnnot annot, char16_t* buffer, uint32_t capacity, uint32_t* count)
 {
     return OnMarkup("PDMarkupAnnotGetSubject", annot, [&](Core::MarkupAnnotation& markup) -> int32_t {
-        return CopyText(markup.GetSubject(), buffer, capacity, count);
+        return WriteStringOrTooSmall(markup.GetSubject(), buffer, capacity, count);
     });
 }
 

@@ -30,20 +30,6 @@ namespace Docgraph {
 
 namespace {
 
-// The alternate name's getter answers 9 for a null buffer too.
-int32_t CopyNameOrTooSmall(const std::u16string& value, char16_t* buffer, uint32_t capacity, uint32_t* count)
-{
-    if (count == nullptr) {
-        return PD_BAD_ARGUMENT;
-    }
-    *count = static_cast<uint32_t>(value.size());
-    if (buffer == nullptr || capacity < value.size()) {
-        return PD_BUFFER_TOO_SMALL;
-    }
-    std::copy(value.begin(), value.end(), buffer);
-    return PD_OK;
-}
-
 int32_t CopyValue(const std::u16string& value, char16_t* buffer, uint32_t capacity, uint32_t* count)
 {
     return WriteStringOut(std::u16string_view(value), buffer, capacity, count);
@@ -278,7 +264,7 @@ int32_t ZURA_STDCALL AFPDFieldSetAlternateName(AFPDField field, const char16_t* 
 int32_t ZURA_STDCALL AFPDFieldGetAlternateName(AFPDField field, char16_t* buffer, uint32_t capacity, uint32_t* count)
 {
     return OnField("AFPDFieldGetAlternateName", field,
-        [&](Core::FormField& core) { return CopyNameOrTooSmall(core.GetAlternateName(), buffer, capacity, count); });
+        [&](Core::FormField& core) { return WriteStringOrTooSmall(core.GetAlternateName(), buffer, capacity, count); });
 }
 
 int32_t ZURA_STDCALL AFPDFieldSetMappingName(AFPDField field, const char16_t* name, uint32_t length)

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace Docgraph {
@@ -28,6 +29,22 @@ int32_t WriteStringOut(std::basic_string_view<Char> value, Char* buffer, uint32_
     }
     *count = static_cast<uint32_t>(value.size());
     if (capacity < value.size()) {
+        return PD_BUFFER_TOO_SMALL;
+    }
+    std::copy(value.begin(), value.end(), buffer);
+    return PD_OK;
+}
+
+// The variant of the annotation and field getters: a null count answers
+// PD_BAD_ARGUMENT, a null buffer counts as one too small.
+inline int32_t WriteStringOrTooSmall(const std::u16string& value, char16_t* buffer, uint32_t capacity,
+    uint32_t* count)
+{
+    if (count == nullptr) {
+        return PD_BAD_ARGUMENT;
+    }
+    *count = static_cast<uint32_t>(value.size());
+    if (buffer == nullptr || capacity < value.size()) {
         return PD_BUFFER_TOO_SMALL;
     }
     std::copy(value.begin(), value.end(), buffer);
