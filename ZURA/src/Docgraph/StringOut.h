@@ -37,8 +37,7 @@ int32_t WriteStringOut(std::basic_string_view<Char> value, Char* buffer, uint32_
 
 // The variant of the annotation and field getters: a null count answers
 // PD_BAD_ARGUMENT, a null buffer counts as one too small.
-inline int32_t WriteStringOrTooSmall(const std::u16string& value, char16_t* buffer, uint32_t capacity,
-    uint32_t* count)
+inline int32_t WriteStringOrTooSmall(const std::u16string& value, char16_t* buffer, uint32_t capacity, uint32_t* count)
 {
     if (count == nullptr) {
         return PD_BAD_ARGUMENT;
