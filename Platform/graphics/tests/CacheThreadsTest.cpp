@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -76,6 +77,15 @@ TEST(CacheThreads, DrawingsSeeTheirOwnBitmapWhileOthersComeAndGo)
             if (held.size() > 3) {
                 ASSERT_EQ(Call(cache.get(), 6, held.front()), 0);
                 held.erase(held.begin());
+            }
+            if (i == 150) {
+                // On a machine with few processors the writer could finish
+                // before any reader ran: halfway it holds still until one
+                // drawing is done (for a bounded time), then goes on.
+                const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+                while (drawn.load() == 0 && std::chrono::steady_clock::now() < until) {
+                    std::this_thread::yield();
+                }
             }
         }
         for (int32_t id : held) {

@@ -97,7 +97,10 @@ int32_t ZURA_STDCALL PDDocGetPage(PDDoc doc, int32_t index, PDPage* out)
         if (index < 0 || index >= doc->GetPageCount()) {
             return PD_OUT_OF_RANGE;
         }
-        std::shared_ptr<Core::Page> page = doc->GetPage(index);
+        // The handle does not load the page's content: the entries that read
+        // content, text or render load it when they first need it, so that
+        // callers after the annotations or boxes pay nothing for the content.
+        std::shared_ptr<Core::Page> page = doc->GetPageWithoutLoad(index);
         if (page == nullptr || page->GetPageObject() == nullptr) {
             return PD_NOT_SUPPORTED;
         }

@@ -170,6 +170,25 @@ uint8_t PaintOp(PDEElement path)
     return op;
 }
 
+TEST_F(ContentTest, APageHandleLoadsItsContentWhenTheContentIsFirstTaken)
+{
+    // A page handle alone does not read the content; taking the content
+    // loads it, and the handle then reads as loaded.
+    const auto path = ScratchFolder("LoadOnFirstContent") / "in.pdf";
+    WritePage(path, "0 0 10 10 re f");
+    ASSERT_EQ(OpenFile(path, &doc_), PD_OK);
+    ASSERT_EQ(HFT_DOCGRAPH(Docgraph(), PDDocGetPage)(doc_, 0, &page_), PD_OK);
+    PDBool loaded = 1;
+    ASSERT_EQ(HFT_PDE_READ(R(), PDPageIsLoaded)(page_, &loaded), PD_OK);
+    EXPECT_EQ(loaded, 0);
+    PDEContent read = nullptr;
+    ASSERT_EQ(HFT_PDE_READ(R(), PDPageGetReadOnlyContent)(page_, &read), PD_OK);
+    Keep(read);
+    ASSERT_EQ(HFT_PDE_READ(R(), PDPageIsLoaded)(page_, &loaded), PD_OK);
+    EXPECT_EQ(loaded, 1);
+    EXPECT_EQ(Count(read), 1);
+}
+
 TEST_F(ContentTest, ElementKindsMarkedContentAndIndices)
 {
     PDEContent content = Open("/P <</MCID 0>> BDC 0 0 m 10 10 l S EMC /Tag MP "

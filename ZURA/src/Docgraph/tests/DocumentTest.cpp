@@ -3,6 +3,8 @@
 #include "DocgraphTestSupport.h"
 #include "TestSupport.h"
 
+#include <ZURA/PDEContentHFT.h>
+
 #include <service-common/ServiceObjectImpl.h>
 
 #include <gtest/gtest.h>
@@ -570,6 +572,7 @@ TEST_F(DocumentTest, PagesLoadedInTheBackgroundAreReportedWithTheirIndex)
     ASSERT_EQ(PD_OK, HFT_DOCGRAPH(T(), PDDocRegisterPageLoadedCallback)(doc, &LoadedPages::OnLoaded, &loaded));
     PDPage page = nullptr;
     ASSERT_EQ(PD_OK, HFT_DOCGRAPH(T(), PDDocGetPage)(doc, 2, &page));
+    ASSERT_EQ(PD_OK, HFT_PDE_READ(PDEReadTable(), PDPageRequestLoad)(page));
     {
         std::unique_lock guard(loaded.lock);
         EXPECT_TRUE(loaded.changed.wait_for(guard, std::chrono::seconds(20),
@@ -650,6 +653,7 @@ TEST_F(DocumentTest, DocumentFontsAreListedByFamilyOnceLoaded)
     HFT_DOCGRAPH(T(), PDDocRegisterPageLoadedCallback)(doc, &LoadedPages::OnLoaded, &loaded);
     PDPage page = nullptr;
     ASSERT_EQ(PD_OK, HFT_DOCGRAPH(T(), PDDocGetPage)(doc, 0, &page));
+    ASSERT_EQ(PD_OK, HFT_PDE_READ(PDEReadTable(), PDPageRequestLoad)(page));
     {
         std::unique_lock guard(loaded.lock);
         ASSERT_TRUE(loaded.changed.wait_for(guard, std::chrono::seconds(20), [&] { return !loaded.pages.empty(); }));
