@@ -313,6 +313,13 @@ cairo_surface_t* RenderTarget::CombinedMask(const PixelBox& needed, const PixelB
         // the scratch surface starts at the box's corner.
         cairo_translate(cr, -box.x0, -box.y0);
         if (cairo_pattern_t* pattern = mask.brush->MakePattern(GMatrix{})) {
+            // A stencil covers nothing beyond its bitmap: its edge samples
+            // are filtered against empty space rather than repeated, so the
+            // pixels along a shrunk stencil's edges get the share of it they
+            // hold, as other renderers draw bitmap glyphs.
+            if (mask.mode == kMaskStencil && cairo_pattern_get_type(pattern) == CAIRO_PATTERN_TYPE_SURFACE) {
+                cairo_pattern_set_extend(pattern, CAIRO_EXTEND_NONE);
+            }
             cairo_set_source(cr, pattern);
             cairo_paint(cr);
             cairo_pattern_destroy(pattern);
