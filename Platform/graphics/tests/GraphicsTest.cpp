@@ -495,6 +495,55 @@ TEST(RenderTarget, MasksFromBitmapsCoverTheirPixels)
     EXPECT_NEAR(png.Channel(8, 11, 16), 127, 2);
 }
 
+// A stencil masks out everything beyond its bitmap, however far the
+// drawing under it reaches and whatever its filter; shrunk onto a
+// fractional edge, the edge pixel gets the share of the stencil it holds.
+TEST(RenderTarget, StencilCoversNothingBeyondItsBitmap)
+{
+    struct Case {
+        const char* name;
+        int32_t size;
+        int32_t interpolation;
+        GMatrix place;
+        int32_t inside;
+        int32_t edge;
+        int32_t edgeRed;
+    };
+    const Case cases[] = {
+        {"whole-pixels", 4, kInterpolationNearest, {1, 0, 0, 1, 4, 4}, 5, -1, 0},
+        {"smoothed", 4, kInterpolationGood, {1, 0, 0, 1, 4, 4}, 5, -1, 0},
+        // Eight samples on four pixels from x = 4.5: pixel 4 holds half of
+        // the first column pair.
+        {"shrunk-half-pixel", 8, kInterpolationGood, {0.5f, 0, 0, 0.5f, 4.5f, 4}, 6, 4, 127},
+    };
+    for (const Case& c : cases) {
+        std::shared_ptr<Bitmap> stencil;
+        ASSERT_EQ(Bitmap::Create(c.size, c.size, kFormatMask1, &stencil), kOk);
+        BitmapLock lock{};
+        ASSERT_EQ(stencil->Lock(nullptr, kLockWrite, &lock), kOk);
+        for (int32_t y = 0; y < c.size; ++y) {
+            lock.data[y * lock.stride] = 0; // every sample paints
+        }
+        stencil->Unlock();
+        std::shared_ptr<Brush> brush;
+        ASSERT_EQ(Brush::CreateBitmap(stencil, 1, {c.interpolation, 0, 0}, c.place, &brush), kOk);
+        Canvas canvas(16, 16);
+        canvas.target->PushState();
+        ASSERT_EQ(canvas.target->SetShapeMask(kMaskStencil, brush), kOk);
+        canvas.target->FillRectangle({0, 0, 16, 16}, *Solid(0xFFFF0000));
+        canvas.target->PopState();
+        const PngProbe png = canvas.Png(std::string("stencil-") + c.name);
+        EXPECT_EQ(png.At(c.inside, c.inside), 0xFFFF0000u) << c.name;
+        for (const auto& [x, y] : {std::pair{1, 1}, {12, 12}, {c.inside, 1}, {1, c.inside}, {12, c.inside}}) {
+            EXPECT_EQ(png.At(x, y), 0xFFFFFFFFu) << c.name << " " << x << "," << y;
+        }
+        if (c.edge >= 0) {
+            // Red stays full; green and blue fall by the share painted.
+            EXPECT_NEAR(255 - png.Channel(c.edge, c.inside, 8), c.edgeRed, 24) << c.name;
+        }
+    }
+}
+
 TEST(RenderTarget, GouraudTriangleBlendsItsCorners)
 {
     Canvas canvas(100, 100);
