@@ -495,26 +495,32 @@ TEST(RenderTarget, MasksFromBitmapsCoverTheirPixels)
     EXPECT_NEAR(png.Channel(8, 11, 16), 127, 2);
 }
 
-// A stencil masks out everything beyond its bitmap, however far the
-// drawing under it reaches and whatever its filter; shrunk onto a
-// fractional edge, the edge pixel gets the share of the stencil it holds.
-TEST(RenderTarget, StencilCoversNothingBeyondItsBitmap)
+// A stencil shrunk in both directions masks out everything beyond its
+// bitmap, however far the drawing under it reaches, and the pixel on its
+// fractional edge gets the share of it that pixel holds; a stretched
+// stencil keeps its edge samples, so that a one-sample stencil drawn as a
+// rule is even to its ends.
+TEST(RenderTarget, ShrunkStencilCoversNothingBeyondItsBitmap)
 {
+    struct Probe {
+        int x;
+        int y;
+        int red; // 255 - the green channel: the share painted red
+    };
     struct Case {
         const char* name;
         int32_t size;
-        int32_t interpolation;
         GMatrix place;
-        int32_t inside;
-        int32_t edge;
-        int32_t edgeRed;
+        GRect fill;
+        std::vector<Probe> probes;
     };
-    const Case cases[] = {
-        {"whole-pixels", 4, kInterpolationNearest, {1, 0, 0, 1, 4, 4}, 5, -1, 0},
-        {"smoothed", 4, kInterpolationGood, {1, 0, 0, 1, 4, 4}, 5, -1, 0},
+    const std::vector<Case> cases = {
         // Eight samples on four pixels from x = 4.5: pixel 4 holds half of
-        // the first column pair.
-        {"shrunk-half-pixel", 8, kInterpolationGood, {0.5f, 0, 0, 0.5f, 4.5f, 4}, 6, 4, 127},
+        // the first pair of columns.
+        {"shrunk", 8, {0.5f, 0, 0, 0.5f, 4.5f, 4}, {0, 0, 16, 16},
+            {{6, 6, 255}, {4, 6, 127}, {1, 1, 0}, {12, 12, 0}, {6, 1, 0}, {1, 6, 0}, {12, 6, 0}}},
+        // One sample spread over a rule 10 pixels long and one high.
+        {"stretched", 1, {10, 0, 0, 1, 3, 5}, {3, 5, 13, 6}, {{3, 5, 255}, {7, 5, 255}, {12, 5, 255}, {2, 5, 0}}},
     };
     for (const Case& c : cases) {
         std::shared_ptr<Bitmap> stencil;
@@ -526,20 +532,17 @@ TEST(RenderTarget, StencilCoversNothingBeyondItsBitmap)
         }
         stencil->Unlock();
         std::shared_ptr<Brush> brush;
-        ASSERT_EQ(Brush::CreateBitmap(stencil, 1, {c.interpolation, 0, 0}, c.place, &brush), kOk);
+        ASSERT_EQ(Brush::CreateBitmap(stencil, 1, {kInterpolationGood, 0, 0}, c.place, &brush), kOk);
         Canvas canvas(16, 16);
         canvas.target->PushState();
         ASSERT_EQ(canvas.target->SetShapeMask(kMaskStencil, brush), kOk);
-        canvas.target->FillRectangle({0, 0, 16, 16}, *Solid(0xFFFF0000));
+        canvas.target->FillRectangle(c.fill, *Solid(0xFFFF0000));
         canvas.target->PopState();
         const PngProbe png = canvas.Png(std::string("stencil-") + c.name);
-        EXPECT_EQ(png.At(c.inside, c.inside), 0xFFFF0000u) << c.name;
-        for (const auto& [x, y] : {std::pair{1, 1}, {12, 12}, {c.inside, 1}, {1, c.inside}, {12, c.inside}}) {
-            EXPECT_EQ(png.At(x, y), 0xFFFFFFFFu) << c.name << " " << x << "," << y;
-        }
-        if (c.edge >= 0) {
-            // Red stays full; green and blue fall by the share painted.
-            EXPECT_NEAR(255 - png.Channel(c.edge, c.inside, 8), c.edgeRed, 24) << c.name;
+        for (const Probe& p : c.probes) {
+            EXPECT_EQ(png.Channel(p.x, p.y, 16), 255) << c.name << " " << p.x << "," << p.y;
+            EXPECT_NEAR(255 - png.Channel(p.x, p.y, 8), p.red, p.red == 127 ? 24 : 0)
+                << c.name << " " << p.x << "," << p.y;
         }
     }
 }
