@@ -285,9 +285,9 @@ TEST_F(PaintkitTest, Type3GlyphsStartOnWholePixels)
         int y;
         uint32_t pixel;
     };
-    const Probe probes[] = {{10, 15, 0xFF000000u}, {19, 15, 0xFF000000u}, {20, 15, 0xFFFFFFFFu},
-        {30, 15, 0xFFFFFFFFu}, {31, 15, 0xFF000000u}, {40, 15, 0xFF000000u}, {41, 15, 0xFFFFFFFFu},
-        {15, 9, 0xFFFFFFFFu}, {15, 10, 0xFF000000u}, {15, 19, 0xFF000000u}, {15, 20, 0xFFFFFFFFu}};
+    const Probe probes[] = {{10, 15, 0xFF000000u}, {19, 15, 0xFF000000u}, {20, 15, 0xFFFFFFFFu}, {30, 15, 0xFFFFFFFFu},
+        {31, 15, 0xFF000000u}, {40, 15, 0xFF000000u}, {41, 15, 0xFFFFFFFFu}, {15, 9, 0xFFFFFFFFu},
+        {15, 10, 0xFF000000u}, {15, 19, 0xFF000000u}, {15, 20, 0xFFFFFFFFu}};
     for (const Probe& p : probes) {
         EXPECT_EQ(p.pixel, canvas.At(p.x, p.y)) << p.x << "," << p.y;
     }
