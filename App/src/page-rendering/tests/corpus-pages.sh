@@ -5,10 +5,10 @@
 #   FILE PAGE DIFFERING TOTAL PERCENT SECONDS KINDS
 # (SECONDS: the time docprobe took for the page; KINDS: "i" when pdfimages
 # lists an image on the page, "3" when it uses a Type 3 font, "-" for
-# neither), per file whose rendering
-# failed "FILE failed STATUS" (124: over 30 s a page; a sanitizer report or
-# a crash also counts), and at the end the pages within LIMIT % of
-# differing pixels among those compared. Fails when a rendering failed.
+# neither), per file whose rendering failed "FILE failed STATUS" (124: over
+# 30 s a page; a sanitizer report or a crash also counts), and at the end
+# the pages within LIMIT % of differing pixels among those compared. Fails
+# when a rendering failed.
 #   corpus-pages.sh DOCPROBE LISTER [EVERY [PAGES [DPI [LIMIT [SHARD SHARDS]]]]]
 # EVERY: every how-many-th file of the list (a file listed twice, or under
 # two names, counts once); PAGES: the first pages of each file, or all;
