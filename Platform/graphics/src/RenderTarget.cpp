@@ -276,6 +276,23 @@ RenderTarget::PixelBox RenderTarget::ClipBox() const
     return Intersect(CoveringBox(x0, y0, x1, y1), PixelBox{0, 0, width_, height_});
 }
 
+namespace {
+
+// True for a bitmap pattern drawn smaller than its samples in both
+// directions: more than one sample a device pixel along either axis.
+bool ShrunkBitmap(cairo_pattern_t* pattern)
+{
+    if (cairo_pattern_get_type(pattern) != CAIRO_PATTERN_TYPE_SURFACE) {
+        return false;
+    }
+    // The pattern's matrix takes device space to the bitmap's samples.
+    cairo_matrix_t m;
+    cairo_pattern_get_matrix(pattern, &m);
+    return std::hypot(m.xx, m.yx) > 1 && std::hypot(m.xy, m.yy) > 1;
+}
+
+} // namespace
+
 // The product of the state's masks over the device pixels of `needed` (at
 // least), as an alpha surface whose pixel (0, 0) is device pixel
 // (combinedBox.x0, combinedBox.y0). Building it costs in proportion to its
@@ -313,6 +330,15 @@ cairo_surface_t* RenderTarget::CombinedMask(const PixelBox& needed, const PixelB
         // the scratch surface starts at the box's corner.
         cairo_translate(cr, -box.x0, -box.y0);
         if (cairo_pattern_t* pattern = mask.brush->MakePattern(GMatrix{})) {
+            if (mask.mode == kMaskStencil && ShrunkBitmap(pattern)) {
+                // A shrunk stencil covers nothing beyond its bitmap: its edge
+                // samples are averaged with empty space rather than repeated,
+                // so the pixels along its edges get the share of it they hold,
+                // as other renderers draw bitmap glyphs. A stretched one keeps
+                // its edges, so that a one-sample stencil drawn as a rule
+                // stays even to its ends.
+                cairo_pattern_set_extend(pattern, CAIRO_EXTEND_NONE);
+            }
             cairo_set_source(cr, pattern);
             cairo_paint(cr);
             cairo_pattern_destroy(pattern);

@@ -495,6 +495,58 @@ TEST(RenderTarget, MasksFromBitmapsCoverTheirPixels)
     EXPECT_NEAR(png.Channel(8, 11, 16), 127, 2);
 }
 
+// A stencil shrunk in both directions masks out everything beyond its
+// bitmap, however far the drawing under it reaches, and the pixel on its
+// fractional edge gets the share of it that pixel holds; a stretched
+// stencil keeps its edge samples, so that a one-sample stencil drawn as a
+// rule is even to its ends.
+TEST(RenderTarget, ShrunkStencilCoversNothingBeyondItsBitmap)
+{
+    struct Probe {
+        int x;
+        int y;
+        int red; // 255 - the green channel: the share painted red
+    };
+    struct Case {
+        const char* name;
+        int32_t size;
+        GMatrix place;
+        GRect fill;
+        std::vector<Probe> probes;
+    };
+    const std::vector<Case> cases = {
+        // Eight samples on four pixels from x = 4.5: pixel 4 holds half of
+        // the first pair of columns.
+        {"shrunk", 8, {0.5f, 0, 0, 0.5f, 4.5f, 4}, {0, 0, 16, 16},
+            {{6, 6, 255}, {4, 6, 127}, {1, 1, 0}, {12, 12, 0}, {6, 1, 0}, {1, 6, 0}, {12, 6, 0}}},
+        // One sample spread over a rule 10 pixels long and one high.
+        {"stretched", 1, {10, 0, 0, 1, 3, 5}, {3, 5, 13, 6}, {{3, 5, 255}, {7, 5, 255}, {12, 5, 255}, {2, 5, 0}}},
+    };
+    for (const Case& c : cases) {
+        std::shared_ptr<Bitmap> stencil;
+        ASSERT_EQ(Bitmap::Create(c.size, c.size, kFormatMask1, &stencil), kOk);
+        BitmapLock lock{};
+        ASSERT_EQ(stencil->Lock(nullptr, kLockWrite, &lock), kOk);
+        for (int32_t y = 0; y < c.size; ++y) {
+            lock.data[y * lock.stride] = 0; // every sample paints
+        }
+        stencil->Unlock();
+        std::shared_ptr<Brush> brush;
+        ASSERT_EQ(Brush::CreateBitmap(stencil, 1, {kInterpolationGood, 0, 0}, c.place, &brush), kOk);
+        Canvas canvas(16, 16);
+        canvas.target->PushState();
+        ASSERT_EQ(canvas.target->SetShapeMask(kMaskStencil, brush), kOk);
+        canvas.target->FillRectangle(c.fill, *Solid(0xFFFF0000));
+        canvas.target->PopState();
+        const PngProbe png = canvas.Png(std::string("stencil-") + c.name);
+        for (const Probe& p : c.probes) {
+            EXPECT_EQ(png.Channel(p.x, p.y, 16), 255) << c.name << " " << p.x << "," << p.y;
+            EXPECT_NEAR(255 - png.Channel(p.x, p.y, 8), p.red, p.red == 127 ? 24 : 0)
+                << c.name << " " << p.x << "," << p.y;
+        }
+    }
+}
+
 TEST(RenderTarget, GouraudTriangleBlendsItsCorners)
 {
     Canvas canvas(100, 100);

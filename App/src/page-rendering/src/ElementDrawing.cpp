@@ -155,6 +155,12 @@ void DrawType3Glyphs(DrawingState& state, PDETextItem item, PDETextState ts, PDE
         }
     } restore{state.depth, state.textColours, state.textColours};
     state.textColours = textState;
+    // Each glyph starts on a whole device pixel, as outline glyphs do: other
+    // renderers draw a Type 3 glyph once into their glyph cache and place
+    // that image at whole pixels.
+    const gfx::GMatrix device = gfx::GetTransform(target);
+    gfx::GMatrix inverse;
+    const bool snap = InvertMatrix(device, &inverse);
     for (int32_t i = 0; i < count; ++i) {
         if (ShouldStop(cancel)) {
             break;
@@ -176,7 +182,11 @@ void DrawType3Glyphs(DrawingState& state, PDETextItem item, PDETextState ts, PDE
         if (PK_READ_SLOT(TextItemGetCharProc, PDETextItemGetCharProc)(item, uint32_t(i), procedure.Out()) == PD_OK
             && procedure) {
             ScopedRenderState glyph(target);
-            gfx::MultiplyTransform(target, gfx::Concat(gi, tm));
+            gfx::GMatrix placed = gfx::Concat(gi, tm);
+            if (snap) {
+                SnapOrigin(placed, device, inverse);
+            }
+            gfx::MultiplyTransform(target, placed);
             WalkContent(state, procedure.get(), images, cancel);
         }
         tm.e += tm.a * ax + tm.c * ay;

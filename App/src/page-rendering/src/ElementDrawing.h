@@ -15,6 +15,9 @@ gfx::ObjectPtr ConvertPath(gfx::ObjectPtr graphics, PDEElement path);
 gfx::ObjectPtr ConvertTextItem(gfx::ObjectPtr graphics, PDETextState textState, PDEFont font,
     const RenderCancelCallback* cancel, PDETextItem item, const gfx::GMatrix* device = nullptr);
 gfx::ObjectPtr ConvertText(gfx::ObjectPtr graphics, PDEElement text);
+// Moves the glyph matrix's origin so that it maps to a whole device pixel;
+// `inverse` is the inverse of `device`.
+void SnapOrigin(gfx::GMatrix& glyph, const gfx::GMatrix& device, const gfx::GMatrix& inverse);
 graphics::GeometrySinkCallbacks MakeGeometrySinkCallbacks(ServiceObject* target);
 
 // Brushes and painting with a graphics state.

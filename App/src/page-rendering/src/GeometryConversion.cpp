@@ -153,7 +153,8 @@ int32_t SinkCubicTo(ServiceObject* target, GPoint c1, GPoint c2, GPoint end)
     return gfx::Call(target, gfx::kCurveTo, c1, c2, end);
 }
 
-// Moves the glyph matrix's origin so that it maps to a whole device pixel.
+} // namespace
+
 void SnapOrigin(gfx::GMatrix& glyph, const gfx::GMatrix& device, const gfx::GMatrix& inverse)
 {
     const GPoint at = gfx::Map(device, glyph.e, glyph.f);
@@ -162,8 +163,6 @@ void SnapOrigin(gfx::GMatrix& glyph, const gfx::GMatrix& device, const gfx::GMat
     glyph.e += inverse.a * dx + inverse.c * dy;
     glyph.f += inverse.b * dx + inverse.d * dy;
 }
-
-} // namespace
 
 graphics::GeometrySinkCallbacks MakeGeometrySinkCallbacks(ServiceObject* target)
 {

@@ -250,20 +250,47 @@ TEST_F(PaintkitTest, TextRenderModes)
 
 // Type 3 glyphs draw their procedures at their origins; a code whose glyph
 // has no procedure leaves a gap of its advance.
-TEST_F(PaintkitTest, Type3GlyphsDrawTheirProcedures)
+// A Type 3 font (object 100, its procedure 101) whose "a" fills its whole
+// em square and whose "b" has no procedure.
+std::vector<std::string> SquareGlyphFont()
 {
     const std::string procedure = "1000 0 0 0 1000 1000 d1 0 0 1000 1000 re f";
-    const std::vector<std::string> font = {
-        "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] "
-        "/CharProcs << /sq 101 0 R >> /Encoding << /Type /Encoding /Differences [97 /sq /none] >> "
-        "/FirstChar 97 /LastChar 98 /Widths [1000 1000] >>",
+    return {"<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] "
+            "/CharProcs << /sq 101 0 R >> /Encoding << /Type /Encoding /Differences [97 /sq /none] >> "
+            "/FirstChar 97 /LastChar 98 /Widths [1000 1000] >>",
         "<< /Length " + std::to_string(procedure.size()) + " >>\nstream\n" + procedure + "\nendstream"};
-    Canvas canvas = Draw("BT /T3 20 Tf 10 10 Td (aba) Tj ET", "/Font << /T3 100 0 R >>", font);
+}
+
+TEST_F(PaintkitTest, Type3GlyphsDrawTheirProcedures)
+{
+    Canvas canvas = Draw("BT /T3 20 Tf 10 10 Td (aba) Tj ET", "/Font << /T3 100 0 R >>", SquareGlyphFont());
     EXPECT_EQ(0xFF000000u, canvas.At(20, 20));
     EXPECT_EQ(0xFFFFFFFFu, canvas.At(40, 20));
     EXPECT_EQ(0xFF000000u, canvas.At(60, 20));
     EXPECT_EQ(0xFFFFFFFFu, canvas.At(80, 20));
     EXPECT_EQ(0xFFFFFFFFu, canvas.At(20, 50));
+}
+
+// Each Type 3 glyph starts on the device pixel nearest its origin, as
+// outline glyphs do, so a glyph placed between pixels keeps hard edges
+// instead of smearing over a column and a row it only partly covers.
+TEST_F(PaintkitTest, Type3GlyphsStartOnWholePixels)
+{
+    // Squares of 10 pixels from (10.4, 10.3) and (30.6, 10.3) on the page
+    // land on the pixels of page points 10..19 and 31..40 across, 10..19 up.
+    Canvas canvas =
+        Draw("BT /T3 10 Tf 10.4 10.3 Td (a) Tj 20.2 0 Td (a) Tj ET", "/Font << /T3 100 0 R >>", SquareGlyphFont());
+    struct Probe {
+        int x;
+        int y;
+        uint32_t pixel;
+    };
+    const Probe probes[] = {{10, 15, 0xFF000000u}, {19, 15, 0xFF000000u}, {20, 15, 0xFFFFFFFFu}, {30, 15, 0xFFFFFFFFu},
+        {31, 15, 0xFF000000u}, {40, 15, 0xFF000000u}, {41, 15, 0xFFFFFFFFu}, {15, 9, 0xFFFFFFFFu},
+        {15, 10, 0xFF000000u}, {15, 19, 0xFF000000u}, {15, 20, 0xFFFFFFFFu}};
+    for (const Probe& p : probes) {
+        EXPECT_EQ(p.pixel, canvas.At(p.x, p.y)) << p.x << "," << p.y;
+    }
 }
 
 // A "d1" glyph is a shape painted in the text's fill colour whatever colour

@@ -1,0 +1,64 @@
+#!/usr/bin/python3
+# Counts, for pairs of page images, the pixels that differ by more than 10 %
+# in some colour channel: the figure ImageMagick's
+#   compare -metric AE -fuzz 10% OURS REF null:
+# prints, after both are cut to the smaller size and the reference is laid
+# on white. One process for a whole file's pages, where compare-pages.sh
+# starts five programs a page.
+#   page-diff.py OURS_DIR REF_DIR
+# OURS_DIR holds page-N.png (docprobe render), REF_DIR ref-N.png with N
+# zero-padded (pdftocairo). Prints "PAGE DIFFERING TOTAL PERCENT" per page of
+# OURS_DIR, or "PAGE no reference page".
+import os
+import re
+import sys
+
+import numpy
+from PIL import Image
+
+# ImageMagick counts a channel as differing when its difference reaches the
+# fuzz, 10 % of the full range.
+FUZZ = 0.1 * 255
+
+
+def load(path, on_white):
+    image = Image.open(path)
+    if on_white and image.mode in ("RGBA", "LA", "P"):
+        image = image.convert("RGBA")
+        background = Image.new("RGBA", image.size, (255, 255, 255, 255))
+        image = Image.alpha_composite(background, image)
+    return numpy.asarray(image.convert("RGB"), dtype=numpy.int16)
+
+
+def numbered(folder, prefix):
+    pages = {}
+    for name in os.listdir(folder):
+        match = re.fullmatch(prefix + r"-0*(\d+)\.png", name)
+        if match:
+            pages[int(match.group(1))] = os.path.join(folder, name)
+    return pages
+
+
+def main():
+    if len(sys.argv) != 3:
+        print("usage: page-diff.py OURS_DIR REF_DIR", file=sys.stderr)
+        return 2
+    ours = numbered(sys.argv[1], "page")
+    refs = numbered(sys.argv[2], "ref")
+    for page in sorted(ours):
+        if page not in refs:
+            print(f"{page} no reference page")
+            continue
+        a = load(ours[page], False)
+        b = load(refs[page], True)
+        h = min(a.shape[0], b.shape[0])
+        w = min(a.shape[1], b.shape[1])
+        differs = numpy.abs(a[:h, :w] - b[:h, :w]) >= FUZZ
+        differing = int(numpy.count_nonzero(differs.any(axis=2)))
+        total = w * h
+        print(f"{page} {differing} {total} {100.0 * differing / total if total else 0:.3f}")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
