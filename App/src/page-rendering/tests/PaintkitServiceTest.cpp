@@ -334,8 +334,7 @@ TEST_F(PaintkitTest, FormsPassTheirBlendModeToTheirContent)
     // Red over the lower left half, green over its lower left quarter.
     const std::string twoSquares = "1 0 0 rg 0 0 50 50 re f 0 1 0 rg 0 0 25 25 re f";
     const std::vector<std::string> forms = {stream(form, "1 0 0 rg 0 0 50 50 re f"), stream(form, twoSquares),
-        stream(form + " /Group << /S /Transparency >>", twoSquares),
-        stream(form, "/Dark gs 1 0 0 rg 0 0 50 50 re f"),
+        stream(form + " /Group << /S /Transparency >>", twoSquares), stream(form, "/Dark gs 1 0 0 rg 0 0 50 50 re f"),
         stream(form, "q 0 0 50 50 re W n /Sh sh Q")};
     const std::string res = "/XObject << /Red 100 0 R /Two 101 0 R /Group 102 0 R /Own 103 0 R /Shade 104 0 R >> "
                             "/ExtGState << /Scr << /BM /Screen >> >>";
