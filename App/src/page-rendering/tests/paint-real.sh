@@ -22,12 +22,16 @@ compared=0 within=0 used=0
 while read -r file; do
   (( used < files )) || break
   # Pages with shadings of types 2 to 7 only: function-based shadings
-  # (type 1) are painted opaque black.
-  shaded=$(timeout 120 "$docprobe" shadings "$file" 2>/dev/null \
-    | awk '{ pages[$1] = 1; if ($2 == 1) plain[$1] = 1 } END { for (p in pages) if (!(p in plain)) print p }' | sort -n)
-  [[ -n $shaded ]] || continue
-  used=$((used + 1))
-  /usr/bin/python3 - "$file" "$work/bare.pdf" <<'PY' 2>/dev/null || continue
+  # (type 1) are painted opaque black. docprobe lists the pages in order,
+  # each page's lines together; a page is handed on as soon as the next
+  # begins, and the listing is left unread once enough pages are taken, so
+  # a long manual is not read to its end.
+  taken=0 first=1
+  while read -r page; do
+    if (( first )); then
+      first=0
+      used=$((used + 1))
+      /usr/bin/python3 - "$file" "$work/bare.pdf" <<'PY' 2>/dev/null || break
 import sys
 import pikepdf
 with pikepdf.open(sys.argv[1]) as pdf:
@@ -36,19 +40,21 @@ with pikepdf.open(sys.argv[1]) as pdf:
             del page.obj["/Annots"]
     pdf.save(sys.argv[2])
 PY
-  taken=0
-  for page in $shaded; do
-    (( taken < pages )) || break
-    walk=$("$docprobe" walk "$file" "$page" 2>/dev/null) || continue
+    fi
+    walk=$("$docprobe" walk "$file" "$page" 2>/dev/null </dev/null) || continue
     grep -q '^image' <<<"$walk" && continue
-    line=$(REFERENCE_FILE="$work/bare.pdf" bash "$here/compare-pages.sh" "$docprobe" "$limit" "$dpi" "$file" "$page-$page" 2>/dev/null)
+    line=$(REFERENCE_FILE="$work/bare.pdf" bash "$here/compare-pages.sh" "$docprobe" "$limit" "$dpi" "$file" "$page-$page" 2>/dev/null </dev/null)
     result=$?
     [[ -n $line ]] || continue
     echo "$line"
     taken=$((taken + 1))
     compared=$((compared + 1))
     (( result == 0 )) && within=$((within + 1))
-  done
+    (( taken < pages )) || break
+  done < <(timeout 120 "$docprobe" shadings "$file" 2>/dev/null </dev/null \
+    | awk '$1 != page { if (page != "" && !plain) { print page; fflush() } page = $1; plain = 0 }
+           $2 == 1 { plain = 1 }
+           END { if (page != "" && !plain) print page }')
 done < <(bash "$lister" | grep -xF -f <(echo "$manuals"))
 percent=$(awk -v w="$within" -v c="$compared" 'BEGIN { printf "%.1f", c ? 100 * w / c : 0 }')
 echo "compared $compared pages, $within within $limit % ($percent %)"
