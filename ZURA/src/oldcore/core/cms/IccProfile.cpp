@@ -82,8 +82,8 @@ IccTransform::IccTransform(const IccFormat& input, const IccFormat& output, int3
     // the darkest of the other, as colour-managed viewers convert by
     // default: without it full black ink (0 0 0 1 k) through the press
     // profile comes out as the grey (49, 49, 49) and every dark CMYK
-    // colour looks washed out. Profiles whose black is
-    // already zero (sRGB, the calibrated and Lab spaces) are not changed.
+    // colour looks washed out. Profiles whose black is already zero (sRGB,
+    // the calibrated and Lab spaces) convert as before.
     m_handle = cmsCreateTransformTHR(cmsGetProfileContextID(in), in, inWord, out, outWord,
         static_cast<cmsUInt32Number>(intent), cmsFLAGS_BLACKPOINTCOMPENSATION);
 }
