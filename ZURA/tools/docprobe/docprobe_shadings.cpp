@@ -160,6 +160,9 @@ int RunShadings(const std::vector<std::string>& args)
         Owned<PDEContent> content;
         Check(HFT_PDE_READ(Read(), PDPageGetReadOnlyContent)(page, &content), "PDPageGetReadOnlyContent");
         ShadingLister(i + 1).Content(content, 0);
+        // Each page's lines leave at once, so that a reader that has seen
+        // enough pages can stop the listing of a long file.
+        std::cout.flush();
     }
     return 0;
 }

@@ -37,6 +37,7 @@ DrawingState::DrawingState(const DrawingState& parentState, const gfx::GRectI& r
     : depth(parentState.depth),
       parent(&parentState),
       textColours(parentState.textColours),
+      inheritedBlendMode(parentState.inheritedBlendMode),
       graphics_(parentState.graphics_),
       target_(parentState.target_),
       rect_(rect),

@@ -52,6 +52,11 @@ public:
     // While a Type 3 glyph is drawn: the graphics state of the text showing
     // it, whose fill colour paints what the glyph leaves without a colour.
     PDEGState textColours = nullptr;
+    // Inside a form drawn straight into the target (no group, no layer of
+    // its own): the blend mode of the graphics state that drew the form.
+    // The form's content starts from that state, so its elements that keep
+    // the blend mode Normal blend with this one. Normal (0) elsewhere.
+    int32_t inheritedBlendMode = 0;
 
 private:
     gfx::ObjectPtr graphics_;

@@ -60,11 +60,17 @@ void ApplyClip(DrawingState& state, PDEClip clip)
     }
 }
 
+int32_t EffectiveBlendMode(const DrawingState& state, PDEGState gs)
+{
+    int32_t mode = 0;
+    PK_READ(PDEGStateGetBlendMode)(gs, &mode);
+    return mode != 0 ? mode : state.inheritedBlendMode;
+}
+
 void ApplyGraphicsState(DrawingState& state, PDEGState gs)
 {
     ServiceObject* target = state.Target();
-    int32_t mode = 0;
-    PK_READ(PDEGStateGetBlendMode)(gs, &mode);
+    const int32_t mode = EffectiveBlendMode(state, gs);
     gfx::Call(target, gfx::kSetBlendMode, mode);
     SoftMaskHandle mask;
     PK_READ_SLOT(GStateGetSoftMask, PDEGStateGetSoftMask)(gs, mask.Out());
@@ -256,6 +262,7 @@ void DrawFormElement(DrawingState& state, PDEXObject form, PDEGState gs, ImagesC
 {
     float opacity = 1.0f;
     PK_READ(PDEGStateGetFillAlpha)(gs, &opacity);
+    state.inheritedBlendMode = EffectiveBlendMode(state, gs);
     DrawForm(state, form, opacity, images, cancel);
 }
 
@@ -342,12 +349,16 @@ void DrawForm(DrawingState& state, PDEXObject form, float opacity, ImagesCache* 
         PK_READ_SLOT(XGroupGetFlags, PDEXGroupGetFlags)(group.get(), &flags);
         ScopedLayer layer(target,
             graphics::LayerParameters{bounds, opacity, uint8_t(flags & 1), uint8_t((flags >> 1) & 1)});
+        // The layer is composited with the form's blend mode; inside it
+        // drawing starts from Normal.
+        child.inheritedBlendMode = 0;
         WalkContent(child, content.get(), images, cancel);
     } else if (opacity > 0.92f) {
         gfx::Call(target, gfx::kClipRectangle, &bounds, int32_t(0));
         WalkContent(child, content.get(), images, cancel);
     } else {
         ScopedLayer layer(target, graphics::LayerParameters{bounds, opacity, 0, 0});
+        child.inheritedBlendMode = 0;
         WalkContent(child, content.get(), images, cancel);
     }
 }

@@ -36,6 +36,9 @@ void FillAndStrokeWithState(const DrawingState& state, ServiceObject* geometry, 
 
 void DrawPathElement(DrawingState& state, PDEElement element, const RenderCancelCallback* cancel);
 void ApplyClip(DrawingState& state, PDEClip clip);
+// The blend mode of `gs`; Normal gives way to the one a form drawn
+// without a group of its own passes on to its content.
+int32_t EffectiveBlendMode(const DrawingState& state, PDEGState gs);
 void ApplyGraphicsState(DrawingState& state, PDEGState gs);
 void DrawTextElement(DrawingState& state, PDEElement element, ImagesCache* images, const RenderCancelCallback* cancel);
 void DrawTextItem(DrawingState& state, PDETextItem item, ImagesCache* images, const RenderCancelCallback* cancel);

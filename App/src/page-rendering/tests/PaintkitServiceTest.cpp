@@ -1,7 +1,7 @@
 // "PaintkitService" through the provider: its registration, the codes of
 // its entries, and what its drawings leave in the pixels (the walk's
-// cancel and done callbacks, render modes, form opacity, forms that draw
-// themselves, geometry conversion).
+// cancel and done callbacks, render modes, form opacity and blend modes,
+// forms that draw themselves, geometry conversion).
 #include "RenderTestSupport.h"
 
 #include "TestSupport.h"
@@ -344,6 +344,52 @@ TEST_F(PaintkitTest, FormOpacityLayersAndSelfDrawingForms)
     Canvas self = Draw("/Self Do", res, forms);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
     EXPECT_EQ(0xFF0000FFu, self.At(5, 5));
+}
+
+// A form without a group starts from the graphics state of its Do: its
+// elements blend one by one with the Do's blend mode unless they set their
+// own. A form with a group is drawn Normal inside and composited whole.
+TEST_F(PaintkitTest, FormsPassTheirBlendModeToTheirContent)
+{
+    const auto stream = [](const std::string& dictionary, const std::string& data) {
+        return "<< " + dictionary + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
+    };
+    const std::string form = "/Type /XObject /Subtype /Form /BBox [0 0 100 100] /Resources << /ExtGState << "
+                             "/Dark << /BM /Darken >> >> /Shading << /Sh << /ShadingType 2 /ColorSpace /DeviceRGB "
+                             "/Coords [0 0 100 0] /Function << /FunctionType 2 /Domain [0 1] /C0 [1 0 0] "
+                             "/C1 [1 0 0] /N 1 >> >> >> >>";
+    // Red over the lower left half, green over its lower left quarter.
+    const std::string twoSquares = "1 0 0 rg 0 0 50 50 re f 0 1 0 rg 0 0 25 25 re f";
+    const std::vector<std::string> forms = {stream(form, "1 0 0 rg 0 0 50 50 re f"), stream(form, twoSquares),
+        stream(form + " /Group << /S /Transparency >>", twoSquares), stream(form, "/Dark gs 1 0 0 rg 0 0 50 50 re f"),
+        stream(form, "q 0 0 50 50 re W n /Sh sh Q")};
+    const std::string res = "/XObject << /Red 100 0 R /Two 101 0 R /Group 102 0 R /Own 103 0 R /Shade 104 0 R >> "
+                            "/ExtGState << /Scr << /BM /Screen >> >>";
+    struct Case {
+        const char* content;
+        int x;
+        int y;
+        uint32_t expected;
+    };
+    // Everything is drawn over a blue page.
+    const Case cases[] = {
+        {"/Red Do", 40, 40, 0xFFFF0000u},
+        // Screen of red over blue: magenta.
+        {"/Scr gs /Red Do", 40, 40, 0xFFFF00FFu},
+        {"/Scr gs /Shade Do", 40, 40, 0xFFFF00FFu},
+        // Each square screens what lies below: green over magenta is white.
+        {"/Scr gs /Two Do", 10, 10, 0xFFFFFFFFu},
+        {"/Scr gs /Two Do", 40, 40, 0xFFFF00FFu},
+        // The group is green there, screened once over blue: cyan.
+        {"/Scr gs /Group Do", 10, 10, 0xFF00FFFFu},
+        {"/Scr gs /Group Do", 40, 40, 0xFFFF00FFu},
+        // The content's own Darken wins: red darkened over blue is black.
+        {"/Scr gs /Own Do", 40, 40, 0xFF000000u},
+    };
+    for (const Case& c : cases) {
+        Canvas canvas = Draw(std::string("0 0 1 rg 0 0 100 100 re f ") + c.content, res, forms);
+        EXPECT_EQ(c.expected, canvas.At(c.x, c.y)) << c.content << " at " << c.x << "," << c.y;
+    }
 }
 
 TEST_F(PaintkitTest, DrawFormXObjectDrawsTheFormAsThePageDoes)

@@ -101,6 +101,15 @@ FORMS = [
     # at 0.5 a form of shapes that do not overlap each other (where they
     # overlap, the layer composites them once where pdftocairo blends each)
     "0 0 0 rg 0 90 300 20 re f q /GSa50 gs 0.2 0.2 0.9 rg 40 40 220 120 re f /Fm2 Do Q",
+    # a form without a group drawn under a blend mode: its content starts
+    # from the Do's graphics state, so each of its shapes and its shading
+    # blends with what lies below (and the shapes with each other)
+    "0.9 0.6 0.1 rg 0 60 300 80 re f q /GSMultiply gs /Fm1 Do Q",
+    "0.9 0.6 0.1 rg 0 60 300 80 re f q /GSScreen gs /Fm3 Do Q",
+    # a blend mode the content sets itself wins; a form with a group is
+    # composited as a whole with the Do's blend mode
+    "0.9 0.6 0.1 rg 0 60 300 80 re f q /GSScreen gs /Fm4 Do Q",
+    "0.9 0.6 0.1 rg 0 60 300 80 re f q /GSDifference gs /Fm5 Do Q",
 ]
 FORM_CONTENT = "1 0 0 rg -20 -20 200 200 re f 0 0 1 rg 20 20 60 60 re f 0 g 4 w 0 0 m 160 160 l S"
 
@@ -116,7 +125,8 @@ TEXT = [
 ]
 
 RESOURCES = ("<< /ExtGState << %s /GSa95 << /ca 0.95 >> /GSa90 << /ca 0.9 >> /GSa50 << /ca 0.5 >> >> "
-             "/XObject << /Fm1 100 0 R /Fm2 104 0 R >> "
+             "/XObject << /Fm1 100 0 R /Fm2 104 0 R /Fm3 106 0 R /Fm4 107 0 R /Fm5 108 0 R >> "
+             "/Shading << /Ax 105 0 R >> "
              "/Font << /F1 101 0 R /F2 102 0 R /F3 103 0 R >> >>" % BLEND_STATES)
 EXTRA = [
     (100, stream("<< /Type /XObject /Subtype /Form /BBox [0 0 160 160] /Matrix [1 0 0 1 20 20]", FORM_CONTENT)),
@@ -125,6 +135,15 @@ EXTRA = [
     (103, "<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>"),
     (104, stream("<< /Type /XObject /Subtype /Form /BBox [0 0 200 160]",
                  "1 0 0 rg 10 10 60 60 re f 0 0.6 0 rg 100 80 60 60 re f")),
+    (105, "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [20 0 280 0] "
+          "/Function << /FunctionType 2 /Domain [0 1] /C0 [0.1 0.2 0.9] /C1 [0.2 0.8 0.3] /N 1 >> >>"),
+    (106, stream("<< /Type /XObject /Subtype /Form /BBox [10 20 290 180] /Resources 3 0 R",
+                 "q 20 30 260 140 re W n /Ax sh Q 0.8 0.1 0.1 rg 120 40 60 120 re f")),
+    (107, stream("<< /Type /XObject /Subtype /Form /BBox [10 20 290 180] /Resources 3 0 R",
+                 "0.1 0.4 0.9 rg 30 30 120 140 re f q /GSMultiply gs 0.1 0.4 0.9 rg 150 30 120 140 re f Q")),
+    (108, stream("<< /Type /XObject /Subtype /Form /BBox [10 20 290 180] "
+                 "/Group << /S /Transparency >> /Resources 3 0 R",
+                 "q 20 30 260 140 re W n /Ax sh Q 0.8 0.1 0.1 rg 120 40 60 120 re f")),
 ]
 
 # Type 3 "d1" glyphs (a filled square, a one-bit stencil image, a stroked bar)

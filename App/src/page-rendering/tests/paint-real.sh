@@ -19,15 +19,10 @@ fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 compared=0 within=0 used=0
-while read -r file; do
-  (( used < files )) || break
-  # Pages with shadings of types 2 to 7 only: function-based shadings
-  # (type 1) are painted opaque black.
-  shaded=$(timeout 120 "$docprobe" shadings "$file" 2>/dev/null \
-    | awk '{ pages[$1] = 1; if ($2 == 1) plain[$1] = 1 } END { for (p in pages) if (!(p in plain)) print p }' | sort -n)
-  [[ -n $shaded ]] || continue
-  used=$((used + 1))
-  /usr/bin/python3 - "$file" "$work/bare.pdf" <<'PY' 2>/dev/null || continue
+# The file without its annotations, which pdftocairo draws (docprobe draws
+# pages without them).
+bare() {
+  /usr/bin/python3 - "$1" "$work/bare.pdf" <<'PY' 2>/dev/null
 import sys
 import pikepdf
 with pikepdf.open(sys.argv[1]) as pdf:
@@ -36,19 +31,49 @@ with pikepdf.open(sys.argv[1]) as pdf:
             del page.obj["/Annots"]
     pdf.save(sys.argv[2])
 PY
-  taken=0
-  for page in $shaded; do
-    (( taken < pages )) || break
-    walk=$("$docprobe" walk "$file" "$page" 2>/dev/null) || continue
-    grep -q '^image' <<<"$walk" && continue
-    line=$(REFERENCE_FILE="$work/bare.pdf" bash "$here/compare-pages.sh" "$docprobe" "$limit" "$dpi" "$file" "$page-$page" 2>/dev/null)
-    result=$?
-    [[ -n $line ]] || continue
-    echo "$line"
-    taken=$((taken + 1))
-    compared=$((compared + 1))
-    (( result == 0 )) && within=$((within + 1))
-  done
+}
+# Compares one page unless it draws images (drawn elsewhere); fails when
+# the page was not compared.
+compare_page() {
+  local file=$1 page=$2 walk line result
+  walk=$("$docprobe" walk "$file" "$page" 2>/dev/null </dev/null) || return 1
+  grep -q '^image' <<<"$walk" && return 1
+  line=$(REFERENCE_FILE="$work/bare.pdf" bash "$here/compare-pages.sh" "$docprobe" "$limit" "$dpi" "$file" "$page-$page" 2>/dev/null </dev/null)
+  result=$?
+  [[ -n $line ]] || return 1
+  echo "$line"
+  compared=$((compared + 1))
+  (( result == 0 )) && within=$((within + 1))
+  return 0
+}
+while read -r file; do
+  (( used < files )) || break
+  # Pages with shadings of types 2 to 7 only: function-based shadings
+  # (type 1) are painted opaque black. docprobe lists the pages in order,
+  # each page's lines together; a page is taken up as soon as the next
+  # begins, and the listing is left once enough pages are taken, so a long
+  # manual is not read to its end.
+  taken=0 current='' plain=0 made=0
+  while :; do
+    ended=0
+    read -r page type _ || ended=1
+    if (( ended )) || [[ $page != "$current" ]]; then
+      if [[ -n $current ]] && (( ! plain )); then
+        if (( ! made )); then
+          used=$((used + 1))
+          bare "$file" || break
+          made=1
+        fi
+        if compare_page "$file" "$current"; then
+          taken=$((taken + 1))
+          (( taken < pages )) || break
+        fi
+      fi
+      (( ! ended )) || break
+      current=$page plain=0
+    fi
+    [[ $type == 1 ]] && plain=1
+  done < <(timeout 120 "$docprobe" shadings "$file" 2>/dev/null </dev/null)
 done < <(bash "$lister" | grep -xF -f <(echo "$manuals"))
 percent=$(awk -v w="$within" -v c="$compared" 'BEGIN { printf "%.1f", c ? 100 * w / c : 0 }')
 echo "compared $compared pages, $within within $limit % ($percent %)"

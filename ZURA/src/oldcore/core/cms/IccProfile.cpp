@@ -78,8 +78,14 @@ IccTransform::IccTransform(const IccFormat& input, const IccFormat& output, int3
     // converts several times slower without them.
     const cmsUInt32Number inWord = IccFormatWord(input) | COLORSPACE_SH(_cmsLCMScolorSpace(cmsGetColorSpace(in)));
     const cmsUInt32Number outWord = IccFormatWord(output) | COLORSPACE_SH(_cmsLCMScolorSpace(cmsGetColorSpace(out)));
+    // Black point compensation maps the darkest colour of one profile onto
+    // the darkest of the other, as colour-managed viewers convert by
+    // default: without it full black ink (0 0 0 1 k) through the press
+    // profile comes out as the grey (49, 49, 49) and every dark CMYK
+    // colour looks washed out. Profiles whose black is already zero (sRGB,
+    // the calibrated and Lab spaces) convert as before.
     m_handle = cmsCreateTransformTHR(cmsGetProfileContextID(in), in, inWord, out, outWord,
-        static_cast<cmsUInt32Number>(intent), 0);
+        static_cast<cmsUInt32Number>(intent), cmsFLAGS_BLACKPOINTCOMPENSATION);
 }
 
 IccTransform::~IccTransform()

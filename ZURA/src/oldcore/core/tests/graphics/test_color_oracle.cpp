@@ -48,11 +48,12 @@ std::string DumpProfile(const IccProfile& profile, const std::string& name)
     return path;
 }
 
-// transicc's RGB (0-255 reals) for one input line.
+// transicc's RGB (0-255 reals) for one input line, relative colorimetric
+// with black point compensation, as the core converts.
 std::vector<double> Transicc(const std::string& in, const std::string& input)
 {
-    auto [out, status] =
-        Capture("echo " + Quote(input) + " | transicc -t1 -n -i " + Quote(in) + " -o " + Quote(kSrgb) + " 2>/dev/null");
+    auto [out, status] = Capture("echo " + Quote(input) + " | transicc -t1 -b -n -i " + Quote(in) + " -o "
+        + Quote(kSrgb) + " 2>/dev/null");
     EXPECT_EQ(status, 0) << out;
     std::istringstream values(out);
     std::vector<double> rgb(3, -1);
