@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Core {
@@ -55,7 +56,8 @@ public:
     virtual Math::Rectangle GetPhraseBox(const CPhrase& phrase) const;
     // Whether the phrase continues the run's line: same baseline within a
     // tenth of the smaller height, inside the run's band, starting within a
-    // space of the run's end and not ending left of it.
+    // space of the run's end (and within kWidestJoinedGapInEms of it unless the
+    // run so far is a list label) and not ending left of it.
     virtual bool CanAppend(const CPhrase& phrase) const;
 
     void Add(std::shared_ptr<CPhrase> phrase);
@@ -96,6 +98,20 @@ float PhraseBaseline(const CPhrase& phrase);
 // The width of a space of the phrase's font on the page, or the phrase's
 // widest symbol when the font gives none.
 float PhraseSpaceWidth(const CPhrase& phrase);
+// The phrase's em on the page: its font size, scaled horizontally.
+float PhraseEm(const CPhrase& phrase);
+// The widest gap, in ems of the phrase after it, that still joins two runs
+// or two pieces of a line. A wider one is no space between words but a
+// table's next column, a figure's next label or a title set apart from the
+// text before it; a list label (below) is the exception.
+constexpr float kWidestJoinedGapInEms = 0.8f;
+// The text is a list or section label: a number such as "5.1.2", "12)",
+// "(a)", "iv." or "A.1", or a lone bullet. A label keeps the text after it on
+// its line however wide the gap, so that words typed after a section number
+// follow it on the same line.
+bool IsListLabel(std::u16string_view text);
+// The same for the text of the phrases, in order.
+bool IsListLabel(const std::vector<std::shared_ptr<CPhrase>>& phrases);
 // The phrase's last symbol is a space.
 bool EndsWithSpace(const CPhrase& phrase);
 // The phrase is exactly one space.
