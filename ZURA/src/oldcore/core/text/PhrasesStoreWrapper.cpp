@@ -156,15 +156,60 @@ bool IsListLabel(std::u16string_view text)
     return text.empty();
 }
 
-bool IsListLabel(const std::vector<std::shared_ptr<CPhrase>>& phrases)
+bool IsLabelAndTitle(std::u16string_view before, std::u16string_view after)
+{
+    if (!IsListLabel(before))
+        return false;
+    while (!after.empty() && after.front() == u' ')
+        after.remove_prefix(1);
+    if (after.empty())
+        return false;
+    const std::u16string_view first = after.substr(0, after.find(u' '));
+    if (IsAsciiDigit(first[0]) || IsListLabel(first))
+        return false;
+    const bool signOrPoint = std::u16string_view(u"-+.\u2212").find(first[0]) != std::u16string_view::npos;
+    return !(signOrPoint && first.size() > 1 && IsAsciiDigit(first[1]));
+}
+
+bool IsLeaderGap(std::u16string_view before, std::u16string_view after)
+{
+    while (!before.empty() && before.back() == u' ')
+        before.remove_suffix(1);
+    while (!after.empty() && after.front() == u' ')
+        after.remove_prefix(1);
+    const auto dots = [](std::u16string_view text) {
+        return std::count(text.begin(), text.end(), u'.') >= 2
+            && text.find_first_not_of(u". ") == std::u16string_view::npos;
+    };
+    // A lone dot after the gap is the first of the leaders when they are
+    // drawn one by one.
+    if (after == u"." || dots(after.substr(0, 3)))
+        return true;
+    return before.size() >= 3 && dots(before.substr(before.size() - 3));
+}
+
+bool JoinsAcrossWideGap(std::u16string_view before, std::u16string_view after)
+{
+    return IsLabelAndTitle(before, after) || IsLeaderGap(before, after);
+}
+
+std::u16string TrailingText(const std::vector<std::shared_ptr<CPhrase>>& phrases, std::size_t limit)
+{
+    std::u16string text;
+    for (auto phrase = phrases.rbegin(); phrase != phrases.rend() && text.size() < limit; ++phrase)
+        text.insert(0, (*phrase)->GetUnicodeText());
+    return text;
+}
+
+std::u16string LeadingText(const std::vector<std::shared_ptr<CPhrase>>& phrases, std::size_t limit)
 {
     std::u16string text;
     for (const auto& phrase : phrases) {
-        if (text.size() + phrase->GetSymbols().size() > 2 * kLongestListLabel)
-            return false;
+        if (text.size() >= limit)
+            break;
         text += phrase->GetUnicodeText();
     }
-    return IsListLabel(text);
+    return text;
 }
 
 bool EndsWithSpace(const CPhrase& phrase)
@@ -201,7 +246,8 @@ bool PhrasesStoreWrapper::CanAppend(const CPhrase& phrase) const
     const float e = EndsWithSpace(phrase) ? 0 : s;
     if (!(box.x1 > m_box.x2 - s && box.x1 < m_box.x2 + s + e))
         return false;
-    if (box.x1 - m_box.x2 > kWidestJoinedGapInEms * PhraseEm(phrase) && !IsListLabel(m_text))
+    if (box.x1 - m_box.x2 > kWidestJoinedGapInEms * PhraseEm(phrase)
+        && !JoinsAcrossWideGap(m_text, phrase.GetUnicodeText()))
         return false;
     return !(box.x2 < m_box.x2);
 }

@@ -57,7 +57,7 @@ public:
     // Whether the phrase continues the run's line: same baseline within a
     // tenth of the smaller height, inside the run's band, starting within a
     // space of the run's end (and within kWidestJoinedGapInEms of it unless the
-    // run so far is a list label) and not ending left of it.
+    // run so far and the phrase join across it) and not ending left of it.
     virtual bool CanAppend(const CPhrase& phrase) const;
 
     void Add(std::shared_ptr<CPhrase> phrase);
@@ -106,12 +106,25 @@ float PhraseEm(const CPhrase& phrase);
 // text before it; a list label (below) is the exception.
 constexpr float kWidestJoinedGapInEms = 0.8f;
 // The text is a list or section label: a number such as "5.1.2", "12)",
-// "(a)", "iv." or "A.1", or a lone bullet. A label keeps the text after it on
-// its line however wide the gap, so that words typed after a section number
-// follow it on the same line.
+// "(a)", "iv." or "A.1", or a lone bullet.
 bool IsListLabel(std::u16string_view text);
-// The same for the text of the phrases, in order.
-bool IsListLabel(const std::vector<std::shared_ptr<CPhrase>>& phrases);
+// The text on the two sides of a wide gap is a label and the title it
+// numbers, which stay on one line however wide the gap, so that words typed
+// after a section number follow it on the same line. A number or another
+// label after the gap is a table's next column instead.
+bool IsLabelAndTitle(std::u16string_view before, std::u16string_view after);
+// A wide gap before or after dot leaders (". . . .") is part of a contents
+// or index line, which leads from its entry to its page numbers: the gap
+// joins.
+bool IsLeaderGap(std::u16string_view before, std::u16string_view after);
+// The text on the two sides of a wide gap stays on one line: a label and its
+// title, or a gap at dot leaders.
+bool JoinsAcrossWideGap(std::u16string_view before, std::u16string_view after);
+// The text of the phrases, in order, cut off after about `limit` characters
+// (whole phrases are taken): enough to tell a label or a title's first word.
+std::u16string LeadingText(const std::vector<std::shared_ptr<CPhrase>>& phrases, std::size_t limit);
+// The same from the end: the text of the last phrases, in order.
+std::u16string TrailingText(const std::vector<std::shared_ptr<CPhrase>>& phrases, std::size_t limit);
 // The phrase's last symbol is a space.
 bool EndsWithSpace(const CPhrase& phrase);
 // The phrase is exactly one space.

@@ -30,6 +30,10 @@ constexpr float kNextLineReach = 0.75f;
 // superscripts stay out of the line.
 constexpr float kLoweredReach = 0.3f;
 
+// How much of a line's text tells whether it is a label or starts with a
+// title: more than the longest label, and a title's first word.
+constexpr std::size_t kTitleWordReach = 32;
+
 Math::Rectangle UnionOf(const Math::Rectangle& a, const Math::Rectangle& b)
 {
     return {std::min(a.x1, b.x1), std::min(a.y1, b.y1), std::max(a.x2, b.x2), std::max(a.y2, b.y2)};
@@ -418,7 +422,7 @@ int TextBlockAssembler::FindLeftNeighbour(const TextExtractionLine& line, const 
             break;
         if (!(left - 2 * s - e < right && right < left + s))
             continue;
-        if (left - right > widestGap && !IsListLabel(run.GetText()))
+        if (left - right > widestGap && !JoinsAcrossWideGap(run.GetText(), LeadingText(line.phrases, kTitleWordReach)))
             continue;
         const float dy = line.baseline - run.GetFirstBaseline();
         const float dx = left - right;
@@ -450,7 +454,9 @@ int TextBlockAssembler::FindRightNeighbour(const TextExtractionLine& line, const
             continue;
         if (left > right + 2 * s + e)
             break;
-        if (left - right > kWidestJoinedGapInEms * PhraseEm(*run.GetFirstPhrase()) && !IsListLabel(line.phrases))
+        if (left - right > kWidestJoinedGapInEms * PhraseEm(*run.GetFirstPhrase())
+            && !JoinsAcrossWideGap(LeadingText(line.phrases, kTitleWordReach), run.GetText())
+            && !IsLeaderGap(TrailingText(line.phrases, kTitleWordReach), run.GetText()))
             continue;
         const float dy = line.baseline - PhraseBaseline(p);
         const float dx = right - left;

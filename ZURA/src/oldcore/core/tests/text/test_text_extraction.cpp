@@ -186,6 +186,14 @@ TEST(TextExtraction, GapsWiderThanEightTenthsOfAnEmSplitTheLine)
         {"BT /F1 10 Tf 6 Tw 100 700 Td [(civil) -1000 (Title)] TJ ET", {"civil", "Title"}},
         {"BT /F1 10 Tf 6 Tw 100 700 Td [(Table 5.1:) -1000 (Title)] TJ ET", {"Table 5.1:", "Title"}},
         {"BT /F1 10 Tf 6 Tw 100 700 Td [(12345) -1000 (Title)] TJ ET", {"12345", "Title"}},
+        // Dot leaders stay with their entry and its page number.
+        {"BT /F1 10 Tf 6 Tw 100 700 Td [(entry) -1000 (. . .) -1000 (12)] TJ ET", {"entry . . . 12"}},
+        {"BT /F1 10 Tf 6 Tw 100 700 Td (entry) Tj ET BT /F1 10 Tf 6 Tw 134 700 Td (. . .) Tj ET "
+         "BT /F1 10 Tf 6 Tw 172 700 Td (12) Tj ET",
+            {"entry . . . 12"}},
+        // A number or a letter before another is a table's columns.
+        {"BT /F1 10 Tf 6 Tw 100 700 Td [(12) -1000 (0.9333)] TJ ET", {"12", "0.9333"}},
+        {"BT /F1 10 Tf 6 Tw 100 700 Td [(S) -1000 (P)] TJ ET", {"S", "P"}},
         {"BT /F1 10 Tf 6 Tw 100 700 Td (5.1.2) Tj ET BT /F1 10 Tf 6 Tw 133 700 Td (Title) Tj ET", {"5.1.2 Title"}},
         {"BT /F1 10 Tf 6 Tw 100 700 Td (5.1.2xy) Tj ET BT /F1 10 Tf 6 Tw 143 700 Td (Title) Tj ET",
             {"5.1.2xy", "Title"}},
@@ -204,7 +212,7 @@ TEST(TextExtraction, GapsWiderThanEightTenthsOfAnEmSplitTheLine)
     }
 }
 
-TEST(TextExtraction, ListLabelsAreNumbersLettersRomanNumbersAndBullets)
+TEST(TextExtraction, ListLabelsAreNumbersLettersRomanNumbersAndBulletsBeforeATitle)
 {
     struct Case {
         std::u16string text;
@@ -245,6 +253,46 @@ TEST(TextExtraction, ListLabelsAreNumbersLettersRomanNumbersAndBullets)
     for (const Case& c : cases) {
         std::string shown(c.text.begin(), c.text.end());
         EXPECT_EQ(IsListLabel(c.text), c.label) << shown;
+    }
+    // What follows the label decides whether it is a title.
+    struct Pair {
+        std::u16string before;
+        std::u16string after;
+        bool title;
+    };
+    const Pair pairs[] = {
+        {u"5.1.2", u"Add-on packages", true},
+        {u"(a)", u"  first item", true},
+        {u"570", u"lwarp-xfrac.sty", true},
+        {u"12", u"0.9333", false},
+        {u"12", u"-0.0012 x", false},
+        {u"12", u".5", false},
+        {u"12", u"\u22123", false},
+        {u"S", u"P", false},
+        {u"4", u"iv. Title", false},
+        {u"4", u"", false},
+        {u"Title", u"Add-on", false},
+    };
+    for (const Pair& c : pairs) {
+        EXPECT_EQ(IsLabelAndTitle(c.before, c.after), c.title)
+            << std::string(c.before.begin(), c.before.end()) << " / " << std::string(c.after.begin(), c.after.end());
+    }
+    // Dot leaders of a contents or index line join across the gaps before
+    // and after them, drawn as one phrase or dot by dot.
+    const Pair leaders[] = {
+        {u"HTMLIndexCmd", u". . . . 106", true},
+        {u"HTMLIndexCmd", u".", true},
+        {u"HTMLIndexCmd", u"...", true},
+        {u"entry . . . .", u"106, 232", true},
+        {u"entry . . . . ", u"  106", true},
+        {u"entry", u".5", false},
+        {u"end of a sentence.", u"Next", false},
+        {u"entry", u"Next", false},
+        {u"", u"", false},
+    };
+    for (const Pair& c : leaders) {
+        EXPECT_EQ(IsLeaderGap(c.before, c.after), c.title)
+            << std::string(c.before.begin(), c.before.end()) << " / " << std::string(c.after.begin(), c.after.end());
     }
 }
 
