@@ -77,6 +77,11 @@ namespace {
 // Labels are short: "10.12.3." has nine characters.
 constexpr std::size_t kLongestListLabel = 12;
 
+// Marks that stand alone before list items: bullets, dashes, stars,
+// triangles.
+constexpr std::u16string_view kBullets =
+    u"\u2022\u00b7\u25e6\u2023\u25aa\u25a0\u25a1\u25cf\u25cb\u2013\u2014-*\u2217\u25b8\u25ba\u2043";
+
 bool IsAsciiDigit(char16_t c)
 {
     return c >= u'0' && c <= u'9';
@@ -132,8 +137,7 @@ bool IsListLabel(std::u16string_view text)
         text.remove_suffix(1);
     if (text.empty() || text.size() > kLongestListLabel)
         return false;
-    if (text.size() == 1 && std::u16string_view(u"\u2022\u00b7\u25e6\u2023\u25aa\u25a0\u25a1\u25cf\u25cb\u2013\u2014-*\u2217\u25b8\u25ba\u2043").find(text[0])
-            != std::u16string_view::npos)
+    if (text.size() == 1 && kBullets.find(text[0]) != std::u16string_view::npos)
         return true;
     if (text.front() == u'\u00a7') {
         text.remove_prefix(1);

@@ -198,8 +198,7 @@ TEST(TextExtraction, GapsWiderThanEightTenthsOfAnEmSplitTheLine)
         {"BT /F1 10 Tf 6 Tw 100 700 Td (5.1.2xy) Tj ET BT /F1 10 Tf 6 Tw 143 700 Td (Title) Tj ET",
             {"5.1.2xy", "Title"}},
         {"BT /F1 11 Tf 6 Tw 127 700 Td (Title) Tj ET BT /F1 10 Tf 6 Tw 100 700 Td (\\(iv\\)) Tj ET", {"(iv) Title"}},
-        {"BT /F1 11 Tf 6 Tw 127 700 Td (Title) Tj ET BT /F1 10 Tf 6 Tw 100 700 Td (\\(iw\\)) Tj ET",
-            {"(iw)", "Title"}},
+        {"BT /F1 11 Tf 6 Tw 127 700 Td (Title) Tj ET BT /F1 10 Tf 6 Tw 100 700 Td (\\(iw\\)) Tj ET", {"(iw)", "Title"}},
     };
     for (const Case& c : cases) {
         TextDocument document({c.content});
