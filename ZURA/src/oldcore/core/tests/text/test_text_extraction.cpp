@@ -167,7 +167,7 @@ TEST(TextExtraction, GapsWiderThanEightTenthsOfAnEmSplitTheLine)
         std::vector<std::string> lines;
     };
     const Case cases[] = {
-        // A list number set in a box one em before its title.
+        // Words an em apart: the next column of a table.
         {"BT /F4 10 Tf 100 700 Td [(am) -1000 (am)] TJ ET", {"am", "am"}},
         {"BT /F4 10 Tf 100 700 Td [(am) -800 (am)] TJ ET", {"am am"}},
         {"BT /F4 10 Tf 100 700 Td (mm) Tj ET BT /F4 10 Tf 129 700 Td (am) Tj ET", {"mm", "am"}},
