@@ -82,12 +82,12 @@ constexpr std::size_t kLongestListLabel = 12;
 constexpr std::u16string_view kBullets =
     u"\u2022\u00b7\u25e6\u2023\u25aa\u25a0\u25a1\u25cf\u25cb\u2013\u2014-*\u2217\u25b8\u25ba\u2043";
 
-bool IsAsciiDigit(char16_t c)
+bool IsLabelDigit(char16_t c)
 {
     return c >= u'0' && c <= u'9';
 }
 
-bool IsAsciiLetter(char16_t c)
+bool IsLabelLetter(char16_t c)
 {
     return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
 }
@@ -104,25 +104,24 @@ std::size_t RomanNumberLength(std::u16string_view text)
 }
 
 // One part of a label: a number of up to four digits with an optional letter
-// after it ("3", "12b"), one letter, or a roman number of up to six
-// letters; the part's length, 0
-// when the text does not start with one.
+// after it ("3", "12b"), one letter, or a roman number of up to six letters;
+// the part's length, 0 when the text does not start with one.
 std::size_t LabelPart(std::u16string_view text)
 {
     std::size_t n = 0;
-    while (n < text.size() && IsAsciiDigit(text[n]))
+    while (n < text.size() && IsLabelDigit(text[n]))
         ++n;
     if (n > 0) {
         if (n > 4)
             return 0;
-        return n < text.size() && IsAsciiLetter(text[n]) && (n + 1 == text.size() || !IsAsciiLetter(text[n + 1]))
+        return n < text.size() && IsLabelLetter(text[n]) && (n + 1 == text.size() || !IsLabelLetter(text[n + 1]))
             ? n + 1
             : n;
     }
     n = RomanNumberLength(text);
     if (n > 1)
-        return n > 6 || (n < text.size() && IsAsciiLetter(text[n])) ? 0 : n;
-    if (!text.empty() && IsAsciiLetter(text[0]) && (text.size() == 1 || !IsAsciiLetter(text[1])))
+        return n > 6 || (n < text.size() && IsLabelLetter(text[n])) ? 0 : n;
+    if (!text.empty() && IsLabelLetter(text[0]) && (text.size() == 1 || !IsLabelLetter(text[1])))
         return 1;
     return 0;
 }
@@ -169,10 +168,10 @@ bool IsLabelAndTitle(std::u16string_view before, std::u16string_view after)
     if (after.empty())
         return false;
     const std::u16string_view first = after.substr(0, after.find(u' '));
-    if (IsAsciiDigit(first[0]) || IsListLabel(first))
+    if (IsLabelDigit(first[0]) || IsListLabel(first))
         return false;
     const bool signOrPoint = std::u16string_view(u"-+.\u2212").find(first[0]) != std::u16string_view::npos;
-    return !(signOrPoint && first.size() > 1 && IsAsciiDigit(first[1]));
+    return !(signOrPoint && first.size() > 1 && IsLabelDigit(first[1]));
 }
 
 bool IsLeaderGap(std::u16string_view before, std::u16string_view after)
