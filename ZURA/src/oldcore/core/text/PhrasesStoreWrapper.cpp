@@ -1,5 +1,6 @@
 #include "text/PhrasesStoreWrapper.h"
 
+#include "base/Matrix.h"
 #include "content/Phrase.h"
 
 #include <algorithm>
@@ -62,6 +63,158 @@ float PhraseSpaceWidth(const CPhrase& phrase)
     return space != 0 ? space : phrase.GetMaxSymbolWidth();
 }
 
+float PhraseEm(const CPhrase& phrase)
+{
+    // The length of the text's x axis, so that turned text has the em of
+    // upright text.
+    const CText_State& state = phrase.GetTextState();
+    const Math::Matrix r = phrase.GetRenderingMatrix();
+    return std::fabs(std::hypot(r.a, r.b) * state.font.size * state.horizontalScale / 100);
+}
+
+namespace {
+
+// Labels are short: "10.12.3." has nine characters.
+constexpr std::size_t kLongestListLabel = 12;
+
+// Marks that stand alone before list items: bullets, dashes, stars,
+// triangles.
+constexpr std::u16string_view kBullets =
+    u"\u2022\u00b7\u25e6\u2023\u25aa\u25a0\u25a1\u25cf\u25cb\u2013\u2014-*\u2217\u25b8\u25ba\u2043";
+
+bool IsLabelDigit(char16_t c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+bool IsLabelLetter(char16_t c)
+{
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+}
+
+// Roman numbers up to 39 (list items and appendices do not go further),
+// all lower or all upper case: "iv", "XII".
+std::size_t RomanNumberLength(std::u16string_view text)
+{
+    const std::u16string_view digits = !text.empty() && text[0] >= u'a' ? u"ivx" : u"IVX";
+    std::size_t n = 0;
+    while (n < text.size() && digits.find(text[n]) != std::u16string_view::npos)
+        ++n;
+    return n;
+}
+
+// One part of a label: a number of up to four digits with an optional letter
+// after it ("3", "12b"), one letter, or a roman number of up to six letters;
+// the part's length, 0 when the text does not start with one.
+std::size_t LabelPart(std::u16string_view text)
+{
+    std::size_t n = 0;
+    while (n < text.size() && IsLabelDigit(text[n]))
+        ++n;
+    if (n > 0) {
+        if (n > 4)
+            return 0;
+        return n < text.size() && IsLabelLetter(text[n]) && (n + 1 == text.size() || !IsLabelLetter(text[n + 1]))
+            ? n + 1
+            : n;
+    }
+    n = RomanNumberLength(text);
+    if (n > 1)
+        return n > 6 || (n < text.size() && IsLabelLetter(text[n])) ? 0 : n;
+    if (!text.empty() && IsLabelLetter(text[0]) && (text.size() == 1 || !IsLabelLetter(text[1])))
+        return 1;
+    return 0;
+}
+
+} // namespace
+
+bool IsListLabel(std::u16string_view text)
+{
+    while (!text.empty() && text.front() == u' ')
+        text.remove_prefix(1);
+    while (!text.empty() && text.back() == u' ')
+        text.remove_suffix(1);
+    if (text.empty() || text.size() > kLongestListLabel)
+        return false;
+    if (text.size() == 1 && kBullets.find(text[0]) != std::u16string_view::npos)
+        return true;
+    if (text.front() == u'\u00a7') {
+        text.remove_prefix(1);
+        while (!text.empty() && text.front() == u' ')
+            text.remove_prefix(1);
+    }
+    bool open = false;
+    if (!text.empty() && (text.front() == u'(' || text.front() == u'[')) {
+        open = true;
+        text.remove_prefix(1);
+    }
+    std::size_t part = LabelPart(text);
+    if (part == 0)
+        return false;
+    text.remove_prefix(part);
+    while (text.size() >= 2 && (text.front() == u'.' || text.front() == u'-') && (part = LabelPart(text.substr(1))) > 0)
+        text.remove_prefix(1 + part);
+    if (!text.empty() && std::u16string_view(open ? u")]" : u".):]").find(text.front()) != std::u16string_view::npos)
+        text.remove_prefix(1);
+    return text.empty();
+}
+
+bool IsLabelAndTitle(std::u16string_view before, std::u16string_view after)
+{
+    if (!IsListLabel(before))
+        return false;
+    while (!after.empty() && after.front() == u' ')
+        after.remove_prefix(1);
+    if (after.empty())
+        return false;
+    const std::u16string_view first = after.substr(0, after.find(u' '));
+    if (IsLabelDigit(first[0]) || IsListLabel(first))
+        return false;
+    const bool signOrPoint = std::u16string_view(u"-+.\u2212").find(first[0]) != std::u16string_view::npos;
+    return !(signOrPoint && first.size() > 1 && IsLabelDigit(first[1]));
+}
+
+bool IsLeaderGap(std::u16string_view before, std::u16string_view after)
+{
+    while (!before.empty() && before.back() == u' ')
+        before.remove_suffix(1);
+    while (!after.empty() && after.front() == u' ')
+        after.remove_prefix(1);
+    const auto dots = [](std::u16string_view text) {
+        return std::count(text.begin(), text.end(), u'.') >= 2
+            && text.find_first_not_of(u". ") == std::u16string_view::npos;
+    };
+    // A lone dot after the gap is the first of the leaders when they are
+    // drawn one by one.
+    if (after == u"." || dots(after.substr(0, 3)))
+        return true;
+    return before.size() >= 3 && dots(before.substr(before.size() - 3));
+}
+
+bool JoinsAcrossWideGap(std::u16string_view before, std::u16string_view after)
+{
+    return IsLabelAndTitle(before, after) || IsLeaderGap(before, after);
+}
+
+std::u16string TrailingText(const std::vector<std::shared_ptr<CPhrase>>& phrases, std::size_t limit)
+{
+    std::u16string text;
+    for (auto phrase = phrases.rbegin(); phrase != phrases.rend() && text.size() < limit; ++phrase)
+        text.insert(0, (*phrase)->GetUnicodeText());
+    return text;
+}
+
+std::u16string LeadingText(const std::vector<std::shared_ptr<CPhrase>>& phrases, std::size_t limit)
+{
+    std::u16string text;
+    for (const auto& phrase : phrases) {
+        if (text.size() >= limit)
+            break;
+        text += phrase->GetUnicodeText();
+    }
+    return text;
+}
+
 bool EndsWithSpace(const CPhrase& phrase)
 {
     const auto& symbols = phrase.GetSymbols();
@@ -95,6 +248,9 @@ bool PhrasesStoreWrapper::CanAppend(const CPhrase& phrase) const
     const float s = PhraseSpaceWidth(phrase);
     const float e = EndsWithSpace(phrase) ? 0 : s;
     if (!(box.x1 > m_box.x2 - s && box.x1 < m_box.x2 + s + e))
+        return false;
+    if (box.x1 - m_box.x2 > kWidestJoinedGapInEms * PhraseEm(phrase)
+        && !JoinsAcrossWideGap(m_text, phrase.GetUnicodeText()))
         return false;
     return !(box.x2 < m_box.x2);
 }

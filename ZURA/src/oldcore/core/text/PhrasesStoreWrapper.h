@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Core {
@@ -55,7 +56,8 @@ public:
     virtual Math::Rectangle GetPhraseBox(const CPhrase& phrase) const;
     // Whether the phrase continues the run's line: same baseline within a
     // tenth of the smaller height, inside the run's band, starting within a
-    // space of the run's end and not ending left of it.
+    // space of the run's end (and within kWidestJoinedGapInEms of it unless the
+    // run so far and the phrase join across it) and not ending left of it.
     virtual bool CanAppend(const CPhrase& phrase) const;
 
     void Add(std::shared_ptr<CPhrase> phrase);
@@ -96,6 +98,33 @@ float PhraseBaseline(const CPhrase& phrase);
 // The width of a space of the phrase's font on the page, or the phrase's
 // widest symbol when the font gives none.
 float PhraseSpaceWidth(const CPhrase& phrase);
+// The phrase's em on the page: its font size, scaled horizontally.
+float PhraseEm(const CPhrase& phrase);
+// The widest gap, in ems of the phrase after it, that still joins two runs
+// or two pieces of a line. A wider one is no space between words but a
+// table's next column, a figure's next label or a title set apart from the
+// text before it; a list label (below) is the exception.
+constexpr float kWidestJoinedGapInEms = 0.8f;
+// The text is a list or section label: a number such as "5.1.2", "12)",
+// "(a)", "iv." or "A.1", or a lone bullet.
+bool IsListLabel(std::u16string_view text);
+// The text on the two sides of a wide gap is a label and the title it
+// numbers, which stay on one line however wide the gap, so that words typed
+// after a section number follow it on the same line. A number or another
+// label after the gap is a table's next column instead.
+bool IsLabelAndTitle(std::u16string_view before, std::u16string_view after);
+// A wide gap before or after dot leaders (". . . .") is part of a contents
+// or index line, which leads from its entry to its page numbers: the gap
+// joins.
+bool IsLeaderGap(std::u16string_view before, std::u16string_view after);
+// The text on the two sides of a wide gap stays on one line: a label and its
+// title, or a gap at dot leaders.
+bool JoinsAcrossWideGap(std::u16string_view before, std::u16string_view after);
+// The text of the phrases, in order, cut off after about `limit` characters
+// (whole phrases are taken): enough to tell a label or a title's first word.
+std::u16string LeadingText(const std::vector<std::shared_ptr<CPhrase>>& phrases, std::size_t limit);
+// The same from the end: the text of the last phrases, in order.
+std::u16string TrailingText(const std::vector<std::shared_ptr<CPhrase>>& phrases, std::size_t limit);
 // The phrase's last symbol is a space.
 bool EndsWithSpace(const CPhrase& phrase);
 // The phrase is exactly one space.

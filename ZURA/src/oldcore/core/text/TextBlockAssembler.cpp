@@ -30,6 +30,10 @@ constexpr float kNextLineReach = 0.75f;
 // superscripts stay out of the line.
 constexpr float kLoweredReach = 0.3f;
 
+// How much of a line's text tells whether it is a label or starts with a
+// title: more than the longest label, and a title's first word.
+constexpr std::size_t kTitleWordReach = 32;
+
 Math::Rectangle UnionOf(const Math::Rectangle& a, const Math::Rectangle& b)
 {
     return {std::min(a.x1, b.x1), std::min(a.y1, b.y1), std::max(a.x2, b.x2), std::max(a.y2, b.y2)};
@@ -299,9 +303,7 @@ float LineSpaceWidth(const CPhrase& phrase)
     const float space = phrase.GetSpaceVector().first;
     if (space != 0)
         return space;
-    const CText_State& state = phrase.GetTextState();
-    const float em = std::fabs(phrase.GetRenderingMatrix().a * state.font.size * state.horizontalScale / 100);
-    return std::min(phrase.GetMaxSymbolWidth(), em / 3);
+    return std::min(phrase.GetMaxSymbolWidth(), PhraseEm(phrase) / 3);
 }
 
 } // namespace
@@ -409,6 +411,7 @@ int TextBlockAssembler::FindLeftNeighbour(const TextExtractionLine& line, const 
     int best = -1;
     float bestDistance = 0;
     const float left = line.box.x1;
+    const float widestGap = line.phrases.empty() ? 0 : kWidestJoinedGapInEms * PhraseEm(*line.phrases.front());
     for (std::size_t i = 0; i < candidates.size(); ++i) {
         const PhrasesStoreWrapper& run = *candidates[i];
         const CPhrase& p = *run.GetFirstPhrase();
@@ -418,6 +421,8 @@ int TextBlockAssembler::FindLeftNeighbour(const TextExtractionLine& line, const 
         if (right - 3 > left)
             break;
         if (!(left - 2 * s - e < right && right < left + s))
+            continue;
+        if (left - right > widestGap && !JoinsAcrossWideGap(run.GetText(), LeadingText(line.phrases, kTitleWordReach)))
             continue;
         const float dy = line.baseline - run.GetFirstBaseline();
         const float dx = left - right;
@@ -449,6 +454,10 @@ int TextBlockAssembler::FindRightNeighbour(const TextExtractionLine& line, const
             continue;
         if (left > right + 2 * s + e)
             break;
+        if (left - right > kWidestJoinedGapInEms * PhraseEm(*run.GetFirstPhrase())
+            && !JoinsAcrossWideGap(LeadingText(line.phrases, kTitleWordReach), run.GetText())
+            && !IsLeaderGap(TrailingText(line.phrases, kTitleWordReach), run.GetText()))
+            continue;
         const float dy = line.baseline - PhraseBaseline(p);
         const float dx = right - left;
         const float distance = std::sqrt(dy * dy + dx * dx);

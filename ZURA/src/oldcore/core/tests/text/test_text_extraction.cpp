@@ -156,6 +156,145 @@ TEST(TextExtraction, RunsOfAFontWithoutASpaceJoinLinesWithinAFewSpaces)
     EXPECT_TRUE(Has(lines, "am")) << ::testing::PrintToString(lines);
 }
 
+TEST(TextExtraction, GapsWiderThanEightTenthsOfAnEmSplitTheLine)
+{
+    // At 10 points an em is 10: a gap of 8 still joins, 9 and more split,
+    // whether the gap lies inside one text object (a run) or between two
+    // (line growth), in a font with or without a space. Turned text measures
+    // its em along its own baseline.
+    struct Case {
+        const char* content;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        // Words an em apart: the next column of a table.
+        {"BT /F4 10 Tf 100 700 Td [(am) -1000 (am)] TJ ET", {"am", "am"}},
+        {"BT /F4 10 Tf 100 700 Td [(am) -800 (am)] TJ ET", {"am am"}},
+        {"BT /F4 10 Tf 100 700 Td (mm) Tj ET BT /F4 10 Tf 129 700 Td (am) Tj ET", {"mm", "am"}},
+        {"BT /F4 10 Tf 100 700 Td (mm) Tj ET BT /F4 10 Tf 128 700 Td (am) Tj ET", {"mm am"}},
+        {"BT /F1 10 Tf 6 Tw 100 700 Td [(one) -900 (two)] TJ ET", {"one", "two"}},
+        {"BT /F1 10 Tf 6 Tw 100 700 Td [(one) -700 (two)] TJ ET", {"one two"}},
+        // "left" is 13.34 wide in Helvetica at 10 points: a gap of 3.
+        {"BT /F1 10 Tf 0 1 -1 0 300 100 Tm (left) Tj ET BT /F1 10 Tf 0 1 -1 0 300 116.34 Tm (part) Tj ET",
+            {"left part"}},
+        // A section number or list label keeps its title on its line across
+        // a gap of an em, inside a run and between runs, whether the title
+        // or the label seeds the line; text that only looks like one does
+        // not. The word spacing widens the space to reach that far.
+        {"BT /F1 10 Tf 6 Tw 100 700 Td [(5.1.2) -1000 (Title)] TJ ET", {"5.1.2 Title"}},
+        {"BT /F1 10 Tf 6 Tw 100 700 Td [(12\\)) -1000 (Title)] TJ ET", {"12) Title"}},
+        {"BT /F1 10 Tf 6 Tw 100 700 Td [(civil) -1000 (Title)] TJ ET", {"civil", "Title"}},
+        {"BT /F1 10 Tf 6 Tw 100 700 Td [(Table 5.1:) -1000 (Title)] TJ ET", {"Table 5.1:", "Title"}},
+        {"BT /F1 10 Tf 6 Tw 100 700 Td [(12345) -1000 (Title)] TJ ET", {"12345", "Title"}},
+        // Dot leaders stay with their entry and its page number.
+        {"BT /F1 10 Tf 6 Tw 100 700 Td [(entry) -1000 (. . .) -1000 (12)] TJ ET", {"entry . . . 12"}},
+        {"BT /F1 10 Tf 6 Tw 100 700 Td (entry) Tj ET BT /F1 10 Tf 6 Tw 134 700 Td (. . .) Tj ET "
+         "BT /F1 10 Tf 6 Tw 172 700 Td (12) Tj ET",
+            {"entry . . . 12"}},
+        // A number or a letter before another is a table's columns.
+        {"BT /F1 10 Tf 6 Tw 100 700 Td [(12) -1000 (0.9333)] TJ ET", {"12", "0.9333"}},
+        {"BT /F1 10 Tf 6 Tw 100 700 Td [(S) -1000 (P)] TJ ET", {"S", "P"}},
+        {"BT /F1 10 Tf 6 Tw 100 700 Td (5.1.2) Tj ET BT /F1 10 Tf 6 Tw 133 700 Td (Title) Tj ET", {"5.1.2 Title"}},
+        {"BT /F1 10 Tf 6 Tw 100 700 Td (5.1.2xy) Tj ET BT /F1 10 Tf 6 Tw 143 700 Td (Title) Tj ET",
+            {"5.1.2xy", "Title"}},
+        {"BT /F1 11 Tf 6 Tw 127 700 Td (Title) Tj ET BT /F1 10 Tf 6 Tw 100 700 Td (\\(iv\\)) Tj ET", {"(iv) Title"}},
+        {"BT /F1 11 Tf 6 Tw 127 700 Td (Title) Tj ET BT /F1 10 Tf 6 Tw 100 700 Td (\\(iw\\)) Tj ET", {"(iw)", "Title"}},
+    };
+    for (const Case& c : cases) {
+        TextDocument document({c.content});
+        ASSERT_TRUE(document.Opened()) << c.content;
+        auto lines = PageLines(document.Blocks(0));
+        std::sort(lines.begin(), lines.end());
+        auto expected = c.lines;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(lines, expected) << c.content;
+    }
+}
+
+TEST(TextExtraction, ListLabelsAreNumbersLettersRomanNumbersAndBulletsBeforeATitle)
+{
+    struct Case {
+        std::u16string text;
+        bool label;
+    };
+    const Case cases[] = {
+        {u"5.1.2", true},
+        {u" 7 ", true},
+        {u"570", true},
+        {u"12)", true},
+        {u"(a)", true},
+        {u"[3]", true},
+        {u"iv.", true},
+        {u"XII", true},
+        {u"A.1", true},
+        {u"B.", true},
+        {u"3b", true},
+        {u"2-1", true},
+        {u"\u2022", true},
+        {u"\u2013", true},
+        {u"\u00a7 643", true},
+        {u"", false},
+        {u"   ", false},
+        {u"12345", false},
+        {u"civil", false},
+        {u"mid", false},
+        {u"ivy", false},
+        {u"xviiiiii", false},
+        {u"ab", false},
+        {u"Table 1", false},
+        {u"5.1.2 Title", false},
+        {u"(a", true},
+        {u"(a.", false},
+        {u"1..", false},
+        {u"1.2.3.4.5.6.7", false},
+        {u"$", false},
+    };
+    for (const Case& c : cases) {
+        std::string shown(c.text.begin(), c.text.end());
+        EXPECT_EQ(IsListLabel(c.text), c.label) << shown;
+    }
+    // What follows the label decides whether it is a title.
+    struct Pair {
+        std::u16string before;
+        std::u16string after;
+        bool title;
+    };
+    const Pair pairs[] = {
+        {u"5.1.2", u"Add-on packages", true},
+        {u"(a)", u"  first item", true},
+        {u"570", u"lwarp-xfrac.sty", true},
+        {u"12", u"0.9333", false},
+        {u"12", u"-0.0012 x", false},
+        {u"12", u".5", false},
+        {u"12", u"\u22123", false},
+        {u"S", u"P", false},
+        {u"4", u"iv. Title", false},
+        {u"4", u"", false},
+        {u"Title", u"Add-on", false},
+    };
+    for (const Pair& c : pairs) {
+        EXPECT_EQ(IsLabelAndTitle(c.before, c.after), c.title)
+            << std::string(c.before.begin(), c.before.end()) << " / " << std::string(c.after.begin(), c.after.end());
+    }
+    // Dot leaders of a contents or index line join across the gaps before
+    // and after them, drawn as one phrase or dot by dot.
+    const Pair leaders[] = {
+        {u"HTMLIndexCmd", u". . . . 106", true},
+        {u"HTMLIndexCmd", u".", true},
+        {u"HTMLIndexCmd", u"...", true},
+        {u"entry . . . .", u"106, 232", true},
+        {u"entry . . . . ", u"  106", true},
+        {u"entry", u".5", false},
+        {u"end of a sentence.", u"Next", false},
+        {u"entry", u"Next", false},
+        {u"", u"", false},
+    };
+    for (const Pair& c : leaders) {
+        EXPECT_EQ(IsLeaderGap(c.before, c.after), c.title)
+            << std::string(c.before.begin(), c.before.end()) << " / " << std::string(c.after.begin(), c.after.end());
+    }
+}
+
 TEST(TextExtraction, LinesOfOneColumnFormOneBlockAndColumnsTwo)
 {
     std::string content;

@@ -16,8 +16,8 @@ CTest runs it with --check on a few files: it fails when fewer files reach
 an F1 of 0.98 against each peer than the peers reach with each other, or
 when lines, boxes or baselines agree below 95 % (--lines-floor), 98 % and
 98 %. Tables, whose columns the peers and this reading part in different
-places, take most of the missing lines; the few files CTest uses ask for
-90 %. By hand on a
+places, and contents lines, whose section numbers this reading keeps with
+their titles, take most of the missing lines. By hand on a
 release build, over every real file (it takes a while):
   /usr/bin/python3 words_oracle.py build/release/bin/pdfprobe [--limit N] [--jobs J] [--check] [FILE...]
 With no FILE it reads the list `real-pdfs` prints; a FILE that is not
