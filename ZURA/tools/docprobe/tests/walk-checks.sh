@@ -57,4 +57,48 @@ for kind in fill stroke clip glyph image; do
   grep -q "^$kind " <<<"$lines" || { echo "no $kind line"; exit 1; }
 done
 [ "$(grep -c '^image ' <<<"$lines")" = 3 ] || { echo "expected 3 images"; exit 1; }
+
+# The characters of text without a full ToUnicode map, against mutool's:
+# TeX glyph names that Adobe's list lacks, suffixed and ligature names, and
+# a map that lists only a ligature (the other codes read by glyph name)
+# behind a CMap name written as a file path.
+/usr/bin/python3 - "$work/names.pdf" <<'PY'
+import sys
+content = b"BT /F1 12 Tf 20 100 Td (\\001\\002\\003ABC) Tj ET BT /F2 12 Tf 20 60 Td (ABC\\013) Tj ET"
+cmap = b"""/CIDInit /ProcSet findresource begin 12 dict begin begincmap
+/CMapName //home/user/.fonts/Some Font/Font.otf,000-UTF16 def /CMapType 2 def
+1 begincodespacerange <00> <FF> endcodespacerange
+1 beginbfchar <0B> <FB00> endbfchar
+endcmap CMapName currentdict /CMap defineresource pop end end"""
+objects = [
+    b"<< /Type /Catalog /Pages 2 0 R >>",
+    b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+    b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources << /Font << /F1 5 0 R /F2 6 0 R >> >> "
+    b"/Contents 4 0 R >>",
+    b"<< /Length %d >>\nstream\n" % len(content) + content + b"\nendstream",
+    b"<< /Type /Font /Subtype /Type1 /BaseFont /CMSY10 /FontDescriptor 8 0 R /FirstChar 1 /LastChar 67 /Widths ["
+    + b" ".join([b"500"] * 67) + b"] /Encoding << /Differences [1 /angbracketleft /circlecopyrt /visiblespace "
+    b"65 /angbracketright.alt /uni0041_uni0042 /ct] >> >>",
+    b"<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /ToUnicode 7 0 R >>",
+    b"<< /Length %d >>\nstream\n" % len(cmap) + cmap + b"\nendstream",
+    b"<< /Type /FontDescriptor /FontName /CMSY10 /Flags 32 /FontBBox [0 0 1000 1000] /ItalicAngle 0 "
+    b"/Ascent 750 /Descent -250 /CapHeight 700 /StemV 80 >>",
+]
+out = b"%PDF-1.7\n"
+offsets = []
+for i, body in enumerate(objects):
+    offsets.append(len(out))
+    out += b"%d 0 obj\n" % (i + 1) + body + b"\nendobj\n"
+xref = len(out)
+out += b"xref\n0 %d\n0000000000 65535 f \n" % (len(objects) + 1)
+for offset in offsets:
+    out += b"%010d 00000 n \n" % offset
+out += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(objects) + 1, xref)
+open(sys.argv[1], "wb").write(out)
+PY
+walk=$(/usr/bin/python3 "$here/walk-compare.py" "$docprobe" "$work/names.pdf")
+echo "$walk"
+grep -qx "agree 1 of 1" <<<"$walk"
+# mutool knows no character for the ligature name "ct": its first letter.
+grep -q "^glyph 0063 " < <("$docprobe" walk "$work/names.pdf" 1) || { echo "ct is not read as c"; exit 1; }
 echo ok

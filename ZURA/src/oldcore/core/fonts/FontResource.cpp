@@ -345,7 +345,11 @@ char16_t FontResource::GetUnicode(const std::string& code) const
     if (!m_toUnicode)
         return UnicodeFromCode(code);
     const std::u16string text = m_toUnicode->UnicodeForCode(code);
-    return text.empty() ? 0 : text[0];
+    if (!text.empty())
+        return text[0];
+    // Writers (dvipdfmx among them) list in the map only the codes whose
+    // glyph names do not tell their characters; the others read by name.
+    return UnicodeFromGlyphName(code);
 }
 
 void FontResource::UpdateGlyphDescription(const std::shared_ptr<PageRepository>&)
@@ -569,15 +573,17 @@ std::string SimpleFontResource::CodeFromUnicode(char16_t character) const
     return std::string();
 }
 
+char16_t SimpleFontResource::UnicodeFromGlyphName(const std::string& code) const
+{
+    const auto entry = m_encoding.find(code.empty() ? 0 : static_cast<std::uint8_t>(code[0]));
+    return entry == m_encoding.end() ? 0 : UnicodeOfGlyphName(entry->second);
+}
+
 char16_t SimpleFontResource::UnicodeFromCode(const std::string& code) const
 {
-    const std::uint8_t byte = code.empty() ? 0 : static_cast<std::uint8_t>(code[0]);
-    const auto entry = m_encoding.find(byte);
-    if (entry != m_encoding.end()) {
-        if (const char16_t unicode = UnicodeOfGlyphName(entry->second))
-            return unicode;
-    }
-    return byte;
+    if (const char16_t unicode = UnicodeFromGlyphName(code))
+        return unicode;
+    return code.empty() ? 0 : static_cast<std::uint8_t>(code[0]);
 }
 
 bool SimpleFontResource::IsNamedEncoding(const std::string& name)

@@ -89,8 +89,11 @@ TEST(ToUnicode, PreferredOverTheEncoding)
     ASSERT_TRUE(font->GetToUnicode());
     EXPECT_EQ(font->GetUnicode("A"), u'f'); // the first unit of "fi"
     EXPECT_EQ(font->GetUnicode("C"), u'\u00E9');
-    // Once a map is present the encoding is not consulted.
-    EXPECT_EQ(font->GetUnicode("B"), 0);
+    // A code the map leaves out reads through its glyph name, and a code
+    // whose glyph name tells nothing gives no character (not its Latin-1
+    // reading, as it would without a map).
+    EXPECT_EQ(font->GetUnicode("B"), u'B');
+    EXPECT_EQ(font->GetUnicode("\x80"), 0);
     EXPECT_EQ(font->GetCodeForUnicode(u'\u00E9'), "C");
     EXPECT_TRUE(font->HasCodeForUnicode(u'\u00E9'));
     EXPECT_EQ(font->GetCodeForUnicode(u'B'), std::string(1, '\0'));

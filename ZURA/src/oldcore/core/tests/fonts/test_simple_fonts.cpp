@@ -280,6 +280,34 @@ TEST(SimpleFontEncodings, UniAndUGlyphNamesGiveTheirCharacters)
     EXPECT_EQ(font->GetCodeForUnicode(u'\u00E9'), "\x02");
 }
 
+// TeX's fonts seldom carry a ToUnicode map: their own glyph names give the
+// text, and many of them are not in Adobe's list.
+TEST(SimpleFontEncodings, TeXGlyphNamesGiveTheirCharacters)
+{
+    FontDocument doc({{10,
+        "<</Type/Font/Subtype/Type1/BaseFont/Helvetica/Encoding<</Differences[1/angbracketleft/circlecopyrt"
+        "/visiblespace/ct/phi/dotlessj/ff/angbracketright.alt/Ifractur]>>>>"}});
+    auto font = std::dynamic_pointer_cast<SimpleFontResource>(doc.Font(10));
+    ASSERT_TRUE(font);
+    struct Case {
+        std::string code;
+        char16_t unicode;
+    } cases[] = {
+        {"\x01", u'\u27E8'},
+        {"\x02", u'\u20DD'},
+        {"\x03", u'\u2423'},
+        {"\x04", u'c'},      // a ligature reads as its first letter
+        {"\x05", u'\u03C6'}, // Adobe's meaning where the lists differ
+        {"\x06", u'\uF6BE'},
+        {"\x07", u'\uFB00'},
+        {"\x08", u'\u27E9'}, // a suffix does not hide the name
+        {"\x09", u'\u2111'},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(font->GetUnicode(c.code), c.unicode) << static_cast<int>(c.code[0]);
+    EXPECT_EQ(font->GetCodeForUnicode(u'\u27E8'), "\x01");
+}
+
 TEST(SimpleFonts, WidthsPastTheLastCodeAreNotKept)
 {
     // Codes are single bytes: from /FirstChar 32 on, 224 widths can be
