@@ -296,8 +296,8 @@ TEST(FontCMapParser, ADefinitionWithAnUnreadableValueIsSkipped)
 
     // Skipping stops at anything but plain values: a block, an array or the
     // end of the text after an unfinished definition is still an error.
-    for (const std::string body : {"/CMapName /A /B 1 beginbfchar <01> <0041> endbfchar def",
-             "/CMapName /A /B", "/CMapName /A [1] def"}) {
+    for (const std::string body :
+        {"/CMapName /A /B 1 beginbfchar <01> <0041> endbfchar def", "/CMapName /A /B", "/CMapName /A [1] def"}) {
         FontCMap refused;
         EXPECT_FALSE(ParseCMapText(refused, Wrapped(body))) << body;
     }
