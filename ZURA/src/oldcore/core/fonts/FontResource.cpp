@@ -987,6 +987,16 @@ std::uint32_t TrueTypeFontResource::GetGlyphIndex(const std::string& code) const
     return found != m_trueTypeEncoding->end() ? found->second : 0;
 }
 
+char16_t TrueTypeFontResource::UnicodeFromGlyphName(const std::string& code) const
+{
+    if (const char16_t unicode = SimpleFontResource::UnicodeFromGlyphName(code))
+        return unicode;
+    if (!m_face || !m_face->HasGlyphNames())
+        return 0;
+    const std::uint32_t glyph = GetGlyphIndex(code);
+    return glyph == 0 ? 0 : UnicodeOfGlyphName(m_face->GetGlyphName(glyph));
+}
+
 float TrueTypeFontResource::GetAscent() const
 {
     const Math::Matrix m = GetFontMatrix();

@@ -316,6 +316,9 @@ class TrueTypeFontResource : public SymbolFontResource {
 public:
     explicit TrueTypeFontResource(CFree_Type* freeType) : SymbolFontResource(freeType) {}
     std::uint32_t GetGlyphIndex(const std::string& code) const override;
+    // Past the encoding's names: the name the program's own table gives the
+    // glyph of the code (a symbolic program read by code has no other).
+    char16_t UnicodeFromGlyphName(const std::string& code) const override;
     float GetAscent() const override;
     float GetDescent() const override;
     const char* GetSubtypeName() const override { return "TrueType"; }

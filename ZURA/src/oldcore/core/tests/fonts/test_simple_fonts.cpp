@@ -139,6 +139,19 @@ TEST(TrueTypeFonts, SymbolicFontsReadCodesThroughTheSymbolMap)
     EXPECT_EQ(font->GetFace()->GetGlyphName(font->GetGlyphIndex("A")), "g41");
 }
 
+// A symbolic program without /Encoding: where the standard names give a code
+// nothing, the name the program gives the code's glyph tells its character.
+TEST(TrueTypeFonts, SymbolicFontsReadCharactersFromTheProgramsGlyphNames)
+{
+    FontDocument doc(TrueTypeFont("symbol-named.ttf", 4, ""));
+    auto font = doc.Font(10);
+    ASSERT_TRUE(font);
+    EXPECT_EQ(font->GetUnicode("\x15"), u'\u2013');
+    EXPECT_EQ(font->GetUnicode("\x1C"), u'\uFB01');
+    EXPECT_EQ(font->GetUnicode("A"), u'A'); // the standard name first, not "g41"
+    EXPECT_EQ(font->GetUnicode("\x16"), 0x16); // no glyph: the code itself
+}
+
 TEST(TrueTypeFonts, WidthFallbackUsesTheFontsOwnCodeMapping)
 {
     // No /Widths and no MissingWidth: the face's advance of the glyph the
