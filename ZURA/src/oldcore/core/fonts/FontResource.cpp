@@ -348,8 +348,9 @@ char16_t FontResource::GetUnicode(const std::string& code) const
     if (!text.empty())
         return text[0];
     // Writers (dvipdfmx among them) list in the map only the codes whose
-    // glyph names do not tell their characters; the others read by name.
-    return UnicodeFromGlyphName(code);
+    // glyph names do not tell their characters; the others read as they
+    // would without a map.
+    return UnicodeOfUnmappedCode(code);
 }
 
 void FontResource::UpdateGlyphDescription(const std::shared_ptr<PageRepository>&)

@@ -116,9 +116,9 @@ public:
     virtual std::string CodeFromUnicode(char16_t) const { return std::string(); }
     // The Unicode value of a code by the encoding alone.
     virtual char16_t UnicodeFromCode(const std::string&) const { return 0; }
-    // The Unicode value that the glyph name the encoding gives a code stands
-    // for; 0 when the font names no glyph there or the name tells nothing.
-    virtual char16_t UnicodeFromGlyphName(const std::string&) const { return 0; }
+    // The Unicode value of a code that the ToUnicode map leaves out; 0 for
+    // fonts whose codes say nothing by themselves.
+    virtual char16_t UnicodeOfUnmappedCode(const std::string&) const { return 0; }
     // /Subtype of the font dictionary as loaded ("Type1", "TrueType" ...).
     virtual const char* GetSubtypeName() const = 0;
 
@@ -128,8 +128,7 @@ public:
     std::string GetCodeForUnicode(char16_t character) const;
     bool HasCodeForUnicode(char16_t character) const;
     // The first UTF-16 unit the ToUnicode map gives for the code; for a code
-    // the map leaves out, the character of its glyph name (0 when that tells
-    // nothing); without a map, the encoding's value.
+    // the map leaves out and without a map, the encoding's value.
     char16_t GetUnicode(const std::string& code) const;
     // The ToUnicode map, null when the dictionary has no usable one.
     const FontCMap* GetToUnicode() const { return m_toUnicode.get(); }
@@ -196,7 +195,10 @@ public:
     bool IsSubset() const override { return m_baseFont.size() >= 7 && m_baseFont[6] == '+'; }
     std::string CodeFromUnicode(char16_t character) const override;
     char16_t UnicodeFromCode(const std::string& code) const override;
-    char16_t UnicodeFromGlyphName(const std::string& code) const override;
+    char16_t UnicodeOfUnmappedCode(const std::string& code) const override { return UnicodeFromCode(code); }
+    // The Unicode value that the glyph name the encoding gives a code stands
+    // for; 0 when the font names no glyph there or the name tells nothing.
+    virtual char16_t UnicodeFromGlyphName(const std::string& code) const;
 
     const std::string& GetBaseFont() const { return m_baseFont; }
     const GlyphNameEncoding& GetEncoding() const { return m_encoding; }
