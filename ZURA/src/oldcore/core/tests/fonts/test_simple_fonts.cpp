@@ -148,7 +148,7 @@ TEST(TrueTypeFonts, SymbolicFontsReadCharactersFromTheProgramsGlyphNames)
     ASSERT_TRUE(font);
     EXPECT_EQ(font->GetUnicode("\x15"), u'\u2013');
     EXPECT_EQ(font->GetUnicode("\x1C"), u'\uFB01');
-    EXPECT_EQ(font->GetUnicode("A"), u'A'); // the standard name first, not "g41"
+    EXPECT_EQ(font->GetUnicode("A"), u'A');    // the standard name first, not "g41"
     EXPECT_EQ(font->GetUnicode("\x16"), 0x16); // no glyph: the code itself
 }
 
