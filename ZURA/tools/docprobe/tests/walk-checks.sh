@@ -6,8 +6,25 @@ set -euo pipefail
 docprobe=$1
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d); trap 'rm -rf "$work"' EXIT
+# The fixtures' file writer: numbered objects, a cross-reference table.
+cat >"$work/fixture_pdf.py" <<'PY'
+def write_pdf(path, objects):
+    out = b"%PDF-1.7\n"
+    offsets = []
+    for i, body in enumerate(objects):
+        offsets.append(len(out))
+        out += b"%d 0 obj\n" % (i + 1) + body + b"\nendobj\n"
+    xref = len(out)
+    out += b"xref\n0 %d\n0000000000 65535 f \n" % (len(objects) + 1)
+    for offset in offsets:
+        out += b"%010d 00000 n \n" % offset
+    out += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(objects) + 1, xref)
+    open(path, "wb").write(out)
+PY
+export PYTHONPATH=$work
 /usr/bin/python3 - "$work/fixture.pdf" <<'PY'
 import sys
+from fixture_pdf import write_pdf
 content = b"""q 1 0 0 rg 10 10 80 40 re f Q
 q 0.2 0.4 0.6 RG 4 w 20 100 m 60 140 70 100 120 150 c 130 100 140 110 v 150 120 160 100 y S Q
 q 0 0 100 100 re W* n 0 0.5 0 rg 50 50 m 90 90 l 10 90 l h f
@@ -33,17 +50,7 @@ objects = [
     b"<< /Type /XObject /Subtype /Image /Width 5 /Height 5 /BitsPerComponent 8 /ColorSpace /DeviceGray "
     b"/Length %d >>\nstream\n" % len(image) + image + b"\nendstream",
 ]
-out = b"%PDF-1.7\n"
-offsets = []
-for i, body in enumerate(objects):
-    offsets.append(len(out))
-    out += b"%d 0 obj\n" % (i + 1) + body + b"\nendobj\n"
-xref = len(out)
-out += b"xref\n0 %d\n0000000000 65535 f \n" % (len(objects) + 1)
-for offset in offsets:
-    out += b"%010d 00000 n \n" % offset
-out += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(objects) + 1, xref)
-open(sys.argv[1], "wb").write(out)
+write_pdf(sys.argv[1], objects)
 PY
 walk=$(/usr/bin/python3 "$here/walk-compare.py" "$docprobe" "$work/fixture.pdf")
 echo "$walk"
@@ -64,6 +71,7 @@ done
 # behind a CMap name written as a file path.
 /usr/bin/python3 - "$work/names.pdf" <<'PY'
 import sys
+from fixture_pdf import write_pdf
 content = b"BT /F1 12 Tf 20 100 Td (\\001\\002\\003ABC) Tj ET BT /F2 12 Tf 20 60 Td (ABC\\013) Tj ET"
 cmap = b"""/CIDInit /ProcSet findresource begin 12 dict begin begincmap
 /CMapName //home/user/.fonts/Some Font/Font.otf,000-UTF16 def /CMapType 2 def
@@ -84,17 +92,7 @@ objects = [
     b"<< /Type /FontDescriptor /FontName /CMSY10 /Flags 32 /FontBBox [0 0 1000 1000] /ItalicAngle 0 "
     b"/Ascent 750 /Descent -250 /CapHeight 700 /StemV 80 >>",
 ]
-out = b"%PDF-1.7\n"
-offsets = []
-for i, body in enumerate(objects):
-    offsets.append(len(out))
-    out += b"%d 0 obj\n" % (i + 1) + body + b"\nendobj\n"
-xref = len(out)
-out += b"xref\n0 %d\n0000000000 65535 f \n" % (len(objects) + 1)
-for offset in offsets:
-    out += b"%010d 00000 n \n" % offset
-out += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(objects) + 1, xref)
-open(sys.argv[1], "wb").write(out)
+write_pdf(sys.argv[1], objects)
 PY
 walk=$(/usr/bin/python3 "$here/walk-compare.py" "$docprobe" "$work/names.pdf")
 echo "$walk"
