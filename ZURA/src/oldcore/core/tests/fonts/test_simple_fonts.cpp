@@ -11,6 +11,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 using namespace Core;
 using fonttest::FontDocument;
@@ -269,6 +270,18 @@ TEST(SimpleFontEncodings, AnUnknownEncodingNameKeepsTheFontsOwnEncoding)
     EXPECT_EQ(named->GetEncoding().at('a'), "a");
 }
 
+struct CodeCharacter {
+    std::string code;
+    char16_t unicode;
+};
+
+// Each code reads as its character.
+void ExpectCharacters(const FontResource& font, const std::vector<CodeCharacter>& cases)
+{
+    for (const CodeCharacter& c : cases)
+        EXPECT_EQ(font.GetUnicode(c.code), c.unicode) << static_cast<int>(c.code[0]);
+}
+
 TEST(SimpleFontEncodings, UniAndUGlyphNamesGiveTheirCharacters)
 {
     FontDocument doc({{10,
@@ -276,20 +289,16 @@ TEST(SimpleFontEncodings, UniAndUGlyphNamesGiveTheirCharacters)
         " 65/uni0042 66/uni00660069 67/uni0043.sc]>>>>"}});
     auto font = std::dynamic_pointer_cast<SimpleFontResource>(doc.Font(10));
     ASSERT_TRUE(font);
-    struct Case {
-        std::string code;
-        char16_t unicode;
-    } cases[] = {
-        {"\x01", u'S'},
-        {"\x02", u'\u00E9'},
-        {"\x03", u'\xD83D'}, // the first unit of U+1F600
-        {"\x04", u'\x04'},   // a name that says nothing: the code itself
-        {"A", u'B'},         // not the letter of the base encoding
-        {"B", u'f'},         // the first of two characters
-        {"C", u'C'},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(font->GetUnicode(c.code), c.unicode) << static_cast<int>(c.code[0]);
+    ExpectCharacters(*font,
+        {
+            {"\x01", u'S'},
+            {"\x02", u'\u00E9'},
+            {"\x03", u'\xD83D'}, // the first unit of U+1F600
+            {"\x04", u'\x04'},   // a name that says nothing: the code itself
+            {"A", u'B'},         // not the letter of the base encoding
+            {"B", u'f'},         // the first of two characters
+            {"C", u'C'},
+        });
     EXPECT_EQ(font->GetCodeForUnicode(u'\u00E9'), "\x02");
 }
 
@@ -302,22 +311,18 @@ TEST(SimpleFontEncodings, TeXGlyphNamesGiveTheirCharacters)
         "/visiblespace/ct/phi/dotlessj/ff/angbracketright.alt/Ifractur]>>>>"}});
     auto font = std::dynamic_pointer_cast<SimpleFontResource>(doc.Font(10));
     ASSERT_TRUE(font);
-    struct Case {
-        std::string code;
-        char16_t unicode;
-    } cases[] = {
-        {"\x01", u'\u27E8'},
-        {"\x02", u'\u20DD'},
-        {"\x03", u'\u2423'},
-        {"\x04", u'c'},      // a ligature reads as its first letter
-        {"\x05", u'\u03C6'}, // Adobe's meaning where the lists differ
-        {"\x06", u'\uF6BE'},
-        {"\x07", u'\uFB00'},
-        {"\x08", u'\u27E9'}, // a suffix does not hide the name
-        {"\x09", u'\u2111'},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(font->GetUnicode(c.code), c.unicode) << static_cast<int>(c.code[0]);
+    ExpectCharacters(*font,
+        {
+            {"\x01", u'\u27E8'},
+            {"\x02", u'\u20DD'},
+            {"\x03", u'\u2423'},
+            {"\x04", u'c'},      // a ligature reads as its first letter
+            {"\x05", u'\u03C6'}, // Adobe's meaning where the lists differ
+            {"\x06", u'\uF6BE'},
+            {"\x07", u'\uFB00'},
+            {"\x08", u'\u27E9'}, // a suffix does not hide the name
+            {"\x09", u'\u2111'},
+        });
     EXPECT_EQ(font->GetCodeForUnicode(u'\u27E8'), "\x01");
 }
 
