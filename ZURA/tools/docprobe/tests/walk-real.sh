@@ -14,6 +14,10 @@
 # Where mutool is plainly wrong the page keeps our answer and differs:
 # luatex-hyphen.pdf maps ligatures to six hexadecimal digits (<540068>, "Th");
 # mutool, and pdftotext too, read U+5400 where we read 'T'.
+# Type 3 fonts shown with TJ adjustments (pdfTeX's bitmap fonts, as in
+# tikz-ladder-doc.pdf, bodegraph.pdf, schemabloc.pdf): mutool moves each
+# glyph after an adjustment a little further than the adjustment's
+# thousandths of the size; pdfminer puts them where we do.
 set -uo pipefail
 docprobe=$1 lister=$2 files=$3 pages=$4 floor=${5:-74}
 here=$(cd "$(dirname "$0")" && pwd)
