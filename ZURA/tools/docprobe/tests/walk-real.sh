@@ -6,7 +6,7 @@
 # fails when fewer than FLOOR per cent agree (default 74: what the walk
 # reaches on the CTest sample of 12 files, 3 pages each, so that a
 # regression shows). Over every Debian file (first 3 pages, 2,279 pages that
-# both read) about 88 % agree, 89 % when the characters are left out. The
+# both read) 88.8 % agree, 89.1 % when the characters are left out. The
 # aim is 95; what keeps it from there is not the characters but where the
 # glyphs are: phrases that the text-block layout moves by a fraction of a
 # point when an earlier run had character spacing (Tc), glyphs in another
