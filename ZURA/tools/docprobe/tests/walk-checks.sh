@@ -6,8 +6,25 @@ set -euo pipefail
 docprobe=$1
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d); trap 'rm -rf "$work"' EXIT
+# The fixtures' file writer: numbered objects, a cross-reference table.
+cat >"$work/fixture_pdf.py" <<'PY'
+def write_pdf(path, objects):
+    out = b"%PDF-1.7\n"
+    offsets = []
+    for i, body in enumerate(objects):
+        offsets.append(len(out))
+        out += b"%d 0 obj\n" % (i + 1) + body + b"\nendobj\n"
+    xref = len(out)
+    out += b"xref\n0 %d\n0000000000 65535 f \n" % (len(objects) + 1)
+    for offset in offsets:
+        out += b"%010d 00000 n \n" % offset
+    out += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(objects) + 1, xref)
+    open(path, "wb").write(out)
+PY
+export PYTHONPATH=$work
 /usr/bin/python3 - "$work/fixture.pdf" <<'PY'
 import sys
+from fixture_pdf import write_pdf
 content = b"""q 1 0 0 rg 10 10 80 40 re f Q
 q 0.2 0.4 0.6 RG 4 w 20 100 m 60 140 70 100 120 150 c 130 100 140 110 v 150 120 160 100 y S Q
 q 0 0 100 100 re W* n 0 0.5 0 rg 50 50 m 90 90 l 10 90 l h f
@@ -33,17 +50,7 @@ objects = [
     b"<< /Type /XObject /Subtype /Image /Width 5 /Height 5 /BitsPerComponent 8 /ColorSpace /DeviceGray "
     b"/Length %d >>\nstream\n" % len(image) + image + b"\nendstream",
 ]
-out = b"%PDF-1.7\n"
-offsets = []
-for i, body in enumerate(objects):
-    offsets.append(len(out))
-    out += b"%d 0 obj\n" % (i + 1) + body + b"\nendobj\n"
-xref = len(out)
-out += b"xref\n0 %d\n0000000000 65535 f \n" % (len(objects) + 1)
-for offset in offsets:
-    out += b"%010d 00000 n \n" % offset
-out += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(objects) + 1, xref)
-open(sys.argv[1], "wb").write(out)
+write_pdf(sys.argv[1], objects)
 PY
 walk=$(/usr/bin/python3 "$here/walk-compare.py" "$docprobe" "$work/fixture.pdf")
 echo "$walk"
@@ -57,4 +64,39 @@ for kind in fill stroke clip glyph image; do
   grep -q "^$kind " <<<"$lines" || { echo "no $kind line"; exit 1; }
 done
 [ "$(grep -c '^image ' <<<"$lines")" = 3 ] || { echo "expected 3 images"; exit 1; }
+
+# The characters of text without a full ToUnicode map, against mutool's:
+# TeX glyph names that Adobe's list lacks, suffixed and ligature names, and
+# a map that lists only a ligature (the other codes read by glyph name)
+# behind a CMap name written as a file path.
+/usr/bin/python3 - "$work/names.pdf" <<'PY'
+import sys
+from fixture_pdf import write_pdf
+content = b"BT /F1 12 Tf 20 100 Td (\\001\\002\\003ABC) Tj ET BT /F2 12 Tf 20 60 Td (ABC\\013) Tj ET"
+cmap = b"""/CIDInit /ProcSet findresource begin 12 dict begin begincmap
+/CMapName //home/user/.fonts/Some Font/Font.otf,000-UTF16 def /CMapType 2 def
+1 begincodespacerange <00> <FF> endcodespacerange
+1 beginbfchar <0B> <FB00> endbfchar
+endcmap CMapName currentdict /CMap defineresource pop end end"""
+objects = [
+    b"<< /Type /Catalog /Pages 2 0 R >>",
+    b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+    b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources << /Font << /F1 5 0 R /F2 6 0 R >> >> "
+    b"/Contents 4 0 R >>",
+    b"<< /Length %d >>\nstream\n" % len(content) + content + b"\nendstream",
+    b"<< /Type /Font /Subtype /Type1 /BaseFont /CMSY10 /FontDescriptor 8 0 R /FirstChar 1 /LastChar 67 /Widths ["
+    + b" ".join([b"500"] * 67) + b"] /Encoding << /Differences [1 /angbracketleft /circlecopyrt /visiblespace "
+    b"65 /angbracketright.alt /uni0041_uni0042 /ct] >> >>",
+    b"<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /ToUnicode 7 0 R >>",
+    b"<< /Length %d >>\nstream\n" % len(cmap) + cmap + b"\nendstream",
+    b"<< /Type /FontDescriptor /FontName /CMSY10 /Flags 32 /FontBBox [0 0 1000 1000] /ItalicAngle 0 "
+    b"/Ascent 750 /Descent -250 /CapHeight 700 /StemV 80 >>",
+]
+write_pdf(sys.argv[1], objects)
+PY
+walk=$(/usr/bin/python3 "$here/walk-compare.py" "$docprobe" "$work/names.pdf")
+echo "$walk"
+grep -qx "agree 1 of 1" <<<"$walk"
+# mutool knows no character for the ligature name "ct": its first letter.
+grep -q "^glyph 0063 " < <("$docprobe" walk "$work/names.pdf" 1) || { echo "ct is not read as c"; exit 1; }
 echo ok

@@ -3,11 +3,23 @@
 #   walk-real.sh DOCPROBE LISTER FILES PAGES [FLOOR]
 # takes FILES files evenly from the lister's list and their first PAGES
 # pages; prints each differing page and the share of pages that agree, and
-# fails when fewer than FLOOR per cent agree (default 60: what the walk
-# reaches today, so that a regression shows; the aim is 95, not yet met
-# because of glyph names missing from the glyph list and Type 3 spacing).
+# fails when fewer than FLOOR per cent agree (default 74: what the walk
+# reaches on the CTest sample of 12 files, 3 pages each, so that a
+# regression shows). Over every Debian file (first 3 pages, 2,279 pages that
+# both read) 88.8 % agree, 89.1 % when the characters are left out. The
+# aim is 95; what keeps it from there is not the characters but where the
+# glyphs are: phrases that the text-block layout moves by a fraction of a
+# point when an earlier run had character spacing (Tc), glyphs in another
+# order than mutool's, and a few counts of fills and clips.
+# Where mutool is plainly wrong the page keeps our answer and differs:
+# luatex-hyphen.pdf maps ligatures to six hexadecimal digits (<540068>, "Th");
+# mutool, and pdftotext too, read U+5400 where we read 'T'.
+# Type 3 fonts shown with TJ adjustments (pdfTeX's bitmap fonts, as in
+# tikz-ladder-doc.pdf, bodegraph.pdf, schemabloc.pdf): mutool moves each
+# glyph after an adjustment a little further than the adjustment's
+# thousandths of the size; pdfminer puts them where we do.
 set -uo pipefail
-docprobe=$1 lister=$2 files=$3 pages=$4 floor=${5:-60}
+docprobe=$1 lister=$2 files=$3 pages=$4 floor=${5:-74}
 here=$(cd "$(dirname "$0")" && pwd)
 mapfile -t all < <(bash "$lister" | grep -v -- '-large' )
 [ "${#all[@]}" -gt 0 ] || { echo "no real files"; exit 0; }

@@ -490,8 +490,23 @@ void FontCMapParser::NameStatement()
         return;
     }
     std::unique_ptr<PDFObject> value = Object(0);
-    Expect(CMapToken::Def);
+    if (m_token != CMapToken::Def) {
+        SkipDamagedDefinition();
+        return;
+    }
+    Advance();
     Definition(key, *value);
+}
+
+void FontCMapParser::SkipDamagedDefinition()
+{
+    while (m_token == CMapToken::Name || m_token == CMapToken::Number || m_token == CMapToken::String
+        || m_token == CMapToken::HexString)
+        Advance();
+    // Anything but "def" (a block, the end of the text) is a real error.
+    Expect(CMapToken::Def);
+    if (m_file)
+        m_file->ReportDiagnostic(EDK_Repaired, -1, -1, "a CMap definition with an unreadable value is skipped");
 }
 
 void FontCMapParser::Definition(const std::string& key, PDFObject& value)

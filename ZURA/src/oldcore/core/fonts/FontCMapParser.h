@@ -130,6 +130,10 @@ private:
     void BFRangeBlock();
     void BFCharBlock();
     void Definition(const std::string& key, PDFObject& value);
+    // A definition whose value runs on over several plain tokens (a CMap
+    // name written as a file path with slashes and spaces) is skipped up to
+    // its "def", so that the mappings after it are still read.
+    void SkipDamagedDefinition();
 
     std::unique_ptr<PDFObject> Object(int depth);
     std::unique_ptr<PDFObject> Array(int depth);

@@ -345,7 +345,12 @@ char16_t FontResource::GetUnicode(const std::string& code) const
     if (!m_toUnicode)
         return UnicodeFromCode(code);
     const std::u16string text = m_toUnicode->UnicodeForCode(code);
-    return text.empty() ? 0 : text[0];
+    if (!text.empty())
+        return text[0];
+    // Writers (dvipdfmx among them) list in the map only the codes whose
+    // glyph names do not tell their characters; the others read as they
+    // would without a map.
+    return UnicodeOfUnmappedCode(code);
 }
 
 void FontResource::UpdateGlyphDescription(const std::shared_ptr<PageRepository>&)
@@ -569,15 +574,17 @@ std::string SimpleFontResource::CodeFromUnicode(char16_t character) const
     return std::string();
 }
 
+char16_t SimpleFontResource::UnicodeFromGlyphName(const std::string& code) const
+{
+    const auto entry = m_encoding.find(code.empty() ? 0 : static_cast<std::uint8_t>(code[0]));
+    return entry == m_encoding.end() ? 0 : UnicodeOfGlyphName(entry->second);
+}
+
 char16_t SimpleFontResource::UnicodeFromCode(const std::string& code) const
 {
-    const std::uint8_t byte = code.empty() ? 0 : static_cast<std::uint8_t>(code[0]);
-    const auto entry = m_encoding.find(byte);
-    if (entry != m_encoding.end()) {
-        if (const char16_t unicode = UnicodeOfGlyphName(entry->second))
-            return unicode;
-    }
-    return byte;
+    if (const char16_t unicode = UnicodeFromGlyphName(code))
+        return unicode;
+    return code.empty() ? 0 : static_cast<std::uint8_t>(code[0]);
 }
 
 bool SimpleFontResource::IsNamedEncoding(const std::string& name)
@@ -979,6 +986,16 @@ std::uint32_t TrueTypeFontResource::GetGlyphIndex(const std::string& code) const
         return 0;
     const auto found = m_trueTypeEncoding->find(static_cast<std::uint8_t>(code[0]));
     return found != m_trueTypeEncoding->end() ? found->second : 0;
+}
+
+char16_t TrueTypeFontResource::UnicodeFromGlyphName(const std::string& code) const
+{
+    if (const char16_t unicode = SimpleFontResource::UnicodeFromGlyphName(code))
+        return unicode;
+    if (!m_face || !m_face->HasGlyphNames())
+        return 0;
+    const std::uint32_t glyph = GetGlyphIndex(code);
+    return glyph == 0 ? 0 : UnicodeOfGlyphName(m_face->GetGlyphName(glyph));
 }
 
 float TrueTypeFontResource::GetAscent() const

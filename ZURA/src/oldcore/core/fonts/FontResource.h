@@ -116,6 +116,9 @@ public:
     virtual std::string CodeFromUnicode(char16_t) const { return std::string(); }
     // The Unicode value of a code by the encoding alone.
     virtual char16_t UnicodeFromCode(const std::string&) const { return 0; }
+    // The Unicode value of a code that the ToUnicode map leaves out; 0 for
+    // fonts whose codes say nothing by themselves.
+    virtual char16_t UnicodeOfUnmappedCode(const std::string&) const { return 0; }
     // /Subtype of the font dictionary as loaded ("Type1", "TrueType" ...).
     virtual const char* GetSubtypeName() const = 0;
 
@@ -124,8 +127,8 @@ public:
     // cannot encode gives the single byte 0.
     std::string GetCodeForUnicode(char16_t character) const;
     bool HasCodeForUnicode(char16_t character) const;
-    // The first UTF-16 unit the ToUnicode map gives for the code (0 when it
-    // maps the code to nothing); without a map, the encoding's value.
+    // The first UTF-16 unit the ToUnicode map gives for the code; for a code
+    // the map leaves out and without a map, the encoding's value.
     char16_t GetUnicode(const std::string& code) const;
     // The ToUnicode map, null when the dictionary has no usable one.
     const FontCMap* GetToUnicode() const { return m_toUnicode.get(); }
@@ -192,6 +195,10 @@ public:
     bool IsSubset() const override { return m_baseFont.size() >= 7 && m_baseFont[6] == '+'; }
     std::string CodeFromUnicode(char16_t character) const override;
     char16_t UnicodeFromCode(const std::string& code) const override;
+    char16_t UnicodeOfUnmappedCode(const std::string& code) const override { return UnicodeFromCode(code); }
+    // The Unicode value that the glyph name the encoding gives a code stands
+    // for; 0 when the font names no glyph there or the name tells nothing.
+    virtual char16_t UnicodeFromGlyphName(const std::string& code) const;
 
     const std::string& GetBaseFont() const { return m_baseFont; }
     const GlyphNameEncoding& GetEncoding() const { return m_encoding; }
@@ -311,6 +318,9 @@ class TrueTypeFontResource : public SymbolFontResource {
 public:
     explicit TrueTypeFontResource(CFree_Type* freeType) : SymbolFontResource(freeType) {}
     std::uint32_t GetGlyphIndex(const std::string& code) const override;
+    // Past the encoding's names: the name the program's own table gives the
+    // glyph of the code (a symbolic program read by code has no other).
+    char16_t UnicodeFromGlyphName(const std::string& code) const override;
     float GetAscent() const override;
     float GetDescent() const override;
     const char* GetSubtypeName() const override { return "TrueType"; }

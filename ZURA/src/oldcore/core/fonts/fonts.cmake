@@ -19,7 +19,8 @@ add_custom_command(
   COMMAND ${ZURA_SYSTEM_PYTHON} ${zura_fonts_dir}/generate_encodings.py
           --jar ${ZURA_PDFBOX_JAR} --out-dir ${ZURA_RESOURCES_DIR}/Encodings
   COMMAND ${CMAKE_COMMAND} -E touch ${zura_encodings_stamp}
-  DEPENDS ${zura_fonts_dir}/generate_encodings.py ${zura_fonts_dir}/standard_encodings.txt ${ZURA_PDFBOX_JAR}
+  DEPENDS ${zura_fonts_dir}/generate_encodings.py ${zura_fonts_dir}/standard_encodings.txt
+          ${zura_fonts_dir}/tex_glyph_names.txt ${ZURA_PDFBOX_JAR}
   COMMENT "Generating the Encodings resource folder"
   VERBATIM)
 add_custom_target(zura_encodings ALL DEPENDS ${zura_encodings_stamp})

@@ -27,7 +27,10 @@ Sources:
     (fontTools.agl, 4,281 names). 81 of its names stand for a sequence of
     several characters (Hebrew letters with points, for example); a record
     holds one 16-bit value, so such a name keeps the first character of its
-    sequence.
+    sequence. To these come the glyph names of TeX fonts that Adobe's list
+    lacks (angbracketleft, circlecopyrt, ...), from tex_glyph_names.txt
+    beside this script (see make_tex_glyph_names.py): TeX's fonts seldom
+    carry a /ToUnicode map, and their text is read through these names.
 """
 import argparse
 import os
@@ -78,6 +81,9 @@ INTERRUPTION) HOWEVER CAUSED AND ON ANY THEORY OF LIABILITY, WHETHER IN
 CONTRACT, STRICT LIABILITY, OR TORT (INCLUDING NEGLIGENCE OR OTHERWISE)
 ARISING IN ANY WAY OUT OF THE USE OF THIS SOFTWARE, EVEN IF ADVISED OF THE
 POSSIBILITY OF SUCH DAMAGE.
+
+The names that Adobe's list lacks are those of TeX fonts, with the
+characters that TeX Live's texglyphlist.txt (lcdf-typetools) gives them.
 """
 
 MAC_ONLY_CODES = [("notequal", 173), ("infinity", 176), ("lessequal", 178), ("greaterequal", 179),
@@ -88,7 +94,14 @@ MAC_ONLY_CODES = [("notequal", 173), ("infinity", 176), ("lessequal", 178), ("gr
 
 def glyph_list():
     from fontTools import agl
-    return {name: values[0] for name, values in agl.LEGACY_AGL2UV.items()}
+    glyphs = {name: values[0] for name, values in agl.LEGACY_AGL2UV.items()}
+    with open(os.path.join(HERE, "tex_glyph_names.txt"), encoding="ascii") as f:
+        for line in f:
+            if line.startswith("#") or not line.strip():
+                continue
+            name, value = line.split()
+            glyphs.setdefault(name, int(value, 16))
+    return glyphs
 
 
 def read_vectors():

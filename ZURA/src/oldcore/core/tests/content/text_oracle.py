@@ -12,6 +12,10 @@ on single-column pages set in simple fonts, compared as the same characters
 in any order: pdfprobe reads the page's text blocks in reading order, which
 puts a list's marks, a table of contents' page numbers and displayed lines
 elsewhere than the content order pdftotext -raw keeps.
+Where the two peers read a glyph differently, our reading must be one of
+theirs: pdftotext knows no character for some glyph names of TeX's fonts
+(angbracketleft shows as the letter of its code, 'h') where mutool, and we,
+read the name.
 
 usage: text_oracle.py PDFPROBE FILE:PAGE...
 A file that is not installed is skipped; none at all fails.
@@ -91,10 +95,16 @@ def check(probe, path, page):
             break
     text = squeeze(run([probe, "text", path, str(page)]))
     poppler = squeeze(run(["pdftotext", "-raw", "-f", str(page), "-l", str(page), path, "-"]))
-    if sorted(text) != sorted(poppler):
-        ours_only = "".join(sorted((collections.Counter(text) - collections.Counter(poppler)).elements()))
-        theirs_only = "".join(sorted((collections.Counter(poppler) - collections.Counter(text)).elements()))
-        problems.append(f"text differs: pdfprobe alone has {ours_only[:40]!r}, pdftotext alone {theirs_only[:40]!r}")
+    ours_only = collections.Counter(text) - collections.Counter(poppler)
+    theirs_only = collections.Counter(poppler) - collections.Counter(text)
+    mutool = collections.Counter(squeeze("".join(glyph[0] for glyph in theirs)))
+    # Characters that we read as mutool does where pdftotext reads others.
+    if ours_only <= mutool - collections.Counter(poppler) and theirs_only <= collections.Counter(poppler) - mutool:
+        ours_only = theirs_only = collections.Counter()
+    if ours_only or theirs_only:
+        ours_text = "".join(sorted(ours_only.elements()))
+        theirs_text = "".join(sorted(theirs_only.elements()))
+        problems.append(f"text differs: pdfprobe alone has {ours_text[:40]!r}, pdftotext alone {theirs_text[:40]!r}")
     return len(ours), problems
 
 

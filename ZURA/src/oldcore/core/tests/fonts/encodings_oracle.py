@@ -5,8 +5,11 @@
 
 Every record of the six codec tables must equal Python's codec for its code
 (and the codec's every one- and two-byte character must be present); the
-glyph list must equal fontTools' copy of Adobe's list (first value of a name
-that stands for several characters); the four standard encodings of
+glyph list must hold fontTools' copy of Adobe's list (first value of a name
+that stands for several characters) and, besides it, only names of TeX
+Live's texglyphlist.txt, each with the first character of its first reading
+in the first plane (checked against that file when TeX Live is installed);
+the four standard encodings of
 standard_encodings.txt must equal python3-pdfminer's latin_enc table, plus
 the entries the PDF table's notes add. Prints each difference; exits 1 when
 there is one.
@@ -19,6 +22,7 @@ CODECS = {"Big5Encoding": "cp950", "GB2312Encoding": "gb2312", "JohabEncoding": 
           "SJISEncoding": "cp932", "WansungEncoding": "cp949", "AppleRomanEncoding": "mac_roman"}
 HERE = os.path.dirname(os.path.abspath(__file__))
 DATA = os.path.join(HERE, "..", "..", "fonts", "encodings", "standard_encodings.txt")
+TEX_GLYPH_LIST = "/usr/share/texlive/texmf-dist/fonts/map/glyphlist/texglyphlist.txt"
 
 problems = []
 
@@ -57,10 +61,24 @@ def check_glyph_list(folder):
         got[data[at:equals].decode("ascii")] = (data[equals + 1] << 8) | data[equals + 2]
         at = equals + 4
     expected = {name: values[0] for name, values in agl.LEGACY_AGL2UV.items()}
-    if len(got) != 4281 or got != expected:
-        problems.append("glyph list: %d names, differs from fontTools' list" % len(got))
+    adobe = {name: value for name, value in got.items() if name in expected}
+    if len(adobe) != 4281 or adobe != expected:
+        problems.append("glyph list: %d of Adobe's names, differs from fontTools' list" % len(adobe))
     if got.get("Aacute") != 0xC1:
         problems.append("Aacute is not U+00C1")
+    tex = {name: value for name, value in got.items() if name not in expected}
+    if len(tex) < 250 or tex.get("angbracketleft") != 0x27E8 or tex.get("visiblespace") != 0x2423:
+        problems.append("glyph list: %d TeX names, angbracketleft or visiblespace wrong" % len(tex))
+    if os.path.exists(TEX_GLYPH_LIST):
+        readings = {}
+        for line in open(TEX_GLYPH_LIST, encoding="ascii"):
+            if line.strip() and not line.startswith("#"):
+                name, values = line.strip().split(";")
+                readings[name] = [int(reading.split()[0], 16) for reading in values.split(",")]
+        for name, value in sorted(tex.items()):
+            plane = [v for v in readings.get(name, []) if v <= 0xFFFF and not 0xD800 <= v <= 0xDFFF]
+            if not plane or plane[0] != value:
+                problems.append("glyph list %s: U+%04X, texglyphlist.txt %s" % (name, value, readings.get(name)))
 
 
 def check_standard_encodings():

@@ -12,6 +12,8 @@ is the name table and the character maps.
                         in Windows-1252, A-diaeresis in Mac OS Roman)
   symbol.ttf            a (3, 0) map with codes F020-F0FF (glyph 'g41' at F041)
                         and no (3, 1) map; glyph advances 500
+  symbol-named.ttf      a (3, 0) map with codes F015 (glyph 'endash'), F01C
+                        ('fi') and F041 ('g41'), and no (3, 1) map
   macroman.ttf          only a (1, 0) map, without glyph names
   unicode.ttf           a (3, 1) map for A, a, B, Euro (U+20AC) and U+00A0,
                         with glyph names, advances 500 but 'B' 700
@@ -114,6 +116,11 @@ def cmap_fonts(folder):
     set_cmaps(fb, [subtable(4, 3, 0, {0xF000 + code: "g%02X" % code for code in range(0x20, 0x100)})])
     set_names(fb, [record(1, "Symbolic", 3, 1, 0x409)])
     save(fb, os.path.join(folder, "symbol.ttf"))
+
+    fb = build([".notdef", "endash", "fi", "g41"], {})
+    set_cmaps(fb, [subtable(4, 3, 0, {0xF015: "endash", 0xF01C: "fi", 0xF041: "g41"})])
+    set_names(fb, [record(1, "SymbolNamed", 3, 1, 0x409)])
+    save(fb, os.path.join(folder, "symbol-named.ttf"))
 
     names = [".notdef", "A", "B", "C"]
     fb = build(names, {}, post_names=False)

@@ -89,8 +89,10 @@ TEST(ToUnicode, PreferredOverTheEncoding)
     ASSERT_TRUE(font->GetToUnicode());
     EXPECT_EQ(font->GetUnicode("A"), u'f'); // the first unit of "fi"
     EXPECT_EQ(font->GetUnicode("C"), u'\u00E9');
-    // Once a map is present the encoding is not consulted.
-    EXPECT_EQ(font->GetUnicode("B"), 0);
+    // A code the map leaves out reads as it would without a map: through
+    // its glyph name, else as the Latin-1 character of the code.
+    EXPECT_EQ(font->GetUnicode("B"), u'B');
+    EXPECT_EQ(font->GetUnicode("\x80"), 0x80);
     EXPECT_EQ(font->GetCodeForUnicode(u'\u00E9'), "C");
     EXPECT_TRUE(font->HasCodeForUnicode(u'\u00E9'));
     EXPECT_EQ(font->GetCodeForUnicode(u'B'), std::string(1, '\0'));

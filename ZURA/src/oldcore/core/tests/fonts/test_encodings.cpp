@@ -96,8 +96,15 @@ TEST(CharacterEncodings, ConvertersByEncodingTag)
     auto encodings = CharacterEncodings::GetInstance();
     EXPECT_EQ(&encodings->GetEncoding(u"Big5Encoding"), &encodings->GetEncoding(u"Big5Encoding"));
     EXPECT_TRUE(encodings->GetEncoding(u"NoSuchTable").empty());
-    EXPECT_EQ(encodings->GetGlyphList().size(), 4281u);
-    EXPECT_EQ(encodings->GetGlyphList().at("Aacute"), 0xC1);
+    // Adobe's 4,281 names and the TeX fonts' names that Adobe's list lacks;
+    // where the two lists differ, Adobe's meaning stays.
+    const GlyphList& glyphs = encodings->GetGlyphList();
+    EXPECT_GT(glyphs.size(), 4281u + 250u);
+    EXPECT_EQ(glyphs.at("Aacute"), 0xC1);
+    EXPECT_EQ(glyphs.at("angbracketleft"), 0x27E8);
+    EXPECT_EQ(glyphs.at("phi"), 0x03C6);
+    EXPECT_EQ(glyphs.at("phi1"), 0x03D5);
+    EXPECT_EQ(glyphs.count("altselector"), 0u); // a TeX placeholder outside Unicode
 }
 
 } // namespace

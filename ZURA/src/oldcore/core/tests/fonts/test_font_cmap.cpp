@@ -281,6 +281,28 @@ TEST(FontCMapParser, ScannerCases)
     }
 }
 
+// Some writers put the font file's path, slashes and spaces and all, where
+// the CMap name goes; the definition is skipped and the map still read.
+TEST(FontCMapParser, ADefinitionWithAnUnreadableValueIsSkipped)
+{
+    FontCMap cmap;
+    EXPECT_TRUE(ParseCMapText(cmap,
+        Wrapped("/CMapName //home/u/.fonts/Sabon LT Std/Sabon-Roman.otf,000-UTF16 def\n/CMapType 2 def\n"
+                "1 begincodespacerange <0000> <FFFF> endcodespacerange\n"
+                "1 beginbfchar <0049> <0068> endbfchar\n/WMode (a) 1 2 def")));
+    EXPECT_EQ(cmap.GetName(), "");
+    EXPECT_EQ(cmap.GetWritingMode(), 0);
+    EXPECT_EQ(cmap.UnicodeForCode(Bytes({0x00, 0x49})), u"h");
+
+    // Skipping stops at anything but plain values: a block, an array or the
+    // end of the text after an unfinished definition is still an error.
+    for (const std::string body :
+        {"/CMapName /A /B 1 beginbfchar <01> <0041> endbfchar def", "/CMapName /A /B", "/CMapName /A [1] def"}) {
+        FontCMap refused;
+        EXPECT_FALSE(ParseCMapText(refused, Wrapped(body))) << body;
+    }
+}
+
 TEST(FontCMapParser, RefusedTextsKeepWhatWasAdded)
 {
     struct Case {

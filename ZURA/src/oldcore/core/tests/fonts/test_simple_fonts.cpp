@@ -11,6 +11,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 using namespace Core;
 using fonttest::FontDocument;
@@ -139,6 +140,19 @@ TEST(TrueTypeFonts, SymbolicFontsReadCodesThroughTheSymbolMap)
     EXPECT_EQ(font->GetFace()->GetGlyphName(font->GetGlyphIndex("A")), "g41");
 }
 
+// A symbolic program without /Encoding: where the standard names give a code
+// nothing, the name the program gives the code's glyph tells its character.
+TEST(TrueTypeFonts, SymbolicFontsReadCharactersFromTheProgramsGlyphNames)
+{
+    FontDocument doc(TrueTypeFont("symbol-named.ttf", 4, ""));
+    auto font = doc.Font(10);
+    ASSERT_TRUE(font);
+    EXPECT_EQ(font->GetUnicode("\x15"), u'\u2013');
+    EXPECT_EQ(font->GetUnicode("\x1C"), u'\uFB01');
+    EXPECT_EQ(font->GetUnicode("A"), u'A');    // the standard name first, not "g41"
+    EXPECT_EQ(font->GetUnicode("\x16"), 0x16); // no glyph: the code itself
+}
+
 TEST(TrueTypeFonts, WidthFallbackUsesTheFontsOwnCodeMapping)
 {
     // No /Widths and no MissingWidth: the face's advance of the glyph the
@@ -256,6 +270,18 @@ TEST(SimpleFontEncodings, AnUnknownEncodingNameKeepsTheFontsOwnEncoding)
     EXPECT_EQ(named->GetEncoding().at('a'), "a");
 }
 
+struct CodeCharacter {
+    std::string code;
+    char16_t unicode;
+};
+
+// Each code reads as its character.
+void ExpectCharacters(const FontResource& font, const std::vector<CodeCharacter>& cases)
+{
+    for (const CodeCharacter& c : cases)
+        EXPECT_EQ(font.GetUnicode(c.code), c.unicode) << static_cast<int>(c.code[0]);
+}
+
 TEST(SimpleFontEncodings, UniAndUGlyphNamesGiveTheirCharacters)
 {
     FontDocument doc({{10,
@@ -263,21 +289,41 @@ TEST(SimpleFontEncodings, UniAndUGlyphNamesGiveTheirCharacters)
         " 65/uni0042 66/uni00660069 67/uni0043.sc]>>>>"}});
     auto font = std::dynamic_pointer_cast<SimpleFontResource>(doc.Font(10));
     ASSERT_TRUE(font);
-    struct Case {
-        std::string code;
-        char16_t unicode;
-    } cases[] = {
-        {"\x01", u'S'},
-        {"\x02", u'\u00E9'},
-        {"\x03", u'\xD83D'}, // the first unit of U+1F600
-        {"\x04", u'\x04'},   // a name that says nothing: the code itself
-        {"A", u'B'},         // not the letter of the base encoding
-        {"B", u'f'},         // the first of two characters
-        {"C", u'C'},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(font->GetUnicode(c.code), c.unicode) << static_cast<int>(c.code[0]);
+    ExpectCharacters(*font,
+        {
+            {"\x01", u'S'},
+            {"\x02", u'\u00E9'},
+            {"\x03", u'\xD83D'}, // the first unit of U+1F600
+            {"\x04", u'\x04'},   // a name that says nothing: the code itself
+            {"A", u'B'},         // not the letter of the base encoding
+            {"B", u'f'},         // the first of two characters
+            {"C", u'C'},
+        });
     EXPECT_EQ(font->GetCodeForUnicode(u'\u00E9'), "\x02");
+}
+
+// TeX's fonts seldom carry a ToUnicode map: their own glyph names give the
+// text, and many of them are not in Adobe's list.
+TEST(SimpleFontEncodings, TeXGlyphNamesGiveTheirCharacters)
+{
+    FontDocument doc({{10,
+        "<</Type/Font/Subtype/Type1/BaseFont/Helvetica/Encoding<</Differences[1/angbracketleft/circlecopyrt"
+        "/visiblespace/ct/phi/dotlessj/ff/angbracketright.alt/Ifractur]>>>>"}});
+    auto font = std::dynamic_pointer_cast<SimpleFontResource>(doc.Font(10));
+    ASSERT_TRUE(font);
+    ExpectCharacters(*font,
+        {
+            {"\x01", u'\u27E8'},
+            {"\x02", u'\u20DD'},
+            {"\x03", u'\u2423'},
+            {"\x04", u'c'},      // a ligature reads as its first letter
+            {"\x05", u'\u03C6'}, // Adobe's meaning where the lists differ
+            {"\x06", u'\uF6BE'},
+            {"\x07", u'\uFB00'},
+            {"\x08", u'\u27E9'}, // a suffix does not hide the name
+            {"\x09", u'\u2111'},
+        });
+    EXPECT_EQ(font->GetCodeForUnicode(u'\u27E8'), "\x01");
 }
 
 TEST(SimpleFonts, WidthsPastTheLastCodeAreNotKept)
