@@ -74,6 +74,12 @@ public:
         return std::string_view(a.str()).compare(b) <=> 0;
     }
 
+    // Text joined with the key, as with a std::string key.
+    friend std::string operator+(const char* a, const DictionaryKey& b) { return a + b.str(); }
+    friend std::string operator+(const std::string& a, const DictionaryKey& b) { return a + b.str(); }
+    friend std::string operator+(const DictionaryKey& a, const char* b) { return a.str() + b; }
+    friend std::string operator+(const DictionaryKey& a, const std::string& b) { return a.str() + b; }
+
 private:
     static constexpr uintptr_t kOwnedBit = 1;
     // The text of an empty key and of a key moved from.

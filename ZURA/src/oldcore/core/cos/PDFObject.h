@@ -414,7 +414,8 @@ protected:
     void ReleaseElements();
 
 private:
-    std::vector<std::unique_ptr<PDFObject>> m_elements;
+    // Small ones (most) take their memory from the small-object pool.
+    std::vector<std::unique_ptr<PDFObject>, SmallObjectAllocator<std::unique_ptr<PDFObject>>> m_elements;
 };
 
 // /ByteRange of a signature dictionary before signing: records the output
@@ -434,7 +435,9 @@ private:
 
 // The entries of a dictionary or a stream: keys without "/", each once,
 // kept in ascending byte order (the order they are written in).
-using PDFDictionaryEntries = std::vector<std::pair<DictionaryKey, std::unique_ptr<PDFObject>>>;
+// Small ones (most) take their memory from the small-object pool.
+using PDFDictionaryEntries = std::vector<std::pair<DictionaryKey, std::unique_ptr<PDFObject>>,
+    SmallObjectAllocator<std::pair<DictionaryKey, std::unique_ptr<PDFObject>>>>;
 namespace DictionaryEntries {
 // The entry under the key, or the end.
 PDFDictionaryEntries::const_iterator Find(const PDFDictionaryEntries& entries, std::string_view key);
