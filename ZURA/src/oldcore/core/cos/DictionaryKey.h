@@ -28,8 +28,7 @@ public:
     explicit DictionaryKey(const char* text) : DictionaryKey(std::string_view(text ? text : "")) {}
     explicit DictionaryKey(const std::string& text) : DictionaryKey(std::string_view(text)) {}
     DictionaryKey(const DictionaryKey& other)
-        : m_bits(other.IsOwned() ? reinterpret_cast<uintptr_t>(new std::string(other.str())) | kOwnedBit
-                                 : other.m_bits)
+        : m_bits(other.IsOwned() ? reinterpret_cast<uintptr_t>(new std::string(other.str())) | kOwnedBit : other.m_bits)
     {
     }
     DictionaryKey(DictionaryKey&& other) noexcept : m_bits(std::exchange(other.m_bits, EmptyBits())) {}

@@ -473,8 +473,8 @@ void SortReadEntries(PDFDictionaryEntries& entries)
             entries[j] = std::move(entry);
         }
     } else {
-        std::stable_sort(
-            entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::stable_sort(entries.begin(), entries.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
     }
     size_t kept = 0;
     for (size_t i = 0; i < entries.size(); ++i) {

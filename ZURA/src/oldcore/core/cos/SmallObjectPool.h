@@ -54,7 +54,8 @@ public:
     {
         const size_t bytes = count * sizeof(T);
         static_assert(alignof(T) <= 8, "the pool aligns blocks to 8 bytes");
-        return static_cast<T*>(SmallObjectPool::kUsedByObjects ? SmallObjectPool::Allocate(bytes) : ::operator new(bytes));
+        return static_cast<T*>(SmallObjectPool::kUsedByObjects ? SmallObjectPool::Allocate(bytes)
+                                                               : ::operator new(bytes));
     }
     void deallocate(T* block, size_t count) noexcept
     {

@@ -77,6 +77,17 @@ bool PeekByte(InputBuffer& buffer, uint8_t& c)
     return buffer.GetOffset() < buffer.GetLength() || !buffer.AtEnd();
 }
 
+// A byte of a name that stands for itself (no "#" sequence, no end).
+bool IsNameRunByte(uint8_t c)
+{
+    return c != '#' && !IsNameEnd(c);
+}
+
+bool IsWhiteRunByte(uint8_t c)
+{
+    return CToken::Is_White(c);
+}
+
 // Steps the cursor over the bytes of the loaded block, from the cursor on,
 // for which keep holds, and answers where they start and how many there
 // are. Bytes past the block are left to the byte-wise readers, which load
@@ -291,8 +302,7 @@ void Reader::Name(std::string& name)
     for (;;) {
         // The plain bytes of the loaded block in one step.
         const uint8_t* run = nullptr;
-        if (const int64_t count =
-                TakeRunInBlock(buffer, [](uint8_t b) { return b != '#' && !IsNameEnd(b); }, run))
+        if (const int64_t count = TakeRunInBlock(buffer, IsNameRunByte, run))
             name.append(reinterpret_cast<const char*>(run), static_cast<size_t>(count));
         if (!PeekByte(buffer, c) || IsNameEnd(c))
             return;
@@ -417,7 +427,7 @@ bool CToken::Read_Token(InputBuffer& buffer, TokenValue& token, int expectedKind
         uint8_t c;
         for (;;) {
             const uint8_t* white = nullptr;
-            TakeRunInBlock(buffer, [](uint8_t b) { return Is_White(b); }, white);
+            TakeRunInBlock(buffer, IsWhiteRunByte, white);
             if (!PeekByte(buffer, c))
                 return false;
             if (!Is_White(c))
