@@ -279,15 +279,18 @@ void PDFObjectName::Write(OutputBuffer& out, std::string_view name)
         out.WriteChar(' ');
         return;
     }
-    for (char c : name) {
-        const auto byte = static_cast<uint8_t>(c);
-        if (IsPlainNameByte(byte)) {
-            out.WriteChar(c);
-        } else {
-            out.WriteChar('#');
-            WriteHexByte(out, byte);
-        }
+    // Runs of plain bytes go out in one write each.
+    size_t plainStart = 0;
+    for (size_t i = 0; i < name.size(); ++i) {
+        const auto byte = static_cast<uint8_t>(name[i]);
+        if (IsPlainNameByte(byte))
+            continue;
+        out.Write(name.data() + plainStart, static_cast<int64_t>(i - plainStart));
+        out.WriteChar('#');
+        WriteHexByte(out, byte);
+        plainStart = i + 1;
     }
+    out.Write(name.data() + plainStart, static_cast<int64_t>(name.size() - plainStart));
 }
 
 bool PDFObjectName::IsEqual(const PDFObject* other) const

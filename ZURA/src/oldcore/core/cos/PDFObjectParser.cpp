@@ -200,12 +200,18 @@ struct PDFObjectParser::Scratch {
     std::deque<PDFDictionaryEntries> entries;
     std::deque<std::vector<std::unique_ptr<PDFObject>>> elements;
 
-    // Empties every level; a level grown beyond what ordinary objects need
-    // (a huge array) gives its memory back rather than keeping it for the
-    // thread's life.
+    // Empties every level. What a scratch keeps for the thread's life stays
+    // small whatever the objects were: the levels past the first few go,
+    // and a level grown beyond what ordinary objects need (a huge array)
+    // gives its memory back.
     void Clear()
     {
-        constexpr size_t kKeptCapacity = 4096;
+        constexpr size_t kKeptLevels = 16;
+        constexpr size_t kKeptCapacity = 256;
+        if (entries.size() > kKeptLevels)
+            entries.resize(kKeptLevels);
+        if (elements.size() > kKeptLevels)
+            elements.resize(kKeptLevels);
         for (auto& level : entries) {
             level.clear();
             if (level.capacity() > kKeptCapacity)
@@ -227,6 +233,9 @@ namespace {
 class ParserScratchShelf {
 public:
     static constexpr size_t kMaxShelved = 8;
+    // Room for every scratch it keeps: shelving (in a parser's destructor)
+    // never allocates.
+    ParserScratchShelf() { shelved.reserve(kMaxShelved); }
     std::vector<std::unique_ptr<PDFObjectParser::Scratch>> shelved;
 };
 
