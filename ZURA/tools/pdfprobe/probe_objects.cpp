@@ -6,6 +6,7 @@
 #include "base/Core_Exception.h"
 #include "base/CoreStrings.h"
 #include "file/PDFFile.h"
+#include "cos/OutputBuffer.h"
 #include "cos/PDFObject.h"
 
 #include <cstdio>
@@ -15,24 +16,46 @@ namespace pdfprobe {
 
 namespace {
 
+// Standard output in large blocks: the listing of a file of many objects
+// is written in a few calls instead of several per object.
+class StdoutSink : public Core::OutputBuffer {
+public:
+    StdoutSink() : Core::OutputBuffer(kBlockSize) {}
+    ~StdoutSink() override { FlushBlock(); }
+    StdoutSink(const StdoutSink&) = delete;
+    StdoutSink& operator=(const StdoutSink&) = delete;
+
+protected:
+    void FlushBlock() override
+    {
+        std::cout.write(reinterpret_cast<const char*>(m_block.get()), m_position);
+        m_position = 0;
+    }
+
+private:
+    static constexpr int32_t kBlockSize = 64 * 1024;
+};
+
 // One line per indirect object: "N G value", a stream as its dictionary and
 // " stream <decoded length>" (-1 when its data cannot be decoded).
-void PrintObject(Core::PDFFile& file, int32_t number, uint16_t generation, std::ostream& out)
+void PrintObject(Core::PDFFile& file, int32_t number, uint16_t generation, Core::OutputBuffer& out)
 {
     Core::PDFObjectReference reference(static_cast<uint32_t>(number), generation);
     Core::PDFObject* value = file.LoadObjByRef(reference);
-    out << number << ' ' << generation << ' ';
+    out.WriteInteger(number);
+    out.WriteChar(' ');
+    out.WriteInteger(generation);
+    out.WriteChar(' ');
     if (auto* stream = Core::PDFObjectCast<Core::PDFObjectStream>(value)) {
-        out << FormatStreamDictionary(*stream) << " stream ";
-        if (file.Decode_Stream(*stream))
-            out << stream->GetDataLength();
-        else
-            out << -1;
+        out.WriteString(FormatStreamDictionary(*stream));
+        out.WriteString(" stream ");
+        out.WriteInteger(file.Decode_Stream(*stream) ? stream->GetDataLength() : -1);
         stream->FreeData();
-        out << '\n';
+        out.WriteChar('\n');
         return;
     }
-    out << FormatObject(*value) << '\n';
+    value->Save(out, true);
+    out.WriteChar('\n');
 }
 
 } // namespace
@@ -49,8 +72,9 @@ int RunObjects(const std::vector<std::string>& args)
         if (entry.kind != 0 && number > 0)
             numbers.emplace_back(number, entry.kind == 1 ? entry.generation : 0);
     }
+    StdoutSink out;
     for (const auto& [number, generation] : numbers)
-        PrintObject(*file, number, generation, std::cout);
+        PrintObject(*file, number, generation, out);
     return 0;
 }
 

@@ -1,6 +1,7 @@
 #include "cos/PDFObject.h"
 
 #include "base/Core_Exception.h"
+#include "cos/NameTable.h"
 #include "cos/OutputBuffer.h"
 
 #include <algorithm>
@@ -245,47 +246,7 @@ bool PDFObjectHexSignature::Save(OutputBuffer& out, bool previousEndsWithDelimit
 
 // --- Names -----------------------------------------------------------------
 
-namespace {
-
-// The shared texts of names. Bounded, so that a file of countless distinct
-// names cannot grow it without end (it lives as long as the process).
-class NameTable {
-public:
-    static constexpr size_t kMaxNames = 16384;
-    static constexpr size_t kMaxLength = 64;
-
-    // The shared text, or null when the name is not kept in the table.
-    const std::string* Find(std::string_view name)
-    {
-        if (name.size() > kMaxLength)
-            return nullptr;
-        std::lock_guard<std::mutex> lock(m_mutex);
-        if (auto it = m_names.find(name); it != m_names.end())
-            return &*it;
-        if (m_names.size() >= kMaxNames)
-            return nullptr;
-        return &*m_names.emplace(name).first;
-    }
-
-    static NameTable& Instance()
-    {
-        // Never destroyed: names may be destroyed by static destructors.
-        static NameTable* table = new NameTable;
-        return *table;
-    }
-
-private:
-    struct Hash {
-        using is_transparent = void;
-        size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
-    };
-    std::mutex m_mutex;
-    std::unordered_set<std::string, Hash, std::equal_to<>> m_names;
-};
-
-} // namespace
-
-PDFObjectName::PDFObjectName(std::string_view name) : PDFObject(kType), m_value(NameTable::Instance().Find(name))
+PDFObjectName::PDFObjectName(std::string_view name) : PDFObject(kType), m_value(NameTable::Find(name))
 {
     if (!m_value) {
         m_value = new std::string(name);
@@ -318,15 +279,18 @@ void PDFObjectName::Write(OutputBuffer& out, std::string_view name)
         out.WriteChar(' ');
         return;
     }
-    for (char c : name) {
-        const auto byte = static_cast<uint8_t>(c);
-        if (IsPlainNameByte(byte)) {
-            out.WriteChar(c);
-        } else {
-            out.WriteChar('#');
-            WriteHexByte(out, byte);
-        }
+    // Runs of plain bytes go out in one write each.
+    size_t plainStart = 0;
+    for (size_t i = 0; i < name.size(); ++i) {
+        const auto byte = static_cast<uint8_t>(name[i]);
+        if (IsPlainNameByte(byte))
+            continue;
+        out.Write(name.data() + plainStart, static_cast<int64_t>(i - plainStart));
+        out.WriteChar('#');
+        WriteHexByte(out, byte);
+        plainStart = i + 1;
     }
+    out.Write(name.data() + plainStart, static_cast<int64_t>(name.size() - plainStart));
 }
 
 bool PDFObjectName::IsEqual(const PDFObject* other) const
@@ -458,7 +422,7 @@ namespace DictionaryEntries {
 
 namespace {
 
-bool KeyLess(const std::pair<std::string, std::unique_ptr<PDFObject>>& entry, std::string_view key)
+bool KeyLess(const PDFDictionaryEntries::value_type& entry, std::string_view key)
 {
     return std::string_view(entry.first) < key;
 }
@@ -481,11 +445,11 @@ std::unique_ptr<PDFObject>& Slot(PDFDictionaryEntries& entries, std::string_view
 {
     // Keys mostly come in order: a key past the last one is appended.
     if (entries.empty() || std::string_view(entries.back().first) < key)
-        return entries.emplace_back(std::string(key), nullptr).second;
+        return entries.emplace_back(DictionaryKey(key), nullptr).second;
     auto it = std::lower_bound(entries.begin(), entries.end(), key, KeyLess);
     if (it != entries.end() && it->first == key)
         return it->second;
-    return entries.emplace(it, std::string(key), nullptr)->second;
+    return entries.emplace(it, DictionaryKey(key), nullptr)->second;
 }
 
 void SortReadEntries(PDFDictionaryEntries& entries)
@@ -497,7 +461,24 @@ void SortReadEntries(PDFDictionaryEntries& entries)
             == entries.end())
         return;
     // Stable: of equal keys the one read last stands last and is kept.
-    std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    // Dictionaries are small: an insertion sort needs no buffer.
+    constexpr size_t kInsertionSortLimit = 32;
+    if (entries.size() <= kInsertionSortLimit) {
+        for (size_t i = 1; i < entries.size(); ++i) {
+            size_t j = i;
+            if (!(entries[i].first < entries[j - 1].first))
+                continue;
+            auto entry = std::move(entries[i]);
+            do {
+                entries[j] = std::move(entries[j - 1]);
+                --j;
+            } while (j > 0 && entry.first < entries[j - 1].first);
+            entries[j] = std::move(entry);
+        }
+    } else {
+        std::stable_sort(entries.begin(), entries.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
+    }
     size_t kept = 0;
     for (size_t i = 0; i < entries.size(); ++i) {
         if (i + 1 < entries.size() && entries[i + 1].first == entries[i].first)

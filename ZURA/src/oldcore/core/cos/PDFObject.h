@@ -8,6 +8,7 @@
 
 #include "base/Matrix.h"
 #include "base/Rectangle.h"
+#include "cos/DictionaryKey.h"
 #include "cos/IPDFFile.h"
 #include "cos/SmallObjectPool.h"
 
@@ -188,6 +189,20 @@ protected:
 private:
     std::string m_bytes;
 };
+
+// Shares an object: the shared_ptr's record comes from the small-object
+// pool like the object itself.
+template <class T>
+std::shared_ptr<T> ShareObject(std::unique_ptr<T> object)
+{
+    return std::shared_ptr<T>(object.release(), std::default_delete<T>(), SmallObjectAllocator<T>());
+}
+// make_shared with the record and the object in one block of the pool.
+template <class T, class... Args>
+std::shared_ptr<T> MakeSharedObject(Args&&... args)
+{
+    return std::allocate_shared<T>(SmallObjectAllocator<T>(), std::forward<Args>(args)...);
+}
 
 // A deep copy of the object, of its own kind; null for null.
 template <class T>
@@ -399,7 +414,8 @@ protected:
     void ReleaseElements();
 
 private:
-    std::vector<std::unique_ptr<PDFObject>> m_elements;
+    // Small ones (most) take their memory from the small-object pool.
+    std::vector<std::unique_ptr<PDFObject>, SmallObjectAllocator<std::unique_ptr<PDFObject>>> m_elements;
 };
 
 // /ByteRange of a signature dictionary before signing: records the output
@@ -419,7 +435,9 @@ private:
 
 // The entries of a dictionary or a stream: keys without "/", each once,
 // kept in ascending byte order (the order they are written in).
-using PDFDictionaryEntries = std::vector<std::pair<std::string, std::unique_ptr<PDFObject>>>;
+// Small ones (most) take their memory from the small-object pool.
+using PDFDictionaryEntries = std::vector<std::pair<DictionaryKey, std::unique_ptr<PDFObject>>,
+    SmallObjectAllocator<std::pair<DictionaryKey, std::unique_ptr<PDFObject>>>>;
 namespace DictionaryEntries {
 // The entry under the key, or the end.
 PDFDictionaryEntries::const_iterator Find(const PDFDictionaryEntries& entries, std::string_view key);

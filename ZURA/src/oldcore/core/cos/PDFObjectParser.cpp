@@ -7,6 +7,7 @@
 #include "cos/Token.h"
 
 #include <algorithm>
+#include <deque>
 #include <limits>
 #include <string>
 
@@ -195,24 +196,96 @@ std::unique_ptr<PDFObjectArray> PDFObjectParser::Load_Array(uint32_t number, uin
     }
 }
 
+struct PDFObjectParser::Scratch {
+    std::deque<PDFDictionaryEntries> entries;
+    std::deque<std::vector<std::unique_ptr<PDFObject>>> elements;
+
+    // Empties every level. What a scratch keeps for the thread's life stays
+    // small whatever the objects were: the levels past the first few go,
+    // and a level grown beyond what ordinary objects need (a huge array)
+    // gives its memory back.
+    void Clear()
+    {
+        constexpr size_t kKeptLevels = 16;
+        constexpr size_t kKeptCapacity = 256;
+        if (entries.size() > kKeptLevels)
+            entries.resize(kKeptLevels);
+        if (elements.size() > kKeptLevels)
+            elements.resize(kKeptLevels);
+        for (auto& level : entries) {
+            level.clear();
+            if (level.capacity() > kKeptCapacity)
+                PDFDictionaryEntries().swap(level);
+        }
+        for (auto& level : elements) {
+            level.clear();
+            if (level.capacity() > kKeptCapacity)
+                std::vector<std::unique_ptr<PDFObject>>().swap(level);
+        }
+    }
+};
+
+namespace {
+
+// The scratch of the parsers that ended on this thread, for the next ones.
+// A parser may start while another is open (a /Length reference read in
+// the middle of a dictionary), so each takes a scratch of its own.
+class ParserScratchShelf {
+public:
+    static constexpr size_t kMaxShelved = 8;
+    // Room for every scratch it keeps: shelving (in a parser's destructor)
+    // never allocates.
+    ParserScratchShelf() { shelved.reserve(kMaxShelved); }
+    std::vector<std::unique_ptr<PDFObjectParser::Scratch>> shelved;
+};
+
+ParserScratchShelf& ThreadScratchShelf()
+{
+    thread_local ParserScratchShelf shelf;
+    return shelf;
+}
+
+} // namespace
+
+PDFObjectParser::PDFObjectParser(InputBuffer& buffer, IPDFFile* file) : m_buffer(buffer), m_file(file)
+{
+    auto& shelved = ThreadScratchShelf().shelved;
+    if (shelved.empty()) {
+        m_scratch = std::make_unique<Scratch>();
+    } else {
+        m_scratch = std::move(shelved.back());
+        shelved.pop_back();
+    }
+}
+
+PDFObjectParser::~PDFObjectParser()
+{
+    m_scratch->Clear();
+    auto& shelved = ThreadScratchShelf().shelved;
+    if (shelved.size() < ParserScratchShelf::kMaxShelved)
+        shelved.push_back(std::move(m_scratch));
+}
+
 PDFDictionaryEntries& PDFObjectParser::EntriesAtDepth()
 {
     // Called right after the nesting guard counted this level.
     const auto level = static_cast<size_t>(m_depth - 1);
-    while (m_entries.size() <= level)
-        m_entries.emplace_back();
+    auto& entries = m_scratch->entries;
+    while (entries.size() <= level)
+        entries.emplace_back();
     // Left over when an error ended an earlier object at this depth.
-    m_entries[level].clear();
-    return m_entries[level];
+    entries[level].clear();
+    return entries[level];
 }
 
 std::vector<std::unique_ptr<PDFObject>>& PDFObjectParser::ElementsAtDepth()
 {
     const auto level = static_cast<size_t>(m_depth - 1);
-    while (m_elements.size() <= level)
-        m_elements.emplace_back();
-    m_elements[level].clear();
-    return m_elements[level];
+    auto& elements = m_scratch->elements;
+    while (elements.size() <= level)
+        elements.emplace_back();
+    elements[level].clear();
+    return elements[level];
 }
 
 void PDFObjectParser::DropArrayTail(uint32_t number)
@@ -631,10 +704,10 @@ std::shared_ptr<PDFObjectIndirect> PDFObjectParser::Load_Indirect_Object(uint32_
         }
         return std::make_shared<PDFObjectIndirect>(number, generation, std::make_shared<PDFObjectNull>());
     }
-    std::shared_ptr<PDFObject> value = ObjectFromToken(token, number, generation);
+    std::unique_ptr<PDFObject> value = ObjectFromToken(token, number, generation);
     if (auto* stream = PDFObjectCast<PDFObjectStream>(value.get()))
         stream->SetObjectId(number, generation);
-    return std::make_shared<PDFObjectIndirect>(number, generation, std::move(value));
+    return MakeSharedObject<PDFObjectIndirect>(number, generation, ShareObject(std::move(value)));
 }
 
 } // namespace Core

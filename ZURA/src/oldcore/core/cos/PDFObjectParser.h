@@ -26,7 +26,10 @@ class PDFObjectParser {
 public:
     // file may be null: strings are then kept as read and a /Length
     // reference stays unresolved.
-    PDFObjectParser(InputBuffer& buffer, IPDFFile* file) : m_buffer(buffer), m_file(file) {}
+    PDFObjectParser(InputBuffer& buffer, IPDFFile* file);
+    ~PDFObjectParser();
+    PDFObjectParser(const PDFObjectParser&) = delete;
+    PDFObjectParser& operator=(const PDFObjectParser&) = delete;
 
     // Lenient reading, for objects the strict reading refused: inside
     // arrays and dictionaries a token that cannot be read (a stray ")",
@@ -66,6 +69,9 @@ public:
     // the file is told how much went.
     void SetArrayElementLimit(size_t limit) { m_arrayElementLimit = limit; }
 
+    // The containers a parser gathers into (see EntriesAtDepth).
+    struct Scratch;
+
 private:
     class NestingGuard;
 
@@ -102,15 +108,15 @@ private:
     bool ReadIntegerIfNext(TokenValue& token);
 
     // What the dictionaries and arrays open at each depth have gathered so
-    // far: their storage is reused from one object to the next, and each
-    // container is made once, at its final size.
+    // far: their storage is reused from one object to the next (and from
+    // one parser to the next on the same thread, as a file makes a parser
+    // per object), and each container is made once, at its final size.
     PDFDictionaryEntries& EntriesAtDepth();
     std::vector<std::unique_ptr<PDFObject>>& ElementsAtDepth();
 
     InputBuffer& m_buffer;
     IPDFFile* m_file;
-    std::deque<PDFDictionaryEntries> m_entries;
-    std::deque<std::vector<std::unique_ptr<PDFObject>>> m_elements;
+    std::unique_ptr<Scratch> m_scratch;
     int m_depth = 0;
     bool m_lenient = false;
     size_t m_arrayElementLimit = Limits::kMaxArrayElements;

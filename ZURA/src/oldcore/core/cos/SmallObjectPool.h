@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <new>
 
 namespace Core {
 
@@ -35,6 +36,40 @@ public:
 #else
         true;
 #endif
+};
+
+// An allocator over the pool, for the records the standard library makes
+// around the core's objects (the sharing record of a shared_ptr).
+template <class T>
+class SmallObjectAllocator {
+public:
+    using value_type = T;
+    SmallObjectAllocator() noexcept = default;
+    template <class U>
+    SmallObjectAllocator(const SmallObjectAllocator<U>&) noexcept
+    {
+    }
+
+    T* allocate(size_t count)
+    {
+        const size_t bytes = count * sizeof(T);
+        static_assert(alignof(T) <= 8, "the pool aligns blocks to 8 bytes");
+        return static_cast<T*>(SmallObjectPool::kUsedByObjects ? SmallObjectPool::Allocate(bytes)
+                                                               : ::operator new(bytes));
+    }
+    void deallocate(T* block, size_t count) noexcept
+    {
+        if constexpr (SmallObjectPool::kUsedByObjects)
+            SmallObjectPool::Free(block, count * sizeof(T));
+        else
+            ::operator delete(block);
+    }
+
+    template <class U>
+    bool operator==(const SmallObjectAllocator<U>&) const noexcept
+    {
+        return true;
+    }
 };
 
 } // namespace Core

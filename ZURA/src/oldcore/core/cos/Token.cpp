@@ -77,6 +77,37 @@ bool PeekByte(InputBuffer& buffer, uint8_t& c)
     return buffer.GetOffset() < buffer.GetLength() || !buffer.AtEnd();
 }
 
+// A byte of a name that stands for itself (no "#" sequence, no end).
+bool IsNameRunByte(uint8_t c)
+{
+    return c != '#' && !IsNameEnd(c);
+}
+
+bool IsWhiteRunByte(uint8_t c)
+{
+    return CToken::Is_White(c);
+}
+
+// Steps the cursor over the bytes of the loaded block, from the cursor on,
+// for which keep holds, and answers where they start and how many there
+// are. Bytes past the block are left to the byte-wise readers, which load
+// the next one.
+template <class Keep>
+int64_t TakeRunInBlock(InputBuffer& buffer, Keep keep, const uint8_t*& start)
+{
+    const int64_t offset = buffer.GetOffset();
+    const int64_t length = buffer.GetLength();
+    if (offset < 0 || offset >= length)
+        return 0;
+    const uint8_t* block = buffer.GetBlock();
+    int64_t end = offset;
+    while (end < length && keep(block[end]))
+        ++end;
+    start = block + offset;
+    buffer.SetOffset(end);
+    return end - offset;
+}
+
 // The next byte, consumed; false (nothing consumed) at the end of the data.
 bool NextByte(InputBuffer& buffer, uint8_t& c)
 {
@@ -268,7 +299,13 @@ void Reader::Name(std::string& name)
 {
     name.clear();
     uint8_t c;
-    while (PeekByte(buffer, c) && !IsNameEnd(c)) {
+    for (;;) {
+        // The plain bytes of the loaded block in one step.
+        const uint8_t* run = nullptr;
+        if (const int64_t count = TakeRunInBlock(buffer, IsNameRunByte, run))
+            name.append(reinterpret_cast<const char*>(run), static_cast<size_t>(count));
+        if (!PeekByte(buffer, c) || IsNameEnd(c))
+            return;
         buffer.GetChar();
         if (c != '#') {
             name.push_back(static_cast<char>(c));
@@ -389,6 +426,8 @@ bool CToken::Read_Token(InputBuffer& buffer, TokenValue& token, int expectedKind
             FailToken(ECE_EndOfData, "Buffer is empty");
         uint8_t c;
         for (;;) {
+            const uint8_t* white = nullptr;
+            TakeRunInBlock(buffer, IsWhiteRunByte, white);
             if (!PeekByte(buffer, c))
                 return false;
             if (!Is_White(c))

@@ -8,6 +8,7 @@ zura_core_sources(
   PDFObject_Stream.cpp
   PDFObject_String.cpp
   PDFObject.cpp
+  NameTable.cpp
   SmallObjectPool.cpp
   Token.cpp
 )

@@ -514,7 +514,7 @@ PDFObject* PDFFile::LoadFromObjectStream(const ObjectStreamCache::Entry& decoded
     // point into the decoded bytes, not into the file).
     if (!value || value->GetType() == EPOT_Stream)
         return GetNullObject();
-    auto indirect = m_store->EnterLoaded(number, 0, std::shared_ptr<PDFObject>(value.release()));
+    auto indirect = m_store->EnterLoaded(number, 0, ShareObject(std::move(value)));
     return indirect->GetValue().get();
 }
 

@@ -39,7 +39,7 @@ std::shared_ptr<PDFObjectIndirect> PDFObjectStore::EnterLoaded(int32_t number, u
     std::shared_ptr<PDFObject> value)
 {
     AssertWriterHeld();
-    auto indirect = std::make_shared<PDFObjectIndirect>(static_cast<uint32_t>(number), generation, std::move(value));
+    auto indirect = MakeSharedObject<PDFObjectIndirect>(static_cast<uint32_t>(number), generation, std::move(value));
     m_loaded[number] = indirect;
     return indirect;
 }

@@ -2,6 +2,7 @@
 
 #include "base/Limits.h"
 #include "cos/InputBuffer.h"
+#include "cos/NameTable.h"
 #include "cos/Token.h"
 #include "cos_test_file.h"
 #include "cos_test_util.h"
@@ -346,4 +347,67 @@ TEST(ObjectParser, IndirectObjects)
         EXPECT_TRUE(RaisesCore<CToken_Exception>([&] { p.Load_Indirect_Object(1); }, c.code, c.message ? c.message : ""))
             << c.input;
     }
+}
+
+TEST(ObjectParser, DictionaryEntriesSortedWithTheLastOfAKeyKept)
+{
+    // Keys the name table does not keep (longer than it allows) and keys it
+    // does mix in one dictionary; large dictionaries take another sort.
+    const std::string longA(NameTable::kMaxLength + 6, 'a');
+    const std::string longB = longA + "b";
+    std::string reversed = "<<";
+    std::string reversedSorted = "<<";
+    for (int i = 39; i >= 0; --i)
+        reversed += "/K" + std::to_string(100 + i) + " " + std::to_string(i);
+    reversed += "/K105 (last)>>";
+    for (int i = 0; i < 40; ++i)
+        reversedSorted += "/K" + std::to_string(100 + i) + (i == 5 ? "(last)" : " " + std::to_string(i));
+    reversedSorted += ">>";
+    struct Case {
+        std::string input;
+        std::string written;
+    };
+    const Case cases[] = {
+        {"<</B 1/A 2/B 3>>", "<</A 2/B 3>>"},
+        {"<</C 1/B 2/A 3/B 4/C 5/A 6>>", "<</A 6/B 4/C 5>>"},
+        {"<</" + longB + " 1/" + longA + " 2/" + longB + " 3>>", "<</" + longA + " 2/" + longB + " 3>>"},
+        {"<</" + longA + " 1/Z 2/" + longA + " 3/A 4>>", "<</A 4/Z 2/" + longA + " 3>>"},
+        {"<</b 1/\xE9 2/B 3>>", "<</B 3/b 1/#E9 2>>"},
+        {reversed, reversedSorted},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Reparse(c.input), c.written) << c.input;
+}
+
+namespace {
+
+// Parses an object of its own, on the same thread, whenever the parser it
+// serves asks for a string's decryption: a parser opened while another is in
+// the middle of an object.
+class ReenteringFile : public CosTestFile {
+public:
+    void DecryptString(PDFObjectString& string, uint32_t, uint16_t) override
+    {
+        const std::string inner = "[9 8 <</Z 7/Y[6]>>]";
+        MemoryInputBuffer buffer(inner.data(), static_cast<int32_t>(inner.size()));
+        PDFObjectParser parser(buffer, nullptr);
+        std::unique_ptr<PDFObject> object = parser.Load_Object(0, 0);
+        string.SetBytes(string.GetBytes() + Saved(*object));
+    }
+};
+
+} // namespace
+
+TEST(ObjectParser, ParsersOpenAtOnceKeepTheirValuesApart)
+{
+    ReenteringFile file;
+    EXPECT_EQ(Reparse("[1 (x) 2 <</A (y) /B [3 (z) 4]>> 5]", &file),
+        "[1(x[9 8<</Y[6]/Z 7>>])2<</A(y[9 8<</Y[6]/Z 7>>])/B[3(z[9 8<</Y[6]/Z 7>>])4]>>5]");
+
+    // An object that failed half-way leaves nothing behind for the objects
+    // parsed after it.
+    EXPECT_EQ(Reparse("<</A [1 2 <</B 3 /C [4"), "!28 Unfinished array token");
+    EXPECT_EQ(Reparse("<</D 5>>"), "<</D 5>>");
+    EXPECT_EQ(Reparse("[6]"), "[6]");
+    EXPECT_EQ(Reparse("<</E [7]>>"), "<</E[7]>>");
 }

@@ -1,5 +1,6 @@
 #include "cos/PDFObject.h"
 
+#include "cos/NameTable.h"
 #include "cos_test_file.h"
 #include "cos_test_util.h"
 
@@ -426,6 +427,75 @@ TEST(CosDictionary, SetAdoptRemoveAndLookups)
     EXPECT_EQ(message([&] { d.GetSubtype(&file); }), "Bad object type.");
 
     EXPECT_EQ(PDFObjectLoad::GetPDFObject(d.Get("Resources"), &file), resources);
+}
+
+TEST(CosDictionaryKey, SharedAndOwnTextsCompareByTheirBytes)
+{
+    // Texts the name table keeps are shared; longer ones are the key's own.
+    const std::string longText(NameTable::kMaxLength + 1, 'k');
+    EXPECT_EQ(NameTable::Find("Type"), NameTable::Find(std::string("Ty") + "pe"));
+    EXPECT_EQ(NameTable::Find(longText), nullptr);
+    ASSERT_NE(NameTable::Find(std::string(NameTable::kMaxLength, 'k')), nullptr);
+
+    struct Case {
+        std::string a;
+        std::string b;
+        int order; // sign of a <=> b
+    };
+    const Case cases[] = {
+        {"Type", "Type", 0},
+        {"Type", "Typf", -1},
+        {"B", "b", -1},
+        {"b", "\xE9", -1},
+        {"", "A", -1},
+        {longText, longText, 0},
+        {longText, longText + "a", -1},
+        {longText, "l", -1},
+        {"z", longText, 1},
+    };
+    for (const Case& c : cases) {
+        const DictionaryKey a(c.a);
+        const DictionaryKey b(c.b);
+        const auto order = a <=> b;
+        EXPECT_EQ(order < 0 ? -1 : order > 0 ? 1 : 0, c.order) << c.a << " / " << c.b;
+        EXPECT_EQ(a == b, c.order == 0) << c.a << " / " << c.b;
+        EXPECT_EQ(a == std::string_view(c.b), c.order == 0) << c.a << " / " << c.b;
+        EXPECT_EQ(a.str(), c.a);
+    }
+
+    // A copy of an own text is a copy (ASan tells a shared one); a key
+    // moved from reads as empty.
+    auto owned = std::make_unique<DictionaryKey>(longText);
+    DictionaryKey copy(*owned);
+    DictionaryKey assigned("Type");
+    assigned = *owned;
+    owned.reset();
+    EXPECT_EQ(copy, longText);
+    EXPECT_EQ(assigned, longText);
+    DictionaryKey moved(std::move(copy));
+    EXPECT_EQ(moved, longText);
+    EXPECT_TRUE(copy.empty()); // NOLINT(bugprone-use-after-move): the state a move leaves
+    EXPECT_EQ(copy, DictionaryKey());
+}
+
+TEST(CosDictionary, KeysOfAnyLengthFoundClonedAndCompared)
+{
+    const std::string longKey(NameTable::kMaxLength + 10, 'q');
+    PDFObjectDictionary d;
+    d.Adopt(longKey, new PDFObjectInt(1));
+    d.Adopt("Short", new PDFObjectInt(2));
+    d.Adopt(longKey + "r", new PDFObjectInt(3));
+    d.Adopt(longKey, new PDFObjectInt(4));
+    EXPECT_EQ(Saved(d), "<</Short 2/" + longKey + " 4/" + longKey + "r 3>>");
+    EXPECT_EQ(GetIntegerValue(d.Get(longKey)), 4);
+
+    std::unique_ptr<PDFObjectDictionary> clone(d.Clone());
+    EXPECT_TRUE(clone->IsEqual(&d));
+    std::unique_ptr<PDFObject> removed(clone->Remove(longKey + "r"));
+    EXPECT_EQ(GetIntegerValue(removed.get()), 3);
+    EXPECT_FALSE(clone->IsEqual(&d));
+    EXPECT_EQ(Saved(*clone), "<</Short 2/" + longKey + " 4>>");
+    EXPECT_EQ(Saved(d), "<</Short 2/" + longKey + " 4/" + longKey + "r 3>>");
 }
 
 TEST(CosDictionary, PoolFriendlyContainersLeaveElementsToTheirPool)
