@@ -97,6 +97,7 @@ PY
 walk=$(/usr/bin/python3 "$here/walk-compare.py" "$docprobe" "$work/names.pdf")
 echo "$walk"
 grep -qx "agree 1 of 1" <<<"$walk"
-# mutool knows no character for the ligature name "ct": its first letter.
-grep -q "^glyph 0063 " < <("$docprobe" walk "$work/names.pdf" 1) || { echo "ct is not read as c"; exit 1; }
+# "ct" stands for two characters, which one glyph's character cannot hold:
+# it is not read as "c", or writing "c" would find the ligature.
+! grep -q "^glyph 0063 " < <("$docprobe" walk "$work/names.pdf" 1) || { echo "ct is read as c"; exit 1; }
 echo ok

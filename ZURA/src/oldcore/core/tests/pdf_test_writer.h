@@ -9,6 +9,8 @@
 #include <map>
 #include <string>
 
+#include <unistd.h>
+
 class PdfTestWriter {
 public:
     // body is the text between "N 0 obj" and "endobj".
@@ -42,9 +44,12 @@ public:
     }
 
     // Writes the file under the test's binary folder and returns its path.
+    // Each test process writes into a folder of its own: test programs (and
+    // the shards of one program) run side by side and use the same names.
     std::string Write(const std::string& name, const std::string& trailerEntries) const
     {
-        std::filesystem::path dir = std::filesystem::path(ZURA_TEST_BINARY_DIR) / "docstruct_files";
+        std::filesystem::path dir = std::filesystem::path(ZURA_TEST_BINARY_DIR) / "docstruct_files"
+            / std::to_string(static_cast<long>(::getpid()));
         std::filesystem::create_directories(dir);
         std::filesystem::path path = dir / name;
         std::ofstream(path, std::ios::binary) << Bytes(trailerEntries);

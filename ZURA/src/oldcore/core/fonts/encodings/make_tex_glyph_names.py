@@ -12,10 +12,11 @@ glyph list.
 
 Each name of the TeX list gives one or more readings separated by commas,
 each reading one or more characters separated by spaces. The glyph list
-holds one 16-bit value a name, so a name keeps its first reading that starts
-with a character of the first plane, and of that reading its first
-character (a ligature such as "ct" reads as its first letter, as Adobe's own
-list does for its multi-character names). Names whose only value is a
+holds one 16-bit value a name, so a name keeps its first reading that is a
+single character of the first plane; names that only stand for several
+characters (SS, ct, FFsmall, ...) are left out: read as their first letter
+they would also be taken for that letter when text is written back through
+the list, so that "S" would find the glyph of "SS". Names whose only value is a
 placeholder outside Unicode (the list's surrogate values for TeX's
 compound-word marks and empty slots) are left out, and so are names that
 Adobe's list already has: where the two lists differ (phi and phi1,
@@ -28,7 +29,10 @@ from fontTools import agl
 
 def first_character(readings):
     for reading in readings.split(","):
-        value = int(reading.split()[0], 16)
+        characters = reading.split()
+        if len(characters) != 1:
+            continue
+        value = int(characters[0], 16)
         if value <= 0xFFFF and not 0xD800 <= value <= 0xDFFF:
             return value
     return None

@@ -7,8 +7,9 @@ Every record of the six codec tables must equal Python's codec for its code
 (and the codec's every one- and two-byte character must be present); the
 glyph list must hold fontTools' copy of Adobe's list (first value of a name
 that stands for several characters) and, besides it, only names of TeX
-Live's texglyphlist.txt, each with the first character of its first reading
-in the first plane (checked against that file when TeX Live is installed);
+Live's texglyphlist.txt, each with its first reading that is a single
+character of the first plane (names that stand only for several characters
+are left out) (checked against that file when TeX Live is installed);
 the four standard encodings of
 standard_encodings.txt must equal python3-pdfminer's latin_enc table, plus
 the entries the PDF table's notes add. Prints each difference; exits 1 when
@@ -74,7 +75,7 @@ def check_glyph_list(folder):
         for line in open(TEX_GLYPH_LIST, encoding="ascii"):
             if line.strip() and not line.startswith("#"):
                 name, values = line.strip().split(";")
-                readings[name] = [int(reading.split()[0], 16) for reading in values.split(",")]
+                readings[name] = [int(reading, 16) for reading in values.split(",") if len(reading.split()) == 1]
         for name, value in sorted(tex.items()):
             plane = [v for v in readings.get(name, []) if v <= 0xFFFF and not 0xD800 <= v <= 0xDFFF]
             if not plane or plane[0] != value:

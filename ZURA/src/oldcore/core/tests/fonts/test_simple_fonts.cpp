@@ -316,7 +316,7 @@ TEST(SimpleFontEncodings, TeXGlyphNamesGiveTheirCharacters)
             {"\x01", u'\u27E8'},
             {"\x02", u'\u20DD'},
             {"\x03", u'\u2423'},
-            {"\x04", u'c'},      // a ligature reads as its first letter
+            {"\x04", u'\x04'},   // a name for several characters is not in the list
             {"\x05", u'\u03C6'}, // Adobe's meaning where the lists differ
             {"\x06", u'\uF6BE'},
             {"\x07", u'\uFB00'},
@@ -324,6 +324,13 @@ TEST(SimpleFontEncodings, TeXGlyphNamesGiveTheirCharacters)
             {"\x09", u'\u2111'},
         });
     EXPECT_EQ(font->GetCodeForUnicode(u'\u27E8'), "\x01");
+    // Writing "S" finds the glyph named S, not one whose name only begins
+    // with that letter's reading (SS, Germandbls).
+    FontDocument letters({{10,
+        "<</Type/Font/Subtype/Type1/BaseFont/Helvetica/Encoding<</Differences[1/Germandbls/SS/S]>>>>"}});
+    auto lettersFont = std::dynamic_pointer_cast<SimpleFontResource>(letters.Font(10));
+    ASSERT_TRUE(lettersFont);
+    EXPECT_EQ(lettersFont->GetCodeForUnicode(u'S'), "\x03");
 }
 
 TEST(SimpleFonts, WidthsPastTheLastCodeAreNotKept)
