@@ -389,8 +389,7 @@ std::vector<TextWord> BuildWords(std::vector<std::shared_ptr<CPhrase>> phrases, 
             // ends at its origin, and the next word would land that far off.
             TextLocation& previous = words.back().separator;
             const CPhrase& separator = *previous.character.phrase;
-            previous.extraAdvance =
-                LayoutStart(word) - (UprightOrigin(separator).x + separator.GetTextSize().first);
+            previous.extraAdvance = LayoutStart(word) - (UprightOrigin(separator).x + separator.GetTextSize().first);
         }
         words.push_back(std::move(word));
     }
