@@ -151,7 +151,7 @@ TEST(TextBlockPlacing, RunsAfterCharacterSpacingStayWhereTheContentPutThem)
         // Three runs with the spacing kept: nothing adds up along the line.
         {"BT /F4 10 Tf 100 700 Td -0.5 Tc (aa) Tj 12 0 Td (mm) Tj 22 0 Td (a) Tj ET", {100, 112, 134}},
         // A run placed by Tm after one with spacing, under horizontal scaling.
-        {"BT /F4 10 Tf 200 Tz 100 700 Td -0.5 Tc (aa) Tj 1 0 0 1 135 700 Tm 0 Tc (mm) Tj ET", {100, 135}},
+        {"BT /F4 10 Tf 200 Tz 100 700 Td -0.5 Tc (aa) Tj 1 0 0 1 126 700 Tm 0 Tc (mm) Tj ET", {100, 126}},
         // TJ with spacing, then a Td run.
         {"BT /F4 10 Tf 100 700 Td -1 Tc [(a) 200 (a)] TJ 10 0 Td 0 Tc (m) Tj ET", {100, 110}},
         // Helvetica has a space; positive spacing, then a Td run.
