@@ -3,14 +3,15 @@
 #   walk-real.sh DOCPROBE LISTER FILES PAGES [FLOOR]
 # takes FILES files evenly from the lister's list and their first PAGES
 # pages; prints each differing page and the share of pages that agree, and
-# fails when fewer than FLOOR per cent agree (default 74: what the walk
-# reaches on the CTest sample of 12 files, 3 pages each, so that a
-# regression shows). Over every Debian file (first 3 pages, 2,279 pages that
+# fails when fewer than FLOOR per cent agree (default 85: what the walk
+# reaches on the CTest sample of 12 files, 3 pages each, 23 of 27 pages, so
+# that a regression shows). Over every Debian file (first 3 pages, 2,279 pages that
 # both read) 88.8 % agree, 89.1 % when the characters are left out. The
 # aim is 95; what keeps it from there is not the characters but where the
-# glyphs are: phrases that the text-block layout moves by a fraction of a
-# point when an earlier run had character spacing (Tc), glyphs in another
-# order than mutool's, and a few counts of fills and clips.
+# glyphs are: glyphs in another order than mutool's, and a few counts of
+# fills and clips. (Words after a separator of no width shown with negative
+# character spacing, as pdfTeX's fonts without a space have, are no longer
+# moved by that spacing: 20 of 27 sample pages agreed before, 23 after.)
 # Where mutool is plainly wrong the page keeps our answer and differs:
 # luatex-hyphen.pdf maps ligatures to six hexadecimal digits (<540068>, "Th");
 # mutool, and pdftotext too, read U+5400 where we read 'T'.
@@ -19,7 +20,7 @@
 # glyph after an adjustment a little further than the adjustment's
 # thousandths of the size; pdfminer puts them where we do.
 set -uo pipefail
-docprobe=$1 lister=$2 files=$3 pages=$4 floor=${5:-74}
+docprobe=$1 lister=$2 files=$3 pages=$4 floor=${5:-85}
 here=$(cd "$(dirname "$0")" && pwd)
 mapfile -t all < <(bash "$lister" | grep -v -- '-large' )
 [ "${#all[@]}" -gt 0 ] || { echo "no real files"; exit 0; }

@@ -382,10 +382,14 @@ std::vector<TextWord> BuildWords(std::vector<std::shared_ptr<CPhrase>> phrases, 
     while (at < pieces.size()) {
         TextWord word = BuildWord(pieces, at, baseline, cache);
         if (!words.empty()) {
+            // The layout moves the next word to the separator's origin plus
+            // its width and extraAdvance: the gap is measured the same way.
+            // The separator's box would not do: a space of no width shown
+            // with negative character spacing advances backwards, its box
+            // ends at its origin, and the next word would land that far off.
             TextLocation& previous = words.back().separator;
-            const Math::Rectangle b =
-                previous.character.phrase->GetSymbolBBox(static_cast<int>(previous.character.index));
-            previous.extraAdvance = LayoutStart(word) - b.x2;
+            const CPhrase& separator = *previous.character.phrase;
+            previous.extraAdvance = LayoutStart(word) - (UprightOrigin(separator).x + separator.GetTextSize().first);
         }
         words.push_back(std::move(word));
     }

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace Core;
@@ -128,6 +129,51 @@ TEST_F(TextBlockTest, LayoutLeavesAPhraseThatIsAlmostInPlace)
             EXPECT_NEAR(after.e, placed.e + c.offset, 1e-4);
             EXPECT_NEAR(after.f, placed.f + c.offset, 1e-4);
         }
+    }
+}
+
+// Character spacing is in unscaled text space and moves the pen after every
+// glyph, the separator's too: a font without a space gets a separator of no
+// width, which negative spacing advances backwards. Laying the block out must
+// leave each later run where its Td or Tm put it (where mutool trace has its
+// glyphs), whatever spacing an earlier run had.
+TEST(TextBlockPlacing, RunsAfterCharacterSpacingStayWhereTheContentPutThem)
+{
+    struct Case {
+        const char* content;
+        std::vector<float> origins; // x of each run's first glyph, in order
+    };
+    const std::vector<Case> cases = {
+        // Type 3 font without a space, negative spacing, then a run moved by Td.
+        {"BT /F4 10 Tf 100 700 Td -0.5 Tc (aa) Tj 12 0 Td 0 Tc (mm) Tj ET", {100, 112}},
+        // The same in a scaled text matrix: the error grew with the scale.
+        {"BT /F4 1 Tf 10 0 0 10 100 700 Tm -0.05 Tc (aa) Tj 1.2 0 Td 0.02 Tc (mm) Tj ET", {100, 112}},
+        // Three runs with the spacing kept: nothing adds up along the line.
+        {"BT /F4 10 Tf 100 700 Td -0.5 Tc (aa) Tj 12 0 Td (mm) Tj 22 0 Td (a) Tj ET", {100, 112, 134}},
+        // A run placed by Tm after one with spacing, under horizontal scaling.
+        {"BT /F4 10 Tf 200 Tz 100 700 Td -0.5 Tc (aa) Tj 1 0 0 1 126 700 Tm 0 Tc (mm) Tj ET", {100, 126}},
+        // TJ with spacing, then a Td run.
+        {"BT /F4 10 Tf 100 700 Td -1 Tc [(a) 200 (a)] TJ 10 0 Td 0 Tc (m) Tj ET", {100, 110}},
+        // Helvetica has a space; positive spacing, then a Td run.
+        {"BT /F1 10 Tf 100 700 Td 1 Tc (aa) Tj 15 0 Td 0 Tc (bb) Tj ET", {100, 115}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.content);
+        TextDocument document({c.content});
+        ASSERT_TRUE(document.Opened());
+        std::vector<float> origins;
+        for (const auto& block : document.Blocks(0)) {
+            for (const auto& paragraph : block->paragraphs) {
+                for (const auto& word : paragraph.words) {
+                    if (word.HasParts())
+                        origins.push_back(word.parts[0].phrase->GetRenderingMatrix().e);
+                }
+            }
+        }
+        std::sort(origins.begin(), origins.end());
+        ASSERT_EQ(origins.size(), c.origins.size());
+        for (std::size_t i = 0; i < origins.size(); ++i)
+            EXPECT_NEAR(origins[i], c.origins[i], 0.005) << "run " << i;
     }
 }
 
