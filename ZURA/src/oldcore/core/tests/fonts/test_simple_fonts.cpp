@@ -348,8 +348,9 @@ TEST(SimpleFontEncodings, CffProgramsOwnEncodingGivesGlyphsAndText)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        FontDocument doc({{10, "<</Type/Font/Subtype/Type1/BaseFont/ABCDEF+OwnEncoding/FontDescriptor 11 0 R"
-                                   + c.fontEntries + ">>"},
+        FontDocument doc({{10,
+                              "<</Type/Font/Subtype/Type1/BaseFont/ABCDEF+OwnEncoding/FontDescriptor 11 0 R"
+                                  + c.fontEntries + ">>"},
             {11, "<</Type/FontDescriptor/FontName/ABCDEF+OwnEncoding/Flags 4/FontFile3 12 0 R>>"},
             {12, Stream("/Subtype/Type1C", fonttest::ReadFile(fonttest::TestFont("own-encoding.cff")))},
             {13, Stream("", toUnicode)}});
