@@ -17,11 +17,16 @@ is the name table and the character maps.
   macroman.ttf          only a (1, 0) map, without glyph names
   unicode.ttf           a (3, 1) map for A, a, B, Euro (U+20AC) and U+00A0,
                         with glyph names, advances 500 but 'B' 700
+  own-encoding.cff      a bare CFF program (as a PDF's FontFile3 /Type1C
+                        holds it) with glyphs ff, B and endash and its own
+                        encoding: code 11 ff, 65 B, 123 endash
 """
+import io
 import os
 import sys
 
 from fontTools.fontBuilder import FontBuilder
+from fontTools.pens.t2CharStringPen import T2CharStringPen
 from fontTools.pens.ttGlyphPen import TTGlyphPen
 from fontTools.ttLib.tables._c_m_a_p import cmap_format_4, cmap_format_6
 from fontTools.ttLib.tables._n_a_m_e import NameRecord
@@ -135,11 +140,39 @@ def cmap_fonts(folder):
     save(fb, os.path.join(folder, "unicode.ttf"))
 
 
+def cff_fonts(folder):
+    names = [".notdef", "ff", "B", "endash"]
+    fb = FontBuilder(1000, isTTF=False)
+    fb.setupGlyphOrder(names)
+    fb.setupCharacterMap({})
+    charstrings = {}
+    for name in names:
+        pen = T2CharStringPen(500, None)
+        pen.moveTo((100, 0))
+        pen.lineTo((100, 700))
+        pen.lineTo((400, 700))
+        pen.lineTo((400, 0))
+        pen.closePath()
+        charstrings[name] = pen.getCharString()
+    fb.setupCFF("OwnEncoding", {"FullName": "OwnEncoding"}, charstrings, {})
+    fb.setupHorizontalMetrics({name: (500, 100) for name in names})
+    fb.setupHorizontalHeader(ascent=800, descent=-200)
+    cff = fb.font["CFF "].cff
+    encoding = [".notdef"] * 256
+    encoding[11], encoding[65], encoding[123] = "ff", "B", "endash"
+    cff.topDictIndex[0].Encoding = encoding
+    out = io.BytesIO()
+    cff.compile(out, fb.font)
+    with open(os.path.join(folder, "own-encoding.cff"), "wb") as f:
+        f.write(out.getvalue())
+
+
 def main():
     folder = sys.argv[1]
     os.makedirs(folder, exist_ok=True)
     names_fonts(folder)
     cmap_fonts(folder)
+    cff_fonts(folder)
 
 
 if __name__ == "__main__":

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -331,6 +332,48 @@ TEST(SimpleFontEncodings, TeXGlyphNamesGiveTheirCharacters)
     auto lettersFont = std::dynamic_pointer_cast<SimpleFontResource>(letters.Font(10));
     ASSERT_TRUE(lettersFont);
     EXPECT_EQ(lettersFont->GetCodeForUnicode(u'S'), "\x03");
+}
+
+// A CFF program (FontFile3 /Type1C) of a font without /Encoding brings its
+// own encoding, as TeX's fonts do: code 11 is ff, 65 B and 123 endash. Its
+// codes find their glyphs and read as their glyph names' characters, also
+// with a ToUnicode map that lists only some codes: the map wins for those.
+TEST(SimpleFontEncodings, CffProgramsOwnEncodingGivesGlyphsAndText)
+{
+    const std::string toUnicode = "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
+                                  "1 begincodespacerange <00> <FF> endcodespacerange\n"
+                                  "1 beginbfchar <41> <0058> endbfchar\n"
+                                  "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
+    struct Case {
+        const char* label;
+        std::string fontEntries;
+        std::vector<CodeCharacter> characters;
+    };
+    const Case cases[] = {
+        {"own encoding", "", {{"\x0B", u'\uFB00'}, {"A", u'B'}, {"{", u'\u2013'}}},
+        {"with a partial ToUnicode map", "/ToUnicode 13 0 R", {{"\x0B", u'\uFB00'}, {"A", u'X'}, {"{", u'\u2013'}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        FontDocument doc({{10,
+                              "<</Type/Font/Subtype/Type1/BaseFont/ABCDEF+OwnEncoding/FontDescriptor 11 0 R"
+                                  + c.fontEntries + ">>"},
+            {11, "<</Type/FontDescriptor/FontName/ABCDEF+OwnEncoding/Flags 4/FontFile3 12 0 R>>"},
+            {12, Stream("/Subtype/Type1C", fonttest::ReadFile(fonttest::TestFont("own-encoding.cff")))},
+            {13, Stream("", toUnicode)}});
+        auto font = std::dynamic_pointer_cast<Type1FontResource>(doc.Font(10));
+        ASSERT_TRUE(font);
+        ASSERT_EQ(font->GetProgramOrigin(), 0); // the embedded program, not a substitute
+        for (const auto& [code, name] : std::map<std::uint8_t, std::string>{{11, "ff"}, {65, "B"}, {123, "endash"}}) {
+            const auto entry = font->GetEncoding().find(code);
+            EXPECT_TRUE(entry != font->GetEncoding().end() && entry->second == name) << static_cast<int>(code);
+        }
+        EXPECT_EQ(font->GetGlyphIndex("\x0B"), 1u);
+        EXPECT_EQ(font->GetGlyphIndex("A"), 2u);
+        EXPECT_EQ(font->GetGlyphIndex("{"), 3u);
+        EXPECT_EQ(font->GetGlyphIndex("a"), 0u); // a code the program's encoding leaves out
+        ExpectCharacters(*font, c.characters);
+    }
 }
 
 TEST(SimpleFonts, WidthsPastTheLastCodeAreNotKept)
