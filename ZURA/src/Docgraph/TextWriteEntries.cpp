@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -51,6 +52,23 @@ Core::SymbolList Decode(const Core::CPhrase& phrase, const uint8_t* codes, uint3
     Math::Matrix scratch = phrase.GetTextState().textMatrix;
     return phrase.GetTextState().font.font->DecodeString(std::string(reinterpret_cast<const char*>(codes), count),
         phrase.GetTextState(), scratch);
+}
+
+// The answer of an entry that adds codes or characters to an item when it
+// stops early: a bad argument, nothing to add, or no font to add them in;
+// empty when the entry goes on.
+std::optional<int32_t> RefuseAdding(PDETextItem item, const void* input, uint32_t count)
+{
+    if (item == nullptr || input == nullptr || !item->phrase) {
+        return PD_BAD_ARGUMENT;
+    }
+    if (count == 0) {
+        return PD_OK;
+    }
+    if (!item->phrase->GetTextState().font.font) {
+        return PD_FONT_MISSING;
+    }
+    return std::nullopt;
 }
 
 // The installed family's font in the style, else the document's default
@@ -256,14 +274,8 @@ PDETextItem ZURA_STDCALL PDETextItemCreate()
 int32_t ZURA_STDCALL PDETextItemSetText(PDETextItem item, const uint8_t* codes, uint32_t count)
 {
     return Guarded("PDETextItemSetText", [&]() -> int32_t {
-        if (item == nullptr || codes == nullptr || !item->phrase) {
-            return PD_BAD_ARGUMENT;
-        }
-        if (count == 0) {
-            return PD_OK;
-        }
-        if (!item->phrase->GetTextState().font.font) {
-            return PD_FONT_MISSING;
+        if (const auto answer = RefuseAdding(item, codes, count)) {
+            return *answer;
         }
         item->phrase->SetSymbols(Decode(*item->phrase, codes, count));
         return PD_OK;
@@ -273,14 +285,8 @@ int32_t ZURA_STDCALL PDETextItemSetText(PDETextItem item, const uint8_t* codes, 
 int32_t ZURA_STDCALL PDETextItemInsertText(PDETextItem item, uint32_t index, const uint8_t* codes, uint32_t count)
 {
     return Guarded("PDETextItemInsertText", [&]() -> int32_t {
-        if (item == nullptr || codes == nullptr || !item->phrase) {
-            return PD_BAD_ARGUMENT;
-        }
-        if (count == 0) {
-            return PD_OK;
-        }
-        if (!item->phrase->GetTextState().font.font) {
-            return PD_FONT_MISSING;
+        if (const auto answer = RefuseAdding(item, codes, count)) {
+            return *answer;
         }
         Core::SymbolList added = Decode(*item->phrase, codes, count);
         Core::SymbolList& symbols = item->phrase->GetSymbols();
@@ -293,14 +299,8 @@ int32_t ZURA_STDCALL PDETextItemInsertText(PDETextItem item, uint32_t index, con
 int32_t ZURA_STDCALL PDETextItemInsertChars(PDETextItem item, uint32_t index, const int32_t* unicodes, uint32_t count)
 {
     return Guarded("PDETextItemInsertChars", [&]() -> int32_t {
-        if (item == nullptr || unicodes == nullptr || !item->phrase) {
-            return PD_BAD_ARGUMENT;
-        }
-        if (count == 0) {
-            return PD_OK;
-        }
-        if (!item->phrase->GetTextState().font.font) {
-            return PD_FONT_MISSING;
+        if (const auto answer = RefuseAdding(item, unicodes, count)) {
+            return *answer;
         }
         Core::CPhrase& phrase = *item->phrase;
         for (uint32_t i = 0; i < count; ++i) {
