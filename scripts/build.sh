@@ -3,8 +3,10 @@
 #   scripts/build.sh [release|asan|tsan|clang|fuzz] [extra ninja targets...]
 # release -> build/release, asan -> build/asan (Address + UndefinedBehavior
 # sanitizers), tsan -> build/tsan (clang with ThreadSanitizer: compiles every
-# source file, so that clang's warnings cover the whole tree, and links and
-# registers the concurrency tests only), clang -> build/clang (everything
+# source file outside the test folders, so that clang's warnings cover the
+# whole product, and builds and registers the concurrency tests only; the
+# other tests are compiled by g++ in the asan build, and by clang in the
+# clang build), clang -> build/clang (everything
 # built with clang, no sanitizers), fuzz -> build/fuzz (clang, libFuzzer,
 # Address + UndefinedBehavior sanitizers, assertions and the standard
 # library's checks on whatever the build type; name the fuzz targets to
@@ -51,7 +53,7 @@ if [ "${1:-}" = --compile-only ]; then
 elif [ $# -gt 0 ]; then
   ninja -C "$dir" -j "$jobs" "$@"
 elif [ "$kind" = tsan ]; then
-  mapfile -t objects < <(objects)
+  mapfile -t objects < <(objects | grep -vE '(^|/)tests?/')
   ninja -C "$dir" -j "$jobs" tsan-tests "${objects[@]}"
 else
   ninja -C "$dir" -j "$jobs"

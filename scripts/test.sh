@@ -2,8 +2,8 @@
 # Installs what is needed, checks the format of the changed lines, builds
 # with AddressSanitizer and UndefinedBehaviorSanitizer and runs the whole
 # test suite (the only build that runs the long oracle tests), then compiles
-# everything with clang and ThreadSanitizer and runs the concurrency tests
-# there. Warnings are errors in both compilers. Fails on any failure.
+# the product and the concurrency tests with clang and ThreadSanitizer and
+# runs those tests there. Warnings are errors in both compilers. Fails on any failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
