@@ -3,7 +3,9 @@
 // them). Coordinates are in page space, three decimals:
 //   page X0 Y0 X1 Y1 ROTATE            the crop box and rotation
 //   clip nonzero|evenodd SEGMENTS      a clipping path taking effect (also a
-//                                      form's box)
+//                                      form's box, and a path painted with a
+//                                      pattern, which the pattern's cell
+//                                      content or a "shade" then follows)
 //   cliptext                           clipping text taking effect
 //   fill nonzero|evenodd RRGGBB SEGMENTS
 //   stroke RRGGBB SEGMENTS
@@ -30,6 +32,7 @@
 #include <iostream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -164,8 +167,15 @@ private:
     Point start_;
 };
 
+// While the cell of an uncoloured tiling pattern is walked: the colour the
+// pattern is painted in, which its cell's paths take (they set none).
+std::optional<uint32_t> g_cellColour;
+
 uint32_t PackedColour(PDEGState state, bool fill)
 {
+    if (g_cellColour) {
+        return *g_cellColour;
+    }
     Held<PDEColor> colour;
     const int32_t result = fill ? HFT_PDE_READ(ReadTable(), PDEGStateGetFillColor)(state, &colour)
                                 : HFT_PDE_READ(ReadTable(), PDEGStateGetStrokeColor)(state, &colour);
@@ -239,9 +249,52 @@ private:
     std::vector<PDEElement> held_;
 };
 
-void WalkContent(PDEContent content, const Matrix& outer, int depth);
+void WalkContent(PDEContent content, const Matrix& outer, int depth, ClipStack& clips);
 
-void WalkPath(PDEElement path, const Matrix& outer)
+// A paint that is a pattern paints the pattern within the path: the path
+// clips (a "clip" line, also for a stroke) and the pattern follows, a
+// tiling pattern's cell content walked once in pattern space (the pattern
+// matrix under the content's own space), a shading pattern as a "shade".
+// False when the paint is no pattern.
+bool WalkPattern(PDEGState state, bool fill, const char* rule, const std::string& segments, const Matrix& outer,
+    int depth)
+{
+    Held<PDEColor> colour;
+    const int32_t result = fill ? HFT_PDE_READ(ReadTable(), PDEGStateGetFillColor)(state, &colour)
+                                : HFT_PDE_READ(ReadTable(), PDEGStateGetStrokeColor)(state, &colour);
+    Held<PDEPattern> pattern;
+    if (result != PD_OK || colour.handle == nullptr
+        || HFT_PDE_READ(ReadTable(), PDEColorGetPattern)(colour, &pattern) != PD_OK || pattern.handle == nullptr) {
+        return false;
+    }
+    std::cout << "clip " << rule << segments << '\n';
+    int32_t type = 0;
+    Check(HFT_PDE_READ(ReadTable(), PDEPatternGetType)(pattern, &type), "PDEPatternGetType");
+    if (type != 1) {
+        std::cout << "shade\n";
+        return true;
+    }
+    PDEMatrix m{1, 0, 0, 1, 0, 0};
+    Check(HFT_PDE_READ(ReadTable(), PDETilingPatternGetMatrix)(pattern, &m), "PDETilingPatternGetMatrix");
+    Held<PDEContent> cell;
+    Check(HFT_PDE_READ(ReadTable(), PDETilingPatternGetContent)(pattern, &cell), "PDETilingPatternGetContent");
+    int32_t paintType = 1;
+    Check(HFT_PDE_READ(ReadTable(), PDETilingPatternGetPaintType)(pattern, &paintType), "PDETilingPatternGetPaintType");
+    if (cell.handle != nullptr && depth < 32) {
+        const std::optional<uint32_t> outerColour = g_cellColour;
+        if (paintType == 2) {
+            uint32_t packed = 0;
+            Check(HFT_PDE_READ(ReadTable(), PDEColorGetPackedRGB)(colour, 1, &packed), "PDEColorGetPackedRGB");
+            g_cellColour = packed & 0xFFFFFF;
+        }
+        ClipStack clips;
+        WalkContent(cell, Matrix::From(m).Then(outer), depth + 1, clips);
+        g_cellColour = outerColour;
+    }
+    return true;
+}
+
+void WalkPath(PDEElement path, const Matrix& outer, int depth)
 {
     PDEMatrix m{};
     Check(HFT_PDE_READ(ReadTable(), PDEElementGetMatrix)(path, &m), "PDEElementGetMatrix");
@@ -251,10 +304,12 @@ void WalkPath(PDEElement path, const Matrix& outer)
     Check(HFT_PDE_READ(ReadTable(), PDEElementGetGState)(path, &state), "PDEElementGetGState");
     const std::string segments = SegmentWriter(Matrix::From(m).Then(outer)).Walk(path);
     if ((op & (PDE_PAINT_FILL | PDE_PAINT_EOFILL)) != 0) {
-        std::cout << "fill " << ((op & PDE_PAINT_FILL) != 0 ? "nonzero" : "evenodd") << ' '
-                  << Hex(PackedColour(state, true), 6) << segments << '\n';
+        const char* rule = (op & PDE_PAINT_FILL) != 0 ? "nonzero" : "evenodd";
+        if (!WalkPattern(state, true, rule, segments, outer, depth)) {
+            std::cout << "fill " << rule << ' ' << Hex(PackedColour(state, true), 6) << segments << '\n';
+        }
     }
-    if ((op & PDE_PAINT_STROKE) != 0) {
+    if ((op & PDE_PAINT_STROKE) != 0 && !WalkPattern(state, false, "nonzero", segments, outer, depth)) {
         std::cout << "stroke " << Hex(PackedColour(state, false), 6) << segments << '\n';
     }
 }
@@ -328,7 +383,8 @@ void WalkImage(PDEElement image, const Matrix& outer, int depth)
         Held<PDEContent> content;
         Check(HFT_PDE_READ(ReadTable(), PDEFormGetContent)(xobject, &content), "PDEFormGetContent");
         if (content.handle != nullptr && depth < 32) {
-            WalkContent(content, inside, depth + 1);
+            ClipStack inner;
+            WalkContent(content, inside, depth + 1, inner);
         }
         return;
     }
@@ -358,9 +414,10 @@ void WalkImage(PDEElement image, const Matrix& outer, int depth)
     std::cout << '\n';
 }
 
-void WalkContent(PDEContent content, const Matrix& outer, int depth)
+// Marked content shares the clips of the content around it: a clip set
+// inside a group and not restored stays in force after the group.
+void WalkContent(PDEContent content, const Matrix& outer, int depth, ClipStack& clips)
 {
-    ClipStack clips;
     int32_t count = 0;
     Check(HFT_PDE_READ(ReadTable(), PDEContentGetNumElems)(content, &count), "PDEContentGetNumElems");
     for (int32_t i = 0; i < count; ++i) {
@@ -373,7 +430,7 @@ void WalkContent(PDEContent content, const Matrix& outer, int depth)
             Check(HFT_PDE_READ(ReadTable(), PDEMarkedContentGetContent)(element, &children),
                 "PDEMarkedContentGetContent");
             if (depth < 32) {
-                WalkContent(children, outer, depth + 1);
+                WalkContent(children, outer, depth + 1, clips);
             }
             continue;
         }
@@ -384,7 +441,7 @@ void WalkContent(PDEContent content, const Matrix& outer, int depth)
         Check(HFT_PDE_READ(ReadTable(), PDEElementGetClip)(element, &clip), "PDEElementGetClip");
         clips.Enter(clip, outer);
         switch (type) {
-        case PDE_ELEMENT_PATH: WalkPath(element, outer); break;
+        case PDE_ELEMENT_PATH: WalkPath(element, outer, depth); break;
         case PDE_ELEMENT_TEXT: WalkText(element, outer); break;
         case PDE_ELEMENT_INLINE_IMAGE:
         case PDE_ELEMENT_IMAGE: WalkImage(element, outer, depth); break;
@@ -542,7 +599,8 @@ int RunWalk(const std::vector<std::string>& args)
               << Number(crop.top) << ' ' << rotate << '\n';
     Held<PDEContent> content;
     Check(HFT_PDE_READ(ReadTable(), PDPageGetReadOnlyContent)(page, &content), "PDPageGetReadOnlyContent");
-    WalkContent(content, Matrix{}, 0);
+    ClipStack clips;
+    WalkContent(content, Matrix{}, 0, clips);
     return 0;
 }
 

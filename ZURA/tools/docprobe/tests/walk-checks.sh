@@ -65,6 +65,61 @@ for kind in fill stroke clip glyph image; do
 done
 [ "$(grep -c '^image ' <<<"$lines")" = 3 ] || { echo "expected 3 images"; exit 1; }
 
+# Clips and paints the walk must not lose or double, against mutool trace:
+# a clip set inside marked content and never restored (it holds after the
+# group, shown once); W written before the path's segments; a form whose
+# colour spaces mupdf sets and gives back (that is no annotation to cut
+# at); fills and strokes with a shading pattern, a coloured tiling pattern
+# and an uncoloured one under its own matrix (the path clips, the cell is
+# walked once, in the pattern's colour); a soft mask whose own clip and
+# fill make the mask and draw nothing.
+/usr/bin/python3 - "$work/paints.pdf" <<'PY'
+import sys
+from fixture_pdf import write_pdf
+content = b"""/Artifact BMC q 0 0 200 190 re W n EMC
+/P BMC 0 0 1 rg 10 10 20 20 re f EMC
+q W 30 30 m 80 30 l 80 80 l n 0 1 0 rg 20 20 70 70 re f Q
+q 1 0 0 1 100 0 cm /Fm Do Q 0.5 g 120 20 10 10 re f
+/Pattern cs /P1 scn 0 100 50 50 re f
+/Pattern CS /P2 SCN 4 w 60 160 m 100 160 l S
+/CS0 cs 1 0 0 /P3 scn 100 100 40 40 re f
+q /GS1 gs 0 0 1 rg 150 10 30 30 re f Q
+"""
+form = b"/X cs 1 0 0 sc 0 0 10 10 re f"
+tile = b"0 1 0 rg 0 0 5 5 re f"
+cell = b"1 1 4 4 re f"
+mask = b"q 140 0 60 60 re W n 1 g 140 0 60 60 re f Q"
+def stream(head, body):
+    return head[:-2] + b" /Length %d >>\nstream\n" % len(body) + body + b"\nendstream"
+objects = [
+    b"<< /Type /Catalog /Pages 2 0 R >>",
+    b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+    b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources << /XObject << /Fm 5 0 R >> "
+    b"/ColorSpace << /CS0 [/Pattern /DeviceRGB] >> /Pattern << /P1 6 0 R /P2 7 0 R /P3 8 0 R >> "
+    b"/ExtGState << /GS1 << /SMask << /Type /Mask /S /Luminosity /G 9 0 R >> >> >> >> /Contents 4 0 R >>",
+    stream(b"<< >>", content),
+    stream(b"<< /Type /XObject /Subtype /Form /BBox [0 0 30 30] /Resources << /ColorSpace << /X /DeviceRGB >> >> >>",
+           form),
+    b"<< /PatternType 2 /Shading << /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 50 0] "
+    b"/Function << /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >> >> >>",
+    stream(b"<< /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 10 10] /XStep 10 /YStep 10 /Resources << >> >>",
+           tile),
+    stream(b"<< /PatternType 1 /PaintType 2 /TilingType 1 /BBox [0 0 10 10] /XStep 10 /YStep 10 "
+           b"/Matrix [2 0 0 2 3 4] /Resources << >> >>", cell),
+    stream(b"<< /Type /XObject /Subtype /Form /BBox [0 0 200 200] "
+           b"/Group << /S /Transparency /CS /DeviceRGB >> /Resources << >> >>", mask),
+]
+write_pdf(sys.argv[1], objects)
+PY
+walk=$(/usr/bin/python3 "$here/walk-compare.py" "$docprobe" "$work/paints.pdf")
+echo "$walk"
+grep -qx "agree 1 of 1" <<<"$walk"
+lines=$("$docprobe" walk "$work/paints.pdf" 1)
+# Three pattern paints clip, the page and the form each once more.
+[ "$(grep -c '^clip ' <<<"$lines")" = 6 ] || { echo "expected 6 clips"; exit 1; }
+grep -qx "fill nonzero FF0000 m 5.000 6.000 l 13.000 6.000 l 13.000 14.000 l 5.000 14.000 h h" <<<"$lines" \
+  || { echo "the uncoloured cell is not walked in its colour"; exit 1; }
+
 # The characters of text without a full ToUnicode map, against mutool's:
 # TeX glyph names that Adobe's list lacks, suffixed and ligature names, and
 # a map that lists only a ligature (the other codes read by glyph name)

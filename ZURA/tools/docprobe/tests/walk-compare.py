@@ -18,6 +18,18 @@ import sys
 import xml.etree.ElementTree as ET
 
 PATH_TOL = 0.001
+# Our points come printed with three decimals, so rounded by up to half a
+# thousandth; both sides keep coordinates and matrices in 32-bit floats,
+# which hold about seven digits: at large coordinates (clips of 30,000
+# units, pages placed far off by a form's matrix) the last digit printed
+# is beyond them. The tolerance for a point grows by that rounding and by
+# two float steps at the point's size.
+PRINT_ROUNDING = 0.0005
+FLOAT_STEP = 2.0 ** -23
+
+
+def path_tolerance(point):
+    return PATH_TOL + PRINT_ROUNDING + 2 * FLOAT_STEP * max(abs(point[0]), abs(point[1]))
 GLYPH_TOL = 0.01
 COLOUR_TOL = 2 / 255 + 1e-6
 # WALK_SKIP_UNICODE=1 leaves the glyphs' Unicode out (positions still count).
@@ -65,9 +77,37 @@ def mutool_pages(path, pages):
         root = ET.fromstring(text)
     except ET.ParseError:
         return result
+    annotated = pages_with_drawn_annotations(path, pages)
     for page in root.iter("page"):
-        result[int(page.get("number"))] = read_mutool_page(page)
+        number = int(page.get("number"))
+        result[number] = read_mutool_page(page, annotated is None or number in annotated)
     return result
+
+
+def pages_with_drawn_annotations(path, numbers):
+    """The numbers of the pages with an annotation mupdf draws (one with a
+    normal appearance, neither hidden nor a pop-up); None when the file
+    cannot be read here."""
+    try:
+        import pikepdf
+        with pikepdf.open(path) as pdf:
+            found = set()
+            for number in numbers or range(1, len(pdf.pages) + 1):
+                if not 1 <= number <= len(pdf.pages):
+                    continue
+                for annot in pdf.pages[number - 1].obj.get("/Annots", []) or []:
+                    if not isinstance(annot, pikepdf.Dictionary) or annot.get("/Subtype") == "/Popup":
+                        continue
+                    flags = annot.get("/F", 0)
+                    appearance = annot.get("/AP")
+                    if isinstance(flags, int) and flags & 2:
+                        continue
+                    if isinstance(appearance, pikepdf.Dictionary) and "/N" in appearance:
+                        found.add(number)
+                        break
+            return found
+    except Exception:  # pikepdf missing or the file beyond it
+        return None
 
 
 def path_points(node, ctm):
@@ -109,7 +149,22 @@ def colour_of(node):
     return None
 
 
-def read_mutool_page(page):
+# Elements of mutool's trace that hold other drawing calls.
+CONTAINERS = ("group", "tile")
+
+
+def drawing_calls(nodes):
+    """The drawing calls in order, groups and tiles opened. A soft mask's
+    content makes the mask and draws nothing on the page: its <clip_mask>
+    stays (a clip that its pop_clip ends), its content is left out."""
+    for node in nodes:
+        if node.tag in CONTAINERS:
+            yield from drawing_calls(node)
+        else:
+            yield node
+
+
+def read_mutool_page(page, annotated=True):
     items = {"fill": [], "stroke": [], "clip": [], "glyphs": []}
     last_text = None
     # Glyphs since the baseline last changed, over all text of the page.
@@ -117,19 +172,24 @@ def read_mutool_page(page):
     # mupdf draws the annotations after the content, each run opening with
     # its own set_default_colorspaces: the walk is of the content alone.
     # Only one outside every clip counts: forms and groups inside the
-    # content open with one too.
+    # content open with one too, and some forms give one back after the
+    # pop of their box (right after a pop_clip). Pages without a drawn
+    # annotation are not cut at all.
     content = []
     opened = depth = 0
+    previous = None
     for child in page:
         if child.tag.startswith("clip_"):
             depth += 1
         elif child.tag == "pop_clip":
             depth -= 1
-        elif child.tag == "set_default_colorspaces" and depth == 0:
+        elif child.tag == "set_default_colorspaces" and depth == 0 and annotated and previous != "pop_clip":
             opened += 1
             if opened > 1:
                 break
         content.append(child)
+        previous = child.tag
+    content = list(drawing_calls(content))
     # A clip that nothing is drawn under changes nothing, and content held
     # as drawn elements does not keep it: such clips are left out.
     open_clips = []  # [index in items["clip"], drawn under it]
@@ -151,7 +211,7 @@ def read_mutool_page(page):
     unused.update(index for index, drawn in open_clips if not drawn and index is not None)
     items["clip"] = []
     clip_number = 0
-    for node in (n for child in content for n in child.iter()):
+    for node in content:
         tag = node.tag
         if tag in ("fill_path", "stroke_path", "clip_path", "clip_stroke_path"):
             ctm = tuple(numbers(node.get("transform")))
@@ -247,7 +307,7 @@ def compare(ours, theirs):
             if len(segs) != len(tsegs):
                 return "%s %d has %d segments, mutool %d" % (kind, n, len(segs), len(tsegs))
             for (op, pts), (top, tpts) in zip(segs, tsegs):
-                if op != top or any(not close(p, q, PATH_TOL) for p, q in zip(pts, tpts)):
+                if op != top or any(not close(p, q, path_tolerance(q)) for p, q in zip(pts, tpts)):
                     return "%s %d: %s %s, mutool %s %s" % (kind, n, op, pts, top, tpts)
             if kind == "fill" and tcolour is not None and colour is not None:
                 if any(abs(a - b) > COLOUR_TOL for a, b in zip(colour, tcolour)):
