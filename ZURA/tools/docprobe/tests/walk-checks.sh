@@ -119,6 +119,44 @@ lines=$("$docprobe" walk "$work/paints.pdf" 1)
 [ "$(grep -c '^clip ' <<<"$lines")" = 6 ] || { echo "expected 6 clips"; exit 1; }
 grep -qx "fill nonzero FF0000 m 5.000 6.000 l 13.000 6.000 l 13.000 14.000 l 5.000 14.000 h h" <<<"$lines" \
   || { echo "the uncoloured cell is not walked in its colour"; exit 1; }
+# Paths mupdf stores otherwise than they are written: curves whose control
+# points add nothing (kept as lines), lines to the current point (also
+# after a close, also shorter than our three decimals show), and points far
+# out, where 32-bit floats hold fewer decimals than are printed.
+/usr/bin/python3 - "$work/shapes.pdf" <<'PY'
+import sys
+from fixture_pdf import write_pdf
+content = b"""10 10 m 10 10 10 10 10 10 c 10 10 10 10 10 10 c 50 10 l 50 10 50 10 80 40 c
+80 40 90 50 90 50 c 90 50 90 50 100 60 c 100 60.0004 l h 10 10 l S
+q 2.01537 0 0 2.01537 50.20662 90.3 cm -16323 -16323 m -16323 16323 l 16323 16323 l 16323 -16323 l h
+10 10 m 20 10 l 20 20 l h W* n 0 0 1 rg 0 0 200 200 re f Q
+"""
+write_pdf(sys.argv[1], [
+    b"<< /Type /Catalog /Pages 2 0 R >>",
+    b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+    b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R >>",
+    b"<< /Length %d >>\nstream\n" % len(content) + content + b"\nendstream"])
+PY
+walk=$(/usr/bin/python3 "$here/walk-compare.py" "$docprobe" "$work/shapes.pdf")
+echo "$walk"
+grep -qx "agree 1 of 1" <<<"$walk"
+# Turned pages: mupdf's device space turns clockwise by /Rotate.
+for rotate in 90 180 270; do
+  /usr/bin/python3 - "$work/turned.pdf" "$rotate" <<'PY'
+import sys
+from fixture_pdf import write_pdf
+content = b"0 0 1 rg 10 20 30 40 re f 1 0 0 RG 50 60 m 150 250 l S"
+write_pdf(sys.argv[1], [
+    b"<< /Type /Catalog /Pages 2 0 R >>",
+    b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+    b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 300] /CropBox [5 5 190 290] /Rotate %s /Contents 4 0 R >>"
+    % sys.argv[2].encode(),
+    b"<< /Length %d >>\nstream\n" % len(content) + content + b"\nendstream"])
+PY
+  walk=$(/usr/bin/python3 "$here/walk-compare.py" "$docprobe" "$work/turned.pdf")
+  echo "rotate $rotate: $walk"
+  grep -qx "agree 1 of 1" <<<"$walk"
+done
 
 # The characters of text without a full ToUnicode map, against mutool's:
 # TeX glyph names that Adobe's list lacks, suffixed and ligature names, and

@@ -47,8 +47,9 @@ def apply(m, x, y):
 
 
 def page_transform(x0, y0, x1, y1, rotate):
-    """mupdf's: flip y, turn by the rotation, move the box to the origin."""
-    r = math.radians(-rotate)
+    """mupdf's: flip y, turn clockwise by the rotation, move the box to the
+    origin."""
+    r = math.radians(rotate)
     c, s = round(math.cos(r), 12), round(math.sin(r), 12)
     m = mul((1, 0, 0, -1, 0, 0), (c, s, -s, c, 0, 0))
     xs, ys = [], []
@@ -118,22 +119,44 @@ def path_points(node, ctm):
         elif seg.tag == "curveto":
             pts = [apply(ctm, float(seg.get("x%d" % i)), float(seg.get("y%d" % i))) for i in (1, 2, 3)]
             points.append(("c", pts))
+        elif seg.tag == "closepath":
+            points.append(("h", []))
     return tidy(points)
+
+
+def is_line(p0, p1, p2, p3):
+    def same(a, b):
+        return abs(a[0] - b[0]) < PATH_TOL and abs(a[1] - b[1]) < PATH_TOL
+    return (same(p0, p1) and (same(p2, p3) or same(p1, p2))) or (same(p1, p2) and same(p2, p3))
 
 
 def tidy(segments):
     """mupdf keeps only the last of several move-tos in a row and drops a
-    line to the current point unless it follows a move; both sides alike."""
+    line to the current point unless it follows a move; both sides alike.
+    Our points are printed with three decimals, so a line shorter than the
+    path tolerance may reach our side as one to the current point: such a
+    line counts as one on both sides. mupdf keeps as a line a curve whose
+    control points add nothing: both on the current point, both on the end
+    point, or each on its own end; here within the tolerance, both sides.
+    A close takes the current point back to the subpath's start and is
+    itself left out."""
     out = []
-    current = None
+    current = start = last = None
     for op, pts in segments:
-        if op == "m" and out and out[-1][0] == "m":
+        if op == "h":
+            current, last = start, "h"
+            continue
+        if op == "c" and current is not None and is_line(current, *pts):
+            op, pts = "l", pts[-1:]
+        if op == "m" and last == "m":
             out.pop()
-        if op == "l" and current is not None and out and out[-1][0] != "m" and \
-                abs(pts[0][0] - current[0]) < 1e-9 and abs(pts[0][1] - current[1]) < 1e-9:
+        if op == "l" and current is not None and last is not None and last != "m" and \
+                abs(pts[0][0] - current[0]) < PATH_TOL and abs(pts[0][1] - current[1]) < PATH_TOL:
             continue
         out.append((op, pts))
-        current = pts[-1]
+        current, last = pts[-1], op
+        if op == "m":
+            start = current
     while out and out[-1][0] == "m":
         out.pop()
     return out
@@ -290,8 +313,7 @@ def parse_segments(words, ctm):
         n = sizes[op]
         pts = [apply(ctm, float(words[i + 1 + 2 * k]), float(words[i + 2 + 2 * k])) for k in range(n)]
         i += 1 + 2 * n
-        if op != "h":
-            segments.append((op, pts))
+        segments.append((op, pts))
     return tidy(segments)
 
 
