@@ -23,6 +23,7 @@
 // SEGMENTS: m x y, l x y, c x1 y1 x2 y2 x3 y3, h; rectangles as m l l l h.
 #include "docprobe.h"
 
+#include <ZURA/DocgraphNavigationHFT.h>
 #include <ZURA/PDEContentHFT.h>
 
 #include <atom/atom.h>
@@ -167,14 +168,30 @@ private:
     Point start_;
 };
 
-// While the cell of an uncoloured tiling pattern is walked: the colour the
-// pattern is painted in, which its cell's paths take (they set none).
-std::optional<uint32_t> g_cellColour;
+// What the walk of one page goes by beyond the content itself.
+struct WalkScope {
+    // The document's default layer configuration (none without optional
+    // content): content it hides is not drawn, so not walked.
+    PDOCConfig layers = nullptr;
+    // While the cell of an uncoloured tiling pattern is walked: the colour
+    // the pattern is painted in, which its cell's paths take (they set none).
+    std::optional<uint32_t> cellColour;
+};
+WalkScope g_walk;
+
+bool Visible(PDEElement element)
+{
+    PDBool visible = 1;
+    if (g_walk.layers != nullptr) {
+        Check(HFT_PDE_READ(ReadTable(), PDEElementIsVisible)(g_walk.layers, element, &visible), "PDEElementIsVisible");
+    }
+    return visible != 0;
+}
 
 uint32_t PackedColour(PDEGState state, bool fill)
 {
-    if (g_cellColour) {
-        return *g_cellColour;
+    if (g_walk.cellColour) {
+        return *g_walk.cellColour;
     }
     Held<PDEColor> colour;
     const int32_t result = fill ? HFT_PDE_READ(ReadTable(), PDEGStateGetFillColor)(state, &colour)
@@ -281,15 +298,15 @@ bool WalkPattern(PDEGState state, bool fill, const char* rule, const std::string
     int32_t paintType = 1;
     Check(HFT_PDE_READ(ReadTable(), PDETilingPatternGetPaintType)(pattern, &paintType), "PDETilingPatternGetPaintType");
     if (cell.handle != nullptr && depth < 32) {
-        const std::optional<uint32_t> outerColour = g_cellColour;
+        const std::optional<uint32_t> outerColour = g_walk.cellColour;
         if (paintType == 2) {
             uint32_t packed = 0;
             Check(HFT_PDE_READ(ReadTable(), PDEColorGetPackedRGB)(colour, 1, &packed), "PDEColorGetPackedRGB");
-            g_cellColour = packed & 0xFFFFFF;
+            g_walk.cellColour = packed & 0xFFFFFF;
         }
         ClipStack clips;
         WalkContent(cell, Matrix::From(m).Then(outer), depth + 1, clips);
-        g_cellColour = outerColour;
+        g_walk.cellColour = outerColour;
     }
     return true;
 }
@@ -425,6 +442,9 @@ void WalkContent(PDEContent content, const Matrix& outer, int depth, ClipStack& 
         Check(HFT_PDE_READ(ReadTable(), PDEContentGetElem)(content, i, &element), "PDEContentGetElem");
         int32_t type = 0;
         Check(HFT_PDE_READ(ReadTable(), PDEElementGetType)(element, &type), "PDEElementGetType");
+        if ((type == PDE_ELEMENT_MARKED_CONTENT || type == PDE_ELEMENT_IMAGE) && !Visible(element)) {
+            continue;
+        }
         if (type == PDE_ELEMENT_MARKED_CONTENT) {
             Held<PDEContent> children;
             Check(HFT_PDE_READ(ReadTable(), PDEMarkedContentGetContent)(element, &children),
@@ -597,6 +617,19 @@ int RunWalk(const std::vector<std::string>& args)
     Check(HFT_DOCGRAPH(Docgraph(), PDPageGetRotate)(page, &rotate), "PDPageGetRotate");
     std::cout << "page " << Number(crop.left) << ' ' << Number(crop.bottom) << ' ' << Number(crop.right) << ' '
               << Number(crop.top) << ' ' << rotate << '\n';
+    // Layers show as the document's default configuration sets them.
+    struct Layers {
+        PDOCConfig config = nullptr;
+        ~Layers()
+        {
+            g_walk.layers = nullptr;
+            if (config != nullptr) {
+                HFT_DOCGRAPH(Docgraph(), HFTHandleRelease)(config);
+            }
+        }
+    } layers;
+    Check(HFT_DOCGRAPH(Docgraph(), PDDocGetOCConfig)(doc, &layers.config), "PDDocGetOCConfig");
+    g_walk.layers = layers.config;
     Held<PDEContent> content;
     Check(HFT_PDE_READ(ReadTable(), PDPageGetReadOnlyContent)(page, &content), "PDPageGetReadOnlyContent");
     ClipStack clips;

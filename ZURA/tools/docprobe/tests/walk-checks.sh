@@ -140,6 +140,28 @@ PY
 walk=$(/usr/bin/python3 "$here/walk-compare.py" "$docprobe" "$work/shapes.pdf")
 echo "$walk"
 grep -qx "agree 1 of 1" <<<"$walk"
+# Content of a layer that the default configuration hides (marked content
+# and a form with its own /OC) is not drawn, so not walked.
+/usr/bin/python3 - "$work/layers.pdf" <<'PY'
+import sys
+from fixture_pdf import write_pdf
+content = b"/OC /L1 BDC 1 0 0 rg 0 0 50 50 re f EMC /Fm Do /OC /L2 BDC 0 0 1 rg 60 60 20 20 re f EMC"
+form = b"0 1 0 rg 100 100 20 20 re f"
+write_pdf(sys.argv[1], [
+    b"<< /Type /Catalog /Pages 2 0 R /OCProperties << /OCGs [6 0 R 7 0 R] /D << /OFF [6 0 R] >> >> >>",
+    b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+    b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R "
+    b"/Resources << /Properties << /L1 6 0 R /L2 7 0 R >> /XObject << /Fm 5 0 R >> >> >>",
+    b"<< /Length %d >>\nstream\n" % len(content) + content + b"\nendstream",
+    b"<< /Type /XObject /Subtype /Form /BBox [0 0 200 200] /OC 6 0 R /Length %d >>\nstream\n" % len(form) + form
+    + b"\nendstream",
+    b"<< /Type /OCG /Name (hidden) >>",
+    b"<< /Type /OCG /Name (shown) >>"])
+PY
+walk=$(/usr/bin/python3 "$here/walk-compare.py" "$docprobe" "$work/layers.pdf")
+echo "$walk"
+grep -qx "agree 1 of 1" <<<"$walk"
+[ "$("$docprobe" walk "$work/layers.pdf" 1 | grep -c '^fill ')" = 1 ] || { echo "hidden layers are walked"; exit 1; }
 # Turned pages: mupdf's device space turns clockwise by /Rotate.
 for rotate in 90 180 270; do
   /usr/bin/python3 - "$work/turned.pdf" "$rotate" <<'PY'
