@@ -124,20 +124,27 @@ def path_points(node, ctm):
     return tidy(points)
 
 
+def same_point(a, b):
+    """Whether two points are one as our walk prints them (three decimals):
+    mupdf's exact tests for a point repeated are made on both sides on the
+    points so rounded, which makes them agree but where rounding itself
+    tells the two sides apart."""
+    return round(a[0], 3) == round(b[0], 3) and round(a[1], 3) == round(b[1], 3)
+
+
 def is_line(p0, p1, p2, p3):
-    def same(a, b):
-        return abs(a[0] - b[0]) < PATH_TOL and abs(a[1] - b[1]) < PATH_TOL
-    return (same(p0, p1) and (same(p2, p3) or same(p1, p2))) or (same(p1, p2) and same(p2, p3))
+    return (same_point(p0, p1) and (same_point(p2, p3) or same_point(p1, p2))) or \
+        (same_point(p1, p2) and same_point(p2, p3))
 
 
 def tidy(segments):
     """mupdf keeps only the last of several move-tos in a row and drops a
     line to the current point unless it follows a move; both sides alike.
-    Our points are printed with three decimals, so a line shorter than the
-    path tolerance may reach our side as one to the current point: such a
-    line counts as one on both sides. mupdf keeps as a line a curve whose
-    control points add nothing: both on the current point, both on the end
-    point, or each on its own end; here within the tolerance, both sides.
+    Our points are printed with three decimals, so a line shorter than that
+    may reach our side as one to the current point: the points are compared
+    as printed, on both sides. mupdf keeps as a line a curve whose control
+    points add nothing: both on the current point, both on the end point,
+    or each on its own end.
     A close takes the current point back to the subpath's start and is
     itself left out."""
     out = []
@@ -150,8 +157,7 @@ def tidy(segments):
             op, pts = "l", pts[-1:]
         if op == "m" and last == "m":
             out.pop()
-        if op == "l" and current is not None and last is not None and last != "m" and \
-                abs(pts[0][0] - current[0]) < PATH_TOL and abs(pts[0][1] - current[1]) < PATH_TOL:
+        if op == "l" and current is not None and last is not None and last != "m" and same_point(pts[0], current):
             continue
         out.append((op, pts))
         current, last = pts[-1], op
