@@ -22,6 +22,13 @@ def write_pdf(path, objects):
     open(path, "wb").write(out)
 PY
 export PYTHONPATH=$work
+# The walk of a fixture's every page agrees with mutool trace.
+agrees() {
+  local walk
+  walk=$(/usr/bin/python3 "$here/walk-compare.py" "$docprobe" "$1")
+  echo "$walk"
+  grep -qx "agree 1 of 1" <<<"$walk"
+}
 /usr/bin/python3 - "$work/fixture.pdf" <<'PY'
 import sys
 from fixture_pdf import write_pdf
@@ -111,9 +118,7 @@ objects = [
 ]
 write_pdf(sys.argv[1], objects)
 PY
-walk=$(/usr/bin/python3 "$here/walk-compare.py" "$docprobe" "$work/paints.pdf")
-echo "$walk"
-grep -qx "agree 1 of 1" <<<"$walk"
+agrees "$work/paints.pdf"
 lines=$("$docprobe" walk "$work/paints.pdf" 1)
 # Three pattern paints clip, the page and the form each once more.
 [ "$(grep -c '^clip ' <<<"$lines")" = 6 ] || { echo "expected 6 clips"; exit 1; }
@@ -137,9 +142,7 @@ write_pdf(sys.argv[1], [
     b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R >>",
     b"<< /Length %d >>\nstream\n" % len(content) + content + b"\nendstream"])
 PY
-walk=$(/usr/bin/python3 "$here/walk-compare.py" "$docprobe" "$work/shapes.pdf")
-echo "$walk"
-grep -qx "agree 1 of 1" <<<"$walk"
+agrees "$work/shapes.pdf"
 # Content of a layer that the default configuration hides (marked content
 # and a form with its own /OC) is not drawn, so not walked.
 /usr/bin/python3 - "$work/layers.pdf" <<'PY'
@@ -158,9 +161,7 @@ write_pdf(sys.argv[1], [
     b"<< /Type /OCG /Name (hidden) >>",
     b"<< /Type /OCG /Name (shown) >>"])
 PY
-walk=$(/usr/bin/python3 "$here/walk-compare.py" "$docprobe" "$work/layers.pdf")
-echo "$walk"
-grep -qx "agree 1 of 1" <<<"$walk"
+agrees "$work/layers.pdf"
 [ "$("$docprobe" walk "$work/layers.pdf" 1 | grep -c '^fill ')" = 1 ] || { echo "hidden layers are walked"; exit 1; }
 # Turned pages: mupdf's device space turns clockwise by /Rotate.
 for rotate in 90 180 270; do
@@ -175,9 +176,8 @@ write_pdf(sys.argv[1], [
     % sys.argv[2].encode(),
     b"<< /Length %d >>\nstream\n" % len(content) + content + b"\nendstream"])
 PY
-  walk=$(/usr/bin/python3 "$here/walk-compare.py" "$docprobe" "$work/turned.pdf")
-  echo "rotate $rotate: $walk"
-  grep -qx "agree 1 of 1" <<<"$walk"
+  echo "rotate $rotate:"
+  agrees "$work/turned.pdf"
 done
 
 # The characters of text without a full ToUnicode map, against mutool's:
