@@ -11,7 +11,7 @@
 # another order than mutool's, glyph counts): of the paths, clips and
 # colours only tug2005.pdf differs, where mutool is wrong (below). 91.2 %
 # agreed before the walk kept a marked-content group's clip, walked pattern
-# cells and hidden layers as mupdf draws them and the comparison turned
+# cells and left hidden layers out as mupdf does, and the comparison turned
 # pages the right way and left soft masks' content out. (Words after a
 # separator of no width shown with negative character spacing, as pdfTeX's
 # fonts without a space have, are no longer moved by that spacing: 20 of 27
