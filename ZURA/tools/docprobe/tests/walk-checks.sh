@@ -143,6 +143,27 @@ write_pdf(sys.argv[1], [
     b"<< /Length %d >>\nstream\n" % len(content) + content + b"\nendstream"])
 PY
 agrees "$work/shapes.pdf"
+# A page with an annotation that mupdf draws after the content: the walk
+# is of the content alone, which ends where the annotation begins, not
+# where a form gives its colour spaces back.
+/usr/bin/python3 - "$work/annotated.pdf" <<'PY'
+import sys
+from fixture_pdf import write_pdf
+content = b"/Fm Do 0 0 1 rg 50 50 20 20 re f"
+form = b"/X cs 1 0 0 sc 0 0 10 10 re f"
+appearance = b"0 1 0 rg 0 0 40 40 re f 0 0 m 40 40 l S"
+write_pdf(sys.argv[1], [
+    b"<< /Type /Catalog /Pages 2 0 R >>",
+    b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+    b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R /Resources << /XObject << /Fm 5 0 R >> >> "
+    b"/Annots [<< /Type /Annot /Subtype /Square /Rect [100 100 140 140] /AP << /N 6 0 R >> >>] >>",
+    b"<< /Length %d >>\nstream\n" % len(content) + content + b"\nendstream",
+    b"<< /Type /XObject /Subtype /Form /BBox [0 0 30 30] /Resources << /ColorSpace << /X /DeviceRGB >> >> "
+    b"/Length %d >>\nstream\n" % len(form) + form + b"\nendstream",
+    b"<< /Type /XObject /Subtype /Form /BBox [0 0 40 40] /Length %d >>\nstream\n" % len(appearance) + appearance
+    + b"\nendstream"])
+PY
+agrees "$work/annotated.pdf"
 # Content of a layer that the default configuration hides (marked content
 # and a form with its own /OC) is not drawn, so not walked.
 /usr/bin/python3 - "$work/layers.pdf" <<'PY'
