@@ -177,21 +177,20 @@ struct WalkScope {
     // the pattern is painted in, which its cell's paths take (they set none).
     std::optional<uint32_t> cellColour;
 };
-WalkScope g_walk;
 
-bool Visible(PDEElement element)
+bool Visible(const WalkScope& scope, PDEElement element)
 {
     PDBool visible = 1;
-    if (g_walk.layers != nullptr) {
-        Check(HFT_PDE_READ(ReadTable(), PDEElementIsVisible)(g_walk.layers, element, &visible), "PDEElementIsVisible");
+    if (scope.layers != nullptr) {
+        Check(HFT_PDE_READ(ReadTable(), PDEElementIsVisible)(scope.layers, element, &visible), "PDEElementIsVisible");
     }
     return visible != 0;
 }
 
-uint32_t PackedColour(PDEGState state, bool fill)
+uint32_t PackedColour(const WalkScope& scope, PDEGState state, bool fill)
 {
-    if (g_walk.cellColour) {
-        return *g_walk.cellColour;
+    if (scope.cellColour) {
+        return *scope.cellColour;
     }
     Held<PDEColor> colour;
     const int32_t result = fill ? HFT_PDE_READ(ReadTable(), PDEGStateGetFillColor)(state, &colour)
@@ -266,15 +265,15 @@ private:
     std::vector<PDEElement> held_;
 };
 
-void WalkContent(PDEContent content, const Matrix& outer, int depth, ClipStack& clips);
+void WalkContent(WalkScope& scope, PDEContent content, const Matrix& outer, int depth, ClipStack& clips);
 
 // A paint that is a pattern paints the pattern within the path: the path
 // clips (a "clip" line, also for a stroke) and the pattern follows, a
 // tiling pattern's cell content walked once in pattern space (the pattern
 // matrix under the content's own space), a shading pattern as a "shade".
 // False when the paint is no pattern.
-bool WalkPattern(PDEGState state, bool fill, const char* rule, const std::string& segments, const Matrix& outer,
-    int depth)
+bool WalkPattern(WalkScope& scope, PDEGState state, bool fill, const char* rule, const std::string& segments,
+    const Matrix& outer, int depth)
 {
     Held<PDEColor> colour;
     const int32_t result = fill ? HFT_PDE_READ(ReadTable(), PDEGStateGetFillColor)(state, &colour)
@@ -298,20 +297,20 @@ bool WalkPattern(PDEGState state, bool fill, const char* rule, const std::string
     int32_t paintType = 1;
     Check(HFT_PDE_READ(ReadTable(), PDETilingPatternGetPaintType)(pattern, &paintType), "PDETilingPatternGetPaintType");
     if (cell.handle != nullptr && depth < 32) {
-        const std::optional<uint32_t> outerColour = g_walk.cellColour;
+        const std::optional<uint32_t> outerColour = scope.cellColour;
         if (paintType == 2) {
             uint32_t packed = 0;
             Check(HFT_PDE_READ(ReadTable(), PDEColorGetPackedRGB)(colour, 1, &packed), "PDEColorGetPackedRGB");
-            g_walk.cellColour = packed & 0xFFFFFF;
+            scope.cellColour = packed & 0xFFFFFF;
         }
         ClipStack clips;
-        WalkContent(cell, Matrix::From(m).Then(outer), depth + 1, clips);
-        g_walk.cellColour = outerColour;
+        WalkContent(scope, cell, Matrix::From(m).Then(outer), depth + 1, clips);
+        scope.cellColour = outerColour;
     }
     return true;
 }
 
-void WalkPath(PDEElement path, const Matrix& outer, int depth)
+void WalkPath(WalkScope& scope, PDEElement path, const Matrix& outer, int depth)
 {
     PDEMatrix m{};
     Check(HFT_PDE_READ(ReadTable(), PDEElementGetMatrix)(path, &m), "PDEElementGetMatrix");
@@ -322,12 +321,12 @@ void WalkPath(PDEElement path, const Matrix& outer, int depth)
     const std::string segments = SegmentWriter(Matrix::From(m).Then(outer)).Walk(path);
     if ((op & (PDE_PAINT_FILL | PDE_PAINT_EOFILL)) != 0) {
         const char* rule = (op & PDE_PAINT_FILL) != 0 ? "nonzero" : "evenodd";
-        if (!WalkPattern(state, true, rule, segments, outer, depth)) {
-            std::cout << "fill " << rule << ' ' << Hex(PackedColour(state, true), 6) << segments << '\n';
+        if (!WalkPattern(scope, state, true, rule, segments, outer, depth)) {
+            std::cout << "fill " << rule << ' ' << Hex(PackedColour(scope, state, true), 6) << segments << '\n';
         }
     }
-    if ((op & PDE_PAINT_STROKE) != 0 && !WalkPattern(state, false, "nonzero", segments, outer, depth)) {
-        std::cout << "stroke " << Hex(PackedColour(state, false), 6) << segments << '\n';
+    if ((op & PDE_PAINT_STROKE) != 0 && !WalkPattern(scope, state, false, "nonzero", segments, outer, depth)) {
+        std::cout << "stroke " << Hex(PackedColour(scope, state, false), 6) << segments << '\n';
     }
 }
 
@@ -372,7 +371,7 @@ void WalkText(PDEElement text, const Matrix& outer)
     }
 }
 
-void WalkImage(PDEElement image, const Matrix& outer, int depth)
+void WalkImage(WalkScope& scope, PDEElement image, const Matrix& outer, int depth)
 {
     PDEMatrix m{};
     Check(HFT_PDE_READ(ReadTable(), PDEElementGetMatrix)(image, &m), "PDEElementGetMatrix");
@@ -401,7 +400,7 @@ void WalkImage(PDEElement image, const Matrix& outer, int depth)
         Check(HFT_PDE_READ(ReadTable(), PDEFormGetContent)(xobject, &content), "PDEFormGetContent");
         if (content.handle != nullptr && depth < 32) {
             ClipStack inner;
-            WalkContent(content, inside, depth + 1, inner);
+            WalkContent(scope, content, inside, depth + 1, inner);
         }
         return;
     }
@@ -433,7 +432,7 @@ void WalkImage(PDEElement image, const Matrix& outer, int depth)
 
 // Marked content shares the clips of the content around it: a clip set
 // inside a group and not restored stays in force after the group.
-void WalkContent(PDEContent content, const Matrix& outer, int depth, ClipStack& clips)
+void WalkContent(WalkScope& scope, PDEContent content, const Matrix& outer, int depth, ClipStack& clips)
 {
     int32_t count = 0;
     Check(HFT_PDE_READ(ReadTable(), PDEContentGetNumElems)(content, &count), "PDEContentGetNumElems");
@@ -442,7 +441,7 @@ void WalkContent(PDEContent content, const Matrix& outer, int depth, ClipStack& 
         Check(HFT_PDE_READ(ReadTable(), PDEContentGetElem)(content, i, &element), "PDEContentGetElem");
         int32_t type = 0;
         Check(HFT_PDE_READ(ReadTable(), PDEElementGetType)(element, &type), "PDEElementGetType");
-        if ((type == PDE_ELEMENT_MARKED_CONTENT || type == PDE_ELEMENT_IMAGE) && !Visible(element)) {
+        if ((type == PDE_ELEMENT_MARKED_CONTENT || type == PDE_ELEMENT_IMAGE) && !Visible(scope, element)) {
             continue;
         }
         if (type == PDE_ELEMENT_MARKED_CONTENT) {
@@ -450,7 +449,7 @@ void WalkContent(PDEContent content, const Matrix& outer, int depth, ClipStack& 
             Check(HFT_PDE_READ(ReadTable(), PDEMarkedContentGetContent)(element, &children),
                 "PDEMarkedContentGetContent");
             if (depth < 32) {
-                WalkContent(children, outer, depth + 1, clips);
+                WalkContent(scope, children, outer, depth + 1, clips);
             }
             continue;
         }
@@ -461,10 +460,10 @@ void WalkContent(PDEContent content, const Matrix& outer, int depth, ClipStack& 
         Check(HFT_PDE_READ(ReadTable(), PDEElementGetClip)(element, &clip), "PDEElementGetClip");
         clips.Enter(clip, outer);
         switch (type) {
-        case PDE_ELEMENT_PATH: WalkPath(element, outer, depth); break;
+        case PDE_ELEMENT_PATH: WalkPath(scope, element, outer, depth); break;
         case PDE_ELEMENT_TEXT: WalkText(element, outer); break;
         case PDE_ELEMENT_INLINE_IMAGE:
-        case PDE_ELEMENT_IMAGE: WalkImage(element, outer, depth); break;
+        case PDE_ELEMENT_IMAGE: WalkImage(scope, element, outer, depth); break;
         case PDE_ELEMENT_SHADING: std::cout << "shade\n"; break;
         default: break;
         }
@@ -622,18 +621,18 @@ int RunWalk(const std::vector<std::string>& args)
         PDOCConfig config = nullptr;
         ~Layers()
         {
-            g_walk.layers = nullptr;
             if (config != nullptr) {
                 HFT_DOCGRAPH(Docgraph(), HFTHandleRelease)(config);
             }
         }
     } layers;
     Check(HFT_DOCGRAPH(Docgraph(), PDDocGetOCConfig)(doc, &layers.config), "PDDocGetOCConfig");
-    g_walk.layers = layers.config;
+    WalkScope scope;
+    scope.layers = layers.config;
     Held<PDEContent> content;
     Check(HFT_PDE_READ(ReadTable(), PDPageGetReadOnlyContent)(page, &content), "PDPageGetReadOnlyContent");
     ClipStack clips;
-    WalkContent(content, Matrix{}, 0, clips);
+    WalkContent(scope, content, Matrix{}, 0, clips);
     return 0;
 }
 
