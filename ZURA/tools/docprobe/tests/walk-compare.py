@@ -87,7 +87,8 @@ def mutool_pages(path, pages):
 
 def pages_with_drawn_annotations(path, numbers):
     """The numbers of the pages with an annotation mupdf draws (one with a
-    normal appearance, neither hidden nor a pop-up); None when the file
+    normal appearance, neither hidden, nor not for viewing, nor a pop-up);
+    None when the file
     cannot be read here."""
     try:
         import pikepdf
@@ -101,7 +102,7 @@ def pages_with_drawn_annotations(path, numbers):
                         continue
                     flags = annot.get("/F", 0)
                     appearance = annot.get("/AP")
-                    if isinstance(flags, int) and flags & 2:
+                    if isinstance(flags, int) and flags & (2 | 32):  # hidden, not for viewing
                         continue
                     if isinstance(appearance, pikepdf.Dictionary) and "/N" in appearance:
                         found.add(number)
