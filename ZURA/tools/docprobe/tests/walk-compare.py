@@ -88,8 +88,7 @@ def mutool_pages(path, pages):
 def pages_with_drawn_annotations(path, numbers):
     """The numbers of the pages with an annotation mupdf draws (one with a
     normal appearance, neither hidden, nor not for viewing, nor a pop-up);
-    None when the file
-    cannot be read here."""
+    None when the file cannot be read here."""
     try:
         import pikepdf
         with pikepdf.open(path) as pdf:
