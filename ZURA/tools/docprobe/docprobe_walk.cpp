@@ -3,7 +3,9 @@
 // them). Coordinates are in page space, three decimals:
 //   page X0 Y0 X1 Y1 ROTATE            the crop box and rotation
 //   clip nonzero|evenodd SEGMENTS      a clipping path taking effect (also a
-//                                      form's box)
+//                                      form's box, and a path painted with a
+//                                      pattern, which the pattern's cell
+//                                      content or a "shade" then follows)
 //   cliptext                           clipping text taking effect
 //   fill nonzero|evenodd RRGGBB SEGMENTS
 //   stroke RRGGBB SEGMENTS
@@ -21,6 +23,7 @@
 // SEGMENTS: m x y, l x y, c x1 y1 x2 y2 x3 y3, h; rectangles as m l l l h.
 #include "docprobe.h"
 
+#include <ZURA/DocgraphNavigationHFT.h>
 #include <ZURA/PDEContentHFT.h>
 
 #include <atom/atom.h>
@@ -30,6 +33,7 @@
 #include <iostream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -164,8 +168,30 @@ private:
     Point start_;
 };
 
-uint32_t PackedColour(PDEGState state, bool fill)
+// What the walk of one page goes by beyond the content itself.
+struct WalkScope {
+    // The document's default layer configuration (none without optional
+    // content): content it hides is not drawn, so not walked.
+    PDOCConfig layers = nullptr;
+    // While the cell of an uncoloured tiling pattern is walked: the colour
+    // the pattern is painted in, which its cell's paths take (they set none).
+    std::optional<uint32_t> cellColour;
+};
+
+bool Visible(const WalkScope& scope, PDEElement element)
 {
+    PDBool visible = 1;
+    if (scope.layers != nullptr) {
+        Check(HFT_PDE_READ(ReadTable(), PDEElementIsVisible)(scope.layers, element, &visible), "PDEElementIsVisible");
+    }
+    return visible != 0;
+}
+
+uint32_t PackedColour(const WalkScope& scope, PDEGState state, bool fill)
+{
+    if (scope.cellColour) {
+        return *scope.cellColour;
+    }
     Held<PDEColor> colour;
     const int32_t result = fill ? HFT_PDE_READ(ReadTable(), PDEGStateGetFillColor)(state, &colour)
                                 : HFT_PDE_READ(ReadTable(), PDEGStateGetStrokeColor)(state, &colour);
@@ -239,9 +265,52 @@ private:
     std::vector<PDEElement> held_;
 };
 
-void WalkContent(PDEContent content, const Matrix& outer, int depth);
+void WalkContent(WalkScope& scope, PDEContent content, const Matrix& outer, int depth, ClipStack& clips);
 
-void WalkPath(PDEElement path, const Matrix& outer)
+// A paint that is a pattern paints the pattern within the path: the path
+// clips (a "clip" line, also for a stroke) and the pattern follows, a
+// tiling pattern's cell content walked once in pattern space (the pattern
+// matrix under the content's own space), a shading pattern as a "shade".
+// False when the paint is no pattern.
+bool WalkPattern(WalkScope& scope, PDEGState state, bool fill, const char* rule, const std::string& segments,
+    const Matrix& outer, int depth)
+{
+    Held<PDEColor> colour;
+    const int32_t result = fill ? HFT_PDE_READ(ReadTable(), PDEGStateGetFillColor)(state, &colour)
+                                : HFT_PDE_READ(ReadTable(), PDEGStateGetStrokeColor)(state, &colour);
+    Held<PDEPattern> pattern;
+    if (result != PD_OK || colour.handle == nullptr
+        || HFT_PDE_READ(ReadTable(), PDEColorGetPattern)(colour, &pattern) != PD_OK || pattern.handle == nullptr) {
+        return false;
+    }
+    std::cout << "clip " << rule << segments << '\n';
+    int32_t type = 0;
+    Check(HFT_PDE_READ(ReadTable(), PDEPatternGetType)(pattern, &type), "PDEPatternGetType");
+    if (type != 1) {
+        std::cout << "shade\n";
+        return true;
+    }
+    PDEMatrix m{1, 0, 0, 1, 0, 0};
+    Check(HFT_PDE_READ(ReadTable(), PDETilingPatternGetMatrix)(pattern, &m), "PDETilingPatternGetMatrix");
+    Held<PDEContent> cell;
+    Check(HFT_PDE_READ(ReadTable(), PDETilingPatternGetContent)(pattern, &cell), "PDETilingPatternGetContent");
+    int32_t paintType = 1;
+    Check(HFT_PDE_READ(ReadTable(), PDETilingPatternGetPaintType)(pattern, &paintType), "PDETilingPatternGetPaintType");
+    if (cell.handle != nullptr && depth < 32) {
+        const std::optional<uint32_t> outerColour = scope.cellColour;
+        if (paintType == 2) {
+            uint32_t packed = 0;
+            Check(HFT_PDE_READ(ReadTable(), PDEColorGetPackedRGB)(colour, 1, &packed), "PDEColorGetPackedRGB");
+            scope.cellColour = packed & 0xFFFFFF;
+        }
+        ClipStack clips;
+        WalkContent(scope, cell, Matrix::From(m).Then(outer), depth + 1, clips);
+        scope.cellColour = outerColour;
+    }
+    return true;
+}
+
+void WalkPath(WalkScope& scope, PDEElement path, const Matrix& outer, int depth)
 {
     PDEMatrix m{};
     Check(HFT_PDE_READ(ReadTable(), PDEElementGetMatrix)(path, &m), "PDEElementGetMatrix");
@@ -251,11 +320,13 @@ void WalkPath(PDEElement path, const Matrix& outer)
     Check(HFT_PDE_READ(ReadTable(), PDEElementGetGState)(path, &state), "PDEElementGetGState");
     const std::string segments = SegmentWriter(Matrix::From(m).Then(outer)).Walk(path);
     if ((op & (PDE_PAINT_FILL | PDE_PAINT_EOFILL)) != 0) {
-        std::cout << "fill " << ((op & PDE_PAINT_FILL) != 0 ? "nonzero" : "evenodd") << ' '
-                  << Hex(PackedColour(state, true), 6) << segments << '\n';
+        const char* rule = (op & PDE_PAINT_FILL) != 0 ? "nonzero" : "evenodd";
+        if (!WalkPattern(scope, state, true, rule, segments, outer, depth)) {
+            std::cout << "fill " << rule << ' ' << Hex(PackedColour(scope, state, true), 6) << segments << '\n';
+        }
     }
-    if ((op & PDE_PAINT_STROKE) != 0) {
-        std::cout << "stroke " << Hex(PackedColour(state, false), 6) << segments << '\n';
+    if ((op & PDE_PAINT_STROKE) != 0 && !WalkPattern(scope, state, false, "nonzero", segments, outer, depth)) {
+        std::cout << "stroke " << Hex(PackedColour(scope, state, false), 6) << segments << '\n';
     }
 }
 
@@ -300,7 +371,7 @@ void WalkText(PDEElement text, const Matrix& outer)
     }
 }
 
-void WalkImage(PDEElement image, const Matrix& outer, int depth)
+void WalkImage(WalkScope& scope, PDEElement image, const Matrix& outer, int depth)
 {
     PDEMatrix m{};
     Check(HFT_PDE_READ(ReadTable(), PDEElementGetMatrix)(image, &m), "PDEElementGetMatrix");
@@ -328,7 +399,8 @@ void WalkImage(PDEElement image, const Matrix& outer, int depth)
         Held<PDEContent> content;
         Check(HFT_PDE_READ(ReadTable(), PDEFormGetContent)(xobject, &content), "PDEFormGetContent");
         if (content.handle != nullptr && depth < 32) {
-            WalkContent(content, inside, depth + 1);
+            ClipStack inner;
+            WalkContent(scope, content, inside, depth + 1, inner);
         }
         return;
     }
@@ -358,9 +430,10 @@ void WalkImage(PDEElement image, const Matrix& outer, int depth)
     std::cout << '\n';
 }
 
-void WalkContent(PDEContent content, const Matrix& outer, int depth)
+// Marked content shares the clips of the content around it: a clip set
+// inside a group and not restored stays in force after the group.
+void WalkContent(WalkScope& scope, PDEContent content, const Matrix& outer, int depth, ClipStack& clips)
 {
-    ClipStack clips;
     int32_t count = 0;
     Check(HFT_PDE_READ(ReadTable(), PDEContentGetNumElems)(content, &count), "PDEContentGetNumElems");
     for (int32_t i = 0; i < count; ++i) {
@@ -368,12 +441,15 @@ void WalkContent(PDEContent content, const Matrix& outer, int depth)
         Check(HFT_PDE_READ(ReadTable(), PDEContentGetElem)(content, i, &element), "PDEContentGetElem");
         int32_t type = 0;
         Check(HFT_PDE_READ(ReadTable(), PDEElementGetType)(element, &type), "PDEElementGetType");
+        if ((type == PDE_ELEMENT_MARKED_CONTENT || type == PDE_ELEMENT_IMAGE) && !Visible(scope, element)) {
+            continue;
+        }
         if (type == PDE_ELEMENT_MARKED_CONTENT) {
             Held<PDEContent> children;
             Check(HFT_PDE_READ(ReadTable(), PDEMarkedContentGetContent)(element, &children),
                 "PDEMarkedContentGetContent");
             if (depth < 32) {
-                WalkContent(children, outer, depth + 1);
+                WalkContent(scope, children, outer, depth + 1, clips);
             }
             continue;
         }
@@ -384,10 +460,10 @@ void WalkContent(PDEContent content, const Matrix& outer, int depth)
         Check(HFT_PDE_READ(ReadTable(), PDEElementGetClip)(element, &clip), "PDEElementGetClip");
         clips.Enter(clip, outer);
         switch (type) {
-        case PDE_ELEMENT_PATH: WalkPath(element, outer); break;
+        case PDE_ELEMENT_PATH: WalkPath(scope, element, outer, depth); break;
         case PDE_ELEMENT_TEXT: WalkText(element, outer); break;
         case PDE_ELEMENT_INLINE_IMAGE:
-        case PDE_ELEMENT_IMAGE: WalkImage(element, outer, depth); break;
+        case PDE_ELEMENT_IMAGE: WalkImage(scope, element, outer, depth); break;
         case PDE_ELEMENT_SHADING: std::cout << "shade\n"; break;
         default: break;
         }
@@ -540,9 +616,23 @@ int RunWalk(const std::vector<std::string>& args)
     Check(HFT_DOCGRAPH(Docgraph(), PDPageGetRotate)(page, &rotate), "PDPageGetRotate");
     std::cout << "page " << Number(crop.left) << ' ' << Number(crop.bottom) << ' ' << Number(crop.right) << ' '
               << Number(crop.top) << ' ' << rotate << '\n';
+    // Layers show as the document's default configuration sets them.
+    struct Layers {
+        PDOCConfig config = nullptr;
+        ~Layers()
+        {
+            if (config != nullptr) {
+                HFT_DOCGRAPH(Docgraph(), HFTHandleRelease)(config);
+            }
+        }
+    } layers;
+    Check(HFT_DOCGRAPH(Docgraph(), PDDocGetOCConfig)(doc, &layers.config), "PDDocGetOCConfig");
+    WalkScope scope;
+    scope.layers = layers.config;
     Held<PDEContent> content;
     Check(HFT_PDE_READ(ReadTable(), PDPageGetReadOnlyContent)(page, &content), "PDPageGetReadOnlyContent");
-    WalkContent(content, Matrix{}, 0);
+    ClipStack clips;
+    WalkContent(scope, content, Matrix{}, 0, clips);
     return 0;
 }
 

@@ -20,8 +20,30 @@ def write_pdf(path, objects):
         out += b"%010d 00000 n \n" % offset
     out += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(objects) + 1, xref)
     open(path, "wb").write(out)
+
+
+def stream(head, body):
+    """A stream object: HEAD its dictionary without /Length."""
+    return head[:-2] + b" /Length %d >>\nstream\n" % len(body) + body + b"\nendstream"
+
+
+def write_page(path, page, content, more=(), catalog=b"", box=b"0 0 200 200"):
+    """A file of one page: PAGE the entries its dictionary adds, CONTENT its
+    content stream (object 4), MORE the objects from 5 on."""
+    write_pdf(path, [
+        b"<< /Type /Catalog /Pages 2 0 R " + catalog + b">>",
+        b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        b"<< /Type /Page /Parent 2 0 R /MediaBox [" + box + b"] /Contents 4 0 R " + page + b" >>",
+        stream(b"<< >>", content)] + list(more))
 PY
 export PYTHONPATH=$work
+# The walk of a fixture's every page agrees with mutool trace.
+agrees() {
+  local walk
+  walk=$(/usr/bin/python3 "$here/walk-compare.py" "$docprobe" "$1")
+  echo "$walk"
+  grep -qx "agree 1 of 1" <<<"$walk"
+}
 /usr/bin/python3 - "$work/fixture.pdf" <<'PY'
 import sys
 from fixture_pdf import write_pdf
@@ -64,6 +86,107 @@ for kind in fill stroke clip glyph image; do
   grep -q "^$kind " <<<"$lines" || { echo "no $kind line"; exit 1; }
 done
 [ "$(grep -c '^image ' <<<"$lines")" = 3 ] || { echo "expected 3 images"; exit 1; }
+
+# Clips and paints the walk must not lose or double, against mutool trace:
+# a clip set inside marked content and never restored (it holds after the
+# group, shown once); W written before the path's segments; a form whose
+# colour spaces mupdf sets and gives back (that is no annotation to cut
+# at); fills and strokes with a shading pattern, a coloured tiling pattern
+# and an uncoloured one under its own matrix (the path clips, the cell is
+# walked once, in the pattern's colour); a soft mask whose own clip and
+# fill make the mask and draw nothing.
+/usr/bin/python3 - "$work/paints.pdf" <<'PY'
+import sys
+from fixture_pdf import stream, write_page
+content = b"""/Artifact BMC q 0 0 200 190 re W n EMC
+/P BMC 0 0 1 rg 10 10 20 20 re f EMC
+q W 30 30 m 80 30 l 80 80 l n 0 1 0 rg 20 20 70 70 re f Q
+q 1 0 0 1 100 0 cm /Fm Do Q 0.5 g 120 20 10 10 re f
+/Pattern cs /P1 scn 0 100 50 50 re f
+/Pattern CS /P2 SCN 4 w 60 160 m 100 160 l S
+/CS0 cs 1 0 0 /P3 scn 100 100 40 40 re f
+q /GS1 gs 0 0 1 rg 150 10 30 30 re f Q
+"""
+form = b"/X cs 1 0 0 sc 0 0 10 10 re f"
+tile = b"0 1 0 rg 0 0 5 5 re f"
+cell = b"1 1 4 4 re f"
+mask = b"q 140 0 60 60 re W n 1 g 140 0 60 60 re f Q"
+write_page(sys.argv[1], b"/Resources << /XObject << /Fm 5 0 R >> "
+           b"/ColorSpace << /CS0 [/Pattern /DeviceRGB] >> /Pattern << /P1 6 0 R /P2 7 0 R /P3 8 0 R >> "
+           b"/ExtGState << /GS1 << /SMask << /Type /Mask /S /Luminosity /G 9 0 R >> >> >> >>", content, [
+    stream(b"<< /Type /XObject /Subtype /Form /BBox [0 0 30 30] /Resources << /ColorSpace << /X /DeviceRGB >> >> >>",
+           form),
+    b"<< /PatternType 2 /Shading << /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 50 0] "
+    b"/Function << /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >> >> >>",
+    stream(b"<< /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 10 10] /XStep 10 /YStep 10 /Resources << >> >>",
+           tile),
+    stream(b"<< /PatternType 1 /PaintType 2 /TilingType 1 /BBox [0 0 10 10] /XStep 10 /YStep 10 "
+           b"/Matrix [2 0 0 2 3 4] /Resources << >> >>", cell),
+    stream(b"<< /Type /XObject /Subtype /Form /BBox [0 0 200 200] "
+           b"/Group << /S /Transparency /CS /DeviceRGB >> /Resources << >> >>", mask)])
+PY
+agrees "$work/paints.pdf"
+lines=$("$docprobe" walk "$work/paints.pdf" 1)
+# Three pattern paints clip, the page and the form each once more.
+[ "$(grep -c '^clip ' <<<"$lines")" = 6 ] || { echo "expected 6 clips"; exit 1; }
+grep -qx "fill nonzero FF0000 m 5.000 6.000 l 13.000 6.000 l 13.000 14.000 l 5.000 14.000 h h" <<<"$lines" \
+  || { echo "the uncoloured cell is not walked in its colour"; exit 1; }
+# Paths mupdf stores otherwise than they are written: curves whose control
+# points add nothing (kept as lines), lines to the current point (also
+# after a close, also shorter than our three decimals show), and points far
+# out, where 32-bit floats hold fewer decimals than are printed.
+/usr/bin/python3 - "$work/shapes.pdf" <<'PY'
+import sys
+from fixture_pdf import write_page
+content = b"""10 10 m 10 10 10 10 10 10 c 10 10 10 10 10 10 c 50 10 l 50 10 50 10 80 40 c
+80 40 90 50 90 50 c 90 50 90 50 100 60 c 100 60.0004 l h 10 10 l S
+q 2.01537 0 0 2.01537 50.20662 90.3 cm -16323 -16323 m -16323 16323 l 16323 16323 l 16323 -16323 l h
+10 10 m 20 10 l 20 20 l h W* n 0 0 1 rg 0 0 200 200 re f Q
+"""
+write_page(sys.argv[1], b"", content)
+PY
+agrees "$work/shapes.pdf"
+# A page with an annotation that mupdf draws after the content: the walk
+# is of the content alone, which ends where the annotation begins, not
+# where a form gives its colour spaces back.
+/usr/bin/python3 - "$work/annotated.pdf" <<'PY'
+import sys
+from fixture_pdf import stream, write_page
+content = b"/Fm Do 0 0 1 rg 50 50 20 20 re f"
+form = b"/X cs 1 0 0 sc 0 0 10 10 re f"
+appearance = b"0 1 0 rg 0 0 40 40 re f 0 0 m 40 40 l S"
+write_page(sys.argv[1], b"/Resources << /XObject << /Fm 5 0 R >> >> "
+           b"/Annots [<< /Type /Annot /Subtype /Square /Rect [100 100 140 140] /AP << /N 6 0 R >> >>]", content, [
+    stream(b"<< /Type /XObject /Subtype /Form /BBox [0 0 30 30] /Resources << /ColorSpace << /X /DeviceRGB >> >> >>",
+           form),
+    stream(b"<< /Type /XObject /Subtype /Form /BBox [0 0 40 40] >>", appearance)])
+PY
+agrees "$work/annotated.pdf"
+# Content of a layer that the default configuration hides (marked content
+# and a form with its own /OC) is not drawn, so not walked.
+/usr/bin/python3 - "$work/layers.pdf" <<'PY'
+import sys
+from fixture_pdf import stream, write_page
+content = b"/OC /L1 BDC 1 0 0 rg 0 0 50 50 re f EMC /Fm Do /OC /L2 BDC 0 0 1 rg 60 60 20 20 re f EMC"
+form = b"0 1 0 rg 100 100 20 20 re f"
+write_page(sys.argv[1], b"/Resources << /Properties << /L1 6 0 R /L2 7 0 R >> /XObject << /Fm 5 0 R >> >>", content, [
+    stream(b"<< /Type /XObject /Subtype /Form /BBox [0 0 200 200] /OC 6 0 R >>", form),
+    b"<< /Type /OCG /Name (hidden) >>",
+    b"<< /Type /OCG /Name (shown) >>"], catalog=b"/OCProperties << /OCGs [6 0 R 7 0 R] /D << /OFF [6 0 R] >> >> ")
+PY
+agrees "$work/layers.pdf"
+[ "$("$docprobe" walk "$work/layers.pdf" 1 | grep -c '^fill ')" = 1 ] || { echo "hidden layers are walked"; exit 1; }
+# Turned pages: mupdf's device space turns clockwise by /Rotate.
+for rotate in 90 180 270; do
+  /usr/bin/python3 - "$work/turned.pdf" "$rotate" <<'PY'
+import sys
+from fixture_pdf import write_page
+content = b"0 0 1 rg 10 20 30 40 re f 1 0 0 RG 50 60 m 150 250 l S"
+write_page(sys.argv[1], b"/CropBox [5 5 190 290] /Rotate " + sys.argv[2].encode(), content, box=b"0 0 200 300")
+PY
+  echo "rotate $rotate:"
+  agrees "$work/turned.pdf"
+done
 
 # The characters of text without a full ToUnicode map, against mutool's:
 # TeX glyph names that Adobe's list lacks, suffixed and ligature names, and

@@ -18,6 +18,18 @@ import sys
 import xml.etree.ElementTree as ET
 
 PATH_TOL = 0.001
+# Our points come printed with three decimals, so rounded by up to half a
+# thousandth; both sides keep coordinates and matrices in 32-bit floats,
+# which hold about seven digits: at large coordinates (clips of 30,000
+# units, pages placed far off by a form's matrix) the last digit printed
+# is beyond them. The tolerance for a point grows by that rounding and by
+# two float steps at the point's size.
+PRINT_ROUNDING = 0.0005
+FLOAT_STEP = 2.0 ** -23
+
+
+def path_tolerance(point):
+    return PATH_TOL + PRINT_ROUNDING + 2 * FLOAT_STEP * max(abs(point[0]), abs(point[1]))
 GLYPH_TOL = 0.01
 COLOUR_TOL = 2 / 255 + 1e-6
 # WALK_SKIP_UNICODE=1 leaves the glyphs' Unicode out (positions still count).
@@ -35,8 +47,9 @@ def apply(m, x, y):
 
 
 def page_transform(x0, y0, x1, y1, rotate):
-    """mupdf's: flip y, turn by the rotation, move the box to the origin."""
-    r = math.radians(-rotate)
+    """mupdf's: flip y, turn clockwise by the rotation, move the box to the
+    origin."""
+    r = math.radians(rotate)
     c, s = round(math.cos(r), 12), round(math.sin(r), 12)
     m = mul((1, 0, 0, -1, 0, 0), (c, s, -s, c, 0, 0))
     xs, ys = [], []
@@ -65,9 +78,37 @@ def mutool_pages(path, pages):
         root = ET.fromstring(text)
     except ET.ParseError:
         return result
+    annotated = pages_with_drawn_annotations(path, pages)
     for page in root.iter("page"):
-        result[int(page.get("number"))] = read_mutool_page(page)
+        number = int(page.get("number"))
+        result[number] = read_mutool_page(page, annotated is None or number in annotated)
     return result
+
+
+def pages_with_drawn_annotations(path, numbers):
+    """The numbers of the pages with an annotation mupdf draws (one with a
+    normal appearance, neither hidden, nor not for viewing, nor a pop-up);
+    None when the file cannot be read here."""
+    try:
+        import pikepdf
+        with pikepdf.open(path) as pdf:
+            found = set()
+            for number in numbers or range(1, len(pdf.pages) + 1):
+                if not 1 <= number <= len(pdf.pages):
+                    continue
+                for annot in pdf.pages[number - 1].obj.get("/Annots", []) or []:
+                    if not isinstance(annot, pikepdf.Dictionary) or annot.get("/Subtype") == "/Popup":
+                        continue
+                    flags = annot.get("/F", 0)
+                    appearance = annot.get("/AP")
+                    if isinstance(flags, int) and flags & (2 | 32):  # hidden, not for viewing
+                        continue
+                    if isinstance(appearance, pikepdf.Dictionary) and "/N" in appearance:
+                        found.add(number)
+                        break
+            return found
+    except Exception:  # pikepdf missing or the file beyond it
+        return None
 
 
 def path_points(node, ctm):
@@ -78,22 +119,50 @@ def path_points(node, ctm):
         elif seg.tag == "curveto":
             pts = [apply(ctm, float(seg.get("x%d" % i)), float(seg.get("y%d" % i))) for i in (1, 2, 3)]
             points.append(("c", pts))
+        elif seg.tag == "closepath":
+            points.append(("h", []))
     return tidy(points)
+
+
+def same_point(a, b):
+    """Whether two points are one as our walk prints them (three decimals):
+    mupdf's exact tests for a point repeated are made on both sides on the
+    points so rounded, which makes them agree but where rounding itself
+    tells the two sides apart."""
+    return round(a[0], 3) == round(b[0], 3) and round(a[1], 3) == round(b[1], 3)
+
+
+def is_line(p0, p1, p2, p3):
+    return (same_point(p0, p1) and (same_point(p2, p3) or same_point(p1, p2))) or \
+        (same_point(p1, p2) and same_point(p2, p3))
 
 
 def tidy(segments):
     """mupdf keeps only the last of several move-tos in a row and drops a
-    line to the current point unless it follows a move; both sides alike."""
+    line to the current point unless it follows a move; both sides alike.
+    Our points are printed with three decimals, so a line shorter than that
+    may reach our side as one to the current point: the points are compared
+    as printed, on both sides. mupdf keeps as a line a curve whose control
+    points add nothing: both on the current point, both on the end point,
+    or each on its own end.
+    A close takes the current point back to the subpath's start and is
+    itself left out."""
     out = []
-    current = None
+    current = start = last = None
     for op, pts in segments:
-        if op == "m" and out and out[-1][0] == "m":
+        if op == "h":
+            current, last = start, "h"
+            continue
+        if op == "c" and current is not None and is_line(current, *pts):
+            op, pts = "l", pts[-1:]
+        if op == "m" and last == "m":
             out.pop()
-        if op == "l" and current is not None and out and out[-1][0] != "m" and \
-                abs(pts[0][0] - current[0]) < 1e-9 and abs(pts[0][1] - current[1]) < 1e-9:
+        if op == "l" and current is not None and last is not None and last != "m" and same_point(pts[0], current):
             continue
         out.append((op, pts))
-        current = pts[-1]
+        current, last = pts[-1], op
+        if op == "m":
+            start = current
     while out and out[-1][0] == "m":
         out.pop()
     return out
@@ -109,7 +178,22 @@ def colour_of(node):
     return None
 
 
-def read_mutool_page(page):
+# Elements of mutool's trace that hold other drawing calls.
+CONTAINERS = ("group", "tile")
+
+
+def drawing_calls(nodes):
+    """The drawing calls in order, groups and tiles opened. A soft mask's
+    content makes the mask and draws nothing on the page: its <clip_mask>
+    stays (a clip that its pop_clip ends), its content is left out."""
+    for node in nodes:
+        if node.tag in CONTAINERS:
+            yield from drawing_calls(node)
+        else:
+            yield node
+
+
+def read_mutool_page(page, annotated=True):
     items = {"fill": [], "stroke": [], "clip": [], "glyphs": []}
     last_text = None
     # Glyphs since the baseline last changed, over all text of the page.
@@ -117,19 +201,24 @@ def read_mutool_page(page):
     # mupdf draws the annotations after the content, each run opening with
     # its own set_default_colorspaces: the walk is of the content alone.
     # Only one outside every clip counts: forms and groups inside the
-    # content open with one too.
+    # content open with one too, and some forms give one back after the
+    # pop of their box (right after a pop_clip). Pages without a drawn
+    # annotation are not cut at all.
     content = []
     opened = depth = 0
+    previous = None
     for child in page:
         if child.tag.startswith("clip_"):
             depth += 1
         elif child.tag == "pop_clip":
             depth -= 1
-        elif child.tag == "set_default_colorspaces" and depth == 0:
+        elif child.tag == "set_default_colorspaces" and depth == 0 and annotated and previous != "pop_clip":
             opened += 1
             if opened > 1:
                 break
         content.append(child)
+        previous = child.tag
+    content = list(drawing_calls(content))
     # A clip that nothing is drawn under changes nothing, and content held
     # as drawn elements does not keep it: such clips are left out.
     open_clips = []  # [index in items["clip"], drawn under it]
@@ -151,7 +240,7 @@ def read_mutool_page(page):
     unused.update(index for index, drawn in open_clips if not drawn and index is not None)
     items["clip"] = []
     clip_number = 0
-    for node in (n for child in content for n in child.iter()):
+    for node in content:
         tag = node.tag
         if tag in ("fill_path", "stroke_path", "clip_path", "clip_stroke_path"):
             ctm = tuple(numbers(node.get("transform")))
@@ -230,8 +319,7 @@ def parse_segments(words, ctm):
         n = sizes[op]
         pts = [apply(ctm, float(words[i + 1 + 2 * k]), float(words[i + 2 + 2 * k])) for k in range(n)]
         i += 1 + 2 * n
-        if op != "h":
-            segments.append((op, pts))
+        segments.append((op, pts))
     return tidy(segments)
 
 
@@ -247,7 +335,7 @@ def compare(ours, theirs):
             if len(segs) != len(tsegs):
                 return "%s %d has %d segments, mutool %d" % (kind, n, len(segs), len(tsegs))
             for (op, pts), (top, tpts) in zip(segs, tsegs):
-                if op != top or any(not close(p, q, PATH_TOL) for p, q in zip(pts, tpts)):
+                if op != top or any(not close(p, q, path_tolerance(q)) for p, q in zip(pts, tpts)):
                     return "%s %d: %s %s, mutool %s %s" % (kind, n, op, pts, top, tpts)
             if kind == "fill" and tcolour is not None and colour is not None:
                 if any(abs(a - b) > COLOUR_TOL for a, b in zip(colour, tcolour)):

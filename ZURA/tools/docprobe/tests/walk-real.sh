@@ -5,16 +5,23 @@
 # pages; prints each differing page and the share of pages that agree, and
 # fails when fewer than FLOOR per cent agree (default 85: what the walk
 # reaches on the CTest sample of 12 files, 3 pages each, 23 of 27 pages, so
-# that a regression shows). Over every Debian file (first 3 pages, 2,279 pages that
-# both read) 88.8 % agree, 89.1 % when the characters are left out. The
-# aim is 95; what keeps it from there is not the characters but where the
-# glyphs are: glyphs in another order than mutool's, and a few counts of
-# fills and clips. (Words after a separator of no width shown with negative
-# character spacing, as pdfTeX's fonts without a space have, are no longer
-# moved by that spacing: 20 of 27 sample pages agreed before, 23 after.)
+# that a regression shows). Over every Debian file but the large ones
+# (first 3 pages, 1,819 pages that both read) 1,707 agree (93.8 %). The aim
+# is 95; what keeps it from there is where the glyphs are (glyphs in
+# another order than mutool's, glyph counts): of the paths, clips and
+# colours only tug2005.pdf differs, where mutool is wrong (below). 91.2 %
+# agreed before the walk kept a marked-content group's clip, walked pattern
+# cells and left hidden layers out as mupdf does, and the comparison turned
+# pages the right way and left soft masks' content out. (Words after a
+# separator of no width shown with negative character spacing, as pdfTeX's
+# fonts without a space have, are no longer moved by that spacing: 20 of 27
+# sample pages agreed before, 23 after.)
 # Where mutool is plainly wrong the page keeps our answer and differs:
 # luatex-hyphen.pdf maps ligatures to six hexadecimal digits (<540068>, "Th");
 # mutool, and pdftotext too, read U+5400 where we read 'T'.
+# tug2005.pdf fills in an ICC-based RGB space (Apple's Generic RGB
+# profile): mutool shows the raw components (0 0.51 0.9); we convert them
+# through the profile to (0 0.592 0.918), as pdftoppm paints them.
 # Type 3 fonts shown with TJ adjustments (pdfTeX's bitmap fonts, as in
 # tikz-ladder-doc.pdf, bodegraph.pdf, schemabloc.pdf): mutool moves each
 # glyph after an adjustment a little further than the adjustment's

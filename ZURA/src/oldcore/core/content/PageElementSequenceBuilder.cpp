@@ -248,19 +248,17 @@ void PageElementSequenceBuilder::EndPath()
     PaintPath(VectorImage::None);
 }
 
+// W and W* mark the path that the next painting operator ends, also when
+// they come before its segments (as some producers write them).
 void PageElementSequenceBuilder::Clip()
 {
-    if (!m_path)
-        return;
-    m_path->clips = true;
+    CurrentPath().clips = true;
     m_path->evenOdd = false;
 }
 
 void PageElementSequenceBuilder::ClipEvenOdd()
 {
-    if (!m_path)
-        return;
-    m_path->clips = true;
+    CurrentPath().clips = true;
     m_path->evenOdd = true;
 }
 
@@ -270,6 +268,9 @@ void PageElementSequenceBuilder::FinishPath()
         return;
     const std::shared_ptr<VectorImage> path = std::move(m_path);
     m_path.reset();
+    // A W or W* with no segments after it leaves nothing to paint or clip.
+    if (path->GetPath() == nullptr)
+        return;
     // Drawn with the state in force at the painting operator.
     path->GetGraphicsState() = *m_graphicsState;
     if (path->paintOperator != VectorImage::None)

@@ -68,6 +68,17 @@ TEST_F(BuilderTest, ContentToElementTable)
             [](const BuiltContent& b) { EXPECT_EQ(ClipCount(b.builder->GetGraphicsState()), 0); }},
         {"f", "", nullptr},
         {"W n", "", [](const BuiltContent& b) { EXPECT_EQ(ClipCount(b.builder->GetGraphicsState()), 0); }},
+        {"W f", "", [](const BuiltContent& b) { EXPECT_EQ(ClipCount(b.builder->GetGraphicsState()), 0); }},
+        // W written before the segments still marks the path it precedes.
+        {"W 0 0 m 10 0 l 10 10 l n", "",
+            [](const BuiltContent& b) { EXPECT_EQ(ClipCount(b.builder->GetGraphicsState()), 1); }},
+        {"W* 0 0 10 10 re f", "path3",
+            [](const BuiltContent& b) {
+                EXPECT_EQ(ClipCount(b.builder->GetGraphicsState()), 1);
+                const auto& path = static_cast<const VectorImage&>(*b.sequence->GetChildren()[0]);
+                EXPECT_TRUE(path.clips);
+                EXPECT_TRUE(path.evenOdd);
+            }},
         {"0 0 m 10 10 l S 0 0 5 5 re B* 1 1 m 2 2 3 3 4 4 c h b", "path1 path6 path7", nullptr},
         // A path is drawn with the state at its painting operator.
         {"0 0 m 10 10 l 4 w S", "path1",
