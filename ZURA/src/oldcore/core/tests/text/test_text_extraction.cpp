@@ -6,6 +6,7 @@
 #include "content/Phrase.h"
 #include "content/PageElementSequence.h"
 #include "content/RasterImage.h"
+#include "content/TextObject.h"
 #include "graphics/XObject.h"
 #include "cos/PDFObject.h"
 #include "text/ExceptNumberingTextExtractor.h"
@@ -393,6 +394,65 @@ TEST(TextExtraction, SingleBlockBuilderReadsThePhrasesInOrder)
         words.push_back(word.GetPartsText());
     EXPECT_EQ(words, (std::vector<std::u16string>{u"first", u"second"}));
     EXPECT_EQ(merged->rotation, 0.0f);
+}
+
+TEST(TextExtraction, LoadingLeavesTheTextWhereTheContentDrawsIt)
+{
+    // Laying the assembled blocks out must not move a phrase: a line of code
+    // that starts where the short line above it ends is no wrapped text, and
+    // a letter drawn inside a wider glyph that starts left of it (TeX's
+    // copyright sign) stays inside it. Each phrase is named by its first
+    // character and found where the content draws it.
+    struct Origin {
+        char16_t first;
+        float x, y;
+    };
+    struct Case {
+        const char* content;
+        std::vector<Origin> origins;
+    };
+    const Case cases[] = {
+        {"BT /F2 1 Tf 6.9738 0 0 6.9738 144.72 303.84 Tm (21) Tj\n"
+         "/F5 1 Tf 8.9664 0 0 8.9664 164.7607 303.84 Tm -.0029 Tc (!fi%) Tj\n"
+         "/F2 1 Tf 6.9738 0 0 6.9738 144.72 292.92 Tm -.0014 Tc (22) Tj\n"
+         "/F5 1 Tf 8.9664 0 0 8.9664 164.7607 292.92 Tm -.0029 Tc\n"
+         "[([!ifmeasuring@!expandafter!@go)-13.4(bble!)-13.4(else)-13.4(!expa)-13.4(ndaf)-13.4(ter!@)-13.4(fi}%)] TJ\n"
+         "/F2 1 Tf 6.9738 0 0 6.9738 144.72 282 Tm -.0014 Tc (23) Tj\n"
+         "/F5 1 Tf 8.9664 0 0 8.9664 164.7607 282 Tm -.0029 Tc ({%) Tj\n"
+         "/F2 1 Tf 6.9738 0 0 6.9738 144.72 270.96 Tm -.0014 Tc (24) Tj\n"
+         "/F5 1 Tf 8.9664 0 0 8.9664 175.4684 270.96 Tm -.0029 Tc [(#global#setbox#fn@notes#vbox)-13.4({%)] TJ\n"
+         "/F2 1 Tf 6.9738 0 0 6.9738 144.72 260.04 Tm -.0014 Tc (25) Tj\n"
+         "/F5 1 Tf 8.9664 0 0 8.9664 186.176 260.04 Tm -.0029 Tc (%) Tj ET",
+            {{u'{', 164.7607f, 282}, {u'#', 175.4684f, 270.96f}, {u'%', 186.176f, 260.04f}}},
+        {"BT /F2 9.9626 Tf 482.5862 41.5505 Td (c) Tj /F4 9.9626 Tf -2.7674 -0.3003 Td (m) Tj\n"
+         "/F2 9.9626 Tf 9.9627 0 Td (2010 Hugh Griffiths) Tj ET",
+            {{u'c', 482.5862f, 41.5505f}, {u'm', 479.8188f, 41.2502f}, {u'2', 489.7815f, 41.2502f}}},
+    };
+    for (const Case& c : cases) {
+        TextDocument document({c.content});
+        ASSERT_TRUE(document.Opened());
+        ASSERT_FALSE(document.Blocks(0).empty()) << c.content;
+        SequenceReadLock content(document.Page(0));
+        std::vector<Origin> origins;
+        for (const auto& element : content->GetChildren()) {
+            if (element->GetType() != PageElementType::TextObject)
+                continue;
+            for (const auto& child : static_cast<TextObject&>(*element).GetChildren()) {
+                const auto& phrase = static_cast<const CPhrase&>(*child);
+                if (phrase.GetSymbols().empty())
+                    continue;
+                const Math::Matrix& m = phrase.GetGraphicsState().matrix;
+                origins.push_back({phrase.GetSymbols().front()->unicode, m.e, m.f});
+            }
+        }
+        for (const Origin& expected : c.origins) {
+            const auto found = std::find_if(origins.begin(), origins.end(),
+                [&](const Origin& o) { return o.first == expected.first; });
+            ASSERT_NE(found, origins.end()) << c.content << " has no phrase at " << static_cast<char>(expected.first);
+            EXPECT_NEAR(found->x, expected.x, 0.001f) << c.content << " at " << static_cast<char>(expected.first);
+            EXPECT_NEAR(found->y, expected.y, 0.001f) << c.content << " at " << static_cast<char>(expected.first);
+        }
+    }
 }
 
 } // namespace
