@@ -39,7 +39,7 @@ def apply(m, x, y):
 
 def page_transform(x0, y0, x1, y1, rotate):
     """mupdf's: flip y, turn by the rotation, move the box to the origin."""
-    r = math.radians(-rotate)
+    r = math.radians(rotate)
     c, s = round(math.cos(r), 12), round(math.sin(r), 12)
     m = mul((1, 0, 0, -1, 0, 0), (c, s, -s, c, 0, 0))
     xs, ys = [], []
@@ -132,18 +132,28 @@ def read_mutool_page(page):
     # mupdf draws the annotations after the content, each run opening with
     # its own set_default_colorspaces: the walk is of the content alone.
     # Only one outside every clip counts: forms and groups inside the
-    # content open with one too.
+    # content open with one too, and a form that set its own sets the
+    # page's again right after its clip ends.
     content = []
     opened = depth = 0
+    own_defaults = []  # per open clip: whether what it holds set its own
+    restoring = False
     for child in page:
         if child.tag.startswith("clip_"):
             depth += 1
+            own_defaults.append(None)
         elif child.tag == "pop_clip":
             depth -= 1
-        elif child.tag == "set_default_colorspaces" and depth == 0:
+            restoring = bool(own_defaults.pop()) if own_defaults else False
+            content.append(child)
+            continue
+        elif child.tag == "set_default_colorspaces" and depth == 0 and not restoring:
             opened += 1
             if opened > 1:
                 break
+        if own_defaults and own_defaults[-1] is None and not child.tag.startswith("clip_"):
+            own_defaults[-1] = child.tag == "set_default_colorspaces"
+        restoring = False
         content.append(child)
     # A clip that nothing is drawn under changes nothing, and content held
     # as drawn elements does not keep it: such clips are left out.
@@ -168,6 +178,10 @@ def read_mutool_page(page):
     clip_number = 0
     for node in (n for child in content for n in child.iter()):
         tag = node.tag
+        if tag in ("fill_path", "stroke_path", "clip_path", "clip_stroke_path", "fill_image", "fill_image_mask",
+                   "fill_shade"):
+            # Text drawn again after something else is drawn twice.
+            last_text = None
         if tag in ("fill_path", "stroke_path", "clip_path", "clip_stroke_path"):
             ctm = tuple(numbers(node.get("transform")))
             kind = {"fill_path": "fill", "stroke_path": "stroke"}.get(tag, "clip")
@@ -210,10 +224,14 @@ def read_mutool_page(page):
                     last_y = baseline
                     glyphs.append((g.get("unicode", ""), x, y, GLYPH_TOL + drift))
                     drift += (0.0005 if whole_thousandths(g.get("adv")) else 0.001) * size
-            # Fill-and-stroke and clipping modes show one run twice.
-            if [g[:3] for g in glyphs] != last_text:
+            # Fill-and-stroke and clipping modes show one run twice in a
+            # row, each time painted another way (fill_text, then
+            # stroke_text or clip_text); the same run painted the same way
+            # again is drawn twice.
+            shown = (tag, [g[:3] for g in glyphs])
+            if last_text is None or shown[1] != last_text[1] or tag == last_text[0]:
                 items["glyphs"].extend(glyphs)
-            last_text = [g[:3] for g in glyphs]
+            last_text = shown
     return items
 
 

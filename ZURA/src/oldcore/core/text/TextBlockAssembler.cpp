@@ -465,9 +465,21 @@ private:
         Math::Matrix text;
     };
 
+    // The line's words hold its phrases as split at their spaces; a
+    // separator made for a word that had none is in no content.
     void Take(const TextExtractionLine& line)
     {
-        for (const auto& phrase : line.phrases)
+        for (const TextWord& word : line.words) {
+            for (const TextWordPart& part : word.parts)
+                Take(part.phrase);
+            if (!word.separator.syntheticPhrase)
+                Take(word.separator.character.phrase);
+        }
+    }
+
+    void Take(const std::shared_ptr<CPhrase>& phrase)
+    {
+        if (phrase)
             m_places.push_back({phrase, phrase->GetGraphicsState().matrix, phrase->GetTextState().textMatrix});
     }
 
