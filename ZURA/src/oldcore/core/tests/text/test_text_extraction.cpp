@@ -413,7 +413,8 @@ TEST(TextExtraction, LoadingLeavesTheTextWhereTheContentDrawsIt)
     const Case cases[] = {
         {"BT /F2 9.9626 Tf 482.5862 41.5505 Td (c) Tj /F4 9.9626 Tf -2.7674 -0.3003 Td (m) Tj\n"
          "/F2 9.9626 Tf 9.9627 0 Td (2010 Hugh Griffiths) Tj ET",
-            {{u'c', 482.5862f, 41.5505f}, {u'm', 479.8188f, 41.2502f}, {u'2', 489.7815f, 41.2502f}, {u'H', 512.1974f, 41.2502f}}},
+            {{u'c', 482.5862f, 41.5505f}, {u'm', 479.8188f, 41.2502f}, {u'2', 489.7815f, 41.2502f},
+                {u'H', 512.1974f, 41.2502f}}},
     };
     for (const Case& c : cases) {
         TextDocument document({c.content});
@@ -448,9 +449,10 @@ TEST(TextExtraction, ALineTheLayoutWouldFlowUpIsNoWrappedText)
     // line numbers: the closing brace on the last line would fit after the
     // line above it, but the lines are no wrapped text; the brace keeps its
     // line and its place.
-    std::string content = "BT /F2 6.9738 Tf 117.639 440.143 Td (10) Tj /F1 8.9664 Tf 10.626 0 Td (#newcommand{#ifs}{) Tj\n";
-    const char* const lines[] = {"part", "chapter", "section", "subsection", "subsubsection", "paragraph",
-        "subparagraph"};
+    std::string content =
+        "BT /F2 6.9738 Tf 117.639 440.143 Td (10) Tj /F1 8.9664 Tf 10.626 0 Td (#newcommand{#ifs}{) Tj\n";
+    const char* const lines[] = {
+        "part", "chapter", "section", "subsection", "subsubsection", "paragraph", "subparagraph"};
     const int gaps[] = {-5775, -4200, -4200, -2625, -1050, -3150, -1575};
     float x = 128.265f;
     for (int i = 0; i < 7; ++i) {
