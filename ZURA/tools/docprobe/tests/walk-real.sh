@@ -3,24 +3,30 @@
 #   walk-real.sh DOCPROBE LISTER FILES PAGES [FLOOR]
 # takes FILES files evenly from the lister's list and their first PAGES
 # pages; prints each differing page and the share of pages that agree, and
-# fails when fewer than FLOOR per cent agree (default 85: what the walk
-# reaches on the CTest sample of 12 files, 3 pages each, 23 of 27 pages, so
-# that a regression shows). Over every Debian file (first 3 pages, 2,279 pages that
-# both read) 88.8 % agree, 89.1 % when the characters are left out. The
-# aim is 95; what keeps it from there is not the characters but where the
-# glyphs are: glyphs in another order than mutool's, and a few counts of
-# fills and clips. (Words after a separator of no width shown with negative
-# character spacing, as pdfTeX's fonts without a space have, are no longer
-# moved by that spacing: 20 of 27 sample pages agreed before, 23 after.)
-# Where mutool is plainly wrong the page keeps our answer and differs:
-# luatex-hyphen.pdf maps ligatures to six hexadecimal digits (<540068>, "Th");
-# mutool, and pdftotext too, read U+5400 where we read 'T'.
-# Type 3 fonts shown with TJ adjustments (pdfTeX's bitmap fonts, as in
-# tikz-ladder-doc.pdf, bodegraph.pdf, schemabloc.pdf): mutool moves each
-# glyph after an adjustment a little further than the adjustment's
-# thousandths of the size; pdfminer puts them where we do.
+# fails when fewer than FLOOR per cent agree (default 100: what the walk
+# reaches on the CTest sample of 12 files, 3 pages each, 27 of 27 pages, so
+# that a regression shows). Over every Debian file (first 3 pages, 1,819
+# pages that both read) 1,771 agree, 97.4 %. Of the 48 that differ, 39 differ
+# in their fills, strokes or clips and 9 in characters alone, where mutool is
+# not the better judge:
+# - luatex-hyphen.pdf maps ligatures to six hexadecimal digits (<540068>,
+#   "Th"); mutool, and pdftotext too, read U+5400 where we read 'T';
+# - glyph names of the form aN in a font without a map (LaTeX's line font in
+#   mdwtools' footnote.pdf and doafter.pdf): mutool reads the character N,
+#   we read the code, as pdftotext does;
+# - ZapfDingbats' own glyphs (a171, a161, a140 in pgf-PeriodicTableManual.pdf,
+#   robotarm.pdf, diagrams-examples.pdf): we read the code as a Latin-1
+#   character, mutool reads another; neither is the dingbat that pdftotext
+#   reads (U+27A0 for a171), which would take Adobe's list of the font's
+#   glyph names.
+# mupdf moves along a line by widths kept in whole thousandths (a Type 3
+# font's cut toward zero: pdfTeX's bitmap fonts shown with TJ adjustments,
+# as in tikz-ladder-doc.pdf, bodegraph.pdf, schemabloc.pdf, drift by up to
+# a thousandth of the size per glyph); pdfminer puts the glyphs where we do.
+# walk-compare.py allows for that drift; judged without it
+# (WALK_MUPDF_WIDTHS=exact) 1,744 pages agree, 95.9 %.
 set -uo pipefail
-docprobe=$1 lister=$2 files=$3 pages=$4 floor=${5:-85}
+docprobe=$1 lister=$2 files=$3 pages=$4 floor=${5:-100}
 here=$(cd "$(dirname "$0")" && pwd)
 mapfile -t all < <(bash "$lister" | grep -v -- '-large' )
 [ "${#all[@]}" -gt 0 ] || { echo "no real files"; exit 0; }
