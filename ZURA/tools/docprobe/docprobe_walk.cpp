@@ -353,6 +353,21 @@ void WalkText(PDEElement text, const Matrix& outer)
         int32_t count = 0;
         Check(HFT_PDE_READ(ReadTable(), PDETextItemGetNumChars)(item, &count), "PDETextItemGetNumChars");
         const Matrix run = Matrix::From(tm).Then(Matrix::From(ctmInText)).Then(outer);
+        // In vertical writing a glyph is drawn from the pen position less its
+        // position vector (thousandths of the size; the horizontal part
+        // scaled as widths are): that is the origin mutool gives.
+        int32_t vertical = 0;
+        float size = 0, scale = 100;
+        {
+            Held<PDEFont> font;
+            Check(HFT_PDE_READ(ReadTable(), PDETextStateGetFont)(textState, &font), "PDETextStateGetFont");
+            if (font.handle != nullptr) {
+                Check(HFT_PDE_READ(ReadTable(), PDEFontIsVertical)(font, &vertical), "PDEFontIsVertical");
+            }
+            Check(HFT_PDE_READ(ReadTable(), PDETextStateGetFontSize)(textState, &size), "PDETextStateGetFontSize");
+            Check(HFT_PDE_READ(ReadTable(), PDETextStateGetHorizontalScale)(textState, &scale),
+                "PDETextStateGetHorizontalScale");
+        }
         double x = 0, y = 0;
         for (int32_t k = 0; k < count; ++k) {
             int32_t unicode = 0;
@@ -362,11 +377,22 @@ void WalkText(PDEElement text, const Matrix& outer)
             float advance[2] = {0, 0};
             Check(HFT_PDE_READ(ReadTable(), PDETextItemGetCharAdvance)(item, static_cast<uint32_t>(k), advance),
                 "PDETextItemGetCharAdvance");
-            const Point origin = run.Map(x, y + rise);
+            double vx = 0, vy = 0;
+            float metrics[3] = {0, 0, 0};
+            if (vertical != 0
+                && HFT_PDE_READ(ReadTable(), PDETextItemGetCharVerticalMetrics)(item, static_cast<uint32_t>(k), metrics)
+                    == PD_OK) {
+                vx = metrics[1] / 1000.0 * size * scale / 100.0;
+                vy = metrics[2] / 1000.0 * size;
+            }
+            const Point origin = run.Map(x - vx, y + rise - vy);
             std::cout << "glyph " << Hex(static_cast<uint32_t>(unicode), 4) << ' ' << Number(origin.x) << ' '
                       << Number(origin.y) << '\n';
-            x += advance[0];
-            (void)y;
+            if (vertical != 0) {
+                y += advance[1];
+            } else {
+                x += advance[0];
+            }
         }
     }
 }

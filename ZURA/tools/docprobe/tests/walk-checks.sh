@@ -223,4 +223,61 @@ grep -qx "agree 1 of 1" <<<"$walk"
 # "ct" stands for two characters, which one glyph's character cannot hold:
 # it is not read as "c", or writing "c" would find the ligature.
 ! grep -q "^glyph 0063 " < <("$docprobe" walk "$work/names.pdf" 1) || { echo "ct is read as c"; exit 1; }
+# How mutool's trace is read, and text the page loader must leave in place:
+# pages turned by 90 and 270 degrees; the same text drawn twice in the same
+# way (a path between and not) and once filled and stroked; text running up
+# the page in a Type 3 font whose widths are no whole thousandths, with TJ
+# adjustments; a form that sets its own default colour spaces, then text;
+# a letter drawn inside a wider glyph that starts left of it; vertical
+# writing, with position vectors given and by default.
+/usr/bin/python3 - "$work/reading.pdf" <<'PY'
+import sys
+from fixture_pdf import write_pdf
+pages = [
+    (b"BT /F1 12 Tf 20 100 Td (Turned page) Tj ET 0 0 1 rg 10 10 30 20 re f", 90),
+    (b"BT /F1 12 Tf 20 100 Td (Turned page) Tj ET 0 0 1 rg 10 10 30 20 re f", 270),
+    (b"BT /F1 10 Tf 20 150 Td (twice) Tj ET 1 0 0 rg 10 10 5 5 re f 0 g BT /F1 10 Tf 20 150 Td (twice) Tj ET "
+     b"BT /F1 10 Tf 20 120 Td (again) Tj ET BT /F1 10 Tf 20 120 Td (again) Tj ET "
+     b"BT 2 Tr /F1 10 Tf 20 90 Td (outlined) Tj ET", 0),
+    (b"BT /F3 17.2154 Tf 0 1 -1 0 150 20 Tm [(mamamamam) 26 (mamamama) -313 (mamamama)] TJ ET", 0),
+    (b"q 1 0 0 1 10 10 cm /Fm Do Q BT /F1 10 Tf 20 150 Td (after the form) Tj ET", 0),
+    (b"BT /F1 9.9626 Tf 102.5862 41.5505 Td (c) Tj /F3 9.9626 Tf -2.7674 -0.3003 Td (m) Tj "
+     b"/F1 9.9626 Tf 9.9627 0 Td (2010 Someone) Tj ET", 0),
+    (b"BT /F4 12 Tf 100 180 Td <0041004200430044> Tj ET", 0),
+]
+n = len(pages)
+first = 3
+objects = [b"<< /Type /Catalog /Pages 2 0 R >>",
+           b"<< /Type /Pages /Kids [%s] /Count %d >>" % (b" ".join(b"%d 0 R" % (first + 2 * i) for i in range(n)), n)]
+fonts = first + 2 * n
+for i, (content, rotate) in enumerate(pages):
+    objects.append(b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Rotate %d /Resources << /Font << "
+                   b"/F1 %d 0 R /F3 %d 0 R /F4 %d 0 R >> /XObject << /Fm %d 0 R >> >> /Contents %d 0 R >>"
+                   % (rotate, fonts, fonts + 1, fonts + 4, fonts + 3, first + 2 * i + 1))
+    objects.append(b"<< /Length %d >>\nstream\n" % len(content) + content + b"\nendstream")
+glyph = b"0 0 0 -30 109 100 d1 2 -30 100 130 re f"
+form = b"0 0 1 rg 0 0 20 20 re f BT /F1 8 Tf 2 2 Td (in a form) Tj ET"
+objects += [
+    b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+    b"<< /Type /Font /Subtype /Type3 /FontMatrix [0.00697 0 0 0.00697 0 0] /FontBBox [0 -30 145 100] "
+    b"/FirstChar 97 /LastChar 109 /Widths [97.37 0 0 0 0 0 0 0 0 0 0 0 143.47] "
+    b"/Encoding << /Differences [97 /a 109 /m] >> /CharProcs << /a %d 0 R /m %d 0 R >> /Resources << >> >>"
+    % (fonts + 2, fonts + 2),
+    b"<< /Length %d >>\nstream\n" % len(glyph) + glyph + b"\nendstream",
+    b"<< /Type /XObject /Subtype /Form /BBox [0 0 30 30] /Resources << /Font << /F1 %d 0 R >> "
+    b"/ColorSpace << /DefaultRGB /DeviceRGB /DefaultGray /DeviceGray >> >> /Length %d >>\nstream\n"
+    % (fonts, len(form)) + form + b"\nendstream",
+    b"<< /Type /Font /Subtype /Type0 /BaseFont /Vertical /Encoding /Identity-V /DescendantFonts [%d 0 R] >>"
+    % (fonts + 5),
+    b"<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Vertical /CIDSystemInfo << /Registry (Adobe) "
+    b"/Ordering (Identity) /Supplement 0 >> /FontDescriptor %d 0 R /DW 1000 /W [65 [500 600]] "
+    b"/DW2 [880 -1000] /W2 [66 [-900 250 800]] >>" % (fonts + 6),
+    b"<< /Type /FontDescriptor /FontName /Vertical /Flags 4 /FontBBox [0 -120 1000 880] /ItalicAngle 0 "
+    b"/Ascent 880 /Descent -120 /CapHeight 700 /StemV 80 >>",
+]
+write_pdf(sys.argv[1], objects)
+PY
+walk=$(/usr/bin/python3 "$here/walk-compare.py" "$docprobe" "$work/reading.pdf")
+echo "$walk"
+grep -qx "agree 7 of 7" <<<"$walk"
 echo ok

@@ -34,6 +34,9 @@ GLYPH_TOL = 0.01
 COLOUR_TOL = 2 / 255 + 1e-6
 # WALK_SKIP_UNICODE=1 leaves the glyphs' Unicode out (positions still count).
 CHECK_UNICODE = os.environ.get("WALK_SKIP_UNICODE") != "1"
+# WALK_MUPDF_WIDTHS=exact judges Type 3 glyphs as though mupdf kept their
+# widths unrounded (only the half thousandth of simple fonts allowed).
+MUPDF_WIDTHS = os.environ.get("WALK_MUPDF_WIDTHS", "")
 
 
 def mul(m, n):
@@ -193,11 +196,23 @@ def drawing_calls(nodes):
             yield node
 
 
+def whole_thousandths(adv):
+    """Whether a glyph's advance as mutool traces it is whole thousandths."""
+    if MUPDF_WIDTHS == "exact":
+        return True
+    try:
+        value = float(adv) * 1000
+    except (TypeError, ValueError):
+        return True
+    return abs(value - round(value)) < 1e-3
+
+
 def read_mutool_page(page, annotated=True):
     items = {"fill": [], "stroke": [], "clip": [], "glyphs": []}
     last_text = None
-    # Glyphs since the baseline last changed, over all text of the page.
-    k, last_y = 0, None
+    # The drift allowed since the baseline last changed, over all text of
+    # the page.
+    drift, last_y = 0.0, None
     # mupdf draws the annotations after the content, each run opening with
     # its own set_default_colorspaces: the walk is of the content alone.
     # Only one outside every clip counts: forms and groups inside the
@@ -242,6 +257,10 @@ def read_mutool_page(page, annotated=True):
     clip_number = 0
     for node in content:
         tag = node.tag
+        if tag in ("fill_path", "stroke_path", "clip_path", "clip_stroke_path", "fill_image", "fill_image_mask",
+                   "fill_shade"):
+            # Text drawn again after something else is drawn twice.
+            last_text = None
         if tag in ("fill_path", "stroke_path", "clip_path", "clip_stroke_path"):
             ctm = tuple(numbers(node.get("transform")))
             kind = {"fill_path": "fill", "stroke_path": "stroke"}.get(tag, "clip")
@@ -257,28 +276,41 @@ def read_mutool_page(page, annotated=True):
         elif tag in ("fill_text", "stroke_text", "clip_text", "clip_stroke_text", "ignore_text"):
             ctm = tuple(numbers(node.get("transform")))
             glyphs = []
-            # mupdf keeps simple fonts' widths in whole thousandths of the
-            # size: along a line its origins drift from the exact ones by
-            # up to half a thousandth of the size per glyph. The tolerance
-            # grows by that much per glyph since the line began (a change of
-            # baseline).
+            # mupdf moves along a line by widths kept in whole thousandths
+            # of the size: a simple font's Widths rounded to the nearest
+            # (up to half a thousandth off per glyph), a Type 3 font's widths
+            # (its Widths through its FontMatrix, which its trace shows
+            # unrounded as adv) cut toward zero (up to a whole thousandth
+            # per glyph, always short). The PDF rules and pdfminer move by
+            # the exact widths, as the walk does, so the tolerance grows by
+            # that much per glyph since the line began (a change of baseline).
             scale = math.hypot(ctm[0], ctm[1])
             for span in node.iter("span"):
                 trm = numbers(span.get("trm"))
-                step = 0.0005 * math.hypot(trm[0], trm[1]) * scale
+                size = math.hypot(trm[0], trm[1]) * scale
+                # The baseline: the glyph's distance from the line through
+                # the origin along the direction the text runs.
+                dx, dy = ctm[0] * trm[0] + ctm[2] * trm[1], ctm[1] * trm[0] + ctm[3] * trm[1]
+                norm = math.hypot(dx, dy) or 1.0
+                dx, dy = dx / norm, dy / norm
                 for g in span.iter("g"):
                     if g.get("glyph") in (None, "-1"):
                         continue
                     x, y = apply(ctm, float(g.get("x")), float(g.get("y")))
-                    if last_y is None or abs(last_y - y) > 1e-6:
-                        k = 0
-                    last_y = y
-                    glyphs.append((g.get("unicode", ""), x, y, GLYPH_TOL + k * step))
-                    k += 1
-            # Fill-and-stroke and clipping modes show one run twice.
-            if [g[:3] for g in glyphs] != last_text:
+                    baseline = (round(dx, 6), round(dy, 6), x * dy - y * dx)
+                    if last_y is None or last_y[:2] != baseline[:2] or abs(last_y[2] - baseline[2]) > 1e-3:
+                        drift = 0.0
+                    last_y = baseline
+                    glyphs.append((g.get("unicode", ""), x, y, GLYPH_TOL + drift))
+                    drift += (0.0005 if whole_thousandths(g.get("adv")) else 0.001) * size
+            # Fill-and-stroke and clipping modes show one run twice in a
+            # row, each time painted another way (fill_text, then
+            # stroke_text or clip_text); the same run painted the same way
+            # again is drawn twice.
+            shown = (tag, [g[:3] for g in glyphs])
+            if last_text is None or shown[1] != last_text[1] or tag == last_text[0]:
                 items["glyphs"].extend(glyphs)
-            last_text = [g[:3] for g in glyphs]
+            last_text = shown
     return items
 
 

@@ -266,7 +266,13 @@ float CIDFontResource::GetWidthOfCID(std::int32_t cid) const
 FontResource::VerticalMetrics CIDFontResource::GetVerticalMetricsOfCID(std::int32_t cid) const
 {
     const auto found = m_verticalMetrics.find(cid);
-    return found != m_verticalMetrics.end() ? found->second : m_defaultVerticalMetrics;
+    if (found != m_verticalMetrics.end())
+        return found->second;
+    // Without metrics of its own a CID's position vector is half its own
+    // width across (in thousandths, as the widths are given).
+    VerticalMetrics metrics = m_defaultVerticalMetrics;
+    metrics.vx = GetWidthOfCID(cid) * 1000 / 2;
+    return metrics;
 }
 
 float CIDFontResource::GetAscent() const

@@ -406,6 +406,135 @@ float MeasureLine(const std::vector<TextWord>& words)
     return width;
 }
 
+// ---- blocks ----
+
+namespace {
+
+// The paragraphs measured against the block's extent, laid out as a block.
+std::shared_ptr<TextBlock> LayOutParagraphs(std::vector<TextExtractionParagraph> block, const TextOrientationKey& key)
+{
+    const BlockExtent extent = ExtentOf(block);
+    const float width = extent.right - extent.x;
+    float yRun = extent.top;
+    for (TextExtractionParagraph& paragraph : block) {
+        paragraph.spaceBefore = yRun - paragraph.y;
+        paragraph.height = paragraph.spaceBefore + paragraph.height;
+        yRun -= paragraph.height;
+        paragraph.leftIndent = paragraph.x - extent.x;
+        paragraph.rightIndent = paragraph.lines.empty() ? 0 : (extent.x + width) - (paragraph.x + paragraph.width);
+        paragraph.x = extent.x;
+    }
+    return BuildExtractedTextBlock({extent.x, extent.top}, width, key.angle, key.mirrored, std::move(block));
+}
+
+// Where a paragraph's phrases stand on the page: their element and text
+// matrices, to tell whether laying the block out moved them and to put them
+// back.
+class ParagraphPlaces {
+public:
+    explicit ParagraphPlaces(const TextExtractionParagraph& paragraph)
+    {
+        Take(paragraph.firstLine);
+        for (const TextExtractionLine& line : paragraph.lines)
+            Take(line);
+    }
+
+    // A phrase that left its place by more than a rounding slip: the layout
+    // flowed a word onto another line or another place than the page has it.
+    bool Moved() const
+    {
+        constexpr float kSlip = 0.01f;
+        return std::any_of(m_places.begin(), m_places.end(), [&](const Place& place) {
+            const Math::Matrix& now = place.phrase->GetGraphicsState().matrix;
+            return std::fabs(now.e - place.element.e) > kSlip || std::fabs(now.f - place.element.f) > kSlip;
+        });
+    }
+
+    void Restore() const
+    {
+        for (const Place& place : m_places) {
+            place.phrase->GetGraphicsState().matrix = place.element;
+            place.phrase->GetTextState().textMatrix = place.text;
+        }
+    }
+
+private:
+    struct Place {
+        std::shared_ptr<CPhrase> phrase;
+        Math::Matrix element;
+        Math::Matrix text;
+    };
+
+    // The line's words hold its phrases as split at their spaces; a
+    // separator made for a word that had none is in no content.
+    void Take(const TextExtractionLine& line)
+    {
+        for (const TextWord& word : line.words) {
+            for (const TextWordPart& part : word.parts)
+                Take(part.phrase);
+            if (!word.separator.syntheticPhrase)
+                Take(word.separator.character.phrase);
+        }
+    }
+
+    void Take(const std::shared_ptr<CPhrase>& phrase)
+    {
+        if (phrase)
+            m_places.push_back({phrase, phrase->GetGraphicsState().matrix, phrase->GetTextState().textMatrix});
+    }
+
+    std::vector<Place> m_places;
+};
+
+// The block laid out so that its text stays where the page draws it.
+// Lines taken for wrapped text whose words the layout would flow elsewhere
+// (a short line of code after a long one, a line that starts where the one
+// above it ends) are not one paragraph: such a paragraph is split into
+// paragraphs of one line each and the block laid out again. Whatever the
+// layout still moves (a word whose first glyph is not its leftmost, rounding
+// of the gaps) goes back to where the page draws it: loading a page must not
+// change where its text is shown.
+std::shared_ptr<TextBlock> BuildBlockInPlace(std::vector<TextExtractionParagraph> block, const TextOrientationKey& key)
+{
+    std::vector<ParagraphPlaces> places;
+    places.reserve(block.size());
+    bool multiLine = false;
+    for (const TextExtractionParagraph& paragraph : block) {
+        places.emplace_back(paragraph);
+        multiLine = multiLine || !paragraph.lines.empty();
+    }
+    std::vector<TextExtractionParagraph> kept;
+    if (multiLine)
+        kept = block;
+    std::shared_ptr<TextBlock> built = LayOutParagraphs(std::move(block), key);
+    std::vector<bool> moved(kept.size());
+    bool reflowed = false;
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        moved[i] = !kept[i].lines.empty() && places[i].Moved();
+        reflowed = reflowed || moved[i];
+    }
+    if (reflowed) {
+        for (const ParagraphPlaces& place : places)
+            place.Restore();
+        std::vector<TextExtractionParagraph> split;
+        for (std::size_t i = 0; i < kept.size(); ++i) {
+            if (!moved[i]) {
+                split.push_back(std::move(kept[i]));
+                continue;
+            }
+            split.emplace_back(std::move(kept[i].firstLine));
+            for (TextExtractionLine& line : kept[i].lines)
+                split.emplace_back(std::move(line));
+        }
+        built = LayOutParagraphs(std::move(split), key);
+    }
+    for (const ParagraphPlaces& place : places)
+        place.Restore();
+    return built;
+}
+
+} // namespace
+
 // ---- TextBlockAssembler ----
 
 TextBlockAssembler::~TextBlockAssembler() = default;
@@ -642,19 +771,7 @@ void TextBlockAssembler::AssembleOrientationGroup(float share, std::vector<std::
             block.push_back(BuildParagraph(std::move(pending), runs, next));
             pending = std::move(next);
         }
-        const BlockExtent extent = ExtentOf(block);
-        const float width = extent.right - extent.x;
-        float yRun = extent.top;
-        for (TextExtractionParagraph& paragraph : block) {
-            paragraph.spaceBefore = yRun - paragraph.y;
-            paragraph.height = paragraph.spaceBefore + paragraph.height;
-            yRun -= paragraph.height;
-            paragraph.leftIndent = paragraph.x - extent.x;
-            paragraph.rightIndent = paragraph.lines.empty() ? 0 : (extent.x + width) - (paragraph.x + paragraph.width);
-            paragraph.x = extent.x;
-        }
-        destination.push_back(BuildExtractedTextBlock({extent.x, extent.top}, width, key.angle, key.mirrored,
-            std::move(block)));
+        destination.push_back(BuildBlockInPlace(std::move(block), key));
         done = static_cast<float>(count - runs.size()) * step;
         if (progress && *progress)
             (*progress)(accumulated + done);

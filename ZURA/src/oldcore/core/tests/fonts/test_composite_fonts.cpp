@@ -180,7 +180,9 @@ TEST(CIDFonts, VerticalMetricsOfAVerticalEncoding)
 {
     Composite composite;
     composite.font = "/Encoding/Identity-V";
-    composite.descendant = "/DW2[900 -1200]/W2[20 22 -1000 250 880 30[-1000 500 880 -900 400 800]]";
+    // CIDs without vertical metrics of their own stand half their width
+    // across: 25 is 600 wide, 26 takes the default width.
+    composite.descendant = "/W[25[600]]/DW2[900 -1200]/W2[20 22 -1000 250 880 30[-1000 500 880 -900 400 800]]";
     FontDocument doc(composite.Objects());
     auto font = LoadComposite(doc);
     ASSERT_TRUE(font);
@@ -188,7 +190,8 @@ TEST(CIDFonts, VerticalMetricsOfAVerticalEncoding)
     struct Case {
         int cid;
         float w1y, vx, vy;
-    } cases[] = {{25, -1200, 500, 900}, {21, -1000, 250, 880}, {30, -1000, 500, 880}, {31, -900, 400, 800}};
+    } cases[] = {{25, -1200, 300, 900}, {26, -1200, 500, 900}, {21, -1000, 250, 880}, {30, -1000, 500, 880},
+        {31, -900, 400, 800}};
     for (const Case& c : cases) {
         const FontResource::VerticalMetrics metrics = font->GetVerticalMetrics(Code(c.cid));
         EXPECT_EQ(metrics.w1y, c.w1y) << c.cid;

@@ -6,6 +6,7 @@
 #include "content/Phrase.h"
 #include "content/PageElementSequence.h"
 #include "content/RasterImage.h"
+#include "content/TextObject.h"
 #include "graphics/XObject.h"
 #include "cos/PDFObject.h"
 #include "text/ExceptNumberingTextExtractor.h"
@@ -393,6 +394,125 @@ TEST(TextExtraction, SingleBlockBuilderReadsThePhrasesInOrder)
         words.push_back(word.GetPartsText());
     EXPECT_EQ(words, (std::vector<std::u16string>{u"first", u"second"}));
     EXPECT_EQ(merged->rotation, 0.0f);
+}
+
+TEST(TextExtraction, LoadingLeavesTheTextWhereTheContentDrawsIt)
+{
+    // Laying the assembled blocks out must not move a phrase: a letter drawn
+    // inside a wider glyph that starts left of it (TeX's copyright sign)
+    // stays inside it, and the words after it where they are. Each phrase is
+    // named by its first character and found where the content draws it.
+    struct Origin {
+        char16_t first;
+        float x, y;
+    };
+    struct Case {
+        const char* content;
+        std::vector<Origin> origins;
+    };
+    const Case cases[] = {
+        {"BT /F2 9.9626 Tf 482.5862 41.5505 Td (c) Tj /F4 9.9626 Tf -2.7674 -0.3003 Td (m) Tj\n"
+         "/F2 9.9626 Tf 9.9627 0 Td (2010 Hugh Griffiths) Tj ET",
+            {{u'c', 482.5862f, 41.5505f}, {u'm', 479.8188f, 41.2502f}, {u'2', 489.7815f, 41.2502f},
+                {u'H', 512.1974f, 41.2502f}}},
+    };
+    for (const Case& c : cases) {
+        TextDocument document({c.content});
+        ASSERT_TRUE(document.Opened());
+        ASSERT_FALSE(document.Blocks(0).empty()) << c.content;
+        SequenceReadLock content(document.Page(0));
+        std::vector<Origin> origins;
+        for (const auto& element : content->GetChildren()) {
+            if (element->GetType() != PageElementType::TextObject)
+                continue;
+            for (const auto& child : static_cast<TextObject&>(*element).GetChildren()) {
+                const auto& phrase = static_cast<const CPhrase&>(*child);
+                if (phrase.GetSymbols().empty())
+                    continue;
+                const Math::Matrix& m = phrase.GetGraphicsState().matrix;
+                origins.push_back({phrase.GetSymbols().front()->unicode, m.e, m.f});
+            }
+        }
+        for (const Origin& expected : c.origins) {
+            const auto found = std::find_if(origins.begin(), origins.end(),
+                [&](const Origin& o) { return o.first == expected.first; });
+            ASSERT_NE(found, origins.end()) << c.content << " has no phrase at " << static_cast<char>(expected.first);
+            EXPECT_NEAR(found->x, expected.x, 0.001f) << c.content << " at " << static_cast<char>(expected.first);
+            EXPECT_NEAR(found->y, expected.y, 0.001f) << c.content << " at " << static_cast<char>(expected.first);
+        }
+    }
+}
+
+TEST(TextExtraction, ALineTheLayoutWouldFlowUpIsNoWrappedText)
+{
+    // A listing in a monospaced font (every glyph 525 thousandths wide) with
+    // line numbers: the closing brace on the last line would fit after the
+    // line above it, but the lines are no wrapped text; the brace keeps its
+    // line and its place.
+    std::string content =
+        "BT /F2 6.9738 Tf 117.639 440.143 Td (10) Tj /F1 8.9664 Tf 10.626 0 Td (#newcommand{#ifs}{) Tj\n";
+    const char* const lines[] = {
+        "part", "chapter", "section", "subsection", "subsubsection", "paragraph", "subparagraph"};
+    const int gaps[] = {-5775, -4200, -4200, -2625, -1050, -3150, -1575};
+    float x = 128.265f;
+    for (int i = 0; i < 7; ++i) {
+        content += "/F2 6.9738 Tf " + std::to_string(117.639f - x) + " -10.959 Td (" + std::to_string(11 + i)
+            + ") Tj /F1 8.9664 Tf 24.748 0 Td [(#@ifundefined{c@" + lines[i] + "}) " + std::to_string(gaps[i])
+            + " ({}{#@have@" + lines[i] + "true})] TJ\n";
+        x = 142.387f;
+    }
+    content += "/F2 6.9738 Tf -24.748 -10.959 Td (18) Tj /F1 8.9664 Tf 24.748 0 Td (}) Tj ET";
+    std::string names;
+    for (int c = 32; c < 127; ++c)
+        names += "/g" + std::to_string(c) + ' ';
+    const auto font = [&](int width, int proc) {
+        std::string widths;
+        std::string procs;
+        for (int c = 32; c < 127; ++c) {
+            widths += std::to_string(width) + ' ';
+            procs += "/g" + std::to_string(c) + ' ' + std::to_string(proc) + " 0 R ";
+        }
+        return "<</Type/Font/Subtype/Type3/FontMatrix[0.001 0 0 0.001 0 0]/FontBBox[0 -200 600 800]/FirstChar 32"
+               "/LastChar 126/Widths["
+            + widths + "]/Encoding<</Differences[32 " + names + "]>>/CharProcs<<" + procs + ">>/Resources<<>>>>";
+    };
+    PdfTestWriter writer;
+    writer.Object(1, "<</Type/Catalog/Pages 2 0 R>>");
+    writer.Object(2, "<</Type/Pages/Count 1/Kids[3 0 R]/MediaBox[0 0 595 842]>>");
+    writer.Object(3, "<</Type/Page/Parent 2 0 R/Contents 4 0 R/Resources<</Font<</F1 5 0 R/F2 7 0 R>>>>>>");
+    writer.Object(4, texttest::Stream(content));
+    writer.Object(5, font(525, 6));
+    writer.Object(6, texttest::Stream("525 0 0 0 500 600 d1 50 0 400 600 re f"));
+    writer.Object(7, font(569, 8));
+    writer.Object(8, texttest::Stream("569 0 0 0 500 600 d1 50 0 400 600 re f"));
+    loadertest::TempDir dir;
+    const auto path = dir.Path() / "listing.pdf";
+    std::ofstream(path, std::ios::binary) << writer.Bytes("/Root 1 0 R");
+    TestDocument document;
+    ASSERT_TRUE(document.Open(path.string()));
+    const auto page = document.Pages().GetDocumentPages().GetPage(0);
+    ASSERT_TRUE(page);
+    std::vector<std::shared_ptr<TextBlock>> blocks;
+    for (std::size_t b = 0; b < page->GetTextBlockCount(); ++b)
+        blocks.push_back(page->GetTextBlock(b));
+    const auto found = PageLines(blocks);
+    EXPECT_TRUE(Has(found, "#@ifundefined{c@subparagraph}")) << ::testing::PrintToString(found);
+    EXPECT_TRUE(Has(found, "}")) << ::testing::PrintToString(found);
+    SequenceReadLock sequence(page);
+    bool brace = false;
+    for (const auto& element : sequence->GetChildren()) {
+        if (element->GetType() != PageElementType::TextObject)
+            continue;
+        for (const auto& child : static_cast<TextObject&>(*element).GetChildren()) {
+            const auto& phrase = static_cast<const CPhrase&>(*child);
+            if (phrase.GetSymbols().size() != 1 || phrase.GetSymbols().front()->unicode != u'}')
+                continue;
+            brace = true;
+            EXPECT_NEAR(phrase.GetGraphicsState().matrix.e, 142.387f, 0.001f);
+            EXPECT_NEAR(phrase.GetGraphicsState().matrix.f, 440.143f - 8 * 10.959f, 0.001f);
+        }
+    }
+    EXPECT_TRUE(brace);
 }
 
 } // namespace
