@@ -6,9 +6,9 @@
 # fails when fewer than FLOOR per cent agree (default 90: the CTest sample
 # of 12 files, 3 pages each, agrees on 27 of 27 pages here; another
 # machine's list gives another sample). Over every Debian file but the large
-# ones (first 3 pages, 1,819 pages that both read) ALLFIGURE
-# Where mutool is not the better judge the page keeps our answer and
-# differs:
+# ones (first 3 pages, 1,819 pages that both read) 1,806 agree (99.3 %);
+# the 13 others are pages where mutool is not the better judge, which keep
+# our answer and differ:
 # - luatex-hyphen.pdf maps ligatures to six hexadecimal digits (<540068>,
 #   "Th"); mutool, and pdftotext too, read U+5400 where we read 'T';
 # - glyph names of the form aN in a font without a map (LaTeX's line font in
@@ -27,7 +27,7 @@
 # as in tikz-ladder-doc.pdf, bodegraph.pdf, schemabloc.pdf, drift by up to
 # a thousandth of the size per glyph); pdfminer puts the glyphs where we do.
 # walk-compare.py allows for that drift; judged without it
-# (WALK_MUPDF_WIDTHS=exact) EXACTFIGURE
+# (WALK_MUPDF_WIDTHS=exact) 1,777 pages agree (97.7 %).
 set -uo pipefail
 docprobe=$1 lister=$2 files=$3 pages=$4 floor=${5:-90}
 here=$(cd "$(dirname "$0")" && pwd)
