@@ -1,8 +1,9 @@
 // Small documents for the text tests: pages whose content the test gives,
 // drawn with /F1 Helvetica, /F2 Times-Roman and /F3 Helvetica whose
 // ToUnicode map reads "A" as U+1D400 (outside the basic plane)
-// and "B" as itself, and /F4 a Type 3 font without a space whose "a" is
-// half an em wide and "m" a whole em.
+// and "B" as itself, /F4 a Type 3 font without a space whose "a" is
+// half an em wide and "m" a whole em, and /F5 Courier (every character
+// six tenths of an em).
 #pragma once
 
 #include "doc_test_document.h"
@@ -51,11 +52,12 @@ public:
             "/CharProcs<</a 8 0 R/m 8 0 R>>/Encoding<</Type/Encoding/Differences[97/a 109/m]>>"
             "/FirstChar 97/LastChar 109/Widths[500 0 0 0 0 0 0 0 0 0 0 0 1000]>>");
         writer.Object(8, Stream("1000 0 0 -200 1000 800 d1"));
+        writer.Object(9, "<</Type/Font/Subtype/Type1/BaseFont/Courier/Encoding/WinAnsiEncoding>>");
         for (int i = 0; i < count; ++i) {
             const int page = 10 + 2 * i;
             writer.Object(page,
                 "<</Type/Page/Parent 2 0 R/Contents " + std::to_string(page + 1)
-                    + " 0 R/Resources<</Font<</F1 3 0 R/F2 4 0 R/F3 5 0 R/F4 7 0 R>>>>>>");
+                    + " 0 R/Resources<</Font<</F1 3 0 R/F2 4 0 R/F3 5 0 R/F4 7 0 R/F5 9 0 R>>>>>>");
             writer.Object(page + 1, Stream(contents[static_cast<std::size_t>(i)]));
         }
         const auto path = m_dir.Path() / "text.pdf";
