@@ -118,9 +118,28 @@ float MonospaceCell(const CPhrase& first, const CPhrase* second)
     return letters.size() >= kPitchLetters ? cell : 0;
 }
 
+namespace {
+
+// The phrase's last character other than a space ends a sentence or a
+// clause.
+bool EndsSentence(const CPhrase& phrase)
+{
+    const auto& symbols = phrase.GetSymbols();
+    for (auto symbol = symbols.rbegin(); symbol != symbols.rend(); ++symbol) {
+        if ((*symbol)->unicode != u' ')
+            return std::u16string_view(u".!?:;").find((*symbol)->unicode) != std::u16string_view::npos;
+    }
+    return false;
+}
+
+} // namespace
+
 float WidestJoinedGap(const CPhrase& before, const CPhrase& after)
 {
-    return std::max(kWidestJoinedGapInEms * PhraseEm(after), kWidestJoinedGapInCells * MonospaceCell(before, &after));
+    const float em = kWidestJoinedGapInEms * PhraseEm(after);
+    if (!EndsSentence(before))
+        return em;
+    return std::max(em, kWidestJoinedGapInCells * MonospaceCell(before, &after));
 }
 
 bool IsLineNumber(std::u16string_view text)

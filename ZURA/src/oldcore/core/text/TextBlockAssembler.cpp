@@ -69,6 +69,24 @@ void SplitAtSpaces(const std::shared_ptr<CPhrase>& phrase, std::vector<std::shar
     out.push_back(current);
 }
 
+// The width of a space between the words of one line, for joining runs into
+// lines and telling words apart within them. A font without a space
+// character (TeX's fonts, subsets of composite fonts) has none to go by:
+// the widest character of the run stands in for it in the runs, but taken
+// as the gap of a line it joins table columns set a few spaces apart; a
+// third of an em, the space of such fonts, is used when that is narrower.
+// In monospaced text a space is one cell, whatever the em.
+float LineSpaceWidth(const CPhrase& phrase)
+{
+    const float space = phrase.GetSpaceVector().first;
+    if (space != 0)
+        return space;
+    const float cell = MonospaceCell(phrase);
+    if (cell > 0)
+        return cell;
+    return std::min(phrase.GetMaxSymbolWidth(), PhraseEm(phrase) / 3);
+}
+
 // A separator made for a word that has none: a copy of its last phrase
 // holding one space, placed right after it and put in no text object. The
 // code of a space is looked up once per font (a reverse lookup of the
@@ -115,7 +133,7 @@ TextWord BuildWord(std::vector<std::shared_ptr<CPhrase>>& phrases, std::size_t& 
         const CPhrase& p = *word.parts.back().phrase;
         const Math::Point qOrigin = UprightOrigin(*q);
         const float gap = qOrigin.x - (UprightOrigin(p).x + p.GetTextSize().first);
-        if (gap > 0.25f * PhraseSpaceWidth(*q))
+        if (gap > 0.25f * LineSpaceWidth(*q))
             break;
         word.parts.back().gapAfter = gap;
         if (IsSingleSpacePhrase(*q)) {
@@ -307,23 +325,6 @@ BlockExtent ExtentOf(const std::vector<TextExtractionParagraph>& block)
         extent.right = std::max(extent.right, paragraph.x + paragraph.width);
     }
     return extent;
-}
-
-// The width of a space between the words of one line, for joining runs into
-// lines. A font without a space character (TeX's fonts) has none to go by:
-// the widest character of the run stands in for it in the runs, but taken
-// as the gap of a line it joins table columns set a few spaces apart; a
-// third of an em, the space of such fonts, is used when that is narrower.
-// In monospaced text a space is one cell, whatever the em.
-float LineSpaceWidth(const CPhrase& phrase)
-{
-    const float space = phrase.GetSpaceVector().first;
-    if (space != 0)
-        return space;
-    const float cell = MonospaceCell(phrase);
-    if (cell > 0)
-        return cell;
-    return std::min(phrase.GetMaxSymbolWidth(), PhraseEm(phrase) / 3);
 }
 
 // How far, in ems of the line's text, a line number may stand left of its

@@ -30,6 +30,23 @@ bool Has(const std::vector<std::string>& lines, const std::string& line)
     return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
 
+// A page of one content and the lines it should read as, in any order.
+struct LineCase {
+    const char* content;
+    std::vector<std::string> lines;
+};
+
+void ExpectLinesInAnyOrder(const LineCase& c)
+{
+    TextDocument document({c.content});
+    ASSERT_TRUE(document.Opened()) << c.content;
+    auto lines = PageLines(document.Blocks(0));
+    std::sort(lines.begin(), lines.end());
+    auto expected = c.lines;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(lines, expected) << c.content;
+}
+
 TEST(TextExtraction, PaginationArtifactsOfTheSkippedKindsAreLeftOut)
 {
     TextDocument document(
@@ -162,11 +179,7 @@ TEST(TextExtraction, GapsWiderThanEightTenthsOfAnEmSplitTheLine)
     // whether the gap lies inside one text object (a run) or between two
     // (line growth), in a font with or without a space. Turned text measures
     // its em along its own baseline.
-    struct Case {
-        const char* content;
-        std::vector<std::string> lines;
-    };
-    const Case cases[] = {
+    const LineCase cases[] = {
         // Words an em apart: the next column of a table.
         {"BT /F4 10 Tf 100 700 Td [(am) -1000 (am)] TJ ET", {"am", "am"}},
         {"BT /F4 10 Tf 100 700 Td [(am) -800 (am)] TJ ET", {"am am"}},
@@ -201,25 +214,22 @@ TEST(TextExtraction, GapsWiderThanEightTenthsOfAnEmSplitTheLine)
         {"BT /F1 11 Tf 6 Tw 127 700 Td (Title) Tj ET BT /F1 10 Tf 6 Tw 100 700 Td (\\(iw\\)) Tj ET", {"(iw)", "Title"}},
         // Monospaced text sets sentences two cells apart (Courier's cell is
         // 6 at 10 points, two are 1.2 em): the line holds, inside a run and
-        // between runs; three cells are a listing's next column.
+        // between runs. Two cells elsewhere, or three, are a listing's next
+        // column.
         {"BT /F5 10 Tf 100 700 Td [(installations.) -1200 (They should)] TJ ET", {"installations. They should"}},
         {"BT /F5 10 Tf 100 700 Td (sentence.) Tj ET BT /F5 10 Tf 166 700 Td (Next one) Tj ET", {"sentence. Next one"}},
         {"BT /F5 10 Tf 100 700 Td (columns) Tj ET BT /F5 10 Tf 160 700 Td (apart) Tj ET", {"columns", "apart"}},
         {"BT /F5 10 Tf 100 700 Td [(columns) -1800 (apart)] TJ ET", {"columns", "apart"}},
+        {"BT /F5 10 Tf 100 700 Td [(luacode 9998 5) -1200 (luacode)] TJ ET", {"luacode 9998 5", "luacode"}},
+        {"BT /F5 10 Tf 100 700 Td (luacode 9998 5) Tj ET BT /F5 10 Tf 196 700 Td (luacode) Tj ET",
+            {"luacode 9998 5", "luacode"}},
         // Digits share one width in most fonts, Helvetica's too: they tell
         // no monospaced font, and numbers 0.82 em apart stay a table's
         // columns (two of their 5.56 wide cells would reach further).
         {"BT /F1 10 Tf 100 700 Td [(1234) -820 (5678)] TJ ET", {"1234", "5678"}},
     };
-    for (const Case& c : cases) {
-        TextDocument document({c.content});
-        ASSERT_TRUE(document.Opened()) << c.content;
-        auto lines = PageLines(document.Blocks(0));
-        std::sort(lines.begin(), lines.end());
-        auto expected = c.lines;
-        std::sort(expected.begin(), expected.end());
-        EXPECT_EQ(lines, expected) << c.content;
-    }
+    for (const LineCase& c : cases)
+        ExpectLinesInAnyOrder(c);
 }
 
 TEST(TextExtraction, ListingLineNumbersJoinTheirLinesWithinTheWidestWordGap)
@@ -228,11 +238,7 @@ TEST(TextExtraction, ListingLineNumbersJoinTheirLinesWithinTheWidestWordGap)
     // the number's own space (under 2 at 7 points) would keep it off its
     // line; up to eight tenths of the line's em (8 in Courier at 10 points)
     // it joins, further it is a margin column. Only a number before text.
-    struct Case {
-        const char* content;
-        std::vector<std::string> lines;
-    };
-    const Case cases[] = {
+    const LineCase cases[] = {
         {"BT /F1 7 Tf 60 700 Td (9) Tj ET BT /F5 10 Tf 70.9 700 Td (xynew@{count}) Tj ET", {"9 xynew@{count}"}},
         {"BT /F1 7 Tf 60 700 Td (196) Tj ET BT /F5 10 Tf 79.5 700 Td (else) Tj ET", {"196 else"}},
         {"BT /F1 7 Tf 60 700 Td (10) Tj ET BT /F5 10 Tf 77.8 700 Td (else) Tj ET", {"10", "else"}},
@@ -241,15 +247,8 @@ TEST(TextExtraction, ListingLineNumbersJoinTheirLinesWithinTheWidestWordGap)
         {"BT /F1 7 Tf 60 700 Td (12) Tj ET BT /F5 10 Tf 74.8 700 Td (34) Tj ET", {"12", "34"}},
         {"BT /F1 7 Tf 60 700 Td (ab) Tj ET BT /F5 10 Tf 74.8 700 Td (fi) Tj ET", {"ab", "fi"}},
     };
-    for (const Case& c : cases) {
-        TextDocument document({c.content});
-        ASSERT_TRUE(document.Opened()) << c.content;
-        auto lines = PageLines(document.Blocks(0));
-        std::sort(lines.begin(), lines.end());
-        auto expected = c.lines;
-        std::sort(expected.begin(), expected.end());
-        EXPECT_EQ(lines, expected) << c.content;
-    }
+    for (const LineCase& c : cases)
+        ExpectLinesInAnyOrder(c);
     // A numbered listing reads line by line, each number with its line.
     std::string listing;
     const char* const code[] = {"ifxundefined", "else", "xylet@count@@=@tempcnta", "fi"};
