@@ -149,14 +149,20 @@ TEST(TextExtraction, WordsSplitAtSpacesAndAtGapsWiderThanAQuarterSpace)
 {
     // Helvetica's space is 2.78 at 10 points: a gap of 0.5 keeps "ab" and
     // "cd" one word, a gap of 1.5 makes two.
+    // A font without a space (F4, whose widest letter is an em) goes by a
+    // third of an em, 3.33: a gap of 1.5 parts words there too, 0.5 does not.
     TextDocument document({"BT /F1 10 Tf 100 700 Td [(ab) -50 (cd)] TJ ET\n"
                            "BT /F1 10 Tf 100 650 Td [(ef) -150 (gh)] TJ ET\n"
-                           "BT /F1 10 Tf 100 600 Td (one two  three) Tj ET"});
+                           "BT /F1 10 Tf 100 600 Td (one two  three) Tj ET\n"
+                           "BT /F4 10 Tf 100 550 Td [(am) -50 (ma)] TJ ET\n"
+                           "BT /F4 10 Tf 100 500 Td [(ma) -150 (am)] TJ ET"});
     ASSERT_TRUE(document.Opened());
     const auto lines = PageLines(document.Blocks(0));
     EXPECT_TRUE(Has(lines, "abcd")) << ::testing::PrintToString(lines);
     EXPECT_TRUE(Has(lines, "ef gh")) << ::testing::PrintToString(lines);
     EXPECT_TRUE(Has(lines, "one two three")) << ::testing::PrintToString(lines);
+    EXPECT_TRUE(Has(lines, "amma")) << ::testing::PrintToString(lines);
+    EXPECT_TRUE(Has(lines, "ma am")) << ::testing::PrintToString(lines);
 }
 
 TEST(TextExtraction, RunsOfAFontWithoutASpaceJoinLinesWithinAFewSpaces)
