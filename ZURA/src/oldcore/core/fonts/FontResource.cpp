@@ -363,7 +363,10 @@ float FontResource::GetSpaceWidth()
     // Looked up once: a font without a space answers 0 every time, and the
     // lookup walks the font's whole encoding.
     if (!m_spaceWidthKnown) {
-        m_spaceWidth = GetWidth(GetCodeForUnicode(u' '));
+        // A font that cannot encode a space has no space width: the width of
+        // the code 0 that stands in for the missing code (a composite font's
+        // default width, often a whole em) is not one.
+        m_spaceWidth = HasCodeForUnicode(u' ') ? GetWidth(GetCodeForUnicode(u' ')) : 0;
         m_spaceWidthKnown = true;
     }
     return m_spaceWidth;

@@ -2,6 +2,7 @@
 
 #include "base/Matrix.h"
 #include "content/Phrase.h"
+#include "fonts/Symbol.h"
 
 #include <algorithm>
 #include <cmath>
@@ -70,6 +71,85 @@ float PhraseEm(const CPhrase& phrase)
     const CText_State& state = phrase.GetTextState();
     const Math::Matrix r = phrase.GetRenderingMatrix();
     return std::fabs(std::hypot(r.a, r.b) * state.font.size * state.horizontalScale / 100);
+}
+
+namespace {
+
+// Letters tell a monospaced font; digits do not, as most fonts give all
+// digits one width so that figures line up in tables.
+bool IsLetterForPitch(char16_t c)
+{
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= 0xC0 && c <= 0x24F);
+}
+
+// How many different letters decide that a common advance is a monospaced
+// font's cell: in a proportional font two letters (n and u) often share a
+// width, three seldom do.
+constexpr std::size_t kPitchLetters = 3;
+
+// Adds the phrase's characters to the common advance; false when one of
+// them has another advance. `letters` collects the different letters met.
+bool ShareOneAdvance(const CPhrase& phrase, float& cell, std::u16string& letters)
+{
+    const float scale = std::fabs(phrase.GetRenderingMatrix().a);
+    for (const auto& symbol : phrase.GetSymbols()) {
+        if (symbol->unicode == u' ')
+            continue;
+        const float advance = std::fabs(scale * symbol->xAdvance);
+        if (cell == 0)
+            cell = advance;
+        else if (std::fabs(advance - cell) > 0.01f * cell)
+            return false;
+        if (IsLetterForPitch(symbol->unicode) && letters.size() < kPitchLetters
+            && letters.find(symbol->unicode) == std::u16string::npos)
+            letters += symbol->unicode;
+    }
+    return true;
+}
+
+} // namespace
+
+float MonospaceCell(const CPhrase& first, const CPhrase* second)
+{
+    float cell = 0;
+    std::u16string letters;
+    if (!ShareOneAdvance(first, cell, letters) || (second && !ShareOneAdvance(*second, cell, letters)))
+        return 0;
+    return letters.size() >= kPitchLetters ? cell : 0;
+}
+
+namespace {
+
+// The phrase's last character other than a space ends a sentence or a
+// clause.
+bool EndsSentence(const CPhrase& phrase)
+{
+    const auto& symbols = phrase.GetSymbols();
+    for (auto symbol = symbols.rbegin(); symbol != symbols.rend(); ++symbol) {
+        if ((*symbol)->unicode != u' ')
+            return std::u16string_view(u".!?:;").find((*symbol)->unicode) != std::u16string_view::npos;
+    }
+    return false;
+}
+
+} // namespace
+
+float WidestJoinedGap(const CPhrase& before, const CPhrase& after)
+{
+    const float em = kWidestJoinedGapInEms * PhraseEm(after);
+    if (!EndsSentence(before))
+        return em;
+    return std::max(em, kWidestJoinedGapInCells * MonospaceCell(before, &after));
+}
+
+bool IsLineNumber(std::u16string_view text)
+{
+    while (!text.empty() && text.front() == u' ')
+        text.remove_prefix(1);
+    while (!text.empty() && text.back() == u' ')
+        text.remove_suffix(1);
+    return !text.empty() && text.size() <= 5
+        && std::all_of(text.begin(), text.end(), [](char16_t c) { return c >= u'0' && c <= u'9'; });
 }
 
 namespace {
@@ -249,7 +329,7 @@ bool PhrasesStoreWrapper::CanAppend(const CPhrase& phrase) const
     const float e = EndsWithSpace(phrase) ? 0 : s;
     if (!(box.x1 > m_box.x2 - s && box.x1 < m_box.x2 + s + e))
         return false;
-    if (box.x1 - m_box.x2 > kWidestJoinedGapInEms * PhraseEm(phrase)
+    if (box.x1 - m_box.x2 > WidestJoinedGap(*m_phrases.back(), phrase)
         && !JoinsAcrossWideGap(m_text, phrase.GetUnicodeText()))
         return false;
     return !(box.x2 < m_box.x2);

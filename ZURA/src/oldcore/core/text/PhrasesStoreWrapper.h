@@ -105,6 +105,22 @@ float PhraseEm(const CPhrase& phrase);
 // table's next column, a figure's next label or a title set apart from the
 // text before it; a list label (below) is the exception.
 constexpr float kWidestJoinedGapInEms = 0.8f;
+// The widest gap, in cells, that still joins two pieces of monospaced text
+// after the end of a sentence or clause: typewriter text sets sentences two
+// spaces apart, and a cell is half an em or more, so two cells go past
+// kWidestJoinedGapInEms. Elsewhere two cells are a listing's indentation or
+// the gap between the columns of a table set in a monospaced font.
+constexpr float kWidestJoinedGapInCells = 2.1f;
+// The advance every character of the phrases shares when they are set in
+// one monospaced font (typewriter text, a listing), 0 when they are not or
+// when fewer than three different letters tell it. Spaces are left out.
+float MonospaceCell(const CPhrase& first, const CPhrase* second = nullptr);
+// The widest gap before `after` that still joins it to `before` on one line
+// (without a label or leaders on the two sides): kWidestJoinedGapInEms ems
+// of `after`, or two cells in monospaced text after a sentence's end.
+float WidestJoinedGap(const CPhrase& before, const CPhrase& after);
+// The text is a line number: one to five digits (spaces around ignored).
+bool IsLineNumber(std::u16string_view text);
 // The text is a list or section label: a number such as "5.1.2", "12)",
 // "(a)", "iv." or "A.1", or a lone bullet.
 bool IsListLabel(std::u16string_view text);

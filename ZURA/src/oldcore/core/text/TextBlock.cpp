@@ -263,7 +263,7 @@ TextLineMetrics TextParagraph::FillLine(std::size_t first, float availableWidth)
     for (; next < words.size(); ++next) {
         const TextWord& word = words[next];
         const float candidate = width + word.GetWidth();
-        if (!(candidate < availableWidth + 0.01f))
+        if (!(candidate < availableWidth + kLineFitSlack))
             break;
         width = candidate + word.GetSeparatorAdvance();
         metrics.ascent = std::max(metrics.ascent, word.GetAscent());

@@ -107,6 +107,10 @@ struct TextLineMetrics {
     float width = 0;
 };
 
+// How far a line may overrun its width and still take a word: the slack of
+// float sums, so that a line that fitted where the page set it fits again.
+constexpr float kLineFitSlack = 0.01f;
+
 // Paragraph attributes a new paragraph starts with.
 constexpr std::int32_t kDefaultLineSpacingMode = 0;
 constexpr float kDefaultLineSpacing = 1.0f;

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string_view>
 #include <tuple>
 
 namespace Core {
@@ -68,6 +69,24 @@ void SplitAtSpaces(const std::shared_ptr<CPhrase>& phrase, std::vector<std::shar
     out.push_back(current);
 }
 
+// The width of a space between the words of one line, for joining runs into
+// lines and telling words apart within them. A font without a space
+// character (TeX's fonts, subsets of composite fonts) has none to go by:
+// the widest character of the run stands in for it in the runs, but taken
+// as the gap of a line it joins table columns set a few spaces apart; a
+// third of an em, the space of such fonts, is used when that is narrower.
+// In monospaced text a space is one cell, whatever the em.
+float LineSpaceWidth(const CPhrase& phrase)
+{
+    const float space = phrase.GetSpaceVector().first;
+    if (space != 0)
+        return space;
+    const float cell = MonospaceCell(phrase);
+    if (cell > 0)
+        return cell;
+    return std::min(phrase.GetMaxSymbolWidth(), PhraseEm(phrase) / 3);
+}
+
 // A separator made for a word that has none: a copy of its last phrase
 // holding one space, placed right after it and put in no text object. The
 // code of a space is looked up once per font (a reverse lookup of the
@@ -114,7 +133,7 @@ TextWord BuildWord(std::vector<std::shared_ptr<CPhrase>>& phrases, std::size_t& 
         const CPhrase& p = *word.parts.back().phrase;
         const Math::Point qOrigin = UprightOrigin(*q);
         const float gap = qOrigin.x - (UprightOrigin(p).x + p.GetTextSize().first);
-        if (gap > 0.25f * PhraseSpaceWidth(*q))
+        if (gap > 0.25f * LineSpaceWidth(*q))
             break;
         word.parts.back().gapAfter = gap;
         if (IsSingleSpacePhrase(*q)) {
@@ -156,8 +175,22 @@ bool WordWouldFit(const TextExtractionLine& line, const TextWord& word, int mode
     }
 }
 
+// Whether laying the paragraph out between the limits would take the word
+// up to the end of the line: the line's words with the separator after the
+// last one, then the word, fill the line as the layout fills it. A line that
+// ends a word's width short of the limit, its separator included, had room.
+bool LayoutWouldTakeWord(const TextExtractionLine& line, const TextWord& word, float leftLimit, float rightLimit)
+{
+    if (line.words.empty())
+        return false;
+    const float filled = (line.right - line.box.x1) + line.words.back().GetSeparatorAdvance();
+    return filled + word.GetWidth() < (rightLimit - leftLimit) + kLineFitSlack;
+}
+
 // The lines of the paragraph and the next one are wrapped text: no line had
-// room for the first word of the line after it.
+// room for the first word of the line after it, neither by the word's box
+// nor by the layout's filling, which lays the paragraph out again and would
+// otherwise pull the word up to the end of the line above.
 bool LinesAreWrapped(const TextExtractionParagraph& paragraph, const TextExtractionLine& next, int mode, float indent)
 {
     std::vector<const TextExtractionLine*> lines{&paragraph.firstLine};
@@ -169,7 +202,8 @@ bool LinesAreWrapped(const TextExtractionParagraph& paragraph, const TextExtract
         if (following.words.empty())
             continue;
         const float leftLimit = i == 0 ? paragraph.minLeft + indent : paragraph.minLeft;
-        if (WordWouldFit(*lines[i], following.words.front(), mode, leftLimit, paragraph.maxRight))
+        if (WordWouldFit(*lines[i], following.words.front(), mode, leftLimit, paragraph.maxRight)
+            || LayoutWouldTakeWord(*lines[i], following.words.front(), leftLimit, paragraph.maxRight))
             return false;
     }
     return true;
@@ -293,17 +327,22 @@ BlockExtent ExtentOf(const std::vector<TextExtractionParagraph>& block)
     return extent;
 }
 
-// The width of a space between the words of one line, for joining runs into
-// lines. A font without a space character (TeX's fonts) has none to go by:
-// the widest character of the run stands in for it in the runs, but taken
-// as the gap of a line it joins table columns set a few spaces apart; a
-// third of an em, the space of such fonts, is used when that is narrower.
-float LineSpaceWidth(const CPhrase& phrase)
+// How far, in ems of the line's text, a line number may stand left of its
+// line: as far as the widest gap between words. The number's own space,
+// set in a smaller font, would keep it off; a wider gap is a margin column
+// of numbers of its own.
+constexpr float kLineNumberReachInEms = kWidestJoinedGapInEms;
+
+// The run is a line number on the line's baseline, within reach of the text
+// it numbers: a listing's numbered lines read as one line each.
+bool NumbersLine(std::u16string_view number, const Math::Rectangle& numberBox, float numberBaseline,
+    const CPhrase& text, float textBaseline, float gap, std::u16string_view textStart)
 {
-    const float space = phrase.GetSpaceVector().first;
-    if (space != 0)
-        return space;
-    return std::min(phrase.GetMaxSymbolWidth(), PhraseEm(phrase) / 3);
+    if (!(gap > 0) || gap > kLineNumberReachInEms * PhraseEm(text) || !IsLineNumber(number))
+        return false;
+    const Math::Rectangle textBox = text.GetLocalBBox();
+    const float height = std::min(numberBox.y2 - numberBox.y1, textBox.y2 - textBox.y1);
+    return std::fabs(numberBaseline - textBaseline) <= 0.1f * height && IsLabelAndTitle(number, textStart);
 }
 
 } // namespace
@@ -544,7 +583,6 @@ int TextBlockAssembler::FindLeftNeighbour(const TextExtractionLine& line, const 
     int best = -1;
     float bestDistance = 0;
     const float left = line.box.x1;
-    const float widestGap = line.phrases.empty() ? 0 : kWidestJoinedGapInEms * PhraseEm(*line.phrases.front());
     for (std::size_t i = 0; i < candidates.size(); ++i) {
         const PhrasesStoreWrapper& run = *candidates[i];
         const CPhrase& p = *run.GetFirstPhrase();
@@ -553,9 +591,13 @@ int TextBlockAssembler::FindLeftNeighbour(const TextExtractionLine& line, const 
         const float right = run.GetBox().x2;
         if (right - 3 > left)
             break;
-        if (!(left - 2 * s - e < right && right < left + s))
+        const bool near = left - 2 * s - e < right && right < left + s;
+        if (!near
+            && !NumbersLine(run.GetText(), run.GetBox(), run.GetFirstBaseline(), *line.phrases.front(), line.baseline,
+                left - right, LeadingText(line.phrases, kTitleWordReach)))
             continue;
-        if (left - right > widestGap && !JoinsAcrossWideGap(run.GetText(), LeadingText(line.phrases, kTitleWordReach)))
+        if (near && left - right > WidestJoinedGap(*run.GetLastPhrase(), *line.phrases.front())
+            && !JoinsAcrossWideGap(run.GetText(), LeadingText(line.phrases, kTitleWordReach)))
             continue;
         const float dy = line.baseline - run.GetFirstBaseline();
         const float dx = left - right;
@@ -573,6 +615,8 @@ int TextBlockAssembler::FindRightNeighbour(const TextExtractionLine& line, const
     int best = -1;
     float bestDistance = 0;
     const float right = line.box.x2;
+    const std::u16string lineText = LeadingText(line.phrases, kTitleWordReach);
+    const bool numbered = IsLineNumber(lineText);
     for (std::size_t i = 0; i < candidates.size(); ++i) {
         const PhrasesStoreWrapper& run = *candidates[i];
         const CPhrase& p = *run.GetLastPhrase();
@@ -585,9 +629,17 @@ int TextBlockAssembler::FindRightNeighbour(const TextExtractionLine& line, const
             continue;
         if (right - 3 > left || right - s >= left)
             continue;
-        if (left > right + 2 * s + e)
+        // A line that is so far a line number reaches further, to the text
+        // it numbers.
+        const float numberReach = kLineNumberReachInEms * PhraseEm(*run.GetFirstPhrase());
+        if (left > right + std::max(2 * s + e, numbered ? numberReach : 0.0f))
             break;
-        if (left - right > kWidestJoinedGapInEms * PhraseEm(*run.GetFirstPhrase())
+        if (left > right + 2 * s + e) {
+            if (!numbered
+                || !NumbersLine(lineText, line.box, line.baseline, *run.GetFirstPhrase(), run.GetFirstBaseline(),
+                    left - right, LeadingText(run.GetPhrases(), kTitleWordReach)))
+                continue;
+        } else if (left - right > WidestJoinedGap(*line.phrases.back(), *run.GetFirstPhrase())
             && !JoinsAcrossWideGap(LeadingText(line.phrases, kTitleWordReach), run.GetText())
             && !IsLeaderGap(TrailingText(line.phrases, kTitleWordReach), run.GetText()))
             continue;

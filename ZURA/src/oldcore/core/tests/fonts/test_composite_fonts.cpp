@@ -176,6 +176,30 @@ TEST(CIDFonts, WidthsFromDWAndW)
     }
 }
 
+TEST(CIDFonts, SpaceWidthOnlyOfACodeForASpace)
+{
+    // A subset often leaves the space out: the code 0 that stands in for a
+    // missing code has the default width, here a whole em, which is no
+    // space width. Text extraction then goes by the characters instead.
+    struct Case {
+        const char* mapped; // the ToUnicode entry of CID 3
+        float space;
+    } cases[] = {{"<0020>", 0.25f}, {"<0041>", 0.0f}};
+    for (const Case& c : cases) {
+        Composite composite;
+        composite.font = "/Encoding/Identity-H/ToUnicode 14 0 R";
+        composite.descendant = "/DW 1000/W[3[250]]";
+        composite.more[14] = Stream("",
+            CMapText("1 begincodespacerange <0000> <FFFF> endcodespacerange\n"
+                     "1 beginbfchar <0003> "
+                + std::string(c.mapped) + " endbfchar"));
+        FontDocument doc(composite.Objects());
+        auto font = LoadComposite(doc);
+        ASSERT_TRUE(font) << c.mapped;
+        EXPECT_FLOAT_EQ(font->GetSpaceWidth(), c.space) << c.mapped;
+    }
+}
+
 TEST(CIDFonts, VerticalMetricsOfAVerticalEncoding)
 {
     Composite composite;

@@ -31,6 +31,23 @@ bool Has(const std::vector<std::string>& lines, const std::string& line)
     return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
 
+// A page of one content and the lines it should read as, in any order.
+struct LineCase {
+    const char* content;
+    std::vector<std::string> lines;
+};
+
+void ExpectLinesInAnyOrder(const LineCase& c)
+{
+    TextDocument document({c.content});
+    ASSERT_TRUE(document.Opened()) << c.content;
+    auto lines = PageLines(document.Blocks(0));
+    std::sort(lines.begin(), lines.end());
+    auto expected = c.lines;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(lines, expected) << c.content;
+}
+
 TEST(TextExtraction, PaginationArtifactsOfTheSkippedKindsAreLeftOut)
 {
     TextDocument document(
@@ -133,14 +150,20 @@ TEST(TextExtraction, WordsSplitAtSpacesAndAtGapsWiderThanAQuarterSpace)
 {
     // Helvetica's space is 2.78 at 10 points: a gap of 0.5 keeps "ab" and
     // "cd" one word, a gap of 1.5 makes two.
+    // A font without a space (F4, whose widest letter is an em) goes by a
+    // third of an em, 3.33: a gap of 1.5 parts words there too, 0.5 does not.
     TextDocument document({"BT /F1 10 Tf 100 700 Td [(ab) -50 (cd)] TJ ET\n"
                            "BT /F1 10 Tf 100 650 Td [(ef) -150 (gh)] TJ ET\n"
-                           "BT /F1 10 Tf 100 600 Td (one two  three) Tj ET"});
+                           "BT /F1 10 Tf 100 600 Td (one two  three) Tj ET\n"
+                           "BT /F4 10 Tf 100 550 Td [(am) -50 (ma)] TJ ET\n"
+                           "BT /F4 10 Tf 100 500 Td [(ma) -150 (am)] TJ ET"});
     ASSERT_TRUE(document.Opened());
     const auto lines = PageLines(document.Blocks(0));
     EXPECT_TRUE(Has(lines, "abcd")) << ::testing::PrintToString(lines);
     EXPECT_TRUE(Has(lines, "ef gh")) << ::testing::PrintToString(lines);
     EXPECT_TRUE(Has(lines, "one two three")) << ::testing::PrintToString(lines);
+    EXPECT_TRUE(Has(lines, "amma")) << ::testing::PrintToString(lines);
+    EXPECT_TRUE(Has(lines, "ma am")) << ::testing::PrintToString(lines);
 }
 
 TEST(TextExtraction, RunsOfAFontWithoutASpaceJoinLinesWithinAFewSpaces)
@@ -163,11 +186,7 @@ TEST(TextExtraction, GapsWiderThanEightTenthsOfAnEmSplitTheLine)
     // whether the gap lies inside one text object (a run) or between two
     // (line growth), in a font with or without a space. Turned text measures
     // its em along its own baseline.
-    struct Case {
-        const char* content;
-        std::vector<std::string> lines;
-    };
-    const Case cases[] = {
+    const LineCase cases[] = {
         // Words an em apart: the next column of a table.
         {"BT /F4 10 Tf 100 700 Td [(am) -1000 (am)] TJ ET", {"am", "am"}},
         {"BT /F4 10 Tf 100 700 Td [(am) -800 (am)] TJ ET", {"am am"}},
@@ -200,15 +219,71 @@ TEST(TextExtraction, GapsWiderThanEightTenthsOfAnEmSplitTheLine)
             {"5.1.2xy", "Title"}},
         {"BT /F1 11 Tf 6 Tw 127 700 Td (Title) Tj ET BT /F1 10 Tf 6 Tw 100 700 Td (\\(iv\\)) Tj ET", {"(iv) Title"}},
         {"BT /F1 11 Tf 6 Tw 127 700 Td (Title) Tj ET BT /F1 10 Tf 6 Tw 100 700 Td (\\(iw\\)) Tj ET", {"(iw)", "Title"}},
+        // Monospaced text sets sentences two cells apart (Courier's cell is
+        // 6 at 10 points, two are 1.2 em): the line holds, inside a run and
+        // between runs. Two cells elsewhere, or three, are a listing's next
+        // column.
+        {"BT /F5 10 Tf 100 700 Td [(installations.) -1200 (They should)] TJ ET", {"installations. They should"}},
+        {"BT /F5 10 Tf 100 700 Td (sentence.) Tj ET BT /F5 10 Tf 166 700 Td (Next one) Tj ET", {"sentence. Next one"}},
+        {"BT /F5 10 Tf 100 700 Td (columns) Tj ET BT /F5 10 Tf 160 700 Td (apart) Tj ET", {"columns", "apart"}},
+        {"BT /F5 10 Tf 100 700 Td [(columns) -1800 (apart)] TJ ET", {"columns", "apart"}},
+        {"BT /F5 10 Tf 100 700 Td [(luacode 9998 5) -1200 (luacode)] TJ ET", {"luacode 9998 5", "luacode"}},
+        {"BT /F5 10 Tf 100 700 Td (luacode 9998 5) Tj ET BT /F5 10 Tf 196 700 Td (luacode) Tj ET",
+            {"luacode 9998 5", "luacode"}},
+        // Digits share one width in most fonts, Helvetica's too: they tell
+        // no monospaced font, and numbers 0.82 em apart stay a table's
+        // columns (two of their 5.56 wide cells would reach further).
+        {"BT /F1 10 Tf 100 700 Td [(1234) -820 (5678)] TJ ET", {"1234", "5678"}},
     };
-    for (const Case& c : cases) {
-        TextDocument document({c.content});
-        ASSERT_TRUE(document.Opened()) << c.content;
-        auto lines = PageLines(document.Blocks(0));
-        std::sort(lines.begin(), lines.end());
-        auto expected = c.lines;
-        std::sort(expected.begin(), expected.end());
-        EXPECT_EQ(lines, expected) << c.content;
+    for (const LineCase& c : cases)
+        ExpectLinesInAnyOrder(c);
+}
+
+TEST(TextExtraction, ListingLineNumbersJoinTheirLinesWithinTheWidestWordGap)
+{
+    // A listing numbers its lines in a smaller font, flush left in a margin:
+    // the number's own space (under 2 at 7 points) would keep it off its
+    // line; up to eight tenths of the line's em (8 in Courier at 10 points)
+    // it joins, further it is a margin column. Only a number before text.
+    const LineCase cases[] = {
+        {"BT /F1 7 Tf 60 700 Td (9) Tj ET BT /F5 10 Tf 70.9 700 Td (xynew@{count}) Tj ET", {"9 xynew@{count}"}},
+        {"BT /F1 7 Tf 60 700 Td (196) Tj ET BT /F5 10 Tf 79.5 700 Td (else) Tj ET", {"196 else"}},
+        {"BT /F1 7 Tf 60 700 Td (10) Tj ET BT /F5 10 Tf 77.8 700 Td (else) Tj ET", {"10", "else"}},
+        // Slightly lower: another line.
+        {"BT /F1 7 Tf 60 699 Td (9) Tj ET BT /F5 10 Tf 70.9 700 Td (fi) Tj ET", {"9", "fi"}},
+        {"BT /F1 7 Tf 60 700 Td (12) Tj ET BT /F5 10 Tf 74.8 700 Td (34) Tj ET", {"12", "34"}},
+        {"BT /F1 7 Tf 60 700 Td (ab) Tj ET BT /F5 10 Tf 74.8 700 Td (fi) Tj ET", {"ab", "fi"}},
+    };
+    for (const LineCase& c : cases)
+        ExpectLinesInAnyOrder(c);
+    // A numbered listing reads line by line, each number with its line.
+    std::string listing;
+    const char* const code[] = {"ifxundefined", "else", "xylet@count@@=@tempcnta", "fi"};
+    for (int i = 0; i < 4; ++i) {
+        const std::string y = std::to_string(700 - 13 * i);
+        listing += "BT /F1 7 Tf 60 " + y + " Td (" + std::to_string(196 + i) + ") Tj ET BT /F5 10 Tf 78 " + y + " Td ("
+            + code[i] + ") Tj ET\n";
+    }
+    TextDocument numbered({listing});
+    ASSERT_TRUE(numbered.Opened());
+    EXPECT_EQ(PageLines(numbered.Blocks(0)),
+        (std::vector<std::string>{"196 ifxundefined", "197 else", "198 xylet@count@@=@tempcnta", "199 fi"}));
+}
+
+TEST(TextExtraction, LinesStayWhereThePageBrokeThemWhenTheLayoutCouldPullAWordUp)
+{
+    // The second line ends the width of "am" short of the first line's end,
+    // give or take less than the layout's slack; words are drawn apart by
+    // the kerning, their separators made and of no width. Laid out as one
+    // paragraph the layout would pull "am" up onto the second line: the
+    // third line starts a paragraph of its own instead.
+    for (const char* kern : {"-500", "-500.5", "-499.5"}) {
+        const std::string content = std::string("BT /F4 10 Tf 100 700 Td [(mm) -500 (mm) -500 (mm)] TJ ET\n")
+            + "BT /F4 10 Tf 100 688 Td [(mm) -500 (mm) " + kern + " (a)] TJ ET\n"
+            + "BT /F4 10 Tf 100 676 Td [(am) -500 (a)] TJ ET\n";
+        TextDocument document({content});
+        ASSERT_TRUE(document.Opened());
+        EXPECT_EQ(PageLines(document.Blocks(0)), (std::vector<std::string>{"mm mm mm", "mm mm a", "am a"})) << kern;
     }
 }
 

@@ -1,8 +1,9 @@
 // Small documents for the text tests: pages whose content the test gives,
 // drawn with /F1 Helvetica, /F2 Times-Roman and /F3 Helvetica whose
 // ToUnicode map reads "A" as U+1D400 (outside the basic plane)
-// and "B" as itself, and /F4 a Type 3 font without a space whose "a" is
-// half an em wide and "m" a whole em, and /F5 Courier.
+// and "B" as itself, /F4 a Type 3 font without a space whose "a" is
+// half an em wide and "m" a whole em, and /F5 Courier (every character
+// six tenths of an em).
 #pragma once
 
 #include "doc_test_document.h"

@@ -15,10 +15,19 @@ Per file (tools that fail or time out leave the file out):
 CTest runs it with --check on a few files: it fails when fewer files reach
 an F1 of 0.98 against each peer than the peers reach with each other, or
 when lines, boxes or baselines agree below 95 % (--lines-floor), 98 % and
-98 %. Tables, whose columns the peers and this reading part in different
-places, and contents lines, whose section numbers this reading keeps with
-their titles, take most of the missing lines. By hand on a
-release build, over every real file (it takes a while):
+98 %; those files give 95.3 % of the lines, 99.9 % of the boxes and
+baselines. Over every real file (697 files judged, a file listed under two
+paths once) 403 and 453 files reach an F1 of 0.98 against pdftotext and
+mutool (the peers 393 with each other), 93.6 % of the agreed lines are
+ours, 98.9 % of the boxes and 99.1 % of the baselines agree. Most of the
+missing lines are text drawn inside form XObjects (framed listings and
+boxes), which `pdfprobe words` leaves out: it prints the page's own text
+blocks. Then come contents lines and numbered headings, whose section
+numbers and page numbers this reading keeps with their titles where the
+peers part them; tables and side-by-side listings, whose columns the peers
+and this reading part in different places; and text of Type 3 fonts whose
+font matrix turns the glyphs upside down again, filed apart as mirrored
+text. By hand on a release build, over every real file (it takes a while):
   /usr/bin/python3 words_oracle.py build/release/bin/pdfprobe [--limit N] [--jobs J] [--check] [FILE...]
 With no FILE it reads the list `real-pdfs` prints; a FILE that is not
 installed is skipped.
