@@ -6,13 +6,14 @@
 # BASE is, in this order: the argument, $ZURA_FORMAT_BASE, the merge base
 # with main (or origin/main) when HEAD is a branch off it, else the previous
 # commit. Uncommitted changes are checked too. `git clang-format-14 BASE`
-# applies the fixes.
+# applies the fixes (to a file moved since BASE, `git diff -U0 BASE |
+# clang-format-diff-14 -p1 -i`, which leaves its unchanged lines alone).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 formatter=clang-format-14
-if ! command -v "git-$formatter" >/dev/null; then
-  echo "check-format: git-$formatter is missing (bash scripts/install-deps.sh)" >&2
+if ! command -v "git-$formatter" >/dev/null || ! command -v "clang-format-diff-${formatter#clang-format-}" >/dev/null; then
+  echo "check-format: git-$formatter or clang-format-diff is missing (bash scripts/install-deps.sh)" >&2
   exit 1
 fi
 
@@ -35,17 +36,17 @@ if [ -z "$base" ]; then
   base=HEAD~1
 fi
 
-# git clang-format prints a diff of what it would change, or one of its
-# "nothing to do" lines; it exits 0 either way.
-output=$(git "$formatter" --binary "$formatter" --style file --diff "$base")
-case "$output" in
-  "" | "no modified files to format" | "clang-format did not modify any files")
-    echo "check-format: changed lines since $(git rev-parse --short "$base") follow .clang-format"
-    ;;
-  *)
-    echo "$output"
-    echo "check-format: the lines above, changed since $(git rev-parse --short "$base"), do not follow" \
-      ".clang-format; run: git $formatter $(git rev-parse --short "$base")" >&2
-    exit 1
-    ;;
-esac
+# The lines changed since BASE as clang-format-diff reads them: a file moved
+# counts by its content, so one moved unchanged has no changed line. It
+# prints a diff of what it would change, or nothing.
+output=$(git diff --find-renames -U0 --no-color "$base" |
+  "clang-format-diff-${formatter#clang-format-}" -p1 -binary "$formatter" -style file \
+    -iregex '.*\.(c|cc|cpp|cxx|h|hh|hpp|hxx|inc)')
+if [ -z "$output" ]; then
+  echo "check-format: changed lines since $(git rev-parse --short "$base") follow .clang-format"
+else
+  echo "$output"
+  echo "check-format: the lines above, changed since $(git rev-parse --short "$base"), do not follow" \
+    ".clang-format; run: git diff -U0 $(git rev-parse --short "$base") | clang-format-diff-14 -p1 -i" >&2
+  exit 1
+fi

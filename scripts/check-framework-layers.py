@@ -1,19 +1,20 @@
 #!/usr/bin/python3
 """Checks that the framework side's layers only reach downwards.
 
-Lowest first: Platform (our layers of outside components), Support (the
-service-object framework and the support library), App (the modules). The
-PDF core stands beside Support; the App modules may use only its public
-interface (ZURA/include), never its internals.
+Lowest first: Platform (our layers of outside components and the interface
+headers of the services), Support (the service-object framework and the
+support library), Services (the service modules built on the framework),
+App (the modules). The PDF core stands beside Support; the modules of
+Services and App may use only its public interface (ZURA/include), never its
+internals.
 
-Faults, for files under Platform/, Support/ and App/:
-- a Platform file includes a Support, App or core header; the service
-  modules Platform offers (FRAMEWORK_MODULES) are built on the framework and
-  may include Support's public headers (and its test helpers, in their tests);
+Faults, for files under Platform/, Support/, Services/ and App/:
+- a file includes a header of a layer above its own (Support's test helpers,
+  Support/tests, count as Support);
 - any file outside Support includes a header under Support/src, which is
   private to Support's own targets;
-- a Support file includes an App header;
-- an App file includes a core header outside the core's public interface;
+- a Platform file includes a core header, or a Services or App file one
+  outside the core's public interface;
 - a CMake target reaches upwards by its links in the same way, or adds a
   src/ folder to its public include path.
 Prints every fault and exits 1 when there is any.
@@ -30,28 +31,6 @@ import subprocess
 import sys
 import tempfile
 
-# Platform's service modules and the helpers only they use: plug-in modules
-# that offer their services through the framework, so above Support. Paths
-# are folders or files relative to the repository; targets are CMake names.
-FRAMEWORK_MODULE_PATHS = (
-    "Platform/brand/src/BrandService.cpp",
-    "Platform/graphics/src/GraphicsService.cpp",
-    "Platform/graphics/tests/GraphicsServiceTest.cpp",
-    "Platform/graphics/tests/CacheThreadsTest.cpp",
-    "Platform/graphics/tests/EntryCalls.h",
-    "Platform/logger/src/LoggerService.cpp",
-    "Platform/notification/",
-    "Platform/services/",
-    "Platform/settings/",
-)
-FRAMEWORK_MODULE_TARGETS = {
-    "brand_service", "logger", "notification", "platform_services_support", "services",
-    "settings_store", "settings", "services_test_environment", "platform_xdg_test",
-    "platform_services_test", "user_dirs_fuzz", "settings_store_test", "settings_file_fuzz",
-    "graphics_service", "graphics_service_test", "platform_bitmap_cache_test",
-    "graphics_cache_threads_test",
-}
-
 # The core's public interface: a folder of headers meant for modules (the
 # function tables' C headers).
 CORE_PUBLIC = "ZURA/include"
@@ -60,7 +39,10 @@ CORE_ROOTS = ("ZURA/src/oldcore/core", "ZURA/src/oldcore")
 
 SOURCE_SUFFIXES = (".c", ".cc", ".cpp", ".h", ".hpp")
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
-LAYERS = ("Platform", "Support", "App")
+LAYERS = ("Platform", "Support", "Services", "App")
+# The rank of each kind of header classify() tells apart: a file includes
+# only headers of its own rank or below.
+RANK = {"Platform": 0, "Support": 1, "SupportTests": 1, "SupportPrivate": 1, "Services": 2, "App": 3}
 
 
 def area_of(relative):
@@ -68,19 +50,16 @@ def area_of(relative):
     return top if top in LAYERS else None
 
 
-def is_framework_module(relative):
-    return any(relative == p or (p.endswith("/") and relative.startswith(p)) for p in FRAMEWORK_MODULE_PATHS)
-
-
 def include_roots(root):
     """The public include folders of each layer, and Support's private ones."""
-    roots = {"Platform": [], "Support": [], "App": [], "SupportPrivate": [], "SupportTests": []}
-    platform = os.path.join(root, "Platform")
-    for name in sorted(os.listdir(platform)):
-        for sub in ("include", "tests/include"):
-            folder = os.path.join(platform, name, sub)
-            if os.path.isdir(folder):
-                roots["Platform"].append(folder)
+    roots = {"Platform": [], "Support": [], "Services": [], "App": [], "SupportPrivate": [], "SupportTests": []}
+    for layer in ("Platform", "Services"):
+        top = os.path.join(root, layer)
+        for name in sorted(os.listdir(top)) if os.path.isdir(top) else ():
+            for sub in ("include", "tests/include"):
+                folder = os.path.join(top, name, sub)
+                if os.path.isdir(folder):
+                    roots[layer].append(folder)
     roots["Support"].append(os.path.join(root, "Support/include"))
     roots["SupportPrivate"].append(os.path.join(root, "Support/src"))
     for folder, _, _ in os.walk(os.path.join(root, "Support/src")):
@@ -108,7 +87,7 @@ def classify(root, roots, areas, including, target):
         return None
     if os.path.isfile(os.path.join(root, CORE_PUBLIC, target)):
         return "CorePublic"
-    for kind in ("Platform", "Support", "App", "SupportTests", "SupportPrivate"):
+    for kind in ("Platform", "Support", "Services", "App", "SupportTests", "SupportPrivate"):
         for folder in roots[kind]:
             if os.path.isfile(os.path.join(folder, target)):
                 return kind
@@ -150,15 +129,14 @@ def include_fault(layer, relative, kind):
         return None
     if kind == "SupportPrivate" and layer != "Support":
         return "a private header of Support (Support/src)"
-    if layer == "Platform":
-        if kind in ("Support", "SupportTests") and is_framework_module(relative):
-            return None
-        if kind in ("Support", "SupportTests", "SupportPrivate", "App", "Core"):
-            return f"Platform is below {'the core' if kind == 'Core' else kind.replace('Tests', '').replace('Private', '')}"
-    if layer == "Support" and kind == "App":
-        return "Support is below App"
-    if layer == "App" and kind == "Core":
-        return f"App modules use only the core's public interface ({CORE_PUBLIC})"
+    if kind == "Core":
+        if layer == "Platform":
+            return "Platform is below the core"
+        if layer in ("Services", "App"):
+            return f"{layer} modules use only the core's public interface ({CORE_PUBLIC})"
+        return None
+    if RANK[kind] > RANK[layer]:
+        return f"{layer} is below {kind.replace('Tests', '').replace('Private', '')}"
     return None
 
 
@@ -216,15 +194,14 @@ def cmake_faults(root):
                 other = layer_of_target.get(lib)
                 if lib.startswith("zura_core") and lib not in CORE_PUBLIC_TARGETS:
                     other = "Core"
-                if layer == "Platform" and other in ("Support", "App", "Core"):
-                    if other == "Support" and target in FRAMEWORK_MODULE_TARGETS:
-                        continue
-                    faults.append(f"{where}: {target} links {lib}: Platform is below {other}")
-                elif layer == "Support" and other == "App":
-                    faults.append(f"{where}: {target} links {lib}: Support is below App")
-                elif layer == "App" and other == "Core":
-                    faults.append(f"{where}: {target} links {lib}: App modules link only the core's "
-                                  f"public interface")
+                if other == "Core":
+                    if layer == "Platform":
+                        faults.append(f"{where}: {target} links {lib}: Platform is below the core")
+                    elif layer in ("Services", "App"):
+                        faults.append(f"{where}: {target} links {lib}: {layer} modules link only the core's "
+                                      f"public interface")
+                elif other is not None and RANK[other] > RANK[layer]:
+                    faults.append(f"{where}: {target} links {lib}: {layer} is below {other}")
         for match in INCLUDES.finditer(text):
             scope = None
             for word in match.group(2).split():
@@ -242,8 +219,8 @@ def check(root):
         for fault in faults:
             print(f"  {fault}")
         return 1
-    print("framework layers: Platform < Support < App, App over the core's public interface; "
-          "nothing reaches upwards")
+    print("framework layers: Platform < Support < Services < App, Services and App over the core's public "
+          "interface; nothing reaches upwards")
     return 0
 
 
@@ -254,8 +231,14 @@ PLANTED = (
     ("Platform/charsetkit/src/Utf.cpp", "#include <service-common/ServiceObject.h>",
      "Platform/charsetkit/src/Utf.cpp:"),
     ("Platform/atom/src/Atoms.cpp", "#include <task/Task.h>", "Platform/atom/src/Atoms.cpp:"),
-    ("Platform/services/src/KnownFolders.cpp", "#include <support-proxy/SingletonStorage.h>",
+    ("Services/services/src/KnownFolders.cpp", "#include <support-proxy/SingletonStorage.h>",
      "a private header of Support"),
+    ("Platform/graphics/src/Bitmap.cpp", "#include <service-common/ServiceObject.h>",
+     "Platform/graphics/src/Bitmap.cpp:"),
+    ("Platform/settings/include/settings/SLSettings.h", "#include <services/Xdg.h>", "Platform is below Services"),
+    ("Support/src/support-proxy/Settings.cpp", "#include <services/ServiceSupport.h>", "Support is below Services"),
+    ("Services/logger/src/LoggerService.cpp", "#include <task/Task.h>", "Services is below App"),
+    ("Services/graphics/src/GraphicsService.cpp", '#include "cos/PDFObject.h"', "core's public interface"),
     ("App/src/jobrunner/src/WorkerPool.cpp", '#include "support-proxy/SingletonStorage.h"',
      "a private header of Support"),
     ("Support/src/service-common/Registration.cpp", "#include <commands-manager/details/Command.h>",
@@ -266,6 +249,10 @@ PLANTED = (
      "charsetkit links service_common"),
     ("Support/CMakeLists.txt", "target_link_libraries(service_common PUBLIC app_interfaces)",
      "service_common links app_interfaces"),
+    ("Platform/graphics/CMakeLists.txt", "target_link_libraries(graphics PRIVATE service_common)",
+     "graphics links service_common"),
+    ("Support/src/support-proxy/CMakeLists.txt", "target_link_libraries(support_proxy PRIVATE settings_store)",
+     "support_proxy links settings_store"),
     ("App/src/jobrunner/CMakeLists.txt", "target_link_libraries(jobrunner_core PRIVATE zura_core_model)",
      "jobrunner_core links zura_core_model"),
     ("App/src/actionstack/CMakeLists.txt",

@@ -4,6 +4,13 @@
 
 namespace graphics {
 
+Palette::Palette(std::vector<uint32_t> colors) : colors_(std::move(colors))
+{
+    for (uint32_t index = 0; index < table_.size(); ++index) {
+        table_[index] = At(index);
+    }
+}
+
 int32_t Palette::Create(const uint32_t* colors, uint32_t count, std::shared_ptr<Palette>* out)
 {
     if (colors == nullptr || out == nullptr || count == 0 || count > 256) {

@@ -11,6 +11,7 @@
 
 #include <service-common/BasicServiceObjectPtr.h>
 #include <service-common/ServiceObject.h>
+#include <support-proxy/GraphicsCalls.h>
 
 #include <atom/atom.h>
 #include <hubloader/hubloader.h>
@@ -77,17 +78,8 @@ void CheckCall(int32_t result, const char* what)
     }
 }
 
-// Positions in the graphics objects' tables.
-enum : uint32_t {
-    kServiceCreateBitmapRenderTarget = 5,
-    kServiceCreateBitmap = 6,
-    kTargetClear = 2,
-    kTargetEndPaint = 4,
-    kTargetSetTransform = 8,
-    kBitmapLock = 6,
-    kBitmapUnlock = 7,
-    kPaintkitDrawContent = 1,
-};
+// The position of DrawContent in "PaintkitService"'s table.
+constexpr uint32_t kPaintkitDrawContent = 1;
 
 void PutU32(std::string& out, uint32_t value)
 {
@@ -305,14 +297,14 @@ int RunRender(const std::vector<std::string>& args)
 
         const graphics::BitmapProps props{width, height, graphics::kFormatPargb32, float(dpi), float(dpi)};
         ServiceObject* bitmapRaw = nullptr;
-        CheckCall(Call(graphics.get(), kServiceCreateBitmap, &props, &bitmapRaw), "CreateBitmap");
+        CheckCall(graphics_calls::service::CreateBitmap(graphics.get(), &props, &bitmapRaw), "CreateBitmap");
         const ObjectPtr bitmap(bitmapRaw);
         ServiceObject* targetRaw = nullptr;
-        CheckCall(Call(graphics.get(), kServiceCreateBitmapRenderTarget, bitmap.get(), int32_t(1), &targetRaw),
+        CheckCall(graphics_calls::service::CreateBitmapRenderTarget(graphics.get(), bitmap.get(), 1, &targetRaw),
             "CreateBitmapRenderTarget");
         const ObjectPtr target(targetRaw);
         const graphics::GMatrix device = PageMatrix(crop, rotate, scale);
-        CheckCall(Call(target.get(), kTargetSetTransform, &device), "SetTransform");
+        CheckCall(graphics_calls::target::SetTransform(target.get(), &device), "SetTransform");
 
         void* content = nullptr;
         Check(HFT_PDE_READ(read, PDPageGetReadOnlyContent)(page, reinterpret_cast<PDEContent*>(&content)),
@@ -321,14 +313,12 @@ int RunRender(const std::vector<std::string>& args)
         const int32_t drawn = Call(paintkit.get(), kPaintkitDrawContent, content, &render);
         HFT_PDE_READ(read, HFTHandleRelease)(content);
         CheckCall(drawn, "DrawContent");
-        CheckCall(Call(target.get(), kTargetEndPaint), "EndPaint");
+        CheckCall(graphics_calls::target::EndPaint(target.get()), "EndPaint");
 
         graphics::BitmapLock lock{};
-        CheckCall(Call(bitmap.get(), kBitmapLock, static_cast<const graphics::GRectI*>(nullptr),
-                      int32_t(graphics::kLockRead), &lock),
-            "Lock");
+        CheckCall(graphics_calls::bitmap::Lock(bitmap.get(), nullptr, graphics::kLockRead, &lock), "Lock");
         WritePng(out + "/page-" + std::to_string(number) + ".png", lock.data, lock.stride, width, height);
-        Call(bitmap.get(), kBitmapUnlock);
+        graphics_calls::bitmap::Unlock(bitmap.get());
     }
     if (terminal) {
         std::cerr << "\rrendered pages " << first << " to " << last << "   \n";

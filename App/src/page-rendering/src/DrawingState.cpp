@@ -28,7 +28,7 @@ DrawingState::DrawingState(gfx::ObjectPtr graphics, gfx::ObjectPtr target, const
     } else {
         int32_t width = 0;
         int32_t height = 0;
-        gfx::Call(target_.get(), gfx::kGetSize, &width, &height);
+        gfx::target::GetSize(target_.get(), &width, &height);
         rect_ = {0, 0, width, height};
     }
 }
@@ -47,7 +47,7 @@ DrawingState::DrawingState(const DrawingState& parentState, const gfx::GRectI& r
 
 ScopedRenderState::ScopedRenderState(ServiceObject* target) : target_(gfx::ObjectPtr::Share(target))
 {
-    gfx::Call(target_.get(), gfx::kPushState);
+    gfx::target::PushState(target_.get());
 }
 
 ScopedRenderState::~ScopedRenderState()
@@ -55,7 +55,7 @@ ScopedRenderState::~ScopedRenderState()
     // A failing pop cannot be raised from here; the target's own check
     // reports an unbalanced state on its next use.
     try {
-        gfx::Call(target_.get(), gfx::kPopState);
+        gfx::target::PopState(target_.get());
     } catch (...) {
     }
 }

@@ -54,7 +54,7 @@ void ApplyClip(DrawingState& state, PDEClip clip)
             geometry = ConvertText(gfx::ObjectPtr::Share(state.Graphics()), element.get());
         }
         if (geometry) {
-            gfx::Call(target, gfx::kClipGeometry, geometry.get(), int32_t(0));
+            gfx::target::ClipGeometry(target, geometry.get(), int32_t(0));
         }
         gfx::SetTransform(target, saved);
     }
@@ -71,7 +71,7 @@ void ApplyGraphicsState(DrawingState& state, PDEGState gs)
 {
     ServiceObject* target = state.Target();
     const int32_t mode = EffectiveBlendMode(state, gs);
-    gfx::Call(target, gfx::kSetBlendMode, mode);
+    gfx::target::SetBlendMode(target, mode);
     SoftMaskHandle mask;
     PK_READ_SLOT(GStateGetSoftMask, PDEGStateGetSoftMask)(gs, mask.Out());
     if (mask) {
@@ -206,7 +206,7 @@ void DrawTextItem(DrawingState& state, PDETextItem item, ImagesCache* images, co
 {
     ServiceObject* target = state.Target();
     ScopedRenderState scoped(target);
-    gfx::Call(target, gfx::kSetRenderOption, int32_t(0));
+    gfx::target::SetRenderOption(target, int32_t(0));
     GStateHandle gs;
     PK_READ(PDETextItemGetGState)(item, gs.Out());
     ApplyGraphicsState(state, gs.get());
@@ -273,12 +273,12 @@ public:
     ScopedLayer(ServiceObject* target, const graphics::LayerParameters& parameters)
         : target_(gfx::ObjectPtr::Share(target))
     {
-        gfx::Call(target_.get(), gfx::kBeginLayer, &parameters);
+        gfx::target::BeginLayer(target_.get(), &parameters);
     }
     ~ScopedLayer()
     {
         try {
-            gfx::Call(target_.get(), gfx::kEndLayer);
+            gfx::target::EndLayer(target_.get());
         } catch (...) {
         }
     }
@@ -354,7 +354,7 @@ void DrawForm(DrawingState& state, PDEXObject form, float opacity, ImagesCache* 
         child.inheritedBlendMode = 0;
         WalkContent(child, content.get(), images, cancel);
     } else if (opacity > 0.92f) {
-        gfx::Call(target, gfx::kClipRectangle, &bounds, int32_t(0));
+        gfx::target::ClipRectangle(target, &bounds, int32_t(0));
         WalkContent(child, content.get(), images, cancel);
     } else {
         ScopedLayer layer(target, graphics::LayerParameters{bounds, opacity, 0, 0});

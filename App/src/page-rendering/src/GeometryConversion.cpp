@@ -39,32 +39,32 @@ void ForPath(void* data, Body&& body)
 // The path callbacks forward each segment unchanged to the geometry.
 void ZURA_STDCALL PathMoveTo(void* data, const float* p)
 {
-    ForPath(data, [&](ServiceObject* g) { gfx::Call(g, gfx::kBeginFigure, P(p)); });
+    ForPath(data, [&](ServiceObject* g) { gfx::geometry::BeginFigure(g, P(p)); });
 }
 void ZURA_STDCALL PathLineTo(void* data, const float* p)
 {
-    ForPath(data, [&](ServiceObject* g) { gfx::Call(g, gfx::kLineTo, P(p)); });
+    ForPath(data, [&](ServiceObject* g) { gfx::geometry::LineTo(g, P(p)); });
 }
 void ZURA_STDCALL PathCurveTo(void* data, const float* p1, const float* p2, const float* p3)
 {
-    ForPath(data, [&](ServiceObject* g) { gfx::Call(g, gfx::kCurveTo, P(p1), P(p2), P(p3)); });
+    ForPath(data, [&](ServiceObject* g) { gfx::geometry::CurveTo(g, P(p1), P(p2), P(p3)); });
 }
 void ZURA_STDCALL PathCurveToV(void* data, const float* p2, const float* p3)
 {
-    ForPath(data, [&](ServiceObject* g) { gfx::Call(g, gfx::kCurveToFromCurrent, P(p2), P(p3)); });
+    ForPath(data, [&](ServiceObject* g) { gfx::geometry::CurveToFromCurrent(g, P(p2), P(p3)); });
 }
 void ZURA_STDCALL PathCurveToY(void* data, const float* p1, const float* p3)
 {
-    ForPath(data, [&](ServiceObject* g) { gfx::Call(g, gfx::kCurveTo, P(p1), P(p3), P(p3)); });
+    ForPath(data, [&](ServiceObject* g) { gfx::geometry::CurveTo(g, P(p1), P(p3), P(p3)); });
 }
 void ZURA_STDCALL PathRect(void* data, const float* r)
 {
     const gfx::GRect rect{r[0], r[1], r[2], r[3]};
-    ForPath(data, [&](ServiceObject* g) { gfx::Call(g, gfx::kRectangle, &rect); });
+    ForPath(data, [&](ServiceObject* g) { gfx::geometry::Rectangle(g, &rect); });
 }
 void ZURA_STDCALL PathClose(void* data)
 {
-    ForPath(data, [&](ServiceObject* g) { gfx::Call(g, gfx::kEndFigureClose); });
+    ForPath(data, [&](ServiceObject* g) { gfx::geometry::EndFigureClose(g); });
 }
 
 struct GlyphOutlineContext {
@@ -102,55 +102,55 @@ void ZURA_STDCALL GlyphMoveTo(void* data, const float* p)
     GlyphOutlineContext& c = Glyph(data);
     Guarded(c, [&] {
         if (c.open) {
-            gfx::Call(c.geometry, gfx::kEndFigureClose);
+            gfx::geometry::EndFigureClose(c.geometry);
         }
-        gfx::Call(c.geometry, gfx::kBeginFigure, MapGlyph(c, p));
+        gfx::geometry::BeginFigure(c.geometry, MapGlyph(c, p));
         c.open = true;
     });
 }
 void ZURA_STDCALL GlyphLineTo(void* data, const float* p)
 {
     GlyphOutlineContext& c = Glyph(data);
-    Guarded(c, [&] { gfx::Call(c.geometry, gfx::kLineTo, MapGlyph(c, p)); });
+    Guarded(c, [&] { gfx::geometry::LineTo(c.geometry, MapGlyph(c, p)); });
 }
 void ZURA_STDCALL GlyphConicTo(void* data, const float* control, const float* end)
 {
     GlyphOutlineContext& c = Glyph(data);
     Guarded(c, [&] {
         const GPoint e = MapGlyph(c, end);
-        gfx::Call(c.geometry, gfx::kCurveTo, MapGlyph(c, control), e, e);
+        gfx::geometry::CurveTo(c.geometry, MapGlyph(c, control), e, e);
     });
 }
 void ZURA_STDCALL GlyphCubicTo(void* data, const float* p1, const float* p2, const float* p3)
 {
     GlyphOutlineContext& c = Glyph(data);
-    Guarded(c, [&] { gfx::Call(c.geometry, gfx::kCurveTo, MapGlyph(c, p1), MapGlyph(c, p2), MapGlyph(c, p3)); });
+    Guarded(c, [&] { gfx::geometry::CurveTo(c.geometry, MapGlyph(c, p1), MapGlyph(c, p2), MapGlyph(c, p3)); });
 }
 
 // The sink callbacks append another geometry's figures to the target.
 int32_t SinkSetFillRule(ServiceObject* target, int32_t rule)
 {
-    return gfx::Call(target, gfx::kSetFillRule, rule);
+    return gfx::geometry::SetFillRule(target, rule);
 }
 int32_t SinkBeginFigure(ServiceObject* target, GPoint p)
 {
-    return gfx::Call(target, gfx::kBeginFigure, p);
+    return gfx::geometry::BeginFigure(target, p);
 }
 int32_t SinkEndFigure(ServiceObject* target)
 {
-    return gfx::Call(target, gfx::kEndFigure);
+    return gfx::geometry::EndFigure(target);
 }
 int32_t SinkEndFigureClosed(ServiceObject* target)
 {
-    return gfx::Call(target, gfx::kEndFigureClose);
+    return gfx::geometry::EndFigureClose(target);
 }
 int32_t SinkLineTo(ServiceObject* target, GPoint p)
 {
-    return gfx::Call(target, gfx::kLineTo, p);
+    return gfx::geometry::LineTo(target, p);
 }
 int32_t SinkCubicTo(ServiceObject* target, GPoint c1, GPoint c2, GPoint end)
 {
-    return gfx::Call(target, gfx::kCurveTo, c1, c2, end);
+    return gfx::geometry::CurveTo(target, c1, c2, end);
 }
 
 } // namespace
@@ -186,10 +186,10 @@ gfx::ObjectPtr ConvertPath(gfx::ObjectPtr graphics, PDEElement path)
     if (context.failure) {
         std::rethrow_exception(context.failure);
     }
-    gfx::Call(g.get(), gfx::kEndFigure);
+    gfx::geometry::EndFigure(g.get());
     uint8_t op = 0;
     PK_READ(PDEPathGetPaintOp)(path, &op);
-    gfx::Call(g.get(), gfx::kSetFillRule, int32_t((op & PDE_PAINT_EOFILL) != 0 ? 1 : 0));
+    gfx::geometry::SetFillRule(g.get(), int32_t((op & PDE_PAINT_EOFILL) != 0 ? 1 : 0));
     return g;
 }
 
@@ -252,7 +252,7 @@ gfx::ObjectPtr ConvertTextItem(gfx::ObjectPtr graphics, PDETextState textState, 
             std::rethrow_exception(context.failure);
         }
         if (context.open) {
-            gfx::Call(g.get(), gfx::kEndFigureClose);
+            gfx::geometry::EndFigureClose(g.get());
         }
         tm.e += tm.a * ax + tm.c * ay;
         tm.f += tm.b * ax + tm.d * ay;
@@ -282,7 +282,7 @@ gfx::ObjectPtr ConvertText(gfx::ObjectPtr graphics, PDEElement text)
         }
         gfx::ObjectPtr glyphs = ConvertTextItem(graphics, textState.get(), font.get(), nullptr, item.get());
         if (glyphs) {
-            gfx::Call(glyphs.get(), gfx::kSendToSink, &sink);
+            gfx::geometry::SendToSink(glyphs.get(), &sink);
         }
     }
     return result;

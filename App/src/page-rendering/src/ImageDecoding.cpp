@@ -20,8 +20,6 @@ enum BitmapFormat : int32_t {
     kBitmapIndexed1 = 9,
     kBitmapGray1 = 10,
 };
-enum BitmapEntry : uint32_t { kBitmapSetPalette = 4, kBitmapLock = 6, kBitmapUnlock = 7 };
-enum ServiceBitmapEntry : uint32_t { kServiceCreateBitmap = 6, kServiceCreatePalette = 17 };
 constexpr int32_t kLockForWrite = 2;
 // More components than any colour space of PDF has (DeviceN allows 32).
 constexpr int32_t kMaxComponents = 32;
@@ -72,13 +70,13 @@ public:
     BitmapLockScope(ServiceObject* bitmap, int32_t width, int32_t height) : bitmap_(bitmap)
     {
         const gfx::GRectI whole{0, 0, width, height};
-        locked_ = gfx::Call(bitmap_, kBitmapLock, &whole, int32_t(kLockForWrite), &lock_) == 0;
+        locked_ = gfx::bitmap::Lock(bitmap_, &whole, int32_t(kLockForWrite), &lock_) == 0;
     }
     ~BitmapLockScope()
     {
         if (locked_) {
             try {
-                gfx::Call(bitmap_, kBitmapUnlock);
+                gfx::bitmap::Unlock(bitmap_);
             } catch (...) {
             }
         }
@@ -103,7 +101,7 @@ gfx::ObjectPtr CreateBitmap(ServiceObject* graphics, int32_t width, int32_t heig
 {
     const graphics::BitmapProps props{width, height, format, 96.0f, 96.0f};
     ServiceObject* out = nullptr;
-    gfx::Call(graphics, kServiceCreateBitmap, &props, &out);
+    gfx::service::CreateBitmap(graphics, &props, &out);
     return gfx::ObjectPtr(out);
 }
 
@@ -209,11 +207,11 @@ void SetPalette(ServiceObject* graphics, ServiceObject* bitmap, const ImageDesc&
         colors[size_t(i)] = rgb | 0xFF000000u;
     }
     ServiceObject* palette = nullptr;
-    gfx::Call(graphics, kServiceCreatePalette, static_cast<const uint32_t*>(colors.data()), uint32_t(colors.size()),
+    gfx::service::CreatePalette(graphics, static_cast<const uint32_t*>(colors.data()), uint32_t(colors.size()),
         &palette);
     const gfx::ObjectPtr held(palette);
     if (held) {
-        gfx::Call(bitmap, kBitmapSetPalette, held.get());
+        gfx::bitmap::SetPalette(bitmap, held.get());
     }
 }
 

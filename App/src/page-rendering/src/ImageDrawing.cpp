@@ -10,9 +10,6 @@ namespace paintkit {
 
 namespace {
 
-enum TargetImageEntry : uint32_t { kSetInterpolationMode = 13, kFillRectangle = 22, kDrawBitmap = 31 };
-enum ServiceImageEntry : uint32_t { kCreateBitmapBrush = 15 };
-enum BitmapSizeEntry : uint32_t { kBitmapGetSize = 1 };
 enum MaskKind : int32_t { kStencilMask = 1, kSoftMask = 2 };
 
 // Maps pixel (0, 0) to (0, 1) and pixel (w, h) to (1, 0): the first row of
@@ -26,7 +23,7 @@ gfx::ObjectPtr MakeBitmapBrush(ServiceObject* graphics, ServiceObject* bitmap, i
 {
     const graphics::BitmapBrushProps props{mode, 0, 0};
     ServiceObject* out = nullptr;
-    gfx::Call(graphics, kCreateBitmapBrush, bitmap, 1.0f, &props, &m, &out);
+    gfx::service::CreateBitmapBrush(graphics, bitmap, 1.0f, &props, &m, &out);
     return gfx::ObjectPtr(out);
 }
 
@@ -54,7 +51,7 @@ void Paint(ImageDraw draw, GetBitmap getBitmap, PushMasks pushMasks)
     const gfx::GMatrix unit = ImageToUnitSquare(width, height);
     gfx::MultiplyTransform(target, unit);
     const int32_t mode = ChooseInterpolationMode(width, height, device);
-    gfx::Call(target, kSetInterpolationMode, mode);
+    gfx::target::SetInterpolationMode(target, mode);
     float alpha = 1.0f;
     PK_READ(PDEGStateGetFillAlpha)(draw.gs, &alpha);
     const gfx::ObjectPtr bitmap = getBitmap(gfx::ObjectPtr::Share(graphics.get()));
@@ -65,18 +62,18 @@ void Paint(ImageDraw draw, GetBitmap getBitmap, PushMasks pushMasks)
     if (draw.attrs.imageMask != 0) {
         const gfx::ObjectPtr stencil = MakeBitmapBrush(graphics.get(), bitmap.get(), mode, placed);
         if (stencil) {
-            gfx::Call(target, gfx::kSetShapeMask, int32_t(kStencilMask), stencil.get());
+            gfx::target::SetShapeMask(target, int32_t(kStencilMask), stencil.get());
         }
         const BrushPair fill = MakeFillBrush(draw.state, draw.gs);
         if (fill.mask) {
-            gfx::Call(target, gfx::kSetShapeMask, int32_t(0), fill.mask.get());
+            gfx::target::SetShapeMask(target, int32_t(0), fill.mask.get());
         }
         const gfx::GRect whole{0, 0, float(width), float(height)};
-        gfx::Call(target, kFillRectangle, &whole, fill.brush.get());
+        gfx::target::FillRectangle(target, &whole, fill.brush.get());
         return;
     }
     pushMasks(graphics, mode, placed);
-    gfx::Call(target, kDrawBitmap, bitmap.get(), alpha);
+    gfx::target::DrawBitmap(target, bitmap.get(), alpha);
 }
 
 } // namespace
@@ -186,7 +183,7 @@ void DrawImageXObject(DrawingState& state, PDEXObject image, PDEGState gs, Image
             }
             int32_t mw = 0;
             int32_t mh = 0;
-            gfx::Call(bitmap.get(), kBitmapGetSize, &mw, &mh);
+            gfx::bitmap::GetSize(bitmap.get(), &mw, &mh);
             if (mw <= 0 || mh <= 0) {
                 return;
             }
@@ -195,7 +192,7 @@ void DrawImageXObject(DrawingState& state, PDEXObject image, PDEGState gs, Image
             const gfx::ObjectPtr brush =
                 MakeBitmapBrush(graphics.get(), bitmap.get(), mode, gfx::Concat(scale, placed));
             if (brush) {
-                gfx::Call(target, gfx::kSetShapeMask, kind, brush.get());
+                gfx::target::SetShapeMask(target, kind, brush.get());
             }
         });
 }

@@ -5,21 +5,15 @@
 
 namespace pdview {
 
-namespace {
-
-enum BitmapCacheEntry : uint32_t { kAdd = 3, kGet = 4, kRelease = 5, kRemove = 6 };
-
-} // namespace
-
 CacheHolder::CacheHolder(ServiceObject* bitmap) : cache_(SP::QueryServiceObject("BitmapCache"))
 {
-    paintkit::gfx::Call(cache_.get(), kAdd, bitmap, &id_);
+    paintkit::gfx::bitmap_cache::Add(cache_.get(), bitmap, &id_);
 }
 
 CacheHolder::~CacheHolder()
 {
     try {
-        paintkit::gfx::Call(cache_.get(), kRemove, id_);
+        paintkit::gfx::bitmap_cache::Remove(cache_.get(), id_);
     } catch (...) {
     }
 }
@@ -27,13 +21,13 @@ CacheHolder::~CacheHolder()
 paintkit::gfx::ObjectPtr CacheHolder::Get() const
 {
     ServiceObject* bitmap = nullptr;
-    paintkit::gfx::Call(cache_.get(), kGet, id_, &bitmap);
+    paintkit::gfx::bitmap_cache::Get(cache_.get(), id_, &bitmap);
     return paintkit::gfx::ObjectPtr(bitmap);
 }
 
 void CacheHolder::ReleaseUse() const
 {
-    paintkit::gfx::Call(cache_.get(), kRelease, id_);
+    paintkit::gfx::bitmap_cache::Release(cache_.get(), id_);
 }
 
 template <int CompareSlot>

@@ -1,30 +1,11 @@
 // The graphics-service operations that paint gradients, meshes and pattern
 // cells: gradients and their brushes, bitmaps with their own render target,
-// and bitmap brushes. Called by position like those of GraphicsCalls.h.
+// and bitmap brushes.
 #pragma once
 #include "GraphicsCalls.h"
 #include "Handle.h"
 
 namespace paintkit::paint {
-
-// "GraphicsService".
-enum ServiceEntry : uint32_t {
-    kCreateBitmapRenderTarget = 5,
-    kCreateBitmap = 6,
-    kCreateLinearGradient = 10,
-    kCreateRadialGradient = 11,
-    kCreateTriMeshGradient = 12,
-    kCreateBitmapBrush = 15,
-    kCreateGradientBrush = 16,
-};
-// GRenderTarget.
-enum TargetEntry : uint32_t {
-    kClear = 2,
-    kBeginPaint = 3,
-    kEndPaint = 4,
-    kTranslateTransform = 12,
-    kFillRectangle = 22,
-};
 
 // The brush of a gradient or mesh, with the opacity applied to the whole
 // brush and `matrix` (null: none) placing it on the device. The gradient is
@@ -33,7 +14,7 @@ inline gfx::ObjectPtr CreateGradientBrush(ServiceObject* graphics, const gfx::Ob
     const gfx::GMatrix* matrix)
 {
     ServiceObject* out = nullptr;
-    gfx::Call(graphics, kCreateGradientBrush, gradient.get(), opacity, matrix, &out);
+    gfx::service::CreateGradientBrush(graphics, gradient.get(), opacity, matrix, &out);
     return gfx::ObjectPtr(out);
 }
 

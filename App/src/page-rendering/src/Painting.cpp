@@ -91,10 +91,10 @@ void FillWithState(const DrawingState& state, ServiceObject* geometry, PDEGState
     const BrushPair pair = MakeFillBrush(state, gs);
     if (pair.mask) {
         ScopedRenderState scoped(state.Target());
-        gfx::Call(state.Target(), gfx::kSetShapeMask, int32_t(0), pair.mask.get());
-        gfx::Call(state.Target(), gfx::kFillGeometry, geometry, pair.brush.get());
+        gfx::target::SetShapeMask(state.Target(), int32_t(0), pair.mask.get());
+        gfx::target::FillGeometry(state.Target(), geometry, pair.brush.get());
     } else {
-        gfx::Call(state.Target(), gfx::kFillGeometry, geometry, pair.brush.get());
+        gfx::target::FillGeometry(state.Target(), geometry, pair.brush.get());
     }
 }
 
@@ -114,10 +114,10 @@ void StrokeWithState(const DrawingState& state, ServiceObject* geometry, PDEGSta
     const graphics::StrokeParameters* p = &parameters;
     if (pair.mask) {
         ScopedRenderState scoped(state.Target());
-        gfx::Call(state.Target(), gfx::kSetShapeMask, int32_t(0), pair.mask.get());
-        gfx::Call(state.Target(), gfx::kStrokeGeometry, geometry, pair.brush.get(), width, p);
+        gfx::target::SetShapeMask(state.Target(), int32_t(0), pair.mask.get());
+        gfx::target::StrokeGeometry(state.Target(), geometry, pair.brush.get(), width, p);
     } else {
-        gfx::Call(state.Target(), gfx::kStrokeGeometry, geometry, pair.brush.get(), width, p);
+        gfx::target::StrokeGeometry(state.Target(), geometry, pair.brush.get(), width, p);
     }
 }
 

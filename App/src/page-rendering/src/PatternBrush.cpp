@@ -99,13 +99,13 @@ BrushPair MakeTilingPatternBrush(const DrawingState& state, PDEPattern pattern, 
 
     const graphics::BitmapProps props{width, height, graphics::kFormatPargb32, 96.0f, 96.0f};
     ServiceObject* made = nullptr;
-    gfx::Call(graphics, paint::kCreateBitmap, &props, &made);
+    gfx::service::CreateBitmap(graphics, &props, &made);
     const gfx::ObjectPtr bitmap(made);
     made = nullptr;
-    gfx::Call(graphics, paint::kCreateBitmapRenderTarget, bitmap.get(), int32_t(1), &made);
+    gfx::service::CreateBitmapRenderTarget(graphics, bitmap.get(), int32_t(1), &made);
     const gfx::ObjectPtr cellTarget(made);
-    gfx::Call(cellTarget.get(), paint::kBeginPaint);
-    gfx::Call(cellTarget.get(), paint::kClear, uint32_t(0));
+    gfx::target::BeginPaint(cellTarget.get());
+    gfx::target::Clear(cellTarget.get(), uint32_t(0));
 
     // The visible rectangle brought back into pattern space.
     gfx::GMatrix inverse;
@@ -118,8 +118,8 @@ BrushPair MakeTilingPatternBrush(const DrawingState& state, PDEPattern pattern, 
     ContentHandle content;
     PK_READ(PDETilingPatternGetContent)(pattern, content.Out());
     if (large) {
-        gfx::Call(cellTarget.get(), gfx::kSetTransform, static_cast<const gfx::GMatrix*>(nullptr));
-        gfx::Call(cellTarget.get(), paint::kTranslateTransform, -v.x0, -v.y0);
+        gfx::target::SetTransform(cellTarget.get(), static_cast<const gfx::GMatrix*>(nullptr));
+        gfx::target::TranslateTransform(cellTarget.get(), -v.x0, -v.y0);
         gfx::MultiplyTransform(cellTarget.get(), m);
         cell.patternMatrix = gfx::GetTransform(cellTarget.get());
         TileCells(cell, content.get(), xStep, yStep, area, nullptr);
@@ -129,7 +129,7 @@ BrushPair MakeTilingPatternBrush(const DrawingState& state, PDEPattern pattern, 
         cell.patternMatrix = cellScale;
         WalkContent(cell, content.get(), nullptr, nullptr);
     }
-    gfx::Call(cellTarget.get(), paint::kEndPaint);
+    gfx::target::EndPaint(cellTarget.get());
 
     const graphics::BitmapBrushProps brushProps{
         large ? graphics::kInterpolationNearest : graphics::kInterpolationLinear, graphics::kExtendWrap,
@@ -137,7 +137,7 @@ BrushPair MakeTilingPatternBrush(const DrawingState& state, PDEPattern pattern, 
     const gfx::GMatrix brushMatrix =
         large ? gfx::GMatrix{1, 0, 0, 1, v.x0, v.y0} : gfx::Concat(gfx::GMatrix{1 / scaleX, 0, 0, 1 / scaleY, 0, 0}, m);
     made = nullptr;
-    gfx::Call(graphics, paint::kCreateBitmapBrush, bitmap.get(), 1.0f, &brushProps, &brushMatrix, &made);
+    gfx::service::CreateBitmapBrush(graphics, bitmap.get(), 1.0f, &brushProps, &brushMatrix, &made);
     gfx::ObjectPtr brush(made);
 
     int32_t paintType = 0;
@@ -195,7 +195,7 @@ void TileCells(DrawingState& state, PDEContent content, float xStep, float yStep
     }
     const TileGrid grid = MakeTileGrid(xStep, yStep, area);
     ServiceObject* target = state.Target();
-    gfx::Call(target, paint::kTranslateTransform, grid.x0, grid.y0);
+    gfx::target::TranslateTransform(target, grid.x0, grid.y0);
     // Counted, not accumulated: a step below the precision of the
     // coordinates would otherwise never reach the end of the area.
     for (int64_t row = 0; row < grid.rows; ++row) {
@@ -203,10 +203,10 @@ void TileCells(DrawingState& state, PDEContent content, float xStep, float yStep
             ScopedRenderState scoped(target);
             for (int64_t column = 0; column < grid.columns; ++column) {
                 WalkContent(state, content, nullptr, cancel);
-                gfx::Call(target, paint::kTranslateTransform, grid.stepX, 0.0f);
+                gfx::target::TranslateTransform(target, grid.stepX, 0.0f);
             }
         }
-        gfx::Call(target, paint::kTranslateTransform, 0.0f, grid.stepY);
+        gfx::target::TranslateTransform(target, 0.0f, grid.stepY);
     }
 }
 

@@ -85,7 +85,7 @@ gfx::ObjectPtr AxialBrush(ServiceObject* graphics, int32_t intent, float opacity
     const graphics::LinearGradientDesc desc{stops.data(), uint32_t(stops.size()), start[0], start[1], end[0], end[1],
         uint8_t(extendStart != 0), uint8_t(extendEnd != 0)};
     ServiceObject* gradient = nullptr;
-    gfx::Call(graphics, paint::kCreateLinearGradient, &desc, &gradient);
+    gfx::service::CreateLinearGradient(graphics, &desc, &gradient);
     return StopsBrush(graphics, gfx::ObjectPtr(gradient), opacity, m);
 }
 
@@ -117,7 +117,7 @@ gfx::ObjectPtr RadialBrush(ServiceObject* graphics, int32_t intent, float opacit
     const graphics::RadialGradientDesc desc{stops.data(), uint32_t(stops.size()), start[0], start[1], r0, end[0],
         end[1], r1, uint8_t(extendStart != 0), uint8_t(extendEnd != 0)};
     ServiceObject* gradient = nullptr;
-    gfx::Call(graphics, paint::kCreateRadialGradient, &desc, &gradient);
+    gfx::service::CreateRadialGradient(graphics, &desc, &gradient);
     return StopsBrush(graphics, gfx::ObjectPtr(gradient), opacity, m);
 }
 
@@ -183,7 +183,7 @@ std::vector<float> AxialStopPositions(float step)
 gfx::ObjectPtr MakeMeshBrush(ServiceObject* graphics, const std::vector<graphics::MeshVertex>& vertices, float opacity)
 {
     ServiceObject* mesh = nullptr;
-    gfx::Call(graphics, paint::kCreateTriMeshGradient, vertices.data(), uint32_t(vertices.size()), &mesh);
+    gfx::service::CreateTriMeshGradient(graphics, vertices.data(), uint32_t(vertices.size()), &mesh);
     return paint::CreateGradientBrush(graphics, gfx::ObjectPtr(mesh), opacity, nullptr);
 }
 
@@ -233,9 +233,9 @@ void DrawShadingElement(DrawingState& state, PDEElement element, const RenderCan
     }
     // The rectangle is in device space: draw it there, then put the
     // element's transform back.
-    gfx::Call(target, gfx::kSetTransform, static_cast<const gfx::GMatrix*>(nullptr));
+    gfx::target::SetTransform(target, static_cast<const gfx::GMatrix*>(nullptr));
     if (brush) {
-        gfx::Call(target, paint::kFillRectangle, &r, brush.get());
+        gfx::target::FillRectangle(target, &r, brush.get());
     }
     gfx::SetTransform(target, m);
 }

@@ -17,11 +17,6 @@ namespace paintkit {
 
 namespace {
 
-// Positions of the graphics service's operations used here.
-enum SoftMaskServiceEntry : uint32_t { kCreateBitmapRenderTarget = 5, kCreateBitmap = 6, kCreateBitmapBrush = 15 };
-enum SoftMaskTargetEntry : uint32_t { kClear = 2, kBeginPaint = 3, kEndPaint = 4, kSetOpacityMask = 16 };
-enum SoftMaskBitmapEntry : uint32_t { kBitmapGetSize = 1, kLock = 6, kUnlock = 7, kCopyFromBitmap = 8 };
-
 constexpr int32_t kLockRead = 1;
 constexpr int32_t kLockWrite = 2;
 
@@ -29,7 +24,7 @@ gfx::ObjectPtr CreateBitmap(ServiceObject* graphics, int32_t width, int32_t heig
 {
     const graphics::BitmapProps props{width, height, format, 96.0f, 96.0f};
     ServiceObject* out = nullptr;
-    gfx::Call(graphics, kCreateBitmap, &props, &out);
+    gfx::service::CreateBitmap(graphics, &props, &out);
     return gfx::ObjectPtr(out);
 }
 
@@ -86,12 +81,12 @@ void SoftMaskContext::Apply(DrawingState& state, PDEGState gs)
     const graphics::BitmapBrushProps props{0, 0, 0};
     const gfx::GMatrix placement{1, 0, 0, 1, float(rect_.x0), float(rect_.y0)};
     ServiceObject* made = nullptr;
-    gfx::Call(graphics_.get(), kCreateBitmapBrush, bitmap_.get(), 1.0f, &props, &placement, &made);
+    gfx::service::CreateBitmapBrush(graphics_.get(), bitmap_.get(), 1.0f, &props, &placement, &made);
     const gfx::ObjectPtr brush(made);
     PDBool alphaIsShape = 0;
     PK_READ(PDEGStateGetAlphaIsShape)(gs, &alphaIsShape);
-    gfx::Call(state.Target(), alphaIsShape != 0 ? uint32_t(gfx::kSetShapeMask) : uint32_t(kSetOpacityMask), mode,
-        brush.get());
+    auto& setMask = alphaIsShape != 0 ? gfx::target::SetShapeMask : gfx::target::SetOpacityMask;
+    setMask(state.Target(), mode, brush.get());
 }
 
 void SoftMaskContext::Render(DrawingState& state, PDEGState gs)
@@ -106,7 +101,7 @@ void SoftMaskContext::Render(DrawingState& state, PDEGState gs)
     ServiceObject* target = state.Target();
     int32_t tw = 0;
     int32_t th = 0;
-    gfx::Call(target, gfx::kGetSize, &tw, &th);
+    gfx::target::GetSize(target, &tw, &th);
     PDEMatrix s{1, 0, 0, 1, 0, 0};
     PK_READ(PDEGStateGetSoftMaskMatrix)(gs, &s);
     const gfx::GMatrix n = gfx::Concat(gfx::ToMatrix(s), gfx::GetTransform(target));
@@ -158,18 +153,18 @@ void SoftMaskContext::BuildBitmap(DrawingState& state, const gfx::GMatrix& matri
     }
     const gfx::ObjectPtr scratch = CreateBitmap(graphics_.get(), width, height, graphics::kFormatArgb32);
     ServiceObject* made = nullptr;
-    gfx::Call(graphics_.get(), kCreateBitmapRenderTarget, scratch.get(), int32_t(1), &made);
+    gfx::service::CreateBitmapRenderTarget(graphics_.get(), scratch.get(), int32_t(1), &made);
     const gfx::ObjectPtr offscreen(made);
-    gfx::Call(offscreen.get(), kBeginPaint);
-    gfx::Call(offscreen.get(), kClear, backdrop);
+    gfx::target::BeginPaint(offscreen.get());
+    gfx::target::Clear(offscreen.get(), backdrop);
     if (!empty) {
         DrawGroup(state, offscreen.get());
     }
-    gfx::Call(offscreen.get(), kEndPaint);
+    gfx::target::EndPaint(offscreen.get());
 
     bitmap_ = gfx::ObjectPtr();
     gfx::ObjectPtr mask = CreateBitmap(graphics_.get(), width, height, MaskFormat(type));
-    gfx::Call(mask.get(), kCopyFromBitmap, static_cast<const void*>(nullptr), scratch.get(),
+    gfx::bitmap::CopyFromBitmap(mask.get(), static_cast<const void*>(nullptr), scratch.get(),
         static_cast<const gfx::GRectI*>(nullptr));
     bitmap_ = std::move(mask);
     ApplyTransferFunction();
@@ -214,12 +209,12 @@ void SoftMaskContext::ApplyTransferFunction()
     }
     int32_t w = 0;
     int32_t h = 0;
-    gfx::Call(bitmap_.get(), kBitmapGetSize, &w, &h);
+    gfx::bitmap::GetSize(bitmap_.get(), &w, &h);
     const gfx::ObjectPtr output = CreateBitmap(graphics_.get(), w, h, MaskFormat(MaskType(mask_.get())));
     graphics::BitmapLock in{};
     graphics::BitmapLock out{};
-    gfx::Call(bitmap_.get(), kLock, static_cast<const gfx::GRectI*>(nullptr), kLockRead, &in);
-    gfx::Call(output.get(), kLock, static_cast<const gfx::GRectI*>(nullptr), kLockWrite, &out);
+    gfx::bitmap::Lock(bitmap_.get(), static_cast<const gfx::GRectI*>(nullptr), kLockRead, &in);
+    gfx::bitmap::Lock(output.get(), static_cast<const gfx::GRectI*>(nullptr), kLockWrite, &out);
     for (int32_t row = 0; row < h; ++row) {
         const uint8_t* source = in.data + ptrdiff_t(row) * in.stride;
         uint8_t* target = out.data + ptrdiff_t(row) * out.stride;
@@ -227,9 +222,9 @@ void SoftMaskContext::ApplyTransferFunction()
             target[column] = table[source[column]];
         }
     }
-    gfx::Call(output.get(), kUnlock);
-    gfx::Call(bitmap_.get(), kUnlock);
-    gfx::Call(bitmap_.get(), kCopyFromBitmap, static_cast<const void*>(nullptr), output.get(),
+    gfx::bitmap::Unlock(output.get());
+    gfx::bitmap::Unlock(bitmap_.get());
+    gfx::bitmap::CopyFromBitmap(bitmap_.get(), static_cast<const void*>(nullptr), output.get(),
         static_cast<const gfx::GRectI*>(nullptr));
 }
 

@@ -99,7 +99,7 @@ gfx::ObjectPtr AlignHairline(ServiceObject* graphics, ServiceObject* geometry, c
     HairlineCollector collector;
     const graphics::GeometrySinkCallbacks sink{reinterpret_cast<ServiceObject*>(&collector), &HairlineFillRule,
         &HairlineBegin, &HairlineEnd, &HairlineEndClosed, &HairlineLine, &HairlineCubic};
-    gfx::Call(geometry, gfx::kSendToSink, &sink);
+    gfx::geometry::SendToSink(geometry, &sink);
 
     gfx::ObjectPtr aligned = gfx::CreateGeometry(graphics);
     if (!aligned) {
@@ -126,16 +126,16 @@ gfx::ObjectPtr AlignHairline(ServiceObject* graphics, ServiceObject* geometry, c
                 placed[i] = OnPixelCentre(device, inverse, points[i]);
             }
         }
-        gfx::Call(aligned.get(), gfx::kBeginFigure, placed[0]);
+        gfx::geometry::BeginFigure(aligned.get(), placed[0]);
         for (size_t i = 0; i < n; ++i) {
             const HairlineSegment& s = figure.segments[i];
             if (s.curve) {
-                gfx::Call(aligned.get(), gfx::kCurveTo, s.c1, s.c2, placed[i + 1]);
+                gfx::geometry::CurveTo(aligned.get(), s.c1, s.c2, placed[i + 1]);
             } else {
-                gfx::Call(aligned.get(), gfx::kLineTo, placed[i + 1]);
+                gfx::geometry::LineTo(aligned.get(), placed[i + 1]);
             }
         }
-        gfx::Call(aligned.get(), figure.closed ? gfx::kEndFigureClose : gfx::kEndFigure);
+        (figure.closed ? gfx::geometry::EndFigureClose : gfx::geometry::EndFigure)(aligned.get());
     }
     return aligned;
 }

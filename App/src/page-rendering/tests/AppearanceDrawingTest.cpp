@@ -88,7 +88,7 @@ TEST(AppearanceDrawing, AppearanceInItsRectangleMatchesPdftocairo)
         ASSERT_NE(form, nullptr);
 
         Canvas canvas;
-        EXPECT_EQ(0, Call(canvas.target.get(), 9, &c.placement));
+        EXPECT_EQ(0, graphics_calls::target::MultiplyTransform(canvas.target.get(), &c.placement));
         const RenderParams params = canvas.Params();
         EXPECT_EQ(0, Call(service.get(), kDrawFormXObject, form, &params));
         int differing = 0;

@@ -18,9 +18,6 @@ namespace {
 
 using namespace rendertest;
 
-enum BitmapEntry : uint32_t { kGetSize = 1, kLock = 6, kUnlock = 7 };
-enum CacheEntry : uint32_t { kCacheAdd = 3, kCacheRemove = 6 };
-
 std::string ImageStream(const std::string& dictionary, const std::string& hex)
 {
     const std::string data = hex + ">";
@@ -59,9 +56,9 @@ protected:
             return bytes;
         }
         graphics::BitmapLock lock{};
-        EXPECT_EQ(0, Call(bitmap.get(), kLock, static_cast<const graphics::GRectI*>(nullptr), int32_t(1), &lock));
+        EXPECT_EQ(0, graphics_calls::bitmap::Lock(bitmap.get(), nullptr, graphics::kLockRead, &lock));
         bytes.assign(lock.data, lock.data + std::min<size_t>(count, size_t(lock.stride)));
-        Call(bitmap.get(), kUnlock);
+        graphics_calls::bitmap::Unlock(bitmap.get());
         return bytes;
     }
 
@@ -219,7 +216,7 @@ TEST_F(PaintkitImagesTest, TheImagesCacheDecodesEachImageOncePerContext)
     std::vector<int32_t> ids;
     const auto nextId = [&] {
         int32_t id = 0;
-        EXPECT_EQ(0, Call(cache.get(), kCacheAdd, probe.bitmap.get(), &id));
+        EXPECT_EQ(0, graphics_calls::bitmap_cache::Add(cache.get(), probe.bitmap.get(), &id));
         ids.push_back(id);
         return id;
     };
@@ -242,7 +239,7 @@ TEST_F(PaintkitImagesTest, TheImagesCacheDecodesEachImageOncePerContext)
     draw();
     EXPECT_EQ(nextId() - afterSecond - 1, 3) << "a purged cache decodes again";
     for (int32_t id : ids) {
-        Call(cache.get(), kCacheRemove, id);
+        graphics_calls::bitmap_cache::Remove(cache.get(), id);
     }
 }
 

@@ -460,7 +460,7 @@ TEST_F(PaintkitTest, ConvertedPathKeepsRectanglesAndFillRule)
         Sink sink;
         const graphics::GeometrySinkCallbacks callbacks{reinterpret_cast<ServiceObject*>(&sink), &Sink::Rule,
             &Sink::Begin, &Sink::End, &Sink::End, &Sink::Line, &Sink::Cubic};
-        ASSERT_EQ(0, Call(geometry.get(), 16, &callbacks));
+        ASSERT_EQ(0, graphics_calls::geometry::SendToSink(geometry.get(), &callbacks));
         EXPECT_EQ(1, sink.figures) << "page " << page;
         EXPECT_EQ(expectedLines[page], sink.lines) << "page " << page;
         EXPECT_EQ(expectedRule[page], sink.rule) << "page " << page;

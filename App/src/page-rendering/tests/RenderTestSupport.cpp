@@ -166,11 +166,11 @@ void Release(void* handle)
 Canvas::Canvas() : graphics(sotest::Service("GraphicsService"))
 {
     const graphics::BitmapProps props{100, 100, graphics::kFormatPargb32, 72, 72};
-    EXPECT_EQ(0, Call(graphics.get(), 6, &props, bitmap.Receive()));
-    EXPECT_EQ(0, Call(graphics.get(), 5, bitmap.get(), int32_t(1), target.Receive()));
-    EXPECT_EQ(0, Call(target.get(), 2, uint32_t(0xFFFFFFFF)));
+    EXPECT_EQ(0, graphics_calls::service::CreateBitmap(graphics.get(), &props, bitmap.Receive()));
+    EXPECT_EQ(0, graphics_calls::service::CreateBitmapRenderTarget(graphics.get(), bitmap.get(), 1, target.Receive()));
+    EXPECT_EQ(0, graphics_calls::target::Clear(target.get(), 0xFFFFFFFFu));
     const graphics::GMatrix flip{1, 0, 0, -1, 0, 100};
-    EXPECT_EQ(0, Call(target.get(), 8, &flip));
+    EXPECT_EQ(0, graphics_calls::target::SetTransform(target.get(), &flip));
 }
 
 RenderParams Canvas::Params(ServiceObject* context, CancelRecord cancel) const
@@ -180,12 +180,12 @@ RenderParams Canvas::Params(ServiceObject* context, CancelRecord cancel) const
 
 uint32_t Canvas::At(int x, int y)
 {
-    EXPECT_EQ(0, Call(target.get(), 4));
+    EXPECT_EQ(0, graphics_calls::target::EndPaint(target.get()));
     graphics::BitmapLock lock{};
-    EXPECT_EQ(0, Call(bitmap.get(), 6, static_cast<const graphics::GRectI*>(nullptr), int32_t(1), &lock));
+    EXPECT_EQ(0, graphics_calls::bitmap::Lock(bitmap.get(), nullptr, graphics::kLockRead, &lock));
     uint32_t pixel = 0;
     std::memcpy(&pixel, lock.data + size_t(100 - 1 - y) * size_t(lock.stride) + size_t(x) * 4, 4);
-    Call(bitmap.get(), 7);
+    graphics_calls::bitmap::Unlock(bitmap.get());
     return pixel;
 }
 

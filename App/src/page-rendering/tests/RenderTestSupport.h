@@ -7,6 +7,7 @@
 #include <graphics/GraphicsTypes.h>
 
 #include <service-common/BasicServiceObjectPtr.h>
+#include <support-proxy/GraphicsCalls.h>
 
 #include <filesystem>
 #include <string>

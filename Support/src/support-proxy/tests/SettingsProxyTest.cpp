@@ -2,9 +2,13 @@
 
 #include <support-proxy/Settings.h>
 
+#include <service-common/EntryCall.h>
 #include <service-common/ServiceProvider.h>
+#include <settings/SLSettings.h>
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace {
 
@@ -88,6 +92,38 @@ TEST(SettingsProxy, NodesStandForPathsAndValuesKeepTheirTypes)
     // The machine-wide root is only read.
     EXPECT_EQ(Settings::OpenMachineRoot()->RootHandle(), 0);
     EXPECT_EQ(CodeOf([&] { Settings::OpenMachineRoot()->GetOptionsNode()->SetInt(u"x", 1); }), 13);
+}
+
+// The store's binary entries as the settings node's GetBinary and SetBinary
+// pass them: a read without a buffer reports the length.
+TEST(SettingsProxy, TheStoreKeepsBinaryValues)
+{
+    using namespace slsettings;
+    using SODetails::CallEntry;
+    ScratchHome home;
+    proxytest::UseBuildModules();
+    const SODetails::BasicServiceObjectPtr store = SP::QueryServiceObject("SLSettings");
+    ASSERT_TRUE(store);
+    const char16_t* path = u"ZURA\\Options\\RecentDocuments\\0";
+    const uint8_t date[] = {0xEA, 0x07, 12, 0, 18, 0, 14, 0, 30, 0, 0, 0, 1, 0};
+    EXPECT_EQ(CallEntry<SetBinaryFn>(store.get(), kSetBinary, 1, path, u"DateCreated", date, uint32_t(sizeof date)), 0);
+    uint32_t length = 0;
+    EXPECT_EQ(CallEntry<GetBinaryFn>(store.get(), kGetBinary, 1, path, u"DateCreated", nullptr, &length), 0);
+    ASSERT_EQ(length, sizeof date);
+    std::vector<uint8_t> read(length);
+    EXPECT_EQ(CallEntry<GetBinaryFn>(store.get(), kGetBinary, 1, path, u"DateCreated", read.data(), &length), 0);
+    EXPECT_EQ(read, std::vector<uint8_t>(std::begin(date), std::end(date)));
+    int32_t type = 0;
+    EXPECT_EQ(CallEntry<GetValueTypeFn>(store.get(), kGetValueType, 1, path, u"DateCreated", &type), 0);
+    EXPECT_EQ(type, kTypeBinary);
+
+    uint32_t small = 4;
+    EXPECT_EQ(CodeOf([&] {
+        CallEntry<GetBinaryFn>(store.get(), kGetBinary, 1, path, u"DateCreated", read.data(), &small);
+    }),
+        kStatusBufferTooSmall);
+    EXPECT_EQ(CodeOf([&] { CallEntry<SetBinaryFn>(store.get(), kSetBinary, 1, path, u"DateCreated", nullptr, 1u); }),
+        SO_BAD_PARAMETER);
 }
 
 TEST(SettingsProxy, AShortTableReadsAsNothingAndCannotConfirmTypes)

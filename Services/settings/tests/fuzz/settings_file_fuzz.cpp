@@ -28,6 +28,7 @@ void Walk(SettingsStore& store, const std::u16string& path, int depth)
             case slsettings::kTypeWord: store.GetWord(kUser, path, name); break;
             case slsettings::kTypeText: store.GetText(kUser, path, name); break;
             case slsettings::kTypeTwoWords: store.GetTwoWords(kUser, path, name); break;
+            case slsettings::kTypeBinary: store.GetBinary(kUser, path, name); break;
             default: break;
             }
         } catch (const ServiceObjectException&) {

@@ -28,15 +28,15 @@ Ptr MakeBitmap(ServiceObject* service, uint32_t color)
 {
     const BitmapProps props{4, 4, kFormatPargb32, 96, 96};
     Ptr bitmap;
-    EXPECT_EQ(Call(service, 6, &props, bitmap.Receive()), 0);
+    EXPECT_EQ(service::CreateBitmap(service, &props, bitmap.Receive()), 0);
     BitmapLock lock{};
-    EXPECT_EQ(Call(bitmap.get(), 6, static_cast<const GRectI*>(nullptr), 2, &lock), 0);
+    EXPECT_EQ(bitmap::Lock(bitmap.get(), static_cast<const GRectI*>(nullptr), 2, &lock), 0);
     for (int y = 0; y < 4; ++y) {
         for (int x = 0; x < 4; ++x) {
             std::memcpy(lock.data + y * lock.stride + 4 * x, &color, 4);
         }
     }
-    EXPECT_EQ(Call(bitmap.get(), 7), 0);
+    EXPECT_EQ(bitmap::Unlock(bitmap.get()), 0);
     return bitmap;
 }
 
@@ -66,8 +66,8 @@ TEST(CacheThreads, DrawingsSeeTheirOwnBitmapWhileOthersComeAndGo)
             const uint32_t color = 0xFF000000u | ((i * 2654435761u) & 0xFFFFFFu);
             Ptr bitmap = MakeBitmap(service.get(), color);
             int32_t id = 0;
-            ASSERT_EQ(Call(cache.get(), 3, bitmap.get(), &id), 0);
-            ASSERT_EQ(Call(cache.get(), 5, id), 0);
+            ASSERT_EQ(bitmap_cache::Add(cache.get(), bitmap.get(), &id), 0);
+            ASSERT_EQ(bitmap_cache::Release(cache.get(), id), 0);
             {
                 std::lock_guard lock(colorsMutex);
                 colors[id] = color;
@@ -75,7 +75,7 @@ TEST(CacheThreads, DrawingsSeeTheirOwnBitmapWhileOthersComeAndGo)
             held.push_back(id);
             newest.store(id);
             if (held.size() > 3) {
-                ASSERT_EQ(Call(cache.get(), 6, held.front()), 0);
+                ASSERT_EQ(bitmap_cache::Remove(cache.get(), held.front()), 0);
                 held.erase(held.begin());
             }
             if (i == 150) {
@@ -89,7 +89,7 @@ TEST(CacheThreads, DrawingsSeeTheirOwnBitmapWhileOthersComeAndGo)
             }
         }
         for (int32_t id : held) {
-            Call(cache.get(), 6, id);
+            bitmap_cache::Remove(cache.get(), id);
         }
         done.store(true);
     });
@@ -99,31 +99,31 @@ TEST(CacheThreads, DrawingsSeeTheirOwnBitmapWhileOthersComeAndGo)
         readers.emplace_back([&] {
             const BitmapProps props{4, 4, kFormatPargb32, 96, 96};
             Ptr canvas;
-            ASSERT_EQ(Call(service.get(), 6, &props, canvas.Receive()), 0);
+            ASSERT_EQ(service::CreateBitmap(service.get(), &props, canvas.Receive()), 0);
             Ptr target;
-            ASSERT_EQ(Call(service.get(), 5, canvas.get(), 1, target.Receive()), 0);
+            ASSERT_EQ(service::CreateBitmapRenderTarget(service.get(), canvas.get(), 1, target.Receive()), 0);
             while (!done.load()) {
                 const int32_t id = newest.load();
                 if (id == 0) {
                     continue;
                 }
                 Ptr bitmap;
-                const int32_t status = Call(cache.get(), 4, id, bitmap.Receive());
+                const int32_t status = bitmap_cache::Get(cache.get(), id, bitmap.Receive());
                 if (status != 0) {
                     ASSERT_EQ(status, SO_NOT_FOUND);
                     missed.fetch_add(1);
                     continue;
                 }
-                ASSERT_EQ(Call(target.get(), 31, bitmap.get(), 1.0f), 0);
-                ASSERT_EQ(Call(target.get(), 4), 0);
+                ASSERT_EQ(target::DrawBitmap(target.get(), bitmap.get(), 1.0f), 0);
+                ASSERT_EQ(target::EndPaint(target.get()), 0);
                 // The writer may have removed the id since: its use is gone with it.
-                const int32_t released = Call(cache.get(), 5, id);
+                const int32_t released = bitmap_cache::Release(cache.get(), id);
                 ASSERT_TRUE(released == 0 || released == SO_NOT_FOUND) << released;
                 BitmapLock lock{};
-                ASSERT_EQ(Call(canvas.get(), 6, static_cast<const GRectI*>(nullptr), 1, &lock), 0);
+                ASSERT_EQ(bitmap::Lock(canvas.get(), static_cast<const GRectI*>(nullptr), 1, &lock), 0);
                 uint32_t pixel = 0;
                 std::memcpy(&pixel, lock.data + lock.stride + 4, 4);
-                ASSERT_EQ(Call(canvas.get(), 7), 0);
+                ASSERT_EQ(bitmap::Unlock(canvas.get()), 0);
                 ASSERT_EQ(pixel, colorOf(id));
                 drawn.fetch_add(1);
             }

@@ -1,7 +1,8 @@
 // The settings of one product as a JSON tree: a node is an object, a value
 // any other member. Integers (type 1) are JSON numbers, texts (type 3) JSON
-// strings, one word (type 2) an array of one number and two words (type 4)
-// an array of two. Booleans written by hand read as the integers 0 and 1;
+// strings, one word (type 2) an array of one number, two words (type 4) an
+// array of two and a block of bytes (type 5) an array of one string, the
+// bytes in hexadecimal. Booleans written by hand read as the integers 0 and 1;
 // anything else is kept as it is and reads as an unknown type.
 #pragma once
 #include <settings/SLSettings.h>
@@ -52,5 +53,10 @@ const Json* FindValue(const Json& tree, const std::vector<std::string>& names, s
 Json& MakeNode(Json& tree, const std::vector<std::string>& names, bool& created);
 
 slsettings::ValueType TypeOf(const Json& value);
+
+// The JSON form of a block of bytes, and the bytes of that form (false for
+// a value that is not one).
+Json BinaryValue(const uint8_t* bytes, size_t size);
+bool BinaryBytes(const Json& value, std::vector<uint8_t>& bytes);
 
 } // namespace settings_store

@@ -32,12 +32,14 @@ public:
     uint32_t GetWord(int32_t root, std::u16string_view path, std::u16string_view name);
     std::u16string GetText(int32_t root, std::u16string_view path, std::u16string_view name);
     std::pair<uint32_t, uint32_t> GetTwoWords(int32_t root, std::u16string_view path, std::u16string_view name);
+    std::vector<uint8_t> GetBinary(int32_t root, std::u16string_view path, std::u16string_view name);
 
     void SetInteger(int32_t root, std::u16string_view path, std::u16string_view name, int32_t value);
     void SetWord(int32_t root, std::u16string_view path, std::u16string_view name, uint32_t value);
     void SetText(int32_t root, std::u16string_view path, std::u16string_view name, std::u16string_view value);
     void SetTwoWords(int32_t root, std::u16string_view path, std::u16string_view name, uint32_t first,
         uint32_t second);
+    void SetBinary(int32_t root, std::u16string_view path, std::u16string_view name, const uint8_t* bytes, size_t size);
 
     // Names as stored; an empty list for a node that does not exist.
     std::vector<std::u16string> ChildNodes(int32_t root, std::u16string_view path);

@@ -181,7 +181,58 @@ slsettings::ValueType TypeOf(const Json& value)
     if (value.is_array() && value.size() == 2 && IsWord(value[0]) && IsWord(value[1])) {
         return slsettings::kTypeTwoWords;
     }
+    std::vector<uint8_t> bytes;
+    if (BinaryBytes(value, bytes)) {
+        return slsettings::kTypeBinary;
+    }
     return slsettings::kTypeUnknown;
+}
+
+Json BinaryValue(const uint8_t* bytes, size_t size)
+{
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string text;
+    text.reserve(2 * size);
+    for (size_t i = 0; i < size; ++i) {
+        text += kDigits[bytes[i] >> 4];
+        text += kDigits[bytes[i] & 0x0F];
+    }
+    return Json::array({std::move(text)});
+}
+
+bool BinaryBytes(const Json& value, std::vector<uint8_t>& bytes)
+{
+    if (!value.is_array() || value.size() != 1 || !value[0].is_string()) {
+        return false;
+    }
+    const std::string& text = value[0].get_ref<const std::string&>();
+    if (text.size() % 2 != 0) {
+        return false;
+    }
+    const auto digit = [](char c) {
+        if (c >= '0' && c <= '9') {
+            return c - '0';
+        }
+        if (c >= 'a' && c <= 'f') {
+            return c - 'a' + 10;
+        }
+        if (c >= 'A' && c <= 'F') {
+            return c - 'A' + 10;
+        }
+        return -1;
+    };
+    std::vector<uint8_t> read;
+    read.reserve(text.size() / 2);
+    for (size_t i = 0; i < text.size(); i += 2) {
+        const int high = digit(text[i]);
+        const int low = digit(text[i + 1]);
+        if (high < 0 || low < 0) {
+            return false;
+        }
+        read.push_back(static_cast<uint8_t>(high << 4 | low));
+    }
+    bytes = std::move(read);
+    return true;
 }
 
 } // namespace settings_store

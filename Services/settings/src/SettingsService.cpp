@@ -6,6 +6,7 @@
 #include <service-common/Registration.h>
 #include <service-common/ServiceObjectImpl.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace settings_service {
@@ -74,6 +75,24 @@ struct StoreValue<void (SettingsStore::*)(int32_t, std::u16string_view, std::u16
 template <auto Fn>
 using StoreValueOf = typename StoreValue<decltype(Fn)>::Type;
 
+// The reads of a variable length: *length becomes the value's length in
+// units; a non-null buffer of *length units receives the units.
+template <class Units, class Unit>
+int32_t CopyOut(const Units& value, Unit* buffer, uint32_t* length, const char* function)
+{
+    const uint32_t capacity = *length;
+    *length = static_cast<uint32_t>(value.size());
+    if (buffer == nullptr) {
+        return SO_OK;
+    }
+    if (capacity < value.size()) {
+        throw ServiceObjectException(slsettings::kStatusBufferTooSmall, u"The buffer is too small.", function, __FILE__,
+            __LINE__);
+    }
+    std::copy(value.begin(), value.end(), buffer);
+    return SO_OK;
+}
+
 class SLSettingsImpl {
 public:
     int32_t IsValueExists(int32_t root, const char16_t* path, const char16_t* name, int32_t* exists)
@@ -112,7 +131,23 @@ public:
         (Store().*Set)(root, path, name, value);
         return SO_OK;
     }
-    int32_t Reserved() { platform_services::ThrowEntryNotSupported("SLSettings::Reserved"); }
+    // With a null buffer: the value's length in bytes. Otherwise *length is
+    // the buffer's capacity.
+    int32_t GetBinary(int32_t root, const char16_t* path, const char16_t* name, uint8_t* buffer, uint32_t* length)
+    {
+        if (AnyNull(path, name, length)) {
+            return SO_BAD_PARAMETER;
+        }
+        return CopyOut(Store().GetBinary(root, path, name), buffer, length, "SLSettings::GetBinary");
+    }
+    int32_t SetBinary(int32_t root, const char16_t* path, const char16_t* name, const uint8_t* bytes, uint32_t length)
+    {
+        if (AnyNull(path, name) || (bytes == nullptr && length != 0)) {
+            return SO_BAD_PARAMETER;
+        }
+        Store().SetBinary(root, path, name, bytes, length);
+        return SO_OK;
+    }
     // With a null buffer: the text's length. Otherwise *length is the
     // buffer's capacity; the units are copied without a terminator.
     int32_t GetText(int32_t root, const char16_t* path, const char16_t* name, char16_t* buffer, uint32_t* length)
@@ -120,18 +155,7 @@ public:
         if (AnyNull(path, name, length)) {
             return SO_BAD_PARAMETER;
         }
-        const std::u16string text = Store().GetText(root, path, name);
-        const uint32_t capacity = *length;
-        *length = static_cast<uint32_t>(text.size());
-        if (buffer == nullptr) {
-            return SO_OK;
-        }
-        if (capacity < text.size()) {
-            throw ServiceObjectException(slsettings::kStatusBufferTooSmall, u"The buffer is too small.",
-                "SLSettings::GetText", __FILE__, __LINE__);
-        }
-        text.copy(buffer, text.size());
-        return SO_OK;
+        return CopyOut(Store().GetText(root, path, name), buffer, length, "SLSettings::GetText");
     }
     int32_t SetText(int32_t root, const char16_t* path, const char16_t* name, const char16_t* text, uint32_t length)
     {
@@ -202,8 +226,9 @@ using SLSettingsObject = SODetails::ServiceObjectCppTheConcrete<
         SOImpl::Method<"SetInteger", &SLSettingsImpl::SetValue<&SettingsStore::SetInteger>>,
         SOImpl::Method<"GetWord", &SLSettingsImpl::GetValue<&SettingsStore::GetWord>>,
         SOImpl::Method<"SetWord", &SLSettingsImpl::SetValue<&SettingsStore::SetWord>>,
-        SOImpl::Method<"Reserved6", &SLSettingsImpl::Reserved>, SOImpl::Method<"Reserved7", &SLSettingsImpl::Reserved>,
-        SOImpl::Method<"GetText", &SLSettingsImpl::GetText>, SOImpl::Method<"SetText", &SLSettingsImpl::SetText>,
+        SOImpl::Method<"GetBinary", &SLSettingsImpl::GetBinary>,
+        SOImpl::Method<"SetBinary", &SLSettingsImpl::SetBinary>, SOImpl::Method<"GetText", &SLSettingsImpl::GetText>,
+        SOImpl::Method<"SetText", &SLSettingsImpl::SetText>,
         SOImpl::Method<"GetTwoWords", &SLSettingsImpl::GetTwoWords>,
         SOImpl::Method<"SetTwoWords", &SLSettingsImpl::SetTwoWords>,
         SOImpl::Method<"GetValueType", &SLSettingsImpl::GetValueType>,

@@ -73,6 +73,36 @@ TEST(SettingsStore, TypedValuesRoundTripAndLandInOnePrivateFile)
     EXPECT_TRUE(store.NodeExists(kUser, u"Product"));
 }
 
+// Blocks of bytes (a thumbnail's PNG, a date record) are kept as hexadecimal
+// text in a one-element array; a hand-written one that is not hexadecimal
+// reads as an unknown type.
+TEST(SettingsStore, BinaryValuesRoundTripAsHexadecimal)
+{
+    ScratchConfig config;
+    SettingsStore store;
+    const std::u16string node = u"Product\\Options\\RecentDocuments\\0";
+    const uint8_t png[] = {0x89, 'P', 'N', 'G', 0x00, 0xFF};
+    store.SetBinary(kUser, node, u"Thumbnail", png, sizeof png);
+    store.SetBinary(kUser, node, u"None", nullptr, 0);
+    EXPECT_EQ(store.GetBinary(kUser, node, u"Thumbnail"), std::vector<uint8_t>(std::begin(png), std::end(png)));
+    EXPECT_EQ(store.GetBinary(kUser, node, u"None"), std::vector<uint8_t>{});
+    EXPECT_EQ(store.TypeOfValue(kUser, node, u"Thumbnail"), slsettings::kTypeBinary);
+    EXPECT_EQ(store.TypeOfValue(kUser, node, u"None"), slsettings::kTypeBinary);
+    const Json file = ParseFile(config.UserFile());
+    EXPECT_EQ(file["Options"]["RecentDocuments"]["0"]["Thumbnail"], Json::array({"89504e4700ff"}));
+
+    store.SetText(kUser, node, u"Path", u"/tmp/a.pdf");
+    EXPECT_EQ(CodeOf([&] { store.GetBinary(kUser, node, u"Path"); }), slsettings::kStatusBadParameter);
+    EXPECT_EQ(CodeOf([&] { store.GetText(kUser, node, u"Thumbnail"); }), slsettings::kStatusBadParameter);
+
+    ScratchConfig::Write(config.UserFile(), R"({"Options":{"H":{"Upper":["0A0b"],"Odd":["abc"],"Word":["zz"]}}})");
+    SettingsStore reread;
+    EXPECT_EQ(reread.GetBinary(kUser, u"Product\\Options\\H", u"Upper"), (std::vector<uint8_t>{0x0A, 0x0B}));
+    for (const char16_t* name : {u"Odd", u"Word"}) {
+        EXPECT_EQ(reread.TypeOfValue(kUser, u"Product\\Options\\H", name), slsettings::kTypeUnknown);
+    }
+}
+
 TEST(SettingsStore, NamesMatchWithoutCaseAndKeepTheirFirstSpelling)
 {
     ScratchConfig config;

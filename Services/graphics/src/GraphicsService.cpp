@@ -1,20 +1,24 @@
 // The "GraphicsService" module: the graphics layer offered as service
 // objects. The service makes bitmaps, render targets, geometries, gradients,
-// brushes and palettes; each is a service object whose entries stand at the
-// positions its callers use (the slots between them are not offered).
+// brushes and palettes; each is a service object whose table is built from
+// its slot list in graphics/GraphicsSlots.h (the reserved slots are not
+// offered).
 // Objects handed to an entry must be objects of this module; any other
 // object is a bad parameter. A render target is used by one thread at a time.
 #include <graphics/Bitmap.h>
 #include <graphics/Brush.h>
 #include <graphics/Geometry.h>
 #include <graphics/Gradient.h>
+#include <graphics/GraphicsSlots.h>
 #include <graphics/Palette.h>
 #include <graphics/RenderTarget.h>
 #include <services/ServiceSupport.h>
 
 #include <service-common/Registration.h>
 #include <service-common/ServiceObjectImpl.h>
+#include <service-common/SlotLists.h>
 
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <typeinfo>
@@ -27,18 +31,36 @@ namespace {
     platform_services::ThrowEntryNotSupported(entry);
 }
 
+// The resolution of a bitmap made without a usable one, in dots per inch.
+constexpr float kDefaultResolution = 96.0f;
+
+int32_t Report(float value, float* out)
+{
+    if (out == nullptr) {
+        return kBadParameter;
+    }
+    *out = value;
+    return kOk;
+}
+
 struct BitmapImpl {
     std::shared_ptr<Bitmap> bitmap;
+    float dpiX = kDefaultResolution;
+    float dpiY = kDefaultResolution;
+    int32_t GetPixelFormat(int32_t* format);
     int32_t GetSize(int32_t* width, int32_t* height);
+    int32_t GetResolutionX(float* dpi) { return Report(dpiX, dpi); }
+    int32_t GetResolutionY(float* dpi) { return Report(dpiY, dpi); }
     int32_t SetPalette(ServiceObject* palette);
+    int32_t GetPalette(ServiceObject** palette);
     int32_t Lock(const GRectI* rect, int32_t flags, BitmapLock* out) { return bitmap->Lock(rect, flags, out); }
     int32_t Unlock() { return bitmap->Unlock(); }
     int32_t CopyFromBitmap(const void* destination, ServiceObject* source, const GRectI* sourceRect);
-    int32_t Reserved() { Unsupported("GBitmap"); }
 };
 
 struct PaletteImpl {
-    std::shared_ptr<Palette> palette;
+    std::shared_ptr<const Palette> palette;
+    int32_t GetColors(const uint32_t** colors);
     int32_t Reserved() { Unsupported("GPalette"); }
 };
 
@@ -51,7 +73,6 @@ struct BrushImpl {
     std::shared_ptr<Brush> brush;
     int32_t Reserved() { Unsupported("GBrush"); }
 };
-
 struct GeometryImpl {
     Geometry geometry;
     int32_t SetFillRule(int32_t rule) { return geometry.SetFillRule(rule); }
@@ -119,89 +140,35 @@ struct GraphicsServiceImpl {
     int32_t Reserved() { Unsupported("GraphicsService"); }
 };
 
-using BitmapObject = SODetails::ServiceObjectCppTheConcrete<
-    SOImpl::Interface<"GBitmap", SOImpl::Method<"Reserved0", &BitmapImpl::Reserved>,
-        SOImpl::Method<"GetSize", &BitmapImpl::GetSize>, SOImpl::Method<"Reserved2", &BitmapImpl::Reserved>,
-        SOImpl::Method<"Reserved3", &BitmapImpl::Reserved>, SOImpl::Method<"SetPalette", &BitmapImpl::SetPalette>,
-        SOImpl::Method<"Reserved5", &BitmapImpl::Reserved>, SOImpl::Method<"Lock", &BitmapImpl::Lock>,
-        SOImpl::Method<"Unlock", &BitmapImpl::Unlock>, SOImpl::Method<"CopyFromBitmap", &BitmapImpl::CopyFromBitmap>>,
-    BitmapImpl>;
+// Each object's table, slot by slot, from its list in GraphicsSlots.h.
+template <class Impl>
+using BitmapInterface = typename SOImpl::SlotInterface<"GBitmap", void GRAPHICS_BITMAP_SLOTS(SO_SLOT_METHOD)>::type;
+template <class Impl>
+using PaletteInterface = typename SOImpl::SlotInterface<"GPalette", void GRAPHICS_PALETTE_SLOTS(SO_SLOT_METHOD)>::type;
+template <class Impl>
+using GradientInterface =
+    typename SOImpl::SlotInterface<"GGradient", void GRAPHICS_GRADIENT_SLOTS(SO_SLOT_METHOD)>::type;
+template <class Impl>
+using BrushInterface = typename SOImpl::SlotInterface<"GBrush", void GRAPHICS_BRUSH_SLOTS(SO_SLOT_METHOD)>::type;
+template <class Impl>
+using GeometryInterface =
+    typename SOImpl::SlotInterface<"GGeometry", void GRAPHICS_GEOMETRY_SLOTS(SO_SLOT_METHOD)>::type;
+template <class Impl>
+using RenderTargetInterface =
+    typename SOImpl::SlotInterface<"GRenderTarget", void GRAPHICS_RENDER_TARGET_SLOTS(SO_SLOT_METHOD)>::type;
+template <class Impl>
+using GraphicsServiceInterface =
+    typename SOImpl::SlotInterface<"GraphicsService", void GRAPHICS_SERVICE_SLOTS(SO_SLOT_METHOD)>::type;
 
-using PaletteObject = SODetails::ServiceObjectCppTheConcrete<
-    SOImpl::Interface<"GPalette", SOImpl::Method<"Reserved0", &PaletteImpl::Reserved>>, PaletteImpl>;
-using GradientObject = SODetails::ServiceObjectCppTheConcrete<
-    SOImpl::Interface<"GGradient", SOImpl::Method<"Reserved0", &GradientImpl::Reserved>>, GradientImpl>;
-using BrushObject = SODetails::ServiceObjectCppTheConcrete<
-    SOImpl::Interface<"GBrush", SOImpl::Method<"Reserved0", &BrushImpl::Reserved>>, BrushImpl>;
-
-using GeometryObject = SODetails::ServiceObjectCppTheConcrete<
-    SOImpl::Interface<"GGeometry", SOImpl::Method<"SetFillRule", &GeometryImpl::SetFillRule>,
-        SOImpl::Method<"Reserved1", &GeometryImpl::Reserved>, SOImpl::Method<"Reserved2", &GeometryImpl::Reserved>,
-        SOImpl::Method<"Reserved3", &GeometryImpl::Reserved>, SOImpl::Method<"Reserved4", &GeometryImpl::Reserved>,
-        SOImpl::Method<"Reserved5", &GeometryImpl::Reserved>, SOImpl::Method<"BeginFigure", &GeometryImpl::BeginFigure>,
-        SOImpl::Method<"EndFigure", &GeometryImpl::EndFigure>,
-        SOImpl::Method<"EndFigureClose", &GeometryImpl::EndFigureClose>,
-        SOImpl::Method<"LineTo", &GeometryImpl::LineTo>,
-        SOImpl::Method<"CurveToFromCurrent", &GeometryImpl::CurveToFromCurrent>,
-        SOImpl::Method<"CurveTo", &GeometryImpl::CurveTo>, SOImpl::Method<"Rectangle", &GeometryImpl::Rectangle>,
-        SOImpl::Method<"Reserved13", &GeometryImpl::Reserved>, SOImpl::Method<"Reserved14", &GeometryImpl::Reserved>,
-        SOImpl::Method<"Reserved15", &GeometryImpl::Reserved>, SOImpl::Method<"SendToSink", &GeometryImpl::SendToSink>>,
-    GeometryImpl>;
-
-using RenderTargetObject = SODetails::ServiceObjectCppTheConcrete<
-    SOImpl::Interface<"GRenderTarget", SOImpl::Method<"Reserved0", &RenderTargetImpl::Reserved>,
-        SOImpl::Method<"GetSize", &RenderTargetImpl::GetSize>, SOImpl::Method<"Clear", &RenderTargetImpl::Clear>,
-        SOImpl::Method<"BeginPaint", &RenderTargetImpl::BeginPaint>,
-        SOImpl::Method<"EndPaint", &RenderTargetImpl::EndPaint>,
-        SOImpl::Method<"PushState", &RenderTargetImpl::PushState>,
-        SOImpl::Method<"PopState", &RenderTargetImpl::PopState>,
-        SOImpl::Method<"GetTransform", &RenderTargetImpl::GetTransform>,
-        SOImpl::Method<"SetTransform", &RenderTargetImpl::SetTransform>,
-        SOImpl::Method<"MultiplyTransform", &RenderTargetImpl::MultiplyTransform>,
-        SOImpl::Method<"Reserved10", &RenderTargetImpl::Reserved>,
-        SOImpl::Method<"Reserved11", &RenderTargetImpl::Reserved>,
-        SOImpl::Method<"TranslateTransform", &RenderTargetImpl::TranslateTransform>,
-        SOImpl::Method<"SetInterpolationMode", &RenderTargetImpl::SetInterpolationMode>,
-        SOImpl::Method<"SetBlendMode", &RenderTargetImpl::SetBlendMode>,
-        SOImpl::Method<"SetRenderOption", &RenderTargetImpl::SetRenderOption>,
-        SOImpl::Method<"SetOpacityMask", &RenderTargetImpl::SetOpacityMask>,
-        SOImpl::Method<"SetShapeMask", &RenderTargetImpl::SetShapeMask>,
-        SOImpl::Method<"BeginLayer", &RenderTargetImpl::BeginLayer>,
-        SOImpl::Method<"EndLayer", &RenderTargetImpl::EndLayer>,
-        SOImpl::Method<"FillGeometry", &RenderTargetImpl::FillGeometry>,
-        SOImpl::Method<"Reserved21", &RenderTargetImpl::Reserved>,
-        SOImpl::Method<"FillRectangle", &RenderTargetImpl::FillRectangle>,
-        SOImpl::Method<"Reserved23", &RenderTargetImpl::Reserved>,
-        SOImpl::Method<"StrokeGeometry", &RenderTargetImpl::StrokeGeometry>,
-        SOImpl::Method<"Reserved25", &RenderTargetImpl::Reserved>,
-        SOImpl::Method<"Reserved26", &RenderTargetImpl::Reserved>,
-        SOImpl::Method<"Reserved27", &RenderTargetImpl::Reserved>,
-        SOImpl::Method<"ClipGeometry", &RenderTargetImpl::ClipGeometry>,
-        SOImpl::Method<"ClipRectangle", &RenderTargetImpl::ClipRectangle>,
-        SOImpl::Method<"Reserved30", &RenderTargetImpl::Reserved>,
-        SOImpl::Method<"DrawBitmap", &RenderTargetImpl::DrawBitmap>>,
-    RenderTargetImpl>;
-
-using GraphicsServiceObject = SODetails::ServiceObjectCppTheConcrete<
-    SOImpl::Interface<"GraphicsService", SOImpl::Method<"Reserved0", &GraphicsServiceImpl::Reserved>,
-        SOImpl::Method<"Reserved1", &GraphicsServiceImpl::Reserved>,
-        SOImpl::Method<"Reserved2", &GraphicsServiceImpl::Reserved>,
-        SOImpl::Method<"Reserved3", &GraphicsServiceImpl::Reserved>,
-        SOImpl::Method<"Reserved4", &GraphicsServiceImpl::Reserved>,
-        SOImpl::Method<"CreateBitmapRenderTarget", &GraphicsServiceImpl::CreateBitmapRenderTarget>,
-        SOImpl::Method<"CreateBitmap", &GraphicsServiceImpl::CreateBitmap>,
-        SOImpl::Method<"Reserved7", &GraphicsServiceImpl::Reserved>,
-        SOImpl::Method<"Reserved8", &GraphicsServiceImpl::Reserved>,
-        SOImpl::Method<"CreateGeometry", &GraphicsServiceImpl::CreateGeometry>,
-        SOImpl::Method<"CreateLinearGradient", &GraphicsServiceImpl::CreateLinearGradient>,
-        SOImpl::Method<"CreateRadialGradient", &GraphicsServiceImpl::CreateRadialGradient>,
-        SOImpl::Method<"CreateTriMeshGradient", &GraphicsServiceImpl::CreateTriMeshGradient>,
-        SOImpl::Method<"Reserved13", &GraphicsServiceImpl::Reserved>,
-        SOImpl::Method<"CreateSolidBrush", &GraphicsServiceImpl::CreateSolidBrush>,
-        SOImpl::Method<"CreateBitmapBrush", &GraphicsServiceImpl::CreateBitmapBrush>,
-        SOImpl::Method<"CreateGradientBrush", &GraphicsServiceImpl::CreateGradientBrush>,
-        SOImpl::Method<"CreatePalette", &GraphicsServiceImpl::CreatePalette>>,
-    GraphicsServiceImpl>;
+using BitmapObject = SODetails::ServiceObjectCppTheConcrete<BitmapInterface<BitmapImpl>, BitmapImpl>;
+using PaletteObject = SODetails::ServiceObjectCppTheConcrete<PaletteInterface<PaletteImpl>, PaletteImpl>;
+using GradientObject = SODetails::ServiceObjectCppTheConcrete<GradientInterface<GradientImpl>, GradientImpl>;
+using BrushObject = SODetails::ServiceObjectCppTheConcrete<BrushInterface<BrushImpl>, BrushImpl>;
+using GeometryObject = SODetails::ServiceObjectCppTheConcrete<GeometryInterface<GeometryImpl>, GeometryImpl>;
+using RenderTargetObject =
+    SODetails::ServiceObjectCppTheConcrete<RenderTargetInterface<RenderTargetImpl>, RenderTargetImpl>;
+using GraphicsServiceObject =
+    SODetails::ServiceObjectCppTheConcrete<GraphicsServiceInterface<GraphicsServiceImpl>, GraphicsServiceImpl>;
 
 // The implementation behind an object of this module's class `Object`, or
 // null for a null object or any other object.
@@ -252,6 +219,15 @@ private:
     GeometrySinkCallbacks c_;
 };
 
+int32_t BitmapImpl::GetPixelFormat(int32_t* format)
+{
+    if (format == nullptr) {
+        return kBadParameter;
+    }
+    *format = bitmap->Format();
+    return kOk;
+}
+
 int32_t BitmapImpl::GetSize(int32_t* width, int32_t* height)
 {
     if (width == nullptr || height == nullptr) {
@@ -269,6 +245,28 @@ int32_t BitmapImpl::SetPalette(ServiceObject* palette)
     }
     PaletteImpl* impl = ImplOf<PaletteObject>(palette);
     return impl != nullptr ? bitmap->SetPalette(impl->palette) : kBadParameter;
+}
+
+int32_t BitmapImpl::GetPalette(ServiceObject** out)
+{
+    if (out == nullptr) {
+        return kBadParameter;
+    }
+    std::shared_ptr<const Palette> palette = bitmap->GetPalette();
+    if (palette == nullptr) {
+        *out = nullptr;
+        return kOk;
+    }
+    return HandOut<PaletteObject>(kOk, std::move(palette), &PaletteImpl::palette, out);
+}
+
+int32_t PaletteImpl::GetColors(const uint32_t** colors)
+{
+    if (colors == nullptr) {
+        return kBadParameter;
+    }
+    *colors = palette->Table();
+    return kOk;
 }
 
 int32_t BitmapImpl::CopyFromBitmap(const void* destination, ServiceObject* source, const GRectI* sourceRect)
@@ -373,7 +371,18 @@ int32_t GraphicsServiceImpl::CreateBitmap(const BitmapProps* props, ServiceObjec
     }
     std::shared_ptr<Bitmap> bitmap;
     const int32_t status = Bitmap::Create(props->width, props->height, props->format, &bitmap);
-    return HandOut<BitmapObject>(status, std::move(bitmap), &BitmapImpl::bitmap, out);
+    if (status != kOk) {
+        return status;
+    }
+    // A resolution that is not a positive number is not kept: callers divide by it.
+    const auto usable = [](float dpi) { return std::isfinite(dpi) && dpi > 0 ? dpi : kDefaultResolution; };
+    SODetails::BasicServiceObjectPtr made = BitmapObject::Create();
+    BitmapImpl& impl = BitmapObject::ImplOf(made.get());
+    impl.bitmap = std::move(bitmap);
+    impl.dpiX = usable(props->dpiX);
+    impl.dpiY = usable(props->dpiY);
+    *out = made.Detach();
+    return kOk;
 }
 
 int32_t GraphicsServiceImpl::CreateGeometry(ServiceObject** out)
@@ -458,7 +467,8 @@ int32_t GraphicsServiceImpl::CreatePalette(const uint32_t* colors, uint32_t coun
     }
     std::shared_ptr<Palette> palette;
     const int32_t status = Palette::Create(colors, count, &palette);
-    return HandOut<PaletteObject>(status, std::move(palette), &PaletteImpl::palette, out);
+    return HandOut<PaletteObject>(status, std::shared_ptr<const Palette>(std::move(palette)), &PaletteImpl::palette,
+        out);
 }
 
 } // namespace

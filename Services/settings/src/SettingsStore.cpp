@@ -179,6 +179,13 @@ std::pair<uint32_t, uint32_t> SettingsStore::GetTwoWords(int32_t root, std::u16s
     return {value[0].get<uint32_t>(), value[1].get<uint32_t>()};
 }
 
+std::vector<uint8_t> SettingsStore::GetBinary(int32_t root, std::u16string_view path, std::u16string_view name)
+{
+    std::vector<uint8_t> bytes;
+    BinaryBytes(ReadValue(root, path, name, slsettings::kTypeBinary), bytes);
+    return bytes;
+}
+
 void SettingsStore::WriteValue(int32_t root, std::u16string_view path, std::u16string_view name, Json value)
 {
     std::lock_guard lock(mutex_);
@@ -229,6 +236,12 @@ void SettingsStore::SetTwoWords(int32_t root, std::u16string_view path, std::u16
     uint32_t first, uint32_t second)
 {
     WriteValue(root, path, name, Json::array({first, second}));
+}
+
+void SettingsStore::SetBinary(int32_t root, std::u16string_view path, std::u16string_view name, const uint8_t* bytes,
+    size_t size)
+{
+    WriteValue(root, path, name, BinaryValue(bytes, size));
 }
 
 std::vector<std::u16string> SettingsStore::ChildNames(int32_t root, std::u16string_view path, bool nodes)
