@@ -3,7 +3,8 @@
 
 Every catch block in the product's sources (tests, fuzz targets and
 benchmarks aside) must do one of:
-- raise: rethrow, or throw another error;
+- raise: rethrow, or throw another error (also through a raising macro or
+  helper: CORE_THROW, Throw...);
 - return an error code: a named status constant (PD_FAILED, kFailed,
   SO_STD_EXCEPTION ...) or the caught error's own code;
 - record it: a diagnostic of the file (RecordSkippedError,
@@ -36,7 +37,8 @@ SOURCE = re.compile(r"\.(cpp|cc|h|hpp|inc|mm)$")
 # build output.
 SKIPPED = re.compile(r"^(tests?|fuzz|bench|cmake|Testing|build.*|\..*)$")
 
-RAISES = re.compile(r"\bthrow\b")
+# throw, or a raising macro or helper (CORE_THROW, ThrowStoreError ...).
+RAISES = re.compile(r"\bthrow\b|\b[A-Z]+_THROW\b|\bThrow\w*\s*\(")
 RECORDS = re.compile(
     r"\b(Record\w*|Report\w*|\w*_LOG|Log\w*|\w+::Log\w*|platform_log::\w+|LoggerClient|"
     r"SaveCaught\w*|SaveEntryException\w*|SaveAsLastError|current_exception|"
@@ -175,6 +177,7 @@ PLANTED = [
     ("a catch in a string", 'const char* s = "catch (...) { }"; try { f(); } catch (...) { throw; }', None),
     ("rethrow", "try { f(); } catch (...) {\n    cleanup();\n    throw;\n}", None),
     ("translated", "try { f(); } catch (const X& e) { throw Y(e.what()); }", None),
+    ("raised by a helper", 'try { f(); } catch (...) { ThrowStoreError(3, "bad name"); }', None),
     ("error code", "try { f(); } catch (...) { return PD_FAILED; }", None),
     ("own code", "try { f(); } catch (const Core::CCore_Exception& e) { return e.GetCode(); }", None),
     ("recorded", "try { f(); } catch (const std::exception& error) {\n    RecordSkippedError({}, error);\n}", None),
