@@ -137,7 +137,7 @@ void CPhrase::Load_String(const PDFObject& text, const CText_State& textState, M
 {
     const auto* string = AsString(&text);
     if (!string)
-        CORE_THROW(CObjects_Exception, ECE_WrongObjectType, "Core::CPhrase::Load_String", "Text string");
+        CORE_THROW(CObjects_Exception, ECE_WrongObjectType, "Text string");
     if (const auto& font = textState.font.font)
         m_symbols = font->DecodeString(string->GetBytes(), textState, tm);
 }
@@ -171,7 +171,7 @@ std::vector<std::shared_ptr<CPhrase>> CPhrase::GetPhrases(TextObject* parent, co
                 phrase->SetSymbols(font->DecodeString(string->GetBytes(), phrase->GetTextState(), tm));
             phrases.push_back(std::move(phrase));
         } else {
-            CORE_THROW(COperand_Exception, ECE_BadOperands, "Core::CPhrase::GetPhrases", "Load_TJ");
+            CORE_THROW(COperand_Exception, ECE_BadOperands, "Load_TJ");
         }
     }
     if (pending != 0)

@@ -20,7 +20,7 @@ constexpr char kEndstream[] = "endstream";
 
 [[noreturn]] void Fail(CoreErrorCode code, const char* function, const char* message)
 {
-    CORE_THROW(CToken_Exception, code, function, message);
+    CORE_THROW(CToken_Exception, code, message);
 }
 
 // The value of a token object, for the callers that built one.

@@ -37,7 +37,7 @@ constexpr size_t kLongestKeyword = 9;
 
 [[noreturn]] void FailToken(CoreErrorCode code, const char* message, const char* function = kTryLoadToken)
 {
-    CORE_THROW(CToken_Exception, code, function, message);
+    CORE_THROW(CToken_Exception, code, message);
 }
 
 bool IsDigit(uint8_t c)

@@ -280,8 +280,7 @@ void PDFFile::Load_All_Xrefs_Manually()
     }
 
     if (m_xref->Get_Entries().empty())
-        CORE_THROW(CFile_Exception, ECE_UnusableFile, "Core::PDFFile::Load_All_Xrefs_Manually",
-            "File structure is illegal.");
+        CORE_THROW(CFile_Exception, ECE_UnusableFile, "File structure is illegal.");
 
     // No classic trailer names the catalog: the newest cross-reference
     // stream's dictionary may.

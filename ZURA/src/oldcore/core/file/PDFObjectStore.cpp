@@ -49,7 +49,7 @@ std::shared_ptr<PDFObjectReference> PDFObjectStore::AddObject(std::shared_ptr<PD
     AssertWriterHeld();
     // A file may claim a /Size at the top of the number range.
     if (m_nextObjectNumber >= std::numeric_limits<int32_t>::max())
-        CORE_THROW(CObjects_Exception, ECE_WrongObjectValue, "Core::PDFFile::AddObject", "No object number left");
+        CORE_THROW(CObjects_Exception, ECE_WrongObjectValue, "No object number left");
     const int32_t number = m_nextObjectNumber++;
     m_changed[number] = std::make_shared<PDFObjectIndirect>(static_cast<uint32_t>(number), 0, std::move(object));
     return std::make_shared<PDFObjectReference>(static_cast<uint32_t>(number), 0);

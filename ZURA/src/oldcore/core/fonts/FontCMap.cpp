@@ -312,7 +312,7 @@ uint32_t FontCMap::CodeToNumber(const std::string& code)
 void FontCMap::CountMappings(uint64_t count)
 {
     if (count > kMaxMappedCodes - m_mappedCodes)
-        CORE_THROW(CToken_Exception, ECE_SyntaxError, "Core::FontCMap::CountMappings", "CMap maps too many codes");
+        CORE_THROW(CToken_Exception, ECE_SyntaxError, "CMap maps too many codes");
     m_mappedCodes += count;
 }
 
