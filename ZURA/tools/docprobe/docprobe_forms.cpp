@@ -29,7 +29,7 @@
 //     signature field: FULLNAME VALID MODIFIED REVISION (VALID "-" for an
 //     unsigned field), separated by tabs; with --signed-version the signed
 //     part of the file that field NAME signs is written to OUT.
-#include "base/IgnoreError.h"
+#include "platform/IgnoreError.h"
 #include "docprobe.h"
 
 #include <ZURA/AcroFormHFT.h>
@@ -276,7 +276,7 @@ float Coordinate(const std::string& text)
             return value;
         }
     } catch (const std::exception&) {
-        Core::IgnoreError("not a number: the usage error below says so");
+        platform::IgnoreError("not a number: the usage error below says so");
     }
     throw UsageError("a coordinate must be a number: " + text);
 }

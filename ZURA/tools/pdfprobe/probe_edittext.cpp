@@ -23,7 +23,7 @@
 // the block out again), then undoes them all, and prints the times:
 //   parse_ms P keystroke_us K undo_us U
 // where P is one parse of the page's content.
-#include "base/IgnoreError.h"
+#include "platform/IgnoreError.h"
 #include "probe_commands.h"
 #include "probe_common.h"
 #include "probe_document.h"
@@ -80,7 +80,7 @@ int ParseCount(const std::string& text, const char* what)
         if (used == text.size() && value >= 0)
             return value;
     } catch (const std::exception&) {
-        Core::IgnoreError("not a number: the usage error below says so");
+        platform::IgnoreError("not a number: the usage error below says so");
     }
     throw UsageError(std::string("bad ") + what + ": " + text);
 }

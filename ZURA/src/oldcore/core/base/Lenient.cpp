@@ -1,6 +1,6 @@
 #include "base/Lenient.h"
 
-#include "base/IgnoreError.h"
+#include "platform/IgnoreError.h"
 
 #include <new>
 #include <string>
@@ -21,8 +21,8 @@ void RecordDamage(const LenientRead& read, const std::string& message) noexcept
             text.append("; ").append(read.outcome);
         read.sink->ReportDiagnostic(EDK_Damaged, read.object, read.offset, text);
     } catch (const std::exception&) {
-        IgnoreError("out of memory or a failed lock while recording: the entry is lost, and the read "
-                    "goes on as the caller chose");
+        platform::IgnoreError("out of memory or a failed lock while recording: the entry is lost, and the read "
+                              "goes on as the caller chose");
     }
 }
 
@@ -34,7 +34,7 @@ void RecordSkippedError(const LenientRead& read, const std::exception& error) no
     try {
         message = DiagnosticMessage(error);
     } catch (const std::bad_alloc&) {
-        IgnoreError("without memory for the message, the damage is recorded without it");
+        platform::IgnoreError("without memory for the message, the damage is recorded without it");
         message.clear();
     }
     RecordDamage(read, message);

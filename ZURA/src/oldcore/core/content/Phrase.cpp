@@ -1,7 +1,7 @@
 #include "content/Phrase.h"
 
 #include "base/Core_Exception.h"
-#include "base/IgnoreError.h"
+#include "platform/IgnoreError.h"
 #include "content/TextObject.h"
 #include "cos/OutputBuffer.h"
 #include "cos/PDFObject.h"
@@ -106,7 +106,7 @@ CPhrase::CPhrase(TextObject* parent, const PDFObject& text, Math::Matrix& tm, co
     try {
         Load_String(text, m_textState, tm);
     } catch (const COperand_Exception&) {
-        IgnoreError("a string operand that cannot be read leaves the phrase without symbols");
+        platform::IgnoreError("a string operand that cannot be read leaves the phrase without symbols");
     }
 }
 

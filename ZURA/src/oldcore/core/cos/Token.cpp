@@ -1,6 +1,6 @@
 #include "cos/Token.h"
 
-#include "base/IgnoreError.h"
+#include "platform/IgnoreError.h"
 #include "base/Limits.h"
 #include "base/Core_Exception.h"
 #include "cos/InputBuffer.h"
@@ -616,7 +616,7 @@ bool CToken::Check_Keyword(InputBuffer& buffer, int keywordNumber)
         TokenValue token;
         return Read_Token(buffer, token) && token.kind == ETK_Keyword && token.integer == keywordNumber;
     } catch (const CCore_Exception&) {
-        IgnoreError("a token that cannot be read is not the keyword");
+        platform::IgnoreError("a token that cannot be read is not the keyword");
         return false;
     }
 }
@@ -634,7 +634,7 @@ bool CToken::Peek_Token_Kind(InputBuffer& buffer, int kind, int keywordNumber)
         if (!Read_Token(buffer, token))
             token.kind = 0;
     } catch (const CCore_Exception&) {
-        IgnoreError("a token that cannot be read is of no kind");
+        platform::IgnoreError("a token that cannot be read is of no kind");
         token.kind = 0;
     }
     mark.Restore();

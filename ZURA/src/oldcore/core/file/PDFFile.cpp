@@ -1,7 +1,7 @@
 #include "file/PDFFile.h"
 
 #include "base/Core_Exception.h"
-#include "base/IgnoreError.h"
+#include "platform/IgnoreError.h"
 #include "base/Lenient.h"
 #include "file/ILoadContext.h"
 #include "cos/InputBuffer.h"
@@ -301,7 +301,7 @@ std::unique_ptr<PDFObjectDictionary> PDFFile::ReadTrailerDictionary(InputBuffer&
     try {
         CToken::Try_Load_Token(buffer, ETK_Any, false, kind);
     } catch (const CToken_Exception&) {
-        IgnoreError("no dictionary token: reported as a trailer that is not a dictionary");
+        platform::IgnoreError("no dictionary token: reported as a trailer that is not a dictionary");
         kind = 0;
     }
     if (kind != ETK_Dictionary_Begin)
@@ -412,7 +412,7 @@ PDFObject* PDFFile::TryParseAtOffset(int32_t number, int64_t offset, std::string
     } catch (const std::bad_alloc&) {
         throw;
     } catch (const std::exception&) {
-        IgnoreError("the caller reports the first failure and tries the rebuilt table");
+        platform::IgnoreError("the caller reports the first failure and tries the rebuilt table");
         return nullptr;
     }
 }

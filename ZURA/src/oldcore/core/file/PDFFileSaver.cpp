@@ -4,7 +4,7 @@
 
 #include "base/Core_Exception.h"
 #include "base/CoreStrings.h"
-#include "base/IgnoreError.h"
+#include "platform/IgnoreError.h"
 #include "file/ISaveContext.h"
 #include "cos/InputBuffer.h"
 #include "cos/OutputBuffer.h"
@@ -503,7 +503,7 @@ bool PDFFile::SectionChainIsSound()
                 || !CToken::Check_Keyword(buffer, EKW_obj))
                 return false;
         } catch (const CCore_Exception&) {
-            IgnoreError("an offset without a readable section means the file cannot be appended to");
+            platform::IgnoreError("an offset without a readable section means the file cannot be appended to");
             return false;
         }
     }

@@ -3,7 +3,7 @@
 #include "base/Core_Exception.h"
 #include "base/CoreStrings.h"
 #include "base/File.h"
-#include "base/IgnoreError.h"
+#include "platform/IgnoreError.h"
 #include "base/ResourcePaths.h"
 #include "cos/InputBuffer.h"
 #include "cos/PDFObject.h"
@@ -157,7 +157,7 @@ bool FontCMap::Parse(InputBuffer& input, IPDFFile* file, bool asUsedCMap)
         parser.Run();
         return true;
     } catch (const CToken_Exception&) {
-        IgnoreError("the caller takes a CMap that cannot be parsed as missing");
+        platform::IgnoreError("the caller takes a CMap that cannot be parsed as missing");
         return false;
     }
 }

@@ -1,7 +1,7 @@
 #include "fonts/FontSubstitution.h"
 
 #include "base/CoreStrings.h"
-#include "base/IgnoreError.h"
+#include "platform/IgnoreError.h"
 #include "fonts/FontCMap.h"
 #include "standard-fonts/FontDescription.h"
 #include "fonts/FreeTypeFace.h"
@@ -122,7 +122,7 @@ bool FaceShows(const SystemFonts::FontEntry& entry, char16_t character)
         face->SelectWindowsUnicodeCharmap();
         return face->GetCharIndex(character) != 0;
     } catch (const std::exception&) {
-        IgnoreError("a face that cannot be opened shows no character");
+        platform::IgnoreError("a face that cannot be opened shows no character");
         return false;
     }
 }
