@@ -29,6 +29,9 @@ step bash scripts/check-format.sh
 # without cycles (both also run as the test core_layer_check).
 step /usr/bin/python3 scripts/check-layers.py
 step /usr/bin/python3 scripts/include-graph.py
+# Every caught error is raised, returned, recorded or dropped with a reason
+# (also the tests catch_blocks and catch_blocks_planted_faults).
+step /usr/bin/python3 scripts/check-catch-blocks.py
 
 step bash scripts/build.sh asan
 (cd build/asan && step ctest --output-on-failure -j "$jobs")

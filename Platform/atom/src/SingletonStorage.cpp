@@ -14,6 +14,7 @@
 // provider unloads modules at its own clean-up), the block is freed without
 // its callback: calling it would run unmapped code.
 #include <atom/atom.h>
+#include <platform/IgnoreError.h>
 
 #include <algorithm>
 #include <atomic>
@@ -127,7 +128,7 @@ public:
             try {
                 create(data);
             } catch (...) {
-                // Nothing leaves this library; the block stays as the callback left it.
+                platform::IgnoreError("nothing leaves this library; the block stays as the callback left it");
             }
         }
         {

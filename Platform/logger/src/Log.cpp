@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <ctime>
 #include <fcntl.h>
+#include <platform/IgnoreError.h>
 #include <string>
 #include <sys/time.h>
 #include <unistd.h>
@@ -109,7 +110,7 @@ void Write(Level level, std::string_view place, std::string_view text)
     try {
         TheSink().WriteLine(FormatLine(static_cast<int>(level), place, text));
     } catch (...) {
-        // Logging must never take its caller down.
+        platform::IgnoreError("logging must never take its caller down");
     }
 }
 

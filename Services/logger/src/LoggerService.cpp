@@ -6,6 +6,7 @@
 #include <logger/LoggerService.h>
 
 #include <brand/brand.h>
+#include <platform/IgnoreError.h>
 #include <services/Xdg.h>
 
 #include <service-common/Registration.h>
@@ -72,6 +73,7 @@ public:
             try {
                 utf8 = Charsetkit::Utf16ToUtf8(text);
             } catch (const ServiceObjectException&) {
+                platform::IgnoreError("the line is written with a placeholder for the text");
                 utf8 = "(a text that is not valid UTF-16)";
             }
             Write(level, place, utf8);

@@ -1,5 +1,6 @@
 #include "SignalerCore.h"
 
+#include <platform/IgnoreError.h>
 #include <service-common/ServiceObjectException.h>
 #include <support-proxy/Charsetkit.h>
 
@@ -118,6 +119,7 @@ void SignalerCore::ReportFailedCallback(int32_t atom, const std::exception* erro
         platform_log::Error("notification",
             "a subscriber of " + event + " failed, code: " + std::to_string(code) + ": " + text);
     } catch (...) {
+        platform::IgnoreError("reporting a failed subscriber never fails the delivery");
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <services/Xdg.h>
 
+#include <platform/IgnoreError.h>
 #include <service-common/ServiceObjectException.h>
 #include <support-proxy/Charsetkit.h>
 
@@ -70,6 +71,7 @@ void ThrowStoreError(int32_t code, const std::string& utf8Message, const char* f
     try {
         message = Charsetkit::Utf8ToUtf16(utf8Message);
     } catch (const ServiceObjectException&) {
+        platform::IgnoreError("a path that is not UTF-8 is read in the ANSI code page");
         message = Charsetkit::AcpToWide(utf8Message); // a path that is not UTF-8
     }
     throw ServiceObjectException(code, std::move(message), function, file, line);

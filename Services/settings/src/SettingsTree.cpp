@@ -2,6 +2,7 @@
 
 #include <service-common/ServiceObjectException.h>
 
+#include <platform/IgnoreError.h>
 #include <unicode/casemap.h>
 #include <unicode/bytestream.h>
 #include <unicode/uchar.h>
@@ -73,6 +74,7 @@ bool ParseSettings(std::string_view bytes, Json& tree, std::string& reason)
         reason = "the file is not valid JSON (at byte " + std::to_string(error.byte) + ")";
         return false;
     } catch (const Json::exception&) {
+        platform::IgnoreError("the reason tells the caller; the library's text may quote a password");
         reason = "the file holds a number out of range";
         return false;
     }

@@ -1,3 +1,4 @@
+#include <platform/IgnoreError.h>
 #include <service-common/ErrorsStorage.h>
 #include <service-common/MessageFormat.h>
 #include <service-common/ServiceObjectException.h>
@@ -141,6 +142,7 @@ public:
             std::lock_guard<std::mutex> lock(Mutex());
             m_entered = Threads().insert(m_thread).second;
         } catch (...) {
+            platform::IgnoreError("an unmarked thread logs without the guard against re-entry");
             m_entered = false;
         }
     }
@@ -198,6 +200,7 @@ void LogCallFailure(const std::u16string& text, int32_t level, const char* funct
             }
         }
     } catch (...) {
+        platform::IgnoreError("reporting never fails the entry");
     }
 }
 
@@ -220,7 +223,7 @@ void ReportCallFailure(int32_t code, std::u16string_view interfaceName, std::u16
             .SaveAsLastError();
         LogCallFailure(message, kReturnedFailureLevel, function, file, line);
     } catch (...) {
-        // Reporting never fails the entry.
+        platform::IgnoreError("reporting never fails the entry");
     }
 }
 
@@ -231,6 +234,7 @@ void ReportEntryFailure(int32_t status, const char* interfaceName, const char* m
         ReportCallFailure(status, WidenAscii(interfaceName), WidenAscii(methodName),
             EntryFunctionName(interfaceName, methodName).c_str(), file, line);
     } catch (...) {
+        platform::IgnoreError("reporting never fails the entry");
     }
 }
 
@@ -244,6 +248,7 @@ void LogCaughtEntryFailure(int32_t status, const char* interfaceName, const char
         LogCallFailure(CallFailureText(status, WidenAscii(interfaceName), WidenAscii(methodName)), kCaughtFailureLevel,
             EntryFunctionName(interfaceName, methodName).c_str(), file, line);
     } catch (...) {
+        platform::IgnoreError("reporting never fails the entry");
     }
 }
 
@@ -253,6 +258,7 @@ void SaveEntryExceptionNoThrow(const std::exception& error, const char* interfac
     try {
         ServiceObjectException(error, EntryFunctionName(interfaceName, methodName), file, line).SaveAsLastError();
     } catch (...) {
+        platform::IgnoreError("keeping the last error never fails the entry");
     }
 }
 
@@ -261,6 +267,7 @@ void SaveCaughtNoThrow(const ServiceObjectException& error) noexcept
     try {
         error.SaveAsLastErrorIfOwn();
     } catch (...) {
+        platform::IgnoreError("keeping the last error never fails the entry");
     }
 }
 
@@ -269,6 +276,7 @@ void SaveCaughtNoThrow(const std::exception& error, const char* function, const 
     try {
         ServiceObjectException(error, function, file, line).SaveAsLastError();
     } catch (...) {
+        platform::IgnoreError("keeping the last error never fails the entry");
     }
 }
 
@@ -282,6 +290,7 @@ int32_t SL_STDCALL GetLastErrorEntry(ServiceObject*, ServiceObjectErrorInfo* inf
     try {
         stored = ErrorsStorage::FindForCurrentThread();
     } catch (...) {
+        platform::IgnoreError("a thread whose errors cannot be looked up has none stored");
         stored = nullptr;
     }
     if (stored == nullptr) {

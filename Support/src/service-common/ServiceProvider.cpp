@@ -1,5 +1,6 @@
 #include "ModuleSingleton.h"
 
+#include <platform/IgnoreError.h>
 #include <service-common/MessageFormat.h>
 #include <service-common/ServiceProvider.h>
 
@@ -97,6 +98,7 @@ SODetails::BasicServiceObjectPtr QueryServiceObject(const char* name)
         try {
             wideName = Charsetkit::AcpToWide(name != nullptr ? name : "");
         } catch (const ServiceObjectException&) {
+            platform::IgnoreError("a name that cannot be converted is left out of the message");
         }
         const ServiceObjectException& inner = error.Innermost();
         throw ServiceObjectException(inner.Code(),

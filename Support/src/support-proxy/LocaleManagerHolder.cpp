@@ -1,5 +1,6 @@
 #include <support-proxy/LocaleManagerHolder.h>
 
+#include <platform/IgnoreError.h>
 #include <service-common/EntryCall.h>
 #include "SingletonStorage.h"
 
@@ -34,7 +35,7 @@ struct LocaleManagerHolderCallbacks {
         try {
             holder->object_ = QueryServiceObject("LocaleManager").Detach();
         } catch (...) {
-            // Without a locale manager every text stays as it is.
+            platform::IgnoreError("without a locale manager every text stays as it is");
         }
     }
     static void SL_STDCALL Destroy(void*) { LocaleManagerHolder::ForgetInstance(); }

@@ -1,5 +1,6 @@
 #include <support-proxy/LoggerClient.h>
 
+#include <platform/IgnoreError.h>
 #include <service-common/EntryCall.h>
 
 #include <logger/LoggerService.h>
@@ -44,7 +45,7 @@ void LoggerClient::QueryLogger()
     try {
         logger = SP::QueryServiceObject("Logger");
     } catch (const std::exception&) {
-        // No usable logger: lines are dropped.
+        platform::IgnoreError("no usable logger: lines are dropped");
         logger.Reset();
     }
     const bool usable = logger && logger->interfaceId == SODetails::HashName("Logger");

@@ -1,5 +1,6 @@
 #include <support-proxy/Options.h>
 
+#include <platform/IgnoreError.h>
 #include <support-proxy/Brand.h>
 #include <support-proxy/LoggerClient.h>
 
@@ -86,6 +87,7 @@ void Load(Record<T>& record, const char16_t* key)
         try {
             LoggerClient::Instance().LogServiceObjectException(error, 1);
         } catch (const std::exception&) {
+            platform::IgnoreError("logging never changes how a failure is handled");
         }
     }
 }
@@ -238,6 +240,7 @@ std::u16string MakeDefaultPrinterConfigsPath()
     try {
         return JoinPath(JoinPath(KnownFoldersProxy::GetAppDataFolder(), u"printer"), u"printer.json");
     } catch (...) {
+        platform::IgnoreError("without an application data folder there is no default path");
         return {};
     }
 }
@@ -255,6 +258,7 @@ bool ReadMachineAllowAutomaticUpdates()
             return general->GetBool(kKey);
         }
     } catch (const ServiceObjectException&) {
+        platform::IgnoreError("options that cannot be read do not allow automatic updates");
     }
     return false;
 }

@@ -1,3 +1,4 @@
+#include <platform/IgnoreError.h>
 #include <support-proxy/Brand.h>
 #include <support-proxy/Settings.h>
 
@@ -94,7 +95,8 @@ void Value::CheckValueType(const std::u16string& name, const std::u16string& pat
                 .has_value()
             && stored == type;
     } catch (const ServiceObjectException&) {
-        return; // the store could not tell: the operation itself will
+        platform::IgnoreError("the store could not tell: the operation itself will");
+        return;
     }
     if (!matches) {
         throw ServiceObjectException(3, u"Type mismatch", "Settings::Value::CheckValueType", __FILE__, __LINE__);

@@ -20,6 +20,7 @@
 #include "text/TextBlock.h"
 
 #include <atom/atom.h>
+#include <platform/IgnoreError.h>
 
 #include <memory>
 
@@ -80,6 +81,7 @@ int32_t FromPage(const char* entry, PDPage page, PDECharIterator* out, Make make
         try {
             made = std::make_unique<_PDECharIteratorRec>(doc, make(PagesOf(*doc), index));
         } catch (const Core::CharIterator::HitTestException&) {
+            platform::IgnoreError("no text at the place: no iterator, which is not a failure");
             *out = nullptr;
             return PD_OK;
         }

@@ -86,6 +86,7 @@ PDEClip ZURA_STDCALL PDEClipCreate()
     try {
         return new _PDEClipRec(std::make_shared<Core::CClipping>());
     } catch (...) {
+        LogCaughtFailure("PDEClipCreate");
         return nullptr;
     }
 }

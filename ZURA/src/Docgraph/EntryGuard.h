@@ -9,6 +9,8 @@
 
 #include <ZURA/HFTTypes.h>
 
+#include <platform/IgnoreError.h>
+
 #include <exception>
 
 namespace Docgraph {
@@ -22,21 +24,33 @@ int32_t Guarded(const char* entry, Body&& body) noexcept
         try {
             DOCGRAPH_LOG(kFailure, entry) << error.Message();
         } catch (...) {
+            platform::IgnoreError("a log line that cannot be written is lost; logging never fails an entry");
         }
         return error.Code();
     } catch (const std::exception& error) {
         try {
             DOCGRAPH_LOG(kFailure, entry) << error.what();
         } catch (...) {
+            platform::IgnoreError("a log line that cannot be written is lost; logging never fails an entry");
         }
         return PD_FAILED;
     } catch (...) {
         try {
             DOCGRAPH_LOG(kFailure, entry) << "Unknown error";
         } catch (...) {
+            platform::IgnoreError("a log line that cannot be written is lost; logging never fails an entry");
         }
         return PD_FAILED;
     }
+}
+
+// For the entries that answer a handle or a value instead of a status; called
+// inside a catch block: logs the exception being handled as the entry's
+// failure, as Guarded does (by handing it on to Guarded), and leaves the
+// answer to the caller, normally null.
+inline void LogCaughtFailure(const char* entry) noexcept
+{
+    Guarded(entry, []() -> int32_t { throw; });
 }
 
 } // namespace Docgraph

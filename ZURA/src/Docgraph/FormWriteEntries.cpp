@@ -202,6 +202,7 @@ PDEXGroup ZURA_STDCALL PDEXGroupCreateFromColorSpace(PDEColorSpace space, uint8_
         group->knockout = (flags & 2) != 0;
         return new _PDEXGroupRec(std::move(group));
     } catch (...) {
+        LogCaughtFailure("PDEXGroupCreateFromColorSpace");
         return nullptr;
     }
 }

@@ -95,6 +95,7 @@ PDEGState ZURA_STDCALL PDEGStateCreate()
     try {
         return new _PDEGStateRec();
     } catch (...) {
+        LogCaughtFailure("PDEGStateCreate");
         return nullptr;
     }
 }
@@ -107,6 +108,7 @@ PDEGState ZURA_STDCALL PDEGStateClone(PDEGState state)
     try {
         return new _PDEGStateRec(state->state);
     } catch (...) {
+        LogCaughtFailure("PDEGStateClone");
         return nullptr;
     }
 }

@@ -139,6 +139,7 @@ PDEElement ZURA_STDCALL PDEMarkedContentCreate(int32_t tag, PDEProperties* holde
         }
         return MakeElement(std::make_shared<Core::BDCElement>(text, HeldObject(holder)));
     } catch (...) {
+        LogCaughtFailure("PDEMarkedContentCreate");
         return nullptr;
     }
 }

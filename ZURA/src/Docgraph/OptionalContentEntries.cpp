@@ -109,6 +109,7 @@ PDOCOrderNode ZURA_STDCALL PDOCOrderNodeCreate()
     try {
         return new _PDOCOrderNodeRec(nullptr, std::make_shared<Core::OCGCollections>());
     } catch (...) {
+        LogCaughtFailure("PDOCOrderNodeCreate");
         return nullptr;
     }
 }
@@ -198,6 +199,7 @@ PDOCOrderNode ZURA_STDCALL PDOCOrderNodeCreateLabel(const char16_t* label)
         return new _PDOCOrderNodeRec(nullptr,
             std::make_shared<Core::OCGTreeTextLeaf>(label != nullptr ? std::u16string(label) : std::u16string()));
     } catch (...) {
+        LogCaughtFailure("PDOCOrderNodeCreateLabel");
         return nullptr;
     }
 }
@@ -243,6 +245,7 @@ PDOCOrderNode ZURA_STDCALL PDOCOrderNodeCreateForOCG(PDOCG group)
     try {
         return new _PDOCOrderNodeRec(group->doc.get(), std::make_shared<Core::OCGTreeOCLeaf>(group->group.get()));
     } catch (...) {
+        LogCaughtFailure("PDOCOrderNodeCreateForOCG");
         return nullptr;
     }
 }

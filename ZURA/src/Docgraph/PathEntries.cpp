@@ -91,6 +91,7 @@ PDEElement ZURA_STDCALL PDEPathCreate()
     try {
         return MakeElement(std::make_shared<Core::VectorImage>(Core::CElement_Graphics_State()));
     } catch (...) {
+        LogCaughtFailure("PDEPathCreate");
         return nullptr;
     }
 }

@@ -298,6 +298,7 @@ int32_t ZURA_STDCALL PDDocGetFileSize(PDDoc doc, int64_t* out)
     try {
         *out = doc->GetFile().GetFileSize();
     } catch (...) {
+        LogCaughtFailure("PDDocGetFileSize");
         *out = 0; // a size that cannot be read reads as 0
     }
     return PD_OK;

@@ -108,6 +108,7 @@ PDETextState ZURA_STDCALL PDETextStateCreate()
     try {
         return new _PDETextStateRec();
     } catch (...) {
+        LogCaughtFailure("PDETextStateCreate");
         return nullptr;
     }
 }
@@ -176,6 +177,7 @@ PDEElement ZURA_STDCALL PDETextCreate()
     try {
         return MakeElement(std::make_shared<Core::TextObject>(nullptr));
     } catch (...) {
+        LogCaughtFailure("PDETextCreate");
         return nullptr;
     }
 }
@@ -267,6 +269,7 @@ PDETextItem ZURA_STDCALL PDETextItemCreate()
         return new _PDETextItemRec(std::make_shared<Core::CPhrase>(nullptr, Core::CText_State(),
             Core::CElement_Graphics_State()));
     } catch (...) {
+        LogCaughtFailure("PDETextItemCreate");
         return nullptr;
     }
 }

@@ -29,6 +29,7 @@
 //     signature field: FULLNAME VALID MODIFIED REVISION (VALID "-" for an
 //     unsigned field), separated by tabs; with --signed-version the signed
 //     part of the file that field NAME signs is written to OUT.
+#include "platform/IgnoreError.h"
 #include "docprobe.h"
 
 #include <ZURA/AcroFormHFT.h>
@@ -275,6 +276,7 @@ float Coordinate(const std::string& text)
             return value;
         }
     } catch (const std::exception&) {
+        platform::IgnoreError("not a number: the usage error below says so");
     }
     throw UsageError("a coordinate must be a number: " + text);
 }

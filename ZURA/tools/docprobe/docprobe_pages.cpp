@@ -4,6 +4,7 @@
 //     give it, each markup annotation's popup once before it: PAGE SUBTYPE
 //     X0 Y0 X1 Y1 F, pages from 1, the rectangle normalised with two
 //     decimals, SUBTYPE "-" for a kind without a name.
+#include "platform/IgnoreError.h"
 #include "docprobe.h"
 
 #include <ZURA/DocgraphAnnotHFT.h>
@@ -149,6 +150,7 @@ float ParseFloat(const std::string& text)
             return value;
         }
     } catch (const std::exception&) {
+        platform::IgnoreError("not a number: the usage error below says so");
     }
     throw UsageError("not a number: " + text);
 }

@@ -23,6 +23,7 @@
 // pdfprobe setannot IN OUT --page N --index K --color R G B
 //   [--incremental]: annotation K (as for rmannot) in the new colour, its
 //   appearance drawn again.
+#include "platform/IgnoreError.h"
 #include "probe_commands.h"
 #include "probe_common.h"
 #include "probe_document.h"
@@ -92,6 +93,7 @@ std::optional<AnnotationLine> KeptLine(const Core::PDFObject& kept, Core::PDFFil
     try {
         numbers = rect->GetNumbers(&file, 4);
     } catch (const std::exception&) {
+        platform::IgnoreError("an annotation whose /Rect cannot be read is not listed");
         return std::nullopt;
     }
     if (numbers.size() != 4)

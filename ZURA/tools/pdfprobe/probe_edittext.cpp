@@ -23,6 +23,7 @@
 // the block out again), then undoes them all, and prints the times:
 //   parse_ms P keystroke_us K undo_us U
 // where P is one parse of the page's content.
+#include "platform/IgnoreError.h"
 #include "probe_commands.h"
 #include "probe_common.h"
 #include "probe_document.h"
@@ -79,6 +80,7 @@ int ParseCount(const std::string& text, const char* what)
         if (used == text.size() && value >= 0)
             return value;
     } catch (const std::exception&) {
+        platform::IgnoreError("not a number: the usage error below says so");
     }
     throw UsageError(std::string("bad ") + what + ": " + text);
 }

@@ -15,6 +15,7 @@
 // STATE is 0 (verifies, the file goes on after the signed range), 1
 // (verifies to the end of the file), 2 (does not verify) or 3 (not signed).
 // With --signed-version the bytes the field NAME signs are written to OUT.
+#include "platform/IgnoreError.h"
 #include "probe_commands.h"
 #include "probe_common.h"
 #include "probe_document.h"
@@ -66,6 +67,7 @@ float ParseCoordinate(const std::string& text)
         if (used == text.size())
             return value;
     } catch (const std::exception&) {
+        platform::IgnoreError("not a number: the usage error below says so");
     }
     throw UsageError(kSignUsage);
 }

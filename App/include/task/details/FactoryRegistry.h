@@ -6,6 +6,7 @@
 #pragma once
 #include <notification-service/DirectResponder.h>
 #include <notification-service/Signaler.h>
+#include <platform/IgnoreError.h>
 #include <service-common/BasicServiceObjectPtr.h>
 #include <service-common/ServiceObjectException.h>
 
@@ -36,6 +37,7 @@ public:
                     [this](SODetails::BasicServiceObjectPtr, void*, uint8_t*) { Clear(); });
             }
         } catch (const std::exception&) {
+            platform::IgnoreError("without a process signaler the registry goes on without a clean-up event");
             cleanup_.reset();
         }
     }

@@ -6,6 +6,7 @@
 #include <commands-manager/details/Command.h>
 #include <commands-manager/details/CommandsManager.h>
 #include <commands-manager/details/CommandsStack.h>
+#include <platform/IgnoreError.h>
 #include <task/Task.h>
 #include <task/details/TaskExecuter.h>
 #include <task/details/TasksRepository.h>
@@ -201,8 +202,8 @@ void CommandsStackImpl::RunPendingClearIfFree()
         try {
             RunPendingClear();
         } catch (...) {
-            // The history is empty already; a subscriber's failure must not
-            // keep the stack locked.
+            platform::IgnoreError("the history is empty already; a subscriber's failure must not keep the stack "
+                                  "locked");
         }
         lockOwner_.store(std::thread::id(), std::memory_order_release);
         locked_.exchange(0, std::memory_order_acq_rel);

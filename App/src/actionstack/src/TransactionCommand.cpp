@@ -4,6 +4,7 @@
 
 #include <task/Task.h>
 
+#include <platform/IgnoreError.h>
 #include <service-common/ServiceObjectException.h>
 
 #include <exception>
@@ -30,8 +31,8 @@ void PutBack(CommandsStackImpl& stack, const Commands& commands, size_t failed, 
             }
         }
     } catch (...) {
-        // A member that cannot be put back ends the compensation (the members
-        // after it depend on it); the failure that started it is reported.
+        platform::IgnoreError("a member that cannot be put back ends the compensation (the members after it "
+                              "depend on it); the failure that started it is reported");
     }
 }
 

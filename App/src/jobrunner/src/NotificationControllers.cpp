@@ -1,5 +1,6 @@
 #include "NotificationControllers.h"
 
+#include <platform/IgnoreError.h>
 #include <support-proxy/LoggerClient.h>
 #include <task/details/CompletionHandler.h>
 
@@ -52,6 +53,7 @@ int32_t ExecuteNotificationControllerImpl::TaskEnd()
         try {
             LoggerClient::Instance().LogServiceObjectException(failure, LoggerClient::kFailure);
         } catch (...) {
+            platform::IgnoreError("logging never changes how a failure is handled");
         }
         Events().TaskFail(task_.get(), async_, failure.Code(), failure.Message().c_str());
         return SO_OK;
@@ -68,6 +70,7 @@ int32_t ExecuteNotificationControllerImpl::TaskFail(uint32_t code, const char16_
         try {
             LoggerClient::Instance().LogServiceObjectException(SODetails::OwnedCopy(error), LoggerClient::kFailure);
         } catch (...) {
+            platform::IgnoreError("logging never changes how a failure is handled");
         }
     }
     if (text == nullptr) {

@@ -1,5 +1,6 @@
 #include "Notifications.h"
 
+#include <platform/IgnoreError.h>
 #include <service-common/BasicServiceObjectPtr.h>
 #include <support-proxy/LoggerClient.h>
 
@@ -32,6 +33,7 @@ void Raise(const Lent&, const char* operation, int32_t line, List& list, Args...
             LoggerClient::Instance().Log(error.Message().c_str(), LoggerClient::kFailure, kNotificationSource, line,
                 operation);
         } catch (...) {
+            platform::IgnoreError("logging never changes how a failure is handled");
         }
     }
 }

@@ -1,5 +1,6 @@
 #include "TaskExecuterImpl.h"
 
+#include <platform/IgnoreError.h>
 #include <support-proxy/LocaleManagerHolder.h>
 #include <support-proxy/LoggerClient.h>
 #include <task/Task.h>
@@ -61,6 +62,7 @@ void LogQuietly(Write&& write) noexcept
     try {
         write();
     } catch (...) {
+        platform::IgnoreError("logging never changes how a failure is handled");
     }
 }
 
@@ -109,7 +111,7 @@ TaskExecuterImpl::TaskExecuterImpl(size_t workers) noexcept
     try {
         pool_ = std::make_unique<WorkerPool>(workers);
     } catch (...) {
-        // Without a pool, asynchronous requests are dropped as after clean-up.
+        platform::IgnoreError("without a pool, asynchronous requests are dropped as after clean-up");
     }
 }
 
@@ -233,7 +235,7 @@ void TaskExecuterImpl::Run(const AsyncTaskJob& job)
     try {
         ExecuteTask(task, job.controller, job.noticeController);
     } catch (...) {
-        // Logged and reported through TaskFail already.
+        platform::IgnoreError("logged and reported through TaskFail already");
     }
     if (job.promise) {
         job.promise->Complete();

@@ -1,5 +1,6 @@
 #include "WorkerPool.h"
 
+#include <platform/IgnoreError.h>
 #include <system_error>
 #include <utility>
 
@@ -13,6 +14,7 @@ void RunAndRelease(WorkerPool::Job& job)
     try {
         job();
     } catch (...) {
+        platform::IgnoreError("a job reports its own failure; one that escapes must not end the worker");
     }
     job = nullptr;
 }
@@ -26,6 +28,7 @@ WorkerPool::WorkerPool(size_t workers)
         try {
             workers_.emplace_back(&WorkerPool::WorkerLoop, this);
         } catch (const std::system_error&) {
+            platform::IgnoreError("a pool that cannot start more threads runs with those it has");
             break;
         }
     }

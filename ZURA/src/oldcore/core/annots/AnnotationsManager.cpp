@@ -13,6 +13,7 @@
 #include "annots/TextMarkupAnnotation.h"
 #include "base/Core_Exception.h"
 #include "base/Diagnostic_Sink.h"
+#include "platform/IgnoreError.h"
 #include "base/Lenient.h"
 #include "cos/IPDFFile.h"
 #include "cos/PDFObject.h"
@@ -75,7 +76,7 @@ void ReportAnnotationSkipped(IPDFFile* file, const PDFObjectReference* reference
     try {
         file->ReportDiagnostic(EDK_Damaged, reference ? static_cast<int64_t>(reference->GetNumber()) : -1, -1, text);
     } catch (...) {
-        // A diagnostic that cannot be kept must not stop the page's load.
+        platform::IgnoreError("a diagnostic that cannot be kept must not stop the page's load");
     }
 }
 

@@ -205,7 +205,7 @@ std::unique_ptr<PDFObject> LinkAnnotation::Save(PDFObjectArray* collector, const
             std::unique_ptr<PDFObject> first;
             if (m_actionTree) {
                 if (m_actionTree->GetTree().GetRoot().firstChild && !(m_catalog && m_catalog->GetFile())) {
-                    CORE_THROW(CAnnotations_Exception, ECE_OperationNotPossible, "Core::LinkAnnotation::Save",
+                    CORE_THROW(CAnnotations_Exception, ECE_OperationNotPossible,
                         "A link's action needs the document's catalog.");
                 }
                 first = m_actionTree->Save();

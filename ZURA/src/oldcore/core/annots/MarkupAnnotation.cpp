@@ -150,8 +150,7 @@ bool MarkupAnnotation::LoadDictionary(PDFObjectDictionary* dictionary, const PDF
 std::unique_ptr<PDFObjectDictionary> MarkupAnnotation::SaveMarkupDictionary(const PDFObjectReference* inReplyTo)
 {
     if (!m_popup) {
-        CORE_THROW(CAnnotations_Exception, ECE_MissingPopup, "Core::MarkupAnnotation::SaveMarkupDictionary",
-            "Missing markup annotation Popup");
+        CORE_THROW(CAnnotations_Exception, ECE_MissingPopup, "Missing markup annotation Popup");
     }
     std::unique_ptr<PDFObjectDictionary> dictionary = SaveDictionary();
     if (m_creationDate)

@@ -160,8 +160,7 @@ std::shared_ptr<RasterImage> PredefinedAppStreamsMan::GetNoteIcon(std::shared_pt
 std::shared_ptr<RasterImage> PredefinedAppStreamsMan::BuildNoteIcon(bool pressed)
 {
     if (!m_repository) {
-        CORE_THROW(CAnnotations_Exception, ECE_OperationNotPossible, "Core::PredefinedAppStreamsMan::BuildNoteIcon",
-            "The note icon needs the document's resources.");
+        CORE_THROW(CAnnotations_Exception, ECE_OperationNotPossible, "The note icon needs the document's resources.");
     }
     Repository& repository = *m_repository;
     const CElement_Graphics_State state;
@@ -174,8 +173,7 @@ std::shared_ptr<RasterImage> PredefinedAppStreamsMan::BuildNoteIcon(bool pressed
     std::shared_ptr<PageElementSequence> content =
         PageElementSequence::LoadFromContents(&stream, icon->GetResources(), nullptr, &incomplete);
     if (incomplete) {
-        CORE_THROW(CAnnotations_Exception, ECE_StreamDataUnreadable, "Core::PredefinedAppStreamsMan::BuildNoteIcon",
-            "The note icon's content cannot be read.");
+        CORE_THROW(CAnnotations_Exception, ECE_StreamDataUnreadable, "The note icon's content cannot be read.");
     }
     icon->SetContent(content);
     icon->SetTransparencyGroup(true, false, nullptr);

@@ -82,8 +82,7 @@ bool TextAnnotation::LoadDictionary(PDFObjectDictionary* dictionary, const PDFOb
 std::unique_ptr<PDFObject> TextAnnotation::Save(PDFObjectArray* collector, const PDFObjectReference* parent)
 {
     if (!OwnPopup()) {
-        CORE_THROW(CAnnotations_Exception, ECE_MissingPopup, "Core::TextAnnotation::Save",
-            "Missing text annotation Popup");
+        CORE_THROW(CAnnotations_Exception, ECE_MissingPopup, "Missing text annotation Popup");
     }
     SaveWithPopup(collector, parent, [this](PDFObjectDictionary& dictionary) {
         dictionary.Put("Subtype", std::make_unique<PDFObjectName>("Text"));

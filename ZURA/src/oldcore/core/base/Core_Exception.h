@@ -10,8 +10,10 @@
 #pragma once
 
 #include <cstdint>
+#include <source_location>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace Core {
 
@@ -179,19 +181,49 @@ ZURA_CORE_EXCEPTION_CLASS(COperand_Exception, CContent_Stream_Exception);
 
 #undef ZURA_CORE_EXCEPTION_CLASS
 
+// Where an error is raised, as the compiler names it: the source file, the
+// function's signature as the compiler writes it, and the line.
+struct ThrowSite {
+    const char* file;
+    const char* function;
+    int line;
+};
+
 // The message that raising sites pass to an exception: five lines naming the
 // message, the source file (as a link for the log viewer), the function and
 // the line. The file name is the last component of the path, split on both
 // '\' and '/'.
 std::string MakeExceptionMessage(const std::string& sourceFile, const std::string& function,
     int line, const std::string& message);
+// The same for the place the compiler gave; the function is named by its
+// qualified name (FunctionNameOf).
+std::string MakeExceptionMessage(const ThrowSite& site, const std::string& message);
+
+// The qualified name of the function in a compiler's signature of it:
+// "void Core::OutputBuffer::Flush(bool) const" gives
+// "Core::OutputBuffer::Flush"; a lambda gives the function around it.
+std::string FunctionNameOf(std::string_view signature);
+
+#if defined(__cpp_lib_source_location)
+inline ThrowSite SiteOf(const std::source_location& where) noexcept
+{
+    return {where.file_name(), where.function_name(), static_cast<int>(where.line())};
+}
+#endif
 
 } // namespace Core
 
-// Raises ExceptionClass with the code and a message built from this source
-// file and line and the given function name, e.g.
-//   CORE_THROW(Core::CBuffer_Exception, Core::ECE_WriteFailed,
-//              "Core::OutputBuffer::Flush", "Flush buffer. Cannot open file.");
-#define CORE_THROW(ExceptionClass, code, function, message)                              \
-    throw ExceptionClass((code), ::Core::MakeExceptionMessage(__FILE__, (function), __LINE__, \
-                                     (message)))
+// The place of the expression it stands in, from the compiler: its
+// std::source_location, or where the standard library has none (clang before
+// 15 over libstdc++) the same three facts from the preprocessor.
+#if defined(__cpp_lib_source_location)
+#define ZURA_CORE_THROW_SITE() ::Core::SiteOf(std::source_location::current())
+#else
+#define ZURA_CORE_THROW_SITE() (::Core::ThrowSite{__FILE__, __PRETTY_FUNCTION__, __LINE__})
+#endif
+
+// Raises ExceptionClass with the code and a message naming the message and
+// the file, function and line of the raising site, e.g.
+//   CORE_THROW(Core::CBuffer_Exception, Core::ECE_WriteFailed, "Flush buffer. Cannot open file.");
+#define CORE_THROW(ExceptionClass, code, message)                                                                      \
+    throw ExceptionClass((code), ::Core::MakeExceptionMessage(ZURA_CORE_THROW_SITE(), (message)))

@@ -29,7 +29,7 @@ void LeaveReadingUnder(const FileWriterLock* lock)
 // hold the lock until the last of them leaves.
 [[noreturn]] void RefuseWriterWhileReading()
 {
-    CORE_THROW(CFile_Exception, ECE_FileAccessFailed, "Core::FileWriterLock::LockExclusive",
+    CORE_THROW(CFile_Exception, ECE_FileAccessFailed,
         "File is blocked for reading: this thread reads the file and cannot change it before it stops reading");
 }
 

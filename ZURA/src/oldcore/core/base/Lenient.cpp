@@ -1,5 +1,7 @@
 #include "base/Lenient.h"
 
+#include "platform/IgnoreError.h"
+
 #include <new>
 #include <string>
 
@@ -19,9 +21,8 @@ void RecordDamage(const LenientRead& read, const std::string& message) noexcept
             text.append("; ").append(read.outcome);
         read.sink->ReportDiagnostic(EDK_Damaged, read.object, read.offset, text);
     } catch (const std::exception&) {
-        // Out of memory or a lock that failed while recording: the entry is
-        // lost, and the read goes on as the caller chose.
-        return;
+        platform::IgnoreError("out of memory or a failed lock while recording: the entry is lost, and the read "
+                              "goes on as the caller chose");
     }
 }
 
@@ -33,6 +34,7 @@ void RecordSkippedError(const LenientRead& read, const std::exception& error) no
     try {
         message = DiagnosticMessage(error);
     } catch (const std::bad_alloc&) {
+        platform::IgnoreError("without memory for the message, the damage is recorded without it");
         message.clear();
     }
     RecordDamage(read, message);

@@ -1,6 +1,7 @@
 #include "content/Phrase.h"
 
 #include "base/Core_Exception.h"
+#include "platform/IgnoreError.h"
 #include "content/TextObject.h"
 #include "cos/OutputBuffer.h"
 #include "cos/PDFObject.h"
@@ -105,7 +106,7 @@ CPhrase::CPhrase(TextObject* parent, const PDFObject& text, Math::Matrix& tm, co
     try {
         Load_String(text, m_textState, tm);
     } catch (const COperand_Exception&) {
-        // The phrase stays, without symbols.
+        platform::IgnoreError("a string operand that cannot be read leaves the phrase without symbols");
     }
 }
 
@@ -136,7 +137,7 @@ void CPhrase::Load_String(const PDFObject& text, const CText_State& textState, M
 {
     const auto* string = AsString(&text);
     if (!string)
-        CORE_THROW(CObjects_Exception, ECE_WrongObjectType, "Core::CPhrase::Load_String", "Text string");
+        CORE_THROW(CObjects_Exception, ECE_WrongObjectType, "Text string");
     if (const auto& font = textState.font.font)
         m_symbols = font->DecodeString(string->GetBytes(), textState, tm);
 }
@@ -170,7 +171,7 @@ std::vector<std::shared_ptr<CPhrase>> CPhrase::GetPhrases(TextObject* parent, co
                 phrase->SetSymbols(font->DecodeString(string->GetBytes(), phrase->GetTextState(), tm));
             phrases.push_back(std::move(phrase));
         } else {
-            CORE_THROW(COperand_Exception, ECE_BadOperands, "Core::CPhrase::GetPhrases", "Load_TJ");
+            CORE_THROW(COperand_Exception, ECE_BadOperands, "Load_TJ");
         }
     }
     if (pending != 0)

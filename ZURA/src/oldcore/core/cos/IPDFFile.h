@@ -22,8 +22,11 @@ public:
     virtual ~IPDFFile() = default;
 
     // The object a reference names. Never null: a missing or unreadable
-    // object is the shared null object (SharedNullObject). The result stays
-    // owned by the file.
+    // object is the shared null object (SharedNullObject). The result is
+    // borrowed from the file until the next change: it stays owned by the
+    // file and readable until the file ends or loads another, but once the
+    // object is updated, or forgotten by a save, it is no longer the object's
+    // value; load it again to see the current one.
     virtual PDFObject* LoadObjByRef(const PDFObjectReference& reference) = 0;
 
     // Makes the object a new indirect object of the file and returns a new

@@ -152,13 +152,11 @@ void OutputBuffer::Flush(const std::u16string& path)
 {
     Common::File file;
     if (!file.Open(path, false) && !file.Create(path))
-        CORE_THROW(CBuffer_Exception, ECE_WriteFailed, "Core::OutputBuffer::Flush", "Flush buffer. Cannot open file.");
+        CORE_THROW(CBuffer_Exception, ECE_WriteFailed, "Flush buffer. Cannot open file.");
     if (file.Seek(0) != 0 || !file.WriteAll(m_block.get(), m_position))
-        CORE_THROW(CBuffer_Exception, ECE_WriteFailed, "Core::OutputBuffer::Flush",
-            "Flush buffer. Cannot write to the file");
+        CORE_THROW(CBuffer_Exception, ECE_WriteFailed, "Flush buffer. Cannot write to the file");
     if (!file.SetEndOfFile())
-        CORE_THROW(CBuffer_Exception, ECE_WriteFailed, "Core::OutputBuffer::Flush",
-            "Flush buffer. Cannot write to the file");
+        CORE_THROW(CBuffer_Exception, ECE_WriteFailed, "Flush buffer. Cannot write to the file");
     m_position = 0;
     file.Close();
 }
@@ -243,8 +241,7 @@ void CFile_Output_Buffer::FlushBlock()
     int64_t size = 0;
     const bool written = m_file->GetSize(size) && m_file->SeekTo(size) && m_file->WriteAll(m_block.get(), pending);
     if (!written)
-        CORE_THROW(CBuffer_Exception, ECE_WriteFailed, "Core::CFile_Output_Buffer::FlushBlock",
-            "Flush buffer. Cannot write to the file");
+        CORE_THROW(CBuffer_Exception, ECE_WriteFailed, "Flush buffer. Cannot write to the file");
 }
 
 } // namespace Core

@@ -59,7 +59,7 @@ bool PDFObject::CheckSameType(const PDFObject* other, const char* kindName, cons
     if (!other)
         return false;
     if (other->GetType() != GetType())
-        CORE_THROW(CObjects_Exception, ECE_WrongObjectType, function, std::string("Object type isn't ") + kindName);
+        CORE_THROW(CObjects_Exception, ECE_WrongObjectType, std::string("Object type isn't ") + kindName);
     return true;
 }
 
@@ -159,8 +159,7 @@ bool PDFObjectNull::IsEqual(const PDFObject* other) const
 
 bool PDFObjectKeyword::Save(OutputBuffer&, bool)
 {
-    CORE_THROW(CCore_Exception, ECE_OperationNotPossible, "Core::PDFObjectKeyword::Save",
-        "Object keyword save is not implemented yet");
+    CORE_THROW(CCore_Exception, ECE_OperationNotPossible, "Object keyword save is not implemented yet");
 }
 
 bool PDFObjectKeyword::IsEqual(const PDFObject* other) const
@@ -604,8 +603,7 @@ bool PDFObjectIndirect::Save(OutputBuffer& out, bool)
 
 PDFObjectIndirect* PDFObjectIndirect::Clone() const
 {
-    CORE_THROW(CCore_Exception, ECE_OperationNotPossible, "Core::PDFObjectIndirect::Clone",
-        "Indirect objects can not be cloned");
+    CORE_THROW(CCore_Exception, ECE_OperationNotPossible, "Indirect objects can not be cloned");
 }
 
 bool PDFObjectIndirect::IsEqual(const PDFObject* other) const

@@ -1,5 +1,6 @@
 #include "cos/PDFObjectParser.h"
 
+#include "platform/IgnoreError.h"
 #include "base/Limits.h"
 #include "base/Core_Exception.h"
 #include "base/PDFDiagnostics.h"
@@ -19,7 +20,7 @@ constexpr char kEndstream[] = "endstream";
 
 [[noreturn]] void Fail(CoreErrorCode code, const char* function, const char* message)
 {
-    CORE_THROW(CToken_Exception, code, function, message);
+    CORE_THROW(CToken_Exception, code, message);
 }
 
 // The value of a token object, for the callers that built one.
@@ -420,7 +421,7 @@ bool PDFObjectParser::ReadIntegerIfNext(TokenValue& token)
             return true;
         }
     } catch (const CCore_Exception&) {
-        // Not an integer: read again by whoever comes next.
+        platform::IgnoreError("not an integer: whoever comes next reads it again");
     }
     mark.Restore();
     return false;
@@ -438,7 +439,7 @@ std::unique_ptr<PDFObject> PDFObjectParser::IntegerOrReference(int64_t value)
             try {
                 reference = CToken::Read_Token(m_buffer, next) && next.kind == ETK_R;
             } catch (const CCore_Exception&) {
-                // No reference: the integers are read again as numbers.
+                platform::IgnoreError("no reference: the integers are read again as numbers");
             }
             if (reference)
                 return std::make_unique<PDFObjectReference>(Low32(value), Low16(generation));
@@ -468,6 +469,7 @@ bool PDFObjectParser::NextTokenLeniently(TokenValue& token, bool dictionaryEndCl
     try {
         read = CToken::Read_Token(m_buffer, token);
     } catch (const CCore_Exception&) {
+        platform::IgnoreError("a damaged token is skipped, or a hexadecimal string keeps its digits");
         if (first == '<') {
             // A hexadecimal string with bytes that are no digits: the
             // digits up to ">" are its value.

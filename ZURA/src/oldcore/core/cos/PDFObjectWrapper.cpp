@@ -17,7 +17,7 @@ T* ResolveHeld(const PDFObjectReference& reference, IPDFFile* file, const char* 
     if (!object || object->GetType() == EPOT_Null)
         return nullptr;
     if (object->GetType() != T::kType)
-        CORE_THROW(CObjects_Exception, ECE_CannotLoadObject, function, message);
+        CORE_THROW(CObjects_Exception, ECE_CannotLoadObject, message);
     return static_cast<T*>(object);
 }
 
@@ -55,7 +55,7 @@ void CPDF_Array::Init(const PDFObject* object, int32_t errorCode, const std::str
         m_reference.reset(reference->Clone());
         return;
     }
-    CORE_THROW(CDocument_Exception, errorCode, "Core::CPDF_Array::Init", errorMessage);
+    CORE_THROW(CDocument_Exception, errorCode, errorMessage);
 }
 
 CPDF_Array::CPDF_Array(const CPDF_Array& other) : PDFObjectWrapper(other), m_array(CloneOf(other.m_array)) {}
@@ -99,7 +99,7 @@ CPDF_Dictionary::CPDF_Dictionary(const PDFObject* object, int32_t errorCode, con
         m_reference.reset(reference->Clone());
         return;
     }
-    CORE_THROW(CDocument_Exception, errorCode, "Core::CPDF_Dictionary::CPDF_Dictionary", errorMessage);
+    CORE_THROW(CDocument_Exception, errorCode, errorMessage);
 }
 
 CPDF_Dictionary::CPDF_Dictionary(uint32_t number, uint16_t generation) : PDFObjectWrapper(1)
@@ -145,8 +145,7 @@ std::shared_ptr<PDFObject> CPDF_Dictionary::Save() const
         return std::shared_ptr<PDFObject>(m_dictionary->Clone());
     if (m_reference)
         return std::shared_ptr<PDFObject>(m_reference->Clone());
-    CORE_THROW(CObjects_Exception, ECE_EmptyHolderSaved, "Core::CPDF_Dictionary::Save",
-        "Can't save dictionary. Wrong format");
+    CORE_THROW(CObjects_Exception, ECE_EmptyHolderSaved, "Can't save dictionary. Wrong format");
 }
 
 } // namespace Core

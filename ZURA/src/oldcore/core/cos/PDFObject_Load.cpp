@@ -150,8 +150,7 @@ int32_t GetPDFObjectInt(PDFObject* object, IPDFFile* file)
 {
     auto* integer = PDFObjectCast<PDFObjectInt>(ResolveObject(object, file));
     if (!integer)
-        CORE_THROW(CObjects_Exception, ECE_CannotLoadObject, "Core::PDFObjectLoad::GetPDFObjectInt",
-            "Error while loading shading");
+        CORE_THROW(CObjects_Exception, ECE_CannotLoadObject, "Error while loading shading");
     return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(integer->GetIntValue())));
 }
 
@@ -159,8 +158,7 @@ float GetPDFObjectReal(PDFObject* object, IPDFFile* file)
 {
     auto* real = PDFObjectCast<PDFObjectReal>(ResolveObject(object, file));
     if (!real)
-        CORE_THROW(CObjects_Exception, ECE_CannotLoadObject, "Core::PDFObjectLoad::GetPDFObjectReal",
-            "Error while loading shading");
+        CORE_THROW(CObjects_Exception, ECE_CannotLoadObject, "Error while loading shading");
     return GetNumberValue(real);
 }
 

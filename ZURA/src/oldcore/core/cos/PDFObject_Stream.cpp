@@ -28,7 +28,7 @@ constexpr int32_t kFilterKindCount = 10;
 
 [[noreturn]] void ThrowWrongFormat(const char* message)
 {
-    CORE_THROW(CObjects_Exception, ECE_BadStreamDictionary, "Core::PDFObjectStream::PDFObjectStream", message);
+    CORE_THROW(CObjects_Exception, ECE_BadStreamDictionary, message);
 }
 
 template <class T>
@@ -395,10 +395,9 @@ bool PDFObjectStream::IsEqual(const PDFObject* other) const
     if (other == this)
         return true;
     if (other->GetType() != EPOT_Stream)
-        CORE_THROW(CObjects_Exception, ECE_WrongObjectType, "Core::PDFObjectStream::IsEqual",
-            "Object type isn't Stream");
+        CORE_THROW(CObjects_Exception, ECE_WrongObjectType, "Object type isn't Stream");
     if (static_cast<const PDFObjectStream*>(other)->m_dataOffset != m_dataOffset)
-        CORE_THROW(CObjects_Exception, ECE_WrongObjectValue, "Core::PDFObjectStream::IsEqual", "PDFObjectStream");
+        CORE_THROW(CObjects_Exception, ECE_WrongObjectValue, "PDFObjectStream");
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "cos/Token.h"
 
+#include "platform/IgnoreError.h"
 #include "base/Limits.h"
 #include "base/Core_Exception.h"
 #include "cos/InputBuffer.h"
@@ -36,7 +37,7 @@ constexpr size_t kLongestKeyword = 9;
 
 [[noreturn]] void FailToken(CoreErrorCode code, const char* message, const char* function = kTryLoadToken)
 {
-    CORE_THROW(CToken_Exception, code, function, message);
+    CORE_THROW(CToken_Exception, code, message);
 }
 
 bool IsDigit(uint8_t c)
@@ -615,6 +616,7 @@ bool CToken::Check_Keyword(InputBuffer& buffer, int keywordNumber)
         TokenValue token;
         return Read_Token(buffer, token) && token.kind == ETK_Keyword && token.integer == keywordNumber;
     } catch (const CCore_Exception&) {
+        platform::IgnoreError("a token that cannot be read is not the keyword");
         return false;
     }
 }
@@ -632,6 +634,7 @@ bool CToken::Peek_Token_Kind(InputBuffer& buffer, int kind, int keywordNumber)
         if (!Read_Token(buffer, token))
             token.kind = 0;
     } catch (const CCore_Exception&) {
+        platform::IgnoreError("a token that cannot be read is of no kind");
         token.kind = 0;
     }
     mark.Restore();

@@ -172,23 +172,20 @@ void Document::LoadRoot()
         }
     }
     if (!m_root)
-        CORE_THROW(CRoot_Exception, ECE_NoCatalog, "Core::Document::LoadRoot", "Document Catalog root entry not found");
+        CORE_THROW(CRoot_Exception, ECE_NoCatalog, "Document Catalog root entry not found");
 }
 
 void Document::LoadPagesTree()
 {
     const PDFObject* pages = m_root ? m_root->GetPages() : nullptr;
     if (!pages)
-        CORE_THROW(CPages_Tree_Root_Exception, ECE_NoPageTreeRoot, "Core::Document::LoadPagesTree",
-            "Missing pages tree root");
+        CORE_THROW(CPages_Tree_Root_Exception, ECE_NoPageTreeRoot, "Missing pages tree root");
     PDFObject* entry = const_cast<PDFObject*>(pages);
     PDFObject* resolved = ResolveObject(entry, &m_file);
     if (!resolved || resolved->Is(EPOT_Null))
-        CORE_THROW(CPages_Tree_Root_Exception, ECE_PageTreeRootNotFound, "Core::Document::LoadPagesTree",
-            "Pages tree root not found");
+        CORE_THROW(CPages_Tree_Root_Exception, ECE_PageTreeRootNotFound, "Pages tree root not found");
     if (!resolved->Is(EPOT_Dictionary))
-        CORE_THROW(CPages_Tree_Root_Exception, ECE_BadPageTreeRoot, "Core::Document::LoadPagesTree",
-            "Can't load pages tree root");
+        CORE_THROW(CPages_Tree_Root_Exception, ECE_BadPageTreeRoot, "Can't load pages tree root");
     m_pages.SetTree(std::make_shared<PDFPageTree>(&m_file, entry));
 }
 

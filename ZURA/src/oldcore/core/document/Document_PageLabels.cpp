@@ -17,8 +17,7 @@ const PDFObjectDictionary* FindPageLabels(const CPDF_Root& root, PDFFile& file)
     if (const PDFObject* reference = root.GetPageLabelsReference()) {
         auto* labels = PDFObjectCast<PDFObjectDictionary>(ResolveObject(const_cast<PDFObject*>(reference), &file));
         if (!labels)
-            CORE_THROW(CPage_Labels_Exception, ECE_BadPageLabels, "Core::Document::LoadPageLabels",
-                "Cannot load page labels");
+            CORE_THROW(CPage_Labels_Exception, ECE_BadPageLabels, "Cannot load page labels");
         return labels;
     }
     if (const CPDF_Dictionary* holder = root.GetPageLabelsDictionary())

@@ -275,8 +275,7 @@ int32_t Document::CommitObjectChanges(const FileInfoSaveOptions& options, ISaveC
     PDFPageTree* tree = m_pages.GetTree();
     PDFPageNode* root = tree ? tree->GetRoot() : nullptr;
     if (!root)
-        CORE_THROW(CRoot_Exception, ECE_CannotSaveCatalog, "Core::Document::CommitObjectChanges",
-            "CPDF_Document::Save");
+        CORE_THROW(CRoot_Exception, ECE_CannotSaveCatalog, "CPDF_Document::Save");
     root->Save(m_file);
     if (m_information)
         m_information->Save(options, m_file, context ? context->FixedClock() : nullptr);

@@ -1,6 +1,7 @@
 #include "file/PDFFile.h"
 
 #include "base/Core_Exception.h"
+#include "platform/IgnoreError.h"
 #include "base/Lenient.h"
 #include "file/ILoadContext.h"
 #include "cos/InputBuffer.h"
@@ -87,7 +88,7 @@ void PDFFile::Load(const std::u16string& path, ILoadContext* context)
         return;
     Close();
     if (!Open(path, true))
-        CORE_THROW(CFile_Exception, ECE_FileAccessFailed, "Core::PDFFile::Load", "File is blocked for reading");
+        CORE_THROW(CFile_Exception, ECE_FileAccessFailed, "File is blocked for reading");
     if (context)
         context->OnXRefLoading();
     LoadStructure();
@@ -148,7 +149,7 @@ void PDFFile::ReadHeader()
     static constexpr char kHeader[] = "%PDF-";
     for (;;) {
         if (buffer.AtEnd())
-            CORE_THROW(CFile_Exception, ECE_UnusableFile, "Core::PDFFile::ReadHeader", "PDF header id missing");
+            CORE_THROW(CFile_Exception, ECE_UnusableFile, "PDF header id missing");
         const int64_t start = buffer.GetPosition();
         if (buffer.GetChar() != '%')
             continue;
@@ -162,17 +163,17 @@ void PDFFile::ReadHeader()
             continue;
         }
         if (start > std::numeric_limits<int32_t>::max())
-            CORE_THROW(CFile_Exception, ECE_UnusableFile, "Core::PDFFile::ReadHeader", "PDF header id missing");
+            CORE_THROW(CFile_Exception, ECE_UnusableFile, "PDF header id missing");
         m_headerOffset = static_cast<int32_t>(start);
         m_headerPosition = m_headerOffset;
         break;
     }
     const uint8_t major = buffer.GetChar();
     if (major < '0' || major > '9' || buffer.GetChar() != '.')
-        CORE_THROW(CFile_Exception, ECE_UnusableFile, "Core::PDFFile::ReadHeader", "PDF header id missing");
+        CORE_THROW(CFile_Exception, ECE_UnusableFile, "PDF header id missing");
     int32_t minor = 0;
     if (!CToken::Load_Token_Int32(buffer, minor))
-        CORE_THROW(CFile_Exception, ECE_UnusableFile, "Core::PDFFile::ReadHeader", "PDF header id missing");
+        CORE_THROW(CFile_Exception, ECE_UnusableFile, "PDF header id missing");
     m_majorVersion = static_cast<uint8_t>(major - '0');
     m_minorVersion = static_cast<uint8_t>(minor & 0xFF);
 }
@@ -202,7 +203,7 @@ int64_t PDFFile::FindStartXref(int64_t fileSize)
         end = start + static_cast<int64_t>(kStartxrefLength) - 1;
     }
     if (found < 0)
-        CORE_THROW(CToken_Exception, ECE_EndOfData, "Core::CToken::Try_Load_Token", "Buffer is empty");
+        CORE_THROW(CToken_Exception, ECE_EndOfData, "Buffer is empty");
     FileInputBuffer buffer(this, found + static_cast<int64_t>(kStartxrefLength), kBlockSize);
     int64_t value = 0;
     if (!CToken::Load_Token_Int(buffer, value))
@@ -228,14 +229,12 @@ bool PDFFile::Load_One_Xref(int64_t& offset)
             int32_t count = 0;
             CToken::Load_Token_Int32(buffer, first);
             if (!CToken::Peek_Token_Kind(buffer, ETK_Int))
-                CORE_THROW(CToken_Exception, ECE_NoXrefOrTrailer, "Core::PDFFile::Load_One_Xref",
-                    "No find reference or trailer");
+                CORE_THROW(CToken_Exception, ECE_NoXrefOrTrailer, "No find reference or trailer");
             CToken::Load_Token_Int32(buffer, count);
             m_xref->Read_Subsection(buffer, first, count);
         }
         if (!CToken::Peek_Token_Kind(buffer, ETK_Keyword, EKW_trailer))
-            CORE_THROW(CToken_Exception, ECE_NoXrefOrTrailer, "Core::PDFFile::Load_One_Xref",
-                "No find reference or trailer");
+            CORE_THROW(CToken_Exception, ECE_NoXrefOrTrailer, "No find reference or trailer");
         Load_Trailer(buffer);
         if (int64_t stream = m_xref->Get_XRefStm(); stream != 0) {
             // The hybrid file's stream section is read before /Prev is
@@ -257,7 +256,7 @@ bool PDFFile::Load_One_Xref(int64_t& offset)
         int32_t generation = 0;
         if (!CToken::Load_Token_Int32(buffer, number) || !CToken::Load_Token_Int32(buffer, generation)
             || !CToken::Check_Keyword(buffer, EKW_obj))
-            CORE_THROW(CToken_Exception, ECE_UnexpectedToken, "Core::PDFFile::Load_One_Xref", "Failed to load xref");
+            CORE_THROW(CToken_Exception, ECE_UnexpectedToken, "Failed to load xref");
         // No object can be resolved while the sections are read: the parser
         // gets no file, and a /Length given as a reference is measured from
         // the data instead.
@@ -266,7 +265,7 @@ bool PDFFile::Load_One_Xref(int64_t& offset)
             parser.Load_Object(static_cast<uint32_t>(number), static_cast<uint16_t>(generation));
         auto* stream = PDFObjectCast<PDFObjectStream>(object.get());
         if (!stream)
-            CORE_THROW(CToken_Exception, ECE_UnexpectedToken, "Core::PDFFile::Load_One_Xref", "Failed to load xref");
+            CORE_THROW(CToken_Exception, ECE_UnexpectedToken, "Failed to load xref");
         if (!stream->IsLengthResolved())
             MeasureStreamLength(*stream);
         stream->SetObjectId(static_cast<uint32_t>(number), static_cast<uint16_t>(generation));
@@ -291,7 +290,7 @@ bool PDFFile::Load_One_Xref(int64_t& offset)
 void PDFFile::Load_Trailer(InputBuffer& buffer)
 {
     if (!CToken::Check_Keyword(buffer, EKW_trailer))
-        CORE_THROW(CTrailer_Exception, ECE_NoTrailer, "Core::PDFFile::Load_Trailer", "There is no trailer in file");
+        CORE_THROW(CTrailer_Exception, ECE_NoTrailer, "There is no trailer in file");
     std::unique_ptr<PDFObjectDictionary> trailer = ReadTrailerDictionary(buffer);
     m_xref->Read_Trailer(*trailer);
 }
@@ -302,10 +301,11 @@ std::unique_ptr<PDFObjectDictionary> PDFFile::ReadTrailerDictionary(InputBuffer&
     try {
         CToken::Try_Load_Token(buffer, ETK_Any, false, kind);
     } catch (const CToken_Exception&) {
+        platform::IgnoreError("no dictionary token: reported as a trailer that is not a dictionary");
         kind = 0;
     }
     if (kind != ETK_Dictionary_Begin)
-        CORE_THROW(CTrailer_Exception, ECE_TrailerNotDictionary, "Core::PDFFile::Load_Trailer", "Dictionary");
+        CORE_THROW(CTrailer_Exception, ECE_TrailerNotDictionary, "Dictionary");
     const int64_t start = buffer.GetPosition();
     try {
         return std::unique_ptr<PDFObjectDictionary>(Load_Dictionary(buffer, 0, 0));
@@ -412,6 +412,7 @@ PDFObject* PDFFile::TryParseAtOffset(int32_t number, int64_t offset, std::string
     } catch (const std::bad_alloc&) {
         throw;
     } catch (const std::exception&) {
+        platform::IgnoreError("the caller reports the first failure and tries the rebuilt table");
         return nullptr;
     }
 }
@@ -419,13 +420,11 @@ PDFObject* PDFFile::TryParseAtOffset(int32_t number, int64_t offset, std::string
 PDFObject* PDFFile::ParseAtOffset(int32_t number, int64_t offset, bool lenient)
 {
     if (offset < 0 || offset >= m_fileSize)
-        CORE_THROW(CObjects_Exception, ECE_ObjectNumberMismatch, "Core::PDFFile::LoadObjByRef",
-            "Reference and object number mismatch");
+        CORE_THROW(CObjects_Exception, ECE_ObjectNumberMismatch, "Reference and object number mismatch");
     FileInputBuffer buffer(this, offset, kBlockSize);
     int32_t found = 0;
     if (!CToken::Load_Token_Int32(buffer, found) || found != number)
-        CORE_THROW(CObjects_Exception, ECE_ObjectNumberMismatch, "Core::PDFFile::LoadObjByRef",
-            "Reference and object number mismatch");
+        CORE_THROW(CObjects_Exception, ECE_ObjectNumberMismatch, "Reference and object number mismatch");
     std::shared_ptr<PDFObjectIndirect> indirect = LoadIndirectObject(buffer, number, lenient);
     return indirect && indirect->GetValue() ? indirect->GetValue().get() : GetNullObject();
 }
@@ -662,7 +661,7 @@ PDFObjectStream* PDFFile::Load_Source_Stream(const PDFObjectReference& reference
 {
     auto* stream = PDFObjectCast<PDFObjectStream>(LoadObjByRef(reference));
     if (!stream)
-        CORE_THROW(CObjects_Exception, ECE_UnexpectedReference, "Core::PDFFile::Load_Source_Stream", "Reference");
+        CORE_THROW(CObjects_Exception, ECE_UnexpectedReference, "Reference");
     Decode_Stream(*stream);
     return stream;
 }
@@ -671,7 +670,7 @@ PDFObjectStream* PDFFile::Load_Decrypt_Stream(const PDFObjectReference& referenc
 {
     auto* stream = PDFObjectCast<PDFObjectStream>(LoadObjByRef(reference));
     if (!stream)
-        CORE_THROW(CObjects_Exception, ECE_UnexpectedReference, "Core::PDFFile::Load_Decrypt_Stream", "Reference");
+        CORE_THROW(CObjects_Exception, ECE_UnexpectedReference, "Reference");
     Decrypt_Stream(*stream);
     return stream;
 }

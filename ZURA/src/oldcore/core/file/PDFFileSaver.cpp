@@ -4,6 +4,7 @@
 
 #include "base/Core_Exception.h"
 #include "base/CoreStrings.h"
+#include "platform/IgnoreError.h"
 #include "file/ISaveContext.h"
 #include "cos/InputBuffer.h"
 #include "cos/OutputBuffer.h"
@@ -33,7 +34,7 @@ constexpr int32_t kSaveBlockSize = 65536;
 void CheckCancelled(ISaveContext* context)
 {
     if (context && context->IsCancelled())
-        CORE_THROW(CCore_Exception, ECE_SaveCancelled, "Core::PDFFile::SaveIndirects", "Abort save thread");
+        CORE_THROW(CCore_Exception, ECE_SaveCancelled, "Abort save thread");
 }
 
 // A random (version 4) UUID's 16 bytes, or the fixed bytes a test's save
@@ -351,7 +352,7 @@ void WriteStartXref(OutputBuffer& out, int64_t offset)
 void RequireRoot(const PDFFile& file)
 {
     if (!PDFObjectCast<PDFObjectReference>(file.Get_Xref_Table()->Get_Root()))
-        CORE_THROW(CCore_Exception, ECE_NoCatalogToSave, "Core::PDFFile::Save", "The file has no catalog to save");
+        CORE_THROW(CCore_Exception, ECE_NoCatalogToSave, "The file has no catalog to save");
 }
 
 // An update cannot change how the file is encrypted: the objects before it
@@ -383,7 +384,7 @@ void RequireSameSecurity(PDFFile& file)
         }
     }
     if (!same)
-        CORE_THROW(CCore_Exception, ECE_FileAccessFailed, "Core::PDFFile::SaveUpdate",
+        CORE_THROW(CCore_Exception, ECE_FileAccessFailed,
             "Changed security settings need a complete save, not an update");
 }
 
@@ -471,7 +472,7 @@ std::shared_ptr<CryptSystem> PDFFile::Ensure_Document_Id(ISaveContext* context)
     if (const auto* dictionary = PDFObjectCast<PDFObjectDictionary>(encrypt))
         output = KeepOwnerEntry(*dictionary, settings, *id);
     if (!output)
-        CORE_THROW(CCore_Exception, ECE_WriteFailed, "Core::PDFFile::Ensure_Document_Id",
+        CORE_THROW(CCore_Exception, ECE_WriteFailed,
             "An encrypted file without /ID can only be saved encrypted when its password is known");
     return output;
 }
@@ -502,6 +503,7 @@ bool PDFFile::SectionChainIsSound()
                 || !CToken::Check_Keyword(buffer, EKW_obj))
                 return false;
         } catch (const CCore_Exception&) {
+            platform::IgnoreError("an offset without a readable section means the file cannot be appended to");
             return false;
         }
     }
@@ -555,8 +557,7 @@ bool PDFFile::WriteTo(Common::File& target, ISaveContext* context, bool incremen
         complete = !SectionChainIsSound();
         headerPosition = m_headerPosition;
         if (!target.CopyContentFrom(*this) || !target.GetSize(copied))
-            CORE_THROW(CFile_Exception, ECE_UnusableFile, "Core::PDFFile::SaveUpdate",
-                "Cannot copy the file into the target");
+            CORE_THROW(CFile_Exception, ECE_UnusableFile, "Cannot copy the file into the target");
     } else {
         WriteHeader(target, context);
     }
@@ -610,8 +611,7 @@ bool PDFFile::WriteTo(Common::File& target, ISaveContext* context, bool incremen
     };
     if (!write()) {
         if (!target.SeekTo(copied) || !target.SetEndOfFile())
-            CORE_THROW(CBuffer_Exception, ECE_WriteFailed, "Core::PDFFile::SaveUpdate",
-                "Flush buffer. Cannot write to the file");
+            CORE_THROW(CBuffer_Exception, ECE_WriteFailed, "Flush buffer. Cannot write to the file");
         complete = true;
         write();
     }
@@ -643,7 +643,7 @@ void SavePDFFileTo(PDFFile& file, const std::u16string& targetPath, SaveMode mod
     namespace fs = std::filesystem;
     std::string osTarget;
     if (!Common::ToOsPath(targetPath, osTarget))
-        CORE_THROW(CFile_Exception, ECE_FileAccessFailed, "Core::SavePDFFileTo", "The target path names no file");
+        CORE_THROW(CFile_Exception, ECE_FileAccessFailed, "The target path names no file");
     const fs::path target(osTarget);
     std::string folder = target.parent_path().native();
     if (folder.empty())
@@ -663,12 +663,10 @@ void SavePDFFileTo(PDFFile& file, const std::u16string& targetPath, SaveMode mod
     {
         Common::File output;
         if (!output.CreateOsPath(temporary))
-            CORE_THROW(CFile_Exception, ECE_FileAccessFailed, "Core::SavePDFFileTo",
-                "Cannot create the temporary file");
+            CORE_THROW(CFile_Exception, ECE_FileAccessFailed, "Cannot create the temporary file");
         const bool written = mode == SaveMode::Full ? file.Save(output, context) : file.SaveUpdate(output, context);
         if (!written)
-            CORE_THROW(CFile_Exception, ECE_FileAccessFailed, "Core::SavePDFFileTo",
-                "The file has no structure to save");
+            CORE_THROW(CFile_Exception, ECE_FileAccessFailed, "The file has no structure to save");
         output.Close();
     }
     // Readers are kept out while the file on disk and the store change.
@@ -676,14 +674,14 @@ void SavePDFFileTo(PDFFile& file, const std::u16string& targetPath, SaveMode mod
     std::error_code error;
     fs::rename(temporary, target, error);
     if (error)
-        CORE_THROW(CFile_Exception, ECE_FileAccessFailed, "Core::SavePDFFileTo", "Cannot replace the target file");
+        CORE_THROW(CFile_Exception, ECE_FileAccessFailed, "Cannot replace the target file");
     guard.keep = true;
     // The table now describes the target: the file reads it from here on,
     // with the keys it was written with.
     file.KeepWrittenObjects();
     file.CommitSecurity();
     if (!file.ReopenForReading(targetPath))
-        CORE_THROW(CFile_Exception, ECE_FileAccessFailed, "Core::SavePDFFileTo", "Cannot reopen the saved file");
+        CORE_THROW(CFile_Exception, ECE_FileAccessFailed, "Cannot reopen the saved file");
 }
 
 void WriteEncryptionDictionary(CryptSystem& security, OutputBuffer& out, IPDFFile& file, CPDF_Xref_Table& xref)

@@ -9,6 +9,7 @@
 // cross-reference streams, for a file whose trailers name no catalog.
 #include "file/PDFFile.h"
 
+#include "platform/IgnoreError.h"
 #include "base/Limits.h"
 #include "base/Core_Exception.h"
 #include "cos/InputBuffer.h"
@@ -44,6 +45,7 @@ bool ReadObjectHeader(InputBuffer& buffer, int64_t& number, int64_t& generation)
         return CToken::Load_Token_Int(buffer, number) && CToken::Load_Token_Int(buffer, generation)
             && CToken::Check_Keyword(buffer, EKW_obj);
     } catch (const CCore_Exception&) {
+        platform::IgnoreError("the scan goes on past bytes that are no object header");
         return false;
     }
 }
@@ -152,6 +154,7 @@ std::vector<std::pair<int64_t, int64_t>> ReadObjectStreamPairs(const std::string
             if (!CToken::Load_Token_Int(buffer, number) || !CToken::Load_Token_Int(buffer, offset))
                 break;
         } catch (const CCore_Exception&) {
+            platform::IgnoreError("the pairs end where the data cannot be read");
             break;
         }
         pairs.emplace_back(number, offset);
@@ -277,8 +280,7 @@ void PDFFile::Load_All_Xrefs_Manually()
     }
 
     if (m_xref->Get_Entries().empty())
-        CORE_THROW(CFile_Exception, ECE_UnusableFile, "Core::PDFFile::Load_All_Xrefs_Manually",
-            "File structure is illegal.");
+        CORE_THROW(CFile_Exception, ECE_UnusableFile, "File structure is illegal.");
 
     // No classic trailer names the catalog: the newest cross-reference
     // stream's dictionary may.
@@ -326,6 +328,7 @@ int64_t PDFFile::LookIntoScannedObject(int32_t number, int64_t position,
         parser.SetLenient(true);
         value = parser.Load_Object(static_cast<uint32_t>(number), 0);
     } catch (const CCore_Exception&) {
+        platform::IgnoreError("an object the scan cannot read has no type to note");
         return -1;
     }
     const std::string type = TypeOf(value.get());

@@ -31,7 +31,7 @@ void PDFFile::Create_Security_Handler()
             PDFObjectCast<PDFObjectArray>(id));
     } catch (const std::exception& e) {
         // An unusable encryption dictionary makes the file unusable.
-        CORE_THROW(CFile_Exception, ECE_UnusableFile, "Core::PDFFile::Create_Security_Handler", e.what());
+        CORE_THROW(CFile_Exception, ECE_UnusableFile, e.what());
     }
 }
 

@@ -22,6 +22,18 @@ void PDFObjectStore::AssertWriterHeld() const
     assert(!m_writerLock || m_writerLock->IsHeld());
 }
 
+void PDFObjectStore::Retire(std::shared_ptr<PDFObject> value)
+{
+    if (value)
+        m_retired.push_back(std::move(value));
+}
+
+void PDFObjectStore::Retire(const std::shared_ptr<PDFObjectIndirect>& indirect)
+{
+    if (indirect)
+        Retire(indirect->GetValue());
+}
+
 std::shared_ptr<PDFObjectIndirect> PDFObjectStore::FindLoaded(int32_t number) const
 {
     const std::shared_ptr<PDFObjectIndirect>* found = m_loaded.Find(number);
@@ -40,7 +52,9 @@ std::shared_ptr<PDFObjectIndirect> PDFObjectStore::EnterLoaded(int32_t number, u
 {
     AssertWriterHeld();
     auto indirect = MakeSharedObject<PDFObjectIndirect>(static_cast<uint32_t>(number), generation, std::move(value));
-    m_loaded[number] = indirect;
+    std::shared_ptr<PDFObjectIndirect>& slot = m_loaded[number];
+    Retire(slot);
+    slot = indirect;
     return indirect;
 }
 
@@ -49,7 +63,7 @@ std::shared_ptr<PDFObjectReference> PDFObjectStore::AddObject(std::shared_ptr<PD
     AssertWriterHeld();
     // A file may claim a /Size at the top of the number range.
     if (m_nextObjectNumber >= std::numeric_limits<int32_t>::max())
-        CORE_THROW(CObjects_Exception, ECE_WrongObjectValue, "Core::PDFFile::AddObject", "No object number left");
+        CORE_THROW(CObjects_Exception, ECE_WrongObjectValue, "No object number left");
     const int32_t number = m_nextObjectNumber++;
     m_changed[number] = std::make_shared<PDFObjectIndirect>(static_cast<uint32_t>(number), 0, std::move(object));
     return std::make_shared<PDFObjectReference>(static_cast<uint32_t>(number), 0);
@@ -60,12 +74,16 @@ void PDFObjectStore::UpdateObject(int32_t number, std::shared_ptr<PDFObject> obj
     AssertWriterHeld();
     if (std::shared_ptr<PDFObjectIndirect>* found = m_loaded.Find(number)) {
         auto indirect = std::move(*found);
+        if (indirect->GetValue() != object)
+            Retire(indirect);
         indirect->SetValue(std::move(object));
         m_loaded.erase(number);
         m_changed[number] = std::move(indirect);
         return;
     }
     if (std::shared_ptr<PDFObjectIndirect>* found = m_changed.Find(number)) {
+        if ((*found)->GetValue() != object)
+            Retire(*found);
         (*found)->SetValue(std::move(object));
         return;
     }
@@ -102,10 +120,20 @@ void PDFObjectStore::KeepOnly(const std::vector<int32_t>& sortedNumbers)
     auto listed = [&](int32_t number) {
         return std::binary_search(sortedNumbers.begin(), sortedNumbers.end(), number);
     };
-    m_loaded.EraseIf([&](int32_t number, const auto&) { return !listed(number); });
-    for (auto [number, indirect] : m_changed) {
+    m_loaded.EraseIf([&](int32_t number, const std::shared_ptr<PDFObjectIndirect>& indirect) {
         if (listed(number))
-            m_loaded[number] = std::move(indirect);
+            return false;
+        Retire(indirect);
+        return true;
+    });
+    for (auto [number, indirect] : m_changed) {
+        if (!listed(number)) {
+            Retire(indirect);
+            continue;
+        }
+        std::shared_ptr<PDFObjectIndirect>& slot = m_loaded[number];
+        Retire(slot);
+        slot = std::move(indirect);
     }
     m_changed.clear();
 }
@@ -113,6 +141,10 @@ void PDFObjectStore::KeepOnly(const std::vector<int32_t>& sortedNumbers)
 void PDFObjectStore::Clear()
 {
     AssertWriterHeld();
+    for (const auto& [number, indirect] : m_loaded)
+        Retire(indirect);
+    for (const auto& [number, indirect] : m_changed)
+        Retire(indirect);
     m_loaded.clear();
     m_changed.clear();
 }

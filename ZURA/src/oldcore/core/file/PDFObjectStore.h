@@ -1,6 +1,12 @@
 // Core::PDFObjectStore: the indirect objects of one file that have been read
 // (loaded) or created and changed since (changed), and the number the next
 // new object gets. The changed map is what an incremental save writes.
+// Values handed out as raw pointers (IPDFFile::LoadObjByRef) are borrowed
+// from the store: a value the store lets go of, replaced by UpdateObject or
+// forgotten after a save, is retired instead of freed and lives until the
+// store ends, so that a holder across an edit or a save reads the value it
+// loaded (no longer the object's value after a change) rather than freed
+// memory. Retired values are what was replaced or forgotten, nothing more.
 // The store takes no lock; its file serialises access, and every change is
 // made with the document's writer lock held (by a writer, or by the readers
 // as a group while one of them enters an object it read). Debug builds
@@ -41,6 +47,7 @@ public:
     void UpdateObject(int32_t number, std::shared_ptr<PDFObject> object);
     void MarkObjectChanged(int32_t number);
     bool Contains(int32_t number) const;
+    // Forgets every object (retiring the values).
     void Clear();
     // Makes room for the loaded objects of the numbers 0 .. size - 1 when
     // about `count` of them may be loaded (see NumberMap::Reserve).
@@ -53,13 +60,19 @@ public:
     void SetNextObjectNumber(int32_t number);
     const Map& GetLoaded() const { return m_loaded; }
     const Map& GetChanged() const { return m_changed; }
+    // How many values were let go of and are kept until the store ends.
+    size_t GetRetiredCount() const { return m_retired.size(); }
 
 private:
     void AssertWriterHeld() const;
+    // Keeps the value of an object the store lets go of.
+    void Retire(std::shared_ptr<PDFObject> value);
+    void Retire(const std::shared_ptr<PDFObjectIndirect>& indirect);
 
     const FileWriterLock* m_writerLock;
     Map m_loaded;
     Map m_changed;
+    std::vector<std::shared_ptr<PDFObject>> m_retired;
     int32_t m_nextObjectNumber;
 };
 

@@ -140,8 +140,7 @@ void CPDF_Xref_Table::Read_Subsection(InputBuffer& buffer, int32_t first, int32_
         }
         CPDF_Xref_Entry entry;
         if (!ParseEntryNumber(line, 10, entry.offset))
-            CORE_THROW(CToken_Exception, ECE_NumberExpected, "Core::CPDF_Xref_Table::Read_Subsection",
-                "Type other than Int");
+            CORE_THROW(CToken_Exception, ECE_NumberExpected, "Type other than Int");
         entry.generation = ParseGeneration(line + 11, 5);
         entry.kind = 1;
         m_entries[static_cast<int32_t>(number)] = entry;

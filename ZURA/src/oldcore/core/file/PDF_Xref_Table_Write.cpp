@@ -51,8 +51,7 @@ void CPDF_Xref_Table::Write_Xref(OutputBuffer& out) const
     // Refuse before writing: a cut offset would point readers elsewhere.
     for (const auto& [number, entry] : m_entries)
         if (entry.kind == 1 && (entry.offset < 0 || entry.offset > kLargestXrefOffset))
-            CORE_THROW(CCore_Exception, ECE_OffsetOutOfRange, "Core::CPDF_Xref_Table::Write_Xref",
-                "Object offset does not fit a cross-reference entry");
+            CORE_THROW(CCore_Exception, ECE_OffsetOutOfRange, "Object offset does not fit a cross-reference entry");
 
     // The objects at file offsets, ascending, in runs of consecutive numbers.
     std::vector<std::pair<int32_t, CPDF_Xref_Entry>> used;

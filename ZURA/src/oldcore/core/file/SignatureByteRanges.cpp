@@ -10,6 +10,7 @@
 
 #include "base/CoreStrings.h"
 #include "base/File.h"
+#include "platform/IgnoreError.h"
 #include "filters/Codecs.h"
 
 #include <openssl/bio.h>
@@ -93,6 +94,7 @@ std::locale UserLocale()
     try {
         return std::locale("");
     } catch (const std::exception&) {
+        platform::IgnoreError("the environment names a locale that is not installed");
         return std::locale::classic();
     }
 }

@@ -1,6 +1,7 @@
 #include "filters/Flate_Filter.h"
 
 #include "base/Core_Exception.h"
+#include "platform/IgnoreError.h"
 #include "filters/ByteSink.h"
 #include "filters/DecodeLimits.h"
 
@@ -220,7 +221,8 @@ bool CFlate_Filter::DecodeTo(ByteSource* source, ByteTarget* target)
         // when asked to write now.
         target->FlushBytes();
     } catch (const CCore_Exception&) {
-        ok = false; // the target did not take the bytes
+        platform::IgnoreError("the target did not take the bytes: the decode fails");
+        ok = false;
     }
     m->buffer = nullptr; // the source is the caller's: do not keep it
     return ok && !RowRejected();
@@ -257,6 +259,7 @@ bool FlateEncodeStream(ByteSource& source, ByteTarget& target)
             } while (zs.avail_out == 0 || (flush == Z_FINISH && r != Z_STREAM_END));
         }
     } catch (const CCore_Exception&) {
+        platform::IgnoreError("the target did not take the bytes: the encode fails");
         ok = false;
     }
     deflateEnd(&zs);

@@ -1,5 +1,6 @@
 #include "filters/Predictor_Filter.h"
 
+#include "platform/IgnoreError.h"
 #include "filters/ByteSink.h"
 #include "filters/DecodeLimits.h"
 
@@ -198,6 +199,7 @@ bool CPredictor_Filter::DecodeRow()
             st.previous.assign(size_t(st.rowLength), 0);
             st.raw.assign(size_t(st.DataLength()), 0);
         } catch (const std::bad_alloc&) {
+            platform::IgnoreError("a row that cannot be allocated is rejected like one past the output limit");
             st.row.clear();
             m_rowRejected = true;
             return false;

@@ -3,6 +3,7 @@
 #include "base/Core_Exception.h"
 #include "base/CoreStrings.h"
 #include "base/File.h"
+#include "platform/IgnoreError.h"
 #include "base/ResourcePaths.h"
 #include "cos/InputBuffer.h"
 #include "cos/PDFObject.h"
@@ -156,6 +157,7 @@ bool FontCMap::Parse(InputBuffer& input, IPDFFile* file, bool asUsedCMap)
         parser.Run();
         return true;
     } catch (const CToken_Exception&) {
+        platform::IgnoreError("the caller takes a CMap that cannot be parsed as missing");
         return false;
     }
 }
@@ -310,7 +312,7 @@ uint32_t FontCMap::CodeToNumber(const std::string& code)
 void FontCMap::CountMappings(uint64_t count)
 {
     if (count > kMaxMappedCodes - m_mappedCodes)
-        CORE_THROW(CToken_Exception, ECE_SyntaxError, "Core::FontCMap::CountMappings", "CMap maps too many codes");
+        CORE_THROW(CToken_Exception, ECE_SyntaxError, "CMap maps too many codes");
     m_mappedCodes += count;
 }
 

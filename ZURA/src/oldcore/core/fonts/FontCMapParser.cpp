@@ -71,7 +71,7 @@ bool IsNameByte(int c)
 
 [[noreturn]] void ScannerError(const char* message)
 {
-    CORE_THROW(CToken_Exception, ECE_SyntaxError, "FontCMapLexer::yy_fatal_error", message);
+    CORE_THROW(CToken_Exception, ECE_SyntaxError, message);
 }
 
 // A number read as a Unicode value: one unit, or a surrogate pair past the
@@ -368,7 +368,7 @@ FontCMapParser::FontCMapParser(InputBuffer& input, FontCMap& target, IPDFFile* f
 
 void FontCMapParser::yyerror(const char* message)
 {
-    CORE_THROW(CToken_Exception, ECE_SyntaxError, "FontCMapParser::yyerror", message);
+    CORE_THROW(CToken_Exception, ECE_SyntaxError, message);
 }
 
 void FontCMapParser::Advance()

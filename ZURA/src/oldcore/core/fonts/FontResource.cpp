@@ -1,6 +1,7 @@
 #include "fonts/FontResource.h"
 
 #include "base/Core_Exception.h"
+#include "platform/IgnoreError.h"
 #include "base/Lenient.h"
 #include "fonts/Symbol.h"
 #include "fonts/Text_State.h"
@@ -899,6 +900,7 @@ void TrueTypeFontResource::LoadBuiltInEncoding(const FontDescription& descriptor
         m_trueTypeEncoding = std::make_shared<std::map<std::uint8_t, std::uint32_t>>(BuildSymbolicCodeMap());
         m_encoding = StandardEncoding;
     } catch (const std::runtime_error&) {
+        platform::IgnoreError("a program without a usable symbolic charmap is read by glyph names");
         BuildCodeMapFromNames(StandardEncoding);
     }
 }

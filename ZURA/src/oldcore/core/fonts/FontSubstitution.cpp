@@ -1,6 +1,7 @@
 #include "fonts/FontSubstitution.h"
 
 #include "base/CoreStrings.h"
+#include "platform/IgnoreError.h"
 #include "fonts/FontCMap.h"
 #include "standard-fonts/FontDescription.h"
 #include "fonts/FreeTypeFace.h"
@@ -108,8 +109,9 @@ int StylePenalty(const FontDescription& descriptor, std::uint8_t style)
     return penalty;
 }
 
-// Whether the face of an entry has a glyph for the character; true when it
-// cannot be told (no FreeType), so that the entry is not passed over.
+// Whether the face of an entry has a glyph for the character. A face that
+// cannot be opened (a damaged file, or no FreeType) shows none: a font picked
+// to show a character must be known to show it.
 bool FaceShows(const SystemFonts::FontEntry& entry, char16_t character)
 {
     try {
@@ -120,7 +122,8 @@ bool FaceShows(const SystemFonts::FontEntry& entry, char16_t character)
         face->SelectWindowsUnicodeCharmap();
         return face->GetCharIndex(character) != 0;
     } catch (const std::exception&) {
-        return true;
+        platform::IgnoreError("a face that cannot be opened shows no character");
+        return false;
     }
 }
 

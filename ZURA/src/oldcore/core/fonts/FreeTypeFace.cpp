@@ -118,14 +118,13 @@ CFree_Type::CFree_Type() : m_library(std::make_shared<FreeTypeLibrary>())
 {
     if (FT_Init_FreeType(&m_library->handle) != 0) {
         m_library->handle = nullptr;
-        CORE_THROW(CFont_Exception, ECE_FontEngineUnavailable, "Core::CFree_Type::CFree_Type",
-            "FreeType failed initialization");
+        CORE_THROW(CFont_Exception, ECE_FontEngineUnavailable, "FreeType failed initialization");
     }
     // Without the glyph list every glyph name is unknown: a non-symbolic
     // TrueType font would map all its codes to the glyph of U+0000. That is a
     // broken installation, reported here rather than as wrong text later.
     if (CharacterEncodings::GetInstance()->GetGlyphList().empty()) {
-        CORE_THROW(CFont_Exception, ECE_FontEngineUnavailable, "Core::CFree_Type::CFree_Type",
+        CORE_THROW(CFont_Exception, ECE_FontEngineUnavailable,
             "The glyph list Encodings/AdobeSingleGlyphList of the resource folder is missing or empty");
     }
 }

@@ -1,6 +1,7 @@
 #include "fonts/SystemFonts.h"
 
 #include "base/CoreStrings.h"
+#include "platform/IgnoreError.h"
 #include "fonts/FreeTypeFace.h"
 
 #include "fontlist/Font_List.h"
@@ -88,8 +89,8 @@ void RunScan(SystemFonts::SystemFontsData& data)
     try {
         Scan(data);
     } catch (const std::exception&) {
-        // No FreeType (or no glyph list): the catalogue stays as far as it
-        // got, and every lookup in the missing part finds nothing.
+        platform::IgnoreError("no FreeType (or no glyph list): the catalogue stays as far as it got, and every "
+                              "lookup in the missing part finds nothing");
     }
     data.ready = true;
     data.condition.notify_all();

@@ -1,6 +1,7 @@
 #include "forms/FormField.h"
 
 #include "base/Core_Exception.h"
+#include "platform/IgnoreError.h"
 #include "base/Lenient.h"
 #include "base/Limits.h"
 #include "cos/IPDFFile.h"
@@ -55,7 +56,7 @@ void ReportFieldSkipped(IPDFFile* file, int64_t object, const std::string& text)
     try {
         file->ReportDiagnostic(EDK_Damaged, object, -1, text);
     } catch (...) {
-        // A diagnostic that cannot be kept must not stop the form's load.
+        platform::IgnoreError("a diagnostic that cannot be kept must not stop the form's load");
     }
 }
 

@@ -11,6 +11,7 @@
 
 #include "base/CoreStrings.h"
 #include "base/File.h"
+#include "platform/IgnoreError.h"
 #include "base/Limits.h"
 #include "cos/IPDFFile.h"
 #include "cos/PDFObject.h"
@@ -206,6 +207,7 @@ std::locale SigningDateLocale()
     try {
         return std::locale("");
     } catch (const std::exception&) {
+        platform::IgnoreError("the environment names a locale that is not installed");
         return std::locale::classic();
     }
 }

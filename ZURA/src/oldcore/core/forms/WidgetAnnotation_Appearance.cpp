@@ -1,6 +1,7 @@
 // How a widget draws: the appearance form with the rotation's BBox and
 // Matrix, the background and border of each border style, the bevels, and
 // the default appearance read into and written back from the text states.
+#include "platform/IgnoreError.h"
 #include "file/PDFFile.h"
 #include "forms//WidgetAnnotation.h"
 
@@ -338,7 +339,7 @@ void WidgetAnnotation::ParseDefaultAppearance(const std::string& appearance,
     try {
         ParseContentStream(std::make_shared<MemoryContentStream>(appearance + " BT()Tj ET"), builder);
     } catch (const ContentStream::Exception&) {
-        // A DA with a syntax error counts up to the error.
+        platform::IgnoreError("a default appearance with a syntax error counts up to the error");
     }
     m_textGraphicsState = builder.GetGraphicsState();
     m_textState = builder.GetTextState();

@@ -3,6 +3,7 @@
 // or NChannel mixing into a process space), and Pattern.
 #include "cos/PDFObject.h"
 
+#include "platform/IgnoreError.h"
 #include "base/Lenient.h"
 #include "file/PDFFile.h"
 #include "graphics/ColorSpace.h"
@@ -201,7 +202,7 @@ void ColorSpaceSeparation::ToAlternate(const std::vector<float>& tint, std::vect
             if (EvaluateInto(*m_tintTransform, tint.data(), 1, out))
                 return;
         } catch (const std::exception&) {
-            // A failing tint transform gives the alternate's initial colour.
+            platform::IgnoreError("a failing tint transform gives the alternate's initial colour");
         }
     }
     if (m_alternate) {

@@ -28,7 +28,7 @@ constexpr uint64_t kMaxSampleCount = uint64_t(1) << 26;
 
 [[noreturn]] void LoadError(const char* function)
 {
-    CORE_THROW(CObjects_Exception, ECE_CannotLoadObject, function, "Error while loading function");
+    CORE_THROW(CObjects_Exception, ECE_CannotLoadObject, "Error while loading function");
 }
 
 // The numbers of an array object (references resolved); false when the

@@ -34,7 +34,7 @@ PDFObject* Entry(PDFObject* object, const char* key, IPDFFile* file)
 
 [[noreturn]] void ThrowLoadError(const char* function)
 {
-    CORE_THROW(CObjects_Exception, ECE_CannotLoadObject, function, "Error while loading shading");
+    CORE_THROW(CObjects_Exception, ECE_CannotLoadObject, "Error while loading shading");
 }
 
 // The first count elements of an array of numbers; false (out untouched)
@@ -485,8 +485,7 @@ void ShadingFreeGouraud::DoLoad(PDFObject* object, Repository& repository,
     const std::shared_ptr<PageRepository>& context)
 {
     if (!PDFObjectCast<PDFObjectStream>(object)) {
-        CORE_THROW(CObjects_Exception, ECE_CannotLoadObject, "Core::ShadingGouraud::DoLoad",
-            "Error while loading shading FreeGouraud");
+        CORE_THROW(CObjects_Exception, ECE_CannotLoadObject, "Error while loading shading FreeGouraud");
     }
     ClearMesh();
     m_hasTriangle = false;
@@ -553,8 +552,7 @@ void ShadingLatticeGouraud::DoLoad(PDFObject* object, Repository& repository,
     const std::shared_ptr<PageRepository>& context)
 {
     if (!PDFObjectCast<PDFObjectStream>(object)) {
-        CORE_THROW(CObjects_Exception, ECE_CannotLoadObject, "Core::ShadingLatticeGouraud::DoLoad",
-            "Error while loading shading ShadingLatticeGouraud");
+        CORE_THROW(CObjects_Exception, ECE_CannotLoadObject, "Error while loading shading ShadingLatticeGouraud");
     }
     ClearMesh();
     previousRow.clear();

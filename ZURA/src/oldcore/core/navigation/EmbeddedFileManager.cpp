@@ -27,7 +27,7 @@ void EmbeddedFileManager::Save(NameTree& tree, const std::function<bool()>& canc
     tree.GetMap().clear();
     for (const auto& [name, specification] : m_files) {
         if (cancelled && cancelled())
-            CORE_THROW(CCore_Exception, ECE_SaveCancelled, "Core::EmbeddedFileManager::Save", "Abort save thread");
+            CORE_THROW(CCore_Exception, ECE_SaveCancelled, "Abort save thread");
         if (auto reference = specification->Save(m_file))
             tree.Set(name, std::shared_ptr<PDFObject>(std::move(reference)));
     }
@@ -82,14 +82,13 @@ void EmbeddedFileManager::Extract(const std::u16string& name, const std::u16stri
 {
     auto specification = Get(name);
     if (!specification)
-        CORE_THROW(CCore_Exception, ECE_OperationNotPossible, "Core::EmbeddedFileManager::Extract",
-            "No attachment of that name");
+        CORE_THROW(CCore_Exception, ECE_OperationNotPossible, "No attachment of that name");
     auto embedded = specification->GetEmbeddedFile();
     if (!embedded)
-        CORE_THROW(CCore_Exception, ECE_OperationNotPossible, "Core::EmbeddedFileManager::Extract",
+        CORE_THROW(CCore_Exception, ECE_OperationNotPossible,
             "The attachment has no embedded content; it only names an outside file, which is not copied");
     if (!embedded->ExtractTo(target, m_file))
-        CORE_THROW(CCore_Exception, ECE_OperationNotPossible, "Core::EmbeddedFileManager::Extract",
+        CORE_THROW(CCore_Exception, ECE_OperationNotPossible,
             "The embedded content cannot be decoded or the target cannot be written");
 }
 

@@ -15,8 +15,7 @@ const char* const kTreeKeys[NamesDictionary::TreeCount] = {"Dests", "AP", "JavaS
 
 [[noreturn]] void ThrowLoop()
 {
-    CORE_THROW(CDocument_Exception, ECE_BadCatalogEntry, "Core::NameTree::Load",
-        "Name tree /Kids lead back to a visited node");
+    CORE_THROW(CDocument_Exception, ECE_BadCatalogEntry, "Name tree /Kids lead back to a visited node");
 }
 
 } // namespace
@@ -75,7 +74,7 @@ void NameTree::Load(PDFObject* root, IPDFFile* file)
 void NameTree::LoadNode(PDFObject* node, IPDFFile* file, LoadState& state, int depth)
 {
     if (depth > Limits::kMaxNameTreeDepth)
-        CORE_THROW(CDocument_Exception, ECE_BadCatalogEntry, "Core::NameTree::Load", "Name tree nested too deeply");
+        CORE_THROW(CDocument_Exception, ECE_BadCatalogEntry, "Name tree nested too deeply");
     int64_t ancestor = -1;
     PDFObject* resolved = EnterObject(node, file, state.path, state.walked, ancestor);
     PathExit exit{state.path, ancestor};

@@ -66,7 +66,7 @@ PDFObject* PDFAction::RequiredEntry(const char* key, const char* function, const
     PDFObjectDictionary* dictionary = Source();
     PDFObject* entry = dictionary ? dictionary->Get(key) : nullptr;
     if (!entry)
-        CORE_THROW(COutline_Hierarchy_Exception, ECE_BadAction, function, message);
+        CORE_THROW(COutline_Hierarchy_Exception, ECE_BadAction, message);
     return entry;
 }
 
@@ -142,7 +142,7 @@ void PDFActionTree::LoadNode(const CPDF_Dictionary& source)
     // A /Next that leads back into the chain would load for ever.
     if (const PDFObjectReference* reference = source.GetReference()) {
         if (!m_visited.insert(reference->GetNumber()).second)
-            CORE_THROW(CDocument_Exception, ECE_BadAction, "Core::PDFActionTree::LoadNode", "Wrong Next Action");
+            CORE_THROW(CDocument_Exception, ECE_BadAction, "Wrong Next Action");
     }
     AddNode(m_tree.GetRoot(), PDFAction::Create(m_catalog, source));
     PDFObject* next = ResolveObject(dictionary->Get("Next"), file);

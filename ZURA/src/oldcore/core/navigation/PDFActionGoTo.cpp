@@ -42,12 +42,10 @@ PDFActionGoTo::PDFActionGoTo(CPDF_Root* catalog, const CPDF_Dictionary& source) 
     PDFObjectDictionary* dictionary = Source();
     PDFObject* d = dictionary ? dictionary->Get("D") : nullptr;
     if (!d)
-        CORE_THROW(PDFActionException, ECE_BadAction, "Core::PDFActionGoTo::PDFActionGoTo",
-            "Required Action.D (GoTo Action)");
+        CORE_THROW(PDFActionException, ECE_BadAction, "Required Action.D (GoTo Action)");
     m_destination = ReadActionDestination(catalog, ResolveObject(d, File()));
     if (!m_destination)
-        CORE_THROW(PDFActionException, ECE_DestinationNotFound, "Core::PDFActionGoTo::PDFActionGoTo",
-            "Cant find destination");
+        CORE_THROW(PDFActionException, ECE_DestinationNotFound, "Cant find destination");
 }
 
 PDFActionGoTo::PDFActionGoTo(CPDF_Root* catalog, std::shared_ptr<CPDF_Destination> destination)

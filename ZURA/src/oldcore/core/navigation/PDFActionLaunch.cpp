@@ -36,8 +36,7 @@ PDFActionLaunch::PDFActionLaunch(CPDF_Root* catalog, const CPDF_Dictionary& sour
     }
     PDFObject* f = dictionary->Get("F");
     if (!f)
-        CORE_THROW(COutline_Hierarchy_Exception, ECE_BadAction, "Core::PDFActionLaunch::PDFActionLaunch",
-            "Required Action.D (GoToR Action)");
+        CORE_THROW(COutline_Hierarchy_Exception, ECE_BadAction, "Required Action.D (GoToR Action)");
     PDFObject* resolved = ResolveObject(f, File());
     if (resolved->Is(EPOT_Dictionary) || AsString(resolved))
         m_fileSpecification = LoadFileSpecification(resolved, File());

@@ -3,6 +3,7 @@
 #include "base/Core_Exception.h"
 #include "base/CoreStrings.h"
 #include "base/File.h"
+#include "platform/IgnoreError.h"
 #include "cos/PDFObject.h"
 
 #include <fcntl.h>
@@ -167,6 +168,7 @@ bool EmbeddedFile::ExtractTo(const std::u16string& target, IPDFFile* file) const
     try {
         content = ReadContent(file);
     } catch (const std::exception&) {
+        platform::IgnoreError("the caller sees a file that cannot be read as not extracted");
         return false;
     }
     std::ofstream out(OsPath(target), std::ios::binary | std::ios::trunc);

@@ -33,8 +33,7 @@ std::unique_ptr<PDFObject> ReferenceOf(OutlineNode* node)
 void RequireTree(const OutlineLifetime& tree)
 {
     if (tree.expired())
-        CORE_THROW(COutline_Hierarchy_Exception, ECE_BadOutline, "Core::PDFOutlineHierarchy::CheckApplicable",
-            "The outline this edit belongs to is gone");
+        CORE_THROW(COutline_Hierarchy_Exception, ECE_BadOutline, "The outline this edit belongs to is gone");
 }
 
 // An item's dictionary as the file holds it now; refused once the outline
@@ -45,8 +44,7 @@ PDFObjectDictionary* FindItem(const OutlineLifetime& tree, IPDFFile* file, const
     RequireTree(tree);
     auto* dictionary = PDFObjectCast<PDFObjectDictionary>(file->LoadObjByRef(item));
     if (!dictionary)
-        CORE_THROW(COutline_Hierarchy_Exception, ECE_BadOutline, "Core::PDFOutlineHierarchy::CheckApplicable",
-            "The outline item this edit changes is gone");
+        CORE_THROW(COutline_Hierarchy_Exception, ECE_BadOutline, "The outline item this edit changes is gone");
     return dictionary;
 }
 
@@ -98,7 +96,7 @@ std::unique_ptr<PDFObjectReference> LinkOf(const PDFObjectDictionary& item, cons
         return nullptr;
     auto* reference = PDFObjectCast<PDFObjectReference>(link);
     if (!reference)
-        CORE_THROW(COutline_Hierarchy_Exception, ECE_BadOutlineLink, function, message);
+        CORE_THROW(COutline_Hierarchy_Exception, ECE_BadOutlineLink, message);
     return std::unique_ptr<PDFObjectReference>(reference->Clone());
 }
 
@@ -189,15 +187,13 @@ PDFOutlineHierarchy::PDFOutlineHierarchy(IPDFFile* file, CPDF_Root* catalog, con
         m_writerLock = &pdf->GetWriterLock();
     auto* dictionary = PDFObjectCast<PDFObjectDictionary>(ResolveObject(m_tree.GetRoot().value.get(), file));
     if (!dictionary)
-        CORE_THROW(COutline_Hierarchy_Exception, ECE_BadOutline, kOutlineConstructor, "Outlines not dictionary");
+        CORE_THROW(COutline_Hierarchy_Exception, ECE_BadOutline, "Outlines not dictionary");
     if (PDFObject* type = dictionary->Get("Type")) {
         auto* name = PDFObjectCast<PDFObjectName>(type);
         if (!name)
-            CORE_THROW(COutline_Hierarchy_Exception, ECE_BadOutline, kOutlineConstructor,
-                "Outline key /Type isn't name object");
+            CORE_THROW(COutline_Hierarchy_Exception, ECE_BadOutline, "Outline key /Type isn't name object");
         if (name->GetValue() != "Outlines")
-            CORE_THROW(COutline_Hierarchy_Exception, ECE_BadOutline, kOutlineConstructor,
-                "Outline key /Type doesn't have /Outlines value");
+            CORE_THROW(COutline_Hierarchy_Exception, ECE_BadOutline, "Outline key /Type doesn't have /Outlines value");
     }
     m_visited.insert(root.GetNumber());
     LoadNodes(m_tree.GetRoot());
@@ -213,7 +209,7 @@ void PDFOutlineHierarchy::LoadNodes(OutlineNode& node)
 void PDFOutlineHierarchy::LoadChildren(OutlineNode& node, int depth)
 {
     if (depth > Limits::kMaxOutlineDepth)
-        CORE_THROW(COutline_Hierarchy_Exception, ECE_BadOutline, kLoadNodes, "Outline items nested too deeply");
+        CORE_THROW(COutline_Hierarchy_Exception, ECE_BadOutline, "Outline items nested too deeply");
     PDFObjectDictionary* dictionary = Dictionary(&node);
     if (!dictionary)
         return;
@@ -224,15 +220,15 @@ void PDFOutlineHierarchy::LoadChildren(OutlineNode& node, int depth)
     if (last && last->Is(EPOT_Null))
         last = nullptr;
     if (first && !last)
-        CORE_THROW(COutline_Hierarchy_Exception, ECE_BadOutline, kLoadNodes, "First without Last");
+        CORE_THROW(COutline_Hierarchy_Exception, ECE_BadOutline, "First without Last");
     if (last && !first)
-        CORE_THROW(COutline_Hierarchy_Exception, ECE_BadOutline, kLoadNodes, "Last without First");
+        CORE_THROW(COutline_Hierarchy_Exception, ECE_BadOutline, "Last without First");
     if (!first)
         return;
     if (!first->Is(EPOT_Reference))
-        CORE_THROW(COutline_Hierarchy_Exception, ECE_BadOutline, kLoadNodes, "Outline key /First isn't reference");
+        CORE_THROW(COutline_Hierarchy_Exception, ECE_BadOutline, "Outline key /First isn't reference");
     if (!last->Is(EPOT_Reference))
-        CORE_THROW(COutline_Hierarchy_Exception, ECE_BadOutline, kLoadNodes, "Outline key /Last isn't reference");
+        CORE_THROW(COutline_Hierarchy_Exception, ECE_BadOutline, "Outline key /Last isn't reference");
 
     std::unique_ptr<PDFObjectReference> current(static_cast<PDFObjectReference*>(first->Clone()));
     std::unique_ptr<PDFObjectReference> previous;
@@ -242,19 +238,18 @@ void PDFOutlineHierarchy::LoadChildren(OutlineNode& node, int depth)
             return;
         auto* item = PDFObjectCast<PDFObjectDictionary>(object);
         if (!item)
-            CORE_THROW(COutline_Hierarchy_Exception, ECE_BadOutline, kLoadNodes, "Outlines not dictionary");
+            CORE_THROW(COutline_Hierarchy_Exception, ECE_BadOutline, "Outlines not dictionary");
         std::unique_ptr<PDFObjectReference> prev = GetPrevReference(*item);
         const bool prevMatches = previous
             ? prev && prev->GetNumber() == previous->GetNumber() && prev->GetGeneration() == previous->GetGeneration()
             : !prev;
         if (!prevMatches)
-            CORE_THROW(COutline_Hierarchy_Exception, ECE_BadOutline, kLoadNodes,
+            CORE_THROW(COutline_Hierarchy_Exception, ECE_BadOutline,
                 "Outline /First key dictionary has invalid /Prev key");
         // An item reached a second time (a /Next or /First that leads back)
         // would make the walk endless.
         if (!m_visited.insert(current->GetNumber()).second)
-            CORE_THROW(COutline_Hierarchy_Exception, ECE_BadOutline, kLoadNodes,
-                "Outline items loop back to an earlier item");
+            CORE_THROW(COutline_Hierarchy_Exception, ECE_BadOutline, "Outline items loop back to an earlier item");
         auto* child = new OutlineNode(std::shared_ptr<PDFObjectReference>(current->Clone()));
         child->LinkUnder(&node, node.lastChild);
         LoadChildren(*child, depth + 1);

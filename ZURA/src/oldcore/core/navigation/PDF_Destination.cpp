@@ -84,8 +84,7 @@ CPDF_Destination::CPDF_Destination(IPDFFile* file, const CPDF_Array& wrapper)
     if (!array)
         return;
     if (array->GetCount() < 2)
-        CORE_THROW(COutline_Hierarchy_Exception, ECE_BadDestination, kDestinationConstructor,
-            "Destination array is broken");
+        CORE_THROW(COutline_Hierarchy_Exception, ECE_BadDestination, "Destination array is broken");
     PDFObject* page = array->Get(0);
     if (auto* reference = PDFObjectCast<PDFObjectReference>(page)) {
         SetPageReference(reference);
@@ -97,15 +96,14 @@ CPDF_Destination::CPDF_Destination(IPDFFile* file, const CPDF_Array& wrapper)
     }
     auto* name = PDFObjectCast<PDFObjectName>(array->Get(1));
     if (!name)
-        CORE_THROW(COutline_Hierarchy_Exception, ECE_BadDestination, kDestinationConstructor,
-            "Destination type is not a Name");
+        CORE_THROW(COutline_Hierarchy_Exception, ECE_BadDestination, "Destination type is not a Name");
     int type = -1;
     for (int i = 0; i < 8; ++i) {
         if (name->GetValue() == kFitNames[i])
             type = i;
     }
     if (type < 0)
-        CORE_THROW(COutline_Hierarchy_Exception, ECE_BadDestination, kDestinationConstructor, "Wrong Destination Type");
+        CORE_THROW(COutline_Hierarchy_Exception, ECE_BadDestination, "Wrong Destination Type");
     m_fitType = type;
     const FitLayout& layout = kLayouts[type];
     for (int i = 0; i < layout.count; ++i) {

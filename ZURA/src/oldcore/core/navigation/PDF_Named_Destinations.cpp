@@ -39,8 +39,7 @@ std::unique_ptr<CPDF_Destination> CPDF_Named_Destinations::Find(const std::strin
         return nullptr;
     PDFObject* d = dictionary->Get("D");
     if (!d)
-        CORE_THROW(COutline_Hierarchy_Exception, ECE_BadDestination, "Core::CPDF_Named_Destinations::Find",
-            "Destination Wrong Structure");
+        CORE_THROW(COutline_Hierarchy_Exception, ECE_BadDestination, "Destination Wrong Structure");
     return std::make_unique<CPDF_Destination>(*ReadDestinationValue(m_file, d, ECE_BadDestination, "Bad Destination"));
 }
 

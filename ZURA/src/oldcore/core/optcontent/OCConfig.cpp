@@ -129,8 +129,7 @@ OCConfig::~OCConfig() = default;
 void OCConfig::LoadIntent(PDFObject* intent)
 {
     if (!intent || !(intent->Is(EPOT_Name) || intent->Is(EPOT_Array)))
-        CORE_THROW(CObjects_Exception, ECE_CannotLoadObject, "Core::OCConfig::LoadIntent",
-            "Config: Object intent isn't name or array");
+        CORE_THROW(CObjects_Exception, ECE_CannotLoadObject, "Config: Object intent isn't name or array");
     m_intent.reset(intent->Clone());
 }
 
@@ -139,8 +138,7 @@ void OCConfig::LoadArraysOnOff(PDFObjectArray& array, int32_t state)
     for (size_t i = 0; i < array.GetCount(); ++i) {
         auto* reference = PDFObjectCast<PDFObjectReference>(array.Get(i));
         if (!reference)
-            CORE_THROW(CObjects_Exception, ECE_CannotLoadObject, "Core::OCConfig::LoadArraysOnOff",
-                "OCConfig: Object ON or OFF error load");
+            CORE_THROW(CObjects_Exception, ECE_CannotLoadObject, "OCConfig: Object ON or OFF error load");
         m_states[CopyReference(*reference)] = state;
     }
 }

@@ -27,11 +27,9 @@ void OCG::LoadDictionary(const PDFObjectDictionary& dictionary)
     if (PDFObject* type = dictionary.Get("Type")) {
         auto* typeName = PDFObjectCast<PDFObjectName>(type);
         if (!typeName)
-            CORE_THROW(CObjects_Exception, ECE_WrongObjectType, "Core::OCG::LoadDictionary",
-                "OCG: Object type isn't name");
+            CORE_THROW(CObjects_Exception, ECE_WrongObjectType, "OCG: Object type isn't name");
         if (typeName->GetValue() != "OCG")
-            CORE_THROW(CObjects_Exception, ECE_WrongObjectValue, "Core::OCG::LoadDictionary",
-                "OCG: Object value is not OCG");
+            CORE_THROW(CObjects_Exception, ECE_WrongObjectValue, "OCG: Object value is not OCG");
     }
     if (const PDFObjectString* text = AsString(dictionary.Get("Name")))
         name = text->GetTextString();
@@ -40,8 +38,7 @@ void OCG::LoadDictionary(const PDFObjectDictionary& dictionary)
     if (PDFObject* usage = dictionary.Get("Usage")) {
         auto* usageDictionary = PDFObjectCast<PDFObjectDictionary>(ResolveObject(usage, m_file));
         if (!usageDictionary)
-            CORE_THROW(CObjects_Exception, ECE_CannotLoadObject, "Core::OCG::LoadDictionary",
-                "OCG: Object Usage isn't dictionary");
+            CORE_THROW(CObjects_Exception, ECE_CannotLoadObject, "OCG: Object Usage isn't dictionary");
         m_usage.reset(usageDictionary->Clone());
     }
 }
@@ -49,8 +46,7 @@ void OCG::LoadDictionary(const PDFObjectDictionary& dictionary)
 void OCG::LoadIntent(PDFObject* intent)
 {
     if (!intent || !(intent->Is(EPOT_Name) || intent->Is(EPOT_Array)))
-        CORE_THROW(CObjects_Exception, ECE_CannotLoadObject, "Core::OCG::LoadIntent",
-            "OCG: Object intent isn't name or array");
+        CORE_THROW(CObjects_Exception, ECE_CannotLoadObject, "OCG: Object intent isn't name or array");
     m_intent.reset(intent->Clone());
 }
 
@@ -59,7 +55,7 @@ std::shared_ptr<PDFObjectDictionary> OCG::SaveDictionary() const
     auto dictionary = std::make_shared<PDFObjectDictionary>();
     dictionary->Put("Type", std::make_unique<PDFObjectName>("OCG"));
     if (name.empty())
-        CORE_THROW(CObjects_Exception, ECE_CannotSaveName, "Core::OCG::SaveDictionary", "Can not save /Name");
+        CORE_THROW(CObjects_Exception, ECE_CannotSaveName, "Can not save /Name");
     auto text = std::make_unique<PDFObjectLiteral>(std::string());
     text->SetTextString(name);
     dictionary->Put("Name", std::move(text));

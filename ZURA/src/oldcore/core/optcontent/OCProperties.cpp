@@ -10,12 +10,10 @@ OCProperties::OCProperties(IPDFFile* file, PDFObject* object) : m_file(file)
 {
     auto* dictionary = PDFObjectCast<PDFObjectDictionary>(ResolveObject(object, file));
     if (!dictionary)
-        CORE_THROW(CObjects_Exception, ECE_CannotLoadObject, "Core::OCProperties::OCProperties",
-            "OCProperties: OCGs array can't load");
+        CORE_THROW(CObjects_Exception, ECE_CannotLoadObject, "OCProperties: OCGs array can't load");
     PDFObject* groups = dictionary->Get("OCGs");
     if (!groups)
-        CORE_THROW(CObjects_Exception, ECE_CannotLoadObject, "Core::OCProperties::OCProperties",
-            "OCProperties: OCGs array can't load");
+        CORE_THROW(CObjects_Exception, ECE_CannotLoadObject, "OCProperties: OCGs array can't load");
     PDFObjectArray* array = PDFObjectLoad::GetPDFObjectArray(groups, file);
     for (size_t i = 0; i < array->GetCount(); ++i) {
         auto* reference = PDFObjectCast<PDFObjectReference>(array->Get(i));
@@ -25,8 +23,7 @@ OCProperties::OCProperties(IPDFFile* file, PDFObject* object) : m_file(file)
     }
     PDFObject* d = dictionary->Get("D");
     if (!d)
-        CORE_THROW(CObjects_Exception, ECE_CannotLoadObject, "Core::OCProperties::OCProperties",
-            "OCProperties: D dictionary can't load");
+        CORE_THROW(CObjects_Exception, ECE_CannotLoadObject, "OCProperties: D dictionary can't load");
     m_default = std::make_shared<OCConfig>(file, d, this);
     if (auto* configs = PDFObjectCast<PDFObjectArray>(ResolveObject(dictionary->Get("Configs"), file))) {
         for (size_t i = 0; i < configs->GetCount(); ++i)

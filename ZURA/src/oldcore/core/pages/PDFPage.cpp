@@ -160,8 +160,7 @@ void PDFPage::LoadParent(PDFObject* value)
 {
     auto* reference = PDFObjectCast<PDFObjectReference>(value);
     if (!reference)
-        CORE_THROW(CPages_Tree_Leaf_Exception, ECE_BadPage, "Core::PDFPage::LoadParent",
-            "Page object format error: Parent");
+        CORE_THROW(CPages_Tree_Leaf_Exception, ECE_BadPage, "Page object format error: Parent");
     m_parentReference.reset(reference->Clone());
 }
 
@@ -169,7 +168,7 @@ Math::Rectangle PDFPage::LoadBox(PDFObject* value, const char* function, const c
 {
     auto* array = PDFObjectCast<PDFObjectArray>(ResolveObject(value, m_file));
     if (!array)
-        CORE_THROW(CPages_Tree_Leaf_Exception, ECE_BadPage, function, message);
+        CORE_THROW(CPages_Tree_Leaf_Exception, ECE_BadPage, message);
     return array->GetRectangle(m_file);
 }
 
@@ -177,8 +176,7 @@ void PDFPage::LoadRotate(PDFObject* value)
 {
     PDFObject* number = ResolveObject(value, m_file);
     if (!number || !number->IsNumber())
-        CORE_THROW(CPages_Tree_Leaf_Exception, ECE_BadPage, "Core::PDFPage::LoadRotate",
-            "Page object format error: Rotate");
+        CORE_THROW(CPages_Tree_Leaf_Exception, ECE_BadPage, "Page object format error: Rotate");
     m_rotate = NormaliseRotation(GetIntegerValue(number));
 }
 
@@ -186,8 +184,7 @@ void PDFPage::LoadUserUnit(PDFObject* value)
 {
     PDFObject* number = ResolveObject(value, m_file);
     if (!number || !number->IsNumber())
-        CORE_THROW(CPages_Tree_Leaf_Exception, ECE_BadPage, "Core::PDFPage::LoadUserUnit",
-            "Page object format error: UserUnit");
+        CORE_THROW(CPages_Tree_Leaf_Exception, ECE_BadPage, "Page object format error: UserUnit");
     m_userUnit = GetNumberValue(number);
 }
 

@@ -151,18 +151,16 @@ void PDFPageLabels::LoadRange(const PDFObjectDictionary* range, int32_t start, i
     if (range->Get("Type")) {
         auto* name = PDFObjectCast<PDFObjectName>(ResolveObject(range->Get("Type"), m_file));
         if (!name)
-            CORE_THROW(CObjects_Exception, ECE_WrongObjectType, kLoadRange, "Page Labels: Object type isn't name");
+            CORE_THROW(CObjects_Exception, ECE_WrongObjectType, "Page Labels: Object type isn't name");
         if (name->GetValue() != "PageLabel")
-            CORE_THROW(CObjects_Exception, ECE_WrongObjectValue, kLoadRange,
-                "Page Labels: Object value is not PageLabel");
+            CORE_THROW(CObjects_Exception, ECE_WrongObjectValue, "Page Labels: Object value is not PageLabel");
     }
     const PDFObject* style = range->Get("S") ? ResolveObject(range->Get("S"), m_file) : nullptr;
     std::u16string prefix;
     if (range->Get("P")) {
         const PDFObjectString* text = AsString(ResolveObject(range->Get("P"), m_file));
         if (!text)
-            CORE_THROW(CObjects_Exception, ECE_WrongObjectType, kLoadRange,
-                "Page Labels: Object type isn't Literal or Hex_String");
+            CORE_THROW(CObjects_Exception, ECE_WrongObjectType, "Page Labels: Object type isn't Literal or Hex_String");
         prefix = text->GetTextString();
     }
     int64_t first = 1;
@@ -185,7 +183,7 @@ std::u16string PDFPageLabels::MakeNumberingStyledString(const PDFObject* style, 
 {
     auto* name = PDFObjectCast<PDFObjectName>(style);
     if (!name)
-        CORE_THROW(CObjects_Exception, ECE_WrongObjectType, kMakeStyled, "Page Labels: Object type isn't name");
+        CORE_THROW(CObjects_Exception, ECE_WrongObjectType, "Page Labels: Object type isn't name");
     const std::string& kind = name->GetValue();
     std::string text;
     if (kind == "D")

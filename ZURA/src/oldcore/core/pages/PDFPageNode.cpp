@@ -81,7 +81,7 @@ void PDFPageNode::BuildTree()
     // no page tree.
     const int32_t pages = CountPages();
     if (!firstCut.empty() && pages == 0)
-        CORE_THROW(CPages_Tree_Exception, ECE_BadPageTreeNode, "Core::PDFPageNode::PDFPageNode", firstCut.c_str());
+        CORE_THROW(CPages_Tree_Exception, ECE_BadPageTreeNode, firstCut.c_str());
     if (m_count != pages) {
         m_modified = true;
         Report(EDK_Repaired, m_reference,
@@ -161,7 +161,7 @@ void PDFPageNode::LoadCount(PDFObject* value)
 {
     PDFObject* number = ResolveObject(value, m_file);
     if (!number || !number->IsNumber())
-        CORE_THROW(CPages_Tree_Exception, ECE_BadPageTreeNode, "Core::PDFPageNode::LoadCount", "Count");
+        CORE_THROW(CPages_Tree_Exception, ECE_BadPageTreeNode, "Count");
     m_count = static_cast<int32_t>(GetIntegerValue(number));
 }
 
@@ -169,7 +169,7 @@ Math::Rectangle PDFPageNode::LoadBox(PDFObject* value, const char* function, con
 {
     auto* array = PDFObjectCast<PDFObjectArray>(ResolveObject(value, m_file));
     if (!array)
-        CORE_THROW(CPages_Tree_Exception, ECE_BadPageTreeNode, function, message);
+        CORE_THROW(CPages_Tree_Exception, ECE_BadPageTreeNode, message);
     return array->GetRectangle(m_file);
 }
 
@@ -177,7 +177,7 @@ void PDFPageNode::LoadRotate(PDFObject* value)
 {
     PDFObject* number = ResolveObject(value, m_file);
     if (!number || !number->IsNumber())
-        CORE_THROW(CPages_Tree_Exception, ECE_BadPageTreeNode, "Core::PDFPageNode::LoadRotate", "Inheritable Rotate");
+        CORE_THROW(CPages_Tree_Exception, ECE_BadPageTreeNode, "Inheritable Rotate");
     // Kept as read (pages normalise what they inherit), reduced modulo 360
     // only so that an absurd value cannot overflow the 32-bit field.
     const int64_t rotate = GetIntegerValue(number);
@@ -227,8 +227,7 @@ void PDFPageNode::InsertPage(PDFPageTreeElement* after, std::unique_ptr<PDFPageT
         return InsertAt(-1, std::move(element));
     const int32_t index = IndexOf(after);
     if (index < 0)
-        CORE_THROW(CPages_Tree_Element_Exception, ECE_PageTreeEditFailed, "Core::PDFPageNode::InsertPage",
-            "PDFPageNode::Insert_Page");
+        CORE_THROW(CPages_Tree_Element_Exception, ECE_PageTreeEditFailed, "PDFPageNode::Insert_Page");
     InsertAt(index, std::move(element));
 }
 
@@ -250,8 +249,7 @@ std::unique_ptr<PDFPageTreeElement> PDFPageNode::RemovePage(PDFPageTreeElement* 
 {
     const int32_t index = IndexOf(element);
     if (index < 0)
-        CORE_THROW(CPages_Tree_Element_Exception, ECE_PageTreeEditFailed, "Core::PDFPageNode::RemovePage",
-            "Cannot find page for deleting");
+        CORE_THROW(CPages_Tree_Element_Exception, ECE_PageTreeEditFailed, "Cannot find page for deleting");
     return RemoveAt(index);
 }
 

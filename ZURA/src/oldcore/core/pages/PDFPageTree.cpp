@@ -22,8 +22,7 @@ PDFPageTree::PDFPageTree(IPDFFile* file, PDFObject* pagesEntry)
 {
     std::unique_ptr<PDFPageTreeElement> root = PDFPageTreeElement::Create(file, pagesEntry, nullptr);
     if (!root)
-        CORE_THROW(CPages_Tree_Exception, ECE_BadPageTreeNode, "Core::PDFPageTree::PDFPageTree",
-            "Missing page tree node");
+        CORE_THROW(CPages_Tree_Exception, ECE_BadPageTreeNode, "Missing page tree node");
     if (root->GetKind() == PDFPageTreeElement::Node) {
         m_root.reset(static_cast<PDFPageNode*>(root.release()));
         return;

@@ -344,8 +344,7 @@ void Page::SaveContent(bool optimizedSave)
     CloseOpenStates(out, stack);
     std::shared_ptr<PDFObjectStream> stream(out.MakeFlateStream());
     if (!stream)
-        CORE_THROW(CContent_Stream_Exception, ECE_WriteFailed, "Core::Page::SaveContent",
-            "Cannot compress the page content");
+        CORE_THROW(CContent_Stream_Exception, ECE_WriteFailed, "Cannot compress the page content");
     std::shared_ptr<PDFObjectReference> reference = file.AddObject(stream);
     m_pageObject->SetContents(std::unique_ptr<PDFObject>(reference->Clone()));
     m_pageObject->SetModified();

@@ -77,8 +77,7 @@ void PageList::InsertLeaf(std::unique_ptr<PDFPageTreeElement> leaf, int32_t inde
     const size_t position = InsertPosition(index, m_pages.size());
     auto [node, after] = PlaceFor(m_pages.Get(), position, m_pageTree.get());
     if (!node)
-        CORE_THROW(CPages_Tree_Element_Exception, ECE_PageTreeEditFailed, "Core::Document::InsertLeaf",
-            "No page tree node");
+        CORE_THROW(CPages_Tree_Element_Exception, ECE_PageTreeEditFailed, "No page tree node");
     // The leaf is written again on the next save, so that its /Parent names
     // the node it is in now.
     leaf->SetModified();
@@ -114,8 +113,7 @@ void PageList::InsertNewPage(const PDFObjectReference& reference, int32_t index,
     CriticalSectionLock lock(&m_pageListLock);
     auto* dictionary = PDFObjectCast<PDFObjectDictionary>(m_file.LoadObjByRef(reference));
     if (!dictionary)
-        CORE_THROW(CPages_Tree_Element_Exception, ECE_PageTreeEditFailed, "Core::Document::InsertNewPage",
-            "Must be a dictionary");
+        CORE_THROW(CPages_Tree_Element_Exception, ECE_PageTreeEditFailed, "Must be a dictionary");
     PDFPageNode* node = PlaceFor(m_pages.Get(), InsertPosition(index, m_pages.size()), m_pageTree.get()).first;
     auto leaf = std::make_unique<PDFPage>(&m_file, reference, *dictionary, node);
     // Resources the page had only by inheritance in its source become its
@@ -135,8 +133,7 @@ void PageList::InsertPageObject(int32_t index, const std::shared_ptr<Page>& page
     auto parked = std::find_if(m_detachedPages.begin(), m_detachedPages.end(),
         [&](const auto& leaf) { return page && leaf.get() == page->GetPageObject(); });
     if (parked == m_detachedPages.end())
-        CORE_THROW(CPages_Tree_Element_Exception, ECE_PageTreeEditFailed, "Core::Document::InsertPageObject",
-            "Page is not removed");
+        CORE_THROW(CPages_Tree_Element_Exception, ECE_PageTreeEditFailed, "Page is not removed");
     std::unique_ptr<PDFPageTreeElement> leaf = std::move(*parked);
     m_detachedPages.erase(parked);
     InsertLeaf(std::move(leaf), index);
@@ -170,8 +167,7 @@ void PageList::MovePage(int32_t from, int32_t to)
     PDFPage* leaf = page->GetPageObject();
     PDFPageNode* parent = leaf->GetParentNode();
     if (!parent)
-        CORE_THROW(CPages_Tree_Element_Exception, ECE_PageTreeEditFailed, "Core::Document::MovePage",
-            "Page is not in the tree");
+        CORE_THROW(CPages_Tree_Element_Exception, ECE_PageTreeEditFailed, "Page is not in the tree");
     // Out of the tree and the list first; the page that was at `to` then
     // sits one place earlier when it came after the moving page.
     std::unique_ptr<PDFPageTreeElement> element = parent->RemovePage(leaf);
@@ -282,8 +278,7 @@ std::shared_ptr<PDFObjectReference> PageList::CloneExternalObject(PageList& sour
     std::shared_ptr<PDFObjectReference> copy = m_file.AddObject(std::make_shared<PDFObjectNull>());
     map[key] = copy;
     if (object->Is(EPOT_Reference))
-        CORE_THROW(CObjects_Exception, ECE_WrongObjectType, "Core::Document::CloneExternalObject",
-            "Reference to reference");
+        CORE_THROW(CObjects_Exception, ECE_WrongObjectType, "Reference to reference");
     std::shared_ptr<PDFObject> value(RemapReferences(source, *object, map).release());
     m_file.UpdateObject(static_cast<int32_t>(copy->GetNumber()), value);
     return copy;

@@ -1,6 +1,7 @@
 #include "security/CryptSystem.h"
 
 #include "base/Core_Exception.h"
+#include "platform/IgnoreError.h"
 #include "cos/PDFObject.h"
 #include "crypt/CryptAlgorithm.h"
 #include "crypt/CryptAlgorithmFactory.h"
@@ -236,6 +237,7 @@ void CryptSystem::Decrypt(PDFObject& object, int objectNumber, int generation)
                 Run(*m_loaded, false, stream->GetData(), size_t(stream->GetDataLength()),
                     int(stream->GetObjectNumber()), int(stream->GetGeneration())));
         } catch (const std::runtime_error&) {
+            platform::IgnoreError("data that cannot be decrypted is read as empty rather than as ciphertext");
             stream->FreeData();
         }
     }

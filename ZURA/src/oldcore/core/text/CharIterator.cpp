@@ -18,7 +18,7 @@ namespace {
 
 [[noreturn]] void ThrowOutside(const char* function)
 {
-    CORE_THROW(CContent_Stream_Exception, ECE_IndexOutOfRange, function, "The position lies outside the text");
+    CORE_THROW(CContent_Stream_Exception, ECE_IndexOutOfRange, "The position lies outside the text");
 }
 
 bool Inside(const Math::Rectangle& box, const Math::Point& point)

@@ -68,18 +68,64 @@ TEST(CoreException, CopiesAreIndependentValues)
     EXPECT_EQ(c.GetText(), a.GetText());
 }
 
-TEST(CoreException, ThrowMacroRecordsThisSourceFile)
+namespace ThrowSiteTest {
+
+int g_raisedAt = 0;
+
+struct Raiser {
+    [[noreturn]] static void Raise(const std::string&)
+    {
+        g_raisedAt = __LINE__ + 1;
+        CORE_THROW(CObjects_Exception, ECE_WrongObjectType, "Object type isn't Array");
+    }
+};
+
+} // namespace ThrowSiteTest
+
+// The file, the function and the line come from the compiler at the raising
+// site, never from text typed beside it.
+TEST(CoreException, ThrowMacroNamesTheRaisingSite)
 {
     try {
-        CORE_THROW(CObjects_Exception, ECE_WrongObjectType, "Core::Test", "Object type isn't Array");
+        ThrowSiteTest::Raiser::Raise("x");
         FAIL();
     } catch (const CObjects_Exception& e) {
         EXPECT_EQ(e.GetCode(), ECE_WrongObjectType);
         const std::string what = e.what();
         EXPECT_NE(what.find("In file: {hl}test_core_exception.cpp{hl=file:\\\\"), std::string::npos) << what;
-        EXPECT_NE(what.find("\nIn function: Core::Test\n"), std::string::npos);
+        EXPECT_NE(what.find("\nIn function: ThrowSiteTest::Raiser::Raise\n"), std::string::npos) << what;
+        EXPECT_NE(what.find("\nIn line: " + std::to_string(ThrowSiteTest::g_raisedAt) + "\n"), std::string::npos)
+            << what;
         EXPECT_EQ(what.rfind("Message: Object type isn't Array\n", 0), 0u);
     }
+}
+
+// The qualified name in the signatures g++ and clang write.
+TEST(CoreException, FunctionNameOfASignature)
+{
+    struct Case {
+        const char* signature;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"void Core::OutputBuffer::Flush()", "Core::OutputBuffer::Flush"},
+        {"Core::CPDF_Dictionary::CPDF_Dictionary(const Core::PDFObject*, int32_t, const std::string&)",
+            "Core::CPDF_Dictionary::CPDF_Dictionary"},
+        {"Core::CPDF_Array::~CPDF_Array()", "Core::CPDF_Array::~CPDF_Array"},
+        {"std::unique_ptr<Core::PDFObjectDictionary> Core::PDFFile::ReadTrailerDictionary(Core::InputBuffer&)",
+            "Core::PDFFile::ReadTrailerDictionary"},
+        {"const std::map<int, int>& Core::Table::Rows() const", "Core::Table::Rows"},
+        {"void Core::Holder::Load(T) const [with T = int]", "Core::Holder::Load"},
+        {"void Core::Holder::Load(T) const [T = int]", "Core::Holder::Load"},
+        {"Core::Holder::Load<int>(int) const::<lambda()>", "Core::Holder::Load<int>"},
+        {"auto Core::Holder::Walk()::(anonymous class)::operator()() const", "Core::Holder::Walk"},
+        {"bool Core::Less::operator()(int, int) const", "Core::Less::operator()"},
+        {"void Core::{anonymous}::Read(int)", "Core::{anonymous}::Read"},
+        {"void Core::(anonymous namespace)::Read(int)", "Core::(anonymous namespace)::Read"},
+        {"main", "main"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FunctionNameOf(c.signature), c.name) << c.signature;
 }
 
 namespace {

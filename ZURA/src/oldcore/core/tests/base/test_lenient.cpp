@@ -42,8 +42,8 @@ TEST(LenientRead, AFailedStepIsRecordedAsDamageWithItsBareMessage)
         .object = 12,
         .offset = 3456};
 
-    std::optional<int> value = ReadLeniently(read,
-        []() -> int { CORE_THROW(CObjects_Exception, ECE_WrongObjectValue, "Core::Test", "Array not matrix"); });
+    std::optional<int> value =
+        ReadLeniently(read, []() -> int { CORE_THROW(CObjects_Exception, ECE_WrongObjectValue, "Array not matrix"); });
     EXPECT_FALSE(value.has_value());
     ASSERT_EQ(sink.entries.size(), 1u);
     EXPECT_EQ(sink.entries[0].kind, EDK_Damaged);

@@ -333,3 +333,43 @@ TEST(DocumentSave, InformationTextAndDateOffsetsSurviveTheSave)
     EXPECT_EQ(reread.GetFileInfo()->title, title);
     EXPECT_EQ(reread.GetFileInfo()->GetCreationDate().ToString(), "D:20240301101500+05'30'");
 }
+
+// Values read from the file are borrowed: a holder across an edit of the
+// object and across saves (which forget what they did not write) still reads
+// what it loaded, while a new read gives the object's value as it is now.
+// Run under AddressSanitizer, a value freed too early fails here.
+TEST(DocumentSave, ValuesHeldAcrossAnEditAndSavesStayReadable)
+{
+    loadertest::TempDir dir;
+    const auto path = WriteFlat(dir, "in.pdf", 2);
+    TestDocument document;
+    ASSERT_TRUE(document.Open(path.string()));
+    Core::PDFFile& file = document.GetFile();
+    const Core::PDFObjectReference edited(3, 0);
+    const Core::PDFObjectReference untouched(4, 0);
+    auto* before = Core::PDFObjectCast<Core::PDFObjectDictionary>(file.LoadObjByRef(edited));
+    auto* other = Core::PDFObjectCast<Core::PDFObjectDictionary>(file.LoadObjByRef(untouched));
+    ASSERT_TRUE(before && other);
+    auto widthOf = [&](const Core::PDFObjectDictionary& page) {
+        auto* box = Core::PDFObjectCast<Core::PDFObjectArray>(page.Get("MediaBox"));
+        return box ? box->GetNumbers(&file).at(2) : -1.0f;
+    };
+
+    auto replacement = std::shared_ptr<Core::PDFObjectDictionary>(before->Clone());
+    replacement->Set("Rotate", Core::PDFObjectInt(90));
+    file.UpdateObject(3, replacement);
+    // A model object that read its page before the edit and the saves.
+    const auto page = document.GetPageWithoutLoad(1);
+    ASSERT_NE(page, nullptr);
+    for (const bool incremental : {true, false, true}) {
+        ASSERT_EQ(document.Save(Wide(path), incremental, nullptr, {}), Core::Document::SaveOk);
+        EXPECT_EQ(widthOf(*before), 100);
+        EXPECT_EQ(before->Get("Rotate"), nullptr);
+        EXPECT_EQ(widthOf(*other), 101);
+        EXPECT_EQ(page->GetPageObject()->GetMediaBox().x2, 101);
+    }
+    auto* now = Core::PDFObjectCast<Core::PDFObjectDictionary>(file.LoadObjByRef(edited));
+    ASSERT_NE(now, nullptr);
+    EXPECT_NE(now->Get("Rotate"), nullptr);
+    EXPECT_EQ(widthOf(*now), 100);
+}

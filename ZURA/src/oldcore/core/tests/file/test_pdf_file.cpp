@@ -4,6 +4,7 @@
 // faults it must survive.
 #include "file/PDF_Xref_Table.h"
 #include "base/Core_Exception.h"
+#include "base/FileReaderLock.h"
 #include "file/PDFFile.h"
 #include "file/PDFObjectStore.h"
 #include "cos/PDFObject.h"
@@ -481,6 +482,39 @@ TEST(PDFFile, StoreOperations)
     file->UpdateObject(6, std::make_shared<Core::PDFObjectInt>(66));
     EXPECT_EQ(IntAt(*file, 6), 66);
     EXPECT_EQ(file->GetObjectStore()->GetChanged().at(6)->GetGeneration(), 0);
+}
+
+// What the store lets go of (a replaced value, everything when it is
+// cleared) is kept until the store ends, so that a raw holder never reads
+// freed memory; writing the same value back keeps nothing more.
+TEST(PDFFile, ValuesTheStoreLetsGoOfLiveUntilItEnds)
+{
+    TempDir dir;
+    auto file = Open(dir, Integers(10).Build());
+    const Core::PDFObjectStore& store = *file->GetObjectStore();
+    auto* held = Core::PDFObjectCast<Core::PDFObjectInt>(Resolve(*file, 5));
+    ASSERT_NE(held, nullptr);
+    const int64_t value = held->GetIntValue();
+
+    auto replacement = std::make_shared<Core::PDFObjectInt>(55);
+    file->UpdateObject(5, replacement);
+    EXPECT_EQ(store.GetRetiredCount(), 1u);
+    file->UpdateObject(5, replacement);
+    EXPECT_EQ(store.GetRetiredCount(), 1u) << "the same value written back is not retired";
+    EXPECT_EQ(held->GetIntValue(), value);
+    EXPECT_EQ(IntAt(*file, 5), 55);
+
+    auto* other = Core::PDFObjectCast<Core::PDFObjectInt>(Resolve(*file, 7));
+    ASSERT_NE(other, nullptr);
+    const int64_t otherValue = other->GetIntValue();
+    const size_t kept = store.GetLoaded().size() + store.GetChanged().size();
+    {
+        Core::WriteLockGuard writer(file->GetWriterLock());
+        file->Clear_Store();
+    }
+    EXPECT_EQ(store.GetRetiredCount(), 1u + kept);
+    EXPECT_EQ(other->GetIntValue(), otherValue);
+    EXPECT_EQ(held->GetIntValue(), value);
 }
 
 TEST(PDFFile, EmptyStreamDataLeavesNoData)

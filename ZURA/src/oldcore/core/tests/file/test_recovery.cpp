@@ -60,7 +60,7 @@ TEST(Diagnostics, BoundedListWithoutRepeats)
         "repaired: table rebuilt");
     // Core exceptions carry their source location; the list keeps the message.
     try {
-        CORE_THROW(Core::CToken_Exception, Core::ECE_SyntaxError, "Core::CToken::Try_Load_Token", "Unknown state");
+        CORE_THROW(Core::CToken_Exception, Core::ECE_SyntaxError, "Unknown state");
     } catch (const Core::CCore_Exception& e) {
         EXPECT_EQ(Core::DiagnosticMessage(e), "Unknown state");
     }
