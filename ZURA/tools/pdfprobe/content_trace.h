@@ -160,6 +160,7 @@ public:
     void EndMarkedContent() override { Seen(72, "EndMarkedContent"); }
     void BeginCompatibility() override { Seen(73, "BeginCompatibility"); }
     void EndCompatibility() override { Seen(74, "EndCompatibility"); }
+    void CompatibilityContent(const std::string& asRead) override { Seen(75, "CompatibilityContent", Bytes{asRead}); }
 
 private:
     // Inline image data, written as (bytes).

@@ -49,6 +49,10 @@ int RunContent(const std::vector<std::string>& args)
     if (const size_t unlisted = parser.GetUnlistedProblemCount())
         std::cerr << "warning: " << unlisted << " more content problems not listed\n";
     for (const ContentTrace::Call& call : trace.GetCalls()) {
+        // What a compatibility section keeps as read is no operator of its
+        // own: its markers are listed as they run.
+        if (call.slot == 75)
+            continue;
         if (call.slot == 64)
             std::cout << "BI " << call.entries << ' ' << call.dataLength << '\n';
         else

@@ -139,6 +139,12 @@ inline constexpr int kMaxAnnotationThreadDepth = 256;
 // its parse: real content nests a few levels (marked-content properties),
 // and every level costs a stack frame of the recursive parser.
 inline constexpr int32_t kMaxContentObjectNesting = 100;
+// Graphics states saved by "q" and not yet restored, in one content stream.
+// Real content nests a few dozen levels; every level holds a copy of the
+// graphics and text state (about a kilobyte), so a stream of a million "q"
+// would otherwise hold a gigabyte. A "q" past the bound is ignored, and so
+// is the "Q" that would restore it.
+inline constexpr int32_t kMaxGraphicsStateDepth = 4096;
 // Resources loading one inside another on one thread (a form drawing a form
 // drawing a form ..., a colour space based on a colour space ...) stop at
 // this depth: each level costs stack, and real documents nest a few levels.

@@ -125,6 +125,12 @@ public:
     // 73, 74: "BX", "EX"; operators between them are treated as anywhere.
     virtual void BeginCompatibility() {}
     virtual void EndCompatibility() {}
+    // 75: inside "BX" ... "EX", a run of the markers and of operators the
+    // parser does not know, with their operands, exactly as read (from the
+    // first byte of its first token to the last of its last); a known
+    // operator between two runs parts them. A content writer writes it back
+    // where it stood.
+    virtual void CompatibilityContent(const std::string& asRead) {}
 
 protected:
     ~ContentStreamAdaptor() = default;

@@ -10,6 +10,7 @@
 #include <memory>
 #include <streambuf>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Core {
@@ -91,9 +92,22 @@ public:
 
     int64_t GetBytesRead() const { return m_bytesRead; }
 
+    // While capturing, every byte the lexer moves past is kept, so that the
+    // caller can hand on a stretch of content exactly as it was written.
+    // TakeCapture hands back the bytes kept since the last take (through the
+    // last byte of the last token read) and goes on capturing.
+    void SetCapturing(bool capturing)
+    {
+        m_capturing = capturing;
+        m_capture.clear();
+    }
+    std::string TakeCapture() { return std::exchange(m_capture, std::string()); }
+
 private:
     void Advance()
     {
+        if (m_capturing && m_current != -1)
+            m_capture.push_back(static_cast<char>(m_current));
         if (m_replayAt < m_replay.size()) {
             m_current = static_cast<unsigned char>(m_replay[m_replayAt++]);
             ++m_bytesRead;
@@ -147,6 +161,8 @@ private:
     // before the input.
     std::string m_replay;
     size_t m_replayAt = 0;
+    bool m_capturing = false;
+    std::string m_capture;
 };
 
 // A read-only stream over bytes the caller keeps alive.

@@ -8,6 +8,7 @@
 #include <boost/pool/object_pool.hpp>
 
 #include <algorithm>
+#include <array>
 #include <initializer_list>
 #include <limits>
 #include <new>
@@ -18,6 +19,14 @@
 namespace Core {
 
 namespace {
+
+// Every operator of the content syntax, in byte order.
+constexpr std::array<std::string_view, 71> kContentOperators = {"\"", "'", "B", "B*", "BDC", "BI", "BMC", "BT", "BX",
+    "CS", "DP", "Do", "EMC", "ET", "EX", "F", "G", "J", "K", "M", "MP", "Q", "RG", "S", "SC", "SCN", "T*", "TD", "TJ",
+    "TL", "Tc", "Td", "Tf", "Tj", "Tm", "Tr", "Ts", "Tw", "Tz", "W", "W*", "b", "b*", "c", "cm", "cs", "d", "d0", "d1",
+    "f", "f*", "g", "gs", "h", "i", "j", "k", "l", "m", "n", "q", "re", "rg", "ri", "s", "sc", "scn", "sh", "v", "w",
+    "y"};
+static_assert(std::ranges::is_sorted(kContentOperators));
 
 // The first block of every pool holds this many objects.
 constexpr size_t kFirstPoolBlock = 32;
@@ -42,6 +51,12 @@ public:
         return object;
     }
 };
+
+// "true", "false" and "null" are operands, not operators.
+bool IsOperandKeyword(const ContentStreamToken& token)
+{
+    return token.text == "true" || token.text == "false" || token.text == "null";
+}
 
 bool IsKeyword(const ContentStreamToken& token, const char* text)
 {
@@ -199,8 +214,8 @@ void ContentStreamParser::Run()
     for (;;) {
         try {
             if (!NextToken(m_token))
-                return;
-            if (m_token.kind != ContentStreamToken::Keyword) {
+                break;
+            if (m_token.kind != ContentStreamToken::Keyword || IsOperandKeyword(m_token)) {
                 m_operands.push_back(MakeOperand(m_token));
                 continue;
             }
@@ -214,6 +229,7 @@ void ContentStreamParser::Run()
             Report("Token skipped: " + DiagnosticMessage(error));
             continue;
         }
+        KeepCompatibilityContent();
         bool known = true;
         try {
             known = Execute();
@@ -225,11 +241,77 @@ void ContentStreamParser::Run()
             if (m_compatibilityDepth == 0)
                 Report("Unknown operator '" + m_token.text + "' skipped");
         } else if (m_token.text == "BX") {
-            ++m_compatibilityDepth;
+            if (m_compatibilityDepth++ == 0) {
+                m_keptContent = m_token.text;
+                m_lexer.SetCapturing(true);
+            }
         } else if (m_token.text == "EX" && m_compatibilityDepth > 0) {
-            --m_compatibilityDepth;
+            if (--m_compatibilityDepth == 0)
+                HandOnKeptContent();
         }
+        // What a known operator read after its keyword (an inline image's
+        // data) is not kept.
+        if (m_compatibilityDepth > 0)
+            m_lexer.TakeCapture();
     }
+    HandOnKeptContent();
+}
+
+void ContentStreamParser::KeepCompatibilityContent()
+{
+    if (m_compatibilityDepth == 0)
+        return;
+    std::string asRead = m_lexer.TakeCapture();
+    const std::string& op = m_token.text;
+    if (IsContentOperator(op) && op != "BX" && op != "EX") {
+        // A known operator ends the run; its elements follow what was kept.
+        HandOnKeptContent();
+        return;
+    }
+    if (m_keptContent.empty()) {
+        const size_t start = asRead.find_first_not_of(std::string_view("\0\t\n\f\r ", 6));
+        asRead.erase(0, std::min(start, asRead.size()));
+    }
+    m_keptContent += asRead;
+}
+
+void ContentStreamParser::HandOnKeptContent()
+{
+    if (m_compatibilityDepth == 0)
+        m_lexer.SetCapturing(false);
+    if (m_keptContent.empty())
+        return;
+    m_adaptor.CompatibilityContent(m_keptContent);
+    m_keptContent.clear();
+}
+
+void ContentStreamParser::SaveGraphicsState()
+{
+    if (m_saveDepth >= Limits::kMaxGraphicsStateDepth) {
+        ++m_ignoredSaves;
+        // A stream of a million "q" reports as many: the text is made only
+        // for those listed.
+        if (m_problems.size() >= Limits::kMaxContentProblems) {
+            ++m_unlistedProblems;
+            return;
+        }
+        Report("the graphics-state nesting limit of " + std::to_string(Limits::kMaxGraphicsStateDepth)
+            + " levels is reached: 'q' ignored, and the 'Q' that would restore it");
+        return;
+    }
+    ++m_saveDepth;
+    m_adaptor.SaveGraphicsState();
+}
+
+void ContentStreamParser::RestoreGraphicsState()
+{
+    if (m_ignoredSaves > 0) {
+        --m_ignoredSaves;
+        return;
+    }
+    if (m_saveDepth > 0)
+        --m_saveDepth;
+    m_adaptor.RestoreGraphicsState();
 }
 
 void ContentStreamParser::InlineImage()
@@ -455,7 +537,9 @@ bool ContentStreamParser::ExecuteOperator(const std::string& op)
 {
     ContentStreamAdaptor& a = m_adaptor;
     float v[6];
-    if (op.empty())
+    // An operator is its whole keyword: "Cfoo" is no "CS". Past this check
+    // the first byte tells the operator, or the few that share it.
+    if (!IsContentOperator(op))
         return false;
     switch (op[0]) {
     case 'B':
@@ -520,7 +604,7 @@ bool ContentStreamParser::ExecuteOperator(const std::string& op)
         else
             return false;
         return true;
-    case 'Q': a.RestoreGraphicsState(); return true;
+    case 'Q': RestoreGraphicsState(); return true;
     case 'R':
         PopNumbers(v, 3);
         a.SetStrokeRgb(v[0], v[1], v[2]);
@@ -645,7 +729,7 @@ bool ContentStreamParser::ExecuteOperator(const std::string& op)
         a.MoveTo(v[0], v[1]);
         return true;
     case 'n': a.EndPath(); return true;
-    case 'q': a.SaveGraphicsState(); return true;
+    case 'q': SaveGraphicsState(); return true;
     case 'r':
         if (op == "re") {
             PopNumbers(v, 4);
@@ -688,6 +772,11 @@ bool ContentStreamParser::ExecuteOperator(const std::string& op)
     }
     default: return false;
     }
+}
+
+bool IsContentOperator(std::string_view keyword)
+{
+    return std::ranges::binary_search(kContentOperators, keyword);
 }
 
 void ParseContentStream(std::shared_ptr<std::istream> input, ContentStreamAdaptor& adaptor,

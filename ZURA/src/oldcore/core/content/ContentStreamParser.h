@@ -6,7 +6,8 @@
 // so nothing is freed one by one. Damage costs as little as possible: an
 // error inside an operator drops that operator; an unknown operator is
 // skipped (silently between "BX" and "EX", which are there for operators a
-// reader may not know); a token outside an operator that makes no operand
+// reader may not know, and whose markers and unknown operators are handed to
+// the adaptor as read, so that a rewrite keeps them); a token outside an operator that makes no operand
 // (a lexer error, a stray "]") is skipped. The parse always goes on to the
 // end of the stream, and each thing it dropped is listed as a problem.
 //
@@ -21,6 +22,7 @@
 #include <istream>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Core {
@@ -75,6 +77,16 @@ private:
 
     // Executes the keyword in m_token; false for an unknown operator.
     bool Execute();
+    // Inside "BX" ... "EX", before the keyword in m_token runs: keeps the
+    // markers and unknown operators, with their operands, as read; a known
+    // operator hands on what was kept before it.
+    void KeepCompatibilityContent();
+    // Gives the adaptor the content kept so far, if any; outside every
+    // section, capturing stops.
+    void HandOnKeptContent();
+    // "q" and "Q" within the nesting bound.
+    void SaveGraphicsState();
+    void RestoreGraphicsState();
     // "BI": the dictionary, the data and the adaptor's call.
     void InlineImage();
     void Report(std::string text);
@@ -103,9 +115,20 @@ private:
     int32_t m_depth = 0;
     // Open "BX" sections; unknown operators inside them are no problem.
     int32_t m_compatibilityDepth = 0;
+    // The run of markers and unknown operators of the open section not yet
+    // handed on, as read.
+    std::string m_keptContent;
+    // Open "q", and those past the bound that were ignored (and whose "Q"
+    // are ignored too).
+    int32_t m_saveDepth = 0;
+    int32_t m_ignoredSaves = 0;
     std::vector<ContentStreamProblem> m_problems;
     size_t m_unlistedProblems = 0;
 };
+
+// Whether the keyword is an operator of the content syntax (the whole
+// keyword: "Cfoo" is none).
+bool IsContentOperator(std::string_view keyword);
 
 // Parses the whole stream into the adaptor, then calls its EndOfContent.
 // problems, when given, receives what the parse dropped or guessed (with a

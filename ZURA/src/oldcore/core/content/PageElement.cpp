@@ -59,6 +59,7 @@ void PageElementVisitor::Visit(const std::shared_ptr<PageElement>& element)
     case PageElementType::InlineImage: return VisitInlineImage(element);
     case PageElementType::RasterImage: return VisitRasterImage(element);
     case PageElementType::ShadingImage: return VisitShadingImage(std::static_pointer_cast<ShadingImage>(element));
+    case PageElementType::Compatibility: return;
     }
 }
 

@@ -31,6 +31,8 @@ enum class PageElementType : int32_t {
     InlineImage = 8,
     RasterImage = 9,
     ShadingImage = 10,
+    // Markers and unknown operators of a "BX" ... "EX" section, as read.
+    Compatibility = 11,
 };
 
 class PageElement {

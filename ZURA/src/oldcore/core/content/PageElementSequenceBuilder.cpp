@@ -3,6 +3,7 @@
 #include "base/Core_Exception.h"
 #include "base/Lenient.h"
 #include "content/Clip_Objects.h"
+#include "content/CompatibilityElement.h"
 #include "content/InlineImageElement.h"
 #include "content/MarkedContent.h"
 #include "content/PageElementSequence.h"
@@ -635,6 +636,11 @@ void PageElementSequenceBuilder::InlineImage(const PDFObjectDictionary& dictiona
 void PageElementSequenceBuilder::MarkPoint(const std::string& tag)
 {
     m_container->Add(std::make_shared<MPElement>(tag));
+}
+
+void PageElementSequenceBuilder::CompatibilityContent(const std::string& asRead)
+{
+    m_container->Add(std::make_shared<CompatibilityElement>(asRead));
 }
 
 void PageElementSequenceBuilder::MarkPointWithPropertyName(const std::string& tag, const std::string& name)

@@ -114,6 +114,7 @@ public:
     void BeginMarkedContentWithPropertyName(const std::string& tag, const std::string& name) override;
     void BeginMarkedContentWithProperties(const std::string& tag, const PDFObjectDictionary& properties) override;
     void EndMarkedContent() override;
+    void CompatibilityContent(const std::string& asRead) override;
 
 private:
     // Ends the current path with the state in force: appends it when it is

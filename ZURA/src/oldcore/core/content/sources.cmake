@@ -1,5 +1,6 @@
 zura_core_sources(
   Clip_Objects.cpp
+  CompatibilityElement.cpp
   ContentBytes.cpp
   ContentResourceLoader.cpp
   ContentStreamLexer.cpp

@@ -9,6 +9,7 @@
 #include "cos/PDFObject.h"
 #include "fonts/FontCMapParser.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <limits>
 #include <stdexcept>
@@ -255,9 +256,12 @@ std::string FontCMap::CodeForCID(int32_t cid) const
 std::u16string FontCMap::UnicodeForCode(const std::string& code) const
 {
     if (m_isIdentity) {
-        const unsigned high = code.empty() ? 0 : static_cast<uint8_t>(code[0]);
-        const unsigned low = code.size() < 2 ? 0 : static_cast<uint8_t>(code[1]);
-        return std::u16string(1, static_cast<char16_t>(high * 256 + low));
+        // Every code is its own character: a two-byte code read big-endian,
+        // a one-byte code (a simple font's) as it is.
+        unsigned value = 0;
+        for (size_t i = 0; i < std::min<size_t>(code.size(), 2); ++i)
+            value = value * 256 + static_cast<uint8_t>(code[i]);
+        return std::u16string(1, static_cast<char16_t>(value));
     }
     auto found = m_unicodeTable.find(code);
     return found == m_unicodeTable.end() ? std::u16string() : found->second;

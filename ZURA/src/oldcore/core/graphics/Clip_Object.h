@@ -1,7 +1,7 @@
 // Clipping: the clip objects a path ("W" or "W*" then "n") or a clipping
 // text object (render modes 4 to 7) leaves in force, and Core::CClipping,
 // the list of them that graphics states share. A list is never changed
-// while shared: the adder copies it first. The clip objects of a path and of
+// while shared: the adder makes a new list that extends it. The clip objects of a path and of
 // a text object (content/Clip_Objects.h) belong to the content, whose
 // elements they hold.
 #pragma once
@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace Core {
@@ -34,7 +35,8 @@ public:
     Kind GetKind() const { return m_kind; }
     const std::shared_ptr<PageElement>& GetElement() const { return m_element; }
 
-    // The number of clip lists holding the object.
+    // The number of clip lists holding the object (lists that extend one
+    // another hold their shared objects once).
     int32_t useCount = 0;
 
 protected:
@@ -61,15 +63,30 @@ public:
     std::shared_ptr<CClipping> Clone() const;
     void Save(OutputBuffer& out, PDFFile* file, const std::shared_ptr<PageRepository>& repository) const;
 
-    bool IsEmpty() const { return m_objects.empty(); }
-    const std::vector<std::shared_ptr<CClip_Object>>& GetObjects() const { return m_objects; }
+    bool IsEmpty() const { return !m_last; }
+    size_t GetCount() const;
+    // The objects in order, gathered once for each state of the list.
+    const std::vector<std::shared_ptr<CClip_Object>>& GetObjects() const;
 
 private:
-    std::vector<std::shared_ptr<CClip_Object>> m_objects;
+    friend std::shared_ptr<CClipping> AddClip(const std::shared_ptr<CClipping>& list,
+        std::shared_ptr<CClip_Object> object);
+
+    // A list is a chain of links, the last object first; lists made by
+    // Extend share the links of the list they extend. A link never changes,
+    // so a change to one list (Insert, Remove) rebuilds its own chain.
+    struct Link;
+    void Rebuild(std::vector<std::shared_ptr<CClip_Object>> objects);
+
+    std::shared_ptr<const Link> m_last;
+    mutable std::mutex m_gatherLock;
+    mutable std::shared_ptr<const Link> m_gatheredFrom;
+    mutable std::vector<std::shared_ptr<CClip_Object>> m_gathered;
 };
 
-// The clip list with one more object: a copy of list (or a new list when
-// there is none), so that states sharing list keep theirs.
+// The clip list with one more object: a new list (list stays as it is, for
+// the states sharing it) that shares the objects of list, so that a content
+// of many clips costs one link per clip, not a copy of the list per clip.
 std::shared_ptr<CClipping> AddClip(const std::shared_ptr<CClipping>& list, std::shared_ptr<CClip_Object> object);
 
 } // namespace Core

@@ -314,6 +314,31 @@ Math::Rectangle PhrasesStoreWrapper::GetPhraseBox(const CPhrase& phrase) const
     return phrase.GetLocalBBox();
 }
 
+void LetterSpacing::NotePhrase(const CPhrase& phrase)
+{
+    std::size_t glyphs = 0;
+    for (const auto& symbol : phrase.GetSymbols()) {
+        glyphs = symbol->unicode == u' ' ? 0 : glyphs + 1;
+        if (glyphs > 1) {
+            m_glyphsMeet = true;
+            return;
+        }
+    }
+}
+
+void LetterSpacing::NoteGap(float gap)
+{
+    m_narrowest = m_anyGap ? std::min(m_narrowest, gap) : gap;
+    m_anyGap = true;
+}
+
+float LetterSpacing::Get(float spaceWidth) const
+{
+    if (m_glyphsMeet || !m_anyGap || !(m_narrowest > 0) || m_narrowest >= 0.5f * spaceWidth)
+        return 0;
+    return m_narrowest;
+}
+
 bool PhrasesStoreWrapper::CanAppend(const CPhrase& phrase) const
 {
     if (m_phrases.empty())
@@ -327,9 +352,10 @@ bool PhrasesStoreWrapper::CanAppend(const CPhrase& phrase) const
         return false;
     const float s = PhraseSpaceWidth(phrase);
     const float e = EndsWithSpace(phrase) ? 0 : s;
-    if (!(box.x1 > m_box.x2 - s && box.x1 < m_box.x2 + s + e))
+    const float letterGap = m_letterSpacing.Get(s);
+    if (!(box.x1 > m_box.x2 - s && box.x1 < m_box.x2 + s + e + letterGap))
         return false;
-    if (box.x1 - m_box.x2 > WidestJoinedGap(*m_phrases.back(), phrase)
+    if (box.x1 - m_box.x2 - letterGap > WidestJoinedGap(*m_phrases.back(), phrase)
         && !JoinsAcrossWideGap(m_text, phrase.GetUnicodeText()))
         return false;
     return !(box.x2 < m_box.x2);
@@ -343,10 +369,12 @@ void PhrasesStoreWrapper::Add(std::shared_ptr<CPhrase> phrase)
         m_box = box;
         m_firstBaseline = m_minBaseline = m_maxBaseline = baseline;
     } else {
+        m_letterSpacing.NoteGap(box.x1 - m_box.x2);
         UniteAscending(m_box, box);
         m_minBaseline = std::min(m_minBaseline, baseline);
         m_maxBaseline = std::max(m_maxBaseline, baseline);
     }
+    m_letterSpacing.NotePhrase(*phrase);
     m_previousWidth = m_lastWidth;
     m_lastWidth = box.x2 - box.x1;
     m_text += phrase->GetUnicodeText();

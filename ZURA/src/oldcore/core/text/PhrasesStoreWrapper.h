@@ -41,6 +41,26 @@ struct TextOrientationOrder {
     }
 };
 
+// The spacing the glyphs of a line keep beyond their advances: letter
+// spacing set by TJ adjustments or by placing glyphs one by one, which
+// leaves every glyph a phrase of its own. A gap between two glyphs is a word
+// break only when it is wide against this spacing. It is the narrowest gap
+// between neighbouring phrases, and none when two glyphs share a phrase
+// (their advances meet: no letter spacing beyond the character spacing),
+// when a gap is not positive, or when the narrowest gap is itself half a
+// space or wider (the phrases are words set apart, not letters).
+class LetterSpacing {
+public:
+    void NotePhrase(const CPhrase& phrase);
+    void NoteGap(float gap);
+    float Get(float spaceWidth) const;
+
+private:
+    bool m_glyphsMeet = false;
+    bool m_anyGap = false;
+    float m_narrowest = 0;
+};
+
 class PhrasesStoreWrapper;
 using TextOrientationMap =
     std::map<TextOrientationKey, std::vector<std::shared_ptr<PhrasesStoreWrapper>>, TextOrientationOrder>;
@@ -58,6 +78,7 @@ public:
     // tenth of the smaller height, inside the run's band, starting within a
     // space of the run's end (and within kWidestJoinedGapInEms of it unless the
     // run so far and the phrase join across it) and not ending left of it.
+    // The run's letter spacing does not count in the gap.
     virtual bool CanAppend(const CPhrase& phrase) const;
 
     void Add(std::shared_ptr<CPhrase> phrase);
@@ -91,6 +112,7 @@ private:
     // The width of the last phrase's box and of the one before it.
     float m_lastWidth = 0;
     float m_previousWidth = 0;
+    LetterSpacing m_letterSpacing;
 };
 
 // The upright baseline of a phrase: the y of its upright origin.

@@ -114,8 +114,38 @@ TextLocation MakeSeparator(const std::shared_ptr<CPhrase>& last, float rise, Spa
     return separator;
 }
 
-// The word at the front of the phrases; the phrases it takes leave.
-TextWord BuildWord(std::vector<std::shared_ptr<CPhrase>>& phrases, std::size_t& at, float baseline,
+// The gap between two neighbouring phrases of a line: from the end of the
+// first one's advance to the second one's origin.
+float GapBetween(const CPhrase& p, const CPhrase& q)
+{
+    return UprightOrigin(q).x - (UprightOrigin(p).x + p.GetTextSize().first);
+}
+
+// The letter spacing of the line's phrases (split at spaces); a space ends
+// a word, and the gap across it is no letter's.
+float LineLetterGap(const std::vector<std::shared_ptr<CPhrase>>& phrases)
+{
+    LetterSpacing spacing;
+    const CPhrase* previous = nullptr;
+    const CPhrase* first = nullptr;
+    for (const auto& phrase : phrases) {
+        if (IsSingleSpacePhrase(*phrase)) {
+            previous = nullptr;
+            continue;
+        }
+        if (previous)
+            spacing.NoteGap(GapBetween(*previous, *phrase));
+        spacing.NotePhrase(*phrase);
+        previous = phrase.get();
+        if (!first)
+            first = previous;
+    }
+    return first ? spacing.Get(LineSpaceWidth(*first)) : 0;
+}
+
+// The word at the front of the phrases; the phrases it takes leave. A gap
+// wider than a quarter space beyond the line's letter spacing ends it.
+TextWord BuildWord(std::vector<std::shared_ptr<CPhrase>>& phrases, std::size_t& at, float baseline, float letterGap,
     SpaceCodeCache* cache)
 {
     TextWord word;
@@ -132,8 +162,8 @@ TextWord BuildWord(std::vector<std::shared_ptr<CPhrase>>& phrases, std::size_t& 
         const std::shared_ptr<CPhrase>& q = phrases[at];
         const CPhrase& p = *word.parts.back().phrase;
         const Math::Point qOrigin = UprightOrigin(*q);
-        const float gap = qOrigin.x - (UprightOrigin(p).x + p.GetTextSize().first);
-        if (gap > 0.25f * LineSpaceWidth(*q))
+        const float gap = GapBetween(p, *q);
+        if (gap > letterGap + 0.25f * LineSpaceWidth(*q))
             break;
         word.parts.back().gapAfter = gap;
         if (IsSingleSpacePhrase(*q)) {
@@ -416,10 +446,11 @@ std::vector<TextWord> BuildWords(std::vector<std::shared_ptr<CPhrase>> phrases, 
     pieces.reserve(phrases.size() * 2);
     for (const auto& phrase : phrases)
         SplitAtSpaces(phrase, pieces);
+    const float letterGap = LineLetterGap(pieces);
     std::vector<TextWord> words;
     std::size_t at = 0;
     while (at < pieces.size()) {
-        TextWord word = BuildWord(pieces, at, baseline, cache);
+        TextWord word = BuildWord(pieces, at, baseline, letterGap, cache);
         if (!words.empty()) {
             // The layout moves the next word to the separator's origin plus
             // its width and extraAdvance: the gap is measured the same way.

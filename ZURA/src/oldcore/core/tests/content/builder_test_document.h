@@ -6,6 +6,7 @@
 
 #include "graphics/element_test_document.h"
 
+#include "content/CompatibilityElement.h"
 #include "content/ContentBytes.h"
 #include "content/ContentStreamParser.h"
 #include "content/ContentStreamException.h"
@@ -134,6 +135,7 @@ inline std::string Describe(const Core::PageElement& element)
     case Type::InlineImage: return "BI";
     case Type::RasterImage: return "Do";
     case Type::ShadingImage: return "sh";
+    case Type::Compatibility: return "BX(" + static_cast<const Core::CompatibilityElement&>(element).GetContent() + ")";
     }
     return "?";
 }

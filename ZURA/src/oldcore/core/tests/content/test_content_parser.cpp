@@ -3,9 +3,11 @@
 #include "content/ContentStreamLexer.h"
 #include "content/ContentStreamParser.h"
 #include "content/ContentStreamException.h"
+#include "base/Limits.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -78,9 +80,14 @@ TEST(ContentParser, OperatorsOperandsAndDamage)
         {"foo bar q", "SaveGraphicsState()\nEndOfContent()\n",
             "Unknown operator 'foo' skipped\nUnknown operator 'bar' skipped\n"},
         {"foo 1 0 0 RG", "SetStrokeRgb(1 0 0)\nEndOfContent()\n", "Unknown operator 'foo' skipped\n"},
-        // Some operators are known by their first byte alone.
-        {"q1 null F Rx 0.5 wx", "SaveGraphicsState()\nEndPath()\nFill()\nSetLineWidth(0.5)\nEndOfContent()\n",
-            "Operator 'Rx' dropped: Stack underflow\n"},
+        // An operator is its whole keyword: one that only begins like an
+        // operator is unknown.
+        {"q1 null F Rx 0.5 wx Cfoo /CS0 CS", "Fill()\nSetStrokeColorSpace(/CS0)\nEndOfContent()\n",
+            "Unknown operator 'q1' skipped\nUnknown operator 'Rx' skipped\nUnknown operator 'wx' skipped\n"
+            "Unknown operator 'Cfoo' skipped\n"},
+        {"/X Tjx 1 2 3 RGB 0 0 1 1 ref nn y1", "EndOfContent()\n",
+            "Unknown operator 'Tjx' skipped\nUnknown operator 'RGB' skipped\nUnknown operator 'ref' skipped\n"
+            "Unknown operator 'nn' skipped\nUnknown operator 'y1' skipped\n"},
         {"/Name#20x Do", "PaintXObject(/Name x)\nEndOfContent()\n", ""},
         {"/A#2 Do /B#zz Do", "PaintXObject(/A#2)\nPaintXObject(/B#zz)\nEndOfContent()\n", ""},
         {"<41 4> Tj", "ShowText(<4140>)\nEndOfContent()\n", ""},
@@ -103,11 +110,19 @@ TEST(ContentParser, OperatorsOperandsAndDamage)
         {"] q", "SaveGraphicsState()\nEndOfContent()\n", "Token skipped: Unexpected token\n"},
         // Between "BX" and "EX" unknown operators are no problem, nested or
         // not; after "EX" they are again.
+        // The markers and unknown operators of a section go to the adaptor
+        // as read, each run of them whole.
         {"BX foo BX bar EX baz EX zux q",
             "BeginCompatibility()\nBeginCompatibility()\nEndCompatibility()\n"
-            "EndCompatibility()\nSaveGraphicsState()\nEndOfContent()\n",
+            "EndCompatibility()\nCompatibilityContent((BX foo BX bar EX baz "
+            "EX))\nSaveGraphicsState()\nEndOfContent()\n",
             "Unknown operator 'zux' skipped\n"},
-        {"EX foo BX", "EndCompatibility()\nBeginCompatibility()\nEndOfContent()\n", "Unknown operator 'foo' skipped\n"},
+        {"EX foo BX", "EndCompatibility()\nBeginCompatibility()\nCompatibilityContent((BX))\nEndOfContent()\n",
+            "Unknown operator 'foo' skipped\n"},
+        {"q 1 0 0 RG BX /Foo 1 2 zzunknown EX 10 10 m",
+            "SaveGraphicsState()\nSetStrokeRgb(1 0 0)\nBeginCompatibility()\nEndCompatibility()\n"
+            "CompatibilityContent((BX /Foo 1 2 zzunknown EX))\nMoveTo(10 10)\nEndOfContent()\n",
+            ""},
         {"/F1 12 Tf 1 2 Td (x) ' 3 4 (y) \"",
             "SetFont(/F1 12)\nMoveTextPosition(1 2)\nNextLineShowText((x))\n"
             "SetSpacingNextLineShowText(3 4 (y))\nEndOfContent()\n",
@@ -129,7 +144,8 @@ TEST(ContentParser, OperatorsOperandsAndDamage)
             "EndOfContent()\n",
             ""},
         {"BX /Foo sh EX 1 0 0 1 0 0 d1 2 0 d0",
-            "BeginCompatibility()\nPaintShading(/Foo)\nEndCompatibility()\n"
+            "BeginCompatibility()\nCompatibilityContent((BX))\nPaintShading(/Foo)\nEndCompatibility()\n"
+            "CompatibilityContent((EX))\n"
             "SetGlyphWidthAndBBox(1 0 0 1 0 0)\nSetGlyphWidth(2 0)\nEndOfContent()\n",
             ""},
         // Comments are white space; "%" inside a string is not a comment.
@@ -143,6 +159,34 @@ TEST(ContentParser, OperatorsOperandsAndDamage)
         EXPECT_EQ(parsed.calls, c.calls) << c.content;
         EXPECT_EQ(parsed.error, c.error) << c.content;
     }
+}
+
+// "q" past the nesting bound is ignored, and so is the "Q" that would
+// restore it; the others pair as written.
+TEST(ContentParser, GraphicsStateNestingIsBounded)
+{
+    class Depth : public ContentStreamAdaptor {
+    public:
+        void SaveGraphicsState() override { deepest = std::max(deepest, ++depth); }
+        void RestoreGraphicsState() override { --depth; }
+        int32_t depth = 0;
+        int32_t deepest = 0;
+    } depth;
+    const int32_t excess = 3;
+    std::string content;
+    for (int32_t i = 0; i < Limits::kMaxGraphicsStateDepth + excess; ++i)
+        content += "q ";
+    for (int32_t i = 0; i < Limits::kMaxGraphicsStateDepth + excess - 1; ++i)
+        content += "Q ";
+    std::vector<ContentStreamProblem> problems;
+    ParseContentStream(std::make_shared<MemoryContentStream>(content), depth, &problems);
+    EXPECT_EQ(depth.deepest, Limits::kMaxGraphicsStateDepth);
+    // One "Q" short: the outermost state stays open.
+    EXPECT_EQ(depth.depth, 1);
+    ASSERT_EQ(problems.size(), size_t(excess));
+    EXPECT_EQ(problems[0].text,
+        "the graphics-state nesting limit of 4096 levels is reached: 'q' ignored, and the "
+        "'Q' that would restore it");
 }
 
 TEST(ContentParser, InlineImages)

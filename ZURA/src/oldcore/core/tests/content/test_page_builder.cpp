@@ -316,6 +316,44 @@ TEST_F(BuilderTest, SkippedContentIsReportedInTheFileDiagnostics)
     EXPECT_NE(texts.find("Content: Token skipped: Unexpected token"), std::string::npos) << texts;
 }
 
+// The markers and unknown operators of a "BX" ... "EX" section stay in the
+// element tree where they stood, exactly as read, and are written back so;
+// a known operator inside a section still acts and parts the kept runs.
+TEST_F(BuilderTest, CompatibilitySectionsAreKeptAsRead)
+{
+    struct Case {
+        const char* content;
+        const char* tree;
+        // What the rewritten content holds, in order.
+        std::vector<std::string> written;
+    } cases[] = {
+        {"q 1 0 0 RG BX /Foo 1 2 zzunknown EX 10 10 m 200 200 l S Q", "BX(BX /Foo 1 2 zzunknown EX) path1",
+            {"BX /Foo 1 2 zzunknown EX\n", "1 0 0 RG\n", "\nS\n"}},
+        // Nested sections, odd spacing, comments and strings as written.
+        {"BX\n  BX (a\\)b) 1 foo% note\n EX\t<</K [1 2]>> bar EX q",
+            "BX(BX\n  BX (a\\)b) 1 foo% note\n EX\t<</K [1 2]>> bar EX)",
+            {"BX\n  BX (a\\)b) 1 foo% note\n EX\t<</K [1 2]>> bar EX\n"}},
+        {"BX zz 0 0 5 5 re f yy EX", "BX(BX zz) path3 BX(yy EX)", {"BX zz\n", " re\nf\n", "yy EX\n"}},
+        {"BX EX", "BX(BX EX)", {"BX EX\n"}},
+        // A section the stream never closes ends with it.
+        {"BX 1 2 zz", "BX(BX 1 2 zz)", {"BX 1 2 zz\n"}},
+        // Outside a section an unknown operator is damage, and dropped.
+        {"zz 0 0 5 5 re f", "path3", {}},
+    };
+    for (const Case& c : cases) {
+        BuiltContent built(c.content, page);
+        EXPECT_EQ(Describe(*built.sequence), c.tree) << c.content;
+        const std::string written = fixture.doc.Write(built.sequence->GetChildren());
+        size_t at = 0;
+        for (const std::string& part : c.written) {
+            const size_t found = written.find(part, at);
+            ASSERT_NE(found, std::string::npos) << c.content << " writes\n" << written << "\nwithout\n" << part;
+            at = found + part.size();
+        }
+        EXPECT_EQ(written.find("zz", at), std::string::npos) << written;
+    }
+}
+
 // Text in a font the resources lack is written back in that font's name and
 // at its size, so that it stays as visible as it was.
 TEST_F(BuilderTest, MissingFontIsWrittenBackUnderItsName)

@@ -50,7 +50,7 @@ Core::PDFObjectStream* MemoryStream(const std::string& text)
 
 } // namespace
 
-TEST(FontCMap, IdentityMapsTwoBytesToTheirValue)
+TEST(FontCMap, IdentityMapsEveryCodeToItsValue)
 {
     for (const char* name : {"Identity-H", "Identity-V"}) {
         FontCMap cmap;
@@ -63,7 +63,10 @@ TEST(FontCMap, IdentityMapsTwoBytesToTheirValue)
         EXPECT_EQ(Decoded(cmap, Bytes({7})), "");
         EXPECT_EQ(cmap.CodeForCID(0x1234), Bytes({0x12, 0x34}));
         EXPECT_EQ(cmap.UnicodeForCode(Bytes({0x30, 0x42})), u"\u3042");
-        EXPECT_EQ(cmap.UnicodeForCode(Bytes({0x30})), u"\u3000");
+        // A one-byte code (a simple font whose ToUnicode is named Identity)
+        // is its own character.
+        EXPECT_EQ(cmap.UnicodeForCode(Bytes({0x30})), u"0");
+        EXPECT_EQ(cmap.UnicodeForCode(Bytes({0xE9})), u"\u00E9");
         EXPECT_EQ(cmap.CodeForUnicode(u'\u3042'), Bytes({0x30, 0x42}));
         EXPECT_EQ(cmap.GetSampleCode(), Bytes({0, 0}));
     }

@@ -188,21 +188,53 @@ TEST(ClippingTest, PathClipUndoesItsOwnMatrix)
     EXPECT_EQ(SavedClip(doc, CPhrase_Clip_Object(text)), "");
 }
 
-TEST(ClippingTest, ListsAreCopiedBeforeTheyChangeAndCountTheirUsers)
+// A list made by adding a clip leaves the list it extends as it was and
+// shares its objects, which count the lists that hold them; a list changed
+// by Insert or Remove no longer shares with the lists made from it.
+TEST(ClippingTest, ListsExtendWithoutChangingTheListTheyExtend)
 {
     auto first = std::make_shared<CVector_Clip_Object>(Path());
     auto second = std::make_shared<CVector_Clip_Object>(Path());
+    auto third = std::make_shared<CVector_Clip_Object>(Path());
     auto one = AddClip(nullptr, first);
     EXPECT_EQ(first->useCount, 1);
     {
         auto two = AddClip(one, second);
         EXPECT_EQ(one->GetObjects().size(), 1u);
-        EXPECT_EQ(two->GetObjects().size(), 2u);
-        EXPECT_EQ(first->useCount, 2);
+        ASSERT_EQ(two->GetObjects().size(), 2u);
+        EXPECT_EQ(two->GetObjects()[0], first);
+        EXPECT_EQ(two->GetObjects()[1], second);
         EXPECT_EQ(second->useCount, 1);
+        one->Insert(0, third);
+        EXPECT_EQ(one->GetObjects(), (std::vector<std::shared_ptr<CClip_Object>>{third, first}));
+        EXPECT_EQ(two->GetObjects(), (std::vector<std::shared_ptr<CClip_Object>>{first, second}));
+        two->Remove(0);
+        EXPECT_EQ(two->GetObjects(), std::vector<std::shared_ptr<CClip_Object>>{second});
+        EXPECT_EQ(two->Clone()->GetObjects(), two->GetObjects());
     }
+    EXPECT_EQ(one->GetCount(), 2u);
     EXPECT_EQ(first->useCount, 1);
     EXPECT_EQ(second->useCount, 0);
+    one.reset();
+    EXPECT_EQ(first->useCount, 0);
+    EXPECT_EQ(third->useCount, 0);
+}
+
+// A content of a great many clips costs a link per clip: extending a list
+// of a hundred thousand clips and releasing it neither copies the list per
+// clip nor recurses per clip.
+TEST(ClippingTest, LongChainsOfClipsExtendAndGoInLinearTime)
+{
+    auto object = std::make_shared<CVector_Clip_Object>(Path());
+    std::shared_ptr<CClipping> list;
+    const size_t count = 100000;
+    for (size_t i = 0; i < count; ++i)
+        list = AddClip(list, object);
+    EXPECT_EQ(list->GetCount(), count);
+    EXPECT_EQ(list->GetObjects().size(), count);
+    EXPECT_EQ(object->useCount, static_cast<int32_t>(count));
+    list.reset();
+    EXPECT_EQ(object->useCount, 0);
 }
 
 TEST(GraphicsObjectTest, UnitSquareAndBoxFollowTheMatrix)

@@ -166,6 +166,35 @@ TEST(TextExtraction, WordsSplitAtSpacesAndAtGapsWiderThanAQuarterSpace)
     EXPECT_TRUE(Has(lines, "ma am")) << ::testing::PrintToString(lines);
 }
 
+// Letter spacing (character spacing and a small TJ adjustment after every
+// glyph, which leaves each glyph a phrase of its own) is no word gap: a gap
+// parts words only when it is wide against the spacing the line's glyphs
+// keep, and the line stays one block. Glyphs set a half space or more apart are
+// words, whatever their spacing.
+TEST(TextExtraction, LetterSpacedTextKeepsItsWordsAndItsLine)
+{
+    TextDocument document({"BT /F1 14 Tf 10 660 Td 2 Tc [(p)-120(i)-120(n)-120(t)-900(t)-120(e)-120(s)-120(t)] TJ "
+                           "0 Tc 0 -30 Td [(T)-60(r)-60(a)-60(d)-60(u)-60(c)-60(t)-60(i)-60(o)-60(n)] TJ ET\n"
+                           "BT /F1 10 Tf 10 500 Td [(a)-400(b)-400(c)] TJ ET"});
+    ASSERT_TRUE(document.Opened());
+    const auto blocks = document.Blocks(0);
+    const auto lines = PageLines(blocks);
+    EXPECT_TRUE(Has(lines, "pint test")) << ::testing::PrintToString(lines);
+    EXPECT_TRUE(Has(lines, "Traduction")) << ::testing::PrintToString(lines);
+    EXPECT_TRUE(Has(lines, "a b c")) << ::testing::PrintToString(lines);
+    ASSERT_FALSE(blocks.empty());
+    EXPECT_EQ(texttest::BlockLines(*blocks[0]), std::vector<std::string>{"pint test"});
+}
+
+// A simple font whose ToUnicode is the name of the identity CMap reads each
+// one-byte code as its own character.
+TEST(TextExtraction, IdentityToUnicodeOfASimpleFontReadsCodesAsCharacters)
+{
+    TextDocument document({"BT /F6 24 Tf 10 40 Td (ABCdef) Tj ET"});
+    ASSERT_TRUE(document.Opened());
+    EXPECT_EQ(PageLines(document.Blocks(0)), std::vector<std::string>{"ABCdef"});
+}
+
 TEST(TextExtraction, RunsOfAFontWithoutASpaceJoinLinesWithinAFewSpaces)
 {
     // Without a space in the font, a third of an em (3.33 at 10 points)

@@ -57,7 +57,8 @@ public:
             const int page = 10 + 2 * i;
             writer.Object(page,
                 "<</Type/Page/Parent 2 0 R/Contents " + std::to_string(page + 1)
-                    + " 0 R/Resources<</Font<</F1 3 0 R/F2 4 0 R/F3 5 0 R/F4 7 0 R/F5 9 0 R>>>>>>");
+                    + " 0 R/Resources<</Font<</F1 3 0 R/F2 4 0 R/F3 5 0 R/F4 7 0 R/F5 9 0 R"
+                      "/F6<</Type/Font/Subtype/Type1/BaseFont/Helvetica/ToUnicode/Identity-H>>>>>>>>");
             writer.Object(page + 1, Stream(contents[static_cast<std::size_t>(i)]));
         }
         const auto path = m_dir.Path() / "text.pdf";
