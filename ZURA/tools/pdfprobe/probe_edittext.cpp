@@ -27,6 +27,7 @@
 #include "probe_commands.h"
 #include "probe_common.h"
 #include "probe_document.h"
+#include "random_text_edit.h"
 
 #include "base/CoreStrings.h"
 #include "content/PageElementSequence.h"
@@ -283,52 +284,6 @@ int SaveEdited(ProbeDocument& document, const std::string& path)
     return 0;
 }
 
-// One random edit at a random place of the page; empty when the page has
-// no text left.
-std::unique_ptr<Core::RollableAction> RandomEdit(Core::Repository& repository, Core::DocumentPages& pages,
-    int pageIndex, std::mt19937& random)
-{
-    using namespace Core::TextEdit;
-    const Core::CharIterator begin = Core::CharIterator::MakeAtPage(pages, pageIndex);
-    if (begin.GetBlockCount() == 0 || begin.GetPageIndex() != pageIndex)
-        return nullptr;
-    const auto length = static_cast<std::uint32_t>(begin.GetPageEnd().CountStepsFrom(begin));
-    if (length < 2)
-        return nullptr;
-    Core::CharIterator a = begin.Advance(static_cast<std::uint32_t>(random() % (length - 1)));
-    Core::CharIterator b = a.Advance(1 + static_cast<std::uint32_t>(random() % 6));
-    if (b.IsAtEnd() || b.GetPageIndex() != pageIndex)
-        b = a.Advance(1);
-    Core::FontRequest request = RequestAt(a);
-    switch (random() % 7) {
-    case 0: return InsertString(repository, a, request, random() % 2 ? u"edit" : u"a b");
-    case 1: return DeleteRange(repository, a, b);
-    case 2: return ReplaceRange(repository, a, b, request, u"Rx");
-    case 3: {
-        Core::FontRequest font;
-        font.style = static_cast<int>(random() % 4);
-        return ChangeFontOfRange(repository, a, b, font);
-    }
-    case 4: {
-        Core::FontRequest size;
-        size.size = 6.0f + static_cast<float>(random() % 12);
-        return ChangeFontOfRange(repository, a, b, size);
-    }
-    case 5: {
-        Core::FontRequest colour;
-        colour.colour = {static_cast<std::uint8_t>(random()), 0, 200, 255};
-        return ChangeFontOfRange(repository, a, b, colour);
-    }
-    default:
-        if (a.GetBlockCount() > 1) {
-            Core::CharIterator from = Core::CharIterator(&pages, pageIndex, 0);
-            Core::CharIterator to = Core::CharIterator(&pages, pageIndex, 1);
-            return MergeTextBlocks(from, to);
-        }
-        return DeleteAt(repository, a);
-    }
-}
-
 int RunRandom(ProbeDocument& document, const EditTextArguments& parsed)
 {
     Core::DocumentPages& pages = document.Pages().GetDocumentPages();
@@ -340,7 +295,7 @@ int RunRandom(ProbeDocument& document, const EditTextArguments& parsed)
     std::vector<std::u16string> before;
     for (int i = 0; i < parsed.count; ++i) {
         const std::u16string text = PageText(*page);
-        auto action = RandomEdit(repository, pages, pageIndex, random);
+        auto action = RandomTextEdit(repository, pages, pageIndex, random);
         if (!action)
             break;
         before.push_back(text);

@@ -13,6 +13,8 @@
 #include "resources/Repository.h"
 
 #include <cmath>
+#include <memory>
+#include <optional>
 #include <utility>
 
 namespace Core {
@@ -534,24 +536,37 @@ std::unique_ptr<MultipleAction> InsertText(Repository& repository, CharIterator&
     FontRequest working = request;
     const std::shared_ptr<FontResource> base = FindFontForDescription(repository, working);
     std::shared_ptr<FontResource> current = base;
-    for (const char16_t character : text) {
-        if (character == 10)
-            continue;
-        if (FontHasGlyph(base, character)) {
-            working = request;
-            current = base;
-        } else if (!FontHasGlyph(current, character)) {
-            working = request;
-            current = ChooseFontForCharacter(repository, working, character);
-            if (working.substituted)
-                request.substituted = 1;
+    const CharIterator start = at;
+    const std::optional<CharIterator> startOut = out ? std::optional<CharIterator>(*out) : std::nullopt;
+    try {
+        for (const char16_t character : text) {
+            if (character == 10)
+                continue;
+            if (FontHasGlyph(base, character)) {
+                working = request;
+                current = base;
+            } else if (!FontHasGlyph(current, character)) {
+                working = request;
+                current = ChooseFontForCharacter(repository, working, character);
+                if (working.substituted)
+                    request.substituted = 1;
+            }
+            if (character == 9 || character == 32)
+                AddTo(*compound, InsertSeparator(at, false, working, current, out));
+            else if (character == 13)
+                AddTo(*compound, InsertSeparator(at, true, working, current, out));
+            else
+                AddTo(*compound, InsertSymbol(at, character, working, current, out));
         }
-        if (character == 9 || character == 32)
-            AddTo(*compound, InsertSeparator(at, false, working, current, out));
-        else if (character == 13)
-            AddTo(*compound, InsertSeparator(at, true, working, current, out));
-        else
-            AddTo(*compound, InsertSymbol(at, character, working, current, out));
+    } catch (...) {
+        // A character no font shows stops the insertion: the characters
+        // already inserted are taken out again, so that a failed edit
+        // leaves the text as it was and nothing unrecorded behind.
+        compound->Undo();
+        at = start;
+        if (out)
+            *out = *startOut;
+        throw;
     }
     return compound;
 }
@@ -602,13 +617,7 @@ std::unique_ptr<FIFOMultipleAction> InsertString(Repository& repository, CharIte
     std::u16string_view text)
 {
     auto result = std::make_unique<FIFOMultipleAction>();
-    std::unique_ptr<MultipleAction> inserted;
-    try {
-        inserted = InsertText(repository, at, nullptr, request, text);
-    } catch (...) {
-        throw;
-    }
-    AddTo(*result, std::move(inserted));
+    AddTo(*result, InsertText(repository, at, nullptr, request, text));
     AddTo(*result, LayoutAt(at));
     return result;
 }

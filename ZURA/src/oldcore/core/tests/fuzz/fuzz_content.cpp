@@ -7,6 +7,7 @@
 // are written back. A parse may end in a ContentStream::Exception; nothing else may
 // escape, crash, hang or leak.
 #include "content_trace.h"
+#include "fuzz_make_pdf.h"
 #include "fuzz_open_pdf.h"
 
 #include "base/CoreStrings.h"
@@ -54,22 +55,7 @@ public:
                 "/Function<</FunctionType 2/Domain[0 1]/C0[0 0 0]/C1[1 1 1]/N 1>>>>"},
             {16, "<</PatternType 2/Shading 15 0 R>>"},
         };
-        std::string pdf = "%PDF-1.4\n";
-        std::map<int, size_t> offsets;
-        for (const auto& [number, body] : objects) {
-            offsets[number] = pdf.size();
-            pdf += std::to_string(number) + " 0 obj\n" + body + "\nendobj\n";
-        }
-        const size_t xref = pdf.size();
-        pdf += "xref\n0 17\n0000000000 65535 f \n";
-        for (int number = 1; number <= 16; ++number) {
-            char line[32];
-            const auto found = offsets.find(number);
-            std::snprintf(line, sizeof line, "%010zu %05d %c \n", found == offsets.end() ? 0 : found->second,
-                found == offsets.end() ? 65535 : 0, found == offsets.end() ? 'f' : 'n');
-            pdf += line;
-        }
-        pdf += "trailer\n<</Size 17/Root 1 0 R>>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+        const std::string pdf = fuzz::MakePdf(objects);
         m_memory = std::make_unique<fuzz::MemoryFile>(reinterpret_cast<const uint8_t*>(pdf.data()), pdf.size());
         m_ok = m_memory->Ok() && m_document.Load(m_memory->Path(), {}, nullptr);
         if (m_ok) {

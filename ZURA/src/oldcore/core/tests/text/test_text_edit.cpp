@@ -325,6 +325,32 @@ TEST(TextEdit, CaretFollowsTheEdit)
     EXPECT_EQ(WStringToUtf8(PageText(document)).substr(0, 12), "Hello world ");
 }
 
+TEST(TextEdit, AnInsertionStoppedByACharacterNoFontShowsChangesNothing)
+{
+    // U+2FE0 is unassigned: no font shows it. The letters typed before it
+    // must not stay behind, unrecorded, when the insertion fails; the caret
+    // stays where it was.
+    for (const bool replace : {false, true}) {
+        TextDocument document(kTwoLines);
+        ASSERT_TRUE(document.Opened());
+        Repository& repository = RepositoryOf(document);
+        const std::u16string original = PageText(document);
+        CharIterator at = At(document, 5);
+        CharIterator end = At(document, 7);
+        FontRequest request = RequestAt(at);
+        const CharIterator before = at;
+        if (replace) {
+            EXPECT_THROW(TextEdit::ReplaceRange(repository, at, end, request, u"ab\u2fe0c"),
+                AbsentProperSystemFontException);
+        } else {
+            EXPECT_THROW(TextEdit::InsertString(repository, at, request, u"ab\u2fe0c"),
+                AbsentProperSystemFontException);
+        }
+        EXPECT_EQ(WStringToUtf8(PageText(document)), WStringToUtf8(original)) << (replace ? "replace" : "insert");
+        EXPECT_TRUE(at == before);
+    }
+}
+
 TEST(TextEdit, SpaceTypedOnAMadeUpSeparatorAddsNothingToTheContent)
 {
     // "world" ends its line: text extraction made its separator, which is
