@@ -36,8 +36,7 @@ public:
 };
 
 using BrandObject = SODetails::ServiceObjectCppTheConcrete<
-    SOImpl::Interface<"Brand",
-        SOImpl::Method<"GetCompanyName", &BrandImpl::GetCompanyName>,
+    SOImpl::Interface<"Brand", SOImpl::Method<"GetCompanyName", &BrandImpl::GetCompanyName>,
         SOImpl::Method<"GetLegalCopyright", &BrandImpl::GetLegalCopyright>,
         SOImpl::Method<"GetBrandName", &BrandImpl::GetBrandName>,
         SOImpl::Method<"GetProductName", &BrandImpl::GetProductName>,

@@ -46,7 +46,8 @@ std::string PlaceText(const LogPlace* place)
 class LoggerImpl {
 public:
     explicit LoggerImpl(bool console)
-        : console_(console), level_(console ? logger_abi::kConsoleDefaultLevel : logger_abi::kFileDefaultLevel),
+        : console_(console),
+          level_(console ? logger_abi::kConsoleDefaultLevel : logger_abi::kFileDefaultLevel),
           sink_(console)
     {
     }
@@ -123,8 +124,8 @@ public:
     {
         const std::string file = path != nullptr ? Charsetkit::Utf16ToUtf8(path) : std::string();
         if (!sink_.SetFile(file)) {
-            throw ServiceObjectException(SO_BAD_PARAMETER, u"Cannot open the log file.", "Logger::SetFile",
-                __FILE__, __LINE__);
+            throw ServiceObjectException(SO_BAD_PARAMETER, u"Cannot open the log file.", "Logger::SetFile", __FILE__,
+                __LINE__);
         }
         fileChosen_.store(true);
         return SO_OK;
@@ -179,14 +180,10 @@ public:
 
 template <class Impl>
 using LoggerObject = SODetails::ServiceObjectCppTheConcrete<
-    SOImpl::Interface<"Logger",
-        SOImpl::Method<"LogNarrow", &Impl::LogNarrow>,
-        SOImpl::Method<"LogWide", &Impl::LogWide>,
-        SOImpl::Method<"LogSystemError", &Impl::LogSystemError>,
-        SOImpl::Method<"LogHResult", &Impl::LogHResult>,
-        SOImpl::Method<"GetLevel", &Impl::GetLevel>,
-        SOImpl::Method<"SetLevel", &Impl::SetLevel>,
-        SOImpl::Method<"SetFile", &Impl::SetFile>>,
+    SOImpl::Interface<"Logger", SOImpl::Method<"LogNarrow", &Impl::LogNarrow>,
+        SOImpl::Method<"LogWide", &Impl::LogWide>, SOImpl::Method<"LogSystemError", &Impl::LogSystemError>,
+        SOImpl::Method<"LogHResult", &Impl::LogHResult>, SOImpl::Method<"GetLevel", &Impl::GetLevel>,
+        SOImpl::Method<"SetLevel", &Impl::SetLevel>, SOImpl::Method<"SetFile", &Impl::SetFile>>,
     Impl>;
 
 } // namespace

@@ -69,8 +69,7 @@ private:
 };
 
 using NSSignalerObject = SODetails::ServiceObjectCppTheConcrete<
-    SOImpl::Interface<"NSSignaler",
-        SOImpl::Method<"Notify", &NSSignalerImpl::Notify>,
+    SOImpl::Interface<"NSSignaler", SOImpl::Method<"Notify", &NSSignalerImpl::Notify>,
         SOImpl::Method<"CreateResponder", &NSSignalerImpl::CreateResponder>>,
     NSSignalerImpl>;
 

@@ -53,9 +53,8 @@ void ResponderGate::Close()
     std::unique_lock<std::mutex> lock(mutex_);
     open_ = false;
     const std::thread::id self = std::this_thread::get_id();
-    left_.wait(lock, [&] {
-        return std::all_of(running_.begin(), running_.end(), [&](std::thread::id id) { return id == self; });
-    });
+    left_.wait(lock,
+        [&] { return std::all_of(running_.begin(), running_.end(), [&](std::thread::id id) { return id == self; }); });
 }
 
 void SignalerCore::Add(Subscription subscription)

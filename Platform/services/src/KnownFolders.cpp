@@ -66,16 +66,15 @@ public:
     int32_t GetFolder(int32_t code, const char16_t** folder)
     {
         if (code != kFolderDocuments) {
-            throw ServiceObjectException(SO_BAD_PARAMETER, u"Unknown folder code.", "KnownFolders::GetFolder",
-                __FILE__, __LINE__);
+            throw ServiceObjectException(SO_BAD_PARAMETER, u"Unknown folder code.", "KnownFolders::GetFolder", __FILE__,
+                __LINE__);
         }
         return Answer(folder, xdg::DocumentsDir(), "KnownFolders::GetFolder");
     }
 };
 
 using KnownFoldersObject = SODetails::ServiceObjectCppTheConcrete<
-    SOImpl::Interface<"KnownFolders",
-        SOImpl::Method<"GetAppDataFolder", &KnownFoldersImpl::GetAppDataFolder>,
+    SOImpl::Interface<"KnownFolders", SOImpl::Method<"GetAppDataFolder", &KnownFoldersImpl::GetAppDataFolder>,
         SOImpl::Method<"GetConfigFolder", &KnownFoldersImpl::GetConfigFolder>,
         SOImpl::Method<"GetTempFolder", &KnownFoldersImpl::GetTempFolder>,
         SOImpl::Method<"GetCacheFolder", &KnownFoldersImpl::GetCacheFolder>,

@@ -83,8 +83,8 @@ public:
     int32_t SetLocale(const char* name, int32_t flags)
     {
         if (name == nullptr || !IsLocaleName(name)) {
-            throw ServiceObjectException(SO_BAD_PARAMETER, u"Bad locale name.", "LocaleManager::SetLocale",
-                __FILE__, __LINE__);
+            throw ServiceObjectException(SO_BAD_PARAMETER, u"Bad locale name.", "LocaleManager::SetLocale", __FILE__,
+                __LINE__);
         }
         return SO_OK;
     }
@@ -123,8 +123,7 @@ public:
 };
 
 using LocaleManagerObject = SODetails::ServiceObjectCppTheConcrete<
-    SOImpl::Interface<"LocaleManager",
-        SOImpl::Method<"IsLocaleAvailable", &LocaleManagerImpl::IsLocaleAvailable>,
+    SOImpl::Interface<"LocaleManager", SOImpl::Method<"IsLocaleAvailable", &LocaleManagerImpl::IsLocaleAvailable>,
         SOImpl::Method<"Reserved1", &LocaleManagerImpl::Unsupported>,
         SOImpl::Method<"Reserved2", &LocaleManagerImpl::Unsupported>,
         SOImpl::Method<"SetLocale", &LocaleManagerImpl::SetLocale>,

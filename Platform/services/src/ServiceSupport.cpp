@@ -10,8 +10,7 @@ namespace platform_services {
 
 void ThrowEntryNotSupported(const char* function)
 {
-    throw ServiceObjectException(kEntryNotSupported, u"This entry is not supported.", function, __FILE__,
-        __LINE__);
+    throw ServiceObjectException(kEntryNotSupported, u"This entry is not supported.", function, __FILE__, __LINE__);
 }
 
 const char16_t* InternText(std::u16string_view text)

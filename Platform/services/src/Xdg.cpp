@@ -74,17 +74,29 @@ std::string HomeDir()
     std::string buffer(size > 0 ? static_cast<size_t>(size) : 16384, '\0');
     passwd entry{};
     passwd* found = nullptr;
-    if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr &&
-        found->pw_dir != nullptr && found->pw_dir[0] == '/') {
+    if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr
+        && found->pw_dir != nullptr && found->pw_dir[0] == '/') {
         return found->pw_dir;
     }
     return {};
 }
 
-std::string ConfigHome() { return BaseDirectory("XDG_CONFIG_HOME", ".config"); }
-std::string DataHome() { return BaseDirectory("XDG_DATA_HOME", ".local/share"); }
-std::string CacheHome() { return BaseDirectory("XDG_CACHE_HOME", ".cache"); }
-std::string StateHome() { return BaseDirectory("XDG_STATE_HOME", ".local/state"); }
+std::string ConfigHome()
+{
+    return BaseDirectory("XDG_CONFIG_HOME", ".config");
+}
+std::string DataHome()
+{
+    return BaseDirectory("XDG_DATA_HOME", ".local/share");
+}
+std::string CacheHome()
+{
+    return BaseDirectory("XDG_CACHE_HOME", ".cache");
+}
+std::string StateHome()
+{
+    return BaseDirectory("XDG_STATE_HOME", ".local/state");
+}
 
 std::vector<std::string> ConfigDirs()
 {
@@ -147,8 +159,8 @@ std::string ParseUserDirsEntry(std::string_view text, std::string_view key, cons
             continue;
         }
         constexpr std::string_view kHome = "$HOME";
-        if (value.compare(0, kHome.size(), kHome) == 0 &&
-            (value.size() == kHome.size() || value[kHome.size()] == '/')) {
+        if (value.compare(0, kHome.size(), kHome) == 0
+            && (value.size() == kHome.size() || value[kHome.size()] == '/')) {
             if (home.empty()) {
                 continue;
             }

@@ -39,10 +39,7 @@ protected:
         ::setenv("TMPDIR", (root_ / "tmp").c_str(), 1);
     }
     void TearDown() override { fs::remove_all(root_); }
-    std::u16string Under(const std::string& relative) const
-    {
-        return (root_ / relative).u16string();
-    }
+    std::u16string Under(const std::string& relative) const { return (root_ / relative).u16string(); }
 
     fs::path root_;
 };

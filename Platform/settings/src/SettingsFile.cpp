@@ -64,8 +64,7 @@ private:
 // of this process are kept apart by the store's mutex before they get here.
 class FolderLock {
 public:
-    explicit FolderLock(const std::string& folder)
-        : fd_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    explicit FolderLock(const std::string& folder) : fd_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
     {
         if (fd_.get() < 0) {
             ThrowStoreError(slsettings::kStatusWriteFailed, "Cannot open the settings folder: " + ErrnoText());
@@ -137,8 +136,8 @@ FileStamp WriteReplacing(int folderFd, const std::string& path, const std::strin
 
 bool FileStamp::operator==(const FileStamp& other) const
 {
-    return device == other.device && inode == other.inode && size == other.size &&
-        SameTime(modified, other.modified) && SameTime(changed, other.changed);
+    return device == other.device && inode == other.inode && size == other.size && SameTime(modified, other.modified)
+        && SameTime(changed, other.changed);
 }
 
 SettingsFile::SettingsFile(std::string path, bool writable) : path_(std::move(path)), writable_(writable)
@@ -177,8 +176,7 @@ void SettingsFile::Modify(const Modification& modification)
     }
     Json changed = tree_;
     switch (modification(changed, state_ == State::Loaded)) {
-    case Change::None:
-        return;
+    case Change::None: return;
     case Change::Remove:
         if (::unlink(path_.c_str()) != 0 && errno != ENOENT) {
             ThrowStoreError(slsettings::kStatusWriteFailed, "Cannot remove the settings file: " + ErrnoText());

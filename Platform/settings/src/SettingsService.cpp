@@ -49,8 +49,7 @@ private:
 };
 
 using EnumerationObject = SODetails::ServiceObjectCppTheConcrete<
-    SOImpl::Interface<"SLSettingsEnumeration",
-        SOImpl::Method<"GetCount", &EnumerationImpl::GetCount>,
+    SOImpl::Interface<"SLSettingsEnumeration", SOImpl::Method<"GetCount", &EnumerationImpl::GetCount>,
         SOImpl::Method<"GetName", &EnumerationImpl::GetName>>,
     EnumerationImpl>;
 

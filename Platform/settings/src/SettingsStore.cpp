@@ -63,8 +63,7 @@ bool IsFile(const std::string& path)
 
 } // namespace
 
-void ThrowStoreError(int32_t code, const std::string& utf8Message, const char* function, const char* file,
-    int line)
+void ThrowStoreError(int32_t code, const std::string& utf8Message, const char* function, const char* file, int line)
 {
     std::u16string message;
     try {
@@ -213,8 +212,7 @@ void SettingsStore::SetWord(int32_t root, std::u16string_view path, std::u16stri
     WriteValue(root, path, name, Json::array({value}));
 }
 
-void SettingsStore::SetText(int32_t root, std::u16string_view path, std::u16string_view name,
-    std::u16string_view value)
+void SettingsStore::SetText(int32_t root, std::u16string_view path, std::u16string_view name, std::u16string_view value)
 {
     std::string utf8;
     try {
@@ -225,8 +223,8 @@ void SettingsStore::SetText(int32_t root, std::u16string_view path, std::u16stri
     WriteValue(root, path, name, Json(std::move(utf8)));
 }
 
-void SettingsStore::SetTwoWords(int32_t root, std::u16string_view path, std::u16string_view name,
-    uint32_t first, uint32_t second)
+void SettingsStore::SetTwoWords(int32_t root, std::u16string_view path, std::u16string_view name, uint32_t first,
+    uint32_t second)
 {
     WriteValue(root, path, name, Json::array({first, second}));
 }

@@ -36,8 +36,7 @@ public:
     void SetInteger(int32_t root, std::u16string_view path, std::u16string_view name, int32_t value);
     void SetWord(int32_t root, std::u16string_view path, std::u16string_view name, uint32_t value);
     void SetText(int32_t root, std::u16string_view path, std::u16string_view name, std::u16string_view value);
-    void SetTwoWords(int32_t root, std::u16string_view path, std::u16string_view name, uint32_t first,
-        uint32_t second);
+    void SetTwoWords(int32_t root, std::u16string_view path, std::u16string_view name, uint32_t first, uint32_t second);
 
     // Names as stored; an empty list for a node that does not exist.
     std::vector<std::u16string> ChildNodes(int32_t root, std::u16string_view path);
@@ -62,8 +61,7 @@ private:
     Json StoredValue(int32_t root, std::u16string_view path, std::u16string_view name);
     // The stored value of the wanted type; raises 6 when missing, 3 for
     // another type.
-    Json ReadValue(int32_t root, std::u16string_view path, std::u16string_view name,
-        slsettings::ValueType type);
+    Json ReadValue(int32_t root, std::u16string_view path, std::u16string_view name, slsettings::ValueType type);
     void WriteValue(int32_t root, std::u16string_view path, std::u16string_view name, Json value);
     std::vector<std::u16string> ChildNames(int32_t root, std::u16string_view path, bool nodes);
 

@@ -98,8 +98,8 @@ std::string FoldName(std::string_view utf8)
     std::string folded;
     icu::StringByteSink<std::string> sink(&folded, static_cast<int32_t>(utf8.size()));
     UErrorCode error = U_ZERO_ERROR;
-    icu::CaseMap::utf8Fold(U_FOLD_CASE_DEFAULT,
-        icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())), sink, nullptr, error);
+    icu::CaseMap::utf8Fold(U_FOLD_CASE_DEFAULT, icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())), sink,
+        nullptr, error);
     if (U_FAILURE(error)) {
         return std::string(utf8);
     }
@@ -164,7 +164,7 @@ slsettings::ValueType TypeOf(const Json& value)
     }
     if (value.is_number_unsigned()) {
         return value.get<uint64_t>() <= uint64_t{std::numeric_limits<int32_t>::max()} ? slsettings::kTypeInteger
-                                                                                       : slsettings::kTypeUnknown;
+                                                                                      : slsettings::kTypeUnknown;
     }
     if (value.is_number_integer()) {
         const int64_t number = value.get<int64_t>();

@@ -51,9 +51,8 @@ TEST(SettingsStore, TypedValuesRoundTripAndLandInOnePrivateFile)
     EXPECT_EQ(store.GetText(kUser, node, u"Text"), u"h\u00e9llo \U0001F600");
     EXPECT_EQ(store.GetTwoWords(kUser, node, u"Pair"), std::make_pair(1u, 0x80000000u));
     EXPECT_EQ(store.GetText(kUser, node, u"Empty"), u"");
-    const std::pair<int32_t, slsettings::ValueType> types[] = {
-        {0, slsettings::kTypeInteger}, {1, slsettings::kTypeWord}, {2, slsettings::kTypeText},
-        {3, slsettings::kTypeTwoWords}};
+    const std::pair<int32_t, slsettings::ValueType> types[] = {{0, slsettings::kTypeInteger},
+        {1, slsettings::kTypeWord}, {2, slsettings::kTypeText}, {3, slsettings::kTypeTwoWords}};
     const char16_t* names[] = {u"Count", u"Word", u"Text", u"Pair"};
     for (const auto& [index, type] : types) {
         EXPECT_EQ(store.TypeOfValue(kUser, node, names[index]), type) << index;
@@ -106,8 +105,7 @@ TEST(SettingsStore, MissingValuesFailAndWrongTypesAreRefused)
     // A node is not a value, and a value does not stand where a node must.
     EXPECT_EQ(CodeOf([&] { store.SetInteger(kUser, u"Product\\Options", u"Proxy", 1); }),
         slsettings::kStatusBadParameter);
-    EXPECT_EQ(CodeOf([&] { store.SetInteger(kUser, node + u"\\pass", u"x", 1); }),
-        slsettings::kStatusBadParameter);
+    EXPECT_EQ(CodeOf([&] { store.SetInteger(kUser, node + u"\\pass", u"x", 1); }), slsettings::kStatusBadParameter);
     EXPECT_EQ(CodeOf([&] { store.GetInteger(kUser, u"Product\\Options", u"Proxy"); }), slsettings::kStatusNotFound);
     EXPECT_EQ(store.GetText(kUser, node, u"pass"), u"s3cret");
 }
@@ -116,8 +114,8 @@ TEST(SettingsStore, BadPathsAndRootsAreRefused)
 {
     ScratchConfig config;
     SettingsStore store;
-    const std::u16string bad[] = {u"", u"Product\\", u"\\Product", u"Product\\\\Options", u"..\\Options",
-        u".", u"a/b\\Options", std::u16string(u"Product\\") + char16_t(0xD800)};
+    const std::u16string bad[] = {u"", u"Product\\", u"\\Product", u"Product\\\\Options", u"..\\Options", u".",
+        u"a/b\\Options", std::u16string(u"Product\\") + char16_t(0xD800)};
     for (const std::u16string& path : bad) {
         EXPECT_EQ(CodeOf([&] { store.SetInteger(kUser, path, u"x", 1); }), slsettings::kStatusBadParameter);
     }

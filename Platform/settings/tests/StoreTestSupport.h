@@ -36,7 +36,10 @@ public:
     fs::path UserFolder() const { return root_ / "config" / product_; }
     fs::path UserFile() const { return UserFolder() / "settings.json"; }
     // The machine-wide file in the first (1) or second (2) XDG_CONFIG_DIRS entry.
-    fs::path MachineFile(int which) const { return root_ / ("etc" + std::to_string(which)) / product_ / "settings.json"; }
+    fs::path MachineFile(int which) const
+    {
+        return root_ / ("etc" + std::to_string(which)) / product_ / "settings.json";
+    }
 
     static void Write(const fs::path& file, const std::string& bytes)
     {

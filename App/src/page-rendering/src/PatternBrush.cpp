@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace paintkit {
 
@@ -102,17 +103,105 @@ gfx::ObjectPtr BoxMask(const DrawingState& state, const SLRectF& box, const gfx:
         gfx::GMatrix{1, 0, 0, 1, float(area.x0 - 1), float(area.y0 - 1)});
 }
 
-// Every cell of a pattern whose box reaches into the period [0, xStep) x
-// [0, yStep), drawn into a target whose transform maps pattern space.
-void DrawPeriod(DrawingState& cell, PDEContent content, double xStep, double yStep, const gfx::GRect& box)
+// How one bitmap holds the tiled plane: `columns` by `rows` periods from
+// the pattern-space corner (x0, y0), drawn with `content` (pattern space to
+// bitmap pixels) and repeated by the brush with `brush` (bitmap pixels to
+// device).
+struct PeriodPlan {
+    int32_t width = 1;
+    int32_t height = 1;
+    double x0 = 0;
+    double y0 = 0;
+    int32_t columns = 1;
+    int32_t rows = 1;
+    gfx::GMatrix content;
+    gfx::GMatrix brush;
+};
+
+// The fewest periods (at most kMaxAlignedPeriods) whose length in device
+// pixels is a whole number, within a hundredth of a pixel, else the number
+// that comes nearest; and that length. The remainder is stretched over
+// every repetition, so that it shifts the bitmap's pixels off the device's
+// more the farther they are repeated.
+std::pair<int32_t, int32_t> WholePixelPeriods(double period)
 {
-    const PeriodCells across = CellsIntoPeriod(xStep, box.x0, box.x1);
-    const PeriodCells down = CellsIntoPeriod(yStep, box.y0, box.y1);
+    int32_t best = 1;
+    double bestError = 1;
+    for (int32_t n = 1; n <= kMaxAlignedPeriods && n * period <= kMaxCellPixels && bestError > 0.01; ++n) {
+        const double error = std::fabs(n * period - std::round(n * period));
+        if (error < bestError) {
+            best = n;
+            bestError = error;
+        }
+    }
+    return {best, int32_t(std::max(1.0, std::round(best * period)))};
+}
+
+// A pattern drawn upright (no rotation or skew) with periods of at least a
+// pixel: the bitmap's pixels are the device's own. Its corner sits on a
+// whole device pixel and it spans periods that come to a whole number of
+// pixels (stretched by the remainder when none do), so that the brush
+// repeats it by whole pixels and nothing is resampled.
+bool PlanAligned(const gfx::GMatrix& m, double stepX, double stepY, PeriodPlan& plan)
+{
+    const double periodX = stepX * std::fabs(double(m.a));
+    const double periodY = stepY * std::fabs(double(m.d));
+    if (m.b != 0 || m.c != 0 || !(periodX >= 1) || !(periodY >= 1) || periodX > kMaxCellPixels
+        || periodY > kMaxCellPixels || !std::isfinite(double(m.e)) || !std::isfinite(double(m.f))) {
+        return false;
+    }
+    const auto [columns, width] = WholePixelPeriods(periodX);
+    const auto [rows, height] = WholePixelPeriods(periodY);
+    const double ox = std::floor(double(m.e));
+    const double oy = std::floor(double(m.f));
+    const double sx = width / (columns * periodX);
+    const double sy = height / (rows * periodY);
+    plan.width = width;
+    plan.height = height;
+    plan.columns = columns;
+    plan.rows = rows;
+    // The pattern-space corner of the device pixels [ox, ox + span).
+    const double ax = (ox - m.e) / m.a;
+    const double ay = (oy - m.f) / m.d;
+    plan.x0 = m.a > 0 ? ax : ax - columns * stepX;
+    plan.y0 = m.d > 0 ? ay : ay - rows * stepY;
+    plan.content = gfx::Concat(m, gfx::GMatrix{float(sx), 0, 0, float(sy), float(-ox * sx), float(-oy * sy)});
+    plan.brush = gfx::GMatrix{float(1 / sx), 0, 0, float(1 / sy), float(ox), float(oy)};
+    return true;
+}
+
+// Any other pattern: one period at the device's resolution (a whole number
+// of pixels, so that the bitmap repeats exactly every step), stretched onto
+// the device. A period smaller than a pixel becomes one pixel: its cells'
+// average.
+PeriodPlan PlanStretched(const gfx::GMatrix& m, double stepX, double stepY, double periodX, double periodY)
+{
+    PeriodPlan plan;
+    plan.width = PeriodPixels(periodX);
+    plan.height = PeriodPixels(periodY);
+    plan.content = gfx::GMatrix{float(plan.width / stepX), 0, 0, float(plan.height / stepY), 0, 0};
+    plan.brush = gfx::Concat(gfx::GMatrix{float(stepX / plan.width), 0, 0, float(stepY / plan.height), 0, 0}, m);
+    if (plan.width == 1) {
+        WidenColumn(plan.brush.a, plan.brush.b, plan.brush.c, plan.brush.d);
+    }
+    if (plan.height == 1) {
+        WidenColumn(plan.brush.c, plan.brush.d, plan.brush.a, plan.brush.b);
+    }
+    return plan;
+}
+
+// Every cell of a pattern whose box reaches into the plan's periods, drawn
+// into a target whose transform maps pattern space.
+void DrawPeriods(DrawingState& cell, PDEContent content, double stepX, double stepY, const gfx::GRect& box,
+    const PeriodPlan& plan)
+{
+    const PeriodCells across = CellsIntoSpan(stepX, box.x0, box.x1, plan.x0, plan.columns * stepX);
+    const PeriodCells down = CellsIntoSpan(stepY, box.y0, box.y1, plan.y0, plan.rows * stepY);
     ServiceObject* target = cell.Target();
     for (int64_t j = down.first; j < down.first + down.count; ++j) {
         for (int64_t i = across.first; i < across.first + across.count; ++i) {
             ScopedRenderState scoped(target);
-            gfx::Call(target, paint::kTranslateTransform, float(double(i) * xStep), float(double(j) * yStep));
+            gfx::Call(target, paint::kTranslateTransform, float(double(i) * stepX), float(double(j) * stepY));
             gfx::Call(target, gfx::kClipRectangle, &box, int32_t(0));
             cell.patternMatrix = gfx::GetTransform(target);
             WalkContent(cell, content, nullptr, nullptr);
@@ -219,32 +308,23 @@ BrushPair MakeTilingPatternBrush(const DrawingState& state, PDEPattern pattern, 
         pair.brush = MakeBitmapBrush(graphics, cell.bitmap.get(), graphics::kInterpolationNearest,
             graphics::kExtendWrap, gfx::GMatrix{1, 0, 0, 1, float(vi.x0), float(vi.y0)});
     } else {
-        // One period of the tiled plane at the device's resolution (a whole
-        // number of pixels, so that the bitmap repeats exactly every step),
-        // repeated by the brush however many cells the page shows. A period
-        // smaller than a pixel becomes one pixel: its cells' average.
-        const int32_t width = tiled ? PeriodPixels(periodX) : 1;
-        const int32_t height = tiled ? PeriodPixels(periodY) : 1;
-        const CellBitmap cell = MakeCellBitmap(graphics, width, height);
+        // The periods of the tiled plane drawn once and repeated by the
+        // brush, however many cells the page shows.
+        PeriodPlan plan;
+        if (tiled && !PlanAligned(m, stepX, stepY, plan)) {
+            plan = PlanStretched(m, stepX, stepY, periodX, periodY);
+        }
+        const CellBitmap cell = MakeCellBitmap(graphics, plan.width, plan.height);
         if (tiled) {
-            const gfx::GMatrix scale{float(width / stepX), 0, 0, float(height / stepY), 0, 0};
-            gfx::SetTransform(cell.target.get(), scale);
-            const gfx::GRectI cellRect{0, 0, width, height};
+            gfx::SetTransform(cell.target.get(), plan.content);
+            const gfx::GRectI cellRect{0, 0, plan.width, plan.height};
             DrawingState drawing(gfx::ObjectPtr::Share(graphics), cell.target, &cellRect, state.ConfigHandle());
             drawing.depth = state.depth + 1;
-            DrawPeriod(drawing, content.get(), stepX, stepY, box);
+            DrawPeriods(drawing, content.get(), stepX, stepY, box, plan);
         }
         gfx::Call(cell.target.get(), paint::kEndPaint);
-        gfx::GMatrix brushMatrix =
-            gfx::Concat(gfx::GMatrix{float(stepX / width), 0, 0, float(stepY / height), 0, 0}, m);
-        if (width == 1) {
-            WidenColumn(brushMatrix.a, brushMatrix.b, brushMatrix.c, brushMatrix.d);
-        }
-        if (height == 1) {
-            WidenColumn(brushMatrix.c, brushMatrix.d, brushMatrix.a, brushMatrix.b);
-        }
         pair.brush = MakeBitmapBrush(graphics, cell.bitmap.get(), graphics::kInterpolationLinear, graphics::kExtendWrap,
-            brushMatrix);
+            plan.brush);
     }
     if (paintType == 2) {
         // Uncoloured: the cell's coverage masks the colour given with it.
@@ -281,16 +361,17 @@ TileGrid MakeTileGrid(float xStep, float yStep, const gfx::GRect& area)
     return grid;
 }
 
-PeriodCells CellsIntoPeriod(double step, double low, double high)
+PeriodCells CellsIntoSpan(double step, double low, double high, double start, double length)
 {
-    if (!(step > 0) || !std::isfinite(step) || !std::isfinite(low) || !std::isfinite(high) || high < low) {
+    if (!(step > 0) || !std::isfinite(step) || !std::isfinite(low) || !std::isfinite(high) || high < low
+        || !std::isfinite(start) || !(length > 0) || !std::isfinite(length)) {
         return {};
     }
-    // Cell k covers [low + k step, high + k step]; it reaches into the
-    // period when high + k step > 0 and low + k step < step.
+    // Cell k covers [low + k step, high + k step]; it reaches into the span
+    // when high + k step > start and low + k step < start + length.
     constexpr double kFar = 1e15;
-    const double first = std::clamp(std::floor(-high / step) + 1, -kFar, kFar);
-    const double last = std::clamp(std::ceil((step - low) / step) - 1, -kFar, kFar);
+    const double first = std::clamp(std::floor((start - high) / step) + 1, -kFar, kFar);
+    const double last = std::clamp(std::ceil((start + length - low) / step) - 1, -kFar, kFar);
     if (last < first) {
         return {};
     }
@@ -298,8 +379,9 @@ PeriodCells CellsIntoPeriod(double step, double low, double high)
     if (count <= kMaxPeriodCellsPerAxis) {
         return {int64_t(first), int64_t(count)};
     }
-    const double start = std::clamp(-double(kMaxPeriodCellsPerAxis / 2), first, last - (kMaxPeriodCellsPerAxis - 1));
-    return {int64_t(start), kMaxPeriodCellsPerAxis};
+    const double nearest = std::round(start / step) - double(kMaxPeriodCellsPerAxis / 2);
+    const double begin = std::clamp(nearest, first, last - (kMaxPeriodCellsPerAxis - 1));
+    return {int64_t(begin), kMaxPeriodCellsPerAxis};
 }
 
 void TileCells(DrawingState& state, PDEContent content, const TileGrid& grid, const gfx::GRect& box)

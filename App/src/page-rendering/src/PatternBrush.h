@@ -16,10 +16,14 @@ namespace paintkit {
 // size fit on a page); otherwise it is drawn more coarsely.
 constexpr int32_t kMaxCellPixels = 2048;
 constexpr double kMaxTileCells = 16384;
-// The most cells drawn into one period bitmap. Cells larger than the step
-// overlap, and every cell whose box reaches into the period is drawn there;
-// past this many, those nearest the period's origin are.
-constexpr int32_t kMaxPeriodCellsPerAxis = 32;
+// The most cells along each axis drawn into a period bitmap. Cells larger
+// than the step overlap, and every cell whose box reaches into the bitmap's
+// periods is drawn there; past this many, those nearest its corner are.
+constexpr int32_t kMaxPeriodCellsPerAxis = 48;
+// An upright pattern's bitmap holds up to this many periods along each
+// axis, so that together they span a whole number of device pixels (at
+// 150 dpi a period of whole points takes up to 12).
+constexpr int32_t kMaxAlignedPeriods = 16;
 
 BrushPair MakeShadingPatternBrush(const DrawingState& state, PDEPattern pattern, int32_t intent, float alpha,
     const gfx::GMatrix& base);
@@ -39,14 +43,14 @@ struct TileGrid {
 };
 TileGrid MakeTileGrid(float xStep, float yStep, const gfx::GRect& area);
 
-// The cell offsets along one axis (multiples of `step`) whose cell box
-// [low, high] reaches into [0, step): at most kMaxPeriodCellsPerAxis of
-// them, nearest 0 first kept. `first` and `count` are the multiples.
+// The cells along one axis (multiples of `step`) whose box [low, high]
+// reaches into [start, start + length): at most kMaxPeriodCellsPerAxis of
+// them, those nearest `start` kept. `first` and `count` are the multiples.
 struct PeriodCells {
     int64_t first = 0;
     int64_t count = 0;
 };
-PeriodCells CellsIntoPeriod(double step, double low, double high);
+PeriodCells CellsIntoSpan(double step, double low, double high, double start, double length);
 
 // Draws every cell of the grid into the state's target, whose transform
 // maps pattern space, each clipped to the cell's box.

@@ -281,24 +281,28 @@ TEST(TileGridTest, TinyStepsCountEveryCell)
     EXPECT_EQ(grid.stepX, 0.01f);
 }
 
-TEST(TileGridTest, PeriodTakesEveryCellWhoseBoxReachesIntoIt)
+TEST(TileGridTest, SpanTakesEveryCellWhoseBoxReachesIntoIt)
 {
     struct Case {
         double step, low, high;
         int64_t first, count;
+        double start = 0;
+        double length = step;
     };
     const Case cases[] = {
-        {20, 0, 20, 0, 1},                            // the box is the period
-        {20, 0, 10, 0, 1},                            // a smaller box
-        {20, 5, 25, -1, 2},                           // shifted: its end wraps into the period's start
-        {20, -30, -25, 2, 1},                         // far off the origin: only its second next cell
-        {10, 0, 35, -3, 4},                           // a box of three and a half steps: four overlap
-        {0.01, 0, 2000, -31, kMaxPeriodCellsPerAxis}, // too many: those nearest 0
+        {20, 0, 20, 0, 1},    // the box is the period
+        {20, 0, 10, 0, 1},    // a smaller box
+        {20, 5, 25, -1, 2},   // shifted: its end wraps into the period's start
+        {20, -30, -25, 2, 1}, // far off the origin: only its second next cell
+        {10, 0, 35, -3, 4},   // a box of three and a half steps: four overlap
+        {0.01, 0, 2000, 1 - kMaxPeriodCellsPerAxis, kMaxPeriodCellsPerAxis}, // too many: those nearest 0
+        {20, 0, 10, 0, 2, -7.5, 40},                                         // two periods from off the lattice
+        {20, 5, 25, -1, 3, -13, 40},
         {0, 0, 10, 0, 0},
         {10, 0, std::numeric_limits<double>::infinity(), 0, 0},
     };
     for (const Case& c : cases) {
-        const PeriodCells cells = CellsIntoPeriod(c.step, c.low, c.high);
+        const PeriodCells cells = CellsIntoSpan(c.step, c.low, c.high, c.start, c.length);
         EXPECT_EQ(cells.first, c.first) << c.step << ' ' << c.low << ' ' << c.high;
         EXPECT_EQ(cells.count, c.count) << c.step << ' ' << c.low << ' ' << c.high;
     }

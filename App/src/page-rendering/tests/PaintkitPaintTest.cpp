@@ -285,4 +285,30 @@ TEST_F(PaintkitPaintTest, OddPatternsAndMeshesEndQuickly)
     }
 }
 
+// A pattern drawn far smaller than a pixel shows its cell's average colour
+// (a quarter of each cell black), and one whose cell box is larger than its
+// step shows the box's parts past the step in the neighbouring cells.
+TEST_F(PaintkitPaintTest, TinyAndOverlappingCellsKeepWhatTheyDraw)
+{
+    const std::string tiny =
+        Stream("<< /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 10 10] /XStep 10 /YStep 10 "
+               "/Matrix [0.000001 0 0 0.000001 0 0] /Resources << >>",
+            "0 0 5 5 re f");
+    Canvas average = Draw("/Pattern cs /T scn 0 0 100 100 re f", "/Pattern << /T 100 0 R >>", {tiny});
+    EXPECT_TRUE(Near(average.At(50, 50), {191, 191, 191}, 3));
+    EXPECT_TRUE(Near(average.At(7, 93), {191, 191, 191}, 3));
+    // Cells every 20 units whose box [0 0 30 20] reaches 10 units into the
+    // next cell: a red bar from 2 to 6 and a blue one from 26 to 30, which
+    // shows from 6 to 10 of the next cell.
+    const std::string wide =
+        Stream("<< /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 30 20] /XStep 20 /YStep 20 "
+               "/Resources << >>",
+            "1 0 0 rg 2 0 4 20 re f 0 0 1 rg 26 0 4 20 re f");
+    Canvas wrapped = Draw("/Pattern cs /T scn 0 0 100 100 re f", "/Pattern << /T 100 0 R >>", {wide});
+    EXPECT_TRUE(Near(wrapped.At(44, 50), kRed));
+    EXPECT_TRUE(Near(wrapped.At(48, 50), kBlue));
+    EXPECT_TRUE(Near(wrapped.At(55, 50), kWhite));
+    EXPECT_TRUE(Near(wrapped.At(8, 10), kBlue));
+}
+
 } // namespace

@@ -8,6 +8,7 @@ of a hundred thousand visible cells).
   make-paint-fixtures.py OUTDIR
 """
 import colorsys
+import math
 import os
 import struct
 import sys
@@ -170,6 +171,9 @@ PATTERNS = [
     # an extended shading kept to its bounding box, and a function-based one
     "/Pattern cs /PBox scn 10 10 280 180 re f",
     "/Pattern cs /PFn scn 30 30 m 270 50 l 150 190 l h f",
+    # a cell box off the origin and larger than the step: its parts past
+    # the step show in the neighbouring cells
+    "/Pattern cs /PWrap scn 10 10 280 180 re f",
 ]
 
 # A hundred thousand visible cells (316 x 316 cells of 4 units on a page of
@@ -187,6 +191,8 @@ RESOURCES = ("<< /Shading << /Ax 100 0 R /AxE 101 0 R /AxG 102 0 R /Rad 103 0 R 
 
 CELL = "1 0 0 rg 2 2 8 8 re f 0 0 1 rg 12 12 6 6 re f 0 0.5 0 RG 1 w 0 20 m 20 0 l S"
 UNCOLOURED_CELL = "0 0 1 rg 4 4 m 16 4 l 10 16 l h f 2 w 0 0 m 20 20 l S"
+WRAP_CELL = "0 0 1 rg 10 5 20 20 re f 0.9 0.5 0 rg 30 15 20 20 re f 0 0.5 0 RG 2 w 10 35 m 50 5 l S"
+MANY_CELL = "0 0 0.8 rg 0 0 2000 2000 re f 0.9 0.1 0.1 rg 2000 2000 2000 2000 re f"
 
 EXTRA = [
     (100, "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [40 0 260 0] /Function %s >>" % RED_BLUE),
@@ -227,22 +233,51 @@ EXTRA = [
           "/Extend [true true] /BBox [60 40 220 150] /Function %s >> >>" % RAINBOW),
     (123, "<< /PatternType 2 /Matrix [1 0 0 1 10 0] /Shading 116 0 R >>"),
     (124, stream("<< /PatternType 1 /PaintType 1 /TilingType 1 /BBox [10 5 50 35] /XStep 30 /YStep 25 "
-                 "/Resources << >>", "0 0 1 rg 10 5 20 20 re f 0.9 0.5 0 rg 30 15 20 20 re f "
-                 "0 0.5 0 RG 2 w 10 35 m 50 5 l S")),
+                 "/Resources << >>", WRAP_CELL)),
     (125, stream("<< /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 4000 4000] /XStep 4000 /YStep 4000 "
-                 "/Matrix [0.001 0 0 0.001 0 0] /Resources << >>",
-                 "0 0 0.8 rg 0 0 2000 2000 re f 0.9 0.1 0.1 rg 2000 2000 2000 2000 re f")),
+                 "/Matrix [0.001 0 0 0.001 0 0] /Resources << >>", MANY_CELL)),
     (126, stream("<< /FunctionType 4 /Domain [0 1 0 1] /Range [0 1 0 1 0 1]", XY)),
     (127, sampled_rainbow(3000)),
 ]
 
 
+def cells(rect, step, box, content, colour=""):
+    """The fill of `rect` by a tiling pattern written out cell by cell: each
+    cell placed on the lattice and clipped to its box, as a reference that
+    pdftocairo draws at the cells' exact places (its own tiling resamples a
+    cell drawn at whole pixels)."""
+    x0, y0, x1, y1 = rect
+    sx, sy = step
+    out = "q %.3f %.3f %.3f %.3f re W n %s " % (x0, y0, x1 - x0, y1 - y0, colour)
+    for j in range(math.floor((y0 - box[3]) / sy), math.ceil((y1 - box[1]) / sy) + 1):
+        for i in range(math.floor((x0 - box[2]) / sx), math.ceil((x1 - box[0]) / sx) + 1):
+            out += "q 1 0 0 1 %.3f %.3f cm %.3f %.3f %.3f %.3f re W n %s Q " % (
+                i * sx, j * sy, box[0], box[1], box[2] - box[0], box[3] - box[1], content)
+    return out + "Q"
+
+
+# The tiling pages drawn cell by cell (None: the page as it is).
+PATTERNS_AS_CELLS = {
+    2: cells((10, 10, 290, 190), (20, 20), (0, 0, 20, 20), CELL),
+    4: cells((10, 10, 140, 190), (20, 20), (0, 0, 20, 20), UNCOLOURED_CELL.replace("0 0 1 rg ", ""),
+             "1 0 0 rg 1 0 0 RG") + " "
+    + cells((160, 10, 290, 190), (20, 20), (0, 0, 20, 20), UNCOLOURED_CELL.replace("0 0 1 rg ", ""),
+            "0 0.6 0 rg 0 0.6 0 RG"),
+    7: cells((10, 10, 290, 190), (30, 25), (10, 5, 50, 35), WRAP_CELL),
+}
+MANY_CELLS_AS_CELLS = ["q 0.001 0 0 0.001 0 0 cm "
+                       + cells((0, 0, 1264000, 1264000), (4000, 4000), (0, 0, 4000, 4000), MANY_CELL) + " Q"]
+
+
 def main():
     out = sys.argv[1]
     os.makedirs(out, exist_ok=True)
+    as_cells = [PATTERNS_AS_CELLS.get(i, page) for i, page in enumerate(PATTERNS)]
     for name, pages, media in (("shadings", SHADINGS, None), ("patterns", PATTERNS, None),
-                               ("many-cells", MANY_CELLS, MANY_CELLS_MEDIA)):
-        with open(os.path.join(out, name + ".pdf"), "wb") as f:
+                               ("many-cells", MANY_CELLS, MANY_CELLS_MEDIA), ("patterns.pdf.cells", as_cells, None),
+                               ("many-cells.pdf.cells", MANY_CELLS_AS_CELLS, MANY_CELLS_MEDIA)):
+        path = os.path.join(out, name if name.endswith(".cells") else name + ".pdf")
+        with open(path, "wb") as f:
             f.write(pdf(pages, RESOURCES, EXTRA, *([media] if media else [])))
 
 

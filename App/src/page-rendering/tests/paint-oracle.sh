@@ -3,6 +3,10 @@
 # at 72 and 150 dpi, each page within LIMIT % differing pixels; and the
 # mesh shadings' vertex and patch counts, read through the tables (docprobe
 # shadings), equal to the core's (pdfprobe shadings).
+# A fixture with tiling patterns comes with FIXTURE.cells, the same pages
+# with each pattern fill written out cell by cell, which pdftocairo draws
+# as the reference: its own tiling resamples a cell drawn at whole pixels,
+# so that its cells' edges wander by up to a pixel across the page.
 # The gradients of sharp steps (STEP_PAGES) allow STEP-LIMIT %: we put
 # each step within a device pixel of where the function has it, where
 # pdftocairo places its colour stops on a grid of 1/256 of the axis, so
@@ -20,7 +24,9 @@ trap 'rm -rf "$work"' EXIT
 status=0
 for file in "$work"/*.pdf; do
   for dpi in 72 150; do
-    bash "$here/compare-pages.sh" "$docprobe" 100 "$dpi" "$file" >"$work/pages" || status=1
+    reference=$file
+    [[ -f $file.cells ]] && reference=$file.cells
+    REFERENCE_FILE=$reference bash "$here/compare-pages.sh" "$docprobe" 100 "$dpi" "$file" >"$work/pages" || status=1
     cat "$work/pages"
     while read -r name page _ _ _ percent; do
       allowed=$limit

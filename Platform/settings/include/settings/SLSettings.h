@@ -19,33 +19,33 @@ namespace slsettings {
 
 // Stored value types, as entry 12 reports them.
 enum ValueType : int32_t {
-    kTypeUnknown = 0,   // a hand-written value of another kind (kept as it is)
-    kTypeInteger = 1,   // 32-bit signed integer (booleans are 0 and 1)
-    kTypeWord = 2,      // one 32-bit word
-    kTypeText = 3,      // UTF-16 text
-    kTypeTwoWords = 4,  // two 32-bit words
+    kTypeUnknown = 0,  // a hand-written value of another kind (kept as it is)
+    kTypeInteger = 1,  // 32-bit signed integer (booleans are 0 and 1)
+    kTypeWord = 2,     // one 32-bit word
+    kTypeText = 3,     // UTF-16 text
+    kTypeTwoWords = 4, // two 32-bit words
 };
 
 // Entries of the "SLSettings" interface, counted from 0. Entries 6 and 7 are
 // reserved and answer "not supported".
 enum Entry : uint32_t {
-    kIsValueExists = 0,   // (root, path, name, out int32 flag)
-    kIsNodeExists = 1,    // (root, path, out int32 flag)
-    kGetInteger = 2,      // (root, path, name, out int32)
-    kSetInteger = 3,      // (root, path, name, int32)
-    kGetWord = 4,         // (root, path, name, out uint32)
-    kSetWord = 5,         // (root, path, name, uint32)
-    kGetText = 8,         // (root, path, name, buffer or null, in/out uint32 length in units, no terminator)
-    kSetText = 9,         // (root, path, name, units, uint32 length)
-    kGetTwoWords = 10,    // (root, path, name, out uint32, out uint32)
-    kSetTwoWords = 11,    // (root, path, name, uint32, uint32)
-    kGetValueType = 12,   // (root, path, name, out int32 type)
-    kEnumerateNodes = 13, // (root, path, out enumeration object)
-    kEnumerateValues = 14,// (root, path, out enumeration object)
-    kCreateNode = 15,     // (root, path): with every missing node above it
-    kDeleteNode = 16,     // (root, path): with everything below it; nothing for a missing node
-    kClearNode = 17,      // (root, path): its values and child nodes go, the node stays
-    kDeleteValue = 18,    // (root, path, name): nothing for a missing value
+    kIsValueExists = 0,    // (root, path, name, out int32 flag)
+    kIsNodeExists = 1,     // (root, path, out int32 flag)
+    kGetInteger = 2,       // (root, path, name, out int32)
+    kSetInteger = 3,       // (root, path, name, int32)
+    kGetWord = 4,          // (root, path, name, out uint32)
+    kSetWord = 5,          // (root, path, name, uint32)
+    kGetText = 8,          // (root, path, name, buffer or null, in/out uint32 length in units, no terminator)
+    kSetText = 9,          // (root, path, name, units, uint32 length)
+    kGetTwoWords = 10,     // (root, path, name, out uint32, out uint32)
+    kSetTwoWords = 11,     // (root, path, name, uint32, uint32)
+    kGetValueType = 12,    // (root, path, name, out int32 type)
+    kEnumerateNodes = 13,  // (root, path, out enumeration object)
+    kEnumerateValues = 14, // (root, path, out enumeration object)
+    kCreateNode = 15,      // (root, path): with every missing node above it
+    kDeleteNode = 16,      // (root, path): with everything below it; nothing for a missing node
+    kClearNode = 17,       // (root, path): its values and child nodes go, the node stays
+    kDeleteValue = 18,     // (root, path, name): nothing for a missing value
 };
 
 using IsValueExistsFn = int32_t(SL_STDCALL*)(ServiceObject*, int32_t root, const char16_t* path,

@@ -183,8 +183,8 @@ ZURA_CORE_EXCEPTION_CLASS(COperand_Exception, CContent_Stream_Exception);
 // message, the source file (as a link for the log viewer), the function and
 // the line. The file name is the last component of the path, split on both
 // '\' and '/'.
-std::string MakeExceptionMessage(const std::string& sourceFile, const std::string& function,
-    int line, const std::string& message);
+std::string MakeExceptionMessage(const std::string& sourceFile, const std::string& function, int line,
+    const std::string& message);
 
 } // namespace Core
 
@@ -192,6 +192,5 @@ std::string MakeExceptionMessage(const std::string& sourceFile, const std::strin
 // file and line and the given function name, e.g.
 //   CORE_THROW(Core::CBuffer_Exception, Core::ECE_WriteFailed,
 //              "Core::OutputBuffer::Flush", "Flush buffer. Cannot open file.");
-#define CORE_THROW(ExceptionClass, code, function, message)                              \
-    throw ExceptionClass((code), ::Core::MakeExceptionMessage(__FILE__, (function), __LINE__, \
-                                     (message)))
+#define CORE_THROW(ExceptionClass, code, function, message)                                                            \
+    throw ExceptionClass((code), ::Core::MakeExceptionMessage(__FILE__, (function), __LINE__, (message)))
