@@ -4,6 +4,7 @@
 
 #include <graphics/Bitmap.h>
 #include <graphics/Brush.h>
+#include <graphics/Curves.h>
 #include <graphics/Geometry.h>
 #include <graphics/Gradient.h>
 #include <graphics/Palette.h>
@@ -204,6 +205,37 @@ TEST(Bitmap, CopyFromBitmapConvertsToAlphaAndLuminosity)
     EXPECT_EQ(lock.data[1], 150);
     EXPECT_EQ(lock.data[2], 0);
     gray->Unlock();
+}
+
+// The cubic made from a quadratic segment passes through the quadratic's
+// points at every parameter, not only at its ends.
+TEST(Curves, QuadraticToCubicTracesTheSameCurve)
+{
+    struct Case {
+        GPoint p0, c, p2;
+    };
+    const Case cases[] = {
+        {{0, 0}, {50, 100}, {100, 0}},        // a symmetric arch
+        {{10, -5}, {-40, 30}, {200, 120}},    // lopsided, control outside the ends' box
+        {{3, 3}, {3, 3}, {9, 3}},             // control on the start: a straight line
+        {{-1e4f, 2e4f}, {0, 0}, {1e4f, 2e4f}} // glyph-sized coordinates at a large scale
+    };
+    for (const Case& k : cases) {
+        const CubicControls cubic = QuadraticToCubic(k.p0, k.c, k.p2);
+        for (int i = 0; i <= 8; ++i) {
+            const double t = i / 8.0;
+            const double u = 1 - t;
+            const double qx = u * u * k.p0.x + 2 * u * t * k.c.x + t * t * k.p2.x;
+            const double qy = u * u * k.p0.y + 2 * u * t * k.c.y + t * t * k.p2.y;
+            const double cx = u * u * u * k.p0.x + 3 * u * u * t * cubic.first.x + 3 * u * t * t * cubic.second.x
+                + t * t * t * k.p2.x;
+            const double cy = u * u * u * k.p0.y + 3 * u * u * t * cubic.first.y + 3 * u * t * t * cubic.second.y
+                + t * t * t * k.p2.y;
+            const double scale = 1 + std::fabs(qx) + std::fabs(qy);
+            EXPECT_NEAR(cx, qx, 1e-5 * scale) << "t " << t;
+            EXPECT_NEAR(cy, qy, 1e-5 * scale) << "t " << t;
+        }
+    }
 }
 
 TEST(RenderTarget, FillRulesDecideTheStarsCentre)

@@ -1,6 +1,8 @@
 // Path and glyph geometry of the graphics service made from elements.
 #include "ElementDrawing.h"
 
+#include <graphics/Curves.h>
+
 #include <cmath>
 #include <exception>
 
@@ -72,6 +74,8 @@ struct GlyphOutlineContext {
     bool open;
     gfx::GMatrix glyph;
     std::exception_ptr failure;
+    // The end of the last segment, mapped: where a quadratic segment starts.
+    GPoint current{0, 0};
 };
 
 GlyphOutlineContext& Glyph(void* data)
@@ -104,27 +108,38 @@ void ZURA_STDCALL GlyphMoveTo(void* data, const float* p)
         if (c.open) {
             gfx::geometry::EndFigureClose(c.geometry);
         }
-        gfx::geometry::BeginFigure(c.geometry, MapGlyph(c, p));
+        c.current = MapGlyph(c, p);
+        gfx::geometry::BeginFigure(c.geometry, c.current);
         c.open = true;
     });
 }
 void ZURA_STDCALL GlyphLineTo(void* data, const float* p)
 {
     GlyphOutlineContext& c = Glyph(data);
-    Guarded(c, [&] { gfx::geometry::LineTo(c.geometry, MapGlyph(c, p)); });
+    Guarded(c, [&] {
+        c.current = MapGlyph(c, p);
+        gfx::geometry::LineTo(c.geometry, c.current);
+    });
 }
 void ZURA_STDCALL GlyphConicTo(void* data, const float* control, const float* end)
 {
     GlyphOutlineContext& c = Glyph(data);
     Guarded(c, [&] {
+        // The glyph matrix is affine, so the curve converts as well after
+        // mapping as before.
         const GPoint e = MapGlyph(c, end);
-        gfx::geometry::CurveTo(c.geometry, MapGlyph(c, control), e, e);
+        const graphics::CubicControls cubic = graphics::QuadraticToCubic(c.current, MapGlyph(c, control), e);
+        gfx::geometry::CurveTo(c.geometry, cubic.first, cubic.second, e);
+        c.current = e;
     });
 }
 void ZURA_STDCALL GlyphCubicTo(void* data, const float* p1, const float* p2, const float* p3)
 {
     GlyphOutlineContext& c = Glyph(data);
-    Guarded(c, [&] { gfx::geometry::CurveTo(c.geometry, MapGlyph(c, p1), MapGlyph(c, p2), MapGlyph(c, p3)); });
+    Guarded(c, [&] {
+        c.current = MapGlyph(c, p3);
+        gfx::geometry::CurveTo(c.geometry, MapGlyph(c, p1), MapGlyph(c, p2), c.current);
+    });
 }
 
 // The sink callbacks append another geometry's figures to the target.
@@ -243,7 +258,7 @@ gfx::ObjectPtr ConvertTextItem(gfx::ObjectPtr graphics, PDETextState textState, 
             ax = 0;
             ay = advance[1];
         }
-        GlyphOutlineContext context{g.get(), false, gfx::Concat(mi, tm), nullptr};
+        GlyphOutlineContext context{g.get(), false, gfx::Concat(mi, tm), nullptr, {0, 0}};
         if (snap) {
             SnapOrigin(context.glyph, *device, inverse);
         }

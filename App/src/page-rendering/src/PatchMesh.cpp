@@ -286,6 +286,13 @@ std::vector<graphics::MeshVertex> SubdividePatches(const std::vector<PatchGrid>&
     return strip;
 }
 
+gfx::ObjectPtr MakeMeshBrush(ServiceObject* graphics, const std::vector<graphics::MeshVertex>& vertices, float opacity)
+{
+    ServiceObject* mesh = nullptr;
+    gfx::service::CreateTriMeshGradient(graphics, vertices.data(), uint32_t(vertices.size()), &mesh);
+    return paint::CreateGradientBrush(graphics, gfx::ObjectPtr(mesh), opacity, nullptr);
+}
+
 gfx::ObjectPtr MakePatchMeshBrush(ServiceObject* graphics, int32_t intent, float opacity, const gfx::GMatrix& m,
     PDEShading shading)
 {

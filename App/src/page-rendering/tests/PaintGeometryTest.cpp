@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <cmath>
 #include <limits>
 #include <set>
@@ -134,30 +135,120 @@ TEST(PatchMeshTest, PointsOffThePlaneOrFarAwayEndInBoundedTime)
     }
 }
 
-TEST(AxialStopsTest, StepIsOneDevicePixelOfTheAxisButNeverBelowATenth)
+TEST(GradientStopsTest, PixelStepIsTheParameterChangeAcrossOneDevicePixel)
 {
     struct Case {
         gfx::GMatrix m;
         float x0, y0, x1, y1;
-        size_t stops;
+        float pixel;
     };
     const Case cases[] = {
-        {{}, 0, 0, 500, 0, 11},               // 500 device pixels: eleven stops
-        {{}, 0, 0, 4, 0, 5},                  // 4 pixels: 0, 0.25, 0.5, 0.75, 1
-        {{2, 0, 0, 2, 0, 0}, 0, 0, 2, 0, 5},  // 2 units drawn twice as large
-        {{}, 0, 0, 0, 4, 5},                  // along y
-        {{0, 0, 0, 0, 0, 0}, 0, 0, 10, 0, 2}, // nothing on the device: one step
+        {{}, 0, 0, 500, 0, 1.0f / 500},          // 500 device pixels along x
+        {{}, 0, 0, 0, 4, 0.25f},                 // along y
+        {{2, 0, 0, 2, 0, 0}, 0, 0, 2, 0, 0.25f}, // 2 units drawn twice as large
+        {{}, 0, 0, 300, 400, 0.7f / 250},        // diagonal: (300 + 400) / 500^2
+        {{0, 0, 0, 0, 0, 0}, 0, 0, 10, 0, 1.0f}, // nothing on the device
     };
     for (const Case& c : cases) {
-        const float step = AxialStopStep(c.m, c.x0, c.y0, c.x1, c.y1);
-        EXPECT_EQ(AxialStopPositions(step).size(), c.stops) << c.x1 << ' ' << c.y1;
+        EXPECT_NEAR(AxialPixelStep(c.m, c.x0, c.y0, c.x1, c.y1), c.pixel, 1e-5) << c.x1 << ' ' << c.y1;
     }
-    const std::vector<float> tenth = AxialStopPositions(AxialStopStep({}, 0, 0, 500, 0));
-    ASSERT_EQ(tenth.size(), 11u);
-    EXPECT_EQ(tenth.front(), 0.0f);
-    EXPECT_NEAR(tenth[9], 0.9f, 1e-6);
-    EXPECT_EQ(tenth.back(), 1.0f);
-    EXPECT_EQ(AxialStopPositions(0.25f), (std::vector<float>{0, 0.25f, 0.5f, 0.75f, 1}));
+    // A radial gradient whose circles grow by 100 units over a 2x matrix.
+    EXPECT_NEAR(RadialPixelStep({2, 0, 0, 2, 0, 0}, 50, 50, 0, 50, 50, 100), 1.0f / 200, 1e-7);
+    EXPECT_NEAR(RadialPixelStep({}, 0, 0, 10, 30, 40, 10), 1.0f / 50, 1e-7);
+    EXPECT_EQ(RadialPixelStep({}, 5, 5, 10, 5, 5, 10), 1.0f);
+}
+
+uint32_t Gray(float level)
+{
+    const uint32_t v = uint32_t(std::lround(std::clamp(level, 0.0f, 1.0f) * 255));
+    return 0xFF000000u | v << 16 | v << 8 | v;
+}
+
+// The colour a gradient of `stops` shows at u, as the drawing library
+// interpolates it (one channel suffices for grays).
+float Shown(const std::vector<graphics::GradientStop>& stops, float u)
+{
+    for (size_t i = 1; i < stops.size(); ++i) {
+        if (u <= stops[i].position) {
+            const auto& a = stops[i - 1];
+            const auto& b = stops[i];
+            const float f = b.position > a.position ? (u - a.position) / (b.position - a.position) : 1;
+            return float(a.color & 0xFF) + (float(b.color & 0xFF) - float(a.color & 0xFF)) * f;
+        }
+    }
+    return float(stops.back().color & 0xFF);
+}
+
+TEST(GradientStopsTest, LinearColoursKeepOnlyTheirEnds)
+{
+    int calls = 0;
+    const auto stops = SampleGradientStops(
+        [&](float u) {
+            ++calls;
+            return 0xFF000000u | (Gray(u) & 0xFFu) | ((0xFFu - (Gray(u) & 0xFFu)) << 16);
+        },
+        1.0f / 2000);
+    ASSERT_EQ(stops.size(), 2u);
+    EXPECT_EQ(stops.front().position, 0.0f);
+    EXPECT_EQ(stops.front().color, 0xFFFF0000u);
+    EXPECT_EQ(stops.back().position, 1.0f);
+    EXPECT_EQ(stops.back().color, 0xFF0000FFu);
+    EXPECT_LE(calls, 4 * kFirstStopIntervals + 1);
+    // Two linear pieces meeting at a corner keep the corner.
+    const auto corner = SampleGradientStops([](float u) { return Gray(u < 0.5f ? 0.2f + u : 0.7f); }, 1.0f / 1000);
+    ASSERT_EQ(corner.size(), 3u);
+    EXPECT_NEAR(corner[1].position, 0.5f, 0.02);
+    EXPECT_EQ(SampleGradientStops([](float u) { return Gray(u); }, std::nanf("")).size(), 2u);
+}
+
+TEST(GradientStopsTest, StepsAndCurvesAreSampledToThePixel)
+{
+    const float pixel = 1.0f / 3000;
+    struct Case {
+        const char* what;
+        std::function<float(float)> level;
+    };
+    const Case cases[] = {
+        {"a sharp step off the first samples", [](float u) { return u < 0.3719f ? 0.1f : 0.9f; }},
+        {"two close steps", [](float u) { return u < 0.5003f || u > 0.5012f ? 0.0f : 1.0f; }},
+        {"a curve", [](float u) { return 0.5f + 0.5f * std::sin(9 * u * u); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto stops = SampleGradientStops([&](float u) { return Gray(c.level(u)); }, pixel);
+        EXPECT_LE(stops.size(), kMaxGradientStops);
+        for (size_t i = 1; i < stops.size(); ++i) {
+            ASSERT_LT(stops[i - 1].position, stops[i].position);
+        }
+        // Every device pixel's colour as the peers would draw it, within a
+        // few levels, but for the one pixel a step falls in.
+        int off = 0;
+        for (int i = 0; i < 3000; ++i) {
+            const float u = (float(i) + 0.5f) / 3000;
+            off += std::fabs(Shown(stops, u) - float(Gray(c.level(u)) & 0xFF)) > 3 ? 1 : 0;
+        }
+        EXPECT_LE(off, 2);
+    }
+}
+
+TEST(GradientStopsTest, NoiseReachesTheBoundEvenly)
+{
+    uint32_t seed = 12345;
+    const auto stops = SampleGradientStops(
+        [&](float) {
+            seed = seed * 1103515245u + 12345u;
+            return Gray(float(seed >> 16 & 0xFF) / 255);
+        },
+        1e-6f);
+    EXPECT_LE(stops.size(), kMaxGradientStops);
+    EXPECT_GT(stops.size(), kMaxGradientStops / 4);
+    // Halved widest first: no wide gaps left (a few neighbours of noise
+    // happen to lie on a line and are dropped).
+    float widest = 0;
+    for (size_t i = 1; i < stops.size(); ++i) {
+        widest = std::max(widest, stops[i].position - stops[i - 1].position);
+    }
+    EXPECT_LE(widest, 8.0f / float(kMaxGradientStops));
 }
 
 TEST(TileGridTest, CellsCoverTheAreaFromTheGridThatHoldsItsCorner)
@@ -182,15 +273,39 @@ TEST(TileGridTest, NoCellsForStepsOfZeroOrOffThePlane)
     EXPECT_EQ(MakeTileGrid(10, 10, gfx::GRect{0, 0, inf, 100}).columns, 0);
 }
 
-TEST(TileGridTest, TinyStepsAreThinnedToABoundedGridOnThePatternsLattice)
+TEST(TileGridTest, TinyStepsCountEveryCell)
 {
     const TileGrid grid = MakeTileGrid(0.01f, 0.01f, gfx::GRect{0, 0, 2000, 3000});
-    EXPECT_GT(grid.columns * grid.rows, 0);
-    EXPECT_LE(double(grid.columns * grid.rows), kMaxTileCells);
-    // Whole multiples of the step, and the whole area still covered.
-    EXPECT_NEAR(std::remainder(double(grid.stepX) / double(0.01f), 1.0), 0.0, 1e-3);
-    EXPECT_GE(double(grid.columns) * grid.stepX, 2000 - 1e-3);
-    EXPECT_GE(double(grid.rows) * grid.stepY, 3000 - 1e-3);
+    EXPECT_NEAR(double(grid.columns), 200000, 1);
+    EXPECT_NEAR(double(grid.rows), 300000, 1);
+    EXPECT_EQ(grid.stepX, 0.01f);
+}
+
+TEST(TileGridTest, SpanTakesEveryCellWhoseBoxReachesIntoIt)
+{
+    struct Case {
+        double step, low, high;
+        int64_t first, count;
+        double start = 0;
+        double length = step;
+    };
+    const Case cases[] = {
+        {20, 0, 20, 0, 1},    // the box is the period
+        {20, 0, 10, 0, 1},    // a smaller box
+        {20, 5, 25, -1, 2},   // shifted: its end wraps into the period's start
+        {20, -30, -25, 2, 1}, // far off the origin: only its second next cell
+        {10, 0, 35, -3, 4},   // a box of three and a half steps: four overlap
+        {0.01, 0, 2000, 1 - kMaxPeriodCellsPerAxis, kMaxPeriodCellsPerAxis}, // too many: those nearest 0
+        {20, 0, 10, 0, 2, -7.5, 40},                                         // two periods from off the lattice
+        {20, 5, 25, -1, 3, -13, 40},
+        {0, 0, 10, 0, 0},
+        {10, 0, std::numeric_limits<double>::infinity(), 0, 0},
+    };
+    for (const Case& c : cases) {
+        const PeriodCells cells = CellsIntoSpan(c.step, c.low, c.high, c.start, c.length);
+        EXPECT_EQ(cells.first, c.first) << c.step << ' ' << c.low << ' ' << c.high;
+        EXPECT_EQ(cells.count, c.count) << c.step << ' ' << c.low << ' ' << c.high;
+    }
 }
 
 } // namespace

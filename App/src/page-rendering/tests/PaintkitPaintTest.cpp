@@ -39,7 +39,6 @@ Rgb ColorOf(uint32_t p)
 constexpr Rgb kWhite{255, 255, 255};
 constexpr Rgb kRed{255, 0, 0};
 constexpr Rgb kBlue{0, 0, 255};
-constexpr Rgb kBlack{0, 0, 0};
 
 const std::string kRedBlue = "<< /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >>";
 const std::string kRedOnly = "<< /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [1 0 0] /N 1 >>";
@@ -116,10 +115,15 @@ TEST_F(PaintkitPaintTest, ShadingElementsPaintTheirKinds)
             "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [50 50 50 50] /Extend [true true] /Function " + kRedOnly
                 + " >>",
             {{50, 50, kWhite}, {10, 90, kWhite}}},
-        {"function-based shading paints opaque black", "q 20 20 60 60 re W n /Sh sh Q",
-            "<< /ShadingType 1 /ColorSpace /DeviceRGB /Function << /FunctionType 2 /Domain [0 1 0 1] /C0 [1 0 0] /C1 "
-            "[1 0 0] /N 1 >> >>",
-            {{50, 50, kBlack}, {10, 10, kWhite}}},
+        // Red rises with x over the domain [1 3] x [0 1], blue with y; the
+        // matrix lays the domain on 20..80; nothing is painted outside it.
+        {"function-based shading samples its function over its domain", "/Sh sh",
+            "<< /ShadingType 1 /ColorSpace /DeviceRGB /Domain [1 3 0 1] /Matrix [30 0 0 60 -10 20] /Function "
+                + Stream("<< /FunctionType 4 /Domain [1 3 0 1] /Range [0 1 0 1 0 1]",
+                    "{ exch 1 sub 2 div exch 0 exch }")
+                + " >>",
+            {{50, 50, {128, 0, 128}}, {22, 22, {9, 0, 9}}, {77, 23, {242, 0, 13}}, {23, 77, {13, 0, 242}},
+                {10, 10, kWhite}, {85, 50, kWhite}, {50, 85, kWhite}}},
         {"radial from red centre to blue rim", "/Sh sh",
             "<< /ShadingType 3 /ColorSpace /DeviceRGB /Coords [50 50 0 50 50 40] /Function " + kRedBlue + " >>",
             {{50, 50, kRed}, {50, 88, {8, 0, 247}}, {95, 95, kWhite}}},
@@ -167,7 +171,7 @@ TEST_F(PaintkitPaintTest, MeshShadingsPaintInsideTheirTrianglesAndPatches)
 
 TEST_F(PaintkitPaintTest, PatternFillsPaintTheirCellsAndShadings)
 {
-    const std::string resources = "/Pattern << /Unc 100 0 R /Col 101 0 R /Sha 102 0 R /Big 103 0 R >> "
+    const std::string resources = "/Pattern << /Unc 100 0 R /Col 101 0 R /Sha 102 0 R /Big 103 0 R /Box 104 0 R >> "
                                   "/ColorSpace << /P [/Pattern /DeviceRGB] >>";
     const std::vector<std::string> extra = {
         // Uncoloured: a blue square in the lower left of each 20 x 20 cell.
@@ -183,6 +187,10 @@ TEST_F(PaintkitPaintTest, PatternFillsPaintTheirCellsAndShadings)
         Stream("<< /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 1025 10] /XStep 1025 /YStep 20 "
                "/Resources << >>",
             "1 0 0 rg 0 0 1025 5 re f"),
+        // An extended red shading that its bounding box keeps to 20..60.
+        "<< /PatternType 2 /Shading << /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 100 0] /Extend [true true] "
+        "/BBox [20 20 60 60] /Function "
+            + kRedOnly + " >> >>",
     };
     // Red through the uncoloured pattern wherever its cell covers, whatever
     // colour the cell itself uses; nothing elsewhere.
@@ -199,6 +207,11 @@ TEST_F(PaintkitPaintTest, PatternFillsPaintTheirCellsAndShadings)
     Canvas sha = Draw("/Pattern cs /Sha scn 0 0 100 100 re f", resources, extra);
     EXPECT_TRUE(Near(sha.At(2, 50), kRed, 10));
     EXPECT_TRUE(Near(sha.At(97, 50), kBlue, 10));
+    Canvas box = Draw("/Pattern cs /Box scn 0 0 100 100 re f", resources, extra);
+    EXPECT_TRUE(Near(box.At(22, 22), kRed));
+    EXPECT_TRUE(Near(box.At(58, 58), kRed));
+    EXPECT_TRUE(Near(box.At(62, 40), kWhite));
+    EXPECT_TRUE(Near(box.At(40, 18), kWhite));
     Canvas big = Draw("/Pattern cs /Big scn 0 0 100 100 re f", resources, extra);
     EXPECT_TRUE(Near(big.At(50, 42), kRed));
     EXPECT_TRUE(Near(big.At(50, 48), kWhite));
@@ -270,6 +283,32 @@ TEST_F(PaintkitPaintTest, OddPatternsAndMeshesEndQuickly)
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
         EXPECT_TRUE(Near(canvas.At(95, 95), kBlue));
     }
+}
+
+// A pattern drawn far smaller than a pixel shows its cell's average colour
+// (a quarter of each cell black), and one whose cell box is larger than its
+// step shows the box's parts past the step in the neighbouring cells.
+TEST_F(PaintkitPaintTest, TinyAndOverlappingCellsKeepWhatTheyDraw)
+{
+    const std::string tiny =
+        Stream("<< /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 10 10] /XStep 10 /YStep 10 "
+               "/Matrix [0.000001 0 0 0.000001 0 0] /Resources << >>",
+            "0 0 5 5 re f");
+    Canvas average = Draw("/Pattern cs /T scn 0 0 100 100 re f", "/Pattern << /T 100 0 R >>", {tiny});
+    EXPECT_TRUE(Near(average.At(50, 50), {191, 191, 191}, 3));
+    EXPECT_TRUE(Near(average.At(7, 93), {191, 191, 191}, 3));
+    // Cells every 20 units whose box [0 0 30 20] reaches 10 units into the
+    // next cell: a red bar from 2 to 6 and a blue one from 26 to 30, which
+    // shows from 6 to 10 of the next cell.
+    const std::string wide =
+        Stream("<< /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 30 20] /XStep 20 /YStep 20 "
+               "/Resources << >>",
+            "1 0 0 rg 2 0 4 20 re f 0 0 1 rg 26 0 4 20 re f");
+    Canvas wrapped = Draw("/Pattern cs /T scn 0 0 100 100 re f", "/Pattern << /T 100 0 R >>", {wide});
+    EXPECT_TRUE(Near(wrapped.At(44, 50), kRed));
+    EXPECT_TRUE(Near(wrapped.At(48, 50), kBlue));
+    EXPECT_TRUE(Near(wrapped.At(55, 50), kWhite));
+    EXPECT_TRUE(Near(wrapped.At(8, 10), kBlue));
 }
 
 } // namespace

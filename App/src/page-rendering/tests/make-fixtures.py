@@ -8,7 +8,7 @@ import os
 import sys
 
 
-def pdf(pages, resources, extra=()):
+def pdf(pages, resources, extra=(), media="0 0 300 200"):
     """A PDF of pages (content strings) sharing one resource dictionary;
     `extra` objects are numbered after the pages' objects from 100 on."""
     objects = {}
@@ -17,8 +17,8 @@ def pdf(pages, resources, extra=()):
     for i, content in enumerate(pages):
         page, stream = 10 + 2 * i, 11 + 2 * i
         kids.append("%d 0 R" % page)
-        objects[page] = ("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Resources 3 0 R "
-                         "/Contents %d 0 R >>" % stream)
+        objects[page] = ("<< /Type /Page /Parent 2 0 R /MediaBox [%s] /Resources 3 0 R "
+                         "/Contents %d 0 R >>" % (media, stream))
         data = content.encode("latin-1")
         objects[stream] = b"<< /Length %d >>\nstream\n" % len(data) + data + b"\nendstream"
     objects[2] = "<< /Type /Pages /Kids [%s] /Count %d >>" % (" ".join(kids), len(pages))

@@ -8,7 +8,10 @@
 #   page-diff.py OURS_DIR REF_DIR
 # OURS_DIR holds page-N.png (docprobe render), REF_DIR ref-N.png with N
 # zero-padded (pdftocairo). Prints "PAGE DIFFERING TOTAL PERCENT" per page of
-# OURS_DIR, or "PAGE no reference page".
+# OURS_DIR, or "PAGE no reference page". With --ink, TOTAL counts only the
+# pixels that either image paints (off white by the same 10 %): the share
+# of a drawing's own pixels, which a large white page would dilute.
+#   page-diff.py [--ink] OURS_DIR REF_DIR
 import os
 import re
 import sys
@@ -40,11 +43,15 @@ def numbered(folder, prefix):
 
 
 def main():
-    if len(sys.argv) != 3:
-        print("usage: page-diff.py OURS_DIR REF_DIR", file=sys.stderr)
+    args = sys.argv[1:]
+    ink = bool(args) and args[0] == "--ink"
+    if ink:
+        args = args[1:]
+    if len(args) != 2:
+        print("usage: page-diff.py [--ink] OURS_DIR REF_DIR", file=sys.stderr)
         return 2
-    ours = numbered(sys.argv[1], "page")
-    refs = numbered(sys.argv[2], "ref")
+    ours = numbered(args[0], "page")
+    refs = numbered(args[1], "ref")
     for page in sorted(ours):
         if page not in refs:
             print(f"{page} no reference page")
@@ -56,6 +63,9 @@ def main():
         differs = numpy.abs(a[:h, :w] - b[:h, :w]) >= FUZZ
         differing = int(numpy.count_nonzero(differs.any(axis=2)))
         total = w * h
+        if ink:
+            inked = (255 - a[:h, :w] >= FUZZ).any(axis=2) | (255 - b[:h, :w] >= FUZZ).any(axis=2)
+            total = int(numpy.count_nonzero(inked))
         print(f"{page} {differing} {total} {100.0 * differing / total if total else 0:.3f}")
     return 0
 

@@ -496,10 +496,11 @@ namespace {
 
 struct DecomposeContext {
     IOutlineConverter* converter;
-    double scale;
+    double xScale;
+    double yScale;
     Math::Point Map(const FT_Vector* v) const
     {
-        return Math::Point(static_cast<float>(v->x * scale), static_cast<float>(v->y));
+        return Math::Point(static_cast<float>(v->x * xScale), static_cast<float>(v->y * yScale));
     }
 };
 
@@ -536,10 +537,17 @@ int OnCubicTo(const FT_Vector* control1, const FT_Vector* control2, const FT_Vec
 void FreeTypeFace::DecomposeGlyph(std::uint32_t glyphIndex, float width, IOutlineConverter& converter) const
 {
     FaceLock lock(FreeTypeMutex());
-    if (FT_Load_Glyph(m_face, glyphIndex, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0 || !m_face->glyph)
+    // The outline in the face's own units, scaled to thousandths of an em
+    // here: loaded at the face's size of 1000 it would come rounded to whole
+    // thousandths, half a pixel off on a large glyph. A tricky face's glyphs
+    // are put together by its hinting, which needs the scaled load.
+    const bool unscaled = !FT_IS_TRICKY(m_face) && m_face->units_per_EM > 0;
+    const FT_Int32 flags = unscaled ? FT_LOAD_NO_SCALE : FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP;
+    if (FT_Load_Glyph(m_face, glyphIndex, flags) != 0 || !m_face->glyph)
         return;
-    const FT_Pos advance = m_face->glyph->advance.x;
-    DecomposeContext context{&converter, advance > 0 ? width * 1000.0 / static_cast<double>(advance) : 1.0};
+    const double units = unscaled ? 1000.0 / static_cast<double>(m_face->units_per_EM) : 1.0;
+    const double advance = static_cast<double>(m_face->glyph->advance.x) * units;
+    DecomposeContext context{&converter, (advance > 0 ? width * 1000.0 / advance : 1.0) * units, units};
     FT_Outline_Funcs funcs{};
     funcs.move_to = OnMoveTo;
     funcs.line_to = OnLineTo;
