@@ -137,6 +137,8 @@ inline int32_t CopyPoints(const std::vector<Math::Point>& points, PDPointRec* ou
     return PD_OK;
 }
 
+// The interior colour (IC) of a shape or redaction as a new colour handle;
+// null when it has none.
 template <class Kind>
 int32_t GetInterior(const char* entry, PDAnnot annot, std::initializer_list<int32_t> kinds, PDEColor* out)
 {

@@ -1,8 +1,8 @@
 // The link annotation entries of DocgraphHFT: the action or destination a
 // link goes to, its quadrilaterals and its border style.
 #include "Common/Entries.h"
-#include "DocgraphHFT/AnnotEntryAccess.h"
 #include "Common/NavigationRecords.h"
+#include "DocgraphHFT/AnnotEntryAccess.h"
 
 #include "annots/LinkAnnotation.h"
 #include "navigation/PDFAction.h"

@@ -1,8 +1,8 @@
 // The markup annotation entries of DocgraphHFT: title, popup, opacity,
 // rich contents, creation date, subject and the reply they make.
 #include "Common/Entries.h"
-#include "DocgraphHFT/AnnotEntryAccess.h"
 #include "Common/StringOut.h"
+#include "DocgraphHFT/AnnotEntryAccess.h"
 
 #include "annots/MarkupAnnotation.h"
 #include "navigation/PDFDate.h"
