@@ -12,8 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -118,6 +121,28 @@ TEST(Bitmap, RefusesSizesAndFormatsOutOfRange)
         EXPECT_EQ(bitmap->Lock(&r, kLockRead, &lock), kBadParameter);
     }
     EXPECT_EQ(bitmap->Lock(nullptr, 4, &lock), kBadParameter);
+}
+
+// Resident memory of this process, in bytes.
+int64_t ResidentBytes()
+{
+    std::ifstream statm("/proc/self/statm");
+    int64_t size = 0;
+    int64_t resident = 0;
+    statm >> size >> resident;
+    return resident * int64_t(sysconf(_SC_PAGESIZE));
+}
+
+// A bitmap's pixels cost memory where they are drawn or read, not on
+// creation: a page bitmap near the size bound, mostly left blank, stays far
+// below its size in memory (and reads as cleared).
+TEST(Bitmap, LargeBitmapsCostMemoryOnlyWhereUsed)
+{
+    const int64_t before = ResidentBytes();
+    std::shared_ptr<Bitmap> bitmap;
+    ASSERT_EQ(Bitmap::Create(16000, 16000, kFormatPargb32, &bitmap), kOk);
+    EXPECT_EQ(bitmap->PixelAt(15999, 15999), 0u);
+    EXPECT_LT(ResidentBytes() - before, int64_t(64) << 20);
 }
 
 TEST(Bitmap, OneBitFormatsReadTheMostSignificantBitFirst)

@@ -23,6 +23,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -99,30 +100,13 @@ void PutChunk(std::ofstream& file, const char* type, const std::string& data)
     file.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
 }
 
-// Writes premultiplied 0xAARRGGBB pixels over white as an RGB PNG.
+// Writes premultiplied 0xAARRGGBB pixels over white as an RGB PNG. The
+// rows are converted and compressed one at a time, and the compressed data
+// written as it comes, so that a page costs little beyond its bitmap; they
+// are compressed for speed rather than size (a page of 13,889 pixels square
+// is half a gigabyte of rows).
 void WritePng(const std::string& path, const uint8_t* pixels, int32_t stride, int32_t width, int32_t height)
 {
-    std::string raw;
-    raw.reserve(size_t(height) * (size_t(width) * 3 + 1));
-    for (int32_t y = 0; y < height; ++y) {
-        raw += '\0';
-        const uint32_t* row = reinterpret_cast<const uint32_t*>(pixels + size_t(y) * size_t(stride));
-        for (int32_t x = 0; x < width; ++x) {
-            const uint32_t p = row[x];
-            const uint32_t white = 255 - (p >> 24);
-            raw += static_cast<char>(((p >> 16) & 0xFF) + white);
-            raw += static_cast<char>(((p >> 8) & 0xFF) + white);
-            raw += static_cast<char>((p & 0xFF) + white);
-        }
-    }
-    uLongf size = compressBound(static_cast<uLong>(raw.size()));
-    std::string packed(size, '\0');
-    if (compress2(reinterpret_cast<Bytef*>(packed.data()), &size, reinterpret_cast<const Bytef*>(raw.data()),
-            static_cast<uLong>(raw.size()), 6)
-        != Z_OK) {
-        throw ProbeError("the page cannot be compressed");
-    }
-    packed.resize(size);
     std::ofstream file(path, std::ios::binary);
     if (!file) {
         throw ProbeError("cannot write " + path);
@@ -133,7 +117,52 @@ void WritePng(const std::string& path, const uint8_t* pixels, int32_t stride, in
     PutU32(header, static_cast<uint32_t>(height));
     header += std::string("\x08\x02\x00\x00\x00", 5);
     PutChunk(file, "IHDR", header);
-    PutChunk(file, "IDAT", packed);
+
+    z_stream z{};
+    if (deflateInit(&z, Z_BEST_SPEED) != Z_OK) {
+        throw ProbeError("the page cannot be compressed");
+    }
+    struct End {
+        z_stream& z;
+        ~End() { deflateEnd(&z); }
+    } end{z};
+    constexpr size_t kChunk = size_t(1) << 20;
+    std::string packed(kChunk, '\0');
+    std::string raw(size_t(width) * 3 + 1, '\0');
+    const auto pump = [&](int flush) {
+        int result = Z_OK;
+        do {
+            z.next_out = reinterpret_cast<Bytef*>(packed.data());
+            z.avail_out = static_cast<uInt>(packed.size());
+            result = deflate(&z, flush);
+            if (result == Z_STREAM_ERROR) {
+                throw ProbeError("the page cannot be compressed");
+            }
+            const size_t made = packed.size() - z.avail_out;
+            if (made > 0) {
+                PutChunk(file, "IDAT", packed.substr(0, made));
+            }
+        } while (z.avail_out == 0 || (flush == Z_FINISH && result != Z_STREAM_END));
+    };
+    for (int32_t y = 0; y < height; ++y) {
+        const uint8_t* source = pixels + size_t(y) * size_t(stride);
+        // A row like the one before converts the same (large blank pages
+        // are mostly such rows).
+        const bool repeated = y > 0 && std::memcmp(source, source - stride, size_t(width) * 4) == 0;
+        const uint32_t* row = reinterpret_cast<const uint32_t*>(source);
+        char* out = raw.data() + 1;
+        for (int32_t x = 0; !repeated && x < width; ++x) {
+            const uint32_t p = row[x];
+            const uint32_t white = 255 - (p >> 24);
+            *out++ = static_cast<char>(((p >> 16) & 0xFF) + white);
+            *out++ = static_cast<char>(((p >> 8) & 0xFF) + white);
+            *out++ = static_cast<char>((p & 0xFF) + white);
+        }
+        z.next_in = reinterpret_cast<Bytef*>(raw.data());
+        z.avail_in = static_cast<uInt>(raw.size());
+        pump(Z_NO_FLUSH);
+    }
+    pump(Z_FINISH);
     PutChunk(file, "IEND", "");
     if (!file) {
         throw ProbeError("cannot write " + path);
@@ -210,6 +239,9 @@ int RunRender(const std::vector<std::string>& args)
     }
 
     InitLibrary();
+    // The renderer's diagnostics (elements left out, a drawing stopped at
+    // its work bound) go to the logger: here the console's, on stderr.
+    ServiceProviderRegService("Logger", "ConsoleLogger", "logger.dll", "single", 0);
     const std::u16string path = Utf16(positional[0]);
     if (password) {
         g_renderPassword = Utf16(*password);
