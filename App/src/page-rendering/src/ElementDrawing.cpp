@@ -146,7 +146,7 @@ void DrawType3Glyphs(DrawingState& state, PDETextItem item, PDETextState ts, PDE
     PK_READ(PDETextItemGetNumChars)(item, &count);
     // A glyph procedure is content of its own: it counts as one level of
     // nesting, so a glyph that shows its own font ends at the bound.
-    if (state.depth >= kMaxNesting) {
+    if (state.depth >= kMaxNesting || state.budget->Exhausted()) {
         return;
     }
     ++state.depth;
@@ -187,6 +187,9 @@ void DrawType3Glyphs(DrawingState& state, PDETextItem item, PDETextState ts, PDE
         ContentHandle procedure;
         if (PK_READ_SLOT(TextItemGetCharProc, PDETextItemGetCharProc)(item, uint32_t(i), procedure.Out()) == PD_OK
             && procedure) {
+            if (!state.budget->SpendForm()) {
+                break;
+            }
             ScopedRenderState glyph(target);
             gfx::GMatrix placed = gfx::Concat(gi, tm);
             if (snap) {
@@ -319,7 +322,7 @@ void DrawForm(DrawingState& state, PDEXObject form, float opacity, ImagesCache* 
             return;
         }
     }
-    if (state.depth >= kMaxNesting || DrawingAlready(state, form)) {
+    if (state.depth >= kMaxNesting || DrawingAlready(state, form) || !state.budget->SpendForm()) {
         return;
     }
     ServiceObject* target = state.Target();

@@ -184,6 +184,7 @@ void SoftMaskContext::DrawGroup(const DrawingState& outer, ServiceObject* offscr
     // drawn around it so that a mask that uses itself ends.
     state.depth = outer.depth;
     state.parent = &outer;
+    state.budget = outer.budget;
     // Parameters of the state that names the mask (its constant alpha
     // among them) do not apply inside the group: the mask is drawn opaque,
     // and the alpha is applied once, to what the mask lets through.
