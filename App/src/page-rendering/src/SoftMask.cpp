@@ -146,9 +146,7 @@ void SoftMaskContext::BuildBitmap(DrawingState& state, const gfx::GMatrix& matri
         if (color) {
             int32_t intent = 0;
             PK_READ(PDEGStateGetRenderingIntent)(gs, &intent);
-            uint32_t packed = 0;
-            PK_READ(PDEColorGetPackedRGB)(color.get(), intent, &packed);
-            backdrop = 0xFF000000u | (packed & 0x00FFFFFFu);
+            backdrop = 0xFF000000u | (BackdropRGB(color.get(), intent) & 0x00FFFFFFu);
         }
     }
     const gfx::ObjectPtr scratch = CreateBitmap(graphics_.get(), width, height, graphics::kFormatArgb32);
@@ -168,6 +166,39 @@ void SoftMaskContext::BuildBitmap(DrawingState& state, const gfx::GMatrix& matri
         static_cast<const gfx::GRectI*>(nullptr));
     bitmap_ = std::move(mask);
     ApplyTransferFunction();
+}
+
+// The backdrop's components are in the group's colour space: one missing
+// there counts as 0 and one too many is left out, as other renderers read
+// them (/BC [1] in an RGB group is red, not white).
+uint32_t SoftMaskContext::BackdropRGB(PDEColor color, int32_t intent) const
+{
+    XObjectHandle group;
+    PK_READ(PDESoftMaskGetGroup)(mask_.get(), group.Out());
+    XGroupHandle transparency;
+    if (group) {
+        PK_READ_SLOT(FormGetGroup, PDEFormGetGroup)(group.get(), transparency.Out());
+    }
+    ColorSpaceHandle space;
+    if (transparency) {
+        PK_READ(PDEXGroupGetColorSpace)(transparency.get(), space.Out());
+    }
+    int32_t wanted = 0;
+    int32_t given = 0;
+    if (space) {
+        PK_READ(PDEColorSpaceGetNumComponents)(space.get(), &wanted);
+    }
+    PK_READ(PDEColorGetNumComponents)(color, &given);
+    uint32_t packed = 0;
+    constexpr int32_t kMaxComponents = 32;
+    if (wanted <= 0 || wanted > kMaxComponents || given < 0 || given > kMaxComponents || wanted == given) {
+        PK_READ(PDEColorGetPackedRGB)(color, intent, &packed);
+        return packed;
+    }
+    std::vector<float> components(size_t(std::max(wanted, given)), 0.0f);
+    PK_READ(PDEColorGetComponents)(color, components.data());
+    PK_READ(PDEColorSpaceColorToPackedRGB)(space.get(), components.data(), intent, &packed);
+    return packed;
 }
 
 void SoftMaskContext::DrawGroup(const DrawingState& outer, ServiceObject* offscreen)

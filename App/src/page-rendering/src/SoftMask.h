@@ -34,6 +34,7 @@ public:
 
 private:
     void DrawGroup(const DrawingState& outer, ServiceObject* offscreen);
+    uint32_t BackdropRGB(PDEColor color, int32_t intent) const;
     void ApplyTransferFunction();
 
     gfx::ObjectPtr graphics_;
