@@ -7,11 +7,13 @@
 #include "SoftMask.h"
 
 #include "ElementDrawing.h"
+#include "ImageDecoding.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 namespace paintkit {
 
@@ -258,6 +260,40 @@ void SoftMaskContext::ApplyTransferFunction()
     gfx::bitmap::Unlock(bitmap_.get());
     gfx::bitmap::CopyFromBitmap(bitmap_.get(), static_cast<const void*>(nullptr), output.get(),
         static_cast<const gfx::GRectI*>(nullptr));
+}
+
+void ClipToDrawing(DrawingState& state, const gfx::GRectI& rect, const std::function<void(DrawingState&)>& draw)
+{
+    ServiceObject* target = state.Target();
+    const int32_t width = rect.x1 - rect.x0;
+    const int32_t height = rect.y1 - rect.y0;
+    if (width <= 0 || height <= 0) {
+        const gfx::GRect nothing{0, 0, 0, 0};
+        gfx::target::ClipRectangle(target, &nothing, int32_t(0));
+        return;
+    }
+    ServiceObject* graphics = state.Graphics();
+    const gfx::ObjectPtr scratch = CreateBitmap(graphics, width, height, graphics::kFormatPargb32);
+    ServiceObject* made = nullptr;
+    gfx::service::CreateBitmapRenderTarget(graphics, scratch.get(), int32_t(1), &made);
+    const gfx::ObjectPtr offscreen(made);
+    gfx::target::BeginPaint(offscreen.get());
+    gfx::target::Clear(offscreen.get(), uint32_t(0));
+    gfx::SetTransform(offscreen.get(),
+        gfx::Concat(gfx::GetTransform(target), gfx::GMatrix{1, 0, 0, 1, -float(rect.x0), -float(rect.y0)}));
+    DrawingState inside(gfx::ObjectPtr::Share(graphics), offscreen, nullptr, state.ConfigHandle());
+    inside.depth = state.depth;
+    inside.parent = &state;
+    inside.budget = state.budget;
+    draw(inside);
+    gfx::target::EndPaint(offscreen.get());
+
+    const graphics::BitmapBrushProps props{0, 0, 0};
+    const gfx::GMatrix placement{1, 0, 0, 1, float(rect.x0), float(rect.y0)};
+    made = nullptr;
+    gfx::service::CreateBitmapBrush(graphics, scratch.get(), 1.0f, &props, &placement, &made);
+    const gfx::ObjectPtr brush(made);
+    gfx::target::SetShapeMask(target, int32_t(graphics::kMaskStencil), brush.get());
 }
 
 void ApplySoftMask(DrawingState& state, PDESoftMask mask, PDEGState gs)

@@ -271,6 +271,22 @@ TEST_F(PaintkitTest, Type3GlyphsDrawTheirProcedures)
     EXPECT_EQ(0xFFFFFFFFu, canvas.At(20, 50));
 }
 
+// Invisible text paints nothing with Type 3 glyphs either; in mode 7 what
+// their procedures paint is the clip.
+TEST_F(PaintkitTest, InvisibleType3TextPaintsNothingAndClips)
+{
+    const std::string res = "/Font << /T3 100 0 R >>";
+    Canvas invisible = Draw("BT /T3 20 Tf 3 Tr 10 10 Td (a) Tj ET", res, SquareGlyphFont());
+    EXPECT_EQ(0xFFFFFFFFu, invisible.At(20, 20));
+    Canvas clipped =
+        Draw("q BT /T3 20 Tf 7 Tr 10 10 Td (aba) Tj ET 0 0 1 rg 0 0 100 100 re f Q", res, SquareGlyphFont());
+    EXPECT_EQ(0xFF0000FFu, clipped.At(20, 20));
+    EXPECT_EQ(0xFFFFFFFFu, clipped.At(40, 20)) << "no glyph";
+    EXPECT_EQ(0xFF0000FFu, clipped.At(60, 20));
+    EXPECT_EQ(0xFFFFFFFFu, clipped.At(5, 5));
+    EXPECT_EQ(0xFFFFFFFFu, clipped.At(20, 50));
+}
+
 // Each Type 3 glyph starts on the device pixel nearest its origin, as
 // outline glyphs do, so a glyph placed between pixels keeps hard edges
 // instead of smearing over a column and a row it only partly covers.

@@ -155,7 +155,13 @@ TYPE3_GLYPHS = [
     "BI /IM true /W 4 /H 4 /BPC 1 ID \x60\x90\x90\x60 EI",
     "1000 0 0 0 1000 1000 d1 1 0 0 RG 300 w 0 500 m 1000 500 l S",
 ]
-TYPE3 = ["0 0 1 rg 0 0.6 0 RG BT /T3 50 Tf 20 60 Td (abc) Tj ET"]
+TYPE3 = [
+    "0 0 1 rg 0 0.6 0 RG BT /T3 50 Tf 20 60 Td (abc) Tj ET",
+    # invisible text (modes 3 and 7) paints nothing, whatever its font; mode
+    # 7 clips to what the glyph procedures paint
+    "0 0 1 rg BT /T3 50 Tf 3 Tr 20 120 Td (abc) Tj ET "
+    "q BT /T3 50 Tf 7 Tr 20 20 Td (abc) Tj ET 0.9 0.6 0.1 rg 0 0 300 100 re f Q",
+]
 TYPE3_RESOURCES = "<< /Font << /T3 100 0 R >> >>"
 TYPE3_EXTRA = [
     (100, "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] "
