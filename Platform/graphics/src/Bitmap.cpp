@@ -5,6 +5,7 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <new>
 
 namespace graphics {
@@ -36,9 +37,8 @@ int32_t Bitmap::Create(int32_t width, int32_t height, int32_t format, std::share
     if (!made) {
         return kFailed;
     }
-    try {
-        made->data_.assign(size_t(stride) * size_t(height), 0);
-    } catch (const std::bad_alloc&) {
+    made->data_.reset(static_cast<uint8_t*>(std::calloc(size_t(stride) * size_t(height), 1)));
+    if (!made->data_) {
         return kFailed;
     }
     *out = std::move(made);
@@ -79,7 +79,7 @@ int32_t Bitmap::Lock(const GRectI* rect, int32_t flags, BitmapLock* out)
     lockedForWrite_ = (flags & kLockWrite) != 0;
     const uint64_t column = PixelConverter::RowBytes(format_, r.x0 + 1) - PixelConverter::RowBytes(format_, 1);
     const size_t first = size_t(r.y0) * size_t(stride_) + size_t(column);
-    out->data = data_.data() + first;
+    out->data = data_.get() + first;
     out->size = uint32_t(size_t(r.y1 - 1) * size_t(stride_) + PixelConverter::RowBytes(format_, r.x1) - first);
     out->stride = stride_;
     return kOk;
@@ -108,7 +108,7 @@ void Bitmap::ReadPremultiplied(uint32_t* out, int32_t stridePixels) const
 {
     const auto palette = GetPalette();
     for (int32_t y = 0; y < height_; ++y) {
-        PixelConverter::ToPremultiplied(format_, data_.data() + size_t(y) * size_t(stride_), width_, palette.get(),
+        PixelConverter::ToPremultiplied(format_, data_.get() + size_t(y) * size_t(stride_), width_, palette.get(),
             out + size_t(y) * size_t(stridePixels));
     }
 }
@@ -118,7 +118,7 @@ void Bitmap::WritePremultiplied(const uint32_t* in, int32_t stridePixels)
     const auto palette = GetPalette();
     for (int32_t y = 0; y < height_; ++y) {
         PixelConverter::FromPremultiplied(format_, in + size_t(y) * size_t(stridePixels), width_, palette.get(),
-            data_.data() + size_t(y) * size_t(stride_));
+            data_.get() + size_t(y) * size_t(stride_));
     }
     Touched();
 }
@@ -139,10 +139,10 @@ int32_t Bitmap::CopyFromBitmap(const Bitmap& source)
     const auto sourcePalette = source.GetPalette();
     const auto palette = GetPalette();
     for (int32_t y = 0; y < h; ++y) {
-        PixelConverter::ToPremultiplied(source.format_, source.data_.data() + size_t(y) * size_t(source.stride_), w,
+        PixelConverter::ToPremultiplied(source.format_, source.data_.get() + size_t(y) * size_t(source.stride_), w,
             sourcePalette.get(), row.data());
         PixelConverter::FromPremultiplied(format_, row.data(), w, palette.get(),
-            data_.data() + size_t(y) * size_t(stride_));
+            data_.get() + size_t(y) * size_t(stride_));
     }
     Touched();
     return kOk;
@@ -154,7 +154,7 @@ uint32_t Bitmap::PixelAt(int32_t x, int32_t y) const
         return 0;
     }
     const auto palette = GetPalette();
-    const uint8_t* row = data_.data() + size_t(y) * size_t(stride_);
+    const uint8_t* row = data_.get() + size_t(y) * size_t(stride_);
     std::vector<uint32_t> pixels(size_t(x) + 1);
     PixelConverter::ToPremultiplied(format_, row, x + 1, palette.get(), pixels.data());
     return PixelConverter::Unpremultiply(pixels[size_t(x)]);
@@ -169,7 +169,7 @@ _cairo_surface* Bitmap::AcquireSurface() const
     if (format_ == kFormatPargb32) {
         // Drawn straight from the bitmap's own memory.
         if (surface_ == nullptr) {
-            surface_ = cairo_image_surface_create_for_data(const_cast<uint8_t*>(data_.data()), CAIRO_FORMAT_ARGB32,
+            surface_ = cairo_image_surface_create_for_data(const_cast<uint8_t*>(data_.get()), CAIRO_FORMAT_ARGB32,
                 width_, height_, stride_);
         } else {
             cairo_surface_mark_dirty(surface_);
@@ -184,7 +184,7 @@ _cairo_surface* Bitmap::AcquireSurface() const
         auto* pixels = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(made));
         const int32_t stridePixels = cairo_image_surface_get_stride(made) / 4;
         for (int32_t y = 0; y < height_; ++y) {
-            PixelConverter::ToPremultiplied(format_, data_.data() + size_t(y) * size_t(stride_), width_, palette_.get(),
+            PixelConverter::ToPremultiplied(format_, data_.get() + size_t(y) * size_t(stride_), width_, palette_.get(),
                 pixels + size_t(y) * size_t(stridePixels));
         }
         cairo_surface_mark_dirty(made);

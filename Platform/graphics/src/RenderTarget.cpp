@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <new>
 #include <type_traits>
 
@@ -45,6 +46,75 @@ void ClipEverything(cairo_t* cr)
     cairo_new_path(cr);
     cairo_rectangle(cr, 0, 0, 0, 0);
     cairo_clip(cr);
+}
+
+// The drawing library samples a bitmap through a fixed-point transform
+// (16.16): a bitmap brush that maps one device pixel onto more than 32,767
+// of its pixels cannot be drawn, and trying puts the context in an error
+// state for good. Such a bitmap is seen at a scale where all of it blends
+// into each pixel: it is painted in its average colour instead.
+constexpr double kMostSamplesPerPixel = 32767;
+
+cairo_pattern_t* AverageColour(cairo_surface_t* surface)
+{
+    cairo_surface_flush(surface);
+    const int width = cairo_image_surface_get_width(surface);
+    const int height = cairo_image_surface_get_height(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    const uint8_t* data = cairo_image_surface_get_data(surface);
+    const cairo_format_t format = cairo_image_surface_get_format(surface);
+    if (data == nullptr || width <= 0 || height <= 0
+        || (format != CAIRO_FORMAT_ARGB32 && format != CAIRO_FORMAT_RGB24)) {
+        return nullptr;
+    }
+    double sum[4] = {0, 0, 0, 0};
+    for (int y = 0; y < height; ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(data + size_t(y) * size_t(stride));
+        for (int x = 0; x < width; ++x) {
+            const uint32_t p = format == CAIRO_FORMAT_RGB24 ? row[x] | 0xFF000000u : row[x];
+            for (int c = 0; c < 4; ++c) {
+                sum[c] += (p >> (8 * c)) & 0xFF;
+            }
+        }
+    }
+    const double n = double(width) * double(height) * 255;
+    const double alpha = sum[3] / n;
+    if (alpha <= 0) {
+        return cairo_pattern_create_rgba(0, 0, 0, 0);
+    }
+    // Premultiplied sums: the colour is their share of the alpha.
+    return cairo_pattern_create_rgba(sum[2] / n / alpha, sum[1] / n / alpha, sum[0] / n / alpha, alpha);
+}
+
+// `pattern`, or its bitmap's average colour when the library cannot sample
+// the bitmap at the scale `transform` (user space to device) draws it.
+cairo_pattern_t* Drawable(cairo_pattern_t* pattern, const GMatrix& transform)
+{
+    cairo_surface_t* surface = nullptr;
+    if (cairo_pattern_get_type(pattern) != CAIRO_PATTERN_TYPE_SURFACE
+        || cairo_pattern_get_surface(pattern, &surface) != CAIRO_STATUS_SUCCESS
+        || cairo_surface_get_type(surface) != CAIRO_SURFACE_TYPE_IMAGE) {
+        return pattern;
+    }
+    cairo_matrix_t toDevice = MatrixMath::ToCairo(transform);
+    if (cairo_matrix_invert(&toDevice) != CAIRO_STATUS_SUCCESS) {
+        return pattern;
+    }
+    cairo_matrix_t toPattern;
+    cairo_pattern_get_matrix(pattern, &toPattern);
+    cairo_matrix_t fromDevice;
+    cairo_matrix_multiply(&fromDevice, &toDevice, &toPattern);
+    const double largest = std::max({std::fabs(fromDevice.xx), std::fabs(fromDevice.yx), std::fabs(fromDevice.xy),
+        std::fabs(fromDevice.yy)});
+    if (largest < kMostSamplesPerPixel) {
+        return pattern;
+    }
+    cairo_pattern_t* average = AverageColour(surface);
+    if (average == nullptr) {
+        return pattern;
+    }
+    cairo_pattern_destroy(pattern);
+    return average;
 }
 
 } // namespace
@@ -261,8 +331,10 @@ RenderTarget::PixelBox RenderTarget::Intersect(const RenderTarget::PixelBox& a, 
     return PixelBox{std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
 }
 
-// The device pixels the clip leaves open, within the target.
-RenderTarget::PixelBox RenderTarget::ClipBox() const
+// The whole device pixels covering what `extents` (cairo_clip_extents,
+// cairo_fill_extents) measures in the context.
+template <class Extents>
+RenderTarget::PixelBox RenderTarget::DeviceBox(Extents extents) const
 {
     cairo_matrix_t saved;
     cairo_get_matrix(cr_, &saved);
@@ -271,9 +343,15 @@ RenderTarget::PixelBox RenderTarget::ClipBox() const
     double y0 = 0;
     double x1 = 0;
     double y1 = 0;
-    cairo_clip_extents(cr_, &x0, &y0, &x1, &y1);
+    extents(cr_, &x0, &y0, &x1, &y1);
     cairo_set_matrix(cr_, &saved);
-    return Intersect(CoveringBox(x0, y0, x1, y1), PixelBox{0, 0, width_, height_});
+    return CoveringBox(x0, y0, x1, y1);
+}
+
+// The device pixels the clip leaves open, within the target.
+RenderTarget::PixelBox RenderTarget::ClipBox() const
+{
+    return Intersect(DeviceBox(cairo_clip_extents), PixelBox{0, 0, width_, height_});
 }
 
 namespace {
@@ -305,6 +383,20 @@ cairo_surface_t* RenderTarget::CombinedMask(const PixelBox& needed, const PixelB
         return state_.combinedMask.get();
     }
     const PixelBox box = needed.Area() * 4 >= clip.Area() ? clip : needed;
+    cairo_surface_t* combined = MaskProduct(box, false);
+    if (combined == nullptr) {
+        return nullptr;
+    }
+    state_.combinedMask.reset(combined, cairo_surface_destroy);
+    state_.combinedBox = box;
+    return combined;
+}
+
+// The product of the state's masks (only the stencils with `stencilsOnly`)
+// over `box`, as a new alpha surface whose pixel (0, 0) is device pixel
+// (box.x0, box.y0); null when it cannot be made.
+cairo_surface_t* RenderTarget::MaskProduct(const PixelBox& box, bool stencilsOnly) const
+{
     const int32_t width = box.x1 - box.x0;
     const int32_t height = box.y1 - box.y0;
     cairo_surface_t* combined = cairo_image_surface_create(CAIRO_FORMAT_A8, width, height);
@@ -322,6 +414,9 @@ cairo_surface_t* RenderTarget::CombinedMask(const PixelBox& needed, const PixelB
         std::fill_n(out + size_t(y) * size_t(outStride), size_t(width), uint8_t(255));
     }
     for (const Mask& mask : state_.masks) {
+        if (stencilsOnly && mask.mode != kMaskStencil) {
+            continue;
+        }
         cairo_t* cr = cairo_create(scratch);
         cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
         cairo_paint(cr);
@@ -358,8 +453,6 @@ cairo_surface_t* RenderTarget::CombinedMask(const PixelBox& needed, const PixelB
     }
     cairo_surface_destroy(scratch);
     cairo_surface_mark_dirty(combined);
-    state_.combinedMask.reset(combined, cairo_surface_destroy);
-    state_.combinedBox = box;
     return combined;
 }
 
@@ -368,8 +461,7 @@ cairo_surface_t* RenderTarget::CombinedMask(const PixelBox& needed, const PixelB
 // composited through the combined mask. Both the group and the mask cover
 // only the device pixels the drawing can touch: the clip's box, narrowed to
 // the outline's box when the drawing fills an outline (`outline` sets that
-// path without painting it). A knockout drawing replaces what lies under
-// the whole mask, so it is not narrowed to its outline.
+// path without painting it).
 template <class Body, class Outline>
 int32_t RenderTarget::Paint(const Brush* brush, Body&& body, Outline&& outline)
 {
@@ -382,6 +474,7 @@ int32_t RenderTarget::Paint(const Brush* brush, Body&& body, Outline&& outline)
         if (pattern == nullptr) {
             return kOk;
         }
+        pattern = Drawable(pattern, state_.transform);
     }
     cairo_surface_t* mask = nullptr;
     PixelBox box;
@@ -389,20 +482,9 @@ int32_t RenderTarget::Paint(const Brush* brush, Body&& body, Outline&& outline)
         const PixelBox clip = ClipBox();
         box = clip;
         if constexpr (!std::is_same_v<std::decay_t<Outline>, std::nullptr_t>) {
-            if (!state_.knockout) {
-                outline();
-                cairo_matrix_t saved;
-                cairo_get_matrix(cr_, &saved);
-                cairo_identity_matrix(cr_);
-                double x0 = 0;
-                double y0 = 0;
-                double x1 = 0;
-                double y1 = 0;
-                cairo_fill_extents(cr_, &x0, &y0, &x1, &y1);
-                cairo_set_matrix(cr_, &saved);
-                cairo_new_path(cr_);
-                box = Intersect(box, CoveringBox(x0, y0, x1, y1));
-            }
+            outline();
+            box = Intersect(box, DeviceBox(cairo_fill_extents));
+            cairo_new_path(cr_);
         }
         if (box.Empty()) {
             if (pattern != nullptr) {
@@ -418,7 +500,7 @@ int32_t RenderTarget::Paint(const Brush* brush, Body&& body, Outline&& outline)
             return kFailed;
         }
     }
-    const cairo_operator_t op = state_.knockout ? CAIRO_OPERATOR_SOURCE : kOperators[state_.blendMode];
+    const cairo_operator_t op = kOperators[state_.blendMode];
     if (mask != nullptr) {
         // A clip on whole pixels changes no pixel inside it and keeps the
         // group as small as the box.
@@ -448,6 +530,116 @@ int32_t RenderTarget::Paint(const Brush* brush, Body&& body, Outline&& outline)
     return Check();
 }
 
+// A drawing in a knockout layer. The element is composited, with its blend
+// mode and through the masks, onto the layer's initial backdrop (nothing in
+// an isolated layer, a copy of what lay under a non-isolated one); that
+// result replaces what the layer holds in proportion to the element's
+// shape: its coverage times its stencils. Its opacity (alpha, soft masks)
+// is not shape: a half-transparent element knocks out what lies under it
+// in full. `source` sets the element's colour and paints it over the whole
+// clip; `shape` paints the element's outline with the source in place.
+// With `ownShape` (a group composited into the layer) the element's alpha is
+// its shape and it is composited as it is, without the backdrop.
+template <class Source, class Shape>
+int32_t RenderTarget::KnockOut(Source&& source, Shape&& shape, bool ownShape)
+{
+    const PixelBox box = ClipBox();
+    if (box.Empty()) {
+        return Check();
+    }
+    cairo_surface_t* mask = nullptr;
+    if (!state_.masks.empty()) {
+        mask = CombinedMask(box, box);
+        if (mask == nullptr) {
+            return kFailed;
+        }
+    }
+    const bool stencils =
+        std::any_of(state_.masks.begin(), state_.masks.end(), [](const Mask& m) { return m.mode == kMaskStencil; });
+    std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> stencil(stencils ? MaskProduct(box, true)
+                                                                                        : nullptr,
+        cairo_surface_destroy);
+    if (stencils && !stencil) {
+        return kFailed;
+    }
+    cairo_save(cr_);
+    cairo_identity_matrix(cr_);
+    cairo_new_path(cr_);
+    cairo_rectangle(cr_, box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0);
+    cairo_clip(cr_);
+
+    cairo_push_group(cr_);
+    if (state_.knockoutBackdrop && !ownShape) {
+        cairo_set_operator(cr_, CAIRO_OPERATOR_SOURCE);
+        cairo_set_source_surface(cr_, state_.knockoutBackdrop.get(), 0, 0);
+        cairo_paint(cr_);
+    }
+    cairo_set_operator(cr_, kOperators[state_.blendMode]);
+    ApplyTransform();
+    if (mask != nullptr) {
+        cairo_push_group(cr_);
+        source();
+        cairo_pop_group_to_source(cr_);
+        cairo_identity_matrix(cr_);
+        cairo_mask_surface(cr_, mask, state_.combinedBox.x0, state_.combinedBox.y0);
+    } else {
+        source();
+    }
+    cairo_pattern_t* element = cairo_pop_group(cr_);
+
+    cairo_push_group_with_content(cr_, CAIRO_CONTENT_ALPHA);
+    cairo_set_operator(cr_, CAIRO_OPERATOR_OVER);
+    ApplyTransform();
+    cairo_set_source_rgba(cr_, 0, 0, 0, 1);
+    shape();
+    if (stencil) {
+        cairo_identity_matrix(cr_);
+        cairo_set_operator(cr_, CAIRO_OPERATOR_DEST_IN);
+        cairo_set_source_surface(cr_, stencil.get(), box.x0, box.y0);
+        cairo_paint(cr_);
+    }
+    cairo_pattern_t* coverage = cairo_pop_group(cr_);
+
+    cairo_identity_matrix(cr_);
+    cairo_set_operator(cr_, CAIRO_OPERATOR_DEST_OUT);
+    cairo_set_source_rgba(cr_, 0, 0, 0, 1);
+    cairo_mask(cr_, coverage);
+    cairo_set_operator(cr_, CAIRO_OPERATOR_ADD);
+    cairo_set_source(cr_, element);
+    if (ownShape) {
+        cairo_paint(cr_);
+    } else {
+        cairo_mask(cr_, coverage);
+    }
+    cairo_pattern_destroy(coverage);
+    cairo_pattern_destroy(element);
+    cairo_restore(cr_);
+    return Check();
+}
+
+// A brush's drawing in a knockout layer; `shape` draws the outline with the
+// source in place.
+template <class Shape>
+int32_t RenderTarget::KnockOutWithBrush(const Brush& brush, Shape&& shape)
+{
+    if (state_.singular) {
+        return kOk;
+    }
+    cairo_pattern_t* pattern = brush.MakePattern(state_.transform);
+    if (pattern == nullptr) {
+        return kOk;
+    }
+    pattern = Drawable(pattern, state_.transform);
+    const int32_t status = KnockOut(
+        [&] {
+            cairo_set_source(cr_, pattern);
+            cairo_paint(cr_);
+        },
+        shape, false);
+    cairo_pattern_destroy(pattern);
+    return status;
+}
+
 int32_t RenderTarget::FillGeometry(const Geometry& geometry, const Brush& brush)
 {
     const auto outline = [&] {
@@ -455,6 +647,12 @@ int32_t RenderTarget::FillGeometry(const Geometry& geometry, const Brush& brush)
         geometry.AppendTo(cr_);
         cairo_set_fill_rule(cr_, CairoModes::FillRule(geometry.FillRule()));
     };
+    if (state_.knockout) {
+        return KnockOutWithBrush(brush, [&] {
+            outline();
+            cairo_fill(cr_);
+        });
+    }
     return Paint(
         &brush,
         [&] {
@@ -473,6 +671,12 @@ int32_t RenderTarget::FillRectangle(const GRect& rect, const Brush& brush)
         cairo_new_path(cr_);
         AppendRect(cr_, rect);
     };
+    if (state_.knockout) {
+        return KnockOutWithBrush(brush, [&] {
+            outline();
+            cairo_fill(cr_);
+        });
+    }
     return Paint(
         &brush,
         [&] {
@@ -510,7 +714,7 @@ int32_t RenderTarget::StrokeGeometry(const Geometry& geometry, const Brush& brus
         count = 0;
     }
     const double miter = std::isfinite(p.miterLimit) ? std::max(1.0f, p.miterLimit) : 10.0;
-    return Paint(&brush, [&] {
+    const auto stroke = [&] {
         cairo_new_path(cr_);
         geometry.AppendTo(cr_);
         cairo_set_line_cap(cr_,
@@ -542,7 +746,11 @@ int32_t RenderTarget::StrokeGeometry(const Geometry& geometry, const Brush& brus
         cairo_set_dash(cr_, dashes, count, count > 0 ? p.dashPhase * scale : 0);
         cairo_stroke(cr_);
         cairo_restore(cr_);
-    });
+    };
+    if (state_.knockout) {
+        return KnockOutWithBrush(brush, stroke);
+    }
+    return Paint(&brush, stroke);
 }
 
 int32_t RenderTarget::ClipGeometry(const Geometry& geometry, int32_t combine)
@@ -609,7 +817,25 @@ int32_t RenderTarget::DrawBitmap(const Bitmap& bitmap, float opacity)
             cairo_restore(cr_);
         }
     };
-    const int32_t status = Paint(nullptr, draw, outline);
+    int32_t status = kOk;
+    if (state_.knockout) {
+        status = KnockOut(
+            [&] {
+                cairo_pattern_t* pattern = cairo_pattern_create_for_surface(surface);
+                cairo_pattern_set_filter(pattern, CairoModes::Filter(state_.interpolation));
+                cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+                cairo_set_source(cr_, pattern);
+                cairo_pattern_destroy(pattern);
+                cairo_paint_with_alpha(cr_, opacity);
+            },
+            [&] {
+                outline();
+                cairo_fill(cr_);
+            },
+            false);
+    } else {
+        status = Paint(nullptr, draw, outline);
+    }
     cairo_surface_destroy(surface);
     return status;
 }
@@ -634,14 +860,50 @@ int32_t RenderTarget::BeginLayer(const LayerParameters& parameters)
         AppendRect(cr_, parameters.bounds);
         cairo_clip(cr_);
     }
+    // A non-isolated knockout layer starts from what lies under it, and its
+    // elements composite onto that initial backdrop; a copy of it is kept.
+    std::shared_ptr<cairo_surface_t> backdrop;
+    if (parameters.knockout != 0 && parameters.isolated == 0 && !state_.singular) {
+        backdrop = CopyDevicePixels(ClipBox());
+    }
     cairo_push_group(cr_);
+    if (backdrop) {
+        cairo_identity_matrix(cr_);
+        cairo_set_operator(cr_, CAIRO_OPERATOR_SOURCE);
+        cairo_set_source_surface(cr_, backdrop.get(), 0, 0);
+        cairo_paint(cr_);
+        cairo_set_operator(cr_, CAIRO_OPERATOR_OVER);
+        ApplyTransform();
+    }
     // Inside, drawing composites normally onto the layer; the blend mode and
     // masks of the state apply when the layer is composited.
     state_.blendMode = kBlendNormal;
     state_.masks.clear();
     state_.combinedMask.reset();
     state_.knockout = parameters.knockout != 0;
+    state_.knockoutBackdrop = std::move(backdrop);
     return Check();
+}
+
+// The device pixels of `box` as they stand in the surface drawn into now
+// (the innermost layer's), as a surface placed at the same device pixels.
+std::shared_ptr<cairo_surface_t> RenderTarget::CopyDevicePixels(const PixelBox& box) const
+{
+    if (box.Empty()) {
+        return nullptr;
+    }
+    cairo_surface_t* copy = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, box.x1 - box.x0, box.y1 - box.y0);
+    if (cairo_surface_status(copy) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(copy);
+        return nullptr;
+    }
+    cairo_t* cr = cairo_create(copy);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_surface(cr, cairo_get_group_target(cr_), -box.x0, -box.y0);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_set_device_offset(copy, -box.x0, -box.y0);
+    return std::shared_ptr<cairo_surface_t>(copy, cairo_surface_destroy);
 }
 
 int32_t RenderTarget::EndLayer()
@@ -650,20 +912,64 @@ int32_t RenderTarget::EndLayer()
         return kWrongState;
     }
     cairo_pattern_t* group = cairo_pop_group(cr_);
+    // A layer that started from its backdrop holds the backdrop already:
+    // it replaces what lies under it, in proportion to its opacity.
+    const bool holdsBackdrop = state_.knockoutBackdrop != nullptr;
     state_ = std::move(saved_.back());
     saved_.pop_back();
     state_.layer = false;
     const float opacity = state_.layerOpacity;
     int32_t status = kOk;
-    if (!state_.singular) {
-        status = Paint(nullptr, [&] {
-            cairo_set_source(cr_, group);
-            cairo_paint_with_alpha(cr_, opacity);
-        });
+    const auto paint = [&] {
+        cairo_set_source(cr_, group);
+        cairo_paint_with_alpha(cr_, opacity);
+    };
+    if (state_.singular) {
+        status = kOk;
+    } else if (state_.knockout) {
+        status = KnockOut(
+            paint,
+            [&] {
+                cairo_set_source(cr_, group);
+                cairo_paint(cr_);
+            },
+            true);
+    } else if (holdsBackdrop) {
+        status = Replace(group, opacity);
+    } else {
+        status = Paint(nullptr, paint);
     }
     cairo_pattern_destroy(group);
     cairo_restore(cr_);
     return status != kOk ? status : Check();
+}
+
+// Puts the pattern in place of what lies under it, in proportion to
+// `opacity` times the masks, within the clip.
+int32_t RenderTarget::Replace(cairo_pattern_t* pattern, float opacity)
+{
+    ApplyTransform();
+    cairo_set_source(cr_, pattern);
+    cairo_set_operator(cr_, CAIRO_OPERATOR_SOURCE);
+    if (state_.masks.empty()) {
+        cairo_paint_with_alpha(cr_, opacity);
+    } else {
+        const PixelBox clip = ClipBox();
+        cairo_surface_t* mask = clip.Empty() ? nullptr : CombinedMask(clip, clip);
+        if (mask != nullptr) {
+            cairo_save(cr_);
+            cairo_identity_matrix(cr_);
+            cairo_push_group_with_content(cr_, CAIRO_CONTENT_ALPHA);
+            cairo_set_source_rgba(cr_, 0, 0, 0, opacity);
+            cairo_mask_surface(cr_, mask, state_.combinedBox.x0, state_.combinedBox.y0);
+            cairo_pattern_t* share = cairo_pop_group(cr_);
+            cairo_mask(cr_, share);
+            cairo_pattern_destroy(share);
+            cairo_restore(cr_);
+        }
+    }
+    cairo_set_operator(cr_, CAIRO_OPERATOR_OVER);
+    return Check();
 }
 
 } // namespace graphics

@@ -12,8 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -118,6 +121,28 @@ TEST(Bitmap, RefusesSizesAndFormatsOutOfRange)
         EXPECT_EQ(bitmap->Lock(&r, kLockRead, &lock), kBadParameter);
     }
     EXPECT_EQ(bitmap->Lock(nullptr, 4, &lock), kBadParameter);
+}
+
+// Resident memory of this process, in bytes.
+int64_t ResidentBytes()
+{
+    std::ifstream statm("/proc/self/statm");
+    int64_t size = 0;
+    int64_t resident = 0;
+    statm >> size >> resident;
+    return resident * int64_t(sysconf(_SC_PAGESIZE));
+}
+
+// A bitmap's pixels cost memory where they are drawn or read, not on
+// creation: a page bitmap near the size bound, mostly left blank, stays far
+// below its size in memory (and reads as cleared).
+TEST(Bitmap, LargeBitmapsCostMemoryOnlyWhereUsed)
+{
+    const int64_t before = ResidentBytes();
+    std::shared_ptr<Bitmap> bitmap;
+    ASSERT_EQ(Bitmap::Create(16000, 16000, kFormatPargb32, &bitmap), kOk);
+    EXPECT_EQ(bitmap->PixelAt(15999, 15999), 0u);
+    EXPECT_LT(ResidentBytes() - before, int64_t(64) << 20);
 }
 
 TEST(Bitmap, OneBitFormatsReadTheMostSignificantBitFirst)
@@ -627,19 +652,26 @@ TEST(RenderTarget, LayersCompositeWithOpacityAndMasksMultiply)
     EXPECT_EQ(png.At(37, 5), 0xFF00FF00u);
 }
 
+// An alpha mask on the device pixels: `value` from row `first` down, 0 above.
+std::shared_ptr<Brush> AlphaMask(int32_t width, int32_t height, int32_t first, uint8_t value)
+{
+    std::shared_ptr<Bitmap> bitmap;
+    EXPECT_EQ(Bitmap::Create(width, height, kFormatAlpha8, &bitmap), kOk);
+    BitmapLock lock{};
+    EXPECT_EQ(bitmap->Lock(nullptr, kLockWrite, &lock), kOk);
+    std::memset(lock.data + first * lock.stride, value, size_t((height - first) * lock.stride));
+    bitmap->Unlock();
+    std::shared_ptr<Brush> mask;
+    EXPECT_EQ(Brush::CreateBitmap(bitmap, 1, {kInterpolationNearest, 0, 0}, {}, &mask), kOk);
+    return mask;
+}
+
 TEST(RenderTarget, MasksInsideLayersStayOnTheDevicePixels)
 {
     Canvas canvas(20, 20);
     // A mask that lets through only device rows 10..20, set inside a layer
     // whose bounds start away from the origin.
-    std::shared_ptr<Bitmap> half;
-    ASSERT_EQ(Bitmap::Create(20, 20, kFormatAlpha8, &half), kOk);
-    BitmapLock lock{};
-    ASSERT_EQ(half->Lock(nullptr, kLockWrite, &lock), kOk);
-    std::memset(lock.data + 10 * lock.stride, 0xFF, size_t(10 * lock.stride));
-    half->Unlock();
-    std::shared_ptr<Brush> mask;
-    ASSERT_EQ(Brush::CreateBitmap(half, 1, {kInterpolationNearest, 0, 0}, {}, &mask), kOk);
+    const std::shared_ptr<Brush> mask = AlphaMask(20, 20, 10, 0xFF);
     const GMatrix shift{1, 0, 0, 1, 5, 5};
     canvas.target->SetTransform(&shift);
     ASSERT_EQ(canvas.target->BeginLayer({{0, 0, 10, 10}, 1, 1, 0}), kOk);
@@ -667,6 +699,79 @@ TEST(RenderTarget, KnockoutLayersReplaceWhatTheyHold)
     EXPECT_NEAR(png.Channel(15, 5, 16), 127, 2);
     EXPECT_NEAR(png.Channel(15, 5, 8), 127, 2);
     EXPECT_EQ(png.Channel(15, 5, 0), 255);
+}
+
+// In a knockout layer a drawing through a mask replaces what the layer holds
+// under its own shape only (not under the whole mask), with its opacity
+// taken from the mask; in a non-isolated one it blends with what lay under
+// the layer, not with the layer's earlier drawings.
+TEST(RenderTarget, KnockoutDrawingsCompositeWithTheInitialBackdrop)
+{
+    {
+        Canvas canvas(30, 10);
+        const std::shared_ptr<Brush> mask = AlphaMask(30, 10, 0, 0x80);
+        ASSERT_EQ(canvas.target->BeginLayer({{0, 0, 30, 10}, 1, 1, 1}), kOk);
+        canvas.target->FillGeometry(Rect(0, 0, 30, 10), *Solid(0xFFFF0000));
+        ASSERT_EQ(canvas.target->PushState(), kOk);
+        ASSERT_EQ(canvas.target->SetOpacityMask(kMaskAlpha, mask), kOk);
+        canvas.target->FillGeometry(Rect(10, 0, 20, 10), *Solid(0xFF0000FF));
+        ASSERT_EQ(canvas.target->PopState(), kOk);
+        ASSERT_EQ(canvas.target->EndLayer(), kOk);
+        const PngProbe png = canvas.Png("knockout-mask");
+        // Red stays outside the masked drawing's shape ...
+        EXPECT_EQ(png.At(5, 5), 0xFFFF0000u);
+        EXPECT_EQ(png.At(25, 5), 0xFFFF0000u);
+        // ... and under it half-opaque blue replaced it: over white, no red.
+        EXPECT_NEAR(png.Channel(15, 5, 16), 127, 2);
+        EXPECT_EQ(png.Channel(15, 5, 0), 255);
+    }
+    {
+        // A grey page under a non-isolated layer; in it, red, then blue that
+        // multiplies: with the grey (0x80 0x80 0xFF x grey), not the red.
+        Canvas canvas(30, 10, 0xFF808080);
+        ASSERT_EQ(canvas.target->BeginLayer({{0, 0, 30, 10}, 1, 0, 1}), kOk);
+        canvas.target->FillGeometry(Rect(0, 0, 20, 10), *Solid(0xFFFF0000));
+        ASSERT_EQ(canvas.target->SetBlendMode(kBlendMultiply), kOk);
+        canvas.target->FillGeometry(Rect(10, 0, 30, 10), *Solid(0xFF0000FF));
+        ASSERT_EQ(canvas.target->EndLayer(), kOk);
+        const PngProbe png = canvas.Png("knockout-backdrop");
+        EXPECT_EQ(png.At(5, 5), 0xFFFF0000u);
+        for (const int x : {15, 25}) {
+            EXPECT_NEAR(png.Channel(x, 5, 16), 0, 1) << x;
+            EXPECT_NEAR(png.Channel(x, 5, 8), 0, 1) << x;
+            EXPECT_NEAR(png.Channel(x, 5, 0), 0x80, 1) << x;
+        }
+    }
+    {
+        // The same layer at half opacity: half of the page's grey stays.
+        Canvas canvas(30, 10, 0xFF808080);
+        ASSERT_EQ(canvas.target->BeginLayer({{0, 0, 30, 10}, 0.5f, 0, 1}), kOk);
+        canvas.target->FillGeometry(Rect(0, 0, 10, 10), *Solid(0xFF000000));
+        ASSERT_EQ(canvas.target->EndLayer(), kOk);
+        const PngProbe png = canvas.Png("knockout-backdrop-opacity");
+        EXPECT_NEAR(png.Channel(5, 5, 16), 0x40, 2);
+        EXPECT_EQ(png.At(25, 5), 0xFF808080u);
+    }
+}
+
+// A bitmap brush shrunk past what the library can sample (100,000 pixels
+// of it in one device pixel) paints its average colour, and the target
+// stays usable.
+TEST(RenderTarget, BitmapsShrunkPastSamplingPaintTheirAverage)
+{
+    Canvas canvas(20, 10);
+    std::shared_ptr<Bitmap> cell;
+    ASSERT_EQ(Bitmap::Create(2, 1, kFormatPargb32, &cell), kOk);
+    reinterpret_cast<uint32_t*>(cell->Data())[0] = 0xFF000000u;
+    reinterpret_cast<uint32_t*>(cell->Data())[1] = 0xFFFFFFFFu;
+    std::shared_ptr<Brush> tiny;
+    ASSERT_EQ(Brush::CreateBitmap(cell, 1, {kInterpolationGood, 1, 1}, {1e-5f, 0, 0, 1e-5f, 0, 0}, &tiny), kOk);
+    ASSERT_EQ(canvas.target->FillGeometry(Rect(0, 0, 10, 10), *tiny), kOk);
+    ASSERT_EQ(canvas.target->FillGeometry(Rect(10, 0, 20, 10), *Solid(0xFFFF0000)), kOk);
+    const PngProbe png = canvas.Png("shrunk-bitmap");
+    EXPECT_NEAR(png.Channel(5, 5, 16), 127, 2);
+    EXPECT_NEAR(png.Channel(5, 5, 0), 127, 2);
+    EXPECT_EQ(png.At(15, 5), 0xFFFF0000u);
 }
 
 // A one-bit stencil of 5 x 4 pixels in a checker-like pattern, as a Type 3

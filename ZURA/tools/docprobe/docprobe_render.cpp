@@ -20,14 +20,18 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace docprobe {
@@ -99,30 +103,74 @@ void PutChunk(std::ofstream& file, const char* type, const std::string& data)
     file.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
 }
 
-// Writes premultiplied 0xAARRGGBB pixels over white as an RGB PNG.
+// Rows of a page converted to RGB over white (each led by PNG filter byte
+// 0) and compressed as raw deflate data: the data of the stream's last
+// band ends it, that of any other ends on a byte boundary, so that the
+// bands' data joined in order is one stream. With the Adler-32 of the
+// band's bytes; a failure is kept to be raised by the thread that writes.
+struct PackedRows {
+    std::string data;
+    uLong adler = adler32(0, nullptr, 0);
+    uLong length = 0;
+    std::exception_ptr failure;
+};
+
+void PackRows(const uint8_t* pixels, int32_t stride, int32_t width, int32_t first, int32_t end, bool last,
+    PackedRows& band)
+{
+    try {
+        z_stream z{};
+        if (deflateInit2(&z, Z_BEST_SPEED, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+            throw ProbeError("the page cannot be compressed");
+        }
+        struct End {
+            z_stream& z;
+            ~End() { deflateEnd(&z); }
+        } ending{z};
+        std::string raw(size_t(width) * 3 + 1, '\0');
+        std::string out(size_t(1) << 16, '\0');
+        const auto pump = [&](int flush) {
+            do {
+                z.next_out = reinterpret_cast<Bytef*>(out.data());
+                z.avail_out = static_cast<uInt>(out.size());
+                if (deflate(&z, flush) == Z_STREAM_ERROR) {
+                    throw ProbeError("the page cannot be compressed");
+                }
+                band.data.append(out.data(), out.size() - z.avail_out);
+            } while (z.avail_out == 0);
+        };
+        for (int32_t y = first; y < end; ++y) {
+            const uint8_t* source = pixels + size_t(y) * size_t(stride);
+            // A row like the one before converts the same (large blank
+            // pages are mostly such rows).
+            const bool repeated = y > first && std::memcmp(source, source - stride, size_t(width) * 4) == 0;
+            const uint32_t* row = reinterpret_cast<const uint32_t*>(source);
+            char* put = raw.data() + 1;
+            for (int32_t x = 0; !repeated && x < width; ++x) {
+                const uint32_t p = row[x];
+                const uint32_t white = 255 - (p >> 24);
+                *put++ = static_cast<char>(((p >> 16) & 0xFF) + white);
+                *put++ = static_cast<char>(((p >> 8) & 0xFF) + white);
+                *put++ = static_cast<char>((p & 0xFF) + white);
+            }
+            band.adler = adler32(band.adler, reinterpret_cast<const Bytef*>(raw.data()), static_cast<uInt>(raw.size()));
+            band.length += raw.size();
+            z.next_in = reinterpret_cast<Bytef*>(raw.data());
+            z.avail_in = static_cast<uInt>(raw.size());
+            pump(Z_NO_FLUSH);
+        }
+        pump(last ? Z_FINISH : Z_SYNC_FLUSH);
+    } catch (...) {
+        band.failure = std::current_exception();
+    }
+}
+
+// Writes premultiplied 0xAARRGGBB pixels over white as an RGB PNG. Rows are
+// converted one at a time and compressed for speed rather than size, a
+// tall page in bands on several threads (a page of 13,889 pixels square is
+// half a gigabyte of rows), so that a page costs little beyond its bitmap.
 void WritePng(const std::string& path, const uint8_t* pixels, int32_t stride, int32_t width, int32_t height)
 {
-    std::string raw;
-    raw.reserve(size_t(height) * (size_t(width) * 3 + 1));
-    for (int32_t y = 0; y < height; ++y) {
-        raw += '\0';
-        const uint32_t* row = reinterpret_cast<const uint32_t*>(pixels + size_t(y) * size_t(stride));
-        for (int32_t x = 0; x < width; ++x) {
-            const uint32_t p = row[x];
-            const uint32_t white = 255 - (p >> 24);
-            raw += static_cast<char>(((p >> 16) & 0xFF) + white);
-            raw += static_cast<char>(((p >> 8) & 0xFF) + white);
-            raw += static_cast<char>((p & 0xFF) + white);
-        }
-    }
-    uLongf size = compressBound(static_cast<uLong>(raw.size()));
-    std::string packed(size, '\0');
-    if (compress2(reinterpret_cast<Bytef*>(packed.data()), &size, reinterpret_cast<const Bytef*>(raw.data()),
-            static_cast<uLong>(raw.size()), 6)
-        != Z_OK) {
-        throw ProbeError("the page cannot be compressed");
-    }
-    packed.resize(size);
     std::ofstream file(path, std::ios::binary);
     if (!file) {
         throw ProbeError("cannot write " + path);
@@ -133,7 +181,45 @@ void WritePng(const std::string& path, const uint8_t* pixels, int32_t stride, in
     PutU32(header, static_cast<uint32_t>(height));
     header += std::string("\x08\x02\x00\x00\x00", 5);
     PutChunk(file, "IHDR", header);
-    PutChunk(file, "IDAT", packed);
+
+    constexpr int32_t kRowsPerBand = 1024;
+    constexpr int32_t kMostBands = 8;
+    const int32_t count = std::clamp(height / kRowsPerBand, 1, kMostBands);
+    std::vector<PackedRows> bands(static_cast<size_t>(count));
+    {
+        std::vector<std::jthread> workers;
+        for (int32_t i = 0; i < count; ++i) {
+            const auto first = static_cast<int32_t>(int64_t(height) * i / count);
+            const auto end = static_cast<int32_t>(int64_t(height) * (i + 1) / count);
+            PackedRows& band = bands[static_cast<size_t>(i)];
+            const bool last = i + 1 == count;
+            if (last) {
+                PackRows(pixels, stride, width, first, end, last, band);
+            } else {
+                workers.emplace_back([=, &band] { PackRows(pixels, stride, width, first, end, last, band); });
+            }
+        }
+    }
+    // The zlib stream: its header (deflate, 32 KB window, fastest), the
+    // bands' data, the Adler-32 of all the rows.
+    std::string stream("\x78\x01", 2);
+    uLong adler = adler32(0, nullptr, 0);
+    constexpr size_t kChunk = size_t(1) << 20;
+    for (PackedRows& band : bands) {
+        if (band.failure) {
+            std::rethrow_exception(band.failure);
+        }
+        adler = adler32_combine(adler, band.adler, static_cast<z_off_t>(band.length));
+        stream += band.data;
+        band.data = {};
+        size_t written = 0;
+        for (; stream.size() - written >= kChunk; written += kChunk) {
+            PutChunk(file, "IDAT", stream.substr(written, kChunk));
+        }
+        stream.erase(0, written);
+    }
+    PutU32(stream, static_cast<uint32_t>(adler));
+    PutChunk(file, "IDAT", stream);
     PutChunk(file, "IEND", "");
     if (!file) {
         throw ProbeError("cannot write " + path);
@@ -210,6 +296,9 @@ int RunRender(const std::vector<std::string>& args)
     }
 
     InitLibrary();
+    // The renderer's diagnostics (elements left out, a drawing stopped at
+    // its work bound) go to the logger: here the console's, on stderr.
+    ServiceProviderRegService("Logger", "ConsoleLogger", "logger.dll", "single", 0);
     const std::u16string path = Utf16(positional[0]);
     if (password) {
         g_renderPassword = Utf16(*password);

@@ -2,6 +2,8 @@
 
 #include "ElementDrawing.h"
 
+#include <support-proxy/LoggerClient.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -19,9 +21,50 @@ void ElementDone(const RenderCancelCallback* cancel)
     }
 }
 
+DrawingBudget::~DrawingBudget()
+{
+    if (reported_ > kMaxDiagnosticsPerDrawing) {
+        try {
+            LoggerClient::Instance().LogNarrow("paintkit: " + std::to_string(reported_ - kMaxDiagnosticsPerDrawing)
+                    + " more diagnostics of this drawing",
+                LoggerClient::kError, __FILE__, __LINE__, __func__);
+        } catch (...) {
+        }
+    }
+}
+
+bool DrawingBudget::SpendForm()
+{
+    if (!exhausted_ && ++forms_ > kMaxFormsPerDrawing) {
+        exhausted_ = true;
+        Report("the drawing stopped after " + std::to_string(kMaxFormsPerDrawing)
+            + " forms and glyph procedures: the page draws more than a page can show");
+    }
+    return !exhausted_;
+}
+
+bool DrawingBudget::SpendElement()
+{
+    if (!exhausted_ && ++elements_ > kMaxElementsPerDrawing) {
+        exhausted_ = true;
+        Report("the drawing stopped after " + std::to_string(kMaxElementsPerDrawing) + " elements");
+    }
+    return !exhausted_;
+}
+
+void DrawingBudget::Report(const std::string& text)
+{
+    if (++reported_ <= kMaxDiagnosticsPerDrawing) {
+        LoggerClient::Instance().LogNarrow("paintkit: " + text, LoggerClient::kError, __FILE__, __LINE__, __func__);
+    }
+}
+
 DrawingState::DrawingState(gfx::ObjectPtr graphics, gfx::ObjectPtr target, const gfx::GRectI* rect,
     OCConfigHandle config)
-    : graphics_(std::move(graphics)), target_(std::move(target)), config_(std::move(config))
+    : budget(std::make_shared<DrawingBudget>()),
+      graphics_(std::move(graphics)),
+      target_(std::move(target)),
+      config_(std::move(config))
 {
     if (rect != nullptr) {
         rect_ = *rect;
@@ -37,6 +80,7 @@ DrawingState::DrawingState(const DrawingState& parentState, const gfx::GRectI& r
     : depth(parentState.depth),
       parent(&parentState),
       textColours(parentState.textColours),
+      budget(parentState.budget),
       inheritedBlendMode(parentState.inheritedBlendMode),
       graphics_(parentState.graphics_),
       target_(parentState.target_),
@@ -65,7 +109,7 @@ void WalkContent(DrawingState& state, PDEContent content, ImagesCache* images, c
     int32_t count = 0;
     PK_READ(PDEContentGetNumElems)(content, &count);
     for (int32_t i = 0; i < count; ++i) {
-        if (ShouldStop(cancel)) {
+        if (ShouldStop(cancel) || !state.budget->SpendElement()) {
             return;
         }
         ElementHandle element;
@@ -74,6 +118,25 @@ void WalkContent(DrawingState& state, PDEContent content, ImagesCache* images, c
         }
     }
 }
+
+namespace {
+
+// One element drawn; one that fails is left out with a diagnostic, and the
+// rest of the content is drawn. The states it pushed are popped on the way
+// out.
+template <class Draw>
+void DrawAlone(DrawingState& state, Draw draw)
+{
+    try {
+        draw();
+    } catch (const std::exception& error) {
+        state.budget->Report(std::string("an element was left out: ") + error.what());
+    } catch (...) {
+        state.budget->Report("an element was left out");
+    }
+}
+
+} // namespace
 
 namespace {
 
@@ -109,11 +172,11 @@ void DrawElement(DrawingState& state, PDEElement element, ImagesCache* images, c
         break;
     case PDE_ELEMENT_PATH:
     case PDE_ELEMENT_INLINE_IMAGE:
-    case PDE_ELEMENT_SHADING: DrawGraphicElement(state, element, images, cancel); break;
-    case PDE_ELEMENT_TEXT: DrawTextElement(state, element, images, cancel); break;
+    case PDE_ELEMENT_SHADING: DrawAlone(state, [&] { DrawGraphicElement(state, element, images, cancel); }); break;
+    case PDE_ELEMENT_TEXT: DrawAlone(state, [&] { DrawTextElement(state, element, images, cancel); }); break;
     case PDE_ELEMENT_IMAGE:
         if (ElementVisible(state, element)) {
-            DrawGraphicElement(state, element, images, cancel);
+            DrawAlone(state, [&] { DrawGraphicElement(state, element, images, cancel); });
         }
         break;
     default: break;

@@ -5,6 +5,8 @@
 #include "Handle.h"
 
 #include <cstdint>
+#include <memory>
+#include <string>
 
 namespace pdview {
 class ImagesCache;
@@ -27,6 +29,38 @@ void ElementDone(const RenderCancelCallback* cancel);
 
 // How deep forms in forms and Type 3 glyphs in glyphs may nest.
 constexpr int32_t kMaxNesting = 24;
+// What one drawing may spend. Nesting alone does not bound the work: a form
+// that draws the next one twice, 24 deep, is drawn 2^24 times from a few
+// kilobytes. Real pages draw some thousands of forms and glyph procedures
+// and some millions of elements; past either bound the drawing stops.
+constexpr int64_t kMaxFormsPerDrawing = 100000;
+constexpr int64_t kMaxElementsPerDrawing = 20000000;
+// Lines of diagnostics one drawing writes; the rest are only counted.
+constexpr int32_t kMaxDiagnosticsPerDrawing = 20;
+
+// The work a drawing has done and what went wrong in it, shared by every
+// state of the drawing (forms, glyphs, soft-mask groups). Diagnostics go to
+// the module's logger as errors survived.
+class DrawingBudget {
+public:
+    DrawingBudget() = default;
+    DrawingBudget(const DrawingBudget&) = delete;
+    DrawingBudget& operator=(const DrawingBudget&) = delete;
+    ~DrawingBudget();
+
+    // False, once the bound is passed: the drawing stops.
+    bool SpendForm();
+    bool SpendElement();
+    bool Exhausted() const { return exhausted_; }
+    void Report(const std::string& text);
+    int32_t Reported() const { return reported_; }
+
+private:
+    int64_t forms_ = 0;
+    int64_t elements_ = 0;
+    bool exhausted_ = false;
+    int32_t reported_ = 0;
+};
 
 class DrawingState {
 public:
@@ -52,6 +86,8 @@ public:
     // While a Type 3 glyph is drawn: the graphics state of the text showing
     // it, whose fill colour paints what the glyph leaves without a colour.
     PDEGState textColours = nullptr;
+    // Shared by every state of one drawing.
+    std::shared_ptr<DrawingBudget> budget;
     // Inside a form drawn straight into the target (no group, no layer of
     // its own): the blend mode of the graphics state that drew the form.
     // The form's content starts from that state, so its elements that keep

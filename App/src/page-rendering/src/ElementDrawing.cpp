@@ -1,5 +1,6 @@
 // Path, text and XObject elements, clips and graphics states, and forms.
 #include "ElementDrawing.h"
+#include "SoftMask.h"
 #include "StrokeAdjust.h"
 
 namespace paintkit {
@@ -27,6 +28,82 @@ void DrawPathElement(DrawingState& state, PDEElement element, const RenderCancel
     }
 }
 
+namespace {
+
+void DrawType3Glyphs(DrawingState& state, PDETextItem item, PDETextState ts, PDEFont font, PDEGState textState,
+    ImagesCache* images, const RenderCancelCallback* cancel);
+
+// The text state and font of a text item; false without a font.
+bool ItemFont(PDETextItem item, TextStateHandle& ts, FontHandle& font)
+{
+    PK_READ(PDETextItemGetTextState)(item, ts.Out());
+    return ts && PK_READ(PDETextStateGetFont)(ts.get(), font.Out()) == PD_OK && font;
+}
+
+bool ShowsType3Glyphs(PDEElement text)
+{
+    int32_t n = 0;
+    PK_READ(PDETextGetNumItems)(text, &n);
+    for (int32_t i = 0; i < n; ++i) {
+        TextItemHandle item;
+        TextStateHandle ts;
+        FontHandle font;
+        int32_t kind = 0;
+        if (PK_READ(PDETextGetItem)(text, uint32_t(i), item.Out()) == PD_OK && item && ItemFont(item.get(), ts, font)
+            && PK_READ(PDEFontGetKind)(font.get(), &kind) == PD_OK && kind == 3) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Text that shows Type 3 glyphs clips to what their procedures paint (and
+// to the outlines of its other glyphs): the glyphs are drawn into a mask
+// over the device pixels of the text's box. `outer` is the transform the
+// text's box is given in.
+void ClipToGlyphs(DrawingState& state, PDEElement text, const gfx::GMatrix& outer)
+{
+    SLRectF box{};
+    PK_READ(PDEElementGetBBox)(text, &box);
+    int32_t width = 0;
+    int32_t height = 0;
+    gfx::target::GetSize(state.Target(), &width, &height);
+    // A pixel to spare all round: the mask's edge pixels reach out past it,
+    // so they must hold nothing.
+    gfx::GRectI rect = Widen(MapBox(outer, box));
+    rect = IntersectRect(gfx::GRectI{rect.x0 - 1, rect.y0 - 1, rect.x1 + 1, rect.y1 + 1},
+        gfx::GRectI{0, 0, width, height});
+    ClipToDrawing(state, rect, [text](DrawingState& inside) {
+        int32_t n = 0;
+        PK_READ(PDETextGetNumItems)(text, &n);
+        const gfx::ObjectPtr black = gfx::CreateSolidBrush(inside.Graphics(), 0xFF000000u);
+        for (int32_t i = 0; i < n; ++i) {
+            TextItemHandle item;
+            TextStateHandle ts;
+            FontHandle font;
+            if (PK_READ(PDETextGetItem)(text, uint32_t(i), item.Out()) != PD_OK || !item
+                || !ItemFont(item.get(), ts, font)) {
+                continue;
+            }
+            int32_t kind = 0;
+            PK_READ(PDEFontGetKind)(font.get(), &kind);
+            GStateHandle gs;
+            PK_READ(PDETextItemGetGState)(item.get(), gs.Out());
+            if (kind == 3) {
+                DrawType3Glyphs(inside, item.get(), ts.get(), font.get(), gs.get(), nullptr, nullptr);
+                continue;
+            }
+            const gfx::ObjectPtr glyphs =
+                ConvertTextItem(gfx::ObjectPtr::Share(inside.Graphics()), ts.get(), font.get(), nullptr, item.get());
+            if (glyphs) {
+                gfx::target::FillGeometry(inside.Target(), glyphs.get(), black.get());
+            }
+        }
+    });
+}
+
+} // namespace
+
 void ApplyClip(DrawingState& state, PDEClip clip)
 {
     if (clip == nullptr) {
@@ -50,6 +127,8 @@ void ApplyClip(DrawingState& state, PDEClip clip)
         gfx::ObjectPtr geometry;
         if (kind == PDE_ELEMENT_PATH) {
             geometry = ConvertPath(gfx::ObjectPtr::Share(state.Graphics()), element.get());
+        } else if (kind == PDE_ELEMENT_TEXT && ShowsType3Glyphs(element.get())) {
+            ClipToGlyphs(state, element.get(), saved);
         } else if (kind == PDE_ELEMENT_TEXT) {
             geometry = ConvertText(gfx::ObjectPtr::Share(state.Graphics()), element.get());
         }
@@ -146,7 +225,7 @@ void DrawType3Glyphs(DrawingState& state, PDETextItem item, PDETextState ts, PDE
     PK_READ(PDETextItemGetNumChars)(item, &count);
     // A glyph procedure is content of its own: it counts as one level of
     // nesting, so a glyph that shows its own font ends at the bound.
-    if (state.depth >= kMaxNesting) {
+    if (state.depth >= kMaxNesting || state.budget->Exhausted()) {
         return;
     }
     ++state.depth;
@@ -187,6 +266,9 @@ void DrawType3Glyphs(DrawingState& state, PDETextItem item, PDETextState ts, PDE
         ContentHandle procedure;
         if (PK_READ_SLOT(TextItemGetCharProc, PDETextItemGetCharProc)(item, uint32_t(i), procedure.Out()) == PD_OK
             && procedure) {
+            if (!state.budget->SpendForm()) {
+                break;
+            }
             ScopedRenderState glyph(target);
             gfx::GMatrix placed = gfx::Concat(gi, tm);
             if (snap) {
@@ -216,6 +298,13 @@ void DrawTextItem(DrawingState& state, PDETextItem item, ImagesCache* images, co
     if (!ts || PK_READ(PDETextStateGetFont)(ts.get(), font.Out()) != PD_OK || !font) {
         return;
     }
+    // Modes 3 and 7 paint nothing, whatever the font (7 only adds to the
+    // clip, which the element's clip carries).
+    int32_t mode = 0;
+    PK_READ(PDETextStateGetRenderMode)(ts.get(), &mode);
+    if ((mode & ~4) == 3) {
+        return;
+    }
     int32_t kind = 0;
     PK_READ(PDEFontGetKind)(font.get(), &kind);
     if (kind == 3) {
@@ -228,8 +317,6 @@ void DrawTextItem(DrawingState& state, PDETextItem item, ImagesCache* images, co
     if (!geometry || ShouldStop(cancel)) {
         return;
     }
-    int32_t mode = 0;
-    PK_READ(PDETextStateGetRenderMode)(ts.get(), &mode);
     switch (mode & ~4) {
     case 0: FillWithState(state, geometry.get(), gs.get()); break;
     case 1: StrokeWithState(state, geometry.get(), gs.get()); break;
@@ -319,7 +406,7 @@ void DrawForm(DrawingState& state, PDEXObject form, float opacity, ImagesCache* 
             return;
         }
     }
-    if (state.depth >= kMaxNesting || DrawingAlready(state, form)) {
+    if (state.depth >= kMaxNesting || DrawingAlready(state, form) || !state.budget->SpendForm()) {
         return;
     }
     ServiceObject* target = state.Target();

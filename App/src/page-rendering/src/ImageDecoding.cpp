@@ -495,11 +495,11 @@ DecodePairs GetDecodePairs(const ImageDesc& desc)
     return pairs;
 }
 
-gfx::ObjectPtr CreateImageBitmap(ServiceObject* graphics, const ImageDesc& desc)
+namespace {
+
+// The bitmap of an image that fits one at its size.
+gfx::ObjectPtr DecodeFitting(ServiceObject* graphics, const ImageDesc& desc)
 {
-    if (!Decodable(desc)) {
-        return {};
-    }
     if (desc.imageMask) {
         return DecodeImageMask(graphics, desc);
     }
@@ -511,6 +511,68 @@ gfx::ObjectPtr CreateImageBitmap(ServiceObject* graphics, const ImageDesc& desc)
     case kFamilyIndexed: return desc.Components() == 1 ? DecodeIndexed(graphics, desc) : gfx::ObjectPtr();
     default: return DecodeThroughColorSpace(graphics, desc);
     }
+}
+
+// Every `step`-th sample of every `step`-th row of the image: the samples of
+// the image at 1/step of its size, in a buffer of the same layout.
+std::vector<uint8_t> EveryStepSample(const ImageDesc& desc, int32_t step, int32_t width, int32_t height)
+{
+    const int32_t n = desc.Components();
+    const SampleAccessors sample = SampleAccessors::For(desc.bits);
+    const int64_t inRow = desc.RowBytes();
+    const int64_t outRow = (int64_t(n) * desc.bits * width + 7) / 8;
+    std::vector<uint8_t> out(size_t(outRow * height));
+    for (int32_t y = 0; y < height; ++y) {
+        const uint8_t* in = desc.samples + int64_t(y) * step * inRow;
+        uint8_t* row = out.data() + int64_t(y) * outRow;
+        for (int64_t x = 0; x < width; ++x) {
+            for (int32_t c = 0; c < n; ++c) {
+                sample.write(row, x * n + c, sample.read(in, x * step * n + c));
+            }
+        }
+    }
+    return out;
+}
+
+// Decodes an image no bitmap can hold at its size (a side past the
+// largest bitmap, or more bytes than a bitmap may have) at 1/step of it:
+// no page shows such an image at full size.
+template <class Decode>
+gfx::ObjectPtr DecodeReduced(const ImageDesc& desc, Decode decode)
+{
+    constexpr int64_t kBytesPerPixel = 4; // the widest bitmap format drawn
+    const auto fits = [](int64_t w, int64_t h) {
+        return w <= graphics::kMaxBitmapSide && h <= graphics::kMaxBitmapSide
+            && w * h * kBytesPerPixel <= int64_t(graphics::kMaxBitmapBytes);
+    };
+    if (fits(desc.width, desc.height)) {
+        return decode(desc);
+    }
+    int32_t step = 2;
+    while (!fits((desc.width + step - 1) / step, (desc.height + step - 1) / step)) {
+        ++step;
+    }
+    ImageDesc reduced;
+    reduced.width = (desc.width + step - 1) / step;
+    reduced.height = (desc.height + step - 1) / step;
+    reduced.bits = desc.bits;
+    reduced.imageMask = desc.imageMask;
+    reduced.colorSpace = desc.colorSpace;
+    reduced.intent = desc.intent;
+    reduced.decode = desc.decode;
+    const std::vector<uint8_t> samples = EveryStepSample(desc, step, reduced.width, reduced.height);
+    reduced.samples = samples.data();
+    return decode(reduced);
+}
+
+} // namespace
+
+gfx::ObjectPtr CreateImageBitmap(ServiceObject* graphics, const ImageDesc& desc)
+{
+    if (!Decodable(desc)) {
+        return {};
+    }
+    return DecodeReduced(desc, [graphics](const ImageDesc& fitting) { return DecodeFitting(graphics, fitting); });
 }
 
 gfx::ObjectPtr DecodeInlineImageBitmap(gfx::ObjectPtr graphics, PDEElement element)
@@ -536,7 +598,8 @@ gfx::ObjectPtr DecodeImageXObjectBitmap(gfx::ObjectPtr graphics, PDEXObject xobj
     if (desc.imageMask || PK_READ(PDEImageGetColorKeyMask)(xobject, key.data()) != PD_OK) {
         return CreateImageBitmap(graphics.get(), desc);
     }
-    return DecodeColorKeyed(graphics.get(), desc, key);
+    return DecodeReduced(desc,
+        [&](const ImageDesc& fitting) { return DecodeColorKeyed(graphics.get(), fitting, key); });
 }
 
 int32_t ChooseInterpolationMode(int32_t width, int32_t height, const gfx::GMatrix& m)

@@ -62,7 +62,10 @@ ImageDesc DescribeImageXObject(PDEXObject xobject);
 // Indexed space, or each component's range.
 DecodePairs GetDecodePairs(const ImageDesc& desc);
 
-// The bitmap of an image (empty when it cannot be decoded).
+// The bitmap of an image (empty when it cannot be decoded). An image too
+// large for a bitmap is decoded at a whole fraction of its size (every
+// second, third ... sample): the bitmap's own size tells how large it came
+// out.
 gfx::ObjectPtr CreateImageBitmap(ServiceObject* graphics, const ImageDesc& desc);
 // The graphics-service reference passed in is consumed.
 gfx::ObjectPtr DecodeInlineImageBitmap(gfx::ObjectPtr graphics, PDEElement element);

@@ -36,15 +36,26 @@ struct ImageDraw {
     const RenderCancelCallback* cancel;
 };
 
-// Steps after the bitmap is had; `masks` pushes the image's own masks.
+// Steps after the bitmap is had; `pushMasks` pushes the image's own masks
+// (told the image's bitmap).
 template <class GetBitmap, class PushMasks>
 void Paint(ImageDraw draw, GetBitmap getBitmap, PushMasks pushMasks)
 {
     ServiceObject* target = draw.state.Target();
     const gfx::ObjectPtr graphics = gfx::ObjectPtr::Share(draw.state.Graphics());
     const gfx::GMatrix device = gfx::GetTransform(target);
-    const int32_t width = draw.attrs.width;
-    const int32_t height = draw.attrs.height;
+    if (draw.attrs.width <= 0 || draw.attrs.height <= 0) {
+        return;
+    }
+    const gfx::ObjectPtr bitmap = getBitmap(gfx::ObjectPtr::Share(graphics.get()));
+    if (ShouldStop(draw.cancel) || !bitmap) {
+        return;
+    }
+    // The bitmap's size, not the image's: an image too large for a bitmap
+    // comes out smaller, and still fills the unit square.
+    int32_t width = 0;
+    int32_t height = 0;
+    gfx::bitmap::GetSize(bitmap.get(), &width, &height);
     if (width <= 0 || height <= 0) {
         return;
     }
@@ -54,10 +65,6 @@ void Paint(ImageDraw draw, GetBitmap getBitmap, PushMasks pushMasks)
     gfx::target::SetInterpolationMode(target, mode);
     float alpha = 1.0f;
     PK_READ(PDEGStateGetFillAlpha)(draw.gs, &alpha);
-    const gfx::ObjectPtr bitmap = getBitmap(gfx::ObjectPtr::Share(graphics.get()));
-    if (ShouldStop(draw.cancel) || !bitmap) {
-        return;
-    }
     const gfx::GMatrix placed = gfx::Concat(unit, device);
     if (draw.attrs.imageMask != 0) {
         const gfx::ObjectPtr stencil = MakeBitmapBrush(graphics.get(), bitmap.get(), mode, placed);
@@ -72,7 +79,7 @@ void Paint(ImageDraw draw, GetBitmap getBitmap, PushMasks pushMasks)
         gfx::target::FillRectangle(target, &whole, fill.brush.get());
         return;
     }
-    pushMasks(graphics, mode, placed);
+    pushMasks(graphics, mode, placed, bitmap);
     gfx::target::DrawBitmap(target, bitmap.get(), alpha);
 }
 
@@ -141,7 +148,7 @@ void DrawInlineImageElement(DrawingState& state, PDEElement element, ImagesCache
     Paint(
         ImageDraw{state, attrs, gs.get(), cancel},
         [&](gfx::ObjectPtr graphics) { return GetInlineImageBitmap(std::move(graphics), images, element); },
-        [](const gfx::ObjectPtr&, int32_t, const gfx::GMatrix&) {});
+        [](const gfx::ObjectPtr&, int32_t, const gfx::GMatrix&, const gfx::ObjectPtr&) {});
 }
 
 void DrawImageXObject(DrawingState& state, PDEXObject image, PDEGState gs, ImagesCache* images,
@@ -168,7 +175,8 @@ void DrawImageXObject(DrawingState& state, PDEXObject image, PDEGState gs, Image
     Paint(
         ImageDraw{state, attrs, gs, cancel},
         [&](gfx::ObjectPtr graphics) { return GetImageXObjectBitmap(std::move(graphics), images, image); },
-        [&](const gfx::ObjectPtr& graphics, int32_t mode, const gfx::GMatrix& placed) {
+        [&](const gfx::ObjectPtr& graphics, int32_t mode, const gfx::GMatrix& placed,
+            const gfx::ObjectPtr& imageBitmap) {
             XObjectHandle softMask;
             XObjectHandle mask;
             PK_READ(PDEImageGetSMask)(image, softMask.Out());
@@ -187,8 +195,12 @@ void DrawImageXObject(DrawingState& state, PDEXObject image, PDEGState gs, Image
             if (mw <= 0 || mh <= 0) {
                 return;
             }
-            // The mask covers the image's place whatever its own pixel size.
-            const gfx::GMatrix scale{float(attrs.width) / float(mw), 0, 0, float(attrs.height) / float(mh), 0, 0};
+            // The mask covers the image's place whatever its own pixel size
+            // (`placed` maps the image's bitmap onto that place).
+            int32_t iw = 0;
+            int32_t ih = 0;
+            gfx::bitmap::GetSize(imageBitmap.get(), &iw, &ih);
+            const gfx::GMatrix scale{float(iw) / float(mw), 0, 0, float(ih) / float(mh), 0, 0};
             const gfx::ObjectPtr brush =
                 MakeBitmapBrush(graphics.get(), bitmap.get(), mode, gfx::Concat(scale, placed));
             if (brush) {

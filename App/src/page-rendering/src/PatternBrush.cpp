@@ -303,6 +303,7 @@ BrushPair MakeTilingPatternBrush(const DrawingState& state, PDEPattern pattern, 
         const gfx::GRectI cellRect{0, 0, width, height};
         DrawingState drawing(gfx::ObjectPtr::Share(graphics), cell.target, &cellRect, state.ConfigHandle());
         drawing.depth = state.depth + 1;
+        drawing.budget = state.budget;
         TileCells(drawing, content.get(), grid, box);
         gfx::target::EndPaint(cell.target.get());
         pair.brush = MakeBitmapBrush(graphics, cell.bitmap.get(), graphics::kInterpolationNearest,
@@ -320,6 +321,7 @@ BrushPair MakeTilingPatternBrush(const DrawingState& state, PDEPattern pattern, 
             const gfx::GRectI cellRect{0, 0, plan.width, plan.height};
             DrawingState drawing(gfx::ObjectPtr::Share(graphics), cell.target, &cellRect, state.ConfigHandle());
             drawing.depth = state.depth + 1;
+            drawing.budget = state.budget;
             DrawPeriods(drawing, content.get(), stepX, stepY, box, plan);
         }
         gfx::target::EndPaint(cell.target.get());

@@ -84,6 +84,18 @@ bool Blends(uint32_t a, uint32_t b, uint32_t probe, float f)
     return true;
 }
 
+// Whether some channel of `a` and `b` differs by more than a tenth of its
+// range: a step, when the two lie less than a pixel apart.
+bool Jumps(uint32_t a, uint32_t b)
+{
+    for (int shift = 0; shift < 32; shift += 8) {
+        if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > kStepLevels) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // The stops of `function` over the shading's domain (t0, t1).
 std::vector<GradientStop> FunctionStops(PDEShading shading, PDEFunction function, int32_t intent, const float domain[2],
     float pixel)
@@ -356,6 +368,30 @@ struct StopInterval {
     uint32_t atMiddle;
 };
 
+// Where the colour of an interval that steps crosses half way between its
+// ends, in the channel that changes most, to a millionth of the gradient.
+float LocateStep(const GradientColorAt& colorAt, const StopInterval& v)
+{
+    int widest = 0;
+    int change = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+        const int d = int((v.atB >> shift) & 0xFF) - int((v.atA >> shift) & 0xFF);
+        if (std::abs(d) > std::abs(change)) {
+            change = d;
+            widest = shift;
+        }
+    }
+    const float half = float((v.atA >> widest) & 0xFF) + float(change) / 2;
+    float low = v.a;
+    float high = v.b;
+    for (int i = 0; i < 20 && high - low > 1e-6f; ++i) {
+        const float middle = (low + high) / 2;
+        const float level = float((colorAt(middle) >> widest) & 0xFF);
+        ((change > 0) == (level < half) ? low : high) = middle;
+    }
+    return (low + high) / 2;
+}
+
 } // namespace
 
 std::vector<GradientStop> SampleGradientStops(const GradientColorAt& colorAt, float pixel)
@@ -378,10 +414,15 @@ std::vector<GradientStop> SampleGradientStops(const GradientColorAt& colorAt, fl
     }
     size_t count = ends.size();
     std::vector<GradientStop> samples;
+    // Where the colour steps (only the position is used).
+    std::vector<GradientStop> steps;
     while (!pending.empty()) {
         const StopInterval v = pending.front();
         pending.pop_front();
         const float width = v.b - v.a;
+        if (width <= pixel && Jumps(v.atA, v.atB)) {
+            steps.push_back({LocateStep(colorAt, v), 0});
+        }
         bool settled = width <= pixel || count >= kMaxGradientStops;
         uint32_t atQuarter = 0;
         uint32_t atThreeQuarters = 0;
@@ -401,8 +442,29 @@ std::vector<GradientStop> SampleGradientStops(const GradientColorAt& colorAt, fl
         ++count;
     }
     samples.push_back({1.0f, ends.back()});
-    std::sort(samples.begin(), samples.end(),
-        [](const GradientStop& x, const GradientStop& y) { return x.position < y.position; });
+    const auto before = [](const GradientStop& x, const GradientStop& y) { return x.position < y.position; };
+    std::sort(samples.begin(), samples.end(), before);
+    std::sort(steps.begin(), steps.end(), before);
+    // A step blends over the pixel it falls in by the pixel's share on
+    // either side: its colour ramps over one pixel centred on it. Steps
+    // closer together than a pixel keep their samples.
+    for (size_t i = 0; i < steps.size(); ++i) {
+        const float at = steps[i].position;
+        const bool alone = (i == 0 || at - steps[i - 1].position > pixel)
+            && (i + 1 == steps.size() || steps[i + 1].position - at > pixel);
+        if (!alone) {
+            continue;
+        }
+        const float low = std::max(0.0f, at - pixel / 2);
+        const float high = std::min(1.0f, at + pixel / 2);
+        std::erase_if(samples, [&](const GradientStop& stop) { return stop.position > low && stop.position < high; });
+        samples.push_back({low, colorAt(low)});
+        samples.push_back({high, colorAt(high)});
+    }
+    std::sort(samples.begin(), samples.end(), before);
+    samples.erase(std::unique(samples.begin(), samples.end(),
+                      [](const GradientStop& x, const GradientStop& y) { return x.position == y.position; }),
+        samples.end());
     return DropCollinearStops(samples);
 }
 

@@ -26,13 +26,18 @@ gfx::ObjectPtr MakeShadingBrush(ServiceObject* graphics, int32_t intent, float o
 // (at every device pixel when it spans fewer), then every interval whose
 // colour does not change linearly (a probe at its quarters is more than
 // kStopTolerance levels off the straight blend of its ends) is halved until
-// its samples are one device pixel apart. At most kMaxGradientStops
-// samples: intervals are halved widest first, so a gradient that reaches
-// the bound is evenly fine. The samples that the straight blend of their
+// its samples are one device pixel apart. An interval a pixel wide whose
+// ends differ by more than kStepLevels in a channel holds a step: the step
+// is placed to a millionth (where the colour crosses half way) and, unless
+// another step lies within a pixel of it, its colour ramps over one pixel
+// centred on it, each pixel blending the two sides by its share of them.
+// At most kMaxGradientStops samples: intervals are halved widest first, so
+// a gradient that reaches the bound is evenly fine. The samples that the straight blend of their
 // neighbours gives within the tolerance are then dropped: where the colour
 // changes linearly, the gradient's own interpolation is exact.
 constexpr int32_t kFirstStopIntervals = 512;
 constexpr int32_t kStopTolerance = 2;
+constexpr int32_t kStepLevels = 25;
 constexpr size_t kMaxGradientStops = 8192;
 
 // The packed colour of the gradient at parameter 0..1.

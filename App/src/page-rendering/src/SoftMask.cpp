@@ -7,11 +7,13 @@
 #include "SoftMask.h"
 
 #include "ElementDrawing.h"
+#include "ImageDecoding.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 namespace paintkit {
 
@@ -146,9 +148,7 @@ void SoftMaskContext::BuildBitmap(DrawingState& state, const gfx::GMatrix& matri
         if (color) {
             int32_t intent = 0;
             PK_READ(PDEGStateGetRenderingIntent)(gs, &intent);
-            uint32_t packed = 0;
-            PK_READ(PDEColorGetPackedRGB)(color.get(), intent, &packed);
-            backdrop = 0xFF000000u | (packed & 0x00FFFFFFu);
+            backdrop = 0xFF000000u | (BackdropRGB(color.get(), intent) & 0x00FFFFFFu);
         }
     }
     const gfx::ObjectPtr scratch = CreateBitmap(graphics_.get(), width, height, graphics::kFormatArgb32);
@@ -170,6 +170,39 @@ void SoftMaskContext::BuildBitmap(DrawingState& state, const gfx::GMatrix& matri
     ApplyTransferFunction();
 }
 
+// The backdrop's components are in the group's colour space: one missing
+// there counts as 0 and one too many is left out, as other renderers read
+// them (/BC [1] in an RGB group is red, not white).
+uint32_t SoftMaskContext::BackdropRGB(PDEColor color, int32_t intent) const
+{
+    XObjectHandle group;
+    PK_READ(PDESoftMaskGetGroup)(mask_.get(), group.Out());
+    XGroupHandle transparency;
+    if (group) {
+        PK_READ_SLOT(FormGetGroup, PDEFormGetGroup)(group.get(), transparency.Out());
+    }
+    ColorSpaceHandle space;
+    if (transparency) {
+        PK_READ(PDEXGroupGetColorSpace)(transparency.get(), space.Out());
+    }
+    int32_t wanted = 0;
+    int32_t given = 0;
+    if (space) {
+        PK_READ(PDEColorSpaceGetNumComponents)(space.get(), &wanted);
+    }
+    PK_READ(PDEColorGetNumComponents)(color, &given);
+    uint32_t packed = 0;
+    constexpr int32_t kMaxComponents = 32;
+    if (wanted <= 0 || wanted > kMaxComponents || given < 0 || given > kMaxComponents || wanted == given) {
+        PK_READ(PDEColorGetPackedRGB)(color, intent, &packed);
+        return packed;
+    }
+    std::vector<float> components(size_t(std::max(wanted, given)), 0.0f);
+    PK_READ(PDEColorGetComponents)(color, components.data());
+    PK_READ(PDEColorSpaceColorToPackedRGB)(space.get(), components.data(), intent, &packed);
+    return packed;
+}
+
 void SoftMaskContext::DrawGroup(const DrawingState& outer, ServiceObject* offscreen)
 {
     XObjectHandle group;
@@ -184,6 +217,7 @@ void SoftMaskContext::DrawGroup(const DrawingState& outer, ServiceObject* offscr
     // drawn around it so that a mask that uses itself ends.
     state.depth = outer.depth;
     state.parent = &outer;
+    state.budget = outer.budget;
     // Parameters of the state that names the mask (its constant alpha
     // among them) do not apply inside the group: the mask is drawn opaque,
     // and the alpha is applied once, to what the mask lets through.
@@ -226,6 +260,40 @@ void SoftMaskContext::ApplyTransferFunction()
     gfx::bitmap::Unlock(bitmap_.get());
     gfx::bitmap::CopyFromBitmap(bitmap_.get(), static_cast<const void*>(nullptr), output.get(),
         static_cast<const gfx::GRectI*>(nullptr));
+}
+
+void ClipToDrawing(DrawingState& state, const gfx::GRectI& rect, const std::function<void(DrawingState&)>& draw)
+{
+    ServiceObject* target = state.Target();
+    const int32_t width = rect.x1 - rect.x0;
+    const int32_t height = rect.y1 - rect.y0;
+    if (width <= 0 || height <= 0) {
+        const gfx::GRect nothing{0, 0, 0, 0};
+        gfx::target::ClipRectangle(target, &nothing, int32_t(0));
+        return;
+    }
+    ServiceObject* graphics = state.Graphics();
+    const gfx::ObjectPtr scratch = CreateBitmap(graphics, width, height, graphics::kFormatPargb32);
+    ServiceObject* made = nullptr;
+    gfx::service::CreateBitmapRenderTarget(graphics, scratch.get(), int32_t(1), &made);
+    const gfx::ObjectPtr offscreen(made);
+    gfx::target::BeginPaint(offscreen.get());
+    gfx::target::Clear(offscreen.get(), uint32_t(0));
+    gfx::SetTransform(offscreen.get(),
+        gfx::Concat(gfx::GetTransform(target), gfx::GMatrix{1, 0, 0, 1, -float(rect.x0), -float(rect.y0)}));
+    DrawingState inside(gfx::ObjectPtr::Share(graphics), offscreen, nullptr, state.ConfigHandle());
+    inside.depth = state.depth;
+    inside.parent = &state;
+    inside.budget = state.budget;
+    draw(inside);
+    gfx::target::EndPaint(offscreen.get());
+
+    const graphics::BitmapBrushProps props{0, 0, 0};
+    const gfx::GMatrix placement{1, 0, 0, 1, float(rect.x0), float(rect.y0)};
+    made = nullptr;
+    gfx::service::CreateBitmapBrush(graphics, scratch.get(), 1.0f, &props, &placement, &made);
+    const gfx::ObjectPtr brush(made);
+    gfx::target::SetShapeMask(target, int32_t(graphics::kMaskStencil), brush.get());
 }
 
 void ApplySoftMask(DrawingState& state, PDESoftMask mask, PDEGState gs)

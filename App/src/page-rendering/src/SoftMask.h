@@ -4,6 +4,8 @@
 #pragma once
 #include "DrawingState.h"
 
+#include <functional>
+
 namespace paintkit {
 
 // Soft-mask subtypes as the document model numbers them.
@@ -34,6 +36,7 @@ public:
 
 private:
     void DrawGroup(const DrawingState& outer, ServiceObject* offscreen);
+    uint32_t BackdropRGB(PDEColor color, int32_t intent) const;
     void ApplyTransferFunction();
 
     gfx::ObjectPtr graphics_;
@@ -42,5 +45,12 @@ private:
     gfx::GRectI rect_{};
     SoftMaskHandle mask_;
 };
+
+// Draws `draw` (given a state over an offscreen target whose transform is
+// the target's) into a mask covering the device pixels of `rect`, and
+// installs what it covers as a stencil on the target: later drawings show
+// only where it painted, until the target's state is popped. An empty
+// rectangle hides everything.
+void ClipToDrawing(DrawingState& state, const gfx::GRectI& rect, const std::function<void(DrawingState&)>& draw);
 
 } // namespace paintkit

@@ -231,6 +231,39 @@ TEST(GradientStopsTest, StepsAndCurvesAreSampledToThePixel)
     }
 }
 
+// A step blends over the pixel it falls in by the pixel's share on either
+// side of it, wherever in the pixel it falls: the stops ramp over one pixel
+// centred on the step, which they place to a millionth.
+TEST(GradientStopsTest, StepsBlendByTheirShareOfThePixel)
+{
+    const float pixel = 1.0f / 300;
+    for (const float at : {0.37193f, 0.5f, 0.80151f}) {
+        SCOPED_TRACE(at);
+        const auto stops = SampleGradientStops([&](float u) { return Gray(u < at ? 0.1f : 0.9f); }, pixel);
+        const int inside = int(at / pixel);
+        const float centre = (float(inside) + 0.5f) * pixel;
+        // The pixel's share right of the step shows the right colour.
+        const float share = std::clamp((centre - at) / pixel + 0.5f, 0.0f, 1.0f);
+        const float dark = float(Gray(0.1f) & 0xFF);
+        const float light = float(Gray(0.9f) & 0xFF);
+        EXPECT_NEAR(Shown(stops, centre), dark + (light - dark) * share, 2);
+        // Its neighbours are the pieces' own colours.
+        EXPECT_NEAR(Shown(stops, centre - pixel), dark, 2);
+        EXPECT_NEAR(Shown(stops, centre + pixel), light, 2);
+        // Half way up the ramp lies the step.
+        float middle = 0;
+        for (size_t i = 1; i < stops.size(); ++i) {
+            const float a = float(stops[i - 1].color & 0xFF);
+            const float b = float(stops[i].color & 0xFF);
+            if (a < (dark + light) / 2 && b >= (dark + light) / 2) {
+                middle = stops[i - 1].position
+                    + (stops[i].position - stops[i - 1].position) * ((dark + light) / 2 - a) / (b - a);
+            }
+        }
+        EXPECT_NEAR(middle, at, 1e-5);
+    }
+}
+
 TEST(GradientStopsTest, NoiseReachesTheBoundEvenly)
 {
     uint32_t seed = 12345;

@@ -141,6 +141,33 @@ TEST_F(PaintkitPaintTest, ShadingElementsPaintTheirKinds)
     }
 }
 
+// Axial and radial shadings whose function is a table of thousands of
+// samples (red falling, blue rising) paint the colours the table gives.
+TEST_F(PaintkitPaintTest, ShadingsOfSampledFunctionsPaintTheirSamples)
+{
+    constexpr int kSamples = 4096;
+    std::vector<int> table;
+    for (int i = 0; i < kSamples; ++i) {
+        const int blue = (i * 255) / (kSamples - 1);
+        table.insert(table.end(), {255 - blue, 0, blue});
+    }
+    const std::string function = HexStream("<< /FunctionType 0 /Domain [0 1] /Range [0 1 0 1 0 1] /Size ["
+            + std::to_string(kSamples) + "] /BitsPerSample 8",
+        table);
+    const std::string resources = "/Shading << /Ax 100 0 R /Rad 101 0 R >>";
+    const std::vector<std::string> objects = {
+        "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [10 0 90 0] /Extend [true true] /Function 102 0 R >>",
+        "<< /ShadingType 3 /ColorSpace /DeviceRGB /Coords [50 50 0 50 50 40] /Function 102 0 R >>", function};
+    Canvas axial = Draw("/Ax sh", resources, objects);
+    EXPECT_TRUE(Near(axial.At(5, 50), kRed));
+    EXPECT_TRUE(Near(axial.At(50, 50), {128, 0, 127}));
+    EXPECT_TRUE(Near(axial.At(95, 50), kBlue));
+    Canvas radial = Draw("/Rad sh", resources, objects);
+    EXPECT_TRUE(Near(radial.At(50, 50), kRed, 10));
+    EXPECT_TRUE(Near(radial.At(70, 50), {128, 0, 127}, 10));
+    EXPECT_TRUE(Near(radial.At(95, 95), kWhite));
+}
+
 TEST_F(PaintkitPaintTest, MeshShadingsPaintInsideTheirTrianglesAndPatches)
 {
     const std::string keys = "/BitsPerCoordinate 8 /BitsPerComponent 8 /Decode [0 255 0 255 0 1 0 1 0 1]";

@@ -271,6 +271,22 @@ TEST_F(PaintkitTest, Type3GlyphsDrawTheirProcedures)
     EXPECT_EQ(0xFFFFFFFFu, canvas.At(20, 50));
 }
 
+// Invisible text paints nothing with Type 3 glyphs either; in mode 7 what
+// their procedures paint is the clip.
+TEST_F(PaintkitTest, InvisibleType3TextPaintsNothingAndClips)
+{
+    const std::string res = "/Font << /T3 100 0 R >>";
+    Canvas invisible = Draw("BT /T3 20 Tf 3 Tr 10 10 Td (a) Tj ET", res, SquareGlyphFont());
+    EXPECT_EQ(0xFFFFFFFFu, invisible.At(20, 20));
+    Canvas clipped =
+        Draw("q BT /T3 20 Tf 7 Tr 10 10 Td (aba) Tj ET 0 0 1 rg 0 0 100 100 re f Q", res, SquareGlyphFont());
+    EXPECT_EQ(0xFF0000FFu, clipped.At(20, 20));
+    EXPECT_EQ(0xFFFFFFFFu, clipped.At(40, 20)) << "no glyph";
+    EXPECT_EQ(0xFF0000FFu, clipped.At(60, 20));
+    EXPECT_EQ(0xFFFFFFFFu, clipped.At(5, 5));
+    EXPECT_EQ(0xFFFFFFFFu, clipped.At(20, 50));
+}
+
 // Each Type 3 glyph starts on the device pixel nearest its origin, as
 // outline glyphs do, so a glyph placed between pixels keeps hard edges
 // instead of smearing over a column and a row it only partly covers.
@@ -344,6 +360,63 @@ TEST_F(PaintkitTest, FormOpacityLayersAndSelfDrawingForms)
     Canvas self = Draw("/Self Do", res, forms);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
     EXPECT_EQ(0xFF0000FFu, self.At(5, 5));
+}
+
+// Forms that each draw the next one twice, and Type 3 glyphs whose
+// procedures show two glyphs of their own font, would be drawn 2^24 times
+// within the nesting bound: the drawing stops at its work bound, soon,
+// keeping what it drew.
+TEST_F(PaintkitTest, FormsAndGlyphsThatFanOutStopAtTheWorkBound)
+{
+    constexpr int kLevels = 30;
+    std::vector<std::string> forms;
+    for (int i = 0; i < kLevels; ++i) {
+        const std::string next = std::to_string(101 + i);
+        const std::string data = i + 1 < kLevels ? "/X Do /X Do" : "0 0 1 rg 60 60 10 10 re f";
+        forms.push_back("<< /Type /XObject /Subtype /Form /BBox [0 0 100 100] /Resources << /XObject << /X " + next
+            + " 0 R >> >> /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream");
+    }
+    // Font 100 + 2i, whose glyph (procedure 101 + 2i) shows two glyphs of
+    // the next font.
+    std::vector<std::string> fonts;
+    for (int i = 0; i < kLevels; ++i) {
+        const std::string data = "1000 0 0 0 1000 1000 d1 "
+            + std::string(i + 1 < kLevels ? "BT /N 1000 Tf (aa) Tj ET" : "0 0 1 rg 0 0 1000 1000 re f");
+        fonts.push_back("<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] "
+                        "/CharProcs << /a "
+            + std::to_string(101 + 2 * i) + " 0 R >> /Encoding << /Differences [97 /a] >> /FirstChar 97 /LastChar 97 "
+            + "/Widths [1000] /Resources << /Font << /N " + std::to_string(102 + 2 * i) + " 0 R >> >> >>");
+        fonts.push_back("<< /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream");
+    }
+    struct Case {
+        const char* what;
+        std::string content;
+        std::string resources;
+        std::vector<std::string> objects;
+    };
+    const std::vector<Case> cases = {
+        {"forms", "1 0 0 rg 0 0 50 50 re f /X Do", "/XObject << /X 100 0 R >>", forms},
+        {"glyphs", "1 0 0 rg 0 0 50 50 re f BT /N 20 Tf 60 60 Td (a) Tj ET", "/Font << /N 100 0 R >>", fonts},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto start = std::chrono::steady_clock::now();
+        Canvas canvas = Draw(c.content, c.resources, c.objects);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
+        EXPECT_EQ(0xFFFF0000u, canvas.At(20, 20));
+    }
+}
+
+// An element whose drawing fails (here a radial shading with a negative
+// radius, which the graphics service refuses) is left out; the elements
+// after it are drawn and the page is drawn without error.
+TEST_F(PaintkitTest, AFailingElementIsLeftOut)
+{
+    const std::string shading =
+        "<< /ShadingType 3 /ColorSpace /DeviceRGB /Coords [50 50 -10 50 50 40] /Function << /FunctionType 2 "
+        "/Domain [0 1] /C0 [1 0 0] /C1 [0 1 0] /N 1 >> >>";
+    Canvas canvas = Draw("/Sh sh 0 0 1 rg 10 10 20 20 re f", "/Shading << /Sh 100 0 R >>", {shading});
+    EXPECT_EQ(0xFF0000FFu, canvas.At(20, 20));
 }
 
 // A form without a group starts from the graphics state of its Do: its

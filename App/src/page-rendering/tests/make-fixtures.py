@@ -155,7 +155,13 @@ TYPE3_GLYPHS = [
     "BI /IM true /W 4 /H 4 /BPC 1 ID \x60\x90\x90\x60 EI",
     "1000 0 0 0 1000 1000 d1 1 0 0 RG 300 w 0 500 m 1000 500 l S",
 ]
-TYPE3 = ["0 0 1 rg 0 0.6 0 RG BT /T3 50 Tf 20 60 Td (abc) Tj ET"]
+TYPE3 = [
+    "0 0 1 rg 0 0.6 0 RG BT /T3 50 Tf 20 60 Td (abc) Tj ET",
+    # invisible text (modes 3 and 7) paints nothing, whatever its font; mode
+    # 7 clips to what the glyph procedures paint
+    "0 0 1 rg BT /T3 50 Tf 3 Tr 20 120 Td (abc) Tj ET "
+    "q BT /T3 50 Tf 7 Tr 20 20 Td (abc) Tj ET 0.9 0.6 0.1 rg 0 0 300 100 re f Q",
+]
 TYPE3_RESOURCES = "<< /Font << /T3 100 0 R >> >>"
 TYPE3_EXTRA = [
     (100, "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] "
@@ -163,6 +169,37 @@ TYPE3_EXTRA = [
           "/Encoding << /Type /Encoding /Differences [97 /a /b /c] >> "
           "/FirstChar 97 /LastChar 99 /Widths [1200 1200 1200] /Resources << >> >>"),
 ] + [(101 + i, stream("<<", glyph)) for i, glyph in enumerate(TYPE3_GLYPHS)]
+
+
+# Knockout groups: each element composites onto the group's initial
+# backdrop (nothing for an isolated group, what lies under a non-isolated
+# one), not onto the group's earlier elements, and replaces them under its
+# shape only.
+KNOCKOUT = [
+    # isolated: half-transparent blue over the red shows the grey page
+    "0.5 g 0 0 300 200 re f /Ki Do",
+    # a form inside the group knocks out what lies under what it paints
+    "0.9 0.6 0.1 rg 0 60 300 80 re f /Kf Do",
+]
+# Non-isolated: the blue multiplies with the page's stripes, not with the
+# red (pdftocairo multiplies it with the red; mutool is the judge).
+KNOCKOUT_BLEND = ["0.9 0.6 0.1 rg 0 0 300 72 re f 0.2 0.7 0.9 rg 0 120 300 80 re f /Kn Do"]
+KNOCKOUT_ELEMENTS = "1 0 0 rg 30 30 160 140 re f /A50 gs 0 0 1 rg 110 50 160 100 re f"
+KNOCKOUT_RESOURCES = ("<< /ExtGState << /A50 << /ca 0.5 >> /Mul << /BM /Multiply >> >> "
+                      "/XObject << /Ki 100 0 R /Kn 101 0 R /Kf 103 0 R /Inner 104 0 R >> >>")
+KNOCKOUT_EXTRA = [
+    (100, stream("<< /Type /XObject /Subtype /Form /BBox [0 0 300 200] /Resources 3 0 R "
+                 "/Group << /S /Transparency /I true /K true >>", KNOCKOUT_ELEMENTS)),
+    (101, stream("<< /Type /XObject /Subtype /Form /BBox [0 0 300 200] /Resources 3 0 R "
+                 "/Group << /S /Transparency /K true >>",
+                 "1 0 0 rg 24 24 144 144 re f /Mul gs 0.3 0.3 1 rg 120 0 144 192 re f")),
+    (103, stream("<< /Type /XObject /Subtype /Form /BBox [0 0 300 200] /Resources 3 0 R "
+                 "/Group << /S /Transparency /I true /K true >>",
+                 "1 0 0 rg 20 30 260 140 re f /Inner Do")),
+    (104, stream("<< /Type /XObject /Subtype /Form /BBox [0 0 300 200] /Resources 3 0 R "
+                 "/Group << /S /Transparency /I true >>",
+                 "0 0 1 rg 60 50 60 100 re f 0 0.6 0 rg 180 50 60 100 re f")),
+]
 
 
 def main():
@@ -174,6 +211,10 @@ def main():
             f.write(pdf(pages, RESOURCES, EXTRA))
     with open(os.path.join(out, "type3.pdf"), "wb") as f:
         f.write(pdf(TYPE3, TYPE3_RESOURCES, TYPE3_EXTRA))
+    with open(os.path.join(out, "knockout.pdf"), "wb") as f:
+        f.write(pdf(KNOCKOUT, KNOCKOUT_RESOURCES, KNOCKOUT_EXTRA))
+    with open(os.path.join(out, "knockout-blend-mutool.pdf"), "wb") as f:
+        f.write(pdf(KNOCKOUT_BLEND, KNOCKOUT_RESOURCES, KNOCKOUT_EXTRA))
 
 
 if __name__ == "__main__":

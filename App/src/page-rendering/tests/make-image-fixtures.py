@@ -8,6 +8,7 @@ images, a JPEG made by img2pdf when it is installed).
 import importlib.util
 import os
 import shutil
+import struct
 import subprocess
 import sys
 import zlib
@@ -183,6 +184,74 @@ def write_jpeg(outdir):
     os.remove(jpeg)
 
 
+def jp2_box(kind, payload):
+    return struct.pack(">I", 8 + len(payload)) + kind + payload
+
+
+def palette_jp2(width, height, work):
+    """A JP2 of 4-bit palette indices (pclr and cmap boxes over an sRGB
+    palette of 16 colours), the codestream made by opj_compress."""
+    raw = os.path.join(work, "indices.raw")
+    j2k = os.path.join(work, "indices.j2k")
+    with open(raw, "wb") as f:
+        f.write(bytes((x * 4) // width + 4 * ((y * 4) // height) for y in range(height) for x in range(width)))
+    subprocess.run(["opj_compress", "-i", raw, "-o", j2k, "-F", "%d,%d,1,4,u" % (width, height), "-n", "3"],
+                   check=True, capture_output=True)
+    with open(j2k, "rb") as f:
+        code = f.read()
+    colours = b"".join(bytes([(i * 67) % 256, (i * 151) % 256, (i * 29 + 40) % 256]) for i in range(16))
+    header = (jp2_box(b"ihdr", struct.pack(">IIHBBBB", height, width, 1, 3, 7, 0, 0))
+              + jp2_box(b"colr", struct.pack(">BBBI", 1, 0, 0, 16))
+              + jp2_box(b"pclr", struct.pack(">HB", 16, 3) + bytes([7, 7, 7]) + colours)
+              + jp2_box(b"cmap", b"".join(struct.pack(">HBB", 0, 1, i) for i in range(3))))
+    return (struct.pack(">I", 12) + b"jP  \r\n\x87\n" + jp2_box(b"ftyp", b"jp2 \0\0\0\0jp2 ")
+            + jp2_box(b"jp2h", header) + jp2_box(b"jp2c", code))
+
+
+def write_jpx(outdir):
+    """JPEG 2000 images without /ColorSpace or /BitsPerComponent: an RGB one
+    (PIL) and one of palette indices, whose colours come from the
+    codestream; when PIL and opj_compress are at hand."""
+    if shutil.which("opj_compress") is None:
+        return
+    try:
+        from PIL import Image
+    except ImportError:
+        return
+    import io
+    import tempfile
+    picture = Image.new("RGB", (W, H))
+    picture.putdata([tuple(ramp(x, y, 255, shift=c * 40) for c in range(3)) for y in range(H) for x in range(W)])
+    rgb = io.BytesIO()
+    picture.save(rgb, "JPEG2000", irreversible=False)
+    with tempfile.TemporaryDirectory() as work:
+        palette = palette_jp2(W, H, work)
+
+    def image(data):
+        return (b"<< /Type /XObject /Subtype /Image /Width %d /Height %d /Filter /JPXDecode /Length %d >>\nstream\n"
+                % (W, H, len(data)) + data + b"\nendstream")
+
+    content = "q 88 0 0 66 10 105 cm /A Do Q q 88 0 0 66 106 105 cm /B Do Q"
+    with open(os.path.join(outdir, "jpx.pdf"), "wb") as f:
+        f.write(pdf([content], "<< /XObject << /A 100 0 R /B 101 0 R >> >>",
+                    [(100, image(rgb.getvalue())), (101, image(palette))]))
+
+
+def write_huge(path):
+    """An image wider than any bitmap (40,000 x 3 samples), drawn across the
+    page: the renderer decodes it at a fraction of its size. pdftocairo
+    leaves it out; mutool is the judge."""
+    width, height = 40000, 3
+    row = bytes((x * 256) // width for x in range(width))
+    data = zlib.compress(row * height)
+    image = (b"<< /Type /XObject /Subtype /Image /Width %d /Height %d /ColorSpace /DeviceGray "
+             b"/BitsPerComponent 8 /Filter /FlateDecode /Length %d >>\nstream\n" % (width, height, len(data))
+             + data + b"\nendstream")
+    content = "1 0 0 rg 0 0 300 200 re f q 288 0 0 96 6 48 cm /Im Do Q"
+    with open(path, "wb") as f:
+        f.write(pdf([content], "<< /XObject << /Im 100 0 R >> >>", [(100, image)]))
+
+
 def main():
     outdir = sys.argv[1]
     os.makedirs(outdir, exist_ok=True)
@@ -213,6 +282,8 @@ def main():
     write_masked(os.path.join(outdir, "masks.pdf"))
     write_inline(os.path.join(outdir, "inline.pdf"))
     write_jpeg(outdir)
+    write_huge(os.path.join(outdir, "huge-mutool.pdf"))
+    write_jpx(outdir)
 
 
 if __name__ == "__main__":

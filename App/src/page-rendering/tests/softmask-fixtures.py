@@ -41,6 +41,9 @@ PAGES = [
     UNDER + "q /Fm1 Do Q",
     # a constant alpha beside the mask applies once, to what the mask lets through
     UNDER + "q /SMca gs " + PAINT + " Q",
+    # an empty group: its backdrop everywhere, read in the group's RGB space
+    # (/BC [1] is red, whose luminosity lets through less than a third)
+    UNDER + "q /SMempty gs " + PAINT + " Q",
 ]
 # Text drawn through a mask: pdftocairo draws such text unmasked, mutool
 # masks it as other painting is.
@@ -51,7 +54,8 @@ RESOURCES = (
     "/SMalpha << /SMask << /Type /Mask /S /Alpha /G 101 0 R >> >> "
     "/SMwhite << /SMask << /Type /Mask /S /Luminosity /G 102 0 R /BC [1 1 1] >> >> "
     "/SMca << /ca 0.5 /SMask << /Type /Mask /S /Luminosity /G 100 0 R >> >> "
-    "/SMinv << /SMask << /Type /Mask /S /Luminosity /G 100 0 R /TR 103 0 R >> >> %s >> "
+    "/SMinv << /SMask << /Type /Mask /S /Luminosity /G 100 0 R /TR 103 0 R >> >> "
+    "/SMempty << /SMask << /Type /Mask /S /Luminosity /G 106 0 R /BC [1] >> >> %s >> "
     "/XObject << /Fm1 104 0 R >> /Font << /F1 105 0 R >> >>"
     % " ".join("/A%d << /ca %.2f >>" % (i, (i + 1) / 10.0) for i in range(10)))
 GROUP = "/Group << /S /Transparency /CS /DeviceRGB >>"
@@ -64,6 +68,7 @@ EXTRA = [
     (104, stream("<< /Type /XObject /Subtype /Form /BBox [0 0 300 200] /Resources 3 0 R",
                  "q /SMalpha gs " + PAINT + " Q")),
     (105, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold >>"),
+    (106, stream("<< /Type /XObject /Subtype /Form /BBox [0 0 300 200] %s" % GROUP, "")),
 ]
 
 

@@ -6,6 +6,7 @@
 #include <graphics/GraphicsTypes.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -57,7 +58,7 @@ public:
     void WritePremultiplied(const uint32_t* in, int32_t stridePixels);
     // Raw rows for a render target drawing into the bitmap's own memory
     // (formats 3 and 5); Touched() after drawing.
-    uint8_t* Data() { return data_.data(); }
+    uint8_t* Data() { return data_.get(); }
     void Touched();
 
 private:
@@ -67,7 +68,12 @@ private:
     int32_t height_;
     int32_t format_;
     int32_t stride_;
-    std::vector<uint8_t> data_;
+    struct FreeBytes {
+        void operator()(uint8_t* bytes) const { std::free(bytes); }
+    };
+    // Zeroed by the allocator: a large bitmap's pages come zeroed from the
+    // system and stay unmapped until they are drawn on or read.
+    std::unique_ptr<uint8_t[], FreeBytes> data_;
     mutable std::mutex mutex_;
     std::shared_ptr<const Palette> palette_;
     bool locked_ = false;

@@ -11,11 +11,14 @@
 // popped; opacity and shape masks act alike here (the mask's value scales
 // what is painted). A layer collects what is drawn between BeginLayer and
 // EndLayer and composites it, clipped to its bounds, with its opacity and the
-// blend mode and masks in force at BeginLayer. A layer is always isolated
-// (it starts transparent). In a knockout layer each drawing replaces what the
-// layer holds under its shape instead of compositing over it, so later
-// elements knock out earlier ones; at anti-aliased edges the two mix by
-// coverage.
+// blend mode and masks in force at BeginLayer. A layer starts transparent
+// (isolated), except a non-isolated knockout layer, which starts from what
+// lies under it and replaces that, in proportion to its opacity and masks,
+// when it ends. In a knockout layer each drawing is composited (with its
+// blend mode, opacity and masks) onto the layer's initial backdrop, not onto
+// earlier drawings, and that result replaces what the layer holds under the
+// drawing's shape (its coverage and stencils), so later elements knock out
+// earlier ones; at anti-aliased edges the two mix by coverage.
 #pragma once
 #include <graphics/GraphicsTypes.h>
 
@@ -25,6 +28,7 @@
 #include <vector>
 
 struct _cairo;
+struct _cairo_pattern;
 struct _cairo_surface;
 
 namespace graphics {
@@ -118,6 +122,8 @@ private:
         PixelBox combinedBox;                         // the device pixels it covers
         bool layer = false;                           // pushed by BeginLayer
         float layerOpacity = 1;
+        // In a non-isolated knockout layer: the pixels it started from.
+        std::shared_ptr<_cairo_surface> knockoutBackdrop;
     };
 
     RenderTarget() = default;
@@ -125,8 +131,17 @@ private:
     int32_t AddMask(int32_t mode, std::shared_ptr<const Brush> brush);
     static PixelBox CoveringBox(double x0, double y0, double x1, double y1);
     static PixelBox Intersect(const PixelBox& a, const PixelBox& b);
+    template <class Extents>
+    PixelBox DeviceBox(Extents extents) const;
     PixelBox ClipBox() const;
     _cairo_surface* CombinedMask(const PixelBox& needed, const PixelBox& clip);
+    _cairo_surface* MaskProduct(const PixelBox& box, bool stencilsOnly) const;
+    std::shared_ptr<_cairo_surface> CopyDevicePixels(const PixelBox& box) const;
+    int32_t Replace(_cairo_pattern* pattern, float opacity);
+    template <class Source, class Shape>
+    int32_t KnockOut(Source&& source, Shape&& shape, bool ownShape);
+    template <class Shape>
+    int32_t KnockOutWithBrush(const Brush& brush, Shape&& shape);
     int32_t Check() const;
     template <class Body, class Outline = std::nullptr_t>
     int32_t Paint(const Brush* brush, Body&& body, Outline&& outline = nullptr);

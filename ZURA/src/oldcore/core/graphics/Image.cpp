@@ -78,6 +78,15 @@ Image::Image(int32_t width, int32_t height, int32_t bitsPerComponent, std::share
     FitDecodeArray();
 }
 
+void Image::SetBitsPerComponent(int32_t bitsPerComponent)
+{
+    if (bitsPerComponent == m_bitsPerComponent)
+        return;
+    m_bitsPerComponent = bitsPerComponent;
+    m_accessors = SampleAccessors::For(bitsPerComponent);
+    m_samples.reset();
+}
+
 void Image::SetColorSpace(std::shared_ptr<ColorSpace> colorSpace)
 {
     m_colorSpace = std::move(colorSpace);

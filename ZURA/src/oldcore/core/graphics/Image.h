@@ -38,6 +38,8 @@ public:
     int32_t GetWidth() const { return m_width; }
     int32_t GetHeight() const { return m_height; }
     int32_t GetBitsPerComponent() const { return m_bitsPerComponent; }
+    // A new depth drops the samples held (their layout no longer fits).
+    void SetBitsPerComponent(int32_t bitsPerComponent);
     std::shared_ptr<ColorSpace> GetColorSpace() const { return m_colorSpace; }
     // A new colour space refits the /Decode pairs to its component count.
     void SetColorSpace(std::shared_ptr<ColorSpace> colorSpace);

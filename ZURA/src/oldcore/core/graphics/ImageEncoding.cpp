@@ -17,8 +17,13 @@ namespace {
 // The colour space a decoded JPEG 2000 image gets: its own when that has `n`
 // components (or the base of an Indexed space that has them), else the
 // device space the count implies; false when no space takes `n` components.
+// The decoded samples are 8-bit whatever /BitsPerComponent says (an
+// optional entry with this filter: the codestream has depths of its own,
+// and a palette of its own that decoding has applied).
 bool AdjustDecodedColorSpace(Image& image, int32_t n)
 {
+    if (!image.IsImageMask())
+        image.SetBitsPerComponent(8);
     const std::shared_ptr<ColorSpace> current = image.GetColorSpace();
     if (current && current->GetComponentCount() == n)
         return true;

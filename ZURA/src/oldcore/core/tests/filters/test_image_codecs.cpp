@@ -98,6 +98,20 @@ TEST(ImageCodecs, Jpeg2000AlphaChannelsAreLeftOutOfTheSamples)
     EXPECT_TRUE(decoded.empty());
 }
 
+// An image whose dictionary names neither colour space nor depth (both
+// optional with JPEG 2000) takes them from the decoded samples: 8-bit, in
+// the space their count implies.
+TEST(ImageCodecs, Jpeg2000SamplesSetTheImagesDepthAndSpace)
+{
+    Core::Image image(16, 16, 1, Core::ColorSpaceDeviceGray::Get(), {}, 1, false, false);
+    Bytes decoded;
+    ASSERT_TRUE(Decode(SmallJpeg2000(), decoded, &image));
+    EXPECT_EQ(image.GetBitsPerComponent(), 8);
+    ASSERT_TRUE(image.GetColorSpace());
+    EXPECT_EQ(image.GetColorSpace()->GetFamily(), Core::ColorSpace::DeviceRgb);
+    EXPECT_EQ(int64_t(decoded.size()), int64_t(image.GetDataSize()));
+}
+
 TEST(ImageCodecs, BombsFailWithinTheDecodeLimit)
 {
     // A JPEG whose frame header claims 60000 x 60000 pixels.
