@@ -155,6 +155,12 @@ public:
     void SetContentsText(const std::u16string& contents) { m_contents = contents; }
 
 protected:
+    // How LoadDictionary takes /Rect: most kinds need an array given in
+    // place; a widget is part of its field whatever its /Rect, so it follows
+    // a reference and reads a missing or damaged one as an empty rectangle.
+    enum class RectReading { DirectArray, Lenient };
+    // The common reading with the given /Rect rule.
+    bool LoadCommonEntries(PDFObjectDictionary* dictionary, const PDFObjectReference* reference, RectReading rule);
     // Sets the M date to the current local time, in place.
     void StampModificationDate();
     // Stores the contents text (no date stamp, no flag).

@@ -7,7 +7,10 @@
 #include "annots/AnnotationsManager.h"
 #include "base/Core_Exception.h"
 #include "cos/PDFObjectWrapper.h"
+#include "base/Limits.h"
+#include "forms/ChoiceFormField.h"
 #include "forms/TextFormField.h"
+#include "forms/TextWidgetAnnotation.h"
 #include "forms/WidgetAnnotation.h"
 #include "navigation/PDF_Root.h"
 #include "pages/Page.h"
@@ -106,6 +109,70 @@ TEST(AcroForm, FindsTheFieldOfAWidgetThroughItsParents)
     EXPECT_EQ(find(12), "person.address");
     // The catalog is neither a field nor a widget.
     EXPECT_EQ(find(1), "(none)");
+}
+
+TEST(AcroForm, WidgetsJoinTheirFieldWhateverTheirRect)
+{
+    // One text field, three widgets: /Rect in place, by reference, missing.
+    FormDocument form("acroform_widget_rects", "<</Fields[10 0 R]/DR<</Font<</Helv 6 0 R>>>>/DA(/Helv 0 Tf 0 g)>>",
+        {
+            {10, "<</T(t)/FT/Tx/V(old)/Kids[11 0 R 12 0 R 13 0 R]>>"},
+            {11, "<</Parent 10 0 R/Type/Annot/Subtype/Widget/Rect[0 0 100 20]>>"},
+            {12, "<</Parent 10 0 R/Type/Annot/Subtype/Widget/Rect 14 0 R>>"},
+            {13, "<</Parent 10 0 R/Type/Annot/Subtype/Widget>>"},
+            {14, "[0 30 100 50]"},
+        },
+        "[11 0 R 12 0 R 13 0 R]");
+    std::shared_ptr<Page> page = form.document.GetPageWithoutLoad(0);
+    ASSERT_TRUE(page);
+    const std::vector<std::shared_ptr<Annotation>> widgets = page->GetAnnotations().GetWidgets();
+    ASSERT_EQ(widgets.size(), 3u);
+    std::shared_ptr<FormField> field = form.Field(u"t");
+    ASSERT_TRUE(field);
+    ASSERT_EQ(field->GetWidgets().size(), 3u);
+    for (const auto& annotation : widgets) {
+        auto* widget = dynamic_cast<TextWidgetAnnotation*>(annotation.get());
+        ASSERT_TRUE(widget);
+        EXPECT_EQ(widget->GetField(), field);
+    }
+    const auto corners = [](const Annotation& widget) {
+        const Math::Rectangle& r = widget.GetRect();
+        return std::to_string(int(r.x1)) + " " + std::to_string(int(r.y1)) + " " + std::to_string(int(r.x2)) + " "
+            + std::to_string(int(r.y2));
+    };
+    EXPECT_EQ(corners(*widgets[1]), "0 30 100 50");
+    EXPECT_EQ(corners(*widgets[2]), "0 0 0 0");
+
+    // A new value reaches every widget, and each is written with it.
+    field->ApplyValue(u"new", nullptr);
+    for (const auto& annotation : widgets) {
+        EXPECT_EQ(WStringToUtf8(dynamic_cast<TextWidgetAnnotation*>(annotation.get())->GetText()), "new");
+        EXPECT_TRUE(annotation->IsModified());
+    }
+    FormDocument::Reopen reopened(form.Save("acroform_widget_rects_out"));
+    EXPECT_EQ(TerminalFields(reopened.Form()), "t=new;");
+    std::shared_ptr<Page> again = reopened.document.GetPageWithoutLoad(0);
+    ASSERT_TRUE(again);
+    ASSERT_EQ(again->GetAnnotations().GetWidgets().size(), 3u);
+    EXPECT_EQ(reopened.Form().GetFieldByName(u"t")->GetWidgets().size(), 3u);
+    for (const auto& annotation : again->GetAnnotations().GetWidgets())
+        EXPECT_TRUE(annotation->GetAppearance()) << "a widget was written without its appearance";
+}
+
+TEST(AcroForm, AChoiceFieldReadsABoundedNumberOfOptions)
+{
+    std::string options = "[";
+    for (size_t i = 0; i <= Limits::kMaxChoiceOptions; ++i)
+        options += "(o)";
+    options += "]";
+    FormDocument form("acroform_options_bound", "<</Fields[10 0 R]>>",
+        {{10, "<</T(c)/FT/Ch/Ff 131072/V(o)/Opt " + options + ">>"}});
+    auto choice = std::dynamic_pointer_cast<ChoiceFormField>(form.Field(u"c"));
+    ASSERT_TRUE(choice);
+    EXPECT_EQ(choice->GetOptionCount(), Limits::kMaxChoiceOptions);
+    EXPECT_EQ(WStringToUtf8(choice->GetValue()), "o");
+    EXPECT_NE(form.Diagnostics().find("options; only the first 65536 are read"), std::string::npos)
+        << form.Diagnostics();
 }
 
 TEST(AcroForm, LoopsAndMalformedEntriesCostOnlyThemselves)
