@@ -111,6 +111,21 @@ bool Annotation::LoadDictionary(PDFObjectDictionary* dictionary, const PDFObject
     return LoadCommonEntries(dictionary, reference, RectReading::DirectArray);
 }
 
+std::unique_ptr<PDFObjectDictionary> Annotation::StoredCopy(const PDFObjectDictionary& dictionary) const
+{
+    bool whole = true;
+    for (const auto& entry : dictionary.GetEntries())
+        whole = whole && StoresEntry(entry.first);
+    if (whole)
+        return std::unique_ptr<PDFObjectDictionary>(dictionary.Clone());
+    auto copy = std::make_unique<PDFObjectDictionary>();
+    for (const auto& [key, value] : dictionary.GetEntries()) {
+        if (value && StoresEntry(key))
+            copy->Set(key, *value);
+    }
+    return copy;
+}
+
 bool Annotation::LoadCommonEntries(PDFObjectDictionary* dictionary, const PDFObjectReference* reference,
     RectReading rule)
 {
@@ -127,7 +142,7 @@ bool Annotation::LoadCommonEntries(PDFObjectDictionary* dictionary, const PDFObj
     auto* rect = PDFObjectCast<PDFObjectArray>(rectValue);
     if (!rect && rule == RectReading::DirectArray)
         return false;
-    m_stored.reset(dictionary->Clone());
+    m_stored = StoredCopy(*dictionary);
     m_rect = rect ? rect->GetRectangle(file) : Math::Rectangle(0, 0, 0, 0);
 
     ReadAnnotationText(dictionary->Get("Contents"), file, m_contents);

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Core {
@@ -161,6 +162,12 @@ protected:
     enum class RectReading { DirectArray, Lenient };
     // The common reading with the given /Rect rule.
     bool LoadCommonEntries(PDFObjectDictionary* dictionary, const PDFObjectReference* reference, RectReading rule);
+    // Whether the stored dictionary keeps the entry: a kind that writes an
+    // entry from its own model, and whose entry can be large, leaves it out
+    // rather than hold it twice.
+    virtual bool StoresEntry(std::string_view key) const { return true; }
+    // A copy of the dictionary read, with the entries StoresEntry keeps.
+    std::unique_ptr<PDFObjectDictionary> StoredCopy(const PDFObjectDictionary& dictionary) const;
     // Sets the M date to the current local time, in place.
     void StampModificationDate();
     // Stores the contents text (no date stamp, no flag).

@@ -274,11 +274,6 @@ bool InkAnnotation::LoadDictionary(PDFObjectDictionary* dictionary, const PDFObj
         }
     }
 
-    // The strokes are the model's and are written from it: the stored
-    // dictionary need not hold a second copy of a list that can be large.
-    if (m_stored)
-        delete m_stored->Remove("InkList");
-
     if (!GetAppearance() && !GenerateAppearance())
         return false;
     return true;

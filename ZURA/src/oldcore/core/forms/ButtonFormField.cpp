@@ -61,12 +61,6 @@ void ButtonFormField::SetValue(const std::u16string& value)
     Touch();
 }
 
-void ButtonFormField::SetDefaultValue(const std::u16string& value)
-{
-    m_defaultValue = value;
-    Touch();
-}
-
 void ButtonFormField::MoveWidgetToValue(WidgetAnnotation& widget, const std::string& state) const
 {
     auto* button = dynamic_cast<ButtonWidgetAnnotation*>(&widget);

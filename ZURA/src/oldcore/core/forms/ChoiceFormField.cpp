@@ -138,12 +138,6 @@ void ChoiceFormField::SetValue(const std::u16string& value)
     Touch();
 }
 
-void ChoiceFormField::SetDefaultValue(const std::u16string& value)
-{
-    m_defaultValue = value;
-    Touch();
-}
-
 void ChoiceFormField::SetQuadding(int32_t quadding)
 {
     m_quadding = quadding;

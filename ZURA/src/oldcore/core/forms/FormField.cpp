@@ -79,11 +79,6 @@ void FormField::SetValue(const std::u16string& value)
         kid->SetValue(value);
 }
 
-std::u16string FormField::GetValue() const
-{
-    return {};
-}
-
 void FormField::Reset()
 {
     for (const auto& kid : m_kids)
@@ -274,6 +269,12 @@ void FormField::SetMappingName(const std::u16string& name)
 void FormField::SetFlags(int32_t flags)
 {
     m_flags = flags;
+    Touch();
+}
+
+void FormField::SetDefaultValue(const std::u16string& value)
+{
+    m_defaultValue = value;
     Touch();
 }
 

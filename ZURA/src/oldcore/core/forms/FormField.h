@@ -62,7 +62,8 @@ public:
     virtual void ApplyValue(const std::u16string& value, const std::shared_ptr<WidgetAnnotation>& source);
     // The base sets the value of every kid.
     virtual void SetValue(const std::u16string& value);
-    virtual std::u16string GetValue() const;
+    // The value as text (a button's state name); a plain field holds none.
+    virtual std::u16string GetValue() const { return m_value; }
     // Reads the common entries from the dictionary the reference names.
     // False when the object is no reference or names no dictionary.
     virtual bool LoadDictionary(PDFObject* object, CPDF_Root* catalog);
@@ -95,6 +96,12 @@ public:
     void SetMappingName(const std::u16string& name);
     int32_t GetFlags() const { return m_flags; }
     void SetFlags(int32_t flags);
+    // The default value (DV) the typed fields reset to.
+    const std::u16string& GetDefaultValue() const { return m_defaultValue; }
+    // Stores the default value and touches the field.
+    void SetDefaultValue(const std::u16string& value);
+    // Stores the default value only; the caller touches the field.
+    void StoreDefaultValue(const std::u16string& value) { m_defaultValue = value; }
     const std::string& GetDefaultAppearance() const { return m_defaultAppearance; }
     void SetDefaultAppearance(const std::string& appearance);
     // The K, F, V and C actions (null when absent).
@@ -165,6 +172,9 @@ protected:
     std::u16string m_alternateName;
     std::u16string m_mappingName;
     int32_t m_flags = 0;
+    // V and DV as text; only the typed fields read and write them.
+    std::u16string m_value;
+    std::u16string m_defaultValue;
     std::string m_defaultAppearance;
     std::shared_ptr<PDFActionTree> m_actions[kFieldTriggerCount];
     std::unique_ptr<PDFObjectReference> m_reference;
