@@ -83,6 +83,7 @@ void ButtonFormField::ApplyValue(const std::u16string& value, const std::shared_
         if (m_form)
             m_form->NotifyWidgetChanged(widget);
     }
+    ApplyValueToUnnamedKids(value, source);
 }
 
 void ButtonFormField::ShowValue(WidgetAnnotation& widget)

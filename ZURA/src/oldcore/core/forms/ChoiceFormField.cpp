@@ -193,6 +193,7 @@ void ChoiceFormField::ApplyValue(const std::u16string& value, const std::shared_
             if (m_form)
                 m_form->NotifyWidgetChanged(widget);
         }
+        ApplyValueToUnnamedKids(value, source);
         return;
     }
     for (const auto& widget : widgets) {
@@ -205,6 +206,16 @@ void ChoiceFormField::ApplyValue(const std::u16string& value, const std::shared_
         m_topIndex = choice->GetTopItem();
         Touch();
     }
+    ApplyValueToUnnamedKids(value, source);
+}
+
+void ChoiceFormField::InheritValue(const FormField& parent)
+{
+    const auto* choice = dynamic_cast<const ChoiceFormField*>(&parent);
+    if (!choice)
+        return;
+    m_value = choice->m_value;
+    m_selectedValues = choice->m_selectedValues;
 }
 
 void ChoiceFormField::ShowValue(WidgetAnnotation& widget)

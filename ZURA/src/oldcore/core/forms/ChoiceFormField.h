@@ -69,6 +69,10 @@ public:
     // All selected texts (one or none unless the file held several).
     const std::vector<std::u16string>& GetSelectedValues() const { return m_selectedValues; }
 
+protected:
+    // The value and every selected text.
+    void InheritValue(const FormField& parent) override;
+
 private:
     int32_t m_quadding = 0;
     std::string m_defaultStyle;

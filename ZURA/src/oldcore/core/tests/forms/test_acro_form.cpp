@@ -78,6 +78,7 @@ TEST(AcroForm, FindsFieldsByName)
         {u"a.b", nullptr},  // a top-level "b" does not count
         {u"a.", "unnamed"}, // the kid without a name
         {u"a..deep", "d"},
+        {u"a.deep", "d"}, // the kid without a name is looked through
         {u"b", ""},
         {u"c", nullptr},
     };
@@ -95,6 +96,91 @@ TEST(AcroForm, FindsFieldsByName)
         ASSERT_TRUE(field) << WStringToUtf8(c.name);
         EXPECT_EQ(WStringToUtf8(field->GetValue()), c.value);
     }
+}
+
+namespace {
+
+// A radio widget whose on state is the name given.
+std::string RadioWidget(int parent, const std::string& on, const std::string& state, int y)
+{
+    return "<</Parent " + std::to_string(parent) + " 0 R/Type/Annot/Subtype/Widget/Rect[0 " + std::to_string(y) + " 10 "
+        + std::to_string(y + 10) + "]/AS/" + state + "/AP<</N<</" + on + " 30 0 R/Off 30 0 R>>>>>>";
+}
+
+std::string StateOf(FormDocument& form, int number)
+{
+    std::shared_ptr<Page> page = form.document.GetPageWithoutLoad(0);
+    for (const auto& widget : page->GetAnnotations().GetWidgets()) {
+        if (widget->GetReference() && widget->GetReference()->GetNumber() == uint32_t(number))
+            return widget->GetAppearanceState();
+    }
+    return "(no widget)";
+}
+
+} // namespace
+
+TEST(AcroForm, NodesWithoutANameArePartsOfTheirField)
+{
+    // r1 (a radio group) holds one widget itself and two through a node
+    // without /T; t (a text field) has a kid that gives only its name.
+    FormDocument form("acroform_unnamed_nodes", "<</Fields[10 0 R 20 0 R]/DR<</Font<</Helv 6 0 R>>>>>>",
+        {
+            {10, "<</T(r1)/FT/Btn/Ff 49152/V/1/Kids[11 0 R 12 0 R]>>"},
+            {11, RadioWidget(10, "1", "1", 0)},
+            {12, "<</Parent 10 0 R/Kids[13 0 R 14 0 R]>>"},
+            {13, RadioWidget(12, "2", "Off", 20)},
+            {14, RadioWidget(12, "3", "Off", 40)},
+            {20, "<</T(t)/FT/Tx/Ff 4096/V(v)/DV(d)/DA(/Helv 9 Tf 0 g)/Kids[21 0 R 22 0 R]>>"},
+            {21, "<</T(inherits)/FT/Tx/Parent 20 0 R>>"},
+            {22, "<</T(own)/FT/Tx/Ff 0/V(mine)/DA(/Helv 12 Tf 0 g)/Parent 20 0 R>>"},
+            {30, "<</Type/XObject/Subtype/Form/BBox[0 0 10 10]/Resources<<>>/Length 0>>stream\n\nendstream"},
+        },
+        "[11 0 R 13 0 R 14 0 R]");
+    EXPECT_EQ(TerminalFields(form.Form()), "r1=1;t.inherits=v;t.own=mine;");
+    std::shared_ptr<FormField> group = form.Field(u"r1");
+    ASSERT_TRUE(group);
+    ASSERT_EQ(group->GetKids().size(), 1u);
+    const FormField& node = *group->GetKids()[0];
+    EXPECT_EQ(WStringToUtf8(node.GetFullName()), "r1");
+    EXPECT_EQ(node.GetKind(), kFieldButton);
+    EXPECT_EQ(node.GetFlags(), 49152);
+    EXPECT_EQ(WStringToUtf8(node.GetValue()), "1");
+
+    struct Case {
+        const char16_t* name;
+        int32_t flags;
+        const char* value;
+        const char* defaultValue;
+        const char* appearance;
+    };
+    const Case cases[] = {
+        {u"t.inherits", 4096, "v", "d", "/Helv 9 Tf 0 g"},
+        {u"t.own", 0, "mine", "d", "/Helv 12 Tf 0 g"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(WStringToUtf8(c.name));
+        std::shared_ptr<FormField> field = form.Field(c.name);
+        ASSERT_TRUE(field);
+        EXPECT_EQ(field->GetFlags(), c.flags);
+        EXPECT_EQ(WStringToUtf8(field->GetValue()), c.value);
+        EXPECT_EQ(WStringToUtf8(field->GetDefaultValue()), c.defaultValue);
+        EXPECT_EQ(field->GetDefaultAppearance(), c.appearance);
+    }
+
+    // A value given to the group reaches the widgets below the node.
+    EXPECT_EQ(StateOf(form, 11), "1");
+    group->ApplyValue(u"2", nullptr);
+    EXPECT_EQ(StateOf(form, 11), "Off");
+    EXPECT_EQ(StateOf(form, 13), "2");
+    EXPECT_EQ(StateOf(form, 14), "Off");
+    FormDocument::Reopen reopened(form.Save("acroform_unnamed_nodes_out"));
+    EXPECT_EQ(TerminalFields(reopened.Form()), "r1=2;t.inherits=v;t.own=mine;");
+    // The group keeps its own object beside its widget and its node.
+    std::shared_ptr<FormField> saved = reopened.Field(u"r1");
+    ASSERT_TRUE(saved && saved->GetReference());
+    EXPECT_EQ(saved->GetReference()->GetNumber(), 10u);
+    ASSERT_EQ(saved->GetKids().size(), 1u);
+    EXPECT_EQ(WStringToUtf8(saved->GetKids()[0]->GetValue()), "2");
 }
 
 TEST(AcroForm, FindsTheFieldOfAWidgetThroughItsParents)
