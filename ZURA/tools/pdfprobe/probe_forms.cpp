@@ -1,4 +1,5 @@
-// pdfprobe fields FILE: one line per terminal form field, in tree order:
+// pdfprobe fields FILE: one line per terminal form field (one whose kids, if
+// any, have no names of their own), in tree order:
 // FULLNAME, TYPE (Tx, Btn, Ch or Sig), FLAGS (the /Ff number) and VALUE
 // (UTF-8, "-" when absent; a button's state name), separated by tabs. The
 // widgets of every page are read first, so fields that only a page lists
@@ -49,7 +50,8 @@ std::string EscapeFieldText(const std::u16string& text)
 
 void PrintTerminalFields(const Core::FormField& field)
 {
-    if (!field.GetKids().empty()) {
+    // Kids without a name of their own are parts of the field.
+    if (field.HasNamedKids()) {
         for (const auto& kid : field.GetKids())
             PrintTerminalFields(*kid);
         return;
@@ -120,7 +122,7 @@ int RunSetField(const std::vector<std::string>& args)
     std::shared_ptr<Core::FormField> field = form ? form->GetFieldByName(name) : nullptr;
     if (!field)
         throw ProbeError("the document has no field named " + parsed.positional[2]);
-    if (!field->GetKids().empty())
+    if (field->HasNamedKids())
         throw ProbeError("field " + parsed.positional[2] + " is not a terminal field");
     if (field->GetKind() != Core::kFieldText && field->GetKind() != Core::kFieldButton
         && field->GetKind() != Core::kFieldChoice)

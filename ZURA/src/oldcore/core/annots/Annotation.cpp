@@ -108,18 +108,42 @@ IPDFFile* Annotation::File() const
 
 bool Annotation::LoadDictionary(PDFObjectDictionary* dictionary, const PDFObjectReference* reference)
 {
+    return LoadCommonEntries(dictionary, reference, RectReading::DirectArray);
+}
+
+std::unique_ptr<PDFObjectDictionary> Annotation::StoredCopy(const PDFObjectDictionary& dictionary) const
+{
+    bool whole = true;
+    for (const auto& entry : dictionary.GetEntries())
+        whole = whole && StoresEntry(entry.first);
+    if (whole)
+        return std::unique_ptr<PDFObjectDictionary>(dictionary.Clone());
+    auto copy = std::make_unique<PDFObjectDictionary>();
+    for (const auto& [key, value] : dictionary.GetEntries()) {
+        if (value && StoresEntry(key))
+            copy->Set(key, *value);
+    }
+    return copy;
+}
+
+bool Annotation::LoadCommonEntries(PDFObjectDictionary* dictionary, const PDFObjectReference* reference,
+    RectReading rule)
+{
     if (reference)
         m_reference.reset(reference->Clone());
     if (!dictionary)
         return false;
+    IPDFFile* file = File();
     // The rectangle is the one entry an annotation cannot do without; a
     // reference is not followed, as readers of annotations commonly do not.
-    auto* rect = PDFObjectCast<PDFObjectArray>(dictionary->Get("Rect"));
-    if (!rect)
+    PDFObject* rectValue = dictionary->Get("Rect");
+    if (rule == RectReading::Lenient)
+        rectValue = ResolveObject(rectValue, file);
+    auto* rect = PDFObjectCast<PDFObjectArray>(rectValue);
+    if (!rect && rule == RectReading::DirectArray)
         return false;
-    IPDFFile* file = File();
-    m_stored.reset(dictionary->Clone());
-    m_rect = rect->GetRectangle(file);
+    m_stored = StoredCopy(*dictionary);
+    m_rect = rect ? rect->GetRectangle(file) : Math::Rectangle(0, 0, 0, 0);
 
     ReadAnnotationText(dictionary->Get("Contents"), file, m_contents);
     ReadAnnotationText(dictionary->Get("NM"), file, m_name);

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Core {
@@ -155,6 +156,18 @@ public:
     void SetContentsText(const std::u16string& contents) { m_contents = contents; }
 
 protected:
+    // How LoadDictionary takes /Rect: most kinds need an array given in
+    // place; a widget is part of its field whatever its /Rect, so it follows
+    // a reference and reads a missing or damaged one as an empty rectangle.
+    enum class RectReading { DirectArray, Lenient };
+    // The common reading with the given /Rect rule.
+    bool LoadCommonEntries(PDFObjectDictionary* dictionary, const PDFObjectReference* reference, RectReading rule);
+    // Whether the stored dictionary keeps the entry: a kind that writes an
+    // entry from its own model, and whose entry can be large, leaves it out
+    // rather than hold it twice.
+    virtual bool StoresEntry(std::string_view key) const { return true; }
+    // A copy of the dictionary read, with the entries StoresEntry keeps.
+    std::unique_ptr<PDFObjectDictionary> StoredCopy(const PDFObjectDictionary& dictionary) const;
     // Sets the M date to the current local time, in place.
     void StampModificationDate();
     // Stores the contents text (no date stamp, no flag).

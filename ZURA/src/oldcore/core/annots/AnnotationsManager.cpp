@@ -15,6 +15,7 @@
 #include "base/Diagnostic_Sink.h"
 #include "platform/IgnoreError.h"
 #include "base/Lenient.h"
+#include "base/Limits.h"
 #include "cos/IPDFFile.h"
 #include "cos/PDFObject.h"
 #include "file/PDFFile.h"
@@ -149,16 +150,32 @@ void AnnotationsManager::Load(PDFObjectArray* annots, PDFObject* annotsValue, Re
     // Popup elements by object number (a direct popup has none and is
     // always kept): decided once the markups that own popups are known.
     std::vector<std::pair<size_t, uint32_t>> popupEntries;
-    // An object listed twice is modelled once; later elements are kept.
-    std::unordered_set<uint32_t> modelled;
+    // An object listed again is the same annotation: it is read once, and a
+    // rebuilt array lists it once.
+    std::unordered_set<uint32_t> listed;
+    bool repeatReported = false;
 
-    m_entries.reserve(annots->GetCount());
+    m_entries.reserve(std::min(annots->GetCount(), Limits::kMaxPageAnnotations));
     for (size_t i = 0; i < annots->GetCount(); ++i) {
         PDFObject* element = annots->Get(i);
+        auto* reference = PDFObjectCast<PDFObjectReference>(element);
+        if (reference && !listed.insert(reference->GetNumber()).second) {
+            if (!repeatReported)
+                ReportAnnotationSkipped(file, reference,
+                    "the page's /Annots lists an annotation more than once; it is read once and a rewritten "
+                    "/Annots lists it once");
+            repeatReported = true;
+            continue;
+        }
+        if (m_entries.size() >= Limits::kMaxPageAnnotations) {
+            ReportAnnotationSkipped(file, nullptr,
+                "the page's /Annots has more than " + std::to_string(Limits::kMaxPageAnnotations)
+                    + " entries; the rest are left out of the page's annotations and of a rewritten /Annots");
+            break;
+        }
         m_entries.push_back(Entry{nullptr, CloneOf(element), nullptr});
         const size_t index = m_entries.size() - 1;
 
-        auto* reference = PDFObjectCast<PDFObjectReference>(element);
         PDFObjectDictionary* dictionary = nullptr;
         if (reference) {
             dictionary = PDFObjectCast<PDFObjectDictionary>(ResolveObject(element, file));
@@ -181,19 +198,18 @@ void AnnotationsManager::Load(PDFObjectArray* annots, PDFObject* annotsValue, Re
                 popupEntries.emplace_back(index, reference->GetNumber());
             continue;
         }
-        if (reference && !modelled.insert(reference->GetNumber()).second)
+        // A widget belongs to its field whatever its /Rect: value and
+        // appearance changes of the field must reach it.
+        if (subtype->GetValue() == "Widget" && LoadWidget(m_entries[index], dictionary, reference, file))
             continue;
-        // /Rect is the one entry an annotation cannot do without; it must be
-        // an array given in place.
+        // /Rect is the one entry any other annotation cannot do without; it
+        // must be an array given in place.
         if (!PDFObjectCast<PDFObjectArray>(dictionary->Get("Rect"))) {
             ReportAnnotationSkipped(file, reference,
                 "an annotation of subtype " + subtype->GetValue()
                     + " has no /Rect array; it is kept in the page's /Annots as it is");
             continue;
         }
-
-        if (subtype->GetValue() == "Widget" && LoadWidget(m_entries[index], dictionary, reference, file))
-            continue;
 
         const AnnotationSubtypeRow* row = FindAnnotationSubtypeRow(subtype->GetValue());
         const int32_t kind = row ? row->kind : kAnnotOther;

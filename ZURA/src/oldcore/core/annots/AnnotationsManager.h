@@ -9,7 +9,10 @@
 // whose parent is not modelled, a reply no annotation took) is kept as an
 // owned clone of the element and written back in its place, so that an
 // insert or a remove elsewhere never drops it. A rebuilt array keeps the
-// order the entries were read in; new annotations follow.
+// order the entries were read in; new annotations follow. An object listed
+// more than once is one annotation, listed once by a rebuilt array; the
+// elements past Limits::kMaxPageAnnotations are left out (with a
+// diagnostic). A widget goes to its field whatever its /Rect.
 //
 // No lock of its own: Load, Save and Clear run under the owning page's
 // annotations mutex.

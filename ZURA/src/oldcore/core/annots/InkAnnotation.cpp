@@ -1,6 +1,8 @@
 #include "annots/InkAnnotation.h"
 
 #include "annots/BorderStyle.h"
+#include "base/Diagnostic_Sink.h"
+#include "base/Limits.h"
 #include "base/Matrix.h"
 #include "content/PageElementSequence.h"
 #include "content/Path_Element.h"
@@ -11,10 +13,12 @@
 #include "graphics/Element_Graphics_State.h"
 #include "graphics/XObject.h"
 #include "navigation/PDFDate.h"
+#include "platform/IgnoreError.h"
 #include "resources/PageRepository.h"
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <utility>
 
 namespace Core {
@@ -248,11 +252,26 @@ bool InkAnnotation::LoadDictionary(PDFObjectDictionary* dictionary, const PDFObj
     if (!inkList)
         return false;
     m_inkList.clear();
-    for (size_t i = 0; i < inkList->GetCount(); ++i) {
+    // A crafted /InkList can hold millions of strokes: what is past the
+    // bounds is left out (a rewrite of the annotation drops it).
+    const size_t count = std::min(inkList->GetCount(), Limits::kMaxInkStrokes);
+    size_t points = 0;
+    for (size_t i = 0; i < count && points < Limits::kMaxInkPoints; ++i) {
         auto stroke = std::make_shared<InkStroke>();
         if (!ReadInkStroke(inkList->Get(i), file, *stroke))
             return false;
+        points += stroke->size();
         m_inkList.push_back(std::move(stroke));
+    }
+    if (m_inkList.size() < inkList->GetCount() && file) {
+        try {
+            file->ReportDiagnostic(EDK_Damaged, m_reference ? static_cast<int64_t>(m_reference->GetNumber()) : -1, -1,
+                "an ink annotation has more than " + std::to_string(Limits::kMaxInkStrokes) + " strokes or "
+                    + std::to_string(Limits::kMaxInkPoints) + " points; only the first "
+                    + std::to_string(m_inkList.size()) + " strokes are read");
+        } catch (...) {
+            platform::IgnoreError("a diagnostic that cannot be kept must not stop the annotation's load");
+        }
     }
 
     if (!GetAppearance() && !GenerateAppearance())

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Core {
@@ -71,6 +72,11 @@ public:
     // modified flag stay. False, with the appearance kept, when there are no
     // strokes.
     bool GenerateAppearance();
+
+protected:
+    // The strokes are written from the model: the stored dictionary holds
+    // no second copy of a list that can be large.
+    bool StoresEntry(std::string_view key) const override { return key != "InkList"; }
 
 private:
     std::shared_ptr<BorderStyle> m_borderStyle;

@@ -132,6 +132,23 @@ inline constexpr int64_t kMaxInstalledFontFileBytes = int64_t(256) << 20;
 // than this, and links that would go deeper are refused, so that a crafted
 // page neither loops nor exhausts the stack (also when the chain is freed).
 inline constexpr int kMaxAnnotationThreadDepth = 256;
+// Annotations one page models. Real pages carry some hundreds (a dense map
+// a few thousand links); each modelled annotation keeps its dictionary and
+// objects of some hundred bytes to kilobytes, so a crafted /Annots of a
+// million entries would otherwise cost gigabytes. Elements past the bound
+// are left out of the page's model.
+inline constexpr size_t kMaxPageAnnotations = 20000;
+// Strokes and points one ink annotation reads from its /InkList (each point
+// costs 8 bytes and a stroke some 60): real freehand drawings have hundreds
+// of strokes and tens of thousands of points.
+inline constexpr size_t kMaxInkStrokes = 10000;
+inline constexpr size_t kMaxInkPoints = size_t(1) << 20;
+
+// Forms
+
+// Options one choice field reads from its /Opt: the longest real lists (all
+// countries, all airports) have some thousands; each option keeps two texts.
+inline constexpr size_t kMaxChoiceOptions = 65536;
 
 // Page content
 

@@ -121,8 +121,10 @@ std::shared_ptr<FormField> AcroForm::CreateField(PDFObject* reference)
     if (!dictionary)
         return nullptr;
     std::shared_ptr<FormField> field = MakeFieldForType(*dictionary, nullptr, this, true);
-    if (field)
-        field->LoadDictionary(reference, m_catalog);
+    if (!field)
+        return nullptr;
+    field->LoadDictionary(reference, m_catalog);
+    field->InheritIntoKids();
     return field;
 }
 
@@ -192,6 +194,11 @@ std::shared_ptr<FormField> AcroForm::GetFieldByName(const std::u16string& name) 
     for (const auto& field : m_fields) {
         if (field->GetPartialName() == head)
             current = field;
+    }
+    // A top-level node without a name lends its kids the first part.
+    for (auto it = m_fields.begin(); !current && it != m_fields.end(); ++it) {
+        if ((*it)->GetPartialName().empty() && !head.empty())
+            current = (*it)->FindKid(head);
     }
     while (current && dot != std::u16string::npos) {
         const size_t next = name.find(u'.', dot + 1);

@@ -61,12 +61,6 @@ void ButtonFormField::SetValue(const std::u16string& value)
     Touch();
 }
 
-void ButtonFormField::SetDefaultValue(const std::u16string& value)
-{
-    m_defaultValue = value;
-    Touch();
-}
-
 void ButtonFormField::MoveWidgetToValue(WidgetAnnotation& widget, const std::string& state) const
 {
     auto* button = dynamic_cast<ButtonWidgetAnnotation*>(&widget);
@@ -89,6 +83,7 @@ void ButtonFormField::ApplyValue(const std::u16string& value, const std::shared_
         if (m_form)
             m_form->NotifyWidgetChanged(widget);
     }
+    ApplyValueToUnnamedKids(value, source);
 }
 
 void ButtonFormField::ShowValue(WidgetAnnotation& widget)

@@ -28,7 +28,6 @@ public:
     // of that name, or Off; push buttons ignore it.
     void ApplyValue(const std::u16string& value, const std::shared_ptr<WidgetAnnotation>& source) override;
     void SetValue(const std::u16string& value) override;
-    std::u16string GetValue() const override { return m_value; }
     bool LoadDictionary(PDFObject* object, CPDF_Root* catalog) override;
     std::shared_ptr<FormField> CreateKidField(PDFObject* object, CPDF_Root* catalog) override;
     std::shared_ptr<WidgetAnnotation> CreateWidget(PDFObjectDictionary* dictionary, const PDFObjectReference* reference,
@@ -40,15 +39,9 @@ public:
     // Moves a widget read after the value changed to the value's state.
     void ShowValue(WidgetAnnotation& widget) override;
 
-    void SetDefaultValue(const std::u16string& value);
-    std::u16string GetDefaultValue() const { return m_defaultValue; }
-
 private:
     // Sets the widget's /AS for the value (its on state or Off).
     void MoveWidgetToValue(WidgetAnnotation& widget, const std::string& state) const;
-
-    std::u16string m_value;
-    std::u16string m_defaultValue;
 };
 
 } // namespace Core

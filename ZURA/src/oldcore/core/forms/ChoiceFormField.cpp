@@ -1,12 +1,18 @@
 #include "forms/ChoiceFormField.h"
 
+#include "base/Diagnostic_Sink.h"
+#include "base/Limits.h"
 #include "cos/IPDFFile.h"
 #include "cos/PDFObject.h"
 #include "file/PDFFile.h"
 #include "forms/AcroForm.h"
 #include "forms/FieldEntries.h"
 #include "forms/ChoiceWidgetAnnotation.h"
+#include "platform/IgnoreError.h"
 #include "resources/Repository.h"
+
+#include <algorithm>
+#include <string>
 
 namespace Core {
 
@@ -24,6 +30,19 @@ std::string ChoiceBytes(PDFObjectDictionary& dictionary, const char* key, IPDFFi
 {
     auto* literal = PDFObjectCast<PDFObjectLiteral>(ResolveObject(dictionary.Get(key), file));
     return literal ? literal->GetBytes() : std::string();
+}
+
+void ReportChoiceOptionsCut(IPDFFile* file, const PDFObjectReference* reference, size_t listed)
+{
+    if (!file)
+        return;
+    try {
+        file->ReportDiagnostic(EDK_Damaged, reference ? static_cast<int64_t>(reference->GetNumber()) : -1, -1,
+            "a choice field lists " + std::to_string(listed) + " options; only the first "
+                + std::to_string(Limits::kMaxChoiceOptions) + " are read");
+    } catch (...) {
+        platform::IgnoreError("a diagnostic that cannot be kept must not stop the form's load");
+    }
 }
 
 int32_t ChoiceInteger(PDFObjectDictionary& dictionary, const char* key, IPDFFile* file)
@@ -75,7 +94,13 @@ bool ChoiceFormField::LoadDictionary(PDFObject* object, CPDF_Root* catalog)
             m_value = m_selectedValues.front();
     }
     if (auto* opt = PDFObjectCast<PDFObjectArray>(ResolveObject(dictionary->Get("Opt"), file))) {
-        for (size_t i = 0; i < opt->GetCount(); ++i) {
+        // A crafted /Opt can list millions of options: those past the bound
+        // are left out (a rewrite of the field drops them).
+        const size_t count = std::min(opt->GetCount(), Limits::kMaxChoiceOptions);
+        if (count < opt->GetCount())
+            ReportChoiceOptionsCut(file, m_reference.get(), opt->GetCount());
+        m_options.reserve(count);
+        for (size_t i = 0; i < count; ++i) {
             PDFObject* element = ResolveObject(opt->Get(i), file);
             ChoiceOption option;
             if (auto* pair = PDFObjectCast<PDFObjectArray>(element)) {
@@ -110,12 +135,6 @@ void ChoiceFormField::SetValue(const std::u16string& value)
     if (!value.empty())
         m_selectedValues.push_back(value);
     m_selectedIndices.clear();
-    Touch();
-}
-
-void ChoiceFormField::SetDefaultValue(const std::u16string& value)
-{
-    m_defaultValue = value;
     Touch();
 }
 
@@ -174,6 +193,7 @@ void ChoiceFormField::ApplyValue(const std::u16string& value, const std::shared_
             if (m_form)
                 m_form->NotifyWidgetChanged(widget);
         }
+        ApplyValueToUnnamedKids(value, source);
         return;
     }
     for (const auto& widget : widgets) {
@@ -186,6 +206,16 @@ void ChoiceFormField::ApplyValue(const std::u16string& value, const std::shared_
         m_topIndex = choice->GetTopItem();
         Touch();
     }
+    ApplyValueToUnnamedKids(value, source);
+}
+
+void ChoiceFormField::InheritValue(const FormField& parent)
+{
+    const auto* choice = dynamic_cast<const ChoiceFormField*>(&parent);
+    if (!choice)
+        return;
+    m_value = choice->m_value;
+    m_selectedValues = choice->m_selectedValues;
 }
 
 void ChoiceFormField::ShowValue(WidgetAnnotation& widget)

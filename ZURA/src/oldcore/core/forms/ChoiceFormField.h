@@ -39,7 +39,6 @@ public:
     void ApplyValue(const std::u16string& value, const std::shared_ptr<WidgetAnnotation>& source) override;
     // Stores the value only (the selection becomes that one value).
     void SetValue(const std::u16string& value) override;
-    std::u16string GetValue() const override { return m_value; }
     bool LoadDictionary(PDFObject* object, CPDF_Root* catalog) override;
     std::shared_ptr<FormField> CreateKidField(PDFObject* object, CPDF_Root* catalog) override;
     std::shared_ptr<WidgetAnnotation> CreateWidget(PDFObjectDictionary* dictionary, const PDFObjectReference* reference,
@@ -51,8 +50,6 @@ public:
     // Shows the value in a widget read after the value changed.
     void ShowValue(WidgetAnnotation& widget) override;
 
-    void SetDefaultValue(const std::u16string& value);
-    std::u16string GetDefaultValue() const { return m_defaultValue; }
     void SetQuadding(int32_t quadding);
     int32_t GetQuadding() const { return m_quadding; }
     bool IsCombo() const { return (m_flags & kChoiceFlagCombo) != 0; }
@@ -72,9 +69,11 @@ public:
     // All selected texts (one or none unless the file held several).
     const std::vector<std::u16string>& GetSelectedValues() const { return m_selectedValues; }
 
+protected:
+    // The value and every selected text.
+    void InheritValue(const FormField& parent) override;
+
 private:
-    std::u16string m_value;
-    std::u16string m_defaultValue;
     int32_t m_quadding = 0;
     std::string m_defaultStyle;
     std::string m_richValue;

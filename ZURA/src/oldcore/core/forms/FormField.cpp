@@ -79,11 +79,6 @@ void FormField::SetValue(const std::u16string& value)
         kid->SetValue(value);
 }
 
-std::u16string FormField::GetValue() const
-{
-    return {};
-}
-
 void FormField::Reset()
 {
     for (const auto& kid : m_kids)
@@ -142,6 +137,13 @@ bool FormField::LoadDictionary(PDFObject* object, CPDF_Root* catalog)
         return false;
 
     LoadKids(dictionary->Get("Kids"), catalog);
+    m_ownEntries = 0;
+    const std::pair<const char*, OwnEntry> inheritable[] = {
+        {"Ff", kOwnFlags}, {"V", kOwnValue}, {"DV", kOwnDefaultValue}, {"DA", kOwnDefaultAppearance}};
+    for (const auto& [key, bit] : inheritable) {
+        if (dictionary->Get(key))
+            m_ownEntries |= bit;
+    }
     ReadFieldText(*dictionary, "T", file, m_partialName);
     ReadFieldText(*dictionary, "TU", file, m_alternateName);
     ReadFieldText(*dictionary, "TM", file, m_mappingName);
@@ -277,6 +279,12 @@ void FormField::SetFlags(int32_t flags)
     Touch();
 }
 
+void FormField::SetDefaultValue(const std::u16string& value)
+{
+    m_defaultValue = value;
+    Touch();
+}
+
 void FormField::SetDefaultAppearance(const std::string& appearance)
 {
     m_defaultAppearance = appearance;
@@ -291,9 +299,50 @@ void FormField::SetAction(FieldTrigger trigger, std::shared_ptr<PDFActionTree> a
 
 std::u16string FormField::GetFullName() const
 {
-    if (!m_parent)
-        return m_partialName;
-    return m_parent->GetFullName() + u"." + m_partialName;
+    std::u16string name = m_parent ? m_parent->GetFullName() : std::u16string();
+    if (m_partialName.empty())
+        return name;
+    if (!name.empty())
+        name += u".";
+    return name + m_partialName;
+}
+
+void FormField::InheritIntoKids()
+{
+    // Parents before their kids, so that an entry passes through every
+    // level that lacks it.
+    std::vector<FormField*> pending{this};
+    while (!pending.empty()) {
+        FormField* field = pending.back();
+        pending.pop_back();
+        for (const auto& kid : field->m_kids) {
+            kid->InheritFrom(*field);
+            pending.push_back(kid.get());
+        }
+    }
+}
+
+void FormField::InheritFrom(const FormField& parent)
+{
+    if (!(m_ownEntries & kOwnFlags))
+        m_flags = parent.m_flags;
+    if (!(m_ownEntries & kOwnDefaultAppearance))
+        m_defaultAppearance = parent.m_defaultAppearance;
+    if (m_kind == kFieldPlain || parent.m_kind != m_kind)
+        return;
+    if (!(m_ownEntries & kOwnDefaultValue))
+        m_defaultValue = parent.m_defaultValue;
+    if (!(m_ownEntries & kOwnValue))
+        InheritValue(parent);
+}
+
+void FormField::ApplyValueToUnnamedKids(const std::u16string& value, const std::shared_ptr<WidgetAnnotation>& source)
+{
+    const std::vector<std::shared_ptr<FormField>> kids = m_kids;
+    for (const auto& kid : kids) {
+        if (kid->m_partialName.empty())
+            kid->ApplyValue(value, source);
+    }
 }
 
 void FormField::Touch()
@@ -332,7 +381,22 @@ std::shared_ptr<FormField> FormField::FindKid(const std::u16string& partialName)
         if (kid->m_partialName == partialName)
             return kid;
     }
+    for (const auto& kid : m_kids) {
+        if (!kid->m_partialName.empty())
+            continue;
+        if (std::shared_ptr<FormField> found = kid->FindKid(partialName))
+            return found;
+    }
     return nullptr;
+}
+
+bool FormField::HasNamedKids() const
+{
+    for (const auto& kid : m_kids) {
+        if (!kid->m_partialName.empty() || kid->HasNamedKids())
+            return true;
+    }
+    return false;
 }
 
 std::shared_ptr<FormField> FormField::GetFirstKid() const
@@ -442,6 +506,10 @@ WidgetAnnotation* FormField::MergedWidget() const
     WidgetAnnotation* widget = m_widgets.front().get();
     const PDFObjectReference* reference = widget->GetReference();
     if (!reference)
+        return nullptr;
+    // A field with kid fields keeps an object apart from a widget of its
+    // own and lists it beside them, as the file had it.
+    if (!m_kids.empty() && !(m_reference && m_reference->GetNumber() == reference->GetNumber()))
         return nullptr;
     auto* resolved = GetDictionaryObject(const_cast<PDFObjectReference*>(reference), FieldFile(m_form));
     return resolved ? widget : nullptr;

@@ -62,7 +62,8 @@ public:
     virtual void ApplyValue(const std::u16string& value, const std::shared_ptr<WidgetAnnotation>& source);
     // The base sets the value of every kid.
     virtual void SetValue(const std::u16string& value);
-    virtual std::u16string GetValue() const;
+    // The value as text (a button's state name); a plain field holds none.
+    virtual std::u16string GetValue() const { return m_value; }
     // Reads the common entries from the dictionary the reference names.
     // False when the object is no reference or names no dictionary.
     virtual bool LoadDictionary(PDFObject* object, CPDF_Root* catalog);
@@ -95,6 +96,12 @@ public:
     void SetMappingName(const std::u16string& name);
     int32_t GetFlags() const { return m_flags; }
     void SetFlags(int32_t flags);
+    // The default value (DV) the typed fields reset to.
+    const std::u16string& GetDefaultValue() const { return m_defaultValue; }
+    // Stores the default value and touches the field.
+    void SetDefaultValue(const std::u16string& value);
+    // Stores the default value only; the caller touches the field.
+    void StoreDefaultValue(const std::u16string& value) { m_defaultValue = value; }
     const std::string& GetDefaultAppearance() const { return m_defaultAppearance; }
     void SetDefaultAppearance(const std::string& appearance);
     // The K, F, V and C actions (null when absent).
@@ -103,7 +110,8 @@ public:
     void SetAction(FieldTrigger trigger, std::shared_ptr<PDFActionTree> action);
 
     // The parent's full name, ".", the partial name; a top-level field's
-    // partial name.
+    // partial name. A field without a partial name has its parent's full
+    // name: it is a node that only groups the kids or widgets of one field.
     std::u16string GetFullName() const;
 
     // Sets the modified flag and marks the chain above (Touch).
@@ -119,7 +127,15 @@ public:
     const PDFObjectReference* GetReference() const { return m_reference.get(); }
 
     const std::vector<std::shared_ptr<FormField>>& GetKids() const { return m_kids; }
+    // The first kid of that partial name; kids without a name are looked
+    // through, as their kids carry this field's name.
     std::shared_ptr<FormField> FindKid(const std::u16string& partialName) const;
+    // A kid with a partial name of its own: the field is not a terminal
+    // one (kids without a name are parts of this field).
+    bool HasNamedKids() const;
+    // Hands the entries a kid does not give itself (Ff, DA and, between
+    // fields of one kind, V and DV) down the tree below this field.
+    void InheritIntoKids();
     std::shared_ptr<FormField> GetFirstKid() const;
     std::shared_ptr<FormField> GetNextKid(const FormField* kid) const;
     // Depth first, by object number.
@@ -138,6 +154,13 @@ public:
     std::unique_ptr<PDFObjectReference> Save();
 
 protected:
+    // Takes the parent's value when the field has no V of its own (the
+    // parent is a field of the same kind); the kinds that keep more than
+    // the text of the value take that too.
+    virtual void InheritValue(const FormField& parent) { m_value = parent.m_value; }
+    // Sets the value of the kids without a name of their own: they are
+    // parts of this field and show its value.
+    void ApplyValueToUnnamedKids(const std::u16string& value, const std::shared_ptr<WidgetAnnotation>& source);
     // The kid a typed field makes: one of its own kind when the dictionary
     // has /Kids or /FT, else null (a widget).
     template <class Field>
@@ -165,16 +188,24 @@ protected:
     std::u16string m_alternateName;
     std::u16string m_mappingName;
     int32_t m_flags = 0;
+    // V and DV as text; only the typed fields read and write them.
+    std::u16string m_value;
+    std::u16string m_defaultValue;
     std::string m_defaultAppearance;
     std::shared_ptr<PDFActionTree> m_actions[kFieldTriggerCount];
     std::unique_ptr<PDFObjectReference> m_reference;
     std::vector<std::shared_ptr<WidgetAnnotation>> m_widgets;
     bool m_modified = false;
+    // The inheritable entries the field's own dictionary gives.
+    enum OwnEntry : uint8_t { kOwnFlags = 1, kOwnValue = 2, kOwnDefaultValue = 4, kOwnDefaultAppearance = 8 };
+    uint8_t m_ownEntries = 0;
 
 private:
     void LoadKids(PDFObject* kids, CPDF_Root* catalog);
     // Nesting depth: 0 for a top-level field.
     int Depth() const;
+    // Takes from the parent the entries the field's own dictionary lacks.
+    void InheritFrom(const FormField& parent);
     // The widget this field shares its dictionary with, or null.
     WidgetAnnotation* MergedWidget() const;
 };

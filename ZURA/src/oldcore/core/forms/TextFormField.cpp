@@ -67,6 +67,7 @@ void TextFormField::ApplyValue(const std::u16string& value, const std::shared_pt
         if (m_form)
             m_form->NotifyWidgetChanged(widget);
     }
+    ApplyValueToUnnamedKids(value, source);
 }
 
 void TextFormField::ShowValue(WidgetAnnotation& widget)

@@ -19,7 +19,6 @@ public:
     // Stores the value and sets the text of every widget but the source.
     void ApplyValue(const std::u16string& value, const std::shared_ptr<WidgetAnnotation>& source) override;
     void SetValue(const std::u16string& value) override;
-    std::u16string GetValue() const override { return m_value; }
     bool LoadDictionary(PDFObject* object, CPDF_Root* catalog) override;
     std::shared_ptr<FormField> CreateKidField(PDFObject* object, CPDF_Root* catalog) override;
     std::shared_ptr<WidgetAnnotation> CreateWidget(PDFObjectDictionary* dictionary, const PDFObjectReference* reference,
@@ -31,20 +30,15 @@ public:
     // Redraws the widget with the value.
     void ShowValue(WidgetAnnotation& widget) override;
 
-    const std::u16string& GetDefaultValue() const { return m_defaultValue; }
     int32_t GetQuadding() const { return m_quadding; }
     int32_t GetMaxLen() const { return m_maxLen; }
     // Stores the limit (0: none); the caller touches the field.
     void StoreMaxLen(int32_t maxLen) { m_maxLen = maxLen; }
-    // Store Q and DV; the caller touches the field (and redraws the widgets
-    // for Q).
+    // Stores Q; the caller touches the field and redraws the widgets.
     void StoreQuadding(int32_t quadding) { m_quadding = quadding; }
-    void StoreDefaultValue(const std::u16string& value) { m_defaultValue = value; }
     bool IsPassword() const { return (m_flags & kFieldFlagPassword) != 0; }
 
 private:
-    std::u16string m_value;
-    std::u16string m_defaultValue;
     int32_t m_quadding = 0;
     std::string m_defaultStyle;
     std::string m_richValue;

@@ -66,7 +66,7 @@ void WidgetAnnotation::UpdateAppearance()
 
 bool WidgetAnnotation::LoadDictionary(PDFObjectDictionary* dictionary, const PDFObjectReference* reference)
 {
-    if (!Annotation::LoadDictionary(dictionary, reference))
+    if (!LoadCommonEntries(dictionary, reference, RectReading::Lenient))
         return false;
     IPDFFile* file = File();
     m_appearanceGenerated = false;

@@ -71,6 +71,9 @@ public:
 
     // Clears the current appearance, marks modified, regenerates.
     void UpdateAppearance() override;
+    // The common entries, then the widget's own. A /Rect given by
+    // reference is followed and a missing one reads as an empty rectangle:
+    // the widget stays part of its field either way.
     bool LoadDictionary(PDFObjectDictionary* dictionary, const PDFObjectReference* reference) override;
     std::unique_ptr<PDFObject> Save(PDFObjectArray* collector, const PDFObjectReference* parent) override;
     void SetRect(const Math::Rectangle& rect) override;

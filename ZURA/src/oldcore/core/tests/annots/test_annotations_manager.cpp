@@ -9,6 +9,7 @@
 #include "cos/PDFObject.h"
 #include "cos/PDFObjectWrapper.h"
 #include "navigation/PDFDate.h"
+#include "base/Limits.h"
 #include "base/PDFDiagnostics.h"
 #include "pages/Page.h"
 #include "pages/PDFPage.h"
@@ -435,7 +436,8 @@ TEST(AnnotationsManager, HostileThreadsEndAndKeepTheirElements)
             {{10, Note("a", "/IRT 11 0 R/RT/Group")}, {11, Note("b", "/IRT 10 0 R/RT/Group")}}, {"a", "b"}, 0},
         {"a group member that is its own primary", "[10 0 R]", 1, {{10, Note("a", "/IRT 10 0 R/RT/Group")}}, {"a"}, 0},
         {"a reply to an object that is no annotation", "[10 0 R]", 1, {{10, Note("a", "/IRT 3 0 R")}}, {}, 1},
-        {"one object listed twice", "[10 0 R 10 0 R]", 2, {{10, Note("a")}}, {"a"}, 1},
+        // The same annotation, listed once by a rebuilt array.
+        {"one object listed three times", "[10 0 R 10 0 R 10 0 R]", 1, {{10, Note("a")}}, {"a"}, 0},
         {"two notes naming one popup", "[10 0 R 11 0 R 12 0 R]", 3,
             {{10, Note("a", "/Popup 12 0 R")}, {11, Note("b", "/Popup 12 0 R")}, {12, Popup(10)}}, {"a", "b"}, 1},
     };
@@ -473,6 +475,31 @@ TEST(AnnotationsManager, HostileThreadsEndAndKeepTheirElements)
         ASSERT_TRUE(reopened.Open(out));
         EXPECT_EQ(StoredAnnots(reopened).size(), c.elements);
     }
+}
+
+TEST(AnnotationsManager, APageModelsABoundedNumberOfAnnotations)
+{
+    // Elements up to the bound are kept (here nulls, kept as they are);
+    // the note past it is left out, with one diagnostic.
+    std::string annots = "[";
+    for (size_t i = 0; i < Core::Limits::kMaxPageAnnotations; ++i)
+        annots += "null ";
+    annots += "10 0 R]";
+    PdfTestWriter writer = OnePage(annots);
+    writer.Object(10, Note("late"));
+    TestDocument document;
+    ASSERT_TRUE(document.Open(writer.Write("annots_bound.pdf", "/Root 1 0 R")));
+    Core::AnnotationsManager& annotations = document.GetPageWithoutLoad(0)->GetAnnotations();
+    EXPECT_TRUE(annotations.GetMarkups().empty());
+    size_t elements = 0;
+    annotations.ForEachInArrayOrder([&](const std::shared_ptr<Core::Annotation>&, const Core::PDFObject*) {
+        ++elements;
+    });
+    EXPECT_EQ(elements, Core::Limits::kMaxPageAnnotations);
+    size_t reported = 0;
+    for (const auto& diagnostic : document.GetFile().GetDiagnostics().Get())
+        reported += Core::FormatDiagnostic(diagnostic).find("the rest are left out") != std::string::npos;
+    EXPECT_EQ(reported, 1u);
 }
 
 TEST(AnnotationsManager, UnloadKeepsUnsavedAnnotations)

@@ -6,6 +6,8 @@
 
 #include "annots/BorderStyle.h"
 #include "annots/InkAnnotation.h"
+#include "base/Limits.h"
+#include "base/PDFDiagnostics.h"
 #include "content/PageElementSequence.h"
 #include "content/RasterImage.h"
 #include "graphics/XObject.h"
@@ -250,6 +252,25 @@ TEST(InkAnnotation, LoadReadsIntegerAndRealStrokes)
     InkAnnotation ink(&doc.repository());
     std::unique_ptr<PDFObjectDictionary> dictionary = ParseDictionary("<</Subtype/Ink/Rect[0 0 10 10]>>");
     EXPECT_FALSE(ink.LoadDictionary(dictionary.get(), nullptr));
+}
+
+TEST(InkAnnotation, AnOversizedInkListIsReadUpToItsBound)
+{
+    // One stroke past the bound: the strokes past it are left out, and the
+    // file's diagnostics say so.
+    std::string inkList = "[";
+    for (size_t i = 0; i <= Limits::kMaxInkStrokes; ++i)
+        inkList += "[1 2]";
+    inkList += "]";
+    GraphicsDocument doc("ink_bound", {{10, "<</Subtype/Ink/Rect[0 0 10 10]/InkList " + inkList + ">>"}});
+    InkAnnotation ink(&doc.repository());
+    const PDFObjectReference reference(10, 0);
+    ASSERT_TRUE(ink.LoadDictionary(PDFObjectCast<PDFObjectDictionary>(doc.Object(10)), &reference));
+    EXPECT_EQ(ink.GetInkList().size(), Limits::kMaxInkStrokes);
+    std::string diagnostics;
+    for (const auto& diagnostic : doc.file().GetDiagnostics().Get())
+        diagnostics += FormatDiagnostic(diagnostic) + "\n";
+    EXPECT_NE(diagnostics.find("only the first 10000 strokes are read"), std::string::npos) << diagnostics;
 }
 
 TEST(InkAnnotation, EmptyInkListLoadsOnlyWithAnAppearanceOfItsOwn)

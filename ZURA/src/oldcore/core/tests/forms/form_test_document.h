@@ -95,7 +95,8 @@ struct FormDocument {
     TestDocument document;
 };
 
-// The full names of the terminal fields in tree order, with their values.
+// The full names of the terminal fields (kids without names are parts of
+// their field) in tree order, with their values.
 inline std::string TerminalFields(const Core::AcroForm& form)
 {
     std::string text;
@@ -105,7 +106,7 @@ inline std::string TerminalFields(const Core::AcroForm& form)
     while (!pending.empty()) {
         const Core::FormField* field = pending.back();
         pending.pop_back();
-        if (field->GetKids().empty()) {
+        if (!field->HasNamedKids()) {
             text += Core::WStringToUtf8(field->GetFullName()) + "=" + Core::WStringToUtf8(field->GetValue()) + ";";
             continue;
         }

@@ -16,7 +16,9 @@
   - a widget rotated by 90 gets BBox [0 0 20 100] and Matrix
     [0 1 -1 0 0 20], and its background and border render inside and on
     the edge;
-  - a field whose page was never opened keeps its widget on its page.
+  - a field whose page was never opened keeps its widget on its page;
+  - a radio group whose widgets hang below a node without /T is one field
+    (as qpdf lists it), and setfield switches every widget.
 Files named after WORKDIR (forms made by other programs) get the first
 two checks too.
 Usage: forms_oracle.py PDFPROBE WORKDIR [FILE...]; exit status 0 when all
@@ -147,8 +149,9 @@ def main():
     reportlab = os.path.join(WORK, "reportlab.pdf")
     rotated = os.path.join(WORK, "rotated.pdf")
     loops = os.path.join(WORK, "loops.pdf")
+    unnamed = os.path.join(WORK, "unnamed.pdf")
 
-    for index, path in enumerate([reportlab, rotated] + sys.argv[3:]):
+    for index, path in enumerate([reportlab, rotated, unnamed] + sys.argv[3:]):
         ours = probe_fields(path)
         theirs = qpdf_fields(path)
         check(ours == theirs, f"{path}: fields differ\n ours - qpdf {sorted(ours - theirs)}\n"
@@ -281,6 +284,16 @@ def main():
     check(result.returncode == 0, f"setfield on the looping form: {result.stderr}")
     check(("good", "Tx", "New") in probe_fields(good), "the good field was not set")
     check(run("qpdf", "--check", good).returncode == 0, "qpdf --check fails on the looping form")
+
+    # A radio group below a node without /T: one field, every widget set.
+    switched = os.path.join(WORK, "unnamed-3.pdf")
+    result = run(PROBE, "setfield", unnamed, switched, "r1", "3")
+    check(result.returncode == 0, f"setfield on the group with a nameless node: {result.stderr}")
+    check(run("qpdf", "--check", switched).returncode == 0, "qpdf --check fails on the switched group")
+    check(qpdf_fields(switched) == {("r1", "Btn", "3")}, f"qpdf reads {sorted(qpdf_fields(switched))}")
+    data = json.loads(run("qpdf", "--json", "--json-key=acroform", switched).stdout)
+    states = sorted(field["annotation"]["appearancestate"] for field in data["acroform"]["fields"])
+    check(states == ["/3", "/Off", "/Off"], f"widget states {states}")
 
     return 1 if failures else 0
 

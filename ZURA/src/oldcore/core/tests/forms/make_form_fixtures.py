@@ -7,7 +7,9 @@
   rotated.pdf    one text field merged with its widget, 100 x 20, /MK /R 90;
   loops.pdf      a /Kids chain that leads back to its own root, a /Parent
                  loop, a field with a malformed additional action and a good
-                 field beside them.
+                 field beside them;
+  unnamed.pdf    a radio group holding one widget itself and two below a
+                 node without /T, which inherit its FT, Ff and V.
 Usage: make_form_fixtures.py OUTDIR
 """
 import os
@@ -122,11 +124,32 @@ def loops_form(path):
     pdf.save(path)
 
 
+def unnamed_node_form(path):
+    pdf = pikepdf.new()
+    look = pdf.make_stream(b"0 0 1 rg 2 2 8 8 re f", Type=Name.XObject, Subtype=Name.Form, BBox=Array([0, 0, 12, 12]))
+    group = pdf.make_indirect(Dictionary(T=String("r1"), FT=Name.Btn, Ff=49152, V=Name("/1"), Kids=Array()))
+    node = pdf.make_indirect(Dictionary(Parent=group, Kids=Array()))
+
+    def radio(parent, on, state, y):
+        return pdf.make_indirect(Dictionary(
+            Type=Name.Annot, Subtype=Name.Widget, Parent=parent, Rect=Array([20, y, 32, y + 12]), AS=Name(state),
+            AP=Dictionary(N=Dictionary({on: look, "/Off": look}))))
+    first = radio(group, "/1", "/1", 150)
+    second = radio(node, "/2", "/Off", 120)
+    third = radio(node, "/3", "/Off", 90)
+    group.Kids.extend([first, node])
+    node.Kids.extend([second, third])
+    pdf.pages.append(pikepdf.Page(page_with(pdf, [first, second, third])))
+    pdf.Root.AcroForm = Dictionary(Fields=Array([group]))
+    pdf.save(path)
+
+
 def main_into(out):
     os.makedirs(out, exist_ok=True)
     reportlab_form(os.path.join(out, "reportlab.pdf"))
     rotated_form(os.path.join(out, "rotated.pdf"))
     loops_form(os.path.join(out, "loops.pdf"))
+    unnamed_node_form(os.path.join(out, "unnamed.pdf"))
 
 
 if __name__ == "__main__":

@@ -7,7 +7,10 @@
 #include "annots/AnnotationsManager.h"
 #include "base/Core_Exception.h"
 #include "cos/PDFObjectWrapper.h"
+#include "base/Limits.h"
+#include "forms/ChoiceFormField.h"
 #include "forms/TextFormField.h"
+#include "forms/TextWidgetAnnotation.h"
 #include "forms/WidgetAnnotation.h"
 #include "navigation/PDF_Root.h"
 #include "pages/Page.h"
@@ -75,6 +78,7 @@ TEST(AcroForm, FindsFieldsByName)
         {u"a.b", nullptr},  // a top-level "b" does not count
         {u"a.", "unnamed"}, // the kid without a name
         {u"a..deep", "d"},
+        {u"a.deep", "d"}, // the kid without a name is looked through
         {u"b", ""},
         {u"c", nullptr},
     };
@@ -94,6 +98,91 @@ TEST(AcroForm, FindsFieldsByName)
     }
 }
 
+namespace {
+
+// A radio widget whose on state is the name given.
+std::string RadioWidget(int parent, const std::string& on, const std::string& state, int y)
+{
+    return "<</Parent " + std::to_string(parent) + " 0 R/Type/Annot/Subtype/Widget/Rect[0 " + std::to_string(y) + " 10 "
+        + std::to_string(y + 10) + "]/AS/" + state + "/AP<</N<</" + on + " 30 0 R/Off 30 0 R>>>>>>";
+}
+
+std::string StateOf(FormDocument& form, int number)
+{
+    std::shared_ptr<Page> page = form.document.GetPageWithoutLoad(0);
+    for (const auto& widget : page->GetAnnotations().GetWidgets()) {
+        if (widget->GetReference() && widget->GetReference()->GetNumber() == uint32_t(number))
+            return widget->GetAppearanceState();
+    }
+    return "(no widget)";
+}
+
+} // namespace
+
+TEST(AcroForm, NodesWithoutANameArePartsOfTheirField)
+{
+    // r1 (a radio group) holds one widget itself and two through a node
+    // without /T; t (a text field) has a kid that gives only its name.
+    FormDocument form("acroform_unnamed_nodes", "<</Fields[10 0 R 20 0 R]/DR<</Font<</Helv 6 0 R>>>>>>",
+        {
+            {10, "<</T(r1)/FT/Btn/Ff 49152/V/1/Kids[11 0 R 12 0 R]>>"},
+            {11, RadioWidget(10, "1", "1", 0)},
+            {12, "<</Parent 10 0 R/Kids[13 0 R 14 0 R]>>"},
+            {13, RadioWidget(12, "2", "Off", 20)},
+            {14, RadioWidget(12, "3", "Off", 40)},
+            {20, "<</T(t)/FT/Tx/Ff 4096/V(v)/DV(d)/DA(/Helv 9 Tf 0 g)/Kids[21 0 R 22 0 R]>>"},
+            {21, "<</T(inherits)/FT/Tx/Parent 20 0 R>>"},
+            {22, "<</T(own)/FT/Tx/Ff 0/V(mine)/DA(/Helv 12 Tf 0 g)/Parent 20 0 R>>"},
+            {30, "<</Type/XObject/Subtype/Form/BBox[0 0 10 10]/Resources<<>>/Length 0>>stream\n\nendstream"},
+        },
+        "[11 0 R 13 0 R 14 0 R]");
+    EXPECT_EQ(TerminalFields(form.Form()), "r1=1;t.inherits=v;t.own=mine;");
+    std::shared_ptr<FormField> group = form.Field(u"r1");
+    ASSERT_TRUE(group);
+    ASSERT_EQ(group->GetKids().size(), 1u);
+    const FormField& node = *group->GetKids()[0];
+    EXPECT_EQ(WStringToUtf8(node.GetFullName()), "r1");
+    EXPECT_EQ(node.GetKind(), kFieldButton);
+    EXPECT_EQ(node.GetFlags(), 49152);
+    EXPECT_EQ(WStringToUtf8(node.GetValue()), "1");
+
+    struct Case {
+        const char16_t* name;
+        int32_t flags;
+        const char* value;
+        const char* defaultValue;
+        const char* appearance;
+    };
+    const Case cases[] = {
+        {u"t.inherits", 4096, "v", "d", "/Helv 9 Tf 0 g"},
+        {u"t.own", 0, "mine", "d", "/Helv 12 Tf 0 g"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(WStringToUtf8(c.name));
+        std::shared_ptr<FormField> field = form.Field(c.name);
+        ASSERT_TRUE(field);
+        EXPECT_EQ(field->GetFlags(), c.flags);
+        EXPECT_EQ(WStringToUtf8(field->GetValue()), c.value);
+        EXPECT_EQ(WStringToUtf8(field->GetDefaultValue()), c.defaultValue);
+        EXPECT_EQ(field->GetDefaultAppearance(), c.appearance);
+    }
+
+    // A value given to the group reaches the widgets below the node.
+    EXPECT_EQ(StateOf(form, 11), "1");
+    group->ApplyValue(u"2", nullptr);
+    EXPECT_EQ(StateOf(form, 11), "Off");
+    EXPECT_EQ(StateOf(form, 13), "2");
+    EXPECT_EQ(StateOf(form, 14), "Off");
+    FormDocument::Reopen reopened(form.Save("acroform_unnamed_nodes_out"));
+    EXPECT_EQ(TerminalFields(reopened.Form()), "r1=2;t.inherits=v;t.own=mine;");
+    // The group keeps its own object beside its widget and its node.
+    std::shared_ptr<FormField> saved = reopened.Field(u"r1");
+    ASSERT_TRUE(saved && saved->GetReference());
+    EXPECT_EQ(saved->GetReference()->GetNumber(), 10u);
+    ASSERT_EQ(saved->GetKids().size(), 1u);
+    EXPECT_EQ(WStringToUtf8(saved->GetKids()[0]->GetValue()), "2");
+}
+
 TEST(AcroForm, FindsTheFieldOfAWidgetThroughItsParents)
 {
     FormDocument form = NestedForm("acroform_by_dictionary");
@@ -106,6 +195,70 @@ TEST(AcroForm, FindsTheFieldOfAWidgetThroughItsParents)
     EXPECT_EQ(find(12), "person.address");
     // The catalog is neither a field nor a widget.
     EXPECT_EQ(find(1), "(none)");
+}
+
+TEST(AcroForm, WidgetsJoinTheirFieldWhateverTheirRect)
+{
+    // One text field, three widgets: /Rect in place, by reference, missing.
+    FormDocument form("acroform_widget_rects", "<</Fields[10 0 R]/DR<</Font<</Helv 6 0 R>>>>/DA(/Helv 0 Tf 0 g)>>",
+        {
+            {10, "<</T(t)/FT/Tx/V(old)/Kids[11 0 R 12 0 R 13 0 R]>>"},
+            {11, "<</Parent 10 0 R/Type/Annot/Subtype/Widget/Rect[0 0 100 20]>>"},
+            {12, "<</Parent 10 0 R/Type/Annot/Subtype/Widget/Rect 14 0 R>>"},
+            {13, "<</Parent 10 0 R/Type/Annot/Subtype/Widget>>"},
+            {14, "[0 30 100 50]"},
+        },
+        "[11 0 R 12 0 R 13 0 R]");
+    std::shared_ptr<Page> page = form.document.GetPageWithoutLoad(0);
+    ASSERT_TRUE(page);
+    const std::vector<std::shared_ptr<Annotation>> widgets = page->GetAnnotations().GetWidgets();
+    ASSERT_EQ(widgets.size(), 3u);
+    std::shared_ptr<FormField> field = form.Field(u"t");
+    ASSERT_TRUE(field);
+    ASSERT_EQ(field->GetWidgets().size(), 3u);
+    for (const auto& annotation : widgets) {
+        auto* widget = dynamic_cast<TextWidgetAnnotation*>(annotation.get());
+        ASSERT_TRUE(widget);
+        EXPECT_EQ(widget->GetField(), field);
+    }
+    const auto corners = [](const Annotation& widget) {
+        const Math::Rectangle& r = widget.GetRect();
+        return std::to_string(int(r.x1)) + " " + std::to_string(int(r.y1)) + " " + std::to_string(int(r.x2)) + " "
+            + std::to_string(int(r.y2));
+    };
+    EXPECT_EQ(corners(*widgets[1]), "0 30 100 50");
+    EXPECT_EQ(corners(*widgets[2]), "0 0 0 0");
+
+    // A new value reaches every widget, and each is written with it.
+    field->ApplyValue(u"new", nullptr);
+    for (const auto& annotation : widgets) {
+        EXPECT_EQ(WStringToUtf8(dynamic_cast<TextWidgetAnnotation*>(annotation.get())->GetText()), "new");
+        EXPECT_TRUE(annotation->IsModified());
+    }
+    FormDocument::Reopen reopened(form.Save("acroform_widget_rects_out"));
+    EXPECT_EQ(TerminalFields(reopened.Form()), "t=new;");
+    std::shared_ptr<Page> again = reopened.document.GetPageWithoutLoad(0);
+    ASSERT_TRUE(again);
+    ASSERT_EQ(again->GetAnnotations().GetWidgets().size(), 3u);
+    EXPECT_EQ(reopened.Form().GetFieldByName(u"t")->GetWidgets().size(), 3u);
+    for (const auto& annotation : again->GetAnnotations().GetWidgets())
+        EXPECT_TRUE(annotation->GetAppearance()) << "a widget was written without its appearance";
+}
+
+TEST(AcroForm, AChoiceFieldReadsABoundedNumberOfOptions)
+{
+    std::string options = "[";
+    for (size_t i = 0; i <= Limits::kMaxChoiceOptions; ++i)
+        options += "(o)";
+    options += "]";
+    FormDocument form("acroform_options_bound", "<</Fields[10 0 R]>>",
+        {{10, "<</T(c)/FT/Ch/Ff 131072/V(o)/Opt " + options + ">>"}});
+    auto choice = std::dynamic_pointer_cast<ChoiceFormField>(form.Field(u"c"));
+    ASSERT_TRUE(choice);
+    EXPECT_EQ(choice->GetOptionCount(), Limits::kMaxChoiceOptions);
+    EXPECT_EQ(WStringToUtf8(choice->GetValue()), "o");
+    EXPECT_NE(form.Diagnostics().find("options; only the first 65536 are read"), std::string::npos)
+        << form.Diagnostics();
 }
 
 TEST(AcroForm, LoopsAndMalformedEntriesCostOnlyThemselves)
