@@ -312,8 +312,17 @@ void DrawTextItem(DrawingState& state, PDETextItem item, ImagesCache* images, co
         return;
     }
     const gfx::GMatrix device = gfx::GetTransform(target);
-    gfx::ObjectPtr geometry =
-        ConvertTextItem(gfx::ObjectPtr::Share(state.Graphics()), ts.get(), font.get(), cancel, item, &device);
+    int32_t mode = 0;
+    PK_READ(PDETextStateGetRenderMode)(ts.get(), &mode);
+    // Filled glyphs paint inside their outlines only: those wholly outside
+    // the target (with a pixel to spare for smoothing) are left out.
+    int32_t width = 0;
+    int32_t height = 0;
+    gfx::target::GetSize(target, &width, &height);
+    const gfx::GRect visible{-1.0f, -1.0f, float(width) + 1.0f, float(height) + 1.0f};
+    const bool fillOnly = (mode & ~4) == 0 && width > 0 && height > 0;
+    gfx::ObjectPtr geometry = ConvertTextItem(gfx::ObjectPtr::Share(state.Graphics()), ts.get(), font.get(), cancel,
+        item, &device, fillOnly ? &visible : nullptr);
     if (!geometry || ShouldStop(cancel)) {
         return;
     }

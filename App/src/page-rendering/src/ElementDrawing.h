@@ -11,9 +11,12 @@ gfx::ObjectPtr ConvertPath(gfx::ObjectPtr graphics, PDEElement path);
 // With `device` (the transform the glyphs will be drawn under), each
 // glyph's origin is moved onto the nearest device pixel, where glyphs drawn
 // by the 2-D library's own text path land, so that drawn text lines up
-// with other renderers' pixels.
+// with other renderers' pixels. With `visible` as well (a device-space
+// rectangle that bounds what the glyphs can paint), glyphs whose outlines lie
+// wholly outside it are left out.
 gfx::ObjectPtr ConvertTextItem(gfx::ObjectPtr graphics, PDETextState textState, PDEFont font,
-    const RenderCancelCallback* cancel, PDETextItem item, const gfx::GMatrix* device = nullptr);
+    const RenderCancelCallback* cancel, PDETextItem item, const gfx::GMatrix* device = nullptr,
+    const gfx::GRect* visible = nullptr);
 gfx::ObjectPtr ConvertText(gfx::ObjectPtr graphics, PDEElement text);
 // Moves the glyph matrix's origin so that it maps to a whole device pixel;
 // `inverse` is the inverse of `device`.

@@ -3,8 +3,11 @@
 
 #include <graphics/Curves.h>
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
+#include <initializer_list>
+#include <vector>
 
 namespace paintkit {
 
@@ -69,6 +72,13 @@ void ZURA_STDCALL PathClose(void* data)
     ForPath(data, [&](ServiceObject* g) { gfx::geometry::EndFigureClose(g); });
 }
 
+// A glyph segment kept back until the glyph is known to reach the visible
+// area: 0 begin figure, 1 line, 3 cubic, 4 close figure.
+struct HeldSegment {
+    int kind;
+    GPoint points[3];
+};
+
 struct GlyphOutlineContext {
     ServiceObject* geometry;
     bool open;
@@ -76,7 +86,101 @@ struct GlyphOutlineContext {
     std::exception_ptr failure;
     // The end of the last segment, mapped: where a quadratic segment starts.
     GPoint current{0, 0};
+    // Set when glyphs outside a visible area are left out: the glyph's
+    // segments are held here, with the box of their points, instead of
+    // going to the geometry.
+    std::vector<HeldSegment>* held = nullptr;
+    gfx::GRect box{0, 0, 0, 0};
 };
+
+void Hold(GlyphOutlineContext& c, int kind, std::initializer_list<GPoint> points)
+{
+    HeldSegment segment{kind, {}};
+    int i = 0;
+    const bool first = c.held->empty();
+    for (const GPoint& p : points) {
+        if (first && i == 0) {
+            c.box = {p.x, p.y, p.x, p.y};
+        } else {
+            c.box.x0 = std::min(c.box.x0, p.x);
+            c.box.y0 = std::min(c.box.y0, p.y);
+            c.box.x1 = std::max(c.box.x1, p.x);
+            c.box.y1 = std::max(c.box.y1, p.y);
+        }
+        segment.points[i++] = p;
+    }
+    c.held->push_back(segment);
+}
+
+// The figure operations of the glyph callbacks, held or sent on.
+void BeginFigure(GlyphOutlineContext& c, GPoint p)
+{
+    if (c.held != nullptr) {
+        Hold(c, 0, {p});
+    } else {
+        gfx::geometry::BeginFigure(c.geometry, p);
+    }
+}
+
+void LineTo(GlyphOutlineContext& c, GPoint p)
+{
+    if (c.held != nullptr) {
+        Hold(c, 1, {p});
+    } else {
+        gfx::geometry::LineTo(c.geometry, p);
+    }
+}
+
+void CurveTo(GlyphOutlineContext& c, GPoint p1, GPoint p2, GPoint p3)
+{
+    if (c.held != nullptr) {
+        Hold(c, 3, {p1, p2, p3});
+    } else {
+        gfx::geometry::CurveTo(c.geometry, p1, p2, p3);
+    }
+}
+
+void CloseFigure(GlyphOutlineContext& c)
+{
+    if (c.held != nullptr) {
+        c.held->push_back({4, {}});
+    } else {
+        gfx::geometry::EndFigureClose(c.geometry);
+    }
+}
+
+// Sends the held segments to the geometry.
+void Release(GlyphOutlineContext& c)
+{
+    for (const HeldSegment& segment : *c.held) {
+        switch (segment.kind) {
+        case 0: gfx::geometry::BeginFigure(c.geometry, segment.points[0]); break;
+        case 1: gfx::geometry::LineTo(c.geometry, segment.points[0]); break;
+        case 3: gfx::geometry::CurveTo(c.geometry, segment.points[0], segment.points[1], segment.points[2]); break;
+        default: gfx::geometry::EndFigureClose(c.geometry); break;
+        }
+    }
+}
+
+// Whether the user-space box, mapped through `device`, meets the device
+// rectangle.
+bool Meets(const gfx::GRect& box, const gfx::GMatrix& device, const gfx::GRect& visible)
+{
+    const GPoint corners[4] = {gfx::Map(device, box.x0, box.y0), gfx::Map(device, box.x1, box.y0),
+        gfx::Map(device, box.x0, box.y1), gfx::Map(device, box.x1, box.y1)};
+    float x0 = corners[0].x, x1 = corners[0].x, y0 = corners[0].y, y1 = corners[0].y;
+    for (const GPoint& p : corners) {
+        x0 = std::min(x0, p.x);
+        x1 = std::max(x1, p.x);
+        y0 = std::min(y0, p.y);
+        y1 = std::max(y1, p.y);
+    }
+    // A box of points that are not numbers is kept: it cannot be placed.
+    if (std::isnan(x0) || std::isnan(x1) || std::isnan(y0) || std::isnan(y1)) {
+        return true;
+    }
+    return x1 >= visible.x0 && x0 <= visible.x1 && y1 >= visible.y0 && y0 <= visible.y1;
+}
 
 GlyphOutlineContext& Glyph(void* data)
 {
@@ -106,10 +210,10 @@ void ZURA_STDCALL GlyphMoveTo(void* data, const float* p)
     GlyphOutlineContext& c = Glyph(data);
     Guarded(c, [&] {
         if (c.open) {
-            gfx::geometry::EndFigureClose(c.geometry);
+            CloseFigure(c);
         }
         c.current = MapGlyph(c, p);
-        gfx::geometry::BeginFigure(c.geometry, c.current);
+        BeginFigure(c, c.current);
         c.open = true;
     });
 }
@@ -118,7 +222,7 @@ void ZURA_STDCALL GlyphLineTo(void* data, const float* p)
     GlyphOutlineContext& c = Glyph(data);
     Guarded(c, [&] {
         c.current = MapGlyph(c, p);
-        gfx::geometry::LineTo(c.geometry, c.current);
+        LineTo(c, c.current);
     });
 }
 void ZURA_STDCALL GlyphConicTo(void* data, const float* control, const float* end)
@@ -129,7 +233,7 @@ void ZURA_STDCALL GlyphConicTo(void* data, const float* control, const float* en
         // mapping as before.
         const GPoint e = MapGlyph(c, end);
         const graphics::CubicControls cubic = graphics::QuadraticToCubic(c.current, MapGlyph(c, control), e);
-        gfx::geometry::CurveTo(c.geometry, cubic.first, cubic.second, e);
+        CurveTo(c, cubic.first, cubic.second, e);
         c.current = e;
     });
 }
@@ -138,7 +242,7 @@ void ZURA_STDCALL GlyphCubicTo(void* data, const float* p1, const float* p2, con
     GlyphOutlineContext& c = Glyph(data);
     Guarded(c, [&] {
         c.current = MapGlyph(c, p3);
-        gfx::geometry::CurveTo(c.geometry, MapGlyph(c, p1), MapGlyph(c, p2), c.current);
+        CurveTo(c, MapGlyph(c, p1), MapGlyph(c, p2), c.current);
     });
 }
 
@@ -209,7 +313,7 @@ gfx::ObjectPtr ConvertPath(gfx::ObjectPtr graphics, PDEElement path)
 }
 
 gfx::ObjectPtr ConvertTextItem(gfx::ObjectPtr graphics, PDETextState textState, PDEFont font,
-    const RenderCancelCallback* cancel, PDETextItem item, const gfx::GMatrix* device)
+    const RenderCancelCallback* cancel, PDETextItem item, const gfx::GMatrix* device, const gfx::GRect* visible)
 {
     int32_t kind = 0;
     PK_READ(PDEFontGetKind)(font, &kind);
@@ -241,6 +345,9 @@ gfx::ObjectPtr ConvertTextItem(gfx::ObjectPtr graphics, PDETextState textState, 
     const float sh = fs * hz / 100;
     const gfx::GMatrix m{fm.a * sh, fm.b * fs, fm.c * sh, fm.d * fs, fm.e * sh, fm.f * fs + rise};
     static const PDEGlyphOutlineCallbacks callbacks{&GlyphMoveTo, &GlyphLineTo, &GlyphConicTo, &GlyphCubicTo};
+    const bool cull = device != nullptr && visible != nullptr;
+    // Kept from item to item: most items are a few glyphs.
+    thread_local std::vector<HeldSegment> held;
     for (int32_t i = 0; i < n; ++i) {
         if (ShouldStop(cancel)) {
             break;
@@ -259,6 +366,10 @@ gfx::ObjectPtr ConvertTextItem(gfx::ObjectPtr graphics, PDETextState textState, 
             ay = advance[1];
         }
         GlyphOutlineContext context{g.get(), false, gfx::Concat(mi, tm), nullptr, {0, 0}};
+        if (cull) {
+            held.clear();
+            context.held = &held;
+        }
         if (snap) {
             SnapOrigin(context.glyph, *device, inverse);
         }
@@ -267,7 +378,12 @@ gfx::ObjectPtr ConvertTextItem(gfx::ObjectPtr graphics, PDETextState textState, 
             std::rethrow_exception(context.failure);
         }
         if (context.open) {
-            gfx::geometry::EndFigureClose(g.get());
+            CloseFigure(context);
+        }
+        // A glyph whose outline lies wholly outside the visible area paints
+        // no pixel: its segments are dropped rather than filled.
+        if (cull && !held.empty() && Meets(context.box, *device, *visible)) {
+            Release(context);
         }
         tm.e += tm.a * ax + tm.c * ay;
         tm.f += tm.b * ax + tm.d * ay;

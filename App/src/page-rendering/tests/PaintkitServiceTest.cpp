@@ -248,6 +248,36 @@ TEST_F(PaintkitTest, TextRenderModes)
     EXPECT_EQ(0xFFFFFFFFu, clipped.At(95, 95));
 }
 
+TEST_F(PaintkitTest, GlyphsReachingOntoThePageFromOutsideItAreDrawn)
+{
+    // A bold period at 1000 points covers about (64, 0) to (214, 146) from
+    // its origin: placed outside the page, it still reaches the probe. Text
+    // wholly outside the page is left out, and the glyphs left out still
+    // move the pen.
+    const std::string res = "/Font << /F1 100 0 R >>";
+    const std::vector<std::string> font = {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold >>"};
+    struct Case {
+        const char* what;
+        std::string text;
+        bool painted;
+    };
+    const std::vector<Case> cases = {
+        {"origin left of and below the page", "-150 -50 Td (.) Tj", true},
+        {"turned, origin below the page", "0 1 -1 0 150 -150 Tm (.) Tj", true},
+        {"after ten glyphs left out", "-2930 -50 Td (...........) Tj", true},
+        {"wholly above the page", "-150 300 Td (.) Tj", false},
+    };
+    for (const Case& c : cases) {
+        Canvas canvas = Draw("1 0 0 rg BT /F1 1000 Tf " + c.text + " ET", res, font);
+        const uint32_t p = canvas.At(20, 20);
+        if (c.painted) {
+            EXPECT_EQ(0xFFFF0000u, p) << c.what;
+        } else {
+            EXPECT_EQ(0xFFFFFFFFu, p) << c.what;
+        }
+    }
+}
+
 // Type 3 glyphs draw their procedures at their origins; a code whose glyph
 // has no procedure leaves a gap of its advance.
 // A Type 3 font (object 100, its procedure 101) whose "a" fills its whole

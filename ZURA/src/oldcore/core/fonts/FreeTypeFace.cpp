@@ -15,6 +15,7 @@
 
 #include <climits>
 #include <cstring>
+#include <initializer_list>
 #include <stdexcept>
 
 namespace Core {
@@ -494,45 +495,67 @@ float FreeTypeFace::GetGlyphAdvance(std::uint32_t glyphIndex) const
 
 namespace {
 
-struct DecomposeContext {
-    IOutlineConverter* converter;
-    double xScale;
-    double yScale;
-    Math::Point Map(const FT_Vector* v) const
-    {
-        return Math::Point(static_cast<float>(v->x * xScale), static_cast<float>(v->y * yScale));
+// Glyphs whose outlines a face keeps for reuse: the glyphs of a page's text
+// several times over, a bound on what a face of many glyphs holds.
+constexpr std::size_t kMaxRecordedOutlines = 4096;
+
+using RecordedSegments = std::vector<FreeTypeFace::OutlineSegment>;
+
+void Record(void* user, std::uint8_t kind, std::initializer_list<const FT_Vector*> points)
+{
+    FreeTypeFace::OutlineSegment segment;
+    segment.kind = kind;
+    std::size_t i = 0;
+    for (const FT_Vector* point : points) {
+        segment.points[i][0] = point->x;
+        segment.points[i][1] = point->y;
+        ++i;
     }
-};
+    static_cast<RecordedSegments*>(user)->push_back(segment);
+}
 
 int OnMoveTo(const FT_Vector* to, void* user)
 {
-    auto* context = static_cast<DecomposeContext*>(user);
-    context->converter->MoveTo(context->Map(to));
+    Record(user, 0, {to});
     return 0;
 }
 
 int OnLineTo(const FT_Vector* to, void* user)
 {
-    auto* context = static_cast<DecomposeContext*>(user);
-    context->converter->LineTo(context->Map(to));
+    Record(user, 1, {to});
     return 0;
 }
 
 int OnConicTo(const FT_Vector* control, const FT_Vector* to, void* user)
 {
-    auto* context = static_cast<DecomposeContext*>(user);
-    context->converter->ConicTo(context->Map(control), context->Map(to));
+    Record(user, 2, {control, to});
     return 0;
 }
 
 int OnCubicTo(const FT_Vector* control1, const FT_Vector* control2, const FT_Vector* to, void* user)
 {
-    auto* context = static_cast<DecomposeContext*>(user);
-    context->converter->CubicTo(context->Map(control1), context->Map(control2), context->Map(to));
+    Record(user, 3, {control1, control2, to});
     return 0;
 }
 
 } // namespace
+
+FreeTypeFace::RecordedOutline FreeTypeFace::RecordOutline(std::uint32_t glyphIndex, bool unscaled) const
+{
+    RecordedOutline outline;
+    const FT_Int32 flags = unscaled ? FT_LOAD_NO_SCALE : FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP;
+    if (FT_Load_Glyph(m_face, glyphIndex, flags) != 0 || !m_face->glyph)
+        return outline;
+    outline.loaded = true;
+    outline.advance = m_face->glyph->advance.x;
+    FT_Outline_Funcs funcs{};
+    funcs.move_to = OnMoveTo;
+    funcs.line_to = OnLineTo;
+    funcs.conic_to = OnConicTo;
+    funcs.cubic_to = OnCubicTo;
+    FT_Outline_Decompose(&m_face->glyph->outline, &funcs, &outline.segments);
+    return outline;
+}
 
 void FreeTypeFace::DecomposeGlyph(std::uint32_t glyphIndex, float width, IOutlineConverter& converter) const
 {
@@ -542,18 +565,34 @@ void FreeTypeFace::DecomposeGlyph(std::uint32_t glyphIndex, float width, IOutlin
     // thousandths, half a pixel off on a large glyph. A tricky face's glyphs
     // are put together by its hinting, which needs the scaled load.
     const bool unscaled = !FT_IS_TRICKY(m_face) && m_face->units_per_EM > 0;
-    const FT_Int32 flags = unscaled ? FT_LOAD_NO_SCALE : FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP;
-    if (FT_Load_Glyph(m_face, glyphIndex, flags) != 0 || !m_face->glyph)
+    RecordedOutline fresh;
+    const RecordedOutline* outline = nullptr;
+    if (const auto found = m_outlines.find(glyphIndex); found != m_outlines.end()) {
+        outline = &found->second;
+    } else if (m_outlines.size() < kMaxRecordedOutlines) {
+        outline = &m_outlines.emplace(glyphIndex, RecordOutline(glyphIndex, unscaled)).first->second;
+    } else {
+        fresh = RecordOutline(glyphIndex, unscaled);
+        outline = &fresh;
+    }
+    if (!outline->loaded)
         return;
     const double units = unscaled ? 1000.0 / static_cast<double>(m_face->units_per_EM) : 1.0;
-    const double advance = static_cast<double>(m_face->glyph->advance.x) * units;
-    DecomposeContext context{&converter, (advance > 0 ? width * 1000.0 / advance : 1.0) * units, units};
-    FT_Outline_Funcs funcs{};
-    funcs.move_to = OnMoveTo;
-    funcs.line_to = OnLineTo;
-    funcs.conic_to = OnConicTo;
-    funcs.cubic_to = OnCubicTo;
-    FT_Outline_Decompose(&m_face->glyph->outline, &funcs, &context);
+    const double advance = static_cast<double>(outline->advance) * units;
+    const double xScale = (advance > 0 ? width * 1000.0 / advance : 1.0) * units;
+    const double yScale = units;
+    const auto map = [&](const std::int64_t(&point)[2]) {
+        return Math::Point(static_cast<float>(static_cast<double>(point[0]) * xScale),
+            static_cast<float>(static_cast<double>(point[1]) * yScale));
+    };
+    for (const OutlineSegment& segment : outline->segments) {
+        switch (segment.kind) {
+        case 0: converter.MoveTo(map(segment.points[0])); break;
+        case 1: converter.LineTo(map(segment.points[0])); break;
+        case 2: converter.ConicTo(map(segment.points[0]), map(segment.points[1])); break;
+        default: converter.CubicTo(map(segment.points[0]), map(segment.points[1]), map(segment.points[2])); break;
+        }
+    }
 }
 
 bool FreeTypeFace::IsSerif() const

@@ -112,16 +112,36 @@ public:
     // Character maps as (platform, encoding) pairs in face order.
     std::vector<std::pair<int, int>> GetCharmapIds() const;
 
+    // A glyph's outline as the face gives it, in the units it was loaded
+    // in: replayed for every later use of the glyph, so that text drawing
+    // does not load and decode the glyph program again for each character.
+    struct OutlineSegment {
+        // 0 move, 1 line, 2 conic, 3 cubic; the end point is the last used.
+        std::uint8_t kind = 0;
+        std::int64_t points[3][2] = {};
+    };
+    struct RecordedOutline {
+        bool loaded = false;
+        std::int64_t advance = 0;
+        std::vector<OutlineSegment> segments;
+    };
+
 private:
     friend class CFree_Type;
     FreeTypeFace(std::shared_ptr<FreeTypeLibrary> library, FT_FaceRec_* face);
     void ReadNames();
     void WalkCurrentCharmap(const std::function<void(std::uint32_t, std::uint32_t)>& visit) const;
 
+    // Loads and records the glyph's outline (under the FreeType lock).
+    RecordedOutline RecordOutline(std::uint32_t glyphIndex, bool unscaled) const;
+
     std::shared_ptr<FreeTypeLibrary> m_library;
     FT_FaceRec_* m_face;
     Math::Rectangle m_bbox;
     FontNames m_names;
+    // Recorded outlines by glyph index, up to kMaxRecordedOutlines of them;
+    // guarded by the FreeType lock.
+    mutable std::map<std::uint32_t, RecordedOutline> m_outlines;
 };
 
 class CFree_Type {

@@ -44,8 +44,8 @@ public:
     ~TreeNodeAction() override;
     void Redo() override;
     void Undo() override;
-    CaretPosition GetPositionBefore() const override { return {}; }
-    CaretPosition GetPositionAfter() const override { return {}; }
+    ActionPosition GetPositionBefore() const override { return {}; }
+    ActionPosition GetPositionAfter() const override { return {}; }
     void CheckApplicable() const override;
 
 private:
@@ -70,8 +70,8 @@ public:
     }
     void Redo() override { Swap(); }
     void Undo() override { Swap(); }
-    CaretPosition GetPositionBefore() const override { return {}; }
-    CaretPosition GetPositionAfter() const override { return {}; }
+    ActionPosition GetPositionBefore() const override { return {}; }
+    ActionPosition GetPositionAfter() const override { return {}; }
     void CheckApplicable() const override;
 
 private:

@@ -33,14 +33,14 @@ void MultipleAction::CheckApplicable() const
         action->CheckApplicable();
 }
 
-CaretPosition MultipleAction::GetPositionBefore() const
+ActionPosition MultipleAction::GetPositionBefore() const
 {
-    return m_actions.empty() ? CaretPosition{} : m_actions.front()->GetPositionBefore();
+    return m_actions.empty() ? ActionPosition{m_pageIndex} : m_actions.front()->GetPositionBefore();
 }
 
-CaretPosition MultipleAction::GetPositionAfter() const
+ActionPosition MultipleAction::GetPositionAfter() const
 {
-    return m_actions.empty() ? CaretPosition{} : m_actions.back()->GetPositionAfter();
+    return m_actions.empty() ? ActionPosition{m_pageIndex} : m_actions.back()->GetPositionAfter();
 }
 
 void FIFOMultipleAction::Undo()
@@ -51,9 +51,9 @@ void FIFOMultipleAction::Undo()
         action->Undo();
 }
 
-CaretPosition FIFOMultipleAction::GetPositionBefore() const
+ActionPosition FIFOMultipleAction::GetPositionBefore() const
 {
-    return m_actions.empty() ? CaretPosition{} : m_actions.back()->GetPositionBefore();
+    return m_actions.empty() ? ActionPosition{m_pageIndex} : m_actions.back()->GetPositionBefore();
 }
 
 ChangeDictionaryEntryAction::ChangeDictionaryEntryAction(PDFObjectDictionary* dictionary, std::string key,

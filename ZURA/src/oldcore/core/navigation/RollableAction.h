@@ -16,9 +16,14 @@ class FileWriterLock;
 class PDFObject;
 class PDFObjectDictionary;
 
-struct CaretPosition {
-    int32_t block = -1;
-    int32_t position = 0;
+// The place to show after an undo or redo: a page index (-1 for none) and
+// a point in page space; x = y = kNoPoint when there is no point to show.
+struct ActionPosition {
+    static constexpr float kNoPoint = -9999.0f;
+
+    int32_t pageIndex = -1;
+    float x = kNoPoint;
+    float y = kNoPoint;
 };
 
 class RollableAction {
@@ -26,8 +31,10 @@ public:
     virtual ~RollableAction() = default;
     virtual void Redo() = 0;
     virtual void Undo() = 0;
-    virtual CaretPosition GetPositionBefore() const { return {m_block, 0}; }
-    virtual CaretPosition GetPositionAfter() const { return {m_block, 0}; }
+    // Where the edit's change shows before and after it is applied: the
+    // action's page and, when the action knows one, a point on it.
+    virtual ActionPosition GetPositionBefore() const { return {m_pageIndex}; }
+    virtual ActionPosition GetPositionAfter() const { return {m_pageIndex}; }
     // Throws a core exception, before anything changes, when what the
     // action edits is gone (an edit kept after its objects were released),
     // so that it is refused instead of touching freed memory.
@@ -40,8 +47,14 @@ public:
     void SetWriterLock(FileWriterLock* lock) { m_writerLock = lock; }
 
 protected:
-    uint32_t m_flags = 0;
-    int32_t m_block = -1;
+    RollableAction() = default;
+    RollableAction(bool insert, int32_t pageIndex) : m_insert(insert), m_pageIndex(pageIndex) {}
+
+    // For the paired insert/remove actions: true when Redo inserts (and
+    // Undo removes); other actions use it as they document.
+    bool m_insert = true;
+    // The page of the action's position, -1 for an action tied to no page.
+    int32_t m_pageIndex = -1;
     FileWriterLock* m_writerLock = nullptr;
 };
 
@@ -58,8 +71,10 @@ public:
     void Add(std::unique_ptr<MultipleAction> actions);
     void Redo() override;
     void Undo() override;
-    CaretPosition GetPositionBefore() const override;
-    CaretPosition GetPositionAfter() const override;
+    // The first part's position before and the last part's position after;
+    // the compound's own page and no point when it has no parts.
+    ActionPosition GetPositionBefore() const override;
+    ActionPosition GetPositionAfter() const override;
     void CheckApplicable() const override;
     size_t GetCount() const { return m_actions.size(); }
 
@@ -68,11 +83,12 @@ protected:
 };
 
 // Redo applies the parts first to last, and so does Undo: an edit whose
-// later parts only lay out again what the first part changed.
+// later parts only lay out again what the first part changed. Its position
+// before is the last part's (the layout that shows the edit's place).
 class FIFOMultipleAction : public MultipleAction {
 public:
     void Undo() override;
-    CaretPosition GetPositionBefore() const override;
+    ActionPosition GetPositionBefore() const override;
 };
 
 // Swaps one dictionary entry with a held value: Redo and Undo are the same
@@ -91,8 +107,8 @@ public:
     ~ChangeDictionaryEntryAction() override;
     void Redo() override { Swap(); }
     void Undo() override { Swap(); }
-    CaretPosition GetPositionBefore() const override { return {-1, 0}; }
-    CaretPosition GetPositionAfter() const override { return {-1, 0}; }
+    ActionPosition GetPositionBefore() const override { return {}; }
+    ActionPosition GetPositionAfter() const override { return {}; }
     void CheckApplicable() const override;
 
 private:

@@ -49,6 +49,10 @@ Page::~Page() = default;
 
 void Page::EnsureLoaded()
 {
+    // A loaded page needs no lock: its state turns Loaded only once the
+    // content and text blocks are in place. Readers ask for every character.
+    if (m_state.load() == PageLoadState::Loaded)
+        return;
     if (m_state.load() == PageLoadState::Queued && m_loader)
         m_loader->Cancel(shared_from_this());
     std::lock_guard<std::recursive_mutex> lock(m_loadMutex);

@@ -100,17 +100,27 @@ std::shared_ptr<TextBlock> CharIterator::GetTextBlock() const
 
 int CharIterator::GetParagraphCount() const
 {
-    if (m_block < 0 || m_block >= GetBlockCount())
+    if (m_block < 0 || m_page < 0 || m_page >= PageCount())
         return 0;
-    return static_cast<int>(GetTextBlock()->paragraphs.size());
+    const auto page = PageAt(m_page);
+    if (!page || static_cast<std::size_t>(m_block) >= page->GetTextBlockCount())
+        return 0;
+    m_lastPage = m_page;
+    return static_cast<int>(page->GetTextBlock(static_cast<std::size_t>(m_block))->paragraphs.size());
 }
 
 const TextParagraph* CharIterator::ParagraphPtr() const
 {
-    if (m_block < 0 || m_block >= GetBlockCount())
+    // Every read of the model comes through here: the page is looked up
+    // (and made sure to be loaded) once.
+    if (m_block < 0 || m_page < 0 || m_page >= PageCount())
         return nullptr;
+    const auto page = PageAt(m_page);
+    if (!page || static_cast<std::size_t>(m_block) >= page->GetTextBlockCount())
+        return nullptr;
+    m_lastPage = m_page;
     // The block is held by the page, which the page list holds.
-    const TextBlock& block = *GetTextBlock();
+    const TextBlock& block = *page->GetTextBlock(static_cast<std::size_t>(m_block));
     if (m_paragraph < 0 || static_cast<std::size_t>(m_paragraph) >= block.paragraphs.size())
         return nullptr;
     return &block.paragraphs[static_cast<std::size_t>(m_paragraph)];

@@ -49,32 +49,21 @@ struct FontRequest : FontInfo {
     std::uint8_t substituted = 0;
 };
 
-// The place to show after an undo or redo, in page space; x = y = -9999
-// when there is none.
-struct ActionPosition {
-    int pageIndex = -1;
-    float x = -9999.0f;
-    float y = -9999.0f;
-};
-
 // The common fields of the text actions: the insert flag and the page of
 // the action's position (the last page for the document end, -1 for none).
+// Their positions are the base's (the page, no point) unless the action
+// says otherwise.
 class TextAction : public RollableAction {
 public:
-    virtual ActionPosition GetActionPositionBefore() const { return {m_pageIndex}; }
-    virtual ActionPosition GetActionPositionAfter() const { return {m_pageIndex}; }
     bool IsInsert() const { return m_insert; }
     int GetPageIndex() const { return m_pageIndex; }
 
 protected:
-    TextAction(bool insert, int pageIndex) : m_insert(insert), m_pageIndex(pageIndex) {}
+    TextAction(bool insert, int pageIndex) : RollableAction(insert, pageIndex) {}
     // The action's page through the page list (queued for loading when it
     // is not loaded); empty when the index gives no page, and then the
     // action does nothing.
     static std::shared_ptr<Page> FetchPage(DocumentPages* pages, int pageIndex);
-
-    bool m_insert = true;
-    int m_pageIndex = -1;
 };
 
 // A text action with a position in the model.
@@ -340,8 +329,9 @@ public:
     UpdateTextBlockAction(int kind, const CharIterator& position) : PositionedTextAction(kind != 0, position) {}
     void Redo() override;
     void Undo() override;
-    ActionPosition GetActionPositionBefore() const override { return {m_pageIndex, m_centreX, m_centreY}; }
-    ActionPosition GetActionPositionAfter() const override { return {m_pageIndex, m_centreX, m_centreY}; }
+    // The centre of the block as last laid out, in page space.
+    ActionPosition GetPositionBefore() const override { return {m_pageIndex, m_centreX, m_centreY}; }
+    ActionPosition GetPositionAfter() const override { return {m_pageIndex, m_centreX, m_centreY}; }
 
 private:
     void Relayout();
@@ -377,16 +367,15 @@ private:
 // from their text objects; Undo puts the very block and phrases back.
 class RemoveTextBlocksAction : public MultipleAction {
 public:
-    explicit RemoveTextBlocksAction(const CharIterator& position)
-        : m_position(position), m_pageIndex(position.GetClampedPage())
+    explicit RemoveTextBlocksAction(const CharIterator& position) : m_position(position)
     {
+        m_pageIndex = position.GetClampedPage();
     }
     void Redo() override;
     void Undo() override;
 
 private:
     CharIterator m_position;
-    int m_pageIndex = -1;
     std::shared_ptr<TextBlock> m_removed;
 };
 

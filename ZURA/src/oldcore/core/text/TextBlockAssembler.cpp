@@ -440,7 +440,8 @@ float LayoutStart(const TextWord& word)
 
 } // namespace
 
-std::vector<TextWord> BuildWords(std::vector<std::shared_ptr<CPhrase>> phrases, float baseline, SpaceCodeCache* cache)
+std::vector<TextWord> BuildWords(const std::vector<std::shared_ptr<CPhrase>>& phrases, float baseline,
+    SpaceCodeCache* cache)
 {
     std::vector<std::shared_ptr<CPhrase>> pieces;
     pieces.reserve(phrases.size() * 2);
@@ -499,11 +500,15 @@ std::shared_ptr<TextBlock> LayOutParagraphs(std::vector<TextExtractionParagraph>
 
 // Where a paragraph's phrases stand on the page: their element and text
 // matrices, to tell whether laying the block out moved them and to put them
-// back.
+// back. The phrases are the page content's, which outlives the places.
 class ParagraphPlaces {
 public:
     explicit ParagraphPlaces(const TextExtractionParagraph& paragraph)
     {
+        std::size_t count = Count(paragraph.firstLine);
+        for (const TextExtractionLine& line : paragraph.lines)
+            count += Count(line);
+        m_places.reserve(count);
         Take(paragraph.firstLine);
         for (const TextExtractionLine& line : paragraph.lines)
             Take(line);
@@ -530,10 +535,18 @@ public:
 
 private:
     struct Place {
-        std::shared_ptr<CPhrase> phrase;
+        CPhrase* phrase;
         Math::Matrix element;
         Math::Matrix text;
     };
+
+    static std::size_t Count(const TextExtractionLine& line)
+    {
+        std::size_t count = 0;
+        for (const TextWord& word : line.words)
+            count += word.parts.size() + 1;
+        return count;
+    }
 
     // The line's words hold its phrases as split at their spaces; a
     // separator made for a word that had none is in no content.
@@ -550,7 +563,7 @@ private:
     void Take(const std::shared_ptr<CPhrase>& phrase)
     {
         if (phrase)
-            m_places.push_back({phrase, phrase->GetGraphicsState().matrix, phrase->GetTextState().textMatrix});
+            m_places.push_back({phrase.get(), phrase->GetGraphicsState().matrix, phrase->GetTextState().textMatrix});
     }
 
     std::vector<Place> m_places;

@@ -119,7 +119,7 @@ private:
 };
 
 // The words of a line's phrases: every phrase is first split at its spaces.
-std::vector<TextWord> BuildWords(std::vector<std::shared_ptr<CPhrase>> phrases, float baseline,
+std::vector<TextWord> BuildWords(const std::vector<std::shared_ptr<CPhrase>>& phrases, float baseline,
     SpaceCodeCache* cache = nullptr);
 // The laid-out width of the words, separators between them included.
 float MeasureLine(const std::vector<TextWord>& words);

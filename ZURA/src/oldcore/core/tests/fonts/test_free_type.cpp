@@ -192,6 +192,24 @@ TEST_F(FreeTypeTest, OutlinesStretchToTheGivenWidth)
     Recorder missing;
     face->DecomposeGlyph(999, 1.0f, missing);
     EXPECT_TRUE(missing.points.empty());
+
+    // A glyph drawn again comes from the face's recorded outline: each width
+    // still stretches it as the first drawing did.
+    Recorder natural;
+    face->DecomposeGlyph(1, 0.5f, natural);
+    ASSERT_EQ(natural.points.size(), 5u);
+    EXPECT_NEAR(natural.points[0].x, 100.0f, 0.01);
+    EXPECT_NEAR(natural.points[2].x, 400.0f, 0.01);
+    Recorder again;
+    face->DecomposeGlyph(1, 0.6f, again);
+    ASSERT_EQ(again.points.size(), stretched.points.size());
+    for (std::size_t i = 0; i < again.points.size(); ++i) {
+        EXPECT_EQ(again.points[i].x, stretched.points[i].x) << i;
+        EXPECT_EQ(again.points[i].y, stretched.points[i].y) << i;
+    }
+    Recorder stillMissing;
+    face->DecomposeGlyph(999, 1.0f, stillMissing);
+    EXPECT_TRUE(stillMissing.points.empty());
 }
 
 } // namespace

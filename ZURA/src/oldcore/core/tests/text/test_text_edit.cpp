@@ -104,6 +104,86 @@ TEST(TextActions, CompoundsRunTheirPartsInTheirOrder)
     empty.Redo();
     empty.Undo();
     EXPECT_EQ(empty.GetCount(), 0u);
+    for (const ActionPosition& position : {empty.GetPositionBefore(), empty.GetPositionAfter()}) {
+        EXPECT_EQ(position.pageIndex, -1);
+        EXPECT_EQ(position.x, -9999.0f);
+        EXPECT_EQ(position.y, -9999.0f);
+    }
+}
+
+// A part that reports a fixed page and point both ways.
+class PlacedAction : public RollableAction {
+public:
+    PlacedAction(int page, float x, float y) : m_position{page, x, y} {}
+    void Redo() override {}
+    void Undo() override {}
+    ActionPosition GetPositionBefore() const override { return m_position; }
+    ActionPosition GetPositionAfter() const override { return {m_position.pageIndex, m_position.x + 1, m_position.y}; }
+
+private:
+    ActionPosition m_position;
+};
+
+TEST(TextActions, CompoundsReportThePositionsOfTheirEndParts)
+{
+    MultipleAction lifo;
+    lifo.Add(std::make_unique<PlacedAction>(1, 10, 20));
+    lifo.Add(std::make_unique<PlacedAction>(2, 30, 40));
+    EXPECT_EQ(lifo.GetPositionBefore().pageIndex, 1);
+    EXPECT_EQ(lifo.GetPositionBefore().x, 10.0f);
+    EXPECT_EQ(lifo.GetPositionAfter().pageIndex, 2);
+    EXPECT_EQ(lifo.GetPositionAfter().x, 31.0f);
+    EXPECT_EQ(lifo.GetPositionAfter().y, 40.0f);
+    FIFOMultipleAction fifo;
+    fifo.Add(std::make_unique<PlacedAction>(1, 10, 20));
+    fifo.Add(std::make_unique<PlacedAction>(2, 30, 40));
+    EXPECT_EQ(fifo.GetPositionBefore().pageIndex, 2) << "the last part's position before";
+    EXPECT_EQ(fifo.GetPositionBefore().x, 30.0f);
+    EXPECT_EQ(fifo.GetPositionAfter().x, 31.0f);
+}
+
+TEST(TextEdit, AnEditReportsThePageAndPointOfItsBlockThroughUndoAndRedo)
+{
+    // The edited block is alone on the second page: one line at (100, 500).
+    TextDocument document({"BT /F1 12 Tf 100 700 Td (First page) Tj ET",
+        "BT /F1 12 Tf 100 500 Td (Hello world) Tj ET"});
+    ASSERT_TRUE(document.Opened());
+    Repository& repository = RepositoryOf(document);
+    CharIterator at = At(document, 2, 1);
+    FontRequest request = RequestAt(at);
+    std::unique_ptr<RollableAction> edits[] = {
+        TextEdit::InsertCharacter(repository, at, u'X', request),
+        TextEdit::InsertString(repository, at, request, u"yz"),
+        TextEdit::DeleteAt(repository, at),
+    };
+    ASSERT_EQ(WStringToUtf8(PageText(document, 1)), "HeXyzlo world |");
+    const auto expectPlace = [](const ActionPosition& position, const char* when) {
+        SCOPED_TRACE(when);
+        EXPECT_EQ(position.pageIndex, 1);
+        // The centre of the one-line block: right of its left edge, short
+        // of the end of the line, about half a line from the baseline.
+        EXPECT_GT(position.x, 110.0f);
+        EXPECT_LT(position.x, 180.0f);
+        EXPECT_GT(position.y, 494.0f);
+        EXPECT_LT(position.y, 512.0f);
+    };
+    for (auto& edit : edits) {
+        ASSERT_TRUE(edit);
+        expectPlace(edit->GetPositionBefore(), "applied, before");
+        expectPlace(edit->GetPositionAfter(), "applied, after");
+    }
+    for (auto it = std::rbegin(edits); it != std::rend(edits); ++it) {
+        (*it)->Undo();
+        expectPlace((*it)->GetPositionBefore(), "undone, before");
+        expectPlace((*it)->GetPositionAfter(), "undone, after");
+    }
+    EXPECT_EQ(WStringToUtf8(PageText(document, 1)), "Hello world |");
+    for (auto& edit : edits) {
+        edit->Redo();
+        expectPlace(edit->GetPositionBefore(), "redone, before");
+        expectPlace(edit->GetPositionAfter(), "redone, after");
+    }
+    EXPECT_EQ(WStringToUtf8(PageText(document, 1)), "HeXyzlo world |");
 }
 
 TEST(TextActions, SymbolRemovalPutsTheSameSymbolBack)
@@ -190,7 +270,7 @@ TEST(TextActions, FontChangeWithoutWishesChangesNothingAndLayoutUndoRestoresWidt
     block->width = width;
     layout.Undo();
     EXPECT_GE(block->width, 1.0f);
-    EXPECT_NE(layout.GetActionPositionAfter().x, -9999.0f);
+    EXPECT_NE(layout.GetPositionAfter().x, -9999.0f);
 }
 
 // One edit from the caret at a character index, with the text it must
