@@ -4,6 +4,9 @@
 #include "base/CoreStrings.h"
 #include "fonts/CharacterEncodings.h"
 
+#include <hb-ft.h>
+#include <hb-ot.h>
+
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_FONT_FORMATS_H
@@ -197,9 +200,25 @@ FreeTypeFace::FreeTypeFace(std::shared_ptr<FreeTypeLibrary> library, FT_Face fac
         static_cast<float>(ToThousandths(box.yMax, unitsPerEm)));
 }
 
+struct FreeTypeFace::VerticalForms {
+    VerticalForms() = default;
+    VerticalForms(const VerticalForms&) = delete;
+    VerticalForms& operator=(const VerticalForms&) = delete;
+    ~VerticalForms() { hb_face_destroy(face); }
+
+    // HarfBuzz's view of the face (it reads the tables through FreeType,
+    // so it goes before the FreeType face).
+    hb_face_t* face = nullptr;
+    // The GSUB lookups of the vertical features; empty for a face without
+    // them.
+    std::vector<unsigned> lookups;
+    std::map<std::uint32_t, std::uint32_t> substitutes;
+};
+
 FreeTypeFace::~FreeTypeFace()
 {
     FaceLock lock(FreeTypeMutex());
+    m_verticalForms.reset();
     FT_Done_Face(m_face);
     m_library.reset();
 }
@@ -534,6 +553,12 @@ int OnCubicTo(const FT_Vector* control1, const FT_Vector* control2, const FT_Vec
 
 } // namespace
 
+void FreeTypeFace::DecomposeGlyph(std::uint32_t glyphIndex, IOutlineConverter& converter) const
+{
+    // A negative width stands for the glyph's own advance below.
+    DecomposeGlyph(glyphIndex, -1, converter);
+}
+
 void FreeTypeFace::DecomposeGlyph(std::uint32_t glyphIndex, float width, IOutlineConverter& converter) const
 {
     FaceLock lock(FreeTypeMutex());
@@ -547,7 +572,8 @@ void FreeTypeFace::DecomposeGlyph(std::uint32_t glyphIndex, float width, IOutlin
         return;
     const double units = unscaled ? 1000.0 / static_cast<double>(m_face->units_per_EM) : 1.0;
     const double advance = static_cast<double>(m_face->glyph->advance.x) * units;
-    DecomposeContext context{&converter, (advance > 0 ? width * 1000.0 / advance : 1.0) * units, units};
+    const double stretch = width >= 0 && advance > 0 ? width * 1000.0 / advance : 1.0;
+    DecomposeContext context{&converter, stretch * units, units};
     FT_Outline_Funcs funcs{};
     funcs.move_to = OnMoveTo;
     funcs.line_to = OnLineTo;
@@ -606,6 +632,46 @@ int FreeTypeFace::GetStyleFlags() const
     const bool bold = (m_face->style_flags & FT_STYLE_FLAG_BOLD) != 0;
     const bool italic = (m_face->style_flags & FT_STYLE_FLAG_ITALIC) != 0;
     return (bold ? 1 : 0) | (italic ? 2 : 0);
+}
+
+} // namespace Core
+
+namespace Core {
+
+std::uint32_t FreeTypeFace::GetVerticalGlyph(std::uint32_t glyphIndex) const
+{
+    FaceLock lock(FreeTypeMutex());
+    if (!m_verticalForms) {
+        auto forms = std::make_unique<VerticalForms>();
+        // HarfBuzz reads the face's tables through FreeType.
+        hb_face_t* face = hb_ft_face_create_referenced(m_face);
+        hb_set_t* lookups = hb_set_create();
+        const hb_tag_t features[] = {HB_TAG('v', 'e', 'r', 't'), HB_TAG('v', 'r', 't', '2'), HB_TAG_NONE};
+        hb_ot_layout_collect_lookups(face, HB_OT_TAG_GSUB, nullptr, nullptr, features, lookups);
+        for (hb_codepoint_t lookup = HB_SET_VALUE_INVALID; hb_set_next(lookups, &lookup);)
+            forms->lookups.push_back(lookup);
+        hb_set_destroy(lookups);
+        // The face stays for the lookups of the glyphs to come.
+        forms->face = face;
+        m_verticalForms = std::move(forms);
+    }
+    VerticalForms& forms = *m_verticalForms;
+    if (forms.lookups.empty())
+        return glyphIndex;
+    if (const auto found = forms.substitutes.find(glyphIndex); found != forms.substitutes.end())
+        return found->second;
+    std::uint32_t result = glyphIndex;
+    for (unsigned lookup : forms.lookups) {
+        hb_codepoint_t alternate = 0;
+        unsigned count = 1;
+        hb_ot_layout_lookup_get_glyph_alternates(forms.face, lookup, glyphIndex, 0, &count, &alternate);
+        if (count > 0) {
+            result = alternate;
+            break;
+        }
+    }
+    forms.substitutes.emplace(glyphIndex, result);
+    return result;
 }
 
 } // namespace Core

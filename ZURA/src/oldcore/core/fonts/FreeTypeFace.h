@@ -94,6 +94,8 @@ public:
     // The outline of a glyph, stretched horizontally so that its advance
     // becomes width (em units).
     void DecomposeGlyph(std::uint32_t glyphIndex, float width, IOutlineConverter& converter) const;
+    // The outline of a glyph as the face draws it.
+    void DecomposeGlyph(std::uint32_t glyphIndex, IOutlineConverter& converter) const;
 
     bool IsSerif() const;
     bool IsAllCap() const;
@@ -112,6 +114,11 @@ public:
     // Character maps as (platform, encoding) pairs in face order.
     std::vector<std::pair<int, int>> GetCharmapIds() const;
 
+    // The glyph that the face's vertical forms (its OpenType 'vert' and
+    // 'vrt2' substitutions) put in place of a glyph in vertical writing;
+    // the glyph itself when the face has none for it.
+    std::uint32_t GetVerticalGlyph(std::uint32_t glyphIndex) const;
+
 private:
     friend class CFree_Type;
     FreeTypeFace(std::shared_ptr<FreeTypeLibrary> library, FT_FaceRec_* face);
@@ -122,6 +129,10 @@ private:
     FT_FaceRec_* m_face;
     Math::Rectangle m_bbox;
     FontNames m_names;
+    // The vertical forms, read on first use under the FreeType lock: the
+    // substitute of each glyph asked for so far.
+    struct VerticalForms;
+    mutable std::unique_ptr<VerticalForms> m_verticalForms;
 };
 
 class CFree_Type {
