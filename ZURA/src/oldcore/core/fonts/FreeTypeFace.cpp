@@ -204,15 +204,17 @@ struct FreeTypeFace::VerticalForms {
     VerticalForms() = default;
     VerticalForms(const VerticalForms&) = delete;
     VerticalForms& operator=(const VerticalForms&) = delete;
-    ~VerticalForms() { hb_face_destroy(face); }
+    ~VerticalForms()
+    {
+        hb_font_destroy(font);
+        hb_face_destroy(face);
+    }
 
-    // HarfBuzz's view of the face (it reads the tables through FreeType,
-    // so it goes before the FreeType face).
+    // HarfBuzz's view of the face: it reads the tables through FreeType, so
+    // it goes before the FreeType face.
     hb_face_t* face = nullptr;
-    // The GSUB lookups of the vertical features; empty for a face without
-    // them.
-    std::vector<unsigned> lookups;
-    std::map<std::uint32_t, std::uint32_t> substitutes;
+    hb_font_t* font = nullptr;
+    std::map<char32_t, std::uint32_t> glyphs;
 };
 
 FreeTypeFace::~FreeTypeFace()
@@ -638,40 +640,32 @@ int FreeTypeFace::GetStyleFlags() const
 
 namespace Core {
 
-std::uint32_t FreeTypeFace::GetVerticalGlyph(std::uint32_t glyphIndex) const
+std::uint32_t FreeTypeFace::GetVerticalGlyph(char32_t character) const
 {
     FaceLock lock(FreeTypeMutex());
     if (!m_verticalForms) {
         auto forms = std::make_unique<VerticalForms>();
-        // HarfBuzz reads the face's tables through FreeType.
-        hb_face_t* face = hb_ft_face_create_referenced(m_face);
-        hb_set_t* lookups = hb_set_create();
-        const hb_tag_t features[] = {HB_TAG('v', 'e', 'r', 't'), HB_TAG('v', 'r', 't', '2'), HB_TAG_NONE};
-        hb_ot_layout_collect_lookups(face, HB_OT_TAG_GSUB, nullptr, nullptr, features, lookups);
-        for (hb_codepoint_t lookup = HB_SET_VALUE_INVALID; hb_set_next(lookups, &lookup);)
-            forms->lookups.push_back(lookup);
-        hb_set_destroy(lookups);
-        // The face stays for the lookups of the glyphs to come.
-        forms->face = face;
+        forms->face = hb_ft_face_create_referenced(m_face);
+        forms->font = hb_font_create(forms->face);
         m_verticalForms = std::move(forms);
     }
     VerticalForms& forms = *m_verticalForms;
-    if (forms.lookups.empty())
-        return glyphIndex;
-    if (const auto found = forms.substitutes.find(glyphIndex); found != forms.substitutes.end())
+    if (const auto found = forms.glyphs.find(character); found != forms.glyphs.end())
         return found->second;
-    std::uint32_t result = glyphIndex;
-    for (unsigned lookup : forms.lookups) {
-        hb_codepoint_t alternate = 0;
-        unsigned count = 1;
-        hb_ot_layout_lookup_get_glyph_alternates(forms.face, lookup, glyphIndex, 0, &count, &alternate);
-        if (count > 0) {
-            result = alternate;
-            break;
-        }
-    }
-    forms.substitutes.emplace(glyphIndex, result);
-    return result;
+    // Shaping top to bottom turns the vertical features on; the character
+    // alone in its run gives one glyph.
+    hb_buffer_t* buffer = hb_buffer_create();
+    const auto code = static_cast<std::uint32_t>(character);
+    hb_buffer_add_utf32(buffer, &code, 1, 0, 1);
+    hb_buffer_set_direction(buffer, HB_DIRECTION_TTB);
+    hb_buffer_guess_segment_properties(buffer);
+    hb_shape(forms.font, buffer, nullptr, 0);
+    unsigned count = 0;
+    const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &count);
+    const std::uint32_t glyph = count == 1 ? info[0].codepoint : 0;
+    hb_buffer_destroy(buffer);
+    forms.glyphs.emplace(character, glyph);
+    return glyph;
 }
 
 } // namespace Core

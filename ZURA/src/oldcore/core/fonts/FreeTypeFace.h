@@ -114,10 +114,10 @@ public:
     // Character maps as (platform, encoding) pairs in face order.
     std::vector<std::pair<int, int>> GetCharmapIds() const;
 
-    // The glyph that the face's vertical forms (its OpenType 'vert' and
-    // 'vrt2' substitutions) put in place of a glyph in vertical writing;
-    // the glyph itself when the face has none for it.
-    std::uint32_t GetVerticalGlyph(std::uint32_t glyphIndex) const;
+    // The glyph of a character in vertical writing: the face's vertical
+    // form of it (OpenType 'vert', as HarfBuzz shapes the character top to
+    // bottom), else its glyph under the Unicode map; 0 when it has none.
+    std::uint32_t GetVerticalGlyph(char32_t character) const;
 
 private:
     friend class CFree_Type;
@@ -130,7 +130,7 @@ private:
     Math::Rectangle m_bbox;
     FontNames m_names;
     // The vertical forms, read on first use under the FreeType lock: the
-    // substitute of each glyph asked for so far.
+    // glyph of each character asked for so far.
     struct VerticalForms;
     mutable std::unique_ptr<VerticalForms> m_verticalForms;
 };

@@ -152,12 +152,15 @@ std::uint32_t Type0FontResource::GetGlyphIndex(const std::string& code) const
         if (unicode == 0)
             return 0;
         std::lock_guard<std::recursive_mutex> lock(FreeTypeMutex());
-        face->SelectWindowsUnicodeCharmap();
-        const std::uint32_t glyph = face->GetCharIndex(unicode);
         // In vertical writing the character takes the face's vertical form
         // (rotated brackets, raised small kana), as the missing program,
         // made for its collection, would show it.
-        return glyph != 0 && m_encoding.IsVertical() ? face->GetVerticalGlyph(glyph) : glyph;
+        if (m_encoding.IsVertical()) {
+            if (const std::uint32_t vertical = face->GetVerticalGlyph(unicode))
+                return vertical;
+        }
+        face->SelectWindowsUnicodeCharmap();
+        return face->GetCharIndex(unicode);
     }
     return hasCID ? m_descendant->GetGlyphIndexForCID(cid) : 0;
 }
