@@ -254,14 +254,16 @@ bool MatchSystemFont(SystemFonts& fonts, const std::string& name, const FontDesc
         return LookUpScriptFamily(fonts, {kWindowsCjk, kLinuxCjk}, serif, 0, false, entry)
             || LookUpScriptFamily(fonts, {kWindowsCjk, kLinuxJapaneseNoto}, serif, 0, false, entry);
     }
+    bool found = false;
     if (collection == "GB1")
-        return LookUpScriptFamily(fonts, {kWindowsSimplifiedChinese, kLinuxSimplifiedChinese}, serif, 0, false, entry);
-    if (collection == "CNS1")
-        return LookUpScriptFamily(fonts, {kWindowsTraditionalChinese, kLinuxTraditionalChinese}, serif, 0, false,
+        found = LookUpScriptFamily(fonts, {kWindowsSimplifiedChinese, kLinuxSimplifiedChinese}, serif, 0, false, entry);
+    else if (collection == "CNS1")
+        found = LookUpScriptFamily(fonts, {kWindowsTraditionalChinese, kLinuxTraditionalChinese}, serif, 0, false,
             entry);
-    if (collection == "Korea1")
-        return LookUpScriptFamily(fonts, {kWindowsKorean, kLinuxKorean}, serif, 0, false, entry);
-    return LookUpScriptFamily(fonts, {kWindowsOther, kLinuxOther}, serif, 0, false, entry);
+    else if (collection == "Korea1")
+        found = LookUpScriptFamily(fonts, {kWindowsKorean, kLinuxKorean}, serif, 0, false, entry);
+    // Without a face for the script, the Latin one still shows what it can.
+    return found || LookUpScriptFamily(fonts, {kWindowsOther, kLinuxOther}, serif, 0, false, entry);
 }
 
 bool MatchSystemFont(const std::string& name, const FontDescription& descriptor, const CIDSystemInfo* ordering,
