@@ -258,8 +258,8 @@ bool MatchSystemFont(SystemFonts& fonts, const std::string& name, const FontDesc
     if (collection == "GB1")
         found = LookUpScriptFamily(fonts, {kWindowsSimplifiedChinese, kLinuxSimplifiedChinese}, serif, 0, false, entry);
     else if (collection == "CNS1")
-        found = LookUpScriptFamily(fonts, {kWindowsTraditionalChinese, kLinuxTraditionalChinese}, serif, 0, false,
-            entry);
+        found =
+            LookUpScriptFamily(fonts, {kWindowsTraditionalChinese, kLinuxTraditionalChinese}, serif, 0, false, entry);
     else if (collection == "Korea1")
         found = LookUpScriptFamily(fonts, {kWindowsKorean, kLinuxKorean}, serif, 0, false, entry);
     // Without a face for the script, the Latin one still shows what it can.

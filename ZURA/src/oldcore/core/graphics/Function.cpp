@@ -129,20 +129,26 @@ std::unique_ptr<PDFObject> Function::SaveStream(Repository& repository, const st
 
 namespace {
 
-// Reads the stream of a sampled or PostScript function. A stream that cannot
-// be decoded, or whose table falls short, makes no function, as a malformed
-// dictionary makes none: the caller goes on without it.
+// Reads the stream of a sampled or PostScript function. A stream whose data
+// cannot be decoded makes no function, as a reference to a missing object
+// makes none: the caller goes on without it. A malformed table stays a load
+// error.
 template <class Kind>
-std::shared_ptr<Function> LoadLeniently(const std::shared_ptr<Kind>& function, PDFObjectStream& stream,
-    IPDFFile* file)
+std::shared_ptr<Function> LoadLeniently(const std::shared_ptr<Kind>& function, PDFObjectStream& stream, IPDFFile* file)
 {
-    const bool loaded = ReadLeniently<std::runtime_error>(
-        {.sink = file,
-            .what = "a function's stream cannot be read",
-            .outcome = "the function is left out",
-            .object = stream.GetObjectNumber() ? int64_t(stream.GetObjectNumber()) : -1},
-        [&] { function->Load(stream, file); });
-    return loaded ? function : nullptr;
+    try {
+        function->Load(stream, file);
+    } catch (const CCore_Exception& error) {
+        if (error.GetCode() != ECE_StreamDataUnreadable)
+            throw;
+        RecordSkippedError({.sink = file,
+                               .what = "a function's stream cannot be read",
+                               .outcome = "the function is left out",
+                               .object = stream.GetObjectNumber() ? int64_t(stream.GetObjectNumber()) : -1},
+            error);
+        return nullptr;
+    }
+    return function;
 }
 
 } // namespace

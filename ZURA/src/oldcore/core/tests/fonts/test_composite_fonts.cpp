@@ -2,6 +2,7 @@
 // CID-keyed descendants (widths, vertical metrics, CIDToGIDMap, system info,
 // programs) and Type 0 fonts (encoding CMaps, decoding, Unicode, used codes).
 #include "fonts/font_document.h"
+#include "fonts/outline_test_util.h"
 
 #include "base/Core_Exception.h"
 #include "content/Phrase.h"
@@ -463,6 +464,84 @@ TEST(CIDFonts, WithoutProgramDrawnWithTheInstalledFontByCharacter)
     ASSERT_TRUE(font);
     EXPECT_EQ(font->GetDescendant()->GetProgramOrigin(), 1);
     EXPECT_EQ(font->GetGlyphIndex("\x93\xfa"), ipa->GetCharIndex(u'\u65E5'));
+}
+
+// Without a program, a font of the Chinese and Korean collections draws
+// with the Noto CJK face made for its script (serif or not as its
+// descriptor says), by the character its collection gives each CID; in
+// vertical writing the face's vertical forms stand in.
+TEST(CIDFonts, ChineseAndKoreanCollectionsDrawWithNotoCjk)
+{
+    const std::string folder = "/usr/share/fonts/opentype/noto";
+    if (access((folder + "/NotoSansCJK-Regular.ttc").c_str(), R_OK) != 0
+        || access((folder + "/NotoSerifCJK-Regular.ttc").c_str(), R_OK) != 0)
+        GTEST_SKIP() << "Noto CJK is not installed (fonts-noto-cjk)";
+    InstalledCatalogue catalogue(folder);
+    struct Case {
+        const char* ordering;
+        const char* encoding;
+        int flags;
+        std::u16string family;
+        char16_t character;
+    } cases[] = {
+        {"GB1", "UniGB-UCS2-H", 4, u"Noto Sans CJK SC", u'\u4E2D'},
+        {"GB1", "UniGB-UCS2-H", 6, u"Noto Serif CJK SC", u'\u4E2D'},
+        {"CNS1", "UniCNS-UCS2-H", 4, u"Noto Sans CJK TC", u'\u4E2D'},
+        {"Korea1", "UniKS-UCS2-H", 4, u"Noto Sans CJK KR", u'\uD55C'},
+        {"Korea1", "UniKS-UCS2-H", 6, u"Noto Serif CJK KR", u'\uD55C'},
+        {"GB1", "UniGB-UCS2-V", 4, u"Noto Sans CJK SC", u'\u300C'},
+    };
+    for (const Case& c : cases) {
+        const std::string name = std::string(c.ordering) + " " + c.encoding + " " + std::to_string(c.flags);
+        FontDocument doc({{10,
+                              std::string("<</Type/Font/Subtype/Type0/BaseFont/Missing/Encoding/") + c.encoding
+                                  + "/DescendantFonts[11 0 R]>>"},
+            {11,
+                std::string("<</Type/Font/Subtype/CIDFontType0/BaseFont/Missing/CIDSystemInfo<</Registry(Adobe)"
+                            "/Ordering(")
+                    + c.ordering + ")/Supplement 2>>/FontDescriptor 12 0 R>>"},
+            {12, "<</Type/FontDescriptor/FontName/Missing/Flags " + std::to_string(c.flags) + ">>"}});
+        auto font = LoadComposite(doc);
+        ASSERT_TRUE(font) << name;
+        const auto& descendant = font->GetDescendant();
+        EXPECT_EQ(descendant->GetProgramOrigin(), 1) << name;
+        const auto& face = descendant->GetFace();
+        ASSERT_TRUE(face) << name;
+        EXPECT_EQ(face->GetNames().GetFamily(), c.family) << name;
+        const std::string code{static_cast<char>(c.character >> 8), static_cast<char>(c.character & 0xFF)};
+        EXPECT_EQ(font->GetUnicode(code), c.character) << name;
+        face->SelectWindowsUnicodeCharmap();
+        const std::uint32_t horizontal = face->GetCharIndex(c.character);
+        ASSERT_NE(horizontal, 0u) << name;
+        if (font->IsVertical()) {
+            EXPECT_NE(font->GetGlyphIndex(code), horizontal) << name;
+            EXPECT_EQ(font->GetGlyphIndex(code), face->GetVerticalGlyph(c.character)) << name;
+        } else {
+            EXPECT_EQ(font->GetGlyphIndex(code), horizontal) << name;
+        }
+    }
+}
+
+// An embedded program's glyphs keep their shapes whatever /W says: the
+// widths place them. (unicode.ttf's glyph 1 has an advance of 500.)
+TEST(CIDFonts, EmbeddedGlyphsKeepTheirShapesWhereWPlacesThem)
+{
+    Composite composite;
+    composite.descendant = "/CIDToGIDMap/Identity/W[1[1500]2[300]]";
+    FontDocument doc(composite.Objects());
+    auto font = LoadComposite(doc);
+    ASSERT_TRUE(font);
+    ASSERT_EQ(font->GetDescendant()->GetProgramOrigin(), 0);
+    const auto& face = font->GetDescendant()->GetFace();
+    ASSERT_TRUE(face);
+    for (int cid : {1, 2}) {
+        fonttest::OutlineRecorder drawn;
+        font->GetGlyphOutline(font->GetGlyphIndex(Code(cid)), font->GetWidth(Code(cid)), drawn);
+        EXPECT_EQ(drawn.Text(), fonttest::Outline(*face, static_cast<std::uint32_t>(cid))) << "CID " << cid;
+    }
+    Math::Matrix tm(1, 0, 0, 1, 0, 0);
+    font->DecodeString(Code(1) + Code(2), StateOf(font, 10), tm);
+    EXPECT_FLOAT_EQ(tm.e, 18.0f); // 10 * (1.5 + 0.3)
 }
 
 TEST(CompositeFonts, MissingPredefinedCMapsRaiseCode71)
