@@ -14,7 +14,8 @@ cjk-*: Type 0 fonts over non-embedded CIDFontType0 fonts of the Adobe-GB1,
     faces.
 cid-widths: an embedded CID TrueType font whose /W widths are wider and
     narrower than its glyphs' advances: the glyphs keep their shapes and
-    stand where /W puts them.
+    stand where /W puts them; the same with a damaged /W and with a
+    CIDToGIDMap of an odd length: the font keeps its program.
 arial-cid: a CID TrueType font named Arial without a program and without
     /W: drawn with the installed face's glyphs at the default width.
 symbol-map-*: a TrueType program with only a (3, 0) map at F0xx, with and
@@ -112,17 +113,26 @@ def fixtures(folder):
                                      b"BT /F1 40 Tf 130 285 Td <%s> Tj ET"), vertical)
 
     program = square_font([(3, 1, {0x41: "g1", 0x42: "g2"})])
-    path = os.path.join(folder, "cid-widths.pdf")
-    write_pdf(path, {
-        5: "<< /Type /Font /Subtype /Type0 /BaseFont /ABCDEF+Boxes /Encoding /Identity-H /DescendantFonts [6 0 R] >>",
-        6: "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /ABCDEF+Boxes /CIDSystemInfo << /Registry (Adobe)"
-           " /Ordering (Identity) /Supplement 0 >> /FontDescriptor 7 0 R /CIDToGIDMap /Identity /DW 1000"
-           " /W [1 [1500] 2 [300]] >>",
-        7: "<< /Type /FontDescriptor /FontName /ABCDEF+Boxes /Flags 4 /FontBBox [0 -200 1000 800] /ItalicAngle 0"
-           " /Ascent 800 /Descent -200 /CapHeight 700 /StemV 80 /FontFile2 8 0 R >>",
-        8: ("/Length1 %d" % len(program), program),
-    }, b"BT /F1 50 Tf 20 100 Td <0001000200010002> Tj ET", {"F1": 5})
-    cases["cid-widths"] = (path, None)
+    # A damaged entry (a backwards /W range, a CIDToGIDMap of an odd length)
+    # must not cost the font its program.
+    for name, entries, extra in (
+            ("cid-widths", "/CIDToGIDMap /Identity /W [1 [1500] 2 [300]]", {}),
+            ("cid-damaged-widths", "/CIDToGIDMap /Identity /W [1 [1500] 2 [300] 10 5 300]", {}),
+            ("cid-odd-glyph-map", "/CIDToGIDMap 9 0 R /W [1 [1500] 2 [300]]",
+             {9: ("", b"\x00\x00\x00\x01\x00\x02\x00")})):
+        path = os.path.join(folder, name + ".pdf")
+        objects = {
+            5: "<< /Type /Font /Subtype /Type0 /BaseFont /ABCDEF+Boxes /Encoding /Identity-H"
+               " /DescendantFonts [6 0 R] >>",
+            6: "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /ABCDEF+Boxes /CIDSystemInfo << /Registry (Adobe)"
+               " /Ordering (Identity) /Supplement 0 >> /FontDescriptor 7 0 R /DW 1000 %s >>" % entries,
+            7: "<< /Type /FontDescriptor /FontName /ABCDEF+Boxes /Flags 6 /FontBBox [0 -200 1000 800]"
+               " /ItalicAngle 0 /Ascent 800 /Descent -200 /CapHeight 700 /StemV 80 /FontFile2 8 0 R >>",
+            8: ("/Length1 %d" % len(program), program),
+        }
+        objects.update(extra)
+        write_pdf(path, objects, b"BT /F1 50 Tf 20 100 Td <0001000200010002> Tj ET", {"F1": 5})
+        cases[name] = (path, None)
 
     path = os.path.join(folder, "arial-cid.pdf")
     write_pdf(path, {

@@ -5,6 +5,7 @@
 #include "fonts/outline_test_util.h"
 
 #include "base/Core_Exception.h"
+#include "base/PDFDiagnostics.h"
 #include "content/Phrase.h"
 #include "cos/InputBuffer.h"
 #include "fonts/CIDFontResource.h"
@@ -311,18 +312,6 @@ TEST(CompositeFonts, LoadingErrors)
         std::string object14;
         std::string error;
     } cases[] = {
-        {"W range backwards", false, D, "/W[10 5 300]", "", "Bad widths definition."},
-        {"W real second", false, D, "/W[1 2.5 300]", "", "Bad widths definition."},
-        {"W incomplete", false, D, "/W[1 2]", "", "Bad widths definition."},
-        {"W lone first", false, D, "/W[1]", "", "Bad object type."},
-        {"W name first", false, D, "/W[/x[1]]", "", "Bad object type."},
-        {"W name width", false, D, "/W[1[/a]]", "", "Bad object type."},
-        {"W2 range backwards", false, D, "/W2[20 19 1 2 3]", "", "Bad vertical metrics definition."},
-        {"W2 partial triple", false, D, "/W2[30[1 2]]", "", "Bad vertical metrics definition."},
-        {"CIDToGIDMap odd", false, D, "/CIDToGIDMap 14 0 R", Stream("", "12345"), "Bad CIDToGIDMap data"},
-        {"CIDToGIDMap name", false, D, "/CIDToGIDMap/Other", "", "Bad CIDToGIDMap name."},
-        {"CIDToGIDMap number", false, D, "/CIDToGIDMap 3", "", "Bad CIDToGIDMap object."},
-        {"CIDToGIDMap on CFF", true, D, "/CIDToGIDMap/Identity", "", "CIDFontType0 cant have encoding. (CIDToGIDMap)"},
         {"TrueType program for CFF", true, &Composite::descriptor, "/FontFile2 13 0 R", "", "Bad font file."},
         {"system info not a dictionary", false, S, "14 0 R", "(x)", "Bad object type."},
         {"system info without Ordering", false, S, "<</Registry(Adobe)/Supplement 0>>", "",
@@ -355,6 +344,64 @@ TEST(CompositeFonts, LoadingErrors)
     EXPECT_EQ(noDescriptor.LoadError(12), "Bad object type.");
     EXPECT_EQ(noDescriptor.LoadError(13), "Dictionary have not entry: CIDSystemInfo");
     EXPECT_EQ(noDescriptor.LoadError(15), "font without BaseFont entry");
+}
+
+// A damaged /W, /W2 or /CIDToGIDMap is recorded and costs the font that
+// entry past the damage, not its program: the font loads with its own
+// program and the widths read before the damage.
+TEST(CompositeFonts, DamagedMetricsAndGlyphMapsKeepTheProgram)
+{
+    struct Case {
+        const char* what;
+        bool cff;
+        std::string descendant;
+        std::string object14;
+        std::string diagnostic;
+        std::map<int, float> widths; // CID -> width for a font size of 1
+        std::map<int, std::uint32_t> glyphs;
+    } cases[] = {
+        {"W range backwards", false, "/W[1[400]10 5 300]", "", "Bad widths definition.", {{1, 0.4f}, {5, 1.0f}}, {}},
+        {"W real second", false, "/W[1 2.5 300]", "", "Bad widths definition.", {{1, 1.0f}}, {}},
+        {"W incomplete", false, "/W[1 2]", "", "Bad widths definition.", {}, {}},
+        {"W lone first", false, "/W[1]", "", "Bad object type.", {}, {}},
+        {"W name first", false, "/W[/x[1]]", "", "Bad object type.", {}, {}},
+        {"W name width", false, "/W[1[/a]]", "", "Bad object type.", {}, {}},
+        {"W2 range backwards", false, "/W[2[700]]/W2[20 19 1 2 3]", "", "Bad vertical metrics definition.", {{2, 0.7f}},
+            {}},
+        {"W2 partial triple", false, "/W2[30[1 2]]", "", "Bad vertical metrics definition.", {}, {}},
+        {"CIDToGIDMap odd", false, "/CIDToGIDMap 14 0 R", Stream("", std::string("\0\3\0\2\0", 5)),
+            "Bad CIDToGIDMap data", {}, {{0, 3u}, {1, 2u}, {2, 0u}}},
+        {"CIDToGIDMap name", false, "/CIDToGIDMap/Other", "", "Bad CIDToGIDMap name.", {}, {{2, 2u}}},
+        {"CIDToGIDMap number", false, "/CIDToGIDMap 3", "", "Bad CIDToGIDMap object.", {}, {{2, 2u}}},
+        {"CIDToGIDMap undecodable", false, "/CIDToGIDMap 14 0 R", Stream("/Filter/FlateDecode", "not deflate"),
+            "Load Stream failed.", {}, {{2, 2u}}},
+        {"CIDToGIDMap on CFF", true, "/CIDToGIDMap/Identity", "", "CIDFontType0 cant have encoding. (CIDToGIDMap)", {},
+            {}},
+    };
+    for (const Case& c : cases) {
+        Composite composite;
+        if (c.cff)
+            composite.subtype = "CIDFontType0";
+        composite.descendant = c.descendant;
+        if (!c.object14.empty())
+            composite.more[14] = c.object14;
+        FontDocument doc(composite.Objects());
+        std::shared_ptr<Type0FontResource> font;
+        EXPECT_NO_THROW(font = LoadComposite(doc)) << c.what;
+        ASSERT_TRUE(font) << c.what;
+        if (!c.cff) {
+            EXPECT_EQ(font->GetDescendant()->GetProgramOrigin(), 0) << c.what;
+            ASSERT_TRUE(font->GetDescendant()->GetFace()) << c.what;
+        }
+        bool recorded = false;
+        for (const PDFDiagnostic& d : doc.document.GetFile().GetDiagnostics().Get())
+            recorded = recorded || d.text.find(c.diagnostic) != std::string::npos;
+        EXPECT_TRUE(recorded) << c.what;
+        for (const auto& [cid, width] : c.widths)
+            EXPECT_FLOAT_EQ(font->GetWidth(Code(cid)), width) << c.what << " CID " << cid;
+        for (const auto& [cid, glyph] : c.glyphs)
+            EXPECT_EQ(font->GetGlyphIndex(Code(cid)), glyph) << c.what << " CID " << cid;
+    }
 }
 
 TEST(CIDFonts, WithoutDescriptorReadByNameWidthsAndCollection)
