@@ -302,7 +302,6 @@ TEST(CompositeFonts, LoadingErrors)
 {
     // Each case changes one entry of the Composite, on a CIDFontType2 or a
     // CIDFontType0 descendant; object 14 is the case's own.
-    const auto D = &Composite::descendant;
     const auto S = &Composite::systemInfo;
     struct Case {
         const char* what;
