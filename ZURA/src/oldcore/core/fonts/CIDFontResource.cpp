@@ -1,6 +1,7 @@
 #include "fonts/CIDFontResource.h"
 
 #include "base/Core_Exception.h"
+#include "base/Lenient.h"
 #include "base/Limits.h"
 #include "fonts/Symbol.h"
 #include "fonts/Text_State.h"
@@ -162,10 +163,17 @@ void CIDFontResource::LoadFontDictionary(PDFObjectDictionary& dictionary, IPDFFi
     }
     LoadFontProgram(*m_descriptor);
 
+    // A damaged /CIDToGIDMap, /W or /W2 costs the font that entry (or the
+    // rest of it), never its program: other readers draw the font's own
+    // glyphs all the same.
     PDFObject* map = GetOptional(dictionary, "CIDToGIDMap", file);
     const auto* mapName = PDFObjectCast<PDFObjectName>(map);
-    if (map && !(mapName && mapName->GetValue() == "StandardEncoding"))
-        LoadEncoding(map, file);
+    if (map && !(mapName && mapName->GetValue() == "StandardEncoding")) {
+        ReadLeniently<CCore_Exception>({.sink = file,
+                                           .what = "a CIDFont's /CIDToGIDMap cannot be read",
+                                           .outcome = "its CIDs are taken as glyph indices"},
+            [&] { LoadEncoding(map, file); });
+    }
 
     LoadWidths(dictionary, file);
     ScaleWidths(GetFontMatrix());
@@ -219,10 +227,18 @@ void CIDFontResource::LoadWidths(const PDFObjectDictionary& dictionary, IPDFFile
     const PDFObject* defaultWidth = GetOptionalNumber(dictionary, "DW", file);
     m_defaultWidth = defaultWidth ? NumberValue(defaultWidth) : 1000;
     if (const PDFObjectArray* widths = GetOptionalArray(dictionary, "W", file)) {
-        WalkMetricsArray(*widths, file, 1, "Bad widths definition.",
-            [this](std::int32_t cid, const std::vector<float>& values) { m_widths[cid] = values[0]; });
+        ReadLeniently<CCore_Exception>({.sink = file,
+                                           .what = "a CIDFont's /W cannot be read to its end",
+                                           .outcome = "the CIDs past the damage take /DW"},
+            [&] {
+                WalkMetricsArray(*widths, file, 1, "Bad widths definition.",
+                    [this](std::int32_t cid, const std::vector<float>& values) { m_widths[cid] = values[0]; });
+            });
     }
-    LoadVerticalMetrics(dictionary, file);
+    ReadLeniently<CCore_Exception>({.sink = file,
+                                       .what = "a CIDFont's vertical metrics cannot be read to their end",
+                                       .outcome = "the CIDs past the damage take the default metrics"},
+        [&] { LoadVerticalMetrics(dictionary, file); });
 }
 
 void CIDFontResource::LoadVerticalMetrics(const PDFObjectDictionary& dictionary, IPDFFile* file)
@@ -474,8 +490,11 @@ void Type2CIDFontResource::LoadEncoding(PDFObject* entry, IPDFFile* file)
     if (!stream)
         throw CFont_Exception(ECE_WrongObjectType, "Bad CIDToGIDMap object.");
     const std::string data = stream->GetDecodedData(file);
-    if (data.size() % 2 != 0)
-        throw CFont_Exception(ECE_WrongObjectValue, "Bad CIDToGIDMap data");
+    // A stray last byte is no glyph index: the pairs before it still are.
+    if (data.size() % 2 != 0 && file) {
+        file->ReportDiagnostic(EDK_Damaged, stream->GetObjectNumber() ? int64_t(stream->GetObjectNumber()) : -1, -1,
+            "Bad CIDToGIDMap data: an odd number of bytes; the last one is dropped");
+    }
     auto map = std::make_shared<std::vector<std::uint16_t>>(data.size() / 2);
     for (std::size_t i = 0; i < map->size(); ++i)
         (*map)[i] = static_cast<std::uint16_t>(static_cast<std::uint8_t>(data[2 * i]) << 8

@@ -383,6 +383,7 @@ void SimpleFontResource::ValidateBaseFont(const FontDescription&, const PDFObjec
 
 void SimpleFontResource::LoadFontDictionary(PDFObjectDictionary& dictionary, IPDFFile* file)
 {
+    ForgetUnicodeCodes();
     const PDFObjectName* baseFont = GetOptionalName(dictionary, "BaseFont", file);
     m_hasBaseFont = baseFont != nullptr;
     if (baseFont)
@@ -554,28 +555,49 @@ char16_t UnicodeOfGlyphName(const std::string& name)
 
 } // namespace
 
+std::shared_ptr<const SimpleFontResource::UnicodeCodes> SimpleFontResource::GetUnicodeCodes() const
+{
+    std::lock_guard<std::mutex> lock(m_unicodeCodesLock);
+    if (m_unicodeCodes)
+        return m_unicodeCodes;
+    const GlyphList& glyphList = CharacterEncodings::GetInstance()->GetGlyphList();
+    // A character's glyph name is the first the glyph list gives it (the
+    // list is ordered by name); its code is the first that names that glyph.
+    std::unordered_map<std::string, std::uint8_t> codeOfName;
+    for (const auto& [code, name] : m_encoding)
+        codeOfName.emplace(name, code);
+    auto codes = std::make_shared<UnicodeCodes>();
+    std::unordered_map<char16_t, bool> named;
+    for (const auto& [name, value] : glyphList) {
+        if (!named.emplace(value, true).second)
+            continue;
+        if (const auto found = codeOfName.find(name); found != codeOfName.end())
+            codes->emplace(value, found->second);
+    }
+    // Failing that, the first code whose name the glyph list lacks but
+    // which spells the character out (uniXXXX, uXXXX).
+    for (const auto& [code, name] : m_encoding) {
+        if (glyphList.find(name) != glyphList.end())
+            continue;
+        if (const char16_t value = UnicodeOfGlyphName(name))
+            codes->emplace(value, code);
+    }
+    codes->erase(0);
+    m_unicodeCodes = std::move(codes);
+    return m_unicodeCodes;
+}
+
+void SimpleFontResource::ForgetUnicodeCodes()
+{
+    std::lock_guard<std::mutex> lock(m_unicodeCodesLock);
+    m_unicodeCodes.reset();
+}
+
 std::string SimpleFontResource::CodeFromUnicode(char16_t character) const
 {
-    const GlyphList& glyphList = CharacterEncodings::GetInstance()->GetGlyphList();
-    const std::string* glyphName = nullptr;
-    for (const auto& [name, value] : glyphList) {
-        if (value == character) {
-            glyphName = &name;
-            break;
-        }
-    }
-    if (glyphName) {
-        for (const auto& [code, name] : m_encoding) {
-            if (name == *glyphName)
-                return std::string(1, static_cast<char>(code));
-        }
-    }
-    // A name the glyph list lacks may still spell the character out.
-    for (const auto& [code, name] : m_encoding) {
-        if (character != 0 && glyphList.find(name) == glyphList.end() && UnicodeOfGlyphName(name) == character)
-            return std::string(1, static_cast<char>(code));
-    }
-    return std::string();
+    const std::shared_ptr<const UnicodeCodes> codes = GetUnicodeCodes();
+    const auto found = codes->find(character);
+    return found != codes->end() ? std::string(1, static_cast<char>(found->second)) : std::string();
 }
 
 char16_t SimpleFontResource::UnicodeFromGlyphName(const std::string& code) const
@@ -647,6 +669,7 @@ GlyphNameEncoding SimpleFontResource::LoadEncodingDictionary(PDFObjectDictionary
 
 void SimpleFontResource::DoUnload()
 {
+    ForgetUnicodeCodes();
     m_descriptor.reset();
     m_widths.clear();
 }
@@ -655,7 +678,11 @@ void SimpleFontResource::DoUnload()
 
 void SymbolFontResource::GetGlyphOutline(std::uint32_t glyphIndex, float width, IOutlineConverter& converter) const
 {
-    if (m_face)
+    if (!m_face)
+        return;
+    if (m_programOrigin == 0)
+        m_face->DecomposeGlyph(glyphIndex, converter);
+    else
         m_face->DecomposeGlyph(glyphIndex, width, converter);
 }
 
@@ -954,6 +981,24 @@ void TrueTypeFontResource::BuildCodeMapFromNames(const GlyphNameEncoding& source
                 value = 0x10000 + (((value >> 16) - 0xD800) << 10) + ((value & 0xFFFF) - 0xDC00);
             enter(code, name, m_face->GetCharIndex(value));
         }
+        return;
+    }
+    if (m_face->FindCharmap(3, 0) >= 0) {
+        // A symbol map without a Unicode one: the program lists its glyphs
+        // by code byte whatever the descriptor's flags say (at F0xx, or at
+        // the code itself), as readers draw them; a glyph name stands in for
+        // a code the map lacks.
+        const std::map<std::uint8_t, std::uint32_t> symbolCodes = m_face->GetSymbolCodeMap();
+        const bool named = m_face->HasGlyphNames();
+        for (const auto& [code, name] : encoding) {
+            const auto listed = symbolCodes.find(code);
+            const std::uint32_t glyph =
+                listed != symbolCodes.end() ? listed->second : (named ? m_face->GetNameIndex(name) : 0);
+            if (glyph != 0)
+                enter(code, name, glyph);
+        }
+        for (const auto& [code, glyph] : symbolCodes)
+            glyphs.emplace(code, glyph);
         return;
     }
     if (m_face->HasGlyphNames()) {

@@ -28,6 +28,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace Core {
@@ -72,6 +73,12 @@ public:
     // The content that draws a glyph of a Type 3 font; fonts with a program
     // throw CFont_Exception ECE_OperationNotPossible "Not applicable".
     virtual std::shared_ptr<PageElementSequence> GetGlyphProcedure(std::uint32_t glyphIndex) const;
+    // The outline of a glyph for a glyph shown width wide (text space at a
+    // size of 1). A font's own embedded program is drawn as it is, the
+    // width only placing the next glyph; a program that stands in for a
+    // missing one is stretched to the width, so that its text keeps the
+    // length the font's widths give it (a CID font's installed face keeps
+    // its own shapes: /W and /DW place its glyphs).
     virtual void GetGlyphOutline(std::uint32_t glyphIndex, float width, IOutlineConverter& converter) const;
     // The symbols of a shown string, one per code; moves tm past each.
     // Simple fonts take one byte a code.
@@ -255,6 +262,15 @@ protected:
 private:
     GlyphNameEncoding LoadEncodingDictionary(PDFObjectDictionary& dictionary, const FontDescription* descriptor,
         IPDFFile* file);
+    // The code CodeFromUnicode gives each character, made from the encoding
+    // on first use and dropped when the font loads again, so that laying
+    // out a long text looks each character up at once.
+    using UnicodeCodes = std::unordered_map<char16_t, std::uint8_t>;
+    std::shared_ptr<const UnicodeCodes> GetUnicodeCodes() const;
+    void ForgetUnicodeCodes();
+
+    mutable std::mutex m_unicodeCodesLock;
+    mutable std::shared_ptr<const UnicodeCodes> m_unicodeCodes;
 };
 
 class SymbolFontResource : public SimpleFontResource {

@@ -45,6 +45,16 @@ constexpr ScriptFamilies kLinuxThai{u"Norasi", u"Norasi"};
 constexpr ScriptFamilies kLinuxHangul{u"NanumMyeongjo", u"NanumGothic"};
 constexpr ScriptFamilies kLinuxOther{u"Liberation Serif", u"Liberation Sans"};
 
+// The Chinese and Korean character collections: the Windows families, then
+// the face of Debian's fonts-noto-cjk collections for the same script.
+constexpr ScriptFamilies kWindowsSimplifiedChinese{u"SimSun", u"SimHei"};
+constexpr ScriptFamilies kWindowsTraditionalChinese{u"MingLiU", u"MingLiU"};
+constexpr ScriptFamilies kWindowsKorean{u"Batang", u"Gulim"};
+constexpr ScriptFamilies kLinuxSimplifiedChinese{u"Noto Serif CJK SC", u"Noto Sans CJK SC"};
+constexpr ScriptFamilies kLinuxTraditionalChinese{u"Noto Serif CJK TC", u"Noto Sans CJK TC"};
+constexpr ScriptFamilies kLinuxKorean{u"Noto Serif CJK KR", u"Noto Sans CJK KR"};
+constexpr ScriptFamilies kLinuxJapaneseNoto{u"Noto Serif CJK JP", u"Noto Sans CJK JP"};
+
 struct ScriptRow {
     ScriptFamilies windowsFamilies;
     ScriptFamilies linuxFamilies;
@@ -237,9 +247,23 @@ bool MatchSystemFont(SystemFonts& fonts, const std::string& name, const FontDesc
     if (!ordering)
         return false;
     const bool serif = (descriptor.Flags & 2) != 0;
-    const ScriptRow row =
-        ordering->Ordering == "Japan1" ? ScriptRow{kWindowsCjk, kLinuxCjk} : ScriptRow{kWindowsOther, kLinuxOther};
-    return LookUpScriptFamily(fonts, row, serif, 0, false, entry);
+    // The collection names the script: a face made for it draws every CID
+    // of it, by the character the collection gives the CID.
+    const std::string& collection = ordering->Ordering;
+    if (collection == "Japan1") {
+        return LookUpScriptFamily(fonts, {kWindowsCjk, kLinuxCjk}, serif, 0, false, entry)
+            || LookUpScriptFamily(fonts, {kWindowsCjk, kLinuxJapaneseNoto}, serif, 0, false, entry);
+    }
+    bool found = false;
+    if (collection == "GB1")
+        found = LookUpScriptFamily(fonts, {kWindowsSimplifiedChinese, kLinuxSimplifiedChinese}, serif, 0, false, entry);
+    else if (collection == "CNS1")
+        found =
+            LookUpScriptFamily(fonts, {kWindowsTraditionalChinese, kLinuxTraditionalChinese}, serif, 0, false, entry);
+    else if (collection == "Korea1")
+        found = LookUpScriptFamily(fonts, {kWindowsKorean, kLinuxKorean}, serif, 0, false, entry);
+    // Without a face for the script, the Latin one still shows what it can.
+    return found || LookUpScriptFamily(fonts, {kWindowsOther, kLinuxOther}, serif, 0, false, entry);
 }
 
 bool MatchSystemFont(const std::string& name, const FontDescription& descriptor, const CIDSystemInfo* ordering,

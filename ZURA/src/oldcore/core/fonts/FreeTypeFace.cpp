@@ -4,6 +4,9 @@
 #include "base/CoreStrings.h"
 #include "fonts/CharacterEncodings.h"
 
+#include <hb-ft.h>
+#include <hb-ot.h>
+
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_FONT_FORMATS_H
@@ -198,9 +201,27 @@ FreeTypeFace::FreeTypeFace(std::shared_ptr<FreeTypeLibrary> library, FT_Face fac
         static_cast<float>(ToThousandths(box.yMax, unitsPerEm)));
 }
 
+struct FreeTypeFace::VerticalForms {
+    VerticalForms() = default;
+    VerticalForms(const VerticalForms&) = delete;
+    VerticalForms& operator=(const VerticalForms&) = delete;
+    ~VerticalForms()
+    {
+        hb_font_destroy(font);
+        hb_face_destroy(face);
+    }
+
+    // HarfBuzz's view of the face: it reads the tables through FreeType, so
+    // it goes before the FreeType face.
+    hb_face_t* face = nullptr;
+    hb_font_t* font = nullptr;
+    std::map<char32_t, std::uint32_t> glyphs;
+};
+
 FreeTypeFace::~FreeTypeFace()
 {
     FaceLock lock(FreeTypeMutex());
+    m_verticalForms.reset();
     FT_Done_Face(m_face);
     m_library.reset();
 }
@@ -557,6 +578,12 @@ FreeTypeFace::RecordedOutline FreeTypeFace::RecordOutline(std::uint32_t glyphInd
     return outline;
 }
 
+void FreeTypeFace::DecomposeGlyph(std::uint32_t glyphIndex, IOutlineConverter& converter) const
+{
+    // A negative width stands for the glyph's own advance below.
+    DecomposeGlyph(glyphIndex, -1, converter);
+}
+
 void FreeTypeFace::DecomposeGlyph(std::uint32_t glyphIndex, float width, IOutlineConverter& converter) const
 {
     FaceLock lock(FreeTypeMutex());
@@ -579,7 +606,8 @@ void FreeTypeFace::DecomposeGlyph(std::uint32_t glyphIndex, float width, IOutlin
         return;
     const double units = unscaled ? 1000.0 / static_cast<double>(m_face->units_per_EM) : 1.0;
     const double advance = static_cast<double>(outline->advance) * units;
-    const double xScale = (advance > 0 ? width * 1000.0 / advance : 1.0) * units;
+    const double stretch = width >= 0 && advance > 0 ? width * 1000.0 / advance : 1.0;
+    const double xScale = stretch * units;
     const double yScale = units;
     const auto map = [&](const std::int64_t(&point)[2]) {
         return Math::Point(static_cast<float>(static_cast<double>(point[0]) * xScale),
@@ -645,6 +673,38 @@ int FreeTypeFace::GetStyleFlags() const
     const bool bold = (m_face->style_flags & FT_STYLE_FLAG_BOLD) != 0;
     const bool italic = (m_face->style_flags & FT_STYLE_FLAG_ITALIC) != 0;
     return (bold ? 1 : 0) | (italic ? 2 : 0);
+}
+
+} // namespace Core
+
+namespace Core {
+
+std::uint32_t FreeTypeFace::GetVerticalGlyph(char32_t character) const
+{
+    FaceLock lock(FreeTypeMutex());
+    if (!m_verticalForms) {
+        auto forms = std::make_unique<VerticalForms>();
+        forms->face = hb_ft_face_create_referenced(m_face);
+        forms->font = hb_font_create(forms->face);
+        m_verticalForms = std::move(forms);
+    }
+    VerticalForms& forms = *m_verticalForms;
+    if (const auto found = forms.glyphs.find(character); found != forms.glyphs.end())
+        return found->second;
+    // Shaping top to bottom turns the vertical features on; the character
+    // alone in its run gives one glyph.
+    hb_buffer_t* buffer = hb_buffer_create();
+    const auto code = static_cast<std::uint32_t>(character);
+    hb_buffer_add_utf32(buffer, &code, 1, 0, 1);
+    hb_buffer_set_direction(buffer, HB_DIRECTION_TTB);
+    hb_buffer_guess_segment_properties(buffer);
+    hb_shape(forms.font, buffer, nullptr, 0);
+    unsigned count = 0;
+    const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &count);
+    const std::uint32_t glyph = count == 1 ? info[0].codepoint : 0;
+    hb_buffer_destroy(buffer);
+    forms.glyphs.emplace(character, glyph);
+    return glyph;
 }
 
 } // namespace Core

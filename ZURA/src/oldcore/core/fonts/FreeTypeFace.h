@@ -94,6 +94,8 @@ public:
     // The outline of a glyph, stretched horizontally so that its advance
     // becomes width (em units).
     void DecomposeGlyph(std::uint32_t glyphIndex, float width, IOutlineConverter& converter) const;
+    // The outline of a glyph as the face draws it.
+    void DecomposeGlyph(std::uint32_t glyphIndex, IOutlineConverter& converter) const;
 
     bool IsSerif() const;
     bool IsAllCap() const;
@@ -126,6 +128,11 @@ public:
         std::vector<OutlineSegment> segments;
     };
 
+    // The glyph of a character in vertical writing: the face's vertical
+    // form of it (OpenType 'vert', as HarfBuzz shapes the character top to
+    // bottom), else its glyph under the Unicode map; 0 when it has none.
+    std::uint32_t GetVerticalGlyph(char32_t character) const;
+
 private:
     friend class CFree_Type;
     FreeTypeFace(std::shared_ptr<FreeTypeLibrary> library, FT_FaceRec_* face);
@@ -142,6 +149,10 @@ private:
     // Recorded outlines by glyph index, up to kMaxRecordedOutlines of them;
     // guarded by the FreeType lock.
     mutable std::map<std::uint32_t, RecordedOutline> m_outlines;
+    // The vertical forms, read on first use under the FreeType lock: the
+    // glyph of each character asked for so far.
+    struct VerticalForms;
+    mutable std::unique_ptr<VerticalForms> m_verticalForms;
 };
 
 class CFree_Type {

@@ -83,8 +83,16 @@ std::shared_ptr<const FontDescription> Type0FontResource::GetFontDescriptor() co
 
 void Type0FontResource::GetGlyphOutline(std::uint32_t glyphIndex, float width, IOutlineConverter& converter) const
 {
-    if (const auto& face = m_descendant->GetFace())
+    const auto& face = m_descendant->GetFace();
+    if (!face)
+        return;
+    // The font's own program and an installed face made for its collection
+    // draw their glyphs as they are; only the standard substitute, whose
+    // glyphs are unrelated to the CIDs' widths, is fitted to them.
+    if (m_descendant->GetProgramOrigin() == 2)
         face->DecomposeGlyph(glyphIndex, width, converter);
+    else
+        face->DecomposeGlyph(glyphIndex, converter);
 }
 
 bool Type0FontResource::FirstCID(const std::string& code, std::int32_t& cid) const
@@ -144,6 +152,13 @@ std::uint32_t Type0FontResource::GetGlyphIndex(const std::string& code) const
         if (unicode == 0)
             return 0;
         std::lock_guard<std::recursive_mutex> lock(FreeTypeMutex());
+        // In vertical writing the character takes the face's vertical form
+        // (rotated brackets, raised small kana), as the missing program,
+        // made for its collection, would show it.
+        if (m_encoding.IsVertical()) {
+            if (const std::uint32_t vertical = face->GetVerticalGlyph(unicode))
+                return vertical;
+        }
         face->SelectWindowsUnicodeCharmap();
         return face->GetCharIndex(unicode);
     }

@@ -417,6 +417,10 @@ void VariableText::SetTopLine(uint32_t line)
         return;
     }
     line = std::min(line, GetLineCount() - 1);
+    // The laid-out text already starts at that line: nothing moves, and the
+    // appearance built from it stands.
+    if (line == m_topLine && !m_dirty)
+        return;
     // Scrolling down moves the text up.
     const double lines = static_cast<double>(line) - static_cast<double>(m_topLine);
     MoveFieldLine(*first, 0, static_cast<float>(lines * GetLineHeight()));

@@ -1,6 +1,7 @@
 #include "graphics/Function.h"
 
 #include "base/Core_Exception.h"
+#include "base/Lenient.h"
 #include "cos/PDFObject.h"
 #include "cos/IPDFFile.h"
 #include "file/PDFFile.h"
@@ -126,6 +127,32 @@ std::unique_ptr<PDFObject> Function::SaveStream(Repository& repository, const st
     return std::unique_ptr<PDFObject>(repository.GetFile().AddObject(stream)->Clone());
 }
 
+namespace {
+
+// Reads the stream of a sampled or PostScript function. A stream whose data
+// cannot be decoded makes no function, as a reference to a missing object
+// makes none: the caller goes on without it. A malformed table stays a load
+// error.
+template <class Kind>
+std::shared_ptr<Function> LoadLeniently(const std::shared_ptr<Kind>& function, PDFObjectStream& stream, IPDFFile* file)
+{
+    try {
+        function->Load(stream, file);
+    } catch (const CCore_Exception& error) {
+        if (error.GetCode() != ECE_StreamDataUnreadable)
+            throw;
+        RecordSkippedError({.sink = file,
+                               .what = "a function's stream cannot be read",
+                               .outcome = "the function is left out",
+                               .object = stream.GetObjectNumber() ? int64_t(stream.GetObjectNumber()) : -1},
+            error);
+        return nullptr;
+    }
+    return function;
+}
+
+} // namespace
+
 std::shared_ptr<Function> Function::Create(PDFObject* object, IPDFFile* file)
 {
     return Create(object, file, 0);
@@ -211,15 +238,13 @@ std::shared_ptr<Function> Function::CreateFromStream(PDFObjectStream& stream, IP
         function->type = 0;
         if (!ReadDomainAndRange(*function, stream.GetEntry("Domain"), range, file) || function->n < 1)
             return nullptr;
-        function->Load(stream, file);
-        return function;
+        return LoadLeniently(function, stream, file);
     }
     auto function = std::make_shared<FunctionPostScript>();
     function->type = 4;
     if (!ReadDomainAndRange(*function, stream.GetEntry("Domain"), range, file) || function->n < 1)
         return nullptr;
-    function->Load(stream, file);
-    return function;
+    return LoadLeniently(function, stream, file);
 }
 
 // ---------------------------------------------------------------- sampled

@@ -1,5 +1,7 @@
 #include "graphics/Pattern.h"
 
+#include "base/Core_Exception.h"
+#include "base/Lenient.h"
 #include "cos/PDFObject.h"
 #include "file/PDFFile.h"
 #include "graphics/Graphics_State.h"
@@ -115,8 +117,14 @@ void PatternShading::DoLoad(PDFObject* object, Repository& repository, const std
     LoadMatrix(dictionary->Get("Matrix"), file);
     if (PDFObject* state = dictionary->Get("ExtGState"))
         graphicsState = repository.GetGraphicsState(state, context);
-    if (PDFObject* entry = dictionary->Get("Shading"))
-        shading = repository.GetShading(entry, context);
+    // A shading that cannot be read leaves the pattern as one without a
+    // shading: it paints nothing, while the rest of the page draws.
+    if (PDFObject* entry = dictionary->Get("Shading")) {
+        ReadLeniently<CCore_Exception>({.sink = file,
+                                           .what = "a shading pattern's shading cannot be read",
+                                           .outcome = "the pattern paints nothing"},
+            [&] { shading = repository.GetShading(entry, context); });
+    }
 }
 
 void PatternShading::DoUnload()

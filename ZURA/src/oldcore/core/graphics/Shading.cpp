@@ -93,6 +93,10 @@ void LoadAxis(PDFObject* object, IPDFFile* file, const char* loader, float* coor
     if (!entry)
         ThrowLoadError(loader);
     function = Function::Create(entry, file);
+    // The function gives every colour: without a readable one the shading
+    // cannot be drawn.
+    if (!function)
+        ThrowLoadError(loader);
     ReadExtend(Entry(object, "Extend", file), extendStart, extendEnd, file);
 }
 
@@ -236,6 +240,8 @@ void ShadingFunction::DoLoad(PDFObject* object, Repository& repository, const st
     if (!entry)
         ThrowLoadError("Core::ShadingFunction::DoLoad");
     function = Function::Create(entry, file);
+    if (!function)
+        ThrowLoadError("Core::ShadingFunction::DoLoad");
 }
 
 Math::Rectangle ShadingFunction::GetBBox() const

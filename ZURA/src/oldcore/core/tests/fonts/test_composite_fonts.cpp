@@ -2,8 +2,10 @@
 // CID-keyed descendants (widths, vertical metrics, CIDToGIDMap, system info,
 // programs) and Type 0 fonts (encoding CMaps, decoding, Unicode, used codes).
 #include "fonts/font_document.h"
+#include "fonts/outline_test_util.h"
 
 #include "base/Core_Exception.h"
+#include "base/PDFDiagnostics.h"
 #include "content/Phrase.h"
 #include "cos/InputBuffer.h"
 #include "fonts/CIDFontResource.h"
@@ -300,7 +302,6 @@ TEST(CompositeFonts, LoadingErrors)
 {
     // Each case changes one entry of the Composite, on a CIDFontType2 or a
     // CIDFontType0 descendant; object 14 is the case's own.
-    const auto D = &Composite::descendant;
     const auto S = &Composite::systemInfo;
     struct Case {
         const char* what;
@@ -310,18 +311,6 @@ TEST(CompositeFonts, LoadingErrors)
         std::string object14;
         std::string error;
     } cases[] = {
-        {"W range backwards", false, D, "/W[10 5 300]", "", "Bad widths definition."},
-        {"W real second", false, D, "/W[1 2.5 300]", "", "Bad widths definition."},
-        {"W incomplete", false, D, "/W[1 2]", "", "Bad widths definition."},
-        {"W lone first", false, D, "/W[1]", "", "Bad object type."},
-        {"W name first", false, D, "/W[/x[1]]", "", "Bad object type."},
-        {"W name width", false, D, "/W[1[/a]]", "", "Bad object type."},
-        {"W2 range backwards", false, D, "/W2[20 19 1 2 3]", "", "Bad vertical metrics definition."},
-        {"W2 partial triple", false, D, "/W2[30[1 2]]", "", "Bad vertical metrics definition."},
-        {"CIDToGIDMap odd", false, D, "/CIDToGIDMap 14 0 R", Stream("", "12345"), "Bad CIDToGIDMap data"},
-        {"CIDToGIDMap name", false, D, "/CIDToGIDMap/Other", "", "Bad CIDToGIDMap name."},
-        {"CIDToGIDMap number", false, D, "/CIDToGIDMap 3", "", "Bad CIDToGIDMap object."},
-        {"CIDToGIDMap on CFF", true, D, "/CIDToGIDMap/Identity", "", "CIDFontType0 cant have encoding. (CIDToGIDMap)"},
         {"TrueType program for CFF", true, &Composite::descriptor, "/FontFile2 13 0 R", "", "Bad font file."},
         {"system info not a dictionary", false, S, "14 0 R", "(x)", "Bad object type."},
         {"system info without Ordering", false, S, "<</Registry(Adobe)/Supplement 0>>", "",
@@ -354,6 +343,64 @@ TEST(CompositeFonts, LoadingErrors)
     EXPECT_EQ(noDescriptor.LoadError(12), "Bad object type.");
     EXPECT_EQ(noDescriptor.LoadError(13), "Dictionary have not entry: CIDSystemInfo");
     EXPECT_EQ(noDescriptor.LoadError(15), "font without BaseFont entry");
+}
+
+// A damaged /W, /W2 or /CIDToGIDMap is recorded and costs the font that
+// entry past the damage, not its program: the font loads with its own
+// program and the widths read before the damage.
+TEST(CompositeFonts, DamagedMetricsAndGlyphMapsKeepTheProgram)
+{
+    struct Case {
+        const char* what;
+        bool cff;
+        std::string descendant;
+        std::string object14;
+        std::string diagnostic;
+        std::map<int, float> widths; // CID -> width for a font size of 1
+        std::map<int, std::uint32_t> glyphs;
+    } cases[] = {
+        {"W range backwards", false, "/W[1[400]10 5 300]", "", "Bad widths definition.", {{1, 0.4f}, {5, 1.0f}}, {}},
+        {"W real second", false, "/W[1 2.5 300]", "", "Bad widths definition.", {{1, 1.0f}}, {}},
+        {"W incomplete", false, "/W[1 2]", "", "Bad widths definition.", {}, {}},
+        {"W lone first", false, "/W[1]", "", "Bad object type.", {}, {}},
+        {"W name first", false, "/W[/x[1]]", "", "Bad object type.", {}, {}},
+        {"W name width", false, "/W[1[/a]]", "", "Bad object type.", {}, {}},
+        {"W2 range backwards", false, "/W[2[700]]/W2[20 19 1 2 3]", "", "Bad vertical metrics definition.", {{2, 0.7f}},
+            {}},
+        {"W2 partial triple", false, "/W2[30[1 2]]", "", "Bad vertical metrics definition.", {}, {}},
+        {"CIDToGIDMap odd", false, "/CIDToGIDMap 14 0 R", Stream("", std::string("\0\3\0\2\0", 5)),
+            "Bad CIDToGIDMap data", {}, {{0, 3u}, {1, 2u}, {2, 0u}}},
+        {"CIDToGIDMap name", false, "/CIDToGIDMap/Other", "", "Bad CIDToGIDMap name.", {}, {{2, 2u}}},
+        {"CIDToGIDMap number", false, "/CIDToGIDMap 3", "", "Bad CIDToGIDMap object.", {}, {{2, 2u}}},
+        {"CIDToGIDMap undecodable", false, "/CIDToGIDMap 14 0 R", Stream("/Filter/FlateDecode", "not deflate"),
+            "Load Stream failed.", {}, {{2, 2u}}},
+        {"CIDToGIDMap on CFF", true, "/CIDToGIDMap/Identity", "", "CIDFontType0 cant have encoding. (CIDToGIDMap)", {},
+            {}},
+    };
+    for (const Case& c : cases) {
+        Composite composite;
+        if (c.cff)
+            composite.subtype = "CIDFontType0";
+        composite.descendant = c.descendant;
+        if (!c.object14.empty())
+            composite.more[14] = c.object14;
+        FontDocument doc(composite.Objects());
+        std::shared_ptr<Type0FontResource> font;
+        EXPECT_NO_THROW(font = LoadComposite(doc)) << c.what;
+        ASSERT_TRUE(font) << c.what;
+        if (!c.cff) {
+            EXPECT_EQ(font->GetDescendant()->GetProgramOrigin(), 0) << c.what;
+            ASSERT_TRUE(font->GetDescendant()->GetFace()) << c.what;
+        }
+        bool recorded = false;
+        for (const PDFDiagnostic& d : doc.document.GetFile().GetDiagnostics().Get())
+            recorded = recorded || d.text.find(c.diagnostic) != std::string::npos;
+        EXPECT_TRUE(recorded) << c.what;
+        for (const auto& [cid, width] : c.widths)
+            EXPECT_FLOAT_EQ(font->GetWidth(Code(cid)), width) << c.what << " CID " << cid;
+        for (const auto& [cid, glyph] : c.glyphs)
+            EXPECT_EQ(font->GetGlyphIndex(Code(cid)), glyph) << c.what << " CID " << cid;
+    }
 }
 
 TEST(CIDFonts, WithoutDescriptorReadByNameWidthsAndCollection)
@@ -463,6 +510,84 @@ TEST(CIDFonts, WithoutProgramDrawnWithTheInstalledFontByCharacter)
     ASSERT_TRUE(font);
     EXPECT_EQ(font->GetDescendant()->GetProgramOrigin(), 1);
     EXPECT_EQ(font->GetGlyphIndex("\x93\xfa"), ipa->GetCharIndex(u'\u65E5'));
+}
+
+// Without a program, a font of the Chinese and Korean collections draws
+// with the Noto CJK face made for its script (serif or not as its
+// descriptor says), by the character its collection gives each CID; in
+// vertical writing the face's vertical forms stand in.
+TEST(CIDFonts, ChineseAndKoreanCollectionsDrawWithNotoCjk)
+{
+    const std::string folder = "/usr/share/fonts/opentype/noto";
+    if (access((folder + "/NotoSansCJK-Regular.ttc").c_str(), R_OK) != 0
+        || access((folder + "/NotoSerifCJK-Regular.ttc").c_str(), R_OK) != 0)
+        GTEST_SKIP() << "Noto CJK is not installed (fonts-noto-cjk)";
+    InstalledCatalogue catalogue(folder);
+    struct Case {
+        const char* ordering;
+        const char* encoding;
+        int flags;
+        std::u16string family;
+        char16_t character;
+    } cases[] = {
+        {"GB1", "UniGB-UCS2-H", 4, u"Noto Sans CJK SC", u'\u4E2D'},
+        {"GB1", "UniGB-UCS2-H", 6, u"Noto Serif CJK SC", u'\u4E2D'},
+        {"CNS1", "UniCNS-UCS2-H", 4, u"Noto Sans CJK TC", u'\u4E2D'},
+        {"Korea1", "UniKS-UCS2-H", 4, u"Noto Sans CJK KR", u'\uD55C'},
+        {"Korea1", "UniKS-UCS2-H", 6, u"Noto Serif CJK KR", u'\uD55C'},
+        {"GB1", "UniGB-UCS2-V", 4, u"Noto Sans CJK SC", u'\u300C'},
+    };
+    for (const Case& c : cases) {
+        const std::string name = std::string(c.ordering) + " " + c.encoding + " " + std::to_string(c.flags);
+        FontDocument doc({{10,
+                              std::string("<</Type/Font/Subtype/Type0/BaseFont/Missing/Encoding/") + c.encoding
+                                  + "/DescendantFonts[11 0 R]>>"},
+            {11,
+                std::string("<</Type/Font/Subtype/CIDFontType0/BaseFont/Missing/CIDSystemInfo<</Registry(Adobe)"
+                            "/Ordering(")
+                    + c.ordering + ")/Supplement 2>>/FontDescriptor 12 0 R>>"},
+            {12, "<</Type/FontDescriptor/FontName/Missing/Flags " + std::to_string(c.flags) + ">>"}});
+        auto font = LoadComposite(doc);
+        ASSERT_TRUE(font) << name;
+        const auto& descendant = font->GetDescendant();
+        EXPECT_EQ(descendant->GetProgramOrigin(), 1) << name;
+        const auto& face = descendant->GetFace();
+        ASSERT_TRUE(face) << name;
+        EXPECT_EQ(face->GetNames().GetFamily(), c.family) << name;
+        const std::string code{static_cast<char>(c.character >> 8), static_cast<char>(c.character & 0xFF)};
+        EXPECT_EQ(font->GetUnicode(code), c.character) << name;
+        face->SelectWindowsUnicodeCharmap();
+        const std::uint32_t horizontal = face->GetCharIndex(c.character);
+        ASSERT_NE(horizontal, 0u) << name;
+        if (font->IsVertical()) {
+            EXPECT_NE(font->GetGlyphIndex(code), horizontal) << name;
+            EXPECT_EQ(font->GetGlyphIndex(code), face->GetVerticalGlyph(c.character)) << name;
+        } else {
+            EXPECT_EQ(font->GetGlyphIndex(code), horizontal) << name;
+        }
+    }
+}
+
+// An embedded program's glyphs keep their shapes whatever /W says: the
+// widths place them. (unicode.ttf's glyph 1 has an advance of 500.)
+TEST(CIDFonts, EmbeddedGlyphsKeepTheirShapesWhereWPlacesThem)
+{
+    Composite composite;
+    composite.descendant = "/CIDToGIDMap/Identity/W[1[1500]2[300]]";
+    FontDocument doc(composite.Objects());
+    auto font = LoadComposite(doc);
+    ASSERT_TRUE(font);
+    ASSERT_EQ(font->GetDescendant()->GetProgramOrigin(), 0);
+    const auto& face = font->GetDescendant()->GetFace();
+    ASSERT_TRUE(face);
+    for (int cid : {1, 2}) {
+        fonttest::OutlineRecorder drawn;
+        font->GetGlyphOutline(font->GetGlyphIndex(Code(cid)), font->GetWidth(Code(cid)), drawn);
+        EXPECT_EQ(drawn.Text(), fonttest::Outline(*face, static_cast<std::uint32_t>(cid))) << "CID " << cid;
+    }
+    Math::Matrix tm(1, 0, 0, 1, 0, 0);
+    font->DecodeString(Code(1) + Code(2), StateOf(font, 10), tm);
+    EXPECT_FLOAT_EQ(tm.e, 18.0f); // 10 * (1.5 + 0.3)
 }
 
 TEST(CompositeFonts, MissingPredefinedCMapsRaiseCode71)

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 using namespace Core;
 using Names = std::set<std::u16string>;
 
@@ -128,4 +130,41 @@ TEST_F(SubstitutionWithTestFonts, CharactersFindAFontForTheirScript)
     // Other blocks: Liberation.
     EXPECT_EQ(Fallback(u'\u00E9', true), "LiberationSerif-Regular.ttf");
     EXPECT_EQ(Fallback(u'\u0416', false), "LiberationSans-Regular.ttf");
+}
+
+// The Chinese and Korean collections find the Noto CJK face of their
+// script, serif or not as the descriptor says; Japanese finds it too when
+// IPA is not installed.
+TEST(FontSubstitution, CjkCollectionsFindTheNotoFaceOfTheirScript)
+{
+    const std::string folder = "/usr/share/fonts/opentype/noto";
+    if (access((folder + "/NotoSansCJK-Regular.ttc").c_str(), R_OK) != 0
+        || access((folder + "/NotoSerifCJK-Regular.ttc").c_str(), R_OK) != 0)
+        GTEST_SKIP() << "Noto CJK is not installed (fonts-noto-cjk)";
+    fonttest::UseBuildResources();
+    SystemFonts fonts(std::vector<std::string>{folder});
+    struct Case {
+        const char* ordering;
+        int flags;
+        std::u16string family;
+    } cases[] = {
+        {"GB1", 4, u"Noto Sans CJK SC"},
+        {"GB1", 6, u"Noto Serif CJK SC"},
+        {"CNS1", 4, u"Noto Sans CJK TC"},
+        {"CNS1", 2, u"Noto Serif CJK TC"},
+        {"Korea1", 4, u"Noto Sans CJK KR"},
+        {"Korea1", 6, u"Noto Serif CJK KR"},
+        {"Japan1", 4, u"Noto Sans CJK JP"},
+    };
+    for (const Case& c : cases) {
+        FontDescription descriptor;
+        descriptor.FontName = "STSong-Light";
+        descriptor.Flags = c.flags;
+        descriptor.FontWeight = 400;
+        const CIDSystemInfo collection{"Adobe", c.ordering, 2};
+        SystemFonts::FontEntry entry;
+        ASSERT_TRUE(MatchSystemFont(fonts, descriptor.FontName, descriptor, &collection, entry)) << c.ordering;
+        EXPECT_EQ(entry.family, c.family) << c.ordering << " " << c.flags;
+        EXPECT_EQ(entry.style, 0) << c.ordering;
+    }
 }

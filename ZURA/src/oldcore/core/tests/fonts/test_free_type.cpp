@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <vector>
 
 using namespace Core;
@@ -189,6 +191,16 @@ TEST_F(FreeTypeTest, OutlinesStretchToTheGivenWidth)
     EXPECT_NEAR(stretched.points[0].x, 120.0f, 0.01);
     EXPECT_NEAR(stretched.points[2].x, 480.0f, 0.01);
     EXPECT_NEAR(stretched.points[2].y, 700.0f, 0.01);
+    // Without a width the glyph keeps its own advance.
+    Recorder own;
+    face->DecomposeGlyph(1, own);
+    Recorder atAdvance;
+    face->DecomposeGlyph(1, 0.5f, atAdvance);
+    ASSERT_EQ(own.points.size(), atAdvance.points.size());
+    for (std::size_t i = 0; i < own.points.size(); ++i) {
+        EXPECT_FLOAT_EQ(own.points[i].x, atAdvance.points[i].x);
+        EXPECT_FLOAT_EQ(own.points[i].y, atAdvance.points[i].y);
+    }
     Recorder missing;
     face->DecomposeGlyph(999, 1.0f, missing);
     EXPECT_TRUE(missing.points.empty());
@@ -210,6 +222,31 @@ TEST_F(FreeTypeTest, OutlinesStretchToTheGivenWidth)
     Recorder stillMissing;
     face->DecomposeGlyph(999, 1.0f, stillMissing);
     EXPECT_TRUE(stillMissing.points.empty());
+}
+
+// The vertical forms of an OpenType face come from its GSUB features; a
+// character without one, and a face without them, give the plain glyph.
+TEST_F(FreeTypeTest, VerticalFormsOfACharacter)
+{
+    const std::string noto = "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc";
+    if (access(noto.c_str(), R_OK) != 0)
+        GTEST_SKIP() << "Noto CJK is not installed (fonts-noto-cjk)";
+    auto face = freeType.CreateFaceFromFile(noto, 0);
+    ASSERT_TRUE(face);
+    face->SelectWindowsUnicodeCharmap();
+    for (char32_t bracket : {U'\u300C', U'\uFF08', U'\u3001'}) {
+        const std::uint32_t plain = face->GetCharIndex(bracket);
+        ASSERT_NE(plain, 0u);
+        EXPECT_NE(face->GetVerticalGlyph(bracket), plain) << static_cast<std::uint32_t>(bracket);
+        EXPECT_NE(face->GetVerticalGlyph(bracket), 0u);
+    }
+    EXPECT_EQ(face->GetVerticalGlyph(U'\u4E2D'), face->GetCharIndex(U'\u4E2D'));
+    EXPECT_EQ(face->GetVerticalGlyph(U'\U0010FFFD'), 0u);
+
+    auto plainFace = freeType.CreateFaceFromFile(TestFont("unicode.ttf"));
+    ASSERT_TRUE(plainFace);
+    plainFace->SelectWindowsUnicodeCharmap();
+    EXPECT_EQ(plainFace->GetVerticalGlyph(U'A'), plainFace->GetCharIndex(U'A'));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // Simple fonts read from font dictionaries: the factory, standard fonts and
 // their aliases, encodings and /Differences, TrueType code maps and widths.
 #include "fonts/font_document.h"
+#include "fonts/outline_test_util.h"
 
 #include "fonts/FontResource.h"
 #include "fonts/FreeTypeFace.h"
@@ -133,12 +134,54 @@ TEST(TrueTypeFonts, GlyphNamesThroughTheUnicodeMap)
     EXPECT_FALSE(font->IsSubset());
 }
 
-TEST(TrueTypeFonts, SymbolicFontsReadCodesThroughTheSymbolMap)
+// A program with a symbol map and no Unicode map lists its glyphs by code
+// byte, whether the descriptor calls the font symbolic or not and whatever
+// its encoding names the code (other readers draw them so).
+TEST(TrueTypeFonts, SymbolMapsGiveTheGlyphsWhateverTheFlags)
 {
-    FontDocument doc(TrueTypeFont("symbol.ttf", 4, ""));
-    auto font = std::dynamic_pointer_cast<TrueTypeFontResource>(doc.Font(10));
+    struct Case {
+        int flags;
+        const char* entries;
+    };
+    for (const Case& c : {Case{4, ""}, Case{4, "/Encoding/WinAnsiEncoding"}, Case{32, "/Encoding/WinAnsiEncoding"},
+             Case{32, ""}, Case{32, "/Encoding<</Differences[65/bullet]>>"}}) {
+        SCOPED_TRACE(std::to_string(c.flags) + c.entries);
+        FontDocument doc(TrueTypeFont("symbol.ttf", c.flags, c.entries));
+        auto font = std::dynamic_pointer_cast<TrueTypeFontResource>(doc.Font(10));
+        ASSERT_TRUE(font);
+        EXPECT_EQ(font->GetProgramOrigin(), 0);
+        EXPECT_EQ(font->GetFace()->GetGlyphName(font->GetGlyphIndex("A")), "g41");
+    }
+}
+
+// A font's own program draws its glyphs as they are, the widths only placing
+// them; the substitute for a missing program is fitted to the widths.
+TEST(SimpleFonts, OnlyStandInProgramsAreFittedToTheWidths)
+{
+    FontDocument embedded(TrueTypeFont("unicode.ttf", 32, "/FirstChar 65/LastChar 65/Widths[900]"));
+    auto font = std::dynamic_pointer_cast<TrueTypeFontResource>(embedded.Font(10));
     ASSERT_TRUE(font);
-    EXPECT_EQ(font->GetFace()->GetGlyphName(font->GetGlyphIndex("A")), "g41");
+    const std::uint32_t glyph = font->GetGlyphIndex("A");
+    ASSERT_NE(glyph, 0u);
+    fonttest::OutlineRecorder drawn;
+    font->GetGlyphOutline(glyph, font->GetWidth("A"), drawn);
+    EXPECT_EQ(drawn.Text(), fonttest::Outline(*font->GetFace(), glyph));
+
+    FontDocument missing({{10,
+                              "<</Type/Font/Subtype/Type1/BaseFont/NoSuchFont/FirstChar 65/LastChar 65/Widths[2000]"
+                              "/FontDescriptor 11 0 R>>"},
+        {11, "<</Type/FontDescriptor/FontName/NoSuchFont/Flags 32>>"}});
+    auto substitute = std::dynamic_pointer_cast<SymbolFontResource>(missing.Font(10));
+    ASSERT_TRUE(substitute);
+    ASSERT_NE(substitute->GetProgramOrigin(), 0);
+    const std::uint32_t standIn = substitute->GetGlyphIndex("A");
+    ASSERT_NE(standIn, 0u);
+    fonttest::OutlineRecorder fitted;
+    substitute->GetGlyphOutline(standIn, 2.0f, fitted);
+    fonttest::OutlineRecorder wide;
+    substitute->GetFace()->DecomposeGlyph(standIn, 2.0f, wide);
+    EXPECT_EQ(fitted.Text(), wide.Text());
+    EXPECT_NE(fitted.Text(), fonttest::Outline(*substitute->GetFace(), standIn));
 }
 
 // A symbolic program without /Encoding: where the standard names give a code

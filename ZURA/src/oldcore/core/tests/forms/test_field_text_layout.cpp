@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -534,6 +535,29 @@ TEST(FieldTextLayoutTest, LongTextsLayOutInOneSweep)
     many.text.BuildAppearance();
     EXPECT_EQ(many.LineCount(), 1u);
     EXPECT_EQ(many.text.GetTopLine(), 0u);
+}
+
+// A long value in a font of the document: each character finds its code at
+// once (the glyph list is not scanned per character), so even under the
+// sanitizers this takes seconds where a scan per character took minutes.
+TEST(FieldTextLayoutTest, LongValuesInADocumentsFontFindTheirCodesAtOnce)
+{
+    HelveticaDocument document;
+    FieldSetup multiline;
+    multiline.box = {0, 0, 200, 100};
+    multiline.multiline = true;
+    std::u16string words;
+    while (words.size() < 200000)
+        words += u"word \u201c\ufb01\u201d ";
+    const auto start = std::chrono::steady_clock::now();
+    FieldText text(document.helvetica, multiline, words, &document.repository());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+    ASSERT_GT(text.LineCount(), 1u);
+    EXPECT_EQ(text.Line(0).GetTextState().font.font, document.helvetica);
+    EXPECT_EQ(text.Line(0).GetUnicodeText().substr(0, 8), u"word \u201c\ufb01\u201d");
+    // Helvetica's standard encoding: quotedblleft at 0xAA, fi at 0xAE.
+    EXPECT_EQ(document.helvetica->GetCodeForUnicode(u'\u201c'), "\xaa");
+    EXPECT_EQ(document.helvetica->GetCodeForUnicode(u'\ufb01'), "\xae");
 }
 
 // A widget too small for its border collapses the text box to a point; a

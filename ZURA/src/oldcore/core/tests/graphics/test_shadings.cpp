@@ -16,6 +16,7 @@
 #include "graphics/ColorSpace.h"
 #include "resources/PageRepository.h"
 #include "graphics/Pattern.h"
+#include "graphics/Function.h"
 #include "graphics/Shading.h"
 #include "fonts/Text_State.h"
 #include "graphics/XObject.h"
@@ -203,6 +204,46 @@ TEST(Shadings, MissingRequiredEntriesFailWithTheShadingError)
             EXPECT_NE(std::string(e.what()).find("Error while loading shading"), std::string::npos) << name;
         }
     }
+}
+
+// A function whose stream cannot be decoded is left out with a diagnostic,
+// as one whose object is missing: a shading that needs it is not drawn
+// (fails to load, as when it has none), a mesh that may do without it keeps
+// its colours, and a shading pattern over a shading that fails paints
+// nothing.
+TEST(Shadings, UnreadableFunctionsAreLeftOut)
+{
+    // Each shading has a broken stream of its own: a stream is decoded once.
+    const std::string broken = Stream("/FunctionType 4/Domain[0 1]/Range[0 1]/Filter/FlateDecode", "not deflate");
+    ShadingDocument doc("shading-unreadable-function",
+        "<</Shading<</Broken 10 0 R/Missing 11 0 R/BrokenFunctionBased 12 0 R/Mesh 13 0 R>>"
+        "/Pattern<</Painted 14 0 R>>>>",
+        {{10, "<</ShadingType 2/Coords[0 0 1 0]/Function 20 0 R>>"},
+            {11, "<</ShadingType 3/Coords[0 0 1 1 1 2]/Function 99 0 R>>"}, {12, "<</ShadingType 1/Function 21 0 R>>"},
+            {13,
+                Stream("/ShadingType 4/ColorSpace/DeviceGray/BitsPerCoordinate 8/BitsPerComponent 8/BitsPerFlag 8"
+                       "/Decode[0 1 0 1 0 1]/Function 22 0 R",
+                    std::string(12, '\0'))},
+            {14, "<</PatternType 2/Shading 15 0 R>>"}, {15, "<</ShadingType 2/Coords[0 0 1 0]/Function 24 0 R>>"},
+            {20, broken}, {21, broken}, {22, broken}, {23, broken}, {24, broken}});
+    for (const char* name : {"Broken", "Missing", "BrokenFunctionBased"}) {
+        try {
+            doc.Get(name);
+            ADD_FAILURE() << name << " loaded";
+        } catch (const CObjects_Exception& e) {
+            EXPECT_EQ(e.GetCode(), ECE_CannotLoadObject) << name;
+        }
+    }
+    auto mesh = doc.Get<ShadingMesh>("Mesh");
+    ASSERT_TRUE(mesh);
+    EXPECT_EQ(mesh->function, nullptr);
+    // A shading pattern over such a shading is one without a shading.
+    auto pattern = doc.GetPattern<PatternShading>("Painted");
+    ASSERT_TRUE(pattern);
+    EXPECT_EQ(pattern->shading, nullptr);
+    EXPECT_TRUE(doc.HasDiagnostic("a shading pattern's shading cannot be read"));
+    EXPECT_EQ(Function::Create(doc.doc.Object(23), &doc.doc.file()), nullptr);
+    EXPECT_TRUE(doc.HasDiagnostic("a function's stream cannot be read"));
 }
 
 TEST(Shadings, StrictNumberReadersRefuseTheOtherKind)
