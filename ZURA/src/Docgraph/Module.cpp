@@ -2,8 +2,8 @@
 // and the four service registrations. The registration list is read from
 // its head, so the services are listed DocgraphService, PDEWriteService,
 // PDEReadService, AcroFormService.
-#include "HFTServices.h"
-#include "NameAtoms.h"
+#include "Common/HFTServices.h"
+#include "Common/NameAtoms.h"
 
 #include <service-common/Registration.h>
 

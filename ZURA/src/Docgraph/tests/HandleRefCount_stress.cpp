@@ -4,9 +4,9 @@
 // A document closed while its pages load in the background stops its
 // loader before any part of it goes.
 #include "DocgraphTestSupport.h"
-#include "Entries.h"
-#include "HFTServer.h"
-#include "HandleRecord.h"
+#include "Common/Entries.h"
+#include "Common/HFTServer.h"
+#include "Common/HandleRecord.h"
 
 #include <ZURA/HFTSlots.h>
 
