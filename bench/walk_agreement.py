@@ -4,7 +4,7 @@ real files, run by hand:
 
     walk_agreement.py PDFPROBE [FILE...]
 
-FILEs default to the list /work/shared/tools/real-pdfs prints. Per file:
+FILEs default to the list scripts/real-pdfs.sh prints. Per file:
   fonts     the object numbers `pdfprobe fonts` lists equal those pdffonts
             lists (direct font dictionaries, which pdffonts does not number,
             left out);
@@ -16,6 +16,7 @@ FILEs default to the list /work/shared/tools/real-pdfs prints. Per file:
 A file a tool fails on counts as a disagreement. Prints each file that
 disagrees with the difference, then the share of files that agree."""
 import collections
+import os
 import subprocess
 import sys
 
@@ -156,7 +157,8 @@ def main():
     pdfprobe = sys.argv[1]
     files = sys.argv[2:]
     if not files:
-        listed = subprocess.run(["/work/shared/tools/real-pdfs"], capture_output=True, text=True).stdout.split()
+        lister = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "scripts", "real-pdfs.sh")
+        listed = subprocess.run(["bash", lister], capture_output=True, text=True).stdout.split()
         files = sorted(set(listed))
     measures = {
         "fonts": (probe_fonts, pdffonts),

@@ -17,6 +17,18 @@ function(zura_add_module name)
   add_dependencies(all-modules ${name})
 endfunction()
 
+# zura_test_compile_options(<target>)
+# The options of a test program's own files (and of the precompiled header
+# they share). Under the sanitizers they are checked by AddressSanitizer
+# only: UndefinedBehaviorSanitizer's checks on every pointer use made a third
+# of their compile time, and what they would check is the tests' own code;
+# the system's files, which the tests drive, keep both sanitizers.
+function(zura_test_compile_options target)
+  if(ZURA_SANITIZE MATCHES "undefined")
+    target_compile_options(${target} PRIVATE -fno-sanitize=undefined)
+  endif()
+endfunction()
+
 # zura_add_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [TSAN] [DEPENDS ...]
 #               [SHARDS n] [ISOLATE case...])
 # A GoogleTest program registered with CTest as one entry, or as n entries
@@ -51,6 +63,11 @@ function(zura_add_test name)
     ZURA_TEST_BINARY_DIR="${CMAKE_CURRENT_BINARY_DIR}")
   # GoogleTest and the standard library are parsed once for all tests.
   target_precompile_headers(${name} REUSE_FROM zura_test_pch)
+  zura_test_compile_options(${name})
+  # A test program's files are compiled a few at a time as one unit: what
+  # they share (GoogleTest's templates, the standard library's, the core's
+  # inline code) is generated once per batch instead of once per file.
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
   if(T_DEPENDS)
     add_dependencies(${name} ${T_DEPENDS})
   endif()

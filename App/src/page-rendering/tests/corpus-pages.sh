@@ -14,7 +14,7 @@
 # two names, counts once); PAGES: the first pages of each file, or all;
 # SHARD of SHARDS: the files whose index modulo SHARDS is SHARD, so that
 # several runs share the list. By hand, e.g. four runs of
-#   corpus-pages.sh build/release/bin/docprobe /work/shared/tools/real-pdfs 1 30 72 1 K 4
+#   corpus-pages.sh build/release/bin/docprobe scripts/real-pdfs.sh 1 30 72 1 K 4
 set -uo pipefail
 docprobe=$1 lister=$2 every=${3:-1} pages=${4:-all} dpi=${5:-72} limit=${6:-1} shard=${7:-0} shards=${8:-1}
 here=$(cd "$(dirname "$0")" && pwd)

@@ -29,7 +29,7 @@ and this reading part in different places; and text of Type 3 fonts whose
 font matrix turns the glyphs upside down again, filed apart as mirrored
 text. By hand on a release build, over every real file (it takes a while):
   /usr/bin/python3 words_oracle.py build/release/bin/pdfprobe [--limit N] [--jobs J] [--check] [FILE...]
-With no FILE it reads the list `real-pdfs` prints; a FILE that is not
+With no FILE it reads the list scripts/real-pdfs.sh prints; a FILE that is not
 installed is skipped.
 """
 import argparse
@@ -183,7 +183,8 @@ def main():
     args = parser.parse_intermixed_args()
     files = args.files
     if not files:
-        listing = subprocess.run(["bash", "/work/shared/tools/real-pdfs"], capture_output=True, text=True).stdout
+        lister = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "..", "..", "..", "scripts", "real-pdfs.sh")
+        listing = subprocess.run(["bash", lister], capture_output=True, text=True).stdout
         files = [line for line in listing.splitlines() if line.strip()]
     files = [f for f in files if os.path.exists(f)]
     if args.limit:
