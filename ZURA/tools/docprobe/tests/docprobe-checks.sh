@@ -30,6 +30,8 @@ check "password opens" '"$docprobe" pages "$work/secured.pdf" --password user | 
 check "no password: exit 1" '[ $status -eq 1 ]'
 "$docprobe" pages "$work/secured.pdf" --password wrong >/dev/null 2>&1; status=$?
 check "wrong password: exit 1" '[ $status -eq 1 ]'
+message=$("$docprobe" pages "$work/missing.pdf" 2>&1 >/dev/null); status=$?
+check "missing file: exit 1, said so" '[ $status -eq 1 ] && [ "$message" = "docprobe: $work/missing.pdf: the file does not exist" ]'
 "$docprobe" pages >/dev/null 2>&1; status=$?
 check "usage: exit 2" '[ $status -eq 2 ]'
 check "incremental info" '"$docprobe" save "$work/in.pdf" "$work/titled.pdf" --incremental --set-info "Title=Straße" && "$docprobe" info "$work/titled.pdf" | grep "^Title=Straße$" >/dev/null'

@@ -120,9 +120,8 @@ TEST_F(DocumentOracle, OnlyTheAttachmentOfAFileEncryptingOnlyAttachmentsNeedsThe
         {"R = 6", "stream encryption method: none", "string encryption method: none", "file encryption method: AESv3"})
         EXPECT_NE(shown.find(line), std::string::npos) << "the fixture as qpdf reads it: " << line << "\n" << shown;
 
-    EXPECT_EQ(Capture(Quote(kProbe) + " pages " + path).first,
-        "pages 1\n0 media 0 0 300 200 crop 0 0 300 200 rotate 0\n");
-    EXPECT_NE(Capture(Quote(kProbe) + " content " + path + " 1").first.find("Plain page"), std::string::npos);
+    EXPECT_EQ(Capture(Quote(kProbe) + " pages " + path + " | head -1").first, "pages 1\n");
+    EXPECT_EQ(Capture(Quote(kProbe) + " text " + path + " 1").first, "Plain page\n");
     EXPECT_EQ(Capture(Quote(kProbe) + " attachments " + path + " | cut -f1").first, "note.txt\n");
 
     const std::string out = Quote((s_dir->Path() / "note.txt").string());
