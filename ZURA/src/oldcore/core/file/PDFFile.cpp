@@ -553,8 +553,23 @@ void PDFFile::UpdateObject(int32_t number, std::shared_ptr<PDFObject> object)
 {
     ReadLockGuard<PDFFile> reader(*this);
     std::lock_guard<std::recursive_mutex> parse(m_parseLock);
-    m_unreadable.erase(number);
+    ForgetUnreadable(number);
     Store().UpdateObject(number, std::move(object));
+}
+
+void PDFFile::ForgetUnreadable(int32_t number)
+{
+    m_unreadable.erase(number);
+    // The objects an object stream holds read from its new value too.
+    if (!m_xref)
+        return;
+    for (auto it = m_unreadable.begin(); it != m_unreadable.end();) {
+        CPDF_Xref_Entry entry;
+        if (m_xref->Get_Entry(*it, entry) && entry.kind == 2 && entry.offset == number)
+            it = m_unreadable.erase(it);
+        else
+            ++it;
+    }
 }
 
 void PDFFile::MarkObjectChanged(int32_t number)

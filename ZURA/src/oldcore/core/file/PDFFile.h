@@ -258,6 +258,9 @@ private:
     // once, for numbers the table does not know otherwise.
     void IndexScannedObjectStreams();
     PDFObject* ResolveFromObjectStream(int32_t number, const CPDF_Xref_Entry& entry);
+    // An object given a new value: it, and the objects it holds when it is
+    // an object stream, may read now.
+    void ForgetUnreadable(int32_t number);
     std::shared_ptr<const ObjectStreamCache::Entry> DecodedObjectStream(int32_t streamNumber);
     PDFObject* LoadFromObjectStream(const ObjectStreamCache::Entry& decoded, int32_t number);
     bool DecryptStreamData(PDFObjectStream& stream);

@@ -420,6 +420,29 @@ TEST(PDFFileObjectStreams, ReplacedStreamObjectIsDecodedAnew)
     EXPECT_EQ(replacement->GetDataLength(), static_cast<int32_t>(pairs.size() + 8));
 }
 
+// Objects that failed because their object stream could not be decoded read
+// once the stream is given a new value.
+TEST(PDFFileObjectStreams, ObjectsOfAnUndecodableStreamReadFromItsNewValue)
+{
+    TempDir dir;
+    loadertest::ObjectStreamFile pdf;
+    pdf.plain = {{1, "<< /Type /Catalog >>"}};
+    loadertest::ObjectStreamFile::Packed undecodable = PackedIntegers(10, 2, 3);
+    undecodable.damagedData = "this is no deflate data";
+    pdf.streams = {undecodable};
+    auto file = Open(dir, pdf.Build());
+    EXPECT_EQ(Resolve(*file, 3), Core::SharedNullObject());
+    EXPECT_EQ(Resolve(*file, 3), Core::SharedNullObject());
+
+    const std::string pairs = "2 0 3 3 4 6 ";
+    auto replacement = std::make_shared<Core::PDFObjectStream>(pairs + "21 31 41");
+    replacement->SetEntry("N", Core::PDFObjectInt(3));
+    replacement->SetEntry("First", Core::PDFObjectInt(static_cast<int64_t>(pairs.size())));
+    file->UpdateObject(10, replacement);
+    EXPECT_EQ(IntAt(*file, 3), 31);
+    EXPECT_EQ(IntAt(*file, 2), 21);
+}
+
 TEST(PDFFile, HybridFileReadsTheStreamSection)
 {
     TempDir dir;
