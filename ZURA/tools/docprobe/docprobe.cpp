@@ -159,6 +159,19 @@ void Check(int32_t result, const char* entry)
     }
 }
 
+void CheckOpen(int32_t result, const std::string& path)
+{
+    if (result != PD_OPEN_FAILED) {
+        Check(result, "PDDocOpen");
+        return;
+    }
+    std::error_code error;
+    if (!std::filesystem::exists(path, error) && !error) {
+        throw ProbeError(path + ": the file does not exist");
+    }
+    throw ProbeError(path + ": the file cannot be opened as a PDF document");
+}
+
 } // namespace docprobe
 
 int main(int argc, char** argv)

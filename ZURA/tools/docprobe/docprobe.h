@@ -35,6 +35,10 @@ std::string Utf8(const std::u16string& text);
 
 // Raises ProbeError naming the entry for a result other than 0.
 void Check(int32_t result, const char* entry);
+// Check for PDDocOpen of the file at path: a file that could not be opened
+// is reported by what is wrong with it (it does not exist, or is no PDF
+// document that can be read), not by a bare result code.
+void CheckOpen(int32_t result, const std::string& path);
 
 // A document handle opened through PDDocOpen (with --password's text for
 // the password callback) and released through PDDocClose.

@@ -153,7 +153,7 @@ Document::Document(const std::string& path, const std::optional<std::string>& pa
     if (result == PD_STOPPED && !password) {
         throw ProbeError("the file is encrypted: give its password with --password");
     }
-    Check(result, "PDDocOpen");
+    CheckOpen(result, path);
 }
 
 Document::~Document()

@@ -313,7 +313,7 @@ int RunRender(const std::vector<std::string>& args)
     if (opened == PD_STOPPED) {
         throw ProbeError("the file is encrypted: give its password with --password");
     }
-    Check(opened, "PDDocOpen");
+    CheckOpen(opened, positional[0]);
     struct Closer {
         PDDoc doc;
         ~Closer() { HFT_DOCGRAPH(Docgraph(), PDDocClose)(doc); }

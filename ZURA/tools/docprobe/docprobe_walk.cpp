@@ -607,7 +607,7 @@ public:
         const std::u16string path = Utf16(file);
         const _PDDocOpenParamsRec params{
             sizeof(_PDDocOpenParamsRec), nullptr, path.c_str(), nullptr, nullptr, nullptr, nullptr};
-        Check(HFT_DOCGRAPH(Docgraph(), PDDocOpen)(&params, &doc_), "PDDocOpen");
+        CheckOpen(HFT_DOCGRAPH(Docgraph(), PDDocOpen)(&params, &doc_), file);
     }
     ~OpenDocument() { HFT_DOCGRAPH(Docgraph(), PDDocClose)(doc_); }
     OpenDocument(const OpenDocument&) = delete;

@@ -36,9 +36,11 @@ ProbeDocument::~ProbeDocument()
 
 bool ProbeDocument::Authenticate()
 {
-    if (GetFile().Authenticate(u""))
+    // The password given is tried first: a file that opens without one (only
+    // its attachments are encrypted) still needs it to read them.
+    if (!m_password.empty() && GetFile().Authenticate(m_password))
         return true;
-    return !m_password.empty() && GetFile().Authenticate(m_password);
+    return GetFile().Authenticate(u"");
 }
 
 const Core::PDFPage& ProbeDocument::PageObject(int32_t index)

@@ -86,6 +86,8 @@ const KnownMessage kKnownMessages[] = {
     {"Count", "a /Count entry is not a number"},
     {"Dictionary", "the trailer is not a dictionary"},
     {"Reference", "a reference stands where the file needs a value"},
+    {"File does not exist", "the file does not exist"},
+    {"File is blocked for reading", "the file cannot be opened for reading"},
     {"PDF header id missing", "this is not a PDF file (no %PDF header was found)"},
     {"File structure is illegal.", "the structure of the file cannot be read"},
     {"No find reference or trailer", "neither a cross-reference table nor a trailer was found"},

@@ -30,7 +30,42 @@ check "password opens" '"$docprobe" pages "$work/secured.pdf" --password user | 
 check "no password: exit 1" '[ $status -eq 1 ]'
 "$docprobe" pages "$work/secured.pdf" --password wrong >/dev/null 2>&1; status=$?
 check "wrong password: exit 1" '[ $status -eq 1 ]'
+message=$("$docprobe" pages "$work/missing.pdf" 2>&1 >/dev/null); status=$?
+check "missing file: exit 1, said so" '[ $status -eq 1 ] && [ "$message" = "docprobe: $work/missing.pdf: the file does not exist" ]'
 "$docprobe" pages >/dev/null 2>&1; status=$?
 check "usage: exit 2" '[ $status -eq 2 ]'
 check "incremental info" '"$docprobe" save "$work/in.pdf" "$work/titled.pdf" --incremental --set-info "Title=Straße" && "$docprobe" info "$work/titled.pdf" | grep "^Title=Straße$" >/dev/null'
+# Boxes written larger than the medium: every box is cut to the media box
+# (a crop box over every edge, one over two edges with bleed and trim boxes
+# past the medium, an art box across an edge, a medium away from the origin),
+# as pdfinfo cuts them, and a page renders at the size of its visible part,
+# as pdftocairo renders it. (Where a box is wider or taller than the medium
+# without covering it, Poppler takes the medium's extent on that axis
+# instead of the overlap; MuPDF and Ghostscript take the overlap, as we do.
+# No box here is such a one.)
+/usr/bin/python3 - "$work/boxes.pdf" <<'PY'
+import sys, pikepdf
+from pikepdf import Array
+pdf = pikepdf.new()
+for _ in range(4):
+    pdf.add_blank_page(page_size=(200, 300))
+p = [page.obj for page in pdf.pages]
+p[0].CropBox = Array([-50, -50, 400, 500])
+p[1].CropBox = Array([100, 150, 300, 400])
+p[1].BleedBox = Array([-10, -10, 210, 310])
+p[1].TrimBox = Array([120, 160, 180, 250])
+p[2].ArtBox = Array([150, -20, 250, 100])
+p[3].MediaBox = Array([50, 50, 250, 350])
+p[3].CropBox = Array([0, 0, 300, 400])
+p[3].TrimBox = Array([0, 0, 100, 100])
+pdf.save(sys.argv[1])
+PY
+check "boxes cut as pdfinfo cuts them" 'diff <(pdfinfo -box -f 1 -l 4 "$work/boxes.pdf" | grep -a -E "^Page +[0-9]+ +[A-Za-z]+Box:") <("$docprobe" boxes "$work/boxes.pdf")'
+mkdir -p "$work/ours" "$work/theirs"
+"$docprobe" render "$work/boxes.pdf" all --dpi 72 --out "$work/ours" >/dev/null 2>&1
+pdftocairo -png -r 72 -cropbox "$work/boxes.pdf" "$work/theirs/page"
+for n in 1 2 3 4; do
+  check "page $n rendered at pdftocairo's size" \
+    '[ "$(identify -format "%w %h" "$work/ours/page-$n.png")" = "$(identify -format "%w %h" "$work/theirs/page-$n.png")" ]'
+done
 exit $fail

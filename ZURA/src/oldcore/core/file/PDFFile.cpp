@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 #include <new>
 
@@ -87,8 +88,15 @@ void PDFFile::Load(const std::u16string& path, ILoadContext* context)
     if (context && context->IsCancelled())
         return;
     Close();
-    if (!Open(path, true))
+    if (!Open(path, true)) {
+        // A path that names nothing is told apart from a file that is there
+        // but cannot be read (no permission, not a regular file, locked).
+        std::string osPath;
+        std::error_code error;
+        if (Common::ToOsPath(path, osPath) && !std::filesystem::exists(osPath, error) && !error)
+            CORE_THROW(CFile_Exception, ECE_FileAccessFailed, "File does not exist");
         CORE_THROW(CFile_Exception, ECE_FileAccessFailed, "File is blocked for reading");
+    }
     if (context)
         context->OnXRefLoading();
     LoadStructure();
@@ -104,6 +112,7 @@ void PDFFile::LoadStructure()
     m_fileSize = GetFileSize();
     m_store.reset();
     m_xref.reset();
+    m_unreadable.clear();
     try {
         ReadHeader();
         m_xref = std::make_unique<CPDF_Xref_Table>();
@@ -343,10 +352,17 @@ PDFObject* PDFFile::LoadObjByRef(const PDFObjectReference& reference)
         IndexScannedObjectStreams();
         known = m_xref->Get_Entry(number, entry);
     }
-    if (!known || std::find(m_resolving.begin(), m_resolving.end(), number) != m_resolving.end())
+    if (!known || (entry.kind != 1 && entry.kind != 2))
         return GetNullObject();
-    if (entry.kind != 1 && entry.kind != 2)
+    if (std::find(m_resolving.begin(), m_resolving.end(), number) != m_resolving.end()) {
+        ++m_resolvingRefusals;
         return GetNullObject();
+    }
+    // Already tried and reported: a damaged object reached by many
+    // references is parsed once, not once per reference.
+    if (m_unreadable.count(number))
+        return GetNullObject();
+    const uint64_t refusalsBefore = m_resolvingRefusals;
     ResolvingGuard guard(m_resolving, number);
     std::string failure;
     PDFObject* value = GetNullObject();
@@ -367,6 +383,11 @@ PDFObject* PDFFile::LoadObjByRef(const PDFObjectReference& reference)
                                       : "cannot be read";
         ReportDiagnostic(EDK_Damaged, number, entry.kind == 1 ? m_headerOffset + entry.offset : -1,
             failure + "; read as null");
+        // A failure that met an object being resolved (a /Length or an
+        // object stream leading back) may read another time: only the others
+        // are kept.
+        if (m_resolvingRefusals == refusalsBefore)
+            m_unreadable.insert(number);
     }
     return value;
 }
@@ -419,6 +440,7 @@ PDFObject* PDFFile::TryParseAtOffset(int32_t number, int64_t offset, std::string
 
 PDFObject* PDFFile::ParseAtOffset(int32_t number, int64_t offset, bool lenient)
 {
+    ++m_objectParses;
     if (offset < 0 || offset >= m_fileSize)
         CORE_THROW(CObjects_Exception, ECE_ObjectNumberMismatch, "Reference and object number mismatch");
     FileInputBuffer buffer(this, offset, kBlockSize);
@@ -531,7 +553,23 @@ void PDFFile::UpdateObject(int32_t number, std::shared_ptr<PDFObject> object)
 {
     ReadLockGuard<PDFFile> reader(*this);
     std::lock_guard<std::recursive_mutex> parse(m_parseLock);
+    ForgetUnreadable(number);
     Store().UpdateObject(number, std::move(object));
+}
+
+void PDFFile::ForgetUnreadable(int32_t number)
+{
+    m_unreadable.erase(number);
+    // The objects an object stream holds read from its new value too.
+    if (!m_xref)
+        return;
+    for (auto it = m_unreadable.begin(); it != m_unreadable.end();) {
+        CPDF_Xref_Entry entry;
+        if (m_xref->Get_Entry(*it, entry) && entry.kind == 2 && entry.offset == number)
+            it = m_unreadable.erase(it);
+        else
+            ++it;
+    }
 }
 
 void PDFFile::MarkObjectChanged(int32_t number)
@@ -576,6 +614,7 @@ void PDFFile::Clear_Store()
     if (m_store)
         m_store->Clear();
     m_objectStreams.Clear();
+    m_unreadable.clear();
 }
 
 void PDFFile::ReportDiagnostic(DiagnosticKind kind, int64_t object, int64_t offset, const std::string& text)

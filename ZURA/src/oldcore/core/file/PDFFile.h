@@ -29,6 +29,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -187,6 +188,10 @@ public:
     bool IsRepaired() const { return m_repaired; }
     // How many times an object stream was decoded to read objects from it.
     size_t GetObjectStreamDecodeCount() const { return m_objectStreams.GetDecodeCount(); }
+    // How many times the bytes of an object were parsed where the table
+    // places it in the file (each try counts: strict, lenient, after a
+    // repair).
+    size_t GetObjectParseCount() const { return m_objectParses; }
     // Bytes of decoded object streams kept besides the newest one.
     void SetObjectStreamCacheLimit(size_t bytes);
     int32_t GetHeaderOffset() const { return m_headerOffset; }
@@ -253,6 +258,9 @@ private:
     // once, for numbers the table does not know otherwise.
     void IndexScannedObjectStreams();
     PDFObject* ResolveFromObjectStream(int32_t number, const CPDF_Xref_Entry& entry);
+    // An object given a new value: it, and the objects it holds when it is
+    // an object stream, may read now.
+    void ForgetUnreadable(int32_t number);
     std::shared_ptr<const ObjectStreamCache::Entry> DecodedObjectStream(int32_t streamNumber);
     PDFObject* LoadFromObjectStream(const ObjectStreamCache::Entry& decoded, int32_t number);
     bool DecryptStreamData(PDFObjectStream& stream);
@@ -293,6 +301,15 @@ private:
     // They nest (an object stream, the /Length of a stream), rarely deeper
     // than a few: the innermost is last.
     std::vector<int32_t> m_resolving;
+    // Requests refused because the object was already being resolved: a
+    // lookup that saw one may have failed only for that.
+    uint64_t m_resolvingRefusals = 0;
+    // Objects of this file that could not be read (after the repair and the
+    // retry): later lookups answer null at once instead of parsing them
+    // again. Forgotten for an object given a new value, and altogether when
+    // the table or the file read changes. Under the parse lock.
+    std::unordered_set<int32_t> m_unreadable;
+    size_t m_objectParses = 0;
     // Decoded object streams, under the parse lock.
     ObjectStreamCache m_objectStreams;
     // What the repair scan found: object streams not yet looked into, the

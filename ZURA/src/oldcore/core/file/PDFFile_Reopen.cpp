@@ -17,6 +17,8 @@ bool PDFFile::ReopenForReading(const std::u16string& path)
     if (!Open(path, true))
         return false;
     m_fileSize = GetFileSize();
+    // What failed to read in the old file says nothing of the new one.
+    m_unreadable.clear();
     // Offsets count from the header: a complete save puts it at the start,
     // an update keeps whatever stood before it in the file it copied.
     ReadLeniently<CCore_Exception>({.sink = this,
@@ -30,6 +32,7 @@ void PDFFile::KeepWrittenObjects()
 {
     std::lock_guard<std::recursive_mutex> parse(m_parseLock);
     m_objectStreams.Clear();
+    m_unreadable.clear();
     const std::unique_ptr<WrittenObjects> written = std::move(m_written);
     if (!m_store)
         return;

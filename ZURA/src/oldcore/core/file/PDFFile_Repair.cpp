@@ -181,6 +181,8 @@ void PDFFile::Load_All_Xrefs_Manually()
     // One scan per file, even when it fails: every later failed lookup would
     // otherwise pay for another full scan.
     m_repairAttempted = true;
+    // Objects that failed with the old table may read with the new one.
+    m_unreadable.clear();
     if (!m_xref)
         m_xref = std::make_unique<CPDF_Xref_Table>();
     // A table that is already in use keeps its trailer values; a fresh one

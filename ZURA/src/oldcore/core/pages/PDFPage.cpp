@@ -198,24 +198,41 @@ Math::Rectangle PDFPage::GetMediaBox() const
     return IsEmptyBox(m_mediaBox) ? DefaultMediaBox() : PresentBox(m_mediaBox);
 }
 
+namespace {
+
+// The part of a page box that lies on the media box: a box may be written
+// larger than the medium, but nothing outside the medium exists to be shown
+// or cut. A box that does not meet the media box at all gives the fallback.
+Math::Rectangle OnMedia(const Math::Rectangle& box, const Math::Rectangle& media, const Math::Rectangle& fallback)
+{
+    Math::Rectangle result = PresentBox(box);
+    return result.Intersect(media) ? result : fallback;
+}
+
+} // namespace
+
 Math::Rectangle PDFPage::GetCropBox() const
 {
-    return IsEmptyBox(m_cropBox) ? GetMediaBox() : PresentBox(m_cropBox);
+    const Math::Rectangle media = GetMediaBox();
+    return IsEmptyBox(m_cropBox) ? media : OnMedia(m_cropBox, media, media);
 }
 
 Math::Rectangle PDFPage::GetBleedBox() const
 {
-    return IsEmptyBox(m_bleedBox) ? GetCropBox() : PresentBox(m_bleedBox);
+    const Math::Rectangle crop = GetCropBox();
+    return IsEmptyBox(m_bleedBox) ? crop : OnMedia(m_bleedBox, GetMediaBox(), crop);
 }
 
 Math::Rectangle PDFPage::GetTrimBox() const
 {
-    return IsEmptyBox(m_trimBox) ? GetCropBox() : PresentBox(m_trimBox);
+    const Math::Rectangle crop = GetCropBox();
+    return IsEmptyBox(m_trimBox) ? crop : OnMedia(m_trimBox, GetMediaBox(), crop);
 }
 
 Math::Rectangle PDFPage::GetArtBox() const
 {
-    return IsEmptyBox(m_artBox) ? GetCropBox() : PresentBox(m_artBox);
+    const Math::Rectangle crop = GetCropBox();
+    return IsEmptyBox(m_artBox) ? crop : OnMedia(m_artBox, GetMediaBox(), crop);
 }
 
 void PDFPage::SetMediaBox(const Math::Rectangle& box)

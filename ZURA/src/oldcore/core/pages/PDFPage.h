@@ -82,7 +82,9 @@ public:
 
     // The effective boxes: each falls back as viewers do (art, bleed and
     // trim to the crop box, the crop box to the media box, the media box to
-    // US Letter).
+    // US Letter), and each box written is cut to the media box, so that a
+    // crop box larger than the medium shows the medium only. A box that does
+    // not meet the media box at all falls back as an absent one does.
     Math::Rectangle GetMediaBox() const;
     Math::Rectangle GetCropBox() const;
     Math::Rectangle GetBleedBox() const;

@@ -104,6 +104,18 @@ bool FilterEncrypts(const PDFObjectDictionary& dict, const PDFObject* entry, boo
     return FilterMethod(dict, name->GetValue()) != "None";
 }
 
+// Whether the crypt filter an /EFF entry names asks for its password only
+// when an embedded file is opened (/AuthEvent /EFOpen; /DocOpen is the
+// default).
+bool OpensOnEmbeddedFile(const PDFObjectDictionary& dict, const PDFObject* entry)
+{
+    const PDFObjectName* name = NameOf(entry);
+    const auto* filters = PDFObjectCast<PDFObjectDictionary>(dict.Get("CF"));
+    const auto* filter = name && filters ? PDFObjectCast<PDFObjectDictionary>(filters->Get(name->GetValue())) : nullptr;
+    const PDFObjectName* event = filter ? NameOf(filter->Get("AuthEvent")) : nullptr;
+    return event && event->GetValue() == "EFOpen";
+}
+
 std::string TypeName(const PDFObjectStream& stream)
 {
     const PDFObjectName* type = NameOf(stream.GetEntry("Type"));
@@ -154,6 +166,11 @@ CryptSystem::CryptSystem(const PDFObjectDictionary* encryptDictionary, const PDF
         m_filters.strings = FilterEncrypts(d, d.Get("StrF"), false);
         m_filters.streams = FilterEncrypts(d, d.Get("StmF"), false);
         m_filters.embeddedFiles = d.Get("EFF") ? FilterEncrypts(d, d.Get("EFF"), false) : m_filters.streams;
+        // Only the embedded files are encrypted, and their filter asks for
+        // the password when one is opened: the document itself opens
+        // without it.
+        m_opensWithoutKey =
+            !m_filters.strings && !m_filters.streams && m_filters.embeddedFiles && OpensOnEmbeddedFile(d, d.Get("EFF"));
     }
     m_loaded = CreateCryptAlgorithm(settings, m_documentId);
 }
@@ -193,7 +210,9 @@ bool CryptSystem::AuthenticateUser(const std::u16string& password)
     bool ok = m_loaded->AuthenticateUser(remembered) || m_loaded->AuthenticateUser(password)
         || m_loaded->AuthenticateOwnerForKey(password);
     CollectWarnings(*m_loaded);
-    return ok;
+    if (ok)
+        m_keyKnown = true;
+    return ok || m_opensWithoutKey;
 }
 
 bool CryptSystem::AuthenticateOwner(const std::u16string& password)
@@ -231,6 +250,11 @@ void CryptSystem::Decrypt(PDFObject& object, int objectNumber, int generation)
         const CryptSettings s = m_loaded->GetSettings();
         encrypted = s.encryptMetadata || s.revision < 4;
     }
+    // Opened without the password, the file has no key for its embedded
+    // files: their data is not read rather than read as ciphertext.
+    if (encrypted && m_opensWithoutKey && !m_keyKnown)
+        throw CObjects_Exception(ECE_StreamDataUnreadable,
+            "The embedded file is encrypted: the password that opens it is needed");
     if (encrypted && stream->GetDataLength() > 0) {
         try {
             ReplaceStreamData(*stream,

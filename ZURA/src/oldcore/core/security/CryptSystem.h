@@ -46,6 +46,10 @@ public:
     void SetSettings(CryptSettings& settings);
     // True when the file is not encrypted or the password opens it: as the
     // user password, or as the owner password (which derives the key too).
+    // True as well, whatever the password, for a file whose only encrypted
+    // data are its embedded files with a crypt filter opened on them
+    // (/AuthEvent /EFOpen): the document reads without the key, and its
+    // embedded files stay unreadable until a password derives it.
     bool AuthenticateUser(const std::u16string& password);
     // Owner check; it derives no key and lifts no permission.
     bool AuthenticateOwner(const std::u16string& password);
@@ -53,7 +57,9 @@ public:
     // object 0, streams made in memory (data offset 0, memory-resident or
     // file-backed), cross-reference streams, and what the file's crypt
     // filters leave plain (/StrF, /StmF, /EFF for embedded files, Identity,
-    // /EncryptMetadata false for metadata streams) stay as they are.
+    // /EncryptMetadata false for metadata streams) stay as they are. An
+    // embedded file of a file opened without its key raises
+    // CObjects_Exception ECE_StreamDataUnreadable.
     void Decrypt(Core::PDFObject& object, int objectNumber, int generation);
     // Encrypts a string or a stream about to be written, in place, with the
     // settings the written dictionary will hold. Signature placeholders and
@@ -98,6 +104,11 @@ private:
     std::shared_ptr<CryptAlgorithm> m_pending;
     std::string m_documentId;
     FilterUse m_filters;
+    // Nothing but the embedded files is encrypted and their filter asks for
+    // the password on opening one (see AuthenticateUser).
+    bool m_opensWithoutKey = false;
+    // A password opened the file and derived its key.
+    bool m_keyKnown = false;
     std::vector<std::string> m_warnings;
     std::mutex m_mutex;
 };

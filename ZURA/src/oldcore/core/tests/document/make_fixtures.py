@@ -6,9 +6,10 @@
 The files are written by hand so that the page tree's shape (nesting,
 inherited attributes, a /Pages entry naming a page, values given by
 reference) and the information dictionary's encodings are under control;
-the encrypted files come from qpdf.
+the encrypted files come from qpdf (their password entries, at least).
 """
 import os
+import re
 import subprocess
 import sys
 
@@ -124,6 +125,68 @@ def encrypted(outdir):
                        + ["--", source, os.path.join(outdir, name)], check=True)
 
 
+ATTACHMENT = b"attached text that only the password opens\n"
+
+
+def encrypted_attachments_only(outdir):
+    """AES-256 (R6) whose only crypt filter in use is /EFF, opened on the
+    attachment (/AuthEvent /EFOpen): strings and streams are /Identity, so
+    the page is plain; only the embedded file's data is encrypted. qpdf
+    writes no such file: it derives the password entries (for user "user"
+    and owner "owner") and the file key, and the file is written here around
+    them."""
+    # Imported here: only this fixture needs them.
+    import pikepdf
+    from cryptography.hazmat.primitives import padding
+    from cryptography.hazmat.primitives.ciphers import Cipher, algorithms, modes
+
+    plain = os.path.join(outdir, "attachments_only_source.pdf")
+    keyed = os.path.join(outdir, "attachments_only_keyed.pdf")
+    write_pdf(plain, [
+        (1, b"<< /Type /Catalog /Pages 2 0 R >>"),
+        (2, b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>"),
+        (3, b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] >>"),
+    ], b"/Root 1 0 R /ID [<00112233445566778899aabbccddeeff> <00112233445566778899aabbccddeeff>]")
+    subprocess.run(["qpdf", "--encrypt", "user", "owner", "256", "--", plain, keyed], check=True)
+    shown = subprocess.run(["qpdf", "--password=user", "--show-encryption-key", "--show-encryption", keyed],
+                           check=True, capture_output=True).stdout.decode()
+    key = bytes.fromhex(re.search(r"^Encryption key = ([0-9a-f]+)$", shown, re.M).group(1))
+    with pikepdf.open(keyed, password="owner") as pdf:
+        entries = {name: bytes(pdf.trailer.Encrypt[name]) for name in ("/O", "/U", "/OE", "/UE", "/Perms")}
+        permissions = int(pdf.trailer.Encrypt.P)
+
+    def hexstring(data):
+        return b"<" + data.hex().encode() + b">"
+
+    packer = padding.PKCS7(128).padder()
+    padded = packer.update(ATTACHMENT) + packer.finalize()
+    iv = bytes(range(16))
+    encryptor = Cipher(algorithms.AES(key), modes.CBC(iv)).encryptor()
+    data = iv + encryptor.update(padded) + encryptor.finalize()
+    content = b"BT /F1 24 Tf 40 90 Td (Plain page) Tj ET"
+    encrypt = (b"<< /Filter /Standard /V 5 /R 6 /Length 256 /P %d" % permissions
+               + b"".join(b" " + name.encode() + b" " + hexstring(value) for name, value in entries.items())
+               + b" /CF << /StdCF << /Type /CryptFilter /CFM /AESV3 /AuthEvent /EFOpen /Length 32 >> >>"
+               b" /StmF /Identity /StrF /Identity /EFF /StdCF >>")
+    write_pdf(os.path.join(outdir, "encrypted_attachments_only.pdf"), [
+        (1, b"<< /Type /Catalog /Pages 2 0 R /Names << /EmbeddedFiles << /Names [(note.txt) 6 0 R] >> >> >>"),
+        (2, b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>"),
+        (3, b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Contents 4 0 R"
+            b" /Resources << /Font << /F1 5 0 R >> >> >>"),
+        (4, b"<< /Length %d >>\nstream\n" % len(content) + content + b"\nendstream"),
+        (5, b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"),
+        (6, b"<< /Type /Filespec /F (note.txt) /UF (note.txt) /EF << /F 7 0 R >> >>"),
+        (7, b"<< /Type /EmbeddedFile /Length %d /Params << /Size %d >> >>\nstream\n" % (len(data), len(ATTACHMENT))
+            + data + b"\nendstream"),
+        (8, encrypt),
+    ], b"/Root 1 0 R /Encrypt 8 0 R /ID [<00112233445566778899aabbccddeeff> <00112233445566778899aabbccddeeff>]",
+              version=b"2.0")
+    with open(os.path.join(outdir, "encrypted_attachments_only.txt"), "wb") as f:
+        f.write(ATTACHMENT)
+    os.remove(plain)
+    os.remove(keyed)
+
+
 def main():
     outdir = sys.argv[1]
     os.makedirs(outdir, exist_ok=True)
@@ -133,6 +196,7 @@ def main():
     wide_tree(outdir)
     info(outdir)
     encrypted(outdir)
+    encrypted_attachments_only(outdir)
 
 
 if __name__ == "__main__":

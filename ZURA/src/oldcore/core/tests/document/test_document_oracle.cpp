@@ -106,3 +106,35 @@ TEST_F(DocumentOracle, UserPasswordIsNeededAndOpens)
         EXPECT_EQ(Shell(Quote(kProbe) + " pages " + Quote(path) + " --password owner > /dev/null 2>&1"), 0);
     }
 }
+
+// A file whose only encrypted data is its attachment, with a crypt filter
+// opened on it (/AuthEvent /EFOpen; strings and streams /Identity): the
+// document and its page read without a password, the attachment only with
+// the user's or the owner's.
+TEST_F(DocumentOracle, OnlyTheAttachmentOfAFileEncryptingOnlyAttachmentsNeedsThePassword)
+{
+    const std::string path = Quote(Fixtures() + "/encrypted_attachments_only.pdf");
+    const std::string expected = Quote(Fixtures() + "/encrypted_attachments_only.txt");
+    const std::string shown = Capture("qpdf --show-encryption " + path + " 2>&1").first;
+    for (const char* line :
+        {"R = 6", "stream encryption method: none", "string encryption method: none", "file encryption method: AESv3"})
+        EXPECT_NE(shown.find(line), std::string::npos) << "the fixture as qpdf reads it: " << line << "\n" << shown;
+
+    EXPECT_EQ(Capture(Quote(kProbe) + " pages " + path + " | head -1").first, "pages 1\n");
+    EXPECT_EQ(Capture(Quote(kProbe) + " text " + path + " 1").first, "Plain page\n");
+    EXPECT_EQ(Capture(Quote(kProbe) + " attachments " + path + " | cut -f1").first, "note.txt\n");
+
+    const std::string out = Quote((s_dir->Path() / "note.txt").string());
+    const struct {
+        const char* password;
+        bool opens;
+    } cases[] = {{nullptr, false}, {"wrong", false}, {"user", true}, {"owner", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.password ? c.password : "no password");
+        Shell("rm -f " + out);
+        const std::string password = c.password ? std::string(" --password ") + c.password : std::string();
+        EXPECT_EQ(Shell(Quote(kProbe) + " extract " + path + " note.txt " + out + password + " > /dev/null 2>&1"),
+            c.opens ? 0 : 1);
+        EXPECT_EQ(Shell("cmp -s " + out + " " + expected), c.opens ? 0 : 2) << "the plain text, or no file";
+    }
+}

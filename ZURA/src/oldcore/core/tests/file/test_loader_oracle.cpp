@@ -151,5 +151,8 @@ TEST_F(LoaderOracle, ProbeExitStatuses)
     EXPECT_EQ(Shell(Quote(kProbe) + " objects " + encrypted + " --password user" + quiet), 0);
     const std::string message = Out("stderr");
     Shell(Quote(kProbe) + " objects /nonexistent.pdf 2> " + Quote(message));
-    EXPECT_EQ(Shell("grep -q 'File is blocked for reading' " + Quote(message)), 0) << "the core's message";
+    EXPECT_EQ(Shell("grep -qx 'pdfprobe: /nonexistent.pdf: reading the file: the file does not exist' "
+                  + Quote(message)),
+        0)
+        << "the core's reason, as a person reads it";
 }

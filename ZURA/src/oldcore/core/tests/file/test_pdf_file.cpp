@@ -225,12 +225,26 @@ TEST(PDFFile, RepairFailures)
             EXPECT_EQ(e.GetCode(), c.code);
         }
     }
-    Core::PDFFile absent;
-    try {
-        absent.Load(u"/nonexistent/file.pdf", nullptr);
-        ADD_FAILURE() << "loaded";
-    } catch (const Core::CFile_Exception& e) {
-        EXPECT_EQ(e.GetCode(), Core::ECE_FileAccessFailed);
+    // A path that names nothing says so; one that names something that is
+    // no readable file (a folder) says that it cannot be read.
+    const struct {
+        std::u16string path;
+        const char* message;
+    } unopenable[] = {
+        {u"/nonexistent/file.pdf", "File does not exist"},
+        {(dir.Path() / "missing.pdf").u16string(), "File does not exist"},
+        {dir.Path().u16string(), "File is blocked for reading"},
+    };
+    for (const auto& c : unopenable) {
+        SCOPED_TRACE(c.message);
+        Core::PDFFile file;
+        try {
+            file.Load(c.path, nullptr);
+            ADD_FAILURE() << "loaded";
+        } catch (const Core::CFile_Exception& e) {
+            EXPECT_EQ(e.GetCode(), Core::ECE_FileAccessFailed);
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+        }
     }
 }
 
@@ -406,6 +420,29 @@ TEST(PDFFileObjectStreams, ReplacedStreamObjectIsDecodedAnew)
     EXPECT_EQ(replacement->GetDataLength(), static_cast<int32_t>(pairs.size() + 8));
 }
 
+// Objects that failed because their object stream could not be decoded read
+// once the stream is given a new value.
+TEST(PDFFileObjectStreams, ObjectsOfAnUndecodableStreamReadFromItsNewValue)
+{
+    TempDir dir;
+    loadertest::ObjectStreamFile pdf;
+    pdf.plain = {{1, "<< /Type /Catalog >>"}};
+    loadertest::ObjectStreamFile::Packed undecodable = PackedIntegers(10, 2, 3);
+    undecodable.damagedData = "this is no deflate data";
+    pdf.streams = {undecodable};
+    auto file = Open(dir, pdf.Build());
+    EXPECT_EQ(Resolve(*file, 3), Core::SharedNullObject());
+    EXPECT_EQ(Resolve(*file, 3), Core::SharedNullObject());
+
+    const std::string pairs = "2 0 3 3 4 6 ";
+    auto replacement = std::make_shared<Core::PDFObjectStream>(pairs + "21 31 41");
+    replacement->SetEntry("N", Core::PDFObjectInt(3));
+    replacement->SetEntry("First", Core::PDFObjectInt(static_cast<int64_t>(pairs.size())));
+    file->UpdateObject(10, replacement);
+    EXPECT_EQ(IntAt(*file, 3), 31);
+    EXPECT_EQ(IntAt(*file, 2), 21);
+}
+
 TEST(PDFFile, HybridFileReadsTheStreamSection)
 {
     TempDir dir;
@@ -464,6 +501,41 @@ TEST(PDFFile, MalformedObjectsBecomeNullNotExceptions)
     ASSERT_NE(self, nullptr);
     EXPECT_EQ(self->GetDeclaredLength(), 3);
     EXPECT_NE(Resolve(*file, 6), nullptr);
+}
+
+// A damaged object reached by many references is parsed once: later
+// lookups answer null at once, until the object is given a value or the
+// store is cleared.
+TEST(PDFFile, ADamagedObjectIsParsedOnceForAllItsReferences)
+{
+    TempDir dir;
+    ClassicFile classic;
+    classic.objects = {
+        {1, "<< /Type /Catalog >>"},
+        {2, std::string("\x00\x01\x00\x00<< /A 1 >>", 15)},
+        {3, "<< /B 2 0 R >>"},
+    };
+    auto file = Open(dir, classic.Build());
+    EXPECT_EQ(Resolve(*file, 2), Core::SharedNullObject());
+    const size_t parses = file->GetObjectParseCount();
+    EXPECT_GE(parses, 1u);
+    for (int i = 0; i < 1000; ++i)
+        ASSERT_EQ(Resolve(*file, 2), Core::SharedNullObject());
+    EXPECT_EQ(file->GetObjectParseCount(), parses) << "a failed read is remembered";
+    EXPECT_EQ(Text(Resolve(*file, 3)), "<</B 2 0 R>>") << "other objects still read";
+
+    file->UpdateObject(2, std::make_shared<Core::PDFObjectInt>(22));
+    EXPECT_EQ(IntAt(*file, 2), 22) << "a new value replaces the failure";
+    {
+        Core::WriteLockGuard writer(file->GetWriterLock());
+        file->Clear_Store();
+    }
+    const size_t beforeRetry = file->GetObjectParseCount();
+    EXPECT_EQ(Resolve(*file, 2), Core::SharedNullObject());
+    EXPECT_GT(file->GetObjectParseCount(), beforeRetry) << "a cleared store reads the file again";
+    const size_t afterRetry = file->GetObjectParseCount();
+    Resolve(*file, 2);
+    EXPECT_EQ(file->GetObjectParseCount(), afterRetry);
 }
 
 TEST(PDFFile, StoreOperations)

@@ -39,6 +39,59 @@ TEST(PDFPage, BoxesFallBackAndNormalise)
     EXPECT_EQ(BoxText(bare->GetTrimBox()), "[0 792 612 0]");
 }
 
+// Every box written is cut to the media box: a crop box larger than the
+// medium shows the medium only, and the bleed, trim and art boxes (which
+// default to that visible box) never reach past the medium either. A box
+// that does not meet the medium falls back as an absent one does. The
+// stored boxes, and so what the page writes, stay as the file gives them.
+TEST(PDFPage, BoxesAreCutToTheMediaBox)
+{
+    struct Case {
+        const char* name;
+        float crop[4]; // all zero: no /CropBox
+        float trim[4]; // all zero: no /TrimBox
+        const char* cropBox;
+        const char* trimBox;
+    };
+    const Case cases[] = {
+        {"crop larger on every side", {-50, -50, 400, 500}, {}, "[0 0 200 300]", "[0 0 200 300]"},
+        {"crop over two edges", {100, 150, 400, 500}, {}, "[100 150 200 300]", "[100 150 200 300]"},
+        {"crop inside", {10, 20, 190, 280}, {}, "[10 20 190 280]", "[10 20 190 280]"},
+        {"crop off the medium", {300, 400, 500, 600}, {}, "[0 0 200 300]", "[0 0 200 300]"},
+        {"trim past the crop box but on the medium", {10, 10, 100, 100}, {0, 0, 150, 150}, "[10 10 100 100]",
+            "[0 0 150 150]"},
+        {"trim past the medium", {}, {-10, 50, 250, 350}, "[0 0 200 300]", "[0 50 200 300]"},
+        {"trim off the medium", {10, 10, 100, 100}, {500, 500, 600, 600}, "[10 10 100 100]", "[10 10 100 100]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CosTestFile file;
+        auto* dictionary = Dict({{"Type", Name("Page")}, {"MediaBox", Box(0, 0, 200, 300)}});
+        const bool cropped = c.crop[2] != 0 || c.crop[3] != 0;
+        if (cropped)
+            dictionary->Adopt("CropBox", Box(c.crop[0], c.crop[1], c.crop[2], c.crop[3]));
+        if (c.trim[2] != 0 || c.trim[3] != 0)
+            dictionary->Adopt("TrimBox", Box(c.trim[0], c.trim[1], c.trim[2], c.trim[3]));
+        auto page = PageOf(file, dictionary);
+        EXPECT_EQ(BoxText(page->GetMediaBox()), "[0 0 200 300]");
+        EXPECT_EQ(BoxText(page->GetCropBox()), c.cropBox);
+        EXPECT_EQ(BoxText(page->GetTrimBox()), c.trimBox);
+        EXPECT_EQ(BoxText(page->GetBleedBox()), c.cropBox) << "an absent box is the visible one";
+        EXPECT_EQ(BoxText(page->GetArtBox()), c.cropBox);
+        EXPECT_TRUE(page->GetCropBox().flag1);
+        if (cropped) {
+            const std::string written = Text(page->BuildDictionary()->Get("CropBox"));
+            EXPECT_EQ(written, BoxText(Math::Rectangle(c.crop[0], c.crop[1], c.crop[2], c.crop[3])))
+                << "the box is written as the file gives it";
+        }
+    }
+
+    // Without a media box the medium is US Letter, top first.
+    CosTestFile file;
+    auto letter = PageOf(file, Dict({{"Type", Name("Page")}, {"CropBox", Box(-100, -100, 300, 1000)}}));
+    EXPECT_EQ(BoxText(letter->GetCropBox()), "[0 0 300 792]");
+}
+
 // A page releases only what it holds: without Contents and Annots it holds
 // neither, entries that have members of their own leave the other entries
 // empty, and an entry kept elsewhere outlives the page.

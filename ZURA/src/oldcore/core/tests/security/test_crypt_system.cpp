@@ -361,6 +361,84 @@ TEST_F(CryptSystemFilters, DataThatDidNotComeFromTheFileIsNeverDecrypted)
     EXPECT_EQ(loose.GetBytes(), body);
 }
 
+// A file that encrypts nothing but its embedded files, with a crypt filter
+// opened on them (/AuthEvent /EFOpen), opens without its password; its
+// embedded files are not read (rather than read as ciphertext) until a
+// password derives the key. Opened on the document (/DocOpen, the default),
+// or with strings or streams encrypted too, it needs the password to open.
+TEST(CryptSystemEmbeddedFiles, OnlyTheEmbeddedFilesOfAFileOpenedOnThemNeedThePassword)
+{
+    auto ids = IdArray("id");
+    // One file key for every variant and for the writer.
+    const auto base = WrittenDictionary(Passwords(CryptAlgorithmKindAES_256_R6, u"user", u"owner"), "id");
+    auto written = [&](const char* stmf, const char* strf, const char* event) {
+        std::unique_ptr<PDFObjectDictionary> dict(static_cast<PDFObjectDictionary*>(base->Clone()));
+        for (auto [key, value] : {std::pair{"StmF", stmf}, {"StrF", strf}, {"EFF", "StdCF"}}) {
+            delete dict->Remove(key);
+            dict->Adopt(key, new PDFObjectName(value));
+        }
+        auto* filters = PDFObjectCast<PDFObjectDictionary>(dict->Get("CF"));
+        auto* filter = filters ? PDFObjectCast<PDFObjectDictionary>(filters->Get("StdCF")) : nullptr;
+        EXPECT_NE(filter, nullptr);
+        if (filter) {
+            delete filter->Remove("AuthEvent");
+            if (event)
+                filter->Adopt("AuthEvent", new PDFObjectName(event));
+        }
+        return dict;
+    };
+    const struct {
+        const char* stmf;
+        const char* strf;
+        const char* event;
+        bool opensWithout;
+    } cases[] = {
+        {"Identity", "Identity", "EFOpen", true},
+        {"Identity", "Identity", "DocOpen", false},
+        {"Identity", "Identity", nullptr, false},
+        {"StdCF", "Identity", "EFOpen", false},
+        {"Identity", "StdCF", "EFOpen", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.stmf) + " " + c.strf + " " + (c.event ? c.event : "no event"));
+        auto dict = written(c.stmf, c.strf, c.event);
+        CryptSystem handler(dict.get(), ids.get());
+        EXPECT_EQ(handler.AuthenticateUser(u""), c.opensWithout);
+        EXPECT_EQ(handler.AuthenticateUser(u"wrong"), c.opensWithout);
+        EXPECT_TRUE(handler.IsEncrypted());
+    }
+
+    // Data of an embedded file as the file stores it.
+    CryptSystem writer(base.get(), ids.get());
+    ASSERT_TRUE(writer.AuthenticateUser(u"user"));
+    auto stored = [&] {
+        auto stream = FileStream("attached bytes", 9);
+        stream->SetEntry("Type", PDFObjectName("EmbeddedFile"));
+        writer.Encrypt(*stream, 9, 0);
+        stream->SetDataOffset(99);
+        return stream;
+    };
+    auto dict = written("Identity", "Identity", "EFOpen");
+    CryptSystem handler(dict.get(), ids.get());
+    ASSERT_TRUE(handler.AuthenticateUser(u""));
+    auto locked = stored();
+    try {
+        handler.Decrypt(*locked, 9, 0);
+        ADD_FAILURE() << "read without the key";
+    } catch (const CObjects_Exception& error) {
+        EXPECT_EQ(error.GetCode(), ECE_StreamDataUnreadable);
+    }
+    auto page = FileStream("plain page", 10);
+    handler.Decrypt(*page, 10, 0);
+    EXPECT_EQ(StreamBytes(*page), "plain page") << "other streams read as stored";
+
+    ASSERT_TRUE(handler.AuthenticateUser(u"owner"));
+    auto unlocked = stored();
+    handler.Decrypt(*unlocked, 9, 0);
+    EXPECT_EQ(StreamBytes(*unlocked), "attached bytes");
+    EXPECT_TRUE(handler.AuthenticateUser(u"")) << "the key once derived is kept";
+}
+
 TEST(CryptSystemSave, SignaturePlaceholdersStayPlainOtherHexStringsAreEncrypted)
 {
     auto dict = WrittenDictionary(Passwords(2, u"u", u"o"), "id");
