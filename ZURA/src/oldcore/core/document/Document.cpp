@@ -266,10 +266,10 @@ void Document::DropOutlines()
     m_navigation.DropOutlines(m_root.get());
 }
 
-void Document::CommitNavigationObjects()
+void Document::CommitNavigationObjects(ISaveContext* context)
 {
     // An optimised save asked to drop attachments empties their name tree.
-    m_navigation.Commit(m_root.get(), OptimizedSaveManager::Instance().DropsAttachments());
+    m_navigation.Commit(m_root.get(), OptimizedSaveManager::Instance().DropsAttachments(), context);
 }
 
 // --- Page list ----------------------------------------------------------------
