@@ -35,7 +35,7 @@ import tempfile
 # function tables' C headers).
 CORE_PUBLIC = "ZURA/include"
 CORE_PUBLIC_TARGETS = {"zura_core_public"}
-CORE_ROOTS = ("ZURA/src/oldcore/core", "ZURA/src/oldcore")
+CORE_ROOTS = ("ZURA/src/oldcore/core",)
 
 SOURCE_SUFFIXES = (".c", ".cc", ".cpp", ".h", ".hpp")
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')

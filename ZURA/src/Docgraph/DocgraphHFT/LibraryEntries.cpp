@@ -11,7 +11,7 @@
 #include "base/ResourcePaths.h"
 #include "fonts/FontFamilyIndex.h"
 #include "fonts/SystemFonts.h"
-#include "graphics/CoreShutdown.h"
+#include "document/CoreShutdown.h"
 #include "graphics/DefaultProfiles.h"
 #include "resource-cache/DocumentRepository.h"
 

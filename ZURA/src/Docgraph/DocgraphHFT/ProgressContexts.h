@@ -85,8 +85,8 @@ public:
     void OnPagesSaving(int32_t count) override { StartCounted(u"Saving pages ...", count); }
     void OnPageSaved(int32_t index) override { calls_.SetPosition(index); }
     void OnPagesSaved() override { FinishCounted(u"Pages saved."); }
-    void OnAttachmentsSaving() override { StartCounted(u"Saving attachments ...", 0); }
-    void OnAttachmentSaved() override { calls_.SetPosition(++step_); }
+    void OnAttachmentsSaving(int32_t count) override { StartCounted(u"Saving attachments ...", count); }
+    void OnAttachmentSaved(int32_t index) override { calls_.SetPosition(index); }
     void OnAttachmentsSaved() override { FinishCounted(u"Attachments saved."); }
     void OnStructureSaving() override { StartUnmeasured(u"Saving document structure ..."); }
     void OnStructureSaved() override { calls_.ShowText(u"Document structure saved."); }

@@ -15,11 +15,7 @@
 
 namespace Core {
 
-Document::Document() : m_file(&m_fileLock), m_navigation(m_file), m_pages(m_file, m_fileLock)
-{
-    // Pages and forms of every document carry their text as blocks.
-    RegisterTextExtraction();
-}
+Document::Document() : m_file(&m_fileLock), m_navigation(m_file), m_pages(m_file, m_fileLock) {}
 
 Document::~Document()
 {
@@ -75,7 +71,9 @@ bool Document::Load(const std::u16string& path, const FileInfoDefaults& defaults
     if (Cancelled(context))
         return false;
 
-    m_repository = std::make_shared<DocumentRepository>(m_file, [this] { return GetOCProperties(); });
+    // The pages and form XObjects of the document carry their text as blocks.
+    m_repository = std::make_shared<DocumentRepository>(
+        m_file, [this] { return GetOCProperties(); }, &Core::BuildTextBlocks);
     m_pages.SetRepository(m_repository);
     m_predefinedAppearances.SetRepository(m_repository.get());
     m_pages.SetPredefinedAppearances(&m_predefinedAppearances);
@@ -268,10 +266,10 @@ void Document::DropOutlines()
     m_navigation.DropOutlines(m_root.get());
 }
 
-void Document::CommitNavigationObjects()
+void Document::CommitNavigationObjects(ISaveContext* context)
 {
     // An optimised save asked to drop attachments empties their name tree.
-    m_navigation.Commit(m_root.get(), OptimizedSaveManager::Instance().DropsAttachments());
+    m_navigation.Commit(m_root.get(), OptimizedSaveManager::Instance().DropsAttachments(), context);
 }
 
 // --- Page list ----------------------------------------------------------------

@@ -92,8 +92,9 @@ public:
     void DropOutlines();
     // Writes scripts, attachments, optional content and outlines into the
     // names dictionary, the catalog and the object store, ready for the
-    // catalog's own save (navigation/DocumentNavigation.cpp).
-    void CommitNavigationObjects();
+    // catalog's own save (navigation/DocumentNavigation.cpp); the attachments
+    // report to the save's context (may be null).
+    void CommitNavigationObjects(ISaveContext* context = nullptr);
 
     // --- Page list (under the page-list lock) ------------------------------
     std::shared_ptr<Page> GetPage(int32_t index);

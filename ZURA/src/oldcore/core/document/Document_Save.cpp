@@ -261,7 +261,7 @@ int32_t Document::CommitObjectChanges(const FileInfoSaveOptions& options, ISaveC
 
     // Scripts, attachments, optional content and outlines (an outline
     // without items is dropped rather than written empty).
-    CommitNavigationObjects();
+    CommitNavigationObjects(context);
     if (IsSaveCancelled(context))
         return SaveCancelled;
     if (m_form && !m_formUnreadable) {

@@ -1,4 +1,5 @@
 zura_core_sources(
+  CoreShutdown.cpp
   Document.cpp
   Document_PageLabels.cpp
   Document_Save.cpp

@@ -1,7 +1,7 @@
 // Progress and cancellation of a document save. The caller of a save passes
-// one (or null); the file writer asks it whether to stop and reports its
-// phases. Every operation has a neutral default so an implementation
-// overrides only what it shows.
+// one (or null); the document, its attachment manager and the file writer
+// ask it whether to stop and report their phases. Every operation has a
+// neutral default so an implementation overrides only what it shows.
 #pragma once
 
 #include <cstdint>
@@ -19,13 +19,16 @@ public:
     virtual void OnPagesSaving(int32_t pageCount) {}
     virtual void OnPageSaved(int32_t pageIndex) {}
     virtual void OnPagesSaved() {}
-    virtual void OnAttachmentsSaving() {}
-    virtual void OnAttachmentSaved() {}
+    // The attachment manager's reports: how many it writes, each one written
+    // (counting from 0), all written.
+    virtual void OnAttachmentsSaving(int32_t attachmentCount) {}
+    virtual void OnAttachmentSaved(int32_t attachmentIndex) {}
     virtual void OnAttachmentsSaved() {}
     virtual void OnStructureSaving() {}
     virtual void OnStructureSaved() {}
     virtual void OnFileSaving() {}
-    // The file writer's reports: header, objects, cross-reference table.
+    // The file writer's reports: header, objects, cross-reference table (how
+    // many entry lines it holds, then one step for each line written).
     virtual void OnHeaderSaving() {}
     virtual void OnHeaderSaved() {}
     virtual void OnObjectsSaving(int32_t objectCount) {}

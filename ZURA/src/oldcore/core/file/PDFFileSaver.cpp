@@ -604,7 +604,7 @@ bool PDFFile::WriteTo(Common::File& target, ISaveContext* context, bool incremen
         CountFromHeader(*table, headerPosition);
         FillTrailer(*this, *table, encrypt.get(), complete ? 0 : m_lastXrefOffset - headerPosition);
         xrefOffset = out.GetSize();
-        table->Write_Xref(out);
+        table->Write_Xref(out, context);
         WriteStartXref(out, xrefOffset - headerPosition);
         out.FlushPending();
         return true;

@@ -15,6 +15,8 @@
 #include <memory>
 #include <vector>
 
+class ISaveContext;
+
 namespace Core {
 
 class InputBuffer;
@@ -93,7 +95,9 @@ public:
     // subsection per run of numbers with kind 1 entries) and the trailer
     // with the table's values. Offsets take ten digits; a larger offset
     // raises CCore_Exception ECE_OffsetOutOfRange before anything of the section is written.
-    void Write_Xref(OutputBuffer& out) const;
+    // The context (may be null) is told the number of entry lines, then one
+    // step after each line.
+    void Write_Xref(OutputBuffer& out, ISaveContext* context = nullptr) const;
 
     int32_t Get_Size() const { return m_size; }
     void Set_Size(int32_t size) { m_size = size; }

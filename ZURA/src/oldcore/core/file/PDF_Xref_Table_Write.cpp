@@ -4,6 +4,7 @@
 #include "base/Core_Exception.h"
 #include "cos/OutputBuffer.h"
 #include "cos/PDFObject.h"
+#include "file/ISaveContext.h"
 
 #include <utility>
 #include <vector>
@@ -46,7 +47,7 @@ void WriteTrailerValue(OutputBuffer& out, const char* key, const PDFObject* valu
 
 } // namespace
 
-void CPDF_Xref_Table::Write_Xref(OutputBuffer& out) const
+void CPDF_Xref_Table::Write_Xref(OutputBuffer& out, ISaveContext* context) const
 {
     // Refuse before writing: a cut offset would point readers elsewhere.
     for (const auto& [number, entry] : m_entries)
@@ -61,6 +62,9 @@ void CPDF_Xref_Table::Write_Xref(OutputBuffer& out) const
             used.emplace_back(number, entry);
     }
 
+    // Object 0's line and one line for each object.
+    if (context)
+        context->OnXRefSaving(static_cast<int32_t>(used.size() + 1));
     out.WriteString("xref\r\n");
     // Object 0 heads the free list; it joins the first run when object 1 follows.
     int32_t runStart = 0;
@@ -75,14 +79,19 @@ void CPDF_Xref_Table::Write_Xref(OutputBuffer& out) const
         constexpr size_t kLinesPerWrite = 256;
         char lines[kLinesPerWrite * kEntryLength];
         size_t pending = 0;
-        if (runStart == 0)
+        if (runStart == 0) {
             FormatEntry(lines + kEntryLength * pending++, 0, 65535, 'f');
+            if (context)
+                context->OnXRefEntrySaved();
+        }
         for (size_t k = runFirst; k < end; ++k) {
             if (pending == kLinesPerWrite) {
                 out.Write(lines, static_cast<int32_t>(pending * kEntryLength));
                 pending = 0;
             }
             FormatEntry(lines + kEntryLength * pending++, used[k].second.offset, used[k].second.generation, 'n');
+            if (context)
+                context->OnXRefEntrySaved();
         }
         out.Write(lines, static_cast<int32_t>(pending * kEntryLength));
     };

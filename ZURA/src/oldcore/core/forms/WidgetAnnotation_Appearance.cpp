@@ -3,7 +3,7 @@
 // the default appearance read into and written back from the text states.
 #include "platform/IgnoreError.h"
 #include "file/PDFFile.h"
-#include "forms//WidgetAnnotation.h"
+#include "forms/WidgetAnnotation.h"
 
 #include "annots/BevelDrawing.h"
 #include "annots/BorderStyle.h"

@@ -208,12 +208,6 @@ public:
         return false;
     }
 
-    bool AtEnd()
-    {
-        SkipSpace();
-        return m_pos >= m_text.size();
-    }
-
 private:
     void SkipSpace()
     {

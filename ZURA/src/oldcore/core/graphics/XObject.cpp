@@ -11,7 +11,6 @@
 #include "graphics/Image.h"
 #include "graphics/ImageConversion.h"
 #include "graphics/InlineImage.h"
-#include "graphics/TextBlockBuildHook.h"
 #include "resources/PageRepository.h"
 #include "resources/Repository.h"
 #include "resources/SaveOptions.h"
@@ -574,7 +573,7 @@ void XObjectForm::DoLoad(PDFObject* object, Repository& repository, const std::s
     m_contentIncomplete = cmapMissing || unread || m_resources->HasUnloadedNames()
         || (m_resourcesInherited && context && context->HasFailedNames());
     if (m_content)
-        TextBlockBuildHook::Run(*m_content, m_textBlocks);
+        repository.BuildTextBlocks(*m_content, m_textBlocks);
     m_textBlocksBuilt = true;
 }
 

@@ -3,7 +3,6 @@ zura_core_sources(
   Color.cpp
   ColorSpace.cpp
   ColorSpace_Special.cpp
-  CoreShutdown.cpp
   Function.cpp
   Function_PostScript.cpp
   DefaultProfiles.cpp
@@ -15,7 +14,6 @@ zura_core_sources(
   ImageEncoding.cpp
   InlineImage.cpp
   Shading.cpp
-  TextBlockBuildHook.cpp
   Pattern.cpp
   Resample.cpp
   XObject.cpp

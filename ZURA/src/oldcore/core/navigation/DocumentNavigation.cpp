@@ -29,29 +29,24 @@ void DocumentNavigation::LoadOutlines(CPDF_Root* root)
 {
     if (!root)
         return;
-    // A broken outline is replaced once by a fresh empty one.
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        CPDF_Dictionary* holder = root->GetDictionaryEntry(CPDF_Root::Outlines);
-        if (!holder) {
-            auto outlines = std::make_shared<PDFObjectDictionary>();
-            outlines->Put("Type", std::make_unique<PDFObjectName>("Outlines"));
-            std::shared_ptr<PDFObjectReference> reference = m_file.AddObject(outlines);
-            root->SetDictionaryEntry(CPDF_Root::Outlines,
-                std::make_unique<CPDF_Dictionary>(reference->GetNumber(), reference->GetGeneration()));
-            holder = root->GetDictionaryEntry(CPDF_Root::Outlines);
-        }
-        try {
-            holder->MakeIndirect(m_file);
-            m_outlines = std::make_shared<PDFOutlineHierarchy>(&m_file, root, *holder->GetReference());
-            return;
-        } catch (const CCore_Exception& error) {
-            // An outline that cannot be read stays in the catalog as it is:
-            // replacing it by an empty one would lose it on the next save.
-            m_file.ReportDiagnostic(EDK_Damaged, -1, -1,
-                "the outline cannot be read (" + DiagnosticMessage(error) + ")");
-            m_outlines.reset();
-            return;
-        }
+    // A catalog without an outline gets an empty one. An outline that cannot
+    // be read stays in the catalog as it is: replacing it by an empty one
+    // would lose it on the next save.
+    CPDF_Dictionary* holder = root->GetDictionaryEntry(CPDF_Root::Outlines);
+    if (!holder) {
+        auto outlines = std::make_shared<PDFObjectDictionary>();
+        outlines->Put("Type", std::make_unique<PDFObjectName>("Outlines"));
+        std::shared_ptr<PDFObjectReference> reference = m_file.AddObject(outlines);
+        root->SetDictionaryEntry(CPDF_Root::Outlines,
+            std::make_unique<CPDF_Dictionary>(reference->GetNumber(), reference->GetGeneration()));
+        holder = root->GetDictionaryEntry(CPDF_Root::Outlines);
+    }
+    try {
+        holder->MakeIndirect(m_file);
+        m_outlines = std::make_shared<PDFOutlineHierarchy>(&m_file, root, *holder->GetReference());
+    } catch (const CCore_Exception& error) {
+        m_file.ReportDiagnostic(EDK_Damaged, -1, -1, "the outline cannot be read (" + DiagnosticMessage(error) + ")");
+        m_outlines.reset();
     }
 }
 
@@ -91,7 +86,7 @@ void DocumentNavigation::LoadOptionalContent(CPDF_Root* root)
     }
 }
 
-void DocumentNavigation::Commit(CPDF_Root* root, bool dropAttachments)
+void DocumentNavigation::Commit(CPDF_Root* root, bool dropAttachments, ISaveContext* context)
 {
     if (!root)
         return;
@@ -105,7 +100,7 @@ void DocumentNavigation::Commit(CPDF_Root* root, bool dropAttachments)
     if (dropAttachments)
         root->GetNamesDictionary().GetEmbeddedFiles().GetMap().clear();
     else if (m_attachments)
-        m_attachments->Save(root->GetNamesDictionary().GetEmbeddedFiles());
+        m_attachments->Save(root->GetNamesDictionary().GetEmbeddedFiles(), context);
     if (m_ocProperties) {
         std::shared_ptr<PDFObjectReference> reference = m_ocProperties->Save();
         root->SetDictionaryEntry(CPDF_Root::OCProperties,

@@ -12,6 +12,8 @@
 #include <memory>
 #include <string>
 
+class ISaveContext;
+
 namespace Core {
 
 class CPDF_Root;
@@ -41,8 +43,9 @@ public:
     void DropOutlines(CPDF_Root* root);
     // Writes scripts, attachments (none when dropAttachments), optional
     // content and outlines into the names dictionary, the catalog and the
-    // object store, ready for the catalog's own save.
-    void Commit(CPDF_Root* root, bool dropAttachments);
+    // object store, ready for the catalog's own save. The attachments
+    // report to the save's context (may be null).
+    void Commit(CPDF_Root* root, bool dropAttachments, ISaveContext* context);
 
     const std::shared_ptr<OCProperties>& GetOCProperties() const { return m_ocProperties; }
     const std::shared_ptr<EmbeddedFileManager>& GetEmbeddedFileManager() const { return m_attachments; }

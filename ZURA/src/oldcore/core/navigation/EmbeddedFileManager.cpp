@@ -4,6 +4,7 @@
 #include "navigation/NameTree.h"
 #include "navigation/PDFFileSpecification.h"
 #include "cos/PDFObject.h"
+#include "file/ISaveContext.h"
 
 namespace Core {
 
@@ -22,15 +23,23 @@ void EmbeddedFileManager::Load(const NameTree& tree)
     }
 }
 
-void EmbeddedFileManager::Save(NameTree& tree, const std::function<bool()>& cancelled)
+void EmbeddedFileManager::Save(NameTree& tree, ISaveContext* context)
 {
+    if (context)
+        context->OnAttachmentsSaving(static_cast<int32_t>(m_files.size()));
     tree.GetMap().clear();
+    int32_t index = 0;
     for (const auto& [name, specification] : m_files) {
-        if (cancelled && cancelled())
+        if (context && context->IsCancelled())
             CORE_THROW(CCore_Exception, ECE_SaveCancelled, "Abort save thread");
         if (auto reference = specification->Save(m_file))
             tree.Set(name, std::shared_ptr<PDFObject>(std::move(reference)));
+        if (context)
+            context->OnAttachmentSaved(index);
+        ++index;
     }
+    if (context)
+        context->OnAttachmentsSaved();
 }
 
 std::shared_ptr<PDFFileSpecification> EmbeddedFileManager::Get(const std::u16string& name) const

@@ -3,12 +3,13 @@
 // specification and written back into that tree when the document saves.
 #pragma once
 
-#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
+
+class ISaveContext;
 
 namespace Core {
 
@@ -23,9 +24,11 @@ public:
 
     void Load(const NameTree& tree);
     // Empties the tree and stores a new file-specification object for every
-    // attachment. When cancelled (asked before each attachment) answers
-    // true, CCore_Exception ECE_SaveCancelled "Abort save thread" is raised.
-    void Save(NameTree& tree, const std::function<bool()>& cancelled = {});
+    // attachment, in name order, reporting to the context (may be null)
+    // before, after each attachment and at the end. When the context says
+    // the save is cancelled (asked before each attachment),
+    // CCore_Exception ECE_SaveCancelled "Abort save thread" is raised.
+    void Save(NameTree& tree, ISaveContext* context = nullptr);
 
     std::shared_ptr<PDFFileSpecification> Get(const std::u16string& name) const;
     std::vector<std::u16string> GetNames() const;

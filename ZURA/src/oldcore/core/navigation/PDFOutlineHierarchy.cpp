@@ -20,9 +20,6 @@ namespace Core {
 
 namespace {
 
-constexpr const char* kOutlineConstructor = "Core::PDFOutlineHierarchy::PDFOutlineHierarchy";
-constexpr const char* kLoadNodes = "Core::PDFOutlineHierarchy::LoadNodes";
-
 std::unique_ptr<PDFObject> ReferenceOf(OutlineNode* node)
 {
     if (!node || !node->value)

@@ -10,7 +10,6 @@ namespace Core {
 
 namespace {
 
-constexpr const char* kDestinationConstructor = "Core::CPDF_Destination::CPDF_Destination";
 constexpr const char* kFitNames[] = {"XYZ", "Fit", "FitH", "FitV", "FitR", "FitB", "FitBH", "FitBV"};
 
 // The parameters each fit type takes, in array order.
@@ -69,6 +68,13 @@ void CPDF_Destination::SetPageReference(const PDFObjectReference* reference)
     m_pageReference.reset(reference ? reference->Clone() : nullptr);
     if (reference)
         m_byNumber = false;
+}
+
+void CPDF_Destination::SetPageIndex(int32_t index)
+{
+    m_pageIndex = index;
+    m_byNumber = true;
+    m_pageReference.reset();
 }
 
 void CPDF_Destination::SetParameter(Parameter which, float value)

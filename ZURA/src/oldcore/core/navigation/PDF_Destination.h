@@ -31,12 +31,8 @@ public:
     const PDFObjectReference* GetPageReference() const { return m_pageReference.get(); }
     void SetPageReference(const PDFObjectReference* reference);
     int32_t GetPageIndex() const { return m_pageIndex; }
-    void SetPageIndex(int32_t index)
-    {
-        m_pageIndex = index;
-        m_byNumber = true;
-        m_pageReference.reset();
-    }
+    // The page by its index; the reference is dropped.
+    void SetPageIndex(int32_t index);
     int32_t GetFitType() const { return m_fitType; }
     void SetFitType(int32_t type) { m_fitType = type; }
     bool IsByNumber() const { return m_byNumber; }

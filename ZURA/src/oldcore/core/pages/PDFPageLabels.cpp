@@ -15,9 +15,6 @@ namespace Core {
 
 namespace {
 
-constexpr const char* kLoadRange = "Core::PDFPageLabels::LoadRange";
-constexpr const char* kMakeStyled = "Core::PDFPageLabels::MakeNumberingStyledString";
-
 struct RomanDigit {
     int64_t value;
     const char* text;

@@ -10,7 +10,6 @@
 #include "file/PDFFile.h"
 #include "resources/PageRepository.h"
 #include "resources/Repository.h"
-#include "graphics/TextBlockBuildHook.h"
 #include "graphics/WrittenState.h"
 #include "pages/PDFPage.h"
 #include "pages/PageLoader.h"
@@ -142,8 +141,8 @@ bool Page::ReadContent()
 
 void Page::BuildTextBlocks()
 {
-    if (m_content)
-        TextBlockBuildHook::Run(*m_content, m_textBlocks);
+    if (m_content && m_resources)
+        m_resources->GetRepository().BuildTextBlocks(*m_content, m_textBlocks);
     m_textBlocksBuilt = true;
 }
 

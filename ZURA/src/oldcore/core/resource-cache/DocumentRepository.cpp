@@ -59,8 +59,8 @@ std::shared_ptr<FontResource> CachedStandardFont(Repository& repository, std::sh
 
 } // namespace
 
-DocumentRepository::DocumentRepository(PDFFile& file, OCPropertiesSource ocProperties)
-    : Repository(file, std::move(ocProperties)),
+DocumentRepository::DocumentRepository(PDFFile& file, OCPropertiesSource ocProperties, TextBlockBuilder textBlocks)
+    : Repository(file, std::move(ocProperties), std::move(textBlocks)),
       m_xobjects(std::make_unique<KindRepository<XObject>>(*this)),
       m_graphicsStates(std::make_unique<KindRepository<CGraphics_State>>(*this)),
       m_shadings(std::make_unique<KindRepository<Shading>>(*this)),

@@ -24,7 +24,7 @@ class KindRepository;
 
 class DocumentRepository final : public Repository {
 public:
-    DocumentRepository(PDFFile& file, OCPropertiesSource ocProperties);
+    DocumentRepository(PDFFile& file, OCPropertiesSource ocProperties, TextBlockBuilder textBlocks);
     // Unloads every live resource, then the repositories go.
     ~DocumentRepository() override;
 

@@ -7,8 +7,8 @@
 
 namespace Core {
 
-Repository::Repository(PDFFile& file, OCPropertiesSource ocProperties)
-    : m_file(file), m_ocProperties(std::move(ocProperties))
+Repository::Repository(PDFFile& file, OCPropertiesSource ocProperties, TextBlockBuilder textBlocks)
+    : m_file(file), m_ocProperties(std::move(ocProperties)), m_textBlocks(std::move(textBlocks))
 {
 }
 
@@ -17,6 +17,13 @@ Repository::~Repository() = default;
 std::shared_ptr<OCProperties> Repository::GetOCProperties() const
 {
     return m_ocProperties ? m_ocProperties() : nullptr;
+}
+
+void Repository::BuildTextBlocks(const PageElementSequence& content,
+    std::vector<std::shared_ptr<TextBlock>>& blocks) const
+{
+    if (m_textBlocks)
+        m_textBlocks(content, blocks);
 }
 
 bool Repository::IsLoading(uint32_t number)

@@ -11,8 +11,9 @@
 // per-kind caches and implements it above them.
 //
 // The document builds its repository while loading, after the catalog and
-// the page tree and before the pages, over its file and a way to reach its
-// optional content properties, and holds it by shared pointer. While the
+// the page tree and before the pages, over its file, a way to reach its
+// optional content properties and its text extraction, and holds it by
+// shared pointer. While the
 // document saves, the repository carries the save's options to the
 // resources that write themselves.
 #pragma once
@@ -28,6 +29,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace Core {
 
@@ -44,6 +46,7 @@ class Pattern;
 class PDFFile;
 class PDFObject;
 class Shading;
+class TextBlock;
 class XObject;
 
 class Repository {
@@ -51,6 +54,11 @@ public:
     // Gives the document's optional content properties (empty when it has
     // none) to the property lists that load.
     using OCPropertiesSource = std::function<std::shared_ptr<OCProperties>()>;
+    // Appends the text blocks of a loaded content (a page's or a form
+    // XObject's) to the list. The text extraction lies above the pages and
+    // the resources that load content, so the document hands it over here.
+    using TextBlockBuilder =
+        std::function<void(const PageElementSequence& content, std::vector<std::shared_ptr<TextBlock>>& blocks)>;
 
     virtual ~Repository();
     Repository(const Repository&) = delete;
@@ -58,6 +66,9 @@ public:
 
     PDFFile& GetFile() const { return m_file; }
     std::shared_ptr<OCProperties> GetOCProperties() const;
+    // Runs the document's text extraction on the content; the list stays as
+    // it is when the repository was given none.
+    void BuildTextBlocks(const PageElementSequence& content, std::vector<std::shared_ptr<TextBlock>>& blocks) const;
 
     // The options of the save under way, which the resources read as they
     // write themselves; all off outside a save.
@@ -159,7 +170,7 @@ public:
     };
 
 protected:
-    Repository(PDFFile& file, OCPropertiesSource ocProperties);
+    Repository(PDFFile& file, OCPropertiesSource ocProperties, TextBlockBuilder textBlocks);
 
 private:
     struct ThreadLoads {
@@ -171,6 +182,7 @@ private:
 
     PDFFile& m_file;
     OCPropertiesSource m_ocProperties;
+    TextBlockBuilder m_textBlocks;
     SaveOptions m_saveOptions;
     // The loads under way, per thread. Guarded by its own mutex, which is
     // never held while a resource loads.

@@ -4,7 +4,6 @@
 #include "content/PageElementSequence.h"
 #include "content/TextObject.h"
 #include "cos/PDFObject.h"
-#include "graphics/TextBlockBuildHook.h"
 #include "text/TextBlock.h"
 #include "text/TextBlockAssembler.h"
 
@@ -55,11 +54,6 @@ void BuildTextBlocks(const PageElementSequence& content, std::vector<std::shared
         extractor.Visit(child);
     TextBlockAssembler assembler;
     assembler.AssembleTextBlocks(blocks, map, nullptr);
-}
-
-void RegisterTextExtraction()
-{
-    TextBlockBuildHook::Set(&BuildTextBlocks);
 }
 
 } // namespace Core

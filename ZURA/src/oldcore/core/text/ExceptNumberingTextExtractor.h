@@ -45,9 +45,4 @@ bool IsPaginationArtifact(const BDCElement& element);
 // Extracts the text of the content and appends its blocks to the list.
 void BuildTextBlocks(const PageElementSequence& content, std::vector<std::shared_ptr<TextBlock>>& blocks);
 
-// Makes pages and form XObjects build their text blocks with
-// BuildTextBlocks when their content is loaded; a document does it when
-// it is made. Safe to call again.
-void RegisterTextExtraction();
-
 } // namespace Core

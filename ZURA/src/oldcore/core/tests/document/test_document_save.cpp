@@ -10,6 +10,8 @@
 #include "file/PDFFile.h"
 #include "pages/DocumentPageEdit.h"
 #include "document/FileInfo.h"
+#include "navigation/EmbeddedFileManager.h"
+#include "navigation/PDFFileSpecification.h"
 #include "doc_test_document.h"
 #include "loader_test_util.h"
 #include "pdf_test_writer.h"
@@ -17,9 +19,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -372,4 +377,91 @@ TEST(DocumentSave, ValuesHeldAcrossAnEditAndSavesStayReadable)
     ASSERT_NE(now, nullptr);
     EXPECT_NE(now->Get("Rotate"), nullptr);
     EXPECT_EQ(widthOf(*now), 100);
+}
+
+// The phases a save reports, in order, as short names; the steps of the
+// objects and of the cross-reference lines are counted, not listed.
+struct RecordingSaveContext : ISaveContext {
+    std::vector<std::string> phases;
+    int32_t objectSteps = 0;
+    int32_t xrefSteps = 0;
+    int32_t xrefCount = -1;
+    // Set: the save is cancelled once this many attachments are written.
+    int32_t cancelAfterAttachments = -1;
+    int32_t attachmentsWritten = 0;
+
+    bool IsCancelled() override { return cancelAfterAttachments >= 0 && attachmentsWritten >= cancelAfterAttachments; }
+    void OnPagesSaving(int32_t count) override { phases.push_back("pages " + std::to_string(count)); }
+    void OnPageSaved(int32_t index) override { phases.push_back("page " + std::to_string(index)); }
+    void OnPagesSaved() override { phases.push_back("pages saved"); }
+    void OnAttachmentsSaving(int32_t count) override { phases.push_back("attachments " + std::to_string(count)); }
+    void OnAttachmentSaved(int32_t index) override
+    {
+        phases.push_back("attachment " + std::to_string(index));
+        ++attachmentsWritten;
+    }
+    void OnAttachmentsSaved() override { phases.push_back("attachments saved"); }
+    void OnStructureSaving() override { phases.push_back("structure"); }
+    void OnStructureSaved() override { phases.push_back("structure saved"); }
+    void OnFileSaving() override { phases.push_back("file"); }
+    void OnHeaderSaving() override { phases.push_back("header"); }
+    void OnHeaderSaved() override { phases.push_back("header saved"); }
+    void OnObjectsSaving(int32_t) override { phases.push_back("objects"); }
+    void OnProgressStep() override { ++objectSteps; }
+    void OnObjectsSaved() override { phases.push_back("objects saved"); }
+    void OnXRefSaving(int32_t count) override
+    {
+        phases.push_back("xref");
+        xrefCount = count;
+    }
+    void OnXRefEntrySaved() override { ++xrefSteps; }
+    void OnWriteEnd() override { phases.push_back("write end"); }
+    void OnFileSaved() override { phases.push_back("file saved"); }
+};
+
+TEST(DocumentSave, ReportsEachPhaseAttachmentAndCrossReferenceLineToTheContext)
+{
+    loadertest::TempDir dir;
+    const auto path = WriteFlat(dir, "in.pdf", 2);
+    const std::string original = Bytes(path);
+    for (const char* name : {"b.txt", "a.txt"})
+        std::ofstream(dir.Path() / name, std::ios::binary) << name;
+    auto attach = [&](TestDocument& document) {
+        for (const char* name : {"b.txt", "a.txt"})
+            document.GetEmbeddedFileManager()->Set(Core::Utf8ToWString(name),
+                Core::EmbeddedFileManager::CreateFromFile(Wide(dir.Path() / name)));
+    };
+
+    TestDocument document;
+    ASSERT_TRUE(document.Open(path.string()));
+    attach(document);
+    RecordingSaveContext context;
+    const auto out = dir.Path() / "out.pdf";
+    ASSERT_EQ(document.Save(Wide(out), false, &context, {}), Core::Document::SaveOk);
+    EXPECT_EQ(context.phases,
+        (std::vector<std::string>{"pages 2", "page 0", "page 1", "pages saved", "attachments 2", "attachment 0",
+            "attachment 1", "attachments saved", "structure", "structure saved", "file", "header", "header saved",
+            "objects", "objects saved", "xref", "write end", "file saved", "file saved"}));
+    EXPECT_GT(context.objectSteps, 0);
+    // One step for each entry line the section holds, object 0's included.
+    const std::string saved = Bytes(out);
+    const std::regex line("\\d{10} \\d{5} [nf]\\r\\n");
+    const auto lines = std::distance(std::sregex_iterator(saved.begin(), saved.end(), line), std::sregex_iterator());
+    EXPECT_EQ(context.xrefCount, lines);
+    EXPECT_EQ(context.xrefSteps, lines);
+    TestDocument reopened;
+    ASSERT_TRUE(reopened.Open(out.string()));
+    EXPECT_EQ(reopened.GetEmbeddedFileManager()->GetNames(), (std::vector<std::u16string>{u"a.txt", u"b.txt"}));
+
+    // A cancel asked for between two attachments stops the save there.
+    TestDocument cancelled;
+    ASSERT_TRUE(cancelled.Open(path.string()));
+    attach(cancelled);
+    RecordingSaveContext stopping;
+    stopping.cancelAfterAttachments = 1;
+    EXPECT_EQ(cancelled.Save(Wide(path), false, &stopping, {}), Core::Document::SaveCancelled);
+    EXPECT_EQ(Bytes(path), original);
+    EXPECT_EQ(std::count(stopping.phases.begin(), stopping.phases.end(), "attachment 0"), 1);
+    EXPECT_EQ(std::count(stopping.phases.begin(), stopping.phases.end(), "attachment 1"), 0);
+    EXPECT_EQ(std::count(stopping.phases.begin(), stopping.phases.end(), "file"), 0);
 }

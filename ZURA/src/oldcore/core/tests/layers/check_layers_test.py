@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """The layer check passes on the core as it is, and fails, naming the
-culprit, when a file or a CMake link reaches a higher layer.
+culprit, when a file or a CMake link reaches a higher layer or sub-layer,
+however the include is spelt.
 
   check_layers_test.py <scripts folder> <core folder>
 """
@@ -30,30 +31,74 @@ def expect(name, command, tree, code, text):
 expect("the core as it is", check, core, 0, "nothing reaches upwards")
 expect("the core's area graph", graph, core, 0, "cycles: none")
 
+# The second include root the core once had: with it, "core/area/Name.h"
+# compiles.
+OLD_ROOT = "\ntarget_include_directories(zura_core_base PUBLIC ${CMAKE_SOURCE_DIR}/ZURA/src/oldcore)\n"
+HIGHER = "which is in the higher model/document layer"
+
 with tempfile.TemporaryDirectory() as work:
-    def planted(name, edit):
-        tree = os.path.join(work, name)
+    def planted(name, *edits):
+        # The copy keeps the core's place below a repository root, where
+        # the CMake file's ${CMAKE_SOURCE_DIR} leads.
+        tree = os.path.join(work, name, "ZURA", "src", "oldcore", "core")
         shutil.copytree(core, tree, ignore=shutil.ignore_patterns("tests", "*.py", "*.txt.in"))
-        edit(tree)
+        for edit in edits:
+            edit(tree)
         return tree
 
-    def append(tree, relative, text):
-        with open(os.path.join(tree, relative), "a", encoding="utf-8") as out:
-            out.write(text)
+    def append(relative, text):
+        def edit(tree):
+            with open(os.path.join(tree, relative), "a", encoding="utf-8") as out:
+                out.write(text)
+        return edit
 
-    tree = planted("include", lambda t: append(t, "base/Planted.h",
-                                                '#pragma once\n#include "document/Document.h"\n'))
-    expect("an upward include", check, tree, 1, "base/Planted.h:2:")
-    expect("an upward include makes a cycle", graph, tree, 1, "cycles: 1")
+    def header(relative, include):
+        return append(relative, f"#pragma once\n#include {include}\n")
 
-    tree = planted("link", lambda t: append(t, "CMakeLists.txt",
-                                             "\ntarget_link_libraries(zura_core_codec PUBLIC zura_core_model)\n"))
+    # (case, planted edits, text the report must hold)
+    upward = (
+        ("quoted from the root", [header("base/Planted.h", '"document/Document.h"')],
+         'base/Planted.h:2: the base layer includes "document/Document.h", ' + HIGHER),
+        ("in angle brackets", [header("base/Planted.h", "<document/Document.h>")],
+         "base/Planted.h:2: the base layer includes <document/Document.h>, " + HIGHER),
+        ("from the including folder", [header("base/Planted.h", '"../document/Document.h"')],
+         'base/Planted.h:2: the base layer includes "../document/Document.h", ' + HIGHER),
+        ("from the core's parent folder", [header("base/Planted.h", '"core/document/Document.h"')],
+         'base/Planted.h:2: the base layer includes "core/document/Document.h", ' + HIGHER),
+        ("from the core's parent folder on the include path",
+         [header("base/Planted.h", '"core/document/Document.h"'), append("CMakeLists.txt", OLD_ROOT)],
+         'base/Planted.h:2: the base layer includes "core/document/Document.h", ' + HIGHER),
+        ("pages into document", [header("pages/Planted.h", '"document/Document.h"')],
+         'pages/Planted.h:2: the model/pages layer includes "document/Document.h", ' + HIGHER),
+        ("graphics into objects", [header("content/Planted.h", '"annots/Annotation.h"')],
+         "the model/graphics layer includes \"annots/Annotation.h\", which is in the higher model/objects"),
+    )
+    for number, (case, edits, text) in enumerate(upward):
+        tree = planted(f"upward{number}", *edits)
+        expect(f"an upward include {case}", check, tree, 1, text)
+        expect(f"an upward include {case} makes a cycle", graph, tree, 1, "cycles: 1")
+
+    # A downward include spelt otherwise than "area/Name.h" fails too.
+    spelt = (
+        ("<cos/PDFObject.h>", 'spell it "cos/PDFObject.h"'),
+        ('"../cos/PDFObject.h"', 'spell it "cos/PDFObject.h"'),
+        ('"core/cos/PDFObject.h"', 'spell it "cos/PDFObject.h"'),
+        ('"../pages/Page.h"', 'spell it "pages/Page.h"'),
+    )
+    for number, (include, text) in enumerate(spelt):
+        tree = planted(f"spelt{number}", header("pages/Planted.h", include))
+        expect(f"a downward include spelt {include}", check, tree, 1, f"pages/Planted.h:2: includes {include}: {text}")
+
+    tree = planted("link", append("CMakeLists.txt", "\ntarget_link_libraries(zura_core_codec PUBLIC zura_core_model)\n"))
     expect("an upward link", check, tree, 1, "zura_core_codec links zura_core_model")
 
     def unlisted(t):
         os.mkdir(os.path.join(t, "stray"))
-        append(t, "stray/Stray.h", "#pragma once\n")
+        header("stray/Stray.h", "<vector>")(t)
     expect("an area in no layer", check, planted("stray", unlisted), 1, "area stray is in no layer")
+
+    expect("an area in two sub-layers", check, planted("twice", append("layers.txt", "model/extra: text\n")), 1,
+           "area text is listed in two layers")
 
 for failure in failures:
     print("FAILED", failure)

@@ -3,9 +3,9 @@
 // starts again afterwards as if for the first time.
 #include "base/CoreStrings.h"
 #include "base/ResourcePaths.h"
+#include "document/CoreShutdown.h"
 #include "fonts/SystemFonts.h"
 #include "graphics/ColorSpace.h"
-#include "graphics/CoreShutdown.h"
 #include "graphics/DefaultProfiles.h"
 
 #include <gtest/gtest.h>

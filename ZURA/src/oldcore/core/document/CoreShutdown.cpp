@@ -1,4 +1,4 @@
-#include "graphics/CoreShutdown.h"
+#include "document/CoreShutdown.h"
 
 #include "fonts/SystemFonts.h"
 #include "graphics/DefaultProfiles.h"
