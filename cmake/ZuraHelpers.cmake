@@ -24,6 +24,10 @@ endfunction()
 # of their compile time, and what they would check is the tests' own code;
 # the system's files, which the tests drive, keep both sanitizers.
 function(zura_test_compile_options target)
+  # gcc takes a batched file for a header and warns when a class there holds
+  # a type of a file-local namespace (a fixture, say); in a batch that is no
+  # fault.
+  target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
   if(ZURA_SANITIZE MATCHES "undefined")
     target_compile_options(${target} PRIVATE -fno-sanitize=undefined)
   endif()

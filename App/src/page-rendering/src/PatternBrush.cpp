@@ -229,8 +229,10 @@ BrushPair MakeShadingPatternBrush(const DrawingState& state, PDEPattern pattern,
     ServiceObject* graphics = state.Graphics();
     paint::ShadingHandle shading;
     PK_READ(PDEShadingPatternGetShading)(pattern, shading.Out());
+    // A pattern whose shading could not be read paints nothing, as the
+    // shading itself would not.
     if (!shading) {
-        return BrushPair{gfx::CreateSolidBrush(graphics, 0xFF000000u), {}};
+        return BrushPair{gfx::CreateSolidBrush(graphics, 0x00000000u), {}};
     }
     PDEMatrix p{1, 0, 0, 1, 0, 0};
     PK_READ(PDEShadingPatternGetMatrix)(pattern, &p);

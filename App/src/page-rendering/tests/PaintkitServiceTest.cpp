@@ -449,6 +449,15 @@ TEST_F(PaintkitTest, AFailingElementIsLeftOut)
     EXPECT_EQ(0xFF0000FFu, canvas.At(20, 20));
 }
 
+// A shading pattern whose shading is missing paints nothing over what lies
+// below, as an unreadable shading drawn by sh does not.
+TEST_F(PaintkitTest, AShadingPatternWithoutItsShadingPaintsNothing)
+{
+    Canvas canvas = Draw("0 0 1 rg 0 0 100 100 re f /Pattern cs /P scn 10 10 80 80 re f", "/Pattern << /P 100 0 R >>",
+        {"<< /PatternType 2 /Shading 999 0 R >>"});
+    EXPECT_EQ(0xFF0000FFu, canvas.At(50, 50));
+}
+
 // A form without a group starts from the graphics state of its Do: its
 // elements blend one by one with the Do's blend mode unless they set their
 // own. A form with a group is drawn Normal inside and composited whole.
