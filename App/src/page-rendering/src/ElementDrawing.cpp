@@ -312,8 +312,6 @@ void DrawTextItem(DrawingState& state, PDETextItem item, ImagesCache* images, co
         return;
     }
     const gfx::GMatrix device = gfx::GetTransform(target);
-    int32_t mode = 0;
-    PK_READ(PDETextStateGetRenderMode)(ts.get(), &mode);
     // Filled glyphs paint inside their outlines only: those wholly outside
     // the target (with a pixel to spare for smoothing) are left out.
     int32_t width = 0;
