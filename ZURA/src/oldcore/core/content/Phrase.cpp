@@ -274,9 +274,14 @@ Math::Rectangle CPhrase::GetSymbolBBox(int index) const
 
 Math::Rectangle CPhrase::GetLocalBBox() const
 {
+    // GetTextSize's measures, from one frame and one ascent: text
+    // extraction asks for the box of every phrase many times.
     const Math::Matrix r = GetRenderingMatrix();
-    const auto [width, height] = GetTextSize();
+    const float w = GetTextWidth();
     const float ascent = ScaledAscent();
+    const float h = ascent - ScaledDescent();
+    const float width = std::fabs(r.a * w + r.c * h);
+    const float height = SignedAbs(r.b * w + r.d * h, h);
     const float top = r.f + SignedAbs(r.d * ascent, ascent);
     return Math::Rectangle(r.e, top - height, r.e + width, top);
 }

@@ -751,6 +751,8 @@ std::shared_ptr<FontDescription> Type1FontResource::CreateStandardDescription(co
 
 void Type1FontResource::LoadFontProgram(PDFObjectDictionary&, IPDFFile*, const FontDescription& descriptor)
 {
+    // Extents asked for before the program was read measured no face.
+    m_extentsKnown.store(false, std::memory_order_release);
     const int kind = descriptor.fontFile.fontFileKind;
     if (kind == 2 || kind == 4)
         throw CFont_Exception(ECE_BadFontProgram, "Bad font file.");
@@ -838,23 +840,44 @@ std::uint32_t Type1FontResource::GetGlyphIndex(const std::string& code) const
 
 float Type1FontResource::GetAscent() const
 {
-    const Math::Matrix m = GetFontMatrix();
-    const float face = m_face ? m.d * m_face->GetBBox().y2 + m.f : 0;
-    const float own = SimpleFontResource::GetAscent();
-    return own == 0 || (face != 0 && face < own) ? face : own;
+    return GetExtents().ascent;
 }
 
 float Type1FontResource::GetDescent() const
 {
+    return GetExtents().descent;
+}
+
+const Type1FontResource::Extents& Type1FontResource::GetExtents() const
+{
+    if (!m_extentsKnown.load(std::memory_order_acquire)) {
+        std::lock_guard<std::mutex> lock(m_extentsLock);
+        if (!m_extentsKnown.load(std::memory_order_relaxed)) {
+            m_extents = MeasureExtents();
+            m_extentsKnown.store(true, std::memory_order_release);
+        }
+    }
+    return m_extents;
+}
+
+// The face's box where the descriptor gives no extent or one past the
+// face's.
+Type1FontResource::Extents Type1FontResource::MeasureExtents() const
+{
     const Math::Matrix m = GetFontMatrix();
-    const float face = m_face ? m.d * m_face->GetBBox().y1 + m.f : 0;
-    float own = 0;
+    Extents extents;
+    const float faceTop = m_face ? m.d * m_face->GetBBox().y2 + m.f : 0;
+    const float ownTop = SimpleFontResource::GetAscent();
+    extents.ascent = ownTop == 0 || (faceTop != 0 && faceTop < ownTop) ? faceTop : ownTop;
+    const float faceBottom = m_face ? m.d * m_face->GetBBox().y1 + m.f : 0;
+    float ownBottom = 0;
     if (m_descriptor) {
         float descent = m_descriptor->Descent != 0 ? m_descriptor->Descent : m_descriptor->FontBBox.y1;
-        descent = GetAscent() > 0 ? -std::fabs(descent) : std::fabs(descent);
-        own = m.d * descent + m.f;
+        descent = extents.ascent > 0 ? -std::fabs(descent) : std::fabs(descent);
+        ownBottom = m.d * descent + m.f;
     }
-    return own == 0 || (face != 0 && face > own) ? face : own;
+    extents.descent = ownBottom == 0 || (faceBottom != 0 && faceBottom > ownBottom) ? faceBottom : ownBottom;
+    return extents;
 }
 
 bool Type1FontResource::ProgramIsSymbolic() const
@@ -878,6 +901,7 @@ void Type1FontResource::DoUnload()
 {
     SymbolFontResource::DoUnload();
     m_type1Encoding.reset();
+    m_extentsKnown.store(false, std::memory_order_release);
 }
 
 // ---- TrueTypeFontResource --------------------------------------------------

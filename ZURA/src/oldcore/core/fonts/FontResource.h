@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <atomic>
 #include <mutex>
 #include <set>
 #include <string>
@@ -326,8 +327,21 @@ protected:
     void DoUnload() override;
 
 private:
+    struct Extents {
+        float ascent = 0;
+        float descent = 0;
+    };
+    // The ascent and descent from the descriptor and the face, worked out
+    // once per load: text layout asks for them many times a glyph, and pages
+    // loading on several threads share the font.
+    const Extents& GetExtents() const;
+    Extents MeasureExtents() const;
+
     // The face's glyph names by glyph index.
     std::shared_ptr<std::vector<std::string>> m_type1Encoding;
+    mutable std::mutex m_extentsLock;
+    mutable std::atomic<bool> m_extentsKnown{false};
+    mutable Extents m_extents;
 };
 
 class TrueTypeFontResource : public SymbolFontResource {
