@@ -3,6 +3,7 @@
 // document but to no page until the caller inserts it; each is made with
 // its appearance, so that it shows as soon as it is placed.
 #include "DocgraphHFT/AnnotEntries.h"
+#include "DocgraphHFT/AnnotEntryAccess.h"
 #include "Common/AnnotRecord.h"
 #include "DocgraphHFT/AtomRegistry.h"
 #include "Common/ContentRecords.h"
@@ -39,7 +40,6 @@ namespace {
 using AnnotCreator = int32_t (*)(_PDDocRec& doc, const void* params, PDAnnot* out);
 
 constexpr int32_t kNoteFlags = 28; // Print, NoZoom, NoRotate
-constexpr uint32_t kMaxDashes = 11;
 
 Core::Repository* RepositoryOf(_PDDocRec& doc)
 {

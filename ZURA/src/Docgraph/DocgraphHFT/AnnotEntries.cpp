@@ -34,7 +34,6 @@ namespace Docgraph {
 
 namespace {
 
-constexpr uint32_t kMaxDashes = 11;
 constexpr uint32_t kFlagHidden = 2;
 constexpr uint32_t kFlagNoView = 0x20;
 

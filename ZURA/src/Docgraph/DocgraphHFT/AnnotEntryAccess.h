@@ -25,6 +25,9 @@
 
 namespace Docgraph {
 
+// Dash lengths an annotation record carries (the size of its dashes array).
+inline constexpr uint32_t kMaxDashes = 11;
+
 inline std::u16string Text(const char16_t* text, uint32_t length)
 {
     return text != nullptr ? std::u16string(text, length) : std::u16string();
