@@ -31,6 +31,12 @@ function(zura_test_compile_options target)
   if(ZURA_SANITIZE MATCHES "undefined")
     target_compile_options(${target} PRIVATE -fno-sanitize=undefined)
   endif()
+  # The sanitizer builds optimise the system's code a little (its tests run
+  # several times faster so); the tests' own files stay unoptimised, which
+  # compiles them faster and keeps their failures easy to follow.
+  if(ZURA_SANITIZE)
+    target_compile_options(${target} PRIVATE -O0)
+  endif()
 endfunction()
 
 # zura_add_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [TSAN] [DEPENDS ...]

@@ -42,8 +42,14 @@ esac
 flags+=("-DZURA_WERROR=${ZURA_WERROR:-OFF}")
 # The sanitizer builds keep line tables only: enough for the sanitizers'
 # stack traces, and much less to compile and link than full debug data.
+# The AddressSanitizer build optimises lightly (-O1): the whole test suite
+# runs about two and a half times faster than unoptimised; at -O1 gcc warns
+# of maybe-uninitialised members inside std::variant and std::optional that
+# are not, so that warning is off there (the release and clang builds keep it).
 case "$kind" in
-  asan|tsan) flags+=(-DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS_DEBUG=-g1) ;;
+  asan) flags+=(-DCMAKE_C_FLAGS_DEBUG="-g1 -O1"
+                "-DCMAKE_CXX_FLAGS_DEBUG=-g1 -O1 -Wno-maybe-uninitialized") ;;
+  tsan) flags+=(-DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS_DEBUG=-g1) ;;
 esac
 dir=build/$kind
 cmake -S . -B "$dir" -G Ninja "${flags[@]}" >/dev/null
