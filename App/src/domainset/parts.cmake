@@ -6,15 +6,27 @@ if(TARGET domainset_parts)
 endif()
 
 add_library(domainset_parts STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/fonthost/DocumentFontHost.cpp
   ${CMAKE_CURRENT_LIST_DIR}/imagebuilder/ImageXObjectBuilder.cpp)
 target_include_directories(domainset_parts PUBLIC ${CMAKE_CURRENT_LIST_DIR})
-target_link_libraries(domainset_parts PUBLIC zura_core_public service_common graphics_abi)
+target_link_libraries(domainset_parts PUBLIC app_interfaces zura_core_public service_common support_proxy atom
+  graphics_abi)
 set_target_properties(domainset_parts PROPERTIES
   POSITION_INDEPENDENT_CODE ON
   CXX_VISIBILITY_PRESET hidden
   VISIBILITY_INLINES_HIDDEN ON)
 
 if(ZURA_BUILD_TESTS)
+  # The font host through its entries, starting from the options of a
+  # scratch home.
+  zura_add_test(domainset_font_host_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/fonthost/tests/DocumentFontHostTest.cpp
+    LIBS domainset_parts support_proxy_test_support
+    DEPENDS settings services brand_service logger)
+  if(TARGET domainset_font_host_test)
+    target_include_directories(domainset_font_host_test PRIVATE ${CMAKE_SOURCE_DIR}/Support/src/support-proxy/tests)
+  endif()
+
   # Bitmaps of "GraphicsService" and a stand-in bitmap built into images of
   # a document through the tables, saved and read back by poppler and mupdf.
   zura_add_test(domainset_image_builder_test
