@@ -58,16 +58,11 @@ enum Entry : uint32_t {
 constexpr uint32_t kTableSize = 56;
 
 template <class Impl>
-using Interface = SOImpl::Interface<"BLFontHost",
-    SOImpl::Method<"EnumDocumentFonts", &Impl::EnumDocumentFonts>,
-    SOImpl::Method<"EnumSystemFonts", &Impl::EnumSystemFonts>,
-    SOImpl::Method<"UpdateFonts", &Impl::UpdateFonts>,
-    SOImpl::Event<"OnFontsUpdated", &Impl::onFontsUpdated>,
-    SOImpl::Method<"SetFontFamily", &Impl::SetFontFamily>,
-    SOImpl::Method<"SetFontSize", &Impl::SetFontSize>,
-    SOImpl::Method<"SetFontStyle", &Impl::SetFontStyle>,
-    SOImpl::Method<"SetTextColor", &Impl::SetTextColor>,
-    SOImpl::Method<"GetSelectedFont", &Impl::GetSelectedFont>,
+using Interface = SOImpl::Interface<"BLFontHost", SOImpl::Method<"EnumDocumentFonts", &Impl::EnumDocumentFonts>,
+    SOImpl::Method<"EnumSystemFonts", &Impl::EnumSystemFonts>, SOImpl::Method<"UpdateFonts", &Impl::UpdateFonts>,
+    SOImpl::Event<"OnFontsUpdated", &Impl::onFontsUpdated>, SOImpl::Method<"SetFontFamily", &Impl::SetFontFamily>,
+    SOImpl::Method<"SetFontSize", &Impl::SetFontSize>, SOImpl::Method<"SetFontStyle", &Impl::SetFontStyle>,
+    SOImpl::Method<"SetTextColor", &Impl::SetTextColor>, SOImpl::Method<"GetSelectedFont", &Impl::GetSelectedFont>,
     SOImpl::Event<"OnSelectedFontChanged", &Impl::onSelectedFontChanged>>;
 
 using EnumDocumentFontsFn = int32_t(SL_STDCALL*)(ServiceObject* host, PDFontEnumCallback callback, void* context);

@@ -21,11 +21,8 @@ if(ZURA_BUILD_TESTS)
   # scratch home.
   zura_add_test(domainset_font_host_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/fonthost/tests/DocumentFontHostTest.cpp
-    LIBS domainset_parts support_proxy_test_support
+    LIBS domainset_parts service_common_test_support services_test_environment
     DEPENDS settings services brand_service logger)
-  if(TARGET domainset_font_host_test)
-    target_include_directories(domainset_font_host_test PRIVATE ${CMAKE_SOURCE_DIR}/Support/src/support-proxy/tests)
-  endif()
 
   # Bitmaps of "GraphicsService" and a stand-in bitmap built into images of
   # a document through the tables, saved and read back by poppler and mupdf.

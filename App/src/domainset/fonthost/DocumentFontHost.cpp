@@ -119,8 +119,7 @@ SelectedFont InitialSelectedFont()
     return SelectedFont{FontFamily{family, knownFormat}, 0, size, kOpaqueBlack};
 }
 
-SODetails::BasicServiceObjectPtr CreateDocumentFontHost(PDDoc document, HFTTable docgraph,
-    const SelectedFont& initial)
+SODetails::BasicServiceObjectPtr CreateDocumentFontHost(PDDoc document, HFTTable docgraph, const SelectedFont& initial)
 {
     return FontHostObject::Create(document, docgraph, initial);
 }

@@ -143,11 +143,11 @@ size_t CheckedMultiply(size_t a, size_t b)
 // How one pixel format is read and what it becomes.
 struct FormatRow {
     int32_t format;
-    uint32_t sourceBits;   // bits per source pixel
-    int32_t colorSpace;    // kDeviceRgb or kDeviceGray
-    uint32_t outputBits;   // bits per output sample
+    uint32_t sourceBits; // bits per source pixel
+    int32_t colorSpace;  // kDeviceRgb or kDeviceGray
+    uint32_t outputBits; // bits per output sample
     bool imageMask;
-    bool alpha;            // the pixels carry an alpha that may become a soft mask
+    bool alpha; // the pixels carry an alpha that may become a soft mask
     bool indexed;
 };
 
@@ -247,7 +247,8 @@ void MakeImage(const ImageBuilderTables& tables, int32_t space, bool imageMask, 
 bool WriteSamples(const FormatRow& row, const graphics::BitmapLock& lock, size_t width, size_t height,
     const IndexColours* colours, uint8_t* out, uint8_t* alphaOut)
 {
-    const size_t outputRow = row.colorSpace == kDeviceRgb ? CheckedMultiply(width, 3) : (width * row.outputBits + 7) / 8;
+    const size_t outputRow =
+        row.colorSpace == kDeviceRgb ? CheckedMultiply(width, 3) : (width * row.outputBits + 7) / 8;
     bool translucent = false;
     for (size_t y = 0; y < height; ++y) {
         const uint8_t* in = lock.data + y * size_t(lock.stride);
@@ -335,8 +336,8 @@ PDEXObject Build(ServiceObject* bitmap, const ImageBuilderTables& tables)
         alpha.emplace(tables.read);
         MakeImage(tables, kDeviceGray, false, 8, width, height, &*alpha);
     }
-    const bool translucent = WriteSamples(*row, lock, w, h, colours ? &*colours : nullptr, image.samples,
-        alpha ? alpha->samples : nullptr);
+    const bool translucent =
+        WriteSamples(*row, lock, w, h, colours ? &*colours : nullptr, image.samples, alpha ? alpha->samples : nullptr);
     if (translucent) {
         CheckEntry(HFT_PDE_WRITE(tables.write, PDEImageSetSMask)(image.xobject.Get(), alpha->xobject.Get()),
             "PDEImageSetSMask");

@@ -3,7 +3,8 @@
 // and its subscriptions.
 #include "fonthost/DocumentFontHost.h"
 
-#include "ProxyTestSupport.h"
+#include "TestSupport.h"
+#include "services-test/TestEnvironment.h"
 
 #include <ZURA/HFTSlots.h>
 #include <atom/atom.h>
@@ -12,9 +13,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace BLFontHostApi {
 bool operator==(const SelectedFont& a, const SelectedFont& b)
@@ -29,16 +33,23 @@ namespace {
 using namespace BLFontHostApi;
 using Ptr = SODetails::BasicServiceObjectPtr;
 
-struct HomeKeeper : ::testing::Environment {
+// The options read and write the settings of a scratch home of this
+// process, never the user's.
+struct ScratchHome : ::testing::Environment {
     void SetUp() override
     {
-        home = new proxytest::ScratchHome();
-        proxytest::UseBuildModules();
+        root = std::filesystem::temp_directory_path() / ("domainset-fonts-" + std::to_string(getpid()));
+        std::filesystem::create_directories(root);
+        for (const char* name : {"XDG_CONFIG_HOME", "XDG_CONFIG_DIRS", "XDG_DATA_HOME", "XDG_STATE_HOME"}) {
+            environment.Set(name, (root / name).string());
+        }
+        sotest::UseBuildModules();
     }
-    void TearDown() override { delete home; }
-    proxytest::ScratchHome* home = nullptr;
+    void TearDown() override { std::filesystem::remove_all(root); }
+    std::filesystem::path root;
+    servicetest::EnvironmentGuard environment;
 };
-const auto* const kEnvironment [[maybe_unused]] = ::testing::AddGlobalTestEnvironment(new HomeKeeper);
+const auto* const kEnvironment [[maybe_unused]] = ::testing::AddGlobalTestEnvironment(new ScratchHome);
 
 int32_t AtomOf(const char16_t* name)
 {
@@ -127,17 +138,22 @@ TEST(DocumentFontHost, EverySetterRaisesItsChangeWithTheSelectionAfterIt)
         SelectedFont after;
     };
     const Case cases[] = {
-        {"family", [](ServiceObject* h) { return SetFontFamily(h, FontFamily{42, 1}); }, kFamilyChanged,
-            {{42, 1}, 3, 10, 0xFF102030}},
+        {"family",
+            [](ServiceObject* h) {
+                return SetFontFamily(h, FontFamily{42, 1});
+            },
+            kFamilyChanged, {{42, 1}, 3, 10, 0xFF102030}},
         {"style", [](ServiceObject* h) { return SetFontStyle(h, 2); }, kStyleChanged, {{42, 1}, 2, 10, 0xFF102030}},
         {"size", [](ServiceObject* h) { return SetFontSize(h, 12); }, kSizeChanged, {{42, 1}, 2, 12, 0xFF102030}},
-        {"same size", [](ServiceObject* h) { return SetFontSize(h, 12); }, kSizeChanged,
-            {{42, 1}, 2, 12, 0xFF102030}},
+        {"same size", [](ServiceObject* h) { return SetFontSize(h, 12); }, kSizeChanged, {{42, 1}, 2, 12, 0xFF102030}},
         {"colour", [](ServiceObject* h) { return SetTextColor(h, 0x80FF0000u); }, kColorChanged,
             {{42, 1}, 2, 12, 0x80FF0000u}},
         {"size by name", [](ServiceObject* h) { return h->InvokeMethod(h, "SetFontSize", 14); }, kSizeChanged,
             {{42, 1}, 2, 14, 0x80FF0000u}},
-        {"family by name", [](ServiceObject* h) { return h->InvokeMethod(h, "SetFontFamily", FontFamily{5, 0}); },
+        {"family by name",
+            [](ServiceObject* h) {
+                return h->InvokeMethod(h, "SetFontFamily", FontFamily{5, 0});
+            },
             kFamilyChanged, {{5, 0}, 2, 14, 0x80FF0000u}},
     };
     for (const Case& c : cases) {
@@ -258,8 +274,7 @@ TEST(DocumentFontHost, EnumerationsHandTheCallbackToTheDocumentTable)
     EXPECT_EQ(EnumRecord::context, &context);
 
     EXPECT_EQ(Status<EnumSystemFontsFn>(host.get(), kEnumSystemFonts, PDFontEnumCallback(nullptr), &context), 3);
-    EXPECT_EQ(
-        Status<EnumDocumentFontsFn>(host.get(), kEnumDocumentFonts, PDFontEnumCallback(nullptr), &context), 3);
+    EXPECT_EQ(Status<EnumDocumentFontsFn>(host.get(), kEnumDocumentFonts, PDFontEnumCallback(nullptr), &context), 3);
     EXPECT_EQ(EnumRecord::calls, 2);
 }
 

@@ -212,8 +212,8 @@ TEST_F(ImageBuilderTest, EveryFormatGivesItsSamplesAndSoftMask)
         {"mask8", kPixelMask8, 3, 1, 4, {0, 128, 255, 77}, {}, 1, 8, true, {0, 128, 255}, false, {}},
         {"indexed8", kPixelIndexed8, 2, 1, 0, {1, 0}, twoColours, 3, 8, false, {0x44, 0x55, 0x66, 0x11, 0x22, 0x33},
             true, {0x80, 0xFF}},
-        {"indexed8 without palette", kPixelIndexed8, 2, 1, 0, {128, 255}, {}, 3, 8, false, {128, 128, 128, 255, 255, 255},
-            false, {}},
+        {"indexed8 without palette", kPixelIndexed8, 2, 1, 0, {128, 255}, {}, 3, 8, false,
+            {128, 128, 128, 255, 255, 255}, false, {}},
         {"gray8", kPixelGray8, 2, 2, 4, {9, 8, 0, 0, 7, 6, 0, 0}, {}, 1, 8, false, {9, 8, 7, 6}, false, {}},
         {"mask1", kPixelMask1, 9, 2, 4, {0xA5, 0x80, 0xEE, 0xEE, 0x5A, 0x00, 0xEE, 0xEE}, {}, 1, 1, true,
             {0xA5, 0x80, 0x5A, 0x00}, false, {}},
@@ -451,10 +451,10 @@ TEST_F(ImageBuilderTest, PlacedBitmapSavesAsRgbImageWithSoftMask)
     EXPECT_EQ(FirstMatrix(shown), (std::vector<double>{100, 0, 0, 50, 0, 0})) << shown;
 
     ASSERT_EQ(docgraphtest::Run("pdfimages -png " + ShellQuote(pdf) + " " + ShellQuote(folder / "out")), 0);
-    std::ofstream(folder / "rgb.raw", std::ios::binary).write(reinterpret_cast<const char*>(rgb.data()),
-        std::streamsize(rgb.size()));
-    std::ofstream(folder / "alpha.raw", std::ios::binary).write(reinterpret_cast<const char*>(alpha.data()),
-        std::streamsize(alpha.size()));
+    std::ofstream(folder / "rgb.raw", std::ios::binary)
+        .write(reinterpret_cast<const char*>(rgb.data()), std::streamsize(rgb.size()));
+    std::ofstream(folder / "alpha.raw", std::ios::binary)
+        .write(reinterpret_cast<const char*>(alpha.data()), std::streamsize(alpha.size()));
     const std::string compare = "from PIL import Image\n"
                                 "import sys\n"
                                 "d = sys.argv[1]\n"
