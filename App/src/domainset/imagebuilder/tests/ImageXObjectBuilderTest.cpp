@@ -11,6 +11,7 @@
 #include <graphics/GraphicsSlots.h>
 #include <graphics/GraphicsTypes.h>
 
+#include <service-common/ErrorsStorage.h>
 #include <service-common/ServiceObjectImpl.h>
 #include <service-common/SlotLists.h>
 #include <support-proxy/GraphicsCalls.h>
@@ -281,6 +282,9 @@ TEST_F(ImageBuilderTest, RefusedBitmapsGiveTheirStatusAndStayUnlocked)
         // The sizes of the image overflow nothing and allocate nothing:
         // its rows lie far beyond what the lock holds.
         {"huge", kHuge, kHuge, kPixelBgra32, 0x7FFFFFFF, -1, 0, 3, 1},
+        // Pixels the lock says it holds, but more samples than the document
+        // model makes a buffer for: refused before a row is read.
+        {"beyond the model's buffers", 50000, 50000, kPixelGray8, 50000, 2500000000, 0, 4, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -301,6 +305,11 @@ TEST_F(ImageBuilderTest, RefusedBitmapsGiveTheirStatusAndStayUnlocked)
         EXPECT_EQ(element, nullptr);
         EXPECT_EQ(State(fake).locks, 2 * c.locks);
         EXPECT_EQ(State(fake).unlocks, State(fake).locks);
+        // The failure is the thread's last error, for the entry that called.
+        const ServiceObjectException* stored = SODetails::ErrorsStorage::FindForCurrentThread();
+        ASSERT_NE(stored, nullptr);
+        EXPECT_EQ(stored->Code(), c.status);
+        EXPECT_FALSE(stored->Message().empty());
     }
 
     FakeBitmap one;
