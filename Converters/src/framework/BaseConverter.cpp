@@ -8,6 +8,8 @@
 #include "pages/PDFPage.h"
 #include "pages/PDFPageLabels.h"
 #include "pages/Page.h"
+#include "resources/PageRepository.h"
+#include "resources/Resource.h"
 
 #include <algorithm>
 #include <chrono>
@@ -38,6 +40,19 @@ std::mutex& RunLock()
 std::u16string Text(const char16_t* text)
 {
     return text ? std::u16string(text) : std::u16string();
+}
+
+// The fonts the page's own content named. They are kept across the page's
+// unload until the next page has loaded, so that the fonts consecutive pages
+// share are read once; the page itself is let go.
+std::vector<std::shared_ptr<Core::Resource>> PageFonts(const Core::Page& page)
+{
+    std::vector<std::shared_ptr<Core::Resource>> fonts;
+    if (const auto& resources = page.GetResources()) {
+        for (const auto& [name, font] : resources->GetMap(Core::ResourceKind::Font))
+            fonts.push_back(font);
+    }
+    return fonts;
 }
 
 std::u16string Decimal(uint64_t number)
@@ -134,11 +149,13 @@ int32_t BaseConverter::RunLocked()
 
     // The clamped range ends below the document's page count, so the index
     // cannot wrap.
+    std::vector<std::shared_ptr<Core::Resource>> previousFonts;
     for (uint32_t i = m_firstPage; m_pageCount > 0 && i <= m_lastPage; ++i) {
         const std::shared_ptr<Core::Page> page = m_document->GetPage(static_cast<int32_t>(i));
         if (!page)
             continue;
         page->EnsureLoaded();
+        previousFonts.clear();
         bool withoutContent = false;
         {
             Core::SequenceReadLock content(page);
@@ -154,6 +171,7 @@ int32_t BaseConverter::RunLocked()
         SetExportProgress(1);
         if (IsCancelled())
             break;
+        previousFonts = PageFonts(*page);
         page->Unload();
         NextPage(i + 1);
         if (m_storedResult != 0)
