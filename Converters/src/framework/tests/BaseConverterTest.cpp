@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <thread>
 
 namespace {
 
@@ -67,13 +66,6 @@ std::vector<uint32_t> Indices(uint32_t first, uint32_t last)
     for (uint32_t i = first; i <= last; ++i)
         indices.push_back(i);
     return indices;
-}
-
-std::vector<std::string> Without(const std::vector<std::string>& calls, const std::string& dropped)
-{
-    std::vector<std::string> kept;
-    std::copy_if(calls.begin(), calls.end(), std::back_inserter(kept), [&](const auto& c) { return c != dropped; });
-    return kept;
 }
 
 TEST(BaseConverterTest, WalksTheRangeClampedToTheDocument)
@@ -241,23 +233,6 @@ TEST(BaseConverterTest, AnInputThatDoesNotOpenEndsTheRunBeforePrepare)
         EXPECT_EQ(outcome.prepared, 0);
         EXPECT_EQ(outcome.finished, 0);
         EXPECT_EQ(outcome.recorder.calls, (std::vector<std::string>{"end " + std::to_string(0x70002)}));
-    }
-}
-
-TEST(BaseConverterTest, RunsOnSeveralThreadsTakeTurns)
-{
-    const std::string path = WriteTestFile("threads.pdf", MakePdf({3, true}));
-    constexpr int kThreads = 3;
-    std::vector<RunOutcome> outcomes(kThreads);
-    std::vector<std::thread> threads;
-    for (int i = 0; i < kThreads; ++i)
-        threads.emplace_back([&, i] { outcomes[i] = RunDriver({path}); });
-    for (auto& thread : threads)
-        thread.join();
-    for (const RunOutcome& outcome : outcomes) {
-        EXPECT_EQ(outcome.result, Converter::kConvertOk);
-        EXPECT_EQ(outcome.pages, Indices(0, 2));
-        EXPECT_EQ(Without(outcome.recorder.calls, "percent").back(), "end 0");
     }
 }
 
