@@ -122,8 +122,7 @@ int32_t BaseConverter::Run()
     std::lock_guard<std::mutex> lock(RunLock());
     InitCoreEnvironment(m_applicationDataFolder, m_temporaryFolder, m_applicationFolder);
     LoadDocument(m_inputPath);
-    const int32_t result = RunLocked();
-    return result;
+    return RunLocked();
 }
 
 int32_t BaseConverter::RunLocked()
@@ -147,9 +146,9 @@ int32_t BaseConverter::RunLocked()
     m_progress->Begin();
     m_progress->SetRange(0, 100);
 
+    std::vector<std::shared_ptr<Core::Resource>> previousFonts;
     // The clamped range ends below the document's page count, so the index
     // cannot wrap.
-    std::vector<std::shared_ptr<Core::Resource>> previousFonts;
     for (uint32_t i = m_firstPage; m_pageCount > 0 && i <= m_lastPage; ++i) {
         const std::shared_ptr<Core::Page> page = m_document->GetPage(static_cast<int32_t>(i));
         if (!page)

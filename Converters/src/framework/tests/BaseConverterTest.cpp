@@ -2,6 +2,8 @@
 // small files written by hand.
 #include "ConverterTestSupport.h"
 
+#include "base/ResourcePaths.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -234,6 +236,26 @@ TEST(BaseConverterTest, AnInputThatDoesNotOpenEndsTheRunBeforePrepare)
         EXPECT_EQ(outcome.finished, 0);
         EXPECT_EQ(outcome.recorder.calls, (std::vector<std::string>{"end " + std::to_string(0x70002)}));
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(BaseConverterTest, ARunGivesTheCoreItsThreeFolders)
+{
+    const std::string path = converter_test::WriteTestFile("folders.pdf", converter_test::MakePdf({1, false}));
+    converter_test::Parameters parameters(path);
+    parameters.temporary = u"/tmp/conversion-temporary";
+    parameters.block.temporaryFolder = parameters.temporary.c_str();
+    const std::u16string appData = u"/tmp/conversion-data";
+    parameters.block.applicationDataFolder = appData.c_str();
+    converter_test::RecordingDriver driver(parameters.block);
+    EXPECT_EQ(driver.Run(), Converter::kConvertOk);
+    EXPECT_EQ(Core::GetResourcePath(Core::ResourceRootPath), u"" ZURA_BINARY_DIR "/resources/");
+    EXPECT_EQ(Core::GetResourcePath(Core::TemporaryFolderPath), u"/tmp/conversion-temporary");
+    EXPECT_EQ(Core::GetResourcePath(Core::ApplicationDataPath), appData);
+    EXPECT_EQ(driver.exported, 1);
 }
 
 } // namespace
