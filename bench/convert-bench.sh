@@ -30,4 +30,8 @@ printf '%-36s %9s %10s\n' "convprobe run, pages 1-100" "$ours" "$(mib "$ours_kb"
 printf '%-36s %9s %10s\n' "pdftotext -bbox-layout, pages 1-100" "$poppler" "$(mib "$poppler_kb")"
 printf '%-36s %9s %10s\n' "convprobe run, pages 1-10" "$ten" "$(mib "$ten_kb")"
 echo "time against pdftotext -bbox-layout: $(ratio "$ours" "$poppler")x (target at most 1.2x)"
+# The loop pauses 333 ms before it reports its end, so that the host shows
+# the last percentage; the rest is the conversion's own time.
+without_pause=$(awk "BEGIN{printf \"%.2f\", $ours - 0.333}")
+echo "the same without the closing pause: $(ratio "$without_pause" "$poppler")x"
 echo "peak memory at 100 pages against 10 pages: $(ratio "$ours_kb" "$ten_kb")x (target at most 1.2x)"
