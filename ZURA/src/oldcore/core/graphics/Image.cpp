@@ -173,6 +173,16 @@ bool Image::FillSamples(const uint8_t* data, int64_t length)
     return true;
 }
 
+bool Image::AdoptSamples(std::unique_ptr<uint8_t[]>& data, int64_t length)
+{
+    const int32_t size = GetDataSize();
+    if (!data || size <= 0 || length < size)
+        return false;
+    m_access = kWrite;
+    m_samples = std::shared_ptr<uint8_t[]>(std::move(data));
+    return true;
+}
+
 std::pair<float, float> Image::Range(int32_t component) const
 {
     if (size_t(component) < m_decode.size())

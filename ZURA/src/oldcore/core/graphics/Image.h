@@ -89,6 +89,10 @@ public:
     // Copies min(length, data size) bytes into the samples (the rest stays
     // zero); false when the image has no room for samples.
     bool FillSamples(const uint8_t* data, int64_t length);
+    // Takes `data` (from new[], `length` bytes) as the samples in place of
+    // copying it, when it holds the whole data size; false, leaving `data`
+    // with the caller, when it is shorter or the image has no samples.
+    bool AdoptSamples(std::unique_ptr<uint8_t[]>& data, int64_t length);
 
     // A file the image's samples were spilled to, deleted with the image.
     void SetTemporaryFile(std::u16string path);
