@@ -11,6 +11,9 @@ namespace paintkit {
 
 namespace {
 
+// The deepest reduction the document model decodes at (1/8).
+constexpr int32_t kMaxDecodeLevel = 3;
+
 enum BitmapFormat : int32_t {
     kBitmapBgr24 = 1,
     kBitmapArgb32 = 2,
@@ -421,7 +424,8 @@ gfx::ObjectPtr DecodeColorKeyed(ServiceObject* graphics, const ImageDesc& desc, 
 }
 
 template <class Handle, class Attrs, class Space, class Intent, class Decode, class Samples>
-ImageDesc Describe(Handle handle, Attrs attrs, Space space, Intent intent, Decode decode, Samples samples)
+ImageDesc Describe(Handle handle, Attrs attrs, Space space, Intent intent, Decode decode, Samples samples,
+    bool withSamples = true)
 {
     ImageDesc desc;
     PDEImageAttrs record{};
@@ -447,9 +451,11 @@ ImageDesc Describe(Handle handle, Attrs attrs, Space space, Intent intent, Decod
             desc.decode = std::move(pairs);
         }
     }
-    uint8_t* buffer = nullptr;
-    samples(handle, &buffer);
-    desc.samples = buffer;
+    if (withSamples) {
+        uint8_t* buffer = nullptr;
+        samples(handle, &buffer);
+        desc.samples = buffer;
+    }
     return desc;
 }
 
@@ -500,10 +506,10 @@ ImageDesc DescribeInlineImage(PDEElement element)
         PK_READ(PDEInlineImageGetIntent), PK_READ(PDEInlineImageGetDecode), PK_READ(PDEInlineImageGetSampleBuffer));
 }
 
-ImageDesc DescribeImageXObject(PDEXObject xobject)
+ImageDesc DescribeImageXObject(PDEXObject xobject, bool withSamples)
 {
     return Describe(xobject, PK_READ(PDEImageGetAttrs), PK_READ(PDEImageGetColorSpace), PK_READ(PDEImageGetIntent),
-        PK_READ(PDEImageGetDecode), PK_READ(PDEImageGetSampleBuffer));
+        PK_READ(PDEImageGetDecode), PK_READ(PDEImageGetSampleBuffer), withSamples);
 }
 
 DecodePairs GetDecodePairs(const ImageDesc& desc)
@@ -691,13 +697,38 @@ gfx::ObjectPtr DecodeImageXObjectBitmap(gfx::ObjectPtr graphics, PDEXObject xobj
     if (xobject == nullptr) {
         return {};
     }
-    const ImageDesc desc = DescribeImageXObject(xobject);
+    ImageDesc desc = DescribeImageXObject(xobject, false);
+    const int32_t n = desc.Components();
+    std::vector<int32_t> key(2 * size_t(n));
+    const bool keyed = !desc.imageMask && n > 0 && PK_READ(PDEImageGetColorKeyMask)(xobject, key.data()) == PD_OK;
+    // A JPEG drawn at half its size or less decodes at the largest power
+    // of two below (libjpeg's 1/2, 1/4, 1/8), the rest of the step by block
+    // means; its whole samples are then never decoded.
+    int32_t level = 0;
+    while (level < kMaxDecodeLevel && (drawn.step >> (level + 1)) >= 1) {
+        ++level;
+    }
+    if (!keyed && !desc.imageMask && level > 0) {
+        uint8_t* reducedSamples = nullptr;
+        int32_t width = 0;
+        int32_t height = 0;
+        if (PK_READ(PDEImageGetReduced)(xobject, level, &reducedSamples, &width, &height) == PD_OK
+            && reducedSamples != nullptr && width > 0 && height > 0) {
+            ImageDesc reduced = desc;
+            reduced.width = width;
+            reduced.height = height;
+            reduced.bits = 8;
+            reduced.samples = reducedSamples;
+            return CreateImageBitmap(graphics.get(), reduced, DrawnDecode{drawn.step >> level, drawn.premultiplied});
+        }
+    }
+    uint8_t* buffer = nullptr;
+    PK_READ(PDEImageGetSampleBuffer)(xobject, &buffer);
+    desc.samples = buffer;
     if (!Decodable(desc)) {
         return {};
     }
-    const int32_t n = desc.Components();
-    std::vector<int32_t> key(2 * size_t(n));
-    if (desc.imageMask || PK_READ(PDEImageGetColorKeyMask)(xobject, key.data()) != PD_OK) {
+    if (!keyed) {
         return CreateImageBitmap(graphics.get(), desc, drawn);
     }
     return DecodeReduced(desc,

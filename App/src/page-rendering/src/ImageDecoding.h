@@ -56,7 +56,8 @@ struct ImageDesc {
 };
 
 ImageDesc DescribeInlineImage(PDEElement element);
-ImageDesc DescribeImageXObject(PDEXObject xobject);
+// Without `withSamples` the samples are not asked for (nor decoded).
+ImageDesc DescribeImageXObject(PDEXObject xobject, bool withSamples = true);
 
 // The decode pairs in use: the image's own, or [0, 2^bits - 1] for an
 // Indexed space, or each component's range.

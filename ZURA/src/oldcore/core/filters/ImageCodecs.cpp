@@ -81,6 +81,8 @@ struct JpegDecode {
     uint8_t* out = nullptr;
     int64_t size = 0;
     int32_t components = 0;
+    // Decoded at 1/2^level of the size (0 to 3).
+    int32_t level = 0;
 };
 
 bool RunJpegDecode(JpegDecode& d, const uint8_t* data, int32_t length)
@@ -103,6 +105,8 @@ bool RunJpegDecode(JpegDecode& d, const uint8_t* data, int32_t length)
     case JCS_YCCK: d.info.out_color_space = JCS_CMYK; break;
     default: d.info.out_color_space = JCS_RGB; break;
     }
+    d.info.scale_num = 1;
+    d.info.scale_denom = 1u << d.level;
     jpeg_calc_output_dimensions(&d.info);
     const int64_t rowBytes = int64_t(d.info.output_width) * d.info.out_color_components;
     d.size = rowBytes * d.info.output_height;
@@ -124,10 +128,16 @@ bool RunJpegDecode(JpegDecode& d, const uint8_t* data, int32_t length)
     return true;
 }
 
-bool DecodeJpeg(const uint8_t* data, int32_t length, uint8_t*& out, int32_t& outLength, int32_t& components)
+bool DecodeJpeg(const uint8_t* data, int32_t length, int32_t level, uint8_t*& out, int32_t& outLength,
+    int32_t& components, int32_t* width = nullptr, int32_t* height = nullptr)
 {
     auto d = std::make_unique<JpegDecode>();
+    d->level = level;
     const bool ok = RunJpegDecode(*d, data, length);
+    if (ok && width && height) {
+        *width = int32_t(d->info.output_width);
+        *height = int32_t(d->info.output_height);
+    }
     jpeg_destroy_decompress(&d->info);
     if (!ok) {
         delete[] d->out;
@@ -551,7 +561,7 @@ bool DecodeImageCodestream(const uint8_t* data, int32_t length, uint8_t*& out, i
         return false;
     int32_t components = 0;
     if (StartsWith(data, length, kJpeg, 2))
-        return DecodeJpeg(data, length, out, outLength, components);
+        return DecodeJpeg(data, length, 0, out, outLength, components);
     const bool isJp2 = StartsWith(data, length, kJp2, 12);
     if (!isJp2 && !StartsWith(data, length, kCodestream, 4))
         return false;
@@ -564,6 +574,17 @@ bool DecodeImageCodestream(const uint8_t* data, int32_t length, uint8_t*& out, i
         return false;
     }
     return true;
+}
+
+bool DecodeJpegReduced(const uint8_t* data, int32_t length, int32_t level, uint8_t*& out, int32_t& outLength,
+    int32_t& width, int32_t& height, int32_t& components)
+{
+    static const uint8_t kJpeg[] = {0xFF, 0xD8};
+    out = nullptr;
+    outLength = 0;
+    if (!data || length <= 0 || level < 0 || level > kMaxJpegReduction || !StartsWith(data, length, kJpeg, 2))
+        return false;
+    return DecodeJpeg(data, length, level, out, outLength, components, &width, &height);
 }
 
 bool DecodeJBIG2(const uint8_t* data, int32_t length, uint8_t*& out, int32_t& outLength)

@@ -32,6 +32,13 @@ using ComponentCheck = std::function<bool(int32_t components)>;
 bool DecodeImageCodestream(const uint8_t* data, int32_t length, uint8_t*& out, int32_t& outLength,
     const ComponentCheck& acceptJpeg2000 = nullptr);
 
+// JPEG data decoded at 1/2^level of its size (level 0 to kMaxJpegReduction),
+// scaled by libjpeg while it decodes: the same samples DecodeImageCodestream
+// gives, at the width and height given back (each side rounded up).
+constexpr int32_t kMaxJpegReduction = 3;
+bool DecodeJpegReduced(const uint8_t* data, int32_t length, int32_t level, uint8_t*& out, int32_t& outLength,
+    int32_t& width, int32_t& height, int32_t& components);
+
 // Decodes embedded JBIG2 data (the /JBIG2Globals bytes, when any, already
 // placed before it). Data whose segments ask for more work than their page
 // can show is refused before decoding (Jbig2Segments.h). On failure `out`

@@ -18,7 +18,10 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
+#include <memory>
 #include <stdexcept>
+#include <vector>
 
 namespace Core {
 
@@ -296,6 +299,21 @@ void XObjectImage::LoadSamples(PDFObjectStream& stream, PDFFile& file, std::shar
     }
     if (!file.Decrypt_Stream(stream))
         return;
+    // A JPEG alone is kept as it is and decoded when its samples are first
+    // needed: a drawing that shows it smaller decodes it at that size.
+    static const uint8_t kJpeg[] = {0xFF, 0xD8};
+    const uint8_t* data = stream.GetData();
+    const int32_t length = data ? stream.GetDataLength() : 0;
+    bool jpeg = length > 2 && std::memcmp(data, kJpeg, sizeof kJpeg) == 0;
+    if (jpeg) {
+        ReadLockGuard<PDFFile> reading(file);
+        jpeg = HasSingleFilter(stream, &file, "DCTDecode") || HasSingleFilter(stream, &file, "DCT");
+    }
+    if (jpeg) {
+        image->SetCodestream(std::make_shared<const std::vector<uint8_t>>(data, data + length));
+        stream.FreeData();
+        return;
+    }
     DecodeImageSamples(stream, file, *image);
     // A stream that keeps its data keeps its filter and parameters too: they
     // still describe the data the file holds.
