@@ -701,19 +701,23 @@ gfx::ObjectPtr DecodeImageXObjectBitmap(gfx::ObjectPtr graphics, PDEXObject xobj
     const int32_t n = desc.Components();
     std::vector<int32_t> key(2 * size_t(n));
     const bool keyed = !desc.imageMask && n > 0 && PK_READ(PDEImageGetColorKeyMask)(xobject, key.data()) == PD_OK;
-    // A JPEG drawn at half its size or less decodes at the largest power
-    // of two below (libjpeg's 1/2, 1/4, 1/8), the rest of the step by block
-    // means; its whole samples are then never decoded.
-    int32_t level = 0;
-    while (level < kMaxDecodeLevel && (drawn.step >> (level + 1)) >= 1) {
-        ++level;
+    // A JPEG or JPEG 2000 image drawn at half its size or less decodes at
+    // the largest power of two below (libjpeg's 1/2, 1/4, 1/8, or a lower
+    // resolution level: the deepest the data has), the rest of the step by
+    // block means; its whole samples are then never decoded.
+    int32_t deepest = 0;
+    while (deepest < kMaxDecodeLevel && (drawn.step >> (deepest + 1)) >= 1) {
+        ++deepest;
     }
-    if (!keyed && !desc.imageMask && level > 0) {
+    for (int32_t level = deepest; !keyed && !desc.imageMask && level > 0; --level) {
         uint8_t* reducedSamples = nullptr;
         int32_t width = 0;
         int32_t height = 0;
-        if (PK_READ(PDEImageGetReduced)(xobject, level, &reducedSamples, &width, &height) == PD_OK
-            && reducedSamples != nullptr && width > 0 && height > 0) {
+        const int32_t status = PK_READ(PDEImageGetReduced)(xobject, level, &reducedSamples, &width, &height);
+        if (status != PD_OK && status != PD_FAILED) {
+            break; // not a codestream the document model decodes reduced
+        }
+        if (status == PD_OK && reducedSamples != nullptr && width > 0 && height > 0) {
             ImageDesc reduced = desc;
             reduced.width = width;
             reduced.height = height;

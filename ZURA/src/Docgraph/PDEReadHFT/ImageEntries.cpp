@@ -305,8 +305,11 @@ int32_t ZURA_STDCALL PDEImageGetReduced(PDEXObject image, int32_t level, uint8_t
     }
     return WithImage("PDEImageGetReduced", image, samples, [&](const Core::Image& picture) {
         const uint8_t* reduced = nullptr;
-        if (!picture.GetReducedSamples(level, reduced, *width, *height)) {
+        if (!picture.HasCodestream()) {
             return PD_NOT_FOUND;
+        }
+        if (!picture.GetReducedSamples(level, reduced, *width, *height)) {
+            return PD_FAILED;
         }
         *samples = const_cast<uint8_t*>(reduced);
         return PD_OK;

@@ -203,7 +203,10 @@ void Image::DecodePending() const
     int32_t length = 0;
     std::unique_ptr<uint8_t[]> decoded;
     if (m_codestream->size() <= size_t(INT32_MAX)
-        && DecodeImageCodestream(m_codestream->data(), int32_t(m_codestream->size()), out, length))
+        && DecodeImageCodestream(m_codestream->data(), int32_t(m_codestream->size()), out, length,
+            // The colour space was fitted to the JPEG 2000 components when
+            // the image loaded: other components are not these samples.
+            [this](int32_t components) { return components == GetComponentCount(); }))
         decoded.reset(out);
     // As a decoded stream fills the samples: a short decode leaves the rest
     // zero, a failed one leaves the image without samples.
@@ -239,8 +242,8 @@ bool Image::GetReducedSamples(int32_t level, const uint8_t*& samples, int32_t& w
     uint8_t* out = nullptr;
     int32_t length = 0;
     int32_t components = 0;
-    if (!DecodeJpegReduced(m_codestream->data(), int32_t(m_codestream->size()), level, out, length, reduced.width,
-            reduced.height, components))
+    if (!DecodeImageCodestreamReduced(m_codestream->data(), int32_t(m_codestream->size()), level, out, length,
+            reduced.width, reduced.height, components))
         return false;
     reduced.samples.reset(out);
     if (components != GetComponentCount() || reduced.width <= 0 || reduced.height <= 0
@@ -251,6 +254,12 @@ bool Image::GetReducedSamples(int32_t level, const uint8_t*& samples, int32_t& w
     height = reduced.height;
     m_reduced.push_back(std::move(reduced));
     return true;
+}
+
+bool Image::HasCodestream() const
+{
+    std::lock_guard<std::mutex> hold(m_decodeLock);
+    return m_codestream != nullptr;
 }
 
 uint8_t* Image::AllocateSamples()

@@ -92,8 +92,9 @@ public:
     // Makes `samples` (GetDataSize() bytes) the image's buffer.
     void ResetSamples(std::shared_ptr<uint8_t[]> samples);
 
-    // The samples are those of a JPEG codestream, decoded when they are
-    // first asked for (so an image only drawn smaller never decodes whole);
+    // The samples are those of a JPEG or JPEG 2000 codestream (whose
+    // components the colour space already fits), decoded when they are
+    // first asked for, so an image only drawn smaller never decodes whole;
     // any samples held are dropped. Safe to read from several threads.
     void SetCodestream(std::shared_ptr<const std::vector<uint8_t>> codestream);
     // The samples at 1/2^level of the image's size (level 1 to 3), decoded
@@ -102,6 +103,8 @@ public:
     // written. False when there is no codestream, or it decodes to other
     // components than the image has.
     bool GetReducedSamples(int32_t level, const uint8_t*& samples, int32_t& width, int32_t& height) const;
+    // Whether the samples still come from such a codestream.
+    bool HasCodestream() const;
     // Copies min(length, data size) bytes into the samples (the rest stays
     // zero); false when the image has no room for samples.
     bool FillSamples(const uint8_t* data, int64_t length);
