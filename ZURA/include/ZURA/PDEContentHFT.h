@@ -422,6 +422,16 @@ typedef int32_t ZURA_STDCALL PDEImageGetSMaskProc(PDEXObject image, PDEXObject* 
 typedef int32_t ZURA_STDCALL PDEImageGetMatteProc(PDEXObject image, float* out);
 typedef int32_t ZURA_STDCALL PDEImageGetSampleBufferProc(PDEXObject image, uint8_t** out);
 typedef int32_t ZURA_STDCALL PDEImageGetSamplesProc(PDEXObject image, uint8_t** out);
+/* The image's samples at 1/2^level of its size (level 1 to 3), decoded
+   reduced from the JPEG or JPEG 2000 data the image was read from, without
+   decoding the whole: 8-bit samples with the image's components, rows
+   unpadded, owned by the document model like the sample buffer; the reduced
+   width and height (each side rounded up). PD_NOT_FOUND when the image has
+   no such data (another filter, or its samples were replaced), PD_FAILED
+   when the data has no such level (JPEG 2000 with fewer levels) or does not
+   decode; the caller then reads the sample buffer. */
+typedef int32_t ZURA_STDCALL PDEImageGetReducedProc(PDEXObject image, int32_t level, uint8_t** samples, int32_t* width,
+    int32_t* height);
 typedef int32_t ZURA_STDCALL PDEImageWriteSamplesProc(PDEXObject image, uint32_t stream);
 typedef int32_t ZURA_STDCALL PDEImageGetOCMDProc(PDEXObject image, PDOCMD* out);
 

@@ -11,9 +11,13 @@ namespace paintkit {
 
 namespace {
 
+// The deepest reduction the document model decodes at (1/8).
+constexpr int32_t kMaxDecodeLevel = 3;
+
 enum BitmapFormat : int32_t {
     kBitmapBgr24 = 1,
     kBitmapArgb32 = 2,
+    kBitmapPargb32 = 3,
     kBitmapIndexed8 = 6,
     kBitmapGray8 = 7,
     kBitmapMask1 = 8,
@@ -267,9 +271,32 @@ gfx::ObjectPtr DecodeGray1(ServiceObject* graphics, const ImageDesc& desc)
     });
 }
 
-gfx::ObjectPtr DecodeGray(ServiceObject* graphics, const ImageDesc& desc)
+// An opaque premultiplied pixel, as drawing reads it (blue, green, red,
+// alpha in memory).
+void PutOpaque(uint8_t* out, int64_t x, uint8_t r, uint8_t g, uint8_t b)
 {
-    return MakeBitmap(graphics, desc, kBitmapGray8, [&](const BitmapLockScope& lock) {
+    const uint32_t pixel = 0xFF000000u | uint32_t(r) << 16 | uint32_t(g) << 8 | b;
+    std::memcpy(out + 4 * x, &pixel, sizeof pixel);
+}
+
+gfx::ObjectPtr DecodeGray(ServiceObject* graphics, const ImageDesc& desc, bool premultiplied)
+{
+    return MakeBitmap(graphics, desc, premultiplied ? kBitmapPargb32 : kBitmapGray8, [&](const BitmapLockScope& lock) {
+        if (premultiplied && !desc.decode && desc.bits == 8) {
+            ForEachRow(desc, lock, [&](uint8_t* out, const uint8_t* in) {
+                for (int32_t x = 0; x < desc.width; ++x) {
+                    PutOpaque(out, x, in[x], in[x], in[x]);
+                }
+            });
+            return;
+        }
+        if (premultiplied) {
+            ForEachDecodedSample(desc, lock, 1, [](uint8_t* out, int64_t x, int32_t, float v) {
+                const uint8_t g = ToByte(v);
+                PutOpaque(out, x, g, g, g);
+            });
+            return;
+        }
         if (!desc.decode && desc.bits == 8) {
             CopyRows(desc, lock, false);
             return;
@@ -278,21 +305,30 @@ gfx::ObjectPtr DecodeGray(ServiceObject* graphics, const ImageDesc& desc)
     });
 }
 
-gfx::ObjectPtr DecodeRgb(ServiceObject* graphics, const ImageDesc& desc)
+gfx::ObjectPtr DecodeRgb(ServiceObject* graphics, const ImageDesc& desc, bool premultiplied)
 {
-    return MakeBitmap(graphics, desc, kBitmapBgr24, [&](const BitmapLockScope& lock) {
+    // Blue, green, red (and opaque alpha when premultiplied) per pixel.
+    const int64_t width = premultiplied ? 4 : 3;
+    return MakeBitmap(graphics, desc, premultiplied ? kBitmapPargb32 : kBitmapBgr24, [&](const BitmapLockScope& lock) {
         if (!desc.decode && desc.bits == 8) {
             ForEachRow(desc, lock, [&](uint8_t* out, const uint8_t* in) {
-                for (int32_t x = 0; x < desc.width; ++x, in += 3, out += 3) {
+                for (int32_t x = 0; x < desc.width; ++x, in += 3, out += width) {
                     out[0] = in[2];
                     out[1] = in[1];
                     out[2] = in[0];
+                    if (premultiplied) {
+                        out[3] = 255;
+                    }
                 }
             });
             return;
         }
-        ForEachDecodedSample(desc, lock, 3,
-            [](uint8_t* out, int64_t x, int32_t c, float v) { out[3 * x + 2 - c] = ToByte(v); });
+        ForEachDecodedSample(desc, lock, 3, [&](uint8_t* out, int64_t x, int32_t c, float v) {
+            out[width * x + 2 - c] = ToByte(v);
+            if (premultiplied) {
+                out[width * x + 3] = 255;
+            }
+        });
     });
 }
 
@@ -317,7 +353,7 @@ gfx::ObjectPtr DecodeIndexed(ServiceObject* graphics, const ImageDesc& desc)
 
 // Every other family: n bytes per pixel converted a row at a time by the
 // document model.
-gfx::ObjectPtr DecodeThroughColorSpace(ServiceObject* graphics, const ImageDesc& desc)
+gfx::ObjectPtr DecodeThroughColorSpace(ServiceObject* graphics, const ImageDesc& desc, bool premultiplied)
 {
     const int32_t n = desc.Components();
     const bool direct = !desc.decode && desc.bits == 8;
@@ -325,7 +361,7 @@ gfx::ObjectPtr DecodeThroughColorSpace(ServiceObject* graphics, const ImageDesc&
     if (!direct && decode.empty()) {
         return {};
     }
-    return MakeBitmap(graphics, desc, kBitmapBgr24, [&](const BitmapLockScope& lock) {
+    return MakeBitmap(graphics, desc, premultiplied ? kBitmapPargb32 : kBitmapBgr24, [&](const BitmapLockScope& lock) {
         const SampleAccessors sample = SampleAccessors::For(desc.bits);
         std::vector<uint8_t> bytes(direct ? 0 : size_t(desc.width) * size_t(n));
         std::vector<float> components(static_cast<size_t>(n));
@@ -339,7 +375,10 @@ gfx::ObjectPtr DecodeThroughColorSpace(ServiceObject* graphics, const ImageDesc&
             }
             PK_READ(PDEColorSpaceSamplesToRGB)
             (desc.colorSpace.get(), direct ? in : bytes.data(), desc.width, desc.intent, rgb.data());
-            for (int32_t x = 0; x < desc.width; ++x) {
+            for (int32_t x = 0; premultiplied && x < desc.width; ++x) {
+                PutOpaque(out, x, rgb[3 * size_t(x)], rgb[3 * size_t(x) + 1], rgb[3 * size_t(x) + 2]);
+            }
+            for (int32_t x = 0; !premultiplied && x < desc.width; ++x) {
                 out[3 * x] = rgb[3 * size_t(x) + 2];
                 out[3 * x + 1] = rgb[3 * size_t(x) + 1];
                 out[3 * x + 2] = rgb[3 * size_t(x)];
@@ -385,7 +424,8 @@ gfx::ObjectPtr DecodeColorKeyed(ServiceObject* graphics, const ImageDesc& desc, 
 }
 
 template <class Handle, class Attrs, class Space, class Intent, class Decode, class Samples>
-ImageDesc Describe(Handle handle, Attrs attrs, Space space, Intent intent, Decode decode, Samples samples)
+ImageDesc Describe(Handle handle, Attrs attrs, Space space, Intent intent, Decode decode, Samples samples,
+    bool withSamples = true)
 {
     ImageDesc desc;
     PDEImageAttrs record{};
@@ -411,9 +451,11 @@ ImageDesc Describe(Handle handle, Attrs attrs, Space space, Intent intent, Decod
             desc.decode = std::move(pairs);
         }
     }
-    uint8_t* buffer = nullptr;
-    samples(handle, &buffer);
-    desc.samples = buffer;
+    if (withSamples) {
+        uint8_t* buffer = nullptr;
+        samples(handle, &buffer);
+        desc.samples = buffer;
+    }
     return desc;
 }
 
@@ -464,10 +506,10 @@ ImageDesc DescribeInlineImage(PDEElement element)
         PK_READ(PDEInlineImageGetIntent), PK_READ(PDEInlineImageGetDecode), PK_READ(PDEInlineImageGetSampleBuffer));
 }
 
-ImageDesc DescribeImageXObject(PDEXObject xobject)
+ImageDesc DescribeImageXObject(PDEXObject xobject, bool withSamples)
 {
     return Describe(xobject, PK_READ(PDEImageGetAttrs), PK_READ(PDEImageGetColorSpace), PK_READ(PDEImageGetIntent),
-        PK_READ(PDEImageGetDecode), PK_READ(PDEImageGetSampleBuffer));
+        PK_READ(PDEImageGetDecode), PK_READ(PDEImageGetSampleBuffer), withSamples);
 }
 
 DecodePairs GetDecodePairs(const ImageDesc& desc)
@@ -497,8 +539,10 @@ DecodePairs GetDecodePairs(const ImageDesc& desc)
 
 namespace {
 
-// The bitmap of an image that fits one at its size.
-gfx::ObjectPtr DecodeFitting(ServiceObject* graphics, const ImageDesc& desc)
+// The bitmap of an image that fits one at its size; `premultiplied` asks
+// for 32-bit premultiplied pixels where the format would be 8-bit grey or
+// 24-bit colour.
+gfx::ObjectPtr DecodeFitting(ServiceObject* graphics, const ImageDesc& desc, bool premultiplied)
 {
     if (desc.imageMask) {
         return DecodeImageMask(graphics, desc);
@@ -506,10 +550,11 @@ gfx::ObjectPtr DecodeFitting(ServiceObject* graphics, const ImageDesc& desc)
     int32_t family = -1;
     PK_READ(PDEColorSpaceGetFamily)(desc.colorSpace.get(), &family);
     switch (family) {
-    case kFamilyDeviceGray: return desc.bits == 1 ? DecodeGray1(graphics, desc) : DecodeGray(graphics, desc);
-    case kFamilyDeviceRGB: return desc.Components() == 3 ? DecodeRgb(graphics, desc) : gfx::ObjectPtr();
+    case kFamilyDeviceGray:
+        return desc.bits == 1 ? DecodeGray1(graphics, desc) : DecodeGray(graphics, desc, premultiplied);
+    case kFamilyDeviceRGB: return desc.Components() == 3 ? DecodeRgb(graphics, desc, premultiplied) : gfx::ObjectPtr();
     case kFamilyIndexed: return desc.Components() == 1 ? DecodeIndexed(graphics, desc) : gfx::ObjectPtr();
-    default: return DecodeThroughColorSpace(graphics, desc);
+    default: return DecodeThroughColorSpace(graphics, desc, premultiplied);
     }
 }
 
@@ -528,6 +573,57 @@ std::vector<uint8_t> EveryStepSample(const ImageDesc& desc, int32_t step, int32_
         for (int64_t x = 0; x < width; ++x) {
             for (int32_t c = 0; c < n; ++c) {
                 sample.write(row, x * n + c, sample.read(in, x * step * n + c));
+            }
+        }
+    }
+    return out;
+}
+
+// Whether averaging blocks of samples keeps the image's meaning: 8-bit
+// samples of a colour space (not palette indexes, not a stencil).
+bool Averageable(const ImageDesc& desc)
+{
+    if (desc.imageMask || desc.bits != 8 || !desc.colorSpace) {
+        return false;
+    }
+    int32_t family = -1;
+    PK_READ(PDEColorSpaceGetFamily)(desc.colorSpace.get(), &family);
+    return family != kFamilyIndexed;
+}
+
+// The 8-bit samples of the image at 1/step of its size: each the rounded
+// mean of a step x step block (the blocks of the last row and column hold
+// what is left of the image).
+std::vector<uint8_t> BlockMeans(const ImageDesc& desc, int32_t step, int32_t width, int32_t height)
+{
+    const int32_t n = desc.Components();
+    const int64_t inRow = desc.RowBytes();
+    const size_t outRow = size_t(width) * size_t(n);
+    std::vector<uint8_t> out(outRow * size_t(height));
+    std::vector<uint32_t> sums(outRow);
+    for (int32_t y = 0; y < height; ++y) {
+        std::fill(sums.begin(), sums.end(), 0u);
+        const int32_t top = y * step;
+        const int32_t rows = std::min(step, desc.height - top);
+        for (int32_t r = 0; r < rows; ++r) {
+            const uint8_t* in = desc.samples + int64_t(top + r) * inRow;
+            for (int32_t x = 0; x < width; ++x) {
+                uint32_t* sum = sums.data() + size_t(x) * size_t(n);
+                const int32_t columns = std::min(step, desc.width - x * step);
+                const uint8_t* block = in + int64_t(x) * step * n;
+                for (int32_t i = 0; i < columns; ++i, block += n) {
+                    for (int32_t c = 0; c < n; ++c) {
+                        sum[c] += block[c];
+                    }
+                }
+            }
+        }
+        uint8_t* row = out.data() + size_t(y) * outRow;
+        for (int32_t x = 0; x < width; ++x) {
+            const uint32_t count = uint32_t(rows) * uint32_t(std::min(step, desc.width - x * step));
+            for (int32_t c = 0; c < n; ++c) {
+                const size_t at = size_t(x) * size_t(n) + size_t(c);
+                row[at] = uint8_t((sums[at] + count / 2) / count);
             }
         }
     }
@@ -567,39 +663,92 @@ gfx::ObjectPtr DecodeReduced(const ImageDesc& desc, Decode decode)
 
 } // namespace
 
-gfx::ObjectPtr CreateImageBitmap(ServiceObject* graphics, const ImageDesc& desc)
+gfx::ObjectPtr CreateImageBitmap(ServiceObject* graphics, const ImageDesc& desc, DrawnDecode drawn)
 {
     if (!Decodable(desc)) {
         return {};
     }
-    return DecodeReduced(desc, [graphics](const ImageDesc& fitting) { return DecodeFitting(graphics, fitting); });
+    const auto decode = [graphics, drawn](const ImageDesc& fitting) {
+        return DecodeFitting(graphics, fitting, drawn.premultiplied);
+    };
+    const int32_t step = std::clamp(drawn.step, 1, std::max(desc.width, desc.height));
+    if (step < 2 || !Averageable(desc)) {
+        return DecodeReduced(desc, decode);
+    }
+    ImageDesc reduced = desc;
+    reduced.width = (desc.width + step - 1) / step;
+    reduced.height = (desc.height + step - 1) / step;
+    const std::vector<uint8_t> samples = BlockMeans(desc, step, reduced.width, reduced.height);
+    reduced.samples = samples.data();
+    return DecodeReduced(reduced, decode);
 }
 
-gfx::ObjectPtr DecodeInlineImageBitmap(gfx::ObjectPtr graphics, PDEElement element)
+gfx::ObjectPtr DecodeInlineImageBitmap(gfx::ObjectPtr graphics, PDEElement element, DrawnDecode drawn)
 {
     if (element == nullptr) {
         return {};
     }
     const ImageDesc desc = DescribeInlineImage(element);
-    return CreateImageBitmap(graphics.get(), desc);
+    return CreateImageBitmap(graphics.get(), desc, drawn);
 }
 
-gfx::ObjectPtr DecodeImageXObjectBitmap(gfx::ObjectPtr graphics, PDEXObject xobject)
+gfx::ObjectPtr DecodeImageXObjectBitmap(gfx::ObjectPtr graphics, PDEXObject xobject, DrawnDecode drawn)
 {
     if (xobject == nullptr) {
         return {};
     }
-    const ImageDesc desc = DescribeImageXObject(xobject);
+    ImageDesc desc = DescribeImageXObject(xobject, false);
+    const int32_t n = desc.Components();
+    std::vector<int32_t> key(2 * size_t(n));
+    const bool keyed = !desc.imageMask && n > 0 && PK_READ(PDEImageGetColorKeyMask)(xobject, key.data()) == PD_OK;
+    // A JPEG or JPEG 2000 image drawn at half its size or less decodes at
+    // the largest power of two below (libjpeg's 1/2, 1/4, 1/8, or a lower
+    // resolution level: the deepest the data has), the rest of the step by
+    // block means; its whole samples are then never decoded.
+    int32_t deepest = 0;
+    while (deepest < kMaxDecodeLevel && (drawn.step >> (deepest + 1)) >= 1) {
+        ++deepest;
+    }
+    for (int32_t level = deepest; !keyed && !desc.imageMask && level > 0; --level) {
+        uint8_t* reducedSamples = nullptr;
+        int32_t width = 0;
+        int32_t height = 0;
+        const int32_t status = PK_READ(PDEImageGetReduced)(xobject, level, &reducedSamples, &width, &height);
+        if (status != PD_OK && status != PD_FAILED) {
+            break; // not a codestream the document model decodes reduced
+        }
+        if (status == PD_OK && reducedSamples != nullptr && width > 0 && height > 0) {
+            ImageDesc reduced = desc;
+            reduced.width = width;
+            reduced.height = height;
+            reduced.bits = 8;
+            reduced.samples = reducedSamples;
+            return CreateImageBitmap(graphics.get(), reduced, DrawnDecode{drawn.step >> level, drawn.premultiplied});
+        }
+    }
+    uint8_t* buffer = nullptr;
+    PK_READ(PDEImageGetSampleBuffer)(xobject, &buffer);
+    desc.samples = buffer;
     if (!Decodable(desc)) {
         return {};
     }
-    const int32_t n = desc.Components();
-    std::vector<int32_t> key(2 * size_t(n));
-    if (desc.imageMask || PK_READ(PDEImageGetColorKeyMask)(xobject, key.data()) != PD_OK) {
-        return CreateImageBitmap(graphics.get(), desc);
+    if (!keyed) {
+        return CreateImageBitmap(graphics.get(), desc, drawn);
     }
     return DecodeReduced(desc,
         [&](const ImageDesc& fitting) { return DecodeColorKeyed(graphics.get(), fitting, key); });
+}
+
+int32_t ChooseDrawnStep(int32_t width, int32_t height, const gfx::GMatrix& m)
+{
+    // The lengths, in device pixels, of the unit square's sides.
+    const double across = std::hypot(double(m.a), double(m.b));
+    const double down = std::hypot(double(m.c), double(m.d));
+    if (!(across >= 1.0) || !(down >= 1.0) || !std::isfinite(across) || !std::isfinite(down)) {
+        return 1;
+    }
+    const double step = std::min(std::floor(double(width) / across), std::floor(double(height) / down));
+    return step >= 2.0 ? int32_t(std::min(step, 65536.0)) : 1;
 }
 
 int32_t ChooseInterpolationMode(int32_t width, int32_t height, const gfx::GMatrix& m)

@@ -56,7 +56,8 @@ struct ImageDesc {
 };
 
 ImageDesc DescribeInlineImage(PDEElement element);
-ImageDesc DescribeImageXObject(PDEXObject xobject);
+// Without `withSamples` the samples are not asked for (nor decoded).
+ImageDesc DescribeImageXObject(PDEXObject xobject, bool withSamples = true);
 
 // The decode pairs in use: the image's own, or [0, 2^bits - 1] for an
 // Indexed space, or each component's range.
@@ -66,10 +67,25 @@ DecodePairs GetDecodePairs(const ImageDesc& desc);
 // large for a bitmap is decoded at a whole fraction of its size (every
 // second, third ... sample): the bitmap's own size tells how large it came
 // out.
-gfx::ObjectPtr CreateImageBitmap(ServiceObject* graphics, const ImageDesc& desc);
+//
+// A drawing may ask for less: `step` shrinks an image of 8-bit colour
+// samples (not palette indexes, stencils or colour-keyed images) to
+// 1/step of its size, each pixel the mean of a step x step block, and
+// `premultiplied` gives 32-bit premultiplied pixels (the form drawing
+// reads) in place of 8-bit grey and 24-bit colour, written in one pass.
+struct DrawnDecode {
+    int32_t step = 1;
+    bool premultiplied = false;
+};
+gfx::ObjectPtr CreateImageBitmap(ServiceObject* graphics, const ImageDesc& desc, DrawnDecode drawn = {});
 // The graphics-service reference passed in is consumed.
-gfx::ObjectPtr DecodeInlineImageBitmap(gfx::ObjectPtr graphics, PDEElement element);
-gfx::ObjectPtr DecodeImageXObjectBitmap(gfx::ObjectPtr graphics, PDEXObject xobject);
+gfx::ObjectPtr DecodeInlineImageBitmap(gfx::ObjectPtr graphics, PDEElement element, DrawnDecode drawn = {});
+gfx::ObjectPtr DecodeImageXObjectBitmap(gfx::ObjectPtr graphics, PDEXObject xobject, DrawnDecode drawn = {});
+
+// The largest whole step that keeps an image of width x height pixels at
+// least as large as `matrix` (image unit square to device) draws it; 1
+// when it is not drawn smaller than half its size.
+int32_t ChooseDrawnStep(int32_t width, int32_t height, const gfx::GMatrix& matrix);
 
 // 2 (smooth) unless the image is magnified more than one and a half times
 // in both directions by `matrix` (image unit square to device), else 0.

@@ -47,7 +47,7 @@ void Paint(ImageDraw draw, GetBitmap getBitmap, PushMasks pushMasks)
     if (draw.attrs.width <= 0 || draw.attrs.height <= 0) {
         return;
     }
-    const gfx::ObjectPtr bitmap = getBitmap(gfx::ObjectPtr::Share(graphics.get()));
+    const gfx::ObjectPtr bitmap = getBitmap(gfx::ObjectPtr::Share(graphics.get()), device);
     if (ShouldStop(draw.cancel) || !bitmap) {
         return;
     }
@@ -79,7 +79,7 @@ void Paint(ImageDraw draw, GetBitmap getBitmap, PushMasks pushMasks)
         gfx::target::FillRectangle(target, &whole, fill.brush.get());
         return;
     }
-    pushMasks(graphics, mode, placed, bitmap);
+    pushMasks(graphics, mode, placed, device, bitmap);
     gfx::target::DrawBitmap(target, bitmap.get(), alpha);
 }
 
@@ -87,41 +87,50 @@ void Paint(ImageDraw draw, GetBitmap getBitmap, PushMasks pushMasks)
 
 namespace {
 
-// The cached bitmap of `key`, else the decoded one, put into the cache.
-template <class Key, class Decode>
-gfx::ObjectPtr CachedBitmap(gfx::ObjectPtr graphics, ImagesCache* images, Key key,
-    gfx::ObjectPtr (ImagesCache::*get)(Key), void (ImagesCache::*put)(Key, ServiceObject*), Decode decode)
+// The cached bitmap of `key` at the step it is drawn at, else the decoded
+// one, put into the cache. `attrs` reads the image's size.
+template <class Key, class Attrs, class Decode>
+gfx::ObjectPtr CachedBitmap(gfx::ObjectPtr graphics, ImagesCache* images, Key key, const gfx::GMatrix& device,
+    gfx::ObjectPtr (ImagesCache::*get)(Key, int32_t), void (ImagesCache::*put)(Key, int32_t, ServiceObject*),
+    Attrs attrs, Decode decode)
 {
     if (key == nullptr) {
         return {};
     }
+    PDEImageAttrs size{};
+    size.size = int32_t(sizeof(PDEImageAttrs));
+    attrs(key, &size);
+    const DrawnDecode drawn{ChooseDrawnStep(size.width, size.height, device), true};
     if (images != nullptr) {
-        if (gfx::ObjectPtr hit = (images->*get)(key)) {
+        if (gfx::ObjectPtr hit = (images->*get)(key, drawn.step)) {
             return hit;
         }
     }
-    gfx::ObjectPtr bitmap = decode(std::move(graphics), key);
+    gfx::ObjectPtr bitmap = decode(std::move(graphics), key, drawn);
     if (images != nullptr && bitmap) {
-        (images->*put)(key, bitmap.get());
+        (images->*put)(key, drawn.step, bitmap.get());
     }
     return bitmap;
 }
 
 } // namespace
 
-gfx::ObjectPtr GetImageXObjectBitmap(gfx::ObjectPtr graphics, ImagesCache* images, PDEXObject xobject)
+gfx::ObjectPtr GetImageXObjectBitmap(gfx::ObjectPtr graphics, ImagesCache* images, PDEXObject xobject,
+    const gfx::GMatrix& device)
 {
-    return CachedBitmap(std::move(graphics), images, xobject, &ImagesCache::GetXObject, &ImagesCache::PutXObject,
-        &DecodeImageXObjectBitmap);
+    return CachedBitmap(std::move(graphics), images, xobject, device, &ImagesCache::GetXObject,
+        &ImagesCache::PutXObject, PK_READ(PDEImageGetAttrs), &DecodeImageXObjectBitmap);
 }
 
-gfx::ObjectPtr GetInlineImageBitmap(gfx::ObjectPtr graphics, ImagesCache* images, PDEElement element)
+gfx::ObjectPtr GetInlineImageBitmap(gfx::ObjectPtr graphics, ImagesCache* images, PDEElement element,
+    const gfx::GMatrix& device)
 {
-    return CachedBitmap(std::move(graphics), images, element, &ImagesCache::GetInline, &ImagesCache::PutInline,
-        &DecodeInlineImageBitmap);
+    return CachedBitmap(std::move(graphics), images, element, device, &ImagesCache::GetInline, &ImagesCache::PutInline,
+        PK_READ(PDEInlineImageGetAttrs), &DecodeInlineImageBitmap);
 }
 
-gfx::ObjectPtr GetImageMaskBitmap(gfx::ObjectPtr graphics, ImagesCache* images, PDEXObject image)
+gfx::ObjectPtr GetImageMaskBitmap(gfx::ObjectPtr graphics, ImagesCache* images, PDEXObject image,
+    const gfx::GMatrix& device)
 {
     if (image == nullptr) {
         return {};
@@ -131,7 +140,7 @@ gfx::ObjectPtr GetImageMaskBitmap(gfx::ObjectPtr graphics, ImagesCache* images, 
     PK_READ(PDEImageGetSMask)(image, softMask.Out());
     PK_READ(PDEImageGetMask)(image, mask.Out());
     const XObjectHandle& chosen = softMask ? softMask : mask;
-    return chosen ? GetImageXObjectBitmap(std::move(graphics), images, chosen.get()) : gfx::ObjectPtr();
+    return chosen ? GetImageXObjectBitmap(std::move(graphics), images, chosen.get(), device) : gfx::ObjectPtr();
 }
 
 void DrawInlineImageElement(DrawingState& state, PDEElement element, ImagesCache* images,
@@ -147,8 +156,10 @@ void DrawInlineImageElement(DrawingState& state, PDEElement element, ImagesCache
     PK_READ(PDEInlineImageGetAttrs)(element, &attrs);
     Paint(
         ImageDraw{state, attrs, gs.get(), cancel},
-        [&](gfx::ObjectPtr graphics) { return GetInlineImageBitmap(std::move(graphics), images, element); },
-        [](const gfx::ObjectPtr&, int32_t, const gfx::GMatrix&, const gfx::ObjectPtr&) {});
+        [&](gfx::ObjectPtr graphics, const gfx::GMatrix& device) {
+            return GetInlineImageBitmap(std::move(graphics), images, element, device);
+        },
+        [](const gfx::ObjectPtr&, int32_t, const gfx::GMatrix&, const gfx::GMatrix&, const gfx::ObjectPtr&) {});
 }
 
 void DrawImageXObject(DrawingState& state, PDEXObject image, PDEGState gs, ImagesCache* images,
@@ -174,8 +185,10 @@ void DrawImageXObject(DrawingState& state, PDEXObject image, PDEGState gs, Image
     ServiceObject* target = state.Target();
     Paint(
         ImageDraw{state, attrs, gs, cancel},
-        [&](gfx::ObjectPtr graphics) { return GetImageXObjectBitmap(std::move(graphics), images, image); },
-        [&](const gfx::ObjectPtr& graphics, int32_t mode, const gfx::GMatrix& placed,
+        [&](gfx::ObjectPtr graphics, const gfx::GMatrix& device) {
+            return GetImageXObjectBitmap(std::move(graphics), images, image, device);
+        },
+        [&](const gfx::ObjectPtr& graphics, int32_t mode, const gfx::GMatrix& placed, const gfx::GMatrix& device,
             const gfx::ObjectPtr& imageBitmap) {
             XObjectHandle softMask;
             XObjectHandle mask;
@@ -185,7 +198,8 @@ void DrawImageXObject(DrawingState& state, PDEXObject image, PDEGState gs, Image
                 return;
             }
             const int32_t kind = softMask ? kSoftMask : kStencilMask;
-            const gfx::ObjectPtr bitmap = GetImageMaskBitmap(gfx::ObjectPtr::Share(graphics.get()), images, image);
+            const gfx::ObjectPtr bitmap =
+                GetImageMaskBitmap(gfx::ObjectPtr::Share(graphics.get()), images, image, device);
             if (!bitmap) {
                 return;
             }

@@ -7,10 +7,16 @@
 
 namespace paintkit {
 
-gfx::ObjectPtr GetImageXObjectBitmap(gfx::ObjectPtr graphics, ImagesCache* images, PDEXObject xobject);
-gfx::ObjectPtr GetInlineImageBitmap(gfx::ObjectPtr graphics, ImagesCache* images, PDEElement element);
+// `device` maps the image's unit square to device pixels: an image drawn
+// smaller than half its size is decoded reduced (ChooseDrawnStep), in the
+// premultiplied pixels drawing reads, and cached under that reduction.
+gfx::ObjectPtr GetImageXObjectBitmap(gfx::ObjectPtr graphics, ImagesCache* images, PDEXObject xobject,
+    const gfx::GMatrix& device);
+gfx::ObjectPtr GetInlineImageBitmap(gfx::ObjectPtr graphics, ImagesCache* images, PDEElement element,
+    const gfx::GMatrix& device);
 // The decoded /SMask of `image`, else its /Mask image; cached under the
 // mask's own XObject.
-gfx::ObjectPtr GetImageMaskBitmap(gfx::ObjectPtr graphics, ImagesCache* images, PDEXObject image);
+gfx::ObjectPtr GetImageMaskBitmap(gfx::ObjectPtr graphics, ImagesCache* images, PDEXObject image,
+    const gfx::GMatrix& device);
 
 } // namespace paintkit

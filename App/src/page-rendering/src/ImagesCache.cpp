@@ -3,6 +3,10 @@
 #include <service-common/ServiceObjectException.h>
 #include <service-common/ServiceProvider.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
 namespace pdview {
 
 CacheHolder::CacheHolder(ServiceObject* bitmap) : cache_(SP::QueryServiceObject("BitmapCache"))
@@ -31,13 +35,15 @@ void CacheHolder::ReleaseUse() const
 }
 
 template <int CompareSlot>
-bool ImagesCache::Less<CompareSlot>::operator()(const HFTHandle& a, const HFTHandle& b) const
+bool ImagesCache::Less<CompareSlot>::operator()(const Key& a, const Key& b) const
 {
-    return ZURA::EntryAt<HFTHandleCompareProc>(paintkit::ModuleTables::Read(), CompareSlot)(a, b) < 0;
+    const int32_t order =
+        ZURA::EntryAt<HFTHandleCompareProc>(paintkit::ModuleTables::Read(), CompareSlot)(a.first, b.first);
+    return order != 0 ? order < 0 : a.second < b.second;
 }
 
-template <class Map, class Key>
-paintkit::gfx::ObjectPtr ImagesCache::Find(Map& map, Key key)
+template <class Map>
+paintkit::gfx::ObjectPtr ImagesCache::Find(Map& map, const Key& key)
 {
     std::shared_ptr<CacheHolder> holder;
     {
@@ -46,6 +52,7 @@ paintkit::gfx::ObjectPtr ImagesCache::Find(Map& map, Key key)
         if (found == map.end()) {
             return {};
         }
+        found->second.lastUse = ++clock_;
         holder = found->second.holder;
     }
     paintkit::gfx::ObjectPtr bitmap = holder->Get();
@@ -53,41 +60,95 @@ paintkit::gfx::ObjectPtr ImagesCache::Find(Map& map, Key key)
     return bitmap;
 }
 
-template <class Map, class Key>
-void ImagesCache::Put(Map& map, Key key, ServiceObject* bitmap)
+void ImagesCache::Shrink(const void* keepMap, const Key& keep, std::vector<std::shared_ptr<CacheHolder>>& dropped)
 {
+    while (heldBytes_ > byteBound_) {
+        // The least recently used entry of either map.
+        auto oldestInline = inlineImages_.end();
+        auto oldestXObject = xobjects_.end();
+        uint64_t oldest = UINT64_MAX;
+        for (auto it = inlineImages_.begin(); it != inlineImages_.end(); ++it) {
+            const bool kept = keepMap == &inlineImages_ && it->first == keep;
+            if (!kept && it->second.lastUse < oldest) {
+                oldest = it->second.lastUse;
+                oldestInline = it;
+            }
+        }
+        for (auto it = xobjects_.begin(); it != xobjects_.end(); ++it) {
+            const bool kept = keepMap == &xobjects_ && it->first == keep;
+            if (!kept && it->second.lastUse < oldest) {
+                oldest = it->second.lastUse;
+                oldestXObject = it;
+                oldestInline = inlineImages_.end();
+            }
+        }
+        if (oldestXObject != xobjects_.end()) {
+            heldBytes_ -= oldestXObject->second.bytes;
+            dropped.push_back(std::move(oldestXObject->second.holder));
+            xobjects_.erase(oldestXObject);
+        } else if (oldestInline != inlineImages_.end()) {
+            heldBytes_ -= oldestInline->second.bytes;
+            dropped.push_back(std::move(oldestInline->second.holder));
+            inlineImages_.erase(oldestInline);
+        } else {
+            return;
+        }
+    }
+}
+
+template <class Map, class Handle>
+void ImagesCache::Put(Map& map, Handle handle, int32_t step, ServiceObject* bitmap)
+{
+    int32_t width = 0;
+    int32_t height = 0;
+    paintkit::gfx::bitmap::GetSize(bitmap, &width, &height);
+    const int64_t bytes = int64_t(std::max(width, 0)) * std::max(height, 0) * 4;
+    if (bytes > byteBound_) {
+        return;
+    }
     auto holder = std::make_shared<CacheHolder>(bitmap);
-    std::shared_ptr<CacheHolder> previous;
+    std::vector<std::shared_ptr<CacheHolder>> dropped;
     {
         std::lock_guard<std::mutex> lock(mutex_);
+        const Key key{static_cast<HFTHandle>(handle), step};
         auto found = map.find(key);
         if (found == map.end()) {
             using Held = decltype(found->second.key);
-            found = map.emplace(key, typename Map::mapped_type{Held::Share(key), nullptr}).first;
+            found = map.emplace(key, typename Map::mapped_type{Held::Share(handle), nullptr}).first;
         }
-        previous = std::exchange(found->second.holder, holder);
+        heldBytes_ += bytes - found->second.bytes;
+        found->second.bytes = bytes;
+        found->second.lastUse = ++clock_;
+        dropped.push_back(std::exchange(found->second.holder, holder));
+        Shrink(&map, key, dropped);
     }
     holder->ReleaseUse();
 }
 
-paintkit::gfx::ObjectPtr ImagesCache::GetInline(PDEElement element)
+paintkit::gfx::ObjectPtr ImagesCache::GetInline(PDEElement element, int32_t step)
 {
-    return Find(inlineImages_, static_cast<HFTHandle>(element));
+    return Find(inlineImages_, Key{static_cast<HFTHandle>(element), step});
 }
 
-paintkit::gfx::ObjectPtr ImagesCache::GetXObject(PDEXObject xobject)
+paintkit::gfx::ObjectPtr ImagesCache::GetXObject(PDEXObject xobject, int32_t step)
 {
-    return Find(xobjects_, static_cast<HFTHandle>(xobject));
+    return Find(xobjects_, Key{static_cast<HFTHandle>(xobject), step});
 }
 
-void ImagesCache::PutInline(PDEElement element, ServiceObject* bitmap)
+void ImagesCache::PutInline(PDEElement element, int32_t step, ServiceObject* bitmap)
 {
-    Put(inlineImages_, element, bitmap);
+    Put(inlineImages_, element, step, bitmap);
 }
 
-void ImagesCache::PutXObject(PDEXObject xobject, ServiceObject* bitmap)
+void ImagesCache::PutXObject(PDEXObject xobject, int32_t step, ServiceObject* bitmap)
 {
-    Put(xobjects_, xobject, bitmap);
+    Put(xobjects_, xobject, step, bitmap);
+}
+
+int64_t ImagesCache::HeldBytes() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return heldBytes_;
 }
 
 } // namespace pdview

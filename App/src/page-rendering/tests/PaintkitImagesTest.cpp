@@ -4,6 +4,8 @@
 #include "RenderTestSupport.h"
 
 #include "ImageDecoding.h"
+#include "ImagesCache.h"
+#include "ModuleTables.h"
 #include "TestSupport.h"
 
 #include <service-common/ServiceObject.h>
@@ -240,6 +242,140 @@ TEST_F(PaintkitImagesTest, TheImagesCacheDecodesEachImageOncePerContext)
     EXPECT_EQ(nextId() - afterSecond - 1, 3) << "a purged cache decodes again";
     for (int32_t id : ids) {
         graphics_calls::bitmap_cache::Remove(cache.get(), id);
+    }
+}
+
+// Drawn at half its size or less, an image of 8-bit colour samples is
+// decoded smaller, each pixel the rounded mean of its block, in opaque
+// premultiplied pixels; palette indexes and stencils keep their size.
+TEST_F(PaintkitImagesTest, DrawnSmallerImagesDecodeAsBlockMeans)
+{
+    paintkit::ModuleTables::Bind(); // the renderer's library, called here directly
+    struct Case {
+        const char* what;
+        std::string dictionary;
+        std::string hex;
+        int32_t step;
+        int32_t width;
+        int32_t height;
+        std::vector<uint32_t> pixels; // the first row
+    };
+    const Case cases[] = {
+        {"RGB 4 x 2 at 1/2", "/ColorSpace /DeviceRGB /Width 4 /Height 2 /BitsPerComponent 8",
+            "000000 020406 FF0000 FF0000 040404 060606 FF0000 FF0001", 2, 2, 1, {0xFF030404u, 0xFFFF0000u}},
+        {"grey 3 x 1 at 1/2: the last block holds one sample",
+            "/ColorSpace /DeviceGray /Width 3 /Height 1 /BitsPerComponent 8", "1020F0", 2, 2, 1,
+            {0xFF181818u, 0xFFF0F0F0u}},
+        {"grey with Decode [1 0]", "/ColorSpace /DeviceGray /Width 2 /Height 1 /BitsPerComponent 8 /Decode [1 0]",
+            "0000", 2, 1, 1, {0xFFFFFFFFu}},
+        {"grey at step 1: its size, premultiplied", "/ColorSpace /DeviceGray /Width 2 /Height 1 /BitsPerComponent 8",
+            "10F0", 1, 2, 1, {0xFF101010u, 0xFFF0F0F0u}},
+        {"Indexed keeps its size",
+            "/ColorSpace [/Indexed /DeviceRGB 1 <FF000000FF00>] /Width 2 /Height 1 /BitsPerComponent 8", "0001", 2, 2,
+            1, {}},
+        {"a stencil keeps its size", "/ImageMask true /Width 16 /Height 1", "FF00", 4, 16, 1, {}},
+    };
+    for (const Case& c : cases) {
+        const auto file = Scratch("drawn") / "image.pdf";
+        WritePdf(file, {"q 100 0 0 100 0 0 cm /Im Do Q"}, "/XObject << /Im 100 0 R >>",
+            {ImageStream(c.dictionary, c.hex)});
+        Document doc(file);
+        PDEElement element = doc.FirstElement(0, PDE_ELEMENT_IMAGE);
+        ASSERT_NE(element, nullptr) << c.what;
+        PDEXObject xobject = nullptr;
+        HFT_PDE_READ(Read(), PDEImageGetXObject)(element, &xobject);
+        const Ptr bitmap = paintkit::DecodeImageXObjectBitmap(sotest::Service("GraphicsService"), xobject,
+            paintkit::DrawnDecode{c.step, true});
+        Release(xobject);
+        Release(element);
+        ASSERT_TRUE(bitmap) << c.what;
+        int32_t width = 0;
+        int32_t height = 0;
+        graphics_calls::bitmap::GetSize(bitmap.get(), &width, &height);
+        EXPECT_EQ(width, c.width) << c.what;
+        EXPECT_EQ(height, c.height) << c.what;
+        if (c.pixels.empty()) {
+            continue;
+        }
+        graphics::BitmapLock lock{};
+        ASSERT_EQ(0, graphics_calls::bitmap::Lock(bitmap.get(), nullptr, graphics::kLockRead, &lock));
+        std::vector<uint32_t> row(c.pixels.size());
+        std::memcpy(row.data(), lock.data, row.size() * 4);
+        graphics_calls::bitmap::Unlock(bitmap.get());
+        EXPECT_EQ(row, c.pixels) << c.what;
+    }
+}
+
+// A cache bounded to the bytes of two bitmaps keeps the two used last, each
+// image under the step it was decoded at.
+TEST_F(PaintkitImagesTest, TheImagesCacheKeepsWithinItsBytes)
+{
+    paintkit::ModuleTables::Bind();
+    const auto file = Scratch("bound") / "page.pdf";
+    const std::string gray = "/ColorSpace /DeviceGray /Width 1 /Height 1 /BitsPerComponent 8";
+    WritePdf(file, {"/A Do /B Do /C Do"}, "/XObject << /A 100 0 R /B 101 0 R /C 102 0 R >>",
+        {ImageStream(gray, "00"), ImageStream(gray, "80"), ImageStream(gray, "FF")});
+    Document doc(file);
+    std::vector<PDEXObject> images;
+    PDEContent content = doc.Content(0);
+    int32_t count = 0;
+    HFT_PDE_READ(Read(), PDEContentGetNumElems)(content, &count);
+    for (int32_t i = 0; i < count; ++i) {
+        PDEElement element = nullptr;
+        HFT_PDE_READ(Read(), PDEContentGetElem)(content, i, &element);
+        PDEXObject xobject = nullptr;
+        HFT_PDE_READ(Read(), PDEImageGetXObject)(element, &xobject);
+        images.push_back(xobject);
+        Release(element);
+    }
+    Release(content);
+    ASSERT_EQ(images.size(), 3u);
+    Canvas bitmaps; // 4 bytes a pixel, as the cache counts them
+    int32_t w = 0;
+    int32_t h = 0;
+    graphics_calls::bitmap::GetSize(bitmaps.bitmap.get(), &w, &h);
+    const int64_t one = int64_t(w) * h * 4;
+    pdview::ImagesCache cache(2 * one);
+    cache.PutXObject(images[0], 1, bitmaps.bitmap.get());
+    cache.PutXObject(images[1], 1, bitmaps.bitmap.get());
+    EXPECT_TRUE(cache.GetXObject(images[0], 1)) << "used again: now the most recent";
+    EXPECT_FALSE(cache.GetXObject(images[0], 2)) << "another step is another entry";
+    cache.PutXObject(images[2], 1, bitmaps.bitmap.get());
+    EXPECT_EQ(cache.HeldBytes(), 2 * one);
+    EXPECT_TRUE(cache.GetXObject(images[0], 1));
+    EXPECT_FALSE(cache.GetXObject(images[1], 1)) << "the least recently used went";
+    EXPECT_TRUE(cache.GetXObject(images[2], 1));
+    pdview::ImagesCache tiny(one - 1);
+    tiny.PutXObject(images[0], 1, bitmaps.bitmap.get());
+    EXPECT_FALSE(tiny.GetXObject(images[0], 1)) << "a bitmap past the bound is not kept";
+    EXPECT_EQ(tiny.HeldBytes(), 0);
+    for (PDEXObject image : images) {
+        Release(image);
+    }
+}
+
+// The largest whole step that keeps the image at least as large as drawn.
+TEST(ImageReduction, ChoosesTheLargestStepKeepingTheDrawnSize)
+{
+    struct Case {
+        const char* what;
+        int32_t width;
+        int32_t height;
+        graphics::GMatrix matrix;
+        int32_t expected;
+    };
+    const Case cases[] = {
+        {"7000 x 5000 on 1240 x 1754", 7000, 5000, {1240, 0, 0, -1754, 0, 1754}, 2},
+        {"7000 x 5000 on 1240 x 885", 7000, 5000, {1240, 0, 0, -885, 0, 885}, 5},
+        {"at its size", 100, 100, {100, 0, 0, 100, 0, 0}, 1},
+        {"a little smaller", 100, 100, {60, 0, 0, 60, 0, 0}, 1},
+        {"smaller one way only", 100, 100, {10, 0, 0, 100, 0, 0}, 1},
+        {"turned a quarter, a tenth of its size", 100, 100, {0, 10, -10, 0, 0, 0}, 10},
+        {"drawn under a pixel", 100, 100, {0.5f, 0, 0, 0.5f, 0, 0}, 1},
+        {"flattened to nothing", 100, 100, {0, 0, 0, 0, 0, 0}, 1},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(paintkit::ChooseDrawnStep(c.width, c.height, c.matrix), c.expected) << c.what;
     }
 }
 

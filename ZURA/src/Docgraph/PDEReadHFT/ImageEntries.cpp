@@ -297,6 +297,25 @@ int32_t ZURA_STDCALL PDEImageGetSampleBuffer(PDEXObject image, uint8_t** out)
     });
 }
 
+int32_t ZURA_STDCALL PDEImageGetReduced(PDEXObject image, int32_t level, uint8_t** samples, int32_t* width,
+    int32_t* height)
+{
+    if (width == nullptr || height == nullptr) {
+        return PD_BAD_ARGUMENT;
+    }
+    return WithImage("PDEImageGetReduced", image, samples, [&](const Core::Image& picture) {
+        const uint8_t* reduced = nullptr;
+        if (!picture.HasCodestream()) {
+            return PD_NOT_FOUND;
+        }
+        if (!picture.GetReducedSamples(level, reduced, *width, *height)) {
+            return PD_FAILED;
+        }
+        *samples = const_cast<uint8_t*>(reduced);
+        return PD_OK;
+    });
+}
+
 int32_t ZURA_STDCALL PDEImageGetSamples(PDEXObject image, uint8_t** out)
 {
     return WithImage("PDEImageGetSamples", image, out, [&](Core::Image& picture) {

@@ -185,6 +185,68 @@ TEST_F(ImageEntriesTest, SampleBuffersAndWrongKinds)
     EXPECT_EQ(HFT_PDE_READ(R(), PDEImageGetMask)(nullptr, &image), PD_BAD_ARGUMENT);
 }
 
+// A 16 x 8 RGB JPEG (red rising left to right, blue falling).
+std::string Jpeg16x8()
+{
+    const char* hex =
+        "FFD8FFE000104A46494600010100000100010000FFDB004300100B0C0E0C0A100E0D0E1211101318281A181616183123251D"
+        "283A333D3C3933383740485C4E404457453738506D51575F626768673E4D71797064785C656763FFDB004301111212181518"
+        "2F1A1A2F63423842636363636363636363636363636363636363636363636363636363636363636363636363636363636363"
+        "6363636363636363FFC00011080008001003012200021101031101FFC4001600010101000000000000000000000000000003"
+        "04FFC4001510010100000000000000000000000000000003FFC40014010100000000000000000000000000000002FFC40016"
+        "1100030000000000000000000000000000000541FFDA000C03010002110311003F00849B2404DA85643FFFD9";
+    std::string bytes;
+    for (size_t i = 0; hex[i] != 0 && hex[i + 1] != 0; i += 2) {
+        bytes.push_back(char(std::stoi(std::string(hex + i, 2), nullptr, 16)));
+    }
+    return bytes;
+}
+
+// A JPEG image's reduced samples at each level, and the answers for levels
+// it cannot give, images of other filters and missing pointers.
+TEST_F(ImageEntriesTest, ReducedSamplesOfJpegImages)
+{
+    PDEXObject image = Open(Stream("/Type /XObject /Subtype /Image /Width 16 /Height 8 /BitsPerComponent 8 "
+                                   "/ColorSpace /DeviceRGB /Filter /DCTDecode",
+        Jpeg16x8()));
+    struct Case {
+        int32_t level;
+        int32_t status;
+        int32_t width;
+        int32_t height;
+    };
+    for (const Case& c :
+        {Case{1, PD_OK, 8, 4}, Case{3, PD_OK, 2, 1}, Case{0, PD_FAILED, 0, 0}, Case{4, PD_FAILED, 0, 0}}) {
+        uint8_t* samples = nullptr;
+        int32_t width = 0;
+        int32_t height = 0;
+        EXPECT_EQ(HFT_PDE_READ(R(), PDEImageGetReduced)(image, c.level, &samples, &width, &height), c.status)
+            << c.level;
+        if (c.status == PD_OK) {
+            EXPECT_EQ(width, c.width) << c.level;
+            EXPECT_EQ(height, c.height) << c.level;
+            ASSERT_NE(samples, nullptr);
+            // Red rises from left to right.
+            EXPECT_LT(samples[0], samples[3 * (width - 1)]) << c.level;
+        }
+    }
+    uint8_t* buffer = nullptr;
+    ASSERT_EQ(HFT_PDE_READ(R(), PDEImageGetSampleBuffer)(image, &buffer), PD_OK);
+    ASSERT_NE(buffer, nullptr) << "the whole samples still decode";
+    EXPECT_GT(buffer[3 * 15], buffer[0]);
+
+    uint8_t* samples = nullptr;
+    int32_t width = 0;
+    int32_t height = 0;
+    EXPECT_EQ(HFT_PDE_READ(R(), PDEImageGetReduced)(image, 1, nullptr, &width, &height), PD_BAD_ARGUMENT);
+    EXPECT_EQ(HFT_PDE_READ(R(), PDEImageGetReduced)(image, 1, &samples, nullptr, &height), PD_BAD_ARGUMENT);
+    EXPECT_EQ(HFT_PDE_READ(R(), PDEImageGetReduced)(nullptr, 1, &samples, &width, &height), PD_BAD_ARGUMENT);
+    Close();
+    PDEXObject plain = Open(Stream(kRgb2x1, "abcdef"));
+    EXPECT_EQ(HFT_PDE_READ(R(), PDEImageGetReduced)(plain, 1, &samples, &width, &height), PD_NOT_FOUND)
+        << "samples of another filter";
+}
+
 TEST_F(ImageEntriesTest, OptionalContentOfAnImage)
 {
     PDEXObject image = Open(Stream(kRgb2x1 + " /OC 6 0 R", "abcdef"), {"<< /Type /OCG /Name (Layer) >>"});

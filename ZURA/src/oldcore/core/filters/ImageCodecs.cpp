@@ -81,6 +81,8 @@ struct JpegDecode {
     uint8_t* out = nullptr;
     int64_t size = 0;
     int32_t components = 0;
+    // Decoded at 1/2^level of the size (0 to 3).
+    int32_t level = 0;
 };
 
 bool RunJpegDecode(JpegDecode& d, const uint8_t* data, int32_t length)
@@ -103,6 +105,8 @@ bool RunJpegDecode(JpegDecode& d, const uint8_t* data, int32_t length)
     case JCS_YCCK: d.info.out_color_space = JCS_CMYK; break;
     default: d.info.out_color_space = JCS_RGB; break;
     }
+    d.info.scale_num = 1;
+    d.info.scale_denom = 1u << d.level;
     jpeg_calc_output_dimensions(&d.info);
     const int64_t rowBytes = int64_t(d.info.output_width) * d.info.out_color_components;
     d.size = rowBytes * d.info.output_height;
@@ -124,10 +128,16 @@ bool RunJpegDecode(JpegDecode& d, const uint8_t* data, int32_t length)
     return true;
 }
 
-bool DecodeJpeg(const uint8_t* data, int32_t length, uint8_t*& out, int32_t& outLength, int32_t& components)
+bool DecodeJpeg(const uint8_t* data, int32_t length, int32_t level, uint8_t*& out, int32_t& outLength,
+    int32_t& components, int32_t* width = nullptr, int32_t* height = nullptr)
 {
     auto d = std::make_unique<JpegDecode>();
+    d->level = level;
     const bool ok = RunJpegDecode(*d, data, length);
+    if (ok && width && height) {
+        *width = int32_t(d->info.output_width);
+        *height = int32_t(d->info.output_height);
+    }
     jpeg_destroy_decompress(&d->info);
     if (!ok) {
         delete[] d->out;
@@ -384,8 +394,31 @@ bool Jpeg2000HeaderFits(const uint8_t* data, int32_t length, bool codestream)
     return across <= limit && across * down <= limit / (kBytesPerTile + components * kBytesPerTileComponent);
 }
 
+// The resolution levels below the full one that a decoded image's tiles
+// all have (the fewest of any tile-component of the main header).
+int32_t Jpeg2000Levels(opj_codec_t* codec)
+{
+    opj_codestream_info_v2_t* info = opj_get_cstr_info(codec);
+    if (!info)
+        return 0;
+    OPJ_UINT32 levels = 0;
+    const opj_tile_info_v2_t& tile = info->m_default_tile_info;
+    if (tile.tccp_info && info->nbcomps > 0) {
+        levels = UINT32_MAX;
+        for (OPJ_UINT32 i = 0; i < info->nbcomps; ++i)
+            levels = std::min(levels, tile.tccp_info[i].numresolutions);
+        levels = levels > 0 ? levels - 1 : 0;
+    }
+    opj_destroy_cstr_info(&info);
+    return int32_t(std::min<OPJ_UINT32>(levels, 32));
+}
+
+// Decodes JPEG 2000 data at `level` resolution levels below the full size
+// (0: the full size; -1: the deepest level the data has), with the decoded
+// width and height. A reduced decode reads each component at the size of
+// the largest one, in proportion.
 bool DecodeJpeg2000(const uint8_t* data, int32_t length, bool codestream, uint8_t*& out, int32_t& outLength,
-    int32_t& components)
+    int32_t& components, int32_t level = 0, int32_t* decodedWidth = nullptr, int32_t* decodedHeight = nullptr)
 {
     if (!Jpeg2000HeaderFits(data, length, codestream))
         return false;
@@ -414,6 +447,13 @@ bool DecodeJpeg2000(const uint8_t* data, int32_t length, bool codestream, uint8_
     // library holds every component as 32-bit samples.
     if (!ImageFits(*s.image, s.image->numcomps, 4))
         return false;
+    if (level != 0) {
+        const int32_t levels = Jpeg2000Levels(s.codec);
+        if (level < 0)
+            level = levels;
+        if (level == 0 || level > levels || !opj_set_decoded_resolution_factor(s.codec, OPJ_UINT32(level)))
+            return false;
+    }
     if (!opj_decode(s.codec, s.stream, s.image) || !opj_end_decompress(s.codec, s.stream))
         return false;
 
@@ -427,6 +467,35 @@ bool DecodeJpeg2000(const uint8_t* data, int32_t length, bool codestream, uint8_
     for (const opj_image_comp_t* c : comps)
         if (!c->data || c->w == 0 || c->h == 0 || c->dx == 0 || c->dy == 0)
             return false;
+    if (level != 0) {
+        // The reduced size is the largest component's.
+        int64_t width = 0;
+        int64_t height = 0;
+        for (const opj_image_comp_t* c : comps) {
+            width = std::max<int64_t>(width, c->w);
+            height = std::max<int64_t>(height, c->h);
+        }
+        uint8_t* buffer = AllocateOutput(width * height * n);
+        if (!buffer)
+            return false;
+        for (int64_t y = 0; y < height; ++y) {
+            uint8_t* row = buffer + y * width * n;
+            for (int64_t i = 0; i < n; ++i) {
+                const opj_image_comp_t& c = *comps[size_t(i)];
+                const OPJ_INT32* line = c.data + y * int64_t(c.h) / height * c.w;
+                for (int64_t x = 0; x < width; ++x)
+                    row[x * n + i] = To8Bits(line[x * int64_t(c.w) / width], c);
+            }
+        }
+        out = buffer;
+        outLength = int32_t(width * height * n);
+        components = int32_t(n);
+        if (decodedWidth && decodedHeight) {
+            *decodedWidth = int32_t(width);
+            *decodedHeight = int32_t(height);
+        }
+        return true;
+    }
     const int64_t width = int64_t(s.image->x1) - s.image->x0;
     const int64_t height = int64_t(s.image->y1) - s.image->y0;
     uint8_t* buffer = AllocateOutput(width * height * n);
@@ -449,6 +518,10 @@ bool DecodeJpeg2000(const uint8_t* data, int32_t length, bool codestream, uint8_
     out = buffer;
     outLength = int32_t(width * height * n);
     components = int32_t(n);
+    if (decodedWidth && decodedHeight) {
+        *decodedWidth = int32_t(width);
+        *decodedHeight = int32_t(height);
+    }
     return true;
 }
 
@@ -551,7 +624,7 @@ bool DecodeImageCodestream(const uint8_t* data, int32_t length, uint8_t*& out, i
         return false;
     int32_t components = 0;
     if (StartsWith(data, length, kJpeg, 2))
-        return DecodeJpeg(data, length, out, outLength, components);
+        return DecodeJpeg(data, length, 0, out, outLength, components);
     const bool isJp2 = StartsWith(data, length, kJp2, 12);
     if (!isJp2 && !StartsWith(data, length, kCodestream, 4))
         return false;
@@ -564,6 +637,27 @@ bool DecodeImageCodestream(const uint8_t* data, int32_t length, uint8_t*& out, i
         return false;
     }
     return true;
+}
+
+bool DecodeImageCodestreamReduced(const uint8_t* data, int32_t length, int32_t level, uint8_t*& out, int32_t& outLength,
+    int32_t& width, int32_t& height, int32_t& components)
+{
+    static const uint8_t kJpeg[] = {0xFF, 0xD8};
+    static const uint8_t kJp2[] = {0x00, 0x00, 0x00, 0x0C, 0x6A, 0x50, 0x20, 0x20, 0x0D, 0x0A, 0x87, 0x0A};
+    static const uint8_t kCodestream[] = {0xFF, 0x4F, 0xFF, 0x51};
+    out = nullptr;
+    outLength = 0;
+    if (!data || length <= 0 || level < -1 || level > kMaxJpegReduction + 29)
+        return false;
+    if (StartsWith(data, length, kJpeg, 2))
+        return level >= 0 && level <= kMaxJpegReduction
+            && DecodeJpeg(data, length, level, out, outLength, components, &width, &height);
+    const bool isJp2 = StartsWith(data, length, kJp2, 12);
+    if (!isJp2 && !StartsWith(data, length, kCodestream, 4))
+        return false;
+    if (level == 0)
+        return false;
+    return DecodeJpeg2000(data, length, !isJp2, out, outLength, components, level, &width, &height);
 }
 
 bool DecodeJBIG2(const uint8_t* data, int32_t length, uint8_t*& out, int32_t& outLength)

@@ -32,6 +32,16 @@ using ComponentCheck = std::function<bool(int32_t components)>;
 bool DecodeImageCodestream(const uint8_t* data, int32_t length, uint8_t*& out, int32_t& outLength,
     const ComponentCheck& acceptJpeg2000 = nullptr);
 
+// The samples of DecodeImageCodestream at 1/2^level of the size, with the
+// width and height they came out at (each side rounded up) and their
+// component count: JPEG scaled by libjpeg while it decodes (level 0 to
+// kMaxJpegReduction), JPEG 2000 decoded at a lower resolution level (1 to
+// the levels the data has; -1 the deepest of them), which reads only the
+// data of that level. False for a level the data cannot give.
+constexpr int32_t kMaxJpegReduction = 3;
+bool DecodeImageCodestreamReduced(const uint8_t* data, int32_t length, int32_t level, uint8_t*& out, int32_t& outLength,
+    int32_t& width, int32_t& height, int32_t& components);
+
 // Decodes embedded JBIG2 data (the /JBIG2Globals bytes, when any, already
 // placed before it). Data whose segments ask for more work than their page
 // can show is refused before decoding (Jbig2Segments.h). On failure `out`

@@ -1,6 +1,7 @@
 #include "graphics/Image.h"
 
 #include "filters/DecodeLimits.h"
+#include "filters/ImageCodecs.h"
 #include "graphics/ColorSpace.h"
 
 #include <algorithm>
@@ -84,6 +85,7 @@ void Image::SetBitsPerComponent(int32_t bitsPerComponent)
         return;
     m_bitsPerComponent = bitsPerComponent;
     m_accessors = SampleAccessors::For(bitsPerComponent);
+    DropCodestream();
     m_samples.reset();
 }
 
@@ -147,10 +149,120 @@ int32_t Image::GetDataSize() const
 uint8_t* Image::GetSamples(int32_t access)
 {
     m_access = access;
-    return GetSamples();
+    DecodePending();
+    if (access != kRead)
+        DropCodestream();
+    return AllocateSamples();
 }
 
 uint8_t* Image::GetSamples()
+{
+    DecodePending();
+    DropCodestream();
+    return AllocateSamples();
+}
+
+uint8_t* Image::GetSampleBuffer() const
+{
+    DecodePending();
+    return m_samples.get();
+}
+
+void Image::ResetSamples(std::shared_ptr<uint8_t[]> samples)
+{
+    DropCodestream();
+    m_samples = std::move(samples);
+}
+
+void Image::SetCodestream(std::shared_ptr<const std::vector<uint8_t>> codestream)
+{
+    std::lock_guard<std::mutex> hold(m_decodeLock);
+    m_reduced.clear();
+    m_samples.reset();
+    m_codestream = std::move(codestream);
+    m_pending = m_codestream != nullptr;
+}
+
+void Image::DropCodestream()
+{
+    std::lock_guard<std::mutex> hold(m_decodeLock);
+    m_pending = false;
+    m_codestream.reset();
+    m_reduced.clear();
+}
+
+void Image::DecodePending() const
+{
+    if (!m_pending)
+        return;
+    std::lock_guard<std::mutex> hold(m_decodeLock);
+    if (!m_pending || !m_codestream)
+        return;
+    const int32_t size = GetDataSize();
+    uint8_t* out = nullptr;
+    int32_t length = 0;
+    std::unique_ptr<uint8_t[]> decoded;
+    if (m_codestream->size() <= size_t(INT32_MAX)
+        && DecodeImageCodestream(m_codestream->data(), int32_t(m_codestream->size()), out, length,
+            // The colour space was fitted to the JPEG 2000 components when
+            // the image loaded: other components are not these samples.
+            [this](int32_t components) { return components == GetComponentCount(); }))
+        decoded.reset(out);
+    // As a decoded stream fills the samples: a short decode leaves the rest
+    // zero, a failed one leaves the image without samples.
+    if (decoded && size > 0 && length >= size) {
+        m_samples = std::shared_ptr<uint8_t[]>(std::move(decoded));
+    } else if (decoded && size > 0 && size <= GetDecodeOutputLimit()) {
+        m_samples = std::shared_ptr<uint8_t[]>(new (std::nothrow) uint8_t[size_t(size)]());
+        if (m_samples && length > 0)
+            std::memcpy(m_samples.get(), decoded.get(), size_t(length));
+    }
+    m_pending = false;
+}
+
+bool Image::GetReducedSamples(int32_t level, const uint8_t*& samples, int32_t& width, int32_t& height) const
+{
+    if (level < 1 || level > kMaxJpegReduction || m_bitsPerComponent != 8 || m_imageMask)
+        return false;
+    std::lock_guard<std::mutex> hold(m_decodeLock);
+    if (!m_codestream)
+        return false;
+    for (const Reduced& reduced : m_reduced) {
+        if (reduced.level == level) {
+            samples = reduced.samples.get();
+            width = reduced.width;
+            height = reduced.height;
+            return true;
+        }
+    }
+    if (m_codestream->size() > size_t(INT32_MAX))
+        return false;
+    Reduced reduced;
+    reduced.level = level;
+    uint8_t* out = nullptr;
+    int32_t length = 0;
+    int32_t components = 0;
+    if (!DecodeImageCodestreamReduced(m_codestream->data(), int32_t(m_codestream->size()), level, out, length,
+            reduced.width, reduced.height, components))
+        return false;
+    reduced.samples.reset(out);
+    if (components != GetComponentCount() || reduced.width <= 0 || reduced.height <= 0
+        || int64_t(length) < int64_t(reduced.width) * reduced.height * components)
+        return false;
+    samples = reduced.samples.get();
+    width = reduced.width;
+    height = reduced.height;
+    m_reduced.push_back(std::move(reduced));
+    return true;
+}
+
+bool Image::HasCodestream() const
+{
+    std::lock_guard<std::mutex> hold(m_decodeLock);
+    return m_codestream != nullptr;
+}
+
+uint8_t* Image::AllocateSamples()
 {
     if (!m_samples) {
         const int32_t size = GetDataSize();
@@ -164,12 +276,24 @@ uint8_t* Image::GetSamples()
 
 bool Image::FillSamples(const uint8_t* data, int64_t length)
 {
+    DropCodestream();
     uint8_t* samples = GetSamples(kWrite);
     if (!samples)
         return false;
     const int64_t count = std::min<int64_t>(std::max<int64_t>(length, 0), GetDataSize());
     if (data && count > 0)
         std::memcpy(samples, data, size_t(count));
+    return true;
+}
+
+bool Image::AdoptSamples(std::unique_ptr<uint8_t[]>& data, int64_t length)
+{
+    const int32_t size = GetDataSize();
+    if (!data || size <= 0 || length < size)
+        return false;
+    DropCodestream();
+    m_access = kWrite;
+    m_samples = std::shared_ptr<uint8_t[]>(std::move(data));
     return true;
 }
 
@@ -186,6 +310,7 @@ std::vector<float> Image::GetPixel(int32_t x, int32_t y) const
 {
     const int32_t n = GetComponentCount();
     std::vector<float> out(size_t(n), 0.0f);
+    DecodePending();
     if (!m_samples || x < 0 || y < 0 || x >= m_width || y >= m_height)
         return out;
     const float maxValue = float((1u << m_bitsPerComponent) - 1u);

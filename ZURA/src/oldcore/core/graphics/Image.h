@@ -5,8 +5,10 @@
 //
 // 16-bit samples are kept as PDF stores them, most significant byte first,
 // so decoded stream data is copied in without reordering.
+#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -79,16 +81,37 @@ public:
     int32_t GetDataSize() const;
     // The sample buffer, allocated zero-filled on first use (null when the
     // size is 0 or the memory cannot be had); records the access mode.
+    // Access other than kRead (and the call without one, which hands out
+    // the buffer to write) ends what SetCodestream set up.
     uint8_t* GetSamples(int32_t access);
     uint8_t* GetSamples();
-    bool HasSamples() const { return m_samples != nullptr; }
-    // The buffer as it stands, allocating nothing (null before first use).
-    uint8_t* GetSampleBuffer() const { return m_samples.get(); }
+    bool HasSamples() const { return m_samples != nullptr || m_pending; }
+    // The buffer as it stands, allocating nothing (null before first use);
+    // samples still to be decoded from a codestream are decoded first.
+    uint8_t* GetSampleBuffer() const;
     // Makes `samples` (GetDataSize() bytes) the image's buffer.
-    void ResetSamples(std::shared_ptr<uint8_t[]> samples) { m_samples = std::move(samples); }
+    void ResetSamples(std::shared_ptr<uint8_t[]> samples);
+
+    // The samples are those of a JPEG or JPEG 2000 codestream (whose
+    // components the colour space already fits), decoded when they are
+    // first asked for, so an image only drawn smaller never decodes whole;
+    // any samples held are dropped. Safe to read from several threads.
+    void SetCodestream(std::shared_ptr<const std::vector<uint8_t>> codestream);
+    // The samples at 1/2^level of the image's size (level 1 to 3), decoded
+    // from that codestream while it still gives the samples, and kept with
+    // the image: the buffer stays valid until the samples are replaced or
+    // written. False when there is no codestream, or it decodes to other
+    // components than the image has.
+    bool GetReducedSamples(int32_t level, const uint8_t*& samples, int32_t& width, int32_t& height) const;
+    // Whether the samples still come from such a codestream.
+    bool HasCodestream() const;
     // Copies min(length, data size) bytes into the samples (the rest stays
     // zero); false when the image has no room for samples.
     bool FillSamples(const uint8_t* data, int64_t length);
+    // Takes `data` (from new[], `length` bytes) as the samples in place of
+    // copying it, when it holds the whole data size; false, leaving `data`
+    // with the caller, when it is shorter or the image has no samples.
+    bool AdoptSamples(std::unique_ptr<uint8_t[]>& data, int64_t length);
 
     // A file the image's samples were spilled to, deleted with the image.
     void SetTemporaryFile(std::u16string path);
@@ -104,6 +127,18 @@ public:
 private:
     std::pair<float, float> Range(int32_t component) const;
     void FitDecodeArray();
+    // Decodes the codestream's samples when they are still to be had.
+    void DecodePending() const;
+    // Ends what SetCodestream set up: the samples no longer come from it.
+    void DropCodestream();
+    uint8_t* AllocateSamples();
+
+    struct Reduced {
+        int32_t level = 0;
+        int32_t width = 0;
+        int32_t height = 0;
+        std::unique_ptr<uint8_t[]> samples;
+    };
 
     int32_t m_width;
     int32_t m_height;
@@ -115,7 +150,13 @@ private:
     bool m_interpolate;
     SampleAccessors m_accessors;
     int32_t m_access = 0;
-    std::shared_ptr<uint8_t[]> m_samples;
+    // Set by the first read of samples still to be decoded (under
+    // m_decodeLock, with the codestream and the reduced samples).
+    mutable std::shared_ptr<uint8_t[]> m_samples;
+    mutable std::mutex m_decodeLock;
+    mutable std::atomic<bool> m_pending{false};
+    std::shared_ptr<const std::vector<uint8_t>> m_codestream;
+    mutable std::vector<Reduced> m_reduced;
     bool m_temporaryFile = false;
     std::u16string m_temporaryPath;
     float m_resolutionX = 96.0f;

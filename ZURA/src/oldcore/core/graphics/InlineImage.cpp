@@ -127,6 +127,18 @@ bool DecodeImageSamples(PDFObjectStream& stream, PDFFile& file, Image& image)
         return false;
     if (image.GetColorSpace() != before)
         image.ClearDecodeArray();
+    // A stream that can read its data again hands the decoded bytes over
+    // rather than keeping them beside a copy: a large image is then held
+    // once.
+    if (!stream.IsMemoryResident() && stream.GetData() && stream.GetDataLength() >= image.GetDataSize()) {
+        const int32_t length = stream.GetDataLength();
+        std::unique_ptr<uint8_t[]> data = stream.TakeData();
+        if (image.AdoptSamples(data, length)) {
+            stream.FreeData();
+            return true;
+        }
+        stream.SetData(std::move(data), length);
+    }
     return image.FillSamples(stream.GetData(), stream.GetData() ? stream.GetDataLength() : 0);
 }
 

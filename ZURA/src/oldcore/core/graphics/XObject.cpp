@@ -5,6 +5,7 @@
 #include "cos/PDFObject.h"
 #include "file/PDFFile.h"
 #include "filters/DecodeLimits.h"
+#include "filters/ImageCodecs.h"
 #include "streams/FilterChain.h"
 #include "graphics/ImageEncoding.h"
 #include "graphics/ColorSpace.h"
@@ -18,7 +19,10 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
+#include <memory>
 #include <stdexcept>
+#include <vector>
 
 namespace Core {
 
@@ -283,6 +287,49 @@ void XObjectImage::DoLoad(PDFObject* object, Repository& repository, const std::
     m_modified = false;
 }
 
+namespace {
+
+// A JPEG or JPEG 2000 image alone is kept as it is and decoded when its
+// samples are first needed: a drawing that shows it smaller decodes it at
+// that size. A JPEG 2000 image's components are only known once decoded
+// (its palette and channel definitions apply), so its smallest resolution
+// level is decoded now to fit the colour space to them, as a whole decode
+// would. False leaves the stream to the filter chain.
+bool KeepCodestream(PDFObjectStream& stream, PDFFile& file, Image& image)
+{
+    static const uint8_t kJpeg[] = {0xFF, 0xD8};
+    const uint8_t* data = stream.GetData();
+    const int32_t length = data ? stream.GetDataLength() : 0;
+    if (length <= 2)
+        return false;
+    const bool jpeg = std::memcmp(data, kJpeg, sizeof kJpeg) == 0;
+    {
+        ReadLockGuard<PDFFile> reading(file);
+        if (jpeg ? !HasSingleFilter(stream, &file, "DCTDecode") && !HasSingleFilter(stream, &file, "DCT")
+                 : !HasSingleFilter(stream, &file, "JPXDecode"))
+            return false;
+    }
+    if (!jpeg) {
+        uint8_t* out = nullptr;
+        int32_t outLength = 0;
+        int32_t width = 0;
+        int32_t height = 0;
+        int32_t components = 0;
+        if (!DecodeImageCodestreamReduced(data, length, -1, out, outLength, width, height, components))
+            return false;
+        std::unique_ptr<uint8_t[]> owner(out);
+        const std::shared_ptr<ColorSpace> before = image.GetColorSpace();
+        if (!ImageComponentCheck(&image)(components))
+            return false;
+        if (image.GetColorSpace() != before)
+            image.ClearDecodeArray();
+    }
+    image.SetCodestream(std::make_shared<const std::vector<uint8_t>>(data, data + length));
+    return true;
+}
+
+} // namespace
+
 void XObjectImage::LoadSamples(PDFObjectStream& stream, PDFFile& file, std::shared_ptr<Core::Image> image)
 {
     std::lock_guard<std::mutex> hold(m_lock);
@@ -296,6 +343,10 @@ void XObjectImage::LoadSamples(PDFObjectStream& stream, PDFFile& file, std::shar
     }
     if (!file.Decrypt_Stream(stream))
         return;
+    if (KeepCodestream(stream, file, *image)) {
+        stream.FreeData();
+        return;
+    }
     DecodeImageSamples(stream, file, *image);
     // A stream that keeps its data keeps its filter and parameters too: they
     // still describe the data the file holds.

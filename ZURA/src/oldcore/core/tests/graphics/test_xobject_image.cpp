@@ -6,6 +6,7 @@
 #include "cos/OutputBuffer.h"
 #include "cos/PDFObject.h"
 #include "file/PDFFile.h"
+#include "filters/ImageCodecs.h"
 #include "graphics/ColorSpace.h"
 #include "graphics/Image.h"
 #include "resources/Repository.h"
@@ -17,8 +18,11 @@
 
 #include <zlib.h>
 
+#include <cstring>
 #include <map>
+#include <memory>
 #include <string>
+#include <vector>
 
 using namespace Core;
 
@@ -277,3 +281,137 @@ TEST(XObjectImage, OptimizedSaveDownsamplesOrKeepsTheStreamAndItsImage)
 }
 
 } // namespace
+
+namespace {
+
+// An RGB JPEG of `width` x `height` smooth pixels.
+std::string SmoothRgbJpeg(int32_t width, int32_t height)
+{
+    std::vector<uint8_t> samples(size_t(width) * size_t(height) * 3);
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = uint8_t((i / 3 % size_t(width)) * 255 / size_t(width) + i % 3 * 40);
+    uint8_t* out = nullptr;
+    int32_t length = 0;
+    EXPECT_TRUE(EncodeJpegSamples(samples.data(), width, height, 3, 3, out, length));
+    std::unique_ptr<uint8_t[]> owner(out);
+    return std::string(reinterpret_cast<const char*>(out), size_t(length));
+}
+
+} // namespace
+
+// A JPEG image gives the samples a full decode gives, and at 1/2, 1/4 and
+// 1/8 of its size the samples libjpeg scales to while decoding; once its
+// samples are written, or for an image whose components the JPEG does not
+// have, there are no reduced samples.
+TEST(XObjectImage, JpegImagesDecodeWhenReadAndReducedOnRequest)
+{
+    const std::string jpeg = SmoothRgbJpeg(37, 21);
+    const std::string rgb = "/Subtype/Image/Width 37/Height 21/BitsPerComponent 8/Filter/DCTDecode";
+    ImageDocument doc("jpeg",
+        {{20, StreamObject(rgb + "/ColorSpace/DeviceRGB", jpeg)},
+            {21, StreamObject(rgb + "/ColorSpace/DeviceGray", jpeg)}});
+    const std::shared_ptr<Image> image = doc.Image(20)->GetImage();
+    ASSERT_TRUE(image && image->HasSamples());
+    struct Case {
+        int32_t level;
+        int32_t width;
+        int32_t height;
+    };
+    for (const Case& c : {Case{1, 19, 11}, Case{2, 10, 6}, Case{3, 5, 3}}) {
+        const uint8_t* samples = nullptr;
+        int32_t width = 0;
+        int32_t height = 0;
+        ASSERT_TRUE(image->GetReducedSamples(c.level, samples, width, height)) << c.level;
+        EXPECT_EQ(width, c.width) << c.level;
+        EXPECT_EQ(height, c.height) << c.level;
+        uint8_t* direct = nullptr;
+        int32_t length = 0;
+        int32_t w = 0;
+        int32_t h = 0;
+        int32_t n = 0;
+        ASSERT_TRUE(DecodeImageCodestreamReduced(reinterpret_cast<const uint8_t*>(jpeg.data()), int32_t(jpeg.size()),
+            c.level, direct, length, w, h, n));
+        std::unique_ptr<uint8_t[]> owner(direct);
+        ASSERT_EQ(length, width * height * 3);
+        EXPECT_EQ(0, std::memcmp(samples, direct, size_t(length))) << c.level;
+        // Asked again: the same buffer, decoded once.
+        const uint8_t* again = nullptr;
+        ASSERT_TRUE(image->GetReducedSamples(c.level, again, width, height));
+        EXPECT_EQ(again, samples);
+    }
+    const uint8_t* none = nullptr;
+    int32_t width = 0;
+    int32_t height = 0;
+    EXPECT_FALSE(image->GetReducedSamples(0, none, width, height)) << "level 0 is the sample buffer";
+    EXPECT_FALSE(image->GetReducedSamples(4, none, width, height));
+
+    uint8_t* full = nullptr;
+    int32_t length = 0;
+    ASSERT_TRUE(DecodeImageCodestream(reinterpret_cast<const uint8_t*>(jpeg.data()), int32_t(jpeg.size()), full,
+        length));
+    std::unique_ptr<uint8_t[]> fullOwner(full);
+    ASSERT_EQ(length, image->GetDataSize());
+    ASSERT_NE(image->GetSampleBuffer(), nullptr);
+    EXPECT_EQ(0, std::memcmp(image->GetSampleBuffer(), full, size_t(length)));
+    EXPECT_TRUE(image->GetReducedSamples(1, none, width, height)) << "reading the samples keeps the JPEG";
+    image->SetPixel(0, 0, {0.0f, 0.0f, 0.0f});
+    EXPECT_FALSE(image->GetReducedSamples(1, none, width, height)) << "written samples are no longer the JPEG's";
+    EXPECT_EQ(image->GetSampleBuffer()[0], 0);
+
+    const std::shared_ptr<Image> gray = doc.Image(21)->GetImage();
+    ASSERT_TRUE(gray);
+    EXPECT_FALSE(gray->GetReducedSamples(1, none, width, height)) << "three components for a grey image";
+    ASSERT_NE(gray->GetSampleBuffer(), nullptr);
+    EXPECT_EQ(0, std::memcmp(gray->GetSampleBuffer(), full, size_t(gray->GetDataSize())));
+}
+
+// A JPEG 2000 image gets the colour space of its components when it loads,
+// before its samples are decoded (a grey image holding RGB becomes RGB), and
+// gives its lower resolution levels on request without a whole decode.
+TEST(XObjectImage, Jpeg2000ImagesFitTheirSpaceOnLoadAndDecodeLevelsOnRequest)
+{
+    std::vector<uint8_t> rgb(64 * 48 * 3);
+    for (size_t i = 0; i < rgb.size(); ++i)
+        rgb[i] = uint8_t(i / 3 % 64 * 4 + i % 3 * 30);
+    uint8_t* encoded = nullptr;
+    int32_t encodedLength = 0;
+    ASSERT_TRUE(EncodeJpeg2000Samples(rgb.data(), 64, 48, 3, -1, 0, encoded, encodedLength));
+    const std::string jpx(reinterpret_cast<const char*>(encoded), size_t(encodedLength));
+    delete[] encoded;
+    ImageDocument doc("jpx",
+        {{20,
+            StreamObject("/Subtype/Image/Width 64/Height 48/ColorSpace/DeviceGray/BitsPerComponent 4"
+                         "/Decode[1 0]/Filter/JPXDecode",
+                jpx)}});
+    const std::shared_ptr<Image> image = doc.Image(20)->GetImage();
+    ASSERT_TRUE(image && image->HasSamples());
+    EXPECT_EQ(image->GetComponentCount(), 3);
+    EXPECT_EQ(image->GetBitsPerComponent(), 8);
+    EXPECT_TRUE(image->GetDecodeArray().empty()) << "the grey space's Decode pairs went with it";
+    struct Case {
+        int32_t level;
+        int32_t width;
+        int32_t height;
+    };
+    for (const Case& c : {Case{1, 32, 24}, Case{3, 8, 6}}) {
+        const uint8_t* samples = nullptr;
+        int32_t width = 0;
+        int32_t height = 0;
+        ASSERT_TRUE(image->GetReducedSamples(c.level, samples, width, height)) << c.level;
+        EXPECT_EQ(width, c.width) << c.level;
+        EXPECT_EQ(height, c.height) << c.level;
+        // Away from the edges a pixel of a lower level is near the columns
+        // it stands for, from x 2^level on (red rises by 4 a column).
+        const int32_t x = width / 2;
+        const int32_t span = 1 << c.level;
+        EXPECT_NEAR(samples[size_t(height / 2) * size_t(width) * 3 + size_t(x) * 3], 4 * x * span, 2 * span + 4)
+            << c.level;
+    }
+    uint8_t* full = nullptr;
+    int32_t length = 0;
+    ASSERT_TRUE(DecodeImageCodestream(reinterpret_cast<const uint8_t*>(jpx.data()), int32_t(jpx.size()), full, length));
+    std::unique_ptr<uint8_t[]> fullOwner(full);
+    ASSERT_EQ(length, image->GetDataSize());
+    ASSERT_NE(image->GetSampleBuffer(), nullptr);
+    EXPECT_EQ(0, std::memcmp(image->GetSampleBuffer(), full, size_t(length)));
+}
