@@ -8,6 +8,7 @@
 #include <bl/detail/Document.h>
 #include <bldocument/DocumentFactories.h>
 
+#include <docgraph-proxy/Page.h>
 #include <docgraph-proxy/ProxyTables.h>
 #include <notification-service/DirectResponder.h>
 #include <notification-service/Signaler.h>
@@ -42,6 +43,7 @@ struct Options {
     bool cleanAllowed = false;
     bool saveAs = false;
     bool copy = false;
+    bool addPage = false;
 };
 
 Options Parse(const std::vector<std::string>& args)
@@ -64,6 +66,8 @@ Options Parse(const std::vector<std::string>& args)
             options.saveAs = true;
         } else if (arg == "--copy") {
             options.copy = true;
+        } else if (arg == "--page") {
+            options.addPage = true;
         } else if (arg.rfind("--", 0) == 0) {
             throw UsageError("unknown option " + arg);
         } else {
@@ -143,6 +147,9 @@ public:
             OnSaved::Subscribe(document, [](const char16_t* path) { Event("OnSaved", Utf8(path)); }));
         SOEvent::AddTo(events_, OnModifiedChanged::Subscribe(document, [](int32_t modified) {
             Event("OnModifiedChanged", std::to_string(modified));
+        }));
+        SOEvent::AddTo(events_, OnPagesChanged::Subscribe(document, [](int32_t operation, const uint32_t*, uint32_t count) {
+            Event("OnPagesChanged", std::to_string(operation) + " " + std::to_string(count));
         }));
         SOEvent::AddTo(events_, OnLockedStateChanged::Subscribe(document, [](uint32_t state) {
             Event("OnLockedStateChanged", std::to_string(state));
@@ -229,7 +236,7 @@ int Run(const std::string& command, const Options& options)
     try {
         if (command == "new") {
             if (args.size() != 1) {
-                throw UsageError("new OUT [--numbered] [--clean-allowed]");
+                throw UsageError("new OUT [--numbered] [--clean-allowed] [--page]");
             }
             document = domainset::CreateNewDocument(1, options.numbered, options.cleanAllowed);
         } else {
@@ -248,9 +255,20 @@ int Run(const std::string& command, const Options& options)
     if (command == "new") {
         PrintState(document.get(), ui);
         ui.Watch(document.get());
+        if (options.addPage) {
+            // One Letter page, so that readers that refuse a document
+            // without pages can read the file.
+            const SLRectF letter{0, 792, 612, 0};
+            ZURA::Page page;
+            const auto create =
+                SODetails::EntryAt<BLDocumentApi::CreatePageFn>(document.get(), BLDocumentApi::kCreatePage);
+            status = create(document.get(), -1, &letter, page.Receive());
+        }
         Options plain = options;
         plain.saveAs = false;
-        status = SaveTo(document.get(), args[0], plain);
+        if (status == 0) {
+            status = SaveTo(document.get(), args[0], plain);
+        }
     } else if (command == "open") {
         PrintState(document.get(), ui);
     } else if (command == "save") {
@@ -286,7 +304,7 @@ int Run(const std::string& command, const Options& options)
 int Usage()
 {
     std::cerr << "usage:\n"
-                 "  blprobe new OUT [--numbered] [--clean-allowed]\n"
+                 "  blprobe new OUT [--numbered] [--clean-allowed] [--page]\n"
                  "  blprobe open FILE [--password P | --no-answer]\n"
                  "  blprobe save FILE OUT [--as] [--copy] [--password P]\n"
                  "  blprobe permissions FILE [--password P]\n";
