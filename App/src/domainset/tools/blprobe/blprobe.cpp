@@ -148,9 +148,10 @@ public:
         SOEvent::AddTo(events_, OnModifiedChanged::Subscribe(document, [](int32_t modified) {
             Event("OnModifiedChanged", std::to_string(modified));
         }));
-        SOEvent::AddTo(events_, OnPagesChanged::Subscribe(document, [](int32_t operation, const uint32_t*, uint32_t count) {
-            Event("OnPagesChanged", std::to_string(operation) + " " + std::to_string(count));
-        }));
+        SOEvent::AddTo(events_,
+            OnPagesChanged::Subscribe(document, [](int32_t operation, const uint32_t*, uint32_t count) {
+                Event("OnPagesChanged", std::to_string(operation) + " " + std::to_string(count));
+            }));
         SOEvent::AddTo(events_, OnLockedStateChanged::Subscribe(document, [](uint32_t state) {
             Event("OnLockedStateChanged", std::to_string(state));
         }));
