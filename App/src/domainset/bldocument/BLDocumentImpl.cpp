@@ -9,6 +9,7 @@
 #include <commands-manager/details/CommandsManager.h>
 #include <commands-manager/details/CommandsStack.h>
 #include <docgraph-proxy/ProxyTables.h>
+#include <fonthost/DocumentFontHost.h>
 #include <js/JavaScriptSlots.h>
 
 #include <service-common/EntryCall.h>
@@ -289,6 +290,8 @@ void BLDocumentImpl::CommonSetUp()
             commandsStack_.Reset();
         }
     }
+    fontHost_ = CreateDocumentFontHost(doc_, ZURA::ProxyTables::Docgraph());
+    BLFontHostApi::UpdateFonts(fontHost_.get());
     SubscribeModelSignals();
     SubscribeStack();
     garbageCollector_ = std::make_shared<GarbageCollector>(doc_);

@@ -25,16 +25,16 @@ namespace domainset {
 
 // The pixel formats a bitmap reports (entry 0) and the builder reads.
 enum ImagePixelFormat : int32_t {
-    kPixelBgr24 = 1,     // blue, green, red
-    kPixelPbgra32 = 2,   // blue, green, red, alpha; colours premultiplied by alpha
-    kPixelBgra32 = 3,    // blue, green, red, alpha; straight alpha
-    kPixelBgrx32 = 4,    // blue, green, red, one byte that is ignored
-    kPixelMask8 = 5,     // one byte, written as an image mask
-    kPixelIndexed8 = 6,  // one palette-index byte
-    kPixelGray8 = 7,     // one gray byte
-    kPixelMask1 = 8,     // one bit, most significant first, written as an image mask
-    kPixelIndexed1 = 9,  // one palette-index bit
-    kPixelGray1 = 10,    // one gray bit
+    kPixelBgr24 = 1,    // blue, green, red
+    kPixelPbgra32 = 2,  // blue, green, red, alpha; colours premultiplied by alpha
+    kPixelBgra32 = 3,   // blue, green, red, alpha; straight alpha
+    kPixelBgrx32 = 4,   // blue, green, red, one byte that is ignored
+    kPixelMask8 = 5,    // one byte, written as an image mask
+    kPixelIndexed8 = 6, // one palette-index byte
+    kPixelGray8 = 7,    // one gray byte
+    kPixelMask1 = 8,    // one bit, most significant first, written as an image mask
+    kPixelIndexed1 = 9, // one palette-index bit
+    kPixelGray1 = 10,   // one gray bit
 };
 
 // The status of a bitmap whose pixel format is none of the above: no image

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -27,6 +28,7 @@ fs::path ModulesWithout(const std::set<std::string>& leftOut)
     const fs::path root = fs::temp_directory_path() / "domainset-startup" / test->name();
     fs::remove_all(root);
     fs::create_directories(root / "temporary");
+    ::setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
     for (const fs::directory_entry& entry : fs::directory_iterator(ZURA_MODULES_DIR)) {
         const std::string name = entry.path().filename().string();
         if (entry.path().extension() == ".so" && leftOut.count(name) == 0) {

@@ -3,11 +3,18 @@
 #include <docgraph-proxy/ProxyTables.h>
 #include <support-proxy/Charsetkit.h>
 
+#include <cstdlib>
+
 namespace doctest {
 
 void StartDocumentModel()
 {
     static const bool started = [] {
+        // The options the font host reads live in a settings file of the
+        // test's own, not the user's.
+        const std::filesystem::path config = std::filesystem::temp_directory_path() / "domainset-tests" / "config";
+        std::filesystem::create_directories(config);
+        ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
         sotest::UseBuildModules();
         ZURA::ProxyTables::Bind();
         const std::filesystem::path temporary = std::filesystem::temp_directory_path() / "domainset-tests";

@@ -21,7 +21,7 @@ for number in range(1, 4):
 page.save()
 PY
 fi
-export TMPDIR=$work/tmp
+export TMPDIR=$work/tmp XDG_CONFIG_HOME=$work/config
 mkdir -p "$TMPDIR"
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }

@@ -57,7 +57,7 @@ public:
     void ReadPremultiplied(uint32_t* out, int32_t stridePixels) const;
     void WritePremultiplied(const uint32_t* in, int32_t stridePixels);
     // Raw rows for a render target drawing into the bitmap's own memory
-    // (formats 3 and 5); Touched() after drawing.
+    // (kFormatPargb32 and kFormatAlpha8); Touched() after drawing.
     uint8_t* Data() { return data_.get(); }
     void Touched();
 

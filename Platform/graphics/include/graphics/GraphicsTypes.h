@@ -18,11 +18,12 @@ enum Status : int32_t {
     kFailed = 4,       // the drawing library failed (out of memory)
 };
 
-// Pixel formats of bitmaps.
+// Pixel formats of bitmaps, numbered as the bitmaps report them to other
+// modules (a bitmap's entry 0); 4 is not offered.
 enum PixelFormat : int32_t {
     kFormatBgr24 = 1,    // three bytes: blue, green, red
-    kFormatArgb32 = 2,   // 32-bit 0xAARRGGBB, straight alpha
-    kFormatPargb32 = 3,  // 32-bit 0xAARRGGBB, premultiplied alpha
+    kFormatPargb32 = 2,  // 32-bit 0xAARRGGBB, premultiplied alpha
+    kFormatArgb32 = 3,   // 32-bit 0xAARRGGBB, straight alpha
     kFormatAlpha8 = 5,   // one alpha byte
     kFormatIndexed8 = 6, // one palette-index byte
     kFormatGray8 = 7,    // one gray byte
