@@ -31,7 +31,7 @@ leftovers() { find "$TMPDIR/blprobe" -type f 2>/dev/null | wc -l; }
 
 # New documents: clean for qpdf, the product as creator and producer, a
 # creation date of now; numbered and plain titles.
-"$blprobe" new "$work/new.pdf" --page --numbered > "$work/new.txt" || fail "new: exit $?"
+"$blprobe" new "$work/new.pdf" --with-page --numbered > "$work/new.txt" || fail "new: exit $?"
 qpdf --check "$work/new.pdf" > /dev/null || fail "new: qpdf --check"
 [ "$(value title "$work/new.txt" | head -1)" != "" ] || fail "new: no title"
 grep -q $'^title\tNew Portable Document 1$' "$work/new.txt" || fail "new: numbered title: $(head -1 "$work/new.txt")"
@@ -116,6 +116,40 @@ check_permissions annotate --print=full --modify=annotate --extract=n --accessib
 check_permissions assembly --modify=assembly --assemble=y --form=n
 "$blprobe" permissions "$sample" > "$work/plain-perm.txt" || fail "permissions of a plain file: exit $?"
 [ "$(grep -c ' 1$' "$work/plain-perm.txt")" = 84 ] || fail "a plain file is not allowed everything"
+
+# A 200 x 100 RGBA bitmap with some alpha below 255 at 144 dpi: an RGB image
+# with a soft mask, placed at 100 x 50 points, its pixels as they were.
+/usr/bin/python3 - "$work/image.png" <<'PY'
+import sys
+from PIL import Image
+image = Image.new("RGBA", (200, 100))
+pixels = image.load()
+for y in range(100):
+    for x in range(200):
+        pixels[x, y] = (x, 2 * y, (x + y) * 3 % 256, 255 if x < 100 else 55 + 2 * y)
+image.save(sys.argv[1])
+PY
+"$blprobe" place "$sample" "$work/placed.pdf" --image "$work/image.png" --dpi 144 --page 1 > "$work/place.txt" ||
+    fail "place: exit $?"
+qpdf --check "$work/placed.pdf" > /dev/null || fail "placed: qpdf --check"
+[ "$(pdfimages -list "$work/placed.pdf" | awk '$1 == 1 { print $3, $4, $5, $6, $8 }' | tr '\n' ',')" = \
+    "image 200 100 rgb 8,smask 200 100 gray 8," ] || fail "placed: $(pdfimages -list "$work/placed.pdf")"
+mutool show -b "$work/placed.pdf" pages/1/Contents | awk '$7 == "cm" && $1 + 0 == 100 && $2 + 0 == 0 &&
+    $3 + 0 == 0 && $4 + 0 == 50 && $5 + 0 == 0 && $6 + 0 == 0 { found = 1 } END { exit !found }' ||
+    fail "placed: no 100 0 0 50 0 0 cm"
+mkdir -p "$work/images"
+pdfimages -png -f 1 -l 1 "$work/placed.pdf" "$work/images/img"
+/usr/bin/python3 - "$work/image.png" "$work/images" <<'PY' || fail "placed: the pixels differ"
+import os, sys
+from PIL import Image
+source = Image.open(sys.argv[1]).convert("RGBA")
+files = sorted(os.listdir(sys.argv[2]))
+colour = Image.open(os.path.join(sys.argv[2], files[0])).convert("RGB")
+alpha = Image.open(os.path.join(sys.argv[2], files[1])).convert("L")
+ok = list(colour.getdata()) == [p[:3] for p in source.getdata()] and \
+    list(alpha.getdata()) == [p[3] for p in source.getdata()]
+sys.exit(0 if ok else 1)
+PY
 
 echo "blprobe checks: $failures failure(s)"
 [ "$failures" = 0 ]

@@ -13,9 +13,13 @@
 #include <notification-service/DirectResponder.h>
 #include <notification-service/Signaler.h>
 #include <service-common/ServiceObjectException.h>
+#include <service-common/ServiceProvider.h>
 #include <support-proxy/Charsetkit.h>
 
+#include <support-proxy/GraphicsCalls.h>
+
 #include <atom/atom.h>
+#include <png.h>
 #include <hubloader/hubloader.h>
 
 #include <cstdlib>
@@ -44,6 +48,9 @@ struct Options {
     bool saveAs = false;
     bool copy = false;
     bool addPage = false;
+    std::string image;
+    float dpi = 72;
+    int32_t page = 1;
 };
 
 Options Parse(const std::vector<std::string>& args)
@@ -66,8 +73,19 @@ Options Parse(const std::vector<std::string>& args)
             options.saveAs = true;
         } else if (arg == "--copy") {
             options.copy = true;
-        } else if (arg == "--page") {
+        } else if (arg == "--with-page") {
             options.addPage = true;
+        } else if (arg == "--image" || arg == "--dpi" || arg == "--page") {
+            if (i + 1 >= args.size()) {
+                throw UsageError(arg + " needs a value");
+            }
+            if (arg == "--image") {
+                options.image = args[++i];
+            } else if (arg == "--page") {
+                options.page = std::stoi(args[++i]);
+            } else {
+                options.dpi = std::stof(args[++i]);
+            }
         } else if (arg.rfind("--", 0) == 0) {
             throw UsageError("unknown option " + arg);
         } else {
@@ -202,15 +220,75 @@ BasicServiceObjectPtr Open(const std::string& file)
     return domainset::OpenDocument(context, nullptr, nullptr, nullptr, nullptr);
 }
 
-int32_t SaveTo(ServiceObject* document, const std::string& out, const Options& options)
+int32_t SaveTo(ServiceObject* document, const std::string& out, const Options& options,
+    const _PDDocSaveOptionsRec* saveOptions = nullptr)
 {
     const std::u16string path = Charsetkit::Utf8ToUtf16(std::filesystem::absolute(out).lexically_normal().string());
     const _PDDocSaveParamsRec params{static_cast<int32_t>(sizeof(_PDDocSaveParamsRec)),
-        options.copy ? static_cast<uint32_t>(PD_SAVE_COPY) : 0u, nullptr, path.c_str(), nullptr, nullptr, nullptr};
+        options.copy ? static_cast<uint32_t>(PD_SAVE_COPY) : 0u, nullptr, path.c_str(), nullptr, nullptr, saveOptions};
     // Through the entries, so that their status is what a caller sees.
     const auto entry = SODetails::EntryAt<BLDocumentApi::SaveFn>(document,
         options.saveAs ? BLDocumentApi::kSaveAs : BLDocumentApi::kSave);
     return entry(document, &params);
+}
+
+// The PNG as a straight-alpha bitmap of the graphics service at `dpi`.
+BasicServiceObjectPtr LoadBitmap(const std::string& file, float dpi)
+{
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (png_image_begin_read_from_file(&image, file.c_str()) == 0) {
+        throw UsageError(file + ": " + image.message);
+    }
+    image.format = PNG_FORMAT_BGRA;
+    std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
+    if (png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr) == 0) {
+        throw UsageError(file + ": " + image.message);
+    }
+    const int32_t width = static_cast<int32_t>(image.width);
+    const int32_t height = static_cast<int32_t>(image.height);
+    BasicServiceObjectPtr graphics = SP::QueryServiceObject("GraphicsService");
+    const graphics::BitmapProps props{width, height, graphics::kFormatArgb32, dpi, dpi};
+    BasicServiceObjectPtr bitmap;
+    graphics_calls::service::CreateBitmap(graphics.get(), &props, bitmap.Receive());
+    graphics::BitmapLock lock{};
+    graphics_calls::bitmap::Lock(bitmap.get(), nullptr, graphics::kLockWrite, &lock);
+    const size_t row = static_cast<size_t>(width) * 4;
+    for (int32_t y = 0; y < height; ++y) {
+        std::memcpy(lock.data + static_cast<size_t>(y) * static_cast<size_t>(lock.stride),
+            pixels.data() + static_cast<size_t>(y) * row, row);
+    }
+    graphics_calls::bitmap::Unlock(bitmap.get());
+    return bitmap;
+}
+
+// The image element of the bitmap added at the end of the page's content.
+int32_t Place(ServiceObject* document, ServiceObject* bitmap, int32_t pageNumber)
+{
+    PDEElement element = nullptr;
+    const auto create = SODetails::EntryAt<BLDocumentApi::CreateImageXObjectElementFn>(document,
+        BLDocumentApi::kCreateImageXObjectElement);
+    const int32_t created = create(document, bitmap, &element);
+    if (created != 0) {
+        return created;
+    }
+    ZURA::ElementWrapper held(element);
+    ZURA::Page page;
+    const auto getPage = SODetails::EntryAt<BLDocumentApi::GetPageFn>(document, BLDocumentApi::kGetPage);
+    const int32_t got = getPage(document, static_cast<uint32_t>(pageNumber - 1), page.Receive());
+    if (got != 0) {
+        return got;
+    }
+    ZURA::ContentWrapper content;
+    int32_t result = ZP_WRITE(PDPageGetContent)(page.Get(), content.Receive());
+    int32_t count = 0;
+    if (result == 0) {
+        result = ZP_READ(PDEContentGetNumElems)(content.Get(), &count);
+    }
+    if (result == 0) {
+        result = ZP_WRITE(PDEContentAddElem)(content.Get(), count, held.Get());
+    }
+    return result;
 }
 
 std::string LastErrorText(ServiceObject* object)
@@ -237,7 +315,7 @@ int Run(const std::string& command, const Options& options)
     try {
         if (command == "new") {
             if (args.size() != 1) {
-                throw UsageError("new OUT [--numbered] [--clean-allowed] [--page]");
+                throw UsageError("new OUT [--numbered] [--clean-allowed] [--with-page]");
             }
             document = domainset::CreateNewDocument(1, options.numbered, options.cleanAllowed);
         } else {
@@ -278,6 +356,22 @@ int Run(const std::string& command, const Options& options)
         }
         ui.Watch(document.get());
         status = SaveTo(document.get(), args[1], options);
+    } else if (command == "place") {
+        if (args.size() != 2 || options.image.empty()) {
+            throw UsageError("place FILE OUT --image PNG --dpi D --page N");
+        }
+        BasicServiceObjectPtr bitmap = LoadBitmap(options.image, options.dpi);
+        status = Place(document.get(), bitmap.get(), options.page);
+        if (status == 0) {
+            // New images are written with Flate, so that their pixels
+            // read back as they were placed.
+            constexpr int32_t kFlate = 3;
+            _PDDocSaveOptionsRec lossless{};
+            lossless.imagesEnabled = 1;
+            lossless.colorImages[3] = kFlate;
+            lossless.grayscaleImages[3] = kFlate;
+            status = SaveTo(document.get(), args[1], options, &lossless);
+        }
     } else if (command == "permissions") {
         for (uint32_t type = 1; type <= 7 && status == 0; ++type) {
             for (uint32_t operation = 1; operation <= 12 && status == 0; ++operation) {
@@ -305,10 +399,11 @@ int Run(const std::string& command, const Options& options)
 int Usage()
 {
     std::cerr << "usage:\n"
-                 "  blprobe new OUT [--numbered] [--clean-allowed] [--page]\n"
+                 "  blprobe new OUT [--numbered] [--clean-allowed] [--with-page]\n"
                  "  blprobe open FILE [--password P | --no-answer]\n"
                  "  blprobe save FILE OUT [--as] [--copy] [--password P]\n"
-                 "  blprobe permissions FILE [--password P]\n";
+                 "  blprobe permissions FILE [--password P]\n"
+                 "  blprobe place FILE OUT --image PNG --dpi D --page N\n";
     return 2;
 }
 
