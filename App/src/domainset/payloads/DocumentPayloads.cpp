@@ -2,6 +2,7 @@
 
 #include <notification-service/Signaler.h>
 #include <service-common/EntryCall.h>
+#include <support-proxy/LoggerClient.h>
 
 #include <atom/atom.h>
 
@@ -114,11 +115,18 @@ bool SendDocumentEvent(const char* name, ServiceObject* object, void* data)
     int32_t atom = -1;
     SLGetAtomFromString(name, &atom);
     const NSEvent event{atom, object, data};
-    if (!ns::GlobalSignaler().EnsureSignaler()) {
+    // What went wrong on the way to the subscribers is theirs and the
+    // notification service's: the sender's own work is done and stands.
+    try {
+        if (!ns::GlobalSignaler().EnsureSignaler()) {
+            return false;
+        }
+        ns::GlobalSignaler().Notify(&event);
+        return true;
+    } catch (const ServiceObjectException& error) {
+        LoggerClient::Instance().LogServiceObjectException(error, LoggerClient::kError);
         return false;
     }
-    ns::GlobalSignaler().Notify(&event);
-    return true;
 }
 
 } // namespace domainset

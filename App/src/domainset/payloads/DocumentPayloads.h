@@ -63,7 +63,8 @@ using BLDocumentPasswordObject = SODetails::ServiceObjectCppTheConcrete<
     BLDocumentPasswordImpl>;
 
 // Sends a named event through the process's notification service, with an
-// object and a data word; false without a notification service.
+// object and a data word; false without a notification service or when it
+// fails (the failure is logged).
 bool SendDocumentEvent(const char* name, ServiceObject* object, void* data);
 
 } // namespace domainset
