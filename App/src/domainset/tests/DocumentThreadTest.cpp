@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
+#include <set>
 #include <chrono>
 #include <thread>
 
@@ -72,6 +74,29 @@ TEST(DocumentThreads, NotificationsFromWorkersMeetTheHold)
     // Every rectangle arrives, at once or when its hold ended.
     EXPECT_EQ(4 * kPerThread, delivered.load());
     watch.reset();
+}
+
+TEST(DocumentThreads, DocumentsMadeOnSeveralThreadsAtOnceEachGetTheirNumber)
+{
+    StartDocumentModel();
+    const uint32_t before = domainset::GetNewDocsIndex();
+    std::vector<std::thread> makers;
+    std::mutex lock;
+    std::set<std::u16string> titles;
+    for (int t = 0; t < 4; ++t) {
+        makers.emplace_back([&] {
+            for (int i = 0; i < 3; ++i) {
+                BasicServiceObjectPtr document = domainset::CreateNewDocument(1, true, false);
+                std::lock_guard<std::mutex> guard(lock);
+                titles.insert(Title(document.get()));
+            }
+        });
+    }
+    for (std::thread& maker : makers) {
+        maker.join();
+    }
+    EXPECT_EQ(12u, titles.size());
+    EXPECT_EQ(before + 12, domainset::GetNewDocsIndex());
 }
 
 TEST(DocumentThreads, ClosingReturnsWhileThePurgerWaits)
