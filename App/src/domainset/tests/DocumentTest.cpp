@@ -132,6 +132,25 @@ TEST_F(DocumentTest, ChangesInsideDoArriveAfterTheCommandInPageOrder)
     EXPECT_EQ((std::vector<std::string>{"modified 1", "content 2 1", "content 5 2"}), events.Take());
 }
 
+TEST_F(DocumentTest, AFailingCommandEndsItsHoldAndReturnsTheStacksCode)
+{
+    cmdtest::Registration edit = cmdtest::Registration::Command("Edit");
+    BasicServiceObjectPtr document = NewDocument(3);
+    DocumentEvents events(document.get());
+    cmdtest::Script failing("failing", {0x2a});
+    const SLRectF rect{0, 10, 10, 0};
+    failing.beforeDo = [&] {
+        Call<NotifyPageContentChangedFn>(document.get(), kNotifyPageContentChanged, 1u, &rect, 1u);
+    };
+    EXPECT_EQ(0x2a,
+        Call<DoFn>(document.get(), kDo, edit.Name(), static_cast<void*>(&failing),
+            static_cast<ServiceObject**>(nullptr)));
+    EXPECT_EQ((std::vector<std::string>{"content 1 1"}), events.Take());
+    // The hold is over: a notification goes out at once.
+    EXPECT_EQ(0, Call<NotifyPageContentChangedFn>(document.get(), kNotifyPageContentChanged, 2u, &rect, 1u));
+    EXPECT_EQ((std::vector<std::string>{"content 2 1"}), events.Take());
+}
+
 TEST_F(DocumentTest, UndoToAnEmptyStackCleansOnlyWhatTheStackChanged)
 {
     cmdtest::Registration edit = cmdtest::Registration::Command("Edit");
