@@ -14,6 +14,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace {
@@ -112,6 +113,22 @@ TEST_F(ProxyTest, PagesOfIteratorsAndTheTextOfPages)
     // reportlab pages are A4.
     EXPECT_NEAR(595.28f, box.right - box.left, 0.01f);
     EXPECT_TRUE(page.GetReadContent());
+}
+
+TEST_F(ProxyTest, ASharedPageOutlivesTheWrapperItCameFrom)
+{
+    std::optional<ZURA::Page> first(std::in_place);
+    ASSERT_EQ(PD_OK, ZP_DOCGRAPH(PDDocGetPage)(doc_, 2, first->Receive()));
+    ZURA::Page second = ZURA::Page::Share(first->Get());
+    ZURA::Page moved = std::move(*first);
+    EXPECT_FALSE(*first);
+    first.reset();
+    moved.Reset();
+    // The share holds a reference of its own.
+    EXPECT_NEAR(595.28f, second.GetCropBox().right, 0.01f);
+    const CharIterator third =
+        CharIteratorFactory::CreateBeginOrEndPageDescriptor(second.Get(), ZP_READ(PDPageGetCharIteratorAtBeginPage));
+    EXPECT_EQ("Page 3", Read(third, 6));
 }
 
 TEST_F(ProxyTest, AFailingEntryIsRaisedWithItsName)
