@@ -15,6 +15,8 @@ packages=(
   libharfbuzz-dev liblcms2-dev libicu-dev libpng-dev libboost-all-dev libssl-dev
   libcrypto++-dev libcairo2-dev libfontconfig-dev libxml2-dev libminizip-dev
   libunibreak-dev libhyphen-dev libtiff-tools nlohmann-json3-dev
+  # the JavaScript engine behind "JSService"
+  libmujs-dev
   # run-time data
   poppler-data fonts-urw-base35 icc-profiles-free libpdfbox2-java
   # the CMYK profile is made at build time from the SWOP data with colprof

@@ -3,6 +3,7 @@
 #include <services/ServiceSupport.h>
 
 #include <service-common/ServiceObjectException.h>
+#include <service-common/ServiceProvider.h>
 
 #include "TestSupport.h"
 
@@ -144,6 +145,26 @@ TEST(Brand, AnswersTheProductsTexts)
     EXPECT_EQ(Text(brand.get(), 3), u"ZURA");
     EXPECT_EQ(Text(brand.get(), 5), u"ZURA");
     EXPECT_FALSE(Text(brand.get(), 1).empty());
+}
+
+} // namespace
+
+namespace {
+
+TEST(FileSystemService, TheDefaultFileSystemIsOfTheDefaultKind)
+{
+    auto service = sotest::Service("FileSystemService");
+    ASSERT_TRUE(service);
+    using ObjectOutFn = int32_t(SL_STDCALL*)(ServiceObject*, ServiceObject**);
+    using KindFn = int32_t(SL_STDCALL*)(ServiceObject*, int32_t*);
+    SODetails::BasicServiceObjectPtr fileSystem;
+    ASSERT_EQ(0, SODetails::EntryAt<ObjectOutFn>(service.get(), 0)(service.get(), fileSystem.Receive()));
+    ASSERT_TRUE(fileSystem);
+    int32_t kind = -1;
+    EXPECT_EQ(0, SODetails::EntryAt<KindFn>(fileSystem.get(), 0)(fileSystem.get(), &kind));
+    EXPECT_EQ(sotest::Atom("Default"), kind);
+    EXPECT_FALSE(HasNonDefaultKind(fileSystem.get()));
+    EXPECT_EQ(3, SODetails::EntryAt<ObjectOutFn>(service.get(), 0)(service.get(), nullptr));
 }
 
 } // namespace

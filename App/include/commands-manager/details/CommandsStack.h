@@ -5,6 +5,7 @@
 // refused with 7 "Command stack is busy".
 #pragma once
 #include <service-common/EntryCall.h>
+#include <service-common/EventSubscription.h>
 #include <service-common/SOEvent.h>
 #include <service-common/ServiceObjectImpl.h>
 
@@ -119,3 +120,13 @@ inline constexpr auto& GetProgressNotification =
 inline constexpr auto& GetStackSize = SODetails::EntryProxy<GetStackSizeFn, kGetStackSize>::Call;
 
 } // namespace CommandsStackApi
+
+// Typed subscriptions to the stack's events.
+namespace CommandsStack {
+using EventSubscription_OnBeforeCommand =
+    SOEvent::EventSubscription<CommandsStackApi::kOnBeforeCommand, int32_t, ServiceObject*, ServiceObject*>;
+using EventSubscription_OnAfterCommand =
+    SOEvent::EventSubscription<CommandsStackApi::kOnAfterCommand, int32_t, ServiceObject*, ServiceObject*>;
+using EventSubscription_OnSizeChanged =
+    SOEvent::EventSubscription<CommandsStackApi::kOnSizeChanged, uint32_t, uint32_t>;
+} // namespace CommandsStack

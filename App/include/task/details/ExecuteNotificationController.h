@@ -3,6 +3,7 @@
 // that raises those events with what subscribers need to know of the run.
 #pragma once
 #include <service-common/EntryCall.h>
+#include <service-common/EventSubscription.h>
 #include <service-common/SOEvent.h>
 #include <service-common/ServiceObjectImpl.h>
 
@@ -61,3 +62,13 @@ inline constexpr auto& TaskEnd = SODetails::EntryProxy<TaskEndFn, kTaskEnd>::Cal
 inline constexpr auto& TaskFail = SODetails::EntryProxy<TaskFailFn, kTaskFail>::Call;
 
 } // namespace ExecuteNotificationControllerApi
+
+// Typed subscriptions to the three events.
+namespace ExecuteNotification {
+using EventSubscription_OnTaskBegin =
+    SOEvent::EventSubscription<ExecuteNotificationApi::kOnTaskBegin, ServiceObject*, ServiceObject*, int32_t>;
+using EventSubscription_OnTaskEnd =
+    SOEvent::EventSubscription<ExecuteNotificationApi::kOnTaskEnd, ServiceObject*, int32_t>;
+using EventSubscription_OnTaskFail =
+    SOEvent::EventSubscription<ExecuteNotificationApi::kOnTaskFail, ServiceObject*, int32_t, int32_t, const char16_t*>;
+} // namespace ExecuteNotification

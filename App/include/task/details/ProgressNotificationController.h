@@ -3,6 +3,7 @@
 // "ProgressNotificationController" through which a task reports them.
 #pragma once
 #include <service-common/EntryCall.h>
+#include <service-common/EventSubscription.h>
 #include <service-common/SOEvent.h>
 #include <service-common/ServiceObjectImpl.h>
 
@@ -35,6 +36,18 @@ using Interface = SOImpl::Interface<"ProgressNotification",
     SOImpl::Event<"OnProgressStateChanged", &Impl::onProgressStateChanged>>;
 
 } // namespace ProgressNotificationApi
+
+// Typed subscriptions to the four events.
+namespace ProgressNotification {
+using EventSubscription_OnProgressChanged =
+    SOEvent::EventSubscription<ProgressNotificationApi::kOnProgressChanged, ServiceObject*, float>;
+using EventSubscription_OnProgressTextChanged =
+    SOEvent::EventSubscription<ProgressNotificationApi::kOnProgressTextChanged, ServiceObject*, const char16_t*>;
+using EventSubscription_OnProgressActionChanged =
+    SOEvent::EventSubscription<ProgressNotificationApi::kOnProgressActionChanged, ServiceObject*, const char16_t*>;
+using EventSubscription_OnProgressStateChanged =
+    SOEvent::EventSubscription<ProgressNotificationApi::kOnProgressStateChanged, ServiceObject*, uint32_t, int32_t>;
+} // namespace ProgressNotification
 
 namespace ProgressNotificationControllerApi {
 
