@@ -155,6 +155,20 @@ void Page::Unload()
     if (m_state.load() == PageLoadState::Loading)
         return;
     std::lock_guard<std::recursive_mutex> lock(m_loadMutex);
+    UnloadLocked();
+}
+
+void Page::UnloadIfIdle()
+{
+    if (m_modified.load() || m_state.load() != PageLoadState::Loaded)
+        return;
+    std::unique_lock<std::recursive_mutex> lock(m_loadMutex, std::try_to_lock);
+    if (lock.owns_lock())
+        UnloadLocked();
+}
+
+void Page::UnloadLocked()
+{
     if (m_state.load() != PageLoadState::Loaded)
         return;
     DoUnloadContent();

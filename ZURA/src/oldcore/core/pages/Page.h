@@ -81,6 +81,10 @@ public:
     // Drops the loaded content, text blocks and resources (not loaded); a
     // modified page or a page being loaded stays as it is.
     void Unload();
+    // Unload for sweeps that hold other locks (the page list's): gives up,
+    // rather than waits, when the load mutex is taken, since its holder may be
+    // waiting for those other locks.
+    void UnloadIfIdle();
     // Forgets the content read so far, changed or not, so that the next
     // load reads the page object's streams and resources again: for
     // callers that rewrote the page object itself.
@@ -181,6 +185,8 @@ protected:
     virtual void DoUnloadContent();
 
 private:
+    // Unloads a loaded page; the caller holds the load mutex.
+    void UnloadLocked();
     // Reads /Resources and /Contents into the resources and a new sequence;
     // the caller holds the content lock exclusively. True when the content
     // needs a CMap that is not available.

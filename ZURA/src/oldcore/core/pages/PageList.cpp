@@ -128,8 +128,10 @@ void PageList::PurgeCaches()
     CriticalSectionLock lock(&m_pageListLock);
     const auto& pages = m_pages.Get();
     for (size_t i = 1; i < pages.size(); ++i) {
-        if (pages[i].use_count() == 1 && pages[i]->GetLoadState() == PageLoadState::Loaded)
-            pages[i]->Unload();
+        // The background loader holds a page's load mutex while it asks for
+        // the page-list lock held here: a page it is loading is skipped.
+        if (pages[i].use_count() == 1)
+            pages[i]->UnloadIfIdle();
     }
 }
 

@@ -50,6 +50,43 @@ TEST(PageLoaderStress, FourThreadsCallGetPageWhileTheLoaderRuns)
     }
 }
 
+// A page-loaded callback runs under the page's load mutex and may ask the
+// page list (its lock) for the count; a cache purge holds the page-list lock
+// while it unloads pages nobody holds. The purge must not wait for a load
+// mutex, or the two threads can deadlock (ThreadSanitizer reports the order).
+TEST(PageLoaderStress, CachePurgesRunWhileLoadedCallbacksAskThePageList)
+{
+    const int pageCount = 40;
+    const std::string path = PdfTestWriter::Flat(pageCount).Write("purge.pdf", "/Root 1 0 R");
+    for (int round = 0; round < 3; ++round) {
+        // Declared first: the loader may call the callback until the document
+        // has stopped it.
+        std::atomic<int> counted{0};
+        TestDocument document;
+        document.SetPageLoadedCallback([&](const std::shared_ptr<Core::Page>&) {
+            if (document.GetPageCount() == pageCount)
+                ++counted;
+        });
+        ASSERT_TRUE(document.Open(path));
+        std::atomic<bool> done{false};
+        std::thread purger([&] {
+            while (!done.load())
+                document.PurgePageCaches();
+        });
+        for (int pass = 0; pass < 3; ++pass) {
+            for (int index = 0; index < pageCount; ++index)
+                document.GetPage(index); // queues a load; the handle goes at once
+            for (int index = 0; index < pageCount; ++index) {
+                if (std::shared_ptr<Core::Page> page = document.GetPage(index))
+                    page->EnsureLoaded();
+            }
+        }
+        done = true;
+        purger.join();
+        EXPECT_GT(counted.load(), 0);
+    }
+}
+
 namespace {
 
 // A page whose content is a set of integer objects of the file (object n
