@@ -339,7 +339,7 @@
     X(315, HFTHandleRelease, ENTRY)                                                                                    \
     X(316, PDOCMDIsVisible, ENTRY)
 
-// PDEReadHFT: 267 slots.
+// PDEReadHFT: 268 slots.
 #define ZURA_PDE_READ_HFT_SLOTS(X)                                                                                     \
     X(0, PDPageGetReadOnlyContent, ENTRY)                                                                              \
     X(1, PDPageRequestLoad, ENTRY)                                                                                     \
@@ -607,7 +607,8 @@
     X(263, PDEFontGetStyle, ENTRY)                                                                                     \
     X(264, PDEFontGetFamilyName, ENTRY)                                                                                \
     X(265, PDEFontGetUnicode, ENTRY)                                                                                   \
-    X(266, PDEFontGetCodeForUnicode, ENTRY)
+    X(266, PDEFontGetCodeForUnicode, ENTRY)                                                                            \
+    X(267, PDPageEnumReadOnlyContent, ENTRY)
 
 // PDEWriteHFT: 176 slots.
 #define ZURA_PDE_WRITE_HFT_SLOTS(X)                                                                                    \

@@ -217,6 +217,8 @@ void ContentStreamParser::Report(std::string text)
 void ContentStreamParser::Run()
 {
     for (;;) {
+        if (m_adaptor.Stopped())
+            break;
         try {
             if (!NextToken(m_token))
                 break;
