@@ -41,7 +41,7 @@ namespace {
 
 using ObjectPtr = SODetails::BasicServiceObjectPtr;
 
-// The record DrawContent takes.
+// The record DrawPageContent takes.
 struct RenderParams {
     ServiceObject* renderTarget;
     int32_t visible[4];
@@ -83,8 +83,8 @@ void CheckCall(int32_t result, const char* what)
     }
 }
 
-// The position of DrawContent in "PaintkitService"'s table.
-constexpr uint32_t kPaintkitDrawContent = 1;
+// The position of DrawPageContent in "PaintkitService"'s table.
+constexpr uint32_t kPaintkitDrawPageContent = 7;
 
 void PutU32(std::string& out, uint32_t value)
 {
@@ -411,13 +411,10 @@ int RunRender(const std::vector<std::string>& args)
         const graphics::GMatrix device = PageMatrix(crop, rotate, scale);
         CheckCall(graphics_calls::target::SetTransform(target.get(), &device), "SetTransform");
 
-        void* content = nullptr;
-        Check(HFT_PDE_READ(read, PDPageGetReadOnlyContent)(page, reinterpret_cast<PDEContent*>(&content)),
-            "PDPageGetReadOnlyContent");
+        // Drawn as the content is read: the page's elements are never held
+        // all at once.
         const RenderParams render{target.get(), {0, 0, width, height}, layers, nullptr, nullptr, nullptr, nullptr};
-        const int32_t drawn = Call(paintkit.get(), kPaintkitDrawContent, content, &render);
-        HFT_PDE_READ(read, HFTHandleRelease)(content);
-        CheckCall(drawn, "DrawContent");
+        CheckCall(Call(paintkit.get(), kPaintkitDrawPageContent, page, &render), "DrawPageContent");
         CheckCall(graphics_calls::target::EndPaint(target.get()), "EndPaint");
 
         graphics::BitmapLock lock{};
