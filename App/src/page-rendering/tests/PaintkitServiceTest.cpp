@@ -183,9 +183,9 @@ TEST_F(PaintkitTest, EntriesAnswerTheirCodes)
     }
     // The drawing that passed its checks drew the blue square.
     EXPECT_EQ(0xFF0000FFu, canvas.At(20, 20));
-    for (void* handle : {static_cast<void*>(path), static_cast<void*>(text), static_cast<void*>(image),
-             static_cast<void*>(inlineImage), static_cast<void*>(imageXObject), static_cast<void*>(content),
-             static_cast<void*>(page)}) {
+    for (void* handle :
+        {static_cast<void*>(path), static_cast<void*>(text), static_cast<void*>(image), static_cast<void*>(inlineImage),
+            static_cast<void*>(imageXObject), static_cast<void*>(content), static_cast<void*>(page)}) {
         Release(handle);
     }
 }
