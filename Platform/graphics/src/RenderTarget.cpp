@@ -771,8 +771,7 @@ int32_t RenderTarget::StrokeGeometry(const Geometry& geometry, const Brush& brus
         cairo_new_path(cr_);
         geometry.AppendTo(cr_);
         const GMatrix& m = state_.transform;
-        const double stretch =
-            std::sqrt(double(m.a) * m.a + double(m.b) * m.b + double(m.c) * m.c + double(m.d) * m.d);
+        const double stretch = std::sqrt(double(m.a) * m.a + double(m.b) * m.b + double(m.c) * m.c + double(m.d) * m.d);
         const double pen = width > 0 ? width / 2.0 * std::max(miter, 1.5) * stretch : 1.0;
         return pen + 2.0;
     };

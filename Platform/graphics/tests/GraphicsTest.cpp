@@ -850,8 +850,7 @@ TEST(RenderTarget, MaskedDrawingsMatchTheWholeTargetMask)
         // Strokes are grouped over their path's box grown by the pen's
         // reach: the star's miter tips and a hairline lose no pixel to it.
         {"strokes", {{kMaskAlpha, Solid(0xC0000000)}},
-            {turned.a / 20 * 0.35f, turned.b / 20 * 0.35f, turned.c / 20 * 0.35f, turned.d / 20 * 0.35f, 28.5f,
-                3.25f},
+            {turned.a / 20 * 0.35f, turned.b / 20 * 0.35f, turned.c / 20 * 0.35f, turned.d / 20 * 0.35f, 28.5f, 3.25f},
             {[](RenderTarget& t) {
                  const StrokeParameters miters{0, 0, 10, 0, {}, 0};
                  t.StrokeGeometry(Star(), *Solid(0xFF2040FF), 10, &miters);
