@@ -20,6 +20,7 @@
 namespace Core {
 
 class Color;
+class PageElement;
 class PageElementSequence;
 class PageRepository;
 class TextObject;
