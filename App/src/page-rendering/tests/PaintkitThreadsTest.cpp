@@ -70,7 +70,7 @@ TEST(PaintkitThreads, PagesDrawnAsReadWhileOthersLoadThem)
     std::vector<std::string> pages;
     for (const uint32_t colour : colours) {
         pages.push_back(std::to_string((colour >> 16) & 1) + " " + std::to_string((colour >> 8) & 1) + " "
-            + std::to_string(colour & 1) + " rg 0 0 100 100 re f 0 g 10 10 m 90 90 l S");
+            + std::to_string(colour & 1) + " rg 0 0 100 100 re f 0 g 10 10 20 20 re f");
     }
     WritePdf(file, pages);
     Document doc(file);
