@@ -461,7 +461,8 @@ cairo_surface_t* RenderTarget::MaskProduct(const PixelBox& box, bool stencilsOnl
 // composited through the combined mask. Both the group and the mask cover
 // only the device pixels the drawing can touch: the clip's box, narrowed to
 // the outline's box when the drawing fills an outline (`outline` sets that
-// path without painting it).
+// path without painting it), or to the box of a stroke's path grown by the
+// reach its `outline` answers.
 template <class Body, class Outline>
 int32_t RenderTarget::Paint(const Brush* brush, Body&& body, Outline&& outline)
 {
@@ -482,8 +483,21 @@ int32_t RenderTarget::Paint(const Brush* brush, Body&& body, Outline&& outline)
         const PixelBox clip = ClipBox();
         box = clip;
         if constexpr (!std::is_same_v<std::decay_t<Outline>, std::nullptr_t>) {
-            outline();
-            box = Intersect(box, DeviceBox(cairo_fill_extents));
+            if constexpr (std::is_same_v<std::invoke_result_t<Outline&>, double>) {
+                // A stroke: its outline sets the path and answers how far
+                // past the path's points the pen reaches, in device pixels.
+                const double reach = outline();
+                box = Intersect(box, DeviceBox([reach](cairo_t* cr, double* x0, double* y0, double* x1, double* y1) {
+                    cairo_path_extents(cr, x0, y0, x1, y1);
+                    *x0 -= reach;
+                    *y0 -= reach;
+                    *x1 += reach;
+                    *y1 += reach;
+                }));
+            } else {
+                outline();
+                box = Intersect(box, DeviceBox(cairo_fill_extents));
+            }
             cairo_new_path(cr_);
         }
         if (box.Empty()) {
@@ -750,7 +764,18 @@ int32_t RenderTarget::StrokeGeometry(const Geometry& geometry, const Brush& brus
     if (state_.knockout) {
         return KnockOutWithBrush(brush, stroke);
     }
-    return Paint(&brush, stroke);
+    // How far the pen reaches past the path's points: half the width, out
+    // to a miter's tip or a square cap's corner, under the transform's
+    // largest stretch; a hairline one pixel. Two pixels more for smoothing.
+    const auto reach = [&] {
+        cairo_new_path(cr_);
+        geometry.AppendTo(cr_);
+        const GMatrix& m = state_.transform;
+        const double stretch = std::sqrt(double(m.a) * m.a + double(m.b) * m.b + double(m.c) * m.c + double(m.d) * m.d);
+        const double pen = width > 0 ? width / 2.0 * std::max(miter, 1.5) * stretch : 1.0;
+        return pen + 2.0;
+    };
+    return Paint(&brush, stroke, reach);
 }
 
 int32_t RenderTarget::ClipGeometry(const Geometry& geometry, int32_t combine)

@@ -847,6 +847,19 @@ TEST(RenderTarget, MaskedDrawingsMatchTheWholeTargetMask)
                 [](RenderTarget& t) {
                     t.FillRectangle({30.25f, 1, 31, 2}, *Solid(0xFF000000));
                 }}},
+        // Strokes are grouped over their path's box grown by the pen's
+        // reach: the star's miter tips and a hairline lose no pixel to it.
+        {"strokes", {{kMaskAlpha, Solid(0xC0000000)}},
+            {turned.a / 20 * 0.35f, turned.b / 20 * 0.35f, turned.c / 20 * 0.35f, turned.d / 20 * 0.35f, 28.5f, 3.25f},
+            {[](RenderTarget& t) {
+                 const StrokeParameters miters{0, 0, 10, 0, {}, 0};
+                 t.StrokeGeometry(Star(), *Solid(0xFF2040FF), 10, &miters);
+             },
+                [](RenderTarget& t) {
+                    const StrokeParameters squares{2, 2, 10, 0, {}, 0};
+                    t.StrokeGeometry(Rect(20, 20, 40, 40), *Solid(0xFFFF2000), 7, &squares);
+                },
+                [](RenderTarget& t) { t.StrokeGeometry(Rect(-10, 10, 120, 60), *Solid(0xFF000000), 0, nullptr); }}},
         {"clipped-and-off-target", {{kMaskAlpha, Solid(0xC0000000)}}, {1, 0, 0, 1, -3.5f, -2.5f},
             {[](RenderTarget& t) { t.FillGeometry(Rect(-20, -20, 60, 12.5f), *Solid(0xFF804020)); },
                 [](RenderTarget& t) { t.StrokeGeometry(Rect(5, 5, 25, 25), *Solid(0xFF2040FF), 3, nullptr); }},

@@ -339,7 +339,7 @@
     X(315, HFTHandleRelease, ENTRY)                                                                                    \
     X(316, PDOCMDIsVisible, ENTRY)
 
-// PDEReadHFT: 268 slots.
+// PDEReadHFT: 269 slots.
 #define ZURA_PDE_READ_HFT_SLOTS(X)                                                                                     \
     X(0, PDPageGetReadOnlyContent, ENTRY)                                                                              \
     X(1, PDPageRequestLoad, ENTRY)                                                                                     \
@@ -608,7 +608,8 @@
     X(264, PDEFontGetFamilyName, ENTRY)                                                                                \
     X(265, PDEFontGetUnicode, ENTRY)                                                                                   \
     X(266, PDEFontGetCodeForUnicode, ENTRY)                                                                            \
-    X(267, PDEImageGetReduced, ENTRY)
+    X(267, PDEImageGetReduced, ENTRY)                                                                                  \
+    X(268, PDPageEnumReadOnlyContent, ENTRY)
 
 // PDEWriteHFT: 176 slots.
 #define ZURA_PDE_WRITE_HFT_SLOTS(X)                                                                                    \

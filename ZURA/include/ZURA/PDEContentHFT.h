@@ -94,6 +94,15 @@ typedef int32_t ZURA_STDCALL PDPageGetReadOnlyContentProc(PDPage page, PDEConten
 typedef int32_t ZURA_STDCALL PDPageGetContentProc(PDPage page, PDEContent* out);
 typedef int32_t ZURA_STDCALL PDPageRequestLoadProc(PDPage page);
 typedef int32_t ZURA_STDCALL PDPageIsLoadedProc(PDPage page, PDBool* out);
+/* Called with each element of a page's top level, in order; the handle is
+   the callback's only while it runs (HFTHandleAddRef keeps it). Zero stops
+   the walk. */
+typedef PDBool(ZURA_STDCALL* PDEElementEnumCallback)(PDEElement element, void* data);
+/* The page's top-level elements, each handed to the callback: a loaded
+   page's own, else each as the content is read, none of them kept, so that
+   a reader that uses each element once never holds the whole page's
+   elements (the page stays unloaded). */
+typedef int32_t ZURA_STDCALL PDPageEnumReadOnlyContentProc(PDPage page, PDEElementEnumCallback callback, void* data);
 typedef int32_t ZURA_STDCALL PDEContentGetNumElemsProc(PDEContent content, int32_t* out);
 typedef int32_t ZURA_STDCALL PDEContentGetElemProc(PDEContent content, int32_t index, PDEElement* out);
 typedef int32_t ZURA_STDCALL PDEContentAddElemProc(PDEContent content, int32_t index, PDEElement element);

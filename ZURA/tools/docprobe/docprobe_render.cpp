@@ -28,6 +28,7 @@
 #include <exception>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -40,7 +41,7 @@ namespace {
 
 using ObjectPtr = SODetails::BasicServiceObjectPtr;
 
-// The record DrawContent takes.
+// The record DrawPageContent takes.
 struct RenderParams {
     ServiceObject* renderTarget;
     int32_t visible[4];
@@ -82,8 +83,8 @@ void CheckCall(int32_t result, const char* what)
     }
 }
 
-// The position of DrawContent in "PaintkitService"'s table.
-constexpr uint32_t kPaintkitDrawContent = 1;
+// The position of DrawPageContent in "PaintkitService"'s table.
+constexpr uint32_t kPaintkitDrawPageContent = 7;
 
 void PutU32(std::string& out, uint32_t value)
 {
@@ -108,11 +109,14 @@ void PutChunk(std::ofstream& file, const char* type, const std::string& data)
 // band ends it, that of any other ends on a byte boundary, so that the
 // bands' data joined in order is one stream. With the Adler-32 of the
 // band's bytes; a failure is kept to be raised by the thread that writes.
+// `drain`, when set, is called after each piece of output, and may take
+// what `data` holds so far.
 struct PackedRows {
     std::string data;
     uLong adler = adler32(0, nullptr, 0);
     uLong length = 0;
     std::exception_ptr failure;
+    std::function<void(std::string&)> drain;
 };
 
 void PackRows(const uint8_t* pixels, int32_t stride, int32_t width, int32_t first, int32_t end, bool last,
@@ -137,6 +141,9 @@ void PackRows(const uint8_t* pixels, int32_t stride, int32_t width, int32_t firs
                     throw ProbeError("the page cannot be compressed");
                 }
                 band.data.append(out.data(), out.size() - z.avail_out);
+                if (band.drain) {
+                    band.drain(band.data);
+                }
             } while (z.avail_out == 0);
         };
         for (int32_t y = first; y < end; ++y) {
@@ -182,41 +189,50 @@ void WritePng(const std::string& path, const uint8_t* pixels, int32_t stride, in
     header += std::string("\x08\x02\x00\x00\x00", 5);
     PutChunk(file, "IHDR", header);
 
+    // The zlib stream: its header (deflate, 32 KB window, fastest), the
+    // bands' data, the Adler-32 of all the rows. What is pending of it goes
+    // out in chunks of a megabyte.
+    std::string stream("\x78\x01", 2);
+    constexpr size_t kChunk = size_t(1) << 20;
+    const auto writeChunks = [&](std::string& pending) {
+        size_t written = 0;
+        for (; pending.size() - written >= kChunk; written += kChunk) {
+            PutChunk(file, "IDAT", pending.substr(written, kChunk));
+        }
+        pending.erase(0, written);
+    };
     constexpr int32_t kRowsPerBand = 1024;
     constexpr int32_t kMostBands = 8;
     const int32_t count = std::clamp(height / kRowsPerBand, 1, kMostBands);
     std::vector<PackedRows> bands(static_cast<size_t>(count));
+    // The first band is packed on this thread straight into the stream and
+    // written as it grows, so that a page of one band (most pages) is never
+    // held compressed in memory; the others are packed on threads meanwhile.
+    bands[0].data = std::move(stream);
+    bands[0].drain = writeChunks;
     {
         std::vector<std::jthread> workers;
-        for (int32_t i = 0; i < count; ++i) {
+        for (int32_t i = 1; i < count; ++i) {
             const auto first = static_cast<int32_t>(int64_t(height) * i / count);
             const auto end = static_cast<int32_t>(int64_t(height) * (i + 1) / count);
             PackedRows& band = bands[static_cast<size_t>(i)];
             const bool last = i + 1 == count;
-            if (last) {
-                PackRows(pixels, stride, width, first, end, last, band);
-            } else {
-                workers.emplace_back([=, &band] { PackRows(pixels, stride, width, first, end, last, band); });
-            }
+            workers.emplace_back([=, &band] { PackRows(pixels, stride, width, first, end, last, band); });
         }
+        PackRows(pixels, stride, width, 0, static_cast<int32_t>(int64_t(height) / count), count == 1, bands[0]);
     }
-    // The zlib stream: its header (deflate, 32 KB window, fastest), the
-    // bands' data, the Adler-32 of all the rows.
-    std::string stream("\x78\x01", 2);
+    stream = std::move(bands[0].data);
     uLong adler = adler32(0, nullptr, 0);
-    constexpr size_t kChunk = size_t(1) << 20;
     for (PackedRows& band : bands) {
         if (band.failure) {
             std::rethrow_exception(band.failure);
         }
         adler = adler32_combine(adler, band.adler, static_cast<z_off_t>(band.length));
-        stream += band.data;
-        band.data = {};
-        size_t written = 0;
-        for (; stream.size() - written >= kChunk; written += kChunk) {
-            PutChunk(file, "IDAT", stream.substr(written, kChunk));
+        if (&band != &bands[0]) {
+            stream += band.data;
+            band.data = {};
+            writeChunks(stream);
         }
-        stream.erase(0, written);
     }
     PutU32(stream, static_cast<uint32_t>(adler));
     PutChunk(file, "IDAT", stream);
@@ -395,13 +411,10 @@ int RunRender(const std::vector<std::string>& args)
         const graphics::GMatrix device = PageMatrix(crop, rotate, scale);
         CheckCall(graphics_calls::target::SetTransform(target.get(), &device), "SetTransform");
 
-        void* content = nullptr;
-        Check(HFT_PDE_READ(read, PDPageGetReadOnlyContent)(page, reinterpret_cast<PDEContent*>(&content)),
-            "PDPageGetReadOnlyContent");
+        // Drawn as the content is read: the page's elements are never held
+        // all at once.
         const RenderParams render{target.get(), {0, 0, width, height}, layers, nullptr, nullptr, nullptr, nullptr};
-        const int32_t drawn = Call(paintkit.get(), kPaintkitDrawContent, content, &render);
-        HFT_PDE_READ(read, HFTHandleRelease)(content);
-        CheckCall(drawn, "DrawContent");
+        CheckCall(Call(paintkit.get(), kPaintkitDrawPageContent, page, &render), "DrawPageContent");
         CheckCall(graphics_calls::target::EndPaint(target.get()), "EndPaint");
 
         graphics::BitmapLock lock{};

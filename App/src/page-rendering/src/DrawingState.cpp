@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 
 namespace paintkit {
 
@@ -116,6 +117,45 @@ void WalkContent(DrawingState& state, PDEContent content, ImagesCache* images, c
         if (PK_READ(PDEContentGetElem)(content, i, element.Out()) == PD_OK && element) {
             DrawElement(state, element.get(), images, cancel);
         }
+    }
+}
+
+namespace {
+
+struct PageWalk {
+    DrawingState& state;
+    ImagesCache* images;
+    const RenderCancelCallback* cancel;
+    // What a drawing raised, raised again once the walk is back here rather
+    // than through the tables.
+    std::exception_ptr failure;
+};
+
+PDBool ZURA_STDCALL DrawWalkedElement(PDEElement element, void* data)
+{
+    PageWalk& walk = *static_cast<PageWalk*>(data);
+    if (ShouldStop(walk.cancel) || !walk.state.budget->SpendElement()) {
+        return 0;
+    }
+    try {
+        if (element != nullptr) {
+            DrawElement(walk.state, element, walk.images, walk.cancel);
+        }
+    } catch (...) {
+        walk.failure = std::current_exception();
+        return 0;
+    }
+    return 1;
+}
+
+} // namespace
+
+void WalkPage(DrawingState& state, PDPage page, ImagesCache* images, const RenderCancelCallback* cancel)
+{
+    PageWalk walk{state, images, cancel, nullptr};
+    PK_READ(PDPageEnumReadOnlyContent)(page, &DrawWalkedElement, &walk);
+    if (walk.failure) {
+        std::rethrow_exception(walk.failure);
     }
 }
 

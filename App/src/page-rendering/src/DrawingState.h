@@ -114,6 +114,9 @@ private:
 };
 
 void WalkContent(DrawingState& state, PDEContent content, ImagesCache* images, const RenderCancelCallback* cancel);
+// As WalkContent over a page's content, each element drawn as the content is
+// read (a page not loaded is never held whole).
+void WalkPage(DrawingState& state, PDPage page, ImagesCache* images, const RenderCancelCallback* cancel);
 void DrawElement(DrawingState& state, PDEElement element, ImagesCache* images, const RenderCancelCallback* cancel);
 void DrawGraphicElement(DrawingState& state, PDEElement element, ImagesCache* images,
     const RenderCancelCallback* cancel);

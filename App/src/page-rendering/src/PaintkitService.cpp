@@ -101,6 +101,18 @@ int32_t PaintkitServiceImpl::DrawContent(PDEContent content, const RenderParams*
     return SO_OK;
 }
 
+int32_t PaintkitServiceImpl::DrawPageContent(PDPage page, const RenderParams* params)
+{
+    if (page == nullptr || params == nullptr || params->renderTarget == nullptr) {
+        return SO_BAD_PARAMETER;
+    }
+    ModuleTables::Bind();
+    Draw(*params, [&](DrawingState& state, pdview::ImagesCache* images, const RenderCancelCallback* cancel) {
+        WalkPage(state, page, images, cancel);
+    });
+    return SO_OK;
+}
+
 int32_t PaintkitServiceImpl::DrawFormXObject(PDEXObject xobject, const RenderParams* params)
 {
     if (xobject == nullptr) {

@@ -13,7 +13,7 @@
 
 namespace paintkit {
 
-// What a caller hands to DrawContent and DrawFormXObject.
+// What a caller hands to DrawContent, DrawPageContent and DrawFormXObject.
 struct RenderParams {
     ServiceObject* renderTarget;
     int32_t visible[4];
@@ -41,6 +41,8 @@ class PaintkitServiceImpl {
 public:
     int32_t CreateRenderContext(ServiceObject** out);
     int32_t DrawContent(PDEContent content, const RenderParams* params);
+    // A page's content, each element drawn as the content is read.
+    int32_t DrawPageContent(PDPage page, const RenderParams* params);
     int32_t DrawFormXObject(PDEXObject xobject, const RenderParams* params);
     int32_t ConvertPathToGeometry(PDEElement element, ServiceObject** out);
     int32_t ConvertTextToGeometry(PDEElement element, ServiceObject** out);
@@ -60,7 +62,8 @@ using PaintkitServiceObject = SODetails::ServiceObjectCppTheConcrete<
         SOImpl::Method<"ConvertPathToGeometry", &PaintkitServiceImpl::ConvertPathToGeometry>,
         SOImpl::Method<"ConvertTextToGeometry", &PaintkitServiceImpl::ConvertTextToGeometry>,
         SOImpl::Method<"DecodeInlineImage", &PaintkitServiceImpl::DecodeInlineImage>,
-        SOImpl::Method<"DecodeImageXObject", &PaintkitServiceImpl::DecodeImageXObject>>,
+        SOImpl::Method<"DecodeImageXObject", &PaintkitServiceImpl::DecodeImageXObject>,
+        SOImpl::Method<"DrawPageContent", &PaintkitServiceImpl::DrawPageContent>>,
     PaintkitServiceImpl>;
 
 } // namespace paintkit

@@ -151,7 +151,10 @@ void SoftMaskContext::BuildBitmap(DrawingState& state, const gfx::GMatrix& matri
             backdrop = 0xFF000000u | (BackdropRGB(color.get(), intent) & 0x00FFFFFFu);
         }
     }
-    const gfx::ObjectPtr scratch = CreateBitmap(graphics_.get(), width, height, graphics::kFormatArgb32);
+    // Premultiplied, the format the graphics library draws in: the group is
+    // drawn straight into the bitmap's memory, with no conversion of the
+    // whole bitmap when painting begins and ends.
+    const gfx::ObjectPtr scratch = CreateBitmap(graphics_.get(), width, height, graphics::kFormatPargb32);
     ServiceObject* made = nullptr;
     gfx::service::CreateBitmapRenderTarget(graphics_.get(), scratch.get(), int32_t(1), &made);
     const gfx::ObjectPtr offscreen(made);

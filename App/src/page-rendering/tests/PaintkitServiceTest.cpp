@@ -63,18 +63,37 @@ protected:
         service_ = sotest::Service("PaintkitService");
         ASSERT_TRUE(service_);
     }
-    // One page per content, drawn on a fresh canvas.
+    // One page per content, drawn on a fresh canvas. Without a cancel
+    // record the page is also drawn as its content is read, on a page not
+    // loaded, which must paint the same pixels.
     Canvas Draw(const std::string& content, const std::string& resources = "",
         const std::vector<std::string>& extra = {}, CancelRecord cancel = {})
     {
         const auto file = Scratch("draw") / "page.pdf";
         WritePdf(file, {content}, resources, extra);
+        Canvas streamed;
+        if (cancel.shouldStop == nullptr) {
+            Document doc(file);
+            PDPage page = doc.Page(0);
+            const RenderParams params = streamed.Params();
+            EXPECT_EQ(0, Call(service_.get(), kDrawPageContent, page, &params));
+            Release(page);
+        }
         Document doc(file);
         Canvas canvas;
         PDEContent c = doc.Content(0);
         const RenderParams params = canvas.Params(nullptr, cancel);
         EXPECT_EQ(0, Call(service_.get(), kDrawContent, c, &params));
         Release(c);
+        if (cancel.shouldStop == nullptr) {
+            int differing = 0;
+            for (int y = 0; y < 100; ++y) {
+                for (int x = 0; x < 100; ++x) {
+                    differing += canvas.At(x, y) != streamed.At(x, y) ? 1 : 0;
+                }
+            }
+            EXPECT_EQ(differing, 0) << "pixels that the page drawn as read paints otherwise: " << content;
+        }
         return canvas;
     }
     Ptr service_;
@@ -95,7 +114,7 @@ TEST_F(PaintkitTest, TheModuleOffersOnlyThePaintkitService)
     dlclose(module);
 
     EXPECT_STREQ("PaintkitService", service_->interfaceName);
-    EXPECT_EQ(28u, service_->tableSize);
+    EXPECT_EQ(32u, service_->tableSize);
     Ptr context;
     ASSERT_EQ(0, Call(service_.get(), kCreateRenderContext, context.Receive()));
     EXPECT_STREQ("PaintkitContext", context->interfaceName);
@@ -121,6 +140,7 @@ TEST_F(PaintkitTest, EntriesAnswerTheirCodes)
     PDEXObject imageXObject = nullptr;
     ASSERT_EQ(PD_OK, HFT_PDE_READ(Read(), PDEImageGetXObject)(image, &imageXObject));
     PDEContent content = doc.Content(0);
+    PDPage page = doc.Page(0);
     Canvas canvas;
     const RenderParams good = canvas.Params();
     RenderParams noTarget = good;
@@ -139,6 +159,9 @@ TEST_F(PaintkitTest, EntriesAnswerTheirCodes)
         {"DrawContent without params", Call(s, kDrawContent, content, static_cast<RenderParams*>(nullptr)), 3},
         {"DrawContent without target", Call(s, kDrawContent, content, &noTarget), 3},
         {"DrawContent", Call(s, kDrawContent, content, &good), 0},
+        {"DrawPageContent without page", Call(s, kDrawPageContent, static_cast<PDPage>(nullptr), &good), 3},
+        {"DrawPageContent without params", Call(s, kDrawPageContent, page, static_cast<RenderParams*>(nullptr)), 3},
+        {"DrawPageContent without target", Call(s, kDrawPageContent, page, &noTarget), 3},
         {"DrawFormXObject without XObject or params",
             Call(s, kDrawFormXObject, static_cast<PDEXObject>(nullptr), static_cast<RenderParams*>(nullptr)), 3},
         {"DrawFormXObject on an image", Call(s, kDrawFormXObject, imageXObject, &good), kWrongKind},
@@ -160,8 +183,9 @@ TEST_F(PaintkitTest, EntriesAnswerTheirCodes)
     }
     // The drawing that passed its checks drew the blue square.
     EXPECT_EQ(0xFF0000FFu, canvas.At(20, 20));
-    for (void* handle : {static_cast<void*>(path), static_cast<void*>(text), static_cast<void*>(image),
-             static_cast<void*>(inlineImage), static_cast<void*>(imageXObject), static_cast<void*>(content)}) {
+    for (void* handle :
+        {static_cast<void*>(path), static_cast<void*>(text), static_cast<void*>(image), static_cast<void*>(inlineImage),
+            static_cast<void*>(imageXObject), static_cast<void*>(content), static_cast<void*>(page)}) {
         Release(handle);
     }
 }
@@ -206,6 +230,23 @@ TEST_F(PaintkitTest, CancelStopsTheWalkAndDoneCountsGraphicElements)
     Counter again;
     Draw(three, "", {}, again.Record());
     EXPECT_EQ(3, again.done);
+
+    // Drawn as the content is read, the page is asked and told alike, and
+    // the stop ends the reading too.
+    const auto file = Scratch("draw") / "read.pdf";
+    WritePdf(file, {three});
+    Document doc(file);
+    PDPage page = doc.Page(0);
+    Counter read;
+    read.stopAt = 9;
+    Canvas readCut;
+    const RenderParams params = readCut.Params(nullptr, read.Record());
+    EXPECT_EQ(0, Call(service_.get(), kDrawPageContent, page, &params));
+    Release(page);
+    EXPECT_EQ(2, read.done);
+    EXPECT_EQ(9, read.asked);
+    EXPECT_EQ(0xFF00FF00u, readCut.At(50, 15));
+    EXPECT_EQ(0xFFFFFFFFu, readCut.At(85, 15));
 }
 
 TEST_F(PaintkitTest, LinesThinnerThanAPixelAreOnePixelWide)

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -55,6 +56,53 @@ TEST(PaintkitThreads, DrawingsShareAContextWhileItsCacheIsPurged)
     }
     stop = true;
     purger.join();
+    EXPECT_EQ(0, wrong.load());
+}
+
+// Threads draw the pages of one document as their content is read while
+// others take the same pages' content (which loads them): every drawing
+// paints its page's colour.
+TEST(PaintkitThreads, PagesDrawnAsReadWhileOthersLoadThem)
+{
+    InitLibrary();
+    const auto file = Scratch("threads") / "pages.pdf";
+    const uint32_t colours[] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFF00u, 0xFF00FFFFu, 0xFFFF00FFu};
+    std::vector<std::string> pages;
+    for (const uint32_t colour : colours) {
+        pages.push_back(std::to_string((colour >> 16) & 1) + " " + std::to_string((colour >> 8) & 1) + " "
+            + std::to_string(colour & 1) + " rg 0 0 100 100 re f 0 g 10 10 20 20 re f");
+    }
+    WritePdf(file, pages);
+    Document doc(file);
+    Ptr service = sotest::Service("PaintkitService");
+    ASSERT_TRUE(service);
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> drawers;
+    for (int t = 0; t < 4; ++t) {
+        drawers.emplace_back([&, t] {
+            for (int round = 0; round < 12; ++round) {
+                const int index = (round + t) % 6;
+                Canvas canvas;
+                const RenderParams params = canvas.Params();
+                int32_t status = 0;
+                if (t % 2 == 0) {
+                    PDPage page = doc.Page(index);
+                    status = Call(service.get(), kDrawPageContent, page, &params);
+                    Release(page);
+                } else {
+                    PDEContent content = doc.Content(index);
+                    status = Call(service.get(), kDrawContent, content, &params);
+                    Release(content);
+                }
+                if (status != 0 || canvas.At(80, 20) != colours[index]) {
+                    ++wrong;
+                }
+            }
+        });
+    }
+    for (std::thread& drawer : drawers) {
+        drawer.join();
+    }
     EXPECT_EQ(0, wrong.load());
 }
 

@@ -135,6 +135,13 @@ PDEContent Document::Content(int32_t index) const
     return content;
 }
 
+PDPage Document::Page(int32_t index) const
+{
+    PDPage page = nullptr;
+    EXPECT_EQ(PD_OK, HFT_DOCGRAPH(Docgraph(), PDDocGetPage)(doc_, index, &page));
+    return page;
+}
+
 PDEElement Document::FirstElement(int32_t index, int32_t type) const
 {
     PDEContent content = Content(index);

@@ -40,6 +40,7 @@ enum PaintkitEntry : uint32_t {
     kConvertTextToGeometry,
     kDecodeInlineImage,
     kDecodeImageXObject,
+    kDrawPageContent,
 };
 
 struct CancelRecord {
@@ -70,6 +71,8 @@ public:
     Document& operator=(const Document&) = delete;
     // The page's content; the caller releases it.
     PDEContent Content(int32_t index) const;
+    // The page, not loaded by this; the caller releases it.
+    PDPage Page(int32_t index) const;
     // The first element of that content of the given type (released by the
     // caller), or null.
     PDEElement FirstElement(int32_t index, int32_t type) const;

@@ -134,6 +134,24 @@ int32_t ZURA_STDCALL PDPageGetContent(PDPage page, PDEContent* out)
     return OpenContent<Core::SequenceWriteLock>("PDPageGetContent", page, out);
 }
 
+int32_t ZURA_STDCALL PDPageEnumReadOnlyContent(PDPage page, PDEElementEnumCallback callback, void* data)
+{
+    return Guarded("PDPageEnumReadOnlyContent", [&]() -> int32_t {
+        if (page == nullptr || callback == nullptr) {
+            return PD_BAD_ARGUMENT;
+        }
+        page->page->StreamContent([&](const std::shared_ptr<Core::PageElement>& element) {
+            const PDEElement handle = MakeElement(element);
+            struct Release {
+                PDEElement handle;
+                ~Release() { HFTHandleRelease(handle); }
+            } release{handle};
+            return callback(handle, data) != 0;
+        });
+        return PD_OK;
+    });
+}
+
 int32_t ZURA_STDCALL PDPageRequestLoad(PDPage page)
 {
     return Guarded("PDPageRequestLoad", [&]() -> int32_t {

@@ -60,7 +60,7 @@ public:
     void VisitRect(const Core::CPE_Rect& element) override
     {
         if (callbacks_.rect != nullptr && Has(element, 4)) {
-            const std::vector<float>& p = element.GetCoordinates();
+            const Core::PathCoordinates& p = element.GetCoordinates();
             const float corners[4] = {p[0], p[1], p[0] + p[2], p[1] + p[3]};
             callbacks_.rect(data_, corners);
         }

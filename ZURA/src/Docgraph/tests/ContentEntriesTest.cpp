@@ -908,3 +908,74 @@ TEST_F(ContentTest, ShadingsReadAsTheirDictionaries)
 }
 
 } // namespace
+
+namespace {
+
+// The type and box of each element the walk hands over, and how many.
+struct Walked {
+    std::vector<std::string> elements;
+    size_t stopAfter = 0;
+};
+
+std::string Describe(PDEElement element)
+{
+    int32_t type = -1;
+    HFT_PDE_READ(R(), PDEElementGetType)(element, &type);
+    SLRectF box{};
+    HFT_PDE_READ(R(), PDEElementGetBBox)(element, &box);
+    char text[96];
+    std::snprintf(text, sizeof text, "%d [%g %g %g %g]", type, box.left, box.bottom, box.right, box.top);
+    return text;
+}
+
+PDBool ZURA_STDCALL Collect(PDEElement element, void* data)
+{
+    auto& walked = *static_cast<Walked*>(data);
+    walked.elements.push_back(Describe(element));
+    return walked.stopAfter == 0 || walked.elements.size() < walked.stopAfter;
+}
+
+} // namespace
+
+// The walk hands over the elements the page's content holds, in order: read
+// as it goes on a page not loaded (which it leaves unloaded), the loaded
+// ones on a loaded page; the callback's zero ends it.
+TEST_F(ContentTest, WalkedContentIsThePagesElements)
+{
+    const auto path = ScratchFolder("walked") / "in.pdf";
+    WritePage(path,
+        "0 0 1 rg 10 10 20 20 re f /P BMC 5 5 m 50 60 l S EMC BT /F1 12 Tf 10 50 Td (Hi) Tj ET "
+        "q 0 0 100 100 re W n 1 0 0 rg 30 30 40 40 re f Q",
+        "/Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >>");
+    ASSERT_EQ(OpenFile(path, &doc_), PD_OK);
+    ASSERT_EQ(HFT_DOCGRAPH(Docgraph(), PDDocGetPage)(doc_, 0, &page_), PD_OK);
+
+    Walked streamed;
+    ASSERT_EQ(HFT_PDE_READ(R(), PDPageEnumReadOnlyContent)(page_, &Collect, &streamed), PD_OK);
+    PDBool loaded = 1;
+    ASSERT_EQ(HFT_PDE_READ(R(), PDPageIsLoaded)(page_, &loaded), PD_OK);
+    EXPECT_EQ(loaded, 0);
+
+    PDEContent read = nullptr;
+    ASSERT_EQ(HFT_PDE_READ(R(), PDPageGetReadOnlyContent)(page_, &read), PD_OK);
+    Keep(read);
+    std::vector<std::string> expected;
+    for (int32_t i = 0; i < Count(read); ++i) {
+        expected.push_back(Describe(Elem(read, i)));
+    }
+    ASSERT_EQ(expected.size(), 4u);
+    EXPECT_EQ(streamed.elements, expected);
+
+    Walked fromLoaded;
+    ASSERT_EQ(HFT_PDE_READ(R(), PDPageEnumReadOnlyContent)(page_, &Collect, &fromLoaded), PD_OK);
+    EXPECT_EQ(fromLoaded.elements, expected);
+
+    for (const size_t stop : {size_t(1), size_t(3)}) {
+        Walked stopped;
+        stopped.stopAfter = stop;
+        ASSERT_EQ(HFT_PDE_READ(R(), PDPageEnumReadOnlyContent)(page_, &Collect, &stopped), PD_OK);
+        EXPECT_EQ(stopped.elements.size(), stop);
+    }
+    EXPECT_EQ(HFT_PDE_READ(R(), PDPageEnumReadOnlyContent)(nullptr, &Collect, &streamed), PD_BAD_ARGUMENT);
+    EXPECT_EQ(HFT_PDE_READ(R(), PDPageEnumReadOnlyContent)(page_, nullptr, &streamed), PD_BAD_ARGUMENT);
+}

@@ -9,7 +9,7 @@ check() { if ! eval "$2"; then echo "FAILED: $1" >&2; fail=1; fi; }
 
 tables=$("$docprobe" tables)
 check "tables sizes" '[ "$(cut -d" " -f1,2 <<<"$tables")" = "DocgraphHFT 317
-PDEReadHFT 268
+PDEReadHFT 269
 PDEWriteHFT 176
 AcroFormHFT 162" ]'
 
@@ -68,4 +68,22 @@ for n in 1 2 3 4; do
   check "page $n rendered at pdftocairo's size" \
     '[ "$(identify -format "%w %h" "$work/ours/page-$n.png")" = "$(identify -format "%w %h" "$work/theirs/page-$n.png")" ]'
 done
+# A page taller than one band of the PNG writer (1,024 rows), in stripes of
+# colour that cross the bands' edges: the bands joined make the one picture
+# pdftocairo draws, pixel for pixel.
+/usr/bin/python3 - "$work/tall.pdf" <<'PY'
+import sys, pikepdf
+pdf = pikepdf.new()
+pdf.add_blank_page(page_size=(60, 4500))
+ops = []
+for i in range(45):
+    ops.append("%d %d %d rg 0 %d 60 %d re f" % (i % 2, i // 2 % 2, i // 4 % 2, i * 100, 37 + i))
+pdf.pages[0].Contents = pdf.make_stream(" ".join(ops).encode())
+pdf.save(sys.argv[1])
+PY
+mkdir -p "$work/tall-ours" "$work/tall-theirs"
+"$docprobe" render "$work/tall.pdf" 1 --dpi 72 --out "$work/tall-ours" >/dev/null 2>&1
+pdftocairo -png -r 72 "$work/tall.pdf" "$work/tall-theirs/page"
+check "a page of several bands written whole" \
+  '[ "$(compare -metric AE "$work/tall-ours/page-1.png" "$work/tall-theirs/page-1.png" null: 2>&1)" = 0 ]'
 exit $fail

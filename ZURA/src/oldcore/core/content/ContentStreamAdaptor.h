@@ -23,6 +23,9 @@ class ContentStreamAdaptor {
 public:
     // 0: after the last token.
     virtual void EndOfContent() {}
+    // Asked before each token: true ends the parse there (EndOfContent is
+    // still called).
+    virtual bool Stopped() const { return false; }
     // 1-3: "q", "Q", a b c d e f "cm".
     virtual void SaveGraphicsState() {}
     virtual void RestoreGraphicsState() {}

@@ -31,6 +31,11 @@ static_assert(std::ranges::is_sorted(kContentOperators));
 // The first block of every pool holds this many objects.
 constexpr size_t kFirstPoolBlock = 32;
 
+// Operators run between two renewals of the pools: the operands of those
+// before are freed together, so a long stream holds those of the last few
+// operators only, not of the whole stream.
+constexpr size_t kOperatorsPerPoolRenewal = 1024;
+
 template <class T>
 class ObjectPool : public boost::object_pool<T> {
 public:
@@ -212,6 +217,8 @@ void ContentStreamParser::Report(std::string text)
 void ContentStreamParser::Run()
 {
     for (;;) {
+        if (m_adaptor.Stopped())
+            break;
         try {
             if (!NextToken(m_token))
                 break;
@@ -237,6 +244,13 @@ void ContentStreamParser::Run()
             Report("Operator '" + m_token.text + "' dropped: " + DiagnosticMessage(error));
         }
         m_operands.clear();
+        // The adaptor copies what it keeps of an operand, and the stack is
+        // empty here: nothing points into the pools any more.
+        if (++m_operatorsSinceRenewal >= kOperatorsPerPoolRenewal) {
+            m_operatorsSinceRenewal = 0;
+            m_pools.reset();
+            m_pools = std::make_unique<Pools>();
+        }
         if (!known) {
             if (m_compatibilityDepth == 0)
                 Report("Unknown operator '" + m_token.text + "' skipped");

@@ -2,8 +2,8 @@
 // operators of a content stream.
 //
 // Operands are made from tokens into per-kind object pools and stacked until
-// an operator takes them; the pools free everything when the parser goes,
-// so nothing is freed one by one. Damage costs as little as possible: an
+// an operator takes them; the pools free them together, every so many
+// operators and when the parser goes, so nothing is freed one by one. Damage costs as little as possible: an
 // error inside an operator drops that operator; an unknown operator is
 // skipped (silently between "BX" and "EX", which are there for operators a
 // reader may not know, and whose markers and unknown operators are handed to
@@ -112,6 +112,7 @@ private:
     ContentStreamToken m_token;
     std::vector<ContentStreamToken> m_pushedBack;
     size_t m_operandCount = 0;
+    size_t m_operatorsSinceRenewal = 0;
     int32_t m_depth = 0;
     // Open "BX" sections; unknown operators inside them are no problem.
     int32_t m_compatibilityDepth = 0;

@@ -12,12 +12,14 @@
 
 namespace Core {
 
-std::shared_ptr<PageElementSequence> PageElementSequence::LoadFromContents(PDFObject* contents,
-    const std::shared_ptr<PageRepository>& resources, bool* cmapMissing, bool* incomplete)
+namespace {
+
+void ParseContents(PDFObject* contents, const std::shared_ptr<PageRepository>& resources,
+    const std::shared_ptr<PageElementSequence>& sequence,
+    const std::function<bool(const std::shared_ptr<PageElement>&)>* sink, bool* cmapMissing, bool* incomplete)
 {
     if (cmapMissing)
         *cmapMissing = false;
-    auto sequence = std::make_shared<PageElementSequence>();
     PDFFile& file = resources->GetRepository().GetFile();
     bool skipped = false;
     const std::string bytes = ReadContentBytes(contents, file, &skipped);
@@ -27,6 +29,8 @@ std::shared_ptr<PageElementSequence> PageElementSequence::LoadFromContents(PDFOb
     else if (const auto* stream = PDFObjectCast<PDFObjectStream>(contents); stream && stream->GetObjectNumber())
         object = stream->GetObjectNumber();
     PageElementSequenceBuilder builder(sequence, resources);
+    if (sink)
+        builder.SetElementSink(*sink);
     std::vector<ContentStreamProblem> problems;
     ParseContentStream(std::make_shared<MemoryContentStream>(bytes), builder, &problems);
     // What the parse skipped is missing from the elements, and so from the
@@ -41,7 +45,22 @@ std::shared_ptr<PageElementSequence> PageElementSequence::LoadFromContents(PDFOb
         *cmapMissing = builder.IsCMapMissing();
     if (incomplete)
         *incomplete = skipped;
+}
+
+} // namespace
+
+std::shared_ptr<PageElementSequence> PageElementSequence::LoadFromContents(PDFObject* contents,
+    const std::shared_ptr<PageRepository>& resources, bool* cmapMissing, bool* incomplete)
+{
+    auto sequence = std::make_shared<PageElementSequence>();
+    ParseContents(contents, resources, sequence, nullptr, cmapMissing, incomplete);
     return sequence;
+}
+
+void PageElementSequence::StreamFromContents(PDFObject* contents, const std::shared_ptr<PageRepository>& resources,
+    const std::function<bool(const std::shared_ptr<PageElement>&)>& sink, bool* cmapMissing, bool* incomplete)
+{
+    ParseContents(contents, resources, std::make_shared<PageElementSequence>(), &sink, cmapMissing, incomplete);
 }
 
 void PageElementSequence::Insert(std::size_t index, std::shared_ptr<PageElement> element)

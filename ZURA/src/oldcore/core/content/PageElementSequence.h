@@ -5,6 +5,7 @@
 #include "content/PageElement.h"
 
 #include <cstddef>
+#include <functional>
 
 namespace Core {
 
@@ -28,6 +29,13 @@ public:
     static std::shared_ptr<PageElementSequence> LoadFromContents(PDFObject* contents,
         const std::shared_ptr<PageRepository>& resources, bool* cmapMissing = nullptr, bool* incomplete = nullptr);
 
+    // As LoadFromContents, each element of the top level handed to the sink
+    // as soon as it is complete rather than kept (see
+    // PageElementSequenceBuilder::SetElementSink); false from the sink ends
+    // the parse.
+    static void StreamFromContents(PDFObject* contents, const std::shared_ptr<PageRepository>& resources,
+        const std::function<bool(const std::shared_ptr<PageElement>&)>& sink, bool* cmapMissing = nullptr,
+        bool* incomplete = nullptr);
     // Inserts before index; an index at or past the end appends.
     void Insert(std::size_t index, std::shared_ptr<PageElement> element);
 

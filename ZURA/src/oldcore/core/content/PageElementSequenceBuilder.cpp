@@ -275,7 +275,7 @@ void PageElementSequenceBuilder::FinishPath()
     // Drawn with the state in force at the painting operator.
     path->GetGraphicsState() = *m_graphicsState;
     if (path->paintOperator != VectorImage::None)
-        m_container->Add(path);
+        Append(path);
     if (path->clips) {
         // The painted path keeps the clip of before: the new clip applies
         // only to what is drawn after it.
@@ -309,7 +309,7 @@ void PageElementSequenceBuilder::CloseTextObject()
     m_textObject.reset();
     if (text->GetChildren().empty())
         return;
-    m_container->Add(text);
+    Append(text);
     if (text->IsTextClip()) {
         // The text object makes the list after its own clip once, so that
         // its writer can tell the elements it clips; a clip changed since
@@ -369,7 +369,7 @@ void PageElementSequenceBuilder::SetTextRenderMode(int32_t mode)
         // The text shown so far does not clip; what follows does, in a text
         // object of its own.
         if (!m_textObject->GetChildren().empty())
-            m_container->Add(m_textObject);
+            Append(m_textObject);
         m_textObject = std::make_shared<TextObject>(m_graphicsState->clip);
         m_textObject->SetTextClip(true);
     }
@@ -613,13 +613,13 @@ void PageElementSequenceBuilder::SetFillCmyk(float c, float m, float y, float k)
 void PageElementSequenceBuilder::PaintShading(const std::string& name)
 {
     if (auto shading = Lookup<Shading>(*m_resources, name, ResourceKind::Shading))
-        m_container->Add(std::make_shared<ShadingImage>(name, *m_graphicsState, std::move(shading)));
+        Append(std::make_shared<ShadingImage>(name, *m_graphicsState, std::move(shading)));
 }
 
 void PageElementSequenceBuilder::PaintXObject(const std::string& name)
 {
     if (auto xobject = Lookup<XObject>(*m_resources, name, ResourceKind::XObject))
-        m_container->Add(std::make_shared<RasterImage>(name, *m_graphicsState, std::move(xobject)));
+        Append(std::make_shared<RasterImage>(name, *m_graphicsState, std::move(xobject)));
 }
 
 void PageElementSequenceBuilder::InlineImage(const PDFObjectDictionary& dictionary, const std::string& data)
@@ -628,29 +628,29 @@ void PageElementSequenceBuilder::InlineImage(const PDFObjectDictionary& dictiona
     auto image = std::make_shared<Core::InlineImage>(dictionary, data, m_resources->GetRepository().GetFile(),
         m_resources, *m_graphicsState);
     if (image->GetImage())
-        m_container->Add(std::move(image));
+        Append(std::move(image));
 }
 
 // ---- Marked content ----
 
 void PageElementSequenceBuilder::MarkPoint(const std::string& tag)
 {
-    m_container->Add(std::make_shared<MPElement>(tag));
+    Append(std::make_shared<MPElement>(tag));
 }
 
 void PageElementSequenceBuilder::CompatibilityContent(const std::string& asRead)
 {
-    m_container->Add(std::make_shared<CompatibilityElement>(asRead));
+    Append(std::make_shared<CompatibilityElement>(asRead));
 }
 
 void PageElementSequenceBuilder::MarkPointWithPropertyName(const std::string& tag, const std::string& name)
 {
-    m_container->Add(std::make_shared<DPElement>(tag, name));
+    Append(std::make_shared<DPElement>(tag, name));
 }
 
 void PageElementSequenceBuilder::MarkPointWithProperties(const std::string& tag, const PDFObjectDictionary& properties)
 {
-    m_container->Add(std::make_shared<DPElement>(tag, static_cast<const PDFObject*>(&properties)));
+    Append(std::make_shared<DPElement>(tag, static_cast<const PDFObject*>(&properties)));
 }
 
 void PageElementSequenceBuilder::OpenMarkedContent(std::shared_ptr<PageElementSequence> sequence)
@@ -667,10 +667,10 @@ void PageElementSequenceBuilder::CloseMarkedContent()
 {
     if (m_markedContentStack.empty())
         return;
-    std::shared_ptr<PageElementSequence> parent = std::move(m_markedContentStack.back());
+    std::shared_ptr<PageElementSequence> closed = std::move(m_container);
+    m_container = std::move(m_markedContentStack.back());
     m_markedContentStack.pop_back();
-    parent->Add(std::move(m_container));
-    m_container = std::move(parent);
+    Append(std::move(closed));
 }
 
 void PageElementSequenceBuilder::BeginMarkedContent(const std::string& tag)
@@ -736,6 +736,27 @@ void PageElementSequenceBuilder::EndOfContent()
     while (!m_markedContentStack.empty())
         CloseMarkedContent();
     m_path.reset();
+    HandOnPending();
+}
+
+void PageElementSequenceBuilder::Append(std::shared_ptr<PageElement> element)
+{
+    if (!m_sink || !m_markedContentStack.empty()) {
+        m_container->Add(std::move(element));
+        return;
+    }
+    // Held back until the next one: the operator that made it may still
+    // change it (a text clip takes its list after the text).
+    HandOnPending();
+    m_pending = std::move(element);
+}
+
+void PageElementSequenceBuilder::HandOnPending()
+{
+    const std::shared_ptr<PageElement> element = std::move(m_pending);
+    m_pending.reset();
+    if (element && !m_stopped && !m_sink(element))
+        m_stopped = true;
 }
 
 } // namespace Core

@@ -13,12 +13,14 @@
 #include "content/ContentStreamAdaptor.h"
 #include "graphics/WrittenState.h"
 
+#include <functional>
 #include <list>
 #include <memory>
 
 namespace Core {
 
 class Color;
+class PageElement;
 class PageElementSequence;
 class PageRepository;
 class TextObject;
@@ -44,6 +46,15 @@ public:
     // available (core exception ECE_CMapMissing). The operator is dropped as any
     // failing operator is, and the parse goes on; the loader reports it.
     bool IsCMapMissing() const { return m_cmapMissing; }
+
+    // Where the elements of the top level go when set: each is handed to the
+    // sink once it is complete (when the next one is made, or at the end of
+    // the content) instead of being kept in the target, so that a reader
+    // that uses each element once holds one at a time. A marked-content
+    // sequence goes whole, at its "EMC". False from the sink stops the parse.
+    using ElementSink = std::function<bool(const std::shared_ptr<PageElement>&)>;
+    void SetElementSink(ElementSink sink) { m_sink = std::move(sink); }
+    bool Stopped() const override { return m_stopped; }
 
     void EndOfContent() override;
     void SaveGraphicsState() override;
@@ -120,6 +131,10 @@ private:
     // Ends the current path with the state in force: appends it when it is
     // painted and adds its clip to the state when it clips.
     void FinishPath();
+    // Adds an element to the open sequence, or toward the sink.
+    void Append(std::shared_ptr<PageElement> element);
+    // The top-level element held back, to the sink.
+    void HandOnPending();
     void PaintPath(int32_t paintOperator);
     VectorImage& CurrentPath();
     // Selects the document's default font when no font is selected.
@@ -152,6 +167,9 @@ private:
     std::shared_ptr<VectorImage> m_path;
     WrittenStateStack m_stateStack;
     std::list<std::shared_ptr<PageElementSequence>> m_markedContentStack;
+    ElementSink m_sink;
+    std::shared_ptr<PageElement> m_pending;
+    bool m_stopped = false;
     bool m_cmapMissing = false;
     // Set by "d1": the glyph is a shape painted in the colour of the text
     // that shows it, so its own colour operators are ignored and the

@@ -80,7 +80,7 @@ void CPE_Rect::Accept(BaseVectorVisitor& visitor) const
 
 void CPE_Rect::CollectPoints(std::vector<Math::Point>& points) const
 {
-    const std::vector<float>& r = GetCoordinates();
+    const PathCoordinates& r = GetCoordinates();
     points.emplace_back(r[0], r[1]);
     points.emplace_back(r[0] + r[2], r[1] + r[3]);
 }
@@ -118,9 +118,9 @@ void BaseVectorVisitor::VisitSubpath(const CPE_Subpath& element)
         child->Accept(*this);
 }
 
-std::vector<float> TransformVectorVisitor::Map(const std::vector<float>& coordinates) const
+PathCoordinates TransformVectorVisitor::Map(const PathCoordinates& coordinates) const
 {
-    std::vector<float> mapped;
+    PathCoordinates mapped;
     for (size_t i = 0; i + 1 < coordinates.size(); i += 2) {
         const Math::Point point = m_matrix.Transform(Math::Point(coordinates[i], coordinates[i + 1]));
         mapped.push_back(point.x);
@@ -151,7 +151,7 @@ void TransformVectorVisitor::VisitCCurve(const CPE_C_Curve& element)
 
 void TransformVectorVisitor::VisitRect(const CPE_Rect& element)
 {
-    const std::vector<float>& r = element.GetCoordinates();
+    const PathCoordinates& r = element.GetCoordinates();
     const float x = r[0], y = r[1], w = r[2], h = r[3];
     m_result.Add(std::make_unique<CPE_Move>(Map({x, y})));
     m_result.Add(std::make_unique<CPE_Line>(Map({x + w, y})));
@@ -181,17 +181,17 @@ void VectorImage::AddPathElement(std::unique_ptr<CPath_Element> element)
 
 void VectorImage::MoveTo(float x, float y)
 {
-    AddPathElement(std::make_unique<CPE_Move>(std::vector<float>{x, y}));
+    AddPathElement(std::make_unique<CPE_Move>(PathCoordinates{x, y}));
 }
 
 void VectorImage::LineTo(float x, float y)
 {
-    AddPathElement(std::make_unique<CPE_Line>(std::vector<float>{x, y}));
+    AddPathElement(std::make_unique<CPE_Line>(PathCoordinates{x, y}));
 }
 
 void VectorImage::AppendRect(float x, float y, float width, float height)
 {
-    AddPathElement(std::make_unique<CPE_Rect>(std::vector<float>{x, y, width, height}));
+    AddPathElement(std::make_unique<CPE_Rect>(PathCoordinates{x, y, width, height}));
 }
 
 void VectorImage::AppendRectangle(const Math::Rectangle& r)
@@ -201,17 +201,17 @@ void VectorImage::AppendRectangle(const Math::Rectangle& r)
 
 void VectorImage::CurveTo(float x1, float y1, float x2, float y2, float x3, float y3)
 {
-    AddPathElement(std::make_unique<CPE_C_Curve>(std::vector<float>{x1, y1, x2, y2, x3, y3}));
+    AddPathElement(std::make_unique<CPE_C_Curve>(PathCoordinates{x1, y1, x2, y2, x3, y3}));
 }
 
 void VectorImage::CurveToV(float x2, float y2, float x3, float y3)
 {
-    AddPathElement(std::make_unique<CPE_V_Curve>(std::vector<float>{x2, y2, x3, y3}));
+    AddPathElement(std::make_unique<CPE_V_Curve>(PathCoordinates{x2, y2, x3, y3}));
 }
 
 void VectorImage::CurveToY(float x1, float y1, float x3, float y3)
 {
-    AddPathElement(std::make_unique<CPE_Y_Curve>(std::vector<float>{x1, y1, x3, y3}));
+    AddPathElement(std::make_unique<CPE_Y_Curve>(PathCoordinates{x1, y1, x3, y3}));
 }
 
 void VectorImage::ClosePath()

@@ -7,13 +7,64 @@
 #include "base/Point.h"
 #include "content/GraphicsObject.h"
 
+#include <algorithm>
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
 namespace Core {
 
 class BaseVectorVisitor;
+
+// The coordinates of one path operator (at most six: a curve's), held in
+// the element itself rather than in an allocation of their own; a page of
+// many small paths holds hundreds of thousands of them.
+class PathCoordinates {
+public:
+    using value_type = float;
+    using const_iterator = const float*;
+    using iterator = const float*;
+    static constexpr std::size_t kCapacity = 6;
+
+    PathCoordinates() = default;
+    PathCoordinates(std::initializer_list<float> values) { Assign(values.begin(), values.size()); }
+    // Past the sixth, values are not kept.
+    PathCoordinates(const std::vector<float>& values) { Assign(values.data(), values.size()); }
+
+    std::size_t size() const { return m_count; }
+    bool empty() const { return m_count == 0; }
+    const float* data() const { return m_values.data(); }
+    const float* begin() const { return m_values.data(); }
+    const float* end() const { return m_values.data() + m_count; }
+    float operator[](std::size_t i) const { return m_values[i]; }
+    void push_back(float value)
+    {
+        if (m_count < kCapacity)
+            m_values[m_count++] = value;
+    }
+
+    friend bool operator==(const PathCoordinates& a, const PathCoordinates& b)
+    {
+        return std::equal(a.begin(), a.end(), b.begin(), b.end());
+    }
+    friend bool operator==(const PathCoordinates& a, const std::vector<float>& b)
+    {
+        return std::equal(a.begin(), a.end(), b.begin(), b.end());
+    }
+
+private:
+    void Assign(const float* values, std::size_t count)
+    {
+        m_count = static_cast<uint8_t>(std::min(count, kCapacity));
+        std::copy(values, values + m_count, m_values.begin());
+    }
+
+    std::array<float, kCapacity> m_values{};
+    uint8_t m_count = 0;
+};
 
 class CPath_Element {
 public:
@@ -28,16 +79,16 @@ public:
     virtual void CollectPoints(std::vector<Math::Point>& points) const;
 
     Kind GetKind() const { return m_kind; }
-    const std::vector<float>& GetCoordinates() const { return m_coordinates; }
+    const PathCoordinates& GetCoordinates() const { return m_coordinates; }
 
 protected:
-    CPath_Element(Kind kind, std::vector<float> coordinates) : m_kind(kind), m_coordinates(std::move(coordinates)) {}
+    CPath_Element(Kind kind, const PathCoordinates& coordinates) : m_kind(kind), m_coordinates(coordinates) {}
     // The coordinates, then the operator and a line feed.
     void SaveOperator(OutputBuffer& out, const char* operatorText) const;
 
 private:
     Kind m_kind;
-    std::vector<float> m_coordinates;
+    PathCoordinates m_coordinates;
 };
 
 class CPE_Subpath : public CPath_Element {
@@ -50,7 +101,14 @@ public:
     bool IsEqual(const CPath_Element& other) const override;
     void CollectPoints(std::vector<Math::Point>& points) const override;
 
-    void Add(std::unique_ptr<CPath_Element> element) { m_elements.push_back(std::move(element)); }
+    void Add(std::unique_ptr<CPath_Element> element)
+    {
+        // Room for a small path's segments at once (a triangle, a rectangle
+        // drawn with lines) rather than growing by doublings.
+        if (m_elements.empty())
+            m_elements.reserve(4);
+        m_elements.push_back(std::move(element));
+    }
     const std::vector<std::unique_ptr<CPath_Element>>& GetElements() const { return m_elements; }
 
 private:
@@ -60,7 +118,7 @@ private:
 #define ZURA_PATH_ELEMENT(Name, KindValue, Operator)                                                                   \
     class Name : public CPath_Element {                                                                                \
     public:                                                                                                            \
-        explicit Name(std::vector<float> coordinates) : CPath_Element(KindValue, std::move(coordinates)) {}            \
+        explicit Name(const PathCoordinates& coordinates) : CPath_Element(KindValue, coordinates) {}                   \
         void Save(OutputBuffer& out) const override { SaveOperator(out, Operator); }                                   \
         [[nodiscard]] Name* Clone() const override { return new Name(*this); }                                         \
         void Accept(BaseVectorVisitor& visitor) const override;                                                        \
@@ -75,7 +133,7 @@ ZURA_PATH_ELEMENT(CPE_Y_Curve, YCurve, " y\n")
 // x y width height; its points are two opposite corners.
 class CPE_Rect : public CPath_Element {
 public:
-    explicit CPE_Rect(std::vector<float> coordinates) : CPath_Element(Rect, std::move(coordinates)) {}
+    explicit CPE_Rect(const PathCoordinates& coordinates) : CPath_Element(Rect, coordinates) {}
     void Save(OutputBuffer& out) const override { SaveOperator(out, " re\n"); }
     [[nodiscard]] CPE_Rect* Clone() const override { return new CPE_Rect(*this); }
     void Accept(BaseVectorVisitor& visitor) const override;
@@ -122,7 +180,7 @@ public:
     const CPE_Subpath& GetResult() const { return m_result; }
 
 private:
-    std::vector<float> Map(const std::vector<float>& coordinates) const;
+    PathCoordinates Map(const PathCoordinates& coordinates) const;
 
     Math::Matrix m_matrix;
     CPE_Subpath m_result;

@@ -100,6 +100,58 @@ void Page::DoLoadContent()
         CMapMissing.Fire();
 }
 
+PDFObject* Page::PrepareContent()
+{
+    if (!m_pageObject || !m_resources)
+        return nullptr;
+    IPDFFile* file = m_pageObject->GetFile();
+    if (const CPDF_Dictionary* holder = m_pageObject->GetResources()) {
+        if (PDFObjectDictionary* resources = holder->Get_Dictionary(file))
+            m_resources->SetResources(std::shared_ptr<PDFObjectDictionary>(resources->Clone()));
+    }
+    return m_pageObject->GetContents();
+}
+
+void Page::StreamContent(const std::function<bool(const std::shared_ptr<PageElement>&)>& sink)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_loadMutex);
+    if (m_state.load() == PageLoadState::Loaded) {
+        const SequenceReadLock read(shared_from_this());
+        if (read.Get()) {
+            for (const auto& child : read->GetChildren()) {
+                if (child && !sink(child))
+                    return;
+            }
+        }
+        return;
+    }
+    // The load mutex keeps a load of this page (which would set the same
+    // resources) from running meanwhile.
+    bool cmapMissing = false;
+    try {
+        PDFObject* contents = nullptr;
+        {
+            std::unique_lock<std::shared_mutex> content(m_contentLock);
+            contents = PrepareContent();
+        }
+        if (contents)
+            PageElementSequence::StreamFromContents(contents, m_resources, sink, &cmapMissing);
+    } catch (const CCore_Exception& e) {
+        cmapMissing = e.GetCode() == ECE_CMapMissing;
+        RecordSkippedError({.sink = m_pageObject ? m_pageObject->GetFile() : nullptr,
+                               .what = "a page's content cannot be read",
+                               .outcome = "the page shows what was read before"},
+            e);
+    } catch (const std::runtime_error& error) {
+        RecordSkippedError({.sink = m_pageObject ? m_pageObject->GetFile() : nullptr,
+                               .what = "a page's content cannot be read",
+                               .outcome = "the page shows what was read before"},
+            error);
+    }
+    if (cmapMissing)
+        CMapMissing.Fire();
+}
+
 bool Page::ReadContent()
 {
     m_contentIncomplete.store(false);
@@ -107,12 +159,7 @@ bool Page::ReadContent()
         m_textBlocksBuilt = true;
         return false;
     }
-    IPDFFile* file = m_pageObject->GetFile();
-    if (const CPDF_Dictionary* holder = m_pageObject->GetResources()) {
-        if (PDFObjectDictionary* resources = holder->Get_Dictionary(file))
-            m_resources->SetResources(std::shared_ptr<PDFObjectDictionary>(resources->Clone()));
-    }
-    PDFObject* contents = m_pageObject->GetContents();
+    PDFObject* contents = PrepareContent();
     if (!contents) {
         m_content = std::make_shared<PageElementSequence>();
         m_textBlocksBuilt = true;

@@ -34,6 +34,7 @@
 namespace Core {
 
 class CPDF_Root;
+class PageElement;
 class PageElementSequence;
 class PageLoader;
 class PageRepository;
@@ -91,6 +92,14 @@ public:
     void DiscardContent();
     // Asks the page loader to load the page in the background.
     void RequestBackgroundLoad();
+
+    // Hands the elements of the content's top level to the sink in order,
+    // until it answers false: a loaded page's own (under the content lock,
+    // shared), else each as it is read, none of them kept, so that a reader
+    // that uses each element once (a drawing) never holds the whole page's
+    // elements. The page stays unloaded then; what cannot be read is
+    // recorded as a load records it.
+    void StreamContent(const std::function<bool(const std::shared_ptr<PageElement>&)>& sink);
 
     // The content under the content lock, shared or exclusive; neither
     // loads the page. The caller gives the lock back in the same mode
@@ -191,6 +200,9 @@ private:
     // the caller holds the content lock exclusively. True when the content
     // needs a CMap that is not available.
     bool ReadContent();
+    // Reads /Resources into the resources; the page object's /Contents, or
+    // null when there is nothing to read.
+    PDFObject* PrepareContent();
     // Runs the text extraction over the content into the text blocks.
     void BuildTextBlocks();
     // The resources' dictionary of what the content names becomes the page

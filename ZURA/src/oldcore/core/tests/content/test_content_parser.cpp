@@ -337,3 +337,23 @@ TEST(ContentParser, ProblemsAreBoundedPerStream)
     EXPECT_EQ(problems[1].offset, 8);
     EXPECT_EQ(trace.Text(), "SaveGraphicsState()\nEndOfContent()\n");
 }
+
+TEST(ContentParser, LongStreamsGiveEachOperatorItsOwnOperands)
+{
+    // Thousands of operators of every operand kind: each one, parsed in the
+    // long stream, gets what it gets when parsed alone.
+    const std::string chunks[] = {"%d 2.5 m ", "/F%d 12 Tf ", "[(a%d) -250 <414243>] TJ ",
+        "/Tag <</MCID %d /K [1 2]>> BDC EMC ", "[%d 3] 0 d ", "(x\\(%d\\)) Tj ", "/Span /P%d BDC EMC ", "true %d BMC "};
+    std::string all;
+    std::string expected;
+    const std::string end = "EndOfContent()\n";
+    for (int i = 0; i < 3000; ++i) {
+        std::string chunk = chunks[i % std::size(chunks)];
+        chunk.replace(chunk.find("%d"), 2, std::to_string(i));
+        all += chunk;
+        std::string alone = Parse(chunk).calls;
+        ASSERT_TRUE(alone.ends_with(end)) << alone;
+        expected += alone.substr(0, alone.size() - end.size());
+    }
+    EXPECT_EQ(Parse(all).calls, expected + end);
+}

@@ -440,3 +440,71 @@ TEST_F(BuilderTest, D1GlyphsCarryNoColourAndWriteNone)
     ASSERT_EQ(Describe(*d0.sequence), "path3");
     EXPECT_NE(fixture.doc.Write(d0.sequence->GetChildren()).find("1 0 0 rg"), std::string::npos);
 }
+
+namespace {
+
+void SetContent(PDFObjectStream& stream, const std::string& content)
+{
+    stream.SetData(reinterpret_cast<const uint8_t*>(content.data()), static_cast<int32_t>(content.size()));
+    stream.SetLoadState(ESLS_Decrypted);
+}
+
+// An element as described, with the number of clips its state holds.
+std::string DescribeWithClips(const PageElement& element)
+{
+    std::string out = Describe(element);
+    if (const auto* graphic = dynamic_cast<const GraphicsObject*>(&element))
+        out += "/" + std::to_string(ClipCount(graphic->GetGraphicsState()));
+    return out;
+}
+
+} // namespace
+
+// Streamed, the elements of the top level come one by one, each complete
+// (a text object with its clip, marked content with its children), and are
+// the elements a load builds.
+TEST_F(BuilderTest, StreamedElementsAreTheLoadedOnes)
+{
+    const char* contents[] = {
+        "0 0 1 1 re f 0 0 m 5 5 l S /X1 Do /Sh1 sh",
+        "q 0 0 10 10 re W n 0 0 5 5 re f Q 1 1 2 2 re f",
+        "BT /F1 12 Tf (A) Tj 7 Tr (B) Tj ET 0 0 1 1 re f",
+        "/P BMC 0 0 1 1 re f /Q <</MCID 3>> BDC (x) Tj EMC EMC /Sh1 sh",
+        "BT /F1 12 Tf (A) Tj /P BMC (B) Tj EMC (C) Tj ET",
+        // Marked content left open is closed at the end, and handed then.
+        "/P BMC 0 0 1 1 re f /MP MP",
+        "BI /W 1 /H 1 /BPC 8 /CS /G ID \x80 EI 0 0 1 1 re f",
+        "",
+    };
+    for (const char* content : contents) {
+        PDFObjectStream stream(PDFObjectDictionary{});
+        SetContent(stream, content);
+        PDFObjectStream again(PDFObjectDictionary{});
+        SetContent(again, content);
+        const auto loaded = PageElementSequence::LoadFromContents(&again, page);
+        std::string expected;
+        for (const auto& child : loaded->GetChildren())
+            expected += DescribeWithClips(*child) + " ";
+        std::string streamed;
+        PageElementSequence::StreamFromContents(&stream, page, [&](const std::shared_ptr<PageElement>& element) {
+            streamed += DescribeWithClips(*element) + " ";
+            return true;
+        });
+        EXPECT_EQ(streamed, expected) << content;
+    }
+}
+
+TEST_F(BuilderTest, AStreamedParseEndsWhenTheSinkSaysSo)
+{
+    PDFObjectStream stream(PDFObjectDictionary{});
+    SetContent(stream, "0 0 1 1 re f 0 0 2 2 re f foo 0 0 3 3 re f");
+    int handed = 0;
+    PageElementSequence::StreamFromContents(&stream, page, [&](const std::shared_ptr<PageElement>&) {
+        ++handed;
+        return false;
+    });
+    EXPECT_EQ(handed, 1);
+    // The parse ended before the unknown operator.
+    for (const PDFDiagnostic& diagnostic : fixture.doc.file()->GetDiagnostics().Get())
+        EXPECT_EQ(diagnostic.text.find("foo"), std::string::npos) << diagnostic.text;
+}

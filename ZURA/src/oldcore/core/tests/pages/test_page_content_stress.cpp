@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <fstream>
 #include <random>
 #include <string>
@@ -95,6 +96,45 @@ TEST(PageContentStress, FourThreadsReadPagesWhileTheLoaderLoadsThem)
     for (int i = 0; i < pageCount; ++i)
         expected[static_cast<size_t>(i)] = i;
     EXPECT_EQ(loaded, expected);
+}
+
+// Threads draw pages as their content is read while others load the same
+// pages and the loader loads them in the background: each walk hands over
+// the page's two elements, its own square first, whether it read them or
+// found the page loaded.
+TEST(PageContentStress, WalksReadPagesWhileOthersLoadThem)
+{
+    const int pageCount = 120;
+    loadertest::TempDir dir;
+    TestDocument document;
+    ASSERT_TRUE(document.Open(WriteDrawnPages(dir, pageCount).string()));
+    for (int i = 0; i < pageCount; i += 2)
+        document.GetPage(i);
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            std::mt19937 random(static_cast<unsigned>(t * 104729 + 3));
+            for (int i = 0; i < 120; ++i) {
+                const int index = static_cast<int>(random() % pageCount);
+                std::shared_ptr<Page> page = document.GetPageWithoutLoad(index);
+                if (t % 2 == 1) {
+                    page->EnsureLoaded();
+                    continue;
+                }
+                std::vector<Math::Rectangle> boxes;
+                page->StreamContent([&](const std::shared_ptr<PageElement>& element) {
+                    boxes.push_back(element->GetBBox());
+                    return true;
+                });
+                if (boxes.size() != 2 || std::fabs(std::fabs(boxes[0].x2 - boxes[0].x1) - float(1 + index)) > 0.01f)
+                    ++wrong;
+            }
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(wrong.load(), 0);
 }
 
 // A text object writes its children under its own clip for a moment; readers
