@@ -4,11 +4,12 @@
 Lowest first: Platform (our layers of outside components and the interface
 headers of the services), Support (the service-object framework and the
 support library), Services (the service modules built on the framework),
-App (the modules). The PDF core stands beside Support; the modules of
-Services and App may use only its public interface (ZURA/include), never its
-internals.
+App (the modules) and, beside App, Converters (the converter framework and
+modules). The PDF core stands beside Support; the modules of Services and App
+may use only its public interface (ZURA/include), never its internals. The
+converters carry the core compiled in: they may include and link all of it.
 
-Faults, for files under Platform/, Support/, Services/ and App/:
+Faults, for files under Platform/, Support/, Services/, App/ and Converters/:
 - a file includes a header of a layer above its own (Support's test helpers,
   Support/tests, count as Support);
 - any file outside Support includes a header under Support/src, which is
@@ -39,10 +40,11 @@ CORE_ROOTS = ("ZURA/src/oldcore/core",)
 
 SOURCE_SUFFIXES = (".c", ".cc", ".cpp", ".h", ".hpp")
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
-LAYERS = ("Platform", "Support", "Services", "App")
+LAYERS = ("Platform", "Support", "Services", "App", "Converters")
 # The rank of each kind of header classify() tells apart: a file includes
 # only headers of its own rank or below.
-RANK = {"Platform": 0, "Support": 1, "SupportTests": 1, "SupportPrivate": 1, "Services": 2, "App": 3}
+RANK = {"Platform": 0, "Support": 1, "SupportTests": 1, "SupportPrivate": 1, "Services": 2, "App": 3,
+        "Converters": 3}
 
 
 def area_of(relative):
@@ -52,7 +54,8 @@ def area_of(relative):
 
 def include_roots(root):
     """The public include folders of each layer, and Support's private ones."""
-    roots = {"Platform": [], "Support": [], "Services": [], "App": [], "SupportPrivate": [], "SupportTests": []}
+    roots = {"Platform": [], "Support": [], "Services": [], "App": [], "Converters": [], "SupportPrivate": [],
+             "SupportTests": []}
     for layer in ("Platform", "Services"):
         top = os.path.join(root, layer)
         for name in sorted(os.listdir(top)) if os.path.isdir(top) else ():
@@ -66,6 +69,7 @@ def include_roots(root):
         roots["SupportPrivate"].append(folder)
     roots["SupportTests"].append(os.path.join(root, "Support/tests"))
     roots["App"].append(os.path.join(root, "App/include"))
+    roots["Converters"].append(os.path.join(root, "Converters/include"))
     return roots
 
 
@@ -87,7 +91,7 @@ def classify(root, roots, areas, including, target):
         return None
     if os.path.isfile(os.path.join(root, CORE_PUBLIC, target)):
         return "CorePublic"
-    for kind in ("Platform", "Support", "Services", "App", "SupportTests", "SupportPrivate"):
+    for kind in ("Platform", "Support", "Services", "App", "Converters", "SupportTests", "SupportPrivate"):
         for folder in roots[kind]:
             if os.path.isfile(os.path.join(folder, target)):
                 return kind
@@ -219,8 +223,8 @@ def check(root):
         for fault in faults:
             print(f"  {fault}")
         return 1
-    print("framework layers: Platform < Support < Services < App, Services and App over the core's public "
-          "interface; nothing reaches upwards")
+    print("framework layers: Platform < Support < Services < App and Converters, Services and App over the "
+          "core's public interface; nothing reaches upwards")
     return 0
 
 
@@ -258,6 +262,9 @@ PLANTED = (
     ("App/src/actionstack/CMakeLists.txt",
      "target_include_directories(actionstack_core PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/src)",
      "on its users' include path"),
+    ("Support/src/support-proxy/Settings.cpp", "#include <converter/BaseConverter.h>", "Support is below Converters"),
+    ("Services/graphics/CMakeLists.txt", "target_link_libraries(graphics_service PRIVATE converter_framework)",
+     "graphics_service links converter_framework"),
 )
 
 

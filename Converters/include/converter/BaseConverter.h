@@ -1,0 +1,148 @@
+// Converter::BaseConverter: the page loop every PDF-to-Office conversion
+// runs on. One object is one conversion: the converter service builds a
+// driver (a subclass) from the parameter block, calls Run once on its own
+// thread and destroys it. The base sets up the core's folders, opens the
+// input, walks the page range with weighted, throttled progress and cancel
+// checks, and turns the outcome into a result code; the driver prepares its
+// output, exports each page and finishes the result.
+//
+//   class MyDriver : public Converter::BaseConverter { ... };
+//   MyDriver driver(parameters);
+//   const int32_t result = driver.Run();
+#pragma once
+
+#include "converter/ConvertParameters.h"
+#include "converter/ProgressMonitor.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace Core {
+class Page;
+class PageElementSequence;
+class TextBlock;
+} // namespace Core
+
+namespace Converter {
+
+class BaseCellTextParamAnalyser;
+class ConvDocument;
+class Table;
+
+// What ProcessPage hands ExportPage for one page.
+struct PageContext {
+    uint32_t pageIndex = 0;
+    std::shared_ptr<Core::Page> page;
+    // The working copy of the page content.
+    std::shared_ptr<Core::PageElementSequence> sequence;
+    // Page text placed outside tables.
+    std::vector<std::shared_ptr<Core::TextBlock>> textList;
+    // Each table with its layer number.
+    std::vector<std::pair<std::shared_ptr<Table>, int32_t>> tableList;
+    uintptr_t reserved = 0;
+};
+
+// Receives a percent from 0 to 100 of the extraction of the page in hand.
+using ProgressFunction = std::function<void(float& percent)>;
+
+class BaseConverter {
+public:
+    explicit BaseConverter(const ConvertParameters& parameters);
+    virtual ~BaseConverter();
+    BaseConverter(const BaseConverter&) = delete;
+    BaseConverter& operator=(const BaseConverter&) = delete;
+
+    // Overall percent of the run.
+    virtual int32_t GetProgress();
+    // "LABEL" (Page K of N) , with the page's label (or its number) and its
+    // place in the range.
+    virtual void GetPageCaption(std::u16string& caption);
+    virtual bool IsFinished();
+    // The driver's chain, writers and output; false stops the run.
+    virtual bool Prepare() = 0;
+    virtual void ProcessPage(const std::shared_ptr<Core::Page>& page, uint32_t index, const ProgressFunction& progress);
+    virtual void ExportPage(PageContext& context) = 0;
+    // Saves or discards the result; runs once after the loop.
+    virtual void Finish() = 0;
+    virtual void CreateCellTextParamAnalyser(std::shared_ptr<BaseCellTextParamAnalyser>& analyser) = 0;
+    // Whether the table pre-pass looks for tables.
+    virtual bool IsGroupingEnabled() { return true; }
+    // Whether the table pre-pass turns vector outlines into rulings.
+    virtual bool IsOutlineConversionEnabled() { return false; }
+
+    // The whole conversion; one of the ConvertResult codes, or the result a
+    // driver stored. Runs of all converters of the process take turns: the
+    // core's folders and font catalogue they set up are process-wide.
+    int32_t Run();
+
+    void SetExtractionProgress(float& percent);
+    void SetExportProgress(float fraction);
+    // Counts the page in hand as done and moves on to page `next`.
+    void NextPage(uint32_t next);
+    // Opens the input as the conversion's document. A failure to open is
+    // kept (OpenFailure), not raised.
+    void LoadDocument(const std::u16string& path);
+
+    // Why the input did not open; empty when it did (or before Run).
+    const std::string& OpenFailure() const { return m_openFailure; }
+
+protected:
+    const std::shared_ptr<ConvDocument>& GetDocument() const { return m_document; }
+    const std::shared_ptr<SL::ProgressMonitor>& GetProgressMonitor() const { return m_progress; }
+    // A non-zero result ends the run after the page in hand and becomes
+    // Run's result.
+    void StoreResult(int32_t result) { m_storedResult = result; }
+    int32_t GetStoredResult() const { return m_storedResult; }
+    // Set by Finish when, after a cancel, the partial result was saved.
+    void SetPartialResultSaved(bool saved) { m_partialResultSaved = saved; }
+    PartialSaveCallback GetPartialSaveCallback() const { return m_partialSave; }
+    uintptr_t GetPartialSaveValue() const { return m_partialSaveValue; }
+    uint32_t GetFirstPage() const { return m_firstPage; }
+    uint32_t GetLastPage() const { return m_lastPage; }
+    uint32_t GetPageCount() const { return m_pageCount; }
+    uint32_t GetPagesDone() const { return m_pagesDone; }
+    uint32_t GetCurrentPage() const { return m_currentPage; }
+
+private:
+    bool IsCancelled() const { return m_progress->IsCancelled(); }
+    // Brings the range within the document, so that "to the end" ends and
+    // a range without pages counts none.
+    void ClampRange(int32_t documentPages);
+    int32_t RunLocked();
+    // Progress in points of the run for the three stage fractions, as the
+    // throttle compares it.
+    float ThrottleValue(float loaded, float extracted, float exported) const;
+    // Stores the changed stage and reports when the run moved by a point.
+    void ReportStage(float& stage, float candidate);
+
+    std::shared_ptr<ConvDocument> m_document;
+    bool m_finished = false;
+    int32_t m_storedResult = 0;
+    bool m_partialResultSaved = false;
+    std::shared_ptr<SL::ProgressMonitor> m_progress;
+    uint32_t m_firstPage;
+    uint32_t m_lastPage;
+    uintptr_t m_partialSaveValue;
+    uint32_t m_pageCount;
+    uint32_t m_pagesDone = 0;
+    uint32_t m_currentPage;
+    float m_loadedFraction = 0;
+    float m_extractedFraction = 0;
+    float m_exportedFraction = 0;
+    std::u16string m_password;
+    PartialSaveCallback m_partialSave;
+    // Kept for Run, which sets up the core and opens the input under the
+    // process-wide lock.
+    std::u16string m_inputPath;
+    std::u16string m_applicationDataFolder;
+    std::u16string m_temporaryFolder;
+    std::u16string m_applicationFolder;
+    bool m_opened = false;
+    std::string m_openFailure;
+};
+
+} // namespace Converter

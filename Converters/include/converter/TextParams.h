@@ -1,0 +1,105 @@
+// Character formatting of converted text. TextParams is the formatting of
+// one core phrase with its text; the text part of a text object is built
+// from phrases, each appended to the last run when its formatting is the
+// same, or starting a new run.
+#pragma once
+
+#include "base/Rectangle.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Core {
+class CPhrase;
+} // namespace Core
+
+namespace Converter::Preprocessing {
+
+// Something a caller keeps with a run (a link, a note); the run only holds
+// it and counts it in the run-break rule.
+class TextAttachment {
+public:
+    virtual ~TextAttachment() = default;
+};
+using TextAttachments = std::vector<std::shared_ptr<TextAttachment>>;
+
+struct TextParams {
+    TextParams(const Core::CPhrase& phrase, TextAttachments phraseAttachments);
+
+    std::u16string GetFamily() const { return family; }
+    TextAttachments GetAttachments() const { return attachments; }
+    // Takes the list only while the parameters hold none of their own.
+    void SetAttachments(const TextAttachments& list);
+
+    // The shown characters' Unicode values; characters without one are left
+    // out and a tab becomes a space.
+    std::u16string text;
+    std::u16string family;
+    bool serif = false;
+    // Points, rounded to half points.
+    float size = 0;
+    uint32_t fillColor = 0;
+    bool bold = false;
+    bool italic = false;
+    bool stroked = false;
+    bool filled = false;
+    uint32_t strokeColor = 0;
+    float fillAlpha = 1;
+    float strokeAlpha = 1;
+    float rise = 0;
+    float wordSpacing = 0;
+    float charSpacing = 0;
+    float leading = 0;
+    float runOffset = 0;
+    bool runBreak = false;
+    TextAttachments attachments;
+    // The font has no descriptor of its own (a standard font named without
+    // one, or a composite font whose descendant lacks it).
+    bool fontFlag = false;
+};
+
+// Equal family, size, colours, styles, render flags, spacing, rise and
+// alphas; the text, serif flag, leading and run fields are not compared.
+bool IsSameFormat(const TextParams& first, const TextParams& second);
+// The same question asked of two phrases directly: family, half-point size,
+// fill colour, bold, italic, character and word spacing, render mode, rise.
+bool IsSamePhraseFormat(const Core::CPhrase& first, const Core::CPhrase& second);
+// The phrase's size on the page, 2 x |font size| x the length of the
+// matrix's second row, taken to the nearest half point.
+float PhraseSizeInPoints(const Core::CPhrase& phrase);
+
+struct TextLine {
+    std::vector<TextParams> runs;
+};
+
+// The text part of a text block: lines of runs, the block's rectangle and
+// rotation, and the further value of its description.
+class TextObject {
+public:
+    TextObject() = default;
+    TextObject(const Math::Rectangle& rectangle, float rotation, int32_t value)
+        : m_rectangle(rectangle), m_rotation(rotation), m_value(value)
+    {
+    }
+
+    void AddLine() { m_lines.emplace_back(); }
+    // Appends the phrase to the last line (a first line when there is none):
+    // to its last run when the formatting is the same and nothing asks for a
+    // break, else as a new run.
+    void AddPhrase(const Core::CPhrase& phrase, bool forceBreak, const TextAttachments& attachments, float runOffset);
+
+    const std::vector<TextLine>& GetLines() const { return m_lines; }
+    const Math::Rectangle& GetRectangle() const { return m_rectangle; }
+    float GetRotation() const { return m_rotation; }
+    int32_t GetValue() const { return m_value; }
+
+private:
+    std::vector<TextLine> m_lines;
+    Math::Rectangle m_rectangle;
+    float m_rotation = 0;
+    int32_t m_value = 0;
+};
+
+} // namespace Converter::Preprocessing

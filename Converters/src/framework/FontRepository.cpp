@@ -1,0 +1,96 @@
+#include "converter/FontRepository.h"
+
+#include "fonts/SystemFonts.h"
+
+#include <set>
+
+namespace Converter {
+
+namespace {
+
+constexpr char16_t kSerifFallback[] = u"Times New Roman";
+constexpr char16_t kSansFallback[] = u"Arial";
+
+bool IsPunctuation(char16_t c)
+{
+    const bool letterOrDigit = (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9');
+    return c >= 0x20 && c <= 0x7E && !letterOrDigit;
+}
+
+// Six capital letters and a plus sign before a name: the prefix a subset
+// font carries. The name after it has at least one character and no line
+// break.
+bool HasSubsetPrefix(const std::u16string& name)
+{
+    if (name.size() < 8 || name[6] != u'+')
+        return false;
+    for (size_t i = 0; i < 6; ++i) {
+        if (name[i] < u'A' || name[i] > u'Z')
+            return false;
+    }
+    for (size_t i = 7; i < name.size(); ++i) {
+        if (name[i] == u'\n' || name[i] == u'\r' || name[i] == 0x2028 || name[i] == 0x2029 || name[i] == 0x85)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+std::u16string RemovePunctuation(const std::u16string& text)
+{
+    std::u16string kept;
+    kept.reserve(text.size());
+    for (const char16_t c : text) {
+        if (!IsPunctuation(c))
+            kept += c;
+    }
+    return kept;
+}
+
+FontRepository::FontRepository(const std::vector<std::u16string>& installedNames)
+{
+    // In name order, so that of two names with one key the first stays.
+    const std::set<std::u16string> names(installedNames.begin(), installedNames.end());
+    for (const auto& name : names)
+        m_installed.emplace(RemovePunctuation(name), name);
+}
+
+std::u16string FontRepository::GetFontName(const std::u16string& pdfName, bool serif, bool symbolic)
+{
+    const std::u16string name = HasSubsetPrefix(pdfName) ? pdfName.substr(7) : pdfName;
+    const std::u16string fallback = serif ? kSerifFallback : kSansFallback;
+    if (symbolic && name.find(u"Symbol") != std::u16string::npos) {
+        m_resolved[name] = fallback;
+        return fallback;
+    }
+    if (const auto cached = m_resolved.find(name); cached != m_resolved.end())
+        return cached->second;
+
+    const std::u16string key = RemovePunctuation(name);
+    std::u16string result = fallback;
+    if (const auto exact = m_installed.find(key); exact != m_installed.end()) {
+        result = exact->second;
+    } else {
+        for (const auto& [installedKey, installedName] : m_installed) {
+            if (installedKey.find(key) != std::u16string::npos) {
+                result = installedName;
+                break;
+            }
+        }
+    }
+    m_resolved[name] = result;
+    return result;
+}
+
+std::shared_ptr<FontRepository> CreateFontRepository()
+{
+    std::vector<std::u16string> names;
+    if (const std::shared_ptr<Core::SystemFonts> fonts = Core::GetSystemFonts()) {
+        for (const Core::SystemFonts::FontEntry& entry : fonts->GetFonts())
+            names.push_back(entry.family);
+    }
+    return std::make_shared<FontRepository>(names);
+}
+
+} // namespace Converter
