@@ -1,0 +1,3 @@
+#include "docx/ZipArchive.h"
+#include <gtest/gtest.h>
+TEST(ZipWriter, Placeholder) { SUCCEED(); }
