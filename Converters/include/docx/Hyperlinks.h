@@ -116,7 +116,7 @@ namespace Converter {
 
 // The run's text cut along its link parts: (piece, target) pairs; parts
 // that do not fit the text are skipped.
-std::shared_ptr<std::vector<std::pair<std::u16string, std::u16string>>> SplitTextByLinks(
-    const Preprocessing::LinkParts& parts, const std::u16string& text);
+std::shared_ptr<std::vector<std::pair<std::u16string, std::u16string>>>
+SplitTextByLinks(const Preprocessing::LinkParts& parts, const std::u16string& text);
 
 } // namespace Converter

@@ -207,8 +207,8 @@ void NormaliseLinkTarget(std::u16string& text)
 
 namespace Converter {
 
-std::shared_ptr<std::vector<std::pair<std::u16string, std::u16string>>> SplitTextByLinks(
-    const Preprocessing::LinkParts& parts, const std::u16string& text)
+std::shared_ptr<std::vector<std::pair<std::u16string, std::u16string>>>
+SplitTextByLinks(const Preprocessing::LinkParts& parts, const std::u16string& text)
 {
     auto pieces = std::make_shared<std::vector<std::pair<std::u16string, std::u16string>>>();
     for (const Preprocessing::LinkPartPtr& part : parts) {

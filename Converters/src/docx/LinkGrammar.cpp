@@ -97,8 +97,7 @@ private:
     bool At(int p, char16_t c) const { return p < n && s[p] == c; }
     bool At(int p, std::u16string_view literal) const
     {
-        return p + static_cast<int>(literal.size()) <= n
-            && std::u16string_view(s + p, literal.size()) == literal;
+        return p + static_cast<int>(literal.size()) <= n && std::u16string_view(s + p, literal.size()) == literal;
     }
     bool SepAt(int p) const { return p < n && IsSep(s[p]); }
     static bool IsHex(char16_t c)
@@ -226,8 +225,8 @@ private:
         if (!At(p, u"ftp"))
             return false;
         auto afterPath = [&](int e) {
-            if (At(e, u";type=") && e + 6 < n && std::u16string_view(u"ADIadi").find(s[e + 6]) != std::u16string_view::npos
-                && k(e + 7))
+            if (At(e, u";type=") && e + 6 < n
+                && std::u16string_view(u"ADIadi").find(s[e + 6]) != std::u16string_view::npos && k(e + 7))
                 return true;
             return k(e);
         };
@@ -238,8 +237,7 @@ private:
     bool Login(int p, Cont k) const
     {
         auto afterUser = [&](int e) {
-            if (At(e, u':')
-                && UserChars(e + 1, [&](int e2) { return At(e2, u'@') && HostPort(e2 + 1, k); }))
+            if (At(e, u':') && UserChars(e + 1, [&](int e2) { return At(e2, u'@') && HostPort(e2 + 1, k); }))
                 return true;
             return At(e, u'@') && HostPort(e + 1, k);
         };

@@ -1,6 +1,7 @@
 #include "docx/MainStream.h"
 #include "docx/OpenXMLDocument.h"
 #include "docx/WordErrors.h"
+#include <platform/IgnoreError.h>
 
 #include "converter/PathFunctions.h"
 
@@ -97,6 +98,7 @@ void MainStream::BeginPicture()
     try {
         m_stream << u"<w:pict>\n";
     } catch (const Common::StreamFailure&) {
+        platform::IgnoreError("a body the disk refuses fails again at its close, which reports it");
     }
 }
 
@@ -105,6 +107,7 @@ void MainStream::EndPicture()
     try {
         m_stream << u"</w:pict>\n";
     } catch (const Common::StreamFailure&) {
+        platform::IgnoreError("a body the disk refuses fails again at its close, which reports it");
     }
 }
 
@@ -129,6 +132,7 @@ bool MainStream::Close()
     try {
         m_stream << u"</w:body>\n" << (m_wordml2003 ? u"</w:wordDocument>\n" : u"</w:document>\n");
     } catch (const Common::StreamFailure&) {
+        platform::IgnoreError("the epilog that cannot be written is answered as false");
         return false;
     }
     return m_stream.Close();

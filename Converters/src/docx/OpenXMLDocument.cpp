@@ -2,6 +2,7 @@
 #include "docx/WordErrors.h"
 #include "docx/XmlText.h"
 #include "docx/ZipArchive.h"
+#include <platform/IgnoreError.h>
 
 #include "converter/PathFunctions.h"
 
@@ -51,8 +52,7 @@ void Namespace(Common::Utf16Stream& out, const char16_t* prefix, const char16_t*
 void Relationship(Common::Utf16Stream& out, const std::u16string& id, const char16_t* type,
     const std::u16string& target, const char16_t* end)
 {
-    out << u"<Relationship Id=\"" << id << u"\" Type=\"" << type << u"\" Target=\"" << target << u"\"" << end
-        << u"\n";
+    out << u"<Relationship Id=\"" << id << u"\" Type=\"" << type << u"\" Target=\"" << target << u"\"" << end << u"\n";
 }
 
 std::u16string RelationshipsStart()
@@ -86,7 +86,8 @@ bool OpenXMLDocument::CreateFolders()
     if (!m_ownsFolder)
         m_ownsFolder = !std::filesystem::exists(std::filesystem::path(m_folder), error);
     for (const char16_t* sub : {u"", u"_rels", u"docProps", u"word", u"word/_rels", u"word/media"}) {
-        const std::filesystem::path folder = sub[0] != 0 ? std::filesystem::path(Join(sub)) : std::filesystem::path(m_folder);
+        const std::filesystem::path folder =
+            sub[0] != 0 ? std::filesystem::path(Join(sub)) : std::filesystem::path(m_folder);
         bool locked = false;
         for (int attempt = 0; attempt < kFolderAttempts && !locked; ++attempt) {
             std::filesystem::create_directory(folder, error);
@@ -129,6 +130,7 @@ bool OpenXMLDocument::OpenPart(const std::u16string& name)
         m_partStream.Open(std::filesystem::path(path));
         m_partStream << u'\uFEFF';
     } catch (const Common::StreamFailure&) {
+        platform::IgnoreError("a part that cannot be created is left out of the package and answered as false");
         return false;
     }
     m_locker.Lock(path);
@@ -309,6 +311,7 @@ bool OpenXMLDocument::Save(const std::u16string& outputPath)
             archive.Add(u"word/" + media.partName, Join(u"word/" + media.partName));
         archive.Close();
     } catch (const Common::ZIP::CreateError&) {
+        platform::IgnoreError("an archive that cannot be created is answered as false");
         std::filesystem::remove(std::filesystem::path(partial), error);
         return false;
     } catch (const Common::ZIP::CompressError& failure) {

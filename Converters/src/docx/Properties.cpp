@@ -1,5 +1,6 @@
 #include "docx/Properties.h"
 #include "docx/XmlText.h"
+#include <platform/IgnoreError.h>
 
 #include <cmath>
 
@@ -53,9 +54,13 @@ void WriteElement(Common::Utf16Stream& stream, Write write)
     try {
         write(stream);
     } catch (const Common::StreamFailure&) {
+        // The body goes on; a disk that stays full fails the body's close,
+        // which reports it.
+        platform::IgnoreError("a refused element is taken back and the body goes on");
         try {
             stream.RewindTo(start);
         } catch (const Common::StreamFailure&) {
+            platform::IgnoreError("a stream that cannot go back keeps the part it wrote");
         }
     }
 }
@@ -137,8 +142,8 @@ std::u16string RunProperty::GetRunTextXml(const std::u16string& text) const
     return out.str();
 }
 
-void RunProperty::WriteRunElement(
-    Common::Utf16Stream& to, const std::u16string& properties, const std::u16string& textXml) const
+void RunProperty::WriteRunElement(Common::Utf16Stream& to, const std::u16string& properties,
+    const std::u16string& textXml) const
 {
     to << u"<w:r>\n<w:rPr>\n" << properties << u"</w:rPr>\n" << textXml << u"</w:r>\n";
 }
@@ -175,9 +180,8 @@ void RunProperty::WriteFormattedRun(const std::u16string& text)
 void RunProperty::WritePlainRun(const std::u16string& text)
 {
     const std::u16string properties = GetRunPropertiesXml();
-    WriteElement(*out, [&](Common::Utf16Stream& to) {
-        WriteRunElement(to, properties, u"<w:t>" + ToXmlText(text) + u"</w:t>\n");
-    });
+    WriteElement(*out,
+        [&](Common::Utf16Stream& to) { WriteRunElement(to, properties, u"<w:t>" + ToXmlText(text) + u"</w:t>\n"); });
 }
 
 ParagraphProperty::ParagraphProperty(Common::Utf16Stream& targetStream, Dialect dialect)
@@ -350,7 +354,9 @@ void SectionProperty::WriteSectionBreak(bool nextPage)
     const std::u16string paragraphXml = paragraph.GetParagraphPropertiesXml();
     const std::u16string sectionXml = GetSectionPropertiesXml();
     WriteElement(*target, [&](Common::Utf16Stream& to) {
-        to << u"<w:p>\n<w:pPr>\n" << paragraphXml << u"<w:sectPr>\n" << sectionXml << u"</w:sectPr>\n</w:pPr>\n</w:p>\n";
+        to << u"<w:p>\n<w:pPr>\n"
+           << paragraphXml << u"<w:sectPr>\n"
+           << sectionXml << u"</w:sectPr>\n</w:pPr>\n</w:p>\n";
         if (!docx)
             to << u"</wx:sect>\n";
     });

@@ -1,4 +1,5 @@
 #include "docx/Utf16Stream.h"
+#include <platform/IgnoreError.h>
 
 #include <charconv>
 #include <unistd.h>
@@ -80,6 +81,7 @@ bool Utf16FileStream::Close()
     try {
         Flush();
     } catch (const StreamFailure&) {
+        platform::IgnoreError("a write-out that fails is answered as false");
         return false;
     }
     const bool closed = std::fclose(m_file) == 0;

@@ -122,8 +122,8 @@ bool ReadSourceInfo(int fd, SourceInfo& info)
     info.writeTime = static_cast<uint32_t>(written);
     info.accessTime = static_cast<uint32_t>(status.stx_atime.tv_sec);
     // File systems without a creation time give the modification time.
-    info.creationTime = (status.stx_mask & STATX_BTIME) != 0 ? static_cast<uint32_t>(status.stx_btime.tv_sec)
-                                                              : info.writeTime;
+    info.creationTime =
+        (status.stx_mask & STATX_BTIME) != 0 ? static_cast<uint32_t>(status.stx_btime.tv_sec) : info.writeTime;
     const time_t seconds = static_cast<time_t>(written);
     struct tm parts {};
     gmtime_r(&seconds, &parts);

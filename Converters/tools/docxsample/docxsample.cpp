@@ -47,9 +47,10 @@ std::string Narrow(const std::u16string& text)
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: docxsample write OUT --dialect docx|2003\n"
-                         "       docxsample zip OUT.zip NAME=FILE...\n"
-                         "       docxsample links RUN...\n");
+    std::fprintf(stderr,
+        "usage: docxsample write OUT --dialect docx|2003\n"
+        "       docxsample zip OUT.zip NAME=FILE...\n"
+        "       docxsample links RUN...\n");
     return 2;
 }
 

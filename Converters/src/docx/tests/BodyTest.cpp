@@ -160,7 +160,8 @@ TEST(ParagraphProperty, EmptyParagraphAndNumbersAfterAProperty)
     paragraph.Reset(false);
     paragraph.WriteParagraph();
     body << 12.5f;
-    EXPECT_EQ(body.str(), u"<w:p>\n<w:pPr>\n<w:spacing w:before=\"0.000\" w:after=\"0.000\"/>\n</w:pPr>\n</w:p>\n12.500");
+    EXPECT_EQ(body.str(),
+        u"<w:p>\n<w:pPr>\n<w:spacing w:before=\"0.000\" w:after=\"0.000\"/>\n</w:pPr>\n</w:p>\n12.500");
 }
 
 TEST(RunProperty, PropertiesInBothDialects)
@@ -227,10 +228,11 @@ TEST(RunProperty, LinkedPiecesInEachDialect)
         run.bold = true;
         run.links = parts;
         run.WriteFormattedRun(u"ab<link<!");
-        EXPECT_EQ(out.str(), u"<w:r>\n<w:rPr>\n<w:b w:val=\"on\"/>\n<w:b-cs w:val=\"on\"/>\n</w:rPr>\n"
-                             u"<w:t>ab&lt;</w:t>\n"
-                             u"<w:hlink w:dest=\"http://a\">\n<w:t>link</w:t>\n</w:hlink>\n"
-                             u"<w:hlink w:dest=\"mailto:x@y.z\">\n<w:t>&lt;!</w:t>\n</w:hlink>\n</w:r>\n");
+        EXPECT_EQ(out.str(),
+            u"<w:r>\n<w:rPr>\n<w:b w:val=\"on\"/>\n<w:b-cs w:val=\"on\"/>\n</w:rPr>\n"
+            u"<w:t>ab&lt;</w:t>\n"
+            u"<w:hlink w:dest=\"http://a\">\n<w:t>link</w:t>\n</w:hlink>\n"
+            u"<w:hlink w:dest=\"mailto:x@y.z\">\n<w:t>&lt;!</w:t>\n</w:hlink>\n</w:r>\n");
         EXPECT_EQ(run.runMask, 0u);
     }
     {
@@ -242,10 +244,11 @@ TEST(RunProperty, LinkedPiecesInEachDialect)
         run.runMask = kRunLinks;
         run.links = parts;
         run.WriteFormattedRun(u"ab<link<!");
-        EXPECT_EQ(out.str(), u"<w:r>\n<w:rPr>\n</w:rPr>\n<w:t>ab&lt;</w:t>\n</w:r>\n"
-                             u"<w:hyperlink r:id=\"rId4095\">\n<w:r>\n<w:rPr>\n</w:rPr>\n<w:t>link</w:t>\n</w:r>\n"
-                             u"</w:hyperlink>\n"
-                             u"<w:hyperlink >\n<w:r>\n<w:rPr>\n</w:rPr>\n<w:t>&lt;!</w:t>\n</w:r>\n</w:hyperlink>\n");
+        EXPECT_EQ(out.str(),
+            u"<w:r>\n<w:rPr>\n</w:rPr>\n<w:t>ab&lt;</w:t>\n</w:r>\n"
+            u"<w:hyperlink r:id=\"rId4095\">\n<w:r>\n<w:rPr>\n</w:rPr>\n<w:t>link</w:t>\n</w:r>\n"
+            u"</w:hyperlink>\n"
+            u"<w:hyperlink >\n<w:r>\n<w:rPr>\n</w:rPr>\n<w:t>&lt;!</w:t>\n</w:r>\n</w:hyperlink>\n");
     }
     {
         // Without the links bit the parts are not used.
@@ -354,7 +357,8 @@ TEST(ParagraphProperty, PropertiesInBothDialects)
         EXPECT_EQ(paragraph.GetParagraphPropertiesXml(), expected + rest);
         paragraph.WriteLineBreak();
         paragraph.WriteParagraph();
-        EXPECT_NE(body.str().find(u"</w:pPr>\n<w:r>\n<w:br w:type=\"column\"/>\n</w:r>\n<w:r>\n<w:br />\n</w:r>\n</w:p>\n"),
+        EXPECT_NE(body.str()
+                      .find(u"</w:pPr>\n<w:r>\n<w:br w:type=\"column\"/>\n</w:r>\n<w:r>\n<w:br />\n</w:r>\n</w:p>\n"),
             std::u16string::npos);
     }
 }
@@ -440,28 +444,41 @@ TEST(OpenXMLDocument, MediaRelationshipsAndArchiveOrder)
         EXPECT_EQ(relationships,
             "<?xml version=\"1.0\" encoding=\"UTF-16\" standalone=\"yes\" ?>\n"
             "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">\n"
-            "<Relationship Id=\"rId0\" Type=\"" + type + "settings\" Target=\"settings.xml\" />\n"
-            "<Relationship Id=\"rId1\" Type=\"" + type + "image\" Target=\"media/image1.jpeg\" />\n"
-            "<Relationship Id=\"rId2\" Type=\"" + type + "image\" Target=\"media/image2.jpeg\" />\n"
-            "<Relationship Id=\"rId3\" Type=\"" + type + "styles\" Target=\"styles.xml\" />\n"
-            "<Relationship Id=\"rId4097\" Type=\"" + type + "hyperlink\" TargetMode=\"External\" "
-            "Target=\"http://a.example/\" />\n"
-            "<Relationship Id=\"rId4095\" Type=\"" + type + "hyperlink\" TargetMode=\"External\" "
-            "Target=\"http://z.example/a&amp;b \" />\n"
-            "</Relationships>\n");
+            "<Relationship Id=\"rId0\" Type=\""
+                + type
+                + "settings\" Target=\"settings.xml\" />\n"
+                  "<Relationship Id=\"rId1\" Type=\""
+                + type
+                + "image\" Target=\"media/image1.jpeg\" />\n"
+                  "<Relationship Id=\"rId2\" Type=\""
+                + type
+                + "image\" Target=\"media/image2.jpeg\" />\n"
+                  "<Relationship Id=\"rId3\" Type=\""
+                + type
+                + "styles\" Target=\"styles.xml\" />\n"
+                  "<Relationship Id=\"rId4097\" Type=\""
+                + type
+                + "hyperlink\" TargetMode=\"External\" "
+                  "Target=\"http://a.example/\" />\n"
+                  "<Relationship Id=\"rId4095\" Type=\""
+                + type
+                + "hyperlink\" TargetMode=\"External\" "
+                  "Target=\"http://z.example/a&amp;b \" />\n"
+                  "</Relationships>\n");
         const auto output = folder / "out.docx";
         ASSERT_TRUE(package.Save(output.u16string()));
         // The names in the archive, in order, from its central directory.
         const std::string bytes = ReadFile(output);
         std::vector<std::string> names;
         for (size_t at = bytes.find("PK\x01\x02"); at != std::string::npos; at = bytes.find("PK\x01\x02", at + 4)) {
-            const size_t length = static_cast<unsigned char>(bytes[at + 28]) | (static_cast<unsigned char>(bytes[at + 29]) << 8);
+            const size_t length =
+                static_cast<unsigned char>(bytes[at + 28]) | (static_cast<unsigned char>(bytes[at + 29]) << 8);
             names.push_back(bytes.substr(at + 46, length));
         }
-        EXPECT_EQ(names, (std::vector<std::string>{"[Content_Types].xml", "_rels/.rels", "docProps/app.xml",
-                             "docProps/core.xml", "word/settings.xml", "word/_rels/document.xml.rels",
-                             "word/styles.xml", "word/document.xml", "word/media/image1.jpeg",
-                             "word/media/image2.jpeg"}));
+        EXPECT_EQ(names,
+            (std::vector<std::string>{"[Content_Types].xml", "_rels/.rels", "docProps/app.xml", "docProps/core.xml",
+                "word/settings.xml", "word/_rels/document.xml.rels", "word/styles.xml", "word/document.xml",
+                "word/media/image1.jpeg", "word/media/image2.jpeg"}));
         // Only the archive is left beside the output.
         size_t files = 0;
         for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder.Path()))

@@ -94,11 +94,11 @@ TEST(LinkGrammar, NormalisedTargets)
         const char16_t* text;
         const char16_t* target;
     };
-    for (const Case& c : {Case{u"www.example.com", u"http://www.example.com"},
-             Case{u"mail@example.com", u"mailto:mail@example.com"},
-             Case{u"mailto:mail@example.com", u"mailto:mail@example.com"},
-             Case{u"http://example.com", u"http://example.com"}, Case{u"C:\\file.pdf", u"C:\\file.pdf"},
-             Case{u"mail@example.com.", u"mail@example.com."}}) {
+    for (const Case& c :
+        {Case{u"www.example.com", u"http://www.example.com"}, Case{u"mail@example.com", u"mailto:mail@example.com"},
+            Case{u"mailto:mail@example.com", u"mailto:mail@example.com"},
+            Case{u"http://example.com", u"http://example.com"}, Case{u"C:\\file.pdf", u"C:\\file.pdf"},
+            Case{u"mail@example.com.", u"mail@example.com."}}) {
         std::u16string text = c.text;
         NormaliseLinkTarget(text);
         EXPECT_EQ(text, c.target);
@@ -141,7 +141,8 @@ TEST(LinkGrammar, LongWordsAreSearchedQuickly)
         const auto elapsed = std::chrono::steady_clock::now() - start;
         // The target is 50 ms in an optimised build; this build carries the
         // sanitizers' instrumentation.
-        EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count(), 500) << Narrow(blob.substr(0, 20));
+        EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count(), 500)
+            << Narrow(blob.substr(0, 20));
     }
 }
 

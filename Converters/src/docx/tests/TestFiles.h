@@ -50,7 +50,8 @@ inline std::u16string DecodeUtf16(const std::string& bytes)
 {
     std::u16string text;
     for (size_t i = 0; i + 1 < bytes.size(); i += 2)
-        text += static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) | (static_cast<unsigned char>(bytes[i + 1]) << 8));
+        text += static_cast<char16_t>(static_cast<unsigned char>(bytes[i])
+            | (static_cast<unsigned char>(bytes[i + 1]) << 8));
     return text;
 }
 
