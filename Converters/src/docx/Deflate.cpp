@@ -1,6 +1,7 @@
 #include "Deflate.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <vector>
 
@@ -77,6 +78,36 @@ struct TreeDesc {
     int maxLength = 0;
     int maxCode = 0;
 };
+
+uint16_t Load16(const uint8_t* bytes)
+{
+    uint16_t value = 0;
+    std::memcpy(&value, bytes, 2);
+    return value;
+}
+
+// How many bytes two strings whose first two bytes agree have in common,
+// up to a longest match; eight bytes are compared at a time where the
+// machine is little-endian. Both strings have a longest match's bytes
+// behind them in the window.
+unsigned MatchLength(const uint8_t* a, const uint8_t* b)
+{
+    unsigned length = 2;
+    if constexpr (std::endian::native == std::endian::little) {
+        while (length + 8 <= kMaxMatch) {
+            uint64_t x = 0;
+            uint64_t y = 0;
+            std::memcpy(&x, a + length, 8);
+            std::memcpy(&y, b + length, 8);
+            if (x != y)
+                return length + static_cast<unsigned>(std::countr_zero(x ^ y)) / 8;
+            length += 8;
+        }
+    }
+    while (length < kMaxMatch && a[length] == b[length])
+        ++length;
+    return length;
+}
 
 unsigned ReverseBits(unsigned code, int length)
 {
@@ -707,31 +738,36 @@ unsigned Deflater::State::LongestMatch(unsigned chainStart)
 {
     unsigned chainLength = kMaxChain;
     const uint8_t* base = window.data();
-    const unsigned scan = strStart;
+    const uint8_t* scan = base + strStart;
+    const uint16_t* chain = prev.data();
     unsigned bestLength = prevLength;
+    unsigned bestStart = matchStart;
     const unsigned limit = strStart > kMaxDistance ? strStart - kMaxDistance : kNil;
     if (prevLength >= kGoodLength)
         chainLength >>= 2;
     if (strStart + kMaxMatch > window.size())
         Fail("insufficient lookahead");
+    // A candidate must agree at its first two bytes and at the two bytes
+    // around the end of the best match so far before it is compared whole.
+    const uint16_t scanStart = Load16(scan);
+    uint16_t scanEnd = Load16(scan + bestLength - 1);
     unsigned current = chainStart;
     do {
         const uint8_t* match = base + current;
-        if (match[bestLength] != base[scan + bestLength] || match[bestLength - 1] != base[scan + bestLength - 1]
-            || match[0] != base[scan] || match[1] != base[scan + 1])
+        if (Load16(match + bestLength - 1) != scanEnd || Load16(match) != scanStart)
             continue;
-        unsigned length = 2;
-        while (length < kMaxMatch && match[length] == base[scan + length])
-            ++length;
-        if (scan + length > windowSize + kMaxMatch)
-            Fail("wild scan");
+        const unsigned length = MatchLength(match, scan);
         if (length > bestLength) {
-            matchStart = current;
+            bestStart = current;
             bestLength = length;
             if (length >= kNiceLength)
                 break;
+            scanEnd = Load16(scan + bestLength - 1);
         }
-    } while ((current = prev[current & kWindowMask]) > limit && --chainLength != 0);
+    } while ((current = chain[current & kWindowMask]) > limit && --chainLength != 0);
+    if (bestLength > kMaxMatch)
+        Fail("wild scan");
+    matchStart = bestStart;
     return bestLength;
 }
 
