@@ -44,8 +44,15 @@ public:
     // and the prolog and holds the file in locker. Throws
     // CriticalDocumentException when the file cannot be written.
     void Open(Common::FileLocker& locker);
+    // The block of a page's floating objects: one w:pict in the 2003
+    // dialect; in a DOCX body one paragraph whose objects each stand in a
+    // run of their own (readers drop a w:pict placed straight in the body).
     void BeginPicture();
     void EndPicture();
+    // Around each object of the block: its run and w:pict in a DOCX body,
+    // nothing in the 2003 dialect.
+    void BeginPictureObject();
+    void EndPictureObject();
     // Gives each new target of the parts an id from "rId4095" on.
     std::shared_ptr<HyperlinkIds> RegisterHyperlinks(const Preprocessing::LinkParts& links);
     // Writes the epilog and closes the file; false when writing failed.
@@ -65,6 +72,8 @@ public:
 
 private:
     void WriteProlog();
+    // Writes a bracket line; a failure shows again at Close.
+    void WriteBracket(const char16_t* line);
 
     OpenXMLDocument* m_package;
     Common::Utf16FileStream m_stream;

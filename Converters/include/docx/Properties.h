@@ -65,8 +65,9 @@ public:
 
     // The content of w:rPr.
     std::u16string GetRunPropertiesXml() const;
-    // The text content of a run, its linked pieces wrapped in hyperlinks
-    // (WordprocessingML 2003: w:hlink inside the run).
+    // The text content of a run: in the 2003 dialect its linked pieces
+    // wrapped in w:hlink inside the run; in a DOCX body its text (the
+    // hyperlinks go around whole runs, see WriteFormattedRun).
     std::u16string GetRunTextXml(const std::u16string& text) const;
     // Writes a run with the selected formatting, then selects nothing.
     void WriteFormattedRun(const std::u16string& text);

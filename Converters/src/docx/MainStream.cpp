@@ -93,22 +93,35 @@ void MainStream::WriteProlog()
     out << u"<w:body>\n";
 }
 
-void MainStream::BeginPicture()
+void MainStream::WriteBracket(const char16_t* line)
 {
     try {
-        m_stream << u"<w:pict>\n";
+        m_stream << line;
     } catch (const Common::StreamFailure&) {
         platform::IgnoreError("a body the disk refuses fails again at its close, which reports it");
     }
 }
 
+void MainStream::BeginPicture()
+{
+    WriteBracket(m_docx ? u"<w:p>\n" : u"<w:pict>\n");
+}
+
 void MainStream::EndPicture()
 {
-    try {
-        m_stream << u"</w:pict>\n";
-    } catch (const Common::StreamFailure&) {
-        platform::IgnoreError("a body the disk refuses fails again at its close, which reports it");
-    }
+    WriteBracket(m_docx ? u"</w:p>\n" : u"</w:pict>\n");
+}
+
+void MainStream::BeginPictureObject()
+{
+    if (m_docx)
+        WriteBracket(u"<w:r>\n<w:pict>\n");
+}
+
+void MainStream::EndPictureObject()
+{
+    if (m_docx)
+        WriteBracket(u"</w:pict>\n</w:r>\n");
 }
 
 std::shared_ptr<HyperlinkIds> MainStream::RegisterHyperlinks(const Preprocessing::LinkParts& links)

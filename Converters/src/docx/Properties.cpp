@@ -118,26 +118,20 @@ std::u16string RunProperty::GetRunPropertiesXml() const
 std::u16string RunProperty::GetRunTextXml(const std::u16string& text) const
 {
     XmlBuilder out;
-    const auto pieces = HasLinks() ? SplitTextByLinks(links, text) : nullptr;
+    // A DOCX run cannot hold a hyperlink (readers drop its text there): the
+    // links of a DOCX body are written around whole runs by
+    // WriteFormattedRun, and the run's content is its plain text.
+    const auto pieces = HasLinks() && !docx ? SplitTextByLinks(links, text) : nullptr;
     if (!pieces || pieces->empty()) {
         out << u"<w:t>" << ToXmlText(text) << u"</w:t>\n";
         return out.str();
     }
     for (const auto& [piece, url] : *pieces) {
-        if (!url.empty()) {
-            if (docx) {
-                const auto id = hyperlinkIds ? hyperlinkIds->find(url) : HyperlinkIds::const_iterator();
-                if (hyperlinkIds && id != hyperlinkIds->end())
-                    out << u"<w:hyperlink r:id=\"" << id->second << u"\">\n";
-                else
-                    out << u"<w:hyperlink >\n";
-            } else {
-                out << u"<w:hlink w:dest=\"" << ToXmlText(url) << u"\">\n";
-            }
-        }
+        if (!url.empty())
+            out << u"<w:hlink w:dest=\"" << ToXmlText(url) << u"\">\n";
         out << u"<w:t>" << ToXmlText(piece) << u"</w:t>\n";
         if (!url.empty())
-            out << (docx ? u"</w:hyperlink>\n" : u"</w:hlink>\n");
+            out << u"</w:hlink>\n";
     }
     return out.str();
 }

@@ -58,6 +58,10 @@ TEST(MainStream, PrologAndEpilogOfEachDialect)
     Common::FileLocker locker;
     MainStream wordml(true, 11, nullptr);
     wordml.Open(locker);
+    wordml.BeginPicture();
+    wordml.BeginPictureObject();
+    wordml.EndPictureObject();
+    wordml.EndPicture();
     EXPECT_TRUE(locker.IsHeld(wordml.Path()));
     EXPECT_EQ(std::filesystem::path(wordml.Path()).parent_path(), folder.Path());
     EXPECT_EQ(std::filesystem::path(wordml.Path()).extension(), ".xml");
@@ -72,7 +76,7 @@ TEST(MainStream, PrologAndEpilogOfEachDialect)
         "xmlns:o=\"urn:schemas-microsoft-com:office:office\"\n"
         "xml:space=\"preserve\">\n"
         "<w:docPr>\n<w:view w:val=\"print\"/>\n<w:zoom w:percent=\"100\"/>\n</w:docPr>\n"
-        "<w:body>\n</w:body>\n</w:wordDocument>\n");
+        "<w:body>\n<w:pict>\n</w:pict>\n</w:body>\n</w:wordDocument>\n");
     wordml.Discard(locker);
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(wordml.Path())));
 
@@ -80,6 +84,8 @@ TEST(MainStream, PrologAndEpilogOfEachDialect)
     MainStream docx(false, 12, &package);
     docx.Open(locker);
     docx.BeginPicture();
+    docx.BeginPictureObject();
+    docx.EndPictureObject();
     docx.EndPicture();
     EXPECT_EQ(docx.Path(), package.GetDocumentPath());
     EXPECT_EQ(docx.Finish(), 0);
@@ -92,7 +98,7 @@ TEST(MainStream, PrologAndEpilogOfEachDialect)
         "xmlns:wx=\"http://schemas.microsoft.com/office/word/2003/auxHint\"\n"
         "xmlns:o=\"urn:schemas-microsoft-com:office:office\"\n"
         "xml:space=\"preserve\">\n"
-        "<w:body>\n<w:pict>\n</w:pict>\n</w:body>\n</w:document>\n");
+        "<w:body>\n<w:p>\n<w:r>\n<w:pict>\n</w:pict>\n</w:r>\n</w:p>\n</w:body>\n</w:document>\n");
     // Finish wrote the package's parts.
     EXPECT_EQ(package.Parts().size(), 7u);
     SetWorkingFolder(u"");
@@ -251,11 +257,14 @@ TEST(RunProperty, LinkedPiecesInEachDialect)
             u"<w:hyperlink >\n<w:r>\n<w:rPr>\n</w:rPr>\n<w:t>&lt;!</w:t>\n</w:r>\n</w:hyperlink>\n");
     }
     {
-        // Without the links bit the parts are not used.
+        // Without the links bit the parts are not used; a DOCX run's
+        // content never holds a hyperlink.
         Common::Utf16StringStream out;
         RunProperty run(out, Dialect{12, true});
         run.links = parts;
         EXPECT_EQ(run.GetRunTextXml(u"a\tb"), u"<w:t>a b</w:t>\n");
+        run.runMask = kRunLinks;
+        EXPECT_EQ(run.GetRunTextXml(u"ab<link<!"), u"<w:t>ab&lt;link&lt;!</w:t>\n");
     }
 }
 
