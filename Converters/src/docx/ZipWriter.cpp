@@ -30,6 +30,7 @@ constexpr uint16_t kDeflated = 8;
 constexpr uint16_t kLocalExtraLength = 17;
 constexpr uint16_t kCentralExtraLength = 9;
 constexpr uint16_t kTimestampTag = 0x5455; // "UT"
+constexpr uint64_t kMaxZipSize = 0xFFFFFFFFu;
 
 std::atomic<uint32_t> g_lastResult{kZipOk};
 
@@ -289,6 +290,12 @@ uint32_t ZipWriter::AddFile(const std::u16string& entryName, const std::u16strin
         ::close(source);
         return kZipOpenFailed;
     }
+    // Without ZIP64 every size and offset is 32 bits: a larger entry would
+    // be written with wrong sizes, so it is refused before anything is.
+    if (info.size > kMaxZipSize || m_offset > kMaxZipSize) {
+        ::close(source);
+        return kZipOpenFailed;
+    }
     record.method = stored ? kStored : kDeflated;
     record.flags = kFlagDescriptor;
     if (!stored)
@@ -349,7 +356,8 @@ uint32_t ZipWriter::AddFile(const std::u16string& entryName, const std::u16strin
     }
     ::close(source);
     m_offset += compressedSize;
-    if (!copied)
+    // A source that grew past the limit while it was read.
+    if (!copied || bytesRead > kMaxZipSize || compressedSize > kMaxZipSize || m_offset > kMaxZipSize)
         return Fail(kZipWriteFailed);
 
     record.crc = ~crc;

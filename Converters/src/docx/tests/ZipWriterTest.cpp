@@ -307,6 +307,13 @@ TEST(ZipWriter, ResultCodesOfTheEntryPoints)
     EXPECT_EQ(ZipAddFile(handle, std::u16string(260, u'n'), source), kZipBadArgument);
     EXPECT_EQ(ZipAddFile(handle, u"a", U16(folder / "none")), kZipOpenFailed);
     EXPECT_EQ(ZipAddFile(handle, u"a", U16(folder.Path())), kZipOpenFailed);
+    // A source too large for the 32-bit sizes is refused before anything
+    // of it is written (a sparse file: nothing is read).
+    {
+        std::ofstream huge(folder / "huge", std::ios::binary);
+    }
+    std::filesystem::resize_file(folder / "huge", (uint64_t{1} << 32) + 1);
+    EXPECT_EQ(ZipAddFile(handle, u"huge", U16(folder / "huge")), kZipOpenFailed);
     ZipHandle other{1, nullptr};
     EXPECT_EQ(ZipAddFile(&other, u"a", source), kZipNotWriter);
     EXPECT_EQ(ZipAddFile(handle, u"a", source), kZipOk);

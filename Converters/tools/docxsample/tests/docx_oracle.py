@@ -2,6 +2,7 @@
 """Outside readers judge docxsample's documents: zip tools and Python's
 zipfile the archive, xmllint every part, python-docx the package and
 LibreOffice (when installed) the layout of both dialects."""
+import html
 import os
 import re
 import shutil
@@ -148,6 +149,16 @@ def check_libreoffice(path, work, name, page_sizes):
         check(abs(expected[0] - got[0]) <= 1 and abs(expected[1] - got[1]) <= 1,
               f"{name}: page {page} size {got} for {expected}")
     check(len(sizes) >= len(page_sizes), f"{name}: {len(sizes)} pages")
+    # The hyperlinks survive the import as links of the text.
+    run(soffice, "-env:UserInstallation=" + profile, "--headless", "--convert-to", "odt", "--outdir", out, path,
+        timeout=300)
+    odt = os.path.join(out, os.path.splitext(os.path.basename(path))[0] + ".odt")
+    hrefs = set()
+    if os.path.exists(odt):
+        with zipfile.ZipFile(odt) as document:
+            content = document.read("content.xml").decode("utf-8")
+        hrefs = {html.unescape(h).rstrip("/") for h in re.findall(r'<text:a [^>]*xlink:href="([^"]*)"', content)}
+    check(hrefs == {link.rstrip("/") for link in LINKS}, f"{name}: LibreOffice's links {hrefs!r}")
 
 
 def main():
