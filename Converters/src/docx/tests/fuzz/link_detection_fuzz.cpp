@@ -41,7 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     LinkGrammar::Match match;
     if (GetLinkRegex().Search(text, match)) {
-        if (match.position + match.length > text.size() || !GetLinkRegex().FullMatch(text.substr(match.position, match.length)))
+        if (match.position + match.length > text.size()
+            || !GetLinkRegex().FullMatch(text.substr(match.position, match.length)))
             std::abort();
     }
     std::u16string target = text;
