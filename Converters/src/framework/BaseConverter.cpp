@@ -8,6 +8,8 @@
 #include "pages/PDFPage.h"
 #include "pages/PDFPageLabels.h"
 #include "pages/Page.h"
+#include "resources/PageRepository.h"
+#include "resources/Resource.h"
 
 #include <algorithm>
 #include <chrono>
@@ -38,6 +40,19 @@ std::mutex& RunLock()
 std::u16string Text(const char16_t* text)
 {
     return text ? std::u16string(text) : std::u16string();
+}
+
+// The fonts the page's own content named. They are kept across the page's
+// unload until the next page has loaded, so that the fonts consecutive pages
+// share are read once; the page itself is let go.
+std::vector<std::shared_ptr<Core::Resource>> PageFonts(const Core::Page& page)
+{
+    std::vector<std::shared_ptr<Core::Resource>> fonts;
+    if (const auto& resources = page.GetResources()) {
+        for (const auto& [name, font] : resources->GetMap(Core::ResourceKind::Font))
+            fonts.push_back(font);
+    }
+    return fonts;
 }
 
 std::u16string Decimal(uint64_t number)
@@ -107,8 +122,7 @@ int32_t BaseConverter::Run()
     std::lock_guard<std::mutex> lock(RunLock());
     InitCoreEnvironment(m_applicationDataFolder, m_temporaryFolder, m_applicationFolder);
     LoadDocument(m_inputPath);
-    const int32_t result = RunLocked();
-    return result;
+    return RunLocked();
 }
 
 int32_t BaseConverter::RunLocked()
@@ -132,6 +146,7 @@ int32_t BaseConverter::RunLocked()
     m_progress->Begin();
     m_progress->SetRange(0, 100);
 
+    std::vector<std::shared_ptr<Core::Resource>> previousFonts;
     // The clamped range ends below the document's page count, so the index
     // cannot wrap.
     for (uint32_t i = m_firstPage; m_pageCount > 0 && i <= m_lastPage; ++i) {
@@ -139,6 +154,7 @@ int32_t BaseConverter::RunLocked()
         if (!page)
             continue;
         page->EnsureLoaded();
+        previousFonts.clear();
         bool withoutContent = false;
         {
             Core::SequenceReadLock content(page);
@@ -154,6 +170,7 @@ int32_t BaseConverter::RunLocked()
         SetExportProgress(1);
         if (IsCancelled())
             break;
+        previousFonts = PageFonts(*page);
         page->Unload();
         NextPage(i + 1);
         if (m_storedResult != 0)

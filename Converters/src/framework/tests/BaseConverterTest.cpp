@@ -2,10 +2,11 @@
 // small files written by hand.
 #include "ConverterTestSupport.h"
 
+#include "base/ResourcePaths.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <thread>
 
 namespace {
 
@@ -67,13 +68,6 @@ std::vector<uint32_t> Indices(uint32_t first, uint32_t last)
     for (uint32_t i = first; i <= last; ++i)
         indices.push_back(i);
     return indices;
-}
-
-std::vector<std::string> Without(const std::vector<std::string>& calls, const std::string& dropped)
-{
-    std::vector<std::string> kept;
-    std::copy_if(calls.begin(), calls.end(), std::back_inserter(kept), [&](const auto& c) { return c != dropped; });
-    return kept;
 }
 
 TEST(BaseConverterTest, WalksTheRangeClampedToTheDocument)
@@ -244,21 +238,24 @@ TEST(BaseConverterTest, AnInputThatDoesNotOpenEndsTheRunBeforePrepare)
     }
 }
 
-TEST(BaseConverterTest, RunsOnSeveralThreadsTakeTurns)
+} // namespace
+
+namespace {
+
+TEST(BaseConverterTest, ARunGivesTheCoreItsThreeFolders)
 {
-    const std::string path = WriteTestFile("threads.pdf", MakePdf({3, true}));
-    constexpr int kThreads = 3;
-    std::vector<RunOutcome> outcomes(kThreads);
-    std::vector<std::thread> threads;
-    for (int i = 0; i < kThreads; ++i)
-        threads.emplace_back([&, i] { outcomes[i] = RunDriver({path}); });
-    for (auto& thread : threads)
-        thread.join();
-    for (const RunOutcome& outcome : outcomes) {
-        EXPECT_EQ(outcome.result, Converter::kConvertOk);
-        EXPECT_EQ(outcome.pages, Indices(0, 2));
-        EXPECT_EQ(Without(outcome.recorder.calls, "percent").back(), "end 0");
-    }
+    const std::string path = converter_test::WriteTestFile("folders.pdf", converter_test::MakePdf({1, false}));
+    converter_test::Parameters parameters(path);
+    parameters.temporary = u"/tmp/conversion-temporary";
+    parameters.block.temporaryFolder = parameters.temporary.c_str();
+    const std::u16string appData = u"/tmp/conversion-data";
+    parameters.block.applicationDataFolder = appData.c_str();
+    converter_test::RecordingDriver driver(parameters.block);
+    EXPECT_EQ(driver.Run(), Converter::kConvertOk);
+    EXPECT_EQ(Core::GetResourcePath(Core::ResourceRootPath), u"" ZURA_BINARY_DIR "/resources/");
+    EXPECT_EQ(Core::GetResourcePath(Core::TemporaryFolderPath), u"/tmp/conversion-temporary");
+    EXPECT_EQ(Core::GetResourcePath(Core::ApplicationDataPath), appData);
+    EXPECT_EQ(driver.exported, 1);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "converter/CellBorder.h"
 #include "converter/CellTextParamAnalyser.h"
 #include "converter/ExtractedObjects.h"
+#include "converter/OfficeDialogWatcher.h"
 #include "converter/TableModel.h"
 
 #include "content/PageElementSequence.h"
@@ -267,6 +268,41 @@ TEST(TableModelTest, BoxesSkipCellsAndBlocksWithoutArea)
     EXPECT_FLOAT_EQ(box.y1, 15);
     EXPECT_FLOAT_EQ(box.x2, 10);
     EXPECT_FLOAT_EQ(box.y2, 40);
+}
+
+} // namespace
+
+namespace {
+
+int g_dialogReports = 0;
+
+void SL_STDCALL CountDialog(uintptr_t)
+{
+    ++g_dialogReports;
+}
+
+TEST(OfficeDialogWatcherTest, WatchesWordsDialogClassesAndFindsNoDialogHere)
+{
+    Converter::OfficeDialogWatcher watcher;
+    EXPECT_EQ(watcher.GetProcessName(), u"winword.exe");
+    EXPECT_EQ(watcher.GetDialogClasses(),
+        (std::set<std::u16string>{u"#32770", u"NUIDialog", u"bosa_sdm_msword", u"bosa_sdm_Microsoft Office Word 12.0",
+            u"bosa_sdm_Microsoft Office Word 11.0"}));
+    watcher.CheckDialogs(42, CountDialog);
+    watcher.CheckDialogs(42, nullptr);
+    EXPECT_EQ(g_dialogReports, 0);
+    EXPECT_FALSE(watcher.IsWatchedProcessWindow(1));
+
+    Converter::DllModule library;
+    EXPECT_FALSE(library.Load(u"wtsapi32.dll"));
+    EXPECT_FALSE(library.IsLoaded());
+    EXPECT_EQ(library.GetEntry("WTSEnumerateProcessesW"), nullptr);
+    ASSERT_TRUE(library.Load(u"libc.so.6"));
+    EXPECT_NE(library.GetEntry("strlen"), nullptr);
+    EXPECT_EQ(library.GetEntry("WTSFreeMemory"), nullptr);
+    // A failed load lets the library loaded before go.
+    EXPECT_FALSE(library.Load(u"no-such-library.so"));
+    EXPECT_FALSE(library.IsLoaded());
 }
 
 } // namespace
