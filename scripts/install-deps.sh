@@ -26,6 +26,8 @@ packages=(
   # outside oracles used by the tests
   qpdf poppler-utils mupdf-tools python3-pikepdf python3-pdfminer python3-fonttools img2pdf ghostscript netpbm openssl
   python3-cairo
+  # the Word writer's readers: zip tools, python-docx and LibreOffice's Writer
+  zip unzip libxml2-utils python3-docx libreoffice-writer-nogui
   # form fixtures (reportlab) and the form-filling benchmark's comparison (pdftk)
   python3-reportlab pdftk-java
   # pixel comparisons of rendered pages in the form checks

@@ -1,0 +1,37 @@
+// Keeps intermediate files of a conversion open for as long as they are
+// needed, and releases them one by one or all together.
+#pragma once
+
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace Common {
+
+class FileLocker {
+public:
+    FileLocker() = default;
+    FileLocker(const FileLocker&) = delete;
+    FileLocker& operator=(const FileLocker&) = delete;
+    virtual ~FileLocker();
+
+    // Holds the file at path open for reading. A path already held keeps its
+    // stream. A file that cannot be opened is still entered (with a closed
+    // stream), so the result is true: callers that must know whether the
+    // file exists check that themselves.
+    bool Lock(const std::u16string& path);
+    // Creates (or truncates) the file, then holds it.
+    bool CreateAndLock(const std::u16string& path);
+    // Closes the held stream; false when path is not held.
+    bool Unlock(const std::u16string& path);
+    void Clear();
+
+    bool IsHeld(const std::u16string& path) const { return m_files.count(path) != 0; }
+    size_t HeldCount() const { return m_files.size(); }
+
+private:
+    std::map<std::u16string, std::shared_ptr<std::ifstream>> m_files;
+};
+
+} // namespace Common
