@@ -7,6 +7,7 @@
 #include <service-common/ServiceProvider.h>
 
 #include <stdexcept>
+#include <utility>
 
 namespace SP {
 namespace {
@@ -38,7 +39,19 @@ struct LocaleManagerHolderCallbacks {
             platform::IgnoreError("without a locale manager every text stays as it is");
         }
     }
-    static void SL_STDCALL Destroy(void*) { LocaleManagerHolder::ForgetInstance(); }
+    // The storage is cleared when the program ends, before the provider
+    // unloads the modules: the holder's reference is given back then.
+    static void SL_STDCALL Destroy(void* data)
+    {
+        LocaleManagerHolder::ForgetInstance();
+        if (data == nullptr) {
+            return;
+        }
+        auto* holder = static_cast<LocaleManagerHolder*>(data);
+        if (ServiceObject* object = std::exchange(holder->object_, nullptr)) {
+            object->Release(object);
+        }
+    }
 };
 
 LocaleManagerHolder& LocaleManagerHolder::Instance()

@@ -279,8 +279,19 @@ struct CacheReaper {
 } g_cacheReaper;
 
 // The failure of a construction, handed from the create callback (which runs
-// inside atom and lets nothing out) to the Instance call that triggered it.
-thread_local std::exception_ptr t_constructionFailure;
+// inside atom and lets nothing out) to the Instance call that triggered it,
+// on the same thread. The slot is a plain pointer: a thread-local object with
+// a destructor would keep every module that reads the options loaded until
+// its thread ends, so that the provider could never unload it and its
+// statics would be destroyed at exit, after the modules they use.
+thread_local std::exception_ptr* t_constructionFailure = nullptr;
+
+// Takes the failure out of the slot.
+std::exception_ptr TakeConstructionFailure()
+{
+    std::unique_ptr<std::exception_ptr> failure(std::exchange(t_constructionFailure, nullptr));
+    return failure ? *failure : std::exception_ptr();
+}
 
 template <class Member>
 void Register(OptionsGroup& group, Member& member);
@@ -321,10 +332,18 @@ struct OptionsCallbacks {
             *slot = new __TypeSettingOptions();
         } catch (...) {
             *slot = nullptr;
-            t_constructionFailure = std::current_exception();
+            delete std::exchange(t_constructionFailure, new std::exception_ptr(std::current_exception()));
         }
     }
-    static void SL_STDCALL Destroy(void*) { __TypeSettingOptions::ForgetInstance(); }
+    // The storage is cleared when the program ends, before the provider
+    // unloads the modules whose settings service the values hold.
+    static void SL_STDCALL Destroy(void* data)
+    {
+        __TypeSettingOptions::ForgetInstance();
+        if (data != nullptr) {
+            delete std::exchange(*static_cast<__TypeSettingOptions**>(data), nullptr);
+        }
+    }
 };
 
 __TypeSettingOptions::__TypeSettingOptions()
@@ -341,10 +360,10 @@ __TypeSettingOptions& __TypeSettingOptions::Instance()
         storage = SupportProxy::AcquireSingletonStorage(kStaticDataId, sizeof(void*), &OptionsCallbacks::Create,
             &OptionsCallbacks::Destroy, g_cachedStorage);
     } catch (...) {
-        t_constructionFailure = nullptr;
+        TakeConstructionFailure();
         throw;
     }
-    if (std::exception_ptr failure = std::exchange(t_constructionFailure, nullptr)) {
+    if (std::exception_ptr failure = TakeConstructionFailure()) {
         std::rethrow_exception(failure);
     }
     if (storage == nullptr) {

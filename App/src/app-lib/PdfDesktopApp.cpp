@@ -1,0 +1,204 @@
+#include "PdfDesktopApp.h"
+
+#include <atom/atom.h>
+#include <hubloader/hubloader.h>
+
+#include <notification-service/DirectResponder.h>
+#include <service-common/EntryCall.h>
+#include <service-common/MessageFormat.h>
+#include <support-proxy/Charsetkit.h>
+#include <support-proxy/LocaleManagerHolder.h>
+#include <support-proxy/Options.h>
+
+#include <array>
+#include <chrono>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// How long the splash stays after it starts and before it closes.
+constexpr std::chrono::milliseconds kSplashPause{400};
+
+constexpr std::array<const char*, 3> kModuleLoadingEvents{
+    "ROOTSP_OnServiceModuleLoading", "BLSP_OnServiceModuleLoading", "UISP_OnServiceModuleLoading"};
+
+// The atoms of the module-loading events, made once per process.
+struct LoadingAtoms {
+    std::array<int32_t, kModuleLoadingEvents.size()> atoms{};
+    LoadingAtoms()
+    {
+        for (size_t index = 0; index < atoms.size(); ++index) {
+            atoms[index] = -1;
+            SLGetAtomFromString(kModuleLoadingEvents[index], &atoms[index]);
+        }
+    }
+};
+const LoadingAtoms kLoadingAtoms;
+
+SODetails::BasicServiceObjectPtr GetFactory(ServiceObject* service, uint32_t entry)
+{
+    SODetails::BasicServiceObjectPtr factory;
+    SODetails::CallEntry<ui_abi::GetFactoryFn>(service, entry, factory.Receive());
+    return factory;
+}
+
+SODetails::BasicServiceObjectPtr RootFrame(ServiceObject* service, ui_abi::FrameHandle frame)
+{
+    SODetails::BasicServiceObjectPtr root;
+    SODetails::CallEntry<ui_abi::RootFrameFn>(service, ui_abi::kRootFrame, frame, root.Receive());
+    return root;
+}
+
+} // namespace
+
+PdfDesktopApp::PdfDesktopApp(std::shared_ptr<AppExecOptions> options) : AppUIBase(std::move(options)) {}
+
+PdfDesktopApp::~PdfDesktopApp() = default;
+
+AppHost::SplashText PdfDesktopApp::SplashSetter()
+{
+    return [this](const std::u16string& text) { SetSplashText(text); };
+}
+
+void PdfDesktopApp::SetSplashText(const std::u16string& text)
+{
+    if (splashModel_) {
+        SODetails::CallEntry<ui_abi::SplashSetActionTitleFn>(splashModel_.get(), ui_abi::kSplashSetActionTitle,
+            text.c_str());
+    }
+}
+
+void PdfDesktopApp::UIInit()
+{
+    // Each step runs only while the exit flag is clear.
+    const auto steps = {
+        +[](PdfDesktopApp& app) { app.Init(); },
+        +[](PdfDesktopApp& app) { app.InitUIService(); },
+        +[](PdfDesktopApp& app) { app.SetupSplash(); },
+        +[](PdfDesktopApp& app) { app.PreloadModules(); },
+        +[](PdfDesktopApp& app) { app.InitZURA(); },
+        +[](PdfDesktopApp& app) { app.LoadUserSettings(app.SplashSetter()); },
+        +[](PdfDesktopApp& app) { AppHost::LoadPlugins(app.exitRequested_, app.NoPlugins(), app.SplashSetter()); },
+        +[](PdfDesktopApp& app) { AppHost::InitPlugins(app.exitRequested_, app.NoPlugins(), app.SplashSetter()); },
+        +[](PdfDesktopApp& app) { app.SetupTheUI(); },
+        +[](PdfDesktopApp& app) { app.CloseSplash(); },
+        +[](PdfDesktopApp& app) { app.OnUIIsInitialized(); },
+    };
+    for (auto step : steps) {
+        if (ExitRequested()) {
+            return;
+        }
+        step(*this);
+    }
+}
+
+void PdfDesktopApp::SetupSplash()
+{
+    if (CommandLine().Has("no-splash")) {
+        return;
+    }
+    APP_LOG(u"Initialize splash window ...", LoggerClient::kInformation);
+    ServiceObject* service = UIService();
+    SODetails::BasicServiceObjectPtr factory = GetFactory(service, ui_abi::kSplashFrameFactory);
+    SODetails::CallEntry<ui_abi::CreateFrameFn>(service, ui_abi::kCreateFrame, factory.get(), &splashFrame_);
+    SODetails::CallEntry<ui_abi::ShowFrameFn>(service, ui_abi::kShowFrame, splashFrame_);
+    SODetails::BasicServiceObjectPtr root = RootFrame(service, splashFrame_);
+    if (root) {
+        SODetails::CallEntry<ui_abi::RootGetModelFn>(root.get(), ui_abi::kRootGetModel, splashModel_.Receive());
+    }
+    if (splashModel_) {
+        SODetails::CallEntry<ui_abi::SplashBeginFn>(splashModel_.get(), ui_abi::kSplashBegin);
+    }
+    std::this_thread::sleep_for(kSplashPause);
+}
+
+void PdfDesktopApp::PreloadModules()
+{
+    // The provider announces each module it loads; the splash shows its name.
+    std::vector<std::unique_ptr<ns::DirectResponder>> subscriptions;
+    for (int32_t atom : kLoadingAtoms.atoms) {
+        subscriptions.push_back(std::make_unique<ns::DirectResponder>(atom,
+            [this](SODetails::BasicServiceObjectPtr, void* data, uint8_t*) {
+                const char* name = static_cast<const char*>(data);
+                if (name == nullptr || name[0] == '\0' || !splashModel_) {
+                    return;
+                }
+                const std::u16string text = SP::LocaleManagerHolder::Instance().Translate(u"Loading %1% ...");
+                SetSplashText(SODetails::FormatPositional(text, {Charsetkit::AcpToWide(name)}));
+            }));
+    }
+    ServiceProviderPreloadForceModules();
+}
+
+void PdfDesktopApp::InitZURA()
+{
+    core_.reset();
+    core_ = std::make_unique<ZURAInitializer>([this](const std::u16string& text) { SetSplashText(text); });
+}
+
+void PdfDesktopApp::SetupTheUI()
+{
+    AppHost::ShowStepText(SplashSetter(), u"Starting the UI ...");
+    ServiceObject* service = UIService();
+    SODetails::BasicServiceObjectPtr factory = GetFactory(service, ui_abi::kMainFrameFactory);
+    const bool newDocument = CommandLine().Has("new-document");
+    const std::vector<std::u16string> files =
+        CommandLine().Has("file") ? CommandLine().GetList("file") : std::vector<std::u16string>();
+    ui_abi::FrameHandle frame = 0;
+    int32_t status = 0;
+    if (!files.empty() || newDocument) {
+        std::vector<const char16_t*> paths;
+        for (const std::u16string& file : files) {
+            paths.push_back(file.c_str());
+        }
+        const ui_abi::MainFrameDocuments documents{
+            paths.data(), static_cast<uint32_t>(paths.size()), static_cast<uint8_t>(newDocument ? 1 : 0)};
+        status = SODetails::CallEntry<ui_abi::CreateMainFrameFn>(service, ui_abi::kCreateMainFrame, factory.get(),
+            &frame, &documents);
+    } else {
+        status = SODetails::CallEntry<ui_abi::CreateFrameFn>(service, ui_abi::kCreateFrame, factory.get(), &frame);
+    }
+    if (!SODetails::IsSuccessStatus(status)) {
+        throw ServiceObjectException(status, u"Fail to start UIService!", "PdfDesktopApp::SetupTheUI", __FILE__,
+            __LINE__);
+    }
+    SODetails::CallEntry<ui_abi::ShowFrameFn>(service, ui_abi::kShowFrame, frame);
+}
+
+void PdfDesktopApp::CloseSplash()
+{
+    if (!splashModel_) {
+        return;
+    }
+    SetSplashText(u"...");
+    std::this_thread::sleep_for(kSplashPause);
+    SODetails::CallEntry<ui_abi::SplashFinishFn>(splashModel_.get(), ui_abi::kSplashFinish);
+    SODetails::BasicServiceObjectPtr root = RootFrame(UIService(), splashFrame_);
+    if (root) {
+        SODetails::CallEntry<ui_abi::RootCloseFn>(root.get(), ui_abi::kRootClose);
+    }
+    splashModel_.Reset();
+}
+
+void PdfDesktopApp::DeInitPluginsStep()
+{
+    AppHost::DeInitPlugins(NoPlugins());
+}
+
+void PdfDesktopApp::DestroyCore()
+{
+    core_.reset();
+}
+
+void PdfDesktopApp::ForgetCachedAddresses()
+{
+    SP::LocaleManagerHolder::ForgetInstance();
+    __TypeSettingOptions::ForgetInstance();
+}
+
+void PdfDesktopApp::UnloadPluginsStep()
+{
+    AppHost::UnloadPlugins(NoPlugins());
+}

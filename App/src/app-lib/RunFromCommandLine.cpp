@@ -1,0 +1,67 @@
+// The program entry's work: parse the command line, answer help, and run
+// the kind it names.
+#include "PdfDesktopApp.h"
+
+#include <app-lib/AppExecOptions.h>
+
+#include <iostream>
+#include <memory>
+
+namespace {
+
+// Kinds whose work this system does not do yet: their switches end here
+// rather than starting another kind.
+int NotAvailable(const AppExecOptions& options, const char* kind)
+{
+    std::cerr << kind << " is not available yet" << std::endl;
+    return AppExit::kUsage;
+}
+
+void Starting(const AppExecOptions& options, const char* what)
+{
+    if (options.ConsoleAttached()) {
+        std::cout << "starting " << what << " ..." << std::endl;
+    }
+}
+
+} // namespace
+
+int RunFromCommandLine(const std::vector<std::string>& arguments)
+{
+    auto options = std::make_shared<AppExecOptions>();
+    options->Parse(arguments);
+    if (!options->ParseSucceeded()) {
+        if (options->ConsoleAttached()) {
+            std::cerr << "command line error: " << options->ErrorText() << std::endl;
+        } else {
+            ShowConsoleMessage("Error!", "Command Line error: " + options->ErrorText());
+        }
+        // A command line that does not parse starts nothing.
+        return AppExit::kUsage;
+    }
+    if (options->Has("help") && !options->ShowHelp()) {
+        return 0;
+    }
+    if (options->Has("sendmessage")) {
+        return SendMessageTool(*options);
+    }
+    if (options->Has("edit-pdf")) {
+        Starting(*options, "PDF Edit Tool");
+        return NotAvailable(*options, "The PDF Edit Tool");
+    }
+    if (options->Has("update") || options->Has("update-silent")) {
+        Starting(*options, "Updater Application");
+        return NotAvailable(*options, "The Updater Application");
+    }
+    if (options->Has("getting-started")) {
+        Starting(*options, "Getting Started Application");
+        return NotAvailable(*options, "The Getting Started Application");
+    }
+    if (options->Has("command")) {
+        Starting(*options, "Commands Application");
+        return NotAvailable(*options, "The Commands Application");
+    }
+    Starting(*options, "PDF Desktop Application");
+    PdfDesktopApp app(options);
+    return app.Execute();
+}

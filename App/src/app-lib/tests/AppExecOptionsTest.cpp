@@ -1,0 +1,74 @@
+// The command line as the program entry parses it: what Has and GetList
+// report, and which command lines are errors.
+#include <app-lib/AppExecOptions.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Parsed {
+    explicit Parsed(std::vector<std::string> arguments) { options.Parse(arguments); }
+    AppExecOptions options;
+};
+
+TEST(AppExecOptions, BareTokensAndUndeclaredOptionsAreFilesBeforeTheFileOption)
+{
+    Parsed parsed({"a.pdf", "--file", "b.pdf", "--unknown-switch", "--file=c.pdf"});
+    ASSERT_TRUE(parsed.options.ParseSucceeded()) << parsed.options.ErrorText();
+    EXPECT_TRUE(parsed.options.Has("FILE"));
+    EXPECT_EQ(parsed.options.GetList("File"),
+        (std::vector<std::u16string>{u"a.pdf", u"--unknown-switch", u"b.pdf", u"c.pdf"}));
+    EXPECT_FALSE(parsed.options.Has("unknown-switch"));
+}
+
+TEST(AppExecOptions, WithHelpNoExtraTokensAreCollected)
+{
+    Parsed parsed({"--help", "a.pdf"});
+    ASSERT_TRUE(parsed.options.ParseSucceeded());
+    EXPECT_TRUE(parsed.options.Has("help"));
+    EXPECT_FALSE(parsed.options.Has("file"));
+    EXPECT_TRUE(parsed.options.GetList("file").empty());
+}
+
+TEST(AppExecOptions, TypedValuesPrefixesAndRepeatedLists)
+{
+    Parsed parsed({"--doc-view", "9", "--def-render=-1", "--sour", "in.pdf", "--attach", "x", "--attach", "\xC3\xA9"});
+    ASSERT_TRUE(parsed.options.ParseSucceeded()) << parsed.options.ErrorText();
+    EXPECT_EQ(parsed.options.GetInt("doc-view"), 9);
+    EXPECT_EQ(parsed.options.GetInt("def-render"), -1);
+    EXPECT_EQ(parsed.options.GetWide("source"), u"in.pdf");
+    EXPECT_EQ(parsed.options.GetList("attach"), (std::vector<std::u16string>{u"x", u"\u00E9"}));
+    EXPECT_FALSE(parsed.options.Has("destination"));
+}
+
+TEST(AppExecOptions, MalformedCommandLinesAreErrors)
+{
+    const std::vector<std::vector<std::string>> cases{
+        {"--doc-view", "abc"},              // not an integer
+        {"--sm-hwnd", "0x5"},               // hexadecimal is not a decimal unsigned integer
+        {"--help=yes"},                     // a switch takes no value
+        {"--source"},                       // a missing value
+        {"--source", "a", "--source", "b"}, // a single value given twice
+        {"--no-", "x"},                     // an ambiguous prefix
+        {"--source", "\xFF\xFE.pdf"},       // not UTF-8
+    };
+    for (const auto& arguments : cases) {
+        Parsed parsed(arguments);
+        EXPECT_FALSE(parsed.options.ParseSucceeded()) << arguments.front() << " " << arguments.back();
+        EXPECT_FALSE(parsed.options.ErrorText().empty());
+        EXPECT_FALSE(parsed.options.Has("source"));
+    }
+}
+
+TEST(AppExecOptions, NothingToParse)
+{
+    Parsed parsed({});
+    EXPECT_TRUE(parsed.options.ParseSucceeded());
+    EXPECT_FALSE(parsed.options.Has("file"));
+    EXPECT_FALSE(parsed.options.Has("help"));
+}
+
+} // namespace

@@ -1,0 +1,307 @@
+// uistub: a headless stand-in for the outside "UIService", for the tests of
+// the desktop program. It serves the entries the host calls, its frame
+// factories, root frames and splash model, and writes one line per call to
+// the file named by UISTUB_LOG:
+//   call<TAB>NAME<TAB>ARGS      each entry called
+//   event<TAB>NAME              each host event received
+//   option<TAB>NAME<TAB>VALUE   the options the command line overrides, when
+//                               the main frame is made
+// Its message loop returns at once, or waits for SIGTERM when
+// UISTUB_LOOP=wait.
+#include <notification-service/DirectResponder.h>
+#include <platform/IgnoreError.h>
+#include <service-common/Registration.h>
+#include <service-common/ServiceObjectImpl.h>
+#include <support-proxy/Charsetkit.h>
+#include <support-proxy/Options.h>
+#include <ui/UIService.h>
+
+#include <atom/atom.h>
+
+#include <signal.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace {
+
+using SODetails::BasicServiceObjectPtr;
+using ui_abi::FrameHandle;
+
+std::mutex gMutex;
+
+void Line(const std::string& line)
+{
+    const char* path = std::getenv("UISTUB_LOG");
+    if (path == nullptr || *path == '\0') {
+        return;
+    }
+    std::lock_guard<std::mutex> lock(gMutex);
+    if (FILE* file = std::fopen(path, "a")) {
+        std::fprintf(file, "%s\n", line.c_str());
+        std::fclose(file);
+    }
+}
+
+void Call(const std::string& name, const std::string& args = {})
+{
+    Line("call\t" + name + "\t" + args);
+}
+
+std::string Utf8(const char16_t* text)
+{
+    return text != nullptr ? Charsetkit::Utf16ToUtf8(text) : std::string();
+}
+
+// What the stand-in made: the kind of each factory, and of each frame.
+std::map<ServiceObject*, std::string> gFactoryKinds;
+std::map<FrameHandle, std::string> gFrameKinds;
+FrameHandle gNextFrame = 1;
+
+class SplashModelImpl {
+public:
+    int32_t Begin()
+    {
+        Call("SplashBegin");
+        return 0;
+    }
+    int32_t SetActionTitle(const char16_t* title)
+    {
+        Call("SplashTitle", Utf8(title));
+        return 0;
+    }
+    int32_t Finish()
+    {
+        Call("SplashFinish");
+        return 0;
+    }
+};
+using SplashModelObject = SODetails::ServiceObjectCppTheConcrete<
+    SOImpl::Interface<"UISplashModel", SOImpl::Method<"Begin", &SplashModelImpl::Begin>,
+        SOImpl::Method<"SetActionTitle", &SplashModelImpl::SetActionTitle>,
+        SOImpl::Method<"Finish", &SplashModelImpl::Finish>>,
+    SplashModelImpl>;
+
+class RootFrameImpl {
+public:
+    RootFrameImpl(FrameHandle frame, std::string kind) : frame_(frame), kind_(std::move(kind)) {}
+    int32_t PushParam(const char* name, int32_t value) { return 0; }
+    int32_t Initialize() { return 0; }
+    int32_t GetUIWndPtr(void** out) { return 0; }
+    int32_t GetWindowHandle(uintptr_t* out) { return 0; }
+    int32_t Show() { return 0; }
+    int32_t Close()
+    {
+        Call("Close", kind_ + " " + std::to_string(frame_));
+        return 0;
+    }
+    int32_t GetModel(ServiceObject** model)
+    {
+        Call("GetModel", kind_);
+        if (model == nullptr) {
+            return 3;
+        }
+        *model = kind_ == "splash" ? SplashModelObject::Create().Detach() : nullptr;
+        return 0;
+    }
+
+private:
+    FrameHandle frame_;
+    std::string kind_;
+};
+using RootFrameObject = SODetails::ServiceObjectCppTheConcrete<
+    SOImpl::Interface<"UIRootFrame", SOImpl::Method<"PushParam", &RootFrameImpl::PushParam>,
+        SOImpl::Method<"Initialize", &RootFrameImpl::Initialize>,
+        SOImpl::Method<"GetUIWndPtr", &RootFrameImpl::GetUIWndPtr>,
+        SOImpl::Method<"GetWindowHandle", &RootFrameImpl::GetWindowHandle>,
+        SOImpl::Method<"Show", &RootFrameImpl::Show>, SOImpl::Method<"Close", &RootFrameImpl::Close>,
+        SOImpl::Method<"GetModel", &RootFrameImpl::GetModel>>,
+    RootFrameImpl>;
+
+class FactoryImpl {
+public:
+    int32_t Create(FrameHandle* frame) { return 3; }
+    int32_t PushParam(const char* name, int32_t value)
+    {
+        Call("PushParam", std::string(name != nullptr ? name : "") + "=" + std::to_string(value));
+        return 0;
+    }
+};
+using FactoryObject = SODetails::ServiceObjectCppTheConcrete<
+    SOImpl::Interface<"UIRootFrameFactory", SOImpl::Method<"Create", &FactoryImpl::Create>,
+        SOImpl::Method<"PushParam", &FactoryImpl::PushParam>>,
+    FactoryImpl>;
+
+template <class T>
+std::string Text(const T& value)
+{
+    if constexpr (std::is_same_v<T, std::u16string>) {
+        return Charsetkit::Utf16ToUtf8(value);
+    } else if constexpr (std::is_same_v<T, bool>) {
+        return value ? "true" : "false";
+    } else {
+        return std::to_string(value);
+    }
+}
+
+template <class Record>
+void OptionLine(const char* name, Record& record)
+{
+    Line(std::string("option\t") + name + "\t" + Text(TypedValue::Get(record)));
+}
+
+void OptionLines()
+{
+    auto& options = __TypeSettingOptions::Instance();
+    OptionLine("DocInterface", options.General.DocInterface);
+    OptionLine("ViewState", options.Layout.ViewState);
+    OptionLine("PageView", options.Layout.PageView);
+    OptionLine("NumDeferredRenderThreads", options.Graphics.NumDeferredRenderThreads);
+    OptionLine("UseGPUAcceleratedGraphics", options.Graphics.UseGPUAcceleratedGraphics);
+    OptionLine("ViewCornerAnimation", options.Graphics.ViewCornerAnimation);
+    OptionLine("ImageFiltering", options.Graphics.ImageFiltering);
+    OptionLine("UIResources_UseFilesystem", options.General.UIResources_UseFilesystem);
+    OptionLine("UIResources_RootDir", options.General.UIResources_RootDir);
+    OptionLine("DefaultPath", options.General.DefaultPath);
+}
+
+// The host's events, each logged as it arrives.
+struct EventLog {
+    std::vector<std::unique_ptr<ns::DirectResponder>> responders;
+    EventLog()
+    {
+        for (const char* name : {"UIIsInitialized", "UIIsFinished", "PluginsDeinitializing", "PluginsDeinitialized",
+                 "UIAppIsCleaningUp", "AppIsCleaningUp", "PluginsUnloading", "PluginsUnloaded"}) {
+            int32_t atom = -1;
+            SLGetAtomFromString(name, &atom);
+            const std::string text = name;
+            responders.push_back(std::make_unique<ns::DirectResponder>(atom,
+                [text](BasicServiceObjectPtr, void*, uint8_t*) { Line("event\t" + text); }));
+        }
+    }
+};
+
+class UIServiceImpl {
+public:
+    UIServiceImpl()
+    {
+        // Once per module, kept until it unloads: the host's last events
+        // come after it released the service.
+        static EventLog events;
+    }
+    int32_t Unsupported() { return static_cast<int32_t>(0x80004001u); }
+    int32_t SplashFactory(ServiceObject** factory) { return MakeFactory("splash", factory); }
+    int32_t MainFactory(ServiceObject** factory) { return MakeFactory("main", factory); }
+    int32_t UpdaterFactory(ServiceObject** factory) { return MakeFactory("updater", factory); }
+    int32_t StartPageFactory(ServiceObject** factory) { return MakeFactory("start-page", factory); }
+    int32_t CreateFrame(ServiceObject* factory, FrameHandle* frame)
+    {
+        const std::string kind = KindOf(factory);
+        Call("CreateFrame", kind);
+        if (kind == "main") {
+            OptionLines();
+        }
+        return NewFrame(kind, frame);
+    }
+    int32_t CreateMainFrame(ServiceObject* factory, FrameHandle* frame, const ui_abi::MainFrameDocuments* documents)
+    {
+        if (documents == nullptr) {
+            return 3;
+        }
+        std::string args = KindOf(factory) + " new=" + std::to_string(documents->newDocument) + " files=";
+        for (uint32_t index = 0; index < documents->count; ++index) {
+            args += (index != 0 ? "|" : "") + Utf8(documents->paths[index]);
+        }
+        Call("CreateMainFrame", args);
+        OptionLines();
+        return NewFrame(KindOf(factory), frame);
+    }
+    int32_t ShowFrame(FrameHandle frame)
+    {
+        Call("ShowFrame", FrameKind(frame) + " " + std::to_string(frame));
+        return 0;
+    }
+    int32_t MessageLoop(int32_t mode)
+    {
+        Call("MessageLoop", std::to_string(mode));
+        const char* loop = std::getenv("UISTUB_LOOP");
+        if (loop != nullptr && std::strcmp(loop, "wait") == 0) {
+            sigset_t set;
+            sigemptyset(&set);
+            sigaddset(&set, SIGTERM);
+            pthread_sigmask(SIG_BLOCK, &set, nullptr);
+            int received = 0;
+            sigwait(&set, &received);
+        }
+        return 0;
+    }
+    int32_t RootFrame(FrameHandle frame, ServiceObject** root)
+    {
+        Call("RootFrame", FrameKind(frame) + " " + std::to_string(frame));
+        if (root == nullptr) {
+            return 3;
+        }
+        *root = RootFrameObject::Create(frame, FrameKind(frame)).Detach();
+        return 0;
+    }
+
+private:
+    static int32_t MakeFactory(const char* kind, ServiceObject** factory)
+    {
+        Call(std::string("Factory"), kind);
+        if (factory == nullptr) {
+            return 3;
+        }
+        *factory = FactoryObject::Create().Detach();
+        std::lock_guard<std::mutex> lock(gMutex);
+        gFactoryKinds[*factory] = kind;
+        return 0;
+    }
+    static std::string KindOf(ServiceObject* factory)
+    {
+        std::lock_guard<std::mutex> lock(gMutex);
+        const auto found = gFactoryKinds.find(factory);
+        return found != gFactoryKinds.end() ? found->second : "unknown";
+    }
+    static std::string FrameKind(FrameHandle frame)
+    {
+        std::lock_guard<std::mutex> lock(gMutex);
+        const auto found = gFrameKinds.find(frame);
+        return found != gFrameKinds.end() ? found->second : "unknown";
+    }
+    static int32_t NewFrame(const std::string& kind, FrameHandle* frame)
+    {
+        if (frame == nullptr) {
+            return 3;
+        }
+        std::lock_guard<std::mutex> lock(gMutex);
+        *frame = gNextFrame++;
+        gFrameKinds[*frame] = kind;
+        return 0;
+    }
+};
+
+using UIServiceObject = SODetails::ServiceObjectCppTheConcrete<
+    SOImpl::Interface<"UIService", SOImpl::Method<"Reserved0", &UIServiceImpl::Unsupported>,
+        SOImpl::Method<"SplashFrameFactory", &UIServiceImpl::SplashFactory>,
+        SOImpl::Method<"MainFrameFactory", &UIServiceImpl::MainFactory>,
+        SOImpl::Method<"UpdaterFrameFactory", &UIServiceImpl::UpdaterFactory>,
+        SOImpl::Method<"StartPageFrameFactory", &UIServiceImpl::StartPageFactory>,
+        SOImpl::Method<"CreateFrame", &UIServiceImpl::CreateFrame>,
+        SOImpl::Method<"CreateMainFrame", &UIServiceImpl::CreateMainFrame>,
+        SOImpl::Method<"ShowFrame", &UIServiceImpl::ShowFrame>,
+        SOImpl::Method<"MessageLoop", &UIServiceImpl::MessageLoop>,
+        SOImpl::Method<"Reserved9", &UIServiceImpl::Unsupported>,
+        SOImpl::Method<"Reserved10", &UIServiceImpl::Unsupported>,
+        SOImpl::Method<"RootFrame", &UIServiceImpl::RootFrame>>,
+    UIServiceImpl>;
+
+} // namespace
+
+SO_REGISTER_SERVICE("UIService", UIServiceObject);
