@@ -42,13 +42,20 @@ public:
             Self().Init();
             if (!ExitRequested()) {
                 code = Self().Run();
+            } else {
+                code = stopCode_;
             }
         });
         Self().Cleanup();
         return code;
     }
 
-    void RequestExit() { exitRequested_.exchange(1); }
+    // `code` is the exit code of a non-UI kind stopped before its work.
+    void RequestExit(int code = 0)
+    {
+        stopCode_ = code;
+        exitRequested_.exchange(1);
+    }
     bool ExitRequested() const { return AppHost::IsRaised(exitRequested_); }
     uint32_t SessionId() const { return sessionId_; }
     const Options& CommandLine() const { return *options_; }
@@ -139,6 +146,7 @@ public:
     Kind& Self() { return static_cast<Kind&>(*this); }
 
     AppHost::ExitFlag exitRequested_{0};
+    int stopCode_ = 0;
     uint32_t sessionId_ = 0;
     const uint32_t processId_;
     std::shared_ptr<Options> options_;
