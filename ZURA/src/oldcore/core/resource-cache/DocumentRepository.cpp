@@ -70,8 +70,9 @@ DocumentRepository::DocumentRepository(PDFFile& file, OCPropertiesSource ocPrope
       m_properties(std::make_unique<KindRepository<OCMembership>>(*this)),
       m_fontFamilies(std::make_unique<FontFamilyIndex>())
 {
-    // Waits for the installed-font scan when it is still running.
-    m_fontFamilies->BuildSystemIndex(GetSystemFonts().get());
+    // The installed families are indexed when a lookup first needs them:
+    // opening a document reads no font list.
+    m_fontFamilies->DeferSystemIndex(GetSystemFonts());
 }
 
 DocumentRepository::~DocumentRepository()
