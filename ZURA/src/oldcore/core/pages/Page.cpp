@@ -212,12 +212,15 @@ bool Page::ReleaseUnheldContent()
 {
     if (m_modified.load() || m_state.load() != PageLoadState::Loaded)
         return false;
-    std::lock_guard<std::recursive_mutex> load(m_loadMutex);
-    if (m_modified.load() || m_state.load() != PageLoadState::Loaded)
+    // Neither lock is waited for: a page being loaded or read is in use and
+    // stays. (The page list calls this under its own lock, which a load
+    // takes while holding the load mutex, to report the page loaded.)
+    std::unique_lock<std::recursive_mutex> load(m_loadMutex, std::try_to_lock);
+    if (!load.owns_lock() || m_modified.load() || m_state.load() != PageLoadState::Loaded)
         return false;
     {
-        std::unique_lock<std::shared_mutex> lock(m_contentLock);
-        if (IsContentHeldElsewhere())
+        std::unique_lock<std::shared_mutex> lock(m_contentLock, std::try_to_lock);
+        if (!lock.owns_lock() || IsContentHeldElsewhere())
             return false;
         DropContent();
     }

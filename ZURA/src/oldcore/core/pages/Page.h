@@ -84,8 +84,9 @@ public:
     // Releases the loaded content, its text blocks and the page's resources
     // (the next reader loads them again) when the content is unmodified and
     // nothing but the page holds it, one of its elements or one of its text
-    // blocks. The annotations stay: their handles may still change them.
-    // True when released.
+    // blocks, and neither the load mutex nor the content lock is taken by
+    // another thread. The annotations stay: their handles may still change
+    // them. True when released.
     bool ReleaseUnheldContent();
     // Forgets the content read so far, changed or not, so that the next
     // load reads the page object's streams and resources again: for
