@@ -20,9 +20,10 @@
 //       (classes 2, 4, 5, 6) and the primitives of the straight ones:
 //       segment X0 Y0 X1 Y1, rect X0 Y0 X1 Y1, dot X Y, wide X0 Y0 X1 Y1,
 //       page space, y up.
-//   convprobe glyphs FILE PAGE [--password PW]
+//   convprobe glyphs FILE PAGE [--password PW] [--area]
 //       per phrase "phrase X0 Y0 X1 Y1 | TEXT": the page-space box of its
-//       glyph outlines.
+//       glyph outlines; with --area an "area A" line after it, the area
+//       the outlines fill (square points, in the phrase's user space).
 //
 // Exit 0 on success, 1 when the input cannot be handled, 2 on a usage error.
 #include "converter/BaseConverter.h"
@@ -42,6 +43,7 @@
 #include "pages/Page.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -67,6 +69,7 @@ struct Options {
     std::optional<bool> partial;
     bool serif = false;
     bool symbolic = false;
+    bool area = false;
 };
 
 uint32_t ParseNumber(const std::string& text, const char* option)
@@ -105,6 +108,8 @@ Options ParseOptions(int argc, char** argv)
             options.serif = true;
         else if (word == "--symbolic")
             options.symbolic = true;
+        else if (word == "--area")
+            options.area = true;
         else if (word.rfind("--", 0) == 0)
             throw UsageError("unknown option " + word);
         else
@@ -427,8 +432,51 @@ int Vectors(const Options& options)
     return 0;
 }
 
+// The area of the polygons it receives, holes (the other orientation)
+// counted negative.
+class AreaSink : public graphics::GeometrySink {
+public:
+    int32_t SetFillRule(int32_t) override { return graphics::kOk; }
+    int32_t BeginFigure(graphics::GPoint p) override
+    {
+        m_first = m_last = p;
+        return graphics::kOk;
+    }
+    int32_t EndFigure(bool) override { return LineTo(m_first); }
+    int32_t LineTo(graphics::GPoint p) override
+    {
+        twice += double(m_last.x) * p.y - double(p.x) * m_last.y;
+        m_last = p;
+        return graphics::kOk;
+    }
+    int32_t CurveTo(graphics::GPoint, graphics::GPoint, graphics::GPoint end) override { return LineTo(end); }
+
+    double twice = 0;
+
+private:
+    graphics::GPoint m_first{0, 0};
+    graphics::GPoint m_last{0, 0};
+};
+
+// The area the geometry fills by its fill rule: its overlap with a box
+// around it comes back as polygons that do not overlap.
+double FilledArea(const graphics::Geometry& geometry)
+{
+    graphics::GRect box{0, 0, 0, 0};
+    if (geometry.GetBound(nullptr, box) != graphics::kOk)
+        return 0;
+    graphics::Geometry frame;
+    frame.Rectangle({box.x0 - 1, box.y0 - 1, box.x1 + 1, box.y1 + 1});
+    AreaSink sink;
+    if (geometry.Combine(frame, graphics::Geometry::kCombineIntersect, nullptr, 0.01f, sink) != graphics::kOk)
+        return 0;
+    return std::fabs(sink.twice) / 2;
+}
+
 class GlyphBoxPrinter : public Core::PageElementVisitor {
 public:
+    explicit GlyphBoxPrinter(bool area) : m_area(area) {}
+
     void VisitPhrase(const std::shared_ptr<Core::PageElement>& element) override
     {
         const auto phrase = std::static_pointer_cast<Core::CPhrase>(element);
@@ -437,7 +485,12 @@ public:
             return;
         std::printf("phrase %.2f %.2f %.2f %.2f | %s\n", box.x1, box.y1, box.x2, box.y2,
             Core::WStringToUtf8(phrase->GetUnicodeText()).c_str());
+        if (m_area)
+            std::printf("area %.2f\n", FilledArea(*Converter::BuildPhraseGeometry(*phrase)));
     }
+
+private:
+    bool m_area;
 };
 
 int Glyphs(const Options& options)
@@ -454,7 +507,7 @@ int Glyphs(const Options& options)
     const auto page = LoadPage(document, number);
     Core::SequenceReadLock content(page);
     if (content.Get()) {
-        GlyphBoxPrinter printer;
+        GlyphBoxPrinter printer(options.area);
         printer.VisitSequence(content.Get());
     }
     return 0;
@@ -467,7 +520,7 @@ int Usage()
         "       convprobe font NAME... [--serif] [--symbolic]\n"
         "       convprobe phrases FILE PAGE [--password PW]\n"
         "       convprobe vectors FILE PAGE|all [--password PW]\n"
-        "       convprobe glyphs FILE PAGE [--password PW]\n");
+        "       convprobe glyphs FILE PAGE [--password PW] [--area]\n");
     return 2;
 }
 
