@@ -36,11 +36,18 @@
 #include "converter/TextParams.h"
 
 #include "base/CoreStrings.h"
+#include "base/ResourcePaths.h"
+#include "graphics/DefaultProfiles.h"
 #include "content/PageElementSequence.h"
 #include "content/Path_Element.h"
 #include "content/Phrase.h"
 #include "content/TextObject.h"
+#include "cos/PDFObject.h"
+#include "cos/PDFObjectWrapper.h"
+#include "file/PDFFile.h"
+#include "pages/PDFPage.h"
 #include "pages/Page.h"
+#include "resources/PageRepository.h"
 
 #include <charconv>
 #include <cmath>
@@ -142,6 +149,15 @@ std::u16string TemporaryFolder()
 void SetUpCore()
 {
     Converter::InitCoreEnvironment(TemporaryFolder(), TemporaryFolder(), ApplicationFolder());
+}
+
+// The core's folders and colour profiles without the scan of the installed
+// fonts, which every document open waits for: drawings need no font.
+void SetUpCoreForDrawings()
+{
+    const std::u16string paths[3] = {ApplicationFolder() + u"/resources/", TemporaryFolder(), TemporaryFolder()};
+    Core::SetResourcePaths(paths);
+    Core::InitColorProfiles();
 }
 
 // --- run -------------------------------------------------------------------
@@ -343,6 +359,24 @@ std::shared_ptr<Core::Page> LoadPage(Converter::ConvDocument& document, uint32_t
     return page;
 }
 
+// The page's content read on its own: the drawings need neither the page's
+// text blocks nor its annotations, which a page load builds too.
+std::shared_ptr<Core::PageElementSequence> ReadContent(Converter::ConvDocument& document, uint32_t number)
+{
+    if (number == 0 || number > static_cast<uint32_t>(document.GetPageCount()))
+        throw std::runtime_error("the document has " + std::to_string(document.GetPageCount()) + " pages");
+    const auto page = document.GetPageWithoutLoad(static_cast<int32_t>(number - 1));
+    Core::PDFPage* object = page->GetPageObject();
+    const std::shared_ptr<Core::PageRepository>& resources = page->GetResources();
+    if (!object || !resources || !object->GetContents())
+        return nullptr;
+    if (const Core::CPDF_Dictionary* holder = object->GetResources()) {
+        if (Core::PDFObjectDictionary* dictionary = holder->Get_Dictionary(object->GetFile()))
+            resources->SetResources(std::shared_ptr<Core::PDFObjectDictionary>(dictionary->Clone()));
+    }
+    return Core::PageElementSequence::LoadFromContents(object->GetContents(), resources);
+}
+
 void PrintPrimitives(const Converter::VectorImagePrimitives& primitives)
 {
     for (const auto& s : primitives.segments)
@@ -413,7 +447,7 @@ int Vectors(const Options& options)
     const uint32_t number = all ? 0 : ParseNumber(options.positional[1], "PAGE");
     if (!all && number == 0)
         throw UsageError("PAGE counts from 1");
-    SetUpCore();
+    SetUpCoreForDrawings();
     Converter::ConvDocument document(Wide(options.password.value_or(std::string())));
     if (!document.Load(Wide(options.positional[0]), {}, nullptr))
         throw std::runtime_error("the password does not open the file");
@@ -422,11 +456,9 @@ int Vectors(const Options& options)
     for (uint32_t p = first; p <= last; ++p) {
         if (all)
             std::printf("page %u\n", p);
-        const auto page = LoadPage(document, p);
-        Core::SequenceReadLock content(page);
-        if (content.Get()) {
+        if (const auto content = ReadContent(document, p)) {
             DrawingPrinter printer;
-            printer.VisitSequence(content.Get());
+            printer.VisitSequence(content);
         }
     }
     return 0;
