@@ -14,7 +14,7 @@ packages=(
   zlib1g-dev libjpeg62-turbo-dev libopenjp2-7-dev libjbig2dec0-dev libfreetype-dev
   libharfbuzz-dev liblcms2-dev libicu-dev libpng-dev libboost-all-dev libssl-dev
   libcrypto++-dev libcairo2-dev libfontconfig-dev libxml2-dev libminizip-dev
-  libunibreak-dev libhyphen-dev libtiff-tools nlohmann-json3-dev
+  libunibreak-dev libhyphen-dev libtiff-tools nlohmann-json3-dev libpolyclipping-dev
   # the JavaScript engine behind "JSService"
   libmujs-dev
   # run-time data

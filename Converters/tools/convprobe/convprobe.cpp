@@ -12,6 +12,18 @@
 //       the origin in page space, FLAGS of b(old) i(talic) s(troked)
 //       f(illed) or "-", a leading "+" when the phrase has the format of the
 //       one before.
+//   convprobe vectors FILE PAGE|all [--password PW]
+//       each drawing of the page (of every page, after a "page P" line) in
+//       content order after its clipping is applied: drawing N CLASS (N
+//       from 0; CLASS 0 when the clip could not be applied), then per part
+//       that table detection makes of it "part straight|other [segment]"
+//       (classes 2, 4, 5, 6) and the primitives of the straight ones:
+//       segment X0 Y0 X1 Y1, rect X0 Y0 X1 Y1, dot X Y, wide X0 Y0 X1 Y1,
+//       page space, y up.
+//   convprobe glyphs FILE PAGE [--password PW] [--area]
+//       per phrase "phrase X0 Y0 X1 Y1 | TEXT": the page-space box of its
+//       glyph outlines; with --area an "area A" line after it, the area
+//       the outlines fill (square points, in the phrase's user space).
 //
 // Exit 0 on success, 1 when the input cannot be handled, 2 on a usage error.
 #include "converter/BaseConverter.h"
@@ -19,15 +31,26 @@
 #include "converter/ConvDocument.h"
 #include "converter/CoreEnvironment.h"
 #include "converter/FontRepository.h"
+#include "converter/GeometryConversion.h"
+#include "converter/VectorImageAnalysis.h"
 #include "converter/TextParams.h"
 
 #include "base/CoreStrings.h"
+#include "base/ResourcePaths.h"
+#include "graphics/DefaultProfiles.h"
 #include "content/PageElementSequence.h"
+#include "content/Path_Element.h"
 #include "content/Phrase.h"
 #include "content/TextObject.h"
+#include "cos/PDFObject.h"
+#include "cos/PDFObjectWrapper.h"
+#include "file/PDFFile.h"
+#include "pages/PDFPage.h"
 #include "pages/Page.h"
+#include "resources/PageRepository.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -53,6 +76,7 @@ struct Options {
     std::optional<bool> partial;
     bool serif = false;
     bool symbolic = false;
+    bool area = false;
 };
 
 uint32_t ParseNumber(const std::string& text, const char* option)
@@ -91,6 +115,8 @@ Options ParseOptions(int argc, char** argv)
             options.serif = true;
         else if (word == "--symbolic")
             options.symbolic = true;
+        else if (word == "--area")
+            options.area = true;
         else if (word.rfind("--", 0) == 0)
             throw UsageError("unknown option " + word);
         else
@@ -123,6 +149,15 @@ std::u16string TemporaryFolder()
 void SetUpCore()
 {
     Converter::InitCoreEnvironment(TemporaryFolder(), TemporaryFolder(), ApplicationFolder());
+}
+
+// The core's folders and colour profiles without the scan of the installed
+// fonts, which every document open waits for: drawings need no font.
+void SetUpCoreForDrawings()
+{
+    const std::u16string paths[3] = {ApplicationFolder() + u"/resources/", TemporaryFolder(), TemporaryFolder()};
+    Core::SetResourcePaths(paths);
+    Core::InitColorProfiles();
 }
 
 // --- run -------------------------------------------------------------------
@@ -313,12 +348,211 @@ int Phrases(const Options& options)
     return 0;
 }
 
+// --- vectors and glyphs ----------------------------------------------------
+
+std::shared_ptr<Core::Page> LoadPage(Converter::ConvDocument& document, uint32_t number)
+{
+    if (number == 0 || number > static_cast<uint32_t>(document.GetPageCount()))
+        throw std::runtime_error("the document has " + std::to_string(document.GetPageCount()) + " pages");
+    const auto page = document.GetPageWithoutLoad(static_cast<int32_t>(number - 1));
+    page->EnsureLoaded();
+    return page;
+}
+
+// The page's content read on its own: the drawings need neither the page's
+// text blocks nor its annotations, which a page load builds too.
+std::shared_ptr<Core::PageElementSequence> ReadContent(Converter::ConvDocument& document, uint32_t number)
+{
+    if (number == 0 || number > static_cast<uint32_t>(document.GetPageCount()))
+        throw std::runtime_error("the document has " + std::to_string(document.GetPageCount()) + " pages");
+    const auto page = document.GetPageWithoutLoad(static_cast<int32_t>(number - 1));
+    Core::PDFPage* object = page->GetPageObject();
+    const std::shared_ptr<Core::PageRepository>& resources = page->GetResources();
+    if (!object || !resources || !object->GetContents())
+        return nullptr;
+    if (const Core::CPDF_Dictionary* holder = object->GetResources()) {
+        if (Core::PDFObjectDictionary* dictionary = holder->Get_Dictionary(object->GetFile()))
+            resources->SetResources(std::shared_ptr<Core::PDFObjectDictionary>(dictionary->Clone()));
+    }
+    return Core::PageElementSequence::LoadFromContents(object->GetContents(), resources);
+}
+
+void PrintPrimitives(const Converter::VectorImagePrimitives& primitives)
+{
+    for (const auto& s : primitives.segments)
+        std::printf("segment %.2f %.2f %.2f %.2f\n", s.x1, s.y1, s.x2, s.y2);
+    for (const auto& r : primitives.filledRects)
+        std::printf("rect %.2f %.2f %.2f %.2f\n", r.x1, r.y1, r.x2, r.y2);
+    for (const auto& d : primitives.dots)
+        std::printf("dot %.2f %.2f\n", d.x, d.y);
+    for (const auto& r : primitives.wideStrokes)
+        std::printf("wide %.2f %.2f %.2f %.2f\n", r.x1, r.y1, r.x2, r.y2);
+}
+
+void PrintParts(const std::vector<Converter::VectorImagePart>& parts)
+{
+    for (const Converter::VectorImagePart& part : parts) {
+        std::printf("part %s%s\n", part.isStraight ? "straight" : "other", part.isSegmentPart ? " segment" : "");
+        if (part.isStraight)
+            PrintPrimitives(Converter::ExtractPrimitives(part.image));
+    }
+}
+
+// Each drawing of the content as table detection sees it: a copy of it cut
+// to its clip, classified and cut into parts.
+class DrawingPrinter : public Core::PageElementVisitor {
+public:
+    void VisitVectorImage(const std::shared_ptr<Core::VectorImage>& element) override
+    {
+        const std::shared_ptr<Core::VectorImage> drawing = element->Clone();
+        const int number = m_count++;
+        if (!Converter::ApplyClipPaths(*drawing, true)) {
+            std::printf("drawing %d 0\n", number);
+            return;
+        }
+        Converter::VectorImageChecker checker(drawing);
+        const int kind = checker.Classify();
+        std::printf("drawing %d %d\n", number, kind);
+        std::vector<Converter::VectorImagePart> parts;
+        switch (kind) {
+        case Converter::kClassMixedStroke: Converter::VectorImageSplitter(parts, drawing).Run(); break;
+        case Converter::kClassStraight: PrintPrimitives(Converter::ExtractPrimitives(drawing)); return;
+        case Converter::kClassCurvesAndRects:
+            Converter::SeparateIsolatedRects(drawing, parts, checker.isolatedRects);
+            parts.push_back({drawing, false, false});
+            break;
+        case Converter::kClassCurvesAndStraight:
+            Converter::VectorImagePartFactory(parts, drawing).Run();
+            parts.push_back({drawing, false, false});
+            break;
+        case Converter::kClassCurvesStraightAndRects:
+            Converter::VectorImagePartFactory(parts, drawing).Run();
+            Converter::SeparateIsolatedRects(drawing, parts, checker.isolatedRects);
+            parts.push_back({drawing, false, false});
+            break;
+        default: return;
+        }
+        PrintParts(parts);
+    }
+
+private:
+    int m_count = 0;
+};
+
+int Vectors(const Options& options)
+{
+    if (options.positional.size() != 2)
+        throw UsageError("expected FILE PAGE|all");
+    const bool all = options.positional[1] == "all";
+    const uint32_t number = all ? 0 : ParseNumber(options.positional[1], "PAGE");
+    if (!all && number == 0)
+        throw UsageError("PAGE counts from 1");
+    SetUpCoreForDrawings();
+    Converter::ConvDocument document(Wide(options.password.value_or(std::string())));
+    if (!document.Load(Wide(options.positional[0]), {}, nullptr))
+        throw std::runtime_error("the password does not open the file");
+    const uint32_t first = all ? 1 : number;
+    const uint32_t last = all ? static_cast<uint32_t>(document.GetPageCount()) : number;
+    for (uint32_t p = first; p <= last; ++p) {
+        if (all)
+            std::printf("page %u\n", p);
+        if (const auto content = ReadContent(document, p)) {
+            DrawingPrinter printer;
+            printer.VisitSequence(content);
+        }
+    }
+    return 0;
+}
+
+// The area of the polygons it receives, holes (the other orientation)
+// counted negative.
+class AreaSink : public graphics::GeometrySink {
+public:
+    int32_t SetFillRule(int32_t) override { return graphics::kOk; }
+    int32_t BeginFigure(graphics::GPoint p) override
+    {
+        m_first = m_last = p;
+        return graphics::kOk;
+    }
+    int32_t EndFigure(bool) override { return LineTo(m_first); }
+    int32_t LineTo(graphics::GPoint p) override
+    {
+        twice += double(m_last.x) * p.y - double(p.x) * m_last.y;
+        m_last = p;
+        return graphics::kOk;
+    }
+    int32_t CurveTo(graphics::GPoint, graphics::GPoint, graphics::GPoint end) override { return LineTo(end); }
+
+    double twice = 0;
+
+private:
+    graphics::GPoint m_first{0, 0};
+    graphics::GPoint m_last{0, 0};
+};
+
+// The area the geometry fills by its fill rule: its overlap with a box
+// around it comes back as polygons that do not overlap.
+double FilledArea(const graphics::Geometry& geometry)
+{
+    graphics::GRect box{0, 0, 0, 0};
+    if (geometry.GetBound(nullptr, box) != graphics::kOk)
+        return 0;
+    graphics::Geometry frame;
+    frame.Rectangle({box.x0 - 1, box.y0 - 1, box.x1 + 1, box.y1 + 1});
+    AreaSink sink;
+    if (geometry.Combine(frame, graphics::Geometry::kCombineIntersect, nullptr, 0.01f, sink) != graphics::kOk)
+        return 0;
+    return std::fabs(sink.twice) / 2;
+}
+
+class GlyphBoxPrinter : public Core::PageElementVisitor {
+public:
+    explicit GlyphBoxPrinter(bool area) : m_area(area) {}
+
+    void VisitPhrase(const std::shared_ptr<Core::PageElement>& element) override
+    {
+        const auto phrase = std::static_pointer_cast<Core::CPhrase>(element);
+        Math::Rectangle box;
+        if (phrase->GetSymbols().empty() || !Converter::GetPhraseOutlineBox(*phrase, box))
+            return;
+        std::printf("phrase %.2f %.2f %.2f %.2f | %s\n", box.x1, box.y1, box.x2, box.y2,
+            Core::WStringToUtf8(phrase->GetUnicodeText()).c_str());
+        if (m_area)
+            std::printf("area %.2f\n", FilledArea(*Converter::BuildPhraseGeometry(*phrase)));
+    }
+
+private:
+    bool m_area;
+};
+
+int Glyphs(const Options& options)
+{
+    if (options.positional.size() != 2)
+        throw UsageError("expected FILE PAGE");
+    const uint32_t number = ParseNumber(options.positional[1], "PAGE");
+    if (number == 0)
+        throw UsageError("PAGE counts from 1");
+    SetUpCore();
+    Converter::ConvDocument document(Wide(options.password.value_or(std::string())));
+    if (!document.Load(Wide(options.positional[0]), {}, nullptr))
+        throw std::runtime_error("the password does not open the file");
+    const auto page = LoadPage(document, number);
+    Core::SequenceReadLock content(page);
+    if (content.Get()) {
+        GlyphBoxPrinter printer(options.area);
+        printer.VisitSequence(content.Get());
+    }
+    return 0;
+}
+
 int Usage()
 {
     std::fprintf(stderr,
         "usage: convprobe run FILE [--first N] [--last N] [--password PW] [--cancel-after K] [--partial yes|no]\n"
         "       convprobe font NAME... [--serif] [--symbolic]\n"
-        "       convprobe phrases FILE PAGE [--password PW]\n");
+        "       convprobe phrases FILE PAGE [--password PW]\n"
+        "       convprobe vectors FILE PAGE|all [--password PW]\n"
+        "       convprobe glyphs FILE PAGE [--password PW] [--area]\n");
     return 2;
 }
 
@@ -337,6 +571,10 @@ int main(int argc, char** argv)
             return Font(options);
         if (command == "phrases")
             return Phrases(options);
+        if (command == "vectors")
+            return Vectors(options);
+        if (command == "glyphs")
+            return Glyphs(options);
         return Usage();
     } catch (const UsageError& e) {
         std::fprintf(stderr, "convprobe: %s\n", e.what());
