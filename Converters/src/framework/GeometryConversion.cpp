@@ -12,7 +12,7 @@
 namespace Converter {
 namespace {
 
-graphics::GPoint Point(const std::vector<float>& c, size_t at)
+graphics::GPoint Point(const Core::PathCoordinates& c, size_t at)
 {
     return c.size() >= at + 2 ? graphics::GPoint{c[at], c[at + 1]} : graphics::GPoint{0, 0};
 }
@@ -110,7 +110,7 @@ void _OutlineConvertion::CubicTo(const Math::Point& control1, const Math::Point&
 
 int32_t WritePathToGeometry(graphics::Geometry& geometry, const Core::CPath_Element& element, bool closeRoot)
 {
-    const std::vector<float>& c = element.GetCoordinates();
+    const auto& c = element.GetCoordinates();
     switch (element.GetKind()) {
     case Core::CPath_Element::Subpath: {
         const auto& subpath = static_cast<const Core::CPE_Subpath&>(element);

@@ -23,7 +23,7 @@ bool Finite(Math::Point p)
 
 Math::Point EndPoint(const Core::CPath_Element& element)
 {
-    const std::vector<float>& c = element.GetCoordinates();
+    const auto& c = element.GetCoordinates();
     if (c.size() < 2)
         return {0, 0};
     return {c[c.size() - 2], c[c.size() - 1]};
@@ -32,7 +32,7 @@ Math::Point EndPoint(const Core::CPath_Element& element)
 // The rectangle element's page-space box, top (the smaller y) first.
 Math::Rectangle RectBox(const Core::CPE_Rect& element, const Math::Matrix& m)
 {
-    const std::vector<float>& c = element.GetCoordinates();
+    const auto& c = element.GetCoordinates();
     const float x = c.size() > 0 ? c[0] : 0, y = c.size() > 1 ? c[1] : 0;
     const float w = c.size() > 2 ? c[2] : 0, h = c.size() > 3 ? c[3] : 0;
     const Math::Point corners[4] = {
