@@ -224,7 +224,7 @@ public:
         std::thread ended;
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            if (running_ && !cancel_) {
+            if (running_ && !cancel_ && !leaving_) {
                 work_.notify_one();
             } else if (running_) {
                 // The thread is ending its pass; it takes the queue up again
@@ -377,6 +377,12 @@ private:
                     PageLoop();
                 }
             } catch (...) {
+                {
+                    // From here the thread takes no more pages: a rebuild
+                    // asked for meanwhile runs once the pass has ended.
+                    std::lock_guard<std::mutex> lock(mutex_);
+                    leaving_ = true;
+                }
                 SEARCH_LOG(u"SearchEngine: exception catched, search cancelled. Please debuge.");
                 try {
                     SendCancelled();
@@ -387,6 +393,7 @@ private:
                 }
             }
             std::lock_guard<std::mutex> lock(mutex_);
+            leaving_ = false;
             if (pending_ != Pending::None) {
                 fullPass = pending_ == Pending::FullPass;
                 if (fullPass) {
@@ -621,6 +628,8 @@ private:
     std::shared_ptr<const Parameters> pendingParameters_;
     // True from a thread's start until it has committed to ending.
     bool running_ = false;
+    // True while a thread that left its pass by an error sends its last event.
+    bool leaving_ = false;
     std::thread thread_;
     std::thread::id threadId_;
 };
