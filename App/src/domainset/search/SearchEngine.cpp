@@ -472,12 +472,25 @@ private:
                 const uint32_t found = FirstPageWithText(index);
                 SearchAtPage(found, *parameters);
                 PageComplete(found);
+                ReleaseLoadedPages();
             } catch (const CancelMessage&) {
                 platform::IgnoreError("the cancel flag ends the page's search; the pass ends with its event");
                 SendCancelled();
                 return;
             }
         }
+    }
+
+    // A pass loads every page's content and text; the model keeps what it
+    // loaded until its caches are purged. Purging after a batch of pages
+    // keeps a pass over a long document within the memory of a few pages.
+    void ReleaseLoadedPages()
+    {
+        if (++pagesSincePurge_ < kPagesPerPurge) {
+            return;
+        }
+        pagesSincePurge_ = 0;
+        (void)ZP_DOCGRAPH(PDDocPurgeCaches)(document_);
     }
 
     uint32_t FirstPageWithText(uint32_t index)
@@ -612,7 +625,11 @@ private:
         return page;
     }
 
+    static constexpr uint32_t kPagesPerPurge = 16;
+
     const PDDoc document_;
+    // Pages searched since the last purge; the search thread's own.
+    uint32_t pagesSincePurge_ = 0;
     ns::NSSignalerHolder<GetSearchEngineSignalerServiceStrategy> signaler_;
 
     // Guards everything below but the cancel flag's reads on the search
