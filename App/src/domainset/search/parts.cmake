@@ -17,8 +17,10 @@ add_library(domainset_signtrust STATIC
   ${CMAKE_CURRENT_LIST_DIR}/../signtrust/Certificate.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../signtrust/SignTrustInfo.cpp)
 target_include_directories(domainset_signtrust PUBLIC ${CMAKE_CURRENT_LIST_DIR}/..)
+# OpenSSL's headers only: libcrypto is opened on first use.
+target_include_directories(domainset_signtrust PRIVATE ${OPENSSL_INCLUDE_DIR})
 target_link_libraries(domainset_signtrust PUBLIC app_interfaces docgraph_proxy zura_core_public service_common
-  support_proxy atom PRIVATE OpenSSL::Crypto)
+  support_proxy atom PRIVATE ${CMAKE_DL_LIBS})
 
 set_target_properties(domainset_search domainset_signtrust PROPERTIES
   POSITION_INDEPENDENT_CODE ON
