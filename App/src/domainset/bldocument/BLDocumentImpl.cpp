@@ -640,6 +640,7 @@ int32_t BLDocumentImpl::GetSearchEngine(ServiceObject** out)
         return SO_BAD_PARAMETER;
     }
     // Made on first use; the document keeps one reference until it closes.
+    std::lock_guard<std::mutex> lock(searchEngineMutex_);
     if (!searchEngine_) {
         searchEngine_ = CreateSearchEngine(doc_);
     }

@@ -152,6 +152,23 @@ TEST(SearchThreads, SubscribersThatEndTheSearchFromItsOwnEvents)
     }
 }
 
+TEST(SearchThreads, ThreadsAskingForTheEngineAtOnceGetTheSameOne)
+{
+    BasicServiceObjectPtr document = OpenPages({"one"}, "first.pdf");
+    std::vector<BasicServiceObjectPtr> engines(4);
+    std::vector<std::thread> askers;
+    for (BasicServiceObjectPtr& engine : engines) {
+        askers.emplace_back([&] { engine = EngineOf(document.get()); });
+    }
+    for (std::thread& asker : askers) {
+        asker.join();
+    }
+    for (const BasicServiceObjectPtr& engine : engines) {
+        ASSERT_TRUE(engine);
+        EXPECT_EQ(engines[0].get(), engine.get());
+    }
+}
+
 TEST(SearchThreads, ClosingTheDocumentDuringAPassEndsTheThread)
 {
     WithWatchdog(std::chrono::seconds(60), [] {
