@@ -267,7 +267,9 @@ public:
             std::unique_lock<std::mutex> lock(mutex_);
             CancelLocked();
             if (OnSearchThread()) {
-                thread_.detach();
+                if (thread_.joinable()) {
+                    thread_.detach();
+                }
                 return;
             }
             ended = WaitForEnd(lock);
