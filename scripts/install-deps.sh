@@ -34,6 +34,9 @@ packages=(
   python3-pil
   # a key store for pdfsig, which signs files the signature tests verify
   libnss3-tools
+  # the search tests' word counts per page (pdfgrep) and their forged
+  # certificate (python3-cryptography)
+  pdfgrep python3-cryptography
   liblcms2-utils
   # the renderer's pixel comparison with pdftocairo (compare -metric AE)
   imagemagick

@@ -10,6 +10,7 @@
 #include <commands-manager/details/CommandsStack.h>
 #include <docgraph-proxy/ProxyTables.h>
 #include <fonthost/DocumentFontHost.h>
+#include <search/SearchEngine.h>
 #include <js/JavaScriptSlots.h>
 
 #include <service-common/EntryCall.h>
@@ -638,8 +639,13 @@ int32_t BLDocumentImpl::GetSearchEngine(ServiceObject** out)
     if (out == nullptr) {
         return SO_BAD_PARAMETER;
     }
-    // The search engine comes with the document manager's search part.
-    return SO_SUCCESS_1;
+    // Made on first use; the document keeps one reference until it closes.
+    std::lock_guard<std::mutex> lock(searchEngineMutex_);
+    if (!searchEngine_) {
+        searchEngine_ = CreateSearchEngine(doc_);
+    }
+    *out = SODetails::BasicServiceObjectPtr(searchEngine_).Detach();
+    return SO_OK;
 }
 
 int32_t BLDocumentImpl::GetRenderSharedData(ServiceObject** out)

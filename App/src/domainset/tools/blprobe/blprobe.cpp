@@ -4,6 +4,8 @@
 // what the document reports as KEY<TAB>VALUE lines, its events as
 // event<TAB>NAME<TAB>ARGS in the order they are raised, and the status of
 // the operation last. Exit 0 only when that status is 0; 2 on a usage error.
+#include "DocumentQueries.h"
+
 #include <bl/detail/DocManagerNotification.h>
 #include <bl/detail/Document.h>
 #include <bldocument/DocumentFactories.h>
@@ -403,7 +405,9 @@ int Usage()
                  "  blprobe open FILE [--password P | --no-answer]\n"
                  "  blprobe save FILE OUT [--as] [--copy] [--password P]\n"
                  "  blprobe permissions FILE [--password P]\n"
-                 "  blprobe place FILE OUT --image PNG --dpi D --page N\n";
+                 "  blprobe place FILE OUT --image PNG --dpi D --page N\n"
+                 "  blprobe search FILE TEXT [--case] [--start N] [--cancel-after K] [--research P] [--count]\n"
+                 "  blprobe verify FILE [--field NAME]\n";
     return 2;
 }
 
@@ -416,6 +420,13 @@ int main(int argc, char** argv)
     }
     const std::string command = argv[1];
     try {
+        if (blprobe::IsDocumentQuery(command)) {
+            StartServices();
+            const int exit = blprobe::RunDocumentQuery(command, std::vector<std::string>(argv + 2, argv + argc),
+                [](const std::string& file) { return Open(file); });
+            ns::GlobalSignaler().Release();
+            return exit;
+        }
         const Options options = Parse(std::vector<std::string>(argv + 2, argv + argc));
         StartServices();
         const int exit = Run(command, options);
