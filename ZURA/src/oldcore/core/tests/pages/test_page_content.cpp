@@ -482,8 +482,9 @@ TEST(PageContent, AStreamedPageLetsTheResourcesItReadGoWithItsLastHolder)
     writer.Object(3, page);
     writer.Object(4, page);
     writer.Object(5, StreamObject("", "q 10 0 0 10 0 0 cm /Im Do Q"));
-    writer.Object(6, StreamObject("/Type/XObject/Subtype/Image/Width 1/Height 1/ColorSpace/DeviceGray/BitsPerComponent 8",
-                         std::string(1, '\x80')));
+    writer.Object(6,
+        StreamObject("/Type/XObject/Subtype/Image/Width 1/Height 1/ColorSpace/DeviceGray/BitsPerComponent 8",
+            std::string(1, '\x80')));
     const std::filesystem::path path = dir.Path() / "streamed.pdf";
     std::ofstream(path, std::ios::binary) << writer.Bytes("/Root 1 0 R");
     const struct {
