@@ -271,13 +271,22 @@ bool Page::IsContentHeldElsewhere() const
 
 bool Page::ReleaseUnheldContent()
 {
-    if (m_modified.load() || m_state.load() != PageLoadState::Loaded)
+    // A page only streamed (drawn as read, never loaded) holds no elements,
+    // but the resources its reading named stay in the page's repository:
+    // the images and fonts it drew, with their encoded and decoded bytes.
+    // They go as a loaded page's do. A page queued for loading or being
+    // loaded stays.
+    const auto releasable = [this] {
+        const PageLoadState state = m_state.load();
+        return !m_modified.load() && (state == PageLoadState::Loaded || state == PageLoadState::NotLoaded);
+    };
+    if (!releasable())
         return false;
     // Neither lock is waited for: a page being loaded or read is in use and
     // stays. (The page list calls this under its own lock, which a load
     // takes while holding the load mutex, to report the page loaded.)
     std::unique_lock<std::recursive_mutex> load(m_loadMutex, std::try_to_lock);
-    if (!load.owns_lock() || m_modified.load() || m_state.load() != PageLoadState::Loaded)
+    if (!load.owns_lock() || !releasable())
         return false;
     {
         std::unique_lock<std::shared_mutex> lock(m_contentLock, std::try_to_lock);

@@ -87,7 +87,8 @@ public:
     // waiting for those other locks.
     void UnloadIfIdle();
     // Releases the loaded content, its text blocks and the page's resources
-    // (the next reader loads them again) when the content is unmodified and
+    // (the next reader loads them again; a page only streamed has only the
+    // resources to release) when the content is unmodified and
     // nothing but the page holds it, one of its elements or one of its text
     // blocks, and neither the load mutex nor the content lock is taken by
     // another thread. The annotations stay: their handles may still change
