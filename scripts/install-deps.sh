@@ -25,6 +25,7 @@ packages=(
   locales-all
   # outside oracles used by the tests
   qpdf poppler-utils mupdf-tools python3-pikepdf python3-pdfminer python3-fonttools img2pdf ghostscript netpbm openssl
+  liblnk-utils pngcheck
   python3-cairo
   # form fixtures (reportlab) and the form-filling benchmark's comparison (pdftk)
   python3-reportlab pdftk-java

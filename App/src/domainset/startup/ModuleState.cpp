@@ -7,6 +7,8 @@
 #include <service-common/ServiceObjectException.h>
 #include <service-common/ServiceProvider.h>
 
+#include <win/WinServices.h>
+
 #include <array>
 #include <cmath>
 #include <exception>
@@ -146,28 +148,24 @@ float RoundHalfAway(float x) noexcept
     return x >= 0 ? std::floor(x + 0.5f) : std::ceil(x - 0.5f);
 }
 
-using ObjectOutFn = int32_t(SL_STDCALL*)(ServiceObject*, ServiceObject** out);
-using TextOutFn = int32_t(SL_STDCALL*)(ServiceObject*, const char16_t** out);
-constexpr uint32_t kCurrentUserEntry = 8;
-
 std::u16string QueryCurrentUserName()
 {
     try {
-        SODetails::BasicServiceObjectPtr services = SP::QueryServiceObject("SLWinServices");
+        SODetails::BasicServiceObjectPtr services = SP::QueryServiceObject(slwin::kServiceName);
         if (!services) {
             DOMAINSET_LOG(LoggerClient::kError, u"Query to SLWinServices failed.");
             return {};
         }
         SODetails::BasicServiceObjectPtr user;
         if (services->tableSize > 32) {
-            SODetails::CallEntry<ObjectOutFn>(services.get(), kCurrentUserEntry, user.Receive());
+            SODetails::CallEntry<slwin::ObjectOutFn>(services.get(), slwin::kGetCurrentUserInfo, user.Receive());
         }
         if (!user) {
             DOMAINSET_LOG(LoggerClient::kError, u"Query to SLCurrentUserInfo failed.");
             return {};
         }
         const char16_t* name = nullptr;
-        SODetails::CallEntry<TextOutFn>(user.get(), 0, &name);
+        SODetails::CallEntry<slwin::GetUserNameFn>(user.get(), slwin::kGetUserName, &name);
         std::u16string copy = name != nullptr ? std::u16string(name) : std::u16string();
         if (copy.empty()) {
             DOMAINSET_LOG(LoggerClient::kError, u"Query to current user name failed. Reason: empty name.");

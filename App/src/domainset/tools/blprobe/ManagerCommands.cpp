@@ -326,7 +326,8 @@ int RunOpen(const ManagerOptions& options)
             error = "the open tasks did not end";
         }
     }
-    // Each document under the id it holds: the first request that opened it.
+    // Each document under the id it holds (the first request that opened
+    // it): doc ID PAGES TITLE PATH TEMPORARY.
     std::map<int32_t, BasicServiceObjectPtr> opened;
     for (auto& [seen, document] : documents.Take()) {
         opened.emplace(static_cast<int32_t>(domainset::BLDocumentObject::ImplOf(document.get()).DocumentId()),
@@ -336,8 +337,13 @@ int RunOpen(const ManagerOptions& options)
         uint32_t pages = 0;
         const char16_t* title = nullptr;
         BLDocumentApi::GetNumPages(document.get(), &pages);
+        const char16_t* path = nullptr;
         BLDocumentApi::GetTitle(document.get(), &title);
-        out.Line("doc\t" + std::to_string(id) + '\t' + std::to_string(pages) + '\t' + Utf8(title));
+        BLDocumentApi::GetFilePath(document.get(), &path);
+        PDBool temporary = 0;
+        BLDocumentApi::IsTempFile(document.get(), &temporary);
+        out.Line("doc\t" + std::to_string(id) + '\t' + std::to_string(pages) + '\t' + Utf8(title) + '\t' + Utf8(path)
+            + '\t' + std::to_string(temporary));
     }
     for (const auto& [id, document] : opened) {
         for (int i = 0; i < options.close; ++i) {
