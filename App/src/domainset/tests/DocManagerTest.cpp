@@ -18,6 +18,7 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <locale>
 #include <memory>
 
 namespace {
@@ -129,6 +130,15 @@ TEST(FileKinds, ExtensionsShortcutsAndTheirTargets)
     EXPECT_EQ(U16(folder / "docs/Book.WWF"), ResolveShortcut(U16(folder / "book.lnk")));
     EXPECT_EQ(U16(folder / "a.pdf"), ResolveShortcutChain(U16(folder / "chain3.lnk")));
     EXPECT_EQ(u"", ResolveShortcutChain(U16(folder / "loop.lnk")));
+}
+
+TEST(FileKinds, LowerCasingFoldsLettersOfTheLocale)
+{
+    const std::locale before = std::locale::global(std::locale("C.UTF-8"));
+    EXPECT_EQ(u".pdf", LowerCase(u".PDF"));
+    EXPECT_EQ(u"r\u00e9sum\u00e9.\u00e9pub", LowerCase(u"R\u00c9SUM\u00c9.\u00c9PUB"));
+    EXPECT_EQ(kFileKindPdf, GetFileKind(u"/docs/\u00c9T\u00c9.PDF", false));
+    std::locale::global(before);
 }
 
 TEST(FileKinds, UniqueTemporaryPathsAreFreshUuidNames)

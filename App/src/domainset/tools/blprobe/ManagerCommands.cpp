@@ -21,8 +21,10 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <locale>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -419,6 +421,21 @@ int RunFilters(const std::string& command, const ManagerOptions& options)
 }
 
 } // namespace
+
+void SetLocaleFromEnvironment()
+{
+    bool named = false;
+    for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        const char* value = std::getenv(variable);
+        named = named || (value != nullptr && *value != '\0');
+    }
+    try {
+        std::locale::global(named ? std::locale("") : std::locale("C.UTF-8"));
+    } catch (const std::runtime_error&) {
+        std::cerr << "blprobe: the environment's locale is not installed; C.UTF-8 is used\n";
+        std::locale::global(std::locale("C.UTF-8"));
+    }
+}
 
 void ShareTaskExecuter()
 {

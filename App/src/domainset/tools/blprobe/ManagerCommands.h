@@ -12,6 +12,10 @@ namespace blprobe {
 // program does, so that the manager's tasks report to blprobe's subscribers.
 void ShareTaskExecuter();
 
+// The global locale from the environment, C.UTF-8 when it names none, so
+// that lower-casing folds letters beyond ASCII.
+void SetLocaleFromEnvironment();
+
 // The document of a file, opened at once through "DocManager"; raises the
 // manager's error.
 SODetails::BasicServiceObjectPtr OpenThroughManager(const std::string& file);

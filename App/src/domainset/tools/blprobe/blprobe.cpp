@@ -131,6 +131,7 @@ void StartServices()
 {
     const std::u16string modules = Charsetkit::Utf8ToUtf16(Folder("ZURA_MODULES_DIR", ZURA_MODULES_DIR));
     ServiceProviderSetModulesRootDirectory(modules.c_str(), 0, 0, 0);
+    blprobe::SetLocaleFromEnvironment();
     blprobe::ShareTaskExecuter();
     ZURA::ProxyTables::Bind();
     const std::string temporary = (std::filesystem::temp_directory_path() / "blprobe").string();
