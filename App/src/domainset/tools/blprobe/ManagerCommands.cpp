@@ -429,12 +429,18 @@ void SetLocaleFromEnvironment()
         const char* value = std::getenv(variable);
         named = named || (value != nullptr && *value != '\0');
     }
+    static std::locale environment = std::locale::classic();
     try {
-        std::locale::global(named ? std::locale("") : std::locale("C.UTF-8"));
+        environment = named ? std::locale("") : std::locale("C.UTF-8");
     } catch (const std::runtime_error&) {
         std::cerr << "blprobe: the environment's locale is not installed; C.UTF-8 is used\n";
-        std::locale::global(std::locale("C.UTF-8"));
+        environment = std::locale("C.UTF-8");
     }
+    // Only the C++ locale's character classes: a locale without a name
+    // leaves the C library's own locale (and every conversion that follows
+    // it) as it was.
+    auto& ctype = const_cast<std::ctype<wchar_t>&>(std::use_facet<std::ctype<wchar_t>>(environment));
+    std::locale::global(std::locale(std::locale::classic(), &ctype));
 }
 
 void ShareTaskExecuter()
