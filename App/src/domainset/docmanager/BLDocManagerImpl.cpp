@@ -324,6 +324,10 @@ int32_t BLDocManagerImpl::InitRecentDocumentList()
     if (recentList_) {
         return SO_SUCCESS_1;
     }
+    // The recent-documents list is not built in this version: the request
+    // ends as a failed creation does, logged and without a list.
+    DOMAINSET_LOG(LoggerClient::kError,
+        u"Fail to create recent document list because the recent documents list is not available");
     return SO_OK;
 }
 
