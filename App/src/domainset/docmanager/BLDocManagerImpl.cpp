@@ -20,6 +20,7 @@
 #include <atom/atom.h>
 
 #include <algorithm>
+#include <cstring>
 
 namespace domainset {
 namespace {
@@ -204,7 +205,9 @@ int32_t BLDocManagerImpl::OpenDocumentEx(const OpenDocumentExParams* params)
 
 int32_t BLDocManagerImpl::CloseDocument(uint32_t async, ServiceObject* document)
 {
-    if (document == nullptr) {
+    // Only documents of this module carry the id a close needs.
+    if (document == nullptr || document->interfaceName == nullptr
+        || std::strcmp(document->interfaceName, BLDocumentApi::kInterfaceName) != 0) {
         return SO_BAD_PARAMETER;
     }
     const uint32_t id = BLDocumentObject::ImplOf(document).DocumentId();

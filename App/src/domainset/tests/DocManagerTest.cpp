@@ -373,6 +373,7 @@ TEST_F(DocManagerTest, TableShapeIdsAndBadArguments)
     EXPECT_EQ(0, Call<IsSupportedFormatFn>(kIsSupportedFormat, u".pdf", &supported));
     EXPECT_EQ(0, supported);
     EXPECT_EQ(SO_BAD_PARAMETER, Call<CloseDocumentFn>(kCloseDocument, 0u, static_cast<ServiceObject*>(nullptr)));
+    EXPECT_EQ(SO_BAD_PARAMETER, Call<CloseDocumentFn>(kCloseDocument, 0u, manager_.get()));
     // Closing an unregistered document sends nothing; a new one sends its title.
     EXPECT_EQ(0, Call<CloseDocumentFn>(kCloseDocument, 0u, first.get()));
     EXPECT_EQ(0, Call<CloseDocumentFn>(kCloseDocument, 0u, second.get()));
