@@ -7,6 +7,7 @@
 #include <docmanager/BLDocManagerImpl.h>
 #include <docmanager/FileKinds.h>
 #include <docmanager/FileMove.h>
+#include <docmanager/OpenProgressReporter.h>
 #include <startup/ModuleState.h>
 
 #include <bl/detail/DocManagerNotification.h>
@@ -289,6 +290,91 @@ TEST(FileMove, MovesAcrossFileSystemsAndReplaces)
     in >> text;
     EXPECT_EQ("converted", text);
     EXPECT_THROW(MoveReplacing(shm / "no-such-file", here / "x.pdf"), std::filesystem::filesystem_error);
+}
+
+// A progress controller and a task controller that record what they are told.
+struct ProgressLog {
+    std::vector<float> values;
+    std::vector<std::string> states;
+    bool cancel = false;
+};
+
+struct RecordingProgress {
+    ProgressLog* log;
+    int32_t SetProgressText(const char16_t*) { return SO_OK; }
+    int32_t SetProgressAction(const char16_t*) { return SO_OK; }
+    int32_t SetProgress(float value)
+    {
+        log->values.push_back(value);
+        return SO_OK;
+    }
+    int32_t SetProgressState(uint32_t mask, int32_t on)
+    {
+        log->states.push_back(std::to_string(mask) + (on != 0 ? "+" : "-"));
+        return SO_OK;
+    }
+};
+
+struct RecordingTask {
+    ProgressLog* log;
+    int32_t IsCancel(uint8_t* out)
+    {
+        *out = log->cancel ? 1 : 0;
+        return SO_OK;
+    }
+    int32_t IsAsync(uint8_t* out)
+    {
+        *out = 1;
+        return SO_OK;
+    }
+    int32_t SetResult(ServiceObject*) { return SO_OK; }
+    int32_t GetProgressController(ServiceObject**) { return SO_SUCCESS_1; }
+};
+
+using RecordingProgressObject =
+    SODetails::ServiceObjectCppTheConcrete<ProgressNotificationControllerApi::Interface<RecordingProgress>,
+        RecordingProgress>;
+using RecordingTaskObject =
+    SODetails::ServiceObjectCppTheConcrete<TaskControllerApi::Interface<RecordingTask>, RecordingTask>;
+
+TEST(OpenProgress, StepsReportInQuarterPercentsAndReachTheWhole)
+{
+    struct Case {
+        int32_t first;
+        int32_t last;
+        size_t reports;
+        float each;
+    };
+    for (const Case& c : {Case{0, 1000, 250, 0.4f}, Case{0, 100, 100, 1.0f}, Case{10, 14, 4, 25.0f}}) {
+        ProgressLog log;
+        BasicServiceObjectPtr task = RecordingTaskObject::Create(RecordingTask{&log});
+        OpenProgressReporter reporter(task.get(), RecordingProgressObject::Create(RecordingProgress{&log}));
+        reporter.record.Begin(&reporter);
+        reporter.record.SetRange(&reporter, c.first, c.last);
+        int32_t range[2] = {};
+        reporter.record.GetRange(&reporter, range);
+        EXPECT_EQ(c.first, range[0]);
+        EXPECT_EQ(c.last, range[1]);
+        for (int32_t i = c.first; i < c.last; ++i) {
+            reporter.record.SetPosition(&reporter, i);
+        }
+        reporter.record.End(&reporter, 0);
+        ASSERT_EQ(c.reports, log.values.size()) << c.last;
+        EXPECT_NEAR(c.each, log.values.front(), 1e-4) << c.last;
+        EXPECT_NEAR(100.0f, log.values.back(), 0.01) << c.last;
+        EXPECT_EQ((std::vector<std::string>{"5+", "26-", "2+", "8+", "19-"}), log.states);
+    }
+    // An indeterminate range reports no steps; cancelling reads the task's.
+    ProgressLog log;
+    BasicServiceObjectPtr task = RecordingTaskObject::Create(RecordingTask{&log});
+    OpenProgressReporter reporter(task.get(), RecordingProgressObject::Create(RecordingProgress{&log}));
+    reporter.record.SetRange(&reporter, 0, 0);
+    reporter.record.SetPosition(&reporter, 1);
+    EXPECT_TRUE(log.values.empty());
+    EXPECT_EQ((std::vector<std::string>{"2-"}), log.states);
+    EXPECT_EQ(0, reporter.record.IsCancelled(&reporter));
+    log.cancel = true;
+    EXPECT_EQ(1, reporter.record.IsCancelled(&reporter));
 }
 
 class DocManagerTest : public ::testing::Test {
