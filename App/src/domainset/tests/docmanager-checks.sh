@@ -148,7 +148,10 @@ fi
 # No document: an unsupported file gives an Open event without error; a PDF
 # that cannot be read gives one with the error, also without OpenSendEvents.
 echo notes > "$work/notes.xyz"
-"$blprobe" open "$work/notes.xyz" > "$work/notes.txt" || fail "notes.xyz: exit $?"
+BLPROBE_CONSOLE_LOG=1 "$blprobe" open "$work/notes.xyz" > "$work/notes.txt" 2> "$work/notes.log" ||
+    fail "notes.xyz: exit $?"
+grep -qF "Fail to open $work/notes.xyz. This file format is not supported!" "$work/notes.log" ||
+    fail "notes.xyz: not logged: $(cat "$work/notes.log")"
 [ "$(awk -F'\t' '$1 == "Open" { print $4 "|" $5 }' "$work/notes.txt")" = "0|" ] ||
     fail "notes.xyz: $(grep '^Open' "$work/notes.txt")"
 grep -q '^doc' "$work/notes.txt" && fail "notes.xyz gave a document"

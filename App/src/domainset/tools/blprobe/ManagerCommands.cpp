@@ -447,6 +447,11 @@ void ShareTaskExecuter()
 {
     ServiceProviderRegService(TaskExecuterApi::kServiceName, TaskExecuterApi::kServiceName, "jobrunner.dll", "single",
         0);
+    // The log on stderr instead of the product's log file, for checks that
+    // read what was logged.
+    if (std::getenv("BLPROBE_CONSOLE_LOG") != nullptr) {
+        ServiceProviderRegService("Logger", "ConsoleLogger", "logger.dll", "single", 0);
+    }
 }
 
 BasicServiceObjectPtr OpenThroughManager(const std::string& file)

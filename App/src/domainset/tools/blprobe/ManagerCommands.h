@@ -9,7 +9,8 @@
 namespace blprobe {
 
 // Makes the process's one "TaskExecuter" shared by every requester, as the
-// program does, so that the manager's tasks report to blprobe's subscribers.
+// program does, so that the manager's tasks report to blprobe's subscribers;
+// with BLPROBE_CONSOLE_LOG in the environment the log goes to stderr.
 void ShareTaskExecuter();
 
 // The global locale from the environment, C.UTF-8 when it names none, so
