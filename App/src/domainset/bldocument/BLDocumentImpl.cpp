@@ -5,6 +5,7 @@
 
 #include "bldocument/DocumentSupport.h"
 #include "payloads/DocumentPayloads.h"
+#include "startup/ModuleState.h"
 
 #include <commands-manager/details/CommandsManager.h>
 #include <commands-manager/details/CommandsStack.h>
@@ -228,6 +229,7 @@ void BLDocumentImpl::ConstructNew(uint32_t documentId, bool numbered, bool clean
     const std::u16string product = BrandProxy::Raw::GetProductName();
     const PDDateRec now = LocalDateNow();
     _PDDocInfoRec info{};
+    info.author = CurrentUserName().c_str();
     info.creator = product.c_str();
     info.producer = product.c_str();
     info.creationDate = now;
