@@ -7,7 +7,7 @@
 //   rect X Y W H AARRGGBB
 // then per layout line its objects and links:
 //   text X Y SIZE STYLE AARRGGBB FAMILY<TAB>TEXT
-//   image X Y W H FILE
+//   image X Y W H FILE                    (FILE: its name in the working folder)
 //   link OWNER TYPE START END TARGET      (TARGET: the page, or the URI)
 // With --text only "page I" and one line of text per layout line.
 // Exit 0 when the book loads, 1 when it does not, 2 on a usage error.
@@ -72,8 +72,10 @@ void PrintPage(int index, const EBook::EBookPageLayout& layout, bool textOnly)
                     text.family.c_str(), Utf8(text.text).c_str());
             } else {
                 const auto& image = static_cast<const EBook::EBookImage&>(*object);
+                // The file's name in the working folder: the folder itself is
+                // new on every run.
                 std::printf("image %d %d %d %d %s\n", image.x, image.y, image.width, image.height,
-                    Utf8(image.path).c_str());
+                            std::filesystem::path(Utf8(image.path)).filename().c_str());
                 if (image.link)
                     std::printf("link %d %d %d %d %s\n", image.link->owner, image.link->type, image.link->start,
                         image.link->end,
@@ -128,7 +130,7 @@ int EbookLayout(int argc, char** argv)
     manager.SetStyleSheet(EBook::GeneralStyleSheet());
     manager.CollectEmbeddedFonts();
     for (size_t i = 0; !manager.GetFontPath(i).empty(); ++i)
-        std::printf("font %s\n", Utf8(manager.GetFontPath(i)).c_str());
+        std::printf("font %s\n", std::filesystem::path(Utf8(manager.GetFontPath(i))).filename().c_str());
     manager.Render(kPageWidth - kMarginLeft - kMarginRight, kPageHeight - kMarginTop - kMarginBottom);
     const int pages = manager.PageCount();
     std::printf("pages %d\n", pages);
