@@ -75,7 +75,7 @@ void PrintPage(int index, const EBook::EBookPageLayout& layout, bool textOnly)
                 // The file's name in the working folder: the folder itself is
                 // new on every run.
                 std::printf("image %d %d %d %d %s\n", image.x, image.y, image.width, image.height,
-                            std::filesystem::path(Utf8(image.path)).filename().c_str());
+                    std::filesystem::path(Utf8(image.path)).filename().c_str());
                 if (image.link)
                     std::printf("link %d %d %d %d %s\n", image.link->owner, image.link->type, image.link->start,
                         image.link->end,
