@@ -2,6 +2,7 @@
 
 #include <libxml/HTMLparser.h>
 #include <libxml/parser.h>
+#include <libxml/parserInternals.h>
 #include <libxml/tree.h>
 
 #include <algorithm>
@@ -22,13 +23,17 @@ constexpr const char* kFontObfuscations[] = {
     "http://ns.adobe.com/pdf/enc#RC",
 };
 
-constexpr int kXmlOptions = XML_PARSE_RECOVER | XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+// HUGE lifts libxml2's nesting limit, past which it drops the rest of a
+// file: the writer below cuts deep nesting itself and keeps the text.
+constexpr int kXmlOptions = XML_PARSE_RECOVER | XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_HUGE;
 constexpr int kHtmlOptions = HTML_PARSE_RECOVER | HTML_PARSE_NONET | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING;
 
 struct XmlDocFree {
     void operator()(xmlDoc* doc) const { xmlFreeDoc(doc); }
 };
 using XmlDocPtr = std::unique_ptr<xmlDoc, XmlDocFree>;
+
+bool IsValidUtf8(const std::string& text);
 
 XmlDocPtr ParseXml(const std::string& data)
 {
@@ -41,7 +46,22 @@ XmlDocPtr ParseHtml(const std::string& data)
 {
     if (data.size() > static_cast<size_t>(INT32_MAX))
         return nullptr;
-    return XmlDocPtr(htmlReadMemory(data.data(), static_cast<int>(data.size()), nullptr, "UTF-8", kHtmlOptions));
+    htmlParserCtxtPtr context = htmlCreateMemoryParserCtxt(data.data(), static_cast<int>(data.size()));
+    if (!context)
+        return nullptr;
+    htmlCtxtUseOptions(context, kHtmlOptions);
+    // Text that reads as UTF-8 is taken as such unless the page names its
+    // own charset (the parser's default would be Latin-1).
+    if (IsValidUtf8(data))
+        xmlSwitchEncoding(context, XML_CHAR_ENCODING_UTF8);
+    // The HTML parser takes no option for its nesting limit; the flag set
+    // directly lifts it as it does for XML.
+    context->options |= XML_PARSE_HUGE;
+    htmlParseDocument(context);
+    XmlDocPtr doc(context->myDoc);
+    context->myDoc = nullptr;
+    htmlFreeParserCtxt(context);
+    return doc;
 }
 
 std::string Lower(std::string text)

@@ -129,7 +129,7 @@ enum LoadResult : int {
 
 struct Limits {
     // Larger zip entries are not inflated: a bomb stops here.
-    uint64_t maxEntryBytes = 64u << 20;
+    uint64_t maxEntryBytes = 32u << 20;
     // The book's markup is cut at this nesting depth: deeper elements give
     // their text to the element at the limit.
     int maxDepth = 100;
