@@ -25,7 +25,8 @@ constexpr const char* kFontObfuscations[] = {
 
 // HUGE lifts libxml2's nesting limit, past which it drops the rest of a
 // file: the writer below cuts deep nesting itself and keeps the text.
-constexpr int kXmlOptions = XML_PARSE_RECOVER | XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_HUGE;
+constexpr int kXmlOptions =
+    XML_PARSE_RECOVER | XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_HUGE;
 constexpr int kHtmlOptions = HTML_PARSE_RECOVER | HTML_PARSE_NONET | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING;
 
 struct XmlDocFree {

@@ -29,6 +29,22 @@ constexpr const char* kTableDisplay =
     "tfoot { display: table-row-group } tr { display: table-row } td, th { display: table-cell } "
     "caption { display: table-caption }";
 
+// litehtml sizes an image only as a block or an inline block: an inline
+// image is laid out as an inline block, which is how it sits in a line. The
+// display is a protected member, reached through a derived class's name.
+struct DisplayAccess : litehtml::html_tag {
+    static void InlineImagesAsBlocks(const litehtml::element::ptr& el, int depth)
+    {
+        if (auto* image = dynamic_cast<litehtml::el_image*>(el.get());
+            image && image->get_display() == litehtml::display_inline)
+            static_cast<litehtml::html_tag*>(image)->*(&DisplayAccess::m_display) = litehtml::display_inline_block;
+        if (depth > 1000)
+            return;
+        for (size_t i = 0; i < el->get_children_count(); ++i)
+            InlineImagesAsBlocks(el->get_child(static_cast<int>(i)), depth + 1);
+    }
+};
+
 struct FlowLine {
     int top = 0;
     int bottom = 0;
@@ -703,6 +719,8 @@ void Document::Render(int width, int height)
     auto document = litehtml::document::createFromUTF8(html.c_str(), &d, &context, &tables);
     if (!document)
         return;
+    if (document->root())
+        DisplayAccess::InlineImagesAsBlocks(document->root(), 0);
     document->render(width);
     auto rootEl = document->root();
     if (!rootEl)
