@@ -1,12 +1,14 @@
 #include "BookSource.h"
 #include "Defaults.h"
 #include "Fonts.h"
+#include "Hyphenation.h"
 #include "ImageInfo.h"
 #include "ebook/Engine.h"
 
 #include <litehtml.h>
 #include <litehtml/el_image.h>
 #include <litehtml/el_text.h>
+#include <linebreak.h>
 
 #include <algorithm>
 #include <climits>
@@ -29,6 +31,8 @@ constexpr const char* kTableDisplay =
     "tfoot { display: table-row-group } tr { display: table-row } td, th { display: table-cell } "
     "caption { display: table-caption }";
 
+constexpr const char* kSoftHyphen = "\xC2\xAD";
+
 // litehtml sizes an image only as a block or an inline block: an inline
 // image is laid out as an inline block, which is how it sits in a line. The
 // display is a protected member, reached through a derived class's name.
@@ -42,6 +46,56 @@ struct DisplayAccess : litehtml::html_tag {
             return;
         for (size_t i = 0; i < el->get_children_count(); ++i)
             InlineImagesAsBlocks(el->get_child(static_cast<int>(i)), depth + 1);
+    }
+
+    // Where a text's "hyphenate" is "auto", its words become pieces that end
+    // in a soft hyphen at each point the patterns allow, so that a line may
+    // end inside a word; the soft hyphen shows only at a line's end.
+    static void Hyphenate(const litehtml::element::ptr& el, const Hyphenator& hyphenator, int depth)
+    {
+        if (depth > 1000)
+            return;
+        auto& children = el.get()->*(&DisplayAccess::m_children);
+        const char* mode = el->get_style_property("hyphenate", true, nullptr);
+        const bool on = mode && strcmp(mode, "auto") == 0;
+        for (size_t i = 0; i < children.size(); ++i) {
+            const litehtml::element::ptr child = children[i];
+            if (!dynamic_cast<litehtml::el_text*>(child.get())) {
+                Hyphenate(child, hyphenator, depth + 1);
+                continue;
+            }
+            if (!on || child->is_white_space())
+                continue;
+            std::string text;
+            child->get_text(text);
+            size_t first = 0, last = text.size();
+            while (first < last && !isalpha(static_cast<unsigned char>(text[first])))
+                ++first;
+            while (last > first && !isalpha(static_cast<unsigned char>(text[last - 1])))
+                --last;
+            const std::vector<size_t> points = hyphenator.Points(text.substr(first, last - first));
+            if (points.empty())
+                continue;
+            std::vector<litehtml::element::ptr> pieces;
+            size_t start = 0;
+            for (const size_t point : points) {
+                pieces.push_back(Piece(text.substr(start, first + point - start) + kSoftHyphen, child, el));
+                start = first + point;
+            }
+            pieces.push_back(Piece(text.substr(start), child, el));
+            children.erase(children.begin() + static_cast<long>(i));
+            children.insert(children.begin() + static_cast<long>(i), pieces.begin(), pieces.end());
+            i += pieces.size() - 1;
+        }
+    }
+
+    static litehtml::element::ptr Piece(const std::string& text, const litehtml::element::ptr& word,
+        const litehtml::element::ptr& parent)
+    {
+        auto piece = std::make_shared<litehtml::el_text>(text.c_str(), word->get_document());
+        piece->parent(parent);
+        piece->parse_styles(false);
+        return piece;
     }
 };
 
@@ -134,6 +188,36 @@ struct Document::Impl : litehtml::document_container {
     void draw_text(litehtml::uint_ptr, const litehtml::tchar_t*, litehtml::uint_ptr, litehtml::web_color,
         const litehtml::position&) override
     {
+    }
+    // Words split where Unicode line breaking allows a break (after a hyphen
+    // or a slash, between ideographs), spaces one by one.
+    void split_text(const char* text, const std::function<void(const litehtml::tchar_t*)>& on_word,
+        const std::function<void(const litehtml::tchar_t*)>& on_space) override
+    {
+        static const bool initialised = (init_linebreak(), true);
+        (void)initialised;
+        const size_t length = strlen(text);
+        std::vector<char> breaks(length);
+        set_linebreaks_utf8(reinterpret_cast<const utf8_t*>(text), length, "en", breaks.data());
+        std::string word;
+        for (size_t i = 0; i < length; ++i) {
+            const char c = text[i];
+            if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f') {
+                if (!word.empty())
+                    on_word(word.c_str());
+                word.clear();
+                const char space[2] = {c, 0};
+                on_space(space);
+                continue;
+            }
+            word += c;
+            if (breaks[i] == LINEBREAK_ALLOWBREAK && i + 1 < length && text[i + 1] != ' ') {
+                on_word(word.c_str());
+                word.clear();
+            }
+        }
+        if (!word.empty())
+            on_word(word.c_str());
     }
     int pt_to_px(int pt) const override { return pt; }
     int get_default_font_size() const override { return fontSize; }
@@ -445,6 +529,15 @@ struct Document::Impl : litehtml::document_container {
                 }
                 line.words.push_back(std::move(word));
             }
+            // A soft hyphen shows as a hyphen at the line's end only.
+            for (size_t k = 0; k < line.words.size(); ++k) {
+                std::u16string& text = line.words[k].text;
+                if (text.empty() || text.back() != u'\u00AD')
+                    continue;
+                text.pop_back();
+                if (k + 1 == line.words.size())
+                    text += u'-';
+            }
             flow.push_back({top, bottom});
             block.lines.push_back(std::move(line));
         }
@@ -719,8 +812,11 @@ void Document::Render(int width, int height)
     auto document = litehtml::document::createFromUTF8(html.c_str(), &d, &context, &tables);
     if (!document)
         return;
-    if (document->root())
+    if (document->root()) {
         DisplayAccess::InlineImagesAsBlocks(document->root(), 0);
+        static const Hyphenator hyphenator;
+        DisplayAccess::Hyphenate(document->root(), hyphenator, 0);
+    }
     document->render(width);
     auto rootEl = document->root();
     if (!rootEl)

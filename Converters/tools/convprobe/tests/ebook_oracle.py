@@ -9,7 +9,9 @@ print the same bytes twice, start every chapter on a page of its own, give
 the table's header cells their grey background, send the internal link to
 the page of its heading and the external one to its address, and keep its
 images within the text area. An EPUB encrypted with AES loads with 2, a
-truncated one with another non-zero result."""
+truncated one with another non-zero result. A paragraph with "hyphenate" on
+at a narrow width ends its lines inside words only where pyphen's en_US
+dictionary allows a break."""
 import difflib
 import os
 import re
@@ -145,6 +147,37 @@ def encrypted_copy(source, target):
                       '</enc:EncryptedData></encryption>')
 
 
+HYPHENATED_TEXT = (
+    "Internationalization considerations demonstrate extraordinary hyphenation possibilities throughout "
+    "documentation, accompanied by unquestionably comprehensive characterizations of representative "
+    "establishments, notwithstanding overwhelmingly bureaucratic responsibilities. ") * 3
+
+
+def check_hyphenation(probe, folder):
+    """Every line that ends inside a word splits it where pyphen's en_US
+    dictionary allows."""
+    import pyphen
+    dictionary = pyphen.Pyphen(lang="en_US")
+    path = os.path.join(folder, "hyphens.html")
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(f"<html><body><p style='hyphenate: auto; width: 120px'>{HYPHENATED_TEXT}</p></body></html>")
+    code, output = layout(probe, path, "--text")
+    lines = [l for l in output.splitlines() if not re.match(r"^(load|pages|page) ", l)]
+    splits = 0
+    for line, following in zip(lines, lines[1:]):
+        match = re.search(r"(\w+)-$", line)
+        if not match or not following:
+            continue
+        tail = re.match(r"\w+", following)
+        word = match.group(1) + (tail.group(0) if tail else "")
+        splits += 1
+        allowed = dictionary.positions(word.lower())
+        check(len(match.group(1)) in allowed, f"hyphenation: {match.group(1)}-{word[len(match.group(1)):]} "
+                                              f"is not a break pyphen allows ({allowed})")
+    check(splits >= 5, f"hyphenation: only {splits} hyphenated line ends")
+    check(page_words(output) == words(HYPHENATED_TEXT), "hyphenation: the words do not read back joined")
+
+
 def check_book(probe, path, expected_words, structured):
     name = os.path.basename(path)
     code, output = layout(probe, path)
@@ -190,8 +223,9 @@ def main():
     try:
         import ebooklib  # noqa: F401
         import PIL  # noqa: F401
+        import pyphen  # noqa: F401
     except ImportError:
-        print("skipped: python3-ebooklib or python3-pil is not installed")
+        print("skipped: python3-ebooklib, python3-pil or python3-pyphen is not installed")
         return 77
     folder = tempfile.mkdtemp(prefix="ebook-oracle-")
     try:
@@ -226,6 +260,8 @@ def main():
         check(len(images) == 2 and len(set(images)) == 2, f"second.epub: images {images} are not two files")
         check(re.search(r"^text( \S+){5} Embedded Sans\tWords", output, re.M),
               "second.epub: the paragraphs are not in the embedded face")
+
+        check_hyphenation(probe, folder)
 
         encrypted = os.path.join(folder, "encrypted.epub")
         encrypted_copy(books["epub"], encrypted)
