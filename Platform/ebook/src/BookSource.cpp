@@ -25,6 +25,9 @@ constexpr const char* kFontObfuscations[] = {
 
 // HUGE lifts libxml2's nesting limit, past which it drops the rest of a
 // file: the writer below cuts deep nesting itself and keeps the text.
+// The size of markup after which the book's body is cut into a new piece.
+constexpr size_t kChunkBytes = 256 * 1024;
+
 constexpr int kXmlOptions =
     XML_PARSE_RECOVER | XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_HUGE;
 constexpr int kHtmlOptions = HTML_PARSE_RECOVER | HTML_PARSE_NONET | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING;
@@ -241,7 +244,9 @@ public:
         }
     }
 
-    void Children(const xmlNode* node, int depth)
+    // With cut, the book's body gets a new piece after any top-level node
+    // once the current one is large.
+    void Children(const xmlNode* node, int depth, bool cut = false)
     {
         for (; node; node = node->next) {
             if (node->type == XML_TEXT_NODE || node->type == XML_CDATA_SECTION_NODE) {
@@ -251,6 +256,10 @@ public:
                 Element(node, depth);
             }
             // Entity references stay unexpanded: an XML entity is refused.
+            if (cut && out.size() >= kChunkBytes) {
+                book_.chunks.push_back(std::move(out));
+                out.clear();
+            }
         }
     }
 
@@ -310,7 +319,7 @@ const xmlNode* Body(const xmlDoc* doc)
     return body ? body : root;
 }
 
-void WriteHtmlFile(HtmlWriter& writer, const xmlDoc* doc)
+void WriteHtmlFile(HtmlWriter& writer, const xmlDoc* doc, bool cut)
 {
     const xmlNode* root = xmlDocGetRootElement(const_cast<xmlDoc*>(doc));
     if (!root)
@@ -318,20 +327,16 @@ void WriteHtmlFile(HtmlWriter& writer, const xmlDoc* doc)
     writer.Head(root);
     const xmlNode* body = Body(doc);
     if (body == root && Name(root) != "body")
-        writer.Children(root->children, 1);
+        writer.Children(root->children, 1, cut);
     else if (body)
-        writer.Children(body->children, 1);
-}
-
-std::string Document(const std::string& body)
-{
-    return "<html><head></head><body>" + body + "</body></html>";
+        writer.Children(body->children, 1, cut);
 }
 
 void LoadText(BookSource& book, const std::string& bytes)
 {
     const std::string text = DecodeText(bytes);
     std::string body;
+    // A line past the piece size is one piece of its own.
     size_t start = 0;
     while (start <= text.size()) {
         size_t end = text.find('\n', start);
@@ -341,9 +346,14 @@ void LoadText(BookSource& book, const std::string& bytes)
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
         body += "<p>" + EscapeHtml(line) + "</p>\n";
+        if (body.size() >= kChunkBytes) {
+            book.chunks.push_back(std::move(body));
+            body.clear();
+        }
         start = end + 1;
     }
-    book.html = Document(body);
+    if (!body.empty())
+        book.chunks.push_back(std::move(body));
 }
 
 void LoadHtml(BookSource& book, const std::string& bytes, bool xhtml, const Limits& limits)
@@ -356,8 +366,9 @@ void LoadHtml(BookSource& book, const std::string& bytes, bool xhtml, const Limi
         return;
     }
     HtmlWriter writer(book, limits);
-    WriteHtmlFile(writer, doc.get());
-    book.html = Document(writer.out);
+    WriteHtmlFile(writer, doc.get(), true);
+    if (!writer.out.empty())
+        book.chunks.push_back(std::move(writer.out));
 }
 
 // FictionBook: sections nest, titles become headings by depth, binaries are
@@ -369,17 +380,26 @@ public:
     void Body(const xmlNode* body)
     {
         const bool notes = !Prop(body, "name").empty();
-        out += notes ? "<div class=\"fb2_notes\">" : "<div class=\"fb2_body\">";
-        Flow(body->children, 1, 1);
+        const std::string open = notes ? "<div class=\"fb2_notes\">" : "<div class=\"fb2_body\">";
+        out += open;
+        for (const xmlNode* node = body->children; node; node = node->next) {
+            Flow(node, 1, 1, true);
+            if (out.size() >= kChunkBytes) {
+                book_.chunks.push_back(std::move(out) + "</div>");
+                out = open;
+            }
+        }
         out += "</div>";
+        book_.chunks.push_back(std::move(out));
+        out.clear();
     }
 
     std::string out;
 
 private:
-    void Flow(const xmlNode* node, int depth, int sectionDepth)
+    void Flow(const xmlNode* node, int depth, int sectionDepth, bool one = false)
     {
-        for (; node; node = node->next) {
+        for (; node; node = one ? nullptr : node->next) {
             if (node->type == XML_TEXT_NODE && node->content) {
                 out += EscapeHtml(reinterpret_cast<const char*>(node->content));
                 continue;
@@ -511,7 +531,6 @@ void LoadFictionBook(BookSource& book, const std::string& bytes, const Limits& l
     FictionBookWriter writer(book, limits);
     for (const xmlNode* body : Children(root, "body"))
         writer.Body(body);
-    book.html = Document(writer.out);
 }
 
 bool HasContentEncryption(const Archive& archive)
@@ -582,7 +601,6 @@ void LoadEpub(BookSource& book, const std::string& path, const Limits& limits)
     for (size_t i = 0; i < spine.size(); ++i)
         fragmentIds.emplace(spine[i], "_doc_fragment_" + std::to_string(i));
 
-    std::string body;
     for (const std::string& file : spine) {
         const auto data = archive.Read(file);
         if (!data)
@@ -595,10 +613,9 @@ void LoadEpub(BookSource& book, const std::string& path, const Limits& limits)
         HtmlWriter writer(book, limits);
         writer.fileName = file;
         writer.fragmentIds = &fragmentIds;
-        WriteHtmlFile(writer, doc.get());
-        body += "<DocFragment id=\"" + fragmentIds[file] + "\">" + writer.out + "</DocFragment>";
+        WriteHtmlFile(writer, doc.get(), false);
+        book.chunks.push_back("<DocFragment id=\"" + fragmentIds[file] + "\">" + writer.out + "</DocFragment>");
     }
-    book.html = Document(body);
 }
 
 std::string Extension(const std::string& path)

@@ -23,7 +23,11 @@ struct FontFaceRule {
 };
 
 struct BookSource {
-    std::string html;                     // UTF-8, one document
+    // The body of the book as UTF-8 HTML, in pieces cut between top-level
+    // elements (and between the files of an EPUB), which the engine lays out
+    // one after the other so that only one piece's layout objects live at a
+    // time.
+    std::vector<std::string> chunks;
     std::vector<std::string> styleSheets; // the book's own CSS, in order
     std::vector<FontFaceRule> fontFaces;
     std::unique_ptr<Archive> archive;         // EPUB only

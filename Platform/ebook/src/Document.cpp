@@ -157,6 +157,7 @@ struct Document::Impl : litehtml::document_container {
     std::string userSheet;
     int renderWidth = 0;
     int renderHeight = 0;
+    int yOffset = 0; // document y of the piece being laid out
 
     std::unique_ptr<Node> root;
     std::unordered_map<std::string, const Node*> ids;
@@ -384,7 +385,7 @@ struct Document::Impl : litehtml::document_container {
         node->style.paddingTop = {el->padding_top() + el->border_top(), Length::Unit::Px};
         if (const auto* id = node->Attribute("id"); id && !ids.count(*id)) {
             ids[*id] = node.get();
-            tops[node.get()] = BorderBox(el).y;
+            tops[node.get()] = yOffset + BorderBox(el).y;
         }
         return node;
     }
@@ -538,7 +539,7 @@ struct Document::Impl : litehtml::document_container {
                 if (k + 1 == line.words.size())
                     text += u'-';
             }
-            flow.push_back({top, bottom});
+            flow.push_back({yOffset + top, yOffset + bottom});
             block.lines.push_back(std::move(line));
         }
     }
@@ -634,9 +635,9 @@ struct Document::Impl : litehtml::document_container {
         const std::string after = Property(el, "page-break-after");
         const std::string inside = Property(el, "page-break-inside");
         if (before == "always")
-            breaks.push_back(box.y);
+            breaks.push_back(yOffset + box.y);
         if (after == "always")
-            breaks.push_back(box.y + box.height);
+            breaks.push_back(yOffset + box.y + box.height);
         if (flow.size() > flowStart) {
             if (after == "avoid")
                 flow.back().keepWithNext = true;
@@ -790,44 +791,49 @@ void Document::Render(int width, int height)
     // follow in the document and override both.
     litehtml::context context;
     context.load_master_stylesheet((DefaultElementSheet() + "\n" + ExpandStyleMacros(d.userSheet)).c_str());
-    std::string html = d.book.html;
-    if (!d.book.styleSheets.empty()) {
-        // Sheets go in as raw text: the HTML parser reads style content as is.
-        std::string raw;
-        for (const std::string& sheet : d.book.styleSheets) {
-            std::string safe = sheet;
-            for (size_t at; (at = safe.find("</")) != std::string::npos;)
-                safe.replace(at, 2, "<\\/");
-            raw += "<style>" + safe + "</style>";
-        }
-        const auto head = html.find("<head>");
-        if (head != std::string::npos)
-            html.insert(head + 6, raw);
+    std::string head = "<html><head>";
+    // Sheets go in as raw text: the HTML parser reads style content as is.
+    for (const std::string& sheet : d.book.styleSheets) {
+        std::string safe = sheet;
+        for (size_t at; (at = safe.find("</")) != std::string::npos;)
+            safe.replace(at, 2, "<\\/");
+        head += "<style>" + safe + "</style>";
     }
+    head += "</head><body>";
     // Table elements stay tables whatever the book's sheets say: the layout
     // of a table's parts as plain blocks would put every cell on one spot.
     litehtml::css tables;
     tables.parse_stylesheet(kTableDisplay, nullptr, nullptr, nullptr);
     tables.sort_selectors();
-    auto document = litehtml::document::createFromUTF8(html.c_str(), &d, &context, &tables);
-    if (!document)
-        return;
-    if (document->root()) {
+    static const Hyphenator hyphenator;
+
+    // Each piece of the book is laid out on its own and stacked below the
+    // one before; the engine's objects of a piece go once its nodes are made.
+    d.root = std::make_unique<Node>();
+    d.root->name = "book";
+    d.root->method = RenderMethod::Block;
+    d.root->width = width;
+    d.yOffset = 0;
+    for (std::string& chunk : d.book.chunks) {
+        const std::string html = head + chunk + "</body></html>";
+        auto document = litehtml::document::createFromUTF8(html.c_str(), &d, &context, &tables);
+        if (!document || !document->root())
+            continue;
         DisplayAccess::InlineImagesAsBlocks(document->root(), 0);
-        static const Hyphenator hyphenator;
         DisplayAccess::Hyphenate(document->root(), hyphenator, 0);
+        document->render(width);
+        const auto rootEl = document->root();
+        auto node = d.MakeNode(rootEl, d.root.get());
+        const Impl::Box box = Impl::BorderBox(rootEl);
+        node->x = box.x;
+        node->y = d.yOffset + box.y;
+        node->width = box.width;
+        node->height = box.height;
+        d.BuildBlock(rootEl, *node, box, 0);
+        d.root->children.push_back(std::move(node));
+        d.yOffset += box.y + box.height;
     }
-    document->render(width);
-    auto rootEl = document->root();
-    if (!rootEl)
-        return;
-    d.root = d.MakeNode(rootEl, nullptr);
-    const Impl::Box box = Impl::BorderBox(rootEl);
-    d.root->x = box.x;
-    d.root->y = box.y;
-    d.root->width = box.width;
-    d.root->height = box.height;
-    d.BuildBlock(rootEl, *d.root, box, 0);
+    d.root->height = d.yOffset;
     d.Paginate(height);
 }
 
