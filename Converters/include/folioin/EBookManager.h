@@ -71,6 +71,8 @@ public:
     void CollectEmbeddedFonts();
     std::u16string GetFontPath(size_t index) const;
 
+    int Width() const { return width_; }
+    int Height() const { return height_; }
     EBookDocViewWrapper& Wrapper() { return *view_; }
     EBookStorage& Storage() { return *storage_; }
 

@@ -15,8 +15,8 @@ constexpr uint32_t kLinkBlue = 0xFF0000FF;
 } // namespace
 
 EBookLayoutWalker::EBookLayoutWalker(EBookStorage& storage, EBookPageLayout& layout, const ebook::Document& view,
-    int x0, int y0, int dx, int dy)
-    : storage_(storage), layout_(layout), view_(view), x0_(x0), y0_(y0), dx_(dx), dy_(dy), bottom_(y0 + dy)
+    int x0, int y0, int dy)
+    : storage_(storage), layout_(layout), view_(view), x0_(x0), y0_(y0), dy_(dy), bottom_(y0 + dy)
 {
 }
 

@@ -9,8 +9,10 @@ namespace EBook {
 
 class EBookLayoutWalker {
 public:
+    // The lines come laid out at the page's text width already: the walk
+    // needs the text area's origin and the page's visible height only.
     EBookLayoutWalker(EBookStorage& storage, EBookPageLayout& layout, const ebook::Document& view, int x0, int y0,
-        int dx, int dy);
+        int dy);
 
     void Walk(const ebook::Node& node, int docX, int docY);
 
@@ -25,7 +27,6 @@ private:
     const ebook::Document& view_;
     int x0_;
     int y0_;
-    int dx_;
     int dy_;
     int bottom_;
 };

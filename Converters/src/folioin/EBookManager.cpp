@@ -59,7 +59,7 @@ std::shared_ptr<EBookPageLayout> EBookManager::GetPageLayout(int page)
     view.GetPageMargins(left, top, right, bottom);
     const int start = view.PageStart(page);
     const int height = view.PageHeight(page);
-    EBookLayoutWalker walker(*storage_, *layout, view, left, top, width_ - left - right, height);
+    EBookLayoutWalker walker(*storage_, *layout, view, left, top, height);
     walker.Walk(*root, 0, -start);
     return layout;
 }

@@ -147,7 +147,7 @@ std::u16string Utf16(const std::string& text)
 
 } // namespace
 
-struct Document::Impl : litehtml::document_container {
+struct Document::Impl final : litehtml::document_container {
     FontSet fonts;
     Limits limits;
     int fontSize = 10;
@@ -656,7 +656,62 @@ struct Document::Impl : litehtml::document_container {
         const Box box = BorderBox(el);
         SetRect(*node, box, parentBox);
         BuildBlock(el, *node, box, depth);
+        if (el->get_display() == litehtml::display_list_item)
+            AddListMarker(el, *node);
         parent.children.push_back(std::move(node));
+    }
+
+    // The marker of a list item (the layout draws none) goes before the
+    // first word of its first line, in that word's font.
+    static void AddListMarker(const litehtml::element::ptr& el, Node& item)
+    {
+        const char* type = el->get_style_property("list-style-type", true, "disc");
+        std::u16string marker;
+        if (!strcmp(type, "decimal") || !strcmp(type, "lower-alpha") || !strcmp(type, "upper-alpha")
+            || !strcmp(type, "lower-roman") || !strcmp(type, "upper-roman")) {
+            int number = 1;
+            if (const auto parent = el->parent()) {
+                if (const char* start = parent->get_attr("start"))
+                    number = atoi(start);
+                for (size_t i = 0; i < parent->get_children_count(); ++i) {
+                    const auto sibling = parent->get_child(static_cast<int>(i));
+                    if (sibling == el)
+                        break;
+                    if (sibling->get_display() == litehtml::display_list_item)
+                        ++number;
+                }
+            }
+            for (const char c : std::to_string(number) + ".")
+                marker += static_cast<char16_t>(c);
+        } else if (!strcmp(type, "none")) {
+            return;
+        } else {
+            marker = !strcmp(type, "circle") ? u"\u25E6" : !strcmp(type, "square") ? u"\u25AA" : u"\u2022";
+        }
+        Node* block = &item;
+        while (block->lines.empty()) {
+            Node* next = nullptr;
+            for (const auto& child : block->children)
+                if (!child->isText && (!child->lines.empty() || !child->children.empty())) {
+                    next = child.get();
+                    break;
+                }
+            if (!next)
+                return;
+            block = next;
+        }
+        Line& line = block->lines.front();
+        const auto first =
+            std::find_if(line.words.begin(), line.words.end(), [](const Word& w) { return w.font != nullptr; });
+        if (first == line.words.end())
+            return;
+        Word word = *first;
+        word.text = marker + u' ';
+        word.flags = 0;
+        word.width = first->font->size * static_cast<int>(marker.size() + 1) / 2;
+        word.x = first->x - word.width - first->font->size / 2;
+        word.yShift = first->yShift;
+        line.words.insert(line.words.begin(), std::move(word));
     }
 
     void Paginate(int height)

@@ -187,6 +187,20 @@ TEST_F(Books, HeadingsStartPagesAndHeaderCellsAreGrey)
     }
 }
 
+TEST_F(Books, ListItemsBeginWithTheirMarkers)
+{
+    auto manager =
+        Open("<html><body><ul><li>apple</li><li><p>banana</p></li></ul>"
+             "<ol start='3'><li>three</li><li>four</li></ol><ul style='list-style-type: none'><li>bare</li></ul>"
+             "</body></html>");
+    const auto layout = manager->GetPageLayout(0);
+    std::vector<std::u16string> lines;
+    for (const auto& line : layout->lines)
+        lines.push_back(static_cast<const EBook::EBookText&>(*line->objects.at(0)).text);
+    const std::vector<std::u16string> expected = {u"\u2022 apple", u"\u2022 banana", u"3. three", u"4. four", u"bare"};
+    EXPECT_EQ(lines, expected);
+}
+
 TEST_F(Books, ExtractedFilesGetNamesOfTheirOwnInsideTheWorkingFolder)
 {
     const fs::path work = folder_ / "store";
