@@ -15,6 +15,12 @@ packages=(
   libharfbuzz-dev liblcms2-dev libicu-dev libpng-dev libboost-all-dev libssl-dev
   libcrypto++-dev libcairo2-dev libfontconfig-dev libxml2-dev libminizip-dev
   libunibreak-dev libhyphen-dev libtiff-tools nlohmann-json3-dev libpolyclipping-dev
+  # the e-book engine: HTML and CSS layout, GIF headers, the hyphenation
+  # dictionary, and the families that stand in for a book's usual page fonts
+  liblitehtml-dev libgif-dev hyphen-en-us fonts-crosextra-carlito fonts-crosextra-caladea
+  # e-book fixtures and their judges: pandoc and ebooklib make the books,
+  # epubcheck checks them, pyphen says where a word may break
+  pandoc python3-ebooklib epubcheck python3-pyphen
   # the JavaScript engine behind "JSService"
   libmujs-dev
   # run-time data

@@ -25,6 +25,9 @@
 //       glyph outlines; with --area an "area A" line after it, the area
 //       the outlines fill (square points, in the phrase's user space).
 //
+//   convprobe ebook-layout BOOK [--page N] [--text]
+//       the e-book laid out into Letter pages (EbookLayoutCommand.cpp).
+//
 // Exit 0 on success, 1 when the input cannot be handled, 2 on a usage error.
 #include "converter/BaseConverter.h"
 #include "converter/CellTextParamAnalyser.h"
@@ -60,6 +63,9 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+// The e-book command parses its own arguments.
+int EbookLayout(int argc, char** argv);
 
 namespace {
 
@@ -563,6 +569,8 @@ int main(int argc, char** argv)
     if (argc < 2)
         return Usage();
     const std::string command = argv[1];
+    if (command == "ebook-layout")
+        return EbookLayout(argc, argv);
     try {
         const Options options = ParseOptions(argc, argv);
         if (command == "run")
