@@ -24,6 +24,7 @@ class Geometry;
 }
 
 namespace Core {
+class Color;
 class PageElement;
 class PageElementSequence;
 class VectorImage;
@@ -169,5 +170,9 @@ using BackgroundList = std::deque<std::shared_ptr<TableBackground>>;
 void CollectRectBackgrounds(const VectorImageWrapper& wrapper, BackgroundList& list);
 void CollectLineBackgrounds(const VectorImageWrapper& wrapper, BackgroundList& list);
 CellBackground FindBackground(const BackgroundList& list, const Math::Rectangle& cell);
+
+// A colour as 0xRRGGBB through its colour space; false without a colour or
+// a space.
+bool ColorRgb(const std::shared_ptr<Core::Color>& color, int32_t& rgb);
 
 } // namespace Converter

@@ -287,12 +287,10 @@ BorderParams LineStyleOf(const std::shared_ptr<Core::PageElement>& element, bool
     const float width = std::fabs(w * state.matrix.a + w * state.matrix.c);
     const int32_t paint = image->paintOperator;
     const bool stroke = paint == 2 || paint == 5 || paint == 6 || paint == 7 || paint == 8 || (paint == 1 && !filled);
-    const std::shared_ptr<Core::Color>& color = stroke ? state.strokeColor : state.fillColor;
-    if (!color || !color->GetColorSpace())
-        return {};
     BorderParams params;
+    if (!ColorRgb(stroke ? state.strokeColor : state.fillColor, params.color))
+        return {};
     params.visible = true;
-    params.color = static_cast<int32_t>(color->GetColorSpace()->ToRgb(color->GetComponents().data(), 1) & 0xFFFFFFu);
     params.width = width;
     return params;
 }

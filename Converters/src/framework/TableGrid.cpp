@@ -23,14 +23,41 @@ bool IsFillPaint(int32_t paint)
     return paint >= Core::VectorImage::Fill && paint <= Core::VectorImage::CloseFillStrokeEvenOdd;
 }
 
+int32_t RoundedByte(float value)
+{
+    if (!(value > 0.0f))
+        return 0;
+    if (value >= 1.0f)
+        return 255;
+    return static_cast<int32_t>(std::lround(value * 255.0f));
+}
+
+} // namespace
+
 bool ColorRgb(const std::shared_ptr<Core::Color>& color, int32_t& rgb)
 {
     if (!color || !color->GetColorSpace())
         return false;
-    const std::vector<float>& components = color->GetComponents();
+    const std::vector<float>& c = color->GetComponents();
+    const int32_t family = color->GetColorSpace()->GetFamily();
+    // Device grey and RGB are read to the nearest byte: a colour written
+    // as 0.752941 is C0, where the space's own conversion truncates to BF.
+    if (family == Core::ColorSpace::DeviceGray && c.size() >= 1) {
+        const int32_t v = RoundedByte(c[0]);
+        rgb = v << 16 | v << 8 | v;
+        return true;
+    }
+    if (family == Core::ColorSpace::DeviceRgb && c.size() >= 3) {
+        rgb = RoundedByte(c[0]) << 16 | RoundedByte(c[1]) << 8 | RoundedByte(c[2]);
+        return true;
+    }
+    std::vector<float> components = c;
+    components.resize(std::max<size_t>(components.size(), 16), 0.0f);
     rgb = static_cast<int32_t>(color->GetColorSpace()->ToRgb(components.data(), 1) & 0xFFFFFFu);
     return true;
 }
+
+namespace {
 
 bool IsPatternColor(const std::shared_ptr<Core::Color>& color)
 {
