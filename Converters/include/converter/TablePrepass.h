@@ -89,7 +89,8 @@ constexpr size_t kMaxCollectedObjects = 3500;
 // The page content flattened into `destination`: sequences and marked
 // content opened up, phrases left out, drawings copied (the pre-pass may cut
 // them), everything else shared.
-void CopyPageContent(const std::shared_ptr<Core::Page>& page, const std::shared_ptr<Core::PageElementSequence>& destination);
+void CopyPageContent(const std::shared_ptr<Core::Page>& page,
+    const std::shared_ptr<Core::PageElementSequence>& destination);
 
 // What the pre-pass found, for a caller that wants to look at it.
 struct PrepassReport {

@@ -103,8 +103,8 @@ float TableLayerFinder::LayerWeight(Layer& layer)
     for (Node* node : layer)
         if (auto ruling = AsRuling(node->element)) {
             const VectorImagePrimitives& p = ruling->primitives;
-            weight += static_cast<float>(p.dots.size() + 2 * p.segments.size() +
-                4 * (p.filledRects.size() + p.wideStrokes.size()));
+            weight += static_cast<float>(p.dots.size() + 2 * p.segments.size()
+                + 4 * (p.filledRects.size() + p.wideStrokes.size()));
         }
     return weight;
 }
@@ -222,7 +222,8 @@ std::vector<Border> BorderIndex::SideBorders(bool vertical, float coordinate, fl
     for (const Border& piece : vertical ? m_vertical : m_horizontal)
         if (piece.coordinate == coordinate && piece.from < end && piece.to > start)
             candidates.push_back(piece);
-    std::stable_sort(candidates.begin(), candidates.end(), [](const Border& a, const Border& b) { return a.id > b.id; });
+    std::stable_sort(candidates.begin(), candidates.end(),
+        [](const Border& a, const Border& b) { return a.id > b.id; });
     struct Part {
         float from, to;
     };
@@ -311,11 +312,13 @@ void BuildBorderIndex(const RulingGrid& grid, const TableLayer& wrappers, Border
             if (c0 < 0 || c1 < 0 || r0 < 0 || r1 < 0)
                 continue;
             if (c0 != c1)
-                index.Add(false, {wrapper->id, style, Coordinate(grid.rows, r0), Coordinate(grid.columns, c0),
-                                     Coordinate(grid.columns, c1)});
+                index.Add(false,
+                    {wrapper->id, style, Coordinate(grid.rows, r0), Coordinate(grid.columns, c0),
+                        Coordinate(grid.columns, c1)});
             else
-                index.Add(true, {wrapper->id, style, Coordinate(grid.columns, c0), Coordinate(grid.rows, r0),
-                                    Coordinate(grid.rows, r1)});
+                index.Add(true,
+                    {wrapper->id, style, Coordinate(grid.columns, c0), Coordinate(grid.rows, r0),
+                        Coordinate(grid.rows, r1)});
         }
         const int32_t paint = PaintOf(wrapper->GetElement());
         const bool nonZeroFill = paint == 3 || paint == 5 || paint == 7;
@@ -684,8 +687,8 @@ void Assembler::MakeCell(GridPosition t, GridPosition b, const std::shared_ptr<I
     const std::vector<Border> bs = a.borders.SideBorders(false, bottom, left, right);
     const bool single = t.row - b.row == 1 && b.column - t.column == 1;
     if ((ls.size() == 1 && rs.size() == 1 && ts.size() == 1 && bs.size() == 1) || single) {
-        auto cell = NewCell(rect, BoundaryOwners(t, b), ls.front().style, ts.front().style, rs.front().style,
-            bs.front().style);
+        auto cell =
+            NewCell(rect, BoundaryOwners(t, b), ls.front().style, ts.front().style, rs.front().style, bs.front().style);
         parent->children.push_back(cell);
         if (made)
             *made = cell;
@@ -782,8 +785,8 @@ bool InsertAfter(const std::shared_ptr<Core::PageElementSequence>& sequence, con
             return true;
         }
         const Core::PageElementType type = children[i]->GetType();
-        if (type == Core::PageElementType::Sequence || type == Core::PageElementType::BMC ||
-            type == Core::PageElementType::BDC) {
+        if (type == Core::PageElementType::Sequence || type == Core::PageElementType::BMC
+            || type == Core::PageElementType::BDC) {
             if (InsertAfter(std::static_pointer_cast<Core::PageElementSequence>(children[i]), element, added))
                 return true;
         }
@@ -865,8 +868,8 @@ void RedrawLeftovers(const std::vector<LeftoverRuling>& leftovers, const TableLi
                         d = walk[i].column > last->column ? kRight : kLeft;
                     else if (walk[i].column == last->column)
                         d = walk[i].row > last->row ? kUp : kDown;
-                    if (d >= 0 && previous.owners.count(owner) && node.owners.count(owner) && previous.Has(d) &&
-                        node.Has(Opposite(d)))
+                    if (d >= 0 && previous.owners.count(owner) && node.owners.count(owner) && previous.Has(d)
+                        && node.Has(Opposite(d)))
                         segments.push_back({*last, walk[i]});
                 }
                 last = &walk[i];

@@ -325,7 +325,8 @@ bool HorizontalCut(const RulingGrid& grid, const Region& region, int& cutRow)
             seen = true;
             bits[static_cast<size_t>(c)] = node.Has(kDown);
         }
-        if (seen && std::none_of(bits.begin() + region.left, bits.begin() + region.right + 1, [](bool b) { return b; })) {
+        if (seen
+            && std::none_of(bits.begin() + region.left, bits.begin() + region.right + 1, [](bool b) { return b; })) {
             cutRow = i;
             return true;
         }
@@ -345,7 +346,8 @@ bool VerticalCut(const RulingGrid& grid, const Region& region, int& cutColumn)
             seen = true;
             bits[static_cast<size_t>(r)] = node.Has(kRight);
         }
-        if (seen && std::none_of(bits.begin() + region.bottom, bits.begin() + region.top + 1, [](bool b) { return b; })) {
+        if (seen
+            && std::none_of(bits.begin() + region.bottom, bits.begin() + region.top + 1, [](bool b) { return b; })) {
             cutColumn = i;
             return true;
         }
@@ -745,8 +747,8 @@ void CollectRectBackgrounds(const VectorImageWrapper& wrapper, BackgroundList& l
     if (ColorRgb(state.strokeColor, rgb))
         for (const Math::Rectangle& r : wrapper.primitives.wideStrokes)
             list.push_back(std::make_shared<TableBackgroundFromRect>(rgb, wrapper.id, r));
-    if (IsFillPaint(image->paintOperator) && !wrapper.primitives.filledRects.empty() &&
-        !IsPatternColor(state.fillColor) && ColorRgb(state.fillColor, rgb))
+    if (IsFillPaint(image->paintOperator) && !wrapper.primitives.filledRects.empty() && !IsPatternColor(state.fillColor)
+        && ColorRgb(state.fillColor, rgb))
         for (const Math::Rectangle& r : wrapper.primitives.filledRects)
             list.push_back(std::make_shared<TableBackgroundFromRect>(rgb, wrapper.id, r));
 }

@@ -51,7 +51,10 @@ Math::Rectangle PhrasesStoreWrapper::GetBoundingBox()
 
 ObjectsForTableExtractor::ObjectsForTableExtractor(std::vector<TextLayer>* textLayers, WrapperList* wrappers,
     std::vector<std::shared_ptr<Core::PageElement>>* detachedParts, int* rulingCount, bool outlineConversion)
-    : m_textLayers(textLayers), m_wrappers(wrappers), m_detachedParts(detachedParts), m_rulingCount(rulingCount),
+    : m_textLayers(textLayers),
+      m_wrappers(wrappers),
+      m_detachedParts(detachedParts),
+      m_rulingCount(rulingCount),
       m_outlineConversion(outlineConversion)
 {
     m_textLayers->emplace_back();
@@ -172,8 +175,8 @@ void ObjectsForTableExtractor::AddVectorParts(const std::vector<VectorImagePart>
 {
     for (const VectorImagePart& part : parts) {
         if (part.isStraight) {
-            m_wrappers->push_back(std::make_shared<VectorImageWrapper>(
-                part.image, ExtractPrimitives(part.image), part.isSegmentPart, m_nextNumber++));
+            m_wrappers->push_back(std::make_shared<VectorImageWrapper>(part.image, ExtractPrimitives(part.image),
+                part.isSegmentPart, m_nextNumber++));
             ++*m_rulingCount;
         } else {
             m_wrappers->push_back(std::make_shared<PageElementWrapper>(part.image, m_nextNumber++));
@@ -205,7 +208,8 @@ void Flatten(const Core::PageElementSequence& source, Core::PageElementSequence&
 
 } // namespace
 
-void CopyPageContent(const std::shared_ptr<Core::Page>& page, const std::shared_ptr<Core::PageElementSequence>& destination)
+void CopyPageContent(const std::shared_ptr<Core::Page>& page,
+    const std::shared_ptr<Core::PageElementSequence>& destination)
 {
     Core::SequenceReadLock content(page);
     if (content.Get())

@@ -508,7 +508,8 @@ void PrintTable(uint32_t page, const std::string& place, const Converter::Table&
         const Math::Rectangle& r = cell->rectangle;
         char background[16] = "-";
         if (cell->background.present)
-            std::snprintf(background, sizeof background, "%06X", static_cast<unsigned>(cell->background.color) & 0xFFFFFFu);
+            std::snprintf(background, sizeof background, "%06X",
+                static_cast<unsigned>(cell->background.color) & 0xFFFFFFu);
         std::string sides;
         for (int side = 0; side < 4; ++side)
             sides += " " + (cell->border ? SideText(*cell->border, side) : std::string("-"));

@@ -189,11 +189,13 @@ TEST(TablePrepassTest, RuledGridsMergedCellsAndLoneBoxes)
             1, 8},
         {"one row of two", Lattice({0, 100, 200}, {0, 50}), 1, 2},
         {"a lone box", [](VectorImage& d) { d.AppendRect(0, 0, 100, 50); }, 0, 0},
-        {"an open comb", [](VectorImage& d) {
-             Line(d, 0, 0, 300, 0);
-             for (float x : {0.0f, 100.0f, 200.0f, 300.0f})
-                 Line(d, x, 0, x, 50);
-         }, 0, 0},
+        {"an open comb",
+            [](VectorImage& d) {
+                Line(d, 0, 0, 300, 0);
+                for (float x : {0.0f, 100.0f, 200.0f, 300.0f})
+                    Line(d, x, 0, x, 50);
+            },
+            0, 0},
     };
     for (const Case& c : cases) {
         const auto page = RunPrepass({Drawing(VectorImage::Stroke, c.path)});
@@ -228,10 +230,11 @@ TEST(TablePrepassTest, BordersFollowTheLaterDrawingAndBackgroundsTheFill)
 {
     // A black 2 x 2 grid, then red over its middle vertical ruling's upper
     // half, behind it all a blue filled rectangle under the left column.
-    const auto background = Drawing(VectorImage::Fill, [](VectorImage& d) { d.AppendRect(0, 0, 100, 100); },
-        0, 0x0000FF);
+    const auto background = Drawing(
+        VectorImage::Fill, [](VectorImage& d) { d.AppendRect(0, 0, 100, 100); }, 0, 0x0000FF);
     const auto grid = Drawing(VectorImage::Stroke, Lattice({0, 100, 200}, {0, 50, 100}), 0x000000, 0, 1);
-    const auto red = Drawing(VectorImage::Stroke, [](VectorImage& d) { Line(d, 100, 50, 100, 100); }, 0xFF0000, 0, 2);
+    const auto red = Drawing(
+        VectorImage::Stroke, [](VectorImage& d) { Line(d, 100, 50, 100, 100); }, 0xFF0000, 0, 2);
     const auto page = RunPrepass({background, grid, red});
     ASSERT_EQ(page->context.tableList.size(), 1u);
     const auto cells = Cells(*page->context.tableList[0].first);
@@ -256,8 +259,8 @@ TEST(TablePrepassTest, APrunedFilledRuleIsRedrawnAsAStrokeInItsFillColour)
     // A stroked frame of two rows; a thin filled rectangle (re f) parts its
     // columns and runs on 20 pt above it, where nothing closes it.
     const auto frame = Drawing(VectorImage::Stroke, Lattice({0, 200}, {0, 50, 100}));
-    const auto rule = Drawing(VectorImage::Fill, [](VectorImage& d) { d.AppendRect(100, 0, 0.5f, 120); },
-        0x000000, 0x00FF00);
+    const auto rule = Drawing(
+        VectorImage::Fill, [](VectorImage& d) { d.AppendRect(100, 0, 0.5f, 120); }, 0x000000, 0x00FF00);
     const auto page = RunPrepass({frame, rule});
     ASSERT_EQ(page->context.tableList.size(), 1u);
     EXPECT_EQ(Cells(*page->context.tableList[0].first).size(), 4u);
@@ -319,8 +322,9 @@ TEST(TablePrepassTest, PagesPastTheRulingLimitAreNotSearched)
         std::vector<std::shared_ptr<Core::PageElement>> elements{
             Drawing(VectorImage::Stroke, Lattice({0, 100, 200}, {0, 50, 100}))};
         for (int i = 0; i < fillers; ++i)
-            elements.push_back(Drawing(VectorImage::Stroke,
-                [i](VectorImage& d) { Line(d, 1000.0f + 10 * (i % 40), 10.0f * (i / 40), 1005.0f + 10 * (i % 40), 10.0f * (i / 40)); }));
+            elements.push_back(Drawing(VectorImage::Stroke, [i](VectorImage& d) {
+                Line(d, 1000.0f + 10 * (i % 40), 10.0f * (i / 40), 1005.0f + 10 * (i % 40), 10.0f * (i / 40));
+            }));
         const auto page = RunPrepass(elements);
         EXPECT_EQ(page->report.rulingCount, fillers + 1);
         EXPECT_EQ(page->context.tableList.size(), fillers + 1 <= Converter::kMaxRulings ? 1u : 0u) << fillers;
@@ -331,12 +335,16 @@ TEST(TablePrepassTest, OddDrawingsGiveTablesOrNoneAndNeverFail)
 {
     const Math::Matrix turned(0.8660254f, 0.5f, -0.5f, 0.8660254f, 100, 100);
     const std::vector<std::function<std::shared_ptr<VectorImage>()>> drawings = {
-        [] { return Drawing(VectorImage::Stroke, Lattice({-1e30f, 0, 1e30f}, {-1e30f, 0, 1e30f})); },
-        [] { return Drawing(VectorImage::Fill, [](VectorImage& d) {
-                 d.AppendRect(0, 0, 0, 0);
-                 d.AppendRect(10, 10, 0, 50);
-                 d.AppendRect(10, 10, 50, 0);
-             }); },
+        [] {
+            return Drawing(VectorImage::Stroke, Lattice({-1e30f, 0, 1e30f}, {-1e30f, 0, 1e30f}));
+        },
+        [] {
+            return Drawing(VectorImage::Fill, [](VectorImage& d) {
+                d.AppendRect(0, 0, 0, 0);
+                d.AppendRect(10, 10, 0, 50);
+                d.AppendRect(10, 10, 50, 0);
+            });
+        },
         [&] {
             Core::CElement_Graphics_State state;
             state.matrix = turned;
@@ -345,7 +353,9 @@ TEST(TablePrepassTest, OddDrawingsGiveTablesOrNoneAndNeverFail)
             Lattice({0, 100, 200}, {0, 50, 100})(*d);
             return d;
         },
-        [] { return Drawing(VectorImage::Stroke, Lattice({0, 0.5f, 1, 1.5f, 2}, {0, 0.5f, 1, 1.5f, 2})); },
+        [] {
+            return Drawing(VectorImage::Stroke, Lattice({0, 0.5f, 1, 1.5f, 2}, {0, 0.5f, 1, 1.5f, 2}));
+        },
     };
     for (size_t i = 0; i < drawings.size(); ++i) {
         const auto page = RunPrepass({drawings[i]()});

@@ -14,6 +14,9 @@
 - groff tbl tables made here: allbox 3 x 3 (each word in its cell), a
   spanning header, box alone, no rules, two boxed tables with a gap.
 - Pages 1-100 of R's fullrefman.pdf (titles between two rules): no table.
+- Odd pages give tables or none and never fail: a /Rotate 90 page, rulings
+  far outside the page, degenerate rectangles, a clip cutting a table,
+  rulings under a rotated matrix, a MediaBox of 14,400 pt.
 
   tables_oracle.py CONVPROBE
 """
@@ -256,6 +259,37 @@ def refman(convprobe):
     print("fullrefman pages 1-100: no table")
 
 
+GRID = " ".join(f"100 {y} m 400 {y} l" for y in (100, 150, 200, 250)) + " " + \
+    " ".join(f"{x} 100 m {x} 250 l" for x in (100, 200, 300, 400)) + " S"
+
+
+def odd_pages(convprobe, folder):
+    import pikepdf
+    cases = {
+        "rotated page": ({"Rotate": 90}, GRID, (0, 1)),
+        "far outside": ({}, "q 1 0 0 1 1e7 -1e7 cm " + GRID + " Q", (0, 1)),
+        "degenerate": ({}, "0 0 0 0 re S 10 10 0 50 re f 10 10 50 0 re f 5 5 m 5 5 l S", (0,)),
+        "clip cuts the table": ({}, "150 120 100 100 re W n " + GRID, (0, 1)),
+        "rotated matrix": ({}, "q 0.866 0.5 -0.5 0.866 100 0 cm " + GRID + " Q", (0, 1)),
+        "huge media box": ({"MediaBox": [0, 0, 14400, 14400]},
+                           " ".join(f"0 {y * 7.2} m 14400 {y * 7.2} l {y * 7.2} 0 m {y * 7.2} 14400 l"
+                                    for y in range(0, 2000, 3)) + " S", (0, 1)),
+    }
+    for name, (entries, content, allowed) in cases.items():
+        pdf = pikepdf.new()
+        pdf.add_blank_page(page_size=(612, 792))
+        page = pdf.pages[0]
+        for key, value in entries.items():
+            page.obj[pikepdf.Name("/" + key)] = pikepdf.Array(value) if isinstance(value, list) else value
+        page.Contents = pdf.make_stream(content.encode())
+        path = os.path.join(folder, "odd.pdf")
+        pdf.save(path)
+        tables = tables_of(convprobe, path, 1)
+        if len(tables) not in allowed:
+            raise SystemExit(f"{name}: {len(tables)} tables")
+        print(f"{name}: {len(tables)} tables")
+
+
 def main():
     convprobe = sys.argv[1]
     for tool in ("pdftotext", "mutool", "groff", "ps2pdf"):
@@ -268,6 +302,7 @@ def main():
     userguide(convprobe)
     with tempfile.TemporaryDirectory() as folder:
         groff_tables(convprobe, folder)
+        odd_pages(convprobe, folder)
     refman(convprobe)
     print("ok")
     return 0
