@@ -54,6 +54,8 @@ public:
 
     void OnRunClosed(const std::shared_ptr<Core::PhrasesStoreWrapper>& run) override;
     std::shared_ptr<Core::PhrasesStoreWrapper> CreateStore() override;
+    // Text its clipping cuts away completely takes no part.
+    bool IsExcluded(const Core::CPhrase& phrase) override;
 
     void VisitShadingImage(const std::shared_ptr<Core::ShadingImage>& element) override;
     void VisitRasterImage(const std::shared_ptr<Core::PageElement>& element) override;

@@ -5,7 +5,9 @@
 #include "content/MarkedContent.h"
 #include "content/PageElementSequence.h"
 #include "content/Path_Element.h"
+#include "content/Phrase.h"
 #include "content/TextObject.h"
+#include "graphics/Clip_Object.h"
 #include "pages/Page.h"
 
 #include <algorithm>
@@ -69,6 +71,32 @@ void ObjectsForTableExtractor::OnRunClosed(const std::shared_ptr<Core::PhrasesSt
 std::shared_ptr<Core::PhrasesStoreWrapper> ObjectsForTableExtractor::CreateStore()
 {
     return std::make_shared<PhrasesStoreWrapper>(m_storeNumber);
+}
+
+bool ObjectsForTableExtractor::IsExcluded(const Core::CPhrase& phrase)
+{
+    const std::shared_ptr<Core::CClipping>& clip = phrase.GetGraphicsState().clip;
+    if (!clip || clip->IsEmpty())
+        return false;
+    // The clipping's box: the intersection of its objects' boxes.
+    bool first = true;
+    float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    for (const auto& object : clip->GetObjects()) {
+        if (!object || !object->GetElement())
+            continue;
+        const Math::Rectangle b = object->GetElement()->GetBBox();
+        const float bx0 = std::min(b.x1, b.x2), bx1 = std::max(b.x1, b.x2);
+        const float by0 = std::min(b.y1, b.y2), by1 = std::max(b.y1, b.y2);
+        if (first) {
+            x0 = bx0, y0 = by0, x1 = bx1, y1 = by1;
+            first = false;
+        } else {
+            x0 = std::max(x0, bx0), y0 = std::max(y0, by0), x1 = std::min(x1, bx1), y1 = std::min(y1, by1);
+        }
+    }
+    if (first)
+        return false;
+    return !BoxesOverlap(phrase.GetBBox(), Math::Rectangle(x0, y0, x1, y1));
 }
 
 void ObjectsForTableExtractor::StartNewTextLayer()

@@ -17,6 +17,7 @@
 - Odd pages give tables or none and never fail: a /Rotate 90 page, rulings
   far outside the page, degenerate rectangles, a clip cutting a table,
   rulings under a rotated matrix, a MediaBox of 14,400 pt.
+- Text its clip cuts away completely is not collected; text inside it is.
 
   tables_oracle.py CONVPROBE
 """
@@ -290,6 +291,26 @@ def odd_pages(convprobe, folder):
         print(f"{name}: {len(tables)} tables")
 
 
+def clipped_text(convprobe, folder):
+    import pikepdf
+    counts = []
+    for clip in ("0 0 10 10 re W n", "250 250 200 200 re W n"):
+        pdf = pikepdf.new()
+        pdf.add_blank_page(page_size=(612, 792))
+        page = pdf.pages[0]
+        font = pdf.make_indirect(pikepdf.Dictionary(Type=pikepdf.Name.Font, Subtype=pikepdf.Name.Type1,
+                                                    BaseFont=pikepdf.Name.Helvetica))
+        page.Resources = pikepdf.Dictionary(Font=pikepdf.Dictionary(F1=font))
+        page.Contents = pdf.make_stream(f"{clip} BT /F1 12 Tf 300 300 Td (Hello) Tj ET".encode())
+        path = os.path.join(folder, "clipped.pdf")
+        pdf.save(path)
+        first = run(convprobe, "tables", path, "1")[0].split()
+        counts.append(int(first[5]))
+    if counts != [0, 1]:
+        raise SystemExit(f"clipped text: objects {counts}, expected [0, 1]")
+    print("clipped text: left out; visible text: collected")
+
+
 def main():
     convprobe = sys.argv[1]
     for tool in ("pdftotext", "mutool", "groff", "ps2pdf"):
@@ -303,6 +324,7 @@ def main():
     with tempfile.TemporaryDirectory() as folder:
         groff_tables(convprobe, folder)
         odd_pages(convprobe, folder)
+        clipped_text(convprobe, folder)
     refman(convprobe)
     print("ok")
     return 0
