@@ -7,6 +7,7 @@
 #include "converter/TableExtraction.h"
 #include "converter/TableGrid.h"
 #include "converter/TablePrepass.h"
+#include "converter/VectorImageAnalysis.h"
 
 #include "content/PageElementSequence.h"
 #include "content/Path_Element.h"
@@ -165,6 +166,55 @@ TEST(RulingGridTest, AGridPastTheNodeBoundIsNotBuilt)
     })});
     EXPECT_TRUE(page->context.tableList.empty());
     EXPECT_EQ(page->context.sequence->GetChildren().size(), 1u);
+}
+
+std::shared_ptr<Converter::VectorImageWrapper> Ruling(const std::shared_ptr<VectorImage>& drawing, int id)
+{
+    return std::make_shared<Converter::VectorImageWrapper>(drawing, Converter::ExtractPrimitives(drawing), false, id);
+}
+
+TEST(TableLayerTest, RulingsJoinAGroupWhenTheirBoxesLieUnderFourPointsApart)
+{
+    for (const float gap : {3.9f, 4.1f}) {
+        Converter::TableLayer layer;
+        layer.insert(Ruling(Drawing(
+                                VectorImage::Stroke, [](VectorImage& d) { Line(d, 0, 0, 100, 0); }, 0, 0, 0),
+            0));
+        layer.insert(Ruling(Drawing(
+                                VectorImage::Stroke, [gap](VectorImage& d) { Line(d, 100 + gap, 0, 200, 0); }, 0, 0, 0),
+            1));
+        std::vector<Converter::TableLayer> groups;
+        Converter::SplitLayerIntoGroups(layer, groups);
+        EXPECT_EQ(groups.size(), gap < 4 ? 1u : 2u) << gap;
+    }
+}
+
+TEST(TableLayerTest, APictureBetweenTwoGridsKeepsThemApart)
+{
+    // Grid A, then a picture over it and over B's place, then grid B.
+    const auto a = Ruling(Drawing(VectorImage::Stroke, Lattice({0, 50, 100}, {0, 50, 100})), 0);
+    const auto pictureElement = Drawing(VectorImage::Fill, [](VectorImage& d) { d.AppendRect(-10, -10, 320, 120); });
+    const auto picture = std::make_shared<Converter::PageElementWrapper>(pictureElement, 1);
+    const auto b = Ruling(Drawing(VectorImage::Stroke, Lattice({200, 250, 300}, {0, 50, 100})), 2);
+    const Converter::WrapperList wrappers{a, picture, b};
+    std::vector<Converter::TableLayer> layers;
+    {
+        Converter::TableLayerFinder finder(&wrappers, &layers);
+        finder.Build();
+    }
+    ASSERT_EQ(layers.size(), 2u);
+    EXPECT_EQ(*layers[0].begin(), b);
+    EXPECT_EQ(*layers[1].begin(), a);
+    // Without the picture nothing overlaps: one pending layer in id order.
+    const Converter::WrapperList alone{a, b};
+    layers.clear();
+    {
+        Converter::TableLayerFinder finder(&alone, &layers);
+        finder.Build();
+    }
+    ASSERT_EQ(layers.size(), 1u);
+    EXPECT_EQ(std::vector<std::shared_ptr<Converter::VectorImageWrapper>>(layers[0].begin(), layers[0].end()),
+        (std::vector<std::shared_ptr<Converter::VectorImageWrapper>>{a, b}));
 }
 
 TEST(TablePrepassTest, RuledGridsMergedCellsAndLoneBoxes)
