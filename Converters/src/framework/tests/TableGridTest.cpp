@@ -145,6 +145,40 @@ TEST(RulingGridTest, ACrossingHasFourDirectionsAndEndsTwo)
     EXPECT_EQ(lines, 4);
 }
 
+TEST(RulingGridTest, ADanglingRulingClosesAroundTextOrIsPruned)
+{
+    // A box from (0, 0) to (100, 50) whose top ruling runs on to x = 200.
+    for (const bool withText : {true, false}) {
+        std::vector<RulingGroup> groups{Segment(100, 50, 200, 50), RulingGroup{}};
+        Converter::MakeRectangleCorners(Math::Rectangle(0, 0, 100, 50), groups[1],
+            Drawing(VectorImage::Stroke, [](VectorImage&) {}));
+        RulingGrid grid;
+        std::vector<Converter::LeftoverRuling> leftovers;
+        ASSERT_TRUE(grid.Build(groups, leftovers));
+        ASSERT_EQ(grid.ColumnCount(), 3);
+        ASSERT_EQ(grid.At({1, 2}).directions.to_ulong(), 1u << Converter::kLeft);
+        std::vector<Math::Rectangle> phrases;
+        if (withText)
+            phrases.push_back(Math::Rectangle(120, 10, 180, 30));
+        Converter::ResolveDanglingEnds(grid, leftovers, phrases);
+        if (withText) {
+            EXPECT_TRUE(grid.At({1, 2}).IsInferred(Converter::kDown));
+            EXPECT_TRUE(grid.At({0, 2}).IsInferred(Converter::kUp));
+            EXPECT_TRUE(grid.At({0, 2}).IsInferred(Converter::kLeft));
+            EXPECT_TRUE(grid.At({0, 1}).IsInferred(Converter::kRight));
+            EXPECT_TRUE(Converter::IsValidTable(grid));
+            EXPECT_TRUE(leftovers.empty());
+        } else {
+            EXPECT_FALSE(grid.At({1, 2}).Occupied());
+            EXPECT_FALSE(grid.At({1, 1}).Has(Converter::kRight));
+            ASSERT_EQ(leftovers.size(), 1u);
+            EXPECT_EQ(leftovers[0].x0, 200);
+            EXPECT_EQ(leftovers[0].x1, 100);
+            EXPECT_EQ(leftovers[0].y1, 50);
+        }
+    }
+}
+
 TEST(RulingGridTest, AGridPastTheNodeBoundIsNotBuilt)
 {
     std::vector<RulingGroup> groups;
