@@ -202,6 +202,48 @@ TEST(RulingGridTest, AGridPastTheNodeBoundIsNotBuilt)
     EXPECT_EQ(page->context.sequence->GetChildren().size(), 1u);
 }
 
+TEST(BorderIndexTest, SidesAreFilledJoinedAndWonByTheLaterDrawing)
+{
+    const Converter::BorderParams black{true, 0x000000, 1};
+    const Converter::BorderParams red{true, 0xFF0000, 2};
+    struct Piece {
+        int id;
+        Converter::BorderParams style;
+        float from, to;
+    };
+    struct Expected {
+        float from, to;
+        bool visible;
+        int32_t color;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Piece> pieces;
+        std::vector<Expected> side;
+    };
+    const Case cases[] = {
+        {"partly covered", {{1, black, 20, 60}}, {{0, 20, false, 0}, {20, 60, true, 0}, {60, 100, false, 0}}},
+        {"touching equal pieces join", {{1, black, 0, 50}, {2, black, 50, 100}}, {{0, 100, true, 0}}},
+        {"the later drawing wins the overlap", {{1, black, 0, 100}, {2, red, 40, 60}},
+            {{0, 40, true, 0}, {40, 60, true, 0xFF0000}, {60, 100, true, 0}}},
+        {"nothing on the side", {}, {{0, 100, false, 0}}},
+        {"a piece off the side's line", {{1, black, 100, 200}}, {{0, 100, false, 0}}},
+    };
+    for (const Case& c : cases) {
+        Converter::BorderIndex index;
+        for (const Piece& piece : c.pieces)
+            index.Add(true, {piece.id, piece.style, 10, piece.from, piece.to});
+        const auto side = index.SideBorders(true, 10, 0, 100);
+        ASSERT_EQ(side.size(), c.side.size()) << c.name;
+        for (size_t i = 0; i < side.size(); ++i) {
+            EXPECT_EQ(side[i].from, c.side[i].from) << c.name << " " << i;
+            EXPECT_EQ(side[i].to, c.side[i].to) << c.name << " " << i;
+            EXPECT_EQ(side[i].style.visible, c.side[i].visible) << c.name << " " << i;
+            EXPECT_EQ(side[i].style.color, c.side[i].color) << c.name << " " << i;
+        }
+    }
+}
+
 std::shared_ptr<Converter::VectorImageWrapper> Ruling(const std::shared_ptr<VectorImage>& drawing, int id)
 {
     return std::make_shared<Converter::VectorImageWrapper>(drawing, Converter::ExtractPrimitives(drawing), false, id);
