@@ -32,6 +32,8 @@ packages=(
   # outside oracles used by the tests
   qpdf poppler-utils mupdf-tools python3-pikepdf python3-pdfminer python3-fonttools img2pdf ghostscript netpbm openssl
   liblnk-utils pngcheck
+  # groff tbl tables made at test time (groff -Tps, then ps2pdf)
+  groff-base
   python3-cairo
   # the Word writer's readers: zip tools, python-docx and LibreOffice's Writer
   zip unzip libxml2-utils python3-docx libreoffice-writer-nogui

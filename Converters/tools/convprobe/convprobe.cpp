@@ -20,6 +20,14 @@
 //       (classes 2, 4, 5, 6) and the primitives of the straight ones:
 //       segment X0 Y0 X1 Y1, rect X0 Y0 X1 Y1, dot X Y, wide X0 Y0 X1 Y1,
 //       page space, y up.
+//   convprobe tables FILE PAGE|all [--password PW]
+//       per page "page P rulings R objects O" (the drawings that may be
+//       rulings and all objects collected for table detection), per table
+//       "table P K layer L anchor A bbox X0 Y0 X1 Y1" (K its place, a nested
+//       table K/J after its parent; A the anchor's index in the working
+//       copy of the content, -1 without one), then its cells in tree order:
+//       "cell P K X0 Y0 X1 Y1 bg RRGGBB|- border L T R B", each side "-"
+//       (not drawn) or RRGGBB/WIDTH. Page space, two decimals.
 //   convprobe glyphs FILE PAGE [--password PW] [--area]
 //       per phrase "phrase X0 Y0 X1 Y1 | TEXT": the page-space box of its
 //       glyph outlines; with --area an "area A" line after it, the area
@@ -37,6 +45,9 @@
 #include "converter/GeometryConversion.h"
 #include "converter/VectorImageAnalysis.h"
 #include "converter/TextParams.h"
+#include "converter/TableModel.h"
+#include "converter/TablePrepass.h"
+#include "converter/CellBorder.h"
 
 #include "base/CoreStrings.h"
 #include "base/ResourcePaths.h"
@@ -59,6 +70,8 @@
 #include <cstring>
 #include <exception>
 #include <filesystem>
+#include <map>
+#include <set>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -470,6 +483,113 @@ int Vectors(const Options& options)
     return 0;
 }
 
+// --- tables ------------------------------------------------------------------
+
+std::string SideText(const Converter::CellBorder& border, int side)
+{
+    const Converter::BorderParams& params = border.GetParams(side);
+    if (!params.visible)
+        return "-";
+    char text[48];
+    std::snprintf(text, sizeof text, "%06X/%.2f", static_cast<unsigned>(params.color) & 0xFFFFFFu, params.width);
+    return text;
+}
+
+void PrintTable(uint32_t page, const std::string& place, const Converter::Table& table,
+    const Core::PageElementSequence& sequence, int32_t layer)
+{
+    long anchor = -1;
+    const auto& children = sequence.GetChildren();
+    for (size_t i = 0; i < children.size(); ++i)
+        if (children[i] == table.GetElement()) {
+            anchor = static_cast<long>(i);
+            break;
+        }
+    const Math::Rectangle& box = table.rectangle;
+    std::printf("table %u %s layer %d anchor %ld bbox %.2f %.2f %.2f %.2f\n", page, place.c_str(), layer, anchor,
+        std::min(box.x1, box.x2), std::min(box.y1, box.y2), std::max(box.x1, box.x2), std::max(box.y1, box.y2));
+    Converter::CellList cells;
+    const_cast<Converter::Table&>(table).CollectCells(cells);
+    for (const auto& cell : cells) {
+        const Math::Rectangle& r = cell->rectangle;
+        char background[16] = "-";
+        if (cell->background.present)
+            std::snprintf(background, sizeof background, "%06X",
+                static_cast<unsigned>(cell->background.color) & 0xFFFFFFu);
+        std::string sides;
+        for (int side = 0; side < 4; ++side)
+            sides += " " + (cell->border ? SideText(*cell->border, side) : std::string("-"));
+        std::printf("cell %u %s %.2f %.2f %.2f %.2f bg %s border%s\n", page, place.c_str(), std::min(r.x1, r.x2),
+            std::min(r.y1, r.y2), std::max(r.x1, r.x2), std::max(r.y1, r.y2), background, sides.c_str());
+    }
+}
+
+// Nested tables as K/J after their parent, at any depth.
+void PrintNested(uint32_t page, const std::string& place, const Converter::Table& table,
+    const Core::PageElementSequence& sequence, const std::map<const Converter::Table*, int32_t>& layers)
+{
+    Converter::CellList cells;
+    const_cast<Converter::Table&>(table).CollectCells(cells);
+    int j = 0;
+    for (const auto& cell : cells)
+        for (const auto& item : cell->subItems)
+            if (auto nested = std::dynamic_pointer_cast<Converter::Table>(item)) {
+                const std::string inner = place + "/" + std::to_string(j++);
+                const auto found = layers.find(nested.get());
+                PrintTable(page, inner, *nested, sequence, found == layers.end() ? 0 : found->second);
+                PrintNested(page, inner, *nested, sequence, layers);
+            }
+}
+
+int Tables(const Options& options)
+{
+    if (options.positional.size() != 2)
+        throw UsageError("expected FILE PAGE|all");
+    const bool all = options.positional[1] == "all";
+    const uint32_t number = all ? 0 : ParseNumber(options.positional[1], "PAGE");
+    if (!all && number == 0)
+        throw UsageError("PAGE counts from 1");
+    SetUpCoreForDrawings();
+    Converter::ConvDocument document(Wide(options.password.value_or(std::string())));
+    if (!document.Load(Wide(options.positional[0]), {}, nullptr))
+        throw std::runtime_error("the password does not open the file");
+    const uint32_t first = all ? 1 : number;
+    const uint32_t last = all ? static_cast<uint32_t>(document.GetPageCount()) : number;
+    for (uint32_t p = first; p <= last; ++p) {
+        Converter::PageContext context;
+        context.pageIndex = p - 1;
+        context.page = LoadPage(document, p);
+        context.sequence = std::make_shared<Core::PageElementSequence>();
+        Converter::CopyPageContent(context.page, context.sequence);
+        std::vector<std::shared_ptr<Core::PageElement>> detached;
+        Converter::PrepassReport report;
+        Converter::TablePrepass(context, detached, nullptr, true, false, nullptr, &report);
+        std::printf("page %u rulings %d objects %zu\n", p, report.rulingCount, report.objectCount);
+        std::map<const Converter::Table*, int32_t> layers;
+        for (const auto& [table, layer] : context.tableList)
+            layers[table.get()] = layer;
+        // The context lists nested tables after their parents; the top
+        // level ones are those no cell holds.
+        std::set<const Converter::Table*> nestedTables;
+        for (const auto& [table, layer] : context.tableList) {
+            Converter::TableList inner;
+            Converter::NestedTables(table, inner);
+            for (const auto& t : inner)
+                nestedTables.insert(t.get());
+        }
+        int k = 0;
+        for (const auto& [table, layer] : context.tableList) {
+            if (nestedTables.count(table.get()))
+                continue;
+            const std::string place = std::to_string(k++);
+            PrintTable(p, place, *table, *context.sequence, layer);
+            PrintNested(p, place, *table, *context.sequence, layers);
+        }
+        context.page->Unload();
+    }
+    return 0;
+}
+
 // The area of the polygons it receives, holes (the other orientation)
 // counted negative.
 class AreaSink : public graphics::GeometrySink {
@@ -558,6 +678,7 @@ int Usage()
         "       convprobe font NAME... [--serif] [--symbolic]\n"
         "       convprobe phrases FILE PAGE [--password PW]\n"
         "       convprobe vectors FILE PAGE|all [--password PW]\n"
+        "       convprobe tables FILE PAGE|all [--password PW]\n"
         "       convprobe glyphs FILE PAGE [--password PW] [--area]\n");
     return 2;
 }
@@ -581,6 +702,8 @@ int main(int argc, char** argv)
             return Phrases(options);
         if (command == "vectors")
             return Vectors(options);
+        if (command == "tables")
+            return Tables(options);
         if (command == "glyphs")
             return Glyphs(options);
         return Usage();
