@@ -14,7 +14,13 @@ packages=(
   zlib1g-dev libjpeg62-turbo-dev libopenjp2-7-dev libjbig2dec0-dev libfreetype-dev
   libharfbuzz-dev liblcms2-dev libicu-dev libpng-dev libboost-all-dev libssl-dev
   libcrypto++-dev libcairo2-dev libfontconfig-dev libxml2-dev libminizip-dev
-  libunibreak-dev libhyphen-dev libtiff-tools nlohmann-json3-dev
+  libunibreak-dev libhyphen-dev libtiff-tools nlohmann-json3-dev libpolyclipping-dev
+  # the e-book engine: HTML and CSS layout, GIF headers, the hyphenation
+  # dictionary, and the families that stand in for a book's usual page fonts
+  liblitehtml-dev libgif-dev hyphen-en-us fonts-crosextra-carlito fonts-crosextra-caladea
+  # e-book fixtures and their judges: pandoc and ebooklib make the books,
+  # epubcheck checks them, pyphen says where a word may break
+  pandoc python3-ebooklib epubcheck python3-pyphen
   # the JavaScript engine behind "JSService"
   libmujs-dev
   # run-time data
@@ -25,6 +31,9 @@ packages=(
   locales-all
   # outside oracles used by the tests
   qpdf poppler-utils mupdf-tools python3-pikepdf python3-pdfminer python3-fonttools img2pdf ghostscript netpbm openssl
+  liblnk-utils pngcheck
+  # groff tbl tables made at test time (groff -Tps, then ps2pdf)
+  groff-base
   python3-cairo
   # the Word writer's readers: zip tools, python-docx and LibreOffice's Writer
   zip unzip libxml2-utils python3-docx libreoffice-writer-nogui
@@ -34,6 +43,9 @@ packages=(
   python3-pil
   # a key store for pdfsig, which signs files the signature tests verify
   libnss3-tools
+  # the search tests' word counts per page (pdfgrep) and their forged
+  # certificate (python3-cryptography)
+  pdfgrep python3-cryptography
   liblcms2-utils
   # the renderer's pixel comparison with pdftocairo (compare -metric AE)
   imagemagick

@@ -10,7 +10,11 @@ bash scripts/install-deps.sh
 jobs=$(nproc)
 
 export ZURA_WERROR=${ZURA_WERROR:-ON}
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:halt_on_error=1}
+# intercept_tls_get_addr=0: gcc 12's LeakSanitizer takes some blocks of
+# glibc's dynamic thread-local storage for an old glibc's layout and its
+# tracer crashes at exit ("Tracer caught signal 11") in programs that load
+# libraries with thread-local data; leaks are still found without it.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:halt_on_error=1:intercept_tls_get_addr=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
 # The builds go through ccache: a machine that keeps its cache

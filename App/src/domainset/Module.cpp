@@ -1,4 +1,20 @@
-// The domainset module. Its service registrations ("DocManager" and
-// "BLCursor") come with the document manager; until then the module offers
-// no objects by name, and documents are made through its factories.
+// The domainset module's services: every request makes a new object.
+// "DocManager" is the document manager; "BLCursor" a cell through which the
+// user interface's parts agree on the cursor.
+#include "docmanager/BLDocManagerImpl.h"
+#include "startup/ModuleState.h"
+
 #include <service-common/Registration.h>
+#include <service-common/ServiceObjectImpl.h>
+
+namespace {
+
+using BLCursorObject = SODetails::ServiceObjectCppTheConcrete<
+    SOImpl::Interface<"BLCursor", SOImpl::Method<"SetCursor", &domainset::BLCursorImpl::SetCursor>,
+        SOImpl::Method<"GetCursor", &domainset::BLCursorImpl::GetCursor>>,
+    domainset::BLCursorImpl>;
+
+} // namespace
+
+SO_REGISTER_FACTORY("BLCursor", []() -> SODetails::BasicServiceObjectPtr { return BLCursorObject::Create(); });
+SO_REGISTER_FACTORY("DocManager", []() -> SODetails::BasicServiceObjectPtr { return domainset::CreateDocManager(); });

@@ -1,4 +1,5 @@
 #include "converter/BaseConverter.h"
+#include "converter/TablePrepass.h"
 
 #include "converter/CellTextParamAnalyser.h"
 #include "converter/ConvDocument.h"
@@ -195,10 +196,8 @@ void BaseConverter::ProcessPage(const std::shared_ptr<Core::Page>& page, uint32_
     PageContext context;
     context.pageIndex = index;
     context.page = page;
-    // The flattened copy of the content and the table pre-pass that fills
-    // the text and table lists are not part of this loop yet: the driver
-    // receives the page with an empty working sequence and empty lists.
     context.sequence = std::make_shared<Core::PageElementSequence>();
+    CopyPageContent(page, context.sequence);
 
     std::shared_ptr<BaseCellTextParamAnalyser> analyser;
     CreateCellTextParamAnalyser(analyser);
@@ -207,10 +206,14 @@ void BaseConverter::ProcessPage(const std::shared_ptr<Core::Page>& page, uint32_
         analyser->SetPageRotation(object ? object->GetRotate() : 0);
     }
 
+    std::vector<std::shared_ptr<Core::PageElement>> detachedParts;
+    TablePrepass(context, detachedParts, analyser, IsGroupingEnabled(), IsOutlineConversionEnabled(), progress);
+
     float done = 100;
     SetExtractionProgress(done);
     if (!IsCancelled())
         ExportPage(context);
+    detachedParts.clear();
     context.sequence.reset();
 }
 

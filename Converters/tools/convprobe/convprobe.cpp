@@ -12,6 +12,29 @@
 //       the origin in page space, FLAGS of b(old) i(talic) s(troked)
 //       f(illed) or "-", a leading "+" when the phrase has the format of the
 //       one before.
+//   convprobe vectors FILE PAGE|all [--password PW]
+//       each drawing of the page (of every page, after a "page P" line) in
+//       content order after its clipping is applied: drawing N CLASS (N
+//       from 0; CLASS 0 when the clip could not be applied), then per part
+//       that table detection makes of it "part straight|other [segment]"
+//       (classes 2, 4, 5, 6) and the primitives of the straight ones:
+//       segment X0 Y0 X1 Y1, rect X0 Y0 X1 Y1, dot X Y, wide X0 Y0 X1 Y1,
+//       page space, y up.
+//   convprobe tables FILE PAGE|all [--password PW]
+//       per page "page P rulings R objects O" (the drawings that may be
+//       rulings and all objects collected for table detection), per table
+//       "table P K layer L anchor A bbox X0 Y0 X1 Y1" (K its place, a nested
+//       table K/J after its parent; A the anchor's index in the working
+//       copy of the content, -1 without one), then its cells in tree order:
+//       "cell P K X0 Y0 X1 Y1 bg RRGGBB|- border L T R B", each side "-"
+//       (not drawn) or RRGGBB/WIDTH. Page space, two decimals.
+//   convprobe glyphs FILE PAGE [--password PW] [--area]
+//       per phrase "phrase X0 Y0 X1 Y1 | TEXT": the page-space box of its
+//       glyph outlines; with --area an "area A" line after it, the area
+//       the outlines fill (square points, in the phrase's user space).
+//
+//   convprobe ebook-layout BOOK [--page N] [--text]
+//       the e-book laid out into Letter pages (EbookLayoutCommand.cpp).
 //
 // Exit 0 on success, 1 when the input cannot be handled, 2 on a usage error.
 #include "converter/BaseConverter.h"
@@ -19,24 +42,43 @@
 #include "converter/ConvDocument.h"
 #include "converter/CoreEnvironment.h"
 #include "converter/FontRepository.h"
+#include "converter/GeometryConversion.h"
+#include "converter/VectorImageAnalysis.h"
 #include "converter/TextParams.h"
+#include "converter/TableModel.h"
+#include "converter/TablePrepass.h"
+#include "converter/CellBorder.h"
 
 #include "base/CoreStrings.h"
+#include "base/ResourcePaths.h"
+#include "graphics/DefaultProfiles.h"
 #include "content/PageElementSequence.h"
+#include "content/Path_Element.h"
 #include "content/Phrase.h"
 #include "content/TextObject.h"
+#include "cos/PDFObject.h"
+#include "cos/PDFObjectWrapper.h"
+#include "file/PDFFile.h"
+#include "pages/PDFPage.h"
 #include "pages/Page.h"
+#include "resources/PageRepository.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <filesystem>
+#include <map>
+#include <set>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+// The e-book command parses its own arguments.
+int EbookLayout(int argc, char** argv);
 
 namespace {
 
@@ -53,6 +95,7 @@ struct Options {
     std::optional<bool> partial;
     bool serif = false;
     bool symbolic = false;
+    bool area = false;
 };
 
 uint32_t ParseNumber(const std::string& text, const char* option)
@@ -91,6 +134,8 @@ Options ParseOptions(int argc, char** argv)
             options.serif = true;
         else if (word == "--symbolic")
             options.symbolic = true;
+        else if (word == "--area")
+            options.area = true;
         else if (word.rfind("--", 0) == 0)
             throw UsageError("unknown option " + word);
         else
@@ -123,6 +168,15 @@ std::u16string TemporaryFolder()
 void SetUpCore()
 {
     Converter::InitCoreEnvironment(TemporaryFolder(), TemporaryFolder(), ApplicationFolder());
+}
+
+// The core's folders and colour profiles without the scan of the installed
+// fonts, which every document open waits for: drawings need no font.
+void SetUpCoreForDrawings()
+{
+    const std::u16string paths[3] = {ApplicationFolder() + u"/resources/", TemporaryFolder(), TemporaryFolder()};
+    Core::SetResourcePaths(paths);
+    Core::InitColorProfiles();
 }
 
 // --- run -------------------------------------------------------------------
@@ -313,12 +367,319 @@ int Phrases(const Options& options)
     return 0;
 }
 
+// --- vectors and glyphs ----------------------------------------------------
+
+std::shared_ptr<Core::Page> LoadPage(Converter::ConvDocument& document, uint32_t number)
+{
+    if (number == 0 || number > static_cast<uint32_t>(document.GetPageCount()))
+        throw std::runtime_error("the document has " + std::to_string(document.GetPageCount()) + " pages");
+    const auto page = document.GetPageWithoutLoad(static_cast<int32_t>(number - 1));
+    page->EnsureLoaded();
+    return page;
+}
+
+// The page's content read on its own: the drawings need neither the page's
+// text blocks nor its annotations, which a page load builds too.
+std::shared_ptr<Core::PageElementSequence> ReadContent(Converter::ConvDocument& document, uint32_t number)
+{
+    if (number == 0 || number > static_cast<uint32_t>(document.GetPageCount()))
+        throw std::runtime_error("the document has " + std::to_string(document.GetPageCount()) + " pages");
+    const auto page = document.GetPageWithoutLoad(static_cast<int32_t>(number - 1));
+    Core::PDFPage* object = page->GetPageObject();
+    const std::shared_ptr<Core::PageRepository>& resources = page->GetResources();
+    if (!object || !resources || !object->GetContents())
+        return nullptr;
+    if (const Core::CPDF_Dictionary* holder = object->GetResources()) {
+        if (Core::PDFObjectDictionary* dictionary = holder->Get_Dictionary(object->GetFile()))
+            resources->SetResources(std::shared_ptr<Core::PDFObjectDictionary>(dictionary->Clone()));
+    }
+    return Core::PageElementSequence::LoadFromContents(object->GetContents(), resources);
+}
+
+void PrintPrimitives(const Converter::VectorImagePrimitives& primitives)
+{
+    for (const auto& s : primitives.segments)
+        std::printf("segment %.2f %.2f %.2f %.2f\n", s.x1, s.y1, s.x2, s.y2);
+    for (const auto& r : primitives.filledRects)
+        std::printf("rect %.2f %.2f %.2f %.2f\n", r.x1, r.y1, r.x2, r.y2);
+    for (const auto& d : primitives.dots)
+        std::printf("dot %.2f %.2f\n", d.x, d.y);
+    for (const auto& r : primitives.wideStrokes)
+        std::printf("wide %.2f %.2f %.2f %.2f\n", r.x1, r.y1, r.x2, r.y2);
+}
+
+void PrintParts(const std::vector<Converter::VectorImagePart>& parts)
+{
+    for (const Converter::VectorImagePart& part : parts) {
+        std::printf("part %s%s\n", part.isStraight ? "straight" : "other", part.isSegmentPart ? " segment" : "");
+        if (part.isStraight)
+            PrintPrimitives(Converter::ExtractPrimitives(part.image));
+    }
+}
+
+// Each drawing of the content as table detection sees it: a copy of it cut
+// to its clip, classified and cut into parts.
+class DrawingPrinter : public Core::PageElementVisitor {
+public:
+    void VisitVectorImage(const std::shared_ptr<Core::VectorImage>& element) override
+    {
+        const std::shared_ptr<Core::VectorImage> drawing = element->Clone();
+        const int number = m_count++;
+        if (!Converter::ApplyClipPaths(*drawing, true)) {
+            std::printf("drawing %d 0\n", number);
+            return;
+        }
+        Converter::VectorImageChecker checker(drawing);
+        const int kind = checker.Classify();
+        std::printf("drawing %d %d\n", number, kind);
+        std::vector<Converter::VectorImagePart> parts;
+        switch (kind) {
+        case Converter::kClassMixedStroke: Converter::VectorImageSplitter(parts, drawing).Run(); break;
+        case Converter::kClassStraight: PrintPrimitives(Converter::ExtractPrimitives(drawing)); return;
+        case Converter::kClassCurvesAndRects:
+            Converter::SeparateIsolatedRects(drawing, parts, checker.isolatedRects);
+            parts.push_back({drawing, false, false});
+            break;
+        case Converter::kClassCurvesAndStraight:
+            Converter::VectorImagePartFactory(parts, drawing).Run();
+            parts.push_back({drawing, false, false});
+            break;
+        case Converter::kClassCurvesStraightAndRects:
+            Converter::VectorImagePartFactory(parts, drawing).Run();
+            Converter::SeparateIsolatedRects(drawing, parts, checker.isolatedRects);
+            parts.push_back({drawing, false, false});
+            break;
+        default: return;
+        }
+        PrintParts(parts);
+    }
+
+private:
+    int m_count = 0;
+};
+
+int Vectors(const Options& options)
+{
+    if (options.positional.size() != 2)
+        throw UsageError("expected FILE PAGE|all");
+    const bool all = options.positional[1] == "all";
+    const uint32_t number = all ? 0 : ParseNumber(options.positional[1], "PAGE");
+    if (!all && number == 0)
+        throw UsageError("PAGE counts from 1");
+    SetUpCoreForDrawings();
+    Converter::ConvDocument document(Wide(options.password.value_or(std::string())));
+    if (!document.Load(Wide(options.positional[0]), {}, nullptr))
+        throw std::runtime_error("the password does not open the file");
+    const uint32_t first = all ? 1 : number;
+    const uint32_t last = all ? static_cast<uint32_t>(document.GetPageCount()) : number;
+    for (uint32_t p = first; p <= last; ++p) {
+        if (all)
+            std::printf("page %u\n", p);
+        if (const auto content = ReadContent(document, p)) {
+            DrawingPrinter printer;
+            printer.VisitSequence(content);
+        }
+    }
+    return 0;
+}
+
+// --- tables ------------------------------------------------------------------
+
+std::string SideText(const Converter::CellBorder& border, int side)
+{
+    const Converter::BorderParams& params = border.GetParams(side);
+    if (!params.visible)
+        return "-";
+    char text[48];
+    std::snprintf(text, sizeof text, "%06X/%.2f", static_cast<unsigned>(params.color) & 0xFFFFFFu, params.width);
+    return text;
+}
+
+void PrintTable(uint32_t page, const std::string& place, const Converter::Table& table,
+    const Core::PageElementSequence& sequence, int32_t layer)
+{
+    long anchor = -1;
+    const auto& children = sequence.GetChildren();
+    for (size_t i = 0; i < children.size(); ++i)
+        if (children[i] == table.GetElement()) {
+            anchor = static_cast<long>(i);
+            break;
+        }
+    const Math::Rectangle& box = table.rectangle;
+    std::printf("table %u %s layer %d anchor %ld bbox %.2f %.2f %.2f %.2f\n", page, place.c_str(), layer, anchor,
+        std::min(box.x1, box.x2), std::min(box.y1, box.y2), std::max(box.x1, box.x2), std::max(box.y1, box.y2));
+    Converter::CellList cells;
+    const_cast<Converter::Table&>(table).CollectCells(cells);
+    for (const auto& cell : cells) {
+        const Math::Rectangle& r = cell->rectangle;
+        char background[16] = "-";
+        if (cell->background.present)
+            std::snprintf(background, sizeof background, "%06X",
+                static_cast<unsigned>(cell->background.color) & 0xFFFFFFu);
+        std::string sides;
+        for (int side = 0; side < 4; ++side)
+            sides += " " + (cell->border ? SideText(*cell->border, side) : std::string("-"));
+        std::printf("cell %u %s %.2f %.2f %.2f %.2f bg %s border%s\n", page, place.c_str(), std::min(r.x1, r.x2),
+            std::min(r.y1, r.y2), std::max(r.x1, r.x2), std::max(r.y1, r.y2), background, sides.c_str());
+    }
+}
+
+// Nested tables as K/J after their parent, at any depth.
+void PrintNested(uint32_t page, const std::string& place, const Converter::Table& table,
+    const Core::PageElementSequence& sequence, const std::map<const Converter::Table*, int32_t>& layers)
+{
+    Converter::CellList cells;
+    const_cast<Converter::Table&>(table).CollectCells(cells);
+    int j = 0;
+    for (const auto& cell : cells)
+        for (const auto& item : cell->subItems)
+            if (auto nested = std::dynamic_pointer_cast<Converter::Table>(item)) {
+                const std::string inner = place + "/" + std::to_string(j++);
+                const auto found = layers.find(nested.get());
+                PrintTable(page, inner, *nested, sequence, found == layers.end() ? 0 : found->second);
+                PrintNested(page, inner, *nested, sequence, layers);
+            }
+}
+
+int Tables(const Options& options)
+{
+    if (options.positional.size() != 2)
+        throw UsageError("expected FILE PAGE|all");
+    const bool all = options.positional[1] == "all";
+    const uint32_t number = all ? 0 : ParseNumber(options.positional[1], "PAGE");
+    if (!all && number == 0)
+        throw UsageError("PAGE counts from 1");
+    SetUpCoreForDrawings();
+    Converter::ConvDocument document(Wide(options.password.value_or(std::string())));
+    if (!document.Load(Wide(options.positional[0]), {}, nullptr))
+        throw std::runtime_error("the password does not open the file");
+    const uint32_t first = all ? 1 : number;
+    const uint32_t last = all ? static_cast<uint32_t>(document.GetPageCount()) : number;
+    for (uint32_t p = first; p <= last; ++p) {
+        Converter::PageContext context;
+        context.pageIndex = p - 1;
+        context.page = LoadPage(document, p);
+        context.sequence = std::make_shared<Core::PageElementSequence>();
+        Converter::CopyPageContent(context.page, context.sequence);
+        std::vector<std::shared_ptr<Core::PageElement>> detached;
+        Converter::PrepassReport report;
+        Converter::TablePrepass(context, detached, nullptr, true, false, nullptr, &report);
+        std::printf("page %u rulings %d objects %zu\n", p, report.rulingCount, report.objectCount);
+        std::map<const Converter::Table*, int32_t> layers;
+        for (const auto& [table, layer] : context.tableList)
+            layers[table.get()] = layer;
+        // The context lists nested tables after their parents; the top
+        // level ones are those no cell holds.
+        std::set<const Converter::Table*> nestedTables;
+        for (const auto& [table, layer] : context.tableList) {
+            Converter::TableList inner;
+            Converter::NestedTables(table, inner);
+            for (const auto& t : inner)
+                nestedTables.insert(t.get());
+        }
+        int k = 0;
+        for (const auto& [table, layer] : context.tableList) {
+            if (nestedTables.count(table.get()))
+                continue;
+            const std::string place = std::to_string(k++);
+            PrintTable(p, place, *table, *context.sequence, layer);
+            PrintNested(p, place, *table, *context.sequence, layers);
+        }
+        context.page->Unload();
+    }
+    return 0;
+}
+
+// The area of the polygons it receives, holes (the other orientation)
+// counted negative.
+class AreaSink : public graphics::GeometrySink {
+public:
+    int32_t SetFillRule(int32_t) override { return graphics::kOk; }
+    int32_t BeginFigure(graphics::GPoint p) override
+    {
+        m_first = m_last = p;
+        return graphics::kOk;
+    }
+    int32_t EndFigure(bool) override { return LineTo(m_first); }
+    int32_t LineTo(graphics::GPoint p) override
+    {
+        twice += double(m_last.x) * p.y - double(p.x) * m_last.y;
+        m_last = p;
+        return graphics::kOk;
+    }
+    int32_t CurveTo(graphics::GPoint, graphics::GPoint, graphics::GPoint end) override { return LineTo(end); }
+
+    double twice = 0;
+
+private:
+    graphics::GPoint m_first{0, 0};
+    graphics::GPoint m_last{0, 0};
+};
+
+// The area the geometry fills by its fill rule: its overlap with a box
+// around it comes back as polygons that do not overlap.
+double FilledArea(const graphics::Geometry& geometry)
+{
+    graphics::GRect box{0, 0, 0, 0};
+    if (geometry.GetBound(nullptr, box) != graphics::kOk)
+        return 0;
+    graphics::Geometry frame;
+    frame.Rectangle({box.x0 - 1, box.y0 - 1, box.x1 + 1, box.y1 + 1});
+    AreaSink sink;
+    if (geometry.Combine(frame, graphics::Geometry::kCombineIntersect, nullptr, 0.01f, sink) != graphics::kOk)
+        return 0;
+    return std::fabs(sink.twice) / 2;
+}
+
+class GlyphBoxPrinter : public Core::PageElementVisitor {
+public:
+    explicit GlyphBoxPrinter(bool area) : m_area(area) {}
+
+    void VisitPhrase(const std::shared_ptr<Core::PageElement>& element) override
+    {
+        const auto phrase = std::static_pointer_cast<Core::CPhrase>(element);
+        Math::Rectangle box;
+        if (phrase->GetSymbols().empty() || !Converter::GetPhraseOutlineBox(*phrase, box))
+            return;
+        std::printf("phrase %.2f %.2f %.2f %.2f | %s\n", box.x1, box.y1, box.x2, box.y2,
+            Core::WStringToUtf8(phrase->GetUnicodeText()).c_str());
+        if (m_area)
+            std::printf("area %.2f\n", FilledArea(*Converter::BuildPhraseGeometry(*phrase)));
+    }
+
+private:
+    bool m_area;
+};
+
+int Glyphs(const Options& options)
+{
+    if (options.positional.size() != 2)
+        throw UsageError("expected FILE PAGE");
+    const uint32_t number = ParseNumber(options.positional[1], "PAGE");
+    if (number == 0)
+        throw UsageError("PAGE counts from 1");
+    SetUpCore();
+    Converter::ConvDocument document(Wide(options.password.value_or(std::string())));
+    if (!document.Load(Wide(options.positional[0]), {}, nullptr))
+        throw std::runtime_error("the password does not open the file");
+    const auto page = LoadPage(document, number);
+    Core::SequenceReadLock content(page);
+    if (content.Get()) {
+        GlyphBoxPrinter printer(options.area);
+        printer.VisitSequence(content.Get());
+    }
+    return 0;
+}
+
 int Usage()
 {
     std::fprintf(stderr,
         "usage: convprobe run FILE [--first N] [--last N] [--password PW] [--cancel-after K] [--partial yes|no]\n"
         "       convprobe font NAME... [--serif] [--symbolic]\n"
-        "       convprobe phrases FILE PAGE [--password PW]\n");
+        "       convprobe phrases FILE PAGE [--password PW]\n"
+        "       convprobe vectors FILE PAGE|all [--password PW]\n"
+        "       convprobe tables FILE PAGE|all [--password PW]\n"
+        "       convprobe glyphs FILE PAGE [--password PW] [--area]\n");
     return 2;
 }
 
@@ -329,6 +690,8 @@ int main(int argc, char** argv)
     if (argc < 2)
         return Usage();
     const std::string command = argv[1];
+    if (command == "ebook-layout")
+        return EbookLayout(argc, argv);
     try {
         const Options options = ParseOptions(argc, argv);
         if (command == "run")
@@ -337,6 +700,12 @@ int main(int argc, char** argv)
             return Font(options);
         if (command == "phrases")
             return Phrases(options);
+        if (command == "vectors")
+            return Vectors(options);
+        if (command == "tables")
+            return Tables(options);
+        if (command == "glyphs")
+            return Glyphs(options);
         return Usage();
     } catch (const UsageError& e) {
         std::fprintf(stderr, "convprobe: %s\n", e.what());

@@ -1,13 +1,18 @@
-// The "KnownFolders", "LocaleManager" and "Brand" services as the provider
-// hands them out.
+// The "KnownFolders", "LocaleManager", "Brand", "FileSystemService" and
+// "SLWinServices" services as the provider hands them out.
 #include <services/ServiceSupport.h>
+#include <win/WinServices.h>
 
 #include <service-common/ServiceObjectException.h>
 #include <service-common/ServiceProvider.h>
+#include <support-proxy/Charsetkit.h>
 
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <pwd.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -165,6 +170,46 @@ TEST(FileSystemService, TheDefaultFileSystemIsOfTheDefaultKind)
     EXPECT_EQ(sotest::Atom("Default"), kind);
     EXPECT_FALSE(HasNonDefaultKind(fileSystem.get()));
     EXPECT_EQ(3, SODetails::EntryAt<ObjectOutFn>(service.get(), 0)(service.get(), nullptr));
+}
+
+} // namespace
+
+namespace {
+
+// The owner of a file and the current user as the system's user database
+// names them; a missing file and the entries not offered fail.
+TEST(SLWinServices, FileOwnersAndTheCurrentUser)
+{
+    auto service = sotest::Service(slwin::kServiceName);
+    ASSERT_TRUE(service);
+    const std::string expected = ::getpwuid(::geteuid())->pw_name;
+
+    SODetails::BasicServiceObjectPtr user;
+    ASSERT_EQ(0,
+        SODetails::EntryAt<slwin::ObjectOutFn>(service.get(), slwin::kGetCurrentUserInfo)(service.get(),
+            user.Receive()));
+    const char16_t* name = nullptr;
+    ASSERT_EQ(0, SODetails::EntryAt<slwin::GetUserNameFn>(user.get(), slwin::kGetUserName)(user.get(), &name));
+    EXPECT_EQ(expected, Charsetkit::Utf16ToUtf8(name));
+
+    SODetails::BasicServiceObjectPtr files;
+    ASSERT_EQ(0,
+        SODetails::EntryAt<slwin::ObjectOutFn>(service.get(), slwin::kGetFileInformation)(service.get(),
+            files.Receive()));
+    // The working folder: an earlier case may have pointed TMPDIR at a
+    // folder that is gone.
+    const fs::path file = fs::current_path() / ("zura-owner-" + std::to_string(::getpid()));
+    std::ofstream(file) << "x";
+    const auto owner = SODetails::EntryAt<slwin::GetFileOwnerFn>(files.get(), slwin::kGetFileOwner);
+    uint32_t length = 0;
+    name = nullptr;
+    ASSERT_EQ(0, owner(files.get(), file.u16string().c_str(), &name, &length));
+    EXPECT_EQ(expected, Charsetkit::Utf16ToUtf8(name));
+    EXPECT_EQ(expected.size(), length);
+    fs::remove(file);
+    EXPECT_EQ(SO_NOT_FOUND, owner(files.get(), file.u16string().c_str(), &name, &length));
+    using ReservedFn = int32_t(SL_STDCALL*)(ServiceObject*);
+    EXPECT_EQ(platform_services::kEntryNotSupported, SODetails::EntryAt<ReservedFn>(service.get(), 0)(service.get()));
 }
 
 } // namespace

@@ -64,6 +64,10 @@ public:
     virtual void DeleteNode() = 0;
     virtual void CreateNode() = 0;
     virtual void ClearNode() = 0;
+    // A byte value: with a null buffer only its length is reported; else at
+    // most `length` bytes are read and `length` becomes the value's length.
+    virtual void GetBinary(const std::u16string& name, uint8_t* buffer, uint32_t& length) = 0;
+    virtual void SetBinary(const std::u16string& name, const uint8_t* data, uint32_t length) = 0;
 
     // Not operations of the store: where the node stands.
     virtual const std::u16string& Path() const = 0;
@@ -173,6 +177,8 @@ public:
     void DeleteNode() override;
     void CreateNode() override;
     void ClearNode() override;
+    void GetBinary(const std::u16string& name, uint8_t* buffer, uint32_t& length) override;
+    void SetBinary(const std::u16string& name, const uint8_t* data, uint32_t length) override;
 
     const std::u16string& Path() const override { return path_; }
     int32_t RootHandle() const override { return root_; }

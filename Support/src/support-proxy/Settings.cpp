@@ -328,6 +328,20 @@ std::shared_ptr<NodesList> SettingsNode<SettingsRoot>::EnumerateChildValues()
     return Enumerate(kEnumerateValues, "EnumerateChildValues");
 }
 
+void SettingsNode<SettingsRoot>::GetBinary(const std::u16string& name, uint8_t* buffer, uint32_t& length)
+{
+    if (buffer == nullptr) {
+        length = 0;
+    }
+    CallEntryIfPresent<GetBinaryFn>(Service("GetBinary"), kGetBinary, root_, path_.c_str(), name.c_str(), buffer,
+        &length);
+}
+
+void SettingsNode<SettingsRoot>::SetBinary(const std::u16string& name, const uint8_t* data, uint32_t length)
+{
+    CallEntryIfPresent<SetBinaryFn>(Service("SetBinary"), kSetBinary, root_, path_.c_str(), name.c_str(), data, length);
+}
+
 bool SettingsNode<SettingsRoot>::IsNodeExists()
 {
     int32_t exists = 0;

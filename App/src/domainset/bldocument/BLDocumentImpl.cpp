@@ -5,11 +5,13 @@
 
 #include "bldocument/DocumentSupport.h"
 #include "payloads/DocumentPayloads.h"
+#include "startup/ModuleState.h"
 
 #include <commands-manager/details/CommandsManager.h>
 #include <commands-manager/details/CommandsStack.h>
 #include <docgraph-proxy/ProxyTables.h>
 #include <fonthost/DocumentFontHost.h>
+#include <search/SearchEngine.h>
 #include <js/JavaScriptSlots.h>
 
 #include <service-common/EntryCall.h>
@@ -227,6 +229,7 @@ void BLDocumentImpl::ConstructNew(uint32_t documentId, bool numbered, bool clean
     const std::u16string product = BrandProxy::Raw::GetProductName();
     const PDDateRec now = LocalDateNow();
     _PDDocInfoRec info{};
+    info.author = CurrentUserName().c_str();
     info.creator = product.c_str();
     info.producer = product.c_str();
     info.creationDate = now;
@@ -638,8 +641,13 @@ int32_t BLDocumentImpl::GetSearchEngine(ServiceObject** out)
     if (out == nullptr) {
         return SO_BAD_PARAMETER;
     }
-    // The search engine comes with the document manager's search part.
-    return SO_SUCCESS_1;
+    // Made on first use; the document keeps one reference until it closes.
+    std::lock_guard<std::mutex> lock(searchEngineMutex_);
+    if (!searchEngine_) {
+        searchEngine_ = CreateSearchEngine(doc_);
+    }
+    *out = SODetails::BasicServiceObjectPtr(searchEngine_).Detach();
+    return SO_OK;
 }
 
 int32_t BLDocumentImpl::GetRenderSharedData(ServiceObject** out)

@@ -158,6 +158,8 @@ private:
     std::u16string password_;
     SODetails::BasicServiceObjectPtr renderSharedData_;
     SODetails::BasicServiceObjectPtr searchEngine_;
+    // Guards the making of the search engine on first use.
+    std::mutex searchEngineMutex_;
     SODetails::BasicServiceObjectPtr commandsStack_;
     SODetails::BasicServiceObjectPtr fontHost_;
     SOEvent::SubscriptionSet subscriptions_;

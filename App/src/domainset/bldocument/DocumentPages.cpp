@@ -9,6 +9,7 @@
 #include <commands-manager/details/CommandsStack.h>
 #include <docgraph-proxy/ProxyTables.h>
 #include <imagebuilder/ImageXObjectBuilder.h>
+#include <signtrust/SignTrustInfo.h>
 #include <task/details/ExecuteNotificationController.h>
 
 #include <service-common/EntryCall.h>
@@ -456,8 +457,9 @@ int32_t BLDocumentImpl::VerifySignature(AFPDField field, ServiceObject** out)
     if (field == nullptr || out == nullptr) {
         return SO_BAD_PARAMETER;
     }
-    // Signature trust comes with the document manager's signature part.
-    return SO_SUCCESS_1;
+    const ZURA::FieldWrapper wrapper = ZURA::FieldWrapper::Share(field);
+    *out = domainset::VerifySignature(wrapper).Detach();
+    return SO_OK;
 }
 
 int32_t BLDocumentImpl::NotifyDocumentSigned(uintptr_t first, uintptr_t second)

@@ -46,16 +46,19 @@ now = datetime.datetime.now(datetime.timezone.utc)
 sys.exit(0 if abs((now - made).total_seconds()) < 60 else 1)
 PY
 [ "$(leftovers)" = 0 ] || fail "new: the temporary file was left behind"
-"$blprobe" new "$work/plain.pdf" --clean-allowed > "$work/plain.txt" || fail "plain new: exit $?"
+# A numbered new document may count as clean; a plain one counts as modified.
+"$blprobe" new "$work/plain.pdf" > "$work/plain.txt" || fail "plain new: exit $?"
 grep -q $'^title\tNew Portable Document$' "$work/plain.txt" || fail "plain new: title"
-[ "$(awk -F'\t' '$1 == "modified" { print $2; exit }' "$work/plain.txt")" = 0 ] || fail "clean-allowed new document is modified"
+[ "$(value modified "$work/new.txt")" = 0 ] || fail "a numbered new document is modified"
+[ "$(value modified "$work/plain.txt")" = 1 ] || fail "a plain new document is not modified"
 
 # Encrypted with AES-256: the right password opens, no answer cancels, three
 # wrong answers end in 7.
 qpdf --encrypt user owner 256 -- "$sample" "$work/aes256.pdf"
 pages=$(pdfinfo -upw user "$work/aes256.pdf" | sed -n 's/^Pages: *//p')
 "$blprobe" open "$work/aes256.pdf" --password user > "$work/open.txt" || fail "open with password: exit $?"
-[ "$(value pages "$work/open.txt")" = "$pages" ] || fail "open: pages $(value pages "$work/open.txt") != $pages"
+docpages() { awk -F'\t' '$1 == "doc" { print $3 }' "$1"; }
+[ "$(docpages "$work/open.txt")" = "$pages" ] || fail "open: pages $(docpages "$work/open.txt") != $pages"
 [ "$(value asked "$work/open.txt")" = 1 ] || fail "open: asked $(value asked "$work/open.txt")"
 "$blprobe" open "$work/aes256.pdf" --no-answer > "$work/cancel.txt" && fail "no answer opened the file"
 [ "$(value status "$work/cancel.txt")" = 10 ] || fail "no answer: status $(value status "$work/cancel.txt")"

@@ -16,8 +16,11 @@ constexpr int32_t kMaxDecodeLevel = 3;
 
 enum BitmapFormat : int32_t {
     kBitmapBgr24 = 1,
-    kBitmapArgb32 = 2,
-    kBitmapPargb32 = 3,
+    // 32-bit 0xAARRGGBB, premultiplied: the drawing library draws such a
+    // bitmap from its own memory, where any other format is first converted
+    // into a copy as large. Colour-keyed pixels, clear or opaque, are
+    // premultiplied as written.
+    kBitmapPargb32 = 2,
     kBitmapIndexed8 = 6,
     kBitmapGray8 = 7,
     kBitmapMask1 = 8,
@@ -396,7 +399,7 @@ gfx::ObjectPtr DecodeColorKeyed(ServiceObject* graphics, const ImageDesc& desc, 
     if (decode.empty()) {
         return {};
     }
-    return MakeBitmap(graphics, desc, kBitmapArgb32, [&](const BitmapLockScope& lock) {
+    return MakeBitmap(graphics, desc, kBitmapPargb32, [&](const BitmapLockScope& lock) {
         const SampleAccessors sample = SampleAccessors::For(desc.bits);
         std::vector<uint32_t> raw(static_cast<size_t>(n));
         std::vector<float> components(static_cast<size_t>(n));

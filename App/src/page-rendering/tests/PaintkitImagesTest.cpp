@@ -247,7 +247,7 @@ TEST_F(PaintkitImagesTest, TheImagesCacheDecodesEachImageOncePerContext)
 
 // Drawn at half its size or less, an image of 8-bit colour samples is
 // decoded smaller, each pixel the rounded mean of its block, in opaque
-// premultiplied pixels; palette indexes and stencils keep their size.
+// premultiplied pixels of the drawing library's own format; palette indexes and stencils keep their size.
 TEST_F(PaintkitImagesTest, DrawnSmallerImagesDecodeAsBlockMeans)
 {
     paintkit::ModuleTables::Bind(); // the renderer's library, called here directly
@@ -297,6 +297,11 @@ TEST_F(PaintkitImagesTest, DrawnSmallerImagesDecodeAsBlockMeans)
         if (c.pixels.empty()) {
             continue;
         }
+        // Premultiplied as the drawing library keeps its own pixels, so
+        // that it draws the bitmap in place rather than from a converted copy.
+        int32_t format = 0;
+        graphics_calls::bitmap::GetPixelFormat(bitmap.get(), &format);
+        EXPECT_EQ(format, int32_t(graphics::kFormatPargb32)) << c.what;
         graphics::BitmapLock lock{};
         ASSERT_EQ(0, graphics_calls::bitmap::Lock(bitmap.get(), nullptr, graphics::kLockRead, &lock));
         std::vector<uint32_t> row(c.pixels.size());

@@ -38,6 +38,35 @@ public:
     int32_t Rectangle(const GRect& rect);
 
     int32_t SendToSink(GeometrySink& sink) const;
+
+    // Combine modes: what is inside both geometries, or what is inside this
+    // one and not inside the other.
+    enum CombineMode : int32_t { kCombineIntersect = 0, kCombineExclude = 3 };
+    // Sends the combination of this geometry with `other` (mapped through
+    // `otherMatrix` when one is given) to the sink as closed polygons of
+    // line segments. Curves are flattened so that no point of a chord lies
+    // further than `tolerance` from the curve; coordinates are held as
+    // integers of 1/1024 unit while combining. Each geometry fills by its
+    // own fill rule. When this geometry is an outline (SetOutline), its
+    // figures are taken as lines and the parts of them that the mode keeps
+    // come out as open figures. kBadParameter for an unknown mode, a
+    // tolerance that is not positive, a matrix that is not finite or
+    // coordinates beyond the integer range.
+    int32_t Combine(const Geometry& other, int32_t mode, const GMatrix* otherMatrix, float tolerance,
+        GeometrySink& sink) const;
+    // A geometry of lines to be cut, not of areas: Combine keeps the pieces
+    // of its figures (a closed figure with its closing edge).
+    void SetOutline(bool outline) { outline_ = outline; }
+    bool IsOutline() const { return outline_; }
+    // Maps every point through the matrix; kBadParameter (and nothing
+    // changed) when a mapped point is not finite.
+    int32_t Transform(const GMatrix& matrix);
+    // The box of the figures' points mapped through the matrix (identity
+    // when null), curves by their exact extremes. An empty geometry has the
+    // zero box; kBadParameter when the box is not finite.
+    int32_t GetBound(const GMatrix* matrix, GRect& bound) const;
+    // No line or curve in any figure.
+    bool IsEmpty() const;
     // Appends the figures to a cairo context's path in its user space.
     void AppendTo(_cairo* cr) const;
     bool Empty() const { return ops_.empty(); }
@@ -45,12 +74,17 @@ public:
 private:
     enum class Op : uint8_t { Begin, Line, Curve, End, Close };
     int32_t EnsureFigure();
+    // The figures as point lists under the matrix (none: as they are),
+    // curves cut into chords within the tolerance; `closed` per figure.
+    void Flattened(const GMatrix* matrix, float tolerance, std::vector<std::vector<GPoint>>& figures,
+        std::vector<bool>& closed) const;
 
     std::vector<Op> ops_;
     std::vector<GPoint> points_;
     GPoint current_{0, 0};
     bool open_ = false;
     int32_t fillRule_ = kFillNonZero;
+    bool outline_ = false;
 };
 
 } // namespace graphics

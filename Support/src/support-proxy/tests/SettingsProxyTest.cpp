@@ -126,6 +126,29 @@ TEST(SettingsProxy, TheStoreKeepsBinaryValues)
         SO_BAD_PARAMETER);
 }
 
+// The same values through a node of the proxy: the length first, then the
+// bytes; a missing value raises the store's not-found.
+TEST(SettingsProxy, NodesReadAndWriteBinaryValues)
+{
+    ScratchHome home;
+    proxytest::UseBuildModules();
+    const auto root = Settings::OpenApplicationRoot();
+    const auto node = root->GetNode(u"Options")->GetNode(u"RecentDocuments")->GetNode(u"000");
+    node->CreateNode();
+    const uint8_t dimensions[] = {0, 1, 0, 0, 0xB5, 0, 0, 0};
+    node->SetBinary(u"ThumbnailDimensions", dimensions, sizeof dimensions);
+    uint32_t length = 99;
+    node->GetBinary(u"ThumbnailDimensions", nullptr, length);
+    ASSERT_EQ(length, sizeof dimensions);
+    std::vector<uint8_t> read(length);
+    node->GetBinary(u"ThumbnailDimensions", read.data(), length);
+    EXPECT_EQ(read, std::vector<uint8_t>(std::begin(dimensions), std::end(dimensions)));
+    node->SetBinary(u"Empty", nullptr, 0);
+    node->GetBinary(u"Empty", nullptr, length);
+    EXPECT_EQ(length, 0u);
+    EXPECT_EQ(CodeOf([&] { node->GetBinary(u"Missing", nullptr, length); }), slsettings::kStatusNotFound);
+}
+
 TEST(SettingsProxy, AShortTableReadsAsNothingAndCannotConfirmTypes)
 {
     ScratchHome home;

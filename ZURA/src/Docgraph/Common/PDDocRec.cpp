@@ -1,9 +1,12 @@
 #include "Common/PDDocRec.h"
 
+#include <platform/IgnoreError.h>
 #include <service-common/ServiceProvider.h>
 
 #include "pages/Page.h"
 #include "security/CryptSystem.h"
+
+#include <exception>
 
 namespace {
 
@@ -60,7 +63,20 @@ _PDPageRec::_PDPageRec(_PDDocRec* document, std::shared_ptr<Core::Page> core)
 {
 }
 
-_PDPageRec::~_PDPageRec() = default;
+_PDPageRec::~_PDPageRec()
+{
+    // The page's content goes with its last handle, unless something else
+    // still holds it: a document drawn page after page keeps one page's
+    // elements in memory, not every page's.
+    if (doc.get() == nullptr || page == nullptr) {
+        return;
+    }
+    try {
+        doc->ReleasePage(std::move(page));
+    } catch (const std::exception&) {
+        platform::IgnoreError("the page's content stays loaded; the document releases it when it closes");
+    }
+}
 
 namespace Docgraph {
 

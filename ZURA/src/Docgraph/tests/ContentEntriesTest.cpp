@@ -189,6 +189,103 @@ TEST_F(ContentTest, APageHandleLoadsItsContentWhenTheContentIsFirstTaken)
     EXPECT_EQ(Count(read), 1);
 }
 
+// A page's content goes with the last handle on the page when nothing else
+// holds it, so that drawing a document page after page keeps one page's
+// elements; whatever still holds the page, an element of it or changes to
+// it keeps it loaded, and the first page stays as the cache purge keeps it.
+TEST_F(ContentTest, TheLastPageHandleReleasesTheContentNothingElseHolds)
+{
+    // Three pages, each with the same content.
+    const auto path = ScratchFolder("ReleaseWithLastHandle") / "in.pdf";
+    {
+        const std::string content = "0 0 10 10 re f 20 20 m 30 30 l S";
+        std::string file = "%PDF-1.7\n";
+        std::vector<size_t> offsets;
+        const auto add = [&](const std::string& object) {
+            offsets.push_back(file.size());
+            file += std::to_string(offsets.size()) + " 0 obj\n" + object + "\nendobj\n";
+        };
+        add("<< /Type /Catalog /Pages 2 0 R >>");
+        add("<< /Type /Pages /Kids [4 0 R 5 0 R 6 0 R] /Count 3 >>");
+        add("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream");
+        for (int i = 0; i < 3; ++i) {
+            add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 3 0 R >>");
+        }
+        const size_t xref = file.size();
+        file += "xref\n0 7\n0000000000 65535 f \n";
+        for (size_t offset : offsets) {
+            char line[32];
+            std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
+            file += line;
+        }
+        file += "trailer\n<< /Size 7 /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+        std::ofstream(path, std::ios::binary) << file;
+    }
+    enum class Holder { Nothing, AnotherPageHandle, AnElement, WrittenContent };
+    const struct {
+        const char* name;
+        int32_t page;
+        Holder holder;
+        PDBool loadedAfter;
+    } cases[] = {
+        {"nothing else holds it", 1, Holder::Nothing, 0},
+        {"the first page", 0, Holder::Nothing, 1},
+        {"another handle on the page", 2, Holder::AnotherPageHandle, 1},
+        {"a handle on one of its elements", 1, Holder::AnElement, 1},
+        {"its content was taken for writing", 2, Holder::WrittenContent, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PDDoc doc = nullptr;
+        ASSERT_EQ(OpenFile(path, &doc), PD_OK);
+        PDPage page = nullptr;
+        ASSERT_EQ(HFT_DOCGRAPH(Docgraph(), PDDocGetPage)(doc, c.page, &page), PD_OK);
+        PDPage other = nullptr;
+        if (c.holder == Holder::AnotherPageHandle) {
+            ASSERT_EQ(HFT_DOCGRAPH(Docgraph(), PDDocGetPage)(doc, c.page, &other), PD_OK);
+        }
+        PDEContent content = nullptr;
+        if (c.holder == Holder::WrittenContent) {
+            ASSERT_EQ(HFT_PDE_WRITE(W(), PDPageGetContent)(page, &content), PD_OK);
+        } else {
+            ASSERT_EQ(HFT_PDE_READ(R(), PDPageGetReadOnlyContent)(page, &content), PD_OK);
+        }
+        EXPECT_EQ(Count(content), 2);
+        PDEElement element = nullptr;
+        if (c.holder == Holder::AnElement) {
+            ASSERT_EQ(HFT_PDE_READ(R(), PDEContentGetElem)(content, 1, &element), PD_OK);
+        }
+        Release(content);
+        Release(page);
+
+        PDPage again = nullptr;
+        ASSERT_EQ(HFT_DOCGRAPH(Docgraph(), PDDocGetPage)(doc, c.page, &again), PD_OK);
+        PDBool loaded = 2;
+        ASSERT_EQ(HFT_PDE_READ(R(), PDPageIsLoaded)(again, &loaded), PD_OK);
+        EXPECT_EQ(loaded, c.loadedAfter);
+        // Released or not, the page reads as it did.
+        PDEContent read = nullptr;
+        ASSERT_EQ(HFT_PDE_READ(R(), PDPageGetReadOnlyContent)(again, &read), PD_OK);
+        EXPECT_EQ(Count(read), 2);
+        PDEElement path = nullptr;
+        ASSERT_EQ(HFT_PDE_READ(R(), PDEContentGetElem)(read, 1, &path), PD_OK);
+        EXPECT_EQ(Segments(path), "m 20 20;l 30 30;");
+        if (element != nullptr) {
+            // The element held is the page's own, not a copy of it.
+            EXPECT_EQ(Segments(element), Segments(path));
+            EXPECT_TRUE(HFT_PDE_READ(R(), HFTHandleEqual)(element, path));
+            Release(element);
+        }
+        Release(path);
+        Release(read);
+        Release(again);
+        if (other != nullptr) {
+            Release(other);
+        }
+        HFT_DOCGRAPH(Docgraph(), PDDocClose)(doc);
+    }
+}
+
 TEST_F(ContentTest, ElementKindsMarkedContentAndIndices)
 {
     PDEContent content = Open("/P <</MCID 0>> BDC 0 0 m 10 10 l S EMC /Tag MP "

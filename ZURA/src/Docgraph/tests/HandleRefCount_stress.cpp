@@ -2,7 +2,9 @@
 // and releasing references to one handle through the table's shared
 // entries leave it alive until the last release, which destroys it once.
 // A document closed while its pages load in the background stops its
-// loader before any part of it goes.
+// loader before any part of it goes. Threads that take and let go of the
+// same pages, each reading their content, always find it whole, whether the
+// last handle released it or not.
 #include "DocgraphTestSupport.h"
 #include "Common/Entries.h"
 #include "Common/HFTServer.h"
@@ -85,6 +87,52 @@ TEST(HandleRefCountStress, ClosingADocumentWhilePagesLoadStopsTheLoaderFirst)
         }
         Docgraph::PDDocClose(doc);
     }
+    Docgraph::PDDone();
+}
+
+TEST(HandleRefCountStress, ThreadsTakingAndReleasingPagesAlwaysReadTheirWholeContent)
+{
+    const std::filesystem::path folder = docgraphtest::ScratchFolder("releasing");
+    docgraphtest::WriteNumberedPages(folder / "pages.pdf", 4);
+    const std::u16string resources = docgraphtest::Wide(ZURA_RESOURCES_DIR);
+    const std::u16string temporary = docgraphtest::Wide(folder.string());
+    const ZURAInitData init{sizeof(ZURAInitData), nullptr, resources.c_str(), temporary.c_str(), temporary.c_str()};
+    ASSERT_EQ(PD_OK, Docgraph::PDInit(&init));
+    const std::u16string path = docgraphtest::Wide((folder / "pages.pdf").string());
+    const _PDDocOpenParamsRec open{
+        sizeof(_PDDocOpenParamsRec), nullptr, path.c_str(), nullptr, nullptr, nullptr, nullptr};
+    PDDoc doc = nullptr;
+    ASSERT_EQ(PD_OK, Docgraph::PDDocOpen(&open, &doc));
+    constexpr int kThreads = 6;
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 200; ++round) {
+                // Two threads on each of the pages 1 to 3.
+                PDPage page = nullptr;
+                if (Docgraph::PDDocGetPage(doc, 1 + (t + round) % 3, &page) != PD_OK) {
+                    ++wrong;
+                    continue;
+                }
+                PDEContent content = nullptr;
+                int32_t count = 0;
+                if (Docgraph::PDPageGetReadOnlyContent(page, &content) != PD_OK
+                    || Docgraph::PDEContentGetNumElems(content, &count) != PD_OK || count != 1) {
+                    ++wrong;
+                }
+                if (content != nullptr) {
+                    Docgraph::HFTHandleRelease(content);
+                }
+                Docgraph::HFTHandleRelease(page);
+            }
+        });
+    }
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(wrong.load(), 0);
+    Docgraph::PDDocClose(doc);
     Docgraph::PDDone();
 }
 

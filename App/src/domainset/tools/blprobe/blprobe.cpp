@@ -1,12 +1,17 @@
-// blprobe: drives the document object as the user interface would. It loads
-// the modules through the service provider, answers the password requests
+// blprobe: drives the document models as the user interface would. It loads
+// the modules through the service provider, reaches documents only through
+// "DocManager" (ManagerCommands.cpp), answers the password requests
 // ("ShowPasswordDialog_Event") with --password, or not at all, and prints
 // what the document reports as KEY<TAB>VALUE lines, its events as
 // event<TAB>NAME<TAB>ARGS in the order they are raised, and the status of
 // the operation last. Exit 0 only when that status is 0; 2 on a usage error.
+#include "DocumentQueries.h"
+
 #include <bl/detail/DocManagerNotification.h>
 #include <bl/detail/Document.h>
 #include <bldocument/DocumentFactories.h>
+
+#include "ManagerCommands.h"
 
 #include <docgraph-proxy/Page.h>
 #include <docgraph-proxy/ProxyTables.h>
@@ -128,6 +133,8 @@ void StartServices()
 {
     const std::u16string modules = Charsetkit::Utf8ToUtf16(Folder("ZURA_MODULES_DIR", ZURA_MODULES_DIR));
     ServiceProviderSetModulesRootDirectory(modules.c_str(), 0, 0, 0);
+    blprobe::SetLocaleFromEnvironment();
+    blprobe::ShareTaskExecuter();
     ZURA::ProxyTables::Bind();
     const std::string temporary = (std::filesystem::temp_directory_path() / "blprobe").string();
     std::filesystem::create_directories(temporary);
@@ -215,9 +222,7 @@ void PrintState(ServiceObject* document, const Interface& ui)
 
 BasicServiceObjectPtr Open(const std::string& file)
 {
-    domainset::OpenCtx context;
-    context.path = Charsetkit::Utf8ToUtf16(std::filesystem::absolute(file).lexically_normal().string());
-    return domainset::OpenDocument(context, nullptr, nullptr, nullptr, nullptr);
+    return blprobe::OpenThroughManager(file);
 }
 
 int32_t SaveTo(ServiceObject* document, const std::string& out, const Options& options,
@@ -313,17 +318,10 @@ int Run(const std::string& command, const Options& options)
     Interface ui(options);
     BasicServiceObjectPtr document;
     try {
-        if (command == "new") {
-            if (args.size() != 1) {
-                throw UsageError("new OUT [--numbered] [--clean-allowed] [--with-page]");
-            }
-            document = domainset::CreateNewDocument(1, options.numbered, options.cleanAllowed);
-        } else {
-            if (args.empty()) {
-                throw UsageError(command + " needs a FILE");
-            }
-            document = Open(args[0]);
+        if (args.empty()) {
+            throw UsageError(command + " needs a FILE");
         }
+        document = Open(args[0]);
     } catch (const ServiceObjectException& error) {
         Print("asked", std::to_string(ui.Asked()));
         Print("error", Charsetkit::Utf16ToUtf8(error.Message()));
@@ -331,26 +329,7 @@ int Run(const std::string& command, const Options& options)
     }
 
     int32_t status = 0;
-    if (command == "new") {
-        PrintState(document.get(), ui);
-        ui.Watch(document.get());
-        if (options.addPage) {
-            // One Letter page, so that readers that refuse a document
-            // without pages can read the file.
-            const SLRectF letter{0, 792, 612, 0};
-            ZURA::Page page;
-            const auto create =
-                SODetails::EntryAt<BLDocumentApi::CreatePageFn>(document.get(), BLDocumentApi::kCreatePage);
-            status = create(document.get(), -1, &letter, page.Receive());
-        }
-        Options plain = options;
-        plain.saveAs = false;
-        if (status == 0) {
-            status = SaveTo(document.get(), args[0], plain);
-        }
-    } else if (command == "open") {
-        PrintState(document.get(), ui);
-    } else if (command == "save") {
+    if (command == "save") {
         if (args.size() != 2) {
             throw UsageError("save FILE OUT [--as] [--copy] [--password P]");
         }
@@ -388,7 +367,7 @@ int Run(const std::string& command, const Options& options)
     if (status != 0) {
         Print("error", LastErrorText(document.get()));
     }
-    if (command == "save" || command == "new") {
+    if (command == "save") {
         PrintState(document.get(), ui);
     }
     ui.Unwatch();
@@ -399,11 +378,16 @@ int Run(const std::string& command, const Options& options)
 int Usage()
 {
     std::cerr << "usage:\n"
-                 "  blprobe new OUT [--numbered] [--clean-allowed] [--with-page]\n"
-                 "  blprobe open FILE [--password P | --no-answer]\n"
+                 "  blprobe new OUT [--numbered] [--page-size ID] [--with-page]\n"
+                 "  blprobe open FILE... [--async] [--password P] [--flags HEX] [--twice] [--close N]\n"
+                 "      [--factory NAME]...\n"
+                 "  blprobe filters FLAGS [--factory NAME]...\n"
+                 "  blprobe formats FLAGS [--factory NAME]...\n"
                  "  blprobe save FILE OUT [--as] [--copy] [--password P]\n"
                  "  blprobe permissions FILE [--password P]\n"
-                 "  blprobe place FILE OUT --image PNG --dpi D --page N\n";
+                 "  blprobe place FILE OUT --image PNG --dpi D --page N\n"
+                 "  blprobe search FILE TEXT [--case] [--start N] [--cancel-after K] [--research P] [--count]\n"
+                 "  blprobe verify FILE [--field NAME]\n";
     return 2;
 }
 
@@ -416,12 +400,29 @@ int main(int argc, char** argv)
     }
     const std::string command = argv[1];
     try {
-        const Options options = Parse(std::vector<std::string>(argv + 2, argv + argc));
+        const std::vector<std::string> args(argv + 2, argv + argc);
+        if (blprobe::IsManagerCommand(command)) {
+            StartServices();
+            const int exit = blprobe::RunManagerCommand(command, args);
+            ns::GlobalSignaler().Release();
+            return exit;
+        }
+        if (blprobe::IsDocumentQuery(command)) {
+            StartServices();
+            const int exit =
+                blprobe::RunDocumentQuery(command, args, [](const std::string& file) { return Open(file); });
+            ns::GlobalSignaler().Release();
+            return exit;
+        }
+        const Options options = Parse(args);
         StartServices();
         const int exit = Run(command, options);
         ns::GlobalSignaler().Release();
         return exit;
     } catch (const UsageError& error) {
+        std::cerr << "blprobe: " << error.what() << '\n';
+        return Usage();
+    } catch (const std::invalid_argument& error) {
         std::cerr << "blprobe: " << error.what() << '\n';
         return Usage();
     } catch (const ServiceObjectException& error) {

@@ -36,6 +36,18 @@ CPE_Subpath::CPE_Subpath(const CPE_Subpath& other) : CPath_Element(Subpath, {})
         m_elements.emplace_back(element->Clone());
 }
 
+std::unique_ptr<CPath_Element> CPE_Subpath::Remove(const CPath_Element* element)
+{
+    for (auto it = m_elements.begin(); it != m_elements.end(); ++it) {
+        if (it->get() == element) {
+            std::unique_ptr<CPath_Element> taken = std::move(*it);
+            m_elements.erase(it);
+            return taken;
+        }
+    }
+    return nullptr;
+}
+
 void CPE_Subpath::Save(OutputBuffer& out) const
 {
     for (const auto& element : m_elements)
@@ -177,6 +189,11 @@ void VectorImage::AddPathElement(std::unique_ptr<CPath_Element> element)
     if (!m_path)
         m_path = std::make_unique<CPE_Subpath>();
     m_path->Add(std::move(element));
+}
+
+bool VectorImage::RemovePathElement(const CPath_Element* element)
+{
+    return m_path && m_path->Remove(element) != nullptr;
 }
 
 void VectorImage::MoveTo(float x, float y)

@@ -109,6 +109,9 @@ public:
             m_elements.reserve(4);
         m_elements.push_back(std::move(element));
     }
+    // Takes the element itself (not an equal one) out of the list; null
+    // when it is not there.
+    std::unique_ptr<CPath_Element> Remove(const CPath_Element* element);
     const std::vector<std::unique_ptr<CPath_Element>>& GetElements() const { return m_elements; }
 
 private:
@@ -230,6 +233,11 @@ public:
     void SavePath(OutputBuffer& out) const;
 
     const CPE_Subpath* GetPath() const { return m_path.get(); }
+    // Replaces the whole path (null: no path).
+    void SetPath(std::unique_ptr<CPE_Subpath> path) { m_path = std::move(path); }
+    // Destroys the element of the path's list that is this very object;
+    // false when the path does not hold it.
+    bool RemovePathElement(const CPath_Element* element);
     bool clips = false;
     bool evenOdd = false;
     int32_t paintOperator = None;

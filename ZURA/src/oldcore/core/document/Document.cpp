@@ -299,6 +299,11 @@ void Document::PurgePageCaches()
     m_pages.PurgeCaches();
 }
 
+void Document::ReleasePage(std::shared_ptr<Page> page)
+{
+    m_pages.ReleasePage(std::move(page));
+}
+
 int32_t Document::FindPageIndexByReference(const PDFObject& reference) const
 {
     return m_pages.FindIndexByReference(reference);

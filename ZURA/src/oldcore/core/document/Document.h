@@ -102,6 +102,8 @@ public:
     int32_t GetPageCount();
     int32_t FindPageIndex(const std::shared_ptr<Page>& page);
     void PurgePageCaches();
+    // A page handle lets its page go (PageList::ReleasePage).
+    void ReleasePage(std::shared_ptr<Page> page);
     // Without the lock: the first page whose dictionary is the referenced one.
     int32_t FindPageIndexByReference(const PDFObject& reference) const;
 

@@ -49,6 +49,9 @@ std::shared_ptr<FontFamilyIndex::FontSlot> PickSlot(const FontFamilyIndex::FontI
 
 void FontFamilyIndex::BuildSystemIndex(SystemFonts* fonts)
 {
+    m_systemDeferred = false;
+    m_deferredFonts.reset();
+    m_system.clear();
     if (fonts) {
         for (const auto& entry : fonts->GetFonts()) {
             auto& slot = m_system[FontKey{entry.family, FormatOf(entry)}].slots[entry.style & 3];
@@ -59,6 +62,35 @@ void FontFamilyIndex::BuildSystemIndex(SystemFonts* fonts)
         }
     }
     m_combined = m_system;
+    // The document fonts registered before, as RegisterFont would have put
+    // them into the combined index: each of them holds the latest font of
+    // its family and style.
+    for (const auto& [key, entry] : m_document) {
+        for (std::size_t style = 0; style < entry.slots.size(); ++style) {
+            if (!entry.slots[style])
+                continue;
+            auto& slot = m_combined[key].slots[style];
+            if (!slot)
+                slot = std::make_shared<FontSlot>();
+            slot->documentFont = entry.slots[style]->documentFont;
+        }
+    }
+}
+
+void FontFamilyIndex::DeferSystemIndex(const std::shared_ptr<SystemFonts>& fonts)
+{
+    m_systemDeferred = true;
+    m_deferredFonts = fonts;
+}
+
+void FontFamilyIndex::EnsureSystemIndex()
+{
+    if (!m_systemDeferred)
+        return;
+    std::shared_ptr<SystemFonts> fonts = m_deferredFonts.lock();
+    if (!fonts)
+        fonts = GetSystemFonts();
+    BuildSystemIndex(fonts.get());
 }
 
 void FontFamilyIndex::RegisterFont(const std::shared_ptr<FontResource>& font)
@@ -70,6 +102,10 @@ void FontFamilyIndex::RegisterFont(const std::shared_ptr<FontResource>& font)
     if (style < 0 || style > 3)
         return;
     for (Index* index : {&m_document, &m_combined}) {
+        // A deferred combined index takes the document's fonts when it is
+        // built.
+        if (index == &m_combined && m_systemDeferred)
+            continue;
         auto& slot = (*index)[key].slots[style];
         if (!slot)
             slot = std::make_shared<FontSlot>();
@@ -91,6 +127,7 @@ std::shared_ptr<FontResource> FontFamilyIndex::MakeSystemFont(FontSlot& slot, bo
 std::shared_ptr<FontResource> FontFamilyIndex::CreateFont(const FontKey& key, int style, bool modified,
     const SystemFontMaker& make)
 {
+    EnsureSystemIndex();
     auto it = m_system.find(key);
     if (it == m_system.end())
         return nullptr;
@@ -100,6 +137,7 @@ std::shared_ptr<FontResource> FontFamilyIndex::CreateFont(const FontKey& key, in
 
 std::shared_ptr<FontResource> FontFamilyIndex::FindFont(const FontKey& key, int style, const SystemFontMaker& make)
 {
+    EnsureSystemIndex();
     auto it = m_combined.find(key);
     if (it == m_combined.end())
         return nullptr;
@@ -114,6 +152,7 @@ std::shared_ptr<FontResource> FontFamilyIndex::FindFont(const FontKey& key, int 
 std::shared_ptr<FontResource> FontFamilyIndex::FindFontByNames(const std::set<std::u16string>& names, int format,
     int style, const SystemFontMaker& make)
 {
+    EnsureSystemIndex();
     for (const auto& name : names) {
         auto it = m_system.find(FontKey{name, format});
         if (it == m_system.end())

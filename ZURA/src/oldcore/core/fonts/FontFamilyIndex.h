@@ -41,10 +41,16 @@ public:
     // cannot be made.
     using SystemFontMaker = std::function<std::shared_ptr<FontResource>(const std::string& path, int faceIndex)>;
 
-    // Fills the system index from the catalogue (waiting for its scan) and
-    // makes the combined index a copy of it; nothing without a catalogue.
-    // For each family and format the last installed face of a style wins.
+    // Fills the system index from the catalogue (making its list when it is
+    // not made yet) and makes the combined index a copy of it, with the
+    // document fonts registered so far; nothing without a catalogue. For
+    // each family and format the last installed face of a style wins.
     void BuildSystemIndex(SystemFonts* fonts);
+    // Leaves the system index to be built from the catalogue the first time
+    // a lookup needs it (the process-wide one then, when this one is gone),
+    // so that a document that never looks a family up never reads the
+    // installed fonts.
+    void DeferSystemIndex(const std::shared_ptr<SystemFonts>& fonts);
     // Adds a document font to the document and combined indexes.
     void RegisterFont(const std::shared_ptr<FontResource>& font);
 
@@ -70,14 +76,26 @@ public:
     // the font is empty or the face has one already.
     void RememberSystemFont(const std::string& path, int faceIndex, const std::shared_ptr<FontResource>& font);
 
-    const Index& GetSystemIndex() const { return m_system; }
-    const Index& GetCombinedIndex() const { return m_combined; }
+    const Index& GetSystemIndex()
+    {
+        EnsureSystemIndex();
+        return m_system;
+    }
+    const Index& GetCombinedIndex()
+    {
+        EnsureSystemIndex();
+        return m_combined;
+    }
     // The families of the document's own fonts, in family-name order.
     const Index& GetDocumentIndex() const { return m_document; }
 
 private:
+    // Builds a deferred system index.
+    void EnsureSystemIndex();
     std::shared_ptr<FontResource> MakeSystemFont(FontSlot& slot, bool modified, const SystemFontMaker& make);
 
+    bool m_systemDeferred = false;
+    std::weak_ptr<SystemFonts> m_deferredFonts;
     Index m_system;
     Index m_document;
     Index m_combined;

@@ -363,14 +363,14 @@ float FontResource::GetSpaceWidth()
 {
     // Looked up once: a font without a space answers 0 every time, and the
     // lookup walks the font's whole encoding.
-    if (!m_spaceWidthKnown) {
+    if (!m_spaceWidthKnown.load(std::memory_order_acquire)) {
         // A font that cannot encode a space has no space width: the width of
         // the code 0 that stands in for the missing code (a composite font's
         // default width, often a whole em) is not one.
-        m_spaceWidth = HasCodeForUnicode(u' ') ? GetWidth(GetCodeForUnicode(u' ')) : 0;
-        m_spaceWidthKnown = true;
+        m_spaceWidth.store(HasCodeForUnicode(u' ') ? GetWidth(GetCodeForUnicode(u' ')) : 0, std::memory_order_relaxed);
+        m_spaceWidthKnown.store(true, std::memory_order_release);
     }
-    return m_spaceWidth;
+    return m_spaceWidth.load(std::memory_order_relaxed);
 }
 
 // ---- SimpleFontResource ----------------------------------------------------

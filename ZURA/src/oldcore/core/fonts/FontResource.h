@@ -164,8 +164,10 @@ protected:
     int m_style = -1;
     // 0 the embedded or built-in program, 1 an installed font, 2 a substitute.
     int m_programOrigin = 0;
-    float m_spaceWidth = 0;
-    bool m_spaceWidthKnown = false;
+    // Written by the first reader; pages loading on several threads may ask
+    // at once (each finds the same width).
+    std::atomic<float> m_spaceWidth{0};
+    std::atomic<bool> m_spaceWidthKnown{false};
 
 private:
     // What one-byte codes stand for, read from the font once: decoding a

@@ -96,6 +96,13 @@ std::u16string WithoutSpaces(std::u16string text)
     return result;
 }
 
+FT_Pos ToThousandths(FT_Pos units, FT_UShort unitsPerEm)
+{
+    return unitsPerEm ? units * 1000 / unitsPerEm : units;
+}
+
+} // namespace
+
 // "Family,Style" from a family and a full name; see FontNames.
 std::u16string StyledNameFrom(const std::u16string& family, const std::u16string& fullName)
 {
@@ -108,13 +115,6 @@ std::u16string StyledNameFrom(const std::u16string& family, const std::u16string
         result = family + u"," + fullName.substr(family.size());
     return WithoutSpaces(result);
 }
-
-FT_Pos ToThousandths(FT_Pos units, FT_UShort unitsPerEm)
-{
-    return unitsPerEm ? units * 1000 / unitsPerEm : units;
-}
-
-} // namespace
 
 // ---- CFree_Type ------------------------------------------------------------
 

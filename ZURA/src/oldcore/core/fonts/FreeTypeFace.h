@@ -39,6 +39,12 @@ struct FontNames {
     std::u16string GetStyledName() const { return styledName; }
 };
 
+// A TrueType face's styled name from its family and full names: the family,
+// then a comma and what the full name adds to it ("Times New Roman Bold"
+// gives "TimesNewRoman,Bold"), without spaces; the family alone when the
+// full name does not begin with it.
+std::u16string StyledNameFrom(const std::u16string& family, const std::u16string& fullName);
+
 // Receives a glyph outline, in thousandths of an em.
 class IOutlineConverter {
 public:

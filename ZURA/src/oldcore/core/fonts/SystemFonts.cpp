@@ -7,21 +7,18 @@
 #include "fontlist/Font_List.h"
 
 #include <algorithm>
-#include <atomic>
-#include <condition_variable>
+#include <cctype>
+#include <cstring>
 #include <exception>
 #include <limits>
-#include <thread>
 #include <utility>
 
 namespace Core {
 
 struct SystemFonts::SystemFontsData {
     std::mutex mutex;
-    std::condition_variable condition;
+    // Set once the list has been made: by the first reader.
     bool ready = false;
-    std::atomic<bool> stopRequested{false};
-    std::thread thread;
     FontList list;
     // Empty: the installed fonts; otherwise only the files under these.
     std::vector<std::string> folders;
@@ -29,71 +26,96 @@ struct SystemFonts::SystemFontsData {
 
 namespace {
 
-// FreeType reads the high 16 bits of a face index as a named instance of a
-// variable font, so a file cannot have more faces than this.
-constexpr long kMaxFacesPerFile = 0x10000;
-
-std::uint8_t StyleOf(int flags)
+bool EndsWithIgnoringCase(const std::string& text, const char* suffix)
 {
-    return static_cast<std::uint8_t>(flags & 3);
+    const std::size_t length = std::strlen(suffix);
+    if (text.size() < length)
+        return false;
+    for (std::size_t i = 0; i < length; ++i) {
+        const char c = text[text.size() - length + i];
+        if (std::tolower(static_cast<unsigned char>(c)) != suffix[i])
+            return false;
+    }
+    return true;
 }
 
-// The distinct files of the listing, in its order (by path).
-std::vector<std::string> DistinctFiles(const std::vector<fontlist::FontFace>& faces)
+// Whether a CFF face sits in an OpenType file (it then has a name table and
+// the style bits of an OS/2 table) rather than in a bare CFF file.
+bool InOpenTypeFile(const std::string& path)
 {
-    std::vector<std::string> files;
-    for (const auto& face : faces) {
-        if (files.empty() || files.back() != face.path)
-            files.push_back(face.path);
-    }
-    return files;
+    return EndsWithIgnoringCase(path, ".otf") || EndsWithIgnoringCase(path, ".ttc")
+        || EndsWithIgnoringCase(path, ".otc") || EndsWithIgnoringCase(path, ".ttf");
 }
 
-void AddFacesOfFile(CFree_Type& freeType, const std::string& path, const std::atomic<bool>& stop,
-    SystemFonts::FontList& list)
+bool ContainsWord(const std::string& text, const char* word)
 {
-    for (long index = 0; index < kMaxFacesPerFile && !stop.load(); ++index) {
-        std::shared_ptr<FreeTypeFace> face = freeType.CreateFaceFromFile(path, index);
-        if (!face)
-            return;
-        const FontNames names = face->GetNames();
-        SystemFonts::FontEntry entry;
-        entry.trueType = face->GetFormat() == 1;
-        entry.postScriptName = names.postScriptName;
-        entry.styledName = names.styledName;
-        entry.family = names.family;
-        entry.path = path;
-        entry.style = StyleOf(face->GetStyleFlags());
-        entry.faceIndex = static_cast<int>(index);
-        list.push_back(std::move(entry));
+    std::string lower = text;
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+        [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return lower.find(word) != std::string::npos;
+}
+
+// 0 regular, 1 bold, 2 italic, 3 bold italic: what FreeType's style flags of
+// the face say. Those of an OpenType face are its OS/2 selection bits, which
+// its subfamily name (the last style fontconfig lists: "Regular", "Bold",
+// "Italic", "Bold Italic") spells out; those of a Type 1 face come from its
+// weight ("Bold" or "Black") and its italic angle, which fontconfig's weight
+// and slant carry.
+std::uint8_t StyleOf(const fontlist::FontFace& face, bool openType)
+{
+    bool bold = false;
+    bool italic = false;
+    if (openType && !face.styles.empty()) {
+        const std::string& subfamily = face.styles.back();
+        bold = ContainsWord(subfamily, "bold");
+        italic = ContainsWord(subfamily, "italic") || ContainsWord(subfamily, "oblique");
+    } else {
+        bold = face.weight >= 200;
+        italic = face.slant > 0;
     }
+    return static_cast<std::uint8_t>((bold ? 1 : 0) | (italic ? 2 : 0));
+}
+
+// The catalogue's entry for a listed face, from the names fontconfig keeps
+// (no file is opened): the same names and style the face gives when FreeType
+// opens it (Core::FreeTypeFace). False for a face of a format the core does
+// not draw (bitmap fonts).
+bool EntryOf(const fontlist::FontFace& face, SystemFonts::FontEntry& entry)
+{
+    const bool trueType = face.format == "TrueType";
+    const bool cff = face.format == "CFF";
+    if (!trueType && !cff && face.format != "Type 1")
+        return false;
+    const bool openType = trueType || (cff && InOpenTypeFile(face.path));
+    entry.trueType = trueType;
+    entry.path = face.path;
+    entry.faceIndex = face.index;
+    entry.style = StyleOf(face, openType);
+    // The name table's own family and full name come last in fontconfig's
+    // lists (after the typographic ones).
+    entry.family = face.families.empty() ? std::u16string() : Utf8ToWString(face.families.back());
+    const std::u16string fullName = face.fullNames.empty() ? std::u16string() : Utf8ToWString(face.fullNames.back());
+    if (!openType) {
+        // A Type 1 (or bare CFF) face goes by its full name for both.
+        entry.postScriptName = fullName;
+        entry.styledName = fullName;
+        return true;
+    }
+    entry.styledName = trueType ? StyledNameFrom(entry.family, fullName) : fullName;
+    entry.postScriptName = face.postScriptName.empty() ? entry.styledName : Utf8ToWString(face.postScriptName);
+    return true;
 }
 
 void Scan(SystemFonts::SystemFontsData& data)
 {
-    const auto stop = [&data] { return data.stopRequested.load(); };
     const std::vector<fontlist::FontFace> faces =
-        data.folders.empty() ? fontlist::ListInstalledFonts(stop) : fontlist::ListFontsInFolders(data.folders, stop);
-    // The scan's own library: it is released when the scan ends.
-    CFree_Type freeType;
-    for (const auto& path : DistinctFiles(faces)) {
-        if (data.stopRequested.load())
-            break;
-        AddFacesOfFile(freeType, path, data.stopRequested, data.list);
+        data.folders.empty() ? fontlist::ListInstalledFonts() : fontlist::ListFontsInFolders(data.folders);
+    data.list.reserve(faces.size());
+    for (const auto& face : faces) {
+        SystemFonts::FontEntry entry;
+        if (EntryOf(face, entry))
+            data.list.push_back(std::move(entry));
     }
-}
-
-void RunScan(SystemFonts::SystemFontsData& data)
-{
-    std::lock_guard<std::mutex> lock(data.mutex);
-    try {
-        Scan(data);
-    } catch (const std::exception&) {
-        platform::IgnoreError("no FreeType (or no glyph list): the catalogue stays as far as it got, and every "
-                              "lookup in the missing part finds nothing");
-    }
-    data.ready = true;
-    data.condition.notify_all();
 }
 
 } // namespace
@@ -103,20 +125,24 @@ SystemFonts::SystemFonts() : SystemFonts(std::vector<std::string>()) {}
 SystemFonts::SystemFonts(std::vector<std::string> folders) : m_data(std::make_unique<SystemFontsData>())
 {
     m_data->folders = std::move(folders);
-    m_data->thread = std::thread(RunScan, std::ref(*m_data));
 }
 
-SystemFonts::~SystemFonts()
-{
-    m_data->stopRequested.store(true);
-    if (m_data->thread.joinable())
-        m_data->thread.join();
-}
+SystemFonts::~SystemFonts() = default;
 
 std::unique_lock<std::mutex> SystemFonts::WaitReady()
 {
     std::unique_lock<std::mutex> lock(m_data->mutex);
-    m_data->condition.wait(lock, [this] { return m_data->ready; });
+    if (!m_data->ready) {
+        // The first reader makes the list while holding the lock; readers
+        // that come meanwhile wait on the lock and then find it ready.
+        try {
+            Scan(*m_data);
+        } catch (const std::exception&) {
+            platform::IgnoreError("the catalogue stays as far as it got, and every lookup in the missing part finds "
+                                  "nothing");
+        }
+        m_data->ready = true;
+    }
     return lock;
 }
 

@@ -1,7 +1,8 @@
 // SystemFonts: the catalogue of installed font faces (file, names, style),
-// one per process. A background thread fills it once while the core starts;
-// every reader waits for the end of that scan before its first use, and the
-// list never changes afterwards.
+// one per process. It is made once, by its first reader, from the names and
+// styles fontconfig keeps in its caches, so that no font file is opened for
+// it and a document that needs no installed font never asks; later readers
+// wait for it under its lock, and the list never changes afterwards.
 #pragma once
 
 #include <cstdint>
@@ -30,28 +31,28 @@ public:
     };
     using FontList = std::vector<FontEntry>;
 
-    // Starts scanning the installed fonts and returns at once.
+    // The catalogue of the installed fonts; nothing is read until it is
+    // first used.
     SystemFonts();
-    // The same over the font files under the given folders only, so that a
-    // test sees a fixed set of fonts.
+    // The same over the font files under the given folders only (each file
+    // is opened to be described), so that a test sees a fixed set of fonts.
     explicit SystemFonts(std::vector<std::string> folders);
-    // Asks a running scan to stop, waits for it and frees the list. The
-    // scan looks at the request between two files, so this returns quickly.
     ~SystemFonts();
     SystemFonts(const SystemFonts&) = delete;
     SystemFonts& operator=(const SystemFonts&) = delete;
 
-    // The catalogue's lock, taken once the scan has finished.
+    // The catalogue's lock, taken once the list is made (by this call when
+    // it is the first).
     std::unique_lock<std::mutex> WaitReady();
-    // The list, after the scan has finished; it is read without the lock
-    // afterwards, which is safe because it never changes again.
+    // The list, once made; it is read without the lock afterwards, which is
+    // safe because it never changes again.
     const FontList& GetFonts();
     // The entry a name designates, or GetFonts().end(): the first TrueType
     // face with that PostScript name, else the first with that styled name,
     // else the regular face of the family of that name (the nearest style
     // when it has none, TrueType first), else an approximate match (a name
-    // contained in an entry's name, or a name a few edits away). Waits for
-    // the scan.
+    // contained in an entry's name, or a name a few edits away). Makes the
+    // list when it is not made yet.
     FontList::const_iterator FindFont(const std::u16string& name);
     // The search of FindFont over a given list; list.end() when none.
     static FontList::const_iterator FindInList(const FontList& list, const std::u16string& name);
@@ -62,9 +63,9 @@ private:
     std::unique_ptr<SystemFontsData> m_data;
 };
 
-// The process-wide catalogue: InitSystemFonts starts a new one (replacing
+// The process-wide catalogue: InitSystemFonts sets a new one (replacing
 // and releasing any earlier one); GetSystemFonts is empty until then;
-// ReleaseSystemFonts lets it go (the last owner stops its scan).
+// ReleaseSystemFonts lets it go.
 void InitSystemFonts();
 void SetSystemFonts(std::shared_ptr<SystemFonts> fonts);
 std::shared_ptr<SystemFonts> GetSystemFonts();

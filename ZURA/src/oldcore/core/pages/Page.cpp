@@ -242,12 +242,60 @@ void Page::DoUnloadContent()
             m_annotations.Clear();
     }
     std::unique_lock<std::shared_mutex> lock(m_contentLock);
+    DropContent();
+}
+
+void Page::DropContent()
+{
     m_textBlocksBuilt = false;
     m_textBlocks.clear();
     m_content.reset();
     m_contentIncomplete.store(false);
     if (m_resources)
         m_resources->Clear();
+}
+
+bool Page::IsContentHeldElsewhere() const
+{
+    if (m_content) {
+        if (m_content.use_count() > 1)
+            return true;
+        for (const auto& element : m_content->GetChildren()) {
+            if (element.use_count() > 1)
+                return true;
+        }
+    }
+    return std::any_of(m_textBlocks.begin(), m_textBlocks.end(),
+        [](const std::shared_ptr<TextBlock>& block) { return block.use_count() > 1; });
+}
+
+bool Page::ReleaseUnheldContent()
+{
+    // A page only streamed (drawn as read, never loaded) holds no elements,
+    // but the resources its reading named stay in the page's repository:
+    // the images and fonts it drew, with their encoded and decoded bytes.
+    // They go as a loaded page's do. A page queued for loading or being
+    // loaded stays.
+    const auto releasable = [this] {
+        const PageLoadState state = m_state.load();
+        return !m_modified.load() && (state == PageLoadState::Loaded || state == PageLoadState::NotLoaded);
+    };
+    if (!releasable())
+        return false;
+    // Neither lock is waited for: a page being loaded or read is in use and
+    // stays. (The page list calls this under its own lock, which a load
+    // takes while holding the load mutex, to report the page loaded.)
+    std::unique_lock<std::recursive_mutex> load(m_loadMutex, std::try_to_lock);
+    if (!load.owns_lock() || !releasable())
+        return false;
+    {
+        std::unique_lock<std::shared_mutex> lock(m_contentLock, std::try_to_lock);
+        if (!lock.owns_lock() || IsContentHeldElsewhere())
+            return false;
+        DropContent();
+    }
+    m_state.store(PageLoadState::NotLoaded);
+    return true;
 }
 
 void Page::RequestBackgroundLoad()

@@ -86,6 +86,14 @@ public:
     // rather than waits, when the load mutex is taken, since its holder may be
     // waiting for those other locks.
     void UnloadIfIdle();
+    // Releases the loaded content, its text blocks and the page's resources
+    // (the next reader loads them again; a page only streamed has only the
+    // resources to release) when the content is unmodified and
+    // nothing but the page holds it, one of its elements or one of its text
+    // blocks, and neither the load mutex nor the content lock is taken by
+    // another thread. The annotations stay: their handles may still change
+    // them. True when released.
+    bool ReleaseUnheldContent();
     // Forgets the content read so far, changed or not, so that the next
     // load reads the page object's streams and resources again: for
     // callers that rewrote the page object itself.
@@ -205,6 +213,12 @@ private:
     PDFObject* PrepareContent();
     // Runs the text extraction over the content into the text blocks.
     void BuildTextBlocks();
+    // Drops the content, text blocks and resources; the caller holds the
+    // content lock exclusively.
+    void DropContent();
+    // Whether anything but the page holds its content, one of the content's
+    // elements or one of its text blocks.
+    bool IsContentHeldElsewhere() const;
     // The resources' dictionary of what the content names becomes the page
     // object's /Resources.
     void StoreResources();

@@ -135,6 +135,25 @@ void PageList::PurgeCaches()
     }
 }
 
+void PageList::ReleasePage(std::shared_ptr<Page> page)
+{
+    if (!page)
+        return;
+    // Under the page-list lock, through which every new holder copies the
+    // page: nobody can take the page between the count and the release.
+    CriticalSectionLock lock(&m_pageListLock);
+    const Page* released = page.get();
+    page.reset();
+    const auto& pages = m_pages.Get();
+    for (size_t i = 1; i < pages.size(); ++i) {
+        if (pages[i].get() != released)
+            continue;
+        if (pages[i].use_count() == 1)
+            pages[i]->ReleaseUnheldContent();
+        return;
+    }
+}
+
 int32_t PageList::FindIndexByReference(const PDFObject& reference) const
 {
     auto* wanted = PDFObjectCast<PDFObjectReference>(&reference);

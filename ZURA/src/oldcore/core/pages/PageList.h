@@ -83,6 +83,12 @@ public:
     int32_t FindIndex(const std::shared_ptr<Page>& page);
     // Unloads every loaded page but the first that nobody else holds.
     void PurgeCaches();
+    // A holder (a page handle) lets the page go: when that was the last
+    // hold on it besides the list's own, and it is not the first page, its
+    // loaded content is released as Page::ReleaseUnheldContent does, so
+    // that drawing pages one after the other keeps one page's elements in
+    // memory rather than every page's.
+    void ReleasePage(std::shared_ptr<Page> page);
     // Without the lock: the first page whose dictionary is the referenced one.
     int32_t FindIndexByReference(const PDFObject& reference) const;
     // Pages were taken out of the tree and not put back.

@@ -57,6 +57,10 @@ std::shared_ptr<FontResource> CachedStandardFont(Repository& repository, std::sh
     return cache;
 }
 
+// The fonts kept alive after the last page using them lets them go: a
+// document's pages mostly share a few fonts, read once for all of them.
+constexpr std::size_t kRecentFonts = 16;
+
 } // namespace
 
 DocumentRepository::DocumentRepository(PDFFile& file, OCPropertiesSource ocProperties, TextBlockBuilder textBlocks)
@@ -70,12 +74,15 @@ DocumentRepository::DocumentRepository(PDFFile& file, OCPropertiesSource ocPrope
       m_properties(std::make_unique<KindRepository<OCMembership>>(*this)),
       m_fontFamilies(std::make_unique<FontFamilyIndex>())
 {
-    // Waits for the installed-font scan when it is still running.
-    m_fontFamilies->BuildSystemIndex(GetSystemFonts().get());
+    m_fonts->KeepRecent(kRecentFonts);
+    // The installed families are indexed when a lookup first needs them:
+    // opening a document reads no font list.
+    m_fontFamilies->DeferSystemIndex(GetSystemFonts());
 }
 
 DocumentRepository::~DocumentRepository()
 {
+    m_fonts->ReleaseRecent();
     m_fonts->UnloadAll();
     m_colorSpaces->UnloadAll();
     m_graphicsStates->UnloadAll();

@@ -10,13 +10,21 @@
 // so the lock is recursive; the document repository refuses a request for
 // an object whose loading is already under way on the thread, which is how
 // a resource that names itself loads once instead of recursing for ever.
+//
+// A repository may also keep the few resources it handed out last alive
+// (KeepRecent): the fonts of a document, so that pages read one after the
+// other, each letting its own resources go, share the fonts they have in
+// common rather than reading them again for every page.
 #pragma once
 
 #include "cos/PDFObject.h"
 #include "file/PDFFile.h"
 #include "resources/Repository.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -61,8 +69,12 @@ public:
     {
         std::lock_guard<std::recursive_mutex> lock(m_lock);
         if (auto it = m_cache.find(number); it != m_cache.end()) {
-            if (std::shared_ptr<T> cached = it->second.lock())
-                return m_owner.IsLoading(number) ? nullptr : cached;
+            if (std::shared_ptr<T> cached = it->second.lock()) {
+                if (m_owner.IsLoading(number))
+                    return nullptr;
+                Touch(cached);
+                return cached;
+            }
         }
         return GetByObjectNumber(number, context);
     }
@@ -81,6 +93,7 @@ public:
         if (resource) {
             resource->SetReference(reference);
             m_cache[number] = resource;
+            Touch(resource);
         }
         return resource;
     }
@@ -89,6 +102,26 @@ public:
     {
         std::lock_guard<std::recursive_mutex> lock(m_lock);
         m_cache[number] = resource;
+    }
+
+    // Keeps the last `count` cached resources handed out alive, the most
+    // recent first; 0 (the default) keeps none.
+    void KeepRecent(std::size_t count)
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_lock);
+        m_keepRecent = count;
+        if (m_recent.size() > count)
+            m_recent.resize(count);
+    }
+    // Lets the resources kept by KeepRecent go (they stay cached while
+    // something else holds them).
+    void ReleaseRecent()
+    {
+        std::deque<std::shared_ptr<T>> released;
+        {
+            std::lock_guard<std::recursive_mutex> lock(m_lock);
+            released.swap(m_recent);
+        }
     }
 
     void UnloadAll()
@@ -109,7 +142,25 @@ protected:
     Repository& m_owner;
 
 private:
+    // Moves the resource to the front of the recent ones, dropping the
+    // oldest past the bound. The caller holds the lock.
+    void Touch(const std::shared_ptr<T>& resource)
+    {
+        if (m_keepRecent == 0)
+            return;
+        auto it = std::find(m_recent.begin(), m_recent.end(), resource);
+        if (it == m_recent.begin() && it != m_recent.end())
+            return;
+        if (it != m_recent.end())
+            m_recent.erase(it);
+        m_recent.push_front(resource);
+        if (m_recent.size() > m_keepRecent)
+            m_recent.pop_back();
+    }
+
     std::map<uint32_t, std::weak_ptr<T>> m_cache;
+    std::size_t m_keepRecent = 0;
+    std::deque<std::shared_ptr<T>> m_recent;
     std::recursive_mutex m_lock;
 };
 

@@ -117,20 +117,63 @@ TEST(ContentResources, OneResourcePerIndirectObjectPerDocument)
     EXPECT_EQ(std::static_pointer_cast<ColorSpaceIndexed>(space)->GetBase(), ColorSpaceDeviceRgb::Get());
 
     // Once nothing holds it, a resource is read again into a new object.
+    std::weak_ptr<Resource> old = image;
+    image.reset();
+    first->Clear();
+    second->Clear();
+    EXPECT_TRUE(old.expired());
+    std::shared_ptr<Resource> again = first->GetResource("Im1", ResourceKind::XObject);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(NumberOf(again), 20u);
+    EXPECT_TRUE(again->IsLoaded());
+    // A font stays among the document's recent fonts when its page lets it
+    // go, and the next page that names it gets the same font.
     std::shared_ptr<Resource> font = first->GetResource("F1", ResourceKind::Font);
     ASSERT_TRUE(font);
-    std::weak_ptr<Resource> old = font;
+    std::weak_ptr<Resource> kept = font;
     font.reset();
     first->Clear();
-    EXPECT_TRUE(old.expired());
-    std::shared_ptr<Resource> again = first->GetResource("F1", ResourceKind::Font);
-    ASSERT_TRUE(again);
-    EXPECT_EQ(NumberOf(again), 21u);
-    EXPECT_TRUE(again->IsLoaded());
+    ASSERT_FALSE(kept.expired());
+    EXPECT_EQ(first->GetResource("F1", ResourceKind::Font), kept.lock());
 
     EXPECT_FALSE(doc.repository().GetFont(nullptr, nullptr));
     EXPECT_FALSE(first->GetResource("Missing", ResourceKind::XObject));
     EXPECT_FALSE(first->GetResource("Im1", ResourceKind::Font));
+}
+
+// The fonts kept after their pages let them go are the 16 named last: the
+// font named longest ago goes, and one named again moves to the front.
+TEST(ContentResources, TheDocumentKeepsItsSixteenLastFonts)
+{
+    std::string fonts;
+    std::map<int, std::string> objects;
+    for (int i = 0; i < 17; ++i) {
+        fonts += "/F" + std::to_string(i) + " " + std::to_string(20 + i) + " 0 R";
+        objects[20 + i] = "<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>";
+    }
+    ResourceDocument doc("recent", {"<</Font<<" + fonts + ">>>>"}, objects);
+    auto page = doc.Page(0);
+    std::vector<std::weak_ptr<Resource>> named;
+    for (int i = 0; i < 17; ++i) {
+        named.push_back(page->GetResource("F" + std::to_string(i), ResourceKind::Font));
+        ASSERT_FALSE(named.back().expired());
+    }
+    // Another page names F1 again: F2 is the oldest now after F0.
+    auto other = doc.Page(0);
+    EXPECT_EQ(other->GetResource("F1", ResourceKind::Font), named[1].lock());
+    other->Clear();
+    page->Clear();
+    EXPECT_TRUE(named[0].expired());
+    for (int i = 1; i < 17; ++i)
+        EXPECT_FALSE(named[i].expired()) << "F" << i;
+    // Read again, F0 is kept and F2, now the oldest, goes.
+    auto again = page->GetResource("F0", ResourceKind::Font);
+    ASSERT_TRUE(again);
+    EXPECT_TRUE(again->IsLoaded());
+    again.reset();
+    page->Clear();
+    EXPECT_TRUE(named[2].expired());
+    EXPECT_FALSE(named[1].expired());
 }
 
 TEST(ContentResources, EachKindMakesTheClassItsObjectNames)

@@ -3,6 +3,8 @@
 // lookup's three stages.
 #include "fonts/SystemFonts.h"
 
+#include "fonts/FreeTypeFace.h"
+
 #include "font_test_util.h"
 #include "fonts/system_fonts_test_util.h"
 
@@ -37,6 +39,53 @@ const Entry* EntryOf(const SystemFonts::FontList& list, const std::string& file,
             && entry.path.compare(entry.path.size() - file.size(), file.size(), file) == 0 && entry.faceIndex == face;
     });
     return it == list.end() ? nullptr : &*it;
+}
+
+std::string Narrow(const std::u16string& text)
+{
+    return WStringToUtf8(text);
+}
+
+// Where the catalogue's entries differ from what FreeType reads when it
+// opens each face: one line per difference.
+std::vector<std::string> DisagreementsWithOpenedFaces(const SystemFonts::FontList& list)
+{
+    std::vector<std::string> differences;
+    CFree_Type freeType;
+    for (const Entry& entry : list) {
+        const std::string where = entry.path + " face " + std::to_string(entry.faceIndex) + ": ";
+        auto face = freeType.CreateFaceFromFile(entry.path, entry.faceIndex);
+        if (!face) {
+            differences.push_back(where + "does not open");
+            continue;
+        }
+        FontNames names = face->GetNames();
+        // fontconfig names a Type 1 face "<family> <style>", which is its
+        // FullName except for a regular face whose FullName is its family
+        // alone ("Nimbus Sans"): that one is listed as "Nimbus Sans
+        // Regular", the one name the listing cannot know without opening
+        // the file.
+        if (!face->GetFormat() && names.styledName == names.family && entry.styledName == names.family + u" Regular") {
+            names.styledName = entry.styledName;
+            names.postScriptName = entry.postScriptName;
+        }
+        const struct {
+            const char* what;
+            std::string listed, opened;
+        } fields[] = {
+            {"format", entry.trueType ? "TrueType" : "other", face->GetFormat() == 1 ? "TrueType" : "other"},
+            {"PostScript name", Narrow(entry.postScriptName), Narrow(names.postScriptName)},
+            {"styled name", Narrow(entry.styledName), Narrow(names.styledName)},
+            {"family", Narrow(entry.family), Narrow(names.family)},
+            {"style", std::to_string(entry.style), std::to_string(face->GetStyleFlags() & 3)},
+        };
+        for (const auto& field : fields) {
+            if (field.listed != field.opened)
+                differences.push_back(where + field.what + " \"" + field.listed + "\", opened \"" + field.opened
+                    + "\"");
+        }
+    }
+    return differences;
 }
 
 } // namespace
@@ -239,4 +288,44 @@ TEST(SystemFonts, EveryFaceOfACffCollectionHasItsOwnNames)
     for (const auto& file : files)
         unlink((folder + file.substr(file.rfind('/'))).c_str());
     rmdir(name);
+}
+
+// The catalogue is made from the names fontconfig keeps, without opening
+// the files: they must be the names and styles each face gives when it is
+// opened, for TrueType, Type 1 and CFF faces, collections and a file whose
+// typographic family differs from its basic one (DejaVu Sans Condensed
+// Bold), so that lookups find the faces they found when each file was read.
+TEST(SystemFonts, TheListedNamesAreThoseEachFaceGivesWhenOpened)
+{
+    ZURA_REQUIRE_INSTALLED_TEST_FONTS();
+    fonttest::UseBuildResources();
+    std::vector<std::string> folders = {fonttest::InstalledTestFontFolder()};
+    for (const char* folder : {"/usr/share/fonts/opentype/noto", "/usr/share/fonts/truetype/lato"}) {
+        if (access(folder, R_OK) == 0)
+            folders.push_back(folder);
+    }
+    char name[] = "/tmp/zura-condensed-XXXXXX";
+    ASSERT_NE(mkdtemp(name), nullptr);
+    const std::string condensed = "/usr/share/fonts/truetype/dejavu/DejaVuSansCondensed-Bold.ttf";
+    const std::string link = std::string(name) + "/DejaVuSansCondensed-Bold.ttf";
+    if (access(condensed.c_str(), R_OK) == 0 && symlink(condensed.c_str(), link.c_str()) == 0)
+        folders.push_back(name);
+    {
+        SystemFonts fonts(folders);
+        EXPECT_GT(fonts.GetFonts().size(), 18u);
+        for (const auto& difference : DisagreementsWithOpenedFaces(fonts.GetFonts()))
+            ADD_FAILURE() << difference;
+    }
+    unlink(link.c_str());
+    rmdir(name);
+}
+
+// The same over the installed fonts, as fontconfig's caches list them.
+TEST(SystemFonts, TheInstalledFontsAreListedAsTheyOpen)
+{
+    fonttest::UseBuildResources();
+    SystemFonts fonts;
+    EXPECT_FALSE(fonts.GetFonts().empty());
+    for (const auto& difference : DisagreementsWithOpenedFaces(fonts.GetFonts()))
+        ADD_FAILURE() << difference;
 }

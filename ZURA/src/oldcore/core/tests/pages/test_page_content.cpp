@@ -466,3 +466,64 @@ TEST(PageContent, OptimisedSaveKeepsWhatAFormTakesFromItsPage)
         }
     }
 }
+
+// A page drawn as read, never loaded, lets the image its reading loaded go
+// with its last holder, as a loaded page lets its resources go: drawing a
+// document page after page keeps one page's images, not every page's.
+// Another holder of the page keeps them, and so does the first page, as the
+// cache purge keeps it.
+TEST(PageContent, AStreamedPageLetsTheResourcesItReadGoWithItsLastHolder)
+{
+    loadertest::TempDir dir;
+    PdfTestWriter writer;
+    writer.Object(1, "<</Type/Catalog/Pages 2 0 R>>");
+    writer.Object(2, "<</Type/Pages/Count 2/Kids[3 0 R 4 0 R]/MediaBox[0 0 200 200]>>");
+    const std::string page = "<</Type/Page/Parent 2 0 R/Contents 5 0 R/Resources<</XObject<</Im 6 0 R>>>>>>";
+    writer.Object(3, page);
+    writer.Object(4, page);
+    writer.Object(5, StreamObject("", "q 10 0 0 10 0 0 cm /Im Do Q"));
+    writer.Object(6,
+        StreamObject("/Type/XObject/Subtype/Image/Width 1/Height 1/ColorSpace/DeviceGray/BitsPerComponent 8",
+            std::string(1, '\x80')));
+    const std::filesystem::path path = dir.Path() / "streamed.pdf";
+    std::ofstream(path, std::ios::binary) << writer.Bytes("/Root 1 0 R");
+    const struct {
+        const char* name;
+        int32_t index;
+        bool anotherHolder;
+        bool kept;
+    } cases[] = {
+        {"the last holder of a later page", 1, false, false},
+        {"another holder of the page", 1, true, true},
+        {"the first page", 0, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestDocument document;
+        ASSERT_TRUE(document.Open(path.string()));
+        std::shared_ptr<Page> streamed = document.GetPageWithoutLoad(c.index);
+        int elements = 0;
+        streamed->StreamContent([&](const std::shared_ptr<PageElement>&) {
+            ++elements;
+            return true;
+        });
+        EXPECT_EQ(elements, 1);
+        EXPECT_EQ(streamed->GetLoadState(), PageLoadState::NotLoaded);
+        const auto& images = streamed->GetResources()->GetMap(ResourceKind::XObject);
+        ASSERT_EQ(images.size(), 1u);
+        const std::weak_ptr<Resource> image = images.begin()->second;
+        std::shared_ptr<Page> other = c.anotherHolder ? document.GetPageWithoutLoad(c.index) : nullptr;
+        document.ReleasePage(std::move(streamed));
+        EXPECT_EQ(image.expired(), !c.kept);
+        std::shared_ptr<Page> again = document.GetPageWithoutLoad(c.index);
+        EXPECT_EQ(again->GetResources()->GetMap(ResourceKind::XObject).size(), c.kept ? 1u : 0u);
+        // Released or not, the page reads as it did.
+        elements = 0;
+        again->StreamContent([&](const std::shared_ptr<PageElement>&) {
+            ++elements;
+            return true;
+        });
+        EXPECT_EQ(elements, 1);
+        EXPECT_EQ(again->GetResources()->GetMap(ResourceKind::XObject).size(), 1u);
+    }
+}

@@ -1,0 +1,28 @@
+// blprobe's commands over "DocManager": open, new, filters and formats, and
+// the one way the other commands reach a document.
+#pragma once
+#include <service-common/BasicServiceObjectPtr.h>
+
+#include <string>
+#include <vector>
+
+namespace blprobe {
+
+// Makes the process's one "TaskExecuter" shared by every requester, as the
+// program does, so that the manager's tasks report to blprobe's subscribers;
+// with BLPROBE_CONSOLE_LOG in the environment the log goes to stderr.
+void ShareTaskExecuter();
+
+// The global locale from the environment, C.UTF-8 when it names none, so
+// that lower-casing folds letters beyond ASCII.
+void SetLocaleFromEnvironment();
+
+// The document of a file, opened at once through "DocManager"; raises the
+// manager's error.
+SODetails::BasicServiceObjectPtr OpenThroughManager(const std::string& file);
+
+// Whether the command is one of these; its exit code after running it.
+bool IsManagerCommand(const std::string& command);
+int RunManagerCommand(const std::string& command, const std::vector<std::string>& args);
+
+} // namespace blprobe

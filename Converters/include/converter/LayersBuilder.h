@@ -1,0 +1,234 @@
+// Core::LayersBuilder: orders objects that lie on top of each other into
+// layers. It builds an overlap graph (an edge from an object drawn later to
+// an earlier one it covers) and repeatedly peels one of its two boundary
+// layers: the objects nothing covers (the top side, 0) or the objects that
+// cover nothing (the bottom side, 1), always the lighter of the two by the
+// derived class's weight, the top on equal weight. The derived class says
+// which objects overlap, which may be pruned from the boundaries, how a
+// layer weighs and what becomes of a peeled layer.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <list>
+#include <unordered_set>
+#include <vector>
+
+namespace Core {
+
+template <typename T>
+class LayersBuilder {
+public:
+    struct Node;
+    struct Edge {
+        Node* from;
+        Node* to;
+    };
+    using EdgeList = std::list<Edge>;
+    struct Entry {
+        Node* neighbour;
+        typename EdgeList::iterator edge;
+    };
+    struct Node {
+        explicit Node(T value) : element(std::move(value)) {}
+        // Edges to the earlier nodes this one covers.
+        std::list<Entry> successors;
+        // Edges from the later nodes that cover this one.
+        std::list<Entry> predecessors;
+        T element;
+        typename std::list<Node*>::iterator position;
+    };
+    using Layer = std::vector<Node*>;
+
+    explicit LayersBuilder(const std::vector<T>* input) : m_input(input) {}
+    LayersBuilder(const LayersBuilder&) = delete;
+    LayersBuilder& operator=(const LayersBuilder&) = delete;
+    virtual ~LayersBuilder() { DestroyGraph(); }
+
+    // True when `later` (later in the input) covers `earlier`.
+    virtual bool Overlaps(T later, T earlier) = 0;
+    // False for elements that PruneBoundary may remove from a boundary.
+    virtual bool IsAnchor(T element) = 0;
+    // Removes every non-anchor node without edges on the side, through
+    // RemoveChain.
+    virtual void PruneBoundary(int side)
+    {
+        std::vector<Node*> pruned;
+        for (Node* node : m_nodes)
+            if (!IsAnchor(node->element) && (side == 0 ? node->predecessors.empty() : node->successors.empty()))
+                pruned.push_back(node);
+        for (Node* node : pruned)
+            RemoveChain(node, side);
+    }
+    // Removes a boundary node and whatever goes with it; ends by removing
+    // the node (RemoveNode).
+    virtual void RemoveChain(Node* node, int side) = 0;
+    // A peeled boundary layer: must remove its nodes (RemoveNode on the same
+    // side) and leave the vector empty.
+    virtual void TakeLayer(Layer& layer, int side) = 0;
+    // The element of a node that is both top and bottom, just before the
+    // node is removed.
+    virtual void TakeIsolated(T element) = 0;
+    virtual float LayerWeight(Layer& layer) = 0;
+    // The two last boundary layers, once every remaining node lies in one.
+    virtual void Finish(Layer& top, Layer& bottom) = 0;
+
+    void Build()
+    {
+        BuildGraph();
+        PruneBoundary(0);
+        PruneBoundary(1);
+        Layer top = CollectBoundary(0);
+        Layer bottom = CollectBoundary(1);
+        RemoveIsolated(top, bottom);
+        int taken = TakeLighter(top, bottom);
+        while (m_nodes.size() != top.size() + bottom.size()) {
+            PruneBoundary(taken);
+            (taken == 0 ? top : bottom) = CollectBoundary(taken);
+            // Taking a side can leave nodes of the kept side without edges
+            // on the pruned side too; those the pruning removed are gone
+            // from the kept vector as well.
+            DropRemoved(taken == 0 ? bottom : top);
+            RemoveIsolated(top, bottom);
+            taken = TakeLighter(top, bottom);
+        }
+        Finish(top, bottom);
+    }
+
+    // Removes the edges on the node's side (side 0: to its successors;
+    // otherwise: from its predecessors), then the node. The other side must
+    // have no edges left.
+    void RemoveNode(Node* node, int side)
+    {
+        if (side != 0) {
+            while (!node->predecessors.empty()) {
+                Node* from = node->predecessors.front().neighbour;
+                const auto edge = node->predecessors.front().edge;
+                for (auto it = from->successors.begin(); it != from->successors.end(); ++it) {
+                    if (it->edge == edge) {
+                        RemoveEdge(it, from);
+                        break;
+                    }
+                }
+            }
+        } else {
+            while (!node->successors.empty())
+                RemoveEdge(node->successors.begin(), node);
+        }
+        m_nodes.erase(node->position);
+        delete node;
+    }
+
+    const std::vector<T>* GetInput() const { return m_input; }
+    size_t NodeCount() const { return m_nodes.size(); }
+
+protected:
+    Node* AddNode(T element)
+    {
+        Node* node = new Node(std::move(element));
+        m_nodes.push_back(node);
+        node->position = std::prev(m_nodes.end());
+        return node;
+    }
+
+    typename EdgeList::iterator AddEdge(Node* from, Node* to)
+    {
+        m_edges.push_back(Edge{from, to});
+        const auto edge = std::prev(m_edges.end());
+        from->successors.push_back(Entry{to, edge});
+        to->predecessors.push_back(Entry{from, edge});
+        return edge;
+    }
+
+    // The entry is one of from's successors.
+    void RemoveEdge(typename std::list<Entry>::iterator entry, Node* from)
+    {
+        Node* to = entry->neighbour;
+        const auto edge = entry->edge;
+        for (auto it = to->predecessors.begin(); it != to->predecessors.end(); ++it) {
+            if (it->edge == edge) {
+                to->predecessors.erase(it);
+                break;
+            }
+        }
+        m_edges.erase(edge);
+        from->successors.erase(entry);
+    }
+
+    Layer CollectBoundary(int side) const
+    {
+        Layer layer;
+        for (Node* node : m_nodes)
+            if (side == 0 ? node->predecessors.empty() : node->successors.empty())
+                layer.push_back(node);
+        return layer;
+    }
+
+    void RemoveIsolated(Layer& top, Layer& bottom)
+    {
+        for (size_t i = 0; i < top.size();) {
+            Node* node = top[i];
+            const auto found = std::find(bottom.begin(), bottom.end(), node);
+            if (found == bottom.end()) {
+                ++i;
+                continue;
+            }
+            TakeIsolated(node->element);
+            bottom.erase(found);
+            top.erase(top.begin() + static_cast<std::ptrdiff_t>(i));
+            RemoveNode(node, 0);
+        }
+    }
+
+    void DestroyGraph()
+    {
+        for (Node* node : m_nodes)
+            delete node;
+        m_nodes.clear();
+        m_edges.clear();
+    }
+
+private:
+    // The input from its last element to its first, each node tested
+    // against every node made before it (the later elements).
+    void BuildGraph()
+    {
+        if (!m_input)
+            return;
+        for (auto it = m_input->rbegin(); it != m_input->rend(); ++it) {
+            Node* node = AddNode(*it);
+            for (auto at = m_nodes.begin(); at != node->position; ++at) {
+                Node* other = *at;
+                if (other->element == node->element)
+                    continue;
+                if (Overlaps(other->element, node->element))
+                    AddEdge(other, node);
+            }
+        }
+    }
+
+    void DropRemoved(Layer& layer) const
+    {
+        const std::unordered_set<Node*> present(m_nodes.begin(), m_nodes.end());
+        layer.erase(std::remove_if(layer.begin(), layer.end(), [&](Node* node) { return present.count(node) == 0; }),
+            layer.end());
+    }
+
+    int TakeLighter(Layer& top, Layer& bottom)
+    {
+        const float topWeight = LayerWeight(top);
+        const float bottomWeight = LayerWeight(bottom);
+        if (topWeight > bottomWeight) {
+            TakeLayer(bottom, 1);
+            return 1;
+        }
+        TakeLayer(top, 0);
+        return 0;
+    }
+
+    EdgeList m_edges;
+    std::list<Node*> m_nodes;
+    const std::vector<T>* m_input;
+};
+
+} // namespace Core

@@ -1,0 +1,34 @@
+// The walk over one page of the engine's render tree, in the order the
+// engine draws it, recording text runs, images, filled rectangles and links.
+#pragma once
+
+#include "ebook/Engine.h"
+#include "folioin/EBookManager.h"
+
+namespace EBook {
+
+class EBookLayoutWalker {
+public:
+    // The lines come laid out at the page's text width already: the walk
+    // needs the text area's origin and the page's visible height only.
+    EBookLayoutWalker(EBookStorage& storage, EBookPageLayout& layout, const ebook::Document& view, int x0, int y0,
+        int dy);
+
+    void Walk(const ebook::Node& node, int docX, int docY);
+
+private:
+    void ExtractText(const ebook::Node& node, int x, int y);
+    void AddBorder(int x, int y, int width, int height, uint32_t first, uint32_t second);
+    std::shared_ptr<EBookLink> FindLink(const ebook::Node* node) const;
+    static int Padding(const ebook::Length& length, const ebook::Node& node);
+
+    EBookStorage& storage_;
+    EBookPageLayout& layout_;
+    const ebook::Document& view_;
+    int x0_;
+    int y0_;
+    int dy_;
+    int bottom_;
+};
+
+} // namespace EBook

@@ -1,0 +1,143 @@
+// convprobe ebook-layout BOOK [--page N] [--text]
+//
+// Lays an e-book out as the e-book converter does (Letter pages, margins 25
+// and 30, the general style sheet) and prints "load R"; then "font FILE" per
+// embedded font taken out of the book, "pages N", and per page (from 0, or
+// only page N) "page I" and its records: the filled rectangles
+//   rect X Y W H AARRGGBB
+// then per layout line its objects and links:
+//   text X Y SIZE STYLE AARRGGBB FAMILY<TAB>TEXT
+//   image X Y W H FILE                    (FILE: its name in the working folder)
+//   link OWNER TYPE START END TARGET      (TARGET: the page, or the URI)
+// With --text only "page I" and one line of text per layout line.
+// Exit 0 when the book loads, 1 when it does not, 2 on a usage error.
+#include "converter/PathFunctions.h"
+#include "charsetkit/Strings.h"
+#include "folioin/EBookManager.h"
+
+#include <charconv>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace {
+
+constexpr int kPageWidth = 612;
+constexpr int kPageHeight = 792;
+constexpr int kMarginLeft = 25, kMarginTop = 30, kMarginRight = 25, kMarginBottom = 30;
+
+std::string Utf8(const std::u16string& text)
+{
+    std::string out;
+    charsetkit::Utf16ToUtf8(text, &out);
+    return out;
+}
+
+std::u16string Utf16(const std::string& text)
+{
+    std::u16string out;
+    charsetkit::Utf8ToUtf16(text, &out);
+    return out;
+}
+
+int UsageError(const char* message)
+{
+    std::fprintf(stderr, "convprobe ebook-layout: %s\nusage: convprobe ebook-layout BOOK [--page N] [--text]\n",
+        message);
+    return 2;
+}
+
+void PrintPage(int index, const EBook::EBookPageLayout& layout, bool textOnly)
+{
+    std::printf("page %d\n", index);
+    if (!textOnly)
+        for (const auto& rect : layout.rects)
+            std::printf("rect %d %d %d %d %08x\n", rect->x, rect->y, rect->width, rect->height, rect->colour);
+    for (const auto& line : layout.lines) {
+        if (textOnly) {
+            std::u16string text;
+            for (const auto& object : line->objects)
+                if (object->type == 1)
+                    text += static_cast<const EBook::EBookText&>(*object).text;
+            while (!text.empty() && text.back() == u' ')
+                text.pop_back();
+            std::printf("%s\n", Utf8(text).c_str());
+            continue;
+        }
+        for (const auto& object : line->objects) {
+            if (object->type == 1) {
+                const auto& text = static_cast<const EBook::EBookText&>(*object);
+                std::printf("text %d %d %d %d %08x %s\t%s\n", text.x, text.y, text.size, text.style, text.colour,
+                    text.family.c_str(), Utf8(text.text).c_str());
+            } else {
+                const auto& image = static_cast<const EBook::EBookImage&>(*object);
+                // The file's name in the working folder: the folder itself is
+                // new on every run.
+                std::printf("image %d %d %d %d %s\n", image.x, image.y, image.width, image.height,
+                    std::filesystem::path(Utf8(image.path)).filename().c_str());
+                if (image.link)
+                    std::printf("link %d %d %d %d %s\n", image.link->owner, image.link->type, image.link->start,
+                        image.link->end,
+                        image.link->type == 1 ? std::to_string(image.link->page).c_str()
+                                              : Utf8(image.link->uri).c_str());
+            }
+        }
+        for (const auto& link : line->links)
+            std::printf("link %d %d %d %d %s\n", link->owner, link->type, link->start, link->end,
+                link->type == 1 ? std::to_string(link->page).c_str() : Utf8(link->uri).c_str());
+    }
+}
+
+} // namespace
+
+int EbookLayout(int argc, char** argv)
+{
+    std::optional<std::string> book;
+    std::optional<int> onlyPage;
+    bool textOnly = false;
+    for (int i = 2; i < argc; ++i) {
+        const std::string word = argv[i];
+        if (word == "--text") {
+            textOnly = true;
+        } else if (word == "--page") {
+            if (i + 1 >= argc)
+                return UsageError("--page needs a value");
+            const std::string value = argv[++i];
+            int page = 0;
+            const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), page);
+            if (error != std::errc() || end != value.data() + value.size() || page < 0)
+                return UsageError("--page takes a page number from 0");
+            onlyPage = page;
+        } else if (!book && word.rfind("--", 0) != 0) {
+            book = word;
+        } else {
+            return UsageError(("unexpected argument " + word).c_str());
+        }
+    }
+    if (!book)
+        return UsageError("no book given");
+
+    std::error_code error;
+    const std::filesystem::path temp = std::filesystem::temp_directory_path(error);
+    const std::u16string folder = Converter::MakeTempFilePath(Utf16(temp.string()), u"ebook");
+    EBook::EBookManager manager(Utf16(*book), kPageWidth, kPageHeight, folder);
+    manager.SetPageMargins(kMarginLeft, kMarginTop, kMarginRight, kMarginBottom);
+    const int result = manager.Load();
+    std::printf("load %d\n", result);
+    if (result != 0)
+        return 1;
+    manager.SetStyleSheet(EBook::GeneralStyleSheet());
+    manager.CollectEmbeddedFonts();
+    for (size_t i = 0; !manager.GetFontPath(i).empty(); ++i)
+        std::printf("font %s\n", std::filesystem::path(Utf8(manager.GetFontPath(i))).filename().c_str());
+    manager.Render(kPageWidth - kMarginLeft - kMarginRight, kPageHeight - kMarginTop - kMarginBottom);
+    const int pages = manager.PageCount();
+    std::printf("pages %d\n", pages);
+    for (int page = 0; page < pages; ++page) {
+        if (onlyPage && *onlyPage != page)
+            continue;
+        PrintPage(page, *manager.GetPageLayout(page), textOnly);
+    }
+    return 0;
+}

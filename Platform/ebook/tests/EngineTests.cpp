@@ -1,0 +1,326 @@
+// The e-book engine: references inside a container, text decoding, style
+// macros, and books that are damaged or hostile.
+#include "Archive.h"
+#include "BookSource.h"
+#include "Defaults.h"
+#include "ebook/Engine.h"
+
+#include <gtest/gtest.h>
+#include <minizip/zip.h>
+#include <zlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class EngineFolder : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder_ = fs::temp_directory_path()
+            / ("ebook-tests-" + std::to_string(::getpid()) + "-"
+                + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(folder_);
+    }
+    void TearDown() override { fs::remove_all(folder_); }
+
+    std::string Write(const std::string& name, const std::string& data)
+    {
+        const fs::path path = folder_ / name;
+        std::ofstream(path, std::ios::binary) << data;
+        return path.string();
+    }
+
+    // A zip of the given entries, written with minizip.
+    std::string Zip(const std::string& name, const std::vector<std::pair<std::string, std::string>>& entries)
+    {
+        const std::string path = (folder_ / name).string();
+        zipFile zip = zipOpen(path.c_str(), APPEND_STATUS_CREATE);
+        for (const auto& [entry, data] : entries) {
+            zipOpenNewFileInZip(zip, entry.c_str(), nullptr, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 9);
+            zipWriteInFileInZip(zip, data.data(), static_cast<unsigned>(data.size()));
+            zipCloseFileInZip(zip);
+        }
+        zipClose(zip, nullptr);
+        return path;
+    }
+
+    std::string Epub(const std::string& name, const std::vector<std::string>& spine,
+        std::vector<std::pair<std::string, std::string>> files)
+    {
+        std::string manifest, itemrefs;
+        for (size_t i = 0; i < spine.size(); ++i) {
+            manifest += "<item id=\"c" + std::to_string(i) + "\" href=\"" + spine[i]
+                + "\" media-type=\"application/xhtml+xml\"/>";
+            itemrefs += "<itemref idref=\"c" + std::to_string(i) + "\"/>";
+        }
+        files.insert(files.begin(),
+            {"META-INF/container.xml",
+                "<container><rootfiles><rootfile full-path=\"OPS/book.opf\"/></rootfiles></container>"});
+        files.insert(files.begin() + 1,
+            {"OPS/book.opf",
+                "<package><manifest>" + manifest + "</manifest><spine>" + itemrefs + "</spine></package>"});
+        return Zip(name, files);
+    }
+
+    fs::path folder_;
+};
+
+// Every word of the laid-out book, in document order.
+void CollectText(const ebook::Node& node, std::u16string& out)
+{
+    for (const ebook::Line& line : node.lines)
+        for (const ebook::Word& word : line.words)
+            out += word.text;
+    for (const auto& child : node.children)
+        CollectText(*child, out);
+}
+
+struct Laid {
+    int result = -1;
+    int pages = 0;
+    std::string text; // ASCII of the book's words
+    int images = 0;
+};
+
+void CountImages(const ebook::Node& node, int& count)
+{
+    for (const ebook::Line& line : node.lines)
+        for (const ebook::Word& word : line.words)
+            count += (word.flags & ebook::Word::ObjectFlag) ? 1 : 0;
+    for (const auto& child : node.children)
+        CountImages(*child, count);
+}
+
+Laid LayOut(const std::string& path)
+{
+    ebook::Document document;
+    Laid laid;
+    laid.result = document.Load(path);
+    if (laid.result != ebook::LoadOk)
+        return laid;
+    document.SetStyleSheet("");
+    document.Render(562, 732);
+    laid.pages = document.PageCount();
+    if (document.Root()) {
+        std::u16string text;
+        CollectText(*document.Root(), text);
+        for (const char16_t c : text)
+            laid.text += c < 128 ? static_cast<char>(c) : '?';
+        CountImages(*document.Root(), laid.images);
+    }
+    return laid;
+}
+
+TEST(EbookContainer, ReferencesResolveInsideTheContainerOnly)
+{
+    const struct {
+        const char* base;
+        const char* reference;
+        const char* expected; // nullptr: refused
+    } cases[] = {
+        {"OPS/text/ch1.xhtml", "../images/a.png", "OPS/images/a.png"},
+        {"OPS/text/ch1.xhtml", "a%20b.png#frag", "OPS/text/a b.png"},
+        {"ch1.xhtml", "./img/x.png?v=1", "img/x.png"},
+        {"OPS/ch1.xhtml", "../../etc/passwd", nullptr},
+        {"OPS/ch1.xhtml", "/etc/passwd", nullptr},
+        {"OPS/ch1.xhtml", "http://example.com/a.png", nullptr},
+        {"OPS/ch1.xhtml", "#only-a-fragment", nullptr},
+    };
+    for (const auto& c : cases) {
+        const auto resolved = ebook::ResolveInContainer(c.base, c.reference);
+        if (c.expected) {
+            EXPECT_EQ(resolved.value_or("<refused>"), c.expected) << c.reference;
+        } else {
+            EXPECT_FALSE(resolved) << c.reference << " gave " << resolved.value_or("");
+        }
+    }
+    for (const char* unsafe : {"../x", "a/../../x", "/abs", "a\\b", ""})
+        EXPECT_FALSE(ebook::IsSafeEntryName(unsafe)) << unsafe;
+    EXPECT_TRUE(ebook::IsSafeEntryName("OPS/images/a.png"));
+}
+
+TEST(EbookText, PlainTextDecodesByBomElseUtf8ElseWindows1252)
+{
+    const struct {
+        std::string bytes;
+        std::string utf8;
+    } cases[] = {
+        {"\xEF\xBB\xBFplain", "plain"},
+        {std::string("\xFF\xFEh\0i\0", 6), "hi"},
+        {std::string("\xFE\xFF\0h\0i", 6), "hi"},
+        {std::string("\xFF\xFE\x3D\xD8\x00\xDE", 6), "\xF0\x9F\x98\x80"}, // a surrogate pair
+        {"caf\xC3\xA9", "caf\xC3\xA9"},
+        {"caf\xE9 \x80", "caf\xC3\xA9 \xE2\x82\xAC"},
+        {std::string("a\0b", 3), "ab"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ebook::DecodeText(c.bytes), c.utf8);
+}
+
+TEST(EbookStyle, MacrosExpandToTheEngineDeclarations)
+{
+    const std::string expanded =
+        ebook::ExpandStyleMacros("p { $def.all } a { display:inline; $link.all } x { $nothing.all }");
+    EXPECT_NE(expanded.find("p { text-align: justify"), std::string::npos) << expanded;
+    EXPECT_NE(expanded.find("display:inline; text-decoration: underline"), std::string::npos) << expanded;
+    EXPECT_EQ(expanded.find('$'), std::string::npos) << expanded;
+    std::vector<ebook::FontFaceRule> faces;
+    ebook::CollectFontFaces("@font-face { font-family: \"Book Face\"; font-weight: bold; src: url('../fonts/b.ttf') }",
+        "OPS/css/s.css", faces);
+    ASSERT_EQ(faces.size(), 1u);
+    EXPECT_EQ(faces[0].family, "Book Face");
+    EXPECT_TRUE(faces[0].bold);
+    EXPECT_EQ(faces[0].reference, "OPS/fonts/b.ttf");
+}
+
+TEST_F(EngineFolder, ArchiveRefusesEscapingAndOversizedEntries)
+{
+    const std::string path =
+        Zip("a.zip", {{"ok.txt", "fine"}, {"../up.txt", "escape"}, {"big.bin", std::string(5000, 'x')}});
+    const auto archive = ebook::Archive::Open(path, 4096);
+    ASSERT_TRUE(archive);
+    EXPECT_EQ(archive->Read("ok.txt").value_or(""), "fine");
+    EXPECT_FALSE(archive->Read("../up.txt"));
+    EXPECT_FALSE(archive->Read("big.bin")); // inflates past the limit
+    EXPECT_FALSE(archive->Read("missing.txt"));
+}
+
+TEST_F(EngineFolder, HostileBooksLoadWhatTheyCanAndNoMore)
+{
+    const std::string page = "<html><body><p>kept words</p></body></html>";
+    const std::string nested = "<html><body>" + [] {
+        std::string s;
+        for (int i = 0; i < 10000; ++i)
+            s += "<div>";
+        s += "kept words";
+        for (int i = 0; i < 10000; ++i)
+            s += "</div>";
+        return s;
+    }() + "</body></html>";
+    const struct {
+        const char* name;
+        std::string path;
+        int result;
+        bool hasPages;
+        const char* text;   // expected among the words, or nullptr
+        const char* absent; // must not be among the words, or nullptr
+    } cases[] = {
+        {"nul bytes", Write("nul.txt", std::string(100000, '\0')), 0, false, nullptr, nullptr},
+        {"empty text", Write("empty.txt", ""), 0, false, nullptr, nullptr},
+        {"ten thousand nested divs", Write("nested.html", nested), 0, true, "kept words", nullptr},
+        {"huge font size",
+            Write("big.html", "<html><body><p style='font-size: 100000%'>big</p><p>kept words</p></body></html>"), 0,
+            true, "kept words", nullptr},
+        {"bad base64 binary",
+            Write("b.fb2",
+                "<FictionBook xmlns:l='http://www.w3.org/1999/xlink'><body><section><p>kept words<image "
+                "l:href='#i'/></p></section></body><binary id='i'>***not base64***</binary></FictionBook>"),
+            0, true, "kept words", nullptr},
+        {"spine names a missing file", Epub("missing.epub", {"a.xhtml", "gone.xhtml"}, {{"OPS/a.xhtml", page}}), 0,
+            true, "kept words", nullptr},
+        {"entry escaping the container",
+            Epub("up.epub", {"../../evil.xhtml", "a.xhtml"},
+                {{"OPS/a.xhtml", page}, {"../evil.xhtml", "<html><body>evil</body></html>"}}),
+            0, true, "kept words", "evil"},
+        {"zip bomb",
+            Epub("bomb.epub", {"a.xhtml", "b.xhtml"},
+                {{"OPS/a.xhtml", page}, {"OPS/b.xhtml", "<p>bomb" + std::string(40u << 20, ' ') + "</p>"}}),
+            0, true, "kept words", "bomb"},
+        {"XML entities",
+            Epub("entity.epub", {"a.xhtml"},
+                {{"OPS/a.xhtml",
+                    "<?xml version='1.0'?><!DOCTYPE html [<!ENTITY e 'EXPANDED'>]>"
+                    "<html><body><p>kept words &e;</p></body></html>"}}),
+            0, true, "kept words", "EXPANDED"},
+        {"empty EPUB", Epub("empty.epub", {}, {}), 0, false, nullptr, nullptr},
+        {"content encryption",
+            Zip("enc.epub",
+                {{"META-INF/encryption.xml",
+                    "<encryption><EncryptedData><EncryptionMethod Algorithm="
+                    "'http://www.w3.org/2001/04/xmlenc#aes256-cbc'/></EncryptedData></encryption>"}}),
+            2, false, nullptr, nullptr},
+        {"font obfuscation only",
+            Epub("obf.epub", {"a.xhtml"},
+                {{"META-INF/encryption.xml",
+                     "<encryption><EncryptedData><EncryptionMethod Algorithm="
+                     "'http://www.idpf.org/2008/embedding'/></EncryptedData></encryption>"},
+                    {"OPS/a.xhtml", page}}),
+            0, true, "kept words", nullptr},
+        {"not a zip", Write("junk.epub", "PK\x03\x04 truncated"), 1, false, nullptr, nullptr},
+        {"missing file", (folder_ / "absent.html").string(), 1, false, nullptr, nullptr},
+    };
+    for (const auto& c : cases) {
+        const Laid laid = LayOut(c.path);
+        EXPECT_EQ(laid.result, c.result) << c.name;
+        EXPECT_EQ(laid.pages > 0, c.hasPages) << c.name << ": " << laid.pages << " pages";
+        if (c.text) {
+            EXPECT_NE(laid.text.find(c.text), std::string::npos) << c.name << ": " << laid.text.substr(0, 200);
+        }
+        if (c.absent) {
+            EXPECT_EQ(laid.text.find(c.absent), std::string::npos) << c.name;
+        }
+    }
+}
+
+TEST_F(EngineFolder, AMegabyteLineWrapsOverPages)
+{
+    std::string line;
+    while (line.size() < (1u << 20))
+        line += "word ";
+    const Laid laid = LayOut(Write("line.txt", line));
+    EXPECT_EQ(laid.result, 0);
+    EXPECT_GT(laid.pages, 50);
+    size_t words = 0;
+    for (size_t at = laid.text.find("word"); at != std::string::npos; at = laid.text.find("word", at + 4))
+        ++words;
+    EXPECT_EQ(words, line.size() / 5);
+}
+
+TEST_F(EngineFolder, ImagesScaleToFitAPageAndOversizedOnesAreLeftOut)
+{
+    // PNG headers only: the engine reads sizes, not pixels.
+    // (The IDAT chunk below is empty, its CRC that of its type alone.)
+    auto png = [](uint32_t width, uint32_t height) {
+        std::string header("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16);
+        for (uint32_t v : {width, height})
+            for (int shift = 24; shift >= 0; shift -= 8)
+                header += static_cast<char>((v >> shift) & 0xFF);
+        header += std::string("\x08\x02\0\0\0", 5);
+        const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(header.data() + 12), 17);
+        for (int shift = 24; shift >= 0; shift -= 8)
+            header += static_cast<char>((crc >> shift) & 0xFF);
+        // The reader stops at the first data chunk.
+        header += std::string("\0\0\0\0IDAT\x35\xaf\x06\x1e", 12);
+        return header;
+    };
+    Write("wide.png", png(2000, 100));
+    Write("huge.png", png(100000, 100000));
+    const std::string path =
+        Write("img.html", "<html><body><p><img src='wide.png'/></p><p><img src='huge.png'/>text</p></body></html>");
+    ebook::Document document;
+    ASSERT_EQ(document.Load(path), 0);
+    document.Render(562, 732);
+    int count = 0;
+    std::function<void(const ebook::Node&)> visit = [&](const ebook::Node& node) {
+        for (const ebook::Line& line : node.lines)
+            for (const ebook::Word& word : line.words)
+                if (word.flags & ebook::Word::ObjectFlag) {
+                    ++count;
+                    EXPECT_LE(word.width, 562);
+                    EXPECT_LE(word.objectHeight, 732);
+                }
+        for (const auto& child : node.children)
+            visit(*child);
+    };
+    ASSERT_TRUE(document.Root());
+    visit(*document.Root());
+    EXPECT_EQ(count, 1);
+}
+
+} // namespace
