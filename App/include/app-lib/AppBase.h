@@ -79,7 +79,7 @@ public:
             baseDirectory = options_->GetWide("sp-base-dir");
         }
         AppHost::InitRootServiceProvider(ConsoleAttached(), baseDirectory);
-        AppHost::RegisterLogger(Kind::kLoggerImplementation);
+        AppHost::RegisterProcessServices(Kind::kLoggerImplementation);
         if (ExitRequested()) {
             return;
         }

@@ -225,9 +225,13 @@ void InstallCrashHandler(const char16_t* suffix, const std::string& logFile)
     }
 }
 
-void RegisterLogger(const char* implementation)
+void RegisterProcessServices(const char* loggerImplementation)
 {
-    ServiceProviderRegService("Logger", implementation, "logger.dll", "single", 0);
+    ServiceProviderRegService("Logger", loggerImplementation, "logger.dll", "single", 0);
+    // One executer object for the whole process: its notifications are the
+    // object's own, and whoever watches the tasks that others hand to it
+    // must see the same object.
+    ServiceProviderRegService("TaskExecuter", "TaskExecuter", "jobrunner.dll", "single", 0);
 }
 
 std::string ProductLogFile()

@@ -1,6 +1,7 @@
 // The program entry's work: parse the command line, answer help, and run
 // the kind it names.
 #include "PdfDesktopApp.h"
+#include "PdfEditToolApp.h"
 
 #include <app-lib/AppExecOptions.h>
 
@@ -47,7 +48,8 @@ int RunFromCommandLine(const std::vector<std::string>& arguments)
     }
     if (options->Has("edit-pdf")) {
         Starting(*options, "PDF Edit Tool");
-        return NotAvailable(*options, "The PDF Edit Tool");
+        PdfEditToolApp app(options);
+        return app.Execute();
     }
     if (options->Has("update") || options->Has("update-silent")) {
         Starting(*options, "Updater Application");

@@ -53,8 +53,8 @@ void ShowStepText(const SplashText& splash, const std::u16string& text);
 void InstallCrashHandler(const char16_t* suffix, const std::string& logFile);
 
 // Names the logger the process writes through ("ConsoleLogger" or
-// "FileLogger" as "Logger").
-void RegisterLogger(const char* implementation);
+// "FileLogger" as "Logger") and makes "TaskExecuter" one object per process.
+void RegisterProcessServices(const char* loggerImplementation);
 // The file the file logger writes to (made on its first line): the product's
 // log under the XDG state folder; empty when there is none.
 std::string ProductLogFile();

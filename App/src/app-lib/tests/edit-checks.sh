@@ -1,0 +1,158 @@
+#!/usr/bin/env bash
+# The edit tool (`app --edit-pdf`) on real files: attachments embedded and
+# saved, judged by qpdf, pdfdetach and pdftotext; the source replaced
+# without a destination; the refusals and failures with their exit codes,
+# and what they leave on disk.
+#   edit-checks.sh APP MODULES_DIR TEST_MODULES_DIR BUILD_DIR [PDF...]
+# Without PDFs, the R manuals of r-doc-pdf that are installed serve. While
+# no built module offers "BLService", the tool runs over a modules root of
+# links to the built modules plus the test stand-in that serves its entries
+# 1 (the document manager) and 19.
+set -uo pipefail
+program=$(realpath "$1") modules=$(realpath "$2") stubs=$(realpath "$3") build=$(realpath "$4")
+shift 4
+work=$(mktemp -d)
+trap 'chmod -R u+w "$work" 2>/dev/null; rm -rf "$work"' EXIT
+root=()
+if ! grep -qaP '\x00BLService\x00' "$modules"/*.so; then
+    mkdir -p "$work/root"
+    ln -s "$build/lib" "$work/lib"
+    for module in "$modules"/*.so; do ln -s "$module" "$work/root/"; done
+    ln -s "$modules/resources" "$work/root/resources"
+    ln -s "$stubs/blstub.so" "$work/root/"
+    root=(--sp-base-dir "$work/root")
+fi
+app() { "$program" "${root[@]}" "$@"; }
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0
+export XDG_CONFIG_HOME=$work/config XDG_STATE_HOME=$work/state XDG_DATA_HOME=$work/data XDG_CACHE_HOME=$work/cache
+
+samples=("$@")
+if [ ${#samples[@]} -eq 0 ]; then
+    for name in R-FAQ R-data; do
+        [ -f "/usr/share/R/doc/manual/$name.pdf" ] && samples+=("/usr/share/R/doc/manual/$name.pdf")
+    done
+fi
+[ ${#samples[@]} -gt 0 ] || { echo "no sample PDF"; exit 1; }
+
+mkdir -p "$work/a" "$work/b"
+printf 'first attachment\n' > "$work/a/a.txt"
+/usr/bin/python3 -c "
+from PIL import Image
+Image.new('RGB', (8, 8), (200, 30, 30)).save('$work/b/b.png')"
+printf 'the same name from another folder\n' > "$work/b/a.txt"
+
+edit() {
+    local name=$1; shift
+    app --edit-pdf "$@" > "$work/$name.out" 2> "$work/$name.err"
+    echo $? > "$work/$name.rc"
+}
+rc() { cat "$work/$1.rc"; }
+leftovers() { find "$work" -name '*.intermediate' | wc -l; }
+
+for sample in "${samples[@]}"; do
+    base=$(basename "$sample" .pdf)
+    cp "$sample" "$work/$base.pdf"
+    # To a destination: both files embedded byte for byte, the pages' text
+    # as it was, and a file qpdf finds clean.
+    edit "$base-dest" --source "$work/$base.pdf" --destination "$work/$base-out.pdf" \
+        --attach "$work/a/a.txt" --attach "$work/b/b.png"
+    [ "$(rc "$base-dest")" = 0 ] || fail "$base: exit $(rc "$base-dest"): $(tail -2 "$work/$base-dest.err")"
+    qpdf --check "$work/$base-out.pdf" > "$work/$base.qpdf" 2>&1 || fail "$base: qpdf --check: $(tail -2 "$work/$base.qpdf")"
+    pdfdetach -list "$work/$base-out.pdf" > "$work/$base.list"
+    grep -q ': a.txt$' "$work/$base.list" && grep -q ': b.png$' "$work/$base.list" \
+        || fail "$base: attachments $(tr '\n' ' ' < "$work/$base.list")"
+    mkdir -p "$work/$base-saved" && pdfdetach -saveall -o "$work/$base-saved" "$work/$base-out.pdf"
+    cmp -s "$work/a/a.txt" "$work/$base-saved/a.txt" || fail "$base: a.txt differs"
+    cmp -s "$work/b/b.png" "$work/$base-saved/b.png" || fail "$base: b.png differs"
+    [ "$(pdftotext "$sample" - | sha256sum)" = "$(pdftotext "$work/$base-out.pdf" - | sha256sum)" ] \
+        || fail "$base: the pages' text changed"
+    grep -q 'Begin task' "$work/$base-dest.err" || fail "$base: no task lines on standard error"
+    grep -q 'Done' "$work/$base-dest.err" || fail "$base: no Done"
+    # Over the source: replaced, nothing left beside it.
+    edit "$base-over" --source "$work/$base.pdf" --attach "$work/a/a.txt"
+    [ "$(rc "$base-over")" = 0 ] || fail "$base over: exit $(rc "$base-over")"
+    pdfdetach -list "$work/$base.pdf" | grep -q ': a.txt$' || fail "$base over: the source has no attachment"
+    grep -q "Moving .*intermediate to .*$base.pdf" "$work/$base-over.err" || fail "$base over: no Moving line"
+    [ "$(leftovers)" = 0 ] || fail "$base over: an intermediate file is left"
+done
+
+sample=$work/sample.pdf
+cp "${samples[0]}" "$sample"
+before=$(sha256sum < "$sample")
+
+# Two files of one name: the second is refused, the save still happens.
+edit same --source "$sample" --destination "$work/same.pdf" --attach "$work/a/a.txt" --attach "$work/b/a.txt"
+[ "$(rc same)" = 0 ] || fail "same name: exit $(rc same)"
+grep -q 'Unable to attach a.txt' "$work/same.err" || fail "same name: no 'Unable to attach'"
+[ "$(pdfdetach -list "$work/same.pdf" | grep -c ': a.txt$')" = 1 ] || fail "same name: not one a.txt"
+
+# Only missing attachments: nothing to edit, the source as it was.
+edit missing --source "$sample" --attach "$work/none.txt" --attach "$work/none2.txt"
+[ "$(rc missing)" = 1 ] || fail "missing: exit $(rc missing)"
+[ "$(grep -c 'Failed to attach' "$work/missing.err")" = 2 ] || fail "missing: not both logged"
+[ "$(sha256sum < "$sample")" = "$before" ] || fail "missing: the source changed"
+[ "$(leftovers)" = 0 ] || fail "missing: an intermediate file is left"
+
+# A file that cannot be read (a folder; and a file without read permission
+# when not running as root) is refused, the others go on.
+unreadable=("$work/a")
+if [ "$(id -u)" != 0 ]; then
+    printf 'secret\n' > "$work/secret.txt" && chmod 000 "$work/secret.txt" && unreadable+=("$work/secret.txt")
+fi
+for file in "${unreadable[@]}"; do
+    rm -f "$work/unreadable.pdf"
+    edit unreadable --source "$sample" --destination "$work/unreadable.pdf" --attach "$file" --attach "$work/b/b.png"
+    [ "$(rc unreadable)" = 0 ] || fail "unreadable $file: exit $(rc unreadable)"
+    grep -q "Unable to attach $(basename "$file")" "$work/unreadable.err" || fail "unreadable $file: not refused"
+    [ "$(pdfdetach -list "$work/unreadable.pdf" | sed -n 's/^[0-9]*: //p' | tr '\n' ' ')" = "b.png " ] \
+        || fail "unreadable $file: $(pdfdetach -list "$work/unreadable.pdf" | tr '\n' ' ')"
+done
+
+# Refusals: exit codes, and the files as they were.
+cp "$sample" "$work/existing.pdf"
+existing=$(sha256sum < "$work/existing.pdf")
+for case in "64|--attach $work/a/a.txt" \
+    "64|--source $sample --destinaton $work/typo.pdf --attach $work/a/a.txt" \
+    "64|--source $sample --destination $sample --attach $work/a/a.txt" \
+    "64|--source $sample --destination $work/../$(basename "$work")/sample.pdf --force --attach $work/a/a.txt" \
+    "73|--source $sample --destination $work/existing.pdf --attach $work/a/a.txt"; do
+    code=${case%%|*} args=${case#*|}
+    # shellcheck disable=SC2086
+    edit refused $args
+    [ "$(rc refused)" = "$code" ] || fail "'$args': exit $(rc refused), not $code"
+    [ "$(sha256sum < "$sample")" = "$before" ] || fail "'$args': the source changed"
+    [ "$(sha256sum < "$work/existing.pdf")" = "$existing" ] || fail "'$args': the destination changed"
+    [ ! -e "$work/typo.pdf" ] || fail "'$args': wrote the misspelt destination"
+done
+# --force replaces an existing destination, by a rename after the save.
+edit force --source "$sample" --destination "$work/existing.pdf" --force --attach "$work/a/a.txt"
+[ "$(rc force)" = 0 ] || fail "force: exit $(rc force)"
+pdfdetach -list "$work/existing.pdf" | grep -q ': a.txt$' || fail "force: the destination was not replaced"
+
+# Bad input: exit 2 with the tool's text, no destination and no
+# intermediate file left.
+printf 'not a PDF at all\n' > "$work/text.pdf"
+mkdir -p "$work/folder.pdf"
+for source in "$work/text.pdf" "$work/folder.pdf" "$work/absent.pdf"; do
+    edit bad --source "$source" --destination "$work/bad-out.pdf" --attach "$work/a/a.txt"
+    [ "$(rc bad)" = 2 ] || fail "bad source $source: exit $(rc bad)"
+    grep -qE 'PDF Edit Tool critical error: Failed to (open|find) source document' "$work/bad.err" \
+        || fail "bad source $source: $(grep -m1 critical "$work/bad.err")"
+    [ ! -e "$work/bad-out.pdf" ] || fail "bad source $source: a destination was written"
+    [ "$(leftovers)" = 0 ] || fail "bad source $source: an intermediate file is left"
+done
+# A destination that cannot be written: exit 2, an existing file untouched.
+edit nofolder --source "$sample" --destination "$work/no/such/folder/out.pdf" --attach "$work/a/a.txt"
+[ "$(rc nofolder)" = 2 ] || fail "missing folder: exit $(rc nofolder)"
+if [ "$(id -u)" != 0 ]; then
+    mkdir -p "$work/readonly" && cp "$sample" "$work/readonly/out.pdf" && chmod 555 "$work/readonly"
+    kept=$(sha256sum < "$work/readonly/out.pdf")
+    edit readonly --source "$sample" --destination "$work/readonly/out.pdf" --force --attach "$work/a/a.txt"
+    [ "$(rc readonly)" = 2 ] || fail "read-only folder: exit $(rc readonly)"
+    [ "$(sha256sum < "$work/readonly/out.pdf")" = "$kept" ] || fail "read-only folder: the destination changed"
+fi
+
+[ "$failures" = 0 ] && echo "edit checks passed"
+exit $((failures > 0))
