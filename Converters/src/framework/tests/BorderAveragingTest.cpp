@@ -20,7 +20,7 @@ using Converter::BorderParams;
 // A cell as seen in the reading frame: its extent, whether its left and
 // right sides are drawn, the extent of its text along the row (none when
 // empty), its background and the colour of its top side.
-struct CellSpec {
+struct AveragedCellSpec {
     float x0, x1, y0, y1;
     bool leftDrawn;
     bool rightDrawn;
@@ -50,13 +50,13 @@ Math::Rectangle PageBox(float angle, float x0, float y0, float x1, float y1)
     return Math::Rectangle(std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y));
 }
 
-std::shared_ptr<Converter::Table> MakeTable(const std::vector<CellSpec>& specs, float angle,
+std::shared_ptr<Converter::Table> MakeTable(const std::vector<AveragedCellSpec>& specs, float angle,
     std::vector<std::shared_ptr<Converter::Cell>>& cells)
 {
     auto table = std::make_shared<Converter::Table>(Math::Point(0, 0));
     auto row = std::make_shared<Converter::Row>(Math::Rectangle(0, 0, 0, 0));
     table->children.push_back(row);
-    for (const CellSpec& spec : specs) {
+    for (const AveragedCellSpec& spec : specs) {
         // Reading left, top, right, bottom.
         const BorderParams left = spec.leftDrawn ? Drawn() : kInvisible;
         const BorderParams right = spec.rightDrawn ? Drawn() : kInvisible;
@@ -72,8 +72,7 @@ std::shared_ptr<Converter::Table> MakeTable(const std::vector<CellSpec>& specs, 
         auto cell = std::make_shared<Converter::Cell>(PageBox(angle, spec.x0, spec.y0, spec.x1, spec.y1),
             Converter::ElementSet{}, background, border);
         if (spec.text) {
-            const Math::Rectangle box =
-                PageBox(angle, spec.text->first, spec.y0 + 2, spec.text->second, spec.y1 - 2);
+            const Math::Rectangle box = PageBox(angle, spec.text->first, spec.y0 + 2, spec.text->second, spec.y1 - 2);
             // A block's own rectangle runs from its origin right and down.
             auto block = std::make_shared<Core::TextBlock>(Math::Point(box.x1, box.y2), box.x2 - box.x1, 0, false);
             block->height = box.y2 - box.y1;
@@ -85,58 +84,54 @@ std::shared_ptr<Converter::Table> MakeTable(const std::vector<CellSpec>& specs, 
     return table;
 }
 
-struct Case {
+struct AveragingCase {
     std::string name;
     float angle;
-    std::vector<CellSpec> cells;
+    std::vector<AveragedCellSpec> cells;
     // Each cell's reading-frame x0 and x1 afterwards.
     std::vector<std::pair<float, float>> expected;
 };
 
 TEST(InvisibleCellBorderAveragerTest, PlacesInvisibleBoundariesBetweenTheTexts)
 {
-    const std::vector<Case> cases = {
-        {"free space only: the middle",
-            0,
-            {{0, 110, 0, 20, true, false, std::pair{20.f, 100.f}}, {110, 200, 0, 20, false, true, std::pair{140.f, 180.f}}},
+    const std::vector<AveragingCase> cases = {
+        {"free space only: the middle", 0,
+            {{0, 110, 0, 20, true, false, std::pair{20.f, 100.f}},
+                {110, 200, 0, 20, false, true, std::pair{140.f, 180.f}}},
             {{0, 120}, {120, 200}}},
-        {"a drawn edge of another row inside the free space",
-            0,
-            {{0, 110, 0, 20, true, false, std::pair{20.f, 100.f}}, {110, 200, 0, 20, false, true, std::pair{140.f, 180.f}},
+        {"a drawn edge of another row inside the free space", 0,
+            {{0, 110, 0, 20, true, false, std::pair{20.f, 100.f}},
+                {110, 200, 0, 20, false, true, std::pair{140.f, 180.f}},
                 {0, 130, 20, 40, true, true, std::pair{10.f, 50.f}},
                 {130, 200, 20, 40, true, true, std::pair{150.f, 190.f}}},
             {{0, 130}, {130, 200}, {0, 130}, {130, 200}}},
-        {"overlapping free spaces of two rows share the common middle",
-            0,
-            {{0, 110, 20, 40, true, false, std::pair{20.f, 100.f}}, {110, 200, 20, 40, false, true, std::pair{140.f, 180.f}},
+        {"overlapping free spaces of two rows share the common middle", 0,
+            {{0, 110, 20, 40, true, false, std::pair{20.f, 100.f}},
+                {110, 200, 20, 40, false, true, std::pair{140.f, 180.f}},
                 {0, 120, 0, 20, true, false, std::pair{20.f, 110.f}},
                 {120, 200, 0, 20, false, true, std::pair{160.f, 190.f}}},
             {{0, 125}, {125, 200}, {0, 125}, {125, 200}}},
-        {"different backgrounds keep the boundary",
-            0,
+        {"different backgrounds keep the boundary", 0,
             {{0, 110, 0, 20, true, false, std::pair{20.f, 100.f}, 0xff0000},
                 {110, 200, 0, 20, false, true, std::pair{140.f, 180.f}}},
             {{0, 110}, {110, 200}}},
-        {"different top sides keep the boundary",
-            0,
+        {"different top sides keep the boundary", 0,
             {{0, 110, 0, 20, true, false, std::pair{20.f, 100.f}, std::nullopt, 0x0000ff},
                 {110, 200, 0, 20, false, true, std::pair{140.f, 180.f}}},
             {{0, 110}, {110, 200}}},
-        {"an empty left cell lets the boundary reach its left edge",
-            0,
+        {"an empty left cell lets the boundary reach its left edge", 0,
             {{0, 110, 0, 20, false, false, std::nullopt}, {110, 200, 0, 20, false, true, std::pair{140.f, 180.f}}},
             {{0, 70}, {70, 200}}},
-        {"a table turned by 90 degrees is averaged along its reading direction",
-            90,
-            {{0, 110, 0, 20, true, false, std::pair{20.f, 100.f}}, {110, 200, 0, 20, false, true, std::pair{140.f, 180.f}}},
+        {"a table turned by 90 degrees is averaged along its reading direction", 90,
+            {{0, 110, 0, 20, true, false, std::pair{20.f, 100.f}},
+                {110, 200, 0, 20, false, true, std::pair{140.f, 180.f}}},
             {{0, 120}, {120, 200}}},
-        {"the free spaces of three cells in a row",
-            0,
+        {"the free spaces of three cells in a row", 0,
             {{0, 60, 0, 20, true, false, std::pair{10.f, 40.f}}, {60, 130, 0, 20, false, false, std::pair{80.f, 100.f}},
                 {130, 200, 0, 20, false, true, std::pair{150.f, 190.f}}},
             {{0, 60}, {60, 125}, {125, 200}}},
     };
-    for (const Case& c : cases) {
+    for (const AveragingCase& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<std::shared_ptr<Converter::Cell>> cells;
         const auto table = MakeTable(c.cells, c.angle, cells);
@@ -144,9 +139,8 @@ TEST(InvisibleCellBorderAveragerTest, PlacesInvisibleBoundariesBetweenTheTexts)
         ASSERT_EQ(cells.size(), c.expected.size());
         for (size_t i = 0; i < cells.size(); ++i) {
             SCOPED_TRACE("cell " + std::to_string(i));
-            const CellSpec& spec = c.cells[i];
-            const Math::Rectangle want =
-                PageBox(c.angle, c.expected[i].first, spec.y0, c.expected[i].second, spec.y1);
+            const AveragedCellSpec& spec = c.cells[i];
+            const Math::Rectangle want = PageBox(c.angle, c.expected[i].first, spec.y0, c.expected[i].second, spec.y1);
             const Math::Rectangle& got = cells[i]->rectangle;
             EXPECT_FLOAT_EQ(got.x1, want.x1);
             EXPECT_FLOAT_EQ(got.y1, want.y1);
