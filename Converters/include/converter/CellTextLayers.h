@@ -5,6 +5,9 @@
 #pragma once
 
 #include "converter/LayersBuilder.h"
+#include "converter/TableModel.h"
+
+#include "base/Matrix.h"
 
 #include <memory>
 #include <vector>
@@ -14,6 +17,8 @@ class TextBlock;
 }
 
 namespace Converter {
+
+class BaseCellTextParamAnalyser;
 
 using TextBlockPtr = std::shared_ptr<Core::TextBlock>;
 
@@ -34,6 +39,43 @@ public:
 
 private:
     std::vector<TextBlockPtr>* m_output;
+};
+
+// Divides a cell whose text falls into separate bands, side by side or one
+// above the other, into a row or a column of sub-cells, one per band, each
+// split again the other way; text that forms one band is placed as the
+// analyser allows, the rest goes to the overflow list. Works in the reading
+// frame of the page rotation the analyser holds.
+class CellTextSplitter {
+public:
+    // Bands side by side (along x of the reading frame) make a row, bands
+    // one above the other (along y) a column.
+    enum Axis : int { kHorizontal = 0, kVertical = 1 };
+
+    // `input`: the blocks placed in the cell; `overflow` (the caller's)
+    // receives the blocks the cell cannot hold.
+    CellTextSplitter(std::shared_ptr<Cell> cell, std::vector<TextBlockPtr> input, BaseCellTextParamAnalyser& analyser,
+        std::vector<TextBlockPtr>* overflow);
+
+    // Tries one axis; on success the input is empty and the cell holds a
+    // row or column item of sub-cells.
+    bool SplitCellText(int axis);
+    // Splits along the axis or the other one unless the analyser accepts
+    // the whole text as it is, else keeps the blocks of distinct lines that
+    // the analyser accepts as the cell's text. Returns the blocks left over,
+    // which also go to the overflow list.
+    std::vector<TextBlockPtr> BuildCellText(int axis);
+
+private:
+    void PlaceFirstLines();
+
+    std::shared_ptr<Cell> m_cell;
+    std::vector<TextBlockPtr> m_input;
+    BaseCellTextParamAnalyser& m_analyser;
+    std::vector<TextBlockPtr>* m_overflow;
+    // Page space to the reading frame and back.
+    Math::Matrix m_toReading;
+    Math::Matrix m_toPage;
 };
 
 } // namespace Converter
