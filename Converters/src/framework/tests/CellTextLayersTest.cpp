@@ -65,6 +65,19 @@ TEST(CellTextLayerBuilderTest, KeepsTheHeavierOfOverlappingStrata)
     }
 }
 
+TEST(CellTextLayerBuilderTest, HundredsOfStackedBlocksPeelDownToOne)
+{
+    // Text drawn over and over at one place (a fake bold, a broken
+    // generator): every stratum but one goes.
+    std::vector<std::shared_ptr<Core::TextBlock>> input;
+    for (int i = 0; i < 400; ++i)
+        input.push_back(BoxBlock(float(i % 7), 0, 50 + float(i % 5), 10));
+    std::vector<std::shared_ptr<Core::TextBlock>> output;
+    Converter::CellTextLayerBuilder builder(&input, &output);
+    builder.Build();
+    ASSERT_EQ(output.size(), 1u);
+}
+
 } // namespace
 
 namespace {
