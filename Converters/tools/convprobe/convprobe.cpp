@@ -48,6 +48,7 @@
 #include "converter/TableModel.h"
 #include "converter/TablePrepass.h"
 #include "converter/CellBorder.h"
+#include "converter/ImageBitmap.h"
 
 #include "base/CoreStrings.h"
 #include "base/ResourcePaths.h"
@@ -55,13 +56,19 @@
 #include "content/PageElementSequence.h"
 #include "content/Path_Element.h"
 #include "content/Phrase.h"
+#include "content/RasterImage.h"
 #include "content/TextObject.h"
 #include "cos/PDFObject.h"
 #include "cos/PDFObjectWrapper.h"
 #include "file/PDFFile.h"
+#include "graphics/XObject.h"
 #include "pages/PDFPage.h"
 #include "pages/Page.h"
 #include "resources/PageRepository.h"
+
+#include <graphics/Bitmap.h>
+
+#include <cairo.h>
 
 #include <charconv>
 #include <cmath>
@@ -671,6 +678,60 @@ int Glyphs(const Options& options)
     return 0;
 }
 
+// The image XObjects a page draws, in content order.
+class ImageCollector : public Core::PageElementVisitor {
+public:
+    void VisitRasterImage(const std::shared_ptr<Core::PageElement>& element) override
+    {
+        const auto raster = std::static_pointer_cast<Core::RasterImage>(element);
+        if (auto image = std::dynamic_pointer_cast<Core::XObjectImage>(raster->GetXObject()))
+            images.push_back(image);
+    }
+
+    std::vector<std::shared_ptr<Core::XObjectImage>> images;
+};
+
+int Bitmap(const Options& options)
+{
+    if (options.positional.size() != 4)
+        throw UsageError("expected FILE PAGE N OUT.png");
+    const uint32_t number = ParseNumber(options.positional[1], "PAGE");
+    const uint32_t index = ParseNumber(options.positional[2], "N");
+    if (number == 0 || index == 0)
+        throw UsageError("PAGE and N count from 1");
+    SetUpCore();
+    Converter::ConvDocument document(Wide(options.password.value_or(std::string())));
+    if (!document.Load(Wide(options.positional[0]), {}, nullptr))
+        throw std::runtime_error("the password does not open the file");
+    const auto page = LoadPage(document, number);
+    ImageCollector collector;
+    {
+        Core::SequenceReadLock content(page);
+        if (content.Get())
+            collector.VisitSequence(content.Get());
+    }
+    if (index > collector.images.size())
+        throw std::runtime_error("the page draws " + std::to_string(collector.images.size()) + " images");
+    const auto& xobject = collector.images[index - 1];
+    const auto image = xobject->GetImage();
+    if (!image)
+        throw std::runtime_error("the image did not load");
+    const Converter::ColorKeyRanges& key = xobject->GetColorKey();
+    std::string diagnostic;
+    const auto bitmap = Converter::ImageToBitmap(*image, key.empty() ? nullptr : &key, &diagnostic);
+    if (!bitmap)
+        throw std::runtime_error("no bitmap: " + diagnostic);
+    std::printf("format %d %d %d\n", bitmap->Format(), bitmap->Width(), bitmap->Height());
+    cairo_surface_t* surface = bitmap->AcquireSurface();
+    if (!surface)
+        throw std::runtime_error("out of memory");
+    const cairo_status_t written = cairo_surface_write_to_png(surface, options.positional[3].c_str());
+    cairo_surface_destroy(surface);
+    if (written != CAIRO_STATUS_SUCCESS)
+        throw std::runtime_error("the PNG could not be written");
+    return 0;
+}
+
 int Usage()
 {
     std::fprintf(stderr,
@@ -679,7 +740,8 @@ int Usage()
         "       convprobe phrases FILE PAGE [--password PW]\n"
         "       convprobe vectors FILE PAGE|all [--password PW]\n"
         "       convprobe tables FILE PAGE|all [--password PW]\n"
-        "       convprobe glyphs FILE PAGE [--password PW] [--area]\n");
+        "       convprobe glyphs FILE PAGE [--password PW] [--area]\n"
+        "       convprobe bitmap FILE PAGE N OUT.png [--password PW]\n");
     return 2;
 }
 
@@ -706,6 +768,8 @@ int main(int argc, char** argv)
             return Tables(options);
         if (command == "glyphs")
             return Glyphs(options);
+        if (command == "bitmap")
+            return Bitmap(options);
         return Usage();
     } catch (const UsageError& e) {
         std::fprintf(stderr, "convprobe: %s\n", e.what());
