@@ -108,8 +108,8 @@ protected:
         const std::u16string wide = Charsetkit::Utf8ToUtf16(path);
         BasicServiceObjectPtr document;
         int32_t id = 0;
-        const OpenDocumentExParams params{wide.c_str(), u"", kOpenSendEvents | kOpenRegister | extraFlags, nullptr,
-            nullptr, document.Receive(), &id};
+        const OpenDocumentExParams params{
+            wide.c_str(), u"", kOpenSendEvents | kOpenRegister | extraFlags, nullptr, nullptr, document.Receive(), &id};
         Call<OpenDocumentExFn>(manager_.get(), kOpenDocumentEx, &params);
         if (document) {
             Call<CloseDocumentFn>(manager_.get(), kCloseDocument, 0u, document.get());
