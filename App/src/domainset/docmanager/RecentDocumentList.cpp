@@ -43,16 +43,19 @@ BLRecentDocumentListImpl::BLRecentDocumentListImpl() : ring_(RecentDocumentListI
 BLRecentDocumentListImpl::~BLRecentDocumentListImpl()
 {
     // The subscriptions end first: no handler may run on a list being torn
-    // down.
+    // down; nor may a thumbnail task that still holds the ring announce a
+    // change with this object.
     responders_.clear();
+    ring_->ClearChangeCallbacks();
 }
 
 void BLRecentDocumentListImpl::Start()
 {
     const std::pair<const char*, bool> events[] = {{BLDocumentEvents::kOpen, true}, {BLDocumentEvents::kSave, false}};
-    for (const auto& [name, open] : events) {
+    for (const auto& event : events) {
+        const bool open = event.second;
         int32_t atom = -1;
-        SLGetAtomFromString(name, &atom);
+        SLGetAtomFromString(event.first, &atom);
         try {
             responders_.push_back(std::make_unique<ns::DirectResponder>(atom,
                 [this, open](SODetails::BasicServiceObjectPtr payload, void*, uint8_t*) {

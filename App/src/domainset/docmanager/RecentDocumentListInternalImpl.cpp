@@ -456,6 +456,12 @@ void RecentDocumentListInternalImpl::AddChangeCallback(std::function<void()> cal
     callbacks_.push_back(std::move(callback));
 }
 
+void RecentDocumentListInternalImpl::ClearChangeCallbacks()
+{
+    std::lock_guard guard(mutex_);
+    callbacks_.clear();
+}
+
 void RecentDocumentListInternalImpl::Changed()
 {
     std::lock_guard guard(mutex_);

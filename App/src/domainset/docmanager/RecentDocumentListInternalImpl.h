@@ -68,6 +68,9 @@ public:
     void Clear();
     void UpdateSettings();
     void AddChangeCallback(std::function<void()> callback);
+    // A pending thumbnail task may outlive the list's service object: it
+    // drops its callbacks before it goes.
+    void ClearChangeCallbacks();
 
     // Renders, stores and announces the thumbnail of one entry; true when a
     // thumbnail was stored.
