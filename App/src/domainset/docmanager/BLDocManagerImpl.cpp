@@ -1,5 +1,7 @@
 #include "docmanager/BLDocManagerImpl.h"
 
+#include "docmanager/RecentDocumentList.h"
+
 #include "bldocument/DocumentFactories.h"
 #include "bldocument/DocumentSupport.h"
 #include "payloads/DocumentPayloads.h"
@@ -327,10 +329,11 @@ int32_t BLDocManagerImpl::InitRecentDocumentList()
     if (recentList_) {
         return SO_SUCCESS_1;
     }
-    // The recent-documents list is not built in this version: the request
-    // ends as a failed creation does, logged and without a list.
-    DOMAINSET_LOG(LoggerClient::kError,
-        u"Fail to create recent document list because the recent documents list is not available");
+    try {
+        recentList_ = CreateRecentDocumentList();
+    } catch (const ServiceObjectException& error) {
+        DOMAINSET_LOG(LoggerClient::kError, u"Fail to create recent document list because " + error.Message());
+    }
     return SO_OK;
 }
 

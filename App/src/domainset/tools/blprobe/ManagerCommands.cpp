@@ -1,5 +1,6 @@
 #include "ManagerCommands.h"
 
+#include <bl/RecentDocumentList.h>
 #include <bl/detail/DocManager.h>
 #include <bl/detail/DocManagerNotification.h>
 #include <bl/detail/Document.h>
@@ -23,12 +24,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <locale>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
+#include <thread>
 
 namespace blprobe {
 namespace {
@@ -46,6 +49,8 @@ struct ManagerOptions {
     bool withPage = false;
     std::optional<int32_t> pageSize;
     std::vector<std::string> factories;
+    std::optional<uint32_t> capacity;
+    std::optional<std::string> thumbs;
 };
 
 ManagerOptions ParseManager(const std::vector<std::string>& args)
@@ -77,6 +82,10 @@ ManagerOptions ParseManager(const std::vector<std::string>& args)
             options.close = std::stoi(value());
         } else if (arg == "--page-size") {
             options.pageSize = std::stoi(value());
+        } else if (arg == "--capacity") {
+            options.capacity = static_cast<uint32_t>(std::stoul(value()));
+        } else if (arg == "--thumbs") {
+            options.thumbs = value();
         } else if (arg == "--factory") {
             options.factories.push_back(value());
         } else if (arg.rfind("--", 0) == 0) {
@@ -420,6 +429,108 @@ int RunFilters(const std::string& command, const ManagerOptions& options)
     return Finish(out, status, {});
 }
 
+// Opens each file as a task with the recent-documents list in place, waits
+// until every task (the opens and the thumbnails they start) has ended, and
+// prints the list: INDEX PATH FILESIZE TITLE AUTHOR TW TH OWNER.
+int RunRecent(const ManagerOptions& options)
+{
+    if (options.positional.empty()) {
+        throw std::invalid_argument("recent FILE... needs a FILE");
+    }
+    Output out;
+    BasicServiceObjectPtr manager = Manager(options.factories);
+    BLDocManagerApi::InitRecentDocumentList(manager.get());
+    BasicServiceObjectPtr list;
+    BLDocManagerApi::GetRecentDocumentList(manager.get(), list.Receive());
+    if (options.capacity) {
+        BLRecentDocumentListApi::SetCapacity(list.get(), *options.capacity);
+    }
+
+    BasicServiceObjectPtr executer = SP::QueryServiceObject(TaskExecuterApi::kServiceName);
+    BasicServiceObjectPtr notification;
+    TaskExecuterApi::GetExecuteNotification(executer.get(), notification.Receive());
+    std::mutex mutex;
+    std::condition_variable changed;
+    int running = 0;
+    int opensLeft = static_cast<int>(options.positional.size());
+    const auto ended = [&](ServiceObject* task) {
+        std::lock_guard guard(mutex);
+        --running;
+        if (TaskName(task) == BLDocManagerTasks::kOpenDocument) {
+            --opensLeft;
+        }
+        changed.notify_all();
+    };
+    SOEvent::SubscriptionSet tasks;
+    SOEvent::AddTo(tasks,
+        ExecuteNotification::EventSubscription_OnTaskBegin::Subscribe(notification.get(),
+            [&](ServiceObject*, ServiceObject*, int32_t) {
+                std::lock_guard guard(mutex);
+                ++running;
+            }));
+    SOEvent::AddTo(tasks,
+        ExecuteNotification::EventSubscription_OnTaskEnd::Subscribe(notification.get(),
+            [&](ServiceObject* task, int32_t) { ended(task); }));
+    SOEvent::AddTo(tasks,
+        ExecuteNotification::EventSubscription_OnTaskFail::Subscribe(notification.get(),
+            [&](ServiceObject* task, int32_t, int32_t, const char16_t*) { ended(task); }));
+
+    int32_t status = 0;
+    std::string error;
+    const int total = static_cast<int>(options.positional.size());
+    for (int index = 0; index < total; ++index) {
+        const std::u16string path = AbsolutePath(options.positional[static_cast<size_t>(index)]);
+        int32_t id = 0;
+        const BLDocManagerApi::OpenDocumentExParams params{path.c_str(), u"",
+            BLDocManagerApi::kOpenSendEvents | BLDocManagerApi::kOpenRegister | BLDocManagerApi::kOpenAsync, nullptr,
+            nullptr, nullptr, &id};
+        try {
+            BLDocManagerApi::OpenDocumentEx(manager.get(), &params);
+        } catch (const ServiceObjectException& failure) {
+            status = failure.Code();
+            error = Charsetkit::Utf16ToUtf8(failure.Message());
+            std::lock_guard guard(mutex);
+            --opensLeft;
+        }
+        // One at a time, so that the list's order is the order given.
+        std::unique_lock lock(mutex);
+        changed.wait_for(lock, std::chrono::minutes(5), [&] { return opensLeft <= total - 1 - index; });
+    }
+    // A thumbnail task is handed to the executer while its open still runs
+    // and may begin only after the open has ended: the list is read once no
+    // task has run for a while.
+    {
+        std::unique_lock lock(mutex);
+        for (int quiet = 0; quiet < 3;) {
+            const bool idle = running == 0;
+            lock.unlock();
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            lock.lock();
+            quiet = idle && running == 0 ? quiet + 1 : 0;
+        }
+    }
+    tasks.clear();
+
+    uint32_t count = 0;
+    BLRecentDocumentListApi::GetCount(list.get(), &count);
+    for (uint32_t i = 0; i < count; ++i) {
+        BLRecentDocumentListApi::BLRecentDocumentItem item{};
+        BLRecentDocumentListApi::GetItem(list.get(), i, &item);
+        const auto text = [](const char16_t* value, uint32_t length) {
+            return value != nullptr ? Charsetkit::Utf16ToUtf8(std::u16string_view(value, length)) : std::string();
+        };
+        out.Line(std::to_string(i) + '\t' + text(item.path, item.pathLength) + '\t' + std::to_string(item.fileSize)
+            + '\t' + text(item.title, item.titleLength) + '\t' + text(item.author, item.authorLength) + '\t'
+            + std::to_string(item.thumbnailWidth) + '\t' + std::to_string(item.thumbnailHeight) + '\t'
+            + text(item.owner, item.ownerLength));
+        if (options.thumbs && item.thumbnail != nullptr) {
+            std::ofstream png(std::filesystem::path(*options.thumbs) / (std::to_string(i) + ".png"), std::ios::binary);
+            png.write(reinterpret_cast<const char*>(item.thumbnail), item.thumbnailSize);
+        }
+    }
+    return Finish(out, status, error);
+}
+
 } // namespace
 
 void SetLocaleFromEnvironment()
@@ -471,7 +582,7 @@ BasicServiceObjectPtr OpenThroughManager(const std::string& file)
 
 bool IsManagerCommand(const std::string& command)
 {
-    return command == "open" || command == "new" || command == "filters" || command == "formats";
+    return command == "open" || command == "new" || command == "filters" || command == "formats" || command == "recent";
 }
 
 int RunManagerCommand(const std::string& command, const std::vector<std::string>& args)
@@ -482,6 +593,9 @@ int RunManagerCommand(const std::string& command, const std::vector<std::string>
     }
     if (command == "new") {
         return RunNew(options);
+    }
+    if (command == "recent") {
+        return RunRecent(options);
     }
     return RunFilters(command, options);
 }

@@ -380,6 +380,7 @@ int Usage()
     std::cerr << "usage:\n"
                  "  blprobe new OUT [--numbered] [--page-size ID] [--with-page]\n"
                  "  blprobe open FILE... [--async] [--password P] [--flags HEX] [--twice] [--close N]\n"
+                 "  blprobe recent FILE... [--capacity N] [--thumbs DIR]\n"
                  "      [--factory NAME]...\n"
                  "  blprobe filters FLAGS [--factory NAME]...\n"
                  "  blprobe formats FLAGS [--factory NAME]...\n"

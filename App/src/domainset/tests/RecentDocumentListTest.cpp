@@ -1,0 +1,306 @@
+// The recent-documents list: filled by the document manager's open events,
+// kept in the settings store and read back by a new list.
+#include "DocumentTestSupport.h"
+
+#include <docmanager/BLDocManagerImpl.h>
+#include <docmanager/RecentDocumentList.h>
+
+#include <bl/RecentDocumentList.h>
+#include <bl/detail/DocManager.h>
+#include <bl/detail/Document.h>
+#include <support-proxy/Charsetkit.h>
+#include <support-proxy/Settings.h>
+
+#include <sys/time.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace doctest;
+using namespace domainset;
+using Item = BLRecentDocumentListApi::BLRecentDocumentItem;
+
+std::u16string U16(const std::filesystem::path& path)
+{
+    return Charsetkit::Utf8ToUtf16(path.string());
+}
+
+Settings::NodePtr StoreNode()
+{
+    return Settings::OpenApplicationRoot()->GetOptionsNode()->GetNode(u"RecentDocuments");
+}
+
+// The stored entries in number order, read by number as a new list reads
+// them: "Path" of each, or "-" for a number with no node.
+std::vector<std::string> StoredPaths()
+{
+    std::vector<std::string> paths;
+    const auto list = StoreNode()->GetNode(u"List");
+    if (!list->IsNodeExists()) {
+        return paths;
+    }
+    const uint32_t count = list->EnumerateChildNodes()->size();
+    for (uint32_t i = 0; i < count; ++i) {
+        char name[24];
+        std::snprintf(name, sizeof name, "%03u", i);
+        const auto entry = list->GetNode(Charsetkit::Utf8ToUtf16(name));
+        paths.push_back(entry->IsNodeExists() && entry->IsValueExists(u"Path")
+                ? Charsetkit::Utf16ToUtf8(entry->GetString(u"Path"))
+                : "-");
+    }
+    return paths;
+}
+
+std::vector<std::string> Paths(ServiceObject* list)
+{
+    uint32_t count = 0;
+    EXPECT_EQ(0, BLRecentDocumentListApi::GetCount(list, &count));
+    std::vector<std::string> paths;
+    for (uint32_t i = 0; i < count; ++i) {
+        Item item{};
+        EXPECT_EQ(0, BLRecentDocumentListApi::GetItem(list, i, &item));
+        paths.push_back(Charsetkit::Utf16ToUtf8(std::u16string(item.path, item.pathLength)));
+    }
+    return paths;
+}
+
+class RecentDocumentListTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        StartDocumentModel();
+        const auto node = StoreNode();
+        if (node->IsNodeExists()) {
+            node->ClearNode();
+        }
+        ASSERT_FALSE(node->IsValueExists(u"Capacity"));
+        folder_ = Scratch();
+        manager_ = CreateDocManager();
+    }
+
+    // A saved one-page PDF titled by its name.
+    std::string MakePdf(const std::string& name)
+    {
+        BasicServiceObjectPtr document = NewDocument(1);
+        SaveTarget target(folder_ / name);
+        EXPECT_EQ(0, Call<BLDocumentApi::SaveFn>(document.get(), BLDocumentApi::kSave, &target.params));
+        return (folder_ / name).string();
+    }
+
+    BasicServiceObjectPtr List()
+    {
+        EXPECT_EQ(0, BLDocManagerApi::InitRecentDocumentList(manager_.get()));
+        BasicServiceObjectPtr list;
+        EXPECT_EQ(0, BLDocManagerApi::GetRecentDocumentList(manager_.get(), list.Receive()));
+        return list;
+    }
+
+    // A synchronous open through the manager, with extra open flags; the
+    // document is closed again at once.
+    void Open(const std::string& path, int32_t extraFlags = 0)
+    {
+        using namespace BLDocManagerApi;
+        const std::u16string wide = Charsetkit::Utf8ToUtf16(path);
+        BasicServiceObjectPtr document;
+        int32_t id = 0;
+        const OpenDocumentExParams params{
+            wide.c_str(), u"", kOpenSendEvents | kOpenRegister | extraFlags, nullptr, nullptr, document.Receive(), &id};
+        Call<OpenDocumentExFn>(manager_.get(), kOpenDocumentEx, &params);
+        if (document) {
+            Call<CloseDocumentFn>(manager_.get(), kCloseDocument, 0u, document.get());
+        }
+    }
+
+    std::filesystem::path folder_;
+    BasicServiceObjectPtr manager_;
+};
+
+TEST_F(RecentDocumentListTest, OpenedFilesAreKeptMostRecentFirstWithinTheCapacityAndReloaded)
+{
+    const std::string a = MakePdf("a.pdf"), b = MakePdf("b.pdf"), c = MakePdf("c.pdf"), d = MakePdf("d.pdf");
+    BasicServiceObjectPtr list = List();
+    ASSERT_TRUE(list);
+    // A store without a capacity gets the default one at once.
+    EXPECT_EQ(10, StoreNode()->GetInt(u"Capacity"));
+    EXPECT_EQ(0, BLRecentDocumentListApi::SetCapacity(list.get(), 3u));
+    EXPECT_EQ(3, StoreNode()->GetInt(u"Capacity"));
+    for (const auto& path : {a, b, c, d}) {
+        Open(path);
+    }
+    const std::vector<std::string> expected{d, c, b};
+    EXPECT_EQ(expected, Paths(list.get()));
+    EXPECT_EQ(expected, StoredPaths());
+
+    Item item{};
+    ASSERT_EQ(0, BLRecentDocumentListApi::GetItem(list.get(), 0u, &item));
+    EXPECT_EQ(static_cast<int64_t>(std::filesystem::file_size(d)), item.fileSize);
+    EXPECT_NE(0, item.modificationDate.year);
+    EXPECT_EQ(5, Call<BLRecentDocumentListApi::GetItemFn>(list.get(), BLRecentDocumentListApi::kGetItem, 3u, &item));
+
+    // Opening again moves an entry to the front; a file opened as "not
+    // recent" is left out.
+    Open(b);
+    Open(a, BLDocManagerApi::kOpenNotRecent);
+    EXPECT_EQ((std::vector<std::string>{b, d, c}), Paths(list.get()));
+
+    // A new list reads the store; a file deleted meanwhile is dropped.
+    list.Reset();
+    manager_.Reset();
+    std::filesystem::remove(d);
+    BasicServiceObjectPtr again = CreateRecentDocumentList();
+    EXPECT_EQ((std::vector<std::string>{b, c}), Paths(again.get()));
+
+    EXPECT_EQ(5, Call<BLRecentDocumentListApi::IndexFn>(again.get(), BLRecentDocumentListApi::kRemoveItem, 2u));
+    EXPECT_EQ(0, BLRecentDocumentListApi::RemoveItem(again.get(), 0u));
+    EXPECT_EQ((std::vector<std::string>{c}), StoredPaths());
+    EXPECT_EQ(0, BLRecentDocumentListApi::Clear(again.get()));
+    EXPECT_TRUE(StoredPaths().empty());
+}
+
+TEST_F(RecentDocumentListTest, AnEntryThatCannotBeStoredLeavesNoGapInTheNumbers)
+{
+    const std::string a = MakePdf("a.pdf"), b = MakePdf("b.pdf"), c = MakePdf("c.pdf"), d = MakePdf("d.pdf");
+    BasicServiceObjectPtr list = List();
+    for (const auto& path : {a, b, c}) {
+        Open(path);
+    }
+    std::filesystem::remove(b);
+    Open(d);
+    // B stays in memory but is not stored; the numbers run on without it,
+    // so a new list still finds every stored entry.
+    EXPECT_EQ((std::vector<std::string>{d, c, b, a}), Paths(list.get()));
+    EXPECT_EQ((std::vector<std::string>{d, c, a}), StoredPaths());
+    list.Reset();
+    manager_.Reset();
+    BasicServiceObjectPtr again = CreateRecentDocumentList();
+    EXPECT_EQ((std::vector<std::string>{d, c, a}), Paths(again.get()));
+}
+
+TEST_F(RecentDocumentListTest, DamagedStoredValuesLoadWhatTheyCan)
+{
+    const std::string good = MakePdf("good.pdf"), other = MakePdf("other.pdf"), shouting = MakePdf("GOOD.pdf");
+    std::ofstream(folder_ / "empty.pdf").close();
+    const auto node = StoreNode();
+    node->CreateNode();
+    node->SetInt(u"Capacity", -1);
+    const auto list = node->GetNode(u"List");
+    list->CreateNode();
+    const std::vector<std::string> stored{
+        (folder_ / "gone.pdf").string(), "", good, shouting, (folder_ / "empty.pdf").string(), other};
+    for (size_t i = 0; i < stored.size(); ++i) {
+        char name[24];
+        std::snprintf(name, sizeof name, "%03zu", i);
+        const auto entry = list->GetNode(Charsetkit::Utf8ToUtf16(name));
+        entry->CreateNode();
+        if (!stored[i].empty()) {
+            entry->SetString(u"Path", Charsetkit::Utf8ToUtf16(stored[i]));
+        } else {
+            entry->SetInt(u"FileSize", 10);
+        }
+    }
+    // A thumbnail whose dimensions are missing loads without them.
+    const uint8_t bytes[] = {1, 2, 3};
+    list->GetNode(u"005")->SetBinary(u"Thumbnail", bytes, sizeof bytes);
+
+    // The refused capacity falls back to the default instead of failing
+    // the list; a missing, unnamed or empty file and a second spelling of
+    // a loaded path are left out.
+    BasicServiceObjectPtr loaded = List();
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ((std::vector<std::string>{good, other}), Paths(loaded.get()));
+    EXPECT_EQ(10, node->GetInt(u"Capacity"));
+    Item item{};
+    ASSERT_EQ(0, BLRecentDocumentListApi::GetItem(loaded.get(), 1u, &item));
+    ASSERT_EQ(3u, item.thumbnailSize);
+    EXPECT_EQ(3, item.thumbnail[2]);
+    EXPECT_EQ(0, item.thumbnailWidth);
+
+    // A capacity above the ring's limit is refused and changes nothing.
+    EXPECT_EQ(4,
+        Call<BLRecentDocumentListApi::IndexFn>(loaded.get(), BLRecentDocumentListApi::kSetCapacity, 536870912u));
+    EXPECT_EQ(10, node->GetInt(u"Capacity"));
+    EXPECT_EQ(0, BLRecentDocumentListApi::SetCapacity(loaded.get(), 536870911u));
+}
+
+TEST_F(RecentDocumentListTest, OpeningAnEntryNeedsTheUserInterface)
+{
+    const std::string a = MakePdf("a.pdf");
+    BasicServiceObjectPtr list = List();
+    Open(a);
+    using namespace BLRecentDocumentListApi;
+    EXPECT_EQ(5, Call<IndexFn>(list.get(), kOpenRecentDocumentByIndex, 1u));
+    EXPECT_EQ(6, Call<IndexFn>(list.get(), kOpenRecentDocumentByIndex, 0u));
+    EXPECT_EQ(3,
+        Call<AddItemFn>(list.get(), kAddItem, static_cast<const char16_t*>(nullptr),
+            static_cast<ServiceObject*>(nullptr)));
+    EXPECT_EQ(3, Call<CountOutFn>(list.get(), kGetCount, static_cast<uint32_t*>(nullptr)));
+    // A failed open reported outside an opening leaves the entry.
+    std::ofstream(folder_ / "broken.pdf") << "%PDF-1.4 broken";
+    Open((folder_ / "broken.pdf").string());
+    EXPECT_EQ((std::vector<std::string>{a}), Paths(list.get()));
+}
+
+TEST(RecentDocumentItem, SizesAreStoredAsTheirLowWordsAndReadBackSigned)
+{
+    StartDocumentModel();
+    const std::filesystem::path folder = Scratch();
+    const struct {
+        uintmax_t size;
+        int32_t stored;
+    } cases[] = {{1234, 1234}, {5000000000u, 705032704}, {3000000000u, -1294967296}};
+    const auto node = Settings::OpenApplicationRoot()->GetOptionsNode()->GetNode(u"RecentItemTest");
+    for (const auto& test : cases) {
+        const std::filesystem::path file = folder / "sparse.pdf";
+        std::ofstream(file).close();
+        std::filesystem::resize_file(file, test.size);
+        if (node->IsNodeExists()) {
+            node->DeleteNode();
+        }
+        RecentDocumentListInternalImpl::Item item;
+        item.path = U16(file);
+        item.fileSize = static_cast<int64_t>(test.size);
+        ASSERT_TRUE(item.Save(*node));
+        EXPECT_EQ(test.stored, node->GetInt(u"FileSize")) << test.size;
+        RecentDocumentListInternalImpl::Item back;
+        back.Load(*node);
+        EXPECT_EQ(test.stored, back.fileSize) << test.size;
+    }
+    node->DeleteNode();
+}
+
+TEST(RecentDocumentItem, TheFileDateIsUtcWithOffsetZero)
+{
+    const std::filesystem::path folder = Scratch();
+    const std::filesystem::path file = folder / "dated.pdf";
+    std::ofstream(file) << "x";
+    // 2021-03-04 05:06:07 UTC.
+    const timeval times[2] = {{1614834367, 0}, {1614834367, 0}};
+    ASSERT_EQ(0, ::utimes(file.c_str(), times));
+    const char* previous = std::getenv("TZ");
+    const std::string saved = previous != nullptr ? previous : "";
+    ::setenv("TZ", "Asia/Kolkata", 1);
+    ::tzset();
+    PDDateRec date{};
+    ASSERT_TRUE(FileDateRecord(U16(file), date));
+    if (previous != nullptr) {
+        ::setenv("TZ", saved.c_str(), 1);
+    } else {
+        ::unsetenv("TZ");
+    }
+    ::tzset();
+    EXPECT_EQ((std::vector<int>{2021, 3, 4, 5, 6, 7, 0}),
+        (std::vector<int>{date.year, date.month, date.day, date.hour, date.minute, date.second, date.utcOffsetHours}));
+    const auto bytes = EncodeDateRecord(date);
+    ASSERT_EQ(14u, bytes.size());
+    EXPECT_EQ(0xE5, bytes[0]);
+    EXPECT_EQ(0x07, bytes[1]);
+    const PDDateRec back = DecodeDateRecord(bytes.data());
+    EXPECT_EQ(date.second, back.second);
+}
+
+} // namespace
