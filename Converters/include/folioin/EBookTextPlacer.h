@@ -33,10 +33,10 @@ public:
 
     // The request the next characters are written with; the page writer
     // sets it before every run.
-    std::u16string family;              // empty: none
-    int kind = 1;                       // 1 TrueType or another outline format, 0 Type 1 or CFF
-    int style = -1;                     // 0 regular, 1 bold, 2 italic, 3 bold italic; -1 none
-    float size = 0;                     // 0 or less: none
+    std::u16string family;                // empty: none
+    int kind = 1;                         // 1 TrueType or another outline format, 0 Type 1 or CFF
+    int style = -1;                       // 0 regular, 1 bold, 2 italic, 3 bold italic; -1 none
+    float size = 0;                       // 0 or less: none
     std::array<std::uint8_t, 4> colour{}; // blue, green, red, alpha; alpha 0: none
 
     // Starts a new text block at the point (page space, y up) and puts the
