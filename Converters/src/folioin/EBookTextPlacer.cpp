@@ -64,6 +64,16 @@ Core::Repository& EBookTextPlacer::Repository()
 std::shared_ptr<Core::FontResource> EBookTextPlacer::DefaultFont()
 {
     auto font = Repository().GetDefaultSystemFont();
+    if (!font) {
+        // Without "Times New Roman" the catalogue's nearest face stands in,
+        // so that the text stays in an embedded font.
+        if (const auto catalogue = Core::GetSystemFonts()) {
+            const auto& fonts = catalogue->GetFonts();
+            const auto entry = catalogue->FindFont(u"Times New Roman");
+            if (entry != fonts.end())
+                font = Repository().CreateFont(Core::FontKey{entry->family, entry->trueType ? 1 : 0}, 0, true);
+        }
+    }
     if (!font)
         font = Repository().GetDefaultFont();
     return font;

@@ -7,13 +7,29 @@
 #include "PartDocument.h"
 #include "content/PageElementSequence.h"
 #include "content/Path_Element.h"
+#include "document/FileInfo.h"
 #include "pages/PDFPage.h"
+
+#include <array>
+#include <cstdio>
+#include <memory>
 
 namespace {
 
 using folioin_test::Placer;
 
 const std::array<float, 4> kMargins{25, 30, 25, 30};
+
+// What a shell command prints.
+std::string Command(const std::string& command)
+{
+    std::string out;
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
+    std::array<char, 256> buffer{};
+    while (pipe && std::fgets(buffer.data(), buffer.size(), pipe.get()))
+        out += buffer.data();
+    return out;
+}
 
 TEST(PageWriterRectangles, LandUnderTheTopAndAreCutToTheMargins)
 {
@@ -99,6 +115,14 @@ TEST_F(Placer, WriterPutsRectanglesFirstAndOneBlockPerLine)
         EXPECT_FLOAT_EQ(box.y2, 692);
     }
     EXPECT_FLOAT_EQ(writer.Box().x2, 612);
+
+    // Saved, the text reads back in order and the runs' font is embedded.
+    const std::string saved = (folder_ / "written.pdf").string();
+    ASSERT_EQ(document_->Save(std::u16string(saved.begin(), saved.end()), false, nullptr, {}), 0);
+    EXPECT_EQ(Command("pdftotext -layout '" + saved + "' - | tr -d '\\f' | tr -s ' \n' ' '"),
+        "Hello world Hello world ");
+    const std::string fonts = Command("pdffonts '" + saved + "' | grep DejaVuSerif | awk '{print $(NF-4)}'");
+    EXPECT_EQ(fonts, "yes\n") << Command("pdffonts '" + saved + "'");
 }
 
 TEST_F(Placer, PageGrowsToItsTextWhenFontsFailed)

@@ -69,8 +69,11 @@ protected:
                 + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(folder_);
         fs::create_directories(folder_ / "fonts");
-        for (const auto& name : fontFiles)
-            fs::copy_file(kDejaVu / name, folder_ / "fonts" / name);
+        // A bare name is a DejaVu file; a path names any other face.
+        for (const auto& name : fontFiles) {
+            const fs::path source = name.front() == '/' ? fs::path(name) : kDejaVu / name;
+            fs::copy_file(source, folder_ / "fonts" / source.filename());
+        }
         const std::string temp = folder_.string();
         const std::string app = ZURA_BINARY_DIR;
         Converter::InitCoreEnvironment(std::u16string(temp.begin(), temp.end()),
