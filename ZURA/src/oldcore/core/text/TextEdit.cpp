@@ -865,6 +865,23 @@ std::unique_ptr<MergeTextBlocksAction> MergeTextBlocks(CharIterator& a, CharIter
     return merge;
 }
 
+std::unique_ptr<MultipleAction> InsertSymbolInFont(CharIterator& at, char16_t character, const FontRequest& request,
+    const std::shared_ptr<FontResource>& font)
+{
+    return InsertSymbol(at, character, request, font, nullptr);
+}
+
+std::unique_ptr<MultipleAction> InsertBreakInFont(CharIterator& at, bool paragraphBreak, const FontRequest& request,
+    const std::shared_ptr<FontResource>& font)
+{
+    return InsertSeparator(at, paragraphBreak, request, font, nullptr);
+}
+
+std::unique_ptr<RollableAction> LayOutBlockAt(const CharIterator& at)
+{
+    return LayoutAt(at);
+}
+
 std::unique_ptr<UpdateTextBlocksAction> UpdateTextBlocks(DocumentPages& pages, int pageIndex)
 {
     return RunNow(std::make_unique<UpdateTextBlocksAction>(&pages, pageIndex));

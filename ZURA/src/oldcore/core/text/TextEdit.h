@@ -57,6 +57,17 @@ std::unique_ptr<RemoveTextBlocksAction> RemoveTextBlock(const std::shared_ptr<Te
 std::unique_ptr<MergeTextBlocksAction> MergeTextBlocks(CharIterator& a, CharIterator& b);
 std::unique_ptr<UpdateTextBlocksAction> UpdateTextBlocks(DocumentPages& pages, int pageIndex);
 
+// The steps of typing, for callers that choose the font of every character
+// themselves and lay the block out once at the end: one character in the
+// font (a new word part when the font or the request differs from the
+// part's), a word break (with a paragraph break when asked), each applied
+// and moving the caret past it; and the layout of the caret's block.
+std::unique_ptr<MultipleAction> InsertSymbolInFont(CharIterator& at, char16_t character, const FontRequest& request,
+    const std::shared_ptr<FontResource>& font);
+std::unique_ptr<MultipleAction> InsertBreakInFont(CharIterator& at, bool paragraphBreak, const FontRequest& request,
+    const std::shared_ptr<FontResource>& font);
+std::unique_ptr<RollableAction> LayOutBlockAt(const CharIterator& at);
+
 // Font choice.
 // The font of the family and style when both are given (the repository's
 // default font when it has no such family), else the installed default

@@ -1,0 +1,237 @@
+#include "folioin/EBookTextPlacer.h"
+
+#include "base/Core_Exception.h"
+#include "document/Document.h"
+#include "fonts/FontResource.h"
+#include "fonts/SystemFonts.h"
+#include "navigation/RollableAction.h"
+#include "pages/DocumentPages.h"
+#include "pages/Page.h"
+#include "resources/Repository.h"
+#include "text/TextActions.h"
+#include "text/TextEdit.h"
+
+#include <platform/IgnoreError.h>
+#include <set>
+
+namespace EBook {
+
+namespace {
+
+// The error raised when no font shows a character; InsertText writes a word
+// break in its place.
+class SubstituteFontFail : public Core::CFont_Exception {
+public:
+    SubstituteFontFail() : Core::CFont_Exception(Core::ECE_NoFontForCharacter, "substitute font fail") {}
+};
+
+bool ShowsCharacter(const std::shared_ptr<Core::FontResource>& font, char16_t character)
+{
+    return font && font->HasGlyphForUnicode(character);
+}
+
+// A family name without the subset tag ("ABCDEF+") a subset font's name
+// begins with.
+std::u16string WithoutSubsetTag(const std::u16string& name)
+{
+    if (name.size() > 7 && name[6] == u'+') {
+        bool tag = true;
+        for (int i = 0; i < 6; ++i)
+            tag = tag && name[static_cast<std::size_t>(i)] >= u'A' && name[static_cast<std::size_t>(i)] <= u'Z';
+        if (tag)
+            return name.substr(7);
+    }
+    return name;
+}
+
+} // namespace
+
+EBookTextPlacer::EBookTextPlacer(std::shared_ptr<Core::Document> document) : m_document(std::move(document)) {}
+
+const std::array<int, 4>& EBookTextPlacer::StyleFallback(int requested)
+{
+    static const std::array<std::array<int, 4>, 4> orders{{{0, 1, 2, 3}, {1, 3, 0, 2}, {2, 3, 0, 1}, {3, 1, 2, 0}}};
+    return orders[static_cast<std::size_t>(requested >= 0 && requested <= 3 ? requested : 0)];
+}
+
+Core::Repository& EBookTextPlacer::Repository()
+{
+    return *m_document->GetRepository();
+}
+
+// The installed "Times New Roman" (or what the catalogue gives for it),
+// else the standard Times-Roman.
+std::shared_ptr<Core::FontResource> EBookTextPlacer::DefaultFont()
+{
+    auto font = Repository().GetDefaultSystemFont();
+    if (!font) {
+        // Without "Times New Roman" the catalogue's nearest face stands in,
+        // so that the text stays in an embedded font.
+        if (const auto catalogue = Core::GetSystemFonts()) {
+            const auto& fonts = catalogue->GetFonts();
+            const auto entry = catalogue->FindFont(u"Times New Roman");
+            if (entry != fonts.end())
+                font = Repository().CreateFont(Core::FontKey{entry->family, entry->trueType ? 1 : 0}, 0, true);
+        }
+    }
+    if (!font)
+        font = Repository().GetDefaultFont();
+    return font;
+}
+
+// The requested family in the first style of the fallback order it has;
+// the default font for a family the document does not know.
+std::shared_ptr<Core::FontResource> EBookTextPlacer::RequestedFont()
+{
+    if (family.empty() || style == -1)
+        return DefaultFont();
+    std::shared_ptr<Core::FontResource> nearest;
+    for (const int tried : StyleFallback(style)) {
+        auto font = Repository().FindFont(Core::FontKey{family, kind}, tried);
+        if (font && font->GetStyle() == tried)
+            return font;
+        if (!nearest)
+            nearest = font;
+    }
+    return nearest ? nearest : DefaultFont();
+}
+
+void EBookTextPlacer::BeginLine(int pageIndex, const Math::Point& point)
+{
+    auto& pages = m_document->Pages().GetDocumentPages();
+    const auto page = pages.GetPage(pageIndex);
+    const int block = page ? static_cast<int>(page->GetTextBlockCount()) : 0;
+    // A line starts in the default font at 14 points, black; its runs then
+    // choose their own.
+    Core::FontRequest start;
+    if (const auto font = DefaultFont()) {
+        const Core::FontKey key = font->GetFamilyName();
+        start.family = key.name;
+        start.fontFormat = key.number;
+        start.style = font->GetStyle();
+    }
+    Core::TextEdit::CreateTextBlock(Repository(), pages, pageIndex, point, start);
+    m_cursor = Core::CharIterator(&pages, pageIndex, block, 0, 0, 0, 0);
+    m_current.reset();
+}
+
+std::shared_ptr<Core::FontResource> EBookTextPlacer::FindSubstituteFont(char16_t character)
+{
+    const auto current = m_current ? m_current : RequestedFont();
+    if (!current)
+        return nullptr;
+    const Core::FontKey key = current->GetFamilyName();
+    const std::set<std::u16string> names{WithoutSubsetTag(key.name)};
+    const int currentStyle = current->GetStyle();
+    const auto catalogue = Core::GetSystemFonts();
+    if (!catalogue)
+        return nullptr;
+    std::set<std::u16string> tried;
+    // The list never changes once made; it is read without the lock.
+    const Core::SystemFonts::FontList& fonts = catalogue->GetFonts();
+    for (const auto& entry : fonts) {
+        if (!names.count(entry.family) && !names.count(entry.styledName) && !names.count(entry.postScriptName))
+            continue;
+        if (!tried.insert(entry.family).second)
+            continue;
+        auto font = Repository().CreateFont(Core::FontKey{entry.family, entry.trueType ? 1 : 0}, currentStyle, true);
+        if (!ShowsCharacter(font, character))
+            continue;
+        const Core::FontKey found = font->GetFamilyName();
+        family = found.name;
+        kind = found.number;
+        style = font->GetStyle();
+        return font;
+    }
+    return nullptr;
+}
+
+std::unique_ptr<Core::MultipleAction> EBookTextPlacer::InsertChar(char16_t character)
+{
+    auto font = RequestedFont();
+    m_current = font;
+    if (!font || font->IsSubset() || !ShowsCharacter(font, character)) {
+        font = FindSubstituteFont(character);
+        if (!font)
+            throw SubstituteFontFail();
+        m_current = font;
+    }
+    Core::FontRequest request;
+    request.family = family;
+    request.fontFormat = kind;
+    request.style = style;
+    request.size = size > 0 ? size : -1.0f;
+    request.colour = colour;
+    if (request.family.empty() || request.style == -1) {
+        // Without a family the characters are in the default font; the
+        // request then names it so that a run after a styled one splits.
+        const Core::FontKey key = font->GetFamilyName();
+        request.family = key.name;
+        request.fontFormat = key.number;
+        request.style = font->GetStyle();
+    }
+    return Core::TextEdit::InsertSymbolInFont(m_cursor, character, request, font);
+}
+
+std::unique_ptr<Core::MultipleAction> EBookTextPlacer::InsertBreak(bool newParagraph)
+{
+    auto font = m_current ? m_current : RequestedFont();
+    if (!ShowsCharacter(font, u' ')) {
+        auto fallback = DefaultFont();
+        if (fallback)
+            font = fallback;
+    }
+    Core::FontRequest request;
+    request.size = size > 0 ? size : -1.0f;
+    request.colour = colour;
+    if (font) {
+        const Core::FontKey key = font->GetFamilyName();
+        request.family = key.name;
+        request.fontFormat = key.number;
+        request.style = font->GetStyle();
+    }
+    return Core::TextEdit::InsertBreakInFont(m_cursor, newParagraph, request, font);
+}
+
+void EBookTextPlacer::InsertText(std::u16string_view text)
+{
+    const Core::CharIterator start = m_cursor;
+    const std::u16string savedFamily = family;
+    const int savedKind = kind;
+    const int savedStyle = style;
+    Core::FIFOMultipleAction collected;
+    try {
+        for (const char16_t character : text) {
+            if (character == 10)
+                continue;
+            if (character == 9 || character == 32) {
+                collected.Add(InsertBreak(false));
+            } else if (character == 13) {
+                collected.Add(InsertBreak(true));
+            } else {
+                std::unique_ptr<Core::MultipleAction> action;
+                try {
+                    action = InsertChar(character);
+                } catch (const SubstituteFontFail&) {
+                    platform::IgnoreError("a character no font shows is written as a word break");
+                    action = InsertBreak(false);
+                }
+                collected.Add(std::move(action));
+            }
+            // A substitute found for one character serves only that one.
+            family = savedFamily;
+            kind = savedKind;
+            style = savedStyle;
+        }
+        collected.Add(Core::TextEdit::LayOutBlockAt(m_cursor));
+    } catch (...) {
+        collected.Undo();
+        m_cursor = start;
+        family = savedFamily;
+        kind = savedKind;
+        style = savedStyle;
+        throw;
+    }
+}
+
+} // namespace EBook
