@@ -14,7 +14,10 @@ shift 4
 work=$(mktemp -d)
 trap 'chmod -R u+w "$work" 2>/dev/null; rm -rf "$work"' EXIT
 root=()
-if ! grep -qaP '\x00BLService\x00' "$modules"/*.so; then
+# The stand-in serves "BLService" until a built module offers it (modlist
+# lists what each module registers; a module that only asks for the service
+# names it too, so its bytes can't tell).
+if ! "$build/bin/modlist" "$modules" 2>/dev/null | grep -qE '^ +BLService +'; then
     mkdir -p "$work/root"
     ln -s "$build/lib" "$work/lib"
     for module in "$modules"/*.so; do ln -s "$module" "$work/root/"; done
