@@ -179,7 +179,7 @@ protected:
     domainset::ImageBuilderTables tables_;
 };
 
-// The spec's own examples and one case per format: samples, depth, colour
+// Worked examples and one case per format: samples, depth, colour
 // components, mask flag and soft mask.
 TEST_F(ImageBuilderTest, EveryFormatGivesItsSamplesAndSoftMask)
 {
