@@ -465,7 +465,15 @@ private:
     int m_count = 0;
 };
 
-int Vectors(const Options& options)
+// FILE PAGE|all of the drawing commands: the pages (from 1) to walk of the
+// document opened with the core set up for drawings.
+struct PageSpan {
+    bool all = false;
+    uint32_t first = 0;
+    uint32_t last = 0;
+};
+
+PageSpan OpenPages(const Options& options, Converter::ConvDocument& document)
 {
     if (options.positional.size() != 2)
         throw UsageError("expected FILE PAGE|all");
@@ -474,11 +482,15 @@ int Vectors(const Options& options)
     if (!all && number == 0)
         throw UsageError("PAGE counts from 1");
     SetUpCoreForDrawings();
-    Converter::ConvDocument document(Wide(options.password.value_or(std::string())));
     if (!document.Load(Wide(options.positional[0]), {}, nullptr))
         throw std::runtime_error("the password does not open the file");
-    const uint32_t first = all ? 1 : number;
-    const uint32_t last = all ? static_cast<uint32_t>(document.GetPageCount()) : number;
+    return {all, all ? 1 : number, all ? static_cast<uint32_t>(document.GetPageCount()) : number};
+}
+
+int Vectors(const Options& options)
+{
+    Converter::ConvDocument document(Wide(options.password.value_or(std::string())));
+    const auto [all, first, last] = OpenPages(options, document);
     for (uint32_t p = first; p <= last; ++p) {
         if (all)
             std::printf("page %u\n", p);
@@ -550,18 +562,8 @@ void PrintNested(uint32_t page, const std::string& place, const Converter::Table
 
 int Tables(const Options& options)
 {
-    if (options.positional.size() != 2)
-        throw UsageError("expected FILE PAGE|all");
-    const bool all = options.positional[1] == "all";
-    const uint32_t number = all ? 0 : ParseNumber(options.positional[1], "PAGE");
-    if (!all && number == 0)
-        throw UsageError("PAGE counts from 1");
-    SetUpCoreForDrawings();
     Converter::ConvDocument document(Wide(options.password.value_or(std::string())));
-    if (!document.Load(Wide(options.positional[0]), {}, nullptr))
-        throw std::runtime_error("the password does not open the file");
-    const uint32_t first = all ? 1 : number;
-    const uint32_t last = all ? static_cast<uint32_t>(document.GetPageCount()) : number;
+    const auto [all, first, last] = OpenPages(options, document);
     for (uint32_t p = first; p <= last; ++p) {
         Converter::PageContext context;
         context.pageIndex = p - 1;
