@@ -1,18 +1,24 @@
 // The page writer: rectangles land under the layout's top-down y and are cut
 // to the margins when taller than the page, and come first in the content;
-// each line's runs form one text block; a page whose embedded fonts failed
-// grows to its text plus the right margin.
+// each line's runs form one text block; images are drawn at three quarters
+// of their layout size from their laid-out corner, with a soft mask where
+// the file has alpha; links become borderless link annotations; a page
+// whose embedded fonts failed grows to its text plus the right margin.
 #include "folioin/EBookPageWriter.h"
 
 #include "PartDocument.h"
+#include "annots/LinkAnnotation.h"
 #include "content/PageElementSequence.h"
 #include "content/Path_Element.h"
+#include "content/RasterImage.h"
 #include "document/FileInfo.h"
+#include "graphics/XObject.h"
 #include "pages/PDFPage.h"
 
 #include <array>
 #include <cstdio>
 #include <memory>
+#include <sstream>
 
 namespace {
 
@@ -29,6 +35,40 @@ std::string Command(const std::string& command)
     while (pipe && std::fgets(buffer.data(), buffer.size(), pipe.get()))
         out += buffer.data();
     return out;
+}
+
+// The page report helper beside this file.
+std::string Report(const std::string& arguments)
+{
+    return Command(std::string("/usr/bin/python3 ") + ZURA_TEST_SOURCE_DIR + "/page_report.py " + arguments);
+}
+
+std::string Save(Converter::ConvDocument& document, const std::filesystem::path& path)
+{
+    const std::string saved = path.string();
+    EXPECT_EQ(document.Save(std::u16string(saved.begin(), saved.end()), false, nullptr, {}), 0);
+    return saved;
+}
+
+std::shared_ptr<EBook::EBookImage> ImageAt(const std::string& path, int x, int y, int width, int height)
+{
+    auto image = std::make_shared<EBook::EBookImage>();
+    image->path = std::u16string(path.begin(), path.end());
+    image->x = x;
+    image->y = y;
+    image->width = width;
+    image->height = height;
+    return image;
+}
+
+std::shared_ptr<EBook::EBookLink> Link(int owner, int type, int start, int end)
+{
+    auto link = std::make_shared<EBook::EBookLink>();
+    link->owner = owner;
+    link->type = type;
+    link->start = start;
+    link->end = end;
+    return link;
 }
 
 TEST(PageWriterRectangles, LandUnderTheTopAndAreCutToTheMargins)
@@ -145,6 +185,152 @@ TEST_F(Placer, PageGrowsToItsTextWhenFontsFailed)
     const float textEnd = Block(0)->GetBoundingBox().x2;
     ASSERT_GT(textEnd, 637);
     EXPECT_NEAR(Page()->GetPageObject()->GetMediaBox().x2, textEnd + 25, 0.01);
+}
+
+TEST_F(Placer, ImagesAreDrawnAtThreeQuartersFromTheirCornerWithSoftMasks)
+{
+    Open({"DejaVuSerif.ttf"});
+    const std::string png = (folder_ / "half-clear.png").string();
+    const std::string jpeg = (folder_ / "red.jpg").string();
+    Report("image '" + png + "' 200 100 0");
+    Report("jpeg '" + jpeg + "' 200 100");
+    const std::string corrupt = (folder_ / "corrupt.png").string();
+    std::ofstream(corrupt, std::ios::binary) << "\x89PNG\r\n\x1a\n not really";
+
+    auto layout = std::make_shared<EBook::EBookPageLayout>();
+    auto first = std::make_shared<EBook::EBookPageLine>();
+    first->objects.push_back(ImageAt(png, 100, 100, 200, 100));
+    // Files that do not load leave nothing behind.
+    first->objects.push_back(ImageAt(corrupt, 300, 100, 200, 100));
+    first->objects.push_back(ImageAt((folder_ / "missing.png").string(), 300, 100, 200, 100));
+    layout->lines.push_back(first);
+    auto second = std::make_shared<EBook::EBookPageLine>();
+    auto linked = ImageAt(jpeg, 300, 400, 200, 100);
+    linked->link = Link(2, 2, 300, 400);
+    linked->link->uri = u"https://example.org/picture";
+    second->objects.push_back(linked);
+    layout->lines.push_back(second);
+
+    EBook::EBookPageWriter writer(document_, layout, kMargins, false);
+    writer.WritePage(0);
+    {
+        Core::SequenceReadLock content(Page());
+        ASSERT_TRUE(content.Get());
+        std::vector<std::shared_ptr<Core::RasterImage>> images;
+        for (const auto& element : content->GetChildren()) {
+            if (auto image = std::dynamic_pointer_cast<Core::RasterImage>(element))
+                images.push_back(image);
+        }
+        ASSERT_EQ(images.size(), 2u);
+        const auto box = images[1]->GetBBox();
+        EXPECT_NEAR(box.x1, 300, 0.01);
+        EXPECT_NEAR(box.x2 - box.x1, 150, 0.01);
+        EXPECT_NEAR(box.y2, 792 - 400, 0.01);
+        EXPECT_NEAR(box.y2 - box.y1, 75, 0.01);
+        const auto masked = std::dynamic_pointer_cast<Core::XObjectImage>(images[0]->GetXObject());
+        ASSERT_TRUE(masked);
+        EXPECT_TRUE(masked->GetSoftMask());
+    }
+
+    const std::string saved = Save(*document_, folder_ / "images.pdf");
+    // Each image at 96 pixels per inch; only the PNG has a soft mask.
+    EXPECT_EQ(Command("pdfimages -list '" + saved + "' | awk 'NR > 2 {print $3, $4, $5, $6, $7, $8, $13, $14}'"),
+        "image 200 100 rgb 3 8 96 96\n"
+        "smask 200 100 gray 1 8 96 96\n"
+        "image 200 100 rgb 3 8 96 96\n");
+    // Drawn where the layout put them; the PNG's clear half shows the page.
+    EXPECT_EQ(Report("ink '" + saved + "' 255 0 0"), "300 400 450 475\n");
+    EXPECT_EQ(Report("ink '" + saved + "' 0 0 255"), "100 100 175 175\n");
+    EXPECT_EQ(Report("pixel '" + saved + "' 212 137"), "255 255 255\n");
+    // The linked image's link covers it.
+    EXPECT_EQ(Report("links '" + saved + "'"), "link [300 317 450 392] border 0 URI https://example.org/picture\n");
+    EXPECT_EQ(Command("qpdf --check '" + saved + "' >/dev/null 2>&1 && echo clean"), "clean\n");
+}
+
+TEST_F(Placer, TextLinksCoverTheirCharactersAndNameTheirTargets)
+{
+    Open({"DejaVuSerif.ttf"});
+    auto layout = std::make_shared<EBook::EBookPageLayout>();
+    auto line = std::make_shared<EBook::EBookPageLine>();
+    // "See chapter two and the café": the link to page 0 covers
+    // "chapter two", the web link "the café".
+    line->objects.push_back(TextRun(u"See ", 25, 100));
+    line->objects.push_back(TextRun(u"chapter two", 60, 100, 0xFF0000FF));
+    line->objects.push_back(TextRun(u" and ", 150, 100));
+    line->objects.push_back(TextRun(u"the caf\u00e9", 190, 100, 0xFF0000FF));
+    // A link of no characters makes no annotation and keeps the later ones.
+    line->links.push_back(Link(1, 2, 2, 2));
+    line->links.push_back(Link(1, 1, 4, 15));
+    line->links.back()->page = 0;
+    line->links.push_back(Link(1, 2, 20, 28));
+    line->links.back()->uri = u"https://example.org/caf\u00e9 au lait?x=\u00fc";
+    layout->lines.push_back(line);
+
+    EBook::EBookPageWriter writer(document_, layout, kMargins, false);
+    writer.WritePage(0);
+    EXPECT_EQ(Page()->GetAnnotations().GetLinks().size(), 2u);
+    const std::string saved = Save(*document_, folder_ / "links.pdf");
+
+    std::istringstream links(Report("links '" + saved + "'"));
+    std::vector<std::string> lines;
+    for (std::string text; std::getline(links, text);)
+        lines.push_back(text);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_NE(lines[0].find("] border 0 GoTo number-0 /XYZ 0 792 1"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[1].find("] border 0 URI https://example.org/caf%C3%A9%20au%20lait?x=%C3%BC"), std::string::npos)
+        << lines[1];
+
+    // Each rectangle spans its words as pdftotext measures them.
+    const auto rectOf = [](const std::string& text) {
+        std::istringstream in(text.substr(text.find('[') + 1));
+        std::array<float, 4> rect{};
+        in >> rect[0] >> rect[1] >> rect[2] >> rect[3];
+        return rect;
+    };
+    const auto wordBox = [&](const std::string& word) {
+        std::istringstream in(Command("pdftotext -bbox '" + saved + "' - | grep '>" + word
+            + "<' | sed 's/.*xMin=\"\\([^\"]*\\)\" yMin=\"\\([^\"]*\\)\" xMax=\"\\([^\"]*\\)\" "
+              "yMax=\"\\([^\"]*\\)\".*/\\1 "
+              "\\2 \\3 \\4/'"));
+        std::array<float, 4> box{};
+        in >> box[0] >> box[1] >> box[2] >> box[3];
+        return box;
+    };
+    const auto internal = rectOf(lines[0]);
+    EXPECT_NEAR(internal[0], wordBox("chapter")[0], 1.0);
+    EXPECT_NEAR(internal[2], wordBox("two")[2], 1.0);
+    const auto external = rectOf(lines[1]);
+    EXPECT_NEAR(external[0], wordBox("the")[0], 1.0);
+    EXPECT_NEAR(external[2], wordBox("café")[2], 1.0);
+    // The rectangles hold the line's text between them (pdftotext's y runs
+    // down from the top).
+    const auto chapter = wordBox("chapter");
+    EXPECT_LE(internal[1], 792 - chapter[3] + 0.5);
+    EXPECT_GE(internal[3], 792 - chapter[1] - 0.5);
+}
+
+TEST_F(Placer, JoinedDocumentLinksNameThePageObject)
+{
+    Open({"DejaVuSerif.ttf"});
+    auto layout = std::make_shared<EBook::EBookPageLayout>();
+    auto line = std::make_shared<EBook::EBookPageLine>();
+    line->objects.push_back(TextRun(u"here and there", 25, 100));
+    line->links.push_back(Link(1, 1, 0, 4));
+    line->links.push_back(Link(1, 1, 9, 14));
+    line->links.back()->page = 7; // no such page
+    layout->lines.push_back(line);
+    EBook::EBookPageWriter writer(document_, layout, kMargins, false);
+    writer.WritePage(0);
+    const std::string part = Save(*document_, folder_ / "part.pdf");
+
+    Converter::ConvDocument joined(u"");
+    ASSERT_TRUE(joined.Load(std::u16string(part.begin(), part.end()), {}, nullptr));
+    EXPECT_EQ(EBook::EBookPageWriter::LinkPagesByReference(joined), 1);
+    EXPECT_EQ(EBook::EBookPageWriter::LinkPagesByReference(joined), 0) << "already by reference";
+    const std::string saved = Save(joined, folder_ / "joined.pdf");
+    const std::string links = Report("links '" + saved + "'");
+    EXPECT_NE(links.find("GoTo page-object-0 /XYZ 0 792 1"), std::string::npos) << links;
+    EXPECT_NE(links.find("GoTo number-7 /XYZ 0 792 1"), std::string::npos) << links;
 }
 
 } // namespace
