@@ -10,6 +10,7 @@
 #include <png.h>
 
 #include <csetjmp>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -297,7 +298,12 @@ std::shared_ptr<Bitmap> LoadGif(const std::string& path)
 {
     int error = 0;
     std::unique_ptr<GifFileType, GifCloser> gif(DGifOpenFileName(path.c_str(), &error));
-    if (!gif || DGifSlurp(gif.get()) != GIF_OK || gif->ImageCount < 1)
+    // The screen's size is known before the frames are read: one too large
+    // for a bitmap is refused before the decoder allocates its frame.
+    if (!gif || gif->SWidth > kMaxBitmapSide || gif->SHeight > kMaxBitmapSide
+        || uint64_t(gif->SWidth) * uint64_t(gif->SHeight) * 4 > kMaxBitmapBytes)
+        return nullptr;
+    if (DGifSlurp(gif.get()) != GIF_OK || gif->ImageCount < 1)
         return nullptr;
     const SavedImage& frame = gif->SavedImages[0];
     const GifImageDesc& desc = frame.ImageDesc;
@@ -363,11 +369,19 @@ uint16_t Le16(const std::vector<uint8_t>& data, size_t at)
 
 std::shared_ptr<Bitmap> LoadBmp(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    const std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     constexpr size_t kFileHeader = 14;
-    if (data.size() < kFileHeader + 40 || data[0] != 'B' || data[1] != 'M')
+    constexpr size_t kHeaders = kFileHeader + 40;
+    std::ifstream in(path, std::ios::binary);
+    std::vector<uint8_t> data(kHeaders);
+    if (!in.read(reinterpret_cast<char*>(data.data()), std::streamsize(kHeaders)) || data[0] != 'B' || data[1] != 'M')
         return nullptr;
+    // The whole file is read only for a size a bitmap can have.
+    const int64_t declaredWidth = int32_t(Le32(data, kFileHeader + 4));
+    const int64_t declaredHeight = std::abs(int64_t(int32_t(Le32(data, kFileHeader + 8))));
+    if (declaredWidth < 1 || declaredWidth > kMaxBitmapSide || declaredHeight < 1 || declaredHeight > kMaxBitmapSide
+        || uint64_t(declaredWidth) * uint64_t(declaredHeight) * 4 > kMaxBitmapBytes)
+        return nullptr;
+    data.insert(data.end(), std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     const uint32_t pixelsAt = Le32(data, 10);
     const uint32_t infoSize = Le32(data, kFileHeader);
     if (infoSize < 40 || kFileHeader + infoSize > data.size())

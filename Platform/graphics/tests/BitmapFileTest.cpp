@@ -87,7 +87,8 @@ TEST_F(BitmapFile, DecodesEachFormatWithItsAlphaAndResolution)
 
 TEST_F(BitmapFile, RefusesDamagedForeignMissingAndOversizedFiles)
 {
-    for (const char* name : {"truncated.png", "truncated.jpg", "not-an-image.png", "missing.png", "huge.png"}) {
+    for (const char* name :
+        {"truncated.png", "truncated.jpg", "not-an-image.png", "missing.png", "huge.png", "huge.gif", "huge.bmp"}) {
         SCOPED_TRACE(name);
         EXPECT_FALSE(graphics::Bitmap::LoadFromFile(File(name)));
     }

@@ -50,3 +50,11 @@ def chunk(kind, data):
 huge = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", 30000, 30000, 8, 6, 0, 0, 0))
 huge += chunk(b"IDAT", zlib.compress(b"\0" * (30000 * 4 + 1) * 4)) + chunk(b"IEND", b"")
 (out / "huge.png").write_bytes(huge)
+
+# A GIF whose screen is 30000 x 30000 pixels around a one-pixel frame.
+gif = (out / "rgb.gif").read_bytes()
+(out / "huge.gif").write_bytes(gif[:6] + struct.pack("<HH", 30000, 30000) + gif[10:])
+# A BMP header declaring 30000 x 30000 pixels over a few bytes.
+bmp = bytearray((out / "rgb.bmp").read_bytes())
+bmp[18:26] = struct.pack("<ii", 30000, 30000)
+(out / "huge.bmp").write_bytes(bytes(bmp))
