@@ -13,6 +13,7 @@
 #include "content/RasterImage.h"
 #include "document/FileInfo.h"
 #include "graphics/XObject.h"
+#include "pages/DocumentPageEdit.h"
 #include "pages/PDFPage.h"
 
 #include <array>
@@ -312,25 +313,42 @@ TEST_F(Placer, TextLinksCoverTheirCharactersAndNameTheirTargets)
 TEST_F(Placer, JoinedDocumentLinksNameThePageObject)
 {
     Open({"DejaVuSerif.ttf"});
-    auto layout = std::make_shared<EBook::EBookPageLayout>();
-    auto line = std::make_shared<EBook::EBookPageLine>();
-    line->objects.push_back(TextRun(u"here and there", 25, 100));
-    line->links.push_back(Link(1, 1, 0, 4));
-    line->links.push_back(Link(1, 1, 9, 14));
-    line->links.back()->page = 7; // no such page
-    layout->lines.push_back(line);
-    EBook::EBookPageWriter writer(document_, layout, kMargins, false);
-    writer.WritePage(0);
-    const std::string part = Save(*document_, folder_ / "part.pdf");
+    // A page with its links written by page number.
+    const auto writeLinks = [&](const std::shared_ptr<Core::Document>& document,
+                                const std::vector<std::pair<int, int>>& targets) {
+        auto layout = std::make_shared<EBook::EBookPageLayout>();
+        auto line = std::make_shared<EBook::EBookPageLine>();
+        line->objects.push_back(TextRun(u"here and there", 25, 100));
+        for (const auto& [start, page] : targets) {
+            line->links.push_back(Link(1, 1, start, start + 4));
+            line->links.back()->page = page;
+        }
+        layout->lines.push_back(line);
+        EBook::EBookPageWriter writer(document, layout, kMargins, false);
+        writer.WritePage(0);
+    };
+    // The first part links to the second part's page and to a page that
+    // is not there; the second part links back. Parts are saved before
+    // they are joined.
+    writeLinks(document_, {{0, 1}, {10, 7}});
+    Save(*document_, folder_ / "first.pdf");
+    auto second = std::make_shared<Converter::ConvDocument>(u"");
+    const std::string blank = (folder_ / "blank.pdf").string();
+    ASSERT_TRUE(second->Load(std::u16string(blank.begin(), blank.end()), {}, nullptr));
+    writeLinks(second, {{0, 0}});
+    Save(*second, folder_ / "second.pdf");
 
-    Converter::ConvDocument joined(u"");
-    ASSERT_TRUE(joined.Load(std::u16string(part.begin(), part.end()), {}, nullptr));
-    EXPECT_EQ(EBook::EBookPageWriter::LinkPagesByReference(joined), 1);
-    EXPECT_EQ(EBook::EBookPageWriter::LinkPagesByReference(joined), 0) << "already by reference";
-    const std::string saved = Save(joined, folder_ / "joined.pdf");
-    const std::string links = Report("links '" + saved + "'");
-    EXPECT_NE(links.find("GoTo page-object-0 /XYZ 0 792 1"), std::string::npos) << links;
-    EXPECT_NE(links.find("GoTo number-7 /XYZ 0 792 1"), std::string::npos) << links;
+    Core::InsertPageContext context;
+    ASSERT_TRUE(document_->InsertPages(*second, 0, {0}, context));
+    EXPECT_EQ(EBook::EBookPageWriter::LinkPagesByReference(*document_), 2);
+    EXPECT_EQ(EBook::EBookPageWriter::LinkPagesByReference(*document_), 0) << "already by reference";
+    const std::string saved = Save(*document_, folder_ / "joined.pdf");
+    const std::string first = Report("links '" + saved + "' 0");
+    EXPECT_NE(first.find("GoTo page-object-1 /XYZ 0 792 1"), std::string::npos) << first;
+    EXPECT_NE(first.find("GoTo number-7 /XYZ 0 792 1"), std::string::npos) << first;
+    const std::string back = Report("links '" + saved + "' 1");
+    EXPECT_NE(back.find("GoTo page-object-0 /XYZ 0 792 1"), std::string::npos) << back;
+    EXPECT_EQ(Command("qpdf --check '" + saved + "' >/dev/null 2>&1 && echo clean"), "clean\n");
 }
 
 } // namespace

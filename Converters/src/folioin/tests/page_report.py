@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 """What the page writer's tests read back from a saved page.
 
-  page_report.py links PDF      one line per link annotation of page 1:
-                                rect, border width and action
+  page_report.py links PDF [N]  one line per link annotation of page N
+                                (from 0, the first by default): rect,
+                                border width and action
   page_report.py ink PDF R G B  the box (x0 y0 x1 y1, pixels from the top
                                 left at 72 dpi) of the pixels near that colour
   page_report.py pixel PDF X Y  the colour of one pixel at 72 dpi
@@ -31,9 +32,9 @@ def destination_page(pdf, value):
     return f"number-{int(value)}"
 
 
-def links(path):
+def links(path, page):
     with pikepdf.open(path) as pdf:
-        for annot in pdf.pages[0].obj.get("/Annots", []):
+        for annot in pdf.pages[page].obj.get("/Annots", []):
             if annot.get("/Subtype") != "/Link":
                 continue
             rect = " ".join(number(v) for v in annot.Rect)
@@ -75,7 +76,7 @@ def ink(path, colour):
 
 command = sys.argv[1]
 if command == "links":
-    links(sys.argv[2])
+    links(sys.argv[2], int(sys.argv[3]) if len(sys.argv) > 3 else 0)
 elif command == "ink":
     ink(sys.argv[2], tuple(int(v) for v in sys.argv[3:6]))
 elif command == "pixel":
