@@ -6,6 +6,8 @@
 // whose embedded fonts failed grows to its text plus the right margin.
 #include "folioin/EBookPageWriter.h"
 
+#include "folioin/EBookManager.h"
+
 #include "PartDocument.h"
 #include "annots/LinkAnnotation.h"
 #include "content/PageElementSequence.h"
@@ -349,6 +351,49 @@ TEST_F(Placer, JoinedDocumentLinksNameThePageObject)
     const std::string back = Report("links '" + saved + "' 1");
     EXPECT_NE(back.find("GoTo page-object-0 /XYZ 0 792 1"), std::string::npos) << back;
     EXPECT_EQ(Command("qpdf --check '" + saved + "' >/dev/null 2>&1 && echo clean"), "clean\n");
+}
+
+// A book laid out by the engine and written as the conversion writes a
+// page: its images and links arrive from the layout walk.
+TEST_F(Placer, LaidOutBookPageWithImagesAndLinks)
+{
+    Open({"DejaVuSerif.ttf", "/usr/share/fonts/truetype/liberation2/LiberationSerif-Regular.ttf"});
+    Report("image '" + (folder_ / "alpha.png").string() + "' 200 100 0");
+    Report("jpeg '" + (folder_ / "photo.jpg").string() + "' 200 100");
+    const std::filesystem::path book = folder_ / "book.html";
+    std::ofstream(book) << "<html><body><h1 id=\"one\">Chapter one</h1>"
+                           "<p>See <a href=\"#two\">chapter two</a> or <a href=\"https://example.org/\u00e9t\u00e9\">"
+                           "the site</a>.</p><p><img src=\"alpha.png\"/></p><p><img src=\"photo.jpg\"/></p>"
+                           "<h1 id=\"two\">Chapter two</h1></body></html>";
+    const std::string path = book.string();
+    const std::string work = (folder_ / "work").string();
+    EBook::EBookManager manager(std::u16string(path.begin(), path.end()), 612, 792,
+        std::u16string(work.begin(), work.end()));
+    manager.SetPageMargins(25, 30, 25, 30);
+    ASSERT_EQ(manager.Load(), 0);
+    manager.SetStyleSheet(EBook::GeneralStyleSheet());
+    manager.Render(562, 732);
+    ASSERT_GE(manager.PageCount(), 1);
+
+    EBook::EBookPageWriter writer(document_, manager.GetPageLayout(0), kMargins, false);
+    writer.WritePage(0);
+    const std::string saved = Save(*document_, folder_ / "book.pdf");
+    EXPECT_EQ(Command("pdfimages -list '" + saved + "' | awk 'NR > 2 {print $3, $4, $5, $6, $13, $14}'"),
+        "image 200 100 rgb 96 96\n"
+        "smask 200 100 gray 96 96\n"
+        "image 200 100 rgb 96 96\n");
+    // The second chapter starts a page of its own.
+    const std::string links = Report("links '" + saved + "'");
+    EXPECT_NE(links.find("GoTo number-1 /XYZ 0 792 1"), std::string::npos) << links;
+    EXPECT_NE(links.find("URI https://example.org/%C3%A9t%C3%A9"), std::string::npos) << links;
+    EXPECT_EQ(Command("pdftotext '" + saved + "' - | tr -s ' \n\f' ' '"), "Chapter one See chapter two or the site. ");
+    EXPECT_EQ(Command("pdffonts '" + saved + "' | awk 'NR > 2 {print $(NF-4)}' | sort -u"), "yes\n");
+    // The photo, laid out at 200 x 100, is drawn 150 x 75.
+    std::istringstream red(Report("ink '" + saved + "' 255 0 0"));
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    ASSERT_TRUE(red >> x0 >> y0 >> x1 >> y1);
+    EXPECT_EQ(x1 - x0, 150);
+    EXPECT_EQ(y1 - y0, 75);
 }
 
 } // namespace
