@@ -116,7 +116,7 @@ private:
 bool IsClippedOut(const Core::PageElement& element);
 
 // Whether a drawing is kept whole as a picture: a blend other than Normal,
-// a Pattern fill, clipping, or a first subpath of more than 1000 elements.
+// a Pattern fill, clipping, or a path of more than 1000 elements.
 bool IsComplexVectorImage(const Core::VectorImage& image);
 
 // A place in the walk over a text block: paragraph by paragraph and line by

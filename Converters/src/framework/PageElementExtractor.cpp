@@ -320,12 +320,9 @@ bool IsComplexVectorImage(const Core::VectorImage& image)
     const Core::CElement_Graphics_State& state = image.GetGraphicsState();
     if (state.blendMode != 0 || HasPatternFill(state) || state.HasClip())
         return true;
+    // The path is one subpath holding every element of the drawing.
     const Core::CPE_Subpath* path = image.GetPath();
-    if (!path || path->GetElements().empty())
-        return false;
-    const Core::CPath_Element* first = path->GetElements().front().get();
-    const auto* subpath = dynamic_cast<const Core::CPE_Subpath*>(first);
-    return subpath && subpath->GetElements().size() > kMaxSimplePathElements;
+    return path && path->GetElements().size() > kMaxSimplePathElements;
 }
 
 // --- text block ranges ---------------------------------------------------------
