@@ -147,8 +147,8 @@ struct TextBlockEntry {
 
 // Every position of the block in walk order with its page element (null
 // where the model holds none).
-std::vector<std::pair<TextBlockPosition, std::shared_ptr<Core::PageElement>>> WalkTextBlock(
-    const Core::TextBlock& block);
+std::vector<std::pair<TextBlockPosition, std::shared_ptr<Core::PageElement>>>
+WalkTextBlock(const Core::TextBlock& block);
 
 // Cuts the block into ranges wherever a split index falls strictly between
 // the lowest and the highest element index seen so far in the range. Empty

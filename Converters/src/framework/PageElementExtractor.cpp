@@ -349,8 +349,8 @@ std::shared_ptr<Core::PageElement> LineEndElement(const Core::TextWord& last)
 
 } // namespace
 
-std::vector<std::pair<TextBlockPosition, std::shared_ptr<Core::PageElement>>> WalkTextBlock(
-    const Core::TextBlock& block)
+std::vector<std::pair<TextBlockPosition, std::shared_ptr<Core::PageElement>>>
+WalkTextBlock(const Core::TextBlock& block)
 {
     std::vector<std::pair<TextBlockPosition, std::shared_ptr<Core::PageElement>>> positions;
     for (size_t p = 0; p < block.paragraphs.size(); ++p) {
@@ -364,8 +364,7 @@ std::vector<std::pair<TextBlockPosition, std::shared_ptr<Core::PageElement>>> Wa
             const size_t end = paragraph.lineStarts.empty() ? words : std::min(paragraph.LineEnd(l), words);
             for (size_t w = begin; w < end; ++w)
                 positions.push_back({{p, l, w, false}, WordElement(paragraph.words[w])});
-            positions.push_back(
-                {{p, l, end, true}, end > begin ? LineEndElement(paragraph.words[end - 1]) : nullptr});
+            positions.push_back({{p, l, end, true}, end > begin ? LineEndElement(paragraph.words[end - 1]) : nullptr});
         }
     }
     return positions;

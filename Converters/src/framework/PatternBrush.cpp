@@ -25,8 +25,8 @@ bool Inverse(const graphics::GMatrix& m, graphics::GMatrix& out)
     if (!graphics::MatrixMath::Invertible(m))
         return false;
     const double a = m.d / det, b = -m.b / det, c = -m.c / det, d = m.a / det;
-    out = graphics::GMatrix{float(a), float(b), float(c), float(d), float(-(m.e * a + m.f * c)),
-        float(-(m.e * b + m.f * d))};
+    out = graphics::GMatrix{
+        float(a), float(b), float(c), float(d), float(-(m.e * a + m.f * c)), float(-(m.e * b + m.f * d))};
     return graphics::MatrixMath::Invertible(out);
 }
 

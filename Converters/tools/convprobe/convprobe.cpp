@@ -210,9 +210,10 @@ public:
     bool TreatsType3TextAsGraphics() const override { return true; }
     void FinishPage() override
     {
-        ProcessRuns(GetImageRuns(), kImageRunThreshold, [this](const Converter::ElementRun& run) { ProcessImageRun(run); });
-        ProcessRuns(
-            GetVectorRuns(), kVectorRunThreshold, [this](const Converter::ElementRun& run) { CollectVectorRun(run); });
+        ProcessRuns(GetImageRuns(), kImageRunThreshold,
+            [this](const Converter::ElementRun& run) { ProcessImageRun(run); });
+        ProcessRuns(GetVectorRuns(), kVectorRunThreshold,
+            [this](const Converter::ElementRun& run) { CollectVectorRun(run); });
     }
 };
 

@@ -118,8 +118,7 @@ TEST(GroupRegionElementsTest, GroupsBoxesThatMeetOnceWidened)
         {"a point is a 4 x 4 box", {{0, 0, 0, 0}, {3.5f, 0, 10, 10}, {-5, -5, -4.5f, -4.5f}}, {"0: 0 1", "2: 2"}},
         // 2 meets neither 0 nor 1, only the corner of their union; the
         // top-down order compares 1 with 2 before 1 has grown.
-        {"a grown union reaches an earlier group", {{0, 0, 10, 10}, {11, 11, 30, 30}, {0, 20, 5, 25}},
-            {"0: 0 1 2"}},
+        {"a grown union reaches an earlier group", {{0, 0, 10, 10}, {11, 11, 30, 30}, {0, 20, 5, 25}}, {"0: 0 1 2"}},
         {"an element alone keeps its own index", {{0, 0, 10, 10}}, {"0: 0"}},
         {"no elements, no groups", {}, {}},
     };
@@ -168,11 +167,10 @@ TEST(PageElementExtractorTest, RunsCloseOnlyWhenAnotherClassComesBetween)
         {"marked content between them leaves one", {Image(), std::make_shared<Core::MPElement>("X"), Image()}, "0 1",
             "", "", 2},
         {"an empty text object still closes the run", {Image(), Text(0), Image()}, "0|1", "", "", 2},
-        {"a drawing closes the image run", {Image(), Box(0, 0, 5, 5), Image(), Box(0, 0, 5, 5), Box(0, 0, 5, 5)},
-            "0|2", "1|3 4", "", 5},
+        {"a drawing closes the image run", {Image(), Box(0, 0, 5, 5), Image(), Box(0, 0, 5, 5), Box(0, 0, 5, 5)}, "0|2",
+            "1|3 4", "", 5},
         {"a shading closes every run and is collected",
-            {Box(0, 0, 5, 5),
-                std::make_shared<Core::ShadingImage>("Sh", Core::CElement_Graphics_State(), nullptr),
+            {Box(0, 0, 5, 5), std::make_shared<Core::ShadingImage>("Sh", Core::CElement_Graphics_State(), nullptr),
                 Box(0, 0, 5, 5)},
             "", "0|2", "", 3},
         {"no elements leave no runs", {}, "", "", "", 0},
@@ -275,8 +273,8 @@ TEST(PageElementExtractorTest, ProcessRunsGroupsLongRunsAndHandsOnTheRest)
 {
     // A run of 4 above a threshold of 2: three overlapping boxes make an
     // image group, the fourth goes to the handler alone.
-    ElementRun longRun = {{0, Box(0, 0, 10, 10)}, {1, Box(5, 5, 15, 15)}, {2, Box(10, 10, 20, 20)},
-        {3, Box(100, 100, 110, 110)}};
+    ElementRun longRun = {
+        {0, Box(0, 0, 10, 10)}, {1, Box(5, 5, 15, 15)}, {2, Box(10, 10, 20, 20)}, {3, Box(100, 100, 110, 110)}};
     ElementRun shortRun = {{5, Box(0, 0, 1, 1)}, {6, Box(50, 50, 60, 60)}};
     PlainExtractor extractor;
     std::vector<std::string> handled;
@@ -327,7 +325,8 @@ struct BlockFixture {
         for (const std::vector<int>& line : wordsPerLine) {
             paragraph.lineStarts.push_back(static_cast<int32_t>(paragraph.words.size()));
             for (int count = 0; count < static_cast<int>(line.size()); ++count) {
-                auto phrase = std::make_shared<Core::CPhrase>(nullptr, Core::CText_State(), Core::CElement_Graphics_State());
+                auto phrase =
+                    std::make_shared<Core::CPhrase>(nullptr, Core::CText_State(), Core::CElement_Graphics_State());
                 Core::TextWord word;
                 word.parts.emplace_back();
                 word.parts.back().phrase = phrase;
@@ -371,7 +370,8 @@ TEST(SplitSequenceIntoRangesTest, CutsWhereASplitIndexFallsInsideTheRange)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         BlockFixture fixture(c.lines);
-        const auto ranges = Converter::Preprocessing::SplitSequenceIntoRanges(fixture.indices, {fixture.block, c.splits});
+        const auto ranges =
+            Converter::Preprocessing::SplitSequenceIntoRanges(fixture.indices, {fixture.block, c.splits});
         EXPECT_EQ(Ranges(ranges), c.ranges);
     }
 }
