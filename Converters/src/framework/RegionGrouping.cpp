@@ -3,6 +3,7 @@
 #include "content/PageElement.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cmath>
 #include <utility>
 #include <vector>
@@ -29,18 +30,9 @@ bool Overlap(const Math::Rectangle& a, const Math::Rectangle& b)
     return copy.Intersect(b);
 }
 
-// Top to bottom, then left to right (y grows upwards).
-bool CompareGroupsTopDown(const Preprocessing::ElementGroup& a, const Preprocessing::ElementGroup& b)
+bool Finite(const Math::Rectangle& box)
 {
-    const Math::Rectangle& p = a.bounds;
-    const Math::Rectangle& q = b.bounds;
-    if (p.y2 != q.y2)
-        return p.y2 > q.y2;
-    if (p.y1 != q.y1)
-        return p.y1 > q.y1;
-    if (p.x1 != q.x1)
-        return p.x1 < q.x1;
-    return p.x2 < q.x2;
+    return std::isfinite(box.x1) && std::isfinite(box.y1) && std::isfinite(box.x2) && std::isfinite(box.y2);
 }
 
 void Absorb(Preprocessing::ElementGroup& into, Preprocessing::ElementGroup& from)
@@ -53,6 +45,58 @@ void Absorb(Preprocessing::ElementGroup& into, Preprocessing::ElementGroup& from
     }
     into.members.merge(from.members);
     into.firstIndex = std::min(into.firstIndex, from.firstIndex);
+}
+
+// Disjoint sets over the groups of a round.
+class Sets {
+public:
+    explicit Sets(size_t count) : m_parent(count)
+    {
+        for (size_t i = 0; i < count; ++i)
+            m_parent[i] = i;
+    }
+    size_t Find(size_t i)
+    {
+        while (m_parent[i] != i)
+            i = m_parent[i] = m_parent[m_parent[i]];
+        return i;
+    }
+    bool Join(size_t a, size_t b)
+    {
+        a = Find(a), b = Find(b);
+        if (a == b)
+            return false;
+        m_parent[std::max(a, b)] = std::min(a, b);
+        return true;
+    }
+
+private:
+    std::vector<size_t> m_parent;
+};
+
+// Joins every two groups whose bounds overlap, by a sweep from left to
+// right that compares each group only with those not yet passed; false
+// when no two overlap.
+bool JoinOverlapping(const std::vector<Preprocessing::ElementGroup>& groups, Sets& sets)
+{
+    std::vector<size_t> order(groups.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::sort(order.begin(), order.end(),
+        [&](size_t a, size_t b) { return groups[a].bounds.x1 < groups[b].bounds.x1; });
+    bool joined = false;
+    std::vector<size_t> open;
+    for (const size_t g : order) {
+        const Math::Rectangle& box = groups[g].bounds;
+        // A group that ends before this one starts meets no later group.
+        open.erase(std::remove_if(open.begin(), open.end(), [&](size_t o) { return groups[o].bounds.x2 <= box.x1; }),
+            open.end());
+        for (const size_t o : open)
+            if (Overlap(groups[o].bounds, box))
+                joined = sets.Join(o, g) || joined;
+        open.push_back(g);
+    }
+    return joined;
 }
 
 } // namespace
@@ -76,36 +120,45 @@ bool IsDegenerate(const Math::Rectangle& box)
 
 std::map<int, Preprocessing::ElementGroup> GroupRegionElements(const ElementMap& elements)
 {
+    std::map<int, Preprocessing::ElementGroup> result;
     std::vector<Preprocessing::ElementGroup> groups;
     groups.reserve(elements.size());
-    for (const auto& [index, element] : elements)
-        if (element)
-            groups.emplace_back(index, WidenedBox(*element), element);
-    std::stable_sort(groups.begin(), groups.end(), CompareGroupsTopDown);
-
-    // Each pass merges into every remaining group the later ones its grown
-    // union meets; a union that grew may reach a group passed earlier, so
-    // passes repeat until one merges nothing.
-    std::vector<bool> merged(groups.size(), false);
-    for (bool changed = true; changed;) {
-        changed = false;
-        for (size_t a = 0; a < groups.size(); ++a) {
-            if (merged[a])
-                continue;
-            for (size_t b = a + 1; b < groups.size(); ++b) {
-                if (merged[b] || !Overlap(groups[a].bounds, groups[b].bounds))
-                    continue;
-                Absorb(groups[a], groups[b]);
-                merged[b] = true;
-                changed = true;
-            }
-        }
+    for (const auto& [index, element] : elements) {
+        if (!element)
+            continue;
+        const Math::Rectangle box = WidenedBox(*element);
+        // A box that is not finite has no place to overlap anything at.
+        if (Finite(box))
+            groups.emplace_back(index, box, element);
+        else
+            result.emplace(index, Preprocessing::ElementGroup(index, box, element));
     }
 
-    std::map<int, Preprocessing::ElementGroup> result;
-    for (size_t g = 0; g < groups.size(); ++g)
-        if (!merged[g])
-            result.emplace(groups[g].firstIndex, std::move(groups[g]));
+    // Groups whose bounds overlap merge, and a merged group's bounds (the
+    // union) may reach groups none of its members met: rounds repeat until
+    // no two groups overlap. Merging never undoes an overlap, so the groups
+    // found are the same whatever the order of the merges.
+    for (bool merged = true; merged && groups.size() > 1;) {
+        Sets sets(groups.size());
+        merged = JoinOverlapping(groups, sets);
+        if (!merged)
+            break;
+        std::vector<Preprocessing::ElementGroup> next;
+        std::vector<size_t> place(groups.size(), SIZE_MAX);
+        for (size_t g = 0; g < groups.size(); ++g) {
+            const size_t root = sets.Find(g);
+            if (place[root] == SIZE_MAX) {
+                place[root] = next.size();
+                next.push_back(std::move(groups[g]));
+            } else {
+                Absorb(next[place[root]], groups[g]);
+            }
+        }
+        groups = std::move(next);
+    }
+
+    for (Preprocessing::ElementGroup& group : groups)
+        result.emplace(group.firstIndex, std::move(group));
     return result;
 }
 

@@ -17,7 +17,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
+#include <limits>
+#include <random>
 #include <functional>
 #include <string>
 #include <vector>
@@ -149,6 +153,83 @@ TEST(GroupRegionElementsTest, BoundsAreTheWidenedUnion)
     EXPECT_FLOAT_EQ(box.y2, 32);
     // The elements are shared, not copied.
     EXPECT_EQ(groups.at(3).members.at(7), elements.at(7));
+}
+
+// The groups as merge passes over every pair find them, until a pass
+// merges nothing: the judge of the grouping on random pages.
+std::vector<std::string> GroupsByPairPasses(const std::vector<std::array<float, 4>>& boxes)
+{
+    struct Group {
+        Math::Rectangle bounds;
+        std::vector<int> members;
+    };
+    std::vector<Group> groups;
+    for (size_t i = 0; i < boxes.size(); ++i)
+        groups.push_back({Math::Rectangle(boxes[i][0] - 2, boxes[i][1] - 2, boxes[i][2] + 2, boxes[i][3] + 2),
+            {static_cast<int>(i)}});
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (size_t a = 0; a < groups.size(); ++a)
+            for (size_t b = a + 1; b < groups.size();) {
+                Math::Rectangle overlap = groups[a].bounds;
+                if (!overlap.Intersect(groups[b].bounds)) {
+                    ++b;
+                    continue;
+                }
+                groups[a].bounds.Unite(groups[b].bounds);
+                groups[a].members.insert(groups[a].members.end(), groups[b].members.begin(), groups[b].members.end());
+                groups.erase(groups.begin() + static_cast<std::ptrdiff_t>(b));
+                changed = true;
+            }
+    }
+    std::vector<std::string> text;
+    for (Group& group : groups) {
+        std::sort(group.members.begin(), group.members.end());
+        std::string line;
+        for (const int m : group.members)
+            line += (line.empty() ? "" : " ") + std::to_string(m);
+        text.push_back(std::to_string(group.members.front()) + ": " + line);
+    }
+    std::sort(text.begin(), text.end());
+    return text;
+}
+
+TEST(GroupRegionElementsTest, FindsTheGroupsPairwiseMergePassesFind)
+{
+    std::mt19937 random(11);
+    for (int page = 0; page < 40; ++page) {
+        SCOPED_TRACE(page);
+        // Small boxes scattered over a page, more of them on later pages so
+        // that chains grow long.
+        std::uniform_real_distribution<float> where(0, 500), size(0, 12);
+        std::vector<std::array<float, 4>> boxes;
+        for (int i = 0; i < 20 + page * 10; ++i) {
+            const float x = where(random), y = where(random);
+            boxes.push_back({x, y, x + size(random), y + size(random)});
+        }
+        ElementMap elements;
+        for (size_t i = 0; i < boxes.size(); ++i)
+            elements[static_cast<int>(i)] = Box(boxes[i][0], boxes[i][1], boxes[i][2], boxes[i][3]);
+        std::vector<std::string> groups;
+        for (const auto& [first, group] : Converter::GroupRegionElements(elements))
+            groups.push_back(std::to_string(first) + ": " + Keys(group.members));
+        std::sort(groups.begin(), groups.end());
+        EXPECT_EQ(groups, GroupsByPairPasses(boxes));
+    }
+}
+
+TEST(GroupRegionElementsTest, ManySeparateDrawingsAndBoxesThatAreNotFinite)
+{
+    // 40,000 drawings in a grid, none touching: each its own group, found
+    // without comparing every pair.
+    ElementMap elements;
+    for (int i = 0; i < 40000; ++i)
+        elements[i] = Box(float(i % 200) * 10, float(i / 200) * 10, float(i % 200) * 10 + 1, float(i / 200) * 10 + 1);
+    const float inf = std::numeric_limits<float>::infinity();
+    elements[-1] = Box(-inf, 0, inf, 10);
+    elements[-2] = Box(std::nanf(""), 0, 10, 10);
+    const auto groups = Converter::GroupRegionElements(elements);
+    EXPECT_EQ(groups.size(), elements.size());
 }
 
 TEST(PageElementExtractorTest, RunsCloseOnlyWhenAnotherClassComesBetween)
