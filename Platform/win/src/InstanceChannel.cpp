@@ -122,9 +122,14 @@ InstanceListener::InstanceListener(std::string socketPath, Handlers handlers)
     if (listenFd_ < 0) {
         WINCOMMON_THROW_SYSTEM(errno, "Cannot make the instance socket");
     }
-    // A socket file left by a crashed run: only a socket is replaced.
+    // A socket file left by a crashed run is replaced; one that still
+    // answers belongs to a running instance and is left alone.
     struct stat status {};
     if (::lstat(path_.c_str(), &status) == 0 && S_ISSOCK(status.st_mode)) {
+        if (::connect(listenFd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+            ::close(listenFd_);
+            WINCOMMON_THROW("Another instance listens on \"" + path_ + "\".");
+        }
         ::unlink(path_.c_str());
     }
     const mode_t previous = ::umask(077);

@@ -35,8 +35,9 @@ public:
         std::function<void(const std::u16string& token)> navigate;
     };
 
-    // Binds `socketPath` (a stale socket file is replaced) and serves on a
-    // thread of its own until destroyed. Throws Exception or WinException.
+    // Binds `socketPath` (a stale socket file is replaced; one that answers
+    // is not) and serves on a thread of its own until destroyed. Throws
+    // Exception or WinException.
     InstanceListener(std::string socketPath, Handlers handlers);
     ~InstanceListener();
     InstanceListener(const InstanceListener&) = delete;
