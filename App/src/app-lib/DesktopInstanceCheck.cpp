@@ -114,6 +114,13 @@ void LogLevel(const std::u16string& text, int32_t level)
     APP_LOG(text, level);
 }
 
+// A failed check: logged and shown; the instance goes on on its own.
+void ReportLaunchCheckFailure(const std::u16string& text)
+{
+    LogLevel(text, LoggerClient::kFailure);
+    ErrorBox(Translate(u"Critical Error!"), text);
+}
+
 } // namespace
 
 void PdfDesktopApp::OnAppBegin()
@@ -150,7 +157,6 @@ std::vector<std::u16string> PdfDesktopApp::CommandLineFiles() const
 
 void PdfDesktopApp::CheckLaunchPermissions()
 {
-    std::u16string text;
     const std::u16string failed = Translate(u"Failed to check launch permissions");
     try {
         if (docInterface_ == 0) {
@@ -158,21 +164,20 @@ void PdfDesktopApp::CheckLaunchPermissions()
         } else {
             CheckPreviousSdiInstance();
         }
-        return;
     } catch (const WinCommon::Exception& error) {
-        text = SODetails::FormatPositional(
+        ReportLaunchCheckFailure(SODetails::FormatPositional(
             Translate(u"%1%: fail to register \"%2%\" application shared kernel objects. %3%"),
-            {failed, instanceName_, Charsetkit::Utf8ToUtf16(error.Message())});
+            {failed, instanceName_, Charsetkit::Utf8ToUtf16(error.Message())}));
     } catch (const ServiceObjectException& error) {
         LoggerClient::Instance().LogServiceObjectException(error, LoggerClient::kFailure);
-        text = SODetails::FormatPositional(u"%1%: %2%", {failed, error.Message()});
+        ReportLaunchCheckFailure(SODetails::FormatPositional(u"%1%: %2%", {failed, error.Message()}));
     } catch (const std::exception& error) {
-        text = SODetails::FormatPositional(u"%1%: %2%", {failed, Charsetkit::Utf8ToUtf16(error.what())});
+        ReportLaunchCheckFailure(SODetails::FormatPositional(u"%1%: %2%",
+            {failed, Charsetkit::Utf8ToUtf16(error.what())}));
     } catch (...) {
-        text = SODetails::FormatPositional(u"%1%: %2%", {failed, Translate(u"Unspecified Exception!")});
+        ReportLaunchCheckFailure(SODetails::FormatPositional(u"%1%: %2%",
+            {failed, Translate(u"Unspecified Exception!")}));
     }
-    LogLevel(text, LoggerClient::kFailure);
-    ErrorBox(Translate(u"Critical Error!"), text);
 }
 
 template <class Record>
@@ -184,7 +189,7 @@ void PdfDesktopApp::MakeInstanceObjects(std::unique_ptr<WinCommon::SingleAppShar
     try {
         instanceFolder_ = WinCommon::InstanceFolder(BrandLibraryProductName());
         guard_ = std::make_unique<WinCommon::SingleAppGuard>(instanceFolder_, instanceName_);
-        data = std::make_unique<WinCommon::SingleAppSharedData<Record>>(instanceName_);
+        data = std::make_unique<WinCommon::SingleAppSharedData<Record>>(instanceFolder_, instanceName_);
     } catch (const WinCommon::Exception& error) {
         // Objects that are not the user's own (another user's, of the wrong
         // size, open to others) are never used: this instance runs alone

@@ -13,8 +13,9 @@ namespace WinCommon {
 bool AnnounceInstanceStarted(uint32_t tag, const std::u16string& product, const std::u16string& instanceName,
     uint32_t window, bool wholeRecord)
 {
-    SingleAppGuard guard(InstanceFolder(product), instanceName);
-    InstanceMemory memory(InstanceMemoryName(instanceName), false);
+    const std::string folder = InstanceFolder(product);
+    SingleAppGuard guard(folder, instanceName);
+    InstanceMemory memory(InstanceMemoryName(folder, instanceName), false);
     InstanceRecord record{};
     std::memcpy(&record, memory.Record(), sizeof record);
     const uint32_t process = static_cast<uint32_t>(::getpid());

@@ -139,9 +139,17 @@ std::string InstanceSocketPath(const std::string& folder, const std::u16string& 
     return folder + "/" + FileSafe(instanceName) + ".sock";
 }
 
-std::string InstanceMemoryName(const std::u16string& instanceName)
+std::string InstanceMemoryName(const std::string& folder, const std::u16string& instanceName)
 {
-    return "/" + FileSafe(instanceName) + " - U" + std::to_string(::geteuid());
+    // The folder's hash keeps instances of the same name in different
+    // instance folders (runtime folders) apart.
+    uint32_t hash = 2166136261u;
+    for (unsigned char c : folder) {
+        hash = (hash ^ c) * 16777619u;
+    }
+    char suffix[16];
+    std::snprintf(suffix, sizeof suffix, "-%08x", hash);
+    return "/" + FileSafe(instanceName) + " - U" + std::to_string(::geteuid()) + suffix;
 }
 
 } // namespace WinCommon

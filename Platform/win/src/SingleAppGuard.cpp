@@ -48,7 +48,7 @@ SingleAppGuard::SingleAppGuard(const std::string& folder, const std::u16string& 
         existed_ = true;
     }
     try {
-        memory_ = std::make_unique<InstanceMemory>(InstanceMemoryName(instanceName), !existed_);
+        memory_ = std::make_unique<InstanceMemory>(InstanceMemoryName(folder, instanceName), !existed_);
     } catch (...) {
         if (lockFd_ >= 0) {
             ::close(lockFd_);

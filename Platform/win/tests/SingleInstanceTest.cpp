@@ -50,7 +50,7 @@ protected:
     }
     void TearDown() override
     {
-        ::shm_unlink(InstanceMemoryName(name_).c_str());
+        ::shm_unlink(InstanceMemoryName(folder_, name_).c_str());
         std::filesystem::remove_all(root_);
         if (oldRuntime_.empty()) {
             ::unsetenv("XDG_RUNTIME_DIR");
@@ -70,7 +70,7 @@ protected:
         ::waitpid(child, &status, 0);
         return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
-    std::string MemoryFile() const { return "/dev/shm" + InstanceMemoryName(name_); }
+    std::string MemoryFile() const { return "/dev/shm" + InstanceMemoryName(folder_, name_); }
 
     std::string root_;
     std::string oldRuntime_;
@@ -82,7 +82,9 @@ TEST_F(SingleInstanceTest, NamesAndMessages)
 {
     EXPECT_EQ(BuildInstanceName(u"ZURA", u"MDI-APP", 7), u"ZURA - MDI-APP - S0007");
     EXPECT_EQ(BuildInstanceName(u"ZURA", u"SDI-APP", 12345), u"ZURA - SDI-APP - S12345");
-    EXPECT_NE(InstanceMemoryName(u"X").find(std::to_string(::geteuid())), std::string::npos);
+    EXPECT_NE(InstanceMemoryName(folder_, u"X").find(std::to_string(::geteuid())), std::string::npos);
+    EXPECT_NE(InstanceMemoryName("/run/a", u"X"), InstanceMemoryName("/run/b", u"X"))
+        << "instances of one name in two instance folders stay apart";
     EXPECT_EQ(GetSystemErrorMessage(ENOENT), "No such file or directory");
     EXPECT_EQ(GetSystemErrorMessage(99999), "99999");
     const WinException error(EACCES, "f", "file.cpp", 3);
@@ -134,7 +136,7 @@ TEST_F(SingleInstanceTest, ACrashReleasesTheName)
 TEST_F(SingleInstanceTest, RecordIsPrivateAndRoundTrips)
 {
     SingleAppGuard guard(folder_, name_);
-    SingleAppSharedData<AppMdiData> data(name_);
+    SingleAppSharedData<AppMdiData> data(folder_, name_);
     struct stat status {};
     ASSERT_EQ(::stat(MemoryFile().c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 0777, 0600u);
@@ -149,7 +151,7 @@ TEST_F(SingleInstanceTest, RecordIsPrivateAndRoundTrips)
     const std::u16string longName(70, u'n');
     record.SetUser(longName);
     data.Write(record);
-    const AppMdiData back = SingleAppSharedData<AppMdiData>(name_).Read();
+    const AppMdiData back = SingleAppSharedData<AppMdiData>(folder_, name_).Read();
     EXPECT_EQ(back.ProcessId, 42u);
     EXPECT_EQ(back.User(), std::u16string(64, u'n')) << "cut at 64 units, never read past the field";
     EXPECT_GE(back.StartTime[0], 2024);
@@ -163,7 +165,7 @@ TEST_F(SingleInstanceTest, RecordIsPrivateAndRoundTrips)
 
 TEST_F(SingleInstanceTest, BadRecordsAreRefusedOrReplacedByTheOwner)
 {
-    const std::string name = InstanceMemoryName(name_);
+    const std::string name = InstanceMemoryName(folder_, name_);
     struct Case {
         const char* what;
         off_t size;
@@ -178,10 +180,10 @@ TEST_F(SingleInstanceTest, BadRecordsAreRefusedOrReplacedByTheOwner)
         ASSERT_EQ(::ftruncate(fd, test.size), 0);
         ASSERT_EQ(::fchmod(fd, test.mode), 0);
         ::close(fd);
-        EXPECT_THROW(SingleAppSharedData<AppMdiData>{name_}, Exception);
+        EXPECT_THROW((SingleAppSharedData<AppMdiData>{folder_, name_}), Exception);
         if (test.ownerMayUse) {
             SingleAppGuard owner(folder_, name_);
-            SingleAppSharedData<AppMdiData> data(name_);
+            SingleAppSharedData<AppMdiData> data(folder_, name_);
             EXPECT_EQ(data.Read().Tag, 0u);
         } else {
             EXPECT_THROW(SingleAppGuard(folder_, name_), Exception);

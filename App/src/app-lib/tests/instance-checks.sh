@@ -16,6 +16,12 @@ pids=()
 cleanup() {
     for pid in "${pids[@]}"; do kill "$pid" 2> /dev/null; done
     wait 2> /dev/null
+    # The shared-memory objects of the scenarios' instance folders.
+    for folder in "$work"/*/run/ZURA; do
+        for name in "${instance_names[@]}"; do
+            rm -f "$(/usr/bin/python3 "$here/read-instance-record.py" --path "$folder" "$name")"
+        done
+    done
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -24,6 +30,7 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0
 export XDG_SESSION_ID=7 LC_ALL=C.UTF-8
 instance_name="ZURA - MDI-APP - S0007"
+instance_names=("$instance_name" "ZURA - SDI-APP - S0007" "ZURA - GettingStarted - S0007" "ZURA - CheckUpdates - S0007")
 unset XDG_ACTIVATION_TOKEN DESKTOP_STARTUP_ID UISTUB_REFUSE UISTUB_NO_SIGNAL
 
 root=$work/root
@@ -74,7 +81,8 @@ stop() {
 rc() { cat "$home/$1.rc"; }
 lines() { awk -F'\t' -v k="$2" '$1 == k { print $2 }' "$home/$1.log" 2> /dev/null; }
 frames() { cat "$home/$1.log" 2> /dev/null | grep -c $'^call\tCreate'; }
-record() { /usr/bin/python3 "$here/read-instance-record.py" "/dev/shm/$1 - U$(id -u)"; }
+shm_of() { /usr/bin/python3 "$here/read-instance-record.py" --path "$XDG_RUNTIME_DIR/ZURA" "$1"; }
+record() { /usr/bin/python3 "$here/read-instance-record.py" "$XDG_RUNTIME_DIR/ZURA" "$1"; }
 field() { record "$1" | sed -n "s/^$2=//p"; }
 
 if [ "$only" = timeout ]; then
@@ -125,7 +133,7 @@ run longpath "$long"
 
 # A forged record (another process id) never receives the user's paths: the
 # second instance runs on its own.
-/usr/bin/python3 - "/dev/shm/$instance_name - U$(id -u)" << 'PY'
+/usr/bin/python3 - "$(shm_of "$instance_name")" << 'PY'
 import struct, sys
 with open(sys.argv[1], "r+b") as memory:
     memory.seek(12)
@@ -176,6 +184,7 @@ if [ "$(id -u)" = 0 ] && runuser -u nobody -- true 2> /dev/null; then
     grep -q $'^call\tCreateMainFrame\tmain new=0 files=e.pdf' "$other/ui.log" || fail "nobody: no frame of its own"
     [ -z "$(lines first handover)" ] || fail "nobody: handed over $(lines first handover)"
     [ -d "$other/ZURA-$(id -u nobody)" ] || fail "nobody: no instance folder of its own"
+    rm -f "/dev/shm/$instance_name - U$(id -u nobody)-"*
 else
     echo "skipped: a second user (needs root and runuser)"
 fi
@@ -186,7 +195,8 @@ stop first
 # instance; one of another owner, or an instance folder of another user, is
 # refused.
 scenario bad
-shm="/dev/shm/$instance_name - U$(id -u)"
+mkdir -p "$home/run/ZURA" && chmod 700 "$home/run/ZURA"
+shm=$(shm_of "$instance_name")
 head -c 100 /dev/zero > "$shm" && chmod 600 "$shm"
 start first
 [ "$(field "$instance_name" size)" = 168 ] || fail "bad size: not replaced"
@@ -222,6 +232,26 @@ run shown --doc-interface 1 x.pdf
 run more --doc-interface 1 x.pdf y.pdf
 grep -q $'^call\tCreateMainFrame\tmain new=0 files=x.pdf|y.pdf' "$home/more.log" || fail "sdi more: $(grep Create "$home/more.log")"
 stop first
+
+# The start page runs once per session: a second one while the first shows
+# its window ends at once, without a frame or an error. The updater pushes
+# "silent-mode" only when asked to be silent.
+scenario kinds
+start page --getting-started
+grep -q $'^call\tCreateFrame\tstart-page' "$home/page.log" || fail "start page: no frame"
+[ "$(field "ZURA - GettingStarted - S0007" tag)" = A.GS ] || fail "start page: tag $(field "ZURA - GettingStarted - S0007" tag)"
+run page2 --getting-started
+[ "$(rc page2)" = 0 ] || fail "second start page: exit $(rc page2)"
+[ "$(cat "$home/page2.ms")" -lt 2000 ] || fail "second start page: took $(cat "$home/page2.ms") ms"
+[ "$(frames page2)" = 0 ] || fail "second start page: made a frame"
+[ ! -s "$home/page2.err" ] || ! grep -q "Critical Error" "$home/page2.err" || fail "second start page: $(cat "$home/page2.err")"
+stop page
+run silent --update-silent
+grep -qxF $'call\tPushParam\tsilent-mode=1' "$home/silent.log" || fail "update-silent: $(grep PushParam "$home/silent.log")"
+grep -q $'^call\tCreateFrame\tupdater' "$home/silent.log" || fail "update-silent: no updater frame"
+run update --update
+! grep -q $'^call\tPushParam' "$home/update.log" || fail "update: pushed $(grep PushParam "$home/update.log")"
+grep -q $'^call\tCreateFrame\tupdater' "$home/update.log" || fail "update: no updater frame"
 
 echo "second instance: $(cat "$work/mdi/second.ms") ms for 2 files"
 [ "$failures" = 0 ] && echo "instance checks passed"

@@ -27,7 +27,8 @@ std::u16string CurrentUserName();
 // The file names of an instance in its folder.
 std::string InstanceLockPath(const std::string& folder, const std::u16string& instanceName);
 std::string InstanceSocketPath(const std::string& folder, const std::u16string& instanceName);
-// The POSIX shared-memory name of an instance's record: carries the uid.
-std::string InstanceMemoryName(const std::u16string& instanceName);
+// The POSIX shared-memory name of an instance's record: carries the uid and
+// a hash of the instance folder.
+std::string InstanceMemoryName(const std::string& folder, const std::u16string& instanceName);
 
 } // namespace WinCommon

@@ -67,8 +67,8 @@ template <class T>
 class SingleAppSharedData {
 public:
     // Throws Exception or WinException as InstanceMemory does.
-    explicit SingleAppSharedData(const std::u16string& instanceName)
-        : memory_(std::make_unique<InstanceMemory>(InstanceMemoryName(instanceName), false))
+    SingleAppSharedData(const std::string& folder, const std::u16string& instanceName)
+        : memory_(std::make_unique<InstanceMemory>(InstanceMemoryName(folder, instanceName), false))
     {
     }
 
