@@ -143,6 +143,19 @@ before=$(lines first handover | wc -l)
 run forged c.pdf
 [ "$(lines first handover | wc -l)" = "$before" ] || fail "forged: a path was sent"
 grep -q $'^call\tCreateMainFrame\tmain new=0 files=c.pdf' "$home/forged.log" || fail "forged: no own frame"
+# Nor does a record of another tag, even one that names the right process.
+/usr/bin/python3 - "$(shm_of "$instance_name")" "$pid_first" << 'PY'
+import struct, sys
+with open(sys.argv[1], "r+b") as memory:
+    memory.seek(4)
+    memory.write(b"XXXX")
+    memory.seek(12)
+    memory.write(struct.pack("<I", int(sys.argv[2])))
+PY
+run tagged h.pdf
+[ "$(lines first handover | wc -l)" = "$before" ] || fail "tag: a path was sent"
+grep -q $'^call\tCreateMainFrame\tmain new=0 files=h.pdf' "$home/tagged.log" || fail "tag: no own frame"
+grep -q "is not a desktop instance's" "$home/state/ZURA/ZURA.log" || fail "tag: the refusal is not logged"
 stop first
 
 # The first instance refuses one file: the second opens both itself.
