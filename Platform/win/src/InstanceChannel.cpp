@@ -153,12 +153,10 @@ InstanceListener::InstanceListener(std::string socketPath, Handlers handlers)
 
 InstanceListener::~InstanceListener()
 {
+    // An eventfd write fails only on overflow of its counter, which one
+    // write cannot reach.
     const uint64_t one = 1;
-    if (::write(stopFd_, &one, sizeof one) < 0) {
-        // The thread then stays in poll; closing below would race it, so
-        // detach it instead of joining forever.
-        thread_.detach();
-        return;
+    while (::write(stopFd_, &one, sizeof one) < 0 && errno == EINTR) {
     }
     thread_.join();
     ::close(listenFd_);
