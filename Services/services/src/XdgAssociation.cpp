@@ -145,7 +145,7 @@ std::string Escaped(const std::string& value)
     return out;
 }
 
-// An Exec argument: quoted, with the characters the specification names
+// An Exec argument: quoted, with the characters the Desktop Entry format reserves
 // escaped inside the quotes.
 std::string ExecArgument(const std::string& path)
 {
