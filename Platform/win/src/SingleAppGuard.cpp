@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <linux/futex.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -59,9 +60,16 @@ SingleAppGuard::SingleAppGuard(const std::string& folder, const std::u16string& 
 
 SingleAppGuard::~SingleAppGuard()
 {
-    if (lockFd_ >= 0) {
-        ::close(lockFd_);
+    if (lockFd_ < 0) {
+        return;
     }
+    // The owner takes the instance's memory with it, while it still holds
+    // the name: a process that opened the object before keeps its copy
+    // (its flag set, its peer gone), and the next owner makes a new one.
+    if (memory_) {
+        ::shm_unlink(memory_->Name().c_str());
+    }
+    ::close(lockFd_);
 }
 
 SingleAppGuard::WaitResult SingleAppGuard::Wait(std::chrono::milliseconds timeout) const

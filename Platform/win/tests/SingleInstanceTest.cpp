@@ -133,6 +133,16 @@ TEST_F(SingleInstanceTest, ACrashReleasesTheName)
     EXPECT_FALSE(next.AlreadyExists());
 }
 
+TEST_F(SingleInstanceTest, OwnerTakesItsMemoryAlong)
+{
+    {
+        SingleAppGuard owner(folder_, name_);
+        SingleAppGuard other(folder_, name_);
+        ASSERT_TRUE(std::filesystem::exists(MemoryFile()));
+    }
+    EXPECT_FALSE(std::filesystem::exists(MemoryFile()));
+}
+
 TEST_F(SingleInstanceTest, RecordIsPrivateAndRoundTrips)
 {
     SingleAppGuard guard(folder_, name_);

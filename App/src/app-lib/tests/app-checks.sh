@@ -7,7 +7,18 @@
 set -uo pipefail
 app=$(realpath "$1") modules=$(realpath "$2") stubs=$(realpath "$3") build=$(realpath "$4")
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+here=$(dirname "$(realpath "$0")")
+# A run that ends on the critical path leaves its instance's shared memory.
+cleanup() {
+    for folder in "$work"/runs/*/run/ZURA; do
+        [ -d "$folder" ] || continue
+        for kind in MDI-APP SDI-APP; do
+            rm -f "$(/usr/bin/python3 "$here/read-instance-record.py" --path "$folder" "ZURA - $kind - S0000")"
+        done
+    done
+    rm -rf "$work"
+}
+trap cleanup EXIT
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 # The provider unloads the modules at the end of a run; what the libraries
@@ -43,7 +54,7 @@ run() {
     mkdir -p "$home/run" && chmod 700 "$home/run"
     # A runtime folder of its own: no run meets another as a running
     # instance.
-    XDG_RUNTIME_DIR=$home/run XDG_CONFIG_HOME=$home/config XDG_STATE_HOME=$home/state XDG_DATA_HOME=$home/data \
+    XDG_SESSION_ID= XDG_RUNTIME_DIR=$home/run XDG_CONFIG_HOME=$home/config XDG_STATE_HOME=$home/state XDG_DATA_HOME=$home/data \
         XDG_CACHE_HOME=$home/cache UISTUB_LOG=$home/ui.log \
         "$app" "$@" > "$home/out" 2> "$home/err"
     echo $? > "$home/rc"

@@ -52,6 +52,7 @@ scenario() {
 # main frame exists (the stand-in logged the loop).
 start() {
     local name=$1; shift
+    rm -f "$home/$name.log"
     UISTUB_LOOP=wait UISTUB_LOG=$home/$name.log "$app" --no-splash --sp-base-dir "$root" "$@" \
         > "$home/$name.out" 2> "$home/$name.err" &
     pids+=($!)

@@ -21,6 +21,7 @@ public:
     // Exception or WinException when the lock file or the shared memory
     // cannot be made or is not the user's own.
     SingleAppGuard(const std::string& folder, const std::u16string& instanceName);
+    // The owner removes the instance's shared memory and gives up the name.
     ~SingleAppGuard();
     SingleAppGuard(const SingleAppGuard&) = delete;
     SingleAppGuard& operator=(const SingleAppGuard&) = delete;
