@@ -23,8 +23,6 @@ namespace Preprocessing {
 
 namespace {
 
-// The core's smallest width or height that counts as an area.
-constexpr float kMinExtent = 0.0001f;
 // A first subpath longer than this makes a drawing a picture: the writers'
 // shapes take paths of bounded length.
 constexpr size_t kMaxSimplePathElements = 1000;
