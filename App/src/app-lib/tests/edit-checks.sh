@@ -4,10 +4,10 @@
 # without a destination; the refusals and failures with their exit codes,
 # and what they leave on disk.
 #   edit-checks.sh APP MODULES_DIR TEST_MODULES_DIR BUILD_DIR [PDF...]
-# Without PDFs, the R manuals of r-doc-pdf that are installed serve. While
-# no built module offers "BLService", the tool runs over a modules root of
-# links to the built modules plus the test stand-in that serves its entries
-# 1 (the document manager) and 19.
+# Without PDFs, the R manuals of r-doc-pdf that are installed serve. The
+# tool runs over the built modules; when none of them offers "BLService", over
+# a modules root of links to them plus the test stand-in that serves its
+# entries 1 (the document manager) and 19.
 set -uo pipefail
 program=$(realpath "$1") modules=$(realpath "$2") stubs=$(realpath "$3") build=$(realpath "$4")
 shift 4
