@@ -41,9 +41,9 @@ public:
 #define BL_UNUSED(N) SOImpl::Method<"Reserved" #N, &BLServiceImpl::Unused>
 using BLServiceObject = SODetails::ServiceObjectCppTheConcrete<
     SOImpl::Interface<"BLService", BL_UNUSED(0), SOImpl::Method<"DocManager", &BLServiceImpl::DocManager>,
-        SOImpl::Method<"GetThumbnailMaker", &BLServiceImpl::ThumbnailMaker>, BL_UNUSED(3), BL_UNUSED(4),
-        BL_UNUSED(5), BL_UNUSED(6), BL_UNUSED(7), BL_UNUSED(8), BL_UNUSED(9), BL_UNUSED(10), BL_UNUSED(11),
-        BL_UNUSED(12), BL_UNUSED(13), BL_UNUSED(14), BL_UNUSED(15), BL_UNUSED(16), BL_UNUSED(17), BL_UNUSED(18),
+        SOImpl::Method<"GetThumbnailMaker", &BLServiceImpl::ThumbnailMaker>, BL_UNUSED(3), BL_UNUSED(4), BL_UNUSED(5),
+        BL_UNUSED(6), BL_UNUSED(7), BL_UNUSED(8), BL_UNUSED(9), BL_UNUSED(10), BL_UNUSED(11), BL_UNUSED(12),
+        BL_UNUSED(13), BL_UNUSED(14), BL_UNUSED(15), BL_UNUSED(16), BL_UNUSED(17), BL_UNUSED(18),
         SOImpl::Method<"GetJavaScriptSubsystem", &BLServiceImpl::JavaScript>>,
     BLServiceImpl>;
 #undef BL_UNUSED

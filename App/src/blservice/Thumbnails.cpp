@@ -122,8 +122,8 @@ public:
         ZURA::ProxyTables::Bind();
         using GetPageFn = int32_t(SL_STDCALL*)(ServiceObject*, uint32_t, PDPage*);
         ZURA::Page page;
-        const auto got = SODetails::CallEntryIfPresent<GetPageFn>(
-            document, kDocumentGetPage, static_cast<uint32_t>(index), page.Receive());
+        const auto got = SODetails::CallEntryIfPresent<GetPageFn>(document, kDocumentGetPage,
+            static_cast<uint32_t>(index), page.Receive());
         if (!got) {
             return SO_BAD_PARAMETER;
         }
@@ -229,10 +229,12 @@ using ThumbnailMakerObject = SODetails::ServiceObjectCppTheConcrete<
 
 } // namespace
 
-SODetails::BasicServiceObjectPtr CreateThumbnailMaker() { return ThumbnailMakerObject::Create(); }
+SODetails::BasicServiceObjectPtr CreateThumbnailMaker()
+{
+    return ThumbnailMakerObject::Create();
+}
 
-void FitInto(double pageWidth, double pageHeight, int32_t maxWidth, int32_t maxHeight, int32_t* width,
-    int32_t* height)
+void FitInto(double pageWidth, double pageHeight, int32_t maxWidth, int32_t maxHeight, int32_t* width, int32_t* height)
 {
     const double scale = std::min(double(maxWidth) / pageWidth, double(maxHeight) / pageHeight);
     // A part of a pixel counts as a pixel, as raster tools size their pages.
