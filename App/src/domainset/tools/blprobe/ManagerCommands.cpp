@@ -364,13 +364,6 @@ int RunOpen(const ManagerOptions& options)
     opened.clear();
     tasks.clear();
     responders.clear();
-    // The executer drops a finished task, and with it the document its result
-    // still holds, on its worker just after the task's end notification: give
-    // the workers that moment before the process unloads the modules the
-    // document's destructor calls into.
-    if (options.async) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    }
     out.Line("asked\t" + std::to_string(asked));
     return Finish(out, status, error);
 }
