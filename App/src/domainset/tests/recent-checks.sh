@@ -70,17 +70,18 @@ for name, size, rotate in (("portrait", A4, 0), ("wide", landscape(A4), 0), ("tu
     c.drawString(72, 72, "second page"); c.showPage()
     c.save()
 PY
-mkdir -p "$work/thumbs"
-"$blprobe" recent "$work"/{portrait,wide,turned}.pdf --capacity 5 --thumbs "$work/thumbs" > "$work/thumbs.txt" ||
-    fail "thumbnails run: exit $?"
-for index in 0 1 2; do
-    name=$(awk -F'\t' -v i=$index '$1 == i { print $2 }' "$work/thumbs.txt")
-    png=$work/thumbs/$index.png
-    [ -f "$png" ] || { fail "no thumbnail for $name"; continue; }
-    pngcheck -q "$png" > /dev/null || fail "pngcheck: $name"
-    pdftoppm -scale-to 256 -f 1 -l 1 -png "$name" "$work/thumbs/ref$index"
-    verdict=$(/usr/bin/python3 - "$png" "$work"/thumbs/ref$index*.png \
-        "$(awk -F'\t' -v i=$index '$1 == i { print $6 "x" $7 }' "$work/thumbs.txt")" <<'PY'
+# judge LIST DIR: each entry of a `recent --thumbs DIR` run against
+# pdftoppm's drawing of its first page.
+judge() {
+    local list=$1 dir=$2 index name png verdict
+    for index in $(awk -F'\t' '$1 ~ /^[0-9]+$/ { print $1 }' "$list"); do
+        name=$(awk -F'\t' -v i=$index '$1 == i { print $2 }' "$list")
+        png=$dir/$index.png
+        [ -f "$png" ] || { fail "no thumbnail for $name"; continue; }
+        pngcheck -q "$png" > /dev/null || fail "pngcheck: $name"
+        pdftoppm -scale-to 256 -f 1 -l 1 -png "$name" "$dir/ref$index"
+        verdict=$(/usr/bin/python3 - "$png" "$dir"/ref$index*.png \
+            "$(awk -F'\t' -v i=$index '$1 == i { print $6 "x" $7 }' "$list")" <<'PY'
 import sys
 from PIL import Image, ImageChops, ImageStat
 ours = Image.open(sys.argv[1]).convert("RGB")
@@ -101,8 +102,32 @@ if mean > 8:
 print("; ".join(problems) or "ok")
 PY
 )
-    [ "$verdict" = ok ] || fail "thumbnail of $name: $verdict"
+        [ "$verdict" = ok ] || fail "thumbnail of $name: $verdict"
+    done
+}
+mkdir -p "$work/thumbs"
+# A list of their own: only these entries are judged.
+XDG_CONFIG_HOME=$work/config-thumbs "$blprobe" recent "$work"/{portrait,wide,turned}.pdf --thumbs "$work/thumbs" \
+    > "$work/thumbs.txt" ||
+    fail "thumbnails run: exit $?"
+[ "$(grep -c '^[0-9]' "$work/thumbs.txt")" = 3 ] || fail "thumbnails run: $(cat "$work/thumbs.txt")"
+judge "$work/thumbs.txt" "$work/thumbs"
+
+# Real files (Debian's R manuals, ReportLab's and LaTeX packages' guides),
+# those of them that are installed.
+real=()
+for file in /usr/share/R/doc/manual/{R-intro,R-admin,R-FAQ}.pdf \
+    /usr/share/doc/python-reportlab-doc/reportlab-userguide.pdf \
+    /usr/share/doc/texlive-doc/latex/{beamer/beameruserguide,microtype/microtype,booktabs/booktabs}.pdf; do
+    [ -f "$file" ] && real+=("$file")
 done
+if [ "${#real[@]}" -gt 0 ]; then
+    mkdir -p "$work/real"
+    XDG_CONFIG_HOME=$work/config-real "$blprobe" recent "${real[@]}" --thumbs "$work/real" > "$work/real.txt" ||
+        fail "real files: exit $?"
+    [ "$(grep -c '^[0-9]' "$work/real.txt")" = "${#real[@]}" ] || fail "real files: $(cat "$work/real.txt")"
+    judge "$work/real.txt" "$work/real"
+fi
 ls "$TMPDIR" | grep -q '^_recent_thumbnail_' && fail "a thumbnail file was left"
 
 echo "recent documents checks: $failures failure(s)"
