@@ -147,18 +147,12 @@ void StartServices()
     }
 }
 
-// Plays the host's part at the end of a run: "UIAppIsCleaningUp" makes the
-// task executer cancel its running tasks, run what is queued and stop its
-// workers, so that whatever a finished task still holds (an opened
-// document) is released while every module is still loaded, and no worker
-// thread outlives the run.
+// The end of a run: the task executer is stopped first, so that whatever a
+// finished task still holds (an opened document) is released while every
+// module is still loaded, and no worker thread outlives the run.
 void StopServices()
 {
-    const int32_t atom = AtomOf("UIAppIsCleaningUp");
-    if (atom != -1 && ns::GlobalSignaler().EnsureSignaler()) {
-        NSEvent event{atom, nullptr, nullptr};
-        ns::GlobalSignaler().Notify(&event);
-    }
+    blprobe::StopTaskExecuter();
     ns::GlobalSignaler().Release();
 }
 
