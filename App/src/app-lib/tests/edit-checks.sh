@@ -11,8 +11,9 @@ program=$(realpath "$1") modules=$(realpath "$2") build=$(realpath "$3")
 shift 3
 work=$(mktemp -d)
 trap 'chmod -R u+w "$work" 2>/dev/null; rm -rf "$work"' EXIT
-# modlist lists what each module registers.
-"$build/bin/modlist" "$modules" 2>/dev/null | grep -qE '^ +BLService +' ||
+# modlist lists what each module registers (read whole: grep -q would end
+# the pipe early).
+grep -qE '^ +BLService +' <<< "$("$build/bin/modlist" "$modules" 2>/dev/null)" ||
     { echo "FAIL: no built module offers BLService"; exit 1; }
 app() { "$program" "$@"; }
 failures=0

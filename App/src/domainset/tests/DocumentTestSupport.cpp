@@ -11,8 +11,12 @@ void StartDocumentModel()
 {
     static const bool started = [] {
         // The options the font host reads live in a settings file of the
-        // test's own, not the user's.
-        const std::filesystem::path config = std::filesystem::temp_directory_path() / "domainset-tests" / "config";
+        // test program's own, neither the user's nor one that another test
+        // program running at the same time rewrites (the recent-documents
+        // tests read back what they stored).
+        const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe").filename();
+        const std::filesystem::path config =
+            std::filesystem::temp_directory_path() / "domainset-tests" / ("config-" + program.string());
         std::filesystem::create_directories(config);
         ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
         sotest::UseBuildModules();
