@@ -5,12 +5,14 @@
 # pages, information and fonts, the operators of its first page's content
 # and the text they show, adds a line of text in an installed font
 # (embedded as a subset), inserts a page, saves the result encrypted with
-# AES-256 and opens the saved file again with its password.
+# AES-256 and opens the saved file again with its password; the pages are
+# drawn into PNG files; finally the program `app` lists its options and its
+# edit tool attaches a file to the sample, which pdfdetach lists.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
-# Only what the demo runs: the modules, modlist and pdfprobe.
-bash scripts/build.sh release all-modules modlist pdfprobe docprobe
+# Only what the demo runs: the modules, modlist, pdfprobe, docprobe and app.
+bash scripts/build.sh release all-modules modlist pdfprobe docprobe app
 build/release/bin/modlist build/release/modules
 
 work=$(mktemp -d)
@@ -66,3 +68,17 @@ build/release/bin/docprobe render "$work/sample.pdf" all --dpi 100 --out "$work/
 for png in "$work"/pages/*.png; do
   echo "${png##*/}: $(file -b "$png" | cut -d, -f2)"
 done
+echo
+echo "== app --help"
+build/release/bin/app --help
+echo
+echo "== app --edit-pdf: the sample with a file attached, opened and saved through \"BLService\""
+printf 'Notes that travel with the sample.\n' > "$work/notes.txt"
+# Its progress lines go to standard output; of its log, on standard error,
+# only the steps are shown.
+build/release/bin/app --edit-pdf --source "$work/sample.pdf" --destination "$work/attached.pdf" \
+  --attach "$work/notes.txt" 2> "$work/edit.log"
+sed -n 's/^.* \(Begin task .*\|Moving .*\|Done\)$/\1/p' "$work/edit.log"
+echo
+echo "== pdfdetach -list of the edited file"
+pdfdetach -list "$work/attached.pdf"

@@ -43,9 +43,10 @@ make_root() {
         esac
     done
 }
-make_root "$work/roots/ui" uistub blstub
-make_root "$work/roots/recording" uistub blstub pluginstub -plugins
-make_root "$work/roots/noui" blstub
+# The recording "BLService" stand-in takes the built one's place.
+make_root "$work/roots/ui" uistub blstub -blservice
+make_root "$work/roots/recording" uistub blstub pluginstub -plugins -blservice
+make_root "$work/roots/noui" blstub -blservice
 
 # Each run gets its own user folders and stand-in log.
 run() {

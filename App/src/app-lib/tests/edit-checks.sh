@@ -3,29 +3,19 @@
 # saved, judged by qpdf, pdfdetach and pdftotext; the source replaced
 # without a destination; the refusals and failures with their exit codes,
 # and what they leave on disk.
-#   edit-checks.sh APP MODULES_DIR TEST_MODULES_DIR BUILD_DIR [PDF...]
-# Without PDFs, the R manuals of r-doc-pdf that are installed serve. While
-# no built module offers "BLService", the tool runs over a modules root of
-# links to the built modules plus the test stand-in that serves its entries
-# 1 (the document manager) and 19.
+#   edit-checks.sh APP MODULES_DIR BUILD_DIR [PDF...]
+# Without PDFs, the R manuals of r-doc-pdf that are installed serve. The
+# tool runs over the built modules, "BLService" among them.
 set -uo pipefail
-program=$(realpath "$1") modules=$(realpath "$2") stubs=$(realpath "$3") build=$(realpath "$4")
-shift 4
+program=$(realpath "$1") modules=$(realpath "$2") build=$(realpath "$3")
+shift 3
 work=$(mktemp -d)
 trap 'chmod -R u+w "$work" 2>/dev/null; rm -rf "$work"' EXIT
-root=()
-# The stand-in serves "BLService" until a built module offers it (modlist
-# lists what each module registers; a module that only asks for the service
-# names it too, so its bytes can't tell).
-if ! "$build/bin/modlist" "$modules" 2>/dev/null | grep -qE '^ +BLService +'; then
-    mkdir -p "$work/root"
-    ln -s "$build/lib" "$work/lib"
-    for module in "$modules"/*.so; do ln -s "$module" "$work/root/"; done
-    ln -s "$modules/resources" "$work/root/resources"
-    ln -s "$stubs/blstub.so" "$work/root/"
-    root=(--sp-base-dir "$work/root")
-fi
-app() { "$program" "${root[@]}" "$@"; }
+# modlist lists what each module registers (read whole: grep -q would end
+# the pipe early).
+grep -qE '^ +BLService +' <<< "$("$build/bin/modlist" "$modules" 2>/dev/null)" ||
+    { echo "FAIL: no built module offers BLService"; exit 1; }
+app() { "$program" "$@"; }
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0

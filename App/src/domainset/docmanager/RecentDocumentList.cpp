@@ -46,7 +46,7 @@ BLRecentDocumentListImpl::~BLRecentDocumentListImpl()
     // down; nor may a thumbnail task that still holds the ring announce a
     // change with this object.
     responders_.clear();
-    ring_->ClearChangeCallbacks();
+    ring_->Detach();
 }
 
 void BLRecentDocumentListImpl::Start()

@@ -456,10 +456,11 @@ void RecentDocumentListInternalImpl::AddChangeCallback(std::function<void()> cal
     callbacks_.push_back(std::move(callback));
 }
 
-void RecentDocumentListInternalImpl::ClearChangeCallbacks()
+void RecentDocumentListInternalImpl::Detach()
 {
     std::lock_guard guard(mutex_);
     callbacks_.clear();
+    detached_ = true;
 }
 
 void RecentDocumentListInternalImpl::Changed()
@@ -587,17 +588,23 @@ void RecentDocumentListInternalImpl::StartThumbnail(const ItemPtr& item, Service
     if (!executer) {
         return;
     }
-    // The task keeps the ring alive until it has run; the entry and the
-    // document only weakly, so that it does nothing once either is gone.
-    std::shared_ptr<RecentDocumentListInternalImpl> ring = shared_from_this();
+    // The task holds the ring, the entry and the document only weakly, so
+    // that it does nothing once any of them is gone; a queued task keeps no
+    // list alive past its service object.
+    std::weak_ptr<RecentDocumentListInternalImpl> weakRing = weak_from_this();
     std::weak_ptr<Item> weakItem = item;
-    SODetails::BasicServiceObjectPtr task = MakeTask([ring, weakItem, documentReference](ServiceObject*) -> int32_t {
-        const SODetails::BasicServiceObjectPtr alive = documentReference->Lock();
-        if (!alive) {
-            return SO_NOT_INITIALIZED;
-        }
-        return ring->UpdateThumbnail(weakItem, alive.get()) ? SO_OK : SO_NOT_INITIALIZED;
-    });
+    SODetails::BasicServiceObjectPtr task =
+        MakeTask([weakRing, weakItem, documentReference](ServiceObject*) -> int32_t {
+            const std::shared_ptr<RecentDocumentListInternalImpl> ring = weakRing.lock();
+            if (!ring) {
+                return SO_NOT_INITIALIZED;
+            }
+            const SODetails::BasicServiceObjectPtr alive = documentReference->Lock();
+            if (!alive) {
+                return SO_NOT_INITIALIZED;
+            }
+            return ring->UpdateThumbnail(weakItem, alive.get()) ? SO_OK : SO_NOT_INITIALIZED;
+        });
     if (task) {
         TaskExecuterApi::ExecuteTaskAsync(executer.get(), task.get(), nullptr);
     }
@@ -660,7 +667,10 @@ bool RecentDocumentListInternalImpl::UpdateThumbnail(const std::weak_ptr<Item>& 
 
         std::lock_guard guard(mutex_);
         const ItemPtr item = weakItem.lock();
-        if (!item) {
+        // The entry may have left the list while the page was drawn (a
+        // clear, a removal, a push past the capacity) or the list may have
+        // ended: the settings then keep what the list last wrote.
+        if (!item || detached_ || std::find(slots_.begin(), slots_.end(), item) == slots_.end()) {
             return false;
         }
         int32_t dimensions[2] = {0, 0};

@@ -68,12 +68,15 @@ public:
     void Clear();
     void UpdateSettings();
     void AddChangeCallback(std::function<void()> callback);
-    // A pending thumbnail task may outlive the list's service object: it
-    // drops its callbacks before it goes.
-    void ClearChangeCallbacks();
+    // Called by the list's service object as it goes: the callbacks are
+    // dropped, and a thumbnail task still running stores nothing, so that
+    // neither announces a change with a gone object nor rewrites the
+    // settings after the list's end.
+    void Detach();
 
     // Renders, stores and announces the thumbnail of one entry; true when a
-    // thumbnail was stored.
+    // thumbnail was stored. Nothing is stored for an entry no longer in the
+    // list (removed, cleared or pushed out) or after Detach.
     bool UpdateThumbnail(const std::weak_ptr<Item>& item, ServiceObject* documentWeakSource);
 
 private:
@@ -88,6 +91,7 @@ private:
     std::deque<ItemPtr> slots_;
     Settings::NodePtr node_;
     std::vector<std::function<void()>> callbacks_;
+    bool detached_ = false;
 };
 
 } // namespace domainset

@@ -4,19 +4,28 @@
 
 #include <docmanager/BLDocManagerImpl.h>
 #include <docmanager/RecentDocumentList.h>
+#include <docmanager/RecentDocumentListInternalImpl.h>
 
 #include <bl/RecentDocumentList.h>
 #include <bl/detail/DocManager.h>
 #include <bl/detail/Document.h>
+#include <service-common/ServiceProvider.h>
 #include <support-proxy/Charsetkit.h>
 #include <support-proxy/Settings.h>
+#include <task/details/ExecuteNotificationController.h>
+#include <task/details/TaskExecuter.h>
 
 #include <sys/time.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -69,11 +78,62 @@ std::vector<std::string> Paths(ServiceObject* list)
     return paths;
 }
 
+// Counts the executer's running tasks. The list makes each thumbnail on a
+// worker and then rewrites the store, so that the store is read only once
+// the workers have been quiet for a while.
+class TaskWatch {
+public:
+    TaskWatch()
+    {
+        BasicServiceObjectPtr executer = SP::QueryServiceObject(TaskExecuterApi::kServiceName);
+        BasicServiceObjectPtr notification;
+        TaskExecuterApi::GetExecuteNotification(executer.get(), notification.Receive());
+        const auto ended = [this] {
+            std::lock_guard guard(mutex_);
+            --running_;
+        };
+        SOEvent::AddTo(subscriptions_,
+            ExecuteNotification::EventSubscription_OnTaskBegin::Subscribe(notification.get(),
+                [this](ServiceObject*, ServiceObject*, int32_t) {
+                    std::lock_guard guard(mutex_);
+                    ++running_;
+                }));
+        SOEvent::AddTo(subscriptions_,
+            ExecuteNotification::EventSubscription_OnTaskEnd::Subscribe(notification.get(),
+                [ended](ServiceObject*, int32_t) { ended(); }));
+        SOEvent::AddTo(subscriptions_,
+            ExecuteNotification::EventSubscription_OnTaskFail::Subscribe(notification.get(),
+                [ended](ServiceObject*, int32_t, int32_t, const char16_t*) { ended(); }));
+    }
+
+    // Returns once no task has run for three checks in a row.
+    void Settle()
+    {
+        for (int quiet = 0; quiet < 3;) {
+            const bool idle = Idle();
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            quiet = idle && Idle() ? quiet + 1 : 0;
+        }
+    }
+
+private:
+    bool Idle()
+    {
+        std::lock_guard guard(mutex_);
+        return running_ == 0;
+    }
+
+    std::mutex mutex_;
+    int running_ = 0;
+    SOEvent::SubscriptionSet subscriptions_;
+};
+
 class RecentDocumentListTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         StartDocumentModel();
+        tasks_ = std::make_unique<TaskWatch>();
         const auto node = StoreNode();
         if (node->IsNodeExists()) {
             node->ClearNode();
@@ -114,8 +174,12 @@ protected:
         if (document) {
             Call<CloseDocumentFn>(manager_.get(), kCloseDocument, 0u, document.get());
         }
+        tasks_->Settle();
     }
 
+    void TearDown() override { tasks_->Settle(); }
+
+    std::unique_ptr<TaskWatch> tasks_;
     std::filesystem::path folder_;
     BasicServiceObjectPtr manager_;
 };
@@ -225,6 +289,51 @@ TEST_F(RecentDocumentListTest, DamagedStoredValuesLoadWhatTheyCan)
         Call<BLRecentDocumentListApi::IndexFn>(loaded.get(), BLRecentDocumentListApi::kSetCapacity, 536870912u));
     EXPECT_EQ(10, node->GetInt(u"Capacity"));
     EXPECT_EQ(0, BLRecentDocumentListApi::SetCapacity(loaded.get(), 536870911u));
+}
+
+// A thumbnail that comes after its entry left the list, or after the list
+// ended, changes neither the list nor the store; one for an entry still
+// listed is stored.
+TEST_F(RecentDocumentListTest, ALateThumbnailStoresNothingOnceItsEntryOrTheListIsGone)
+{
+    const std::string a = MakePdf("a.pdf"), b = MakePdf("b.pdf");
+    BasicServiceObjectPtr document = OpenFile(a);
+    const auto thumbnailStored = [] {
+        return StoreNode()->GetNode(u"List")->GetNode(u"000")->IsValueExists(u"Thumbnail");
+    };
+    // Pushed without a document, so that no thumbnail task of its own runs;
+    // the size a document would give makes the entry storable.
+    const auto ring = RecentDocumentListInternalImpl::Create();
+    const auto push = [&ring](const std::string& path) {
+        ASSERT_TRUE(ring->Push(U16(path), nullptr));
+        ring->At(0)->fileSize = static_cast<int64_t>(std::filesystem::file_size(path));
+    };
+    push(a);
+    ASSERT_TRUE(ring->UpdateThumbnail(ring->At(0), document.get()));
+    ASSERT_TRUE(thumbnailStored());
+
+    // Cleared while the page was drawn: the store stays empty.
+    push(b);
+    RecentDocumentListInternalImpl::ItemPtr held = ring->At(0);
+    ring->Clear();
+    EXPECT_FALSE(ring->UpdateThumbnail(held, document.get()));
+    EXPECT_TRUE(StoredPaths().empty());
+
+    // Pushed out of the list by a smaller capacity.
+    ring->SetCapacity(1);
+    push(b);
+    held = ring->At(0);
+    push(a);
+    ring->UpdateSettings();
+    EXPECT_FALSE(ring->UpdateThumbnail(held, document.get()));
+    EXPECT_FALSE(thumbnailStored());
+
+    // The list's service object has gone; the store is another run's now.
+    held = ring->At(0);
+    ring->Detach();
+    StoreNode()->ClearNode();
+    EXPECT_FALSE(ring->UpdateThumbnail(held, document.get()));
+    EXPECT_FALSE(StoreNode()->IsValueExists(u"Capacity"));
 }
 
 TEST_F(RecentDocumentListTest, OpeningAnEntryNeedsTheUserInterface)

@@ -105,12 +105,7 @@ factory=(--factory TestImageScribwellFactory)
 /usr/bin/python3 -c "from PIL import Image; Image.new('RGB', (60, 40), (200, 30, 30)).save('$work/photo.png')"
 uuid='[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}'
 for extra in "" --async; do
-    # LeakSanitizer's own tracer crashes at the exit of a process whose
-    # worker thread ran a child process; the synchronous run keeps the check.
-    leaks=1
-    [ -n "$extra" ] && leaks=0
-    ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=$leaks \
-        "$blprobe" open "$work/photo.png" "${factory[@]}" $extra > "$work/photo.txt" 2> "$work/photo.err" ||
+    "$blprobe" open "$work/photo.png" "${factory[@]}" $extra > "$work/photo.txt" 2> "$work/photo.err" ||
         fail "photo $extra: exit $? $(cat "$work/photo.txt" "$work/photo.err" | grep -v "^==")"
     read -r id count title path temporary <<< "$(lines doc "$work/photo.txt")"
     [ "$count $title $temporary" = "1 photo 1" ] || fail "photo $extra: $(lines doc "$work/photo.txt")"

@@ -11,6 +11,7 @@
 
 #include <docgraph-proxy/Page.h>
 #include <notification-service/DirectResponder.h>
+#include <notification-service/Signaler.h>
 #include <service-common/ServiceObjectException.h>
 #include <service-common/ServiceProvider.h>
 #include <support-proxy/Charsetkit.h>
@@ -31,7 +32,6 @@
 #include <mutex>
 #include <optional>
 #include <stdexcept>
-#include <thread>
 
 namespace blprobe {
 namespace {
@@ -364,13 +364,6 @@ int RunOpen(const ManagerOptions& options)
     opened.clear();
     tasks.clear();
     responders.clear();
-    // The executer drops a finished task, and with it the document its result
-    // still holds, on its worker just after the task's end notification: give
-    // the workers that moment before the process unloads the modules the
-    // document's destructor calls into.
-    if (options.async) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    }
     out.Line("asked\t" + std::to_string(asked));
     return Finish(out, status, error);
 }
@@ -458,23 +451,15 @@ int RunRecent(const ManagerOptions& options)
     TaskExecuterApi::GetExecuteNotification(executer.get(), notification.Receive());
     std::mutex mutex;
     std::condition_variable changed;
-    int running = 0;
     int opensLeft = static_cast<int>(options.positional.size());
     const auto ended = [&](ServiceObject* task) {
         std::lock_guard guard(mutex);
-        --running;
         if (TaskName(task) == BLDocManagerTasks::kOpenDocument) {
             --opensLeft;
         }
         changed.notify_all();
     };
     SOEvent::SubscriptionSet tasks;
-    SOEvent::AddTo(tasks,
-        ExecuteNotification::EventSubscription_OnTaskBegin::Subscribe(notification.get(),
-            [&](ServiceObject*, ServiceObject*, int32_t) {
-                std::lock_guard guard(mutex);
-                ++running;
-            }));
     SOEvent::AddTo(tasks,
         ExecuteNotification::EventSubscription_OnTaskEnd::Subscribe(notification.get(),
             [&](ServiceObject* task, int32_t) { ended(task); }));
@@ -503,19 +488,11 @@ int RunRecent(const ManagerOptions& options)
         std::unique_lock lock(mutex);
         changed.wait_for(lock, std::chrono::minutes(5), [&] { return opensLeft <= total - 1 - index; });
     }
-    // A thumbnail task is handed to the executer while its open still runs
-    // and may begin only after the open has ended: the list is read once no
-    // task has run for a while.
-    {
-        std::unique_lock lock(mutex);
-        for (int quiet = 0; quiet < 3;) {
-            const bool idle = running == 0;
-            lock.unlock();
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            lock.lock();
-            quiet = idle && running == 0 ? quiet + 1 : 0;
-        }
-    }
+    // Each thumbnail task was handed to the executer by its open's Open
+    // event, before the open ended, and may not have begun yet: the list is
+    // read once the executer has run every queued task (a thumbnail task
+    // runs to its end even when asked to cancel).
+    StopTaskExecuter();
     tasks.clear();
 
     uint32_t count = 0;
@@ -569,6 +546,15 @@ void ShareTaskExecuter()
     // read what was logged.
     if (std::getenv("BLPROBE_CONSOLE_LOG") != nullptr) {
         ServiceProviderRegService("Logger", "ConsoleLogger", "logger.dll", "single", 0);
+    }
+}
+
+void StopTaskExecuter()
+{
+    int32_t atom = -1;
+    if (SLGetAtomFromString("UIAppIsCleaningUp", &atom) == 0 && ns::GlobalSignaler().EnsureSignaler()) {
+        NSEvent event{atom, nullptr, nullptr};
+        ns::GlobalSignaler().Notify(&event);
     }
 }
 

@@ -13,6 +13,11 @@ namespace blprobe {
 // with BLPROBE_CONSOLE_LOG in the environment the log goes to stderr.
 void ShareTaskExecuter();
 
+// Plays the host's "UIAppIsCleaningUp": the task executer asks its running
+// tasks to cancel, runs every queued one to its end and stops its workers.
+// Asynchronous requests after it are dropped.
+void StopTaskExecuter();
+
 // The global locale from the environment, C.UTF-8 when it names none, so
 // that lower-casing folds letters beyond ASCII.
 void SetLocaleFromEnvironment();

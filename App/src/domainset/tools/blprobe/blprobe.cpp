@@ -147,6 +147,15 @@ void StartServices()
     }
 }
 
+// The end of a run: the task executer is stopped first, so that whatever a
+// finished task still holds (an opened document) is released while every
+// module is still loaded, and no worker thread outlives the run.
+void StopServices()
+{
+    blprobe::StopTaskExecuter();
+    ns::GlobalSignaler().Release();
+}
+
 // Plays the user interface's part of the events.
 class Interface {
 public:
@@ -405,20 +414,20 @@ int main(int argc, char** argv)
         if (blprobe::IsManagerCommand(command)) {
             StartServices();
             const int exit = blprobe::RunManagerCommand(command, args);
-            ns::GlobalSignaler().Release();
+            StopServices();
             return exit;
         }
         if (blprobe::IsDocumentQuery(command)) {
             StartServices();
             const int exit =
                 blprobe::RunDocumentQuery(command, args, [](const std::string& file) { return Open(file); });
-            ns::GlobalSignaler().Release();
+            StopServices();
             return exit;
         }
         const Options options = Parse(args);
         StartServices();
         const int exit = Run(command, options);
-        ns::GlobalSignaler().Release();
+        StopServices();
         return exit;
     } catch (const UsageError& error) {
         std::cerr << "blprobe: " << error.what() << '\n';
