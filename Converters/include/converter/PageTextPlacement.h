@@ -57,8 +57,8 @@ void PlaceTextLayers(std::vector<Core::TextOrientationMap>& textLayers, std::vec
 
 // Moves the runs of one entry that a cell contains into that cell's
 // pending runs; a cell whose background was painted after the text takes
-// none of it.
-void AssignStoresToCells(StoreList& stores, CellTextRecordList& records);
+// none of it. `key` is the runs' orientation.
+void AssignStoresToCells(StoreList& stores, const Core::TextOrientationKey& key, CellTextRecordList& records);
 
 // The text blocks of the runs, one line a paragraph, appended to `output`
 // in reading order. `key` is the runs' orientation; `base` advances by

@@ -5,6 +5,7 @@
 #include "converter/InvisibleCellBorderAverager.h"
 #include "converter/TablePrepass.h"
 
+#include "content/Phrase.h"
 #include "text/TextBlock.h"
 #include "text/TextBlockAssembler.h"
 
@@ -25,11 +26,30 @@ int32_t SequenceOf(const Core::PhrasesStoreWrapper& store)
     return 0;
 }
 
-Math::Rectangle StoreBox(Core::PhrasesStoreWrapper& store)
+// Where the run lies on the page. The box a run keeps is in its upright
+// frame, which is page space only for text that is neither turned nor
+// mirrored; other text is placed by the page boxes of its phrases.
+Math::Rectangle StoreBox(Core::PhrasesStoreWrapper& store, const Core::TextOrientationKey& key)
 {
-    if (auto* wrapper = dynamic_cast<PhrasesStoreWrapper*>(&store))
-        return wrapper->GetBoundingBox();
-    return store.GetBox();
+    if (key.angle == 0 && !key.mirrored) {
+        if (auto* wrapper = dynamic_cast<PhrasesStoreWrapper*>(&store))
+            return wrapper->GetBoundingBox();
+        return store.GetBox();
+    }
+    Math::Rectangle box = store.GetBox();
+    bool first = true;
+    for (const auto& phrase : store.GetPhrases()) {
+        const Math::Rectangle next = phrase->GetBBox();
+        const Math::Rectangle ascending(std::min(next.x1, next.x2), std::min(next.y1, next.y2),
+            std::max(next.x1, next.x2), std::max(next.y1, next.y2));
+        if (first)
+            box = ascending;
+        else
+            box = Math::Rectangle(std::min(box.x1, ascending.x1), std::min(box.y1, ascending.y1),
+                std::max(box.x2, ascending.x2), std::max(box.y2, ascending.y2));
+        first = false;
+    }
+    return box;
 }
 
 // Inclusive on every side; the cell's rectangle may run either way in y.
@@ -152,14 +172,14 @@ void CollectCellRecords(const TableLayerList& tables, CellTextRecordList& record
     }
 }
 
-void AssignStoresToCells(StoreList& stores, CellTextRecordList& records)
+void AssignStoresToCells(StoreList& stores, const Core::TextOrientationKey& key, CellTextRecordList& records)
 {
     if (records.empty())
         return;
     StoreList left;
     for (auto& store : stores) {
         const int32_t sequence = SequenceOf(*store);
-        const Math::Rectangle box = StoreBox(*store);
+        const Math::Rectangle box = StoreBox(*store, key);
         CellTextRecord* taker = nullptr;
         for (CellTextRecord& record : records) {
             const Cell& cell = *record.cell;
@@ -190,7 +210,7 @@ void PlaceTextLayers(std::vector<Core::TextOrientationMap>& textLayers, std::vec
     const float layerShare = 100.0f / static_cast<float>(textLayers.size());
     for (Core::TextOrientationMap& layer : textLayers) {
         for (auto& [key, stores] : layer) {
-            AssignStoresToCells(stores, records);
+            AssignStoresToCells(stores, key, records);
             const size_t parts = records.size() + (stores.empty() ? 0 : 1);
             const float step = parts == 0 ? 0 : layerShare / static_cast<float>(parts);
             BuildCellTexts(records, key, progress, base, step);
