@@ -283,6 +283,44 @@ TEST(FinishCellTextsTest, TurnedTextLeavesTheCellAndTheTableWithoutTextGoes)
     EXPECT_EQ(finished.tables[0].second, 2);
 }
 
+TEST(FinishCellTextsTest, InvisibleBoundariesMoveBetweenTheTextsOrToADrawnOne)
+{
+    // Rows of two cells parted at x = 130; the texts of the first row end
+    // at 100 and start at 140. A second row, when there is one, draws its
+    // boundary at 130.
+    const Converter::BorderParams drawn{true, 0, 1};
+    const Converter::BorderParams hidden{};
+    auto cell = [&](float x0, float y0, float x1, float y1, bool leftDrawn, bool rightDrawn) {
+        return std::make_shared<Cell>(Math::Rectangle(x0, y0, x1, y1), Converter::ElementSet{},
+            Converter::CellBackground{},
+            std::make_shared<Converter::EachSideParamsBorder>(leftDrawn ? drawn : hidden, drawn,
+                rightDrawn ? drawn : hidden, drawn));
+    };
+    for (const bool drawnRow : {false, true}) {
+        auto table = std::make_shared<Table>(Math::Point(40, 40));
+        auto column = std::make_shared<Converter::Column>(Math::Rectangle(40, 0, 260, 40));
+        auto first = std::make_shared<Converter::Row>(Math::Rectangle(40, 20, 260, 40));
+        first->children = {cell(40, 20, 130, 40, true, false), cell(130, 20, 260, 40, false, true)};
+        column->children.push_back(first);
+        if (drawnRow) {
+            auto second = std::make_shared<Converter::Row>(Math::Rectangle(40, 0, 260, 20));
+            second->children = {cell(40, 0, 130, 20, true, true), cell(130, 0, 260, 20, true, true)};
+            column->children.push_back(second);
+        }
+        table->children.push_back(column);
+        CellTextRecordList records = Records({{table, 1}});
+        records[0].blocks[0] = {Block(60, 25, 100, 35)};
+        records[1].blocks[0] = {Block(140, 25, 180, 35)};
+        Converter::TableLayerList tables{{table, 1}};
+        std::vector<TextBlockPtr> pageText;
+        Converter::FinishCellTexts({}, tables, records, pageText, std::make_shared<Converter::CellTextParamAnalyser>());
+        ASSERT_EQ(tables.size(), 1u);
+        const float expected = drawnRow ? 130.0f : 120.0f;
+        EXPECT_FLOAT_EQ(std::max(records[0].cell->rectangle.x1, records[0].cell->rectangle.x2), expected);
+        EXPECT_FLOAT_EQ(std::min(records[1].cell->rectangle.x1, records[1].cell->rectangle.x2), expected);
+    }
+}
+
 // An analyser whose output format takes no text in cells.
 class NoTextInCells : public Converter::CellTextParamAnalyser {
 public:
