@@ -251,7 +251,18 @@ void BuildTextBlocks(StoreList& stores, const Core::TextOrientationKey& key, std
             }
             lines.emplace_back(std::move(next));
         }
+        float left = lines.front().x;
+        float right = lines.front().x + lines.front().width;
+        for (const Core::TextExtractionParagraph& line : lines) {
+            left = std::min(left, line.x);
+            right = std::max(right, line.x + line.width);
+        }
         TextBlockPtr block = Core::BuildTextBlockInPlace(std::move(lines), key);
+        // The layout widens a block to its widest word with the space after
+        // it; the block's rectangle is the extent of its lines, so that a
+        // cell's text box ends where its text does.
+        if (block && right > left && block->width > right - left)
+            block->width = right - left;
         if (block && HasWords(*block))
             output.push_back(std::move(block));
         Report(progress, base + static_cast<float>(start - stores.size()) * step / static_cast<float>(start));

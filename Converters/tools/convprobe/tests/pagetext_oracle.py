@@ -10,6 +10,9 @@
   match pdftotext's (bag F1 at least 0.98).
 - ReportLab grids of 63 and 64 columns: the first stays a table, the second
   becomes page text, all of its words.
+- Averaging on hand-written pages (positions from pdftotext -bbox): an
+  invisible boundary between texts ending at x = 100 and starting at 140
+  moves to 120; with a drawn edge of another row at 130, to 130.
 - Hand-written pages: a picture drawn over a cell's text (before the grid)
   moves that text to the page text; text drawn before a filled cell
   background stays out of that cell, text drawn after it goes in.
@@ -216,6 +219,45 @@ def hand_written(convprobe, folder):
     print("picture over cell text, text before a background: ok")
 
 
+def word_boxes(path):
+    out = subprocess.run(["pdftotext", "-bbox", path, "-"], capture_output=True, check=True, text=True).stdout
+    return {m.group(5): (float(m.group(1)), float(m.group(3))) for m in re.finditer(
+        r'<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">(.*?)</word>', out)}
+
+
+def cell_boxes(convprobe, path):
+    out = subprocess.run([convprobe, "tables", path, "1"], capture_output=True, check=True, text=True).stdout
+    return {line.split(" | ", 1)[1]: [float(v) for v in line.split()[3:7]]
+            for line in out.splitlines() if line.startswith("cell ")}
+
+
+def averaging(convprobe, folder):
+    """An invisible column boundary between "Left" (ending at x = 100) and
+    "Right" (starting at 140): the top rule is drawn in two pieces that meet
+    at 130, so the grid has a column there that no ruling draws. Alone, the
+    boundary moves to the middle of the free space; below a row whose box
+    draws an edge at 130, it stays there."""
+    cases = {
+        "middle": "0.5 w\n40 220 m 130 220 l S\n130 220 m 260 220 l S\n260 190 m 260 220 l S\n",
+        "drawn": "0.5 w\n40 160 90 30 re S\n40 190 m 260 190 l S\n260 190 m 260 220 l S\n",
+    }
+    for name, rules in cases.items():
+        path = os.path.join(folder, "average-" + name + ".pdf")
+        # "Left" ends at 100: it is 16.68 pt wide in Helvetica at 10 pt.
+        write_pdf(path, rules + text("Left", 100 - 16.68, 200) + text("Right", 140, 200)
+                  + (text("x", 60, 170) if name == "drawn" else ""))
+        words = word_boxes(path)
+        if abs(words["Left"][1] - 100) > 0.05 or abs(words["Right"][0] - 140) > 0.05:
+            raise SystemExit(f"averaging {name}: pdftotext puts the words at {words}")
+        expected = (words["Left"][1] + words["Right"][0]) / 2 if name == "middle" else 130
+        cells = cell_boxes(convprobe, path)
+        if "Left" not in cells or "Right" not in cells:
+            raise SystemExit(f"averaging {name}: cells {cells}")
+        if abs(cells["Left"][2] - expected) > 0.05 or abs(cells["Right"][0] - expected) > 0.05:
+            raise SystemExit(f"averaging {name}: the boundary is at {cells['Left'][2]}, not {expected:.2f}")
+    print("averaging: the boundary moves to 120 alone, stays at a drawn edge at 130")
+
+
 def odd_pages(convprobe, folder):
     pages = {
         "rotated": "%ROTATE\n" + grid() + "BT /F1 8 Tf 0 1 -1 0 130 162 Tm (turned) Tj ET\n"
@@ -256,6 +298,7 @@ def main():
         unruled(convprobe, folder, plain)
         column_limit(convprobe, grids)
         hand_written(convprobe, folder)
+        averaging(convprobe, folder)
         odd_pages(convprobe, folder)
     finally:
         shutil.rmtree(folder, ignore_errors=True)
