@@ -522,7 +522,7 @@ std::string SideText(const Converter::CellBorder& border, int side)
 }
 
 // The blocks' text in reading order (top first, then left first), each run
-// of white space one space, no space at either end.
+// of white space or control characters one space, no space at either end.
 std::string BlocksText(std::vector<std::shared_ptr<Core::TextBlock>> blocks)
 {
     std::stable_sort(blocks.begin(), blocks.end(), [](const auto& a, const auto& b) {
@@ -538,7 +538,10 @@ std::string BlocksText(std::vector<std::shared_ptr<Core::TextBlock>> blocks)
         joined += block->GetText(u" ") + u" ";
     std::u16string normalised;
     for (const char16_t c : joined) {
-        const bool space = c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == 0xA0;
+        // Control characters count as white space too: a glyph table's
+        // text may hold them, and one line of output stays one line.
+        const bool space = c <= 0x20 || (c >= 0x7F && c <= 0xA0) || c == 0x1680 || (c >= 0x2000 && c <= 0x200A)
+            || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
         if (space) {
             if (!normalised.empty() && normalised.back() != u' ')
                 normalised += u' ';
