@@ -56,8 +56,9 @@ void PlaceTextLayers(std::vector<Core::TextOrientationMap>& textLayers, std::vec
     CellTextRecordList& records, const ProgressFunction& progress);
 
 // Moves the runs of one entry that a cell contains into that cell's
-// pending runs; a cell whose background was painted after the text takes
-// none of it. `key` is the runs' orientation.
+// pending runs (the innermost cell when a nested table's cell contains the
+// run too); a cell whose background was painted after the text takes none
+// of it. `key` is the runs' orientation.
 void AssignStoresToCells(StoreList& stores, const Core::TextOrientationKey& key, CellTextRecordList& records);
 
 // The text blocks of the runs, one line a paragraph, appended to `output`

@@ -10,6 +10,7 @@
 #include "text/TextBlockAssembler.h"
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 #include <unordered_set>
 
@@ -180,15 +181,24 @@ void AssignStoresToCells(StoreList& stores, const Core::TextOrientationKey& key,
     for (auto& store : stores) {
         const int32_t sequence = SequenceOf(*store);
         const Math::Rectangle box = StoreBox(*store, key);
+        // The cells of one table do not overlap; a cell that contains
+        // another holds a nested table, whose own cell is the one the text
+        // belongs to: of the cells containing the run the smallest takes it,
+        // the first of equals.
         CellTextRecord* taker = nullptr;
+        float takerArea = 0;
         for (CellTextRecord& record : records) {
             const Cell& cell = *record.cell;
             // A background painted after the text would hide it.
             if (cell.background.present && cell.background.wrapperId > sequence)
                 continue;
-            if (CellContains(cell.rectangle, box)) {
+            if (!CellContains(cell.rectangle, box))
+                continue;
+            const float area =
+                std::fabs((cell.rectangle.x2 - cell.rectangle.x1) * (cell.rectangle.y2 - cell.rectangle.y1));
+            if (!taker || area < takerArea) {
                 taker = &record;
-                break;
+                takerArea = area;
             }
         }
         if (!taker) {

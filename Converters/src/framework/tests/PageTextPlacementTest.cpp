@@ -102,7 +102,8 @@ TEST(AssignStoresToCellsTest, ARunGoesToTheFirstCellThatContainsIt)
         row->children.push_back(MakeCell(100, 0, 200, 100, paintedAt5));
         row->children.push_back(MakeCell(100, 0, 300, 100));
         table->children.push_back(row);
-        return Converter::TableLayerList{{table, 1}};
+        // A table nested in the first cell, listed after it.
+        return Converter::TableLayerList{{table, 1}, {RowTable({20, 60}), 2}};
     }();
     const Case cases[] = {
         {"inside the first cell", {10, 10, 50, 20}, 3, 0},
@@ -111,6 +112,7 @@ TEST(AssignStoresToCellsTest, ARunGoesToTheFirstCellThatContainsIt)
         {"drawn after the background", {110, 10, 150, 20}, 6, 1},
         {"drawn before the background goes on to the next cell", {110, 10, 150, 20}, 4, 2},
         {"outside every cell", {400, 10, 450, 20}, 3, -1},
+        {"in the nested table's cell", {25, 5, 50, 15}, 3, 3},
     };
     for (const Case& c : cases) {
         CellTextRecordList records = Records(tables);

@@ -15,7 +15,8 @@
   moves to 120; with a drawn edge of another row at 130, to 130.
 - Hand-written pages: a picture drawn over a cell's text (before the grid)
   moves that text to the page text; text drawn before a filled cell
-  background stays out of that cell, text drawn after it goes in.
+  background stays out of that cell, text drawn after it goes in; the
+  text of a table nested in a cell goes to the nested table's cells.
 - Odd pages give results or nothing and never fail: a /Rotate 90 page with
   turned cell text, Type 3 text in a table, hundreds of text objects drawn
   over each other in one cell.
@@ -216,7 +217,22 @@ def hand_written(convprobe, folder):
     result = probe(convprobe, background, 1)
     if result["tables"] != 1 or result["pagetext"] != ["before"] or result["cells"] != ["after", "free", "c", "d"]:
         raise SystemExit(f"text before a cell background: {result}")
-    print("picture over cell text, text before a background: ok")
+    nested = os.path.join(folder, "nested.pdf")
+    rules = "0.5 w\n"
+    for y in (50, 250):
+        rules += "0 %g m 300 %g l S\n" % (y, y)
+    for x in (0, 100, 300):
+        rules += "%g 50 m %g 250 l S\n" % (x, x)
+    for y in (100, 150, 200):
+        rules += "150 %g m 250 %g l S\n" % (y, y)
+    for x in (150, 200, 250):
+        rules += "%g 100 m %g 200 l S\n" % (x, x)
+    write_pdf(nested, rules + text("outer", 10, 150) + text("n1", 160, 170) + text("n2", 210, 170)
+              + text("n3", 160, 120) + text("n4", 210, 120))
+    result = probe(convprobe, nested, 1)
+    if result["tables"] != 2 or result["cells"] != ["outer", "", "n1", "n2", "n3", "n4"]:
+        raise SystemExit(f"a table nested in a cell: {result}")
+    print("picture over cell text, text before a background, a nested table's text: ok")
 
 
 def word_boxes(path):
