@@ -15,6 +15,7 @@
 #include "base/Rectangle.h"
 #include "text/PhrasesStoreWrapper.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -28,6 +29,13 @@ class BaseCellTextParamAnalyser;
 using TextBlockPtr = std::shared_ptr<Core::TextBlock>;
 using StoreList = std::vector<std::shared_ptr<Core::PhrasesStoreWrapper>>;
 using TableLayerList = std::vector<std::pair<std::shared_ptr<Table>, int32_t>>;
+
+// Cells with more text blocks than this are not thinned: the layers
+// builder keeps an edge for every overlapping pair, so text drawn over
+// itself thousands of times would take seconds and hundreds of megabytes.
+// The cell's text is then built from its blocks as they are, which keeps
+// the blocks of separate lines and gives the rest to the page text.
+constexpr size_t kMaxLayeredCellBlocks = 500;
 
 // One cell of a table during text placement.
 struct CellTextRecord {
@@ -72,8 +80,8 @@ void BuildTextBlocks(StoreList& stores, const Core::TextOrientationKey& key, std
 void MoveCoveredCellText(const std::map<int, Math::Rectangle>& boxes, CellTextRecordList& records,
     std::vector<TextBlockPtr>& pageText, int32_t tableLayer);
 
-// Thins the overlapping strata of every cell's text; the dropped blocks
-// become page text.
+// Thins the overlapping strata of every cell's text (of at most
+// kMaxLayeredCellBlocks blocks); the dropped blocks become page text.
 void LayerCellText(CellTextRecordList& records, std::vector<TextBlockPtr>& pageText);
 
 // The rest of the pass once the text is placed: rotated and covered text

@@ -241,8 +241,10 @@ void BuildTextBlocks(StoreList& stores, const Core::TextOrientationKey& key, std
         stores.end());
     const size_t start = stores.size();
     Core::TextBlockAssembler assembler;
+    // Taking lines keeps the runs left in reading order; a run put back is
+    // put in its place.
+    std::stable_sort(stores.begin(), stores.end(), Core::CompareRunsReadingOrder);
     while (!stores.empty()) {
-        std::stable_sort(stores.begin(), stores.end(), Core::CompareRunsReadingOrder);
         std::vector<Core::TextExtractionParagraph> lines;
         lines.emplace_back(assembler.ExtractLine(stores, 0));
         while (!stores.empty()) {
@@ -256,7 +258,8 @@ void BuildTextBlocks(StoreList& stores, const Core::TextOrientationKey& key, std
                 for (const auto& phrase : next.phrases)
                     store->Add(phrase);
                 store->Close();
-                stores.push_back(std::move(store));
+                const auto place = std::upper_bound(stores.begin(), stores.end(), store, Core::CompareRunsReadingOrder);
+                stores.insert(place, std::move(store));
                 break;
             }
             lines.emplace_back(std::move(next));
@@ -318,7 +321,7 @@ void LayerCellText(CellTextRecordList& records, std::vector<TextBlockPtr>& pageT
         std::vector<TextBlockPtr> all;
         for (const auto& [layer, blocks] : record.blocks)
             all.insert(all.end(), blocks.begin(), blocks.end());
-        if (all.size() < 2)
+        if (all.size() < 2 || all.size() > kMaxLayeredCellBlocks)
             continue;
         std::vector<TextBlockPtr> kept;
         {

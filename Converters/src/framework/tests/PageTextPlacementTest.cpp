@@ -342,15 +342,19 @@ TEST(FinishCellTextsTest, AFormatWithoutCellTextGetsItAsPageText)
 
 TEST(FinishCellTextsTest, HundredsOfStackedBlocksInACellLeaveOne)
 {
-    std::vector<TextBlockPtr> stacked;
-    for (int i = 0; i < 600; ++i)
-        stacked.push_back(Block(2 + float(i % 7) * 0.5f, 5, 40 + float(i % 5), 15));
-    const Finished finished = Finish({{RowTable({0, 100}), 1}}, {stacked});
-    ASSERT_EQ(finished.tables.size(), 1u);
-    Converter::CellList cells;
-    finished.tables[0].first->CollectCells(cells);
-    EXPECT_EQ(cells[0]->text.size(), 1u);
-    EXPECT_EQ(finished.pageText.size(), stacked.size() - 1);
+    // Thinned below the bound, left to the cell's first-line rule above it:
+    // either way one block stays.
+    for (const size_t count : {Converter::kMaxLayeredCellBlocks, size_t{3000}}) {
+        std::vector<TextBlockPtr> stacked;
+        for (size_t i = 0; i < count; ++i)
+            stacked.push_back(Block(2 + float(i % 7) * 0.5f, 5, 40 + float(i % 5), 15));
+        const Finished finished = Finish({{RowTable({0, 100}), 1}}, {stacked});
+        ASSERT_EQ(finished.tables.size(), 1u);
+        Converter::CellList cells;
+        finished.tables[0].first->CollectCells(cells);
+        EXPECT_EQ(cells[0]->text.size(), 1u) << count;
+        EXPECT_EQ(finished.pageText.size(), stacked.size() - 1) << count;
+    }
 }
 
 } // namespace page_text_placement_test
