@@ -100,6 +100,25 @@ struct PrepassReport {
     size_t objectCount = 0;
 };
 
+// What the object collection leaves for the text step: the page's text by
+// layer and direction, and every wrapper in drawing order.
+struct PrepassObjects {
+    std::vector<TextLayer> textLayers;
+    WrapperList wrappers;
+};
+
+// The objects of the page's working copy collected and, when grouping is on
+// and the page is within the limits, searched for tables, which go to the
+// context's table list. The caller holds the content's read lock.
+void FindPageTables(PageContext& context, std::vector<std::shared_ptr<Core::PageElement>>& detachedParts, bool grouping,
+    bool outlineConversion, PrepassObjects& objects, PrepassReport* report = nullptr);
+
+// The collected text placed into the tables' cells and the page text; the
+// tables left without text, or wider than the analyser allows, are dropped.
+void PlacePageText(PageContext& context, PrepassObjects& objects,
+    const std::shared_ptr<BaseCellTextParamAnalyser>& analyser, const ProgressFunction& progress);
+
+// The whole pass under the page content's read lock.
 void TablePrepass(PageContext& context, std::vector<std::shared_ptr<Core::PageElement>>& detachedParts,
     const std::shared_ptr<BaseCellTextParamAnalyser>& analyser, bool grouping, bool outlineConversion,
     const ProgressFunction& progress, PrepassReport* report = nullptr);

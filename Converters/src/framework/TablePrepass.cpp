@@ -1,6 +1,7 @@
 #include "converter/TablePrepass.h"
 
 #include "converter/GeometryConversion.h"
+#include "converter/PageTextPlacement.h"
 
 #include "content/MarkedContent.h"
 #include "content/PageElementSequence.h"
@@ -244,51 +245,66 @@ void CopyPageContent(const std::shared_ptr<Core::Page>& page,
         Flatten(*content.Get(), *destination);
 }
 
-void TablePrepass(PageContext& context, std::vector<std::shared_ptr<Core::PageElement>>& detachedParts,
-    const std::shared_ptr<BaseCellTextParamAnalyser>& /*analyser*/, bool grouping, bool outlineConversion,
-    const ProgressFunction& progress, PrepassReport* report)
+void FindPageTables(PageContext& context, std::vector<std::shared_ptr<Core::PageElement>>& detachedParts, bool grouping,
+    bool outlineConversion, PrepassObjects& objects, PrepassReport* report)
 {
-    std::unique_ptr<Core::SequenceReadLock> lock;
-    if (context.page)
-        lock = std::make_unique<Core::SequenceReadLock>(context.page);
-    std::vector<TextLayer> textLayers;
-    WrapperList wrappers;
+    std::vector<TextLayer>& textLayers = objects.textLayers;
+    WrapperList& wrappers = objects.wrappers;
     int rulingCount = 0;
     if (context.sequence) {
         ObjectsForTableExtractor extractor(&textLayers, &wrappers, &detachedParts, &rulingCount, outlineConversion);
         extractor.VisitSequence(context.sequence);
     }
+    if (report) {
+        report->rulingCount = rulingCount;
+        report->objectCount = wrappers.size();
+    }
+    if (!grouping || rulingCount < 1 || rulingCount > kMaxRulings || wrappers.size() >= kMaxCollectedObjects)
+        return;
     std::vector<Math::Rectangle> phrases;
     for (const TextLayer& layer : textLayers)
         for (const auto& [key, stores] : layer)
             for (const auto& store : stores)
                 if (auto wrapper = std::dynamic_pointer_cast<PhrasesStoreWrapper>(store))
                     phrases.push_back(wrapper->GetBoundingBox());
-    if (report) {
-        report->rulingCount = rulingCount;
-        report->objectCount = wrappers.size();
+    TableList tables;
+    ExtractTables(wrappers, tables, phrases, context.sequence);
+    auto layerOf = [&](const std::shared_ptr<Table>& table) {
+        const std::shared_ptr<Core::PageElement> anchor = table->GetElement();
+        for (const auto& wrapper : wrappers)
+            if (auto ruling = std::dynamic_pointer_cast<VectorImageWrapper>(wrapper))
+                if (anchor && ruling->GetElement() == anchor)
+                    return static_cast<int32_t>(ruling->id);
+        return int32_t{0};
+    };
+    for (const auto& table : tables) {
+        context.tableList.emplace_back(table, layerOf(table));
+        TableList nested;
+        NestedTables(table, nested);
+        for (const auto& inner : nested)
+            context.tableList.emplace_back(inner, layerOf(inner));
     }
-    if (grouping && rulingCount >= 1 && rulingCount <= kMaxRulings && wrappers.size() < kMaxCollectedObjects) {
-        TableList tables;
-        ExtractTables(wrappers, tables, phrases, context.sequence);
-        auto layerOf = [&](const std::shared_ptr<Table>& table) {
-            const std::shared_ptr<Core::PageElement> anchor = table->GetElement();
-            for (const auto& wrapper : wrappers)
-                if (auto ruling = std::dynamic_pointer_cast<VectorImageWrapper>(wrapper))
-                    if (anchor && ruling->GetElement() == anchor)
-                        return static_cast<int32_t>(ruling->id);
-            return int32_t{0};
-        };
-        for (const auto& table : tables) {
-            context.tableList.emplace_back(table, layerOf(table));
-            TableList nested;
-            NestedTables(table, nested);
-            for (const auto& inner : nested)
-                context.tableList.emplace_back(inner, layerOf(inner));
-        }
-    }
-    // The page's text stays out of the context until it is placed into
-    // cells and page text.
+}
+
+void PlacePageText(PageContext& context, PrepassObjects& objects,
+    const std::shared_ptr<BaseCellTextParamAnalyser>& analyser, const ProgressFunction& progress)
+{
+    CellTextRecordList records;
+    CollectCellRecords(context.tableList, records);
+    PlaceTextLayers(objects.textLayers, context.textList, records, progress);
+    FinishCellTexts(objects.wrappers, context.tableList, records, context.textList, analyser);
+}
+
+void TablePrepass(PageContext& context, std::vector<std::shared_ptr<Core::PageElement>>& detachedParts,
+    const std::shared_ptr<BaseCellTextParamAnalyser>& analyser, bool grouping, bool outlineConversion,
+    const ProgressFunction& progress, PrepassReport* report)
+{
+    std::unique_ptr<Core::SequenceReadLock> lock;
+    if (context.page)
+        lock = std::make_unique<Core::SequenceReadLock>(context.page);
+    PrepassObjects objects;
+    FindPageTables(context, detachedParts, grouping, outlineConversion, objects, report);
+    PlacePageText(context, objects, analyser, progress);
     if (progress) {
         float done = 100;
         progress(done);

@@ -28,7 +28,12 @@
 //       table K/J after its parent; A the anchor's index in the working
 //       copy of the content, -1 without one), then its cells in tree order:
 //       "cell P K X0 Y0 X1 Y1 bg RRGGBB|- border L T R B", each side "-"
-//       (not drawn) or RRGGBB/WIDTH. Page space, two decimals.
+//       (not drawn) or RRGGBB/WIDTH, then "| TEXT", its text blocks in
+//       reading order with white space made single spaces (empty when
+//       none); after a cell whose text was split, each sub-cell as
+//       "sub P K X0 Y0 X1 Y1 | TEXT"; then each block of the page text as
+//       "pagetext P X0 Y0 X1 Y1 | TEXT". Page space, two decimals; the Word
+//       driver's rules for cell text and columns.
 //   convprobe glyphs FILE PAGE [--password PW] [--area]
 //       per phrase "phrase X0 Y0 X1 Y1 | TEXT": the page-space box of its
 //       glyph outlines; with --area an "area A" line after it, the area
@@ -77,11 +82,13 @@
 #include "pages/PDFPage.h"
 #include "pages/Page.h"
 #include "resources/PageRepository.h"
+#include "text/TextBlock.h"
 
 #include <graphics/Bitmap.h>
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -548,6 +555,57 @@ std::string SideText(const Converter::CellBorder& border, int side)
     return text;
 }
 
+// The blocks' text in reading order (top first, then left first), each run
+// of white space or control characters one space, no space at either end.
+std::string BlocksText(std::vector<std::shared_ptr<Core::TextBlock>> blocks)
+{
+    std::stable_sort(blocks.begin(), blocks.end(), [](const auto& a, const auto& b) {
+        const Math::Rectangle boxA = a->GetBoundingBox();
+        const Math::Rectangle boxB = b->GetBoundingBox();
+        const float topA = std::max(boxA.y1, boxA.y2), topB = std::max(boxB.y1, boxB.y2);
+        if (topA != topB)
+            return topA > topB;
+        return std::min(boxA.x1, boxA.x2) < std::min(boxB.x1, boxB.x2);
+    });
+    std::u16string joined;
+    for (const auto& block : blocks)
+        joined += block->GetText(u" ") + u" ";
+    std::u16string normalised;
+    for (const char16_t c : joined) {
+        // Control characters count as white space too: a glyph table's
+        // text may hold them, and one line of output stays one line.
+        const bool space = c <= 0x20 || (c >= 0x7F && c <= 0xA0) || c == 0x1680 || (c >= 0x2000 && c <= 0x200A)
+            || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+        if (space) {
+            if (!normalised.empty() && normalised.back() != u' ')
+                normalised += u' ';
+        } else {
+            normalised += c;
+        }
+    }
+    while (!normalised.empty() && normalised.back() == u' ')
+        normalised.pop_back();
+    return Core::WStringToUtf8(normalised);
+}
+
+// The sub-cells a cell's split text made, at any depth, in tree order.
+void PrintSubCells(uint32_t page, const std::string& place, const Converter::Item& item)
+{
+    for (const auto& child : item.children) {
+        const auto* cell = dynamic_cast<const Converter::Cell*>(child.get());
+        if (!cell) {
+            PrintSubCells(page, place, *child);
+            continue;
+        }
+        const Math::Rectangle& r = cell->rectangle;
+        std::printf("sub %u %s %.2f %.2f %.2f %.2f | %s\n", page, place.c_str(), std::min(r.x1, r.x2),
+            std::min(r.y1, r.y2), std::max(r.x1, r.x2), std::max(r.y1, r.y2), BlocksText(cell->text).c_str());
+        for (const auto& sub : cell->subItems)
+            if (!dynamic_cast<const Converter::Table*>(sub.get()))
+                PrintSubCells(page, place, *sub);
+    }
+}
+
 void PrintTable(uint32_t page, const std::string& place, const Converter::Table& table,
     const Core::PageElementSequence& sequence, int32_t layer)
 {
@@ -572,8 +630,12 @@ void PrintTable(uint32_t page, const std::string& place, const Converter::Table&
         std::string sides;
         for (int side = 0; side < 4; ++side)
             sides += " " + (cell->border ? SideText(*cell->border, side) : std::string("-"));
-        std::printf("cell %u %s %.2f %.2f %.2f %.2f bg %s border%s\n", page, place.c_str(), std::min(r.x1, r.x2),
-            std::min(r.y1, r.y2), std::max(r.x1, r.x2), std::max(r.y1, r.y2), background, sides.c_str());
+        std::printf("cell %u %s %.2f %.2f %.2f %.2f bg %s border%s | %s\n", page, place.c_str(), std::min(r.x1, r.x2),
+            std::min(r.y1, r.y2), std::max(r.x1, r.x2), std::max(r.y1, r.y2), background, sides.c_str(),
+            BlocksText(cell->text).c_str());
+        for (const auto& sub : cell->subItems)
+            if (!dynamic_cast<const Converter::Table*>(sub.get()))
+                PrintSubCells(page, place, *sub);
     }
 }
 
@@ -606,7 +668,12 @@ int Tables(const Options& options)
         Converter::CopyPageContent(context.page, context.sequence);
         std::vector<std::shared_ptr<Core::PageElement>> detached;
         Converter::PrepassReport report;
-        Converter::TablePrepass(context, detached, nullptr, true, false, nullptr, &report);
+        // The Word driver's analyser: its column limit and its rules for
+        // rotated text.
+        const auto analyser = std::make_shared<Converter::CellTextParamAnalyser>();
+        const Core::PDFPage* object = context.page->GetPageObject();
+        analyser->SetPageRotation(object ? object->GetRotate() : 0);
+        Converter::TablePrepass(context, detached, analyser, true, false, nullptr, &report);
         std::printf("page %u rulings %d objects %zu\n", p, report.rulingCount, report.objectCount);
         std::map<const Converter::Table*, int32_t> layers;
         for (const auto& [table, layer] : context.tableList)
@@ -628,6 +695,12 @@ int Tables(const Options& options)
             PrintTable(p, place, *table, *context.sequence, layer);
             PrintNested(p, place, *table, *context.sequence, layers);
         }
+        for (const auto& block : context.textList) {
+            const Math::Rectangle box = block->GetBoundingBox();
+            std::printf("pagetext %u %.2f %.2f %.2f %.2f | %s\n", p, std::min(box.x1, box.x2), std::min(box.y1, box.y2),
+                std::max(box.x1, box.x2), std::max(box.y1, box.y2), BlocksText({block}).c_str());
+        }
+        context.textList.clear();
         context.page->Unload();
     }
     return 0;

@@ -69,7 +69,10 @@ std::unique_ptr<Page> RunPrepass(const std::vector<std::shared_ptr<Core::PageEle
     page->context.sequence = std::make_shared<Core::PageElementSequence>();
     for (const auto& element : elements)
         page->context.sequence->Add(element);
-    Converter::TablePrepass(page->context, page->detached, nullptr, true, false, nullptr, &page->report);
+    // Table detection only: the text step would drop these tables, which
+    // hold no text.
+    Converter::PrepassObjects objects;
+    Converter::FindPageTables(page->context, page->detached, true, false, objects, &page->report);
     return page;
 }
 

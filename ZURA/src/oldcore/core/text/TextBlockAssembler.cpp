@@ -875,6 +875,12 @@ void TextBlockAssembler::AssembleOrientationGroup(float share, std::vector<std::
     accumulated += done;
 }
 
+std::shared_ptr<TextBlock> BuildTextBlockInPlace(std::vector<TextExtractionParagraph> paragraphs,
+    const TextOrientationKey& key)
+{
+    return BuildBlockInPlace(std::move(paragraphs), key);
+}
+
 std::shared_ptr<TextBlock> BuildExtractedTextBlock(const Math::Point& origin, float width, float rotation, bool flipped,
     std::vector<TextExtractionParagraph> paragraphs)
 {

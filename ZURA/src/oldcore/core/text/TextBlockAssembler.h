@@ -128,6 +128,15 @@ float MeasureLine(const std::vector<TextWord>& words);
 std::shared_ptr<TextBlock> BuildExtractedTextBlock(const Math::Point& origin, float width, float rotation, bool flipped,
     std::vector<TextExtractionParagraph> paragraphs);
 
+// A block of the paragraphs (each with its lines' extent, as a paragraph of
+// one line starts out), laid out within their common extent so that its
+// text stays where the page draws it: space before, indents and the block's
+// edges follow from the paragraphs' places, and the phrases keep the places
+// the page gives them whatever the layout does. `key` gives the block's
+// rotation and flip.
+std::shared_ptr<TextBlock> BuildTextBlockInPlace(std::vector<TextExtractionParagraph> paragraphs,
+    const TextOrientationKey& key);
+
 // One block holding the phrases in reading order as one paragraph (used
 // when blocks are merged).
 std::shared_ptr<TextBlock> BuildTextBlockFromPhrases(std::vector<std::shared_ptr<CPhrase>> phrases);
