@@ -66,12 +66,18 @@ std::shared_ptr<Core::FontResource> EBookTextPlacer::DefaultFont()
     auto font = Repository().GetDefaultSystemFont();
     if (!font) {
         // Without "Times New Roman" the catalogue's nearest face stands in,
-        // so that the text stays in an embedded font.
+        // else its metric-compatible substitute "Liberation Serif" (the face
+        // fontconfig gives for it), so that the text stays in an embedded
+        // font.
         if (const auto catalogue = Core::GetSystemFonts()) {
             const auto& fonts = catalogue->GetFonts();
-            const auto entry = catalogue->FindFont(u"Times New Roman");
-            if (entry != fonts.end())
-                font = Repository().CreateFont(Core::FontKey{entry->family, entry->trueType ? 1 : 0}, 0, true);
+            for (const char16_t* name : {u"Times New Roman", u"Liberation Serif"}) {
+                const auto entry = catalogue->FindFont(name);
+                if (entry != fonts.end())
+                    font = Repository().CreateFont(Core::FontKey{entry->family, entry->trueType ? 1 : 0}, 0, true);
+                if (font)
+                    break;
+            }
         }
     }
     if (!font)
