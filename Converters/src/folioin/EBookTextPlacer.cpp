@@ -63,6 +63,16 @@ Core::Repository& EBookTextPlacer::Repository()
 // else the standard Times-Roman.
 std::shared_ptr<Core::FontResource> EBookTextPlacer::DefaultFont()
 {
+    // Looked up once per placer: the catalogue's search for a stand-in
+    // compares the name with every installed face.
+    if (m_default)
+        return m_default;
+    m_default = FindDefaultFont();
+    return m_default;
+}
+
+std::shared_ptr<Core::FontResource> EBookTextPlacer::FindDefaultFont()
+{
     auto font = Repository().GetDefaultSystemFont();
     if (!font) {
         // Without "Times New Roman" the catalogue's nearest face stands in,

@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <numeric>
 #include <pwd.h>
+#include <sched.h>
 #include <thread>
 #include <unistd.h>
 
@@ -44,6 +45,17 @@ std::u16string WidePath(const std::filesystem::path& path)
     std::u16string wide;
     charsetkit::Utf8ToUtf16(path.string(), &wide);
     return wide;
+}
+
+// The hardware threads this process may run on (a container or a CPU
+// affinity mask may give it fewer than the machine has).
+unsigned HardwareThreads()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) == 0)
+        return static_cast<unsigned>(CPU_COUNT(&set));
+    return std::thread::hardware_concurrency();
 }
 
 const Math::Rectangle kLetter(0, 0, FolioinConverter::kPageWidth, FolioinConverter::kPageHeight);
@@ -211,7 +223,7 @@ int FolioinConverter::SavePart(DocumentInfo& info)
 
 bool FolioinConverter::Run()
 {
-    const int workers = m_options.workers > 0 ? m_options.workers : WorkerCount(std::thread::hardware_concurrency());
+    const int workers = m_options.workers > 0 ? m_options.workers : WorkerCount(HardwareThreads());
     m_author = UserName();
 
     const std::u16string folder = m_tempFolder + u"/" + [] {

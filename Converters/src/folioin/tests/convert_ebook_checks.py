@@ -231,6 +231,19 @@ def main():
             check(os.listdir(temp) == [], "%s: left in the temporary folder: %s" % (label, os.listdir(temp)))
         check(not os.path.exists(os.path.join(work, "no")), "a missing output folder was made")
 
+        # Cancelled at every question: after each page, after the workers
+        # and after the final save; every run fails and ends once.
+        pdf = os.path.join(work, "stages.pdf")
+        pages = int(re.search(r"^Pages:\s+(\d+)", run("pdfinfo", os.path.join(work, "book.html.pdf")).stdout,
+                              re.M).group(1))
+        for stage in range(1, pages + 3):
+            code, lines, _ = convert(books["book.html"], pdf, "--workers", "3", "--cancel-at", str(stage), temp=temp)
+            check(code == "result 0xD0002", "cancel at %d: %s" % (stage, code))
+            check(lines.count("end 0") == 1, "cancel at %d: End not once" % stage)
+            check(os.listdir(temp) == [], "cancel at %d: left %s" % (stage, os.listdir(temp)))
+        code, _, _ = convert(books["book.html"], pdf, "--workers", "3", "--cancel-at", str(pages + 3), temp=temp)
+        check(code == "result 0x0", "asked %d times, never cancelled: %s" % (pages + 2, code))
+
         check_hostile_books(work)
     finally:
         shutil.rmtree(work, ignore_errors=True)
