@@ -63,6 +63,9 @@ packages=(
   # the image codecs' reference tools (djpeg/cjpeg, opj_compress/opj_decompress, jbig2dec)
   libjpeg-turbo-progs libopenjp2-tools jbig2dec
   zlib1g-dev unzip jq
+  # the desktop's file associations the commands kind writes: the .desktop
+  # file checker, xdg-mime and its MIME-type lookup, update-mime-database
+  desktop-file-utils xdg-utils libfile-mimeinfo-perl shared-mime-info
 )
 
 SUDO=""

@@ -38,7 +38,8 @@ step /usr/bin/python3 scripts/include-graph.py
 step /usr/bin/python3 scripts/check-catch-blocks.py
 
 step bash scripts/build.sh asan
-(cd build/asan && step ctest --output-on-failure -j "$jobs")
+# The tests labelled "long" (waits of tens of seconds) run by hand: ctest -L long.
+(cd build/asan && step ctest --output-on-failure -j "$jobs" -LE long)
 bash scripts/count-tests.sh build/asan
 
 # The ThreadSanitizer build also compiles each of the core's files on its

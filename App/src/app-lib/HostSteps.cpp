@@ -7,6 +7,7 @@
 #include <platform/IgnoreError.h>
 #include <plugins/PluginsManager.h>
 #include <services/Xdg.h>
+#include <win/InstanceFolder.h>
 
 #include <notification-service/NSEvent.h>
 #include <notification-service/Signaler.h>
@@ -273,21 +274,7 @@ void InitRootServiceProvider(bool consoleAttached, const std::optional<std::u16s
 
 uint32_t LoginSessionId()
 {
-    const char* text = std::getenv("XDG_SESSION_ID");
-    if (text == nullptr || *text == '\0') {
-        return 0;
-    }
-    uint64_t value = 0;
-    for (const char* digit = text; *digit != '\0'; ++digit) {
-        if (*digit < '0' || *digit > '9') {
-            return 0;
-        }
-        value = value * 10 + static_cast<uint64_t>(*digit - '0');
-        if (value > UINT32_MAX) {
-            return 0;
-        }
-    }
-    return static_cast<uint32_t>(value);
+    return WinCommon::LoginSessionId();
 }
 
 bool SetupLocale(const std::optional<std::string>& requested)

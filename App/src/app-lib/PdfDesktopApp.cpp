@@ -75,6 +75,7 @@ void PdfDesktopApp::UIInit()
     // Each step runs only while the exit flag is clear.
     const auto steps = {
         +[](PdfDesktopApp& app) { app.Init(); },
+        +[](PdfDesktopApp& app) { app.CheckLaunchPermissions(); },
         +[](PdfDesktopApp& app) { app.InitUIService(); },
         +[](PdfDesktopApp& app) { app.SetupSplash(); },
         +[](PdfDesktopApp& app) { app.PreloadModules(); },

@@ -1,7 +1,9 @@
 // The program entry's work: parse the command line, answer help, and run
 // the kind it names.
+#include "CommandsApp.h"
 #include "PdfDesktopApp.h"
 #include "PdfEditToolApp.h"
+#include "SingleWindowApp.h"
 
 #include <app-lib/AppExecOptions.h>
 
@@ -9,14 +11,6 @@
 #include <memory>
 
 namespace {
-
-// Kinds whose work this system does not do yet: their switches end here
-// rather than starting another kind.
-int NotAvailable(const AppExecOptions& options, const char* kind)
-{
-    std::cerr << kind << " is not available yet" << std::endl;
-    return AppExit::kUsage;
-}
 
 void Starting(const AppExecOptions& options, const char* what)
 {
@@ -53,15 +47,18 @@ int RunFromCommandLine(const std::vector<std::string>& arguments)
     }
     if (options->Has("update") || options->Has("update-silent")) {
         Starting(*options, "Updater Application");
-        return NotAvailable(*options, "The Updater Application");
+        UpdaterApp app(options);
+        return app.Execute();
     }
     if (options->Has("getting-started")) {
         Starting(*options, "Getting Started Application");
-        return NotAvailable(*options, "The Getting Started Application");
+        GettingStartedApp app(options);
+        return app.Execute();
     }
     if (options->Has("command")) {
         Starting(*options, "Commands Application");
-        return NotAvailable(*options, "The Commands Application");
+        CommandsApp app(options);
+        return app.Execute();
     }
     Starting(*options, "PDF Desktop Application");
     PdfDesktopApp app(options);

@@ -25,6 +25,12 @@ public:
     SubstituteFontFail() : Core::CFont_Exception(Core::ECE_NoFontForCharacter, "substitute font fail") {}
 };
 
+// The default face, and the one that stands in for it where it is not
+// installed (fonts-liberation2 on Debian): the same widths, so the text
+// keeps its measure.
+constexpr char16_t kDefaultFamily[] = u"Times New Roman";
+constexpr char16_t kDefaultStandIn[] = u"Liberation Serif";
+
 bool ShowsCharacter(const std::shared_ptr<Core::FontResource>& font, char16_t character)
 {
     return font && font->HasGlyphForUnicode(character);
@@ -59,40 +65,37 @@ Core::Repository& EBookTextPlacer::Repository()
     return *m_document->GetRepository();
 }
 
-// The installed "Times New Roman" (or what the catalogue gives for it),
-// else the standard Times-Roman.
+// The installed "Times New Roman"; where it is not installed, its
+// metric-compatible stand-in "Liberation Serif", then what the catalogue
+// gives for the name, and only then the standard Times-Roman, which a saved
+// document would name without embedding it.
 std::shared_ptr<Core::FontResource> EBookTextPlacer::DefaultFont()
 {
-    // Looked up once per placer: the catalogue's search for a stand-in
-    // compares the name with every installed face.
-    if (m_default)
-        return m_default;
-    m_default = FindDefaultFont();
+    // Looked up once per placer: the catalogue's search for a name compares
+    // it with every installed face.
+    if (!m_default)
+        m_default = FindDefaultFont();
     return m_default;
 }
 
 std::shared_ptr<Core::FontResource> EBookTextPlacer::FindDefaultFont()
 {
-    auto font = Repository().GetDefaultSystemFont();
-    if (!font) {
-        // Without "Times New Roman" the catalogue's nearest face stands in,
-        // else its metric-compatible substitute "Liberation Serif" (the face
-        // fontconfig gives for it), so that the text stays in an embedded
-        // font.
-        if (const auto catalogue = Core::GetSystemFonts()) {
-            const auto& fonts = catalogue->GetFonts();
-            for (const char16_t* name : {u"Times New Roman", u"Liberation Serif"}) {
-                const auto entry = catalogue->FindFont(name);
-                if (entry != fonts.end())
-                    font = Repository().CreateFont(Core::FontKey{entry->family, entry->trueType ? 1 : 0}, 0, true);
-                if (font)
-                    break;
-            }
+    if (auto font = Repository().GetDefaultSystemFont())
+        return font;
+    if (const auto catalogue = Core::GetSystemFonts()) {
+        const auto& fonts = catalogue->GetFonts();
+        const auto standIn = catalogue->FindFont(kDefaultStandIn);
+        const auto nearest = catalogue->FindFont(kDefaultFamily);
+        for (const auto& entry : {standIn, nearest}) {
+            // The stand-in by its own family only, not a face whose name
+            // merely resembles it.
+            if (entry == fonts.end() || (entry == standIn && entry->family != kDefaultStandIn))
+                continue;
+            if (auto font = Repository().CreateFont(Core::FontKey{entry->family, entry->trueType ? 1 : 0}, 0, true))
+                return font;
         }
     }
-    if (!font)
-        font = Repository().GetDefaultFont();
-    return font;
+    return Repository().GetDefaultFont();
 }
 
 // The requested family in the first style of the fallback order it has;

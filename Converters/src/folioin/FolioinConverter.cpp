@@ -7,7 +7,6 @@
 #include "converter/PathFunctions.h"
 #include "folioin/EBookManager.h"
 #include "folioin/EBookPageWriter.h"
-#include "folioin/LinkTargets.h"
 #include "folioin/PageRanges.h"
 #include "pages/DocumentPageEdit.h"
 #include "pages/PDFPage.h"
@@ -323,7 +322,7 @@ bool FolioinConverter::Run()
         Core::InsertPageContext context;
         first.InsertPages(part, first.GetPageCount() - 1, pages, context);
     }
-    EBook::NameGoToPages(first);
+    EBook::EBookPageWriter::LinkPagesByReference(first);
 
     const int saved = first.Save(m_outputPath, false, nullptr, Information());
     if (m_options.onPartSaved)

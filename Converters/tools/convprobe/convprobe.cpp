@@ -4,7 +4,8 @@
 //   convprobe run FILE [--first N] [--last N] [--password PW]
 //                 [--cancel-after K] [--partial yes|no]
 //       begin, range 0 100, percent P per report, page I CAPTION per
-//       exported page (I from 0), finish, end CODE, result CODE (hex).
+//       exported page (I from 0), finish, end CODE, result CODE (hex). Each
+//       exported page also goes through the page-element extraction.
 //   convprobe font NAME... [--serif] [--symbolic]
 //       the installed font name each PDF font name maps to, one a line.
 //   convprobe phrases FILE PAGE [--password PW]
@@ -33,6 +34,16 @@
 //       glyph outlines; with --area an "area A" line after it, the area
 //       the outlines fill (square points, in the phrase's user space).
 //
+//   convprobe elements FILE PAGE [--password PW]
+//       the page-element extraction of page PAGE after the table pre-pass,
+//       with the Word driver's choices (Type 3 text as graphics, image runs
+//       grouped above 10 elements, drawing runs above 100): the collections
+//       merged in index order, "phrase I | TEXT", "image I X0 Y0 X1 Y1",
+//       "imagegroup I X0 Y0 X1 Y1 N" (N members), "vector I X0 Y0 X1 Y1",
+//       "table I K" (K the table's place in the page's table list),
+//       "shading I X0 Y0 X1 Y1"; then "run image|vector|type3 I..." per run,
+//       bottom to top. Page space, two decimals.
+//
 //   convprobe ebook-layout BOOK [--page N] [--text]
 //       the e-book laid out into Letter pages (EbookLayoutCommand.cpp).
 //
@@ -49,6 +60,7 @@
 #include "converter/TablePrepass.h"
 #include "converter/CellBorder.h"
 #include "converter/ImageBitmap.h"
+#include "converter/PageElementExtractor.h"
 
 #include "base/CoreStrings.h"
 #include "base/ResourcePaths.h"
@@ -186,6 +198,25 @@ void SetUpCoreForDrawings()
     Core::InitColorProfiles();
 }
 
+// --- element extraction ------------------------------------------------------
+
+// The Word driver's choices: Type 3 text counts as graphics, image runs of
+// more than 10 and drawing runs of more than 100 elements are grouped.
+class ProbeElementExtractor : public Converter::Preprocessing::PageElementExtractor {
+public:
+    static constexpr uint32_t kImageRunThreshold = 10;
+    static constexpr uint32_t kVectorRunThreshold = 100;
+
+    bool TreatsType3TextAsGraphics() const override { return true; }
+    void FinishPage() override
+    {
+        ProcessRuns(GetImageRuns(), kImageRunThreshold,
+            [this](const Converter::ElementRun& run) { ProcessImageRun(run); });
+        ProcessRuns(GetVectorRuns(), kVectorRunThreshold,
+            [this](const Converter::ElementRun& run) { CollectVectorRun(run); });
+    }
+};
+
 // --- run -------------------------------------------------------------------
 
 struct RunState {
@@ -243,6 +274,8 @@ public:
         std::u16string caption;
         GetPageCaption(caption);
         std::printf("page %u %s\n", context.pageIndex, Core::WStringToUtf8(caption).c_str());
+        m_extractor.ProcessPage(&context);
+        m_extractor.Reset();
         ++m_state.exported;
     }
 
@@ -261,6 +294,7 @@ public:
 
 private:
     RunState& m_state;
+    ProbeElementExtractor m_extractor;
 };
 
 int Run(const Options& options)
@@ -599,6 +633,77 @@ int Tables(const Options& options)
     return 0;
 }
 
+// --- elements ----------------------------------------------------------------
+
+std::string BoxText(const Math::Rectangle& box)
+{
+    char text[96];
+    std::snprintf(text, sizeof text, "%.2f %.2f %.2f %.2f", std::min(box.x1, box.x2), std::min(box.y1, box.y2),
+        std::max(box.x1, box.x2), std::max(box.y1, box.y2));
+    return text;
+}
+
+void PrintRuns(const char* kind, const Converter::RunStack& stack)
+{
+    for (const Converter::ElementRun& run : stack) {
+        std::string line = std::string("run ") + kind;
+        for (const auto& entry : run)
+            line += " " + std::to_string(entry.first);
+        std::printf("%s\n", line.c_str());
+    }
+}
+
+int Elements(const Options& options)
+{
+    if (options.positional.size() != 2)
+        throw UsageError("expected FILE PAGE");
+    const uint32_t number = ParseNumber(options.positional[1], "PAGE");
+    if (number == 0)
+        throw UsageError("PAGE counts from 1");
+    SetUpCore();
+    Converter::ConvDocument document(Wide(options.password.value_or(std::string())));
+    if (!document.Load(Wide(options.positional[0]), {}, nullptr))
+        throw std::runtime_error("the password does not open the file");
+    Converter::PageContext context;
+    context.pageIndex = number - 1;
+    context.page = LoadPage(document, number);
+    context.sequence = std::make_shared<Core::PageElementSequence>();
+    Converter::CopyPageContent(context.page, context.sequence);
+    std::vector<std::shared_ptr<Core::PageElement>> detached;
+    Converter::TablePrepass(context, detached, nullptr, true, false, nullptr);
+    ProbeElementExtractor extractor;
+    extractor.ProcessPage(&context);
+
+    // One line per collected entry, all collections merged by index.
+    std::map<int, std::string> lines;
+    for (const auto& [index, element] : extractor.GetPhrases())
+        lines[index] = "phrase " + std::to_string(index) + " | "
+            + Core::WStringToUtf8(std::static_pointer_cast<Core::CPhrase>(element)->GetUnicodeText());
+    for (const auto& [index, element] : extractor.GetRasterImages())
+        lines[index] = "image " + std::to_string(index) + " " + BoxText(element->GetBBox());
+    for (const auto& [index, group] : extractor.GetImageGroups())
+        lines[index] = "imagegroup " + std::to_string(index) + " " + BoxText(group.bounds) + " "
+            + std::to_string(group.members.size());
+    for (const auto& [index, element] : extractor.GetVectorElements())
+        lines[index] = "vector " + std::to_string(index) + " " + BoxText(element->GetBBox());
+    for (const auto& [index, table] : extractor.GetTables()) {
+        size_t place = 0;
+        while (place < context.tableList.size() && context.tableList[place].first != table)
+            ++place;
+        lines[index] = "table " + std::to_string(index) + " " + std::to_string(place);
+    }
+    for (const auto& [index, element] : extractor.GetShadings())
+        lines[index] = "shading " + std::to_string(index) + " " + BoxText(element->GetBBox());
+    for (const auto& [index, line] : lines)
+        std::printf("%s\n", line.c_str());
+    PrintRuns("image", extractor.GetImageRuns());
+    PrintRuns("vector", extractor.GetVectorRuns());
+    PrintRuns("type3", extractor.GetType3Runs());
+    extractor.Reset();
+    context.page->Unload();
+    return 0;
+}
+
 // The area of the polygons it receives, holes (the other orientation)
 // counted negative.
 class AreaSink : public graphics::GeometrySink {
@@ -743,6 +848,7 @@ int Usage()
         "       convprobe vectors FILE PAGE|all [--password PW]\n"
         "       convprobe tables FILE PAGE|all [--password PW]\n"
         "       convprobe glyphs FILE PAGE [--password PW] [--area]\n"
+        "       convprobe elements FILE PAGE [--password PW]\n"
         "       convprobe bitmap FILE PAGE N OUT.png [--password PW]\n");
     return 2;
 }
@@ -770,6 +876,8 @@ int main(int argc, char** argv)
             return Tables(options);
         if (command == "glyphs")
             return Glyphs(options);
+        if (command == "elements")
+            return Elements(options);
         if (command == "bitmap")
             return Bitmap(options);
         return Usage();

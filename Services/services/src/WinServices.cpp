@@ -1,10 +1,14 @@
 // The "SLWinServices" service: what the suite asks of the system about
-// users and files. Entry 5 hands out the file-information object (entry 3:
-// the owner of a file), entry 8 the current user's object (entry 0: the
-// user's login name). The other entries are not offered.
+// users and files. Entry 0 hands out the association manager of a program
+// name (the desktop's handler of file extensions, after the XDG
+// conventions), entry 5 the file-information object (entry 0: the
+// program's own path; entry 3: the owner of a file), entry 8 the current
+// user's object (entry 0: the user's login name). The other entries are not
+// offered.
 #include <win/WinServices.h>
 
 #include <services/ServiceSupport.h>
+#include <services/XdgAssociation.h>
 
 #include <service-common/Registration.h>
 #include <service-common/ServiceObjectImpl.h>
@@ -16,6 +20,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -47,6 +52,22 @@ class FileInformationImpl {
 public:
     int32_t Unsupported() { platform_services::ThrowEntryNotSupported("SLFileInformation"); }
 
+    // Module 0 is the program itself; other modules are not offered.
+    int32_t GetModuleFileName(uintptr_t module, const char16_t** path)
+    {
+        if (path == nullptr || module != 0) {
+            return SO_BAD_PARAMETER;
+        }
+        std::error_code error;
+        const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+        if (error) {
+            throw ServiceObjectException(SO_NOT_FOUND, u"The program's path cannot be read.",
+                "SLFileInformation::GetModuleFileName", __FILE__, __LINE__);
+        }
+        *path = platform_services::InternText(Charsetkit::Utf8ToUtf16(program.string()));
+        return SO_OK;
+    }
+
     int32_t GetFileOwner(const char16_t* path, const char16_t** name, uint32_t* length)
     {
         if (path == nullptr || name == nullptr) {
@@ -72,11 +93,81 @@ public:
 };
 
 using FileInformationObject = SODetails::ServiceObjectCppTheConcrete<
-    SOImpl::Interface<"SLFileInformation", SOImpl::Method<"Reserved0", &FileInformationImpl::Unsupported>,
+    SOImpl::Interface<"SLFileInformation", SOImpl::Method<"GetModuleFileName", &FileInformationImpl::GetModuleFileName>,
         SOImpl::Method<"Reserved1", &FileInformationImpl::Unsupported>,
         SOImpl::Method<"Reserved2", &FileInformationImpl::Unsupported>,
         SOImpl::Method<"GetFileOwner", &FileInformationImpl::GetFileOwner>>,
     FileInformationImpl>;
+
+class AssociationManagerImpl {
+public:
+    explicit AssociationManagerImpl(std::string programName) : association_(std::move(programName)) {}
+
+    int32_t Unsupported() { platform_services::ThrowEntryNotSupported("SLAssociationManager"); }
+    int32_t SetApplicationPath(const char16_t* path)
+    {
+        if (path == nullptr) {
+            return SO_BAD_PARAMETER;
+        }
+        association_.SetApplicationPath(Charsetkit::Utf16ToUtf8(path));
+        return SO_OK;
+    }
+    int32_t ApplyChanges() { return Checked(association_.Apply(), u"The MIME database cannot be updated."); }
+    int32_t IsAssociated(const char16_t* extension, uint8_t* associated)
+    {
+        if (extension == nullptr || associated == nullptr) {
+            return SO_BAD_PARAMETER;
+        }
+        *associated = association_.IsAssociated(Charsetkit::Utf16ToUtf8(extension)) ? 1 : 0;
+        return SO_OK;
+    }
+    int32_t Associate(const char16_t* extension)
+    {
+        if (extension == nullptr) {
+            return SO_BAD_PARAMETER;
+        }
+        return Checked(association_.Associate(Charsetkit::Utf16ToUtf8(extension)),
+            u"The association files cannot be written.");
+    }
+    int32_t RemoveAssociation(const char16_t* extension)
+    {
+        if (extension == nullptr) {
+            return SO_BAD_PARAMETER;
+        }
+        return Checked(association_.Remove(Charsetkit::Utf16ToUtf8(extension)),
+            u"The association files cannot be removed.");
+    }
+    int32_t SetIcon(const char16_t* path, int32_t index)
+    {
+        if (path == nullptr) {
+            return SO_BAD_PARAMETER;
+        }
+        return Checked(association_.SetIcon(Charsetkit::Utf16ToUtf8(path), index), u"The icon cannot be installed.");
+    }
+
+private:
+    static int32_t Checked(bool done, const char16_t* failure)
+    {
+        if (!done) {
+            throw ServiceObjectException(platform_services::kOperationFailed, failure, "SLAssociationManager", __FILE__,
+                __LINE__);
+        }
+        return SO_OK;
+    }
+
+    xdg::Association association_;
+};
+
+using AssociationManagerObject = SODetails::ServiceObjectCppTheConcrete<
+    SOImpl::Interface<"SLAssociationManager",
+        SOImpl::Method<"SetApplicationPath", &AssociationManagerImpl::SetApplicationPath>,
+        SOImpl::Method<"ApplyChanges", &AssociationManagerImpl::ApplyChanges>,
+        SOImpl::Method<"IsAssociated", &AssociationManagerImpl::IsAssociated>,
+        SOImpl::Method<"Associate", &AssociationManagerImpl::Associate>,
+        SOImpl::Method<"RemoveAssociation", &AssociationManagerImpl::RemoveAssociation>,
+        SOImpl::Method<"Reserved5", &AssociationManagerImpl::Unsupported>,
+        SOImpl::Method<"SetIcon", &AssociationManagerImpl::SetIcon>>,
+    AssociationManagerImpl>;
 
 class CurrentUserInfoImpl {
 public:
@@ -105,6 +196,15 @@ class WinServicesImpl {
 public:
     int32_t Unsupported() { platform_services::ThrowEntryNotSupported("SLWinServices"); }
 
+    int32_t GetAssociationManager(const char16_t* programName, ServiceObject** out)
+    {
+        if (programName == nullptr || out == nullptr) {
+            return SO_BAD_PARAMETER;
+        }
+        *out = AssociationManagerObject::Create(Charsetkit::Utf16ToUtf8(programName)).Detach();
+        return SO_OK;
+    }
+
     int32_t GetFileInformation(ServiceObject** out)
     {
         if (out == nullptr) {
@@ -125,7 +225,7 @@ public:
 };
 
 using WinServicesObject = SODetails::ServiceObjectCppTheConcrete<
-    SOImpl::Interface<"SLWinServices", SOImpl::Method<"Reserved0", &WinServicesImpl::Unsupported>,
+    SOImpl::Interface<"SLWinServices", SOImpl::Method<"GetAssociationManager", &WinServicesImpl::GetAssociationManager>,
         SOImpl::Method<"Reserved1", &WinServicesImpl::Unsupported>,
         SOImpl::Method<"Reserved2", &WinServicesImpl::Unsupported>,
         SOImpl::Method<"Reserved3", &WinServicesImpl::Unsupported>,

@@ -209,7 +209,21 @@ TEST(SLWinServices, FileOwnersAndTheCurrentUser)
     fs::remove(file);
     EXPECT_EQ(SO_NOT_FOUND, owner(files.get(), file.u16string().c_str(), &name, &length));
     using ReservedFn = int32_t(SL_STDCALL*)(ServiceObject*);
-    EXPECT_EQ(platform_services::kEntryNotSupported, SODetails::EntryAt<ReservedFn>(service.get(), 0)(service.get()));
+    EXPECT_EQ(platform_services::kEntryNotSupported, SODetails::EntryAt<ReservedFn>(service.get(), 1)(service.get()));
+
+    // The program's own path; other modules are not offered.
+    const auto module = SODetails::EntryAt<slwin::GetModuleFileNameFn>(files.get(), slwin::kGetModuleFileName);
+    const char16_t* path = nullptr;
+    ASSERT_EQ(0, module(files.get(), 0, &path));
+    EXPECT_EQ(fs::read_symlink("/proc/self/exe").u16string(), path);
+    EXPECT_EQ(SO_BAD_PARAMETER, module(files.get(), 1, &path));
+
+    // An association manager per program name.
+    SODetails::BasicServiceObjectPtr manager;
+    ASSERT_EQ(0,
+        SODetails::EntryAt<slwin::NamedObjectOutFn>(service.get(), slwin::kGetAssociationManager)(service.get(),
+            u"ZURA", manager.Receive()));
+    EXPECT_TRUE(manager);
 }
 
 } // namespace

@@ -7,7 +7,18 @@
 set -uo pipefail
 app=$(realpath "$1") modules=$(realpath "$2") stubs=$(realpath "$3") build=$(realpath "$4")
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+here=$(dirname "$(realpath "$0")")
+# A run that ends on the critical path leaves its instance's shared memory.
+cleanup() {
+    for folder in "$work"/runs/*/run/ZURA; do
+        [ -d "$folder" ] || continue
+        for kind in MDI-APP SDI-APP; do
+            rm -f "$(/usr/bin/python3 "$here/read-instance-record.py" --path "$folder" "ZURA - $kind - S0000")"
+        done
+    done
+    rm -rf "$work"
+}
+trap cleanup EXIT
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 # The provider unloads the modules at the end of a run; what the libraries
@@ -40,8 +51,10 @@ make_root "$work/roots/noui" blstub
 run() {
     local name=$1; shift
     local home=$work/runs/$name
-    mkdir -p "$home"
-    XDG_CONFIG_HOME=$home/config XDG_STATE_HOME=$home/state XDG_DATA_HOME=$home/data \
+    mkdir -p "$home/run" && chmod 700 "$home/run"
+    # A runtime folder of its own: no run meets another as a running
+    # instance.
+    XDG_SESSION_ID= XDG_RUNTIME_DIR=$home/run XDG_CONFIG_HOME=$home/config XDG_STATE_HOME=$home/state XDG_DATA_HOME=$home/data \
         XDG_CACHE_HOME=$home/cache UISTUB_LOG=$home/ui.log \
         "$app" "$@" > "$home/out" 2> "$home/err"
     echo $? > "$home/rc"
@@ -92,13 +105,13 @@ for case in "--sm-hwnd 5 --sm-msg 1|\"sm-msg\" param is incorrect!" "--sm-hwnd 5
     grep -qxF -- "$text" "$work/runs/sendmessage/out" || fail "sendmessage $args: $(cat "$work/runs/sendmessage/out")"
 done
 
-# Kinds that do not exist yet end with 64 and start nothing else.
-for kind in --update --update-silent --getting-started --command; do
-    run "kind$kind" "$kind" --sp-base-dir "$work/roots/ui"
-    [ "$(rc "kind$kind")" = 64 ] || fail "$kind: exit $(rc "kind$kind")"
-    grep -q 'not available yet' "$work/runs/kind$kind/err" || fail "$kind: $(cat "$work/runs/kind$kind/err")"
-    [ ! -s "$work/runs/kind$kind/ui.log" ] || fail "$kind: started the UI"
-done
+# The commands kind alone does nothing and starts no UI; a misspelt option
+# is refused.
+run command --command --sp-base-dir "$work/roots/ui"
+[ "$(rc command)" = 0 ] || fail "--command: exit $(rc command)"
+[ ! -s "$work/runs/command/ui.log" ] || fail "--command: started the UI"
+run command-typo --command --asociate --sp-base-dir "$work/roots/ui"
+[ "$(rc command-typo)" = 64 ] || fail "--command --asociate: exit $(rc command-typo)"
 
 # The desktop kind: splash, core, main frame with the command line's files and
 # the new-document flag, show, splash closed, loop, then the eight events in

@@ -4,20 +4,50 @@
 #include <support-proxy/Charsetkit.h>
 
 #include <cstdlib>
+#include <string>
+
+#include <unistd.h>
 
 namespace doctest {
+
+namespace {
+
+// One folder per test process: test programs run side by side (ctest -j, or
+// two checkouts on one machine) and must not share scratch files or the
+// settings store the recent-documents list writes.
+const std::filesystem::path& TestRoot()
+{
+    static const std::filesystem::path root = [] {
+        std::filesystem::path folder = std::filesystem::temp_directory_path()
+            / ("domainset-tests." + std::to_string(::getuid()) + "." + std::to_string(::getpid()));
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        return folder;
+    }();
+    static const bool cleaned = [] {
+        std::atexit([] {
+            std::error_code ignored; // a folder left behind only costs space
+            std::filesystem::remove_all(root, ignored);
+        });
+        return true;
+    }();
+    (void)cleaned;
+    return root;
+}
+
+} // namespace
 
 void StartDocumentModel()
 {
     static const bool started = [] {
         // The options the font host reads live in a settings file of the
         // test's own, not the user's.
-        const std::filesystem::path config = std::filesystem::temp_directory_path() / "domainset-tests" / "config";
+        const std::filesystem::path config = TestRoot() / "config";
         std::filesystem::create_directories(config);
         ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
         sotest::UseBuildModules();
         ZURA::ProxyTables::Bind();
-        const std::filesystem::path temporary = std::filesystem::temp_directory_path() / "domainset-tests";
+        const std::filesystem::path temporary = TestRoot();
         std::filesystem::create_directories(temporary);
         const std::u16string resources = Charsetkit::Utf8ToUtf16(ZURA_RESOURCES_DIR);
         const std::u16string folder = Charsetkit::Utf8ToUtf16(temporary.string());
@@ -31,8 +61,7 @@ void StartDocumentModel()
 std::filesystem::path Scratch()
 {
     const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "domainset-tests"
-        / (std::string(test->test_suite_name()) + "." + test->name());
+    const std::filesystem::path folder = TestRoot() / (std::string(test->test_suite_name()) + "." + test->name());
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     return folder;

@@ -3,14 +3,6 @@
 // judged by pdftotext and pdfinfo.
 #include "DriverFixture.h"
 
-#include "annots/AnnotationsManager.h"
-#include "annots/LinkAnnotation.h"
-#include "folioin/LinkTargets.h"
-#include "navigation/PDFAction.h"
-#include "navigation/PDFActionKinds.h"
-#include "navigation/PDF_Destination.h"
-#include "pages/PDFPage.h"
-#include "pages/Page.h"
 
 #include <unistd.h>
 
@@ -146,56 +138,6 @@ TEST_F(Driver, NullProgressTableConvertsWithoutCallbacks)
     Converter::FolioinConverter driver(parameters, options);
     EXPECT_TRUE(driver.Convert());
     EXPECT_TRUE(NumberedLinesInOrder(Command("pdftotext '" + Out("quiet.pdf") + "' -"), 50));
-}
-
-TEST(FolioinLinks, UrisArePercentEncodedUtf8)
-{
-    const std::pair<std::u16string, std::string> cases[] = {
-        {u"https://example.org/a?b=c#d", "https://example.org/a?b=c#d"},
-        {u"https://example.org/caf\u00e9", "https://example.org/caf%C3%A9"},
-        {u"https://\u4f8b\u3048.jp/", "https://%E4%BE%8B%E3%81%88.jp/"},
-        {u"https://example.org/\U0001F600", "https://example.org/%F0%9F%98%80"},
-        {u"mailto:a b@example.org", "mailto:a%20b@example.org"},
-        {u"https://example.org/100%25/50%", "https://example.org/100%25/50%25"},
-        {std::u16string(u"x") + char16_t(0xD800), "x%EF%BF%BD"},
-        {u"", ""},
-    };
-    for (const auto& [address, encoded] : cases)
-        EXPECT_EQ(EBook::EncodeUri(address), encoded);
-}
-
-TEST_F(Driver, GoToDestinationsNameThePageObjectAfterTheMerge)
-{
-    InitCore(ZURA_BINARY_DIR);
-    Converter::_Document document;
-    ASSERT_TRUE(document.Load(Utf16(std::string(ZURA_RESOURCES_DIR) + "/Templates/empty.template"), {}, nullptr));
-    for (int i = 0; i < 3; ++i)
-        document.Pages().CreatePageObject(i - 1, Math::Rectangle(0, 0, 612, 792));
-    const auto page = document.GetPage(0);
-    // Two links by number: to the last page, and past it (left alone).
-    for (const int target : {2, 7}) {
-        auto destination = std::make_shared<Core::CPDF_Destination>();
-        destination->SetPageIndex(target);
-        destination->SetFitType(Core::CPDF_Destination::XYZ);
-        auto tree = std::make_shared<Core::PDFActionTree>(document.GetRoot());
-        tree->AddNode(tree->GetTree().GetRoot(),
-            std::make_shared<Core::PDFActionGoTo>(document.GetRoot(), destination));
-        auto link = Core::LinkAnnotation::CreateNew(document.GetRepository().get(), document.GetRoot(),
-            Math::Rectangle(50, 700, 200, 720), tree);
-        page->GetAnnotations().InsertAnnotation(link, Core::AnnotationList::Links, -1);
-    }
-    EXPECT_EQ(EBook::NameGoToPages(document), 1);
-    const std::string saved = Out("links.pdf");
-    ASSERT_EQ(document.Save(Utf16(saved), false, nullptr, {}), 0);
-    EXPECT_EQ(Command("/usr/bin/python3 -c \"import pikepdf, sys\n"
-                      "pdf = pikepdf.open(sys.argv[1])\n"
-                      "pages = [p.objgen for p in pdf.pages]\n"
-                      "for a in pdf.pages[0].Annots:\n"
-                      "    d = a.A.D[0]\n"
-                      "    print('page %d' % pages.index(d.objgen) if isinstance(d, pikepdf.Dictionary) "
-                      "else 'number %d' % int(d))\n\" '"
-                  + saved + "'"),
-        "page 2\nnumber 7\n");
 }
 
 } // namespace

@@ -2,10 +2,15 @@
 // tab and space end words, carriage returns start paragraphs, line feeds
 // drop out; a family's missing style falls back in a fixed order; runs that
 // look different become word parts of their own; a character no font shows
-// becomes a word break.
+// becomes a word break; without "Times New Roman" the default face is its
+// embedded stand-in.
 #include "folioin/EBookTextPlacer.h"
 
 #include "PartDocument.h"
+
+#include <array>
+#include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -95,6 +100,44 @@ TEST_F(Placer, UnknownFamilyUsesTheDefaultAndUnshownCharactersBreakTheWord)
     const auto font = word.parts.at(0).phrase->GetTextState().font.font;
     ASSERT_TRUE(font);
     EXPECT_NE(Utf8(font->GetFamilyName().name), "No Such Family");
+}
+
+// Without an installed "Times New Roman" the default face is its
+// metric-compatible stand-in, embedded when saved; only without that the
+// standard Times-Roman, which is not embedded.
+TEST_F(Placer, DefaultFaceIsTheInstalledStandInForTimesNewRoman)
+{
+    struct Case {
+        std::vector<std::string> fonts;
+        const char* family;
+        const char* embedded;
+    };
+    const Case cases[] = {
+        {{"DejaVuSerif.ttf", "/usr/share/fonts/truetype/liberation2/LiberationSerif-Regular.ttf"}, "Liberation Serif",
+            "yes"},
+        // A face whose name only resembles the stand-in's does not stand in.
+        {{"DejaVuSerif.ttf", "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf"}, "Times", "no"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.family);
+        if (placer_)
+            TearDown();
+        Open(c.fonts);
+        placer_->BeginLine(0, Math::Point(25, 700));
+        placer_->size = 12;
+        placer_->InsertText(u"Hello there");
+        const auto font = Block(0)->paragraphs.at(0).words.at(0).parts.at(0).phrase->GetTextState().font.font;
+        ASSERT_TRUE(font);
+        EXPECT_EQ(Utf8(font->GetFamilyName().name), c.family);
+
+        const std::string saved = (folder_ / "default.pdf").string();
+        ASSERT_EQ(document_->Save(std::u16string(saved.begin(), saved.end()), false, nullptr, {}), 0);
+        const std::string command = "pdffonts '" + saved + "' | awk 'NR > 2 {print $(NF-4)}'";
+        std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
+        std::array<char, 64> answer{};
+        ASSERT_TRUE(pipe && std::fgets(answer.data(), answer.size(), pipe.get()));
+        EXPECT_EQ(std::string(answer.data()), std::string(c.embedded) + "\n");
+    }
 }
 
 } // namespace

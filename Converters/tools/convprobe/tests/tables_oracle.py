@@ -13,7 +13,8 @@
   the page 88 backgrounds are E6E6FA, FFA500 and FFC0CB.
 - groff tbl tables made here: allbox 3 x 3 (each word in its cell), a
   spanning header, box alone, no rules, two boxed tables with a gap.
-- Pages 1-100 of R's fullrefman.pdf (titles between two rules): no table.
+- Pages 1-20 of R's fullrefman.pdf (titles between two rules): no table
+  (1-100 with TABLES_ORACLE_ALL=1).
 - Odd pages give tables or none and never fail: a /Rotate 90 page, rulings
   far outside the page, degenerate rectangles, a clip cutting a table,
   rulings under a rotated matrix, a MediaBox of 14,400 pt.
@@ -254,10 +255,13 @@ def refman(convprobe):
     if not os.path.exists(REFMAN):
         print("fullrefman.pdf not installed: not checked")
         return
-    for page in range(1, 101):
+    # Each page is a run of its own over the 2000-page file: the test suite
+    # checks the first 20 pages, TABLES_ORACLE_ALL=1 the first 100.
+    last = 100 if os.environ.get("TABLES_ORACLE_ALL") == "1" else 20
+    for page in range(1, last + 1):
         if tables_of(convprobe, REFMAN, page):
             raise SystemExit(f"fullrefman page {page}: a table")
-    print("fullrefman pages 1-100: no table")
+    print(f"fullrefman pages 1-{last}: no table")
 
 
 GRID = " ".join(f"100 {y} m 400 {y} l" for y in (100, 150, 200, 250)) + " " + \

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 struct _cairo_surface;
@@ -22,6 +23,12 @@ public:
     // A cleared bitmap (all bytes 0). Sizes from 1 to kMaxBitmapSide, at
     // most kMaxBitmapBytes bytes, a format of PixelFormat.
     static int32_t Create(int32_t width, int32_t height, int32_t format, std::shared_ptr<Bitmap>* out);
+    // A PNG, JPEG, GIF or BMP file (a UTF-8 path) decoded into kFormatArgb32
+    // when the file has alpha or a transparent colour, else kFormatBgr24,
+    // with the resolution the file gives (PNG pHYs, JPEG JFIF density, BMP
+    // pixels per metre), 96 dpi when it gives none. Null for a file that
+    // cannot be read or decoded, or whose bitmap Create refuses.
+    static std::shared_ptr<Bitmap> LoadFromFile(const std::string& path);
     ~Bitmap();
     Bitmap(const Bitmap&) = delete;
     Bitmap& operator=(const Bitmap&) = delete;
@@ -30,6 +37,14 @@ public:
     int32_t Height() const { return height_; }
     int32_t Format() const { return format_; }
     int32_t Stride() const { return stride_; }
+    // Pixels per inch; 96 until set.
+    float DpiX() const { return dpiX_; }
+    float DpiY() const { return dpiY_; }
+    void SetResolution(float dpiX, float dpiY)
+    {
+        dpiX_ = dpiX;
+        dpiY_ = dpiY;
+    }
 
     // Palette of an indexed bitmap (formats 6 and 9); null removes it.
     int32_t SetPalette(std::shared_ptr<const Palette> palette);
@@ -68,6 +83,8 @@ private:
     int32_t height_;
     int32_t format_;
     int32_t stride_;
+    float dpiX_ = 96.0f;
+    float dpiY_ = 96.0f;
     struct FreeBytes {
         void operator()(uint8_t* bytes) const { std::free(bytes); }
     };

@@ -1,6 +1,7 @@
-// The "SLWinServices" service: the entries its clients call. Entry 5 hands
-// out the file-information object, entry 8 the current user's; the other
-// entries of the table are not offered here.
+// The "SLWinServices" service: the entries its clients call. Entry 0 hands
+// out the association manager of a program name, entry 5 the
+// file-information object, entry 8 the current user's; the other entries
+// of the table are not offered here.
 #pragma once
 #include <platform/abi.h>
 
@@ -13,16 +14,35 @@ namespace slwin {
 constexpr const char* kServiceName = "SLWinServices";
 
 enum Entry : uint32_t {
-    kGetFileInformation = 5, // (out object)
-    kGetCurrentUserInfo = 8, // (out object)
+    kGetAssociationManager = 0, // (program name, out SLAssociationManager)
+    kGetFileInformation = 5,    // (out object)
+    kGetCurrentUserInfo = 8,    // (out object)
     kEntryCount = 9,
 };
 
 // The file-information object.
 enum FileInformationEntry : uint32_t {
-    kGetFileOwner = 3, // (path, out zero-terminated name, out uint32 length)
+    kGetModuleFileName = 0, // (0 for the program itself, out zero-terminated path)
+    kGetFileOwner = 3,      // (path, out zero-terminated name, out uint32 length)
     kFileInformationEntryCount = 4,
 };
+
+// The association manager of one program name ("SLAssociationManager"):
+// which file extensions the desktop opens with the program.
+enum AssociationEntry : uint32_t {
+    kSetApplicationPath = 0, // (path)
+    kApplyChanges = 1,       // (): after removals
+    kIsAssociated = 2,       // (extension, out byte)
+    kAssociate = 3,          // (extension)
+    kRemoveAssociation = 4,  // (extension)
+    kSetIcon = 6,            // (path, icon index)
+};
+using NamedObjectOutFn = int32_t(SL_STDCALL*)(ServiceObject*, const char16_t* name, ServiceObject** out);
+using GetModuleFileNameFn = int32_t(SL_STDCALL*)(ServiceObject*, uintptr_t module, const char16_t** path);
+using PathFn = int32_t(SL_STDCALL*)(ServiceObject*, const char16_t* path);
+using NoArgumentFn = int32_t(SL_STDCALL*)(ServiceObject*);
+using IsAssociatedFn = int32_t(SL_STDCALL*)(ServiceObject*, const char16_t* extension, uint8_t* associated);
+using SetIconFn = int32_t(SL_STDCALL*)(ServiceObject*, const char16_t* path, int32_t index);
 
 // The current user's object ("SLCurrentUserInfo").
 enum CurrentUserEntry : uint32_t {

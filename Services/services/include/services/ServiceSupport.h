@@ -7,6 +7,9 @@ namespace platform_services {
 
 // The status of an entry this implementation does not offer (E_NOTIMPL).
 constexpr int32_t kEntryNotSupported = static_cast<int32_t>(0x80004001u);
+// The status of an operation that failed without a more precise code
+// (E_FAIL).
+constexpr int32_t kOperationFailed = static_cast<int32_t>(0x80004005u);
 
 // Raises kEntryNotSupported naming the entry; for the slots of an entry
 // table that no caller of this system uses.

@@ -6,8 +6,18 @@
 //   event<TAB>NAME              each host event received
 //   option<TAB>NAME<TAB>VALUE   the options the command line overrides, when
 //                               the main frame is made
+//   handover<TAB>PATH           a file a later instance handed over
+//   refused<TAB>PATH            one it refused (UISTUB_REFUSE=PATTERN: the
+//                               paths that contain PATTERN)
+//   navigate<TAB>TOKEN          a request to come forward
+//   registered<TAB>PATH         a document the single-document form shows
 // Its message loop returns at once, or waits for SIGTERM when
 // UISTUB_LOOP=wait.
+//
+// Like the real UI's main window, its main frame completes the instance's
+// record and sets the instance's started flag once it exists (not with
+// UISTUB_NO_SIGNAL=1), and listens for the files and navigation of later
+// instances; the start-page and updater frames announce their instances.
 #include <notification-service/DirectResponder.h>
 #include <platform/IgnoreError.h>
 #include <service-common/Registration.h>
@@ -15,8 +25,17 @@
 #include <support-proxy/Charsetkit.h>
 #include <support-proxy/Options.h>
 #include <ui/UIService.h>
+#include <win/InstanceAnnouncement.h>
+#include <win/InstanceChannel.h>
+#include <win/InstanceFolder.h>
+#include <win/SdiRegistry.h>
+#include <win/SingleAppSharedData.h>
+#include <win/WinException.h>
 
 #include <atom/atom.h>
+#include <brand/brand.h>
+
+#include <unistd.h>
 
 #include <signal.h>
 
@@ -187,6 +206,114 @@ struct EventLog {
     }
 };
 
+std::u16string ProductName()
+{
+    const char16_t* name = nullptr;
+    return GetProductNameDll(&name) == 0 && name != nullptr ? std::u16string(name) : std::u16string();
+}
+
+std::u16string InstanceNameOf(const char16_t* kindWord)
+{
+    return WinCommon::BuildInstanceName(ProductName(), kindWord, WinCommon::LoginSessionId());
+}
+
+bool NoSignal()
+{
+    const char* value = std::getenv("UISTUB_NO_SIGNAL");
+    return value != nullptr && std::strcmp(value, "1") == 0;
+}
+
+// What the main frame serves for later instances, until the loop ends.
+struct InstanceSide {
+    std::unique_ptr<WinCommon::InstanceListener> listener;
+    std::vector<std::u16string> registered;
+    std::string folder;
+};
+InstanceSide gInstance;
+
+WinCommon::InstanceListener::Handlers LoggingHandlers()
+{
+    return {[](const std::u16string& path) {
+                const char* refuse = std::getenv("UISTUB_REFUSE");
+                const std::string text = Utf8(path.c_str());
+                if (refuse != nullptr && *refuse != '\0' && text.find(refuse) != std::string::npos) {
+                    Line("refused\t" + text);
+                    return false;
+                }
+                Line("handover\t" + text);
+                return true;
+            },
+        [](const std::u16string& token) { Line("navigate\t" + Utf8(token.c_str())); }};
+}
+
+// The main frame exists: listen, register the documents of the
+// single-document form, complete the record and set the started flag.
+void MainFrameMade(FrameHandle frame, const std::vector<std::u16string>& documents)
+{
+    try {
+        const int32_t form = TypedValue::Get(__TypeSettingOptions::Instance().General.DocInterface);
+        const std::u16string name = InstanceNameOf(form == 0 ? u"MDI-APP" : u"SDI-APP");
+        gInstance.folder = WinCommon::InstanceFolder(ProductName());
+        const std::string socket = form == 0 ? WinCommon::InstanceSocketPath(gInstance.folder, name)
+                                             : gInstance.folder + "/sdi-" + std::to_string(::getpid()) + ".sock";
+        try {
+            gInstance.listener = std::make_unique<WinCommon::InstanceListener>(socket, LoggingHandlers());
+        } catch (const WinCommon::Exception& error) {
+            Line(std::string("listener\t") + error.what());
+        }
+        if (form != 0 && gInstance.listener) {
+            WinCommon::SdiRegistry registry(gInstance.folder);
+            for (const std::u16string& document : documents) {
+                registry.Register(document, ::getpid(), socket);
+                gInstance.registered.push_back(document);
+                Line("registered\t" + Utf8(document.c_str()));
+            }
+        }
+        if (!NoSignal()) {
+            const uint32_t tag = form == 0 ? WinCommon::AppMdiData::kTag : WinCommon::AppSdiData::kTag;
+            WinCommon::AnnounceInstanceStarted(tag, ProductName(), name, static_cast<uint32_t>(frame), false);
+        }
+    } catch (const WinCommon::Exception& error) {
+        Line(std::string("instance\t") + error.what());
+    }
+}
+
+// The start page's and the updater's frames announce their instances.
+void KindFrameMade(const std::string& kind, FrameHandle frame)
+{
+    if (NoSignal()) {
+        return;
+    }
+    try {
+        if (kind == "start-page") {
+            WinCommon::AnnounceInstanceStarted(WinCommon::AppGettingStartedData::kTag, ProductName(),
+                InstanceNameOf(u"GettingStarted"), static_cast<uint32_t>(frame), true);
+        } else if (kind == "updater") {
+            WinCommon::AnnounceInstanceStarted(WinCommon::AppCheckUpdatesData::kTag, ProductName(),
+                InstanceNameOf(u"CheckUpdates"), static_cast<uint32_t>(frame), true);
+        }
+    } catch (const WinCommon::Exception& error) {
+        Line(std::string("instance\t") + error.what());
+    }
+}
+
+void InstanceSideEnds()
+{
+    gInstance.listener.reset();
+    if (gInstance.registered.empty()) {
+        return;
+    }
+    try {
+        WinCommon::SdiRegistry registry(gInstance.folder);
+        for (const std::u16string& document : gInstance.registered) {
+            registry.Unregister(document, ::getpid());
+        }
+    } catch (const WinCommon::Exception& error) {
+        Line(std::string("instance\t") + error.what());
+    }
+    gInstance.registered.clear();
+}
+
 class UIServiceImpl {
 public:
     UIServiceImpl()
@@ -207,7 +334,13 @@ public:
         if (kind == "main") {
             OptionLines();
         }
-        return NewFrame(kind, frame);
+        const int32_t status = NewFrame(kind, frame);
+        if (status == 0 && kind == "main") {
+            MainFrameMade(*frame, {});
+        } else if (status == 0) {
+            KindFrameMade(kind, *frame);
+        }
+        return status;
     }
     int32_t CreateMainFrame(ServiceObject* factory, FrameHandle* frame, const ui_abi::MainFrameDocuments* documents)
     {
@@ -220,7 +353,15 @@ public:
         }
         Call("CreateMainFrame", args);
         OptionLines();
-        return NewFrame(KindOf(factory), frame);
+        const int32_t status = NewFrame(KindOf(factory), frame);
+        if (status == 0) {
+            std::vector<std::u16string> paths;
+            for (uint32_t index = 0; index < documents->count; ++index) {
+                paths.emplace_back(documents->paths[index]);
+            }
+            MainFrameMade(*frame, paths);
+        }
+        return status;
     }
     int32_t ShowFrame(FrameHandle frame)
     {
@@ -239,6 +380,7 @@ public:
             int received = 0;
             sigwait(&set, &received);
         }
+        InstanceSideEnds();
         return 0;
     }
     int32_t RootFrame(FrameHandle frame, ServiceObject** root)

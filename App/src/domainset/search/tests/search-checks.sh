@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The search engine through blprobe search: a five-page fixture made with
 # mutool create (one known word per page), with exact events; and word
-# counts per page on Debian's R manuals against pdfgrep.
+# counts per page on Debian's R manuals against pdfgrep. The test suite
+# compares two words on two manuals; SEARCH_CHECKS_ALL=1 compares five words
+# on every R-*.pdf (bench/search-sweep.sh, by hand: minutes under the sanitizers).
 #   search-checks.sh BLPROBE [MANUALS-FOLDER]
 set -uo pipefail
 blprobe=$1
@@ -65,8 +67,15 @@ grep -q "SearchStart 3" "$work/out.txt" || fail "empty text: $(cat "$work/out.tx
 
 # Word counts per page against pdfgrep on the R manuals.
 if [ -d "$manuals" ] && command -v pdfgrep >/dev/null; then
-  for word in the function data value package; do
-    for manual in "$manuals"/R-*.pdf; do
+  words=(the function)
+  manual_list=("$manuals"/R-intro.pdf "$manuals"/R-data.pdf)
+  if [ "${SEARCH_CHECKS_ALL:-0}" = 1 ]; then
+    words=(the function data value package)
+    manual_list=("$manuals"/R-*.pdf)
+  fi
+  for word in "${words[@]}"; do
+    for manual in "${manual_list[@]}"; do
+      [ -f "$manual" ] || continue
       name=$(basename "$manual" .pdf)
       "$blprobe" search "$manual" "$word" --count > "$work/ours-$word-$name.txt" || fail "count $word in $name"
       pdfgrep -p -i -F "$word" "$manual" > "$work/theirs-$word-$name.txt"

@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# The commands kind as a user runs it, with HOME, XDG_DATA_HOME and
+# XDG_CONFIG_HOME in a scratch folder: `--command --associate` makes the
+# program the desktop's handler of PDF and WWF files (judged by xdg-mime,
+# desktop-file-validate and the MIME database), a second one says so and
+# changes nothing, `--unassociate` reverts it, `--command` alone touches no
+# file.
+#   commands-checks.sh APP
+set -uo pipefail
+app=$(realpath "$1")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0
+export HOME=$work/home XDG_DATA_HOME=$work/home/data XDG_CONFIG_HOME=$work/home/config \
+    XDG_STATE_HOME=$work/home/state XDG_RUNTIME_DIR=$work/run
+unset XDG_CURRENT_DESKTOP XDG_DATA_DIRS
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+run() {
+    local name=$1; shift
+    "$app" "$@" > "$work/$name.out" 2> "$work/$name.err"
+    echo $? > "$work/$name.rc"
+}
+rc() { cat "$work/$1.rc"; }
+# Every file under the scratch home with its digest, the state of the user's
+# desktop files.
+files() { (cd "$HOME" && find . -type f \( -path './data/*' -o -path './config/*' \) ! -path './config/ZURA/*' \
+    -exec sha256sum {} + | sort); }
+
+run alone --command
+[ "$(rc alone)" = 0 ] || fail "--command: exit $(rc alone)"
+[ -z "$(files)" ] || fail "--command: wrote $(files)"
+
+# A handler the user chose for another type stays through both.
+mkdir -p "$XDG_CONFIG_HOME"
+printf '[Default Applications]\ntext/plain=editor.desktop;\n' > "$XDG_CONFIG_HOME/mimeapps.list"
+run associate --command --associate
+[ "$(rc associate)" = 0 ] || fail "associate: exit $(rc associate): $(tail -3 "$work/associate.err")"
+grep -q "Done" "$work/associate.err" || fail "associate: no 'Done'"
+[ "$(xdg-mime query default application/pdf)" = zura.desktop ] \
+    || fail "associate: the default is '$(xdg-mime query default application/pdf)'"
+for desktop in zura zura-wwf; do
+    file=$XDG_DATA_HOME/applications/$desktop.desktop
+    [ -f "$file" ] || { fail "associate: no $desktop.desktop"; continue; }
+    desktop-file-validate "$file" > "$work/validate" 2>&1 || fail "associate: $desktop.desktop: $(cat "$work/validate")"
+    grep -qx "Exec=\"$app\" %F" "$file" || fail "associate: $desktop.desktop runs $(grep ^Exec "$file")"
+    [ -f "$XDG_DATA_HOME/icons/hicolor/scalable/apps/$desktop.svg" ] || fail "associate: no icon $desktop"
+done
+: > "$work/x.wwf"
+[ "$(xdg-mime query filetype "$work/x.wwf")" = application/x-wwf ] \
+    || fail "associate: x.wwf is $(xdg-mime query filetype "$work/x.wwf")"
+[ "$(xdg-mime query default application/x-wwf)" = zura-wwf.desktop ] || fail "associate: no WWF default"
+
+# A second association changes nothing and says why.
+associated=$(files)
+run again --command --associate
+[ "$(rc again)" = 0 ] || fail "again: exit $(rc again)"
+grep -q "The PDFs are already associated with the application." "$work/again.err" || fail "again: $(cat "$work/again.err")"
+[ "$(files)" = "$associated" ] || fail "again: changed files"
+
+run unassociate --command --unassociate
+[ "$(rc unassociate)" = 0 ] || fail "unassociate: exit $(rc unassociate)"
+[ -z "$(xdg-mime query default application/pdf)" ] || fail "unassociate: the default is still $(xdg-mime query default application/pdf)"
+[ ! -e "$XDG_DATA_HOME/applications/zura.desktop" ] || fail "unassociate: zura.desktop stays"
+# (shared-mime-info also knows application/x-wwf: only our package goes.)
+[ ! -e "$XDG_DATA_HOME/mime/packages/application-x-wwf.xml" ] || fail "unassociate: our WWF type stays"
+[ -z "$(xdg-mime query default application/x-wwf)" ] || fail "unassociate: WWF default stays"
+grep -qx "text/plain=editor.desktop;" "$XDG_CONFIG_HOME/mimeapps.list" || fail "unassociate: the text handler is gone"
+run notassociated --command --unassociate
+grep -q "The PDFs are not associated with the application." "$work/notassociated.err" \
+    || fail "unassociate twice: $(cat "$work/notassociated.err")"
+
+[ "$failures" = 0 ] && echo "commands checks passed"
+exit $((failures > 0))

@@ -1,0 +1,35 @@
+// The shared memory of one application instance: a POSIX shared-memory
+// object of the user's own (mode 0600, its owner and size checked) holding
+// a 4-byte started word and then the instance's 164-byte record.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace WinCommon {
+
+class InstanceMemory {
+public:
+    static constexpr size_t kRecordSize = 164;
+    static constexpr size_t kRecordOffset = 4;
+    static constexpr size_t kSize = kRecordOffset + kRecordSize;
+
+    // Opens (or creates) the object `name`. The owner of the instance
+    // (`mayReplace`) replaces an object of the wrong size, left by an older
+    // or broken run; anyone else refuses it. An object of another user, or
+    // open to others, is always refused. Throws Exception or WinException.
+    InstanceMemory(const std::string& name, bool mayReplace);
+    ~InstanceMemory();
+    InstanceMemory(const InstanceMemory&) = delete;
+    InstanceMemory& operator=(const InstanceMemory&) = delete;
+
+    uint32_t* StartedWord() const { return reinterpret_cast<uint32_t*>(base_); }
+    unsigned char* Record() const { return static_cast<unsigned char*>(base_) + kRecordOffset; }
+    const std::string& Name() const { return name_; }
+
+private:
+    std::string name_;
+    void* base_ = nullptr;
+};
+
+} // namespace WinCommon

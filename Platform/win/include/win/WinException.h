@@ -1,0 +1,59 @@
+// The exceptions of the single-instance layer: a failure with a message,
+// and a system failure that carries the error number and its text. Both
+// keep the place that threw them (function, file, line).
+#pragma once
+#include <cstdint>
+#include <exception>
+#include <optional>
+#include <string>
+
+namespace WinCommon {
+
+// The text of a system error number; the decimal number when the system
+// has no text for it.
+std::string GetSystemErrorMessage(int code);
+
+class Exception : public std::exception {
+public:
+    Exception(std::string message, const char* function, const char* file, int line)
+        : message_(std::move(message)), function_(function), file_(file), line_(line)
+    {
+    }
+    const char* what() const noexcept override { return message_.c_str(); }
+
+    const std::string& Message() const { return message_; }
+    // The system error number, when the failure has one.
+    std::optional<int> SystemError() const { return systemError_; }
+    const char* Function() const { return function_; }
+    const char* File() const { return file_; }
+    int Line() const { return line_; }
+
+protected:
+    std::string message_;
+    std::optional<int> systemError_;
+    const char* function_;
+    const char* file_;
+    int line_;
+};
+
+class WinException : public Exception {
+public:
+    WinException(int code, const char* function, const char* file, int line)
+        : Exception(GetSystemErrorMessage(code), function, file, line)
+    {
+        systemError_ = code;
+    }
+    // A system error whose message says what was being done.
+    WinException(int code, const std::string& doing, const char* function, const char* file, int line)
+        : Exception(doing + ": " + GetSystemErrorMessage(code), function, file, line)
+    {
+        systemError_ = code;
+    }
+    int Code() const { return *systemError_; }
+};
+
+} // namespace WinCommon
+
+#define WINCOMMON_THROW(message) throw ::WinCommon::Exception((message), __PRETTY_FUNCTION__, __FILE__, __LINE__)
+#define WINCOMMON_THROW_SYSTEM(code, doing)                                                                            \
+    throw ::WinCommon::WinException((code), (doing), __PRETTY_FUNCTION__, __FILE__, __LINE__)

@@ -1,0 +1,372 @@
+// The single-instance layer: the guard over a lock file and the started
+// word, the shared record, the instance folder's checks, the hand-over
+// channel with its peer checks, and the single-document registry. Several
+// cases fork, so that a second process holds the other end.
+#include "win/InstanceChannel.h"
+#include "win/InstanceFolder.h"
+#include "win/SdiRegistry.h"
+#include "win/SingleAppGuard.h"
+#include "win/SingleAppSharedData.h"
+#include "win/WinException.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace WinCommon;
+using namespace std::chrono_literals;
+
+namespace {
+
+class SingleInstanceTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/single-instance-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        root_ = pattern;
+        const char* old = std::getenv("XDG_RUNTIME_DIR");
+        oldRuntime_ = old != nullptr ? old : "";
+        ::setenv("XDG_RUNTIME_DIR", root_.c_str(), 1);
+        static int counter = 0;
+        name_ = BuildInstanceName(u"TEST", u"MDI-APP", static_cast<uint32_t>(::getpid() * 100 + counter++));
+        folder_ = InstanceFolder(u"TEST");
+    }
+    void TearDown() override
+    {
+        ::shm_unlink(InstanceMemoryName(folder_, name_).c_str());
+        std::filesystem::remove_all(root_);
+        if (oldRuntime_.empty()) {
+            ::unsetenv("XDG_RUNTIME_DIR");
+        } else {
+            ::setenv("XDG_RUNTIME_DIR", oldRuntime_.c_str(), 1);
+        }
+    }
+    // Runs `body` in a child process; its result is the child's exit code.
+    template <class Body>
+    static int InChild(Body body)
+    {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::_exit(body());
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    std::string MemoryFile() const { return "/dev/shm" + InstanceMemoryName(folder_, name_); }
+
+    std::string root_;
+    std::string oldRuntime_;
+    std::string folder_;
+    std::u16string name_;
+};
+
+TEST_F(SingleInstanceTest, NamesAndMessages)
+{
+    EXPECT_EQ(BuildInstanceName(u"ZURA", u"MDI-APP", 7), u"ZURA - MDI-APP - S0007");
+    EXPECT_EQ(BuildInstanceName(u"ZURA", u"SDI-APP", 12345), u"ZURA - SDI-APP - S12345");
+    EXPECT_NE(InstanceMemoryName(folder_, u"X").find(std::to_string(::geteuid())), std::string::npos);
+    EXPECT_NE(InstanceMemoryName("/run/a", u"X"), InstanceMemoryName("/run/b", u"X"))
+        << "instances of one name in two instance folders stay apart";
+    EXPECT_EQ(GetSystemErrorMessage(ENOENT), "No such file or directory");
+    EXPECT_EQ(GetSystemErrorMessage(99999), "99999");
+    const WinException error(EACCES, "f", "file.cpp", 3);
+    EXPECT_EQ(error.Code(), EACCES);
+    EXPECT_EQ(error.Line(), 3);
+}
+
+TEST_F(SingleInstanceTest, GuardOwnsTheNameAndCarriesTheStartedFlag)
+{
+    SingleAppGuard first(folder_, name_);
+    EXPECT_FALSE(first.AlreadyExists());
+    SingleAppGuard second(folder_, name_);
+    EXPECT_TRUE(second.AlreadyExists());
+    EXPECT_EQ(second.Wait(30ms), SingleAppGuard::WaitResult::TimedOut);
+    first.Started();
+    EXPECT_EQ(second.Wait(0ms), SingleAppGuard::WaitResult::Signalled);
+    first.Reset();
+    EXPECT_EQ(second.Wait(10ms), SingleAppGuard::WaitResult::TimedOut);
+    // Another process sees the name taken and is woken by Started.
+    const auto started = std::chrono::steady_clock::now();
+    std::thread signal([&] {
+        std::this_thread::sleep_for(150ms);
+        first.Started();
+    });
+    const int code = InChild([&] {
+        SingleAppGuard other(folder_, name_);
+        if (!other.AlreadyExists()) {
+            return 2;
+        }
+        return other.Wait(10s) == SingleAppGuard::WaitResult::Signalled ? 0 : 1;
+    });
+    signal.join();
+    EXPECT_EQ(code, 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
+}
+
+TEST_F(SingleInstanceTest, ACrashReleasesTheName)
+{
+    const int code = InChild([&] {
+        SingleAppGuard owner(folder_, name_);
+        ::kill(::getpid(), SIGKILL);
+        return 0;
+    });
+    EXPECT_EQ(code, 128 + SIGKILL);
+    SingleAppGuard next(folder_, name_);
+    EXPECT_FALSE(next.AlreadyExists());
+}
+
+TEST_F(SingleInstanceTest, OwnerTakesItsMemoryAlong)
+{
+    {
+        SingleAppGuard owner(folder_, name_);
+        SingleAppGuard other(folder_, name_);
+        ASSERT_TRUE(std::filesystem::exists(MemoryFile()));
+    }
+    EXPECT_FALSE(std::filesystem::exists(MemoryFile()));
+}
+
+TEST_F(SingleInstanceTest, RecordIsPrivateAndRoundTrips)
+{
+    SingleAppGuard guard(folder_, name_);
+    SingleAppSharedData<AppMdiData> data(folder_, name_);
+    struct stat status {};
+    ASSERT_EQ(::stat(MemoryFile().c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0600u);
+    EXPECT_EQ(status.st_uid, ::geteuid());
+    EXPECT_EQ(status.st_size, 168);
+    EXPECT_EQ(data.Read().Tag, 0u) << "a fresh object holds zeros";
+
+    AppMdiData record;
+    EXPECT_EQ(record.Tag, 0x49444D41u);
+    record.ProcessId = 42;
+    record.SetStartTimeNow();
+    const std::u16string longName(70, u'n');
+    record.SetUser(longName);
+    data.Write(record);
+    const AppMdiData back = SingleAppSharedData<AppMdiData>(folder_, name_).Read();
+    EXPECT_EQ(back.ProcessId, 42u);
+    EXPECT_EQ(back.User(), std::u16string(64, u'n')) << "cut at 64 units, never read past the field";
+    EXPECT_GE(back.StartTime[0], 2024);
+    // The bytes of the object: the started word, then "AMDI".
+    const int fd = ::open(MemoryFile().c_str(), O_RDONLY);
+    char bytes[8] = {};
+    ASSERT_EQ(::pread(fd, bytes, 8, 0), 8);
+    ::close(fd);
+    EXPECT_EQ(std::string(bytes + 4, 4), "AMDI");
+}
+
+TEST_F(SingleInstanceTest, BadRecordsAreRefusedOrReplacedByTheOwner)
+{
+    const std::string name = InstanceMemoryName(folder_, name_);
+    struct Case {
+        const char* what;
+        off_t size;
+        mode_t mode;
+        bool ownerMayUse;
+    };
+    for (const Case& test : {Case{"wrong size", 100, 0600, true}, Case{"open to others", 168, 0644, false}}) {
+        SCOPED_TRACE(test.what);
+        ::shm_unlink(name.c_str());
+        const int fd = ::shm_open(name.c_str(), O_RDWR | O_CREAT, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::ftruncate(fd, test.size), 0);
+        ASSERT_EQ(::fchmod(fd, test.mode), 0);
+        ::close(fd);
+        EXPECT_THROW((SingleAppSharedData<AppMdiData>{folder_, name_}), Exception);
+        if (test.ownerMayUse) {
+            SingleAppGuard owner(folder_, name_);
+            SingleAppSharedData<AppMdiData> data(folder_, name_);
+            EXPECT_EQ(data.Read().Tag, 0u);
+        } else {
+            EXPECT_THROW(SingleAppGuard(folder_, name_), Exception);
+        }
+    }
+}
+
+TEST_F(SingleInstanceTest, InstanceFolderMustBeTheUsersOwn)
+{
+    struct stat status {};
+    ASSERT_EQ(::stat(folder_.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0700u);
+    ASSERT_EQ(::chmod(folder_.c_str(), 0755), 0);
+    EXPECT_THROW(InstanceFolder(u"TEST"), Exception);
+    ASSERT_EQ(::chmod(folder_.c_str(), 0700), 0);
+    EXPECT_NO_THROW(InstanceFolder(u"TEST"));
+    ASSERT_EQ(::chmod(root_.c_str(), 0777), 0);
+    EXPECT_THROW(InstanceFolder(u"TEST"), Exception) << "the runtime folder itself is open";
+    ASSERT_EQ(::chmod(root_.c_str(), 0700), 0);
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(folder_.c_str(), 65534, 65534), 0);
+        EXPECT_THROW(InstanceFolder(u"TEST"), Exception) << "owned by another user";
+    }
+}
+
+// A listener that records what it receives and refuses paths containing
+// `refuse`.
+struct Recorder {
+    std::mutex mutex;
+    std::vector<std::u16string> lines;
+    std::u16string refuse = u"\uFFFF";
+    InstanceListener::Handlers Handlers()
+    {
+        return {[this](const std::u16string& path) {
+                    std::lock_guard<std::mutex> lock(mutex);
+                    lines.push_back(u"file " + path);
+                    return path.find(refuse) == std::u16string::npos;
+                },
+            [this](const std::u16string& token) {
+                std::lock_guard<std::mutex> lock(mutex);
+                lines.push_back(u"navigate " + token);
+            }};
+    }
+};
+
+TEST_F(SingleInstanceTest, HandOverSendsWholePathsAndReportsRefusals)
+{
+    Recorder recorder;
+    recorder.refuse = u"b.pdf";
+    const std::string socket = InstanceSocketPath(folder_, name_);
+    InstanceListener listener(socket, recorder.Handlers());
+    struct stat status {};
+    ASSERT_EQ(::stat(socket.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 077, 0u);
+    std::u16string longPath = u"/";
+    while (longPath.size() < 1500) {
+        longPath += u"\u00e9x";
+    }
+    longPath.resize(1500);
+    {
+        InstanceSender sender(socket, ::getpid());
+        EXPECT_TRUE(sender.SendFile(u"a.pdf"));
+        EXPECT_FALSE(sender.SendFile(u"b.pdf"));
+        EXPECT_TRUE(sender.SendFile(longPath));
+        EXPECT_TRUE(sender.Navigate(u"token-1"));
+    }
+    std::lock_guard<std::mutex> lock(recorder.mutex);
+    ASSERT_EQ(recorder.lines.size(), 4u);
+    EXPECT_EQ(recorder.lines[0], u"file a.pdf");
+    EXPECT_EQ(recorder.lines[2], u"file " + longPath);
+    EXPECT_EQ(recorder.lines[3], u"navigate token-1");
+}
+
+TEST_F(SingleInstanceTest, SenderTalksOnlyToTheRecordsProcess)
+{
+    Recorder recorder;
+    const std::string socket = InstanceSocketPath(folder_, name_);
+    {
+        InstanceListener listener(socket, recorder.Handlers());
+        EXPECT_THROW(InstanceSender(socket, ::getpid() + 1), Exception) << "a forged or stale record's process";
+    }
+    EXPECT_THROW(InstanceSender(socket, ::getpid()), WinException) << "nobody listens";
+    EXPECT_TRUE(recorder.lines.empty());
+}
+
+TEST_F(SingleInstanceTest, PeerThatClosesMidFrameLeavesTheFileUnacknowledged)
+{
+    const std::string socket = InstanceSocketPath(folder_, name_);
+    // A fake receiver: reads a few bytes of the first frame and hangs up.
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strcpy(address.sun_path, socket.c_str());
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(fd, 1), 0);
+    std::thread peer([fd] {
+        const int connection = ::accept(fd, nullptr, nullptr);
+        char head[6];
+        ssize_t got = ::recv(connection, head, sizeof head, MSG_WAITALL);
+        (void)got;
+        ::close(connection);
+    });
+    InstanceSender sender(socket, ::getpid());
+    EXPECT_FALSE(sender.SendFile(u"a.pdf"));
+    EXPECT_FALSE(sender.SendFile(u"b.pdf")) << "the broken connection stays broken";
+    peer.join();
+    ::close(fd);
+}
+
+TEST_F(SingleInstanceTest, PeerOfAnotherUserIsRefused)
+{
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root to run a listener as another user";
+    }
+    // A folder the other user can bind in.
+    const std::string shared = root_ + "/shared";
+    ASSERT_EQ(::mkdir(shared.c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(shared.c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(root_.c_str(), 0755), 0);
+    const std::string socket = shared + "/peer.sock";
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) {
+            ::_exit(3);
+        }
+        Recorder recorder;
+        InstanceListener listener(socket, recorder.Handlers());
+        ::chmod(socket.c_str(), 0777);
+        char one = 1;
+        ssize_t written = ::write(ready[1], &one, 1);
+        (void)written;
+        ::pause();
+        ::_exit(0);
+    }
+    char one = 0;
+    ASSERT_EQ(::read(ready[0], &one, 1), 1);
+    EXPECT_THROW(InstanceSender(socket, child), Exception);
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    ::close(ready[0]);
+    ::close(ready[1]);
+}
+
+TEST_F(SingleInstanceTest, SdiRegistryFindsLiveEntriesAndDropsStaleOnes)
+{
+    SdiRegistry registry(folder_);
+    Recorder recorder;
+    const std::string socket = folder_ + "/sdi-test.sock";
+    InstanceListener listener(socket, recorder.Handlers());
+    const std::string document = root_ + "/doc.pdf";
+    registry.Register(u"" + std::u16string(document.begin(), document.end()), ::getpid(), socket);
+    // Another spelling of the same path finds the entry.
+    const std::string other = root_ + "/./doc.pdf";
+    const auto found = registry.Find(std::u16string(other.begin(), other.end()));
+    ASSERT_TRUE(found.has_value());
+    EXPECT_EQ(found->process, ::getpid());
+    EXPECT_EQ(found->socket, socket);
+    EXPECT_FALSE(registry.Find(u"/elsewhere.pdf").has_value());
+
+    // A process that is gone, a socket that refuses: removed on lookup.
+    const pid_t gone = InChild([] { return 0; }) == 0 ? 999999 : 0;
+    const std::u16string first = u"/tmp/first.pdf";
+    const std::u16string second = u"/tmp/second.pdf";
+    registry.Register(first, gone, socket);
+    registry.Register(second, ::getpid(), folder_ + "/nobody.sock");
+    const size_t before = std::distance(std::filesystem::directory_iterator(folder_ + "/sdi"), {});
+    EXPECT_FALSE(registry.Find(first).has_value());
+    EXPECT_FALSE(registry.Find(second).has_value());
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_ + "/sdi"), {}), before - 2);
+    registry.Unregister(std::u16string(document.begin(), document.end()), ::getpid());
+    EXPECT_FALSE(registry.Find(std::u16string(document.begin(), document.end())).has_value());
+}
+
+} // namespace
