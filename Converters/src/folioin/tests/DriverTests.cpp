@@ -3,7 +3,6 @@
 // judged by pdftotext and pdfinfo.
 #include "DriverFixture.h"
 
-
 #include <unistd.h>
 
 namespace {
