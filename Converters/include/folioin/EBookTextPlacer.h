@@ -62,11 +62,13 @@ public:
 private:
     Core::Repository& Repository();
     std::shared_ptr<Core::FontResource> DefaultFont();
+    std::shared_ptr<Core::FontResource> FindDefaultFont();
     std::shared_ptr<Core::FontResource> RequestedFont();
 
     std::shared_ptr<Core::Document> m_document;
     Core::CharIterator m_cursor;
     std::shared_ptr<Core::FontResource> m_current;
+    std::shared_ptr<Core::FontResource> m_default;
 };
 
 } // namespace EBook

@@ -71,6 +71,15 @@ Core::Repository& EBookTextPlacer::Repository()
 // document would name without embedding it.
 std::shared_ptr<Core::FontResource> EBookTextPlacer::DefaultFont()
 {
+    // Looked up once per placer: the catalogue's search for a name compares
+    // it with every installed face.
+    if (!m_default)
+        m_default = FindDefaultFont();
+    return m_default;
+}
+
+std::shared_ptr<Core::FontResource> EBookTextPlacer::FindDefaultFont()
+{
     if (auto font = Repository().GetDefaultSystemFont())
         return font;
     if (const auto catalogue = Core::GetSystemFonts()) {

@@ -332,8 +332,30 @@ void WriteHtmlFile(HtmlWriter& writer, const xmlDoc* doc, bool cut)
         writer.Children(body->children, 1, cut);
 }
 
+// A file that holds NUL bytes without a UTF-16 byte-order mark, or in which
+// more than one byte in a hundred is a control character no text uses, is
+// binary data rather than a plain-text book.
+bool LooksBinary(const std::string& bytes)
+{
+    if (bytes.size() >= 2 && (bytes.compare(0, 2, "\xFF\xFE") == 0 || bytes.compare(0, 2, "\xFE\xFF") == 0))
+        return false;
+    size_t controls = 0;
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b == 0)
+            return true;
+        if ((b < 0x20 && b != '\t' && b != '\n' && b != '\r' && b != '\f' && b != '\v' && b != 0x1B) || b == 0x7F)
+            ++controls;
+    }
+    return controls * 100 > bytes.size();
+}
+
 void LoadText(BookSource& book, const std::string& bytes)
 {
+    if (LooksBinary(bytes)) {
+        book.result = LoadFailed;
+        return;
+    }
     const std::string text = DecodeText(bytes);
     std::string body;
     // A line past the piece size is one piece of its own.

@@ -211,7 +211,20 @@ TEST_F(EngineFolder, HostileBooksLoadWhatTheyCanAndNoMore)
         const char* text;   // expected among the words, or nullptr
         const char* absent; // must not be among the words, or nullptr
     } cases[] = {
-        {"nul bytes", Write("nul.txt", std::string(100000, '\0')), 0, false, nullptr, nullptr},
+        // Binary data is no plain-text book; a stray control character in
+        // text is kept.
+        {"nul bytes", Write("nul.txt", std::string(100000, '\0')), 1, false, nullptr, nullptr},
+        {"random bytes",
+            Write("noise.txt",
+                [] {
+                    std::string s;
+                    for (int i = 0; i < 4096; ++i)
+                        s += static_cast<char>((i * 7919 + 13) % 256 | 1);
+                    return s;
+                }()),
+            1, false, nullptr, nullptr},
+        {"a control character in text", Write("bell.txt", std::string(200, 'a') + "\a kept words"), 0, true,
+            "kept words", nullptr},
         {"empty text", Write("empty.txt", ""), 0, false, nullptr, nullptr},
         {"ten thousand nested divs", Write("nested.html", nested), 0, true, "kept words", nullptr},
         {"huge font size",

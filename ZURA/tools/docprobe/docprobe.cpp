@@ -75,6 +75,9 @@ const Command kCommands[] = {
     {"exportfdf", "exportfdf FILE OUT.fdf [--password PW] [--field NAME]... [--exclude]", RunExportFDF},
     {"importfdf", "importfdf FILE IN.fdf OUT [--password PW] [--incremental]", RunImportFDF},
     {"shadings", "shadings FILE", RunShadings},
+    {"convert-ebook",
+        "convert-ebook BOOK OUT.pdf [--workers N] [--app-name NAME] [--temp DIR] [--cancel-at N] [--trace-saves]",
+        RunConvertEbook},
 };
 
 int Usage()
@@ -94,7 +97,7 @@ std::string Folder(const char* variable, const std::string& fallback)
 
 } // namespace
 
-HFTTable BindTable(const char* serviceName)
+ServiceObject* BindService(const char* serviceName)
 {
     static std::vector<SODetails::BasicServiceObjectPtr> held;
     static std::once_flag rooted;
@@ -110,8 +113,14 @@ HFTTable BindTable(const char* serviceName)
     if (result != 0 || object == nullptr) {
         throw ProbeError(std::string("the service ") + serviceName + " cannot be had (" + std::to_string(result) + ")");
     }
-    // The table lives as long as the service object: keep it.
     held.emplace_back(object);
+    return object;
+}
+
+HFTTable BindTable(const char* serviceName)
+{
+    // The table lives as long as the service object, which is kept.
+    ServiceObject* object = BindService(serviceName);
     auto provide = SODetails::EntryAt<ProvideHFTFn>(object, ZURA::kProvideHFTEntry);
     HFTTable table = nullptr;
     if (provide == nullptr || provide(object, &table) != 0 || table == nullptr) {

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+struct ServiceObject;
+
 namespace docprobe {
 
 // Exit 2 with the command's usage line.
@@ -22,6 +24,8 @@ struct ProbeError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// A service object from the modules; kept until the program ends.
+ServiceObject* BindService(const char* serviceName);
 // The table of a service; the service object is kept until the program ends.
 HFTTable BindTable(const char* serviceName);
 HFTTable Docgraph();
@@ -62,6 +66,7 @@ private:
 };
 
 int RunTables(const std::vector<std::string>& args);
+int RunConvertEbook(const std::vector<std::string>& args);
 int RunInfo(const std::vector<std::string>& args);
 int RunPages(const std::vector<std::string>& args);
 int RunSave(const std::vector<std::string>& args);

@@ -172,6 +172,7 @@ void FontCMap::Clear()
     m_codespaceRanges.clear();
     m_cidTable.clear();
     m_unicodeTable.clear();
+    m_codeIndex.Invalidate();
     m_mappedCodes = 0;
 }
 
@@ -271,11 +272,16 @@ std::string FontCMap::CodeForUnicode(char16_t unicode) const
 {
     if (m_isIdentity)
         return {static_cast<char>(unicode >> 8), static_cast<char>(unicode & 0xFF)};
-    for (const auto& [code, text] : m_unicodeTable) {
-        if (text.size() == 1 && text[0] == unicode)
-            return code;
+    std::lock_guard<std::mutex> guard(m_codeIndex.lock);
+    if (!m_codeIndex.built) {
+        for (const auto& [code, text] : m_unicodeTable) {
+            if (text.size() == 1)
+                m_codeIndex.codes.emplace(text[0], code);
+        }
+        m_codeIndex.built = true;
     }
-    return {};
+    const auto found = m_codeIndex.codes.find(unicode);
+    return found == m_codeIndex.codes.end() ? std::string() : found->second;
 }
 
 char16_t FontCMap::UnicodeForCID(int32_t cid) const
@@ -356,12 +362,14 @@ void FontCMap::AddBFChar(const std::string& code, const std::u16string& text)
 {
     CountMappings(1);
     m_unicodeTable.emplace(code, text);
+    m_codeIndex.Invalidate();
 }
 
 void FontCMap::AddBFRange(const std::string& low, const std::string& high, const std::u16string& firstText)
 {
     if (!ReserveRange(low, high))
         return;
+    m_codeIndex.Invalidate();
     std::u16string text = firstText;
     std::string code = low;
     do {
@@ -375,6 +383,7 @@ void FontCMap::AddBFRangeArray(const std::string& low, const std::string& high, 
 {
     if (array.GetCount() == 0 || !ReserveRange(low, high))
         return;
+    m_codeIndex.Invalidate();
     std::string code = low;
     size_t index = 0;
     do {

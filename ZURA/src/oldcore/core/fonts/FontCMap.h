@@ -9,8 +9,10 @@
 
 #include <cstdint>
 #include <map>
+#include <mutex>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -128,6 +130,30 @@ private:
     std::map<std::string, std::u16string> m_unicodeTable;
     uint64_t m_mappedCodes = 0;
     int m_loadDepth = 0;
+
+    // The first code (in code order) of every one-character text, built on
+    // the first CodeForUnicode after a change: text editing asks it for
+    // every character typed, and a font's table holds thousands of codes.
+    // A copy starts without it.
+    struct CodeIndex {
+        CodeIndex() = default;
+        CodeIndex(const CodeIndex&) {}
+        CodeIndex& operator=(const CodeIndex&)
+        {
+            Invalidate();
+            return *this;
+        }
+        void Invalidate()
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            built = false;
+            codes.clear();
+        }
+        std::mutex lock;
+        bool built = false;
+        std::unordered_map<char16_t, std::string> codes;
+    };
+    mutable CodeIndex m_codeIndex;
 };
 
 } // namespace Core

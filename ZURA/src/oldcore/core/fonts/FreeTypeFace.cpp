@@ -452,6 +452,8 @@ std::uint32_t FreeTypeFace::GetNameIndex(const std::string& name) const
 std::map<std::uint16_t, std::uint32_t> FreeTypeFace::GetUnicodeToGlyphMap() const
 {
     FaceLock lock(FreeTypeMutex());
+    if (m_unicodeToGlyph)
+        return *m_unicodeToGlyph;
     std::map<std::uint16_t, std::uint32_t> result;
     for (int i = 0; i < m_face->num_charmaps; ++i) {
         const FT_CharMap map = m_face->charmaps[i];
@@ -473,6 +475,7 @@ std::map<std::uint16_t, std::uint32_t> FreeTypeFace::GetUnicodeToGlyphMap() cons
                 result[found->second] = static_cast<std::uint32_t>(glyph);
         }
     }
+    m_unicodeToGlyph = std::make_unique<std::map<std::uint16_t, std::uint32_t>>(result);
     return result;
 }
 

@@ -159,6 +159,10 @@ private:
     // glyph of each character asked for so far.
     struct VerticalForms;
     mutable std::unique_ptr<VerticalForms> m_verticalForms;
+    // The Unicode map of every character map and the glyph names, walked on
+    // first use under the FreeType lock: each save of a font's ToUnicode
+    // asks for it, and the face does not change.
+    mutable std::unique_ptr<std::map<std::uint16_t, std::uint32_t>> m_unicodeToGlyph;
 };
 
 class CFree_Type {

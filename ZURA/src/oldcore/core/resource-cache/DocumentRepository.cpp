@@ -173,6 +173,12 @@ std::shared_ptr<FontResource> DocumentRepository::MakeSystemFont(const std::stri
     return m_fonts->CreateFromSystemFont(path, faceIndex);
 }
 
+std::shared_ptr<FontResource> DocumentRepository::CreateFromFontFile(const std::string& path, int faceIndex)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    return MakeSystemFont(path, faceIndex);
+}
+
 std::shared_ptr<FontResource> DocumentRepository::CreateFont(const FontKey& key, int style, bool modified)
 {
     std::lock_guard<std::recursive_mutex> guard(m_lock);

@@ -62,6 +62,12 @@ public:
     void SaveContent(PageElementSequence& content, OutputBuffer& out,
         const std::shared_ptr<PageRepository>& resources) override;
 
+    // A font of the document made from one face of a font file that is not
+    // installed (one a book carries, say), registered in the families like
+    // an installed one; empty for a face that is not TrueType or
+    // OpenType-CFF, and a file that cannot be read raises CFont_Exception.
+    std::shared_ptr<FontResource> CreateFromFontFile(const std::string& path, int faceIndex);
+
     // The document's font-family table (read under no lock: callers keep
     // font changes of the document to one thread).
     const FontFamilyIndex& GetFontFamilies() const { return *m_fontFamilies; }

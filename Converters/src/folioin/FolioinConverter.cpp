@@ -1,0 +1,374 @@
+#include "folioin/FolioinConverter.h"
+
+#include "base/Core_Exception.h"
+#include "base/ResourcePaths.h"
+#include "charsetkit/Strings.h"
+#include "converter/CoreEnvironment.h"
+#include "converter/PathFunctions.h"
+#include "folioin/EBookManager.h"
+#include "folioin/EBookPageWriter.h"
+#include "folioin/PageRanges.h"
+#include "pages/DocumentPageEdit.h"
+#include "pages/PDFPage.h"
+#include "pages/Page.h"
+#include "resource-cache/DocumentRepository.h"
+
+#include <platform/IgnoreError.h>
+
+#include <exception>
+#include <filesystem>
+#include <numeric>
+#include <pwd.h>
+#include <sched.h>
+#include <thread>
+#include <unistd.h>
+
+namespace Converter {
+
+namespace {
+
+std::u16string Text(const char16_t* text)
+{
+    return text ? std::u16string(text) : std::u16string();
+}
+
+std::filesystem::path NativePath(const std::u16string& path)
+{
+    std::string utf8;
+    charsetkit::Utf16ToUtf8(path, &utf8);
+    return std::filesystem::path(utf8);
+}
+
+std::u16string WidePath(const std::filesystem::path& path)
+{
+    std::u16string wide;
+    charsetkit::Utf8ToUtf16(path.string(), &wide);
+    return wide;
+}
+
+// The hardware threads this process may run on (a container or a CPU
+// affinity mask may give it fewer than the machine has).
+unsigned HardwareThreads()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) == 0)
+        return static_cast<unsigned>(CPU_COUNT(&set));
+    return std::thread::hardware_concurrency();
+}
+
+const Math::Rectangle kLetter(0, 0, FolioinConverter::kPageWidth, FolioinConverter::kPageHeight);
+
+// A Letter page 0: the template's first page made Letter-sized, or a new
+// one when the template holds none.
+void PrepareFirstPage(_Document& document)
+{
+    if (document.GetPageCount() == 0) {
+        document.Pages().CreatePageObject(-1, kLetter);
+        return;
+    }
+    if (const auto page = document.GetPage(0)) {
+        if (Core::PDFPage* object = page->GetPageObject()) {
+            object->SetMediaBox(kLetter);
+            object->SetCropBox(kLetter);
+        }
+    }
+}
+
+} // namespace
+
+_Document::~_Document()
+{
+    // The page loader may still be running; it must stop before the rest of
+    // this object goes.
+    StopPageLoader();
+}
+
+bool _Document::Authenticate()
+{
+    return true;
+}
+
+FolioinConverter::Session::Session(const EBookConvertParameters& parameters)
+    : m_monitor(parameters.progressCallbacks, parameters.progressContext)
+{
+    m_monitor.Begin();
+    m_monitor.SetRange(0, 100);
+}
+
+FolioinConverter::Session::~Session()
+{
+    End();
+}
+
+void FolioinConverter::Session::End()
+{
+    if (m_ended)
+        return;
+    m_ended = true;
+    m_monitor.End(0);
+}
+
+FolioinConverter::FolioinConverter(const EBookConvertParameters& parameters, Options options)
+    : m_session(parameters),
+      m_options(std::move(options)),
+      m_inputPath(Text(parameters.inputPath)),
+      m_outputPath(Text(parameters.outputPath)),
+      m_tempFolder(Text(parameters.tempFolder)),
+      m_applicationName(Text(parameters.applicationName))
+{
+    InitCoreEnvironment(Text(parameters.appDataFolder), m_tempFolder, Text(parameters.applicationFolder));
+}
+
+FolioinConverter::~FolioinConverter() = default;
+
+int FolioinConverter::WorkerCount(unsigned hardwareThreads)
+{
+    return hardwareThreads <= 1 ? 1 : static_cast<int>(hardwareThreads - 1);
+}
+
+std::u16string FolioinConverter::UserName()
+{
+    long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(static_cast<std::size_t>(size > 0 ? size : 16384));
+    passwd entry{};
+    passwd* found = nullptr;
+    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found || !found->pw_name)
+        return {};
+    std::u16string name;
+    if (charsetkit::Utf8ToUtf16(found->pw_name, &name) != 0)
+        return {};
+    return name;
+}
+
+int FolioinConverter::GetProgress() const
+{
+    if (!m_manager || m_pagesDone == 0 || m_pageCount <= 0)
+        return 0;
+    return static_cast<int>(static_cast<float>(m_pagesDone) / static_cast<float>(m_pageCount) * 100.0f);
+}
+
+void FolioinConverter::ReportProgress()
+{
+    m_session.Monitor().SetPercent(GetProgress());
+}
+
+Core::FileInfoSaveOptions FolioinConverter::Information() const
+{
+    Core::FileInfoSaveOptions options;
+    options.author = m_author;
+    options.applicationName = m_applicationName;
+    return options;
+}
+
+std::u16string FolioinConverter::TemplatePath() const
+{
+    return WidePath(NativePath(Core::GetResourcePath(Core::ResourceRootPath)) / "Templates" / "empty.template");
+}
+
+bool FolioinConverter::Convert()
+{
+    const bool done = Run();
+    ReportProgress();
+    m_session.End();
+    return done;
+}
+
+bool FolioinConverter::LoadPart(int index, std::vector<DocumentInfo>& parts)
+{
+    DocumentInfo info;
+    info.index = index;
+    info.document = std::make_shared<_Document>();
+    info.templateDocument = std::make_shared<_Document>();
+    if (!info.document->Load(TemplatePath(), {}, nullptr) || !info.templateDocument->Load(TemplatePath(), {}, nullptr))
+        return false;
+    PrepareFirstPage(*info.document);
+    PrepareFirstPage(*info.templateDocument);
+
+    auto* repository = dynamic_cast<Core::DocumentRepository*>(info.document->GetRepository().get());
+    for (const std::u16string& font : m_manager->Storage().Fonts()) {
+        if (m_fontsFailed)
+            break;
+        if (font.empty() || !repository) {
+            m_fontsFailed = true;
+            break;
+        }
+        std::string path;
+        charsetkit::Utf16ToUtf8(font, &path);
+        std::shared_ptr<Core::FontResource> made;
+        try {
+            made = repository->CreateFromFontFile(path, 0);
+        } catch (const Core::CFont_Exception&) {
+            platform::IgnoreError("a font file FreeType rejects only sets the flag");
+        }
+        if (!made)
+            m_fontsFailed = true;
+    }
+
+    info.path = index == 0 ? m_outputPath : MakeTempFilePath(m_tempFolder, u"pdf");
+    parts.push_back(std::move(info));
+    return true;
+}
+
+int FolioinConverter::SavePart(DocumentInfo& info)
+{
+    const int result = info.document->Save(info.path, false, nullptr, Information());
+    if (m_options.onPartSaved) {
+        std::lock_guard<std::mutex> guard(m_progressLock);
+        m_options.onPartSaved(info.index, info.document->GetPageCount());
+    }
+    return result;
+}
+
+bool FolioinConverter::Run()
+{
+    const int workers = m_options.workers > 0 ? m_options.workers : WorkerCount(HardwareThreads());
+    m_author = UserName();
+
+    const std::u16string folder = m_tempFolder + u"/" + [] {
+        std::u16string name;
+        charsetkit::Utf8ToUtf16(Common::GenerateUuidString(), &name);
+        return name;
+    }() + u"/";
+    std::filesystem::create_directories(NativePath(folder));
+
+    m_manager = std::make_shared<EBook::EBookManager>(m_inputPath, kPageWidth, kPageHeight, folder);
+    m_manager->SetPageMargins(kMarginLeft, kMarginTop, kMarginRight, kMarginBottom);
+    const int loaded = m_manager->Load();
+    if (loaded != 0) {
+        m_encrypted = loaded == 2;
+        ReportProgress();
+        return false;
+    }
+    m_manager->SetStyleSheet(EBook::GeneralStyleSheet());
+    m_manager->CollectEmbeddedFonts();
+
+    // The template must open; its first part documents are made the same
+    // way, and a part that does not open ends the making of parts.
+    {
+        _Document probe;
+        if (!probe.Load(TemplatePath(), {}, nullptr)) {
+            ReportProgress();
+            return false;
+        }
+    }
+    std::vector<DocumentInfo> parts;
+    for (int k = 0; k < workers; ++k) {
+        if (!LoadPart(k, parts)) {
+            ReportProgress();
+            break;
+        }
+    }
+    if (parts.empty()) {
+        ReportProgress();
+        return false;
+    }
+    // Whatever ends the run, the files of the second and later parts go.
+    struct PartFiles {
+        FolioinConverter& driver;
+        std::vector<DocumentInfo>& parts;
+        ~PartFiles() { driver.RemoveExtraPartFiles(parts); }
+    } partFiles{*this, parts};
+
+    m_pagesDone = 0;
+    m_session.Monitor().SetPercent(0);
+
+    m_manager->Render(kPageWidth - kMarginLeft - kMarginRight, kPageHeight - kMarginTop - kMarginBottom);
+    m_pageCount = m_manager->PageCount();
+    if (m_pageCount <= 0) {
+        ReportProgress();
+        return false;
+    }
+
+    const auto ranges = EBook::DividePages(m_pageCount, static_cast<int>(parts.size()));
+    {
+        std::vector<std::exception_ptr> errors(ranges.size());
+        std::vector<std::thread> threads;
+        threads.reserve(ranges.size());
+        for (std::size_t k = 0; k < ranges.size(); ++k) {
+            threads.emplace_back([this, &parts, &ranges, &errors, k] {
+                try {
+                    ConvertPageRange(parts[k], ranges[k].first, ranges[k].second);
+                } catch (...) {
+                    // Kept for the caller's thread, which raises it once
+                    // every worker has ended; the others stop early.
+                    errors[k] = std::current_exception();
+                    m_abandoned = true;
+                }
+            });
+        }
+        for (auto& thread : threads)
+            thread.join();
+        for (const auto& error : errors) {
+            if (error)
+                std::rethrow_exception(error);
+        }
+    }
+
+    if (m_session.Monitor().IsCancelled()) {
+        ReportProgress();
+        return false;
+    }
+    for (std::size_t k = 0; k < ranges.size(); ++k) {
+        if (parts[k].saveResult != 0)
+            ReportProgress();
+    }
+
+    _Document& first = *parts.front().document;
+    for (std::size_t k = 1; k < ranges.size(); ++k) {
+        _Document& part = *parts[k].document;
+        std::vector<int32_t> pages(static_cast<std::size_t>(part.GetPageCount()));
+        std::iota(pages.begin(), pages.end(), 0);
+        Core::InsertPageContext context;
+        first.InsertPages(part, first.GetPageCount() - 1, pages, context);
+    }
+    EBook::EBookPageWriter::LinkPagesByReference(first);
+
+    const int saved = first.Save(m_outputPath, false, nullptr, Information());
+    if (m_options.onPartSaved)
+        m_options.onPartSaved(0, first.GetPageCount());
+    return saved == 0 && !m_session.Monitor().IsCancelled();
+}
+
+bool FolioinConverter::ConvertPageRange(DocumentInfo& info, int first, int end)
+{
+    for (int l = 1; first + l - 1 < end; ++l) {
+        if (l > 1) {
+            // The part keeps a blank page ready at its end for the next one.
+            Core::InsertPageContext context;
+            info.document->InsertPages(*info.templateDocument, l - 2, {0}, context);
+        }
+        std::shared_ptr<EBook::EBookPageLayout> layout;
+        {
+            std::lock_guard<std::mutex> guard(m_layoutLock);
+            layout = m_manager->GetPageLayout(first + l - 1);
+        }
+        EBook::EBookPageWriter writer(info.document, layout, info.margins, m_fontsFailed);
+        writer.WritePage(l - 1);
+        {
+            std::lock_guard<std::mutex> guard(m_progressLock);
+            ++m_pagesDone;
+            if (m_abandoned || m_session.Monitor().IsCancelled())
+                return false;
+            ReportProgress();
+        }
+        if (l % kSaveEvery == 0)
+            SavePart(info);
+    }
+    info.saveResult = SavePart(info);
+    return true;
+}
+
+void FolioinConverter::RemoveExtraPartFiles(std::vector<DocumentInfo>& parts)
+{
+    for (std::size_t k = 1; k < parts.size(); ++k) {
+        // The document lets its file go first.
+        parts[k].document.reset();
+        std::error_code error;
+        std::filesystem::remove(NativePath(parts[k].path), error);
+        if (error)
+            platform::IgnoreError("a part file that cannot be removed stays in the temporary folder");
+    }
+}
+
+} // namespace Converter
