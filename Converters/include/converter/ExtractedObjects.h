@@ -1,12 +1,17 @@
-// What the extractor chain hands a writer: one object per thing to place on
-// the output page (a text block, rotated text, a table, a raster image, a
-// vector drawing). Each knows its box, may carry a hyperlink, and reaches
-// the writer through ExtractedObjectVisitor.
+// What the analysis of a page hands the Word writer: one object per thing
+// to place on the output page (a text block, rotated text, a table, a
+// raster image, a vector drawing). Each knows its box in output space
+// (centimetres from the displayed page's top-left corner, y downwards), may
+// carry a hyperlink, and reaches the writer through ExtractedObjectVisitor.
+// Objects are made once, owned through shared pointers and never copied.
 #pragma once
 
 #include "converter/TextParams.h"
 
+#include "base/Matrix.h"
+#include "base/Point.h"
 #include "base/Rectangle.h"
+#include "base/Tetragon.h"
 
 #include <cstdint>
 #include <memory>
@@ -14,30 +19,42 @@
 #include <vector>
 
 namespace Core {
-class PageElement;
+class CPhrase;
+class TextBlock;
 } // namespace Core
 
 namespace Converter {
 
-class Table;
-
 namespace Preprocessing {
 
-// A hyperlink found on the page; its rectangle comes first.
+// A link annotation of the page; its rectangle is in PDF page space.
 struct LinkObject {
-    Math::Rectangle rectangle;
+    LinkObject() = default;
+    LinkObject(const Math::Rectangle& area, std::u16string address, int linkKind)
+        : rect(area), target(std::move(address)), kind(linkKind)
+    {
+        rect.flag1 = true;
+        rect.flag2 = true;
+    }
+    Math::Rectangle rect;
+    // A URI, or a file path.
+    std::u16string target;
+    // 1 for a URI action, 2 for a file (launch) action.
+    int kind = 1;
 };
 
 } // namespace Preprocessing
 
 using LinkPtr = std::shared_ptr<Preprocessing::LinkObject>;
+using LinkList = std::vector<LinkPtr>;
 
-// How the chain describes an object: its rectangle, its rotation in degrees
-// and one further value of the chain's.
-struct ObjectDescription {
-    Math::Rectangle rectangle;
-    float rotation = 0;
-    int32_t value = 0;
+// Where the page analysis places an object: its unrotated box (normalised:
+// x1 <= x2, y1 the lower edge >= y2 the upper edge), its rotation in
+// degrees and whether its matrix mirrors.
+struct ObjectFrame {
+    Math::Rectangle rect;
+    float angle = 0;
+    bool mirrored = false;
 };
 
 class ExtractedObjectVisitor;
@@ -45,7 +62,7 @@ class ExtractedObjectVisitor;
 class ExtractedObject {
 public:
     virtual ~ExtractedObject() = default;
-    // True only for a text object still marked as main-flow text.
+    // True only for a text block still marked as main-flow text.
     virtual bool IsFlowText() const = 0;
     virtual void ClearFlowText() {}
     virtual Math::Rectangle GetBoundingBox() const = 0;
@@ -57,6 +74,9 @@ private:
     LinkPtr m_link;
 };
 
+using ExtractedObjectPtr = std::shared_ptr<ExtractedObject>;
+using ExtractedObjectList = std::vector<ExtractedObjectPtr>;
+
 class RotatedTextObject;
 class TextObject;
 class VectorImageObject;
@@ -65,109 +85,134 @@ class TableObject;
 
 class ExtractedObjectVisitor {
 public:
-    virtual ~ExtractedObjectVisitor() = default;
     virtual void Visit(RotatedTextObject& object) = 0;
     virtual void Visit(TextObject& object) = 0;
     virtual void Visit(VectorImageObject& object) = 0;
     virtual void Visit(RasterImageObject& object) = 0;
     virtual void Visit(TableObject& object) = 0;
+
+protected:
+    ~ExtractedObjectVisitor() = default;
 };
 
-// A text block. It is main-flow text unless it stands at a right angle
-// (90, -90, 270 or -270 degrees exactly).
-class TextObject : public ExtractedObject {
+// A text block: paragraph entries with their runs and measured lines. It
+// belongs to the main flow until the layout clears the mark; a block at a
+// right angle (exactly 90, -90, 270 or -270 degrees) never does.
+class TextObject : public Preprocessing::TextObject, public ExtractedObject {
 public:
-    explicit TextObject(const ObjectDescription& description);
+    explicit TextObject(const ObjectFrame& frame);
     bool IsFlowText() const override { return m_flowText; }
     void ClearFlowText() override { m_flowText = false; }
-    Math::Rectangle GetBoundingBox() const override { return m_text.GetRectangle(); }
-    void Accept(ExtractedObjectVisitor& visitor) override { visitor.Visit(*this); }
+    Math::Rectangle GetBoundingBox() const override { return rect; }
+    void Accept(ExtractedObjectVisitor& visitor) override;
 
-    Preprocessing::TextObject& GetText() { return m_text; }
-    const Preprocessing::TextObject& GetText() const { return m_text; }
+    Math::Rectangle rect;
+    float angle = 0;
+    bool mirrored = false;
 
 private:
-    Preprocessing::TextObject m_text;
     bool m_flowText;
 };
 
+// One line of rotated text: its box in the object's unrotated frame and
+// its runs.
+struct RotatedTextLine {
+    LinkPtr link;
+    Math::Rectangle rect{0, 0, 0, 0};
+    std::vector<Preprocessing::TextParams> runs;
+};
+
+// Text at an angle, written as a drawing rather than in the flow.
 class RotatedTextObject : public ExtractedObject {
 public:
-    explicit RotatedTextObject(const ObjectDescription& description);
+    // pageLinks: the page's link list (PDF page space), kept to give each
+    // line its link.
+    RotatedTextObject(const ObjectFrame& frame, LinkList pageLinks);
     bool IsFlowText() const override { return false; }
-    Math::Rectangle GetBoundingBox() const override { return m_rectangle; }
-    void Accept(ExtractedObjectVisitor& visitor) override { visitor.Visit(*this); }
+    Math::Rectangle GetBoundingBox() const override { return rect; }
+    void Accept(ExtractedObjectVisitor& visitor) override;
 
-    std::vector<Preprocessing::TextLine>& GetLines() { return m_lines; }
-    float GetRotation() const { return m_rotation; }
-    int32_t GetValue() const { return m_value; }
+    // One line from the phrases of one visual line of `block`: a single run
+    // with the first phrase's formatting and all the phrases' text, and the
+    // line's box. pageMatrix maps PDF page space to output space; trailing
+    // is taken off the right of the phrases' united local box.
+    void AddLine(const std::vector<std::shared_ptr<Core::CPhrase>>& phrases, const Core::TextBlock& block,
+        const Math::Matrix& pageMatrix, float trailing);
+    void AddLines(const std::vector<std::vector<std::shared_ptr<Core::CPhrase>>>& lines,
+        const Core::TextBlock& block, const Math::Matrix& pageMatrix);
 
-private:
-    std::vector<Preprocessing::TextLine> m_lines;
-    Math::Rectangle m_rectangle;
-    float m_rotation;
-    int32_t m_value;
+    std::vector<RotatedTextLine> lines;
+    Math::Rectangle rect;
+    float angle = 0;
+    bool mirrored = false;
+    LinkList pageLinks;
 };
 
+// A cell of a detected table; filled by the table extractor.
+struct TableCell;
+
+// A detected table: its box, its grid and its cell matrix (an entry stays
+// empty where no cell starts).
 class TableObject : public ExtractedObject {
 public:
-    TableObject(const ObjectDescription& description, std::shared_ptr<Table> table);
+    explicit TableObject(const Math::Rectangle& box);
     bool IsFlowText() const override { return false; }
-    Math::Rectangle GetBoundingBox() const override { return m_rectangle; }
-    void Accept(ExtractedObjectVisitor& visitor) override { visitor.Visit(*this); }
+    Math::Rectangle GetBoundingBox() const override { return rect; }
+    void Accept(ExtractedObjectVisitor& visitor) override;
 
-    const std::shared_ptr<Table>& GetTable() const { return m_table; }
-
-private:
-    Math::Rectangle m_rectangle;
-    std::shared_ptr<Table> m_table;
+    Math::Rectangle rect;
+    int rowCount = 0;
+    int columnCount = 0;
+    std::vector<float> rowBoundaries;
+    std::vector<float> columnBoundaries;
+    std::vector<std::vector<std::shared_ptr<TableCell>>> cells;
 };
 
+// A bitmap placed on the page: either a file the bitmap was saved to, or
+// encoded JPEG bytes that belong to the page's loaded image stream.
 class RasterImageObject : public ExtractedObject {
 public:
-    // The box is the image's rectangle turned by the rotation about its
-    // centre.
-    RasterImageObject(const ObjectDescription& description, std::u16string imagePath);
+    // The box is the frame's rect turned by -angle about its centre.
+    RasterImageObject(const ObjectFrame& frame, std::u16string path);
+    // The box is the frame's rect turned by -angle and moved back so that
+    // its smallest x and y are the rect's.
+    RasterImageObject(const ObjectFrame& frame, const uint8_t* data, int size);
     bool IsFlowText() const override { return false; }
-    Math::Rectangle GetBoundingBox() const override { return m_boundingBox; }
-    void Accept(ExtractedObjectVisitor& visitor) override { visitor.Visit(*this); }
+    Math::Rectangle GetBoundingBox() const override { return boundingBox; }
+    void Accept(ExtractedObjectVisitor& visitor) override;
 
-    const Math::Rectangle& GetImageRectangle() const { return m_imageRectangle; }
-    float GetRotation() const { return m_rotation; }
-    int32_t GetValue() const { return m_value; }
-    const std::u16string& GetImagePath() const { return m_imagePath; }
-
-private:
-    Math::Rectangle m_boundingBox;
-    Math::Rectangle m_imageRectangle;
-    float m_rotation;
-    int32_t m_value;
-    std::u16string m_imagePath;
+    Math::Rectangle boundingBox;
+    ObjectFrame imageFrame;
+    std::u16string imagePath;
+    // Not owned; null when the image is a file.
+    const uint8_t* encodedData = nullptr;
+    int encodedSize = 0;
 };
 
+// A vector drawing written as a shape. The outline segments and graphics
+// parameters are added by the drawing extractor.
 class VectorImageObject : public ExtractedObject {
 public:
-    VectorImageObject(const ObjectDescription& description, std::shared_ptr<Core::PageElement> drawing);
+    VectorImageObject(const ObjectFrame& frame, const Math::Point& start);
     bool IsFlowText() const override { return false; }
-    Math::Rectangle GetBoundingBox() const override { return m_rectangle; }
-    void Accept(ExtractedObjectVisitor& visitor) override { visitor.Visit(*this); }
+    Math::Rectangle GetBoundingBox() const override { return rect; }
+    void Accept(ExtractedObjectVisitor& visitor) override;
 
-    const std::shared_ptr<Core::PageElement>& GetDrawing() const { return m_drawing; }
-    std::vector<std::shared_ptr<Core::PageElement>>& GetParts() { return m_parts; }
-    int32_t GetValue() const { return m_value; }
-    float GetRotation() const { return m_rotation; }
-
-private:
-    std::shared_ptr<Core::PageElement> m_drawing;
-    std::vector<std::shared_ptr<Core::PageElement>> m_parts;
-    Math::Rectangle m_rectangle;
-    int32_t m_value;
-    float m_rotation;
+    // The drawing path's first move-to point.
+    Math::Point startPoint;
+    Math::Rectangle rect;
+    bool mirrored = false;
+    float angle = 0;
 };
 
 // The link that covers more than 0.6 of the rectangle's area, the best
 // covering one when several do (the earlier of equals); empty when none
-// does or the rectangle has no area.
-LinkPtr FindLinkForRect(const std::vector<LinkPtr>& links, const Math::Rectangle& rectangle);
+// does or the rectangle has no area. Rectangles in PDF page space.
+LinkPtr FindLinkForRect(const LinkList& links, const Math::Rectangle& rectangle);
+
+// The axis-aligned box of the rectangle's corners turned by `degrees`
+// (counter-clockwise with y up) about `centre`; y1 the smaller y.
+Math::Rectangle TurnedBoxAbout(const Math::Rectangle& rectangle, float degrees, const Math::Point& centre);
+Math::Rectangle TurnedBoxAbout(const Math::Tetragon& quad, float degrees, const Math::Point& centre);
 
 } // namespace Converter

@@ -74,6 +74,35 @@ struct TextLine {
     std::vector<TextParams> runs;
 };
 
+// One visual line of a paragraph as measured on the page: its length along
+// the text direction, where it starts, and the lengths of the pieces that
+// visible gaps cut it into (empty when it has no inner gap).
+struct LineRecord {
+    float length = 0;
+    float start = 0;
+    std::vector<float> pieceLengths;
+};
+
+// One paragraph of a text block: its runs, the layout values copied from
+// the core paragraph, its measured height and position, and its lines.
+struct ParagraphEntry {
+    std::vector<TextParams> runs;
+    float spaceBefore = 0;
+    float leftIndent = 0;
+    float rightIndent = 0;
+    // Negative for a hanging indent.
+    float firstLineIndent = 0;
+    // 0: lineSpacing is a factor of the natural line height; 1: it is the
+    // exact line height.
+    int32_t lineSpacingMode = 0;
+    float lineSpacing = 1;
+    // 0 left, 1 right, 2 centre.
+    int32_t alignment = 0;
+    float height = 0;
+    float position = 0;
+    std::vector<LineRecord> lines;
+};
+
 // The text part of a text block: lines of runs, the block's rectangle and
 // rotation, and the further value of its description.
 class TextObject {
@@ -90,7 +119,16 @@ public:
     // break, else as a new run.
     void AddPhrase(const Core::CPhrase& phrase, bool forceBreak, const TextAttachments& attachments, float runOffset);
 
+    // Appends the phrase to the last paragraph entry (which must exist):
+    // as a new run when the entry has none, the formatting differs, the
+    // flag is set, the last run ends a line or has a next-piece offset, or
+    // either side holds more than one attachment; else joined to the last
+    // run. The run receiving the text takes the flag as its line-end mark
+    // and a positive offset as its next-piece offset.
+    void AddText(const Core::CPhrase& phrase, bool lineEnd, const TextAttachments& attachments, float runOffset);
+
     const std::vector<TextLine>& GetLines() const { return m_lines; }
+    std::vector<ParagraphEntry> paragraphs;
     const Math::Rectangle& GetRectangle() const { return m_rectangle; }
     float GetRotation() const { return m_rotation; }
     int32_t GetValue() const { return m_value; }

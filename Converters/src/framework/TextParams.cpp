@@ -118,12 +118,11 @@ bool IsSamePhraseFormat(const Core::CPhrase& first, const Core::CPhrase& second)
         && a.wordSpacing == b.wordSpacing;
 }
 
-void TextObject::AddPhrase(const Core::CPhrase& phrase, bool forceBreak, const TextAttachments& attachments,
-    float runOffset)
+namespace {
+
+void AppendToRuns(std::vector<TextParams>& runs, const Core::CPhrase& phrase, bool forceBreak,
+    const TextAttachments& attachments, float runOffset)
 {
-    if (m_lines.empty())
-        AddLine();
-    std::vector<TextParams>& runs = m_lines.back().runs;
     TextParams params(phrase, attachments);
     const bool newRun = runs.empty() || !IsSameFormat(runs.back(), params) || forceBreak || runs.back().runBreak
         || runs.back().runOffset > 0 || params.attachments.size() > 1 || runs.back().attachments.size() > 1;
@@ -138,6 +137,24 @@ void TextObject::AddPhrase(const Core::CPhrase& phrase, bool forceBreak, const T
     last.text += params.text;
     if (runOffset > 0)
         last.runOffset = runOffset;
+}
+
+} // namespace
+
+void TextObject::AddPhrase(const Core::CPhrase& phrase, bool forceBreak, const TextAttachments& attachments,
+    float runOffset)
+{
+    if (m_lines.empty())
+        AddLine();
+    AppendToRuns(m_lines.back().runs, phrase, forceBreak, attachments, runOffset);
+}
+
+void TextObject::AddText(const Core::CPhrase& phrase, bool lineEnd, const TextAttachments& attachments,
+    float runOffset)
+{
+    if (paragraphs.empty())
+        paragraphs.emplace_back();
+    AppendToRuns(paragraphs.back().runs, phrase, lineEnd, attachments, runOffset);
 }
 
 } // namespace Converter::Preprocessing

@@ -25,9 +25,7 @@ std::shared_ptr<Core::TextBlock> Block(float x, float y, float width, float heig
 
 Converter::LinkPtr Link(float x1, float y1, float x2, float y2)
 {
-    auto link = std::make_shared<Converter::Preprocessing::LinkObject>();
-    link->rectangle = Math::Rectangle(x1, y1, x2, y2);
-    return link;
+    return std::make_shared<Converter::Preprocessing::LinkObject>(Math::Rectangle(x1, y1, x2, y2), u"http://a", 1);
 }
 
 TEST(FindLinkForRectTest, PicksTheLinkCoveringMostOfTheRectangleAboveSixTenths)
@@ -63,14 +61,14 @@ TEST(FindLinkForRectTest, PicksTheLinkCoveringMostOfTheRectangleAboveSixTenths)
 
 TEST(ExtractedObjectsTest, TextAtARightAngleIsNotFlowText)
 {
-    const std::pair<float, bool> cases[] = {
-        {0, true}, {90, false}, {89.9f, true}, {-90, false}, {270, false}, {-270, false}, {180, true}, {45, true}};
-    for (const auto& [rotation, flow] : cases) {
-        SCOPED_TRACE(rotation);
-        Converter::ObjectDescription description;
-        description.rectangle = Math::Rectangle(1, 2, 3, 4);
-        description.rotation = rotation;
-        Converter::TextObject object(description);
+    const std::pair<float, bool> cases[] = {{0, true}, {90, false}, {89.99f, true}, {-90, false}, {270, false},
+        {-270, false}, {180, true}, {45, true}};
+    for (const auto& [angle, flow] : cases) {
+        SCOPED_TRACE(angle);
+        Converter::ObjectFrame frame;
+        frame.rect = Math::Rectangle(1, 4, 3, 2);
+        frame.angle = angle;
+        Converter::TextObject object(frame);
         EXPECT_EQ(object.IsFlowText(), flow);
         object.ClearFlowText();
         EXPECT_FALSE(object.IsFlowText());
@@ -78,16 +76,77 @@ TEST(ExtractedObjectsTest, TextAtARightAngleIsNotFlowText)
         EXPECT_EQ(box.x2, 3);
         EXPECT_TRUE(box.flag1 && box.flag2);
     }
-    Converter::ObjectDescription turned;
-    turned.rectangle = Math::Rectangle(0, 0, 4, 2);
-    turned.rotation = 90;
-    const Converter::RasterImageObject image(turned, u"image.png");
-    const Math::Rectangle box = image.GetBoundingBox();
-    EXPECT_FLOAT_EQ(box.x1, 1);
-    EXPECT_FLOAT_EQ(box.y1, -1);
-    EXPECT_FLOAT_EQ(box.x2, 3);
-    EXPECT_FLOAT_EQ(box.y2, 3);
-    EXPECT_FALSE(image.IsFlowText());
+}
+
+// The two constructors of a raster image turn its box differently: about
+// the centre, or back onto the corner of smallest x and y.
+TEST(ExtractedObjectsTest, RasterImageBoxesTurnAboutTheCentreOrKeepTheCorner)
+{
+    struct Case {
+        const char* name;
+        float angle;
+        bool encoded;
+        float x1, y1, x2, y2; // y1 the lower edge
+    };
+    const Case cases[] = {
+        {"file, 90 degrees", 90, false, 25, 75, 75, -25},
+        {"file, -90 degrees", -90, false, 25, 75, 75, -25},
+        {"file, unturned", 0, false, 0, 50, 100, 0},
+        {"encoded, 90 degrees", 90, true, 0, 100, 50, 0},
+        {"encoded, 270 degrees", 270, true, 0, 100, 50, 0},
+        {"encoded, unturned", 0, true, 0, 50, 100, 0},
+    };
+    static const uint8_t bytes[4] = {0xFF, 0xD8, 0xFF, 0xD9};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Converter::ObjectFrame frame;
+        frame.rect = Math::Rectangle(0, 50, 100, 0);
+        frame.angle = c.angle;
+        const auto image = c.encoded ? std::make_shared<Converter::RasterImageObject>(frame, bytes, 4)
+                                     : std::make_shared<Converter::RasterImageObject>(frame, u"image.png");
+        const Math::Rectangle box = image->GetBoundingBox();
+        EXPECT_NEAR(box.x1, c.x1, 1e-4);
+        EXPECT_NEAR(box.y1, c.y1, 1e-4);
+        EXPECT_NEAR(box.x2, c.x2, 1e-4);
+        EXPECT_NEAR(box.y2, c.y2, 1e-4);
+        EXPECT_FALSE(image->IsFlowText());
+        EXPECT_EQ(image->encodedSize, c.encoded ? 4 : 0);
+        EXPECT_EQ(image->imagePath.empty(), c.encoded);
+    }
+}
+
+// Every kind reaches the one visitor entry of its own class; only a text
+// block is ever flow text.
+TEST(ExtractedObjectsTest, EachKindVisitsItsOwnEntry)
+{
+    struct Recorder : Converter::ExtractedObjectVisitor {
+        std::string seen;
+        void Visit(Converter::RotatedTextObject&) override { seen += "rotated "; }
+        void Visit(Converter::TextObject&) override { seen += "text "; }
+        void Visit(Converter::VectorImageObject&) override { seen += "vector "; }
+        void Visit(Converter::RasterImageObject&) override { seen += "raster "; }
+        void Visit(Converter::TableObject&) override { seen += "table "; }
+    };
+    Converter::ObjectFrame frame;
+    frame.rect = Math::Rectangle(0, 2, 2, 0);
+    const std::vector<Converter::ExtractedObjectPtr> objects = {std::make_shared<Converter::TextObject>(frame),
+        std::make_shared<Converter::RotatedTextObject>(frame, Converter::LinkList{}),
+        std::make_shared<Converter::TableObject>(frame.rect),
+        std::make_shared<Converter::RasterImageObject>(frame, u"a.png"),
+        std::make_shared<Converter::VectorImageObject>(frame, Math::Point(1, 1))};
+    Recorder recorder;
+    for (const auto& object : objects) {
+        object->Accept(recorder);
+        if (dynamic_cast<Converter::TextObject*>(object.get()) == nullptr) {
+            object->ClearFlowText();
+            EXPECT_FALSE(object->IsFlowText());
+        }
+    }
+    EXPECT_EQ(recorder.seen, "text rotated table raster vector ");
+    const auto link = Link(0, 0, 1, 1);
+    objects[3]->SetLink(link);
+    EXPECT_EQ(objects[3]->GetLink(), link);
+    EXPECT_EQ(objects[2]->GetLink(), nullptr);
 }
 
 TEST(CellBorderTest, OneSetWhenAllSidesMatch)
