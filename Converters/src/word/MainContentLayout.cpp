@@ -1,0 +1,206 @@
+#include "word/MainContentLayout.h"
+
+#include "word/TextLayersBuilder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace Converter {
+
+namespace {
+
+// A flow text block narrower than this (half an inch) cannot hold a line
+// of the flow and is written as a floating object instead.
+constexpr float kMinimumFlowWidth = 1.27f;
+constexpr float kDegenerate = 0.0001f;
+
+float Top(const Math::Rectangle& box)
+{
+    return std::min(box.y1, box.y2);
+}
+
+float Bottom(const Math::Rectangle& box)
+{
+    return std::max(box.y1, box.y2);
+}
+
+bool IsDegenerate(const Math::Rectangle& box)
+{
+    return std::fabs(box.x2 - box.x1) < kDegenerate || std::fabs(box.y2 - box.y1) < kDegenerate;
+}
+
+// The running union of the layout: a degenerate running rectangle is
+// replaced, a degenerate addition ignored.
+void UniteInto(Math::Rectangle& running, const Math::Rectangle& box)
+{
+    if (IsDegenerate(running)) {
+        running = box;
+        return;
+    }
+    if (IsDegenerate(box))
+        return;
+    const float top = std::min(Top(running), Top(box));
+    const float bottom = std::max(Bottom(running), Bottom(box));
+    const bool lowerEdgeFirst = running.y1 >= running.y2;
+    running.x1 = std::min(running.x1, box.x1);
+    running.x2 = std::max(running.x2, box.x2);
+    running.y1 = lowerEdgeFirst ? bottom : top;
+    running.y2 = lowerEdgeFirst ? top : bottom;
+}
+
+void ClearFlowOutsidePage(const ExtractedObjectList& objects, const Math::Rectangle& page)
+{
+    const float left = std::min(page.x1, page.x2);
+    const float right = std::max(page.x1, page.x2);
+    for (const auto& object : objects) {
+        if (!object->IsFlowText())
+            continue;
+        const Math::Rectangle box = object->GetBoundingBox();
+        const bool inside = box.x1 >= left && box.x2 <= right && Top(box) >= Top(page) && Bottom(box) <= Bottom(page);
+        if (!inside || std::fabs(box.x2 - box.x1) < kMinimumFlowWidth)
+            object->ClearFlowText();
+    }
+}
+
+std::vector<ObjectGroup> GroupByAxis(const ExtractedObjectList& objects, bool vertical)
+{
+    std::vector<ObjectGroup> groups;
+    for (const auto& object : objects) {
+        const Math::Rectangle box = object->GetBoundingBox();
+        ObjectGroup group;
+        group.low = vertical ? Top(box) : box.x1;
+        group.high = vertical ? Bottom(box) : box.x2;
+        group.objects.push_back(object);
+        MergeInterval(groups, std::move(group));
+    }
+    return groups;
+}
+
+// Later objects of a column that share vertical extent with an earlier one
+// would be written on top of it: they become floating objects behind the
+// flow.
+void CleanColumn(ExtractedObjectList& column, ExtractedObjectList& backList)
+{
+    for (size_t i = 0; i < column.size(); ++i) {
+        const Math::Rectangle kept = column[i]->GetBoundingBox();
+        for (size_t j = i + 1; j < column.size();) {
+            const Math::Rectangle box = column[j]->GetBoundingBox();
+            const bool below = Top(box) > Bottom(kept);
+            const bool above = Bottom(box) < Top(kept);
+            if (below || above) {
+                ++j;
+                continue;
+            }
+            backList.push_back(column[j]);
+            column.erase(column.begin() + static_cast<std::ptrdiff_t>(j));
+        }
+    }
+}
+
+RowRecord MakeRow(const std::vector<ObjectGroup>& columns)
+{
+    RowRecord row;
+    for (const ObjectGroup& group : columns) {
+        ColumnRecord column;
+        column.objects = group.objects;
+        if (!column.objects.empty()) {
+            column.rect = column.objects.front()->GetBoundingBox();
+            for (size_t i = 1; i < column.objects.size(); ++i)
+                UniteInto(column.rect, column.objects[i]->GetBoundingBox());
+        }
+        if (row.columns.empty())
+            row.rect = column.rect;
+        else
+            UniteInto(row.rect, column.rect);
+        row.columns.push_back(std::move(column));
+    }
+    for (ColumnRecord& column : row.columns) {
+        column.rect.y1 = row.rect.y1;
+        column.rect.y2 = row.rect.y2;
+    }
+    return row;
+}
+
+void SortReadingOrder(MainContentTable& table)
+{
+    std::sort(table.rows.begin(), table.rows.end(),
+        [](const RowRecord& a, const RowRecord& b) { return Top(a.rect) < Top(b.rect); });
+    for (RowRecord& row : table.rows) {
+        std::sort(row.columns.begin(), row.columns.end(),
+            [](const ColumnRecord& a, const ColumnRecord& b) { return a.rect.x1 < b.rect.x1; });
+        for (ColumnRecord& column : row.columns) {
+            std::sort(column.objects.begin(), column.objects.end(),
+                [](const ExtractedObjectPtr& a, const ExtractedObjectPtr& b) {
+                    const Math::Rectangle boxA = a->GetBoundingBox();
+                    const Math::Rectangle boxB = b->GetBoundingBox();
+                    if (Top(boxA) != Top(boxB))
+                        return Top(boxA) < Top(boxB);
+                    return boxA.x1 < boxB.x1;
+                });
+        }
+    }
+}
+
+} // namespace
+
+MainContentTable::MainContentTable(float* position, ProgressCallback progressCallback, CancelCheck cancelCheck,
+    float step)
+    : exportPosition(position),
+      exportStep(step),
+      progress(std::move(progressCallback)),
+      isCancelled(std::move(cancelCheck))
+{
+}
+
+void MergeInterval(std::vector<ObjectGroup>& groups, ObjectGroup group)
+{
+    bool merged = true;
+    while (merged) {
+        merged = false;
+        for (auto it = groups.begin(); it != groups.end(); ++it) {
+            if (group.high >= it->low && group.low <= it->high) {
+                group.low = std::min(group.low, it->low);
+                group.high = std::max(group.high, it->high);
+                group.objects.insert(group.objects.end(), it->objects.begin(), it->objects.end());
+                groups.erase(it);
+                merged = true;
+                break;
+            }
+        }
+    }
+    groups.push_back(std::move(group));
+}
+
+void LayOutMainContent(LayoutRequest& request)
+{
+    if (!request.objects || request.objects->empty() || !request.table || !request.backList || !request.frontList)
+        return;
+    ClearFlowOutsidePage(*request.objects, request.pageRect);
+    {
+        TextLayersBuilder builder(request.objects, request.flow, *request.backList, *request.frontList);
+        builder.Build();
+    }
+    request.bands = GroupByAxis(request.flow, true);
+    request.flow.clear();
+    MainContentTable& table = *request.table;
+    for (const ObjectGroup& band : request.bands) {
+        std::vector<ObjectGroup> columns = GroupByAxis(band.objects, false);
+        for (ObjectGroup& column : columns)
+            CleanColumn(column.objects, *request.backList);
+        table.rows.push_back(MakeRow(columns));
+    }
+    if (!table.rows.empty()) {
+        table.rect = table.rows.front().rect;
+        for (size_t i = 1; i < table.rows.size(); ++i)
+            UniteInto(table.rect, table.rows[i].rect);
+    }
+    SortReadingOrder(table);
+}
+
+float GetVerticalGap(const ExtractedObject& first, const ExtractedObject& second)
+{
+    return std::max(0.0f, Top(second.GetBoundingBox()) - Bottom(first.GetBoundingBox()));
+}
+
+} // namespace Converter

@@ -1,0 +1,256 @@
+// The text layers builder and the main content layout: which objects stay
+// in the flow, where the floating ones go, and how the flow becomes bands
+// and columns in reading order.
+#include "word/MainContentLayout.h"
+#include "word/TextLayersBuilder.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+namespace {
+
+using Converter::ExtractedObjectList;
+using Converter::ExtractedObjectPtr;
+
+// Boxes are given as left, top, right, bottom (output space, y down).
+Converter::ObjectFrame Frame(float left, float top, float right, float bottom)
+{
+    Converter::ObjectFrame frame;
+    frame.rect = Math::Rectangle(left, bottom, right, top);
+    return frame;
+}
+
+ExtractedObjectPtr Text(float left, float top, float right, float bottom)
+{
+    return std::make_shared<Converter::TextObject>(Frame(left, top, right, bottom));
+}
+
+ExtractedObjectPtr Image(float left, float top, float right, float bottom)
+{
+    return std::make_shared<Converter::RasterImageObject>(Frame(left, top, right, bottom), u"image.png");
+}
+
+// Names the objects of a list by their place in the page's list.
+class Names {
+public:
+    explicit Names(const ExtractedObjectList& objects)
+    {
+        for (size_t i = 0; i < objects.size(); ++i)
+            m_names[objects[i].get()] = std::string(1, static_cast<char>('A' + i));
+    }
+    std::string operator()(const ExtractedObjectList& list) const
+    {
+        std::string out;
+        for (const auto& object : list)
+            out += m_names.at(object.get());
+        return out;
+    }
+
+private:
+    std::map<const Converter::ExtractedObject*, std::string> m_names;
+};
+
+struct Layout {
+    explicit Layout(ExtractedObjectList list, Math::Rectangle page = Math::Rectangle(0, 29.7f, 21, 0))
+        : objects(std::move(list)), names(objects), table(&position, nullptr, nullptr, 0.1f)
+    {
+        Converter::LayoutRequest request;
+        request.table = &table;
+        request.objects = &objects;
+        request.backList = &back;
+        request.frontList = &front;
+        request.pageRect = page;
+        Converter::LayOutMainContent(request);
+    }
+    // The rows as "col|col / col", each column its objects in order.
+    std::string Grid() const
+    {
+        std::string out;
+        for (const auto& row : table.rows) {
+            if (!out.empty())
+                out += " / ";
+            for (size_t c = 0; c < row.columns.size(); ++c)
+                out += (c ? "|" : "") + names(row.columns[c].objects);
+        }
+        return out;
+    }
+
+    ExtractedObjectList objects;
+    Names names;
+    float position = 0;
+    Converter::MainContentTable table;
+    ExtractedObjectList back;
+    ExtractedObjectList front;
+};
+
+TEST(TextLayersBuilderTest, ConnectionNeedsAnOverlapOfAtLeastATenThousandth)
+{
+    ExtractedObjectList flow, back, front;
+    Converter::TextLayersBuilder builder(nullptr, flow, back, front);
+    struct Case {
+        const char* name;
+        ExtractedObjectPtr second;
+        bool connected;
+    };
+    const auto first = Image(0, 0, 2, 2);
+    const Case cases[] = {
+        {"overlapping", Image(1, 1, 3, 3), true},
+        {"sharing the right edge", Image(2, 0, 4, 2), false},
+        {"sharing the lower edge", Image(0, 2, 2, 4), false},
+        {"overlapping by 0.00005 across", Image(1.99995f, 0, 4, 2), false},
+        {"overlapping by 0.001 across", Image(1.999f, 0, 4, 2), true},
+        {"apart", Image(5, 5, 6, 6), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(builder.AreConnected(first, c.second), c.connected);
+        EXPECT_EQ(builder.AreConnected(c.second, first), c.connected);
+    }
+}
+
+// A chain of floating objects, each overlapping the next, is peeled whole
+// by one call, depth first from its end.
+TEST(TextLayersBuilderTest, OnePeelTakesAWholeChainOfFloatingObjects)
+{
+    const ExtractedObjectList chain = {Image(0, 0, 2, 2), Image(1, 1, 3, 3), Image(2.5f, 2.5f, 4, 4)};
+    const Names names(chain);
+    {
+        ExtractedObjectList flow, back, front;
+        Converter::TextLayersBuilder builder(&chain, flow, back, front);
+        builder.Build();
+        // The front peel runs first: the last object has no incoming edge,
+        // and the last object peeled stands first.
+        EXPECT_EQ(names(front), "ABC");
+        EXPECT_EQ(names(back), "");
+        EXPECT_TRUE(flow.empty());
+        EXPECT_EQ(builder.NodeCount(), 0u);
+    }
+}
+
+// A floating object whose only neighbour is flow text is peeled; the flow
+// text stays even when it has become an end. Degenerate boxes weigh 0.
+TEST(TextLayersBuilderTest, FlowTextIsNeverPeeledAndDegenerateBoxesWeighNothing)
+{
+    const ExtractedObjectList objects = {Text(0, 0, 5, 5), Image(4, 4, 6, 6)};
+    const Names names(objects);
+    ExtractedObjectList flow, back, front;
+    Converter::TextLayersBuilder builder(&objects, flow, back, front);
+    builder.Build();
+    EXPECT_EQ(names(front), "B");
+    EXPECT_EQ(names(flow), "A");
+    EXPECT_TRUE(back.empty());
+
+    const ExtractedObjectList weighed = {Image(0, 0, 2, 3), Image(5, 5, 5, 9)};
+    ExtractedObjectList f2, b2, fr2;
+    Converter::TextLayersBuilder weigher(&weighed, f2, b2, fr2);
+    EXPECT_FLOAT_EQ(weigher.GetWeight({}), 0);
+}
+
+TEST(MainContentLayoutTest, FlowTextNarrowerThanHalfAnInchOrOffThePageFloats)
+{
+    struct Case {
+        const char* name;
+        ExtractedObjectPtr block;
+        bool flow;
+    };
+    const Case cases[] = {
+        {"1.27 wide", Text(2, 2, 3.27f, 3), true},
+        {"1.2 wide", Text(2, 2, 3.2f, 3), false},
+        {"the whole page", Text(0, 0, 21, 29.7f), true},
+        {"0.01 over the right edge", Text(15, 2, 21.01f, 3), false},
+        {"0.01 above the top", Text(2, -0.01f, 8, 3), false},
+        {"0.01 below the bottom", Text(2, 28, 8, 29.71f), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Layout layout({c.block});
+        EXPECT_EQ(layout.table.rows.empty(), !c.flow);
+        EXPECT_EQ(layout.front.size() + layout.back.size(), c.flow ? 0u : 1u);
+    }
+}
+
+// Overlaps between flow and floating objects, and between two flow blocks:
+// the smaller of two flow blocks leaves the flow, to the back when it comes
+// first in the page's list, to the front when it comes later.
+TEST(MainContentLayoutTest, LayeringKeepsTheHeavierFlowBlock)
+{
+    struct Case {
+        const char* name;
+        ExtractedObjectList objects;
+        std::string grid, back, front;
+    };
+    const Case cases[] = {
+        {"an image drawn over a block", {Text(2, 2, 10, 6), Image(3, 3, 5, 5)}, "A", "", "B"},
+        {"an image drawn under a block", {Image(3, 3, 5, 5), Text(2, 2, 10, 6)}, "B", "A", ""},
+        {"smaller block first", {Text(2, 2, 4, 4), Text(3, 3, 12, 9)}, "B", "A", ""},
+        {"smaller block later", {Text(3, 3, 12, 9), Text(2, 2, 4, 4)}, "A", "", "B"},
+        {"equal areas", {Text(2, 2, 6, 6), Text(3, 3, 7, 7)}, "A", "", "B"},
+        {"only images", {Image(1, 1, 3, 3), Image(2, 2, 4, 4), Image(10, 10, 12, 12)}, "", "", "ABC"},
+        // Nothing peels the chain from the front (the block covers its
+        // end); from the back the first object peeled stands first.
+        {"a chain under a block",
+            {Image(0, 0, 2, 2), Image(1, 1, 3, 3), Image(2.5f, 2.5f, 4, 4), Text(3.5f, 3.5f, 10, 10)}, "D", "ABC",
+            ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Layout layout(c.objects);
+        EXPECT_EQ(layout.Grid(), c.grid);
+        EXPECT_EQ(layout.names(layout.back), c.back);
+        EXPECT_EQ(layout.names(layout.front), c.front);
+    }
+}
+
+TEST(MainContentLayoutTest, BandsColumnsAndReadingOrder)
+{
+    struct Case {
+        const char* name;
+        ExtractedObjectList objects;
+        std::string grid, back;
+    };
+    const Case cases[] = {
+        // Touching blocks share a band and a column, where the touch counts
+        // as vertical overlap: the later of the column goes behind.
+        {"touching blocks share a band", {Text(2, 5, 10, 7), Text(2, 2, 10, 5)}, "B", "A"},
+        {"blocks apart make two bands", {Text(2, 5.1f, 10, 7), Text(2, 2, 10, 5)}, "B / A", ""},
+        {"two columns, read left first", {Text(11, 2, 19, 20), Text(2, 2, 10, 20)}, "B|A", ""},
+        {"a heading over two columns", {Text(2, 2, 19, 3), Text(2, 4, 10, 20), Text(11, 4, 19, 20)}, "A / B|C", ""},
+        // B and C do not intersect but share vertical extent and one column
+        // through A: the later of the two goes behind the flow.
+        {"column cleaning", {Text(2, 2, 8, 4), Text(2, 10, 6, 12), Text(7, 11, 12, 13), Text(4, 13, 9, 14)},
+            "A / BD", "C"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Layout layout(c.objects);
+        EXPECT_EQ(layout.Grid(), c.grid);
+        EXPECT_EQ(layout.names(layout.back), c.back);
+        EXPECT_TRUE(layout.front.empty());
+    }
+}
+
+TEST(MainContentLayoutTest, ColumnsShareTheirRowsHeightAndTheTableCoversTheRows)
+{
+    Layout layout({Text(2, 2, 10, 8), Text(11, 3, 19, 12), Text(2, 14, 19, 16)});
+    ASSERT_EQ(layout.table.rows.size(), 2u);
+    const auto& row = layout.table.rows[0];
+    ASSERT_EQ(row.columns.size(), 2u);
+    for (const auto& column : row.columns) {
+        EXPECT_FLOAT_EQ(column.rect.y2, 2);
+        EXPECT_FLOAT_EQ(column.rect.y1, 12);
+    }
+    EXPECT_FLOAT_EQ(row.columns[0].rect.x2, 10);
+    EXPECT_FLOAT_EQ(layout.table.rect.x1, 2);
+    EXPECT_FLOAT_EQ(layout.table.rect.x2, 19);
+    EXPECT_FLOAT_EQ(layout.table.rect.y2, 2);
+    EXPECT_FLOAT_EQ(layout.table.rect.y1, 16);
+
+    Layout empty({});
+    EXPECT_TRUE(empty.table.rows.empty());
+    EXPECT_FLOAT_EQ(Converter::GetVerticalGap(*layout.objects[0], *layout.objects[2]), 6);
+    EXPECT_FLOAT_EQ(Converter::GetVerticalGap(*layout.objects[2], *layout.objects[0]), 0);
+}
+
+} // namespace
