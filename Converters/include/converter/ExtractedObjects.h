@@ -138,8 +138,8 @@ public:
     // is taken off the right of the phrases' united local box.
     void AddLine(const std::vector<std::shared_ptr<Core::CPhrase>>& phrases, const Core::TextBlock& block,
         const Math::Matrix& pageMatrix, float trailing);
-    void AddLines(const std::vector<std::vector<std::shared_ptr<Core::CPhrase>>>& lines,
-        const Core::TextBlock& block, const Math::Matrix& pageMatrix);
+    void AddLines(const std::vector<std::vector<std::shared_ptr<Core::CPhrase>>>& lines, const Core::TextBlock& block,
+        const Math::Matrix& pageMatrix);
 
     std::vector<RotatedTextLine> lines;
     Math::Rectangle rect;

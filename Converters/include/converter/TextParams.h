@@ -26,6 +26,7 @@ public:
 using TextAttachments = std::vector<std::shared_ptr<TextAttachment>>;
 
 struct TextParams {
+    TextParams() = default;
     TextParams(const Core::CPhrase& phrase, TextAttachments phraseAttachments);
 
     std::u16string GetFamily() const { return family; }

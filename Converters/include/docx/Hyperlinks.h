@@ -5,6 +5,8 @@
 // along.
 #pragma once
 
+#include "converter/TextParams.h"
+
 #include "base/Rectangle.h"
 
 #include <memory>
@@ -15,7 +17,8 @@
 
 namespace Converter::Preprocessing {
 
-struct LinkPart {
+// A run carries its parts among its attachments.
+struct LinkPart : TextAttachment {
     LinkPart(std::u16string targetValue, int firstValue, int countValue)
         : target(std::move(targetValue)), first(firstValue), count(countValue)
     {

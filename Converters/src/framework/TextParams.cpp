@@ -149,8 +149,7 @@ void TextObject::AddPhrase(const Core::CPhrase& phrase, bool forceBreak, const T
     AppendToRuns(m_lines.back().runs, phrase, forceBreak, attachments, runOffset);
 }
 
-void TextObject::AddText(const Core::CPhrase& phrase, bool lineEnd, const TextAttachments& attachments,
-    float runOffset)
+void TextObject::AddText(const Core::CPhrase& phrase, bool lineEnd, const TextAttachments& attachments, float runOffset)
 {
     if (paragraphs.empty())
         paragraphs.emplace_back();

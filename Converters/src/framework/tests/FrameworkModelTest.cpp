@@ -61,8 +61,8 @@ TEST(FindLinkForRectTest, PicksTheLinkCoveringMostOfTheRectangleAboveSixTenths)
 
 TEST(ExtractedObjectsTest, TextAtARightAngleIsNotFlowText)
 {
-    const std::pair<float, bool> cases[] = {{0, true}, {90, false}, {89.99f, true}, {-90, false}, {270, false},
-        {-270, false}, {180, true}, {45, true}};
+    const std::pair<float, bool> cases[] = {
+        {0, true}, {90, false}, {89.99f, true}, {-90, false}, {270, false}, {-270, false}, {180, true}, {45, true}};
     for (const auto& [angle, flow] : cases) {
         SCOPED_TRACE(angle);
         Converter::ObjectFrame frame;

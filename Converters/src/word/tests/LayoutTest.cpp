@@ -191,8 +191,7 @@ TEST(MainContentLayoutTest, LayeringKeepsTheHeavierFlowBlock)
         // Nothing peels the chain from the front (the block covers its
         // end); from the back the first object peeled stands first.
         {"a chain under a block",
-            {Image(0, 0, 2, 2), Image(1, 1, 3, 3), Image(2.5f, 2.5f, 4, 4), Text(3.5f, 3.5f, 10, 10)}, "D", "ABC",
-            ""},
+            {Image(0, 0, 2, 2), Image(1, 1, 3, 3), Image(2.5f, 2.5f, 4, 4), Text(3.5f, 3.5f, 10, 10)}, "D", "ABC", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -219,8 +218,8 @@ TEST(MainContentLayoutTest, BandsColumnsAndReadingOrder)
         {"a heading over two columns", {Text(2, 2, 19, 3), Text(2, 4, 10, 20), Text(11, 4, 19, 20)}, "A / B|C", ""},
         // B and C do not intersect but share vertical extent and one column
         // through A: the later of the two goes behind the flow.
-        {"column cleaning", {Text(2, 2, 8, 4), Text(2, 10, 6, 12), Text(7, 11, 12, 13), Text(4, 13, 9, 14)},
-            "A / BD", "C"},
+        {"column cleaning", {Text(2, 2, 8, 4), Text(2, 10, 6, 12), Text(7, 11, 12, 13), Text(4, 13, 9, 14)}, "A / BD",
+            "C"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

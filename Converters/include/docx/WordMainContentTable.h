@@ -1,0 +1,47 @@
+// The page's main flow written as Word sections: every band of the layout
+// becomes one section whose margins and newspaper columns reproduce the
+// band's horizontal layout, and every text block of a column becomes
+// paragraphs whose spacing reproduces the vertical layout. The first band
+// of a page decides, by its section type, whether the page starts anew.
+#pragma once
+
+#include "docx/GlobalContext.h"
+#include "docx/Properties.h"
+#include "word/MainContentLayout.h"
+
+#include <memory>
+
+namespace Converter::WordConverter {
+
+// Where a page stands in the range.
+enum PageKind : int {
+    kMiddlePage = 2,
+    kFirstPage = 3,
+    kLastPage = 4,
+    kOnlyPage = 5,
+};
+
+class WordMainContentTable : public MainContentTable {
+public:
+    WordMainContentTable(CancelCheck isCancelled, ProgressCallback progress, std::shared_ptr<GlobalContext> context,
+        float* exportPosition, float exportStep);
+
+    // Page size in centimetres; kind one of PageKind.
+    void WritePage(float width, float height, int kind);
+    // Returns the height of the band (its tallest column).
+    float WriteRow(size_t row, float y);
+    // Returns the height of the column's text. overlap is not positive.
+    float WriteColumn(const ColumnRecord& column, float y, float overlap, int columnKind);
+    void WriteEmptyPage(int kind);
+
+    const std::shared_ptr<SectionProperty>& Section() const { return m_section; }
+
+private:
+    Dialect GetDialect() const;
+    bool Cancelled() const { return isCancelled(); }
+
+    std::shared_ptr<GlobalContext> m_context;
+    std::shared_ptr<SectionProperty> m_section;
+};
+
+} // namespace Converter::WordConverter

@@ -1,0 +1,188 @@
+#include "docx/WordMainContentTable.h"
+
+#include "docx/MainStream.h"
+#include "docx/TextBlockWriter.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Converter::WordConverter {
+
+namespace {
+
+constexpr float kTwipsPerCm = 566.92914f;
+// The page sizes Word accepts.
+constexpr float kMinimumPageSide = 0.26f;
+constexpr float kMaximumPageSide = 55.87f;
+// A column narrower than half an inch cannot hold text in Word.
+constexpr float kMinimumColumnWidth = 1.27f;
+// One point: the top margin leaves room for the first line's leading.
+constexpr float kOnePointCm = 1 / 28.35f;
+
+float Top(const Math::Rectangle& box)
+{
+    return std::min(box.y1, box.y2);
+}
+
+float Bottom(const Math::Rectangle& box)
+{
+    return std::max(box.y1, box.y2);
+}
+
+// Column kinds: the only column, or the first, middle and last of several.
+constexpr int kMiddleColumn = 0;
+constexpr int kFirstColumn = 1;
+constexpr int kLastColumn = 2;
+constexpr int kOnlyColumn = 3;
+
+} // namespace
+
+WordMainContentTable::WordMainContentTable(CancelCheck cancelCheck, ProgressCallback progressCallback,
+    std::shared_ptr<GlobalContext> context, float* position, float step)
+    : MainContentTable(position, std::move(progressCallback), std::move(cancelCheck), step),
+      m_context(std::move(context))
+{
+}
+
+Dialect WordMainContentTable::GetDialect() const
+{
+    return Dialect{m_context->wordVersion, m_context->docx};
+}
+
+void WordMainContentTable::WritePage(float width, float height, int kind)
+{
+    Common::Utf16Stream& body = m_context->stream->Stream();
+    m_section = std::make_shared<SectionProperty>(body, GetDialect());
+    SectionProperty& section = *m_section;
+    section.pageWidth = CmToTwips(std::clamp(width, kMinimumPageSide, kMaximumPageSide));
+    section.pageHeight = CmToTwips(std::clamp(height, kMinimumPageSide, kMaximumPageSide));
+    section.sectionMask |= kSectionPageSize;
+    if (rows.empty()) {
+        WriteEmptyPage(kind);
+        return;
+    }
+    if (Cancelled())
+        return;
+    bool firstPage = kind == kFirstPage || kind == kOnlyPage;
+    bool lastPage = kind == kLastPage || kind == kOnlyPage;
+    if (m_context->useWord && m_context->wordVersion >= 12) {
+        // Every page is a document of its own that Word appends.
+        firstPage = false;
+        lastPage = true;
+        section.BeginSection();
+        section.WriteSectionBreak(true);
+        ParagraphProperty empty(body, GetDialect());
+        empty.Reset(false);
+        empty.WriteParagraph();
+    }
+    float y = 0;
+    for (size_t r = 0; r < rows.size(); ++r) {
+        if (Cancelled())
+            break;
+        section.BeginSection();
+        if (r == 0) {
+            const float top = Top(rect);
+            section.top = CmToTwips(std::max(top - kOnePointCm, 0.0f));
+            section.bottom = 0;
+            section.marginMask |= 0x2 | 0x8;
+            y = top;
+        }
+        section.left = 0;
+        section.right = 0;
+        section.marginMask |= 0x1 | 0x4;
+        y += WriteRow(r, y);
+        const bool nextPage = r == 0 && !firstPage;
+        if (r + 1 == rows.size() && lastPage)
+            section.EndSection(nextPage);
+        else
+            section.WriteSectionBreak(nextPage);
+    }
+}
+
+float WordMainContentTable::WriteRow(size_t r, float y)
+{
+    SectionProperty& section = *m_section;
+    const RowRecord& row = rows[r];
+    section.left = CmToTwips(std::max(row.rect.x1, 0.0f));
+    section.marginMask |= 0x1;
+    const size_t count = row.columns.size();
+    if (count == 1) {
+        section.right = CmToTwips(std::max(section.pageWidth / kTwipsPerCm - row.rect.x2 - 0.01f, 0.0f));
+        section.marginMask |= 0x4;
+    } else {
+        section.SetColumns(static_cast<int>(count));
+    }
+    float tallest = 0;
+    for (size_t c = 0; c < count; ++c) {
+        if (Cancelled())
+            break;
+        const ColumnRecord& column = row.columns[c];
+        const int kind = count == 1 ? kOnlyColumn
+            : c + 1 == count        ? kLastColumn
+            : c == 0                ? kFirstColumn
+                                    : kMiddleColumn;
+        const float width = std::max(std::fabs(column.rect.x2 - column.rect.x1), kMinimumColumnWidth);
+        const bool described = static_cast<int>(c) < section.columnCount && c < section.columns.size();
+        if (kind != kOnlyColumn && described) {
+            // 0.01 cm more than the text: Word wraps a line that fills its
+            // column exactly.
+            section.columns[c].width = std::floor(width * kTwipsPerCm + 5.669291f + 0.5f);
+            section.columns[c].mask |= 0x1;
+        }
+        if ((kind == kMiddleColumn || kind == kFirstColumn) && described) {
+            section.columns[c].space = CmToTwips(row.columns[c + 1].rect.x1 - column.rect.x2);
+            section.columns[c].mask |= 0x2;
+        }
+        const float overlap = r + 1 < rows.size() ? std::min(Top(rows[r + 1].rect) - Bottom(column.rect), 0.0f) : 0;
+        tallest = std::max(tallest, WriteColumn(column, y, overlap, kind));
+    }
+    return tallest;
+}
+
+float WordMainContentTable::WriteColumn(const ColumnRecord& column, float y, float overlap, int columnKind)
+{
+    ParagraphProperty paragraph(m_context->stream->Stream(), GetDialect());
+    float total = 0;
+    const size_t count = column.objects.size();
+    for (size_t k = 0; k < count; ++k) {
+        if (Cancelled())
+            break;
+        // Every column after the first of a band starts with a column break.
+        paragraph.Reset(k == 0 && (columnKind == kMiddleColumn || columnKind == kLastColumn));
+        const Math::Rectangle box = column.objects[k]->GetBoundingBox();
+        const float before = Top(box) - y;
+        const float adjustment = k + 1 == count
+            ? std::min(overlap, 0.0f)
+            : std::max(Top(column.objects[k + 1]->GetBoundingBox()) - Bottom(box), 0.0f);
+        float height = 0;
+        if (dynamic_cast<const TextObject*>(column.objects[k].get()))
+            height = WriteTextBlockParagraphs(*m_context, paragraph, column, k, before, adjustment, false);
+        y += std::max(before, 0.0f) + height;
+        total += std::max(before, 0.0f) + height;
+        paragraph.WriteParagraph();
+        *exportPosition += exportStep;
+        progress(*exportPosition);
+    }
+    return total;
+}
+
+void WordMainContentTable::WriteEmptyPage(int kind)
+{
+    SectionProperty& section = *m_section;
+    section.BeginSection();
+    if (m_context->useWord && m_context->wordVersion >= 12) {
+        section.WriteSectionBreak(false);
+        section.BeginSection();
+        section.EndSection(true);
+        return;
+    }
+    switch (kind) {
+    case kMiddlePage: section.WriteSectionBreak(true); break;
+    case kFirstPage: section.WriteSectionBreak(false); break;
+    case kLastPage: section.EndSection(true); break;
+    case kOnlyPage: section.EndSection(false); break;
+    default: break;
+    }
+}
+
+} // namespace Converter::WordConverter
