@@ -1,0 +1,525 @@
+#include "docxout/TextExtractor.h"
+
+#include "docx/Hyperlinks.h"
+
+#include "base/Tetragon.h"
+#include "content/Phrase.h"
+#include "text/TextBlock.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Converter {
+
+namespace {
+
+constexpr float kDegenerate = 0.0001f;
+constexpr float kAngleTolerance = 0.1f;
+// Gaps recorded per line; the rest of a line becomes its last piece.
+constexpr int kMaxGaps = 64;
+// 0.08 cm at one point per 0.0352777 cm: a smaller gap is ordinary spacing.
+constexpr float kGapThresholdFactor = 2.2677215f;
+// Rotated text spaced wider than this (text units) is cut into groups.
+constexpr float kMinimumExtraSpacing = 5;
+
+// The text model's own spaces carry no Unicode value; a space character
+// the content shows is a visible glyph like any other.
+bool IsSpace(char16_t unicode)
+{
+    return unicode == 0;
+}
+
+bool IsDegenerate(const Math::Rectangle& box)
+{
+    return std::fabs(box.x2 - box.x1) < kDegenerate || std::fabs(box.y2 - box.y1) < kDegenerate;
+}
+
+void Extend(Math::Rectangle& running, const Math::Rectangle& box)
+{
+    if (IsDegenerate(running))
+        running = box;
+    else if (!IsDegenerate(box))
+        running.Unite(box);
+}
+
+bool Near(float angle, float value)
+{
+    return std::fabs(angle - value) < kAngleTolerance;
+}
+
+// How lengths along and across the line, the start of a line and the
+// position of a paragraph are read from a transformed box, by frame angle.
+struct Direction {
+    explicit Direction(float angle)
+        : upright(std::fabs(angle) < kAngleTolerance), quarter(Near(angle, 90) || Near(angle, -270))
+    {
+    }
+    float Along(const Math::Rectangle& r) const { return upright ? std::fabs(r.x2 - r.x1) : std::fabs(r.y1 - r.y2); }
+    float Across(const Math::Rectangle& r) const { return upright ? std::fabs(r.y1 - r.y2) : std::fabs(r.x2 - r.x1); }
+    float LineStart(const Math::Rectangle& r) const
+    {
+        if (upright)
+            return r.x1;
+        return quarter ? std::min(r.y1, r.y2) : std::max(r.y1, r.y2);
+    }
+    float ParagraphPosition(const Math::Rectangle& r) const
+    {
+        if (upright)
+            return std::min(r.y1, r.y2);
+        return quarter ? r.x2 : r.x1;
+    }
+    bool upright;
+    bool quarter;
+};
+
+std::vector<Preprocessing::AnnotationLinkPtr> AnnotationLinks(const LinkList& links)
+{
+    std::vector<Preprocessing::AnnotationLinkPtr> out;
+    for (const auto& link : links) {
+        if (!link)
+            continue;
+        auto annotation = std::make_shared<Preprocessing::AnnotationLink>();
+        annotation->rect = link->rect;
+        annotation->target = link->target;
+        annotation->kind = link->kind;
+        out.push_back(std::move(annotation));
+    }
+    return out;
+}
+
+bool IsLastWordOfLine(const Core::TextParagraph& paragraph, size_t word)
+{
+    if (word + 1 >= paragraph.words.size())
+        return true;
+    return std::find(paragraph.lineStarts.begin(), paragraph.lineStarts.end(), static_cast<int32_t>(word + 1))
+        != paragraph.lineStarts.end();
+}
+
+// Everything about building one text object.
+class TextObjectBuilder {
+public:
+    TextObjectBuilder(FontMetricsCorrector& metrics, float scale, const TextItem& item, const ObjectFrame& frame,
+        const Math::Matrix& pageMatrix, const LinkList& links)
+        : m_metrics(metrics),
+          m_scale(scale),
+          m_block(*item.block),
+          m_pageMatrix(pageMatrix),
+          m_links(AnnotationLinks(links)),
+          m_direction(frame.angle),
+          m_object(std::make_shared<TextObject>(frame))
+    {
+    }
+
+    std::shared_ptr<TextObject> Build(const TextItem& item)
+    {
+        const std::vector<VisitedPosition> positions = CollectPositions(item);
+        const size_t firstParagraph = std::min(item.begin.paragraph, m_block.paragraphs.size());
+        AppendEntry(firstParagraph);
+        if (!positions.empty())
+            m_lineBox = m_metrics.GetCorrectedBox(*positions.front().phrase);
+        const VisitedPosition* previous = nullptr;
+        for (size_t i = 0; i < positions.size(); ++i) {
+            const VisitedPosition& p = positions[i];
+            const VisitedPosition* next = i + 1 < positions.size() ? &positions[i + 1] : nullptr;
+            Visit(p, previous, next);
+            previous = &p;
+        }
+        SetEntryPlace();
+        if (previous && !previous->lineEnd) {
+            FinishLine(Transform(m_lineBox));
+            MarkLineEnd();
+        }
+        if (std::fabs(m_object->angle) < kAngleTolerance && !m_object->paragraphs.empty()) {
+            m_object->rect.y2 = m_object->paragraphs.front().position;
+            m_object->rect.y1 = m_object->paragraphs.back().position + m_object->paragraphs.back().height;
+        }
+        return m_object;
+    }
+
+private:
+    void Visit(const VisitedPosition& p, const VisitedPosition* q, const VisitedPosition* next)
+    {
+        const Core::CPhrase& element = *p.phrase;
+        if (q && q->lineEnd) {
+            const Math::Rectangle local = element.GetLocalBBox();
+            m_lineBox.x1 = local.x1;
+            m_lineBox.x2 = local.x2;
+            ClearLine();
+        }
+        if (q && q->position.paragraph != p.position.paragraph) {
+            if (!q->lineEnd) {
+                FinishLine(Transform(m_lineBox));
+                MarkLineEnd();
+            }
+            SetEntryPlace();
+            m_lineBox = m_metrics.GetCorrectedBox(element);
+            AppendEntry(p.position.paragraph);
+        }
+        Extend(m_lineBox, m_metrics.GetCorrectedBox(element));
+        std::vector<TextExtractor::SplitPart> parts = MeasureSpacing(p, next);
+        if (parts.empty())
+            RecordGap();
+        if (p.lineEnd) {
+            FinishLine(Transform(m_lineBox));
+        } else if (!parts.empty()) {
+            AddParts(p, parts);
+            return;
+        }
+        if (m_gapCount > kMaxGaps - 1)
+            m_gapToNext = 0;
+        else if (m_gapToNext > 0)
+            ++m_gapCount;
+        m_object->AddText(element, p.lineEnd, LinksOf(element), m_gapToNext);
+    }
+
+    std::vector<TextExtractor::SplitPart> MeasureSpacing(const VisitedPosition& p, const VisitedPosition* next)
+    {
+        m_gapToNext = 0;
+        m_trailingExcess = 0;
+        std::vector<TextExtractor::SplitPart> parts;
+        if (m_gapCount >= kMaxGaps)
+            return parts;
+        const Core::CPhrase& element = *p.phrase;
+        const Math::Rectangle box = element.GetLocalBBox();
+        const Math::Matrix m = element.GetRenderingMatrix();
+        if (!next || next->lineEnd) {
+            m_trailingExcess = std::fabs(box.x2 - box.x1) - std::fabs(TextExtractor::VisibleAdvance(element) * m.a);
+            return parts;
+        }
+        const float x = next->phrase->GetRenderingMatrix().e;
+        float negative = 0;
+        m_gapToNext = x - box.x2;
+        if (m_gapToNext < 0) {
+            negative = m_gapToNext;
+            m_gapToNext = 0;
+        }
+        float visible = 0;
+        parts = TextExtractor::SplitAtSpaces(element, visible);
+        const float visibleWidth = std::fabs(visible * m.a);
+        m_trailingExcess = std::max(0.0f, std::fabs(box.x2 - box.x1) - visibleWidth + negative);
+        const float freeSpace = std::max(0.0f, x - m.e - visibleWidth);
+        const float n = static_cast<float>(parts.size());
+        if (parts.empty() || (freeSpace / n > -0.5f && freeSpace / n < 0.5f)) {
+            parts.clear();
+            return parts;
+        }
+        // The free space is shared out evenly after every part but the last,
+        // which ends where the next element begins.
+        float end = m.e;
+        m_partEnds.clear();
+        for (size_t i = 0; i + 1 < parts.size(); ++i) {
+            end = end + freeSpace / n + std::fabs(parts[i].advance * m.a);
+            m_partEnds.push_back(end);
+        }
+        m_partEnds.push_back(x);
+        return parts;
+    }
+
+    float Scaled(float value) const { return std::fabs(m_pageMatrix.a * value + m_pageMatrix.c * value); }
+
+    void RecordGap()
+    {
+        if (m_gapCount >= kMaxGaps)
+            return;
+        const float gap = std::fabs((m_pageMatrix.a + m_pageMatrix.c) * m_gapToNext);
+        const float trailing =
+            m_trailingExcess < 0 ? 0 : std::fabs((m_pageMatrix.a + m_pageMatrix.c) * m_trailingExcess);
+        m_gapToNext = gap;
+        m_trailingExcess = trailing;
+        const float threshold = m_scale * kGapThresholdFactor;
+        if (gap < threshold && trailing < threshold) {
+            m_gapToNext = 0;
+            return;
+        }
+        const float length = m_direction.Along(Transform(m_lineBox));
+        m_pieceEnd = length - m_trailingExcess;
+        m_pieceLengths.push_back(std::max(0.0f, m_pieceEnd - m_pieceStart));
+        m_gapToNext = length + m_gapToNext;
+        m_pieceStart = m_gapToNext;
+    }
+
+    void AddParts(const VisitedPosition& p, const std::vector<TextExtractor::SplitPart>& parts)
+    {
+        const Math::Matrix m = p.phrase->GetRenderingMatrix();
+        m_pieceEnd = m_direction.Along(Transform(m_lineBox)) - m_direction.Along(Transform(p.phrase->GetLocalBBox()));
+        for (size_t i = 0; i < parts.size(); ++i) {
+            const bool last = i + 1 == parts.size();
+            if (last)
+                m_pieceEnd += m_direction.Along(Transform(parts[i].phrase->GetLocalBBox()));
+            else
+                m_pieceEnd += Scaled(std::fabs(parts[i].advance * m.a));
+            m_pieceLengths.push_back(std::max(0.0f, m_pieceEnd - m_pieceStart));
+            m_pieceStart = Scaled(m_partEnds[i]) - Scaled(m_lineBox.x1);
+            if (m_gapCount < kMaxGaps) {
+                if (m_pieceStart > 0)
+                    ++m_gapCount;
+            } else {
+                m_pieceStart = 0;
+            }
+            m_object->AddText(*parts[i].phrase, last && p.lineEnd, LinksOf(*parts[i].phrase), m_pieceStart);
+        }
+    }
+
+    void FinishLine(const Math::Rectangle& r)
+    {
+        Preprocessing::LineRecord line;
+        line.length = m_direction.Along(r);
+        line.start = m_direction.LineStart(r);
+        if (m_pieceLengths.empty())
+            m_lineBox.x2 -= m_trailingExcess;
+        else
+            m_pieceLengths.push_back(std::max(0.0f, line.length - m_pieceStart));
+        line.pieceLengths = m_pieceLengths;
+        m_object->paragraphs.back().lines.push_back(std::move(line));
+        ClearLine();
+    }
+
+    void MarkLineEnd()
+    {
+        auto& runs = m_object->paragraphs.back().runs;
+        if (!runs.empty())
+            runs.back().runBreak = true;
+    }
+
+    void SetEntryPlace()
+    {
+        const Math::Rectangle r = Transform(m_lineBox);
+        Preprocessing::ParagraphEntry& entry = m_object->paragraphs.back();
+        entry.height = m_direction.Across(r);
+        entry.position = m_direction.ParagraphPosition(r);
+    }
+
+    void AppendEntry(size_t paragraphIndex)
+    {
+        Preprocessing::ParagraphEntry entry;
+        if (paragraphIndex < m_block.paragraphs.size()) {
+            const Core::TextParagraph& paragraph = m_block.paragraphs[paragraphIndex];
+            entry.spaceBefore = paragraph.spaceBefore;
+            entry.leftIndent = paragraph.leftIndent;
+            entry.rightIndent = paragraph.rightIndent;
+            entry.firstLineIndent = paragraph.firstLineIndent;
+            entry.lineSpacingMode = paragraph.lineSpacingMode;
+            entry.lineSpacing = paragraph.lineSpacing;
+            entry.alignment = paragraph.alignment;
+        }
+        m_object->paragraphs.push_back(std::move(entry));
+    }
+
+    void ClearLine()
+    {
+        m_pieceStart = 0;
+        m_pieceEnd = 0;
+        m_gapToNext = 0;
+        m_trailingExcess = 0;
+        m_gapCount = 0;
+        m_pieceLengths.clear();
+    }
+
+    // A block-space box in output space, the lower edge in y1.
+    Math::Rectangle Transform(const Math::Rectangle& box) const
+    {
+        Math::Tetragon quad = m_block.RectToQuad(box);
+        m_pageMatrix.TransformTetragon(quad);
+        Math::Rectangle r = quad.GetBoundingRect();
+        std::swap(r.y1, r.y2);
+        r.flag1 = true;
+        r.flag2 = true;
+        return r;
+    }
+
+    Preprocessing::TextAttachments LinksOf(const Core::CPhrase& phrase) const
+    {
+        Preprocessing::TextAttachments attachments;
+        if (m_links.empty())
+            return attachments;
+        const Math::Rectangle box = m_block.RectToQuad(phrase.GetLocalBBox()).GetBoundingRect();
+        std::vector<Math::Rectangle> glyphs;
+        for (size_t i = 0; i < phrase.GetSymbols().size(); ++i)
+            glyphs.push_back(m_block.RectToQuad(phrase.GetSymbolBBox(static_cast<int>(i))).GetBoundingRect());
+        for (auto& part : Preprocessing::CollectLinkParts(m_links, box, glyphs))
+            attachments.push_back(std::move(part));
+        return attachments;
+    }
+
+    FontMetricsCorrector& m_metrics;
+    float m_scale;
+    const Core::TextBlock& m_block;
+    Math::Matrix m_pageMatrix;
+    std::vector<Preprocessing::AnnotationLinkPtr> m_links;
+    Direction m_direction;
+    std::shared_ptr<TextObject> m_object;
+    Math::Rectangle m_lineBox{0, 0, 0, 0};
+    float m_pieceStart = 0;
+    float m_pieceEnd = 0;
+    float m_gapToNext = 0;
+    float m_trailingExcess = 0;
+    std::vector<float> m_pieceLengths;
+    std::vector<float> m_partEnds;
+    int m_gapCount = 0;
+};
+
+} // namespace
+
+TextItem WholeBlockItem(const std::shared_ptr<Core::TextBlock>& block, int zOrder)
+{
+    TextItem item;
+    item.block = block;
+    item.zOrder = zOrder;
+    item.end.paragraph = block ? block->paragraphs.size() : 0;
+    return item;
+}
+
+std::vector<VisitedPosition> CollectPositions(const TextItem& item)
+{
+    std::vector<VisitedPosition> out;
+    if (!item.block)
+        return out;
+    const Core::TextBlock& block = *item.block;
+    TextPosition at = item.begin;
+    while (at.paragraph < block.paragraphs.size() && !(at == item.end)) {
+        const Core::TextParagraph& paragraph = block.paragraphs[at.paragraph];
+        if (at.word >= paragraph.words.size()) {
+            at = TextPosition{at.paragraph + 1, 0, 0};
+            continue;
+        }
+        const Core::TextWord& word = paragraph.words[at.word];
+        VisitedPosition visited;
+        visited.position = at;
+        if (at.part < word.parts.size()) {
+            visited.phrase = word.parts[at.part].phrase;
+            ++at.part;
+        } else {
+            visited.phrase =
+                word.separator.syntheticPhrase ? word.separator.syntheticPhrase : word.separator.character.phrase;
+            visited.lineEnd = IsLastWordOfLine(paragraph, at.word);
+            at = TextPosition{at.paragraph, at.word + 1, 0};
+        }
+        // A word without a separator phrase ends at its last part.
+        if (visited.phrase)
+            out.push_back(std::move(visited));
+        else if (visited.lineEnd && !out.empty())
+            out.back().lineEnd = true;
+    }
+    return out;
+}
+
+TextExtractor::TextExtractor(std::shared_ptr<FontRepository> fontRepository, float scale)
+    : m_metrics(std::move(fontRepository)), m_scale(scale)
+{
+}
+
+float TextExtractor::VisibleAdvance(const Core::CPhrase& phrase)
+{
+    const Core::CText_State& state = phrase.GetTextState();
+    float advance = 0;
+    for (const auto& symbol : phrase.GetSymbols()) {
+        if (!IsSpace(symbol->unicode))
+            advance += symbol->width * state.font.size * state.horizontalScale / 100;
+    }
+    return advance;
+}
+
+std::vector<TextExtractor::SplitPart> TextExtractor::SplitAtSpaces(const Core::CPhrase& phrase, float& visibleAdvance)
+{
+    const Core::CText_State& state = phrase.GetTextState();
+    const Core::SymbolList& symbols = phrase.GetSymbols();
+    std::vector<SplitPart> parts;
+    visibleAdvance = 0;
+    size_t partStart = 0;
+    float partAdvance = 0;
+    auto makePart = [&](size_t first, size_t last) {
+        SplitPart part;
+        part.phrase = phrase.CreateEmptyCopy();
+        Core::SymbolList copies;
+        for (size_t i = first; i <= last; ++i)
+            copies.push_back(std::make_unique<Core::CSymbol>(*symbols[i]));
+        part.phrase->SetSymbols(std::move(copies));
+        part.advance = partAdvance;
+        parts.push_back(std::move(part));
+    };
+    for (size_t i = 0; i < symbols.size(); ++i) {
+        const Core::CSymbol& symbol = *symbols[i];
+        if (!IsSpace(symbol.unicode)) {
+            const float advance = symbol.width * state.font.size * state.horizontalScale / 100;
+            visibleAdvance += advance;
+            partAdvance += advance;
+            continue;
+        }
+        if (symbols.size() < 2)
+            continue;
+        makePart(partStart, i);
+        partStart = i + 1;
+        partAdvance = 0;
+    }
+    if (partStart < symbols.size() && !parts.empty())
+        makePart(partStart, symbols.size() - 1);
+    if (parts.empty() && state.charSpacing != 0 && symbols.size() > 2)
+        visibleAdvance += static_cast<float>(symbols.size() - 2) * state.charSpacing;
+    return parts;
+}
+
+std::shared_ptr<TextObject> TextExtractor::BuildTextObject(const TextItem& item, const ObjectFrame& frame,
+    const Math::Matrix& pageMatrix, const LinkList& links)
+{
+    if (!item.block)
+        return std::make_shared<TextObject>(frame);
+    TextObjectBuilder builder(m_metrics, m_scale, item, frame, pageMatrix, links);
+    return builder.Build(item);
+}
+
+std::shared_ptr<RotatedTextObject> TextExtractor::BuildRotatedTextObject(const TextItem& item, const ObjectFrame& frame,
+    const Math::Matrix& pageMatrix, LinkList links)
+{
+    auto object = std::make_shared<RotatedTextObject>(frame, std::move(links));
+    if (!item.block)
+        return object;
+    using Group = std::vector<std::shared_ptr<Core::CPhrase>>;
+    Group current;
+    std::vector<Group> pending;
+    bool plain = true;
+    bool lineStart = true;
+    float previousExtra = 0;
+    std::shared_ptr<Core::CPhrase> previous;
+    auto flushPending = [&] {
+        if (!pending.empty())
+            object->AddLines(pending, *item.block, pageMatrix);
+        pending.clear();
+    };
+    for (const VisitedPosition& p : CollectPositions(item)) {
+        if (!lineStart && previous
+            && (!Preprocessing::IsSamePhraseFormat(*p.phrase, *previous) || previousExtra != 0)) {
+            flushPending();
+            object->AddLine(current, *item.block, pageMatrix, previousExtra);
+            current.clear();
+            plain = false;
+        }
+        current.push_back(p.phrase);
+        const Math::Rectangle box = p.phrase->GetLocalBBox();
+        float extra =
+            std::fabs(box.x2 - box.x1) - std::fabs(VisibleAdvance(*p.phrase) * p.phrase->GetRenderingMatrix().a);
+        if (extra < kMinimumExtraSpacing)
+            extra = 0;
+        lineStart = p.lineEnd;
+        if (p.lineEnd) {
+            if (plain && extra == 0) {
+                if (!pending.empty() && !Preprocessing::IsSamePhraseFormat(*pending.front().front(), *p.phrase))
+                    flushPending();
+                pending.push_back(current);
+            } else {
+                flushPending();
+                object->AddLine(current, *item.block, pageMatrix, extra);
+            }
+            current.clear();
+            plain = true;
+        }
+        previousExtra = extra;
+        previous = p.phrase;
+    }
+    flushPending();
+    // An item that stops inside a line keeps the text of its last group.
+    if (!current.empty())
+        object->AddLine(current, *item.block, pageMatrix, previousExtra);
+    return object;
+}
+
+} // namespace Converter
