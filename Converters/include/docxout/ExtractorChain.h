@@ -1,0 +1,58 @@
+// Converter::Preprocessing::Extractor: one analysed page becomes the list
+// of extracted objects, in drawing order, that the driver lays out and
+// writes. It computes the page matrix (PDF page space to output space:
+// centimetres from the displayed page's top-left corner, y downwards, times
+// the page scale), builds the page's hyperlinks from its link annotations
+// and runs the per-kind tools.
+#pragma once
+
+#include "converter/BaseConverter.h"
+#include "converter/ExtractedObjects.h"
+
+#include "base/Matrix.h"
+
+#include <memory>
+#include <string>
+
+namespace Core {
+class Page;
+} // namespace Core
+
+namespace Converter {
+
+class TextExtractor;
+
+// The object a text item becomes: a text block when its angle relative to
+// the page is within 0.1 degree of a multiple of 90 other than 180, else
+// rotated text.
+bool IsFlowTextAngle(float relativeAngle);
+
+// One text item as a text block or as rotated text; empty when the item
+// shows nothing.
+ExtractedObjectPtr ExtractText(TextExtractor& extractor, const struct TextItem& item, const Math::Matrix& pageMatrix,
+    int pageRotation, const LinkList& links);
+
+// The page's URI and launch links, in annotation order; launch paths made
+// absolute against the folder of documentPath.
+LinkList CollectPageLinks(Core::Page& page, const std::u16string& documentPath);
+
+namespace Preprocessing {
+
+class Extractor {
+public:
+    Extractor(float unitScale, std::shared_ptr<TextExtractor> textExtractor, std::u16string documentPath);
+
+    // rotation: the page's /Rotate; cropBox in PDF page space.
+    Math::Matrix PageMatrix(int rotation, const Math::Rectangle& cropBox, float pageScale) const;
+    // The page's objects in drawing order.
+    ExtractedObjectList Extract(const PageContext& page, const Math::Matrix& pageMatrix);
+
+private:
+    float m_unitScale;
+    std::shared_ptr<TextExtractor> m_textExtractor;
+    std::u16string m_documentPath;
+};
+
+} // namespace Preprocessing
+
+} // namespace Converter

@@ -1,0 +1,157 @@
+#include "docxout/ExtractorChain.h"
+
+#include "docxout/TextExtractor.h"
+
+#include "annots/AnnotationsManager.h"
+#include "annots/LinkAnnotation.h"
+#include "base/Tetragon.h"
+#include "navigation/PDFAction.h"
+#include "navigation/PDFActionKinds.h"
+#include "navigation/PDFFileSpecification.h"
+#include "pages/PDFPage.h"
+#include "pages/Page.h"
+#include "text/TextBlock.h"
+
+#include <charsetkit/Strings.h>
+
+#include <cmath>
+#include <map>
+
+namespace Converter {
+
+namespace {
+
+constexpr float kAngleTolerance = 0.1f;
+
+// Sine and cosine of an angle in degrees, exact at the quarter turns.
+void QuarterExactSinCos(float degrees, float& sine, float& cosine)
+{
+    float reduced = std::fmod(degrees, 360.0f);
+    if (reduced < 0)
+        reduced += 360;
+    if (reduced == 0 || reduced == 90 || reduced == 180 || reduced == 270) {
+        const int quarter = static_cast<int>(reduced) / 90;
+        static const float kSines[] = {0, 1, 0, -1};
+        static const float kCosines[] = {1, 0, -1, 0};
+        sine = kSines[quarter];
+        cosine = kCosines[quarter];
+        return;
+    }
+    const double radians = static_cast<double>(degrees) * 0.017453292;
+    sine = static_cast<float>(std::sin(radians));
+    cosine = static_cast<float>(std::cos(radians));
+}
+
+} // namespace
+
+bool IsFlowTextAngle(float relativeAngle)
+{
+    for (const float right : {0.0f, 90.0f, 270.0f, -90.0f, -270.0f}) {
+        if (std::fabs(relativeAngle - right) < kAngleTolerance)
+            return true;
+    }
+    return false;
+}
+
+ExtractedObjectPtr ExtractText(TextExtractor& extractor, const TextItem& item, const Math::Matrix& pageMatrix,
+    int pageRotation, const LinkList& links)
+{
+    if (!item.block)
+        return nullptr;
+    const Core::TextBlock& block = *item.block;
+    std::vector<const Core::CPhrase*> phrases;
+    std::vector<VisitedPosition> positions = CollectPositions(item);
+    if (positions.empty())
+        return nullptr;
+    for (const VisitedPosition& position : positions)
+        phrases.push_back(position.phrase.get());
+    Math::Tetragon quad = block.RectToQuad(extractor.Metrics().GetLineBox(phrases, true));
+    pageMatrix.TransformTetragon(quad);
+    Math::Rectangle box = quad.GetBoundingRect();
+    std::swap(box.y1, box.y2);
+    box.flag1 = true;
+    box.flag2 = true;
+    ObjectFrame frame;
+    frame.rect = box;
+    frame.angle = std::fmod(static_cast<float>(pageRotation) - block.rotation, 360.0f);
+    frame.mirrored = block.flipped;
+    if (IsFlowTextAngle(frame.angle))
+        return extractor.BuildTextObject(item, frame, pageMatrix, links);
+    return extractor.BuildRotatedTextObject(item, frame, pageMatrix, links);
+}
+
+LinkList CollectPageLinks(Core::Page& page, const std::u16string& documentPath)
+{
+    LinkList links;
+    for (const auto& annotation : page.GetAnnotations().GetLinks()) {
+        const auto* link = dynamic_cast<const Core::LinkAnnotation*>(annotation.get());
+        if (!link || !link->GetActionTree())
+            continue;
+        const auto* first = link->GetActionTree()->GetTree().GetRoot().firstChild;
+        if (!first || !first->value)
+            continue;
+        const Core::PDFAction& action = *first->value;
+        if (action.GetKind() == Core::PDFAction::URI) {
+            const auto& uri = static_cast<const Core::PDFActionURI&>(action).GetURI();
+            std::u16string target;
+            if (charsetkit::AcpToWide(uri, &target) == 0 && !target.empty())
+                links.push_back(std::make_shared<Preprocessing::LinkObject>(link->GetRect(), target, 1));
+        } else if (action.GetKind() == Core::PDFAction::Launch) {
+            const auto& file = static_cast<const Core::PDFActionLaunch&>(action).GetFileSpecification();
+            if (!file || file->GetEmbeddedFile())
+                continue;
+            const std::u16string path = file->GetAbsolutePath(documentPath);
+            if (!path.empty())
+                links.push_back(std::make_shared<Preprocessing::LinkObject>(link->GetRect(), path, 2));
+        }
+    }
+    return links;
+}
+
+namespace Preprocessing {
+
+Extractor::Extractor(float unitScale, std::shared_ptr<TextExtractor> textExtractor, std::u16string documentPath)
+    : m_unitScale(unitScale), m_textExtractor(std::move(textExtractor)), m_documentPath(std::move(documentPath))
+{
+}
+
+Math::Matrix Extractor::PageMatrix(int rotation, const Math::Rectangle& cropBox, float pageScale) const
+{
+    const float k = m_unitScale * 100 * pageScale / 100;
+    Math::Matrix m(k, 0, 0, k, 0, 0);
+    m = Math::Matrix(1, 0, 0, -1, 0, 0) * m;
+    float sine = 0;
+    float cosine = 1;
+    QuarterExactSinCos(-static_cast<float>(rotation), sine, cosine);
+    m = Math::Matrix(cosine, sine, -sine, cosine, 0, 0) * m;
+    Math::Tetragon corners(cropBox);
+    m.TransformTetragon(corners);
+    const Math::Rectangle bounds = corners.GetBoundingRect();
+    return m * Math::Matrix(1, 0, 0, 1, -bounds.x1, -std::min(bounds.y1, bounds.y2));
+}
+
+ExtractedObjectList Extractor::Extract(const PageContext& page, const Math::Matrix& pageMatrix)
+{
+    std::map<int, ExtractedObjectList> result;
+    if (!page.page)
+        return {};
+    const Core::PDFPage* object = page.page->GetPageObject();
+    const int rotation = object ? object->GetRotate() : 0;
+    const LinkList links = CollectPageLinks(*page.page, m_documentPath);
+    // The page stage leaves the blocks in drawing order.
+    int order = 0;
+    for (const auto& block : page.textList) {
+        const TextItem item = WholeBlockItem(block, order);
+        if (ExtractedObjectPtr text = ExtractText(*m_textExtractor, item, pageMatrix, rotation, links))
+            result[item.zOrder].push_back(std::move(text));
+        ++order;
+    }
+    ExtractedObjectList objects;
+    for (auto& [key, list] : result)
+        objects.insert(objects.end(), list.begin(), list.end());
+    return objects;
+}
+
+} // namespace Preprocessing
+
+} // namespace Converter
