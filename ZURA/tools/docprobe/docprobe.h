@@ -82,6 +82,8 @@ int RunLayers(const std::vector<std::string>& args);
 int RunAddAnnot(const std::vector<std::string>& args);
 int RunWords(const std::vector<std::string>& args);
 int RunShadings(const std::vector<std::string>& args);
+int RunConvertWord(const std::vector<std::string>& args);
+int RunShowResult(const std::vector<std::string>& args);
 
 // A full save of the document to the path.
 void SaveDocument(PDDoc doc, const std::string& path);

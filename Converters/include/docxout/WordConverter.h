@@ -1,0 +1,74 @@
+// Converter::WordConverter::Converter: one conversion of a PDF document
+// into a Word document, on the page loop of the framework. Prepare makes
+// the analysis tools and the writers once, ExportPage writes one analysed
+// page (its floating objects, then its main flow as sections), Finish saves
+// the document or drops it.
+#pragma once
+
+#include "converter/BaseConverter.h"
+#include "docx/FileLocker.h"
+
+#include "base/Rectangle.h"
+
+#include <memory>
+#include <string>
+
+namespace Converter {
+class FontRepository;
+class TextExtractor;
+namespace Preprocessing {
+class Extractor;
+} // namespace Preprocessing
+} // namespace Converter
+
+namespace Converter::WordConverter {
+
+class MainStream;
+class OpenXMLDocument;
+struct GlobalContext;
+
+// A page's scale: the largest Word page side (55.87 cm, in points) over the
+// crop box's longer side, at most 1.
+float PageScale(const Math::Rectangle& cropBox);
+
+class Converter : public ::Converter::BaseConverter {
+public:
+    explicit Converter(const ConvertParameters& parameters);
+    ~Converter() override;
+
+    bool Prepare() override;
+    void ExportPage(PageContext& context) override;
+    void Finish() override;
+    void CreateCellTextParamAnalyser(std::shared_ptr<BaseCellTextParamAnalyser>& analyser) override;
+    bool IsGroupingEnabled() override { return true; }
+    bool IsOutlineConversionEnabled() override { return false; }
+
+private:
+    bool Cancelled() const;
+    void OpenBody();
+    // Finishes the body at the page that closes a chunk (or at a cancel).
+    int Flush(int kind);
+    // Ends a body that is still open, so that what is saved is complete.
+    void FinishBody();
+    bool SaveOutput(const std::u16string& path);
+    void WriteEmptyDocument();
+    // The conversion ends with nothing saved (0x70008).
+    void RecordDocumentError();
+
+    int m_pagesInChunk = 0;
+    std::u16string m_outputPath;
+    std::u16string m_inputPath;
+    bool m_useWord;
+    bool m_directDocx;
+    bool m_bodyOpen = false;
+    bool m_bodyFinished = false;
+    Common::FileLocker m_locker;
+    std::shared_ptr<FontRepository> m_fontRepository;
+    std::shared_ptr<TextExtractor> m_textExtractor;
+    std::shared_ptr<Preprocessing::Extractor> m_chain;
+    std::shared_ptr<OpenXMLDocument> m_package;
+    std::shared_ptr<MainStream> m_stream;
+    std::shared_ptr<GlobalContext> m_context;
+};
+
+} // namespace Converter::WordConverter
