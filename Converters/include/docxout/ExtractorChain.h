@@ -15,6 +15,7 @@
 #include <string>
 
 namespace Core {
+class Annotation;
 class Page;
 } // namespace Core
 
@@ -32,23 +33,35 @@ bool IsFlowTextAngle(float relativeAngle);
 ExtractedObjectPtr ExtractText(TextExtractor& extractor, const struct TextItem& item, const Math::Matrix& pageMatrix,
     int pageRotation, const LinkList& links);
 
-// The page's URI and launch links, in annotation order; launch paths made
-// absolute against the folder of documentPath.
-LinkList CollectPageLinks(Core::Page& page, const std::u16string& documentPath);
+// The URI and launch links of the page's link annotations, in their order;
+// launch paths made absolute against the folder of documentPath.
+LinkList CollectPageLinks(const std::vector<std::shared_ptr<Core::Annotation>>& annotations,
+    const std::u16string& documentPath);
+
+namespace Preprocessing {
+struct SequenceRange;
+} // namespace Preprocessing
+
+class PageElementExtractor;
+
+// A text block range of the page-element extraction as a text item.
+struct TextItem ToTextItem(const Preprocessing::SequenceRange& range);
 
 namespace Preprocessing {
 
 class Extractor {
 public:
-    Extractor(float unitScale, std::shared_ptr<TextExtractor> textExtractor, std::u16string documentPath);
+    Extractor(float unitScale, std::shared_ptr<::Converter::PageElementExtractor> pageElements,
+        std::shared_ptr<TextExtractor> textExtractor, std::u16string documentPath);
 
     // rotation: the page's /Rotate; cropBox in PDF page space.
     Math::Matrix PageMatrix(int rotation, const Math::Rectangle& cropBox, float pageScale) const;
     // The page's objects in drawing order.
-    ExtractedObjectList Extract(const PageContext& page, const Math::Matrix& pageMatrix);
+    ExtractedObjectList Extract(PageContext& page, const Math::Matrix& pageMatrix);
 
 private:
     float m_unitScale;
+    std::shared_ptr<::Converter::PageElementExtractor> m_pageElements;
     std::shared_ptr<TextExtractor> m_textExtractor;
     std::u16string m_documentPath;
 };

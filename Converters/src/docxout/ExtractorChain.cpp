@@ -1,6 +1,7 @@
 #include "docxout/ExtractorChain.h"
 
 #include "docxout/TextExtractor.h"
+#include "docxout/WordPageElementExtractor.h"
 
 #include "annots/AnnotationsManager.h"
 #include "annots/LinkAnnotation.h"
@@ -80,10 +81,11 @@ ExtractedObjectPtr ExtractText(TextExtractor& extractor, const TextItem& item, c
     return extractor.BuildRotatedTextObject(item, frame, pageMatrix, links);
 }
 
-LinkList CollectPageLinks(Core::Page& page, const std::u16string& documentPath)
+LinkList CollectPageLinks(const std::vector<std::shared_ptr<Core::Annotation>>& annotations,
+    const std::u16string& documentPath)
 {
     LinkList links;
-    for (const auto& annotation : page.GetAnnotations().GetLinks()) {
+    for (const auto& annotation : annotations) {
         const auto* link = dynamic_cast<const Core::LinkAnnotation*>(annotation.get());
         if (!link || !link->GetActionTree())
             continue;
@@ -108,10 +110,34 @@ LinkList CollectPageLinks(Core::Page& page, const std::u16string& documentPath)
     return links;
 }
 
+TextItem ToTextItem(const Preprocessing::SequenceRange& range)
+{
+    // A line's end is the separator of its last word.
+    auto convert = [&](const Preprocessing::TextBlockPosition& at) {
+        TextPosition position{at.paragraph, at.word, 0};
+        if (at.lineEnd && at.word > 0 && range.block && at.paragraph < range.block->paragraphs.size()) {
+            const auto& words = range.block->paragraphs[at.paragraph].words;
+            if (at.word - 1 < words.size())
+                position = TextPosition{at.paragraph, at.word - 1, words[at.word - 1].parts.size()};
+        }
+        return position;
+    };
+    TextItem item;
+    item.block = range.block;
+    item.zOrder = range.lowestIndex;
+    item.begin = convert(range.start);
+    item.end = convert(range.end);
+    return item;
+}
+
 namespace Preprocessing {
 
-Extractor::Extractor(float unitScale, std::shared_ptr<TextExtractor> textExtractor, std::u16string documentPath)
-    : m_unitScale(unitScale), m_textExtractor(std::move(textExtractor)), m_documentPath(std::move(documentPath))
+Extractor::Extractor(float unitScale, std::shared_ptr<::Converter::PageElementExtractor> pageElements,
+    std::shared_ptr<TextExtractor> textExtractor, std::u16string documentPath)
+    : m_unitScale(unitScale),
+      m_pageElements(std::move(pageElements)),
+      m_textExtractor(std::move(textExtractor)),
+      m_documentPath(std::move(documentPath))
 {
 }
 
@@ -130,22 +156,39 @@ Math::Matrix Extractor::PageMatrix(int rotation, const Math::Rectangle& cropBox,
     return m * Math::Matrix(1, 0, 0, 1, -bounds.x1, -std::min(bounds.y1, bounds.y2));
 }
 
-ExtractedObjectList Extractor::Extract(const PageContext& page, const Math::Matrix& pageMatrix)
+ExtractedObjectList Extractor::Extract(PageContext& page, const Math::Matrix& pageMatrix)
 {
-    std::map<int, ExtractedObjectList> result;
     if (!page.page)
         return {};
+    m_pageElements->ProcessPage(&page);
+    const PageElementExtractor& elements = *m_pageElements;
     const Core::PDFPage* object = page.page->GetPageObject();
     const int rotation = object ? object->GetRotate() : 0;
-    const LinkList links = CollectPageLinks(*page.page, m_documentPath);
-    // The page stage leaves the blocks in drawing order.
-    int order = 0;
+    const LinkList links = CollectPageLinks(m_pageElements->GetLinkAnnotations(), m_documentPath);
+
+    // Text is cut wherever another object is drawn between its elements.
+    std::map<std::shared_ptr<Core::PageElement>, int> phraseIndices;
+    for (const auto& [index, phrase] : elements.GetPhrases())
+        phraseIndices.emplace(phrase, index);
+    std::vector<int> splitIndices;
+    for (const ElementMap* map : {&elements.GetRasterImages(), &elements.GetVectorElements(), &elements.GetShadings()})
+        for (const auto& entry : *map)
+            splitIndices.push_back(entry.first);
+    for (const auto& entry : elements.GetImageGroups())
+        splitIndices.push_back(entry.first);
+    for (const auto& entry : elements.GetTables())
+        splitIndices.push_back(entry.first);
+
+    std::map<int, ExtractedObjectList> result;
     for (const auto& block : page.textList) {
-        const TextItem item = WholeBlockItem(block, order);
-        if (ExtractedObjectPtr text = ExtractText(*m_textExtractor, item, pageMatrix, rotation, links))
-            result[item.zOrder].push_back(std::move(text));
-        ++order;
+        const TextBlockEntry entry{block, splitIndices};
+        for (const SequenceRange& range : SplitSequenceIntoRanges(phraseIndices, entry)) {
+            const TextItem item = ToTextItem(range);
+            if (ExtractedObjectPtr text = ExtractText(*m_textExtractor, item, pageMatrix, rotation, links))
+                result[item.zOrder].push_back(std::move(text));
+        }
     }
+    // Tables, pictures, drawings and shadings have no extractor yet.
     ExtractedObjectList objects;
     for (auto& [key, list] : result)
         objects.insert(objects.end(), list.begin(), list.end());

@@ -10,6 +10,7 @@
 #include "docx/WordMainContentTable.h"
 #include "docxout/ExtractorChain.h"
 #include "docxout/TextExtractor.h"
+#include "docxout/WordPageElementExtractor.h"
 #include "word/MainContentLayout.h"
 
 #include "pages/PDFPage.h"
@@ -92,7 +93,8 @@ bool Converter::Prepare()
     m_directDocx = true;
     m_fontRepository = CreateFontRepository();
     m_textExtractor = std::make_shared<TextExtractor>(m_fontRepository, kUnitScale);
-    m_chain = std::make_shared<Preprocessing::Extractor>(kUnitScale, m_textExtractor, m_inputPath);
+    m_chain = std::make_shared<Preprocessing::Extractor>(kUnitScale,
+        std::make_shared<::Converter::PageElementExtractor>(), m_textExtractor, m_inputPath);
     const std::u16string folder = GetWorkingFolder() + u"/" + ToUtf16(Common::GenerateUuidString());
     m_package = std::make_shared<OpenXMLDocument>(folder);
     m_stream = std::make_shared<MainStream>(m_useWord, 12, m_package.get());

@@ -17,7 +17,7 @@ Math::Point MapPoint(const Math::Matrix& m, float x, float y)
 
 TEST(ExtractorChainTest, PageMatrixPutsTheDisplayedTopLeftCornerAtTheOrigin)
 {
-    const Converter::Preprocessing::Extractor chain(kCmPerPoint, nullptr, u"");
+    const Converter::Preprocessing::Extractor chain(kCmPerPoint, nullptr, nullptr, u"");
     struct Case {
         const char* name;
         int rotation;
