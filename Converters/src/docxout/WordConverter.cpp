@@ -160,16 +160,21 @@ void Converter::ExportPage(PageContext& page)
                 if (pages == 1)
                     kind = kOnlyPage;
                 written = true;
-                // Floating objects have no writer yet: the block stays empty,
-                // but their share of the progress is still reported.
-                m_stream->BeginPicture();
+                // Floating objects have no writer yet: their share of the
+                // progress is still reported. A DOCX body holds the block in
+                // a paragraph of its own, which would push the page's flow
+                // down by a line: a page without floating objects has none.
+                const bool pictures = !backList.empty() || !frontList.empty() || !m_directDocx;
+                if (pictures)
+                    m_stream->BeginPicture();
                 for (ExtractedObjectList* list : {&backList, &frontList}) {
                     for (size_t i = 0; i < list->size() && !Cancelled(); ++i) {
                         position += step;
                         SetExportProgress(position);
                     }
                 }
-                m_stream->EndPicture();
+                if (pictures)
+                    m_stream->EndPicture();
                 table->WritePage(std::fabs(pageRect.x2 - pageRect.x1), std::fabs(pageRect.y1 - pageRect.y2), kind);
                 Flush(kind);
                 ++m_pagesInChunk;

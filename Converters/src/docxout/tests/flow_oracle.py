@@ -1,0 +1,146 @@
+#!/usr/bin/python3
+"""Checks a PDF-to-Word conversion against the source with outside tools:
+the DOCX passes `unzip -t` and `xmllint`, python-docx finds paragraphs,
+LibreOffice converts it to PDF, and that PDF's text matches the source's.
+
+  flow_oracle.py SOURCE.pdf OUT.docx [--columns] [--min-f1 F] [--max-distance CM]
+
+Prints the word F1 of pdftotext's words (source against LibreOffice's PDF)
+and the median distance, in centimetres, between the box centres of words
+found once on the same page of both. With --columns the first page is a
+two-column page: the words of its left column must come before those of its
+right column in LibreOffice's PDF, and each column's x range must lie
+within 0.3 cm of the source's. Exit 1 when a check fails.
+"""
+import argparse
+import collections
+import os
+import re
+import statistics
+import subprocess
+import sys
+import tempfile
+import xml.etree.ElementTree as ET
+import zipfile
+
+CM_PER_POINT = 2.54 / 72
+
+
+def run(*command, **options):
+    return subprocess.run(command, check=True, capture_output=True, **options)
+
+
+def words_of(pdf):
+    return run("pdftotext", "-enc", "UTF-8", pdf, "-").stdout.decode("utf-8", "replace").split()
+
+
+def f1(source, converted):
+    a = collections.Counter(source)
+    b = collections.Counter(converted)
+    common = sum((a & b).values())
+    if common == 0:
+        return 0.0
+    precision = common / sum(b.values())
+    recall = common / sum(a.values())
+    return 2 * precision * recall / (precision + recall)
+
+
+def boxes(pdf):
+    """Per page: the (word, centre x, centre y, x0, x1) in reading order."""
+    out = run("pdftotext", "-bbox", pdf, "-").stdout.decode("utf-8", "replace")
+    out = re.sub(r"<!DOCTYPE[^>]*>", "", out)
+    root = ET.fromstring(out)
+    pages = []
+    for page in root.iter("{http://www.w3.org/1999/xhtml}page"):
+        words = []
+        for word in page.iter("{http://www.w3.org/1999/xhtml}word"):
+            x0, y0 = float(word.get("xMin")), float(word.get("yMin"))
+            x1, y1 = float(word.get("xMax")), float(word.get("yMax"))
+            words.append((word.text or "", (x0 + x1) / 2, (y0 + y1) / 2, x0, x1))
+        pages.append(words)
+    return pages
+
+
+def median_distance(source_pages, converted_pages):
+    distances = []
+    for source, converted in zip(source_pages, converted_pages):
+        once_a = {w: b for w, b in _unique(source).items()}
+        once_b = {w: b for w, b in _unique(converted).items()}
+        for word in once_a.keys() & once_b.keys():
+            (ax, ay), (bx, by) = once_a[word], once_b[word]
+            distances.append(((ax - bx) ** 2 + (ay - by) ** 2) ** 0.5 * CM_PER_POINT)
+    return statistics.median(distances) if distances else float("inf")
+
+
+def _unique(words):
+    counts = collections.Counter(w[0] for w in words)
+    return {w[0]: (w[1], w[2]) for w in words if counts[w[0]] == 1}
+
+
+def column_check(source_page, converted_page):
+    middle = (min(w[3] for w in source_page) + max(w[4] for w in source_page)) / 2
+    left = {w[0] for w in source_page if w[4] < middle}
+    right = {w[0] for w in source_page if w[3] > middle}
+    order = [w[0] for w in converted_page]
+    last_left = max((i for i, w in enumerate(order) if w in left), default=-1)
+    first_right = min((i for i, w in enumerate(order) if w in right), default=len(order))
+    faults = []
+    if last_left > first_right:
+        faults.append("right column text comes before the end of the left column")
+    for name, members in (("left", left), ("right", right)):
+        a = [w for w in source_page if w[0] in members]
+        b = [w for w in converted_page if w[0] in members]
+        if not b:
+            faults.append("%s column missing" % name)
+            continue
+        for edge, pick in (("x0", lambda ws: min(w[3] for w in ws)), ("x1", lambda ws: max(w[4] for w in ws))):
+            delta = abs(pick(a) - pick(b)) * CM_PER_POINT
+            print("%s column %s: %.2f cm off" % (name, edge, delta))
+            if delta > 0.3:
+                faults.append("%s column %s off by %.2f cm" % (name, edge, delta))
+    return faults
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("source")
+    parser.add_argument("docx")
+    parser.add_argument("--columns", action="store_true")
+    parser.add_argument("--min-f1", type=float, default=0.90)
+    parser.add_argument("--max-distance", type=float, default=1.0)
+    args = parser.parse_args()
+    faults = []
+    run("unzip", "-tq", args.docx)
+    with zipfile.ZipFile(args.docx) as archive, tempfile.TemporaryDirectory() as folder:
+        for name in archive.namelist():
+            if name.endswith(".xml") or name.endswith(".rels"):
+                path = archive.extract(name, folder)
+                run("xmllint", "--noout", path)
+        import docx  # python3-docx
+        document = docx.Document(args.docx)
+        paragraphs = [p for p in document.paragraphs if p.text.strip()]
+        print("paragraphs %d" % len(paragraphs))
+        if not paragraphs:
+            faults.append("no paragraphs with text")
+        profile = "-env:UserInstallation=file://" + os.path.join(folder, "profile")
+        run("soffice", profile, "--headless", "--convert-to", "pdf", "--outdir", folder, args.docx, timeout=600)
+        converted = os.path.join(folder, os.path.splitext(os.path.basename(args.docx))[0] + ".pdf")
+        score = f1(words_of(args.source), words_of(converted))
+        print("f1 %.3f" % score)
+        if score < args.min_f1:
+            faults.append("F1 %.3f below %.2f" % (score, args.min_f1))
+        source_pages, converted_pages = boxes(args.source), boxes(converted)
+        print("pages %d %d" % (len(source_pages), len(converted_pages)))
+        distance = median_distance(source_pages, converted_pages)
+        print("median distance %.2f cm" % distance)
+        if distance > args.max_distance:
+            faults.append("median distance %.2f cm over %.2f" % (distance, args.max_distance))
+        if args.columns:
+            faults += column_check(source_pages[0], converted_pages[0])
+    for fault in faults:
+        print("FAULT " + fault)
+    return 1 if faults else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
