@@ -87,6 +87,39 @@ std::vector<Preprocessing::AnnotationLinkPtr> AnnotationLinks(const LinkList& li
     return out;
 }
 
+// The separator of a word as the space it stands for: a separator the text
+// model made shows one space, whatever its font maps the code it was given
+// to (a font without a space code shows another glyph there); and the space
+// reaches the next word of the line, as the model lays the words out, so
+// that the gap between two words is not taken for a gap between pieces.
+std::shared_ptr<Core::CPhrase> AsSpace(const Core::TextLocation& separator)
+{
+    const std::shared_ptr<Core::CPhrase>& source =
+        separator.syntheticPhrase ? separator.syntheticPhrase : separator.character.phrase;
+    if (!source || (!separator.syntheticPhrase && !(separator.extraAdvance > 0)))
+        return source;
+    std::shared_ptr<Core::CPhrase> space = source->CreateEmptyCopy();
+    Core::SymbolList symbols;
+    for (const auto& symbol : source->GetSymbols()) {
+        auto copy = std::make_unique<Core::CSymbol>(*symbol);
+        if (separator.syntheticPhrase)
+            copy->unicode = u' ';
+        symbols.push_back(std::move(copy));
+    }
+    const Core::CText_State& state = source->GetTextState();
+    const float scale = std::fabs(source->GetRenderingMatrix().a);
+    const float unit = state.font.size * state.horizontalScale / 100;
+    if (!symbols.empty() && separator.extraAdvance > 0 && std::isfinite(separator.extraAdvance) && scale > 0
+        && unit != 0) {
+        Core::CSymbol& last = *symbols.back();
+        const float extra = separator.extraAdvance / scale;
+        last.xAdvance += extra;
+        last.width += extra / unit;
+    }
+    space->SetSymbols(std::move(symbols));
+    return space;
+}
+
 bool IsLastWordOfLine(const Core::TextParagraph& paragraph, size_t word)
 {
     if (word + 1 >= paragraph.words.size())
@@ -389,8 +422,7 @@ std::vector<VisitedPosition> CollectPositions(const TextItem& item)
             visited.phrase = word.parts[at.part].phrase;
             ++at.part;
         } else {
-            visited.phrase =
-                word.separator.syntheticPhrase ? word.separator.syntheticPhrase : word.separator.character.phrase;
+            visited.phrase = AsSpace(word.separator);
             visited.lineEnd = IsLastWordOfLine(paragraph, at.word);
             at = TextPosition{at.paragraph, at.word + 1, 0};
         }

@@ -168,6 +168,39 @@ TEST_F(TextExtractorTest, EveryParagraphEndsWithAFinishedLine)
     EXPECT_LT(object->paragraphs[0].position, object->paragraphs[1].position);
 }
 
+// Words the content sets apart without a space character: the model's
+// separator shows a space, whatever glyph its font has for the code, and
+// reaches the next word, so the word gap makes no piece.
+TEST_F(TextExtractorTest, ModelSeparatorsAreSpacesReachingTheNextWord)
+{
+    auto block = std::make_shared<Core::TextBlock>(Math::Point(0, 0), 200, 0, false);
+    Core::TextParagraph paragraph;
+    for (int w = 0; w < 3; ++w) {
+        const float x = 100 + 20.0f * w;
+        Core::TextWord word = Word({Phrase(u"ab", x, 700, font)}, nullptr);
+        // A separator of no width whose font shows a Gamma for its code.
+        auto separator = Phrase(u"\u0393", x + 10, 700, font);
+        separator->GetSymbols().front()->xAdvance = 0;
+        separator->GetSymbols().front()->width = 0;
+        word.separator.character = {separator, 0};
+        word.separator.syntheticPhrase = separator;
+        word.separator.extraAdvance = w < 2 ? 10 : 0;
+        paragraph.words.push_back(std::move(word));
+    }
+    paragraph.lineStarts = {0};
+    block->paragraphs.push_back(std::move(paragraph));
+    const auto object = extractor.BuildTextObject(Converter::WholeBlockItem(block), Frame(), PageMatrix(), {});
+    const auto& entry = object->paragraphs.at(0);
+    std::u16string text;
+    for (const auto& run : entry.runs) {
+        text += run.text;
+        EXPECT_EQ(run.runOffset, 0);
+    }
+    EXPECT_EQ(text, u"ab ab ab ");
+    ASSERT_EQ(entry.lines.size(), 1u);
+    EXPECT_TRUE(entry.lines[0].pieceLengths.empty());
+}
+
 TEST_F(TextExtractorTest, SplittingAtSpacesOfNoUnicodeValue)
 {
     float visible = 0;
