@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# The Word converter through docprobe convert-word (result codes, cancel and
+# partial save, passwords, bad input, nothing half-written, no package
+# folder left behind) and its main flow through flow_probe checked with
+# outside tools (flow_oracle.py).
+#   docxout-checks.sh DOCPROBE FLOW_PROBE
+set -euo pipefail
+docprobe=$1
+flow=$2
+here=$(cd "$(dirname "$0")" && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+temp="$work/temp"
+mkdir -p "$temp"
+fail() { echo "FAIL: $*"; exit 1; }
+
+/usr/bin/python3 "$here/make_flow_fixtures.py" "$work"
+/usr/bin/python3 - "$work" <<'PY'
+import sys
+from reportlab.pdfgen import canvas
+folder = sys.argv[1]
+c = canvas.Canvas(folder + "/five.pdf", pagesize=(612, 792))
+for page in range(5):
+    c.drawString(72, 700, "Page %d of five" % (page + 1))
+    c.showPage()
+c.save()
+c = canvas.Canvas(folder + "/big.pdf", pagesize=(2000, 1000))
+c.drawString(100, 900, "A large page")
+c.showPage()
+c.save()
+PY
+
+# result CODE of a run, its output kept in $work/log
+convert() { "$docprobe" convert-word "$@" --temp "$temp" > "$work/log" 2>&1 || true; grep '^result' "$work/log" | cut -d' ' -f2; }
+body() { unzip -p "$1" word/document.xml | iconv -f UTF-16 -t UTF-8; }
+
+[ "$(convert "$work/five.pdf" "$work/all.docx")" = 0x0 ] || fail "plain conversion"
+grep -qx begin "$work/log" && grep -qx "range 0 100" "$work/log" && grep -qx "end 0" "$work/log" \
+  || fail "progress calls"
+unzip -tq "$work/all.docx" >/dev/null || fail "unzip -t"
+unzip -p "$work/all.docx" word/document.xml > "$work/document.xml"
+xmllint --noout "$work/document.xml" || fail "xmllint"
+
+[ "$(convert "$work/five.pdf" "$work/c1.docx" --cancel-at 1)" = 0x70006 ] || fail "cancel at page 1"
+[ ! -e "$work/c1.docx" ] || fail "a file after a cancel with nothing saved"
+[ "$(convert "$work/five.pdf" "$work/c3.docx" --cancel-at 3 --partial yes)" = 0x70005 ] || fail "partial save"
+grep -qx "partial?" "$work/log" || fail "partial save not asked"
+[ "$(body "$work/c3.docx" | grep -c '<w:pgSz')" -ge 2 ] || fail "partial document"
+[ "$(convert "$work/five.pdf" "$work/c3n.docx" --cancel-at 3 --partial no)" = 0x70006 ] || fail "partial refused"
+[ ! -e "$work/c3n.docx" ] || fail "a file after a refused partial save"
+
+qpdf --encrypt user owner 256 -- "$work/five.pdf" "$work/locked.pdf"
+[ "$(convert "$work/locked.pdf" "$work/l.docx" --password user)" = 0x0 ] || fail "user password"
+[ "$(convert "$work/locked.pdf" "$work/w.docx" --password wrong)" = 0x70002 ] || fail "wrong password"
+[ ! -e "$work/w.docx" ] || fail "a file after a wrong password"
+echo "no PDF here" > "$work/bad.pdf"
+[ "$(convert "$work/bad.pdf" "$work/b.docx")" = 0x70002 ] || fail "damaged input"
+touch "$work/plainfile"
+[ "$(convert "$work/five.pdf" "$work/plainfile/out.docx")" = 0x70008 ] || fail "unwritable output"
+[ -z "$(ls -A "$temp")" ] || fail "the working folder keeps $(ls -A "$temp")"
+
+[ "$(convert "$work/big.pdf" "$work/big.docx")" = 0x0 ] || fail "large page"
+body "$work/big.docx" | grep -q '<w:pgSz w:w="31674' || fail "a 2000 pt page is not 55.87 cm wide"
+
+"$flow" "$work/paragraphs.pdf" "$work/paragraphs.docx" > /dev/null || fail "flow_probe"
+/usr/bin/python3 "$here/flow_oracle.py" "$work/paragraphs.pdf" "$work/paragraphs.docx" || fail "main flow"
+echo "docxout checks passed"
