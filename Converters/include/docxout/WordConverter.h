@@ -60,6 +60,7 @@ private:
     std::u16string m_inputPath;
     bool m_useWord;
     bool m_directDocx;
+    std::u16string m_workingFolder;
     bool m_bodyOpen = false;
     bool m_bodyFinished = false;
     Common::FileLocker m_locker;

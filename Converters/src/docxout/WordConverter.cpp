@@ -73,9 +73,9 @@ Converter::Converter(const ConvertParameters& parameters)
       m_outputPath(Text(parameters.outputPath)),
       m_inputPath(Text(parameters.inputPath)),
       m_useWord(parameters.saveThroughOffice != 0),
-      m_directDocx(parameters.saveThroughOffice == 0)
+      m_directDocx(parameters.saveThroughOffice == 0),
+      m_workingFolder(Text(parameters.temporaryFolder))
 {
-    SetWorkingFolder(Text(parameters.temporaryFolder));
 }
 
 Converter::~Converter() = default;
@@ -91,6 +91,10 @@ bool Converter::Prepare()
     // DOCX package is written directly.
     m_useWord = false;
     m_directDocx = true;
+    // Set here, not at construction: Prepare runs under the page loop's
+    // process-wide lock, so a conversion started on another thread cannot
+    // move this one's working files into its own folder.
+    SetWorkingFolder(m_workingFolder);
     m_fontRepository = CreateFontRepository();
     m_textExtractor = std::make_shared<TextExtractor>(m_fontRepository, kUnitScale);
     m_chain = std::make_shared<Preprocessing::Extractor>(kUnitScale,

@@ -20,7 +20,6 @@ import statistics
 import subprocess
 import sys
 import tempfile
-import xml.etree.ElementTree as ET
 import zipfile
 
 CM_PER_POINT = 2.54 / 72
@@ -45,19 +44,22 @@ def f1(source, converted):
     return 2 * precision * recall / (precision + recall)
 
 
+WORD = re.compile(r'<word xMin="([-\d.]+)" yMin="([-\d.]+)" xMax="([-\d.]+)" yMax="([-\d.]+)">(.*?)</word>')
+
+
 def boxes(pdf):
-    """Per page: the (word, centre x, centre y, x0, x1) in reading order."""
+    """Per page: the (word, centre x, centre y, x0, x1) in reading order.
+    Read line by line: pdftotext does not escape every character of a word."""
     out = run("pdftotext", "-bbox", pdf, "-").stdout.decode("utf-8", "replace")
-    out = re.sub(r"<!DOCTYPE[^>]*>", "", out)
-    root = ET.fromstring(out)
     pages = []
-    for page in root.iter("{http://www.w3.org/1999/xhtml}page"):
-        words = []
-        for word in page.iter("{http://www.w3.org/1999/xhtml}word"):
-            x0, y0 = float(word.get("xMin")), float(word.get("yMin"))
-            x1, y1 = float(word.get("xMax")), float(word.get("yMax"))
-            words.append((word.text or "", (x0 + x1) / 2, (y0 + y1) / 2, x0, x1))
-        pages.append(words)
+    for line in out.splitlines():
+        if "<page " in line:
+            pages.append([])
+            continue
+        match = WORD.search(line)
+        if match and pages:
+            x0, y0, x1, y1 = (float(match.group(i)) for i in range(1, 5))
+            pages[-1].append((match.group(5), (x0 + x1) / 2, (y0 + y1) / 2, x0, x1))
     return pages
 
 
