@@ -1,5 +1,7 @@
 #include "converter/TextParams.h"
 
+#include "text/TextBlock.h"
+
 #include "content/Phrase.h"
 #include "fonts/FontResource.h"
 #include "graphics/Color.h"
@@ -60,10 +62,21 @@ float PhraseSizeInPoints(const Core::CPhrase& phrase)
 TextParams::TextParams(const Core::CPhrase& phrase, TextAttachments phraseAttachments)
     : attachments(std::move(phraseAttachments))
 {
-    for (const auto& symbol : phrase.GetSymbols()) {
-        const char16_t unicode = symbol->unicode;
+    const auto& symbols = phrase.GetSymbols();
+    for (size_t i = 0; i < symbols.size(); ++i) {
+        const char16_t unicode = symbols[i]->unicode;
         if (unicode == 0)
             continue;
+        // A symbol holds one UTF-16 unit: a ligature the font maps to its
+        // letters, or a character outside the basic plane, is whole only in
+        // the text model's own text of the symbol.
+        std::u16string whole;
+        Core::AppendSymbolText(whole, phrase, i);
+        const bool ligature = unicode >= 0xFB00 && unicode <= 0xFB06;
+        if (whole.size() > 1 && (whole.front() == unicode || ligature)) {
+            text += whole;
+            continue;
+        }
         text += unicode == u'\t' ? u' ' : unicode;
     }
     const Core::CText_State& state = phrase.GetTextState();

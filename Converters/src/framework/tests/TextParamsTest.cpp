@@ -94,6 +94,10 @@ TEST(TextParamsTest, TextLeavesOutCharactersWithoutUnicodeAndTurnsTabsIntoSpaces
     EXPECT_EQ(params.text, u"a bc");
     EXPECT_EQ(params.fillColor, 0x336699u);
     EXPECT_TRUE(params.fontFlag); // no font, so no descriptor
+
+    // A ligature character keeps all its letters.
+    spec.text = u"\uFB01le \uFB04y";
+    EXPECT_EQ(TextParams(*MakePhrase(spec), {}).text, u"file ffly");
 }
 
 TEST(TextParamsTest, PhrasesOfOneFormatShareARunUnlessSomethingBreaksIt)
