@@ -19,10 +19,14 @@ extern char** environ;
 namespace docxout_module {
 namespace {
 
+static_assert(sizeof(Docxout::ConvertBlock) == sizeof(Converter::ConvertParameters),
+    "the entry's block and the converter's parameters hold the same words");
+
 class DocxoutConverterImp {
 public:
-    int32_t Convert(Converter::ConvertParameters parameters)
+    int32_t Convert(Docxout::ConvertBlock block)
     {
+        const Converter::ConvertParameters parameters = Docxout::ToConvertParameters(block);
         Converter::WordConverter::Converter converter(parameters);
         return converter.Run();
     }
