@@ -1,6 +1,7 @@
 // The page matrix of the extractor chain and the text item dispatch.
 #include "docxout/ExtractorChain.h"
 #include "docxout/TextExtractor.h"
+#include "docxout/WordConverter.h"
 
 #include "base/Tetragon.h"
 
@@ -57,6 +58,14 @@ TEST(ExtractorChainTest, PageMatrixPutsTheDisplayedTopLeftCornerAtTheOrigin)
     const Math::Matrix turned = chain.PageMatrix(90, Math::Rectangle(0, 0, 612, 792), 1);
     EXPECT_EQ(turned.a, 0);
     EXPECT_EQ(turned.d, 0);
+}
+
+TEST(ExtractorChainTest, PagesLargerThanWordsLargestAreScaledDown)
+{
+    EXPECT_NEAR(Converter::WordConverter::PageScale(Math::Rectangle(0, 0, 2000, 1000)), 0.79186f, 1e-5);
+    EXPECT_NEAR(Converter::WordConverter::PageScale(Math::Rectangle(0, 0, 1000, -2000)), 0.79186f, 1e-5);
+    EXPECT_EQ(Converter::WordConverter::PageScale(Math::Rectangle(0, 0, 500, 800)), 1);
+    EXPECT_EQ(Converter::WordConverter::PageScale(Math::Rectangle(0, 0, 0, 0)), 1);
 }
 
 TEST(ExtractorChainTest, TextAtQuarterTurnsIsFlowTextOtherAnglesRotated)
