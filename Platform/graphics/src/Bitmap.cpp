@@ -188,8 +188,9 @@ int32_t Bitmap::CopyFromBitmap(const GPointI* destination, const Bitmap& source,
     const bool overlapping = &source == this;
     for (int64_t y = 0; y < h; ++y) {
         const int64_t sy = overlapping && toY > from.y0 ? h - 1 - y : y;
-        PixelConverter::ToPremultiplied(source.format_, source.data_.get() + size_t(from.y0 + sy) * size_t(source.stride_),
-            int32_t(from.x0 + w), sourcePalette.get(), row.data());
+        PixelConverter::ToPremultiplied(source.format_,
+            source.data_.get() + size_t(from.y0 + sy) * size_t(source.stride_), int32_t(from.x0 + w),
+            sourcePalette.get(), row.data());
         uint8_t* out = data_.get() + size_t(toY + sy) * size_t(stride_);
         if (toX == 0) {
             PixelConverter::FromPremultiplied(format_, row.data() + from.x0, int32_t(w), palette.get(), out);

@@ -486,7 +486,7 @@ bool WriteJpegRows(std::FILE* file, int32_t width, int32_t height, float dpiX, f
 cairo_status_t WritePngChunk(void* closure, const unsigned char* data, unsigned int length)
 {
     return std::fwrite(data, 1, length, static_cast<std::FILE*>(closure)) == length ? CAIRO_STATUS_SUCCESS
-                                                                                     : CAIRO_STATUS_WRITE_ERROR;
+                                                                                    : CAIRO_STATUS_WRITE_ERROR;
 }
 
 std::string LowerExtension(const std::string& path)
