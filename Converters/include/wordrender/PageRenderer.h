@@ -61,6 +61,10 @@ struct RenderContext : Converter::RenderContext {
     RenderContext Derived(const Math::Rectangle& area) const;
 
     uint8_t flag = 1;
+    // The colours of the text that shows a Type 3 glyph: an uncoloured
+    // glyph's procedure (d1) has no colours of its own and paints in these.
+    std::shared_ptr<Core::Color> glyphFill;
+    std::shared_ptr<Core::Color> glyphStroke;
 };
 
 // --- paths, brushes, clips and XObjects --------------------------------------
@@ -71,7 +75,8 @@ void ClipByText(RenderContext& context, const Core::CClip_Object& clip);
 // Null for a Type 3 font or a font the outlines cannot come from; else the
 // glyph outlines through the phrase's text matrix (possibly empty).
 std::shared_ptr<graphics::Geometry> BuildTextGeometry(const std::shared_ptr<Core::CPhrase>& phrase);
-// The alpha byte is (int)(alpha x 255); no colour paints black.
+// The alpha byte is (int)(alpha x 255); no colour paints black, or inside
+// a Type 3 glyph in the text's colour.
 std::shared_ptr<graphics::Brush> CreateBrush(const std::shared_ptr<Core::Color>& color, float alpha,
     const Math::Matrix& baseMatrix, const Math::Matrix& elementMatrix, RenderContext& context);
 // Dashes of an odd count are repeated once, as the stroke would run them.

@@ -223,12 +223,14 @@ void RenderPhraseOutline(RenderContext& context, const std::shared_ptr<Core::CPh
     context.target->MultiplyTransform(ToGraphics(text.textMatrix.GetInverse() * state.matrix));
     const int32_t mode = ((text.renderMode % 4) + 4) % 4;
     if (mode == 0 || mode == 2) {
-        const auto brush = CreateBrush(state.fillColor, state.fillAlpha, text.textMatrix, state.matrix, context);
+        const auto brush = CreateBrush(state.fillColor ? state.fillColor : context.glyphFill, state.fillAlpha,
+            text.textMatrix, state.matrix, context);
         if (brush)
             context.target->FillGeometry(*geometry, *brush);
     }
     if (mode == 1 || mode == 2) {
-        const auto brush = CreateBrush(state.strokeColor, state.strokeAlpha, text.textMatrix, state.matrix, context);
+        const auto brush = CreateBrush(state.strokeColor ? state.strokeColor : context.glyphStroke, state.strokeAlpha,
+            text.textMatrix, state.matrix, context);
         if (brush) {
             const graphics::StrokeParameters parameters = MakeStrokeParameters(state);
             context.target->StrokeGeometry(*geometry, *brush, state.lineWidth, &parameters);
@@ -265,6 +267,8 @@ void RenderType3Phrase(RenderContext& context, const std::shared_ptr<Core::Type3
             std::advance(it, symbol->glyphIndex);
             if (it->second && Invertible(placed)) {
                 RenderContext derived = context.Derived(TransformRectFast(placed.GetInverse(), context.area));
+                derived.glyphFill = phrase->GetGraphicsState().fillColor;
+                derived.glyphStroke = phrase->GetGraphicsState().strokeColor;
                 RenderChildren(derived, *it->second);
             }
         }

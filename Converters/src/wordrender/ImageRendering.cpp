@@ -146,7 +146,8 @@ void DrawInlineImage(RenderContext& context, const std::shared_ptr<Core::InlineI
             return;
         target.SetShapeMask(graphics::kMaskStencil, mask);
         const Core::CElement_Graphics_State& state = element->GetGraphicsState();
-        const auto fill = CreateBrush(state.fillColor, state.fillAlpha, Math::Matrix(), state.matrix, context);
+        const auto fill = CreateBrush(state.fillColor ? state.fillColor : context.glyphFill, state.fillAlpha,
+            Math::Matrix(), state.matrix, context);
         if (fill)
             target.FillRectangle(graphics::GRect{0, float(h), float(w), 0}, *fill);
         return;
@@ -188,7 +189,8 @@ void DrawImageXObject(RenderContext& context, const std::shared_ptr<Core::XObjec
         if (!mask)
             return;
         target.SetShapeMask(graphics::kMaskStencil, mask);
-        const auto fill = CreateBrush(state.fillColor, state.fillAlpha, Math::Matrix(), state.matrix, context);
+        const auto fill = CreateBrush(state.fillColor ? state.fillColor : context.glyphFill, state.fillAlpha,
+            Math::Matrix(), state.matrix, context);
         if (fill)
             target.FillRectangle(R, *fill);
         return;

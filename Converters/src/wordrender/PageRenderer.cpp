@@ -65,7 +65,8 @@ std::shared_ptr<graphics::RenderTarget> Borrowed(graphics::RenderTarget& target)
 void Fill(RenderContext& context, const Core::VectorImage& path, const graphics::Geometry& geometry)
 {
     const Core::CElement_Graphics_State& state = path.GetGraphicsState();
-    const auto brush = CreateBrush(state.fillColor, state.fillAlpha, Math::Matrix(), state.matrix, context);
+    const auto& color = state.fillColor ? state.fillColor : context.glyphFill;
+    const auto brush = CreateBrush(color, state.fillAlpha, Math::Matrix(), state.matrix, context);
     if (brush)
         context.target->FillGeometry(geometry, *brush);
 }
@@ -73,7 +74,8 @@ void Fill(RenderContext& context, const Core::VectorImage& path, const graphics:
 void Stroke(RenderContext& context, const Core::VectorImage& path, const graphics::Geometry& geometry)
 {
     const Core::CElement_Graphics_State& state = path.GetGraphicsState();
-    const auto brush = CreateBrush(state.strokeColor, state.strokeAlpha, Math::Matrix(), state.matrix, context);
+    const auto& color = state.strokeColor ? state.strokeColor : context.glyphStroke;
+    const auto brush = CreateBrush(color, state.strokeAlpha, Math::Matrix(), state.matrix, context);
     if (!brush)
         return;
     const graphics::StrokeParameters parameters = MakeStrokeParameters(state);
@@ -117,6 +119,8 @@ RenderContext RenderContext::Derived(const Math::Rectangle& newArea) const
     RenderContext derived(target);
     derived.area = newArea;
     derived.flag = flag;
+    derived.glyphFill = glyphFill;
+    derived.glyphStroke = glyphStroke;
     return derived;
 }
 

@@ -52,7 +52,11 @@ protected:
         const std::string make =
             std::string("/usr/bin/python3 ") + ZURA_TEST_SOURCE_DIR + "/make_render_fixtures.py " + folder;
         ASSERT_EQ(std::system(make.c_str()), 0);
-        const std::string oracle = "cd " + folder + " && pdftoppm -r 72 -png render-fixtures.pdf oracle";
+        // Tiling patterns against mutool: pdftoppm places their cells half
+        // a pixel off.
+        const std::string oracle = "cd " + folder
+            + " && pdftoppm -r 72 -png render-fixtures.pdf oracle && pdftoppm -r 72 -png -l 1 images.pdf images"
+              " && mutool draw -q -r 72 -o mutool-%d.png render-fixtures.pdf 14,15 2>/dev/null";
         ASSERT_EQ(std::system(oracle.c_str()), 0);
     }
     // ZURA_KEEP_FIXTURES keeps the pages for a look.
@@ -125,13 +129,23 @@ Difference Compare(const graphics::Bitmap& ours, const graphics::Bitmap& oracle)
     return d;
 }
 
+void ExpectLike(const graphics::Bitmap& ours, const std::string& oracleName, const std::string& name)
+{
+    const auto oracle = graphics::Bitmap::LoadFromFile((g_folder / oracleName).string());
+    ASSERT_TRUE(oracle);
+    const Difference d = Compare(ours, *oracle);
+    std::printf("%-14s mean %.2f, off by more than 64: %.2f %%\n", name.c_str(), d.mean, d.farShare * 100);
+    EXPECT_LT(d.mean, 8.0) << name;
+    EXPECT_LT(d.farShare, 0.02) << name;
+}
+
 TEST_F(RenderFixtures, EachPageMatchesPdftoppm)
 {
     std::ifstream list(g_folder / "render-fixtures.txt");
     std::vector<std::string> names;
     for (std::string name; std::getline(list, name);)
         names.push_back(name);
-    ASSERT_EQ(names.size(), 13u);
+    ASSERT_EQ(names.size(), 18u);
     const auto document = Open("render-fixtures.pdf");
     ASSERT_EQ(document->GetPageCount(), int32_t(names.size()));
     for (size_t i = 0; i < names.size(); ++i) {
@@ -143,15 +157,19 @@ TEST_F(RenderFixtures, EachPageMatchesPdftoppm)
         // Kept beside the oracle's pages for a look when a case fails.
         ours->SaveToFile((g_folder / ("ours-" + names[i] + ".png")).string());
         char oracleName[32];
-        std::snprintf(oracleName, sizeof oracleName, "oracle-%02zu.png", i + 1);
-        const auto oracle = graphics::Bitmap::LoadFromFile((g_folder / oracleName).string());
-        ASSERT_TRUE(oracle);
-        const Difference d = Compare(*ours, *oracle);
-        std::printf("%-12s mean %.2f, off by more than 64: %.2f %%\n", names[i].c_str(), d.mean, d.farShare * 100);
-        EXPECT_LT(d.mean, 8.0);
-        EXPECT_LT(d.farShare, 0.02);
+        const bool tiled = names[i] == "tiling" || names[i] == "uncoloured";
+        std::snprintf(oracleName, sizeof oracleName, tiled ? "mutool-%zu.png" : "oracle-%02zu.png", i + 1);
+        ExpectLike(*ours, oracleName, names[i]);
         page->Unload();
     }
+    // Every kind of image on one page: DCT turned, grey, Flate, /SMask,
+    // JPX, inline, and DCT under a clip.
+    const auto images = Open("images.pdf");
+    const auto page = images->GetPage(0);
+    page->EnsureLoaded();
+    const auto ours = RenderPage(page);
+    ours->SaveToFile((g_folder / "ours-images.png").string());
+    ExpectLike(*ours, "images-1.png", "images");
 }
 
 // The image page's elements in drawing order.

@@ -126,6 +126,18 @@ invert_group = pdf.stream("/Type /XObject /Subtype /Form /BBox [0 0 200 200] /Gr
 invert = pdf.add("<< /Type /ExtGState /SMask << /Type /Mask /S /Luminosity /G %d 0 R /TR << /FunctionType 2 "
                  "/Domain [0 1] /C0 [1] /C1 [0] /N 1 >> >> >>" % invert_group)
 
+tiling = pdf.stream("/Type /Pattern /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 20 20] /XStep 20 "
+                    "/YStep 20 /Resources << >>", "1 0 0 rg 0 0 10 10 re f 0 0 1 rg 10 10 10 10 re f")
+uncoloured = pdf.stream("/Type /Pattern /PatternType 1 /PaintType 2 /TilingType 1 /BBox [0 0 16 16] /XStep 16 "
+                        "/YStep 16 /Resources << >>", "0 0 8 8 re f 8 8 8 8 re f")
+shading_pattern = pdf.add("<< /Type /Pattern /PatternType 2 /Shading %d 0 R /Matrix [1 0 0 1 20 0] >>" % axial)
+square = pdf.stream("", "1000 0 0 0 1000 1000 d1 100 100 800 800 re f")
+triangle = pdf.stream("", "1000 0 0 0 1000 1000 d1 0 0 m 1000 0 l 500 1000 l f")
+type3 = pdf.add("<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] "
+                "/CharProcs << /a %d 0 R /b %d 0 R >> /Encoding << /Type /Encoding /Differences [97 /a /b] >> "
+                "/FirstChar 97 /LastChar 98 /Widths [1000 1000] /Resources << >> >>" % (square, triangle))
+checker = "".join(chr(0xAA if y % 2 else 0x55) for y in range(8))
+
 cases = [
     ("evenodd", "", "0 0 1 rg 1 0 0 RG 4 w 100 185 m 160 20 l 15 130 l 185 130 l 40 20 l b*"),
     ("dash", "", "0 0 0 RG 3 w [2 1 4] 0 d 20 170 m 180 170 l S "
@@ -144,6 +156,13 @@ cases = [
     ("transfer", "/ExtGState << /L %d 0 R >>" % invert, "/L gs 0 0.6 0 rg 0 0 200 200 re f"),
     ("hiddentext", "/Font << /F1 %d 0 R >>" % font,
      "BT /F1 40 Tf 3 Tr 20 120 Td (Hidden) Tj 7 Tr 0 -60 Td (Clip) Tj ET"),
+    ("tiling", "/Pattern << /P1 %d 0 R >>" % tiling, "/Pattern cs /P1 scn 20 20 160 160 re f"),
+    ("uncoloured", "/Pattern << /P1 %d 0 R >> /ColorSpace << /CS1 [/Pattern /DeviceRGB] >>" % uncoloured,
+     "/CS1 cs 0 0.6 0 /P1 scn " + circle(100, 100, 80) + "f"),
+    ("shadingpattern", "/Pattern << /P1 %d 0 R >>" % shading_pattern,
+     "/Pattern cs /P1 scn " + circle(100, 100, 80) + "f"),
+    ("stencil", "", "q 0 0.5 1 rg 160 0 0 160 20 20 cm BI /W 8 /H 8 /IM true /BPC 1 ID " + checker + " EI Q"),
+    ("type3", "/Font << /T3 %d 0 R >>" % type3, "BT 1 0 0 rg /T3 40 Tf 20 80 Td (abab) Tj ET"),
 ]
 pdf.write(os.path.join(folder, "render-fixtures.pdf"), [(r, c) for _, r, c in cases])
 with open(os.path.join(folder, "render-fixtures.txt"), "w") as f:
