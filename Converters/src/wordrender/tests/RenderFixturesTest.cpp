@@ -55,7 +55,7 @@ protected:
         // Tiling patterns against mutool: pdftoppm places their cells half
         // a pixel off.
         const std::string oracle = "cd " + folder
-            + " && pdftoppm -r 72 -png render-fixtures.pdf oracle && pdftoppm -r 72 -png -l 1 images.pdf images"
+            + " && pdftoppm -r 72 -png render-fixtures.pdf oracle && pdftoppm -r 72 -png images.pdf images"
               " && mutool draw -q -r 72 -o mutool-%d.png render-fixtures.pdf 14,15 2>/dev/null";
         ASSERT_EQ(std::system(oracle.c_str()), 0);
     }
@@ -163,13 +163,17 @@ TEST_F(RenderFixtures, EachPageMatchesPdftoppm)
         page->Unload();
     }
     // Every kind of image on one page: DCT turned, grey, Flate, /SMask,
-    // JPX, inline, and DCT under a clip.
+    // JPX, inline, and DCT under a clip; then a stencil /Mask and a colour
+    // key.
     const auto images = Open("images.pdf");
-    const auto page = images->GetPage(0);
-    page->EnsureLoaded();
-    const auto ours = RenderPage(page);
-    ours->SaveToFile((g_folder / "ours-images.png").string());
-    ExpectLike(*ours, "images-1.png", "images");
+    for (const int32_t number : {1, 3}) {
+        const auto page = images->GetPage(number - 1);
+        page->EnsureLoaded();
+        const auto ours = RenderPage(page);
+        const std::string name = "images-" + std::to_string(number);
+        ours->SaveToFile((g_folder / ("ours-" + name + ".png")).string());
+        ExpectLike(*ours, name + ".png", name);
+    }
 }
 
 // The image page's elements in drawing order.

@@ -208,10 +208,18 @@ truncated = images.stream("/Type /XObject /Subtype /Image /Width 300 /Height 200
                           "/BitsPerComponent 8 /Filter /DCTDecode", rgb_jpeg[:len(rgb_jpeg) // 3])
 huge = images.stream("/Type /XObject /Subtype /Image /Width 40000 /Height 40000 /ColorSpace /DeviceRGB "
                      "/BitsPerComponent 8 /Filter /FlateDecode", zlib.compress(bytes(300)))
+stencil_mask = images.stream("/Type /XObject /Subtype /Image /Width 8 /Height 8 /ImageMask true /BitsPerComponent 1",
+                             bytes([0x0F] * 4 + [0xF0] * 4))
+hard_masked = images.stream("/Type /XObject /Subtype /Image /Width 10 /Height 10 /ColorSpace /DeviceRGB "
+                            "/BitsPerComponent 8 /Filter /FlateDecode /Mask %d 0 R" % stencil_mask,
+                            zlib.compress(bytes([200, 0, 0]) * 100))
+keyed = images.stream("/Type /XObject /Subtype /Image /Width 4 /Height 1 /ColorSpace /DeviceRGB "
+                      "/BitsPerComponent 8 /Mask [0 10 0 10 0 10]",
+                      bytes([0, 0, 0, 0, 0, 255, 5, 5, 5, 255, 255, 0]))
 no_function = images.add("<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 100 0] /Extend [true true] >>")
 xobjects = ("/XObject << /Dct %d 0 R /Gray %d 0 R /Flate %d 0 R /Masked %d 0 R /Jpx %d 0 R /Cut %d 0 R "
-            "/Huge %d 0 R >> /Shading << /None %d 0 R >>"
-            % (dct, dct_gray, flate, masked, jpx_image, truncated, huge, no_function))
+            "/Huge %d 0 R /Hard %d 0 R /Keyed %d 0 R >> /Shading << /None %d 0 R >>"
+            % (dct, dct_gray, flate, masked, jpx_image, truncated, huge, hard_masked, keyed, no_function))
 inline = "BI /W 4 /H 4 /CS /G /BPC 8 ID " + "".join(chr(v) for v in [0, 80, 160, 240] * 4) + " EI "
 image_pages = [
     # Page 1: each kind of image once, in this order.
@@ -221,5 +229,7 @@ image_pages = [
                "q 10 10 50 50 re W n 60 0 0 40 10 10 cm /Dct Do Q"),
     # Page 2: damaged input.
     (xobjects, "q 100 0 0 80 10 10 cm /Cut Do Q q 100 0 0 100 50 50 cm /Huge Do Q /None sh"),
+    # Page 3: a stencil /Mask and a colour key, over a grey backdrop.
+    (xobjects, "0.8 g 0 0 200 200 re f q 80 0 0 80 10 60 cm /Hard Do Q q 80 0 0 40 110 80 cm /Keyed Do Q"),
 ]
 images.write(os.path.join(folder, "images.pdf"), image_pages)
