@@ -218,13 +218,16 @@ std::shared_ptr<graphics::Brush> CreateBrush(const std::shared_ptr<Core::Color>&
         Math::Matrix m = elementMatrix;
         if (!baseMatrix.IsIdentity())
             m = baseMatrix.GetInverse() * m;
-        const Math::Matrix inverse = m.GetInverse();
-        context.target->MultiplyTransform(ToGraphics(inverse));
+        // Back to the space the pattern's matrix starts from; the transform
+        // is then set back as it was, not multiplied back, so that no
+        // rounding is left on it.
+        const graphics::GMatrix remembered = context.target->GetTransform();
+        context.target->MultiplyTransform(ToGraphics(m.GetInverse()));
         const Math::Rectangle oldArea = context.area;
         context.area = TransformRectFast(m, context.area);
         brush = Converter::PatternBrush(*color->GetPattern(), base, context);
         context.area = oldArea;
-        context.target->MultiplyTransform(ToGraphics(m));
+        context.target->SetTransform(&remembered);
     }
     return brush ? brush : Solid(a);
 }

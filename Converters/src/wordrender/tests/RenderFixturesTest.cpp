@@ -56,7 +56,7 @@ protected:
         // a pixel off.
         const std::string oracle = "cd " + folder
             + " && pdftoppm -r 72 -png render-fixtures.pdf oracle && pdftoppm -r 72 -png images.pdf images"
-              " && mutool draw -q -r 72 -o mutool-%d.png render-fixtures.pdf 14,15 2>/dev/null";
+              " && mutool draw -q -r 72 -o mutool-%d.png render-fixtures.pdf 15,16 2>/dev/null";
         ASSERT_EQ(std::system(oracle.c_str()), 0);
     }
     // ZURA_KEEP_FIXTURES keeps the pages for a look.
@@ -145,7 +145,7 @@ TEST_F(RenderFixtures, EachPageMatchesPdftoppm)
     std::vector<std::string> names;
     for (std::string name; std::getline(list, name);)
         names.push_back(name);
-    ASSERT_EQ(names.size(), 18u);
+    ASSERT_EQ(names.size(), 19u);
     const auto document = Open("render-fixtures.pdf");
     ASSERT_EQ(document->GetPageCount(), int32_t(names.size()));
     for (size_t i = 0; i < names.size(); ++i) {
@@ -275,17 +275,21 @@ TEST_F(RenderFixtures, DamagedImagesAndShadingsGiveNoPictureAndNoCrash)
     const auto document = Open("images.pdf");
     const auto page = document->GetPage(1);
     const auto elements = Elements(page);
+    // The truncated JPEG and the 40,000-pixel image; the shading without a
+    // function gives no element at all.
+    ASSERT_EQ(elements.size(), 2u);
     for (const auto& element : elements) {
-        // The 40,000-pixel sides are beyond any bitmap: no picture.
         const auto native = RenderImageElementAtNativeSize(element);
         if (native) {
             EXPECT_LE(native->Width(), graphics::kMaxBitmapSide);
         }
         RenderImageElement(element, 0);
     }
+    // Sides beyond any bitmap: no picture, not a failed allocation.
+    EXPECT_FALSE(RenderImageElementAtNativeSize(elements[1]));
     const auto whole = RenderPage(page);
     ASSERT_TRUE(whole);
-    // The shading without a function paints nothing.
+    // Nothing painted where the shading would have been.
     EXPECT_EQ(whole->PixelAt(195, 195), 0xFFFFFFFFu);
 }
 

@@ -112,6 +112,8 @@ coons = pdf.stream("/ShadingType 6 /ColorSpace /DeviceRGB /BitsPerCoordinate 16 
 group_form = pdf.stream("/Type /XObject /Subtype /Form /BBox [0 0 100 100] "
                         "/Group << /S /Transparency /I true /K false >>",
                         "1 0 0 rg 0 0 70 70 re f 0 0 1 rg 30 30 70 70 re f")
+clipped_form = pdf.stream("/Type /XObject /Subtype /Form /BBox [-50 -50 150 150]",
+                          "q 0 0 60 60 re W n 0 0 1 rg -50 -50 300 300 re f Q 1 0 0 rg 70 0 20 20 re f")
 half = pdf.add("<< /Type /ExtGState /ca 0.5 >>")
 luminosity_group = pdf.stream("/Type /XObject /Subtype /Form /BBox [0 0 200 200] /Group << /S /Transparency "
                               "/CS /DeviceRGB >>", "0.5 g 20 20 80 160 re f 1 g 100 20 80 160 re f")
@@ -147,6 +149,8 @@ cases = [
      "BT /F1 72 Tf 7 Tr 10 70 Td (Tip) Tj ET 0 0.5 0 rg 0 0 200 200 re f 1 0 0 rg " + stripes()),
     ("formgroup", "/XObject << /Fm1 %d 0 R >> /ExtGState << /H %d 0 R >>" % (group_form, half),
      "/H gs 1 0 0 1 50 50 cm /Fm1 Do"),
+    ("formclip", "/XObject << /Fm1 %d 0 R >>" % clipped_form,
+     "q 20 20 100 100 re W n 1 0 0 1 50 50 cm /Fm1 Do Q"),
     ("axial", "/Shading << /Sh1 %d 0 R >>" % axial, "q 20 20 160 160 re W n /Sh1 sh Q"),
     ("radial", "/Shading << /Sh1 %d 0 R >>" % radial, "q 10 10 180 180 re W n /Sh1 sh Q"),
     ("gouraud", "/Shading << /Sh1 %d 0 R >>" % gouraud, "/Sh1 sh"),
