@@ -53,9 +53,11 @@ protected:
             std::string("/usr/bin/python3 ") + ZURA_TEST_SOURCE_DIR + "/make_render_fixtures.py " + folder;
         ASSERT_EQ(std::system(make.c_str()), 0);
         // Tiling patterns against mutool: pdftoppm places their cells half
-        // a pixel off.
+        // a pixel off. The damaged page is not drawn by the oracle (it
+        // decodes the 40,000-pixel image).
         const std::string oracle = "cd " + folder
-            + " && pdftoppm -r 72 -png render-fixtures.pdf oracle && pdftoppm -r 72 -png images.pdf images"
+            + " && pdftoppm -r 72 -png render-fixtures.pdf oracle"
+              " && pdftoppm -r 72 -png -f 1 -l 1 images.pdf images && pdftoppm -r 72 -png -f 3 -l 3 images.pdf images"
               " && mutool draw -q -r 72 -o mutool-%d.png render-fixtures.pdf 15,16 2>/dev/null";
         ASSERT_EQ(std::system(oracle.c_str()), 0);
     }
@@ -101,31 +103,48 @@ struct Difference {
     double farShare = 0; // share of pixels with a channel off by more than 64
 };
 
+// The pixels as straight 0xAARRGGBB, row after row.
+std::vector<uint32_t> Pixels(const graphics::Bitmap& bitmap)
+{
+    std::shared_ptr<graphics::Bitmap> argb;
+    std::vector<uint32_t> out;
+    if (graphics::Bitmap::Create(bitmap.Width(), bitmap.Height(), graphics::kFormatArgb32, &argb) != graphics::kOk
+        || argb->CopyFromBitmap(bitmap) != graphics::kOk)
+        return out;
+    graphics::BitmapLock lock{};
+    if (argb->Lock(nullptr, graphics::kLockRead, &lock) != graphics::kOk)
+        return out;
+    for (int32_t y = 0; y < argb->Height(); ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(lock.data + size_t(y) * size_t(lock.stride));
+        out.insert(out.end(), row, row + argb->Width());
+    }
+    argb->Unlock();
+    return out;
+}
+
 Difference Compare(const graphics::Bitmap& ours, const graphics::Bitmap& oracle)
 {
     Difference d;
-    if (ours.Width() != oracle.Width() || ours.Height() != oracle.Height()) {
+    const std::vector<uint32_t> a = Pixels(ours);
+    const std::vector<uint32_t> b = Pixels(oracle);
+    if (a.empty() || a.size() != b.size() || ours.Width() != oracle.Width()) {
         d.mean = 255;
         d.farShare = 1;
         return d;
     }
     double sum = 0;
     int64_t far = 0;
-    for (int32_t y = 0; y < ours.Height(); ++y)
-        for (int32_t x = 0; x < ours.Width(); ++x) {
-            const uint32_t a = ours.PixelAt(x, y);
-            const uint32_t b = oracle.PixelAt(x, y);
-            int worst = 0;
-            for (int shift = 0; shift < 24; shift += 8) {
-                const int delta = std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF));
-                sum += delta;
-                worst = std::max(worst, delta);
-            }
-            far += worst > 64 ? 1 : 0;
+    for (size_t i = 0; i < a.size(); ++i) {
+        int worst = 0;
+        for (int shift = 0; shift < 24; shift += 8) {
+            const int delta = std::abs(int((a[i] >> shift) & 0xFF) - int((b[i] >> shift) & 0xFF));
+            sum += delta;
+            worst = std::max(worst, delta);
         }
-    const double pixels = double(ours.Width()) * ours.Height();
-    d.mean = sum / (pixels * 3);
-    d.farShare = double(far) / pixels;
+        far += worst > 64 ? 1 : 0;
+    }
+    d.mean = sum / (double(a.size()) * 3);
+    d.farShare = double(far) / double(a.size());
     return d;
 }
 
