@@ -217,8 +217,22 @@ void DrawShading(RenderContext& context, const std::shared_ptr<Core::Shading>& s
 {
     if (!shading || !context.target)
         return;
-    const Math::Rectangle region = shading->hasBBox ? shading->bbox : context.area;
-    if (std::fabs(region.x2 - region.x1) < 0.0001f || std::fabs(region.y2 - region.y1) < 0.0001f)
+    Math::Rectangle region = shading->hasBBox ? shading->bbox : context.area;
+    const auto degenerate = [](const Math::Rectangle& r) {
+        return std::fabs(r.x2 - r.x1) < 0.0001f || std::fabs(r.y2 - r.y1) < 0.0001f;
+    };
+    if (!shading->hasBBox && degenerate(region)) {
+        // A zero area stands for the whole target: a shading without a box
+        // of its own fills all of it (its clip, if any, cuts it down),
+        // rather than painting nothing.
+        const Math::Matrix toDevice = FromGraphics(context.target->GetTransform());
+        const double det = double(toDevice.a) * toDevice.d - double(toDevice.b) * toDevice.c;
+        if (det != 0 && std::isfinite(det)) {
+            const Math::Rectangle whole(0, 0, float(context.target->Width()), float(context.target->Height()));
+            region = TransformRectFast(toDevice.GetInverse(), whole);
+        }
+    }
+    if (degenerate(region))
         return;
     const auto brush = CreateShadingBrush(shading, context);
     if (!brush)

@@ -257,6 +257,10 @@ TEST(RendererTables, BitmapSizesOfTheRenderers)
     ASSERT_TRUE(small);
     EXPECT_EQ(small->Width(), 3);
     EXPECT_EQ(small->Height(), 3);
+    // Without a box of its own the shading fills the whole picture: red at
+    // the start of its axis.
+    EXPECT_EQ(small->PixelAt(0, 1) >> 24, 0xFFu);
+    EXPECT_GT((small->PixelAt(0, 1) >> 16) & 0xFF, 0xF0u);
     const auto region = RenderRegion(0, shading, Math::Rectangle(0, 0, 100, 50));
     ASSERT_TRUE(region);
     EXPECT_EQ(region->Width(), 100);
