@@ -312,4 +312,53 @@ TEST_F(RenderFixtures, DamagedImagesAndShadingsGiveNoPictureAndNoCrash)
     EXPECT_EQ(whole->PixelAt(195, 195), 0xFFFFFFFFu);
 }
 
+// A group's picture is what the page shows at its place: every fixture
+// page's elements rendered as one group and compared, over white, with the
+// same rectangle cut from pdftoppm's page (mean grey difference below 12).
+TEST_F(RenderFixtures, GroupPicturesMatchTheirPlaceOnThePage)
+{
+    const auto document = Open("render-fixtures.pdf");
+    // Even-odd, path clip, text clip, form group, luminosity mask, tiling
+    // pattern (a shading shown with sh has no box of its own to place it).
+    for (const int32_t index : {0, 2, 3, 4, 10, 14}) {
+        SCOPED_TRACE(index);
+        const auto page = document->GetPage(index);
+        const auto elements = Elements(page);
+        const RenderedImage group = RenderElementGroup(elements, Math::Matrix(), page, 1);
+        ASSERT_TRUE(group.bitmap);
+        char oracleName[32];
+        std::snprintf(oracleName, sizeof oracleName, index == 14 ? "mutool-%d.png" : "oracle-%02d.png", index + 1);
+        const auto oracle = graphics::Bitmap::LoadFromFile((g_folder / oracleName).string());
+        ASSERT_TRUE(oracle);
+        // The picture's top left on the page bitmap (y downwards).
+        const int32_t left = int32_t(std::min(group.rect.x1, group.rect.x2));
+        const int32_t top = int32_t(200 - std::max(group.rect.y1, group.rect.y2));
+        const std::vector<uint32_t> ours = Pixels(*group.bitmap);
+        const std::vector<uint32_t> page72 = Pixels(*oracle);
+        ASSERT_FALSE(ours.empty());
+        double sum = 0;
+        int64_t count = 0;
+        const auto grey = [](uint32_t p) {
+            return (((p >> 16) & 0xFF) * 299 + ((p >> 8) & 0xFF) * 587 + (p & 0xFF) * 114) / 1000.0;
+        };
+        for (int32_t y = 0; y < group.bitmap->Height(); ++y)
+            for (int32_t x = 0; x < group.bitmap->Width(); ++x) {
+                const int32_t px = left + x;
+                const int32_t py = top + y;
+                if (px < 0 || py < 0 || px >= 200 || py >= 200)
+                    continue;
+                const uint32_t p = ours[size_t(y) * size_t(group.bitmap->Width()) + size_t(x)];
+                // Over white: the straight colour mixed with white by alpha.
+                const double a = double(p >> 24) / 255.0;
+                const double g = grey(p) * a + 255.0 * (1 - a);
+                sum += std::fabs(g - grey(page72[size_t(py) * 200 + size_t(px)]));
+                ++count;
+            }
+        ASSERT_GT(count, 0);
+        std::printf("group of page %d: %dx%d, mean grey difference %.2f\n", index + 1, group.bitmap->Width(),
+            group.bitmap->Height(), sum / double(count));
+        EXPECT_LT(sum / double(count), 12.0);
+    }
+}
+
 } // namespace
