@@ -148,6 +148,69 @@ int32_t Bitmap::CopyFromBitmap(const Bitmap& source)
     return kOk;
 }
 
+int32_t Bitmap::CopyFromBitmap(const GPointI* destination, const Bitmap& source, const GRectI* sourceRect)
+{
+    GRectI from{0, 0, source.width_, source.height_};
+    if (sourceRect != nullptr) {
+        from = *sourceRect;
+        if (from.x0 < 0 || from.y0 < 0 || from.x0 >= from.x1 || from.y0 >= from.y1 || from.x1 > source.width_
+            || from.y1 > source.height_) {
+            return kBadParameter;
+        }
+    }
+    int64_t toX = destination != nullptr ? destination->x : 0;
+    int64_t toY = destination != nullptr ? destination->y : 0;
+    // Cut the rectangle to what lands inside this bitmap.
+    if (toX < 0) {
+        from.x0 = int32_t(std::min<int64_t>(from.x1, from.x0 - toX));
+        toX = 0;
+    }
+    if (toY < 0) {
+        from.y0 = int32_t(std::min<int64_t>(from.y1, from.y0 - toY));
+        toY = 0;
+    }
+    const int64_t w = std::min<int64_t>(from.x1 - from.x0, width_ - toX);
+    const int64_t h = std::min<int64_t>(from.y1 - from.y0, height_ - toY);
+    if (w <= 0 || h <= 0) {
+        return kOk;
+    }
+    std::vector<uint32_t> row;
+    try {
+        row.resize(size_t(from.x0 + w));
+    } catch (const std::bad_alloc&) {
+        return kFailed;
+    }
+    // The pixels pass through one row buffer, so a copy within one bitmap
+    // reads each row before it is written.
+    const auto sourcePalette = source.GetPalette();
+    const auto palette = GetPalette();
+    std::vector<uint32_t> kept;
+    const bool overlapping = &source == this;
+    for (int64_t y = 0; y < h; ++y) {
+        const int64_t sy = overlapping && toY > from.y0 ? h - 1 - y : y;
+        PixelConverter::ToPremultiplied(source.format_,
+            source.data_.get() + size_t(from.y0 + sy) * size_t(source.stride_), int32_t(from.x0 + w),
+            sourcePalette.get(), row.data());
+        uint8_t* out = data_.get() + size_t(toY + sy) * size_t(stride_);
+        if (toX == 0) {
+            PixelConverter::FromPremultiplied(format_, row.data() + from.x0, int32_t(w), palette.get(), out);
+            continue;
+        }
+        // Formats of less than a byte a pixel cannot start mid-byte: the
+        // row is rebuilt up to the destination's end.
+        try {
+            kept.resize(size_t(toX + w));
+        } catch (const std::bad_alloc&) {
+            return kFailed;
+        }
+        PixelConverter::ToPremultiplied(format_, out, int32_t(toX), palette.get(), kept.data());
+        std::copy(row.begin() + from.x0, row.begin() + from.x0 + w, kept.begin() + toX);
+        PixelConverter::FromPremultiplied(format_, kept.data(), int32_t(toX + w), palette.get(), out);
+    }
+    Touched();
+    return kOk;
+}
+
 uint32_t Bitmap::PixelAt(int32_t x, int32_t y) const
 {
     if (x < 0 || y < 0 || x >= width_ || y >= height_) {

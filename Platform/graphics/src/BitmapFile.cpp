@@ -6,6 +6,8 @@
 // before any row is read.
 #include <graphics/Bitmap.h>
 
+#include <cairo.h>
+
 #include <gif_lib.h>
 #include <png.h>
 
@@ -15,6 +17,9 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <atomic>
+#include <algorithm>
+#include <cctype>
 #include <vector>
 // jpeglib.h needs size_t and FILE declared first.
 #include <jpeglib.h>
@@ -440,7 +445,129 @@ std::shared_ptr<Bitmap> LoadBmp(const std::string& path)
     return bitmap;
 }
 
+// ---- writing
+
+// Compresses rows of RGB bytes into the open file; false on any error the
+// library reports (a full disk among them).
+bool WriteJpegRows(std::FILE* file, int32_t width, int32_t height, float dpiX, float dpiY,
+    const std::vector<uint8_t>& rgb)
+{
+    jpeg_compress_struct info;
+    JpegError error;
+    info.err = jpeg_std_error(&error.manager);
+    error.manager.error_exit = JpegErrorExit;
+    error.manager.emit_message = JpegSilence;
+    if (setjmp(error.jump)) {
+        jpeg_destroy_compress(&info);
+        return false;
+    }
+    jpeg_create_compress(&info);
+    jpeg_stdio_dest(&info, file);
+    info.image_width = JDIMENSION(width);
+    info.image_height = JDIMENSION(height);
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 90, TRUE);
+    info.write_JFIF_header = TRUE;
+    info.density_unit = 1;
+    info.X_density = UINT16(std::clamp(dpiX, 1.0f, 65535.0f) + 0.5f);
+    info.Y_density = UINT16(std::clamp(dpiY, 1.0f, 65535.0f) + 0.5f);
+    jpeg_start_compress(&info, TRUE);
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW row = const_cast<JSAMPROW>(rgb.data() + size_t(info.next_scanline) * size_t(width) * 3);
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    return true;
+}
+
+cairo_status_t WritePngChunk(void* closure, const unsigned char* data, unsigned int length)
+{
+    return std::fwrite(data, 1, length, static_cast<std::FILE*>(closure)) == length ? CAIRO_STATUS_SUCCESS
+                                                                                    : CAIRO_STATUS_WRITE_ERROR;
+}
+
+std::string LowerExtension(const std::string& path)
+{
+    const size_t dot = path.find_last_of('.');
+    const size_t slash = path.find_last_of("/\\");
+    if (dot == std::string::npos || (slash != std::string::npos && slash > dot))
+        return {};
+    std::string extension = path.substr(dot + 1);
+    for (char& c : extension)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    return extension;
+}
+
+std::atomic<int32_t> g_startups{0};
+
 } // namespace
+
+int32_t Startup()
+{
+    ++g_startups;
+    return kOk;
+}
+
+int32_t Shutdown()
+{
+    int32_t count = g_startups.load();
+    while (count > 0 && !g_startups.compare_exchange_weak(count, count - 1)) {
+    }
+    return count > 0 ? kOk : kWrongState;
+}
+
+int32_t StartupCount()
+{
+    return g_startups.load();
+}
+
+int32_t Bitmap::SaveToFile(const std::string& path) const
+{
+    const std::string extension = LowerExtension(path);
+    const bool png = extension == "png";
+    if (!png && extension != "jpeg" && extension != "jpg")
+        return kBadParameter;
+    std::vector<uint32_t> pixels;
+    std::vector<uint8_t> rgb;
+    try {
+        pixels.resize(size_t(width_) * size_t(height_));
+        if (!png)
+            rgb.resize(pixels.size() * 3);
+    } catch (const std::bad_alloc&) {
+        return kFailed;
+    }
+    ReadPremultiplied(pixels.data(), width_);
+    File file(std::fopen(path.c_str(), "wb"));
+    if (!file)
+        return kFailed;
+    bool written = false;
+    if (png) {
+        cairo_surface_t* surface = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(pixels.data()),
+            CAIRO_FORMAT_ARGB32, width_, height_, width_ * 4);
+        written = cairo_surface_write_to_png_stream(surface, WritePngChunk, file.get()) == CAIRO_STATUS_SUCCESS;
+        cairo_surface_destroy(surface);
+    } else {
+        // Over white: premultiplied colour plus white times what is left.
+        for (size_t i = 0; i < pixels.size(); ++i) {
+            const uint32_t p = pixels[i];
+            const uint32_t rest = 255 - (p >> 24);
+            rgb[i * 3] = uint8_t(std::min<uint32_t>(255, ((p >> 16) & 0xFF) + rest));
+            rgb[i * 3 + 1] = uint8_t(std::min<uint32_t>(255, ((p >> 8) & 0xFF) + rest));
+            rgb[i * 3 + 2] = uint8_t(std::min<uint32_t>(255, (p & 0xFF) + rest));
+        }
+        written = WriteJpegRows(file.get(), width_, height_, dpiX_, dpiY_, rgb);
+    }
+    written = std::fflush(file.get()) == 0 && written;
+    written = std::fclose(file.release()) == 0 && written;
+    if (!written) {
+        std::remove(path.c_str());
+        return kFailed;
+    }
+    return kOk;
+}
 
 std::shared_ptr<Bitmap> Bitmap::LoadFromFile(const std::string& path)
 {

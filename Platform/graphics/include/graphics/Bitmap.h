@@ -18,6 +18,20 @@ namespace graphics {
 
 class Palette;
 
+// A pixel position.
+struct GPointI {
+    int32_t x;
+    int32_t y;
+};
+
+// The library's life in a process: Startup before the first drawing of a
+// task, Shutdown after its last, in pairs (they may nest). Shutdown without
+// a Startup is kWrongState. Drawing does not depend on them; they count the
+// users, so that a caller can tell whether the library is in use.
+int32_t Startup();
+int32_t Shutdown();
+int32_t StartupCount();
+
 class Bitmap {
 public:
     // A cleared bitmap (all bytes 0). Sizes from 1 to kMaxBitmapSide, at
@@ -59,6 +73,18 @@ public:
     // Converts the whole of `source` into this bitmap's format, at the top
     // left; pixels outside the overlap keep their values.
     int32_t CopyFromBitmap(const Bitmap& source);
+    // Converts the rectangle `sourceRect` of `source` (null: all of it) into
+    // this bitmap at `destination` (null: the top left). The part that
+    // falls outside either bitmap is left out; a source rectangle that is
+    // empty or reaches outside the source is kBadParameter.
+    int32_t CopyFromBitmap(const GPointI* destination, const Bitmap& source, const GRectI* sourceRect);
+
+    // Writes the bitmap to a file (a UTF-8 path) of the type its extension
+    // names: ".png" (with alpha) or ".jpeg" / ".jpg" (composited over
+    // white, quality 90), case ignored. kBadParameter for another
+    // extension, kFailed when the file cannot be written whole (it is then
+    // removed).
+    int32_t SaveToFile(const std::string& path) const;
 
     // The straight 0xAARRGGBB colour of a pixel (0 outside the bitmap).
     uint32_t PixelAt(int32_t x, int32_t y) const;
