@@ -326,7 +326,14 @@ void KernelBridgeClient::StartService()
         ::setsid();
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
+        // Its own lines go to a log in its folder, not to its starter's
+        // output, which a starter's reader would otherwise wait on.
         posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, (folder + "/hostwatch.log").c_str(),
+            O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW, 0600);
+        // The start lock stays with the starter.
+        posix_spawn_file_actions_addclose(&actions, lock.fd);
         pid_t service = 0;
         char* arguments[] = {const_cast<char*>(program.c_str()), nullptr};
         const int result = posix_spawn(&service, program.c_str(), &actions, nullptr, arguments, environ);

@@ -22,6 +22,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <chrono>
 #include <cstring>
 #include <vector>
@@ -196,6 +197,9 @@ SectionResult MakeSection(pid_t peer, uint32_t callerProcessId, const std::optio
         // The user's instance folder is not private: nothing is made in it.
         LoggerClient::Instance().LogNarrow(error.Message(), LoggerClient::kFailure, __FILE__, __LINE__, __func__);
         return fail(5);
+    }
+    if (object.size() > NAME_MAX) {
+        return fail(206);
     }
     result.fd = ::shm_open(object.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     bool created = result.fd >= 0;

@@ -4,6 +4,7 @@
 #include <boost/archive/xml_woarchive.hpp>
 #include <boost/serialization/nvp.hpp>
 
+#include <iterator>
 #include <sstream>
 #include <stdexcept>
 
@@ -59,6 +60,39 @@ std::u16string FromWide(const std::wstring& wide)
     return text;
 }
 
+// The archive reader checks the names of end tags only; the record's
+// elements, start and end, must be these, in this order.
+void CheckElements(const std::wstring& text)
+{
+    static const wchar_t* const kExpected[] = {L"boost_serialization", L"val", L"IE", L"/IE", L"Outlook", L"/Outlook",
+        L"SessionIdContext", L"SessionId", L"/SessionId", L"/SessionIdContext", L"/val", L"/boost_serialization"};
+    size_t next = 0;
+    for (size_t open = text.find(L'<'); open != std::wstring::npos; open = text.find(L'<', open + 1)) {
+        if (open + 1 < text.size() && (text[open + 1] == L'?' || text[open + 1] == L'!')) {
+            continue;
+        }
+        size_t end = open + 1;
+        while (end < text.size() && text[end] != L'>' && text[end] != L' ' && text[end] != L'\t' && text[end] != L'\r'
+            && text[end] != L'\n' && text[end] != L'/') {
+            ++end;
+        }
+        if (end == open + 1 && end < text.size() && text[end] == L'/') {
+            ++end;
+            while (end < text.size() && text[end] != L'>' && text[end] != L' ') {
+                ++end;
+            }
+        }
+        const std::wstring name = text.substr(open + 1, end - open - 1);
+        if (next >= std::size(kExpected) || name != kExpected[next]) {
+            throw std::invalid_argument("The previewer record has an unexpected element.");
+        }
+        ++next;
+    }
+    if (next != std::size(kExpected)) {
+        throw std::invalid_argument("The previewer record is incomplete.");
+    }
+}
+
 } // namespace
 
 std::u16string WritePreviewerRecord(const PreviewerSwitcherContext& record)
@@ -76,7 +110,9 @@ PreviewerSwitcherContext ReadPreviewerRecord(const std::u16string& text)
     if (text.find(u'\0') != std::u16string::npos) {
         throw std::invalid_argument("The previewer record holds a NUL character.");
     }
-    std::wistringstream stream(ToWide(text));
+    const std::wstring wide = ToWide(text);
+    CheckElements(wide);
+    std::wistringstream stream(wide);
     PreviewerSwitcherContext record;
     boost::archive::xml_wiarchive archive(stream);
     archive >> boost::serialization::make_nvp("val", record);

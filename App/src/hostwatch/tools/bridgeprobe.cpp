@@ -168,7 +168,13 @@ int Previewer(bool enable)
             return 1;
         }
         using SwitchFn = int32_t(SL_STDCALL*)(ServiceObject*, bool);
-        status = SODetails::EntryProxy<SwitchFn, 0>::Call(previewer.get(), enable);
+        try {
+            status = SODetails::EntryProxy<SwitchFn, 0>::Call(previewer.get(), enable);
+        } catch (const ServiceObjectException& error) {
+            // A failing status comes back raised, with the callee's message.
+            status = error.Code();
+            std::fprintf(stderr, "%s\n", Charsetkit::Utf16ToUtf8(error.Message()).c_str());
+        }
     }
     std::printf("status 0x%08X\n", static_cast<unsigned>(status));
     ServiceProviderCleanup();
