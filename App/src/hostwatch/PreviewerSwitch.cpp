@@ -10,6 +10,7 @@
 #include <support-proxy/Charsetkit.h>
 #include <support-proxy/LoggerClient.h>
 #include <support-proxy/Settings.h>
+#include <win-specific/Components.h>
 
 #include <unistd.h>
 
@@ -84,27 +85,7 @@ std::string DesktopEntryOf(const std::u16string& componentCode)
 
 bool IsComponentInstalled(const std::u16string& componentCode)
 {
-    const std::string entry = DesktopEntryOf(componentCode);
-    if (entry.empty()) {
-        return false;
-    }
-    std::vector<std::string> folders{xdg::DataHome()};
-    const char* dirs = std::getenv("XDG_DATA_DIRS");
-    std::string list = dirs != nullptr && *dirs != '\0' ? dirs : "/usr/local/share:/usr/share";
-    std::stringstream split(list);
-    for (std::string folder; std::getline(split, folder, ':');) {
-        if (!folder.empty() && folder[0] == '/') {
-            folders.push_back(folder);
-        }
-    }
-    for (const std::string& folder : folders) {
-        std::error_code error;
-        if (!folder.empty()
-            && std::filesystem::is_regular_file(xdg::JoinPath(xdg::JoinPath(folder, "applications"), entry), error)) {
-            return true;
-        }
-    }
-    return false;
+    return WinCommon::IsComponentInstalled(DesktopEntryOf(componentCode));
 }
 
 std::string DefaultApplication(const std::string& mimeType)

@@ -171,7 +171,7 @@ protected:
 TEST_F(HostwatchTest, SectionsAreSharedBetweenCallersWithTheFirstSize)
 {
     // A makes the section, writes and holds it; B asks with another size.
-    FILE* holder = ::popen((kProbe + " map 'Global\\App - DATA' 164 --write hello --hold 2").c_str(), "r");
+    FILE* holder = ::popen((kProbe + " map 'Global\\App - DATA' 164 --write hello --hold 0.8").c_str(), "r");
     ASSERT_NE(holder, nullptr);
     char line[256] = {};
     ASSERT_NE(std::fgets(line, sizeof line, holder), nullptr);

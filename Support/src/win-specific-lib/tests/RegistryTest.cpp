@@ -1,5 +1,6 @@
 #include "ProxyTestSupport.h"
 
+#include <win-specific/Components.h>
 #include <win-specific/Registry.h>
 
 #include <gtest/gtest.h>
@@ -91,6 +92,32 @@ TEST(Registry, FailuresCarryWindowsCodes)
     EXPECT_EQ(WinCommon::GetWin32ErrorMessage(0), "0");
     EXPECT_EQ(WinCommon::GetWin32ErrorMessage(2), "The system cannot find the file specified.\r\n");
     EXPECT_EQ(WinCommon::GetWin32ErrorMessage(12345), "12345");
+}
+
+TEST(Components, InstalledWhenTheDesktopEntryIsInAnApplicationsFolder)
+{
+    ScratchHome home;
+    const char* saved = std::getenv("XDG_DATA_DIRS");
+    const std::string savedDirs = saved != nullptr ? saved : "";
+    const auto system = home.Root() / "system";
+    ::setenv("XDG_DATA_DIRS", ("relative:" + system.string()).c_str(), 1);
+    const char* dataHome = std::getenv("XDG_DATA_HOME");
+    ASSERT_NE(dataHome, nullptr);
+    std::filesystem::create_directories(std::filesystem::path(dataHome) / "applications");
+    std::filesystem::create_directories(system / "applications" / "folder.desktop");
+    std::ofstream(std::filesystem::path(dataHome) / "applications" / "user.desktop") << "[Desktop Entry]\n";
+    std::ofstream(system / "applications" / "system.desktop") << "[Desktop Entry]\n";
+    EXPECT_TRUE(WinCommon::IsComponentInstalled("user.desktop"));
+    EXPECT_TRUE(WinCommon::IsComponentInstalled("system.desktop"));
+    EXPECT_FALSE(WinCommon::IsComponentInstalled("missing.desktop"));
+    EXPECT_FALSE(WinCommon::IsComponentInstalled("folder.desktop"));
+    EXPECT_FALSE(WinCommon::IsComponentInstalled(""));
+    EXPECT_FALSE(WinCommon::IsComponentInstalled("../applications/user.desktop"));
+    if (saved != nullptr) {
+        ::setenv("XDG_DATA_DIRS", savedDirs.c_str(), 1);
+    } else {
+        ::unsetenv("XDG_DATA_DIRS");
+    }
 }
 
 } // namespace
