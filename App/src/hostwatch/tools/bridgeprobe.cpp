@@ -213,13 +213,6 @@ int Bench(long count)
     KernelBridgeClient bridge;
     uint64_t window = 0;
     bridge.FindSdiWindow(&path, window); // connects (and starts the service)
-    using Clock = std::chrono::steady_clock;
-    const auto serviceStart = Clock::now();
-    for (long index = 0; index < count; ++index) {
-        bridge.Exchange(frame);
-    }
-    const double service = std::chrono::duration<double>(Clock::now() - serviceStart).count();
-
     // The same frames through a bare Unix-socket echo of a reply's size.
     int pair[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, pair) != 0) {
@@ -236,13 +229,26 @@ int Bench(long count)
             }
         }
     });
+    // Rounds of each in turn, so that a busy machine weighs on both alike.
+    using Clock = std::chrono::steady_clock;
+    double service = 0;
+    double bare = 0;
     std::vector<uint8_t> answer;
-    const auto echoStart = Clock::now();
-    for (long index = 0; index < count; ++index) {
-        ::send(pair[0], frame.data(), frame.size(), MSG_NOSIGNAL);
-        ReadFrame(pair[0], answer);
+    const long rounds = count >= 10 ? 10 : 1;
+    for (long round = 0; round < rounds; ++round) {
+        const long share = count / rounds + (round < count % rounds ? 1 : 0);
+        const auto serviceStart = Clock::now();
+        for (long index = 0; index < share; ++index) {
+            bridge.Exchange(frame);
+        }
+        service += std::chrono::duration<double>(Clock::now() - serviceStart).count();
+        const auto echoStart = Clock::now();
+        for (long index = 0; index < share; ++index) {
+            ::send(pair[0], frame.data(), frame.size(), MSG_NOSIGNAL);
+            ReadFrame(pair[0], answer);
+        }
+        bare += std::chrono::duration<double>(Clock::now() - echoStart).count();
     }
-    const double bare = std::chrono::duration<double>(Clock::now() - echoStart).count();
     ::shutdown(pair[0], SHUT_RDWR);
     echo.join();
     ::close(pair[0]);
