@@ -318,27 +318,31 @@ void KernelBridgeClient::StartService()
     const std::string program = options_.programPath.empty() ? DefaultServiceProgram() : options_.programPath;
     // The service outlives its starter: a child of our own starts it in a
     // session of its own and ends at once, so that no zombie stays behind.
+    // Everything the child needs is made before the fork (the starter may
+    // have other threads, whose locks the child must not need).
+    const std::string log = folder + "/hostwatch.log";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    // Its own lines go to a log in its folder, not to its starter's output,
+    // which a starter's reader would otherwise wait on.
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW, 0600);
+    // The start lock stays with the starter.
+    posix_spawn_file_actions_addclose(&actions, lock.fd);
+    char* arguments[] = {const_cast<char*>(program.c_str()), nullptr};
     const pid_t child = ::fork();
     if (child < 0) {
+        posix_spawn_file_actions_destroy(&actions);
         WINCOMMON_THROW_SYSTEM(errno, "Cannot start the background service");
     }
     if (child == 0) {
         ::setsid();
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        // Its own lines go to a log in its folder, not to its starter's
-        // output, which a starter's reader would otherwise wait on.
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, (folder + "/hostwatch.log").c_str(),
-            O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW, 0600);
-        // The start lock stays with the starter.
-        posix_spawn_file_actions_addclose(&actions, lock.fd);
         pid_t service = 0;
-        char* arguments[] = {const_cast<char*>(program.c_str()), nullptr};
         const int result = posix_spawn(&service, program.c_str(), &actions, nullptr, arguments, environ);
         ::_exit(result == 0 ? 0 : 127);
     }
+    posix_spawn_file_actions_destroy(&actions);
     int status = 0;
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }

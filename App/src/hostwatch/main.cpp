@@ -173,6 +173,10 @@ int PassedSocket()
 
 int Run()
 {
+    // The service holds no folder of its starter's.
+    if (::chdir("/") != 0) {
+        EventLine("Cannot change to the root folder");
+    }
     SetUpServiceProvider();
     HOSTWATCH_LOG("Service started", LoggerClient::kVerbose);
     int result = 0;

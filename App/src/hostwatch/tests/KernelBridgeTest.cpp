@@ -390,6 +390,21 @@ TEST_F(HostwatchTest, ServiceSurvivesBadInput)
     const std::u16string longName(300, u'n');
     EXPECT_EQ(bridge.MakeFileMaping(static_cast<uint32_t>(::getpid()), &longName, 64).errCode, 206u);
 
+    // Random bytes, frame after frame of them.
+    const int noise = connect();
+    std::vector<uint8_t> bytes(256 * 1024);
+    uint32_t state = 12345;
+    for (uint8_t& value : bytes) {
+        state = state * 1103515245u + 12345u;
+        value = static_cast<uint8_t>(state >> 16);
+    }
+    for (size_t offset = 0; offset + 16 <= bytes.size(); offset += 16) {
+        bytes[offset] = static_cast<uint8_t>(bytes[offset] % 12);
+        bytes[offset + 1] = bytes[offset + 2] = bytes[offset + 3] = 0;
+    }
+    ::send(noise, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    ::close(noise);
+
     // Everyone else is still served, by the same service.
     EXPECT_EQ(bridge.FindSdiWindow(&path, window), Hostwatch::kNotFound);
     for (int fd : idle) {
