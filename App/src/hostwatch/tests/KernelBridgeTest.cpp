@@ -9,6 +9,11 @@
 #include <win/InstanceFolder.h>
 #include <win/InstanceMemory.h>
 
+#include <hubloader/hubloader.h>
+#include <service-common/EntryCall.h>
+#include <service-common/ServiceObjectException.h>
+#include <service-common/ServiceProvider.h>
+
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -516,6 +521,28 @@ TEST_F(PreviewerSwitchTest, RefusedRecordsAndMissingEntryChangeNothing)
     fs::remove(root_ / "data" / "applications" / "zura-browserpeek.desktop");
     EXPECT_EQ(Probe("switch-raw " + RecordFile("on.xml", true, session)), "hr 0x00000000\n");
     EXPECT_EQ(Default(), "org.gnome.Evince.desktop\n");
+}
+
+TEST_F(PreviewerSwitchTest, ServiceObjectSwitchesByEntryAndByName)
+{
+    // Through the provider in this process: lensgate starts the service
+    // beside it.
+    SP::ServiceProviderHolder::Instance();
+    const std::u16string modules(kModules.begin(), kModules.end());
+    ASSERT_EQ(ServiceProviderSetModulesRootDirectory(modules.c_str(), 1, 1, 1), 0);
+    {
+        SODetails::BasicServiceObjectPtr previewer = SP::QueryServiceObject("PreviewerSwitch");
+        ASSERT_TRUE(previewer);
+        EXPECT_EQ(previewer->tableSize, 4u);
+        using SwitchFn = int32_t(SL_STDCALL*)(ServiceObject*, bool);
+        EXPECT_EQ((SODetails::EntryProxy<SwitchFn, 0>::Call(previewer.get(), false)), 0);
+        EXPECT_EQ((SODetails::EntryProxy<SwitchFn, 0>::Call(previewer.get(), true)), 0);
+        EXPECT_EQ(Default(), "zura-browserpeek.desktop\n");
+        // By name, the flag in the first byte of the arguments: off.
+        EXPECT_EQ(previewer->InvokeMethod(previewer.get(), "SwitchPreviewers", 0), 0);
+        EXPECT_EQ(Default(), "org.gnome.Evince.desktop\n");
+    }
+    ServiceProviderCleanup();
 }
 
 TEST_F(PreviewerSwitchTest, NoServiceProgramGivesBridgeFailure)
