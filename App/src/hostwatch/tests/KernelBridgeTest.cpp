@@ -24,6 +24,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -166,6 +167,27 @@ protected:
             ::kill(pid, SIGTERM);
             WaitGone(pid, 3s);
         }
+    }
+
+    // The live service processes started with this test's runtime folder.
+    int ServicesOfThisTest()
+    {
+        const std::string marker = "XDG_RUNTIME_DIR=" + (root_ / "run").string();
+        int count = 0;
+        for (const auto& entry : fs::directory_iterator("/proc")) {
+            std::error_code error;
+            const fs::path exe = fs::read_symlink(entry.path() / "exe", error);
+            if (error || exe != kService) {
+                continue;
+            }
+            std::string environment = ReadFile((entry.path() / "environ").string());
+            std::replace(environment.begin(), environment.end(), '\0', '\n');
+            const pid_t pid = static_cast<pid_t>(std::atoi(entry.path().filename().c_str()));
+            if (("\n" + environment).find("\n" + marker + "\n") != std::string::npos && Alive(pid)) {
+                ++count;
+            }
+        }
+        return count;
     }
 
     fs::path root_;
@@ -334,13 +356,12 @@ TEST_F(HostwatchTest, LifecycleOfTheLocalServer)
             && std::string(answer) == "hr 0x00000000 err 0 size 64\n") {
             ++successes;
         }
-        ::pclose(starter);
     }
     EXPECT_EQ(successes, 10);
-    EXPECT_EQ(Shell("pgrep -c -f " + Quote("^" + kService + "$") + " -U " + std::to_string(::getuid())
-                  + " 2>/dev/null || true")
-                  .empty(),
-        false);
+    EXPECT_EQ(ServicesOfThisTest(), 1);
+    for (FILE* starter : starters) {
+        ::pclose(starter);
+    }
 }
 
 TEST_F(HostwatchTest, ServiceSurvivesBadInput)
