@@ -16,4 +16,34 @@ std::string GetSystemErrorMessage(int code)
     return text;
 }
 
+std::string GetWin32ErrorMessage(uint32_t code)
+{
+    // The system's texts of the codes this suite raises, as the Windows
+    // message table gives them in US English.
+    struct Text {
+        uint32_t code;
+        const char* text;
+    };
+    static constexpr Text kTexts[] = {
+        {1, "Incorrect function.\r\n"},
+        {2, "The system cannot find the file specified.\r\n"},
+        {3, "The system cannot find the path specified.\r\n"},
+        {5, "Access is denied.\r\n"},
+        {6, "The handle is invalid.\r\n"},
+        {8, "Not enough memory resources are available to process this command.\r\n"},
+        {31, "A device attached to the system is not functioning.\r\n"},
+        {87, "The parameter is incorrect.\r\n"},
+        {122, "The data area passed to a system call is too small.\r\n"},
+        {183, "Cannot create a file when that file already exists.\r\n"},
+        {206, "The filename or extension is too long.\r\n"},
+        {1168, "Element not found.\r\n"},
+    };
+    for (const Text& entry : kTexts) {
+        if (entry.code == code) {
+            return entry.text;
+        }
+    }
+    return std::to_string(code);
+}
+
 } // namespace WinCommon

@@ -13,6 +13,16 @@ namespace WinCommon {
 // has no text for it.
 std::string GetSystemErrorMessage(int code);
 
+// The text of a Windows error code the suite raises: "0" for 0, the US
+// English system text (with its line end) for the codes of our table, else
+// the code in decimal.
+std::string GetWin32ErrorMessage(uint32_t code);
+
+// Marks a WinException that carries a Windows error code, not an errno.
+struct Win32Code {
+    uint32_t code;
+};
+
 class Exception : public std::exception {
 public:
     Exception(std::string message, const char* function, const char* file, int line)
@@ -49,11 +59,20 @@ public:
     {
         systemError_ = code;
     }
+    // A Windows error code and its text (GetWin32ErrorMessage).
+    WinException(Win32Code error, const char* function, const char* file, int line)
+        : Exception(GetWin32ErrorMessage(error.code), function, file, line)
+    {
+        systemError_ = static_cast<int>(error.code);
+    }
     int Code() const { return *systemError_; }
 };
 
 } // namespace WinCommon
 
 #define WINCOMMON_THROW(message) throw ::WinCommon::Exception((message), __PRETTY_FUNCTION__, __FILE__, __LINE__)
+#define WINCOMMON_THROW_WIN32(code)                                                                                    \
+    throw ::WinCommon::WinException(::WinCommon::Win32Code{static_cast<uint32_t>(code)}, __PRETTY_FUNCTION__,          \
+        __FILE__, __LINE__)
 #define WINCOMMON_THROW_SYSTEM(code, doing)                                                                            \
     throw ::WinCommon::WinException((code), (doing), __PRETTY_FUNCTION__, __FILE__, __LINE__)

@@ -1,0 +1,525 @@
+#include "KernelBridgeService.h"
+
+#include "PreviewerSwitch.h"
+
+#include <hostwatch/KernelBridge.h>
+#include <win/InstanceFolder.h>
+#include <win/WinException.h>
+#include <support-proxy/LoggerClient.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/epoll.h>
+#include <sys/file.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <sys/signalfd.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <chrono>
+#include <cstring>
+#include <vector>
+
+namespace Hostwatch {
+
+struct KernelBridgeServer::Connection {
+    int fd = -1;
+    pid_t pid = 0;
+    std::vector<uint8_t> input;
+};
+
+namespace {
+
+int OpenPidfd(pid_t pid)
+{
+    return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+}
+
+// A process that has ended makes its pidfd readable.
+bool ProcessLives(int pidfd)
+{
+    if (pidfd < 0) {
+        return false;
+    }
+    pollfd entry{pidfd, POLLIN, 0};
+    return ::poll(&entry, 1, 0) == 0;
+}
+
+} // namespace
+
+uint32_t Win32FromErrno(int error)
+{
+    switch (error) {
+    case 0: return 0;
+    case ENOENT: return 2;
+    case EACCES:
+    case EPERM: return 5;
+    case ENOMEM:
+    case ENOSPC:
+    case EFBIG: return 8;
+    case EINVAL: return 87;
+    case EEXIST: return 183;
+    case ENAMETOOLONG: return 206;
+    case EMFILE:
+    case ENFILE: return 4; // too many open files
+    default: return 31;
+    }
+}
+
+SdiDocumentRegistry::~SdiDocumentRegistry()
+{
+    for (auto& [window, entry] : windows_) {
+        if (entry.pidfd >= 0) {
+            ::close(entry.pidfd);
+        }
+    }
+}
+
+void SdiDocumentRegistry::Remove(std::map<uint32_t, Entry>::iterator entry)
+{
+    paths_.erase(entry->second.path);
+    if (entry->second.pidfd >= 0) {
+        ::close(entry->second.pidfd);
+    }
+    windows_.erase(entry);
+}
+
+int32_t SdiDocumentRegistry::Register(uint64_t hwnd, const std::optional<std::u16string>& path, pid_t owner)
+{
+    if (hwnd == 0 || owner <= 0) {
+        return kInvalidArg;
+    }
+    const auto window = static_cast<uint32_t>(hwnd);
+    std::u16string document = path.value_or(std::u16string());
+    document = document.substr(0, document.find(u'\0'));
+    const auto holder = paths_.find(document);
+    const bool heldByOther = holder != paths_.end() && holder->second != window;
+    auto entry = windows_.find(window);
+    if (entry == windows_.end()) {
+        if (heldByOther) {
+            return kOk;
+        }
+        const int pidfd = OpenPidfd(owner);
+        if (pidfd < 0) {
+            return HresultFromWin32(Win32FromErrno(errno));
+        }
+        windows_.emplace(window, Entry{document, pidfd});
+        paths_[document] = window;
+        return kOk;
+    }
+    if (heldByOther) {
+        Remove(entry);
+        return kOk;
+    }
+    paths_.erase(entry->second.path);
+    entry->second.path = document;
+    paths_[document] = window;
+    // The window now belongs to the process that registered it last.
+    const int pidfd = OpenPidfd(owner);
+    if (pidfd >= 0) {
+        if (entry->second.pidfd >= 0) {
+            ::close(entry->second.pidfd);
+        }
+        entry->second.pidfd = pidfd;
+    }
+    return kOk;
+}
+
+int32_t SdiDocumentRegistry::Unregister(uint64_t hwnd)
+{
+    const auto entry = windows_.find(static_cast<uint32_t>(hwnd));
+    if (entry == windows_.end()) {
+        return kNotFound;
+    }
+    Remove(entry);
+    return kOk;
+}
+
+int32_t SdiDocumentRegistry::Find(const std::optional<std::u16string>& path, uint64_t& window)
+{
+    window = 0;
+    if (!path || path->empty()) {
+        return kInvalidArg;
+    }
+    const auto holder = paths_.find(*path);
+    if (holder == paths_.end()) {
+        return kNotFound;
+    }
+    const auto entry = windows_.find(holder->second);
+    if (entry == windows_.end() || entry->first == 0 || !ProcessLives(entry->second.pidfd)) {
+        if (entry != windows_.end()) {
+            Remove(entry);
+        } else {
+            paths_.erase(holder);
+        }
+        return kNotFound;
+    }
+    // Sign-extended from 32 bits, as a window handle travels.
+    window = static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(entry->first)));
+    return kOk;
+}
+
+SectionResult MakeSection(pid_t peer, uint32_t callerProcessId, const std::optional<std::u16string>& name,
+    uint32_t size)
+{
+    SectionResult result;
+    if (callerProcessId == 0 || !name || name->empty() || size == 0 || name->find(u'\0') != std::u16string::npos) {
+        result.hr = kInvalidArg;
+        return result;
+    }
+    if (callerProcessId != static_cast<uint32_t>(peer)) {
+        result.hr = kAccessDenied;
+        return result;
+    }
+    auto fail = [&result](uint32_t error) {
+        result.errCode = error;
+        result.hr = HresultFromWin32(error);
+        if (result.fd >= 0) {
+            ::close(result.fd);
+            result.fd = -1;
+        }
+        return result;
+    };
+    if (size > kMaxSectionSize) {
+        return fail(8);
+    }
+    std::string object;
+    try {
+        object = WinCommon::InstanceMemoryName(ServiceFolder(), *name);
+    } catch (const WinCommon::Exception& error) {
+        // The user's instance folder is not private: nothing is made in it.
+        LoggerClient::Instance().LogNarrow(error.Message(), LoggerClient::kFailure, __FILE__, __LINE__, __func__);
+        return fail(5);
+    }
+    if (object.size() > NAME_MAX) {
+        return fail(206);
+    }
+    result.fd = ::shm_open(object.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    bool created = result.fd >= 0;
+    if (!created) {
+        if (errno != EEXIST) {
+            return fail(Win32FromErrno(errno));
+        }
+        result.fd = ::shm_open(object.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC, 0);
+        if (result.fd < 0) {
+            return fail(Win32FromErrno(errno));
+        }
+    }
+    struct stat status {};
+    if (::fstat(result.fd, &status) != 0) {
+        return fail(Win32FromErrno(errno));
+    }
+    if (status.st_uid != ::geteuid() || (status.st_mode & 077) != 0) {
+        return fail(5);
+    }
+    // A new object takes the size asked for; an existing one keeps the size
+    // it was made with (one of size 0 is a maker's half-done object).
+    if ((created || status.st_size == 0) && ::ftruncate(result.fd, static_cast<off_t>(size)) != 0) {
+        const int error = errno;
+        if (created) {
+            ::shm_unlink(object.c_str());
+        }
+        return fail(Win32FromErrno(error));
+    }
+    return result;
+}
+
+KernelBridgeServer::KernelBridgeServer(Options options) : options_(std::move(options)) {}
+
+KernelBridgeServer::~KernelBridgeServer()
+{
+    for (auto& [fd, connection] : connections_) {
+        ::close(fd);
+        delete connection;
+    }
+    if (listen_ >= 0) {
+        ::close(listen_);
+    }
+    if (bound_) {
+        ::unlink(options_.socketPath.c_str());
+    }
+    for (int fd : {epoll_, signals_, lock_}) {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+    }
+}
+
+bool KernelBridgeServer::Open()
+{
+    // Room for many idle clients at once.
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+    }
+    if (options_.listenFd >= 0) {
+        listen_ = options_.listenFd;
+    } else {
+        // One service per socket: the holder of the lock may replace a
+        // socket file that a killed service left behind.
+        const std::string folder = options_.socketPath.substr(0, options_.socketPath.rfind('/'));
+        lock_ = ::open((folder + "/hostwatch.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (lock_ < 0 || ::flock(lock_, LOCK_EX | LOCK_NB) != 0) {
+            return false;
+        }
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        if (options_.socketPath.size() >= sizeof address.sun_path) {
+            WINCOMMON_THROW("The socket path \"" + options_.socketPath + "\" is too long.");
+        }
+        std::memcpy(address.sun_path, options_.socketPath.c_str(), options_.socketPath.size() + 1);
+        ::unlink(options_.socketPath.c_str());
+        listen_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        if (listen_ < 0) {
+            WINCOMMON_THROW_SYSTEM(errno, "Cannot make the service socket");
+        }
+        const mode_t previous = ::umask(077);
+        const int bound = ::bind(listen_, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+        ::umask(previous);
+        if (bound != 0) {
+            WINCOMMON_THROW_SYSTEM(errno, "Cannot bind the service socket \"" + options_.socketPath + "\"");
+        }
+        bound_ = true;
+        ::chmod(options_.socketPath.c_str(), 0600);
+        if (::listen(listen_, SOMAXCONN) != 0) {
+            WINCOMMON_THROW_SYSTEM(errno, "Cannot listen on the service socket");
+        }
+    }
+    ::fcntl(listen_, F_SETFL, ::fcntl(listen_, F_GETFL) | O_NONBLOCK);
+    sigset_t stops;
+    sigemptyset(&stops);
+    sigaddset(&stops, SIGTERM);
+    sigaddset(&stops, SIGINT);
+    ::sigprocmask(SIG_BLOCK, &stops, nullptr);
+    ::signal(SIGPIPE, SIG_IGN);
+    signals_ = ::signalfd(-1, &stops, SFD_CLOEXEC | SFD_NONBLOCK);
+    epoll_ = ::epoll_create1(EPOLL_CLOEXEC);
+    if (signals_ < 0 || epoll_ < 0) {
+        WINCOMMON_THROW_SYSTEM(errno, "Cannot set up the service's event loop");
+    }
+    epoll_event event{};
+    event.events = EPOLLIN;
+    event.data.fd = listen_;
+    ::epoll_ctl(epoll_, EPOLL_CTL_ADD, listen_, &event);
+    event.data.fd = signals_;
+    ::epoll_ctl(epoll_, EPOLL_CTL_ADD, signals_, &event);
+    return true;
+}
+
+int KernelBridgeServer::Run()
+{
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point idleSince = Clock::now();
+    size_t previousCount = 0;
+    std::vector<epoll_event> events(256);
+    for (;;) {
+        int timeout = -1;
+        if (options_.exitWhenIdle && connections_.empty()) {
+            const auto idle = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - idleSince).count();
+            if (idle >= options_.idleMilliseconds) {
+                return 0;
+            }
+            timeout = static_cast<int>(options_.idleMilliseconds - idle);
+        }
+        const int count = ::epoll_wait(epoll_, events.data(), static_cast<int>(events.size()), timeout);
+        if (count < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return 1;
+        }
+        for (int index = 0; index < count; ++index) {
+            const int fd = events[static_cast<size_t>(index)].data.fd;
+            if (fd == signals_) {
+                return 0;
+            }
+            if (fd == listen_) {
+                Accept();
+                continue;
+            }
+            const auto found = connections_.find(fd);
+            if (found != connections_.end()) {
+                Serve(*found->second);
+            }
+        }
+        // The clock of idleness starts when the last client goes.
+        if (connections_.empty() && previousCount != 0) {
+            idleSince = Clock::now();
+        }
+        previousCount = connections_.size();
+    }
+}
+
+void KernelBridgeServer::Accept()
+{
+    for (;;) {
+        const int fd = ::accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (fd < 0) {
+            return;
+        }
+        ucred peer{};
+        socklen_t size = sizeof peer;
+        // Only the service's own user is served.
+        if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || peer.uid != ::geteuid()) {
+            ::close(fd);
+            continue;
+        }
+        auto* connection = new Connection{fd, peer.pid, {}};
+        epoll_event event{};
+        event.events = EPOLLIN | EPOLLRDHUP;
+        event.data.fd = fd;
+        if (::epoll_ctl(epoll_, EPOLL_CTL_ADD, fd, &event) != 0) {
+            ::close(fd);
+            delete connection;
+            continue;
+        }
+        connections_[fd] = connection;
+    }
+}
+
+void KernelBridgeServer::Close(int fd)
+{
+    const auto found = connections_.find(fd);
+    if (found == connections_.end()) {
+        return;
+    }
+    ::epoll_ctl(epoll_, EPOLL_CTL_DEL, fd, nullptr);
+    ::close(fd);
+    delete found->second;
+    connections_.erase(found);
+}
+
+void KernelBridgeServer::Serve(Connection& connection)
+{
+    const int fd = connection.fd;
+    uint8_t chunk[16384];
+    for (;;) {
+        const ssize_t got = ::recv(fd, chunk, sizeof chunk, MSG_DONTWAIT);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            break;
+        }
+        if (got <= 0) {
+            Close(fd);
+            return;
+        }
+        connection.input.insert(connection.input.end(), chunk, chunk + got);
+        size_t offset = 0;
+        while (connection.input.size() - offset >= 4) {
+            const uint8_t* head = connection.input.data() + offset;
+            const uint32_t length = static_cast<uint32_t>(head[0]) | static_cast<uint32_t>(head[1]) << 8
+                | static_cast<uint32_t>(head[2]) << 16 | static_cast<uint32_t>(head[3]) << 24;
+            if (length > kMaxFrame) {
+                // Nothing this long is a request; the rest cannot be trusted.
+                Close(fd);
+                return;
+            }
+            if (connection.input.size() - offset - 4 < length) {
+                break;
+            }
+            if (!Answer(connection, head + 4, length)) {
+                Close(fd);
+                return;
+            }
+            offset += 4 + length;
+        }
+        connection.input.erase(connection.input.begin(), connection.input.begin() + static_cast<ptrdiff_t>(offset));
+    }
+}
+
+bool KernelBridgeServer::Answer(Connection& connection, const uint8_t* body, size_t size)
+{
+    FrameReader reader(body, size);
+    uint32_t method = 0;
+    int passFd = -1;
+    std::vector<uint8_t> reply;
+    auto plain = [&reply](int32_t hr) { reply = FrameWriter(static_cast<uint32_t>(hr)).Finish(); };
+    reader.U32(method);
+    switch (method) {
+    case kMakeFileMaping: {
+        uint32_t process = 0;
+        uint32_t sectionSize = 0;
+        std::optional<std::u16string> name;
+        SectionResult section;
+        if (!reader.U32(process) || !reader.String(name) || !reader.U32(sectionSize) || !reader.AtEnd()) {
+            section.hr = kInvalidArg;
+        } else {
+            section = MakeSection(connection.pid, process, name, sectionSize);
+        }
+        passFd = section.fd;
+        FrameWriter frame(static_cast<uint32_t>(section.hr));
+        frame.U32(section.errCode).U64(passFd >= 0 ? 1 : 0);
+        reply = frame.Finish();
+        break;
+    }
+    case kRegSdiAppDoc: {
+        uint64_t hwnd = 0;
+        std::optional<std::u16string> path;
+        if (!reader.U64(hwnd) || !reader.String(path) || !reader.AtEnd()) {
+            plain(kInvalidArg);
+        } else {
+            plain(registry_.Register(hwnd, path, connection.pid));
+        }
+        break;
+    }
+    case kUnregSdiAppDoc: {
+        uint64_t hwnd = 0;
+        plain(reader.U64(hwnd) && reader.AtEnd() ? registry_.Unregister(hwnd) : kInvalidArg);
+        break;
+    }
+    case kFindSdiWindow: {
+        std::optional<std::u16string> path;
+        uint64_t window = 0;
+        const int32_t hr = reader.String(path) && reader.AtEnd() ? registry_.Find(path, window) : kInvalidArg;
+        FrameWriter frame(static_cast<uint32_t>(hr));
+        frame.U64(window);
+        reply = frame.Finish();
+        break;
+    }
+    case kSwitchPreviewers: {
+        std::optional<std::u16string> record;
+        if (!reader.String(record) || !reader.AtEnd() || !record) {
+            plain(kInvalidArg);
+        } else {
+            plain(SwitchPreviewers(connection.pid, *record));
+        }
+        break;
+    }
+    default:
+        plain(static_cast<int32_t>(0x80004001)); // E_NOTIMPL
+        break;
+    }
+    iovec part{reply.data(), reply.size()};
+    msghdr message{};
+    message.msg_iov = &part;
+    message.msg_iovlen = 1;
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+    if (passFd >= 0) {
+        message.msg_control = control;
+        message.msg_controllen = sizeof control;
+        cmsghdr* header = CMSG_FIRSTHDR(&message);
+        header->cmsg_level = SOL_SOCKET;
+        header->cmsg_type = SCM_RIGHTS;
+        header->cmsg_len = CMSG_LEN(sizeof(int));
+        std::memcpy(CMSG_DATA(header), &passFd, sizeof passFd);
+    }
+    const ssize_t sent = ::sendmsg(connection.fd, &message, MSG_DONTWAIT | MSG_NOSIGNAL);
+    // The service keeps no descriptor of a section it handed out.
+    if (passFd >= 0) {
+        ::close(passFd);
+    }
+    // A client that does not take its replies is dropped rather than waited for.
+    return sent == static_cast<ssize_t>(reply.size());
+}
+
+} // namespace Hostwatch
