@@ -37,6 +37,9 @@ packages=(
   python3-cairo
   # the Word writer's readers: zip tools, python-docx and LibreOffice's Writer
   zip unzip libxml2-utils python3-docx libreoffice-writer-nogui
+  # Word automation over a private headless LibreOffice (the office layer)
+  # and the peer of the benchmarks: Draw imports PDF, python3-uno drives it
+  libreoffice-draw-nogui python3-uno
   # form fixtures (reportlab) and the form-filling benchmark's comparison (pdftk)
   python3-reportlab pdftk-java
   # pixel comparisons of rendered pages in the form checks
