@@ -63,12 +63,14 @@ std::vector<char*> ArgumentVector(std::vector<std::string>& arguments)
     return argv;
 }
 
-// Starts a program with an argument vector (never through a shell). Its
+// Starts the program at `executable` with an argument vector (never through
+// a shell). Its
 // standard input is `input` (or /dev/null when -1), its standard output
 // `output` (or /dev/null), its standard error the file `errorFile` (or
 // /dev/null). With newGroup it leads a process group of its own, so that
 // it can be ended together with the processes it starts.
-pid_t Spawn(std::vector<std::string> arguments, int input, int output, const std::string& errorFile, bool newGroup)
+pid_t Spawn(const std::string& executable, std::vector<std::string> arguments, int input, int output,
+    const std::string& errorFile, bool newGroup)
 {
     posix_spawn_file_actions_t actions;
     posix_spawnattr_t attributes;
@@ -100,7 +102,7 @@ pid_t Spawn(std::vector<std::string> arguments, int input, int output, const std
     posix_spawnattr_setflags(&attributes, flags);
     std::vector<char*> argv = ArgumentVector(arguments);
     pid_t pid = 0;
-    const int status = posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), environ);
+    const int status = posix_spawn(&pid, executable.c_str(), &actions, &attributes, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     return status == 0 ? pid : 0;
@@ -233,9 +235,11 @@ std::unique_ptr<OfficeProcess> OfficeProcess::Start(const OfficeOptions& options
         }
     }
     const std::string pipe = UniquePipeName();
-    process->m_officePid = Spawn({office, "--headless", "--invisible", "--norestore", "--nologo", "--nodefault",
-                                     "--nolockcheck", "-env:UserInstallation=" + FileUrl(folderTemplate + "/profile"),
-                                     "--accept=pipe,name=" + pipe + ";urp;StarOffice.ComponentContext"},
+    process->m_pipeName = pipe;
+    process->m_officePid = Spawn(office,
+        {office, "--headless", "--invisible", "--norestore", "--nologo", "--nodefault", "--nolockcheck",
+            "-env:UserInstallation=" + FileUrl(folderTemplate + "/profile"),
+            "--accept=pipe,name=" + pipe + ";urp;StarOffice.ComponentContext"},
         -1, -1, {}, true);
     if (process->m_officePid == 0) {
         reason = "the office program cannot be started";
@@ -247,8 +251,8 @@ std::unique_ptr<OfficeProcess> OfficeProcess::Start(const OfficeOptions& options
         return nullptr;
     }
     const double seconds = std::chrono::duration<double>(options.startTimeout).count();
-    process->m_bridgePid = Spawn({options.python, script, pipe, std::to_string(seconds)}, ends[1], ends[1],
-        folderTemplate + "/bridge.log", false);
+    process->m_bridgePid = Spawn(options.python, {options.python, script, pipe, std::to_string(seconds)}, ends[1],
+        ends[1], folderTemplate + "/bridge.log", false);
     close(ends[1]);
     process->m_toBridge = ends[0];
     process->m_fromBridge = ends[0];
@@ -369,6 +373,14 @@ void OfficeProcess::End()
         waitpid(m_officePid, nullptr, 0);
         m_officePid = 0;
     }
+    if (!m_pipeName.empty()) {
+        // An office ended by force leaves the socket of its pipe behind.
+        std::error_code code;
+        const std::filesystem::path socket = "/tmp/OSL_PIPE_" + std::to_string(getuid()) + "_" + m_pipeName;
+        if (std::filesystem::is_socket(socket, code))
+            std::filesystem::remove(socket, code);
+        m_pipeName.clear();
+    }
     if (!m_profileFolder.empty()) {
         std::error_code code;
         std::filesystem::remove_all(m_profileFolder, code);
@@ -387,9 +399,7 @@ bool LaunchDetached(const std::vector<std::string>& argv)
     const std::string program = FindProgram(argv[0]);
     if (program.empty())
         return false;
-    std::vector<std::string> arguments = argv;
-    arguments[0] = program;
-    const pid_t started = Spawn(arguments, -1, -1, {}, true);
+    const pid_t started = Spawn(program, argv, -1, -1, {}, true);
     if (started <= 0)
         return false;
     // The program runs on; a thread of its own collects its status when it

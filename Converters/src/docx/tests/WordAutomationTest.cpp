@@ -10,6 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <optional>
+#include <thread>
 
 using namespace Converter::WordConverter;
 using office::word::RecordingWord;
@@ -358,6 +361,83 @@ TEST(WordAutomation, OpenAndShowOpensVisiblyInPrintLayout)
     Fixture none;
     none.fake->startable = false;
     EXPECT_FALSE(none.Make(true, "").OpenAndShow(u"/o/out.docx"));
+}
+
+} // namespace
+
+namespace {
+
+// Sets an environment variable for the life of the object.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(const char* name, const char* value) : m_name(name)
+    {
+        if (const char* old = std::getenv(name))
+            m_old = old;
+        if (value != nullptr)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
+    }
+    ~ScopedEnvironment()
+    {
+        if (m_old)
+            setenv(m_name.c_str(), m_old->c_str(), 1);
+        else
+            unsetenv(m_name.c_str());
+    }
+
+private:
+    std::string m_name;
+    std::optional<std::string> m_old;
+};
+
+TEST(WordAutomationWithoutOffice, NoSofficeOnPathMeansNoWord)
+{
+    DocxTest::ScratchFolder empty;
+    ScopedEnvironment path("PATH", empty.Path().c_str());
+    WordApplication word(true, nullptr, 0, u"/opt/zura");
+    EXPECT_FALSE(word.Initialize());
+    EXPECT_FALSE(word.UsesWord());
+    EXPECT_EQ(word.GetWordVersion(), 12);
+    EXPECT_EQ(U8(word.GetTemplatePath()).substr(U8(word.GetTemplatePath()).rfind('/')), "/Standard.dotx");
+    EXPECT_FALSE(word.OpenAndShow(u"/o/out.docx"));
+}
+
+TEST(ShowResult, StartsTheDesktopProgramWithAnArgumentVector)
+{
+    DocxTest::ScratchFolder bin;
+    const std::filesystem::path record = bin / "argv";
+    const std::filesystem::path opener = bin / "xdg-open";
+    // Records each argument on a line of its own, then moves the record into
+    // place so that the test never reads half of it.
+    std::ofstream(opener) << "#!/bin/sh\n"
+                          << "printf '%s\\n' \"$(basename \"$0\")\" \"$@\" > '" << record.string() << ".part'\n"
+                          << "mv '" << record.string() << ".part' '" << record.string() << "'\n";
+    std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
+    const std::string path = std::string(std::getenv("PATH") != nullptr ? std::getenv("PATH") : "/usr/bin:/bin");
+    ScopedEnvironment searched("PATH", (bin.Path().string() + ":" + path).c_str());
+    ScopedEnvironment x11("DISPLAY", nullptr);
+    ScopedEnvironment wayland("WAYLAND_DISPLAY", nullptr);
+
+    const std::string existing = (bin / "out.docx").string();
+    std::ofstream(existing) << "x";
+    // A path the shell would split or run: it must arrive as one argument.
+    const std::string odd = (bin / "a b; touch pwned").string() + " $(touch pwned2).docx";
+    for (const std::string& file : {existing, std::string("/no/such/file.docx"), odd}) {
+        for (const bool inWord : {true, false}) {
+            std::filesystem::remove(record);
+            EXPECT_EQ(ShowResultDocument(U16(file), inWord), 0);
+            for (int i = 0; i < 100 && !std::filesystem::exists(record); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            std::ifstream in(record);
+            const std::string recorded((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            EXPECT_EQ(recorded, "xdg-open\n" + file + "\n") << file << (inWord ? " in Word" : "");
+        }
+    }
+    EXPECT_FALSE(std::filesystem::exists("pwned"));
+    EXPECT_FALSE(std::filesystem::exists("pwned2"));
+    EXPECT_FALSE(std::filesystem::exists(bin / "pwned"));
 }
 
 } // namespace

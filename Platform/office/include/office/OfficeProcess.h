@@ -66,6 +66,7 @@ private:
 
     OfficeOptions m_options;
     std::string m_profileFolder;
+    std::string m_pipeName;
     pid_t m_officePid = 0;
     pid_t m_bridgePid = 0;
     int m_toBridge = -1;
