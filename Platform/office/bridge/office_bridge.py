@@ -11,6 +11,8 @@
 #   office_bridge.py PIPE-NAME SECONDS
 # connects to the office listening on the named pipe, retrying for at most
 # SECONDS, and then writes "ready".
+import os
+import re
 import sys
 import time
 
@@ -57,6 +59,17 @@ SAVE_FILTERS = {0: "MS Word 97", 16: "MS Word 2007 XML"}
 HUNDREDTHS_MM_PER_POINT = 2540.0 / 72.0
 
 
+# Blanks between two tags, and the tag before them.
+LAYOUT_BLANKS = re.compile(r"(<[^<>]*>)(\s+)(?=<)")
+# Elements whose content is text, blanks included.
+TEXT_ELEMENTS = re.compile(r"<(w:t|w:instrText|w:delText)(\s[^<>]*)?>$")
+
+
+def keep_text_blanks(match):
+    tag = match.group(1)
+    return match.group(0) if TEXT_ELEMENTS.match(tag) else tag
+
+
 class Bridge:
     def __init__(self, context):
         self.context = context
@@ -65,9 +78,9 @@ class Bridge:
         self.documents = []  # [handle, component, full name], in opening order
         self.next_handle = 1
         self.untitled = 0
-        # Page sizes and margins of the files saved, by path: a file inserted
-        # later brings its page to the section it starts.
-        self.saved_pages = {}
+        # The bridge's own folder, private to its office, holds the copies
+        # of the files it opens (below).
+        self.scratch = os.path.dirname(os.path.abspath(__file__))
 
     # -- documents ---------------------------------------------------------
 
@@ -96,14 +109,43 @@ class Bridge:
         return [self.documents[index - 1][0]]
 
     def op_open(self, path, visible):
-        url = uno.systemPathToFileUrl(path)
-        component = self.desktop.loadComponentFromURL(
-            url, "_blank", 0, props(Hidden=visible != "1", FilterName="MS Word 2003 XML"))
+        opened = self.without_layout_blanks(path)
+        try:
+            component = self.desktop.loadComponentFromURL(
+                uno.systemPathToFileUrl(opened), "_blank", 0,
+                props(Hidden=visible != "1", FilterName="MS Word 2003 XML"))
+        finally:
+            if opened != path:
+                os.remove(opened)
         if component is None or not hasattr(component, "getText"):
             if component is not None:
                 component.close(True)
             raise Failure("the file could not be opened")
         return [self.add_document(component, path)]
+
+    def without_layout_blanks(self, path):
+        """Word reads text only inside its text elements; LibreOffice's
+        import also keeps the line feeds between elements of a document
+        that preserves space, as blanks between runs. A copy without them
+        is what the office opens; other files are opened as they are."""
+        with open(path, "rb") as source:
+            data = source.read()
+        for encoding, bom in (("utf-16", b"\xff\xfe"), ("utf-16", b"\xfe\xff"), ("utf-8-sig", b"\xef\xbb\xbf")):
+            if data.startswith(bom):
+                break
+        else:
+            encoding = "utf-8"
+        try:
+            text = data.decode(encoding)
+        except UnicodeDecodeError:
+            return path
+        if "<w:wordDocument" not in text:
+            return path
+        cleaned = LAYOUT_BLANKS.sub(keep_text_blanks, text)
+        copy = os.path.join(self.scratch, "open%d.xml" % self.next_handle)
+        with open(copy, "wb") as target:
+            target.write(cleaned.encode("utf-16") if encoding == "utf-16" else cleaned.encode("utf-8"))
+        return copy
 
     def op_add(self, template):
         if template:
@@ -130,9 +172,6 @@ class Bridge:
             raise Failure("unknown file format")
         document = self.doc(handle)
         document.storeToURL(uno.systemPathToFileUrl(path), props(FilterName=SAVE_FILTERS[fmt], Overwrite=True))
-        elements = self.elements(document)
-        if elements:
-            self.saved_pages[path] = self.page_of(document, elements[0][0])
         return []
 
     def op_close(self, handle):

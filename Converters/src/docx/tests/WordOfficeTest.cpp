@@ -152,6 +152,24 @@ TEST_F(OfficeWord, OpensWordml2003AndSavesWord97AndDocx)
     document->Close(word::kDoNotSaveChanges);
     EXPECT_EQ(documents->Count(), before);
 
+    // The body stream's layout: one element a line in a document that
+    // preserves space. Only the text elements' blanks are text.
+    const std::string laidOut = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+                                "<?mso-application progid=\"Word.Document\"?>\n"
+                                "<w:wordDocument\nxmlns:w=\"http://schemas.microsoft.com/office/word/2003/wordml\"\n"
+                                "xml:space=\"preserve\">\n<w:body>\n<w:p>\n<w:r>\n<w:t>Split</w:t>\n</w:r>\n"
+                                "<w:r>\n<w:t>word</w:t>\n</w:r>\n<w:r>\n<w:t> </w:t>\n</w:r>\n<w:r>\n<w:t>and "
+                                "more</w:t>\n</w:r>\n</w:p>\n</w:body>\n</w:wordDocument>\n";
+    const auto layout = documents->Open(U16(Write("layout.xml", laidOut)), false, false);
+    ASSERT_TRUE(layout);
+    const std::string layoutDocx = (*scratch / "layout.docx").string();
+    layout->SaveAs(U16(layoutDocx), word::kFormatDocumentDefault);
+    layout->Close(word::kDoNotSaveChanges);
+    EXPECT_EQ(Shell("/usr/bin/python3 -c \"import docx,sys; print('|'.join(p.text for p in "
+                    "docx.Document(sys.argv[1]).paragraphs))\" '"
+                  + layoutDocx + "'"),
+        "Splitword and more\n");
+
     // A file that is no Word document fails the call; the office goes on.
     EXPECT_THROW(documents->Open(U16(Write("bad.xml", "not a document at all")), false, false),
         office::AutomationError);
