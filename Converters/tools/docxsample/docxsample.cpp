@@ -6,12 +6,16 @@
 //                                              a line-end space); prints
 //                                              "RUN FIRST COUNT TARGET" per
 //                                              part, TARGET "-" when plain
+//   docxsample show-result PATH [--word]       opens a finished document
+//                                              for the user; prints the
+//                                              result (0)
 // Exit 0 on success, 1 when the work fails (message on stderr), 2 on a
 // usage error.
 #include "docx/Hyperlinks.h"
 #include "docx/MainStream.h"
 #include "docx/OpenXMLDocument.h"
 #include "docx/Properties.h"
+#include "docx/WordApplication.h"
 #include "docx/WordErrors.h"
 #include "docx/XmlText.h"
 #include "docx/ZipArchive.h"
@@ -50,7 +54,8 @@ int Usage()
     std::fprintf(stderr,
         "usage: docxsample write OUT --dialect docx|2003\n"
         "       docxsample zip OUT.zip NAME=FILE...\n"
-        "       docxsample links RUN...\n");
+        "       docxsample links RUN...\n"
+        "       docxsample show-result PATH [--word]\n");
     return 2;
 }
 
@@ -259,5 +264,11 @@ int main(int argc, char** argv)
         return argc >= 3 ? Zip(argc, argv) : Usage();
     if (command == "links")
         return Links(argc, argv);
+    if (command == "show-result") {
+        if (argc < 3 || argc > 4 || (argc == 4 && std::strcmp(argv[3], "--word") != 0))
+            return Usage();
+        std::printf("%d\n", ShowResultDocument(Wide(argv[2]), argc == 4));
+        return 0;
+    }
     return Usage();
 }
