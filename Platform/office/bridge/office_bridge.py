@@ -81,6 +81,8 @@ class Bridge:
         # The bridge's own folder, private to its office, holds the copies
         # of the files it opens (below).
         self.scratch = os.path.dirname(os.path.abspath(__file__))
+        # The body's elements of each document (elements(), below).
+        self.cache = {}
 
     # -- documents ---------------------------------------------------------
 
@@ -177,6 +179,7 @@ class Bridge:
     def op_close(self, handle):
         item = self.entry(handle)
         self.documents.remove(item)
+        self.cache.pop(id(item[1]), None)
         try:
             item[1].close(True)
         except Exception:
@@ -186,19 +189,52 @@ class Bridge:
     # -- the body as paragraphs, tables and sections -----------------------
 
     def elements(self, document):
-        result = []
-        enumeration = document.getText().createEnumeration()
+        """(element, is paragraph, length, starts a page style) of each
+        top-level element. Every element costs a few calls into the office,
+        so the list is kept, and after a change only what follows the last
+        unchanged paragraph is read again."""
+        key = id(document)
+        kept, complete = self.cache.get(key, ([], False))
+        if complete:
+            return kept
+        last = len(kept) - 1
+        while last >= 0 and not kept[last][1]:
+            last -= 1
+        text = document.getText()
+        if last < 0:
+            kept, enumeration = [], text.createEnumeration()
+        else:
+            cursor = text.createTextCursorByRange(kept[last][0].getStart())
+            cursor.gotoEnd(True)
+            kept, enumeration = kept[:last], cursor.createEnumeration()
         while enumeration.hasMoreElements():
             element = enumeration.nextElement()
             is_paragraph = element.supportsService("com.sun.star.text.Paragraph")
             length = len(element.getString()) + 1 if is_paragraph else 1
-            result.append((element, is_paragraph, length))
-        return result
+            try:
+                starts = bool(element.getPropertyValue("PageDescName"))
+            except Exception:
+                starts = False
+            kept.append((element, is_paragraph, length, starts))
+        self.cache[key] = (kept, True)
+        return kept
+
+    def changed(self, document, index):
+        """The elements from index on may have changed."""
+        key = id(document)
+        kept, _ = self.cache.get(key, ([], False))
+        self.cache[key] = (kept[:max(0, index)], False)
+
+    def index_at(self, document, position):
+        for index, span in enumerate(self.spans(document)):
+            if span[2] <= position < span[3]:
+                return index
+        return len(self.spans(document))
 
     def spans(self, document):
         """(element, is paragraph, start, end) of each top-level element."""
         result, position = [], 0
-        for element, is_paragraph, length in self.elements(document):
+        for element, is_paragraph, length, _ in self.elements(document):
             result.append((element, is_paragraph, position, position + length))
             position += length
         return result
@@ -217,15 +253,8 @@ class Bridge:
         # A section begins at the first element and at every element that
         # starts a page style of its own.
         result = []
-        for span in self.spans(document):
-            element = span[0]
-            starts = not result
-            if not starts:
-                try:
-                    starts = bool(element.getPropertyValue("PageDescName"))
-                except Exception:
-                    starts = False
-            if starts:
+        for span, element in zip(self.spans(document), self.elements(document)):
+            if not result or element[3]:
                 result.append(span)
         return result
 
@@ -299,6 +328,7 @@ class Bridge:
         document = self.doc(handle)
         start, end = int(start), int(end)
         spans = self.spans(document)
+        self.changed(document, self.index_at(document, start))
         # From the end backwards, so that the positions before stay valid.
         for index in reversed(range(len(spans))):
             element, is_paragraph, first, last = spans[index]
@@ -336,7 +366,9 @@ class Bridge:
 
     def op_range_para_after(self, handle, start, end):
         document = self.doc(handle)
-        span, _ = self.locate(document, max(int(start), int(end) - 1))
+        position = max(int(start), int(end) - 1)
+        span, _ = self.locate(document, position)
+        self.changed(document, self.index_at(document, position))
         document.getText().insertControlCharacter(span[0].getEnd(), PARAGRAPH_BREAK, False)
         return []
 
@@ -358,10 +390,12 @@ class Bridge:
         for key, value in page.items():
             style.setPropertyValue(key, value)
         target = span[0]
+        self.changed(document, self.index_at(document, int(start)))
         if not (span[1] and span[2] == spans[-1][2] and target.getString() == ""):
             document.getText().insertControlCharacter(span[0].getEnd(), PARAGRAPH_BREAK, False)
             target = self.locate(document, span[3])[0][0]
         target.setPropertyValue("PageDescName", name)
+        self.changed(document, self.index_at(document, int(start)))
         return []
 
     def op_range_insert_file(self, handle, start, end, path):
@@ -378,7 +412,10 @@ class Bridge:
         count = len(self.spans(document))
         cursor = document.getText().createTextCursorByRange(span[0].getStart())
         cursor.goRight(offset, False)
+        first = self.index_at(document, int(start))
+        self.changed(document, first)
         cursor.insertDocumentFromURL(uno.systemPathToFileUrl(path), ())
+        self.changed(document, first)
         spans = self.spans(document)
         added = len(spans) - count
         index = next(i for i, s in enumerate(spans) if s[2] == span[2])
@@ -392,6 +429,7 @@ class Bridge:
                     inserted[0].setPropertyValue("BreakType", PAGE_BEFORE)
         if target[0].getString() == "" and following[1]:
             self.remove_empty_paragraph(document, target[0], following[0])
+        self.changed(document, index)
         return []
 
     # -- application -------------------------------------------------------
