@@ -209,8 +209,11 @@ class Bridge:
             kept, enumeration = kept[:last], cursor.createEnumeration()
         while enumeration.hasMoreElements():
             element = enumeration.nextElement()
-            is_paragraph = element.supportsService("com.sun.star.text.Paragraph")
-            length = len(element.getString()) + 1 if is_paragraph else 1
+            # Tables, the other elements of a body, have no text of their own.
+            try:
+                length, is_paragraph = len(element.getString()) + 1, True
+            except AttributeError:
+                length, is_paragraph = 1, False
             try:
                 starts = bool(element.getPropertyValue("PageDescName"))
             except Exception:
@@ -307,11 +310,19 @@ class Bridge:
 
     def op_sect_page(self, handle, index):
         document = self.doc(handle)
-        sections = self.sections(document)
         index = int(index)
-        if index < 1 or index > len(sections):
-            raise Failure("index out of range")
-        page = self.page_of(document, sections[index - 1][0])
+        if index == 1:
+            # The first section's page is the first element's: a document
+            # just opened need not be read further.
+            enumeration = document.getText().createEnumeration()
+            if not enumeration.hasMoreElements():
+                raise Failure("an empty body")
+            page = self.page_of(document, enumeration.nextElement())
+        else:
+            sections = self.sections(document)
+            if index < 1 or index > len(sections):
+                raise Failure("index out of range")
+            page = self.page_of(document, sections[index - 1][0])
         return ["%.4f" % (page["Width"] / HUNDREDTHS_MM_PER_POINT),
                 "%.4f" % (page["Height"] / HUNDREDTHS_MM_PER_POINT)]
 
