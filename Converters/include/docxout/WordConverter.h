@@ -25,6 +25,8 @@ namespace Converter::WordConverter {
 
 class MainStream;
 class OpenXMLDocument;
+class SplitFileManager;
+class WordApplication;
 struct GlobalContext;
 
 // A page's scale: the largest Word page side (55.87 cm, in points) over the
@@ -51,6 +53,12 @@ private:
     // Ends a body that is still open, so that what is saved is complete.
     void FinishBody();
     bool SaveOutput(const std::u16string& path);
+    // One WordprocessingML file per page, merged by Word 12 or later.
+    bool SplitMode() const;
+    // Split mode: the page's body goes to Word and its file is dropped.
+    void MergeBody();
+    // Closes the conversion's documents in Word and quits it when idle.
+    void ReleaseWord(bool afterError);
     void WriteEmptyDocument();
     // The conversion ends with nothing saved (0x70008).
     void RecordDocumentError();
@@ -63,7 +71,10 @@ private:
     std::u16string m_workingFolder;
     bool m_bodyOpen = false;
     bool m_bodyFinished = false;
+    bool m_mergedSaved = false;
     Common::FileLocker m_locker;
+    std::shared_ptr<WordApplication> m_word;
+    std::shared_ptr<SplitFileManager> m_split;
     std::shared_ptr<FontRepository> m_fontRepository;
     std::shared_ptr<TextExtractor> m_textExtractor;
     std::shared_ptr<Preprocessing::Extractor> m_chain;

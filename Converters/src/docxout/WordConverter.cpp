@@ -6,6 +6,7 @@
 #include "docx/GlobalContext.h"
 #include "docx/MainStream.h"
 #include "docx/OpenXMLDocument.h"
+#include "docx/WordApplication.h"
 #include "docx/WordErrors.h"
 #include "docx/WordMainContentTable.h"
 #include "docxout/ExtractorChain.h"
@@ -74,7 +75,9 @@ Converter::Converter(const ConvertParameters& parameters)
       m_inputPath(Text(parameters.inputPath)),
       m_useWord(parameters.saveThroughOffice != 0),
       m_directDocx(parameters.saveThroughOffice == 0),
-      m_workingFolder(Text(parameters.temporaryFolder))
+      m_workingFolder(Text(parameters.temporaryFolder)),
+      m_word(std::make_shared<WordApplication>(parameters.saveThroughOffice != 0, parameters.officeDialog,
+          parameters.callerValue, Text(parameters.applicationFolder)))
 {
 }
 
@@ -87,10 +90,14 @@ bool Converter::Cancelled() const
 
 bool Converter::Prepare()
 {
-    // No Word automation on this platform: Word cannot be started, and the
-    // DOCX package is written directly.
-    m_useWord = false;
-    m_directDocx = true;
+    // Word (a private headless LibreOffice here) is started once for the
+    // whole conversion; without it the DOCX package is written directly.
+    if (!m_word->Initialize()) {
+        m_useWord = false;
+        m_directDocx = true;
+    }
+    m_split = std::make_shared<SplitFileManager>(&m_locker, m_word.get());
+    const int wordVersion = m_useWord ? m_word->GetWordVersion() : 12;
     // Set here, not at construction: Prepare runs under the page loop's
     // process-wide lock, so a conversion started on another thread cannot
     // move this one's working files into its own folder.
@@ -101,7 +108,7 @@ bool Converter::Prepare()
         std::make_shared<::Converter::PageElementExtractor>(), m_textExtractor, m_inputPath);
     const std::u16string folder = GetWorkingFolder() + u"/" + ToUtf16(Common::GenerateUuidString());
     m_package = std::make_shared<OpenXMLDocument>(folder);
-    m_stream = std::make_shared<MainStream>(m_useWord, 12, m_package.get());
+    m_stream = std::make_shared<MainStream>(m_useWord, wordVersion, m_package.get());
     m_context = std::make_shared<GlobalContext>();
     m_context->package = m_package.get();
     m_context->stream = m_stream.get();
@@ -109,7 +116,7 @@ bool Converter::Prepare()
     m_context->fontRepository = m_fontRepository.get();
     m_context->useWord = m_useWord;
     m_context->docx = m_directDocx;
-    m_context->wordVersion = 12;
+    m_context->wordVersion = wordVersion;
     return true;
 }
 
@@ -195,10 +202,40 @@ void Converter::ExportPage(PageContext& page)
     }
 }
 
+bool Converter::SplitMode() const
+{
+    return m_useWord && !m_directDocx && m_context && m_context->wordVersion >= 12;
+}
+
+void Converter::MergeBody()
+{
+    if (!m_bodyOpen)
+        return;
+    FinishBody();
+    // The page file goes whether Word took it or not: no working file is
+    // left behind when a page is left out.
+    struct DiscardBody {
+        Converter& driver;
+        ~DiscardBody()
+        {
+            driver.m_stream->Discard(driver.m_locker);
+            driver.m_bodyOpen = false;
+            driver.m_bodyFinished = false;
+            driver.m_context->wordArtPending = true;
+        }
+    } discard{*this};
+    m_split->MergePart(m_stream->Path());
+}
+
 int Converter::Flush(int kind)
 {
     if (kind == 1)
         return 1;
+    if (SplitMode()) {
+        if (kind != 0)
+            MergeBody();
+        return 1;
+    }
     if (m_pagesInChunk == 0 && kind == 0)
         return 1;
     if (kind != kLastPage && kind != kOnlyPage && !Cancelled())
@@ -212,9 +249,11 @@ void Converter::FinishBody()
     if (!m_bodyOpen || m_bodyFinished)
         return;
     m_bodyFinished = true;
-    // 1 would ask an old Word to convert the body; without Word the body is
-    // the package's document part and Finish has written the other parts.
-    m_stream->Finish();
+    // 1: the single WordprocessingML file that a Word before 12 converts;
+    // without Word the body is the package's document part and Finish has
+    // written the other parts.
+    if (m_stream->Finish() == 1 && !m_word->OpenDocument(m_stream->Path()))
+        throw CriticalDocumentException();
 }
 
 void Converter::WriteEmptyDocument()
@@ -233,7 +272,26 @@ void Converter::RecordDocumentError()
 
 bool Converter::SaveOutput(const std::u16string& path)
 {
-    return m_package->Save(path);
+    if (!m_useWord || m_directDocx)
+        return m_package->Save(path);
+    if (m_context->wordVersion < 12 || m_mergedSaved)
+        return m_word->SaveAs(path);
+    // The merged document becomes the current one: a second attempt saves
+    // that again.
+    m_mergedSaved = true;
+    return m_split->SaveMerged(path);
+}
+
+void Converter::ReleaseWord(bool afterError)
+{
+    if (!m_useWord)
+        return;
+    m_word->CloseCurrentDocument();
+    if (!afterError)
+        m_word->CloseMergedDocument();
+    m_word->CloseBlankDocument();
+    m_word->CloseBlankDocument();
+    m_word->QuitIfIdle();
 }
 
 void Converter::Finish()
@@ -250,9 +308,12 @@ void Converter::Finish()
             // Pages the loop skipped, or a cancel during extraction, leave the
             // body open: it is completed before the save. A range without any
             // page written still gives a document of one empty page.
-            if (!m_bodyOpen)
+            if (!m_bodyOpen && !(SplitMode() && m_word->HasMergedDocument()))
                 WriteEmptyDocument();
-            FinishBody();
+            if (SplitMode())
+                MergeBody();
+            else
+                FinishBody();
             bool saved = false;
             for (int attempt = 0; attempt < kSaveAttempts && !saved; ++attempt)
                 saved = SaveOutput(m_outputPath);
@@ -264,11 +325,19 @@ void Converter::Finish()
             }
             m_pagesInChunk = 0;
         }
+        ReleaseWord(false);
+    } catch (const CriticalPageException&) {
+        // The last page could not be merged: nothing complete can be saved.
+        ReleaseWord(true);
+        RecordDocumentError();
     } catch (const CriticalDocumentException&) {
+        ReleaseWord(true);
         RecordDocumentError();
     }
     if (m_stream && m_bodyOpen)
         m_stream->Discard(m_locker);
+    // The office of the conversion ends with its last reference.
+    m_word.reset();
 }
 
 void Converter::CreateCellTextParamAnalyser(std::shared_ptr<BaseCellTextParamAnalyser>& analyser)

@@ -1,20 +1,14 @@
 // The "DocxoutConverter" service: Convert runs one PDF-to-Word conversion
 // on the caller's thread; ShowResult opens a finished document in the
-// program the desktop associates with it.
+// office or in the program the desktop associates with it.
 #include "DocxoutConverter/DocxoutConverter.h"
+#include "docx/WordApplication.h"
 #include "docxout/WordConverter.h"
 
-#include <charsetkit/Strings.h>
 #include <service-common/Registration.h>
 #include <service-common/ServiceObjectImpl.h>
 
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <string>
-#include <thread>
-
-extern char** environ;
 
 namespace docxout_module {
 namespace {
@@ -31,25 +25,14 @@ public:
         return converter.Run();
     }
 
-    // There is no Word here to open the document in: the desktop's
-    // associated program shows it. The opener runs detached; whether it
-    // succeeds is not asked.
-    int32_t ShowResult(const char16_t* path, uint32_t /*openInWord*/)
+    // In the office when it can show the document, else in the desktop's
+    // program for it; both started with an argument vector and left
+    // running. Always 0.
+    int32_t ShowResult(const char16_t* path, uint32_t openInWord)
     {
-        std::string file;
-        if (path == nullptr || charsetkit::Utf16ToUtf8(path, &file) != 0 || file.empty())
+        if (path == nullptr || *path == 0)
             return 0;
-        std::string program = "xdg-open";
-        char* argv[] = {program.data(), file.data(), nullptr};
-        pid_t child = 0;
-        if (posix_spawnp(&child, "xdg-open", nullptr, nullptr, argv, environ) == 0) {
-            // Reaped in the background so that no zombie is left behind.
-            std::thread([child] {
-                int status = 0;
-                waitpid(child, &status, 0);
-            }).detach();
-        }
-        return 0;
+        return Converter::WordConverter::ShowResultDocument(path, openInWord != 0);
     }
 };
 
