@@ -2,8 +2,6 @@
 // driver, its pages' text assembled into blocks by the core's text model
 // first (a stand-in for the framework's page text placement, so that the
 // main flow can be checked against real files). Prints the result code.
-// With --word (last) the result is saved through Word, a private headless
-// LibreOffice here, as ".doc" or ".docx" by OUT's extension.
 #include "docxout/WordConverter.h"
 
 #include "content/PageElement.h"
@@ -53,11 +51,8 @@ public:
 
 int main(int argc, char** argv)
 {
-    const bool word = argc > 3 && std::string(argv[argc - 1]) == "--word";
-    if (word)
-        --argc;
     if (argc < 3) {
-        std::fprintf(stderr, "usage: flow_probe IN OUT [FIRST LAST] [--word]\n");
+        std::fprintf(stderr, "usage: flow_probe IN OUT [FIRST LAST]\n");
         return 2;
     }
     const std::u16string input = Wide(std::filesystem::absolute(argv[1]).string());
@@ -73,7 +68,6 @@ int main(int argc, char** argv)
     parameters.temporaryFolder = temp.c_str();
     parameters.applicationFolder = app.c_str();
     parameters.outputPath = output.c_str();
-    parameters.saveThroughOffice = word ? 1 : 0;
     TextPlacingConverter converter(parameters);
     const int32_t result = converter.Run();
     std::printf("result 0x%X\n", static_cast<unsigned>(result));

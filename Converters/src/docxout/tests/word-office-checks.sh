@@ -1,16 +1,14 @@
 #!/usr/bin/env bash
 # The Word converter saving through Word, a private headless LibreOffice
-# here: R-intro pages 1-10 to ".doc" and pages 1-2 to ".docx" through
-# flow_probe --word (the driver with the core's text model placing the
-# text), judged by file(1), python-docx, LibreOffice's PDF export and
-# pdftotext (word_text_oracle.py); no working file and no office of the
-# conversion left; no soffice on PATH gives the direct DOCX; a wrong
+# here, with docprobe convert-word --word: R-intro pages 1-10 to ".doc" and
+# pages 1-2 to ".docx", judged by file(1), python-docx, LibreOffice's PDF
+# export and pdftotext (word_text_oracle.py); no working file and no office
+# of the conversion left; no soffice on PATH gives the direct DOCX; a wrong
 # password gives 0x70002 and starts nothing; show-result --word starts the
 # desktop's opener with an argument vector.
-#   word-office-checks.sh DOCPROBE FLOW_PROBE
+#   word-office-checks.sh DOCPROBE
 set -euo pipefail
 docprobe=$(realpath "$1")
-flow=$(realpath "$2")
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -25,11 +23,19 @@ nothing_left() {
   [ -z "$(ls -A "$1")" ] || fail "$2: working files left: $(ls "$1")"
   if left_running "$1"; then fail "$2: an office of the conversion is still running"; fi
 }
+# convert TEMP IN OUT [options]: docprobe's output kept in $work/log, its
+# working folder and TMPDIR (where the office keeps its own) TEMP.
+convert() {
+  local temp=$1
+  shift
+  TMPDIR="$temp" "$docprobe" convert-word "$@" --temp "$temp" > "$work/log" 2>&1 || true
+}
+result() { grep '^result' "$work/log" | cut -d' ' -f2; }
 docx_text() { /usr/bin/python3 -c "import docx,sys; print('\n'.join(p.text for p in docx.Document(sys.argv[1]).paragraphs))" "$1"; }
 
 mkdir -p "$work/t1" "$work/t2" "$work/t3" "$work/t4" "$work/empty" "$work/bin"
-TMPDIR="$work/t1" "$flow" "$source" "$work/out.doc" 1 10 --word > "$work/log" || fail "to .doc: $(cat "$work/log")"
-grep -qx "result 0x0" "$work/log" || fail "to .doc: result"
+convert "$work/t1" "$source" "$work/out.doc" --pages 1-10 --word
+[ "$(result)" = 0x0 ] || fail "to .doc: $(cat "$work/log")"
 file "$work/out.doc" | grep -q "Composite Document File V2 Document" || fail "to .doc: $(file "$work/out.doc")"
 nothing_left "$work/t1" "to .doc"
 soffice --headless "-env:UserInstallation=file://$work/profile" --convert-to pdf --outdir "$work/pdf" "$work/out.doc" \
@@ -38,23 +44,23 @@ pdftotext -f 1 -l 10 "$source" "$work/source.txt"
 pdftotext "$work/pdf/out.pdf" "$work/out.txt"
 /usr/bin/python3 "$here/word_text_oracle.py" "$work/source.txt" "$work/out.txt" --min-f1 0.9 || fail "to .doc: text"
 
-TMPDIR="$work/t2" "$flow" "$source" "$work/out.docx" 1 2 --word > "$work/log" || fail "to .docx: $(cat "$work/log")"
+convert "$work/t2" "$source" "$work/out.docx" --pages 1-2 --word
+[ "$(result)" = 0x0 ] || fail "to .docx: $(cat "$work/log")"
 file "$work/out.docx" | grep -q "Microsoft Word 2007+" || fail "to .docx: $(file "$work/out.docx")"
 docx_text "$work/out.docx" > "$work/word.txt" || fail "python-docx cannot open out.docx"
 nothing_left "$work/t2" "to .docx"
 
 # No soffice on PATH: the driver writes the DOCX itself, as in direct mode.
-PATH="$work/empty" TMPDIR="$work/t3" "$flow" "$source" "$work/none.docx" 1 2 --word > "$work/log" \
-  || fail "without soffice: $(cat "$work/log")"
-TMPDIR="$work/t3" "$flow" "$source" "$work/direct.docx" 1 2 > "$work/log2" || fail "direct: $(cat "$work/log2")"
-[ "$(cat "$work/log")" = "$(cat "$work/log2")" ] || fail "without soffice: result differs from direct mode"
+PATH="$work/empty" convert "$work/t3" "$source" "$work/none.docx" --pages 1-2 --word
+without=$(result)
+convert "$work/t3" "$source" "$work/direct.docx" --pages 1-2
+[ "$without" = 0x0 ] && [ "$(result)" = 0x0 ] || fail "without soffice: $without, direct: $(result)"
 [ "$(docx_text "$work/none.docx")" = "$(docx_text "$work/direct.docx")" ] || fail "without soffice: text differs"
 
 # A wrong password: no document, nothing written, no office started.
 qpdf --encrypt user owner 256 -- "$source" "$work/locked.pdf"
-TMPDIR="$work/t4" "$docprobe" convert-word "$work/locked.pdf" "$work/w.doc" --password wrong --word --temp "$work/t4" \
-  > "$work/log" 2>&1 || true
-grep -qx "result 0x70002" "$work/log" || fail "wrong password: $(cat "$work/log")"
+convert "$work/t4" "$work/locked.pdf" "$work/w.doc" --password wrong --word
+[ "$(result)" = 0x70002 ] || fail "wrong password: $(cat "$work/log")"
 [ ! -e "$work/w.doc" ] || fail "wrong password: a file at the output"
 nothing_left "$work/t4" "wrong password"
 
