@@ -15,7 +15,8 @@ trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 source=/usr/share/R/doc/manual/R-intro.pdf
 [ -f "$source" ] || { echo "no R-intro.pdf here: skipped"; exit 0; }
-command -v soffice >/dev/null || { echo "no LibreOffice here: skipped"; exit 0; }
+command -v soffice >/dev/null && /usr/bin/python3 -c "import uno" 2>/dev/null \
+  || { echo "no LibreOffice with python3-uno here: skipped"; exit 0; }
 # The office of a conversion keeps its private folder in TMPDIR; a process
 # that names a folder there is one of the conversion's.
 left_running() { pgrep -f "$1" >/dev/null; }
