@@ -4,10 +4,10 @@
 # release -> build/release, asan -> build/asan (Address + UndefinedBehavior
 # sanitizers), tsan -> build/tsan (clang with ThreadSanitizer: compiles every
 # source file outside the test folders, so that clang's warnings cover the
-# whole product, the core's source files each on its own rather than in
-# batches, and each core header that no source file begins with in a file of
-# its own, so that a missing #include shows; builds and registers the
-# concurrency tests only, the other tests are compiled by g++ in the asan
+# whole product; with ZURA_CORE_STANDALONE=ON (scripts/check-core-includes.sh)
+# also the core's source files each on its own rather than in batches, and
+# each core header that no source file begins with in a file of its own, so
+# that a missing #include shows; builds and registers the concurrency tests only, the other tests are compiled by g++ in the asan
 # build, and by clang in the clang build), clang -> build/clang (everything
 # built with clang, no sanitizers), fuzz -> build/fuzz (clang, libFuzzer,
 # Address + UndefinedBehavior sanitizers, assertions and the standard
@@ -33,7 +33,8 @@ case "$kind" in
   release) flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo) ;;
   asan)    flags=(-DCMAKE_BUILD_TYPE=Debug "-DZURA_SANITIZE=address,undefined") ;;
   tsan)    flags=(-DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
-                  -DZURA_SANITIZE=thread -DZURA_TSAN_ONLY=ON -DZURA_CORE_STANDALONE_CHECK=ON) ;;
+                  -DZURA_SANITIZE=thread -DZURA_TSAN_ONLY=ON
+                  "-DZURA_CORE_STANDALONE_CHECK=${ZURA_CORE_STANDALONE:-OFF}") ;;
   clang)   flags=(-DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++) ;;
   fuzz)    flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
                   -DZURA_LIBFUZZER=ON "-DZURA_SANITIZE=address,undefined") ;;

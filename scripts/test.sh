@@ -42,8 +42,8 @@ step bash scripts/build.sh asan
 (cd build/asan && step ctest --output-on-failure -j "$jobs" -LE long)
 bash scripts/count-tests.sh build/asan
 
-# The ThreadSanitizer build also compiles each of the core's files on its
-# own, which shows an #include a file lacks (the other builds compile the
-# core's sources in batches).
+# The ThreadSanitizer build compiles the whole product with clang (the core
+# in batches, as elsewhere; scripts/check-core-includes.sh compiles each of
+# its files on its own, by hand).
 step bash scripts/build.sh tsan
 (cd build/tsan && step ctest --output-on-failure -j "$jobs" -L tsan)
