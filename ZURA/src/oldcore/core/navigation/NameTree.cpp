@@ -2,6 +2,7 @@
 
 #include "base/Limits.h"
 #include "base/Core_Exception.h"
+#include "base/Lenient.h"
 #include "cos/PDFObject.h"
 
 #include <set>
@@ -174,13 +175,35 @@ const char* NamesDictionary::KeyOf(int index)
     return index >= 0 && index < TreeCount ? kTreeKeys[index] : nullptr;
 }
 
+NamesDictionary::~NamesDictionary() = default;
+
 void NamesDictionary::Load(const PDFObjectDictionary& dictionary)
 {
+    std::lock_guard guard(m_deferredLock);
     for (int i = 0; i < TreeCount; ++i) {
-        if (PDFObject* root = dictionary.Get(kTreeKeys[i]))
+        PDFObject* root = dictionary.Get(kTreeKeys[i]);
+        if (!root)
+            continue;
+        if (i == JavaScript || i == EmbeddedFiles)
             m_trees[i].Load(root, m_file);
+        else
+            m_deferred[i].reset(root->Clone());
     }
     m_loaded = true;
+}
+
+NameTree& NamesDictionary::Loaded(int index) const
+{
+    std::lock_guard guard(m_deferredLock);
+    if (std::unique_ptr<PDFObject> root = std::move(m_deferred[index])) {
+        // The open went on without this tree: damage found now leaves the
+        // pairs read so far rather than failing the caller's lookup.
+        ReadLeniently<CCore_Exception>({.sink = m_file,
+                                           .what = "a name tree cannot be read to its end",
+                                           .outcome = "the pairs read before the damage are kept"},
+            [&] { m_trees[index].Load(root.get(), m_file); });
+    }
+    return m_trees[index];
 }
 
 std::shared_ptr<PDFObjectReference> NamesDictionary::Save()
@@ -189,7 +212,7 @@ std::shared_ptr<PDFObjectReference> NamesDictionary::Save()
         return nullptr;
     auto dictionary = std::make_shared<PDFObjectDictionary>();
     for (int i = 0; i < TreeCount; ++i) {
-        if (auto reference = m_trees[i].Save(*m_file))
+        if (auto reference = Loaded(i).Save(*m_file))
             dictionary->Set(kTreeKeys[i], *reference);
     }
     if (dictionary->GetCount() == 0)
