@@ -179,29 +179,42 @@ NamesDictionary::~NamesDictionary() = default;
 
 void NamesDictionary::Load(const PDFObjectDictionary& dictionary)
 {
-    std::lock_guard guard(m_deferredLock);
     for (int i = 0; i < TreeCount; ++i) {
         PDFObject* root = dictionary.Get(kTreeKeys[i]);
         if (!root)
             continue;
-        if (i == JavaScript || i == EmbeddedFiles)
+        if (i == JavaScript || i == EmbeddedFiles) {
             m_trees[i].Load(root, m_file);
-        else
+        } else {
+            std::lock_guard guard(m_deferredLock);
             m_deferred[i].reset(root->Clone());
+        }
     }
     m_loaded = true;
 }
 
 NameTree& NamesDictionary::Loaded(int index) const
 {
+    std::shared_ptr<PDFObject> root;
+    {
+        std::lock_guard guard(m_deferredLock);
+        root = m_deferred[index];
+    }
+    if (!root)
+        return m_trees[index];
+    // The open went on without this tree: damage found now leaves the
+    // pairs read so far rather than failing the caller's lookup. Two
+    // threads asking at once may both read it; the first to finish hands
+    // its tree over.
+    NameTree loaded;
+    ReadLeniently<CCore_Exception>({.sink = m_file,
+                                       .what = "a name tree cannot be read to its end",
+                                       .outcome = "the pairs read before the damage are kept"},
+        [&] { loaded.Load(root.get(), m_file); });
     std::lock_guard guard(m_deferredLock);
-    if (std::unique_ptr<PDFObject> root = std::move(m_deferred[index])) {
-        // The open went on without this tree: damage found now leaves the
-        // pairs read so far rather than failing the caller's lookup.
-        ReadLeniently<CCore_Exception>({.sink = m_file,
-                                           .what = "a name tree cannot be read to its end",
-                                           .outcome = "the pairs read before the damage are kept"},
-            [&] { m_trees[index].Load(root.get(), m_file); });
+    if (m_deferred[index] == root) {
+        m_trees[index] = std::move(loaded);
+        m_deferred[index].reset();
     }
     return m_trees[index];
 }

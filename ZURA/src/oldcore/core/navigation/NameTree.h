@@ -121,9 +121,11 @@ private:
     mutable NameTree m_trees[TreeCount];
     // The roots of the trees not loaded yet (a clone of the dictionary's
     // entry: a reference, or a tree written directly).
-    mutable std::unique_ptr<PDFObject> m_deferred[TreeCount];
-    // Held while a deferred tree loads: readers on other threads (a page
-    // loader resolving a link's destination) wait for the whole tree.
+    mutable std::shared_ptr<PDFObject> m_deferred[TreeCount];
+    // Guards m_deferred and the hand-over of a tree loaded late. It is never
+    // held while the file is read: a reader on another thread (a page loader
+    // resolving a link's destination) may be waiting for a save that holds
+    // the file and asks for the same tree.
     mutable std::mutex m_deferredLock;
     bool m_loaded = false;
     IPDFFile* m_file;
