@@ -2,6 +2,7 @@
 
 #include "base/Limits.h"
 #include "base/Core_Exception.h"
+#include "base/Lenient.h"
 #include "cos/PDFObject.h"
 
 #include <set>
@@ -174,13 +175,48 @@ const char* NamesDictionary::KeyOf(int index)
     return index >= 0 && index < TreeCount ? kTreeKeys[index] : nullptr;
 }
 
+NamesDictionary::~NamesDictionary() = default;
+
 void NamesDictionary::Load(const PDFObjectDictionary& dictionary)
 {
     for (int i = 0; i < TreeCount; ++i) {
-        if (PDFObject* root = dictionary.Get(kTreeKeys[i]))
+        PDFObject* root = dictionary.Get(kTreeKeys[i]);
+        if (!root)
+            continue;
+        if (i == JavaScript || i == EmbeddedFiles) {
             m_trees[i].Load(root, m_file);
+        } else {
+            std::lock_guard guard(m_deferredLock);
+            m_deferred[i].reset(root->Clone());
+        }
     }
     m_loaded = true;
+}
+
+NameTree& NamesDictionary::Loaded(int index) const
+{
+    std::shared_ptr<PDFObject> root;
+    {
+        std::lock_guard guard(m_deferredLock);
+        root = m_deferred[index];
+    }
+    if (!root)
+        return m_trees[index];
+    // The open went on without this tree: damage found now leaves the
+    // pairs read so far rather than failing the caller's lookup. Two
+    // threads asking at once may both read it; the first to finish hands
+    // its tree over.
+    NameTree loaded;
+    ReadLeniently<CCore_Exception>({.sink = m_file,
+                                       .what = "a name tree cannot be read to its end",
+                                       .outcome = "the pairs read before the damage are kept"},
+        [&] { loaded.Load(root.get(), m_file); });
+    std::lock_guard guard(m_deferredLock);
+    if (m_deferred[index] == root) {
+        m_trees[index] = std::move(loaded);
+        m_deferred[index].reset();
+    }
+    return m_trees[index];
 }
 
 std::shared_ptr<PDFObjectReference> NamesDictionary::Save()
@@ -189,7 +225,7 @@ std::shared_ptr<PDFObjectReference> NamesDictionary::Save()
         return nullptr;
     auto dictionary = std::make_shared<PDFObjectDictionary>();
     for (int i = 0; i < TreeCount; ++i) {
-        if (auto reference = m_trees[i].Save(*m_file))
+        if (auto reference = Loaded(i).Save(*m_file))
             dictionary->Set(kTreeKeys[i], *reference);
     }
     if (dictionary->GetCount() == 0)

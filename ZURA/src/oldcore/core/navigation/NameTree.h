@@ -1,6 +1,6 @@
 // Name trees and the catalog's names dictionary.
 //
-// A name tree is read completely when the document loads: every leaf pair,
+// A name tree is read completely when it is loaded: every leaf pair,
 // wherever it sits under /Kids, becomes one entry of an ordered map from the
 // key's bytes to a clone of its value (references stay references). Keys are
 // byte strings: links name them by their bytes, so they are kept and written
@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 
@@ -68,6 +69,13 @@ private:
     std::map<std::u16string, std::string> m_keysByText;
 };
 
+// The catalog's /Names. The trees the document reads when it opens (the
+// document's scripts and the attachments) are loaded with the dictionary;
+// every other tree (the named destinations above all, which run to tens of
+// thousands of pairs in a large manual) is loaded the first time it is
+// asked for, and before a save writes it back. A tree loaded late that
+// turns out to be broken (a /Kids loop, a chain nested too deeply) keeps the
+// pairs read up to the damage, and the file's diagnostics say so.
 class NamesDictionary {
 public:
     // The trees in the order they are loaded and written.
@@ -88,22 +96,37 @@ public:
     static const char* KeyOf(int index);
 
     explicit NamesDictionary(IPDFFile* file) : m_file(file) {}
+    NamesDictionary(const NamesDictionary&) = delete;
+    NamesDictionary& operator=(const NamesDictionary&) = delete;
+    ~NamesDictionary();
 
-    // Loads each tree that has an entry in the dictionary.
+    // Loads the scripts' and the attachments' trees when the dictionary has
+    // them and keeps the roots of the others for later.
     void Load(const PDFObjectDictionary& dictionary);
     // A new names dictionary object holding a fresh object for every tree
     // with entries; empty when every tree is empty.
     std::shared_ptr<PDFObjectReference> Save();
 
-    NameTree& GetTree(int index) { return m_trees[index]; }
-    const NameTree& GetTree(int index) const { return m_trees[index]; }
-    NameTree& GetDestinations() { return m_trees[Dests]; }
-    NameTree& GetScripts() { return m_trees[JavaScript]; }
-    NameTree& GetEmbeddedFiles() { return m_trees[EmbeddedFiles]; }
+    NameTree& GetTree(int index) { return Loaded(index); }
+    const NameTree& GetTree(int index) const { return Loaded(index); }
+    NameTree& GetDestinations() { return Loaded(Dests); }
+    NameTree& GetScripts() { return Loaded(JavaScript); }
+    NameTree& GetEmbeddedFiles() { return Loaded(EmbeddedFiles); }
     bool IsLoaded() const { return m_loaded; }
 
 private:
-    NameTree m_trees[TreeCount];
+    // The tree, loaded first if its root was kept for later.
+    NameTree& Loaded(int index) const;
+
+    mutable NameTree m_trees[TreeCount];
+    // The roots of the trees not loaded yet (a clone of the dictionary's
+    // entry: a reference, or a tree written directly).
+    mutable std::shared_ptr<PDFObject> m_deferred[TreeCount];
+    // Guards m_deferred and the hand-over of a tree loaded late. It is never
+    // held while the file is read: a reader on another thread (a page loader
+    // resolving a link's destination) may be waiting for a save that holds
+    // the file and asks for the same tree.
+    mutable std::mutex m_deferredLock;
     bool m_loaded = false;
     IPDFFile* m_file;
 };

@@ -151,3 +151,69 @@ TEST(NamesDictionary, LoadsAndWritesTreesUnderTheirKeys)
         keys += key + (value->Is(EPOT_Reference) ? "(ref) " : " ");
     EXPECT_EQ(keys, "AP(ref) IDS(ref) URLS(ref) ");
 }
+
+namespace {
+
+// Counts the reads of each object, to tell which trees were walked.
+class CountingFile : public CosTestFile {
+public:
+    PDFObject* LoadObjByRef(const PDFObjectReference& reference) override
+    {
+        ++reads[reference.GetNumber()];
+        return CosTestFile::LoadObjByRef(reference);
+    }
+    std::map<uint32_t, int> reads;
+};
+
+} // namespace
+
+TEST(NamesDictionary, DestinationsAreReadOnFirstUseAndScriptsAtOnce)
+{
+    CountingFile file;
+    file.Put(1, Dict({{"Kids", Arr({Ref(3)})}}));
+    file.Put(3, Dict({{"Names", Arr({Str("d"), Arr({Ref(4), Name("Fit")})})}}));
+    file.Put(2, Dict({{"Names", Arr({Str("js"), Ref(5)})}}));
+    std::unique_ptr<PDFObjectDictionary> names(Dict({{"Dests", Ref(1)}, {"JavaScript", Ref(2)}}));
+    NamesDictionary dictionary(&file);
+    dictionary.Load(*names);
+    EXPECT_EQ(file.reads[2], 1);
+    EXPECT_EQ(file.reads.count(1), 0u);
+    EXPECT_EQ(file.reads.count(3), 0u);
+
+    EXPECT_EQ(Text(dictionary.GetDestinations().Find(u"d").get()), "[4 0 R/Fit]");
+    EXPECT_EQ(Text(dictionary.GetTree(NamesDictionary::JavaScript).Find(u"js").get()), "5 0 R");
+    // Read once, however often asked for.
+    EXPECT_EQ(dictionary.GetDestinations().GetMap().size(), 1u);
+    EXPECT_EQ(file.reads[1], 1);
+    EXPECT_EQ(file.reads[3], 1);
+    EXPECT_TRUE(file.diagnostics.empty());
+}
+
+TEST(NamesDictionary, BrokenTreeReadLateKeepsItsPairsAndSaysSo)
+{
+    // Dests: a leaf, then a /Kids loop. Its damage no longer fails the
+    // open; the lookup finds what was read before it.
+    CosTestFile file;
+    file.Put(1, Dict({{"Kids", Arr({Ref(2), Ref(3)})}}));
+    file.Put(2, Dict({{"Names", Arr({Str("a"), Int(1)})}}));
+    file.Put(3, Dict({{"Kids", Arr({Ref(1)})}}));
+    std::unique_ptr<PDFObjectDictionary> names(Dict({{"Dests", Ref(1)}}));
+    NamesDictionary dictionary(&file);
+    dictionary.Load(*names);
+    EXPECT_TRUE(file.diagnostics.empty());
+    EXPECT_EQ(Text(dictionary.GetDestinations().Find(u"a").get()), "1");
+    ASSERT_EQ(file.diagnostics.size(), 1u);
+    EXPECT_NE(file.diagnostics[0].find("a name tree cannot be read to its end"), std::string::npos)
+        << file.diagnostics[0];
+    // A save writes the pairs that could be read.
+    auto reference = dictionary.Save();
+    ASSERT_TRUE(reference);
+    EXPECT_EQ(Text(DictAt(file, reference->GetNumber())), "<</Dests 100 0 R>>");
+    EXPECT_EQ(Text(DictAt(file, 100)), "<</Names[(a)1]>>");
+
+    // The scripts' tree is read as the document opens: its damage still
+    // raises there.
+    std::unique_ptr<PDFObjectDictionary> scripts(Dict({{"JavaScript", Ref(1)}}));
+    NamesDictionary other(&file);
+    EXPECT_TRUE(RaisesCore<CDocument_Exception>([&] { other.Load(*scripts); }, ECE_BadCatalogEntry));
+}

@@ -10,6 +10,8 @@
 #include "document/FileInfo.h"
 #include "file/PDFFile.h"
 #include "navigation/PDFOutlineHierarchy.h"
+#include "navigation/PDF_Named_Destinations.h"
+#include "navigation/PDF_Root.h"
 #include "optcontent/OCConfig.h"
 #include "optcontent/OCG.h"
 #include "optcontent/OCProperties.h"
@@ -273,4 +275,56 @@ TEST(NavigationEditStress, ChangesFromAReadingThreadAreRefused)
     EXPECT_EQ(document.SaveCopy(Core::Utf8ToWString(target.string()), nullptr, Core::FileInfoSaveOptions{}),
         Core::Document::SaveOk);
     EXPECT_TRUE(std::filesystem::exists(target));
+}
+
+// The named destinations are read the first time a lookup asks for them:
+// lookups on the loader thread race with saves (which write the tree back)
+// on this one, and every lookup finds its destination.
+TEST(NavigationEditStress, NamedDestinationsReadLateWhileTheDocumentIsSaved)
+{
+    constexpr int kNames = 40;
+    PdfTestWriter w = PdfTestWriter::Flat(2);
+    w.Object(1, "<</Type/Catalog/Pages 2 0 R/Names<</Dests 500 0 R>>>>");
+    w.Object(500, "<</Kids[501 0 R 502 0 R]>>");
+    for (int leaf = 0; leaf < 2; ++leaf) {
+        std::string names;
+        for (int i = leaf * kNames / 2; i < (leaf + 1) * kNames / 2; ++i)
+            names += "(d" + std::to_string(100 + i) + ")[3 0 R/Fit]";
+        w.Object(501 + leaf, "<</Names[" + names + "]>>");
+    }
+    const std::string path = w.Write("navigation_late_dests.pdf", "/Root 1 0 R");
+    const std::filesystem::path copy = std::filesystem::path(path).replace_filename("navigation_late_dests_copy.pdf");
+    for (int round = 0; round < 6; ++round) {
+        TestDocument document;
+        ASSERT_TRUE(document.Open(path));
+        Core::CPDF_Root* root = document.GetRoot();
+        ASSERT_TRUE(root);
+        std::atomic<int> found{0};
+        std::atomic<int> wrong{0};
+        std::vector<std::shared_ptr<Core::Page>> loaderPages;
+        for (int i = 0; i < 8; ++i) {
+            auto page = std::make_shared<ReadingPage>([root, i, &found, &wrong] {
+                const std::string key = "d" + std::to_string(100 + (i * 7) % kNames);
+                if (Core::FindTreeDestination(*root, key, Core::ECE_BadDestination, "Bad Destination"))
+                    ++found;
+                else
+                    ++wrong;
+            });
+            loaderPages.push_back(page);
+            document.GetPageLoader().Request(page);
+            if (i % 3 == round % 3) {
+                EXPECT_EQ(document.SaveCopy(Core::Utf8ToWString(copy.string()), nullptr, Core::FileInfoSaveOptions{}),
+                    Core::Document::SaveOk);
+            }
+        }
+        for (const auto& page : loaderPages)
+            page->EnsureLoaded();
+        EXPECT_EQ(found.load(), 8);
+        EXPECT_EQ(wrong.load(), 0);
+        EXPECT_EQ(root->GetNamesDictionary().GetDestinations().GetMap().size(), static_cast<size_t>(kNames));
+    }
+    // The copy holds every name.
+    TestDocument reread;
+    ASSERT_TRUE(reread.Open(copy.string()));
+    EXPECT_EQ(reread.GetRoot()->GetNamesDictionary().GetDestinations().GetMap().size(), static_cast<size_t>(kNames));
 }
