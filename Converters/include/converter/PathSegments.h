@@ -148,8 +148,8 @@ protected:
 // A curve whose first control point is the current point.
 class PathVCurve : public Path {
 public:
-    PathVCurve(
-        const Math::Point& start, const Math::Point& current, const Math::Point& control2, const Math::Point& end)
+    PathVCurve(const Math::Point& start, const Math::Point& current, const Math::Point& control2,
+        const Math::Point& end)
         : Path(start, {current, control2, end})
     {
     }
@@ -165,8 +165,8 @@ protected:
 // A curve whose second control point is its end point.
 class PathYCurve : public Path {
 public:
-    PathYCurve(
-        const Math::Point& start, const Math::Point& current, const Math::Point& control1, const Math::Point& end)
+    PathYCurve(const Math::Point& start, const Math::Point& current, const Math::Point& control1,
+        const Math::Point& end)
         : Path(start, {current, control1, end})
     {
     }

@@ -27,28 +27,25 @@ struct CellPosition {
 
 class TableExtractor {
 public:
-    explicit TableExtractor(std::shared_ptr<TextExtractor> textExtractor) : m_textExtractor(std::move(textExtractor))
-    {
-    }
+    explicit TableExtractor(std::shared_ptr<TextExtractor> textExtractor) : m_textExtractor(std::move(textExtractor)) {}
     virtual ~TableExtractor() = default;
 
-    std::shared_ptr<TableObject> Extract(
-        Table& candidate, const Math::Matrix& pageMatrix, int pageRotation, const LinkList& links);
+    std::shared_ptr<TableObject> Extract(Table& candidate, const Math::Matrix& pageMatrix, int pageRotation,
+        const LinkList& links);
     // Row and column boundaries from the distinct mapped cell edges.
     void BuildGrid(const CellList& cells, TableObject& table, const Math::Matrix& pageMatrix);
     void BuildCells(const CellList& cells, TableObject& table, const Math::Matrix& pageMatrix, int pageRotation,
         const LinkList& links);
-    void SetSpansAndBorders(
-        TableObject& table, const Cell& cell, const CellPosition& position, const Math::Matrix& pageMatrix,
-        int pageRotation);
+    void SetSpansAndBorders(TableObject& table, const Cell& cell, const CellPosition& position,
+        const Math::Matrix& pageMatrix, int pageRotation);
     // Centres or right-aligns the single line of a turned cell text by the
     // room above and below it in the cell.
     void AdjustCellText(const Cell& cell, const Core::TextBlock& block, TextObject& text);
 
     // The cell's place in the grid; none when an edge is not a boundary
     // or the cell would reach past the matrix.
-    static std::optional<CellPosition> LocateCell(
-        const TableObject& table, const Math::Rectangle& cellRect, const Math::Matrix& pageMatrix);
+    static std::optional<CellPosition> LocateCell(const TableObject& table, const Math::Rectangle& cellRect,
+        const Math::Matrix& pageMatrix);
     // The framework cell's side that gives the Word cell's side under the
     // page rotation.
     static int SourceSide(int targetSide, int pageRotation);

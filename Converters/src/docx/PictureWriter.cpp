@@ -21,8 +21,8 @@ namespace {
 
 const VmlKeys kImageAttributeKeys = {
     u"id", u"strokeweight", u"src", u"stroke", u"fill", u"fillcolor", u"strokecolor", u"href"};
-const VmlKeys kImageStyleKeys = {u"mso-position-horizontal-relative", u"mso-position-vertical-relative",
-    u"rotation", u"position", u"left", u"top", u"width", u"height", u"flip", u"z-index"};
+const VmlKeys kImageStyleKeys = {u"mso-position-horizontal-relative", u"mso-position-vertical-relative", u"rotation",
+    u"position", u"left", u"top", u"width", u"height", u"flip", u"z-index"};
 const VmlKeys kStrokeKeys = {u"opacity", u"joinstyle", u"miterlimit", u"dashstyle", u"endcap"};
 
 // The element from "<name " to its v:stroke child; the caller closes it.
@@ -301,7 +301,8 @@ void VectorGraphics::WriteShape(WordConverter::VmlShape& description)
         out << u"<v:fill " << WriteAttributes(description.attributes, {u"opacity"}) << u"/>\n";
         description.attributes.SetOpacity(description.strokeOpacity);
         out << u"<v:stroke "
-            << WriteAttributes(description.attributes, {u"opacity", u"joinstyle", u"miterlimit", u"dashstyle", u"endcap"})
+            << WriteAttributes(description.attributes,
+                   {u"opacity", u"joinstyle", u"miterlimit", u"dashstyle", u"endcap"})
             << u"/>\n";
         out << u"<v:path v=\"" << PathText() << u"\"/>\n";
         out << u"</v:shape>\n";

@@ -80,8 +80,8 @@ std::u16string TableWriter::WriteTableProperties(const TableObject& table) const
     const Math::Rectangle& r = table.rect;
     std::u16string text = u"<w:tblPr>\n";
     text += u"<w:tblW w:w=\"" + Twips(std::fabs(r.x2 - r.x1)) + u"\" w:type=\"dxa\"/>\n";
-    text += u"<w:tblpPr  w:vertAnchor=\"page\" w:horzAnchor=\"page\" w:tblpX=\"" + Twips(r.x1) + u"\" w:tblpY=\"" +
-        Twips(r.y2) + u"\"/>\n";
+    text += u"<w:tblpPr  w:vertAnchor=\"page\" w:horzAnchor=\"page\" w:tblpX=\"" + Twips(r.x1) + u"\" w:tblpY=\""
+        + Twips(r.y2) + u"\"/>\n";
     text += u"<w:tblBorders>\n</w:tblBorders>\n";
     text += u"</w:tblPr>\n";
     return text;
@@ -185,8 +185,8 @@ std::u16string TableWriter::WriteCellBorder(const std::u16string& name, const Ce
 {
     if (!border.present)
         return u"<w:" + name + u" w:val=\"nil\"/>\n";
-    return u"<w:" + name + u" w:val=\"single\" w:sz=\"" + FormatFixed5(border.width * kPointsPerCm) +
-        u"\" w:color=\"" + ColorText(border.color) + u"\"/>\n";
+    return u"<w:" + name + u" w:val=\"single\" w:sz=\"" + FormatFixed5(border.width * kPointsPerCm) + u"\" w:color=\""
+        + ColorText(border.color) + u"\"/>\n";
 }
 
 std::u16string TableWriter::WriteCellContent(const TableCell& cell, const Math::Rectangle& rect) const

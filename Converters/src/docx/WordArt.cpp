@@ -14,9 +14,9 @@ void WriteWordArtShapeType(Common::Utf16Stream& out)
     out << u"<v:shapetype id=\"_x0000_word_art_shapetype\" \n";
     out << u"coordsize=\"21600,21600\" o:spt=\"136\" adj=\"10800\" path=\"m@7,l@8,m@5,21600l@6,21600e\">\n";
     out << u"<v:formulas>\n";
-    static const char16_t* const kFormulas[] = {u"sum #0 0 10800", u"prod #0 2 1", u"sum 21600 0 @1",
-        u"sum 0 0 @2", u"sum 21600 0 @3", u"if @0 @3 0", u"if @0 21600 @1", u"if @0 0 @2", u"if @0 @4 21600",
-        u"mid @5 @6", u"mid @8 @5", u"mid @7 @8", u"mid @6 @7", u"sum @6 0 @5"};
+    static const char16_t* const kFormulas[] = {u"sum #0 0 10800", u"prod #0 2 1", u"sum 21600 0 @1", u"sum 0 0 @2",
+        u"sum 21600 0 @3", u"if @0 @3 0", u"if @0 21600 @1", u"if @0 0 @2", u"if @0 @4 21600", u"mid @5 @6",
+        u"mid @8 @5", u"mid @7 @8", u"mid @6 @7", u"sum @6 0 @5"};
     for (const char16_t* formula : kFormulas)
         out << u"<v:f eqn=\"" << formula << u"\"/>\n";
     out << u"</v:formulas>\n";
@@ -84,7 +84,8 @@ void WriteWordArtShape(VmlShape& description, const std::u16string& text)
     const uint64_t start = out.Tell();
     try {
         out << u"<v:shape type=\"_x0000_word_art_shapetype\"\n";
-        out << WriteAttributes(description.attributes, {u"id", u"fillcolor", u"strokecolor", u"fill", u"stroke", u"href"});
+        out << WriteAttributes(description.attributes,
+            {u"id", u"fillcolor", u"strokecolor", u"fill", u"stroke", u"href"});
         out << WriteStyle(description,
             {u"mso-position-horizontal-relative", u"mso-position-vertical-relative", u"rotation", u"position", u"left",
                 u"top", u"width", u"height", u"margin-left", u"margin-top", u"margin-right", u"margin-bottom",

@@ -64,8 +64,8 @@ int TableExtractor::SourceSide(int targetSide, int pageRotation)
     }
 }
 
-std::shared_ptr<TableObject> TableExtractor::Extract(
-    Table& candidate, const Math::Matrix& pageMatrix, int pageRotation, const LinkList& links)
+std::shared_ptr<TableObject> TableExtractor::Extract(Table& candidate, const Math::Matrix& pageMatrix, int pageRotation,
+    const LinkList& links)
 {
     Math::Rectangle box = Mapped(candidate.rectangle, pageMatrix);
     // y1 the bottom edge (larger y downwards), y2 the top.
@@ -96,8 +96,8 @@ void TableExtractor::BuildGrid(const CellList& cells, TableObject& table, const 
     table.columnCount = static_cast<int>(table.columnBoundaries.size()) - 1;
 }
 
-std::optional<CellPosition> TableExtractor::LocateCell(
-    const TableObject& table, const Math::Rectangle& cellRect, const Math::Matrix& pageMatrix)
+std::optional<CellPosition> TableExtractor::LocateCell(const TableObject& table, const Math::Rectangle& cellRect,
+    const Math::Matrix& pageMatrix)
 {
     const Math::Rectangle rect = Mapped(cellRect, pageMatrix);
     const auto top = IndexOf(table.rowBoundaries, rect.y1);
@@ -108,10 +108,10 @@ std::optional<CellPosition> TableExtractor::LocateCell(
     // spans, outside the matrix.
     if (!top || !bottom || !left || !right)
         return std::nullopt;
-    CellPosition position{std::min(*top, *bottom), std::max(*top, *bottom), std::min(*left, *right),
-        std::max(*left, *right)};
-    if (position.rowStart >= table.rowCount || position.rowEnd > table.rowCount ||
-        position.columnStart >= table.columnCount || position.columnEnd > table.columnCount)
+    CellPosition position{
+        std::min(*top, *bottom), std::max(*top, *bottom), std::min(*left, *right), std::max(*left, *right)};
+    if (position.rowStart >= table.rowCount || position.rowEnd > table.rowCount
+        || position.columnStart >= table.columnCount || position.columnEnd > table.columnCount)
         return std::nullopt;
     if (position.rowEnd == position.rowStart || position.columnEnd == position.columnStart)
         return std::nullopt;
@@ -136,8 +136,8 @@ void TableExtractor::BuildCells(const CellList& cells, TableObject& table, const
     }
 }
 
-void TableExtractor::FillCellText(
-    const Cell& cell, TableCell& wordCell, const Math::Matrix& pageMatrix, int pageRotation, const LinkList& links)
+void TableExtractor::FillCellText(const Cell& cell, TableCell& wordCell, const Math::Matrix& pageMatrix,
+    int pageRotation, const LinkList& links)
 {
     if (!m_textExtractor)
         return;
@@ -166,9 +166,8 @@ void TableExtractor::FillCellText(
         });
 }
 
-void TableExtractor::SetSpansAndBorders(
-    TableObject& table, const Cell& cell, const CellPosition& position, const Math::Matrix& pageMatrix,
-    int pageRotation)
+void TableExtractor::SetSpansAndBorders(TableObject& table, const Cell& cell, const CellPosition& position,
+    const Math::Matrix& pageMatrix, int pageRotation)
 {
     const int rowSpan = position.rowEnd - position.rowStart;
     const int columnSpan = position.columnEnd - position.columnStart;

@@ -28,8 +28,8 @@ Math::Point PointAt(const Core::PathCoordinates& coordinates, size_t index)
 
 // Where segment ab meets segment cd, when it does (ends included); parallel
 // segments never meet.
-std::optional<Math::Point> Crossing(
-    const Math::Point& a, const Math::Point& b, const Math::Point& c, const Math::Point& d)
+std::optional<Math::Point> Crossing(const Math::Point& a, const Math::Point& b, const Math::Point& c,
+    const Math::Point& d)
 {
     const double rx = b.x - a.x;
     const double ry = b.y - a.y;
@@ -168,8 +168,8 @@ void PathTarget::AddRect(float x, float y, float width, float height)
     segments.push_back(std::make_shared<PathRect>(x, y, x + width, y + height));
 }
 
-void PathTarget::AddCCurve(
-    const Math::Point& current, const Math::Point& control1, const Math::Point& control2, const Math::Point& end)
+void PathTarget::AddCCurve(const Math::Point& current, const Math::Point& control1, const Math::Point& control2,
+    const Math::Point& end)
 {
     segments.push_back(std::make_shared<PathCCurve>(startPoint, current, control1, control2, end));
 }

@@ -246,8 +246,8 @@ TEST(VmlPath, PaintingKindsAndDashes)
 }
 
 // The path of a core path element list, walked by the visitor.
-std::vector<std::shared_ptr<Converter::Path>> Walk(
-    const Math::Rectangle& clip, const std::vector<std::vector<float>>& elements)
+std::vector<std::shared_ptr<Converter::Path>> Walk(const Math::Rectangle& clip,
+    const std::vector<std::vector<float>>& elements)
 {
     PathTarget target({0, 0});
     PathVisitor visitor(target, clip);
@@ -596,8 +596,7 @@ TEST(Tables, BordersShadingMergeAndMargins)
     EXPECT_NE(text.find("<w:vmerge w:val=\"restart\"/>"), std::string::npos);
     EXPECT_NE(text.find("<w:textFlow w:val=\"tb-rl\"/>"), std::string::npos);
     EXPECT_EQ(text.find("<w:left w:w="), std::string::npos);
-    EXPECT_NE(text.find("<w:right w:w=\"566.929\" w:type=\"dxa\"/>\n</w:tcMar></w:tcPr>\n"), std::string::npos)
-        << text;
+    EXPECT_NE(text.find("<w:right w:w=\"566.929\" w:type=\"dxa\"/>\n</w:tcMar></w:tcPr>\n"), std::string::npos) << text;
 
     block->angle = -89.9f;
     cell.verticalMerge = 2;

@@ -74,8 +74,8 @@ TEST(TableExtractor, NoCellsAndLastBitEdges)
 
     const float edge = 10;
     const float next = std::nextafter(edge, 20.0f);
-    auto table = extractor.Extract(
-        *Candidate({Math::Rectangle(0, 0, edge, 5), Math::Rectangle(next, 0, 20, 5)}), kIdentity, 0, {});
+    auto table = extractor.Extract(*Candidate({Math::Rectangle(0, 0, edge, 5), Math::Rectangle(next, 0, 20, 5)}),
+        kIdentity, 0, {});
     EXPECT_EQ(table->columnBoundaries.size(), 4u);
     EXPECT_EQ(table->columnCount, 3);
 }
@@ -108,8 +108,8 @@ TEST(TableExtractor, PageRotationPicksTheSourceSide)
         int rotation;
         int sides[4];
     };
-    const Case cases[] = {{0, {0, 1, 2, 3}}, {90, {3, 0, 1, 2}}, {180, {2, 3, 0, 1}}, {270, {1, 2, 3, 0}},
-        {45, {0, 0, 0, 0}}};
+    const Case cases[] = {
+        {0, {0, 1, 2, 3}}, {90, {3, 0, 1, 2}}, {180, {2, 3, 0, 1}}, {270, {1, 2, 3, 0}}, {45, {0, 0, 0, 0}}};
     for (const Case& c : cases) {
         for (int side = 0; side < 4; ++side)
             EXPECT_EQ(TableExtractor::SourceSide(side, c.rotation), c.sides[side]) << c.rotation << " " << side;
@@ -123,8 +123,8 @@ TEST(TableExtractor, PageRotationPicksTheSourceSide)
 TEST(TableExtractor, BorderWidthInOutputUnits)
 {
     TableExtractor extractor(nullptr);
-    auto table = extractor.Extract(*Candidate({Math::Rectangle(0, 0, 10, 5)}), Math::Matrix(0.5f, 0, 0, 0.5f, 0, 0),
-        0, {});
+    auto table =
+        extractor.Extract(*Candidate({Math::Rectangle(0, 0, 10, 5)}), Math::Matrix(0.5f, 0, 0, 0.5f, 0, 0), 0, {});
     EXPECT_FLOAT_EQ(table->cells[0][0]->borders[0].width, 0.5f);
 }
 
