@@ -120,6 +120,9 @@ void Converter::OpenBody()
         return;
     m_stream->Open(m_locker);
     m_bodyOpen = true;
+    // Every body is a document of its own: its first WordArt brings the
+    // shape type along.
+    m_context->wordArtPending = true;
 }
 
 void Converter::ExportPage(PageContext& page)
