@@ -6,6 +6,7 @@
 // Objects are made once, owned through shared pointers and never copied.
 #pragma once
 
+#include "converter/PathSegments.h"
 #include "converter/TextParams.h"
 
 #include "base/Matrix.h"
@@ -148,8 +149,25 @@ public:
     LinkList pageLinks;
 };
 
-// A cell of a detected table; filled by the table extractor.
-struct TableCell;
+// A cell of a detected table, filled by the table extractor. Borders are
+// indexed by side: 0 left, 1 top, 2 right, 3 bottom; widths in output
+// units, colours 0xRRGGBB.
+struct CellBorderRecord {
+    int32_t color = 0;
+    float width = 0;
+    bool present = false;
+};
+
+struct TableCell {
+    CellBorderRecord borders[4];
+    bool shadingPresent = false;
+    int32_t shadingColor = 0;
+    int rowSpan = 1;
+    int columnSpan = 1;
+    // 0 none, 1 the first cell of a vertical merge, 2 a continuation.
+    int verticalMerge = 0;
+    std::vector<std::shared_ptr<TextObject>> texts;
+};
 
 // A detected table: its box, its grid and its cell matrix (an entry stays
 // empty where no cell starts).
@@ -200,6 +218,9 @@ public:
 
     // The drawing path's first move-to point.
     Math::Point startPoint;
+    // The outline, with the drawing's start point stamped into each segment.
+    PathTarget path{startPoint};
+    std::shared_ptr<GraphicsParametrs> parameters;
     Math::Rectangle rect;
     bool mirrored = false;
     float angle = 0;

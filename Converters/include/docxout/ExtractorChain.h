@@ -8,6 +8,7 @@
 
 #include "converter/BaseConverter.h"
 #include "converter/ExtractedObjects.h"
+#include "docxout/TableExtractor.h"
 
 #include "base/Matrix.h"
 
@@ -63,6 +64,7 @@ private:
     float m_unitScale;
     std::shared_ptr<::Converter::PageElementExtractor> m_pageElements;
     std::shared_ptr<TextExtractor> m_textExtractor;
+    TableExtractor m_tableExtractor;
     std::u16string m_documentPath;
 };
 

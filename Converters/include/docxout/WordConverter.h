@@ -14,6 +14,7 @@
 #include <string>
 
 namespace Converter {
+class ExtractedObject;
 class FontRepository;
 class TextExtractor;
 namespace Preprocessing {
@@ -27,6 +28,7 @@ class MainStream;
 class OpenXMLDocument;
 class SplitFileManager;
 class WordApplication;
+class WordExporter;
 struct GlobalContext;
 
 // A page's scale: the largest Word page side (55.87 cm, in points) over the
@@ -50,6 +52,8 @@ private:
     void OpenBody();
     // Finishes the body at the page that closes a chunk (or at a cancel).
     int Flush(int kind);
+    // One floating object in its own run of the page's picture block.
+    void WriteFloatingObject(::Converter::ExtractedObject& object, WordExporter& exporter);
     // Ends a body that is still open, so that what is saved is complete.
     void FinishBody();
     bool SaveOutput(const std::u16string& path);

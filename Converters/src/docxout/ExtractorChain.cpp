@@ -1,5 +1,6 @@
 #include "docxout/ExtractorChain.h"
 
+#include "docxout/TableExtractor.h"
 #include "docxout/TextExtractor.h"
 #include "docxout/WordPageElementExtractor.h"
 
@@ -137,6 +138,7 @@ Extractor::Extractor(float unitScale, std::shared_ptr<::Converter::PageElementEx
     : m_unitScale(unitScale),
       m_pageElements(std::move(pageElements)),
       m_textExtractor(std::move(textExtractor)),
+      m_tableExtractor(m_textExtractor),
       m_documentPath(std::move(documentPath))
 {
 }
@@ -188,7 +190,11 @@ ExtractedObjectList Extractor::Extract(PageContext& page, const Math::Matrix& pa
                 result[item.zOrder].push_back(std::move(text));
         }
     }
-    // Tables, pictures, drawings and shadings have no extractor yet.
+    for (const auto& [index, candidate] : elements.GetTables()) {
+        if (candidate)
+            result[index].push_back(m_tableExtractor.Extract(*candidate, pageMatrix, rotation, links));
+    }
+    // Pictures, drawings and shadings have no extractor yet.
     ExtractedObjectList objects;
     for (auto& [key, list] : result)
         objects.insert(objects.end(), list.begin(), list.end());

@@ -8,6 +8,7 @@
 #include "docx/OpenXMLDocument.h"
 #include "docx/WordApplication.h"
 #include "docx/WordErrors.h"
+#include "docx/WordExporter.h"
 #include "docx/WordMainContentTable.h"
 #include "docxout/ExtractorChain.h"
 #include "docxout/TextExtractor.h"
@@ -126,6 +127,9 @@ void Converter::OpenBody()
         return;
     m_stream->Open(m_locker);
     m_bodyOpen = true;
+    // Every body is a document of its own: its first WordArt brings the
+    // shape type along.
+    m_context->wordArtPending = true;
 }
 
 void Converter::ExportPage(PageContext& page)
@@ -171,15 +175,16 @@ void Converter::ExportPage(PageContext& page)
                 if (pages == 1)
                     kind = kOnlyPage;
                 written = true;
-                // Floating objects have no writer yet: their share of the
-                // progress is still reported. A DOCX body holds the block in
-                // a paragraph of its own, which would push the page's flow
-                // down by a line: a page without floating objects has none.
+                // A DOCX body holds the block in a paragraph of its own,
+                // which would push the page's flow down by a line: a page
+                // without floating objects has none.
                 const bool pictures = !backList.empty() || !frontList.empty() || !m_directDocx;
                 if (pictures)
                     m_stream->BeginPicture();
+                WordExporter exporter(m_context, -1);
                 for (ExtractedObjectList* list : {&backList, &frontList}) {
                     for (size_t i = 0; i < list->size() && !Cancelled(); ++i) {
+                        WriteFloatingObject(*(*list)[i], exporter);
                         position += step;
                         SetExportProgress(position);
                     }
@@ -225,6 +230,22 @@ void Converter::MergeBody()
         }
     } discard{*this};
     m_split->MergePart(m_stream->Path());
+}
+
+void Converter::WriteFloatingObject(::Converter::ExtractedObject& object, WordExporter& exporter)
+{
+    Common::Utf16Stream& body = m_stream->Stream();
+    const uint64_t before = body.Tell();
+    m_stream->BeginPictureObject();
+    const uint64_t opened = body.Tell();
+    object.Accept(exporter);
+    // An object that wrote nothing (a table too wide for Word, a picture
+    // that could not be copied) leaves no empty run behind.
+    if (body.Tell() == opened) {
+        body.RewindTo(before);
+        return;
+    }
+    m_stream->EndPictureObject();
 }
 
 int Converter::Flush(int kind)

@@ -64,4 +64,11 @@ body "$work/big.docx" | grep -q '<w:pgSz w:w="31674' || fail "a 2000 pt page is 
 
 "$flow" "$work/paragraphs.pdf" "$work/paragraphs.docx" > /dev/null || fail "flow_probe"
 /usr/bin/python3 "$here/flow_oracle.py" "$work/paragraphs.pdf" "$work/paragraphs.docx" || fail "main flow"
+# The tables chapter of the ReportLab user guide, where each cell names its
+# own row and column; left out when the guide is not installed.
+guide=/usr/share/doc/python-reportlab-doc/reportlab-userguide.pdf
+if [ -f "$guide" ]; then
+  [ "$(convert "$guide" "$work/tables.docx" --pages 85-89)" = 0x0 ] || fail "the guide's tables"
+  /usr/bin/python3 "$here/table_oracle.py" "$work/tables.docx" || fail "the guide's table cells"
+fi
 echo "docxout checks passed"

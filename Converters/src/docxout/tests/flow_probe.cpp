@@ -37,7 +37,10 @@ public:
     using Converter::Converter;
     void ExportPage(::Converter::PageContext& context) override
     {
-        if (context.sequence) {
+        // Only where the page text placement left the page without text
+        // blocks: a second copy of each block would stand over the first
+        // as a floating frame.
+        if (context.sequence && context.textList.empty()) {
             RunCollector collector;
             collector.VisitSequence(context.sequence);
             Core::TextBlockAssembler assembler;

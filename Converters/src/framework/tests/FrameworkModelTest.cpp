@@ -227,7 +227,8 @@ TEST(CellTextAnalyserTest, WordAnalyserKeepsTextOnThePageAxesInCells)
         bool staysInCell;
     };
     const Case cases[] = {{0, 0, false, true}, {0, 90, false, true}, {0, 180, false, false}, {0, -270, false, true},
-        {0, 45, false, false}, {0, 0, true, false}, {90, 180, false, true}, {90, 270, false, false}};
+        {0, 45, false, false}, {0, 0, true, false}, {90, 180, false, true}, {90, 270, false, false},
+        {0, 89.999f, false, false}, {0, 270, false, true}, {0, 90, true, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.pageRotation) + "/" + std::to_string(c.blockRotation));
         analyser.SetPageRotation(c.pageRotation);
@@ -240,6 +241,10 @@ TEST(CellTextAnalyserTest, WordAnalyserKeepsTextOnThePageAxesInCells)
         EXPECT_EQ(page.size(), c.staysInCell ? 1u : 2u);
         EXPECT_EQ(page.back(), c.staysInCell ? earlier : block);
     }
+    analyser.SetPageRotation(0);
+    EXPECT_TRUE(analyser.HasUprightText({Block(0, 0, 1, 1, 45)}));
+    EXPECT_TRUE(analyser.HasUprightText({Block(0, 0, 1, 1, 0), Block(0, 5, 1, 1, 0)}));
+    EXPECT_FALSE(analyser.HasUprightText({Block(0, 0, 1, 1, 90), Block(0, 5, 1, 1, 90)}));
     analyser.SetPageRotation(90);
     EXPECT_TRUE(analyser.HasUprightText({Block(0, 0, 1, 1, 0)}));
     EXPECT_TRUE(analyser.HasUprightText({Block(0, 0, 1, 1, 90), Block(0, 5, 1, 1, 90)}));

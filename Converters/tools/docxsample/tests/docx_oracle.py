@@ -161,6 +161,78 @@ def check_libreoffice(path, work, name, page_sizes):
     check(hrefs == {link.rstrip("/") for link in LINKS}, f"{name}: LibreOffice's links {hrefs!r}")
 
 
+OBJECT_TEXTS = ["Frame text at three and four centimetres", "00 01", "11 12", "20 21 22"]
+# The clipped triangle of the sample: its right corner cut at x = 9 cm.
+DRAWING_PATH = "m3000,20000 l9000,20000 l7000,23000 l3000,20000 e "
+
+
+def body_text(data):
+    return data.decode("utf-16")
+
+
+def check_objects(sample, work):
+    """The page of floating objects in both dialects."""
+    docx_path = os.path.join(work, "objects.docx")
+    wordml_path = os.path.join(work, "objects.xml")
+    check(run(sample, "objects", docx_path, "--dialect", "docx").returncode == 0, "objects docx")
+    check(run(sample, "objects", wordml_path, "--dialect", "2003").returncode == 0, "objects 2003")
+    if not os.path.exists(docx_path) or not os.path.exists(wordml_path):
+        return
+    with zipfile.ZipFile(docx_path) as archive:
+        names = archive.namelist()
+        check("word/media/image1.jpeg" in names and "word/media/image2.png" in names, f"media parts {names!r}")
+        document = body_text(archive.read("word/document.xml"))
+        check_xml_part("objects body", archive.read("word/document.xml"))
+        jpeg = archive.read("word/media/image1.jpeg") if "word/media/image1.jpeg" in names else b""
+        rels = body_text(archive.read("word/_rels/document.xml.rels"))
+    check(document.count("<v:path v=") == 1, "one drawing path")
+    check('<v:path v="' + DRAWING_PATH + '"/>' in document, "the clipped drawing's path")
+    check(document.count("<w:pict>") == 7, "each object in a picture run of its own")
+    check(document.count('<v:shapetype id="_x0000_word_art_shapetype"') == 1, "one WordArt shape type")
+    check('Target="media/image1.jpeg"' in rels, "the JPEG's relationship")
+    wordml = open(wordml_path, "rb").read()
+    check_xml_part("objects 2003 body", wordml)
+    wordml_text = body_text(wordml)
+    bins = re.findall(r'<w:binData w:name="wordml://([^"]+)">([^<]*)</w:binData>', wordml_text)
+    check(len(bins) == 2, f"two w:binData elements, {len(bins)}")
+    for name, data in bins:
+        check("=" not in data, "Base64 without padding")
+        check(wordml_text.find('src="wordml://' + name + '"') > wordml_text.find(name), "binData before its image")
+    if bins:
+        import base64
+        first = bins[0][1]
+        check(base64.b64decode(first + "=" * (-len(first) % 4)) == jpeg, "the 2003 JPEG equals the media part")
+    try:
+        import docx
+        from docx.table import Table
+    except ImportError:
+        print("python-docx not installed: its check is left out")
+    else:
+        opened = docx.Document(docx_path)
+        tables = [Table(t, opened) for t in opened.element.body.xpath(".//w:tbl")]
+        check(len(tables) == 1, f"python-docx finds {len(tables)} tables")
+        if tables:
+            rows = [[cell.text for cell in row.cells] for row in tables[0].rows]
+            check(rows == [["00", "01", "01"], ["", "11", "12"], ["20", "21", "22"]], f"table cells {rows!r}")
+    soffice = shutil.which("soffice")
+    if soffice is None or shutil.which("pdfimages") is None:
+        print("LibreOffice or poppler not installed: the objects' layout check is left out")
+        return
+    out = os.path.join(work, "pdf-objects")
+    run(soffice, "-env:UserInstallation=file://" + os.path.join(work, "profile-objects"), "--headless",
+        "--convert-to", "pdf", "--outdir", out, docx_path, timeout=300)
+    pdf = os.path.join(out, "objects.pdf")
+    check(os.path.exists(pdf), "LibreOffice converts the objects")
+    if not os.path.exists(pdf):
+        return
+    text = re.sub(r"\s+", " ", run("pdftotext", "-layout", pdf, "-").stdout)
+    for expected in OBJECT_TEXTS:
+        check(expected in text, f"objects: {expected!r} in LibreOffice's PDF")
+    images = run("pdfimages", "-list", pdf).stdout.splitlines()[2:]
+    sizes = sorted((int(line.split()[3]), int(line.split()[4])) for line in images)
+    check(sizes == [(4, 3), (16, 8)], f"objects: images {sizes!r}")
+
+
 def main():
     sample = sys.argv[1]
     for tool in ("unzip", "zip", "zipinfo", "xmllint"):
@@ -201,6 +273,7 @@ def main():
         bad = os.path.join(work, "bad.zip")
         check(run(sample, "zip", bad, "a=" + os.path.join(work, "nothing")).returncode == 1, "a missing source fails")
 
+        check_objects(sample, work)
         check_python_docx(docx_path)
         check_libreoffice(docx_path, work, "docx", [(612, 792), (595.3, 841.9)])
         # LibreOffice 7.4 lays a WordprocessingML 2003 file out on its own

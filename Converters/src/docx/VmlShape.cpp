@@ -1,0 +1,242 @@
+#include "docx/VmlShape.h"
+
+#include <cmath>
+#include <cstdio>
+#include <locale>
+#include <sstream>
+
+namespace Converter::WordConverter {
+
+namespace {
+
+std::u16string Widen(const std::string& text)
+{
+    return std::u16string(text.begin(), text.end());
+}
+
+std::u16string ColorText(uint32_t color)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "#%06x", static_cast<unsigned>(color & 0xFFFFFFu));
+    return Widen(text);
+}
+
+// Texts go between apostrophes in the style attribute, which also sits
+// inside XML: the markup characters and the delimiter become references.
+std::u16string EscapeStyleText(const std::u16string& text)
+{
+    std::u16string result;
+    for (char16_t unit : text) {
+        switch (unit) {
+        case u'&': result += u"&amp;"; break;
+        case u'<': result += u"&lt;"; break;
+        case u'>': result += u"&gt;"; break;
+        case u'\'': result += u"&apos;"; break;
+        case u'"': result += u"&quot;"; break;
+        default: result += unit < 32 ? u' ' : unit;
+        }
+    }
+    return result;
+}
+
+std::u16string CoordPair(float x, float y)
+{
+    return FormatThousandths(x) + u" " + FormatThousandths(y);
+}
+
+} // namespace
+
+std::u16string FormatFixed5(float value)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.5f", static_cast<double>(value));
+    return Widen(text);
+}
+
+std::u16string FormatGeneral(double value)
+{
+    std::ostringstream stream;
+    stream.imbue(std::locale::classic());
+    stream << value;
+    return Widen(stream.str());
+}
+
+std::u16string FormatThousandths(float value)
+{
+    const float product = value * 1000.0f;
+    return FormatGeneral(std::ceil(static_cast<double>(product)));
+}
+
+const std::u16string* VmlProperties::Find(const std::u16string& name) const
+{
+    const auto found = m_entries.find(name);
+    return found == m_entries.end() ? nullptr : &found->second;
+}
+
+void VmlProperties::SetPagePosition()
+{
+    m_entries[u"mso-position-horizontal-relative"] = u"page";
+    m_entries[u"mso-position-vertical-relative"] = u"page";
+    m_entries[u"position"] = u"absolute";
+}
+
+void VmlProperties::SetOffset(float left, float top)
+{
+    m_entries[u"left"] = FormatFixed5(left) + u"cm";
+    m_entries[u"top"] = FormatFixed5(top) + u"cm";
+}
+
+void VmlProperties::SetSize(float width, float height)
+{
+    m_entries[u"width"] = FormatFixed5(width) + u"cm";
+    m_entries[u"height"] = FormatFixed5(height) + u"cm";
+}
+
+void VmlProperties::SetZIndex(int32_t index)
+{
+    m_entries[u"z-index"] = Widen(std::to_string(index));
+}
+
+void VmlProperties::SetRotation(float degrees)
+{
+    m_entries[u"rotation"] = FormatGeneral(degrees);
+}
+
+void VmlProperties::SetMargins(float left, float top, float right, float bottom)
+{
+    m_entries[u"margin-left"] = FormatFixed5(left) + u"pt";
+    m_entries[u"margin-top"] = FormatFixed5(top) + u"pt";
+    m_entries[u"margin-right"] = FormatFixed5(right) + u"pt";
+    m_entries[u"margin-bottom"] = FormatFixed5(bottom) + u"pt";
+}
+
+void VmlProperties::SetPadding(float left, float top, float right, float bottom)
+{
+    m_entries[u"padding-left"] = FormatFixed5(left) + u"pt";
+    m_entries[u"padding-top"] = FormatFixed5(top) + u"pt";
+    m_entries[u"padding-right"] = FormatFixed5(right) + u"pt";
+    m_entries[u"padding-bottom"] = FormatFixed5(bottom) + u"pt";
+}
+
+void VmlProperties::SetFontFamily(const std::u16string& family)
+{
+    // The quotes around the name are safe inside the apostrophe-delimited
+    // style; the name itself may hold any character.
+    m_entries[u"font-family"] = u"\"" + EscapeStyleText(family) + u"\", serif";
+}
+
+void VmlProperties::SetFontSize(float points)
+{
+    m_entries[u"font-size"] = FormatFixed5(points) + u"pt";
+}
+
+void VmlProperties::SetColor(uint32_t color)
+{
+    m_entries[u"color"] = ColorText(color);
+}
+
+void VmlProperties::SetFillColor(uint32_t color)
+{
+    m_entries[u"fillcolor"] = ColorText(color);
+}
+
+void VmlProperties::SetStrokeColor(uint32_t color)
+{
+    m_entries[u"strokecolor"] = ColorText(color);
+}
+
+void VmlProperties::SetFill(bool fill)
+{
+    m_entries[u"fill"] = fill ? u"true" : u"false";
+}
+
+void VmlProperties::SetStroke(bool stroke)
+{
+    m_entries[u"stroke"] = stroke ? u"true" : u"false";
+}
+
+void VmlProperties::SetOpacity(float opacity)
+{
+    m_entries[u"opacity"] = FormatGeneral(opacity);
+}
+
+void VmlProperties::SetStrokeWeight(float points)
+{
+    m_entries[u"strokeweight"] = FormatGeneral(points) + u"pt";
+}
+
+void VmlProperties::SetMiterLimit(float limit)
+{
+    m_entries[u"miterlimit"] = FormatGeneral(limit);
+}
+
+void VmlProperties::SetCoordOrigin(float x, float y)
+{
+    m_entries[u"coordorigin"] = CoordPair(x, y);
+}
+
+void VmlProperties::SetCoordSize(float width, float height)
+{
+    m_entries[u"coordsize"] = CoordPair(width, height);
+}
+
+void VmlProperties::SetLayoutFlow(int flow)
+{
+    static const char16_t* const kFlows[] = {
+        u"horizontal", u"vertical", u"vertical-ideographic", u"horizontal-ideographic"};
+    if (flow >= 0 && flow <= 3)
+        m_entries[u"layout-flow"] = kFlows[flow];
+}
+
+void VmlProperties::SetLayoutFlowAlt()
+{
+    m_entries[u"mso-layout-flow-alt"] = u"bottom-to-top";
+}
+
+void VmlProperties::SetTextAlign(int align)
+{
+    static const char16_t* const kAligns[] = {u"left", u"right", u"center", u"justify"};
+    if (align >= 0 && align <= 3)
+        m_entries[u"text-align"] = kAligns[align];
+}
+
+void VmlProperties::SetImageSource(const std::u16string& name)
+{
+    m_entries[u"src"] = u"wordml://" + name;
+}
+
+void VmlProperties::SetHref(const std::u16string& target)
+{
+    m_entries[u"href"] = target;
+}
+
+std::u16string WriteStyle(const VmlShape& shape, const VmlKeys& keys)
+{
+    std::u16string text = u"style='";
+    for (const std::u16string& key : keys) {
+        if (const std::u16string* value = shape.style.Find(key))
+            text += key + u":" + *value + u"; ";
+    }
+    if (shape.flipX || shape.flipY) {
+        text += u"flip:";
+        if (shape.flipX)
+            text += u"x";
+        if (shape.flipY)
+            text += u"y";
+        text += u";";
+    }
+    text += u"' ";
+    return text;
+}
+
+std::u16string WriteAttributes(const VmlProperties& properties, const VmlKeys& keys)
+{
+    std::u16string text;
+    for (const std::u16string& key : keys) {
+        if (const std::u16string* value = properties.Find(key))
+            text += key + u"=\"" + *value + u"\" ";
+    }
+    return text;
+}
+
+} // namespace Converter::WordConverter

@@ -1,0 +1,132 @@
+#include "docx/WordExporter.h"
+
+#include "docx/MainStream.h"
+#include "docx/PictureWriter.h"
+#include "docx/TableWriter.h"
+#include "docx/TextBlockWriter.h"
+#include "docx/VmlShape.h"
+#include "docx/WordArt.h"
+
+#include <platform/IgnoreError.h>
+
+#include <cmath>
+
+namespace Converter::WordConverter {
+
+namespace {
+
+// Halves away from zero.
+int RoundAngle(float angle)
+{
+    return static_cast<int>(angle >= 0 ? std::floor(angle + 0.5f) : std::ceil(angle - 0.5f));
+}
+
+} // namespace
+
+Common::Utf16Stream& WordExporter::Out()
+{
+    return m_context->stream->Stream();
+}
+
+void WordExporter::Visit(RotatedTextObject& object)
+{
+    if (m_context->wordArtPending) {
+        WriteWordArtShapeType(Out());
+        m_context->wordArtPending = false;
+    }
+    for (const RotatedTextLine& line : object.lines) {
+        WriteWordArt(Out(), m_context->fontRepository, object.angle, line.runs, object.mirrored ? 1.0f : 0.0f,
+            line.rect, m_zIndex, line.link);
+    }
+}
+
+void WordExporter::Visit(TextObject& object)
+{
+    const int angle = RoundAngle(object.angle);
+    const Math::Rectangle& r = object.rect;
+    WritingOrigin origin{r.x1, r.x2, false};
+    if (angle == 90 || angle == -270)
+        origin = {r.y2, r.y1, false};
+    else if (angle == 270 || angle == -90)
+        origin = {r.y1, r.y2, true};
+    Common::Utf16StringStream text;
+    WriteFrameParagraphs(*m_context, text, object.paragraphs, origin);
+    WriteTextFrame(Out(), text.str(), object.rect, object.angle, m_zIndex);
+}
+
+void WordExporter::Visit(TableObject& object)
+{
+    if (object.columnBoundaries.size() > kMaxColumnBoundaries)
+        return;
+    const std::u16string table = TableWriter(*m_context).WriteTable(object);
+    Common::Utf16StringStream frame;
+    WriteTextFrame(frame, table, object.rect, std::nullopt, m_zIndex);
+    Out() << frame.str();
+}
+
+void WordExporter::Visit(VectorImageObject& object)
+{
+    static const GraphicsParametrs kDefaults;
+    const GraphicsParametrs& parameters = object.parameters ? *object.parameters : kDefaults;
+    WriteVectorImage(Out(), object.path.segments, m_zIndex, parameters, object.GetLink());
+}
+
+void WordExporter::Visit(RasterImageObject& object)
+{
+    if (object.encodedData && object.encodedSize > 0) {
+        WriteRasterImage(Out(), *m_context, object.encodedData, static_cast<size_t>(object.encodedSize),
+            object.imageFrame, m_zIndex, object.GetLink());
+        return;
+    }
+    if (!object.imagePath.empty())
+        WriteImageFile(Out(), *m_context, object.imagePath, object.imageFrame, m_zIndex, object.GetLink());
+}
+
+void WriteTextFrame(Common::Utf16Stream& out, const std::u16string& content, const Math::Rectangle& rect,
+    std::optional<float> angle, int32_t zIndex)
+{
+    if (content.empty())
+        return;
+    VmlShape shape(out);
+    shape.style.SetPagePosition();
+    shape.style.SetZIndex(zIndex);
+    shape.style.SetMargins(0, 0, 0, 0);
+    shape.style.SetPadding(0, 0, 0, 0);
+    // y2 is the top edge. The frame is a little larger than the text so
+    // that Word does not wrap its last word.
+    shape.style.SetOffset(rect.x1, rect.y2);
+    shape.style.SetSize(std::fabs(rect.x2 - rect.x1) + 0.05f, std::fabs(rect.y2 - rect.y1) + 0.05f);
+    shape.attributes[u"stroke"] = u"false";
+    shape.attributes[u"fill"] = u"false";
+    if (angle) {
+        const int rounded = RoundAngle(*angle);
+        if (rounded == 270 || rounded == -90) {
+            shape.style.SetLayoutFlowAlt();
+            shape.style.SetLayoutFlow(1);
+        } else if (rounded == 90 || rounded == -270) {
+            shape.style.SetLayoutFlow(1);
+        }
+    }
+    const uint64_t start = out.Tell();
+    try {
+        out << u"<v:shape coordsize=\"21600,21600\" o:spt=\"202\" path=\"m,l,21600r21600,l21600,xe\" "
+            << WriteAttributes(shape.attributes, {u"id", u"stroke", u"fill"})
+            << WriteStyle(shape,
+                   {u"position", u"left", u"top", u"width", u"height", u"margin-left", u"margin-top", u"margin-right",
+                       u"margin-bottom", u"z-index", u"flip", u"mso-position-horizontal-relative",
+                       u"mso-position-vertical-relative"})
+            << u">\n";
+        out << u"<v:textbox "
+            << WriteStyle(shape,
+                   {u"layout-flow", u"padding-left", u"padding-top", u"padding-right", u"padding-bottom",
+                       u"mso-layout-flow-alt", u"margin-left", u"margin-top", u"margin-right", u"margin-bottom",
+                       u"mso-fit-shape-to-text"})
+            << u">\n";
+        out << u"<w:txbxContent>\n" << content << u"</w:txbxContent>\n</v:textbox>\n</v:shape>\n\n";
+    } catch (const Common::StreamFailure&) {
+        platform::IgnoreError("a frame the stream refuses is left out; what follows overwrites its start");
+        out.RewindTo(start);
+    }
+}
+
+} // namespace Converter::WordConverter
