@@ -63,6 +63,11 @@ body "$work/big.docx" | grep -q '<w:pgSz w:w="31674' || fail "a 2000 pt page is 
 
 [ "$(convert "$work/paragraphs.pdf" "$work/paragraphs.docx")" = 0x0 ] || fail "paragraphs page"
 /usr/bin/python3 "$here/flow_oracle.py" "$work/paragraphs.pdf" "$work/paragraphs.docx" || fail "main flow"
+# The block of a page's floating objects stands before its flow and must
+# not push the flow down.
+[ "$(convert "$work/numbered.pdf" "$work/numbered.docx")" = 0x0 ] || fail "numbered pages"
+/usr/bin/python3 "$here/flow_oracle.py" "$work/numbered.pdf" "$work/numbered.docx" --max-vertical-offset 0.15 \
+  || fail "flow under floating objects"
 # Each band of the two-column page is a section whose newspaper columns
 # start at the band's left margin and run to the page's right edge (right
 # margin 0); LibreOffice spreads such columns over the whole text width, so

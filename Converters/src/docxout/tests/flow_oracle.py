@@ -3,11 +3,13 @@
 the DOCX passes `unzip -t` and `xmllint`, python-docx finds paragraphs,
 LibreOffice converts it to PDF, and that PDF's text matches the source's.
 
-  flow_oracle.py SOURCE.pdf OUT.docx [--columns] [--min-f1 F] [--max-distance CM]
+  flow_oracle.py SOURCE.pdf OUT.docx [--columns] [--strict-columns] [--min-f1 F]
+                 [--max-distance CM] [--max-vertical-offset CM]
 
 Prints the word F1 of pdftotext's words (source against LibreOffice's PDF)
 and the median distance, in centimetres, between the box centres of words
-found once on the same page of both. With --columns the first page is a
+found once on the same page of both, and the median of their vertical
+offsets (held to --max-vertical-offset when given). With --columns the first page is a
 two-column page: the words of its left column must come before those of its
 right column in LibreOffice's PDF, and each column's x range must lie
 within 0.3 cm of the source's: the columns the DOCX's sections write, and
@@ -66,14 +68,21 @@ def boxes(pdf):
 
 
 def median_distance(source_pages, converted_pages):
+    """The median distance of the box centres of words found once on the
+    same page of both, and the median of their vertical offsets (positive:
+    lower in the converted page), in centimetres."""
     distances = []
+    offsets = []
     for source, converted in zip(source_pages, converted_pages):
         once_a = {w: b for w, b in _unique(source).items()}
         once_b = {w: b for w, b in _unique(converted).items()}
         for word in once_a.keys() & once_b.keys():
             (ax, ay), (bx, by) = once_a[word], once_b[word]
             distances.append(((ax - bx) ** 2 + (ay - by) ** 2) ** 0.5 * CM_PER_POINT)
-    return statistics.median(distances) if distances else float("inf")
+            offsets.append((by - ay) * CM_PER_POINT)
+    if not distances:
+        return float("inf"), float("inf")
+    return statistics.median(distances), statistics.median(offsets)
 
 
 def _unique(words):
@@ -153,6 +162,7 @@ def main():
     parser.add_argument("--strict-columns", action="store_true")
     parser.add_argument("--min-f1", type=float, default=0.90)
     parser.add_argument("--max-distance", type=float, default=1.0)
+    parser.add_argument("--max-vertical-offset", type=float)
     args = parser.parse_args()
     faults = []
     run("unzip", "-tq", args.docx)
@@ -176,10 +186,13 @@ def main():
             faults.append("F1 %.3f below %.2f" % (score, args.min_f1))
         source_pages, converted_pages = boxes(args.source), boxes(converted)
         print("pages %d %d" % (len(source_pages), len(converted_pages)))
-        distance = median_distance(source_pages, converted_pages)
+        distance, offset = median_distance(source_pages, converted_pages)
         print("median distance %.2f cm" % distance)
+        print("median vertical offset %.2f cm" % offset)
         if distance > args.max_distance:
             faults.append("median distance %.2f cm over %.2f" % (distance, args.max_distance))
+        if args.max_vertical_offset is not None and abs(offset) > args.max_vertical_offset:
+            faults.append("median vertical offset %.2f cm over %.2f" % (offset, args.max_vertical_offset))
         if args.columns:
             faults += column_check(source_pages[0], converted_pages[0], docx_columns(args.docx),
                                    args.strict_columns)
