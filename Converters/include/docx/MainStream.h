@@ -45,8 +45,9 @@ public:
     // CriticalDocumentException when the file cannot be written.
     void Open(Common::FileLocker& locker);
     // The block of a page's floating objects: one w:pict in the 2003
-    // dialect; in a DOCX body one paragraph whose objects each stand in a
-    // run of their own (readers drop a w:pict placed straight in the body).
+    // dialect; in a DOCX body one paragraph, one point high, whose objects
+    // each stand in a run of their own (readers drop a w:pict placed
+    // straight in the body).
     void BeginPicture();
     void EndPicture();
     // Around each object of the block: its run and w:pict in a DOCX body,

@@ -104,7 +104,11 @@ void MainStream::WriteBracket(const char16_t* line)
 
 void MainStream::BeginPicture()
 {
-    WriteBracket(m_docx ? u"<w:p>\n" : u"<w:pict>\n");
+    // The paragraph is one point high, which the first band's top margin
+    // leaves room for; a paragraph of the default height would push the
+    // page's flow down by a line.
+    WriteBracket(m_docx ? u"<w:p>\n<w:pPr>\n<w:spacing w:line=\"20.000\" w:lineRule=\"exact\"/>\n</w:pPr>\n"
+                        : u"<w:pict>\n");
 }
 
 void MainStream::EndPicture()

@@ -98,7 +98,8 @@ TEST(MainStream, PrologAndEpilogOfEachDialect)
         "xmlns:wx=\"http://schemas.microsoft.com/office/word/2003/auxHint\"\n"
         "xmlns:o=\"urn:schemas-microsoft-com:office:office\"\n"
         "xml:space=\"preserve\">\n"
-        "<w:body>\n<w:p>\n<w:r>\n<w:pict>\n</w:pict>\n</w:r>\n</w:p>\n</w:body>\n</w:document>\n");
+        "<w:body>\n<w:p>\n<w:pPr>\n<w:spacing w:line=\"20.000\" w:lineRule=\"exact\"/>\n</w:pPr>\n"
+        "<w:r>\n<w:pict>\n</w:pict>\n</w:r>\n</w:p>\n</w:body>\n</w:document>\n");
     // Finish wrote the package's parts.
     EXPECT_EQ(package.Parts().size(), 7u);
     SetWorkingFolder(u"");

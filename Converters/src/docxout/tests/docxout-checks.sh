@@ -1,12 +1,11 @@
 #!/usr/bin/env bash
 # The Word converter through docprobe convert-word (result codes, cancel and
 # partial save, passwords, bad input, nothing half-written, no package
-# folder left behind) and its main flow through flow_probe checked with
-# outside tools (flow_oracle.py).
-#   docxout-checks.sh DOCPROBE FLOW_PROBE
+# folder left behind) and its main flow checked with outside tools
+# (flow_oracle.py).
+#   docxout-checks.sh DOCPROBE
 set -euo pipefail
 docprobe=$1
-flow=$2
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -62,8 +61,21 @@ touch "$work/plainfile"
 [ "$(convert "$work/big.pdf" "$work/big.docx")" = 0x0 ] || fail "large page"
 body "$work/big.docx" | grep -q '<w:pgSz w:w="31674' || fail "a 2000 pt page is not 55.87 cm wide"
 
-"$flow" "$work/paragraphs.pdf" "$work/paragraphs.docx" > /dev/null || fail "flow_probe"
+[ "$(convert "$work/paragraphs.pdf" "$work/paragraphs.docx")" = 0x0 ] || fail "paragraphs page"
 /usr/bin/python3 "$here/flow_oracle.py" "$work/paragraphs.pdf" "$work/paragraphs.docx" || fail "main flow"
+# The block of a page's floating objects stands before its flow and must
+# not push the flow down.
+[ "$(convert "$work/numbered.pdf" "$work/numbered.docx")" = 0x0 ] || fail "numbered pages"
+/usr/bin/python3 "$here/flow_oracle.py" "$work/numbered.pdf" "$work/numbered.docx" --max-vertical-offset 0.15 \
+  || fail "flow under floating objects"
+# Each band of the two-column page is a section whose newspaper columns
+# start at the band's left margin and run to the page's right edge (right
+# margin 0); LibreOffice spreads such columns over the whole text width, so
+# its column edges and word positions are printed rather than held to
+# 0.3 cm; the columns the DOCX writes are.
+[ "$(convert "$work/two-columns.pdf" "$work/two-columns.docx")" = 0x0 ] || fail "two-column page"
+/usr/bin/python3 "$here/flow_oracle.py" "$work/two-columns.pdf" "$work/two-columns.docx" --columns \
+  --max-distance 1.5 || fail "two columns"
 # The tables chapter of the ReportLab user guide, where each cell names its
 # own row and column; left out when the guide is not installed.
 guide=/usr/share/doc/python-reportlab-doc/reportlab-userguide.pdf

@@ -3,14 +3,18 @@
 the DOCX passes `unzip -t` and `xmllint`, python-docx finds paragraphs,
 LibreOffice converts it to PDF, and that PDF's text matches the source's.
 
-  flow_oracle.py SOURCE.pdf OUT.docx [--columns] [--min-f1 F] [--max-distance CM]
+  flow_oracle.py SOURCE.pdf OUT.docx [--columns] [--strict-columns] [--min-f1 F]
+                 [--max-distance CM] [--max-vertical-offset CM]
 
 Prints the word F1 of pdftotext's words (source against LibreOffice's PDF)
 and the median distance, in centimetres, between the box centres of words
-found once on the same page of both. With --columns the first page is a
+found once on the same page of both, and the median of their vertical
+offsets (held to --max-vertical-offset when given). With --columns the first page is a
 two-column page: the words of its left column must come before those of its
 right column in LibreOffice's PDF, and each column's x range must lie
-within 0.3 cm of the source's. Exit 1 when a check fails.
+within 0.3 cm of the source's: the columns the DOCX's sections write, and
+with --strict-columns also those of LibreOffice's PDF. Exit 1 when a check
+fails.
 """
 import argparse
 import collections
@@ -64,14 +68,21 @@ def boxes(pdf):
 
 
 def median_distance(source_pages, converted_pages):
+    """The median distance of the box centres of words found once on the
+    same page of both, and the median of their vertical offsets (positive:
+    lower in the converted page), in centimetres."""
     distances = []
+    offsets = []
     for source, converted in zip(source_pages, converted_pages):
         once_a = {w: b for w, b in _unique(source).items()}
         once_b = {w: b for w, b in _unique(converted).items()}
         for word in once_a.keys() & once_b.keys():
             (ax, ay), (bx, by) = once_a[word], once_b[word]
             distances.append(((ax - bx) ** 2 + (ay - by) ** 2) ** 0.5 * CM_PER_POINT)
-    return statistics.median(distances) if distances else float("inf")
+            offsets.append((by - ay) * CM_PER_POINT)
+    if not distances:
+        return float("inf"), float("inf")
+    return statistics.median(distances), statistics.median(offsets)
 
 
 def _unique(words):
@@ -79,27 +90,67 @@ def _unique(words):
     return {w[0]: (w[1], w[2]) for w in words if counts[w[0]] == 1}
 
 
-def column_check(source_page, converted_page):
+def docx_columns(docx_path):
+    """The x range, in points, of every newspaper column the DOCX's sections
+    place (left margin, then each column's width and the space after it),
+    joined over all sections by column index."""
+    body = zipfile.ZipFile(docx_path).read("word/document.xml").decode("utf-16")
+    ranges = {}
+    for section in re.findall(r"<w:sectPr>.*?</w:sectPr>", body, re.S):
+        columns = re.findall(r'<w:col w:w="([\d.]+)"(?: w:space="([\d.]+)")?', section)
+        left = re.search(r'w:left="([\d.]+)"', section)
+        if len(columns) < 2 or not left:
+            continue
+        x = float(left.group(1))
+        for index, (width, space) in enumerate(columns):
+            x0, x1 = x / 20, (x + float(width)) / 20
+            low, high = ranges.get(index, (x0, x1))
+            ranges[index] = (min(low, x0), max(high, x1))
+            x += float(width) + float(space or 0)
+    return [ranges[i] for i in sorted(ranges)]
+
+
+def _extent(page, left):
+    """The x range of the words left (or right) of the page's middle."""
+    middle = (min(w[3] for w in page) + max(w[4] for w in page)) / 2
+    words = [w for w in page if (w[4] < middle if left else w[3] > middle)]
+    return (min(w[3] for w in words), max(w[4] for w in words)) if words else None
+
+
+def column_check(source_page, converted_page, written, strict):
+    """The two-column page: the left column's words come first in
+    LibreOffice's PDF, and the columns the DOCX writes lie within 0.3 cm of
+    the source's. LibreOffice's own column edges are printed, and binding
+    only with strict."""
     middle = (min(w[3] for w in source_page) + max(w[4] for w in source_page)) / 2
-    left = {w[0] for w in source_page if w[4] < middle}
-    right = {w[0] for w in source_page if w[3] > middle}
+    # Only words found once on both pages say which column they came from.
+    once = set(_unique(source_page)) & set(_unique(converted_page))
+    left = {w[0] for w in source_page if w[4] < middle and w[0] in once}
+    right = {w[0] for w in source_page if w[3] > middle and w[0] in once}
     order = [w[0] for w in converted_page]
     last_left = max((i for i, w in enumerate(order) if w in left), default=-1)
     first_right = min((i for i, w in enumerate(order) if w in right), default=len(order))
     faults = []
     if last_left > first_right:
         faults.append("right column text comes before the end of the left column")
-    for name, members in (("left", left), ("right", right)):
-        a = [w for w in source_page if w[0] in members]
-        b = [w for w in converted_page if w[0] in members]
-        if not b:
+    if len(written) != 2:
+        faults.append("the DOCX writes %d newspaper columns, not 2" % len(written))
+    for index, (name, source_range, converted_range) in enumerate(
+            (("left", _extent(source_page, True), _extent(converted_page, True)),
+             ("right", _extent(source_page, False), _extent(converted_page, False)))):
+        if converted_range is None:
             faults.append("%s column missing" % name)
             continue
-        for edge, pick in (("x0", lambda ws: min(w[3] for w in ws)), ("x1", lambda ws: max(w[4] for w in ws))):
-            delta = abs(pick(a) - pick(b)) * CM_PER_POINT
-            print("%s column %s: %.2f cm off" % (name, edge, delta))
-            if delta > 0.3:
-                faults.append("%s column %s off by %.2f cm" % (name, edge, delta))
+        for edge in (0, 1):
+            delta = abs(source_range[edge] - converted_range[edge]) * CM_PER_POINT
+            print("%s column x%d in LibreOffice's PDF: %.2f cm off" % (name, edge, delta))
+            if strict and delta > 0.3:
+                faults.append("%s column x%d off by %.2f cm in LibreOffice's PDF" % (name, edge, delta))
+            if index < len(written):
+                delta = abs(source_range[edge] - written[index][edge]) * CM_PER_POINT
+                print("%s column x%d as written: %.2f cm off" % (name, edge, delta))
+                if delta > 0.3:
+                    faults.append("%s column x%d written %.2f cm off" % (name, edge, delta))
     return faults
 
 
@@ -108,8 +159,10 @@ def main():
     parser.add_argument("source")
     parser.add_argument("docx")
     parser.add_argument("--columns", action="store_true")
+    parser.add_argument("--strict-columns", action="store_true")
     parser.add_argument("--min-f1", type=float, default=0.90)
     parser.add_argument("--max-distance", type=float, default=1.0)
+    parser.add_argument("--max-vertical-offset", type=float)
     args = parser.parse_args()
     faults = []
     run("unzip", "-tq", args.docx)
@@ -133,12 +186,16 @@ def main():
             faults.append("F1 %.3f below %.2f" % (score, args.min_f1))
         source_pages, converted_pages = boxes(args.source), boxes(converted)
         print("pages %d %d" % (len(source_pages), len(converted_pages)))
-        distance = median_distance(source_pages, converted_pages)
+        distance, offset = median_distance(source_pages, converted_pages)
         print("median distance %.2f cm" % distance)
+        print("median vertical offset %.2f cm" % offset)
         if distance > args.max_distance:
             faults.append("median distance %.2f cm over %.2f" % (distance, args.max_distance))
+        if args.max_vertical_offset is not None and abs(offset) > args.max_vertical_offset:
+            faults.append("median vertical offset %.2f cm over %.2f" % (offset, args.max_vertical_offset))
         if args.columns:
-            faults += column_check(source_pages[0], converted_pages[0])
+            faults += column_check(source_pages[0], converted_pages[0], docx_columns(args.docx),
+                                   args.strict_columns)
     for fault in faults:
         print("FAULT " + fault)
     return 1 if faults else 0

@@ -1,6 +1,7 @@
 #!/usr/bin/python3
-"""Makes the PDFs of the main-flow checks: a two-column page and a page of
-paragraphs, a heading and indented lines.
+"""Makes the PDFs of the main-flow checks: a two-column page, a page of
+paragraphs, a heading and indented lines, and three pages each with a
+number too narrow for the flow.
 
   make_flow_fixtures.py OUTDIR
 """
@@ -8,6 +9,7 @@ import sys
 
 from reportlab.lib.pagesizes import A4
 from reportlab.lib.styles import getSampleStyleSheet
+from reportlab.pdfgen import canvas
 from reportlab.platypus import BaseDocTemplate, Frame, PageTemplate, Paragraph, SimpleDocTemplate
 
 WORDS = ("alpha beta gamma delta epsilon zeta theta iota kappa lambda omicron sigma tau upsilon phi chi psi "
@@ -40,6 +42,21 @@ def paragraphs(path):
     doc.build(story)
 
 
+def numbered(path):
+    """A number narrower than half an inch is floating, not flow text: each
+    page holds a block of floating objects before its flow."""
+    c = canvas.Canvas(path, pagesize=A4)
+    for page in range(3):
+        c.setFont("Helvetica", 10)
+        c.drawString(72, 790, "Page %d begins with this line, and its number stands alone" % page)
+        c.drawString(72, 770, "under it, narrower than half an inch:")
+        c.drawString(300, 770, "%d" % (page + 1))
+        c.drawString(72, 750, "and the text goes on after the number of page %d" % page)
+        c.showPage()
+    c.save()
+
+
 if __name__ == "__main__":
     two_columns(sys.argv[1] + "/two-columns.pdf")
     paragraphs(sys.argv[1] + "/paragraphs.pdf")
+    numbered(sys.argv[1] + "/numbered.pdf")
