@@ -7,23 +7,27 @@ namespace Olepane {
 
 PDFViewerApp::PDFViewerApp(ViewerLifecycle lifecycle) : lifecycle_(std::move(lifecycle)) {}
 
-PDFViewerApp::~PDFViewerApp() {
+PDFViewerApp::~PDFViewerApp()
+{
     Stop();
     if (startup_ && startup_->joinable())
         startup_->join();
 }
 
-void PDFViewerApp::Log(int level, const std::string& line) const {
+void PDFViewerApp::Log(int level, const std::string& line) const
+{
     if (lifecycle_.log)
         lifecycle_.log(level, line);
 }
 
-void PDFViewerApp::Notify(const char* event) const {
+void PDFViewerApp::Notify(const char* event) const
+{
     if (lifecycle_.notify)
         lifecycle_.notify(event);
 }
 
-void PDFViewerApp::Start() {
+void PDFViewerApp::Start()
+{
     std::lock_guard hold(startLock_);
     int32_t s = state_.load();
     if (s == kInitializing || s == kInitialized)
@@ -45,13 +49,15 @@ void PDFViewerApp::Start() {
     startup_ = std::make_unique<std::thread>([this] { Init(); });
 }
 
-bool PDFViewerApp::WaitReady() {
+bool PDFViewerApp::WaitReady()
+{
     std::unique_lock lock(ready_.mutex);
     ready_.cv.wait(lock, [&] { return ready_.set; });
     return ready_.ok;
 }
 
-void PDFViewerApp::SignalReady(bool ok) {
+void PDFViewerApp::SignalReady(bool ok)
+{
     {
         std::lock_guard lock(ready_.mutex);
         if (ready_.set && ready_.ok)
@@ -62,7 +68,8 @@ void PDFViewerApp::SignalReady(bool ok) {
     ready_.cv.notify_all();
 }
 
-void PDFViewerApp::SplashAll(void (SplashModel::*call)()) {
+void PDFViewerApp::SplashAll(void (SplashModel::*call)())
+{
     std::lock_guard hold(splashLock_);
     for (const auto& m : splashModels_) {
         try {
@@ -73,7 +80,8 @@ void PDFViewerApp::SplashAll(void (SplashModel::*call)()) {
     }
 }
 
-void PDFViewerApp::SetSplashActionTitle(const std::u16string& title) {
+void PDFViewerApp::SetSplashActionTitle(const std::u16string& title)
+{
     std::lock_guard hold(splashLock_);
     for (const auto& m : splashModels_) {
         try {
@@ -84,7 +92,8 @@ void PDFViewerApp::SetSplashActionTitle(const std::u16string& title) {
     }
 }
 
-void PDFViewerApp::AddSplashModel(std::shared_ptr<SplashModel> model) {
+void PDFViewerApp::AddSplashModel(std::shared_ptr<SplashModel> model)
+{
     if (!model)
         return;
     std::lock_guard hold(splashLock_);
@@ -99,7 +108,8 @@ void PDFViewerApp::AddSplashModel(std::shared_ptr<SplashModel> model) {
     splashModels_.insert(std::move(model));
 }
 
-void PDFViewerApp::RemoveSplashModel(const SplashModel* model) {
+void PDFViewerApp::RemoveSplashModel(const SplashModel* model)
+{
     std::lock_guard hold(splashLock_);
     for (auto it = splashModels_.begin(); it != splashModels_.end(); ++it)
         if (it->get() == model) {
@@ -108,7 +118,8 @@ void PDFViewerApp::RemoveSplashModel(const SplashModel* model) {
         }
 }
 
-void PDFViewerApp::RunChain() {
+void PDFViewerApp::RunChain()
+{
     auto stopped = [&] { return stopRequest_.load() != 0; };
     auto step = [&](const std::function<void()>& f) {
         if (f)
@@ -176,7 +187,8 @@ void PDFViewerApp::RunChain() {
     Notify("UIIsInitialized");
 }
 
-void PDFViewerApp::Init() {
+void PDFViewerApp::Init()
+{
     try {
         RunChain();
         // The chain ends with the same step, so an uninterrupted start-up
@@ -198,7 +210,8 @@ void PDFViewerApp::Init() {
     state_.compare_exchange_strong(expected, stopRequest_.load() ? kStopping : kInitialized);
 }
 
-void PDFViewerApp::Stop() {
+void PDFViewerApp::Stop()
+{
     std::lock_guard hold(startLock_);
     int32_t s = state_.load();
     if (s == kNotStarted || s >= kStopping)
@@ -208,8 +221,12 @@ void PDFViewerApp::Stop() {
             state_.store(kStopping);
             stopRequest_.store(1);
         }
-        if (startup_->joinable())
-            startup_->join();
+        try {
+            if (startup_->joinable())
+                startup_->join();
+        } catch (const std::exception& e) {
+            Log(1, std::string("Cleanup error! ") + e.what());
+        }
         startup_.reset();
     }
     state_.store(kStopping);

@@ -30,16 +30,16 @@ public:
 // The lifecycle steps the start-up chain runs, in order. Each may throw;
 // a throw from InitUIService (or any step) is a critical error.
 struct ViewerLifecycle {
-    std::function<void()> init;             // crash handler, modules root, session, locale
-    std::function<bool()> initUIService;    // false: no "UIService"
+    std::function<void()> init;          // crash handler, modules root, session, locale
+    std::function<bool()> initUIService; // false: no "UIService"
     std::function<void(std::function<void(const std::u16string&)>)> preloadModules; // (title sink)
-    std::function<void()> initCore;         // the PDF core and JavaScript
+    std::function<void()> initCore;                                                 // the PDF core and JavaScript
     std::function<void()> loadUserSettings;
     std::function<void()> loadPlugins;
     std::function<void()> initPlugins;
     std::function<void()> deinitPlugins;
     std::function<void()> unloadPlugins;
-    std::function<void()> cleanupCore;      // destroys the core initialiser
+    std::function<void()> cleanupCore; // destroys the core initialiser
     std::function<void(const std::string& event)> notify;
     std::function<void(int level, const std::string& line)> log;
 };

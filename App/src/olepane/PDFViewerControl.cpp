@@ -9,7 +9,8 @@
 namespace Olepane {
 namespace {
 
-std::string ToUtf8(const std::u16string& s) {
+std::string ToUtf8(const std::u16string& s)
+{
     std::string out;
     charsetkit::Utf16ToUtf8(s, &out);
     return out;
@@ -19,19 +20,24 @@ std::string ToUtf8(const std::u16string& s) {
 
 PDFViewerControl::PDFViewerControl(PDFViewerApp& app, MainFrameFactory* factory, AcceleratorEngine* engine,
     std::function<void(int, const std::string&)> log)
-    : app_(app), factory_(factory), engine_(engine), log_(std::move(log)) {}
+    : app_(app), factory_(factory), engine_(engine), log_(std::move(log))
+{
+}
 
-PDFViewerControl::~PDFViewerControl() {
+PDFViewerControl::~PDFViewerControl()
+{
     if (created_)
         Destroy();
 }
 
-void PDFViewerControl::Log(int level, const std::string& line) const {
+void PDFViewerControl::Log(int level, const std::string& line) const
+{
     if (log_)
         log_(level, line);
 }
 
-bool PDFViewerControl::Create(uint32_t parent, std::string& error) {
+bool PDFViewerControl::Create(uint32_t parent, std::string& error)
+{
     if (created_) {
         error = "The control's window exists already";
         return false;
@@ -87,7 +93,8 @@ bool PDFViewerControl::Create(uint32_t parent, std::string& error) {
     return true;
 }
 
-HRESULT PDFViewerControl::OpenDocument(const std::u16string* path) {
+HRESULT PDFViewerControl::OpenDocument(const std::u16string* path)
+{
     if (path == nullptr || path->empty())
         return kE_INVALIDARG;
     std::lock_guard hold(lock_);
@@ -111,13 +118,15 @@ HRESULT PDFViewerControl::OpenDocument(const std::u16string* path) {
     return kS_OK;
 }
 
-void PDFViewerControl::Resize(int32_t width, int32_t height) {
+void PDFViewerControl::Resize(int32_t width, int32_t height)
+{
     std::lock_guard hold(lock_);
     if (model_ && frameWindow_ != 0)
         model_->Resize(width, height - 1);
 }
 
-HRESULT PDFViewerControl::TranslateAccelerator(const uint32_t* message) {
+HRESULT PDFViewerControl::TranslateAccelerator(const uint32_t* message)
+{
     if (message == nullptr)
         return kE_INVALIDARG;
     if (engine_ == nullptr)
@@ -133,7 +142,8 @@ HRESULT PDFViewerControl::TranslateAccelerator(const uint32_t* message) {
     return handled ? kS_OK : kS_FALSE;
 }
 
-void PDFViewerControl::Destroy() {
+void PDFViewerControl::Destroy()
+{
     if (!created_)
         return;
     created_ = false;
@@ -147,14 +157,11 @@ void PDFViewerControl::Destroy() {
     --app_.liveWindows();
 }
 
-HRESULT CanUnloadNow(PDFViewerApp& app, int32_t moduleLocks) {
+HRESULT CanUnloadNow(PDFViewerApp& app, int32_t moduleLocks)
+{
     if (moduleLocks > 0 || app.liveWindows().load() > 0)
         return kS_FALSE;
-    try {
-        app.Stop();
-    } catch (const std::exception&) {
-        // A failing cleanup does not keep the module loaded.
-    }
+    app.Stop(); // reports its own failures; a failing cleanup does not keep the module loaded
     return kS_OK;
 }
 

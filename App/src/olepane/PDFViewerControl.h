@@ -37,12 +37,12 @@ struct MainFrameOpenRequest {
 class MainFrameModel {
 public:
     virtual ~MainFrameModel() = default;
-    virtual void FrameWindowKnown() = 0;                   // entry 0
-    virtual uint32_t FrameWindow() = 0;                    // entries 8 and 18
-    virtual std::shared_ptr<SplashModel> Splash() = 0;     // entry 9 "UISplashModel"
+    virtual void FrameWindowKnown() = 0;                     // entry 0
+    virtual uint32_t FrameWindow() = 0;                      // entries 8 and 18
+    virtual std::shared_ptr<SplashModel> Splash() = 0;       // entry 9 "UISplashModel"
     virtual int32_t Open(const MainFrameOpenRequest& r) = 0; // entry 15; 0 accepted
     virtual void Resize(int32_t width, int32_t height) = 0;
-    virtual void Close() = 0;                              // WM_CLOSE to the frame window
+    virtual void Close() = 0; // WM_CLOSE to the frame window
 };
 
 // "UIMainFrameFactoryAx": makes a root frame (PushParam "UIMainFrameMode",

@@ -1,6 +1,7 @@
 #include "GettingStartedFrame.h"
 
 #include <charsetkit/Strings.h>
+#include <win/InstanceFolder.h>
 #include <win/WinException.h>
 
 #include <cstdio>
@@ -8,18 +9,17 @@
 
 namespace Welcomepane {
 
-extern const unsigned char kResourceArchive[];
-extern const size_t kResourceArchiveSize;
-
 namespace {
 
-std::string ToUtf8(const std::u16string& s) {
+std::string ToUtf8(const std::u16string& s)
+{
     std::string out;
     charsetkit::Utf16ToUtf8(s, &out);
     return out;
 }
 
-std::u16string ToUtf16(const std::string& s) {
+std::u16string ToUtf16(const std::string& s)
+{
     std::u16string out;
     charsetkit::Utf8ToUtf16(s, &out);
     return out;
@@ -27,13 +27,14 @@ std::u16string ToUtf16(const std::string& s) {
 
 } // namespace
 
-bool RegisterResources(uiengine::ResourceRegistry& engine) {
+bool RegisterResources(uiengine::ResourceRegistry& engine)
+{
     // One flag per loaded module, as the archive is the module's own.
     static bool registered = false;
     if (registered)
         return true;
-    auto archive = uiengine::ResourceArchive::FromZip(
-        std::string_view(reinterpret_cast<const char*>(kResourceArchive), kResourceArchiveSize));
+    auto archive = uiengine::ResourceArchive::FromZip(std::string_view(reinterpret_cast<const char*>(kResourceArchive),
+        kResourceArchiveSize));
     if (!archive)
         return false;
     engine.Register(std::move(archive));
@@ -41,24 +42,27 @@ bool RegisterResources(uiengine::ResourceRegistry& engine) {
     return true;
 }
 
-std::u16string GettingStartedInstanceName(const std::u16string& product, uint32_t sessionId) {
-    char suffix[32];
-    std::snprintf(suffix, sizeof suffix, " - BE%04u", sessionId);
-    return product + u" - GettingStarted" + ToUtf16(suffix);
+std::u16string GettingStartedInstanceName(const std::u16string& product, uint32_t sessionId)
+{
+    // The desktop program's getting-started kind builds the same name.
+    return WinCommon::BuildInstanceName(product, u"GettingStarted", sessionId);
 }
 
-GettingStartedFrame::~GettingStartedFrame() {
+GettingStartedFrame::~GettingStartedFrame()
+{
     handler_.reset();
     if (window_ != 0 && env_.windows != nullptr)
         env_.windows->DestroyWindow(window_);
 }
 
-void GettingStartedFrame::Log(int level, const std::string& line) const {
+void GettingStartedFrame::Log(int level, const std::string& line) const
+{
     if (env_.log)
         env_.log(level, line);
 }
 
-int32_t GettingStartedFrame::Initialize(const void* context) {
+int32_t GettingStartedFrame::Initialize(const void* context)
+{
     if (context == nullptr)
         return kBadArgument;
     if (page_)
@@ -111,25 +115,32 @@ int32_t GettingStartedFrame::Initialize(const void* context) {
             env_.publish(instance, window_);
     } catch (const WinCommon::WinException& error) {
         Log(1, "Fail to get access to \"" + ToUtf8(instance) + "\" application kernel objects. " + error.what());
+    } catch (const WinCommon::Exception& error) {
+        // Not a system failure: the shared record itself is unusable.
+        Log(1, error.what());
+        return kStdException;
     }
     return kOk;
 }
 
-void GettingStartedFrame::Retranslate() {
+void GettingStartedFrame::Retranslate()
+{
     if (page_)
         TranslatePage(*page_, [&](const std::string& key, const std::string& source) {
             return env_.translate ? env_.translate(key, source) : source;
         });
 }
 
-int32_t GettingStartedFrame::Show() {
+int32_t GettingStartedFrame::Show()
+{
     if (!page_)
         return kFalse;
     env_.windows->Show(window_);
     return kOk;
 }
 
-int32_t GettingStartedFrame::Close() {
+int32_t GettingStartedFrame::Close()
+{
     if (!page_)
         return kFalse;
     env_.windows->DestroyWindow(window_);
@@ -137,7 +148,8 @@ int32_t GettingStartedFrame::Close() {
     return kOk;
 }
 
-int32_t GettingStartedFrame::GetWindowHandle(uint32_t* out) const {
+int32_t GettingStartedFrame::GetWindowHandle(uint32_t* out) const
+{
     if (out == nullptr)
         return kBadArgument;
     if (!page_)

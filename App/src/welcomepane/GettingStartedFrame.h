@@ -19,6 +19,10 @@ namespace Welcomepane {
 inline constexpr const char* kPagePath = "getting-started/getting-started.htm";
 inline constexpr int32_t kAlreadyInitialized = 8;
 
+// The module's resource archive, made at build time.
+extern const unsigned char kResourceArchive[];
+extern const size_t kResourceArchiveSize;
+
 // Hands the module's archive to the engine once per module; later calls do
 // nothing. False when the archive could not be read.
 bool RegisterResources(uiengine::ResourceRegistry& engine);
@@ -42,7 +46,7 @@ struct FrameEnvironment {
     uint32_t sessionId = 0;
 };
 
-// "%1% - %2%" of the product and "GettingStarted", then " - BE%04d".
+// The instance name of the start page in this session.
 std::u16string GettingStartedInstanceName(const std::u16string& product, uint32_t sessionId);
 
 class GettingStartedFrame {

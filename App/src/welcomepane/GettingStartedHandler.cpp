@@ -3,15 +3,16 @@
 namespace Welcomepane {
 namespace {
 
-constexpr const char* kPanelNames[PanelID::Count] = {"panel-default", "panel-view", "panel-create",
-    "panel-convert", "panel-edit", "panel-insert", "panel-review", "panel-forms", "panel-secure", "panel-ocr"};
+constexpr const char* kPanelNames[PanelID::Count] = {"panel-default", "panel-view", "panel-create", "panel-convert",
+    "panel-edit", "panel-insert", "panel-review", "panel-forms", "panel-secure", "panel-ocr"};
 
 constexpr const char* kStrips = "div[class=\"strip\"]";
 constexpr const char* kCheckBox = "#DonotShowWindow";
 
 } // namespace
 
-const char* PanelName(int32_t id) {
+const char* PanelName(int32_t id)
+{
     if (id < 0 || id >= PanelID::Count)
         return kPanelNames[PanelID::Default];
     return kPanelNames[id];
@@ -19,16 +20,21 @@ const char* PanelName(int32_t id) {
 
 GettingStartedHandler::GettingStartedHandler(uiengine::Document& page, uiengine::WindowSystem& ws,
     uiengine::WindowHandle window, TypedValue::Record<bool>& showAtStart)
-    : page_(page), ws_(ws), window_(window), showAtStart_(showAtStart) {
+    : page_(page), ws_(ws), window_(window), showAtStart_(showAtStart)
+{
     // The tab behaviour reports the panels it opens as expansion events.
     page_.SetEventSink([this](uint32_t code, uiengine::Element* target, uiengine::Element*) {
         HandleEvent(code, target);
     });
 }
 
-GettingStartedHandler::~GettingStartedHandler() { page_.SetEventSink(nullptr); }
+GettingStartedHandler::~GettingStartedHandler()
+{
+    page_.SetEventSink(nullptr);
+}
 
-void GettingStartedHandler::Attached() {
+void GettingStartedHandler::Attached()
+{
     SelectPanel(PanelID::Default);
     if (uiengine::Element* box = page_.SelectFirst(kCheckBox)) {
         const bool show = TypedValue::Get(showAtStart_);
@@ -37,7 +43,8 @@ void GettingStartedHandler::Attached() {
     }
 }
 
-void GettingStartedHandler::SetCompact(bool compact) {
+void GettingStartedHandler::SetCompact(bool compact)
+{
     for (uiengine::Element* strip : page_.Select(kStrips)) {
         if (compact)
             strip->SetAttribute("compact", "");
@@ -46,7 +53,8 @@ void GettingStartedHandler::SetCompact(bool compact) {
     }
 }
 
-void GettingStartedHandler::SelectPanel(int32_t id) {
+void GettingStartedHandler::SelectPanel(int32_t id)
+{
     uiengine::Element* menu = page_.SelectFirst("#TabsMenu");
     if (menu == nullptr)
         return;
@@ -56,7 +64,8 @@ void GettingStartedHandler::SelectPanel(int32_t id) {
         SetCompact(false);
 }
 
-int32_t GettingStartedHandler::HandleEvent(uint32_t code, uiengine::Element* target) {
+int32_t GettingStartedHandler::HandleEvent(uint32_t code, uiengine::Element* target)
+{
     if (target == nullptr)
         return 1;
     if (code == uiengine::kEventButtonClick) {

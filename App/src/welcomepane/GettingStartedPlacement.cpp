@@ -9,11 +9,15 @@ namespace {
 
 using uiengine::kUseDefault;
 
-int32_t Clamp32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
+int32_t Clamp32(int64_t v)
+{
+    return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+}
 
 // wcstol with base 10 over a 32-bit long: optional blanks and sign, then
 // digits; out-of-range values saturate. Empty when no digit starts the text.
-std::optional<int32_t> ParseLong(std::u16string_view s) {
+std::optional<int32_t> ParseLong(std::u16string_view s)
+{
     size_t i = 0;
     while (i < s.size() && (s[i] == u' ' || (s[i] >= u'\t' && s[i] <= u'\r')))
         ++i;
@@ -30,20 +34,23 @@ std::optional<int32_t> ParseLong(std::u16string_view s) {
 
 } // namespace
 
-std::u16string GettingStartedTitle(const std::u16string& product, const std::u16string& translatedWord) {
+std::u16string GettingStartedTitle(const std::u16string& product, const std::u16string& translatedWord)
+{
     if (product.empty())
         return translatedWord;
     return product + u" - " + translatedWord;
 }
 
-std::optional<uiengine::Rect> ParseMainFramePosition(std::u16string_view value) {
+std::optional<uiengine::Rect> ParseMainFramePosition(std::u16string_view value)
+{
     std::u16string_view parts[4];
     size_t count = 0, start = 0;
     for (;;) {
         size_t end = value.find(u';', start);
         if (count == 4)
             return std::nullopt;
-        parts[count++] = value.substr(start, end == std::u16string_view::npos ? std::u16string_view::npos : end - start);
+        parts[count++] =
+            value.substr(start, end == std::u16string_view::npos ? std::u16string_view::npos : end - start);
         if (end == std::u16string_view::npos)
             break;
         start = end + 1;
@@ -58,7 +65,8 @@ std::optional<uiengine::Rect> ParseMainFramePosition(std::u16string_view value) 
 }
 
 void PlaceBeforeCreation(GettingStartedUIWndCreationStrategy& strategy, const std::optional<uiengine::Rect>& saved,
-    const uiengine::WindowSystem& ws) {
+    const uiengine::WindowSystem& ws)
+{
     if (!saved) {
         strategy.x = 0;
         strategy.y = 0;
@@ -69,19 +77,22 @@ void PlaceBeforeCreation(GettingStartedUIWndCreationStrategy& strategy, const st
     strategy.y = Clamp32(int64_t{area.top} + (int64_t{area.bottom} - area.top) / 2 - 300);
 }
 
-int32_t GettingStartedUIWndCreationStrategy::Register(uiengine::WindowSystem& ws) const {
+int32_t GettingStartedUIWndCreationStrategy::Register(uiengine::WindowSystem& ws) const
+{
     if (className.empty())
         return kBadArgument;
     ws.RegisterClass(className); // a second registration finds the class
     return kOk;
 }
 
-uiengine::WindowHandle GettingStartedUIWndCreationStrategy::Create(uiengine::WindowSystem& ws) const {
+uiengine::WindowHandle GettingStartedUIWndCreationStrategy::Create(uiengine::WindowSystem& ws) const
+{
     return ws.CreateWindow(className, title, style, x, y, width, height);
 }
 
 int32_t GettingStartedUIWndCreationStrategy::SetDefaultPosition(uiengine::WindowSystem& ws,
-    uiengine::WindowHandle window, int32_t proposedWidth, int32_t proposedHeight) const {
+    uiengine::WindowHandle window, int32_t proposedWidth, int32_t proposedHeight) const
+{
     if (window == 0 || !ws.IsWindow(window))
         return kBadArgument;
     const bool positionUnset = x == kUseDefault || y == kUseDefault;

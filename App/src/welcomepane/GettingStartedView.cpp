@@ -9,14 +9,16 @@ constexpr const char* kSourceToken = "__l_o_c_a_l_e__t_o_k_e_n__";
 // Keys longer than this are cut: translation keys are short names.
 constexpr size_t kMaxKeyLength = 260;
 
-std::string FirstText(const uiengine::Document& page, const char* selector) {
+std::string FirstText(const uiengine::Document& page, const char* selector)
+{
     uiengine::Element* e = page.SelectFirst(selector);
     return e ? e->text() : std::string();
 }
 
 } // namespace
 
-size_t TranslatePage(uiengine::Document& page, const Translator& translate) {
+size_t TranslatePage(uiengine::Document& page, const Translator& translate)
+{
     size_t changed = 0;
     for (uiengine::Element* e : page.Select("[localize]")) {
         std::string source = e->Attribute(kSourceToken).value_or("");
@@ -37,7 +39,8 @@ size_t TranslatePage(uiengine::Document& page, const Translator& translate) {
     return changed;
 }
 
-size_t FillBrandVariables(uiengine::Document& page, const BrandTexts& brand) {
+size_t FillBrandVariables(uiengine::Document& page, const BrandTexts& brand)
+{
     size_t filled = 0;
     for (uiengine::Element* e : page.Select("[dvar]")) {
         const std::string name = e->Attribute("dvar").value_or("");
@@ -58,7 +61,8 @@ size_t FillBrandVariables(uiengine::Document& page, const BrandTexts& brand) {
     return filled;
 }
 
-std::string PageTitle(const uiengine::Document& page, const std::string& product) {
+std::string PageTitle(const uiengine::Document& page, const std::string& product)
+{
     std::string title = FirstText(page, "head > #wnd-title");
     if (!title.empty())
         return title;
@@ -68,7 +72,8 @@ std::string PageTitle(const uiengine::Document& page, const std::string& product
     return FirstText(page, "body .TitleDiv");
 }
 
-void ModalShade::On(uiengine::Document& page, bool ready) {
+void ModalShade::On(uiengine::Document& page, bool ready)
+{
     if (shaded_)
         return;
     if (ready) {
@@ -79,7 +84,8 @@ void ModalShade::On(uiengine::Document& page, bool ready) {
     shaded_ = true;
 }
 
-void ModalShade::Off(uiengine::Document& page, bool ready) {
+void ModalShade::Off(uiengine::Document& page, bool ready)
+{
     if (!shaded_ || !ready)
         return;
     if (uiengine::Element* parent = page.SelectFirst("#ShadowParentDiv"))

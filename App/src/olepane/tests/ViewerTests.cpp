@@ -16,11 +16,13 @@ struct Gate {
     std::mutex m;
     std::condition_variable cv;
     bool open = false;
-    void Wait() {
+    void Wait()
+    {
         std::unique_lock l(m);
         cv.wait(l, [&] { return open; });
     }
-    void Open() {
+    void Open()
+    {
         {
             std::lock_guard l(m);
             open = true;
@@ -33,11 +35,13 @@ struct Recorder {
     std::mutex m;
     std::vector<std::string> events;
     std::vector<std::u16string> titles;
-    void Add(const std::string& e) {
+    void Add(const std::string& e)
+    {
         std::lock_guard l(m);
         events.push_back(e);
     }
-    size_t Count(const std::string& e) {
+    size_t Count(const std::string& e)
+    {
         std::lock_guard l(m);
         return static_cast<size_t>(std::count(events.begin(), events.end(), e));
     }
@@ -47,7 +51,8 @@ struct FakeSplash : SplashModel {
     Recorder& r;
     explicit FakeSplash(Recorder& rec) : r(rec) {}
     void Show() override { r.Add("splash-show"); }
-    void SetActionTitle(const std::u16string& t) override {
+    void SetActionTitle(const std::u16string& t) override
+    {
         std::lock_guard l(r.m);
         r.titles.push_back(t);
     }
@@ -59,13 +64,15 @@ struct FakeModel : MainFrameModel {
     std::vector<std::u16string>& opened;
     std::shared_ptr<FakeSplash> splash;
     int32_t refuse = 0;
-    explicit FakeModel(Recorder& rec, std::vector<std::u16string>& o) : r(rec), opened(o) {
+    explicit FakeModel(Recorder& rec, std::vector<std::u16string>& o) : r(rec), opened(o)
+    {
         splash = std::make_shared<FakeSplash>(rec);
     }
     void FrameWindowKnown() override {}
     uint32_t FrameWindow() override { return 0x2000; }
     std::shared_ptr<SplashModel> Splash() override { return splash; }
-    int32_t Open(const MainFrameOpenRequest& req) override {
+    int32_t Open(const MainFrameOpenRequest& req) override
+    {
         opened.push_back(req.path);
         return refuse;
     }
@@ -78,13 +85,15 @@ struct FakeFactory : MainFrameFactory {
     std::vector<uint32_t> modes;
     std::vector<std::u16string> opened;
     explicit FakeFactory(Recorder& rec) : r(rec) {}
-    std::unique_ptr<MainFrameModel> CreateFrame(uint32_t mode, uint32_t, uint32_t) override {
+    std::unique_ptr<MainFrameModel> CreateFrame(uint32_t mode, uint32_t, uint32_t) override
+    {
         modes.push_back(mode);
         return std::make_unique<FakeModel>(r, opened);
     }
 };
 
-ViewerLifecycle Lifecycle(Recorder& r, Gate* coreGate = nullptr, bool failUI = false) {
+ViewerLifecycle Lifecycle(Recorder& r, Gate* coreGate = nullptr, bool failUI = false)
+{
     ViewerLifecycle l;
     l.initUIService = [failUI] { return !failUI; };
     l.initCore = [coreGate] {
@@ -95,7 +104,8 @@ ViewerLifecycle Lifecycle(Recorder& r, Gate* coreGate = nullptr, bool failUI = f
     return l;
 }
 
-void WaitForState(PDFViewerApp& app, int32_t state) {
+void WaitForState(PDFViewerApp& app, int32_t state)
+{
     for (int i = 0; i < 5000 && app.state() != state; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     ASSERT_EQ(app.state(), state);
@@ -103,7 +113,8 @@ void WaitForState(PDFViewerApp& app, int32_t state) {
 
 } // namespace
 
-TEST(ViewerApp, TwoControlsShareOneStartUpAndTheModesFollowItsState) {
+TEST(ViewerApp, TwoControlsShareOneStartUpAndTheModesFollowItsState)
+{
     Recorder r;
     Gate gate;
     PDFViewerApp app(Lifecycle(r, &gate));
@@ -137,8 +148,9 @@ TEST(ViewerApp, TwoControlsShareOneStartUpAndTheModesFollowItsState) {
     r.events.clear();
     EXPECT_EQ(CanUnloadNow(app, 0), kS_OK);
     EXPECT_EQ(app.state(), kFinished);
-    EXPECT_EQ(r.events, (std::vector<std::string>{"UIIsFinished", "PluginsDeinitializing", "PluginsDeinitialized",
-                            "UIAppIsCleaningUp", "AppIsCleaningUp", "PluginsUnloading", "PluginsUnloaded"}));
+    EXPECT_EQ(r.events,
+        (std::vector<std::string>{"UIIsFinished", "PluginsDeinitializing", "PluginsDeinitialized", "UIAppIsCleaningUp",
+            "AppIsCleaningUp", "PluginsUnloading", "PluginsUnloaded"}));
 
     // A control after the cleanup starts the application again.
     PDFViewerControl third(app, &factory, nullptr, nullptr);
@@ -149,7 +161,8 @@ TEST(ViewerApp, TwoControlsShareOneStartUpAndTheModesFollowItsState) {
     EXPECT_EQ(CanUnloadNow(app, 0), kS_OK);
 }
 
-TEST(ViewerControl, PathsEarlyAndLateAndTheirLimits) {
+TEST(ViewerControl, PathsEarlyAndLateAndTheirLimits)
+{
     Recorder r;
     PDFViewerApp app(Lifecycle(r));
     FakeFactory factory(r);
@@ -184,7 +197,8 @@ TEST(ViewerControl, PathsEarlyAndLateAndTheirLimits) {
     EXPECT_EQ(CanUnloadNow(app, 0), kS_OK);
 }
 
-TEST(ViewerApp, AFailedStartUpReleasesTheWaitingControls) {
+TEST(ViewerApp, AFailedStartUpReleasesTheWaitingControls)
+{
     Recorder r;
     PDFViewerApp app(Lifecycle(r, nullptr, true));
     FakeFactory factory(r);
@@ -201,7 +215,8 @@ TEST(ViewerApp, AFailedStartUpReleasesTheWaitingControls) {
     EXPECT_EQ(CanUnloadNow(app, 0), kS_OK);
 }
 
-TEST(ViewerApp, StopDuringStartUpEndsTheChainEarly) {
+TEST(ViewerApp, StopDuringStartUpEndsTheChainEarly)
+{
     Recorder r;
     Gate gate;
     PDFViewerApp app(Lifecycle(r, &gate));

@@ -13,7 +13,8 @@ namespace {
 
 // The module registers its archive once, with the first engine it meets; a
 // process has one engine.
-uiengine::ResourceRegistry& Engine() {
+uiengine::ResourceRegistry& Engine()
+{
     static uiengine::ResourceRegistry engine;
     return engine;
 }
@@ -27,7 +28,8 @@ struct StartPage {
     std::vector<std::pair<std::u16string, uint32_t>> published;
     std::string locale = "en";
 
-    FrameEnvironment Env() {
+    FrameEnvironment Env()
+    {
         FrameEnvironment env;
         env.windows = &windows;
         env.resources = &resources;
@@ -45,18 +47,23 @@ struct StartPage {
 
 int ctx = 1;
 
-uiengine::Element* Click(GettingStartedFrame& frame, const char* selector) {
+uiengine::Element* Click(GettingStartedFrame& frame, const char* selector)
+{
     uiengine::Element* e = frame.page()->SelectFirst(selector);
     EXPECT_TRUE(e) << selector;
     frame.handler()->HandleEvent(uiengine::kEventButtonClick, e);
     return e;
 }
 
-bool Compact(GettingStartedFrame& frame) { return !frame.page()->Select("div[class=\"strip\"][compact]").empty(); }
+bool Compact(GettingStartedFrame& frame)
+{
+    return !frame.page()->Select("div[class=\"strip\"][compact]").empty();
+}
 
 } // namespace
 
-TEST(StartPagePlacement, SavedPositionValues) {
+TEST(StartPagePlacement, SavedPositionValues)
+{
     struct Case {
         const char16_t* value;
         std::optional<Rect> rect;
@@ -73,7 +80,8 @@ TEST(StartPagePlacement, SavedPositionValues) {
         EXPECT_EQ(ParseMainFramePosition(c.value), c.rect);
 }
 
-TEST(StartPagePlacement, CentresOnTheSavedMonitorOrLaterInThePrimaryWorkArea) {
+TEST(StartPagePlacement, CentresOnTheSavedMonitorOrLaterInThePrimaryWorkArea)
+{
     uiengine::WindowSystem ws;
     ws.SetMonitors({{{0, 0, 1280, 1024}, {0, 0, 1280, 984}}, {{1280, 0, 3200, 1080}, {1280, 0, 3200, 1040}}});
     GettingStartedUIWndCreationStrategy s;
@@ -120,7 +128,8 @@ TEST(StartPagePlacement, CentresOnTheSavedMonitorOrLaterInThePrimaryWorkArea) {
     }
 }
 
-TEST(StartPageFrame, InitializeResultsAndPublication) {
+TEST(StartPageFrame, InitializeResultsAndPublication)
+{
     StartPage sp;
     {
         GettingStartedFrame frame(sp.Env());
@@ -133,7 +142,7 @@ TEST(StartPageFrame, InitializeResultsAndPublication) {
         EXPECT_EQ(frame.GetWindowHandle(&handle), kOk);
         EXPECT_EQ(frame.GetWindowHandle(nullptr), kBadArgument);
         ASSERT_EQ(sp.published.size(), 1u);
-        EXPECT_EQ(sp.published[0].first, u"ZURA PDF - GettingStarted - BE0007");
+        EXPECT_EQ(sp.published[0].first, u"ZURA PDF - GettingStarted - S0007");
         EXPECT_EQ(sp.published[0].second, handle);
         auto info = sp.windows.Info(handle);
         ASSERT_TRUE(info);
@@ -167,12 +176,13 @@ TEST(StartPageFrame, InitializeResultsAndPublication) {
     for (const auto& [level, line] : sp.log)
         if (level == 1) {
             ++errors;
-            EXPECT_NE(line.find("\"ZURA PDF - GettingStarted - BE0007\" application kernel objects"), std::string::npos);
+            EXPECT_NE(line.find("\"ZURA PDF - GettingStarted - S0007\" application kernel objects"), std::string::npos);
         }
     EXPECT_EQ(errors, 1u);
 }
 
-TEST(StartPageHandler, NavigationCompactStripsAndTheCheckBox) {
+TEST(StartPageHandler, NavigationCompactStripsAndTheCheckBox)
+{
     StartPage sp;
     GettingStartedFrame frame(sp.Env());
     ASSERT_EQ(frame.Initialize(&ctx), kOk);
@@ -217,7 +227,8 @@ TEST(StartPageHandler, NavigationCompactStripsAndTheCheckBox) {
     EXPECT_EQ(h.closeCode(), 2u);
 }
 
-TEST(StartPageHandler, OptionFalseAtStartShowsTheBoxChecked) {
+TEST(StartPageHandler, OptionFalseAtStartShowsTheBoxChecked)
+{
     StartPage sp;
     TypedValue::Set(sp.showAtStart, false);
     GettingStartedFrame frame(sp.Env());
@@ -229,7 +240,8 @@ TEST(StartPageHandler, OptionFalseAtStartShowsTheBoxChecked) {
     EXPECT_TRUE(TypedValue::Get(sp.showAtStart));
 }
 
-TEST(StartPageView, TranslationFromTheSourceTokenBrandTextsAndTitle) {
+TEST(StartPageView, TranslationFromTheSourceTokenBrandTextsAndTitle)
+{
     StartPage sp;
     GettingStartedFrame frame(sp.Env());
     ASSERT_EQ(frame.Initialize(&ctx), kOk);
@@ -249,10 +261,11 @@ TEST(StartPageView, TranslationFromTheSourceTokenBrandTextsAndTitle) {
         "<b dvar=\"productname\">x</b><b dvar=\"BrandName\"></b><b dvar=\"Other\">o</b></body></html>");
     ASSERT_TRUE(page);
     std::vector<std::string> keys;
-    EXPECT_EQ(TranslatePage(*page, [&](const std::string& key, const std::string& s) {
-        keys.push_back(key);
-        return s + "!";
-    }),
+    EXPECT_EQ(TranslatePage(*page,
+                  [&](const std::string& key, const std::string& s) {
+                      keys.push_back(key);
+                      return s + "!";
+                  }),
         1u);
     EXPECT_EQ(keys, std::vector<std::string>{""});
     EXPECT_EQ(FillBrandVariables(*page, sp.brand), 2u);
@@ -269,7 +282,8 @@ TEST(StartPageView, TranslationFromTheSourceTokenBrandTextsAndTitle) {
     EXPECT_FALSE(shade.shaded());
 }
 
-TEST(StartPageArchive, TheLinkedArchiveHoldsThePageAndEverythingTheCodeSelects) {
+TEST(StartPageArchive, TheLinkedArchiveHoldsThePageAndEverythingTheCodeSelects)
+{
     uiengine::ResourceRegistry& engine = Engine();
     ASSERT_TRUE(RegisterResources(engine));
     ASSERT_TRUE(RegisterResources(engine)); // once per module
@@ -283,8 +297,8 @@ TEST(StartPageArchive, TheLinkedArchiveHoldsThePageAndEverythingTheCodeSelects) 
     auto page = uiengine::Document::Parse(*html);
     ASSERT_TRUE(page);
     for (const char* sel : {"#minimize", "#close", "#previous", "#home", "#next", "#TabsMenu", "#DonotShowWindow",
-             "#start", "#customize[action=\"CustomizeAppLink\"]", "div[class=\"strip\"]", "div.main",
-             "div.caption", "[caption-area]", "button[type=\"checkbox\"]", "nobr[dvar=\"ProductName\"]",
+             "#start", "#customize[action=\"CustomizeAppLink\"]", "div[class=\"strip\"]", "div.main", "div.caption",
+             "[caption-area]", "button[type=\"checkbox\"]", "nobr[dvar=\"ProductName\"]",
              ".tabs-menu.flow-horizontal > .strip[role=\"page-tab-list\"] > [role=\"page-tab\"]",
              "div[panel=\"panel-default\"][selected]", "div[name=\"panel-default\"]", ".slides .about-module"})
         EXPECT_FALSE(page->Select(sel).empty()) << sel;

@@ -17,9 +17,13 @@ struct XmlDocFree {
     void operator()(xmlDoc* d) const { xmlFreeDoc(d); }
 };
 
-std::string ToString(const xmlChar* s) { return s ? std::string(reinterpret_cast<const char*>(s)) : std::string(); }
+std::string ToString(const xmlChar* s)
+{
+    return s ? std::string(reinterpret_cast<const char*>(s)) : std::string();
+}
 
-size_t CopyTree(xmlNode* from, Element* to, int depth) {
+size_t CopyTree(xmlNode* from, Element* to, int depth)
+{
     size_t count = 0;
     for (xmlNode* n = from->children; n != nullptr; n = n->next) {
         if (n->type == XML_TEXT_NODE || n->type == XML_CDATA_SECTION_NODE) {
@@ -40,7 +44,8 @@ size_t CopyTree(xmlNode* from, Element* to, int depth) {
     return count;
 }
 
-void Collect(Element* e, const Selector& sel, std::vector<Element*>& out) {
+void Collect(Element* e, const Selector& sel, std::vector<Element*>& out)
+{
     if (sel.Matches(e))
         out.push_back(e);
     for (const auto& c : e->children())
@@ -49,20 +54,23 @@ void Collect(Element* e, const Selector& sel, std::vector<Element*>& out) {
 
 } // namespace
 
-Element* Element::AppendChild(std::unique_ptr<Element> child) {
+Element* Element::AppendChild(std::unique_ptr<Element> child)
+{
     child->parent_ = this;
     children_.push_back(std::move(child));
     return children_.back().get();
 }
 
-std::optional<std::string> Element::Attribute(std::string_view name) const {
+std::optional<std::string> Element::Attribute(std::string_view name) const
+{
     for (const auto& [n, v] : attributes_)
         if (n == name)
             return v;
     return std::nullopt;
 }
 
-void Element::SetAttribute(std::string_view name, std::string value) {
+void Element::SetAttribute(std::string_view name, std::string value)
+{
     for (auto& [n, v] : attributes_)
         if (n == name) {
             v = std::move(value);
@@ -71,11 +79,13 @@ void Element::SetAttribute(std::string_view name, std::string value) {
     attributes_.emplace_back(std::string(name), std::move(value));
 }
 
-void Element::RemoveAttribute(std::string_view name) {
+void Element::RemoveAttribute(std::string_view name)
+{
     std::erase_if(attributes_, [&](const auto& a) { return a.first == name; });
 }
 
-bool Element::HasClass(std::string_view name) const {
+bool Element::HasClass(std::string_view name) const
+{
     auto classes = Attribute("class");
     if (!classes)
         return false;
@@ -95,14 +105,16 @@ bool Element::HasClass(std::string_view name) const {
     return false;
 }
 
-std::optional<std::string> Element::StyleAttribute(std::string_view name) const {
+std::optional<std::string> Element::StyleAttribute(std::string_view name) const
+{
     for (const auto& [n, v] : styles_)
         if (n == name)
             return v;
     return std::nullopt;
 }
 
-void Element::SetStyleAttribute(std::string_view name, std::string value) {
+void Element::SetStyleAttribute(std::string_view name, std::string value)
+{
     for (auto& [n, v] : styles_)
         if (n == name) {
             v = std::move(value);
@@ -111,7 +123,8 @@ void Element::SetStyleAttribute(std::string_view name, std::string value) {
     styles_.emplace_back(std::string(name), std::move(value));
 }
 
-std::unique_ptr<Document> Document::Parse(std::string_view html) {
+std::unique_ptr<Document> Document::Parse(std::string_view html)
+{
     if (html.empty() || html.size() > INT_MAX)
         return nullptr;
     std::unique_ptr<xmlDoc, XmlDocFree> doc(htmlReadMemory(html.data(), static_cast<int>(html.size()), "page.htm",
@@ -132,7 +145,8 @@ std::unique_ptr<Document> Document::Parse(std::string_view html) {
     return out;
 }
 
-std::vector<Element*> Document::Select(std::string_view selector) const {
+std::vector<Element*> Document::Select(std::string_view selector) const
+{
     std::vector<Element*> out;
     auto sel = Selector::Parse(selector);
     if (sel && root_)
@@ -140,18 +154,21 @@ std::vector<Element*> Document::Select(std::string_view selector) const {
     return out;
 }
 
-Element* Document::SelectFirst(std::string_view selector) const {
+Element* Document::SelectFirst(std::string_view selector) const
+{
     auto all = Select(selector);
     return all.empty() ? nullptr : all.front();
 }
 
-bool Document::Matches(const Element* element, std::string_view selector) const {
+bool Document::Matches(const Element* element, std::string_view selector) const
+{
     auto sel = Selector::Parse(selector);
     return sel && sel->Matches(element);
 }
 
 namespace {
-void CollectTabs(Element* e, std::vector<Element*>& out) {
+void CollectTabs(Element* e, std::vector<Element*>& out)
+{
     if (e->Attribute("role") == "page-tab")
         out.push_back(e);
     for (const auto& c : e->children())
@@ -159,7 +176,8 @@ void CollectTabs(Element* e, std::vector<Element*>& out) {
 }
 } // namespace
 
-bool Document::CallBehaviorMethod(Element* element, std::string_view method, std::string_view argument) {
+bool Document::CallBehaviorMethod(Element* element, std::string_view method, std::string_view argument)
+{
     if (element == nullptr)
         return false;
     behaviorCalls_.emplace_back(std::string(method), std::string(argument));

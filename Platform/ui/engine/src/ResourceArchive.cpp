@@ -20,8 +20,12 @@ struct MemoryStream {
     uint64_t pos = 0;
 };
 
-voidpf StreamOpen(voidpf opaque, const void*, int) { return opaque; }
-uLong StreamRead(voidpf, voidpf stream, void* buf, uLong size) {
+voidpf StreamOpen(voidpf opaque, const void*, int)
+{
+    return opaque;
+}
+uLong StreamRead(voidpf, voidpf stream, void* buf, uLong size)
+{
     auto* s = static_cast<MemoryStream*>(stream);
     uint64_t left = s->pos < s->data.size() ? s->data.size() - s->pos : 0;
     uLong n = static_cast<uLong>(std::min<uint64_t>(left, size));
@@ -29,9 +33,16 @@ uLong StreamRead(voidpf, voidpf stream, void* buf, uLong size) {
     s->pos += n;
     return n;
 }
-uLong StreamWrite(voidpf, voidpf, const void*, uLong) { return 0; }
-ZPOS64_T StreamTell(voidpf, voidpf stream) { return static_cast<MemoryStream*>(stream)->pos; }
-long StreamSeek(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
+uLong StreamWrite(voidpf, voidpf, const void*, uLong)
+{
+    return 0;
+}
+ZPOS64_T StreamTell(voidpf, voidpf stream)
+{
+    return static_cast<MemoryStream*>(stream)->pos;
+}
+long StreamSeek(voidpf, voidpf stream, ZPOS64_T offset, int origin)
+{
     auto* s = static_cast<MemoryStream*>(stream);
     uint64_t base = origin == ZLIB_FILEFUNC_SEEK_SET ? 0 : origin == ZLIB_FILEFUNC_SEEK_CUR ? s->pos : s->data.size();
     if (offset > s->data.size() || base > s->data.size() - offset)
@@ -39,8 +50,14 @@ long StreamSeek(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
     s->pos = base + offset;
     return 0;
 }
-int StreamClose(voidpf, voidpf) { return 0; }
-int StreamError(voidpf, voidpf) { return 0; }
+int StreamClose(voidpf, voidpf)
+{
+    return 0;
+}
+int StreamError(voidpf, voidpf)
+{
+    return 0;
+}
 
 struct UnzipClose {
     void operator()(void* z) const { unzClose(z); }
@@ -48,7 +65,8 @@ struct UnzipClose {
 
 } // namespace
 
-bool IsContainedPath(std::string_view path) {
+bool IsContainedPath(std::string_view path)
+{
     if (path.empty() || path.front() == '/' || path.front() == '\\')
         return false;
     if (path.size() >= 2 && path[1] == ':')
@@ -56,7 +74,8 @@ bool IsContainedPath(std::string_view path) {
     size_t start = 0;
     while (start <= path.size()) {
         size_t end = path.find_first_of("/\\", start);
-        std::string_view part = path.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+        std::string_view part =
+            path.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
         if (part == "..")
             return false;
         if (end == std::string_view::npos)
@@ -66,7 +85,8 @@ bool IsContainedPath(std::string_view path) {
     return true;
 }
 
-std::unique_ptr<ResourceArchive> ResourceArchive::FromZip(std::string_view bytes) {
+std::unique_ptr<ResourceArchive> ResourceArchive::FromZip(std::string_view bytes)
+{
     MemoryStream stream{bytes, 0};
     zlib_filefunc64_def io{};
     io.zopen64_file = StreamOpen;
@@ -101,7 +121,8 @@ std::unique_ptr<ResourceArchive> ResourceArchive::FromZip(std::string_view bytes
         if (unzOpenCurrentFile(zip.get()) != UNZ_OK)
             return nullptr;
         std::string content(static_cast<size_t>(info.uncompressed_size), '\0');
-        int got = content.empty() ? 0 : unzReadCurrentFile(zip.get(), content.data(), static_cast<unsigned>(content.size()));
+        int got =
+            content.empty() ? 0 : unzReadCurrentFile(zip.get(), content.data(), static_cast<unsigned>(content.size()));
         int closed = unzCloseCurrentFile(zip.get()); // checks the CRC
         if (got != static_cast<int>(content.size()) || closed != UNZ_OK)
             return nullptr;
@@ -111,21 +132,24 @@ std::unique_ptr<ResourceArchive> ResourceArchive::FromZip(std::string_view bytes
     return out;
 }
 
-std::optional<std::string> ResourceArchive::Read(std::string_view path) const {
+std::optional<std::string> ResourceArchive::Read(std::string_view path) const
+{
     auto it = entries_.find(path);
     if (it == entries_.end())
         return std::nullopt;
     return it->second;
 }
 
-std::vector<std::string> ResourceArchive::Paths() const {
+std::vector<std::string> ResourceArchive::Paths() const
+{
     std::vector<std::string> out;
     for (const auto& [p, _] : entries_)
         out.push_back(p);
     return out;
 }
 
-std::optional<std::string> ResourceRegistry::Resolve(std::string_view path) const {
+std::optional<std::string> ResourceRegistry::Resolve(std::string_view path) const
+{
     if (!IsContainedPath(path))
         return std::nullopt;
     for (const auto& a : archives_)

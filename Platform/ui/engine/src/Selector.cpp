@@ -10,13 +10,17 @@ namespace {
 // page logic's selectors are a few dozen characters.
 constexpr size_t kMaxSelectorLength = 1024;
 
-bool IsNameChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_'; }
+bool IsNameChar(char c)
+{
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_';
+}
 
 class Parser {
 public:
     explicit Parser(std::string_view text) : s_(text) {}
 
-    bool ParseList(std::vector<ComplexSelector>& out) {
+    bool ParseList(std::vector<ComplexSelector>& out)
+    {
         for (;;) {
             SkipSpace();
             ComplexSelector complex;
@@ -33,19 +37,22 @@ public:
     }
 
 private:
-    void SkipSpace() {
+    void SkipSpace()
+    {
         while (pos_ < s_.size() && std::isspace(static_cast<unsigned char>(s_[pos_])))
             ++pos_;
     }
 
-    std::string Name() {
+    std::string Name()
+    {
         size_t start = pos_;
         while (pos_ < s_.size() && IsNameChar(s_[pos_]))
             ++pos_;
         return std::string(s_.substr(start, pos_ - start));
     }
 
-    bool ParseComplex(ComplexSelector& out) {
+    bool ParseComplex(ComplexSelector& out)
+    {
         SimpleSelector first;
         if (!ParseCompound(first))
             return false;
@@ -70,7 +77,8 @@ private:
         }
     }
 
-    bool ParseCompound(SimpleSelector& out) {
+    bool ParseCompound(SimpleSelector& out)
+    {
         size_t start = pos_;
         if (pos_ < s_.size() && s_[pos_] == '*') {
             out.tag = "*";
@@ -134,13 +142,14 @@ private:
     size_t pos_ = 0;
 };
 
-bool MatchesCompound(const SimpleSelector& sel, const Element* e) {
+bool MatchesCompound(const SimpleSelector& sel, const Element* e)
+{
     if (!sel.tag.empty() && sel.tag != "*") {
         if (e->tag().size() != sel.tag.size())
             return false;
         for (size_t i = 0; i < sel.tag.size(); ++i)
-            if (std::tolower(static_cast<unsigned char>(e->tag()[i])) !=
-                std::tolower(static_cast<unsigned char>(sel.tag[i])))
+            if (std::tolower(static_cast<unsigned char>(e->tag()[i]))
+                != std::tolower(static_cast<unsigned char>(sel.tag[i])))
                 return false;
     }
     if (sel.root && e->parent() != nullptr)
@@ -159,7 +168,8 @@ bool MatchesCompound(const SimpleSelector& sel, const Element* e) {
 }
 
 // Right-to-left match of compounds [0, last] ending at element e.
-bool MatchesFrom(const ComplexSelector& sel, size_t last, const Element* e) {
+bool MatchesFrom(const ComplexSelector& sel, size_t last, const Element* e)
+{
     if (!MatchesCompound(sel.compounds[last], e))
         return false;
     if (last == 0)
@@ -177,7 +187,8 @@ bool MatchesFrom(const ComplexSelector& sel, size_t last, const Element* e) {
 
 } // namespace
 
-std::optional<Selector> Selector::Parse(std::string_view text) {
+std::optional<Selector> Selector::Parse(std::string_view text)
+{
     if (text.empty() || text.size() > kMaxSelectorLength)
         return std::nullopt;
     Selector out;
@@ -187,7 +198,8 @@ std::optional<Selector> Selector::Parse(std::string_view text) {
     return out;
 }
 
-bool Selector::Matches(const Element* element) const {
+bool Selector::Matches(const Element* element) const
+{
     if (element == nullptr)
         return false;
     for (const auto& alt : alternatives_)

@@ -6,7 +6,8 @@
 namespace uiengine {
 namespace {
 
-int64_t Distance(const Rect& a, const Rect& b) {
+int64_t Distance(const Rect& a, const Rect& b)
+{
     auto gap = [](int64_t lo1, int64_t hi1, int64_t lo2, int64_t hi2) -> int64_t {
         if (hi1 < lo2)
             return lo2 - hi1;
@@ -18,7 +19,8 @@ int64_t Distance(const Rect& a, const Rect& b) {
     return dx * dx + dy * dy;
 }
 
-int64_t Overlap(const Rect& a, const Rect& b) {
+int64_t Overlap(const Rect& a, const Rect& b)
+{
     int64_t w = std::min<int64_t>(a.right, b.right) - std::max<int64_t>(a.left, b.left);
     int64_t h = std::min<int64_t>(a.bottom, b.bottom) - std::max<int64_t>(a.top, b.top);
     return w > 0 && h > 0 ? w * h : 0;
@@ -26,15 +28,20 @@ int64_t Overlap(const Rect& a, const Rect& b) {
 
 } // namespace
 
-WindowSystem::WindowSystem() { monitors_.push_back({{0, 0, 1920, 1080}, {0, 0, 1920, 1040}}); }
+WindowSystem::WindowSystem()
+{
+    monitors_.push_back({{0, 0, 1920, 1080}, {0, 0, 1920, 1040}});
+}
 
-void WindowSystem::SetMonitors(std::vector<Monitor> monitors) {
+void WindowSystem::SetMonitors(std::vector<Monitor> monitors)
+{
     std::lock_guard lock(mutex_);
     if (!monitors.empty())
         monitors_ = std::move(monitors);
 }
 
-const Monitor& WindowSystem::MonitorFromRect(const Rect& r) const {
+const Monitor& WindowSystem::MonitorFromRect(const Rect& r) const
+{
     // The monitor with the largest overlap; with none, the nearest one.
     const Monitor* best = &monitors_.front();
     int64_t bestOverlap = 0, bestDistance = std::numeric_limits<int64_t>::max();
@@ -49,7 +56,8 @@ const Monitor& WindowSystem::MonitorFromRect(const Rect& r) const {
     return *best;
 }
 
-bool WindowSystem::RegisterClass(const std::u16string& name) {
+bool WindowSystem::RegisterClass(const std::u16string& name)
+{
     std::lock_guard lock(mutex_);
     if (std::find(classes_.begin(), classes_.end(), name) != classes_.end())
         return false;
@@ -57,13 +65,15 @@ bool WindowSystem::RegisterClass(const std::u16string& name) {
     return true;
 }
 
-bool WindowSystem::IsClassRegistered(const std::u16string& name) const {
+bool WindowSystem::IsClassRegistered(const std::u16string& name) const
+{
     std::lock_guard lock(mutex_);
     return std::find(classes_.begin(), classes_.end(), name) != classes_.end();
 }
 
-WindowHandle WindowSystem::CreateWindow(const std::u16string& className, const std::u16string& title,
-    uint32_t style, int32_t x, int32_t y, int32_t width, int32_t height) {
+WindowHandle WindowSystem::CreateWindow(const std::u16string& className, const std::u16string& title, uint32_t style,
+    int32_t x, int32_t y, int32_t width, int32_t height)
+{
     std::lock_guard lock(mutex_);
     if (std::find(classes_.begin(), classes_.end(), className) == classes_.end())
         return 0;
@@ -82,17 +92,20 @@ WindowHandle WindowSystem::CreateWindow(const std::u16string& className, const s
     return handle;
 }
 
-bool WindowSystem::IsWindow(WindowHandle h) const {
+bool WindowSystem::IsWindow(WindowHandle h) const
+{
     std::lock_guard lock(mutex_);
     return windows_.count(h) != 0;
 }
 
-bool WindowSystem::DestroyWindow(WindowHandle h) {
+bool WindowSystem::DestroyWindow(WindowHandle h)
+{
     std::lock_guard lock(mutex_);
     return windows_.erase(h) != 0;
 }
 
-bool WindowSystem::SetWindowPos(WindowHandle h, int32_t x, int32_t y, int32_t w, int32_t hgt, uint32_t flags) {
+bool WindowSystem::SetWindowPos(WindowHandle h, int32_t x, int32_t y, int32_t w, int32_t hgt, uint32_t flags)
+{
     std::lock_guard lock(mutex_);
     auto it = windows_.find(h);
     if (it == windows_.end())
@@ -113,7 +126,8 @@ bool WindowSystem::SetWindowPos(WindowHandle h, int32_t x, int32_t y, int32_t w,
     return true;
 }
 
-bool WindowSystem::SetTitle(WindowHandle h, const std::u16string& title) {
+bool WindowSystem::SetTitle(WindowHandle h, const std::u16string& title)
+{
     std::lock_guard lock(mutex_);
     auto it = windows_.find(h);
     if (it == windows_.end())
@@ -122,7 +136,8 @@ bool WindowSystem::SetTitle(WindowHandle h, const std::u16string& title) {
     return true;
 }
 
-bool WindowSystem::SetIcons(WindowHandle h, uint32_t big, uint32_t small) {
+bool WindowSystem::SetIcons(WindowHandle h, uint32_t big, uint32_t small)
+{
     std::lock_guard lock(mutex_);
     auto it = windows_.find(h);
     if (it == windows_.end())
@@ -132,7 +147,8 @@ bool WindowSystem::SetIcons(WindowHandle h, uint32_t big, uint32_t small) {
     return true;
 }
 
-bool WindowSystem::Show(WindowHandle h) {
+bool WindowSystem::Show(WindowHandle h)
+{
     std::lock_guard lock(mutex_);
     auto it = windows_.find(h);
     if (it == windows_.end())
@@ -142,7 +158,8 @@ bool WindowSystem::Show(WindowHandle h) {
     return true;
 }
 
-bool WindowSystem::Minimize(WindowHandle h) {
+bool WindowSystem::Minimize(WindowHandle h)
+{
     std::lock_guard lock(mutex_);
     auto it = windows_.find(h);
     if (it == windows_.end())
@@ -151,7 +168,8 @@ bool WindowSystem::Minimize(WindowHandle h) {
     return true;
 }
 
-std::optional<WindowInfo> WindowSystem::Info(WindowHandle h) const {
+std::optional<WindowInfo> WindowSystem::Info(WindowHandle h) const
+{
     std::lock_guard lock(mutex_);
     auto it = windows_.find(h);
     if (it == windows_.end())
@@ -159,7 +177,8 @@ std::optional<WindowInfo> WindowSystem::Info(WindowHandle h) const {
     return it->second;
 }
 
-size_t WindowSystem::windowCount() const {
+size_t WindowSystem::windowCount() const
+{
     std::lock_guard lock(mutex_);
     return windows_.size();
 }

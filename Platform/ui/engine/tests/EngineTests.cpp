@@ -30,7 +30,8 @@ const char* kPage = R"(<!DOCTYPE html>
 </div>
 </body></html>)";
 
-std::string ZipOf(const std::vector<std::pair<std::string, std::string>>& entries) {
+std::string ZipOf(const std::vector<std::pair<std::string, std::string>>& entries)
+{
     auto path = std::filesystem::temp_directory_path() / ("ui-engine-" + std::to_string(::getpid()) + ".zip");
     zipFile z = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
     EXPECT_NE(z, nullptr);
@@ -50,7 +51,8 @@ std::string ZipOf(const std::vector<std::pair<std::string, std::string>>& entrie
 
 } // namespace
 
-TEST(UiEngineDom, SelectorSubsetSelectsWhatThePageLogicAsks) {
+TEST(UiEngineDom, SelectorSubsetSelectsWhatThePageLogicAsks)
+{
     auto doc = Document::Parse(kPage);
     ASSERT_TRUE(doc);
     struct Case {
@@ -90,7 +92,8 @@ TEST(UiEngineDom, SelectorSubsetSelectsWhatThePageLogicAsks) {
     EXPECT_FALSE(doc->Matches(box, "[type=radio]"));
 }
 
-TEST(UiEngineDom, AttributesStatesTextAndStyles) {
+TEST(UiEngineDom, AttributesStatesTextAndStyles)
+{
     auto doc = Document::Parse(kPage);
     ASSERT_TRUE(doc);
     Element* strip = doc->SelectFirst(".strip");
@@ -113,7 +116,8 @@ TEST(UiEngineDom, AttributesStatesTextAndStyles) {
     EXPECT_EQ(p->StyleAttribute("display"), "none");
 }
 
-TEST(UiEngineDom, TabStripSelectMarksTheTabAndReportsTheExpansion) {
+TEST(UiEngineDom, TabStripSelectMarksTheTabAndReportsTheExpansion)
+{
     auto doc = Document::Parse(kPage);
     ASSERT_TRUE(doc);
     std::vector<std::pair<uint32_t, std::string>> events;
@@ -137,7 +141,8 @@ TEST(UiEngineDom, TabStripSelectMarksTheTabAndReportsTheExpansion) {
     EXPECT_EQ(doc->behaviorCalls().size(), 3u);
 }
 
-TEST(UiEngineDom, BadPagesGiveNoDocumentOrASmallOneAndNoCrash) {
+TEST(UiEngineDom, BadPagesGiveNoDocumentOrASmallOneAndNoCrash)
+{
     EXPECT_FALSE(Document::Parse(""));
     // libxml2 recovers from binary text; whatever it makes must be usable.
     std::string binary(4096, '\0');
@@ -163,12 +168,10 @@ TEST(UiEngineDom, BadPagesGiveNoDocumentOrASmallOneAndNoCrash) {
     EXPECT_EQ(m->Select("[localize]").size(), 10000u);
 }
 
-TEST(UiEngineArchive, ReadsEntriesAndLeavesOutClimbingNames) {
-    std::string zip = ZipOf({{"getting-started/", ""},
-        {"getting-started/getting-started.htm", "<html></html>"},
-        {"../evil.txt", "x"},
-        {"getting-started/../../evil2.txt", "x"},
-        {"/abs.txt", "x"},
+TEST(UiEngineArchive, ReadsEntriesAndLeavesOutClimbingNames)
+{
+    std::string zip = ZipOf({{"getting-started/", ""}, {"getting-started/getting-started.htm", "<html></html>"},
+        {"../evil.txt", "x"}, {"getting-started/../../evil2.txt", "x"}, {"/abs.txt", "x"},
         {"getting-started/images/a.png", std::string(10000, 'a')}});
     auto archive = ResourceArchive::FromZip(zip);
     ASSERT_TRUE(archive);
@@ -188,7 +191,8 @@ TEST(UiEngineArchive, ReadsEntriesAndLeavesOutClimbingNames) {
     EXPECT_FALSE(ResourceArchive::FromZip(zip.substr(0, zip.size() / 2)));
 }
 
-TEST(UiEngineWindows, SetWindowPosFlagsAndNearestMonitor) {
+TEST(UiEngineWindows, SetWindowPosFlagsAndNearestMonitor)
+{
     WindowSystem ws;
     ws.SetMonitors({{{0, 0, 1280, 1024}, {0, 0, 1280, 984}}, {{1280, 0, 3200, 1080}, {1280, 0, 3200, 1040}}});
     EXPECT_EQ(ws.MonitorFromRect({10, 20, 1290, 980}).bounds.left, 0);
