@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <zlib.h>
 
 using namespace Welcomepane;
 using uiengine::Rect;
@@ -312,4 +313,57 @@ TEST(StartPageArchive, TheLinkedArchiveHoldsThePageAndEverythingTheCodeSelects)
              "arrow-but-right.png", "gs-fon.png", "view.png", "ocr.png", "checkbox/checkbox-normal.png",
              "checkbox/checkbox-normal-check.png", "checkbox/checkbox-hover.png"})
         EXPECT_TRUE(engine.Resolve(std::string("getting-started/images/") + image)) << image;
+}
+
+TEST(StartPageFrame, PagesThatAreNotTheStartPage)
+{
+    // The module's archive is registered with the process's engine; an
+    // engine whose archive holds other content serves that content instead.
+    ASSERT_TRUE(RegisterResources(Engine()));
+    auto zipWith = [](const std::string& html) {
+        // A stored (uncompressed) zip of one entry, built by hand.
+        std::string name = kPagePath, out;
+        auto u16 = [&](uint16_t v) { out.append({char(v & 0xFF), char(v >> 8)}); };
+        auto u32 = [&](uint32_t v) { u16(uint16_t(v)), u16(uint16_t(v >> 16)); };
+        const uint32_t crc = static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(html.data()),
+            static_cast<uInt>(html.size())));
+        u32(0x04034b50), u16(20), u16(0), u16(0), u16(0), u16(0), u32(crc), u32(uint32_t(html.size())),
+            u32(uint32_t(html.size())), u16(uint16_t(name.size())), u16(0);
+        out += name + html;
+        const uint32_t central = static_cast<uint32_t>(out.size());
+        u32(0x02014b50), u16(20), u16(20), u16(0), u16(0), u16(0), u16(0), u32(crc), u32(uint32_t(html.size())),
+            u32(uint32_t(html.size())), u16(uint16_t(name.size())), u16(0), u16(0), u16(0), u16(0), u32(0), u32(0);
+        out += name;
+        const uint32_t centralSize = static_cast<uint32_t>(out.size()) - central;
+        u32(0x06054b50), u16(0), u16(0), u16(1), u16(1), u32(centralSize), u32(central), u16(0);
+        return out;
+    };
+    std::string many = "<html><body>";
+    for (int i = 0; i < 10000; ++i)
+        many += "<span localize>x</span>";
+    many += "</body></html>";
+    struct Case {
+        std::string html;
+        int32_t init;
+    } cases[] = {{"", kStdException}, {std::string("\x01\x02\xff\xfe binary", 12), kOk}, {many, kOk}};
+    for (const auto& c : cases) {
+        StartPage sp;
+        uiengine::ResourceRegistry engine;
+        if (!c.html.empty()) {
+            auto archive = uiengine::ResourceArchive::FromZip(zipWith(c.html));
+            ASSERT_TRUE(archive);
+            engine.Register(std::move(archive));
+        }
+        FrameEnvironment env = sp.Env();
+        env.resources = &engine;
+        GettingStartedFrame frame(env);
+        EXPECT_EQ(frame.Initialize(&ctx), c.init);
+        if (c.init != kOk) {
+            EXPECT_EQ(sp.windows.windowCount(), 0u);
+            continue;
+        }
+        // Without the page's elements the handler has nothing to drive.
+        EXPECT_EQ(frame.handler()->HandleEvent(uiengine::kEventButtonClick, frame.page()->root()), 1);
+        EXPECT_EQ(frame.handler()->currentPanel(), PanelID::Default);
+    }
 }

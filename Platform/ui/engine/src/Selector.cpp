@@ -2,6 +2,8 @@
 #include <ui/engine/Selector.h>
 
 #include <cctype>
+#include <map>
+#include <utility>
 
 namespace uiengine {
 namespace {
@@ -167,23 +169,42 @@ bool MatchesCompound(const SimpleSelector& sel, const Element* e)
     return true;
 }
 
-// Right-to-left match of compounds [0, last] ending at element e.
-bool MatchesFrom(const ComplexSelector& sel, size_t last, const Element* e)
-{
-    if (!MatchesCompound(sel.compounds[last], e))
-        return false;
-    if (last == 0)
-        return true;
-    if (sel.childCombinators[last - 1])
-        return e->parent() != nullptr && MatchesFrom(sel, last - 1, e->parent());
-    // Descendant: the nearest matching ancestor suffices when the rest of
-    // the chain uses descendant combinators only; otherwise every ancestor
-    // is tried, bounded by the page's depth.
-    for (const Element* a = e->parent(); a != nullptr; a = a->parent())
-        if (MatchesFrom(sel, last - 1, a))
+// Right-to-left match of compounds [0, last] ending at element e. Results
+// are remembered per (compound, element), so that a descendant chain on a
+// deep page costs compounds x depth steps instead of growing with every
+// combination of ancestors.
+class ChainMatcher {
+public:
+    explicit ChainMatcher(const ComplexSelector& sel) : sel_(sel) {}
+
+    bool From(size_t last, const Element* e)
+    {
+        auto key = std::make_pair(last, e);
+        if (auto it = memo_.find(key); it != memo_.end())
+            return it->second;
+        bool result = Compute(last, e);
+        memo_[key] = result;
+        return result;
+    }
+
+private:
+    bool Compute(size_t last, const Element* e)
+    {
+        if (!MatchesCompound(sel_.compounds[last], e))
+            return false;
+        if (last == 0)
             return true;
-    return false;
-}
+        if (sel_.childCombinators[last - 1])
+            return e->parent() != nullptr && From(last - 1, e->parent());
+        for (const Element* a = e->parent(); a != nullptr; a = a->parent())
+            if (From(last - 1, a))
+                return true;
+        return false;
+    }
+
+    const ComplexSelector& sel_;
+    std::map<std::pair<size_t, const Element*>, bool> memo_;
+};
 
 } // namespace
 
@@ -203,7 +224,7 @@ bool Selector::Matches(const Element* element) const
     if (element == nullptr)
         return false;
     for (const auto& alt : alternatives_)
-        if (MatchesFrom(alt, alt.compounds.size() - 1, element))
+        if (ChainMatcher(alt).From(alt.compounds.size() - 1, element))
             return true;
     return false;
 }

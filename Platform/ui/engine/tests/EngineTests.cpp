@@ -158,6 +158,13 @@ TEST(UiEngineDom, BadPagesGiveNoDocumentOrASmallOneAndNoCrash)
     ASSERT_TRUE(d);
     EXPECT_LT(d->elementCount(), 1000u);
     EXPECT_FALSE(d->Select("div div div").empty());
+    // A long descendant chain over the deep page ends quickly.
+    std::string chain = "div";
+    for (int i = 0; i < 60; ++i)
+        chain += " div";
+    chain += " span";
+    EXPECT_TRUE(d->Select(chain).empty());
+    EXPECT_FALSE(d->Select("html div > div div > div").empty());
     // Ten thousand marked elements are all found.
     std::string many = "<html><body>";
     for (int i = 0; i < 10000; ++i)
