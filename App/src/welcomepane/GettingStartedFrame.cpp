@@ -113,12 +113,11 @@ int32_t GettingStartedFrame::Initialize(const void* context)
     try {
         if (env_.publish)
             env_.publish(instance, window_);
-    } catch (const WinCommon::WinException& error) {
-        Log(1, "Fail to get access to \"" + ToUtf8(instance) + "\" application kernel objects. " + error.what());
     } catch (const WinCommon::Exception& error) {
-        // Not a system failure: the shared record itself is unusable.
-        Log(1, error.what());
-        return kStdException;
+        // The instance layer opens and writes in one step here, so every
+        // failure of it (a system error, or a runtime folder that is not the
+        // user's own) is a failure to get the kernel objects.
+        Log(1, "Fail to get access to \"" + ToUtf8(instance) + "\" application kernel objects. " + error.what());
     }
     return kOk;
 }

@@ -25,6 +25,17 @@ expect init "$out" "init 0" "init 8" "panel panel-default" "compact no" "checkbo
 out=$("$probe" startpage --no-brand)
 expect no-brand "$out" "init 2"
 
+# A runtime folder of another user: the page comes up, unpublished, with
+# one level-1 line (needs root to hand the folder to another user).
+if [ "$(id -u)" = 0 ]; then
+  foreign=$(mktemp -d); chown nobody "$foreign"; chmod 700 "$foreign"
+  out=$(XDG_RUNTIME_DIR=$foreign "$probe" startpage 2>"$work/foreign.txt")
+  expect foreign "$out" "init 0"
+  [ "$(grep -c '^log 1 ' "$work/foreign.txt")" = 1 ] || { echo "FAIL foreign log"; cat "$work/foreign.txt"; fail=1; }
+  ! grep -q '^published ' <<<"$out" || { echo "FAIL foreign published"; fail=1; }
+  rmdir "$foreign"
+fi
+
 # Placement.
 out=$("$probe" startpage --position "10;20;1290;980" --workarea 1280x1024)
 expect placement-saved "$out" "window 240 212 800 600"

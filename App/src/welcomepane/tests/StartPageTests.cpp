@@ -180,6 +180,16 @@ TEST(StartPageFrame, InitializeResultsAndPublication)
             EXPECT_NE(line.find("\"ZURA PDF - GettingStarted - S0007\" application kernel objects"), std::string::npos);
         }
     EXPECT_EQ(errors, 1u);
+
+    // A runtime folder that is not the user's own is reported the same way.
+    sp.log.clear();
+    FrameEnvironment foreign = sp.Env();
+    foreign.publish = [](const std::u16string&, uint32_t) {
+        throw WinCommon::Exception("The instance folder belongs to another user.", "test", __FILE__, __LINE__);
+    };
+    GettingStartedFrame second(foreign);
+    EXPECT_EQ(second.Initialize(&ctx), kOk);
+    EXPECT_EQ(std::count_if(sp.log.begin(), sp.log.end(), [](const auto& l) { return l.first == 1; }), 1);
 }
 
 TEST(StartPageHandler, NavigationCompactStripsAndTheCheckBox)
