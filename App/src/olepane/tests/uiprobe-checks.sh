@@ -1,0 +1,122 @@
+#!/usr/bin/env bash
+# Checks of the start page and the viewer through uiprobe, against the real
+# tools: unzip and xmllint on the archive, pdfinfo on the opened file, the
+# published record read back from the instance's shared memory.
+#   uiprobe-checks.sh UIPROBE
+set -euo pipefail
+probe=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export XDG_CONFIG_HOME=$work/config XDG_STATE_HOME=$work/state
+mkdir -p "$XDG_CONFIG_HOME" "$XDG_STATE_HOME"
+fail=0
+expect() { # LABEL OUTPUT LINE...
+  local label=$1 out=$2; shift 2
+  for line in "$@"; do
+    if ! grep -qxF -- "$line" <<<"$out"; then
+      echo "FAIL $label: no line '$line' in:"; echo "$out"; fail=1
+    fi
+  done
+}
+
+out=$("$probe" startpage --initialize-twice)
+expect init "$out" "init 0" "init 8" "panel panel-default" "compact no" "checkbox clear" \
+  "option ShowGettingStartedatStart true" "window 560 220 800 600"
+out=$("$probe" startpage --no-brand)
+expect no-brand "$out" "init 2"
+
+# A runtime folder of another user: the page comes up, unpublished, with
+# one level-1 line (needs root to hand the folder to another user).
+if [ "$(id -u)" = 0 ]; then
+  foreign=$(mktemp -d); chown nobody "$foreign"; chmod 700 "$foreign"
+  out=$(XDG_RUNTIME_DIR=$foreign "$probe" startpage 2>"$work/foreign.txt")
+  expect foreign "$out" "init 0"
+  [ "$(grep -c '^log 1 ' "$work/foreign.txt")" = 1 ] || { echo "FAIL foreign log"; cat "$work/foreign.txt"; fail=1; }
+  ! grep -q '^published ' <<<"$out" || { echo "FAIL foreign published"; fail=1; }
+  rmdir "$foreign"
+fi
+
+# Placement.
+out=$("$probe" startpage --position "10;20;1290;980" --workarea 1280x1024)
+expect placement-saved "$out" "window 240 212 800 600"
+out=$("$probe" startpage --position "10;20;1290" --workarea 1024x600)
+expect placement-three "$out" "window 112 0 800 600"
+out=$("$probe" startpage --position "99999999999;1;2;3")
+expect placement-huge "$out" "init 0"
+
+# Navigation and the check box, which the settings file keeps.
+args=(); for i in $(seq 10); do args+=(--click '#next'); done
+out=$("$probe" startpage "${args[@]}")
+expect ten-next "$out" "panel panel-default" "compact no"
+out=$("$probe" startpage --click '#previous')
+expect previous "$out" "panel panel-ocr" "compact yes"
+out=$("$probe" startpage --expand panel-edit --click '#home')
+expect home "$out" "panel panel-default" "compact no"
+out=$("$probe" startpage --expand panel-edit)
+expect expand "$out" "panel panel-edit" "compact yes"
+out=$("$probe" startpage --click '#DonotShowWindow')
+expect checkbox "$out" "checkbox checked" "option ShowGettingStartedatStart false"
+grep -q '"Show getting started at start": 0' "$XDG_CONFIG_HOME"/*/settings.json || { echo "FAIL settings file"; fail=1; }
+out=$("$probe" startpage)
+expect checkbox-kept "$out" "checkbox checked" "option ShowGettingStartedatStart false"
+out=$("$probe" startpage --locale de)
+grep -q '^locale de$' <<<"$out" && [ "$(grep -c '^translated ' <<<"$out")" = 2 ] || { echo "FAIL locale"; fail=1; }
+
+# The published record while the page is up.
+"$probe" startpage --hold 3 >"$work/hold.txt" &
+holder=$!
+for _ in $(seq 50); do grep -q '^published ' "$work/hold.txt" 2>/dev/null && break; sleep 0.1; done
+name=$(sed -n 's/^published \///p' "$work/hold.txt")
+/usr/bin/python3 - "/dev/shm/$name" "$(id -un)" <<'PY' || fail=1
+import struct, sys, datetime
+data = open(sys.argv[1], "rb").read()
+rec = data[4:4 + 164]
+assert rec[:4] == b"\x41\x2e\x47\x53", rec[:4]
+pid = struct.unpack_from("<I", rec, 8)[0]
+assert pid > 0
+y, mo, d, h, mi, s, ms = struct.unpack_from("<7H", rec, 20)
+t = datetime.datetime(y, mo, d, h, mi, s, tzinfo=datetime.timezone.utc)
+assert abs((datetime.datetime.now(datetime.timezone.utc) - t).total_seconds()) < 120 and ms == 0
+user = rec[34:162].decode("utf-16-le").rstrip("\0")
+assert user == sys.argv[2], user
+PY
+wait "$holder"
+
+# The archive.
+"$probe" archive "$work/a.zip"
+unzip -tq "$work/a.zip" >/dev/null || { echo "FAIL unzip -t"; fail=1; }
+unzip -qd "$work/a" "$work/a.zip"
+page=$work/a/getting-started/getting-started.htm
+xmllint --html --noout "$page" 2>/dev/null || { echo "FAIL xmllint --html"; fail=1; }
+for id in minimize close previous home next TabsMenu DonotShowWindow start customize; do
+  [ -n "$(xmllint --html --xpath "//*[@id='$id']" "$page" 2>/dev/null)" ] || { echo "FAIL id $id"; fail=1; }
+done
+for xp in "//div[@class='strip']" "//*[@localize]" "//nobr[@dvar='ProductName']" "//button[@type='checkbox']" \
+    "//*[@action='CustomizeAppLink']" "//div[@panel='panel-default']"; do
+  [ -n "$(xmllint --html --xpath "$xp" "$page" 2>/dev/null)" ] || { echo "FAIL xpath $xp"; fail=1; }
+done
+for p in view create convert edit insert review forms secure ocr; do
+  [ -n "$(xmllint --html --xpath "//div[@panel='panel-$p']" "$page" 2>/dev/null)" ] || { echo "FAIL panel $p"; fail=1; }
+  [ -n "$(xmllint --html --xpath "//div[@name='panel-$p']" "$page" 2>/dev/null)" ] || { echo "FAIL name $p"; fail=1; }
+done
+
+# The viewer.
+/usr/bin/python3 -c "
+from reportlab.pdfgen import canvas
+c = canvas.Canvas('$work/doc.pdf')
+for i in range(4):
+    c.drawString(100, 700, 'page %d' % i); c.showPage()
+c.save()"
+pages=$(pdfinfo "$work/doc.pdf" | sed -n 's/^Pages: *//p')
+out=$("$probe" viewer --controls 2 --open-early "$work/doc.pdf" --unload 2>/dev/null)
+expect viewer "$out" "mode 1" "mode 2" "opened $work/doc.pdf $pages" "startups 1" "state 2" \
+  "canunload no" "canunload yes" "state 4" "startups 2"
+[ "$(grep -c '^opened ' <<<"$out")" = 2 ] || { echo "FAIL opens: $out"; fail=1; }
+[ "$(sed -n '1,/canunload no/p' <<<"$out" | grep -c '^event UIIsInitialized$')" = 2 ] || { echo "FAIL UIIsInitialized"; fail=1; }
+order=$(sed -n '/canunload no/,/canunload yes/p' <<<"$out" | sed -n 's/^event //p' | tr '\n' ' ')
+[ "$order" = "UIIsFinished PluginsDeinitializing PluginsDeinitialized UIAppIsCleaningUp AppIsCleaningUp PluginsUnloading PluginsUnloaded " ] \
+  || { echo "FAIL cleanup order: $order"; fail=1; }
+out=$("$probe" viewer --fail-startup 2>"$work/err.txt")
+expect fail-startup "$out" "state 2"
+grep -q "Fail to initialize olepane" "$work/err.txt" || { echo "FAIL fail-startup message"; fail=1; }
+exit $fail

@@ -1,0 +1,445 @@
+// uiprobe: drives the start page and the embedded viewer over the headless
+// UI engine (not installed).
+//   uiprobe startpage [--position "L;T;R;B"] [--workarea WxH] [--locale L]
+//       [--click SEL]... [--expand PANEL] [--initialize-twice] [--no-brand]
+//       [--hold S]
+//   uiprobe archive OUT.zip
+//   uiprobe viewer [--controls N] [--open PATH] [--open-early PATH]
+//       [--fail-startup] [--unload]
+// Log lines of level 1 and 2 go to standard error as "log N TEXT".
+#include "GettingStartedFrame.h"
+#include "PDFViewerControl.h"
+
+#include <ZURA/DocgraphHFT.h>
+#include <ZURA/HFTSlots.h>
+#include <atom/atom.h>
+#include <brand/brand.h>
+#include <charsetkit/Strings.h>
+#include <hubloader/hubloader.h>
+#include <service-common/BasicServiceObjectPtr.h>
+#include <service-common/ServiceObject.h>
+#include <support-proxy/Settings.h>
+#include <win/InstanceAnnouncement.h>
+#include <win/InstanceFolder.h>
+#include <win/SingleAppGuard.h>
+#include <win/SingleAppSharedData.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+std::string Utf8(const std::u16string& s)
+{
+    std::string out;
+    charsetkit::Utf16ToUtf8(s, &out);
+    return out;
+}
+
+std::u16string Utf16(const std::string& s)
+{
+    std::u16string out;
+    charsetkit::Utf8ToUtf16(s, &out);
+    return out;
+}
+
+std::mutex gOut;
+void Line(const std::string& text)
+{
+    std::lock_guard hold(gOut);
+    std::cout << text << '\n' << std::flush;
+}
+
+void LogLine(int level, const std::string& text)
+{
+    if (level > 2)
+        return;
+    std::lock_guard hold(gOut);
+    std::cerr << "log " << level << ' ' << text << '\n';
+}
+
+std::u16string ProductName()
+{
+    const char16_t* name = nullptr;
+    if (GetProductNameDll(&name) != 0 || name == nullptr)
+        return u"";
+    return name;
+}
+
+void SetModulesRoot()
+{
+    const char* env = std::getenv("ZURA_MODULES_DIR");
+    const std::u16string modules = Utf16(env != nullptr && *env ? env : ZURA_MODULES_DIR);
+    ServiceProviderSetModulesRootDirectory(modules.c_str(), 0, 0, 0);
+}
+
+struct Usage : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+const std::string& Value(const std::vector<std::string>& args, size_t& i)
+{
+    if (i + 1 >= args.size())
+        throw Usage(args[i] + " needs a value");
+    return args[++i];
+}
+
+// ---- start page ----
+
+int RunStartPage(const std::vector<std::string>& args)
+{
+    std::optional<std::u16string> position;
+    std::optional<std::pair<int32_t, int32_t>> workArea;
+    std::string locale;
+    // Clicks and expansions, in command-line order: (true: click, selector
+    // or panel).
+    std::vector<std::pair<bool, std::string>> actions;
+    bool twice = false, noBrand = false;
+    double hold = 0;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--position")
+            position = Utf16(Value(args, i));
+        else if (a == "--workarea") {
+            int w = 0, h = 0;
+            if (std::sscanf(Value(args, i).c_str(), "%dx%d", &w, &h) != 2 || w <= 0 || h <= 0)
+                throw Usage("--workarea takes WxH");
+            workArea = {w, h};
+        } else if (a == "--locale")
+            locale = Value(args, i);
+        else if (a == "--click")
+            actions.emplace_back(true, Value(args, i));
+        else if (a == "--expand")
+            actions.emplace_back(false, Value(args, i));
+        else if (a == "--initialize-twice")
+            twice = true;
+        else if (a == "--no-brand")
+            noBrand = true;
+        else if (a == "--hold")
+            hold = std::atof(Value(args, i).c_str());
+        else
+            throw Usage("unknown option " + a);
+    }
+    SetModulesRoot();
+    auto& option = __TypeSettingOptions::Instance().General.ShowGettingStartedatStart;
+    try {
+        option.Load();
+    } catch (const std::exception& e) {
+        LogLine(2, std::string("Fail to load user settings. ") + e.what());
+    }
+    if (!position) {
+        // The main window's saved rectangle, when the settings store has one.
+        try {
+            auto view = Settings::OpenApplicationRoot()->GetNode(u"View");
+            if (view && view->IsValueExists(u"Position"))
+                position = view->GetString(u"Position");
+        } catch (const std::exception& e) {
+            LogLine(2, std::string("Can't load previous main frame positions: ") + e.what());
+        }
+    }
+
+    uiengine::WindowSystem windows;
+    if (workArea)
+        windows.SetMonitors({{{0, 0, workArea->first, workArea->second}, {0, 0, workArea->first, workArea->second}}});
+    static uiengine::ResourceRegistry engine;
+    const std::u16string product = ProductName();
+    Welcomepane::BrandTexts brand{Utf8(product), Utf8(product), "", ""};
+    std::string published;
+    Welcomepane::FrameEnvironment env;
+    env.windows = &windows;
+    env.resources = &engine;
+    env.brand = noBrand ? nullptr : &brand;
+    env.savedPosition = position;
+    env.showAtStart = &option;
+    env.sessionId = WinCommon::LoginSessionId();
+    size_t translated = 0;
+    env.translate = [&](const std::string&, const std::string& source) {
+        ++translated;
+        return source; // the start page ships English only
+    };
+    env.log = LogLine;
+    env.publish = [&](const std::u16string& instance, uint32_t window) {
+        WinCommon::AnnounceInstanceStarted(WinCommon::AppGettingStartedData::kTag, product, instance, window, true);
+        published = WinCommon::InstanceMemoryName(WinCommon::InstanceFolder(product), instance);
+    };
+    // As the desktop program's getting-started kind does, the probe holds the
+    // instance's guard while the page runs, so that the published record
+    // lives as long as the page.
+    std::unique_ptr<WinCommon::SingleAppGuard> guard;
+    if (!noBrand) {
+        try {
+            guard = std::make_unique<WinCommon::SingleAppGuard>(WinCommon::InstanceFolder(product),
+                Welcomepane::GettingStartedInstanceName(product, env.sessionId));
+        } catch (const std::exception& e) {
+            LogLine(2, e.what());
+        }
+    }
+    Welcomepane::GettingStartedFrame frame(env);
+    int context = 1;
+    const int32_t init = frame.Initialize(&context);
+    Line("init " + std::to_string(init));
+    if (twice)
+        Line("init " + std::to_string(frame.Initialize(&context)));
+    if (init != 0)
+        return 0;
+    frame.Show();
+    auto info = windows.Info(frame.window());
+    Line("title " + Utf8(info->title));
+    Line("window " + std::to_string(info->rect.left) + ' ' + std::to_string(info->rect.top) + ' '
+        + std::to_string(info->rect.width()) + ' ' + std::to_string(info->rect.height()));
+    Line("translated " + std::to_string(translated));
+    if (!locale.empty()) {
+        translated = 0;
+        frame.Retranslate();
+        Line("locale " + locale);
+        Line("translated " + std::to_string(translated));
+    }
+    uiengine::Document& page = *frame.page();
+    for (const auto& [click, sel] : actions) {
+        if (!click) {
+            // The tab behaviour opens the panel and reports the expansion.
+            page.CallBehaviorMethod(page.SelectFirst("#TabsMenu"), "select", sel);
+            continue;
+        }
+        uiengine::Element* target = page.SelectFirst(sel);
+        if (target == nullptr) {
+            Line("missing " + sel);
+            continue;
+        }
+        // A check box toggles its own state before the click reaches the page.
+        if (page.Matches(target, "button[type=\"checkbox\"]"))
+            target->SetState(target->state() ^ uiengine::kStateChecked, target->state() & uiengine::kStateChecked);
+        frame.handler()->HandleEvent(uiengine::kEventButtonClick, target);
+    }
+    Line(std::string("panel ") + Welcomepane::PanelName(frame.handler()->currentPanel()));
+    Line(std::string("compact ") + (page.Select("div[class=\"strip\"][compact]").empty() ? "no" : "yes"));
+    uiengine::Element* box = page.SelectFirst("#DonotShowWindow");
+    Line(std::string("checkbox ") + (box && (box->state() & uiengine::kStateChecked) ? "checked" : "clear"));
+    Line(std::string("option ShowGettingStartedatStart ") + (TypedValue::Get(option) ? "true" : "false"));
+    if (!published.empty())
+        Line("published " + published);
+    if (hold > 0)
+        std::this_thread::sleep_for(std::chrono::duration<double>(hold));
+    // What the getting-started kind does at its end.
+    try {
+        option.Save();
+    } catch (const std::exception& e) {
+        LogLine(1, std::string("Fail to save: ") + e.what());
+    }
+    return 0;
+}
+
+int RunArchive(const std::vector<std::string>& args)
+{
+    if (args.size() != 1)
+        throw Usage("archive takes OUT.zip");
+    std::ofstream out(args[0], std::ios::binary);
+    out.write(reinterpret_cast<const char*>(Welcomepane::kResourceArchive),
+        static_cast<std::streamsize>(Welcomepane::kResourceArchiveSize));
+    return out ? 0 : 1;
+}
+
+// ---- viewer ----
+
+// The PDF core through its service module, as every module reaches it.
+class Core {
+public:
+    void Init()
+    {
+        SetModulesRoot();
+        int32_t atom = -1;
+        SLGetAtomFromString(ZURA::kDocgraphServiceName, &atom);
+        ServiceObject* object = nullptr;
+        uint32_t systemError = 0;
+        if (ServiceProviderGetServiceObject(atom, &object, &systemError) != 0 || object == nullptr)
+            throw std::runtime_error("Fail to initialize ZURA HFT");
+        held_ = SODetails::BasicServiceObjectPtr(object);
+        auto provide = SODetails::EntryAt<ProvideHFTFn>(object, ZURA::kProvideHFTEntry);
+        if (provide == nullptr || provide(object, &table_) != 0 || table_ == nullptr)
+            throw std::runtime_error("Fail to initialize ZURA HFT");
+        const std::string temporary = (std::filesystem::temp_directory_path() / "uiprobe").string();
+        std::filesystem::create_directories(temporary);
+        const char* res = std::getenv("ZURA_RESOURCE_ROOT");
+        const std::u16string resources = Utf16(res != nullptr && *res ? res : ZURA_RESOURCES_DIR);
+        const std::u16string folder = Utf16(temporary);
+        const ZURAInitData data{sizeof(ZURAInitData), nullptr, resources.c_str(), folder.c_str(), folder.c_str()};
+        if (HFT_DOCGRAPH(table_, PDInit)(&data) != PD_OK)
+            throw std::runtime_error("PDF Library initialization failed.");
+        {
+            std::lock_guard hold(mutex_);
+            ready_ = true;
+        }
+        cv_.notify_all();
+    }
+    // A frame made while start-up runs takes its first open request before
+    // the core exists; the request waits for the core (bounded, so that a
+    // start-up that failed does not hold the host).
+    bool WaitReady()
+    {
+        std::unique_lock hold(mutex_);
+        return cv_.wait_for(hold, std::chrono::seconds(60), [&] { return ready_; });
+    }
+    // Page count, or -1 when the file does not open.
+    int32_t Pages(const std::u16string& path)
+    {
+        if (!WaitReady())
+            return -1;
+        PDDoc doc = nullptr;
+        const _PDDocOpenParamsRec params{
+            sizeof(_PDDocOpenParamsRec), nullptr, path.c_str(), nullptr, nullptr, nullptr, nullptr};
+        if (HFT_DOCGRAPH(table_, PDDocOpen)(&params, &doc) != PD_OK || doc == nullptr)
+            return -1;
+        int32_t count = -1;
+        HFT_DOCGRAPH(table_, PDDocGetPageCount)(doc, &count);
+        HFT_DOCGRAPH(table_, PDDocClose)(doc);
+        return count;
+    }
+
+private:
+    SODetails::BasicServiceObjectPtr held_;
+    HFTTable table_ = nullptr;
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    bool ready_ = false;
+};
+
+struct ProbeModel : Olepane::MainFrameModel {
+    Core& core;
+    uint32_t window;
+    explicit ProbeModel(Core& c, uint32_t w) : core(c), window(w) {}
+    void FrameWindowKnown() override {}
+    uint32_t FrameWindow() override { return window; }
+    std::shared_ptr<Olepane::SplashModel> Splash() override { return nullptr; }
+    int32_t Open(const Olepane::MainFrameOpenRequest& r) override
+    {
+        const int32_t pages = core.Pages(r.path);
+        Line("opened " + Utf8(r.path) + ' ' + std::to_string(pages));
+        return pages < 0 ? 1 : 0;
+    }
+    void Resize(int32_t, int32_t) override {}
+    void Close() override {}
+};
+
+struct ProbeFactory : Olepane::MainFrameFactory {
+    Core& core;
+    uint32_t next = 0x3000;
+    explicit ProbeFactory(Core& c) : core(c) {}
+    std::unique_ptr<Olepane::MainFrameModel> CreateFrame(uint32_t mode, uint32_t, uint32_t) override
+    {
+        Line("mode " + std::to_string(mode));
+        return std::make_unique<ProbeModel>(core, next += 2);
+    }
+};
+
+int RunViewer(const std::vector<std::string>& args)
+{
+    int controls = 1;
+    std::optional<std::string> open, early;
+    bool failStartup = false, unload = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--controls")
+            controls = std::max(1, std::min(64, std::atoi(Value(args, i).c_str())));
+        else if (a == "--open")
+            open = Value(args, i);
+        else if (a == "--open-early")
+            early = Value(args, i);
+        else if (a == "--fail-startup")
+            failStartup = true;
+        else if (a == "--unload")
+            unload = true;
+        else
+            throw Usage("unknown option " + a);
+    }
+    Core core;
+    Olepane::ViewerLifecycle lifecycle;
+    lifecycle.initUIService = [failStartup] { return !failStartup; };
+    lifecycle.initCore = [&core] { core.Init(); };
+    lifecycle.notify = [](const std::string& e) { Line("event " + e); };
+    lifecycle.log = LogLine;
+    Olepane::PDFViewerApp app(lifecycle);
+    ProbeFactory factory(core);
+    std::vector<std::unique_ptr<Olepane::PDFViewerControl>> made;
+    for (int i = 0; i < controls; ++i) {
+        auto control = std::make_unique<Olepane::PDFViewerControl>(app, &factory, nullptr, LogLine);
+        if (early) {
+            const std::u16string path = Utf16(*early);
+            control->OpenDocument(&path);
+        }
+        std::string error;
+        if (!control->Create(static_cast<uint32_t>(0x1000 + i), error)) {
+            LogLine(1, "Fail to initialize olepane! " + error);
+            std::cerr << "Fail to initialize olepane!: " << error << '\n';
+        }
+        // The next control comes once start-up has finished.
+        for (int wait = 0; wait < 10000 && app.state() == Olepane::kInitializing; ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        made.push_back(std::move(control));
+    }
+    Line("state " + std::to_string(app.state()));
+    Line("startups " + std::to_string(app.startupThreads()));
+    if (open) {
+        const std::u16string path = Utf16(*open);
+        const Olepane::HRESULT hr = made.front()->OpenDocument(&path);
+        char text[16];
+        std::snprintf(text, sizeof text, "0x%08X", static_cast<uint32_t>(hr));
+        Line(std::string("open ") + text);
+    }
+    if (unload) {
+        Line(std::string("canunload ") + (Olepane::CanUnloadNow(app, 0) == Olepane::kS_OK ? "yes" : "no"));
+        made.clear();
+        Line(std::string("canunload ") + (Olepane::CanUnloadNow(app, 0) == Olepane::kS_OK ? "yes" : "no"));
+        Line("state " + std::to_string(app.state()));
+        // A control after the unloading check starts the application again.
+        Olepane::PDFViewerControl again(app, &factory, nullptr, LogLine);
+        std::string error;
+        again.Create(0x2000, error);
+        for (int wait = 0; wait < 10000 && app.state() == Olepane::kInitializing; ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        Line("state " + std::to_string(app.state()));
+        Line("startups " + std::to_string(app.startupThreads()));
+        again.Destroy();
+        Line(std::string("canunload ") + (Olepane::CanUnloadNow(app, 0) == Olepane::kS_OK ? "yes" : "no"));
+    }
+    made.clear();
+    Olepane::CanUnloadNow(app, 0);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::vector<std::string> args(argv + 1, argv + argc);
+    const char* usage = "usage: uiprobe startpage [options] | archive OUT.zip | viewer [options]\n";
+    if (args.empty()) {
+        std::cerr << usage;
+        return 2;
+    }
+    const std::string command = args.front();
+    args.erase(args.begin());
+    try {
+        if (command == "startpage")
+            return RunStartPage(args);
+        if (command == "archive")
+            return RunArchive(args);
+        if (command == "viewer")
+            return RunViewer(args);
+        std::cerr << usage;
+        return 2;
+    } catch (const Usage& e) {
+        std::cerr << "uiprobe: " << e.what() << '\n' << usage;
+        return 2;
+    } catch (const std::exception& e) {
+        std::cerr << "uiprobe: " << e.what() << '\n';
+        return 1;
+    }
+}
