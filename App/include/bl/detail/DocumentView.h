@@ -9,6 +9,7 @@
 
 #include <service-common/EntryCall.h>
 #include <service-common/EventSubscription.h>
+#include <ui/UIHost.h>
 
 #include <cstdint>
 
@@ -94,30 +95,15 @@ using EventSubscription_OnDrawPageView = SOEvent::EventSubscription<kOnDrawPageV
 
 } // namespace BLDocumentViewApi
 
-// The UI host a view hands out (and the launcher asks): entry 1 shows a
-// message, entry 2 prints the view's document, entry 3 asks the user whether
-// a file or address may be opened, entry 4 hears what the launcher did.
+// The UI host a view hands out (and the launcher asks).
 namespace BLUIHostApi {
 
-constexpr const char* kServiceName = "UIHost";
+constexpr const char* kServiceName = ui_host::kServiceName;
 
-enum Entry : uint32_t {
-    kShowMessage = 1,   // (text, caption, buttons, icon, out answer)
-    kPrintDocument = 2, // ()
-    kAskToOpen = 3,     // (target, out bool): true to open
-    kReportOpen = 4,    // (target, int opened): 1 opened, 0 refused
-};
-
-using ShowMessageFn = int32_t(SL_STDCALL*)(ServiceObject*, const char16_t* text, const char16_t* caption,
-    int32_t buttons, int32_t icon, int32_t* answer);
-using NoArgumentFn = int32_t(SL_STDCALL*)(ServiceObject*);
-using AskToOpenFn = int32_t(SL_STDCALL*)(ServiceObject*, const char16_t* target, uint8_t* open);
-using ReportOpenFn = int32_t(SL_STDCALL*)(ServiceObject*, const char16_t* target, int32_t opened);
-
-inline constexpr auto& ShowMessage = SODetails::EntryProxy<ShowMessageFn, kShowMessage>::Call;
-inline constexpr auto& PrintDocument = SODetails::EntryProxy<NoArgumentFn, kPrintDocument>::Call;
-inline constexpr auto& AskToOpen = SODetails::EntryProxy<AskToOpenFn, kAskToOpen>::Call;
-inline constexpr auto& ReportOpen = SODetails::EntryProxy<ReportOpenFn, kReportOpen>::Call;
+inline constexpr auto& ShowMessage = SODetails::EntryProxy<ui_host::ShowMessageFn, ui_host::kShowMessage>::Call;
+inline constexpr auto& PrintDocument = SODetails::EntryProxy<ui_host::NoArgumentFn, ui_host::kPrintDocument>::Call;
+inline constexpr auto& AskToOpen = SODetails::EntryProxy<ui_host::AskToOpenFn, ui_host::kAskToOpen>::Call;
+inline constexpr auto& ReportOpen = SODetails::EntryProxy<ui_host::ReportOpenFn, ui_host::kReportOpen>::Call;
 
 } // namespace BLUIHostApi
 
