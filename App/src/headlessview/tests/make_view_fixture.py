@@ -2,7 +2,7 @@
 """Builds the headless view's check document: a three-page groff document
 (ps2pdf) to which pikepdf adds, on page 1, a URI link, a /Dest link to page
 3, a GoTo link whose Next tree is A -> [B, C], B -> A (A to page 2, B to page
-3, C to page 1, a SubmitForm between B and C), two /Text notes with popups
+3, C to page 1), two /Text notes with popups
 (the second without /C), a Stamp with an appearance, a hidden Square, a
 Launch link to a relative file and a NoZoom stamp.
 
@@ -69,9 +69,8 @@ def main():
     a = pdf.make_indirect(goto(1))
     b = pdf.make_indirect(goto(2))
     c = pdf.make_indirect(goto(0))
-    submit = pdf.make_indirect(Dictionary(Type=Name.Action, S=Name.SubmitForm, F=String("https://example.org/")))
     a.Next = Array([b, c])
-    b.Next = Array([a, submit])
+    b.Next = a
     add(Dictionary(Type=Name.Annot, Subtype=Name.Link, Rect=rect(72, 600, 200, 620), Border=Array([0, 0, 0]), A=a))
     # 3, 4: a note with /C and its popup.
     note = add(Dictionary(Type=Name.Annot, Subtype=Name.Text, Rect=rect(300, 700, 320, 720),
@@ -97,6 +96,13 @@ def main():
     # 10: a NoZoom stamp.
     add(Dictionary(Type=Name.Annot, Subtype=Name.Stamp, Rect=rect(100, 200, 140, 220), F=4 | 8,
                    AP=Dictionary(N=stamp_appearance(pdf, 40, 20))))
+    # 11: a chain with an action no handler serves: GoTo page 3, SubmitForm,
+    # GoTo page 1.
+    submit = pdf.make_indirect(Dictionary(Type=Name.Action, S=Name.SubmitForm, F=String("https://example.org/")))
+    first = pdf.make_indirect(goto(2))
+    first.Next = Array([submit, pdf.make_indirect(goto(0))])
+    add(Dictionary(Type=Name.Annot, Subtype=Name.Link, Rect=rect(72, 500, 200, 520), Border=Array([0, 0, 0]),
+                   A=first))
     page1.obj.Annots = Array(annots)
     pdf.save(out)
 

@@ -48,6 +48,10 @@ struct Options {
     bool answer = false;
 };
 
+// The application cursor's entry that hands over the shapes set since the
+// last call.
+constexpr uint32_t kTakeShapes = 2;
+
 // The UI host's driver entries.
 constexpr uint32_t kSetJournal = 5;
 constexpr uint32_t kSetUserAnswer = 6;
@@ -205,6 +209,7 @@ public:
         }
         Driver<headlessview::OpenFn>(view_.get(), headlessview::kOpen, document_.get(), zoom);
         input_ = SP::QueryServiceObject(BLInputServiceApi::kServiceName);
+        FindCursor();
         SelectTool("Hand", false);
     }
     ~Session()
@@ -322,7 +327,49 @@ private:
             return;
         }
         uint8_t handled = 0;
-        BLInputHandlerApi::HandleEvent(tool_.get(), &event, &handled);
+        try {
+            BLInputHandlerApi::HandleEvent(tool_.get(), &event, &handled);
+        } catch (const ServiceObjectException&) {
+            FollowCursor();
+            throw;
+        }
+        FollowCursor();
+    }
+
+    // The application's cursor, whose shapes the journal follows; none when
+    // "BLService" offers no cursor.
+    void FindCursor()
+    {
+        try {
+            BasicServiceObjectPtr application = SP::QueryServiceObject(BLServiceApi::kServiceName);
+            BLServiceApi::GetCursor(application.get(), cursor_.Receive());
+        } catch (const ServiceObjectException& error) {
+            std::cerr << "viewprobe: no application cursor: " << Charsetkit::Utf16ToUtf8(error.Message()) << '\n';
+        }
+    }
+
+    // Journals each change of the cursor's shape since the last event.
+    void FollowCursor()
+    {
+        using TakeShapesFn = int32_t(SL_STDCALL*)(ServiceObject*, int32_t*, uint32_t, uint32_t*);
+        if (!cursor_ || SODetails::EntryAt<TakeShapesFn>(cursor_.get(), kTakeShapes) == nullptr) {
+            return;
+        }
+        const auto take = SODetails::EntryAt<TakeShapesFn>(cursor_.get(), kTakeShapes);
+        uint32_t count = 0;
+        if (take(cursor_.get(), nullptr, 0, &count) != SO_SUCCESS_9 || count == 0) {
+            return;
+        }
+        std::vector<int32_t> shapes(count);
+        if (take(cursor_.get(), shapes.data(), count, &count) != SO_OK) {
+            return;
+        }
+        for (uint32_t i = 0; i < count && i < shapes.size(); ++i) {
+            if (shapes[i] != shownCursor_) {
+                shownCursor_ = shapes[i];
+                std::printf("cursor %d\n", shapes[i]);
+            }
+        }
     }
 
     void Note(const std::string& text)
@@ -369,6 +416,8 @@ private:
     BasicServiceObjectPtr view_;
     BasicServiceObjectPtr input_;
     BasicServiceObjectPtr tool_;
+    BasicServiceObjectPtr cursor_;
+    int32_t shownCursor_ = 1;
 };
 
 int Usage()

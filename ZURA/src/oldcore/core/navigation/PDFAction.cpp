@@ -139,10 +139,17 @@ void PDFActionTree::LoadNode(const CPDF_Dictionary& source)
     PDFObjectDictionary* dictionary = source.Get_Dictionary(file);
     if (!dictionary)
         return;
-    // A /Next that leads back into the chain would load for ever.
+    // A /Next that leads back into the chain would load for ever: the branch
+    // stops at the action already loaded, and the rest of the tree stays.
     if (const PDFObjectReference* reference = source.GetReference()) {
-        if (!m_visited.insert(reference->GetNumber()).second)
-            CORE_THROW(CDocument_Exception, ECE_BadAction, "Wrong Next Action");
+        if (!m_visited.insert(reference->GetNumber()).second) {
+            ReadLeniently({.sink = file,
+                              .what = "a /Next action leads back into its chain",
+                              .outcome = "that branch of the chain stops there",
+                              .object = reference->GetNumber()},
+                [] { CORE_THROW(CDocument_Exception, ECE_BadAction, "Wrong Next Action"); });
+            return;
+        }
     }
     AddNode(m_tree.GetRoot(), PDFAction::Create(m_catalog, source));
     PDFObject* next = ResolveObject(dictionary->Get("Next"), file);
