@@ -128,7 +128,6 @@ total=0
 agreeing=0
 while read -r file page; do
   rm -rf "$work/ours" "$work/ref.png"
-  [ -n "${ANNOTS_SWEEP_KEEP:-}" ] && cp -f "$file" "$ANNOTS_SWEEP_KEEP/" 2>/dev/null || true
   if ! "$probe" render "$file" "$page" --dpi 72 --out "$work/ours" --annots > /dev/null 2> "$work/err"; then
     echo "$(basename "$file") page $page: not drawn ($(head -1 "$work/err"))"
     total=$((total + 1))
