@@ -93,13 +93,14 @@ PY
 {
   for file in "$work/forms.pdf" "$work/markup.pdf"; do echo "$file 1"; done
   if [ "$generated_only" = 0 ]; then
-    bash scripts/real-pdfs.sh | /usr/bin/python3 - "$limit" <<'PY'
+    bash scripts/real-pdfs.sh > "$work/real"
+    /usr/bin/python3 - "$limit" "$work/real" <<'PY'
 import sys
 import pikepdf
 limit = int(sys.argv[1])
 skipped = {"/Link", "/Popup"}
 taken = 0
-for path in sys.stdin.read().splitlines():
+for path in open(sys.argv[2]).read().splitlines():
     if taken >= limit:
         break
     try:
