@@ -7,7 +7,9 @@
 # widgets) and pikepdf (stamps, ink, notes, markup, hidden and NoView ones).
 # A page agrees when, inside its annotations' rectangles, at most 2 % of the
 # pixels differ from pdftocairo's by more than 25 in a channel (the bound the
-# renderer's appearance tests use, with room for smoothing). Prints each
+# renderer's appearance tests use, with room for smoothing). Each line also
+# gives the share against `mutool draw`, a second judge where poppler and
+# MuPDF disagree (poppler leaves some check boxes' Off states out). Prints each
 # page's share and the agreeing pages' percentage (the target is 95 %).
 #   bench/annots-sweep.sh [--generated-only] [DOCPROBE]
 # ANNOTS_SWEEP_PAGES limits the pages taken from real files (default 60).
@@ -95,14 +97,20 @@ PY
   if [ "$generated_only" = 0 ]; then
     bash scripts/real-pdfs.sh > "$work/real"
     /usr/bin/python3 - "$limit" "$work/real" <<'PY'
+import os
 import sys
 import pikepdf
 limit = int(sys.argv[1])
 skipped = {"/Link", "/Popup"}
 taken = 0
+seen = set()
 for path in open(sys.argv[2]).read().splitlines():
     if taken >= limit:
         break
+    real = os.path.realpath(path)
+    if real in seen:
+        continue
+    seen.add(real)
     try:
         pdf = pikepdf.open(path)
     except Exception:
@@ -128,23 +136,28 @@ PY
 total=0
 agreeing=0
 while read -r file page; do
-  rm -rf "$work/ours" "$work/ref.png"
+  rm -rf "$work/ours" "$work/ref.png" "$work/mupdf.png"
   if ! "$probe" render "$file" "$page" --dpi 72 --out "$work/ours" --annots > /dev/null 2> "$work/err"; then
     echo "$(basename "$file") page $page: not drawn ($(head -1 "$work/err"))"
     total=$((total + 1))
     continue
   fi
   pdftocairo -png -r 72 -f "$page" -l "$page" -singlefile "$file" "$work/ref" 2> /dev/null
-  verdict=$(/usr/bin/python3 - "$file" "$page" "$work/ours/page-$page.png" "$work/ref.png" <<'PY'
+  mutool draw -q -r 72 -o "$work/mupdf.png" "$file" "$page" 2> /dev/null || true
+  verdict=$(/usr/bin/python3 - "$file" "$page" "$work/ours/page-$page.png" "$work/ref.png" "$work/mupdf.png" <<'PY'
+import os
 import sys
 import pikepdf
 from PIL import Image, ImageChops
-path, number, ours_path, ref_path = sys.argv[1], int(sys.argv[2]), sys.argv[3], sys.argv[4]
+path, number, ours_path, ref_path, mupdf_path = sys.argv[1], int(sys.argv[2]), sys.argv[3], sys.argv[4], sys.argv[5]
 ours = Image.open(ours_path).convert("RGB")
 ref = Image.open(ref_path).convert("RGB")
 if ours.size != ref.size:
     print(f"1.0000 sizes {ours.size} {ref.size}")
     sys.exit()
+mupdf = Image.open(mupdf_path).convert("RGB") if os.path.exists(mupdf_path) else None
+if mupdf is not None and mupdf.size != ours.size:
+    mupdf = None
 with pikepdf.open(path) as pdf:
     page = pdf.pages[number - 1]
     box = [float(v) for v in page.obj.get("/CropBox", page.mediabox)]
@@ -165,21 +178,20 @@ def device(x, y):
     if rotate == 270:
         return top - y, right - x
     return x - left, top - y
-diff = ImageChops.difference(ours, ref)
 w, h = ours.size
-counted = differing = 0
-seen = set()
+pixels = set()
 for x0, y0, x1, y1 in rects:
     (ax, ay), (bx, by) = device(x0, y0), device(x1, y1)
     for y in range(max(0, int(min(ay, by))), min(h, int(max(ay, by)) + 1)):
         for x in range(max(0, int(min(ax, bx))), min(w, int(max(ax, bx)) + 1)):
-            if (x, y) in seen:
-                continue
-            seen.add((x, y))
-            counted += 1
-            if max(diff.getpixel((x, y))) > 25:
-                differing += 1
-print(f"{differing / counted if counted else 0:.4f} {differing} of {counted}")
+            pixels.add((x, y))
+def share(other):
+    diff = ImageChops.difference(ours, other)
+    differing = sum(1 for p in pixels if max(diff.getpixel(p)) > 25)
+    return differing / len(pixels) if pixels else 0.0, differing
+cairo_share, differing = share(ref)
+mupdf_text = f", mutool {share(mupdf)[0]:.4f}" if mupdf is not None else ""
+print(f"{cairo_share:.4f} {differing} of {len(pixels)} pixels{mupdf_text}")
 PY
 )
   share=${verdict%% *}

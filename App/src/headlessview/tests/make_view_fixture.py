@@ -6,7 +6,11 @@
 (the second without /C), a Stamp with an appearance, a hidden Square, a
 Launch link to a relative file and a NoZoom stamp.
 
-  make_view_fixture.py OUT.pdf
+  make_view_fixture.py OUT.pdf [BAD.pdf]
+
+BAD.pdf, when named, is a page of hostile links: a 10,000-deep Next chain,
+a cycle over three actions, a link without /Rect, a /Dest to no page, a 1 MB
+URI and a Launch without /F; and an empty second page.
 """
 import subprocess
 import sys
@@ -107,5 +111,38 @@ def main():
     pdf.save(out)
 
 
+def bad(out):
+    pdf = pikepdf.new()
+    pdf.add_blank_page(page_size=(612, 792))
+    pdf.add_blank_page(page_size=(612, 792))
+    page = pdf.pages[0]
+
+    def goto():
+        return pdf.make_indirect(Dictionary(Type=Name.Action, S=Name.GoTo, D=Array([page.obj, Name.Fit])))
+
+    deep = goto()
+    at = deep
+    for _ in range(10000):
+        following = goto()
+        at.Next = following
+        at = following
+    ring = [goto() for _ in range(3)]
+    for i, action in enumerate(ring):
+        action.Next = ring[(i + 1) % 3]
+    annots = [
+        Dictionary(Type=Name.Annot, Subtype=Name.Link, Rect=rect(10, 700, 100, 720), A=deep),
+        Dictionary(Type=Name.Annot, Subtype=Name.Link, Rect=rect(10, 650, 100, 670), A=ring[0]),
+        Dictionary(Type=Name.Annot, Subtype=Name.Link, A=goto()),
+        Dictionary(Type=Name.Annot, Subtype=Name.Link, Rect=rect(10, 600, 100, 620), Dest=Array([42, Name.Fit])),
+        Dictionary(Type=Name.Annot, Subtype=Name.Link, Rect=rect(10, 550, 100, 570),
+                   A=Dictionary(S=Name.URI, URI=String("https://example.org/" + "a" * (1 << 20)))),
+        Dictionary(Type=Name.Annot, Subtype=Name.Link, Rect=rect(10, 500, 100, 520), A=Dictionary(S=Name.Launch)),
+    ]
+    page.obj.Annots = Array([pdf.make_indirect(a) for a in annots])
+    pdf.save(out)
+
+
 if __name__ == "__main__":
     main()
+    if len(sys.argv) > 2:
+        bad(sys.argv[2])
