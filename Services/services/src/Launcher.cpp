@@ -28,6 +28,10 @@ namespace {
 
 using SODetails::BasicServiceObjectPtr;
 
+// No address or path of a real document is longer; the system would refuse
+// a longer argument anyway (one argument holds at most 128 KiB).
+constexpr size_t kMostTargetBytes = 32 * 1024;
+
 // The opener: the desktop's, unless the environment names another program
 // (tests name one that opens nothing).
 const char* Opener()
@@ -148,7 +152,7 @@ using LauncherObject = SODetails::ServiceObjectCppTheConcrete<
 
 LaunchKind ClassifyTarget(const std::string& target)
 {
-    if (target.empty() || target[0] == '-'
+    if (target.empty() || target.size() > kMostTargetBytes || target[0] == '-'
         || std::any_of(target.begin(), target.end(), [](unsigned char c) { return c < 0x20 || c == 0x7F; })) {
         return LaunchKind::kRefuse;
     }

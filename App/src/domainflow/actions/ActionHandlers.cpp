@@ -107,6 +107,9 @@ public:
         if (result != PD_BUFFER_TOO_SMALL) {
             return result;
         }
+        if (length == 0) {
+            return SO_OK;
+        }
         std::string uri(length, '\0');
         result = ZP_DOCGRAPH(PDActionGetURI)(action, uri.data(), length, &length);
         if (result != 0) {
@@ -137,6 +140,9 @@ public:
         result = ZP_DOCGRAPH(PDFileSpecGetFileName)(spec.Get(), nullptr, 0, &length);
         if (result != PD_BUFFER_TOO_SMALL) {
             return result;
+        }
+        if (length == 0) {
+            return SO_OK;
         }
         std::u16string name(length, u'\0');
         result = ZP_DOCGRAPH(PDFileSpecGetFileName)(spec.Get(), name.data(), length, &length);

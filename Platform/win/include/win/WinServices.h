@@ -55,8 +55,9 @@ enum CurrentUserEntry : uint32_t {
 // http, https and mailto open at once; a file, or an address of any other
 // scheme, only when the user agrees (the "UIHost" service asks; without one
 // nothing opens); executable files and targets that could pass for an
-// option are refused. Results: 0 opened, 1 refused (by the user or the
-// policy), 3 for a null target, 4 when the program cannot be started.
+// option, and those longer than 32 KiB, are refused. Results: 0 opened,
+// 1 refused (by the user or the policy), 3 for a null target, 4 when the
+// program cannot be started.
 enum LauncherEntry : uint32_t { kOpen = 0 };
 using OpenFn = int32_t(SL_STDCALL*)(ServiceObject*, const char16_t* target);
 
