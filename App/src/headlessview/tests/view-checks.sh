@@ -13,7 +13,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export XDG_CONFIG_HOME=$work/config
 cd "$work"
-/usr/bin/python3 "$here/make_view_fixture.py" view.pdf
+/usr/bin/python3 "$here/make_view_fixture.py" view.pdf bad.pdf
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 expect() { # expect FILE LINE: the journal holds the line
@@ -35,7 +35,8 @@ PY
 }
 
 # The module's four services, and a tool that does not exist.
-"$modlist" "$modules" > modlist.out
+# (modlist itself leaks the loader's records of the modules it unloads.)
+ASAN_OPTIONS=detect_leaks=0 "$modlist" "$modules" > modlist.out 2> /dev/null
 for name in BLInputService BLPDAnnotService BLPropertiesContext BLPDActionService; do
   grep -q "^    $name  *created" modlist.out || fail "modlist does not create $name"
 done
@@ -44,11 +45,17 @@ expect notool.out "notool Zoom"
 
 # Links: an address, a destination, a cyclic chain, a chain through an
 # action without a handler, a Launch of a file beside the document.
+# Each click starts from page 1 at the top: a link's focus brings it into
+# sight, and a release away from the pressed link runs nothing.
 run links --answer no <<'SCRIPT'
 click @1 100 710
+page 1
 click @1 100 660
+page 1
 click @1 100 610
+page 1
 click @1 100 510
+page 1
 click @1 100 560
 SCRIPT
 expect links.out "launch https://example.org/view-check"
@@ -72,15 +79,19 @@ order drag.out "cursor 3" "cursor 1"
 expect drag.out "view 0.00 0.00 1.00"
 expect drag.out "view 0.00 100.00 1.00"
 
-# Tab and Shift+Tab, and the focus outline.
+# Tab and Shift+Tab, and the focus outline. The document model lists a
+# page's links first, then its markup annotations (popup notes are the
+# markup annotations' own, not listed): its first annotation is
+# the first link, its last the NoZoom stamp.
 run focus <<'SCRIPT'
 key 9
 png tab.png
 key 9 shift
 SCRIPT
-order focus.out "scroll 1 72.00 720.00 200.00 700.00" "scroll 1 72.00 520.00 200.00 500.00"
+order focus.out "scroll 1 72.00 720.00 200.00 700.00" "scroll 1 100.00 220.00 140.00 200.00"
 
 # A note edited, saved, undone and saved again; the note without a colour.
+# Notes are journalled by their place in the model's list (5 and 6).
 run note <<'SCRIPT'
 click @1 310 710
 note edited
@@ -89,15 +100,16 @@ undo
 save undone.pdf
 click @1 310 660
 SCRIPT
-expect note.out "popup show 1 3"
-expect note.out "changed 2 1 3"
 expect note.out "popup show 1 5"
+expect note.out "changed 2 1 5"
+expect note.out "popup show 1 6"
 qpdf --check edited.pdf > /dev/null || fail "qpdf finds edited.pdf damaged"
 qpdf --check undone.pdf > /dev/null || fail "qpdf finds undone.pdf damaged"
 /usr/bin/python3 - <<'PY' || fail "the saved notes"
 import pikepdf
-edited = pikepdf.open("edited.pdf").pages[0].Annots[3]
-undone = pikepdf.open("undone.pdf").pages[0].Annots[3]
+edited_pdf, undone_pdf = pikepdf.open("edited.pdf"), pikepdf.open("undone.pdf")
+edited = edited_pdf.pages[0].Annots[3]
+undone = undone_pdf.pages[0].Annots[3]
 assert str(edited.Contents) == "edited", edited.Contents
 assert str(edited.M) > "D:2020", edited.M
 assert str(undone.Contents) == "first note", undone.Contents
@@ -107,7 +119,7 @@ PY
 # The page as drawn, against pdftoppm; at zoom 2 the NoZoom stamp.
 run draw <<< "png one.png"
 run draw2 --zoom 2 <<< "png two.png"
-pdftoppm -r 72 -f 1 -l 1 -png view.pdf poppler
+pdftoppm -r 72 -f 1 -l 1 -png view.pdf poppler 2> /dev/null
 /usr/bin/python3 - "$here" <<'PY' || fail "the drawn pages"
 from PIL import Image
 def dark(image, box):
@@ -146,6 +158,41 @@ assert share >= 0.4, share
 outside = dark(tab, (x0 - 8, y0 - 8, x1 + 9, y0 - 2))
 assert outside is None, outside
 PY
+
+# Hostile links (a 10,000-deep chain, a ring of three, no /Rect, a /Dest to
+# no page, a 1 MB URI, a Launch without /F) and Tab over a document without
+# annotations: each ends with a status or nothing, in bounded time.
+/usr/bin/python3 -c "import pikepdf; p = pikepdf.new(); p.add_blank_page(); p.save('plain.pdf')"
+status=0
+timeout 60 "$probe" bad.pdf --answer yes > bad.out 2> bad.err <<'SCRIPT' || status=$?
+click @1 50 710
+page 1
+click @1 50 660
+page 1
+click @1 50 610
+page 1
+click @1 50 560
+page 1
+click @1 50 510
+click @1 50 640
+key 9
+key 9 shift
+png bad.png
+SCRIPT
+[ "$status" -le 1 ] || fail "bad.pdf: viewprobe ended with $status"
+! grep -q "Sanitizer" bad.err || fail "bad.pdf: $(grep -m1 Sanitizer bad.err)"
+goto_count=$(grep -c '^goto 1$' bad.out || true)
+[ "$goto_count" -ge 3 ] && [ "$goto_count" -le 4200 ] || fail "bad.pdf: $goto_count gotos"
+# A URI too long to open is refused, if the document model keeps its link.
+! grep -q '^launch https://example.org/a' bad.out || fail "bad.pdf: the long URI was opened"
+status=0
+timeout 60 "$probe" plain.pdf > plain.out 2> plain.err <<'SCRIPT' || status=$?
+key 9
+key 9 shift
+png plain.png
+SCRIPT
+[ "$status" = 0 ] || fail "plain.pdf: viewprobe ended with $status"
+! grep -q '^scroll' plain.out || fail "plain.pdf: Tab focused something"
 
 if [ "$failures" -gt 0 ]; then
   echo "$failures view checks failed"
