@@ -8,6 +8,7 @@
 #include <bl/detail/Controllers.h>
 #include <bl/detail/Document.h>
 #include <docgraph-proxy/WrapperBase.h>
+#include <js/JavaScriptSlots.h>
 #include <win/WinServices.h>
 
 #include <service-common/ServiceObjectImpl.h>
@@ -155,14 +156,6 @@ public:
     }
 };
 
-// "JSService" entries and the script object's.
-enum JSServiceEntry : uint32_t { kOpenScope = 1, kCloseScope = 2, kCreateScript = 13 };
-using OpenScopeFn = int32_t(SL_STDCALL*)(ServiceObject*, uintptr_t* cookie);
-using CloseScopeFn = int32_t(SL_STDCALL*)(ServiceObject*, uintptr_t cookie);
-using CreateScriptFn = int32_t(SL_STDCALL*)(ServiceObject*, const char16_t* script, ServiceObject** out);
-using RunScriptFn = int32_t(SL_STDCALL*)(ServiceObject*, int32_t argument);
-using ContextFn = int32_t(SL_STDCALL*)(ServiceObject*);
-
 class JavaScriptHandler {
 public:
     int32_t Execute(ServiceObject* view, PDAction action)
@@ -172,6 +165,10 @@ public:
         }
         uint32_t length = 0;
         ZP_DOCGRAPH(PDActionGetJavaScript)(action, nullptr, 0, &length);
+        // A script longer than the engine compiles is left empty.
+        if (length > jsapi::kMaxScriptLength) {
+            length = 0;
+        }
         std::u16string script(length, u'\0');
         if (length > 0 && ZP_DOCGRAPH(PDActionGetJavaScript)(action, script.data(), length, &length) == 0) {
             script.resize(std::min<size_t>(length, script.size()));
@@ -183,20 +180,21 @@ public:
         if (!document) {
             return SO_SUCCESS_1;
         }
-        BasicServiceObjectPtr service = Query("JSService");
+        BasicServiceObjectPtr service = Query(jsapi::kEngineServiceName);
         if (!service) {
             return SO_SUCCESS_1;
         }
-        uintptr_t cookie = 0;
-        SODetails::CallEntry<OpenScopeFn>(service.get(), kOpenScope, &cookie);
+        void* cookie = nullptr;
+        SODetails::CallEntry<jsapi::OpenScopeFn>(service.get(), jsapi::kOpenScope, &cookie);
+        // The scope closes, and the context is left, however the run ends.
         struct Scope {
             ServiceObject* service;
-            uintptr_t cookie;
+            void* cookie;
             ~Scope()
             {
-                SODetails::EntryAt<CloseScopeFn>(service, kCloseScope)
-                    ? (void)SODetails::EntryAt<CloseScopeFn>(service, kCloseScope)(service, cookie)
-                    : (void)0;
+                if (const auto close = SODetails::EntryAt<jsapi::CloseScopeFn>(service, jsapi::kCloseScope)) {
+                    close(service, cookie);
+                }
             }
         } scope{service.get(), cookie};
         BasicServiceObjectPtr context;
@@ -205,24 +203,25 @@ public:
         if (!context) {
             return SO_SUCCESS_1;
         }
-        SODetails::CallEntry<ContextFn>(context.get(), 0);
+        SODetails::CallEntry<jsapi::NoArgumentFn>(context.get(), jsapi::kEnter);
         struct Entered {
             ServiceObject* context;
             ~Entered()
             {
-                SODetails::EntryAt<ContextFn>(context, 1) ? (void)SODetails::EntryAt<ContextFn>(context, 1)(context)
-                                                          : (void)0;
+                if (const auto leave = SODetails::EntryAt<jsapi::NoArgumentFn>(context, jsapi::kLeave)) {
+                    leave(context);
+                }
             }
         } entered{context.get()};
         BasicServiceObjectPtr compiled;
-        if (!SODetails::CallEntryIfPresent<CreateScriptFn>(service.get(), kCreateScript, script.c_str(),
-                compiled.Receive())) {
+        if (!SODetails::CallEntryIfPresent<jsapi::ScriptFromTextFn>(service.get(), jsapi::kScriptFromText,
+                script.c_str(), compiled.Receive())) {
             return SO_SUCCESS_1;
         }
         if (!compiled) {
             return SO_SUCCESS_1;
         }
-        SODetails::CallEntry<RunScriptFn>(compiled.get(), 0, 0);
+        SODetails::CallEntry<jsapi::RunFn>(compiled.get(), jsapi::kRun, static_cast<void*>(nullptr));
         return SO_OK;
     }
 };
