@@ -71,12 +71,23 @@ int32_t AnnotCount(ServiceObject* document, uint32_t index)
 class AnnotObject {
 public:
     AnnotObject(ServiceObject* view, uint32_t pageIndex, PDAnnot annot)
-        : view_(view), document_(DocumentOf(view)), pageIndex_(pageIndex), annot_(ZURA::AnnotWrapper::Share(annot))
+        : AnnotObject(view, DocumentOf(view), pageIndex, nullptr, annot, Query(BLPDAnnotServiceApi::kServiceName))
     {
-        if (document_) {
+    }
+    // With the document, page and annotation service the caller already
+    // holds (a hit test over a page's annotations): each object shares them
+    // instead of asking for them again.
+    AnnotObject(ServiceObject* view, BasicServiceObjectPtr document, uint32_t pageIndex, PDPage page, PDAnnot annot,
+        const BasicServiceObjectPtr& service)
+        : view_(view),
+          document_(std::move(document)),
+          pageIndex_(pageIndex),
+          page_(ZURA::PageWrapper::Share(page)),
+          annot_(ZURA::AnnotWrapper::Share(annot))
+    {
+        if (!page_ && document_) {
             page_ = PageOf(document_.get(), pageIndex);
         }
-        BasicServiceObjectPtr service = Query(BLPDAnnotServiceApi::kServiceName);
         int32_t subtype = -1;
         if (service && ZP_DOCGRAPH(PDAnnotGetSubtype)(annot, &subtype) == 0) {
             BLPDAnnotServiceApi::GetPDAnnotHandler(service.get(), static_cast<uint32_t>(subtype), handler_.Receive());
@@ -323,6 +334,8 @@ private:
         if (!pageHandle || ZP_DOCGRAPH(PDPageGetAnnotCount)(pageHandle.Get(), &count) != 0) {
             return nullptr;
         }
+        // One query of the annotation service for the whole hit test.
+        const BasicServiceObjectPtr annots = Query(BLPDAnnotServiceApi::kServiceName);
         int32_t flags = 0;
         bool flagsRead = false;
         for (int32_t i = 0; i < count; ++i) {
@@ -330,7 +343,8 @@ private:
             if (ZP_DOCGRAPH(PDPageGetAnnot)(pageHandle.Get(), i, annot.Receive()) != 0 || !annot) {
                 continue;
             }
-            auto candidate = std::make_shared<AnnotObject>(view_, static_cast<uint32_t>(page), annot.Get());
+            auto candidate = std::make_shared<AnnotObject>(view_, document, static_cast<uint32_t>(page),
+                pageHandle.Get(), annot.Get(), annots);
             if (!candidate->HitTest(point)) {
                 continue;
             }
