@@ -193,3 +193,20 @@ TEST(Controllers, PropertiesContextKeepsGroupsInOrder)
 }
 
 } // namespace
+
+namespace {
+
+// As a program registers them (viewprobe does so): one input service for
+// the process, and a new properties context on every request.
+TEST(Controllers, UnderTheProgramsPolicyTheInputServiceIsOneObject)
+{
+    ASSERT_EQ(0, ServiceProviderRegService("BLInputService", "BLInputService", "domainflow.dll", "single", 0));
+    BasicServiceObjectPtr first = Make("BLInputService");
+    BasicServiceObjectPtr second = Make("BLInputService");
+    EXPECT_EQ(first.get(), second.get());
+    BasicServiceObjectPtr context = Make("BLPropertiesContext");
+    BasicServiceObjectPtr other = Make("BLPropertiesContext");
+    EXPECT_NE(context.get(), other.get());
+}
+
+} // namespace
