@@ -2,7 +2,7 @@
 // them. Every request makes a new object; a program that wants one object
 // per process registers the name as "single" with the provider.
 #include "actions/ActionService.h"
-#include "annots/AnnotService.h"
+#include "annotation/AnnotService.h"
 #include "input/InputService.h"
 #include "properties/PropertiesContext.h"
 

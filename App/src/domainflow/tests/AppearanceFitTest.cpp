@@ -1,6 +1,6 @@
 // The appearance transform that maps an appearance's box onto its
 // annotation's rectangle, whichever corners the rectangle is stored by.
-#include "annots/AnnotService.h"
+#include "annotation/AnnotService.h"
 
 #include <gtest/gtest.h>
 

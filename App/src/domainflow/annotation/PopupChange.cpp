@@ -53,10 +53,7 @@ struct NoteState {
 class PopupAnnotationChangeImpl {
 public:
     PopupAnnotationChangeImpl(int32_t id, int32_t name, void* parameter)
-        : id_(id),
-          name_(name),
-          parameter_(parameter),
-          context_(BasicServiceObjectPtr::Share(static_cast<ServiceObject*>(parameter)))
+        : id_(id), name_(name), context_(BasicServiceObjectPtr::Share(static_cast<ServiceObject*>(parameter)))
     {
     }
 
@@ -197,7 +194,6 @@ private:
 
     int32_t id_;
     int32_t name_;
-    void* parameter_;
     BasicServiceObjectPtr context_;
     std::optional<NoteState> before_;
 };
