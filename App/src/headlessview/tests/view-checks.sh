@@ -5,9 +5,9 @@
 # against pdftoppm.
 #   view-checks.sh VIEWPROBE MODLIST MODULES_DIR
 set -euo pipefail
-probe=$1
-modlist=$2
-modules=$3
+probe=$(realpath "$1")
+modlist=$(realpath "$2")
+modules=$(realpath "$3")
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
