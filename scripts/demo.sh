@@ -63,8 +63,8 @@ echo
 echo "== qpdf --check of the saved file"
 qpdf --check --password=user "$work/secured.pdf" | tail -1
 echo
-echo "== docprobe render: the sample's pages drawn through \"PaintkitService\" as PNG files"
-build/release/bin/docprobe render "$work/sample.pdf" all --dpi 100 --out "$work/pages"
+echo "== docprobe render: the sample's pages with their annotations drawn through \"PaintkitService\" as PNG files"
+build/release/bin/docprobe render "$work/sample.pdf" all --dpi 100 --out "$work/pages" --annots
 for png in "$work"/pages/*.png; do
   echo "${png##*/}: $(file -b "$png" | cut -d, -f2)"
 done

@@ -425,4 +425,21 @@ bool Geometry::IsEmpty() const
     return std::none_of(ops_.begin(), ops_.end(), [](Op op) { return op == Op::Line || op == Op::Curve; });
 }
 
+bool Geometry::FillContains(GPoint point) const
+{
+    if (!std::isfinite(point.x) || !std::isfinite(point.y) || IsEmpty()) {
+        return false;
+    }
+    // A context over a one-pixel surface: the test is made on the path in
+    // user space, whatever the surface.
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
+    cairo_t* cr = cairo_create(surface);
+    cairo_set_fill_rule(cr, fillRule_ == kFillEvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+    AppendTo(cr);
+    const bool inside = cairo_in_fill(cr, point.x, point.y) != 0;
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+    return inside;
+}
+
 } // namespace graphics

@@ -84,6 +84,18 @@ struct GeometryImpl {
     int32_t CurveTo(GPoint c1, GPoint c2, GPoint end) { return geometry.CurveTo(c1, c2, end); }
     int32_t Rectangle(const GRect* rect) { return rect != nullptr ? geometry.Rectangle(*rect) : kBadParameter; }
     int32_t SendToSink(const GeometrySinkCallbacks* callbacks);
+    int32_t GetBounds(const GMatrix* matrix, GRect* bounds)
+    {
+        return bounds != nullptr ? geometry.GetBound(matrix, *bounds) : kBadParameter;
+    }
+    int32_t FillContainsPoint(GPoint point, uint8_t* contains)
+    {
+        if (contains == nullptr) {
+            return kBadParameter;
+        }
+        *contains = geometry.FillContains(point) ? 1 : 0;
+        return kOk;
+    }
     int32_t Reserved() { Unsupported("GGeometry"); }
 };
 
@@ -122,10 +134,13 @@ struct RenderTargetImpl {
         return rect != nullptr ? target->ClipRectangle(*rect, combine) : kBadParameter;
     }
     int32_t DrawBitmap(ServiceObject* bitmap, float opacity);
+    // Drawing reaches the bitmap as it is made: nothing is held back.
+    int32_t Flush() { return kOk; }
     int32_t Reserved() { Unsupported("GRenderTarget"); }
 };
 
 struct GraphicsServiceImpl {
+    int32_t CopyBitmapArgb(ServiceObject* bitmap, ServiceObject** copy);
     int32_t CreateBitmapRenderTarget(ServiceObject* bitmap, int32_t options, ServiceObject** out);
     int32_t CreateBitmap(const BitmapProps* props, ServiceObject** out);
     int32_t CreateGeometry(ServiceObject** out);
@@ -362,6 +377,31 @@ int32_t GraphicsServiceImpl::CreateBitmapRenderTarget(ServiceObject* bitmap, int
     std::shared_ptr<RenderTarget> target;
     const int32_t status = RenderTarget::CreateForBitmap(b->bitmap, &target);
     return HandOut<RenderTargetObject>(status, std::move(target), &RenderTargetImpl::target, out);
+}
+
+// A bitmap of the caller's own in straight ARGB, with the source's pixels
+// and resolution (for the clipboard, which takes straight colours).
+int32_t GraphicsServiceImpl::CopyBitmapArgb(ServiceObject* source, ServiceObject** copy)
+{
+    BitmapImpl* from = ImplOf<BitmapObject>(source);
+    if (from == nullptr || copy == nullptr) {
+        return kBadParameter;
+    }
+    std::shared_ptr<Bitmap> bitmap;
+    int32_t status = Bitmap::Create(from->bitmap->Width(), from->bitmap->Height(), kFormatArgb32, &bitmap);
+    if (status == kOk) {
+        status = bitmap->CopyFromBitmap(*from->bitmap);
+    }
+    if (status != kOk) {
+        return status;
+    }
+    SODetails::BasicServiceObjectPtr made = BitmapObject::Create();
+    BitmapImpl& impl = BitmapObject::ImplOf(made.get());
+    impl.bitmap = std::move(bitmap);
+    impl.dpiX = from->dpiX;
+    impl.dpiY = from->dpiY;
+    *copy = made.Detach();
+    return kOk;
 }
 
 int32_t GraphicsServiceImpl::CreateBitmap(const BitmapProps* props, ServiceObject** out)

@@ -48,12 +48,66 @@ TEST(GraphicsService, TablesReachTheEntriesTheirCallersUse)
     EXPECT_EQ(bitmap->tableSize, 36u);
     Ptr target;
     ASSERT_EQ(service::CreateBitmapRenderTarget(s.service.get(), bitmap.get(), 1, target.Receive()), 0);
-    EXPECT_EQ(target->tableSize, 128u);
+    EXPECT_EQ(target->tableSize, 136u);
     Ptr geometry;
     ASSERT_EQ(service::CreateGeometry(s.service.get(), geometry.Receive()), 0);
-    EXPECT_EQ(geometry->tableSize, 68u);
+    EXPECT_EQ(geometry->tableSize, 84u);
     // A slot no caller uses is refused with a status, not a crash.
     EXPECT_NE(service::Reserved0(s.service.get()), 0);
+}
+
+// What the controllers ask of a geometry and a bitmap: a quad's bounds and
+// whether a point falls inside it (by the fill rule), a flush that has
+// nothing to do, and a straight-alpha copy of a premultiplied bitmap.
+TEST(GraphicsService, BoundsFillTestsAndBitmapCopies)
+{
+    Service s;
+    ASSERT_TRUE(s.service);
+    Ptr geometry;
+    ASSERT_EQ(service::CreateGeometry(s.service.get(), geometry.Receive()), 0);
+    // Two nested squares: the inner one is a hole under even-odd only.
+    for (const GRect& square : {GRect{0, 0, 10, 10}, GRect{3, 3, 7, 7}}) {
+        ASSERT_EQ(geometry::Rectangle(geometry.get(), &square), 0);
+    }
+    GRect bounds{};
+    const GMatrix doubled{2, 0, 0, 2, 1, 0};
+    ASSERT_EQ(geometry::GetBounds(geometry.get(), &doubled, &bounds), 0);
+    EXPECT_FLOAT_EQ(bounds.x0, 1);
+    EXPECT_FLOAT_EQ(bounds.x1, 21);
+    EXPECT_FLOAT_EQ(bounds.y1, 20);
+    const auto inside = [&](float x, float y) {
+        uint8_t contains = 9;
+        EXPECT_EQ(geometry::FillContainsPoint(geometry.get(), GPoint{x, y}, &contains), 0);
+        return contains;
+    };
+    EXPECT_EQ(inside(5, 5), 1);
+    EXPECT_EQ(inside(1, 1), 1);
+    EXPECT_EQ(inside(11, 5), 0);
+    ASSERT_EQ(geometry::SetFillRule(geometry.get(), kFillEvenOdd), 0);
+    EXPECT_EQ(inside(5, 5), 0);
+    EXPECT_EQ(inside(1, 1), 1);
+
+    Ptr bitmap = s.Bitmap(2, 1, kFormatPargb32);
+    ASSERT_TRUE(bitmap);
+    Ptr target;
+    ASSERT_EQ(service::CreateBitmapRenderTarget(s.service.get(), bitmap.get(), 1, target.Receive()), 0);
+    ASSERT_EQ(target::Clear(target.get(), 0x80FF0000u), 0);
+    EXPECT_EQ(target::Flush(target.get()), 0);
+    target.Reset();
+    Ptr copy;
+    ASSERT_EQ(service::CopyBitmapArgb(s.service.get(), bitmap.get(), copy.Receive()), 0);
+    ASSERT_TRUE(copy);
+    EXPECT_NE(copy.get(), bitmap.get());
+    int32_t format = 0;
+    ASSERT_EQ(bitmap::GetPixelFormat(copy.get(), &format), 0);
+    EXPECT_EQ(format, kFormatArgb32);
+    BitmapLock lock{};
+    ASSERT_EQ(bitmap::Lock(copy.get(), nullptr, 1, &lock), 0);
+    const uint32_t pixel = *reinterpret_cast<const uint32_t*>(lock.data);
+    EXPECT_EQ(pixel >> 24, 0x80u);
+    EXPECT_GE((pixel >> 16) & 0xFF, 0xFEu);
+    ASSERT_EQ(bitmap::Unlock(copy.get()), 0);
+    EXPECT_EQ(service::CopyBitmapArgb(s.service.get(), geometry.get(), copy.Receive()), SO_BAD_PARAMETER);
 }
 
 // What an image builder reads of a bitmap: its pixel format, its size in

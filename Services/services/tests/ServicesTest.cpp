@@ -227,3 +227,57 @@ TEST(SLWinServices, FileOwnersAndTheCurrentUser)
 }
 
 } // namespace
+
+namespace {
+
+// The launcher without a user interface to ask: addresses of the schemes
+// that open at once reach the opener (named by the environment, here one
+// that records its argument); files and other schemes, which need the
+// user's yes, are refused, and so are executables and option-like targets.
+TEST(SLWinServices, TheLauncherOpensOnlyWhatNeedsNoQuestion)
+{
+    const fs::path folder = fs::current_path() / ("zura-launch-" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    const fs::path record = folder / "opened";
+    const fs::path opener = folder / "opener";
+    std::ofstream(opener) << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << record.string() << "'\n";
+    fs::permissions(opener, fs::perms::owner_all);
+    const fs::path program = folder / "tool.sh";
+    std::ofstream(program) << "#!/bin/sh\n";
+    fs::permissions(program, fs::perms::owner_all);
+    ::setenv("ZURA_OPEN_COMMAND", opener.c_str(), 1);
+
+    auto service = sotest::Service(slwin::kServiceName);
+    ASSERT_TRUE(service);
+    SODetails::BasicServiceObjectPtr launcher;
+    ASSERT_EQ(0,
+        SODetails::EntryAt<slwin::ObjectOutFn>(service.get(), slwin::kGetActionLauncher)(service.get(),
+            launcher.Receive()));
+    const auto open = SODetails::EntryAt<slwin::OpenFn>(launcher.get(), slwin::kOpen);
+    const struct {
+        std::u16string target;
+        int32_t result;
+    } cases[] = {
+        {u"https://example.org/a b", 0},
+        {u"HTTP://example.org/", 0},
+        {u"mailto:someone@example.org", 0},
+        {u"ftp://example.org/", 1},
+        {u"javascript:alert(1)", 1},
+        {u"/etc/hostname", 1},
+        {program.u16string(), 1},
+        {u"-n", 1},
+        {u"https://example.org/\nsecond", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Charsetkit::Utf16ToUtf8(c.target));
+        EXPECT_EQ(c.result, open(launcher.get(), c.target.c_str()));
+    }
+    EXPECT_EQ(SO_BAD_PARAMETER, open(launcher.get(), nullptr));
+    std::ifstream lines(record);
+    std::string all((std::istreambuf_iterator<char>(lines)), std::istreambuf_iterator<char>());
+    EXPECT_EQ("https://example.org/a b\nHTTP://example.org/\nmailto:someone@example.org\n", all);
+    ::unsetenv("ZURA_OPEN_COMMAND");
+    fs::remove_all(folder);
+}
+
+} // namespace

@@ -1,6 +1,6 @@
 // The two exports every module carries. The framework's library forces this
 // file into each module that links it, also into one that registers nothing.
-#include "ModuleSingleton.h"
+#include <service-common/ModuleSingleton.h>
 
 #include <service-common/Registration.h>
 

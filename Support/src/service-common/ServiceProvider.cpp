@@ -1,4 +1,4 @@
-#include "ModuleSingleton.h"
+#include <service-common/ModuleSingleton.h>
 
 #include <platform/IgnoreError.h>
 #include <service-common/MessageFormat.h>

@@ -6,6 +6,8 @@
 #include "ProxyTables.h"
 
 #include <ZURA/AcroFormHFT.h>
+#include <ZURA/DocgraphAnnotHFT.h>
+#include <ZURA/DocgraphNavigationHFT.h>
 #include <ZURA/PDEContentHFT.h>
 
 #include <utility>
@@ -38,6 +40,10 @@ using PDECharIteratorTraits = HandleTraits<&ProxyTables::Read, 128>;
 using PDEColorSpaceTraits = HandleTraits<&ProxyTables::Read, 152>;
 using PDEXObjectTraits = HandleTraits<&ProxyTables::Read, 223>;
 using AFPDFieldTraits = HandleTraits<&ProxyTables::Forms, 97>;
+using PDAnnotTraits = HandleTraits<&ProxyTables::Docgraph, 90>;
+using PDActionTraits = HandleTraits<&ProxyTables::Docgraph, 220>;
+using PDDestinationTraits = HandleTraits<&ProxyTables::Docgraph, 266>;
+using PDFileSpecTraits = HandleTraits<&ProxyTables::Docgraph, 282>;
 
 template <class Handle, class Traits>
 class WrapperBase {
@@ -94,5 +100,10 @@ using CharIteratorWrapper = _Detail::WrapperBase<PDECharIterator, _Detail::PDECh
 using ColorSpaceWrapper = _Detail::WrapperBase<PDEColorSpace, _Detail::PDEColorSpaceTraits>;
 using XObjectWrapper = _Detail::WrapperBase<PDEXObject, _Detail::PDEXObjectTraits>;
 using FieldWrapper = _Detail::WrapperBase<AFPDField, _Detail::AFPDFieldTraits>;
+using PageWrapper = _Detail::WrapperBase<PDPage, _Detail::PDPageTraits>;
+using AnnotWrapper = _Detail::WrapperBase<PDAnnot, _Detail::PDAnnotTraits>;
+using ActionWrapper = _Detail::WrapperBase<PDAction, _Detail::PDActionTraits>;
+using DestWrapper = _Detail::WrapperBase<PDDest, _Detail::PDDestinationTraits>;
+using FileSpecWrapper = _Detail::WrapperBase<PDFileSpec, _Detail::PDFileSpecTraits>;
 
 } // namespace ZURA

@@ -47,7 +47,7 @@ const Command kCommands[] = {
         RunSave},
     {"walk", "walk FILE PAGE", RunWalk},
     {"fonts", "fonts FILE", RunFonts},
-    {"render", "render FILE PAGES --dpi N --out DIR [--password PW]", RunRender},
+    {"render", "render FILE PAGES --dpi N --out DIR [--password PW] [--annots]", RunRender},
     {"convert-word",
         "convert-word IN OUT [--pages A-B] [--password PW] [--temp DIR] [--word] [--cancel-at N] [--partial yes|no]",
         RunConvertWord},

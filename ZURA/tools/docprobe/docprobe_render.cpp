@@ -1,9 +1,13 @@
-// docprobe render FILE PAGES --dpi N --out DIR [--password PW]: draws pages
-// through "PaintkitService" into bitmaps of "GraphicsService" and writes
-// them as DIR/page-N.png (8-bit RGB on white). PAGES is "all", a number or
-// a range such as 1-5. On a terminal a progress line tells the page drawn.
+// docprobe render FILE PAGES --dpi N --out DIR [--password PW] [--annots]:
+// draws pages through "PaintkitService" into bitmaps of "GraphicsService"
+// and writes them as DIR/page-N.png (8-bit RGB on white). PAGES is "all", a
+// number or a range such as 1-5. With --annots each annotation's appearance
+// is drawn over the page as the annotation service ("BLPDAnnotService")
+// paints it, popup notes aside. On a terminal a progress line tells the
+// page drawn.
 #include "docprobe.h"
 
+#include <ZURA/DocgraphAnnotHFT.h>
 #include <ZURA/DocgraphNavigationHFT.h>
 #include <ZURA/PDEContentHFT.h>
 
@@ -85,6 +89,36 @@ void CheckCall(int32_t result, const char* what)
 
 // The position of DrawPageContent in "PaintkitService"'s table.
 constexpr uint32_t kPaintkitDrawPageContent = 7;
+// "BLPDAnnotService"'s DrawAnnotCommon: (annotation, params, zoom, rotation,
+// drawing flags).
+constexpr uint32_t kAnnotDrawCommon = 3;
+
+// Each annotation of the page but popup notes, through the annotation
+// service; an annotation that cannot be drawn is told on stderr.
+void DrawAnnotations(ServiceObject* annots, PDPage page, const RenderParams& render, float zoom, int32_t rotate)
+{
+    int32_t count = 0;
+    if (HFT_DOCGRAPH(Docgraph(), PDPageGetAnnotCount)(page, &count) != 0) {
+        return;
+    }
+    int32_t popup = -1;
+    SLGetAtomFromString("Popup", &popup);
+    for (int32_t i = 0; i < count; ++i) {
+        PDAnnot annot = nullptr;
+        if (HFT_DOCGRAPH(Docgraph(), PDPageGetAnnot)(page, i, &annot) != 0 || annot == nullptr) {
+            continue;
+        }
+        int32_t subtype = -1;
+        HFT_DOCGRAPH(Docgraph(), PDAnnotGetSubtype)(annot, &subtype);
+        if (subtype != popup) {
+            const int32_t result = Call(annots, kAnnotDrawCommon, annot, &render, zoom, rotate, uint8_t(0));
+            if (result != 0) {
+                std::cerr << "docprobe: annotation " << i << " not drawn (" << result << ")\n";
+            }
+        }
+        ZURA::EntryAt<HFTHandleReleaseProc>(Docgraph(), 90)(annot);
+    }
+}
 
 void PutU32(std::string& out, uint32_t value)
 {
@@ -283,6 +317,7 @@ int RunRender(const std::vector<std::string>& args)
 {
     std::vector<std::string> positional;
     std::optional<std::string> password;
+    bool annots = false;
     int32_t dpi = 72;
     std::string out;
     for (size_t i = 0; i < args.size(); ++i) {
@@ -298,6 +333,8 @@ int RunRender(const std::vector<std::string>& args)
             out = next();
         } else if (args[i] == "--password") {
             password = next();
+        } else if (args[i] == "--annots") {
+            annots = true;
         } else if (args[i].rfind("--", 0) == 0) {
             throw UsageError("unknown option " + args[i]);
         } else {
@@ -370,6 +407,7 @@ int RunRender(const std::vector<std::string>& args)
     const HFTTable read = BindTable(ZURA::kPDEReadServiceName);
     const ObjectPtr graphics = Service("GraphicsService");
     const ObjectPtr paintkit = Service("PaintkitService");
+    const ObjectPtr annotService = annots ? Service("BLPDAnnotService") : ObjectPtr();
     const bool terminal = isatty(STDERR_FILENO) != 0;
     const float scale = static_cast<float>(dpi) / 72.0f;
     for (int32_t number = first; number <= last; ++number) {
@@ -415,6 +453,10 @@ int RunRender(const std::vector<std::string>& args)
         // all at once.
         const RenderParams render{target.get(), {0, 0, width, height}, layers, nullptr, nullptr, nullptr, nullptr};
         CheckCall(Call(paintkit.get(), kPaintkitDrawPageContent, page, &render), "DrawPageContent");
+        if (annotService) {
+            CheckCall(graphics_calls::target::SetTransform(target.get(), &device), "SetTransform");
+            DrawAnnotations(annotService.get(), page, render, scale, rotate);
+        }
         CheckCall(graphics_calls::target::EndPaint(target.get()), "EndPaint");
 
         graphics::BitmapLock lock{};

@@ -67,6 +67,9 @@ public:
     int32_t GetBound(const GMatrix* matrix, GRect& bound) const;
     // No line or curve in any figure.
     bool IsEmpty() const;
+    // Whether the point lies inside the filled figures, by the fill rule
+    // (figures closed as filling closes them).
+    bool FillContains(GPoint point) const;
     // Appends the figures to a cairo context's path in its user space.
     void AppendTo(_cairo* cr) const;
     bool Empty() const { return ops_.empty(); }

@@ -24,7 +24,7 @@ struct ServiceObject;
     X(0, Reserved0, RESERVED, ())                                                                                      \
     X(1, Reserved1, RESERVED, ())                                                                                      \
     X(2, Reserved2, RESERVED, ())                                                                                      \
-    X(3, Reserved3, RESERVED, ())                                                                                      \
+    X(3, CopyBitmapArgb, ENTRY, (ServiceObject * bitmap, ServiceObject * *copy))                                       \
     X(4, Reserved4, RESERVED, ())                                                                                      \
     X(5, CreateBitmapRenderTarget, ENTRY, (ServiceObject * bitmap, int32_t options, ServiceObject * *target))          \
     X(6, CreateBitmap, ENTRY, (const ::graphics::BitmapProps* props, ServiceObject** bitmap))                          \
@@ -75,7 +75,7 @@ struct ServiceObject;
     X(2, Reserved2, RESERVED, ())                                                                                      \
     X(3, Reserved3, RESERVED, ())                                                                                      \
     X(4, Reserved4, RESERVED, ())                                                                                      \
-    X(5, Reserved5, RESERVED, ())                                                                                      \
+    X(5, GetBounds, ENTRY, (const ::graphics::GMatrix* matrix, ::graphics::GRect* bounds))                             \
     X(6, BeginFigure, ENTRY, (::graphics::GPoint point))                                                               \
     X(7, EndFigure, ENTRY, ())                                                                                         \
     X(8, EndFigureClose, ENTRY, ())                                                                                    \
@@ -86,7 +86,11 @@ struct ServiceObject;
     X(13, Reserved13, RESERVED, ())                                                                                    \
     X(14, Reserved14, RESERVED, ())                                                                                    \
     X(15, Reserved15, RESERVED, ())                                                                                    \
-    X(16, SendToSink, ENTRY, (const ::graphics::GeometrySinkCallbacks* callbacks))
+    X(16, SendToSink, ENTRY, (const ::graphics::GeometrySinkCallbacks* callbacks))                                     \
+    X(17, Reserved17, RESERVED, ())                                                                                    \
+    X(18, Reserved18, RESERVED, ())                                                                                    \
+    X(19, Reserved19, RESERVED, ())                                                                                    \
+    X(20, FillContainsPoint, ENTRY, (::graphics::GPoint point, uint8_t * contains))
 
 // GRenderTarget, with its layers (BeginLayer, EndLayer) and masks.
 #define GRAPHICS_RENDER_TARGET_SLOTS(X)                                                                                \
@@ -123,7 +127,9 @@ struct ServiceObject;
     X(28, ClipGeometry, ENTRY, (ServiceObject * geometry, int32_t combine))                                            \
     X(29, ClipRectangle, ENTRY, (const ::graphics::GRect* rect, int32_t combine))                                      \
     X(30, Reserved30, RESERVED, ())                                                                                    \
-    X(31, DrawBitmap, ENTRY, (ServiceObject * bitmap, float opacity))
+    X(31, DrawBitmap, ENTRY, (ServiceObject * bitmap, float opacity))                                                  \
+    X(32, Reserved32, RESERVED, ())                                                                                    \
+    X(33, Flush, ENTRY, ())
 
 // "BitmapCache": bitmaps of the graphics service by integer id.
 #define GRAPHICS_BITMAP_CACHE_SLOTS(X)                                                                                 \

@@ -1,7 +1,7 @@
 // The "SLWinServices" service: the entries its clients call. Entry 0 hands
-// out the association manager of a program name, entry 5 the
-// file-information object, entry 8 the current user's; the other entries
-// of the table are not offered here.
+// out the association manager of a program name, entry 4 the launcher,
+// entry 5 the file-information object, entry 8 the current user's; the
+// other entries of the table are not offered here.
 #pragma once
 #include <platform/abi.h>
 
@@ -15,6 +15,7 @@ constexpr const char* kServiceName = "SLWinServices";
 
 enum Entry : uint32_t {
     kGetAssociationManager = 0, // (program name, out SLAssociationManager)
+    kGetActionLauncher = 4,     // (out object)
     kGetFileInformation = 5,    // (out object)
     kGetCurrentUserInfo = 8,    // (out object)
     kEntryCount = 9,
@@ -48,6 +49,17 @@ using SetIconFn = int32_t(SL_STDCALL*)(ServiceObject*, const char16_t* path, int
 enum CurrentUserEntry : uint32_t {
     kGetUserName = 0, // (out zero-terminated name)
 };
+
+// The launcher ("ActionLauncher"): entry 0 opens a file or an address with
+// the program the desktop associates with it. Addresses of the schemes
+// http, https and mailto open at once; a file, or an address of any other
+// scheme, only when the user agrees (the "UIHost" service asks; without one
+// nothing opens); executable files and targets that could pass for an
+// option, and those longer than 32 KiB, are refused. Results: 0 opened,
+// 1 refused (by the user or the policy), 3 for a null target, 4 when the
+// program cannot be started.
+enum LauncherEntry : uint32_t { kOpen = 0 };
+using OpenFn = int32_t(SL_STDCALL*)(ServiceObject*, const char16_t* target);
 
 using ObjectOutFn = int32_t(SL_STDCALL*)(ServiceObject*, ServiceObject** out);
 using GetFileOwnerFn = int32_t(SL_STDCALL*)(ServiceObject*, const char16_t* path, const char16_t** name,

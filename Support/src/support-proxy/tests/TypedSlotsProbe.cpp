@@ -25,6 +25,8 @@ struct GeometryImpl {
     int32_t CurveTo(graphics::GPoint, graphics::GPoint, CurveEnd) { return 0; }
     int32_t Rectangle(const graphics::GRect*) { return 0; }
     int32_t SendToSink(const graphics::GeometrySinkCallbacks*) { return 0; }
+    int32_t GetBounds(const graphics::GMatrix*, graphics::GRect*) { return 0; }
+    int32_t FillContainsPoint(graphics::GPoint, uint8_t*) { return 0; }
     int32_t Reserved() { return 1; }
 };
 
@@ -32,7 +34,7 @@ template <class Impl>
 using GeometryInterface =
     typename SOImpl::SlotInterface<"GGeometry", void GRAPHICS_GEOMETRY_SLOTS(SO_SLOT_METHOD)>::type;
 using GeometryObject = SODetails::ServiceObjectCppTheConcrete<GeometryInterface<GeometryImpl>, GeometryImpl>;
-static_assert(GeometryInterface<GeometryImpl>::slotCount == 17);
+static_assert(GeometryInterface<GeometryImpl>::slotCount == 21);
 
 int32_t Draw(ServiceObject* target, ServiceObject* brush)
 {

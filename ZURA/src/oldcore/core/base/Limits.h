@@ -103,6 +103,10 @@ inline constexpr int64_t kMaxPageLabelNumeralLength = 4096;
 // Real outlines are a few levels deep; the bound keeps a hostile file from
 // exhausting the stack.
 inline constexpr int kMaxOutlineDepth = 256;
+// How deep /Next actions nest below a trigger's first action when an action
+// tree loads: each level is a recursion of the loader, and no viewer runs
+// chains deeper than this; the rest of a deeper chain is left out.
+inline constexpr int kMaxActionNextDepth = 512;
 // Children of one outline item counted along /First and /Next stop here at
 // the latest, so a looping or endless chain ends.
 inline constexpr int32_t kMaxOutlineCountedChildren = 1 << 20;

@@ -1,6 +1,7 @@
 #include "navigation/PDFAction.h"
 
 #include "base/Lenient.h"
+#include "base/Limits.h"
 #include "cos/PDFObjectWrapper.h"
 #include "base/Core_Exception.h"
 #include "navigation/PDFActionKinds.h"
@@ -133,16 +134,30 @@ std::shared_ptr<PDFActionTree> PDFActionTree::Load(CPDF_Root* catalog, const CPD
     return tree;
 }
 
-void PDFActionTree::LoadNode(const CPDF_Dictionary& source)
+void PDFActionTree::LoadNode(const CPDF_Dictionary& source, int depth)
 {
     IPDFFile* file = m_catalog ? m_catalog->GetFile() : nullptr;
     PDFObjectDictionary* dictionary = source.Get_Dictionary(file);
     if (!dictionary)
         return;
-    // A /Next that leads back into the chain would load for ever.
+    if (depth > Limits::kMaxActionNextDepth) {
+        ReadLeniently({.sink = file,
+                          .what = "/Next actions nest deeper than a chain may",
+                          .outcome = "the chain is cut there"},
+            [] { CORE_THROW(CDocument_Exception, ECE_BadAction, "Wrong Next Action"); });
+        return;
+    }
+    // A /Next that leads back into the chain would load for ever: the branch
+    // stops at the action already loaded, and the rest of the tree stays.
     if (const PDFObjectReference* reference = source.GetReference()) {
-        if (!m_visited.insert(reference->GetNumber()).second)
-            CORE_THROW(CDocument_Exception, ECE_BadAction, "Wrong Next Action");
+        if (!m_visited.insert(reference->GetNumber()).second) {
+            ReadLeniently({.sink = file,
+                              .what = "a /Next action leads back into its chain",
+                              .outcome = "that branch of the chain stops there",
+                              .object = reference->GetNumber()},
+                [] { CORE_THROW(CDocument_Exception, ECE_BadAction, "Wrong Next Action"); });
+            return;
+        }
     }
     AddNode(m_tree.GetRoot(), PDFAction::Create(m_catalog, source));
     PDFObject* next = ResolveObject(dictionary->Get("Next"), file);
@@ -150,14 +165,14 @@ void PDFActionTree::LoadNode(const CPDF_Dictionary& source)
         return;
     if (next->Is(EPOT_Dictionary)) {
         // Wrap what is stored so that a reference keeps its identity.
-        LoadNode(CPDF_Dictionary(dictionary->Get("Next"), ECE_BadAction, "Wrong Next Action"));
+        LoadNode(CPDF_Dictionary(dictionary->Get("Next"), ECE_BadAction, "Wrong Next Action"), depth + 1);
         return;
     }
     auto* array = PDFObjectCast<PDFObjectArray>(next);
     if (!array)
         return;
     for (size_t i = 0; i < array->GetCount(); ++i)
-        LoadNode(CPDF_Dictionary(array->Get(i), ECE_BadAction, "Wrong Next Action"));
+        LoadNode(CPDF_Dictionary(array->Get(i), ECE_BadAction, "Wrong Next Action"), depth + 1);
 }
 
 PDFActionTree::Node* PDFActionTree::AddNode(Node& parent, std::shared_ptr<PDFAction> action)

@@ -102,7 +102,7 @@ public:
     // kind, and a /Next that leads back to an action of the chain, raise
     // CDocument_Exception ECE_BadAction.
     static std::shared_ptr<PDFActionTree> Load(CPDF_Root* catalog, const CPDF_Dictionary& source);
-    void LoadNode(const CPDF_Dictionary& source);
+    void LoadNode(const CPDF_Dictionary& source, int depth = 0);
     // Links a new node holding the action as the parent's last child.
     Node* AddNode(Node& parent, std::shared_ptr<PDFAction> action);
     // The root's children written as one linear /Next chain; the reference
