@@ -41,7 +41,7 @@ std::shared_ptr<TextObject> BuildTextObject(const Core::TextBlock& block, const 
 // edges (a cell holding one turned text split at its midpoint), one cell per
 // source cell with its spans, borders (turned with the page), fill and
 // arranged text.
-std::shared_ptr<TableObject> CreateTable(const Converter::Table& source, const Math::Matrix& matrix, int rotation);
+std::shared_ptr<TableObject> CreateTable(const ::Converter::Table& source, const Math::Matrix& matrix, int rotation);
 
 // The page text as one table, one row per text line from top to bottom,
 // one column per distinct left edge of the blocks; null when no line holds

@@ -226,10 +226,10 @@ std::shared_ptr<TextObject> BuildTextObject(const Core::TextBlock& block, const 
     return text;
 }
 
-std::shared_ptr<TableObject> CreateTable(const Converter::Table& source, const Math::Matrix& matrix, int rotation)
+std::shared_ptr<TableObject> CreateTable(const ::Converter::Table& source, const Math::Matrix& matrix, int rotation)
 {
     CellList cells;
-    const_cast<Converter::Table&>(source).CollectCells(cells);
+    const_cast<::Converter::Table&>(source).CollectCells(cells);
     auto table = std::make_shared<TableObject>(MapRectangle(matrix, source.rectangle));
 
     std::set<float> rowEdges;
