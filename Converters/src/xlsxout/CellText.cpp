@@ -209,8 +209,8 @@ void ArrangeCellText(std::vector<std::shared_ptr<TextObject>>& texts, const Box&
     AlignHorizontally(first, cell, defaultAlignment);
     AlignVertically(first, cell);
 
-    first.smallNumber = first.lines.size() == 1 && first.lines.front().runs.size() == 1 &&
-        IsSmallNumberText(first.lines.front().runs.front().text);
+    first.smallNumber = first.lines.size() == 1 && first.lines.front().runs.size() == 1
+        && IsSmallNumberText(first.lines.front().runs.front().text);
 }
 
 float FoldFreeTextAngle(float blockRotation, float pageRotation)
@@ -228,8 +228,8 @@ float FontHeightFactor(const std::string& family)
     static const std::map<std::string, float> factors = [] {
         std::map<std::string, float> table;
         table["DilleniaUPC"] = 1.2f;
-        for (const char* name : {"EucrosiaUPC", "FreesiaUPC", "IrisUPC", "JasmineUPC", "ZWAdobeF", "KodchiangUPC",
-                 "PalaceScriptMT"})
+        for (const char* name :
+            {"EucrosiaUPC", "FreesiaUPC", "IrisUPC", "JasmineUPC", "ZWAdobeF", "KodchiangUPC", "PalaceScriptMT"})
             table[name] = 0.9f;
         for (const char* name : {"LuzSans-Book", "Constantia", "DokChampa", "FootlightMTLight", "Ravie",
                  "HighTowerText", "Mistral", "Nyala", "Times"})

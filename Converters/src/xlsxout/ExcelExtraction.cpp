@@ -149,14 +149,10 @@ size_t IndexOf(const std::vector<float>& values, float value)
 int SourceSide(int side, int rotation)
 {
     switch (((rotation % 360) + 360) % 360) {
-    case 90:
-        return (side + 3) % 4;
-    case 180:
-        return (side + 2) % 4;
-    case 270:
-        return (side + 1) % 4;
-    default:
-        return side;
+    case 90: return (side + 3) % 4;
+    case 180: return (side + 2) % 4;
+    case 270: return (side + 1) % 4;
+    default: return side;
     }
 }
 
@@ -269,8 +265,8 @@ std::shared_ptr<TableObject> CreateTable(const ::Converter::Table& source, const
         position.endColumn = IndexOf(table->columnBoundaries, box.x1);
         position.firstRow = IndexOf(table->rowBoundaries, box.y1);
         position.endRow = IndexOf(table->rowBoundaries, box.y0);
-        if (position.firstRow >= static_cast<size_t>(table->rowCount) ||
-            position.firstColumn >= static_cast<size_t>(table->columnCount))
+        if (position.firstRow >= static_cast<size_t>(table->rowCount)
+            || position.firstColumn >= static_cast<size_t>(table->columnCount))
             continue;
         auto& slot = table->rows[position.firstRow][position.firstColumn];
         if (slot)
@@ -346,15 +342,25 @@ std::shared_ptr<TableObject> BuildFreeTextTable(const std::vector<std::shared_pt
             rowTops.push_back(placed[i].box.y1);
         rowOf[i] = rowTops.size() - 1;
     }
+    // Columns come from the rows that hold several lines side by side; a
+    // line alone in its row goes to the column at or left of its start, so
+    // that prose adds no boundary between the columns of a table.
     constexpr float kColumnTolerance = 0.3f;
+    std::vector<size_t> linesInRow(rowTops.size());
+    for (const size_t row : rowOf)
+        ++linesInRow[row];
     std::vector<float> lefts;
+    float leftmost = placed.front().blockLeft;
     float right = 0;
     float bottom = 0;
-    for (const PlacedLine& line : placed) {
-        lefts.push_back(line.blockLeft);
-        right = std::max(right, line.box.x1);
-        bottom = std::max(bottom, line.box.y0);
+    for (size_t i = 0; i < placed.size(); ++i) {
+        if (linesInRow[rowOf[i]] > 1)
+            lefts.push_back(placed[i].blockLeft);
+        leftmost = std::min(leftmost, placed[i].blockLeft);
+        right = std::max(right, placed[i].box.x1);
+        bottom = std::max(bottom, placed[i].box.y0);
     }
+    lefts.push_back(leftmost);
     std::vector<float> columns = ClusterValues(lefts, kColumnTolerance);
     columns.push_back(std::max(right, columns.back() + 0.1f));
 

@@ -38,8 +38,8 @@ Box CellRect(const TableObject& table, const CellPosition& position)
 {
     const size_t columns = table.columnBoundaries.size();
     const size_t rows = table.rowBoundaries.size();
-    if (position.firstColumn >= columns || position.endColumn >= columns || position.firstRow >= rows ||
-        position.endRow >= rows)
+    if (position.firstColumn >= columns || position.endColumn >= columns || position.firstRow >= rows
+        || position.endRow >= rows)
         return Box{};
     Box box;
     box.x0 = table.columnBoundaries[position.firstColumn];

@@ -23,8 +23,8 @@ std::u16string Number(long value)
 std::u16string Fixed4(float value)
 {
     char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(value),
-        std::chars_format::fixed, 4);
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(value), std::chars_format::fixed, 4);
     return result.ec == std::errc{} ? Widen(std::string(buffer, result.ptr)) : u"0.0000";
 }
 
@@ -72,11 +72,12 @@ bool CellStyle::IsSame(const CellStyle& other) const
         return false;
     if (static_cast<bool>(numberFont) != static_cast<bool>(other.numberFont))
         return false;
-    if (numberFont && (numberFont->face != other.numberFont->face || numberFont->colour != other.numberFont->colour ||
-                          numberFont->size != other.numberFont->size))
+    if (numberFont
+        && (numberFont->face != other.numberFont->face || numberFont->colour != other.numberFont->colour
+            || numberFont->size != other.numberFont->size))
         return false;
-    return verticalAlignment == other.verticalAlignment && horizontalAlignment == other.horizontalAlignment &&
-        rotation == other.rotation && indent == other.indent;
+    return verticalAlignment == other.verticalAlignment && horizontalAlignment == other.horizontalAlignment
+        && rotation == other.rotation && indent == other.indent;
 }
 
 CellStyle StyleManager::MakeStyle(const Cell& cell) const
@@ -89,15 +90,14 @@ CellStyle StyleManager::MakeStyle(const Cell& cell) const
         return style;
     const TextObject& text = *cell.texts.back();
     // A rotation outside the int range is no angle a worksheet can show.
-    style.rotation = std::isfinite(text.rotation) && std::fabs(text.rotation) < 1e6f
-        ? static_cast<int32_t>(text.rotation)
-        : 0;
+    style.rotation =
+        std::isfinite(text.rotation) && std::fabs(text.rotation) < 1e6f ? static_cast<int32_t>(text.rotation) : 0;
     style.verticalAlignment = text.verticalAlignment;
     style.horizontalAlignment = text.horizontalAlignment;
     if (text.smallNumber && !text.lines.empty() && !text.lines.back().runs.empty()) {
         const TextRun& run = text.lines.back().runs.back();
-        style.numberFont = std::make_shared<NumberStyle>(
-            NumberStyle{run.family, static_cast<int32_t>(run.fillColor & 0xFFFFFFu) & 0xFFFFFF, run.size});
+        style.numberFont = std::make_shared<NumberStyle>(NumberStyle{
+            run.family, static_cast<int32_t>(run.fillColor & 0xFFFFFFu) & 0xFFFFFF, run.size});
     } else if (style.rotation == 0 && text.indent > 0) {
         style.indent = text.indent;
     }
@@ -145,14 +145,15 @@ std::u16string StyleManager::WriteStyles() const
             const CellBorderSide& border = style.borders[side];
             if (!border.present)
                 continue;
-            out += u"<Border" + Attribute(u"ss:Position", kSides[side]) + Attribute(u"ss:Color", ColourText(border.value)) +
-                u" ss:LineStyle=\"Continuous\"" + Attribute(u"ss:Weight", Number(BorderWeight(border.width))) + u"/>\n";
+            out += u"<Border" + Attribute(u"ss:Position", kSides[side])
+                + Attribute(u"ss:Color", ColourText(border.value)) + u" ss:LineStyle=\"Continuous\""
+                + Attribute(u"ss:Weight", Number(BorderWeight(border.width))) + u"/>\n";
         }
         out += u"</Borders>\n";
         if (style.numberFont)
-            out += u"<Font" + Attribute(u"ss:Size", Fixed4(style.numberFont->size)) +
-                Attribute(u"ss:FontName", EscapeXml(style.numberFont->face)) +
-                Attribute(u"ss:Color", ColourText(style.numberFont->colour)) + u"/>\n";
+            out += u"<Font" + Attribute(u"ss:Size", Fixed4(style.numberFont->size))
+                + Attribute(u"ss:FontName", EscapeXml(style.numberFont->face))
+                + Attribute(u"ss:Color", ColourText(style.numberFont->colour)) + u"/>\n";
         out += u"</Style>\n";
     }
     out += u"</Styles>\n";

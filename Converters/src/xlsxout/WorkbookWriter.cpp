@@ -64,8 +64,8 @@ void WriteRunElement(std::u16string& out, const RunFormat& format, const std::u1
         out += u"<B>";
     if (format.italic)
         out += u"<I>";
-    out += u"<Font" + Attribute(u"html:Size", Number(format.size)) + Attribute(u"html:Face", EscapeXml(format.face)) +
-        Attribute(u"html:Color", ColourText(format.colour)) + u">";
+    out += u"<Font" + Attribute(u"html:Size", Number(format.size)) + Attribute(u"html:Face", EscapeXml(format.face))
+        + Attribute(u"html:Color", ColourText(format.colour)) + u">";
     out += escapedText;
     if (lineBreak)
         out += u"&#10;";
@@ -120,8 +120,8 @@ std::u16string NumberText(const TextObject& text)
 
 void WriteData(std::u16string& out, const TextObject& text)
 {
-    out += u"<ss:Data" + Attribute(u"ss:Type", text.smallNumber ? u"Number" : u"String") +
-        Attribute(u"xmlns", kHtmlNamespace) + u">";
+    out += u"<ss:Data" + Attribute(u"ss:Type", text.smallNumber ? u"Number" : u"String")
+        + Attribute(u"xmlns", kHtmlNamespace) + u">";
     out += text.smallNumber ? NumberText(text) : RichText(text);
     out += u"</ss:Data>\n";
 }
@@ -153,23 +153,12 @@ std::u16string EscapeXml(const std::u16string& text)
     for (size_t i = 0; i < text.size(); ++i) {
         const char16_t c = text[i];
         switch (c) {
-        case u'&':
-            out += u"&amp;";
-            continue;
-        case u'<':
-            out += u"&lt;";
-            continue;
-        case u'>':
-            out += u"&gt;";
-            continue;
-        case u'"':
-            out += u"&quot;";
-            continue;
-        case u'\'':
-            out += u"&apos;";
-            continue;
-        default:
-            break;
+        case u'&': out += u"&amp;"; continue;
+        case u'<': out += u"&lt;"; continue;
+        case u'>': out += u"&gt;"; continue;
+        case u'"': out += u"&quot;"; continue;
+        case u'\'': out += u"&apos;"; continue;
+        default: break;
         }
         // Characters XML does not allow (controls, U+FFFE, U+FFFF, a lone
         // surrogate) would make the whole file unreadable; they are dropped.
@@ -232,8 +221,8 @@ std::u16string WriteWorksheet(const TableObject& table, size_t sheetNumber, Styl
     out += u"<Table>\n";
     const auto& columns = table.columnBoundaries;
     for (size_t i = 1; i < columns.size(); ++i)
-        out += u"<Column" + Attribute(u"ss:Index", Number(static_cast<long>(i))) + u" ss:AutoFitWidth=\"0\"" +
-            Attribute(u"ss:Width", Number(WidthInPoints(columns[i] - columns[i - 1]))) + u"/>\n";
+        out += u"<Column" + Attribute(u"ss:Index", Number(static_cast<long>(i))) + u" ss:AutoFitWidth=\"0\""
+            + Attribute(u"ss:Width", Number(WidthInPoints(columns[i] - columns[i - 1]))) + u"/>\n";
     const auto& boundaries = table.rowBoundaries;
     for (size_t r = 0; r < table.rows.size(); ++r) {
         const CellRow& row = table.rows[r];
@@ -241,8 +230,8 @@ std::u16string WriteWorksheet(const TableObject& table, size_t sheetNumber, Styl
             continue;
         // A row without both boundaries (a malformed table) gets no height.
         const float height = r + 1 < boundaries.size() ? boundaries[r + 1] - boundaries[r] : 0.0f;
-        out += u"<Row" + Attribute(u"ss:Index", Number(static_cast<long>(r + 1))) + u" ss:AutoFitHeight=\"0\"" +
-            Attribute(u"ss:Height", HeightText(height)) + u">\n";
+        out += u"<Row" + Attribute(u"ss:Index", Number(static_cast<long>(r + 1))) + u" ss:AutoFitHeight=\"0\""
+            + Attribute(u"ss:Height", HeightText(height)) + u">\n";
         for (size_t c = 0; c < row.size(); ++c) {
             const auto& cell = row[c];
             if (!cell)
@@ -309,8 +298,7 @@ bool WriteUtf16File(const std::string& path, const std::u16string& text)
     return false;
 }
 
-std::string WriteWorkbookFile(const std::string& folder, const WorksheetManager& worksheets,
-    const StyleManager& styles)
+std::string WriteWorkbookFile(const std::string& folder, const WorksheetManager& worksheets, const StyleManager& styles)
 {
     std::string path = folder;
     if (path.empty() || path.back() != '/')

@@ -139,7 +139,6 @@ std::string AbsolutePath(const std::string& path)
     return error ? path : absolute.string();
 }
 
-
 // One conversion through the named service; `officeFlag` asks it to save
 // through the office.
 int RunConvert(const std::vector<std::string>& args, const char* service, const std::string& officeFlag)

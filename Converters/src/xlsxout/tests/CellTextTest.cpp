@@ -64,8 +64,8 @@ TEST(CellTextArrangement, HorizontalAlignment)
 TEST(CellTextArrangement, MergedTextsWithAlignedRightEdgesAreRightAligned)
 {
     const Box cell{0, 2, 4, 0};
-    std::vector<std::shared_ptr<TextObject>> texts{OneLine(1.0f, 3.5f, 0.1f, u"one"),
-        OneLine(1.3f, 3.5f, 0.5f, u"two")};
+    std::vector<std::shared_ptr<TextObject>> texts{
+        OneLine(1.0f, 3.5f, 0.1f, u"one"), OneLine(1.3f, 3.5f, 0.5f, u"two")};
     ArrangeCellText(texts, cell);
     ASSERT_EQ(texts.size(), 1u);
     const TextObject& merged = *texts.front();
@@ -165,8 +165,8 @@ TEST(FreeTextHelpers, AngleFolding)
 {
     const struct {
         float block, page, folded;
-    } cases[] = {{135, 0, 90}, {45, 0, 45}, {-135, 0, -90}, {200, 0, -90}, {-200, 0, 90}, {180, 90, 90},
-        {90, 0, 90}, {-90, 0, -90}, {360, 0, 0}};
+    } cases[] = {{135, 0, 90}, {45, 0, 45}, {-135, 0, -90}, {200, 0, -90}, {-200, 0, 90}, {180, 90, 90}, {90, 0, 90},
+        {-90, 0, -90}, {360, 0, 0}};
     for (const auto& c : cases)
         EXPECT_FLOAT_EQ(FoldFreeTextAngle(c.block, c.page), c.folded) << c.block << " on " << c.page;
 }

@@ -79,7 +79,8 @@ TEST(WorksheetWriter, RichTextLinesAndDroppedRuns)
     TextRun bold = MakeRun(u"B", u"ABCDEF+Bold&Co", 12.7f, 0x00FF80);
     bold.bold = true;
     bold.italic = true;
-    auto text = Text({Line({MakeRun(u"one"), bold}), Line({}), Line({MakeRun(u"gone", u"Arial", 0.5f), MakeRun(u"three")})});
+    auto text =
+        Text({Line({MakeRun(u"one"), bold}), Line({}), Line({MakeRun(u"gone", u"Arial", 0.5f), MakeRun(u"three")})});
     const std::string sheet = Sheet(OneRowTable({0, 1}, {CellWith(text)}), styles);
     const std::string expected = "<Font html:Size=\"10\" html:Face=\"Arial\" html:Color=\"#000000\">one</Font>"
                                  "<B><I><Font html:Size=\"12\" html:Face=\"Bold&amp;Co\" html:Color=\"#00ff80\">B&#10;"
@@ -184,7 +185,8 @@ TEST(WorkbookFile, Utf16FileThatXmlParsersRead)
 {
     StyleManager styles;
     WorksheetManager worksheets;
-    OneRowTable({0, 1}, {CellWith(Text({Line({MakeRun(u"caf\u00e9 \u4e2d", u"ABCDEF+Q&\"<")})}))}).Accept(worksheets, styles);
+    OneRowTable({0, 1}, {CellWith(Text({Line({MakeRun(u"caf\u00e9 \u4e2d", u"ABCDEF+Q&\"<")})}))})
+        .Accept(worksheets, styles);
     TableObject empty;
     empty.Accept(worksheets, styles);
     OneRowTable({0, 1}, {CellWith(nullptr)}).Accept(worksheets, styles);
@@ -204,8 +206,8 @@ TEST(WorkbookFile, Utf16FileThatXmlParsersRead)
 
     // Outside readers: expat and libxml2.
     const std::string expat = "/usr/bin/python3 -c \"import sys, xml.parsers.expat as e; "
-                              "e.ParserCreate().Parse(open(sys.argv[1], 'rb').read(), True)\" '" +
-        path + "'";
+                              "e.ParserCreate().Parse(open(sys.argv[1], 'rb').read(), True)\" '"
+        + path + "'";
     EXPECT_EQ(std::system(expat.c_str()), 0);
     if (std::system("command -v xmllint >/dev/null 2>&1") == 0) {
         const std::string lint = "xmllint --noout '" + path + "'";
