@@ -179,6 +179,14 @@ std::vector<float> ClusterValues(std::vector<float> values, float tolerance)
     return out;
 }
 
+std::string Narrow(const std::u16string& text)
+{
+    std::string out;
+    for (const char16_t c : text)
+        out += c < 0x80 ? static_cast<char>(c) : '?';
+    return out;
+}
+
 size_t ClusterIndex(const std::vector<float>& clusters, float value, float tolerance)
 {
     for (size_t i = clusters.size(); i-- > 0;)
@@ -306,6 +314,8 @@ std::shared_ptr<TableObject> BuildFreeTextTable(const std::vector<std::shared_pt
         Box box;
         float blockLeft = 0;
         float angle = 0;
+        // The largest height factor of the line's font families.
+        float fontFactor = 0;
     };
     std::vector<PlacedLine> placed;
     for (const auto& block : blocks) {
@@ -319,12 +329,15 @@ std::shared_ptr<TableObject> BuildFreeTextTable(const std::vector<std::shared_pt
             if (!HasVisibleText(line))
                 continue;
             line.height = height;
-            for (TextRun& run : line.runs)
+            float fontFactor = 0;
+            for (TextRun& run : line.runs) {
+                fontFactor = std::max(fontFactor, FontHeightFactor(Narrow(run.family)));
                 SubstituteFont(run, installedFamilies, run.family);
+            }
             Box box = LineBox(*block, range, matrix);
             if (box.IsDegenerate())
                 box = blockBox;
-            placed.push_back({std::move(line), box, blockBox.x0, angle});
+            placed.push_back({std::move(line), box, blockBox.x0, angle, fontFactor});
         }
     }
     if (placed.empty())
@@ -368,9 +381,40 @@ std::shared_ptr<TableObject> BuildFreeTextTable(const std::vector<std::shared_pt
     for (const PlacedLine& line : placed)
         bounds.Unite(line.box);
     auto table = std::make_shared<TableObject>(bounds);
-    table->rowBoundaries = rowTops;
-    table->rowBoundaries.push_back(std::max(bottom, rowTops.back() + 0.1f));
-    table->columnBoundaries = columns;
+    std::vector<float> rowBoundaries = rowTops;
+    rowBoundaries.push_back(std::max(bottom, rowTops.back() + 0.1f));
+
+    // Sizes: every boundary scaled by 1.1; a row widened by its fonts'
+    // height factor, a column by 0.8 of the widest average glyph of the
+    // lines that end in it, each widening carried to the boundaries after.
+    std::vector<float> rowFactor(rowTops.size(), 0.0f);
+    std::vector<float> columnExtra(columns.size(), 0.0f);
+    for (size_t i = 0; i < placed.size(); ++i) {
+        rowFactor[rowOf[i]] = std::max(rowFactor[rowOf[i]], placed[i].fontFactor);
+        const size_t column =
+            std::min(ClusterIndex(columns, placed[i].blockLeft, kColumnTolerance), columns.size() - 2);
+        size_t characters = 0;
+        for (const TextRun& run : placed[i].line.runs)
+            characters += run.text.size();
+        const float glyph =
+            std::fabs(placed[i].box.Width()) * 0.8f / static_cast<float>(std::max<size_t>(characters, 1));
+        columnExtra[column + 1] = std::max(columnExtra[column + 1], glyph);
+    }
+    constexpr float kSizeFactor = 1.1f;
+    float extra = 0;
+    for (size_t j = 0; j < rowBoundaries.size(); ++j) {
+        if (j > 0)
+            extra += rowFactor[j - 1] * std::fabs(rowBoundaries[j] - rowBoundaries[j - 1]) * kSizeFactor;
+        rowBoundaries[j] = rowBoundaries[j] * kSizeFactor + extra;
+    }
+    extra = 0;
+    std::vector<float> columnBoundaries = columns;
+    for (size_t i = 0; i < columnBoundaries.size(); ++i) {
+        extra += columnExtra[i];
+        columnBoundaries[i] = columnBoundaries[i] * kSizeFactor + extra;
+    }
+    table->rowBoundaries = std::move(rowBoundaries);
+    table->columnBoundaries = std::move(columnBoundaries);
     table->rowCount = static_cast<int32_t>(rowTops.size());
     table->columnCount = static_cast<int32_t>(columns.size() - 1);
     table->rows.assign(rowTops.size(), CellRow(columns.size() - 1));
