@@ -35,8 +35,9 @@ packages=(
   # groff tbl tables made at test time (groff -Tps, then ps2pdf)
   groff-base
   python3-cairo
-  # the Word writer's readers: zip tools, python-docx and LibreOffice's Writer
-  zip unzip libxml2-utils python3-docx libreoffice-writer-nogui
+  # the Word and Excel writers' readers: zip tools, python-docx, openpyxl and
+  # LibreOffice's Writer and Calc
+  zip unzip libxml2-utils python3-docx libreoffice-writer-nogui libreoffice-calc-nogui python3-openpyxl
   # Word automation over a private headless LibreOffice (the office layer)
   # and the peer of the benchmarks: Draw imports PDF, python3-uno drives it
   libreoffice-draw-nogui python3-uno

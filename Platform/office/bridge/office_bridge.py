@@ -56,6 +56,8 @@ class Failure(Exception):
 
 # Word's file formats and the filters that store them.
 SAVE_FILTERS = {0: "MS Word 97", 16: "MS Word 2007 XML"}
+# The spreadsheet formats of SaveAs: the Open XML workbook and Excel 97-2003.
+SHEET_SAVE_FILTERS = {51: "Calc MS Excel 2007 XML", -4143: "MS Excel 97"}
 HUNDREDTHS_MM_PER_POINT = 2540.0 / 72.0
 
 
@@ -442,6 +444,37 @@ class Bridge:
             self.remove_empty_paragraph(document, target[0], following[0])
         self.changed(document, index)
         return []
+
+    # -- spreadsheets ------------------------------------------------------
+
+    def op_xl_openxml(self, path):
+        component = self.desktop.loadComponentFromURL(
+            uno.systemPathToFileUrl(path), "_blank", 0, props(Hidden=True, FilterName="MS Excel 2003 XML"))
+        if component is None or not hasattr(component, "getSheets"):
+            if component is not None:
+                component.close(True)
+            raise Failure("the workbook could not be opened")
+        return [self.add_document(component, path)]
+
+    def op_xl_saveas(self, handle, path, file_format):
+        fmt = int(file_format)
+        if fmt not in SHEET_SAVE_FILTERS:
+            raise Failure("unknown file format")
+        self.doc(handle).storeToURL(uno.systemPathToFileUrl(path),
+                                    props(FilterName=SHEET_SAVE_FILTERS[fmt], Overwrite=True))
+        return []
+
+    def op_xl_windows(self):
+        """Documents the user can see: the office of a conversion opens
+        every document hidden."""
+        shown = 0
+        for item in self.documents:
+            try:
+                if item[1].getCurrentController().getFrame().getContainerWindow().isVisible():
+                    shown += 1
+            except Exception:
+                pass  # a document without a window is not shown
+        return [shown]
 
     # -- application -------------------------------------------------------
 

@@ -408,4 +408,60 @@ bool LaunchDetached(const std::vector<std::string>& argv)
     return true;
 }
 
+namespace {
+
+// Polls the child's status until the deadline: true with the status when
+// it ended in time.
+bool WaitUntil(pid_t child, std::chrono::steady_clock::time_point deadline, int& status)
+{
+    for (;;) {
+        const pid_t done = waitpid(child, &status, WNOHANG);
+        if (done == child)
+            return true;
+        if (done < 0 && errno != EINTR)
+            return false;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+} // namespace
+
+bool LaunchAndWatch(const std::vector<std::string>& argv, std::chrono::milliseconds watch)
+{
+    if (argv.empty())
+        return false;
+    const std::string program = FindProgram(argv[0]);
+    if (program.empty())
+        return false;
+    const pid_t started = Spawn(program, argv, -1, -1, {}, true);
+    if (started <= 0)
+        return false;
+    int status = 0;
+    if (WaitUntil(started, std::chrono::steady_clock::now() + watch, status))
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    std::thread([started] { waitpid(started, nullptr, 0); }).detach();
+    return true;
+}
+
+int RunToEnd(const std::vector<std::string>& argv, std::chrono::milliseconds timeout)
+{
+    if (argv.empty())
+        return -1;
+    const std::string program = FindProgram(argv[0]);
+    if (program.empty())
+        return -1;
+    const pid_t started = Spawn(program, argv, -1, -1, {}, true);
+    if (started <= 0)
+        return -1;
+    int status = 0;
+    if (!WaitUntil(started, std::chrono::steady_clock::now() + timeout, status)) {
+        kill(-started, SIGKILL);
+        waitpid(started, nullptr, 0);
+        return -1;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 } // namespace office

@@ -83,6 +83,7 @@ int RunAddAnnot(const std::vector<std::string>& args);
 int RunWords(const std::vector<std::string>& args);
 int RunShadings(const std::vector<std::string>& args);
 int RunConvertWord(const std::vector<std::string>& args);
+int RunConvertExcel(const std::vector<std::string>& args);
 int RunShowResult(const std::vector<std::string>& args);
 
 // A full save of the document to the path.

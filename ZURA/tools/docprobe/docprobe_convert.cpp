@@ -1,6 +1,7 @@
-// convert-word and show-result: the "DocxoutConverter" service of the
-// docxout module, called through its record as the UI calls it. Every
-// progress call is printed on a line of its own.
+// convert-word, convert-excel and show-result: the "DocxoutConverter" and
+// "XlsxoutConverter" services of the docxout and xlsxout modules, called
+// through their records as the UI calls them. Every progress call is
+// printed on a line of its own.
 #include "docprobe.h"
 
 #include <service-common/BasicServiceObjectPtr.h>
@@ -98,15 +99,18 @@ uint8_t SL_STDCALL OnPartialSave(uintptr_t value)
     return reinterpret_cast<const Session*>(value)->partial ? 1 : 0;
 }
 
-SODetails::BasicServiceObjectPtr Converter()
+constexpr char kWordService[] = "DocxoutConverter";
+constexpr char kExcelService[] = "XlsxoutConverter";
+
+SODetails::BasicServiceObjectPtr Converter(const char* service)
 {
     BindTable(ZURA::kDocgraphServiceName); // roots the provider at the modules folder
     int32_t atom = -1;
-    SLGetAtomFromString("DocxoutConverter", &atom);
+    SLGetAtomFromString(service, &atom);
     ServiceObject* object = nullptr;
     uint32_t systemError = 0;
     if (ServiceProviderGetServiceObject(atom, &object, &systemError) != 0 || object == nullptr)
-        throw ProbeError("the service DocxoutConverter cannot be had");
+        throw ProbeError(std::string("the service ") + service + " cannot be had");
     return SODetails::BasicServiceObjectPtr(object);
 }
 
@@ -115,7 +119,7 @@ Fn Entry(ServiceObject* object, uint32_t k)
 {
     const Fn entry = SODetails::EntryAt<Fn>(object, k);
     if (entry == nullptr)
-        throw ProbeError("DocxoutConverter has no entry " + std::to_string(k));
+        throw ProbeError("the converter has no entry " + std::to_string(k));
     return entry;
 }
 
@@ -135,9 +139,9 @@ std::string AbsolutePath(const std::string& path)
     return error ? path : absolute.string();
 }
 
-} // namespace
-
-int RunConvertWord(const std::vector<std::string>& args)
+// One conversion through the named service; `officeFlag` asks it to save
+// through the office.
+int RunConvert(const std::vector<std::string>& args, const char* service, const std::string& officeFlag)
 {
     std::vector<std::string> positional;
     std::optional<std::string> password;
@@ -163,7 +167,7 @@ int RunConvertWord(const std::vector<std::string>& args)
             password = args[++i];
         } else if (arg == "--temp" && hasValue) {
             temp = args[++i];
-        } else if (arg == "--word") {
+        } else if (arg == officeFlag) {
             word = true;
         } else if (arg == "--cancel-at" && hasValue) {
             cancelAt = ParseNumber(args[++i], "page");
@@ -199,7 +203,7 @@ int RunConvertWord(const std::vector<std::string>& args)
                 count = static_cast<uint32_t>(std::max(document.PageCount(), 1));
             } catch (const ProbeError& error) {
                 // The conversion reports the unreadable input itself.
-                std::cerr << "convert-word: counting pages: " << error.what() << '\n';
+                std::cerr << "convert: counting pages: " << error.what() << '\n';
             }
         }
         const double place = (static_cast<double>(*cancelAt) - 1 - first + 0.5) * 100 / count;
@@ -232,7 +236,7 @@ int RunConvertWord(const std::vector<std::string>& args)
     block.outputPath = output16.c_str();
     block.saveThroughOffice = word ? 1 : 0;
 
-    const auto converter = Converter();
+    const auto converter = Converter(service);
     using ConvertFn = int32_t(SL_STDCALL*)(ServiceObject*, ConvertBlock);
     const int32_t result = Entry<ConvertFn>(converter.get(), kConvertEntry)(converter.get(), block);
     char code[16];
@@ -241,13 +245,28 @@ int RunConvertWord(const std::vector<std::string>& args)
     return result == 0 || result == kCancelledPartialSaved ? 0 : 1;
 }
 
+} // namespace
+
+int RunConvertWord(const std::vector<std::string>& args)
+{
+    return RunConvert(args, kWordService, "--word");
+}
+
+int RunConvertExcel(const std::vector<std::string>& args)
+{
+    return RunConvert(args, kExcelService, "--excel");
+}
+
 int RunShowResult(const std::vector<std::string>& args)
 {
     std::vector<std::string> positional;
     bool word = false;
+    bool excel = false;
     for (const std::string& arg : args) {
         if (arg == "--word")
             word = true;
+        else if (arg == "--excel")
+            excel = true;
         else if (arg.rfind("--", 0) == 0)
             throw UsageError("unknown option " + arg);
         else
@@ -256,7 +275,16 @@ int RunShowResult(const std::vector<std::string>& args)
     if (positional.size() != 1)
         throw UsageError("expected PATH");
     const std::u16string path = Utf16(AbsolutePath(positional[0]));
-    const auto converter = Converter();
+    if (excel) {
+        const auto converter = Converter(kExcelService);
+        using ExcelShowFn = int32_t(SL_STDCALL*)(ServiceObject*, const char16_t*);
+        const int32_t result = Entry<ExcelShowFn>(converter.get(), kShowResultEntry)(converter.get(), path.c_str());
+        char code[16];
+        std::snprintf(code, sizeof code, "0x%X", static_cast<unsigned>(result));
+        std::cout << "result " << code << std::endl;
+        return result == 0 ? 0 : 1;
+    }
+    const auto converter = Converter(kWordService);
     using ShowFn = int32_t(SL_STDCALL*)(ServiceObject*, const char16_t*, uint32_t);
     const int32_t result = Entry<ShowFn>(converter.get(), kShowResultEntry)(converter.get(), path.c_str(), word);
     std::cout << "result " << result << std::endl;

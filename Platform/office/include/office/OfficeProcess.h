@@ -88,4 +88,14 @@ namespace office {
 // its status is collected when it ends. False when it cannot be started.
 bool LaunchDetached(const std::vector<std::string>& argv);
 
+// Starts a program as LaunchDetached does and watches it for a moment:
+// false when it cannot be started or ends with a non-zero status within
+// `watch`; true when it ended with 0 or is still running (then left so).
+bool LaunchAndWatch(const std::vector<std::string>& argv, std::chrono::milliseconds watch);
+
+// Runs a program to its end: its exit status, or -1 when it cannot be
+// started, is ended by a signal or runs past the time-out (it is then
+// ended by its process group).
+int RunToEnd(const std::vector<std::string>& argv, std::chrono::milliseconds timeout);
+
 } // namespace office

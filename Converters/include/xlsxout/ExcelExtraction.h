@@ -1,0 +1,63 @@
+// From the framework's page analysis to the Excel table model: detected
+// tables with their cells, borders, fills and text, and a page's free text
+// laid out as one table when no table was found.
+#pragma once
+
+#include "converter/CellTextParamAnalyser.h"
+#include "xlsxout/ExcelTable.h"
+
+#include "base/Matrix.h"
+#include "base/Rectangle.h"
+
+#include <memory>
+#include <vector>
+
+namespace Core {
+class TextBlock;
+} // namespace Core
+
+namespace Converter {
+class Table;
+}
+
+namespace Converter::ExcelConverter {
+
+// Points to centimetres.
+inline constexpr float kCentimetresPerPoint = 0.0352777f;
+
+// Page space to the grid's centimetre space: scaled, y flipped, turned by the
+// page rotation and moved so that the crop box starts at the origin.
+Math::Matrix PageMatrix(int rotation, const Math::Rectangle& cropBox);
+
+// The bounding box of a page-space rectangle mapped through the matrix.
+Box MapRectangle(const Math::Matrix& matrix, const Math::Rectangle& rectangle);
+
+// A text block as a text object: its mapped rectangle, its angle relative to
+// the page and its lines of runs.
+std::shared_ptr<TextObject> BuildTextObject(const Core::TextBlock& block, const Math::Matrix& matrix,
+    float pageRotation);
+
+// A detected table as an Excel table: boundaries from the cells' exact
+// edges (a cell holding one turned text split at its midpoint), one cell per
+// source cell with its spans, borders (turned with the page), fill and
+// arranged text.
+std::shared_ptr<TableObject> CreateTable(const ::Converter::Table& source, const Math::Matrix& matrix, int rotation);
+
+// The page text as one table, one row per text line from top to bottom,
+// one column per distinct left edge of the blocks; null when no line holds
+// text.
+std::shared_ptr<TableObject> BuildFreeTextTable(const std::vector<std::shared_ptr<Core::TextBlock>>& blocks,
+    const Math::Matrix& matrix, int rotation, const std::vector<std::u16string>& installedFamilies);
+
+// The framework's question of cell text orientation, against a reference
+// angle of 0: turned or flipped blocks leave the cell.
+class CellTextParamAnalyser : public BaseCellTextParamAnalyser {
+public:
+    void SeparateRotatedText(TextBlockList& cellText, TextBlockList& pageText) override;
+    bool HasUprightText(const TextBlockList& blocks) override;
+
+private:
+    int32_t m_referenceAngle = 0;
+};
+
+} // namespace Converter::ExcelConverter

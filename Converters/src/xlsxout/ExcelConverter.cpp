@@ -1,0 +1,189 @@
+#include "xlsxout/ExcelConverter.h"
+
+#include "xlsxout/ExcelApplication.h"
+#include "xlsxout/ExcelExtraction.h"
+
+#include "converter/TableModel.h"
+#include "fonts/SystemFonts.h"
+#include "pages/PDFPage.h"
+#include "pages/Page.h"
+
+#include <charsetkit/Strings.h>
+#include <graphics/Bitmap.h>
+#include <office/OfficeProcess.h>
+#include <platform/IgnoreError.h>
+
+#include <filesystem>
+#include <set>
+
+namespace Converter::ExcelConverter {
+
+namespace {
+
+std::string Utf8(const char16_t* text)
+{
+    std::string out;
+    if (text != nullptr)
+        charsetkit::Utf16ToUtf8(std::u16string_view(text), &out);
+    return out;
+}
+
+// The extension of the output path, its full stop included; empty when the
+// file name has none.
+std::string ExtensionOf(const std::string& path)
+{
+    const std::filesystem::path name = std::filesystem::path(path).filename();
+    return name.extension().string();
+}
+
+void RemoveFile(const std::string& path)
+{
+    std::error_code error;
+    std::filesystem::remove(path, error);
+    if (error)
+        platform::IgnoreError("a working file that cannot be removed stays in the temporary folder");
+}
+
+std::vector<std::u16string> InstalledFamilies()
+{
+    std::set<std::u16string> families;
+    if (const std::shared_ptr<Core::SystemFonts> fonts = Core::GetSystemFonts())
+        for (const Core::SystemFonts::FontEntry& entry : fonts->GetFonts())
+            families.insert(entry.family);
+    return {families.begin(), families.end()};
+}
+
+} // namespace
+
+Converter::Converter(const ConvertParameters& parameters)
+    : ::Converter::BaseConverter(parameters),
+      m_useExcel(static_cast<uint8_t>(parameters.saveThroughOffice) != 0),
+      m_outputPath(Utf8(parameters.outputPath)),
+      // Each conversion keeps its own copy of the folder it was given.
+      m_temporaryFolder(Utf8(parameters.temporaryFolder)),
+      m_excel(std::make_shared<ExcelApplication>(parameters.officeDialog, parameters.callerValue, m_temporaryFolder))
+{
+    if (m_temporaryFolder.empty())
+        m_temporaryFolder = std::filesystem::temp_directory_path().string();
+}
+
+Converter::~Converter() = default;
+
+bool Converter::Cancelled() const
+{
+    return GetProgressMonitor()->IsCancelled();
+}
+
+bool Converter::Prepare()
+{
+    m_graphicsStarted = graphics::Startup() == 0;
+    m_installedFamilies = InstalledFamilies();
+    return true;
+}
+
+void Converter::ExportPage(PageContext& page)
+{
+    if (!page.page) {
+        SetExportProgress(1);
+        return;
+    }
+    const Core::PDFPage* object = page.page->GetPageObject();
+    const int rotation = object ? object->GetRotate() : 0;
+    const Math::Rectangle crop = object ? object->GetCropBox() : Math::Rectangle(0, 0, 612, 792);
+    const Math::Matrix matrix = PageMatrix(rotation, crop);
+
+    std::vector<std::shared_ptr<TableObject>> tables;
+    for (const auto& [table, layer] : page.tableList) {
+        if (!table)
+            continue;
+        auto converted = CreateTable(*table, matrix, rotation);
+        if (converted && !converted->rows.empty())
+            tables.push_back(std::move(converted));
+    }
+    if (!Cancelled()) {
+        if (tables.empty() && !page.textList.empty()) {
+            if (auto table = BuildFreeTextTable(page.textList, matrix, rotation, m_installedFamilies))
+                table->Accept(m_worksheets, m_styles);
+        } else {
+            for (const auto& table : tables) {
+                table->Accept(m_worksheets, m_styles);
+                if (Cancelled())
+                    break;
+            }
+        }
+    }
+    SetExportProgress(1);
+}
+
+int32_t Converter::SaveWorkbook(bool cancelled)
+{
+    const std::string xml = WriteWorkbookFile(m_temporaryFolder, m_worksheets, m_styles);
+    if (xml.empty())
+        return kWriteFailed;
+    std::string result = xml;
+    if (m_useExcel) {
+        const std::string extension = ExtensionOf(m_outputPath);
+        const std::string target = std::filesystem::path(xml).replace_extension(extension).string();
+        std::error_code error;
+        if (!m_excel->SaveAsFormat(xml, target, extension) || !std::filesystem::is_regular_file(target, error)) {
+            RemoveFile(target);
+            return kOfficeSaveFailed;
+        }
+        RemoveFile(xml);
+        result = target;
+    }
+    std::error_code error;
+    std::filesystem::copy_file(result, m_outputPath, std::filesystem::copy_options::overwrite_existing, error);
+    if (error) {
+        // The only copy of the result stays in the temporary folder.
+        return kWriteFailed;
+    }
+    if (cancelled)
+        SetPartialResultSaved(true);
+    RemoveFile(result);
+    return 0;
+}
+
+void Converter::Finish()
+{
+    const bool hasSheets = !m_worksheets.Empty();
+    const bool cancelled = Cancelled();
+    bool save = true;
+    if (cancelled) {
+        if (!hasSheets) {
+            save = false;
+        } else {
+            const PartialSaveCallback confirm = GetPartialSaveCallback();
+            save = confirm == nullptr || confirm(GetPartialSaveValue()) != 0;
+        }
+    }
+    if (!hasSheets) {
+        StoreResult(kNoWorksheet);
+    } else if (save) {
+        if (const int32_t code = SaveWorkbook(cancelled); code != 0)
+            StoreResult(code);
+    }
+    if (m_useExcel && save)
+        m_excel->QuitIfNoWindows();
+    m_excel.reset();
+    if (m_graphicsStarted)
+        graphics::Shutdown();
+    m_graphicsStarted = false;
+}
+
+void Converter::CreateCellTextParamAnalyser(std::shared_ptr<BaseCellTextParamAnalyser>& analyser)
+{
+    analyser = std::make_shared<CellTextParamAnalyser>();
+}
+
+int32_t ShowResultFile(const std::u16string& path)
+{
+    std::string file;
+    charsetkit::Utf16ToUtf8(path, &file);
+    ExcelApplication excel(nullptr, 0);
+    if (excel.OpenForUser(file))
+        return 0;
+    return office::RunToEnd({"xdg-open", file}, std::chrono::seconds(60)) == 0 ? 0 : kShowResultFailed;
+}
+
+} // namespace Converter::ExcelConverter
