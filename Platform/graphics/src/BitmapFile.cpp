@@ -535,7 +535,7 @@ int32_t Bitmap::SaveToFile(const std::string& path) const
     try {
         pixels.resize(size_t(width_) * size_t(height_));
         if (!png)
-            rgb.resize(pixels.size() * 3);
+            rgb.assign(pixels.size() * 3, 0); // resize() here trips gcc 12's -Warray-bounds
     } catch (const std::bad_alloc&) {
         return kFailed;
     }
