@@ -83,7 +83,7 @@ private:
     {
         size_t start = pos_;
         if (pos_ < s_.size() && s_[pos_] == '*') {
-            out.tag = "*";
+            out.tag.assign(1, '*'); // operator=("*") trips gcc 12's -Wrestrict
             ++pos_;
         } else {
             out.tag = Name();
