@@ -187,7 +187,9 @@ stop next
 # hands nothing over.
 scenario users
 start first
-if [ "$(id -u)" = 0 ] && runuser -u nobody -- true 2> /dev/null; then
+# The build tree must be open to that user (a checkout under a private
+# folder is not), or the case is skipped.
+if [ "$(id -u)" = 0 ] && runuser -u nobody -- test -x "$app" 2> /dev/null; then
     other=$work/nobody
     mkdir -p "$other" && chown nobody "$other" && chmod 755 "$work"
     runuser -u nobody -- env -u XDG_RUNTIME_DIR HOME="$other" XDG_CONFIG_HOME="$other/config" \
@@ -200,7 +202,7 @@ if [ "$(id -u)" = 0 ] && runuser -u nobody -- true 2> /dev/null; then
     [ -d "$other/ZURA-$(id -u nobody)" ] || fail "nobody: no instance folder of its own"
     rm -f "/dev/shm/$instance_name - U$(id -u nobody)-"*
 else
-    echo "skipped: a second user (needs root and runuser)"
+    echo "skipped: a second user (needs root, runuser and a build tree that user can run)"
 fi
 stop first
 
