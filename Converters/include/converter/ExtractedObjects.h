@@ -187,7 +187,7 @@ public:
 };
 
 // A bitmap placed on the page: either a file the bitmap was saved to, or
-// encoded JPEG bytes that belong to the page's loaded image stream.
+// encoded JPEG bytes (shared with the object, or the loaded stream's).
 class RasterImageObject : public ExtractedObject {
 public:
     // The box is the frame's rect turned by -angle about its centre.
@@ -195,6 +195,9 @@ public:
     // The box is the frame's rect turned by -angle and moved back so that
     // its smallest x and y are the rect's.
     RasterImageObject(const ObjectFrame& frame, const uint8_t* data, int size);
+    // The same placement over encoded bytes the object shares, so that they
+    // outlive the document's image stream.
+    RasterImageObject(const ObjectFrame& frame, std::shared_ptr<const std::vector<uint8_t>> bytes);
     bool IsFlowText() const override { return false; }
     Math::Rectangle GetBoundingBox() const override { return boundingBox; }
     void Accept(ExtractedObjectVisitor& visitor) override;
@@ -202,9 +205,11 @@ public:
     Math::Rectangle boundingBox;
     ObjectFrame imageFrame;
     std::u16string imagePath;
-    // Not owned; null when the image is a file.
+    // Null when the image is a file; points into encodedBytes when those
+    // are held.
     const uint8_t* encodedData = nullptr;
     int encodedSize = 0;
+    std::shared_ptr<const std::vector<uint8_t>> encodedBytes;
 };
 
 // A vector drawing written as a shape. The outline segments and graphics

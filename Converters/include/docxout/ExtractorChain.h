@@ -8,6 +8,7 @@
 
 #include "converter/BaseConverter.h"
 #include "converter/ExtractedObjects.h"
+#include "docxout/ImageExtractors.h"
 #include "docxout/TableExtractor.h"
 
 #include "base/Matrix.h"
@@ -52,13 +53,17 @@ namespace Preprocessing {
 
 class Extractor {
 public:
+    // Without a raster-image extractor the page's images are left out.
     Extractor(float unitScale, std::shared_ptr<::Converter::PageElementExtractor> pageElements,
-        std::shared_ptr<TextExtractor> textExtractor, std::u16string documentPath);
+        std::shared_ptr<TextExtractor> textExtractor, std::u16string documentPath,
+        std::shared_ptr<::Converter::RasterImageExtractor> rasterImages = nullptr);
 
     // rotation: the page's /Rotate; cropBox in PDF page space.
     Math::Matrix PageMatrix(int rotation, const Math::Rectangle& cropBox, float pageScale) const;
-    // The page's objects in drawing order.
-    ExtractedObjectList Extract(PageContext& page, const Math::Matrix& pageMatrix);
+    // The page's objects in drawing order. Temporary pictures are held by
+    // the locker; without one, pictures that need a file are left out.
+    ExtractedObjectList Extract(PageContext& page, const Math::Matrix& pageMatrix,
+        Common::FileLocker* locker = nullptr);
 
 private:
     float m_unitScale;
@@ -66,6 +71,9 @@ private:
     std::shared_ptr<TextExtractor> m_textExtractor;
     TableExtractor m_tableExtractor;
     std::u16string m_documentPath;
+    std::shared_ptr<::Converter::RasterImageExtractor> m_rasterImages;
+    ::Converter::ComplexImageExtractor m_complexImages;
+    ::Converter::ShadingImageExtractor m_shadingImages;
 };
 
 } // namespace Preprocessing

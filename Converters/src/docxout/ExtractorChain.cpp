@@ -134,12 +134,15 @@ TextItem ToTextItem(const Preprocessing::SequenceRange& range)
 namespace Preprocessing {
 
 Extractor::Extractor(float unitScale, std::shared_ptr<::Converter::PageElementExtractor> pageElements,
-    std::shared_ptr<TextExtractor> textExtractor, std::u16string documentPath)
+    std::shared_ptr<TextExtractor> textExtractor, std::u16string documentPath,
+    std::shared_ptr<::Converter::RasterImageExtractor> rasterImages)
     : m_unitScale(unitScale),
       m_pageElements(std::move(pageElements)),
       m_textExtractor(std::move(textExtractor)),
       m_tableExtractor(m_textExtractor),
-      m_documentPath(std::move(documentPath))
+      m_documentPath(std::move(documentPath)),
+      m_rasterImages(std::move(rasterImages)),
+      m_complexImages(unitScale)
 {
 }
 
@@ -158,7 +161,7 @@ Math::Matrix Extractor::PageMatrix(int rotation, const Math::Rectangle& cropBox,
     return m * Math::Matrix(1, 0, 0, 1, -bounds.x1, -std::min(bounds.y1, bounds.y2));
 }
 
-ExtractedObjectList Extractor::Extract(PageContext& page, const Math::Matrix& pageMatrix)
+ExtractedObjectList Extractor::Extract(PageContext& page, const Math::Matrix& pageMatrix, Common::FileLocker* locker)
 {
     if (!page.page)
         return {};
@@ -194,7 +197,55 @@ ExtractedObjectList Extractor::Extract(PageContext& page, const Math::Matrix& pa
         if (candidate)
             result[index].push_back(m_tableExtractor.Extract(*candidate, pageMatrix, rotation, links));
     }
-    // Pictures, drawings and shadings have no extractor yet.
+    // Drawings have no extractor yet.
+    auto store = [&](int key, ExtractedObjectPtr object, const Core::PageElement* element) {
+        if (!object)
+            return;
+        if (element) {
+            if (LinkPtr link = FindLinkForRect(links, element->GetBBox()))
+                object->SetLink(std::move(link));
+        }
+        result[key].push_back(std::move(object));
+    };
+    if (m_rasterImages) {
+        for (const auto& [index, element] : elements.GetRasterImages()) {
+            if (element)
+                store(index, m_rasterImages->Extract(pageMatrix, locker, element, page.page), element.get());
+        }
+    }
+    for (const auto& [index, group] : elements.GetImageGroups()) {
+        // One picture per link the members fall under, the unlinked ones
+        // first; the others in the order their first member is drawn.
+        std::vector<LinkPtr> partitionLinks{nullptr};
+        std::vector<std::vector<std::shared_ptr<Core::PageElement>>> partitions(1);
+        for (const auto& [memberIndex, member] : group.members) {
+            if (!member)
+                continue;
+            const LinkPtr link = FindLinkForRect(links, member->GetBBox());
+            size_t slot = 0;
+            while (slot < partitionLinks.size() && partitionLinks[slot] != link)
+                ++slot;
+            if (slot == partitionLinks.size()) {
+                partitionLinks.push_back(link);
+                partitions.emplace_back();
+            }
+            partitions[slot].push_back(member);
+        }
+        for (size_t slot = 0; slot < partitions.size(); ++slot) {
+            if (partitions[slot].empty())
+                continue;
+            ExtractedObjectPtr picture = m_complexImages.Extract(partitions[slot], pageMatrix, locker, page.page);
+            if (!picture)
+                continue;
+            if (partitionLinks[slot])
+                picture->SetLink(partitionLinks[slot]);
+            result[index].push_back(std::move(picture));
+        }
+    }
+    for (const auto& [index, element] : elements.GetShadings()) {
+        if (element)
+            store(index, m_shadingImages.Extract(pageMatrix, locker, element, page.page), element.get());
+    }
     ExtractedObjectList objects;
     for (auto& [key, list] : result)
         objects.insert(objects.end(), list.begin(), list.end());

@@ -1,6 +1,7 @@
 #include "docxout/WordConverter.h"
 
 #include "converter/CellTextParamAnalyser.h"
+#include "converter/ConvDocument.h"
 #include "converter/FontRepository.h"
 #include "converter/PathFunctions.h"
 #include "docx/GlobalContext.h"
@@ -106,7 +107,8 @@ bool Converter::Prepare()
     m_fontRepository = CreateFontRepository();
     m_textExtractor = std::make_shared<TextExtractor>(m_fontRepository, kUnitScale);
     m_chain = std::make_shared<Preprocessing::Extractor>(kUnitScale,
-        std::make_shared<::Converter::PageElementExtractor>(), m_textExtractor, m_inputPath);
+        std::make_shared<::Converter::PageElementExtractor>(), m_textExtractor, m_inputPath,
+        std::make_shared<::Converter::RasterImageExtractor>(GetDocument(), kUnitScale));
     const std::u16string folder = GetWorkingFolder() + u"/" + ToUtf16(Common::GenerateUuidString());
     m_package = std::make_shared<OpenXMLDocument>(folder);
     m_stream = std::make_shared<MainStream>(m_useWord, wordVersion, m_package.get());
@@ -145,7 +147,7 @@ void Converter::ExportPage(PageContext& page)
         const Core::PDFPage* object = page.page->GetPageObject();
         const int rotation = object ? object->GetRotate() : 0;
         const Math::Matrix matrix = m_chain->PageMatrix(rotation, crop, m_context->scale);
-        objects = m_chain->Extract(page, matrix);
+        objects = m_chain->Extract(page, matrix, &m_locker);
         const float step = objects.empty() ? 0 : 1.0f / static_cast<float>(objects.size());
         if (!Cancelled()) {
             const Math::Point a = matrix.Transform(Math::Point(crop.x1, crop.y2));

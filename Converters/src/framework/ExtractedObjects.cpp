@@ -148,6 +148,12 @@ RasterImageObject::RasterImageObject(const ObjectFrame& frame, const uint8_t* da
     boundingBox = LowerEdgeFirst(BoundsOf(Math::Tetragon(frame.rect), turn));
 }
 
+RasterImageObject::RasterImageObject(const ObjectFrame& frame, std::shared_ptr<const std::vector<uint8_t>> bytes)
+    : RasterImageObject(frame, bytes ? bytes->data() : nullptr, bytes ? static_cast<int>(bytes->size()) : 0)
+{
+    encodedBytes = std::move(bytes);
+}
+
 void RasterImageObject::Accept(ExtractedObjectVisitor& visitor)
 {
     visitor.Visit(*this);

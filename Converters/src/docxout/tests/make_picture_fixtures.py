@@ -1,0 +1,100 @@
+#!/usr/bin/python3
+"""Writes the picture extractors' fixture into a folder: pictures.pdf, pages
+of 400 x 400 points with image XObjects placed in each way the extractors
+tell apart, shadings with and without a box, and damaged input; and rgb.jpg,
+the JPEG bytes the DCT image holds.
+
+  make_picture_fixtures.py FOLDER
+"""
+import io
+import math
+import os
+import sys
+import zlib
+
+from PIL import Image
+
+folder = sys.argv[1]
+os.makedirs(folder, exist_ok=True)
+
+objects = []
+
+
+def add(body):
+    objects.append(body if isinstance(body, bytes) else body.encode("latin-1"))
+    return len(objects)
+
+
+def stream(dictionary, data):
+    if isinstance(data, str):
+        data = data.encode("latin-1")
+    return add(b"<< " + dictionary.encode() + b" /Length %d >>\nstream\n" % len(data) + data + b"\nendstream")
+
+
+image = Image.new("RGB", (300, 200), (255, 0, 0))
+for x in range(150):
+    for y in range(200):
+        image.putpixel((x, y), (0, 0, 255))
+data = io.BytesIO()
+image.save(data, "JPEG", quality=90)
+rgb_jpeg = data.getvalue()
+with open(os.path.join(folder, "rgb.jpg"), "wb") as f:
+    f.write(rgb_jpeg)
+
+dct = stream("/Type /XObject /Subtype /Image /Width 300 /Height 200 /ColorSpace /DeviceRGB "
+             "/BitsPerComponent 8 /Filter /DCTDecode", rgb_jpeg)
+alpha = stream("/Type /XObject /Subtype /Image /Width 10 /Height 10 /ColorSpace /DeviceGray "
+               "/BitsPerComponent 8 /Filter /FlateDecode", zlib.compress(bytes(range(0, 250, 25)) * 10))
+masked = stream("/Type /XObject /Subtype /Image /Width 300 /Height 200 /ColorSpace /DeviceRGB "
+                "/BitsPerComponent 8 /Filter /DCTDecode /SMask %d 0 R" % alpha, rgb_jpeg)
+flate = stream("/Type /XObject /Subtype /Image /Width 300 /Height 200 /ColorSpace /DeviceRGB "
+               "/BitsPerComponent 8 /Filter /FlateDecode", zlib.compress(bytes([0, 200, 0]) * 60000))
+truncated = stream("/Type /XObject /Subtype /Image /Width 300 /Height 200 /ColorSpace /DeviceRGB "
+                   "/BitsPerComponent 8 /Filter /DCTDecode", rgb_jpeg[:len(rgb_jpeg) // 3])
+huge = stream("/Type /XObject /Subtype /Image /Width 40000 /Height 40000 /ColorSpace /DeviceRGB "
+              "/BitsPerComponent 8 /Filter /FlateDecode", zlib.compress(bytes(300)))
+ramp = add("<< /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >>")
+unboxed = add("<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 400 0] /Function %d 0 R "
+              "/Extend [true true] >>" % ramp)
+boxed = add("<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [50 0 150 0] /Function %d 0 R "
+            "/BBox [50 50 150 100] >>" % ramp)
+no_function = add("<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 100 0] /Extend [true true] >>")
+resources = ("/XObject << /Dct %d 0 R /Masked %d 0 R /Flate %d 0 R /Cut %d 0 R /Huge %d 0 R >> "
+             "/Shading << /Unboxed %d 0 R /Boxed %d 0 R /None %d 0 R >>"
+             % (dct, masked, flate, truncated, huge, unboxed, boxed, no_function))
+c, s = math.cos(math.radians(30)), math.sin(math.radians(30))
+pages = [
+    # Page 1, in this order: the DCT image at top level; the same inside
+    # marked content; turned by 30 degrees; mirrored; with a soft mask; a
+    # Flate image drawn at half its pixel size.
+    "q 150 0 0 100 10 10 cm /Dct Do Q /Span BMC q 150 0 0 100 10 150 cm /Dct Do Q EMC "
+    "q %.4f %.4f %.4f %.4f 250 20 cm /Dct Do Q q -150 0 0 100 360 150 cm /Dct Do Q "
+    "q 150 0 0 100 200 280 cm /Masked Do Q q 150 0 0 100 10 280 cm /Flate Do Q"
+    % (150 * c, 150 * s, -100 * s, 100 * c),
+    # Page 2: a shading without a box, and one with a box.
+    "/Unboxed sh /Boxed sh",
+    # Page 3: damaged input.
+    "q 100 0 0 80 10 10 cm /Cut Do Q q 100 0 0 100 50 150 cm /Huge Do Q /None sh",
+]
+catalog = add(b"")
+tree = add(b"")
+kids = []
+for content in pages:
+    contents = stream("", content)
+    kids.append(add("<< /Type /Page /Parent %d 0 R /MediaBox [0 0 400 400] /Resources << %s >> "
+                    "/Contents %d 0 R >>" % (tree, resources, contents)))
+objects[catalog - 1] = b"<< /Type /Catalog /Pages %d 0 R >>" % tree
+objects[tree - 1] = ("<< /Type /Pages /Kids [%s] /Count %d >>"
+                     % (" ".join("%d 0 R" % k for k in kids), len(kids))).encode()
+out = bytearray(b"%PDF-1.7\n")
+offsets = []
+for number, body in enumerate(objects, 1):
+    offsets.append(len(out))
+    out += b"%d 0 obj\n" % number + body + b"\nendobj\n"
+xref = len(out)
+out += b"xref\n0 %d\n0000000000 65535 f \n" % (len(objects) + 1)
+for offset in offsets:
+    out += b"%010d 00000 n \n" % offset
+out += b"trailer\n<< /Size %d /Root %d 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(objects) + 1, catalog, xref)
+with open(os.path.join(folder, "pictures.pdf"), "wb") as f:
+    f.write(out)
