@@ -18,6 +18,7 @@ namespace Core {
 class Document;
 class GraphicsObject;
 class Page;
+class PDFObjectStream;
 class XObjectForm;
 class XObjectPostScript;
 } // namespace Core
@@ -100,6 +101,10 @@ public:
     // or JPX; "png" for anything else.
     std::u16string GetImageFileType(const std::shared_ptr<Core::PageElement>& element);
 };
+
+// The kind of a stream's only filter, named on its own or as the one entry
+// of an array ([/DCTDecode] is DCT); no filter for a chain of several.
+int32_t SingleFilterKind(const Core::PDFObjectStream& stream);
 
 // Shown with fewer than 99 percent of the display pixels it covers (at its
 // resolution), unless it is displayed wider or taller than 2000 of them.

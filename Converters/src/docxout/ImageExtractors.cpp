@@ -157,7 +157,7 @@ bool RasterImageExtractor::HoldsBrokenJpeg(const std::shared_ptr<Core::PageEleme
         return false;
     try {
         Core::PDFObjectStream* stream = m_document->GetFile().Load_Decrypt_Stream(*xobject->GetReference());
-        if (!stream || stream->GetFilterKind() != Core::EFK_DCT || !stream->GetData())
+        if (!stream || Preprocessing::SingleFilterKind(*stream) != Core::EFK_DCT || !stream->GetData())
             return false;
         const uint8_t* data = stream->GetData();
         return !IsCompleteJpeg(std::vector<uint8_t>(data, data + stream->GetDataLength()));

@@ -39,6 +39,27 @@ std::shared_ptr<Core::XObjectImage> PlainImage(const std::shared_ptr<Core::PageE
     return image;
 }
 
+} // namespace
+
+int32_t SingleFilterKind(const Core::PDFObjectStream& stream)
+{
+    if (stream.GetFilterName())
+        return stream.GetFilterKind();
+    const Core::PDFObjectArray* filters = stream.GetFilterArray();
+    if (!filters || filters->GetCount() != 1 || !filters->Get(0) || !filters->Get(0)->Is(Core::EPOT_Name))
+        return Core::EFK_None;
+    const std::string& name = static_cast<const Core::PDFObjectName*>(filters->Get(0))->GetValue();
+    if (name == "DCTDecode")
+        return kFilterDct;
+    if (name == "JBIG2Decode")
+        return kFilterJbig2;
+    if (name == "JPXDecode")
+        return kFilterJpx;
+    return Core::EFK_None;
+}
+
+namespace {
+
 bool Clipped(const std::shared_ptr<Core::PageElement>& element)
 {
     const auto object = std::dynamic_pointer_cast<Core::GraphicsObject>(element);
@@ -68,7 +89,7 @@ RasterImageExtractor::GetJpegData(const std::shared_ptr<Core::PageElement>& elem
         return nullptr;
     try {
         Core::PDFObjectStream* stream = m_document->GetFile().Load_Decrypt_Stream(*xobject->GetReference());
-        if (!stream || stream->GetFilterKind() != kFilterDct || !stream->GetData() || stream->GetDataLength() < 1)
+        if (!stream || SingleFilterKind(*stream) != kFilterDct || !stream->GetData() || stream->GetDataLength() < 1)
             return nullptr;
         // A copy: the stream's own bytes go when the document unloads it.
         auto bytes =
@@ -91,7 +112,7 @@ std::u16string RasterImageExtractor::GetImageFileType(const std::shared_ptr<Core
         Core::PDFObjectStream* stream = m_document->GetFile().Load_Decrypt_Stream(*xobject->GetReference());
         if (!stream)
             return u"png";
-        const int32_t kind = stream->GetFilterKind();
+        const int32_t kind = SingleFilterKind(*stream);
         return kind == kFilterJbig2 || kind == kFilterDct || kind == kFilterJpx ? u"jpeg" : u"png";
     } catch (const Core::CObjects_Exception&) {
         platform::IgnoreError("a stream that cannot be loaded is rendered, and saved as PNG");

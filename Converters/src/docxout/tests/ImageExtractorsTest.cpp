@@ -128,7 +128,7 @@ TEST_F(ImageExtractors, RasterImagesKeepTheirBytesOrAreSavedByKind)
 {
     const auto page = m_document->GetPage(0);
     const auto elements = Elements(page);
-    ASSERT_EQ(elements.size(), 6u);
+    ASSERT_EQ(elements.size(), 7u);
     Converter::RasterImageExtractor extractor(m_document, kCmPerPoint);
     struct Expected {
         const char* name;
@@ -145,6 +145,7 @@ TEST_F(ImageExtractors, RasterImagesKeepTheirBytesOrAreSavedByKind)
         {"mirrored", "png", 0, 0, 0},
         {"soft mask", "png", 0, 0, 0},
         {"Flate, drawn smaller than its pixels", "png", 0, 300, 200},
+        {"filter array of one DCT", "", 0, 0, 0},
     };
     const std::vector<uint8_t> jpeg = ReadFile(g_folder / "rgb.jpg");
     for (size_t i = 0; i < elements.size(); ++i) {
@@ -159,6 +160,8 @@ TEST_F(ImageExtractors, RasterImagesKeepTheirBytesOrAreSavedByKind)
             EXPECT_EQ(picture->encodedData, picture->encodedBytes->data());
             EXPECT_EQ(picture->encodedSize, int(jpeg.size()));
             EXPECT_TRUE(picture->imagePath.empty());
+            if (i == 6)
+                continue;
             // The unturned box: 150 x 100 points.
             const Math::Rectangle& r = picture->imageFrame.rect;
             EXPECT_NEAR(r.x2 - r.x1, 150 * kCmPerPoint, 1e-3);
@@ -253,7 +256,7 @@ TEST_F(ImageExtractors, APictureThatCannotBeSavedGivesNoObject)
 {
     const auto page = m_document->GetPage(0);
     const auto elements = Elements(page);
-    ASSERT_EQ(elements.size(), 6u);
+    ASSERT_EQ(elements.size(), 7u);
     Converter::WordConverter::SetWorkingFolder(Wide((g_folder / "no such folder").string()));
     Converter::RasterImageExtractor extractor(m_document, kCmPerPoint);
     EXPECT_FALSE(extractor.Extract(m_pageMatrix, &m_locker, elements[5], page));

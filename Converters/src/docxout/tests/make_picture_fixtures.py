@@ -45,6 +45,8 @@ dct = stream("/Type /XObject /Subtype /Image /Width 300 /Height 200 /ColorSpace 
              "/BitsPerComponent 8 /Filter /DCTDecode", rgb_jpeg)
 alpha = stream("/Type /XObject /Subtype /Image /Width 10 /Height 10 /ColorSpace /DeviceGray "
                "/BitsPerComponent 8 /Filter /FlateDecode", zlib.compress(bytes(range(0, 250, 25)) * 10))
+listed = stream("/Type /XObject /Subtype /Image /Width 300 /Height 200 /ColorSpace /DeviceRGB "
+                "/BitsPerComponent 8 /Filter [/DCTDecode]", rgb_jpeg)
 masked = stream("/Type /XObject /Subtype /Image /Width 300 /Height 200 /ColorSpace /DeviceRGB "
                 "/BitsPerComponent 8 /Filter /DCTDecode /SMask %d 0 R" % alpha, rgb_jpeg)
 flate = stream("/Type /XObject /Subtype /Image /Width 300 /Height 200 /ColorSpace /DeviceRGB "
@@ -59,17 +61,19 @@ unboxed = add("<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 400 0] /Fun
 boxed = add("<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [50 0 150 0] /Function %d 0 R "
             "/BBox [50 50 150 100] >>" % ramp)
 no_function = add("<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 100 0] /Extend [true true] >>")
-resources = ("/XObject << /Dct %d 0 R /Masked %d 0 R /Flate %d 0 R /Cut %d 0 R /Huge %d 0 R >> "
+resources = ("/XObject << /Dct %d 0 R /Listed %d 0 R /Masked %d 0 R /Flate %d 0 R /Cut %d 0 R /Huge %d 0 R >> "
              "/Shading << /Unboxed %d 0 R /Boxed %d 0 R /None %d 0 R >>"
-             % (dct, masked, flate, truncated, huge, unboxed, boxed, no_function))
+             % (dct, listed, masked, flate, truncated, huge, unboxed, boxed, no_function))
 c, s = math.cos(math.radians(30)), math.sin(math.radians(30))
 pages = [
     # Page 1, in this order: the DCT image at top level; the same inside
     # marked content; turned by 30 degrees; mirrored; with a soft mask; a
-    # Flate image drawn at half its pixel size.
+    # Flate image drawn at half its pixel size; the DCT image with its filter
+    # given as an array of one.
     "q 150 0 0 100 10 10 cm /Dct Do Q /Span BMC q 150 0 0 100 10 150 cm /Dct Do Q EMC "
     "q %.4f %.4f %.4f %.4f 250 20 cm /Dct Do Q q -150 0 0 100 360 150 cm /Dct Do Q "
-    "q 150 0 0 100 200 280 cm /Masked Do Q q 150 0 0 100 10 280 cm /Flate Do Q"
+    "q 150 0 0 100 200 280 cm /Masked Do Q q 150 0 0 100 10 280 cm /Flate Do Q "
+    "q 30 0 0 20 360 360 cm /Listed Do Q"
     % (150 * c, 150 * s, -100 * s, 100 * c),
     # Page 2: a shading without a box, and one with a box.
     "/Unboxed sh /Boxed sh",
