@@ -214,9 +214,9 @@ std::shared_ptr<RasterImageObject> RasterImageExtractor::Extract(const Math::Mat
     return SaveBitmapPicture(Preprocessing::RenderImageElementAtNativeSize(element), frame, extension, locker);
 }
 
-std::shared_ptr<RasterImageObject> ComplexImageExtractor::Extract(
-    const std::vector<std::shared_ptr<Core::PageElement>>& group, const Math::Matrix& pageMatrix,
-    Common::FileLocker* locker, const std::shared_ptr<Core::Page>& page) const
+std::shared_ptr<RasterImageObject>
+ComplexImageExtractor::Extract(const std::vector<std::shared_ptr<Core::PageElement>>& group,
+    const Math::Matrix& pageMatrix, Common::FileLocker* locker, const std::shared_ptr<Core::Page>& page) const
 {
     if (!page)
         return nullptr;

@@ -99,8 +99,8 @@ protected:
         g_folder = fs::path(ZURA_TEST_BINARY_DIR) / ("picture-fixtures-" + std::to_string(::getpid()));
         const std::u16string temp = Wide(fs::temp_directory_path().string());
         Converter::InitCoreEnvironment(temp, temp, Wide(ZURA_BINARY_DIR));
-        const std::string make = std::string("/usr/bin/python3 ") + ZURA_TEST_SOURCE_DIR
-            + "/make_picture_fixtures.py '" + g_folder.string() + "'";
+        const std::string make = std::string("/usr/bin/python3 ") + ZURA_TEST_SOURCE_DIR + "/make_picture_fixtures.py '"
+            + g_folder.string() + "'";
         ASSERT_EQ(std::system(make.c_str()), 0);
         fs::create_directories(g_folder / "work");
     }
@@ -207,8 +207,8 @@ TEST_F(ImageExtractors, ShadingsRenderOverTheirBoxOrTheWholePage)
         float x0, y0, x1, y1;
         int width, height;
     };
-    const Expected expected[] = {{"no box: the page", 0, 0, 400, 400, 400, 400},
-        {"its box", 50, 50, 150, 100, 100, 50}};
+    const Expected expected[] = {
+        {"no box: the page", 0, 0, 400, 400, 400, 400}, {"its box", 50, 50, 150, 100, 100, 50}};
     for (size_t i = 0; i < elements.size(); ++i) {
         const Expected& e = expected[i];
         SCOPED_TRACE(e.name);
