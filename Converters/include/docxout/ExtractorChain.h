@@ -10,6 +10,7 @@
 #include "converter/ExtractedObjects.h"
 #include "docxout/ImageExtractors.h"
 #include "docxout/TableExtractor.h"
+#include "docxout/VectorImageExtractor.h"
 
 #include "base/Matrix.h"
 
@@ -74,6 +75,7 @@ private:
     std::shared_ptr<::Converter::RasterImageExtractor> m_rasterImages;
     ::Converter::ComplexImageExtractor m_complexImages;
     ::Converter::ShadingImageExtractor m_shadingImages;
+    ::Converter::VectorImageExtractor m_vectorImages;
 };
 
 } // namespace Preprocessing

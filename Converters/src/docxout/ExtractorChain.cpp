@@ -197,7 +197,6 @@ ExtractedObjectList Extractor::Extract(PageContext& page, const Math::Matrix& pa
         if (candidate)
             result[index].push_back(m_tableExtractor.Extract(*candidate, pageMatrix, rotation, links));
     }
-    // Drawings have no extractor yet.
     auto store = [&](int key, ExtractedObjectPtr object, const Core::PageElement* element) {
         if (!object)
             return;
@@ -241,6 +240,10 @@ ExtractedObjectList Extractor::Extract(PageContext& page, const Math::Matrix& pa
                 picture->SetLink(partitionLinks[slot]);
             result[index].push_back(std::move(picture));
         }
+    }
+    for (const auto& [index, element] : elements.GetVectorElements()) {
+        if (element)
+            store(index, m_vectorImages.Extract(pageMatrix, element, page.page), element.get());
     }
     for (const auto& [index, element] : elements.GetShadings()) {
         if (element)

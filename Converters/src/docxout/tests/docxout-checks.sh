@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The Word converter through docprobe convert-word (result codes, cancel and
 # partial save, passwords, bad input, nothing half-written, no package
-# folder left behind) and its main flow checked with outside tools
-# (flow_oracle.py).
+# folder left behind), its main flow checked with outside tools
+# (flow_oracle.py) and its pictures (JPEG bytes against qpdf).
 #   docxout-checks.sh DOCPROBE
 set -euo pipefail
 docprobe=$1
@@ -76,6 +76,35 @@ body "$work/big.docx" | grep -q '<w:pgSz w:w="31674' || fail "a 2000 pt page is 
 [ "$(convert "$work/two-columns.pdf" "$work/two-columns.docx")" = 0x0 ] || fail "two-column page"
 /usr/bin/python3 "$here/flow_oracle.py" "$work/two-columns.pdf" "$work/two-columns.docx" --columns \
   --max-distance 1.5 || fail "two columns"
+# Pictures: a ReportLab page's JPEG keeps its bytes (qpdf's raw stream
+# data); the picture fixture (every kind of image placement, shadings,
+# damaged images, drawings; the clipped one a picture) converts with one
+# media part per picture, a shape for each picture and drawing, and
+# no temporary picture left behind.
+/usr/bin/python3 "$here/make_picture_fixtures.py" "$work/pictures"
+/usr/bin/python3 - "$work" <<'PY'
+import sys
+from reportlab import rl_config
+rl_config.useA85 = 0
+from reportlab.pdfgen import canvas
+folder = sys.argv[1]
+c = canvas.Canvas(folder + "/photo.pdf", pagesize=(612, 792))
+c.drawImage(folder + "/pictures/rgb.jpg", 72, 400, 225, 150)
+c.showPage()
+c.save()
+PY
+[ "$(convert "$work/photo.pdf" "$work/photo.docx")" = 0x0 ] || fail "photo page"
+image=$(/usr/bin/python3 -c "
+import pikepdf, sys
+pdf = pikepdf.open(sys.argv[1])
+print(next(o.objgen[0] for o in pdf.objects if isinstance(o, pikepdf.Stream) and o.get('/Subtype') == '/Image'))
+" "$work/photo.pdf")
+qpdf --show-object="$image" --raw-stream-data "$work/photo.pdf" > "$work/photo.jpeg"
+unzip -p "$work/photo.docx" word/media/image1.jpeg | cmp -s - "$work/photo.jpeg" || fail "JPEG bytes not passed through"
+[ "$(convert "$work/pictures/pictures.pdf" "$work/pictures.docx")" = 0x0 ] || fail "picture fixture"
+[ "$(unzip -l "$work/pictures.docx" | grep -c 'word/media/')" = 10 ] || fail "picture fixture's media parts"
+[ "$(body "$work/pictures.docx" | grep -c '<v:shape ')" -ge 12 ] || fail "picture fixture's shapes"
+[ -z "$(ls -A "$temp")" ] || fail "the working folder keeps pictures $(ls -A "$temp")"
 # The tables chapter of the ReportLab user guide, where each cell names its
 # own row and column; left out when the guide is not installed.
 guide=/usr/share/doc/python-reportlab-doc/reportlab-userguide.pdf

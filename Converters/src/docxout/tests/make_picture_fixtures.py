@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Writes the picture extractors' fixture into a folder: pictures.pdf, pages
 of 400 x 400 points with image XObjects placed in each way the extractors
-tell apart, shadings with and without a box, and damaged input; and rgb.jpg,
+tell apart, shadings with and without a box, damaged input and drawings; and rgb.jpg,
 the JPEG bytes the DCT image holds.
 
   make_picture_fixtures.py FOLDER
@@ -62,7 +62,7 @@ boxed = add("<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [50 0 150 0] /Func
             "/BBox [50 50 150 100] >>" % ramp)
 no_function = add("<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 100 0] /Extend [true true] >>")
 resources = ("/XObject << /Dct %d 0 R /Listed %d 0 R /Masked %d 0 R /Flate %d 0 R /Cut %d 0 R /Huge %d 0 R >> "
-             "/Shading << /Unboxed %d 0 R /Boxed %d 0 R /None %d 0 R >>"
+             "/Shading << /Unboxed %d 0 R /Boxed %d 0 R /None %d 0 R >> /ExtGState << /Half << /ca 0.5 >> >>"
              % (dct, listed, masked, flate, truncated, huge, unboxed, boxed, no_function))
 c, s = math.cos(math.radians(30)), math.sin(math.radians(30))
 pages = [
@@ -79,6 +79,12 @@ pages = [
     "/Unboxed sh /Boxed sh",
     # Page 3: damaged input.
     "q 100 0 0 80 10 10 cm /Cut Do Q q 100 0 0 100 50 150 cm /Huge Do Q /None sh",
+    # Page 4: drawings: a red line of width 2 under a quarter turn, a blue
+    # square at half opacity under a clip, a dashed curve filled and
+    # stroked.
+    "q 0 1 -1 0 200 100 cm 2 w 1 0 0 RG 0 0 m 50 0 l S Q "
+    "q /Half gs 100 300 50 50 re W n 0 0 1 rg 80 280 100 100 re f Q "
+    "q [3] 0 d 1 J 1 j 0 1 0 rg 0 G 10 10 m 10 60 60 60 60 10 c h B Q",
 ]
 catalog = add(b"")
 tree = add(b"")
