@@ -10,6 +10,8 @@
 
 #include "base/Matrix.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,6 +41,7 @@ std::shared_ptr<RasterImageObject> SaveBitmapPicture(const std::shared_ptr<graph
 // Whether the bytes hold a whole JPEG stream: its markers in order from
 // the start of the image to its end marker.
 bool IsCompleteJpeg(const std::vector<uint8_t>& bytes);
+bool IsCompleteJpeg(const uint8_t* bytes, size_t size);
 
 // The page's /Rotate, 0 without a page object.
 int PageRotation(const Core::Page& page);

@@ -21,6 +21,7 @@
 #include <graphics/GraphicsTypes.h>
 #include <platform/IgnoreError.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -62,7 +63,13 @@ Math::Rectangle MappedRect(const Math::Matrix& matrix, Math::Rectangle rectangle
 
 bool IsCompleteJpeg(const std::vector<uint8_t>& bytes)
 {
-    const size_t size = bytes.size();
+    return IsCompleteJpeg(bytes.data(), bytes.size());
+}
+
+bool IsCompleteJpeg(const uint8_t* bytes, size_t size)
+{
+    if (!bytes)
+        return false;
     if (size < 4 || bytes[0] != 0xFF || bytes[1] != 0xD8)
         return false;
     size_t at = 2;
@@ -159,8 +166,7 @@ bool RasterImageExtractor::HoldsBrokenJpeg(const std::shared_ptr<Core::PageEleme
         Core::PDFObjectStream* stream = m_document->GetFile().Load_Decrypt_Stream(*xobject->GetReference());
         if (!stream || Preprocessing::SingleFilterKind(*stream) != Core::EFK_DCT || !stream->GetData())
             return false;
-        const uint8_t* data = stream->GetData();
-        return !IsCompleteJpeg(std::vector<uint8_t>(data, data + stream->GetDataLength()));
+        return !IsCompleteJpeg(stream->GetData(), static_cast<size_t>(std::max(0, stream->GetDataLength())));
     } catch (const Core::CObjects_Exception&) {
         platform::IgnoreError("a stream that cannot be loaded is left to the renderer");
         return false;
