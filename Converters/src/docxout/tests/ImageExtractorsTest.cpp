@@ -5,8 +5,11 @@
 #include "docxout/ExtractorChain.h"
 #include "docxout/ImageExtractors.h"
 
+#include "converter/BaseConverter.h"
 #include "converter/ConvDocument.h"
 #include "converter/CoreEnvironment.h"
+#include "converter/TablePrepass.h"
+#include "docxout/WordPageElementExtractor.h"
 #include "docx/FileLocker.h"
 #include "docx/MainStream.h"
 
@@ -265,6 +268,33 @@ TEST_F(ImageExtractors, APictureThatCannotBeSavedGivesNoObject)
     // no file.
     EXPECT_FALSE(extractor.Extract(m_pageMatrix, nullptr, elements[5], page));
     EXPECT_TRUE(extractor.Extract(m_pageMatrix, nullptr, elements[0], page));
+}
+
+// A group of overlapping images half under a link: two pictures at the
+// group's place in the drawing order, the unlinked part first.
+TEST_F(ImageExtractors, AGroupIsCutByTheLinksOverItsMembers)
+{
+    Converter::PageContext context;
+    context.page = m_document->GetPage(4);
+    context.page->EnsureLoaded();
+    context.sequence = std::make_shared<Core::PageElementSequence>();
+    Converter::CopyPageContent(context.page, context.sequence);
+    Converter::Preprocessing::Extractor chain(kCmPerPoint, std::make_shared<Converter::PageElementExtractor>(), nullptr,
+        u"", std::make_shared<Converter::RasterImageExtractor>(m_document, kCmPerPoint));
+    const Converter::ExtractedObjectList objects = chain.Extract(context, m_pageMatrix, &m_locker);
+    ASSERT_EQ(objects.size(), 2u);
+    const auto* unlinked = dynamic_cast<Converter::RasterImageObject*>(objects[0].get());
+    const auto* linked = dynamic_cast<Converter::RasterImageObject*>(objects[1].get());
+    ASSERT_TRUE(unlinked && linked);
+    EXPECT_FALSE(unlinked->GetLink());
+    ASSERT_TRUE(linked->GetLink());
+    EXPECT_EQ(linked->GetLink()->target, u"https://example.com/");
+    // Images 0 to 5 span 20 to 175 points, 6 to 11 170 to 325.
+    EXPECT_NEAR(unlinked->boundingBox.x1, 20 * kCmPerPoint, 1e-3);
+    EXPECT_NEAR(unlinked->boundingBox.x2, 175 * kCmPerPoint, 1e-3);
+    EXPECT_NEAR(linked->boundingBox.x1, 170 * kCmPerPoint, 1e-3);
+    EXPECT_NEAR(linked->boundingBox.x2, 325 * kCmPerPoint, 1e-3);
+    EXPECT_EQ(m_locker.HeldCount(), 2u);
 }
 
 TEST(ImageExtractorRules, ShearOrMirrorNeedsRendering)

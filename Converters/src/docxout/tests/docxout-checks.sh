@@ -78,9 +78,9 @@ body "$work/big.docx" | grep -q '<w:pgSz w:w="31674' || fail "a 2000 pt page is 
   --max-distance 1.5 || fail "two columns"
 # Pictures: a ReportLab page's JPEG keeps its bytes (qpdf's raw stream
 # data); the picture fixture (every kind of image placement, shadings,
-# damaged images, drawings; the clipped one a picture) converts with one
-# media part per picture, a shape for each picture and drawing, and
-# no temporary picture left behind.
+# damaged images, drawings with a clipped one as a picture, a group cut in
+# two by a link) converts with one media part per picture, a shape for each
+# picture and drawing, and no temporary picture left behind.
 /usr/bin/python3 "$here/make_picture_fixtures.py" "$work/pictures"
 /usr/bin/python3 - "$work" <<'PY'
 import sys
@@ -102,8 +102,8 @@ print(next(o.objgen[0] for o in pdf.objects if isinstance(o, pikepdf.Stream) and
 qpdf --show-object="$image" --raw-stream-data "$work/photo.pdf" > "$work/photo.jpeg"
 unzip -p "$work/photo.docx" word/media/image1.jpeg | cmp -s - "$work/photo.jpeg" || fail "JPEG bytes not passed through"
 [ "$(convert "$work/pictures/pictures.pdf" "$work/pictures.docx")" = 0x0 ] || fail "picture fixture"
-[ "$(unzip -l "$work/pictures.docx" | grep -c 'word/media/')" = 10 ] || fail "picture fixture's media parts"
-[ "$(body "$work/pictures.docx" | grep -c '<v:shape ')" -ge 12 ] || fail "picture fixture's shapes"
+[ "$(unzip -l "$work/pictures.docx" | grep -c 'word/media/')" = 12 ] || fail "picture fixture's media parts"
+[ "$(body "$work/pictures.docx" | grep -c '<v:shape ')" -ge 14 ] || fail "picture fixture's shapes"
 [ -z "$(ls -A "$temp")" ] || fail "the working folder keeps pictures $(ls -A "$temp")"
 # The tables chapter of the ReportLab user guide, where each cell names its
 # own row and column; left out when the guide is not installed.

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Writes the picture extractors' fixture into a folder: pictures.pdf, pages
 of 400 x 400 points with image XObjects placed in each way the extractors
-tell apart, shadings with and without a box, damaged input and drawings; and rgb.jpg,
+tell apart, shadings with and without a box, damaged input, drawings and a linked group; and rgb.jpg,
 the JPEG bytes the DCT image holds.
 
   make_picture_fixtures.py FOLDER
@@ -85,14 +85,20 @@ pages = [
     "q 0 1 -1 0 200 100 cm 2 w 1 0 0 RG 0 0 m 50 0 l S Q "
     "q /Half gs 100 300 50 50 re W n 0 0 1 rg 80 280 100 100 re f Q "
     "q [3] 0 d 1 J 1 j 0 1 0 rg 0 G 10 10 m 10 60 60 60 60 10 c h B Q",
+    # Page 5: twelve overlapping images, one group; a link covers the last
+    # six.
+    " ".join("q 30 0 0 30 %d 200 cm /Flate Do Q" % (20 + 25 * i) for i in range(12)),
 ]
+annotations = {4: "[<< /Type /Annot /Subtype /Link /Rect [168 190 330 240] /Border [0 0 0] "
+                  "/A << /S /URI /URI (https://example.com/) >> >>]"}
 catalog = add(b"")
 tree = add(b"")
 kids = []
-for content in pages:
+for number, content in enumerate(pages):
     contents = stream("", content)
+    annots = " /Annots " + annotations[number] if number in annotations else ""
     kids.append(add("<< /Type /Page /Parent %d 0 R /MediaBox [0 0 400 400] /Resources << %s >> "
-                    "/Contents %d 0 R >>" % (tree, resources, contents)))
+                    "/Contents %d 0 R%s >>" % (tree, resources, contents, annots)))
 objects[catalog - 1] = b"<< /Type /Catalog /Pages %d 0 R >>" % tree
 objects[tree - 1] = ("<< /Type /Pages /Kids [%s] /Count %d >>"
                      % (" ".join("%d 0 R" % k for k in kids), len(kids))).encode()
