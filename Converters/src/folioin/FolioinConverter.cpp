@@ -343,8 +343,11 @@ bool FolioinConverter::ConvertPageRange(DocumentInfo& info, int first, int end)
             std::lock_guard<std::mutex> guard(m_layoutLock);
             layout = m_manager->GetPageLayout(first + l - 1);
         }
-        EBook::EBookPageWriter writer(info.document, layout, info.margins, m_fontsFailed);
-        writer.WritePage(l - 1);
+        {
+            EBook::EBookPageWriter writer(info.document, layout, info.margins, m_fontsFailed);
+            writer.WritePage(l - 1);
+        }
+        ReleaseWrittenPage(*info.document, l - 1);
         {
             std::lock_guard<std::mutex> guard(m_progressLock);
             ++m_pagesDone;
@@ -357,6 +360,19 @@ bool FolioinConverter::ConvertPageRange(DocumentInfo& info, int first, int end)
     }
     info.saveResult = SavePart(info);
     return true;
+}
+
+void FolioinConverter::ReleaseWrittenPage(_Document& document, int pageIndex)
+{
+    // A written page holds its text model (a phrase for every word and
+    // every space) and its elements until the part is saved. Its content
+    // stream is made now, as the save would make it, and the model goes:
+    // the part then holds one page's model at a time, not every page's.
+    const auto page = document.Pages().GetDocumentPages().GetPageWithoutLoad(pageIndex);
+    if (!page || page->GetLoadState() != Core::PageLoadState::Loaded)
+        return;
+    page->SaveContent(false);
+    page->ReleaseUnheldContent();
 }
 
 void FolioinConverter::RemoveExtraPartFiles(std::vector<DocumentInfo>& parts)
