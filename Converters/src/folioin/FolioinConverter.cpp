@@ -17,6 +17,7 @@
 
 #include <exception>
 #include <filesystem>
+#include <malloc.h>
 #include <numeric>
 #include <pwd.h>
 #include <sched.h>
@@ -274,6 +275,10 @@ bool FolioinConverter::Run()
     m_session.Monitor().SetPercent(0);
 
     m_manager->Render(kPageWidth - kMarginLeft - kMarginRight, kPageHeight - kMarginTop - kMarginBottom);
+    // Reading and laying out the book freed much more than the layout
+    // keeps; the workers allocate from heaps of their own and would not
+    // reuse it, so it goes back to the system before they start.
+    ::malloc_trim(0);
     m_pageCount = m_manager->PageCount();
     if (m_pageCount <= 0) {
         ReportProgress();
