@@ -304,6 +304,9 @@ bool FolioinConverter::Run()
         }
         for (auto& thread : threads)
             thread.join();
+        // What the workers freed stays in their heaps, which the joining
+        // and the final save below never allocate from.
+        ::malloc_trim(0);
         for (const auto& error : errors) {
             if (error)
                 std::rethrow_exception(error);
