@@ -329,7 +329,12 @@ bool FolioinConverter::Run()
         std::iota(pages.begin(), pages.end(), 0);
         Core::InsertPageContext context;
         first.InsertPages(part, first.GetPageCount() - 1, pages, context);
+        // The joined document holds copies of the part's objects: the part
+        // (whose file goes at the end) is not needed for the final save.
+        parts[k].document.reset();
+        parts[k].templateDocument.reset();
     }
+    parts.front().templateDocument.reset();
     EBook::EBookPageWriter::LinkPagesByReference(first);
 
     const int saved = first.Save(m_outputPath, false, nullptr, Information());
