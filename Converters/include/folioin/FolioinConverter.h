@@ -105,6 +105,7 @@ private:
     bool Run();
     bool ConvertPageRange(DocumentInfo& info, int first, int end);
     bool LoadPart(int index, std::vector<DocumentInfo>& parts);
+    static void ReleaseWrittenPage(_Document& document, int pageIndex);
     int SavePart(DocumentInfo& info);
     Core::FileInfoSaveOptions Information() const;
     void ReportProgress();

@@ -17,6 +17,7 @@
 
 #include <exception>
 #include <filesystem>
+#include <malloc.h>
 #include <numeric>
 #include <pwd.h>
 #include <sched.h>
@@ -274,6 +275,10 @@ bool FolioinConverter::Run()
     m_session.Monitor().SetPercent(0);
 
     m_manager->Render(kPageWidth - kMarginLeft - kMarginRight, kPageHeight - kMarginTop - kMarginBottom);
+    // Reading and laying out the book freed much more than the layout
+    // keeps; the workers allocate from heaps of their own and would not
+    // reuse it, so it goes back to the system before they start.
+    ::malloc_trim(0);
     m_pageCount = m_manager->PageCount();
     if (m_pageCount <= 0) {
         ReportProgress();
@@ -299,6 +304,9 @@ bool FolioinConverter::Run()
         }
         for (auto& thread : threads)
             thread.join();
+        // What the workers freed stays in their heaps, which the joining
+        // and the final save below never allocate from.
+        ::malloc_trim(0);
         for (const auto& error : errors) {
             if (error)
                 std::rethrow_exception(error);
@@ -321,7 +329,12 @@ bool FolioinConverter::Run()
         std::iota(pages.begin(), pages.end(), 0);
         Core::InsertPageContext context;
         first.InsertPages(part, first.GetPageCount() - 1, pages, context);
+        // The joined document holds copies of the part's objects: the part
+        // (whose file goes at the end) is not needed for the final save.
+        parts[k].document.reset();
+        parts[k].templateDocument.reset();
     }
+    parts.front().templateDocument.reset();
     EBook::EBookPageWriter::LinkPagesByReference(first);
 
     const int saved = first.Save(m_outputPath, false, nullptr, Information());
@@ -343,8 +356,11 @@ bool FolioinConverter::ConvertPageRange(DocumentInfo& info, int first, int end)
             std::lock_guard<std::mutex> guard(m_layoutLock);
             layout = m_manager->GetPageLayout(first + l - 1);
         }
-        EBook::EBookPageWriter writer(info.document, layout, info.margins, m_fontsFailed);
-        writer.WritePage(l - 1);
+        {
+            EBook::EBookPageWriter writer(info.document, layout, info.margins, m_fontsFailed);
+            writer.WritePage(l - 1);
+        }
+        ReleaseWrittenPage(*info.document, l - 1);
         {
             std::lock_guard<std::mutex> guard(m_progressLock);
             ++m_pagesDone;
@@ -357,6 +373,19 @@ bool FolioinConverter::ConvertPageRange(DocumentInfo& info, int first, int end)
     }
     info.saveResult = SavePart(info);
     return true;
+}
+
+void FolioinConverter::ReleaseWrittenPage(_Document& document, int pageIndex)
+{
+    // A written page holds its text model (a phrase for every word and
+    // every space) and its elements until the part is saved. Its content
+    // stream is made now, as the save would make it, and the model goes:
+    // the part then holds one page's model at a time, not every page's.
+    const auto page = document.Pages().GetDocumentPages().GetPageWithoutLoad(pageIndex);
+    if (!page || page->GetLoadState() != Core::PageLoadState::Loaded)
+        return;
+    page->SaveContent(false);
+    page->ReleaseUnheldContent();
 }
 
 void FolioinConverter::RemoveExtraPartFiles(std::vector<DocumentInfo>& parts)

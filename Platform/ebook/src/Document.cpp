@@ -493,9 +493,11 @@ struct Document::Impl final : litehtml::document_container {
         }
         for (const Pending& pending : lines) {
             int top = INT_MAX, bottom = INT_MIN, baseline = INT_MIN, left = INT_MAX;
+            size_t wordCount = 0;
             for (const Item* item : pending.items) {
                 if (item->kind == Item::Space)
                     continue;
+                ++wordCount;
                 top = std::min(top, item->top);
                 bottom = std::max(bottom, item->top + item->height);
                 baseline = std::max(baseline, item->baseline);
@@ -508,6 +510,9 @@ struct Document::Impl final : litehtml::document_container {
             line.y = top - content.y;
             line.height = bottom - top;
             line.baseline = baseline - top;
+            // The whole book's lines stay laid out: each holds exactly its
+            // words, without the room a growing vector leaves.
+            line.words.reserve(wordCount);
             for (const Item* item : pending.items) {
                 if (item->kind == Item::Space) {
                     // A space joins the word before it, so that runs read as text.

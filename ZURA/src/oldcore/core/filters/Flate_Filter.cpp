@@ -22,6 +22,8 @@ constexpr int kAreaSize = 4096;
 constexpr int kWindowBits = 15;
 constexpr int kLevel = 6;
 constexpr int kMemLevel = 8;
+// Unused room an encoded buffer may keep before it is copied to its size.
+constexpr uLong kShrinkSlack = 4096;
 
 } // namespace
 
@@ -291,6 +293,16 @@ bool FlateEncode(const uint8_t* data, int32_t length, uint8_t*& out, int32_t& ou
     if (r != Z_STREAM_END) {
         delete[] buffer;
         return false;
+    }
+    // The buffer was sized for incompressible input; the caller usually
+    // keeps the bytes (a stream held until the save), so text that
+    // compressed well moves to a buffer of its own size.
+    if (produced > 0 && uLong(capacity) - produced > kShrinkSlack) {
+        if (uint8_t* fitted = detail::NewEncodeOutput(int64_t(produced))) {
+            std::memcpy(fitted, buffer, produced);
+            delete[] buffer;
+            buffer = fitted;
+        }
     }
     out = buffer;
     outLength = int32_t(produced);

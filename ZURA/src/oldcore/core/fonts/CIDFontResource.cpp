@@ -162,6 +162,10 @@ void CIDFontResource::LoadFontDictionary(PDFObjectDictionary& dictionary, IPDFFi
         m_descriptor->FontName = m_baseFont;
     }
     LoadFontProgram(*m_descriptor);
+    // The face reads the embedded program from m_program; the descriptor's
+    // copy of the same bytes (a whole font program) is never read again.
+    if (m_programOrigin == 0 && !m_program.empty())
+        std::string().swap(m_descriptor->fontFile.fontFileData);
 
     // A damaged /CIDToGIDMap, /W or /W2 costs the font that entry (or the
     // rest of it), never its program: other readers draw the font's own

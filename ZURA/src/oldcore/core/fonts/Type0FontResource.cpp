@@ -234,6 +234,12 @@ std::unique_ptr<PDFObject> Type0FontResource::DoSave(Repository& repository)
     // that any content of the document shows keeps its glyph.
     if (!m_madeFromInstalledFace || !m_subsettable || !IsModified())
         return FontResource::DoSave(repository);
+    // Every page that names the font saves it: while the glyphs in use are
+    // those of the subset last written, the objects written then are still
+    // the font, and writing them again would only add another program to
+    // the file for each page.
+    if (GetReference() && m_savedCIDs && *m_savedCIDs == m_descendant->GetUsedCIDs() && m_savedCodes == GetUsedCodes())
+        return CopyReference();
     const std::shared_ptr<const FontDescription> descriptor = m_descendant->GetFontDescriptor();
     const std::shared_ptr<FreeTypeFace>& face = m_descendant->GetFace();
     if (!descriptor || !face)
@@ -257,7 +263,10 @@ std::unique_ptr<PDFObject> Type0FontResource::DoSave(Repository& repository)
     const bool skipIdeographic = descriptor->FontName != "MS-Mincho" && descriptor->FontName != "MS-Gothic";
     const std::string cmap = WriteToUnicodeCMap(face->GetGlyphToUnicodeMap(skipIdeographic), GetUsedCodes());
     font->Set("ToUnicode", *file.AddObject(MakeDecodedStream(cmap)));
-    return StoreFontObject(file, *this, font);
+    std::unique_ptr<PDFObject> stored = StoreFontObject(file, *this, font);
+    m_savedCIDs = m_descendant->GetUsedCIDs();
+    m_savedCodes = GetUsedCodes();
+    return stored;
 }
 
 } // namespace Core

@@ -12,6 +12,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -91,6 +93,9 @@ private:
     std::shared_ptr<FontCMap> m_unicodeCMap;
     bool m_madeFromInstalledFace = false;
     bool m_subsettable = false;
+    // The glyphs (CIDs and codes) of the subset last written.
+    std::optional<std::set<std::int32_t>> m_savedCIDs;
+    std::set<std::string> m_savedCodes;
 };
 
 } // namespace Core

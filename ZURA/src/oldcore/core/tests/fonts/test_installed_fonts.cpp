@@ -287,6 +287,42 @@ TEST_F(InstalledFonts, SavingWritesASubsetKeepingGlyphIndices)
     EXPECT_EQ(doc.StreamData(doc.Descriptor(*font), "FontFile2"), subset);
 }
 
+// Every page naming the font saves it: saved again with the same glyphs it
+// writes nothing new; a glyph more and the next save writes a new subset.
+TEST_F(InstalledFonts, ASubsetIsWrittenAgainOnlyForNewGlyphs)
+{
+    InstalledFontDocument doc(fonttest::InstalledTestFontFolder());
+    std::shared_ptr<FontResource> font = doc.repository().CreateFont(FontKey{u"DejaVu Sans", 1}, 0, true);
+    ASSERT_TRUE(font);
+    const auto programNumber = [&] {
+        auto* program = PDFObjectCast<PDFObjectReference>(doc.Descriptor(*font).Get("FontFile2"));
+        return program ? static_cast<int64_t>(program->GetNumber()) : -1;
+    };
+    const std::vector<std::string> first = CodesOf(*font, u"ab");
+    font->AddUsedCode(first.data(), first.size());
+    font->Save(doc.repository());
+    const int64_t written = programNumber();
+    ASSERT_GE(written, 0);
+    const std::string subset = doc.StreamData(doc.Descriptor(*font), "FontFile2");
+
+    for (int k = 0; k < 3; ++k)
+        font->Save(doc.repository());
+    EXPECT_EQ(programNumber(), written);
+    EXPECT_EQ(doc.StreamData(doc.Descriptor(*font), "FontFile2"), subset);
+
+    const std::vector<std::string> more = CodesOf(*font, u"z");
+    font->AddUsedCode(more.data(), more.size());
+    font->Save(doc.repository());
+    EXPECT_NE(programNumber(), written);
+    const std::string grown = doc.StreamData(doc.Descriptor(*font), "FontFile2");
+    CFree_Type freeType;
+    auto face = freeType.CreateFace(grown);
+    ASSERT_TRUE(face);
+    EXPECT_FALSE(Outline(*face, font->GetGlyphIndex(more[0])).empty());
+    EXPECT_NE(doc.StreamData(doc.FontObject(*font), "ToUnicode").find("4 beginbfchar"), std::string::npos)
+        << "a b z and the space";
+}
+
 // A Type 0 font of the file, modified, keeps its encoding, CIDToGIDMap and
 // collection: its codes are not glyph indices.
 TEST(InstalledFontsWriting, AFontReadFromTheFileIsWrittenAsItWasRead)
