@@ -62,6 +62,12 @@ run() {
 }
 rc() { cat "$work/runs/$1/rc"; }
 calls() { awk -F'\t' '$1 == "call" { print $2 }' "$work/runs/$1/ui.log" 2>/dev/null | tr '\n' ' '; }
+# The same without the splash's "Loading NAME.so ..." lines: how many modules
+# load while the splash shows depends on the modules the build has.
+steps() {
+    awk -F'\t' '$1 == "call" && !($2 == "SplashTitle" && $3 ~ /^Loading .*\.so \.\.\.$/) { print $2 }' \
+        "$work/runs/$1/ui.log" 2>/dev/null | tr '\n' ' '
+}
 events() { awk -F'\t' '$1 == "event" { print $2 }' "$work/runs/$1/ui.log" 2>/dev/null | tr '\n' ' '; }
 option() { awk -F'\t' -v k="$2" '$1 == "option" && $2 == k { print $3 }' "$work/runs/$1/ui.log"; }
 log_count() { grep -c -- "$2" "$work/runs/$1/state/ZURA/ZURA.log" 2>/dev/null; }
@@ -122,7 +128,7 @@ run desktop a.pdf --file b.pdf --new-document --sp-base-dir "$work/roots/ui"
 expected="Factory CreateFrame ShowFrame RootFrame GetModel SplashBegin SplashTitle SplashTitle StartJavaScript"
 expected+=" SplashTitle SplashTitle SplashTitle Factory CreateMainFrame ShowFrame SplashTitle SplashFinish RootFrame"
 expected+=" Close MessageLoop "
-[ "$(calls desktop)" = "$expected" ] || fail "desktop: calls $(calls desktop)"
+[ "$(steps desktop)" = "$expected" ] || fail "desktop: calls $(calls desktop)"
 grep -qxF $'call\tCreateMainFrame\tmain new=1 files=a.pdf|b.pdf' "$work/runs/desktop/ui.log" \
     || fail "desktop: main frame $(grep CreateMainFrame "$work/runs/desktop/ui.log")"
 grep -qxF $'call\tClose\tsplash 1' "$work/runs/desktop/ui.log" || fail "desktop: the splash frame is not closed"
