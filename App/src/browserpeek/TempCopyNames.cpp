@@ -64,7 +64,8 @@ std::string ReplaceCounters(const std::string& name, const std::string& replacem
 // there is none.
 std::string LastCounterBeforeDot(const std::string& name)
 {
-    for (size_t close = name.rfind("]."); close != std::string::npos && close > 0; close = name.rfind("].", close - 1)) {
+    for (size_t close = name.rfind("]."); close != std::string::npos && close > 0;
+         close = name.rfind("].", close - 1)) {
         size_t open = close;
         while (open > 0 && name[open - 1] >= '0' && name[open - 1] <= '9') {
             --open;

@@ -3,14 +3,20 @@
 // folder and starts the desktop program with the copy, so that the browser
 // may remove its own download while the document stays open.
 //
+// browserpeek --register [user] and --unregister install and remove the
+// desktop entry that makes the browser start this program.
+//
 // Exit codes: 1 when the desktop program cannot be started, 2 for an
 // address that names no local document (a browser downloads a document
 // before it hands it over, so a remote address is never expected here).
+#include "Registration.h"
 #include "TempCopyNames.h"
 
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
+#include <strings.h>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -35,8 +41,8 @@ std::filesystem::path DesktopProgram()
 // that a copy never lands outside the temporary folder.
 std::string SafeName(std::string name)
 {
-    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos ||
-        name.find('\0') != std::string::npos) {
+    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos
+        || name.find('\0') != std::string::npos) {
         return kFallbackName;
     }
     return name;
@@ -58,10 +64,34 @@ std::string CopyForViewer(const std::string& source)
     return source;
 }
 
+int Registration(int argc, char** argv)
+{
+    // Root stands for the system's own account: only the machine-wide entry
+    // and default are written then, nothing for any user.
+    const Browserpeek::Scope scope = ::geteuid() == 0 ? Browserpeek::Scope::Machine : Browserpeek::Scope::User;
+    if (std::strcmp(argv[1], "--unregister") == 0 && argc == 2) {
+        return Browserpeek::Unregister(scope);
+    }
+    if (argc == 2 || (argc == 3 && ::strcasecmp(argv[2], "user") == 0)) {
+        std::error_code error;
+        const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+        if (error) {
+            std::cerr << "browserpeek: " << error.message() << "\n";
+            return 1;
+        }
+        return Browserpeek::Register(self.string(), scope);
+    }
+    std::cerr << "usage: browserpeek --register [user] | --unregister\n";
+    return 2;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc >= 2 && (std::strcmp(argv[1], "--register") == 0 || std::strcmp(argv[1], "--unregister") == 0)) {
+        return Registration(argc, argv);
+    }
     if (argc != 2) {
         std::fprintf(stderr, "usage: browserpeek ADDRESS\n");
         return 2;

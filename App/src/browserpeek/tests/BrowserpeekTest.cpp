@@ -1,3 +1,4 @@
+#include "Registration.h"
 #include "TempCopyNames.h"
 
 #include <gtest/gtest.h>
@@ -146,8 +147,13 @@ protected:
         // The program starts the desktop program beside itself; a copy of it
         // beside a stand-in that records its arguments, one a line.
         fs::copy_file(BROWSERPEEK_PROGRAM, root_ / "bin" / "browserpeek");
+        // The registration finds the settings store in "modules" beside the
+        // program's folder.
+        fs::create_directory_symlink(ZURA_MODULES_DIR, root_ / "modules");
+        // The program's libraries are found in "lib" beside its folder.
+        fs::create_directory_symlink(fs::path(ZURA_BINARY_DIR) / "lib", root_ / "lib");
         WriteFile(root_ / "bin" / "app",
-                  "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done >> \"" + (root_ / "calls").string() + "\"\n");
+            "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done >> \"" + (root_ / "calls").string() + "\"\n");
         fs::permissions(root_ / "bin" / "app", fs::perms::owner_all);
         previousTmp_ = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "";
         ::setenv("TMPDIR", (root_ / "tmp").c_str(), 1);
@@ -164,9 +170,30 @@ protected:
         fs::remove_all(root_);
     }
 
+    std::vector<std::string> Environment() const
+    {
+        return {"TMPDIR=" + (root_ / "tmp").string(), "XDG_CONFIG_HOME=" + (root_ / "config").string(),
+            "XDG_DATA_HOME=" + (root_ / "data").string(), "XDG_DATA_DIRS=" + (root_ / "system").string(),
+            "XDG_CONFIG_DIRS=" + (root_ / "system-config").string()};
+    }
+
     RunResult Peek(const std::string& address)
     {
-        return RunProgram({(root_ / "bin" / "browserpeek").string(), address}, {"TMPDIR=" + (root_ / "tmp").string()});
+        return RunProgram({(root_ / "bin" / "browserpeek").string(), address}, Environment());
+    }
+
+    RunResult PeekWith(const std::vector<std::string>& arguments)
+    {
+        std::vector<std::string> all = {(root_ / "bin" / "browserpeek").string()};
+        all.insert(all.end(), arguments.begin(), arguments.end());
+        return RunProgram(all, Environment());
+    }
+
+    // A shell command run with the scratch XDG folders.
+    std::string Shell(const std::string& command)
+    {
+        std::vector<std::string> arguments = {"/bin/sh", "-c", command};
+        return RunProgram(arguments, Environment()).output;
     }
 
     std::string Calls() { return ReadFile(root_ / "calls"); }
@@ -214,9 +241,8 @@ TEST_F(BrowserpeekTest, FileAddressesAreDecodedAndStayInTheTemporaryFolder)
 
 TEST_F(BrowserpeekTest, RefusedAddressesAndFallbacks)
 {
-    for (const std::string& address :
-         {std::string("http://host/a.pdf"), std::string("https://host/a.pdf"), std::string("file:///a%00.pdf"), std::string(""),
-          std::string("file:")}) {
+    for (const std::string& address : {std::string("http://host/a.pdf"), std::string("https://host/a.pdf"),
+             std::string("file:///a%00.pdf"), std::string(""), std::string("file:")}) {
         EXPECT_EQ(Peek(address).exitCode, 2) << address;
     }
     EXPECT_TRUE(fs::is_empty(root_ / "tmp"));
@@ -251,6 +277,63 @@ TEST_F(BrowserpeekTest, NamesWithoutNextNameStillFindAFreePath)
     // A dangling link counts as taken.
     fs::create_symlink(root_ / "nowhere", root_ / "tmp" / "a.pdf");
     EXPECT_EQ(Browserpeek::UniqueTempPath("a.pdf"), root_ / "tmp" / "a_copy.pdf");
+}
+
+TEST_F(BrowserpeekTest, RegistrationMakesTheEntryTheDefaultAndGivesTheOldOneBack)
+{
+    // As root only the machine-wide places are written (the first folders
+    // of XDG_CONFIG_DIRS and XDG_DATA_DIRS); otherwise the user's own.
+    const bool machine = ::geteuid() == 0;
+    const fs::path config = machine ? root_ / "system-config" : root_ / "config";
+    const fs::path applications = (machine ? root_ / "system" : root_ / "data") / "applications";
+    fs::create_directories(config);
+    fs::create_directories(applications);
+    WriteFile(config / "mimeapps.list",
+        "[Default Applications]\napplication/pdf=org.gnome.Evince.desktop;\ntext/plain=gedit.desktop;\n");
+    WriteFile(applications / "org.gnome.Evince.desktop",
+        "[Desktop Entry]\nType=Application\nName=Viewer\nExec=true %f\nMimeType=application/pdf;\n");
+    ASSERT_EQ(PeekWith({"--register", "user"}).exitCode, 0);
+    // Twice: our own entry is never kept as the one to go back to.
+    ASSERT_EQ(PeekWith({"--register"}).exitCode, 0);
+    EXPECT_EQ(Shell("xdg-mime query default application/pdf 2>/dev/null"), "zura-browserpeek.desktop\n");
+    EXPECT_NE(Shell("gio mime application/pdf 2>/dev/null")
+                  .find("Default application for \u201capplication/pdf\u201d: zura-browserpeek.desktop"),
+        std::string::npos);
+    const fs::path entry = applications / "zura-browserpeek.desktop";
+    if (machine) {
+        EXPECT_FALSE(fs::exists(root_ / "data" / "applications" / "zura-browserpeek.desktop"));
+        EXPECT_FALSE(fs::exists(root_ / "config" / "mimeapps.list"));
+    }
+    const std::string text = ReadFile(entry);
+    EXPECT_NE(text.find("Exec=" + (root_ / "bin" / "browserpeek").string() + " %u\n"), std::string::npos) << text;
+    if (::access("/usr/bin/desktop-file-validate", X_OK) == 0) {
+        const RunResult valid = RunProgram({"/usr/bin/desktop-file-validate", entry.string()});
+        EXPECT_EQ(valid.exitCode, 0) << valid.output;
+        EXPECT_EQ(valid.output, "");
+    }
+
+    // The browser's start of the entry reaches the same copy.
+    const fs::path document = root_ / "docs" / "report.pdf";
+    WriteFile(document, "%PDF-1.4\n");
+    Shell("gio launch '" + entry.string() + "' '" + document.string() + "' 2>&1");
+    for (int i = 0; i < 100 && !fs::exists(root_ / "calls"); ++i) {
+        ::usleep(20000);
+    }
+    EXPECT_EQ(ReadFile(root_ / "tmp" / "report[1].pdf"), ReadFile(document));
+
+    ASSERT_EQ(PeekWith({"--unregister"}).exitCode, 0);
+    EXPECT_EQ(Shell("xdg-mime query default application/pdf 2>/dev/null"), "org.gnome.Evince.desktop\n");
+    EXPECT_FALSE(fs::exists(entry));
+    EXPECT_NE(ReadFile(config / "mimeapps.list").find("text/plain=gedit.desktop;"), std::string::npos);
+    EXPECT_EQ(PeekWith({"--register", "machine"}).exitCode, 2);
+}
+
+TEST(Registration, ExecLineQuotesThePath)
+{
+    EXPECT_EQ(Browserpeek::ExecLine("/opt/zura/browserpeek"), "/opt/zura/browserpeek %u");
+    EXPECT_EQ(Browserpeek::ExecLine("/opt/a b/browserpeek"), "\"/opt/a b/browserpeek\" %u");
+    EXPECT_EQ(Browserpeek::ExecLine("/opt/$x\"/p"), "\"/opt/\\\\$x\\\\\"/p\" %u");
+    EXPECT_EQ(Browserpeek::ExecLine("/o\\p"), "\"/o\\\\\\\\p\" %u");
 }
 
 } // namespace
