@@ -12,6 +12,8 @@
 #include <support-proxy/LoggerClient.h>
 #include <support-proxy/ModulesRoot.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -20,46 +22,6 @@
 
 namespace Browserpeek {
 namespace {
-
-// The settings store the kept default lives in is a service module: the
-// provider is pointed at the modules folder for the length of a switch.
-class ServiceSession {
-public:
-    ServiceSession()
-    {
-        try {
-            const std::u16string folder = Charsetkit::Utf8ToUtf16(ModulesFolder());
-            SP::ServiceProviderHolder::Instance();
-            const int32_t result = ServiceProviderSetModulesRootDirectory(folder.c_str(), 1, 1, 1);
-            if (result != 0) {
-                SP::_CheckSetModulesRootDirectoryResult(result);
-            }
-        } catch (const ServiceObjectException& error) {
-            std::cerr << "browserpeek: " << Charsetkit::Utf16ToUtf8(error.Message()) << "\n";
-        }
-    }
-    ~ServiceSession()
-    {
-        CleanupSingletonStaticDataStorage();
-        LoggerClient::Instance().Release();
-        ServiceProviderCleanup();
-    }
-    ServiceSession(const ServiceSession&) = delete;
-    ServiceSession& operator=(const ServiceSession&) = delete;
-
-private:
-    // "modules" beside this program or beside its folder.
-    static std::string ModulesFolder()
-    {
-        std::error_code error;
-        const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
-        const std::filesystem::path beside = program.parent_path() / "modules";
-        if (std::filesystem::is_directory(beside, error)) {
-            return beside.string();
-        }
-        return (program.parent_path().parent_path() / "modules").string();
-    }
-};
 
 // The first folder of a colon-separated list, or `fallback`.
 std::string FirstFolder(const char* variable, const char* fallback)
@@ -70,13 +32,9 @@ std::string FirstFolder(const char* variable, const char* fallback)
     return list.empty() ? fallback : list;
 }
 
-// The machine-wide places stand for the system when the switch runs as
-// root (the service account: nothing per user is written then).
 std::filesystem::path EntryPath(Scope scope)
 {
-    const std::string data =
-        scope == Scope::Machine ? FirstFolder("XDG_DATA_DIRS", "/usr/local/share") : xdg::DataHome();
-    return std::filesystem::path(data) / "applications" / Hostwatch::IEPreviewer::DesktopId();
+    return ApplicationsFolder(scope) / Hostwatch::IEPreviewer::DesktopId();
 }
 
 // The MIME defaults list; empty names the user's own.
@@ -107,7 +65,51 @@ bool WriteEntry(const std::filesystem::path& path, const std::string& program)
 
 } // namespace
 
-std::string ExecLine(const std::string& program)
+ServiceSession::ServiceSession()
+{
+    try {
+        const std::u16string folder = Charsetkit::Utf8ToUtf16(ModulesFolder());
+        SP::ServiceProviderHolder::Instance();
+        const int32_t result = ServiceProviderSetModulesRootDirectory(folder.c_str(), 1, 1, 1);
+        if (result != 0) {
+            SP::_CheckSetModulesRootDirectoryResult(result);
+        }
+    } catch (const ServiceObjectException& error) {
+        std::cerr << Charsetkit::Utf16ToUtf8(error.Message()) << "\n";
+    }
+}
+
+ServiceSession::~ServiceSession()
+{
+    CleanupSingletonStaticDataStorage();
+    LoggerClient::Instance().Release();
+    ServiceProviderCleanup();
+}
+
+std::string ServiceSession::ModulesFolder()
+{
+    std::error_code error;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    const std::filesystem::path beside = program.parent_path() / "modules";
+    if (std::filesystem::is_directory(beside, error)) {
+        return beside.string();
+    }
+    return (program.parent_path().parent_path() / "modules").string();
+}
+
+Scope CurrentScope()
+{
+    return ::geteuid() == 0 ? Scope::Machine : Scope::User;
+}
+
+std::filesystem::path ApplicationsFolder(Scope scope)
+{
+    const std::string data =
+        scope == Scope::Machine ? FirstFolder("XDG_DATA_DIRS", "/usr/local/share") : xdg::DataHome();
+    return std::filesystem::path(data) / "applications";
+}
+
+std::string ExecLine(const std::string& program, const std::string& arguments)
 {
     // A plain path goes in as it is (some readers of the entry, xdg-mime's
     // among them, do not undo quoting). Otherwise: inside double quotes the
@@ -115,7 +117,7 @@ std::string ExecLine(const std::string& program)
     // (each escaped by a backslash), and the key file's own escaping then
     // doubles every backslash.
     if (program.find_first_of(" \t\n\"'\\><~|&;$*?#()`=%") == std::string::npos) {
-        return program + " %u";
+        return program + " " + arguments;
     }
     std::string quoted = "\"";
     for (const char character : program) {
@@ -129,7 +131,7 @@ std::string ExecLine(const std::string& program)
         }
         quoted.push_back(character);
     }
-    return quoted + "\" %u";
+    return quoted + "\" " + arguments;
 }
 
 int Register(const std::string& program, Scope scope)
@@ -139,7 +141,7 @@ int Register(const std::string& program, Scope scope)
     std::error_code error;
     const bool hadEntry = std::filesystem::exists(entry, error);
     if (!WriteEntry(entry, program)) {
-        std::cerr << "browserpeek: cannot write " << entry.string() << "\n";
+        std::cerr << "cannot write " << entry.string() << "\n";
         if (!hadEntry) {
             std::filesystem::remove(entry, error);
         }
@@ -147,7 +149,7 @@ int Register(const std::string& program, Scope scope)
     }
     if (!Hostwatch::TakeOverPdfDefault(DefaultsList(scope))) {
         // A failed registration leaves nothing of ours behind.
-        std::cerr << "browserpeek: cannot make the entry the default of application/pdf\n";
+        std::cerr << "cannot make the entry the default of application/pdf\n";
         Hostwatch::GiveBackPdfDefault(DefaultsList(scope));
         std::filesystem::remove(entry, error);
         return 1;
@@ -162,7 +164,7 @@ int Unregister(Scope scope)
     std::error_code error;
     std::filesystem::remove(EntryPath(scope), error);
     if (error) {
-        std::cerr << "browserpeek: cannot remove " << EntryPath(scope).string() << ": " << error.message() << "\n";
+        std::cerr << "cannot remove " << EntryPath(scope).string() << ": " << error.message() << "\n";
         return 1;
     }
     return restored ? 0 : 1;

@@ -66,9 +66,7 @@ std::string CopyForViewer(const std::string& source)
 
 int Registration(int argc, char** argv)
 {
-    // Root stands for the system's own account: only the machine-wide entry
-    // and default are written then, nothing for any user.
-    const Browserpeek::Scope scope = ::geteuid() == 0 ? Browserpeek::Scope::Machine : Browserpeek::Scope::User;
+    const Browserpeek::Scope scope = Browserpeek::CurrentScope();
     if (std::strcmp(argv[1], "--unregister") == 0 && argc == 2) {
         return Browserpeek::Unregister(scope);
     }
