@@ -1,5 +1,7 @@
 #include "OfficeDetection.h"
 
+#include <office/OfficeProcess.h>
+
 #include <array>
 #include <cctype>
 #include <filesystem>
@@ -124,6 +126,33 @@ FileKind ClassifyPath(const std::string& path, const InstalledOffice& installed)
         }
     }
     return kOtherFile;
+}
+
+InstalledOffice LibreOfficeInstallation(const std::string& soffice)
+{
+    const std::string program = office::FindProgram(soffice.empty() ? "soffice" : soffice);
+    std::error_code error;
+    const std::filesystem::path real =
+        program.empty() ? std::filesystem::path() : std::filesystem::canonical(program, error);
+    // Each component ships its configuration layer in share/registry, one
+    // folder above the program folder.
+    const std::filesystem::path registry = real.parent_path().parent_path() / "share" / "registry";
+    auto has = [&](const char* layer) {
+        std::error_code ignored;
+        return !program.empty() && !error && std::filesystem::is_regular_file(registry / layer, ignored);
+    };
+    const bool writer = has("writer.xcd");
+    const bool calc = has("calc.xcd");
+    const bool impress = has("impress.xcd");
+    InstalledOffice installed;
+    installed.hasApplication = [writer, calc, impress](OfficeApplication application, int version) {
+        if (version != kOfficeVersions - 1) {
+            return false;
+        }
+        return (application == kWord && writer) || (application == kExcel && calc)
+            || (application == kPowerPoint && impress);
+    };
+    return installed;
 }
 
 } // namespace CreatorServiceLib

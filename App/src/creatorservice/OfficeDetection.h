@@ -38,4 +38,10 @@ struct InstalledOffice {
 
 FileKind ClassifyPath(const std::string& path, const InstalledOffice& installed);
 
+// The office applications LibreOffice stands in for, from the components
+// installed beside `soffice` (the one on PATH when empty): Writer for Word,
+// Calc for Excel, Impress for PowerPoint, each counted as the newest version
+// (3); nothing for Outlook and Publisher.
+InstalledOffice LibreOfficeInstallation(const std::string& soffice = {});
+
 } // namespace CreatorServiceLib

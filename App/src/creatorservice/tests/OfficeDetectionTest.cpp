@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <set>
 #include <utility>
 
@@ -87,6 +91,32 @@ TEST(OfficeDetection, ClassificationFollowsTheInstalledApplications)
     for (const Case& entry : cases) {
         EXPECT_EQ(ClassifyPath(entry.path, *entry.installed), entry.kind) << entry.path;
     }
+}
+
+TEST(OfficeDetection, LibreOfficeComponentsStandForTheApplications)
+{
+    namespace fs = std::filesystem;
+    const fs::path root = fs::temp_directory_path() / ("office-detection-" + std::to_string(::getpid()));
+    fs::create_directories(root / "program");
+    fs::create_directories(root / "share" / "registry");
+    std::ofstream(root / "program" / "soffice") << "#!/bin/sh\n";
+    fs::permissions(root / "program" / "soffice", fs::perms::owner_all);
+    std::ofstream(root / "share" / "registry" / "writer.xcd") << "";
+    std::ofstream(root / "share" / "registry" / "impress.xcd") << "";
+    const InstalledOffice installed = LibreOfficeInstallation((root / "program" / "soffice").string());
+    EXPECT_TRUE(installed.hasApplication(kWord, 3));
+    EXPECT_FALSE(installed.hasApplication(kWord, 0));
+    EXPECT_FALSE(installed.hasApplication(kExcel, 3));
+    EXPECT_TRUE(installed.hasApplication(kPowerPoint, 3));
+    EXPECT_FALSE(installed.hasApplication(kOutlook, 3));
+    EXPECT_FALSE(installed.hasApplication(kPublisher, 3));
+    EXPECT_EQ(ClassifyPath("/d/a.docx", installed), kWordDocument);
+    EXPECT_EQ(ClassifyPath("/d/a.xlsx", installed), kOtherFile);
+    EXPECT_EQ(ClassifyPath("/d/a.ppt", installed), kPowerPointPresentation);
+
+    const InstalledOffice missing = LibreOfficeInstallation((root / "nowhere").string());
+    EXPECT_FALSE(missing.hasApplication(kWord, 3));
+    fs::remove_all(root);
 }
 
 } // namespace
