@@ -90,16 +90,24 @@ bool IsComponentInstalled(const std::u16string& componentCode)
 
 std::string DefaultApplication(const std::string& mimeType)
 {
-    const std::string value = xdg::KeyFileValue(ReadText(MimeAppsPath()), kDefaults, mimeType);
+    return DefaultApplicationIn(MimeAppsPath(), mimeType);
+}
+
+std::string DefaultApplicationIn(const std::string& list, const std::string& mimeType)
+{
+    const std::string value = xdg::KeyFileValue(ReadText(list), kDefaults, mimeType);
     return value.substr(0, value.find(';'));
 }
 
 bool SetDefaultApplication(const std::string& mimeType, const std::string& desktopId)
 {
-    const std::string path = MimeAppsPath();
-    const std::string folder = xdg::ConfigHome();
+    return SetDefaultApplicationIn(MimeAppsPath(), mimeType, desktopId);
+}
+
+bool SetDefaultApplicationIn(const std::string& path, const std::string& mimeType, const std::string& desktopId)
+{
     std::error_code error;
-    std::filesystem::create_directories(folder, error);
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
     const std::string text =
         xdg::SetKeyFileValue(ReadText(path), kDefaults, mimeType, desktopId.empty() ? "" : desktopId + ";");
     // Written beside and renamed over, so that a reader never sees half a file.
@@ -192,10 +200,11 @@ std::string IEPreviewer::DesktopId()
     return product + "-browserpeek.desktop";
 }
 
-bool IEPreviewer::InternalEnable()
+bool TakeOverPdfDefault(const std::string& mimeAppsList)
 {
-    const std::string own = DesktopId();
-    const std::string current = DefaultApplication(kPdfType);
+    const std::string list = mimeAppsList.empty() ? MimeAppsPath() : mimeAppsList;
+    const std::string own = IEPreviewer::DesktopId();
+    const std::string current = DefaultApplicationIn(list, kPdfType);
     // Our own entry is never kept as the one to go back to.
     if (!current.empty() && current != own) {
         try {
@@ -204,31 +213,48 @@ bool IEPreviewer::InternalEnable()
             LoggerClient::Instance().LogServiceObjectException(error, LoggerClient::kFailure);
         }
     }
-    if (!SetDefaultApplication(kPdfType, own)) {
+    if (!SetDefaultApplicationIn(list, kPdfType, own)) {
         LogFailure("Fail to write the default application of application/pdf", __func__);
+        return false;
     }
     return true;
 }
 
-bool IEPreviewer::InternalDisable()
+bool GiveBackPdfDefault(const std::string& mimeAppsList)
 {
-    const std::string own = DesktopId();
+    const std::string list = mimeAppsList.empty() ? MimeAppsPath() : mimeAppsList;
+    const std::string own = IEPreviewer::DesktopId();
     std::string kept;
     try {
         kept = Charsetkit::Utf16ToUtf8(PreviewersNode()->GetString(Product()));
     } catch (const ServiceObjectException& error) {
         LoggerClient::Instance().LogServiceObjectException(error, LoggerClient::kFailure);
     }
+    bool written = true;
     // Only our own entry is taken back: a handler the user chose since is
     // left alone.
-    if (DefaultApplication(kPdfType) == own && !SetDefaultApplication(kPdfType, kept != own ? kept : std::string())) {
+    if (DefaultApplicationIn(list, kPdfType) == own
+        && !SetDefaultApplicationIn(list, kPdfType, kept != own ? kept : std::string())) {
         LogFailure("Fail to write the default application of application/pdf", __func__);
+        written = false;
     }
     try {
         PreviewersNode()->DeleteValue(Product());
     } catch (const ServiceObjectException& error) {
         LoggerClient::Instance().LogServiceObjectException(error, LoggerClient::kFailure);
     }
+    return written;
+}
+
+bool IEPreviewer::InternalEnable()
+{
+    TakeOverPdfDefault();
+    return true;
+}
+
+bool IEPreviewer::InternalDisable()
+{
+    GiveBackPdfDefault();
     return true;
 }
 

@@ -73,6 +73,18 @@ bool IsComponentInstalled(const std::u16string& componentCode);
 // empty when none; and setting it (an empty id removes the entry).
 std::string DefaultApplication(const std::string& mimeType);
 bool SetDefaultApplication(const std::string& mimeType, const std::string& desktopId);
+// The same over the MIME defaults list at `list` (a mimeapps.list file).
+std::string DefaultApplicationIn(const std::string& list, const std::string& mimeType);
+bool SetDefaultApplicationIn(const std::string& list, const std::string& mimeType, const std::string& desktopId);
+
+// Makes the browser previewer's entry the default of "application/pdf",
+// keeping the default it replaces (never our own entry) in the user's
+// settings; false when the default cannot be written. The list is the
+// user's mimeapps.list unless another one is named.
+bool TakeOverPdfDefault(const std::string& mimeAppsList = {});
+// Puts the kept default back while our entry is still the default, and
+// forgets it; false when the default cannot be written.
+bool GiveBackPdfDefault(const std::string& mimeAppsList = {});
 
 // One request from the process `peer`: reads the record and switches both
 // previewers. E_ACCESSDENIED for a record of another session, E_INVALIDARG

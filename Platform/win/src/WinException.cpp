@@ -46,4 +46,29 @@ std::string GetWin32ErrorMessage(uint32_t code)
     return std::to_string(code);
 }
 
+std::string GetHresultMessage(uint32_t hr)
+{
+    struct Text {
+        uint32_t hr;
+        const char* text;
+    };
+    static constexpr Text kTexts[] = {
+        {0x80004001, "Not implemented\r\n"},
+        {0x80004003, "Invalid pointer\r\n"},
+        {0x80004005, "Unspecified error\r\n"},
+        {0x8000FFFF, "Catastrophic failure\r\n"},
+        {0x80040154, "Class not registered\r\n"},
+        {0x80070005, "Access is denied.\r\n"},
+        {0x8007000E, "Not enough memory resources are available to complete this operation.\r\n"},
+        {0x80070057, "The parameter is incorrect.\r\n"},
+        {0x800704C7, "The operation was canceled by the user.\r\n"},
+    };
+    for (const Text& entry : kTexts) {
+        if (entry.hr == hr) {
+            return entry.text;
+        }
+    }
+    return {};
+}
+
 } // namespace WinCommon

@@ -18,6 +18,10 @@ std::string GetSystemErrorMessage(int code);
 // the code in decimal.
 std::string GetWin32ErrorMessage(uint32_t code);
 
+// The US English system text (with its line end) of an HRESULT the suite
+// reports; empty for one our table does not hold.
+std::string GetHresultMessage(uint32_t hr);
+
 // Marks a WinException that carries a Windows error code, not an errno.
 struct Win32Code {
     uint32_t code;

@@ -1,0 +1,339 @@
+#include "Registration.h"
+#include "TempCopyNames.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct RunResult {
+    int exitCode = -1;
+    std::string output;
+};
+
+// Runs a program with its arguments (no shell) and the given extra
+// environment, and collects its standard output.
+RunResult RunProgram(const std::vector<std::string>& arguments, const std::vector<std::string>& environment = {})
+{
+    int pipeEnds[2];
+    if (::pipe(pipeEnds) != 0) {
+        return {};
+    }
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::dup2(pipeEnds[1], 1);
+        ::close(pipeEnds[0]);
+        ::close(pipeEnds[1]);
+        for (const std::string& entry : environment) {
+            ::putenv(const_cast<char*>(entry.c_str()));
+        }
+        std::vector<char*> argv;
+        for (const std::string& argument : arguments) {
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        }
+        argv.push_back(nullptr);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    ::close(pipeEnds[1]);
+    RunResult result;
+    char buffer[4096];
+    ssize_t got = 0;
+    while ((got = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0) {
+        result.output.append(buffer, static_cast<size_t>(got));
+    }
+    ::close(pipeEnds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+std::string ReadFile(const fs::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+void WriteFile(const fs::path& path, const std::string& text)
+{
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file << text;
+}
+
+TEST(TempCopyNames, NamesThroughTheDriver)
+{
+    struct Case {
+        const char* command;
+        const char* input;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"urlname", "C:\\docs\\report.pdf", "report[1].pdf"},
+        {"urlname", "http://host/a.b.pdf", "a[1].b[1].pdf"},
+        {"urlname", "http://host/get?file=x.pdf&n=1", "file=x[1].pdf"},
+        {"urlname", "http://host/REPORT.PDF", ""},
+        {"urlname", "report.pdf", ""},
+        {"urlname", "", ""},
+        {"urlname", "%", ""},
+        {"urlname", "/a/%5C..%5Cx.pdf", "%5C[1].[1].%5Cx[1].pdf"},
+        {"nextname", "report[1].pdf", "report[2].pdf"},
+        {"nextname", "report[2].pdf", "report[3].pdf"},
+        {"nextname", "report[9].pdf", "report[10].pdf"},
+        {"nextname", "Temporary File[1].pdf", "Temporary File[2].pdf"},
+        {"nextname", "report.pdf", "report_copy.pdf"},
+        {"nextname", "report_copy.pdf", "report_copy_copy.pdf"},
+        {"nextname", "a.b.pdf", "a_copy.b_copy.pdf"},
+        {"nextname", "a[3].b[1].pdf", "a[2].b[2].pdf"},
+        {"nextname", "x[5]y.pdf", "xy.pdf"},
+        {"nextname", "doc[99999999999].pdf", "doc.pdf"},
+        {"nextname", "doc[2147483646].pdf", "doc[2147483647].pdf"},
+        {"nextname", "doc[2147483647].pdf", "doc.pdf"},
+        {"nextname", "doc[00000000000000000000001].pdf", "doc[2].pdf"},
+        {"nextname", "notes", "notes"},
+    };
+    for (const Case& entry : cases) {
+        const RunResult result = RunProgram({SHELLPROBE_PROGRAM, entry.command, entry.input});
+        EXPECT_EQ(result.exitCode, 0) << entry.input;
+        EXPECT_EQ(result.output, std::string("name ") + entry.expected + "\n") << entry.command << " " << entry.input;
+    }
+}
+
+TEST(TempCopyNames, LongAndOddAddressesDoNotBreakTheRules)
+{
+    const std::string longAddress = "/" + std::string(65536, 'a') + ".pdf";
+    EXPECT_EQ(Browserpeek::NameFromUrl(longAddress).size(), 65536u + 7u);
+    EXPECT_EQ(Browserpeek::NameFromUrl(std::string("/a\0b.pdf", 8)), std::string("a\0b[1].pdf", 10));
+    EXPECT_EQ(Browserpeek::NextCopyName(std::string(65536, '[')), std::string(65536, '['));
+    EXPECT_EQ(Browserpeek::NextCopyName("a[" + std::string(65536, '1') + "].pdf"), "a.pdf");
+    EXPECT_EQ(Browserpeek::NextCopyName(std::string(65536, '.')), [] {
+        std::string copies;
+        for (int i = 0; i < 65536; ++i) {
+            copies += "_copy.";
+        }
+        return copies;
+    }());
+    EXPECT_EQ(Browserpeek::LocalPathFromAddress("file:///tmp/my%20doc.pdf"), "/tmp/my doc.pdf");
+    EXPECT_EQ(Browserpeek::LocalPathFromAddress("file://localhost/tmp/a.pdf"), "/tmp/a.pdf");
+    EXPECT_EQ(Browserpeek::LocalPathFromAddress("file:///tmp/a%00.pdf"), "");
+    EXPECT_EQ(Browserpeek::LocalPathFromAddress("file:///tmp/100%"), "/tmp/100%");
+    EXPECT_EQ(Browserpeek::LocalPathFromAddress("http://host/a.pdf"), "");
+    EXPECT_EQ(Browserpeek::LocalPathFromAddress("/tmp/a.pdf"), "/tmp/a.pdf");
+}
+
+class BrowserpeekTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        root_ = fs::temp_directory_path() / ("browserpeek-test-" + std::to_string(::getpid()));
+        fs::remove_all(root_);
+        fs::create_directories(root_ / "bin");
+        fs::create_directories(root_ / "tmp");
+        fs::create_directories(root_ / "docs");
+        // The program starts the desktop program beside itself; a copy of it
+        // beside a stand-in that records its arguments, one a line.
+        fs::copy_file(BROWSERPEEK_PROGRAM, root_ / "bin" / "browserpeek");
+        // The registration finds the settings store in "modules" beside the
+        // program's folder.
+        fs::create_directory_symlink(ZURA_MODULES_DIR, root_ / "modules");
+        // The program's libraries are found in "lib" beside its folder.
+        fs::create_directory_symlink(fs::path(ZURA_BINARY_DIR) / "lib", root_ / "lib");
+        WriteFile(root_ / "bin" / "app",
+            "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done >> \"" + (root_ / "calls").string() + "\"\n");
+        fs::permissions(root_ / "bin" / "app", fs::perms::owner_all);
+        previousTmp_ = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "";
+        ::setenv("TMPDIR", (root_ / "tmp").c_str(), 1);
+    }
+
+    void TearDown() override
+    {
+        if (previousTmp_.empty()) {
+            ::unsetenv("TMPDIR");
+        } else {
+            ::setenv("TMPDIR", previousTmp_.c_str(), 1);
+        }
+        fs::permissions(root_ / "tmp", fs::perms::owner_all);
+        fs::remove_all(root_);
+    }
+
+    std::vector<std::string> Environment() const
+    {
+        return {"TMPDIR=" + (root_ / "tmp").string(), "XDG_CONFIG_HOME=" + (root_ / "config").string(),
+            "XDG_DATA_HOME=" + (root_ / "data").string(), "XDG_DATA_DIRS=" + (root_ / "system").string(),
+            "XDG_CONFIG_DIRS=" + (root_ / "system-config").string()};
+    }
+
+    RunResult Peek(const std::string& address)
+    {
+        return RunProgram({(root_ / "bin" / "browserpeek").string(), address}, Environment());
+    }
+
+    RunResult PeekWith(const std::vector<std::string>& arguments)
+    {
+        std::vector<std::string> all = {(root_ / "bin" / "browserpeek").string()};
+        all.insert(all.end(), arguments.begin(), arguments.end());
+        return RunProgram(all, Environment());
+    }
+
+    // A shell command run with the scratch XDG folders.
+    std::string Shell(const std::string& command)
+    {
+        std::vector<std::string> arguments = {"/bin/sh", "-c", command};
+        return RunProgram(arguments, Environment()).output;
+    }
+
+    std::string Calls() { return ReadFile(root_ / "calls"); }
+
+    fs::path root_;
+    std::string previousTmp_;
+};
+
+TEST_F(BrowserpeekTest, CopiesUnderCountedNamesAndStartsTheDesktopProgram)
+{
+    const fs::path document = root_ / "docs" / "report.pdf";
+    WriteFile(document, "%PDF-1.4\nbody\n");
+    ASSERT_EQ(Peek(document.string()).exitCode, 0);
+    ASSERT_EQ(Peek(document.string()).exitCode, 0);
+    const fs::path first = root_ / "tmp" / "report[1].pdf";
+    const fs::path second = root_ / "tmp" / "report[2].pdf";
+    EXPECT_EQ(ReadFile(first), ReadFile(document));
+    EXPECT_EQ(ReadFile(second), ReadFile(document));
+    EXPECT_EQ(Calls(), first.string() + "\n" + second.string() + "\n");
+
+    // A directory holding the candidate name is passed over.
+    fs::create_directories(root_ / "tmp" / "report[3].pdf");
+    ASSERT_EQ(Peek("file://" + document.string()).exitCode, 0);
+    EXPECT_EQ(ReadFile(root_ / "tmp" / "report[4].pdf"), ReadFile(document));
+}
+
+TEST_F(BrowserpeekTest, FileAddressesAreDecodedAndStayInTheTemporaryFolder)
+{
+    WriteFile(root_ / "docs" / "my doc.pdf", "one");
+    ASSERT_EQ(Peek("file://" + (root_ / "docs").string() + "/my%20doc.pdf").exitCode, 0);
+    EXPECT_EQ(ReadFile(root_ / "tmp" / "my doc[1].pdf"), "one");
+
+    // "%2F..%2Fx.pdf" decodes to a path element "..": the copy is named by
+    // the last element only, inside the temporary folder.
+    WriteFile(root_ / "x.pdf", "two");
+    ASSERT_EQ(Peek("file://" + (root_ / "docs").string() + "%2F..%2Fx.pdf").exitCode, 0);
+    EXPECT_EQ(ReadFile(root_ / "tmp" / "x[1].pdf"), "two");
+    EXPECT_FALSE(fs::exists(root_ / "x[1].pdf"));
+
+    // No ".pdf" in the address: the fixed name.
+    WriteFile(root_ / "docs" / "plain", "three");
+    ASSERT_EQ(Peek((root_ / "docs" / "plain").string()).exitCode, 0);
+    EXPECT_EQ(ReadFile(root_ / "tmp" / "Temporary File[1].pdf"), "three");
+}
+
+TEST_F(BrowserpeekTest, RefusedAddressesAndFallbacks)
+{
+    for (const std::string& address : {std::string("http://host/a.pdf"), std::string("https://host/a.pdf"),
+             std::string("file:///a%00.pdf"), std::string(""), std::string("file:")}) {
+        EXPECT_EQ(Peek(address).exitCode, 2) << address;
+    }
+    EXPECT_TRUE(fs::is_empty(root_ / "tmp"));
+    EXPECT_FALSE(fs::exists(root_ / "calls"));
+
+    // An unwritable temporary folder: the document itself is opened.
+    const fs::path document = root_ / "docs" / "report.pdf";
+    WriteFile(document, "x");
+    fs::permissions(root_ / "tmp", fs::perms::owner_read | fs::perms::owner_exec);
+    if (::geteuid() != 0) {
+        ASSERT_EQ(Peek(document.string()).exitCode, 0);
+        EXPECT_EQ(Calls(), document.string() + "\n");
+    }
+    fs::permissions(root_ / "tmp", fs::perms::owner_all);
+
+    // A 64 KB name and a name of only "%" do not crash.
+    EXPECT_EQ(Peek("/" + std::string(65536, 'a') + ".pdf").exitCode, 0);
+    EXPECT_EQ(Peek("%").exitCode, 0);
+
+    // No desktop program: exit 1.
+    fs::remove(root_ / "bin" / "app");
+    EXPECT_EQ(Peek(document.string()).exitCode, 1);
+}
+
+TEST_F(BrowserpeekTest, NamesWithoutNextNameStillFindAFreePath)
+{
+    fs::create_directories(root_ / "tmp" / "notes");
+    EXPECT_EQ(Browserpeek::UniqueTempPath("notes"), root_ / "tmp" / "notes_copy");
+    fs::create_directories(root_ / "tmp" / "[1]");
+    fs::create_directories(root_ / "tmp" / "_copy");
+    EXPECT_EQ(Browserpeek::UniqueTempPath("[1]"), root_ / "tmp" / "_copy_copy");
+    // A dangling link counts as taken.
+    fs::create_symlink(root_ / "nowhere", root_ / "tmp" / "a.pdf");
+    EXPECT_EQ(Browserpeek::UniqueTempPath("a.pdf"), root_ / "tmp" / "a_copy.pdf");
+}
+
+TEST_F(BrowserpeekTest, RegistrationMakesTheEntryTheDefaultAndGivesTheOldOneBack)
+{
+    // As root only the machine-wide places are written (the first folders
+    // of XDG_CONFIG_DIRS and XDG_DATA_DIRS); otherwise the user's own.
+    const bool machine = ::geteuid() == 0;
+    const fs::path config = machine ? root_ / "system-config" : root_ / "config";
+    const fs::path applications = (machine ? root_ / "system" : root_ / "data") / "applications";
+    fs::create_directories(config);
+    fs::create_directories(applications);
+    WriteFile(config / "mimeapps.list",
+        "[Default Applications]\napplication/pdf=org.gnome.Evince.desktop;\ntext/plain=gedit.desktop;\n");
+    WriteFile(applications / "org.gnome.Evince.desktop",
+        "[Desktop Entry]\nType=Application\nName=Viewer\nExec=true %f\nMimeType=application/pdf;\n");
+    ASSERT_EQ(PeekWith({"--register", "user"}).exitCode, 0);
+    // Twice: our own entry is never kept as the one to go back to.
+    ASSERT_EQ(PeekWith({"--register"}).exitCode, 0);
+    EXPECT_EQ(Shell("xdg-mime query default application/pdf 2>/dev/null"), "zura-browserpeek.desktop\n");
+    EXPECT_NE(Shell("gio mime application/pdf 2>/dev/null")
+                  .find("Default application for \u201capplication/pdf\u201d: zura-browserpeek.desktop"),
+        std::string::npos);
+    const fs::path entry = applications / "zura-browserpeek.desktop";
+    if (machine) {
+        EXPECT_FALSE(fs::exists(root_ / "data" / "applications" / "zura-browserpeek.desktop"));
+        EXPECT_FALSE(fs::exists(root_ / "config" / "mimeapps.list"));
+    }
+    const std::string text = ReadFile(entry);
+    EXPECT_NE(text.find("Exec=" + (root_ / "bin" / "browserpeek").string() + " %u\n"), std::string::npos) << text;
+    if (::access("/usr/bin/desktop-file-validate", X_OK) == 0) {
+        const RunResult valid = RunProgram({"/usr/bin/desktop-file-validate", entry.string()});
+        EXPECT_EQ(valid.exitCode, 0) << valid.output;
+        EXPECT_EQ(valid.output, "");
+    }
+
+    // The browser's start of the entry reaches the same copy.
+    const fs::path document = root_ / "docs" / "report.pdf";
+    WriteFile(document, "%PDF-1.4\n");
+    Shell("gio launch '" + entry.string() + "' '" + document.string() + "' 2>&1");
+    for (int i = 0; i < 100 && !fs::exists(root_ / "calls"); ++i) {
+        ::usleep(20000);
+    }
+    EXPECT_EQ(ReadFile(root_ / "tmp" / "report[1].pdf"), ReadFile(document));
+
+    ASSERT_EQ(PeekWith({"--unregister"}).exitCode, 0);
+    EXPECT_EQ(Shell("xdg-mime query default application/pdf 2>/dev/null"), "org.gnome.Evince.desktop\n");
+    EXPECT_FALSE(fs::exists(entry));
+    EXPECT_NE(ReadFile(config / "mimeapps.list").find("text/plain=gedit.desktop;"), std::string::npos);
+    EXPECT_EQ(PeekWith({"--register", "machine"}).exitCode, 2);
+}
+
+TEST(Registration, ExecLineQuotesThePath)
+{
+    EXPECT_EQ(Browserpeek::ExecLine("/opt/zura/browserpeek"), "/opt/zura/browserpeek %u");
+    EXPECT_EQ(Browserpeek::ExecLine("/opt/a b/browserpeek"), "\"/opt/a b/browserpeek\" %u");
+    EXPECT_EQ(Browserpeek::ExecLine("/opt/$x\"/p"), "\"/opt/\\\\$x\\\\\"/p\" %u");
+    EXPECT_EQ(Browserpeek::ExecLine("/o\\p"), "\"/o\\\\\\\\p\" %u");
+}
+
+} // namespace

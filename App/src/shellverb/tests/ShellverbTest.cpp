@@ -1,0 +1,203 @@
+#include "ConvertCommand.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct RunResult {
+    int exitCode = -1;
+    std::string output;
+};
+
+RunResult RunProgram(const std::vector<std::string>& arguments, const std::vector<std::string>& environment)
+{
+    int pipeEnds[2];
+    if (::pipe(pipeEnds) != 0) {
+        return {};
+    }
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::dup2(pipeEnds[1], 1);
+        ::close(pipeEnds[0]);
+        ::close(pipeEnds[1]);
+        for (const std::string& entry : environment) {
+            ::putenv(const_cast<char*>(entry.c_str()));
+        }
+        std::vector<char*> argv;
+        for (const std::string& argument : arguments) {
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        }
+        argv.push_back(nullptr);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    ::close(pipeEnds[1]);
+    RunResult result;
+    char buffer[4096];
+    ssize_t got = 0;
+    while ((got = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0) {
+        result.output.append(buffer, static_cast<size_t>(got));
+    }
+    ::close(pipeEnds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+std::string ReadFile(const fs::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+void WriteFile(const fs::path& path, const std::string& text)
+{
+    fs::create_directories(path.parent_path());
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file << text;
+}
+
+TEST(ConvertCommand, ExtensionsAreTakenFromTheLastDotOfTheName)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"/d/a b.docx", ".docx"},
+        {"/d/REPORT.PDF", ".pdf"},
+        {"/d/notes", ""},
+        {"/d/archive.pdf.zip", ".zip"},
+        {"/d/.", ""},
+        {"/d/..", ""},
+        {"/d.x/plain", ""},
+        {"/d/trailing.", "."},
+    };
+    for (const auto& [file, extension] : cases) {
+        EXPECT_EQ(Shellverb::LowerExtension(file), extension) << file;
+    }
+}
+
+class ShellverbTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        root_ = fs::temp_directory_path() / ("shellverb-test-" + std::to_string(::getpid()));
+        fs::remove_all(root_);
+        fs::create_directories(root_ / "bin");
+        fs::copy_file(SHELLVERB_PROGRAM, root_ / "bin" / "shellverb");
+        fs::create_directory_symlink(ZURA_MODULES_DIR, root_ / "modules");
+        fs::create_directory_symlink(fs::path(ZURA_BINARY_DIR) / "lib", root_ / "lib");
+        // The desktop program: the product name in the install folder, which
+        // the machine settings name without a trailing separator.
+        WriteFile(root_ / "install" / "ZURA",
+            "#!/bin/sh\nfor a in \"$@\"; do printf '%s|' \"$a\"; done >> \"" + (root_ / "calls").string()
+                + ".part\"\nmv \"" + (root_ / "calls").string() + ".part\" \"" + (root_ / "calls").string() + "\"\n");
+        fs::permissions(root_ / "install" / "ZURA", fs::perms::owner_all);
+        WriteFile(root_ / "system-config" / "ZURA" / "settings.json",
+            "{\"\": \"" + (root_ / "install").string() + "\"}");
+        WriteFile(root_ / "docs" / "a b.docx", "x");
+    }
+
+    void TearDown() override { fs::remove_all(root_); }
+
+    std::vector<std::string> Environment() const
+    {
+        return {"XDG_CONFIG_HOME=" + (root_ / "config").string(), "XDG_DATA_HOME=" + (root_ / "data").string(),
+            "XDG_DATA_DIRS=" + (root_ / "system").string(), "XDG_CONFIG_DIRS=" + (root_ / "system-config").string()};
+    }
+
+    RunResult Verb(std::vector<std::string> arguments)
+    {
+        arguments.insert(arguments.begin(), (root_ / "bin" / "shellverb").string());
+        return RunProgram(arguments, Environment());
+    }
+
+    // What the desktop program was started with, waiting for the detached
+    // start to arrive.
+    std::string Calls()
+    {
+        for (int i = 0; i < 250 && !fs::exists(root_ / "calls"); ++i) {
+            ::usleep(20000);
+        }
+        const std::string calls = ReadFile(root_ / "calls");
+        fs::remove(root_ / "calls");
+        return calls;
+    }
+
+    fs::path EntryFolder() const { return root_ / (::geteuid() == 0 ? "system" : "data") / "applications"; }
+
+    fs::path root_;
+};
+
+TEST_F(ShellverbTest, ConvertStartsTheDesktopProgramWithTheFirstFile)
+{
+    const std::string file = (root_ / "docs" / "a b.docx").string();
+    ASSERT_EQ(Verb({"convert", file, (root_ / "docs" / "other.txt").string()}).exitCode, 0);
+    EXPECT_EQ(Calls(), file + "|");
+    EXPECT_FALSE(fs::exists(root_ / "config" / "ZURA" / "settings.json"));
+
+    ASSERT_EQ(Verb({"convert", "--email", file}).exitCode, 0);
+    EXPECT_EQ(Calls(), file + "|");
+    const std::string settings = ReadFile(root_ / "config" / "ZURA" / "settings.json");
+    EXPECT_NE(settings.find("\"SendMail\""), std::string::npos) << settings;
+    EXPECT_NE(settings.find("1"), std::string::npos) << settings;
+
+    // A later plain convert leaves the flag as it is.
+    ASSERT_EQ(Verb({"convert", file}).exitCode, 0);
+    Calls();
+    EXPECT_EQ(ReadFile(root_ / "config" / "ZURA" / "settings.json"), settings);
+
+    for (const char* refused : {"REPORT.PDF", "notes", ".."}) {
+        EXPECT_EQ(Verb({"convert", (root_ / "docs" / refused).string()}).exitCode, 2) << refused;
+    }
+    EXPECT_EQ(Verb({"convert"}).exitCode, 2);
+    EXPECT_EQ(Verb({"convert", "--email"}).exitCode, 2);
+    EXPECT_EQ(Verb({"frobnicate"}).exitCode, 2);
+}
+
+TEST_F(ShellverbTest, MissingInstallFolderOrProgramFails)
+{
+    const std::string file = (root_ / "docs" / "a b.docx").string();
+    fs::remove(root_ / "install" / "ZURA");
+    EXPECT_EQ(Verb({"convert", file}).exitCode, 1);
+    fs::remove(root_ / "system-config" / "ZURA" / "settings.json");
+    EXPECT_EQ(Verb({"convert", file}).exitCode, 1);
+    EXPECT_FALSE(fs::exists(root_ / "calls"));
+}
+
+TEST_F(ShellverbTest, EntryIsValidAndTheFileManagerStartReachesTheProgram)
+{
+    ASSERT_EQ(Verb({"--register", "user"}).exitCode, 0);
+    const fs::path entry = EntryFolder() / "zura-convert.desktop";
+    const std::string text = ReadFile(entry);
+    EXPECT_NE(text.find("Exec=" + (root_ / "bin" / "shellverb").string() + " convert --email %F\n"), std::string::npos)
+        << text;
+    if (::access("/usr/bin/desktop-file-validate", X_OK) == 0) {
+        const RunResult valid = RunProgram({"/usr/bin/desktop-file-validate", entry.string()}, {});
+        EXPECT_EQ(valid.exitCode, 0) << valid.output;
+        EXPECT_EQ(valid.output, "");
+    }
+    // Odd names go through the file manager's start unchanged.
+    for (const std::string name : {"a b.docx", "quote\"d 'x'.odt", "new\nline.txt"}) {
+        const fs::path file = root_ / "docs" / name;
+        WriteFile(file, "x");
+        std::vector<std::string> launch = {"/usr/bin/gio", "launch", entry.string(), file.string()};
+        RunProgram(launch, Environment());
+        EXPECT_EQ(Calls(), file.string() + "|") << name;
+    }
+    ASSERT_EQ(Verb({"--unregister"}).exitCode, 0);
+    EXPECT_FALSE(fs::exists(entry));
+}
+
+} // namespace
