@@ -79,7 +79,8 @@ int32_t GettingStartedFrame::Initialize(const void* context)
     };
 
     // The view: archive, strategy, placement, window, page.
-    RegisterResources(*env_.resources);
+    if (!env_.resourcesRegistered)
+        RegisterResources(*env_.resources);
     GettingStartedUIWndCreationStrategy strategy;
     strategy.title = GettingStartedTitle(product, ToUtf16(translate("", "Getting Started")));
     std::optional<uiengine::Rect> saved;

@@ -44,6 +44,9 @@ struct FrameEnvironment {
     // WinCommon::Exception when the kernel objects cannot be had.
     std::function<void(const std::u16string& instanceName, uint32_t window)> publish;
     uint32_t sessionId = 0;
+    // True when the module's archive reached the engine through the engine's
+    // own entries; the frame then does not hand it over again.
+    bool resourcesRegistered = false;
 };
 
 // The instance name of the start page in this session.

@@ -31,7 +31,7 @@ if [ "$(id -u)" = 0 ]; then
   foreign=$(mktemp -d); chown nobody "$foreign"; chmod 700 "$foreign"
   out=$(XDG_RUNTIME_DIR=$foreign "$probe" startpage 2>"$work/foreign.txt")
   expect foreign "$out" "init 0"
-  [ "$(grep -c '^log 1 ' "$work/foreign.txt")" = 1 ] || { echo "FAIL foreign log"; cat "$work/foreign.txt"; fail=1; }
+  [ "$(grep -c '^welcomepane: ' "$work/foreign.txt")" = 1 ] || { echo "FAIL foreign log"; cat "$work/foreign.txt"; fail=1; }
   ! grep -q '^published ' <<<"$out" || { echo "FAIL foreign published"; fail=1; }
   rmdir "$foreign"
 fi

@@ -17,7 +17,11 @@
 #include <charsetkit/Strings.h>
 #include <hubloader/hubloader.h>
 #include <service-common/BasicServiceObjectPtr.h>
+#include <service-common/EntryCall.h>
 #include <service-common/ServiceObject.h>
+#include <service-common/ServiceProvider.h>
+#include <ui/UIService.h>
+#include <uiengine-service/EngineService.h>
 #include <support-proxy/Settings.h>
 #include <win/InstanceAnnouncement.h>
 #include <win/InstanceFolder.h>
@@ -129,47 +133,31 @@ int RunStartPage(const std::vector<std::string>& args)
             throw Usage("unknown option " + a);
     }
     SetModulesRoot();
-    auto& option = __TypeSettingOptions::Instance().General.ShowGettingStartedatStart;
-    try {
-        option.Load();
-    } catch (const std::exception& e) {
-        LogLine(2, std::string("Fail to load user settings. ") + e.what());
-    }
-    if (!position) {
-        // The main window's saved rectangle, when the settings store has one.
+    // Without a brand, "Brand" names an implementation no module offers.
+    if (noBrand)
+        ServiceProviderRegService("Brand", "NoSuchBrand", "welcomepane.so", nullptr, 0);
+    if (position) {
+        // The main window's saved rectangle, as the desktop program keeps it.
         try {
             auto view = Settings::OpenApplicationRoot()->GetNode(u"View");
-            if (view && view->IsValueExists(u"Position"))
-                position = view->GetString(u"Position");
+            view->CreateNode();
+            view->SetString(u"Position", *position);
         } catch (const std::exception& e) {
-            LogLine(2, std::string("Can't load previous main frame positions: ") + e.what());
+            LogLine(2, std::string("Can't store the main frame position: ") + e.what());
         }
     }
 
-    uiengine::WindowSystem windows;
+    SODetails::BasicServiceObjectPtr engine = SP::QueryServiceObject("UIEngine");
+    uiengine::EngineState* state = nullptr;
+    SODetails::CallEntry<uiengine::EngineStateFn>(engine.get(), uiengine::kEngineState, &state);
+    if (state == nullptr)
+        throw std::runtime_error("the UI engine gives no state");
     if (workArea)
-        windows.SetMonitors({{{0, 0, workArea->first, workArea->second}, {0, 0, workArea->first, workArea->second}}});
-    static uiengine::ResourceRegistry engine;
+        state->windows.SetMonitors({{{0, 0, workArea->first, workArea->second},
+            {0, 0, workArea->first, workArea->second}}});
+
     const std::u16string product = ProductName();
-    Welcomepane::BrandTexts brand{Utf8(product), Utf8(product), "", ""};
-    std::string published;
-    Welcomepane::FrameEnvironment env;
-    env.windows = &windows;
-    env.resources = &engine;
-    env.brand = noBrand ? nullptr : &brand;
-    env.savedPosition = position;
-    env.showAtStart = &option;
-    env.sessionId = WinCommon::LoginSessionId();
-    size_t translated = 0;
-    env.translate = [&](const std::string&, const std::string& source) {
-        ++translated;
-        return source; // the start page ships English only
-    };
-    env.log = LogLine;
-    env.publish = [&](const std::u16string& instance, uint32_t window) {
-        WinCommon::AnnounceInstanceStarted(WinCommon::AppGettingStartedData::kTag, product, instance, window, true);
-        published = WinCommon::InstanceMemoryName(WinCommon::InstanceFolder(product), instance);
-    };
+    const uint32_t session = WinCommon::LoginSessionId();
     // As the desktop program's getting-started kind does, the probe holds the
     // instance's guard while the page runs, so that the published record
     // lives as long as the page.
@@ -177,32 +165,48 @@ int RunStartPage(const std::vector<std::string>& args)
     if (!noBrand) {
         try {
             guard = std::make_unique<WinCommon::SingleAppGuard>(WinCommon::InstanceFolder(product),
-                Welcomepane::GettingStartedInstanceName(product, env.sessionId));
+                Welcomepane::GettingStartedInstanceName(product, session));
         } catch (const std::exception& e) {
             LogLine(2, e.what());
         }
     }
-    Welcomepane::GettingStartedFrame frame(env);
+
+    using InitializeFn = int32_t(SL_STDCALL*)(ServiceObject*, const void*);
+    using HandleFn = int32_t(SL_STDCALL*)(ServiceObject*, uint32_t*);
+    using PlainFn = int32_t(SL_STDCALL*)(ServiceObject*);
+    using CreateFn = int32_t(SL_STDCALL*)(ServiceObject*, ServiceObject**);
+    SODetails::BasicServiceObjectPtr factory = SP::QueryServiceObject("WelcomepaneFrameFactory");
+    SODetails::BasicServiceObjectPtr frame;
+    SODetails::CallEntry<CreateFn>(factory.get(), ui_abi::kFactoryCreate, frame.Receive());
+    if (!frame)
+        throw std::runtime_error("the frame factory made no frame");
+    auto initialize = SODetails::EntryAt<InitializeFn>(frame.get(), ui_abi::kRootInitialize);
     int context = 1;
-    const int32_t init = frame.Initialize(&context);
+    const int32_t init = initialize(frame.get(), &context);
     Line("init " + std::to_string(init));
     if (twice)
-        Line("init " + std::to_string(frame.Initialize(&context)));
+        Line("init " + std::to_string(initialize(frame.get(), &context)));
     if (init != 0)
         return 0;
-    frame.Show();
-    auto info = windows.Info(frame.window());
+    SODetails::EntryAt<PlainFn>(frame.get(), ui_abi::kRootShow)(frame.get());
+    uint32_t window = 0;
+    SODetails::EntryAt<HandleFn>(frame.get(), ui_abi::kRootGetWindowHandle)(frame.get(), &window);
+    auto info = state->windows.Info(window);
+    auto slot = state->pages.find(window);
+    if (!info || slot == state->pages.end())
+        throw std::runtime_error("the start page's window is not in the engine");
+    uiengine::Document& page = *slot->second.page;
     Line("title " + Utf8(info->title));
     Line("window " + std::to_string(info->rect.left) + ' ' + std::to_string(info->rect.top) + ' '
         + std::to_string(info->rect.width()) + ' ' + std::to_string(info->rect.height()));
-    Line("translated " + std::to_string(translated));
+    // Every element that carries "localize" is translated once per pass.
+    const size_t localized = page.Select("[localize]").size();
+    Line("translated " + std::to_string(localized));
     if (!locale.empty()) {
-        translated = 0;
-        frame.Retranslate();
+        slot->second.relocalize();
         Line("locale " + locale);
-        Line("translated " + std::to_string(translated));
+        Line("translated " + std::to_string(page.Select("[localize]").size()));
     }
-    uiengine::Document& page = *frame.page();
     for (const auto& [click, sel] : actions) {
         if (!click) {
             // The tab behaviour opens the panel and reports the expansion.
@@ -217,23 +221,32 @@ int RunStartPage(const std::vector<std::string>& args)
         // A check box toggles its own state before the click reaches the page.
         if (page.Matches(target, "button[type=\"checkbox\"]"))
             target->SetState(target->state() ^ uiengine::kStateChecked, target->state() & uiengine::kStateChecked);
-        frame.handler()->HandleEvent(uiengine::kEventButtonClick, target);
+        slot->second.deliver(uiengine::kEventButtonClick, target);
     }
-    Line(std::string("panel ") + Welcomepane::PanelName(frame.handler()->currentPanel()));
+    uiengine::Element* selected = page.SelectFirst("#TabsMenu > .strip > [selected]");
+    Line(std::string("panel ") + (selected ? selected->Attribute("panel").value_or("panel-default") : "none"));
     Line(std::string("compact ") + (page.Select("div[class=\"strip\"][compact]").empty() ? "no" : "yes"));
     uiengine::Element* box = page.SelectFirst("#DonotShowWindow");
     Line(std::string("checkbox ") + (box && (box->state() & uiengine::kStateChecked) ? "checked" : "clear"));
-    Line(std::string("option ShowGettingStartedatStart ") + (TypedValue::Get(option) ? "true" : "false"));
-    if (!published.empty())
-        Line("published " + published);
+    try {
+        const std::string published = WinCommon::InstanceMemoryName(WinCommon::InstanceFolder(product),
+            Welcomepane::GettingStartedInstanceName(product, session));
+        if (std::filesystem::exists("/dev/shm/" + published.substr(published.front() == '/' ? 1 : 0)))
+            Line("published " + published);
+    } catch (const std::exception& e) {
+        LogLine(2, e.what());
+    }
     if (hold > 0)
         std::this_thread::sleep_for(std::chrono::duration<double>(hold));
-    // What the getting-started kind does at its end.
+    // Closing the page saves the option the check box set.
+    SODetails::EntryAt<PlainFn>(frame.get(), ui_abi::kRootClose)(frame.get());
+    auto& option = __TypeSettingOptions::Instance().General.ShowGettingStartedatStart;
     try {
-        option.Save();
+        option.Load();
     } catch (const std::exception& e) {
-        LogLine(1, std::string("Fail to save: ") + e.what());
+        LogLine(2, std::string("Fail to load user settings. ") + e.what());
     }
+    Line(std::string("option ShowGettingStartedatStart ") + (TypedValue::Get(option) ? "true" : "false"));
     return 0;
 }
 

@@ -1,0 +1,295 @@
+// The welcomepane module: the "WelcomepaneFrameFactory" service object, the
+// start-page root frames it hands out, the export by which the module's
+// resource archive is handed to the UI engine, and the resource lookup the
+// engine asks for that archive.
+#include "GettingStartedFrame.h"
+
+#include <uiengine-service/EngineService.h>
+
+#include <charsetkit/Strings.h>
+#include <service-common/EntryCall.h>
+#include <service-common/Registration.h>
+#include <service-common/ServiceObjectException.h>
+#include <service-common/ServiceObjectImpl.h>
+#include <service-common/ServiceProvider.h>
+#include <support-proxy/LoggerClient.h>
+#include <support-proxy/Options.h>
+#include <support-proxy/Settings.h>
+#include <win/InstanceAnnouncement.h>
+#include <win/InstanceFolder.h>
+#include <win/SingleAppSharedData.h>
+
+#include <cstdio>
+#include <memory>
+#include <string_view>
+
+namespace {
+
+constexpr std::u16string_view kResourceName = u"UI_RESOURCES";
+constexpr std::u16string_view kResourceType = u"UI_HTML_RESOURCES_ZIP_ARCHIVE";
+
+bool gResourcesRegistered = false;
+
+std::string ToUtf8(const std::u16string& s)
+{
+    std::string out;
+    charsetkit::Utf16ToUtf8(s, &out);
+    return out;
+}
+
+// Lines go to the "Logger" service; failures (level 1) also to standard
+// error, where the desktop program would show a message.
+void Log(int level, const std::string& line)
+{
+    LoggerClient::Instance().Log(line.c_str(), level, __FILE__, __LINE__, "Welcomepane");
+    if (level == LoggerClient::kFailure)
+        std::fprintf(stderr, "welcomepane: %s\n", line.c_str());
+}
+
+SODetails::BasicServiceObjectPtr QueryOptional(const char* name)
+{
+    try {
+        return SP::QueryServiceObject(name);
+    } catch (const ServiceObjectException& e) {
+        // Callers go on without the service (the start page's own rules).
+        Log(LoggerClient::kVerbose, std::string("No ") + name + " service object: " + e.what());
+        return {};
+    }
+}
+
+} // namespace
+
+extern "C" {
+
+SL_EXPORT int32_t SL_STDCALL FindModuleResource(const char16_t* name, const char16_t* type, const void** data,
+    size_t* size)
+{
+    if (name == nullptr || type == nullptr || data == nullptr || size == nullptr)
+        return SO_BAD_PARAMETER;
+    if (name != kResourceName || type != kResourceType)
+        return SO_NOT_FOUND;
+    *data = Welcomepane::kResourceArchive;
+    *size = Welcomepane::kResourceArchiveSize;
+    return SO_OK;
+}
+
+// Hands the module's archive to the engine once; a later call does nothing.
+SL_EXPORT int32_t SL_STDCALL RegisterResources(ServiceObject* engine)
+{
+    if (engine == nullptr)
+        return SO_BAD_PARAMETER;
+    if (gResourcesRegistered)
+        return SO_OK;
+    SODetails::BasicServiceObjectPtr archive;
+    const auto loaded = SODetails::CallEntryIfPresent<uiengine::LoadArchiveFn>(engine, uiengine::kEngineLoadArchive,
+        reinterpret_cast<const void*>(&FindModuleResource), kResourceName.data(), kResourceType.data(),
+        archive.Receive());
+    if (!loaded)
+        return SO_OK;
+    if (!archive)
+        return SO_OK; // not found: a later call tries again
+    SODetails::CallEntryIfPresent<uiengine::RegisterArchiveFn>(engine, uiengine::kEngineRegisterArchive, archive.get());
+    gResourcesRegistered = true;
+    return SO_OK;
+}
+
+} // extern "C"
+
+namespace Welcomepane {
+
+namespace {
+
+// The engine of the process, with the module's archive registered; null
+// without a "UIEngine".
+uiengine::EngineState* EngineOfProcess()
+{
+    SODetails::BasicServiceObjectPtr engine = QueryOptional("UIEngine");
+    if (!engine)
+        return nullptr;
+    RegisterResources(engine.get());
+    uiengine::EngineState* state = nullptr;
+    const auto status =
+        SODetails::CallEntryIfPresent<uiengine::EngineStateFn>(engine.get(), uiengine::kEngineState, &state);
+    return status && *status == SO_OK ? state : nullptr;
+}
+
+const std::u16string& ProductName(int32_t* status)
+{
+    static const std::u16string none;
+    SODetails::BasicServiceObjectPtr brand = QueryOptional("Brand");
+    if (!brand)
+        throw ServiceObjectException(SO_NOT_INITIALIZED, u"Not initialized", "GettingStartedFrame::Initialize",
+            __FILE__, __LINE__);
+    using TextFn = int32_t(SL_STDCALL*)(ServiceObject*, const char16_t**);
+    const char16_t* text = nullptr;
+    const auto result = SODetails::CallEntryIfPresent<TextFn>(brand.get(), 3, &text);
+    *status = result.value_or(SO_SUCCESS_1);
+    if (*status != SO_OK || text == nullptr) {
+        if (*status == SO_OK)
+            *status = SO_SUCCESS_1;
+        return none;
+    }
+    // Asked once and kept for the life of the module.
+    static const std::u16string product = text;
+    return product;
+}
+
+class FrameImpl {
+public:
+    ~FrameImpl() { Drop(); }
+
+    int32_t PushParam(const char*, const void*) { return SO_SUCCESS_1; }
+
+    int32_t Initialize(const void* context)
+    {
+        if (context == nullptr)
+            return SO_BAD_PARAMETER;
+        if (frame_)
+            return kAlreadyInitialized;
+        int32_t status = SO_OK;
+        const std::u16string& product = ProductName(&status);
+        if (status != SO_OK)
+            return status;
+        engine_ = EngineOfProcess();
+        if (engine_ == nullptr)
+            throw ServiceObjectException(SO_NOT_INITIALIZED, u"Fail to query UIEngine service object",
+                "GettingStartedFrame::Initialize", __FILE__, __LINE__);
+
+        auto& option = __TypeSettingOptions::Instance().General.ShowGettingStartedatStart;
+        try {
+            option.Load();
+        } catch (const std::exception& e) {
+            Log(2, std::string("Fail to load user settings. ") + e.what());
+        }
+        brand_ = BrandTexts{ToUtf8(product), ToUtf8(product), "", ""};
+        FrameEnvironment env;
+        env.windows = &engine_->windows;
+        env.resources = &engine_->resources;
+        env.resourcesRegistered = gResourcesRegistered;
+        env.brand = &brand_;
+        env.showAtStart = &option;
+        env.sessionId = WinCommon::LoginSessionId();
+        env.translate = [](const std::string&, const std::string& source) { return source; }; // English only
+        env.log = Log;
+        try {
+            auto view = Settings::OpenApplicationRoot()->GetNode(u"View");
+            if (view && view->IsValueExists(u"Position"))
+                env.savedPosition = view->GetString(u"Position");
+        } catch (const std::exception& e) {
+            Log(2, std::string("Can't load previous main frame positions: ") + e.what());
+        }
+        env.publish = [product](const std::u16string& instance, uint32_t window) {
+            WinCommon::AnnounceInstanceStarted(WinCommon::AppGettingStartedData::kTag, product, instance, window, true);
+        };
+        auto frame = std::make_unique<GettingStartedFrame>(std::move(env));
+        const int32_t result = frame->Initialize(context);
+        if (result != SO_OK)
+            return result;
+        frame_ = std::move(frame);
+        GettingStartedFrame* shown = frame_.get();
+        engine_->pages[frame_->window()] = uiengine::PageSlot{shown->page(),
+            [shown](uint32_t code, uiengine::Element* target) { shown->handler()->HandleEvent(code, target); },
+            [shown] { shown->Retranslate(); }};
+        return SO_OK;
+    }
+
+    // The headless engine has no window objects of its own to hand out.
+    int32_t GetUIWndPtr(ServiceObject** out)
+    {
+        if (out == nullptr)
+            return SO_BAD_PARAMETER;
+        *out = nullptr;
+        return SO_SUCCESS_1;
+    }
+
+    int32_t GetWindowHandle(uint32_t* out)
+    {
+        if (out == nullptr)
+            return SO_BAD_PARAMETER;
+        if (!frame_)
+            return SO_SUCCESS_1;
+        return frame_->GetWindowHandle(out);
+    }
+
+    int32_t Show() { return frame_ ? frame_->Show() : SO_SUCCESS_1; }
+
+    int32_t Close()
+    {
+        if (!frame_)
+            return SO_SUCCESS_1;
+        Drop();
+        return SO_OK;
+    }
+
+    int32_t GetModel(ServiceObject** model)
+    {
+        if (model != nullptr)
+            *model = nullptr;
+        return SO_SUCCESS_1;
+    }
+
+private:
+    // Ends the page: the option the check box set is saved, the window goes.
+    void Drop()
+    {
+        if (!frame_)
+            return;
+        engine_->pages.erase(frame_->window());
+        try {
+            __TypeSettingOptions::Instance().General.ShowGettingStartedatStart.Save();
+        } catch (const std::exception& e) {
+            Log(1, std::string("Fail to save: ") + e.what());
+        }
+        frame_->Close();
+        frame_.reset();
+    }
+
+    uiengine::EngineState* engine_ = nullptr;
+    BrandTexts brand_;
+    std::unique_ptr<GettingStartedFrame> frame_;
+};
+
+using FrameObject = SODetails::ServiceObjectCppTheConcrete<
+    SOImpl::Interface<"UIRootFrame", SOImpl::Method<"PushParam", &FrameImpl::PushParam>,
+        SOImpl::Method<"Initialize", &FrameImpl::Initialize>, SOImpl::Method<"GetUIWndPtr", &FrameImpl::GetUIWndPtr>,
+        SOImpl::Method<"GetWindowHandle", &FrameImpl::GetWindowHandle>, SOImpl::Method<"Show", &FrameImpl::Show>,
+        SOImpl::Method<"Close", &FrameImpl::Close>, SOImpl::Method<"GetModel", &FrameImpl::GetModel>>,
+    FrameImpl>;
+
+class FactoryImpl {
+public:
+    int32_t Create(ServiceObject** frame)
+    {
+        if (frame == nullptr)
+            return SO_BAD_PARAMETER;
+        *frame = FrameObject::Create().Detach();
+        return SO_OK;
+    }
+    int32_t PushParam(const char*, const void*) { return SO_SUCCESS_1; }
+};
+
+using FactoryObject = SODetails::ServiceObjectCppTheConcrete<
+    SOImpl::Interface<"UIRootFrameFactory", SOImpl::Method<"Create", &FactoryImpl::Create>,
+        SOImpl::Method<"PushParam", &FactoryImpl::PushParam>>,
+    FactoryImpl>;
+
+static_assert(FactoryObject::Interface::tableSize == 8);
+static_assert(FrameObject::Interface::tableSize == 28);
+
+SODetails::BasicServiceObjectPtr MakeFactory()
+{
+    // The archive is registered before the first factory exists.
+    try {
+        if (SODetails::BasicServiceObjectPtr engine = QueryOptional("UIEngine"))
+            RegisterResources(engine.get());
+    } catch (const std::exception& e) {
+        Log(2, std::string("Fail to register the start page's resources: ") + e.what());
+    }
+    return FactoryObject::Create();
+}
+
+} // namespace
+
+} // namespace Welcomepane
+
+SO_REGISTER_FACTORY("WelcomepaneFrameFactory", &Welcomepane::MakeFactory);
