@@ -122,12 +122,12 @@ run command-typo --command --asociate --sp-base-dir "$work/roots/ui"
 
 # The desktop kind: splash, core, main frame with the command line's files and
 # the new-document flag, show, splash closed, loop, then the eight events in
-# order; the core started and ended once. The first title is the preload's
-# "Loading welcomepane.so ...": the one module that sorts after the UI
-# stand-in, which the lookup of "UIService" had loaded already.
+# order; the core started and ended once. The preload announces the modules
+# that sort after the UI stand-in (the lookup of "UIService" loaded the others
+# already); those titles are left out of the comparison.
 run desktop a.pdf --file b.pdf --new-document --sp-base-dir "$work/roots/ui"
 [ "$(rc desktop)" = 0 ] || fail "desktop: exit $(rc desktop): $(tail -3 "$work/runs/desktop/err")"
-expected="Factory CreateFrame ShowFrame RootFrame GetModel SplashBegin SplashTitle SplashTitle SplashTitle StartJavaScript"
+expected="Factory CreateFrame ShowFrame RootFrame GetModel SplashBegin SplashTitle SplashTitle StartJavaScript"
 expected+=" SplashTitle SplashTitle SplashTitle Factory CreateMainFrame ShowFrame SplashTitle SplashFinish RootFrame"
 expected+=" Close MessageLoop "
 [ "$(steps desktop)" = "$expected" ] || fail "desktop: calls $(calls desktop)"
