@@ -65,6 +65,13 @@ expect links.out "log 2 BLPDActionService: No handler registered for 'SubmitForm
 expect links.out "ask $work/notes.txt"
 expect links.out "refuse $work/notes.txt"
 
+# The cyclic tree alone: A, B and C each run once, and the place where B
+# leads back to A is reported once at level 2.
+run cycle <<< "click @1 100 610"
+[ "$(grep '^goto' cycle.out | tr '\n' ' ')" = "goto 2 goto 3 goto 1 " ] || fail "cycle: $(grep '^goto' cycle.out)"
+[ "$(grep -c '^log 2 ' cycle.out)" = 1 ] || fail "cycle: $(grep -c '^log 2 ' cycle.out) level-2 lines, not 1"
+expect cycle.out "log 2 BLPDActionService: a Next action leads back into its chain; that branch stops"
+
 # A drag over empty space pans the view.
 run drag <<'SCRIPT'
 view
