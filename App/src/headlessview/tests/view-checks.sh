@@ -98,7 +98,8 @@ SCRIPT
 order focus.out "scroll 1 72.00 720.00 200.00 700.00" "scroll 1 100.00 220.00 140.00 200.00"
 
 # A note edited, saved, undone and saved again; the note without a colour.
-# Notes are journalled by their place in the model's list (5 and 6).
+# Notes are journalled by their index in the page's /Annots (3 and 5: links
+# 0-2, each note followed by its popup).
 run note <<'SCRIPT'
 click @1 310 710
 note edited
@@ -107,9 +108,9 @@ undo
 save undone.pdf
 click @1 310 660
 SCRIPT
+expect note.out "popup show 1 3"
+expect note.out "changed 2 1 3"
 expect note.out "popup show 1 5"
-expect note.out "changed 2 1 5"
-expect note.out "popup show 1 6"
 qpdf --check edited.pdf > /dev/null || fail "qpdf finds edited.pdf damaged"
 qpdf --check undone.pdf > /dev/null || fail "qpdf finds undone.pdf damaged"
 /usr/bin/python3 - <<'PY' || fail "the saved notes"
