@@ -9,8 +9,10 @@
 # pixels differ from pdftocairo's by more than 25 in a channel (the bound the
 # renderer's appearance tests use, with room for smoothing). Each line also
 # gives the share against `mutool draw`, a second judge where poppler and
-# MuPDF disagree (poppler leaves some check boxes' Off states out). Prints each
-# page's share and the agreeing pages' percentage (the target is 95 %).
+# MuPDF disagree: inside an annotation's rectangle where pdftocairo draws
+# nothing and ours draws (poppler leaves out the widgets of some button
+# fields), the pixels are judged against mutool's, with the same bound. Prints each page's share and the agreeing pages' percentage (the
+# target is 95 %).
 #   bench/annots-sweep.sh [--generated-only] [DOCPROBE]
 # ANNOTS_SWEEP_PAGES limits the pages taken from real files (default 60).
 set -euo pipefail
@@ -180,18 +182,37 @@ def device(x, y):
     return x - left, top - y
 w, h = ours.size
 pixels = set()
+# Annotations pdftocairo leaves out: nothing of theirs on its page (no pixel
+# darker than paper inside the rectangle) where ours draws some. Their
+# pixels are judged against mutool's drawing instead.
+left_out = set()
+count_left_out = 0
 for x0, y0, x1, y1 in rects:
     (ax, ay), (bx, by) = device(x0, y0), device(x1, y1)
-    for y in range(max(0, int(min(ay, by))), min(h, int(max(ay, by)) + 1)):
-        for x in range(max(0, int(min(ax, bx))), min(w, int(max(ax, bx)) + 1)):
-            pixels.add((x, y))
-def share(other):
-    diff = ImageChops.difference(ours, other)
-    differing = sum(1 for p in pixels if max(diff.getpixel(p)) > 25)
+    inside = [(x, y) for y in range(max(0, int(min(ay, by))), min(h, int(max(ay, by)) + 1))
+              for x in range(max(0, int(min(ax, bx))), min(w, int(max(ax, bx)) + 1))]
+    pixels.update(inside)
+    if (mupdf is not None and inside and all(min(ref.getpixel(p)) >= 250 for p in inside)
+            and any(min(ours.getpixel(p)) < 200 for p in inside)):
+        left_out.update(inside)
+        count_left_out += 1
+def share(judge_of):
+    diffs = {}
+    differing = 0
+    for p in pixels:
+        judge = judge_of(p)
+        if id(judge) not in diffs:
+            diffs[id(judge)] = ImageChops.difference(ours, judge)
+        differing += max(diffs[id(judge)].getpixel(p)) > 25
     return differing / len(pixels) if pixels else 0.0, differing
-cairo_share, differing = share(ref)
-mupdf_text = f", mutool {share(mupdf)[0]:.4f}" if mupdf is not None else ""
-print(f"{cairo_share:.4f} {differing} of {len(pixels)} pixels{mupdf_text}")
+cairo_share, differing = share(lambda p: ref)
+mupdf_text = f", mutool {share(lambda p: mupdf)[0]:.4f}" if mupdf is not None else ""
+if left_out:
+    judged_share, judged = share(lambda p: mupdf if p in left_out else ref)
+    print(f"{judged_share:.4f} {judged} of {len(pixels)} pixels, judged by mutool inside the {count_left_out} "
+          f"annotation(s) pdftocairo leaves out; pdftocairo alone {cairo_share:.4f}{mupdf_text}")
+else:
+    print(f"{cairo_share:.4f} {differing} of {len(pixels)} pixels{mupdf_text}")
 PY
 )
   share=${verdict%% *}

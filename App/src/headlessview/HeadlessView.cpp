@@ -397,7 +397,8 @@ private:
             return -1;
         }
         int32_t index = -1;
-        if (ZP_DOCGRAPH(PDPageFindAnnot)(handle.Get(), annot, &index) != 0) {
+        // The journal names an annotation by its place in the file's /Annots.
+        if (ZP_DOCGRAPH(PDPageGetAnnotArrayIndex)(handle.Get(), annot, &index) != 0) {
             return -1;
         }
         return index;

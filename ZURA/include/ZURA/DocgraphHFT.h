@@ -235,6 +235,10 @@ typedef int32_t ZURA_STDCALL PDPageInsertAnnotProc(PDPage page, uint32_t index, 
 typedef int32_t ZURA_STDCALL PDPageRemoveAnnotProc(PDPage page, PDAnnot annot);
 typedef int32_t ZURA_STDCALL PDPageRemoveAnnotAtProc(PDPage page, uint32_t index);
 typedef int32_t ZURA_STDCALL PDPageFindAnnotProc(PDPage page, PDAnnot annot, int32_t* out);
+/* The annotation's index in the page's /Annots array as the file lists it
+ * (PDPageFindAnnot's index runs over the page's lists instead); -1 and
+ * PD_NOT_FOUND for one the array does not list (new or removed). */
+typedef int32_t ZURA_STDCALL PDPageGetAnnotArrayIndexProc(PDPage page, PDAnnot annot, int32_t* out);
 
 #ifdef __cplusplus
 } /* extern "C" */

@@ -121,6 +121,9 @@ typedef int32_t ZURA_STDCALL PDActionDuplicateProc(PDAction action, PDAction* ou
 typedef int32_t ZURA_STDCALL PDActionCopyValuesProc(PDAction action, PDAction source);
 typedef int32_t ZURA_STDCALL PDActionAppendChildProc(PDAction action, PDAction child);
 typedef int32_t ZURA_STDCALL PDActionRemoveNodeProc(PDAction action);
+/* The action's type atom (-1 for a kind without a name). PD_ALREADY_PRESENT
+ * (out -1) marks the place where the file's /Next leads back to an action the
+ * chain already holds: the branch stops there and the node runs nothing. */
 typedef int32_t ZURA_STDCALL PDActionGetTypeProc(PDAction action, int32_t* out);
 typedef int32_t ZURA_STDCALL PDActionGetFirstChildProc(PDAction action, PDAction* out);
 typedef int32_t ZURA_STDCALL PDActionGetLastChildProc(PDAction action, PDAction* out);

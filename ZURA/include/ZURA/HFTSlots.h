@@ -19,7 +19,7 @@
 #include <string_view>
 #endif
 
-// DocgraphHFT: 317 slots.
+// DocgraphHFT: 318 slots.
 #define ZURA_DOCGRAPH_HFT_SLOTS(X)                                                                                     \
     X(0, PDInit, ENTRY)                                                                                                \
     X(1, PDDone, ENTRY)                                                                                                \
@@ -337,7 +337,8 @@
     X(313, PDOCOrderNodeGetOCG, ENTRY)                                                                                 \
     X(314, HFTHandleAddRef, ENTRY)                                                                                     \
     X(315, HFTHandleRelease, ENTRY)                                                                                    \
-    X(316, PDOCMDIsVisible, ENTRY)
+    X(316, PDOCMDIsVisible, ENTRY)                                                                                     \
+    X(317, PDPageGetAnnotArrayIndex, ENTRY)
 
 // PDEReadHFT: 269 slots.
 #define ZURA_PDE_READ_HFT_SLOTS(X)                                                                                     \

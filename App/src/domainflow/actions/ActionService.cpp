@@ -71,6 +71,7 @@ private:
         ServiceObject* view;
         int actions = 0;
         bool cutLogged = false;
+        bool repeatLogged = false;
     };
 
     int32_t Register(int32_t atom, ServiceObject* handler)
@@ -119,7 +120,7 @@ private:
                 return;
             }
             ++run.actions;
-            ExecuteAction(run.view, current.Get());
+            ExecuteAction(run, current.Get());
             ZURA::ActionWrapper child;
             CheckTable(ZP_DOCGRAPH(PDActionGetFirstChild)(current.Get(), child.Receive()),
                 "BLPDActionServiceImpl::ExecuteTree");
@@ -133,10 +134,22 @@ private:
         }
     }
 
-    void ExecuteAction(ServiceObject* view, PDAction action)
+    void ExecuteAction(Run& run, PDAction action)
     {
+        ServiceObject* view = run.view;
         int32_t type = -1;
-        CheckTable(ZP_DOCGRAPH(PDActionGetType)(action, &type), "BLPDActionServiceImpl::ExecuteAction");
+        const int32_t typed = ZP_DOCGRAPH(PDActionGetType)(action, &type);
+        if (typed == PD_ALREADY_PRESENT) {
+            // The file's chain leads back to an action that has run: that
+            // branch stops there, once reported per Execute.
+            if (!run.repeatLogged) {
+                run.repeatLogged = true;
+                LogLine("BLPDActionService: a Next action leads back into its chain; that branch stops", 2, __FILE__,
+                    __LINE__, "BLPDActionServiceImpl::ExecuteAction");
+            }
+            return;
+        }
+        CheckTable(typed, "BLPDActionServiceImpl::ExecuteAction");
         const auto found = handlers_.find(type);
         if (found == handlers_.end()) {
             LogLine("BLPDActionService: No handler registered for '" + NameOf(type) + "'.", 2, __FILE__, __LINE__,

@@ -69,7 +69,7 @@ def main():
     # 1: /Dest link to page 3.
     add(Dictionary(Type=Name.Annot, Subtype=Name.Link, Rect=rect(72, 650, 200, 670), Border=Array([0, 0, 0]),
                    Dest=Array([pages[2].obj, Name.Fit])))
-    # 2: GoTo link with a cyclic Next tree: A -> [B, C], B -> [A, SubmitForm].
+    # 2: GoTo link with a cyclic Next tree: A -> [B, C], B -> A.
     a = pdf.make_indirect(goto(1))
     b = pdf.make_indirect(goto(2))
     c = pdf.make_indirect(goto(0))

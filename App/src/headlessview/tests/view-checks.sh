@@ -65,6 +65,13 @@ expect links.out "log 2 BLPDActionService: No handler registered for 'SubmitForm
 expect links.out "ask $work/notes.txt"
 expect links.out "refuse $work/notes.txt"
 
+# The cyclic tree alone: A, B and C each run once, and the place where B
+# leads back to A is reported once at level 2.
+run cycle <<< "click @1 100 610"
+[ "$(grep '^goto' cycle.out | tr '\n' ' ')" = "goto 2 goto 3 goto 1 " ] || fail "cycle: $(grep '^goto' cycle.out)"
+[ "$(grep -c '^log 2 ' cycle.out)" = 1 ] || fail "cycle: $(grep -c '^log 2 ' cycle.out) level-2 lines, not 1"
+expect cycle.out "log 2 BLPDActionService: a Next action leads back into its chain; that branch stops"
+
 # A drag over empty space pans the view.
 run drag <<'SCRIPT'
 view
@@ -91,7 +98,8 @@ SCRIPT
 order focus.out "scroll 1 72.00 720.00 200.00 700.00" "scroll 1 100.00 220.00 140.00 200.00"
 
 # A note edited, saved, undone and saved again; the note without a colour.
-# Notes are journalled by their place in the model's list (5 and 6).
+# Notes are journalled by their index in the page's /Annots (3 and 5: links
+# 0-2, each note followed by its popup).
 run note <<'SCRIPT'
 click @1 310 710
 note edited
@@ -100,9 +108,9 @@ undo
 save undone.pdf
 click @1 310 660
 SCRIPT
+expect note.out "popup show 1 3"
+expect note.out "changed 2 1 3"
 expect note.out "popup show 1 5"
-expect note.out "changed 2 1 5"
-expect note.out "popup show 1 6"
 qpdf --check edited.pdf > /dev/null || fail "qpdf finds edited.pdf damaged"
 qpdf --check undone.pdf > /dev/null || fail "qpdf finds undone.pdf damaged"
 /usr/bin/python3 - <<'PY' || fail "the saved notes"

@@ -260,6 +260,11 @@ int32_t ZURA_STDCALL PDActionGetType(PDAction action, int32_t* out)
         if (out == nullptr || record.node->value == nullptr) {
             return PD_BAD_ARGUMENT;
         }
+        // Where the file's chain leads back to an action it already holds.
+        if (record.node->value->IsRepeat()) {
+            *out = -1;
+            return PD_ALREADY_PRESENT;
+        }
         const int32_t kind = record.node->value->GetKind();
         *out = -1;
         if (kind >= 1 && kind <= 18) {

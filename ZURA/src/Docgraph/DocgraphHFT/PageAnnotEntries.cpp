@@ -12,6 +12,7 @@
 #include "pages/Page.h"
 
 #include <algorithm>
+#include <climits>
 #include <optional>
 
 namespace Docgraph {
@@ -190,6 +191,18 @@ int32_t ZURA_STDCALL PDPageFindAnnot(PDPage page, PDAnnot annot, int32_t* out)
         });
         *out = found;
         return found < 0 ? PD_NOT_FOUND : PD_OK;
+    });
+}
+
+int32_t ZURA_STDCALL PDPageGetAnnotArrayIndex(PDPage page, PDAnnot annot, int32_t* out)
+{
+    return Guarded("PDPageGetAnnotArrayIndex", [&]() -> int32_t {
+        if (page == nullptr || annot == nullptr || out == nullptr || annot->annot == nullptr) {
+            return PD_BAD_ARGUMENT;
+        }
+        const int64_t index = page->page->GetAnnotations().LoadedIndexOf(*annot->annot);
+        *out = index >= 0 && index <= INT32_MAX ? static_cast<int32_t>(index) : -1;
+        return *out < 0 ? PD_NOT_FOUND : PD_OK;
     });
 }
 

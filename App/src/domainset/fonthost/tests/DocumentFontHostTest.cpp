@@ -254,7 +254,7 @@ struct EnumRecord {
 
 TEST(DocumentFontHost, EnumerationsHandTheCallbackToTheDocumentTable)
 {
-    std::vector<HFTEntry> table(317, nullptr);
+    std::vector<HFTEntry> table(static_cast<size_t>(ZURA::TableInfo(ZURA::HFTTableId::Docgraph).size), nullptr);
     table[ZURA::SlotOf(ZURA::HFTTableId::Docgraph, "PDEnumSystemFonts")] =
         reinterpret_cast<HFTEntry>(&EnumRecord::System);
     table[ZURA::SlotOf(ZURA::HFTTableId::Docgraph, "PDDocEnumFonts")] =

@@ -175,6 +175,8 @@ void AnnotationsManager::Load(PDFObjectArray* annots, PDFObject* annotsValue, Re
         }
         m_entries.push_back(Entry{nullptr, CloneOf(element), nullptr});
         const size_t index = m_entries.size() - 1;
+        m_entries[index].position = i;
+        m_entries[index].number = reference ? reference->GetNumber() : 0;
 
         PDFObjectDictionary* dictionary = nullptr;
         if (reference) {
@@ -340,8 +342,10 @@ void AnnotationsManager::Load(PDFObjectArray* annots, PDFObject* annotsValue, Re
     }
     for (const auto& [index, number] : popupEntries) {
         const auto owners = popupOwners.find(number);
-        if (owners != popupOwners.end() && owners->second == 1)
+        if (owners != popupOwners.end() && owners->second == 1) {
+            m_popupPositions[number] = m_entries[index].position;
             m_entries[index].kept.reset();
+        }
     }
     // Popup elements taken by their parents leave empty entries behind.
     m_entries.erase(std::remove_if(m_entries.begin(), m_entries.end(),
@@ -450,6 +454,7 @@ bool AnnotationsManager::RemoveKept(const PDFObject* kept)
 void AnnotationsManager::Clear()
 {
     m_annotsReference.reset();
+    m_popupPositions.clear();
     m_modified = false;
     m_loaded = false;
     m_links.clear();
@@ -538,6 +543,20 @@ void AnnotationsManager::ForEachInArrayOrder(
             visit(annotation, nullptr);
         }
     }
+}
+
+int64_t AnnotationsManager::LoadedIndexOf(const Annotation& annotation) const
+{
+    if (annotation.IsDeleted())
+        return -1;
+    const PDFObjectReference* reference = annotation.GetReference();
+    const uint32_t number = reference ? reference->GetNumber() : 0;
+    for (const auto& entry : m_entries) {
+        if (entry.annotation.get() == &annotation || (number != 0 && entry.number == number))
+            return static_cast<int64_t>(entry.position);
+    }
+    const auto popup = number != 0 ? m_popupPositions.find(number) : m_popupPositions.end();
+    return popup != m_popupPositions.end() ? static_cast<int64_t>(popup->second) : -1;
 }
 
 void AnnotationsManager::SaveUnchangedList()

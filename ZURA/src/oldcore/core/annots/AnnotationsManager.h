@@ -24,6 +24,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace Core {
@@ -106,6 +107,10 @@ public:
     // a model object gives kept null.
     void ForEachInArrayOrder(
         const std::function<void(const std::shared_ptr<Annotation>& annotation, const PDFObject* kept)>& visit) const;
+    // The annotation's index in the /Annots array as it was loaded (a popup
+    // found by its object number); -1 for one the array did not list, or a
+    // deleted one.
+    int64_t LoadedIndexOf(const Annotation& annotation) const;
     // Drops a kept entry (as ForEachInArrayOrder gave it) from the array
     // the next save writes; false when the manager keeps no such entry.
     bool RemoveKept(const PDFObject* kept);
@@ -132,6 +137,10 @@ private:
         // The popup is listed before the markup; not when another markup
         // names the same popup (its element is kept in its place then).
         bool listsPopup = true;
+        // The element's index in the loaded array and, for an indirect
+        // element, its object number (0 for a direct one).
+        size_t position = 0;
+        uint32_t number = 0;
     };
     // The model object writes the entry (else its kept element is written).
     static bool ObjectWrites(const Entry& entry);
@@ -157,6 +166,9 @@ private:
     std::vector<std::shared_ptr<Annotation>> m_markups;
     std::vector<std::shared_ptr<Annotation>> m_others;
     std::vector<Entry> m_entries;
+    // The loaded array's popup elements that their markups write, by object
+    // number: their index in that array.
+    std::unordered_map<uint32_t, size_t> m_popupPositions;
 };
 
 } // namespace Core

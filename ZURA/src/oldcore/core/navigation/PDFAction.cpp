@@ -148,7 +148,8 @@ void PDFActionTree::LoadNode(const CPDF_Dictionary& source, int depth)
         return;
     }
     // A /Next that leads back into the chain would load for ever: the branch
-    // stops at the action already loaded, and the rest of the tree stays.
+    // stops at the action already loaded, and the rest of the tree stays. The
+    // place is kept as a repeat node, so that running the chain can report it.
     if (const PDFObjectReference* reference = source.GetReference()) {
         if (!m_visited.insert(reference->GetNumber()).second) {
             ReadLeniently({.sink = file,
@@ -156,6 +157,7 @@ void PDFActionTree::LoadNode(const CPDF_Dictionary& source, int depth)
                               .outcome = "that branch of the chain stops there",
                               .object = reference->GetNumber()},
                 [] { CORE_THROW(CDocument_Exception, ECE_BadAction, "Wrong Next Action"); });
+            AddNode(m_tree.GetRoot(), std::make_shared<PDFActionRepeat>(m_catalog));
             return;
         }
     }
@@ -186,7 +188,7 @@ std::unique_ptr<PDFObject> PDFActionTree::Save() const
 {
     std::unique_ptr<PDFObject> next;
     for (const Node* node = m_tree.GetRoot().lastChild; node; node = node->previous) {
-        if (node->value)
+        if (node->value && !node->value->IsRepeat())
             next = node->value->Save(std::move(next));
     }
     return next;

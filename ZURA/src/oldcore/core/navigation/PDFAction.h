@@ -60,6 +60,9 @@ public:
     // becomes its /Next. Returns the new object's reference.
     std::unique_ptr<PDFObjectReference> Save(std::unique_ptr<PDFObject> next);
     virtual bool IsValid() const { return true; }
+    // A place where the file's /Next leads back to an action already in the
+    // chain: it runs nothing and a save leaves it out.
+    virtual bool IsRepeat() const { return false; }
     // Type Action, the carried entries of the source dictionary, and Next.
     // Overrides add /S and their own entries.
     [[nodiscard]] virtual std::unique_ptr<PDFObjectDictionary> BuildDictionary(std::unique_ptr<PDFObject> next);
@@ -84,6 +87,14 @@ protected:
     CPDF_Root* m_catalog;
 };
 
+// Where a /Next leads back into its chain: kept in the tree so that whoever
+// runs the chain sees the repeat, of no kind, never written.
+class PDFActionRepeat : public PDFAction {
+public:
+    explicit PDFActionRepeat(CPDF_Root* catalog) : PDFAction(catalog, nullptr, None) {}
+    bool IsRepeat() const override { return true; }
+};
+
 // The kinds without a class of their own keep their number and dictionary.
 class PDFActionStub : public PDFAction {
 public:
@@ -100,7 +111,8 @@ public:
 
     // The chain that starts at the dictionary. A /Next element of a wrong
     // kind, and a /Next that leads back to an action of the chain, raise
-    // CDocument_Exception ECE_BadAction.
+    // CDocument_Exception ECE_BadAction. Read leniently, a /Next that leads
+    // back ends its branch with a PDFActionRepeat node.
     static std::shared_ptr<PDFActionTree> Load(CPDF_Root* catalog, const CPDF_Dictionary& source);
     void LoadNode(const CPDF_Dictionary& source, int depth = 0);
     // Links a new node holding the action as the parent's last child.

@@ -198,6 +198,30 @@ TEST(AnnotationsManager, SortsEntriesIntoModelObjectsAndKeptElements)
     EXPECT_TRUE(reported);
 }
 
+TEST(AnnotationsManager, LoadedIndexIsThePlaceInTheFilesArray)
+{
+    TestDocument document;
+    ASSERT_TRUE(document.Open(Mixed().Write("annots_index.pdf", "/Root 1 0 R")));
+    Core::AnnotationsManager& annotations = document.GetPageWithoutLoad(0)->GetAnnotations();
+    ASSERT_EQ(annotations.GetMarkups().size(), 2u);
+    ASSERT_EQ(annotations.GetLinks().size(), 1u);
+    auto note = std::dynamic_pointer_cast<Core::MarkupAnnotation>(annotations.GetMarkups()[0]);
+    ASSERT_TRUE(note && note->GetPopup());
+    // The note, its popup, the link and the caret where the file lists them,
+    // whatever the model's lists hold before them.
+    EXPECT_EQ(annotations.LoadedIndexOf(*note), 0);
+    EXPECT_EQ(annotations.LoadedIndexOf(*note->GetPopup()), 1);
+    EXPECT_EQ(annotations.LoadedIndexOf(*annotations.GetLinks()[0]), 2);
+    EXPECT_EQ(annotations.LoadedIndexOf(*annotations.GetMarkups()[1]), 11);
+    // A new annotation and a removed one are not in the array.
+    auto added = NewNote(document, u"added");
+    added->InitNew();
+    annotations.InsertAnnotation(added, Core::AnnotationList::Markups, -1);
+    EXPECT_EQ(annotations.LoadedIndexOf(*added), -1);
+    ASSERT_TRUE(annotations.RemoveAnnotation(annotations.GetLinks()[0]));
+    EXPECT_EQ(annotations.LoadedIndexOf(*annotations.GetLinks()[0]), -1);
+}
+
 TEST(AnnotationsManager, UnchangedSaveKeepsTheArrayAndWritesNothing)
 {
     TestDocument document;

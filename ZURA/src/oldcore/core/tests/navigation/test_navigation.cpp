@@ -203,17 +203,18 @@ TEST(Actions, FactoryFallbacksAndLoops)
     EXPECT_EQ(kindOf(73), PDFAction::None);
     EXPECT_TRUE(RaisesCore<CDocument_Exception>([&] { load(74); }, ECE_BadAction));
     // /Next chains that come back load each action once: the branch stops
-    // at the action already loaded, and the file records it.
+    // at the action already loaded with a repeat node (-1 here), the file
+    // records it, and a save writes each action once.
     const auto kinds = [&](uint32_t number) {
         std::vector<int32_t> found;
         const auto tree = load(number);
         for (const auto* node = tree->GetTree().GetRoot().firstChild; node != nullptr; node = node->next) {
-            found.push_back(node->value->GetKind());
+            found.push_back(node->value->IsRepeat() ? -1 : node->value->GetKind());
         }
         return found;
     };
-    EXPECT_EQ(kinds(60), (std::vector<int32_t>{PDFAction::Named, PDFAction::URI}));
-    EXPECT_EQ(kinds(75), (std::vector<int32_t>{PDFAction::URI, PDFAction::URI}));
+    EXPECT_EQ(kinds(60), (std::vector<int32_t>{PDFAction::Named, PDFAction::URI, -1}));
+    EXPECT_EQ(kinds(75), (std::vector<int32_t>{PDFAction::URI, PDFAction::URI, -1}));
     size_t loops = 0;
     for (const PDFDiagnostic& diagnostic : loaded.document.GetFile().GetDiagnostics().Get()) {
         loops += diagnostic.text.find("leads back into its chain") != std::string::npos ? 1 : 0;
