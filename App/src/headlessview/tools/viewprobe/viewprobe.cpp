@@ -306,6 +306,7 @@ public:
             if (command == "up" || command == "click") {
                 Send({kBLInputButtonUp, code, at.x, at.y});
             }
+            CheckFinished();
         } else if (command == "key") {
             int32_t code = 0;
             std::string shift;
@@ -417,10 +418,14 @@ private:
             throw;
         }
         FollowCursor();
-        // A tool that ends itself gives way to the hand tool.
+    }
+
+    // A tool that has ended itself gives way to the hand tool once the
+    // script line that ended it is done.
+    void CheckFinished()
+    {
         uint8_t finished = 0;
-        BLInputHandlerApi::IsFinished(tool_.get(), &finished);
-        if (finished != 0) {
+        if (tool_ && BLInputHandlerApi::IsFinished(tool_.get(), &finished) == SO_OK && finished != 0) {
             std::printf("finished %s\n", toolName_.c_str());
             SelectTool("Hand", true);
         }
