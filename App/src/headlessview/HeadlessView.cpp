@@ -514,6 +514,7 @@ private:
     BasicServiceObjectPtr shownPopup_;
     BasicServiceObjectPtr selection_;
     BLText::CharRangePtr range_;
+    Matrix base_;
     std::vector<std::pair<ZURA::PageWrapper, ZURA::ContentWrapper>> loaded_;
 };
 
@@ -526,6 +527,11 @@ int32_t HeadlessViewImpl::DrawTo(ServiceObject* target)
     BasicServiceObjectPtr annots = SP::QueryServiceObject(BLPDAnnotServiceApi::kServiceName);
     PDOCConfig layers = nullptr;
     SODetails::CallEntry<BLDocumentApi::GetOCConfigFn>(document_.get(), BLDocumentApi::kGetOCConfig, &layers);
+    // The caller's transform (a snapshot's offset, say) stays under the
+    // view's own page placement.
+    graphics::GMatrix base{1, 0, 0, 1, 0, 0};
+    graphics_calls::target::GetTransform(target, &base);
+    base_ = Matrix{base.a, base.b, base.c, base.d, base.e, base.f};
     graphics_calls::target::Clear(target, kWhite);
     for (uint32_t i = 0; i < pages_.size(); ++i) {
         const PageBox& box = pages_[i];
@@ -537,8 +543,9 @@ int32_t HeadlessViewImpl::DrawTo(ServiceObject* target)
     if (layers != nullptr) {
         ZURA::EntryAt<HFTHandleReleaseProc>(ZURA::ProxyTables::Docgraph(), 296)(layers);
     }
-    graphics_calls::target::SetTransform(target, nullptr);
+    graphics_calls::target::SetTransform(target, &base);
     onDraw.Raise(target);
+    base_ = Matrix{};
     return SO_OK;
 }
 
@@ -550,7 +557,15 @@ void HeadlessViewImpl::DrawPage(uint32_t index, ServiceObject* target, ServiceOb
     if (!page) {
         return;
     }
-    const Matrix m = PageToDevice(index);
+    const Matrix placed = PageToDevice(index);
+    // The page's placement, then the caller's transform.
+    Matrix m;
+    m.a = base_.a * placed.a + base_.c * placed.b;
+    m.b = base_.b * placed.a + base_.d * placed.b;
+    m.c = base_.a * placed.c + base_.c * placed.d;
+    m.d = base_.b * placed.c + base_.d * placed.d;
+    m.e = base_.a * placed.e + base_.c * placed.f + base_.e;
+    m.f = base_.b * placed.e + base_.d * placed.f + base_.f;
     const graphics::GMatrix device{static_cast<float>(m.a), static_cast<float>(m.b), static_cast<float>(m.c),
         static_cast<float>(m.d), static_cast<float>(m.e), static_cast<float>(m.f)};
     graphics_calls::target::SetTransform(target, &device);

@@ -58,7 +58,8 @@ bool HandToXclip(const std::string& type, const std::string& bytes)
         return false;
     }
     // A reader that goes away must not end this process.
-    struct sigaction ignore {}, saved{};
+    struct sigaction ignore = {};
+    struct sigaction saved = {};
     ignore.sa_handler = SIG_IGN;
     sigaction(SIGPIPE, &ignore, &saved);
     size_t written = 0;

@@ -73,8 +73,7 @@ using CreateTextSelectionFn = int32_t(SL_STDCALL*)(ServiceObject*, ServiceObject
 using CreateAndSetFn = int32_t(SL_STDCALL*)(ServiceObject*, int32_t name, ServiceObject* view);
 using RegisterFn = int32_t(SL_STDCALL*)(ServiceObject*, int32_t name, ServiceObject* factory);
 using UnregisterFn = int32_t(SL_STDCALL*)(ServiceObject*, int32_t name);
-inline constexpr auto& CreateTextSelection =
-    SODetails::EntryProxy<CreateTextSelectionFn, kCreateTextSelection>::Call;
+inline constexpr auto& CreateTextSelection = SODetails::EntryProxy<CreateTextSelectionFn, kCreateTextSelection>::Call;
 inline constexpr auto& CreateAndSetDocumentTextSelection =
     SODetails::EntryProxy<CreateAndSetFn, kCreateAndSetDocumentTextSelection>::Call;
 inline constexpr auto& RegisterDocumentTextSelectionFactory =

@@ -89,7 +89,10 @@ bool ClipboardManager::Open()
     try {
         SODetails::CheckCallResult(clipboard_.get(),
             SODetails::CallEntry<int32_t(SL_STDCALL*)(ServiceObject*)>(clipboard_.get(), slwin::kClipboardOpen));
-    } catch (const ServiceObjectException&) {
+    } catch (const ServiceObjectException& error) {
+        // The puts go ahead on a clipboard that would not open; the failure
+        // is the log's.
+        LogFailure(error);
         return false;
     }
     return true;

@@ -157,8 +157,7 @@ public:
             SetAppCursor(TextUnder(point) ? kCursorText : kCursorArrow);
             *handled = 1;
             break;
-        default:
-            break;
+        default: break;
         }
         return SO_OK;
     }
@@ -266,7 +265,8 @@ private:
             SODetails::CheckCallResult(view_.get(),
                 View::PageToDevicePoint(view_.get(), static_cast<uint32_t>(p.page), &at, &start));
             int32_t left = start.x, right = start.x, top = start.y, bottom = start.y;
-            const int32_t edge = o.page > p.page ? static_cast<int32_t>(device.bottom) : static_cast<int32_t>(device.top);
+            const int32_t edge =
+                o.page > p.page ? static_cast<int32_t>(device.bottom) : static_cast<int32_t>(device.top);
             for (int32_t x : {static_cast<int32_t>(device.left), static_cast<int32_t>(device.right)}) {
                 left = std::min(left, x);
                 right = std::max(right, x);

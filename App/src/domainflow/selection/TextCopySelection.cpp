@@ -195,8 +195,7 @@ private:
 
     void RefreshPages()
     {
-        if (!range_ || range_->begin.IsEmpty() || range_->end.IsEmpty() || range_->begin == range_->end
-            || !document_) {
+        if (!range_ || range_->begin.IsEmpty() || range_->end.IsEmpty() || range_->begin == range_->end || !document_) {
             return;
         }
         const uint32_t a = PageIndexOf(range_->begin);
@@ -223,10 +222,10 @@ private:
         }
         *start = index == a ? std::move(first)
                             : ZURA::CharIteratorFactory::CreateBeginOrEndPageDescriptor(page.Get(),
-                                  ZP_READ(PDPageGetCharIteratorAtBeginPage));
+                                ZP_READ(PDPageGetCharIteratorAtBeginPage));
         *stop = index == b ? std::move(last)
                            : ZURA::CharIteratorFactory::CreateBeginOrEndPageDescriptor(page.Get(),
-                                 ZP_READ(PDPageGetCharIteratorAtEndPage));
+                               ZP_READ(PDPageGetCharIteratorAtEndPage));
         return true;
     }
 
@@ -284,8 +283,8 @@ private:
                 }
                 if (!run) {
                     run = box;
-                } else if (std::fabs(run->y0 - box.y0) < 1.0f && std::fabs(run->y1 - box.y1) < 1.0f
-                    && box.x0 > run->x0 && box.x1 > run->x1) {
+                } else if (std::fabs(run->y0 - box.y0) < 1.0f && std::fabs(run->y1 - box.y1) < 1.0f && box.x0 > run->x0
+                    && box.x1 > run->x1) {
                     run->x1 = box.x1;
                 } else {
                     flush();
@@ -322,8 +321,7 @@ using TextCopySelectionObject = SODetails::ServiceObjectCppTheConcrete<
         SOImpl::Method<"GetDestination", &TextCopySelection::GetDestination>,
         SOImpl::Method<"GetProperties", &TextCopySelection::NotSupportedPointer>,
         SOImpl::Event<"OnChanged", &TextCopySelection::onChanged>,
-        SOImpl::Event<"OnShown", &TextCopySelection::onShown>,
-        SOImpl::Event<"OnHidden", &TextCopySelection::onHidden>,
+        SOImpl::Event<"OnShown", &TextCopySelection::onShown>, SOImpl::Event<"OnHidden", &TextCopySelection::onHidden>,
         SOImpl::Method<"GetNumQuads", &TextCopySelection::GetNumQuads>,
         SOImpl::Method<"GetQuadPoints", &TextCopySelection::GetQuadPoints>>,
     TextCopySelection>;

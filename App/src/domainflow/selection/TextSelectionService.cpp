@@ -71,10 +71,7 @@ using DocumentAllObject = SODetails::ServiceObjectCppTheConcrete<
 
 class BLTextSelectionServiceImpl {
 public:
-    BLTextSelectionServiceImpl()
-    {
-        factories_[AtomOf("DocumentAllTextCopySelection")] = DocumentAllObject::Create();
-    }
+    BLTextSelectionServiceImpl() { factories_[AtomOf("DocumentAllTextCopySelection")] = DocumentAllObject::Create(); }
 
     int32_t CreateTextSelection(ServiceObject* document, PDECharIterator first, PDECharIterator second,
         ServiceObject** out)

@@ -93,13 +93,16 @@ TEST(Selections, TheSelectionServiceRegistersCreatesAndForgetsTypes)
     EXPECT_EQ(Atom("TextCopy"), type);
     ExpectUninitialisedAnswers(selection.get());
     EXPECT_FALSE(NewSelection(service.get(), "NoSuchSelection"));
-    EXPECT_EQ(3, Raw<BLSelectionServiceApi::CreateFn>(service.get(), 2, Atom("TextCopy"),
-                     static_cast<ServiceObject**>(nullptr)));
+    EXPECT_EQ(3,
+        Raw<BLSelectionServiceApi::CreateFn>(service.get(), 2, Atom("TextCopy"),
+            static_cast<ServiceObject**>(nullptr)));
 
     // A second factory for a type leaves the first in place.
     BasicServiceObjectPtr other = SP::QueryServiceObject(BLSelectionServiceApi::kServiceName);
     EXPECT_EQ(3, Code([&] { return BLSelectionServiceApi::RegisterSelectionFactory(service.get(), -1, other.get()); }));
-    EXPECT_EQ(3, Code([&] { return BLSelectionServiceApi::RegisterSelectionFactory(service.get(), Atom("TextCopy"), nullptr); }));
+    EXPECT_EQ(3, Code([&] {
+        return BLSelectionServiceApi::RegisterSelectionFactory(service.get(), Atom("TextCopy"), nullptr);
+    }));
     EXPECT_EQ(0, BLSelectionServiceApi::RegisterSelectionFactory(service.get(), Atom("TextCopy"), other.get()));
     BasicServiceObjectPtr again = NewSelection(service.get(), "TextCopy");
     ASSERT_TRUE(again);
@@ -107,7 +110,8 @@ TEST(Selections, TheSelectionServiceRegistersCreatesAndForgetsTypes)
 
     EXPECT_EQ(3, Code([&] { return BLSelectionServiceApi::UnregisterSelectionFactory(service.get(), -1); }));
     EXPECT_EQ(0, BLSelectionServiceApi::UnregisterSelectionFactory(service.get(), Atom("TextCopy")));
-    EXPECT_EQ(6, Code([&] { return BLSelectionServiceApi::UnregisterSelectionFactory(service.get(), Atom("TextCopy")); }));
+    EXPECT_EQ(6,
+        Code([&] { return BLSelectionServiceApi::UnregisterSelectionFactory(service.get(), Atom("TextCopy")); }));
     EXPECT_FALSE(NewSelection(service.get(), "TextCopy"));
     // The later service found the list drained.
     EXPECT_FALSE(NewSelection(other.get(), "TextCopy"));
@@ -126,10 +130,11 @@ TEST(Selections, ATextSelectionNeedsADocumentAndTwoPositions)
     // A selection straight from the text selection service needs a document
     // and two positions.
     BasicServiceObjectPtr selection;
-    EXPECT_EQ(3, Code([&] { return BLTextSelectionServiceApi::CreateTextSelection(text.get(), nullptr, nullptr, nullptr,
-                     selection.Receive()); }));
+    EXPECT_EQ(3, Code([&] {
+        return BLTextSelectionServiceApi::CreateTextSelection(text.get(), nullptr, nullptr, nullptr,
+            selection.Receive());
+    }));
     EXPECT_FALSE(selection);
-
 }
 
 TEST(Selections, DocumentTextSelectionFactoriesAreNamedOnce)
@@ -138,13 +143,21 @@ TEST(Selections, DocumentTextSelectionFactoriesAreNamedOnce)
     ASSERT_TRUE(text);
     const int32_t all = Atom("DocumentAllTextCopySelection");
     BasicServiceObjectPtr stand = SP::QueryServiceObject(BLTextSelectionServiceApi::kServiceName);
-    EXPECT_EQ(3, Code([&] { return BLTextSelectionServiceApi::RegisterDocumentTextSelectionFactory(text.get(), all, stand.get()); }));
-    EXPECT_EQ(3, Code([&] { return BLTextSelectionServiceApi::RegisterDocumentTextSelectionFactory(text.get(), -1, stand.get()); }));
+    EXPECT_EQ(3, Code([&] {
+        return BLTextSelectionServiceApi::RegisterDocumentTextSelectionFactory(text.get(), all, stand.get());
+    }));
+    EXPECT_EQ(3, Code([&] {
+        return BLTextSelectionServiceApi::RegisterDocumentTextSelectionFactory(text.get(), -1, stand.get());
+    }));
     EXPECT_EQ(0, BLTextSelectionServiceApi::UnregisterDocumentTextSelectionFactory(text.get(), Atom("Never")));
-    EXPECT_EQ(3, Code([&] { return BLTextSelectionServiceApi::UnregisterDocumentTextSelectionFactory(text.get(), -1); }));
+    EXPECT_EQ(3,
+        Code([&] { return BLTextSelectionServiceApi::UnregisterDocumentTextSelectionFactory(text.get(), -1); }));
     // No view, or a name without a factory.
-    EXPECT_EQ(3, Code([&] { return BLTextSelectionServiceApi::CreateAndSetDocumentTextSelection(text.get(), all, nullptr); }));
-    EXPECT_EQ(3, Code([&] { return BLTextSelectionServiceApi::CreateAndSetDocumentTextSelection(text.get(), Atom("Never"), stand.get()); }));
+    EXPECT_EQ(3,
+        Code([&] { return BLTextSelectionServiceApi::CreateAndSetDocumentTextSelection(text.get(), all, nullptr); }));
+    EXPECT_EQ(3, Code([&] {
+        return BLTextSelectionServiceApi::CreateAndSetDocumentTextSelection(text.get(), Atom("Never"), stand.get());
+    }));
     EXPECT_EQ(0, BLTextSelectionServiceApi::UnregisterDocumentTextSelectionFactory(text.get(), all));
     EXPECT_EQ(0, BLTextSelectionServiceApi::RegisterDocumentTextSelectionFactory(text.get(), all, stand.get()));
 }
@@ -159,16 +172,18 @@ TEST(Selections, TheClipboardNeedsToBeOpenAndCountsItsOpenings)
     using NoArgumentFn = int32_t(SL_STDCALL*)(ServiceObject*);
     const std::u16string text = u"hello";
     EXPECT_EQ(2, Code([&] { return SODetails::CallEntry<NoArgumentFn>(clipboard.get(), slwin::kClipboardClose); }));
-    EXPECT_EQ(2, Code([&] { return SODetails::CallEntry<slwin::CopyUnicodeTextFn>(clipboard.get(), slwin::kCopyUnicodeText,
-                     text.c_str(), 5u); }));
+    EXPECT_EQ(2, Code([&] {
+        return SODetails::CallEntry<slwin::CopyUnicodeTextFn>(clipboard.get(), slwin::kCopyUnicodeText, text.c_str(),
+            5u);
+    }));
     int updates = 0;
     auto subscription = SOEvent::EventSubscription<slwin::kOnUpdated>::Subscribe(clipboard.get(), [&] { ++updates; });
     ASSERT_TRUE(subscription);
     EXPECT_EQ(0, SODetails::CallEntry<NoArgumentFn>(clipboard.get(), slwin::kClipboardOpen));
     EXPECT_EQ(0, SODetails::CallEntry<NoArgumentFn>(clipboard.get(), slwin::kClipboardOpen));
     EXPECT_EQ(0, SODetails::CallEntry<NoArgumentFn>(clipboard.get(), slwin::kClipboardEmpty));
-    EXPECT_EQ(0, SODetails::CallEntry<slwin::CopyUnicodeTextFn>(clipboard.get(), slwin::kCopyUnicodeText,
-                     text.c_str(), 5u));
+    EXPECT_EQ(0,
+        SODetails::CallEntry<slwin::CopyUnicodeTextFn>(clipboard.get(), slwin::kCopyUnicodeText, text.c_str(), 5u));
     EXPECT_EQ(0, SODetails::CallEntry<NoArgumentFn>(clipboard.get(), slwin::kClipboardClose));
     // Still open once: the nesting is counted.
     EXPECT_EQ(0, SODetails::CallEntry<NoArgumentFn>(clipboard.get(), slwin::kClipboardEmpty));
@@ -177,7 +192,8 @@ TEST(Selections, TheClipboardNeedsToBeOpenAndCountsItsOpenings)
     EXPECT_EQ(3, updates);
     const char16_t* held = nullptr;
     uint32_t length = 7;
-    EXPECT_EQ(0, SODetails::CallEntry<slwin::GetUnicodeTextFn>(clipboard.get(), slwin::kGetUnicodeText, &held, &length));
+    EXPECT_EQ(0,
+        SODetails::CallEntry<slwin::GetUnicodeTextFn>(clipboard.get(), slwin::kGetUnicodeText, &held, &length));
     EXPECT_EQ(nullptr, held);
     EXPECT_EQ(0u, length);
 }

@@ -176,6 +176,46 @@ done
 expect closed.out "clipboard empty"
 grep -q "^clipboard text The quick brown fox" open.out || fail "open: nothing copied: $(tr '\n' '|' < open.out)"
 
+# Snapshot at zoom 1: a 200 x 100 area against pdftoppm at 72 dpi (best of
+# the one-pixel shifts); a 3 x 50 drag and a cancelled drag copy nothing.
+run snapshot line.pdf <<'SCRIPT'
+tool Snapshot
+down 60 0
+move 160 10
+move 260 100
+up 260 100
+clipboard snap.png
+SCRIPT
+expect snapshot.out "clipboard image 200 100"
+[ "$(grep -c '^message The selected area has been copied. | ' snapshot.out)" = 1 ] ||
+  fail "snapshot: not one copy message: $(tr '\n' '|' < snapshot.out)"
+pdftoppm -r 72 -x 60 -y 0 -W 200 -H 100 -png -singlefile line.pdf snapref
+/usr/bin/python3 - <<'PY' || fail "snapshot: the picture differs from pdftoppm's"
+import numpy as np
+from PIL import Image
+ours = np.asarray(Image.open("snap.png").convert("L")).astype(int)
+theirs = np.asarray(Image.open("snapref.png").convert("L")).astype(int)
+assert ours.shape == theirs.shape == (100, 200), (ours.shape, theirs.shape)
+best = max((abs(ours[1:99, 1:199] - theirs[1 + dy:99 + dy, 1 + dx:199 + dx]) <= 40).mean()
+           for dx in (-1, 0, 1) for dy in (-1, 0, 1))
+print("snapshot agreement", round(best, 4))
+assert best >= 0.98, best
+PY
+run nosnapshot line.pdf <<'SCRIPT'
+tool Snapshot
+down 10 10
+move 13 60
+up 13 60
+clipboard
+down 10 10
+move 100 100
+cancel
+up 100 100
+clipboard
+SCRIPT
+[ "$(grep -c '^clipboard empty$' nosnapshot.out)" = 2 ] || fail "nosnapshot: something was copied: $(tr '\n' '|' < nosnapshot.out)"
+grep -q '^message' nosnapshot.out && fail "nosnapshot: a copy message"
+
 # The X11 clipboard.
 if command -v xvfb-run > /dev/null && command -v xclip > /dev/null; then
   cat > x11.sh <<EOF2

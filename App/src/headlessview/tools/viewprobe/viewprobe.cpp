@@ -134,8 +134,8 @@ void StartServices()
     ServiceProviderRegService("UIHost", "HeadlessUIHost", "headlessview.dll", "single", 0);
     // One of each controller per process, as the user interface shares them;
     // a properties context is made new on every request.
-    for (const char* name : {"BLInputService", "BLPDAnnotService", "BLPDActionService", "BLSelectionService",
-             "BLTextSelectionService"}) {
+    for (const char* name :
+        {"BLInputService", "BLPDAnnotService", "BLPDActionService", "BLSelectionService", "BLTextSelectionService"}) {
         ServiceProviderRegService(name, name, "domainflow.dll", "single", 0);
     }
     // Nothing opens for real: the launcher's policy is what is checked.
@@ -579,7 +579,8 @@ private:
 
 int Usage()
 {
-    std::cerr << "usage: viewprobe FILE [--password PW] [--zoom Z] [--answer yes|no] [--clipboard memory|x11] < SCRIPT\n";
+    std::cerr
+        << "usage: viewprobe FILE [--password PW] [--zoom Z] [--answer yes|no] [--clipboard memory|x11] < SCRIPT\n";
     return 2;
 }
 
