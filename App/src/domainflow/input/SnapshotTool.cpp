@@ -116,8 +116,7 @@ public:
                 EndDrag();
             }
             break;
-        default:
-            break;
+        default: break;
         }
         return SO_OK;
     }
@@ -173,11 +172,13 @@ private:
         BasicServiceObjectPtr host;
         SODetails::CheckCallResult(view_, View::GetUIHost(view_, host.Receive()));
         if (host) {
-            const std::u16string text = SP::LocaleManagerHolder::Instance().Translate(u"The selected area has been copied.");
+            const std::u16string text =
+                SP::LocaleManagerHolder::Instance().Translate(u"The selected area has been copied.");
             const char16_t* product = BrandProxy::Raw::GetProductName();
             int32_t answer = 0;
-            SODetails::CheckCallResult(host.get(), BLUIHostApi::ShowMessage(host.get(), text.c_str(),
-                                                       product != nullptr ? product : u"", kNoticeButtons, 0, &answer));
+            SODetails::CheckCallResult(host.get(),
+                BLUIHostApi::ShowMessage(host.get(), text.c_str(), product != nullptr ? product : u"", kNoticeButtons,
+                    0, &answer));
         }
         finished_ = true;
     }
@@ -244,7 +245,8 @@ public:
 };
 
 using SnapshotFactoryObject = SODetails::ServiceObjectCppTheConcrete<
-    SOImpl::Interface<"BLInputHandlerFactory", SOImpl::Method<"CreateInputHandler", &SnapshotFactory::CreateInputHandler>>,
+    SOImpl::Interface<"BLInputHandlerFactory",
+        SOImpl::Method<"CreateInputHandler", &SnapshotFactory::CreateInputHandler>>,
     SnapshotFactory>;
 
 } // namespace
