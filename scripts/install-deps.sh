@@ -32,6 +32,8 @@ packages=(
   # outside oracles used by the tests
   qpdf poppler-utils mupdf-tools python3-pikepdf python3-pdfminer python3-fonttools img2pdf ghostscript netpbm openssl
   liblnk-utils pngcheck
+  # the X11 clipboard checks: a virtual display and its clipboard client
+  xvfb xclip
   # groff tbl tables made at test time (groff -Tps, then ps2pdf)
   groff-base
   python3-cairo

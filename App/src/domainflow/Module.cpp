@@ -5,6 +5,7 @@
 #include "annotation/AnnotService.h"
 #include "input/InputService.h"
 #include "properties/PropertiesContext.h"
+#include "selection/SelectionService.h"
 
 #include <docgraph-proxy/ProxyTables.h>
 
@@ -26,4 +27,6 @@ SODetails::BasicServiceObjectPtr Bound()
 SO_REGISTER_FACTORY("BLInputService", &Bound<&domainflow::CreateInputService>);
 SO_REGISTER_FACTORY("BLPDAnnotService", &Bound<&domainflow::CreateAnnotService>);
 SO_REGISTER_FACTORY("BLPropertiesContext", &Bound<&domainflow::CreatePropertiesContext>);
+SO_REGISTER_FACTORY("BLSelectionService", &Bound<&domainflow::CreateSelectionService>);
+SO_REGISTER_FACTORY("BLTextSelectionService", &Bound<&domainflow::CreateTextSelectionService>);
 SO_REGISTER_FACTORY("BLPDActionService", &Bound<&domainflow::CreateActionService>);

@@ -2,7 +2,9 @@
 
 #include "Journal.h"
 
+#include <bl/detail/CharRange.h>
 #include <bl/detail/Controllers.h>
+#include <bl/detail/Selections.h>
 #include <bl/detail/Document.h>
 #include <docgraph-proxy/ProxyTables.h>
 #include <docgraph-proxy/WrapperBase.h>
@@ -82,6 +84,8 @@ public:
             return SO_BAD_PARAMETER;
         }
         ZURA::ProxyTables::Bind();
+        loaded_.clear();
+        ClearSelection();
         document_ = BasicServiceObjectPtr::Share(document);
         zoom_ = zoom;
         Layout();
@@ -188,6 +192,7 @@ public:
             const PageBox& box = pages_[i];
             if (y >= box.top && y < box.top + box.height && x >= 0 && x < box.width) {
                 *page = static_cast<int32_t>(i);
+                KeepLoaded(static_cast<uint32_t>(i));
                 break;
             }
         }
@@ -221,7 +226,72 @@ public:
     {
         return MapRect(page, rect, out, false);
     }
-    int32_t ClearSelection() { return SO_OK; }
+    // Makes a selection of the type through "BLSelectionService" over the
+    // view's document and `data`; for "TextCopy" the view keeps its own copy
+    // of the shared range, which the driver hands to the copy tool.
+    int32_t SetSelection(int32_t type, void* data, int32_t)
+    {
+        if (data == nullptr || !document_) {
+            return SO_BAD_PARAMETER;
+        }
+        ClearSelection();
+        BasicServiceObjectPtr service = SP::QueryServiceObject(BLSelectionServiceApi::kServiceName);
+        if (!service) {
+            return SO_NOT_INITIALIZED;
+        }
+        BasicServiceObjectPtr selection;
+        const int32_t made = BLSelectionServiceApi::CreateSelection(service.get(), type, selection.Receive());
+        if (made != SO_OK) {
+            return made;
+        }
+        if (!selection) {
+            return SO_NOT_FOUND;
+        }
+        const int32_t initialised = BLSelectionApi::Init(selection.get(), document_.get(), data);
+        if (!SODetails::IsSuccessStatus(initialised)) {
+            return initialised;
+        }
+        selection_ = std::move(selection);
+        int32_t textCopy = -1;
+        SLGetAtomFromString("TextCopy", &textCopy);
+        if (type == textCopy) {
+            range_ = *static_cast<BLText::CharRangePtr*>(data);
+        }
+        return SO_OK;
+    }
+    int32_t ClearSelection()
+    {
+        selection_.Reset();
+        range_.reset();
+        return SO_OK;
+    }
+    int32_t GetSelection(ServiceObject** out)
+    {
+        if (out == nullptr) {
+            return SO_BAD_PARAMETER;
+        }
+        *out = BasicServiceObjectPtr(selection_).Detach();
+        return SO_OK;
+    }
+    int32_t GetSelectionData(void** out)
+    {
+        if (out == nullptr) {
+            return SO_BAD_PARAMETER;
+        }
+        *out = range_ ? static_cast<void*>(&range_) : nullptr;
+        return SO_OK;
+    }
+    // The document's own answer; the headless view never asks the user.
+    int32_t RequestPermission(uint32_t object, uint32_t operation, int32_t, uint8_t* out)
+    {
+        if (out == nullptr || !document_) {
+            return SO_BAD_PARAMETER;
+        }
+        PDBool allowed = 0;
+        const int32_t result = BLDocumentApi::RequestPermissions(document_.get(), object, operation, &allowed);
+        *out = result == SO_OK && allowed != 0 ? 1 : 0;
+        return SO_OK;
+    }
     int32_t ShowContextMenu(int32_t menu, const SL::PointI* point, int32_t flags)
     {
         if (point == nullptr) {
@@ -407,6 +477,28 @@ private:
     void DrawPage(uint32_t index, ServiceObject* target, ServiceObject* painter, ServiceObject* annots,
         PDOCConfig layers);
 
+    // A page under the pointer is one the user sees: its content stays read
+    // while the view lives, as a window keeps the pages it shows.
+    void KeepLoaded(uint32_t index)
+    {
+        if (index < loaded_.size() && loaded_[index].second) {
+            return;
+        }
+        if (loaded_.size() < pages_.size()) {
+            loaded_.resize(pages_.size());
+        }
+        ZURA::PageWrapper page;
+        BLDocumentApi::GetPage(document_.get(), index, page.Receive());
+        if (!page) {
+            return;
+        }
+        ZURA::ContentWrapper content;
+        if (ZP_READ(PDPageGetReadOnlyContent)(page.Get(), content.Receive()) != 0) {
+            return;
+        }
+        loaded_[index] = {std::move(page), std::move(content)};
+    }
+
     BasicServiceObjectPtr document_;
     SOEvent::SubscriptionSet subscriptions_;
     std::vector<PageBox> pages_;
@@ -421,6 +513,10 @@ private:
     double panScrollX_ = 0;
     double panScrollY_ = 0;
     BasicServiceObjectPtr shownPopup_;
+    BasicServiceObjectPtr selection_;
+    BLText::CharRangePtr range_;
+    Matrix base_;
+    std::vector<std::pair<ZURA::PageWrapper, ZURA::ContentWrapper>> loaded_;
 };
 
 int32_t HeadlessViewImpl::DrawTo(ServiceObject* target)
@@ -432,6 +528,11 @@ int32_t HeadlessViewImpl::DrawTo(ServiceObject* target)
     BasicServiceObjectPtr annots = SP::QueryServiceObject(BLPDAnnotServiceApi::kServiceName);
     PDOCConfig layers = nullptr;
     SODetails::CallEntry<BLDocumentApi::GetOCConfigFn>(document_.get(), BLDocumentApi::kGetOCConfig, &layers);
+    // The caller's transform (a snapshot's offset, say) stays under the
+    // view's own page placement.
+    graphics::GMatrix base{1, 0, 0, 1, 0, 0};
+    graphics_calls::target::GetTransform(target, &base);
+    base_ = Matrix{base.a, base.b, base.c, base.d, base.e, base.f};
     graphics_calls::target::Clear(target, kWhite);
     for (uint32_t i = 0; i < pages_.size(); ++i) {
         const PageBox& box = pages_[i];
@@ -443,8 +544,9 @@ int32_t HeadlessViewImpl::DrawTo(ServiceObject* target)
     if (layers != nullptr) {
         ZURA::EntryAt<HFTHandleReleaseProc>(ZURA::ProxyTables::Docgraph(), 296)(layers);
     }
-    graphics_calls::target::SetTransform(target, nullptr);
+    graphics_calls::target::SetTransform(target, &base);
     onDraw.Raise(target);
+    base_ = Matrix{};
     return SO_OK;
 }
 
@@ -456,7 +558,15 @@ void HeadlessViewImpl::DrawPage(uint32_t index, ServiceObject* target, ServiceOb
     if (!page) {
         return;
     }
-    const Matrix m = PageToDevice(index);
+    const Matrix placed = PageToDevice(index);
+    // The page's placement, then the caller's transform.
+    Matrix m;
+    m.a = base_.a * placed.a + base_.c * placed.b;
+    m.b = base_.b * placed.a + base_.d * placed.b;
+    m.c = base_.a * placed.c + base_.c * placed.d;
+    m.d = base_.b * placed.c + base_.d * placed.d;
+    m.e = base_.a * placed.e + base_.c * placed.f + base_.e;
+    m.f = base_.b * placed.e + base_.d * placed.f + base_.f;
     const graphics::GMatrix device{static_cast<float>(m.a), static_cast<float>(m.b), static_cast<float>(m.c),
         static_cast<float>(m.d), static_cast<float>(m.e), static_cast<float>(m.f)};
     graphics_calls::target::SetTransform(target, &device);
@@ -493,6 +603,9 @@ void HeadlessViewImpl::DrawPage(uint32_t index, ServiceObject* target, ServiceOb
         }
     }
     graphics_calls::target::SetTransform(target, &device);
+    if (selection_) {
+        BLSelectionApi::Draw(selection_.get(), target, static_cast<int32_t>(index));
+    }
     onDrawPageView.Raise(index, target);
 }
 
@@ -542,10 +655,10 @@ using ViewObject = SODetails::ServiceObjectCppTheConcrete<
         SOImpl::Method<"Reserved41", &HeadlessViewImpl::Reserved>,
         SOImpl::Method<"Reserved42", &HeadlessViewImpl::Reserved>,
         SOImpl::Method<"Reserved43", &HeadlessViewImpl::Reserved>,
-        SOImpl::Method<"Reserved44", &HeadlessViewImpl::Reserved>,
+        SOImpl::Method<"SetSelection", &HeadlessViewImpl::SetSelection>,
         SOImpl::Method<"ClearSelection", &HeadlessViewImpl::ClearSelection>,
         SOImpl::Method<"Reserved46", &HeadlessViewImpl::Reserved>,
-        SOImpl::Method<"Reserved47", &HeadlessViewImpl::Reserved>,
+        SOImpl::Method<"GetSelection", &HeadlessViewImpl::GetSelection>,
         SOImpl::Method<"Reserved48", &HeadlessViewImpl::Reserved>,
         SOImpl::Method<"Reserved49", &HeadlessViewImpl::Reserved>,
         SOImpl::Method<"Reserved50", &HeadlessViewImpl::Reserved>,
@@ -570,7 +683,7 @@ using ViewObject = SODetails::ServiceObjectCppTheConcrete<
         SOImpl::Method<"Reserved69", &HeadlessViewImpl::Reserved>,
         SOImpl::Method<"Reserved70", &HeadlessViewImpl::Reserved>,
         SOImpl::Method<"Reserved71", &HeadlessViewImpl::Reserved>,
-        SOImpl::Method<"Reserved72", &HeadlessViewImpl::Reserved>,
+        SOImpl::Method<"RequestPermission", &HeadlessViewImpl::RequestPermission>,
         SOImpl::Method<"Reserved73", &HeadlessViewImpl::Reserved>,
         SOImpl::Method<"Reserved74", &HeadlessViewImpl::Reserved>,
         SOImpl::Method<"Reserved75", &HeadlessViewImpl::Reserved>,
@@ -672,7 +785,8 @@ using ViewObject = SODetails::ServiceObjectCppTheConcrete<
         SOImpl::Method<"GetViewSize", &HeadlessViewImpl::GetViewSize>,
         SOImpl::Method<"ScrollToPage", &HeadlessViewImpl::ScrollToPage>,
         SOImpl::Method<"GetShownPopup", &HeadlessViewImpl::GetShownPopup>,
-        SOImpl::Method<"ReportView", &HeadlessViewImpl::ReportView>>,
+        SOImpl::Method<"ReportView", &HeadlessViewImpl::ReportView>,
+        SOImpl::Method<"GetSelectionData", &HeadlessViewImpl::GetSelectionData>>,
     HeadlessViewImpl>;
 
 } // namespace

@@ -18,6 +18,8 @@ enum DriverEntry : uint32_t {
     kScrollToPage = 179,  // (page index): the page's top at the viewport's
     kGetShownPopup = 180, // (out PopupAnnotationContext or null)
     kReportView = 181,    // (): journals "view SX SY ZOOM"
+    // (out pointer to the view's own shared text range, null without one)
+    kGetSelectionData = 182,
 };
 
 using OpenFn = int32_t (*)(ServiceObject*, ServiceObject* document, float zoom);
@@ -25,5 +27,6 @@ using GetViewSizeFn = int32_t (*)(ServiceObject*, int32_t* width, int32_t* heigh
 using ScrollToPageFn = int32_t (*)(ServiceObject*, uint32_t page);
 using GetShownPopupFn = int32_t (*)(ServiceObject*, ServiceObject** out);
 using ReportViewFn = int32_t (*)(ServiceObject*);
+using GetSelectionDataFn = int32_t (*)(ServiceObject*, void** out);
 
 } // namespace headlessview

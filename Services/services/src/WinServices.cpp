@@ -1,10 +1,12 @@
 // The "SLWinServices" service: what the suite asks of the system about
 // users and files. Entry 0 hands out the association manager of a program
 // name (the desktop's handler of file extensions, after the XDG
-// conventions), entry 4 the launcher (Launcher.h), entry 5 the
+// conventions), entry 3 the process's clipboard (Clipboard.h), entry 4 the
+// launcher (Launcher.h), entry 5 the
 // file-information object (entry 0: the program's own path; entry 3: the
 // owner of a file), entry 8 the current user's object (entry 0: the user's
 // login name). The other entries are not offered.
+#include "Clipboard.h"
 #include "Launcher.h"
 
 #include <win/WinServices.h>
@@ -207,6 +209,15 @@ public:
         return SO_OK;
     }
 
+    int32_t GetClipboard(ServiceObject** out)
+    {
+        if (out == nullptr) {
+            return SO_BAD_PARAMETER;
+        }
+        *out = ProcessClipboard().Detach();
+        return SO_OK;
+    }
+
     int32_t GetActionLauncher(ServiceObject** out)
     {
         if (out == nullptr) {
@@ -239,7 +250,7 @@ using WinServicesObject = SODetails::ServiceObjectCppTheConcrete<
     SOImpl::Interface<"SLWinServices", SOImpl::Method<"GetAssociationManager", &WinServicesImpl::GetAssociationManager>,
         SOImpl::Method<"Reserved1", &WinServicesImpl::Unsupported>,
         SOImpl::Method<"Reserved2", &WinServicesImpl::Unsupported>,
-        SOImpl::Method<"Reserved3", &WinServicesImpl::Unsupported>,
+        SOImpl::Method<"GetClipboard", &WinServicesImpl::GetClipboard>,
         SOImpl::Method<"GetActionLauncher", &WinServicesImpl::GetActionLauncher>,
         SOImpl::Method<"GetFileInformation", &WinServicesImpl::GetFileInformation>,
         SOImpl::Method<"Reserved6", &WinServicesImpl::Unsupported>,

@@ -34,10 +34,10 @@ for wanted in sys.argv[2:]:
 PY
 }
 
-# The module's four services, and a tool that does not exist.
+# The module's six services, and a tool that does not exist.
 # (modlist itself leaks the loader's records of the modules it unloads.)
 ASAN_OPTIONS=detect_leaks=0 "$modlist" "$modules" > modlist.out 2> /dev/null
-for name in BLInputService BLPDAnnotService BLPropertiesContext BLPDActionService; do
+for name in BLInputService BLPDAnnotService BLPropertiesContext BLSelectionService BLTextSelectionService BLPDActionService; do
   grep -q "^    $name  *created" modlist.out || fail "modlist does not create $name"
 done
 run notool <<< "tool Zoom"

@@ -15,6 +15,7 @@ constexpr const char* kServiceName = "SLWinServices";
 
 enum Entry : uint32_t {
     kGetAssociationManager = 0, // (program name, out SLAssociationManager)
+    kGetClipboard = 3,          // (out SLClipboard)
     kGetActionLauncher = 4,     // (out object)
     kGetFileInformation = 5,    // (out object)
     kGetCurrentUserInfo = 8,    // (out object)
@@ -65,5 +66,27 @@ using ObjectOutFn = int32_t(SL_STDCALL*)(ServiceObject*, ServiceObject** out);
 using GetFileOwnerFn = int32_t(SL_STDCALL*)(ServiceObject*, const char16_t* path, const char16_t** name,
     uint32_t* length);
 using GetUserNameFn = int32_t(SL_STDCALL*)(ServiceObject*, const char16_t** name);
+
+// The clipboard ("SLClipboard"), one per process. Puts and Empty need it open
+// (Open and Close nest); each change raises OnUpdated (table words 20-22).
+enum ClipboardEntry : uint32_t {
+    kGetUnicodeText = 0,  // (out const char16_t*, out uint32 length): null when it holds no text
+    kGetBitmap = 1,       // (out bitmap): none when it holds no picture
+    kClipboardOpen = 2,   // ()
+    kClipboardClose = 3,  // ()
+    kCopyUnicodeText = 4, // (UTF-16 text, length in units)
+    kSetBitmap = 6,       // (bitmap): the clipboard takes over the caller's reference
+    kSetBackend = 7,      // (kind): kClipboardMemory or kClipboardX11
+    kClipboardEmpty = 10, // ()
+    kOnUpdated = 11,      // event: ()
+};
+enum ClipboardBackend : int32_t {
+    kClipboardMemory = 0, // kept in the process only
+    kClipboardX11 = 1,    // also handed to `xclip -selection clipboard`
+};
+using GetUnicodeTextFn = int32_t(SL_STDCALL*)(ServiceObject*, const char16_t** text, uint32_t* length);
+using CopyUnicodeTextFn = int32_t(SL_STDCALL*)(ServiceObject*, const char16_t* text, uint32_t length);
+using ObjectInFn = int32_t(SL_STDCALL*)(ServiceObject*, ServiceObject* object);
+using IntInFn = int32_t(SL_STDCALL*)(ServiceObject*, int32_t value);
 
 } // namespace slwin

@@ -1,16 +1,21 @@
-// viewprobe FILE [--password PW] [--zoom Z] [--answer yes|no] < SCRIPT
+// viewprobe FILE [--password PW] [--zoom Z] [--answer yes|no] [--clipboard memory|x11] < SCRIPT
 // Opens FILE through "DocManager" on a headless document view with the
 // "Hand" tool and runs the script's commands, one a line:
 //   tool NAME | move|down|up|click POS [right] | key CODE [shift] | cancel |
-//   command N | note TEXT | undo | redo | save OUT | png OUT | view | page P
+//   command N | note TEXT | undo | redo | save OUT | png OUT | view | page P |
+//   selectall | selection | clipboard [OUT.png]
+// "tool TextCopy" starts the copy tool on the view's current text selection.
+// --clipboard x11 hands what is copied to the X11 clipboard as well.
 // POS is "X Y" in view pixels or "@P X Y", a point of page P (1-based) in
 // page space. What the view shows goes to standard output, one line each
 // (the journal). Exit status: 0 done, 1 the file or a command failed, 2 usage.
 #include <bl/detail/Controllers.h>
 #include <bl/detail/DocManager.h>
 #include <bl/detail/Document.h>
+#include <bl/detail/Selections.h>
 #include <docgraph-proxy/ProxyTables.h>
 #include <graphics/GraphicsTypes.h>
+#include <win/WinServices.h>
 
 #include "../../HeadlessView.h"
 
@@ -46,6 +51,7 @@ struct Options {
     bool hasPassword = false;
     float zoom = 1;
     bool answer = false;
+    bool x11Clipboard = false;
 };
 
 // The application cursor's entry that hands over the shapes set since the
@@ -98,6 +104,12 @@ Options Parse(int argc, char** argv)
                 throw UsageError("--answer takes yes or no");
             }
             options.answer = value == "yes";
+        } else if (arg == "--clipboard") {
+            const std::string value = next();
+            if (value != "memory" && value != "x11") {
+                throw UsageError("--clipboard takes memory or x11");
+            }
+            options.x11Clipboard = value == "x11";
         } else if (arg.rfind("--", 0) == 0 || !options.file.empty()) {
             throw UsageError("unexpected argument " + arg);
         } else {
@@ -122,7 +134,8 @@ void StartServices()
     ServiceProviderRegService("UIHost", "HeadlessUIHost", "headlessview.dll", "single", 0);
     // One of each controller per process, as the user interface shares them;
     // a properties context is made new on every request.
-    for (const char* name : {"BLInputService", "BLPDAnnotService", "BLPDActionService"}) {
+    for (const char* name :
+        {"BLInputService", "BLPDAnnotService", "BLPDActionService", "BLSelectionService", "BLTextSelectionService"}) {
         ServiceProviderRegService(name, name, "domainflow.dll", "single", 0);
     }
     // Nothing opens for real: the launcher's policy is what is checked.
@@ -199,6 +212,54 @@ void WritePng(const std::string& path, ServiceObject* bitmap, int32_t width, int
     }
 }
 
+BasicServiceObjectPtr Clipboard()
+{
+    BasicServiceObjectPtr services = SP::QueryServiceObject(slwin::kServiceName);
+    BasicServiceObjectPtr clipboard;
+    SODetails::CallEntry<slwin::ObjectOutFn>(services.get(), slwin::kGetClipboard, clipboard.Receive());
+    if (!clipboard) {
+        throw std::runtime_error("no clipboard");
+    }
+    return clipboard;
+}
+
+// Writes straight ARGB pixels over white as an RGB PNG.
+void WriteStraightPng(const std::string& path, ServiceObject* bitmap, int32_t width, int32_t height)
+{
+    graphics::BitmapLock lock{};
+    graphics_calls::bitmap::Lock(bitmap, nullptr, 1, &lock);
+    std::vector<uint8_t> rgb(size_t(width) * size_t(height) * 3);
+    for (int32_t y = 0; y < height; ++y) {
+        const auto* row =
+            reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(lock.data) + size_t(y) * lock.stride);
+        for (int32_t x = 0; x < width; ++x) {
+            const uint32_t p = row[x];
+            const uint32_t a = p >> 24;
+            uint8_t* out = &rgb[(size_t(y) * width + x) * 3];
+            for (int c = 0; c < 3; ++c) {
+                const uint32_t v = (p >> (16 - 8 * c)) & 0xFF;
+                out[c] = static_cast<uint8_t>((v * a + 255 * (255 - a) + 127) / 255);
+            }
+        }
+    }
+    graphics_calls::bitmap::Unlock(bitmap);
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(width);
+    image.height = static_cast<png_uint_32>(height);
+    image.format = PNG_FORMAT_RGB;
+    if (png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr) == 0) {
+        throw std::runtime_error("cannot write " + path);
+    }
+}
+
+std::string Fixed2(double value)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.2f", value);
+    return text;
+}
+
 class Session {
 public:
     Session(BasicServiceObjectPtr document, float zoom) : document_(std::move(document))
@@ -245,6 +306,7 @@ public:
             if (command == "up" || command == "click") {
                 Send({kBLInputButtonUp, code, at.x, at.y});
             }
+            CheckFinished();
         } else if (command == "key") {
             int32_t code = 0;
             std::string shift;
@@ -276,6 +338,19 @@ public:
             Png(out);
         } else if (command == "view") {
             Driver<headlessview::ReportViewFn>(view_.get(), headlessview::kReportView);
+        } else if (command == "selectall") {
+            BasicServiceObjectPtr service = SP::QueryServiceObject(BLTextSelectionServiceApi::kServiceName);
+            const int32_t result = BLTextSelectionServiceApi::CreateAndSetDocumentTextSelection(service.get(),
+                AtomOf("DocumentAllTextCopySelection"), view_.get());
+            if (result != SO_OK) {
+                throw ServiceObjectException(result, u"selectall failed", "viewprobe", __FILE__, __LINE__);
+            }
+        } else if (command == "selection") {
+            Selection();
+        } else if (command == "clipboard") {
+            std::string out;
+            words >> out;
+            ShowClipboard(out);
         } else if (command == "page") {
             uint32_t page = 1;
             words >> page;
@@ -298,7 +373,16 @@ private:
             BLInputHandlerApi::Terminate(tool_.get());
         }
         tool_ = std::move(tool);
-        BLInputHandlerApi::Initialize(tool_.get(), view_.get(), nullptr);
+        toolName_ = name;
+        // The copy tool works on the view's own copy of the text selection.
+        void* context = nullptr;
+        if (name == "TextCopy") {
+            Driver<headlessview::GetSelectionDataFn>(view_.get(), headlessview::kGetSelectionData, &context);
+        }
+        const int32_t initialised = BLInputHandlerApi::Initialize(tool_.get(), view_.get(), context);
+        if (initialised != SO_OK) {
+            std::printf("log 1 %s: Initialize failed, code %d\n", name.c_str(), initialised);
+        }
         if (journal) {
             std::printf("tool %s\n", name.c_str());
         }
@@ -336,6 +420,17 @@ private:
         FollowCursor();
     }
 
+    // A tool that has ended itself gives way to the hand tool once the
+    // script line that ended it is done.
+    void CheckFinished()
+    {
+        uint8_t finished = 0;
+        if (tool_ && BLInputHandlerApi::IsFinished(tool_.get(), &finished) == SO_OK && finished != 0) {
+            std::printf("finished %s\n", toolName_.c_str());
+            SelectTool("Hand", true);
+        }
+    }
+
     // The application's cursor, whose shapes the journal follows; none when
     // "BLService" offers no cursor.
     void FindCursor()
@@ -370,6 +465,67 @@ private:
                 std::printf("cursor %d\n", shapes[i]);
             }
         }
+    }
+
+    // "selection P NQUADS L B R T": where the view's selection lies and how
+    // many characters the outline of that page holds; "selection none".
+    void Selection()
+    {
+        BasicServiceObjectPtr selection;
+        SODetails::CallEntry<BLDocumentViewApi::ObjectOutFn>(view_.get(), BLDocumentViewApi::kGetSelection,
+            selection.Receive());
+        if (!selection) {
+            std::printf("selection none\n");
+            return;
+        }
+        int32_t page = -1;
+        float rect[4] = {0, 0, 0, 0};
+        const int32_t result = BLSelectionApi::GetDestination(selection.get(), &page, rect);
+        if (result != SO_OK) {
+            throw ServiceObjectException(result, u"GetDestination failed", "viewprobe", __FILE__, __LINE__);
+        }
+        int32_t quads = 0;
+        BLSelectionApi::GetNumQuads(selection.get(), &quads);
+        std::printf("selection %d %d %s %s %s %s\n", page + 1, quads, Fixed2(rect[0]).c_str(), Fixed2(rect[1]).c_str(),
+            Fixed2(rect[2]).c_str(), Fixed2(rect[3]).c_str());
+    }
+
+    void ShowClipboard(const std::string& out)
+    {
+        BasicServiceObjectPtr clipboard = Clipboard();
+        const char16_t* text = nullptr;
+        uint32_t length = 0;
+        SODetails::CallEntry<slwin::GetUnicodeTextFn>(clipboard.get(), slwin::kGetUnicodeText, &text, &length);
+        if (text != nullptr) {
+            std::string shown;
+            const std::string utf8 = Charsetkit::Utf16ToUtf8(std::u16string_view(text, length));
+            for (size_t i = 0; i < utf8.size(); ++i) {
+                if (utf8[i] == '\r') {
+                    shown += "\\n";
+                    if (i + 1 < utf8.size() && utf8[i + 1] == '\n') {
+                        ++i;
+                    }
+                } else if (utf8[i] == '\n') {
+                    shown += "\\n";
+                } else {
+                    shown += utf8[i];
+                }
+            }
+            std::printf("clipboard text %s\n", shown.c_str());
+            return;
+        }
+        BasicServiceObjectPtr bitmap;
+        SODetails::CallEntry<slwin::ObjectOutFn>(clipboard.get(), slwin::kGetBitmap, bitmap.Receive());
+        if (bitmap) {
+            int32_t width = 0, height = 0;
+            graphics_calls::bitmap::GetSize(bitmap.get(), &width, &height);
+            if (!out.empty()) {
+                WriteStraightPng(out, bitmap.get(), width, height);
+            }
+            std::printf("clipboard image %d %d\n", width, height);
+            return;
+        }
+        std::printf("clipboard empty\n");
     }
 
     void Note(const std::string& text)
@@ -416,13 +572,15 @@ private:
     BasicServiceObjectPtr view_;
     BasicServiceObjectPtr input_;
     BasicServiceObjectPtr tool_;
+    std::string toolName_;
     BasicServiceObjectPtr cursor_;
     int32_t shownCursor_ = 1;
 };
 
 int Usage()
 {
-    std::cerr << "usage: viewprobe FILE [--password PW] [--zoom Z] [--answer yes|no] < SCRIPT\n";
+    std::cerr
+        << "usage: viewprobe FILE [--password PW] [--zoom Z] [--answer yes|no] [--clipboard memory|x11] < SCRIPT\n";
     return 2;
 }
 
@@ -438,6 +596,10 @@ int main(int argc, char** argv)
         {
             BasicServiceObjectPtr host = SP::QueryServiceObject("UIHost");
             Driver<SetUserAnswerFn>(host.get(), kSetUserAnswer, options.answer ? 1 : 0);
+            if (options.x11Clipboard) {
+                BasicServiceObjectPtr clipboard = Clipboard();
+                SODetails::CallEntry<slwin::IntInFn>(clipboard.get(), slwin::kSetBackend, slwin::kClipboardX11);
+            }
             BasicServiceObjectPtr document = OpenDocument(options);
             // The journal starts with the script: what opening the file
             // logged (settings not yet written, say) is not the view's.
