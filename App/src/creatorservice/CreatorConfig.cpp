@@ -8,6 +8,8 @@
 #include <platform/IgnoreError.h>
 #include <win/InstanceFolder.h>
 
+#include <iostream>
+
 namespace CreatorServiceLib {
 namespace {
 
@@ -29,13 +31,15 @@ CreatorConfig MachineCreatorConfig()
 {
     CreatorConfig config;
     Browserpeek::ServiceSession session;
-    const std::u16string settingsPath = BrandProxy::DefaultSettingsRelativePath();
-    config.socketPath = MachineValue(settingsPath, u"ConversionSocket");
-    config.print.queue = MachineValue(settingsPath, u"ConversionPrinter");
     try {
+        const std::u16string settingsPath = BrandProxy::DefaultSettingsRelativePath();
+        config.socketPath = MachineValue(settingsPath, u"ConversionSocket");
+        config.print.queue = MachineValue(settingsPath, u"ConversionPrinter");
         config.eventFolder = WinCommon::InstanceFolder(BrandLibraryProductName());
-    } catch (const std::exception&) {
-        platform::IgnoreError("without an events folder a waiting job reports failure");
+    } catch (const std::exception& error) {
+        // Without the product's settings no server is configured: every job
+        // then fails with the connection failure as its error text.
+        std::cerr << "conversion client: " << error.what() << "\n";
     }
     return config;
 }

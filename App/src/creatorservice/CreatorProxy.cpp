@@ -16,12 +16,14 @@
 #include <boost/uuid/uuid_io.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <thread>
 
 namespace CreatorServiceLib {
@@ -223,10 +225,26 @@ bool WaitForSignal(const WinCommon::SingleAppGuard& failure, const WinCommon::Si
 
 CreatorProxy::CreatorProxy(CreatorConfig config) : m_config(std::move(config)) {}
 
+namespace {
+
+std::atomic<bool> g_instanceDestroyed{false};
+
+// The process-wide instance; its destruction at exit is remembered so that
+// a late request is refused instead of reaching a destroyed object.
+struct InstanceHolder {
+    CreatorProxy proxy{MachineCreatorConfig()};
+    ~InstanceHolder() { g_instanceDestroyed = true; }
+};
+
+} // namespace
+
 CreatorProxy& CreatorProxy::Instance()
 {
-    static CreatorProxy instance(MachineCreatorConfig());
-    return instance;
+    if (g_instanceDestroyed) {
+        throw std::logic_error("Dead Reference Detected");
+    }
+    static InstanceHolder holder;
+    return holder.proxy;
 }
 
 void CreatorProxy::SetErrorText(const std::wstring& text)

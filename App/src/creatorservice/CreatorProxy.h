@@ -66,8 +66,9 @@ CreatorConfig MachineCreatorConfig();
 class CreatorProxy : public Creator::ICreatorError, public Creator::ICreator, public Creator::IIEPrintHelper {
 public:
     explicit CreatorProxy(CreatorConfig config);
-    // The process-wide instance, made on first use from the machine
-    // configuration.
+    // The process-wide instance, made once on first use (also when several
+    // threads ask at the same time) from the machine configuration; after
+    // its destruction at exit, std::logic_error "Dead Reference Detected".
     static CreatorProxy& Instance();
 
     void SetErrorText(const std::wstring& text) override;

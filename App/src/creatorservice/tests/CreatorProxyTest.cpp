@@ -84,8 +84,16 @@ public:
         }
     }
 
-    std::string reply = "0x00000000";
-    Signal signal = Signal::Success;
+    void SetReply(std::string text)
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_reply = std::move(text);
+    }
+    void SetSignal(Signal mode)
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_signal = mode;
+    }
 
     std::vector<Request> Requests()
     {
@@ -128,16 +136,20 @@ private:
                 got += static_cast<size_t>(n);
             }
             Request request{header.substr(0, space), FromUtf16Le(payload)};
+            std::string reply;
+            Signal signal = Signal::None;
             {
                 std::lock_guard<std::mutex> hold(m_lock);
                 m_requests.push_back(request);
+                reply = m_reply;
+                signal = m_signal;
             }
             const std::string answer = reply + "\n";
             send(fd, answer.data(), answer.size(), MSG_NOSIGNAL);
             if (request.method == "BeginJob" && reply.rfind("0x0", 0) == 0 && signal != Signal::None) {
                 const std::wstring id = Creator::CreatorContextFromXml(request.text).CreatorId;
                 std::lock_guard<std::mutex> hold(m_lock);
-                m_signals.emplace_back([this, id, mode = signal] { SignalLater(id, mode); });
+                m_signals.emplace_back([this, id, signal] { SignalLater(id, signal); });
             }
         }
     }
@@ -169,6 +181,8 @@ private:
     std::mutex m_lock;
     std::vector<Request> m_requests;
     std::vector<std::thread> m_signals;
+    std::string m_reply = "0x00000000";
+    Signal m_signal = Signal::Success;
 };
 
 class CreatorProxyTest : public ::testing::Test {
@@ -301,7 +315,7 @@ TEST_F(CreatorProxyTest, ServerSignalsDecideTheResult)
         {StandInServer::Signal::Failure, true, false, true},
     };
     for (const Case& c : cases) {
-        server.signal = c.signal;
+        server.SetSignal(c.signal);
         Creator::CreatorSettings settings;
         int runs = 0;
         EXPECT_EQ(proxy.Create(
@@ -315,7 +329,7 @@ TEST_F(CreatorProxyTest, ServerSignalsDecideTheResult)
 TEST_F(CreatorProxyTest, NoSignalEndsAtTheWaitLimit)
 {
     StandInServer server(m_config.socketPath, m_config.eventFolder);
-    server.signal = StandInServer::Signal::None;
+    server.SetSignal(StandInServer::Signal::None);
     m_config.waitLimit = std::chrono::milliseconds(200);
     CreatorProxy proxy(m_config);
     Creator::CreatorSettings settings;
@@ -326,7 +340,7 @@ TEST_F(CreatorProxyTest, NoSignalEndsAtTheWaitLimit)
 TEST_F(CreatorProxyTest, NoEventsFolderFailsAWaitingJob)
 {
     StandInServer server(m_config.socketPath, m_config.eventFolder);
-    server.signal = StandInServer::Signal::None;
+    server.SetSignal(StandInServer::Signal::None);
     m_config.eventFolder = (m_root / "missing" / "events").string();
     CreatorProxy proxy(m_config);
     Creator::CreatorSettings settings;
@@ -396,7 +410,7 @@ TEST_F(CreatorProxyTest, ServerFailuresBecomeTheErrorText)
         {"0x1ffffffff", L"Catastrophic failure\r\n"},
     };
     for (const auto& r : replies) {
-        server.reply = r.reply;
+        server.SetReply(r.reply);
         EXPECT_FALSE(proxy.Create(settings, action, true, true)) << r.reply;
         EXPECT_EQ(proxy.GetErrorText(), r.text) << r.reply;
     }
@@ -468,6 +482,25 @@ TEST_F(CreatorProxyTest, ConcurrentFailuresKeepOneErrorText)
         t.join();
     }
     EXPECT_EQ(proxy.GetErrorText(), L"Class not registered\r\n");
+}
+
+} // namespace
+
+namespace {
+
+TEST(CreatorProxyInstance, OneInstancePerProcess)
+{
+    std::vector<CreatorServiceLib::CreatorProxy*> seen(4, nullptr);
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < seen.size(); ++i) {
+        threads.emplace_back([&seen, i] { seen[i] = &CreatorServiceLib::CreatorProxy::Instance(); });
+    }
+    for (std::thread& t : threads) {
+        t.join();
+    }
+    for (CreatorServiceLib::CreatorProxy* proxy : seen) {
+        EXPECT_EQ(proxy, seen[0]);
+    }
 }
 
 } // namespace
