@@ -295,6 +295,40 @@ TEST_F(CreatorProxyTest, CreateFromFileOfWordDocumentPrintsAndWaits)
     EXPECT_TRUE(fs::is_empty(m_config.eventFolder));
 }
 
+TEST_F(CreatorProxyTest, EachKindGoesToItsManager)
+{
+    StandInServer server(m_config.socketPath, m_config.eventFolder);
+    CreatorProxy proxy(m_config);
+    const struct {
+        const char* name;
+        bool throughOffice;
+        bool disablesDefaultPrinter;
+    } cases[] = {
+        {"report.DOC", true, true},
+        {"letter.rtf", true, true},
+        {"page.HTM", true, false},
+        {"budget.xls", true, false},
+        {"slides.pptx", true, false},
+        {"notes.txt", false, false},
+        {"archive.tar.gz", false, false},
+    };
+    for (const auto& c : cases) {
+        fs::remove(m_root / "soffice.args");
+        fs::remove(m_root / "opener.args");
+        const fs::path document = m_root / c.name;
+        Creator::CreatorSettings settings;
+        EXPECT_TRUE(proxy.CreateFromFile(settings, document.wstring(), false)) << c.name;
+        EXPECT_EQ(settings.DisableSetDefaultPrinter, c.disablesDefaultPrinter) << c.name;
+        const fs::path record = m_root / (c.throughOffice ? "soffice.args" : "opener.args");
+        for (int i = 0; i < 100 && !fs::exists(record); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        const std::string args = ReadFile(record);
+        EXPECT_NE(args.find(document.string() + "\n"), std::string::npos) << c.name << ": " << args;
+        EXPECT_EQ(fs::exists(m_root / "soffice.args"), c.throughOffice) << c.name;
+    }
+}
+
 TEST_F(CreatorProxyTest, ServerSignalsDecideTheResult)
 {
     StandInServer server(m_config.socketPath, m_config.eventFolder);
