@@ -8,6 +8,7 @@
 #include <win/WinException.h>
 
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -74,7 +75,7 @@ std::string Utf16Le(const std::wstring& text)
 // One connection to the server for one operation.
 class ServerConnection {
 public:
-    explicit ServerConnection(const std::string& socketPath)
+    ServerConnection(const std::string& socketPath, std::chrono::milliseconds timeout)
     {
         if (socketPath.empty()) {
             throw CallError{kHrClassNotRegistered, {}};
@@ -90,6 +91,13 @@ public:
             Close();
             throw CallError{kHrServerExecFailure, {}};
         }
+        // A server that stops answering ends the call instead of holding
+        // the caller forever.
+        timeval limit{};
+        limit.tv_sec = static_cast<time_t>(timeout.count() / 1000);
+        limit.tv_usec = static_cast<suseconds_t>((timeout.count() % 1000) * 1000);
+        setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+        setsockopt(m_fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
     }
     ~ServerConnection() { Close(); }
     ServerConnection(const ServerConnection&) = delete;
@@ -284,7 +292,7 @@ bool CreatorProxy::Create(Creator::CreatorSettings& settings, const std::functio
     context.NeedResponse = false;
     try {
         const std::wstring xml = Creator::ToXml(context);
-        ServerConnection server(m_config.socketPath);
+        ServerConnection server(m_config.socketPath, m_config.callTimeout);
         server.Call("BeginJob", xml);
         JobEvent failure;
         MakeEvent(failure, m_config.eventFolder, L"fail_" + context.CreatorId);
@@ -336,7 +344,7 @@ bool CreatorProxy::CreateFromFile(Creator::CreatorSettings& settings, const std:
 void CreatorProxy::EnableIEPrinting(bool enable, int32_t value)
 {
     try {
-        ServerConnection server(m_config.socketPath);
+        ServerConnection server(m_config.socketPath, m_config.callTimeout);
         server.Call("EnableIEPrinting", std::wstring(enable ? L"-1 " : L"0 ") + std::to_wstring(value));
     } catch (const CallError& error) {
         SetErrorText(error.description.empty() ? ErrorMessage(error.hr) : error.description);

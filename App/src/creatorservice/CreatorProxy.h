@@ -56,6 +56,8 @@ struct CreatorConfig {
     // How long a job may wait for the server's signal; the result is false
     // when it runs out.
     std::chrono::milliseconds waitLimit{std::chrono::minutes(30)};
+    // How long the server may take to answer one call.
+    std::chrono::milliseconds callTimeout{std::chrono::seconds(60)};
 };
 
 // The configuration from the machine settings: "ConversionSocket" and

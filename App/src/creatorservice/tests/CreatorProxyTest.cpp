@@ -454,6 +454,26 @@ TEST_F(CreatorProxyTest, ServerFailuresBecomeTheErrorText)
     EXPECT_FALSE(fs::exists(m_root / "soffice.args"));
 }
 
+TEST_F(CreatorProxyTest, SilentServerEndsTheCall)
+{
+    // Listening, but never accepting nor answering.
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, m_config.socketPath.c_str(), sizeof address.sun_path - 1);
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(fd, 8), 0);
+    m_config.callTimeout = std::chrono::milliseconds(200);
+    CreatorProxy proxy(m_config);
+    Creator::CreatorSettings settings;
+    bool ran = false;
+    EXPECT_FALSE(proxy.Create(
+        settings, [&ran] { return ran = true; }, true, true));
+    EXPECT_FALSE(ran);
+    EXPECT_EQ(proxy.GetErrorText(), L"Server execution failed\r\n");
+    close(fd);
+}
+
 TEST_F(CreatorProxyTest, EnableIEPrintingSendsTheSwitchAndValue)
 {
     StandInServer server(m_config.socketPath, m_config.eventFolder);
