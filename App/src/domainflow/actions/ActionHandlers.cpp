@@ -61,7 +61,7 @@ std::u16string DocumentFolder(ServiceObject* view)
     return slash == std::u16string::npos ? std::u16string() : folder.substr(0, slash + 1);
 }
 
-// A file name of a file specification as the system reads it: '/' between
+// A PDF file-spec dictionary's file name as the system reads it: '/' between
 // folders, and relative to the document's folder unless it is absolute.
 std::u16string ResolveFileName(std::u16string name, const std::u16string& folder)
 {
