@@ -3,6 +3,7 @@
 #include "converter/CellBorder.h"
 #include "converter/TableModel.h"
 #include "xlsxout/CellText.h"
+#include "xlsxout/FreeTextGrid.h"
 
 #include "base/Tetragon.h"
 #include "content/Phrase.h"
@@ -118,27 +119,6 @@ TextLine LineText(const Core::TextBlock& block, const LineRange& range, float& h
     return line;
 }
 
-// The page-space box of a layout line, mapped.
-Box LineBox(const Core::TextBlock& block, const LineRange& range, const Math::Matrix& matrix)
-{
-    const Core::TextParagraph& paragraph = block.paragraphs[range.paragraph];
-    Box box;
-    for (size_t w = range.first; w < range.end; ++w) {
-        const Math::Rectangle wordBox = paragraph.words[w].GetBBox();
-        box.Unite(MapTetragon(matrix, block.RectToQuad(wordBox)));
-    }
-    return box;
-}
-
-bool HasVisibleText(const TextLine& line)
-{
-    for (const TextRun& run : line.runs)
-        for (const char16_t c : run.text)
-            if (c != u' ' && c != u'\t' && c != u'\r' && c != u'\n' && c != 0xA0)
-                return true;
-    return false;
-}
-
 size_t IndexOf(const std::vector<float>& values, float value)
 {
     const auto found = std::find(values.begin(), values.end(), value);
@@ -168,31 +148,12 @@ void SortTexts(std::vector<std::shared_ptr<TextObject>>& texts)
     });
 }
 
-// Values closer than the tolerance share one boundary (the first met).
-std::vector<float> ClusterValues(std::vector<float> values, float tolerance)
-{
-    std::sort(values.begin(), values.end());
-    std::vector<float> out;
-    for (const float v : values)
-        if (out.empty() || v - out.back() > tolerance)
-            out.push_back(v);
-    return out;
-}
-
 std::string Narrow(const std::u16string& text)
 {
     std::string out;
     for (const char16_t c : text)
         out += c < 0x80 ? static_cast<char>(c) : '?';
     return out;
-}
-
-size_t ClusterIndex(const std::vector<float>& clusters, float value, float tolerance)
-{
-    for (size_t i = clusters.size(); i-- > 0;)
-        if (value >= clusters[i] - tolerance)
-            return i;
-    return 0;
 }
 
 } // namespace
@@ -306,136 +267,259 @@ std::shared_ptr<TableObject> CreateTable(const ::Converter::Table& source, const
     return table;
 }
 
+namespace {
+
+// The characters of a block in reading order, with their phrases.
+std::vector<Core::TextCharRef> BlockCharacters(const Core::TextBlock& block)
+{
+    std::vector<Core::TextCharRef> out;
+    for (const Core::TextParagraph& paragraph : block.paragraphs)
+        for (const Core::TextWord& word : paragraph.words)
+            for (const Core::TextWordPart& part : word.parts)
+                for (const Core::TextCharRef& character : part.characters)
+                    if (character.phrase && character.index < character.phrase->GetSymbols().size())
+                        out.push_back(character);
+    return out;
+}
+
+bool HasVisibleCharacter(const Core::TextBlock& block)
+{
+    for (const Core::TextParagraph& paragraph : block.paragraphs)
+        for (const Core::TextWord& word : paragraph.words)
+            for (const char16_t c : word.GetText())
+                if (c != u' ' && c != u'\r' && c != u'\n')
+                    return true;
+    return false;
+}
+
+// The block's rectangle turned by its angle to the page (two corners only),
+// lowered by 0.15 of its first line's tallest word and moved inward to
+// hundredths.
+GridRect BlockRect(const Core::TextBlock& block, int pageRotation)
+{
+    GridRect rect{block.x, block.y - block.height, block.x + block.width, block.y};
+    const float angle = std::fmod(block.rotation - static_cast<float>(pageRotation), 360.0f);
+    if (angle != 0) {
+        float sine = 0;
+        float cosine = 1;
+        if (std::fmod(angle, 90.0f) == 0) {
+            QuarterSinCos(static_cast<int>(angle), sine, cosine);
+        } else {
+            const double radians = static_cast<double>(angle) * 3.14159265358979323846 / 180.0;
+            sine = static_cast<float>(std::sin(radians));
+            cosine = static_cast<float>(std::cos(radians));
+        }
+        const auto turn = [&](float x, float y) {
+            return std::pair<float, float>{cosine * x - sine * y, sine * x + cosine * y};
+        };
+        const auto [ax, ay] = turn(rect.x0, rect.y1);
+        const auto [bx, by] = turn(rect.x1, rect.y0);
+        rect = {std::min(ax, bx), std::min(ay, by), std::max(ax, bx), std::max(ay, by)};
+    }
+    float tallest = 0;
+    if (!block.paragraphs.empty()) {
+        const Core::TextParagraph& first = block.paragraphs.front();
+        size_t end = first.words.size();
+        for (const int32_t start : first.lineStarts)
+            if (start > 0) {
+                end = std::min(end, static_cast<size_t>(start));
+                break;
+            }
+        for (size_t w = 0; w < end; ++w)
+            tallest = std::max(tallest, first.words[w].Measure().second);
+    }
+    rect.y0 -= 0.15f * tallest;
+    rect.y1 -= 0.15f * tallest;
+    rect.x0 = std::ceil(100 * rect.x0) / 100;
+    rect.y0 = std::ceil(100 * rect.y0) / 100;
+    rect.x1 = std::floor(100 * rect.x1) / 100;
+    rect.y1 = std::floor(100 * rect.y1) / 100;
+    return rect;
+}
+
+// The smallest glyph width and height over the boxes' blocks give the
+// tolerances of the boundary merging; none found gives 0.
+std::pair<float, float> GlyphTolerances(const std::vector<std::shared_ptr<Core::TextBlock>>& blocks,
+    const std::vector<TextBox>& boxes)
+{
+    float width = 100;
+    float height = 100;
+    for (const TextBox& box : boxes)
+        for (const size_t b : box.blocks)
+            for (const Core::TextCharRef& character : BlockCharacters(*blocks[b])) {
+                const Math::Rectangle glyph = character.phrase->GetSymbolBBox(static_cast<int>(character.index));
+                width = std::min(width, std::fabs(glyph.x2 - glyph.x1));
+                height = std::min(height, std::fabs(glyph.y2 - glyph.y1));
+            }
+    return {width == 100 ? 0.0f : 0.8f * width, height == 100 ? 0.0f : 0.4f * height};
+}
+
+void AppendGlyph(TextLine& line, const Core::TextCharRef& character, const std::vector<std::u16string>& installed,
+    float& fontFactor)
+{
+    std::u16string text;
+    Core::AppendSymbolText(text, *character.phrase, character.index);
+    TextRun run = Preprocessing::TextParams(*character.phrase, {});
+    fontFactor = std::max(fontFactor, FontHeightFactor(Narrow(run.family)));
+    SubstituteFont(run, installed, run.family);
+    AppendCharacter(line, run, text);
+}
+
+} // namespace
+
 std::shared_ptr<TableObject> BuildFreeTextTable(const std::vector<std::shared_ptr<Core::TextBlock>>& blocks,
     const Math::Matrix& matrix, int rotation, const std::vector<std::u16string>& installedFamilies)
 {
-    struct PlacedLine {
-        TextLine line;
-        Box box;
-        float blockLeft = 0;
-        float angle = 0;
-        // The largest height factor of the line's font families.
-        float fontFactor = 0;
-    };
-    std::vector<PlacedLine> placed;
-    for (const auto& block : blocks) {
-        if (!block)
+    std::vector<TextBox> boxes;
+    for (size_t b = 0; b < blocks.size(); ++b) {
+        const auto& block = blocks[b];
+        if (!block || block->width == 0 || block->height == 0 || !HasVisibleCharacter(*block))
             continue;
-        const Box blockBox = MapRectangle(matrix, block->GetBoundingBox());
-        const float angle = FoldFreeTextAngle(block->rotation, static_cast<float>(rotation));
-        for (const LineRange& range : LinesOf(*block)) {
-            float height = 0;
-            TextLine line = LineText(*block, range, height);
-            if (!HasVisibleText(line))
-                continue;
-            line.height = height;
-            float fontFactor = 0;
-            for (TextRun& run : line.runs) {
-                fontFactor = std::max(fontFactor, FontHeightFactor(Narrow(run.family)));
-                SubstituteFont(run, installedFamilies, run.family);
+        TextBox box;
+        box.pageRotation = rotation;
+        box.blocks = {b};
+        box.rect = BlockRect(*block, rotation);
+        const auto characters = BlockCharacters(*block);
+        box.characters = characters.size();
+        if (!characters.empty())
+            box.baselines = {characters.front().phrase->GetRenderingMatrix().f};
+        boxes.push_back(std::move(box));
+    }
+    if (boxes.empty())
+        return nullptr;
+    const auto [toleranceX, toleranceY] = GlyphTolerances(blocks, boxes);
+    std::vector<float> columns;
+    std::vector<float> rows;
+    const std::vector<GridRow> grid = FreeTextGrid(toleranceX, toleranceY).Build(std::move(boxes), columns, rows);
+    if (grid.empty() || columns.size() < 2 || rows.size() < 2)
+        return nullptr;
+
+    // Cell texts first: the rows' font factors widen the row heights.
+    struct Placed {
+        std::shared_ptr<Cell> cell;
+        size_t row = 0;
+        size_t column = 0;
+    };
+    std::vector<Placed> placed;
+    std::vector<float> rowFactor(grid.size(), 0.0f);
+    std::vector<GridRect> rowRect(grid.size());
+    Box bounds;
+    for (size_t r = 0; r < grid.size(); ++r) {
+        for (const TextBox& box : grid[r]) {
+            GridRect& united = rowRect[r];
+            if (united.IsDegenerate()) {
+                united = box.rect;
+            } else if (!box.rect.IsDegenerate()) {
+                united = {std::min(united.x0, box.rect.x0), std::min(united.y0, box.rect.y0),
+                    std::max(united.x1, box.rect.x1), std::max(united.y1, box.rect.y1)};
             }
-            Box box = LineBox(*block, range, matrix);
-            if (box.IsDegenerate())
-                box = blockBox;
-            placed.push_back({std::move(line), box, blockBox.x0, angle, fontFactor});
+            const Box mapped =
+                MapRectangle(matrix, Math::Rectangle(box.rect.x0, box.rect.y0, box.rect.x1, box.rect.y1));
+            bounds.Unite(mapped);
+            const bool single = box.blocks.size() == 1;
+            const float angle =
+                single ? FoldFreeTextAngle(blocks[box.blocks.front()]->rotation, static_cast<float>(rotation)) : 0.0f;
+            auto text = std::make_shared<TextObject>(mapped, angle);
+            TextLine line;
+            std::vector<Core::TextCharRef> characters;
+            for (const size_t b : box.blocks) {
+                const auto more = BlockCharacters(*blocks[b]);
+                characters.insert(characters.end(), more.begin(), more.end());
+            }
+            if (!single) {
+                // Glyphs of several blocks read left to right.
+                std::stable_sort(characters.begin(), characters.end(), [](const auto& a, const auto& b) {
+                    const Math::Rectangle ga = a.phrase->GetSymbolBBox(static_cast<int>(a.index));
+                    const Math::Rectangle gb = b.phrase->GetSymbolBBox(static_cast<int>(b.index));
+                    return std::min(ga.x1, ga.x2) < std::min(gb.x1, gb.x2);
+                });
+                for (const auto& character : characters)
+                    AppendGlyph(line, character, installedFamilies, rowFactor[r]);
+            } else {
+                // One block: its words in reading order, a blank between
+                // words and between lines.
+                const Core::TextBlock& block = *blocks[box.blocks.front()];
+                float height = 0;
+                for (const LineRange& range : LinesOf(block)) {
+                    float lineHeight = 0;
+                    TextLine part = LineText(block, range, lineHeight);
+                    height = std::max(height, lineHeight);
+                    if (part.runs.empty())
+                        continue;
+                    if (!line.runs.empty())
+                        line.runs.back().text += u' ';
+                    for (TextRun& run : part.runs) {
+                        rowFactor[r] = std::max(rowFactor[r], FontHeightFactor(Narrow(run.family)));
+                        SubstituteFont(run, installedFamilies, run.family);
+                        AppendCharacter(line, run, run.text);
+                    }
+                }
+                line.height = height;
+            }
+            text->lines.push_back(std::move(line));
+            auto cell = std::make_shared<Cell>();
+            cell->texts.push_back(std::move(text));
+            // Spans over the page-space boundaries (rows ascending, bottom first).
+            const auto firstColumn = std::find(columns.begin(), columns.end(), box.rect.x0);
+            const size_t c0 = firstColumn == columns.end() ? 0 : static_cast<size_t>(firstColumn - columns.begin());
+            const auto lastColumn = std::find_if(columns.begin() + static_cast<std::ptrdiff_t>(c0), columns.end(),
+                [&](float x) { return x >= box.rect.x1; });
+            cell->columnSpan = lastColumn == columns.end()
+                ? 1
+                : std::max<int32_t>(static_cast<int32_t>(lastColumn - columns.begin()) - static_cast<int32_t>(c0), 1);
+            const auto top = std::find(rows.begin(), rows.end(), box.rect.y1);
+            const size_t r0 = top == rows.end() ? 0 : static_cast<size_t>(top - rows.begin());
+            cell->rowSpan = 1;
+            for (size_t j = r0 + 1; j-- > 0;)
+                if (rows[j] <= box.rect.y0) {
+                    cell->rowSpan = std::max<int32_t>(static_cast<int32_t>(r0 - j), 1);
+                    break;
+                }
+            placed.push_back({std::move(cell), r, static_cast<size_t>(box.column)});
         }
     }
     if (placed.empty())
         return nullptr;
-    std::stable_sort(placed.begin(), placed.end(), [](const PlacedLine& a, const PlacedLine& b) {
-        return a.box.y1 < b.box.y1 || (a.box.y1 == b.box.y1 && a.box.x0 < b.box.x0);
-    });
 
-    // Lines whose tops lie within half a line of the row's first share it.
-    std::vector<size_t> rowOf(placed.size());
-    std::vector<float> rowTops;
-    for (size_t i = 0; i < placed.size(); ++i) {
-        const float tolerance = 0.5f * std::max(placed[i].box.Height(), 0.1f);
-        if (rowTops.empty() || placed[i].box.y1 - rowTops.back() > tolerance)
-            rowTops.push_back(placed[i].box.y1);
-        rowOf[i] = rowTops.size() - 1;
-    }
-    // Columns come from the rows that hold several lines side by side; a
-    // line alone in its row goes to the column at or left of its start, so
-    // that prose adds no boundary between the columns of a table.
-    constexpr float kColumnTolerance = 0.3f;
-    std::vector<size_t> linesInRow(rowTops.size());
-    for (const size_t row : rowOf)
-        ++linesInRow[row];
-    std::vector<float> lefts;
-    float leftmost = placed.front().blockLeft;
-    float right = 0;
-    float bottom = 0;
-    for (size_t i = 0; i < placed.size(); ++i) {
-        if (linesInRow[rowOf[i]] > 1)
-            lefts.push_back(placed[i].blockLeft);
-        leftmost = std::min(leftmost, placed[i].blockLeft);
-        right = std::max(right, placed[i].box.x1);
-        bottom = std::max(bottom, placed[i].box.y0);
-    }
-    lefts.push_back(leftmost);
-    std::vector<float> columns = ClusterValues(lefts, kColumnTolerance);
-    columns.push_back(std::max(right, columns.back() + 0.1f));
-
-    Box bounds;
-    for (const PlacedLine& line : placed)
-        bounds.Unite(line.box);
-    auto table = std::make_shared<TableObject>(bounds);
-    std::vector<float> rowBoundaries = rowTops;
-    rowBoundaries.push_back(std::max(bottom, rowTops.back() + 0.1f));
-
-    // Sizes: every boundary scaled by 1.1; a row widened by its fonts'
-    // height factor, a column by 0.8 of the widest average glyph of the
-    // lines that end in it, each widening carried to the boundaries after.
-    std::vector<float> rowFactor(rowTops.size(), 0.0f);
-    std::vector<float> columnExtra(columns.size(), 0.0f);
-    for (size_t i = 0; i < placed.size(); ++i) {
-        rowFactor[rowOf[i]] = std::max(rowFactor[rowOf[i]], placed[i].fontFactor);
-        const size_t column =
-            std::min(ClusterIndex(columns, placed[i].blockLeft, kColumnTolerance), columns.size() - 2);
-        size_t characters = 0;
-        for (const TextRun& run : placed[i].line.runs)
-            characters += run.text.size();
-        const float glyph =
-            std::fabs(placed[i].box.Width()) * 0.8f / static_cast<float>(std::max<size_t>(characters, 1));
-        columnExtra[column + 1] = std::max(columnExtra[column + 1], glyph);
-    }
+    // Sizes in centimetres: every boundary scaled by 1.1, a column widened
+    // by 0.8 of the widest average glyph of the boxes ending on it, a row by
+    // its fonts' height factor, each widening carried to the boundaries after.
+    constexpr float kPoint = 0.035277776f;
     constexpr float kSizeFactor = 1.1f;
+    std::vector<float> columnBoundaries;
     float extra = 0;
-    for (size_t j = 0; j < rowBoundaries.size(); ++j) {
-        if (j > 0)
-            extra += rowFactor[j - 1] * std::fabs(rowBoundaries[j] - rowBoundaries[j - 1]) * kSizeFactor;
-        rowBoundaries[j] = rowBoundaries[j] * kSizeFactor + extra;
+    for (const float x : columns) {
+        float widest = 0;
+        for (const GridRow& row : grid)
+            for (const TextBox& box : row)
+                if (box.rect.x1 == x)
+                    widest = std::max(widest,
+                        box.rect.Width() * 0.8f * kPoint / static_cast<float>(std::max<size_t>(box.characters, 1)));
+        extra += widest;
+        columnBoundaries.push_back(x * kPoint * kSizeFactor + extra);
     }
+    std::vector<float> ascending;
     extra = 0;
-    std::vector<float> columnBoundaries = columns;
-    for (size_t i = 0; i < columnBoundaries.size(); ++i) {
-        extra += columnExtra[i];
-        columnBoundaries[i] = columnBoundaries[i] * kSizeFactor + extra;
+    for (const float y : rows) {
+        for (size_t r = grid.size(); r-- > 0;)
+            if (!grid[r].empty() && rowRect[r].y1 == y)
+                extra += rowFactor[r] * rowRect[r].Height() * kPoint * kSizeFactor;
+        ascending.push_back(y * kPoint * kSizeFactor + extra);
     }
-    table->rowBoundaries = std::move(rowBoundaries);
+    // The worksheet reads the boundaries from the top row down.
+    std::vector<float> rowBoundaries;
+    for (size_t j = ascending.size(); j-- > 0;)
+        rowBoundaries.push_back(ascending.back() - ascending[j]);
+
+    auto table = std::make_shared<TableObject>(bounds);
     table->columnBoundaries = std::move(columnBoundaries);
-    table->rowCount = static_cast<int32_t>(rowTops.size());
+    table->rowBoundaries = std::move(rowBoundaries);
+    table->rowCount = static_cast<int32_t>(grid.size());
     table->columnCount = static_cast<int32_t>(columns.size() - 1);
-    table->rows.assign(rowTops.size(), CellRow(columns.size() - 1));
-    for (size_t i = 0; i < placed.size(); ++i) {
-        const size_t column = ClusterIndex(columns, placed[i].blockLeft, kColumnTolerance);
-        auto& slot = table->rows[rowOf[i]][std::min(column, columns.size() - 2)];
-        if (!slot) {
-            slot = std::make_shared<Cell>();
-            slot->texts.push_back(std::make_shared<TextObject>(placed[i].box, placed[i].angle));
-        }
-        TextObject& text = *slot->texts.front();
-        // Two lines in one slot read as one line, a blank between them.
-        if (!text.lines.empty() && !text.lines.back().runs.empty() && !placed[i].line.runs.empty()) {
-            text.lines.back().runs.back().text += u' ';
-            for (const TextRun& run : placed[i].line.runs)
-                AppendCharacter(text.lines.back(), run, run.text);
-        } else {
-            text.lines.push_back(std::move(placed[i].line));
-        }
-        text.bounds.Unite(placed[i].box);
-    }
+    table->rows.assign(grid.size(), CellRow(columns.size() - 1));
+    for (Placed& p : placed)
+        if (p.column < columns.size() - 1 && !table->rows[p.row][p.column])
+            table->rows[p.row][p.column] = std::move(p.cell);
     return table;
 }
 

@@ -36,8 +36,8 @@ void SortUnique(std::vector<float>& values, bool descending)
 
 void SortByTop(std::vector<TextBox>& boxes)
 {
-    std::stable_sort(
-        boxes.begin(), boxes.end(), [](const TextBox& a, const TextBox& b) { return a.rect.y1 < b.rect.y1; });
+    std::stable_sort(boxes.begin(), boxes.end(),
+        [](const TextBox& a, const TextBox& b) { return a.rect.y1 < b.rect.y1; });
 }
 
 // Neighbouring boundaries within the tolerance become the first of them;
@@ -83,7 +83,8 @@ void MergeDescending(std::vector<float>& v, std::vector<TextBox>& boxes, float t
 void ShiftColumns(std::vector<TextBox>& boxes, std::vector<float>& columns, const GridRect& r)
 {
     const float w = std::fabs(r.x1 - r.x0);
-    const auto found = std::find(columns.begin() + std::min<std::ptrdiff_t>(1, std::ssize(columns)), columns.end(), r.x0);
+    const auto found =
+        std::find(columns.begin() + std::min<std::ptrdiff_t>(1, std::ssize(columns)), columns.end(), r.x0);
     if (found != columns.end()) {
         for (auto it = found; it != columns.end(); ++it)
             *it += w;
@@ -341,8 +342,7 @@ void FreeTextGrid::RemoveLowRows(std::vector<TextBox>& boxes, std::vector<float>
     while (k + 1 < v.size()) {
         const float at = v[k];
         if (!AnyBox(boxes, [at](const GridRect& b) { return b.y1 == at; })) {
-            const float t =
-                k + 2 < v.size() ? std::max(0.4f * (v[k + 1] - v[k]), 2 * m_toleranceY) : 2 * m_toleranceY;
+            const float t = k + 2 < v.size() ? std::max(0.4f * (v[k + 1] - v[k]), 2 * m_toleranceY) : 2 * m_toleranceY;
             if (v[k] <= v[k - 1] + t || v[k + 1] <= v[k] + t) {
                 for (TextBox& box : boxes)
                     if (box.rect.y0 == at)
@@ -513,7 +513,8 @@ void FreeTextGrid::SnapColumns(std::vector<TextBox>& boxes, std::vector<float>& 
         columns.push_back(record.x);
 }
 
-void FreeTextGrid::SplitWideGaps(const std::vector<TextBox>& boxes, std::vector<float>& columns, std::vector<float>& rows)
+void FreeTextGrid::SplitWideGaps(const std::vector<TextBox>& boxes, std::vector<float>& columns,
+    std::vector<float>& rows)
 {
     for (size_t k = 1; k + 2 < rows.size(); ++k) {
         if (rows[k + 1] - rows[k] > 25.299213f) {
@@ -554,7 +555,8 @@ std::vector<GridRow> FreeTextGrid::BuildRows(std::vector<TextBox>& boxes, const 
     return out;
 }
 
-std::vector<GridRow> FreeTextGrid::Build(std::vector<TextBox> boxes, std::vector<float>& columns, std::vector<float>& rows)
+std::vector<GridRow> FreeTextGrid::Build(std::vector<TextBox> boxes, std::vector<float>& columns,
+    std::vector<float>& rows)
 {
     columns.reserve(2 * boxes.size());
     rows.reserve(2 * boxes.size());

@@ -29,8 +29,8 @@ TEST(FreeTextGridTest, NearLeftEdgesShareOneColumn)
     // 0.5 apart with a tolerance of 0.8: one boundary, both boxes in column 0.
     std::vector<float> columns;
     std::vector<float> rows;
-    const auto grid = FreeTextGrid(0.8f, 0.4f).Build(
-        {GridBox(10, 700, 60, 710, 0), GridBox(10.5f, 680, 58, 690, 1)}, columns, rows);
+    const auto grid =
+        FreeTextGrid(0.8f, 0.4f).Build({GridBox(10, 700, 60, 710, 0), GridBox(10.5f, 680, 58, 690, 1)}, columns, rows);
     ASSERT_EQ(grid.size(), rows.size() - 1);
     size_t placed = 0;
     for (const GridRow& row : grid)
@@ -187,7 +187,8 @@ TEST(FreeTextGridTest, SnapColumnsJoinsNearBoundaries)
     // glyphs): the lone boundary joins the crowded one.
     std::vector<TextBox> boxes;
     for (int i = 0; i < 3; ++i)
-        boxes.push_back(GridBox(100, 100.0f - 20.0f * static_cast<float>(i), 200, 110.0f - 20.0f * static_cast<float>(i)));
+        boxes.push_back(GridBox(100, 100.0f - 20.0f * static_cast<float>(i), 200,
+            110.0f - 20.0f * static_cast<float>(i)));
     boxes.push_back(GridBox(102, 20, 200, 30));
     // The last boundary never closes a window, so a further one is needed.
     boxes.push_back(GridBox(250, 40, 400, 50));
