@@ -5,6 +5,7 @@
 
 #include "converter/CellTextParamAnalyser.h"
 #include "xlsxout/ExcelTable.h"
+#include "xlsxout/FreeTextGrid.h"
 
 #include "base/Matrix.h"
 #include "base/Rectangle.h"
@@ -14,6 +15,7 @@
 
 namespace Core {
 class TextBlock;
+struct TextCharRef;
 } // namespace Core
 
 namespace Converter {
@@ -48,6 +50,18 @@ std::shared_ptr<TableObject> CreateTable(const ::Converter::Table& source, const
 // text.
 std::shared_ptr<TableObject> BuildFreeTextTable(const std::vector<std::shared_ptr<Core::TextBlock>>& blocks,
     const Math::Matrix& matrix, int rotation, const std::vector<std::u16string>& installedFamilies);
+
+// A text block's box in the free-text grid (page space, y up): its
+// rectangle turned by its angle to the page (two corners only), lowered by
+// 0.15 of its first line's tallest word, narrowed by the width of its last
+// character's phrase when that character's advance exceeds twice its
+// glyph's width, and moved inward to hundredths.
+GridRect TextBoxRect(const Core::TextBlock& block, int pageRotation);
+
+// The characters of several blocks ordered by their glyphs' x positions
+// (each phrase's origin plus the advances of the glyphs before it), left to
+// right; equal positions keep their order.
+std::vector<Core::TextCharRef> GlyphsLeftToRight(const std::vector<Core::TextCharRef>& characters);
 
 // The framework's question of cell text orientation, against a reference
 // angle of 0: turned or flipped blocks leave the cell.

@@ -7,6 +7,8 @@
 
 #include "base/Tetragon.h"
 #include "content/Phrase.h"
+#include "fonts/Symbol.h"
+#include "fonts/Text_State.h"
 #include "text/TextBlock.h"
 
 #include <algorithm>
@@ -93,6 +95,50 @@ std::vector<LineRange> LinesOf(const Core::TextBlock& block)
         }
     }
     return lines;
+}
+
+// The rectangle of one layout line in the block's own space, as the block's
+// layout set it: from the line's left edge over its words' advances, from
+// its top down by its line height (the words' extent times the paragraph's
+// line spacing, or the exact spacing).
+Math::Rectangle LayoutLineRect(const Core::TextBlock& block, const LineRange& range)
+{
+    const Core::TextParagraph& paragraph = block.paragraphs[range.paragraph];
+    const auto lineHeight = [&paragraph](size_t first, size_t end) {
+        float ascent = 0;
+        float descent = 0;
+        for (size_t w = first; w < end; ++w) {
+            const Core::TextWord& word = paragraph.words[w];
+            ascent = w == first ? word.GetAscent() : std::max(ascent, word.GetAscent());
+            descent = w == first ? word.GetDescent() : std::min(descent, word.GetDescent());
+        }
+        const float natural = ascent - descent;
+        if (paragraph.lineSpacingMode == 0)
+            return paragraph.lineSpacing * natural;
+        if (paragraph.lineSpacingMode == 1)
+            return paragraph.lineSpacing;
+        return natural;
+    };
+    // The lines before this one, from the paragraph's top.
+    float top = paragraph.y - paragraph.spaceBefore;
+    size_t line = 0;
+    for (; line < paragraph.lineStarts.size(); ++line) {
+        const size_t first = static_cast<size_t>(std::max(paragraph.lineStarts[line], 0));
+        if (first >= range.first)
+            break;
+        const size_t end = std::min(paragraph.LineEnd(line), paragraph.words.size());
+        if (first < end)
+            top -= lineHeight(first, end);
+    }
+    float left = paragraph.x + paragraph.leftIndent;
+    if (line == 0 && paragraph.firstLineIndent > 0)
+        left += paragraph.firstLineIndent;
+    else if (line > 0 && paragraph.firstLineIndent < 0)
+        left -= paragraph.firstLineIndent;
+    float width = 0;
+    for (size_t w = range.first; w < range.end; ++w)
+        width += w + 1 < range.end ? paragraph.words[w].GetAdvance() : paragraph.words[w].GetWidth();
+    return Math::Rectangle(left, top - lineHeight(range.first, range.end), left + std::fabs(width), top);
 }
 
 // The runs of one layout line, words separated by one blank.
@@ -185,7 +231,7 @@ std::shared_ptr<TextObject> BuildTextObject(const Core::TextBlock& block, const 
     for (const LineRange& range : LinesOf(block)) {
         float height = 0;
         TextLine line = LineText(block, range, height);
-        line.height = height;
+        line.height = std::fabs(MapTetragon(matrix, block.RectToQuad(LayoutLineRect(block, range))).Height());
         text->lines.push_back(std::move(line));
     }
     return text;
@@ -292,10 +338,84 @@ bool HasVisibleCharacter(const Core::TextBlock& block)
     return false;
 }
 
+// How much of the box's width a wide-spaced last character gives: when the
+// advance of the last character of the block's last word exceeds twice its
+// glyph's width (character or word spacing after it), the width of that
+// character's phrase, as long as it is narrower than the box; else 0.
+float TrailingSpacing(const Core::TextBlock& block, float boxWidth)
+{
+    if (block.paragraphs.empty() || block.paragraphs.back().words.empty())
+        return 0;
+    const Core::TextWord& word = block.paragraphs.back().words.back();
+    const Core::TextCharRef* last = nullptr;
+    for (const Core::TextWordPart& part : word.parts)
+        for (const Core::TextCharRef& character : part.characters)
+            if (character.phrase && character.index < character.phrase->GetSymbols().size())
+                last = &character;
+    if (last == nullptr)
+        return 0;
+    const Core::CPhrase& phrase = *last->phrase;
+    const auto& symbol = *phrase.GetSymbols()[last->index];
+    const Core::CText_State& state = phrase.GetTextState();
+    const float natural = symbol.width * state.font.size * state.horizontalScale / 100;
+    if (!(symbol.xAdvance > 2 * natural))
+        return 0;
+    const float textWidth = phrase.GetTextSize().first;
+    return textWidth < std::fabs(boxWidth) ? textWidth : 0;
+}
+
+// The smallest glyph width and height over the boxes' blocks give the
+// tolerances of the boundary merging; none found gives 0.
+std::pair<float, float> GlyphTolerances(const std::vector<std::shared_ptr<Core::TextBlock>>& blocks,
+    const std::vector<TextBox>& boxes)
+{
+    float width = 100;
+    float height = 100;
+    for (const TextBox& box : boxes)
+        for (const size_t b : box.blocks)
+            for (const Core::TextCharRef& character : BlockCharacters(*blocks[b])) {
+                const Math::Rectangle glyph = character.phrase->GetSymbolBBox(static_cast<int>(character.index));
+                width = std::min(width, std::fabs(glyph.x2 - glyph.x1));
+                height = std::min(height, std::fabs(glyph.y2 - glyph.y1));
+            }
+    return {width == 100 ? 0.0f : 0.8f * width, height == 100 ? 0.0f : 0.4f * height};
+}
+
+} // namespace
+
+std::vector<Core::TextCharRef> GlyphsLeftToRight(const std::vector<Core::TextCharRef>& characters)
+{
+    // Each phrase's glyph positions once: its upright origin plus the
+    // advances of the glyphs before, scaled into the upright frame.
+    std::map<const Core::CPhrase*, std::vector<float>> positions;
+    std::vector<std::pair<float, size_t>> order;
+    order.reserve(characters.size());
+    for (size_t i = 0; i < characters.size(); ++i) {
+        const Core::CPhrase& phrase = *characters[i].phrase;
+        auto [entry, added] = positions.try_emplace(&phrase);
+        if (added) {
+            const Math::Matrix frame = phrase.GetRenderingMatrix();
+            float advance = 0;
+            for (const auto& symbol : phrase.GetSymbols()) {
+                entry->second.push_back(frame.e + frame.a * advance);
+                advance += symbol->xAdvance;
+            }
+        }
+        const std::vector<float>& x = entry->second;
+        order.emplace_back(characters[i].index < x.size() ? x[characters[i].index] : 0.0f, i);
+    }
+    std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<Core::TextCharRef> sorted;
+    sorted.reserve(characters.size());
+    for (const auto& [x, i] : order)
+        sorted.push_back(characters[i]);
+    return sorted;
+}
+
 // The block's rectangle turned by its angle to the page (two corners only),
-// lowered by 0.15 of its first line's tallest word and moved inward to
-// hundredths.
-GridRect BlockRect(const Core::TextBlock& block, int pageRotation)
+// lowered by 0.15 of its first line's tallest word, narrowed by a trailing
+// spacing and moved inward to hundredths.
+GridRect TextBoxRect(const Core::TextBlock& block, int pageRotation)
 {
     GridRect rect{block.x, block.y - block.height, block.x + block.width, block.y};
     const float angle = std::fmod(block.rotation - static_cast<float>(pageRotation), 360.0f);
@@ -330,6 +450,7 @@ GridRect BlockRect(const Core::TextBlock& block, int pageRotation)
     }
     rect.y0 -= 0.15f * tallest;
     rect.y1 -= 0.15f * tallest;
+    rect.x1 -= TrailingSpacing(block, rect.x1 - rect.x0);
     rect.x0 = std::ceil(100 * rect.x0) / 100;
     rect.y0 = std::ceil(100 * rect.y0) / 100;
     rect.x1 = std::floor(100 * rect.x1) / 100;
@@ -337,22 +458,7 @@ GridRect BlockRect(const Core::TextBlock& block, int pageRotation)
     return rect;
 }
 
-// The smallest glyph width and height over the boxes' blocks give the
-// tolerances of the boundary merging; none found gives 0.
-std::pair<float, float> GlyphTolerances(const std::vector<std::shared_ptr<Core::TextBlock>>& blocks,
-    const std::vector<TextBox>& boxes)
-{
-    float width = 100;
-    float height = 100;
-    for (const TextBox& box : boxes)
-        for (const size_t b : box.blocks)
-            for (const Core::TextCharRef& character : BlockCharacters(*blocks[b])) {
-                const Math::Rectangle glyph = character.phrase->GetSymbolBBox(static_cast<int>(character.index));
-                width = std::min(width, std::fabs(glyph.x2 - glyph.x1));
-                height = std::min(height, std::fabs(glyph.y2 - glyph.y1));
-            }
-    return {width == 100 ? 0.0f : 0.8f * width, height == 100 ? 0.0f : 0.4f * height};
-}
+namespace {
 
 void AppendGlyph(TextLine& line, const Core::TextCharRef& character, const std::vector<std::u16string>& installed,
     float& fontFactor)
@@ -378,7 +484,7 @@ std::shared_ptr<TableObject> BuildFreeTextTable(const std::vector<std::shared_pt
         TextBox box;
         box.pageRotation = rotation;
         box.blocks = {b};
-        box.rect = BlockRect(*block, rotation);
+        box.rect = TextBoxRect(*block, rotation);
         const auto characters = BlockCharacters(*block);
         box.characters = characters.size();
         if (!characters.empty())
@@ -428,12 +534,7 @@ std::shared_ptr<TableObject> BuildFreeTextTable(const std::vector<std::shared_pt
             }
             if (!single) {
                 // Glyphs of several blocks read left to right.
-                std::stable_sort(characters.begin(), characters.end(), [](const auto& a, const auto& b) {
-                    const Math::Rectangle ga = a.phrase->GetSymbolBBox(static_cast<int>(a.index));
-                    const Math::Rectangle gb = b.phrase->GetSymbolBBox(static_cast<int>(b.index));
-                    return std::min(ga.x1, ga.x2) < std::min(gb.x1, gb.x2);
-                });
-                for (const auto& character : characters)
+                for (const auto& character : GlyphsLeftToRight(characters))
                     AppendGlyph(line, character, installedFamilies, rowFactor[r]);
             } else {
                 // One block: its words in reading order, a blank between

@@ -86,8 +86,7 @@ protected:
         block.applicationFolder = application.c_str();
         block.outputPath = out.c_str();
         using ConvertFn = int32_t(SL_STDCALL*)(ServiceObject*, Xlsxout::ConvertBlock);
-        auto convert =
-            reinterpret_cast<ConvertFn>(reinterpret_cast<void* const*>(object_ + 1)[Xlsxout::kConvertEntry]);
+        auto convert = reinterpret_cast<ConvertFn>(reinterpret_cast<void* const*>(object_ + 1)[Xlsxout::kConvertEntry]);
         return convert(object_, block);
     }
 
