@@ -14,9 +14,14 @@
 #include <string>
 #include <vector>
 
+namespace Core {
+class Page;
+} // namespace Core
+
 namespace Converter::ExcelConverter {
 
 class ExcelApplication;
+class Extractor;
 
 // The result codes of the Excel converter beyond the framework's.
 enum ExcelResult : int32_t {
@@ -55,6 +60,10 @@ private:
     StyleManager m_styles;
     std::shared_ptr<ExcelApplication> m_excel;
     std::vector<std::u16string> m_installedFamilies;
+    // Built by Prepare.
+    std::shared_ptr<Extractor> m_chain;
+    // The page being exported.
+    std::shared_ptr<Core::Page> m_currentPage;
     bool m_graphicsStarted = false;
 };
 

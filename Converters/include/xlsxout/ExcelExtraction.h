@@ -27,9 +27,9 @@ namespace Converter::ExcelConverter {
 // Points to centimetres.
 inline constexpr float kCentimetresPerPoint = 0.0352777f;
 
-// Page space to the grid's centimetre space: scaled, y flipped, turned by the
+// Page space to the grid's space (centimetres unless told): scaled, y flipped, turned by the
 // page rotation and moved so that the crop box starts at the origin.
-Math::Matrix PageMatrix(int rotation, const Math::Rectangle& cropBox);
+Math::Matrix PageMatrix(int rotation, const Math::Rectangle& cropBox, float scale = kCentimetresPerPoint);
 
 // The bounding box of a page-space rectangle mapped through the matrix.
 Box MapRectangle(const Math::Matrix& matrix, const Math::Rectangle& rectangle);

@@ -2,6 +2,7 @@
 
 #include "xlsxout/ExcelApplication.h"
 #include "xlsxout/ExcelExtraction.h"
+#include "xlsxout/ExtractorChain.h"
 
 #include "converter/TableModel.h"
 #include "fonts/SystemFonts.h"
@@ -78,6 +79,7 @@ bool Converter::Prepare()
 {
     m_graphicsStarted = graphics::Startup() == 0;
     m_installedFamilies = InstalledFamilies();
+    m_chain = MakeExtractorChain(GetDocument());
     return true;
 }
 
@@ -87,19 +89,16 @@ void Converter::ExportPage(PageContext& page)
         SetExportProgress(1);
         return;
     }
+    m_currentPage = page.page;
+    if (!m_chain)
+        m_chain = MakeExtractorChain(GetDocument());
+    m_chain->Reset();
     const Core::PDFPage* object = page.page->GetPageObject();
     const int rotation = object ? object->GetRotate() : 0;
     const Math::Rectangle crop = object ? object->GetCropBox() : Math::Rectangle(0, 0, 612, 792);
-    const Math::Matrix matrix = PageMatrix(rotation, crop);
+    const Math::Matrix matrix = m_chain->PageMatrix(rotation, crop);
 
-    std::vector<std::shared_ptr<TableObject>> tables;
-    for (const auto& [table, layer] : page.tableList) {
-        if (!table)
-            continue;
-        auto converted = CreateTable(*table, matrix, rotation);
-        if (converted && !converted->rows.empty())
-            tables.push_back(std::move(converted));
-    }
+    const ExtractedObjectList tables = m_chain->Extract(page, matrix, rotation);
     if (!Cancelled()) {
         if (tables.empty() && !page.textList.empty()) {
             if (auto table = BuildFreeTextTable(page.textList, matrix, rotation, m_installedFamilies))
@@ -112,6 +111,7 @@ void Converter::ExportPage(PageContext& page)
             }
         }
     }
+    m_currentPage.reset();
     SetExportProgress(1);
 }
 

@@ -204,9 +204,9 @@ std::string Narrow(const std::u16string& text)
 
 } // namespace
 
-Math::Matrix PageMatrix(int rotation, const Math::Rectangle& cropBox)
+Math::Matrix PageMatrix(int rotation, const Math::Rectangle& cropBox, float scale)
 {
-    const float k = kCentimetresPerPoint;
+    const float k = scale;
     Math::Matrix m(k, 0, 0, -k, 0, 0);
     float sine = 0;
     float cosine = 1;

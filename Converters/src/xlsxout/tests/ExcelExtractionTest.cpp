@@ -1,6 +1,8 @@
 #include "xlsxout/ExcelApplication.h"
 #include "xlsxout/ExcelExtraction.h"
+#include "xlsxout/ExtractorChain.h"
 
+#include "converter/BaseConverter.h"
 #include "converter/CellBorder.h"
 #include "converter/TableModel.h"
 
@@ -93,6 +95,35 @@ TEST(ExcelTableExtraction, PageMatrixScalesToCentimetresDownward)
     EXPECT_NEAR(turned.x0, 0, 1e-3);
     EXPECT_NEAR(turned.y1, 0, 1e-3);
     EXPECT_NEAR(turned.x1, 792 * kCentimetresPerPoint, 1e-3);
+}
+
+// The chain yields the page's detected tables in their order, each as an
+// Excel table over centimetres; missing tables and tables without cells
+// give nothing, and a page without tables gives no object at all.
+TEST(ExcelTableExtraction, ChainYieldsTheDetectedTablesInOrder)
+{
+    const auto chain = MakeExtractorChain(nullptr);
+    const Math::Matrix matrix = chain->PageMatrix(0, Math::Rectangle(0, 0, 612, 792));
+    auto wide = std::make_shared<Converter::Table>(Math::Point(0, 0));
+    wide->children.push_back(SourceCell(72, 648, 216, 720));
+    auto tall = std::make_shared<Converter::Table>(Math::Point(0, 0));
+    tall->children.push_back(SourceCell(72, 360, 144, 504));
+    tall->children.push_back(SourceCell(72, 216, 144, 360));
+
+    Converter::PageContext page;
+    EXPECT_TRUE(chain->Extract(page, matrix, 0).empty());
+    page.tableList = {{wide, 3}, {nullptr, 4}, {std::make_shared<Converter::Table>(Math::Point(0, 0)), 5}, {tall, 6}};
+    chain->Reset();
+    const ExtractedObjectList objects = chain->Extract(page, matrix, 0);
+    ASSERT_EQ(objects.size(), 2u);
+    const auto* first = dynamic_cast<const TableObject*>(objects[0].get());
+    const auto* second = dynamic_cast<const TableObject*>(objects[1].get());
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(first->rows.size(), 1u);
+    EXPECT_EQ(second->rows.size(), 2u);
+    // Two inches wide: 5.08 cm.
+    ASSERT_EQ(first->columnBoundaries.size(), 2u);
+    EXPECT_NEAR(first->columnBoundaries[1] - first->columnBoundaries[0], 5.08, 1e-3);
 }
 
 TEST(ExcelTableExtraction, CellTextAnalyser)
