@@ -589,13 +589,19 @@ std::shared_ptr<TableObject> BuildFreeTextTable(const std::vector<std::shared_pt
     constexpr float kSizeFactor = 1.1f;
     std::vector<float> columnBoundaries;
     float extra = 0;
+    // A merged box counts the characters of all its blocks.
+    const auto characterCount = [&blocks](const TextBox& box) {
+        size_t count = 0;
+        for (const size_t b : box.blocks)
+            count += BlockCharacters(*blocks[b]).size();
+        return static_cast<float>(std::max<size_t>(count, 1));
+    };
     for (const float x : columns) {
         float widest = 0;
         for (const GridRow& row : grid)
             for (const TextBox& box : row)
                 if (box.rect.x1 == x)
-                    widest = std::max(widest,
-                        box.rect.Width() * 0.8f * kPoint / static_cast<float>(std::max<size_t>(box.characters, 1)));
+                    widest = std::max(widest, box.rect.Width() * 0.8f * kPoint / characterCount(box));
         extra += widest;
         columnBoundaries.push_back(x * kPoint * kSizeFactor + extra);
     }

@@ -179,3 +179,35 @@ TEST(CellTextLines, HeightsComeFromTheLayoutLine)
     ASSERT_EQ(text->lines.size(), 1u);
     EXPECT_NEAR(text->lines[0].height, 10 * kPointInCm, 1e-5);
 }
+
+// A column is widened by 0.8 of the average glyph width of the box ending
+// on it; two blocks merged into one box (same top-left corner) share their
+// characters: "abcd" and "ef" over 20 points average 20 / 6.
+TEST(FreeTextTable, MergedBoxesAverageOverAllTheirCharacters)
+{
+    constexpr float c = 0.035277776f;
+    struct Case {
+        const char* name;
+        std::vector<std::shared_ptr<Core::TextBlock>> blocks;
+        float characters;
+    };
+    const Case cases[] = {
+        {"one block", {Block(100, 700, 20, {Word(Phrase(u"abcd", 100, 692))})}, 4},
+        {"two merged blocks",
+            {Block(100, 700, 20, {Word(Phrase(u"abcd", 100, 692))}),
+                Block(100, 700, 10, {Word(Phrase(u"ef", 100, 692))})},
+            6},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const Math::Matrix matrix = PageMatrix(0, Math::Rectangle(0, 0, 612, 792));
+        const auto table = BuildFreeTextTable(k.blocks, matrix, 0, {});
+        ASSERT_TRUE(table);
+        ASSERT_EQ(table->columnBoundaries.size(), 2u);
+        EXPECT_NEAR(table->columnBoundaries[0], 100 * c * 1.1f, 1e-4);
+        EXPECT_NEAR(table->columnBoundaries[1], 120 * c * 1.1f + 20 * 0.8f * c / k.characters, 1e-4);
+        ASSERT_EQ(table->rows.size(), 1u);
+        ASSERT_TRUE(table->rows[0][0]);
+        ASSERT_EQ(table->rows[0][0]->texts.size(), 1u);
+    }
+}
