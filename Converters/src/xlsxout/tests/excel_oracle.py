@@ -183,6 +183,26 @@ def make_fixtures(folder):
         pdf.save(cycle)
     paths["cycle"] = cycle
 
+    # Text only inside a form XObject, painted twice at two places.
+    formonly = os.path.join(folder, "formonly.pdf")
+    c = canvas.Canvas(formonly, pagesize=A4)
+    c.beginForm("card")
+    text = c.beginText(0, 0)
+    text.setFont("Helvetica", 11)
+    for i, line in enumerate(["Name of the applicant", "Street and number", "Postcode and town"]):
+        text.setTextOrigin(0, -16 * i)
+        text.textOut(line)
+    c.drawText(text)
+    c.endForm()
+    for x, y in ((72, 700), (320, 400)):
+        c.saveState()
+        c.translate(x, y)
+        c.doForm("card")
+        c.restoreState()
+    c.showPage()
+    c.save()
+    paths["formonly"] = formonly
+
     # A font whose name holds &"< (renamed with pikepdf).
     named = os.path.join(folder, "named.pdf")
     with pikepdf.open(prose) as pdf:
@@ -248,6 +268,26 @@ def run_checks(docprobe, work):
         covered = sum(min(n, found[w]) for w, n in expected.items())
         check(covered >= 0.95 * sum(expected.values()),
               "the prose sheet covers %d of %d words" % (covered, sum(expected.values())))
+
+    # Text painted by forms only, and a form that paints itself.
+    out = os.path.join(work, "formonly.xml")
+    code, _ = convert(docprobe, paths["formonly"], out, "--temp", temp)
+    sheets, _ = read_xml_sheets(out) if code == "0x0" else ({}, [])
+    found = collections.Counter(w for cells in sheets.values() for v in cells.values() for w in words(v))
+    expected = collections.Counter(words(subprocess.run(["pdftotext", paths["formonly"], "-"], capture_output=True,
+                                                        text=True).stdout))
+    check(code == "0x0" and len(sheets) == 1 and found == expected,
+          "text only in form XObjects gives one worksheet with every word (%s, %d of %d words)"
+          % (code, sum(found.values()), sum(expected.values())))
+    out = os.path.join(work, "cycle.xml")
+    try:
+        code, _ = convert(docprobe, paths["cycle"], out, "--temp", temp, timeout=120)
+    except subprocess.TimeoutExpired:
+        code = "timeout"
+    sheets, _ = read_xml_sheets(out) if code == "0x0" else ({}, [])
+    texts = [v for cells in sheets.values() for v in cells.values()]
+    check(code == "0x0" and texts == ["inside the form"],
+          "a form that paints itself is read once (%s, %s)" % (code, texts))
 
     out = os.path.join(work, "none.xml")
     code, _ = convert(docprobe, paths["blank"], out, "--temp", temp)
