@@ -81,9 +81,10 @@ bool GetPhraseOutlineBox(const Core::CPhrase& phrase, Math::Rectangle& box);
 
 // Replaces the drawing's path by its part inside all its clipping paths, in
 // page space under the identity matrix. True and nothing changed without a
-// clip; false (nothing changed) when not `allowed`, when a clip is not a
-// path, when the geometry cannot be built or when the path has more than
-// 20,000 elements.
+// clip, or when every clip is a convex polygon that holds the whole path
+// (a page-sized clip, say); otherwise false (nothing changed) when not
+// `allowed`, when a clip is not a path, when the geometry cannot be built
+// or when the path has more than 20,000 elements.
 bool ApplyClipPaths(Core::VectorImage& drawing, bool allowed);
 
 } // namespace Converter

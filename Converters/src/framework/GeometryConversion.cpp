@@ -8,6 +8,8 @@
 #include <graphics/Curves.h>
 
 #include <cmath>
+#include <numbers>
+#include <vector>
 
 namespace Converter {
 namespace {
@@ -58,6 +60,132 @@ std::shared_ptr<graphics::Geometry> PageGeometry(const Core::VectorImage& image,
     if (geometry->Transform(ToGraphics(image.GetGraphicsState().matrix)) != graphics::kOk)
         return nullptr;
     return geometry;
+}
+
+// How far, in page units, a drawing may pass a clip's edge and still count
+// as inside it: float noise in the producers' coordinates, far below
+// anything a page shows.
+constexpr double kClipSlack = 0.01;
+
+// The figures of a geometry as lists of points; a curve makes it no polygon.
+class PolygonCollector : public graphics::GeometrySink {
+public:
+    int32_t SetFillRule(int32_t) override { return graphics::kOk; }
+    int32_t BeginFigure(graphics::GPoint p) override
+    {
+        figures.push_back({p});
+        return graphics::kOk;
+    }
+    int32_t EndFigure(bool) override { return graphics::kOk; }
+    int32_t LineTo(graphics::GPoint p) override
+    {
+        if (figures.empty())
+            figures.emplace_back();
+        figures.back().push_back(p);
+        return graphics::kOk;
+    }
+    int32_t CurveTo(graphics::GPoint, graphics::GPoint, graphics::GPoint) override
+    {
+        curved = true;
+        return graphics::kOk;
+    }
+
+    std::vector<std::vector<graphics::GPoint>> figures;
+    bool curved = false;
+};
+
+double Cross(double ax, double ay, double bx, double by)
+{
+    return ax * by - ay * bx;
+}
+
+// Whether the polygon (closed implicitly, as a clip closes it) is convex,
+// winds once, encloses an area and holds every corner of the box, points
+// on its edges included. A convex region that holds a box's corners holds
+// the whole box.
+bool ConvexPolygonHolds(const std::vector<graphics::GPoint>& figure, const graphics::GRect& box)
+{
+    std::vector<graphics::GPoint> p;
+    for (const graphics::GPoint& q : figure)
+        if (p.empty() || q.x != p.back().x || q.y != p.back().y)
+            p.push_back(q);
+    while (p.size() > 1 && p.front().x == p.back().x && p.front().y == p.back().y)
+        p.pop_back();
+    const size_t n = p.size();
+    if (n < 3)
+        return false;
+    double area = 0;
+    for (size_t i = 0; i < n; ++i)
+        area += Cross(p[i].x, p[i].y, p[(i + 1) % n].x, p[(i + 1) % n].y);
+    if (!std::isfinite(area) || std::abs(area) < 1e-9)
+        return false;
+    const double sign = area > 0 ? 1 : -1;
+    double turning = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const graphics::GPoint& a = p[i];
+        const graphics::GPoint& b = p[(i + 1) % n];
+        const graphics::GPoint& c = p[(i + 2) % n];
+        const double ex = double(b.x) - a.x, ey = double(b.y) - a.y;
+        const double fx = double(c.x) - b.x, fy = double(c.y) - b.y;
+        const double turn = Cross(ex, ey, fx, fy) * sign;
+        if (turn < -1e-9 * std::hypot(ex, ey) * std::hypot(fx, fy))
+            return false;
+        turning += std::atan2(turn, ex * fx + ey * fy);
+    }
+    // A star turns the same way at every point, but more than once round.
+    if (std::abs(turning - 2 * std::numbers::pi) > 1e-3)
+        return false;
+    const graphics::GPoint corners[] = {{box.x0, box.y0}, {box.x1, box.y0}, {box.x1, box.y1}, {box.x0, box.y1}};
+    for (size_t i = 0; i < n; ++i) {
+        const graphics::GPoint& a = p[i];
+        const graphics::GPoint& b = p[(i + 1) % n];
+        const double ex = double(b.x) - a.x, ey = double(b.y) - a.y;
+        const double length = std::hypot(ex, ey);
+        for (const graphics::GPoint& q : corners)
+            if (Cross(ex, ey, double(q.x) - a.x, double(q.y) - a.y) * sign < -kClipSlack * length)
+                return false;
+    }
+    return true;
+}
+
+// Whether every clip of the list holds the whole of the drawing, given as
+// its page-space geometry. Such clips cut nothing: producers that put each
+// page inside a clip of the page's size draw everything under one. A clip
+// counts when it is one convex polygon holding the drawing's box; text
+// clips, curved or concave clips and clips of several figures are taken to
+// cut. A stroked path is cut as its centre line, so the path, not the
+// width it paints, is what must lie inside.
+bool ClipsHold(const Core::CClipping& clipping, const graphics::Geometry& drawing)
+{
+    graphics::GRect box{0, 0, 0, 0};
+    if (drawing.GetBound(nullptr, box) != graphics::kOk)
+        return false;
+    for (const std::shared_ptr<Core::CClip_Object>& clip : clipping.GetObjects()) {
+        if (clip->GetKind() != Core::CClip_Object::Path)
+            return false;
+        const auto* clipImage = dynamic_cast<const Core::VectorImage*>(clip->GetElement().get());
+        if (!clipImage)
+            return false;
+        const std::shared_ptr<graphics::Geometry> c = PageGeometry(*clipImage, clipImage->evenOdd);
+        if (!c)
+            return false;
+        PolygonCollector polygon;
+        if (c->SendToSink(polygon) != graphics::kOk || polygon.curved)
+            return false;
+        // A lone move encloses nothing; any other figure beside the
+        // polygon may widen or (even-odd) pierce the region.
+        const std::vector<graphics::GPoint>* outline = nullptr;
+        for (const auto& figure : polygon.figures) {
+            if (figure.size() < 2)
+                continue;
+            if (outline)
+                return false;
+            outline = &figure;
+        }
+        if (!outline || !ConvexPolygonHolds(*outline, box))
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -241,12 +369,16 @@ bool ApplyClipPaths(Core::VectorImage& drawing, bool allowed)
     Core::CElement_Graphics_State& state = drawing.GetGraphicsState();
     if (!state.HasClip())
         return true;
+    std::shared_ptr<graphics::Geometry> g = PageGeometry(drawing, FillsEvenOdd(drawing.paintOperator));
+    // Clips that hold the whole drawing change nothing: the drawing is as
+    // though it had none.
+    if (g && ClipsHold(*state.clip, *g))
+        return true;
     if (!allowed)
         return false;
     if (drawing.GetPath() && drawing.GetPath()->GetElements().size() > kMaxClippedElements)
         return false;
     const bool stroke = IsStroke(drawing.paintOperator);
-    std::shared_ptr<graphics::Geometry> g = PageGeometry(drawing, FillsEvenOdd(drawing.paintOperator));
     if (!g)
         return false;
     // A stroked path is cut as lines: its pieces inside the clip stay

@@ -3,6 +3,7 @@
 #include "xlsxout/ExcelApplication.h"
 #include "xlsxout/ExcelExtraction.h"
 #include "xlsxout/ExtractorChain.h"
+#include "xlsxout/FormTextExtraction.h"
 
 #include "converter/TableModel.h"
 #include "fonts/SystemFonts.h"
@@ -100,9 +101,12 @@ void Converter::ExportPage(PageContext& page)
 
     const ExtractedObjectList tables = m_chain->Extract(page, matrix, rotation);
     if (!Cancelled()) {
-        if (tables.empty() && !page.textList.empty()) {
-            if (auto table = BuildFreeTextTable(page.textList, matrix, rotation, m_installedFamilies))
-                table->Accept(m_worksheets, m_styles);
+        if (tables.empty()) {
+            // The page's own text and the text its forms paint.
+            const FormAwarePageText text = CollectFormAwareText(page.page);
+            if (!text.blocks.empty())
+                if (auto table = BuildFreeTextTable(text.blocks, matrix, rotation, m_installedFamilies))
+                    table->Accept(m_worksheets, m_styles);
         } else {
             for (const auto& table : tables) {
                 table->Accept(m_worksheets, m_styles);

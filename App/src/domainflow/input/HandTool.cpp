@@ -2,6 +2,7 @@
 // input to the annotation under the pointer or with the focus, moves the
 // focus with Tab and Shift+Tab and outlines the focused annotation.
 #include "InputService.h"
+#include "InputToolObjects.h"
 
 #include "common/AutoRegistration.h"
 #include "common/Support.h"
@@ -212,22 +213,8 @@ public:
         return SO_OK;
     }
 
-    int32_t GetToolName(int32_t* out)
-    {
-        if (out == nullptr) {
-            return SO_BAD_PARAMETER;
-        }
-        *out = AtomOf("Hand");
-        return SO_OK;
-    }
-    int32_t IsFinished(uint8_t* out)
-    {
-        if (out == nullptr) {
-            return SO_BAD_PARAMETER;
-        }
-        *out = 0;
-        return SO_OK;
-    }
+    int32_t GetToolName(int32_t* out) { return AnswerToolName(out, "Hand"); }
+    int32_t IsFinished(uint8_t* out) { return AnswerFinished(out, false); }
     int32_t Removed(ServiceObject*) { return SO_SUCCESS_1; }
     int32_t RestoreSelection() { return SO_SUCCESS_1; }
 
@@ -588,33 +575,9 @@ private:
     AnnotPtr focused_;
 };
 
-using HandObject = SODetails::ServiceObjectCppTheConcrete<
-    SOImpl::Interface<"BLInputHandler", SOImpl::Method<"Initialize", &HandInputHandler::Initialize>,
-        SOImpl::Method<"Terminate", &HandInputHandler::Terminate>,
-        SOImpl::Method<"GetToolName", &HandInputHandler::GetToolName>,
-        SOImpl::Method<"IsFinished", &HandInputHandler::IsFinished>,
-        SOImpl::Method<"HandleEvent", &HandInputHandler::HandleEvent>,
-        SOImpl::Method<"Removed", &HandInputHandler::Removed>,
-        SOImpl::Method<"FocusAnnot", &HandInputHandler::FocusAnnot>,
-        SOImpl::Method<"RestoreSelection", &HandInputHandler::RestoreSelection>>,
-    HandInputHandler>;
+using HandObject = InputHandlerObject<HandInputHandler>;
 
-// The factory the input service keeps for "Hand".
-class HandFactory {
-public:
-    int32_t CreateInputHandler(ServiceObject** out)
-    {
-        if (out == nullptr) {
-            return SO_BAD_PARAMETER;
-        }
-        *out = HandObject::Create().Detach();
-        return SO_OK;
-    }
-};
-
-using HandFactoryObject = SODetails::ServiceObjectCppTheConcrete<
-    SOImpl::Interface<"BLInputHandlerFactory", SOImpl::Method<"CreateInputHandler", &HandFactory::CreateInputHandler>>,
-    HandFactory>;
+using HandFactoryObject = InputHandlerFactoryObject<HandInputHandler>;
 
 } // namespace
 

@@ -3,6 +3,7 @@
 // and the user is told so. A drag ended by CancelMode or Terminate copies
 // nothing: only a release chooses the area.
 #include "InputService.h"
+#include "InputToolObjects.h"
 
 #include "clipboard/ClipboardManager.h"
 #include "common/AutoRegistration.h"
@@ -60,22 +61,8 @@ public:
         view_ = nullptr;
         return SO_OK;
     }
-    int32_t GetToolName(int32_t* out)
-    {
-        if (out == nullptr) {
-            return SO_BAD_PARAMETER;
-        }
-        *out = AtomOf("Snapshot");
-        return SO_OK;
-    }
-    int32_t IsFinished(uint8_t* out)
-    {
-        if (out == nullptr) {
-            return SO_BAD_PARAMETER;
-        }
-        *out = finished_ ? 1 : 0;
-        return SO_OK;
-    }
+    int32_t GetToolName(int32_t* out) { return AnswerToolName(out, "Snapshot"); }
+    int32_t IsFinished(uint8_t* out) { return AnswerFinished(out, finished_); }
     int32_t Removed(ServiceObject*) { return SO_SUCCESS_1; }
     int32_t RestoreSelection() { return SO_SUCCESS_1; }
     int32_t FocusAnnot(uint32_t, PDAnnot, uint8_t*) { return SO_SUCCESS_1; }
@@ -221,33 +208,9 @@ private:
     bool finished_ = false;
 };
 
-using SnapshotObject = SODetails::ServiceObjectCppTheConcrete<
-    SOImpl::Interface<"BLInputHandler", SOImpl::Method<"Initialize", &SnapshotInputHandler::Initialize>,
-        SOImpl::Method<"Terminate", &SnapshotInputHandler::Terminate>,
-        SOImpl::Method<"GetToolName", &SnapshotInputHandler::GetToolName>,
-        SOImpl::Method<"IsFinished", &SnapshotInputHandler::IsFinished>,
-        SOImpl::Method<"HandleEvent", &SnapshotInputHandler::HandleEvent>,
-        SOImpl::Method<"Removed", &SnapshotInputHandler::Removed>,
-        SOImpl::Method<"FocusAnnot", &SnapshotInputHandler::FocusAnnot>,
-        SOImpl::Method<"RestoreSelection", &SnapshotInputHandler::RestoreSelection>>,
-    SnapshotInputHandler>;
+using SnapshotObject = InputHandlerObject<SnapshotInputHandler>;
 
-class SnapshotFactory {
-public:
-    int32_t CreateInputHandler(ServiceObject** out)
-    {
-        if (out == nullptr) {
-            return SO_BAD_PARAMETER;
-        }
-        *out = SnapshotObject::Create().Detach();
-        return SO_OK;
-    }
-};
-
-using SnapshotFactoryObject = SODetails::ServiceObjectCppTheConcrete<
-    SOImpl::Interface<"BLInputHandlerFactory",
-        SOImpl::Method<"CreateInputHandler", &SnapshotFactory::CreateInputHandler>>,
-    SnapshotFactory>;
+using SnapshotFactoryObject = InputHandlerFactoryObject<SnapshotInputHandler>;
 
 } // namespace
 

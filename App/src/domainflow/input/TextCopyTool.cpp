@@ -4,6 +4,8 @@
 // context menu on a secondary click inside the view's selection and ends on
 // a secondary press outside it. It presents itself as "TextSelect".
 #include "clipboard/ClipboardManager.h"
+#include "InputToolObjects.h"
+
 #include "common/AutoRegistration.h"
 #include "common/Support.h"
 
@@ -50,22 +52,8 @@ public:
         view_ = nullptr;
         return SO_OK;
     }
-    int32_t GetToolName(int32_t* out)
-    {
-        if (out == nullptr) {
-            return SO_BAD_PARAMETER;
-        }
-        *out = AtomOf("TextSelect");
-        return SO_OK;
-    }
-    int32_t IsFinished(uint8_t* out)
-    {
-        if (out == nullptr) {
-            return SO_BAD_PARAMETER;
-        }
-        *out = finished_ ? 1 : 0;
-        return SO_OK;
-    }
+    int32_t GetToolName(int32_t* out) { return AnswerToolName(out, "TextSelect"); }
+    int32_t IsFinished(uint8_t* out) { return AnswerFinished(out, finished_); }
     int32_t Removed(ServiceObject*) { return SO_SUCCESS_1; }
     int32_t RestoreSelection() { return SO_SUCCESS_1; }
     int32_t FocusAnnot(uint32_t, PDAnnot, uint8_t*) { return SO_SUCCESS_1; }
@@ -157,33 +145,9 @@ private:
     CharRangePtr range_;
 };
 
-using TextCopyObject = SODetails::ServiceObjectCppTheConcrete<
-    SOImpl::Interface<"BLInputHandler", SOImpl::Method<"Initialize", &TextCopyInputHandler::Initialize>,
-        SOImpl::Method<"Terminate", &TextCopyInputHandler::Terminate>,
-        SOImpl::Method<"GetToolName", &TextCopyInputHandler::GetToolName>,
-        SOImpl::Method<"IsFinished", &TextCopyInputHandler::IsFinished>,
-        SOImpl::Method<"HandleEvent", &TextCopyInputHandler::HandleEvent>,
-        SOImpl::Method<"Removed", &TextCopyInputHandler::Removed>,
-        SOImpl::Method<"FocusAnnot", &TextCopyInputHandler::FocusAnnot>,
-        SOImpl::Method<"RestoreSelection", &TextCopyInputHandler::RestoreSelection>>,
-    TextCopyInputHandler>;
+using TextCopyObject = InputHandlerObject<TextCopyInputHandler>;
 
-class TextCopyFactory {
-public:
-    int32_t CreateInputHandler(ServiceObject** out)
-    {
-        if (out == nullptr) {
-            return SO_BAD_PARAMETER;
-        }
-        *out = TextCopyObject::Create().Detach();
-        return SO_OK;
-    }
-};
-
-using TextCopyFactoryObject = SODetails::ServiceObjectCppTheConcrete<
-    SOImpl::Interface<"BLInputHandlerFactory",
-        SOImpl::Method<"CreateInputHandler", &TextCopyFactory::CreateInputHandler>>,
-    TextCopyFactory>;
+using TextCopyFactoryObject = InputHandlerFactoryObject<TextCopyInputHandler>;
 
 } // namespace
 

@@ -1,6 +1,8 @@
 // The "TextSelect" tool: a left drag over text selects the characters
 // between the press and the pointer, shown by the view as a "TextCopy"
 // selection over a shared `CharRange` whose ends follow the pointer.
+#include "InputToolObjects.h"
+
 #include "common/AutoRegistration.h"
 #include "common/Support.h"
 
@@ -86,22 +88,8 @@ public:
         view_.Reset();
         return SO_OK;
     }
-    int32_t GetToolName(int32_t* out)
-    {
-        if (out == nullptr) {
-            return SO_BAD_PARAMETER;
-        }
-        *out = AtomOf("TextSelect");
-        return SO_OK;
-    }
-    int32_t IsFinished(uint8_t* out)
-    {
-        if (out == nullptr) {
-            return SO_BAD_PARAMETER;
-        }
-        *out = 0;
-        return SO_OK;
-    }
+    int32_t GetToolName(int32_t* out) { return AnswerToolName(out, "TextSelect"); }
+    int32_t IsFinished(uint8_t* out) { return AnswerFinished(out, false); }
     int32_t Removed(ServiceObject*) { return SO_SUCCESS_1; }
     int32_t RestoreSelection() { return SO_SUCCESS_1; }
     int32_t FocusAnnot(uint32_t, PDAnnot, uint8_t*) { return SO_SUCCESS_1; }
@@ -358,33 +346,9 @@ private:
     std::unique_ptr<DragState> drag_;
 };
 
-using TextSelectObject = SODetails::ServiceObjectCppTheConcrete<
-    SOImpl::Interface<"BLInputHandler", SOImpl::Method<"Initialize", &TextSelectInputHandler::Initialize>,
-        SOImpl::Method<"Terminate", &TextSelectInputHandler::Terminate>,
-        SOImpl::Method<"GetToolName", &TextSelectInputHandler::GetToolName>,
-        SOImpl::Method<"IsFinished", &TextSelectInputHandler::IsFinished>,
-        SOImpl::Method<"HandleEvent", &TextSelectInputHandler::HandleEvent>,
-        SOImpl::Method<"Removed", &TextSelectInputHandler::Removed>,
-        SOImpl::Method<"FocusAnnot", &TextSelectInputHandler::FocusAnnot>,
-        SOImpl::Method<"RestoreSelection", &TextSelectInputHandler::RestoreSelection>>,
-    TextSelectInputHandler>;
+using TextSelectObject = InputHandlerObject<TextSelectInputHandler>;
 
-class TextSelectFactory {
-public:
-    int32_t CreateInputHandler(ServiceObject** out)
-    {
-        if (out == nullptr) {
-            return SO_BAD_PARAMETER;
-        }
-        *out = TextSelectObject::Create().Detach();
-        return SO_OK;
-    }
-};
-
-using TextSelectFactoryObject = SODetails::ServiceObjectCppTheConcrete<
-    SOImpl::Interface<"BLInputHandlerFactory",
-        SOImpl::Method<"CreateInputHandler", &TextSelectFactory::CreateInputHandler>>,
-    TextSelectFactory>;
+using TextSelectFactoryObject = InputHandlerFactoryObject<TextSelectInputHandler>;
 
 } // namespace
 

@@ -9,12 +9,14 @@
 #include "converter/TablePrepass.h"
 #include "converter/VectorImageAnalysis.h"
 
+#include "content/Clip_Objects.h"
 #include "content/PageElementSequence.h"
 #include "content/Path_Element.h"
 #include "graphics/Color.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -457,6 +459,53 @@ TEST(TablePrepassTest, PagesPastTheRulingLimitAreNotSearched)
         const auto page = RunPrepass(elements);
         EXPECT_EQ(page->report.rulingCount, fillers + 1);
         EXPECT_EQ(page->context.tableList.size(), fillers + 1 <= Converter::kMaxRulings ? 1u : 0u) << fillers;
+    }
+}
+
+TEST(TablePrepassTest, BordersUnderAClipThatHoldsThemAreRulings)
+{
+    // A 3 x 3 grid drawn as office suites export it: every border a stroked
+    // rule of its own, the whole page under the clips given (x, y, w, h).
+    struct Case {
+        const char* name;
+        std::vector<std::array<float, 4>> clips;
+        int rulings;
+        size_t tables;
+    };
+    const Case cases[] = {
+        {"no clip", {}, 8, 1},
+        {"page-sized clip", {{0, 0, 612, 792}}, 8, 1},
+        {"page clip and a margin clip", {{0, 0, 612, 792}, {72, 72, 468, 648}}, 8, 1},
+        // Cutting is off here: each rule a clip cuts is a picture; the
+        // rules it holds stay rulings, too few for a table.
+        {"clip that cuts the grid's rows and first column", {{150, 0, 612, 792}}, 3, 0},
+        {"page clip and a clip that cuts the columns", {{0, 0, 612, 792}, {0, 0, 612, 675}}, 2, 0},
+    };
+    for (const Case& c : cases) {
+        Core::CElement_Graphics_State state;
+        state.lineWidth = 0.5f;
+        for (const auto& box : c.clips) {
+            auto clip = std::make_shared<VectorImage>(Core::CElement_Graphics_State{});
+            clip->AppendRect(box[0], box[1], box[2], box[3]);
+            state.clip = Core::AddClip(state.clip, std::make_shared<Core::CVector_Clip_Object>(clip));
+        }
+        std::vector<std::shared_ptr<Core::PageElement>> elements;
+        auto rule = [&](float x0, float y0, float x1, float y1) {
+            auto drawing = std::make_shared<VectorImage>(state);
+            drawing->paintOperator = VectorImage::Stroke;
+            Line(*drawing, x0, y0, x1, y1);
+            elements.push_back(drawing);
+        };
+        for (float y : {655.75f, 668.95f, 682.05f, 695.25f})
+            rule(84.35f, y, 516.85f, y);
+        for (float x : {84.6f, 228.6f, 372.6f, 516.6f})
+            rule(x, 655.5f, x, 695.5f);
+        const auto page = RunPrepass(elements);
+        EXPECT_EQ(page->report.rulingCount, c.rulings) << c.name;
+        ASSERT_EQ(page->context.tableList.size(), c.tables) << c.name;
+        if (c.tables) {
+            EXPECT_EQ(Cells(*page->context.tableList[0].first).size(), 9u) << c.name;
+        }
     }
 }
 

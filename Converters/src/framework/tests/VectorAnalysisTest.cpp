@@ -602,6 +602,146 @@ TEST(ApplyClipPathsTest, LeavesTheDrawingAloneWhenItCannotClip)
     EXPECT_EQ(text->GetGraphicsState().matrix.a, 2);
 }
 
+// A clip of any path, drawn under its own matrix, W or W*.
+void ClipWith(VectorImage& drawing, const Path& path, const Math::Matrix& matrix = {}, bool evenOdd = false)
+{
+    Core::CElement_Graphics_State state;
+    state.matrix = matrix;
+    auto clip = std::make_shared<VectorImage>(state);
+    clip->evenOdd = evenOdd;
+    path(*clip);
+    auto& list = drawing.GetGraphicsState().clip;
+    list = Core::AddClip(list, std::make_shared<Core::CVector_Clip_Object>(clip));
+}
+
+Path Polygon(std::vector<std::pair<float, float>> points, bool close = true)
+{
+    return [points, close](VectorImage& v) {
+        v.MoveTo(points[0].first, points[0].second);
+        for (size_t i = 1; i < points.size(); ++i)
+            v.LineTo(points[i].first, points[i].second);
+        if (close)
+            v.ClosePath();
+    };
+}
+
+Path Box(float x, float y, float w, float h)
+{
+    return [=](VectorImage& v) { v.AppendRect(x, y, w, h); };
+}
+
+TEST(ApplyClipPathsTest, ClipsThatHoldTheWholeDrawingCountAsNone)
+{
+    // A table border as office suites draw it: one stroked rule from
+    // (100, 700) to (500, 700) on a 612 x 792 page, or the same rule drawn
+    // at a tenth under a flipping matrix.
+    const Path rule = [](VectorImage& v) {
+        v.MoveTo(100, 700);
+        v.LineTo(500, 700);
+    };
+    const Path tenthRule = [](VectorImage& v) {
+        v.MoveTo(1000, 920);
+        v.LineTo(5000, 920);
+    };
+    const Math::Matrix tenthFlipped(0.1f, 0, 0, -0.1f, 0, 792);
+    struct Clip {
+        Path path;
+        Math::Matrix matrix = {};
+        bool evenOdd = false;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Clip> clips;
+        bool held;
+        Path drawn = nullptr;
+        Math::Matrix matrix = {};
+    };
+    const Case cases[] = {
+        {"page-sized rectangle", {{Box(0, 0, 612, 792)}}, true},
+        {"page rectangle a hair inside the page, even-odd", {{Box(0, 0.028f, 611.971f, 791.971f), {}, true}}, true},
+        {"page clip under a scaling matrix", {{Box(0, 0, 6120, 7920), Math::Matrix(0.1f, 0, 0, 0.1f, 0, 0)}}, true},
+        {"rule under a flipping matrix", {{Box(0, 0, 612, 792)}}, true, tenthRule, tenthFlipped},
+        {"clockwise polygon with a point in the middle of a side, left open",
+            {{Polygon({{0, 0}, {0, 792}, {306, 792}, {612, 792}, {612, 0}}, false)}}, true},
+        {"convex hexagon around the rule",
+            {{Polygon({{50, 700}, {100, 650}, {500, 650}, {550, 700}, {500, 750}, {100, 750}})}}, true},
+        {"page clip and a margin clip inside it", {{Box(0, 0, 612, 792)}, {Box(72, 72, 468, 648)}}, true},
+        {"the rule lies on the clip's edge", {{Box(100, 600, 400, 100)}}, true},
+        {"a lone move beside the rectangle", {{[](VectorImage& v) {
+             v.MoveTo(900, 900);
+             v.AppendRect(0, 0, 612, 792);
+         }}},
+            true},
+        {"clip cuts the rule", {{Box(200, 0, 100, 792)}}, false},
+        {"page clip and a clip that cuts", {{Box(0, 0, 612, 792)}, {Box(0, 0, 300, 792)}}, false},
+        {"rule passes the edge by half a point", {{Box(0, 0, 499.5f, 792)}}, false},
+        {"the notch of an L cuts the rule",
+            {{Polygon({{0, 0}, {612, 0}, {612, 690}, {300, 690}, {300, 792}, {0, 792}})}}, false},
+        {"star whose box holds the rule", {{Polygon({{300, 1000}, {476, 400}, {0, 800}, {600, 800}, {124, 400}})}},
+            false},
+        {"two rectangles in one clip",
+            {{[](VectorImage& v) {
+                  v.AppendRect(0, 0, 612, 792);
+                  v.AppendRect(200, 650, 100, 100);
+              },
+                {}, true}},
+            false},
+        {"empty page-wide rectangle", {{Box(0, 700, 612, 0)}}, false},
+        {"ellipse around the rule", {{[](VectorImage& v) { v.AppendEllipse(Math::Rectangle(0, 500, 612, 900)); }}},
+            false},
+        {"rule far outside the page clip", {{Box(0, 0, 612, 792)}}, false,
+            [](VectorImage& v) {
+                v.MoveTo(100, 900);
+                v.LineTo(500, 900);
+            }},
+    };
+    for (const Case& c : cases) {
+        for (bool allowed : {false, true}) {
+            auto drawing = Drawing(DrawingSetup{VectorImage::Stroke, c.matrix},
+                c.drawn                     ? c.drawn
+                    : c.matrix.IsIdentity() ? rule
+                                            : tenthRule);
+            for (const Clip& clip : c.clips)
+                ClipWith(*drawing, clip.path, clip.matrix, clip.evenOdd);
+            const std::string before = Describe(Converter::ExtractPrimitives(drawing));
+            const bool answer = Converter::ApplyClipPaths(*drawing, allowed);
+            if (!allowed) {
+                // Without permission to cut, only clips that cut nothing
+                // let the drawing be analysed.
+                EXPECT_EQ(answer, c.held) << c.name;
+            }
+            if (c.held || !allowed) {
+                // Held or refused: the drawing is as it was.
+                EXPECT_EQ(Kinds(*drawing), "ml") << c.name << " allowed " << allowed;
+                EXPECT_EQ(drawing->GetGraphicsState().matrix.a, c.matrix.a) << c.name;
+                EXPECT_EQ(drawing->GetGraphicsState().matrix.d, c.matrix.d) << c.name;
+                EXPECT_EQ(Describe(Converter::ExtractPrimitives(drawing)), before) << c.name;
+                EXPECT_TRUE(answer || !c.held) << c.name;
+            }
+        }
+    }
+
+    // A filled even-odd drawing under a matrix inside a page clip keeps its
+    // rule and matrix even where cutting is allowed; the clip list stays.
+    auto square = Drawing(DrawingSetup{VectorImage::FillEvenOdd, Math::Matrix(2, 0, 0, 2, 10, 10)},
+        [](VectorImage& v) { v.AppendRect(50, 50, 50, 50); });
+    ClipTo(*square, 0, 0, 612, 792);
+    EXPECT_TRUE(Converter::ApplyClipPaths(*square, true));
+    EXPECT_EQ(Kinds(*square), "r");
+    EXPECT_EQ(square->paintOperator, VectorImage::FillEvenOdd);
+    EXPECT_EQ(square->GetGraphicsState().matrix.a, 2);
+    EXPECT_TRUE(square->GetGraphicsState().HasClip());
+
+    // A text clip beside a page clip still stops the analysis.
+    auto text = Drawing(VectorImage::Stroke, rule);
+    ClipTo(*text, 0, 0, 612, 792);
+    auto& list = text->GetGraphicsState().clip;
+    list =
+        Core::AddClip(list, std::make_shared<Core::CPhrase_Clip_Object>(std::make_shared<Core::TextObject>(nullptr)));
+    EXPECT_FALSE(Converter::ApplyClipPaths(*text, true));
+    EXPECT_EQ(Kinds(*text), "ml");
+}
+
 // --- bad input ---------------------------------------------------------------
 
 void ExpectFinite(const Converter::VectorImagePrimitives& p)

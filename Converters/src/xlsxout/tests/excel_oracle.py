@@ -8,7 +8,7 @@
 
 The ReportLab user guide's table pages (86-89) name every cell by its row
 and column ("00" ... "34"); a converted cell must sit at one offset from
-its (row, column) within its sheet. Fixtures are made at test time with
+its (row, column) within its sheet (on a free-text sheet: keep their order). Fixtures are made at test time with
 reportlab and pikepdf."""
 
 import collections
@@ -90,20 +90,44 @@ def rc_of(value):
     return None
 
 
+def in_order(placements):
+    """Whether cells keep the order of their (r, c): equal r on one row, a
+    larger r on a lower row, and the same for columns."""
+    for (row, col, r, c) in placements:
+        for (row2, col2, r2, c2) in placements:
+            if (r < r2) != (row < row2) or (r == r2) != (row == row2):
+                return False
+            if (c < c2) != (col < col2) or (c == c2) != (col == col2):
+                return False
+    return True
+
+
 def offset_score(sheets):
-    """Cells naming their (r, c) and how many sit at their sheet's offset."""
+    """Cells naming their (r, c), how many sit at their sheet's offset, and
+    how many more sit in a sheet that keeps their order without one offset.
+    A page with no detected table becomes one free-text sheet laid out by
+    the page's own text grid, which may put empty rows and columns between
+    the cells of a borderless table (page 86): there the cells must keep
+    their order."""
     total = 0
     placed = 0
+    ordered = 0
     for cells in sheets.values():
         offsets = collections.Counter()
+        placements = []
         for (row, col), value in cells.items():
             rc = rc_of(value)
             if rc:
                 offsets[(row - rc[0], col - rc[1])] += 1
+                placements.append((row, col) + rc)
         if offsets:
             total += sum(offsets.values())
-            placed += offsets.most_common(1)[0][1]
-    return total, placed
+            best = offsets.most_common(1)[0][1]
+            if best < 0.95 * len(placements) and in_order(placements):
+                ordered += len(placements)
+            else:
+                placed += best
+    return total, placed, ordered
 
 
 def words(text):
@@ -183,6 +207,26 @@ def make_fixtures(folder):
         pdf.save(cycle)
     paths["cycle"] = cycle
 
+    # Text only inside a form XObject, painted twice at two places.
+    formonly = os.path.join(folder, "formonly.pdf")
+    c = canvas.Canvas(formonly, pagesize=A4)
+    c.beginForm("card")
+    text = c.beginText(0, 0)
+    text.setFont("Helvetica", 11)
+    for i, line in enumerate(["Name of the applicant", "Street and number", "Postcode and town"]):
+        text.setTextOrigin(0, -16 * i)
+        text.textOut(line)
+    c.drawText(text)
+    c.endForm()
+    for x, y in ((72, 700), (320, 400)):
+        c.saveState()
+        c.translate(x, y)
+        c.doForm("card")
+        c.restoreState()
+    c.showPage()
+    c.save()
+    paths["formonly"] = formonly
+
     # A font whose name holds &"< (renamed with pikepdf).
     named = os.path.join(folder, "named.pdf")
     with pikepdf.open(prose) as pdf:
@@ -231,8 +275,9 @@ def run_checks(docprobe, work):
     check(expat_ok and lint, "expat and xmllint parse the workbook")
     sheets, merged = read_xml_sheets(ug)
     check(list(sheets)[:2] == ["Table 0", "Table 1"], "sheets are named Table 0, Table 1, ...")
-    total, placed = offset_score(sheets)
-    check(total >= 120 and placed >= 0.95 * total, "rc cells at one offset per sheet: %d of %d" % (placed, total))
+    total, placed, ordered = offset_score(sheets)
+    check(total >= 120 and placed + ordered >= 0.95 * total,
+          "rc cells at one offset per sheet: %d of %d, in order on a free-text sheet: %d" % (placed, total, ordered))
     check(any(across or down for _, _, _, across, down in merged), "the span example has merged ranges")
     check(not os.listdir(temp), "no working file is left in the temporary folder")
 
@@ -248,6 +293,26 @@ def run_checks(docprobe, work):
         covered = sum(min(n, found[w]) for w, n in expected.items())
         check(covered >= 0.95 * sum(expected.values()),
               "the prose sheet covers %d of %d words" % (covered, sum(expected.values())))
+
+    # Text painted by forms only, and a form that paints itself.
+    out = os.path.join(work, "formonly.xml")
+    code, _ = convert(docprobe, paths["formonly"], out, "--temp", temp)
+    sheets, _ = read_xml_sheets(out) if code == "0x0" else ({}, [])
+    found = collections.Counter(w for cells in sheets.values() for v in cells.values() for w in words(v))
+    expected = collections.Counter(words(subprocess.run(["pdftotext", paths["formonly"], "-"], capture_output=True,
+                                                        text=True).stdout))
+    check(code == "0x0" and len(sheets) == 1 and found == expected,
+          "text only in form XObjects gives one worksheet with every word (%s, %d of %d words)"
+          % (code, sum(found.values()), sum(expected.values())))
+    out = os.path.join(work, "cycle.xml")
+    try:
+        code, _ = convert(docprobe, paths["cycle"], out, "--temp", temp, timeout=120)
+    except subprocess.TimeoutExpired:
+        code = "timeout"
+    sheets, _ = read_xml_sheets(out) if code == "0x0" else ({}, [])
+    texts = [v for cells in sheets.values() for v in cells.values()]
+    check(code == "0x0" and texts == ["inside the form"],
+          "a form that paints itself is read once (%s, %s)" % (code, texts))
 
     out = os.path.join(work, "none.xml")
     code, _ = convert(docprobe, paths["blank"], out, "--temp", temp)
@@ -370,8 +435,9 @@ def run_office(docprobe, work):
     check("Microsoft Excel 2007+" in kind, "file says Microsoft Excel 2007+")
     sheets = openpyxl_sheets(ug)
     check(list(sheets)[:2] == ["Table 0", "Table 1"], "openpyxl reads sheets Table 0, Table 1, ...")
-    total, placed = offset_score({name: cells for name, (cells, _) in sheets.items()})
-    check(total >= 120 and placed >= 0.95 * total, "XLSX rc cells at one offset per sheet: %d of %d" % (placed, total))
+    total, placed, ordered = offset_score({name: cells for name, (cells, _) in sheets.items()})
+    check(total >= 120 and placed + ordered >= 0.95 * total,
+          "XLSX rc cells at one offset per sheet: %d of %d, in order on a free-text sheet: %d" % (placed, total, ordered))
     numbers = [v for cells, _ in sheets.values() for v in cells.values() if isinstance(v, (int, float))]
     check(all(v <= 31 for v in numbers), "Number cells hold values up to 31 (%d of them)" % len(numbers))
     check(any(merged for _, merged in sheets.values()), "a merged range survives in the XLSX")

@@ -19,6 +19,9 @@
   far outside the page, degenerate rectangles, a clip cutting a table,
   rulings under a rotated matrix, a MediaBox of 14,400 pt.
 - Text its clip cuts away completely is not collected; text inside it is.
+- A Writer table (python-docx, "Table Grid", a merged header) that
+  LibreOffice exports, its whole page under a page-sized clip: one exact
+  table, judged as the user guide's are (when soffice is installed).
 
   tables_oracle.py CONVPROBE
 """
@@ -315,6 +318,47 @@ def clipped_text(convprobe, folder):
     print("clipped text: left out; visible text: collected")
 
 
+def libreoffice_table(convprobe, folder):
+    """A Writer table exported by LibreOffice, which draws the whole page
+    under a clip of the page's size: every border is a ruling."""
+    try:
+        import docx
+    except ImportError:
+        print("LibreOffice table: python-docx is not installed: not checked")
+        return
+    if not shutil.which("soffice") or not os.path.exists("/usr/lib/libreoffice/program/libswlo.so"):
+        print("LibreOffice table: Writer is not installed: not checked")
+        return
+    document = docx.Document()
+    table = document.add_table(rows=3, cols=3)
+    table.style = "Table Grid"
+    for r in range(3):
+        for c in range(3):
+            table.cell(r, c).text = f"{r}{c}"
+    table.cell(0, 0).merge(table.cell(0, 1)).text = "00 01"
+    source = os.path.join(folder, "writer.docx")
+    document.save(source)
+    subprocess.run(["soffice", "-env:UserInstallation=file://" + os.path.join(folder, "profile"), "--headless",
+                    "--convert-to", "pdf", "--outdir", folder, source], capture_output=True, timeout=300)
+    pdf = os.path.join(folder, "writer.pdf")
+    if not os.path.exists(pdf):
+        raise SystemExit("LibreOffice table: soffice made no PDF")
+    import pikepdf
+    with pikepdf.open(pdf) as opened:
+        operators = [str(op) for _, op in pikepdf.parse_content_stream(opened.pages[0])]
+    clipped = "W" in operators or "W*" in operators
+    head = run(convprobe, "tables", pdf, "1")[0].split()
+    tables = tables_of(convprobe, pdf, 1)
+    if len(tables) != 1:
+        raise SystemExit(f"LibreOffice table: {head[2:6]}, {len(tables)} tables (page clip: {clipped})")
+    faults = check_table(tables[0], words_of(pdf, 1), rulings_of(pdf, 1))
+    if len(tables[0]["cells"]) != 8:
+        faults.append(f"{len(tables[0]['cells'])} cells, not 8")
+    if faults:
+        raise SystemExit(f"LibreOffice table: {faults}")
+    print(f"LibreOffice table: exact, {head[3]} rulings (page clip: {clipped})")
+
+
 def main():
     convprobe = sys.argv[1]
     for tool in ("pdftotext", "mutool", "groff", "ps2pdf"):
@@ -329,6 +373,7 @@ def main():
         groff_tables(convprobe, folder)
         odd_pages(convprobe, folder)
         clipped_text(convprobe, folder)
+        libreoffice_table(convprobe, folder)
     refman(convprobe)
     print("ok")
     return 0

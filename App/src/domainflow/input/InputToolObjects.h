@@ -1,0 +1,62 @@
+// The service-object shapes every input tool shares: the "BLInputHandler"
+// record over a tool's handler class, the "BLInputHandlerFactory" that makes
+// a new handler for each use of the tool, and the answers of the handler
+// entries that only report a value.
+#pragma once
+#include "common/Support.h"
+
+#include <service-common/ServiceObjectImpl.h>
+
+#include <cstdint>
+
+namespace domainflow {
+
+template <class Handler>
+using InputHandlerObject = SODetails::ServiceObjectCppTheConcrete<
+    SOImpl::Interface<"BLInputHandler", SOImpl::Method<"Initialize", &Handler::Initialize>,
+        SOImpl::Method<"Terminate", &Handler::Terminate>, SOImpl::Method<"GetToolName", &Handler::GetToolName>,
+        SOImpl::Method<"IsFinished", &Handler::IsFinished>, SOImpl::Method<"HandleEvent", &Handler::HandleEvent>,
+        SOImpl::Method<"Removed", &Handler::Removed>, SOImpl::Method<"FocusAnnot", &Handler::FocusAnnot>,
+        SOImpl::Method<"RestoreSelection", &Handler::RestoreSelection>>,
+    Handler>;
+
+template <class Handler>
+class InputHandlerFactory {
+public:
+    int32_t CreateInputHandler(ServiceObject** out)
+    {
+        if (out == nullptr) {
+            return SO_BAD_PARAMETER;
+        }
+        *out = InputHandlerObject<Handler>::Create().Detach();
+        return SO_OK;
+    }
+};
+
+template <class Handler>
+using InputHandlerFactoryObject = SODetails::ServiceObjectCppTheConcrete<
+    SOImpl::Interface<"BLInputHandlerFactory",
+        SOImpl::Method<"CreateInputHandler", &InputHandlerFactory<Handler>::CreateInputHandler>>,
+    InputHandlerFactory<Handler>>;
+
+// GetToolName: the atom of the tool's name.
+inline int32_t AnswerToolName(int32_t* out, const char* name)
+{
+    if (out == nullptr) {
+        return SO_BAD_PARAMETER;
+    }
+    *out = AtomOf(name);
+    return SO_OK;
+}
+
+// IsFinished: whether the tool has done its one job.
+inline int32_t AnswerFinished(uint8_t* out, bool finished)
+{
+    if (out == nullptr) {
+        return SO_BAD_PARAMETER;
+    }
+    *out = finished ? 1 : 0;
+    return SO_OK;
+}
+
+} // namespace domainflow
