@@ -18,6 +18,7 @@
 #include <uiengine-service/EngineService.h>
 
 #include <atom/atom.h>
+#include <platform/IgnoreError.h>
 #include <hubloader/hubloader.h>
 #include <notification-service/DirectResponder.h>
 #include <service-common/BasicServiceObjectPtr.h>
@@ -57,7 +58,7 @@ void LogLine(int level, const std::string& line)
     try {
         LoggerClient::Instance().LogNarrow(line, level, __FILE__, __LINE__, "olepane");
     } catch (const std::exception&) {
-        // A failure of the logging itself changes no result.
+        platform::IgnoreError("a failure of the logging itself changes no result");
     }
 }
 
@@ -126,8 +127,7 @@ void SendHostEvent(const std::string& name)
     static constexpr std::array<AppHost::HostEvent, 8> kEvents{AppHost::HostEvent::UIIsInitialized,
         AppHost::HostEvent::UIIsFinished, AppHost::HostEvent::PluginsDeinitializing,
         AppHost::HostEvent::PluginsDeinitialized, AppHost::HostEvent::UIAppIsCleaningUp,
-        AppHost::HostEvent::AppIsCleaningUp, AppHost::HostEvent::PluginsUnloading,
-        AppHost::HostEvent::PluginsUnloaded};
+        AppHost::HostEvent::AppIsCleaningUp, AppHost::HostEvent::PluginsUnloading, AppHost::HostEvent::PluginsUnloaded};
     for (AppHost::HostEvent event : kEvents) {
         if (name != AppHost::HostEventName(event))
             continue;
@@ -143,8 +143,8 @@ void SendHostEvent(const std::string& name)
 void PreloadModules(const std::function<void(const std::u16string&)>& title)
 {
     std::vector<std::unique_ptr<ns::DirectResponder>> subscriptions;
-    for (const char* event : {"ROOTSP_OnServiceModuleLoading", "BLSP_OnServiceModuleLoading",
-             "UISP_OnServiceModuleLoading"}) {
+    for (const char* event :
+        {"ROOTSP_OnServiceModuleLoading", "BLSP_OnServiceModuleLoading", "UISP_OnServiceModuleLoading"}) {
         try {
             subscriptions.push_back(std::make_unique<ns::DirectResponder>(AtomOf(event),
                 [title](BasicServiceObjectPtr, void* data, uint8_t*) {
@@ -296,8 +296,8 @@ public:
         const ui_abi::MainFrameOpenRequestRecord record{
             request.path.c_str(), request.flag1, request.flag2, request.text.c_str()};
         try {
-            return SODetails::CallEntryIfPresent<ui_abi::ModelOpenRequestFn>(
-                model_.get(), ui_abi::kModelOpenRequest, &record)
+            return SODetails::CallEntryIfPresent<ui_abi::ModelOpenRequestFn>(model_.get(), ui_abi::kModelOpenRequest,
+                &record)
                 .value_or(SO_SUCCESS_1);
         } catch (const ServiceObjectException& error) {
             LogLine(LoggerClient::kFailure, Utf8(error.Message()));
@@ -353,13 +353,14 @@ public:
             SP::QueryServiceObject("UIService").Reset();
             BasicServiceObjectPtr factory = SP::QueryServiceObject(ui_abi::kMainFrameFactoryAxName);
             BasicServiceObjectPtr frame;
-            if (SODetails::CallEntry<ui_abi::FactoryCreateRootFn>(factory.get(), ui_abi::kFactoryCreate, frame.Receive())
+            if (SODetails::CallEntry<ui_abi::FactoryCreateRootFn>(factory.get(), ui_abi::kFactoryCreate,
+                    frame.Receive())
                     != SO_OK
                 || !frame)
                 return nullptr;
             const int32_t value = static_cast<int32_t>(mode);
-            if (SODetails::CallEntry<ui_abi::RootPushParamFn>(
-                    frame.get(), ui_abi::kRootPushParam, ui_abi::kMainFrameModeParam, &value)
+            if (SODetails::CallEntry<ui_abi::RootPushParamFn>(frame.get(), ui_abi::kRootPushParam,
+                    ui_abi::kMainFrameModeParam, &value)
                 != SO_OK)
                 return nullptr;
             const ui_abi::RootFrameInitCtx context{parent, 0, 0, 0, thread, 0};
@@ -390,8 +391,8 @@ public:
         try {
             BasicServiceObjectPtr engine = SP::GetServiceObject(engineAtom);
             int32_t flag = 0;
-            const auto status = SODetails::CallEntryIfPresent<uiengine::TranslateAcceleratorFn>(
-                engine.get(), uiengine::kEngineTranslateAccelerator, message, &flag);
+            const auto status = SODetails::CallEntryIfPresent<uiengine::TranslateAcceleratorFn>(engine.get(),
+                uiengine::kEngineTranslateAccelerator, message, &flag);
             if (!status)
                 return SO_NOT_INITIALIZED;
             handled = flag != 0;

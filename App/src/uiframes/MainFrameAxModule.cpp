@@ -13,6 +13,7 @@
 #include <uiengine-service/EngineService.h>
 
 #include <atom/atom.h>
+#include <platform/IgnoreError.h>
 #include <notification-service/DirectResponder.h>
 #include <service-common/BasicServiceObjectPtr.h>
 #include <service-common/EntryCall.h>
@@ -42,7 +43,7 @@ void Log(int32_t level, const std::u16string& text)
     try {
         LoggerClient::Instance().Log(text, level, __FILE__, __LINE__, "MainFrameAx");
     } catch (const std::exception&) {
-        // A line that cannot be logged changes no result.
+        platform::IgnoreError("a line that cannot be logged changes no result");
     }
 }
 
@@ -271,9 +272,9 @@ using WindowObject = SODetails::ServiceObjectCppTheConcrete<
         SOImpl::Method<"Reserved9", &WindowImpl::Unused>, SOImpl::Method<"Reserved10", &WindowImpl::Unused>,
         SOImpl::Method<"Reserved11", &WindowImpl::Unused>, SOImpl::Method<"Reserved12", &WindowImpl::Unused>,
         SOImpl::Method<"Reserved13", &WindowImpl::Unused>, SOImpl::Method<"Reserved14", &WindowImpl::Unused>,
-        SOImpl::Method<"Close", &WindowImpl::Close>,                                             // 15
+        SOImpl::Method<"Close", &WindowImpl::Close>, // 15
         SOImpl::Method<"Reserved16", &WindowImpl::Unused>, SOImpl::Method<"Reserved17", &WindowImpl::Unused>,
-        SOImpl::Method<"GetWindowHandle", &WindowImpl::Handle>>,                                 // 18
+        SOImpl::Method<"GetWindowHandle", &WindowImpl::Handle>>, // 18
     WindowImpl>;
 static_assert(WindowObject::Interface::tableSize == 4 * (ui_abi::kWindowHandle + 1));
 
@@ -315,8 +316,7 @@ using ModelObject = SODetails::ServiceObjectCppTheConcrete<
         SOImpl::Method<"GetInterface", &ModelImpl::Interface>,       // 9
         SOImpl::Method<"Reserved10", &ModelImpl::Unused>, SOImpl::Method<"Reserved11", &ModelImpl::Unused>,
         SOImpl::Method<"Reserved12", &ModelImpl::Unused>, SOImpl::Method<"Reserved13", &ModelImpl::Unused>,
-        SOImpl::Method<"Reserved14", &ModelImpl::Unused>,
-        SOImpl::Method<"OpenRequest", &ModelImpl::Open>>, // 15
+        SOImpl::Method<"Reserved14", &ModelImpl::Unused>, SOImpl::Method<"OpenRequest", &ModelImpl::Open>>, // 15
     ModelImpl>;
 static_assert(ModelObject::Interface::tableSize == 4 * (ui_abi::kModelOpenRequest + 1));
 

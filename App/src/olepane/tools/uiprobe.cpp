@@ -283,8 +283,8 @@ struct ViewerModule {
             const char* error = ::dlerror();
             throw std::runtime_error("cannot load " + path + ": " + (error ? error : "unknown error"));
         }
-        create = reinterpret_cast<OlepaneApi::CreateViewerControlFn>(
-            ::dlsym(handle, OlepaneApi::kCreateViewerControlExport));
+        create = reinterpret_cast<OlepaneApi::CreateViewerControlFn>(::dlsym(handle,
+            OlepaneApi::kCreateViewerControlExport));
         canUnload = reinterpret_cast<OlepaneApi::CanUnloadNowFn>(::dlsym(handle, OlepaneApi::kCanUnloadNowExport));
         state = reinterpret_cast<OlepaneApi::ViewerStateFn>(::dlsym(handle, OlepaneApi::kViewerStateExport));
         if (create == nullptr || canUnload == nullptr || state == nullptr)
@@ -323,8 +323,8 @@ public:
         if (named != nullptr && *named) {
             path_ = named;
         } else {
-            path_ = (std::filesystem::temp_directory_path() / ("uiprobe-" + std::to_string(::getpid()) + ".log"))
-                        .string();
+            path_ =
+                (std::filesystem::temp_directory_path() / ("uiprobe-" + std::to_string(::getpid()) + ".log")).string();
             ::setenv("UISTUB_LOG", path_.c_str(), 1);
             owned_ = true;
         }
