@@ -237,6 +237,12 @@ void PDFViewerApp::Stop()
     }
     Log(3, "Application UI is finished");
     Notify("UIIsFinished");
+    try {
+        if (lifecycle_.releaseUIService)
+            lifecycle_.releaseUIService();
+    } catch (const std::exception& e) {
+        Log(1, std::string("Cleanup error! ") + e.what());
+    }
     // The lifecycle's cleanup, in its order.
     try {
         Notify("PluginsDeinitializing");
@@ -253,6 +259,8 @@ void PDFViewerApp::Stop()
         if (lifecycle_.unloadPlugins)
             lifecycle_.unloadPlugins();
         Notify("PluginsUnloaded");
+        if (lifecycle_.releaseProvider)
+            lifecycle_.releaseProvider();
     } catch (const std::exception& e) {
         Log(1, std::string("Cleanup error! ") + e.what());
     }

@@ -40,6 +40,10 @@ struct ViewerLifecycle {
     std::function<void()> deinitPlugins;
     std::function<void()> unloadPlugins;
     std::function<void()> cleanupCore; // destroys the core initialiser
+    std::function<void()> releaseUIService; // after "UIIsFinished"
+    // The end of a cleanup: cached service objects, the logger and the
+    // service provider's modules are given back.
+    std::function<void()> releaseProvider;
     std::function<void(const std::string& event)> notify;
     std::function<void(int level, const std::string& line)> log;
 };

@@ -101,6 +101,8 @@ ViewerLifecycle Lifecycle(Recorder& r, Gate* coreGate = nullptr, bool failUI = f
             coreGate->Wait();
     };
     l.notify = [&r](const std::string& e) { r.Add(e); };
+    l.releaseUIService = [&r] { r.Add("release UIService"); };
+    l.releaseProvider = [&r] { r.Add("release provider"); };
     return l;
 }
 
@@ -149,8 +151,8 @@ TEST(ViewerApp, TwoControlsShareOneStartUpAndTheModesFollowItsState)
     EXPECT_EQ(CanUnloadNow(app, 0), kS_OK);
     EXPECT_EQ(app.state(), kFinished);
     EXPECT_EQ(r.events,
-        (std::vector<std::string>{"UIIsFinished", "PluginsDeinitializing", "PluginsDeinitialized", "UIAppIsCleaningUp",
-            "AppIsCleaningUp", "PluginsUnloading", "PluginsUnloaded"}));
+        (std::vector<std::string>{"UIIsFinished", "release UIService", "PluginsDeinitializing", "PluginsDeinitialized",
+            "UIAppIsCleaningUp", "AppIsCleaningUp", "PluginsUnloading", "PluginsUnloaded", "release provider"}));
 
     // A control after the cleanup starts the application again.
     PDFViewerControl third(app, &factory, nullptr, nullptr);

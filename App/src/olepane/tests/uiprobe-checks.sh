@@ -2,9 +2,11 @@
 # Checks of the start page and the viewer through uiprobe, against the real
 # tools: unzip and xmllint on the archive, pdfinfo on the opened file, the
 # published record read back from the instance's shared memory.
-#   uiprobe-checks.sh UIPROBE
+#   uiprobe-checks.sh UIPROBE MODULES STUBS BUILD
+# The viewer runs over a modules folder of links to the built modules, the
+# viewer module among them, plus the stand-in of the UI service (STUBS).
 set -euo pipefail
-probe=$1
+probe=$1 modules=$2 stubs=$3 build=$4
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export XDG_CONFIG_HOME=$work/config XDG_STATE_HOME=$work/state
@@ -100,7 +102,20 @@ for p in view create convert edit insert review forms secure ocr; do
   [ -n "$(xmllint --html --xpath "//div[@name='panel-$p']" "$page" 2>/dev/null)" ] || { echo "FAIL name $p"; fail=1; }
 done
 
-# The viewer.
+# The viewer: olepane.so loaded by path from a folder that also offers a UI
+# service; the modules' run path finds the build's libraries through the
+# link beside the folder.
+root=$work/viewer/modules
+mkdir -p "$root"
+ln -sfn "$build/lib" "$work/viewer/lib"
+for module in "$modules"/*.so; do ln -s "$module" "$root/"; done
+ln -s "$modules/resources" "$root/resources"
+ln -s "$stubs/uistub.so" "$root/"
+# The provider unloads nothing while the viewer lives; what the libraries
+# the modules loaded still hold at exit has no owner LeakSanitizer can see.
+export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0
+viewer() { timeout 120 "$probe" viewer --module "$root/olepane.so" "$@"; }
+
 /usr/bin/python3 -c "
 from reportlab.pdfgen import canvas
 c = canvas.Canvas('$work/doc.pdf')
@@ -108,15 +123,53 @@ for i in range(4):
     c.drawString(100, 700, 'page %d' % i); c.showPage()
 c.save()"
 pages=$(pdfinfo "$work/doc.pdf" | sed -n 's/^Pages: *//p')
-out=$("$probe" viewer --controls 2 --open-early "$work/doc.pdf" --unload 2>/dev/null)
-expect viewer "$out" "mode 1" "mode 2" "opened $work/doc.pdf $pages" "startups 1" "state 2" \
+out=$(viewer --controls 2 --open-early "$work/doc.pdf" --unload 2>/dev/null)
+expect viewer "$out" "early 0x00000000" "mode 1" "mode 2" "opened $work/doc.pdf $pages" "startups 1" "state 2" \
   "canunload no" "canunload yes" "state 4" "startups 2"
+[ "$(sed -n '/^mode 1$/,$p' <<<"$out" | grep -m1 -E '^mode ')" = "mode 1" ] && \
+  [ "$(grep -E '^mode ' <<<"$out" | head -2 | tr '\n' ' ')" = "mode 1 mode 2 " ] || { echo "FAIL modes: $out"; fail=1; }
+# Each control's early path opens once its frame is ready.
 [ "$(grep -c '^opened ' <<<"$out")" = 2 ] || { echo "FAIL opens: $out"; fail=1; }
 [ "$(sed -n '1,/canunload no/p' <<<"$out" | grep -c '^event UIIsInitialized$')" = 2 ] || { echo "FAIL UIIsInitialized"; fail=1; }
 order=$(sed -n '/canunload no/,/canunload yes/p' <<<"$out" | sed -n 's/^event //p' | tr '\n' ' ')
 [ "$order" = "UIIsFinished PluginsDeinitializing PluginsDeinitialized UIAppIsCleaningUp AppIsCleaningUp PluginsUnloading PluginsUnloaded " ] \
   || { echo "FAIL cleanup order: $order"; fail=1; }
-out=$("$probe" viewer --fail-startup 2>"$work/err.txt")
-expect fail-startup "$out" "state 2"
-grep -q "Fail to initialize olepane" "$work/err.txt" || { echo "FAIL fail-startup message"; fail=1; }
+# The new start runs its own whole cycle.
+[ "$(sed -n '/^state 4$/,$p' <<<"$out" | grep -c '^event UIIsInitialized$')" = 2 ] || { echo "FAIL second start: $out"; fail=1; }
+
+# Open requests once ready: accepted, empty, refused by the model, and a
+# path longer than 260 characters, which reaches the document manager whole.
+long=$work/$(printf 'folder-with-a-long-name-%02d/' $(seq 12) | tr -d ' ')
+mkdir -p "$long" && cp "$work/doc.pdf" "$long/doc.pdf"
+[ ${#long} -gt 260 ] || { echo "FAIL long path too short"; fail=1; }
+for case in "$work/doc.pdf|0x00000000" "|0x80070057" "$work/missing.pdf|0x80097013" "$long/doc.pdf|0x00000000"; do
+  path=${case%|*} want=${case#*|}
+  out=$(viewer --open "$path" 2>/dev/null)
+  expect "open '$path'" "$out" "mode 1" "open $want"
+  if [ "$want" = 0x00000000 ]; then expect "opened '$path'" "$out" "opened $path $pages"; fi
+done
+# Paths kept before the control is ready: an empty one and one over 8192
+# characters are refused, not cut.
+out=$(viewer --open-early "" 2>/dev/null)
+expect early-empty "$out" "early 0x80070057"
+huge=/tmp/$(head -c 9000 /dev/zero | tr '\0' a)
+out=$(viewer --open-early "$huge" 2>/dev/null)
+expect early-huge "$out" "early 0x80070057" "mode 1"
+! grep -q '^opened ' <<<"$out" || { echo "FAIL huge path opened"; fail=1; }
+# A 100,000-character path once ready: refused, no crash.
+out=$(viewer --open "/tmp/$(head -c 100000 /dev/zero | tr '\0' b)" 2>/dev/null)
+expect open-huge "$out" "open 0x80097013"
+
+# A start-up that fails releases the waiting control, whose creation fails
+# with its message.
+out=$(viewer --fail-startup --open-early "$work/doc.pdf" 2>"$work/err.txt")
+expect fail-startup "$out" "create 0x80004005"
+grep -q "Fail to initialize olepane!" "$work/err.txt" || { echo "FAIL fail-startup message"; fail=1; }
+grep -q "PDFViewer Application critical error" "$work/err.txt" || { echo "FAIL fail-startup report"; fail=1; }
+
+# Another program that loads every module of the folder meets the viewer
+# module quietly: it carries the module exports and offers nothing.
+"$build/bin/modlist" "$root" >"$work/modlist.txt" 2>&1 || true
+! grep -i "olepane.*\(warn\|not a service\|error\)" "$work/modlist.txt" || { echo "FAIL modlist"; cat "$work/modlist.txt"; fail=1; }
+grep -q "UIMainFrameFactoryAx" "$work/modlist.txt" || { echo "FAIL modlist factory"; cat "$work/modlist.txt"; fail=1; }
 exit $fail

@@ -5,17 +5,22 @@
 //       [--hold S]
 //   uiprobe archive OUT.zip
 //   uiprobe viewer [--controls N] [--open PATH] [--open-early PATH]
-//       [--fail-startup] [--unload]
+//       [--fail-startup] [--unload] [--module PATH]
+// The viewer loads olepane.so (by default from the modules folder) by path;
+// its folder must also offer a "UIService".
 // Log lines of level 1 and 2 go to standard error as "log N TEXT".
 #include "GettingStartedFrame.h"
-#include "PDFViewerControl.h"
 
-#include <ZURA/DocgraphHFT.h>
-#include <ZURA/HFTSlots.h>
+#include <olepane/ViewerControl.h>
+
 #include <atom/atom.h>
+#include <bl/detail/DocManagerNotification.h>
+#include <bl/detail/Document.h>
 #include <brand/brand.h>
 #include <charsetkit/Strings.h>
 #include <hubloader/hubloader.h>
+#include <notification-service/DirectResponder.h>
+#include <notification-service/Signaler.h>
 #include <service-common/BasicServiceObjectPtr.h>
 #include <service-common/EntryCall.h>
 #include <service-common/ServiceObject.h>
@@ -28,8 +33,10 @@
 #include <win/SingleAppGuard.h>
 #include <win/SingleAppSharedData.h>
 
+#include <dlfcn.h>
+#include <unistd.h>
+
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -262,101 +269,151 @@ int RunArchive(const std::vector<std::string>& args)
 
 // ---- viewer ----
 
-// The PDF core through its service module, as every module reaches it.
-class Core {
-public:
-    void Init()
+// The olepane module, loaded by path as a host loads it.
+struct ViewerModule {
+    void* handle = nullptr;
+    OlepaneApi::CreateViewerControlFn create = nullptr;
+    OlepaneApi::CanUnloadNowFn canUnload = nullptr;
+    OlepaneApi::ViewerStateFn state = nullptr;
+
+    explicit ViewerModule(const std::string& path)
     {
-        SetModulesRoot();
-        int32_t atom = -1;
-        SLGetAtomFromString(ZURA::kDocgraphServiceName, &atom);
-        ServiceObject* object = nullptr;
-        uint32_t systemError = 0;
-        if (ServiceProviderGetServiceObject(atom, &object, &systemError) != 0 || object == nullptr)
-            throw std::runtime_error("Fail to initialize ZURA HFT");
-        held_ = SODetails::BasicServiceObjectPtr(object);
-        auto provide = SODetails::EntryAt<ProvideHFTFn>(object, ZURA::kProvideHFTEntry);
-        if (provide == nullptr || provide(object, &table_) != 0 || table_ == nullptr)
-            throw std::runtime_error("Fail to initialize ZURA HFT");
-        const std::string temporary = (std::filesystem::temp_directory_path() / "uiprobe").string();
-        std::filesystem::create_directories(temporary);
-        const char* res = std::getenv("ZURA_RESOURCE_ROOT");
-        const std::u16string resources = Utf16(res != nullptr && *res ? res : ZURA_RESOURCES_DIR);
-        const std::u16string folder = Utf16(temporary);
-        const ZURAInitData data{sizeof(ZURAInitData), nullptr, resources.c_str(), folder.c_str(), folder.c_str()};
-        if (HFT_DOCGRAPH(table_, PDInit)(&data) != PD_OK)
-            throw std::runtime_error("PDF Library initialization failed.");
-        {
-            std::lock_guard hold(mutex_);
-            ready_ = true;
+        handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (handle == nullptr) {
+            const char* error = ::dlerror();
+            throw std::runtime_error("cannot load " + path + ": " + (error ? error : "unknown error"));
         }
-        cv_.notify_all();
+        create = reinterpret_cast<OlepaneApi::CreateViewerControlFn>(::dlsym(handle,
+            OlepaneApi::kCreateViewerControlExport));
+        canUnload = reinterpret_cast<OlepaneApi::CanUnloadNowFn>(::dlsym(handle, OlepaneApi::kCanUnloadNowExport));
+        state = reinterpret_cast<OlepaneApi::ViewerStateFn>(::dlsym(handle, OlepaneApi::kViewerStateExport));
+        if (create == nullptr || canUnload == nullptr || state == nullptr)
+            throw std::runtime_error(path + " lacks the viewer module's exports");
     }
-    // A frame made while start-up runs takes its first open request before
-    // the core exists; the request waits for the core (bounded, so that a
-    // start-up that failed does not hold the host).
-    bool WaitReady()
+    std::pair<int32_t, int32_t> State() const
     {
-        std::unique_lock hold(mutex_);
-        return cv_.wait_for(hold, std::chrono::seconds(60), [&] { return ready_; });
+        int32_t s = -1, startups = -1;
+        state(&s, &startups);
+        return {s, startups};
     }
-    // Page count, or -1 when the file does not open.
-    int32_t Pages(const std::u16string& path)
+    // Until the application's start-up thread has ended (at most 60 s).
+    void WaitStarted() const
     {
-        if (!WaitReady())
-            return -1;
-        PDDoc doc = nullptr;
-        const _PDDocOpenParamsRec params{
-            sizeof(_PDDocOpenParamsRec), nullptr, path.c_str(), nullptr, nullptr, nullptr, nullptr};
-        if (HFT_DOCGRAPH(table_, PDDocOpen)(&params, &doc) != PD_OK || doc == nullptr)
-            return -1;
-        int32_t count = -1;
-        HFT_DOCGRAPH(table_, PDDocGetPageCount)(doc, &count);
-        HFT_DOCGRAPH(table_, PDDocClose)(doc);
-        return count;
+        for (int wait = 0; wait < 60000 && State().first == 1; ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    std::string CanUnload() const { return canUnload() == OlepaneApi::kS_OK ? "yes" : "no"; }
+};
+
+std::string Hex(int32_t value)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08X", static_cast<uint32_t>(value));
+    return text;
+}
+
+// The host's events as the UI service's stand-in saw them: it writes
+// "event<TAB>NAME" lines to the file named by UISTUB_LOG; new ones are
+// printed as "event NAME".
+class EventLog {
+public:
+    EventLog()
+    {
+        const char* named = std::getenv("UISTUB_LOG");
+        if (named != nullptr && *named) {
+            path_ = named;
+        } else {
+            path_ =
+                (std::filesystem::temp_directory_path() / ("uiprobe-" + std::to_string(::getpid()) + ".log")).string();
+            ::setenv("UISTUB_LOG", path_.c_str(), 1);
+            owned_ = true;
+        }
+        std::error_code error;
+        offset_ = std::filesystem::exists(path_, error) ? std::filesystem::file_size(path_, error) : 0;
+    }
+    ~EventLog()
+    {
+        std::error_code error;
+        if (owned_)
+            std::filesystem::remove(path_, error);
+    }
+    void Drain()
+    {
+        std::ifstream in(path_, std::ios::binary);
+        if (!in)
+            return;
+        in.seekg(static_cast<std::streamoff>(offset_));
+        std::string line;
+        while (std::getline(in, line)) {
+            if (in.eof())
+                break; // a line still being written
+            offset_ += line.size() + 1;
+            if (line.rfind("event\t", 0) == 0)
+                Line("event " + line.substr(6));
+        }
     }
 
 private:
-    SODetails::BasicServiceObjectPtr held_;
-    HFTTable table_ = nullptr;
-    std::mutex mutex_;
-    std::condition_variable cv_;
-    bool ready_ = false;
+    std::string path_;
+    bool owned_ = false;
+    uintmax_t offset_ = 0;
 };
 
-struct ProbeModel : Olepane::MainFrameModel {
-    Core& core;
-    uint32_t window;
-    explicit ProbeModel(Core& c, uint32_t w) : core(c), window(w) {}
-    void FrameWindowKnown() override {}
-    uint32_t FrameWindow() override { return window; }
-    std::shared_ptr<Olepane::SplashModel> Splash() override { return nullptr; }
-    int32_t Open(const Olepane::MainFrameOpenRequest& r) override
+// Each document the document manager opens: its path and pages.
+std::unique_ptr<ns::DirectResponder> WatchOpens()
+{
+    int32_t atom = -1;
+    SLGetAtomFromString(BLDocumentEvents::kOpen, &atom);
+    return std::make_unique<ns::DirectResponder>(atom, [](SODetails::BasicServiceObjectPtr event, void*, uint8_t*) {
+        const char16_t* path = nullptr;
+        BLDocManagerNotificationApi::GetDocumentPath(event.get(), &path);
+        SODetails::BasicServiceObjectPtr document;
+        BLDocManagerNotificationApi::GetDocument(event.get(), document.Receive());
+        uint32_t pages = 0;
+        if (document)
+            BLDocumentApi::GetNumPages(document.get(), &pages);
+        Line("opened " + Utf8(path != nullptr ? path : u"") + ' ' + std::to_string(pages));
+    });
+}
+
+struct ControlDeleter {
+    void operator()(OlepaneApi::ViewerControl* control) const
     {
-        const int32_t pages = core.Pages(r.path);
-        Line("opened " + Utf8(r.path) + ' ' + std::to_string(pages));
-        return pages < 0 ? 1 : 0;
+        control->Destroy();
+        control->Release();
     }
-    void Resize(int32_t, int32_t) override {}
-    void Close() override {}
 };
+using ControlPtr = std::unique_ptr<OlepaneApi::ViewerControl, ControlDeleter>;
 
-struct ProbeFactory : Olepane::MainFrameFactory {
-    Core& core;
-    uint32_t next = 0x3000;
-    explicit ProbeFactory(Core& c) : core(c) {}
-    std::unique_ptr<Olepane::MainFrameModel> CreateFrame(uint32_t mode, uint32_t, uint32_t) override
-    {
+ControlPtr MakeControl(const ViewerModule& viewer, const std::optional<std::string>& early, uint32_t parent,
+    const ViewerModule* waitFor)
+{
+    OlepaneApi::ViewerControl* made = nullptr;
+    const OlepaneApi::HRESULT hr = viewer.create(OlepaneApi::kViewerControlVersion, &made);
+    if (hr != OlepaneApi::kS_OK || made == nullptr)
+        throw std::runtime_error("the viewer module made no control: " + Hex(hr));
+    ControlPtr control(made);
+    if (early) {
+        const std::u16string path = Utf16(*early);
+        Line("early " + Hex(control->OpenDocument(path.c_str())));
+    }
+    const OlepaneApi::HRESULT created = control->Create(parent);
+    if (created != OlepaneApi::kS_OK)
+        Line("create " + Hex(created));
+    if (const uint32_t mode = control->FrameMode())
         Line("mode " + std::to_string(mode));
-        return std::make_unique<ProbeModel>(core, next += 2);
-    }
-};
+    if (waitFor != nullptr)
+        waitFor->WaitStarted(); // the next control comes once start-up has finished
+    return control;
+}
 
 int RunViewer(const std::vector<std::string>& args)
 {
     int controls = 1;
     std::optional<std::string> open, early;
     bool failStartup = false, unload = false;
+    const char* env = std::getenv("ZURA_MODULES_DIR");
+    std::string module = std::string(env != nullptr && *env ? env : ZURA_MODULES_DIR) + "/olepane.so";
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         if (a == "--controls")
@@ -369,61 +426,58 @@ int RunViewer(const std::vector<std::string>& args)
             failStartup = true;
         else if (a == "--unload")
             unload = true;
+        else if (a == "--module")
+            module = Value(args, i);
         else
             throw Usage("unknown option " + a);
     }
-    Core core;
-    Olepane::ViewerLifecycle lifecycle;
-    lifecycle.initUIService = [failStartup] { return !failStartup; };
-    lifecycle.initCore = [&core] { core.Init(); };
-    lifecycle.notify = [](const std::string& e) { Line("event " + e); };
-    lifecycle.log = LogLine;
-    Olepane::PDFViewerApp app(lifecycle);
-    ProbeFactory factory(core);
-    std::vector<std::unique_ptr<Olepane::PDFViewerControl>> made;
-    for (int i = 0; i < controls; ++i) {
-        auto control = std::make_unique<Olepane::PDFViewerControl>(app, &factory, nullptr, LogLine);
-        if (early) {
-            const std::u16string path = Utf16(*early);
-            control->OpenDocument(&path);
-        }
-        std::string error;
-        if (!control->Create(static_cast<uint32_t>(0x1000 + i), error)) {
-            LogLine(1, "Fail to initialize olepane! " + error);
-            std::cerr << "Fail to initialize olepane!: " << error << '\n';
-        }
-        // The next control comes once start-up has finished.
-        for (int wait = 0; wait < 10000 && app.state() == Olepane::kInitializing; ++wait)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        made.push_back(std::move(control));
-    }
-    Line("state " + std::to_string(app.state()));
-    Line("startups " + std::to_string(app.startupThreads()));
+    EventLog events;
+    const ViewerModule viewer(module);
+    // The probe watches the document manager from the folder the module
+    // will use, so that both reach the same modules.
+    const std::u16string folder = Utf16(std::filesystem::path(module).parent_path().string());
+    ServiceProviderSetModulesRootDirectory(folder.c_str(), 1, 1, 1);
+    // Without its UI service the application's start-up fails.
+    if (failStartup)
+        ServiceProviderRegService("UIService", "NoSuchUIService", "no-such-ui.so", nullptr, 0);
+    std::unique_ptr<ns::DirectResponder> opens = WatchOpens();
+    // Before the cleanup unloads the modules, the probe gives back what it
+    // holds of them.
+    auto stopWatching = [&opens] {
+        opens.reset();
+        ns::GlobalSignaler().Release();
+    };
+
+    std::vector<ControlPtr> made;
+    for (int i = 0; i < controls; ++i)
+        made.push_back(MakeControl(viewer, early, static_cast<uint32_t>(0x1000 + i), &viewer));
+    Line("state " + std::to_string(viewer.State().first));
+    Line("startups " + std::to_string(viewer.State().second));
+    events.Drain();
     if (open) {
         const std::u16string path = Utf16(*open);
-        const Olepane::HRESULT hr = made.front()->OpenDocument(&path);
-        char text[16];
-        std::snprintf(text, sizeof text, "0x%08X", static_cast<uint32_t>(hr));
-        Line(std::string("open ") + text);
+        Line("open " + Hex(made.front()->OpenDocument(path.c_str())));
     }
     if (unload) {
-        Line(std::string("canunload ") + (Olepane::CanUnloadNow(app, 0) == Olepane::kS_OK ? "yes" : "no"));
+        stopWatching();
+        Line("canunload " + viewer.CanUnload());
         made.clear();
-        Line(std::string("canunload ") + (Olepane::CanUnloadNow(app, 0) == Olepane::kS_OK ? "yes" : "no"));
-        Line("state " + std::to_string(app.state()));
+        const std::string answer = viewer.CanUnload();
+        events.Drain();
+        Line("canunload " + answer);
+        Line("state " + std::to_string(viewer.State().first));
         // A control after the unloading check starts the application again.
-        Olepane::PDFViewerControl again(app, &factory, nullptr, LogLine);
-        std::string error;
-        again.Create(0x2000, error);
-        for (int wait = 0; wait < 10000 && app.state() == Olepane::kInitializing; ++wait)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        Line("state " + std::to_string(app.state()));
-        Line("startups " + std::to_string(app.startupThreads()));
-        again.Destroy();
-        Line(std::string("canunload ") + (Olepane::CanUnloadNow(app, 0) == Olepane::kS_OK ? "yes" : "no"));
+        ControlPtr again = MakeControl(viewer, std::nullopt, 0x2000, &viewer);
+        Line("state " + std::to_string(viewer.State().first));
+        Line("startups " + std::to_string(viewer.State().second));
+        again.reset();
+        Line("canunload " + viewer.CanUnload());
     }
     made.clear();
-    Olepane::CanUnloadNow(app, 0);
+    if (opens)
+        stopWatching();
+    viewer.CanUnload();
+    events.Drain();
     return 0;
 }
 
