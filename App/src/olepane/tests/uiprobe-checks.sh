@@ -21,7 +21,8 @@ expect() { # LABEL OUTPUT LINE...
 
 out=$("$probe" startpage --initialize-twice)
 expect init "$out" "init 0" "init 8" "panel panel-default" "compact no" "checkbox clear" \
-  "option ShowGettingStartedatStart true" "window 560 220 800 600"
+  "option ShowGettingStartedatStart true" "window 560 220 800 600" "title ZURA - Getting Started" "closed yes"
+grep -q '^published /ZURA - GettingStarted - S' <<<"$out" || { echo "FAIL published: $out"; fail=1; }
 out=$("$probe" startpage --no-brand)
 expect no-brand "$out" "init 2"
 
@@ -41,8 +42,12 @@ out=$("$probe" startpage --position "10;20;1290;980" --workarea 1280x1024)
 expect placement-saved "$out" "window 240 212 800 600"
 out=$("$probe" startpage --position "10;20;1290" --workarea 1024x600)
 expect placement-three "$out" "window 112 0 800 600"
+# A saved position past 32 bits: the rectangle saturates, the nearest
+# monitor is the primary one, the page is centred on it.
 out=$("$probe" startpage --position "99999999999;1;2;3")
-expect placement-huge "$out" "init 0"
+expect placement-huge "$out" "init 0" "window 560 220 800 600"
+out=$("$probe" startpage --position "99999999999;-99999999999;99999999999;-99999999999" --workarea 1024x600)
+expect placement-huge-corners "$out" "init 0" "window 112 0 800 600"
 
 # Navigation and the check box, which the settings file keeps.
 args=(); for i in $(seq 10); do args+=(--click '#next'); done
@@ -59,8 +64,17 @@ expect checkbox "$out" "checkbox checked" "option ShowGettingStartedatStart fals
 grep -q '"Show getting started at start": 0' "$XDG_CONFIG_HOME"/*/settings.json || { echo "FAIL settings file"; fail=1; }
 out=$("$probe" startpage)
 expect checkbox-kept "$out" "checkbox checked" "option ShowGettingStartedatStart false"
+# A text changed on the page comes back from its source token when the
+# language changes: the translation ran again, over the same elements.
 out=$("$probe" startpage --locale de)
-grep -q '^locale de$' <<<"$out" && [ "$(grep -c '^translated ' <<<"$out")" = 2 ] || { echo "FAIL locale"; fail=1; }
+expect locale "$out" "locale de" "retranslated yes"
+[ "$(grep '^translated ' <<<"$out" | sort -u | wc -l)" = 1 ] || { echo "FAIL locale counts: $out"; fail=1; }
+# Every click of the navigation reaches the page; the check box cleared
+# again gives the option back.
+args=(); for i in $(seq 3); do args+=(--click '#next'); done
+out=$("$probe" startpage "${args[@]}" --click '#home' --click '#DonotShowWindow')
+expect home-after-next "$out" "panel panel-default" "compact no" "checkbox clear" "option ShowGettingStartedatStart true"
+! grep -q '^missing ' <<<"$out" || { echo "FAIL clicks: $out"; fail=1; }
 
 # The published record while the page is up.
 "$probe" startpage --hold 3 >"$work/hold.txt" &
