@@ -185,3 +185,40 @@ TEST(StartPageOverOtherEngines, AFailingWindowIsClosedAndItsErrorRaised)
     EXPECT_EQ(s.log.back().first, 1);
     EXPECT_NE(s.log.back().second.find("because the page cannot be laid out"), std::string::npos);
 }
+
+TEST(StartPageOverOtherEngines, TheEngineRefusesHandlesAndObjectsNotItsOwn)
+{
+    Setting s;
+    GettingStartedFrame frame(s.Env(s.engine.get()));
+    ASSERT_EQ(frame.Initialize(&cutCtx), 0);
+    ServiceObject* window = frame.view()->window();
+    // An element handle that is not of the window's page is refused, never
+    // followed.
+    int local = 0;
+    uint32_t state = 0;
+    EXPECT_EQ(3, SODetails::EntryAt<uiabi::WndGetStateFn>(window, uiabi::kWndGetState)(window, &local, &state));
+    EXPECT_EQ(3, SODetails::EntryAt<uiabi::WndSetTextFn>(window, uiabi::kWndSetText)(window, nullptr, "x"));
+    // An engine object of another class is not taken for the engine.
+    BasicServiceObjectPtr foreign = FailingEngineObject::Create();
+    EXPECT_EQ(3, SODetails::EntryAt<uiabi::WndSetEngineFn>(window, uiabi::kWndSetEngine)(window, foreign.get()));
+    // A table that is not a window event table is refused.
+    const uint32_t junk[4] = {1, 2, 3, 4};
+    EXPECT_EQ(3, SODetails::EntryAt<uiabi::WndAttachFn>(window, uiabi::kWndAttach)(window, junk, nullptr));
+    // The engine's default strategy makes a window centred in the work area.
+    BasicServiceObjectPtr strategy;
+    ASSERT_EQ(0,
+        SODetails::CallEntry<uiabi::EngineObjectFn>(s.engine.get(), uiabi::kEngineDefaultStrategy, strategy.Receive()));
+    const uiabi::WndRegisterCtx registration{nullptr, &local, 0, 0, 0, &local};
+    EXPECT_EQ(0,
+        SODetails::CallEntry<uiabi::StrategyRegisterFn>(strategy.get(), uiabi::kStrategyRegister, &registration));
+    const uiabi::WndCreateCtx creation{0, &local, nullptr, u"w", nullptr};
+    uint32_t handle = 0;
+    ASSERT_EQ(0,
+        SODetails::CallEntry<uiabi::StrategyCreateFn>(strategy.get(), uiabi::kStrategyCreate, &creation, &handle));
+    EXPECT_EQ(0,
+        SODetails::CallEntry<uiabi::StrategySetDefaultPositionFn>(strategy.get(), uiabi::kStrategySetDefaultPosition,
+            handle, 800, 600));
+    const uiengine::Rect& area = uiengine::ProcessWindows().Primary().workArea;
+    EXPECT_EQ(uiengine::ProcessWindows().Info(handle)->rect.left, area.left + (area.width() - 800) / 2);
+    uiengine::ProcessWindows().DestroyWindow(handle);
+}
