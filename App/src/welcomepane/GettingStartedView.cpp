@@ -282,11 +282,7 @@ void Guarded(void* view, const char* what, Action&& action) noexcept
     try {
         action(*ViewOf(view));
     } catch (const std::exception& error) {
-        try {
-            std::fprintf(stderr, "welcomepane: %s: %s\n", what, error.what());
-        } catch (...) {
-            platform::IgnoreError("a line that cannot be written is dropped");
-        }
+        ViewOf(view)->LogCallbackFailure(what, error.what());
     }
 }
 
@@ -460,6 +456,15 @@ void GettingStartedView::Log(int level, const std::string& line) const
 {
     if (env_.log)
         env_.log(level, line);
+}
+
+void GettingStartedView::LogCallbackFailure(const char* what, const char* message) const noexcept
+{
+    try {
+        Log(1, std::string("The start page's ") + what + " failed: " + message);
+    } catch (const std::exception&) {
+        platform::IgnoreError("a line that cannot be written is dropped; the window goes on");
+    }
 }
 
 uint32_t GettingStartedView::WindowHandle() const

@@ -142,6 +142,8 @@ public:
     void OnForget();
     void OnDestroyed();
     void OnDocumentComplete();
+    // A callback's failure, which never reaches the engine.
+    void LogCallbackFailure(const char* what, const char* message) const noexcept;
 
 private:
     void Log(int level, const std::string& line) const;

@@ -12,6 +12,8 @@
 #include <service-common/ServiceObjectException.h>
 #include <service-common/ServiceObjectImpl.h>
 #include <service-common/ServiceProvider.h>
+#include <support-proxy/Charsetkit.h>
+#include <support-proxy/LocaleManagerHolder.h>
 #include <support-proxy/LoggerClient.h>
 #include <support-proxy/Options.h>
 #include <support-proxy/Settings.h>
@@ -124,6 +126,19 @@ const std::u16string& ProductName(int32_t* status)
     return product;
 }
 
+// The locale manager's translation: of the key with the source text as the
+// default, or of the source text without a key. The holder raises when
+// atom's storage is gone.
+std::string Translate(const std::string& key, const std::string& source)
+{
+    const SP::LocaleManagerHolder& locale = SP::LocaleManagerHolder::Instance();
+    if (key.empty())
+        return Charsetkit::Utf16ToUtf8(locale.Translate(Charsetkit::Utf8ToUtf16(source)));
+    const std::u16string wide = Charsetkit::Utf8ToUtf16(key);
+    const std::u16string translated = locale.Translate(wide);
+    return translated.empty() || translated == wide ? source : Charsetkit::Utf16ToUtf8(translated);
+}
+
 // The user's name through "SLWinServices"; empty (and a level-2 line) when
 // it cannot be had.
 std::u16string CurrentUserName()
@@ -212,7 +227,7 @@ public:
         env.brand = &brand_;
         env.showAtStart = &option;
         env.sessionId = WinCommon::LoginSessionId();
-        env.translate = [](const std::string&, const std::string& source) { return source; }; // English only
+        env.translate = Translate;
         env.log = Log;
         env.frameObject = self_;
         try {

@@ -22,6 +22,7 @@
 #include <string>
 #include <string_view>
 #include <typeinfo>
+#include <unordered_set>
 #include <vector>
 
 namespace uiengine_service {
@@ -292,6 +293,7 @@ public:
                 __FILE__, __LINE__);
         const uint32_t handle = MakeWindow(context->strategy);
         page_ = std::move(page);
+        IndexElements();
         handle_ = handle;
         alive_ = true;
         ready_ = 1;
@@ -541,9 +543,15 @@ private:
             SODetails::CallEntryIfPresent<abi::StrategyRegisterFn>(strategy, abi::kStrategyRegister, &registration);
             const abi::WndCreateCtx creation{0, &gEngineInstance, nullptr, nullptr, this};
             SODetails::CallEntryIfPresent<abi::StrategyCreateFn>(strategy, abi::kStrategyCreate, &creation, &handle);
-            if (handle != 0)
-                SODetails::CallEntryIfPresent<abi::StrategySetDefaultPositionFn>(strategy,
-                    abi::kStrategySetDefaultPosition, handle, 800, 600);
+            if (handle != 0) {
+                try {
+                    SODetails::CallEntryIfPresent<abi::StrategySetDefaultPositionFn>(strategy,
+                        abi::kStrategySetDefaultPosition, handle, 800, 600);
+                } catch (const ServiceObjectException&) {
+                    ws.DestroyWindow(handle); // the window that failed to be placed goes with its error
+                    throw;
+                }
+            }
         } else {
             ws.RegisterClass(kDefaultClass);
             handle = ws.CreateWindow(kDefaultClass, u"", 0x00CF0000, 0, 0, 800, 600);
@@ -555,27 +563,30 @@ private:
     }
 
     // An element of this window's page, or null for a handle that is not.
+    // Only addresses of the page's own tree count: a stale or foreign handle
+    // is never dereferenced.
     uiengine::Element* Own(abi::UIElement element) const
     {
         if (element == nullptr || !page_)
             return nullptr;
-        const uiengine::Element* root = page_->root();
-        // Only addresses found in the page's own tree count: a stale or
-        // foreign handle is never dereferenced.
-        return Find(root, static_cast<const uiengine::Element*>(element));
+        auto* e = static_cast<uiengine::Element*>(element);
+        return elements_.count(e) != 0 ? e : nullptr;
     }
-    static uiengine::Element* Find(const uiengine::Element* from, const uiengine::Element* wanted)
+    // The page's elements (the engine's behaviours change attributes, text
+    // and states, never the tree).
+    void IndexElements()
     {
-        std::vector<const uiengine::Element*> pending{from};
+        elements_.clear();
+        std::vector<uiengine::Element*> pending{page_->root()};
         while (!pending.empty()) {
-            const uiengine::Element* e = pending.back();
+            uiengine::Element* e = pending.back();
             pending.pop_back();
-            if (e == wanted)
-                return const_cast<uiengine::Element*>(e);
+            if (e == nullptr)
+                continue;
+            elements_.insert(e);
             for (const auto& child : e->children())
                 pending.push_back(child.get());
         }
-        return nullptr;
     }
     static bool Inside(const uiengine::Element* e, const uiengine::Element* scope)
     {
@@ -618,6 +629,7 @@ private:
     const abi::WindowEventTable* events_ = nullptr;
     void* view_ = nullptr;
     std::unique_ptr<uiengine::Document> page_;
+    std::unordered_set<const uiengine::Element*> elements_;
     uint32_t handle_ = 0;
     bool alive_ = false;
     uint32_t ready_ = 0;

@@ -2,9 +2,10 @@
 # Checks of the start page and the viewer through uiprobe, against the real
 # tools: unzip and xmllint on the archive, pdfinfo on the opened file, the
 # published record read back from the instance's shared memory.
-#   uiprobe-checks.sh UIPROBE
+#   uiprobe-checks.sh UIPROBE [BRIDGEPROBE]
 set -euo pipefail
 probe=$1
+bridgeprobe=${2:-}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export XDG_CONFIG_HOME=$work/config XDG_STATE_HOME=$work/state
@@ -94,11 +95,32 @@ assert abs((datetime.datetime.now(datetime.timezone.utc) - t).total_seconds()) <
 user = rec[34:162].decode("utf-16-le").rstrip("\0")
 assert user == sys.argv[2], user
 PY
+# The same record through the background service's kernel bridge, which
+# hands out the instance's section by its name: the started word, then the
+# record.
+if [ -n "$bridgeprobe" ]; then
+  instance=$(sed -n 's/^published \/\(.*\) - U[0-9]*-[0-9a-f]*$/\1/p' "$work/hold.txt")
+  mapped=$("$bridgeprobe" map "$instance" 164 --read 168 --hex 2>&1 || true)
+  /usr/bin/python3 - "$mapped" "$holder" "$(id -un)" <<'PY' || { echo "FAIL bridge record: $mapped"; fail=1; }
+import struct, sys, datetime
+lines = sys.argv[1].splitlines()
+assert lines[0].startswith("hr 0x00000000 err 0 size 168"), lines
+data = bytes.fromhex(lines[1].split(" ", 1)[1])
+started, rec = struct.unpack_from("<I", data)[0], data[4:]
+assert started == 1 and rec[:4] == bytes.fromhex("412e4753"), data[:8]
+assert struct.unpack_from("<I", rec, 8)[0] == int(sys.argv[2])
+y, mo, d, h, mi, s, ms = struct.unpack_from("<7H", rec, 20)
+t = datetime.datetime(y, mo, d, h, mi, s, tzinfo=datetime.timezone.utc)
+assert abs((datetime.datetime.now(datetime.timezone.utc) - t).total_seconds()) < 120
+assert rec[34:162].decode("utf-16-le").rstrip("\0") == sys.argv[3]
+PY
+fi
 wait "$holder"
 
 # The archive.
 "$probe" archive "$work/a.zip"
 unzip -tq "$work/a.zip" >/dev/null || { echo "FAIL unzip -t"; fail=1; }
+! unzip -Z1 "$work/a.zip" | grep -qE '(^|/)\.\.(/|$)|^/' || { echo "FAIL archive names climb out"; fail=1; }
 unzip -qd "$work/a" "$work/a.zip"
 page=$work/a/getting-started/getting-started.htm
 xmllint --html --noout "$page" 2>/dev/null || { echo "FAIL xmllint --html"; fail=1; }
@@ -106,7 +128,10 @@ for id in minimize close previous home next TabsMenu DonotShowWindow start custo
   [ -n "$(xmllint --html --xpath "//*[@id='$id']" "$page" 2>/dev/null)" ] || { echo "FAIL id $id"; fail=1; }
 done
 for xp in "//div[@class='strip']" "//*[@localize]" "//nobr[@dvar='ProductName']" "//button[@type='checkbox']" \
-    "//*[@action='CustomizeAppLink']" "//div[@panel='panel-default']"; do
+    "//*[@action='CustomizeAppLink']" "//div[@panel='panel-default']" "//body" "//head/title" \
+    "//button[@id='DonotShowWindow' and @type='checkbox']" "//div[@id='TabsMenu']/div[@class='strip']/*[@panel]" \
+    "//div[@id='TabsMenu']/div[@class='strip']/*[@panel='panel-default' and @selected]" \
+    "//*[@id='start']/*[@localize]" "//*[@id='start']/nobr[@dvar='ProductName']"; do
   [ -n "$(xmllint --html --xpath "$xp" "$page" 2>/dev/null)" ] || { echo "FAIL xpath $xp"; fail=1; }
 done
 for p in view create convert edit insert review forms secure ocr; do
