@@ -1,6 +1,9 @@
 #include "GettingStartedFrame.h"
 
 #include <charsetkit/Strings.h>
+#include <platform/IgnoreError.h>
+#include <service-common/EntryCall.h>
+#include <service-common/ServiceObjectException.h>
 #include <win/InstanceFolder.h>
 #include <win/WinException.h>
 
@@ -10,6 +13,8 @@
 namespace Welcomepane {
 
 namespace {
+
+namespace abi = ui_engine_abi;
 
 std::string ToUtf8(const std::u16string& s)
 {
@@ -48,114 +53,108 @@ std::u16string GettingStartedInstanceName(const std::u16string& product, uint32_
     return WinCommon::BuildInstanceName(product, u"GettingStarted", sessionId);
 }
 
-GettingStartedFrame::~GettingStartedFrame()
-{
-    handler_.reset();
-    if (window_ != 0 && env_.windows != nullptr)
-        env_.windows->DestroyWindow(window_);
-}
-
 void GettingStartedFrame::Log(int level, const std::string& line) const
 {
-    if (env_.log)
-        env_.log(level, line);
+    // A line that cannot be made or written is dropped; the step goes on.
+    try {
+        if (env_.log)
+            env_.log(level, line);
+    } catch (const std::exception&) {
+        platform::IgnoreError("a log line that cannot be written does not stop the start page");
+    }
 }
 
 int32_t GettingStartedFrame::Initialize(const void* context)
 {
     if (context == nullptr)
-        return kBadArgument;
-    if (page_)
+        return SO_BAD_PARAMETER;
+    if (view_)
         return kAlreadyInitialized;
     if (env_.brand == nullptr)
-        return kNotFound; // "Not initialized"
+        throw ServiceObjectException(SO_NOT_INITIALIZED, u"Not initialized", "GettingStartedFrame::Initialize",
+            __FILE__, __LINE__);
     if (env_.brand->productName.empty())
-        return kFalse;
-    if (env_.windows == nullptr || env_.resources == nullptr || env_.showAtStart == nullptr)
-        return kBadArgument;
+        return SO_SUCCESS_1;
     const std::u16string product = ToUtf16(env_.brand->productName);
-    auto translate = [&](const std::string& key, const std::string& source) {
+    const Translator translate = [this](const std::string& key, const std::string& source) {
         return env_.translate ? env_.translate(key, source) : source;
     };
 
-    // The view: archive, strategy, placement, window, page.
-    if (!env_.resourcesRegistered)
-        RegisterResources(*env_.resources);
-    GettingStartedUIWndCreationStrategy strategy;
-    strategy.title = GettingStartedTitle(product, ToUtf16(translate("", "Getting Started")));
-    std::optional<uiengine::Rect> saved;
-    if (env_.savedPosition)
-        saved = ParseMainFramePosition(*env_.savedPosition);
-    PlaceBeforeCreation(strategy, saved, *env_.windows);
-    strategy.Register(*env_.windows);
-    window_ = strategy.Create(*env_.windows);
-    if (window_ == 0)
-        return kStdException;
-    strategy.SetDefaultPosition(*env_.windows, window_, 800, 600);
-    auto html = env_.resources->Resolve(kPagePath);
-    page_ = html ? uiengine::Document::Parse(*html) : nullptr;
-    if (!page_) {
-        Log(1, std::string("Fail to initialize view for resource ") + kPagePath + " because the page cannot be read");
-        env_.windows->DestroyWindow(window_);
-        window_ = 0;
-        return kStdException;
-    }
-    TranslatePage(*page_, translate);
-    FillBrandVariables(*page_, *env_.brand);
-    const std::string title = PageTitle(*page_, env_.brand->productName);
-    if (!title.empty())
-        env_.windows->SetTitle(window_, ToUtf16(title));
-    handler_ = std::make_unique<GettingStartedHandler>(*page_, *env_.windows, window_, *env_.showAtStart);
-    handler_->Attached();
+    // The view: archive, strategy and its placement, window, page.
+    ViewEnvironment view;
+    view.engine = env_.engine;
+    view.registerResources = env_.registerResources;
+    view.translate = translate;
+    view.brand = env_.brand;
+    view.showAtStart = env_.showAtStart;
+    view.log = env_.log;
+    const std::optional<std::u16string> savedPosition = env_.savedPosition;
+    view.makeStrategy = [product, translate, savedPosition] {
+        SODetails::BasicServiceObjectPtr strategy =
+            NewGettingStartedStrategy(GettingStartedTitle(product, ToUtf16(translate("", "Getting Started"))));
+        std::optional<uiengine::Rect> saved;
+        if (savedPosition)
+            saved = ParseMainFramePosition(*savedPosition);
+        PlaceBeforeCreation(StrategyOf(strategy.get()), saved, uiengine::ProcessWindows());
+        return strategy;
+    };
+    view_ = std::make_unique<GettingStartedView>(std::move(view));
+    if (env_.frameObject != nullptr)
+        view_->RegisterObject(SODetails::HashName("UIRootFrame"), env_.frameObject);
 
     // Publication: a failure leaves the window up, only the record is missing.
     const std::u16string instance = GettingStartedInstanceName(product, env_.sessionId);
     Log(4, "Updating " + ToUtf8(instance) + " application shared information ...");
     try {
         if (env_.publish)
-            env_.publish(instance, window_);
+            env_.publish(instance, view_->WindowHandle());
+    } catch (const WinCommon::WinException& error) {
+        Log(1, "Fail to get access to \"" + ToUtf8(instance) + "\" application kernel objects. " + error.what());
     } catch (const WinCommon::Exception& error) {
-        // The instance layer opens and writes in one step here, so every
-        // failure of it (a system error, or a runtime folder that is not the
-        // user's own) is a failure to get the kernel objects.
+        // The instance layer opens and writes in one step here, so a runtime
+        // folder that is not the user's own is a failure to get the kernel
+        // objects as well.
         Log(1, "Fail to get access to \"" + ToUtf8(instance) + "\" application kernel objects. " + error.what());
     }
-    return kOk;
-}
-
-void GettingStartedFrame::Retranslate()
-{
-    if (page_)
-        TranslatePage(*page_, [&](const std::string& key, const std::string& source) {
-            return env_.translate ? env_.translate(key, source) : source;
-        });
+    return SO_OK;
 }
 
 int32_t GettingStartedFrame::Show()
 {
-    if (!page_)
-        return kFalse;
-    env_.windows->Show(window_);
-    return kOk;
+    if (!view_)
+        return SO_SUCCESS_1;
+    if (ServiceObject* window = view_->window())
+        SODetails::CallEntryIfPresent<abi::WndPlainFn>(window, abi::kWndShow);
+    return SO_OK;
 }
 
 int32_t GettingStartedFrame::Close()
 {
-    if (!page_)
-        return kFalse;
-    env_.windows->DestroyWindow(window_);
-    window_ = 0;
-    return kOk;
+    if (!view_)
+        return SO_SUCCESS_1;
+    if (ServiceObject* window = view_->window())
+        SODetails::CallEntryIfPresent<abi::WndCloseFn>(window, abi::kWndClose, 1u);
+    return SO_OK;
 }
 
 int32_t GettingStartedFrame::GetWindowHandle(uint32_t* out) const
 {
     if (out == nullptr)
-        return kBadArgument;
-    if (!page_)
-        return kFalse;
-    *out = window_;
-    return kOk;
+        return SO_BAD_PARAMETER;
+    if (!view_)
+        return SO_SUCCESS_1;
+    *out = view_->WindowHandle();
+    return SO_OK;
+}
+
+int32_t GettingStartedFrame::GetUIWndPtr(ServiceObject** out) const
+{
+    if (out == nullptr)
+        return SO_BAD_PARAMETER;
+    if (!view_)
+        return SO_SUCCESS_1;
+    *out = SODetails::BasicServiceObjectPtr::Share(view_->window()).Detach();
+    return SO_OK;
 }
 
 } // namespace Welcomepane

@@ -1,13 +1,37 @@
 #include "GettingStartedHandler.h"
 
+#include <service-common/EntryCall.h>
+#include <service-common/ServiceObjectImpl.h>
+
+#include <sys/syscall.h>
+#include <unistd.h>
+
 namespace Welcomepane {
 namespace {
+
+namespace abi = ui_engine_abi;
 
 constexpr const char* kPanelNames[PanelID::Count] = {"panel-default", "panel-view", "panel-create", "panel-convert",
     "panel-edit", "panel-insert", "panel-review", "panel-forms", "panel-secure", "panel-ocr"};
 
 constexpr const char* kStrips = "div[class=\"strip\"]";
 constexpr const char* kCheckBox = "#DonotShowWindow";
+
+using H = GettingStartedHandler;
+using HandlerObject = SODetails::ServiceObjectCppTheConcrete<
+    SOImpl::Interface<"UIHandler", SOImpl::Method<"GetElementAttachedTo", &H::GetElementAttachedTo>,
+        SOImpl::Method<"GetSubscribedEvents", &H::GetSubscribedEvents>, SOImpl::Method<"HandleMouse", &H::Ignore>,
+        SOImpl::Method<"HandleKey", &H::Ignore>, SOImpl::Method<"HandleFocus", &H::Ignore>,
+        SOImpl::Method<"HandleTimer", &H::Ignore>, SOImpl::Method<"HandleSize", &H::Ignore>,
+        SOImpl::Method<"HandleScroll", &H::Ignore>, SOImpl::Method<"HandleDraw", &H::Ignore>,
+        SOImpl::Method<"HandleMethodCall", &H::Ignore>, SOImpl::Method<"HandleScriptCall", &H::Ignore>,
+        SOImpl::Method<"HandleEvent", &H::HandleEvent>, SOImpl::Method<"HandleDataArrived", &H::Ignore>,
+        SOImpl::Method<"HandleGesture", &H::Ignore>, SOImpl::Method<"HandleExchange", &H::Ignore>,
+        SOImpl::Method<"Attached", &H::Attached>, SOImpl::Method<"Detached", &H::Detached>,
+        SOImpl::Method<"OnDocumentComplete", &H::Ignore>, SOImpl::Method<"OnInplacePluginsInitialized", &H::Ignore>,
+        SOImpl::Method<"OnInitComplete", &H::Ignore>, SOImpl::Method<"OnLocaleChanged", &H::Ignore>>,
+    GettingStartedHandler>;
+static_assert(HandlerObject::Interface::tableSize == 84);
 
 } // namespace
 
@@ -18,80 +42,107 @@ const char* PanelName(int32_t id)
     return kPanelNames[id];
 }
 
-GettingStartedHandler::GettingStartedHandler(uiengine::Document& page, uiengine::WindowSystem& ws,
-    uiengine::WindowHandle window, TypedValue::Record<bool>& showAtStart)
-    : page_(page), ws_(ws), window_(window), showAtStart_(showAtStart)
+SODetails::BasicServiceObjectPtr NewGettingStartedHandler(TypedValue::Record<bool>& showAtStart, LogFn log)
 {
-    // The tab behaviour reports the panels it opens as expansion events.
-    page_.SetEventSink([this](uint32_t code, uiengine::Element* target, uiengine::Element*) {
-        HandleEvent(code, target);
-    });
+    return HandlerObject::Create(showAtStart, std::move(log));
 }
 
-GettingStartedHandler::~GettingStartedHandler()
+GettingStartedHandler& HandlerOf(ServiceObject* handler)
 {
-    page_.SetEventSink(nullptr);
+    return HandlerObject::ImplOf(handler);
 }
 
-void GettingStartedHandler::Attached()
+int32_t GettingStartedHandler::GetElementAttachedTo(UIElement* element)
 {
+    if (element == nullptr)
+        return 3;
+    *element = binding_.root();
+    return 0;
+}
+
+int32_t GettingStartedHandler::GetSubscribedEvents(uint32_t* events)
+{
+    if (events == nullptr)
+        return 3;
+    *events = abi::kHandlerBehaviorEvents;
+    return 0;
+}
+
+int32_t GettingStartedHandler::Attached(ServiceObject* window, UIElement element)
+{
+    binding_.Bind(window, element);
+    ready_ = 0;
+    SODetails::CallEntryIfPresent<abi::WndReadyFn>(window, abi::kWndReady, &ready_);
+    published_.exchange(window);
+    thread_ = static_cast<uint32_t>(::syscall(SYS_gettid));
     SelectPanel(PanelID::Default);
-    if (uiengine::Element* box = page_.SelectFirst(kCheckBox)) {
+    if (UIElement box = binding_.SelectFirst(kCheckBox)) {
         const bool show = TypedValue::Get(showAtStart_);
-        const uint32_t checked = uiengine::kStateChecked;
-        box->SetState(show ? 0u : checked, show ? checked : 0u);
+        const uint32_t checked = abi::kStateChecked;
+        binding_.SetState(box, show ? 0u : checked, show ? checked : 0u);
     }
+    return 0;
+}
+
+int32_t GettingStartedHandler::Detached()
+{
+    binding_.Release();
+    published_.exchange(nullptr);
+    return 0;
 }
 
 void GettingStartedHandler::SetCompact(bool compact)
 {
-    for (uiengine::Element* strip : page_.Select(kStrips)) {
+    for (UIElement strip : binding_.Select(kStrips)) {
         if (compact)
-            strip->SetAttribute("compact", "");
+            binding_.SetAttribute(strip, "compact", "");
         else
-            strip->RemoveAttribute("compact");
+            binding_.RemoveAttribute(strip, "compact");
     }
 }
 
 void GettingStartedHandler::SelectPanel(int32_t id)
 {
-    uiengine::Element* menu = page_.SelectFirst("#TabsMenu");
+    UIElement menu = binding_.SelectFirst("#TabsMenu");
     if (menu == nullptr)
         return;
-    page_.CallBehaviorMethod(menu, "select", PanelName(id));
+    binding_.CallMethod(menu, "select", PanelName(id));
     current_ = id;
     if (id == PanelID::Default)
         SetCompact(false);
 }
 
-int32_t GettingStartedHandler::HandleEvent(uint32_t code, uiengine::Element* target)
+int32_t GettingStartedHandler::HandleEvent(const abi::BehaviorEventParams* params)
 {
-    if (target == nullptr)
+    if (params == nullptr || params->target == nullptr)
         return 1;
-    if (code == uiengine::kEventButtonClick) {
-        if (!ws_.IsWindow(window_))
+    const UIElement target = params->target;
+    if (params->code == abi::kBehaviorButtonClick) {
+        SODetails::BasicServiceObjectPtr window = binding_.Window();
+        if (!window)
             return 1;
-        if (page_.Matches(target, "#minimize")) {
-            ws_.Minimize(window_);
-        } else if (page_.Matches(target, "#close") || page_.Matches(target, "#start")) {
-            closeCode_ = 2;
-        } else if (page_.Matches(target, "#home")) {
+        if (binding_.Matches(target, "#minimize")) {
+            SODetails::CallEntryIfPresent<abi::WndPlainFn>(window.get(), abi::kWndMinimize);
+        } else if (binding_.Matches(target, "#close") || binding_.Matches(target, "#start")) {
+            SODetails::CallEntryIfPresent<abi::WndCloseFn>(window.get(), abi::kWndClose, 2u);
+        } else if (binding_.Matches(target, "#home")) {
             SelectPanel(PanelID::Default);
-        } else if (page_.Matches(target, "#previous")) {
+        } else if (binding_.Matches(target, "#previous")) {
             SelectPanel((current_ + PanelID::Count - 1) % PanelID::Count);
-        } else if (page_.Matches(target, "#next")) {
+        } else if (binding_.Matches(target, "#next")) {
             SelectPanel((current_ + 1) % PanelID::Count);
-        } else if (page_.Matches(target, kCheckBox)) {
-            uiengine::Element* box = page_.SelectFirst(kCheckBox);
-            const bool checked = box != nullptr && (box->state() & uiengine::kStateChecked) != 0;
-            TypedValue::Set(showAtStart_, !checked);
+        } else if (binding_.Matches(target, kCheckBox)) {
+            UIElement box = binding_.SelectFirst(kCheckBox);
+            const bool checked = box != nullptr && (binding_.State(box) & abi::kStateChecked) != 0;
+            if (TypedValue::Get(showAtStart_) == checked)
+                TypedValue::Set(showAtStart_, !checked);
         }
         return 1;
     }
-    if (code == uiengine::kEventElementExpanded) {
+    if (params->code == abi::kBehaviorElementExpanded) {
         for (int32_t id = PanelID::View; id < PanelID::Count; ++id) {
             const std::string selector = std::string("div[panel=\"") + kPanelNames[id] + "\"]";
-            if (page_.Matches(target, selector)) {
+            if (binding_.Matches(target, selector.c_str())) {
                 current_ = id;
                 SetCompact(true);
                 break;

@@ -1,11 +1,14 @@
-// The start page's own logic: window buttons, home / previous / next over
-// the feature panels, the tab strip's compact look and the check box bound
-// to the option ShowGettingStartedatStart.
+// The start page's own logic, a "UIHandler" the view attaches to the engine
+// window: window buttons, home / previous / next over the feature panels,
+// the tab strip's compact look and the check box bound to the option
+// ShowGettingStartedatStart.
 #pragma once
-#include <support-proxy/Options.h>
-#include <ui/engine/Dom.h>
-#include <ui/engine/WindowSystem.h>
+#include "GettingStartedView.h"
 
+#include <service-common/BasicServiceObjectPtr.h>
+#include <support-proxy/Options.h>
+
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -20,30 +23,39 @@ const char* PanelName(int32_t id);
 
 class GettingStartedHandler {
 public:
-    // `closeWindow` receives the close code (2 from the page's buttons).
-    GettingStartedHandler(uiengine::Document& page, uiengine::WindowSystem& ws, uiengine::WindowHandle window,
-        TypedValue::Record<bool>& showAtStart);
-    ~GettingStartedHandler();
+    GettingStartedHandler(TypedValue::Record<bool>& showAtStart, LogFn log)
+        : showAtStart_(showAtStart), log_(std::move(log))
+    {
+    }
 
-    // Selects the home panel and sets the check box from the option.
-    void Attached();
+    int32_t Ignore() { return 1; }
+    int32_t GetElementAttachedTo(UIElement* element);
+    int32_t GetSubscribedEvents(uint32_t* events);
+    // Binds the window and element, selects the home panel and sets the
+    // check box from the option.
+    int32_t Attached(ServiceObject* window, UIElement element);
+    int32_t Detached();
     // Always 1: the event is the handler's.
-    int32_t HandleEvent(uint32_t code, uiengine::Element* target);
+    int32_t HandleEvent(const ui_engine_abi::BehaviorEventParams* params);
 
     int32_t currentPanel() const { return current_; }
-    // The code of the last close request, 0 when none was made.
-    uint32_t closeCode() const { return closeCode_; }
 
 private:
     void SelectPanel(int32_t id);
     void SetCompact(bool compact);
 
-    uiengine::Document& page_;
-    uiengine::WindowSystem& ws_;
-    uiengine::WindowHandle window_;
-    TypedValue::Record<bool>& showAtStart_;
+    RootBinding binding_;
+    uint32_t ready_ = 0;
+    std::atomic<ServiceObject*> published_{nullptr};
+    uint32_t thread_ = 0;
     int32_t current_ = PanelID::Default;
-    uint32_t closeCode_ = 0;
+    TypedValue::Record<bool>& showAtStart_;
+    LogFn log_;
 };
+
+// A new handler object with one reference.
+SODetails::BasicServiceObjectPtr NewGettingStartedHandler(TypedValue::Record<bool>& showAtStart, LogFn log);
+// The handler behind an object NewGettingStartedHandler made.
+GettingStartedHandler& HandlerOf(ServiceObject* handler);
 
 } // namespace Welcomepane

@@ -1,5 +1,10 @@
 #include "GettingStartedPlacement.h"
 
+#include <ui/UIEngine.h>
+
+#include <service-common/ServiceObjectException.h>
+#include <service-common/ServiceObjectImpl.h>
+
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
@@ -122,6 +127,145 @@ int32_t GettingStartedUIWndCreationStrategy::SetDefaultPosition(uiengine::Window
         flags |= uiengine::kSwpNoMove;
     ws.SetWindowPos(window, left, top, w, h, flags); // a failure is only logged
     return kOk;
+}
+
+} // namespace Welcomepane
+
+// ---- the strategy object ----
+
+namespace Welcomepane {
+namespace {
+
+namespace abi = ui_engine_abi;
+
+class StrategyImpl {
+public:
+    explicit StrategyImpl(std::u16string title)
+    {
+        values_.title = std::move(title);
+        className_ = values_.className.c_str();
+        windowName_ = values_.title.c_str();
+    }
+
+    int32_t GetClassName(const char16_t** out) const
+    {
+        if (out == nullptr)
+            return kBadArgument;
+        *out = className_;
+        return className_ != nullptr ? kOk : kNotFound;
+    }
+    int32_t GetWindowName(const char16_t** out) const
+    {
+        if (out == nullptr)
+            return kBadArgument;
+        *out = windowName_;
+        return kOk;
+    }
+    template <auto Field, class T>
+    int32_t Get(T* out) const
+    {
+        if (out == nullptr)
+            return kBadArgument;
+        *out = values_.*Field;
+        return kOk;
+    }
+    template <auto Field, class T>
+    int32_t Set(T value)
+    {
+        values_.*Field = value;
+        return kOk;
+    }
+    int32_t SetClassName(const char16_t* name)
+    {
+        if (name == nullptr)
+            return kBadArgument;
+        className_ = name; // the caller keeps the string
+        return kOk;
+    }
+    int32_t SetWindowName(const char16_t* name)
+    {
+        if (name == nullptr)
+            return kBadArgument;
+        windowName_ = name;
+        return kOk;
+    }
+
+    int32_t Register(const abi::WndRegisterCtx* context)
+    {
+        if (context == nullptr)
+            return kBadArgument;
+        const char16_t* name = context->className != nullptr ? context->className : className_;
+        if (name == nullptr || context->instance == nullptr || context->windowProc == nullptr)
+            return kBadArgument;
+        uiengine::WindowSystem& ws = uiengine::ProcessWindows();
+        if (ws.IsClassRegistered(name))
+            return kOk; // once per process
+        if (!ws.RegisterClass(name))
+            throw ServiceObjectException(0x40005, u"Fail to register " + std::u16string(name) + u" window class. ",
+                "GettingStartedUIWndCreationStrategy::Register", __FILE__, __LINE__);
+        return kOk;
+    }
+
+    int32_t Create(const abi::WndCreateCtx* context, uint32_t* window)
+    {
+        if (context == nullptr || context->instance == nullptr || window == nullptr)
+            return kBadArgument;
+        const char16_t* className = context->className != nullptr ? context->className : className_;
+        const char16_t* windowName = context->windowName != nullptr ? context->windowName : windowName_;
+        if (className == nullptr || windowName == nullptr)
+            return kBadArgument;
+        *window = uiengine::ProcessWindows().CreateWindow(className, windowName, values_.style, values_.x, values_.y,
+            values_.width, values_.height);
+        if (*window == 0)
+            throw ServiceObjectException(0x40006,
+                u"Fail to create " + std::u16string(windowName) + u" window. The window class is not registered.",
+                "GettingStartedUIWndCreationStrategy::Create", __FILE__, __LINE__);
+        return kOk;
+    }
+
+    int32_t SetDefaultPosition(uint32_t window, int32_t width, int32_t height)
+    {
+        return values_.SetDefaultPosition(uiengine::ProcessWindows(), window, width, height);
+    }
+
+    GettingStartedUIWndCreationStrategy& values() { return values_; }
+
+private:
+    GettingStartedUIWndCreationStrategy values_;
+    const char16_t* className_ = nullptr;
+    const char16_t* windowName_ = nullptr;
+};
+
+using S = StrategyImpl;
+using V = GettingStartedUIWndCreationStrategy;
+using StrategyObject = SODetails::ServiceObjectCppTheConcrete<
+    SOImpl::Interface<"UIWndCreationStrategy", SOImpl::Method<"GetClassName", &S::GetClassName>,
+        SOImpl::Method<"GetWindowName", &S::GetWindowName>, SOImpl::Method<"GetStyle", &S::Get<&V::style, uint32_t>>,
+        SOImpl::Method<"GetExStyle", &S::Get<&V::exStyle, uint32_t>>,
+        SOImpl::Method<"GetClassStyle", &S::Get<&V::classStyle, uint32_t>>,
+        SOImpl::Method<"GetX", &S::Get<&V::x, int32_t>>, SOImpl::Method<"GetY", &S::Get<&V::y, int32_t>>,
+        SOImpl::Method<"GetWidth", &S::Get<&V::width, int32_t>>,
+        SOImpl::Method<"GetHeight", &S::Get<&V::height, int32_t>>, SOImpl::Method<"SetClassName", &S::SetClassName>,
+        SOImpl::Method<"SetWindowName", &S::SetWindowName>, SOImpl::Method<"SetStyle", &S::Set<&V::style, uint32_t>>,
+        SOImpl::Method<"SetExStyle", &S::Set<&V::exStyle, uint32_t>>,
+        SOImpl::Method<"SetClassStyle", &S::Set<&V::classStyle, uint32_t>>,
+        SOImpl::Method<"SetX", &S::Set<&V::x, int32_t>>, SOImpl::Method<"SetY", &S::Set<&V::y, int32_t>>,
+        SOImpl::Method<"SetWidth", &S::Set<&V::width, int32_t>>,
+        SOImpl::Method<"SetHeight", &S::Set<&V::height, int32_t>>, SOImpl::Method<"Register", &S::Register>,
+        SOImpl::Method<"Create", &S::Create>, SOImpl::Method<"SetDefaultPosition", &S::SetDefaultPosition>>,
+    StrategyImpl>;
+static_assert(StrategyObject::Interface::tableSize == 84);
+
+} // namespace
+
+SODetails::BasicServiceObjectPtr NewGettingStartedStrategy(std::u16string title)
+{
+    return StrategyObject::Create(std::move(title));
+}
+
+GettingStartedUIWndCreationStrategy& StrategyOf(ServiceObject* strategy)
+{
+    return StrategyObject::ImplOf(strategy).values();
 }
 
 } // namespace Welcomepane

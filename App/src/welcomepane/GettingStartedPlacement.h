@@ -4,6 +4,8 @@
 #pragma once
 #include <ui/engine/WindowSystem.h>
 
+#include <service-common/BasicServiceObjectPtr.h>
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -33,6 +35,13 @@ struct GettingStartedUIWndCreationStrategy {
     int32_t SetDefaultPosition(uiengine::WindowSystem& ws, uiengine::WindowHandle window, int32_t proposedWidth,
         int32_t proposedHeight) const;
 };
+
+// The strategy as the "UIWndCreationStrategy" object the engine makes the
+// window through (21 entries: the getters, the setters, Register, Create and
+// SetDefaultPosition), over the process's window system.
+SODetails::BasicServiceObjectPtr NewGettingStartedStrategy(std::u16string title);
+// The values behind an object NewGettingStartedStrategy made.
+GettingStartedUIWndCreationStrategy& StrategyOf(ServiceObject* strategy);
 
 // The window title: "product - translated word", or the word alone.
 std::u16string GettingStartedTitle(const std::u16string& product, const std::u16string& translatedWord);

@@ -12,12 +12,18 @@
 #include <service-common/ServiceObjectException.h>
 #include <service-common/ServiceObjectImpl.h>
 #include <service-common/ServiceProvider.h>
+#include <support-proxy/Charsetkit.h>
+#include <support-proxy/LocaleManagerHolder.h>
 #include <support-proxy/LoggerClient.h>
 #include <support-proxy/Options.h>
 #include <support-proxy/Settings.h>
-#include <win/InstanceAnnouncement.h>
 #include <win/InstanceFolder.h>
+#include <win/SingleAppGuard.h>
 #include <win/SingleAppSharedData.h>
+#include <win/WinServices.h>
+
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <memory>
@@ -99,20 +105,6 @@ namespace Welcomepane {
 
 namespace {
 
-// The engine of the process, with the module's archive registered; null
-// without a "UIEngine".
-uiengine::EngineState* EngineOfProcess()
-{
-    SODetails::BasicServiceObjectPtr engine = QueryOptional("UIEngine");
-    if (!engine)
-        return nullptr;
-    RegisterResources(engine.get());
-    uiengine::EngineState* state = nullptr;
-    const auto status =
-        SODetails::CallEntryIfPresent<uiengine::EngineStateFn>(engine.get(), uiengine::kEngineState, &state);
-    return status && *status == SO_OK ? state : nullptr;
-}
-
 const std::u16string& ProductName(int32_t* status)
 {
     static const std::u16string none;
@@ -134,9 +126,84 @@ const std::u16string& ProductName(int32_t* status)
     return product;
 }
 
+// The locale manager's translation: of the key with the source text as the
+// default, or of the source text without a key. The holder raises when
+// atom's storage is gone.
+std::string Translate(const std::string& key, const std::string& source)
+{
+    const SP::LocaleManagerHolder& locale = SP::LocaleManagerHolder::Instance();
+    if (key.empty())
+        return Charsetkit::Utf16ToUtf8(locale.Translate(Charsetkit::Utf8ToUtf16(source)));
+    const std::u16string wide = Charsetkit::Utf8ToUtf16(key);
+    const std::u16string translated = locale.Translate(wide);
+    return translated.empty() || translated == wide ? source : Charsetkit::Utf16ToUtf8(translated);
+}
+
+// The user's name through "SLWinServices"; empty (and a level-2 line) when
+// it cannot be had.
+std::u16string CurrentUserName()
+{
+    try {
+        SODetails::BasicServiceObjectPtr services = QueryOptional(slwin::kServiceName);
+        if (!services) {
+            Log(2, "Query to SLWinServices failed.");
+            return {};
+        }
+        SODetails::BasicServiceObjectPtr user;
+        SODetails::CallEntryIfPresent<slwin::ObjectOutFn>(services.get(), slwin::kGetCurrentUserInfo, user.Receive());
+        if (!user) {
+            Log(2, "Query to SLCurrentUserInfo failed.");
+            return {};
+        }
+        const char16_t* name = nullptr;
+        SODetails::CallEntryIfPresent<slwin::GetUserNameFn>(user.get(), slwin::kGetUserName, &name);
+        if (name == nullptr || *name == 0) {
+            Log(2, "Query to current user name failed. Reason: empty name.");
+            return {};
+        }
+        return std::u16string(name).substr(0, 260);
+    } catch (const ServiceObjectException& e) {
+        Log(2,
+            std::string("Query to current user name failed. Reason: exception catched. message: '") + e.what()
+                + "', error code: '" + std::to_string(e.Code()) + "'");
+    } catch (const std::exception& e) {
+        Log(2,
+            std::string("Query to current user name failed. Reason: exception catched. message: '") + e.what() + "'");
+    }
+    return {};
+}
+
+// Writes the start page's record into the instance's shared data and sets
+// the instance's started flag. The desktop program's getting-started kind
+// holds the same objects while it runs; this process's own handles are
+// closed again at once.
+void Publish(const std::u16string& product, const std::u16string& instance, uint32_t window)
+{
+    WinCommon::AppGettingStartedData record;
+    record.SessionId = WinCommon::LoginSessionId();
+    record.ProcessId = static_cast<uint32_t>(::getpid());
+    record.ThreadId = static_cast<uint32_t>(::syscall(SYS_gettid));
+    record.Window = window;
+    record.SetUser(CurrentUserName());
+    record.SetStartTimeNow();
+    char line[512];
+    std::snprintf(line, sizeof line,
+        "Updating %s application (User:%s SessionID:%04u ProcessID:%04u HWND:0x%08x) kernel objects ...",
+        ToUtf8(instance).c_str(), ToUtf8(record.User()).c_str(), record.SessionId, record.ProcessId, window);
+    Log(4, line);
+    const std::string folder = WinCommon::InstanceFolder(product);
+    WinCommon::SingleAppSharedData<WinCommon::AppGettingStartedData> data(folder, instance);
+    data.Write(record);
+    WinCommon::SingleAppGuard guard(folder, instance);
+    Log(4, "Setting " + ToUtf8(instance) + " application started flag ...");
+    guard.Started();
+    // The window-message filter does not exist on this system: the step
+    // that lets other processes bring the window forward is left out.
+}
+
 class FrameImpl {
 public:
-    ~FrameImpl() { Drop(); }
+    void AttachServiceObject(ServiceObject* self) { self_ = self; }
 
     int32_t PushParam(const char*, const void*) { return SO_SUCCESS_1; }
 
@@ -144,33 +211,25 @@ public:
     {
         if (context == nullptr)
             return SO_BAD_PARAMETER;
-        if (frame_)
+        if (frame_ && frame_->view() != nullptr)
             return kAlreadyInitialized;
         int32_t status = SO_OK;
         const std::u16string& product = ProductName(&status);
         if (status != SO_OK)
             return status;
-        engine_ = EngineOfProcess();
-        if (engine_ == nullptr)
-            throw ServiceObjectException(SO_NOT_INITIALIZED, u"Fail to query UIEngine service object",
-                "GettingStartedFrame::Initialize", __FILE__, __LINE__);
 
         auto& option = __TypeSettingOptions::Instance().General.ShowGettingStartedatStart;
-        try {
-            option.Load();
-        } catch (const std::exception& e) {
-            Log(2, std::string("Fail to load user settings. ") + e.what());
-        }
         brand_ = BrandTexts{ToUtf8(product), ToUtf8(product), "", ""};
+        engine_ = QueryOptional("UIEngine");
         FrameEnvironment env;
-        env.windows = &engine_->windows;
-        env.resources = &engine_->resources;
-        env.resourcesRegistered = gResourcesRegistered;
+        env.engine = engine_.get();
+        env.registerResources = [](ServiceObject* engine) { ::RegisterResources(engine); };
         env.brand = &brand_;
         env.showAtStart = &option;
         env.sessionId = WinCommon::LoginSessionId();
-        env.translate = [](const std::string&, const std::string& source) { return source; }; // English only
+        env.translate = Translate;
         env.log = Log;
+        env.frameObject = self_;
         try {
             auto view = Settings::OpenApplicationRoot()->GetNode(u"View");
             if (view && view->IsValueExists(u"Position"))
@@ -179,47 +238,28 @@ public:
             Log(2, std::string("Can't load previous main frame positions: ") + e.what());
         }
         env.publish = [product](const std::u16string& instance, uint32_t window) {
-            WinCommon::AnnounceInstanceStarted(WinCommon::AppGettingStartedData::kTag, product, instance, window, true);
+            Publish(product, instance, window);
         };
-        auto frame = std::make_unique<GettingStartedFrame>(std::move(env));
-        const int32_t result = frame->Initialize(context);
-        if (result != SO_OK)
-            return result;
-        frame_ = std::move(frame);
-        GettingStartedFrame* shown = frame_.get();
-        engine_->pages[frame_->window()] = uiengine::PageSlot{shown->page(),
-            [shown](uint32_t code, uiengine::Element* target) { shown->handler()->HandleEvent(code, target); },
-            [shown] { shown->Retranslate(); }};
-        return SO_OK;
+        frame_ = std::make_unique<GettingStartedFrame>(std::move(env));
+        return frame_->Initialize(context);
     }
 
-    // The headless engine has no window objects of its own to hand out.
     int32_t GetUIWndPtr(ServiceObject** out)
     {
         if (out == nullptr)
             return SO_BAD_PARAMETER;
-        *out = nullptr;
-        return SO_SUCCESS_1;
+        return frame_ ? frame_->GetUIWndPtr(out) : SO_SUCCESS_1;
     }
 
     int32_t GetWindowHandle(uint32_t* out)
     {
         if (out == nullptr)
             return SO_BAD_PARAMETER;
-        if (!frame_)
-            return SO_SUCCESS_1;
-        return frame_->GetWindowHandle(out);
+        return frame_ ? frame_->GetWindowHandle(out) : SO_SUCCESS_1;
     }
 
     int32_t Show() { return frame_ ? frame_->Show() : SO_SUCCESS_1; }
-
-    int32_t Close()
-    {
-        if (!frame_)
-            return SO_SUCCESS_1;
-        Drop();
-        return SO_OK;
-    }
+    int32_t Close() { return frame_ ? frame_->Close() : SO_SUCCESS_1; }
 
     int32_t GetModel(ServiceObject** model)
     {
@@ -229,22 +269,8 @@ public:
     }
 
 private:
-    // Ends the page: the option the check box set is saved, the window goes.
-    void Drop()
-    {
-        if (!frame_)
-            return;
-        engine_->pages.erase(frame_->window());
-        try {
-            __TypeSettingOptions::Instance().General.ShowGettingStartedatStart.Save();
-        } catch (const std::exception& e) {
-            Log(1, std::string("Fail to save: ") + e.what());
-        }
-        frame_->Close();
-        frame_.reset();
-    }
-
-    uiengine::EngineState* engine_ = nullptr;
+    ServiceObject* self_ = nullptr;
+    SODetails::BasicServiceObjectPtr engine_;
     BrandTexts brand_;
     std::unique_ptr<GettingStartedFrame> frame_;
 };
@@ -281,7 +307,7 @@ SODetails::BasicServiceObjectPtr MakeFactory()
     // The archive is registered before the first factory exists.
     try {
         if (SODetails::BasicServiceObjectPtr engine = QueryOptional("UIEngine"))
-            RegisterResources(engine.get());
+            ::RegisterResources(engine.get());
     } catch (const std::exception& e) {
         Log(2, std::string("Fail to register the start page's resources: ") + e.what());
     }

@@ -256,12 +256,22 @@ scenario kinds
 start page --getting-started
 grep -q $'^call\tCreateFrame\tstart-page' "$home/page.log" || fail "start page: no frame"
 [ "$(field "ZURA - GettingStarted - S0007" tag)" = A.GS ] || fail "start page: tag $(field "ZURA - GettingStarted - S0007" tag)"
+# The page is the welcomepane module's: it came up headless and published
+# its own window and process.
+grep -qxF $'start-page\tinit 0' "$home/page.log" || fail "start page: not the module's page: $(grep start-page "$home/page.log")"
+[ "$(field "ZURA - GettingStarted - S0007" window)" != 0 ] || fail "start page: no window in the record"
+[ "$(field "ZURA - GettingStarted - S0007" pid)" = "$pid_page" ] || fail "start page: process $(field "ZURA - GettingStarted - S0007" pid)"
 run page2 --getting-started
 [ "$(rc page2)" = 0 ] || fail "second start page: exit $(rc page2)"
 [ "$(cat "$home/page2.ms")" -lt 2000 ] || fail "second start page: took $(cat "$home/page2.ms") ms"
 [ "$(frames page2)" = 0 ] || fail "second start page: made a frame"
 [ ! -s "$home/page2.err" ] || ! grep -q "Critical Error" "$home/page2.err" || fail "second start page: $(cat "$home/page2.err")"
 stop page
+# Alone, the page comes up, is closed when the loop ends, and the program
+# ends.
+run alone --getting-started
+[ "$(rc alone)" = 0 ] || fail "start page alone: exit $(rc alone)"
+grep -qxF $'start-page\tclose 0' "$home/alone.log" || fail "start page alone: $(grep start-page "$home/alone.log")"
 run silent --update-silent
 grep -qxF $'call\tPushParam\tsilent-mode=1' "$home/silent.log" || fail "update-silent: $(grep PushParam "$home/silent.log")"
 grep -q $'^call\tCreateFrame\tupdater' "$home/silent.log" || fail "update-silent: no updater frame"

@@ -2,11 +2,12 @@
 # Checks of the start page and the viewer through uiprobe, against the real
 # tools: unzip and xmllint on the archive, pdfinfo on the opened file, the
 # published record read back from the instance's shared memory.
-#   uiprobe-checks.sh UIPROBE MODULES STUBS BUILD
+#   uiprobe-checks.sh UIPROBE MODULES STUBS BUILD [BRIDGEPROBE]
 # The viewer runs over a modules folder of links to the built modules, the
 # viewer module among them, plus the stand-in of the UI service (STUBS).
 set -euo pipefail
 probe=$1 modules=$2 stubs=$3 build=$4
+bridgeprobe=${5:-}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export XDG_CONFIG_HOME=$work/config XDG_STATE_HOME=$work/state
@@ -23,7 +24,8 @@ expect() { # LABEL OUTPUT LINE...
 
 out=$("$probe" startpage --initialize-twice)
 expect init "$out" "init 0" "init 8" "panel panel-default" "compact no" "checkbox clear" \
-  "option ShowGettingStartedatStart true" "window 560 220 800 600"
+  "option ShowGettingStartedatStart true" "window 560 220 800 600" "title ZURA - Getting Started" "closed yes"
+grep -q '^published /ZURA - GettingStarted - S' <<<"$out" || { echo "FAIL published: $out"; fail=1; }
 out=$("$probe" startpage --no-brand)
 expect no-brand "$out" "init 2"
 
@@ -43,8 +45,12 @@ out=$("$probe" startpage --position "10;20;1290;980" --workarea 1280x1024)
 expect placement-saved "$out" "window 240 212 800 600"
 out=$("$probe" startpage --position "10;20;1290" --workarea 1024x600)
 expect placement-three "$out" "window 112 0 800 600"
+# A saved position past 32 bits: the rectangle saturates, the nearest
+# monitor is the primary one, the page is centred on it.
 out=$("$probe" startpage --position "99999999999;1;2;3")
-expect placement-huge "$out" "init 0"
+expect placement-huge "$out" "init 0" "window 560 220 800 600"
+out=$("$probe" startpage --position "99999999999;-99999999999;99999999999;-99999999999" --workarea 1024x600)
+expect placement-huge-corners "$out" "init 0" "window 112 0 800 600"
 
 # Navigation and the check box, which the settings file keeps.
 args=(); for i in $(seq 10); do args+=(--click '#next'); done
@@ -61,8 +67,17 @@ expect checkbox "$out" "checkbox checked" "option ShowGettingStartedatStart fals
 grep -q '"Show getting started at start": 0' "$XDG_CONFIG_HOME"/*/settings.json || { echo "FAIL settings file"; fail=1; }
 out=$("$probe" startpage)
 expect checkbox-kept "$out" "checkbox checked" "option ShowGettingStartedatStart false"
+# A text changed on the page comes back from its source token when the
+# language changes: the translation ran again, over the same elements.
 out=$("$probe" startpage --locale de)
-grep -q '^locale de$' <<<"$out" && [ "$(grep -c '^translated ' <<<"$out")" = 2 ] || { echo "FAIL locale"; fail=1; }
+expect locale "$out" "locale de" "retranslated yes"
+[ "$(grep '^translated ' <<<"$out" | sort -u | wc -l)" = 1 ] || { echo "FAIL locale counts: $out"; fail=1; }
+# Every click of the navigation reaches the page; the check box cleared
+# again gives the option back.
+args=(); for i in $(seq 3); do args+=(--click '#next'); done
+out=$("$probe" startpage "${args[@]}" --click '#home' --click '#DonotShowWindow')
+expect home-after-next "$out" "panel panel-default" "compact no" "checkbox clear" "option ShowGettingStartedatStart true"
+! grep -q '^missing ' <<<"$out" || { echo "FAIL clicks: $out"; fail=1; }
 
 # The published record while the page is up.
 "$probe" startpage --hold 3 >"$work/hold.txt" &
@@ -82,11 +97,32 @@ assert abs((datetime.datetime.now(datetime.timezone.utc) - t).total_seconds()) <
 user = rec[34:162].decode("utf-16-le").rstrip("\0")
 assert user == sys.argv[2], user
 PY
+# The same record through the background service's kernel bridge, which
+# hands out the instance's section by its name: the started word, then the
+# record.
+if [ -n "$bridgeprobe" ]; then
+  instance=$(sed -n 's/^published \/\(.*\) - U[0-9]*-[0-9a-f]*$/\1/p' "$work/hold.txt")
+  mapped=$("$bridgeprobe" map "$instance" 164 --read 168 --hex 2>&1 || true)
+  /usr/bin/python3 - "$mapped" "$holder" "$(id -un)" <<'PY' || { echo "FAIL bridge record: $mapped"; fail=1; }
+import struct, sys, datetime
+lines = sys.argv[1].splitlines()
+assert lines[0].startswith("hr 0x00000000 err 0 size 168"), lines
+data = bytes.fromhex(lines[1].split(" ", 1)[1])
+started, rec = struct.unpack_from("<I", data)[0], data[4:]
+assert started == 1 and rec[:4] == bytes.fromhex("412e4753"), data[:8]
+assert struct.unpack_from("<I", rec, 8)[0] == int(sys.argv[2])
+y, mo, d, h, mi, s, ms = struct.unpack_from("<7H", rec, 20)
+t = datetime.datetime(y, mo, d, h, mi, s, tzinfo=datetime.timezone.utc)
+assert abs((datetime.datetime.now(datetime.timezone.utc) - t).total_seconds()) < 120
+assert rec[34:162].decode("utf-16-le").rstrip("\0") == sys.argv[3]
+PY
+fi
 wait "$holder"
 
 # The archive.
 "$probe" archive "$work/a.zip"
 unzip -tq "$work/a.zip" >/dev/null || { echo "FAIL unzip -t"; fail=1; }
+! unzip -Z1 "$work/a.zip" | grep -qE '(^|/)\.\.(/|$)|^/' || { echo "FAIL archive names climb out"; fail=1; }
 unzip -qd "$work/a" "$work/a.zip"
 page=$work/a/getting-started/getting-started.htm
 xmllint --html --noout "$page" 2>/dev/null || { echo "FAIL xmllint --html"; fail=1; }
@@ -94,7 +130,10 @@ for id in minimize close previous home next TabsMenu DonotShowWindow start custo
   [ -n "$(xmllint --html --xpath "//*[@id='$id']" "$page" 2>/dev/null)" ] || { echo "FAIL id $id"; fail=1; }
 done
 for xp in "//div[@class='strip']" "//*[@localize]" "//nobr[@dvar='ProductName']" "//button[@type='checkbox']" \
-    "//*[@action='CustomizeAppLink']" "//div[@panel='panel-default']"; do
+    "//*[@action='CustomizeAppLink']" "//div[@panel='panel-default']" "//body" "//head/title" \
+    "//button[@id='DonotShowWindow' and @type='checkbox']" "//div[@id='TabsMenu']/div[@class='strip']/*[@panel]" \
+    "//div[@id='TabsMenu']/div[@class='strip']/*[@panel='panel-default' and @selected]" \
+    "//*[@id='start']/*[@localize]" "//*[@id='start']/nobr[@dvar='ProductName']"; do
   [ -n "$(xmllint --html --xpath "$xp" "$page" 2>/dev/null)" ] || { echo "FAIL xpath $xp"; fail=1; }
 done
 for p in view create convert edit insert review forms secure ocr; do

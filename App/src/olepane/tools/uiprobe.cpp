@@ -25,10 +25,10 @@
 #include <service-common/EntryCall.h>
 #include <service-common/ServiceObject.h>
 #include <service-common/ServiceProvider.h>
+#include <ui/UIEngine.h>
 #include <ui/UIService.h>
 #include <uiengine-service/EngineService.h>
 #include <support-proxy/Settings.h>
-#include <win/InstanceAnnouncement.h>
 #include <win/InstanceFolder.h>
 #include <win/SingleAppGuard.h>
 #include <win/SingleAppSharedData.h>
@@ -155,6 +155,7 @@ int RunStartPage(const std::vector<std::string>& args)
     }
 
     SODetails::BasicServiceObjectPtr engine = SP::QueryServiceObject("UIEngine");
+    // The screen: the engine's own state of this build.
     uiengine::EngineState* state = nullptr;
     SODetails::CallEntry<uiengine::EngineStateFn>(engine.get(), uiengine::kEngineState, &state);
     if (state == nullptr)
@@ -167,7 +168,7 @@ int RunStartPage(const std::vector<std::string>& args)
     const uint32_t session = WinCommon::LoginSessionId();
     // As the desktop program's getting-started kind does, the probe holds the
     // instance's guard while the page runs, so that the published record
-    // lives as long as the page.
+    // lives as long as the page, and loads and saves the user's settings.
     std::unique_ptr<WinCommon::SingleAppGuard> guard;
     if (!noBrand) {
         try {
@@ -177,11 +178,20 @@ int RunStartPage(const std::vector<std::string>& args)
             LogLine(2, e.what());
         }
     }
+    // Without a brand there are no options either.
+    decltype(&__TypeSettingOptions::Instance().General.ShowGettingStartedatStart) option = nullptr;
+    try {
+        option = &__TypeSettingOptions::Instance().General.ShowGettingStartedatStart;
+        option->Load();
+    } catch (const std::exception& e) {
+        LogLine(2, std::string("Fail to load user settings. ") + e.what());
+    }
 
     using InitializeFn = int32_t(SL_STDCALL*)(ServiceObject*, const void*);
     using HandleFn = int32_t(SL_STDCALL*)(ServiceObject*, uint32_t*);
     using PlainFn = int32_t(SL_STDCALL*)(ServiceObject*);
     using CreateFn = int32_t(SL_STDCALL*)(ServiceObject*, ServiceObject**);
+    namespace abi = ui_engine_abi;
     SODetails::BasicServiceObjectPtr factory = SP::QueryServiceObject("WelcomepaneFrameFactory");
     SODetails::BasicServiceObjectPtr frame;
     SODetails::CallEntry<CreateFn>(factory.get(), ui_abi::kFactoryCreate, frame.Receive());
@@ -196,45 +206,52 @@ int RunStartPage(const std::vector<std::string>& args)
     if (init != 0)
         return 0;
     SODetails::EntryAt<PlainFn>(frame.get(), ui_abi::kRootShow)(frame.get());
-    uint32_t window = 0;
-    SODetails::EntryAt<HandleFn>(frame.get(), ui_abi::kRootGetWindowHandle)(frame.get(), &window);
-    auto info = state->windows.Info(window);
-    auto slot = state->pages.find(window);
-    if (!info || slot == state->pages.end())
-        throw std::runtime_error("the start page's window is not in the engine");
-    uiengine::Document& page = *slot->second.page;
+    uint32_t handle = 0;
+    SODetails::EntryAt<HandleFn>(frame.get(), ui_abi::kRootGetWindowHandle)(frame.get(), &handle);
+    // The page as the frame's engine window shows it.
+    SODetails::BasicServiceObjectPtr window;
+    SODetails::CallEntry<CreateFn>(frame.get(), ui_abi::kRootGetUIWndPtr, window.Receive());
+    auto info = state->windows.Info(handle);
+    if (!info || !window)
+        throw std::runtime_error("the start page has no engine window");
+    Welcomepane::RootBinding page;
+    abi::UIElement root = nullptr;
+    SODetails::CallEntry<abi::WndElementFn>(window.get(), abi::kWndRootElement, &root);
+    page.Bind(window.get(), root);
     Line("title " + Utf8(info->title));
     Line("window " + std::to_string(info->rect.left) + ' ' + std::to_string(info->rect.top) + ' '
         + std::to_string(info->rect.width()) + ' ' + std::to_string(info->rect.height()));
-    // Every element that carries "localize" is translated once per pass.
-    const size_t localized = page.Select("[localize]").size();
-    Line("translated " + std::to_string(localized));
+    // Every element that carries "localize" and text keeps its source.
+    const char* translated = "[localize][__l_o_c_a_l_e__t_o_k_e_n__]";
+    Line("translated " + std::to_string(page.Select(translated).size()));
     if (!locale.empty()) {
-        slot->second.relocalize();
+        // A text the page shows is changed, then the language: the new pass
+        // starts from the source again.
+        abi::UIElement first = page.SelectFirst(translated);
+        const std::string before = first != nullptr ? page.Text(first) : std::string();
+        if (first != nullptr)
+            page.SetText(first, "changed");
+        SODetails::CallEntry<abi::WndSetLocaleFn>(window.get(), abi::kWndSetLocale, locale.c_str());
         Line("locale " + locale);
-        Line("translated " + std::to_string(page.Select("[localize]").size()));
+        Line("translated " + std::to_string(page.Select(translated).size()));
+        Line(std::string("retranslated ") + (first != nullptr && page.Text(first) == before ? "yes" : "no"));
     }
     for (const auto& [click, sel] : actions) {
         if (!click) {
             // The tab behaviour opens the panel and reports the expansion.
-            page.CallBehaviorMethod(page.SelectFirst("#TabsMenu"), "select", sel);
+            page.CallMethod(page.SelectFirst("#TabsMenu"), "select", sel);
             continue;
         }
-        uiengine::Element* target = page.SelectFirst(sel);
-        if (target == nullptr) {
+        int32_t found = 0;
+        SODetails::CallEntry<abi::WndClickFn>(window.get(), abi::kWndClick, sel.c_str(), &found);
+        if (found == 0)
             Line("missing " + sel);
-            continue;
-        }
-        // A check box toggles its own state before the click reaches the page.
-        if (page.Matches(target, "button[type=\"checkbox\"]"))
-            target->SetState(target->state() ^ uiengine::kStateChecked, target->state() & uiengine::kStateChecked);
-        slot->second.deliver(uiengine::kEventButtonClick, target);
     }
-    uiengine::Element* selected = page.SelectFirst("#TabsMenu > .strip > [selected]");
-    Line(std::string("panel ") + (selected ? selected->Attribute("panel").value_or("panel-default") : "none"));
+    abi::UIElement selected = page.SelectFirst("#TabsMenu > .strip > [selected]");
+    Line(std::string("panel ") + (selected ? page.Attribute(selected, "panel").value_or("panel-default") : "none"));
     Line(std::string("compact ") + (page.Select("div[class=\"strip\"][compact]").empty() ? "no" : "yes"));
-    uiengine::Element* box = page.SelectFirst("#DonotShowWindow");
-    Line(std::string("checkbox ") + (box && (box->state() & uiengine::kStateChecked) ? "checked" : "clear"));
+    abi::UIElement box = page.SelectFirst("#DonotShowWindow");
+    Line(std::string("checkbox ") + (box && (page.State(box) & abi::kStateChecked) ? "checked" : "clear"));
     try {
         const std::string published = WinCommon::InstanceMemoryName(WinCommon::InstanceFolder(product),
             Welcomepane::GettingStartedInstanceName(product, session));
@@ -245,15 +262,24 @@ int RunStartPage(const std::vector<std::string>& args)
     }
     if (hold > 0)
         std::this_thread::sleep_for(std::chrono::duration<double>(hold));
-    // Closing the page saves the option the check box set.
     SODetails::EntryAt<PlainFn>(frame.get(), ui_abi::kRootClose)(frame.get());
-    auto& option = __TypeSettingOptions::Instance().General.ShowGettingStartedatStart;
+    int32_t alive = 1;
+    SODetails::CallEntry<abi::WndFlagFn>(window.get(), abi::kWndAlive, &alive);
+    Line(std::string("closed ") + (alive == 0 && !state->windows.IsWindow(handle) ? "yes" : "no"));
+    page.Release();
+    window.Reset();
+    frame.Reset();
+    // The option the check box set is saved as the desktop program does
+    // when the start page ends, and read back from the store.
+    if (option == nullptr)
+        return 0;
     try {
-        option.Load();
+        option->Save();
+        option->Load();
     } catch (const std::exception& e) {
-        LogLine(2, std::string("Fail to load user settings. ") + e.what());
+        LogLine(1, std::string("Fail to save: ") + e.what());
     }
-    Line(std::string("option ShowGettingStartedatStart ") + (TypedValue::Get(option) ? "true" : "false"));
+    Line(std::string("option ShowGettingStartedatStart ") + (TypedValue::Get(*option) ? "true" : "false"));
     return 0;
 }
 

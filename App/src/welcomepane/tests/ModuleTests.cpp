@@ -3,7 +3,10 @@
 // the process's engine and the engine's archive entries.
 #include "TestSupport.h"
 
+#include "GettingStartedView.h"
+
 #include <uiengine-service/EngineService.h>
+#include <ui/UIEngine.h>
 
 #include <service-common/EntryCall.h>
 #include <service-common/Registration.h>
@@ -74,17 +77,30 @@ TEST(WelcomepaneModule, FactoryAndFrameEntries)
     BasicServiceObjectPtr engine = sotest::Service("UIEngine");
     uiengine::EngineState* state = State(engine.get());
     ASSERT_NE(nullptr, state);
-    ASSERT_TRUE(state->pages.count(window));
-    uiengine::Document* page = state->pages[window].page;
-    ASSERT_NE(nullptr, page);
-    EXPECT_NE(nullptr, page->SelectFirst("#DonotShowWindow"));
+    // The frame's engine window shows the page.
+    BasicServiceObjectPtr engineWindow;
+    EXPECT_EQ(3, SODetails::EntryAt<CreateFn>(frame.get(), 2)(frame.get(), nullptr));
+    ASSERT_EQ(0, SODetails::EntryAt<CreateFn>(frame.get(), 2)(frame.get(), engineWindow.Receive()));
+    ASSERT_TRUE(engineWindow);
+    EXPECT_STREQ("UIWnd", engineWindow->interfaceName);
+    uint32_t shown = 0;
+    SODetails::CallEntry<ui_engine_abi::WndHandleFn>(engineWindow.get(), ui_engine_abi::kWndHandle, &shown);
+    EXPECT_EQ(window, shown);
+    ui_engine_abi::UIElement root = nullptr;
+    SODetails::CallEntry<ui_engine_abi::WndElementFn>(engineWindow.get(), ui_engine_abi::kWndRootElement, &root);
+    Welcomepane::RootBinding page;
+    page.Bind(engineWindow.get(), root);
+    EXPECT_NE(nullptr, page.SelectFirst("#DonotShowWindow"));
     EXPECT_EQ(0, SODetails::EntryAt<PlainFn>(frame.get(), 4)(frame.get()));
     EXPECT_TRUE(state->windows.Info(window).has_value());
+    EXPECT_TRUE(state->windows.Info(window)->visible);
 
-    // Close ends the page and its window; the entries then answer 1.
+    // Close ends the window; the frame keeps its view until it goes.
     EXPECT_EQ(0, SODetails::EntryAt<PlainFn>(frame.get(), 5)(frame.get()));
-    EXPECT_FALSE(state->pages.count(window));
-    EXPECT_EQ(1, SODetails::EntryAt<HandleFn>(frame.get(), 3)(frame.get(), &window));
+    EXPECT_FALSE(state->windows.IsWindow(window));
+    int32_t alive = 1;
+    SODetails::CallEntry<ui_engine_abi::WndFlagFn>(engineWindow.get(), ui_engine_abi::kWndAlive, &alive);
+    EXPECT_EQ(0, alive);
 
     // A second frame gets a page of its own, from the one registered archive.
     const size_t archives = state->resources.size();

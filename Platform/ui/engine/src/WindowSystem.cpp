@@ -183,4 +183,10 @@ size_t WindowSystem::windowCount() const
     return windows_.size();
 }
 
+WindowSystem& ProcessWindows()
+{
+    static WindowSystem* windows = new WindowSystem(); // lives as long as the process, as its windows do
+    return *windows;
+}
+
 } // namespace uiengine

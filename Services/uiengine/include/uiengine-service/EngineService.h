@@ -1,7 +1,9 @@
 // The "UIEngine" service object of the headless UI engine, for the modules
 // that draw through it. Entries are numbered from the first method; the
-// numbered entries below are the ones the start page and the viewer call,
-// the others answer 1 and give nothing.
+// numbered entries below are the ones the start page and the viewer call
+// (ui/UIEngine.h), the others answer 1 and give nothing. Entry 23 gives the
+// engine's own state to drivers and tests of this build that play the
+// user and the screen.
 #pragma once
 #include <ui/engine/Dom.h>
 #include <ui/engine/ResourceArchive.h>
@@ -37,10 +39,10 @@ struct PageSlot {
     std::function<void()> relocalize;
 };
 
-// The process's engine: one window system, the registered archives and the
+// The process's engine: the window system, the registered archives and the
 // pages of the windows. Used on the UI thread only.
 struct EngineState {
-    WindowSystem windows;
+    WindowSystem& windows = ProcessWindows();
     ResourceRegistry resources;
     std::map<WindowHandle, PageSlot> pages;
 };

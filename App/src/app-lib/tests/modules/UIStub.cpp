@@ -20,7 +20,9 @@
 // instances; the start-page and updater frames announce their instances.
 #include <notification-service/DirectResponder.h>
 #include <platform/IgnoreError.h>
+#include <service-common/EntryCall.h>
 #include <service-common/Registration.h>
+#include <service-common/ServiceProvider.h>
 #include <service-common/ServiceObjectImpl.h>
 #include <support-proxy/Charsetkit.h>
 #include <support-proxy/Options.h>
@@ -81,6 +83,9 @@ std::string Utf8(const char16_t* text)
 // What the stand-in made: the kind of each factory, and of each frame.
 std::map<ServiceObject*, std::string> gFactoryKinds;
 std::map<FrameHandle, std::string> gFrameKinds;
+// The root frames of the module's start page, by frame handle.
+std::map<FrameHandle, BasicServiceObjectPtr> gStartPages;
+std::vector<BasicServiceObjectPtr> gModuleFactories;
 FrameHandle gNextFrame = 1;
 
 class SplashModelImpl {
@@ -326,7 +331,24 @@ public:
     int32_t SplashFactory(ServiceObject** factory) { return MakeFactory("splash", factory); }
     int32_t MainFactory(ServiceObject** factory) { return MakeFactory("main", factory); }
     int32_t UpdaterFactory(ServiceObject** factory) { return MakeFactory("updater", factory); }
-    int32_t StartPageFactory(ServiceObject** factory) { return MakeFactory("start-page", factory); }
+    int32_t StartPageFactory(ServiceObject** factory)
+    {
+        BasicServiceObjectPtr module;
+        try {
+            module = SP::QueryServiceObject("WelcomepaneFrameFactory");
+        } catch (const ServiceObjectException& error) {
+            Line(std::string("start-page\tno module: ") + error.what());
+        }
+        if (!module || factory == nullptr) {
+            return MakeFactory("start-page", factory);
+        }
+        Call("Factory", "start-page");
+        std::lock_guard<std::mutex> lock(gMutex);
+        gFactoryKinds[module.get()] = "start-page";
+        gModuleFactories.push_back(module);
+        *factory = BasicServiceObjectPtr(module).Detach();
+        return 0;
+    }
     int32_t CreateFrame(ServiceObject* factory, FrameHandle* frame)
     {
         const std::string kind = KindOf(factory);
@@ -337,6 +359,8 @@ public:
         const int32_t status = NewFrame(kind, frame);
         if (status == 0 && kind == "main") {
             MainFrameMade(*frame, {});
+        } else if (status == 0 && kind == "start-page" && IsModuleFactory(factory)) {
+            return StartPageFrame(factory, *frame);
         } else if (status == 0) {
             KindFrameMade(kind, *frame);
         }
@@ -366,6 +390,10 @@ public:
     int32_t ShowFrame(FrameHandle frame)
     {
         Call("ShowFrame", FrameKind(frame) + " " + std::to_string(frame));
+        if (ServiceObject* root = StartPageOf(frame)) {
+            const int32_t status = SODetails::CallEntry<ui_abi::RootCloseFn>(root, ui_abi::kRootShow);
+            Line("start-page\tshow " + std::to_string(status));
+        }
         return 0;
     }
     int32_t MessageLoop(int32_t mode)
@@ -381,6 +409,7 @@ public:
             sigwait(&set, &received);
         }
         InstanceSideEnds();
+        CloseStartPages();
         return 0;
     }
     int32_t RootFrame(FrameHandle frame, ServiceObject** root)
@@ -394,6 +423,54 @@ public:
     }
 
 private:
+    static bool IsModuleFactory(ServiceObject* factory)
+    {
+        std::lock_guard<std::mutex> lock(gMutex);
+        for (const BasicServiceObjectPtr& module : gModuleFactories) {
+            if (module.get() == factory) {
+                return true;
+            }
+        }
+        return false;
+    }
+    // The module's frame: made, initialised (the page comes up and
+    // publishes the instance), kept until the loop ends.
+    static int32_t StartPageFrame(ServiceObject* factory, FrameHandle frame)
+    {
+        using CreateFn = int32_t(SL_STDCALL*)(ServiceObject*, ServiceObject**);
+        using InitializeFn = int32_t(SL_STDCALL*)(ServiceObject*, const void*);
+        BasicServiceObjectPtr root;
+        SODetails::CallEntry<CreateFn>(factory, ui_abi::kFactoryCreate, root.Receive());
+        if (!root) {
+            Line("start-page\tno frame");
+            return 3;
+        }
+        static const int context = 1;
+        const int32_t status = SODetails::CallEntry<InitializeFn>(root.get(), ui_abi::kRootInitialize, &context);
+        Line("start-page\tinit " + std::to_string(status));
+        std::lock_guard<std::mutex> lock(gMutex);
+        gStartPages[frame] = root;
+        return 0;
+    }
+    static ServiceObject* StartPageOf(FrameHandle frame)
+    {
+        std::lock_guard<std::mutex> lock(gMutex);
+        const auto found = gStartPages.find(frame);
+        return found != gStartPages.end() ? found->second.get() : nullptr;
+    }
+    static void CloseStartPages()
+    {
+        std::map<FrameHandle, BasicServiceObjectPtr> pages;
+        {
+            std::lock_guard<std::mutex> lock(gMutex);
+            pages.swap(gStartPages);
+            gModuleFactories.clear();
+        }
+        for (auto& [frame, root] : pages) {
+            const int32_t status = SODetails::CallEntry<ui_abi::RootCloseFn>(root.get(), ui_abi::kRootClose);
+            Line("start-page\tclose " + std::to_string(status));
+        }
+    }
     static int32_t MakeFactory(const char* kind, ServiceObject** factory)
     {
         Call(std::string("Factory"), kind);

@@ -1,7 +1,11 @@
 // The window-system stand-in under the headless engine: monitors with their
 // work areas and windows with a rectangle, a title and icons, moved by
-// SetWindowPos with its flags. Nothing is drawn.
+// SetWindowPos with its flags. Nothing is drawn. A process has one window
+// system (ProcessWindows), shared by every module as the system's windows
+// would be.
 #pragma once
+#include <platform/abi.h>
+
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -46,7 +50,7 @@ struct WindowInfo {
     uint32_t lastSetWindowPosFlags = 0;
 };
 
-class WindowSystem {
+class SL_EXPORT WindowSystem {
 public:
     // One primary monitor of 1920 x 1080 with a 40-unit task bar.
     WindowSystem();
@@ -78,5 +82,8 @@ private:
     std::map<WindowHandle, WindowInfo> windows_;
     WindowHandle next_ = 0x10010;
 };
+
+// The window system of the process.
+SL_EXPORT WindowSystem& ProcessWindows();
 
 } // namespace uiengine
