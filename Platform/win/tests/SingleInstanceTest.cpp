@@ -165,12 +165,13 @@ TEST_F(SingleInstanceTest, RecordIsPrivateAndRoundTrips)
     EXPECT_EQ(back.ProcessId, 42u);
     EXPECT_EQ(back.User(), std::u16string(64, u'n')) << "cut at 64 units, never read past the field";
     EXPECT_GE(back.StartTime[0], 2024);
-    // The bytes of the object: the started word, then "AMDI".
+    // The bytes of the object: the record from the first byte ("AMDI"),
+    // the started word after its 164 bytes.
     const int fd = ::open(MemoryFile().c_str(), O_RDONLY);
-    char bytes[8] = {};
-    ASSERT_EQ(::pread(fd, bytes, 8, 0), 8);
+    char bytes[168] = {};
+    ASSERT_EQ(::pread(fd, bytes, 168, 0), 168);
     ::close(fd);
-    EXPECT_EQ(std::string(bytes + 4, 4), "AMDI");
+    EXPECT_EQ(std::string(bytes, 4), "AMDI");
 }
 
 TEST_F(SingleInstanceTest, BadRecordsAreRefusedOrReplacedByTheOwner)

@@ -137,7 +137,7 @@ run longpath "$long"
 /usr/bin/python3 - "$(shm_of "$instance_name")" << 'PY'
 import struct, sys
 with open(sys.argv[1], "r+b") as memory:
-    memory.seek(12)
+    memory.seek(8)
     memory.write(struct.pack("<I", 1))
 PY
 before=$(lines first handover | wc -l)
@@ -148,9 +148,9 @@ grep -q $'^call\tCreateMainFrame\tmain new=0 files=c.pdf' "$home/forged.log" || 
 /usr/bin/python3 - "$(shm_of "$instance_name")" "$pid_first" << 'PY'
 import struct, sys
 with open(sys.argv[1], "r+b") as memory:
-    memory.seek(4)
+    memory.seek(0)
     memory.write(b"XXXX")
-    memory.seek(12)
+    memory.seek(8)
     memory.write(struct.pack("<I", int(sys.argv[2])))
 PY
 run tagged h.pdf

@@ -1,9 +1,9 @@
 #!/usr/bin/python3
 """Prints the instance record of a shared-memory object as KEY=VALUE lines.
 
-The object holds a 4-byte started word, then the 164-byte record: tag,
-session, process, thread, window (32-bit each), the UTC start time (seven
-16-bit values) and the user name (64 UTF-16 units), little-endian.
+The object holds the 164-byte record, then a 4-byte started word. The
+record: tag, session, process, thread, window (32-bit each), the UTC start
+time (seven 16-bit values) and the user name (64 UTF-16 units), little-endian.
 
 The object's name is the instance name, " - U" and the user id, then "-"
 and the 32-bit FNV-1a hash of the instance folder in hexadecimal.
@@ -36,9 +36,10 @@ print("owner=%d" % info.st_uid)
 print("size=%d" % len(data))
 if len(data) != 168:
     sys.exit(1)
-started, tag, session, process, thread, window = struct.unpack_from("<I4sIIII", data, 0)
-time = struct.unpack_from("<7H", data, 24)
-user = data[38:38 + 128].decode("utf-16-le").split("\0")[0]
+tag, session, process, thread, window = struct.unpack_from("<4sIIII", data, 0)
+time = struct.unpack_from("<7H", data, 20)
+user = data[34:34 + 128].decode("utf-16-le").split("\0")[0]
+started = struct.unpack_from("<I", data, 164)[0]
 print("started=%d" % started)
 print("tag=%s" % tag.decode("latin-1"))
 print("session=%d" % session)

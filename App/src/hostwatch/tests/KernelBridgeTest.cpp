@@ -248,7 +248,7 @@ TEST_F(HostwatchTest, SectionOfTheInstanceLayerIsTheSameObject)
     const auto section = bridge.MakeFileMaping(static_cast<uint32_t>(::getpid()), &name, 168);
     ASSERT_EQ(section.hr, 0);
     ASSERT_GE(section.fd, 0);
-    ASSERT_EQ(::pwrite(section.fd, "ABCD", 4, 4), 4);
+    ASSERT_EQ(::pwrite(section.fd, "ABCD", 4, 0), 4);
     ::close(section.fd);
     const std::string object = WinCommon::InstanceMemoryName(Hostwatch::ServiceFolder(), name);
     WinCommon::InstanceMemory memory(object, false);

@@ -79,7 +79,8 @@ out=$("$probe" startpage "${args[@]}" --click '#home' --click '#DonotShowWindow'
 expect home-after-next "$out" "panel panel-default" "compact no" "checkbox clear" "option ShowGettingStartedatStart true"
 ! grep -q '^missing ' <<<"$out" || { echo "FAIL clicks: $out"; fail=1; }
 
-# The published record while the page is up.
+# The published record while the page is up: its 164 bytes, then the
+# started word.
 "$probe" startpage --hold 3 >"$work/hold.txt" &
 holder=$!
 for _ in $(seq 50); do grep -q '^published ' "$work/hold.txt" 2>/dev/null && break; sleep 0.1; done
@@ -87,7 +88,7 @@ name=$(sed -n 's/^published \///p' "$work/hold.txt")
 /usr/bin/python3 - "/dev/shm/$name" "$(id -un)" <<'PY' || fail=1
 import struct, sys, datetime
 data = open(sys.argv[1], "rb").read()
-rec = data[4:4 + 164]
+rec = data[:164]
 assert rec[:4] == b"\x41\x2e\x47\x53", rec[:4]
 pid = struct.unpack_from("<I", rec, 8)[0]
 assert pid > 0
@@ -98,8 +99,8 @@ user = rec[34:162].decode("utf-16-le").rstrip("\0")
 assert user == sys.argv[2], user
 PY
 # The same record through the background service's kernel bridge, which
-# hands out the instance's section by its name: the started word, then the
-# record.
+# hands out the instance's section by its name: the record, then the
+# started word.
 if [ -n "$bridgeprobe" ]; then
   instance=$(sed -n 's/^published \/\(.*\) - U[0-9]*-[0-9a-f]*$/\1/p' "$work/hold.txt")
   mapped=$("$bridgeprobe" map "$instance" 164 --read 168 --hex 2>&1 || true)
@@ -108,7 +109,7 @@ import struct, sys, datetime
 lines = sys.argv[1].splitlines()
 assert lines[0].startswith("hr 0x00000000 err 0 size 168"), lines
 data = bytes.fromhex(lines[1].split(" ", 1)[1])
-started, rec = struct.unpack_from("<I", data)[0], data[4:]
+rec, started = data[:164], struct.unpack_from("<I", data, 164)[0]
 assert started == 1 and rec[:4] == bytes.fromhex("412e4753"), data[:8]
 assert struct.unpack_from("<I", rec, 8)[0] == int(sys.argv[2])
 y, mo, d, h, mi, s, ms = struct.unpack_from("<7H", rec, 20)

@@ -1,6 +1,7 @@
 // The shared memory of one application instance: a POSIX shared-memory
 // object of the user's own (mode 0600, its owner and size checked) holding
-// a 4-byte started word and then the instance's 164-byte record.
+// the instance's 164-byte record and then a 4-byte started word (the record
+// first, so that a reader of the record alone maps its 164 bytes).
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -11,8 +12,9 @@ namespace WinCommon {
 class InstanceMemory {
 public:
     static constexpr size_t kRecordSize = 164;
-    static constexpr size_t kRecordOffset = 4;
-    static constexpr size_t kSize = kRecordOffset + kRecordSize;
+    static constexpr size_t kRecordOffset = 0;
+    static constexpr size_t kStartedOffset = kRecordSize;
+    static constexpr size_t kSize = kStartedOffset + 4;
 
     // Opens (or creates) the object `name`. The owner of the instance
     // (`mayReplace`) replaces an object of the wrong size, left by an older
@@ -23,7 +25,10 @@ public:
     InstanceMemory(const InstanceMemory&) = delete;
     InstanceMemory& operator=(const InstanceMemory&) = delete;
 
-    uint32_t* StartedWord() const { return reinterpret_cast<uint32_t*>(base_); }
+    uint32_t* StartedWord() const
+    {
+        return reinterpret_cast<uint32_t*>(static_cast<unsigned char*>(base_) + kStartedOffset);
+    }
     unsigned char* Record() const { return static_cast<unsigned char*>(base_) + kRecordOffset; }
     const std::string& Name() const { return name_; }
 

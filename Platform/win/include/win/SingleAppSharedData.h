@@ -1,5 +1,5 @@
 // The record an application instance publishes about itself, in the
-// instance's shared memory after the started word: which session, process,
+// instance's shared memory before the started word: which session, process,
 // thread and window it has, who started it and when. 164 bytes,
 // little-endian, no gaps.
 #pragma once
