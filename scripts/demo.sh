@@ -7,7 +7,8 @@
 # (embedded as a subset), inserts a page, saves the result encrypted with
 # AES-256 and opens the saved file again with its password; the pages are
 # drawn into PNG files; finally the program `app` lists its options and its
-# edit tool attaches a file to the sample, which pdfdetach lists.
+# edit tool attaches a file to the sample, which pdfdetach lists; the sample
+# is converted to a Word document and to an Excel workbook.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -82,3 +83,9 @@ sed -n 's/^.* \(Begin task .*\|Moving .*\|Done\)$/\1/p' "$work/edit.log"
 echo
 echo "== pdfdetach -list of the edited file"
 pdfdetach -list "$work/attached.pdf"
+echo
+echo "== docprobe convert-word and convert-excel: the sample to a Word document and an XML Spreadsheet 2003 workbook"
+build/release/bin/docprobe convert-word "$work/sample.pdf" "$work/sample.docx" | tail -1
+echo "sample.docx: $(file -b "$work/sample.docx")"
+build/release/bin/docprobe convert-excel "$work/sample.pdf" "$work/sample.xml" | tail -1
+echo "sample.xml: $(file -b "$work/sample.xml")"
