@@ -165,11 +165,14 @@ private:
             WinCommon::SingleAppGuard event(m_eventFolder, name);
             event.Started();
         };
-        if (mode == Signal::Failure || mode == Signal::Both) {
-            set(L"fail_");
-        }
+        // Both: the success event first, so that a client woken by the
+        // failure event always finds both set (set the other way round, a
+        // client could wake between the two).
         if (mode == Signal::Success || mode == Signal::Both) {
             set(L"success_");
+        }
+        if (mode == Signal::Failure || mode == Signal::Both) {
+            set(L"fail_");
         }
     }
 
