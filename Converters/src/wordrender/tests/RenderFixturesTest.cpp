@@ -361,4 +361,65 @@ TEST_F(RenderFixtures, GroupPicturesMatchTheirPlaceOnThePage)
     }
 }
 
+// The elements painted in order on a clear bitmap of the whole page (200
+// points square, one pixel more each way, as a group's page bitmap is).
+std::shared_ptr<graphics::Bitmap> PaintOnClearPage(const std::shared_ptr<Core::Page>& page,
+    const std::vector<std::shared_ptr<Core::PageElement>>& elements)
+{
+    std::shared_ptr<graphics::Bitmap> whole;
+    std::shared_ptr<graphics::RenderTarget> target;
+    EXPECT_EQ(graphics::Bitmap::Create(201, 201, graphics::kFormatArgb32, &whole), graphics::kOk);
+    EXPECT_EQ(graphics::RenderTarget::CreateForBitmap(whole, &target), graphics::kOk);
+    target->BeginPaint();
+    target->Clear(0x00000000u);
+    const Math::Matrix device = PageDeviceMatrix(*page, 1);
+    const graphics::GMatrix matrix = ToGraphics(device);
+    target->SetTransform(&matrix);
+    RenderContext context(target);
+    context.area = Math::Rectangle(0, 0, 200, 200);
+    for (const auto& element : elements)
+        RenderElement(context, element);
+    target->EndPaint();
+    return whole;
+}
+
+// A group is painted only where its picture lies, not over the whole page
+// (a page may hold thousands of groups): its pixels are exactly those of
+// the whole page painted on a clear bitmap and cut out at the picture's
+// place, for single elements and for groups reaching past the page's edge.
+TEST_F(RenderFixtures, GroupPicturesAreThePixelsOfTheWholePage)
+{
+    const auto document = Open("render-fixtures.pdf");
+    for (const int32_t index : {0, 2, 3, 4, 10, 14}) {
+        SCOPED_TRACE(index);
+        const auto page = document->GetPage(index);
+        const auto elements = Elements(page);
+        ASSERT_FALSE(elements.empty());
+        std::vector<std::vector<std::shared_ptr<Core::PageElement>>> groups = {elements};
+        for (const auto& element : elements)
+            groups.push_back({element});
+        for (const auto& group : groups) {
+            const RenderedImage picture = RenderElementGroup(group, Math::Matrix(), page, 1);
+            if (!picture.bitmap)
+                continue;
+            const std::vector<uint32_t> page72 = Pixels(*PaintOnClearPage(page, group));
+            const int32_t left = int32_t(std::min(picture.rect.x1, picture.rect.x2));
+            const int32_t top = int32_t(200 - std::max(picture.rect.y1, picture.rect.y2));
+            const std::vector<uint32_t> ours = Pixels(*picture.bitmap);
+            int32_t different = 0;
+            for (int32_t y = 0; y < picture.bitmap->Height(); ++y)
+                for (int32_t x = 0; x < picture.bitmap->Width(); ++x) {
+                    const int32_t px = std::max(0, left) + x;
+                    const int32_t py = std::max(0, top) + y;
+                    ASSERT_LT(px, 201);
+                    ASSERT_LT(py, 201);
+                    if (ours[size_t(y) * size_t(picture.bitmap->Width()) + size_t(x)]
+                        != page72[size_t(py) * 201 + size_t(px)])
+                        ++different;
+                }
+            EXPECT_EQ(different, 0) << picture.bitmap->Width() << "x" << picture.bitmap->Height();
+        }
+    }
+}
+
 } // namespace
