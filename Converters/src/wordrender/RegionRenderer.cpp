@@ -21,6 +21,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <utility>
 
 namespace Converter::Preprocessing {
 
@@ -97,10 +99,19 @@ bool Invertible(const Math::Matrix& m)
     return det != 0 && std::isfinite(det);
 }
 
+// What a form's content draws in the form's own space, by form and by the
+// nesting left: a form drawn many times (forms that each draw the next one
+// twice) is walked once, not once per drawing.
+struct FormBounds {
+    bool empty = true;
+    Math::Rectangle box;
+};
+using FormBoundsCache = std::map<std::pair<const Core::XObjectForm*, int>, FormBounds>;
+
 // The union of what a sequence draws, in its own space; `limit` stands in
 // for shadings without a box of their own.
 void CollectBounds(const Core::PageElementList& children, const Math::Rectangle& limit, bool& empty,
-    Math::Rectangle& collected, int depth);
+    Math::Rectangle& collected, int depth, FormBoundsCache& forms);
 
 void Collect(const Math::Rectangle& box, bool& empty, Math::Rectangle& collected)
 {
@@ -117,7 +128,7 @@ void Collect(const Math::Rectangle& box, bool& empty, Math::Rectangle& collected
 }
 
 void CollectElement(const std::shared_ptr<Core::PageElement>& child, const Math::Rectangle& limit, bool& empty,
-    Math::Rectangle& collected, int depth)
+    Math::Rectangle& collected, int depth, FormBoundsCache& forms)
 {
     if (!child)
         return;
@@ -126,20 +137,27 @@ void CollectElement(const std::shared_ptr<Core::PageElement>& child, const Math:
     case Core::PageElementType::BMC:
     case Core::PageElementType::BDC:
         if (const auto sequence = std::dynamic_pointer_cast<Core::PageElementSequence>(child))
-            CollectBounds(sequence->GetChildren(), limit, empty, collected, depth);
+            CollectBounds(sequence->GetChildren(), limit, empty, collected, depth, forms);
         return;
     case Core::PageElementType::TextObject:
         if (const auto text = std::dynamic_pointer_cast<Core::TextObject>(child))
-            CollectBounds(text->GetChildren(), limit, empty, collected, depth);
+            CollectBounds(text->GetChildren(), limit, empty, collected, depth, forms);
         return;
     case Core::PageElementType::RasterImage:
         if (const auto raster = std::dynamic_pointer_cast<Core::RasterImage>(child)) {
             if (const auto form = std::dynamic_pointer_cast<Core::XObjectForm>(raster->GetXObject())) {
                 if (depth <= 0 || !form->GetContent())
                     return;
-                bool inner = true;
-                Math::Rectangle box;
-                CollectBounds(form->GetContent()->GetChildren(), form->GetFormBBox(), inner, box, depth - 1);
+                const auto key = std::make_pair(form.get(), depth);
+                auto known = forms.find(key);
+                if (known == forms.end()) {
+                    FormBounds inner;
+                    CollectBounds(form->GetContent()->GetChildren(), form->GetFormBBox(), inner.empty, inner.box,
+                        depth - 1, forms);
+                    known = forms.emplace(key, inner).first;
+                }
+                const bool inner = known->second.empty;
+                Math::Rectangle box = known->second.box;
                 if (!inner) {
                     (form->GetMatrix() * raster->GetGraphicsState().matrix).TransformRect(box);
                     Collect(box, empty, collected);
@@ -164,10 +182,10 @@ void CollectElement(const std::shared_ptr<Core::PageElement>& child, const Math:
 }
 
 void CollectBounds(const Core::PageElementList& children, const Math::Rectangle& limit, bool& empty,
-    Math::Rectangle& collected, int depth)
+    Math::Rectangle& collected, int depth, FormBoundsCache& forms)
 {
     for (const auto& child : children)
-        CollectElement(child, limit, empty, collected, depth);
+        CollectElement(child, limit, empty, collected, depth, forms);
 }
 
 // Forms nested deeper than this add nothing to the bounds.
@@ -214,7 +232,8 @@ bool GetVisibleBounds(const std::shared_ptr<Core::PageElement>& element, Math::R
         if (raster && std::dynamic_pointer_cast<Core::XObjectForm>(raster->GetXObject())) {
             bool empty = true;
             Math::Rectangle collected;
-            CollectElement(element, Math::Rectangle(), empty, collected, kMaxFormDepth);
+            FormBoundsCache forms;
+            CollectElement(element, Math::Rectangle(), empty, collected, kMaxFormDepth, forms);
             if (empty)
                 return false;
             bounds = collected;

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -420,6 +421,67 @@ TEST_F(RenderFixtures, GroupPicturesAreThePixelsOfTheWholePage)
             EXPECT_EQ(different, 0) << picture.bitmap->Width() << "x" << picture.bitmap->Height();
         }
     }
+}
+
+// A PDF file of the given objects (numbered from 1; the first is the
+// catalogue) with its cross-reference table.
+std::string PdfOf(const std::vector<std::string>& objects)
+{
+    std::string out = "%PDF-1.7\n";
+    std::vector<size_t> offsets;
+    for (size_t i = 0; i < objects.size(); ++i) {
+        offsets.push_back(out.size());
+        out += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const size_t xref = out.size();
+    out += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (const size_t offset : offsets) {
+        char line[24];
+        std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
+        out += line;
+    }
+    out += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n"
+        + std::to_string(xref) + "\n%%EOF\n";
+    return out;
+}
+
+// Forms that each draw the next one twice, 24 levels deep: 2^24 drawings of
+// the last one's square. The page and a group of its form are drawn at
+// once, with the square the first drawings painted.
+TEST_F(RenderFixtures, FormsThatFanOutAreDrawnWithinABound)
+{
+    constexpr int kLevels = 24;
+    std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources << /XObject << /X 5 0 R >> >> "
+        "/Contents 4 0 R >>",
+        "<< /Length 5 >>\nstream\n/X Do\nendstream"};
+    for (int i = 0; i < kLevels; ++i) {
+        const std::string data = i + 1 < kLevels ? "/X Do /X Do" : "0 0 1 rg 60 60 10 10 re f";
+        objects.push_back("<< /Type /XObject /Subtype /Form /BBox [0 0 200 200] /Resources << /XObject << /X "
+            + std::to_string(objects.size() + 2) + " 0 R >> >> /Length " + std::to_string(data.size()) + " >>\nstream\n"
+            + data + "\nendstream");
+    }
+    {
+        std::ofstream out(g_folder / "fan-out.pdf", std::ios::binary);
+        out << PdfOf(objects);
+    }
+    const auto document = Open("fan-out.pdf");
+    const auto page = document->GetPage(0);
+    ASSERT_TRUE(page);
+    const auto elements = Elements(page);
+    ASSERT_EQ(elements.size(), 1u);
+
+    const auto start = std::chrono::steady_clock::now();
+    const auto whole = RenderPage(page);
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(whole->PixelAt(65, 135), 0xFF0000FFu);
+    const RenderedImage group = RenderElementGroup(elements, Math::Matrix(), page, 1);
+    ASSERT_TRUE(group.bitmap);
+    EXPECT_NEAR(std::min(group.rect.x1, group.rect.x2), 60, 0.01);
+    EXPECT_NEAR(std::max(group.rect.y1, group.rect.y2), 70, 0.01);
+    EXPECT_EQ(group.bitmap->PixelAt(5, 5), 0xFF0000FFu);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
 }
 
 } // namespace
