@@ -123,13 +123,13 @@ std::u16string RunProperty::GetRunTextXml(const std::u16string& text) const
     // WriteFormattedRun, and the run's content is its plain text.
     const auto pieces = HasLinks() && !docx ? SplitTextByLinks(links, text) : nullptr;
     if (!pieces || pieces->empty()) {
-        out << u"<w:t>" << ToXmlText(text) << u"</w:t>\n";
+        out << u"<w:t>" << ToRunText(text) << u"</w:t>\n";
         return out.str();
     }
     for (const auto& [piece, url] : *pieces) {
         if (!url.empty())
             out << u"<w:hlink w:dest=\"" << ToXmlText(url) << u"\">\n";
-        out << u"<w:t>" << ToXmlText(piece) << u"</w:t>\n";
+        out << u"<w:t>" << ToRunText(piece) << u"</w:t>\n";
         if (!url.empty())
             out << u"</w:hlink>\n";
     }
@@ -154,7 +154,7 @@ void RunProperty::WriteFormattedRun(const std::u16string& text)
         // In a DOCX body the hyperlink element wraps whole runs: readers
         // drop the text of a hyperlink placed inside a run.
         for (const auto& [piece, url] : *pieces) {
-            const std::u16string pieceXml = u"<w:t>" + ToXmlText(piece) + u"</w:t>\n";
+            const std::u16string pieceXml = u"<w:t>" + ToRunText(piece) + u"</w:t>\n";
             if (url.empty()) {
                 WriteRunElement(to, properties, pieceXml);
                 continue;
@@ -175,7 +175,7 @@ void RunProperty::WritePlainRun(const std::u16string& text)
 {
     const std::u16string properties = GetRunPropertiesXml();
     WriteElement(*out,
-        [&](Common::Utf16Stream& to) { WriteRunElement(to, properties, u"<w:t>" + ToXmlText(text) + u"</w:t>\n"); });
+        [&](Common::Utf16Stream& to) { WriteRunElement(to, properties, u"<w:t>" + ToRunText(text) + u"</w:t>\n"); });
 }
 
 ParagraphProperty::ParagraphProperty(Common::Utf16Stream& targetStream, Dialect dialect)

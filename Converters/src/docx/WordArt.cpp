@@ -41,7 +41,7 @@ void WriteWordArt(Common::Utf16Stream& out, FontRepository* fonts, float angle,
     for (size_t i = 0; i < runs.size(); ++i) {
         if (i != 0)
             text += u"&#xA;";
-        text += ToXmlText(runs[i].text);
+        text += ToRunText(runs[i].text);
     }
     VmlShape shape(out);
     shape.style.SetPagePosition();

@@ -72,11 +72,25 @@ struct Direction {
     bool quarter;
 };
 
-std::vector<Preprocessing::AnnotationLinkPtr> AnnotationLinks(const LinkList& links)
+// Whether a link's rectangle shares some area with a box (both in page
+// space, either orientation).
+bool Meets(const Math::Rectangle& link, const Math::Rectangle& box)
+{
+    const float width = std::min(std::max(link.x1, link.x2), std::max(box.x1, box.x2))
+        - std::max(std::min(link.x1, link.x2), std::min(box.x1, box.x2));
+    const float height = std::min(std::max(link.y1, link.y2), std::max(box.y1, box.y2))
+        - std::max(std::min(link.y1, link.y2), std::min(box.y1, box.y2));
+    return width > 0 && height > 0;
+}
+
+// The page's links that can reach the text inside a box: a glyph takes a
+// link only where their rectangles overlap, so the others are left out (a
+// page may hold tens of thousands of links and of text items).
+std::vector<Preprocessing::AnnotationLinkPtr> AnnotationLinks(const LinkList& links, const Math::Rectangle& box)
 {
     std::vector<Preprocessing::AnnotationLinkPtr> out;
     for (const auto& link : links) {
-        if (!link)
+        if (!link || !Meets(link->rect, box))
             continue;
         auto annotation = std::make_shared<Preprocessing::AnnotationLink>();
         annotation->rect = link->rect;
@@ -137,7 +151,7 @@ public:
           m_scale(scale),
           m_block(*item.block),
           m_pageMatrix(pageMatrix),
-          m_links(AnnotationLinks(links)),
+          m_allLinks(links),
           m_direction(frame.angle),
           m_object(std::make_shared<TextObject>(frame))
     {
@@ -146,6 +160,7 @@ public:
     std::shared_ptr<TextObject> Build(const TextItem& item)
     {
         const std::vector<VisitedPosition> positions = CollectPositions(item);
+        m_links = AnnotationLinks(m_allLinks, TextBox(positions));
         const size_t firstParagraph = std::min(item.begin.paragraph, m_block.paragraphs.size());
         AppendEntry(firstParagraph);
         if (!positions.empty())
@@ -360,6 +375,38 @@ private:
         return r;
     }
 
+    // The page-space box of the item's text, a little wider than its
+    // phrases so that pieces cut from them stay inside.
+    Math::Rectangle TextBox(const std::vector<VisitedPosition>& positions) const
+    {
+        Math::Rectangle box(0, 0, 0, 0);
+        bool first = true;
+        for (const VisitedPosition& p : positions) {
+            if (!p.phrase)
+                continue;
+            const Math::Rectangle r = m_block.RectToQuad(p.phrase->GetLocalBBox()).GetBoundingRect();
+            const float x0 = std::min(r.x1, r.x2);
+            const float x1 = std::max(r.x1, r.x2);
+            const float y0 = std::min(r.y1, r.y2);
+            const float y1 = std::max(r.y1, r.y2);
+            if (first) {
+                box = Math::Rectangle(x0, y0, x1, y1);
+                first = false;
+                continue;
+            }
+            box.x1 = std::min(box.x1, x0);
+            box.y1 = std::min(box.y1, y0);
+            box.x2 = std::max(box.x2, x1);
+            box.y2 = std::max(box.y2, y1);
+        }
+        constexpr float kMargin = 1;
+        box.x1 -= kMargin;
+        box.y1 -= kMargin;
+        box.x2 += kMargin;
+        box.y2 += kMargin;
+        return box;
+    }
+
     Preprocessing::TextAttachments LinksOf(const Core::CPhrase& phrase) const
     {
         Preprocessing::TextAttachments attachments;
@@ -378,6 +425,7 @@ private:
     float m_scale;
     const Core::TextBlock& m_block;
     Math::Matrix m_pageMatrix;
+    const LinkList& m_allLinks;
     std::vector<Preprocessing::AnnotationLinkPtr> m_links;
     Direction m_direction;
     std::shared_ptr<TextObject> m_object;

@@ -21,6 +21,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <utility>
 
 namespace Converter::Preprocessing {
 
@@ -97,10 +99,19 @@ bool Invertible(const Math::Matrix& m)
     return det != 0 && std::isfinite(det);
 }
 
+// What a form's content draws in the form's own space, by form and by the
+// nesting left: a form drawn many times (forms that each draw the next one
+// twice) is walked once, not once per drawing.
+struct FormBounds {
+    bool empty = true;
+    Math::Rectangle box;
+};
+using FormBoundsCache = std::map<std::pair<const Core::XObjectForm*, int>, FormBounds>;
+
 // The union of what a sequence draws, in its own space; `limit` stands in
 // for shadings without a box of their own.
 void CollectBounds(const Core::PageElementList& children, const Math::Rectangle& limit, bool& empty,
-    Math::Rectangle& collected, int depth);
+    Math::Rectangle& collected, int depth, FormBoundsCache& forms);
 
 void Collect(const Math::Rectangle& box, bool& empty, Math::Rectangle& collected)
 {
@@ -117,7 +128,7 @@ void Collect(const Math::Rectangle& box, bool& empty, Math::Rectangle& collected
 }
 
 void CollectElement(const std::shared_ptr<Core::PageElement>& child, const Math::Rectangle& limit, bool& empty,
-    Math::Rectangle& collected, int depth)
+    Math::Rectangle& collected, int depth, FormBoundsCache& forms)
 {
     if (!child)
         return;
@@ -126,20 +137,27 @@ void CollectElement(const std::shared_ptr<Core::PageElement>& child, const Math:
     case Core::PageElementType::BMC:
     case Core::PageElementType::BDC:
         if (const auto sequence = std::dynamic_pointer_cast<Core::PageElementSequence>(child))
-            CollectBounds(sequence->GetChildren(), limit, empty, collected, depth);
+            CollectBounds(sequence->GetChildren(), limit, empty, collected, depth, forms);
         return;
     case Core::PageElementType::TextObject:
         if (const auto text = std::dynamic_pointer_cast<Core::TextObject>(child))
-            CollectBounds(text->GetChildren(), limit, empty, collected, depth);
+            CollectBounds(text->GetChildren(), limit, empty, collected, depth, forms);
         return;
     case Core::PageElementType::RasterImage:
         if (const auto raster = std::dynamic_pointer_cast<Core::RasterImage>(child)) {
             if (const auto form = std::dynamic_pointer_cast<Core::XObjectForm>(raster->GetXObject())) {
                 if (depth <= 0 || !form->GetContent())
                     return;
-                bool inner = true;
-                Math::Rectangle box;
-                CollectBounds(form->GetContent()->GetChildren(), form->GetFormBBox(), inner, box, depth - 1);
+                const auto key = std::make_pair(form.get(), depth);
+                auto known = forms.find(key);
+                if (known == forms.end()) {
+                    FormBounds inner;
+                    CollectBounds(form->GetContent()->GetChildren(), form->GetFormBBox(), inner.empty, inner.box,
+                        depth - 1, forms);
+                    known = forms.emplace(key, inner).first;
+                }
+                const bool inner = known->second.empty;
+                Math::Rectangle box = known->second.box;
                 if (!inner) {
                     (form->GetMatrix() * raster->GetGraphicsState().matrix).TransformRect(box);
                     Collect(box, empty, collected);
@@ -164,10 +182,10 @@ void CollectElement(const std::shared_ptr<Core::PageElement>& child, const Math:
 }
 
 void CollectBounds(const Core::PageElementList& children, const Math::Rectangle& limit, bool& empty,
-    Math::Rectangle& collected, int depth)
+    Math::Rectangle& collected, int depth, FormBoundsCache& forms)
 {
     for (const auto& child : children)
-        CollectElement(child, limit, empty, collected, depth);
+        CollectElement(child, limit, empty, collected, depth, forms);
 }
 
 // Forms nested deeper than this add nothing to the bounds.
@@ -214,7 +232,8 @@ bool GetVisibleBounds(const std::shared_ptr<Core::PageElement>& element, Math::R
         if (raster && std::dynamic_pointer_cast<Core::XObjectForm>(raster->GetXObject())) {
             bool empty = true;
             Math::Rectangle collected;
-            CollectElement(element, Math::Rectangle(), empty, collected, kMaxFormDepth);
+            FormBoundsCache forms;
+            CollectElement(element, Math::Rectangle(), empty, collected, kMaxFormDepth, forms);
             if (empty)
                 return false;
             bounds = collected;
@@ -270,31 +289,50 @@ RenderedImage RenderElementGroup(const std::vector<std::shared_ptr<Core::PageEle
     const Math::Point p1 = M.Transform({crop.x2, crop.y2});
     Math::Rectangle D = Ordered(Math::Rectangle(p0.x, p0.y, p1.x, p1.y));
     D = Math::Rectangle(0, 0, D.x2 - D.x1, D.y2 - D.y1);
-    Canvas canvas = MakeCanvas(std::fabs(D.x2) + 1, std::fabs(D.y2) + 1, 0x00000000u);
-    if (!canvas.bitmap)
+    const int32_t pageWidth = Side(std::fabs(D.x2) + 1);
+    const int32_t pageHeight = Side(std::fabs(D.y2) + 1);
+    if (pageWidth == 0 || pageHeight == 0)
         return result;
-    RenderContext context(canvas.target);
-    if (Invertible(M))
-        context.area = TransformRectFast(M.GetInverse(), D);
-    const graphics::GMatrix device = ToGraphics(M);
-    canvas.target->SetTransform(&device);
-    for (const auto& element : elements)
-        RenderElement(context, element);
-    std::shared_ptr<graphics::Bitmap> pageBitmap = Finish(canvas);
 
+    // The part of the page bitmap the picture is cut from, in its pixels.
     const Math::Point c0 = M.Transform({united.x1, united.y1});
     const Math::Point c1 = M.Transform({united.x2, united.y2});
     Math::Rectangle copy = Ordered(Math::Rectangle(c0.x, c0.y, c1.x, c1.y));
     copy.Intersect(D);
     const graphics::GRectI from{int32_t(copy.x1), int32_t(copy.y1), int32_t(copy.x2) + 1, int32_t(copy.y2) + 1};
-    const graphics::GRectI clamped{std::max(0, from.x0), std::max(0, from.y0), std::min(pageBitmap->Width(), from.x1),
-        std::min(pageBitmap->Height(), from.y1)};
+    const graphics::GRectI clamped{
+        std::max(0, from.x0), std::max(0, from.y0), std::min(pageWidth, from.x1), std::min(pageHeight, from.y1)};
     if (clamped.x1 <= clamped.x0 || clamped.y1 <= clamped.y0)
         return result;
+
+    // Only that part is painted, with a margin of a few pixels (the
+    // coverage of a shape cut by a bitmap's edge is not what it is inside
+    // the page), the page's device matrix moved by whole pixels onto it: the
+    // same pixels as a page bitmap cut afterwards, at the cost of the
+    // picture rather than of the page (a page may hold thousands of groups).
+    constexpr int32_t kMargin = 2;
+    const graphics::GRectI painted{std::max(0, clamped.x0 - kMargin), std::max(0, clamped.y0 - kMargin),
+        std::min(pageWidth, clamped.x1 + kMargin), std::min(pageHeight, clamped.y1 + kMargin)};
+    Canvas canvas = MakeCanvas(painted.x1 - painted.x0, painted.y1 - painted.y0, 0x00000000u);
+    if (!canvas.bitmap)
+        return result;
+    RenderContext context(canvas.target);
+    if (Invertible(M))
+        context.area = TransformRectFast(M.GetInverse(), D);
+    const Math::Matrix placedDevice =
+        M * Math::Matrix(1, 0, 0, 1, -static_cast<float>(painted.x0), -static_cast<float>(painted.y0));
+    const graphics::GMatrix device = ToGraphics(placedDevice);
+    canvas.target->SetTransform(&device);
+    for (const auto& element : elements)
+        RenderElement(context, element);
+    std::shared_ptr<graphics::Bitmap> area = Finish(canvas);
+    const graphics::GRectI inside{
+        clamped.x0 - painted.x0, clamped.y0 - painted.y0, clamped.x1 - painted.x0, clamped.y1 - painted.y0};
     std::shared_ptr<graphics::Bitmap> picture;
-    if (graphics::Bitmap::Create(clamped.x1 - clamped.x0, clamped.y1 - clamped.y0, graphics::kFormatArgb32, &picture)
+    if (!area
+        || graphics::Bitmap::Create(clamped.x1 - clamped.x0, clamped.y1 - clamped.y0, graphics::kFormatArgb32, &picture)
             != graphics::kOk
-        || picture->CopyFromBitmap(nullptr, *pageBitmap, &clamped) != graphics::kOk)
+        || picture->CopyFromBitmap(nullptr, *area, &inside) != graphics::kOk)
         return result;
     result.bitmap = std::move(picture);
     result.rect = placed;

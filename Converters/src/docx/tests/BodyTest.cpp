@@ -269,6 +269,22 @@ TEST(RunProperty, LinkedPiecesInEachDialect)
     }
 }
 
+TEST(RunProperty, RightToLeftTextIsWrittenInReadingOrder)
+{
+    // The words of a Hebrew line as the page draws them, left to right.
+    const std::u16string drawn = u"x \u05D1\u05D0 \u05D3\u05D2";
+    const std::u16string read = u"<w:t>x \u05D2\u05D3 \u05D0\u05D1</w:t>\n";
+    for (const bool docx : {false, true}) {
+        Common::Utf16StringStream out;
+        RunProperty run(out, Dialect{12, docx});
+        EXPECT_EQ(run.GetRunTextXml(drawn), read);
+        run.WriteFormattedRun(drawn);
+        run.WritePlainRun(drawn);
+        EXPECT_EQ(out.str(),
+            u"<w:r>\n<w:rPr>\n</w:rPr>\n" + read + u"</w:r>\n<w:r>\n<w:rPr>\n</w:rPr>\n" + read + u"</w:r>\n");
+    }
+}
+
 TEST(ParagraphProperty, Word2010GetsABlankBeforeALinkStartingAParagraph)
 {
     for (const int version : {12, 14}) {

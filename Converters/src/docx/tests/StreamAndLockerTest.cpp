@@ -104,6 +104,33 @@ TEST(XmlText, EscapesInOrderAndBlanksControlCharacters)
     EXPECT_EQ(Common::StringToWString("caf\xE9 \x80"), u"caf\u00e9 \u20ac");
 }
 
+TEST(XmlText, RightToLeftWordsTurnFromDrawingOrderIntoReadingOrder)
+{
+    using Converter::WordConverter::ToLogicalOrder;
+    using Converter::WordConverter::ToRunText;
+    struct Case {
+        const char16_t* drawn;
+        const char16_t* read;
+    };
+    for (const Case& c : {
+             // Hebrew words, as a PDF draws them from left to right.
+             Case{u"\u05DD\u05D5\u05DC\u05E9 \u05DD\u05DC\u05D5\u05E2",
+                 u"\u05E2\u05D5\u05DC\u05DD \u05E9\u05DC\u05D5\u05DD"},
+             // Left-to-right text around them stays where it is.
+             Case{u"Hebrew: \u05D1\u05D0. End", u"Hebrew: \u05D0\u05D1. End"},
+             // Digits inside right-to-left text keep their own order.
+             Case{u"\u05D1\u05D0 123 \u05D3\u05D2", u"\u05D2\u05D3 123 \u05D0\u05D1"},
+             // Arabic letters; brackets drawn around the word.
+             Case{u"(\u0645\u0644\u0633)", u"(\u0633\u0644\u0645)"},
+             // Text without right-to-left letters is not touched.
+             Case{u"a (b) 12 \u65E5\u672C", u"a (b) 12 \u65E5\u672C"},
+             Case{u"", u""},
+         }) {
+        EXPECT_EQ(ToLogicalOrder(c.drawn), c.read);
+    }
+    EXPECT_EQ(ToRunText(u"<\u05D1\u05D0>"), u"&lt;\u05D0\u05D1&gt;");
+}
+
 TEST(FileLocker, HoldsFilesUntilUnlockedOrCleared)
 {
     ScratchFolder folder;

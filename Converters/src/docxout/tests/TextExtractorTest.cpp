@@ -3,6 +3,8 @@
 // rotated text grouped into lines.
 #include "docxout/TextExtractor.h"
 
+#include "docx/Hyperlinks.h"
+
 #include "content/Phrase.h"
 #include "fonts/FontResource.h"
 #include "graphics/Color.h"
@@ -11,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <tuple>
 
 namespace {
 
@@ -166,6 +169,48 @@ TEST_F(TextExtractorTest, EveryParagraphEndsWithAFinishedLine)
         EXPECT_TRUE(entry.runs.back().runBreak);
     }
     EXPECT_LT(object->paragraphs[0].position, object->paragraphs[1].position);
+}
+
+// A page of many links: the text takes the one over its glyphs, and none of
+// those elsewhere or only touching its edge.
+TEST_F(TextExtractorTest, TextTakesTheLinkOverItsGlyphsAmongManyOnThePage)
+{
+    auto block = std::make_shared<Core::TextBlock>(Math::Point(0, 0), 200, 0, false);
+    Core::TextParagraph paragraph;
+    paragraph.words.push_back(Word({Phrase(u"abcd", 100, 700, font)}, nullptr));
+    paragraph.lineStarts = {0};
+    block->paragraphs.push_back(std::move(paragraph));
+    Converter::LinkList links;
+    for (int i = 0; i < 20000; ++i) {
+        const float x = static_cast<float>(i % 100) * 6;
+        const float y = static_cast<float>(i / 100) * 3;
+        links.push_back(std::make_shared<Converter::Preprocessing::LinkObject>(Math::Rectangle(x, y, x + 5, y + 2),
+            u"http://elsewhere.example/", 1));
+    }
+    // Only touching the text's right edge and its top.
+    links.push_back(std::make_shared<Converter::Preprocessing::LinkObject>(Math::Rectangle(120, 690, 140, 720),
+        u"http://edge.example/", 1));
+    links.push_back(std::make_shared<Converter::Preprocessing::LinkObject>(Math::Rectangle(90, 708, 130, 730),
+        u"http://above.example/", 1));
+    // Over "cd".
+    links.insert(links.begin() + 7000,
+        std::make_shared<Converter::Preprocessing::LinkObject>(Math::Rectangle(109.5f, 695, 120, 712),
+            u"http://cd.example/", 1));
+    const auto object = extractor.BuildTextObject(Converter::WholeBlockItem(block), Frame(), PageMatrix(), links);
+    std::vector<std::tuple<std::u16string, int, int>> parts;
+    for (const auto& entry : object->paragraphs) {
+        for (const auto& run : entry.runs) {
+            for (const auto& attachment : run.GetAttachments()) {
+                const auto* part = dynamic_cast<const Converter::Preprocessing::LinkPart*>(attachment.get());
+                if (part && !part->target.empty())
+                    parts.emplace_back(part->target, part->first, part->count);
+            }
+        }
+    }
+    ASSERT_EQ(parts.size(), 1u);
+    EXPECT_EQ(std::get<0>(parts[0]), u"http://cd.example/");
+    EXPECT_EQ(std::get<1>(parts[0]), 2);
+    EXPECT_EQ(std::get<2>(parts[0]), 2);
 }
 
 // Words the content sets apart without a space character: the model's

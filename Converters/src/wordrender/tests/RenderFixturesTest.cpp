@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -359,6 +360,128 @@ TEST_F(RenderFixtures, GroupPicturesMatchTheirPlaceOnThePage)
             group.bitmap->Height(), sum / double(count));
         EXPECT_LT(sum / double(count), 12.0);
     }
+}
+
+// The elements painted in order on a clear bitmap of the whole page (200
+// points square, one pixel more each way, as a group's page bitmap is).
+std::shared_ptr<graphics::Bitmap> PaintOnClearPage(const std::shared_ptr<Core::Page>& page,
+    const std::vector<std::shared_ptr<Core::PageElement>>& elements)
+{
+    std::shared_ptr<graphics::Bitmap> whole;
+    std::shared_ptr<graphics::RenderTarget> target;
+    EXPECT_EQ(graphics::Bitmap::Create(201, 201, graphics::kFormatArgb32, &whole), graphics::kOk);
+    EXPECT_EQ(graphics::RenderTarget::CreateForBitmap(whole, &target), graphics::kOk);
+    target->BeginPaint();
+    target->Clear(0x00000000u);
+    const Math::Matrix device = PageDeviceMatrix(*page, 1);
+    const graphics::GMatrix matrix = ToGraphics(device);
+    target->SetTransform(&matrix);
+    RenderContext context(target);
+    context.area = Math::Rectangle(0, 0, 200, 200);
+    for (const auto& element : elements)
+        RenderElement(context, element);
+    target->EndPaint();
+    return whole;
+}
+
+// A group is painted only where its picture lies, not over the whole page
+// (a page may hold thousands of groups): its pixels are exactly those of
+// the whole page painted on a clear bitmap and cut out at the picture's
+// place, for single elements and for groups reaching past the page's edge.
+TEST_F(RenderFixtures, GroupPicturesAreThePixelsOfTheWholePage)
+{
+    const auto document = Open("render-fixtures.pdf");
+    for (const int32_t index : {0, 2, 3, 4, 10, 14}) {
+        SCOPED_TRACE(index);
+        const auto page = document->GetPage(index);
+        const auto elements = Elements(page);
+        ASSERT_FALSE(elements.empty());
+        std::vector<std::vector<std::shared_ptr<Core::PageElement>>> groups = {elements};
+        for (const auto& element : elements)
+            groups.push_back({element});
+        for (const auto& group : groups) {
+            const RenderedImage picture = RenderElementGroup(group, Math::Matrix(), page, 1);
+            if (!picture.bitmap)
+                continue;
+            const std::vector<uint32_t> page72 = Pixels(*PaintOnClearPage(page, group));
+            const int32_t left = int32_t(std::min(picture.rect.x1, picture.rect.x2));
+            const int32_t top = int32_t(200 - std::max(picture.rect.y1, picture.rect.y2));
+            const std::vector<uint32_t> ours = Pixels(*picture.bitmap);
+            int32_t different = 0;
+            for (int32_t y = 0; y < picture.bitmap->Height(); ++y)
+                for (int32_t x = 0; x < picture.bitmap->Width(); ++x) {
+                    const int32_t px = std::max(0, left) + x;
+                    const int32_t py = std::max(0, top) + y;
+                    ASSERT_LT(px, 201);
+                    ASSERT_LT(py, 201);
+                    if (ours[size_t(y) * size_t(picture.bitmap->Width()) + size_t(x)]
+                        != page72[size_t(py) * 201 + size_t(px)])
+                        ++different;
+                }
+            EXPECT_EQ(different, 0) << picture.bitmap->Width() << "x" << picture.bitmap->Height();
+        }
+    }
+}
+
+// A PDF file of the given objects (numbered from 1; the first is the
+// catalogue) with its cross-reference table.
+std::string PdfOf(const std::vector<std::string>& objects)
+{
+    std::string out = "%PDF-1.7\n";
+    std::vector<size_t> offsets;
+    for (size_t i = 0; i < objects.size(); ++i) {
+        offsets.push_back(out.size());
+        out += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const size_t xref = out.size();
+    out += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (const size_t offset : offsets) {
+        char line[24];
+        std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
+        out += line;
+    }
+    out += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n"
+        + std::to_string(xref) + "\n%%EOF\n";
+    return out;
+}
+
+// Forms that each draw the next one twice, 24 levels deep: 2^24 drawings of
+// the last one's square. The page and a group of its form are drawn at
+// once, with the square the first drawings painted.
+TEST_F(RenderFixtures, FormsThatFanOutAreDrawnWithinABound)
+{
+    constexpr int kLevels = 24;
+    std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources << /XObject << /X 5 0 R >> >> "
+        "/Contents 4 0 R >>",
+        "<< /Length 5 >>\nstream\n/X Do\nendstream"};
+    for (int i = 0; i < kLevels; ++i) {
+        const std::string data = i + 1 < kLevels ? "/X Do /X Do" : "0 0 1 rg 60 60 10 10 re f";
+        objects.push_back("<< /Type /XObject /Subtype /Form /BBox [0 0 200 200] /Resources << /XObject << /X "
+            + std::to_string(objects.size() + 2) + " 0 R >> >> /Length " + std::to_string(data.size()) + " >>\nstream\n"
+            + data + "\nendstream");
+    }
+    {
+        std::ofstream out(g_folder / "fan-out.pdf", std::ios::binary);
+        out << PdfOf(objects);
+    }
+    const auto document = Open("fan-out.pdf");
+    const auto page = document->GetPage(0);
+    ASSERT_TRUE(page);
+    const auto elements = Elements(page);
+    ASSERT_EQ(elements.size(), 1u);
+
+    const auto start = std::chrono::steady_clock::now();
+    const auto whole = RenderPage(page);
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(whole->PixelAt(65, 135), 0xFF0000FFu);
+    const RenderedImage group = RenderElementGroup(elements, Math::Matrix(), page, 1);
+    ASSERT_TRUE(group.bitmap);
+    EXPECT_NEAR(std::min(group.rect.x1, group.rect.x2), 60, 0.01);
+    EXPECT_NEAR(std::max(group.rect.y1, group.rect.y2), 70, 0.01);
+    EXPECT_EQ(group.bitmap->PixelAt(5, 5), 0xFF0000FFu);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
 }
 
 } // namespace
