@@ -97,6 +97,9 @@ public:
     const std::u16string& GetText() const { return m_text; }
     // The union of the phrase boxes, as added.
     const Math::Rectangle& GetBox() const { return m_box; }
+    // The right edge of the run's glyphs (GlyphsRight of its phrases): how
+    // far back the next phrase of its line may start.
+    float GetGlyphsRight() const { return m_glyphsRight; }
     float GetFirstBaseline() const { return m_firstBaseline; }
     float GetMinBaseline() const { return m_minBaseline; }
     float GetMaxBaseline() const { return m_maxBaseline; }
@@ -106,6 +109,7 @@ private:
     std::u16string m_text;
     Math::Rectangle m_box{0, 0, 0, 0};
     Math::Rectangle m_coreBox{0, 0, 0, 0};
+    float m_glyphsRight = 0;
     float m_firstBaseline = 0;
     float m_minBaseline = 0;
     float m_maxBaseline = 0;
@@ -114,6 +118,16 @@ private:
     float m_previousWidth = 0;
     LetterSpacing m_letterSpacing;
 };
+
+// The character spacing of the phrase's text state on the page: the room it
+// leaves after each glyph beyond the glyph's advance, in the phrase's
+// upright frame (0 in vertical writing). It puts nothing on the page, so it
+// belongs to no letter's box.
+float CharacterSpacing(const CPhrase& phrase);
+// The right edge of the phrase's last glyph in its upright frame: the right
+// edge of its box less the positive character spacing after its last
+// symbol, room that the box takes in but the page shows nothing in.
+float GlyphsRight(const CPhrase& phrase);
 
 // The upright baseline of a phrase: the y of its upright origin.
 float PhraseBaseline(const CPhrase& phrase);

@@ -5,6 +5,7 @@
 #include "text/PhraseOrigin.h"
 #include "fonts/FontCMap.h"
 #include "fonts/FontResource.h"
+#include "fonts/Symbol.h"
 
 #include <algorithm>
 #include <cmath>
@@ -100,6 +101,13 @@ void AppendSymbolText(std::u16string& out, const CPhrase& phrase, std::size_t in
         }
     }
     AppendCharacter(out, symbol.unicode == 0 ? u' ' : symbol.unicode);
+}
+
+void InsertSeparatorSpace(CPhrase& phrase)
+{
+    phrase.InsertCharacter(0, u' ');
+    if (!phrase.GetSymbols().empty())
+        phrase.GetSymbols().front()->unicode = u' ';
 }
 
 // ---- TextWordPart ----

@@ -201,4 +201,11 @@ public:
 // Latin ligature characters (U+FB00 to U+FB06) come out as their letters.
 void AppendSymbolText(std::u16string& out, const CPhrase& phrase, std::size_t index);
 
+// Puts the space of a word separator at the front of the phrase, in the
+// phrase's font, and makes it read as U+0020 whatever its code: a font that
+// cannot encode a space (TeX's fonts have no space character) gives code 0,
+// which its ToUnicode map may read as another character (the Gamma of
+// TeX's OT1 encoding). The separator's advance is not recomputed.
+void InsertSeparatorSpace(CPhrase& phrase);
+
 } // namespace Core

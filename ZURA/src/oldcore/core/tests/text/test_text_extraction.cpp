@@ -9,6 +9,7 @@
 #include "content/TextObject.h"
 #include "graphics/XObject.h"
 #include "cos/PDFObject.h"
+#include "text/CharIterator.h"
 #include "text/ExceptNumberingTextExtractor.h"
 #include "text/PhrasesStoreWrapper.h"
 #include "text/TextBlock.h"
@@ -184,6 +185,48 @@ TEST(TextExtraction, LetterSpacedTextKeepsItsWordsAndItsLine)
     EXPECT_TRUE(Has(lines, "a b c")) << ::testing::PrintToString(lines);
     ASSERT_FALSE(blocks.empty());
     EXPECT_EQ(texttest::BlockLines(*blocks[0]), std::vector<std::string>{"pint test"});
+}
+
+// Character spacing puts room after every glyph of a phrase. Between two
+// letters of a phrase it is a word break when it is wide against the
+// narrowest character spacing of the line (Ghostscript sets the gap between
+// "two" and "holds" as the spacing of "oh", the string drawn across it); the
+// room after a phrase's last letter counts in the gap to the next phrase.
+// Text spaced out evenly keeps its words. pdftotext reads every line so.
+TEST(TextExtraction, CharacterSpacingWideAgainstTheLinesBreaksWords)
+{
+    const LineCase cases[] = {
+        // Times' "tw" is 10 wide and "o" and "h" 5: "olds" starts where the
+        // glyph of "h" ends, 2.5 before its advance does.
+        {"BT /F2 10 Tf 72 700 Td (tw) Tj 10 0 Td 2.5 Tc (oh) Tj 0 Tc 12.5 0 Td (olds) Tj ET", {"two holds"}},
+        {"BT /F1 10 Tf 72 700 Td 2 Tc (letters spaced out) Tj ET", {"letters spaced out"}},
+        {"BT /F1 10 Tf 72 700 Td 4 Tc [(spaced)-100(wider)] TJ ET", {"spacedwider"}},
+        {"BT /F1 10 Tf 72 700 Td (plain ) Tj 2 Tc (WIDE) Tj 0 Tc ( text) Tj ET", {"plain W I D E text"}},
+        {"BT /F1 10 Tf 72 700 Td (ab) Tj 2 Tc (cd) Tj 0 Tc (ef) Tj ET", {"abc d ef"}},
+        {"BT /F1 10 Tf 72 700 Td (loose) Tj 0.5 Tc (ly) Tj 0 Tc ( set) Tj ET", {"loosely set"}},
+    };
+    for (const LineCase& c : cases)
+        ExpectLinesInAnyOrder(c);
+}
+
+// The separator the model makes for a word without a space after it reads
+// as a space, also in a font whose ToUnicode map has no space and gives its
+// code 0 another character (TeX's OT1 fonts read it as a Gamma).
+TEST(TextExtraction, MadeSeparatorsReadAsSpacesInAFontWithoutASpace)
+{
+    TextDocument document({"BT /F7 10 Tf 72 700 Td [(ab)-400(cd)] TJ ET",
+        "BT /F1 10 Tf 72 700 Td [(ab)-400(cd)] TJ ET"});
+    ASSERT_TRUE(document.Opened());
+    for (int page = 0; page < 2; ++page) {
+        const CharIterator end = CharIterator::MakeAtPage(document.Pages(), page).GetPageEnd();
+        std::u16string walked;
+        for (CharIterator at = CharIterator::MakeAtPage(document.Pages(), page); !(end < at); at.Increment())
+            walked.push_back(at.Dereference());
+        EXPECT_EQ(WStringToUtf8(walked), "ab cd ") << "page " << page + 1;
+        const auto blocks = document.Blocks(page);
+        ASSERT_EQ(blocks.size(), 1u);
+        EXPECT_EQ(WStringToUtf8(blocks[0]->GetText(u"|")), "ab cd |") << "page " << page + 1;
+    }
 }
 
 // A simple font whose ToUnicode is the name of the identity CMap reads each
