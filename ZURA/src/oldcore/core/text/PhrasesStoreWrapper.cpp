@@ -349,9 +349,9 @@ void LetterSpacing::NoteGap(float gap)
     m_anyGap = true;
 }
 
-float LetterSpacing::Get(float spaceWidth) const
+float LetterSpacing::Get(float spaceWidth, bool spaced) const
 {
-    if (m_glyphsMeet || !m_anyGap || !(m_narrowest > 0) || m_narrowest >= 0.5f * spaceWidth)
+    if (m_glyphsMeet || !m_anyGap || !(m_narrowest > 0) || m_narrowest >= (spaced ? 1.0f : 0.5f) * spaceWidth)
         return 0;
     return m_narrowest;
 }

@@ -48,12 +48,15 @@ struct TextOrientationOrder {
 // between neighbouring phrases, and none when two glyphs share a phrase
 // (their advances meet: no letter spacing beyond the character spacing),
 // when a gap is not positive, or when the narrowest gap is itself half a
-// space or wider (the phrases are words set apart, not letters).
+// space or wider (the phrases are words set apart, not letters). When the
+// words are parted by space characters (`spaced`), gaps up to a whole space
+// are still letter spacing: a writer that spaces letters out by TJ
+// adjustments after every glyph (LibreOffice) shows the spaces too.
 class LetterSpacing {
 public:
     void NotePhrase(const CPhrase& phrase);
     void NoteGap(float gap);
-    float Get(float spaceWidth) const;
+    float Get(float spaceWidth, bool spaced = false) const;
 
 private:
     bool m_glyphsMeet = false;

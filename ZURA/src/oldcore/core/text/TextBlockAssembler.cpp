@@ -130,8 +130,10 @@ float LineLetterGap(const std::vector<std::shared_ptr<CPhrase>>& phrases)
     LetterSpacing spacing;
     const CPhrase* previous = nullptr;
     const CPhrase* first = nullptr;
+    bool spaced = false;
     for (const auto& phrase : phrases) {
         if (IsSingleSpacePhrase(*phrase)) {
+            spaced = spaced || previous != nullptr;
             previous = nullptr;
             continue;
         }
@@ -142,7 +144,7 @@ float LineLetterGap(const std::vector<std::shared_ptr<CPhrase>>& phrases)
         if (!first)
             first = previous;
     }
-    return first ? spacing.Get(LineSpaceWidth(*first)) : 0;
+    return first ? spacing.Get(LineSpaceWidth(*first), spaced) : 0;
 }
 
 // The advance of a space of the phrase's font on the page, without the

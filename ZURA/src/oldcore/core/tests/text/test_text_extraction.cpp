@@ -171,7 +171,7 @@ TEST(TextExtraction, WordsSplitAtSpacesAndAtGapsWiderThanAQuarterSpace)
 // glyph, which leaves each glyph a phrase of its own) is no word gap: a gap
 // parts words only when it is wide against the spacing the line's glyphs
 // keep, and the line stays one block. Glyphs set a half space or more apart are
-// words, whatever their spacing.
+// words, whatever their spacing, unless spaces part the words.
 TEST(TextExtraction, LetterSpacedTextKeepsItsWordsAndItsLine)
 {
     TextDocument document({"BT /F1 14 Tf 10 660 Td 2 Tc [(p)-120(i)-120(n)-120(t)-900(t)-120(e)-120(s)-120(t)] TJ "
@@ -183,6 +183,12 @@ TEST(TextExtraction, LetterSpacedTextKeepsItsWordsAndItsLine)
     EXPECT_TRUE(Has(lines, "pint test")) << ::testing::PrintToString(lines);
     EXPECT_TRUE(Has(lines, "Traduction")) << ::testing::PrintToString(lines);
     EXPECT_TRUE(Has(lines, "a b c")) << ::testing::PrintToString(lines);
+    // Letters spaced out by 2 points of 12 with a TJ adjustment after every
+    // glyph and the spaces shown too (LibreOffice's letter spacing): the
+    // gaps are letter spacing however wide against a space.
+    TextDocument spaced({"BT /F1 12 Tf 10 400 Td [(t)-166(h)-160(e)-172( )-164(q)-166(u)-168(i)-160(c)-166(k)] TJ ET"});
+    ASSERT_TRUE(spaced.Opened());
+    EXPECT_EQ(PageLines(spaced.Blocks(0)), std::vector<std::string>{"the quick"});
     ASSERT_FALSE(blocks.empty());
     EXPECT_EQ(texttest::BlockLines(*blocks[0]), std::vector<std::string>{"pint test"});
 }
