@@ -223,11 +223,10 @@ float SplitAtSpacedLetters(std::vector<std::shared_ptr<CPhrase>>& pieces, std::v
 
 // The word at the front of the phrases; the phrases it takes leave. A gap
 // wider than a quarter space beyond the line's letter spacing ends it, and
-// so does a piece that starts a word by its character spacing. The gap
-// after a phrase counts the part of its character spacing that goes beyond
-// the line's, `lineSpacing`: the room after its last glyph is no letter's,
-// and with it the gap must also pass the width at which character spacing
-// parts letters.
+// so does a piece that starts a word by its character spacing. A phrase
+// whose character spacing goes beyond the line's, `lineSpacing`, also ends
+// the word when the gap with that room after its last glyph (which is no
+// letter's) passes the width at which character spacing parts letters.
 TextWord BuildWord(std::vector<std::shared_ptr<CPhrase>>& phrases, const std::vector<char>& startsWord, std::size_t& at,
     float baseline, float letterGap, float lineSpacing, SpaceCodeCache* cache)
 {
@@ -246,11 +245,11 @@ TextWord BuildWord(std::vector<std::shared_ptr<CPhrase>>& phrases, const std::ve
         const CPhrase& p = *word.parts.back().phrase;
         const Math::Point qOrigin = UprightOrigin(*q);
         const float gap = GapBetween(p, *q);
+        const float reach = 0.25f * LineSpaceWidth(*q);
         const float spaced = std::max(0.0f, CharacterSpacing(p) - lineSpacing);
-        float reach = 0.25f * LineSpaceWidth(*q);
-        if (spaced > 0)
-            reach = std::max(reach, kSpacedLetterBreakInSpaces * FontSpaceWidth(p));
-        if (startsWord[at] || gap + spaced > letterGap + reach)
+        const bool spacedApart =
+            spaced > 0 && gap + spaced > letterGap + std::max(reach, kSpacedLetterBreakInSpaces * FontSpaceWidth(p));
+        if (startsWord[at] || gap > letterGap + reach || spacedApart)
             break;
         word.parts.back().gapAfter = gap;
         if (IsSingleSpacePhrase(*q)) {

@@ -210,6 +210,9 @@ TEST(TextExtraction, CharacterSpacingWideAgainstTheLinesBreaksWords)
         {"BT /F1 10 Tf 72 700 Td (plain ) Tj 2 Tc (WIDE) Tj 0 Tc ( text) Tj ET", {"plain W I D E text"}},
         {"BT /F1 10 Tf 72 700 Td (ab) Tj 2 Tc (cd) Tj 0 Tc (ef) Tj ET", {"abc d ef"}},
         {"BT /F1 10 Tf 72 700 Td (loose) Tj 0.5 Tc (ly) Tj 0 Tc ( set) Tj ET", {"loosely set"}},
+        // A trace of spacing leaves a gap of more than a quarter space (of
+        // Courier, 6) a word gap.
+        {"BT /F5 10 Tf 72 700 Td 0.05 Tc (abc) Tj 0 Tc 20 0 Td (next) Tj ET", {"abc next"}},
     };
     for (const LineCase& c : cases)
         ExpectLinesInAnyOrder(c);
