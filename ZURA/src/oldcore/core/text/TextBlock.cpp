@@ -3,6 +3,7 @@
 #include "base/Matrix.h"
 #include "content/Phrase.h"
 #include "text/PhraseOrigin.h"
+#include "text/PhrasesStoreWrapper.h"
 #include "fonts/FontCMap.h"
 #include "fonts/FontResource.h"
 #include "fonts/Symbol.h"
@@ -207,8 +208,14 @@ Math::Rectangle TextWord::GetBBox() const
     }
     Math::Rectangle box;
     bool any = false;
-    for (const TextWordPart& part : parts)
-        UniteBox(box, any, part.phrase->GetLocalBBox());
+    for (const TextWordPart& part : parts) {
+        Math::Rectangle partBox = part.phrase->GetLocalBBox();
+        // The character spacing after the word's last glyph shows nothing:
+        // the word ends where that glyph does.
+        if (&part == &parts.back())
+            partBox.x2 = GlyphsRight(*part.phrase);
+        UniteBox(box, any, partBox);
+    }
     return box;
 }
 

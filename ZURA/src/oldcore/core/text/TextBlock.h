@@ -79,8 +79,9 @@ public:
     // the parts, or of the separator for a word without parts.
     float GetAscent() const;
     float GetDescent() const;
-    // Block space: the union of the part phrases' boxes; for a word without
-    // parts the separator's box with no width.
+    // Block space: the union of the part phrases' boxes, ending where the
+    // last glyph does (character spacing after it shows nothing); for a word
+    // without parts the separator's box with no width.
     Math::Rectangle GetBBox() const;
     // Moves the word's phrases so that it starts at the baseline point.
     void Place(const Math::Point& baseline, bool notify);

@@ -216,6 +216,13 @@ TEST(TextExtraction, CharacterSpacingWideAgainstTheLinesBreaksWords)
     };
     for (const LineCase& c : cases)
         ExpectLinesInAnyOrder(c);
+    // The word "two" ends where its "o" does, 2.5 short of the advance.
+    TextDocument document({cases[0].content});
+    ASSERT_TRUE(document.Opened());
+    const auto blocks = document.Blocks(0);
+    ASSERT_EQ(blocks.size(), 1u);
+    ASSERT_GE(blocks[0]->paragraphs.front().words.size(), 2u);
+    EXPECT_NEAR(blocks[0]->paragraphs.front().words[0].GetBBox().x2, 87.0f, 0.01f);
 }
 
 // The separator the model makes for a word without a space after it reads
