@@ -111,10 +111,9 @@ grep -q "^menu Text [0-9-]* [0-9-]* 1$" menus.out || fail "menus: no copy-tool m
 expect menus.out "finished TextCopy"
 grep -q "^menu Text [0-9-]* [0-9-]* 0$" menus.out || fail "menus: no select-tool menu"
 
-# Select-all of three pages against pdftotext -raw: every page's first and
-# last word, in order, and the word bags. (The document model places a word
-# break inside runs spaced by character spacing, "twoh olds", so the bags
-# are compared by F1.)
+# Select-all of three pages against pdftotext -raw: the words in order
+# (Ghostscript sets the gap in "two holds" as character spacing), and the
+# word bags' F1.
 run all three.pdf <<'SCRIPT'
 selectall
 tool TextCopy
@@ -127,6 +126,7 @@ line = [l for l in open("all.out").read().splitlines() if l.startswith("clipboar
 ours = line[len("clipboard text "):].replace("\\n", " ").split()
 theirs = subprocess.run(["pdftotext", "-raw", "three.pdf", "-"], capture_output=True, text=True).stdout.split()
 assert ours[0] == theirs[0] and ours[-1] == theirs[-1], (ours, theirs)
+assert ours == theirs, (ours, theirs)
 common = sum((collections.Counter(ours) & collections.Counter(theirs)).values())
 f1 = 2 * common / (len(ours) + len(theirs))
 print("select-all word F1", round(f1, 3))
@@ -175,6 +175,25 @@ SCRIPT
 done
 expect closed.out "clipboard empty"
 grep -q "^clipboard text The quick brown fox" open.out || fail "open: nothing copied: $(tr '\n' '|' < open.out)"
+
+# A file with a user password opens with --password, the user's or the
+# owner's; a wrong one or none opens nothing.
+qpdf --encrypt user owner 256 -- three.pdf locked.pdf
+for password in user owner; do
+  run "locked-$password" locked.pdf --password "$password" <<'SCRIPT'
+selectall
+tool TextCopy
+command 0
+clipboard
+SCRIPT
+  grep -q "^clipboard text Page one holds these words" "locked-$password.out" ||
+    fail "locked-$password: nothing copied: $(tr '\n' '|' < "locked-$password.out")"
+done
+for password in wrong ""; do
+  if printf 'selectall\n' | "$probe" locked.pdf ${password:+--password "$password"} > locked-bad.out 2>&1; then
+    fail "locked: opened with the password '$password'"
+  fi
+done
 
 # Snapshot at zoom 1: a 200 x 100 area against pdftoppm at 72 dpi (best of
 # the one-pixel shifts); a 3 x 50 drag and a cancelled drag copy nothing.

@@ -154,9 +154,11 @@ void StartServices()
 
 std::u16string g_password;
 
-int32_t SL_STDCALL GivePassword(void*, const char16_t** password)
+// The document uses a caller's password callback only when its context is
+// not null as well: the context is the password.
+int32_t SL_STDCALL GivePassword(void* context, const char16_t** password)
 {
-    *password = g_password.c_str();
+    *password = static_cast<const std::u16string*>(context)->c_str();
     return 0;
 }
 
@@ -169,7 +171,8 @@ BasicServiceObjectPtr OpenDocument(const Options& options)
     BasicServiceObjectPtr document;
     int32_t id = 0;
     const BLDocManagerApi::OpenDocumentExParams params{path.c_str(), u"", BLDocManagerApi::kOpenRegister,
-        options.hasPassword ? &GivePassword : nullptr, nullptr, document.Receive(), &id};
+        options.hasPassword ? &GivePassword : nullptr, options.hasPassword ? &g_password : nullptr, document.Receive(),
+        &id};
     BLDocManagerApi::OpenDocumentEx(manager.get(), &params);
     if (!document) {
         throw ServiceObjectException(SO_NOT_FOUND, u"The file gave no document", "viewprobe", __FILE__, __LINE__);

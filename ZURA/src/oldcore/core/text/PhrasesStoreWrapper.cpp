@@ -2,6 +2,7 @@
 
 #include "base/Matrix.h"
 #include "content/Phrase.h"
+#include "fonts/FontResource.h"
 #include "fonts/Symbol.h"
 
 #include <algorithm>
@@ -51,6 +52,22 @@ TextOrientationKey TextOrientationKey::FromMatrix(float a, float b, float c, flo
     key.shear = RoundToTenth(shear);
     key.mirrored = k < 0;
     return key;
+}
+
+float CharacterSpacing(const CPhrase& phrase)
+{
+    const CText_State& state = phrase.GetTextState();
+    const auto& font = state.font.font;
+    if (font && font->IsVertical())
+        return 0;
+    return std::fabs(phrase.GetRenderingMatrix().a * state.horizontalScale / 100) * state.charSpacing;
+}
+
+float GlyphsRight(const CPhrase& phrase)
+{
+    const Math::Rectangle box = phrase.GetLocalBBox();
+    const float spacing = phrase.GetSymbols().empty() ? 0 : CharacterSpacing(phrase);
+    return spacing > 0 ? std::max(box.x1, box.x2 - spacing) : box.x2;
 }
 
 float PhraseBaseline(const CPhrase& phrase)
@@ -332,9 +349,9 @@ void LetterSpacing::NoteGap(float gap)
     m_anyGap = true;
 }
 
-float LetterSpacing::Get(float spaceWidth) const
+float LetterSpacing::Get(float spaceWidth, bool spaced) const
 {
-    if (m_glyphsMeet || !m_anyGap || !(m_narrowest > 0) || m_narrowest >= 0.5f * spaceWidth)
+    if (m_glyphsMeet || !m_anyGap || !(m_narrowest > 0) || m_narrowest >= (spaced ? 1.0f : 0.5f) * spaceWidth)
         return 0;
     return m_narrowest;
 }
@@ -353,12 +370,15 @@ bool PhrasesStoreWrapper::CanAppend(const CPhrase& phrase) const
     const float s = PhraseSpaceWidth(phrase);
     const float e = EndsWithSpace(phrase) ? 0 : s;
     const float letterGap = m_letterSpacing.Get(s);
-    if (!(box.x1 > m_box.x2 - s && box.x1 < m_box.x2 + s + e + letterGap))
+    // The phrase may start back over the character spacing after the run's
+    // last glyph, which shows nothing; the gap is measured to the end of
+    // the advance.
+    if (!(box.x1 > m_glyphsRight - s && box.x1 < m_box.x2 + s + e + letterGap))
         return false;
     if (box.x1 - m_box.x2 - letterGap > WidestJoinedGap(*m_phrases.back(), phrase)
         && !JoinsAcrossWideGap(m_text, phrase.GetUnicodeText()))
         return false;
-    return !(box.x2 < m_box.x2);
+    return !(GlyphsRight(phrase) < m_glyphsRight);
 }
 
 void PhrasesStoreWrapper::Add(std::shared_ptr<CPhrase> phrase)
@@ -367,10 +387,12 @@ void PhrasesStoreWrapper::Add(std::shared_ptr<CPhrase> phrase)
     const float baseline = PhraseBaseline(*phrase);
     if (m_phrases.empty()) {
         m_box = box;
+        m_glyphsRight = GlyphsRight(*phrase);
         m_firstBaseline = m_minBaseline = m_maxBaseline = baseline;
     } else {
         m_letterSpacing.NoteGap(box.x1 - m_box.x2);
         UniteAscending(m_box, box);
+        m_glyphsRight = std::max(m_glyphsRight, GlyphsRight(*phrase));
         m_minBaseline = std::min(m_minBaseline, baseline);
         m_maxBaseline = std::max(m_maxBaseline, baseline);
     }

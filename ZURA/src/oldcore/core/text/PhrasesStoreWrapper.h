@@ -48,12 +48,15 @@ struct TextOrientationOrder {
 // between neighbouring phrases, and none when two glyphs share a phrase
 // (their advances meet: no letter spacing beyond the character spacing),
 // when a gap is not positive, or when the narrowest gap is itself half a
-// space or wider (the phrases are words set apart, not letters).
+// space or wider (the phrases are words set apart, not letters). When the
+// words are parted by space characters (`spaced`), gaps up to a whole space
+// are still letter spacing: a writer that spaces letters out by TJ
+// adjustments after every glyph (LibreOffice) shows the spaces too.
 class LetterSpacing {
 public:
     void NotePhrase(const CPhrase& phrase);
     void NoteGap(float gap);
-    float Get(float spaceWidth) const;
+    float Get(float spaceWidth, bool spaced = false) const;
 
 private:
     bool m_glyphsMeet = false;
@@ -97,6 +100,9 @@ public:
     const std::u16string& GetText() const { return m_text; }
     // The union of the phrase boxes, as added.
     const Math::Rectangle& GetBox() const { return m_box; }
+    // The right edge of the run's glyphs (GlyphsRight of its phrases): how
+    // far back the next phrase of its line may start.
+    float GetGlyphsRight() const { return m_glyphsRight; }
     float GetFirstBaseline() const { return m_firstBaseline; }
     float GetMinBaseline() const { return m_minBaseline; }
     float GetMaxBaseline() const { return m_maxBaseline; }
@@ -106,6 +112,7 @@ private:
     std::u16string m_text;
     Math::Rectangle m_box{0, 0, 0, 0};
     Math::Rectangle m_coreBox{0, 0, 0, 0};
+    float m_glyphsRight = 0;
     float m_firstBaseline = 0;
     float m_minBaseline = 0;
     float m_maxBaseline = 0;
@@ -114,6 +121,16 @@ private:
     float m_previousWidth = 0;
     LetterSpacing m_letterSpacing;
 };
+
+// The character spacing of the phrase's text state on the page: the room it
+// leaves after each glyph beyond the glyph's advance, in the phrase's
+// upright frame (0 in vertical writing). It puts nothing on the page, so it
+// belongs to no letter's box.
+float CharacterSpacing(const CPhrase& phrase);
+// The right edge of the phrase's last glyph in its upright frame: the right
+// edge of its box less the positive character spacing after its last
+// symbol, room that the box takes in but the page shows nothing in.
+float GlyphsRight(const CPhrase& phrase);
 
 // The upright baseline of a phrase: the y of its upright origin.
 float PhraseBaseline(const CPhrase& phrase);

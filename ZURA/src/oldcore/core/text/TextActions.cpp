@@ -128,7 +128,7 @@ void ReencodeSeparatorSpace(CPhrase& phrase)
     SymbolList& symbols = phrase.GetSymbols();
     if (!symbols.empty())
         symbols.erase(symbols.begin());
-    phrase.InsertCharacter(0, u' ');
+    InsertSeparatorSpace(phrase);
     phrase.UpdateAdvances();
 }
 
@@ -315,7 +315,7 @@ void WordAction::InsertStep()
         word.separator.anchor = m_anchor;
     } else {
         std::shared_ptr<CPhrase> phrase = m_description.MakePhrase();
-        phrase->InsertCharacter(0, u' ');
+        InsertSeparatorSpace(*phrase);
         phrase->UpdateAdvances();
         word.separator.character = TextCharRef{phrase, 0};
         word.separator.rise = m_description.rise;

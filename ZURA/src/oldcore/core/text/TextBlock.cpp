@@ -3,8 +3,10 @@
 #include "base/Matrix.h"
 #include "content/Phrase.h"
 #include "text/PhraseOrigin.h"
+#include "text/PhrasesStoreWrapper.h"
 #include "fonts/FontCMap.h"
 #include "fonts/FontResource.h"
+#include "fonts/Symbol.h"
 
 #include <algorithm>
 #include <cmath>
@@ -100,6 +102,13 @@ void AppendSymbolText(std::u16string& out, const CPhrase& phrase, std::size_t in
         }
     }
     AppendCharacter(out, symbol.unicode == 0 ? u' ' : symbol.unicode);
+}
+
+void InsertSeparatorSpace(CPhrase& phrase)
+{
+    phrase.InsertCharacter(0, u' ');
+    if (!phrase.GetSymbols().empty())
+        phrase.GetSymbols().front()->unicode = u' ';
 }
 
 // ---- TextWordPart ----
@@ -199,8 +208,14 @@ Math::Rectangle TextWord::GetBBox() const
     }
     Math::Rectangle box;
     bool any = false;
-    for (const TextWordPart& part : parts)
-        UniteBox(box, any, part.phrase->GetLocalBBox());
+    for (const TextWordPart& part : parts) {
+        Math::Rectangle partBox = part.phrase->GetLocalBBox();
+        // The character spacing after the word's last glyph shows nothing:
+        // the word ends where that glyph does.
+        if (&part == &parts.back())
+            partBox.x2 = GlyphsRight(*part.phrase);
+        UniteBox(box, any, partBox);
+    }
     return box;
 }
 

@@ -79,8 +79,9 @@ public:
     // the parts, or of the separator for a word without parts.
     float GetAscent() const;
     float GetDescent() const;
-    // Block space: the union of the part phrases' boxes; for a word without
-    // parts the separator's box with no width.
+    // Block space: the union of the part phrases' boxes, ending where the
+    // last glyph does (character spacing after it shows nothing); for a word
+    // without parts the separator's box with no width.
     Math::Rectangle GetBBox() const;
     // Moves the word's phrases so that it starts at the baseline point.
     void Place(const Math::Point& baseline, bool notify);
@@ -200,5 +201,12 @@ public:
 // its letters), else the symbol's own character; a space for none. The
 // Latin ligature characters (U+FB00 to U+FB06) come out as their letters.
 void AppendSymbolText(std::u16string& out, const CPhrase& phrase, std::size_t index);
+
+// Puts the space of a word separator at the front of the phrase, in the
+// phrase's font, and makes it read as U+0020 whatever its code: a font that
+// cannot encode a space (TeX's fonts have no space character) gives code 0,
+// which its ToUnicode map may read as another character (the Gamma of
+// TeX's OT1 encoding). The separator's advance is not recomputed.
+void InsertSeparatorSpace(CPhrase& phrase);
 
 } // namespace Core

@@ -100,8 +100,10 @@ TextLocation MakeSeparator(const std::shared_ptr<CPhrase>& last, float rise, Spa
         if (found == cache->end())
             found = cache->emplace(font.get(), font->GetCodeForUnicode(u' ')).first;
         space->GetSymbols().push_back(std::make_unique<CSymbol>(space->GetTextState(), found->second));
+        // Read as a space whatever the code (see InsertSeparatorSpace).
+        space->GetSymbols().back()->unicode = u' ';
     } else {
-        space->InsertCharacter(0, u' ');
+        InsertSeparatorSpace(*space);
     }
     space->UpdateAdvances();
     const Math::Point origin = UprightOrigin(*last);
@@ -128,8 +130,10 @@ float LineLetterGap(const std::vector<std::shared_ptr<CPhrase>>& phrases)
     LetterSpacing spacing;
     const CPhrase* previous = nullptr;
     const CPhrase* first = nullptr;
+    bool spaced = false;
     for (const auto& phrase : phrases) {
         if (IsSingleSpacePhrase(*phrase)) {
+            spaced = spaced || previous != nullptr;
             previous = nullptr;
             continue;
         }
@@ -140,13 +144,91 @@ float LineLetterGap(const std::vector<std::shared_ptr<CPhrase>>& phrases)
         if (!first)
             first = previous;
     }
-    return first ? spacing.Get(LineSpaceWidth(*first)) : 0;
+    return first ? spacing.Get(LineSpaceWidth(*first), spaced) : 0;
+}
+
+// The advance of a space of the phrase's font on the page, without the
+// spacings; for a font without a space, the stand-in of LineSpaceWidth.
+float FontSpaceWidth(const CPhrase& phrase)
+{
+    const CText_State& state = phrase.GetTextState();
+    const float space = state.font.font ? state.font.font->GetSpaceWidth() : 0;
+    if (space == 0)
+        return LineSpaceWidth(phrase);
+    return std::fabs(phrase.GetRenderingMatrix().a * state.horizontalScale / 100 * state.font.size * space);
+}
+
+// Character spacing this much wider than the line's parts two letters: half
+// a space of the font. Narrower spacing sets one word's letters apart
+// (pdftotext reads them so too); a writer that sets a gap between words as
+// character spacing gives it the width of a space.
+constexpr float kSpacedLetterBreakInSpaces = 0.5f;
+
+// Splits the line's phrases (already split at spaces) where the character
+// spacing between two letters of a phrase is a word break: wider than half
+// a space of the phrase's font beyond the line's character spacing, the
+// narrowest of its phrases'. A writer that sets the gap between two words as
+// the character spacing of a short string (Ghostscript shows "two holds" as
+// "tw", then "oh" spaced by a space, then "olds") leaves no gap between
+// phrases to go by; letters spaced out evenly along the whole line keep
+// their words. The piece after each cut is marked in `startsWord`; the
+// line's character spacing is returned.
+float SplitAtSpacedLetters(std::vector<std::shared_ptr<CPhrase>>& pieces, std::vector<char>& startsWord)
+{
+    startsWord.assign(pieces.size(), 0);
+    bool any = false;
+    float narrowest = 0;
+    for (const auto& piece : pieces) {
+        if (piece->GetSymbols().empty() || IsSingleSpacePhrase(*piece))
+            continue;
+        const float spacing = CharacterSpacing(*piece);
+        narrowest = any ? std::min(narrowest, spacing) : spacing;
+        any = true;
+    }
+    std::vector<std::shared_ptr<CPhrase>> split;
+    std::vector<char> marks;
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        const CPhrase& piece = *pieces[i];
+        const bool spaced = piece.GetParent() && piece.GetSymbols().size() > 1 && !IsSingleSpacePhrase(piece)
+            && CharacterSpacing(piece) - narrowest > kSpacedLetterBreakInSpaces * FontSpaceWidth(piece);
+        if (!spaced) {
+            if (!split.empty()) {
+                split.push_back(pieces[i]);
+                marks.push_back(0);
+            }
+            continue;
+        }
+        if (split.empty()) {
+            split.assign(pieces.begin(), pieces.begin() + static_cast<std::ptrdiff_t>(i));
+            marks.assign(i, 0);
+        }
+        std::shared_ptr<CPhrase> current = pieces[i];
+        char mark = 0;
+        while (current->GetSymbols().size() > 1) {
+            std::shared_ptr<CPhrase> tail = current->GetParent()->SplitPhrase(1, current);
+            split.push_back(std::move(current));
+            marks.push_back(mark);
+            current = std::move(tail);
+            mark = 1;
+        }
+        split.push_back(std::move(current));
+        marks.push_back(mark);
+    }
+    if (!split.empty()) {
+        pieces = std::move(split);
+        startsWord = std::move(marks);
+    }
+    return narrowest;
 }
 
 // The word at the front of the phrases; the phrases it takes leave. A gap
-// wider than a quarter space beyond the line's letter spacing ends it.
-TextWord BuildWord(std::vector<std::shared_ptr<CPhrase>>& phrases, std::size_t& at, float baseline, float letterGap,
-    SpaceCodeCache* cache)
+// wider than a quarter space beyond the line's letter spacing ends it, and
+// so does a piece that starts a word by its character spacing. A phrase
+// whose character spacing goes beyond the line's, `lineSpacing`, also ends
+// the word when the gap with that room after its last glyph (which is no
+// letter's) passes the width at which character spacing parts letters.
+TextWord BuildWord(std::vector<std::shared_ptr<CPhrase>>& phrases, const std::vector<char>& startsWord, std::size_t& at,
+    float baseline, float letterGap, float lineSpacing, SpaceCodeCache* cache)
 {
     TextWord word;
     const std::shared_ptr<CPhrase>& head = phrases[at];
@@ -163,7 +245,11 @@ TextWord BuildWord(std::vector<std::shared_ptr<CPhrase>>& phrases, std::size_t& 
         const CPhrase& p = *word.parts.back().phrase;
         const Math::Point qOrigin = UprightOrigin(*q);
         const float gap = GapBetween(p, *q);
-        if (gap > letterGap + 0.25f * LineSpaceWidth(*q))
+        const float reach = 0.25f * LineSpaceWidth(*q);
+        const float spaced = std::max(0.0f, CharacterSpacing(p) - lineSpacing);
+        const bool spacedApart =
+            spaced > 0 && gap + spaced > letterGap + std::max(reach, kSpacedLetterBreakInSpaces * FontSpaceWidth(p));
+        if (startsWord[at] || gap > letterGap + reach || spacedApart)
             break;
         word.parts.back().gapAfter = gap;
         if (IsSingleSpacePhrase(*q)) {
@@ -447,11 +533,13 @@ std::vector<TextWord> BuildWords(const std::vector<std::shared_ptr<CPhrase>>& ph
     pieces.reserve(phrases.size() * 2);
     for (const auto& phrase : phrases)
         SplitAtSpaces(phrase, pieces);
+    std::vector<char> startsWord;
+    const float lineSpacing = SplitAtSpacedLetters(pieces, startsWord);
     const float letterGap = LineLetterGap(pieces);
     std::vector<TextWord> words;
     std::size_t at = 0;
     while (at < pieces.size()) {
-        TextWord word = BuildWord(pieces, at, baseline, letterGap, cache);
+        TextWord word = BuildWord(pieces, startsWord, at, baseline, letterGap, lineSpacing, cache);
         if (!words.empty()) {
             // The layout moves the next word to the separator's origin plus
             // its width and extraAdvance: the gap is measured the same way.
@@ -616,6 +704,18 @@ std::shared_ptr<TextBlock> BuildBlockInPlace(std::vector<TextExtractionParagraph
     return built;
 }
 
+// The right edge of the line's last glyph: character spacing after the
+// rightmost phrase puts nothing on the page.
+float LineGlyphsRight(const TextExtractionLine& line)
+{
+    if (line.phrases.empty())
+        return line.box.x2;
+    const CPhrase& last = *line.phrases.back();
+    const float right = last.GetLocalBBox().x2;
+    const float overshoot = right - GlyphsRight(last);
+    return overshoot > 0 && right >= line.box.x2 ? line.box.x2 - overshoot : line.box.x2;
+}
+
 } // namespace
 
 // ---- TextBlockAssembler ----
@@ -632,10 +732,13 @@ int TextBlockAssembler::FindLeftNeighbour(const TextExtractionLine& line, const 
         const CPhrase& p = *run.GetFirstPhrase();
         const float s = LineSpaceWidth(p);
         const float e = EndsWithSpace(p) ? 0 : s;
+        // The run may end over the line's start by the character spacing
+        // after its last glyph, which shows nothing.
         const float right = run.GetBox().x2;
-        if (right - 3 > left)
+        const float glyphsRight = run.GetGlyphsRight();
+        if (glyphsRight - 3 > left)
             break;
-        const bool near = left - 2 * s - e < right && right < left + s;
+        const bool near = left - 2 * s - e < right && glyphsRight < left + s;
         if (!near
             && !NumbersLine(run.GetText(), run.GetBox(), run.GetFirstBaseline(), *line.phrases.front(), line.baseline,
                 left - right, LeadingText(line.phrases, kTitleWordReach)))
@@ -659,6 +762,9 @@ int TextBlockAssembler::FindRightNeighbour(const TextExtractionLine& line, const
     int best = -1;
     float bestDistance = 0;
     const float right = line.box.x2;
+    // A run may start back over the character spacing after the line's last
+    // glyph, which shows nothing.
+    const float glyphsRight = LineGlyphsRight(line);
     const std::u16string lineText = LeadingText(line.phrases, kTitleWordReach);
     const bool numbered = IsLineNumber(lineText);
     for (std::size_t i = 0; i < candidates.size(); ++i) {
@@ -671,7 +777,7 @@ int TextBlockAssembler::FindRightNeighbour(const TextExtractionLine& line, const
         // runs further right may still be.
         if (right > run.GetFirstPhrase()->GetLocalBBox().x2)
             continue;
-        if (right - 3 > left || right - s >= left)
+        if (glyphsRight - 3 > left || glyphsRight - s >= left)
             continue;
         // A line that is so far a line number reaches further, to the text
         // it numbers.

@@ -9,6 +9,7 @@
 #include "content/TextObject.h"
 #include "graphics/XObject.h"
 #include "cos/PDFObject.h"
+#include "text/CharIterator.h"
 #include "text/ExceptNumberingTextExtractor.h"
 #include "text/PhrasesStoreWrapper.h"
 #include "text/TextBlock.h"
@@ -170,7 +171,7 @@ TEST(TextExtraction, WordsSplitAtSpacesAndAtGapsWiderThanAQuarterSpace)
 // glyph, which leaves each glyph a phrase of its own) is no word gap: a gap
 // parts words only when it is wide against the spacing the line's glyphs
 // keep, and the line stays one block. Glyphs set a half space or more apart are
-// words, whatever their spacing.
+// words, whatever their spacing, unless spaces part the words.
 TEST(TextExtraction, LetterSpacedTextKeepsItsWordsAndItsLine)
 {
     TextDocument document({"BT /F1 14 Tf 10 660 Td 2 Tc [(p)-120(i)-120(n)-120(t)-900(t)-120(e)-120(s)-120(t)] TJ "
@@ -182,8 +183,66 @@ TEST(TextExtraction, LetterSpacedTextKeepsItsWordsAndItsLine)
     EXPECT_TRUE(Has(lines, "pint test")) << ::testing::PrintToString(lines);
     EXPECT_TRUE(Has(lines, "Traduction")) << ::testing::PrintToString(lines);
     EXPECT_TRUE(Has(lines, "a b c")) << ::testing::PrintToString(lines);
+    // Letters spaced out by 2 points of 12 with a TJ adjustment after every
+    // glyph and the spaces shown too (LibreOffice's letter spacing): the
+    // gaps are letter spacing however wide against a space.
+    TextDocument spaced({"BT /F1 12 Tf 10 400 Td [(t)-166(h)-160(e)-172( )-164(q)-166(u)-168(i)-160(c)-166(k)] TJ ET"});
+    ASSERT_TRUE(spaced.Opened());
+    EXPECT_EQ(PageLines(spaced.Blocks(0)), std::vector<std::string>{"the quick"});
     ASSERT_FALSE(blocks.empty());
     EXPECT_EQ(texttest::BlockLines(*blocks[0]), std::vector<std::string>{"pint test"});
+}
+
+// Character spacing puts room after every glyph of a phrase. Between two
+// letters of a phrase it is a word break when it is wide against the
+// narrowest character spacing of the line (Ghostscript sets the gap between
+// "two" and "holds" as the spacing of "oh", the string drawn across it); the
+// room after a phrase's last letter counts in the gap to the next phrase.
+// Text spaced out evenly keeps its words. pdftotext reads every line so.
+TEST(TextExtraction, CharacterSpacingWideAgainstTheLinesBreaksWords)
+{
+    const LineCase cases[] = {
+        // Times' "tw" is 10 wide and "o" and "h" 5: "olds" starts where the
+        // glyph of "h" ends, 2.5 before its advance does.
+        {"BT /F2 10 Tf 72 700 Td (tw) Tj 10 0 Td 2.5 Tc (oh) Tj 0 Tc 12.5 0 Td (olds) Tj ET", {"two holds"}},
+        {"BT /F1 10 Tf 72 700 Td 2 Tc (letters spaced out) Tj ET", {"letters spaced out"}},
+        {"BT /F1 10 Tf 72 700 Td 4 Tc [(spaced)-100(wider)] TJ ET", {"spacedwider"}},
+        {"BT /F1 10 Tf 72 700 Td (plain ) Tj 2 Tc (WIDE) Tj 0 Tc ( text) Tj ET", {"plain W I D E text"}},
+        {"BT /F1 10 Tf 72 700 Td (ab) Tj 2 Tc (cd) Tj 0 Tc (ef) Tj ET", {"abc d ef"}},
+        {"BT /F1 10 Tf 72 700 Td (loose) Tj 0.5 Tc (ly) Tj 0 Tc ( set) Tj ET", {"loosely set"}},
+        // A trace of spacing leaves a gap of more than a quarter space (of
+        // Courier, 6) a word gap.
+        {"BT /F5 10 Tf 72 700 Td 0.05 Tc (abc) Tj 0 Tc 20 0 Td (next) Tj ET", {"abc next"}},
+    };
+    for (const LineCase& c : cases)
+        ExpectLinesInAnyOrder(c);
+    // The word "two" ends where its "o" does, 2.5 short of the advance.
+    TextDocument document({cases[0].content});
+    ASSERT_TRUE(document.Opened());
+    const auto blocks = document.Blocks(0);
+    ASSERT_EQ(blocks.size(), 1u);
+    ASSERT_GE(blocks[0]->paragraphs.front().words.size(), 2u);
+    EXPECT_NEAR(blocks[0]->paragraphs.front().words[0].GetBBox().x2, 87.0f, 0.01f);
+}
+
+// The separator the model makes for a word without a space after it reads
+// as a space, also in a font whose ToUnicode map has no space and gives its
+// code 0 another character (TeX's OT1 fonts read it as a Gamma).
+TEST(TextExtraction, MadeSeparatorsReadAsSpacesInAFontWithoutASpace)
+{
+    TextDocument document({"BT /F7 10 Tf 72 700 Td [(ab)-400(cd)] TJ ET",
+        "BT /F1 10 Tf 72 700 Td [(ab)-400(cd)] TJ ET"});
+    ASSERT_TRUE(document.Opened());
+    for (int page = 0; page < 2; ++page) {
+        const CharIterator end = CharIterator::MakeAtPage(document.Pages(), page).GetPageEnd();
+        std::u16string walked;
+        for (CharIterator at = CharIterator::MakeAtPage(document.Pages(), page); !(end < at); at.Increment())
+            walked.push_back(at.Dereference());
+        EXPECT_EQ(WStringToUtf8(walked), "ab cd ") << "page " << page + 1;
+        const auto blocks = document.Blocks(page);
+        ASSERT_EQ(blocks.size(), 1u);
+        EXPECT_EQ(WStringToUtf8(blocks[0]->GetText(u"|")), "ab cd |") << "page " << page + 1;
+    }
 }
 
 // A simple font whose ToUnicode is the name of the identity CMap reads each

@@ -2,8 +2,9 @@
 // drawn with /F1 Helvetica, /F2 Times-Roman and /F3 Helvetica whose
 // ToUnicode map reads "A" as U+1D400 (outside the basic plane)
 // and "B" as itself, /F4 a Type 3 font without a space whose "a" is
-// half an em wide and "m" a whole em, and /F5 Courier (every character
-// six tenths of an em).
+// half an em wide and "m" a whole em, /F5 Courier (every character
+// six tenths of an em) and /F7 Helvetica whose ToUnicode map, like those
+// TeX writes for its OT1 fonts, has no space and reads code 0 as a Gamma.
 #pragma once
 
 #include "doc_test_document.h"
@@ -53,12 +54,18 @@ public:
             "/FirstChar 97/LastChar 109/Widths[500 0 0 0 0 0 0 0 0 0 0 0 1000]>>");
         writer.Object(8, Stream("1000 0 0 -200 1000 800 d1"));
         writer.Object(9, "<</Type/Font/Subtype/Type1/BaseFont/Courier/Encoding/WinAnsiEncoding>>");
+        writer.Object(5000, "<</Type/Font/Subtype/Type1/BaseFont/Helvetica/ToUnicode 5001 0 R>>");
+        writer.Object(5001,
+            Stream("/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+                   "/CMapName /TestOT1 def 1 begincodespacerange <00> <7F> endcodespacerange\n"
+                   "2 beginbfrange <00> <01> <0393> <61> <7A> <0061> endbfrange\n"
+                   "endcmap CMapName currentdict /CMap defineresource pop end end"));
         for (int i = 0; i < count; ++i) {
             const int page = 10 + 2 * i;
             writer.Object(page,
                 "<</Type/Page/Parent 2 0 R/Contents " + std::to_string(page + 1)
                     + " 0 R/Resources<</Font<</F1 3 0 R/F2 4 0 R/F3 5 0 R/F4 7 0 R/F5 9 0 R"
-                      "/F6<</Type/Font/Subtype/Type1/BaseFont/Helvetica/ToUnicode/Identity-H>>>>>>>>");
+                      "/F6<</Type/Font/Subtype/Type1/BaseFont/Helvetica/ToUnicode/Identity-H>>/F7 5000 0 R>>>>>>");
             writer.Object(page + 1, Stream(contents[static_cast<std::size_t>(i)]));
         }
         const auto path = m_dir.Path() / "text.pdf";
