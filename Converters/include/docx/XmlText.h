@@ -1,5 +1,5 @@
 // Text helpers of the Word writer: escaping for XML content and attribute
-// values, the order of right-to-left text, and conversion of narrow ANSI
+// values, run text in reading order, and conversion of narrow ANSI
 // text.
 #pragma once
 
@@ -13,14 +13,8 @@ std::u16string EscapeXml(const std::u16string& text);
 // EscapeXml, then every code unit below 32 becomes a blank: text taken from
 // a PDF may hold control characters that XML 1.0 does not allow.
 std::u16string ToXmlText(const std::u16string& text);
-// A PDF draws right-to-left text (Hebrew, Arabic) glyph by glyph from left
-// to right, so the text taken from it holds such words in visual order,
-// reversed; a Word reader lays the run's characters out by the Unicode
-// bidirectional algorithm and would turn them round once more. The text in
-// logical order (the inverse of that algorithm in a left-to-right
-// paragraph); text without right-to-left letters is returned as it is.
-std::u16string ToLogicalOrder(const std::u16string& visual);
-// The content of a run's text element: ToXmlText of ToLogicalOrder.
+// The content of a run's text element: ToXmlText of the text in reading
+// order (Converter::ToLogicalOrder).
 std::u16string ToRunText(const std::u16string& text);
 
 } // namespace Converter::WordConverter

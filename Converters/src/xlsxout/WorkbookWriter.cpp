@@ -1,6 +1,7 @@
 #include "xlsxout/WorkbookWriter.h"
 
 #include "converter/PathFunctions.h"
+#include "converter/ReadingOrder.h"
 
 #include <charconv>
 #include <cmath>
@@ -96,7 +97,9 @@ std::u16string RichText(const TextObject& text)
             const RunFormat format = FormatOf(line.runs[r]);
             if (format.size <= 0)
                 continue;
-            WriteRunElement(out, format, EscapeXml(line.runs[r].text), r + 1 == line.runs.size() && !lastLine);
+            // Right-to-left words come from the page in drawing order;
+            // the reader shows cell text by the bidirectional algorithm.
+            WriteRunElement(out, format, EscapeXml(ToLogicalOrder(line.runs[r].text)), r + 1 == line.runs.size() && !lastLine);
             current = format;
         }
     }

@@ -1,3 +1,4 @@
+#include "converter/ReadingOrder.h"
 #include "docx/FileLocker.h"
 #include "docx/Utf16Stream.h"
 #include "docx/XmlText.h"
@@ -106,7 +107,7 @@ TEST(XmlText, EscapesInOrderAndBlanksControlCharacters)
 
 TEST(XmlText, RightToLeftWordsTurnFromDrawingOrderIntoReadingOrder)
 {
-    using Converter::WordConverter::ToLogicalOrder;
+    using Converter::ToLogicalOrder;
     using Converter::WordConverter::ToRunText;
     struct Case {
         const char16_t* drawn;

@@ -93,6 +93,16 @@ TEST(WorksheetWriter, RichTextLinesAndDroppedRuns)
     EXPECT_EQ(sheet.find("gone"), std::string::npos);
 }
 
+TEST(WorksheetWriter, RightToLeftWordsInReadingOrder)
+{
+    // A page draws "shalom" from left to right, last letter first; the
+    // cell holds it as it is read, and the left-to-right text stays put.
+    StyleManager styles;
+    auto text = Text({Line({MakeRun(u"Hebrew: \u05DD\u05D5\u05DC\u05E9.")})});
+    const std::u16string sheet = WriteWorksheet(OneRowTable({0, 1}, {CellWith(text)}), 0, styles);
+    EXPECT_NE(sheet.find(u">Hebrew: \u05E9\u05DC\u05D5\u05DD.</Font>"), std::u16string::npos) << Narrow(sheet);
+}
+
 TEST(WorksheetWriter, NumberCellsAndEmptyCells)
 {
     StyleManager styles;
