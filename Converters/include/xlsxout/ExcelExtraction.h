@@ -42,7 +42,7 @@ std::shared_ptr<TextObject> BuildTextObject(const Core::TextBlock& block, const 
 // A detected table as an Excel table: boundaries from the cells' exact
 // edges (a cell holding one turned text split at its midpoint), one cell per
 // source cell with its spans, borders (turned with the page), fill and
-// arranged text.
+// arranged text (its own and that of the sub-cells its split text made).
 std::shared_ptr<TableObject> CreateTable(const ::Converter::Table& source, const Math::Matrix& matrix, int rotation);
 
 // The page text as one table, one row per text line from top to bottom,

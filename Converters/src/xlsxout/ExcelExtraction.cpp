@@ -1,6 +1,7 @@
 #include "xlsxout/ExcelExtraction.h"
 
 #include "converter/CellBorder.h"
+#include "converter/PageTextPlacement.h"
 #include "converter/TableModel.h"
 #include "xlsxout/CellText.h"
 #include "xlsxout/FreeTextGrid.h"
@@ -246,6 +247,11 @@ std::shared_ptr<TableObject> CreateTable(const ::Converter::Table& source, const
     std::set<float> rowEdges;
     std::set<float> columnEdges;
     std::vector<Box> boxes;
+    // A cell's text is its own and that of the sub-cells into which the
+    // page analysis split it.
+    std::vector<std::vector<std::shared_ptr<Core::TextBlock>>> texts(cells.size());
+    for (size_t i = 0; i < cells.size(); ++i)
+        CollectCellTextBlocks(*cells[i], texts[i]);
     for (const auto& cell : cells) {
         const Box box = MapRectangle(matrix, cell->rectangle);
         boxes.push_back(box);
@@ -255,11 +261,13 @@ std::shared_ptr<TableObject> CreateTable(const ::Converter::Table& source, const
         columnEdges.insert(box.x1);
     }
     // A cell holding one turned text becomes two columns wide, split at its
-    // midpoint, when it covers one row and one column.
+    // midpoint, when it covers one row and one column. The block's own angle
+    // on the page decides, so that text along the page's axes keeps its cell
+    // whole on a page of any /Rotate.
     for (size_t i = 0; i < cells.size(); ++i) {
-        if (cells[i]->text.size() != 1 || !cells[i]->text.front())
+        if (texts[i].size() != 1 || !texts[i].front())
             continue;
-        if (IsQuarterAngle(RelativeAngle(cells[i]->text.front()->rotation, static_cast<float>(rotation))))
+        if (IsQuarterAngle(texts[i].front()->rotation))
             continue;
         const Box& box = boxes[i];
         const auto rowSpan = std::distance(rowEdges.lower_bound(box.y1), rowEdges.lower_bound(box.y0));
@@ -287,7 +295,7 @@ std::shared_ptr<TableObject> CreateTable(const ::Converter::Table& source, const
         if (slot)
             continue;
         auto cell = std::make_shared<Cell>();
-        for (const auto& block : cells[i]->text)
+        for (const auto& block : texts[i])
             if (block)
                 cell->texts.push_back(BuildTextObject(*block, matrix, static_cast<float>(rotation)));
         SortTexts(cell->texts);

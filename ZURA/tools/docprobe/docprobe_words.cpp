@@ -7,6 +7,7 @@
 // then the word in UTF-8. pdfprobe words prints the same lines from the core.
 #include "docprobe.h"
 
+#include <ZURA/CharacterText.h>
 #include <ZURA/PDEContentHFT.h>
 
 #include <algorithm>
@@ -63,15 +64,6 @@ int32_t PageOf(const Iter& at)
     int32_t page = 0;
     Check(HFT_PDE_READ(Read(), PDECharIteratorGetPageIndex)(at.get(), &page), "PDECharIteratorGetPageIndex");
     return page;
-}
-
-void AppendUtf16(std::u16string& text, int32_t unit)
-{
-    char16_t c = static_cast<char16_t>(unit == 0 ? u' ' : unit);
-    if (c < 0x20 || c == 0x7F) {
-        c = u'\uFFFD';
-    }
-    text += c;
 }
 
 struct Box {
@@ -149,11 +141,13 @@ void PrintWords(Iter at, const Iter& end, int32_t first, int32_t last)
             Check(HFT_PDE_READ(read, PDECharIteratorDereference)(walk.get(), &unit), "PDECharIteratorDereference");
             PDEQuad quad{};
             Check(HFT_PDE_READ(read, PDECharIteratorGetCharQuad)(walk.get(), &quad), "PDECharIteratorGetCharQuad");
-            AppendUtf16(text, unit);
+            ZURA::AppendCharacterText(text, unit);
             box.Add(quad);
             walk = std::move(after);
         }
-        if (!text.empty()) {
+        // A word of glyphs without text (a symbol font's marks) reads as
+        // spaces alone and is no word.
+        if (text.find_first_not_of(u' ') != std::u16string::npos) {
             char numbers[160];
             std::snprintf(numbers, sizeof numbers, "%d %d %d %.2f %.2f %.2f %.2f ", page + 1, block, line, box.x0,
                 box.y0, box.x1, box.y1);

@@ -70,13 +70,18 @@ void PrintBlockWords(int page, int blockIndex, const Core::TextBlock& block, std
                 const Core::TextWord& word = paragraph.words[w];
                 if (!word.HasParts())
                     continue;
+                // A word of glyphs without text (a symbol font's marks)
+                // reads as spaces alone and is no word.
+                const std::string text = WordText(word);
+                if (text.find_first_not_of(' ') == std::string::npos)
+                    continue;
                 const Math::Rectangle box = block.RectToQuad(word.GetBBox()).GetBoundingRect();
                 AppendInteger(out, page);
                 AppendInteger(out, blockIndex);
                 AppendInteger(out, line);
                 for (const float value : {box.x1, box.y1, box.x2, box.y2})
                     AppendTwoDecimals(out, value);
-                out += WordText(word);
+                out += text;
                 out += '\n';
             }
         }

@@ -14,6 +14,8 @@
 #include <bl/detail/Selections.h>
 #include <docgraph-proxy/ProxyTables.h>
 
+#include <ZURA/CharacterText.h>
+
 #include <service-common/ServiceObjectImpl.h>
 
 #include <string>
@@ -130,9 +132,9 @@ private:
         }
         std::u16string text;
         if (!first.IsEmpty() && !second.IsEmpty()) {
+            // One glyph at a time; a ligature gives its letters.
             for (ZURA::CharIterator at = ZURA::CharIteratorFactory::CloneDescriptor(first); !(at == second); ++at) {
-                const char16_t unit = static_cast<char16_t>(at.Dereference() & 0xFFFF);
-                text.push_back(unit == 0 ? u' ' : unit);
+                ZURA::AppendCharacterText(text, at.Dereference());
             }
         }
         ClipboardScope scope;

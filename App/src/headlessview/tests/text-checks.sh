@@ -147,6 +147,17 @@ SCRIPT
   [ "$(grep -c '^selection none$' blank.out)" = 2 ] || fail "blank: a selection was made: $(tr '\n' '|' < blank.out)"
 fi
 
+# Ligatures (groff sets "fi" and "fl" as one glyph each, named /fi and
+# /fl) are copied as their letters, as pdftotext -raw reads them.
+printf '.na\nThe office staff filed fifty fluffy affidavits.\n' | make_pdf ligatures.pdf
+run ligatures ligatures.pdf <<'SCRIPT'
+selectall
+tool TextCopy
+command 0
+clipboard
+SCRIPT
+expect ligatures.out "clipboard text $(pdftotext -raw ligatures.pdf - | head -1)"
+
 # Drags off every page leave the range as it was.
 run offpage line.pdf <<SCRIPT
 tool TextSelect

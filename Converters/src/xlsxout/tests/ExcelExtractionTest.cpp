@@ -63,16 +63,26 @@ TEST(ExcelTableExtraction, BoundariesSpansBordersAndFill)
     EXPECT_TRUE(turned->rows[0][0]->borders[1].present);
 }
 
+// The block's own angle decides: text along the page's axes keeps its cell
+// whole whatever the page's /Rotate.
 TEST(ExcelTableExtraction, OneTurnedTextSplitsItsCellAtTheMidpoint)
 {
-    for (const float angle : {45.0f, 90.0f}) {
+    struct Case {
+        float angle;
+        int pageRotation;
+        bool split;
+    };
+    const Case cases[] = {{45, 0, true}, {90, 0, false}, {-90, 0, false}, {0, 90, false}, {0, 180, false},
+        {0, 270, false}, {90, 270, false}, {30, 90, true}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.angle << " degrees on a page turned by " << k.pageRotation);
         Converter::Table table(Math::Point(0, 0));
         auto cell = SourceCell(10, 50, 30, 90);
-        cell->text.push_back(std::make_shared<Core::TextBlock>(Math::Point(12, 60), 10.0f, angle, false));
+        cell->text.push_back(std::make_shared<Core::TextBlock>(Math::Point(12, 60), 10.0f, k.angle, false));
         table.children.push_back(cell);
-        const auto result = CreateTable(table, kUnitMatrix, 0);
+        const auto result = CreateTable(table, kUnitMatrix, k.pageRotation);
         ASSERT_TRUE(result && result->rows.size() == 1 && result->rows[0][0]);
-        if (angle == 45) {
+        if (k.split) {
             ASSERT_EQ(result->columnBoundaries.size(), 3u);
             EXPECT_FLOAT_EQ(result->columnBoundaries[1], 20);
             EXPECT_EQ(result->rows[0][0]->columnSpan, 2);

@@ -3,6 +3,8 @@
 // a cell text's lines.
 #include "xlsxout/ExcelExtraction.h"
 
+#include "converter/TableModel.h"
+
 #include "content/Phrase.h"
 #include "fonts/FontResource.h"
 #include "fonts/Symbol.h"
@@ -87,6 +89,20 @@ std::shared_ptr<Core::TextBlock> Block(float x, float top, float width, std::vec
         paragraph.lineStarts = {0};
     block->paragraphs.push_back(std::move(paragraph));
     return block;
+}
+
+// The non-empty lines of a cell text, each line's runs joined.
+std::vector<std::u16string> LineTexts(const TextObject& text)
+{
+    std::vector<std::u16string> lines;
+    for (const TextLine& line : text.lines) {
+        std::u16string joined;
+        for (const TextRun& run : line.runs)
+            joined += run.text;
+        if (!joined.empty())
+            lines.push_back(joined);
+    }
+    return lines;
 }
 
 std::u16string Text(const std::vector<Core::TextCharRef>& characters)
@@ -209,5 +225,56 @@ TEST(FreeTextTable, MergedBoxesAverageOverAllTheirCharacters)
         ASSERT_EQ(table->rows.size(), 1u);
         ASSERT_TRUE(table->rows[0][0]);
         ASSERT_EQ(table->rows[0][0]->texts.size(), 1u);
+    }
+}
+
+// The framework splits a cell whose blocks share a band across the reading
+// direction into sub-cells, the lower or left band first; their text is
+// still the cell's and reaches the sheet in reading order.
+TEST(ExcelTableExtraction, TextOfSplitSubCellsStaysInTheCell)
+{
+    const Math::Matrix unit(1, 0, 0, -1, 0, 100);
+    const auto cell = [](float x0, float y0, float x1, float y1) {
+        return std::make_shared<Converter::Cell>(Math::Rectangle(x0, y0, x1, y1), Converter::ElementSet{},
+            Converter::CellBackground{}, nullptr);
+    };
+    struct Case {
+        const char* name;
+        bool stacked;
+        std::vector<std::u16string> lines;
+    };
+    const Case cases[] = {
+        {"bands one above the other", true, {u"upper", u"lower"}},
+        {"bands side by side", false, {u"left", u"right"}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        std::shared_ptr<Converter::Item> split;
+        std::shared_ptr<Converter::Cell> first;
+        std::shared_ptr<Converter::Cell> second;
+        if (k.stacked) {
+            split = std::make_shared<Converter::Column>(Math::Rectangle(10, 10, 190, 90));
+            first = cell(10, 10, 190, 50);
+            first->text.push_back(Block(20, 38, 60, {Word(Phrase(u"lower", 20, 30))}));
+            second = cell(10, 50, 190, 90);
+            second->text.push_back(Block(20, 78, 60, {Word(Phrase(u"upper", 20, 70))}));
+        } else {
+            split = std::make_shared<Converter::Row>(Math::Rectangle(10, 10, 190, 90));
+            first = cell(10, 10, 100, 90);
+            first->text.push_back(Block(20, 78, 60, {Word(Phrase(u"left", 20, 70))}));
+            second = cell(100, 10, 190, 90);
+            second->text.push_back(Block(120, 78, 60, {Word(Phrase(u"right", 120, 70))}));
+        }
+        split->children = {first, second};
+        const auto source = cell(10, 10, 190, 90);
+        source->subItems.push_back(split);
+        Converter::Table table(Math::Point(0, 0));
+        table.children.push_back(source);
+
+        const auto result = CreateTable(table, unit, 0);
+        ASSERT_TRUE(result && result->rows.size() == 1 && result->rows[0].size() == 1 && result->rows[0][0]);
+        const auto& texts = result->rows[0][0]->texts;
+        ASSERT_EQ(texts.size(), 1u);
+        EXPECT_EQ(LineTexts(*texts.front()), k.lines);
     }
 }

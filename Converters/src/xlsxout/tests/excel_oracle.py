@@ -247,6 +247,51 @@ def make_fixtures(folder):
     with open(truncated, "wb") as f:
         f.write(data[: len(data) // 3])
     paths["truncated"] = truncated
+
+    # A ruled table of two by two cells whose three lines are blocks of their
+    # own (fonts, sizes and indents differ), drawn to read upright once the
+    # page's /Rotate turns it, and a table of one-block cells on a page
+    # turned by 270 degrees without turning its text.
+    for rotation in (90, 270):
+        turned = os.path.join(folder, "turned%d.pdf" % rotation)
+        c = canvas.Canvas(turned, pagesize=(595, 842))
+        if rotation == 90:
+            c.translate(595, 0)
+            c.rotate(90)
+        else:
+            c.translate(0, 842)
+            c.rotate(-90)
+        for i in range(3):
+            c.line(100, 500 - i * 150, 400, 500 - i * 150)
+            c.line(100 + i * 150, 500, 100 + i * 150, 200)
+        for r in range(2):
+            for col in range(2):
+                for line, font in enumerate(("Helvetica", "Times-Roman", "Courier")):
+                    c.setFont(font, 10 + 2 * line)
+                    c.drawString(105 + col * 150 + 10 * line, 480 - r * 150 - 40 * line,
+                                 "c%d%d L%d" % (r, col, line + 1))
+        c.showPage()
+        c.save()
+        with pikepdf.open(turned, allow_overwriting_input=True) as pdf:
+            pdf.pages[0].Rotate = rotation
+            pdf.save(turned)
+        paths["turned%d" % rotation] = turned
+    sideways = os.path.join(folder, "sideways.pdf")
+    c = canvas.Canvas(sideways, pagesize=A4)
+    for i in range(4):
+        c.line(100, 700 - i * 60, 400, 700 - i * 60)
+    for j in range(3):
+        c.line(100 + j * 150, 700, 100 + j * 150, 520)
+    c.setFont("Helvetica", 11)
+    for r in range(3):
+        for col in range(2):
+            c.drawString(105 + col * 150, 685 - r * 60, "cell%d%d" % (r, col))
+    c.showPage()
+    c.save()
+    with pikepdf.open(sideways, allow_overwriting_input=True) as pdf:
+        pdf.pages[0].Rotate = 270
+        pdf.save(sideways)
+    paths["sideways"] = sideways
     return paths
 
 
@@ -293,6 +338,30 @@ def run_checks(docprobe, work):
         covered = sum(min(n, found[w]) for w, n in expected.items())
         check(covered >= 0.95 * sum(expected.values()),
               "the prose sheet covers %d of %d words" % (covered, sum(expected.values())))
+
+    # Turned pages: every cell keeps its lines in the order pdftotext reads
+    # them, and text along the page's axes adds no columns.
+    for rotation in (90, 270):
+        out = os.path.join(work, "turned%d.xml" % rotation)
+        code, _ = convert(docprobe, paths["turned%d" % rotation], out, "--temp", temp)
+        sheets, _ = read_xml_sheets(out) if code == "0x0" else ({}, [])
+        cells = {}
+        for value in (v for sheet in sheets.values() for v in sheet.values()):
+            for name, line in re.findall(r"(c\d\d) L(\d)", value):
+                cells.setdefault(name, []).append(line)
+        layout = subprocess.run(["pdftotext", "-layout", paths["turned%d" % rotation], "-"], capture_output=True,
+                                text=True).stdout
+        expected = {}
+        for name, line in re.findall(r"(c\d\d) L(\d)", layout):
+            expected.setdefault(name, []).append(line)
+        check(code == "0x0" and len(expected) == 4 and cells == expected,
+              "a page turned by %d: the cells' lines in reading order (%s, %s)" % (rotation, code, cells))
+    out = os.path.join(work, "sideways.xml")
+    code, _ = convert(docprobe, paths["sideways"], out, "--temp", temp)
+    sheets, _ = read_xml_sheets(out) if code == "0x0" else ({}, [])
+    used = sorted({key for sheet in sheets.values() for key in sheet})
+    check(code == "0x0" and used == [(r, c) for r in (1, 2) for c in (1, 2, 3)],
+          "a table of upright text on a page turned by 270: 2 x 3 cells, no empty columns (%s, %s)" % (code, used))
 
     # Text painted by forms only, and a form that paints itself.
     out = os.path.join(work, "formonly.xml")

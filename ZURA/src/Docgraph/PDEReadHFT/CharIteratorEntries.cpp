@@ -315,7 +315,13 @@ int32_t ZURA_STDCALL PDECharIteratorDereference(PDECharIterator at, int32_t* out
         if (!HoldsCharacter(at->it)) {
             return PD_OUT_OF_RANGE;
         }
-        *out = static_cast<int32_t>(at->it.Dereference());
+        // Throws when the reference lies past its phrase's symbols.
+        at->it.Dereference();
+        // A ligature glyph whose map gives its letters reads as the ligature
+        // character rather than as its first letter, so that a reader can
+        // give back every letter.
+        const Core::TextCharRef& ref = at->it.GetCharRef();
+        *out = static_cast<int32_t>(Core::SymbolCharacter(*ref.phrase, ref.index));
         return PD_OK;
     });
 }

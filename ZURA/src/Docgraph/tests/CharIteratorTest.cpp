@@ -3,6 +3,7 @@
 // iterators that outlive their document's handle.
 #include "DocgraphTestSupport.h"
 
+#include <ZURA/CharacterText.h>
 #include <ZURA/PDEContentHFT.h>
 
 #include <gtest/gtest.h>
@@ -55,6 +56,12 @@ protected:
     {
         const auto path = ScratchFolder(::testing::UnitTest::GetInstance()->current_test_info()->name()) / "text.pdf";
         WriteTextPages(path, texts);
+        ASSERT_EQ(OpenFile(path, &doc_), PD_OK);
+    }
+    void OpenObjects(const std::vector<std::string>& objects)
+    {
+        const auto path = ScratchFolder(::testing::UnitTest::GetInstance()->current_test_info()->name()) / "text.pdf";
+        WriteObjects(path, objects);
         ASSERT_EQ(OpenFile(path, &doc_), PD_OK);
     }
     PDECharIterator Keep(PDECharIterator at)
@@ -273,6 +280,57 @@ TEST_F(CharIteratorTest, TextBlocksOfAPage)
     for (void* handle : std::initializer_list<void*>{ofStart, other, block, second, first}) {
         HFT_PDE_READ(R(), HFTHandleRelease)(handle);
     }
+}
+
+// A ligature glyph stays one position, with its own quad, and reads as the
+// ligature character, whose letters the text of a copy or a word gives:
+// by a ToUnicode map that gives two characters for a code, and by the glyph
+// names /fi and /ffl of a simple font without a map. A symbol font's glyph
+// that nothing explains reads as its code, a control character, and as a
+// space in text.
+TEST_F(CharIteratorTest, LigaturesReadAsOneCharacterThatGivesItsLetters)
+{
+    const std::string content = "BT /F1 12 Tf 20 150 Td (Aeld) Tj ET BT /F2 12 Tf 20 120 Td (Ash waBe) Tj ET "
+                                "BT /F2 12 Tf 20 90 Td (\\001) Tj ET";
+    const std::string cmap = "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /L def "
+                             "/CMapType 2 def 1 begincodespacerange <00> <FF> endcodespacerange "
+                             "1 beginbfchar <41> <00660069> endbfchar endcmap "
+                             "CMapName currentdict /CMap defineresource pop end end";
+    OpenObjects({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Resources << /Font << /F1 5 0 R /F2 7 0 R >> >> "
+        "/Contents 4 0 R >>",
+        "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /ToUnicode 6 0 R >>",
+        "<< /Length " + std::to_string(cmap.size()) + " >>\nstream\n" + cmap + "\nendstream",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding << /Differences [1 /lcircle7 65 /fi "
+        "/ffl] >> >>"});
+
+    std::u16string units;
+    std::u16string text;
+    std::vector<float> left;
+    std::vector<float> right;
+    PDECharIterator end = End();
+    for (PDECharIterator at = Begin(); !Equal(at, end) && units.size() < 100;) {
+        int32_t unit = 0;
+        ASSERT_EQ(HFT_PDE_READ(R(), PDECharIteratorDereference)(at, &unit), PD_OK);
+        units += static_cast<char16_t>(unit);
+        ZURA::AppendCharacterText(text, unit);
+        PDEQuad quad{};
+        ASSERT_EQ(HFT_PDE_READ(R(), PDECharIteratorGetCharQuad)(at, &quad), PD_OK);
+        left.push_back(quad.points[0].x);
+        right.push_back(quad.points[1].x);
+        ASSERT_EQ(HFT_PDE_READ(R(), PDECharIteratorIncrement)(at), PD_OK);
+    }
+    // One position a glyph, each word's separator after it.
+    EXPECT_EQ(units, u"\uFB01eld \uFB01sh wa\uFB04e \u0001 ");
+    EXPECT_EQ(text, u"field fish waffle   ");
+    ASSERT_EQ(left.size(), units.size());
+    // The "fi" glyph of the first word spans the advance of its code (the
+    // Helvetica "A" of 0.667 em at 12 points) from the line's start, and
+    // the next glyph starts where it ends.
+    EXPECT_NEAR(left[0], 20.0f, 0.01f);
+    EXPECT_NEAR(right[0], 20.0f + 8.004f, 0.01f);
+    EXPECT_NEAR(left[1], right[0], 0.01f);
 }
 
 } // namespace

@@ -3,9 +3,10 @@
 # core's text blocks) print the same lines on a spread of real files: the
 # first LIMIT files the lister gives that pdfprobe reads, at most PAGES pages
 # of each.  words-real.sh DOCPROBE PDFPROBE LISTER [LIMIT] [PAGES]
-# The iterator reads one UTF-16 unit per glyph, so a glyph whose text is
-# several units (a ligature, a character outside the basic plane) comes out
-# shorter: such a word may differ in its text alone, and only by being
+# The iterator reads one UTF-16 unit per glyph; a Latin ligature reads as
+# its ligature character, which gives back its letters, but any other glyph
+# whose text is several units (a character outside the basic plane) comes
+# out shorter: such a word may differ in its text alone, and only by being
 # shorter; its position, box, block and line must still agree.
 set -uo pipefail
 docprobe=$1; pdfprobe=$2; lister=$3; limit=${4:-1000000}; pages=${5:-3}

@@ -82,6 +82,21 @@ void AppendCharacter(std::u16string& out, char16_t unit)
         out.push_back(unit);
 }
 
+// What the font's ToUnicode map gives for the symbol when that is more than
+// the one UTF-16 unit the symbol keeps (a character outside the basic plane,
+// a ligature's letters); empty otherwise.
+std::u16string SeveralUnitText(const CPhrase& phrase, const CSymbol& symbol)
+{
+    const auto& font = phrase.GetTextState().font.font;
+    const FontCMap* toUnicode = font ? font->GetToUnicode() : nullptr;
+    if (!toUnicode)
+        return {};
+    std::u16string text = toUnicode->UnicodeForCode(symbol.code);
+    if (text.size() < 2 || IsControl(text[0]))
+        return {};
+    return text;
+}
+
 } // namespace
 
 void AppendSymbolText(std::u16string& out, const CPhrase& phrase, std::size_t index)
@@ -90,18 +105,26 @@ void AppendSymbolText(std::u16string& out, const CPhrase& phrase, std::size_t in
     if (index >= symbols.size())
         return;
     const CSymbol& symbol = *symbols[index];
-    const auto& font = phrase.GetTextState().font.font;
-    if (const FontCMap* toUnicode = font ? font->GetToUnicode() : nullptr) {
-        // One symbol keeps one UTF-16 unit; the map may give more (a
-        // character outside the basic plane, a ligature).
-        const std::u16string text = toUnicode->UnicodeForCode(symbol.code);
-        if (text.size() > 1 && !IsControl(text[0])) {
-            for (char16_t unit : text)
-                AppendCharacter(out, unit);
-            return;
-        }
+    if (const std::u16string text = SeveralUnitText(phrase, symbol); !text.empty()) {
+        for (char16_t unit : text)
+            AppendCharacter(out, unit);
+        return;
     }
-    AppendCharacter(out, symbol.unicode == 0 ? u' ' : symbol.unicode);
+    // A glyph without a character (0), or one whose code reads as a control
+    // character (a symbol font's glyph that no name or map explains), is no
+    // text: it reads as a space.
+    AppendCharacter(out, IsControl(symbol.unicode) ? u' ' : symbol.unicode);
+}
+
+char16_t SymbolCharacter(const CPhrase& phrase, std::size_t index)
+{
+    const CSymbol& symbol = *phrase.GetSymbols().at(index);
+    const std::u16string text = SeveralUnitText(phrase, symbol);
+    for (char16_t ligature = u'\uFB00'; !text.empty() && LigatureLetters(ligature); ++ligature) {
+        if (text == LigatureLetters(ligature))
+            return ligature;
+    }
+    return symbol.unicode;
 }
 
 void InsertSeparatorSpace(CPhrase& phrase)

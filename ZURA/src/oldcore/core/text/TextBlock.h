@@ -198,9 +198,18 @@ public:
 
 // The text of symbol `index` of the phrase: what its ToUnicode map gives
 // (a character outside the basic plane as its surrogate pair, a ligature as
-// its letters), else the symbol's own character; a space for none. The
-// Latin ligature characters (U+FB00 to U+FB06) come out as their letters.
+// its letters), else the symbol's own character; a space for none and for a
+// control character. The Latin ligature characters (U+FB00 to U+FB06) come
+// out as their letters.
 void AppendSymbolText(std::u16string& out, const CPhrase& phrase, std::size_t index);
+
+// The one UTF-16 unit that stands for symbol `index` of the phrase where a
+// glyph reads as a single unit (the character iterator's table entry): the
+// symbol's own character, except that a glyph whose ToUnicode text is the
+// letters of a Latin ligature (a map giving "fi") reads as that ligature
+// character (U+FB01), which a reader turns back into all its letters. The
+// index must lie below the phrase's symbol count.
+char16_t SymbolCharacter(const CPhrase& phrase, std::size_t index);
 
 // Puts the space of a word separator at the front of the phrase, in the
 // phrase's font, and makes it read as U+0020 whatever its code: a font that

@@ -506,6 +506,56 @@ TEST(TextExtraction, CharactersOutsideTheBasicPlaneKeepTheirPair)
     EXPECT_EQ(blocks[0]->GetText(u"\n"), std::u16string(u"\U0001D400B \n"));
 }
 
+// A ligature glyph's word text holds all its letters, whether a ToUnicode
+// map gives them (two characters for one code) or a glyph name of a font
+// without a map does (/fi, /ffl); the symbol keeps its one unit, and the
+// one unit that stands for the glyph is the ligature character. A glyph
+// that nothing explains (its code, a control character) reads as a space.
+TEST(TextExtraction, LigatureGlyphsGiveTheirLettersAndUnexplainedGlyphsASpace)
+{
+    PdfTestWriter writer;
+    writer.Object(1, "<</Type/Catalog/Pages 2 0 R>>");
+    writer.Object(2, "<</Type/Pages/Count 1/Kids[3 0 R]/MediaBox[0 0 612 792]>>");
+    writer.Object(3, "<</Type/Page/Parent 2 0 R/Contents 4 0 R/Resources<</Font<</F1 5 0 R/F2 7 0 R>>>>>>");
+    writer.Object(4,
+        texttest::Stream("BT /F1 12 Tf 100 700 Td (Aeld) Tj ET BT /F2 12 Tf 100 650 Td (Ash waBe) Tj ET "
+                         "BT /F2 12 Tf 100 600 Td (\\001) Tj ET"));
+    writer.Object(5, "<</Type/Font/Subtype/Type1/BaseFont/Helvetica/ToUnicode 6 0 R>>");
+    writer.Object(6,
+        texttest::Stream("/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /L def "
+                         "/CMapType 2 def 1 begincodespacerange <00> <FF> endcodespacerange "
+                         "1 beginbfchar <41> <00660069> endbfchar endcmap "
+                         "CMapName currentdict /CMap defineresource pop end end"));
+    writer.Object(7,
+        "<</Type/Font/Subtype/Type1/BaseFont/Times-Roman/Encoding<</Differences[1/lcircle7 65/fi/ffl]>>>>");
+    loadertest::TempDir dir;
+    const auto path = dir.Path() / "ligatures.pdf";
+    std::ofstream(path, std::ios::binary) << writer.Bytes("/Root 1 0 R");
+    TestDocument document;
+    ASSERT_TRUE(document.Open(path.string()));
+    const auto page = document.Pages().GetDocumentPages().GetPage(0);
+    ASSERT_TRUE(page);
+    std::vector<std::u16string> words;
+    std::u16string characters;
+    std::u16string symbols;
+    for (std::size_t b = 0; b < page->GetTextBlockCount(); ++b) {
+        for (const TextParagraph& paragraph : page->GetTextBlock(b)->paragraphs) {
+            for (const TextWord& word : paragraph.words) {
+                words.push_back(word.GetPartsText());
+                for (const TextWordPart& part : word.parts) {
+                    for (const TextCharRef& ref : part.characters) {
+                        characters += SymbolCharacter(*ref.phrase, ref.index);
+                        symbols += ref.phrase->GetSymbols()[ref.index]->unicode;
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_EQ(words, (std::vector<std::u16string>{u"field", u"fish", u"waffle", u" "}));
+    EXPECT_EQ(characters, u"\uFB01eld\uFB01shwa\uFB04e\u0001");
+    EXPECT_EQ(symbols, u"feld\uFB01shwa\uFB04e\u0001");
+}
+
 TEST(TextExtraction, FormsCarryTheirOwnBlocks)
 {
     PdfTestWriter writer;
