@@ -16,7 +16,6 @@ void ReplaceAll(std::u16string& text, std::u16string_view from, std::u16string_v
     }
 }
 
-
 } // namespace
 
 std::u16string EscapeXml(const std::u16string& text)
@@ -39,7 +38,6 @@ std::u16string ToXmlText(const std::u16string& text)
     }
     return escaped;
 }
-
 
 std::u16string ToRunText(const std::u16string& text)
 {

@@ -183,14 +183,18 @@ int SourceSide(int side, int rotation)
     }
 }
 
+// A cell's texts in reading order. Angles turn counter-clockwise: text at 90
+// reads upwards and its next line lies to the right, so the line with the
+// smallest left edge comes first; text at -90 reads downwards and its next
+// line lies to the left, so the largest right edge comes first.
 void SortTexts(std::vector<std::shared_ptr<TextObject>>& texts)
 {
     std::stable_sort(texts.begin(), texts.end(), [](const auto& a, const auto& b) {
         const float angle = a->rotation;
         if (angle == 90 || angle == -270)
-            return a->bounds.x1 > b->bounds.x1;
-        if (angle == -90 || angle == 270)
             return a->bounds.x0 < b->bounds.x0;
+        if (angle == -90 || angle == 270)
+            return a->bounds.x1 > b->bounds.x1;
         return a->bounds.y1 < b->bounds.y1;
     });
 }

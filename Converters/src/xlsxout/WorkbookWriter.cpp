@@ -99,7 +99,8 @@ std::u16string RichText(const TextObject& text)
                 continue;
             // Right-to-left words come from the page in drawing order;
             // the reader shows cell text by the bidirectional algorithm.
-            WriteRunElement(out, format, EscapeXml(ToLogicalOrder(line.runs[r].text)), r + 1 == line.runs.size() && !lastLine);
+            WriteRunElement(out, format, EscapeXml(ToLogicalOrder(line.runs[r].text)),
+                r + 1 == line.runs.size() && !lastLine);
             current = format;
         }
     }

@@ -250,15 +250,16 @@ def make_fixtures(folder):
 
     # A ruled table of two by two cells whose three lines are blocks of their
     # own (fonts, sizes and indents differ), drawn to read upright once the
-    # page's /Rotate turns it, and a table of one-block cells on a page
-    # turned by 270 degrees without turning its text.
-    for rotation in (90, 270):
-        turned = os.path.join(folder, "turned%d.pdf" % rotation)
+    # page's /Rotate turns it ("turned") or drawn as on an upright page, so
+    # that the turn shows it sideways ("unturned"), and a table of one-block
+    # cells on a page turned by 270 degrees without turning its text.
+    for rotation, kind in ((90, "turned"), (270, "turned"), (90, "unturned"), (270, "unturned")):
+        turned = os.path.join(folder, "%s%d.pdf" % (kind, rotation))
         c = canvas.Canvas(turned, pagesize=(595, 842))
-        if rotation == 90:
+        if kind == "turned" and rotation == 90:
             c.translate(595, 0)
             c.rotate(90)
-        else:
+        elif kind == "turned":
             c.translate(0, 842)
             c.rotate(-90)
         for i in range(3):
@@ -275,7 +276,7 @@ def make_fixtures(folder):
         with pikepdf.open(turned, allow_overwriting_input=True) as pdf:
             pdf.pages[0].Rotate = rotation
             pdf.save(turned)
-        paths["turned%d" % rotation] = turned
+        paths["%s%d" % (kind, rotation)] = turned
     sideways = os.path.join(folder, "sideways.pdf")
     c = canvas.Canvas(sideways, pagesize=A4)
     for i in range(4):
@@ -340,22 +341,23 @@ def run_checks(docprobe, work):
               "the prose sheet covers %d of %d words" % (covered, sum(expected.values())))
 
     # Turned pages: every cell keeps its lines in the order pdftotext reads
-    # them, and text along the page's axes adds no columns.
-    for rotation in (90, 270):
-        out = os.path.join(work, "turned%d.xml" % rotation)
-        code, _ = convert(docprobe, paths["turned%d" % rotation], out, "--temp", temp)
+    # them, whether the text turns with the page or shows sideways, and text
+    # along the page's axes adds no columns.
+    for rotation, kind in ((90, "turned"), (270, "turned"), (90, "unturned"), (270, "unturned")):
+        fixture = "%s%d" % (kind, rotation)
+        out = os.path.join(work, fixture + ".xml")
+        code, _ = convert(docprobe, paths[fixture], out, "--temp", temp)
         sheets, _ = read_xml_sheets(out) if code == "0x0" else ({}, [])
         cells = {}
         for value in (v for sheet in sheets.values() for v in sheet.values()):
             for name, line in re.findall(r"(c\d\d) L(\d)", value):
                 cells.setdefault(name, []).append(line)
-        layout = subprocess.run(["pdftotext", "-layout", paths["turned%d" % rotation], "-"], capture_output=True,
-                                text=True).stdout
+        layout = subprocess.run(["pdftotext", "-layout", paths[fixture], "-"], capture_output=True, text=True).stdout
         expected = {}
         for name, line in re.findall(r"(c\d\d) L(\d)", layout):
             expected.setdefault(name, []).append(line)
         check(code == "0x0" and len(expected) == 4 and cells == expected,
-              "a page turned by %d: the cells' lines in reading order (%s, %s)" % (rotation, code, cells))
+              "a page turned by %d, text %s: the cells' lines in reading order (%s, %s)" % (rotation, kind, code, cells))
     out = os.path.join(work, "sideways.xml")
     code, _ = convert(docprobe, paths["sideways"], out, "--temp", temp)
     sheets, _ = read_xml_sheets(out) if code == "0x0" else ({}, [])
