@@ -46,6 +46,11 @@ TEST(DocumentThreads, AsynchronousCommandsAndLocksOnAnotherThreadEndUnlocked)
     EXPECT_TRUE(cmdtest::WaitUntil([&] { return LockedState(document.get()) == 0; }, std::chrono::seconds(20)));
     EXPECT_GT(changes.load(), 0);
     watch.reset();
+    // A worker may still hold the commands stack, and with it the last
+    // commands, after their futures ended; the script they count in lives
+    // in this frame, so the test ends once they are gone.
+    document.Reset();
+    EXPECT_TRUE(cmdtest::WaitUntil([&] { return script.liveCommands.load() == 0; }, std::chrono::seconds(20)));
 }
 
 TEST(DocumentThreads, NotificationsFromWorkersMeetTheHold)
