@@ -13,7 +13,6 @@
 #include "converter/OverlapGrid.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstddef>
 #include <iterator>
 #include <list>
@@ -220,9 +219,9 @@ private:
         std::vector<bool> boxed(nodes.size(), false);
         std::vector<size_t> unboxed;
         for (size_t i = 0; i < nodes.size(); ++i) {
+            // A box out of order, or with a NaN coordinate, counts as none.
             OverlapGrid::Box& box = boxes[i];
-            boxed[i] = i >= kept && GetBox(nodes[i]->element, box) && !std::isnan(box.x1) && !std::isnan(box.y1)
-                && !std::isnan(box.x2) && !std::isnan(box.y2) && box.x1 <= box.x2 && box.y1 <= box.y2;
+            boxed[i] = i >= kept && GetBox(nodes[i]->element, box) && box.x1 <= box.x2 && box.y1 <= box.y2;
             if (!boxed[i] && i < kept)
                 unboxed.push_back(i);
         }
