@@ -36,6 +36,8 @@ public:
     void TakeIsolated(TextBlockPtr block) override;
     float LayerWeight(Layer& layer) override;
     void Finish(Layer& top, Layer& bottom) override;
+    // The block's page-space box: blocks overlap only where these meet.
+    bool GetBox(const TextBlockPtr& block, Core::OverlapGrid::Box& box) const override;
 
 private:
     std::vector<TextBlockPtr>* m_output;

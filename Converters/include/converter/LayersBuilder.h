@@ -5,11 +5,16 @@
 // cover nothing (the bottom side, 1), always the lighter of the two by the
 // derived class's weight, the top on equal weight. The derived class says
 // which objects overlap, which may be pruned from the boundaries, how a
-// layer weighs and what becomes of a peeled layer.
+// layer weighs and what becomes of a peeled layer; it may also give each
+// object a box, so that building the graph skips pairs whose boxes do not
+// meet instead of testing every pair.
 #pragma once
+
+#include "converter/OverlapGrid.h"
 
 #include <algorithm>
 #include <cstddef>
+#include <iterator>
 #include <list>
 #include <unordered_set>
 #include <vector>
@@ -72,6 +77,11 @@ public:
     virtual float LayerWeight(Layer& layer) = 0;
     // The two last boundary layers, once every remaining node lies in one.
     virtual void Finish(Layer& top, Layer& bottom) = 0;
+    // A box for the graph building to skip pairs with: Overlaps must answer
+    // false for two elements whose boxes do not meet with a positive width
+    // and height (OverlapGrid::Meet). False when the element has no such box
+    // (the default): it is then tested against every other element.
+    virtual bool GetBox(const T&, OverlapGrid::Box&) const { return false; }
 
     void Build()
     {
@@ -123,6 +133,9 @@ public:
     size_t NodeCount() const { return m_nodes.size(); }
 
 protected:
+    // Every node, in creation order.
+    const std::list<Node*>& Nodes() const { return m_nodes; }
+
     Node* AddNode(T element)
     {
         Node* node = new Node(std::move(element));
@@ -190,20 +203,49 @@ protected:
 
 private:
     // The input from its last element to its first, each node tested
-    // against every node made before it (the later elements).
+    // against every node made before it (the later elements), in node-list
+    // order. Pairs whose boxes do not meet cannot overlap and are skipped;
+    // the edges and their order are those of testing every pair.
     void BuildGraph()
     {
         if (!m_input)
             return;
-        for (auto it = m_input->rbegin(); it != m_input->rend(); ++it) {
-            Node* node = AddNode(*it);
-            for (auto at = m_nodes.begin(); at != node->position; ++at) {
-                Node* other = *at;
-                if (other->element == node->element)
-                    continue;
-                if (Overlaps(other->element, node->element))
+        // Nodes left in the list from before have no box.
+        std::vector<Node*> nodes(m_nodes.begin(), m_nodes.end());
+        const size_t kept = nodes.size();
+        for (auto it = m_input->rbegin(); it != m_input->rend(); ++it)
+            nodes.push_back(AddNode(*it));
+        std::vector<OverlapGrid::Box> boxes(nodes.size());
+        std::vector<bool> boxed(nodes.size(), false);
+        std::vector<size_t> unboxed;
+        for (size_t i = 0; i < nodes.size(); ++i) {
+            // A box out of order, or with a NaN coordinate, counts as none.
+            OverlapGrid::Box& box = boxes[i];
+            boxed[i] = i >= kept && GetBox(nodes[i]->element, box) && box.x1 <= box.x2 && box.y1 <= box.y2;
+            if (!boxed[i] && i < kept)
+                unboxed.push_back(i);
+        }
+        OverlapGrid grid(boxes, boxed);
+        std::vector<size_t> meeting;
+        std::vector<size_t> candidates;
+        for (size_t i = kept; i < nodes.size(); ++i) {
+            Node* node = nodes[i];
+            const auto test = [&](size_t j) {
+                Node* other = nodes[j];
+                if (!(other->element == node->element) && Overlaps(other->element, node->element))
                     AddEdge(other, node);
+            };
+            if (!boxed[i]) {
+                for (size_t j = 0; j < i; ++j)
+                    test(j);
+                unboxed.push_back(i);
+                continue;
             }
+            grid.Earlier(i, meeting);
+            candidates.clear();
+            std::merge(meeting.begin(), meeting.end(), unboxed.begin(), unboxed.end(), std::back_inserter(candidates));
+            for (const size_t j : candidates)
+                test(j);
         }
     }
 

@@ -2,10 +2,9 @@
 // needed, and releases them one by one or all together.
 #pragma once
 
-#include <fstream>
 #include <map>
-#include <memory>
 #include <string>
+#include <utility>
 
 namespace Common {
 
@@ -31,7 +30,22 @@ public:
     size_t HeldCount() const { return m_files.size(); }
 
 private:
-    std::map<std::u16string, std::shared_ptr<std::ifstream>> m_files;
+    // A descriptor open for reading (-1 when the file could not be opened),
+    // closed with its holder. A plain descriptor rather than a stream: the C
+    // library keeps every open stream in one list that each close searches,
+    // so releasing thousands of held streams took quadratic time.
+    class HeldFile {
+    public:
+        explicit HeldFile(int descriptor) : m_descriptor(descriptor) {}
+        HeldFile(HeldFile&& other) noexcept : m_descriptor(std::exchange(other.m_descriptor, -1)) {}
+        HeldFile& operator=(HeldFile&&) = delete;
+        ~HeldFile();
+
+    private:
+        int m_descriptor;
+    };
+
+    std::map<std::u16string, HeldFile> m_files;
 };
 
 } // namespace Common

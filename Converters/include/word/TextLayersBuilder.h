@@ -53,6 +53,9 @@ public:
     void TakeIsolated(ExtractedObjectPtr element) override { AddToFlow(element); }
     float LayerWeight(Layer& layer) override { return GetWeight(layer); }
     void Finish(Layer& top, Layer& bottom) override { FinishFlow(top, bottom); }
+    // The object's bounding box, sides ordered: objects connect only where
+    // these boxes meet.
+    bool GetBox(const ExtractedObjectPtr& element, Core::OverlapGrid::Box& box) const override;
 
     // PeelEnds: the template's boundary peeling.
     void PeelEnds(int direction) { PruneBoundary(direction); }

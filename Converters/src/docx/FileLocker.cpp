@@ -1,8 +1,18 @@
 #include "docx/FileLocker.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <filesystem>
+#include <fstream>
 
 namespace Common {
+
+FileLocker::HeldFile::~HeldFile()
+{
+    if (m_descriptor >= 0)
+        ::close(m_descriptor);
+}
 
 FileLocker::~FileLocker()
 {
@@ -15,10 +25,9 @@ bool FileLocker::Lock(const std::u16string& path)
     std::error_code error;
     if (m_files.count(path) != 0 && std::filesystem::exists(file, error))
         return true;
-    auto stream = std::make_shared<std::ifstream>();
-    stream->open(file, std::ios::in | std::ios::binary);
-    // An existing key keeps its stream; the new one closes with its pointer.
-    m_files.emplace(path, std::move(stream));
+    HeldFile held(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+    // An existing key keeps its descriptor; the new one closes with `held`.
+    m_files.try_emplace(path, std::move(held));
     return true;
 }
 

@@ -43,6 +43,14 @@ bool CellTextLayerBuilder::Overlaps(TextBlockPtr later, TextBlockPtr earlier)
         && std::fabs(overlap.y2 - overlap.y1) >= kMinimumOverlap;
 }
 
+bool CellTextLayerBuilder::GetBox(const TextBlockPtr& block, Core::OverlapGrid::Box& box) const
+{
+    if (!block)
+        return false;
+    const Math::Rectangle rectangle = BlockBox(*block);
+    return Core::OverlapGrid::FromCorners(rectangle.x1, rectangle.y1, rectangle.x2, rectangle.y2, box);
+}
+
 // Pruning never removes a block.
 bool CellTextLayerBuilder::IsAnchor(TextBlockPtr)
 {

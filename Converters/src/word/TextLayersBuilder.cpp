@@ -16,6 +16,14 @@ bool TextLayersBuilder::AreConnected(const ExtractedObjectPtr& first, const Extr
     return overlap.Intersect(second->GetBoundingBox());
 }
 
+bool TextLayersBuilder::GetBox(const ExtractedObjectPtr& element, Core::OverlapGrid::Box& box) const
+{
+    if (!element)
+        return false;
+    const Math::Rectangle rectangle = element->GetBoundingBox();
+    return Core::OverlapGrid::FromCorners(rectangle.x1, rectangle.y1, rectangle.x2, rectangle.y2, box);
+}
+
 bool TextLayersBuilder::IsAnchored(const ExtractedObjectPtr& object) const
 {
     return object->IsFlowText();

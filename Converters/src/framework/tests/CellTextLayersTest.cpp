@@ -1,6 +1,8 @@
 // The text of a cell with overlapping strata peeled: the stratum of smaller
 // total area goes, the later one on equal areas; text overlapping nothing
 // stays.
+#include "LayersGraphCheck.h"
+
 #include "converter/CellBorder.h"
 #include "converter/CellTextLayers.h"
 #include "converter/CellTextParamAnalyser.h"
@@ -10,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -76,6 +79,41 @@ TEST(CellTextLayerBuilderTest, HundredsOfStackedBlocksPeelDownToOne)
     Converter::CellTextLayerBuilder builder(&input, &output);
     builder.Build();
     ASSERT_EQ(output.size(), 1u);
+}
+
+// The graph of a cell's blocks, built skipping blocks whose boxes do not
+// meet, equals the graph of testing every pair; blocks are turned by
+// quarter turns and others, and null blocks overlap nothing.
+TEST(CellTextLayerBuilderTest, GraphEqualsTheGraphOfAllPairs)
+{
+    for (unsigned seed = 1; seed <= 8; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::mt19937 random(seed);
+        const unsigned span = seed * 5;
+        const auto coordinate = [&] { return float(random() % (span + 1)); };
+        std::vector<std::shared_ptr<Core::TextBlock>> input;
+        for (unsigned i = 0; i < 40 * seed; ++i) {
+            if (random() % 20 == 0) {
+                input.push_back(nullptr);
+                continue;
+            }
+            const float x = coordinate();
+            const float y = coordinate();
+            auto block = BoxBlock(x, y, x + coordinate() / 3, y + coordinate() / 3);
+            const float turns[] = {0, 0, 90, 180, 270, 30};
+            block->SetRotation(turns[random() % 6]);
+            input.push_back(block);
+        }
+        layers_graph_check::Recorded<Converter::CellTextLayerBuilder, std::shared_ptr<Core::TextBlock>> builder(&input,
+            nullptr);
+        builder.Build();
+        ASSERT_TRUE(builder.recorded);
+        const auto expected = layers_graph_check::AllPairs(input,
+            [&](const std::shared_ptr<Core::TextBlock>& later, const std::shared_ptr<Core::TextBlock>& earlier) {
+                return builder.Overlaps(later, earlier);
+            });
+        layers_graph_check::ExpectSameGraph(builder.graph, expected);
+    }
 }
 
 } // namespace

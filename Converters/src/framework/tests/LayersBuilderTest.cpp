@@ -1,9 +1,14 @@
 // The layer peeler over small graphs written out and over seeded random
-// overlap graphs.
+// overlap graphs; the graph built with boxes against the one of testing
+// every pair.
+#include "LayersGraphCheck.h"
+
 #include "converter/LayersBuilder.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <map>
 #include <memory>
 #include <random>
@@ -195,6 +200,148 @@ TEST(LayersBuilderTest, RandomOverlapGraphsPeelEveryElementOnce)
             ASSERT_EQ(builder.log.find("prune"), std::string::npos);
         }
     }
+}
+
+// An element with a box; `boxed` false hides the box from the graph
+// building, and such elements then overlap by their ids alone.
+struct Item {
+    int id = 0;
+    float x1 = 0;
+    float y1 = 0;
+    float x2 = 0;
+    float y2 = 0;
+    bool boxed = true;
+};
+using ItemPtr = std::shared_ptr<Item>;
+
+// Boxed elements overlap where their boxes share at least 0.0001 each way,
+// except for some pairs picked by their ids, so the relation is not
+// symmetric and not every meeting pair is an edge.
+class BoxBuilder : public Core::LayersBuilder<ItemPtr> {
+public:
+    explicit BoxBuilder(const std::vector<ItemPtr>* input) : LayersBuilder(input) {}
+
+    bool Overlaps(ItemPtr later, ItemPtr earlier) override
+    {
+        ++overlapCalls;
+        if (!later->boxed || !earlier->boxed)
+            return (later->id * 3 + earlier->id) % 4 == 0;
+        const float width = std::min(later->x2, earlier->x2) - std::max(later->x1, earlier->x1);
+        const float height = std::min(later->y2, earlier->y2) - std::max(later->y1, earlier->y1);
+        return width >= 0.0001f && height >= 0.0001f && (later->id * 7 + earlier->id) % 5 != 0;
+    }
+    bool GetBox(const ItemPtr& item, Core::OverlapGrid::Box& box) const override
+    {
+        return item->boxed && Core::OverlapGrid::FromCorners(item->x1, item->y1, item->x2, item->y2, box);
+    }
+    bool IsAnchor(ItemPtr) override { return true; }
+    void RemoveChain(Node* node, int side) override { RemoveNode(node, side); }
+    void TakeLayer(Layer& layer, int side) override
+    {
+        for (Node* node : layer)
+            RemoveNode(node, side);
+        layer.clear();
+    }
+    void TakeIsolated(ItemPtr) override {}
+    float LayerWeight(Layer& layer) override { return float(layer.size()); }
+    void Finish(Layer&, Layer&) override {}
+
+    int overlapCalls = 0;
+};
+
+struct BoxCase {
+    unsigned seed;
+    int count;
+    // Coordinates are multiples of the step in 0..span, so small spans give
+    // equal coordinates and touching edges.
+    float step;
+    int span;
+    // Shares, in percent, of boxes that are zero-sized (a point or a
+    // line), that hide their box, that carry an infinite or NaN coordinate,
+    // and of input places that repeat an earlier element.
+    int zeroSized;
+    int unboxed;
+    int unbounded;
+    int repeated;
+};
+
+std::vector<ItemPtr> RandomItems(const BoxCase& c)
+{
+    std::mt19937 random(c.seed);
+    const auto percent = [&](int share) { return int(random() % 100) < share; };
+    const auto coordinate = [&] { return c.step * float(random() % unsigned(c.span + 1)); };
+    std::vector<ItemPtr> items;
+    for (int i = 0; i < c.count; ++i) {
+        if (!items.empty() && percent(c.repeated)) {
+            items.push_back(items[random() % items.size()]);
+            continue;
+        }
+        auto item = std::make_shared<Item>();
+        item->id = i;
+        item->x1 = coordinate();
+        item->y1 = coordinate();
+        item->x2 = item->x1 + coordinate() / 4;
+        item->y2 = item->y1 + coordinate() / 4;
+        if (percent(c.zeroSized))
+            (random() % 2 ? item->x2 : item->y2) = random() % 2 ? item->x1 : item->y1;
+        if (percent(c.unbounded)) {
+            const float values[] = {std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                std::numeric_limits<float>::quiet_NaN()};
+            float* sides[] = {&item->x1, &item->y1, &item->x2, &item->y2};
+            *sides[random() % 4] = values[random() % 3];
+        }
+        // A box a ten-thousandth off a lattice line: just over or under the
+        // least overlap against its neighbours.
+        if (random() % 8 == 0)
+            item->x1 += random() % 2 ? 0.0001f : -0.00005f;
+        item->boxed = !percent(c.unboxed);
+        items.push_back(item);
+    }
+    return items;
+}
+
+// Skipping pairs by their boxes leaves the graph of testing every pair: the
+// same edges, each node's successors and predecessors in the same order.
+TEST(LayersBuilderTest, BoxedGraphEqualsTheGraphOfAllPairs)
+{
+    const BoxCase cases[] = {
+        {1, 0, 1, 10, 0, 0, 0, 0},
+        {2, 1, 1, 10, 0, 0, 0, 0},
+        {3, 60, 1, 4, 10, 0, 0, 0},
+        {4, 200, 1, 10, 20, 0, 0, 0},
+        {5, 300, 0.5f, 40, 10, 5, 0, 5},
+        {6, 300, 1, 1000, 0, 0, 0, 0},
+        {7, 250, 1, 3, 30, 10, 5, 10},
+        {8, 400, 0.25f, 100, 5, 2, 3, 2},
+        {9, 150, 1, 1, 50, 0, 10, 0},
+        {10, 120, 1, 20, 0, 100, 0, 0},
+        {11, 500, 1e6f, 50, 10, 1, 2, 1},
+        {12, 300, 1e-3f, 30, 20, 3, 5, 3},
+    };
+    for (const BoxCase& c : cases) {
+        SCOPED_TRACE("seed " + std::to_string(c.seed));
+        const std::vector<ItemPtr> input = RandomItems(c);
+        layers_graph_check::Recorded<BoxBuilder, ItemPtr> builder(&input);
+        builder.Build();
+        ASSERT_TRUE(builder.recorded);
+        BoxBuilder reference(&input);
+        const auto expected = layers_graph_check::AllPairs(input,
+            [&](const ItemPtr& later, const ItemPtr& earlier) { return reference.Overlaps(later, earlier); });
+        layers_graph_check::ExpectSameGraph(builder.graph, expected);
+    }
+}
+
+// Boxes that touch but never overlap cost no Overlaps call at all.
+TEST(LayersBuilderTest, PairsWhoseBoxesDoNotMeetAreNotTested)
+{
+    std::vector<ItemPtr> input;
+    for (int i = 0; i < 3000; ++i)
+        input.push_back(std::make_shared<Item>(Item{
+            i, float(i % 60), float(i / 60), float(i % 60 + 1), float(i / 60 + 1)}));
+    BoxBuilder builder(&input);
+    builder.Build();
+    EXPECT_EQ(builder.overlapCalls, 0);
+    EXPECT_EQ(builder.NodeCount(), 0u);
 }
 
 } // namespace layers_builder_test

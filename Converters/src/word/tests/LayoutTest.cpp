@@ -1,12 +1,15 @@
 // The text layers builder and the main content layout: which objects stay
 // in the flow, where the floating ones go, and how the flow becomes bands
 // and columns in reading order.
+#include "../../framework/tests/LayersGraphCheck.h"
+
 #include "word/MainContentLayout.h"
 #include "word/TextLayersBuilder.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
+#include <random>
 #include <string>
 
 namespace {
@@ -146,6 +149,51 @@ TEST(TextLayersBuilderTest, FlowTextIsNeverPeeledAndDegenerateBoxesWeighNothing)
     ExtractedObjectList f2, b2, fr2;
     Converter::TextLayersBuilder weigher(&weighed, f2, b2, fr2);
     EXPECT_FLOAT_EQ(weigher.GetWeight({}), 0);
+}
+
+// The page's graph, built skipping objects whose boxes do not meet, equals
+// the graph of testing every pair, on lattice boxes that share coordinates,
+// touch, are empty or inverted, or overlap by just under or over the least
+// overlap.
+TEST(TextLayersBuilderTest, GraphEqualsTheGraphOfAllPairs)
+{
+    struct Case {
+        unsigned seed;
+        int count;
+        int span;
+    };
+    const Case cases[] = {{1, 2, 2}, {2, 40, 3}, {3, 200, 6}, {4, 300, 20}, {5, 400, 60}, {6, 150, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("seed " + std::to_string(c.seed));
+        std::mt19937 random(c.seed);
+        const auto coordinate = [&] { return float(random() % unsigned(c.span + 1)); };
+        ExtractedObjectList objects;
+        for (int i = 0; i < c.count; ++i) {
+            float left = coordinate();
+            float top = coordinate();
+            float right = left + coordinate() / 3;
+            float bottom = top + coordinate() / 3;
+            switch (random() % 8) {
+            case 0: right = left; break;
+            case 1: std::swap(left, right); break;
+            case 2: std::swap(top, bottom); break;
+            case 3: left += random() % 2 ? 0.00005f : 0.0002f; break;
+            default: break;
+            }
+            objects.push_back(random() % 2 ? Text(left, top, right, bottom) : Image(left, top, right, bottom));
+        }
+        ExtractedObjectList flow, back, front;
+        layers_graph_check::Recorded<Converter::TextLayersBuilder, ExtractedObjectPtr> builder(&objects, flow, back,
+            front);
+        builder.Build();
+        ASSERT_TRUE(builder.recorded);
+        const auto expected = layers_graph_check::AllPairs(objects,
+            [&](const ExtractedObjectPtr& later, const ExtractedObjectPtr& earlier) {
+                return builder.AreConnected(later, earlier);
+            });
+        layers_graph_check::ExpectSameGraph(builder.graph, expected);
+        EXPECT_EQ(flow.size() + back.size() + front.size(), objects.size());
+    }
 }
 
 TEST(MainContentLayoutTest, FlowTextNarrowerThanHalfAnInchOrOffThePageFloats)

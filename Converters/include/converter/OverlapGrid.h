@@ -1,0 +1,205 @@
+// Core::OverlapGrid: finds, among a sequence of axis-aligned boxes, the
+// earlier boxes whose interiors meet a given one, without comparing every
+// pair. The boxes are binned into a uniform grid whose cells are about as
+// large as an average box, so a box is only compared with the boxes of the
+// cells it covers.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace Core {
+
+class OverlapGrid {
+public:
+    // x1 <= x2 and y1 <= y2; no coordinate is NaN (infinities are allowed).
+    struct Box {
+        float x1 = 0;
+        float y1 = 0;
+        float x2 = 0;
+        float y2 = 0;
+    };
+
+    // The box with the corners (ax, ay) and (bx, by) in any order; false
+    // when a coordinate is NaN, as such a box bounds nothing.
+    static bool FromCorners(float ax, float ay, float bx, float by, Box& box)
+    {
+        if (std::isnan(ax) || std::isnan(ay) || std::isnan(bx) || std::isnan(by))
+            return false;
+        box = {std::min(ax, bx), std::min(ay, by), std::max(ax, bx), std::max(ay, by)};
+        return true;
+    }
+
+    // True when the open boxes meet: the overlap has a positive width and a
+    // positive height. Boxes that only touch do not meet.
+    static bool Meet(const Box& a, const Box& b) { return a.x1 < b.x2 && b.x1 < a.x2 && a.y1 < b.y2 && b.y1 < a.y2; }
+
+    // `boxes[i]` is box i; only the boxes with `present[i]` set take part.
+    OverlapGrid(const std::vector<Box>& boxes, const std::vector<bool>& present)
+        : m_boxes(boxes), m_present(present), m_seen(boxes.size(), 0)
+    {
+        Layout();
+        std::vector<uint32_t> count(m_columns * m_rows + 1, 0);
+        ForEachPresent([&](size_t, size_t cell) { ++count[cell + 1]; });
+        for (size_t cell = 1; cell < count.size(); ++cell)
+            count[cell] += count[cell - 1];
+        m_start = count;
+        m_entries.resize(count.back());
+        // Boxes enter their cells in index order, so each cell lists its
+        // boxes ascending.
+        ForEachPresent([&](size_t index, size_t cell) { m_entries[count[cell]++] = static_cast<uint32_t>(index); });
+    }
+
+    // Replaces `out` by the indices j < i of the present boxes that meet box
+    // i (which must be present), ascending.
+    void Earlier(size_t i, std::vector<size_t>& out)
+    {
+        out.clear();
+        const Box& box = m_boxes[i];
+        const size_t stamp = i + 1;
+        const size_t c1 = Column(box.x1);
+        const size_t c2 = Column(box.x2);
+        const size_t r1 = Row(box.y1);
+        const size_t r2 = Row(box.y2);
+        for (size_t row = r1; row <= r2; ++row) {
+            for (size_t column = c1; column <= c2; ++column) {
+                const size_t cell = row * m_columns + column;
+                for (uint32_t at = m_start[cell]; at < m_start[cell + 1]; ++at) {
+                    const size_t j = m_entries[at];
+                    if (j >= i)
+                        break;
+                    if (m_seen[j] == stamp || !Meet(box, m_boxes[j]))
+                        continue;
+                    m_seen[j] = stamp;
+                    out.push_back(j);
+                }
+            }
+        }
+        std::sort(out.begin(), out.end());
+    }
+
+private:
+    // Calls f(index, cell) for every cell of every present box, boxes in
+    // index order.
+    template <typename F>
+    void ForEachPresent(F f) const
+    {
+        for (size_t index = 0; index < m_boxes.size(); ++index) {
+            if (!m_present[index])
+                continue;
+            const Box& box = m_boxes[index];
+            const size_t c2 = Column(box.x2);
+            const size_t r2 = Row(box.y2);
+            for (size_t row = Row(box.y1); row <= r2; ++row)
+                for (size_t column = Column(box.x1); column <= c2; ++column)
+                    f(index, row * m_columns + column);
+        }
+    }
+
+    // The grid spans the finite coordinates of the present boxes; its cell
+    // size follows the boxes' mean width and height, with at most about
+    // twice as many cells as boxes.
+    void Layout()
+    {
+        double low[2] = {HUGE_VAL, HUGE_VAL};
+        double high[2] = {-HUGE_VAL, -HUGE_VAL};
+        double extent[2] = {0, 0};
+        size_t sized[2] = {0, 0};
+        size_t count = 0;
+        for (size_t index = 0; index < m_boxes.size(); ++index) {
+            if (!m_present[index])
+                continue;
+            ++count;
+            const Box& box = m_boxes[index];
+            const float from[2] = {box.x1, box.y1};
+            const float to[2] = {box.x2, box.y2};
+            for (int axis = 0; axis < 2; ++axis) {
+                for (const float value : {from[axis], to[axis]}) {
+                    if (std::isfinite(value)) {
+                        low[axis] = std::min(low[axis], double(value));
+                        high[axis] = std::max(high[axis], double(value));
+                    }
+                }
+                if (std::isfinite(from[axis]) && std::isfinite(to[axis])) {
+                    extent[axis] += double(to[axis]) - double(from[axis]);
+                    ++sized[axis];
+                }
+            }
+        }
+        const double limit = 2.0 * double(std::max<size_t>(count, 1));
+        double cells[2] = {1, 1};
+        for (int axis = 0; axis < 2; ++axis) {
+            const double span = high[axis] - low[axis];
+            if (!(span > 0))
+                continue;
+            const double mean = sized[axis] ? extent[axis] / double(sized[axis]) : 0;
+            cells[axis] = mean > 0 ? std::clamp(std::floor(span / mean), 1.0, limit) : limit;
+        }
+        if (cells[0] * cells[1] > limit) {
+            const double scale = std::sqrt(limit / (cells[0] * cells[1]));
+            for (double& n : cells)
+                n = std::max(1.0, std::floor(n * scale));
+        }
+        // Many large boxes among small ones would enter too many cells:
+        // coarsen the grid until the entries stay within a bound.
+        const double entryLimit = 32.0 * double(count) + 4096.0;
+        for (;;) {
+            for (int axis = 0; axis < 2; ++axis) {
+                const double span = high[axis] - low[axis];
+                m_origin[axis] = span > 0 ? low[axis] : 0;
+                m_size[axis] = span > 0 ? span / cells[axis] : 1;
+            }
+            m_columns = static_cast<size_t>(cells[0]);
+            m_rows = static_cast<size_t>(cells[1]);
+            if (m_columns * m_rows == 1 || double(EntryCount()) <= entryLimit)
+                break;
+            for (double& n : cells)
+                n = std::max(1.0, std::floor(n / 2));
+        }
+    }
+
+    size_t EntryCount() const
+    {
+        size_t entries = 0;
+        for (size_t index = 0; index < m_boxes.size(); ++index) {
+            if (!m_present[index])
+                continue;
+            const Box& box = m_boxes[index];
+            entries += (Column(box.x2) - Column(box.x1) + 1) * (Row(box.y2) - Row(box.y1) + 1);
+        }
+        return entries;
+    }
+
+    // The cell of a coordinate along an axis; monotonic in the coordinate,
+    // so two boxes that meet share at least one cell. Coordinates beyond the
+    // grid (infinities among them) fall into the border cells.
+    static size_t Cell(float value, double origin, double size, size_t cells)
+    {
+        const double position = std::floor((double(value) - origin) / size);
+        if (!(position > 0))
+            return 0;
+        if (position >= double(cells - 1))
+            return cells - 1;
+        return static_cast<size_t>(position);
+    }
+    size_t Column(float x) const { return Cell(x, m_origin[0], m_size[0], m_columns); }
+    size_t Row(float y) const { return Cell(y, m_origin[1], m_size[1], m_rows); }
+
+    const std::vector<Box>& m_boxes;
+    const std::vector<bool>& m_present;
+    double m_origin[2] = {0, 0};
+    double m_size[2] = {1, 1};
+    size_t m_columns = 1;
+    size_t m_rows = 1;
+    // For each cell, its range of m_entries: m_start[cell] to m_start[cell + 1].
+    std::vector<uint32_t> m_start;
+    std::vector<uint32_t> m_entries;
+    // The query (i + 1) that last reported each box, so a box found in
+    // several cells is reported once.
+    std::vector<size_t> m_seen;
+};
+
+} // namespace Core
