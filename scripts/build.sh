@@ -2,7 +2,8 @@
 # Configures and builds one build tree.
 #   scripts/build.sh [release|asan|tsan|clang|fuzz] [extra ninja targets...]
 # release -> build/release, asan -> build/asan (Address + UndefinedBehavior
-# sanitizers), tsan -> build/tsan (clang with ThreadSanitizer: compiles every
+# sanitizers; every target's files compiled eight at a time as one unit,
+# which halves the cold build: what they share is parsed and generated once), tsan -> build/tsan (clang with ThreadSanitizer: compiles every
 # source file outside the test folders, so that clang's warnings cover the
 # whole product; with ZURA_CORE_STANDALONE=ON (scripts/check-core-includes.sh)
 # also the core's source files each on its own rather than in batches, and
@@ -31,7 +32,8 @@ fi
 kind=${1:-release}; shift || true
 case "$kind" in
   release) flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo) ;;
-  asan)    flags=(-DCMAKE_BUILD_TYPE=Debug "-DZURA_SANITIZE=address,undefined") ;;
+  asan)    flags=(-DCMAKE_BUILD_TYPE=Debug "-DZURA_SANITIZE=address,undefined"
+                  -DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=8) ;;
   tsan)    flags=(-DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
                   -DZURA_SANITIZE=thread -DZURA_TSAN_ONLY=ON
                   "-DZURA_CORE_STANDALONE_CHECK=${ZURA_CORE_STANDALONE:-OFF}") ;;
