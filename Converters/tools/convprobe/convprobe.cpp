@@ -13,15 +13,16 @@
 //       the origin in page space, FLAGS of b(old) i(talic) s(troked)
 //       f(illed) or "-", a leading "+" when the phrase has the format of the
 //       one before.
-//   convprobe vectors FILE PAGE|all [--password PW]
-//       each drawing of the page (of every page, after a "page P" line) in
-//       content order after its clipping is applied: drawing N CLASS (N
-//       from 0; CLASS 0 when the clip could not be applied), then per part
-//       that table detection makes of it "part straight|other [segment]"
+//   convprobe vectors FILE PAGE|FIRST-LAST|all [--password PW]
+//       each drawing of the page (of each page of a range or all, after a
+//       "page P" line) in content order after its clipping is applied:
+//       drawing N CLASS (N from 0; CLASS 0 when the clip could not be
+//       applied), then per part that table detection makes of it
+//       "part straight|other [segment]"
 //       (classes 2, 4, 5, 6) and the primitives of the straight ones:
 //       segment X0 Y0 X1 Y1, rect X0 Y0 X1 Y1, dot X Y, wide X0 Y0 X1 Y1,
 //       page space, y up.
-//   convprobe tables FILE PAGE|all [--password PW]
+//   convprobe tables FILE PAGE|FIRST-LAST|all [--password PW]
 //       per page "page P rulings R objects O" (the drawings that may be
 //       rulings and all objects collected for table detection), per table
 //       "table P K layer L anchor A bbox X0 Y0 X1 Y1" (K its place, a nested
@@ -506,10 +507,12 @@ private:
     int m_count = 0;
 };
 
-// FILE PAGE|all of the drawing commands: the pages (from 1) to walk of the
-// document opened with the core set up for drawings.
+// FILE PAGE|FIRST-LAST|all of the drawing commands: the pages (from 1) to
+// walk of the document opened with the core set up for drawings; several
+// pages (a range, or all) take one start where a run per page would pay
+// the start-up for each.
 struct PageSpan {
-    bool all = false;
+    bool several = false; // a range or all: each page's lines after a "page P" line
     uint32_t first = 0;
     uint32_t last = 0;
 };
@@ -517,23 +520,34 @@ struct PageSpan {
 PageSpan OpenPages(const Options& options, Converter::ConvDocument& document)
 {
     if (options.positional.size() != 2)
-        throw UsageError("expected FILE PAGE|all");
-    const bool all = options.positional[1] == "all";
-    const uint32_t number = all ? 0 : ParseNumber(options.positional[1], "PAGE");
-    if (!all && number == 0)
-        throw UsageError("PAGE counts from 1");
+        throw UsageError("expected FILE PAGE|FIRST-LAST|all");
+    const std::string& pages = options.positional[1];
+    const bool all = pages == "all";
+    const size_t dash = pages.find('-');
+    uint32_t first = 1;
+    uint32_t last = 0;
+    if (!all) {
+        first = ParseNumber(pages.substr(0, dash), "PAGE");
+        last = dash == std::string::npos ? first : ParseNumber(pages.substr(dash + 1), "LAST");
+        if (first == 0)
+            throw UsageError("PAGE counts from 1");
+        if (last < first)
+            throw UsageError("LAST comes before FIRST");
+    }
     SetUpCoreForDrawings();
     if (!document.Load(Wide(options.positional[0]), {}, nullptr))
         throw std::runtime_error("the password does not open the file");
-    return {all, all ? 1 : number, all ? static_cast<uint32_t>(document.GetPageCount()) : number};
+    if (all)
+        last = static_cast<uint32_t>(document.GetPageCount());
+    return {all || dash != std::string::npos, first, last};
 }
 
 int Vectors(const Options& options)
 {
     Converter::ConvDocument document(Wide(options.password.value_or(std::string())));
-    const auto [all, first, last] = OpenPages(options, document);
+    const auto [several, first, last] = OpenPages(options, document);
     for (uint32_t p = first; p <= last; ++p) {
-        if (all)
+        if (several)
             std::printf("page %u\n", p);
         if (const auto content = ReadContent(document, p)) {
             DrawingPrinter printer;
@@ -659,7 +673,7 @@ void PrintNested(uint32_t page, const std::string& place, const Converter::Table
 int Tables(const Options& options)
 {
     Converter::ConvDocument document(Wide(options.password.value_or(std::string())));
-    const auto [all, first, last] = OpenPages(options, document);
+    const auto [several, first, last] = OpenPages(options, document);
     for (uint32_t p = first; p <= last; ++p) {
         Converter::PageContext context;
         context.pageIndex = p - 1;
@@ -918,8 +932,8 @@ int Usage()
         "usage: convprobe run FILE [--first N] [--last N] [--password PW] [--cancel-after K] [--partial yes|no]\n"
         "       convprobe font NAME... [--serif] [--symbolic]\n"
         "       convprobe phrases FILE PAGE [--password PW]\n"
-        "       convprobe vectors FILE PAGE|all [--password PW]\n"
-        "       convprobe tables FILE PAGE|all [--password PW]\n"
+        "       convprobe vectors FILE PAGE|FIRST-LAST|all [--password PW]\n"
+        "       convprobe tables FILE PAGE|FIRST-LAST|all [--password PW]\n"
         "       convprobe glyphs FILE PAGE [--password PW] [--area]\n"
         "       convprobe elements FILE PAGE [--password PW]\n"
         "       convprobe bitmap FILE PAGE N OUT.png [--password PW]\n");

@@ -10,6 +10,7 @@
 #include <charsetkit/Strings.h>
 #include <hubloader/hubloader.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -42,10 +43,10 @@ struct Command {
 const Command kCommands[] = {
     {"tables", "tables", RunTables},
     {"info", "info FILE [--password PW]", RunInfo},
-    {"pages", "pages FILE [--password PW]", RunPages},
+    {"pages", "pages FILE [--password PW] | pages --sections FILE... [--password PW]", RunPages},
     {"save", "save FILE OUT [--password PW] [--incremental] [--set-info KEY=VALUE]... [--security KIND USER OWNER]",
         RunSave},
-    {"walk", "walk FILE PAGE", RunWalk},
+    {"walk", "walk FILE PAGE | walk --sections FILE PAGE...", RunWalk},
     {"fonts", "fonts FILE", RunFonts},
     {"render", "render FILE PAGES --dpi N --out DIR [--password PW] [--annots]", RunRender},
     {"convert-word",
@@ -69,7 +70,7 @@ const Command kCommands[] = {
         "--expand PATH | --collapse PATH)...]",
         RunOutline},
     {"layers", "layers FILE [OUT (--set NAME on|off)...]", RunLayers},
-    {"words", "words FILE PAGE|all [--password PW]", RunWords},
+    {"words", "words FILE PAGE|FIRST-LAST|all [--password PW]", RunWords},
     {"fields", "fields FILE [--password PW]", RunFields},
     {"setfield", "setfield FILE OUT NAME VALUE [--password PW] [--incremental]", RunSetField},
     {"edittext", "edittext FILE OUT NAME START END TEXT [--maxlen N]", RunEditText},
@@ -173,6 +174,33 @@ void Check(int32_t result, const char* entry)
     if (result != PD_OK) {
         throw ProbeError(std::string(entry) + " answered " + std::to_string(result));
     }
+}
+
+bool TakeSections(std::vector<std::string>& args)
+{
+    const auto found = std::find(args.begin(), args.end(), "--sections");
+    if (found == args.end()) {
+        return false;
+    }
+    args.erase(found);
+    return true;
+}
+
+int ForEachItem(const std::vector<std::string>& items, const std::function<void(const std::string&)>& body)
+{
+    int status = 0;
+    for (const std::string& item : items) {
+        std::cout << "item " << item << '\n';
+        try {
+            body(item);
+            std::cout << "end " << item << " 0\n";
+        } catch (const ProbeError& error) {
+            std::cout << "end " << item << " 1 " << error.what() << '\n';
+            status = 1;
+        }
+        std::cout.flush();
+    }
+    return status;
 }
 
 void CheckOpen(int32_t result, const std::string& path)

@@ -6,6 +6,7 @@
 #include <ZURA/DocgraphHFT.h>
 #include <ZURA/HFTSlots.h>
 
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -43,6 +44,16 @@ void Check(int32_t result, const char* entry);
 // is reported by what is wrong with it (it does not exist, or is no PDF
 // document that can be read), not by a bare result code.
 void CheckOpen(int32_t result, const std::string& path);
+
+// Takes "--sections" out of args: whether the command runs for each of
+// several items (pages or files) given at once.
+bool TakeSections(std::vector<std::string>& args);
+// Runs body for each item in turn, so that one start of the program serves
+// them all, each in a section of its own: "item NAME" first, then what the
+// body prints, then "end NAME 0", or "end NAME 1 MESSAGE" when the body
+// raised ProbeError (the other items still run). A UsageError ends the run.
+// Returns 0 when every item was handled, else 1.
+int ForEachItem(const std::vector<std::string>& items, const std::function<void(const std::string&)>& body);
 
 // A document handle opened through PDDocOpen (with --password's text for
 // the password callback) and released through PDDocClose.

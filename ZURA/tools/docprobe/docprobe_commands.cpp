@@ -188,9 +188,10 @@ int RunTables(const std::vector<std::string>& args)
     return 0;
 }
 
-int RunPages(const std::vector<std::string>& args)
+namespace {
+
+void PrintPages(const Document& document)
 {
-    Document document = OpenFileArgument(args);
     HFTTable table = Docgraph();
     const int32_t count = document.PageCount();
     std::cout << "pages " << count << '\n';
@@ -207,7 +208,25 @@ int RunPages(const std::vector<std::string>& args)
         }
         std::cout << i << " media " << BoxText(media) << " crop " << BoxText(crop) << " rotate " << rotate << '\n';
     }
-    return 0;
+}
+
+} // namespace
+
+// pages FILE, or with --sections each of several files in one start of the
+// program (the checks over real files read their pages).
+int RunPages(const std::vector<std::string>& args)
+{
+    std::vector<std::string> rest = args;
+    if (!TakeSections(rest)) {
+        PrintPages(OpenFileArgument(args));
+        return 0;
+    }
+    const Arguments parsed = Parse(rest, false);
+    if (parsed.positional.empty()) {
+        throw UsageError("expected FILE...");
+    }
+    return ForEachItem(parsed.positional,
+        [&](const std::string& file) { PrintPages(Document(file, parsed.password)); });
 }
 
 int RunInfo(const std::vector<std::string>& args)

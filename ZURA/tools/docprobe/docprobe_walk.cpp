@@ -15,6 +15,9 @@
 //                                      corners
 //   shade
 //   glyph UNICODE X Y                  a glyph's origin (hex Unicode)
+// docprobe walk --sections FILE PAGE...: the same for each page, the file
+// opened once, each page in a section ("item PAGE" ... "end PAGE 0", or
+// "end PAGE 1 MESSAGE" for a page that cannot be walked).
 // docprobe fonts FILE: one line per font the text of the pages uses
 // (forms included): "SUBTYPE FAMILY EMBEDDED" as pdfprobe fonts prints
 // them, without the object number, which the tables do not give: SUBTYPE
@@ -618,18 +621,16 @@ private:
     PDDoc doc_ = nullptr;
 };
 
-int RunWalk(const std::vector<std::string>& args)
+namespace {
+
+// Prints the walk of one page, numbered from 1, of an open document.
+void WalkPage(PDDoc doc, const std::string& number)
 {
-    if (args.size() != 2) {
-        throw UsageError("expected FILE and PAGE");
-    }
-    const int32_t pageNumber = ParsePage(args[1]);
-    OpenDocument document(args[0]);
-    PDDoc doc = document.get();
+    const int32_t pageNumber = ParsePage(number);
     PDPage page = nullptr;
     const int32_t found = HFT_DOCGRAPH(Docgraph(), PDDocGetPage)(doc, pageNumber - 1, &page);
     if (found == PD_OUT_OF_RANGE) {
-        throw ProbeError("the document has no page " + args[1]);
+        throw ProbeError("the document has no page " + number);
     }
     Check(found, "PDDocGetPage");
     struct PageReleaser {
@@ -659,7 +660,29 @@ int RunWalk(const std::vector<std::string>& args)
     Check(HFT_PDE_READ(ReadTable(), PDPageGetReadOnlyContent)(page, &content), "PDPageGetReadOnlyContent");
     ClipStack clips;
     WalkContent(scope, content, Matrix{}, 0, clips);
-    return 0;
+}
+
+} // namespace
+
+// walk FILE PAGE, or with --sections each of several pages of the file
+// opened once (the checks over real files walk a few pages of each).
+int RunWalk(const std::vector<std::string>& args)
+{
+    std::vector<std::string> positional = args;
+    const bool sections = TakeSections(positional);
+    if (positional.size() < 2 || (!sections && positional.size() != 2)) {
+        throw UsageError(sections ? "expected FILE and PAGE..." : "expected FILE and PAGE");
+    }
+    const std::vector<std::string> pages(positional.begin() + 1, positional.end());
+    for (const std::string& page : pages) {
+        ParsePage(page);
+    }
+    OpenDocument document(positional[0]);
+    if (!sections) {
+        WalkPage(document.get(), pages[0]);
+        return 0;
+    }
+    return ForEachItem(pages, [&](const std::string& page) { WalkPage(document.get(), page); });
 }
 
 int RunFonts(const std::vector<std::string>& args)

@@ -1,4 +1,4 @@
-// docprobe words FILE PAGE|all [--password PW]: the words of the document's
+// docprobe words FILE PAGE|FIRST-LAST|all [--password PW]: the words of the document's
 // text in reading order, one a line, walked with the character-iterator
 // entries alone:
 //   PAGE BLOCK LINE X0 Y0 X1 Y1 WORD
@@ -11,6 +11,7 @@
 #include <ZURA/PDEContentHFT.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <iostream>
 #include <optional>
@@ -178,19 +179,30 @@ int RunWords(const std::vector<std::string>& args)
         }
     }
     if (positional.size() != 2) {
-        throw UsageError("words FILE PAGE|all");
+        throw UsageError("words FILE PAGE|FIRST-LAST|all");
     }
     Document document(positional[0], password);
     const int32_t count = document.PageCount();
     int32_t first = 0;
     int32_t last = count - 1;
     if (positional[1] != "all") {
-        try {
-            first = last = std::stoi(positional[1]) - 1;
-        } catch (const std::exception&) {
-            throw UsageError("not a page number: " + positional[1]);
+        // PAGE, or FIRST-LAST: the words of those pages in one walk.
+        const std::string& pages = positional[1];
+        const size_t dash = pages.find('-');
+        const auto number = [&pages](const std::string& text) {
+            int32_t value = 0;
+            const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+            if (text.empty() || result.ec != std::errc() || result.ptr != text.data() + text.size()) {
+                throw UsageError("not a page number: " + pages);
+            }
+            return value - 1;
+        };
+        first = number(pages.substr(0, dash));
+        last = dash == std::string::npos ? first : number(pages.substr(dash + 1));
+        if (dash != std::string::npos && first > last) {
+            throw UsageError("not a page range: " + pages);
         }
-        if (first < 0 || first >= count) {
+        if (first < 0 || last >= count) {
             throw ProbeError("the document has " + std::to_string(count) + " pages");
         }
     }

@@ -33,18 +33,20 @@ for ours in "$work"/ours/page-*.png; do
     continue
   fi
   # Sizes may differ by a pixel where the page's size is not whole pixels:
-  # both are cut to the smaller one.
-  read -r w1 h1 < <(identify -format '%w %h\n' "$ours")
-  read -r w2 h2 < <(identify -format '%w %h\n' "$ref")
+  # both are cut to the smaller one. One identify reads both sizes and one
+  # convert cuts both and counts (its -compare is compare's), where a
+  # program per step would start five a page.
+  read -r w1 h1 w2 h2 <<<"$(identify -format '%w %h ' "$ours" "$ref")"
   w=$(( w1 < w2 ? w1 : w2 )) h=$(( h1 < h2 ? h1 : h2 ))
-  convert "$ours" -crop "${w}x${h}+0+0" +repage -alpha off "$work/a.png"
-  convert "$ref" -background white -flatten -crop "${w}x${h}+0+0" +repage -alpha off "$work/b.png"
-  differing=$(compare -metric AE -fuzz 10% "$work/a.png" "$work/b.png" null: 2>&1 || true)
+  differing=$(convert "$ours" -crop "${w}x${h}+0+0" +repage -alpha off \
+    \( "$ref" -background white -flatten -crop "${w}x${h}+0+0" +repage -alpha off \) \
+    -metric AE -fuzz 10% -compare -format '%[distortion]' info: 2>&1 || true)
   differing=${differing%% *}
   total=$(( w * h ))
-  percent=$(awk -v d="$differing" -v t="$total" 'BEGIN { printf "%.3f", 100 * d / t }')
+  read -r percent above < <(awk -v d="$differing" -v t="$total" -v l="$limit" \
+    'BEGIN { p = sprintf("%.3f", 100 * d / t); print p, (p + 0 > l + 0) }')
   echo "$file $n $dpi $differing $total $percent"
-  if awk -v p="$percent" -v l="$limit" 'BEGIN { exit !(p > l) }'; then
+  if [[ $above == 1 ]]; then
     status=1
   fi
 done

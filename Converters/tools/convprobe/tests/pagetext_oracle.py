@@ -36,13 +36,18 @@ REFMAN = "/usr/share/R/doc/manual/fullrefman.pdf"
 RC = re.compile(r"^[0-4][0-4]$")
 
 
-def probe(convprobe, path, page):
-    """Tables, cell texts (cells and sub-cells) and page texts of one page."""
-    out = subprocess.run([convprobe, "tables", path, str(page)], capture_output=True, check=True,
+def probe_pages(convprobe, path, first, last):
+    """{page: its tables, cell texts (cells and sub-cells) and page texts}
+    for pages first to last, read in one run (each line names its page):
+    the sanitizer build's start-up and the opening of a large file cost
+    more than a page's tables."""
+    pages = str(first) if first == last else f"{first}-{last}"
+    out = subprocess.run([convprobe, "tables", path, pages], capture_output=True, check=True,
                          text=True).stdout.splitlines()
-    result = {"tables": 0, "cells": [], "pagetext": []}
+    results = {}
     for line in out:
-        kind = line.split(" ", 1)[0]
+        kind, page = line.split(" ", 2)[:2]
+        result = results.setdefault(int(page), {"tables": 0, "cells": [], "pagetext": []})
         text = line.split(" | ", 1)[1] if " | " in line else ""
         if kind == "table":
             result["tables"] += 1
@@ -50,7 +55,14 @@ def probe(convprobe, path, page):
             result["cells"].append(text)
         elif kind == "pagetext":
             result["pagetext"].append(text)
-    return result
+    if sorted(results) != list(range(first, last + 1)):
+        raise SystemExit(f"{path}: convprobe tables {pages} gave pages {sorted(results)}")
+    return results
+
+
+def probe(convprobe, path, page):
+    """Tables, cell texts (cells and sub-cells) and page texts of one page."""
+    return probe_pages(convprobe, path, page, page)[page]
 
 
 def pdftotext_words(path, page):
@@ -73,8 +85,7 @@ def user_guide(convprobe):
     holding = exact = 0
     found = collections.Counter()
     wanted = collections.Counter()
-    for page in range(86, 90):
-        result = probe(convprobe, USERGUIDE, page)
+    for page, result in sorted(probe_pages(convprobe, USERGUIDE, 86, 89).items()):
         for text in result["cells"]:
             if any(RC.match(w) for w in text.split()):
                 holding += 1
@@ -134,8 +145,7 @@ def unruled(convprobe, folder, plain):
     for path, first, last in controls:
         ours = collections.Counter()
         theirs = collections.Counter()
-        for page in range(first, last + 1):
-            result = probe(convprobe, path, page)
+        for page, result in sorted(probe_pages(convprobe, path, first, last).items()):
             if result["tables"]:
                 raise SystemExit(f"{os.path.basename(path)} page {page}: {result['tables']} tables")
             ours += words_of(result)

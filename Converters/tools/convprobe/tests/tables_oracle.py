@@ -45,15 +45,33 @@ def run(convprobe, *args):
     return subprocess.run([convprobe, *args], capture_output=True, check=True, text=True).stdout.splitlines()
 
 
-def tables_of(convprobe, path, page):
-    tables = []
-    for line in run(convprobe, "tables", path, str(page)):
+def parse_tables(lines):
+    """{page: its tables} from the lines of convprobe tables, each page's
+    lines led by "page P"."""
+    pages = {}
+    for line in lines:
         f = line.split()
-        if f[0] == "table":
+        if f[0] == "page":
+            tables = pages.setdefault(int(f[1]), [])
+        elif f[0] == "table":
             tables.append({"place": f[2], "bbox": [float(v) for v in f[8:12]], "cells": []})
         elif f[0] == "cell":
             tables[-1]["cells"].append({"box": [float(v) for v in f[3:7]], "bg": f[8], "sides": f[10:14]})
-    return tables
+    return pages
+
+
+def tables_of(convprobe, path, page):
+    return parse_tables(run(convprobe, "tables", path, str(page)))[page]
+
+
+def tables_of_pages(convprobe, path, first, last):
+    """{page: its tables} for pages first to last, read in one run: the
+    sanitizer build's start-up and the opening of a large file cost more
+    than a page's tables."""
+    pages = parse_tables(run(convprobe, "tables", path, f"{first}-{last}"))
+    if sorted(pages) != list(range(first, last + 1)):
+        raise SystemExit(f"{path}: convprobe tables {first}-{last} gave pages {sorted(pages)}")
+    return pages
 
 
 def words_of(path, page):
@@ -168,14 +186,15 @@ def check_sides(table, strokes):
 
 
 def userguide(convprobe):
-    if tables_of(convprobe, USERGUIDE, 86):
+    guide = tables_of_pages(convprobe, USERGUIDE, 86, 89)
+    if guide[86]:
         raise SystemExit("page 86: a table from a background alone")
     exact = scored = 0
     colours_seen = set()
     for page in (87, 88, 89):
         words = words_of(USERGUIDE, page)
         rulings = rulings_of(USERGUIDE, page)
-        tables = tables_of(convprobe, USERGUIDE, page)
+        tables = guide[page]
         for table in tables:
             box = table["bbox"]
             partly_ruled = page == 87 and box[1] > 300 and box[3] < 400
@@ -258,11 +277,11 @@ def refman(convprobe):
     if not os.path.exists(REFMAN):
         print("fullrefman.pdf not installed: not checked")
         return
-    # Each page is a run of its own over the 2000-page file: the test suite
+    # The first pages of the 2000-page file in one run: the test suite
     # checks the first 20 pages, TABLES_ORACLE_ALL=1 the first 100.
     last = 100 if os.environ.get("TABLES_ORACLE_ALL") == "1" else 20
-    for page in range(1, last + 1):
-        if tables_of(convprobe, REFMAN, page):
+    for page, tables in sorted(tables_of_pages(convprobe, REFMAN, 1, last).items()):
+        if tables:
             raise SystemExit(f"fullrefman page {page}: a table")
     print(f"fullrefman pages 1-{last}: no table")
 
@@ -347,8 +366,9 @@ def libreoffice_table(convprobe, folder):
     with pikepdf.open(pdf) as opened:
         operators = [str(op) for _, op in pikepdf.parse_content_stream(opened.pages[0])]
     clipped = "W" in operators or "W*" in operators
-    head = run(convprobe, "tables", pdf, "1")[0].split()
-    tables = tables_of(convprobe, pdf, 1)
+    lines = run(convprobe, "tables", pdf, "1")
+    head = lines[0].split()
+    tables = parse_tables(lines)[1]
     if len(tables) != 1:
         raise SystemExit(f"LibreOffice table: {head[2:6]}, {len(tables)} tables (page clip: {clipped})")
     faults = check_table(tables[0], words_of(pdf, 1), rulings_of(pdf, 1))

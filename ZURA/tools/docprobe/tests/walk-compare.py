@@ -314,13 +314,45 @@ def read_mutool_page(page, annotated=True):
     return items
 
 
-def walk_page(docprobe, path, number):
+def walk_lines(docprobe, path, number):
+    """The lines of `docprobe walk` for one page, None when it fails."""
     out = subprocess.run([docprobe, "walk", path, str(number)], capture_output=True, timeout=600)
     if out.returncode != 0:
         return None
+    return out.stdout.decode().splitlines()
+
+
+def walk_pages(docprobe, path, numbers):
+    """{page: the lines of its walk, or None when it cannot be walked}. One
+    docprobe run walks every page (its start costs more than a page's walk
+    in the sanitizer build); a page that run leaves without its end, as
+    when it dies on a page, is walked on its own."""
+    walks = {}
+    if len(numbers) > 1:
+        out = subprocess.run([docprobe, "walk", "--sections", path] + [str(n) for n in numbers],
+                             capture_output=True, timeout=600 * len(numbers))
+        item, lines = None, []
+        for line in out.stdout.decode().splitlines():
+            if item is None:
+                if line.startswith("item "):
+                    item, lines = line[5:], []
+            elif line.startswith("end %s " % item):
+                walks[int(item)] = lines if line.split()[2] == "0" else None
+                item = None
+            else:
+                lines.append(line)
+    for number in numbers:
+        if number not in walks:
+            walks[number] = walk_lines(docprobe, path, number)
+    return walks
+
+
+def walk_items(lines):
+    if lines is None:
+        return None
     items = {"fill": [], "stroke": [], "clip": [], "glyphs": []}
     ctm = None
-    for line in out.stdout.decode().splitlines():
+    for line in lines:
         words = line.split()
         if not words:
             continue
@@ -387,10 +419,10 @@ def main():
     pages = [int(p) for p in sys.argv[3:]]
     theirs = mutool_pages(path, pages)
     agree = total = 0
-    for number in (pages or sorted(theirs)):
-        if number not in theirs:
-            continue
-        ours = walk_page(docprobe, path, number)
+    numbers = [number for number in (pages or sorted(theirs)) if number in theirs]
+    walks = walk_pages(docprobe, path, numbers)
+    for number in numbers:
+        ours = walk_items(walks[number])
         if ours is None:
             print("page %d unreadable" % number)
             continue
