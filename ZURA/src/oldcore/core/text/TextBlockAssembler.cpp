@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <string_view>
 #include <tuple>
@@ -829,7 +830,10 @@ TextExtractionLine TextBlockAssembler::ExtractLine(TextRunList& runs, std::size_
             candidates.push_back(runs[scanned]);
     }
     if (!candidates.empty()) {
-        kept.insert(kept.end(), runs.begin() + static_cast<std::ptrdiff_t>(scanned), runs.end());
+        // Moved, not copied: the rest of the page's runs pass here once per
+        // line, and a copy counts each reference up and down.
+        kept.insert(kept.end(), std::make_move_iterator(runs.begin() + static_cast<std::ptrdiff_t>(scanned)),
+            std::make_move_iterator(runs.end()));
         runs.swap(kept);
     }
     std::stable_sort(candidates.begin(), candidates.end(), CompareRunsLeft);
@@ -849,10 +853,16 @@ TextExtractionLine TextBlockAssembler::ExtractLine(TextRunList& runs, std::size_
     }
     if (!candidates.empty()) {
         // Back among the sorted runs, as a stable sort of both would put them.
+        // Runs that sort before the first candidate or after the last keep
+        // their places, so only the stretch between takes part in the merge.
         std::stable_sort(candidates.begin(), candidates.end(), CompareRunsReadingOrder);
-        const auto middle = static_cast<std::ptrdiff_t>(runs.size());
-        runs.insert(runs.end(), candidates.begin(), candidates.end());
-        std::inplace_merge(runs.begin(), runs.begin() + middle, runs.end(), CompareRunsReadingOrder);
+        const auto last = std::upper_bound(runs.begin(), runs.end(), candidates.back(), CompareRunsReadingOrder);
+        const auto first = std::upper_bound(runs.begin(), last, candidates.front(), CompareRunsReadingOrder);
+        const auto from = first - runs.begin();
+        const auto middle = last - runs.begin();
+        runs.insert(last, std::make_move_iterator(candidates.begin()), std::make_move_iterator(candidates.end()));
+        std::inplace_merge(runs.begin() + from, runs.begin() + middle,
+            runs.begin() + middle + static_cast<std::ptrdiff_t>(candidates.size()), CompareRunsReadingOrder);
     }
     line.words = BuildWords(line.phrases, line.baseline, &m_spaceCodes);
     line.right = line.box.x1 + MeasureLine(line.words);
