@@ -6,6 +6,8 @@
 #pragma once
 #include "PDFViewerApp.h"
 
+#include <olepane/ViewerControl.h>
+
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -13,13 +15,14 @@
 
 namespace Olepane {
 
-using HRESULT = int32_t;
-inline constexpr HRESULT kS_OK = 0;
-inline constexpr HRESULT kS_FALSE = 1;
-inline constexpr HRESULT kE_INVALIDARG = static_cast<HRESULT>(0x80070057);
-inline constexpr HRESULT kE_UNEXPECTED = static_cast<HRESULT>(0x8000FFFF);
-inline constexpr HRESULT kE_FAIL = static_cast<HRESULT>(0x80004005);
-inline constexpr HRESULT kOpenRefused = static_cast<HRESULT>(0x80097013);
+// The control's results are those of the host's interface.
+using OlepaneApi::HRESULT;
+using OlepaneApi::kE_FAIL;
+using OlepaneApi::kE_INVALIDARG;
+using OlepaneApi::kE_UNEXPECTED;
+using OlepaneApi::kS_FALSE;
+using OlepaneApi::kS_OK;
+inline constexpr HRESULT kOpenRefused = OlepaneApi::kE_OPEN_REFUSED;
 
 // A pending path longer than this is refused rather than cut: a cut path
 // names another file.
