@@ -20,7 +20,7 @@ namespace Converter::WordConverter {
 namespace {
 
 const VmlKeys kImageAttributeKeys = {
-    u"id", u"strokeweight", u"src", u"stroke", u"fill", u"fillcolor", u"strokecolor", u"href"};
+    u"id", u"strokeweight", u"src", u"stroked", u"filled", u"fillcolor", u"strokecolor", u"href"};
 const VmlKeys kImageStyleKeys = {u"mso-position-horizontal-relative", u"mso-position-vertical-relative", u"rotation",
     u"position", u"left", u"top", u"width", u"height", u"flip", u"z-index"};
 const VmlKeys kStrokeKeys = {u"opacity", u"joinstyle", u"miterlimit", u"dashstyle", u"endcap"};
@@ -88,8 +88,8 @@ void InitImageShape(VmlShape& shape, const ObjectFrame& placement, int32_t zInde
 {
     if (link)
         shape.attributes.SetHref(ToXmlText(link->target));
-    shape.attributes[u"fill"] = u"false";
-    shape.attributes[u"stroke"] = u"false";
+    shape.attributes[u"filled"] = u"false";
+    shape.attributes[u"stroked"] = u"false";
     shape.fillOpacity = 1;
     shape.strokeOpacity = 1;
     shape.style.SetPagePosition();
@@ -291,7 +291,7 @@ void VectorGraphics::WriteShape(WordConverter::VmlShape& description)
     try {
         out << u"<v:shape "
             << WriteAttributes(description.attributes,
-                   {u"id", u"strokeweight", u"stroke", u"fill", u"fillcolor", u"strokecolor", u"coordorigin",
+                   {u"id", u"strokeweight", u"stroked", u"filled", u"fillcolor", u"strokecolor", u"coordorigin",
                        u"coordsize", u"href"})
             << WriteStyle(description,
                    {u"mso-position-horizontal-relative", u"mso-position-vertical-relative", u"z-index", u"rotation",

@@ -145,14 +145,16 @@ void VmlProperties::SetStrokeColor(uint32_t color)
     m_entries[u"strokecolor"] = ColorText(color);
 }
 
+// VML names the switches "filled" and "stroked" ("fill" and "stroke" are
+// child elements): readers ignore other names and fill and outline the shape.
 void VmlProperties::SetFill(bool fill)
 {
-    m_entries[u"fill"] = fill ? u"true" : u"false";
+    m_entries[u"filled"] = fill ? u"true" : u"false";
 }
 
 void VmlProperties::SetStroke(bool stroke)
 {
-    m_entries[u"stroke"] = stroke ? u"true" : u"false";
+    m_entries[u"stroked"] = stroke ? u"true" : u"false";
 }
 
 void VmlProperties::SetOpacity(float opacity)

@@ -85,7 +85,7 @@ void WriteWordArtShape(VmlShape& description, const std::u16string& text)
     try {
         out << u"<v:shape type=\"_x0000_word_art_shapetype\"\n";
         out << WriteAttributes(description.attributes,
-            {u"id", u"fillcolor", u"strokecolor", u"fill", u"stroke", u"href"});
+            {u"id", u"fillcolor", u"strokecolor", u"filled", u"stroked", u"href"});
         out << WriteStyle(description,
             {u"mso-position-horizontal-relative", u"mso-position-vertical-relative", u"rotation", u"position", u"left",
                 u"top", u"width", u"height", u"margin-left", u"margin-top", u"margin-right", u"margin-bottom",

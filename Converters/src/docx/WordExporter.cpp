@@ -96,8 +96,8 @@ void WriteTextFrame(Common::Utf16Stream& out, const std::u16string& content, con
     // that Word does not wrap its last word.
     shape.style.SetOffset(rect.x1, rect.y2);
     shape.style.SetSize(std::fabs(rect.x2 - rect.x1) + 0.05f, std::fabs(rect.y2 - rect.y1) + 0.05f);
-    shape.attributes[u"stroke"] = u"false";
-    shape.attributes[u"fill"] = u"false";
+    shape.attributes[u"stroked"] = u"false";
+    shape.attributes[u"filled"] = u"false";
     if (angle) {
         const int rounded = RoundAngle(*angle);
         if (rounded == 270 || rounded == -90) {
@@ -110,7 +110,7 @@ void WriteTextFrame(Common::Utf16Stream& out, const std::u16string& content, con
     const uint64_t start = out.Tell();
     try {
         out << u"<v:shape coordsize=\"21600,21600\" o:spt=\"202\" path=\"m,l,21600r21600,l21600,xe\" "
-            << WriteAttributes(shape.attributes, {u"id", u"stroke", u"fill"})
+            << WriteAttributes(shape.attributes, {u"id", u"stroked", u"filled"})
             << WriteStyle(shape,
                    {u"position", u"left", u"top", u"width", u"height", u"margin-left", u"margin-top", u"margin-right",
                        u"margin-bottom", u"z-index", u"flip", u"mso-position-horizontal-relative",

@@ -101,7 +101,8 @@ TEST(VmlStyle, WritersFollowTheKeyListAndPutTheFlipLast)
         "style='top:2.00000cm; z-index:-1; left:1.00000cm; top:2.00000cm; flip:xy;' ");
     shape.attributes.SetFill(false);
     shape.attributes.SetStroke(true);
-    EXPECT_EQ(Ascii(WriteAttributes(shape.attributes, {u"stroke", u"id", u"fill"})), "stroke=\"true\" fill=\"false\" ");
+    EXPECT_EQ(Ascii(WriteAttributes(shape.attributes, {u"stroked", u"id", u"filled"})),
+        "stroked=\"true\" filled=\"false\" ");
     EXPECT_EQ(Ascii(WriteAttributes(shape.attributes, {u"id"})), "");
 }
 
@@ -123,7 +124,7 @@ TEST(TextFrame, StyleOfABlockAtThreeAndFourCentimetres)
     EXPECT_NE(text.find("left:3.00000cm; top:4.00000cm; width:10.05000cm; height:2.05000cm; "), std::string::npos)
         << text;
     EXPECT_NE(text.find("<v:shape coordsize=\"21600,21600\" o:spt=\"202\" path=\"m,l,21600r21600,l21600,xe\" "
-                        "stroke=\"false\" fill=\"false\" style='position:absolute; "),
+                        "stroked=\"false\" filled=\"false\" style='position:absolute; "),
         std::string::npos)
         << text;
     EXPECT_NE(text.find("<w:txbxContent>\n<w:p/>\n</w:txbxContent>\n</v:textbox>\n</v:shape>\n\n"), std::string::npos);
@@ -191,7 +192,7 @@ TEST(VmlPath, ShapeHasTheBoxOfItsPointsAndEndsThePath)
     path.SetHasContent();
     path.WriteShape(shape);
     const std::string text = Text(out);
-    EXPECT_NE(text.find("stroke=\"false\" fill=\"true\" fillcolor=\"#00ff00\" coordorigin=\"1000 2000\" "
+    EXPECT_NE(text.find("stroked=\"false\" filled=\"true\" fillcolor=\"#00ff00\" coordorigin=\"1000 2000\" "
                         "coordsize=\"3000 4000\" "),
         std::string::npos)
         << text;
@@ -236,8 +237,8 @@ TEST(VmlPath, PaintingKindsAndDashes)
         parameters.paintingKind = c.kind;
         parameters.dashArray.assign(c.dashes, 1.0f);
         InitVectorShape(shape, parameters, 0, nullptr);
-        EXPECT_EQ(Ascii(*shape.attributes.Find(u"fill")), c.fill) << c.kind;
-        EXPECT_EQ(Ascii(*shape.attributes.Find(u"stroke")), c.stroke) << c.kind;
+        EXPECT_EQ(Ascii(*shape.attributes.Find(u"filled")), c.fill) << c.kind;
+        EXPECT_EQ(Ascii(*shape.attributes.Find(u"stroked")), c.stroke) << c.kind;
         if (c.dash)
             EXPECT_EQ(Ascii(*shape.attributes.Find(u"dashstyle")), c.dash) << c.kind;
         else
@@ -378,7 +379,8 @@ TEST(Pictures, ImageShapeStyleRotationAndFlip)
     mirrored.attributes.SetImageSource(u"x.jpg");
     EXPECT_TRUE(WriteImageElement(mirrored));
     text = Text(turned);
-    EXPECT_NE(text.find("<v:image src=\"wordml://x.jpg\" stroke=\"false\" fill=\"false\" href=\"http://a/?b&amp;c\" "),
+    EXPECT_NE(
+        text.find("<v:image src=\"wordml://x.jpg\" stroked=\"false\" filled=\"false\" href=\"http://a/?b&amp;c\" "),
         std::string::npos)
         << text;
     EXPECT_NE(text.find("rotation:30; "), std::string::npos);
@@ -487,7 +489,7 @@ TEST(WordArt, ShapeOfAMirroredLineWithALink)
     WriteWordArt(out, nullptr, 30, {MakeRun(u"A&B\tC"), MakeRun(u"D")}, 1.0f, Math::Rectangle(1, 3, 5, 2), 4, link);
     const std::string text = Text(out);
     EXPECT_NE(text.find("<v:shape type=\"_x0000_word_art_shapetype\"\nfillcolor=\"#0000ff\" strokecolor=\"#000000\" "
-                        "fill=\"true\" stroke=\"false\" href=\"http://x/?a&amp;b\" style='"),
+                        "filled=\"true\" stroked=\"false\" href=\"http://x/?a&amp;b\" style='"),
         std::string::npos)
         << text;
     EXPECT_NE(text.find("rotation:30; "), std::string::npos);

@@ -4,7 +4,8 @@
 # pages 1-2 to ".docx", judged by file(1), python-docx, LibreOffice's PDF
 # export and pdftotext (word_text_oracle.py); no working file and no office
 # of the conversion left; no soffice on PATH gives the direct DOCX; a wrong
-# password gives 0x70002 and starts nothing; show-result --word starts the
+# password gives 0x70002 and starts nothing; LibreOffice draws no outline
+# or fill of the text boxes; show-result --word starts the
 # desktop's opener with an argument vector.
 #   word-office-checks.sh DOCPROBE
 set -euo pipefail
@@ -57,6 +58,16 @@ without=$(result)
 convert "$work/t3" "$source" "$work/direct.docx" --pages 1-2
 [ "$without" = 0x0 ] && [ "$(result)" = 0x0 ] || fail "without soffice: $without, direct: $(result)"
 [ "$(docx_text "$work/none.docx")" = "$(docx_text "$work/direct.docx")" ] || fail "without soffice: text differs"
+# The text boxes (page 3 has several) are neither outlined nor filled:
+# LibreOffice's rendering of the document strokes as many paths as the page
+# itself does.
+convert "$work/t3" "$source" "$work/boxes.docx" --pages 3-3
+[ "$(result)" = 0x0 ] || fail "page 3: $(cat "$work/log")"
+soffice --headless "-env:UserInstallation=file://$work/profile" --convert-to pdf --outdir "$work/pdf" \
+  "$work/boxes.docx" >/dev/null 2>&1 || fail "LibreOffice cannot read boxes.docx"
+strokes() { mutool trace "$@" 2>/dev/null | grep -c '<stroke_path' || true; }
+[ "$(strokes "$work/pdf/boxes.pdf")" = "$(strokes "$source" 3)" ] \
+  || fail "boxes.docx: $(strokes "$work/pdf/boxes.pdf") strokes in LibreOffice, $(strokes "$source" 3) on the page"
 
 # A wrong password: no document, nothing written, no office started.
 qpdf --encrypt user owner 256 -- "$source" "$work/locked.pdf"
