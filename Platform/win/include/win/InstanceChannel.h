@@ -6,6 +6,13 @@
 // frame {u32 0x610, u32 length, the activation token} that asks the UI to
 // come forward. The sender talks only to a peer of its own user whose
 // process is the one the instance's record names.
+//
+// The listener takes any process of the user as a peer, so it trusts no
+// frame: a text that is not well-formed UTF-16 or holds a NUL is answered 0
+// without reaching a handler, a handler that throws is answered 0, each
+// frame must arrive whole within one deadline, and every connection is
+// served on a thread of its own, so that a peer that stalls holds only its
+// own connection.
 #pragma once
 #include <sys/types.h>
 
@@ -13,6 +20,9 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <list>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -23,6 +33,16 @@ constexpr uint32_t kNavigateMessage = 0x610;
 // The longest text a frame carries, in UTF-16 units; a peer that announces
 // more is dropped.
 constexpr uint32_t kMaxFrameUnits = 32768;
+// How long a whole frame may take to arrive, from its first byte, and how
+// long a connection may stay idle between frames.
+constexpr std::chrono::milliseconds kFrameDeadline{5000};
+// Connections served at once; one more is closed at once (its sender opens
+// its own window).
+constexpr size_t kMaxConnections = 16;
+
+// True when `text` is well-formed UTF-16 (every surrogate in a pair) and
+// holds no NUL: the only texts a frame may carry.
+bool IsFrameText(const std::u16string& text);
 
 // The desktop's activation token for the UI to raise itself with:
 // XDG_ACTIVATION_TOKEN, else DESKTOP_STARTUP_ID, else empty.
@@ -36,9 +56,11 @@ public:
     };
 
     // Binds `socketPath` (a stale socket file is replaced; one that answers
-    // is not) and serves on a thread of its own until destroyed. Throws
-    // Exception or WinException.
-    InstanceListener(std::string socketPath, Handlers handlers);
+    // is not) and serves on a thread of its own until destroyed. The
+    // handlers are called one at a time, on the connections' threads.
+    // Throws Exception or WinException.
+    InstanceListener(std::string socketPath, Handlers handlers,
+        std::chrono::milliseconds frameDeadline = kFrameDeadline);
     ~InstanceListener();
     InstanceListener(const InstanceListener&) = delete;
     InstanceListener& operator=(const InstanceListener&) = delete;
@@ -46,13 +68,22 @@ public:
     const std::string& SocketPath() const { return path_; }
 
 private:
+    struct Connection;
+
     void Serve();
     void ServeConnection(int connection);
+    // The answer to one whole frame.
+    unsigned char Answer(uint32_t tag, const std::u16string& text);
+    // Joins the threads of connections that have ended.
+    void ReapConnections();
 
     std::string path_;
     Handlers handlers_;
+    std::mutex handlersMutex_;
+    const std::chrono::milliseconds frameDeadline_;
     int listenFd_ = -1;
     int stopFd_ = -1;
+    std::list<std::unique_ptr<Connection>> connections_; // the serving thread's own
     std::thread thread_;
 };
 
