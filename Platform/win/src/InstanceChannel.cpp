@@ -168,8 +168,7 @@ std::u16string ActivationToken()
     return {};
 }
 
-InstanceListener::InstanceListener(
-    std::string socketPath, Handlers handlers, std::chrono::milliseconds frameDeadline)
+InstanceListener::InstanceListener(std::string socketPath, Handlers handlers, std::chrono::milliseconds frameDeadline)
     : path_(std::move(socketPath)), handlers_(std::move(handlers)), frameDeadline_(frameDeadline)
 {
     const sockaddr_un address = SocketAddress(path_);
