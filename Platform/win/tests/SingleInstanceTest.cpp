@@ -145,6 +145,57 @@ TEST_F(SingleInstanceTest, OwnerTakesItsMemoryAlong)
     EXPECT_FALSE(std::filesystem::exists(MemoryFile()));
 }
 
+TEST_F(SingleInstanceTest, NothingStaysBehindAndWhatACrashLeftIsRemoved)
+{
+    const std::string lock = InstanceLockPath(folder_, name_);
+    {
+        SingleAppGuard owner(folder_, name_);
+        ASSERT_TRUE(std::filesystem::exists(lock));
+    }
+    EXPECT_FALSE(std::filesystem::exists(lock)) << "the owner takes its lock file along";
+    // The last user of the memory removes it, whoever was the owner.
+    const std::string name = InstanceMemoryName(folder_, name_);
+    {
+        auto reader = std::make_unique<InstanceMemory>(name, false);
+        {
+            SingleAppSharedData<AppMdiData> data(folder_, name_);
+        }
+        EXPECT_TRUE(std::filesystem::exists(MemoryFile())) << "removed while in use";
+        reader.reset();
+        EXPECT_FALSE(std::filesystem::exists(MemoryFile())) << "left by its last user";
+    }
+    // A killed owner leaves its record, started flag and socket; the next
+    // owner finds that nobody uses them and starts afresh.
+    const std::string socket = InstanceSocketPath(folder_, name_);
+    const int code = InChild([&] {
+        SingleAppGuard owner(folder_, name_);
+        SingleAppSharedData<AppMdiData> data(folder_, name_);
+        AppMdiData record;
+        record.ProcessId = 42;
+        data.Write(record);
+        owner.Started();
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strcpy(address.sun_path, socket.c_str());
+        (void)::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::kill(::getpid(), SIGKILL);
+        return 0;
+    });
+    ASSERT_EQ(code, 128 + SIGKILL);
+    ASSERT_TRUE(std::filesystem::exists(MemoryFile()));
+    ASSERT_TRUE(std::filesystem::exists(socket));
+    {
+        SingleAppGuard next(folder_, name_);
+        EXPECT_FALSE(next.AlreadyExists());
+        EXPECT_EQ(next.Wait(0ms), SingleAppGuard::WaitResult::TimedOut) << "the old started flag";
+        EXPECT_EQ(SingleAppSharedData<AppMdiData>(folder_, name_).Read().ProcessId, 0u) << "the old record";
+        EXPECT_FALSE(std::filesystem::exists(socket));
+    }
+    EXPECT_FALSE(std::filesystem::exists(MemoryFile()));
+    EXPECT_FALSE(std::filesystem::exists(lock));
+}
+
 TEST_F(SingleInstanceTest, RecordIsPrivateAndRoundTrips)
 {
     SingleAppGuard guard(folder_, name_);
