@@ -117,7 +117,8 @@ void BuildDescriptions(po::options_description& parse, po::options_description& 
         ("source", po::value<Text>(), "Specify source PDF document to edit")
         ("destination", po::value<Text>(), "Specify destination PDF document to save")
         ("force", "Replace destination file if it is already exists")
-        ("attach", po::value<TextList>()->composing(), "Specify file path to attach in pdf document");
+        ("attach", po::value<TextList>()->composing(), "Specify file path to attach in pdf document")
+        ("password", po::value<Text>(), "Specify the password of an encrypted source document");
     po::options_description commands("Commands options");
     commands.add_options()
         ("associate", "Associate PDF files with this application")
