@@ -155,6 +155,19 @@ bool IsFrameText(const std::u16string& text)
     return true;
 }
 
+bool IsHandOverPath(const std::u16string& path)
+{
+    if (path.empty() || path.front() != u'/') {
+        return false;
+    }
+    for (char16_t unit : path) {
+        if (unit < 0x20 || unit == 0x7F) {
+            return false;
+        }
+    }
+    return true;
+}
+
 std::u16string ActivationToken()
 {
     for (const char* name : {"XDG_ACTIVATION_TOKEN", "DESKTOP_STARTUP_ID"}) {
@@ -293,8 +306,7 @@ void InstanceListener::ReapConnections()
 
 unsigned char InstanceListener::Answer(uint32_t tag, const std::u16string& text)
 {
-    // An empty path names no file; a navigate frame may carry no token.
-    if (!IsFrameText(text) || (tag == kHandOverTag && text.empty())) {
+    if (!IsFrameText(text) || (tag == kHandOverTag && !IsHandOverPath(text))) {
         return 0;
     }
     std::lock_guard<std::mutex> lock(handlersMutex_);

@@ -309,14 +309,14 @@ TEST_F(SingleInstanceTest, HandOverSendsWholePathsAndReportsRefusals)
     longPath.resize(1500);
     {
         InstanceSender sender(socket, ::getpid());
-        EXPECT_TRUE(sender.SendFile(u"a.pdf"));
-        EXPECT_FALSE(sender.SendFile(u"b.pdf"));
+        EXPECT_TRUE(sender.SendFile(u"/a.pdf"));
+        EXPECT_FALSE(sender.SendFile(u"/b.pdf"));
         EXPECT_TRUE(sender.SendFile(longPath));
         EXPECT_TRUE(sender.Navigate(u"token-1"));
     }
     std::lock_guard<std::mutex> lock(recorder.mutex);
     ASSERT_EQ(recorder.lines.size(), 4u);
-    EXPECT_EQ(recorder.lines[0], u"file a.pdf");
+    EXPECT_EQ(recorder.lines[0], u"file /a.pdf");
     EXPECT_EQ(recorder.lines[2], u"file " + longPath);
     EXPECT_EQ(recorder.lines[3], u"navigate token-1");
 }
@@ -426,6 +426,10 @@ TEST_F(SingleInstanceTest, MalformedTextsAndThrowingHandlersAreAnsweredZero)
         {"a NUL inside", std::u16string(u"/a.pdf\0/etc/passwd", 18), 0},
         {"only NULs", std::u16string(32768, u'\0'), 0},
         {"no path", u"", 0},
+        {"a relative path", u"a.pdf", 0},
+        {"an option for a path", u"--sp-base-dir=/tmp", 0},
+        {"a line break", u"/-x\n.pdf", 0},
+        {"an escape", u"/a\x1b[2J.pdf", 0},
         {"a throwing handler", u"/throw.pdf", 0},
         {"a surrogate pair", u"/\U0001F600.pdf", 1},
     };

@@ -8,8 +8,9 @@
 // process is the one the instance's record names.
 //
 // The listener takes any process of the user as a peer, so it trusts no
-// frame: a text that is not well-formed UTF-16 or holds a NUL is answered 0
-// without reaching a handler, a handler that throws is answered 0, each
+// frame: a text that is not well-formed UTF-16 or holds a NUL, and a path
+// that is not absolute or holds a control character, is answered 0 without
+// reaching a handler, a handler that throws is answered 0, each
 // frame must arrive whole within one deadline, and every connection is
 // served on a thread of its own, so that a peer that stalls holds only its
 // own connection.
@@ -43,6 +44,10 @@ constexpr size_t kMaxConnections = 16;
 // True when `text` is well-formed UTF-16 (every surrogate in a pair) and
 // holds no NUL: the only texts a frame may carry.
 bool IsFrameText(const std::u16string& text);
+// True when `path` may be handed over: absolute (the sender resolves a
+// relative one against its own folder) and without control characters (a
+// line break would start a second line wherever the path is shown).
+bool IsHandOverPath(const std::u16string& path);
 
 // The desktop's activation token for the UI to raise itself with:
 // XDG_ACTIVATION_TOKEN, else DESKTOP_STARTUP_ID, else empty.
