@@ -304,18 +304,18 @@ void InstanceListener::ReapConnections()
     }
 }
 
-unsigned char InstanceListener::Answer(uint32_t tag, const std::u16string& text)
+unsigned char AnswerFrame(
+    uint32_t tag, const std::u16string& text, const InstanceListener::Handlers& handlers) noexcept
 {
     if (!IsFrameText(text) || (tag == kHandOverTag && !IsHandOverPath(text))) {
         return 0;
     }
-    std::lock_guard<std::mutex> lock(handlersMutex_);
     try {
         if (tag == kHandOverTag) {
-            return handlers_.openFile && handlers_.openFile(text) ? 1 : 0;
+            return handlers.openFile && handlers.openFile(text) ? 1 : 0;
         }
-        if (handlers_.navigate) {
-            handlers_.navigate(text);
+        if (handlers.navigate) {
+            handlers.navigate(text);
         }
         return 1;
     } catch (...) {
@@ -325,17 +325,11 @@ unsigned char InstanceListener::Answer(uint32_t tag, const std::u16string& text)
     }
 }
 
-void InstanceListener::ServeConnection(int connection)
+void ServeFrames(const FrameReader& read, const std::function<bool(uint32_t, const std::u16string&)>& answer)
 {
     for (;;) {
-        // The wait for a frame's first byte and the frame itself each have
-        // one deadline, however the bytes trickle in.
         unsigned char header[8];
-        if (!ReadBefore(connection, stopFd_, header, 1, Deadline(frameDeadline_))) {
-            return;
-        }
-        const auto deadline = Deadline(frameDeadline_);
-        if (!ReadBefore(connection, stopFd_, header + 1, sizeof header - 1, deadline)) {
+        if (!read(header, 1, true) || !read(header + 1, sizeof header - 1, false)) {
             return;
         }
         const uint32_t tag = GetWord(header);
@@ -344,18 +338,42 @@ void InstanceListener::ServeConnection(int connection)
             return;
         }
         std::vector<unsigned char> bytes(static_cast<size_t>(units) * 2);
-        if (!ReadBefore(connection, stopFd_, bytes.data(), bytes.size(), deadline)) {
+        if (!read(bytes.data(), bytes.size(), false)) {
             return;
         }
         std::u16string text(units, u'\0');
         for (uint32_t index = 0; index < units; ++index) {
             text[index] = static_cast<char16_t>(bytes[2 * index] | bytes[2 * index + 1] << 8);
         }
-        const unsigned char answer = Answer(tag, text);
-        if (!WriteAll(connection, &answer, 1)) {
+        if (!answer(tag, text)) {
             return;
         }
     }
+}
+
+void InstanceListener::ServeConnection(int connection)
+{
+    // The wait for a frame's first byte and the frame itself each have one
+    // deadline, however the bytes trickle in.
+    Clock::time_point deadline;
+    const FrameReader read = [&](void* data, size_t size, bool frameStart) {
+        if (frameStart) {
+            if (!ReadBefore(connection, stopFd_, data, size, Deadline(frameDeadline_))) {
+                return false;
+            }
+            deadline = Deadline(frameDeadline_);
+            return true;
+        }
+        return ReadBefore(connection, stopFd_, data, size, deadline);
+    };
+    ServeFrames(read, [&](uint32_t tag, const std::u16string& text) {
+        unsigned char answer = 0;
+        {
+            std::lock_guard<std::mutex> lock(handlersMutex_);
+            answer = AnswerFrame(tag, text, handlers_);
+        }
+        return WriteAll(connection, &answer, 1);
+    });
 }
 
 InstanceSender::InstanceSender(const std::string& socketPath, pid_t expectedProcess, std::chrono::milliseconds timeout)

@@ -77,8 +77,6 @@ private:
 
     void Serve();
     void ServeConnection(int connection);
-    // The answer to one whole frame.
-    unsigned char Answer(uint32_t tag, const std::u16string& text);
     // Joins the threads of connections that have ended.
     void ReapConnections();
 
@@ -91,6 +89,19 @@ private:
     std::list<std::unique_ptr<Connection>> connections_; // the serving thread's own
     std::thread thread_;
 };
+
+// The answer to one whole frame: 0 for a text or path the rules refuse,
+// without calling a handler, and 0 when the handler throws.
+unsigned char AnswerFrame(
+    uint32_t tag, const std::u16string& text, const InstanceListener::Handlers& handlers) noexcept;
+
+// Fills `size` bytes whole, or fails; `frameStart` is true for a frame's
+// first byte (where a new deadline begins).
+using FrameReader = std::function<bool(void* data, size_t size, bool frameStart)>;
+// Reads frames through `read` and hands each whole one to `answer`, until
+// a read or an answer fails or a frame is malformed (an unknown tag, more
+// than kMaxFrameUnits units). The listener serves every connection so.
+void ServeFrames(const FrameReader& read, const std::function<bool(uint32_t tag, const std::u16string& text)>& answer);
 
 class InstanceSender {
 public:
