@@ -17,7 +17,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (wanted > size - offset) {
             return false;
         }
-        std::memcpy(out, data + offset, wanted);
+        if (wanted != 0) {
+            std::memcpy(out, data + offset, wanted);
+        }
         offset += wanted;
         return true;
     };
