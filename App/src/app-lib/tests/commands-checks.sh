@@ -22,7 +22,9 @@ unset XDG_CURRENT_DESKTOP
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 # The stand-in viewer the system has for PDF files, and the system's MIME
 # database for the types it knows.
-export XDG_DATA_DIRS=$work/system:/usr/share
+# (The machine's own /etc/xdg defaults are left out; /usr/share stays for its
+# MIME database.)
+export XDG_DATA_DIRS=$work/system:/usr/share XDG_CONFIG_DIRS=$work/system-config
 mkdir -p "$work/system/applications"
 printf '[Desktop Entry]\nType=Application\nName=Other Viewer\nExec=/bin/true %%f\nMimeType=application/pdf;\n' \
     > "$work/system/applications/otherviewer.desktop"
