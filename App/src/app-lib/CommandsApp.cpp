@@ -129,7 +129,8 @@ bool DesktopCanShowDocuments()
 {
     try {
         return static_cast<bool>(SP::QueryServiceObject("UIService"));
-    } catch (const ServiceObjectException&) {
+    } catch (const ServiceObjectException& error) {
+        LoggerClient::Instance().LogServiceObjectException(error, LoggerClient::kVerbose);
         return false;
     }
 }

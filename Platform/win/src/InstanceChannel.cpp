@@ -2,6 +2,8 @@
 
 #include "win/WinException.h"
 
+#include <platform/IgnoreError.h>
+
 #include <charsetkit/Strings.h>
 
 #include <poll.h>
@@ -279,7 +281,7 @@ void InstanceListener::Serve()
                 record->ended.store(true, std::memory_order_release);
             });
         } catch (const std::system_error&) {
-            // No thread to be had: the sender opens its own window.
+            platform::IgnoreError("no thread to be had: the sender opens its own window");
             ::close(connection);
             continue;
         }
@@ -319,8 +321,8 @@ unsigned char AnswerFrame(
         }
         return 1;
     } catch (...) {
-        // Whatever the UI's handler raised stays on this connection: the
-        // sender learns the file was not taken, the instance goes on.
+        // Whatever the UI's handler raised stays on this connection.
+        platform::IgnoreError("the sender learns the file was not taken, the instance goes on");
         return 0;
     }
 }
