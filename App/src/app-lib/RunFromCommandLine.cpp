@@ -7,6 +7,7 @@
 
 #include <app-lib/AppExecOptions.h>
 
+#include <platform/IgnoreError.h>
 #include <support-proxy/Brand.h>
 #include <support-proxy/Charsetkit.h>
 
@@ -34,6 +35,7 @@ int RunKind(const std::shared_ptr<AppExecOptions>& options, const char* what)
         Kind app(options);
         return app.Execute();
     } catch (...) {
+        platform::IgnoreError("the critical error was reported where it was raised");
         return AppExit::kUnavailable;
     }
 }

@@ -306,8 +306,7 @@ void InstanceListener::ReapConnections()
     }
 }
 
-unsigned char AnswerFrame(
-    uint32_t tag, const std::u16string& text, const InstanceListener::Handlers& handlers) noexcept
+unsigned char AnswerFrame(uint32_t tag, const std::u16string& text, const InstanceListener::Handlers& handlers) noexcept
 {
     if (!IsFrameText(text) || (tag == kHandOverTag && !IsHandOverPath(text))) {
         return 0;

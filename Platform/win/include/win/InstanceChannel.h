@@ -92,8 +92,8 @@ private:
 
 // The answer to one whole frame: 0 for a text or path the rules refuse,
 // without calling a handler, and 0 when the handler throws.
-unsigned char AnswerFrame(
-    uint32_t tag, const std::u16string& text, const InstanceListener::Handlers& handlers) noexcept;
+unsigned char AnswerFrame(uint32_t tag, const std::u16string& text,
+    const InstanceListener::Handlers& handlers) noexcept;
 
 // Fills `size` bytes whole, or fails; `frameStart` is true for a frame's
 // first byte (where a new deadline begins).

@@ -28,18 +28,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::abort(); // a malformed text reached a handler
         }
     };
-    WinCommon::InstanceListener::Handlers handlers{
-        [&](const std::u16string& path) {
-            checked(path);
-            if (!WinCommon::IsHandOverPath(path)) {
-                std::abort();
-            }
-            // Some paths make the handler throw, as a UI's conversion might.
-            if (path.size() % 7 == 3) {
-                throw std::runtime_error("the UI could not take the path");
-            }
-            return path.size() % 2 == 0;
-        },
+    WinCommon::InstanceListener::Handlers handlers{[&](const std::u16string& path) {
+                                                       checked(path);
+                                                       if (!WinCommon::IsHandOverPath(path)) {
+                                                           std::abort();
+                                                       }
+                                                       // Some paths make the handler throw, as a UI's conversion might.
+                                                       if (path.size() % 7 == 3) {
+                                                           throw std::runtime_error("the UI could not take the path");
+                                                       }
+                                                       return path.size() % 2 == 0;
+                                                   },
         [&](const std::u16string& token) { checked(token); }};
     size_t frames = 0;
     WinCommon::ServeFrames(read, [&](uint32_t tag, const std::u16string& text) {

@@ -82,10 +82,10 @@ private:
 };
 
 const std::u16string* const kNames[] = {&domainset::recent_keys::kPath, &domainset::recent_keys::kThumbnail,
-    &domainset::recent_keys::kThumbnailDimensions, &domainset::recent_keys::kAuthor,
-    &domainset::recent_keys::kCreator, &domainset::recent_keys::kProducer, &domainset::recent_keys::kTitle,
-    &domainset::recent_keys::kSubject, &domainset::recent_keys::kKeywords, &domainset::recent_keys::kDateCreated,
-    &domainset::recent_keys::kDateModified, &domainset::recent_keys::kFileSize, &domainset::recent_keys::kOwner};
+    &domainset::recent_keys::kThumbnailDimensions, &domainset::recent_keys::kAuthor, &domainset::recent_keys::kCreator,
+    &domainset::recent_keys::kProducer, &domainset::recent_keys::kTitle, &domainset::recent_keys::kSubject,
+    &domainset::recent_keys::kKeywords, &domainset::recent_keys::kDateCreated, &domainset::recent_keys::kDateModified,
+    &domainset::recent_keys::kFileSize, &domainset::recent_keys::kOwner};
 
 } // namespace
 
