@@ -59,6 +59,13 @@ public:
         return static_cast<uint32_t>(bytes_[at]) | static_cast<uint32_t>(bytes_[at + 1]) << 8
             | static_cast<uint32_t>(bytes_[at + 2]) << 16 | static_cast<uint32_t>(bytes_[at + 3]) << 24;
     }
+    std::optional<uint8_t> U8(size_t at) const
+    {
+        if (at >= bytes_.size()) {
+            return std::nullopt;
+        }
+        return bytes_[at];
+    }
     std::optional<uint16_t> U16(size_t at) const
     {
         if (at > bytes_.size() || bytes_.size() - at < 2) {
@@ -170,7 +177,7 @@ std::u16string ReadShortcut(std::u16string_view path)
     }
     std::array<uint8_t, 16> classId{};
     for (size_t i = 0; i < classId.size(); ++i) {
-        classId[i] = static_cast<uint8_t>(*link.U16(4 + i) & 0xFF);
+        classId[i] = *link.U8(4 + i);
     }
     if (classId != kLinkClassId) {
         return {};
@@ -216,9 +223,10 @@ std::u16string ReadShortcut(std::u16string_view path)
                 }
                 relative = std::move(text);
             } else {
+                // One byte a unit: the text may end with the file.
                 std::string text;
                 for (size_t i = 0; i < *count; ++i) {
-                    text.push_back(static_cast<char>(*link.U16(at + 2 + i) & 0xFF));
+                    text.push_back(static_cast<char>(*link.U8(at + 2 + i)));
                 }
                 relative = Charsetkit::Utf8ToUtf16(text);
             }
