@@ -8,6 +8,7 @@
 
 #include <sys/random.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <filesystem>
@@ -167,6 +168,13 @@ std::u16string ReadShortcut(std::u16string_view path)
         return {};
     }
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    return ShortcutTargetOf(std::move(bytes), path);
+}
+
+} // namespace
+
+std::u16string ShortcutTargetOf(std::vector<uint8_t> bytes, std::u16string_view path)
+{
     // Shell links are small; anything large is no link.
     if (bytes.size() < kHeaderSize || bytes.size() > (1u << 24)) {
         return {};
@@ -233,6 +241,11 @@ std::u16string ReadShortcut(std::u16string_view path)
         }
         at += 2 + size_t{*count} * unitSize;
     }
+    // A counted text ends early at a NUL unit: what follows is not part of
+    // the name (and a path holding a NUL would name another file).
+    if (relative) {
+        relative->resize(std::min(relative->size(), relative->find(u'\0')));
+    }
     if (!relative || relative->empty()) {
         return {};
     }
@@ -240,8 +253,6 @@ std::u16string ReadShortcut(std::u16string_view path)
     const std::filesystem::path target = (folder / NativePath(Slashes(*relative))).lexically_normal();
     return Charsetkit::Utf8ToUtf16(target.string());
 }
-
-} // namespace
 
 std::u16string LowerCase(std::u16string_view text)
 {

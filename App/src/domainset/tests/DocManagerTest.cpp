@@ -151,6 +151,11 @@ TEST(FileKinds, AnAnsiRelativePathMayEndWithTheFile)
     bytes += "..\\doc.pdf";
     std::ofstream(folder / "ansi.lnk", std::ios::binary) << bytes;
     EXPECT_EQ(U16(folder.parent_path() / "doc.pdf"), ResolveShortcut(U16(folder / "ansi.lnk")));
+    // A NUL inside the counted text ends it.
+    std::string withNul = bytes;
+    withNul[withNul.size() - 4] = '\0';
+    std::ofstream(folder / "nul.lnk", std::ios::binary) << withNul;
+    EXPECT_EQ(U16(folder.parent_path() / "doc"), ResolveShortcut(U16(folder / "nul.lnk")));
     // One byte short: the count runs past the end, so no target.
     bytes.pop_back();
     std::ofstream(folder / "short.lnk", std::ios::binary) << bytes;
