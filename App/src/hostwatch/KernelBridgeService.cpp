@@ -668,19 +668,10 @@ void KernelBridgeServer::Serve(Connection& connection)
         }
         connection.input.insert(connection.input.end(), chunk, chunk + got);
         size_t offset = 0;
-        while (connection.input.size() - offset >= 4) {
-            const uint8_t* head = connection.input.data() + offset;
-            const uint32_t length = static_cast<uint32_t>(head[0]) | static_cast<uint32_t>(head[1]) << 8
-                | static_cast<uint32_t>(head[2]) << 16 | static_cast<uint32_t>(head[3]) << 24;
-            if (length > kMaxFrame) {
-                // Nothing this long is a request; the rest cannot be trusted.
-                Close(fd);
-                return;
-            }
-            if (connection.input.size() - offset - 4 < length) {
-                break;
-            }
-            if (!Answer(connection, head + 4, length)) {
+        uint32_t length = 0;
+        for (FrameStatus status; (status = NextFrame(connection.input, offset, length)) != FrameStatus::kIncomplete;) {
+            // Nothing too long is a request; the rest cannot be trusted.
+            if (status == FrameStatus::kTooLong || !Answer(connection, connection.input.data() + offset + 4, length)) {
                 Close(fd);
                 return;
             }
@@ -690,13 +681,29 @@ void KernelBridgeServer::Serve(Connection& connection)
     }
 }
 
-bool KernelBridgeServer::Answer(Connection& connection, const uint8_t* body, size_t size)
+FrameStatus NextFrame(const std::vector<uint8_t>& input, size_t offset, uint32_t& length)
+{
+    if (input.size() - offset < 4) {
+        return FrameStatus::kIncomplete;
+    }
+    const uint8_t* head = input.data() + offset;
+    length = static_cast<uint32_t>(head[0]) | static_cast<uint32_t>(head[1]) << 8
+        | static_cast<uint32_t>(head[2]) << 16 | static_cast<uint32_t>(head[3]) << 24;
+    if (length > kMaxFrame) {
+        return FrameStatus::kTooLong;
+    }
+    return input.size() - offset - 4 < length ? FrameStatus::kIncomplete : FrameStatus::kReady;
+}
+
+RequestAnswer AnswerRequest(const uint8_t* body, size_t size, pid_t peer, SdiDocumentRegistry& registry,
+    SectionHolders& sections, Effects effects)
 {
     FrameReader reader(body, size);
     uint32_t method = 0;
-    int passFd = -1;
-    std::vector<uint8_t> reply;
+    RequestAnswer answer;
+    std::vector<uint8_t>& reply = answer.reply;
     auto plain = [&reply](int32_t hr) { reply = FrameWriter(static_cast<uint32_t>(hr)).Finish(); };
+    const bool real = effects == Effects::kReal;
     reader.U32(method);
     switch (method) {
     case kMakeFileMaping: {
@@ -706,12 +713,14 @@ bool KernelBridgeServer::Answer(Connection& connection, const uint8_t* body, siz
         SectionResult section;
         if (!reader.U32(process) || !reader.String(name) || !reader.U32(sectionSize) || !reader.AtEnd()) {
             section.hr = kInvalidArg;
+        } else if (real) {
+            section = MakeSection(peer, process, name, sectionSize, &sections);
         } else {
-            section = MakeSection(connection.pid, process, name, sectionSize, &sections_);
+            section.hr = kAccessDenied;
         }
-        passFd = section.fd;
+        answer.fd = section.fd;
         FrameWriter frame(static_cast<uint32_t>(section.hr));
-        frame.U32(section.errCode).U64(passFd >= 0 ? 1 : 0);
+        frame.U32(section.errCode).U64(answer.fd >= 0 ? 1 : 0);
         reply = frame.Finish();
         break;
     }
@@ -721,19 +730,19 @@ bool KernelBridgeServer::Answer(Connection& connection, const uint8_t* body, siz
         if (!reader.U64(hwnd) || !reader.String(path) || !reader.AtEnd()) {
             plain(kInvalidArg);
         } else {
-            plain(registry_.Register(hwnd, path, connection.pid));
+            plain(registry.Register(hwnd, path, peer));
         }
         break;
     }
     case kUnregSdiAppDoc: {
         uint64_t hwnd = 0;
-        plain(reader.U64(hwnd) && reader.AtEnd() ? registry_.Unregister(hwnd) : kInvalidArg);
+        plain(reader.U64(hwnd) && reader.AtEnd() ? registry.Unregister(hwnd) : kInvalidArg);
         break;
     }
     case kFindSdiWindow: {
         std::optional<std::u16string> path;
         uint64_t window = 0;
-        const int32_t hr = reader.String(path) && reader.AtEnd() ? registry_.Find(path, window) : kInvalidArg;
+        const int32_t hr = reader.String(path) && reader.AtEnd() ? registry.Find(path, window) : kInvalidArg;
         FrameWriter frame(static_cast<uint32_t>(hr));
         frame.U64(window);
         reply = frame.Finish();
@@ -744,7 +753,7 @@ bool KernelBridgeServer::Answer(Connection& connection, const uint8_t* body, siz
         if (!reader.String(record) || !reader.AtEnd() || !record) {
             plain(kInvalidArg);
         } else {
-            plain(SwitchPreviewers(connection.pid, *record));
+            plain(real ? SwitchPreviewers(peer, *record) : kAccessDenied);
         }
         break;
     }
@@ -752,6 +761,14 @@ bool KernelBridgeServer::Answer(Connection& connection, const uint8_t* body, siz
         plain(static_cast<int32_t>(0x80004001)); // E_NOTIMPL
         break;
     }
+    return answer;
+}
+
+bool KernelBridgeServer::Answer(Connection& connection, const uint8_t* body, size_t size)
+{
+    RequestAnswer answer = AnswerRequest(body, size, connection.pid, registry_, sections_, Effects::kReal);
+    std::vector<uint8_t>& reply = answer.reply;
+    const int passFd = answer.fd;
     iovec part{reply.data(), reply.size()};
     msghdr message{};
     message.msg_iov = &part;

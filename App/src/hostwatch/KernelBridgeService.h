@@ -11,6 +11,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace Hostwatch {
 
@@ -121,6 +122,26 @@ struct SectionResult {
 // gives it (0600, owner checked); an existing one keeps its size.
 SectionResult MakeSection(pid_t peer, uint32_t callerProcessId, const std::optional<std::u16string>& name,
     uint32_t size, SectionHolders* holders = nullptr);
+
+// The state of the frame at `offset` of a connection's input: its body
+// (`length` bytes after the 4-byte length) complete, not yet complete, or
+// longer than any request may be.
+enum class FrameStatus { kReady, kIncomplete, kTooLong };
+FrameStatus NextFrame(const std::vector<uint8_t>& input, size_t offset, uint32_t& length);
+
+// What a request does: everything (the service), or only what stays in
+// the registry, answering the calls that make sections or switch the
+// previewers access denied after their arguments are read (the fuzz target).
+enum class Effects { kReal, kRegistryOnly };
+
+// The reply to one request's body from the client process `peer`, and the
+// descriptor to pass beside it (-1 for none; the caller's to close).
+struct RequestAnswer {
+    std::vector<uint8_t> reply;
+    int fd = -1;
+};
+RequestAnswer AnswerRequest(const uint8_t* body, size_t size, pid_t peer, SdiDocumentRegistry& registry,
+    SectionHolders& sections, Effects effects);
 
 // The Windows error code closest to an errno.
 uint32_t Win32FromErrno(int error);
