@@ -344,6 +344,54 @@ TEST_F(BrowserpeekTest, RegistrationMakesTheEntryTheDefaultAndGivesTheOldOneBack
     EXPECT_EQ(PeekWith({"--register", "machine"}).exitCode, 2);
 }
 
+TEST_F(BrowserpeekTest, TheMachinesRecordStaysApartFromTheUsersAndUnregisterRemovesWhatItMade)
+{
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "the machine's registration is root's";
+    }
+    // The machine's default and root's own default differ; the machine's
+    // applications folder does not exist yet.
+    WriteFile(root_ / "system-config" / "mimeapps.list", "[Default Applications]\napplication/pdf=machine.desktop;\n");
+    WriteFile(root_ / "config" / "mimeapps.list", "[Default Applications]\napplication/pdf=roots-own.desktop;\n");
+    const auto machineDefault = [this] {
+        return Shell("grep '^application/pdf=' '" + (root_ / "system-config" / "mimeapps.list").string() + "'");
+    };
+    const auto probe = [this](const char* state) {
+        return RunProgram({SHELLPROBE_PROGRAM, "user-previewer", state}, Environment()).output;
+    };
+    ASSERT_EQ(PeekWith({"--register"}).exitCode, 0);
+    EXPECT_EQ(machineDefault(), "application/pdf=zura-browserpeek.desktop;\n");
+    // Root's own previewer switch, off and on, touches root's own default
+    // and record only.
+    EXPECT_EQ(probe("off"), "done\n");
+    EXPECT_EQ(probe("on"), "done\n");
+    EXPECT_EQ(probe("off"), "done\n");
+    EXPECT_NE(ReadFile(root_ / "config" / "mimeapps.list").find("application/pdf=roots-own.desktop;"),
+        std::string::npos);
+    ASSERT_EQ(PeekWith({"--unregister"}).exitCode, 0);
+    EXPECT_EQ(machineDefault(), "application/pdf=machine.desktop;\n");
+    // The applications folder it made goes with the entry.
+    EXPECT_FALSE(fs::exists(root_ / "system" / "applications"));
+    EXPECT_FALSE(fs::exists(root_ / "system"));
+
+    // With no defaults list and no folders before, nothing is left after.
+    fs::remove_all(root_ / "system-config");
+    ASSERT_EQ(PeekWith({"--register"}).exitCode, 0);
+    EXPECT_EQ(machineDefault(), "application/pdf=zura-browserpeek.desktop;\n");
+    ASSERT_EQ(PeekWith({"--unregister"}).exitCode, 0);
+    EXPECT_FALSE(fs::exists(root_ / "system-config"));
+    EXPECT_FALSE(fs::exists(root_ / "system"));
+
+    // A list that gained other entries meanwhile stays, without our default.
+    fs::remove_all(root_ / "system-config");
+    ASSERT_EQ(PeekWith({"--register"}).exitCode, 0);
+    WriteFile(root_ / "system-config" / "mimeapps.list",
+        ReadFile(root_ / "system-config" / "mimeapps.list") + "text/plain=gedit.desktop;\n");
+    ASSERT_EQ(PeekWith({"--unregister"}).exitCode, 0);
+    EXPECT_EQ(machineDefault(), "");
+    EXPECT_NE(ReadFile(root_ / "system-config" / "mimeapps.list").find("text/plain=gedit.desktop;"), std::string::npos);
+}
+
 TEST(Registration, ExecLineQuotesThePath)
 {
     EXPECT_EQ(Browserpeek::ExecLine("/opt/zura/browserpeek"), "/opt/zura/browserpeek %f");
