@@ -687,8 +687,8 @@ FrameStatus NextFrame(const std::vector<uint8_t>& input, size_t offset, uint32_t
         return FrameStatus::kIncomplete;
     }
     const uint8_t* head = input.data() + offset;
-    length = static_cast<uint32_t>(head[0]) | static_cast<uint32_t>(head[1]) << 8
-        | static_cast<uint32_t>(head[2]) << 16 | static_cast<uint32_t>(head[3]) << 24;
+    length = static_cast<uint32_t>(head[0]) | static_cast<uint32_t>(head[1]) << 8 | static_cast<uint32_t>(head[2]) << 16
+        | static_cast<uint32_t>(head[3]) << 24;
     if (length > kMaxFrame) {
         return FrameStatus::kTooLong;
     }

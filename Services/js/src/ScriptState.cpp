@@ -330,8 +330,7 @@ std::string ScriptState::Run(const std::string& source)
     const bool late = Clock::now() >= deadline;
     StopRunner();
     if (late) {
-        return "RangeError: the script ran longer than " + std::to_string(runBound_.count())
-            + " ms and was stopped";
+        return "RangeError: the script ran longer than " + std::to_string(runBound_.count()) + " ms and was stopped";
     }
     return "Error: the script's process ended before the script did";
 }

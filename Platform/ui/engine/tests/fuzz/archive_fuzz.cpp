@@ -8,7 +8,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const auto archive = uiengine::ResourceArchive::FromZip(std::string_view(reinterpret_cast<const char*>(data), size));
+    const auto archive =
+        uiengine::ResourceArchive::FromZip(std::string_view(reinterpret_cast<const char*>(data), size));
     if (!archive) {
         return 0;
     }

@@ -13,7 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     const size_t split = text.find('\0');
     const std::string_view page = text.substr(0, split);
-    const std::string_view selector = split == std::string_view::npos ? std::string_view("div") : text.substr(split + 1);
+    const std::string_view selector =
+        split == std::string_view::npos ? std::string_view("div") : text.substr(split + 1);
     uiengine::Selector::Parse(selector);
     const auto document = uiengine::Document::Parse(page);
     if (!document) {
