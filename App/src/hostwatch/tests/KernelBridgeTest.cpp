@@ -793,10 +793,17 @@ TEST_F(PreviewerSwitchTest, NoServiceProgramGivesBridgeFailure)
 
 TEST_F(HostwatchTest, ServiceUnitsAndSocketActivation)
 {
-    EXPECT_EQ(std::system((kService + " --Service").c_str()), 0);
+    // No user manager here: the units are written and the commands named.
+    const std::string written = Shell(kService + " --Service; echo rc=$?");
+    EXPECT_NE(written.find("systemctl --user daemon-reload && systemctl --user enable --now zura-hostwatch.socket"),
+        std::string::npos)
+        << written;
+    EXPECT_NE(written.find("rc=0"), std::string::npos) << written;
     const fs::path units = root_ / "config" / "systemd" / "user";
     const std::string socketUnit = ReadFile((units / "zura-hostwatch.socket").string());
-    EXPECT_NE(socketUnit.find("ListenStream=" + socket_), std::string::npos) << socketUnit;
+    // The socket is named below the manager's runtime folder, not this one.
+    EXPECT_NE(socketUnit.find("ListenStream=%t/ZURA/hostwatch.sock\n"), std::string::npos) << socketUnit;
+    EXPECT_EQ(socketUnit.find((root_ / "run").string()), std::string::npos) << socketUnit;
     EXPECT_NE(socketUnit.find("SocketMode=0600"), std::string::npos);
     EXPECT_NE(ReadFile((units / "zura-hostwatch.service").string()).find("ExecStart=\"" + kService + "\""),
         std::string::npos);
@@ -836,6 +843,36 @@ TEST_F(HostwatchTest, ServiceUnitsAndSocketActivation)
     EXPECT_EQ(std::system((kService + " --RegServer").c_str()), 0);
     EXPECT_FALSE(fs::exists(units / "zura-hostwatch.socket"));
     EXPECT_FALSE(fs::exists(units / "zura-hostwatch.service"));
+}
+
+TEST_F(HostwatchTest, WithAUserManagerTheUnitsAreLoadedEnabledAndLaterDisabled)
+{
+    // A stand-in manager socket and a systemctl that records its calls.
+    fs::create_directories(root_ / "run" / "systemd");
+    const int manager = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string managerPath = (root_ / "run" / "systemd" / "private").string();
+    std::strncpy(address.sun_path, managerPath.c_str(), sizeof address.sun_path - 1);
+    ASSERT_EQ(::bind(manager, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    const fs::path calls = root_ / "systemctl-calls";
+    WriteFile((root_ / "stub" / "systemctl").string(), "#!/bin/sh\necho \"$*\" >> " + Quote(calls.string()) + "\n");
+    fs::permissions(root_ / "stub" / "systemctl", fs::perms::owner_all);
+    const std::string path = "PATH=" + Quote((root_ / "stub").string()) + ":\"$PATH\" ";
+    EXPECT_EQ(std::system((path + kService + " --Service").c_str()), 0);
+    EXPECT_EQ(ReadFile(calls.string()),
+        "--user disable --now zura-hostwatch.socket zura-hostwatch.service\n--user daemon-reload\n"
+        "--user daemon-reload\n--user enable --now zura-hostwatch.socket\n");
+    fs::remove(calls);
+    EXPECT_EQ(std::system((path + kService + " --UnregServer").c_str()), 0);
+    EXPECT_EQ(ReadFile(calls.string()),
+        "--user disable --now zura-hostwatch.socket zura-hostwatch.service\n--user daemon-reload\n");
+    // A manager that refuses: the commands are named and the switch fails.
+    WriteFile((root_ / "stub" / "systemctl").string(), "#!/bin/sh\nexit 1\n");
+    const std::string refused = Shell(path + kService + " --Service 2>&1; echo rc=$?");
+    EXPECT_NE(refused.find("run:\n  systemctl --user daemon-reload"), std::string::npos) << refused;
+    EXPECT_EQ(refused.find("rc=0"), std::string::npos) << refused;
+    ::close(manager);
 }
 
 } // namespace
