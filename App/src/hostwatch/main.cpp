@@ -163,7 +163,8 @@ int WriteUnits()
     std::string listen = UnitText(socketPath);
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     const std::string runtimeFolder = runtime != nullptr ? std::string(runtime) + "/" : std::string();
-    if (!runtimeFolder.empty() && runtimeFolder != "/" && socketPath.compare(0, runtimeFolder.size(), runtimeFolder) == 0) {
+    if (!runtimeFolder.empty() && runtimeFolder != "/"
+        && socketPath.compare(0, runtimeFolder.size(), runtimeFolder) == 0) {
         listen = "%t/" + UnitText(socketPath.substr(runtimeFolder.size()));
     }
     const std::string socketUnit = "[Unit]\nDescription=" + UnitText(product)
@@ -179,8 +180,7 @@ int WriteUnits()
         EventLine("Could not start service");
         return Hostwatch::HresultFromWin32(5);
     }
-    const std::string commands =
-        "systemctl --user daemon-reload && systemctl --user enable --now " + base + ".socket";
+    const std::string commands = "systemctl --user daemon-reload && systemctl --user enable --now " + base + ".socket";
     if (!UserManagerRuns()) {
         std::printf("The units are in %s; no systemd user manager runs here. To start the service on demand, run:\n"
                     "  %s\n",
