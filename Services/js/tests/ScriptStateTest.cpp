@@ -37,7 +37,7 @@ TEST(ScriptState, GlobalsLastFromRunToRunAndErrorsComeBack)
     EXPECT_EQ(state.Run("if (twice(list[2]) !== 6) throw new Error('lost');"), "");
     EXPECT_EQ(state.Run("throw new TypeError('plain');"), "TypeError: plain");
     // A long thrown text comes back cut, and the state still works.
-    EXPECT_LE(state.Run("throw new Array(1 << 20).join('x');").size(), 64u * 1024);
+    EXPECT_LE(state.Run("var s = 'x'; for (var i = 0; i < 17; i++) s += s; throw s;").size(), 64u * 1024);
     EXPECT_EQ(state.Run("if (list.length !== 3) throw new Error('lost');"), "");
     EXPECT_NE(state.Run("var grow = ['x']; for (;;) grow.push(grow[grow.length - 1] + grow[grow.length - 1]);")
                   .find("out of memory"),
