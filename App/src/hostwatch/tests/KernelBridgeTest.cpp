@@ -352,6 +352,19 @@ TEST_F(HostwatchTest, WindowsAreBoundedPerProcessAndGoWithTheirProcess)
         registry.Unregister(gone);
     }
     EXPECT_EQ(processes.size(), 0u);
+
+    // Sections handed to one process are bounded too, and share its pidfd.
+    Hostwatch::SectionHolders sections(processes);
+    const std::string prefix = "/zura-hostwatch-test-" + std::to_string(self) + "-";
+    for (size_t index = 0; index < Hostwatch::kMaxSectionsPerProcess; ++index) {
+        ASSERT_TRUE(sections.Add(prefix + std::to_string(index), self));
+    }
+    EXPECT_TRUE(sections.Add(prefix + "0", self));
+    EXPECT_FALSE(sections.CanAdd(prefix + "more", self));
+    EXPECT_FALSE(sections.Add(prefix + "more", self));
+    EXPECT_EQ(processes.size(), 1u);
+    sections.ProcessEnded(self);
+    EXPECT_EQ(processes.size(), 0u);
 }
 
 // Ends a child of the test on every way out of it.
