@@ -220,8 +220,8 @@ bool InkBox(const Core::TextBlock& block, Math::Rectangle& box)
                 if (!found)
                     box = ink;
                 else
-                    box = Math::Rectangle(std::min(box.x1, ink.x1), std::min(box.y1, ink.y1),
-                        std::max(box.x2, ink.x2), std::max(box.y2, ink.y2));
+                    box = Math::Rectangle(std::min(box.x1, ink.x1), std::min(box.y1, ink.y1), std::max(box.x2, ink.x2),
+                        std::max(box.y2, ink.y2));
                 found = true;
             }
     return found;
