@@ -716,10 +716,13 @@ std::shared_ptr<TableObject> BuildFreeTextTable(const std::vector<std::shared_pt
 
 void CellTextParamAnalyser::SeparateRotatedText(TextBlockList& cellText, TextBlockList& pageText)
 {
+    // A worksheet shows a cell's text nowhere but in its cell: text turned
+    // by any angle (upside down too) stays, and a cell holding one such
+    // text is split at its midpoint by the table step. Only mirrored text
+    // leaves.
     TextBlockList kept;
     for (auto& block : cellText) {
-        const float difference = block ? static_cast<float>(m_referenceAngle) - block->rotation : 0;
-        if (block && !block->flipped && difference >= -90 && difference <= 90)
+        if (block && !block->flipped && std::isfinite(block->rotation))
             kept.push_back(std::move(block));
         else
             pageText.push_back(std::move(block));

@@ -18,6 +18,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 import xml.parsers.expat
 
 GUIDE = "/usr/share/doc/python-reportlab-doc/reportlab-userguide.pdf"
@@ -207,6 +208,31 @@ def make_fixtures(folder):
         pdf.save(cycle)
     paths["cycle"] = cycle
 
+    # Forms 40 deep, each drawing a line of text and the next form twice:
+    # 2^40 uses from a few kilobytes, walked within the page's form budget.
+    dag = os.path.join(folder, "dag.pdf")
+    with pikepdf.new() as pdf:
+        font = pikepdf.Dictionary(Type=pikepdf.Name.Font, Subtype=pikepdf.Name.Type1, BaseFont=pikepdf.Name.Helvetica)
+        below = None
+        for level in range(40, 0, -1):
+            content = b"BT /F1 9 Tf 20 %d Td (level %d) Tj ET" % (40 + level * 18, level)
+            resources = pikepdf.Dictionary(Font=pikepdf.Dictionary(F1=font))
+            if below is not None:
+                content += b" /X Do /X Do"
+                resources.XObject = pikepdf.Dictionary(X=below)
+            form = pdf.make_stream(content)
+            form.Type = pikepdf.Name.XObject
+            form.Subtype = pikepdf.Name.Form
+            form.BBox = [0, 0, 612, 792]
+            form.Resources = resources
+            below = form
+        page = pikepdf.Page(pikepdf.Dictionary(Type=pikepdf.Name.Page, MediaBox=[0, 0, 612, 792],
+                                               Resources=pikepdf.Dictionary(XObject=pikepdf.Dictionary(X=below))))
+        page.obj.Contents = pdf.make_stream(b"/X Do")
+        pdf.pages.append(page)
+        pdf.save(dag)
+    paths["dag"] = dag
+
     # Text only inside a form XObject, painted twice at two places.
     formonly = os.path.join(folder, "formonly.pdf")
     c = canvas.Canvas(formonly, pagesize=A4)
@@ -293,6 +319,27 @@ def make_fixtures(folder):
         pdf.pages[0].Rotate = 270
         pdf.save(sideways)
     paths["sideways"] = sideways
+
+    # Ruled two-by-two tables whose last cell holds one text turned by 180
+    # or 45 degrees: the text stays in its cell, which spans two columns.
+    upside = os.path.join(folder, "upside.pdf")
+    c = canvas.Canvas(upside, pagesize=A4)
+    for k, angle in enumerate((180, 45)):
+        y = 600 - k * 300
+        for i in range(3):
+            c.line(100, y + i * 50, 400, y + i * 50)
+            c.line(100 + i * 150, y, 100 + i * 150, y + 100)
+        c.setFont("Helvetica", 12)
+        for x, dy, name in ((110, 70, "a"), (260, 70, "b"), (110, 20, "c")):
+            c.drawString(x, y + dy, "%s%d" % (name, k))
+        c.saveState()
+        c.translate(325, y + 25)
+        c.rotate(angle)
+        c.drawCentredString(0, -4, "turned%d" % angle)
+        c.restoreState()
+    c.showPage()
+    c.save()
+    paths["upside"] = upside
     return paths
 
 
@@ -365,6 +412,15 @@ def run_checks(docprobe, work):
     check(code == "0x0" and used == [(r, c) for r in (1, 2) for c in (1, 2, 3)],
           "a table of upright text on a page turned by 270: 2 x 3 cells, no empty columns (%s, %s)" % (code, used))
 
+    out = os.path.join(work, "upside.xml")
+    code, _ = convert(docprobe, paths["upside"], out, "--temp", temp)
+    sheets, merged = read_xml_sheets(out) if code == "0x0" else ({}, [])
+    found = {v: key for sheet in sheets.values() for key, v in sheet.items()}
+    spans = {(row, col): across for _, row, col, across, _ in merged}
+    check(code == "0x0" and all(spans.get(found.get("turned%d" % a)) == 1 for a in (180, 45)),
+          "one text turned by 180 or 45 degrees stays in its cell, split at the midpoint (%s, %s, %s)"
+          % (code, found, spans))
+
     # Text painted by forms only, and a form that paints itself.
     out = os.path.join(work, "formonly.xml")
     code, _ = convert(docprobe, paths["formonly"], out, "--temp", temp)
@@ -384,6 +440,19 @@ def run_checks(docprobe, work):
     texts = [v for cells in sheets.values() for v in cells.values()]
     check(code == "0x0" and texts == ["inside the form"],
           "a form that paints itself is read once (%s, %s)" % (code, texts))
+
+    out = os.path.join(work, "dag.xml")
+    started = time.monotonic()
+    try:
+        code, _ = convert(docprobe, paths["dag"], out, "--temp", temp, timeout=120)
+    except subprocess.TimeoutExpired:
+        code = "timeout"
+    seconds = time.monotonic() - started
+    sheets, _ = read_xml_sheets(out) if code == "0x0" else ({}, [])
+    levels = {w for cells in sheets.values() for v in cells.values() for w in re.findall(r"level (\d+)", v)}
+    check(code == "0x0" and len(levels) >= 10 and seconds < 20,
+          "forms that draw the next twice, 40 deep: within the form budget (%s, %.1f s, %d levels)"
+          % (code, seconds, len(levels)))
 
     out = os.path.join(work, "none.xml")
     code, _ = convert(docprobe, paths["blank"], out, "--temp", temp)
