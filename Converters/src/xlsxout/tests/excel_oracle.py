@@ -603,6 +603,44 @@ def run_office(docprobe, work):
         back = csv_sheets(out, work)
         flat = [v for rows in back.values() for row in rows for v in row]
         check("00" in flat or "0" in flat or any("00" in v for v in flat), "LibreOffice reads %s back" % name)
+
+    # Numbers, dates and codes of several shapes, and text with curly
+    # quotes, in a ruled table: read back from the XLSX, every cell holds
+    # the text the page shows, a Number only where its digits read the same.
+    values = ["12,345", "1,5", "007", "00", "31", "32", "-40", "0.25", "0.50", "1 000", "+3", "1e1", "2026-12-27",
+              "27.12.2026", "12/27/26", "0x1F", "A-0012", "3.14159", "\u201cquoted\u201d", "it\u2019s"]
+    table_pdf = os.path.join(work, "values.pdf")
+    from reportlab.lib import colors
+    from reportlab.platypus import SimpleDocTemplate, Table, TableStyle
+    from reportlab.pdfbase import pdfmetrics
+    from reportlab.pdfbase.ttfonts import TTFont
+    pdfmetrics.registerFont(TTFont("DejaVu", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"))
+    rows = [["cell%d" % i, v] for i, v in enumerate(values)]
+    table = Table(rows, colWidths=[100, 120])
+    table.setStyle(TableStyle([("GRID", (0, 0), (-1, -1), 0.5, colors.black), ("FONT", (0, 0), (-1, -1), "DejaVu")]))
+    SimpleDocTemplate(table_pdf).build([table])
+    out = os.path.join(work, "values.xlsx")
+    code, _ = convert(docprobe, table_pdf, out, "--excel", "--temp", temp)
+    read = openpyxl_sheets(out) if code == "0x0" else {}
+    cells = {}
+    for sheet_cells, _ in read.values():
+        by_row = collections.defaultdict(dict)
+        for (row, col), v in sheet_cells.items():
+            by_row[row][col] = v
+        for row in by_row.values():
+            labels = [v for v in row.values() if isinstance(v, str) and re.fullmatch(r"cell\d+", v)]
+            others = [v for v in row.values() if not (isinstance(v, str) and re.fullmatch(r"cell\d+", v))]
+            if labels and others:
+                cells[int(labels[0][4:])] = others[0]
+    changed = []
+    for i, text in enumerate(values):
+        v = cells.get(i)
+        shown = v if isinstance(v, str) else ("%d" % v if isinstance(v, int) or float(v).is_integer() else repr(v))
+        if v is None or shown.strip() != text or (not isinstance(v, str) and not re.fullmatch(r"-?\d+(\.\d+)?", text)):
+            changed.append((text, v))
+    check(code == "0x0" and not changed,
+          "numbers, dates, codes and curly quotes keep their type and digits in the XLSX (%s, changed: %s)"
+          % (code, changed))
     check(not os.listdir(temp), "no working file is left in the temporary folder")
 
 
