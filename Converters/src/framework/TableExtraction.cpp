@@ -899,44 +899,74 @@ void RedrawLeftovers(const std::vector<LeftoverRuling>& leftovers, const TableLi
 
 // --- the pipeline and the driver ------------------------------------------------
 
-void RunTablePipeline(const TableLayer& group, TableList& tables, const std::vector<Math::Rectangle>& phrases,
-    const std::shared_ptr<Core::PageElementSequence>& page)
+namespace {
+
+// One group's grids up to the point where their frames are known: every
+// group's frames are found before any table takes in the text of its band,
+// so that no table reaches into another's frame.
+struct PendingTables {
+    const TableLayer* group = nullptr;
+    BackgroundList backgrounds;
+    std::vector<LeftoverRuling> leftovers;
+    std::vector<RulingGrid> candidates;
+};
+
+bool PrepareTables(const TableLayer& group, const std::vector<Math::Rectangle>& phrases, PendingTables& pending)
 {
     std::vector<RulingGroup> groups;
-    BackgroundList backgrounds;
     for (const auto& wrapper : group) {
         CollectSegmentPoints(*wrapper, groups);
         CollectDotPoints(*wrapper, groups);
         CollectRectanglePoints(*wrapper, wrapper->primitives.filledRects, groups);
         CollectRectanglePoints(*wrapper, wrapper->primitives.wideStrokes, groups);
-        CollectRectBackgrounds(*wrapper, backgrounds);
-        CollectLineBackgrounds(*wrapper, backgrounds);
+        CollectRectBackgrounds(*wrapper, pending.backgrounds);
+        CollectLineBackgrounds(*wrapper, pending.backgrounds);
     }
     if (groups.empty())
-        return;
-    std::vector<LeftoverRuling> leftovers;
+        return false;
     RulingGrid grid;
-    if (!grid.Build(groups, leftovers))
-        return;
-    const size_t before = tables.size();
-    std::vector<RulingGrid> frames;
-    for (RulingGrid& candidate : SplitIntoTables(grid)) {
-        ResolveDanglingEnds(candidate, leftovers, phrases);
+    if (!grid.Build(groups, pending.leftovers))
+        return false;
+    pending.candidates = SplitIntoTables(grid);
+    for (RulingGrid& candidate : pending.candidates) {
+        ResolveDanglingEnds(candidate, pending.leftovers, phrases);
         RemoveEmptyColumns(candidate);
         RemoveEmptyRows(candidate);
         CompleteFrame(candidate);
+    }
+    pending.group = &group;
+    return true;
+}
+
+void FinishTables(PendingTables& pending, TableList& tables, const std::vector<Math::Rectangle>& phrases,
+    const std::vector<Math::Rectangle>& ruledAreas, const std::shared_ptr<Core::PageElementSequence>& page)
+{
+    const size_t before = tables.size();
+    std::vector<RulingGrid> frames;
+    for (RulingGrid& candidate : pending.candidates) {
+        ExtendGridByText(candidate, phrases, ruledAreas);
         if (!IsValidTable(candidate))
             continue;
         TableAssembly assembly;
-        BuildBorderIndex(candidate, group, assembly.borders);
+        BuildBorderIndex(candidate, *pending.group, assembly.borders);
         assembly.grid = std::move(candidate);
         assembly.output = &tables;
         assembly.frames = &frames;
-        assembly.backgrounds = &backgrounds;
+        assembly.backgrounds = &pending.backgrounds;
         AssembleTable(assembly);
     }
     const TableList found(tables.begin() + static_cast<std::ptrdiff_t>(before), tables.end());
-    RedrawLeftovers(leftovers, found, frames, page);
+    RedrawLeftovers(pending.leftovers, found, frames, page);
+}
+
+} // namespace
+
+void RunTablePipeline(const TableLayer& group, TableList& tables, const std::vector<Math::Rectangle>& phrases,
+    const std::shared_ptr<Core::PageElementSequence>& page)
+{
+    PendingTables pending;
+    if (PrepareTables(group, phrases, pending))
+        FinishTables(pending, tables, phrases, {}, page);
 }
 
 void ExtractTables(const WrapperList& wrappers, TableList& tables, const std::vector<Math::Rectangle>& phrases,
@@ -948,12 +978,28 @@ void ExtractTables(const WrapperList& wrappers, TableList& tables, const std::ve
         TableLayerFinder finder(&wrappers, &layers);
         finder.Build();
     }
-    for (const TableLayer& layer : layers) {
-        std::vector<TableLayer> groups;
+    std::vector<TableLayer> groups;
+    for (const TableLayer& layer : layers)
         SplitLayerIntoGroups(layer, groups);
-        for (const TableLayer& group : groups)
-            RunTablePipeline(group, tables, phrases, page);
+    std::vector<PendingTables> pending(groups.size());
+    // The frames of every table of the page and the page's drawings: text
+    // inside one of them that lies apart from a table is not text of that
+    // table's band.
+    std::vector<Math::Rectangle> ruledAreas;
+    for (const auto& wrapper : wrappers)
+        if (AsRuling(wrapper))
+            ruledAreas.push_back(wrapper->GetBoundingBox());
+    for (size_t i = 0; i < groups.size(); ++i) {
+        if (!PrepareTables(groups[i], phrases, pending[i]))
+            continue;
+        for (const RulingGrid& candidate : pending[i].candidates)
+            if (candidate.RowCount() >= 2 && candidate.ColumnCount() >= 2)
+                ruledAreas.emplace_back(candidate.columns.front(), candidate.rows.front(), candidate.columns.back(),
+                    candidate.rows.back());
     }
+    for (PendingTables& group : pending)
+        if (group.group)
+            FinishTables(group, tables, phrases, ruledAreas, page);
     for (size_t i = n; i < tables.size(); ++i) {
         tables[i]->SetElement(FindAnchorDrawing(wrappers, tables[i]));
         TableList nested;

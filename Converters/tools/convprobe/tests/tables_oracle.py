@@ -6,8 +6,9 @@
   its box within 2 pt of the rulings pdfminer finds there, every word
   (pdftotext -bbox) inside it in exactly one cell, the "rc" words in the
   same relative row and column, spanned words in one cell, as many rows and
-  columns as the words name. The partly ruled table of page 87 is reported,
-  not scored; page 86 (a table with only a background) gives none.
+  columns as the words name. The partly ruled table of page 87 and the
+  table of page 86 (a background alone, the text around it) must come out
+  exact cell for cell too; their boxes reach past their rulings.
 - On the first piece of the split table (bottom of page 87) every drawn cell
   side has the colour and width of the stroke mutool trace draws there last;
   the page 88 backgrounds are E6E6FA, FFA500 and FFC0CB.
@@ -187,8 +188,13 @@ def check_sides(table, strokes):
 
 def userguide(convprobe):
     guide = tables_of_pages(convprobe, USERGUIDE, 86, 89)
-    if guide[86]:
-        raise SystemExit("page 86: a table from a background alone")
+    # Tables ruled in part take the text of their band: their cells are
+    # judged, not their boxes against the rulings.
+    background = [t for t in guide[86] if any(RC.match(w[2]) for w in words_of(USERGUIDE, 86) if inside(w[:2], t["bbox"]))]
+    faults = check_table(background[0], words_of(USERGUIDE, 86), []) if len(background) == 1 else ["no one table"]
+    if faults:
+        raise SystemExit(f"page 86: the table on a background alone: {faults}")
+    print("page 86 table (background alone): exact")
     exact = scored = 0
     colours_seen = set()
     for page in (87, 88, 89):
@@ -201,7 +207,10 @@ def userguide(convprobe):
             faults = check_table(table, words, rulings)
             label = f"page {page} table {table['place']}"
             if partly_ruled:
-                print(f"{label} (partly ruled, not scored): {len(table['cells'])} cells, faults {faults}")
+                faults = check_table(table, words, [])
+                if faults:
+                    raise SystemExit(f"{label} (partly ruled): {faults}")
+                print(f"{label} (partly ruled): exact")
                 continue
             scored += 1
             exact += not faults
