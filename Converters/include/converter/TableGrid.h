@@ -88,6 +88,9 @@ public:
     std::vector<float> columns;
     std::vector<float> rows;
     std::vector<std::vector<GridNode>> nodes;
+    // Column lines were placed in gaps that run through the text of all
+    // rows: they hold for every row.
+    bool textColumns = false;
 
     int RowCount() const { return static_cast<int>(rows.size()); }
     int ColumnCount() const { return static_cast<int>(columns.size()); }

@@ -41,6 +41,17 @@ std::vector<Box> Boxes(const std::vector<Math::Rectangle>& phrases)
     return out;
 }
 
+float MedianHeight(const std::vector<Box>& boxes)
+{
+    std::vector<float> heights;
+    for (const Box& b : boxes)
+        heights.push_back(b.Height());
+    if (heights.empty())
+        return 0;
+    std::nth_element(heights.begin(), heights.begin() + static_cast<std::ptrdiff_t>(heights.size() / 2), heights.end());
+    return heights[heights.size() / 2];
+}
+
 class BandGrid {
 public:
     BandGrid(RulingGrid& grid, std::vector<Box> boxes) : g(grid), text(std::move(boxes)) {}
@@ -50,6 +61,8 @@ public:
     void ContinueColumns();
     // `factor` times the text's median height is the narrowest gap taken.
     void DivideByGaps(float factor);
+    void DivideRowsByLines();
+    bool HasInnerVerticals() const { return HasInnerVerticals(0, Rows() - 1); }
 
 private:
     float X(int c) const { return g.columns[static_cast<size_t>(c)]; }
@@ -68,6 +81,9 @@ private:
         return box.x0 < x1 - kTouch && box.x1 > x0 + kTouch && box.y0 < y1 - kTouch && box.y1 > y0 + kTouch;
     }
     bool AnyCentreIn(float x0, float x1, float y0, float y1) const;
+    // The text whose centre lies inside the frame, between row lines r and
+    // r + 1.
+    std::vector<Box> BandText(int r) const;
     // The median distance of the text inside from its further column line.
     float InnerPadding() const;
     // Whether text on the box's line overlaps x0..x1.
@@ -103,6 +119,15 @@ bool BandGrid::LineReaches(const Box& box, float x0, float x1) const
     return std::any_of(text.begin(), text.end(), [&](const Box& b) {
         return std::fabs(b.CentreY() - box.CentreY()) < 0.5f * box.Height() && b.x0 < x1 && b.x1 > x0;
     });
+}
+
+std::vector<Box> BandGrid::BandText(int r) const
+{
+    std::vector<Box> band;
+    for (const Box& b : text)
+        if (b.CentreX() > X(0) && b.CentreX() < X(Columns() - 1) && b.CentreY() > Y(r) && b.CentreY() < Y(r + 1))
+            band.push_back(b);
+    return band;
 }
 
 bool BandGrid::AnyCentreIn(float x0, float x1, float y0, float y1) const
@@ -299,41 +324,110 @@ bool BandGrid::HasInnerVerticals(int bottom, int top) const
     return false;
 }
 
+// Between two row lines of a table without inner column rulings (rules
+// above and below only, or a background) each line of text is a row: the
+// lines of such tables are set closer than a paragraph's gaps could tell.
+void BandGrid::DivideRowsByLines()
+{
+    std::vector<float> cuts;
+    for (int r = 0; r + 1 < Rows(); ++r) {
+        std::vector<Box> band = BandText(r);
+        if (band.size() < 2)
+            continue;
+        const float apart = 0.5f * MedianHeight(band);
+        std::sort(band.begin(), band.end(), [](const Box& a, const Box& b) { return a.CentreY() > b.CentreY(); });
+        // Lines from the top: each is its centre and its lowest bottom, the
+        // next its highest top.
+        float centre = band.front().CentreY(), bottom = band.front().y0;
+        for (size_t i = 1; i < band.size(); ++i) {
+            const Box& b = band[i];
+            if (centre - b.CentreY() <= apart) {
+                bottom = std::min(bottom, b.y0);
+                continue;
+            }
+            float top = b.y1;
+            for (size_t k = i + 1; k < band.size() && band[k].CentreY() >= b.CentreY() - apart; ++k)
+                top = std::max(top, band[k].y1);
+            cuts.push_back(bottom >= top ? 0.5f * (bottom + top) : 0.5f * (centre + b.CentreY()));
+            centre = b.CentreY();
+            bottom = b.y0;
+        }
+    }
+    for (const float y : cuts) {
+        const auto at = std::lower_bound(g.rows.begin(), g.rows.end(), y);
+        const int index = static_cast<int>(at - g.rows.begin());
+        g.rows.insert(at, y);
+        g.nodes.insert(g.nodes.begin() + index, std::vector<GridNode>(static_cast<size_t>(Columns())));
+        for (int c = 0; c < Columns(); ++c) {
+            GridNode& node = g.At({index, c});
+            if (c > 0)
+                node.SetInferred(kLeft);
+            if (c + 1 < Columns())
+                node.SetInferred(kRight);
+            // A column line that passed here passes on.
+            for (int r = index - 1; r >= 0; --r) {
+                const GridNode& below = g.At({r, c});
+                if (!below.Occupied())
+                    continue;
+                if (below.Has(kUp)) {
+                    node.SetInferred(kUp);
+                    node.SetInferred(kDown);
+                }
+                break;
+            }
+        }
+    }
+}
+
 // A table without inner column rulings (rules above and below only) is
-// divided where a gap runs through all its text from top to bottom: wider
-// than the text's height between columns (words are closer), wider than
-// half of it between rows (the lines of a paragraph are closer).
+// divided where a gap wider than `factor` times its text's height (words
+// are closer) runs through all its rows' text from top to bottom.
 void BandGrid::DivideByGaps(float factor)
 {
-    if (HasInnerVerticals(0, Rows() - 1))
-        return;
-    const float left = X(0), right = X(Columns() - 1), bottom = Y(0), top = Y(Rows() - 1);
+    // Text alone between its two row lines (a heading over several
+    // columns) does not close the gaps of the columns under it.
     std::vector<Box> inside;
-    for (const Box& b : text)
-        if (b.CentreX() > left && b.CentreX() < right && b.CentreY() > bottom && b.CentreY() < top)
-            inside.push_back(b);
+    for (int r = 0; r + 1 < Rows(); ++r) {
+        const std::vector<Box> band = BandText(r);
+        if (band.size() > 1)
+            inside.insert(inside.end(), band.begin(), band.end());
+    }
     if (inside.size() < 2)
         return;
-    std::vector<float> heights;
-    for (const Box& b : inside)
-        heights.push_back(b.Height());
-    std::nth_element(heights.begin(), heights.begin() + static_cast<std::ptrdiff_t>(heights.size() / 2), heights.end());
-    const float minimumGap = factor * heights[heights.size() / 2];
+    const float minimumGap = factor * MedianHeight(inside);
     std::sort(inside.begin(), inside.end(), [](const Box& a, const Box& b) { return a.x0 < b.x0; });
     std::vector<float> cuts;
     float reach = inside.front().x1;
     for (size_t i = 1; i < inside.size(); ++i) {
-        if (inside[i].x0 - reach >= minimumGap)
-            cuts.push_back(0.5f * (reach + inside[i].x0));
+        if (inside[i].x0 - reach >= minimumGap) {
+            // A column of the grid inside the gap (a rule's end) is the
+            // boundary; else one in the middle of the gap.
+            const float middle = 0.5f * (reach + inside[i].x0);
+            float cut = middle;
+            for (const float x : g.columns)
+                if (x > reach && x < inside[i].x0 && std::fabs(x - middle) < std::fabs(cut - middle))
+                    cut = x;
+            if (cut == middle)
+                for (const float x : g.columns)
+                    if (x > reach && x < inside[i].x0)
+                        cut = x;
+            cuts.push_back(cut);
+        }
         reach = std::max(reach, inside[i].x1);
     }
+    g.textColumns = g.textColumns || !cuts.empty();
     for (const float x : cuts) {
-        const int index = InsertColumn(x);
-        for (int r = 0; r < Rows(); ++r) {
-            if (r > 0)
-                g.At({r, index}).SetInferred(kDown);
-            if (r + 1 < Rows())
-                g.At({r, index}).SetInferred(kUp);
+        const auto found = std::find(g.columns.begin(), g.columns.end(), x);
+        const int index = found != g.columns.end() ? static_cast<int>(found - g.columns.begin()) : InsertColumn(x);
+        // The boundary stays out of a band whose text crosses it (a heading
+        // over several columns): that cell spans them.
+        for (int r = 0; r + 1 < Rows(); ++r) {
+            const bool crossed =
+                std::any_of(text.begin(), text.end(), [&](const Box& b) { return Crosses(b, x, x, Y(r), Y(r + 1)); });
+            if (crossed)
+                continue;
+            g.At({r, index}).SetInferred(kUp);
+            g.At({r + 1, index}).SetInferred(kDown);
         }
     }
 }
@@ -355,6 +449,7 @@ RulingGrid Transposed(const RulingGrid& grid)
     RulingGrid out;
     out.columns = grid.rows;
     out.rows = grid.columns;
+    out.textColumns = grid.textColumns;
     out.nodes.assign(grid.columns.size(), std::vector<GridNode>(grid.rows.size()));
     for (int r = 0; r < grid.RowCount(); ++r)
         for (int c = 0; c < grid.ColumnCount(); ++c) {
@@ -416,13 +511,20 @@ void ExtendGridByText(RulingGrid& grid, const std::vector<Math::Rectangle>& phra
     // beside it, left and right, above and below; then the lines through
     // the cells.
     {
-        BandGrid band(grid, near);
-        band.DivideByGaps(1.0f);
+        // Only text in columns makes a frame without inner rulings a table:
+        // a boxed paragraph stays as it is.
+        RulingGrid divided = grid;
+        BandGrid band(divided, near);
+        if (!band.HasInnerVerticals()) {
+            band.DivideRowsByLines();
+            band.DivideByGaps(1.0f);
+            if (divided.textColumns)
+                grid = std::move(divided);
+        }
     }
     {
         RulingGrid turned = Transposed(grid);
         BandGrid band(turned, Transposed(near));
-        band.DivideByGaps(0.5f);
         band.AddOutsideColumns(true);
         band.AddOutsideColumns(false);
         grid = Transposed(turned);

@@ -369,7 +369,9 @@ def run_checks(docprobe, work):
     sheets, merged = read_xml_sheets(ug)
     check(list(sheets)[:2] == ["Table 0", "Table 1"], "sheets are named Table 0, Table 1, ...")
     total, placed, ordered = offset_score(sheets)
-    check(total >= 120 and placed + ordered >= 0.95 * total,
+    # Every table of the four pages, the partly ruled ones included, cell
+    # for cell: each "rc" cell at its sheet's one offset.
+    check(total >= 140 and placed == total,
           "rc cells at one offset per sheet: %d of %d, in order on a free-text sheet: %d" % (placed, total, ordered))
     check(any(across or down for _, _, _, across, down in merged), "the span example has merged ranges")
     check(not os.listdir(temp), "no working file is left in the temporary folder")

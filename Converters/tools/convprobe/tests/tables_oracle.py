@@ -14,6 +14,8 @@
   the page 88 backgrounds are E6E6FA, FFA500 and FFC0CB.
 - groff tbl tables made here: allbox 3 x 3 (each word in its cell), a
   spanning header, box alone, no rules, two boxed tables with a gap.
+- The booktabs manual's page 2: its two tables ruled above and below only,
+  each word of a column in one column of cells.
 - Pages 1-20 of R's fullrefman.pdf (titles between two rules): no table
   (1-100 with TABLES_ORACLE_ALL=1).
 - Odd pages give tables or none and never fail: a /Rotate 90 page, rulings
@@ -39,6 +41,7 @@ from pdfminer.layout import LTCurve, LTFigure
 
 USERGUIDE = "/usr/share/doc/python-reportlab-doc/reportlab-userguide.pdf"
 REFMAN = "/usr/share/R/doc/manual/fullrefman.pdf"
+BOOKTABS = "/usr/share/doc/texlive-doc/latex/booktabs/booktabs.pdf"
 RC = re.compile(r"^[0-4][0-4]$")
 
 
@@ -282,6 +285,38 @@ def groff_tables(convprobe, folder):
     print("groff tables: ok")
 
 
+def booktabs(convprobe):
+    """The booktabs manual's tables of page 2 ruled above and below only:
+    each word of a column in one column of cells."""
+    if not os.path.exists(BOOKTABS):
+        print("booktabs.pdf not installed: not checked")
+        return
+    words = words_of(BOOKTABS, 2)
+    columns = [{"Animal", "Gnat", "Gnu", "Emu", "Armadillo"}, {"Description", "per", "gram", "each", "frozen"},
+               {"Price", "($)", "13.65", "0.01", "92.50", "33.33", "8.99"}]
+    found = 0
+    for table in tables_of(convprobe, BOOKTABS, 2):
+        box = table["bbox"]
+        held = [(x, y, t) for x, y, t in words if inside((x, y), box)]
+        if not any(t == "Animal" for _, _, t in held):
+            continue
+        lefts = sorted({round(c["box"][0], 2) for c in table["cells"]})
+        place = {}
+        for x, y, text in held:
+            hits = [c for c in table["cells"] if inside((x, y), c["box"])]
+            if len(hits) != 1:
+                raise SystemExit(f"booktabs: {text} in {len(hits)} cells")
+            place.setdefault(text, set()).add(lefts.index(round(hits[0]["box"][0], 2)))
+        for index, names in enumerate(columns):
+            at = set().union(*(place.get(n, set()) for n in names))
+            if at != {index}:
+                raise SystemExit(f"booktabs: column {index} {sorted(names)} in columns {sorted(at)}")
+        found += 1
+    if found != 2:
+        raise SystemExit(f"booktabs: {found} tables of rules above and below, not 2")
+    print("booktabs manual page 2: both tables column for column")
+
+
 def refman(convprobe):
     if not os.path.exists(REFMAN):
         print("fullrefman.pdf not installed: not checked")
@@ -403,6 +438,7 @@ def main():
         odd_pages(convprobe, folder)
         clipped_text(convprobe, folder)
         libreoffice_table(convprobe, folder)
+    booktabs(convprobe)
     refman(convprobe)
     print("ok")
     return 0
