@@ -578,7 +578,7 @@ def run_office(docprobe, work):
     sheets = openpyxl_sheets(ug)
     check(list(sheets)[:2] == ["Table 0", "Table 1"], "openpyxl reads sheets Table 0, Table 1, ...")
     total, placed, ordered = offset_score({name: cells for name, (cells, _) in sheets.items()})
-    check(total >= 120 and placed + ordered >= 0.95 * total,
+    check(total >= 140 and placed == total,
           "XLSX rc cells at one offset per sheet: %d of %d, in order on a free-text sheet: %d" % (placed, total, ordered))
     numbers = [v for cells, _ in sheets.values() for v in cells.values() if isinstance(v, (int, float))]
     check(all(v <= 31 for v in numbers), "Number cells hold values up to 31 (%d of them)" % len(numbers))
