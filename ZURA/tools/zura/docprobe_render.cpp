@@ -361,10 +361,10 @@ int RunRender(const std::vector<std::string>& args)
     PDDoc doc = nullptr;
     const int32_t opened = HFT_DOCGRAPH(Docgraph(), PDDocOpen)(&params, &doc);
     if (opened == PD_NOT_AUTHORIZED || (opened == PD_STOPPED && password)) {
-        throw ProbeError("the password does not open the file");
+        throw PasswordError(positional[0] + ": the password does not open the file");
     }
     if (opened == PD_STOPPED) {
-        throw ProbeError("the file is encrypted: give its password with --password");
+        throw PasswordError(positional[0] + ": the file is encrypted: give its password with --password");
     }
     CheckOpen(opened, positional[0]);
     struct Closer {
