@@ -2,7 +2,8 @@
 # Installs the Debian packages that building and running the suite need.
 #   install-deps.sh          what the build and the installed programs need
 #   install-deps.sh --demo   and what scripts/demo.sh makes its inputs with
-#                            (pandoc writes its e-book)
+#                            (pandoc writes its e-book, openssl its key)
+#                            and the office suite the package recommends
 #   install-deps.sh --test   and the test toolchain and the outside oracles
 #                            the checks call (scripts/test.sh asks for them)
 # Safe to run again: apt-get skips what is already there.
@@ -31,7 +32,7 @@ packages=(
 )
 case "${1:-}" in
   "") ;;
-  --demo) packages+=(pandoc openssl) ;;
+  --demo) packages+=(pandoc openssl libreoffice-calc-nogui libreoffice-writer-nogui) ;;
   --test) packages+=(
     # the ThreadSanitizer and clang builds, the format check of the changed lines
     clang clang-format-14 git
