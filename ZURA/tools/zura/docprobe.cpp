@@ -108,6 +108,20 @@ std::string BesideProgram(const char* relative, const char* built)
     return built;
 }
 
+// Which module serves each service the commands use.
+const std::pair<const char*, const char*> kKnownServices[] = {
+    {"DocgraphService", "docgraph.dll"},
+    {"PDEReadService", "docgraph.dll"},
+    {"PDEWriteService", "docgraph.dll"},
+    {"AcroFormService", "docgraph.dll"},
+    {"GraphicsService", "graphics_service.dll"},
+    {"PaintkitService", "paintkit.dll"},
+    {"BLPDAnnotService", "domainflow.dll"},
+    {"DocxoutConverter", "docxout.dll"},
+    {"XlsxoutConverter", "xlsxout.dll"},
+    {"FolioinConverter", "folioin.dll"},
+};
+
 } // namespace
 
 ServiceObject* BindService(const char* serviceName)
@@ -117,6 +131,16 @@ ServiceObject* BindService(const char* serviceName)
     std::call_once(rooted, [] {
         const std::u16string modules = Utf16(ModulesFolder());
         ServiceProviderSetModulesRootDirectory(modules.c_str(), 0, 0, 0);
+        // The services the program asks for, by module: the provider loads
+        // a module on its first request instead of scanning every module
+        // of the folder, which made most of a short command's time.
+        for (const auto& [service, module] : kKnownServices) {
+            ServiceProviderRegService(service, service, module, nullptr, 0);
+        }
+        // No module offers "Logger" itself (the program chooses one): asked
+        // for unregistered, every module would be loaded to look for it.
+        // Unless a command chooses the console's, the modules log nowhere.
+        ServiceProviderRegService("Logger", "NoLogger", "logger.dll", "single", 0);
     });
     int32_t atom = -1;
     SLGetAtomFromString(serviceName, &atom);
