@@ -244,6 +244,7 @@ int ForEachItem(const std::vector<std::string>& items, const std::function<void(
 
 namespace {
 bool g_traceProgress = true;
+bool g_quiet = false;
 std::optional<zura::Progress> g_percentBar;
 } // namespace
 
@@ -257,10 +258,20 @@ bool TraceProgress()
     return g_traceProgress;
 }
 
+void SetQuiet(bool quiet)
+{
+    g_quiet = quiet;
+}
+
+bool Quiet()
+{
+    return g_quiet;
+}
+
 void ShowPercent(int32_t percent)
 {
     if (!g_percentBar) {
-        g_percentBar.emplace(0, "converting", 100);
+        g_percentBar.emplace(g_quiet ? -1 : 0, "converting", 100);
     }
     g_percentBar->Step(percent);
     if (percent >= 100) {

@@ -86,6 +86,9 @@ private:
 void SetTraceProgress(bool trace);
 bool TraceProgress();
 void ShowPercent(int32_t percent);
+// -q: no progress line even on a terminal.
+void SetQuiet(bool quiet);
+bool Quiet();
 // Raises Failure naming IN or OUT and the cause in words for a
 // converter's result other than done.
 void ConversionCheck(int32_t result, const std::string& input, const std::string& output);

@@ -116,6 +116,7 @@ int Main(int argc, char** argv)
     return Guarded(name.c_str(), command, [&] {
         const Invocation invocation = Parse(*command, rest);
         docprobe::SetTraceProgress(false);
+        docprobe::SetQuiet(invocation.verbosity < 0);
         return command->run(invocation);
     });
 }
