@@ -1,4 +1,4 @@
-// zura info FILE [--json]: pages, version, metadata, encryption,
+// zura info FILE [--json | --fonts]: pages, version, metadata, encryption,
 // attachments, form fields and signatures.
 #include "../Commands.h"
 
@@ -45,6 +45,9 @@ int Run(const Invocation& invocation)
     const int32_t fields = docprobe::CountFields(document.get());
     const auto signatures = docprobe::ReadSignatures(document.get());
     if (invocation.Has("json")) {
+        if (invocation.Has("fonts")) {
+            throw UsageError("--fonts is for the text form, not --json");
+        }
         std::cout << "{\n  \"file\": " << Quoted(invocation.arguments[0]) << ",\n  \"pages\": " << facts.pages
                   << ",\n  \"version\": " << Quoted(facts.version) << ",\n  \"encryption\": ";
         if (facts.encryption && facts.encryption->second > 0) {
@@ -86,13 +89,20 @@ int Run(const Invocation& invocation)
         std::cout << "  " << name << " (" << (size >= 0 ? std::to_string(size) + " bytes" : "size unknown") << ")\n";
     }
     std::cout << "Form fields:  " << fields << "\nSignatures:   " << signatures.size() << '\n';
+    if (invocation.Has("fonts")) {
+        // Every page's content is read for them: asked for, not by default.
+        std::cout << "Fonts (type, name, embedded):\n" << std::flush;
+        RunVerb(docprobe::RunFonts, {invocation.arguments[0]});
+    }
     return kExitDone;
 }
 
 } // namespace
 
-const CommandSpec kInfoCommand{"info", "FILE [--json]",
+const CommandSpec kInfoCommand{"info", "FILE [--json | --fonts]",
     "Show a PDF's pages, version, metadata, encryption, attachments, form fields and signatures.",
-    {{"json", 0, nullptr, "print the facts as JSON"}}, 1, 1, Run};
+    {{"json", 0, nullptr, "print the facts as JSON"},
+        {"fonts", 0, nullptr, "list the fonts the pages use (reads every page)"}},
+    1, 1, Run};
 
 } // namespace zura

@@ -30,7 +30,8 @@ const CommandSpec kSample{"sample", "FILE", "A command for the parser's cases.",
 TEST(ZuraCli, ParsesOptionsInEveryForm)
 {
     const Invocation parsed = zura::Parse(kSample,
-        {"in.pdf", "-p", "1-3", "--output=out.txt", "--json", "--field", "a", "--field", "b", "--password", "pw", "-q"});
+        {"in.pdf", "-p", "1-3", "--output=out.txt", "--json", "--field", "a", "--field", "b", "--password", "pw",
+            "-q"});
     EXPECT_EQ(parsed.arguments, std::vector<std::string>({"in.pdf"}));
     EXPECT_EQ(parsed.Value("pages"), "1-3");
     EXPECT_EQ(parsed.Value("output"), "out.txt");
@@ -47,13 +48,13 @@ TEST(ZuraCli, ParsesOptionsInEveryForm)
 TEST(ZuraCli, RefusesWhatItDoesNotKnow)
 {
     const std::vector<std::vector<std::string>> wrong = {
-        {"in.pdf", "--bogus"},             // unknown option
-        {"in.pdf", "-x"},                  // unknown letter
-        {"in.pdf", "--pages"},             // a value missing
-        {"in.pdf", "--json=yes"},          // a flag given a value
-        {"in.pdf", "-p", "1", "-p", "2"},  // a single option twice
-        {},                                // too few arguments
-        {"a.pdf", "b.pdf", "c.pdf"},       // too many
+        {"in.pdf", "--bogus"},            // unknown option
+        {"in.pdf", "-x"},                 // unknown letter
+        {"in.pdf", "--pages"},            // a value missing
+        {"in.pdf", "--json=yes"},         // a flag given a value
+        {"in.pdf", "-p", "1", "-p", "2"}, // a single option twice
+        {},                               // too few arguments
+        {"a.pdf", "b.pdf", "c.pdf"},      // too many
     };
     for (const std::vector<std::string>& words : wrong) {
         EXPECT_THROW(zura::Parse(kSample, words), UsageError) << testing::PrintToString(words);
@@ -88,8 +89,7 @@ TEST(ZuraCli, PageRanges)
     } catch (const Failure& error) {
         EXPECT_STREQ(error.what(), "f.pdf: the document has 10 pages, not 11");
     }
-    EXPECT_EQ(zura::PageRuns({1, 2, 3, 5, 7, 8}),
-        (std::vector<std::pair<int32_t, int32_t>>{{1, 3}, {5, 5}, {7, 8}}));
+    EXPECT_EQ(zura::PageRuns({1, 2, 3, 5, 7, 8}), (std::vector<std::pair<int32_t, int32_t>>{{1, 3}, {5, 5}, {7, 8}}));
 }
 
 TEST(ZuraCli, CommaLists)
@@ -101,7 +101,8 @@ TEST(ZuraCli, CommaLists)
 
 TEST(ZuraCli, AnOutputReplacesItsTargetOnlyWhenCommitted)
 {
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("zura-cli-" + std::to_string(getpid()));
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("zura-cli-" + std::to_string(getpid()));
     std::filesystem::create_directories(folder);
     const std::string target = (folder / "out.docx").string();
     std::ofstream(target) << "old";

@@ -84,6 +84,7 @@ check "render: within 1% of pdftocairo's pixels" \
 quiet "info --json" info form.pdf --json
 check "info --json reads as JSON" \
   '"$zura" info form.pdf --json | /usr/bin/python3 -c "import json,sys; d=json.load(sys.stdin); assert d[\"pages\"] == 1 and d[\"fields\"] == 2"'
+check "info --fonts: the form's font" '"$zura" info form.pdf --fonts | grep -q "^Type1 Helvetica no$"'
 quiet "fill" fill form.pdf name=Alice agree=Yes -o filled.pdf
 cat >values.py <<'PY'
 import sys, pikepdf
