@@ -64,12 +64,11 @@ void RunVerbInto(int (*verb)(const std::vector<std::string>&), std::vector<std::
     output.Commit();
 }
 
-std::vector<std::string> PasswordWords(const Invocation& invocation)
+void AddPassword(std::vector<std::string>& words, const Invocation& invocation)
 {
     if (const std::optional<std::string> password = invocation.Password()) {
-        return {"--password", *password};
+        words.insert(words.end(), {"--password", *password});
     }
-    return {};
 }
 
 } // namespace zura

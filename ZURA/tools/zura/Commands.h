@@ -47,7 +47,7 @@ void RunVerbInto(int (*verb)(const std::vector<std::string>&), std::vector<std::
 // Runs a verb of the checks that writes nothing but standard output.
 void RunVerb(int (*verb)(const std::vector<std::string>&), const std::vector<std::string>& words);
 
-// The words "--password PW" when the invocation has one, for a verb.
-std::vector<std::string> PasswordWords(const Invocation& invocation);
+// Adds the words "--password PW" for a verb when the invocation has one.
+void AddPassword(std::vector<std::string>& words, const Invocation& invocation);
 
 } // namespace zura

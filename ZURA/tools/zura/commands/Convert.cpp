@@ -63,9 +63,7 @@ int Run(const Invocation& invocation)
                 {"--pages", std::to_string(runs[0].first) + "-" + std::to_string(runs[0].second)});
         }
     }
-    for (const std::string& word : PasswordWords(invocation)) {
-        words.push_back(word);
-    }
+    AddPassword(words, invocation);
     // The Excel converter writes XML Spreadsheet 2003 itself and the office
     // suite saves that as .xlsx or .xls; the Word converter writes .docx
     // itself and the office suite saves .doc (or .docx with --office).

@@ -26,9 +26,7 @@ int Run(const Invocation& invocation)
     CheckReadable(invocation.arguments[0]);
     std::vector<std::string> words = {
         invocation.arguments[0], "@OUT", "--security", kind->second, invocation.ValueOr("user-password", ""), *owner};
-    for (const std::string& word : PasswordWords(invocation)) {
-        words.push_back(word);
-    }
+    AddPassword(words, invocation);
     RunVerbInto(docprobe::RunSave, words, target);
     return kExitDone;
 }

@@ -11,9 +11,7 @@ int Run(const Invocation& invocation)
 {
     CheckReadable(invocation.arguments[0]);
     std::vector<std::string> words = {invocation.arguments[0]};
-    for (const std::string& word : PasswordWords(invocation)) {
-        words.push_back(word);
-    }
+    AddPassword(words, invocation);
     RunVerb(docprobe::RunFields, words);
     return kExitDone;
 }

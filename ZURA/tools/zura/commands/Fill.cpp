@@ -16,9 +16,7 @@ int Run(const Invocation& invocation)
         }
         CheckReadable(invocation.arguments[0]);
         std::vector<std::string> words = {invocation.arguments[0], "@OUT"};
-        for (const std::string& word : PasswordWords(invocation)) {
-            words.push_back(word);
-        }
+        AddPassword(words, invocation);
         RunVerbInto(docprobe::RunExportFDF, words, *exportTo);
         return kExitDone;
     }

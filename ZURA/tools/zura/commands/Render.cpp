@@ -71,9 +71,7 @@ int Run(const Invocation& invocation)
     for (const auto& [first, last] : PageRuns(pages)) {
         std::vector<std::string> words = {input, std::to_string(first) + "-" + std::to_string(last), "--dpi",
             std::to_string(dpi), "--out", work.path()};
-        for (const std::string& word : PasswordWords(invocation)) {
-            words.push_back(word);
-        }
+        AddPassword(words, invocation);
         if (invocation.Has("annots")) {
             words.push_back("--annots");
         }

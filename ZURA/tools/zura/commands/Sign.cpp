@@ -13,9 +13,7 @@ int Run(const Invocation& invocation)
     const std::string target = RequiredOutput(invocation);
     CheckReadable(invocation.arguments[0]);
     std::vector<std::string> words = {invocation.arguments[0], "@OUT"};
-    for (const std::string& word : PasswordWords(invocation)) {
-        words.push_back(word);
-    }
+    AddPassword(words, invocation);
     const bool pem = invocation.Has("key") || invocation.Has("cert");
     if (pem == invocation.Has("p12") || (pem && !(invocation.Has("key") && invocation.Has("cert")))) {
         throw UsageError("sign needs --key KEY.pem with --cert CERT.pem, or --p12 FILE");
