@@ -148,5 +148,8 @@ set(CPACK_DEBIAN_PACKAGE_SECTION text)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_BINARY_DIR}/lib)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-urw-base35")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libreoffice-writer, libreoffice-calc, fonts-noto-cjk")
+# The e-book engine's hyphenation dictionary and page-font stand-ins, the
+# office suite for .doc, .xls and .xlsx, and CJK fonts.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
+  "libreoffice-writer, libreoffice-calc, fonts-noto-cjk, hyphen-en-us, fonts-crosextra-carlito, fonts-crosextra-caladea")
 include(CPack)
