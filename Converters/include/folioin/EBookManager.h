@@ -62,6 +62,8 @@ public:
     // anything else failure.
     void SetPageMargins(int left, int top, int right, int bottom);
     int Load();
+    // Why the book did not load or lay out, in words; empty when it did.
+    std::string LoadMessage() const;
     // Gives the engine the converter's style sheet and marks the book loaded.
     void SetStyleSheet(const std::string& css);
     void Render(int width, int height);

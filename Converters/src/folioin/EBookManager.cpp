@@ -29,6 +29,11 @@ int EBookManager::Load()
     return view_->View().Load(path);
 }
 
+std::string EBookManager::LoadMessage() const
+{
+    return view_->View().LoadMessage();
+}
+
 void EBookManager::SetStyleSheet(const std::string& css)
 {
     view_->View().SetStyleSheet(css);

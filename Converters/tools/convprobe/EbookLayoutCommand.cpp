@@ -125,14 +125,19 @@ int EbookLayout(int argc, char** argv)
     manager.SetPageMargins(kMarginLeft, kMarginTop, kMarginRight, kMarginBottom);
     const int result = manager.Load();
     std::printf("load %d\n", result);
-    if (result != 0)
+    if (result != 0) {
+        std::fprintf(stderr, "convprobe ebook-layout: %s: %s\n", book->c_str(),
+            manager.LoadMessage().empty() ? "the book does not load" : manager.LoadMessage().c_str());
         return 1;
+    }
     manager.SetStyleSheet(EBook::GeneralStyleSheet());
     manager.CollectEmbeddedFonts();
     for (size_t i = 0; !manager.GetFontPath(i).empty(); ++i)
         std::printf("font %s\n", std::filesystem::path(Utf8(manager.GetFontPath(i))).filename().c_str());
     manager.Render(kPageWidth - kMarginLeft - kMarginRight, kPageHeight - kMarginTop - kMarginBottom);
     const int pages = manager.PageCount();
+    if (!manager.LoadMessage().empty())
+        std::fprintf(stderr, "convprobe ebook-layout: %s: %s\n", book->c_str(), manager.LoadMessage().c_str());
     std::printf("pages %d\n", pages);
     for (int page = 0; page < pages; ++page) {
         if (onlyPage && *onlyPage != page)

@@ -6,11 +6,16 @@
 #include <libxml/tree.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 #include <regex>
 #include <set>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace ebook {
 
@@ -23,48 +28,99 @@ constexpr const char* kFontObfuscations[] = {
     "http://ns.adobe.com/pdf/enc#RC",
 };
 
-// HUGE lifts libxml2's nesting limit, past which it drops the rest of a
-// file: the writer below cuts deep nesting itself and keeps the text.
 // The size of markup after which the book's body is cut into a new piece.
 constexpr size_t kChunkBytes = 256 * 1024;
 
-constexpr int kXmlOptions =
-    XML_PARSE_RECOVER | XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_HUGE;
+// The XML parser keeps libxml2's own bounds (no XML_PARSE_HUGE): its check
+// against entity amplification, its limit on the length of a text node and
+// its nesting limit, past which an XML file is read again as HTML.
+constexpr int kXmlOptions = XML_PARSE_RECOVER | XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
 constexpr int kHtmlOptions = HTML_PARSE_RECOVER | HTML_PARSE_NONET | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING;
+
+// A table whose grid (rows times columns) would pass this is laid out as
+// plain blocks: the layout keeps a cell record for every slot of the grid.
+constexpr uint64_t kMaxTableGridCells = 200000;
+// Spans past these are taken at them, as browsers do.
+constexpr long kMaxColspan = 1000;
+constexpr long kMaxRowspan = 65534;
 
 struct XmlDocFree {
     void operator()(xmlDoc* doc) const { xmlFreeDoc(doc); }
 };
 using XmlDocPtr = std::unique_ptr<xmlDoc, XmlDocFree>;
 
+struct ParserContextFree {
+    void operator()(xmlParserCtxt* context) const { xmlFreeParserCtxt(context); }
+};
+
 bool IsValidUtf8(const std::string& text);
 
-XmlDocPtr ParseXml(const std::string& data)
+// Entity declarations of a book's internal subset are read and dropped: a
+// reference to one stays an empty reference node, so neither a chain of
+// entities nor an external one ever adds text. The five predefined entities
+// and character references still read as their characters.
+void IgnoreEntityDeclaration(void*, const xmlChar*, int, const xmlChar*, const xmlChar*, xmlChar*) {}
+xmlEntityPtr PredefinedEntityOnly(void*, const xmlChar* name)
+{
+    return xmlGetPredefinedEntity(name);
+}
+xmlEntityPtr NoParameterEntity(void*, const xmlChar*)
+{
+    return nullptr;
+}
+void IgnoreExternalSubset(void*, const xmlChar*, const xmlChar*, const xmlChar*) {}
+xmlParserInputPtr NoExternalInput(void*, const xmlChar*, const xmlChar*)
+{
+    return nullptr;
+}
+
+XmlDocPtr ParseHtml(const std::string& data);
+
+XmlDocPtr ParseXml(const std::string& data, bool htmlWhenTooDeep = false)
 {
     if (data.size() > static_cast<size_t>(INT32_MAX))
         return nullptr;
-    return XmlDocPtr(xmlReadMemory(data.data(), static_cast<int>(data.size()), nullptr, nullptr, kXmlOptions));
+    std::unique_ptr<xmlParserCtxt, ParserContextFree> context(xmlNewParserCtxt());
+    if (!context || !context->sax)
+        return nullptr;
+    xmlSAXHandler& sax = *context->sax;
+    sax.entityDecl = IgnoreEntityDeclaration;
+    sax.getEntity = PredefinedEntityOnly;
+    sax.getParameterEntity = NoParameterEntity;
+    sax.externalSubset = IgnoreExternalSubset;
+    sax.resolveEntity = NoExternalInput;
+    XmlDocPtr doc(xmlCtxtReadMemory(context.get(), data.data(), static_cast<int>(data.size()), nullptr, nullptr,
+        kXmlOptions));
+    // The parser stops at its nesting limit and keeps only what came before;
+    // the HTML parser reads such a file whole.
+    const char* error = context->lastError.message;
+    if (htmlWhenTooDeep && error && strstr(error, "Excessive depth"))
+        return ParseHtml(data);
+    return doc;
 }
 
 XmlDocPtr ParseHtml(const std::string& data)
 {
     if (data.size() > static_cast<size_t>(INT32_MAX))
         return nullptr;
-    htmlParserCtxtPtr context = htmlCreateMemoryParserCtxt(data.data(), static_cast<int>(data.size()));
+    std::unique_ptr<xmlParserCtxt, ParserContextFree> context(htmlCreateMemoryParserCtxt(data.data(),
+        static_cast<int>(data.size())));
     if (!context)
         return nullptr;
-    htmlCtxtUseOptions(context, kHtmlOptions);
+    htmlCtxtUseOptions(context.get(), kHtmlOptions);
     // Text that reads as UTF-8 is taken as such unless the page names its
     // own charset (the parser's default would be Latin-1).
     if (IsValidUtf8(data))
-        xmlSwitchEncoding(context, XML_CHAR_ENCODING_UTF8);
-    // The HTML parser takes no option for its nesting limit; the flag set
-    // directly lifts it as it does for XML.
+        xmlSwitchEncoding(context.get(), XML_CHAR_ENCODING_UTF8);
+    // The HTML parser knows no entity declarations (only HTML's named
+    // characters), so lifting its limits costs nothing against
+    // amplification: the flag keeps deeply nested markup, which it would
+    // otherwise cut, and a file is at most the book's size. It takes no
+    // option for it; set directly, the flag works as it does for XML.
     context->options |= XML_PARSE_HUGE;
-    htmlParseDocument(context);
+    htmlParseDocument(context.get());
     XmlDocPtr doc(context->myDoc);
     context->myDoc = nullptr;
-    htmlFreeParserCtxt(context);
     return doc;
 }
 
@@ -80,25 +136,122 @@ std::string Name(const xmlNode* node)
     return node->name ? Lower(reinterpret_cast<const char*>(node->name)) : std::string();
 }
 
+bool IsText(const xmlNode* node)
+{
+    return node->type == XML_TEXT_NODE || node->type == XML_CDATA_SECTION_NODE;
+}
+
+// An attribute's value as written: its text pieces, without what entity
+// references would bring in.
 std::string Prop(const xmlNode* node, const char* name)
 {
     for (const xmlAttr* attr = node->properties; attr; attr = attr->next) {
         if (!attr->name || Lower(reinterpret_cast<const char*>(attr->name)) != name)
             continue;
-        xmlChar* value = xmlNodeListGetString(node->doc, attr->children, 1);
-        std::string result = value ? reinterpret_cast<const char*>(value) : "";
-        xmlFree(value);
-        return result;
+        std::string value;
+        for (const xmlNode* piece = attr->children; piece; piece = piece->next)
+            if (IsText(piece) && piece->content)
+                value += reinterpret_cast<const char*>(piece->content);
+        return value;
     }
     return {};
 }
 
+// The text of a node and all it holds, walked without recursion (the tree
+// may be deep); entity references are passed over as in attributes.
 std::string Content(const xmlNode* node)
 {
-    xmlChar* value = xmlNodeGetContent(node);
-    std::string result = value ? reinterpret_cast<const char*>(value) : "";
-    xmlFree(value);
-    return result;
+    std::string text;
+    if (IsText(node)) {
+        if (node->content)
+            text = reinterpret_cast<const char*>(node->content);
+        return text;
+    }
+    const xmlNode* current = node->children;
+    while (current) {
+        if (IsText(current) && current->content)
+            text += reinterpret_cast<const char*>(current->content);
+        if (current->type == XML_ELEMENT_NODE && current->children) {
+            current = current->children;
+            continue;
+        }
+        while (current != node && !current->next)
+            current = current->parent;
+        if (current == node)
+            break;
+        current = current->next;
+    }
+    return text;
+}
+
+// A kept attribute as the layout gets it: a span is its leading number,
+// colspan at least 1, both at most their bound; a span that is no number is
+// left out (the span is then 1).
+std::string KeptAttribute(const char* name, const std::string& value)
+{
+    const bool colspan = strcmp(name, "colspan") == 0;
+    if (!colspan && strcmp(name, "rowspan") != 0)
+        return value;
+    size_t digits = 0;
+    while (digits < value.size() && isdigit(static_cast<unsigned char>(value[digits])))
+        ++digits;
+    if (digits == 0)
+        return {};
+    const long bound = colspan ? kMaxColspan : kMaxRowspan;
+    long span = 0;
+    for (size_t i = 0; i < digits && span <= bound; ++i)
+        span = span * 10 + (value[i] - '0');
+    return std::to_string(std::clamp(span, colspan ? 1L : 0L, bound));
+}
+
+// The attribute text of the kept attributes a node has.
+std::string KeptAttributes(const xmlNode* node, std::initializer_list<const char*> names)
+{
+    std::string attrs;
+    for (const char* keep : names) {
+        const std::string value = KeptAttribute(keep, Prop(node, keep));
+        if (!value.empty())
+            attrs += std::string(" ") + keep + "=\"" + EscapeHtml(value) + "\"";
+    }
+    return attrs;
+}
+
+bool IsTablePart(const std::string& name)
+{
+    static const std::set<std::string> parts = {
+        "table", "thead", "tbody", "tfoot", "tr", "td", "th", "caption", "col", "colgroup"};
+    return parts.count(name) != 0;
+}
+
+// Whether a table's grid, its rows times its widest row's columns, stays
+// within the bound; rows are counted in the table and its row groups.
+bool TableFitsGrid(const xmlNode* table)
+{
+    uint64_t rows = 0, columns = 0;
+    auto countRow = [&](const xmlNode* row) {
+        ++rows;
+        uint64_t width = 0;
+        for (const xmlNode* cell = row->children; cell; cell = cell->next)
+            if (cell->type == XML_ELEMENT_NODE && (Name(cell) == "td" || Name(cell) == "th")) {
+                const std::string span = KeptAttribute("colspan", Prop(cell, "colspan"));
+                width += span.empty() ? 1 : std::stoul(span);
+            }
+        columns = std::max(columns, width);
+    };
+    for (const xmlNode* child = table->children; child; child = child->next) {
+        if (child->type != XML_ELEMENT_NODE)
+            continue;
+        const std::string name = Name(child);
+        if (name == "tr")
+            countRow(child);
+        else if (name == "thead" || name == "tbody" || name == "tfoot")
+            for (const xmlNode* row = child->children; row; row = row->next)
+                if (row->type == XML_ELEMENT_NODE && Name(row) == "tr")
+                    countRow(row);
+        if (rows * columns > kMaxTableGridCells)
+            return false;
+    }
+    return rows * columns <= kMaxTableGridCells;
 }
 
 const xmlNode* FindElement(const xmlNode* node, const std::string& name, int depth = 0)
@@ -162,12 +315,49 @@ constexpr uint16_t kCp1252High[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x
     0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
-std::optional<std::string> ReadFile(const std::string& path)
+std::string MiB(uint64_t bytes)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    return std::to_string(bytes >> 20) + " MiB";
+}
+
+// The bytes of a regular file (links followed) of at most maxBytes. A
+// device, a FIFO or a larger file is refused before any byte is read: the
+// file is opened without waiting for a writer and judged by its own status.
+std::optional<std::string> ReadRegularFile(const std::string& path, uint64_t maxBytes, std::string* problem = nullptr)
+{
+    auto refuse = [&](const std::string& why) {
+        if (problem)
+            *problem = why;
         return std::nullopt;
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
+        return refuse(std::string("it cannot be opened: ") + strerror(errno));
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))
+        return refuse("it is not a regular file");
+    if (static_cast<uint64_t>(status.st_size) > maxBytes)
+        return refuse("it is larger than " + MiB(maxBytes));
+    std::string data;
+    data.resize(static_cast<size_t>(status.st_size));
+    size_t got = 0;
+    // A file that grows while it is read is read up to the size it had.
+    while (got < data.size()) {
+        const ssize_t n = ::read(fd, data.data() + got, data.size() - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return refuse(std::string("it cannot be read: ") + strerror(errno));
+        if (n == 0)
+            break;
+        got += static_cast<size_t>(n);
+    }
+    data.resize(got);
+    return data;
 }
 
 // Turns a parsed book file into HTML for the layout engine.
@@ -212,26 +402,26 @@ public:
             return;
         }
         std::string tag = name;
-        std::string attrs;
         if (tag == "image") // SVG and FictionBook spell an image this way
             tag = "img";
-        for (const char* keep :
-            {"id", "class", "style", "colspan", "rowspan", "align", "valign", "start", "width", "height", "alt"}) {
-            const std::string value = Prop(node, keep);
-            if (!value.empty())
-                attrs += std::string(" ") + keep + "=\"" + EscapeHtml(value) + "\"";
-        }
+        // A table too large for the layout's grid, and all it holds, is laid
+        // out as blocks: its text stays.
+        const bool flatten = tag == "table" && !flatTables_ && !TableFitsGrid(node);
+        if (IsTablePart(tag) && (flatten || flatTables_))
+            tag = "div";
+        std::string attrs = KeptAttributes(node,
+            {"id", "class", "style", "colspan", "rowspan", "align", "valign", "start", "width", "height", "alt"});
         if (tag == "a") {
             if (Prop(node, "id").empty() && !Prop(node, "name").empty())
                 attrs += " id=\"" + EscapeHtml(Prop(node, "name")) + "\"";
-            const std::string href = Href(node);
+            const std::string href = Prop(node, "href");
             if (!href.empty())
                 attrs += " href=\"" + EscapeHtml(Link(href)) + "\"";
         }
         if (tag == "img") {
             std::string src = Prop(node, "src");
             if (src.empty())
-                src = Href(node);
+                src = Prop(node, "href");
             const auto image = Image(src);
             if (!image)
                 return;
@@ -239,7 +429,9 @@ public:
         }
         out += "<" + tag + attrs + ">";
         if (tag != "img" && tag != "br" && tag != "hr") {
+            flatTables_ += flatten ? 1 : 0;
             Children(node->children, depth + 1);
+            flatTables_ -= flatten ? 1 : 0;
             out += "</" + tag + ">";
         }
     }
@@ -272,18 +464,6 @@ public:
     std::string out;
 
 private:
-    std::string Href(const xmlNode* node) const
-    {
-        for (const xmlAttr* attr = node->properties; attr; attr = attr->next)
-            if (attr->name && Lower(reinterpret_cast<const char*>(attr->name)) == "href") {
-                xmlChar* value = xmlNodeListGetString(node->doc, attr->children, 1);
-                std::string result = value ? reinterpret_cast<const char*>(value) : "";
-                xmlFree(value);
-                return result;
-            }
-        return {};
-    }
-
     // An internal reference to another file of the book becomes "#id".
     std::string Link(const std::string& href) const
     {
@@ -310,6 +490,7 @@ private:
 
     BookSource& book_;
     const Limits& limits_;
+    int flatTables_ = 0; // tables being laid out as blocks around the node written
 };
 
 const xmlNode* Body(const xmlDoc* doc)
@@ -353,7 +534,7 @@ bool LooksBinary(const std::string& bytes)
 void LoadText(BookSource& book, const std::string& bytes)
 {
     if (LooksBinary(bytes)) {
-        book.result = LoadFailed;
+        book.Fail("it holds binary data, not text");
         return;
     }
     const std::string text = DecodeText(bytes);
@@ -380,11 +561,11 @@ void LoadText(BookSource& book, const std::string& bytes)
 
 void LoadHtml(BookSource& book, const std::string& bytes, bool xhtml, const Limits& limits)
 {
-    XmlDocPtr doc = xhtml ? ParseXml(bytes) : nullptr;
+    XmlDocPtr doc = xhtml ? ParseXml(bytes, true) : nullptr;
     if (!doc)
         doc = ParseHtml(bytes);
     if (!doc) {
-        book.result = LoadFailed;
+        book.Fail("its markup cannot be read");
         return;
     }
     HtmlWriter writer(book, limits);
@@ -465,42 +646,30 @@ private:
         } else if (name == "strong" || name == "strikethrough" || name == "sub" || name == "sup" || name == "code") {
             Wrap("<" + name + ">", "</" + name + ">", node, depth, sectionDepth);
         } else if (name == "a") {
-            const std::string href = LinkTarget(node);
+            const std::string href = Prop(node, "href");
             Wrap(href.empty() ? "<a>" : "<a href=\"" + EscapeHtml(href) + "\">", "</a>", node, depth, sectionDepth);
         } else if (name == "image") {
-            const std::string href = LinkTarget(node);
+            const std::string href = Prop(node, "href");
             if (href.size() > 1 && href[0] == '#' && book_.blobs.count(href.substr(1)))
                 out += "<img src=\"" + EscapeHtml(href.substr(1)) + "\"" + idAttr + ">";
         } else if (name == "epigraph" || name == "cite" || name == "poem" || name == "stanza" || name == "annotation") {
             const std::string cls = name == "cite" ? "citation" : name;
             Wrap("<div class=\"" + cls + "\"" + idAttr + ">", "</div>", node, depth, sectionDepth);
         } else if (name == "table" || name == "tr" || name == "td" || name == "th") {
-            std::string attrs = idAttr;
-            for (const char* keep : {"colspan", "rowspan", "align"}) {
-                const std::string value = Prop(node, keep);
-                if (!value.empty())
-                    attrs += std::string(" ") + keep + "=\"" + EscapeHtml(value) + "\"";
-            }
-            Wrap("<" + name + attrs + ">", "</" + name + ">", node, depth, sectionDepth);
+            const bool flatten = name == "table" && !flatTables_ && !TableFitsGrid(node);
+            const std::string tag = flatten || flatTables_ ? "div" : name;
+            flatTables_ += flatten ? 1 : 0;
+            Wrap("<" + tag + idAttr + KeptAttributes(node, {"colspan", "rowspan", "align"}) + ">", "</" + tag + ">",
+                node, depth, sectionDepth);
+            flatTables_ -= flatten ? 1 : 0;
         } else {
             Flow(node->children, depth + 1, sectionDepth);
         }
     }
 
-    static std::string LinkTarget(const xmlNode* node)
-    {
-        for (const xmlAttr* attr = node->properties; attr; attr = attr->next)
-            if (attr->name && Lower(reinterpret_cast<const char*>(attr->name)) == "href") {
-                xmlChar* value = xmlNodeListGetString(node->doc, attr->children, 1);
-                std::string result = value ? reinterpret_cast<const char*>(value) : "";
-                xmlFree(value);
-                return result;
-            }
-        return {};
-    }
-
     BookSource& book_;
     const Limits& limits_;
+    int flatTables_ = 0;
 };
 
 std::optional<std::string> DecodeBase64(const std::string& text)
@@ -541,7 +710,7 @@ void LoadFictionBook(BookSource& book, const std::string& bytes, const Limits& l
     XmlDocPtr doc = ParseXml(bytes);
     const xmlNode* root = doc ? xmlDocGetRootElement(doc.get()) : nullptr;
     if (!root || Name(root) != "fictionbook") {
-        book.result = LoadFailed;
+        book.Fail("it is not a FictionBook file");
         return;
     }
     for (const xmlNode* binary : Children(root, "binary")) {
@@ -581,16 +750,36 @@ bool HasContentEncryption(const Archive& archive)
     return encrypted;
 }
 
+bool IsRegularFile(const std::string& path, std::string& problem)
+{
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) {
+        problem = std::string("it cannot be opened: ") + strerror(errno);
+        return false;
+    }
+    if (!S_ISREG(status.st_mode)) {
+        problem = "it is not a regular file";
+        return false;
+    }
+    return true;
+}
+
 void LoadEpub(BookSource& book, const std::string& path, const Limits& limits)
 {
+    std::string problem;
+    if (!IsRegularFile(path, problem)) {
+        book.Fail(problem);
+        return;
+    }
     book.archive = Archive::Open(path, limits.maxEntryBytes);
     if (!book.archive) {
-        book.result = LoadFailed;
+        book.Fail("it is not a zip archive");
         return;
     }
     const Archive& archive = *book.archive;
     if (HasContentEncryption(archive)) {
         book.result = LoadEncrypted;
+        book.message = "its content is encrypted";
         return;
     }
     const auto containerXml = archive.Read("META-INF/container.xml");
@@ -601,7 +790,7 @@ void LoadEpub(BookSource& book, const std::string& path, const Limits& limits)
     XmlDocPtr opf = opfData ? ParseXml(*opfData) : nullptr;
     const xmlNode* package = opf ? xmlDocGetRootElement(opf.get()) : nullptr;
     if (!package) {
-        book.result = LoadFailed;
+        book.Fail("it names no package document it holds");
         return;
     }
     const auto slash = opfName.rfind('/');
@@ -612,22 +801,29 @@ void LoadEpub(BookSource& book, const std::string& path, const Limits& limits)
         for (const xmlNode* item : Children(items, "item"))
             if (const auto name = ResolveInContainer(opfName, Prop(item, "href")))
                 manifest[Prop(item, "id")] = *name;
+    // A file the spine names again is laid out once, where it first stands:
+    // a book may not multiply one chapter's cost.
     std::vector<std::string> spine;
+    std::map<std::string, std::string> fragmentIds;
     if (const xmlNode* itemrefs = FindElement(package, "spine"))
         for (const xmlNode* itemref : Children(itemrefs, "itemref")) {
             const auto found = manifest.find(Prop(itemref, "idref"));
-            if (found != manifest.end())
+            if (found != manifest.end()
+                && fragmentIds.emplace(found->second, "_doc_fragment_" + std::to_string(spine.size())).second)
                 spine.push_back(found->second);
         }
-    std::map<std::string, std::string> fragmentIds;
-    for (size_t i = 0; i < spine.size(); ++i)
-        fragmentIds.emplace(spine[i], "_doc_fragment_" + std::to_string(i));
 
+    uint64_t markupBytes = 0;
     for (const std::string& file : spine) {
         const auto data = archive.Read(file);
         if (!data)
             continue; // a spine entry naming a missing file is passed over
-        XmlDocPtr doc = ParseXml(*data);
+        markupBytes += data->size();
+        if (markupBytes > limits.maxBookBytes) {
+            book.Fail("its chapters together hold more than " + MiB(limits.maxBookBytes) + " of markup");
+            return;
+        }
+        XmlDocPtr doc = ParseXml(*data, true);
         if (!doc)
             doc = ParseHtml(*data);
         if (!doc)
@@ -651,6 +847,12 @@ std::string Extension(const std::string& path)
 
 } // namespace
 
+void BookSource::Fail(const std::string& why)
+{
+    result = LoadFailed;
+    message = why;
+}
+
 std::optional<std::string> BookSource::Stream(const std::string& name) const
 {
     if (const auto found = blobs.find(name); found != blobs.end())
@@ -660,10 +862,7 @@ std::optional<std::string> BookSource::Stream(const std::string& name) const
     // Beside a loose book, only names that stay inside its folder are read.
     if (folder.empty() || !IsSafeEntryName(name))
         return std::nullopt;
-    const auto data = ReadFile(folder + "/" + name);
-    if (data && data->size() > maxStreamBytes)
-        return std::nullopt;
-    return data;
+    return ReadRegularFile(folder + "/" + name, maxStreamBytes);
 }
 
 std::string EscapeHtml(const std::string& text)
@@ -766,9 +965,10 @@ BookSource LoadBookSource(const std::string& path, const Limits& limits)
         LoadEpub(book, path, limits);
         return book;
     }
-    const auto bytes = ReadFile(path);
-    if (!bytes || bytes->size() > limits.maxEntryBytes * 4) {
-        book.result = LoadFailed;
+    std::string problem;
+    const auto bytes = ReadRegularFile(path, limits.maxBookBytes, &problem);
+    if (!bytes) {
+        book.Fail(problem);
         return book;
     }
     const auto slash = path.find_last_of('/');

@@ -35,7 +35,10 @@ struct BookSource {
     std::string codeBase;                     // folder of the EPUB package document
     std::string folder;                       // other books: the folder their images are read from
     int result = LoadOk;
+    std::string message; // why the book did not load, in words
     uint64_t maxStreamBytes = 0;
+
+    void Fail(const std::string& why);
 
     std::optional<std::string> Stream(const std::string& name) const;
 };

@@ -145,6 +145,21 @@ std::u16string Utf16(const std::string& text)
     return out;
 }
 
+// Runs work that allocates by what a book asks for; false when an
+// allocation failed (the work's objects are unwound by then).
+template <typename Work>
+bool WithinMemory(Work&& work)
+{
+    try {
+        work();
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    } catch (const std::length_error&) {
+        return false; // a size past what a container can hold
+    }
+}
+
 } // namespace
 
 struct Document::Impl final : litehtml::document_container {
@@ -812,7 +827,12 @@ void Document::GetPageMargins(int& left, int& top, int& right, int& bottom) cons
 
 int Document::Load(const std::string& path)
 {
-    impl_->book = LoadBookSource(path, impl_->limits);
+    impl_->loaded = false;
+    // A book whose reading runs out of memory is a book that did not load.
+    if (!WithinMemory([&] { impl_->book = LoadBookSource(path, impl_->limits); })) {
+        impl_->book = BookSource();
+        impl_->book.Fail("reading it needs more memory than there is");
+    }
     impl_->loaded = impl_->book.result == LoadOk;
     if (impl_->loaded)
         for (const FontFaceRule& face : impl_->book.fontFaces)
@@ -821,23 +841,32 @@ int Document::Load(const std::string& path)
     return impl_->book.result;
 }
 
+const std::string& Document::LoadMessage() const
+{
+    return impl_->book.message;
+}
+
 void Document::SetStyleSheet(const std::string& css)
 {
     impl_->userSheet = css;
 }
 
-void Document::Render(int width, int height)
+namespace {
+
+void ClearLayout(Document::Impl& d)
 {
-    Impl& d = *impl_;
     d.root.reset();
     d.ids.clear();
     d.tops.clear();
+    d.images.clear();
     d.flow.clear();
     d.breaks.clear();
     d.pageStarts.clear();
     d.pageHeights.clear();
-    if (!d.loaded)
-        return;
+}
+
+void RenderBook(Document::Impl& d, int width, int height)
+{
     d.renderWidth = width;
     d.renderHeight = height;
     if (d.fonts.Empty()) {
@@ -884,7 +913,7 @@ void Document::Render(int width, int height)
         document->render(width);
         const auto rootEl = document->root();
         auto node = d.MakeNode(rootEl, d.root.get());
-        const Impl::Box box = Impl::BorderBox(rootEl);
+        const Document::Impl::Box box = Document::Impl::BorderBox(rootEl);
         node->x = box.x;
         node->y = d.yOffset + box.y;
         node->width = box.width;
@@ -895,6 +924,21 @@ void Document::Render(int width, int height)
     }
     d.root->height = d.yOffset;
     d.Paginate(height);
+}
+
+} // namespace
+
+void Document::Render(int width, int height)
+{
+    Impl& d = *impl_;
+    ClearLayout(d);
+    if (!d.loaded)
+        return;
+    // A layout that runs out of memory leaves the book without pages.
+    if (!WithinMemory([&] { RenderBook(d, width, height); })) {
+        ClearLayout(d);
+        d.book.message = "laying it out needs more memory than there is";
+    }
 }
 
 int Document::PageCount() const

@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 #include <minizip/zip.h>
+#include <sys/stat.h>
 #include <zlib.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -334,6 +336,183 @@ TEST_F(EngineFolder, ImagesScaleToFitAPageAndOversizedOnesAreLeftOut)
     ASSERT_TRUE(document.Root());
     visit(*document.Root());
     EXPECT_EQ(count, 1);
+}
+
+// A chain of entities that would expand to 10^9 characters ("lol" ten times
+// per level), as an internal subset of the given root element.
+std::string EntityChain(const std::string& root)
+{
+    std::string subset = "<!ENTITY l0 \"lollollollollol\">";
+    for (int level = 1; level <= 9; ++level) {
+        std::string value;
+        for (int k = 0; k < 10; ++k)
+            value += "&l" + std::to_string(level - 1) + ";";
+        subset += "<!ENTITY l" + std::to_string(level) + " \"" + value + "\">";
+    }
+    return "<?xml version=\"1.0\"?><!DOCTYPE " + root + " [" + subset
+        + "<!ENTITY word \"EXPANDED\"><!ENTITY secret SYSTEM \"file://SECRET\">]>";
+}
+
+TEST_F(EngineFolder, NoReaderOfBookMarkupExpandsAnEntity)
+{
+    const std::string secret = Write("secret.txt", "SECRETWORDS");
+    auto subset = [&](const std::string& root) {
+        std::string dtd = EntityChain(root);
+        dtd.replace(dtd.find("SECRET"), 6, secret);
+        return dtd;
+    };
+    const std::string xhtml = subset("html");
+    const std::string page = "<html xmlns='http://www.w3.org/1999/xhtml'><head><style>&l9;</style></head><body>"
+                             "<p id='a&word;b' class='&l9;'>kept &l9;words&word;&secret;</p>"
+        + std::string(50, 'x') + "<div><div><p>&l9;</p></div></div></body></html>";
+    const std::string plainPage = "<html><body><p>kept words</p></body></html>";
+    const std::string fb2 = subset("FictionBook")
+        + "<FictionBook xmlns:l='http://www.w3.org/1999/xlink'><body><section id='a&word;b'><p>kept "
+          "&l9;words&secret;</p><image l:href='#i'/></section></body><binary id='i'>&l9;</binary></FictionBook>";
+    const std::string container = "META-INF/container.xml";
+    const std::string opf = "<package><manifest><item id='c' href='a&l9;.xhtml'/><item id='d' href='a.xhtml'/>"
+                            "</manifest><spine><itemref idref='c'/><itemref idref='d'/></spine></package>";
+    const struct {
+        const char* name;
+        std::string path;
+    } cases[] = {
+        {"XHTML: style, attributes, text, deep text", Write("book.xhtml", xhtml + page)},
+        {"FictionBook: ids, text, binary", Write("book.fb2", fb2)},
+        {"EPUB chapter", Epub("chapter.epub", {"a.xhtml"}, {{"OPS/a.xhtml", xhtml + page}})},
+        {"EPUB container, package and encryption",
+            Zip("package.epub",
+                {{container,
+                     subset("container")
+                         + "<container><rootfiles><rootfile full-path='OPS/&l9;book.opf'/>"
+                           "<rootfile full-path='OPS/book.opf'/></rootfiles></container>"},
+                    {"META-INF/encryption.xml",
+                        subset("encryption") + "<encryption><EncryptionMethod Algorithm='&l9;'/></encryption>"},
+                    {"OPS/book.opf", subset("package") + opf}, {"OPS/a.xhtml", plainPage}})},
+    };
+    for (const auto& c : cases) {
+        const auto start = std::chrono::steady_clock::now();
+        ebook::Document document;
+        const int result = document.Load(c.path);
+        Laid laid = LayOut(c.path);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_LT(seconds, 2.0) << c.name;
+        EXPECT_EQ(laid.text.find("lol"), std::string::npos) << c.name;
+        EXPECT_EQ(laid.text.find("EXPANDED"), std::string::npos) << c.name;
+        EXPECT_EQ(laid.text.find("SECRET"), std::string::npos) << c.name;
+        if (std::string(c.name).rfind("EPUB container", 0) == 0) {
+            // The package is found by its plain name, and the encryption
+            // named by an entity is no encryption the engine knows.
+            EXPECT_EQ(result, ebook::LoadEncrypted) << c.name;
+            continue;
+        }
+        ASSERT_EQ(result, ebook::LoadOk) << c.name;
+        EXPECT_NE(laid.text.find("kept words"), std::string::npos) << c.name << ": " << laid.text;
+        document.Render(562, 732);
+        EXPECT_TRUE(document.ElementById("ab")) << c.name << ": an attribute is read as written";
+        EXPECT_FALSE(document.ElementById("aEXPANDEDb")) << c.name;
+    }
+}
+
+TEST_F(EngineFolder, SpansAndTablesStayWithinTheLayoutsGrid)
+{
+    std::string wideRows;
+    for (int row = 0; row < 2000; ++row)
+        wideRows += "<tr><td colspan='1000'>row" + std::to_string(row) + "</td></tr>";
+    const struct {
+        const char* name;
+        std::string path;
+        const char* text;
+    } cases[] = {
+        {"colspan of ten million",
+            Write("span.html",
+                "<html><body><table><tr><td colspan='10000000'>cell</td><td>next</td></tr></table>"
+                "<p>kept words</p></body></html>"),
+            "cellnext"},
+        {"spans past int",
+            Write("spans.html",
+                "<html><body><table><tr><td colspan='2147483648000' rowspan='99999999999'>cell</td></tr>"
+                "<tr><td colspan='-5' rowspan='x'>two</td></tr></table><p>kept words</p></body></html>"),
+            "celltwo"},
+        {"rows of wide cells", Write("rows.html", "<html><body><table>" + wideRows + "</table></body></html>"),
+            "row1999"},
+        {"FictionBook colspan",
+            Write("span.fb2",
+                "<FictionBook><body><section><table><tr><td colspan='10000000'>cell</td></tr></table><p>kept "
+                "words</p></section></body></FictionBook>"),
+            "cell"},
+    };
+    for (const auto& c : cases) {
+        const auto start = std::chrono::steady_clock::now();
+        const Laid laid = LayOut(c.path);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_EQ(laid.result, ebook::LoadOk) << c.name;
+        EXPECT_LT(seconds, 3.0) << c.name;
+        EXPECT_NE(laid.text.find(c.text), std::string::npos) << c.name << ": " << laid.text.substr(0, 200);
+    }
+}
+
+TEST_F(EngineFolder, LooseBooksReadRegularFilesOnlyAndWithinTheirBound)
+{
+    // A sparse file: large by its size, nothing on disk.
+    const std::string big = (folder_ / "big.png").string();
+    std::ofstream(big, std::ios::binary).close();
+    fs::resize_file(big, 1ull << 30);
+    fs::create_symlink("/dev/zero", folder_ / "zero.png");
+    ASSERT_EQ(::mkfifo((folder_ / "fifo.png").c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo((folder_ / "fifo.txt").c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", folder_ / "zero.txt");
+    fs::create_symlink(big, folder_ / "big.txt");
+    const std::string book = Write("book.html",
+        "<html><head><link rel='stylesheet' href='big.png'><link rel='stylesheet' href='zero.png'>"
+        "<link rel='stylesheet' href='fifo.png'></head><body><p>kept words</p><img src='big.png'><img "
+        "src='zero.png'><img src='fifo.png'></body></html>");
+    const auto start = std::chrono::steady_clock::now();
+    const Laid laid = LayOut(book);
+    EXPECT_EQ(laid.result, ebook::LoadOk);
+    EXPECT_NE(laid.text.find("kept words"), std::string::npos);
+    EXPECT_EQ(laid.images, 0);
+    const struct {
+        const char* name;
+        const char* message;
+    } refused[] = {
+        {"fifo.txt", "it is not a regular file"},
+        {"zero.txt", "it is not a regular file"},
+        {"big.txt", "it is larger than 128 MiB"},
+        {"absent.txt", "it cannot be opened: No such file or directory"},
+        {"fifo.epub", "it is not a regular file"},
+    };
+    ASSERT_EQ(::mkfifo((folder_ / "fifo.epub").c_str(), 0600), 0);
+    for (const auto& c : refused) {
+        ebook::Document document;
+        EXPECT_EQ(document.Load((folder_ / c.name).string()), ebook::LoadFailed) << c.name;
+        EXPECT_EQ(document.LoadMessage(), c.message) << c.name;
+    }
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 2.0);
+}
+
+TEST_F(EngineFolder, AnEpubLaysEachSpineFileOutOnceWithinTheBooksBudget)
+{
+    const std::string chapter = "<html><body><p>chapter words " + std::string(4000, 'x') + "</p></body></html>";
+    const std::string path = Epub("repeat.epub", {"a.xhtml", "a.xhtml", "b.xhtml", "a.xhtml"},
+        {{"OPS/a.xhtml", chapter}, {"OPS/b.xhtml", "<html><body><p>second</p></body></html>"}});
+    const Laid laid = LayOut(path);
+    ASSERT_EQ(laid.result, ebook::LoadOk);
+    size_t count = 0;
+    for (size_t at = laid.text.find("chapter words"); at != std::string::npos;
+         at = laid.text.find("chapter words", at + 1))
+        ++count;
+    EXPECT_EQ(count, 1u);
+    EXPECT_NE(laid.text.find("second"), std::string::npos);
+
+    ebook::Document document;
+    ebook::Limits limits;
+    limits.maxBookBytes = 1u << 20; // one chapter fits, two do not
+    document.SetLimits(limits);
+    const std::string large = "<html><body><p>" + std::string(600000, ' ') + "</p></body></html>";
+    const std::string two = Epub("two.epub", {"a.xhtml", "c.xhtml"}, {{"OPS/a.xhtml", large}, {"OPS/c.xhtml", large}});
+    EXPECT_EQ(document.Load(path), ebook::LoadOk);
+    EXPECT_EQ(document.Load(two), ebook::LoadFailed);
+    EXPECT_EQ(document.LoadMessage(), "its chapters together hold more than 1 MiB of markup");
 }
 
 } // namespace
