@@ -99,6 +99,27 @@ struct DisplayAccess : litehtml::html_tag {
     }
 };
 
+// Coordinates past this are taken at it: a style may ask for lengths of
+// 10^11 units, and the walk adds a few coordinates at a time, which must stay
+// inside int. A book of 300,000 pages is still within it.
+constexpr int64_t kMaxCoordinate = int64_t{1} << 28;
+
+int Clamp(int64_t value)
+{
+    return static_cast<int>(std::clamp(value, -kMaxCoordinate, kMaxCoordinate));
+}
+
+// An element's content box as the layout placed it, within the bound.
+struct Placement {
+    int x, y, width, height;
+};
+
+Placement PlacementOf(const litehtml::element::ptr& el)
+{
+    const litehtml::position p = el->get_placement();
+    return {Clamp(p.x), Clamp(p.y), Clamp(p.width), Clamp(p.height)};
+}
+
 struct FlowLine {
     int top = 0;
     int bottom = 0;
@@ -318,12 +339,16 @@ struct Document::Impl final : litehtml::document_container {
 
     static Box BorderBox(const litehtml::element::ptr& el)
     {
-        const litehtml::position p = el->get_placement();
-        const int left = el->padding_left() + el->border_left();
-        const int top = el->padding_top() + el->border_top();
-        return {p.x - left, p.y - top, p.width + left + el->padding_right() + el->border_right(),
-            p.height + top + el->padding_bottom() + el->border_bottom()};
+        const Placement p = PlacementOf(el);
+        const int64_t left = Edge(el->padding_left(), el->border_left());
+        const int64_t top = Edge(el->padding_top(), el->border_top());
+        const int64_t right = Edge(el->padding_right(), el->border_right());
+        const int64_t bottom = Edge(el->padding_bottom(), el->border_bottom());
+        return {Clamp(p.x - left), Clamp(p.y - top), Clamp(p.width + left + right), Clamp(p.height + top + bottom)};
     }
+
+    // A padding and a border together, within the bound.
+    static int Edge(int padding, int border) { return Clamp(static_cast<int64_t>(Clamp(padding)) + Clamp(border)); }
 
     static bool IsBlockLevel(const litehtml::element::ptr& el)
     {
@@ -395,9 +420,9 @@ struct Document::Impl final : litehtml::document_container {
         node->fontSize = el->get_font_size();
         if (const litehtml::background* bg = el->get_background(true); bg && bg->m_color.alpha != 0)
             node->style.background = Argb(bg->m_color);
-        node->style.paddingLeft = {el->padding_left() + el->border_left(), Length::Unit::Px};
-        node->style.paddingRight = {el->padding_right() + el->border_right(), Length::Unit::Px};
-        node->style.paddingTop = {el->padding_top() + el->border_top(), Length::Unit::Px};
+        node->style.paddingLeft = {Edge(el->padding_left(), el->border_left()), Length::Unit::Px};
+        node->style.paddingRight = {Edge(el->padding_right(), el->border_right()), Length::Unit::Px};
+        node->style.paddingTop = {Edge(el->padding_top(), el->border_top()), Length::Unit::Px};
         if (const auto* id = node->Attribute("id"); id && !ids.count(*id)) {
             ids[*id] = node.get();
             tops[node.get()] = yOffset + BorderBox(el).y;
@@ -429,7 +454,7 @@ struct Document::Impl final : litehtml::document_container {
         int depth)
     {
         if (auto* text = dynamic_cast<litehtml::el_text*>(el.get())) {
-            const litehtml::position p = el->get_placement();
+            const Placement p = PlacementOf(el);
             Item item{};
             item.x = p.x;
             item.top = p.y;
@@ -444,8 +469,8 @@ struct Document::Impl final : litehtml::document_container {
             text->get_text(item.text);
             litehtml::font_metrics fm;
             item.font = reinterpret_cast<FontSet::Instance*>(el->get_font(&fm));
-            item.baseline = p.y + fm.ascent;
-            item.height = fm.height;
+            item.baseline = Clamp(static_cast<int64_t>(p.y) + Clamp(fm.ascent));
+            item.height = Clamp(fm.height);
             if (auto parent = el->parent())
                 item.colour = Argb(parent->get_color("color", true, litehtml::web_color(0, 0, 0)));
             if (!textNode) {
@@ -468,7 +493,7 @@ struct Document::Impl final : litehtml::document_container {
         auto node = MakeNode(el, &parentNode);
         node->method = RenderMethod::Inline;
         if (dynamic_cast<litehtml::el_image*>(el.get())) {
-            const litehtml::position p = el->get_placement();
+            const Placement p = PlacementOf(el);
             const auto src = node->Attribute("src");
             if (src && p.width > 0 && p.height > 0 && ImageSizeOf(*src)) {
                 node->imageReference = *src;
@@ -593,7 +618,7 @@ struct Document::Impl final : litehtml::document_container {
             node.method = FinalMethod(node.style.display);
             std::vector<Item> items;
             const auto src = node.Attribute("src");
-            const litehtml::position p = el->get_placement();
+            const Placement p = PlacementOf(el);
             if (src && p.width > 0 && p.height > 0 && ImageSizeOf(*src)) {
                 node.imageReference = *src;
                 items.push_back(Item{Item::Image, p.x, p.y, p.width, p.height, p.y + p.height, {}, nullptr, 0, &node});
@@ -920,7 +945,7 @@ void RenderBook(Document::Impl& d, int width, int height)
         node->height = box.height;
         d.BuildBlock(rootEl, *node, box, 0);
         d.root->children.push_back(std::move(node));
-        d.yOffset += box.y + box.height;
+        d.yOffset = Clamp(static_cast<int64_t>(d.yOffset) + box.y + box.height);
     }
     d.root->height = d.yOffset;
     d.Paginate(height);
