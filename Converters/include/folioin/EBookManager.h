@@ -53,6 +53,8 @@ private:
     std::unique_ptr<ebook::Document> view_;
 };
 
+struct ChildSpanCache;
+
 class EBookManager {
 public:
     EBookManager(std::u16string path, int width, int height, std::u16string folder);
@@ -82,6 +84,7 @@ private:
     std::u16string path_;
     std::shared_ptr<EBookDocViewWrapper> view_;
     std::shared_ptr<EBookStorage> storage_;
+    std::unique_ptr<ChildSpanCache> spans_; // of the current layout
     int width_;
     int height_;
 };

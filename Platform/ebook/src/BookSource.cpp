@@ -548,7 +548,9 @@ void LoadText(BookSource& book, const std::string& bytes)
         std::string line = text.substr(start, end - start);
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
-        body += "<p>" + EscapeHtml(line) + "</p>\n";
+        // No white space between the paragraphs: it would only add text
+        // nodes that the layout then drops.
+        body += "<p>" + EscapeHtml(line) + "</p>";
         if (body.size() >= kChunkBytes) {
             book.chunks.push_back(std::move(body));
             body.clear();
