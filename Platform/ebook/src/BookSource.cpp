@@ -360,10 +360,93 @@ std::optional<std::string> ReadRegularFile(const std::string& path, uint64_t max
     return data;
 }
 
+// Cuts a book's HTML into pieces for the layout, between blocks: a piece
+// ends once it is large at the next point where only containers (divisions,
+// sections, the body) are open. Those are closed at the cut and opened again
+// in the next piece, without their ids and with no page break or top spacing
+// of their own, so that one huge chapter or section costs no more than many
+// small ones. Each piece is wrapped in first (the first piece) or later
+// (the others) and close.
+class Pieces {
+public:
+    Pieces(std::vector<std::string>& chunks, std::string& out) : chunks_(chunks), out_(out) {}
+
+    std::string first, later, close;
+
+    // An element written with its children: a container is reopened after a
+    // cut with its class and style; no cut falls inside any other element.
+    void Open(const std::string& tag, bool container, const std::string& className, const std::string& style)
+    {
+        if (!container) {
+            ++closedOnly_;
+            return;
+        }
+        std::string attrs;
+        if (!className.empty())
+            attrs += " class=\"" + EscapeHtml(className) + "\"";
+        attrs += " style=\"" + EscapeHtml(style + (style.empty() ? "" : "; ") + kReopened) + "\"";
+        open_.push_back({tag, attrs});
+    }
+    void Close(bool container)
+    {
+        if (!container)
+            --closedOnly_;
+        else if (!open_.empty())
+            open_.pop_back();
+    }
+
+    void CutWhenLarge()
+    {
+        if (closedOnly_ > 0 || out_.size() < kChunkBytes)
+            return;
+        for (auto it = open_.rbegin(); it != open_.rend(); ++it)
+            out_ += "</" + it->tag + ">";
+        Push();
+        for (const OpenContainer& container : open_)
+            out_ += "<" + container.tag + container.attrs + ">";
+    }
+
+    // The last piece; an empty file still makes one, which carries the
+    // file's id for links into it.
+    void Finish()
+    {
+        if (!out_.empty() || chunks_.size() == firstChunk_)
+            Push();
+    }
+
+private:
+    static constexpr const char* kReopened =
+        "page-break-before: auto; margin-top: 0; padding-top: 0; border-top-width: 0";
+
+    struct OpenContainer {
+        std::string tag;
+        std::string attrs;
+    };
+
+    void Push()
+    {
+        chunks_.push_back((chunks_.size() == firstChunk_ ? first : later) + out_ + close);
+        out_.clear();
+    }
+
+    std::vector<std::string>& chunks_;
+    std::string& out_;
+    const size_t firstChunk_ = chunks_.size();
+    std::vector<OpenContainer> open_;
+    int closedOnly_ = 0; // open elements that are not containers
+};
+
+bool IsContainer(const std::string& tag)
+{
+    static const std::set<std::string> containers = {
+        "div", "section", "article", "main", "aside", "header", "footer", "nav", "blockquote", "center"};
+    return containers.count(tag) != 0;
+}
+
 // Turns a parsed book file into HTML for the layout engine.
 class HtmlWriter {
 public:
-    HtmlWriter(BookSource& book, const Limits& limits) : book_(book), limits_(limits) {}
+    HtmlWriter(BookSource& book, const Limits& limits) : book_(book), limits_(limits), pieces(book.chunks, out) {}
 
     // Container name of the file being written, for resolving references;
     // the map turns book files into fragment ids for internal links.
@@ -429,16 +512,17 @@ public:
         }
         out += "<" + tag + attrs + ">";
         if (tag != "img" && tag != "br" && tag != "hr") {
+            const bool container = IsContainer(tag);
+            pieces.Open(tag, container, Prop(node, "class"), Prop(node, "style"));
             flatTables_ += flatten ? 1 : 0;
             Children(node->children, depth + 1);
             flatTables_ -= flatten ? 1 : 0;
+            pieces.Close(container);
             out += "</" + tag + ">";
         }
     }
 
-    // With cut, the book's body gets a new piece after any top-level node
-    // once the current one is large.
-    void Children(const xmlNode* node, int depth, bool cut = false)
+    void Children(const xmlNode* node, int depth)
     {
         for (; node; node = node->next) {
             if (node->type == XML_TEXT_NODE || node->type == XML_CDATA_SECTION_NODE) {
@@ -448,10 +532,7 @@ public:
                 Element(node, depth);
             }
             // Entity references stay unexpanded: an XML entity is refused.
-            if (cut && out.size() >= kChunkBytes) {
-                book_.chunks.push_back(std::move(out));
-                out.clear();
-            }
+            pieces.CutWhenLarge();
         }
     }
 
@@ -462,6 +543,7 @@ public:
     }
 
     std::string out;
+    Pieces pieces;
 
 private:
     // An internal reference to another file of the book becomes "#id".
@@ -500,7 +582,7 @@ const xmlNode* Body(const xmlDoc* doc)
     return body ? body : root;
 }
 
-void WriteHtmlFile(HtmlWriter& writer, const xmlDoc* doc, bool cut)
+void WriteHtmlFile(HtmlWriter& writer, const xmlDoc* doc)
 {
     const xmlNode* root = xmlDocGetRootElement(const_cast<xmlDoc*>(doc));
     if (!root)
@@ -508,9 +590,9 @@ void WriteHtmlFile(HtmlWriter& writer, const xmlDoc* doc, bool cut)
     writer.Head(root);
     const xmlNode* body = Body(doc);
     if (body == root && Name(root) != "body")
-        writer.Children(root->children, 1, cut);
+        writer.Children(root->children, 1);
     else if (body)
-        writer.Children(body->children, 1, cut);
+        writer.Children(body->children, 1);
 }
 
 // A file that holds NUL bytes without a UTF-16 byte-order mark, or in which
@@ -571,9 +653,8 @@ void LoadHtml(BookSource& book, const std::string& bytes, bool xhtml, const Limi
         return;
     }
     HtmlWriter writer(book, limits);
-    WriteHtmlFile(writer, doc.get(), true);
-    if (!writer.out.empty())
-        book.chunks.push_back(std::move(writer.out));
+    WriteHtmlFile(writer, doc.get());
+    writer.pieces.Finish();
 }
 
 // FictionBook: sections nest, titles become headings by depth, binaries are
@@ -584,19 +665,17 @@ public:
 
     void Body(const xmlNode* body)
     {
+        Pieces pieces(book_.chunks, out);
+        pieces_ = &pieces;
         const bool notes = !Prop(body, "name").empty();
-        const std::string open = notes ? "<div class=\"fb2_notes\">" : "<div class=\"fb2_body\">";
-        out += open;
+        pieces.first = pieces.later = notes ? "<div class=\"fb2_notes\">" : "<div class=\"fb2_body\">";
+        pieces.close = "</div>";
         for (const xmlNode* node = body->children; node; node = node->next) {
             Flow(node, 1, 1, true);
-            if (out.size() >= kChunkBytes) {
-                book_.chunks.push_back(std::move(out) + "</div>");
-                out = open;
-            }
+            pieces.CutWhenLarge();
         }
-        out += "</div>";
-        book_.chunks.push_back(std::move(out));
-        out.clear();
+        pieces.Finish();
+        pieces_ = nullptr;
     }
 
     std::string out;
@@ -616,13 +695,18 @@ private:
                 continue;
             }
             Element(node, depth, sectionDepth);
+            pieces_->CutWhenLarge();
         }
     }
 
-    void Wrap(const std::string& open, const std::string& close, const xmlNode* node, int depth, int sectionDepth)
+    // A section may be cut between its parts; nothing else is.
+    void Wrap(const std::string& open, const std::string& close, const xmlNode* node, int depth, int sectionDepth,
+        const char* containerClass = nullptr)
     {
         out += open;
+        pieces_->Open("div", containerClass != nullptr, containerClass ? containerClass : "", {});
         Flow(node->children, depth + 1, sectionDepth);
+        pieces_->Close(containerClass != nullptr);
         out += close;
     }
 
@@ -632,7 +716,7 @@ private:
         const std::string id = Prop(node, "id");
         const std::string idAttr = id.empty() ? "" : " id=\"" + EscapeHtml(id) + "\"";
         if (name == "section") {
-            Wrap("<div class=\"section\"" + idAttr + ">", "</div>", node, depth, sectionDepth + 1);
+            Wrap("<div class=\"section\"" + idAttr + ">", "</div>", node, depth, sectionDepth + 1, "section");
         } else if (name == "title") {
             const std::string h = "h" + std::to_string(std::min(sectionDepth, 6));
             Wrap("<" + h + idAttr + ">", "</" + h + ">", node, depth, sectionDepth);
@@ -672,6 +756,7 @@ private:
     BookSource& book_;
     const Limits& limits_;
     int flatTables_ = 0;
+    Pieces* pieces_ = nullptr; // of the body being written
 };
 
 std::optional<std::string> DecodeBase64(const std::string& text)
@@ -833,8 +918,13 @@ void LoadEpub(BookSource& book, const std::string& path, const Limits& limits)
         HtmlWriter writer(book, limits);
         writer.fileName = file;
         writer.fragmentIds = &fragmentIds;
-        WriteHtmlFile(writer, doc.get(), false);
-        book.chunks.push_back("<DocFragment id=\"" + fragmentIds[file] + "\">" + writer.out + "</DocFragment>");
+        // Every file starts a page; its later pieces go on where the one
+        // before ended.
+        writer.pieces.first = "<DocFragment id=\"" + fragmentIds[file] + "\">";
+        writer.pieces.later = "<DocFragment style=\"page-break-before: auto\">";
+        writer.pieces.close = "</DocFragment>";
+        WriteHtmlFile(writer, doc.get());
+        writer.pieces.Finish();
     }
 }
 

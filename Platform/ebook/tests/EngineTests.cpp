@@ -516,3 +516,37 @@ TEST_F(EngineFolder, AnEpubLaysEachSpineFileOutOnceWithinTheBooksBudget)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(EngineFolder, OneHugeContainerIsLaidOutInPiecesWithoutBreaksAtTheCuts)
+{
+    std::string paragraphs;
+    for (int i = 0; i < 20000; ++i)
+        paragraphs += "<p>paragraph " + std::to_string(i) + " of words</p>";
+    const Laid flat =
+        LayOut(Epub("flat.epub", {"a.xhtml"}, {{"OPS/a.xhtml", "<html><body>" + paragraphs + "</body></html>"}}));
+    const std::string nestedPath = Epub("nested.epub", {"a.xhtml"},
+        {{"OPS/a.xhtml",
+            "<html><body><div id='top' class='c'><section>" + paragraphs + "</section></div></body></html>"}});
+    const Laid nested = LayOut(nestedPath);
+    ASSERT_EQ(flat.result, ebook::LoadOk);
+    ASSERT_EQ(nested.result, ebook::LoadOk);
+    EXPECT_NE(nested.text.find("paragraph 19999 of words"), std::string::npos);
+    EXPECT_EQ(nested.text, flat.text);
+    EXPECT_NEAR(nested.pages, flat.pages, 2) << "a cut starts no page of its own";
+    EXPECT_GT(ebook::LoadBookSource(nestedPath, ebook::Limits()).chunks.size(), 1u);
+    ebook::Document document;
+    ASSERT_EQ(document.Load(nestedPath), ebook::LoadOk);
+    document.Render(562, 732);
+    EXPECT_TRUE(document.ElementById("top"));
+    EXPECT_EQ(document.PageOfNode(document.ElementById("top")), 0);
+
+    const Laid fb2 = LayOut(Write("one.fb2",
+        "<FictionBook><body><section><section>" + paragraphs + "</section></section></body></FictionBook>"));
+    ASSERT_EQ(fb2.result, ebook::LoadOk);
+    EXPECT_EQ(fb2.text, flat.text);
+    EXPECT_GT(ebook::LoadBookSource((folder_ / "one.fb2").string(), ebook::Limits()).chunks.size(), 1u);
+}
+
+} // namespace
