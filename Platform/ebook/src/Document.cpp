@@ -461,12 +461,22 @@ struct Document::Impl final : litehtml::document_container {
             item.width = p.width;
             item.height = p.height;
             if (el->is_white_space()) {
+                // A space the layout collapsed into the one before it (or
+                // dropped at a line's start) has no place of its own.
+                if (el->skip())
+                    return;
                 item.kind = Item::Space;
                 items.push_back(item);
                 return;
             }
             item.kind = Item::Word;
             text->get_text(item.text);
+            // Where white space is kept (pre), a line feed is where the
+            // layout broke the line: it ends the line and draws nothing.
+            if (item.text == "\n" || item.text == "\r") {
+                items.push_back(Item{Item::Break, 0, 0, 0, 0, 0, {}, nullptr, 0, nullptr});
+                return;
+            }
             litehtml::font_metrics fm;
             item.font = reinterpret_cast<FontSet::Instance*>(el->get_font(&fm));
             item.baseline = Clamp(static_cast<int64_t>(p.y) + Clamp(fm.ascent));
@@ -529,7 +539,10 @@ struct Document::Impl final : litehtml::document_container {
             if (item.kind == Item::Space && lines.back().items.empty())
                 continue;
             lines.back().items.push_back(&item);
-            previousRight = item.x + item.width;
+            // Only words tell where a line goes on: a space's place says
+            // nothing of the line it belongs to.
+            if (item.kind != Item::Space)
+                previousRight = item.x + item.width;
         }
         for (const Pending& pending : lines) {
             int top = INT_MAX, bottom = INT_MIN, baseline = INT_MIN, left = INT_MAX;

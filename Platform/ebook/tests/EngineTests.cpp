@@ -550,3 +550,71 @@ TEST_F(EngineFolder, OneHugeContainerIsLaidOutInPiecesWithoutBreaksAtTheCuts)
 }
 
 } // namespace
+
+namespace {
+
+// The lines of the laid-out book, each as its words' text and its box.
+struct LaidLine {
+    std::string text;
+    int top = 0, bottom = 0, right = 0;
+};
+
+void CollectLines(const ebook::Node& node, int x, int y, std::vector<LaidLine>& out)
+{
+    x += node.x;
+    y += node.y;
+    const int left = node.style.paddingLeft.value, top = node.style.paddingTop.value;
+    for (const ebook::Line& line : node.lines) {
+        LaidLine laid;
+        laid.top = y + top + line.y;
+        laid.bottom = laid.top + line.height;
+        for (const ebook::Word& word : line.words) {
+            for (const char16_t c : word.text)
+                laid.text += c < 128 ? static_cast<char>(c) : '?';
+            laid.right = std::max(laid.right, x + left + line.x + word.x + word.width);
+        }
+        out.push_back(laid);
+    }
+    for (const auto& child : node.children)
+        CollectLines(*child, x, y, out);
+}
+
+TEST_F(EngineFolder, WhiteSpaceCollapsesBeforeLinesBreak)
+{
+    const std::string sentence = "Dvips has its own configuration files: a file config.ps for sitewide defaults, and "
+                                 "a file config.printer for each printer (output device).";
+    const std::string path = Write("spaces.html",
+        "<html><body><p>" + sentence
+            + "  Since these are site-specific, make install does not create them;    "
+              "LASTWORDS here.</p><p>next</p><pre>first line\n  second line\n</pre><p>after</p></body></html>");
+    ebook::Document document;
+    ASSERT_EQ(document.Load(path), ebook::LoadOk);
+    document.SetStyleSheet("pre { white-space: pre }");
+    document.Render(562, 732);
+    ASSERT_TRUE(document.Root());
+    std::vector<LaidLine> lines;
+    CollectLines(*document.Root(), 0, 0, lines);
+    std::vector<std::string> texts;
+    for (const LaidLine& line : lines) {
+        texts.push_back(line.text);
+        EXPECT_LE(line.right, 562) << line.text;
+    }
+    // The paragraph's lines, joined, read as the text with its spaces
+    // collapsed; the lines after it follow in order.
+    const auto next = std::find(texts.begin(), texts.end(), "next");
+    ASSERT_NE(next, texts.end());
+    EXPECT_GE(next - texts.begin(), 2) << "the paragraph takes more than one line";
+    std::string paragraph;
+    for (auto it = texts.begin(); it != next; ++it)
+        paragraph += *it + (it->empty() || it->back() == ' ' ? "" : " ");
+    EXPECT_EQ(paragraph,
+        sentence + " Since these are site-specific, make install does not create them; LASTWORDS here. ");
+    ASSERT_GE(texts.end() - next, 4);
+    EXPECT_EQ(next[1], "first line") << "a kept line feed ends its line and draws nothing";
+    EXPECT_EQ(next[2], "  second line");
+    EXPECT_EQ(next[3], "after");
+    for (size_t i = 1; i < lines.size(); ++i)
+        EXPECT_GE(lines[i].top, lines[i - 1].bottom) << texts[i - 1] << " / " << texts[i];
+}
+
+} // namespace
