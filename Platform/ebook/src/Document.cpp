@@ -220,7 +220,16 @@ struct Document::Impl final : litehtml::document_container {
     void delete_font(litehtml::uint_ptr) override {}
     int text_width(const litehtml::tchar_t* text, litehtml::uint_ptr font) override
     {
-        return fonts.Width(reinterpret_cast<FontSet::Instance*>(font), text, strlen(text));
+        auto* instance = reinterpret_cast<FontSet::Instance*>(font);
+        const size_t length = strlen(text);
+        // A piece that ends in a soft hyphen may end a line, where the hyphen
+        // shows: it is measured with the hyphen, so that a hyphenated line
+        // keeps within its width. (Inside a line the pieces of a word are
+        // drawn as one text, so the room left there shows nowhere.)
+        const size_t soft = strlen(kSoftHyphen);
+        if (length > soft && strcmp(text + length - soft, kSoftHyphen) == 0)
+            return fonts.Width(instance, text, length - soft) + fonts.Width(instance, "-", 1);
+        return fonts.Width(instance, text, length);
     }
     void draw_text(litehtml::uint_ptr, const litehtml::tchar_t*, litehtml::uint_ptr, litehtml::web_color,
         const litehtml::position&) override
@@ -588,7 +597,8 @@ struct Document::Impl final : litehtml::document_container {
                 }
                 line.words.push_back(std::move(word));
             }
-            // A soft hyphen shows as a hyphen at the line's end only.
+            // A soft hyphen shows as a hyphen at the line's end only (its
+            // width was measured with the piece, see text_width).
             for (size_t k = 0; k < line.words.size(); ++k) {
                 std::u16string& text = line.words[k].text;
                 if (text.empty() || text.back() != u'\u00AD')
@@ -596,6 +606,13 @@ struct Document::Impl final : litehtml::document_container {
                 text.pop_back();
                 if (k + 1 == line.words.size())
                     text += u'-';
+            }
+            // The spaces after a line's last word draw nothing and would
+            // only give the line's end a height of its own.
+            if (!line.words.empty()) {
+                std::u16string& text = line.words.back().text;
+                while (!text.empty() && text.back() == u' ' && text.size() > 1)
+                    text.pop_back();
             }
             flow.push_back({yOffset + top, yOffset + bottom});
             block.lines.push_back(std::move(line));

@@ -3,6 +3,7 @@
 #include "Archive.h"
 #include "BookSource.h"
 #include "Defaults.h"
+#include "Fonts.h"
 #include "ebook/Engine.h"
 
 #include <gtest/gtest.h>
@@ -615,6 +616,49 @@ TEST_F(EngineFolder, WhiteSpaceCollapsesBeforeLinesBreak)
     EXPECT_EQ(next[3], "after");
     for (size_t i = 1; i < lines.size(); ++i)
         EXPECT_GE(lines[i].top, lines[i - 1].bottom) << texts[i - 1] << " / " << texts[i];
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(EngineFolder, AHyphenatedLineKeepsWithinItsWidth)
+{
+    std::string words;
+    for (int i = 0; i < 40; ++i)
+        words += "internationalization responsibilities extraordinarily characteristically ";
+    const std::string path = Write("hyphens.html", "<html><body><p>" + words + "</p></body></html>");
+    ebook::Document document;
+    ASSERT_EQ(document.Load(path), ebook::LoadOk);
+    document.SetStyleSheet("p { hyphenate: auto; text-align: justify }");
+    // The drawn width of a line's last word, hyphen and all, measured apart
+    // from the layout in the face the engine falls back on.
+    ebook::FontSet fonts;
+    ASSERT_TRUE(fonts.AddFile(ebook::InstalledFonts().Find("Liberation Serif", false, false)));
+    int hyphenated = 0;
+    for (const int width : {150, 173, 211, 262}) {
+        document.Render(width, 732);
+        ASSERT_TRUE(document.Root());
+        std::function<void(const ebook::Node&, int)> visit = [&](const ebook::Node& node, int x) {
+            x += node.x;
+            for (const ebook::Line& line : node.lines) {
+                const ebook::Word& last = line.words.back();
+                if (last.text.empty() || last.text.back() != u'-' || !last.font)
+                    continue;
+                ++hyphenated;
+                std::string text;
+                for (const char16_t c : last.text)
+                    text += static_cast<char>(c);
+                const int drawn =
+                    fonts.Width(fonts.Get("Liberation Serif", last.font->size, false, false), text.data(), text.size());
+                EXPECT_LE(x + node.style.paddingLeft.value + line.x + last.x + drawn, width) << text;
+            }
+            for (const auto& child : node.children)
+                visit(*child, x);
+        };
+        visit(*document.Root(), 0);
+    }
+    EXPECT_GT(hyphenated, 20);
 }
 
 } // namespace
