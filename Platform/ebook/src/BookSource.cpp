@@ -23,10 +23,8 @@ namespace {
 
 // The obfuscations of embedded fonts; any other algorithm in encryption.xml
 // means the book's content itself is encrypted.
-constexpr const char* kFontObfuscations[] = {
-    "http://www.idpf.org/2008/embedding",
-    "http://ns.adobe.com/pdf/enc#RC",
-};
+constexpr const char* kIdpfObfuscation = "http://www.idpf.org/2008/embedding";
+constexpr const char* kAdobeObfuscation = "http://ns.adobe.com/pdf/enc#RC";
 
 // The size of markup after which the book's body is cut into a new piece.
 constexpr size_t kChunkBytes = 256 * 1024;
@@ -811,7 +809,10 @@ void LoadFictionBook(BookSource& book, const std::string& bytes, const Limits& l
         writer.Body(body);
 }
 
-bool HasContentEncryption(const Archive& archive)
+// Reads META-INF/encryption.xml: true when something is encrypted with more
+// than a font obfuscation; the obfuscated entries go into algorithms, by
+// container name.
+bool ReadEncryption(const Archive& archive, std::map<std::string, std::string>& algorithms)
 {
     const auto data = archive.Read("META-INF/encryption.xml");
     if (!data)
@@ -820,14 +821,25 @@ bool HasContentEncryption(const Archive& archive)
     if (!doc)
         return false;
     bool encrypted = false;
+    // Each EncryptedData names its method and the entry it applies to.
     std::function<void(const xmlNode*, int)> visit = [&](const xmlNode* node, int depth) {
         for (; node && depth < 32; node = node->next) {
             if (node->type != XML_ELEMENT_NODE)
                 continue;
+            if (Name(node) == "encrypteddata") {
+                const xmlNode* method = FindElement(node->children, "encryptionmethod");
+                const xmlNode* reference = FindElement(node->children, "cipherreference");
+                const std::string algorithm = method ? Prop(method, "algorithm") : "";
+                if (algorithm != kIdpfObfuscation && algorithm != kAdobeObfuscation)
+                    encrypted = true;
+                else if (reference)
+                    if (const auto name = ResolveInContainer("", Prop(reference, "uri")))
+                        algorithms[*name] = algorithm;
+                continue;
+            }
             if (Name(node) == "encryptionmethod") {
                 const std::string algorithm = Prop(node, "algorithm");
-                if (std::none_of(std::begin(kFontObfuscations), std::end(kFontObfuscations),
-                        [&](const char* known) { return algorithm == known; }))
+                if (algorithm != kIdpfObfuscation && algorithm != kAdobeObfuscation)
                     encrypted = true;
             }
             visit(node->children, depth + 1);
@@ -835,6 +847,46 @@ bool HasContentEncryption(const Archive& archive)
     };
     visit(xmlDocGetRootElement(doc.get()), 0);
     return encrypted;
+}
+
+// A Dublin Core identifier, also where the book left its prefix undeclared.
+bool IsIdentifier(const xmlNode* node)
+{
+    if (node->type != XML_ELEMENT_NODE)
+        return false;
+    const std::string name = Name(node);
+    return name == "identifier" || name == "dc:identifier";
+}
+
+// The package's unique identifier: the dc:identifier the package element
+// names, else the first one.
+std::string UniqueIdentifier(const xmlNode* package)
+{
+    const std::string id = Prop(package, "unique-identifier");
+    const xmlNode* metadata = FindElement(package->children, "metadata");
+    std::string first;
+    for (const xmlNode* node = metadata ? metadata->children : nullptr; node; node = node->next) {
+        if (!IsIdentifier(node))
+            continue;
+        if (!id.empty() && Prop(node, "id") == id)
+            return Content(node);
+        if (first.empty())
+            first = Content(node);
+    }
+    return first;
+}
+
+// Adobe's key comes from a UUID identifier, the unique one when it is one.
+std::optional<FontObfuscation> AdobeKey(const xmlNode* package)
+{
+    if (auto key = AdobeObfuscation(UniqueIdentifier(package)))
+        return key;
+    const xmlNode* metadata = FindElement(package->children, "metadata");
+    for (const xmlNode* node = metadata ? metadata->children : nullptr; node; node = node->next)
+        if (IsIdentifier(node))
+            if (auto key = AdobeObfuscation(Content(node)))
+                return key;
+    return std::nullopt;
 }
 
 bool IsRegularFile(const std::string& path, std::string& problem)
@@ -864,7 +916,8 @@ void LoadEpub(BookSource& book, const std::string& path, const Limits& limits)
         return;
     }
     const Archive& archive = *book.archive;
-    if (HasContentEncryption(archive)) {
+    std::map<std::string, std::string> obfuscations; // container name -> algorithm
+    if (ReadEncryption(archive, obfuscations)) {
         book.result = LoadEncrypted;
         book.message = "its content is encrypted";
         return;
@@ -882,6 +935,16 @@ void LoadEpub(BookSource& book, const std::string& path, const Limits& limits)
     }
     const auto slash = opfName.rfind('/');
     book.codeBase = slash == std::string::npos ? "" : opfName.substr(0, slash + 1);
+    if (!obfuscations.empty()) {
+        const FontObfuscation idpf = IdpfObfuscation(UniqueIdentifier(package));
+        const auto adobe = AdobeKey(package);
+        for (const auto& [name, algorithm] : obfuscations) {
+            if (algorithm == kIdpfObfuscation)
+                book.obfuscatedFonts[name] = idpf;
+            else if (adobe)
+                book.obfuscatedFonts[name] = *adobe;
+        }
+    }
 
     std::map<std::string, std::string> manifest; // id -> container name
     if (const xmlNode* items = FindElement(package, "manifest"))
@@ -949,8 +1012,12 @@ std::optional<std::string> BookSource::Stream(const std::string& name) const
 {
     if (const auto found = blobs.find(name); found != blobs.end())
         return found->second;
-    if (archive)
-        return archive->Read(name);
+    if (archive) {
+        auto data = archive->Read(name);
+        if (const auto found = obfuscatedFonts.find(name); data && found != obfuscatedFonts.end())
+            Deobfuscate(*data, found->second);
+        return data;
+    }
     // Beside a loose book, only names that stay inside its folder are read.
     if (folder.empty() || !IsSafeEntryName(name))
         return std::nullopt;

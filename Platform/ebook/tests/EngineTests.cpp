@@ -662,3 +662,95 @@ TEST_F(EngineFolder, AHyphenatedLineKeepsWithinItsWidth)
 }
 
 } // namespace
+
+namespace {
+
+std::string Hex(const std::string& bytes)
+{
+    static const char* digits = "0123456789abcdef";
+    std::string out;
+    for (const char c : bytes) {
+        out += digits[(static_cast<unsigned char>(c) >> 4) & 15];
+        out += digits[static_cast<unsigned char>(c) & 15];
+    }
+    return out;
+}
+
+TEST(EbookFonts, Sha1GivesTheStandardDigests)
+{
+    EXPECT_EQ(Hex(ebook::Sha1("")), "da39a3ee5e6b4b0d3255bfef95601890afd80709");
+    EXPECT_EQ(Hex(ebook::Sha1("abc")), "a9993e364706816aba3e25717850c26c9cd0d89d");
+    EXPECT_EQ(Hex(ebook::Sha1("abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq")),
+        "84983e441c3bd26ebaae4aa1f95129e5e54670f1");
+    EXPECT_EQ(Hex(ebook::Sha1(std::string(1000, 'a'))), "291e9a6c66994949b57ba5e650361e98fc36b1ba");
+}
+
+// The family of the first word laid out.
+std::string FirstFamily(const ebook::Node& node)
+{
+    for (const ebook::Line& line : node.lines)
+        for (const ebook::Word& word : line.words)
+            if (word.font)
+                return word.font->family;
+    for (const auto& child : node.children)
+        if (const std::string family = FirstFamily(*child); !family.empty())
+            return family;
+    return {};
+}
+
+TEST_F(EngineFolder, ObfuscatedEmbeddedFontsAreUndoneAndUsed)
+{
+    const std::string fontPath = ebook::InstalledFonts().Find("Liberation Sans", false, false);
+    ASSERT_FALSE(fontPath.empty());
+    std::ifstream in(fontPath, std::ios::binary);
+    const std::string font((std::istreambuf_iterator<char>(in)), {});
+    const std::string identifier = "urn:uuid:0f7c3a52-9d1e-4b8a-a6c3-2e5d9b71f048";
+    const std::string chapter = "<html><head><style>@font-face { font-family: 'Book Face'; src: url(f.ttf) } "
+                                "body { font-family: 'Book Face' }</style></head><body><p>words</p></body></html>";
+    auto book = [&](const std::string& name, const std::string& algorithm, const std::string& fontBytes) {
+        std::vector<std::pair<std::string, std::string>> entries = {
+            {"META-INF/container.xml",
+                "<container><rootfiles><rootfile full-path='OPS/book.opf'/></rootfiles></container>"},
+            {"OPS/book.opf",
+                "<package unique-identifier='uid'><metadata><dc:identifier id='other'>isbn 1</dc:identifier>"
+                "<dc:identifier id='uid'>\n "
+                    + identifier
+                    + " </dc:identifier></metadata><manifest><item id='c' href='a.xhtml'/></manifest>"
+                      "<spine><itemref idref='c'/></spine></package>"},
+            {"OPS/a.xhtml", chapter},
+            {"OPS/f.ttf", fontBytes},
+        };
+        if (!algorithm.empty())
+            entries.push_back({"META-INF/encryption.xml",
+                "<encryption><EncryptedData><EncryptionMethod Algorithm='" + algorithm
+                    + "'/><CipherData><CipherReference URI='OPS/f.ttf'/></CipherData></EncryptedData></encryption>"});
+        return Zip(name, entries);
+    };
+    std::string idpf = font;
+    ebook::Deobfuscate(idpf, ebook::IdpfObfuscation(identifier));
+    std::string adobe = font;
+    ebook::Deobfuscate(adobe, *ebook::AdobeObfuscation(identifier));
+    const struct {
+        const char* name;
+        std::string path;
+        const char* family;
+    } cases[] = {
+        {"plain font", book("plain.epub", "", font), "Book Face"},
+        {"IDPF", book("idpf.epub", "http://www.idpf.org/2008/embedding", idpf), "Book Face"},
+        {"Adobe", book("adobe.epub", "http://ns.adobe.com/pdf/enc#RC", adobe), "Book Face"},
+        // Obfuscated but not declared so: the font does not open, the text
+        // falls back on the engine's face.
+        {"undeclared", book("undeclared.epub", "", idpf), "Liberation Serif"},
+    };
+    for (const auto& c : cases) {
+        ebook::Document document;
+        ASSERT_EQ(document.Load(c.path), ebook::LoadOk) << c.name;
+        document.Render(562, 732);
+        ASSERT_TRUE(document.Root()) << c.name;
+        EXPECT_EQ(FirstFamily(*document.Root()), c.family) << c.name;
+        EXPECT_EQ(document.OpenStream("OPS/f.ttf").value_or("") == font, std::string(c.family) == "Book Face")
+            << c.name << ": the stream the converter embeds is the font itself";
+    }
+}
+
+} // namespace
