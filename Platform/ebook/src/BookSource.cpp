@@ -444,7 +444,7 @@ bool IsContainer(const std::string& tag)
 // Turns a parsed book file into HTML for the layout engine.
 class HtmlWriter {
 public:
-    HtmlWriter(BookSource& book, const Limits& limits) : book_(book), limits_(limits), pieces(book.chunks, out) {}
+    HtmlWriter(BookSource& book, const Limits& limits) : pieces(book.chunks, out), book_(book), limits_(limits) {}
 
     // Container name of the file being written, for resolving references;
     // the map turns book files into fragment ids for internal links.
