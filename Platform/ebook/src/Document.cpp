@@ -166,18 +166,20 @@ std::u16string Utf16(const std::string& text)
     return out;
 }
 
-// Runs work that allocates by what a book asks for; false when an
-// allocation failed (the work's objects are unwound by then).
+enum class Allocation { kDone, kOutOfMemory };
+
+// Runs work that allocates by what a book asks for; an allocation that
+// fails ends the work (its objects are unwound by then) and is told.
 template <typename Work>
-bool WithinMemory(Work&& work)
+Allocation WithinMemory(Work&& work)
 {
     try {
         work();
-        return true;
+        return Allocation::kDone;
     } catch (const std::bad_alloc&) {
-        return false;
+        return Allocation::kOutOfMemory;
     } catch (const std::length_error&) {
-        return false; // a size past what a container can hold
+        return Allocation::kOutOfMemory; // a size past what a container can hold
     }
 }
 
@@ -884,7 +886,7 @@ int Document::Load(const std::string& path)
 {
     impl_->loaded = false;
     // A book whose reading runs out of memory is a book that did not load.
-    if (!WithinMemory([&] { impl_->book = LoadBookSource(path, impl_->limits); })) {
+    if (WithinMemory([&] { impl_->book = LoadBookSource(path, impl_->limits); }) == Allocation::kOutOfMemory) {
         impl_->book = BookSource();
         impl_->book.Fail("reading it needs more memory than there is");
     }
@@ -990,7 +992,7 @@ void Document::Render(int width, int height)
     if (!d.loaded)
         return;
     // A layout that runs out of memory leaves the book without pages.
-    if (!WithinMemory([&] { RenderBook(d, width, height); })) {
+    if (WithinMemory([&] { RenderBook(d, width, height); }) == Allocation::kOutOfMemory) {
         ClearLayout(d);
         d.book.message = "laying it out needs more memory than there is";
     }

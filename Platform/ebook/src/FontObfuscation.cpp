@@ -90,9 +90,9 @@ std::optional<FontObfuscation> AdobeObfuscation(const std::string& identifier)
     const auto last = identifier.find_last_not_of(" \t\r\n");
     std::string text = first == std::string::npos ? std::string() : identifier.substr(first, last - first + 1);
     const std::string prefix = "urn:uuid:";
-    if (text.size() >= prefix.size()
-        && std::equal(prefix.begin(), prefix.end(), text.begin(),
-            [](char a, char b) { return a == tolower(static_cast<unsigned char>(b)); }))
+    if (text.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
+            return a == tolower(static_cast<unsigned char>(b));
+        }))
         text.erase(0, prefix.size());
     std::string hex;
     for (const char c : text) {

@@ -10,8 +10,8 @@
 namespace ebook {
 
 struct FontObfuscation {
-    std::string key;       // the bytes XORed in turn
-    size_t length = 0;     // how many bytes of the file's start are obfuscated
+    std::string key;   // the bytes XORed in turn
+    size_t length = 0; // how many bytes of the file's start are obfuscated
 };
 
 // The IDPF algorithm: the SHA-1 of the unique identifier with its white
