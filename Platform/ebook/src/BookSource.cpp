@@ -38,6 +38,12 @@ constexpr int kHtmlOptions = HTML_PARSE_RECOVER | HTML_PARSE_NONET | HTML_PARSE_
 // A table whose grid (rows times columns) would pass this is laid out as
 // plain blocks: the layout keeps a cell record for every slot of the grid.
 constexpr uint64_t kMaxTableGridCells = 200000;
+// Kept attributes longer than this (a class or style of megabytes) are left
+// out: no real book needs them, and the layout parses each in full.
+constexpr size_t kMaxAttributeBytes = 64 * 1024;
+// A plain-text line longer than this becomes several paragraphs, cut at a
+// space where there is one: a single paragraph is laid out as a whole.
+constexpr size_t kMaxTextLineBytes = 64 * 1024;
 // Spans past these are taken at them, as browsers do.
 constexpr long kMaxColspan = 1000;
 constexpr long kMaxRowspan = 65534;
@@ -72,9 +78,23 @@ xmlParserInputPtr NoExternalInput(void*, const xmlChar*, const xmlChar*)
     return nullptr;
 }
 
+// Notes, in the context's private pointer, that the parser met one of its
+// limits: past those it keeps reading, but what follows is damaged (a text
+// or an attribute too long, nesting too deep) or already cut.
+void NoteLimit(void* userData, xmlErrorPtr error)
+{
+    auto* context = static_cast<xmlParserCtxtPtr>(userData);
+    if (!context || !context->_private || !error)
+        return;
+    const char* message = error->message ? error->message : "";
+    if (error->code == XML_ERR_NO_MEMORY || strstr(message, "Excessive depth") || strstr(message, "too long")
+        || strstr(message, "huge"))
+        *static_cast<bool*>(context->_private) = true;
+}
+
 XmlDocPtr ParseHtml(const std::string& data);
 
-XmlDocPtr ParseXml(const std::string& data, bool htmlWhenTooDeep = false)
+XmlDocPtr ParseXml(const std::string& data, bool htmlPastLimits = false)
 {
     if (data.size() > static_cast<size_t>(INT32_MAX))
         return nullptr;
@@ -87,12 +107,17 @@ XmlDocPtr ParseXml(const std::string& data, bool htmlWhenTooDeep = false)
     sax.getParameterEntity = NoParameterEntity;
     sax.externalSubset = IgnoreExternalSubset;
     sax.resolveEntity = NoExternalInput;
+    bool pastLimits = false;
+    context->_private = &pastLimits;
+    sax.serror = NoteLimit;
     XmlDocPtr doc(xmlCtxtReadMemory(context.get(), data.data(), static_cast<int>(data.size()), nullptr, nullptr,
         kXmlOptions));
-    // The parser stops at its nesting limit and keeps only what came before;
-    // the HTML parser reads such a file whole.
-    const char* error = context->lastError.message;
-    if (htmlWhenTooDeep && error && strstr(error, "Excessive depth"))
+    context->_private = nullptr;
+    // Past one of its limits (nesting, the length of a text or an attribute)
+    // the parser keeps only what came before, or reads on in a wrong state;
+    // the HTML parser reads such a file whole. (Other damage it recovers
+    // from.)
+    if (htmlPastLimits && pastLimits)
         return ParseHtml(data);
     return doc;
 }
@@ -208,7 +233,7 @@ std::string KeptAttributes(const xmlNode* node, std::initializer_list<const char
     std::string attrs;
     for (const char* keep : names) {
         const std::string value = KeptAttribute(keep, Prop(node, keep));
-        if (!value.empty())
+        if (!value.empty() && value.size() <= kMaxAttributeBytes)
             attrs += std::string(" ") + keep + "=\"" + EscapeHtml(value) + "\"";
     }
     return attrs;
@@ -619,23 +644,35 @@ void LoadText(BookSource& book, const std::string& bytes)
     }
     const std::string text = DecodeText(bytes);
     std::string body;
-    // A line past the piece size is one piece of its own.
     size_t start = 0;
     while (start <= text.size()) {
         size_t end = text.find('\n', start);
         if (end == std::string::npos)
             end = text.size();
-        std::string line = text.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
+        size_t next = end + 1;
+        if (end - start > kMaxTextLineBytes) {
+            // The cut goes at the last space within the bound (which it
+            // replaces), else at a character's start.
+            end = text.rfind(' ', start + kMaxTextLineBytes);
+            next = end + 1;
+            if (end == std::string::npos || end <= start) {
+                for (end = start + kMaxTextLineBytes; end > start && (text[end] & 0xC0) == 0x80;)
+                    --end;
+                if (end == start)
+                    end = start + kMaxTextLineBytes;
+                next = end;
+            }
+        } else if (end > start && text[end - 1] == '\r') {
+            --end;
+        }
         // No white space between the paragraphs: it would only add text
         // nodes that the layout then drops.
-        body += "<p>" + EscapeHtml(line) + "</p>";
+        body += "<p>" + EscapeHtml(text.substr(start, end - start)) + "</p>";
         if (body.size() >= kChunkBytes) {
             book.chunks.push_back(std::move(body));
             body.clear();
         }
-        start = end + 1;
+        start = next;
     }
     if (!body.empty())
         book.chunks.push_back(std::move(body));

@@ -32,6 +32,7 @@ constexpr const char* kTableDisplay =
     "caption { display: table-caption }";
 
 constexpr const char* kSoftHyphen = "\xC2\xAD";
+constexpr size_t kMaxWordBytes = 256;
 
 // litehtml sizes an image only as a block or an inline block: an inline
 // image is laid out as an inline block, which is how it sits in a line. The
@@ -259,7 +260,12 @@ struct Document::Impl final : litehtml::document_container {
                 continue;
             }
             word += c;
-            if (breaks[i] == LINEBREAK_ALLOWBREAK && i + 1 < length && text[i + 1] != ' ') {
+            // A word past this length is laid out in pieces that a line may
+            // end between (as CSS's overflow-wrap does): no real word is so
+            // long, and one of megabytes would be measured and kept whole.
+            const bool tooLong = word.size() >= kMaxWordBytes && i + 1 < length
+                && (static_cast<unsigned char>(text[i + 1]) & 0xC0) != 0x80;
+            if (tooLong || (breaks[i] == LINEBREAK_ALLOWBREAK && i + 1 < length && text[i + 1] != ' ')) {
                 on_word(word.c_str());
                 word.clear();
             }

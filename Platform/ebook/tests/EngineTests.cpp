@@ -754,3 +754,35 @@ TEST_F(EngineFolder, ObfuscatedEmbeddedFontsAreUndoneAndUsed)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(EngineFolder, AWordOrLineOfAMegabyteIsLaidOutInPieces)
+{
+    const std::string word(1u << 20, 'x');
+    for (const std::string& path : {Write("word.txt", word + "\nkept words"),
+             Write("word.html", "<p>" + word + "</p><p>kept words</p>"), Write("line.txt", [] {
+                 std::string line;
+                 while (line.size() < (1u << 20))
+                     line += "many words ";
+                 return line;
+             }())}) {
+        const auto start = std::chrono::steady_clock::now();
+        ebook::Document document;
+        ASSERT_EQ(document.Load(path), ebook::LoadOk) << path;
+        EXPECT_GT(ebook::LoadBookSource(path, ebook::Limits()).chunks.size(), 1u) << path;
+        document.Render(562, 732);
+        ASSERT_TRUE(document.Root()) << path;
+        std::u16string text;
+        CollectText(*document.Root(), text);
+        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 20.0) << path;
+        if (path.find("word") != std::string::npos) {
+            EXPECT_EQ(static_cast<size_t>(std::count(text.begin(), text.end(), u'x')), word.size()) << path;
+            EXPECT_NE(text.find(u"kept words"), std::u16string::npos) << path;
+        } else {
+            EXPECT_EQ(static_cast<size_t>(std::count(text.begin(), text.end(), u'y')), (1u << 20) / 11 + 1) << path;
+        }
+    }
+}
+
+} // namespace
