@@ -38,6 +38,10 @@ constexpr int kHtmlOptions = HTML_PARSE_RECOVER | HTML_PARSE_NONET | HTML_PARSE_
 // A table whose grid (rows times columns) would pass this is laid out as
 // plain blocks: the layout keeps a cell record for every slot of the grid.
 constexpr uint64_t kMaxTableGridCells = 200000;
+// The same for a table of more rows than this: the layout looks at every
+// row above a cell for the row spans that reach it, a cost that grows with
+// the square of the rows.
+constexpr uint64_t kMaxTableRows = 10000;
 // Kept attributes longer than this (a class or style of megabytes) are left
 // out: no real book needs them, and the layout parses each in full.
 constexpr size_t kMaxAttributeBytes = 64 * 1024;
@@ -246,8 +250,9 @@ bool IsTablePart(const std::string& name)
     return parts.count(name) != 0;
 }
 
-// Whether a table's grid, its rows times its widest row's columns, stays
-// within the bound; rows are counted in the table and its row groups.
+// Whether a table's grid, its rows times its widest row's columns, and its
+// rows stay within their bounds; rows are counted in the table and its row
+// groups.
 bool TableFitsGrid(const xmlNode* table)
 {
     uint64_t rows = 0, columns = 0;
@@ -271,10 +276,10 @@ bool TableFitsGrid(const xmlNode* table)
             for (const xmlNode* row = child->children; row; row = row->next)
                 if (row->type == XML_ELEMENT_NODE && Name(row) == "tr")
                     countRow(row);
-        if (rows * columns > kMaxTableGridCells)
+        if (rows * columns > kMaxTableGridCells || rows > kMaxTableRows)
             return false;
     }
-    return rows * columns <= kMaxTableGridCells;
+    return rows * columns <= kMaxTableGridCells && rows <= kMaxTableRows;
 }
 
 const xmlNode* FindElement(const xmlNode* node, const std::string& name, int depth = 0)

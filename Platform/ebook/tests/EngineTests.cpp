@@ -416,9 +416,11 @@ TEST_F(EngineFolder, NoReaderOfBookMarkupExpandsAnEntity)
 
 TEST_F(EngineFolder, SpansAndTablesStayWithinTheLayoutsGrid)
 {
-    std::string wideRows;
+    std::string wideRows, manyRows;
     for (int row = 0; row < 2000; ++row)
         wideRows += "<tr><td colspan='1000'>row" + std::to_string(row) + "</td></tr>";
+    for (int row = 0; row < 12000; ++row)
+        manyRows += "<tr><td>r" + std::to_string(row) + "</td></tr>";
     const struct {
         const char* name;
         std::string path;
@@ -436,6 +438,8 @@ TEST_F(EngineFolder, SpansAndTablesStayWithinTheLayoutsGrid)
             "celltwo"},
         {"rows of wide cells", Write("rows.html", "<html><body><table>" + wideRows + "</table></body></html>"),
             "row1999"},
+        {"rows past ten thousand", Write("many.html", "<html><body><table>" + manyRows + "</table></body></html>"),
+            "r11999"},
         {"FictionBook colspan",
             Write("span.fb2",
                 "<FictionBook><body><section><table><tr><td colspan='10000000'>cell</td></tr></table><p>kept "
