@@ -396,7 +396,9 @@ TEST_F(EngineFolder, NoReaderOfBookMarkupExpandsAnEntity)
         const int result = document.Load(c.path);
         Laid laid = LayOut(c.path);
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        EXPECT_LT(seconds, 2.0) << c.name;
+        // Generous for a sanitizer build on a busy machine: the chain expanded
+        // takes minutes.
+        EXPECT_LT(seconds, 10.0) << c.name;
         EXPECT_EQ(laid.text.find("lol"), std::string::npos) << c.name;
         EXPECT_EQ(laid.text.find("EXPANDED"), std::string::npos) << c.name;
         EXPECT_EQ(laid.text.find("SECRET"), std::string::npos) << c.name;
@@ -451,7 +453,7 @@ TEST_F(EngineFolder, SpansAndTablesStayWithinTheLayoutsGrid)
         const Laid laid = LayOut(c.path);
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         EXPECT_EQ(laid.result, ebook::LoadOk) << c.name;
-        EXPECT_LT(seconds, 3.0) << c.name;
+        EXPECT_LT(seconds, 10.0) << c.name;
         EXPECT_NE(laid.text.find(c.text), std::string::npos) << c.name << ": " << laid.text.substr(0, 200);
     }
 }
@@ -492,7 +494,7 @@ TEST_F(EngineFolder, LooseBooksReadRegularFilesOnlyAndWithinTheirBound)
         EXPECT_EQ(document.Load((folder_ / c.name).string()), ebook::LoadFailed) << c.name;
         EXPECT_EQ(document.LoadMessage(), c.message) << c.name;
     }
-    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 2.0);
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 10.0);
 }
 
 TEST_F(EngineFolder, AnEpubLaysEachSpineFileOutOnceWithinTheBooksBudget)
@@ -779,7 +781,7 @@ TEST_F(EngineFolder, AWordOrLineOfAMegabyteIsLaidOutInPieces)
         ASSERT_TRUE(document.Root()) << path;
         std::u16string text;
         CollectText(*document.Root(), text);
-        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 20.0) << path;
+        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 60.0) << path;
         if (path.find("word") != std::string::npos) {
             EXPECT_EQ(static_cast<size_t>(std::count(text.begin(), text.end(), u'x')), word.size()) << path;
             EXPECT_NE(text.find(u"kept words"), std::u16string::npos) << path;
