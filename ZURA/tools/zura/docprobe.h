@@ -143,6 +143,10 @@ int RunSave(const std::vector<std::string>& args);
 int RunWalk(const std::vector<std::string>& args);
 int RunFonts(const std::vector<std::string>& args);
 int RunRender(const std::vector<std::string>& args);
+// Whether page `number` (from 1) is in the document; true for numbers below
+// 1, which the callers reject themselves. Reads the page tree only as far as
+// that page, where the count reads all of it.
+bool HasPage(PDDoc doc, int32_t number);
 int RunBoxes(const std::vector<std::string>& args);
 int RunAttachments(const std::vector<std::string>& args);
 int RunExtract(const std::vector<std::string>& args);

@@ -313,6 +313,23 @@ graphics::GMatrix PageMatrix(const SLRectF& crop, int32_t rotate, float scale)
 
 } // namespace
 
+bool HasPage(PDDoc doc, int32_t number)
+{
+    if (number < 1) {
+        return true;
+    }
+    PDPage page = nullptr;
+    const int32_t status = HFT_DOCGRAPH(Docgraph(), PDDocGetPage)(doc, number - 1, &page);
+    if (page != nullptr) {
+        HFT_DOCGRAPH(Docgraph(), HFTHandleRelease)(page);
+    }
+    if (status == PD_OUT_OF_RANGE) {
+        return false;
+    }
+    Check(status, "PDDocGetPage");
+    return true;
+}
+
 int RunRender(const std::vector<std::string>& args)
 {
     std::vector<std::string> positional;
@@ -386,11 +403,18 @@ int RunRender(const std::vector<std::string>& args)
         }
     } configRelease{layers};
 
-    int32_t count = 0;
-    Check(HFT_DOCGRAPH(Docgraph(), PDDocGetPageCount)(doc, &count), "PDDocGetPageCount");
+    // The count needs the whole page tree: a range is checked by its last
+    // page instead, which reads the tree only as far as the pages drawn.
+    const auto pageCount = [doc] {
+        int32_t count = 0;
+        Check(HFT_DOCGRAPH(Docgraph(), PDDocGetPageCount)(doc, &count), "PDDocGetPageCount");
+        return count;
+    };
     int32_t first = 1;
-    int32_t last = count;
-    if (positional[1] != "all") {
+    int32_t last = 0;
+    if (positional[1] == "all") {
+        last = pageCount();
+    } else {
         const std::string& pages = positional[1];
         const size_t dash = pages.find('-');
         first = Number(pages.substr(0, dash), "a page number");
@@ -398,8 +422,8 @@ int RunRender(const std::vector<std::string>& args)
         if (last < first) {
             throw UsageError("not a page range: " + pages);
         }
-        if (last > count) {
-            throw ProbeError("the document has " + std::to_string(count) + " pages");
+        if (!HasPage(doc, last)) {
+            throw ProbeError("the document has " + std::to_string(pageCount()) + " pages");
         }
     }
     std::filesystem::create_directories(out);

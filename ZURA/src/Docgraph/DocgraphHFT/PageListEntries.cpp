@@ -94,13 +94,18 @@ int32_t ZURA_STDCALL PDDocGetPage(PDDoc doc, int32_t index, PDPage* out)
         if (doc == nullptr || out == nullptr) {
             return PD_BAD_ARGUMENT;
         }
-        if (index < 0 || index >= doc->GetPageCount()) {
+        if (index < 0) {
             return PD_OUT_OF_RANGE;
         }
         // The handle does not load the page's content: the entries that read
         // content, text or render load it when they first need it, so that
         // callers after the annotations or boxes pay nothing for the content.
+        // Asking for the page reads the page tree as far as it only; the
+        // count (the whole tree) is read only to tell an index past the end.
         std::shared_ptr<Core::Page> page = doc->GetPageWithoutLoad(index);
+        if (page == nullptr && index >= doc->GetPageCount()) {
+            return PD_OUT_OF_RANGE;
+        }
         if (page == nullptr || page->GetPageObject() == nullptr) {
             return PD_NOT_SUPPORTED;
         }

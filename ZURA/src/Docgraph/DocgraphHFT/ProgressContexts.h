@@ -43,7 +43,7 @@ namespace VavidIvoz {
 class LoadContext final : public ILoadContext {
 public:
     // The document being loaded gives the page count of the range.
-    LoadContext(const _SLProgressMonitorRec& monitor, void* data, const Core::Document& document)
+    LoadContext(const _SLProgressMonitorRec& monitor, void* data, Core::Document& document)
         : calls_(monitor, data), document_(document)
     {
     }
@@ -68,7 +68,7 @@ public:
 
 private:
     Docgraph::MonitorCalls calls_;
-    const Core::Document& document_;
+    Core::Document& document_;
     int32_t position_ = -1;
 };
 

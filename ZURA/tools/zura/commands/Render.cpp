@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 
@@ -48,15 +49,39 @@ private:
     std::string path_;
 };
 
+// The page count the page list is checked against. The count reads the
+// whole page tree; a list of plain page numbers whose highest page exists
+// needs no more than that page, which is as far as drawing it reads.
+int32_t CountFor(const std::string& spec, const docprobe::Document& document)
+{
+    int32_t highest = 0;
+    size_t start = 0;
+    while (start < spec.size()) {
+        const size_t end = std::min(spec.find_first_of(",-", start), spec.size());
+        const std::string word = spec.substr(start, end - start);
+        // "N", "all", an open range or anything but digits: the real count.
+        if (word.empty() || word.size() > 9 || word.find_first_not_of("0123456789") != std::string::npos) {
+            return document.PageCount();
+        }
+        highest = std::max(highest, static_cast<int32_t>(std::stoi(word)));
+        start = end + 1;
+    }
+    if (spec.empty() || spec.back() == ',' || spec.back() == '-' || !docprobe::HasPage(document.get(), highest)) {
+        return document.PageCount();
+    }
+    return highest;
+}
+
 int Run(const Invocation& invocation)
 {
     const std::string& input = invocation.arguments[0];
+    const std::string spec = invocation.ValueOr("pages", "1-N");
     int32_t count = 0;
     {
         const docprobe::Document document = OpenInput(invocation);
-        count = document.PageCount();
+        count = CountFor(spec, document);
     }
-    const std::vector<int32_t> pages = PageList(invocation.ValueOr("pages", "1-N"), count, input);
+    const std::vector<int32_t> pages = PageList(spec, count, input);
     const int32_t dpi = invocation.Number("resolution", 72, 1, 2400);
     const std::string pattern = invocation.ValueOr("output", std::filesystem::path(input).stem().string() + "-%d.png");
     const bool several = pages.size() > 1;

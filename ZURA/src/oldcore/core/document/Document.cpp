@@ -15,7 +15,10 @@
 
 namespace Core {
 
-Document::Document() : m_file(&m_fileLock), m_navigation(m_file), m_pages(m_file, m_fileLock) {}
+Document::Document() : m_file(&m_fileLock), m_navigation(m_file), m_pages(m_file, m_fileLock)
+{
+    m_file.SetDiagnosticsReadHook([this] { ReadDeferredParts(); });
+}
 
 Document::~Document()
 {
@@ -31,6 +34,21 @@ void Document::SetPageLoadedCallback(PageList::PageLoadedCallback callback)
 bool Document::Cancelled(ILoadContext* context) const
 {
     return context && context->IsCancelled();
+}
+
+std::shared_ptr<PDFPageLabels> Document::GetPageLabels()
+{
+    std::lock_guard<std::mutex> lock(m_pageLabelsMutex);
+    if (!m_pageLabels && m_loaded)
+        LoadPageLabels(m_pages.GetCount());
+    return m_pageLabels;
+}
+
+void Document::ReadDeferredParts()
+{
+    m_pages.BuildAllPages();
+    if (m_loaded)
+        GetPageLabels();
 }
 
 bool Document::Load(const std::u16string& path, const FileInfoDefaults& defaults, ILoadContext* context)
@@ -87,9 +105,13 @@ bool Document::Load(const std::u16string& path, const FileInfoDefaults& defaults
         // open it.
         if (Cancelled(context))
             return false;
-        LoadPageLabels(m_pages.GetCount());
-        if (context)
+        // Labels need the page count: read at once for a caller following
+        // the load (whose pages are all collected), else when first asked.
+        if (context) {
+            std::lock_guard<std::mutex> labels(m_pageLabelsMutex);
+            LoadPageLabels(m_pages.GetCount());
             context->OnPageLabelsLoaded();
+        }
     }
     if (Cancelled(context))
         return false;
@@ -184,7 +206,10 @@ void Document::LoadPagesTree()
         CORE_THROW(CPages_Tree_Root_Exception, ECE_PageTreeRootNotFound, "Pages tree root not found");
     if (!resolved->Is(EPOT_Dictionary))
         CORE_THROW(CPages_Tree_Root_Exception, ECE_BadPageTreeRoot, "Can't load pages tree root");
-    m_pages.SetTree(std::make_shared<PDFPageTree>(&m_file, entry));
+    // The tree is built as far as its readers need: opening a long document
+    // to show its first page reads the objects of that page, not every
+    // page's (nor every object stream holding one).
+    m_pages.SetTree(std::make_shared<PDFPageTree>(&m_file, entry, TreeBuild::InSteps));
 }
 
 void Document::LoadDocumentInfo(const FileInfoDefaults& defaults)
@@ -304,7 +329,7 @@ void Document::ReleasePage(std::shared_ptr<Page> page)
     m_pages.ReleasePage(std::move(page));
 }
 
-int32_t Document::FindPageIndexByReference(const PDFObject& reference) const
+int32_t Document::FindPageIndexByReference(const PDFObject& reference)
 {
     return m_pages.FindIndexByReference(reference);
 }

@@ -29,6 +29,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -83,6 +84,9 @@ public:
     // Steps whose structures arrive with later parts of the document model;
     // each keeps its place in the load sequence.
     void LoadPageLabels(int32_t pageCount);
+    // Reads what the load left for later (the rest of the page tree, the
+    // page labels).
+    void ReadDeferredParts();
     void LoadEmbeddedFiles();
     void GetOutlinesRoot();
     void LoadDocumentScripts();
@@ -105,7 +109,7 @@ public:
     // A page handle lets its page go (PageList::ReleasePage).
     void ReleasePage(std::shared_ptr<Page> page);
     // Without the lock: the first page whose dictionary is the referenced one.
-    int32_t FindPageIndexByReference(const PDFObject& reference) const;
+    int32_t FindPageIndexByReference(const PDFObject& reference);
 
     // --- Page edits (pages/PageList_Edit.cpp) -----------------------------
     // Page indices: "after page i" puts the page at position i + 1; -1 is
@@ -175,7 +179,8 @@ public:
     // --- Accessors -----------------------------------------------------------
     PDFFile& GetFile() { return m_file; }
     CPDF_Root* GetRoot() const { return m_root.get(); }
-    PDFPageTree* GetPageTree() const { return m_pages.GetTree(); }
+    // The whole page tree (built now if it was being built in steps).
+    PDFPageTree* GetPageTree() { return m_pages.GetTree(); }
     PageList& Pages() { return m_pages; }
     DocumentNavigation& Navigation() { return m_navigation; }
     std::shared_ptr<FileInfo> GetFileInfo() const { return m_information; }
@@ -183,8 +188,9 @@ public:
     std::shared_ptr<Repository> GetRepository() const { return m_repository; }
     // The note icons every page's notes share.
     PredefinedAppStreamsMan& GetPredefinedAppearances() { return m_predefinedAppearances; }
-    // Never empty after loading.
-    std::shared_ptr<PDFPageLabels> GetPageLabels() const { return m_pageLabels; }
+    // Never empty after loading; read when first asked for (they need the
+    // page count, which needs the whole page tree).
+    std::shared_ptr<PDFPageLabels> GetPageLabels();
     PageLoader& GetPageLoader() { return m_pages.GetLoader(); }
     CriticalSection& GetPageListLock() { return m_pages.GetLock(); }
     FileWriterLock& GetFileLock() { return m_fileLock; }
@@ -226,6 +232,7 @@ private:
     std::atomic<bool> m_loaded{false};
     std::shared_ptr<FileInfo> m_information;
     std::shared_ptr<PDFPageLabels> m_pageLabels;
+    std::mutex m_pageLabelsMutex;
     std::shared_ptr<CPDF_Root> m_root;
     // Navigation structures, built by the load steps.
     DocumentNavigation m_navigation;

@@ -617,6 +617,19 @@ void PDFFile::Clear_Store()
     m_unreadable.clear();
 }
 
+const PDFDiagnostics& PDFFile::GetDiagnostics() const
+{
+    if (m_diagnosticsReadHook && !m_inDiagnosticsReadHook) {
+        m_inDiagnosticsReadHook = true;
+        struct Reset {
+            bool& flag;
+            ~Reset() { flag = false; }
+        } reset{m_inDiagnosticsReadHook};
+        m_diagnosticsReadHook();
+    }
+    return m_diagnostics;
+}
+
 void PDFFile::ReportDiagnostic(DiagnosticKind kind, int64_t object, int64_t offset, const std::string& text)
 {
     m_diagnostics.Add(kind, object, offset, text);

@@ -25,6 +25,7 @@
 #include "cos/IPDFFile.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -169,8 +170,12 @@ public:
 
     // --- Diagnostics -------------------------------------------------------
     // What the reader survived while this file was open (errors swallowed,
-    // repairs made), bounded.
-    const PDFDiagnostics& GetDiagnostics() const { return m_diagnostics; }
+    // repairs made), bounded. The reading hook runs first.
+    const PDFDiagnostics& GetDiagnostics() const;
+    // Runs before the diagnostics are read (not again while it runs): the
+    // document reads some parts only when first asked and reads the rest
+    // there, so that the list holds every finding of a whole read.
+    void SetDiagnosticsReadHook(std::function<void()> hook) { m_diagnosticsReadHook = std::move(hook); }
     void ReportDiagnostic(DiagnosticKind kind, int64_t object, int64_t offset, const std::string& text) override;
 
     // --- State -----------------------------------------------------------
@@ -283,6 +288,8 @@ private:
     std::vector<int64_t> m_xrefOffsets;
     std::shared_ptr<CryptSystem> m_security;
     PDFDiagnostics m_diagnostics;
+    std::function<void()> m_diagnosticsReadHook;
+    mutable bool m_inDiagnosticsReadHook = false;
     // Set while an incremental update creates the /ID.
     bool m_savingUpdate = false;
     // The handler that encrypted the last written output, until committed.

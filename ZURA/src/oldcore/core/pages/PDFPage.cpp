@@ -77,7 +77,8 @@ int32_t PDFPageTreeElement::KindOf(IPDFFile* file, const PDFObjectDictionary& di
     return -1;
 }
 
-std::unique_ptr<PDFPageTreeElement> PDFPageTreeElement::Create(IPDFFile* file, PDFObject* object, PDFPageNode* parent)
+std::unique_ptr<PDFPageTreeElement> PDFPageTreeElement::Create(IPDFFile* file, PDFObject* object, PDFPageNode* parent,
+    TreeBuild build)
 {
     auto* reference = PDFObjectCast<PDFObjectReference>(object);
     if (!reference)
@@ -86,7 +87,7 @@ std::unique_ptr<PDFPageTreeElement> PDFPageTreeElement::Create(IPDFFile* file, P
     if (!dictionary)
         return nullptr;
     switch (KindOf(file, *dictionary)) {
-    case Node: return std::make_unique<PDFPageNode>(file, *reference, *dictionary, parent);
+    case Node: return std::make_unique<PDFPageNode>(file, *reference, *dictionary, parent, build);
     case Page: return std::make_unique<PDFPage>(file, *reference, *dictionary, parent);
     default: return nullptr;
     }

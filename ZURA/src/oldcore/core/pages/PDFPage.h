@@ -35,6 +35,10 @@ void SetCoordinates(Math::Rectangle& box, const Math::Rectangle& from);
 // A stored box as the getters report it: flags true when present.
 Math::Rectangle PresentBox(const Math::Rectangle& box);
 
+// How a root node builds the tree below it: all of it when it is made, or
+// in steps, as far as its readers ask (PDFPageNode::BuildUntil).
+enum class TreeBuild { Whole, InSteps };
+
 class PDFPageTreeElement {
 public:
     enum Kind : int32_t { Node = 0, Page = 1 };
@@ -47,7 +51,9 @@ public:
     // a node for /Type /Pages or any dictionary with /Kids, a page for
     // /Type /Page or an untyped dictionary with /Contents, /MediaBox or
     // /Resources, null for anything else (a direct object included).
-    static std::unique_ptr<PDFPageTreeElement> Create(IPDFFile* file, PDFObject* object, PDFPageNode* parent);
+    // `build` applies to a node made without a parent.
+    static std::unique_ptr<PDFPageTreeElement> Create(IPDFFile* file, PDFObject* object, PDFPageNode* parent,
+        TreeBuild build = TreeBuild::Whole);
     // The kind Create would build from a dictionary; -1 for none.
     static int32_t KindOf(IPDFFile* file, const PDFObjectDictionary& dictionary);
 

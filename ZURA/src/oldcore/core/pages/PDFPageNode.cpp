@@ -5,22 +5,28 @@
 #include "base/Core_Exception.h"
 #include "base/PDFDiagnostics.h"
 
+#include <exception>
+#include <limits>
 #include <string>
 #include <vector>
 
 namespace Core {
 
 PDFPageNode::PDFPageNode(IPDFFile* file, const PDFObjectReference& reference, const PDFObjectDictionary& dictionary,
-    PDFPageNode* parent)
+    PDFPageNode* parent, TreeBuild build)
     : PDFPageTreeElement(Node, reference, parent), m_file(file)
 {
     if (parent)
         Inherit(*parent);
     for (const auto& [key, value] : dictionary.GetEntries())
         LoadEntry(key, value.get());
-    // The root builds the whole tree; a node below it is given its children
-    // by that build.
-    if (!parent)
+    // The root builds the tree (all of it now, or as far as it is asked
+    // later); a node below it is given its children by that build.
+    if (parent)
+        return;
+    if (build == TreeBuild::InSteps)
+        StartWalk();
+    else
         BuildTree();
 }
 
@@ -32,24 +38,65 @@ void PDFPageNode::Report(DiagnosticKind kind, const PDFObjectReference& object, 
         m_file->ReportDiagnostic(kind, object.GetNumber(), -1, text);
 }
 
-void PDFPageNode::BuildTree()
-{
-    // Depth first in /Kids order, with a stack of its own instead of
-    // recursion. Every node is entered once: a kid that names a node met
-    // before (a /Kids loop, or a node listed by two parents) is left out, so
-    // no page is taken twice through it.
+// The state of the depth-first build, kept between steps while the tree is
+// built as far as its readers need.
+struct PDFPageNode::Walk {
     struct Level {
         PDFPageNode* node;
         PDFObjectArray* kids;
         size_t next;
     };
-    std::set<uint32_t> nodes{m_reference.GetNumber()};
-    std::vector<Level> levels{{this, KidsArray(), 0}};
+    std::set<uint32_t> nodes;
+    std::vector<Level> levels;
     std::string firstCut;
-    while (!levels.empty()) {
-        Level& level = levels.back();
+    size_t pages = 0;
+    // What a failed step threw: every later step throws it again, so that
+    // the tree does not go on past the failure.
+    std::exception_ptr failure;
+};
+
+void PDFPageNode::BuildTree()
+{
+    StartWalk();
+    BuildUntil(std::numeric_limits<size_t>::max(), nullptr);
+}
+
+void PDFPageNode::StartWalk()
+{
+    m_walk = std::make_unique<Walk>();
+    m_walk->nodes.insert(m_reference.GetNumber());
+    m_walk->levels.push_back({this, KidsArray(), 0});
+}
+
+void PDFPageNode::BuildUntil(size_t pages, std::vector<PDFPage*>* made)
+{
+    if (!m_walk)
+        return;
+    if (m_walk->failure)
+        std::rethrow_exception(m_walk->failure);
+    try {
+        if (WalkUntil(pages, made))
+            FinishWalk();
+    } catch (...) {
+        m_walk->failure = std::current_exception();
+        throw;
+    }
+}
+
+bool PDFPageNode::WalkUntil(size_t pages, std::vector<PDFPage*>* made)
+{
+    // Depth first in /Kids order, with a stack of its own instead of
+    // recursion. Every node is entered once: a kid that names a node met
+    // before (a /Kids loop, or a node listed by two parents) is left out, so
+    // no page is taken twice through it. The walk pauses right after the
+    // page that makes `pages`; resumed, it goes on exactly as one walk would.
+    Walk& walk = *m_walk;
+    while (!walk.levels.empty()) {
+        if (walk.pages >= pages)
+            return false;
+        Walk::Level& level = walk.levels.back();
         if (!level.kids || level.next >= level.kids->GetCount()) {
-            levels.pop_back();
+            walk.levels.pop_back();
             continue;
         }
         PDFPageNode* parent = level.node;
@@ -59,24 +106,36 @@ void PDFPageNode::BuildTree()
         if (child->GetKind() == Node) {
             const PDFObjectReference& reference = child->GetReference();
             const char* cut = nullptr;
-            if (!nodes.insert(reference.GetNumber()).second)
+            if (!walk.nodes.insert(reference.GetNumber()).second)
                 cut = "Page tree node is reached twice (a /Kids loop)";
-            else if (levels.size() >= Limits::kMaxPageTreeDepth)
+            else if (walk.levels.size() >= Limits::kMaxPageTreeDepth)
                 cut = "Page tree nested too deeply";
             if (cut) {
                 // The parent is written anew on save, without the kid.
                 parent->MarkModifiedUpwards();
                 Report(EDK_Repaired, reference, std::string(cut) + "; the node is left out");
-                if (firstCut.empty())
-                    firstCut = cut;
+                if (walk.firstCut.empty())
+                    walk.firstCut = cut;
                 continue;
             }
         }
         auto* node = child->GetKind() == Node ? static_cast<PDFPageNode*>(child.get()) : nullptr;
+        PDFPageTreeElement* added = child.get();
         parent->m_children.push_back(std::move(child));
-        if (node)
-            levels.push_back({node, node->KidsArray(), 0});
+        if (node) {
+            walk.levels.push_back({node, node->KidsArray(), 0});
+        } else {
+            ++walk.pages;
+            if (made)
+                made->push_back(static_cast<PDFPage*>(added));
+        }
     }
+    return true;
+}
+
+void PDFPageNode::FinishWalk()
+{
+    const std::string& firstCut = m_walk->firstCut;
     // A tree that was nothing but a loop (or too deep to reach a page) is
     // no page tree.
     const int32_t pages = CountPages();
@@ -88,6 +147,7 @@ void PDFPageNode::BuildTree()
             "/Count " + std::to_string(m_count) + " of the page tree's root; it holds " + std::to_string(pages)
                 + " pages");
     }
+    m_walk.reset();
 }
 
 std::unique_ptr<PDFPageTreeElement> PDFPageNode::CreateKid(PDFObject* kid, PDFPageNode* parent)

@@ -1,10 +1,12 @@
 // Intermediate nodes of the page tree (/Type /Pages).
 //
-// A node reads its dictionary, takes the inheritable attributes (/Resources,
-// /MediaBox, /CropBox, /Rotate) from its parent, and builds its children
-// right away, so that the whole subtree exists once the constructor returns
-// and every child has inherited the node's final values. The root builds the
-// tree without recursion. A node object met twice while the tree is built (a
+// A node reads its dictionary and takes the inheritable attributes
+// (/Resources, /MediaBox, /CropBox, /Rotate) from its parent before any of
+// its children is built, so that every child inherits the node's final
+// values. The root builds the tree without recursion, depth first: all of it
+// in its constructor, or (TreeBuild::InSteps) as far as BuildUntil is
+// asked, each step going on where the last one paused, so that a tree built
+// in steps is the tree built at once, diagnostics included. A node object met twice while the tree is built (a
 // /Kids loop, or a node shared by two parents) is left out, and so is a
 // subtree nested deeper than any real one, each with a diagnostic; a tree
 // left without pages that way is a structural error. A kid written directly
@@ -23,7 +25,7 @@ public:
     using Children = std::vector<std::unique_ptr<PDFPageTreeElement>>;
 
     PDFPageNode(IPDFFile* file, const PDFObjectReference& reference, const PDFObjectDictionary& dictionary,
-        PDFPageNode* parent);
+        PDFPageNode* parent, TreeBuild build = TreeBuild::Whole);
     ~PDFPageNode() override;
 
     // Inserts element right after the child after (at the front for null).
@@ -37,6 +39,14 @@ public:
     std::unique_ptr<PDFPageTreeElement> RemovePage(PDFPageTreeElement* element);
     // Null for an index out of range.
     std::unique_ptr<PDFPageTreeElement> RemoveAt(int32_t index);
+
+    // On a root made with TreeBuild::InSteps: builds the tree on until it
+    // holds at least `pages` pages or is whole, appending the pages made to
+    // `made` (when given) in tree order. Once whole, the root's /Count is
+    // checked as the build at once checks it. A failure is thrown again by
+    // every later call.
+    void BuildUntil(size_t pages, std::vector<PDFPage*>* made);
+    bool IsBuilt() const { return !m_walk; }
 
     // Writes the changed parts of the subtree into the file.
     void Save(IPDFFile& file);
@@ -59,8 +69,13 @@ public:
 
 private:
     void Inherit(const PDFPageNode& parent);
+    struct Walk;
     // On the root: builds every node's children, depth first.
     void BuildTree();
+    void StartWalk();
+    // True when the walk reached its end.
+    bool WalkUntil(size_t pages, std::vector<PDFPage*>* made);
+    void FinishWalk();
     std::unique_ptr<PDFPageTreeElement> CreateKid(PDFObject* kid, PDFPageNode* parent);
     // The /Kids array, resolved; null when there is none.
     PDFObjectArray* KidsArray() const;
@@ -82,6 +97,8 @@ private:
     int32_t m_rotate = 0;
     PDFPage::OtherEntries m_otherEntries;
     Children m_children;
+    // While the root's tree is being built in steps.
+    std::unique_ptr<Walk> m_walk;
 };
 
 } // namespace Core

@@ -18,9 +18,9 @@ void CollectLeaves(const PDFPageNode& node, std::vector<PDFPage*>& pages)
 
 } // namespace
 
-PDFPageTree::PDFPageTree(IPDFFile* file, PDFObject* pagesEntry)
+PDFPageTree::PDFPageTree(IPDFFile* file, PDFObject* pagesEntry, TreeBuild build)
 {
-    std::unique_ptr<PDFPageTreeElement> root = PDFPageTreeElement::Create(file, pagesEntry, nullptr);
+    std::unique_ptr<PDFPageTreeElement> root = PDFPageTreeElement::Create(file, pagesEntry, nullptr, build);
     if (!root)
         CORE_THROW(CPages_Tree_Exception, ECE_BadPageTreeNode, "Missing page tree node");
     if (root->GetKind() == PDFPageTreeElement::Node) {

@@ -9,13 +9,22 @@ namespace Core {
 
 class PDFPageTree {
 public:
-    // Builds the whole tree. No element: CPages_Tree_Exception ECE_BadPageTreeNode "Missing
-    // page tree node".
-    PDFPageTree(IPDFFile* file, PDFObject* pagesEntry);
+    // Builds the whole tree, or (TreeBuild::InSteps) its root only, the rest
+    // as BuildUntil asks. No element: CPages_Tree_Exception
+    // ECE_BadPageTreeNode "Missing page tree node".
+    PDFPageTree(IPDFFile* file, PDFObject* pagesEntry, TreeBuild build = TreeBuild::Whole);
     ~PDFPageTree();
 
     PDFPageNode* GetRoot() const { return m_root.get(); }
-    // The page leaves, depth first, left to right.
+    // Builds the tree on until it holds at least `pages` pages or is whole
+    // (PDFPageNode::BuildUntil); the pages made go to `made`.
+    void BuildUntil(size_t pages, std::vector<PDFPage*>* made) const
+    {
+        if (m_root)
+            m_root->BuildUntil(pages, made);
+    }
+    bool IsBuilt() const { return !m_root || m_root->IsBuilt(); }
+    // The page leaves built so far, depth first, left to right.
     std::vector<PDFPage*> CollectPages() const;
 
 private:

@@ -1,10 +1,14 @@
 #include "pages/PageList.h"
 
+#include "base/Core_Exception.h"
+#include "base/PDFDiagnostics.h"
 #include "cos/PDFObject.h"
 #include "file/ILoadContext.h"
 #include "file/PDFFile.h"
 #include "pages/PDFPage.h"
 #include "pages/PDFPageTree.h"
+
+#include <limits>
 
 namespace Core {
 
@@ -65,14 +69,70 @@ void PageList::Collect(PDFPageNode* node, ILoadContext* context)
 {
     if (PageCollectCancelled(context))
         return;
-    if (!node) {
-        node = m_pageTree ? m_pageTree->GetRoot() : nullptr;
-        if (!node)
-            return;
-        if (context)
-            context->OnPagesLoading(static_cast<int32_t>(node->GetChildren().size()));
+    if (node)
+        return CollectBelow(*node, context);
+    PDFPageNode* root = m_pageTree ? m_pageTree->GetRoot() : nullptr;
+    if (!root)
+        return;
+    if (m_pageTree->IsBuilt())
+        return CollectBelow(*root, context);
+    if (!context) {
+        // The first page now (a tree without any fails here as the whole
+        // build fails), the others when they are first asked for.
+        BuildPagesUntil(1);
+        return;
     }
-    CollectBelow(*node, context);
+    // A caller that follows the load page by page sees every page collected.
+    BuildTreeSteps(std::numeric_limits<size_t>::max());
+    context->OnPagesLoading(static_cast<int32_t>(root->GetChildren().size()));
+    CollectBelow(*root, context);
+}
+
+void PageList::BuildPagesUntil(size_t count)
+{
+    {
+        CriticalSectionLock lock(&m_pageListLock);
+        if (!m_pageTree || m_pageTree->IsBuilt() || m_pages.size() >= count)
+            return;
+    }
+    // The file's reader lock before the page-list lock, in the order a save
+    // takes them (the writer lock, then the page list).
+    ReadLockGuard<PDFFile> reader(m_file);
+    CriticalSectionLock lock(&m_pageListLock);
+    // Until the tree is whole the list holds its pages as built, in tree
+    // order: every edit builds the whole tree first.
+    if (!m_pageTree || m_pageTree->IsBuilt() || m_pages.size() >= count)
+        return;
+    std::vector<PDFPage*> made;
+    BuildTreeSteps(count, &made);
+    for (PDFPage* leaf : made)
+        m_pages.push_back(MakePage(leaf));
+}
+
+void PageList::BuildTreeSteps(size_t count, std::vector<PDFPage*>* made)
+{
+    if (m_pageTree->IsBuilt())
+        return;
+    // The first step runs in the document's load, whose failure is the
+    // tree's failure, as when the tree is built at once.
+    const bool first = !m_treeStepsTaken;
+    m_treeStepsTaken = true;
+    try {
+        m_pageTree->BuildUntil(count, made);
+    } catch (const CCore_Exception& error) {
+        if (first) {
+            m_treeFailureReported = true;
+            throw;
+        }
+        // A later step cannot fail the load that succeeded: the pages before
+        // the damage stay the document's pages.
+        if (!m_treeFailureReported) {
+            m_treeFailureReported = true;
+            m_file.ReportDiagnostic(EDK_Damaged, -1, -1,
+                "the page tree cannot be read past page " + std::to_string(m_pages.size() + (made ? made->size() : 0))
+                    + " (" + DiagnosticMessage(error) + "); the pages after it are left out");
+        }
+    }
 }
 
 void PageList::CollectBelow(PDFPageNode& node, ILoadContext* context)
@@ -96,18 +156,23 @@ void PageList::CollectBelow(PDFPageNode& node, ILoadContext* context)
 
 std::shared_ptr<Page> PageList::GetPage(int32_t index)
 {
+    if (index >= 0)
+        BuildPagesUntil(static_cast<size_t>(index) + 1);
     CriticalSectionLock lock(&m_pageListLock);
     return m_pages.GetPageAndQueueLoad(index);
 }
 
 std::shared_ptr<Page> PageList::GetPageWithoutLoad(int32_t index)
 {
+    if (index >= 0)
+        BuildPagesUntil(static_cast<size_t>(index) + 1);
     CriticalSectionLock lock(&m_pageListLock);
     return m_pages.GetPageWithoutLoad(index);
 }
 
 int32_t PageList::GetCount()
 {
+    BuildAllPages();
     CriticalSectionLock lock(&m_pageListLock);
     return static_cast<int32_t>(m_pages.size());
 }
@@ -154,8 +219,9 @@ void PageList::ReleasePage(std::shared_ptr<Page> page)
     }
 }
 
-int32_t PageList::FindIndexByReference(const PDFObject& reference) const
+int32_t PageList::FindIndexByReference(const PDFObject& reference)
 {
+    BuildAllPages();
     auto* wanted = PDFObjectCast<PDFObjectReference>(&reference);
     if (!wanted)
         return -1;

@@ -21,6 +21,7 @@
 #include "pages/PageLoader.h"
 
 #include <functional>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -57,8 +58,17 @@ public:
     PageList(const PageList&) = delete;
     PageList& operator=(const PageList&) = delete;
 
+    // A tree built in steps (TreeBuild::InSteps) is built on as pages are
+    // asked for: by index as far as that page, whole for the count, the tree
+    // itself, the page vector, a search by reference and every edit.
     void SetTree(std::shared_ptr<PDFPageTree> tree) { m_pageTree = std::move(tree); }
-    PDFPageTree* GetTree() const { return m_pageTree.get(); }
+    PDFPageTree* GetTree()
+    {
+        BuildAllPages();
+        return m_pageTree.get();
+    }
+    // Builds the rest of the tree and lists its pages.
+    void BuildAllPages() { BuildPagesUntil(std::numeric_limits<size_t>::max()); }
     // The resources new pages draw on; pages made before it is set have none.
     void SetRepository(std::shared_ptr<Repository> repository) { m_repository = std::move(repository); }
     // The document's note icons, handed to every page made after it is set
@@ -73,7 +83,8 @@ public:
     void SetPageLoadedCallback(PageLoadedCallback callback);
 
     // Appends the pages below node (null: the tree's root) in tree order;
-    // the caller holds the page-list lock.
+    // the caller holds the page-list lock. For the root without a context,
+    // a tree built in steps is built as far as its first page only.
     void Collect(PDFPageNode* node, ILoadContext* context);
 
     // --- Reading (under the page-list lock) --------------------------------
@@ -90,7 +101,7 @@ public:
     // memory rather than every page's.
     void ReleasePage(std::shared_ptr<Page> page);
     // Without the lock: the first page whose dictionary is the referenced one.
-    int32_t FindIndexByReference(const PDFObject& reference) const;
+    int32_t FindIndexByReference(const PDFObject& reference);
     // Pages were taken out of the tree and not put back.
     bool HasDetachedPages() const { return !m_detachedPages.empty(); }
 
@@ -130,7 +141,11 @@ public:
     CriticalSection& GetLock() { return m_pageListLock; }
     // The page vector itself, for walks that hold the page-list lock or
     // serialise their work on the document (the character iterator).
-    DocumentPages& GetDocumentPages() { return m_pages; }
+    DocumentPages& GetDocumentPages()
+    {
+        BuildAllPages();
+        return m_pages;
+    }
     PageLoader& GetLoader() { return m_pageLoader; }
     // Stops and joins the page loader; the destructor does it first too.
     void StopLoader() { m_pageLoader.Stop(); }
@@ -140,6 +155,12 @@ private:
     void ConnectPageLoaded(const std::shared_ptr<Page>& page);
     void FirePageLoaded(const std::shared_ptr<Page>& page);
     void CollectBelow(PDFPageNode& node, ILoadContext* context);
+    // Builds the tree on (if built in steps) until the list holds `count`
+    // pages or the whole tree.
+    void BuildPagesUntil(size_t count);
+    // One step of the tree's build, the page-list lock held; failures of
+    // steps after the load's are recorded, not thrown.
+    void BuildTreeSteps(size_t count, std::vector<PDFPage*>* made = nullptr);
     void InsertLeaf(std::unique_ptr<PDFPageTreeElement> leaf, int32_t index);
     void InsertIntoList(std::shared_ptr<Page> page, int32_t index);
     void FirePagesChanged();
@@ -155,6 +176,8 @@ private:
     std::shared_ptr<AnnotationsManager::WidgetFactory> m_widgetFactory =
         std::make_shared<AnnotationsManager::WidgetFactory>();
     std::shared_ptr<PDFPageTree> m_pageTree;
+    bool m_treeStepsTaken = false;
+    bool m_treeFailureReported = false;
     // Page leaves taken out of the tree: their pages may still be held (and
     // put back), so the leaves live as long as the list.
     std::vector<std::unique_ptr<PDFPageTreeElement>> m_detachedPages;

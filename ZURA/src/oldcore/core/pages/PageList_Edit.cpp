@@ -93,6 +93,7 @@ void PageList::InsertIntoList(std::shared_ptr<Page> page, int32_t index)
 
 std::shared_ptr<Page> PageList::CreatePageObject(int32_t index, const Math::Rectangle& box)
 {
+    BuildAllPages();
     WriteLockGuard writer(m_fileLock);
     CriticalSectionLock lock(&m_pageListLock);
     const size_t position = InsertPosition(index, m_pages.size());
@@ -109,6 +110,7 @@ std::shared_ptr<Page> PageList::CreatePageObject(int32_t index, const Math::Rect
 
 void PageList::InsertNewPage(const PDFObjectReference& reference, int32_t index, const InsertPageSettings* settings)
 {
+    BuildAllPages();
     WriteLockGuard writer(m_fileLock);
     CriticalSectionLock lock(&m_pageListLock);
     auto* dictionary = PDFObjectCast<PDFObjectDictionary>(m_file.LoadObjByRef(reference));
@@ -128,6 +130,7 @@ void PageList::InsertNewPage(const PDFObjectReference& reference, int32_t index,
 
 void PageList::InsertPageObject(int32_t index, const std::shared_ptr<Page>& page)
 {
+    BuildAllPages();
     WriteLockGuard writer(m_fileLock);
     CriticalSectionLock lock(&m_pageListLock);
     auto parked = std::find_if(m_detachedPages.begin(), m_detachedPages.end(),
@@ -142,6 +145,7 @@ void PageList::InsertPageObject(int32_t index, const std::shared_ptr<Page>& page
 
 std::shared_ptr<Page> PageList::RemovePage(int32_t index)
 {
+    BuildAllPages();
     WriteLockGuard writer(m_fileLock);
     CriticalSectionLock lock(&m_pageListLock);
     std::shared_ptr<Page> page = m_pages.GetPageWithoutLoad(index);
@@ -158,6 +162,7 @@ std::shared_ptr<Page> PageList::RemovePage(int32_t index)
 
 void PageList::MovePage(int32_t from, int32_t to)
 {
+    BuildAllPages();
     WriteLockGuard writer(m_fileLock);
     CriticalSectionLock lock(&m_pageListLock);
     auto& pages = m_pages.Get();
@@ -184,6 +189,7 @@ bool PageList::InsertPages(PageList& source, int32_t index, const std::vector<in
     InsertPageContext& context)
 {
     std::vector<std::shared_ptr<Page>> sourcePages;
+    source.BuildAllPages();
     {
         CriticalSectionLock lock(&source.m_pageListLock);
         sourcePages = source.m_pages.Get();
@@ -193,6 +199,7 @@ bool PageList::InsertPages(PageList& source, int32_t index, const std::vector<in
             return false;
     }
 
+    BuildAllPages();
     WriteLockGuard writer(m_fileLock);
     CriticalSectionLock lock(&m_pageListLock);
     PDFPageNode* node = PlaceFor(m_pages.Get(), InsertPosition(index, m_pages.size()), m_pageTree.get()).first;
