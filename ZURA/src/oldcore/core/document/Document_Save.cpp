@@ -328,7 +328,9 @@ int32_t Document::Save(const std::u16string& target, bool incremental, ISaveCont
     // Readers (the page loader among them) are kept out for the whole save:
     // committing changes the loaded objects, writing replaces the file's
     // table, and the file on disk and the handle change at the end. A thread
-    // that reads the file is refused here, before anything is written.
+    // that reads the file is refused here, before anything is written. The
+    // page tree is read whole first, as readers read (the save walks it).
+    m_pages.BuildAllPages();
     WriteLockGuard writer(m_fileLock);
     int32_t result = SaveLocked(target, incremental, context, options);
     // A save signs one pending signature: a second one would be signed into
@@ -391,7 +393,9 @@ int32_t Document::SaveCopy(const std::u16string& target, ISaveContext* context, 
 {
     // Readers are kept out while the objects are committed and written and
     // the file's table is swapped for the copy's and back; a thread that
-    // reads the file is refused here.
+    // reads the file is refused here. The page tree is read whole first, as
+    // readers read (the save walks it).
+    m_pages.BuildAllPages();
     WriteLockGuard writer(m_fileLock);
     // A copy over the document's own file is a save in place.
     if (SameFile(target, m_path))

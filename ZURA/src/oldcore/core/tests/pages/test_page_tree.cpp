@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace Core;
 
 namespace {
@@ -429,4 +431,82 @@ TEST(PDFPageTree, ZeroSizeNodeBoxIsNotWritten)
     std::unique_ptr<PDFObject> pages(Ref(1));
     PDFPageTree tree(&file, pages.get());
     EXPECT_EQ(Text(tree.GetRoot()->BuildDictionary(file).get()), "<</Count 1/Kids[3 0 R]/Type/Pages>>");
+}
+
+TEST(PDFPageTree, TreeBuiltInStepsIsTheTreeBuiltAtOnce)
+{
+    // Each fake file is built whole and in steps of one page: the pages (in
+    // order, with what they inherit), the diagnostics and the root's
+    // modified flag come out the same, and the steps hold no page before
+    // it is asked for.
+    const std::vector<std::function<void(CosTestFile&)>> trees = {
+        PutTree,
+        [](CosTestFile& loop) {
+            loop.Put(1, Dict({{"Type", Name("Pages")}, {"Kids", Arr({Ref(2), Ref(3)})}, {"Count", Int(2)}}));
+            loop.Put(2, Dict({{"Type", Name("Pages")}, {"Kids", Arr({Ref(4), Ref(1), Ref(3)})}}));
+            loop.Put(3, Dict({{"Type", Name("Pages")}, {"Kids", Arr({Ref(5)})}}));
+            loop.Put(4, Dict({{"Type", Name("Page")}}));
+            loop.Put(5, Dict({{"Type", Name("Page")}}));
+        },
+        [](CosTestFile& consistent) {
+            consistent.Put(1, Dict({{"Type", Name("Pages")}, {"Kids", Arr({Ref(2), Ref(3)})}, {"Count", Int(3)}}));
+            consistent.Put(2, Dict({{"Type", Name("Pages")}, {"Kids", Arr({Ref(4), Ref(5)})}, {"Count", Int(2)}}));
+            consistent.Put(3, Dict({{"Type", Name("Page")}, {"Rotate", Int(90)}}));
+            consistent.Put(4, Dict({{"Type", Name("Page")}}));
+            consistent.Put(5, Dict({{"Type", Name("Page")}}));
+        },
+    };
+    const auto describe = [](const std::vector<PDFPage*>& leaves) {
+        std::string text;
+        for (const PDFPage* leaf : leaves)
+            text += std::to_string(leaf->GetReference().GetNumber()) + " " + BoxText(leaf->GetMediaBox()) + " "
+                + std::to_string(leaf->GetRotate()) + ";";
+        return text;
+    };
+    std::unique_ptr<PDFObject> pages(Ref(1));
+    for (size_t i = 0; i < trees.size(); ++i) {
+        SCOPED_TRACE("tree " + std::to_string(i));
+        CosTestFile wholeFile;
+        trees[i](wholeFile);
+        PDFPageTree whole(&wholeFile, pages.get());
+        EXPECT_TRUE(whole.IsBuilt());
+
+        CosTestFile stepFile;
+        trees[i](stepFile);
+        PDFPageTree steps(&stepFile, pages.get(), TreeBuild::InSteps);
+        EXPECT_TRUE(steps.CollectPages().empty());
+        std::vector<PDFPage*> made;
+        for (size_t count = 1; !steps.IsBuilt(); ++count) {
+            ASSERT_LE(count, 10u);
+            steps.BuildUntil(count, &made);
+            EXPECT_EQ(made.size(), steps.CollectPages().size());
+            if (!steps.IsBuilt())
+                EXPECT_EQ(made.size(), count);
+        }
+        EXPECT_EQ(describe(made), describe(whole.CollectPages()));
+        EXPECT_EQ(describe(steps.CollectPages()), describe(whole.CollectPages()));
+        EXPECT_EQ(stepFile.diagnostics, wholeFile.diagnostics);
+        EXPECT_EQ(steps.GetRoot()->IsModified(), whole.GetRoot()->IsModified());
+    }
+}
+
+TEST(PDFPageTree, StepPastDamageFailsEachTimeAndKeepsThePagesBefore)
+{
+    // The second page's /MediaBox is no array: the whole build fails; built
+    // in steps, the first page stands and every step past it fails alike.
+    CosTestFile file;
+    file.Put(1, Dict({{"Type", Name("Pages")}, {"Kids", Arr({Ref(2), Ref(3)})}, {"Count", Int(2)}}));
+    file.Put(2, Dict({{"Type", Name("Page")}}));
+    file.Put(3, Dict({{"Type", Name("Page")}, {"MediaBox", Int(7)}}));
+    std::unique_ptr<PDFObject> pages(Ref(1));
+    EXPECT_THROW(PDFPageTree whole(&file, pages.get()), CPages_Tree_Leaf_Exception);
+
+    PDFPageTree steps(&file, pages.get(), TreeBuild::InSteps);
+    std::vector<PDFPage*> made;
+    steps.BuildUntil(1, &made);
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_THROW(steps.BuildUntil(2, &made), CPages_Tree_Leaf_Exception);
+    EXPECT_THROW(steps.BuildUntil(2, &made), CPages_Tree_Leaf_Exception);
+    EXPECT_FALSE(steps.IsBuilt());
+    EXPECT_EQ(steps.CollectPages().size(), 1u);
 }
