@@ -8,10 +8,10 @@
 // asked, each step going on where the last one paused, so that a tree built
 // in steps is the tree built at once, diagnostics included. A node object
 // met twice while the tree is built (a /Kids loop, or a node shared by two
-// parents) is left out, and so is a
-// subtree nested deeper than any real one, each with a diagnostic; a tree
-// left without pages that way is a structural error. A kid written directly
-// into /Kids becomes an object of its own.
+// parents) is left out, and so is a subtree nested deeper than any real
+// one, each with a diagnostic; a tree left without pages that way is a
+// structural error. A kid written directly into /Kids becomes an object of
+// its own.
 #pragma once
 
 #include "pages/PDFPage.h"
