@@ -53,6 +53,17 @@ bool DrawingBudget::SpendElement()
     return !exhausted_;
 }
 
+bool DrawingBudget::EnterMarkedContent()
+{
+    if (markedDepth_ >= kMaxMarkedContentNesting) {
+        Report("marked content nested deeper than " + std::to_string(kMaxMarkedContentNesting)
+            + " levels was left out");
+        return false;
+    }
+    ++markedDepth_;
+    return true;
+}
+
 void DrawingBudget::Report(const std::string& text)
 {
     if (++reported_ <= kMaxDiagnosticsPerDrawing) {
@@ -200,12 +211,11 @@ void DrawElement(DrawingState& state, PDEElement element, ImagesCache* images, c
         if (ElementVisible(state, element)) {
             ContentHandle inner;
             PK_READ(PDEMarkedContentGetContent)(element, inner.Out());
-            if (inner && state.depth < kMaxNesting) {
-                ++state.depth;
-                struct Restore {
-                    int32_t& depth;
-                    ~Restore() { --depth; }
-                } restore{state.depth};
+            if (inner && state.budget->EnterMarkedContent()) {
+                struct Leave {
+                    DrawingBudget& budget;
+                    ~Leave() { budget.LeaveMarkedContent(); }
+                } leave{*state.budget};
                 WalkContent(state, inner.get(), images, cancel);
             }
         }
