@@ -85,6 +85,113 @@ def simple_devicen_program(count):
     return "{ " + " ".join(steps) + " }"
 
 
+
+# ---------------------------------------------------------------- fonts
+
+SANS = "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf"
+SANS_BOLD = "/usr/share/fonts/truetype/liberation2/LiberationSans-Bold.ttf"
+CFF = "/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf"
+TEXT = "Hamburgefonstiv 0123"
+
+
+def font_program(path, text, **options):
+    """The font at `path` cut to the glyphs of `text` (a subset as writers
+    embed them), as bytes."""
+    import io
+
+    from fontTools import subset
+    from fontTools.ttLib import TTFont
+
+    font = TTFont(path)
+    settings = subset.Options()
+    settings.glyph_names = True
+    settings.notdef_outline = True
+    for key, value in options.items():
+        setattr(settings, key, value)
+    subsetter = subset.Subsetter(settings)
+    subsetter.populate(text=text)
+    subsetter.subset(font)
+    data = io.BytesIO()
+    font.save(data)
+    return data.getvalue(), font
+
+
+def descriptor(pdf, name, flags=32, program=None, key="FontFile2", subtype=None):
+    entries = Dictionary(Type=Name.FontDescriptor, FontName=Name("/" + name), Flags=flags,
+                         FontBBox=[-200, -300, 1200, 1000], ItalicAngle=0, Ascent=900, Descent=-200,
+                         CapHeight=700, StemV=80)
+    if program is not None:
+        stream = Stream(pdf, program)
+        if subtype:
+            stream.Subtype = Name("/" + subtype)
+        entries[Name("/" + key)] = stream
+    return entries
+
+
+def text_page(pdf, font, codes=None, size=28, width=420, height=90):
+    shown = codes if codes is not None else "(" + TEXT + ")"
+    new_page(pdf, width, height, "BT /F1 %d Tf 10 30 Td %s Tj ET" % (size, shown),
+             Dictionary(Font=Dictionary(F1=font)))
+
+
+def hex_codes(values, digits=4):
+    return "<" + "".join("%0*X" % (digits, v) for v in values) + ">"
+
+
+def truetype_widths(font, first=32, last=126):
+    cmap = font.getBestCmap()
+    scale = 1000.0 / font["head"].unitsPerEm
+    widths = []
+    for code in range(first, last + 1):
+        glyph = cmap.get(code)
+        widths.append(round(font["hmtx"][glyph][0] * scale) if glyph else 0)
+    return widths
+
+
+@fixture
+def fonts_kept(out):
+    """Font dictionaries with one odd or missing entry, whose text the
+    peers draw in the font's own program or a sans:
+    1 an embedded TrueType whose /BaseFont is a string;
+    2 an embedded TrueType "Arial" without /Widths (the program's widths);
+    3 an embedded CID TrueType of a collection no reader knows;
+    4 a TrueType "Arial" without /Widths, not embedded."""
+    pdf = pikepdf.new()
+    program, font = font_program(SANS, TEXT)
+    text_page(pdf, Dictionary(Type=Name.Font, Subtype=Name.TrueType, BaseFont=pikepdf.String("LiberationSans"),
+                              Encoding=Name.WinAnsiEncoding, FirstChar=32, LastChar=126,
+                              Widths=truetype_widths(font),
+                              FontDescriptor=descriptor(pdf, "LiberationSans", 32, program)))
+
+    # Wider than Arial: standard widths in its place would squeeze the line.
+    program, _ = font_program("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", TEXT)
+    text_page(pdf, Dictionary(Type=Name.Font, Subtype=Name.TrueType, BaseFont=Name.Arial,
+                              Encoding=Name.WinAnsiEncoding,
+                              FontDescriptor=descriptor(pdf, "Arial", 32, program)))
+
+    program, font = font_program(SANS, TEXT, retain_gids=False)
+    order = font.getGlyphOrder()
+    cmap = font.getBestCmap()
+    gids = [order.index(cmap[ord(c)]) for c in TEXT]
+    scale = 1000.0 / font["head"].unitsPerEm
+    w = Array()
+    for gid in sorted(set(gids)):
+        w.extend([gid, Array([round(font["hmtx"][order[gid]][0] * scale)])])
+    cid_font = Dictionary(Type=Name.Font, Subtype=Name.CIDFontType2, BaseFont=Name("/GHIJKL+LiberationSans"),
+                          CIDSystemInfo=Dictionary(Registry=pikepdf.String("Acme"),
+                                                   Ordering=pikepdf.String("Private"), Supplement=0),
+                          FontDescriptor=descriptor(pdf, "GHIJKL+LiberationSans", 32, program),
+                          CIDToGIDMap=Name.Identity, DW=1000, W=w)
+    text_page(pdf, Dictionary(Type=Name.Font, Subtype=Name.Type0, BaseFont=Name("/GHIJKL+LiberationSans"),
+                              Encoding=Name("/Identity-H"), DescendantFonts=Array([cid_font])),
+              hex_codes(gids))
+
+    text_page(pdf, Dictionary(Type=Name.Font, Subtype=Name.TrueType, BaseFont=Name.Arial,
+                              Encoding=Name.WinAnsiEncoding,
+                              FontDescriptor=descriptor(pdf, "Arial", 32)))
+    pdf.save(os.path.join(out, "fonts-kept.pdf"))
+
+
 def main():
     out = sys.argv[1]
     os.makedirs(out, exist_ok=True)

@@ -2,7 +2,10 @@
 # The fixtures of make-peer-fixtures.py drawn by docprobe, pdftocairo and
 # mutool at DPI: every page within LIMIT % differing pixels (of the pixels
 # any of the three paints) of each peer; where the two peers differ from
-# each other by more than LIMIT %, within LIMIT % of one of them.
+# each other by more than LIMIT %, within LIMIT % of one of them. The pages
+# are compared blurred by 2 pixels: the peers hint and smooth glyphs each
+# their own way (some 30 % of a text line's pixels apart, 0.2 % blurred),
+# while a wrong face or a missing glyph stays far apart (60 % and more).
 # Prints "FILE PAGE CAIRO% MUTOOL% PEERS%" per page.
 #   peer-oracle.sh DOCPROBE TESTS-SOURCE-DIR [DPI [LIMIT [FIXTURE...]]]
 set -euo pipefail
@@ -28,9 +31,9 @@ for file in "$work"/*.pdf; do
     n=${page##*/ref-}
     cp "$page" "$work/$name.peers/page-$n"
   done
-  join <(/usr/bin/python3 "$here/page-diff.py" --ink "$work/$name.ours" "$work/$name.cairo" | sort) \
-       <(/usr/bin/python3 "$here/page-diff.py" --ink "$work/$name.ours" "$work/$name.mutool" | sort) |
-    join - <(/usr/bin/python3 "$here/page-diff.py" --ink "$work/$name.peers" "$work/$name.cairo" | sort) \
+  join <(/usr/bin/python3 "$here/page-diff.py" --ink --blur 2 "$work/$name.ours" "$work/$name.cairo" | sort) \
+       <(/usr/bin/python3 "$here/page-diff.py" --ink --blur 2 "$work/$name.ours" "$work/$name.mutool" | sort) |
+    join - <(/usr/bin/python3 "$here/page-diff.py" --ink --blur 2 "$work/$name.peers" "$work/$name.cairo" | sort) \
     >"$work/$name.table"
   while read -r page _ _ cairo _ _ mutool _ _ peers; do
     echo "$name $page $cairo $mutool $peers"

@@ -142,9 +142,7 @@ void CIDFontResource::DoLoad(PDFObject* object, Repository& repository, const st
 
 void CIDFontResource::LoadFontDictionary(PDFObjectDictionary& dictionary, IPDFFile* file)
 {
-    const PDFObjectName* baseFont = GetOptionalName(dictionary, "BaseFont", file);
-    if (baseFont)
-        m_baseFont = baseFont->GetValue();
+    const bool baseFont = GetOptionalNameText(dictionary, "BaseFont", file, m_baseFont);
     if (const PDFObjectDictionary* descriptor = GetOptionalDictionary(dictionary, "FontDescriptor", file)) {
         if (!baseFont)
             throw CFont_Exception(ECE_MissingEntry, "font without BaseFont entry");

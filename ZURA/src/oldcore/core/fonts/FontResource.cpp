@@ -375,24 +375,21 @@ float FontResource::GetSpaceWidth()
 
 // ---- SimpleFontResource ----------------------------------------------------
 
-void SimpleFontResource::ValidateBaseFont(const FontDescription&, const PDFObjectName* baseFont) const
+void SimpleFontResource::ValidateBaseFont(const FontDescription&, bool hasBaseFont) const
 {
-    if (!baseFont)
+    if (!hasBaseFont)
         throw CFont_Exception(ECE_MissingEntry, "font without BaseFont entry");
 }
 
 void SimpleFontResource::LoadFontDictionary(PDFObjectDictionary& dictionary, IPDFFile* file)
 {
     ForgetUnicodeCodes();
-    const PDFObjectName* baseFont = GetOptionalName(dictionary, "BaseFont", file);
-    m_hasBaseFont = baseFont != nullptr;
-    if (baseFont)
-        m_baseFont = baseFont->GetValue();
+    m_hasBaseFont = GetOptionalNameText(dictionary, "BaseFont", file, m_baseFont);
 
     const PDFObjectDictionary* descriptorDictionary = GetOptionalDictionary(dictionary, "FontDescriptor", file);
     if (descriptorDictionary) {
         m_descriptor = ParseFontDescriptor(*descriptorDictionary, file);
-        ValidateBaseFont(*m_descriptor, baseFont);
+        ValidateBaseFont(*m_descriptor, m_hasBaseFont);
     } else {
         m_descriptor = CreateStandardDescription(m_baseFont);
     }
@@ -469,9 +466,19 @@ void SimpleFontResource::LoadWidths(PDFObjectDictionary& dictionary, IPDFFile* f
     m_widths = widths->GetNumbers(file, WidthsInCodeRange(m_firstChar));
 }
 
-void SimpleFontResource::LoadStandardWidths(const FontDescription&, const std::string&)
+void SimpleFontResource::LoadStandardWidths(const FontDescription& descriptor, const std::string& baseFont)
 {
-    throw CFont_Exception(ECE_OperationNotPossible, "only Type1 font can have default widths");
+    const std::size_t index = m_hasBaseFont ? GetStandardFontIndex(baseFont) : StandardFontTable::Count;
+    if (index >= StandardFontTable::Count)
+        throw CFont_Exception(ECE_OperationNotPossible, "Not standard font.");
+    const GlyphWidthMap& widths = StandardFontTable::Instance()[index].widths;
+    m_firstChar = 0;
+    m_widths.assign(256, descriptor.MissingWidth);
+    for (const auto& [code, name] : m_encoding) {
+        const auto width = widths.find(name);
+        if (width != widths.end())
+            m_widths[code] = width->second;
+    }
 }
 
 void SimpleFontResource::ScaleWidths(const Math::Matrix& matrix)
@@ -800,21 +807,6 @@ GlyphNameEncoding Type1FontResource::GetDefaultBaseEncoding(const FontDescriptio
     return StandardEncoding;
 }
 
-void Type1FontResource::LoadStandardWidths(const FontDescription& descriptor, const std::string& baseFont)
-{
-    const std::size_t index = m_hasBaseFont ? GetStandardFontIndex(baseFont) : StandardFontTable::Count;
-    if (index >= StandardFontTable::Count)
-        throw CFont_Exception(ECE_OperationNotPossible, "Not standard font.");
-    const GlyphWidthMap& widths = StandardFontTable::Instance()[index].widths;
-    m_firstChar = 0;
-    m_widths.assign(256, descriptor.MissingWidth);
-    for (const auto& [code, name] : m_encoding) {
-        const auto width = widths.find(name);
-        if (width != widths.end())
-            m_widths[code] = width->second;
-    }
-}
-
 std::uint8_t Type1FontResource::GetCharCode(const std::string& code) const
 {
     for (char c : code) {
@@ -928,6 +920,17 @@ void TrueTypeFontResource::LoadFontProgram(PDFObjectDictionary&, IPDFFile*, cons
     }
     if (!m_face)
         OpenSubstituteProgram(descriptor);
+}
+
+void TrueTypeFontResource::LoadStandardWidths(const FontDescription& descriptor, const std::string& baseFont)
+{
+    // An embedded program named like a standard font ("Arial") gives its
+    // own advances; the standard table stands in for an installed one.
+    if (m_face && m_programOrigin == 0) {
+        m_widths.clear();
+        return;
+    }
+    SimpleFontResource::LoadStandardWidths(descriptor, baseFont);
 }
 
 void TrueTypeFontResource::LoadEncoding(const FontDescription& descriptor, PDFObject* entry, IPDFFile* file)

@@ -33,8 +33,9 @@ void Type0FontResource::LoadFontDictionary(PDFObjectDictionary& dictionary, IPDF
     PDFObject* descendant = descendants->Get(0);
     if (!PDFObjectCast<PDFObjectDictionary>(ResolveObject(descendant, file)))
         throw CFont_Exception(ECE_WrongObjectType, "Bad object type.");
-    const PDFObjectName* baseFont = GetOptionalName(dictionary, "BaseFont", file);
-    m_descendant->LoadDescendant(descendant, file, baseFont ? baseFont->GetValue() : std::string());
+    std::string baseFont;
+    GetOptionalNameText(dictionary, "BaseFont", file, baseFont);
+    m_descendant->LoadDescendant(descendant, file, baseFont);
     // A descendant written anew replaces its own object.
     if (const auto* reference = PDFObjectCast<PDFObjectReference>(descendant))
         m_descendant->SetReference(*reference);
@@ -60,11 +61,12 @@ void Type0FontResource::LoadFontDictionary(PDFObjectDictionary& dictionary, IPDF
         if (!m_unicodeCMap->Load(&name, file, false))
             m_unicodeCMap.reset();
     } catch (const CCore_Exception& error) {
-        if (!GetToUnicode())
-            throw;
+        // A collection no reader knows (a writer's private one) still draws
+        // by its embedded program; only its text is then unknown.
         RecordSkippedError({.sink = file,
                                .what = "CMap " + name.GetValue() + " cannot be loaded",
-                               .outcome = "the font's /ToUnicode map alone gives its text"},
+                               .outcome = GetToUnicode() ? "the font's /ToUnicode map alone gives its text"
+                                                         : "the font draws, its text is unknown"},
             error);
         m_unicodeCMap.reset();
     }

@@ -594,18 +594,21 @@ TEST(CompositeFonts, MissingPredefinedCMapsRaiseCode71)
 {
     Composite encoding;
     encoding.font = "/Encoding/NoSuchCMap-H";
+    FontDocument doc(encoding.Objects());
+    try {
+        doc.Font(10);
+        ADD_FAILURE() << encoding.font;
+    } catch (const CCore_Exception& error) {
+        EXPECT_EQ(error.GetCode(), ECE_CMapMissing);
+    }
+    // A collection no reader knows keeps the font: it draws by its program,
+    // its text unknown; with a ToUnicode map that gives the text.
     Composite collection;
     collection.systemInfo = "<</Registry(Nobody)/Ordering(Nothing)/Supplement 0>>";
-    for (const Composite& composite : {encoding, collection}) {
-        FontDocument doc(composite.Objects());
-        try {
-            doc.Font(10);
-            ADD_FAILURE() << composite.font << composite.systemInfo;
-        } catch (const CCore_Exception& error) {
-            EXPECT_EQ(error.GetCode(), ECE_CMapMissing);
-        }
-    }
-    // With a ToUnicode map the collection's Unicode map is not needed.
+    FontDocument unknown(collection.Objects());
+    auto kept = LoadComposite(unknown);
+    ASSERT_TRUE(kept);
+    EXPECT_FALSE(kept->GetUnicodeCMap());
     collection.font += "/ToUnicode 14 0 R";
     collection.more[14] = Stream("", kToUnicode);
     FontDocument withToUnicode(collection.Objects());
