@@ -192,6 +192,129 @@ def fonts_kept(out):
     pdf.save(os.path.join(out, "fonts-kept.pdf"))
 
 
+
+def with_cmaps(font, tables):
+    """Replaces the font's character maps by `tables`: (platform, encoding,
+    {code: glyph name})."""
+    from fontTools.ttLib.tables._c_m_a_p import CmapSubtable
+
+    subtables = []
+    for platform, encoding, mapping in tables:
+        table = CmapSubtable.newSubtable(4 if platform != 1 else 0)
+        table.platformID, table.platEncID, table.language = platform, encoding, 0
+        table.cmap = dict(mapping)
+        subtables.append(table)
+    font["cmap"].tables = subtables
+    return font
+
+
+def saved(font):
+    import io
+
+    data = io.BytesIO()
+    font.save(data)
+    return data.getvalue()
+
+
+def simple_truetype(pdf, name, program, flags, widths, encoding=None, first=32):
+    entries = Dictionary(Type=Name.Font, Subtype=Name.TrueType, BaseFont=Name("/" + name), FirstChar=first,
+                         LastChar=first + len(widths) - 1, Widths=widths,
+                         FontDescriptor=descriptor(pdf, name, flags, program))
+    if encoding is not None:
+        entries.Encoding = encoding
+    return entries
+
+
+@fixture
+def glyphs_right(out):
+    """Fonts whose glyphs are found by a road less taken:
+    1 a CIDFontType0 whose program is OpenType CFF, its CIDs mapped to
+      glyphs by a /CIDToGIDMap stream;
+    2 a subset TrueType with WinAnsiEncoding whose only map is a (1, 0)
+      Macintosh one;
+    3 a subset TrueType with WinAnsiEncoding, symbolic by its flags, with a
+      (3, 1) Unicode map;
+    4 an embedded TrueType with a /Differences encoding of codes 1 to n, as
+      subsetting writers number the glyphs;
+    5 a CID TrueType whose /W widths are wider than its program's advances;
+    6 a symbolic TrueType (a barcode font) whose (3, 0) map lists the codes
+      themselves, not F0xx;
+    7 the same with its codes at F0xx and a (1, 0) map beside."""
+    from fontTools.ttLib import TTFont
+
+    pdf = pikepdf.new()
+    # 1: the CFF glyphs in program order; CID 100 + i shows the i-th letter.
+    program, font = font_program(CFF, TEXT)
+    order = font.getGlyphOrder()
+    cmap = font.getBestCmap()
+    letters = [order.index(cmap[ord(c)]) for c in TEXT]
+    cids = [100 + i for i in range(len(TEXT))]
+    gid_map = bytearray(2 * (max(cids) + 1))
+    for cid, gid in zip(cids, letters):
+        gid_map[2 * cid:2 * cid + 2] = gid.to_bytes(2, "big")
+    scale = 1000.0 / font["head"].unitsPerEm
+    w = Array()
+    for cid, gid in zip(cids, letters):
+        w.extend([cid, Array([round(font["hmtx"][order[gid]][0] * scale)])])
+    cid_font = Dictionary(Type=Name.Font, Subtype=Name.CIDFontType0, BaseFont=Name("/MNOPQR+NimbusSans-Regular"),
+                          CIDSystemInfo=Dictionary(Registry=pikepdf.String("Adobe"),
+                                                   Ordering=pikepdf.String("Identity"), Supplement=0),
+                          FontDescriptor=descriptor(pdf, "MNOPQR+NimbusSans-Regular", 32, program, "FontFile3",
+                                                    "OpenType"),
+                          CIDToGIDMap=Stream(pdf, bytes(gid_map)), DW=1000, W=w)
+    text_page(pdf, Dictionary(Type=Name.Font, Subtype=Name.Type0, BaseFont=Name("/MNOPQR+NimbusSans-Regular"),
+                              Encoding=Name("/Identity-H"), DescendantFonts=Array([cid_font])), hex_codes(cids))
+
+    # 2 and 3: subsets with their maps replaced.
+    _, font = font_program(SANS, TEXT)
+    widths = truetype_widths(font)
+    unicode_map = font.getBestCmap()
+    mac = with_cmaps(TTFont(__import__("io").BytesIO(saved(font))), [(1, 0, unicode_map)])
+    text_page(pdf, simple_truetype(pdf, "STUVWX+LiberationSans", saved(mac), 32, widths, Name.WinAnsiEncoding))
+    text_page(pdf, simple_truetype(pdf, "STUVWY+LiberationSans", saved(font), 4, widths, Name.WinAnsiEncoding))
+
+    # 4: codes 1 .. n name the glyphs of the text in their order.
+    names = []
+    for c in TEXT:
+        if unicode_map[ord(c)] not in names:
+            names.append(unicode_map[ord(c)])
+    codes = [names.index(unicode_map[ord(c)]) + 1 for c in TEXT]
+    differences = Array([1] + [Name("/" + n) for n in names])
+    hmtx = font["hmtx"]
+    scale = 1000.0 / font["head"].unitsPerEm
+    custom_widths = [round(hmtx[n][0] * scale) for n in names]
+    text_page(pdf, simple_truetype(pdf, "Arial,Bold", saved(font), 32, custom_widths,
+                                   Dictionary(Type=Name.Encoding, Differences=differences), first=1),
+              hex_codes(codes, 2))
+
+    # 5: /W a third wider than the program: the glyphs spread out.
+    program, font = font_program(SANS, TEXT, retain_gids=False)
+    order = font.getGlyphOrder()
+    cmap = font.getBestCmap()
+    gids = [order.index(cmap[ord(c)]) for c in TEXT]
+    scale = 1000.0 / font["head"].unitsPerEm
+    w = Array()
+    for gid in sorted(set(gids)):
+        w.extend([gid, Array([round(font["hmtx"][order[gid]][0] * scale * 4 / 3)])])
+    cid_font = Dictionary(Type=Name.Font, Subtype=Name.CIDFontType2, BaseFont=Name("/YZABCD+LiberationSans"),
+                          CIDSystemInfo=Dictionary(Registry=pikepdf.String("Adobe"),
+                                                   Ordering=pikepdf.String("Identity"), Supplement=0),
+                          FontDescriptor=descriptor(pdf, "YZABCD+LiberationSans", 32, program),
+                          CIDToGIDMap=Name.Identity, DW=1000, W=w)
+    text_page(pdf, Dictionary(Type=Name.Font, Subtype=Name.Type0, BaseFont=Name("/YZABCD+LiberationSans"),
+                              Encoding=Name("/Identity-H"), DescendantFonts=Array([cid_font])), hex_codes(gids))
+
+    # 6 and 7: a symbolic font read by its codes.
+    _, font = font_program(SANS, TEXT)
+    codes_map = {ord(c): unicode_map[ord(c)] for c in TEXT}
+    plain = with_cmaps(TTFont(__import__("io").BytesIO(saved(font))), [(3, 0, codes_map)])
+    text_page(pdf, simple_truetype(pdf, "Barcode", saved(plain), 4, widths))
+    high = with_cmaps(TTFont(__import__("io").BytesIO(saved(font))),
+                      [(1, 0, codes_map), (3, 0, {0xF000 + k: v for k, v in codes_map.items()})])
+    text_page(pdf, simple_truetype(pdf, "Barcode2", saved(high), 4, widths))
+    pdf.save(os.path.join(out, "glyphs-right.pdf"))
+
+
 def main():
     out = sys.argv[1]
     os.makedirs(out, exist_ok=True)

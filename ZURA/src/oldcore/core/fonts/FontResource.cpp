@@ -935,7 +935,12 @@ void TrueTypeFontResource::LoadStandardWidths(const FontDescription& descriptor,
 
 void TrueTypeFontResource::LoadEncoding(const FontDescription& descriptor, PDFObject* entry, IPDFFile* file)
 {
-    if ((descriptor.Flags & 4) && m_programOrigin == 0) {
+    // A program flagged symbolic whose only map is a Unicode one (subsets
+    // of text faces written so) is read by the encoding's names, as a
+    // nonsymbolic one is: by code it would show unrelated glyphs.
+    const bool unicodeMapOnly = m_face && m_face->FindCharmap(3, 0) < 0 && m_face->FindCharmap(1, 0) < 0
+        && m_face->FindCharmap(3, 1) >= 0;
+    if ((descriptor.Flags & 4) && m_programOrigin == 0 && !unicodeMapOnly) {
         m_trueTypeEncoding = std::make_shared<std::map<std::uint8_t, std::uint32_t>>(BuildSymbolicCodeMap());
         m_encoding = LoadEncodingMap(entry, &descriptor, file);
         return;
