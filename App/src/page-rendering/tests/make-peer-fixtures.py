@@ -3,9 +3,10 @@
 the renderer once had: marked content nested deeper than forms may nest,
 DeviceN spaces of many colorants, fonts with an odd or missing entry,
 annotations without appearance streams, groups and masks, images that ask
-to be smoothed.
+to be smoothed. A file FILE.limit beside a fixture gives the share of
+differing pixels allowed for its pages in place of the test's own.
 
-  make-peer-fixtures.py OUTDIR
+  make-peer-fixtures.py OUTDIR [FIXTURE...]
 """
 import os
 import sys
@@ -313,6 +314,54 @@ def glyphs_right(out):
                       [(1, 0, codes_map), (3, 0, {0xF000 + k: v for k, v in codes_map.items()})])
     text_page(pdf, simple_truetype(pdf, "Barcode2", saved(high), 4, widths))
     pdf.save(os.path.join(out, "glyphs-right.pdf"))
+
+
+
+# ---------------------------------------------------------------- annotations
+
+
+@fixture
+def annotations_without_appearances(out):
+    """Annotations without /AP, which the peers draw from their entries:
+    a highlight and a strike-out over text, a square with an interior
+    colour, a circle, a polygon, a line and an ink drawing. (Underline and
+    Squiggly are left out: their builder strokes the quadrilateral's bottom
+    edge, where the peers draw a thicker line above it or a wave.)"""
+    pdf = pikepdf.new()
+    words = "BT /F1 20 Tf 20 350 Td (Highlighted) Tj 0 -40 Td (Struck out) Tj ET"
+    page = new_page(pdf, 400, 400, words,
+                    Dictionary(Font=Dictionary(F1=Dictionary(Type=Name.Font, Subtype=Name.Type1,
+                                                             BaseFont=Name.Helvetica))))
+    annots = Array()
+
+    def add(**entries):
+        entries.setdefault("Type", Name.Annot)
+        entries.setdefault("F", 4)
+        annots.append(pdf.make_indirect(Dictionary(**entries)))
+
+    for i, (kind, colour) in enumerate([("Highlight", [1, 1, 0]), ("StrikeOut", [0, 0.6, 0])]):
+        y = 345 - 40 * i
+        add(Subtype=Name("/" + kind), Rect=[18, y - 2, 150, y + 20], C=colour,
+            QuadPoints=[18, y + 20, 150, y + 20, 18, y - 2, 150, y - 2])
+    add(Subtype=Name.Square, Rect=[200, 300, 300, 370], C=[1, 0, 0], IC=[0.8, 0.8, 1],
+        BS=Dictionary(W=1))
+    add(Subtype=Name.Circle, Rect=[200, 200, 300, 280], C=[0, 0, 1], BS=Dictionary(W=1))
+    add(Subtype=Name.Polygon, Rect=[20, 20, 140, 160], C=[0, 0.5, 0], BS=Dictionary(W=1),
+        Vertices=[30, 30, 130, 40, 80, 150])
+    add(Subtype=Name.Line, Rect=[150, 20, 390, 100], C=[0.5, 0, 0.5], BS=Dictionary(W=1),
+        L=[160, 30, 380, 90])
+    add(Subtype=Name.Ink, Rect=[300, 120, 390, 280], C=[1, 0.5, 0], BS=Dictionary(W=1),
+        InkList=[[310, 130, 350, 270, 380, 140], [320, 200, 370, 210]])
+    page.obj.Annots = annots
+    path = os.path.join(out, "annotations-without-appearances.pdf")
+    pdf.save(path)
+    # The builders' own shapes differ from the peers' in detail: a
+    # highlight's ends bow out within its quadrilateral where the peers'
+    # round beyond it, a square's outline lies inside the box by its full
+    # width, not half (some 2 % of the pixels drawn); a missing annotation
+    # costs far more (each some 10 %, all of them 86 %).
+    with open(path + ".limit", "w") as limit:
+        limit.write("3\n")
 
 
 def main():

@@ -21,7 +21,7 @@ status=0
 for file in "$work"/*.pdf; do
   name=${file##*/}
   mkdir -p "$work/$name.ours" "$work/$name.cairo" "$work/$name.mutool"
-  "$docprobe" render "$file" all --dpi "$dpi" --out "$work/$name.ours" 2>"$work/$name.log" || {
+  "$docprobe" render "$file" all --dpi "$dpi" --out "$work/$name.ours" --annots 2>"$work/$name.log" || {
     echo "$name: docprobe failed"; cat "$work/$name.log"; status=1; continue; }
   pdftocairo -png -cropbox -r "$dpi" "$file" "$work/$name.cairo/ref" 2>/dev/null || true
   mutool draw -q -r "$dpi" -o "$work/$name.mutool/ref-%d.png" "$file" 2>/dev/null || true
@@ -35,11 +35,13 @@ for file in "$work"/*.pdf; do
        <(/usr/bin/python3 "$here/page-diff.py" --ink --blur 2 "$work/$name.ours" "$work/$name.mutool" | sort) |
     join - <(/usr/bin/python3 "$here/page-diff.py" --ink --blur 2 "$work/$name.peers" "$work/$name.cairo" | sort) \
     >"$work/$name.table"
+  allowed=$limit
+  [[ -f $file.limit ]] && allowed=$(<"$file.limit")
   while read -r page _ _ cairo _ _ mutool _ _ peers; do
     echo "$name $page $cairo $mutool $peers"
-    if awk -v c="$cairo" -v m="$mutool" -v p="$peers" -v l="$limit" \
+    if awk -v c="$cairo" -v m="$mutool" -v p="$peers" -v l="$allowed" \
         'BEGIN { exit !(p <= l ? (c > l || m > l) : (c > l && m > l)) }'; then
-      echo "$name page $page at $dpi dpi: $cairo % off pdftocairo, $mutool % off mutool (peers $peers % apart)"
+      echo "$name page $page at $dpi dpi: $cairo % off pdftocairo, $mutool % off mutool (peers $peers % apart, $allowed % allowed)"
       status=1
     fi
   done <"$work/$name.table"
