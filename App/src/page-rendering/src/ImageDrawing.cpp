@@ -139,8 +139,11 @@ gfx::ObjectPtr GetImageMaskBitmap(gfx::ObjectPtr graphics, ImagesCache* images, 
     XObjectHandle mask;
     PK_READ(PDEImageGetSMask)(image, softMask.Out());
     PK_READ(PDEImageGetMask)(image, mask.Out());
-    const XObjectHandle& chosen = softMask ? softMask : mask;
-    return chosen ? GetImageXObjectBitmap(std::move(graphics), images, chosen.get(), device) : gfx::ObjectPtr();
+    if (softMask) {
+        return CachedBitmap(std::move(graphics), images, softMask.get(), device, &ImagesCache::GetXObject,
+            &ImagesCache::PutXObject, PK_READ(PDEImageGetAttrs), &DecodeSoftMaskBitmap);
+    }
+    return mask ? GetImageXObjectBitmap(std::move(graphics), images, mask.get(), device) : gfx::ObjectPtr();
 }
 
 void DrawInlineImageElement(DrawingState& state, PDEElement element, ImagesCache* images,

@@ -364,6 +364,39 @@ def annotations_without_appearances(out):
         limit.write("3\n")
 
 
+
+# ---------------------------------------------------------------- images
+
+
+@fixture
+def large_soft_mask(out):
+    """A 2 x 2 image under a 1-bit soft mask of 34,860 x 4,320 pixels (a
+    checker of 500-pixel squares), as scanning writers give a small picture
+    its cut-out: the mask is averaged down as it is decoded (it was decoded
+    whole: 200 MB and more). It is drawn at 1/60 of its size, so that the
+    blocks averaged fill it exactly. pdftocairo leaves it out (past cairo's
+    largest image); mutool draws it."""
+    import zlib
+
+    width, height = 34860, 4320
+    row_bytes = (width + 7) // 8
+    rows = []
+    for y in range(0, height, 500):
+        row = bytearray(row_bytes)
+        for x in range(width):
+            if ((x // 500) + (y // 500)) % 2 == 0:
+                row[x // 8] |= 0x80 >> (x % 8)
+        rows.append(bytes(row) * min(500, height - y))
+    pdf = pikepdf.new()
+    mask = Stream(pdf, zlib.compress(b"".join(rows), 6), Type=Name.XObject, Subtype=Name.Image, Width=width,
+                  Height=height, ColorSpace=Name.DeviceGray, BitsPerComponent=1, Filter=Name.FlateDecode)
+    image = Stream(pdf, bytes([255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 0]), Type=Name.XObject,
+                   Subtype=Name.Image, Width=2, Height=2, ColorSpace=Name.DeviceRGB, BitsPerComponent=8,
+                   SMask=mask)
+    new_page(pdf, 600, 300, "q 581 0 0 72 10 100 cm /Im0 Do Q", Dictionary(XObject=Dictionary(Im0=image)))
+    pdf.save(os.path.join(out, "large-soft-mask.pdf"))
+
+
 def main():
     out = sys.argv[1]
     os.makedirs(out, exist_ok=True)
