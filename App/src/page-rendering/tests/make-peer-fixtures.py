@@ -397,6 +397,28 @@ def large_soft_mask(out):
     pdf.save(os.path.join(out, "large-soft-mask.pdf"))
 
 
+
+@fixture
+def interpolated_images(out):
+    """A 4 x 4 colour image drawn 50 times its size, with /Interpolate true
+    (the peers smooth it) and without (hard pixel steps), and a 1-bit grey
+    one with /Interpolate true."""
+    pdf = pikepdf.new()
+    samples = bytes([255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255,
+                     0, 0, 0, 255, 255, 0, 0, 255, 255, 255, 0, 255,
+                     128, 128, 128, 255, 128, 0, 0, 128, 255, 64, 64, 64,
+                     255, 255, 255, 0, 0, 0, 255, 0, 0, 0, 0, 255])
+    for interpolate in (True, False):
+        image = Stream(pdf, samples, Type=Name.XObject, Subtype=Name.Image, Width=4, Height=4,
+                       ColorSpace=Name.DeviceRGB, BitsPerComponent=8, Interpolate=interpolate)
+        new_page(pdf, 220, 220, "q 200 0 0 200 10 10 cm /Im0 Do Q", Dictionary(XObject=Dictionary(Im0=image)))
+    grey = Stream(pdf, bytes([0b10100000, 0b01010000, 0b10100000, 0b01010000]), Type=Name.XObject,
+                  Subtype=Name.Image, Width=4, Height=4, ColorSpace=Name.DeviceGray, BitsPerComponent=1,
+                  Interpolate=True)
+    new_page(pdf, 220, 220, "q 200 0 0 200 10 10 cm /Im0 Do Q", Dictionary(XObject=Dictionary(Im0=grey)))
+    pdf.save(os.path.join(out, "interpolated-images.pdf"))
+
+
 def main():
     out = sys.argv[1]
     os.makedirs(out, exist_ok=True)
