@@ -419,6 +419,56 @@ def interpolated_images(out):
     pdf.save(os.path.join(out, "interpolated-images.pdf"))
 
 
+
+# ---------------------------------------------------------------- groups and masks
+
+
+def form(pdf, bbox, content, resources=None, group=None, matrix=None):
+    entries = dict(Type=Name.XObject, Subtype=Name.Form, BBox=bbox)
+    if resources is not None:
+        entries["Resources"] = resources
+    if group is not None:
+        entries["Group"] = group
+    if matrix is not None:
+        entries["Matrix"] = matrix
+    return Stream(pdf, content.encode("latin-1"), **entries)
+
+
+@fixture
+def groups_and_masks(out):
+    """1 a knockout group inside a knockout group: the inner group's two
+    half-transparent squares knock each other out where they overlap;
+    2 a luminosity mask whose group is a form with a /Matrix over a unit
+    /BBox painting a shading: a gradient from shown to hidden;
+    3 a luminosity mask of an empty CMYK group with a white backdrop: all
+    shown; 4 the same group with its default (black) backdrop: all hidden."""
+    pdf = pikepdf.new()
+    half = Dictionary(GS0=Dictionary(Type=Name.ExtGState, ca=0.5, CA=0.5))
+    inner = form(pdf, [0, 0, 200, 200],
+                 "/GS0 gs 1 0 0 rg 20 20 100 100 re f 0 0 1 rg 70 70 100 100 re f",
+                 Dictionary(ExtGState=half), Dictionary(S=Name.Transparency, K=True, I=True))
+    outer = form(pdf, [0, 0, 200, 200], "0 1 0 rg 0 150 200 20 re f /Inner Do",
+                 Dictionary(XObject=Dictionary(Inner=inner)), Dictionary(S=Name.Transparency, K=True))
+    new_page(pdf, 200, 200, "0.8 g 0 0 200 200 re f /Outer Do", Dictionary(XObject=Dictionary(Outer=outer)))
+
+    shading = Dictionary(ShadingType=2, ColorSpace=Name.DeviceGray, Coords=[0, 0, 1, 0], Extend=[True, True],
+                         Function=Dictionary(FunctionType=2, Domain=[0, 1], C0=[1], C1=[0], N=1))
+    gradient = form(pdf, [0, 0, 1, 1], "/Sh0 sh", Dictionary(Shading=Dictionary(Sh0=shading)),
+                    Dictionary(S=Name.Transparency, CS=Name.DeviceGray), [180, 0, 0, 160, 10, 20])
+    masked = Dictionary(ExtGState=Dictionary(M0=Dictionary(
+        Type=Name.ExtGState, SMask=Dictionary(Type=Name.Mask, S=Name.Luminosity, G=gradient))))
+    new_page(pdf, 200, 200, "q /M0 gs 1 0 0 rg 0 0 200 200 re f Q", masked)
+
+    for backdrop in ([0, 0, 0, 0], None):
+        empty = form(pdf, [0, 0, 200, 200], "", None, Dictionary(S=Name.Transparency, CS=Name.DeviceCMYK))
+        mask = Dictionary(Type=Name.Mask, S=Name.Luminosity, G=empty)
+        if backdrop is not None:
+            mask.BC = backdrop
+        resources = Dictionary(ExtGState=Dictionary(M0=Dictionary(Type=Name.ExtGState, SMask=mask)))
+        new_page(pdf, 200, 200, "0 0 1 rg 0 0 200 40 re f q /M0 gs 1 0 0 rg 20 20 160 160 re f Q", resources)
+    pdf.save(os.path.join(out, "groups-and-masks.pdf"))
+
+
 def main():
     out = sys.argv[1]
     os.makedirs(out, exist_ok=True)
