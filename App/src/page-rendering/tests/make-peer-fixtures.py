@@ -469,6 +469,64 @@ def groups_and_masks(out):
     pdf.save(os.path.join(out, "groups-and-masks.pdf"))
 
 
+
+# ---------------------------------------------------------------- JBIG2
+
+
+@fixture
+def jbig2_intermediate_regions(out):
+    """JBIG2 pages built on an intermediate generic region (MMR coded),
+    which the installed jbig2dec leaves unimplemented (it ends the page
+    there: white, mutool's too), and refinements of it with arithmetic data
+    of no meaning (any data decodes, and the decoders must agree on it):
+    1 the intermediate region alone (shown nowhere: a white page);
+    2 an immediate refinement of it; 3 an intermediate refinement of it,
+    refined again and combined by XOR; 4 the same combined by REPLACE.
+    Typical prediction (TPGRON) is left off: there pdftocairo's decoder and
+    jbig2dec disagree on the same data whatever the page holds."""
+    import io
+    import random
+    import struct
+
+    from PIL import Image, ImageDraw
+
+    width, height = 64, 32
+    picture = Image.new("1", (width, height), 1)
+    draw = ImageDraw.Draw(picture)
+    draw.rectangle((8, 4, 40, 20), fill=0)
+    draw.ellipse((44, 6, 60, 28), fill=0)
+    tiff = io.BytesIO()
+    picture.save(tiff, format="TIFF", compression="group4")
+    coded = Image.open(io.BytesIO(tiff.getvalue()))
+    offset, count = coded.tag_v2[273][0], coded.tag_v2[279][0]
+    mmr = tiff.getvalue()[offset:offset + count]
+
+    def segment(number, kind, referred, data):
+        return (struct.pack(">IB", number, kind) + bytes([len(referred) << 5]) + bytes(referred) + bytes([1])
+                + struct.pack(">I", len(data)) + data)
+
+    def region(combination):
+        return struct.pack(">IIIIB", width, height, 0, 0, combination)
+
+    at_pixels = bytes([0xFF, 0xFF, 0xFF, 0xFF])
+    noise = random.Random(5)
+    data = bytes(noise.randrange(256) for _ in range(40)) + b"\xff\xac"
+    page = segment(0, 48, [], struct.pack(">IIIIBH", width, height, 0, 0, 0, 0))
+    intermediate = segment(1, 36, [], region(0) + bytes([1]) + mmr)
+    bodies = [page + intermediate,
+              page + intermediate + segment(2, 42, [1], region(0) + bytes([0]) + at_pixels + data)]
+    for combination in (2, 4):
+        bodies.append(page + intermediate + segment(2, 40, [1], region(0) + bytes([0]) + at_pixels + data)
+                      + segment(3, 42, [2], region(combination) + bytes([0]) + at_pixels + data[::-1]))
+    pdf = pikepdf.new()
+    for body in bodies:
+        image = Stream(pdf, body, Type=Name.XObject, Subtype=Name.Image, Width=width, Height=height,
+                       ColorSpace=Name.DeviceGray, BitsPerComponent=1, Filter=Name.JBIG2Decode)
+        new_page(pdf, width * 4, height * 4, "q %d 0 0 %d 0 0 cm /Im Do Q" % (width * 4, height * 4),
+                 Dictionary(XObject=Dictionary(Im=image)))
+    pdf.save(os.path.join(out, "jbig2-intermediate-regions.pdf"))
+
+
 def main():
     out = sys.argv[1]
     os.makedirs(out, exist_ok=True)
