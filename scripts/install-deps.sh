@@ -13,7 +13,7 @@ packages=(
   # libraries the system links
   zlib1g-dev libjpeg62-turbo-dev libopenjp2-7-dev libjbig2dec0-dev libfreetype-dev
   libharfbuzz-dev liblcms2-dev libicu-dev libpng-dev libboost-all-dev libssl-dev
-  libcrypto++-dev libcairo2-dev libfontconfig-dev libxml2-dev libminizip-dev
+  libcairo2-dev libfontconfig-dev libxml2-dev libminizip-dev
   libunibreak-dev libhyphen-dev libtiff-tools nlohmann-json3-dev libpolyclipping-dev
   # the e-book engine: HTML and CSS layout, GIF headers, the hyphenation
   # dictionary, and the families that stand in for a book's usual page fonts
