@@ -240,7 +240,12 @@ def glyphs_right(out):
     5 a CID TrueType whose /W widths are wider than its program's advances;
     6 a symbolic TrueType (a barcode font) whose (3, 0) map lists the codes
       themselves, not F0xx;
-    7 the same with its codes at F0xx and a (1, 0) map beside."""
+    7 the same with its codes at F0xx and a (1, 0) map beside;
+    8 a symbolic TrueType whose only map is a (3, 1) one listing the codes
+      at F0xx (barcode fonts are written so);
+    9 a symbolic TrueType without any map: its glyphs found by name."""
+    import io
+
     from fontTools.ttLib import TTFont
 
     pdf = pikepdf.new()
@@ -270,7 +275,7 @@ def glyphs_right(out):
     _, font = font_program(SANS, TEXT)
     widths = truetype_widths(font)
     unicode_map = font.getBestCmap()
-    mac = with_cmaps(TTFont(__import__("io").BytesIO(saved(font))), [(1, 0, unicode_map)])
+    mac = with_cmaps(TTFont(io.BytesIO(saved(font))), [(1, 0, unicode_map)])
     text_page(pdf, simple_truetype(pdf, "STUVWX+LiberationSans", saved(mac), 32, widths, Name.WinAnsiEncoding))
     text_page(pdf, simple_truetype(pdf, "STUVWY+LiberationSans", saved(font), 4, widths, Name.WinAnsiEncoding))
 
@@ -308,11 +313,17 @@ def glyphs_right(out):
     # 6 and 7: a symbolic font read by its codes.
     _, font = font_program(SANS, TEXT)
     codes_map = {ord(c): unicode_map[ord(c)] for c in TEXT}
-    plain = with_cmaps(TTFont(__import__("io").BytesIO(saved(font))), [(3, 0, codes_map)])
+    plain = with_cmaps(TTFont(io.BytesIO(saved(font))), [(3, 0, codes_map)])
     text_page(pdf, simple_truetype(pdf, "Barcode", saved(plain), 4, widths))
-    high = with_cmaps(TTFont(__import__("io").BytesIO(saved(font))),
+    high = with_cmaps(TTFont(io.BytesIO(saved(font))),
                       [(1, 0, codes_map), (3, 0, {0xF000 + k: v for k, v in codes_map.items()})])
     text_page(pdf, simple_truetype(pdf, "Barcode2", saved(high), 4, widths))
+    moved = with_cmaps(TTFont(io.BytesIO(saved(font))),
+                       [(3, 1, {0xF000 + k: v for k, v in codes_map.items()})])
+    text_page(pdf, simple_truetype(pdf, "Barcode3", saved(moved), 4, widths))
+    bare = TTFont(io.BytesIO(saved(font)))
+    del bare["cmap"]
+    text_page(pdf, simple_truetype(pdf, "Bare", saved(bare), 4, widths))
     pdf.save(os.path.join(out, "glyphs-right.pdf"))
 
 

@@ -940,7 +940,7 @@ void TrueTypeFontResource::LoadEncoding(const FontDescription& descriptor, PDFOb
     // nonsymbolic one is: by code it would show unrelated glyphs.
     const bool unicodeMapOnly = m_face && m_face->FindCharmap(3, 0) < 0 && m_face->FindCharmap(1, 0) < 0
         && m_face->FindCharmap(3, 1) >= 0;
-    if ((descriptor.Flags & 4) && m_programOrigin == 0 && !unicodeMapOnly) {
+    if ((descriptor.Flags & 4) && m_programOrigin == 0 && !unicodeMapOnly && !ReadByGlyphNames()) {
         m_trueTypeEncoding = std::make_shared<std::map<std::uint8_t, std::uint32_t>>(BuildSymbolicCodeMap());
         m_encoding = LoadEncodingMap(entry, &descriptor, file);
         return;
@@ -948,9 +948,17 @@ void TrueTypeFontResource::LoadEncoding(const FontDescription& descriptor, PDFOb
     BuildCodeMapFromNames(LoadEncodingMap(entry, &descriptor, file));
 }
 
+bool TrueTypeFontResource::ReadByGlyphNames() const
+{
+    // A program without any character map (some subsets keep only glyph
+    // names) is read by the names of its codes, as other readers read it.
+    return m_face && m_face->FindCharmap(3, 0) < 0 && m_face->FindCharmap(1, 0) < 0
+        && m_face->FindCharmap(3, 1) < 0 && m_face->HasGlyphNames();
+}
+
 void TrueTypeFontResource::LoadBuiltInEncoding(const FontDescription& descriptor)
 {
-    if (!(descriptor.Flags & 4)) {
+    if (!(descriptor.Flags & 4) || ReadByGlyphNames()) {
         BuildCodeMapFromNames(StandardEncoding);
         return;
     }
@@ -971,12 +979,18 @@ std::map<std::uint8_t, std::uint32_t> TrueTypeFontResource::BuildSymbolicCodeMap
         return codes;
     if (m_face->FindCharmap(3, 0) >= 0)
         return m_face->GetSymbolCodeMap();
-    if (m_face->FindCharmap(1, 0) < 0) {
-        for (std::uint32_t code = 0; code < 256; ++code)
-            codes[static_cast<std::uint8_t>(code)] = code;
-        return codes;
+    if (m_face->FindCharmap(1, 0) >= 0)
+        return m_face->GetMacRomanCodeMap();
+    // A (3, 1) map alone, as some symbol and barcode fonts have: the codes
+    // are looked up in it, as themselves or at F0xx.
+    if (m_face->FindCharmap(3, 1) >= 0) {
+        codes = m_face->GetUnicodeCodeMap();
+        if (!codes.empty())
+            return codes;
     }
-    return m_face->GetMacRomanCodeMap();
+    for (std::uint32_t code = 0; code < 256; ++code)
+        codes[static_cast<std::uint8_t>(code)] = code;
+    return codes;
 }
 
 void TrueTypeFontResource::BuildCodeMapFromNames(const GlyphNameEncoding& source)

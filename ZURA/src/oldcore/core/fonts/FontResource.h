@@ -375,6 +375,8 @@ protected:
     void DoUnload() override;
 
 private:
+    bool ReadByGlyphNames() const;
+
     std::shared_ptr<std::map<std::uint8_t, std::uint32_t>> m_trueTypeEncoding;
 };
 
