@@ -653,8 +653,8 @@ std::vector<uint8_t> BlockMeans(const ImageDesc& desc, int32_t step, int32_t wid
                 }
                 for (int32_t i = 0; i < columns; ++i) {
                     for (int32_t c = 0; c < n; ++c) {
-                        sum[c] += (uint64_t(sample.read(in, first + int64_t(i) * n + c)) * 255u + maxSample / 2)
-                            / maxSample;
+                        sum[c] +=
+                            (uint64_t(sample.read(in, first + int64_t(i) * n + c)) * 255u + maxSample / 2) / maxSample;
                     }
                 }
             }

@@ -279,12 +279,18 @@ TEST_F(PaintkitImagesTest, DrawnSmallerImagesDecodeAsBlockMeans)
         // of thousands of pixels a side gives at the size it is drawn.
         {"1-bit soft mask 16 x 2 at 1/8", "/ColorSpace /DeviceGray /Width 16 /Height 2 /BitsPerComponent 1",
             "F00F FF00", 8, 2, 1, {0xFFBFBFBFu, 0xFF404040u}, true},
-        {"1-bit soft mask 5 x 1 at 1/3: bits across bytes", "/ColorSpace /DeviceGray /Width 5 /Height 1 "
-            "/BitsPerComponent 1", "38", 3, 2, 1, {0xFF555555u, 0xFFFFFFFFu}, true},
-        {"4-bit soft mask with Decode [1 0]", "/ColorSpace /DeviceGray /Width 2 /Height 1 /BitsPerComponent 4 "
-            "/Decode [1 0]", "0F", 2, 1, 1, {0xFF7E7E7Eu}, true},
-        {"a 1-bit image (not a mask) keeps its size", "/ColorSpace /DeviceGray /Width 16 /Height 1 "
-            "/BitsPerComponent 1", "F00F", 8, 16, 1, {}},
+        {"1-bit soft mask 5 x 1 at 1/3: bits across bytes",
+            "/ColorSpace /DeviceGray /Width 5 /Height 1 "
+            "/BitsPerComponent 1",
+            "38", 3, 2, 1, {0xFF555555u, 0xFFFFFFFFu}, true},
+        {"4-bit soft mask with Decode [1 0]",
+            "/ColorSpace /DeviceGray /Width 2 /Height 1 /BitsPerComponent 4 "
+            "/Decode [1 0]",
+            "0F", 2, 1, 1, {0xFF7E7E7Eu}, true},
+        {"a 1-bit image (not a mask) keeps its size",
+            "/ColorSpace /DeviceGray /Width 16 /Height 1 "
+            "/BitsPerComponent 1",
+            "F00F", 8, 16, 1, {}},
     };
     for (const Case& c : cases) {
         const auto file = Scratch("drawn") / "image.pdf";

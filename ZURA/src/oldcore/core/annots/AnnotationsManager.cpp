@@ -157,8 +157,7 @@ void FitShapeToItsPoints(Annotation& copy)
         const float width = style && std::isfinite(style->width) && style->width >= 0 ? style->width : 1.0f;
         const Math::Rectangle bounds = shape->GetVertexBounds();
         if (bounds.x2 > bounds.x1 && bounds.y2 > bounds.y1)
-            shape->SetRect(
-                Math::Rectangle(bounds.x1 - width, bounds.y1 - width, bounds.x2 + width, bounds.y2 + width));
+            shape->SetRect(Math::Rectangle(bounds.x1 - width, bounds.y1 - width, bounds.x2 + width, bounds.y2 + width));
     }
 }
 

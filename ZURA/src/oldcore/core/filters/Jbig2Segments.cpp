@@ -378,7 +378,8 @@ std::string Jbig2WithImmediateRegions(const uint8_t* data, int64_t length)
         } else if (type == kIntermediateRefinementRegion && refinesPlaced) {
             PutRewritten(out, segment, kImmediateRefinementRegion, kCombinationReplace);
             placed.insert(segment.number);
-        } else if ((type == kImmediateRefinementRegion || type == kImmediateLosslessRefinementRegion) && refinesPlaced) {
+        } else if ((type == kImmediateRefinementRegion || type == kImmediateLosslessRefinementRegion)
+            && refinesPlaced) {
             // The region it refines stands on the page now: the refinement
             // takes its place there rather than combining with it.
             PutRewritten(out, segment, type, kCombinationReplace);

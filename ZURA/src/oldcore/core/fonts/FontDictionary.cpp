@@ -72,8 +72,7 @@ PDFObjectString* GetOptionalString(const PDFObjectDictionary& dictionary, std::s
     return value && PDFObjectString::IsStringType(value->GetType()) ? static_cast<PDFObjectString*>(value) : nullptr;
 }
 
-bool GetOptionalNameText(const PDFObjectDictionary& dictionary, std::string_view key, IPDFFile* file,
-    std::string& out)
+bool GetOptionalNameText(const PDFObjectDictionary& dictionary, std::string_view key, IPDFFile* file, std::string& out)
 {
     if (const PDFObjectName* name = GetOptionalName(dictionary, key, file)) {
         out = name->GetValue();

@@ -938,8 +938,8 @@ void TrueTypeFontResource::LoadEncoding(const FontDescription& descriptor, PDFOb
     // A program flagged symbolic whose only map is a Unicode one (subsets
     // of text faces written so) is read by the encoding's names, as a
     // nonsymbolic one is: by code it would show unrelated glyphs.
-    const bool unicodeMapOnly = m_face && m_face->FindCharmap(3, 0) < 0 && m_face->FindCharmap(1, 0) < 0
-        && m_face->FindCharmap(3, 1) >= 0;
+    const bool unicodeMapOnly =
+        m_face && m_face->FindCharmap(3, 0) < 0 && m_face->FindCharmap(1, 0) < 0 && m_face->FindCharmap(3, 1) >= 0;
     if ((descriptor.Flags & 4) && m_programOrigin == 0 && !unicodeMapOnly && !ReadByGlyphNames()) {
         m_trueTypeEncoding = std::make_shared<std::map<std::uint8_t, std::uint32_t>>(BuildSymbolicCodeMap());
         m_encoding = LoadEncodingMap(entry, &descriptor, file);
@@ -952,8 +952,8 @@ bool TrueTypeFontResource::ReadByGlyphNames() const
 {
     // A program without any character map (some subsets keep only glyph
     // names) is read by the names of its codes, as other readers read it.
-    return m_face && m_face->FindCharmap(3, 0) < 0 && m_face->FindCharmap(1, 0) < 0
-        && m_face->FindCharmap(3, 1) < 0 && m_face->HasGlyphNames();
+    return m_face && m_face->FindCharmap(3, 0) < 0 && m_face->FindCharmap(1, 0) < 0 && m_face->FindCharmap(3, 1) < 0
+        && m_face->HasGlyphNames();
 }
 
 void TrueTypeFontResource::LoadBuiltInEncoding(const FontDescription& descriptor)

@@ -133,8 +133,9 @@ TEST(AnnotationsManagerShapes, AnnotationsWithoutAppearancesGetOneToDrawAndStayA
     writer.Object(3,
         "<</Type/Page/Parent 2 0 R/MediaBox[0 0 300 300]/Annots[10 0 R 11 0 R 12 0 R 13 0 R 14 0 R 15 0 R 16 0 R]>>");
     writer.Object(10, "<</Type/Annot/Subtype/Ink/Rect[0 0 100 100]/C[1 0 0]/InkList[[10 10 50 50]]>>");
-    writer.Object(11, "<</Type/Annot/Subtype/Highlight/Rect[10 200 60 220]/C[1 1 0]"
-                      "/QuadPoints[10 220 60 220 10 200 60 200]>>");
+    writer.Object(11,
+        "<</Type/Annot/Subtype/Highlight/Rect[10 200 60 220]/C[1 1 0]"
+        "/QuadPoints[10 220 60 220 10 200 60 200]>>");
     writer.Object(12, "<</Type/Annot/Subtype/Square/Rect[10 100 60 150]/C[0 0 1]>>");
     // A rectangle with a margin beyond the line: the line stays where it is.
     writer.Object(13, "<</Type/Annot/Subtype/Line/Rect[100 100 290 200]/C[0 0 0]/L[110 110 200 130]/M(D:2001)>>");

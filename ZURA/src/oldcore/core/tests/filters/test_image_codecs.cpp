@@ -311,8 +311,8 @@ TEST(ImageCodecs, Jbig2IntermediateGenericRegionsBecomeImmediate)
     Bytes intermediate = Jbig2Segment(1, 36, Jbig2Region(8, 8, Bytes{0x01, 0xAA}));
     intermediate[11 + 16] = 0x02; // XOR
     const Bytes unreferred = Jbig2Segment(4, 36, Jbig2Region(8, 8, Bytes{0x01, 0xBB}));
-    const Bytes stream = Concat(Concat(Concat(page, intermediate), Concat(Jbig2Refinement(2, 40, 1, 0x00),
-                                                                          Jbig2Refinement(3, 42, 2, 0x02))),
+    const Bytes stream = Concat(Concat(Concat(page, intermediate),
+                                    Concat(Jbig2Refinement(2, 40, 1, 0x00), Jbig2Refinement(3, 42, 2, 0x02))),
         unreferred);
     const std::string out = Core::Jbig2WithImmediateRegions(stream.data(), int64_t(stream.size()));
     const Bytes rewritten(out.begin(), out.end());

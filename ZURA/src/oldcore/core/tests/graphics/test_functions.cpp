@@ -303,8 +303,7 @@ TEST(Functions, UpToThirtyTwoInputsAreEvaluated)
             sizes += "2 ";
         for (int corner = 0; corner < (1 << inputs); ++corner)
             samples += static_cast<char>(__builtin_popcount(static_cast<unsigned>(corner)) * 20);
-        return Stream("/FunctionType 0" + domain(inputs) + "/Range[0 255]/Decode[0 255]" + sizes
-                + "]/BitsPerSample 8",
+        return Stream("/FunctionType 0" + domain(inputs) + "/Range[0 255]/Decode[0 255]" + sizes + "]/BitsPerSample 8",
             samples);
     };
     std::string sum = "{";
@@ -314,8 +313,8 @@ TEST(Functions, UpToThirtyTwoInputsAreEvaluated)
     GraphicsDocument doc("functions_inputs",
         {{10, Stream("/FunctionType 4" + domain(9) + "/Range[0 9]", "{ add add add add add add add add }")},
             {11, Stream("/FunctionType 4" + domain(32) + "/Range[0 32]", sum)},
-            {12, Stream("/FunctionType 4" + domain(33) + "/Range[0 33]", sum)}, {13, sampled(8)},
-            {14, sampled(10)}, {15, sampled(12)}});
+            {12, Stream("/FunctionType 4" + domain(33) + "/Range[0 33]", sum)}, {13, sampled(8)}, {14, sampled(10)},
+            {15, sampled(12)}});
     auto nine = Function::Create(doc.Object(10), &doc.file());
     ASSERT_TRUE(nine);
     EXPECT_FLOAT_EQ(nine->Evaluate({1, 0, 0, 0, 0, 0, 0, 0, 1})[0], 2.0f);
@@ -337,6 +336,5 @@ TEST(Functions, UpToThirtyTwoInputsAreEvaluated)
         }
     }
 }
-
 
 } // namespace
