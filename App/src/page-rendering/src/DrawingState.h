@@ -29,11 +29,11 @@ void ElementDone(const RenderCancelCallback* cancel);
 
 // How deep forms in forms and Type 3 glyphs in glyphs may nest.
 constexpr int32_t kMaxNesting = 24;
-// How deep marked-content sections may nest in one drawing, forms and glyphs
-// included. A section costs nothing but a level of the recursive walk, and
-// real content nests them far deeper than forms (tagged structure inside
-// optional-content layers: device drawings reach about 50); the bound only
-// keeps a stream of a million "BDC" from exhausting the stack.
+// How deep marked-content sections are walked by recursion in one drawing,
+// forms and glyphs included: real content nests them far deeper than forms
+// (tagged structure inside optional-content layers: device drawings reach
+// about 50). Deeper sections are walked with a stack of their own, so that
+// a stream of a million "BDC" still draws and does not exhaust the stack.
 constexpr int32_t kMaxMarkedContentNesting = 512;
 // What one drawing may spend. Nesting alone does not bound the work: a form
 // that draws the next one twice, 24 deep, is drawn 2^24 times from a few
@@ -59,7 +59,7 @@ public:
     bool SpendElement();
     bool Exhausted() const { return exhausted_; }
     // Marked-content sections open around the element being drawn; false
-    // past kMaxMarkedContentNesting (the section is left out and reported).
+    // past kMaxMarkedContentNesting (the section is walked without recursion).
     bool EnterMarkedContent();
     void LeaveMarkedContent() { --markedDepth_; }
     void Report(const std::string& text);

@@ -32,7 +32,8 @@ def new_page(pdf, width, height, content, resources=None):
 
 @fixture
 def marked_content_nesting(out):
-    """Sections nested 60 deep (device drawings reach 50): every level draws."""
+    """Sections nested 60 deep (device drawings reach 50), and 5,000 deep:
+    every level draws."""
     pdf = pikepdf.new()
     parts = []
     for level in range(60):
@@ -40,6 +41,10 @@ def marked_content_nesting(out):
                                                                              10 + 3 * level))
     content = " ".join(parts) + " EMC" * 60
     new_page(pdf, 200, 200, content)
+    # 5,000 deep, past what the walk takes by recursion: still drawn.
+    depth = 5000
+    new_page(pdf, 200, 200, "/Span BMC " * depth + "1 0 0 rg 10 10 100 100 re f" + " EMC" * depth
+             + " 0 0 1 rg 120 10 50 50 re f")
     pdf.save(os.path.join(out, "marked-content-60.pdf"))
 
 
