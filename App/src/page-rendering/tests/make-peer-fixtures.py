@@ -333,6 +333,40 @@ def glyphs_right(out):
 
 
 
+
+@fixture
+def widths_as_given(out):
+    """Widths the file gives, 0 included, as the peers take them: the word
+    "ArialBold" in an embedded TrueType ("Arial,Bold") whose /Differences
+    number its glyphs from 1:
+    1 the "B" given width 0 (it is drawn over the "o");
+    2 a code named /space of width 0 inside the word (no gap: it drew as
+      "Arial Bold");
+    3 codes past /LastChar, whose /MissingWidth is 0."""
+    pdf = pikepdf.new()
+    word = "ArialBold"
+    _, font = font_program(SANS, word + " ")
+    unicode_map = font.getBestCmap()
+    names = []
+    for c in word:
+        if unicode_map[ord(c)] not in names:
+            names.append(unicode_map[ord(c)])
+    codes = [names.index(unicode_map[ord(c)]) + 1 for c in word]
+    scale = 1000.0 / font["head"].unitsPerEm
+    widths = [round(font["hmtx"][n][0] * scale) for n in names]
+    differences = Array([1] + [Name("/" + n) for n in names] + [Name.space])
+    encoding = Dictionary(Type=Name.Encoding, Differences=differences)
+    zero_b = list(widths)
+    zero_b[names.index(unicode_map[ord("B")])] = 0
+    text_page(pdf, simple_truetype(pdf, "Arial,Bold", saved(font), 32, zero_b, encoding, first=1),
+              hex_codes(codes, 2))
+    text_page(pdf, simple_truetype(pdf, "Arial,Bold", saved(font), 32, widths + [0], encoding, first=1),
+              hex_codes(codes[:5] + [len(names) + 1] + codes[5:], 2))
+    text_page(pdf, simple_truetype(pdf, "Arial,Bold", saved(font), 32, [0] + widths[:3], encoding, first=0),
+              hex_codes(codes, 2))
+    pdf.save(os.path.join(out, "widths-as-given.pdf"))
+
+
 # ---------------------------------------------------------------- annotations
 
 

@@ -18,6 +18,7 @@
 #include "resources/Repository.h"
 #include "standard-fonts/StandardFontTable.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cwctype>
 #include <stdexcept>
@@ -485,6 +486,7 @@ void SimpleFontResource::ScaleWidths(const Math::Matrix& matrix)
 {
     for (float& width : m_widths)
         width = std::fabs(matrix.a * width);
+    m_widthsGiven = std::any_of(m_widths.begin(), m_widths.end(), [](float width) { return width != 0; });
 }
 
 std::uint8_t SimpleFontResource::GetCharCode(const std::string& code) const
@@ -501,7 +503,7 @@ float SimpleFontResource::GetWidth(const std::string& code) const
         width = m_widths[static_cast<std::size_t>(charCode - m_firstChar)];
     else if (m_descriptor)
         width = std::fabs(GetFontMatrix().a * m_descriptor->MissingWidth);
-    if (width == 0)
+    if (width == 0 && !m_widthsGiven)
         width = GetFallbackWidth(code);
     return width;
 }
@@ -679,6 +681,7 @@ void SimpleFontResource::DoUnload()
     ForgetUnicodeCodes();
     m_descriptor.reset();
     m_widths.clear();
+    m_widthsGiven = false;
 }
 
 // ---- SymbolFontResource ----------------------------------------------------

@@ -261,6 +261,10 @@ protected:
     GlyphNameEncoding m_encoding;
     int m_firstChar = 0;
     std::vector<float> m_widths;
+    // The widths read hold a width other than 0: a 0 among them (or a
+    // /MissingWidth of 0 past them) is then the width the file gives, as
+    // other readers take it, not a gap the program's advance fills.
+    bool m_widthsGiven = false;
 
 private:
     GlyphNameEncoding LoadEncodingDictionary(PDFObjectDictionary& dictionary, const FontDescription* descriptor,
