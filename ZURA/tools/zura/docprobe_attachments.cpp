@@ -22,19 +22,31 @@ int32_t ZURA_STDCALL ListOne(const char16_t* name, PDFileSpec spec, void* data)
 
 } // namespace
 
+std::vector<std::pair<std::string, int64_t>> ListAttachments(PDDoc doc)
+{
+    HFTTable table = Docgraph();
+    std::vector<std::u16string> names;
+    const int32_t result = HFT_DOCGRAPH(table, PDDocEnumAttachments)(doc, &ListOne, &names);
+    if (result != PD_MISSING_PART) {
+        Check(result, "PDDocEnumAttachments");
+    }
+    std::vector<std::pair<std::string, int64_t>> listed;
+    for (const std::u16string& name : names) {
+        int64_t size = 0;
+        const int32_t result = HFT_DOCGRAPH(table, PDDocGetAttachmentSize)(doc, name.c_str(), &size);
+        listed.emplace_back(Utf8(name), result == PD_OK ? size : -1);
+    }
+    return listed;
+}
+
 int RunAttachments(const std::vector<std::string>& args)
 {
     if (args.size() != 1) {
         throw UsageError("expected one FILE");
     }
     Document document(args[0], std::nullopt);
-    HFTTable table = Docgraph();
-    std::vector<std::u16string> names;
-    Check(HFT_DOCGRAPH(table, PDDocEnumAttachments)(document.get(), &ListOne, &names), "PDDocEnumAttachments");
-    for (const std::u16string& name : names) {
-        int64_t size = 0;
-        const int32_t result = HFT_DOCGRAPH(table, PDDocGetAttachmentSize)(document.get(), name.c_str(), &size);
-        std::cout << Utf8(name) << ' ' << (result == PD_OK ? std::to_string(size) : "-") << '\n';
+    for (const auto& [name, size] : ListAttachments(document.get())) {
+        std::cout << name << ' ' << (size >= 0 ? std::to_string(size) : "-") << '\n';
     }
     return 0;
 }

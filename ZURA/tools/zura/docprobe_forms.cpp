@@ -188,6 +188,13 @@ private:
 
 // Reading each page's annotation list makes the form take in the widgets
 // that only a page lists.
+int32_t PageCountOf(PDDoc doc)
+{
+    int32_t count = 0;
+    Check(HFT_DOCGRAPH(Docgraph(), PDDocGetPageCount)(doc, &count), "PDDocGetPageCount");
+    return count;
+}
+
 void ReadPageWidgets(PDDoc doc, int32_t pages)
 {
     HFTTable table = Docgraph();
@@ -360,15 +367,9 @@ int RunFields(const std::vector<std::string>& args)
     return 0;
 }
 
-int RunSetField(const std::vector<std::string>& args)
+void ApplyFieldValue(PDDoc doc, const std::string& name, const std::string& text)
 {
-    const Options parsed = ParseOptions(args, {"--password"});
-    if (parsed.positional.size() != 4) {
-        throw UsageError("expected FILE OUT NAME VALUE");
-    }
-    Document document(parsed.positional[0], Single(parsed, "--password"));
-    const std::string& name = parsed.positional[2];
-    Field field = FieldByName(document.get(), name);
+    Field field = FieldByName(doc, name);
     if (field.get() == nullptr) {
         throw ProbeError("the document has no field named " + name);
     }
@@ -379,10 +380,59 @@ int RunSetField(const std::vector<std::string>& args)
     if (type != "Tx" && type != "Btn") {
         throw ProbeError("field " + name + " is not a text or button field");
     }
-    const std::u16string value = Utf16(parsed.positional[3]);
+    const std::u16string value = Utf16(text);
     Check(HFT_ACRO_FORM(Forms(), AFPDFieldApplyValue)(field.get(), value.c_str(), static_cast<uint32_t>(value.size()),
               nullptr),
         "AFPDFieldApplyValue");
+}
+
+void ImportFDF(PDDoc doc, const std::string& path)
+{
+    ReadPageWidgets(doc, PageCountOf(doc));
+    const std::u16string in = Utf16(path);
+    const int32_t result = HFT_ACRO_FORM(Forms(), AFPDDocImportFDF)(doc, in.c_str());
+    if (result == PD_NOT_FOUND) {
+        throw ProbeError("there is no FDF file at " + path);
+    }
+    Check(result, "AFPDDocImportFDF");
+}
+
+std::vector<SignatureState> ReadSignatures(PDDoc doc)
+{
+    HFTTable table = Forms();
+    std::vector<SignatureState> states;
+    for (const Field& field : TopLevelFields(doc)) {
+        if (TypeName(field.get()) != "Sig") {
+            continue;
+        }
+        SignatureState state;
+        state.name = Utf8(ReadText(HFT_ACRO_FORM(table, AFPDFieldGetName), field.get(), "AFPDFieldGetName"));
+        PDBool valid = 0, modified = 0;
+        const int32_t validity = HFT_ACRO_FORM(table, AFSignatureFieldIsValid)(field.get(), &valid);
+        state.valid = validity == PD_OK ? int(valid) : -1;
+        Check(HFT_ACRO_FORM(table, AFSignatureFieldIsDocumentModified)(field.get(), &modified),
+            "AFSignatureFieldIsDocumentModified");
+        state.modified = modified != 0;
+        Check(HFT_ACRO_FORM(table, AFSignatureFieldGetRevision)(field.get(), &state.revision),
+            "AFSignatureFieldGetRevision");
+        states.push_back(state);
+    }
+    return states;
+}
+
+int32_t CountFields(PDDoc doc)
+{
+    return static_cast<int32_t>(TopLevelFields(doc).size());
+}
+
+int RunSetField(const std::vector<std::string>& args)
+{
+    const Options parsed = ParseOptions(args, {"--password"});
+    if (parsed.positional.size() != 4) {
+        throw UsageError("expected FILE OUT NAME VALUE");
+    }
+    Document document(parsed.positional[0], Single(parsed, "--password"));
+    ApplyFieldValue(document.get(), parsed.positional[2], parsed.positional[3]);
     Save(document.get(), parsed.positional[1], parsed.incremental);
     return 0;
 }
@@ -543,13 +593,7 @@ int RunImportFDF(const std::vector<std::string>& args)
         throw UsageError("expected FILE IN.fdf OUT");
     }
     Document document(parsed.positional[0], Single(parsed, "--password"));
-    ReadPageWidgets(document.get(), document.PageCount());
-    const std::u16string in = Utf16(parsed.positional[1]);
-    const int32_t result = HFT_ACRO_FORM(Forms(), AFPDDocImportFDF)(document.get(), in.c_str());
-    if (result == PD_NOT_FOUND) {
-        throw ProbeError("there is no FDF file at " + parsed.positional[1]);
-    }
-    Check(result, "AFPDDocImportFDF");
+    ImportFDF(document.get(), parsed.positional[1]);
     Save(document.get(), parsed.positional[2], parsed.incremental);
     return 0;
 }
@@ -567,23 +611,15 @@ int RunSignatures(const std::vector<std::string>& args)
         out = it->second.back();
     }
     Document document(parsed.positional[0], std::nullopt);
-    HFTTable table = Forms();
-    for (const Field& field : TopLevelFields(document.get())) {
-        if (TypeName(field.get()) != "Sig") {
-            continue;
-        }
-        const std::u16string name = ReadText(HFT_ACRO_FORM(table, AFPDFieldGetName), field.get(), "AFPDFieldGetName");
-        PDBool valid = 0, modified = 0;
-        const int32_t validity = HFT_ACRO_FORM(table, AFSignatureFieldIsValid)(field.get(), &valid);
-        Check(HFT_ACRO_FORM(table, AFSignatureFieldIsDocumentModified)(field.get(), &modified),
-            "AFSignatureFieldIsDocumentModified");
-        int32_t revision = 0;
-        Check(HFT_ACRO_FORM(table, AFSignatureFieldGetRevision)(field.get(), &revision), "AFSignatureFieldGetRevision");
-        std::cout << Escape(name) << '\t' << (validity == PD_OK ? std::to_string(valid) : std::string("-")) << '\t'
-                  << int(modified) << '\t' << revision << '\n';
-        if (wanted && Utf16(*wanted) == name) {
+    for (const SignatureState& state : ReadSignatures(document.get())) {
+        std::cout << Escape(Utf16(state.name)) << '\t' << (state.valid >= 0 ? std::to_string(state.valid) : "-") << '\t'
+                  << int(state.modified) << '\t' << state.revision << '\n';
+    }
+    if (wanted) {
+        Field field = FieldByName(document.get(), *wanted);
+        if (field.get() != nullptr) {
             const std::u16string path = Utf16(out);
-            Check(HFT_ACRO_FORM(table, AFSignatureFieldSaveSignedVersion)(field.get(), path.c_str()),
+            Check(HFT_ACRO_FORM(Forms(), AFSignatureFieldSaveSignedVersion)(field.get(), path.c_str()),
                 "AFSignatureFieldSaveSignedVersion");
         }
     }

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <functional>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -86,9 +87,9 @@ struct Box {
     }
 };
 
-// Prints the words from the word start `at` on, while they lie on a page in
-// [first, last]; stops at the end iterator.
-void PrintWords(Iter at, const Iter& end, int32_t first, int32_t last)
+// Hands each word from the word start `at` on to `visit`, while they lie on
+// a page in [first, last]; stops at the end iterator.
+void WalkWords(Iter at, const Iter& end, int32_t first, int32_t last, const std::function<void(const Word&)>& visit)
 {
     const HFTTable read = Read();
     int32_t page = -1;
@@ -96,7 +97,6 @@ void PrintWords(Iter at, const Iter& end, int32_t first, int32_t last)
     int line = 0;
     Iter blockStart;
     Iter lineStart;
-    std::string out;
     while (!Same(at, end)) {
         const int32_t here = PageOf(at);
         if (here > last) {
@@ -149,23 +149,25 @@ void PrintWords(Iter at, const Iter& end, int32_t first, int32_t last)
         // A word of glyphs without text (a symbol font's marks) reads as
         // spaces alone and is no word.
         if (text.find_first_not_of(u' ') != std::u16string::npos) {
-            char numbers[160];
-            std::snprintf(numbers, sizeof numbers, "%d %d %d %.2f %.2f %.2f %.2f ", page + 1, block, line, box.x0,
-                box.y0, box.x1, box.y1);
-            out += numbers;
-            out += Utf8(text);
-            out += '\n';
-        }
-        if (out.size() > 65536) {
-            std::cout << out;
-            out.clear();
+            visit(Word{page, block, line, box.x0, box.y0, box.x1, box.y1, Utf8(text)});
         }
         at = std::move(next);
     }
-    std::cout << out;
 }
 
 } // namespace
+
+void ForEachWord(const Document& document, int32_t first, int32_t last, const std::function<void(const Word&)>& visit)
+{
+    const HFTTable read = Read();
+    Iter begin;
+    Check(HFT_PDE_READ(read, PDPageGetCharIteratorAtBeginDoc)(document.get(), begin.out()),
+        "PDPageGetCharIteratorAtBeginDoc");
+    Iter end;
+    Check(HFT_PDE_READ(read, PDPageGetCharIteratorAtEndDoc)(document.get(), end.out()),
+        "PDPageGetCharIteratorAtEndDoc");
+    WalkWords(std::move(begin), end, first, last, visit);
+}
 
 int RunWords(const std::vector<std::string>& args)
 {
@@ -206,14 +208,20 @@ int RunWords(const std::vector<std::string>& args)
             throw ProbeError("the document has " + std::to_string(count) + " pages");
         }
     }
-    const HFTTable read = Read();
-    Iter begin;
-    Check(HFT_PDE_READ(read, PDPageGetCharIteratorAtBeginDoc)(document.get(), begin.out()),
-        "PDPageGetCharIteratorAtBeginDoc");
-    Iter end;
-    Check(HFT_PDE_READ(read, PDPageGetCharIteratorAtEndDoc)(document.get(), end.out()),
-        "PDPageGetCharIteratorAtEndDoc");
-    PrintWords(std::move(begin), end, first, last);
+    std::string out;
+    ForEachWord(document, first, last, [&out](const Word& word) {
+        char numbers[160];
+        std::snprintf(numbers, sizeof numbers, "%d %d %d %.2f %.2f %.2f %.2f ", word.page + 1, word.block, word.line,
+            word.x0, word.y0, word.x1, word.y1);
+        out += numbers;
+        out += word.text;
+        out += '\n';
+        if (out.size() > 65536) {
+            std::cout << out;
+            out.clear();
+        }
+    });
+    std::cout << out;
     return 0;
 }
 

@@ -361,10 +361,10 @@ int RunRender(const std::vector<std::string>& args)
     PDDoc doc = nullptr;
     const int32_t opened = HFT_DOCGRAPH(Docgraph(), PDDocOpen)(&params, &doc);
     if (opened == PD_NOT_AUTHORIZED || (opened == PD_STOPPED && password)) {
-        throw ProbeError("the password does not open the file");
+        throw PasswordError(positional[0] + ": the password does not open the file");
     }
     if (opened == PD_STOPPED) {
-        throw ProbeError("the file is encrypted: give its password with --password");
+        throw PasswordError(positional[0] + ": the file is encrypted: give its password with --password");
     }
     CheckOpen(opened, positional[0]);
     struct Closer {
@@ -408,7 +408,7 @@ int RunRender(const std::vector<std::string>& args)
     const ObjectPtr graphics = Service("GraphicsService");
     const ObjectPtr paintkit = Service("PaintkitService");
     const ObjectPtr annotService = annots ? Service("BLPDAnnotService") : ObjectPtr();
-    const bool terminal = isatty(STDERR_FILENO) != 0;
+    const bool terminal = isatty(STDERR_FILENO) != 0 && !Quiet();
     const float scale = static_cast<float>(dpi) / 72.0f;
     for (int32_t number = first; number <= last; ++number) {
         if (terminal) {
@@ -464,8 +464,10 @@ int RunRender(const std::vector<std::string>& args)
         WritePng(out + "/page-" + std::to_string(number) + ".png", lock.data, lock.stride, width, height);
         graphics_calls::bitmap::Unlock(bitmap.get());
     }
-    if (terminal) {
+    if (terminal && TraceProgress()) {
         std::cerr << "\rrendered pages " << first << " to " << last << "   \n";
+    } else if (terminal) {
+        std::cerr << "\r\033[K" << std::flush; // the user's commands end silent
     }
     return 0;
 }

@@ -28,19 +28,25 @@ struct Progress {
 
 void SL_STDCALL OnBegin(void*)
 {
-    std::printf("begin\n");
+    if (TraceProgress())
+        std::printf("begin\n");
 }
 void SL_STDCALL OnEnd(void*, int32_t code)
 {
-    std::printf("end %d\n", code);
+    if (TraceProgress())
+        std::printf("end %d\n", code);
 }
 void SL_STDCALL OnRange(void*, int32_t minimum, int32_t maximum)
 {
-    std::printf("range %d %d\n", minimum, maximum);
+    if (TraceProgress())
+        std::printf("range %d %d\n", minimum, maximum);
 }
 void SL_STDCALL OnProgress(void*, int32_t percent)
 {
-    std::printf("progress %d\n", percent);
+    if (TraceProgress())
+        std::printf("progress %d\n", percent);
+    else
+        ShowPercent(percent);
 }
 uint8_t SL_STDCALL OnIsCancelled(void* context)
 {
@@ -109,8 +115,7 @@ int RunConvertEbook(const std::vector<std::string>& args)
 
     // The core's resources are the "resources" folder of the application
     // folder.
-    const char* root = std::getenv("ZURA_RESOURCE_ROOT");
-    const std::filesystem::path resources = root && *root ? root : ZURA_RESOURCES_DIR;
+    const std::filesystem::path resources = ResourcesFolder();
     const std::u16string input = Utf16(paths[0]);
     const std::u16string output = Utf16(paths[1]);
     const std::u16string tempFolder = Utf16(temp);
@@ -139,12 +144,16 @@ int RunConvertEbook(const std::vector<std::string>& args)
         throw ProbeError("FolioinConverter has no Convert entry");
     std::fflush(stdout);
     const int32_t result = convert(converter, parameters);
-    std::printf("result 0x%X\n", static_cast<unsigned>(result));
-    std::fflush(stdout);
     if (!ownTemp.empty()) {
         std::error_code error;
         std::filesystem::remove_all(ownTemp, error);
     }
+    if (!TraceProgress()) {
+        ConversionCheck(result, paths[0], paths[1]);
+        return 0;
+    }
+    std::printf("result 0x%X\n", static_cast<unsigned>(result));
+    std::fflush(stdout);
     return result == 0 ? 0 : 1;
 }
 

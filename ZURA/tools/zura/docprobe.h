@@ -6,6 +6,8 @@
 #include <ZURA/DocgraphHFT.h>
 #include <ZURA/HFTSlots.h>
 
+#include "Cli.h"
+
 #include <functional>
 #include <optional>
 #include <stdexcept>
@@ -16,14 +18,16 @@ struct ServiceObject;
 
 namespace docprobe {
 
-// Exit 2 with the command's usage line.
-struct UsageError : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
-// Exit 1: the input cannot be handled.
-struct ProbeError : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
+using UsageError = zura::UsageError;
+using ProbeError = zura::Failure;
+using PasswordError = zura::PasswordError;
+
+// The folders the program runs from: the modules and the resources of an
+// installed tree beside the program's own folder (../lib/zura/modules,
+// ../share/zura/resources), else those of the build; ZURA_MODULES_DIR and
+// ZURA_RESOURCE_ROOT override them.
+std::string ModulesFolder();
+std::string ResourcesFolder();
 
 // A service object from the modules; kept until the program ends.
 ServiceObject* BindService(const char* serviceName);
@@ -75,6 +79,61 @@ public:
 private:
     PDDoc doc_ = nullptr;
 };
+
+// How the converters' progress calls show: as lines on standard output
+// for the checks (the debug verbs, the default), or as a progress bar on a
+// terminal (the user's commands). ShowPercent draws the bar.
+void SetTraceProgress(bool trace);
+bool TraceProgress();
+void ShowPercent(int32_t percent);
+// -q: no progress line even on a terminal.
+void SetQuiet(bool quiet);
+bool Quiet();
+// Raises Failure naming IN or OUT and the cause in words for a
+// converter's result other than done.
+void ConversionCheck(int32_t result, const std::string& input, const std::string& output);
+
+// zura debug tables VERB ...: the verbs below, by name.
+int RunDebugTables(const std::vector<std::string>& args);
+
+// A word of the document's text in reading order: its page (from 0), its
+// block on the page and line in the block (from 0), the box of its
+// characters in PDF space and its text in UTF-8.
+struct Word {
+    int32_t page;
+    int block;
+    int line;
+    float x0, y0, x1, y1;
+    std::string text;
+};
+// The words of pages [first, last] (from 0), walked with the
+// character-iterator entries.
+void ForEachWord(const Document& document, int32_t first, int32_t last, const std::function<void(const Word&)>& visit);
+
+// What the document tells of itself: pages, version, encryption (kind
+// and key bits), permissions and the information entries that are set.
+struct DocumentFacts {
+    int32_t pages = 0;
+    std::string version;
+    std::optional<std::pair<int32_t, int32_t>> encryption;
+    std::optional<int32_t> permissions;
+    std::vector<std::pair<std::string, std::string>> metadata;
+};
+DocumentFacts ReadFacts(const Document& document);
+
+// The form entries the user's commands share with the verbs.
+void ApplyFieldValue(PDDoc doc, const std::string& name, const std::string& value);
+void ImportFDF(PDDoc doc, const std::string& path);
+struct SignatureState {
+    std::string name;
+    int valid; // 1 valid, 0 not, -1 unsigned
+    bool modified;
+    int32_t revision;
+};
+std::vector<SignatureState> ReadSignatures(PDDoc doc);
+int32_t CountFields(PDDoc doc);
+// The attachments' names and sizes (-1 unknown) in name order.
+std::vector<std::pair<std::string, int64_t>> ListAttachments(PDDoc doc);
 
 int RunTables(const std::vector<std::string>& args);
 int RunConvertEbook(const std::vector<std::string>& args);

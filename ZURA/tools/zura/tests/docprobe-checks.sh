@@ -27,9 +27,9 @@ check "secured save" '"$docprobe" save "$work/in.pdf" "$work/secured.pdf" --secu
 check "revision 6" 'qpdf --password=user --show-encryption "$work/secured.pdf" | grep "R = 6" >/dev/null'
 check "password opens" '"$docprobe" pages "$work/secured.pdf" --password user | sed -n 1p | grep -x "pages 2" >/dev/null'
 "$docprobe" pages "$work/secured.pdf" >/dev/null 2>&1; status=$?
-check "no password: exit 1" '[ $status -eq 1 ]'
+check "no password: exit 3" '[ $status -eq 3 ]'
 "$docprobe" pages "$work/secured.pdf" --password wrong >/dev/null 2>&1; status=$?
-check "wrong password: exit 1" '[ $status -eq 1 ]'
+check "wrong password: exit 3" '[ $status -eq 3 ]'
 message=$("$docprobe" pages "$work/missing.pdf" 2>&1 >/dev/null); status=$?
 check "missing file: exit 1, said so" '[ $status -eq 1 ] && [ "$message" = "docprobe: $work/missing.pdf: the file does not exist" ]'
 "$docprobe" pages >/dev/null 2>&1; status=$?

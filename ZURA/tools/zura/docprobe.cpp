@@ -1,6 +1,8 @@
-// docprobe COMMAND ...: plain, stable text on standard output; exit 0 on
-// success, 1 when the input cannot be handled (a message on stderr), 2 on a
-// usage error.
+// The program's run time (the modules' services and tables, the library's
+// start, the documents) and the verbs of "zura debug tables": the four
+// function tables' entries one by one, in plain, stable text on standard
+// output for the checks; exit 0 on success, 1 when the input cannot be
+// handled (a message on stderr), 2 on a usage error.
 #include "docprobe.h"
 
 #include <service-common/BasicServiceObjectPtr.h>
@@ -16,19 +18,7 @@
 #include <filesystem>
 #include <iostream>
 #include <mutex>
-
-// docprobe loads and unloads modules that carry thread-local storage
-// (the core's, libjpeg's, pixman's). Now and then the leak checker of gcc
-// 12's sanitizers crashes at exit reading the thread-local records of an
-// unloaded library ("Tracer caught signal 11"), failing a run that did
-// nothing wrong. The modules' code is leak-checked by its in-process tests;
-// this driver skips the check.
-#if defined(__SANITIZE_ADDRESS__)
-extern "C" const char* __lsan_default_options()
-{
-    return "detect_leaks=0";
-}
-#endif
+#include <optional>
 
 namespace docprobe {
 
@@ -92,7 +82,7 @@ int Usage()
 {
     std::cerr << "usage:\n";
     for (const Command& command : kCommands) {
-        std::cerr << "  docprobe " << command.usage << '\n';
+        std::cerr << "  zura debug tables " << command.usage << '\n';
     }
     return 2;
 }
@@ -103,6 +93,35 @@ std::string Folder(const char* variable, const std::string& fallback)
     return value != nullptr && *value != '\0' ? value : fallback;
 }
 
+// The folder at `relative` from the program's own folder when it exists
+// (an installed tree), else the build's.
+std::string BesideProgram(const char* relative, const char* built)
+{
+    std::error_code error;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (!error) {
+        const std::filesystem::path installed = (self.parent_path() / relative).lexically_normal();
+        if (std::filesystem::is_directory(installed, error)) {
+            return installed.string();
+        }
+    }
+    return built;
+}
+
+// Which module serves each service the commands use.
+const std::pair<const char*, const char*> kKnownServices[] = {
+    {"DocgraphService", "docgraph.dll"},
+    {"PDEReadService", "docgraph.dll"},
+    {"PDEWriteService", "docgraph.dll"},
+    {"AcroFormService", "docgraph.dll"},
+    {"GraphicsService", "graphics_service.dll"},
+    {"PaintkitService", "paintkit.dll"},
+    {"BLPDAnnotService", "domainflow.dll"},
+    {"DocxoutConverter", "docxout.dll"},
+    {"XlsxoutConverter", "xlsxout.dll"},
+    {"FolioinConverter", "folioin.dll"},
+};
+
 } // namespace
 
 ServiceObject* BindService(const char* serviceName)
@@ -110,8 +129,18 @@ ServiceObject* BindService(const char* serviceName)
     static std::vector<SODetails::BasicServiceObjectPtr> held;
     static std::once_flag rooted;
     std::call_once(rooted, [] {
-        const std::u16string modules = Utf16(Folder("ZURA_MODULES_DIR", ZURA_MODULES_DIR));
+        const std::u16string modules = Utf16(ModulesFolder());
         ServiceProviderSetModulesRootDirectory(modules.c_str(), 0, 0, 0);
+        // The services the program asks for, by module: the provider loads
+        // a module on its first request instead of scanning every module
+        // of the folder, which made most of a short command's time.
+        for (const auto& [service, module] : kKnownServices) {
+            ServiceProviderRegService(service, service, module, nullptr, 0);
+        }
+        // No module offers "Logger" itself (the program chooses one): asked
+        // for unregistered, every module would be loaded to look for it.
+        // Unless a command chooses the console's, the modules log nowhere.
+        ServiceProviderRegService("Logger", "NoLogger", "logger.dll", "single", 0);
     });
     int32_t atom = -1;
     SLGetAtomFromString(serviceName, &atom);
@@ -137,6 +166,16 @@ HFTTable BindTable(const char* serviceName)
     return table;
 }
 
+std::string ModulesFolder()
+{
+    return Folder("ZURA_MODULES_DIR", BesideProgram("../lib/zura/modules", ZURA_MODULES_DIR));
+}
+
+std::string ResourcesFolder()
+{
+    return Folder("ZURA_RESOURCE_ROOT", BesideProgram("../share/zura/resources", ZURA_RESOURCES_DIR));
+}
+
 HFTTable Docgraph()
 {
     static HFTTable table = BindTable(ZURA::kDocgraphServiceName);
@@ -145,9 +184,9 @@ HFTTable Docgraph()
 
 void InitLibrary()
 {
-    const std::string temporary = (std::filesystem::temp_directory_path() / "docprobe").string();
+    const std::string temporary = (std::filesystem::temp_directory_path() / "zura").string();
     std::filesystem::create_directories(temporary);
-    const std::u16string resources = Utf16(Folder("ZURA_RESOURCE_ROOT", ZURA_RESOURCES_DIR));
+    const std::u16string resources = Utf16(ResourcesFolder());
     const std::u16string folder = Utf16(temporary);
     const ZURAInitData data{sizeof(ZURAInitData), nullptr, resources.c_str(), folder.c_str(), folder.c_str()};
     Check(HFT_DOCGRAPH(Docgraph(), PDInit)(&data), "PDInit");
@@ -203,6 +242,58 @@ int ForEachItem(const std::vector<std::string>& items, const std::function<void(
     return status;
 }
 
+namespace {
+bool g_traceProgress = true;
+bool g_quiet = false;
+std::optional<zura::Progress> g_percentBar;
+} // namespace
+
+void SetTraceProgress(bool trace)
+{
+    g_traceProgress = trace;
+}
+
+bool TraceProgress()
+{
+    return g_traceProgress;
+}
+
+void SetQuiet(bool quiet)
+{
+    g_quiet = quiet;
+}
+
+bool Quiet()
+{
+    return g_quiet;
+}
+
+void ShowPercent(int32_t percent)
+{
+    if (!g_percentBar) {
+        g_percentBar.emplace(g_quiet ? -1 : 0, "converting", 100);
+    }
+    g_percentBar->Step(percent);
+    if (percent >= 100) {
+        g_percentBar.reset();
+    }
+}
+
+void ConversionCheck(int32_t result, const std::string& input, const std::string& output)
+{
+    g_percentBar.reset();
+    switch (result) {
+    case 0: return;
+    case 0x70002: throw ProbeError(input + ": the document cannot be opened (damaged, encrypted or without pages)");
+    case 0x70003: throw ProbeError(output + ": the output cannot be prepared");
+    case 0x70005: return; // cancelled, what was done is saved
+    case 0x70006: throw ProbeError(output + ": the conversion was cancelled and nothing was saved");
+    case 0x70009: throw ProbeError(input + ": the document has nothing to put on a worksheet");
+    case 0xD0003: throw PasswordError(input + ": the e-book is encrypted");
+    default: throw ProbeError("cannot convert " + input + " to " + output + ": the converter gave the document up");
+    }
+}
+
 void CheckOpen(int32_t result, const std::string& path)
 {
     if (result != PD_OPEN_FAILED) {
@@ -216,31 +307,26 @@ void CheckOpen(int32_t result, const std::string& path)
     throw ProbeError(path + ": the file cannot be opened as a PDF document");
 }
 
-} // namespace docprobe
-
-int main(int argc, char** argv)
+int RunDebugTables(const std::vector<std::string>& args)
 {
-    using namespace docprobe;
-    if (argc < 2) {
+    if (args.empty()) {
         return Usage();
     }
     const Command* command = nullptr;
     for (const Command& candidate : kCommands) {
-        if (std::strcmp(candidate.name, argv[1]) == 0) {
+        if (args[0] == candidate.name) {
             command = &candidate;
         }
     }
     if (command == nullptr) {
         return Usage();
     }
-    const std::vector<std::string> args(argv + 2, argv + argc);
     try {
-        return command->run(args);
+        return command->run(std::vector<std::string>(args.begin() + 1, args.end()));
     } catch (const UsageError& error) {
-        std::cerr << "docprobe: " << error.what() << "\nusage: docprobe " << command->usage << '\n';
+        std::cerr << "zura debug tables: " << error.what() << "\nusage: zura debug tables " << command->usage << '\n';
         return 2;
-    } catch (const std::exception& error) {
-        std::cerr << "docprobe: " << error.what() << '\n';
-        return 1;
     }
 }
+
+} // namespace docprobe

@@ -147,11 +147,11 @@ Document::Document(const std::string& path, const std::optional<std::string>& pa
     const _PDDocOpenParamsRec params{sizeof(_PDDocOpenParamsRec), nullptr, wide.c_str(),
         password ? &GivePassword : nullptr, nullptr, nullptr, nullptr};
     const int32_t result = HFT_DOCGRAPH(Docgraph(), PDDocOpen)(&params, &doc_);
-    if (result == PD_NOT_AUTHORIZED) {
-        throw ProbeError("the password does not open the file");
+    if (result == PD_NOT_AUTHORIZED || (result == PD_STOPPED && password)) {
+        throw PasswordError(path + ": the password does not open the file");
     }
-    if (result == PD_STOPPED && !password) {
-        throw ProbeError("the file is encrypted: give its password with --password");
+    if (result == PD_STOPPED) {
+        throw PasswordError(path + ": the file is encrypted: give its password with --password");
     }
     CheckOpen(result, path);
 }
@@ -229,36 +229,52 @@ int RunPages(const std::vector<std::string>& args)
         [&](const std::string& file) { PrintPages(Document(file, parsed.password)); });
 }
 
-int RunInfo(const std::vector<std::string>& args)
+DocumentFacts ReadFacts(const Document& document)
 {
-    Document document = OpenFileArgument(args);
     HFTTable table = Docgraph();
-    const int32_t count = document.PageCount();
+    DocumentFacts facts;
+    facts.pages = document.PageCount();
     int16_t version[2] = {0, 0};
     Check(HFT_DOCGRAPH(table, PDDocGetVersion)(document.get(), version), "PDDocGetVersion");
-    std::cout << "pages " << count << "\nversion " << version[0] << '.' << version[1] << '\n';
+    facts.version = std::to_string(version[0]) + '.' + std::to_string(version[1]);
     int32_t kind = 0, bits = 0;
     uint32_t permissions = 0;
     if (HFT_DOCGRAPH(table, PDDocGetEncryption)(document.get(), &kind, &bits) == PD_OK) {
-        std::cout << "encryption kind " << kind << " bits " << bits << '\n';
+        facts.encryption = std::make_pair(kind, bits);
     }
     if (HFT_DOCGRAPH(table, PDDocGetPermissions)(document.get(), &permissions) == PD_OK) {
-        std::cout << "permissions " << static_cast<int32_t>(permissions) << '\n';
+        facts.permissions = static_cast<int32_t>(permissions);
     }
     _PDDocInfoRec info{};
     if (HFT_DOCGRAPH(table, PDDocGetInfo)(document.get(), &info) == PD_OK) {
         for (const char* key : kInfoKeys) {
             const char16_t* value = *InfoField(info, key);
             if (value != nullptr && *value != 0) {
-                std::cout << key << '=' << Utf8(value) << '\n';
+                facts.metadata.emplace_back(key, Utf8(value));
             }
         }
         if (info.creationDate.year != 0) {
-            std::cout << "CreationDate=" << DateText(info.creationDate) << '\n';
+            facts.metadata.emplace_back("CreationDate", DateText(info.creationDate));
         }
         if (info.modDate.year != 0) {
-            std::cout << "ModDate=" << DateText(info.modDate) << '\n';
+            facts.metadata.emplace_back("ModDate", DateText(info.modDate));
         }
+    }
+    return facts;
+}
+
+int RunInfo(const std::vector<std::string>& args)
+{
+    const DocumentFacts facts = ReadFacts(OpenFileArgument(args));
+    std::cout << "pages " << facts.pages << "\nversion " << facts.version << '\n';
+    if (facts.encryption) {
+        std::cout << "encryption kind " << facts.encryption->first << " bits " << facts.encryption->second << '\n';
+    }
+    if (facts.permissions) {
+        std::cout << "permissions " << *facts.permissions << '\n';
+    }
+    for (const auto& [key, value] : facts.metadata) {
+        std::cout << key << '=' << value << '\n';
     }
     return 0;
 }

@@ -68,23 +68,29 @@ struct Session {
 
 void SL_STDCALL OnBegin(void*)
 {
-    std::cout << "begin\n";
+    if (TraceProgress())
+        std::cout << "begin\n";
 }
 
 void SL_STDCALL OnEnd(void*, int32_t result)
 {
-    std::cout << "end " << result << '\n';
+    if (TraceProgress())
+        std::cout << "end " << result << '\n';
 }
 
 void SL_STDCALL OnRange(void*, int32_t minimum, int32_t maximum)
 {
-    std::cout << "range " << minimum << ' ' << maximum << '\n';
+    if (TraceProgress())
+        std::cout << "range " << minimum << ' ' << maximum << '\n';
 }
 
 void SL_STDCALL OnPercent(void* context, int32_t percent)
 {
     static_cast<Session*>(context)->percent = percent;
-    std::cout << "progress " << percent << '\n';
+    if (TraceProgress())
+        std::cout << "progress " << percent << '\n';
+    else
+        ShowPercent(percent);
 }
 
 uint8_t SL_STDCALL OnIsCancelled(void* context)
@@ -95,7 +101,8 @@ uint8_t SL_STDCALL OnIsCancelled(void* context)
 
 uint8_t SL_STDCALL OnPartialSave(uintptr_t value)
 {
-    std::cout << "partial?\n";
+    if (TraceProgress())
+        std::cout << "partial?\n";
     return reinterpret_cast<const Session*>(value)->partial ? 1 : 0;
 }
 
@@ -214,7 +221,7 @@ int RunConvert(const std::vector<std::string>& args, const char* service, const 
     const std::u16string output16 = Utf16(output);
     const std::u16string password16 = Utf16(password.value_or(""));
     const std::u16string temp16 = Utf16(temp);
-    const std::u16string app16 = Utf16(std::filesystem::path(ZURA_RESOURCES_DIR).parent_path().string());
+    const std::u16string app16 = Utf16(std::filesystem::path(ResourcesFolder()).parent_path().string());
     ProgressTable table{};
     table.Begin = &OnBegin;
     table.End = &OnEnd;
@@ -239,6 +246,10 @@ int RunConvert(const std::vector<std::string>& args, const char* service, const 
     const auto converter = Converter(service);
     using ConvertFn = int32_t(SL_STDCALL*)(ServiceObject*, ConvertBlock);
     const int32_t result = Entry<ConvertFn>(converter.get(), kConvertEntry)(converter.get(), block);
+    if (!TraceProgress()) {
+        ConversionCheck(result, positional[0], positional[1]);
+        return 0;
+    }
     char code[16];
     std::snprintf(code, sizeof code, "0x%X", static_cast<unsigned>(result));
     std::cout << "result " << code << std::endl;
