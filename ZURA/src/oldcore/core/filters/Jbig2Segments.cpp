@@ -70,45 +70,79 @@ private:
     int64_t m_position = 0;
 };
 
+constexpr int64_t kKeptReferences = 64;
+
+// One segment as it stands in the data: its header's parts and its data.
+struct RawSegment {
+    uint32_t number = 0;
+    uint8_t flags = 0;
+    uint8_t retention = 0; // the short form's retain bit of the segment itself
+    std::vector<uint32_t> referred;
+    const uint8_t* header = nullptr;
+    int64_t headerLength = 0;
+    int64_t pageBytes = 1;
+    uint32_t page = 0;
+    const uint8_t* data = nullptr;
+    int64_t length = 0;
+    bool lengthKnown = true;
+};
+
+bool ReadRawSegment(Reader& in, RawSegment& segment)
+{
+    if (!in.Has(6))
+        return false;
+    segment.header = in.Here();
+    const uint8_t* start = in.Here();
+    segment.number = in.Read(4);
+    segment.flags = uint8_t(in.Read(1));
+    int64_t count = in.Here()[0] >> 5;
+    if (count == 7) {
+        if (!in.Has(4))
+            return false;
+        count = in.Read(4) & 0x1FFFFFFF;
+        if (!in.Has((count + 8) / 8))
+            return false;
+        segment.retention = in.Here()[0] & 1;
+        in.Skip((count + 8) / 8);
+    } else if (count > 4) {
+        return false;
+    } else {
+        segment.retention = uint8_t(in.Read(1) & 1);
+    }
+    const int referenceBytes = segment.number <= 256 ? 1 : segment.number <= 65536 ? 2 : 4;
+    segment.pageBytes = (segment.flags & 0x40) ? 4 : 1;
+    if (!in.Has(count * referenceBytes + segment.pageBytes + 4))
+        return false;
+    // Only a few referred-to segments are kept: a refinement refers to one,
+    // and a list of thousands (a text region's dictionaries) is not looked at.
+    segment.referred.clear();
+    if (count <= kKeptReferences) {
+        for (int64_t i = 0; i < count; ++i)
+            segment.referred.push_back(in.Read(referenceBytes));
+    } else {
+        in.Skip(count * referenceBytes);
+    }
+    segment.page = in.Read(int(segment.pageBytes));
+    const uint32_t announced = in.Read(4);
+    segment.headerLength = in.Here() - start;
+    segment.data = in.Here();
+    segment.lengthKnown = announced != kUnknownLength;
+    segment.length = segment.lengthKnown ? std::min<int64_t>(announced, in.Left()) : in.Left();
+    in.Skip(segment.length);
+    return true;
+}
+
 // The segments whose headers can be read, in order. A segment of unknown
 // length (an immediate generic region) runs to the end of the data.
 std::vector<Segment> ReadSegments(const uint8_t* data, int64_t length)
 {
     std::vector<Segment> segments;
     Reader in(data, length);
-    while (in.Has(6)) {
-        const uint32_t number = in.Read(4);
-        const uint8_t flags = uint8_t(in.Read(1));
-        // The count of referred-to segments, short or long form, and the
-        // retention bits.
-        int64_t referred = in.Here()[0] >> 5;
-        if (referred == 7) {
-            if (!in.Has(4))
-                break;
-            referred = in.Read(4) & 0x1FFFFFFF;
-            if (!in.Has((referred + 8) / 8))
-                break;
-            in.Skip((referred + 8) / 8);
-        } else if (referred > 4) {
+    RawSegment raw;
+    while (ReadRawSegment(in, raw)) {
+        segments.push_back(Segment{uint8_t(raw.flags & 0x3F), raw.data, raw.length, raw.lengthKnown});
+        if (!raw.lengthKnown)
             break;
-        } else {
-            in.Skip(1);
-        }
-        const int referenceBytes = number <= 256 ? 1 : number <= 65536 ? 2 : 4;
-        const int pageBytes = (flags & 0x40) ? 4 : 1;
-        if (!in.Has(referred * referenceBytes + pageBytes + 4))
-            break;
-        in.Skip(referred * referenceBytes + pageBytes);
-        const uint32_t announced = in.Read(4);
-        Segment segment;
-        segment.type = flags & 0x3F;
-        segment.data = in.Here();
-        segment.lengthKnown = announced != kUnknownLength;
-        segment.length = segment.lengthKnown ? std::min<int64_t>(announced, in.Left()) : in.Left();
-        segments.push_back(segment);
-        if (!segment.lengthKnown)
-            break;
-        in.Skip(segment.length);
     }
     return segments;
 }
@@ -259,60 +293,6 @@ bool Jbig2WorkFits(const uint8_t* data, int64_t length, int64_t pixelLimit)
 }
 
 namespace {
-
-// One segment as it stands in the data: its header's parts and its data.
-struct RawSegment {
-    uint32_t number = 0;
-    uint8_t flags = 0;
-    uint8_t retention = 0; // the short form's retain bit of the segment itself
-    std::vector<uint32_t> referred;
-    const uint8_t* header = nullptr;
-    int64_t headerLength = 0;
-    int64_t pageBytes = 1;
-    uint32_t page = 0;
-    const uint8_t* data = nullptr;
-    int64_t length = 0;
-    bool lengthKnown = true;
-};
-
-bool ReadRawSegment(Reader& in, RawSegment& segment)
-{
-    if (!in.Has(6))
-        return false;
-    segment.header = in.Here();
-    const uint8_t* start = in.Here();
-    segment.number = in.Read(4);
-    segment.flags = uint8_t(in.Read(1));
-    int64_t count = in.Here()[0] >> 5;
-    if (count == 7) {
-        if (!in.Has(4))
-            return false;
-        count = in.Read(4) & 0x1FFFFFFF;
-        if (!in.Has((count + 8) / 8))
-            return false;
-        segment.retention = in.Here()[0] & 1;
-        in.Skip((count + 8) / 8);
-    } else if (count > 4) {
-        return false;
-    } else {
-        segment.retention = uint8_t(in.Read(1) & 1);
-    }
-    const int referenceBytes = segment.number <= 256 ? 1 : segment.number <= 65536 ? 2 : 4;
-    segment.pageBytes = (segment.flags & 0x40) ? 4 : 1;
-    if (!in.Has(count * referenceBytes + segment.pageBytes + 4))
-        return false;
-    segment.referred.clear();
-    for (int64_t i = 0; i < count; ++i)
-        segment.referred.push_back(in.Read(referenceBytes));
-    segment.page = in.Read(int(segment.pageBytes));
-    const uint32_t announced = in.Read(4);
-    segment.headerLength = in.Here() - start;
-    segment.data = in.Here();
-    segment.lengthKnown = announced != kUnknownLength;
-    segment.length = segment.lengthKnown ? std::min<int64_t>(announced, in.Left()) : in.Left();
-    in.Skip(segment.length);
-    return true;
-}
 
 void PutBigEndian(std::string& out, uint32_t value, int bytes)
 {
