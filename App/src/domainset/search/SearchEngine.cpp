@@ -471,9 +471,13 @@ private:
                 parameters = parameters_;
             }
             try {
-                const uint32_t found = FirstPageWithText(index);
-                SearchAtPage(found, *parameters);
-                PageComplete(found);
+                // A page without text completes without a match: it is not
+                // searched as the next page that has text, which the queue
+                // holds on its own.
+                if (HasText(index)) {
+                    SearchAtPage(index, *parameters);
+                }
+                PageComplete(index);
                 ReleaseLoadedPages();
             } catch (const CancelMessage&) {
                 platform::IgnoreError("the cancel flag ends the page's search; the pass ends with its event");
@@ -495,26 +499,20 @@ private:
         (void)ZP_DOCGRAPH(PDDocPurgeCaches)(document_);
     }
 
-    uint32_t FirstPageWithText(uint32_t index)
+    bool HasText(uint32_t index)
     {
         ZURA::Page page = GetPage(index);
         const ZURA::ContentWrapper content = page.GetReadContent();
-        const ZURA::CharIterator begin = ZURA::CharIteratorFactory::CreateBeginOrEndPageDescriptor(page.Get(),
-            ZP_READ(PDPageGetCharIteratorAtBeginPage));
-        const ZURA::CharIterator found = ZURA::CharIteratorSupport::GoToPageWithText(begin);
-        const ZURA::CharIterator end =
-            ZURA::CharIteratorFactory::CreateBeginOrEndDoc(document_, ZP_READ(PDPageGetCharIteratorAtEndDoc));
-        if (found == end) {
-            return kNoPage;
+        int32_t blocks = 0;
+        const int32_t result = ZP_READ(PDPageGetNumTextBlocks)(page.Get(), &blocks);
+        if (result != 0) {
+            throw ServiceObjectException(result, u"", "BLSearchEngineImpl::HasText", __FILE__, __LINE__);
         }
-        return ZURA::CharIteratorSupport::GetPageIndexByCharIterator(found);
+        return blocks > 0;
     }
 
     void SearchAtPage(uint32_t index, const Parameters& parameters)
     {
-        if (index == kNoPage) {
-            return;
-        }
         ZURA::Page page = GetPage(index);
         const ZURA::ContentWrapper content = page.GetReadContent();
         ZURA::CharIterator current = ZURA::CharIteratorFactory::CreateBeginOrEndPageDescriptor(page.Get(),
