@@ -20,10 +20,10 @@ std::shared_ptr<OCProperties> Repository::GetOCProperties() const
 }
 
 void Repository::BuildTextBlocks(const PageElementSequence& content,
-    std::vector<std::shared_ptr<TextBlock>>& blocks) const
+    std::vector<std::shared_ptr<TextBlock>>& blocks, const Math::Rectangle* visible) const
 {
     if (m_textBlocks)
-        m_textBlocks(content, blocks);
+        m_textBlocks(content, blocks, visible);
 }
 
 bool Repository::IsLoading(uint32_t number)

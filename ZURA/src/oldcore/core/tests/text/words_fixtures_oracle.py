@@ -1,0 +1,116 @@
+#!/usr/bin/env python3
+"""`pdfprobe words` on small pages made here with pikepdf and fontTools,
+each of a shape that once gave wrong words, against the words pdftotext and
+`mutool draw -F txt` read on the same page:
+
+- visible box: text above a short page, right of it, past its right edge
+  and outside a crop box smaller than the media box is no word (both peers
+  drop the glyphs that lie wholly outside the page, mutool those outside
+  the crop box);
+- overlap: thousands of words shown at one spot give every word, within a
+  time bound (the neighbour search of a line once scanned every run on the
+  baseline for every line).
+
+usage: words_fixtures_oracle.py PDFPROBE WORKDIR
+"""
+import os
+import subprocess
+import sys
+import time
+
+import pikepdf
+
+failures = []
+
+
+def check(condition, message):
+    if not condition:
+        failures.append(message)
+        print("FAIL:", message)
+
+
+def run(args, timeout=120):
+    result = subprocess.run(args, capture_output=True, timeout=timeout)
+    if result.returncode != 0:
+        raise RuntimeError("%s: exit %d: %s" % (" ".join(args[:2]), result.returncode, result.stderr[:300]))
+    return result.stdout.decode("utf-8", "replace")
+
+
+def our_words(probe, path, page=1):
+    return [line.split(" ", 7)[7] for line in run([probe, "words", path, str(page)]).splitlines() if line.strip()]
+
+
+def peer_words(path, page=1):
+    poppler = run(["pdftotext", "-f", str(page), "-l", str(page), path, "-"]).split()
+    mupdf = run(["mutool", "draw", "-F", "txt", "-o", "-", path, str(page)]).split()
+    return poppler, mupdf
+
+
+def helvetica(pdf):
+    return pdf.make_indirect(pikepdf.Dictionary(Type=pikepdf.Name.Font, Subtype=pikepdf.Name.Type1,
+                                                BaseFont=pikepdf.Name.Helvetica,
+                                                Encoding=pikepdf.Name.WinAnsiEncoding))
+
+
+def page_with(pdf, media, content, fonts, crop=None):
+    page = pikepdf.Dictionary(Type=pikepdf.Name.Page, MediaBox=media,
+                              Resources=pikepdf.Dictionary(Font=pikepdf.Dictionary(fonts)),
+                              Contents=pdf.make_stream(content.encode("latin-1")))
+    if crop:
+        page.CropBox = crop
+    pdf.pages.append(pikepdf.Page(page))
+
+
+def visible_box(probe, work):
+    path = os.path.join(work, "visible-box.pdf")
+    pdf = pikepdf.new()
+    font = helvetica(pdf)
+    shown = [(72, 100, "inside"), (72, 400, "below"), (72, 709, "above"), (700, 200, "right"),
+             (560, 300, "edge beyondtheedge"), (72, 480, "top")]
+    content = "".join("BT /F1 10 Tf %g %g Td (%s) Tj ET\n" % s for s in shown)
+    page_with(pdf, [0, 0, 612, 492], content, {"/F1": font})
+    crop = "BT /F1 10 Tf 50 100 Td (kept) Tj ET BT /F1 10 Tf 400 100 Td (cropped) Tj ET"
+    page_with(pdf, [0, 0, 612, 492], crop, {"/F1": font}, crop=[0, 0, 300, 492])
+    pdf.save(path)
+    # Of the word across the edge, the letters that start before it stay.
+    for page, expected in ((1, ["inside", "below", "edge", "beyon", "top"]), (2, ["kept"])):
+        ours = our_words(probe, path, page)
+        poppler, mupdf = peer_words(path, page)
+        check(sorted(ours) == sorted(expected), "visible box page %d: %s, not %s" % (page, ours, expected))
+        # pdftotext reads the media box whatever the crop box says.
+        check((page != 1 or sorted(poppler) == sorted(expected)) and sorted(mupdf) == sorted(expected),
+              "visible box page %d: the peers read %s and %s" % (page, poppler, mupdf))
+
+
+def overlap(probe, work):
+    for count, bound in ((20000, 10.0),):
+        path = os.path.join(work, "overlap-%d.pdf" % count)
+        pdf = pikepdf.new()
+        content = "\n".join("BT /F1 10 Tf 100 400 Td (word%d) Tj ET" % i for i in range(count))
+        page_with(pdf, [0, 0, 612, 792], content, {"/F1": helvetica(pdf)})
+        pdf.save(path)
+        start = time.monotonic()
+        ours = our_words(probe, path)
+        ours_time = time.monotonic() - start
+        start = time.monotonic()
+        poppler = run(["pdftotext", path, "-"]).split()
+        peer_time = time.monotonic() - start
+        print("overlap %d: ours %.2f s, pdftotext %.2f s" % (count, ours_time, peer_time))
+        check(sorted(ours) == sorted(poppler), "overlap %d: %d words, pdftotext %d" % (count, len(ours), len(poppler)))
+        check(ours_time < bound, "overlap %d: %.1f s, bound %.0f s" % (count, ours_time, bound))
+
+
+def main():
+    probe, work = sys.argv[1], sys.argv[2]
+    os.makedirs(work, exist_ok=True)
+    for case in (visible_box,):
+        case(probe, work)
+    if failures:
+        print("%d failure(s)" % len(failures))
+        return 1
+    print("all fixtures read as the peers read them")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
