@@ -100,6 +100,13 @@ TEST_F(SearchEngineTest, APassSendsItsEventsInOrder)
         {"a match does not run into the next page", {"xa", "bx"}, u"ab", 0, false,
             {"start", "page 0", "page 1", "complete"}},
         {"a match that ends the page", {"xab"}, u"ab", 0, false, {"start", "match 0 1 3", "page 0", "complete"}},
+        // Code 1 is one glyph for "ti", code 2 one for "fi".
+        {"a ligature's letters are matched", {"annota\x01on \x02nd"}, u"annotation", 0, false,
+            {"start", "match 0 0 9", "page 0", "complete"}},
+        {"a match may start and end inside a ligature", {"annota\x01on \x02nd"}, u"ion f", 0, false,
+            {"start", "match 0 6 11", "page 0", "complete"}},
+        {"a Latin ligature character is matched by its letters", {"\x02nd"}, u"find", 0, false,
+            {"start", "match 0 0 3", "page 0", "complete"}},
     };
     for (const PassCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -7,6 +7,8 @@ each of a shape that once gave wrong words, against the words pdftotext and
   and outside a crop box smaller than the media box is no word (both peers
   drop the glyphs that lie wholly outside the page, mutool those outside
   the crop box);
+- ligature: a glyph whose ToUnicode map gives "ti" (no ligature character
+  of its own) gives both letters in its word;
 - overlap: thousands of words shown at one spot give every word, within a
   time bound (the neighbour search of a line once scanned every run on the
   baseline for every line).
@@ -82,6 +84,24 @@ def visible_box(probe, work):
               "visible box page %d: the peers read %s and %s" % (page, poppler, mupdf))
 
 
+def ligature(probe, work):
+    path = os.path.join(work, "ligature.pdf")
+    pdf = pikepdf.new()
+    font = helvetica(pdf)
+    cmap = (b"/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /L def /CMapType 2 def "
+            b"1 begincodespacerange <00> <FF> endcodespacerange "
+            b"3 beginbfchar <01> <00740069> <61> <0061> <6E> <006E> endbfchar "
+            b"2 beginbfrange <6F> <6F> <006F> <74> <74> <0074> endbfrange "
+            b"endcmap CMapName currentdict /CMap defineresource pop end end")
+    font.ToUnicode = pdf.make_stream(cmap)
+    page_with(pdf, [0, 0, 300, 200], "BT /F1 12 Tf 20 100 Td (annota\001on) Tj ET", {"/F1": font})
+    pdf.save(path)
+    ours = our_words(probe, path)
+    poppler, mupdf = peer_words(path)
+    check(ours == ["annotation"], "ligature: %s" % ours)
+    check(poppler == ours and mupdf == ours, "ligature: the peers read %s and %s" % (poppler, mupdf))
+
+
 def overlap(probe, work):
     for count, bound in ((20000, 10.0),):
         path = os.path.join(work, "overlap-%d.pdf" % count)
@@ -103,7 +123,7 @@ def overlap(probe, work):
 def main():
     probe, work = sys.argv[1], sys.argv[2]
     os.makedirs(work, exist_ok=True)
-    for case in (visible_box,):
+    for case in (visible_box, ligature):
         case(probe, work)
     if failures:
         print("%d failure(s)" % len(failures))
