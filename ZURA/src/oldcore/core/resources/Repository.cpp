@@ -19,8 +19,8 @@ std::shared_ptr<OCProperties> Repository::GetOCProperties() const
     return m_ocProperties ? m_ocProperties() : nullptr;
 }
 
-void Repository::BuildTextBlocks(const PageElementSequence& content,
-    std::vector<std::shared_ptr<TextBlock>>& blocks, const Math::Rectangle* visible) const
+void Repository::BuildTextBlocks(const PageElementSequence& content, std::vector<std::shared_ptr<TextBlock>>& blocks,
+    const Math::Rectangle* visible) const
 {
     if (m_textBlocks)
         m_textBlocks(content, blocks, visible);

@@ -9,20 +9,29 @@ each of a shape that once gave wrong words, against the words pdftotext and
   the crop box);
 - ligature: a glyph whose ToUnicode map gives "ti" (no ligature character
   of its own) gives both letters in its word;
+- unknown collection: letters and digits in an embedded TrueType font
+  (WinAnsi, no ToUnicode) beside a CID TrueType font of a collection no
+  Unicode map exists for are the page's words (a missing map of such a
+  collection once failed the page's whole content, so it had no words);
 - overlap: thousands of words shown at one spot give every word, within a
   time bound (the neighbour search of a line once scanned every run on the
   baseline for every line).
 
 usage: words_fixtures_oracle.py PDFPROBE WORKDIR
 """
+import io
+import logging
 import os
 import subprocess
 import sys
 import time
 
 import pikepdf
+from fontTools import subset
+from fontTools.ttLib import TTFont
 
 failures = []
+logging.getLogger("fontTools").setLevel(logging.ERROR)
 
 
 def check(condition, message):
@@ -102,6 +111,53 @@ def ligature(probe, work):
     check(poppler == ours and mupdf == ours, "ligature: the peers read %s and %s" % (poppler, mupdf))
 
 
+DEJAVU = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
+
+
+def unknown_collection(probe, work):
+    path = os.path.join(work, "unknown-collection.pdf")
+    options = subset.Options()
+    options.notdef_outline = True
+    face = TTFont(DEJAVU)
+    subsetter = subset.Subsetter(options)
+    subsetter.populate(text="0123456789ABCDEFabcdef ")
+    subsetter.subset(face)
+    program = io.BytesIO()
+    face.save(program)
+    cmap = face.getBestCmap()
+    scale = 1000 / face["head"].unitsPerEm
+    pdf = pikepdf.new()
+    widths = [int(face["hmtx"][cmap[c]][0] * scale) if c in cmap else 0 for c in range(32, 127)]
+
+    def descriptor(name):
+        return pdf.make_indirect(pikepdf.Dictionary(
+            Type=pikepdf.Name.FontDescriptor, FontName=pikepdf.Name(name), Flags=32, FontBBox=[-1021, -463, 1793, 1232],
+            ItalicAngle=0, Ascent=928, Descent=-236, CapHeight=700, StemV=80, FontFile2=pdf.make_stream(program.getvalue())))
+
+    simple = pdf.make_indirect(pikepdf.Dictionary(
+        Type=pikepdf.Name.Font, Subtype=pikepdf.Name.TrueType, BaseFont=pikepdf.Name("/ABCDEF+DejaVuSans"),
+        Encoding=pikepdf.Name.WinAnsiEncoding, FirstChar=32, LastChar=126, Widths=widths,
+        FontDescriptor=descriptor("/ABCDEF+DejaVuSans")))
+    cid = pdf.make_indirect(pikepdf.Dictionary(
+        Type=pikepdf.Name.Font, Subtype=pikepdf.Name.CIDFontType2, BaseFont=pikepdf.Name("/GHIJKL+DejaVuSans"),
+        CIDSystemInfo=pikepdf.Dictionary(Registry=pikepdf.String("Foo"), Ordering=pikepdf.String("Bar"), Supplement=0),
+        FontDescriptor=descriptor("/GHIJKL+DejaVuSans"), DW=600, CIDToGIDMap=pikepdf.Name.Identity))
+    composite = pdf.make_indirect(pikepdf.Dictionary(
+        Type=pikepdf.Name.Font, Subtype=pikepdf.Name.Type0, BaseFont=pikepdf.Name("/GHIJKL+DejaVuSans"),
+        Encoding=pikepdf.Name("/Identity-H"), DescendantFonts=[cid]))
+    order = face.getGlyphOrder()
+    glyphs = "".join("%04X" % order.index(cmap[ord(c)]) for c in "Bad")
+    content = "".join("BT /F1 10 Tf %d 700 Td (%s) Tj ET\n" % (72 + 20 * i, c) for i, c in enumerate("1A2B3C"))
+    content += "BT /F1 10 Tf 72 680 Td (12 AB) Tj ET\nBT /F2 10 Tf 72 650 Td <%s> Tj ET\n" % glyphs
+    page_with(pdf, [0, 0, 612, 792], content, {"/F1": simple, "/F2": composite})
+    pdf.save(path)
+    ours = our_words(probe, path)
+    poppler, mupdf = peer_words(path)
+    # The peers read the CID font's glyphs as characters that are not there.
+    mupdf = [w for w in mupdf if w.isascii() and w.isalnum()]
+    check(ours == mupdf, "unknown collection: %s, mutool %s" % (ours, mupdf))
+
+
 def overlap(probe, work):
     for count, bound in ((20000, 10.0),):
         path = os.path.join(work, "overlap-%d.pdf" % count)
@@ -123,7 +179,7 @@ def overlap(probe, work):
 def main():
     probe, work = sys.argv[1], sys.argv[2]
     os.makedirs(work, exist_ok=True)
-    for case in (visible_box, ligature):
+    for case in (visible_box, ligature, unknown_collection):
         case(probe, work)
     if failures:
         print("%d failure(s)" % len(failures))
