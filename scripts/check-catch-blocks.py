@@ -45,11 +45,26 @@ RECORDS = re.compile(
     r"DescribeCaughtFailure)\s*[(:]"
     r"|\bstd::cerr\b")
 IGNORES = re.compile(r'\bIgnoreError\s*\(\s*"[^"\s][^"]*"')
-# A named status constant, the caught error's code, or a status variable the
-# block set from them.
+# A named status constant that says a failure (PD_FAILED, kFDFBadFDF,
+# SO_NO_FACTORY ...), or the caught error's own code. Any other constant
+# (kMaxCount, INT_MAX) is a default, not a status.
 ERROR_CODE = re.compile(
     r"\breturn\s+[^;]*(\b[A-Z][A-Z0-9]*_[A-Z0-9_]+\b|\bk[A-Z]\w*|\.(Get)?Code\s*\(\))")
+FAILURE_WORD = re.compile(r"fail|error|err$|bad|exception|out_?of_?memory|not_?found|invalid|denied|cancel|abort|"
+                          r"unsupported|damaged|refused|^k?no[A-Z_]|_no_", re.I)
 SUCCESS = re.compile(r"\b([A-Z][A-Z0-9]*_OK|kOk|kSuccess)\b")
+
+
+def returns_error_code(body):
+    for match in ERROR_CODE.finditer(body):
+        if SUCCESS.search(match.group(0)):
+            continue
+        if match.group(1).endswith(")"):
+            return True
+        name = match.group(1)
+        if FAILURE_WORD.search(name) or (name.startswith("k") and FAILURE_WORD.search(name[1:])):
+            return True
+    return False
 
 
 def strip(text):
@@ -149,9 +164,11 @@ def faults_of(path, text):
             continue
         if RAISES.search(body) or RECORDS.search(body) or IGNORES.search(raw):
             continue
-        if any(not SUCCESS.search(m.group(0)) for m in ERROR_CODE.finditer(body)):
+        if returns_error_code(body):
             continue
-        if name and name not in ("const", "std", "exception") and re.search(rf"\b{name}\b", body):
+        # "(void)error;" silences the compiler, it hands nothing on.
+        used = re.sub(rf"\(\s*void\s*\)\s*{name}\s*;", "", body) if name else body
+        if name and name not in ("const", "std", "exception") and re.search(rf"\b{name}\b", used):
             continue
         what = "returns a default" if re.search(r"\breturn\b", body) else "goes on"
         yield f"{where}: the catch block {what} without recording the error"
@@ -173,6 +190,11 @@ PLANTED = [
     ("silent default", "try { return f(); } catch (...) {\n    return nullptr;\n}", "returns a default"),
     ("silent fallback", "try { f(); } catch (const std::exception&) { g(); }", "goes on"),
     ("success code", "try { f(); } catch (...) { return PD_OK; }", "returns a default"),
+    ("a named default", "try { return f(); } catch (...) { return kAnything; }", "returns a default"),
+    ("a limit as a default", "try { return f(); } catch (...) { return INT_MAX; }", "returns a default"),
+    ("a silenced error", "try { f(); } catch (const std::exception& e) { (void)e; }", "goes on"),
+    ("a status named as a failure", "try { f(); } catch (...) { return kFDFBadParameter; }", None),
+    ("no such status", "try { f(); } catch (...) { return PD_NO_SYSTEM_FONT; }", None),
     ("empty reason", 'try { f(); } catch (...) { IgnoreError(""); }', "goes on"),
     ("a catch in a string", 'const char* s = "catch (...) { }"; try { f(); } catch (...) { throw; }', None),
     ("rethrow", "try { f(); } catch (...) {\n    cleanup();\n    throw;\n}", None),

@@ -81,14 +81,28 @@ def core_areas(root):
     return names
 
 
+def place_of(root, path):
+    """Which kind of header a file is, by where it lies."""
+    found = os.path.relpath(path, root).replace(os.sep, "/")
+    if found.startswith(CORE_PUBLIC + "/"):
+        return "CorePublic"
+    if any(found.startswith(core + "/") for core in CORE_ROOTS):
+        return "Core"
+    if found.startswith("Support/src/"):
+        return "SupportPrivate"
+    if found.startswith("Support/tests/"):
+        return "SupportTests"
+    return area_of(found)
+
+
 def classify(root, roots, areas, including, target):
     """Which layer's header an include names: a key of roots, "Core",
     "CorePublic", or None (its own folder, the system, an outside library)."""
     if os.path.isfile(os.path.join(os.path.dirname(including), target)):
-        found = os.path.relpath(os.path.join(os.path.dirname(including), target), root)
-        if found.startswith("Support/src/") and not including.startswith(os.path.join(root, "Support")):
-            return "SupportPrivate"
-        return None
+        # A name found from the including file's folder counts for the
+        # folder it lands in, so "../../Support/include/..." is judged as
+        # the Support header it reaches.
+        return place_of(root, os.path.normpath(os.path.join(os.path.dirname(including), target)))
     if os.path.isfile(os.path.join(root, CORE_PUBLIC, target)):
         return "CorePublic"
     for kind in ("Platform", "Support", "Services", "App", "Converters", "SupportTests", "SupportPrivate"):
@@ -265,6 +279,10 @@ PLANTED = (
     ("Support/src/support-proxy/Settings.cpp", "#include <converter/BaseConverter.h>", "Support is below Converters"),
     ("Services/graphics/CMakeLists.txt", "target_link_libraries(graphics_service PRIVATE converter_framework)",
      "graphics_service links converter_framework"),
+    ("Platform/charsetkit/src/Utf.cpp", '#include "../../../Support/include/service-common/ServiceObject.h"',
+     "Platform is below Support"),
+    ("Services/logger/src/LoggerService.cpp", '#include "../../../App/include/task/Task.h"',
+     "Services is below App"),
 )
 
 

@@ -60,6 +60,9 @@ for include in core_includes.includes(core, every=True):
             faults.append(f"{where}: the {own} layer includes {include.spelling}, "
                           f"which is in the higher {other} layer")
 
+for path, number, fault in core_includes.upward_faults(core):
+    faults.append(f"{os.path.relpath(path, core)}:{number}: {fault}")
+
 # The CMake links between the layers' libraries (zura_core_<layer>).
 link = re.compile(r"target_link_libraries\(\s*zura_core_([a-z]+)\b([^)]*)\)")
 layer_name = re.compile(r"\bzura_core_([a-z]+)\b")

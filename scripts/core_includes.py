@@ -17,8 +17,15 @@ DEFAULT_CORE = os.path.join(
     os.path.dirname(os.path.abspath(__file__)), "..", "ZURA", "src", "oldcore", "core")
 # Where the core lies below the repository root (${CMAKE_SOURCE_DIR}).
 CORE_FROM_ROOT = os.path.join("ZURA", "src", "oldcore", "core")
-SUFFIXES = (".h", ".cpp", ".inc")
+SUFFIXES = (".h", ".hpp", ".cpp", ".cc", ".inc", ".inl")
 _INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
+# An include named by a macro: the check cannot tell where it leads, so only
+# FreeType's own header macros (FT_FREETYPE_H ...), which name its public
+# headers, are taken.
+_MACRO_INCLUDE = re.compile(r"^\s*#\s*include\s+([A-Za-z_]\w*)")
+_OUTSIDE_MACROS = re.compile(r"^FT_\w+_H$")
+# The function tables' public headers, which sit above the core.
+TABLES_FROM_ROOT = os.path.join("ZURA", "include")
 _ROOTS = re.compile(r"\b(?:target_include_directories\(\s*zura_core[\w${}]*|include_directories\()([^)]*)\)")
 
 Include = collections.namedtuple("Include", "area path number spelling target header fault")
@@ -86,40 +93,73 @@ def _spelling_fault(core, including, bracket, name, header):
     return f'spell it "{usual}"'
 
 
+def _sources(core):
+    known = set(areas(core))
+    for area in sorted(known):
+        for folder, _, files in sorted(os.walk(os.path.join(core, area))):
+            for name in sorted(files):
+                if name.endswith(SUFFIXES):
+                    yield area, os.path.join(folder, name)
+
+
 def includes(core, every=False):
     """Yields an Include for every #include of another area's header in the
     core's sources (every=True: of any core header, its own area's too)."""
     core = os.path.normpath(os.path.abspath(core))
     known = set(areas(core))
     roots = include_roots(core)
-    for area in sorted(known):
-        for folder, _, files in sorted(os.walk(os.path.join(core, area))):
-            for name in sorted(files):
-                if not name.endswith(SUFFIXES):
+    for area, path in _sources(core):
+        with open(path, encoding="utf-8", errors="replace") as source:
+            for number, line in enumerate(source, 1):
+                match = _INCLUDE.match(line)
+                if not match:
                     continue
-                path = os.path.join(folder, name)
-                with open(path, encoding="utf-8", errors="replace") as source:
-                    for number, line in enumerate(source, 1):
-                        match = _INCLUDE.match(line)
-                        if not match:
-                            continue
-                        bracket, written = match.groups()
-                        header = _resolve(path, bracket, written, roots)
-                        if header is None or os.path.commonpath([header, core]) != core:
-                            # Not found, or outside the core: a name that
-                            # still ends in a core header's path reaches it
-                            # once some root leads there.
-                            header = _named_header(core, known, written)
-                        if header is None:
-                            continue
-                        target = os.path.relpath(header, core).split(os.sep, 1)[0]
-                        if target not in known:
-                            continue
-                        if target == area and not every:
-                            continue
-                        spelling = f"<{written}>" if bracket == "<" else f'"{written}"'
-                        yield Include(area, path, number, spelling, target, header,
-                                      _spelling_fault(core, path, bracket, written, header))
+                bracket, written = match.groups()
+                header = _resolve(path, bracket, written, roots)
+                if header is None or os.path.commonpath([header, core]) != core:
+                    # Not found, or outside the core: a name that still ends
+                    # in a core header's path reaches it once some root
+                    # leads there.
+                    header = _named_header(core, known, written)
+                if header is None:
+                    continue
+                target = os.path.relpath(header, core).split(os.sep, 1)[0]
+                if target not in known:
+                    continue
+                if target == area and not every:
+                    continue
+                spelling = f"<{written}>" if bracket == "<" else f'"{written}"'
+                yield Include(area, path, number, spelling, target, header,
+                              _spelling_fault(core, path, bracket, written, header))
+
+
+def upward_faults(core):
+    """Includes that no layer rule can place or that leave the core
+    upwards: an include named by a macro (other than an outside library's
+    own header macros), and one that reaches the function tables' public
+    headers, however it is spelt. Yields (path, line number, fault)."""
+    core = os.path.normpath(os.path.abspath(core))
+    root = core[:-len(CORE_FROM_ROOT)] if core.endswith(CORE_FROM_ROOT) else None
+    tables = os.path.join(root, TABLES_FROM_ROOT) if root else None
+    roots = include_roots(core)
+    for _, path in _sources(core):
+        with open(path, encoding="utf-8", errors="replace") as source:
+            for number, line in enumerate(source, 1):
+                macro = _MACRO_INCLUDE.match(line)
+                if macro:
+                    if not _OUTSIDE_MACROS.match(macro.group(1)):
+                        yield path, number, f"includes {macro.group(1)}: name the header, not a macro"
+                    continue
+                match = _INCLUDE.match(line)
+                if not match or tables is None:
+                    continue
+                bracket, written = match.groups()
+                header = _resolve(path, bracket, written, roots)
+                if header is None and os.path.isfile(os.path.join(tables, written)):
+                    header = os.path.join(tables, written)
+                if header and os.path.commonpath([os.path.abspath(header), tables]) == tables:
+                    yield path, number, (f"includes {written}: the function tables' public headers are "
+                                         "above the core")
 
 
 def edges(core):

@@ -42,6 +42,9 @@ with tempfile.TemporaryDirectory() as work:
         # the CMake file's ${CMAKE_SOURCE_DIR} leads.
         tree = os.path.join(work, name, "ZURA", "src", "oldcore", "core")
         shutil.copytree(core, tree, ignore=shutil.ignore_patterns("tests", "*.py", "*.txt.in"))
+        # The function tables' public headers, which sit above the core.
+        tables = os.path.join(core, "..", "..", "..", "include")
+        shutil.copytree(tables, os.path.join(work, name, "ZURA", "include"))
         for edit in edits:
             edit(tree)
         return tree
@@ -72,6 +75,10 @@ with tempfile.TemporaryDirectory() as work:
          'pages/Planted.h:2: the model/pages layer includes "document/Document.h", ' + HIGHER),
         ("graphics into objects", [header("content/Planted.h", '"annots/Annotation.h"')],
          "the model/graphics layer includes \"annots/Annotation.h\", which is in the higher model/objects"),
+        ("from a .hpp header", [header("base/Planted.hpp", '"document/Document.h"')],
+         'base/Planted.hpp:2: the base layer includes "document/Document.h", ' + HIGHER),
+        ("from an .inl file", [header("base/Planted.inl", '"document/Document.h"')],
+         'base/Planted.inl:2: the base layer includes "document/Document.h", ' + HIGHER),
     )
     for number, (case, edits, text) in enumerate(upward):
         tree = planted(f"upward{number}", *edits)
@@ -88,6 +95,20 @@ with tempfile.TemporaryDirectory() as work:
     for number, (include, text) in enumerate(spelt):
         tree = planted(f"spelt{number}", header("pages/Planted.h", include))
         expect(f"a downward include spelt {include}", check, tree, 1, f"pages/Planted.h:2: includes {include}: {text}")
+
+    # Includes the rules cannot place, or that leave the core upwards.
+    elsewhere = (
+        ("by a macro", "#define PLANTED_HEADER \"document/Document.h\"\n#include PLANTED_HEADER\n",
+         "base/Planted.h:3: includes PLANTED_HEADER: name the header, not a macro"),
+        ("the tables' header in brackets", "#include <ZURA/HFTSlots.h>\n",
+         "document/Planted.h:2: includes ZURA/HFTSlots.h: the function tables' public headers are above"),
+        ("the tables' header by a relative path", '#include "../../../../include/ZURA/HFTSlots.h"\n',
+         "includes ../../../../include/ZURA/HFTSlots.h: the function tables' public headers are above"),
+    )
+    for number, (case, text, report) in enumerate(elsewhere):
+        where = "base/Planted.h" if "macro" in case else "document/Planted.h"
+        tree = planted(f"elsewhere{number}", append(where, "#pragma once\n" + text))
+        expect(f"an include {case}", check, tree, 1, report)
 
     tree = planted("link", append("CMakeLists.txt", "\ntarget_link_libraries(zura_core_codec PUBLIC zura_core_model)\n"))
     expect("an upward link", check, tree, 1, "zura_core_codec links zura_core_model")
