@@ -13,9 +13,9 @@ each of a shape that once gave wrong words, against the words pdftotext and
   (WinAnsi, no ToUnicode) beside a CID TrueType font of a collection no
   Unicode map exists for are the page's words (a missing map of such a
   collection once failed the page's whole content, so it had no words);
-- overlap: thousands of words shown at one spot give every word, within a
-  time bound (the neighbour search of a line once scanned every run on the
-  baseline for every line).
+- overlap: thousands of words shown at one spot give every word (the
+  neighbour search skips the runs stacked at the line's place, and a line
+  that takes none of them puts them back without sorting them again).
 
 usage: words_fixtures_oracle.py PDFPROBE WORKDIR
 """
@@ -24,7 +24,6 @@ import logging
 import os
 import subprocess
 import sys
-import time
 
 import pikepdf
 from fontTools import subset
@@ -159,27 +158,21 @@ def unknown_collection(probe, work):
 
 
 def overlap(probe, work):
-    for count, bound in ((20000, 10.0),):
-        path = os.path.join(work, "overlap-%d.pdf" % count)
-        pdf = pikepdf.new()
-        content = "\n".join("BT /F1 10 Tf 100 400 Td (word%d) Tj ET" % i for i in range(count))
-        page_with(pdf, [0, 0, 612, 792], content, {"/F1": helvetica(pdf)})
-        pdf.save(path)
-        start = time.monotonic()
-        ours = our_words(probe, path)
-        ours_time = time.monotonic() - start
-        start = time.monotonic()
-        poppler = run(["pdftotext", path, "-"]).split()
-        peer_time = time.monotonic() - start
-        print("overlap %d: ours %.2f s, pdftotext %.2f s" % (count, ours_time, peer_time))
-        check(sorted(ours) == sorted(poppler), "overlap %d: %d words, pdftotext %d" % (count, len(ours), len(poppler)))
-        check(ours_time < bound, "overlap %d: %.1f s, bound %.0f s" % (count, ours_time, bound))
+    # The time is measured by bench/text_overlap_bench.sh; here the words.
+    path = os.path.join(work, "overlap.pdf")
+    pdf = pikepdf.new()
+    content = "\n".join("BT /F1 10 Tf 100 400 Td (word%d) Tj ET" % i for i in range(2000))
+    page_with(pdf, [0, 0, 612, 792], content, {"/F1": helvetica(pdf)})
+    pdf.save(path)
+    ours = our_words(probe, path)
+    poppler = run(["pdftotext", path, "-"]).split()
+    check(sorted(ours) == sorted(poppler), "overlap: %d words, pdftotext %d" % (len(ours), len(poppler)))
 
 
 def main():
     probe, work = sys.argv[1], sys.argv[2]
     os.makedirs(work, exist_ok=True)
-    for case in (visible_box, ligature, unknown_collection):
+    for case in (visible_box, ligature, unknown_collection, overlap):
         case(probe, work)
     if failures:
         print("%d failure(s)" % len(failures))
