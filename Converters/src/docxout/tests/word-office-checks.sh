@@ -9,7 +9,9 @@
 # desktop's opener with an argument vector.
 #   word-office-checks.sh DOCPROBE
 set -euo pipefail
-docprobe=$(realpath "$1")
+# -s: the path itself, not the program a link leads to (zura takes its
+# table verbs when started by the old driver's name)
+docprobe=$(realpath -s "$1")
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
