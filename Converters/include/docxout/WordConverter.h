@@ -16,6 +16,7 @@
 namespace Converter {
 class ExtractedObject;
 class FontRepository;
+class InstalledTextMeter;
 class TextExtractor;
 namespace Preprocessing {
 class Extractor;
@@ -80,6 +81,7 @@ private:
     std::shared_ptr<WordApplication> m_word;
     std::shared_ptr<SplitFileManager> m_split;
     std::shared_ptr<FontRepository> m_fontRepository;
+    std::shared_ptr<InstalledTextMeter> m_textMeter;
     std::shared_ptr<TextExtractor> m_textExtractor;
     std::shared_ptr<Preprocessing::Extractor> m_chain;
     std::shared_ptr<OpenXMLDocument> m_package;

@@ -107,7 +107,7 @@ void MainStream::BeginPicture()
     // The paragraph is one point high, which the first band's top margin
     // leaves room for; a paragraph of the default height would push the
     // page's flow down by a line.
-    WriteBracket(m_docx ? u"<w:p>\n<w:pPr>\n<w:spacing w:line=\"20.000\" w:lineRule=\"exact\"/>\n</w:pPr>\n"
+    WriteBracket(m_docx ? u"<w:p>\n<w:pPr>\n<w:spacing w:line=\"20\" w:lineRule=\"exact\"/>\n</w:pPr>\n"
                         : u"<w:pict>\n");
 }
 

@@ -14,6 +14,7 @@
 #include "docxout/ExtractorChain.h"
 #include "docxout/TextExtractor.h"
 #include "docxout/WordPageElementExtractor.h"
+#include "word/FontMetricsCorrector.h"
 #include "word/MainContentLayout.h"
 
 #include "pages/PDFPage.h"
@@ -117,6 +118,8 @@ bool Converter::Prepare()
     m_context->stream = m_stream.get();
     m_context->locker = &m_locker;
     m_context->fontRepository = m_fontRepository.get();
+    m_textMeter = std::make_shared<InstalledTextMeter>();
+    m_context->textMeter = m_textMeter.get();
     m_context->useWord = m_useWord;
     m_context->docx = m_directDocx;
     m_context->wordVersion = wordVersion;

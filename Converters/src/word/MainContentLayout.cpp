@@ -14,6 +14,14 @@ namespace {
 // of the flow and is written as a floating object instead.
 constexpr float kMinimumFlowWidth = 1.27f;
 constexpr float kDegenerate = 0.0001f;
+// Newspaper columns are at least this wide and hold at least this much
+// text (cm, some four lines): narrower or shorter side-by-side groups are a
+// code block whose tokens line up, a running head with its page number, a
+// caption beside a figure.
+constexpr float kMinimumNewspaperWidth = 4.5f;
+constexpr float kMinimumNewspaperHeight = 1.5f;
+// Each newspaper column fills at least this share of its band's height.
+constexpr float kNewspaperFill = 0.4f;
 
 float Top(const Math::Rectangle& box)
 {
@@ -96,6 +104,50 @@ void CleanColumn(ExtractedObjectList& column, ExtractedObjectList& backList)
             column.erase(column.begin() + static_cast<std::ptrdiff_t>(j));
         }
     }
+}
+
+float Width(const ObjectGroup& group)
+{
+    return group.high - group.low;
+}
+
+float HeightOf(const ExtractedObjectList& objects)
+{
+    float height = 0;
+    for (const auto& object : objects)
+        height += std::fabs(object->GetBoundingBox().y1 - object->GetBoundingBox().y2);
+    return height;
+}
+
+// A band whose side-by-side groups are columns of running text, which a
+// section of newspaper columns reproduces.
+bool IsNewspaperBand(const ObjectGroup& band, const std::vector<ObjectGroup>& columns)
+{
+    const float height = band.high - band.low;
+    if (columns.size() < 2)
+        return false;
+    return std::all_of(columns.begin(), columns.end(), [&](const ObjectGroup& column) {
+        const float text = HeightOf(column.objects);
+        return Width(column) >= kMinimumNewspaperWidth && text >= kMinimumNewspaperHeight
+            && text >= kNewspaperFill * height;
+    });
+}
+
+// A band that is not newspaper columns keeps its widest group in the flow;
+// the others float at their places.
+void KeepWidestColumn(std::vector<ObjectGroup>& columns, ExtractedObjectList& backList)
+{
+    if (columns.size() < 2)
+        return;
+    const auto widest = std::max_element(columns.begin(), columns.end(),
+        [](const ObjectGroup& a, const ObjectGroup& b) { return Width(a) < Width(b); });
+    for (auto it = columns.begin(); it != columns.end(); ++it) {
+        if (it != widest)
+            backList.insert(backList.end(), it->objects.begin(), it->objects.end());
+    }
+    ObjectGroup kept = std::move(*widest);
+    columns.clear();
+    columns.push_back(std::move(kept));
 }
 
 RowRecord MakeRow(const std::vector<ObjectGroup>& columns)
@@ -186,6 +238,8 @@ void LayOutMainContent(LayoutRequest& request)
     MainContentTable& table = *request.table;
     for (const ObjectGroup& band : request.bands) {
         std::vector<ObjectGroup> columns = GroupByAxis(band.objects, false);
+        if (!IsNewspaperBand(band, columns))
+            KeepWidestColumn(columns, *request.backList);
         for (ObjectGroup& column : columns)
             CleanColumn(column.objects, *request.backList);
         table.rows.push_back(MakeRow(columns));
