@@ -544,13 +544,14 @@ TEST(Tables, GridWidthsAndPosition)
     GlobalContext context;
     TableObject table = OneRowTable({1.0f, 3.5f, 6.0f}, {1, 1});
     const std::string text = Ascii(TableWriter(context).WriteTable(table));
-    EXPECT_NE(text.find("<w:tblW w:w=\"2834.65\" w:type=\"dxa\"/>"), std::string::npos) << text;
-    EXPECT_NE(text.find("<w:tblpPr  w:vertAnchor=\"page\" w:horzAnchor=\"page\" w:tblpX=\"566.929\" "
-                        "w:tblpY=\"566.929\"/>"),
+    // Whole twips.
+    EXPECT_NE(text.find("<w:tblW w:w=\"2835\" w:type=\"dxa\"/>"), std::string::npos) << text;
+    EXPECT_NE(text.find("<w:tblpPr  w:vertAnchor=\"page\" w:horzAnchor=\"page\" w:tblpX=\"567\" "
+                        "w:tblpY=\"567\"/>"),
         std::string::npos)
         << text;
-    EXPECT_EQ(Count(text, "<w:gridCol w:w=\"1417.32\"/>"), 2u);
-    EXPECT_NE(text.find("<w:trHeight w:val=\"566.929\" w:h-rule=\"exact\"/>"), std::string::npos);
+    EXPECT_EQ(Count(text, "<w:gridCol w:w=\"1417\"/>"), 2u);
+    EXPECT_NE(text.find("<w:trHeight w:val=\"567\" w:hRule=\"exact\"/>"), std::string::npos);
     EXPECT_EQ(Count(text, "<w:p><w:r><w:t></w:t></w:r></w:p>"), 2u);
 }
 
@@ -591,20 +592,33 @@ TEST(Tables, BordersShadingMergeAndMargins)
     block->angle = 90.7f;
     cell.texts.push_back(block);
     const std::string text = Ascii(writer.WriteCellProperties(cell, Math::Rectangle(0, 2, 4, 1)));
-    EXPECT_NE(text.find("<w:top w:val=\"single\" w:sz=\"2.83500\" w:color=\"#00ff00\"/>\n<w:left w:val=\"nil\"/>"),
+    // The DOCX dialect: eighths of a point, colours without "#", the
+    // schema's names in its order.
+    EXPECT_NE(text.find("<w:top w:val=\"single\" w:sz=\"23\" w:space=\"0\" w:color=\"00ff00\"/>\n<w:left w:val=\"nil\"/>"),
         std::string::npos)
         << text;
-    EXPECT_NE(text.find("<w:shd w:val=\"clear\" w:color=\"auto\" w:fill=\"#abcdef\"/>"), std::string::npos);
-    EXPECT_NE(text.find("<w:vmerge w:val=\"restart\"/>"), std::string::npos);
-    EXPECT_NE(text.find("<w:textFlow w:val=\"tb-rl\"/>"), std::string::npos);
+    EXPECT_NE(text.find("<w:tcW w:w=\"2268\" w:type=\"dxa\"/>\n<w:gridSpan w:val=\"1\"/>\n"
+                        "<w:vMerge w:val=\"restart\"/>\n<w:tcBorders>"),
+        std::string::npos)
+        << text;
+    EXPECT_NE(text.find("</w:tcBorders>\n<w:shd w:val=\"clear\" w:color=\"auto\" w:fill=\"abcdef\"/>\n<w:tcMar>"),
+        std::string::npos);
     EXPECT_EQ(text.find("<w:left w:w="), std::string::npos);
-    EXPECT_NE(text.find("<w:right w:w=\"566.929\" w:type=\"dxa\"/>\n</w:tcMar></w:tcPr>\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("<w:right w:w=\"567\" w:type=\"dxa\"/>\n</w:tcMar>\n<w:textDirection w:val=\"tbRl\"/>\n</w:tcPr>\n"),
+        std::string::npos)
+        << text;
+    GlobalContext wordml;
+    wordml.docx = false;
+    const std::string old = Ascii(TableWriter(wordml).WriteCellProperties(cell, Math::Rectangle(0, 2, 4, 1)));
+    EXPECT_NE(old.find("<w:top w:val=\"single\" w:sz=\"2.83500\" w:color=\"#00ff00\"/>"), std::string::npos) << old;
+    EXPECT_NE(old.find("<w:vmerge w:val=\"restart\"/>"), std::string::npos);
+    EXPECT_NE(old.find("<w:textFlow w:val=\"tb-rl\"/>"), std::string::npos);
 
     block->angle = -89.9f;
     cell.verticalMerge = 2;
     const std::string upright = Ascii(writer.WriteCellProperties(cell, Math::Rectangle(0, 2, 4, 1)));
-    EXPECT_EQ(upright.find("textFlow"), std::string::npos);
-    EXPECT_NE(upright.find("<w:vmerge/>"), std::string::npos);
+    EXPECT_EQ(upright.find("textDirection"), std::string::npos);
+    EXPECT_NE(upright.find("<w:vMerge/>"), std::string::npos);
     // The block reaches left of the cell: no negative margin.
     EXPECT_NE(upright.find("<w:left w:w=\"0\" w:type=\"dxa\"/>"), std::string::npos) << upright;
 }

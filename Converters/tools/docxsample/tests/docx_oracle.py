@@ -213,7 +213,9 @@ def check_objects(sample, work):
         check(len(tables) == 1, f"python-docx finds {len(tables)} tables")
         if tables:
             rows = [[cell.text for cell in row.cells] for row in tables[0].rows]
-            check(rows == [["00", "01", "01"], ["", "11", "12"], ["20", "21", "22"]], f"table cells {rows!r}")
+            # The first column's first two cells are merged (w:vMerge): python-docx
+            # gives the merged cell's text in both rows.
+            check(rows == [["00", "01", "01"], ["00", "11", "12"], ["20", "21", "22"]], f"table cells {rows!r}")
     soffice = shutil.which("soffice")
     if soffice is None or shutil.which("pdfimages") is None:
         print("LibreOffice or poppler not installed: the objects' layout check is left out")
