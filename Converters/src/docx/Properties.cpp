@@ -45,8 +45,8 @@ struct XmlBuilder : Common::Utf16StringStream {
 // in the 32-bit range readers accept.
 int32_t Whole(float value)
 {
-    const double rounded = value >= 0 ? std::floor(static_cast<double>(value) + 0.5)
-                                      : std::ceil(static_cast<double>(value) - 0.5);
+    const double rounded =
+        value >= 0 ? std::floor(static_cast<double>(value) + 0.5) : std::ceil(static_cast<double>(value) - 0.5);
     return static_cast<int32_t>(std::clamp(rounded, -2147483647.0, 2147483647.0));
 }
 
@@ -426,9 +426,9 @@ std::u16string SectionProperty::GetSectionPropertiesXml() const
             uint32_t bit;
             bool isSigned;
         };
-        const Margin margins[] = {{u"left", left, 0x1, false}, {u"top", top, 0x2, true},
-            {u"right", right, 0x4, false}, {u"bottom", bottom, 0x8, true}, {u"header", header, 0x10, false},
-            {u"footer", footer, 0x20, false}, {u"gutter", 0, 0, false}};
+        const Margin margins[] = {{u"left", left, 0x1, false}, {u"top", top, 0x2, true}, {u"right", right, 0x4, false},
+            {u"bottom", bottom, 0x8, true}, {u"header", header, 0x10, false}, {u"footer", footer, 0x20, false},
+            {u"gutter", 0, 0, false}};
         out << u"<w:pgMar ";
         for (const Margin& margin : margins) {
             const float value = (marginMask & margin.bit) != 0 ? margin.value : 0;

@@ -149,7 +149,8 @@ std::u16string TableWriter::WriteCellProperties(const TableCell& cell, const Mat
     // A DOCX cell's properties come in the schema's order: width, span,
     // merge, borders, shading, margins, text direction.
     std::u16string text = u"<w:tcPr>\n";
-    text += u"<w:tcW w:w=\"" + Twips(rect.x2 - rect.x1) + (docx ? u"\" w:type=\"dxa\"/>\n" : u"\" w:type=\"dxa\" w:h-rule=\"exact\"/>\n");
+    text += u"<w:tcW w:w=\"" + Twips(rect.x2 - rect.x1)
+        + (docx ? u"\" w:type=\"dxa\"/>\n" : u"\" w:type=\"dxa\" w:h-rule=\"exact\"/>\n");
     const std::u16string shading = cell.shadingPresent
         ? u"<w:shd w:val=\"clear\" w:color=\"auto\" w:fill=\"" + ColorText(cell.shadingColor, docx) + u"\"/>\n"
         : std::u16string();

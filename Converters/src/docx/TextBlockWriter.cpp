@@ -66,8 +66,9 @@ std::vector<LinkParts> CollectRunLinks(const std::vector<TextParams>& runs)
 // The family a run is written in and its size in points as written.
 std::u16string RunFontName(const GlobalContext& context, const TextParams& run)
 {
-    return context.fontRepository ? context.fontRepository->GetFontName(run.family, run.serif, run.fontFlag, run.fixedPitch)
-                                  : run.family;
+    return context.fontRepository
+        ? context.fontRepository->GetFontName(run.family, run.serif, run.fontFlag, run.fixedPitch)
+        : run.family;
 }
 
 float RunFontSize(const GlobalContext& context, const TextParams& run)
@@ -107,8 +108,8 @@ float PieceSpacing(const GlobalContext& context, const ParagraphEntry& entry, si
         const TextParams& params = entry.runs[run];
         if (params.text.empty())
             continue;
-        const float ems = context.textMeter->MeasureEms(RunFontName(context, params), params.bold, params.italic,
-            params.text);
+        const float ems =
+            context.textMeter->MeasureEms(RunFontName(context, params), params.bold, params.italic, params.text);
         if (ems < 0)
             return 0;
         natural += ems * RunFontSize(context, params);

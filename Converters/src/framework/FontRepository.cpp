@@ -30,7 +30,8 @@ bool NameHas(const std::u16string& name, std::initializer_list<std::u16string_vi
 // the serif names; the flags decide for a name that says nothing.
 std::u16string FallbackFor(const std::u16string& name, bool serif, bool fixedPitch)
 {
-    if (fixedPitch || NameHas(name, {u"Courier", u"Mono", u"mono", u"NimbusMon", u"CMTT", u"cmtt", u"Typewriter", u"Consol"}))
+    if (fixedPitch
+        || NameHas(name, {u"Courier", u"Mono", u"mono", u"NimbusMon", u"CMTT", u"cmtt", u"Typewriter", u"Consol"}))
         return kFixedFallback;
     if (NameHas(name, {u"Sans", u"sans", u"Helvetica", u"Arial", u"CMSS", u"cmss", u"Gothic", u"Grotesk", u"Verdana"}))
         return kSansFallback;

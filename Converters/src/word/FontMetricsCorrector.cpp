@@ -132,7 +132,8 @@ const FontMetrics* FontMetricsCorrector::FindMetrics(const std::u16string& famil
     const auto cached = m_cache.find(family);
     if (cached != m_cache.end())
         return &cached->second;
-    const std::u16string installed = MetricCompatibleFamily(m_fontRepository->GetFontName(family, serif, false, fixedPitch));
+    const std::u16string installed =
+        MetricCompatibleFamily(m_fontRepository->GetFontName(family, serif, false, fixedPitch));
     const std::shared_ptr<Core::SystemFonts> fonts = Core::GetSystemFonts();
     if (!fonts)
         return nullptr;
@@ -163,8 +164,8 @@ Math::Rectangle FontMetricsCorrector::GetCorrectedBox(const Core::CPhrase& phras
     if (!m_fontRepository || !font)
         return box;
     const bool fixedPitch = font->GetFontDescriptor() && (font->GetFontDescriptor()->Flags & 1) != 0;
-    if (const FontMetrics* metrics = FindMetrics(font->GetFamilyName().name, font->IsSerif(), font->GetAscent(),
-            font->GetDescent(), fixedPitch))
+    if (const FontMetrics* metrics =
+            FindMetrics(font->GetFamilyName().name, font->IsSerif(), font->GetAscent(), font->GetDescent(), fixedPitch))
         ApplyMetrics(box, *metrics);
     return box;
 }

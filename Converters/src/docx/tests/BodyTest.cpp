@@ -167,8 +167,7 @@ TEST(ParagraphProperty, EmptyParagraphAndNumbersAfterAProperty)
     paragraph.Reset(false);
     paragraph.WriteParagraph();
     body << 12.5f;
-    EXPECT_EQ(body.str(),
-        u"<w:p>\n<w:pPr>\n<w:spacing w:before=\"0\" w:after=\"0\"/>\n</w:pPr>\n</w:p>\n12.500");
+    EXPECT_EQ(body.str(), u"<w:p>\n<w:pPr>\n<w:spacing w:before=\"0\" w:after=\"0\"/>\n</w:pPr>\n</w:p>\n12.500");
 }
 
 TEST(RunProperty, PropertiesInBothDialects)
@@ -431,11 +430,13 @@ TEST(SectionProperty, SectionsInBothDialects)
         const std::u16string expected = wrapperStart + u"<w:p>\n<w:pPr>\n<w:spacing w:line=\"20\""
             + (docx ? u" w:lineRule" : u" w:line-rule")
             + u"=\"exact\"/>\n<w:sectPr>\n<w:type w:val=\"continuous\"/>\n"
-              u"<w:pgSz w:w=\"12240\" w:h=\"15840\"/>\n<w:pgMar w:left=\"0\" w:top=\"0\" w:right=\"0\" w:bottom=\"0\" w:header=\"0\" w:footer=\"0\" w:gutter=\"0\" />\n"
+              u"<w:pgSz w:w=\"12240\" w:h=\"15840\"/>\n<w:pgMar w:left=\"0\" w:top=\"0\" w:right=\"0\" w:bottom=\"0\" "
+              u"w:header=\"0\" w:footer=\"0\" w:gutter=\"0\" />\n"
               u"</w:sectPr>\n</w:pPr>\n</w:p>\n"
             + wrapperEnd + wrapperStart + wrapperEnd + u"<w:sectPr>\n<w:type w:val=\""
             + (docx ? u"nextPage" : u"next-page")
-            + u"\"/>\n<w:pgSz w:w=\"12240\" w:h=\"15840\"/>\n<w:pgMar w:left=\"0\" w:top=\"0\" w:right=\"0\" w:bottom=\"0\" w:header=\"0\" w:footer=\"0\" w:gutter=\"0\" />\n"
+            + u"\"/>\n<w:pgSz w:w=\"12240\" w:h=\"15840\"/>\n<w:pgMar w:left=\"0\" w:top=\"0\" w:right=\"0\" "
+              u"w:bottom=\"0\" w:header=\"0\" w:footer=\"0\" w:gutter=\"0\" />\n"
               u"<w:cols w:num=\"2\" w:equalWidth=\"off\">\n<w:col w:w=\"4252\" w:space=\"567\"/>\n"
               u"<w:col w:w=\"4252\"/>\n</w:cols>\n<w:vAlign w:val=\"center\"/>\n"
               u"<w:textDirection w:val=\"bt-lr\"/>\n<w:bidi w:val=\"on\"/>\n</w:sectPr>\n";

@@ -594,7 +594,8 @@ TEST(Tables, BordersShadingMergeAndMargins)
     const std::string text = Ascii(writer.WriteCellProperties(cell, Math::Rectangle(0, 2, 4, 1)));
     // The DOCX dialect: eighths of a point, colours without "#", the
     // schema's names in its order.
-    EXPECT_NE(text.find("<w:top w:val=\"single\" w:sz=\"23\" w:space=\"0\" w:color=\"00ff00\"/>\n<w:left w:val=\"nil\"/>"),
+    EXPECT_NE(
+        text.find("<w:top w:val=\"single\" w:sz=\"23\" w:space=\"0\" w:color=\"00ff00\"/>\n<w:left w:val=\"nil\"/>"),
         std::string::npos)
         << text;
     EXPECT_NE(text.find("<w:tcW w:w=\"2268\" w:type=\"dxa\"/>\n<w:gridSpan w:val=\"1\"/>\n"
@@ -604,7 +605,8 @@ TEST(Tables, BordersShadingMergeAndMargins)
     EXPECT_NE(text.find("</w:tcBorders>\n<w:shd w:val=\"clear\" w:color=\"auto\" w:fill=\"abcdef\"/>\n<w:tcMar>"),
         std::string::npos);
     EXPECT_EQ(text.find("<w:left w:w="), std::string::npos);
-    EXPECT_NE(text.find("<w:right w:w=\"567\" w:type=\"dxa\"/>\n</w:tcMar>\n<w:textDirection w:val=\"tbRl\"/>\n</w:tcPr>\n"),
+    EXPECT_NE(
+        text.find("<w:right w:w=\"567\" w:type=\"dxa\"/>\n</w:tcMar>\n<w:textDirection w:val=\"tbRl\"/>\n</w:tcPr>\n"),
         std::string::npos)
         << text;
     GlobalContext wordml;

@@ -357,8 +357,10 @@ TEST(WordMainContentTableTest, OneColumnBandMarginsAndTopMargin)
     table.WritePage(21, 29.7f, kOnlyPage);
     const std::string text = body.Text();
     // Top: 3 cm less one point; left 2 cm; right 21.0009 - 19 - 0.01 cm.
-    EXPECT_NE(text.find("<w:pgMar w:left=\"1134\" w:top=\"1681\" w:right=\"1129\" w:bottom=\"0\" w:header=\"0\" w:footer=\"0\" "
-                        "w:gutter=\"0\" />"),
+    EXPECT_NE(
+        text.find(
+            "<w:pgMar w:left=\"1134\" w:top=\"1681\" w:right=\"1129\" w:bottom=\"0\" w:header=\"0\" w:footer=\"0\" "
+            "w:gutter=\"0\" />"),
         std::string::npos)
         << text;
     EXPECT_NE(text.find("<w:pgSz w:w=\"11906\""), std::string::npos);
@@ -437,8 +439,7 @@ TEST(WordMainContentTableTest, OnePageOneSetOfMarginsBandsByIndents)
     // 7 cm from the flow's less the 0.2 cm slack.
     EXPECT_NE(text.find("<w:ind w:left=\"1701\" w:right=\"3855\"/>"), std::string::npos) << text;
     // The columns fill the flow's width: 7 + 0.01 cm, a 2 cm gap, 8 + 0.01 cm.
-    EXPECT_NE(text.find("<w:col w:w=\"3974\" w:space=\"1134\"/>\n<w:col w:w=\"4541\"/>"), std::string::npos)
-        << text;
+    EXPECT_NE(text.find("<w:col w:w=\"3974\" w:space=\"1134\"/>\n<w:col w:w=\"4541\"/>"), std::string::npos) << text;
 }
 
 TEST(WordMainContentTableTest, EmptyPagesStillMakeASection)
