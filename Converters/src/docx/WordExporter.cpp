@@ -116,7 +116,10 @@ void WriteTextFrame(Common::Utf16Stream& out, const std::u16string& content, con
                        u"margin-bottom", u"z-index", u"flip", u"mso-position-horizontal-relative",
                        u"mso-position-vertical-relative"})
             << u">\n";
-        out << u"<v:textbox "
+        // The padding in the style is Word's; readers of VML take the text's
+        // distance from the frame from the inset, which otherwise is a tenth
+        // of an inch at the sides and wraps every line of a tight frame.
+        out << u"<v:textbox inset=\"0,0,0,0\" "
             << WriteStyle(shape,
                    {u"layout-flow", u"padding-left", u"padding-top", u"padding-right", u"padding-bottom",
                        u"mso-layout-flow-alt", u"margin-left", u"margin-top", u"margin-right", u"margin-bottom",

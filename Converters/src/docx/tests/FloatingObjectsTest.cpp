@@ -129,6 +129,9 @@ TEST(TextFrame, StyleOfABlockAtThreeAndFourCentimetres)
         << text;
     EXPECT_NE(text.find("<w:txbxContent>\n<w:p/>\n</w:txbxContent>\n</v:textbox>\n</v:shape>\n\n"), std::string::npos);
     EXPECT_EQ(text.find("layout-flow"), std::string::npos);
+    // No inset: readers of VML would keep a tenth of an inch free at the
+    // sides and wrap the frame's lines.
+    EXPECT_NE(text.find("<v:textbox inset=\"0,0,0,0\" "), std::string::npos);
 }
 
 TEST(TextFrame, RightAnglesTurnTheTextBoxFlow)
