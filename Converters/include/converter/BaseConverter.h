@@ -73,6 +73,9 @@ public:
     virtual bool IsGroupingEnabled() { return true; }
     // Whether the table pre-pass turns vector outlines into rulings.
     virtual bool IsOutlineConversionEnabled() { return false; }
+    // Whether forms that draw text are opened in the page's working copy
+    // (ExpandTextForms) before the pre-pass.
+    virtual bool OpensTextForms() { return false; }
 
     // The whole conversion; one of the ConvertResult codes, or the result a
     // driver stored. Runs of all converters of the process take turns: the

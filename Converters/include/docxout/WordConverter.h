@@ -47,6 +47,8 @@ public:
     void CreateCellTextParamAnalyser(std::shared_ptr<BaseCellTextParamAnalyser>& analyser) override;
     bool IsGroupingEnabled() override { return true; }
     bool IsOutlineConversionEnabled() override { return false; }
+    // The text a form XObject draws becomes text of the document.
+    bool OpensTextForms() override { return true; }
 
 private:
     bool Cancelled() const;

@@ -1,4 +1,5 @@
 #include "converter/BaseConverter.h"
+#include "converter/FormExpansion.h"
 #include "converter/TablePrepass.h"
 
 #include "converter/CellTextParamAnalyser.h"
@@ -198,6 +199,10 @@ void BaseConverter::ProcessPage(const std::shared_ptr<Core::Page>& page, uint32_
     context.page = page;
     context.sequence = std::make_shared<Core::PageElementSequence>();
     CopyPageContent(page, context.sequence);
+    if (OpensTextForms()) {
+        Core::SequenceReadLock content(page);
+        ExpandTextForms(*context.sequence);
+    }
 
     std::shared_ptr<BaseCellTextParamAnalyser> analyser;
     CreateCellTextParamAnalyser(analyser);
