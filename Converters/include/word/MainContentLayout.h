@@ -70,9 +70,4 @@ void LayOutMainContent(LayoutRequest& request);
 // upper edge, never negative.
 float GetVerticalGap(const ExtractedObject& first, const ExtractedObject& second);
 
-// Merges a group into a list by interval overlap (touching counts): each
-// overlapping group is absorbed (its objects after the new group's) and
-// the scan starts again; the result is appended at the end.
-void MergeInterval(std::vector<ObjectGroup>& groups, ObjectGroup group);
-
 } // namespace Converter

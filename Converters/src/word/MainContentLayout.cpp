@@ -71,18 +71,60 @@ void ClearFlowOutsidePage(const ExtractedObjectList& objects, const Math::Rectan
     }
 }
 
+// The objects grouped by overlap of their intervals on one axis (touching
+// counts). Each object in turn absorbs every group its interval meets, the
+// first such group in the list first, as the widened interval meets more;
+// its group then holds the object and after it the absorbed groups'
+// objects in the order they were absorbed, and goes to the end of the
+// list. The objects are kept in reverse while the groups are built, so that
+// a group that absorbs a large one appends to it instead of copying it:
+// one spot printed thousands of times stays linear.
 std::vector<ObjectGroup> GroupByAxis(const ExtractedObjectList& objects, bool vertical)
 {
-    std::vector<ObjectGroup> groups;
+    struct Building {
+        float low;
+        float high;
+        ExtractedObjectList reversed;
+    };
+    std::vector<Building> groups;
+    std::vector<Building> absorbed;
     for (const auto& object : objects) {
         const Math::Rectangle box = object->GetBoundingBox();
-        ObjectGroup group;
-        group.low = vertical ? Top(box) : box.x1;
-        group.high = vertical ? Bottom(box) : box.x2;
-        group.objects.push_back(object);
-        MergeInterval(groups, std::move(group));
+        float low = vertical ? Top(box) : box.x1;
+        float high = vertical ? Bottom(box) : box.x2;
+        absorbed.clear();
+        for (bool merged = true; merged;) {
+            merged = false;
+            for (auto it = groups.begin(); it != groups.end(); ++it) {
+                if (high >= it->low && low <= it->high) {
+                    low = std::min(low, it->low);
+                    high = std::max(high, it->high);
+                    absorbed.push_back(std::move(*it));
+                    groups.erase(it);
+                    merged = true;
+                    break;
+                }
+            }
+        }
+        Building group{low, high, {}};
+        if (!absorbed.empty()) {
+            group.reversed = std::move(absorbed.back().reversed);
+            for (size_t i = absorbed.size() - 1; i-- > 0;)
+                group.reversed.insert(group.reversed.end(), absorbed[i].reversed.begin(), absorbed[i].reversed.end());
+        }
+        group.reversed.push_back(object);
+        groups.push_back(std::move(group));
     }
-    return groups;
+    std::vector<ObjectGroup> result;
+    result.reserve(groups.size());
+    for (Building& group : groups) {
+        ObjectGroup out;
+        out.low = group.low;
+        out.high = group.high;
+        out.objects.assign(group.reversed.rbegin(), group.reversed.rend());
+        result.push_back(std::move(out));
+    }
+    return result;
 }
 
 // Later objects of a column that share vertical extent with an earlier one
@@ -92,17 +134,17 @@ void CleanColumn(ExtractedObjectList& column, ExtractedObjectList& backList)
 {
     for (size_t i = 0; i < column.size(); ++i) {
         const Math::Rectangle kept = column[i]->GetBoundingBox();
-        for (size_t j = i + 1; j < column.size();) {
+        size_t out = i + 1;
+        for (size_t j = i + 1; j < column.size(); ++j) {
             const Math::Rectangle box = column[j]->GetBoundingBox();
             const bool below = Top(box) > Bottom(kept);
             const bool above = Bottom(box) < Top(kept);
-            if (below || above) {
-                ++j;
-                continue;
-            }
-            backList.push_back(column[j]);
-            column.erase(column.begin() + static_cast<std::ptrdiff_t>(j));
+            if (below || above)
+                column[out++] = std::move(column[j]);
+            else
+                backList.push_back(std::move(column[j]));
         }
+        column.resize(out);
     }
 }
 
@@ -203,25 +245,6 @@ MainContentTable::MainContentTable(float* position, ProgressCallback progressCal
       progress(std::move(progressCallback)),
       isCancelled(std::move(cancelCheck))
 {
-}
-
-void MergeInterval(std::vector<ObjectGroup>& groups, ObjectGroup group)
-{
-    bool merged = true;
-    while (merged) {
-        merged = false;
-        for (auto it = groups.begin(); it != groups.end(); ++it) {
-            if (group.high >= it->low && group.low <= it->high) {
-                group.low = std::min(group.low, it->low);
-                group.high = std::max(group.high, it->high);
-                group.objects.insert(group.objects.end(), it->objects.begin(), it->objects.end());
-                groups.erase(it);
-                merged = true;
-                break;
-            }
-        }
-    }
-    groups.push_back(std::move(group));
 }
 
 void LayOutMainContent(LayoutRequest& request)
