@@ -89,6 +89,16 @@ public:
     // Opens the input as the conversion's document. A failure to open is
     // kept (OpenFailure), not raised.
     void LoadDocument(const std::u16string& path);
+    // Stores the page's output scale, the same on both axes: its UserUnit
+    // times 0.013889 times 96 (device pixels per unit of the page's space
+    // at 96 dots per inch). Run sets it for every page before ProcessPage.
+    void SetPageOutputScale(const Core::Page& page);
+    // The output scale of the page in hand; kDefaultOutputScale until a
+    // page set it.
+    float GetPageOutputScaleX() const { return m_outputScaleX; }
+    float GetPageOutputScaleY() const { return m_outputScaleY; }
+    // The output scale of a page of UserUnit 1.
+    static constexpr float kDefaultOutputScale = 1.0f * 0.013889f * 96;
 
     // Why the input did not open; empty when it did (or before Run).
     const std::string& OpenFailure() const { return m_openFailure; }
@@ -133,6 +143,8 @@ private:
     uint32_t m_pageCount;
     uint32_t m_pagesDone = 0;
     uint32_t m_currentPage;
+    float m_outputScaleX = kDefaultOutputScale;
+    float m_outputScaleY = kDefaultOutputScale;
     float m_loadedFraction = 0;
     float m_extractedFraction = 0;
     float m_exportedFraction = 0;

@@ -155,6 +155,7 @@ int32_t BaseConverter::RunLocked()
         const std::shared_ptr<Core::Page> page = m_document->GetPage(static_cast<int32_t>(i));
         if (!page)
             continue;
+        SetPageOutputScale(*page);
         page->EnsureLoaded();
         previousFonts.clear();
         bool withoutContent = false;
@@ -189,6 +190,18 @@ int32_t BaseConverter::RunLocked()
     if (IsCancelled())
         return m_partialResultSaved ? kConvertCancelledPartialSaved : kConvertCancelledNothingSaved;
     return kConvertOk;
+}
+
+void BaseConverter::SetPageOutputScale(const Core::Page& page)
+{
+    const Core::PDFPage* object = page.GetPageObject();
+    const float userUnit = object ? object->GetUserUnit() : 1.0f;
+    // In single precision and in this order: the unit in points, then the
+    // points at 96 dots per inch.
+    float scale = userUnit * 0.013889f;
+    scale = scale * 96;
+    m_outputScaleX = scale;
+    m_outputScaleY = scale;
 }
 
 void BaseConverter::ProcessPage(const std::shared_ptr<Core::Page>& page, uint32_t index,

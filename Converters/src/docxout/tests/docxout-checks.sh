@@ -58,6 +58,30 @@ touch "$work/plainfile"
 [ "$(convert "$work/five.pdf" "$work/plainfile/out.docx")" = 0x70008 ] || fail "unwritable output"
 [ -z "$(ls -A "$temp")" ] || fail "the working folder keeps $(ls -A "$temp")"
 
+# The page's output scale follows its UserUnit: a page of two-point units
+# is written twice as large, its text at twice the size.
+/usr/bin/python3 - "$work" <<'PY'
+import sys
+import pikepdf
+for unit in (1, 2):
+    pdf = pikepdf.new()
+    font = pdf.make_indirect(pikepdf.Dictionary(Type=pikepdf.Name.Font, Subtype=pikepdf.Name.Type1,
+                                                BaseFont=pikepdf.Name.Helvetica))
+    page = pikepdf.Page(pikepdf.Dictionary(Type=pikepdf.Name.Page, MediaBox=[0, 0, 300, 400]))
+    if unit != 1:
+        page.obj.UserUnit = unit
+    page.obj.Resources = pikepdf.Dictionary(Font=pikepdf.Dictionary(F=font))
+    page.obj.Contents = pdf.make_stream(b"BT /F 12 Tf 30 300 Td (Hello unit) Tj ET")
+    pdf.pages.append(page)
+    pdf.save(sys.argv[1] + "/unit%d.pdf" % unit)
+PY
+for unit in 1 2; do
+  [ "$(convert "$work/unit$unit.pdf" "$work/unit$unit.docx")" = 0x0 ] || fail "UserUnit $unit page"
+done
+body "$work/unit1.docx" | grep -q '<w:pgSz w:w="6000" w:h="8000"/>' || fail "a 300 x 400 pt page"
+body "$work/unit2.docx" | grep -q '<w:pgSz w:w="12000" w:h="16000"/>' || fail "UserUnit 2 does not double the page"
+body "$work/unit2.docx" | grep -q '<w:sz w:val="48"/>' || fail "UserUnit 2 does not double the text"
+
 [ "$(convert "$work/big.pdf" "$work/big.docx")" = 0x0 ] || fail "large page"
 body "$work/big.docx" | grep -q '<w:pgSz w:w="31674' || fail "a 2000 pt page is not 55.87 cm wide"
 
