@@ -8,6 +8,7 @@
 #include <memory>
 
 namespace Core {
+class OCConfig;
 class PageElementSequence;
 } // namespace Core
 
@@ -22,8 +23,11 @@ constexpr int kMaxOpenedFormDepth = 12;
 // the form's matrix times the CTM of the use, and the use's clip in place
 // of the clips the content set (they are in the form's space). Nested
 // forms are opened alike; a form that only draws graphics, one that draws
-// itself, and one with a transparency group that blends stay whole, to be
-// drawn as one picture.
-void ExpandTextForms(Core::PageElementSequence& sequence);
+// itself, and one with a knockout group stay whole, to be drawn as one
+// picture. With an optional-content configuration (the document's
+// default), the use of an image or form its layer hides is dropped, at the
+// top level and inside the forms opened, and a form that holds such a use
+// is opened, so that no picture shows a hidden layer.
+void ExpandTextForms(Core::PageElementSequence& sequence, const std::shared_ptr<Core::OCConfig>& config = nullptr);
 
 } // namespace Converter

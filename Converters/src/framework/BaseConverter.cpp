@@ -7,6 +7,7 @@
 #include "converter/CoreEnvironment.h"
 
 #include "content/PageElementSequence.h"
+#include "optcontent/OCProperties.h"
 #include "pages/PDFPage.h"
 #include "pages/PDFPageLabels.h"
 #include "pages/Page.h"
@@ -213,8 +214,9 @@ void BaseConverter::ProcessPage(const std::shared_ptr<Core::Page>& page, uint32_
     context.sequence = std::make_shared<Core::PageElementSequence>();
     CopyPageContent(page, context.sequence);
     if (OpensTextForms()) {
+        const std::shared_ptr<Core::OCProperties> layers = m_document ? m_document->GetOCProperties() : nullptr;
         Core::SequenceReadLock content(page);
-        ExpandTextForms(*context.sequence);
+        ExpandTextForms(*context.sequence, layers ? layers->GetDefaultConfig() : nullptr);
     }
 
     std::shared_ptr<BaseCellTextParamAnalyser> analyser;

@@ -8,6 +8,7 @@
 #include "content/RasterImage.h"
 #include "content/TextObject.h"
 #include "graphics/XObject.h"
+#include "optcontent/OCG.h"
 
 #include <vector>
 
@@ -24,6 +25,17 @@ const Core::XObjectForm* FormOf(const Core::PageElement& element)
     return form && form->GetContent() ? form : nullptr;
 }
 
+// The use of an image or form XObject whose optional content the
+// configuration hides. Without a configuration nothing is hidden.
+bool IsHiddenUse(const Core::PageElement& element, const std::shared_ptr<Core::OCConfig>& config)
+{
+    if (!config || element.GetType() != Core::PageElementType::RasterImage)
+        return false;
+    const auto& xobject = static_cast<const Core::RasterImage&>(element).GetXObject();
+    const auto membership = xobject ? xobject->GetOptionalContent() : nullptr;
+    return membership && !membership->IsVisible(config);
+}
+
 // The forms being opened, outermost first: a form that draws itself is
 // not opened again.
 using FormChain = std::vector<const Core::XObjectForm*>;
@@ -37,7 +49,10 @@ bool InChain(const FormChain& chain, const Core::XObjectForm* form)
     return false;
 }
 
-bool DrawsText(const Core::PageElementSequence& content, FormChain& chain)
+// The content draws text, or holds the use of a hidden XObject (which a
+// picture of the whole form would show), itself or in a form it draws.
+bool NeedsOpening(const Core::PageElementSequence& content, FormChain& chain,
+    const std::shared_ptr<Core::OCConfig>& config)
 {
     if (chain.size() >= static_cast<size_t>(kMaxOpenedFormDepth))
         return false;
@@ -52,15 +67,17 @@ bool DrawsText(const Core::PageElementSequence& content, FormChain& chain)
         case Core::PageElementType::Sequence:
         case Core::PageElementType::BMC:
         case Core::PageElementType::BDC:
-            if (DrawsText(static_cast<const Core::PageElementSequence&>(*element), chain))
+            if (NeedsOpening(static_cast<const Core::PageElementSequence&>(*element), chain, config))
                 return true;
             break;
         case Core::PageElementType::RasterImage:
+            if (IsHiddenUse(*element, config))
+                return true;
             if (const Core::XObjectForm* form = FormOf(*element); form && !InChain(chain, form)) {
                 chain.push_back(form);
-                const bool text = DrawsText(*form->GetContent(), chain);
+                const bool open = NeedsOpening(*form->GetContent(), chain, config);
                 chain.pop_back();
-                if (text)
+                if (open)
                     return true;
             }
             break;
@@ -88,14 +105,17 @@ void MoveState(Core::CElement_Graphics_State& state, const Math::Matrix& toUse,
 
 class Expander {
 public:
-    explicit Expander(Core::PageElementSequence& out) : m_out(out) {}
+    Expander(Core::PageElementSequence& out, std::shared_ptr<Core::OCConfig> config)
+        : m_out(out), m_config(std::move(config))
+    {
+    }
 
     // Appends the element of a content at depth (0: the page) moved by
     // toUse; a form that draws text is opened.
     void Add(const std::shared_ptr<Core::PageElement>& element, const Math::Matrix* toUse,
         const std::shared_ptr<Core::CClipping>& clip)
     {
-        if (!element)
+        if (!element || IsHiddenUse(*element, m_config))
             return;
         switch (element->GetType()) {
         case Core::PageElementType::Sequence:
@@ -129,7 +149,7 @@ private:
         {
             FormChain probe = m_chain;
             probe.push_back(&form);
-            if (!DrawsText(*form.GetContent(), probe))
+            if (!NeedsOpening(*form.GetContent(), probe, m_config))
                 return false;
         }
         const auto& use = static_cast<const Core::RasterImage&>(*element);
@@ -194,20 +214,26 @@ private:
     }
 
     Core::PageElementSequence& m_out;
+    std::shared_ptr<Core::OCConfig> m_config;
     FormChain m_chain;
 };
 
 } // namespace
 
-void ExpandTextForms(Core::PageElementSequence& sequence)
+void ExpandTextForms(Core::PageElementSequence& sequence, const std::shared_ptr<Core::OCConfig>& config)
 {
     bool any = false;
     FormChain chain;
     for (const auto& element : sequence.GetChildren()) {
-        const Core::XObjectForm* form = element ? FormOf(*element) : nullptr;
-        if (form) {
+        if (!element)
+            continue;
+        if (IsHiddenUse(*element, config)) {
+            any = true;
+            break;
+        }
+        if (const Core::XObjectForm* form = FormOf(*element)) {
             chain.assign(1, form);
-            if (DrawsText(*form->GetContent(), chain)) {
+            if (NeedsOpening(*form->GetContent(), chain, config)) {
                 any = true;
                 break;
             }
@@ -216,7 +242,7 @@ void ExpandTextForms(Core::PageElementSequence& sequence)
     if (!any)
         return;
     Core::PageElementSequence expanded;
-    Expander expander(expanded);
+    Expander expander(expanded, config);
     for (const auto& element : sequence.GetChildren())
         expander.Add(element, nullptr, nullptr);
     sequence.GetChildren() = std::move(expanded.GetChildren());

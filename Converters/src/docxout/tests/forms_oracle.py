@@ -12,6 +12,10 @@ Fixtures made here with reportlab and pikepdf:
 - nested.pdf: a form scaled by one half inside a form moved by a matrix of
   its own: its text is text, at its place once LibreOffice lays the DOCX
   out (each word within 1 cm of pdftotext's place for it).
+- layers.pdf: a red square form on a visible layer, a blue square form
+  and a form of text on a layer the default configuration turns off: the
+  DOCX's pictures show red and no blue (as pdftocairo draws the page) and
+  its text lacks the hidden layer's.
 Exit 77 when reportlab or pikepdf is missing.
 """
 import html
@@ -92,6 +96,49 @@ def make_nested(path):
     pdf.save(path)
 
 
+def make_layers(path):
+    import pikepdf
+    pdf = pikepdf.new()
+    visible = pdf.make_indirect(pikepdf.Dictionary(Type=pikepdf.Name.OCG, Name="Visible layer"))
+    hidden = pdf.make_indirect(pikepdf.Dictionary(Type=pikepdf.Name.OCG, Name="Hidden layer"))
+    pdf.Root.OCProperties = pikepdf.Dictionary(OCGs=[visible, hidden],
+                                               D=pikepdf.Dictionary(ON=[visible], OFF=[hidden]))
+    font = pdf.make_indirect(pikepdf.Dictionary(Type=pikepdf.Name.Font, Subtype=pikepdf.Name.Type1,
+                                                BaseFont=pikepdf.Name.Helvetica))
+
+    def form(content, layer, resources=None):
+        stream = pikepdf.Stream(pdf, content)
+        stream.Type = pikepdf.Name.XObject
+        stream.Subtype = pikepdf.Name.Form
+        stream.BBox = [0, 0, 612, 792]
+        stream.OC = layer
+        stream.Resources = resources or pikepdf.Dictionary()
+        return pdf.make_indirect(stream)
+
+    red = form(b"1 0 0 rg 100 500 150 150 re f", visible)
+    blue = form(b"0 0 1 rg 300 500 150 150 re f", hidden)
+    secret = form(b"BT /F 14 Tf 100 300 Td (Secret text on the hidden layer) Tj ET", hidden,
+                  pikepdf.Dictionary(Font=pikepdf.Dictionary(F=font)))
+    page = pikepdf.Page(pikepdf.Dictionary(Type=pikepdf.Name.Page, MediaBox=[0, 0, 612, 792]))
+    page.obj.Resources = pikepdf.Dictionary(XObject=pikepdf.Dictionary(R=red, B=blue, S=secret),
+                                            Font=pikepdf.Dictionary(F=font))
+    page.obj.Contents = pdf.make_stream(b"/R Do /B Do /S Do BT /F 12 Tf 100 200 Td (Plain page text) Tj ET")
+    pdf.pages.append(page)
+    pdf.save(path)
+
+
+def colour_counts(images):
+    """Pixels clearly red and clearly blue over the images."""
+    red = blue = 0
+    for image in images:
+        for p in image.convert("RGBA").getdata():
+            if p[3] > 0 and p[0] > 200 and p[2] < 60:
+                red += 1
+            elif p[3] > 0 and p[2] > 200 and p[0] < 60:
+                blue += 1
+    return red, blue
+
+
 def body_text(docx):
     body = zipfile.ZipFile(docx).read("word/document.xml").decode("utf-16")
     return html.unescape("".join(re.findall(r"<w:t>([^<]*)</w:t>", body)))
@@ -167,6 +214,26 @@ def main():
             check(near == len(source), "%d of %d words of the nested forms within 1 cm" % (near, len(source)))
         else:
             print("LibreOffice or poppler missing: the places are not checked")
+        layers = os.path.join(work, "layers.pdf")
+        make_layers(layers)
+        docx = os.path.join(work, "layers.docx")
+        convert(docprobe, layers, docx)
+        text = body_text(docx)
+        check("Plain page text" in text, "the page's own text beside the layers")
+        check("Secret" not in text, "no text of the hidden layer")
+        try:
+            from PIL import Image
+        except ImportError:
+            print("PIL is missing: the layers' pictures are not looked at")
+        else:
+            archive = zipfile.ZipFile(docx)
+            red, blue = colour_counts(Image.open(io.BytesIO(archive.read(n))) for n in media(docx))
+            check(red > 10000 and blue == 0, "the DOCX's pictures: %d red, %d blue pixels" % (red, blue))
+            if shutil.which("pdftocairo"):
+                subprocess.run(["pdftocairo", "-png", "-singlefile", "-r", "72", layers,
+                                os.path.join(work, "layers")], check=True)
+                red, blue = colour_counts([Image.open(os.path.join(work, "layers.png"))])
+                check(red > 10000 and blue == 0, "pdftocairo draws the layers otherwise: %d red, %d blue" % (red, blue))
     print("%d faults" % len(failures))
     return 1 if failures else 0
 
