@@ -15,6 +15,15 @@ function(zura_add_module name)
   target_link_libraries(${name} PRIVATE ${M_LIBS})
   target_link_options(${name} PRIVATE ${ZURA_NO_UNDEFINED})
   add_dependencies(all-modules ${name})
+  zura_module_file(${name})
+endfunction()
+
+# zura_module_file(<target>)
+# Names a target whose library lies in the modules directory, so that the
+# directory's services index is written again after it changes.
+function(zura_module_file name)
+  set_property(GLOBAL APPEND PROPERTY ZURA_MODULE_FILES $<TARGET_FILE:${name}>)
+  set_property(GLOBAL APPEND PROPERTY ZURA_MODULE_TARGETS ${name})
 endfunction()
 
 # zura_test_compile_options(<target>)

@@ -13,7 +13,7 @@ cd "$(dirname "$0")/.."
 
 formatter=clang-format-14
 if ! command -v "git-$formatter" >/dev/null || ! command -v "clang-format-diff-${formatter#clang-format-}" >/dev/null; then
-  echo "check-format: git-$formatter or clang-format-diff is missing (bash scripts/install-deps.sh)" >&2
+  echo "check-format: git-$formatter or clang-format-diff is missing (bash scripts/install-deps.sh --test)" >&2
   exit 1
 fi
 

@@ -1,91 +1,104 @@
 #!/usr/bin/env bash
-# Installs, builds and runs the main job on a sample: the service provider
-# loads every module of the modules directory and lists the service objects
-# each one offers; then the PDF core opens a sample document, prints its
-# pages, information and fonts, the operators of its first page's content
-# and the text they show, adds a line of text in an installed font
-# (embedded as a subset), inserts a page, saves the result encrypted with
-# AES-256 and opens the saved file again with its password; the pages are
-# drawn into PNG files; finally the program `app` lists its options and its
-# edit tool attaches a file to the sample, which pdfdetach lists; the sample
-# is converted to a Word document and to an Excel workbook.
+# Installs what building and running need (no test tool), builds the
+# product, installs it into a prefix and runs the main job with the
+# INSTALLED zura on a document from Debian's documentation: its facts, a
+# page drawn as PNG, its text, a search; a form made here filled, signed
+# and verified; the document converted to Word and to Excel; an EPUB that
+# pandoc writes turned into a PDF; a file attached and listed.
+#   bash scripts/demo.sh            (ZURA_DEMO_PREFIX=DIR installs elsewhere)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
-# Only what the demo runs: the modules, modlist, pdfprobe, docprobe and app.
-bash scripts/build.sh release all-modules modlist pdfprobe docprobe app
-build/release/bin/modlist build/release/modules
+bash scripts/install-deps.sh --demo
+
+build=build/product
+prefix=${ZURA_DEMO_PREFIX:-$PWD/build/demo-install}
+export CCACHE_BASEDIR=$PWD
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZURA_BUILD_TESTS=OFF >/dev/null
+ninja -C "$build" -j "${ZURA_JOBS:-$(nproc)}" | tail -n 1
+rm -rf "$prefix"
+cmake --install "$build" --prefix "$prefix" >/dev/null
+zura=$prefix/bin/zura
+echo "installed into $prefix: $(ls "$prefix/bin" | tr '\n' ' ')"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-probe=build/release/bin/pdfprobe
+cd "$work"
+say() { echo; echo "== zura $*"; }
 
-# A two-page sample: written by hand without a cross-reference table, which
-# qpdf rebuilds.
-cat > "$work/draft.pdf" <<'PDF'
+# A PDF every machine with the build's packages has: Little CMS's tutorial.
+source=$(ls /usr/share/doc/liblcms2-dev/*tutorial*.pdf* 2>/dev/null | sed -n 1,1p)
+case "$source" in
+  *.gz) gunzip -c "$source" > manual.pdf ;;
+  *) cp "$source" manual.pdf ;;
+esac
+
+say info manual.pdf
+"$zura" info manual.pdf
+say render manual.pdf -p 1 -r 100 -o page-1.png
+"$zura" render manual.pdf -p 1 -r 100 -o page-1.png
+echo "page-1.png: $(file -b page-1.png | cut -d, -f2)"
+say text manual.pdf -p 1
+"$zura" text manual.pdf -p 1 | sed -n 1,15p
+say search manual.pdf profile -i
+"$zura" search manual.pdf profile -i | sed -n 1,5p
+
+# A form written here: a text field and a check box.
+cat > form.pdf <<'PDF'
 %PDF-1.7
-1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj
-2 0 obj << /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 /MediaBox [0 0 595 842] >> endobj
-3 0 obj << /Type /Page /Parent 2 0 R /Contents 5 0 R /Resources << /Font << /F1 6 0 R >> >> >> endobj
-4 0 obj << /Type /Page /Parent 2 0 R /Rotate 90 /Contents 5 0 R /Resources << /Font << /F1 6 0 R >> >> >> endobj
-5 0 obj << /Length 44 >> stream
-BT /F1 24 Tf 72 720 Td (Hello, PDF!) Tj ET
+1 0 obj << /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [5 0 R 6 0 R] /DA (/Helv 0 Tf 0 g) /DR << /Font << /Helv 7 0 R >> >> >> >> endobj
+2 0 obj << /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 595 842] >> endobj
+3 0 obj << /Type /Page /Parent 2 0 R /Contents 4 0 R /Resources << /Font << /F1 7 0 R >> >> /Annots [5 0 R 6 0 R] >> endobj
+4 0 obj << /Length 88 >> stream
+BT /F1 16 Tf 72 760 Td (Name:) Tj 0 -40 Td (I agree:) Tj ET
 endstream endobj
-6 0 obj << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> endobj
-7 0 obj << /Title (Sample document) /Author (Demo) >> endobj
-trailer << /Root 1 0 R /Info 7 0 R >>
+5 0 obj << /Type /Annot /Subtype /Widget /FT /Tx /T (name) /Rect [160 752 400 776] /DA (/Helv 12 Tf 0 g) /P 3 0 R /F 4 >> endobj
+6 0 obj << /Type /Annot /Subtype /Widget /FT /Btn /T (agree) /Rect [160 712 176 728] /V /Off /AS /Off /P 3 0 R /F 4
+  /AP << /N << /Yes 8 0 R /Off 9 0 R >> >> >> endobj
+7 0 obj << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> endobj
+8 0 obj << /Type /XObject /Subtype /Form /BBox [0 0 16 16] /Length 22 >> stream
+0 g 3 3 10 10 re f
+endstream endobj
+9 0 obj << /Type /XObject /Subtype /Form /BBox [0 0 16 16] /Length 0 >> stream
+
+endstream endobj
+trailer << /Root 1 0 R >>
 %%EOF
 PDF
-qpdf "$work/draft.pdf" "$work/sample.pdf" 2>/dev/null || [ $? -eq 3 ]
+say fields form.pdf
+"$zura" fields form.pdf
+say fill form.pdf name="Ada Lovelace" agree=Yes -o filled.pdf
+"$zura" fill form.pdf name="Ada Lovelace" agree=Yes -o filled.pdf
+"$zura" fields filled.pdf
+openssl req -x509 -newkey rsa:2048 -nodes -keyout key.pem -out cert.pem -subj "/CN=Demo signer" -days 30 2>/dev/null
+say sign filled.pdf -o signed.pdf --key key.pem --cert cert.pem --reason "Demo"
+"$zura" sign filled.pdf -o signed.pdf --key key.pem --cert cert.pem --reason "Demo"
+say verify signed.pdf
+"$zura" verify signed.pdf
 
-# sed, not grep -v: a command that prints nothing must not fail the pipeline.
-run() { echo; echo "== pdfprobe $*"; "$probe" "$@" | sed '/^key=/d'; }
-run pages "$work/sample.pdf"
-run info "$work/sample.pdf"
-run fonts "$work/sample.pdf"
-run content "$work/sample.pdf" 1
-run text "$work/sample.pdf" 1
-run addtext "$work/sample.pdf" "$work/added.pdf" --family "DejaVu Sans" --size 18 --at 72 650 \
-  --page 1 --text "Grüße ☃ 123"
-run text "$work/added.pdf" 1
+say convert manual.pdf -p 1-3 manual.docx
+"$zura" convert manual.pdf -p 1-3 manual.docx
+echo "manual.docx: $(file -b manual.docx)"
+# .xlsx is saved through LibreOffice's Calc, which the package recommends;
+# without it the workbook is written as XML Spreadsheet 2003.
+if command -v soffice >/dev/null; then workbook=manual.xlsx; else workbook=manual.xml; fi
+say convert manual.pdf -p 1-3 $workbook
+"$zura" convert manual.pdf -p 1-3 $workbook
+echo "$workbook: $(file -b $workbook)"
+
+printf '%% A small book\n\n# The first chapter\n\nText of the book, turned into a PDF.\n\n# The second chapter\n\nMore text.\n' > book.md
+pandoc book.md -o book.epub
+say convert book.epub book.pdf
+"$zura" convert book.epub book.pdf
+"$zura" info book.pdf | sed -n 1,2p
+
+printf 'Notes that travel with the document.\n' > notes.txt
+say attach manual.pdf notes.txt -o with-notes.pdf
+"$zura" attach manual.pdf notes.txt -o with-notes.pdf
+say detach with-notes.pdf
+"$zura" detach with-notes.pdf
+
 echo
-echo "== pdffonts of the file with the added text"
-pdffonts "$work/added.pdf"
-run addnote "$work/sample.pdf" "$work/noted.pdf" --page 1 --at 72 600 --text "A note" --author "Demo"
-run addannot "$work/noted.pdf" "$work/highlighted.pdf" --page 1 --type Highlight --rect 70 715 210 745 \
-  --color 255 230 0 --author "Demo"
-run annots "$work/highlighted.pdf"
-run insert-blank "$work/sample.pdf" "$work/edited.pdf" 1 300 400
-run save "$work/edited.pdf" "$work/secured.pdf" --set-info Title=Edited --security 4 user owner
-run encryption "$work/secured.pdf" --password user
-run pages "$work/secured.pdf" --password user
-run info "$work/secured.pdf" --password owner
+echo "== the desktop program needs the outside user-interface service (not part of the suite); its options:"
+"$prefix/bin/app" --help 2>/dev/null | sed -n '/Options/,$p' | sed -n 1,12p
 echo
-echo "== qpdf --check of the saved file"
-qpdf --check --password=user "$work/secured.pdf" | tail -1
-echo
-echo "== docprobe render: the sample's pages with their annotations drawn through \"PaintkitService\" as PNG files"
-build/release/bin/docprobe render "$work/sample.pdf" all --dpi 100 --out "$work/pages" --annots
-for png in "$work"/pages/*.png; do
-  echo "${png##*/}: $(file -b "$png" | cut -d, -f2)"
-done
-echo
-echo "== app --help"
-build/release/bin/app --help
-echo
-echo "== app --edit-pdf: the sample with a file attached, opened and saved through \"BLService\""
-printf 'Notes that travel with the sample.\n' > "$work/notes.txt"
-# Its progress lines go to standard output; of its log, on standard error,
-# only the steps are shown.
-build/release/bin/app --edit-pdf --source "$work/sample.pdf" --destination "$work/attached.pdf" \
-  --attach "$work/notes.txt" 2> "$work/edit.log"
-sed -n 's/^.* \(Begin task .*\|Moving .*\|Done\)$/\1/p' "$work/edit.log"
-echo
-echo "== pdfdetach -list of the edited file"
-pdfdetach -list "$work/attached.pdf"
-echo
-echo "== docprobe convert-word and convert-excel: the sample to a Word document and an XML Spreadsheet 2003 workbook"
-build/release/bin/docprobe convert-word "$work/sample.pdf" "$work/sample.docx" | tail -1
-echo "sample.docx: $(file -b "$work/sample.docx")"
-build/release/bin/docprobe convert-excel "$work/sample.pdf" "$work/sample.xml" | tail -1
-echo "sample.xml: $(file -b "$work/sample.xml")"
+echo "demo done"

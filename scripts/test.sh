@@ -6,7 +6,7 @@
 # runs those tests there. Warnings are errors in both compilers. Fails on any failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh --test
 jobs=$(nproc)
 
 export ZURA_WERROR=${ZURA_WERROR:-ON}

@@ -71,6 +71,9 @@ public:
 namespace AppExit {
 // A command-line error, or an option the chosen kind refuses (EX_USAGE).
 constexpr int kUsage = 64;
+// A service the kind needs is missing, the user-interface service of the
+// desktop kinds above all: the kind reported why and ended (EX_UNAVAILABLE).
+constexpr int kUnavailable = 69;
 // The destination exists and may not be replaced (EX_CANTCREAT).
 constexpr int kCannotCreate = 73;
 } // namespace AppExit

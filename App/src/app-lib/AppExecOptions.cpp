@@ -71,6 +71,7 @@ void BuildDescriptions(po::options_description& parse, po::options_description& 
     po::options_description application("Application Options");
     application.add_options()
         ("help", "Produce help message")
+        ("version", "Print the product name and version")
         ("desktop", "Launch PDF Desktop Application. This options is on by default. You can specify an "
                     "application to launch from the following:")
         ("update", "Launch Update Application")
@@ -116,7 +117,8 @@ void BuildDescriptions(po::options_description& parse, po::options_description& 
         ("source", po::value<Text>(), "Specify source PDF document to edit")
         ("destination", po::value<Text>(), "Specify destination PDF document to save")
         ("force", "Replace destination file if it is already exists")
-        ("attach", po::value<TextList>()->composing(), "Specify file path to attach in pdf document");
+        ("attach", po::value<TextList>()->composing(), "Specify file path to attach in pdf document")
+        ("password", po::value<Text>(), "Specify the password of an encrypted source document");
     po::options_description commands("Commands options");
     commands.add_options()
         ("associate", "Associate PDF files with this application")
@@ -165,6 +167,14 @@ void AppExecOptions::Parse(const std::vector<std::string>& arguments)
         po::store(parsed, map);
         std::vector<std::u16string> extra;
         if (map.count("help") == 0) {
+            // An option none of the kinds knows is a mistake, never a
+            // document name: `--destinaton x` or `-x.pdf` would otherwise be
+            // opened or taken for a file. A name after "--" is positional.
+            for (const po::option& option : parsed.options) {
+                if (option.unregistered && option.position_key < 0 && !option.original_tokens.empty()) {
+                    throw po::unknown_option(option.original_tokens.front());
+                }
+            }
             for (const std::string& token : po::collect_unrecognized(parsed.options, po::include_positional)) {
                 extra.push_back(ToWide(token));
             }

@@ -1,5 +1,7 @@
 #include "CommandsApp.h"
 
+#include <app-lib/AppExecOptions.h>
+
 #include <logger/LoggerService.h>
 #include <win/WinServices.h>
 
@@ -121,6 +123,18 @@ void Unassociate()
     }
 }
 
+// Whether the desktop kind can open documents: it needs the user-interface
+// service, which a modules folder may not offer.
+bool DesktopCanShowDocuments()
+{
+    try {
+        return static_cast<bool>(SP::QueryServiceObject("UIService"));
+    } catch (const ServiceObjectException& error) {
+        LoggerClient::Instance().LogServiceObjectException(error, LoggerClient::kVerbose);
+        return false;
+    }
+}
+
 // The console logger shows the kind's progress lines too.
 void ShowProgressOnConsole()
 {
@@ -182,6 +196,13 @@ int CommandsApp::RunCommands()
 {
     ShowProgressOnConsole();
     if (CommandLine().Has("associate")) {
+        // Every PDF would go to a program that cannot show it.
+        if (!DesktopCanShowDocuments()) {
+            APP_LOG(u"The PDFs are not associated with the application: it cannot show documents here, its "
+                    u"user-interface service (UIService) is not installed.",
+                LoggerClient::kError);
+            return AppExit::kUnavailable;
+        }
         if (IsAssociated()) {
             APP_LOG(u"The PDFs are already associated with the application.", LoggerClient::kError);
         } else {

@@ -432,6 +432,19 @@ void ReleaseLoggerAndProvider()
     ServiceProviderCleanup();
 }
 
+namespace {
+
+// The error's text as one line on standard error.
+std::string OneLine(std::string text)
+{
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) {
+        text.pop_back();
+    }
+    return text;
+}
+
+} // namespace
+
 void ReportCriticalError(bool consoleAttached)
 {
     try {
@@ -439,7 +452,8 @@ void ReportCriticalError(bool consoleAttached)
     } catch (const ServiceObjectException& error) {
         try {
             if (consoleAttached) {
-                std::cerr << "Application critical error: " << Charsetkit::Utf16ToUtf8(error.Message()) << std::endl;
+                std::cerr << "Application critical error: " << OneLine(Charsetkit::Utf16ToUtf8(error.Message()))
+                          << std::endl;
             }
             LoggerClient::Instance().LogServiceObjectException(error, LoggerClient::kFailure);
         } catch (const std::exception&) {
@@ -448,7 +462,7 @@ void ReportCriticalError(bool consoleAttached)
     } catch (const std::exception& error) {
         try {
             if (consoleAttached) {
-                std::cerr << "Application critical error: " << error.what() << std::endl;
+                std::cerr << "Application critical error: " << OneLine(error.what()) << std::endl;
             }
             LoggerClient::Instance().LogNarrow(error.what(), LoggerClient::kFailure, __FILE__, __LINE__, __func__);
         } catch (const std::exception&) {

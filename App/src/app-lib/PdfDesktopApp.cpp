@@ -1,6 +1,7 @@
 #include "PdfDesktopApp.h"
 
 #include <atom/atom.h>
+#include <win/InstanceFolder.h>
 #include <hubloader/hubloader.h>
 
 #include <notification-service/DirectResponder.h>
@@ -55,7 +56,15 @@ SODetails::BasicServiceObjectPtr RootFrame(ServiceObject* service, ui_abi::Frame
 
 PdfDesktopApp::PdfDesktopApp(std::shared_ptr<AppExecOptions> options) : AppUIBase(std::move(options)) {}
 
-PdfDesktopApp::~PdfDesktopApp() = default;
+PdfDesktopApp::~PdfDesktopApp()
+{
+    // The instance's objects go first (the lock file and the shared memory
+    // with their last user), then the folder that held them, when empty.
+    guard_.reset();
+    sdiData_.reset();
+    mdiData_.reset();
+    WinCommon::RemoveInstanceFolderIfEmpty(instanceFolder_);
+}
 
 AppHost::SplashText PdfDesktopApp::SplashSetter()
 {

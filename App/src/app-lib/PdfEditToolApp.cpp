@@ -31,10 +31,12 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <iostream>
 #include <mutex>
+#include <optional>
 #include <system_error>
 #include <thread>
 
@@ -112,8 +114,11 @@ public:
         const SaveDescriptor descriptor = *static_cast<const SaveDescriptor*>(userData);
         *task = MakeTask(
             [descriptor](ServiceObject*) -> int32_t {
-                const _PDDocSaveParamsRec params{
-                    sizeof(_PDDocSaveParamsRec), 0, nullptr, descriptor.path, nullptr, nullptr, nullptr};
+                // An update appended to the source's bytes: the file keeps
+                // how the source was written (its object streams, its
+                // signatures) and grows by what the edit added.
+                const _PDDocSaveParamsRec params{sizeof(_PDDocSaveParamsRec), uint32_t{PD_SAVE_INCREMENTAL}, nullptr,
+                    descriptor.path, nullptr, nullptr, nullptr};
                 const int32_t status = BLDocumentApi::Save(descriptor.document, &params);
                 return SODetails::IsSuccessStatus(status) ? SO_OK : status;
             },
@@ -242,24 +247,30 @@ public:
     // there was nothing to edit.
     int Process()
     {
-        if (options_.Has("attach")) {
-            bool handled = false;
-            for (const std::u16string& path : options_.GetList("attach")) {
-                if (Exists(NativePath(path))) {
-                    AddAttachment(path);
-                    handled = true;
-                } else {
-                    TOOL_LOG(LoggerClient::kError,
-                        SODetails::FormatPositional(
-                            u"Failed to attach %1% - the system cannot find the file specified.", {path}));
-                }
-            }
-            if (handled) {
-                return Save();
+        if (!options_.Has("attach")) {
+            TOOL_LOG(LoggerClient::kError, u"There are nothing to edit. You have to specify edit options.");
+            return 1;
+        }
+        // Every file to attach is there before anything is opened: a run
+        // that cannot do all it was asked saves nothing.
+        const std::vector<std::u16string> attachments = options_.GetList("attach");
+        bool missing = false;
+        for (const std::u16string& path : attachments) {
+            if (!Exists(NativePath(path))) {
+                TOOL_LOG(LoggerClient::kError,
+                    SODetails::FormatPositional(u"Failed to attach %1% - the system cannot find the file specified.",
+                        {path}));
+                missing = true;
             }
         }
-        TOOL_LOG(LoggerClient::kError, u"There are nothing to edit. You have to specify edit options.");
-        return 1;
+        if (missing) {
+            TOOL_LOG(LoggerClient::kError, u"Nothing was saved: " + source_ + u" is as it was.");
+            return 1;
+        }
+        for (const std::u16string& path : attachments) {
+            AddAttachment(path);
+        }
+        return Save();
     }
 
 private:
@@ -328,7 +339,7 @@ private:
         // the task's notifications see it.
         documentNumber_ = 0;
         const BLDocManagerApi::OpenDocumentExParams params{
-            source_.c_str(), u"", kOpenFlags, nullptr, nullptr, nullptr, &documentNumber_};
+            source_.c_str(), u"", kOpenFlags, &PdfEditTool::GivePassword, this, nullptr, &documentNumber_};
         try {
             BLDocManagerApi::OpenDocumentEx(manager.get(), &params);
         } catch (...) {
@@ -342,11 +353,41 @@ private:
         EndOpenWait();
         std::lock_guard<std::mutex> lock(mutex_);
         if (!openedDocument_) {
+            // An encrypted source asked for a password: say which one it
+            // lacks rather than that it could not be opened.
+            const int asked = passwordRequests_.load();
+            if (asked > 0) {
+                throw ServiceObjectException(SO_NOT_INITIALIZED,
+                    options_.Has("password")
+                        ? u"Failed to open source document " + source_ + u": the password given is not right"
+                        : u"Failed to open source document " + source_
+                            + u": it is encrypted and needs a password (--password)",
+                    "`anonymous-namespace'::PdfEditTool::Open", __FILE__, __LINE__);
+            }
             throw ServiceObjectException(SO_NOT_INITIALIZED, u"Failed to open source document",
                 "`anonymous-namespace'::PdfEditTool::Open", __FILE__, __LINE__);
         }
         TOOL_LOG(LoggerClient::kInformation, u"Document " + source_ + u" has been opened.");
         return std::move(openedDocument_);
+    }
+
+    // The document's password request: the one given on the command line,
+    // once; then (or without one) the open is cancelled, so that a wrong
+    // password fails the run instead of being tried again.
+    static int32_t SL_STDCALL GivePassword(void* context, const char16_t** password)
+    {
+        constexpr int32_t kCancelled = 10;
+        auto* tool = static_cast<PdfEditTool*>(context);
+        if (tool == nullptr || password == nullptr) {
+            return kCancelled;
+        }
+        const int asked = tool->passwordRequests_.fetch_add(1);
+        if (asked > 0 || !tool->options_.Has("password")) {
+            return kCancelled;
+        }
+        tool->password_ = tool->options_.GetWide("password");
+        *password = tool->password_.c_str();
+        return 0;
     }
 
     void EndOpenWait()
@@ -537,6 +578,8 @@ private:
 
     const AppExecOptions& options_;
     std::u16string source_;
+    std::u16string password_;
+    std::atomic<int> passwordRequests_{0};
     const std::u16string saveTo_;
     int32_t documentNumber_ = 0;
     SODetails::BasicServiceObjectPtr document_;
@@ -552,6 +595,75 @@ private:
     SOEvent::SubscriptionSet stackExecute_;
     SOEvent::SubscriptionSet openWait_;
 };
+
+// The file a save replaces: the target, or the file a link at the target
+// names (the link stays a link).
+fs::path WrittenPath(const fs::path& target)
+{
+    std::error_code error;
+    if (fs::is_symlink(fs::symlink_status(target, error))) {
+        const fs::path resolved = fs::canonical(target, error);
+        if (!error) {
+            return resolved;
+        }
+    }
+    return target;
+}
+
+// A file made for this run beside `target` ("<target>.XXXXXX.intermediate",
+// mode 0600 until it takes the target's place), removed when the run ends
+// unless it was moved in place. No other file of that name is touched.
+class RunFile {
+public:
+    explicit RunFile(const fs::path& target)
+    {
+        std::string pattern = target.string() + ".XXXXXX" + kSuffix;
+        const int fd = ::mkstemps(pattern.data(), static_cast<int>(std::strlen(kSuffix)));
+        if (fd < 0) {
+            const int code = errno;
+            throw ServiceObjectException(code,
+                Charsetkit::Utf8ToUtf16("Cannot make a file beside " + target.string() + ": " + std::strerror(code)),
+                "RunFile", __FILE__, __LINE__);
+        }
+        ::close(fd);
+        path_ = pattern;
+    }
+    ~RunFile()
+    {
+        if (!path_.empty()) {
+            ::unlink(path_.c_str());
+        }
+    }
+    RunFile(const RunFile&) = delete;
+    RunFile& operator=(const RunFile&) = delete;
+
+    const fs::path& Path() const { return path_; }
+    // The file took the target's place.
+    void Release() { path_.clear(); }
+
+private:
+    static constexpr const char* kSuffix = ".intermediate";
+    fs::path path_;
+};
+
+// Gives the saved file the access of the file it replaces: its mode, and
+// its owner and group where this process may set them; a new file gets the
+// mode the user's mask gives a new file.
+void KeepAccessOf(const fs::path& target, const fs::path& saved)
+{
+    struct stat replaced {};
+    if (::stat(target.c_str(), &replaced) != 0) {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        ::chmod(saved.c_str(), 0666 & ~mask);
+        return;
+    }
+    // Owner first: a change of owner may clear the set-id bits of the mode.
+    if (::chown(saved.c_str(), replaced.st_uid, replaced.st_gid) != 0) {
+        (void)::chown(saved.c_str(), static_cast<uid_t>(-1), replaced.st_gid);
+    }
+    ::chmod(saved.c_str(), replaced.st_mode & 07777);
+}
 
 // Stops before anything starts: a line on standard error and in the log.
 void Refuse(const AppExecOptions& options, const std::string& text)
@@ -637,29 +749,33 @@ int PdfEditToolApp::RunTool()
 {
     const AppExecOptions& options = CommandLine();
     const bool toDestination = options.Has("destination");
-    const std::u16string target = toDestination ? options.GetWide("destination") : options.GetWide("source");
-    // Every save goes to a file of this run beside the target, which takes
-    // the target's place only after the save succeeded.
-    const std::u16string intermediate = target + u".intermediate";
-    const fs::path intermediatePath = NativePath(intermediate);
+    // A link is edited through: the file it names is the one replaced, the
+    // link stays.
+    const fs::path targetPath =
+        WrittenPath(NativePath(toDestination ? options.GetWide("destination") : options.GetWide("source")));
+    const std::u16string target = Charsetkit::Utf8ToUtf16(targetPath.string());
     int result = 0;
+    std::optional<RunFile> intermediate;
     try {
-        std::error_code ignored;
-        fs::remove(intermediatePath, ignored);
+        // Every save goes to a file made for this run beside the target,
+        // which takes the target's place only after the save succeeded.
+        intermediate.emplace(targetPath);
+        const std::u16string saveTo = Charsetkit::Utf8ToUtf16(intermediate->Path().string());
         {
-            PdfEditTool tool(options, intermediate);
+            PdfEditTool tool(options, saveTo);
             result = tool.Process();
         }
         if (result == 0) {
             TOOL_LOG(LoggerClient::kInformation,
-                SODetails::FormatPositional(u"Moving %1% to %2% ...", {intermediate, target}));
-            const fs::path targetPath = NativePath(target);
-            if (::rename(intermediatePath.c_str(), targetPath.c_str()) != 0) {
+                SODetails::FormatPositional(u"Moving %1% to %2% ...", {saveTo, target}));
+            KeepAccessOf(targetPath, intermediate->Path());
+            if (::rename(intermediate->Path().c_str(), targetPath.c_str()) != 0) {
                 const int code = errno;
                 LoggerClient::Instance().LogSystemError(static_cast<uint32_t>(code), __FILE__, __LINE__, __func__);
                 throw ServiceObjectException(code, u"Failed to move the saved document in place", __func__, __FILE__,
                     __LINE__);
             }
+            intermediate->Release();
             SyncFileAndFolder(targetPath);
             TOOL_LOG(LoggerClient::kInformation, u"Done");
         }
@@ -682,11 +798,8 @@ int PdfEditToolApp::RunTool()
         AppHost::LogLine(u"Unhandled Critical Error!", LoggerClient::kFailure, __FILE__, __LINE__, __func__);
         result = 4;
     }
-    if (result != 0) {
-        // Nothing of a run that did not save stays behind.
-        std::error_code ignored;
-        fs::remove(intermediatePath, ignored);
-    }
+    // Nothing of a run that did not save stays behind: the run's own file
+    // goes with `intermediate`, and no other file is touched.
     return result;
 }
 

@@ -7,6 +7,10 @@
 
 #include <app-lib/AppExecOptions.h>
 
+#include <platform/IgnoreError.h>
+#include <support-proxy/Brand.h>
+#include <support-proxy/Charsetkit.h>
+
 #include <iostream>
 #include <memory>
 
@@ -17,6 +21,28 @@ void Starting(const AppExecOptions& options, const char* what)
     if (options.ConsoleAttached()) {
         std::cout << "starting " << what << " ..." << std::endl;
     }
+}
+
+// Runs one kind. A critical error was reported (one line and the log) where
+// it was raised; here the kind's objects go with the stack, so that its
+// instance lock and shared memory are released, and the program ends with
+// a fixed status instead of an abort.
+template <class Kind>
+int RunKind(const std::shared_ptr<AppExecOptions>& options, const char* what)
+{
+    Starting(*options, what);
+    try {
+        Kind app(options);
+        return app.Execute();
+    } catch (...) {
+        platform::IgnoreError("the critical error was reported where it was raised");
+        return AppExit::kUnavailable;
+    }
+}
+
+void PrintVersion()
+{
+    std::cout << Charsetkit::Utf16ToUtf8(BrandLibraryProductName()) << " " << APP_PRODUCT_VERSION << std::endl;
 }
 
 } // namespace
@@ -37,30 +63,24 @@ int RunFromCommandLine(const std::vector<std::string>& arguments)
     if (options->Has("help") && !options->ShowHelp()) {
         return 0;
     }
+    if (options->Has("version")) {
+        PrintVersion();
+        return 0;
+    }
     if (options->Has("sendmessage")) {
         return SendMessageTool(*options);
     }
     if (options->Has("edit-pdf")) {
-        Starting(*options, "PDF Edit Tool");
-        PdfEditToolApp app(options);
-        return app.Execute();
+        return RunKind<PdfEditToolApp>(options, "PDF Edit Tool");
     }
     if (options->Has("update") || options->Has("update-silent")) {
-        Starting(*options, "Updater Application");
-        UpdaterApp app(options);
-        return app.Execute();
+        return RunKind<UpdaterApp>(options, "Updater Application");
     }
     if (options->Has("getting-started")) {
-        Starting(*options, "Getting Started Application");
-        GettingStartedApp app(options);
-        return app.Execute();
+        return RunKind<GettingStartedApp>(options, "Getting Started Application");
     }
     if (options->Has("command")) {
-        Starting(*options, "Commands Application");
-        CommandsApp app(options);
-        return app.Execute();
+        return RunKind<CommandsApp>(options, "Commands Application");
     }
-    Starting(*options, "PDF Desktop Application");
-    PdfDesktopApp app(options);
-    return app.Execute();
+    return RunKind<PdfDesktopApp>(options, "PDF Desktop Application");
 }

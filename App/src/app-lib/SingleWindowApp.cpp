@@ -22,6 +22,11 @@ std::string ProductInstanceFolder()
     return WinCommon::InstanceFolder(BrandLibraryProductName());
 }
 
+void RemoveInstanceFolder(const std::string& folder)
+{
+    WinCommon::RemoveInstanceFolderIfEmpty(folder);
+}
+
 void ReportInstanceObjectsFailure(const std::u16string& instanceName, const std::string& message)
 {
     auto& locale = SP::LocaleManagerHolder::Instance();

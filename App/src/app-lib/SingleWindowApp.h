@@ -19,6 +19,8 @@ void LogInstanceWaitFailure(const std::u16string& instanceName);
 void LogUnhandledInstanceFailure();
 std::u16string InstanceNameFor(const char16_t* kindWord, uint32_t session);
 std::string ProductInstanceFolder();
+// Removes the instance folder when the instance left it empty.
+void RemoveInstanceFolder(const std::string& folder);
 } // namespace AppHost
 
 template <class Kind, class Record>
@@ -29,6 +31,12 @@ public:
     static constexpr std::chrono::milliseconds kInstanceWait{10000};
 
     using Base::Base;
+    ~SingleWindowApp()
+    {
+        guard_.reset();
+        data_.reset();
+        AppHost::RemoveInstanceFolder(folder_);
+    }
 
     void UIInit()
     {
@@ -53,9 +61,9 @@ public:
         try {
             guard_.reset();
             data_.reset();
-            const std::string folder = AppHost::ProductInstanceFolder();
-            guard_ = std::make_unique<WinCommon::SingleAppGuard>(folder, instanceName_);
-            data_ = std::make_unique<WinCommon::SingleAppSharedData<Record>>(folder, instanceName_);
+            folder_ = AppHost::ProductInstanceFolder();
+            guard_ = std::make_unique<WinCommon::SingleAppGuard>(folder_, instanceName_);
+            data_ = std::make_unique<WinCommon::SingleAppSharedData<Record>>(folder_, instanceName_);
             // The first instance writes nothing: its window publishes the
             // record and sets the flag once it exists.
             if (guard_->AlreadyExists()) {
@@ -99,6 +107,7 @@ public:
 
 protected:
     std::u16string instanceName_;
+    std::string folder_;
     std::unique_ptr<WinCommon::SingleAppGuard> guard_;
     std::unique_ptr<WinCommon::SingleAppSharedData<Record>> data_;
 };

@@ -39,6 +39,6 @@ int Unregister(Scope scope);
 
 // The text of a desktop entry's Exec key that runs `program` followed by
 // `arguments`: the program quoted and escaped as the entry format asks.
-std::string ExecLine(const std::string& program, const std::string& arguments = "%u");
+std::string ExecLine(const std::string& program, const std::string& arguments = "%f");
 
 } // namespace Browserpeek

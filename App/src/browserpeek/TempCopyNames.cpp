@@ -157,9 +157,8 @@ std::string NextCopyName(const std::string& name)
     return ReplaceDots(name, "_copy.");
 }
 
-std::filesystem::path UniqueTempPath(std::string name)
+std::filesystem::path UniqueTempPath(const std::filesystem::path& folder, std::string name)
 {
-    const std::filesystem::path folder = std::filesystem::temp_directory_path();
     for (;;) {
         const std::filesystem::path candidate = folder / name;
         std::error_code error;
@@ -186,16 +185,35 @@ std::filesystem::path UniqueTempPath(std::string name)
 std::string LocalPathFromAddress(const std::string& address)
 {
     constexpr char kScheme[] = "file:";
+    // A control character (a newline above all) has no place in an address
+    // a browser hands over; refused rather than passed on.
+    const auto hasControl = [](const std::string& text) {
+        for (const char character : text) {
+            const auto unit = static_cast<unsigned char>(character);
+            if (unit < 0x20 || unit == 0x7f) {
+                return true;
+            }
+        }
+        return false;
+    };
+    if (hasControl(address)) {
+        return {};
+    }
     if (address.compare(0, sizeof kScheme - 1, kScheme) != 0) {
-        if (address.find("://") != std::string::npos) {
+        if (address.find("://") != std::string::npos || address.empty() || address.front() != '/') {
             return {};
         }
         return address;
     }
     std::string rest = address.substr(sizeof kScheme - 1);
     if (rest.compare(0, 2, "//") == 0) {
-        // "file://host/path": the host is dropped, the path kept.
+        // "file://host/path": only this machine's files are taken, so the
+        // host is empty or "localhost"; the path is kept.
         const size_t path = rest.find('/', 2);
+        const std::string host = rest.substr(2, path == std::string::npos ? std::string::npos : path - 2);
+        if (!host.empty() && host != "localhost") {
+            return {};
+        }
         rest = path == std::string::npos ? std::string() : rest.substr(path);
     }
     const size_t end = rest.find_first_of("?#");
@@ -203,7 +221,7 @@ std::string LocalPathFromAddress(const std::string& address)
         rest.resize(end);
     }
     std::string decoded;
-    if (rest.empty() || !PercentDecode(rest, decoded)) {
+    if (rest.empty() || !PercentDecode(rest, decoded) || decoded.front() != '/' || hasControl(decoded)) {
         return {};
     }
     return decoded;

@@ -18,15 +18,17 @@ std::string NameFromUrl(const std::string& address);
 // "." when it has none.
 std::string NextCopyName(const std::string& name);
 
-// The temporary folder joined with the first name, from `name` on, at which
-// nothing exists at the moment of the probe. Raises
+// `folder` joined with the first name, from `name` on, at which nothing
+// exists at the moment of the probe. Raises
 // std::filesystem::filesystem_error when a status query fails for another
 // reason than a missing file.
-std::filesystem::path UniqueTempPath(std::string name);
+std::filesystem::path UniqueTempPath(const std::filesystem::path& folder, std::string name);
 
-// The address of a local document as a path: a "file:" URL decoded (its
-// host part, when any, dropped), any other text taken as it is. Empty for an
-// address of another scheme or one that does not decode.
+// The address of a local document as an absolute path: a "file:" URL of
+// this machine (no host or "localhost") decoded, or an absolute path taken as
+// it is. Empty for an address of another scheme or host, a relative one (an
+// address beginning with "-" among them), one that does not decode, and one
+// holding a control character.
 std::string LocalPathFromAddress(const std::string& address);
 
 } // namespace Browserpeek

@@ -1,6 +1,6 @@
 // browserpeek ADDRESS: the program a browser starts for "application/pdf".
-// It copies the local document to a free name in the user's temporary
-// folder and starts the desktop program with the copy, so that the browser
+// It copies the local document to a free name in the user's own folder
+// of the temporary folder and starts the desktop program with the copy, so that the browser
 // may remove its own download while the document stays open.
 //
 // browserpeek --register [user] and --unregister install and remove the
@@ -12,8 +12,12 @@
 #include "Registration.h"
 #include "TempCopyNames.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
@@ -25,6 +29,13 @@
 namespace {
 
 constexpr char kFallbackName[] = "Temporary File[1].pdf";
+
+constexpr char kUsage[] = "usage: browserpeek ADDRESS | --register [user] | --unregister | --help\n"
+                          "  ADDRESS        an absolute path or a file: URL of a PDF document on this machine;\n"
+                          "                 a private copy of it is opened in the desktop program\n"
+                          "  --register     make browserpeek the handler of application/pdf; run as root, it\n"
+                          "                 registers for the whole machine, otherwise for the calling user\n"
+                          "  --unregister   remove that registration and give the previous handler back\n";
 
 // The desktop program: "app" beside this program.
 std::filesystem::path DesktopProgram()
@@ -48,18 +59,114 @@ std::string SafeName(std::string name)
     return name;
 }
 
-// The copy of `source` in the temporary folder, or `source` itself when no
-// copy can be made there.
-std::string CopyForViewer(const std::string& source)
+// Copies older than this are removed when the next copy is made: a browser
+// hands each download over once, and the viewer has long read it by then.
+constexpr auto kCopyLifetime = std::chrono::hours(24);
+
+// The user's own folder for copies, "browserpeek-UID" in the temporary
+// folder: made 0700, and refused unless it is a real folder of this user
+// that nobody else may enter (the shared temporary folder is anyone's).
+std::filesystem::path CopyFolder()
+{
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("browserpeek-" + std::to_string(::geteuid()));
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+        throw std::filesystem::filesystem_error("cannot make the folder for copies", folder,
+            std::error_code(errno, std::generic_category()));
+    }
+    struct stat status {};
+    if (::lstat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode) || status.st_uid != ::geteuid()
+        || (status.st_mode & 077) != 0) {
+        throw std::filesystem::filesystem_error("the folder for copies is not the user's own", folder,
+            std::make_error_code(std::errc::permission_denied));
+    }
+    return folder;
+}
+
+// Earlier copies past their lifetime go; one in use elsewhere stays readable
+// to whoever has it open.
+void RemoveOldCopies(const std::filesystem::path& folder)
+{
+    std::error_code error;
+    const auto now = std::filesystem::file_time_type::clock::now();
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        std::error_code entryError;
+        if (!entry.is_regular_file(entryError) || entry.is_symlink(entryError)) {
+            continue;
+        }
+        const auto written = entry.last_write_time(entryError);
+        if (!entryError && now - written > kCopyLifetime) {
+            std::filesystem::remove(entry.path(), entryError);
+        }
+    }
+}
+
+// The bytes of `source` in a new file at `target`, readable by the user
+// only; false with errno set when the target exists or a write fails (a
+// half-written target is removed).
+bool CopyPrivately(int source, const std::filesystem::path& target)
+{
+    const int output = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (output < 0) {
+        return false;
+    }
+    char buffer[65536];
+    bool written = ::lseek(source, 0, SEEK_SET) == 0;
+    while (written) {
+        const ssize_t got = ::read(source, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            written = got == 0;
+            break;
+        }
+        for (ssize_t done = 0; done < got && written;) {
+            const ssize_t put = ::write(output, buffer + done, static_cast<size_t>(got - done));
+            if (put < 0 && errno == EINTR) {
+                continue;
+            }
+            written = put > 0;
+            done += put > 0 ? put : 0;
+        }
+    }
+    const int error = errno;
+    if (::close(output) != 0) {
+        written = false;
+    }
+    if (!written) {
+        ::unlink(target.c_str());
+        errno = error;
+    }
+    return written;
+}
+
+// The copy of the document `source` (open as `input`) in the user's folder
+// for copies, or `source` itself when no copy can be made there.
+std::string CopyForViewer(const std::string& source, int input)
 {
     try {
-        const std::filesystem::path target = Browserpeek::UniqueTempPath(SafeName(Browserpeek::NameFromUrl(source)));
-        std::filesystem::copy_file(source, target, std::filesystem::copy_options::none);
-        return target.string();
+        const std::filesystem::path folder = CopyFolder();
+        RemoveOldCopies(folder);
+        std::string name = SafeName(Browserpeek::NameFromUrl(source));
+        for (;;) {
+            const std::filesystem::path target = Browserpeek::UniqueTempPath(folder, name);
+            if (CopyPrivately(input, target)) {
+                return target.string();
+            }
+            // Taken between the probe and the creation: the next free name.
+            if (errno != EEXIST) {
+                throw std::filesystem::filesystem_error("cannot copy the document", target,
+                    std::error_code(errno, std::generic_category()));
+            }
+            name = target.filename().string();
+        }
     } catch (const std::filesystem::filesystem_error& error) {
-        std::cerr << "browserpeek: no temporary copy (" << error.code().message() << "); opening the document itself\n";
+        std::cerr << "browserpeek: no temporary copy of " << source << " (" << error.code().message()
+                  << "); opening the document itself\n";
     } catch (const std::bad_alloc&) {
-        std::cerr << "browserpeek: no temporary copy (out of memory); opening the document itself\n";
+        std::cerr << "browserpeek: no temporary copy of " << source
+                  << " (out of memory); opening the document itself\n";
     }
     return source;
 }
@@ -79,7 +186,7 @@ int Registration(int argc, char** argv)
         }
         return Browserpeek::Register(self.string(), scope);
     }
-    std::cerr << "usage: browserpeek --register [user] | --unregister\n";
+    std::cerr << kUsage;
     return 2;
 }
 
@@ -90,20 +197,35 @@ int main(int argc, char** argv)
     if (argc >= 2 && (std::strcmp(argv[1], "--register") == 0 || std::strcmp(argv[1], "--unregister") == 0)) {
         return Registration(argc, argv);
     }
+    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+        std::cout << kUsage;
+        return 0;
+    }
     if (argc != 2) {
-        std::fprintf(stderr, "usage: browserpeek ADDRESS\n");
+        std::cerr << kUsage;
         return 2;
     }
+    // Only the address of an existing local file goes on, and only after
+    // "--": an address never reaches the desktop program as an option.
     const std::string path = Browserpeek::LocalPathFromAddress(argv[1]);
     if (path.empty()) {
-        std::fprintf(stderr, "browserpeek: not a local document\n");
+        std::fprintf(stderr, "browserpeek: \"%s\" is not the address of a local document\n", argv[1]);
         return 2;
     }
-    const std::string document = CopyForViewer(path);
+    const int input = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    struct stat status {};
+    if (input < 0 || ::fstat(input, &status) != 0 || !S_ISREG(status.st_mode)) {
+        std::fprintf(stderr, "browserpeek: %s: %s\n", path.c_str(),
+            input < 0 ? std::strerror(errno) : "not a regular file");
+        return 2;
+    }
+    const std::string document = CopyForViewer(path, input);
+    ::close(input);
     const std::filesystem::path program = DesktopProgram();
     if (!program.empty()) {
         std::string programText = program.string();
-        char* arguments[] = {programText.data(), const_cast<char*>(document.c_str()), nullptr};
+        char endOfOptions[] = "--";
+        char* arguments[] = {programText.data(), endOfOptions, const_cast<char*>(document.c_str()), nullptr};
         ::execv(programText.c_str(), arguments);
     }
     std::perror("browserpeek: cannot start the desktop program");

@@ -1,9 +1,12 @@
 // shellprobe: the test driver of the shell integration (not installed).
 //   urlname ADDRESS | nextname NAME        print "name NAME"
+//   user-previewer on|off                  the per-user previewer switch's
+//       change of the user's default of application/pdf
 //   installer status NAME | installer install NAME... | installer update
 //       call the "Installer" service object and print "result N", for a
 //       status "status S", and for a failure "error TEXT" (the thread's
 //       last-error text).
+#include "PreviewerSwitch.h"
 #include "Registration.h"
 #include "TempCopyNames.h"
 
@@ -88,6 +91,14 @@ int main(int argc, char** argv)
     if (argc >= 2 && std::strcmp(argv[1], "installer") == 0) {
         return Installer(argc, argv);
     }
-    std::fprintf(stderr, "usage: shellprobe urlname ADDRESS | nextname NAME | installer ...\n");
+    if (argc == 3 && std::strcmp(argv[1], "user-previewer") == 0) {
+        // What the per-user previewer switch does to the user's default.
+        Browserpeek::ServiceSession session;
+        const bool on = std::strcmp(argv[2], "on") == 0;
+        const bool done = on ? Hostwatch::TakeOverPdfDefault() : Hostwatch::GiveBackPdfDefault();
+        std::printf("%s\n", done ? "done" : "failed");
+        return done ? 0 : 1;
+    }
+    std::fprintf(stderr, "usage: shellprobe urlname ADDRESS | nextname NAME | installer ... | user-previewer on|off\n");
     return 2;
 }

@@ -73,22 +73,108 @@ uint32_t Win32FromErrno(int error)
     }
 }
 
+ProcessTable::~ProcessTable()
+{
+    for (auto& [pid, process] : processes_) {
+        ::close(process.pidfd);
+    }
+}
+
+bool ProcessTable::Hold(pid_t pid)
+{
+    const auto found = processes_.find(pid);
+    if (found != processes_.end()) {
+        ++found->second.holds;
+        return true;
+    }
+    const int pidfd = OpenPidfd(pid);
+    if (pidfd < 0) {
+        return false;
+    }
+    processes_.emplace(pid, Process{pidfd, 1});
+    if (watch) {
+        watch(pidfd, true);
+    }
+    return true;
+}
+
+void ProcessTable::Release(pid_t pid)
+{
+    const auto found = processes_.find(pid);
+    if (found == processes_.end() || --found->second.holds != 0) {
+        return;
+    }
+    if (watch) {
+        watch(found->second.pidfd, false);
+    }
+    ::close(found->second.pidfd);
+    processes_.erase(found);
+}
+
+bool ProcessTable::Lives(pid_t pid) const
+{
+    const auto found = processes_.find(pid);
+    return found != processes_.end() && ProcessLives(found->second.pidfd);
+}
+
+void ProcessTable::Forget(pid_t pid)
+{
+    const auto found = processes_.find(pid);
+    if (found == processes_.end()) {
+        return;
+    }
+    if (watch) {
+        watch(found->second.pidfd, false);
+    }
+    ::close(found->second.pidfd);
+    processes_.erase(found);
+}
+
+pid_t ProcessTable::ProcessOf(int fd) const
+{
+    for (const auto& [pid, process] : processes_) {
+        if (process.pidfd == fd) {
+            return pid;
+        }
+    }
+    return 0;
+}
+
 SdiDocumentRegistry::~SdiDocumentRegistry()
 {
     for (auto& [window, entry] : windows_) {
-        if (entry.pidfd >= 0) {
-            ::close(entry.pidfd);
-        }
+        processes_.Release(entry.owner);
     }
 }
 
 void SdiDocumentRegistry::Remove(std::map<uint32_t, Entry>::iterator entry)
 {
     paths_.erase(entry->second.path);
-    if (entry->second.pidfd >= 0) {
-        ::close(entry->second.pidfd);
+    const auto owned = windowsOf_.find(entry->second.owner);
+    if (owned != windowsOf_.end()) {
+        owned->second.erase(entry->first);
+        if (owned->second.empty()) {
+            windowsOf_.erase(owned);
+        }
     }
+    processes_.Release(entry->second.owner);
     windows_.erase(entry);
+}
+
+void SdiDocumentRegistry::SetOwner(uint32_t window, Entry& entry, pid_t owner)
+{
+    if (entry.owner != 0) {
+        const auto owned = windowsOf_.find(entry.owner);
+        if (owned != windowsOf_.end()) {
+            owned->second.erase(window);
+            if (owned->second.empty()) {
+                windowsOf_.erase(owned);
+            }
+        }
+        processes_.Release(entry.owner);
+    }
+    entry.owner = owner;
+    windowsOf_[owner].insert(window);
 }
 
 int32_t SdiDocumentRegistry::Register(uint64_t hwnd, const std::optional<std::u16string>& path, pid_t owner)
@@ -102,15 +188,22 @@ int32_t SdiDocumentRegistry::Register(uint64_t hwnd, const std::optional<std::u1
     const auto holder = paths_.find(document);
     const bool heldByOther = holder != paths_.end() && holder->second != window;
     auto entry = windows_.find(window);
+    const auto owned = windowsOf_.find(owner);
+    const size_t ownedCount = owned == windowsOf_.end() ? 0 : owned->second.size();
+    // Nothing more for a process at its bound, or when the registry is full.
+    constexpr uint32_t kQuotaExceeded = 1816; // ERROR_NOT_ENOUGH_QUOTA
     if (entry == windows_.end()) {
         if (heldByOther) {
             return kOk;
         }
-        const int pidfd = OpenPidfd(owner);
-        if (pidfd < 0) {
+        if (ownedCount >= kMaxWindowsPerProcess || windows_.size() >= kMaxWindows) {
+            return HresultFromWin32(kQuotaExceeded);
+        }
+        if (!processes_.Hold(owner)) {
             return HresultFromWin32(Win32FromErrno(errno));
         }
-        windows_.emplace(window, Entry{document, pidfd});
+        entry = windows_.emplace(window, Entry{document, 0}).first;
+        SetOwner(window, entry->second, owner);
         paths_[document] = window;
         return kOk;
     }
@@ -121,13 +214,10 @@ int32_t SdiDocumentRegistry::Register(uint64_t hwnd, const std::optional<std::u1
     paths_.erase(entry->second.path);
     entry->second.path = document;
     paths_[document] = window;
-    // The window now belongs to the process that registered it last.
-    const int pidfd = OpenPidfd(owner);
-    if (pidfd >= 0) {
-        if (entry->second.pidfd >= 0) {
-            ::close(entry->second.pidfd);
-        }
-        entry->second.pidfd = pidfd;
+    // The window now belongs to the process that registered it last, when
+    // that one has room for it.
+    if (entry->second.owner != owner && ownedCount < kMaxWindowsPerProcess && processes_.Hold(owner)) {
+        SetOwner(window, entry->second, owner);
     }
     return kOk;
 }
@@ -153,7 +243,7 @@ int32_t SdiDocumentRegistry::Find(const std::optional<std::u16string>& path, uin
         return kNotFound;
     }
     const auto entry = windows_.find(holder->second);
-    if (entry == windows_.end() || entry->first == 0 || !ProcessLives(entry->second.pidfd)) {
+    if (entry == windows_.end() || entry->first == 0 || !processes_.Lives(entry->second.owner)) {
         if (entry != windows_.end()) {
             Remove(entry);
         } else {
@@ -166,8 +256,79 @@ int32_t SdiDocumentRegistry::Find(const std::optional<std::u16string>& path, uin
     return kOk;
 }
 
+void SdiDocumentRegistry::ProcessEnded(pid_t owner)
+{
+    const auto owned = windowsOf_.find(owner);
+    if (owned == windowsOf_.end()) {
+        return;
+    }
+    const std::set<uint32_t> windows = owned->second;
+    for (const uint32_t window : windows) {
+        const auto entry = windows_.find(window);
+        if (entry != windows_.end()) {
+            Remove(entry);
+        }
+    }
+}
+
+SectionHolders::~SectionHolders()
+{
+    for (auto& [pid, objects] : objectsOf_) {
+        for (size_t count = objects.size(); count > 0; --count) {
+            processes_.Release(pid);
+        }
+    }
+}
+
+bool SectionHolders::CanAdd(const std::string& object, pid_t holder) const
+{
+    const auto held = objectsOf_.find(holder);
+    return held == objectsOf_.end() || held->second.count(object) != 0 || held->second.size() < kMaxSectionsPerProcess;
+}
+
+bool SectionHolders::Add(const std::string& object, pid_t holder)
+{
+    if (!CanAdd(object, holder)) {
+        return false;
+    }
+    std::set<std::string>& held = objectsOf_[holder];
+    if (held.count(object) != 0) {
+        return true;
+    }
+    if (!processes_.Hold(holder)) {
+        if (held.empty()) {
+            objectsOf_.erase(holder);
+        }
+        return false;
+    }
+    held.insert(object);
+    holders_[object].insert(holder);
+    return true;
+}
+
+void SectionHolders::ProcessEnded(pid_t holder)
+{
+    const auto held = objectsOf_.find(holder);
+    if (held == objectsOf_.end()) {
+        return;
+    }
+    for (const std::string& object : held->second) {
+        const auto entry = holders_.find(object);
+        if (entry != holders_.end()) {
+            entry->second.erase(holder);
+            if (entry->second.empty()) {
+                // The last process the service handed it to has ended.
+                ::shm_unlink(object.c_str());
+                holders_.erase(entry);
+            }
+        }
+        processes_.Release(holder);
+    }
+    objectsOf_.erase(held);
+}
+
 SectionResult MakeSection(pid_t peer, uint32_t callerProcessId, const std::optional<std::u16string>& name,
-    uint32_t size)
+    uint32_t size, SectionHolders* holders)
 {
     SectionResult result;
     if (callerProcessId == 0 || !name || name->empty() || size == 0 || name->find(u'\0') != std::u16string::npos) {
@@ -201,6 +362,10 @@ SectionResult MakeSection(pid_t peer, uint32_t callerProcessId, const std::optio
     if (object.size() > NAME_MAX) {
         return fail(206);
     }
+    constexpr uint32_t kQuotaExceeded = 1816; // ERROR_NOT_ENOUGH_QUOTA
+    if (holders != nullptr && !holders->CanAdd(object, peer)) {
+        return fail(kQuotaExceeded);
+    }
     result.fd = ::shm_open(object.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     bool created = result.fd >= 0;
     if (!created) {
@@ -228,6 +393,15 @@ SectionResult MakeSection(pid_t peer, uint32_t callerProcessId, const std::optio
         }
         return fail(Win32FromErrno(error));
     }
+    // The object is unlinked when the last process handed it ends; one that
+    // cannot be followed is not handed out.
+    if (holders != nullptr && !holders->Add(object, peer)) {
+        const int error = errno;
+        if (created) {
+            ::shm_unlink(object.c_str());
+        }
+        return fail(Win32FromErrno(error));
+    }
     return result;
 }
 
@@ -239,8 +413,12 @@ KernelBridgeServer::~KernelBridgeServer()
         ::close(fd);
         delete connection;
     }
+    processes_.watch = nullptr;
     if (listen_ >= 0) {
         ::close(listen_);
+    }
+    if (spare_ >= 0) {
+        ::close(spare_);
     }
     if (bound_) {
         ::unlink(options_.socketPath.c_str());
@@ -311,6 +489,15 @@ bool KernelBridgeServer::Open()
     ::epoll_ctl(epoll_, EPOLL_CTL_ADD, listen_, &event);
     event.data.fd = signals_;
     ::epoll_ctl(epoll_, EPOLL_CTL_ADD, signals_, &event);
+    // A process the service keeps something for is watched: when it ends,
+    // what it held goes.
+    processes_.watch = [this](int pidfd, bool opened) {
+        epoll_event watched{};
+        watched.events = EPOLLIN;
+        watched.data.fd = pidfd;
+        ::epoll_ctl(epoll_, opened ? EPOLL_CTL_ADD : EPOLL_CTL_DEL, pidfd, &watched);
+    };
+    spare_ = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     return true;
 }
 
@@ -348,7 +535,9 @@ int KernelBridgeServer::Run()
             const auto found = connections_.find(fd);
             if (found != connections_.end()) {
                 Serve(*found->second);
+                continue;
             }
+            ProcessEnded(fd);
         }
         // The clock of idleness starts when the last client goes.
         if (connections_.empty() && previousCount != 0) {
@@ -363,6 +552,14 @@ void KernelBridgeServer::Accept()
     for (;;) {
         const int fd = ::accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (fd < 0) {
+            if (errno == EINTR || errno == ECONNABORTED) {
+                continue;
+            }
+            // The kernel refuses a descriptor before it looks at the queue:
+            // EMFILE comes whether or not anyone waits.
+            if ((errno == EMFILE || errno == ENFILE) && RefuseWithoutDescriptors()) {
+                continue;
+            }
             return;
         }
         ucred peer{};
@@ -385,6 +582,61 @@ void KernelBridgeServer::Accept()
     }
 }
 
+bool KernelBridgeServer::RefuseWithoutDescriptors()
+{
+    // Out of descriptors: the waiting client is taken with the spare one and
+    // closed at once, so that it hears "no" instead of waiting, and the
+    // level-triggered socket does not wake the loop again for it.
+    if (spare_ >= 0) {
+        ::close(spare_);
+        spare_ = -1;
+        const int refused = ::accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (refused >= 0) {
+            ::close(refused);
+        }
+        spare_ = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        if (spare_ >= 0) {
+            // Another may wait behind the one turned away; none waits when
+            // the queue was already empty.
+            return refused >= 0;
+        }
+    }
+    // Not even a spare: stop listening until a descriptor is given back.
+    ::epoll_ctl(epoll_, EPOLL_CTL_DEL, listen_, nullptr);
+    listenPaused_ = true;
+    return false;
+}
+
+void KernelBridgeServer::ResumeListening()
+{
+    if (!listenPaused_) {
+        return;
+    }
+    if (spare_ < 0) {
+        spare_ = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    }
+    epoll_event event{};
+    event.events = EPOLLIN;
+    event.data.fd = listen_;
+    ::epoll_ctl(epoll_, EPOLL_CTL_ADD, listen_, &event);
+    listenPaused_ = false;
+}
+
+void KernelBridgeServer::ProcessEnded(int pidfd)
+{
+    const pid_t pid = processes_.ProcessOf(pidfd);
+    if (pid == 0) {
+        ::epoll_ctl(epoll_, EPOLL_CTL_DEL, pidfd, nullptr);
+        return;
+    }
+    registry_.ProcessEnded(pid);
+    sections_.ProcessEnded(pid);
+    // Nothing is kept for an ended process, whatever the counts say: its
+    // readable pidfd must not stay in the loop.
+    processes_.Forget(pid);
+    ResumeListening();
+}
+
 void KernelBridgeServer::Close(int fd)
 {
     const auto found = connections_.find(fd);
@@ -395,6 +647,7 @@ void KernelBridgeServer::Close(int fd)
     ::close(fd);
     delete found->second;
     connections_.erase(found);
+    ResumeListening();
 }
 
 void KernelBridgeServer::Serve(Connection& connection)
@@ -415,19 +668,10 @@ void KernelBridgeServer::Serve(Connection& connection)
         }
         connection.input.insert(connection.input.end(), chunk, chunk + got);
         size_t offset = 0;
-        while (connection.input.size() - offset >= 4) {
-            const uint8_t* head = connection.input.data() + offset;
-            const uint32_t length = static_cast<uint32_t>(head[0]) | static_cast<uint32_t>(head[1]) << 8
-                | static_cast<uint32_t>(head[2]) << 16 | static_cast<uint32_t>(head[3]) << 24;
-            if (length > kMaxFrame) {
-                // Nothing this long is a request; the rest cannot be trusted.
-                Close(fd);
-                return;
-            }
-            if (connection.input.size() - offset - 4 < length) {
-                break;
-            }
-            if (!Answer(connection, head + 4, length)) {
+        uint32_t length = 0;
+        for (FrameStatus status; (status = NextFrame(connection.input, offset, length)) != FrameStatus::kIncomplete;) {
+            // Nothing too long is a request; the rest cannot be trusted.
+            if (status == FrameStatus::kTooLong || !Answer(connection, connection.input.data() + offset + 4, length)) {
                 Close(fd);
                 return;
             }
@@ -437,13 +681,29 @@ void KernelBridgeServer::Serve(Connection& connection)
     }
 }
 
-bool KernelBridgeServer::Answer(Connection& connection, const uint8_t* body, size_t size)
+FrameStatus NextFrame(const std::vector<uint8_t>& input, size_t offset, uint32_t& length)
+{
+    if (input.size() - offset < 4) {
+        return FrameStatus::kIncomplete;
+    }
+    const uint8_t* head = input.data() + offset;
+    length = static_cast<uint32_t>(head[0]) | static_cast<uint32_t>(head[1]) << 8 | static_cast<uint32_t>(head[2]) << 16
+        | static_cast<uint32_t>(head[3]) << 24;
+    if (length > kMaxFrame) {
+        return FrameStatus::kTooLong;
+    }
+    return input.size() - offset - 4 < length ? FrameStatus::kIncomplete : FrameStatus::kReady;
+}
+
+RequestAnswer AnswerRequest(const uint8_t* body, size_t size, pid_t peer, SdiDocumentRegistry& registry,
+    SectionHolders& sections, Effects effects)
 {
     FrameReader reader(body, size);
     uint32_t method = 0;
-    int passFd = -1;
-    std::vector<uint8_t> reply;
+    RequestAnswer answer;
+    std::vector<uint8_t>& reply = answer.reply;
     auto plain = [&reply](int32_t hr) { reply = FrameWriter(static_cast<uint32_t>(hr)).Finish(); };
+    const bool real = effects == Effects::kReal;
     reader.U32(method);
     switch (method) {
     case kMakeFileMaping: {
@@ -453,12 +713,14 @@ bool KernelBridgeServer::Answer(Connection& connection, const uint8_t* body, siz
         SectionResult section;
         if (!reader.U32(process) || !reader.String(name) || !reader.U32(sectionSize) || !reader.AtEnd()) {
             section.hr = kInvalidArg;
+        } else if (real) {
+            section = MakeSection(peer, process, name, sectionSize, &sections);
         } else {
-            section = MakeSection(connection.pid, process, name, sectionSize);
+            section.hr = kAccessDenied;
         }
-        passFd = section.fd;
+        answer.fd = section.fd;
         FrameWriter frame(static_cast<uint32_t>(section.hr));
-        frame.U32(section.errCode).U64(passFd >= 0 ? 1 : 0);
+        frame.U32(section.errCode).U64(answer.fd >= 0 ? 1 : 0);
         reply = frame.Finish();
         break;
     }
@@ -468,19 +730,19 @@ bool KernelBridgeServer::Answer(Connection& connection, const uint8_t* body, siz
         if (!reader.U64(hwnd) || !reader.String(path) || !reader.AtEnd()) {
             plain(kInvalidArg);
         } else {
-            plain(registry_.Register(hwnd, path, connection.pid));
+            plain(registry.Register(hwnd, path, peer));
         }
         break;
     }
     case kUnregSdiAppDoc: {
         uint64_t hwnd = 0;
-        plain(reader.U64(hwnd) && reader.AtEnd() ? registry_.Unregister(hwnd) : kInvalidArg);
+        plain(reader.U64(hwnd) && reader.AtEnd() ? registry.Unregister(hwnd) : kInvalidArg);
         break;
     }
     case kFindSdiWindow: {
         std::optional<std::u16string> path;
         uint64_t window = 0;
-        const int32_t hr = reader.String(path) && reader.AtEnd() ? registry_.Find(path, window) : kInvalidArg;
+        const int32_t hr = reader.String(path) && reader.AtEnd() ? registry.Find(path, window) : kInvalidArg;
         FrameWriter frame(static_cast<uint32_t>(hr));
         frame.U64(window);
         reply = frame.Finish();
@@ -491,7 +753,7 @@ bool KernelBridgeServer::Answer(Connection& connection, const uint8_t* body, siz
         if (!reader.String(record) || !reader.AtEnd() || !record) {
             plain(kInvalidArg);
         } else {
-            plain(SwitchPreviewers(connection.pid, *record));
+            plain(real ? SwitchPreviewers(peer, *record) : kAccessDenied);
         }
         break;
     }
@@ -499,6 +761,14 @@ bool KernelBridgeServer::Answer(Connection& connection, const uint8_t* body, siz
         plain(static_cast<int32_t>(0x80004001)); // E_NOTIMPL
         break;
     }
+    return answer;
+}
+
+bool KernelBridgeServer::Answer(Connection& connection, const uint8_t* body, size_t size)
+{
+    RequestAnswer answer = AnswerRequest(body, size, connection.pid, registry_, sections_, Effects::kReal);
+    std::vector<uint8_t>& reply = answer.reply;
+    const int passFd = answer.fd;
     iovec part{reply.data(), reply.size()};
     msghdr message{};
     message.msg_iov = &part;

@@ -18,9 +18,13 @@
 #include <support-proxy/ModulesRoot.h>
 #include <win/WinException.h>
 
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -61,15 +65,69 @@ std::string UnitFolder()
     return xdg::JoinPath(xdg::ConfigHome(), "systemd/user");
 }
 
+// Whether the user's systemd manager runs: it listens on its private socket
+// in the runtime folder.
+bool UserManagerRuns()
+{
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime == nullptr || *runtime == '\0') {
+        return false;
+    }
+    struct stat status {};
+    return ::stat(xdg::JoinPath(runtime, "systemd/private").c_str(), &status) == 0 && S_ISSOCK(status.st_mode);
+}
+
+// Runs "systemctl --user ARGUMENTS..." (found on the PATH, no shell) and
+// waits for it; true when it succeeded.
+bool Systemctl(std::vector<std::string> arguments)
+{
+    arguments.insert(arguments.begin(), {"systemctl", "--user"});
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) {
+        argv.push_back(argument.data());
+    }
+    argv.push_back(nullptr);
+    pid_t child = 0;
+    if (::posix_spawnp(&child, "systemctl", nullptr, nullptr, argv.data(), environ) != 0) {
+        return false;
+    }
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR) {
+            return false;
+        }
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// A text as a unit file takes it: "%" starts a specifier there.
+std::string UnitText(const std::string& text)
+{
+    std::string escaped;
+    for (const char character : text) {
+        escaped += character == '%' ? std::string("%%") : std::string(1, character);
+    }
+    return escaped;
+}
+
 int RemoveUnits()
 {
+    const std::string base = UnitBaseName();
+    const bool manager = UserManagerRuns();
+    if (manager) {
+        // Stopped and disabled while the manager still knows the units.
+        Systemctl({"disable", "--now", base + ".socket", base + ".service"});
+    }
     std::error_code error;
     for (const char* suffix : {".socket", ".service"}) {
-        std::filesystem::remove(xdg::JoinPath(UnitFolder(), UnitBaseName() + suffix), error);
+        std::filesystem::remove(xdg::JoinPath(UnitFolder(), base + suffix), error);
         if (error) {
             EventLine("Could not delete service");
             return Hostwatch::HresultFromWin32(5);
         }
+    }
+    if (manager) {
+        Systemctl({"daemon-reload"});
     }
     return 0;
 }
@@ -82,7 +140,11 @@ bool WriteFile(const std::string& path, const std::string& text)
 }
 
 // The socket unit listens on the service's socket and starts the service
-// unit on the first connection, handing it the socket.
+// unit on the first connection, handing it the socket. The socket's path is
+// written below "%t", the manager's runtime folder, so that the unit names
+// the socket of whichever session the manager serves. With a user manager
+// running, the units are loaded and the socket enabled and started;
+// otherwise the commands to do so are printed.
 int WriteUnits()
 {
     RemoveUnits();
@@ -98,18 +160,37 @@ int WriteUnits()
         std::fprintf(stderr, "%s\n", failure.what());
         return Hostwatch::HresultFromWin32(5);
     }
-    const std::string socketUnit = "[Unit]\nDescription=" + product
+    std::string listen = UnitText(socketPath);
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    const std::string runtimeFolder = runtime != nullptr ? std::string(runtime) + "/" : std::string();
+    if (!runtimeFolder.empty() && runtimeFolder != "/"
+        && socketPath.compare(0, runtimeFolder.size(), runtimeFolder) == 0) {
+        listen = "%t/" + UnitText(socketPath.substr(runtimeFolder.size()));
+    }
+    const std::string socketUnit = "[Unit]\nDescription=" + UnitText(product)
         + " background service socket\n\n"
           "[Socket]\nListenStream="
-        + socketPath
+        + listen
         + "\nSocketMode=0600\nDirectoryMode=0700\n\n"
           "[Install]\nWantedBy=sockets.target\n";
-    const std::string serviceUnit = "[Unit]\nDescription=" + product + " background service\nRequires=" + base
-        + ".socket\n\n[Service]\nType=simple\nExecStart=\"" + ProgramPath() + "\"\n";
+    const std::string serviceUnit = "[Unit]\nDescription=" + UnitText(product) + " background service\nRequires=" + base
+        + ".socket\n\n[Service]\nType=simple\nExecStart=\"" + UnitText(ProgramPath()) + "\"\n";
     if (!WriteFile(xdg::JoinPath(folder, base + ".socket"), socketUnit)
         || !WriteFile(xdg::JoinPath(folder, base + ".service"), serviceUnit)) {
         EventLine("Could not start service");
         return Hostwatch::HresultFromWin32(5);
+    }
+    const std::string commands = "systemctl --user daemon-reload && systemctl --user enable --now " + base + ".socket";
+    if (!UserManagerRuns()) {
+        std::printf("The units are in %s; no systemd user manager runs here. To start the service on demand, run:\n"
+                    "  %s\n",
+            folder.c_str(), commands.c_str());
+        return 0;
+    }
+    if (!Systemctl({"daemon-reload"}) || !Systemctl({"enable", "--now", base + ".socket"})) {
+        std::fprintf(stderr, "The units are in %s, but the user manager did not take them; run:\n  %s\n",
+            folder.c_str(), commands.c_str());
+        return Hostwatch::HresultFromWin32(1058); // ERROR_SERVICE_DISABLED
     }
     return 0;
 }

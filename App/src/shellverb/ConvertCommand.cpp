@@ -7,11 +7,13 @@
 #include <win-specific/Registry.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -27,7 +29,8 @@ std::string Lower(std::string text)
     return text;
 }
 
-std::filesystem::path EntryPath()
+// The product's name as a file-name stem: lower case, no spaces or slashes.
+std::string ProductStem()
 {
     std::string product = Lower(Charsetkit::Utf16ToUtf8(BrandLibraryProductName()));
     for (char& character : product) {
@@ -35,7 +38,77 @@ std::filesystem::path EntryPath()
             character = '-';
         }
     }
-    return Browserpeek::ApplicationsFolder(Browserpeek::CurrentScope()) / (product + "-convert.desktop");
+    return product;
+}
+
+// One file the registration writes, with the folders below the data folder
+// that it may have to make (removed again when empty).
+struct ConvertFile {
+    std::filesystem::path path;
+    std::vector<std::filesystem::path> folders; // innermost first
+    std::filesystem::perms mode = std::filesystem::perms::owner_read | std::filesystem::perms::owner_write
+        | std::filesystem::perms::group_read | std::filesystem::perms::others_read;
+};
+
+// Every file of the registration, in the order RegisterConvertEntry writes
+// them: the desktop entry, Nemo's two actions, the FileManager-Actions file,
+// Dolphin's service menu (which Dolphin runs only when it is executable).
+std::vector<ConvertFile> ConvertFiles()
+{
+    const Browserpeek::Scope scope = Browserpeek::CurrentScope();
+    const std::filesystem::path applications = Browserpeek::ApplicationsFolder(scope);
+    const std::filesystem::path data = applications.parent_path();
+    const std::string stem = ProductStem();
+    const auto executable = std::filesystem::perms::owner_all | std::filesystem::perms::group_read
+        | std::filesystem::perms::group_exec | std::filesystem::perms::others_read
+        | std::filesystem::perms::others_exec;
+    ConvertFile entry{applications / (stem + "-convert.desktop"), {}};
+    ConvertFile nemo{
+        data / "nemo" / "actions" / (stem + "-convert.nemo_action"), {data / "nemo" / "actions", data / "nemo"}};
+    ConvertFile nemoEmail{data / "nemo" / "actions" / (stem + "-convert-email.nemo_action"), nemo.folders};
+    ConvertFile actions{data / "file-manager" / "actions" / (stem + "-convert.desktop"),
+        {data / "file-manager" / "actions", data / "file-manager"}};
+    ConvertFile dolphin{data / "kio" / "servicemenus" / (stem + "-convert.desktop"),
+        {data / "kio" / "servicemenus", data / "kio"}, executable};
+    return {entry, nemo, nemoEmail, actions, dolphin};
+}
+
+bool WriteConvertFile(const ConvertFile& target, const std::string& text)
+{
+    std::error_code error;
+    std::filesystem::create_directories(target.path.parent_path(), error);
+    std::ofstream file(target.path, std::ios::binary | std::ios::trunc);
+    file << text;
+    if (!file.flush()) {
+        return false;
+    }
+    file.close();
+    std::filesystem::permissions(target.path, target.mode, error);
+    return !error;
+}
+
+// Removes the files and then the folders they sit in that are left empty.
+bool RemoveConvertFiles(const std::vector<ConvertFile>& files)
+{
+    bool removed = true;
+    for (const ConvertFile& target : files) {
+        std::error_code error;
+        std::filesystem::remove(target.path, error);
+        if (error) {
+            std::cerr << "shellverb: cannot remove " << target.path.string() << ": " << error.message() << "\n";
+            removed = false;
+        }
+    }
+    for (const ConvertFile& target : files) {
+        for (const std::filesystem::path& folder : target.folders) {
+            std::error_code error;
+            if (!std::filesystem::is_empty(folder, error) || error) {
+                break;
+            }
+            std::filesystem::remove(folder, error);
+        }
+    }
+    return removed;
 }
 
 // Starts `program` with `file` in a session of its own and does not wait for
@@ -59,7 +132,8 @@ bool StartDetached(const std::string& program, const std::string& file)
         if (::fork() != 0) {
             ::_exit(0);
         }
-        const char* arguments[] = {program.c_str(), file.c_str(), nullptr};
+        // The document follows "--": a name is never read as an option.
+        const char* arguments[] = {program.c_str(), "--", file.c_str(), nullptr};
         ::execv(program.c_str(), const_cast<char* const*>(arguments));
         // The exec failed: its error goes back through the pipe, which a
         // successful exec would have closed without a word.
@@ -96,8 +170,23 @@ int Convert(const std::vector<std::string>& files, bool email)
     if (files.empty()) {
         return kConvertRefused;
     }
-    // Only the first file is converted, as the file manager's own verbs do.
-    const std::string& file = files.front();
+    // Only the first file is converted, as the file manager's own verbs do;
+    // it goes on as the absolute path of an existing regular file.
+    std::error_code error;
+    const std::string file = std::filesystem::absolute(files.front(), error).lexically_normal().string();
+    struct stat status {};
+    std::string problem;
+    if (error) {
+        problem = error.message();
+    } else if (::stat(file.c_str(), &status) != 0) {
+        problem = std::strerror(errno);
+    } else if (!S_ISREG(status.st_mode)) {
+        problem = "not a regular file";
+    }
+    if (!problem.empty()) {
+        std::cerr << "shellverb: " << files.front() << ": " << problem << "\n";
+        return kConvertRefused;
+    }
     const std::string extension = LowerExtension(file);
     if (extension.empty() || extension == ".pdf") {
         return kConvertRefused;
@@ -110,8 +199,22 @@ int Convert(const std::vector<std::string>& files, bool email)
             WinCommon::Registry::SaveInt(WinCommon::Registry::HKEY_CURRENT_USER, settingsPath.c_str(), u"SendMail", 1);
         }
         WinCommon::Registry::LoadStringW(WinCommon::Registry::HKEY_LOCAL_MACHINE, settingsPath, u"", folder);
+    } catch (const WinCommon::WinException& error) {
+        if (error.Code() == 2) {
+            // What is missing is the machine setting, not the document.
+            std::cerr << "shellverb: the machine setting that names the install folder (the default value of "
+                      << Charsetkit::Utf16ToUtf8(settingsPath) << " in the machine's settings) is missing\n";
+        } else {
+            std::cerr << "shellverb: cannot read the install folder from the machine's settings: " << error.what()
+                      << "\n";
+        }
+        return kConvertFailed;
     } catch (const WinCommon::Exception& error) {
         std::cerr << "shellverb: " << error.what() << "\n";
+        return kConvertFailed;
+    }
+    if (folder.empty()) {
+        std::cerr << "shellverb: the machine setting that names the install folder is empty\n";
         return kConvertFailed;
     }
     // Joined as a path: an install folder without a trailing separator works.
@@ -127,29 +230,40 @@ int Convert(const std::vector<std::string>& files, bool email)
 int RegisterConvertEntry(const std::string& program)
 {
     Browserpeek::ServiceSession session;
-    const std::filesystem::path entry = EntryPath();
-    std::error_code error;
-    std::filesystem::create_directories(entry.parent_path(), error);
-    std::ofstream file(entry, std::ios::binary | std::ios::trunc);
-    // Offered for every file; the command itself refuses PDF documents and
-    // files without extension.
-    file << "[Desktop Entry]\n"
-         << "Type=Application\n"
-         << "Name=Convert to PDF\n"
-         << "Exec=" << Browserpeek::ExecLine(program, "convert %F") << "\n"
-         << "MimeType=application/octet-stream;\n"
-         << "NoDisplay=true\n"
-         << "Terminal=false\n"
-         << "Actions=email;\n"
-         << "\n"
-         << "[Desktop Action email]\n"
-         << "Name=Convert to PDF and Email\n"
-         << "Exec=" << Browserpeek::ExecLine(program, "convert --email %F") << "\n";
-    if (!file.flush()) {
-        file.close();
-        std::filesystem::remove(entry, error);
-        std::cerr << "shellverb: cannot write " << entry.string() << "\n";
-        return 1;
+    const std::string convert = Browserpeek::ExecLine(program, "convert -- %F");
+    const std::string email = Browserpeek::ExecLine(program, "convert --email -- %F");
+    // The entry offers the verb under "Open With"; the action files put it
+    // where each file manager shows its context-menu commands. Offered for
+    // every file; the command itself refuses PDF documents and files
+    // without extension.
+    const std::vector<ConvertFile> files = ConvertFiles();
+    const std::string texts[] = {
+        // The desktop entry ("Open With").
+        "[Desktop Entry]\nType=Application\nName=Convert to PDF\nExec=" + convert
+            + "\nMimeType=application/octet-stream;\nNoDisplay=true\nTerminal=false\nActions=email;\n\n"
+              "[Desktop Action email]\nName=Convert to PDF and Email\nExec="
+            + email + "\n",
+        // Nemo's actions, one a file.
+        "[Nemo Action]\nName=Convert to PDF\nComment=Converts the file to a PDF document\nExec=" + convert
+            + "\nSelection=notnone\nExtensions=nodirs;\n",
+        "[Nemo Action]\nName=Convert to PDF and Email\nComment=Converts the file to a PDF document and e-mails "
+        "it\nExec="
+            + email + "\nSelection=notnone\nExtensions=nodirs;\n",
+        // The file-manager actions Nautilus and Caja read (FileManager-Actions).
+        "[Desktop Entry]\nType=Action\nName=Convert to PDF\nProfiles=file;\n\n[X-Action-Profile file]\nName=Convert to "
+        "PDF\nExec="
+            + convert + "\nMimeTypes=all/allfiles;\nSelectionCount=>0\n",
+        // Dolphin's service menu.
+        "[Desktop Entry]\nType=Service\nMimeType=all/allfiles;\nX-KDE-ServiceTypes=KonqPopupMenu/Plugin\n"
+        "Actions=convert;email;\n\n[Desktop Action convert]\nName=Convert to PDF\nExec="
+            + convert + "\n\n[Desktop Action email]\nName=Convert to PDF and Email\nExec=" + email + "\n",
+    };
+    for (size_t index = 0; index < files.size(); ++index) {
+        if (!WriteConvertFile(files[index], texts[index])) {
+            std::cerr << "shellverb: cannot write " << files[index].path.string() << "\n";
+            RemoveConvertFiles(files);
+            return 1;
+        }
     }
     return 0;
 }
@@ -157,13 +271,7 @@ int RegisterConvertEntry(const std::string& program)
 int UnregisterConvertEntry()
 {
     Browserpeek::ServiceSession session;
-    std::error_code error;
-    std::filesystem::remove(EntryPath(), error);
-    if (error) {
-        std::cerr << "shellverb: " << error.message() << "\n";
-        return 1;
-    }
-    return 0;
+    return RemoveConvertFiles(ConvertFiles()) ? 0 : 1;
 }
 
 } // namespace Shellverb

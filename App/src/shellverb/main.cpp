@@ -1,6 +1,6 @@
 // shellverb: "Convert to PDF" for a file manager.
 //   shellverb --register [user] | --unregister
-//   shellverb convert [--email] FILE...
+//   shellverb convert [--email] [--] FILE...
 // Exit codes: 0 done, 1 failed, 2 refused (usage, no extension, a PDF).
 #include "ConvertCommand.h"
 
@@ -20,6 +20,10 @@ int main(int argc, char** argv)
         if (email) {
             ++first;
         }
+        // Names after "--" are files whatever they look like.
+        if (first < argc && std::strcmp(argv[first], "--") == 0) {
+            ++first;
+        }
         return Shellverb::Convert(std::vector<std::string>(argv + first, argv + argc), email);
     }
     if (argc == 2 && std::strcmp(argv[1], "--unregister") == 0) {
@@ -34,6 +38,6 @@ int main(int argc, char** argv)
         }
         return Shellverb::RegisterConvertEntry(self.string());
     }
-    std::cerr << "usage: shellverb --register [user] | --unregister | convert [--email] FILE...\n";
+    std::cerr << "usage: shellverb --register [user] | --unregister | convert [--email] [--] FILE...\n";
     return 2;
 }

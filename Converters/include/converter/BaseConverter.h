@@ -102,6 +102,9 @@ public:
 
     // Why the input did not open; empty when it did (or before Run).
     const std::string& OpenFailure() const { return m_openFailure; }
+    // Why the run could not start (the temporary folder cannot be made);
+    // empty otherwise. Run then answers "preparation failed".
+    const std::string& SetupFailure() const { return m_setupFailure; }
 
 protected:
     const std::shared_ptr<ConvDocument>& GetDocument() const { return m_document; }
@@ -126,6 +129,9 @@ private:
     // a range without pages counts none.
     void ClampRange(int32_t documentPages);
     int32_t RunLocked();
+    // Makes a missing temporary folder; false, with the reason kept, when
+    // it cannot be made.
+    bool MakeTemporaryFolder();
     // Progress in points of the run for the three stage fractions, as the
     // throttle compares it.
     float ThrottleValue(float loaded, float extracted, float exported) const;
@@ -158,6 +164,7 @@ private:
     std::u16string m_applicationFolder;
     bool m_opened = false;
     std::string m_openFailure;
+    std::string m_setupFailure;
 };
 
 } // namespace Converter

@@ -88,6 +88,9 @@ public:
     std::vector<float> columns;
     std::vector<float> rows;
     std::vector<std::vector<GridNode>> nodes;
+    // Column lines were placed in gaps that run through the text of all
+    // rows: they hold for every row.
+    bool textColumns = false;
 
     int RowCount() const { return static_cast<int>(rows.size()); }
     int ColumnCount() const { return static_cast<int>(columns.size()); }
@@ -119,6 +122,14 @@ void ResolveDanglingEnds(RulingGrid& grid, std::vector<LeftoverRuling>& leftover
 void RemoveEmptyColumns(RulingGrid& grid);
 void RemoveEmptyRows(RulingGrid& grid);
 void CompleteFrame(RulingGrid& grid);
+// Completes a table ruled in part from the text (page space) of its band:
+// grid lines go on invisibly through cells whose text lies apart on both
+// sides, text beside the ruled area that keeps to its rows adds columns,
+// and a table without inner column rulings is divided at the gaps that run
+// through all its text. Text inside one of the ruled areas (the drawings of
+// the page) that lie apart from the grid belongs to those, not to the grid.
+void ExtendGridByText(RulingGrid& grid, const std::vector<Math::Rectangle>& phrases,
+    const std::vector<Math::Rectangle>& ruledAreas = {});
 bool IsValidTable(const RulingGrid& grid);
 // topLeft has the larger row index.
 RulingGrid CopyRegion(const RulingGrid& grid, GridPosition topLeft, GridPosition bottomRight);

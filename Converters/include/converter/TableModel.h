@@ -110,6 +110,11 @@ public:
     // height.
     void ComputeBoundingBox();
 
+    // Its invisible column lines run through the gaps of all its rows'
+    // text (a table ruled above and below only): they are kept where they
+    // are rather than moved band by band.
+    bool columnsFromText = false;
+
 private:
     std::shared_ptr<Core::PageElement> m_anchor;
     ElementSet m_tableElements;

@@ -9,6 +9,7 @@
 
 #include "base/Matrix.h"
 #include "base/Rectangle.h"
+#include "graphics/FormBudget.h"
 
 #include <graphics/GraphicsTypes.h>
 
@@ -55,20 +56,17 @@ namespace Converter::Preprocessing {
 // space; all zero for the whole target) and a flag that derived contexts
 // copy. The pattern hooks of the framework's context are set to this
 // renderer's sequence drawing and shading brushes.
-// Forms one rendering draws at most, nested ones included.
-constexpr int64_t kMaxFormDraws = 50000;
-
 struct RenderContext : Converter::RenderContext {
     explicit RenderContext(std::shared_ptr<graphics::RenderTarget> target);
     // Same target and flag, another area.
     RenderContext Derived(const Math::Rectangle& area) const;
 
     uint8_t flag = 1;
-    // The form drawings left to the rendering this context belongs to,
+    // The forms the rendering this context belongs to may still draw,
     // shared with the contexts derived from it: forms that draw the next
     // form more than once would otherwise take time exponential in their
     // nesting. What was drawn before the bound stays.
-    std::shared_ptr<int64_t> formsLeft = std::make_shared<int64_t>(kMaxFormDraws);
+    std::shared_ptr<Core::FormBudget> forms = std::make_shared<Core::FormBudget>();
     // The colours of the text that shows a Type 3 glyph: an uncoloured
     // glyph's procedure (d1) has no colours of its own and paints in these.
     std::shared_ptr<Core::Color> glyphFill;

@@ -1,6 +1,6 @@
 // Cell text: the run rule shared by cell and free text, and the arrangement
-// of a cell's text objects into one with its alignment, indent, leading
-// empty lines and small-number flag.
+// of a cell's text objects into one with its alignment, indent and
+// small-number flag.
 #pragma once
 
 #include "xlsxout/ExcelTable.h"
@@ -18,14 +18,16 @@ bool SameTextParams(const TextRun& first, const TextRun& second);
 // same, else starts a run with the given formatting and the character.
 void AppendCharacter(TextLine& line, const TextRun& params, const std::u16string& character);
 
-// True when the text converts to a float as it stands, or after every ","
-// has become "." and every blank is removed, and the value is not above 31.
+// True when the text is a decimal number as a reader would show its value
+// (no thousands or decimal comma, no leading zero, no trailing zero of a
+// fraction, no plus sign or exponent, at most 15 significant digits) and
+// the value is not above 31.
 bool IsSmallNumberText(const std::u16string& text);
 
 // Merges the cell's text objects into the first (leaving it alone in the
-// vector), then aligns it within the cell rectangle, computes its indent,
-// inserts leading empty lines where the text starts lower in the cell and
-// sets the small-number flag. Nothing happens for an empty vector.
+// vector), then aligns it within the cell rectangle by where the text sits,
+// computes its indent and sets the small-number flag; the value gets no
+// leading empty lines. Nothing happens for an empty vector.
 void ArrangeCellText(std::vector<std::shared_ptr<TextObject>>& texts, const Box& cell);
 
 // Folds an angle of text relative to the page into -180..90: above 90 up to

@@ -51,7 +51,7 @@ public:
 private:
     bool Cancelled() const;
     // Saves the workbook to the output path; the code to store, or 0.
-    int32_t SaveWorkbook(bool cancelled);
+    int32_t SaveWorkbook();
 
     bool m_useExcel;
     std::string m_outputPath;

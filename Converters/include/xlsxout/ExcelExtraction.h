@@ -64,7 +64,7 @@ GridRect TextBoxRect(const Core::TextBlock& block, int pageRotation);
 std::vector<Core::TextCharRef> GlyphsLeftToRight(const std::vector<Core::TextCharRef>& characters);
 
 // The framework's question of cell text orientation, against a reference
-// angle of 0: turned or flipped blocks leave the cell.
+// angle of 0: turned blocks stay in their cell, flipped ones leave it.
 class CellTextParamAnalyser : public BaseCellTextParamAnalyser {
 public:
     void SeparateRotatedText(TextBlockList& cellText, TextBlockList& pageText) override;

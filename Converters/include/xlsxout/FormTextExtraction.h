@@ -15,11 +15,15 @@
 #include "base/Matrix.h"
 #include "base/Point.h"
 #include "content/PageElement.h"
+#include "graphics/FormBudget.h"
 #include "text/ElementsExtractor.h"
 #include "text/PhrasesStoreWrapper.h"
 #include "text/TextBlockAssembler.h"
 
+#include <array>
 #include <memory>
+#include <set>
+#include <utility>
 #include <vector>
 
 namespace Core {
@@ -82,7 +86,8 @@ public:
     // under the form's matrix and the transformation it is painted with.
     void VisitRasterImage(const std::shared_ptr<Core::PageElement>& element) override { VisitFormXObject(element); }
     // A form that is already being read further out on the chain (it paints
-    // itself, directly or through others) is not read again.
+    // itself, directly or through others) is not read again, and every use
+    // of a form spends the page's budget of forms.
     void VisitFormXObject(const std::shared_ptr<Core::PageElement>& element);
 
     // The join test of the runs: the phrases' own test first, then the
@@ -112,8 +117,11 @@ protected:
     void PrepareTextObject(Core::TextObject& copy) override;
 
 private:
-    // The forms being read, outermost first.
-    std::vector<const Core::XObjectForm*> m_chain;
+    Core::FormBudget m_forms;
+    // The forms read so far with the matrix they were read under: a form
+    // painted again at the same place shows the same text, read once
+    // (forms that paint the next one twice, 40 deep, read 40 forms).
+    std::set<std::pair<const void*, std::array<float, 6>>> m_read;
 };
 
 // The text of one page with the blocks built from it.

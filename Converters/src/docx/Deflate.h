@@ -1,7 +1,7 @@
-// The zip writer's deflate compressor: a raw deflate stream (no zlib header
-// or trailer) at level 8 with lazy matching, fed by a reader and emptied
-// into a writer through a 16 KB buffer. The state (window, hash chains,
-// trees) is allocated once and reused for every entry of an archive.
+// The zip writer's deflate compressor: zlib's raw deflate stream (no zlib
+// header or trailer) at level 8, fed by a reader and emptied into a writer
+// through a 16 KB buffer. The state is allocated once and reset for every
+// entry of an archive.
 #pragma once
 
 #include <cstddef>

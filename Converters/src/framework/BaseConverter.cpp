@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cmath>
 #include <exception>
+#include <filesystem>
 #include <mutex>
 #include <thread>
 
@@ -120,9 +121,34 @@ void BaseConverter::ClampRange(int32_t documentPages)
     m_pageCount = m_lastPage - m_firstPage + 1;
 }
 
+bool BaseConverter::MakeTemporaryFolder()
+{
+    m_setupFailure.clear();
+    if (m_temporaryFolder.empty())
+        return true;
+    const std::filesystem::path folder(m_temporaryFolder);
+    std::error_code error;
+    if (std::filesystem::is_directory(folder, error))
+        return true;
+    // A folder the caller named but that is not there yet is made, for the
+    // user alone: the working files of a conversion are the document's.
+    if (std::filesystem::create_directories(folder, error) && !error) {
+        std::filesystem::permissions(folder, std::filesystem::perms::owner_all, error);
+        return true;
+    }
+    m_setupFailure = "the temporary folder " + folder.string() + " cannot be made"
+        + (error ? ": " + error.message() : std::string(": a file of that name is in the way"));
+    return false;
+}
+
 int32_t BaseConverter::Run()
 {
     std::lock_guard<std::mutex> lock(RunLock());
+    if (!MakeTemporaryFolder()) {
+        m_finished = true;
+        m_progress->End(kConvertPrepareFailed);
+        return kConvertPrepareFailed;
+    }
     InitCoreEnvironment(m_applicationDataFolder, m_temporaryFolder, m_applicationFolder);
     LoadDocument(m_inputPath);
     return RunLocked();

@@ -53,11 +53,16 @@ Math::Rectangle StoreBox(Core::PhrasesStoreWrapper& store, const Core::TextOrien
     return box;
 }
 
-// Inclusive on every side; the cell's rectangle may run either way in y.
+// Text set flush with a table's rules (no padding) reaches past the rule's
+// end by the rounding of its glyph boxes.
+constexpr float kCellSlack = 0.5f;
+
+// Inclusive on every side, with the slack; the cell's rectangle may run
+// either way in y.
 bool CellContains(const Math::Rectangle& cell, const Math::Rectangle& box)
 {
-    const float x0 = std::min(cell.x1, cell.x2), x1 = std::max(cell.x1, cell.x2);
-    const float y0 = std::min(cell.y1, cell.y2), y1 = std::max(cell.y1, cell.y2);
+    const float x0 = std::min(cell.x1, cell.x2) - kCellSlack, x1 = std::max(cell.x1, cell.x2) + kCellSlack;
+    const float y0 = std::min(cell.y1, cell.y2) - kCellSlack, y1 = std::max(cell.y1, cell.y2) + kCellSlack;
     const float bx0 = std::min(box.x1, box.x2), bx1 = std::max(box.x1, box.x2);
     const float by0 = std::min(box.y1, box.y2), by1 = std::max(box.y1, box.y2);
     return x0 <= bx0 && bx1 <= x1 && y0 <= by0 && by1 <= y1;
@@ -393,7 +398,8 @@ void FinishCellTexts(const WrapperList& wrappers, TableLayerList& tables, CellTe
 
     const float angle = analyser ? static_cast<float>(analyser->GetPageRotation()) : 0.0f;
     for (const auto& [table, layer] : tables)
-        InvisibleCellBorderAverager(table, angle).AverageBorders();
+        if (!table->columnsFromText)
+            InvisibleCellBorderAverager(table, angle).AverageBorders();
 
     if (analyser && analyser->LimitsColumnCount()) {
         const int32_t limit = analyser->GetMaxColumnCount();

@@ -761,6 +761,7 @@ void AssembleTable(TableAssembly& assembly)
         return;
     Assembler assembler(assembly);
     assembler.table = std::make_shared<Table>(Math::Point{grid.columns.front(), grid.rows.back()});
+    assembler.table->columnsFromText = grid.textColumns;
     const GridPosition t{grid.RowCount() - 1, 0};
     const GridPosition b{0, grid.ColumnCount() - 1};
     const bool ok = assembler.Divide(t, b, true, assembler.table);
@@ -899,44 +900,230 @@ void RedrawLeftovers(const std::vector<LeftoverRuling>& leftovers, const TableLi
 
 // --- the pipeline and the driver ------------------------------------------------
 
-void RunTablePipeline(const TableLayer& group, TableList& tables, const std::vector<Math::Rectangle>& phrases,
-    const std::shared_ptr<Core::PageElementSequence>& page)
+namespace {
+
+// One group's grids up to the point where their frames are known: every
+// group's frames are found before any table takes in the text of its band,
+// so that no table reaches into another's frame.
+struct PendingTables {
+    const TableLayer* group = nullptr;
+    // Rules above and below only, stacked: their ends are joined.
+    bool stacked = false;
+    BackgroundList backgrounds;
+    std::vector<LeftoverRuling> leftovers;
+    std::vector<RulingGrid> candidates;
+};
+
+bool PrepareTables(const TableLayer& group, const std::vector<Math::Rectangle>& phrases, PendingTables& pending)
 {
     std::vector<RulingGroup> groups;
-    BackgroundList backgrounds;
     for (const auto& wrapper : group) {
         CollectSegmentPoints(*wrapper, groups);
         CollectDotPoints(*wrapper, groups);
         CollectRectanglePoints(*wrapper, wrapper->primitives.filledRects, groups);
         CollectRectanglePoints(*wrapper, wrapper->primitives.wideStrokes, groups);
-        CollectRectBackgrounds(*wrapper, backgrounds);
-        CollectLineBackgrounds(*wrapper, backgrounds);
+        CollectRectBackgrounds(*wrapper, pending.backgrounds);
+        CollectLineBackgrounds(*wrapper, pending.backgrounds);
     }
     if (groups.empty())
-        return;
-    std::vector<LeftoverRuling> leftovers;
+        return false;
     RulingGrid grid;
-    if (!grid.Build(groups, leftovers))
-        return;
-    const size_t before = tables.size();
-    std::vector<RulingGrid> frames;
-    for (RulingGrid& candidate : SplitIntoTables(grid)) {
-        ResolveDanglingEnds(candidate, leftovers, phrases);
+    if (!grid.Build(groups, pending.leftovers))
+        return false;
+    if (pending.stacked && grid.ColumnCount() >= 2) {
+        // The rules' ends are joined, and a rule under part of the columns
+        // (a subrule under a heading) divides the rows across the whole
+        // width: its undrawn part has no border.
+        const int last = grid.ColumnCount() - 1;
+        for (int r = 0; r < grid.RowCount(); ++r) {
+            for (int c = 0; c <= last; ++c) {
+                GridNode& node = grid.At({r, c});
+                if (c > 0 && !node.Has(kLeft))
+                    node.SetInferred(kLeft);
+                if (c < last && !node.Has(kRight))
+                    node.SetInferred(kRight);
+            }
+            for (const int c : {0, last}) {
+                if (r > 0)
+                    grid.At({r, c}).SetInferred(kDown);
+                if (r + 1 < grid.RowCount())
+                    grid.At({r, c}).SetInferred(kUp);
+            }
+        }
+    }
+    pending.candidates = SplitIntoTables(grid);
+    for (RulingGrid& candidate : pending.candidates) {
+        ResolveDanglingEnds(candidate, pending.leftovers, phrases);
         RemoveEmptyColumns(candidate);
         RemoveEmptyRows(candidate);
         CompleteFrame(candidate);
+    }
+    pending.group = &group;
+    return true;
+}
+
+void FinishTables(PendingTables& pending, TableList& tables, const std::vector<Math::Rectangle>& phrases,
+    const std::vector<Math::Rectangle>& ruledAreas, const std::shared_ptr<Core::PageElementSequence>& page)
+{
+    const size_t before = tables.size();
+    std::vector<RulingGrid> frames;
+    for (RulingGrid& candidate : pending.candidates) {
+        ExtendGridByText(candidate, phrases, ruledAreas);
         if (!IsValidTable(candidate))
             continue;
         TableAssembly assembly;
-        BuildBorderIndex(candidate, group, assembly.borders);
+        BuildBorderIndex(candidate, *pending.group, assembly.borders);
         assembly.grid = std::move(candidate);
         assembly.output = &tables;
         assembly.frames = &frames;
-        assembly.backgrounds = &backgrounds;
+        assembly.backgrounds = &pending.backgrounds;
         AssembleTable(assembly);
     }
     const TableList found(tables.begin() + static_cast<std::ptrdiff_t>(before), tables.end());
-    RedrawLeftovers(leftovers, found, frames, page);
+    RedrawLeftovers(pending.leftovers, found, frames, page);
+}
+
+// Lines of text between two rules of one table, at most.
+constexpr float kMaxLinesBetweenRules = 30;
+
+struct RuleGroup {
+    size_t group = 0;
+    float x0 = 0, x1 = 0, y = 0;
+};
+
+// Whether a gap as wide as the text is high runs from top to bottom through
+// the text between the rules (columns of a table, not a paragraph).
+bool HasColumnGap(const std::vector<Math::Rectangle>& phrases, float x0, float x1, float bottom, float top)
+{
+    std::vector<std::pair<float, float>> spans;
+    std::vector<float> heights;
+    for (const Math::Rectangle& r : phrases) {
+        const float cx = 0.5f * (r.x1 + r.x2), cy = 0.5f * (r.y1 + r.y2);
+        if (cx > x0 && cx < x1 && cy > bottom && cy < top) {
+            spans.emplace_back(std::min(r.x1, r.x2), std::max(r.x1, r.x2));
+            heights.push_back(std::fabs(r.y2 - r.y1));
+        }
+    }
+    if (spans.size() < 2)
+        return false;
+    std::nth_element(heights.begin(), heights.begin() + static_cast<std::ptrdiff_t>(heights.size() / 2), heights.end());
+    const float gap = heights[heights.size() / 2];
+    std::sort(spans.begin(), spans.end());
+    float reach = spans.front().second;
+    for (size_t i = 1; i < spans.size(); ++i) {
+        if (spans[i].first - reach >= gap)
+            return true;
+        reach = std::max(reach, spans[i].second);
+    }
+    return false;
+}
+
+// Whether the text between two rules is a paragraph: lines of text with no
+// column gap through them. One line (a heading over the columns) is not.
+bool IsParagraphBand(const std::vector<Math::Rectangle>& phrases, float x0, float x1, float bottom, float top)
+{
+    if (HasColumnGap(phrases, x0, x1, bottom, top))
+        return false;
+    std::vector<float> centres;
+    float height = 0;
+    for (const Math::Rectangle& r : phrases) {
+        const float cx = 0.5f * (r.x1 + r.x2), cy = 0.5f * (r.y1 + r.y2);
+        if (cx > x0 && cx < x1 && cy > bottom && cy < top) {
+            centres.push_back(cy);
+            height = std::max(height, std::fabs(r.y2 - r.y1));
+        }
+    }
+    if (centres.size() < 2)
+        return false;
+    std::sort(centres.begin(), centres.end());
+    return centres.back() - centres.front() > 0.5f * height;
+}
+
+// Groups that are one horizontal rule each, stacked one above the other
+// over the same width with the columns of a table between them (rules
+// above and below only), become one group whose rule ends are joined.
+std::vector<bool> MergeStackedRules(std::vector<TableLayer>& groups, const std::vector<Math::Rectangle>& phrases)
+{
+    std::vector<RuleGroup> rules;
+    for (size_t g = 0; g < groups.size(); ++g) {
+        float x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+        bool first = true;
+        for (const auto& wrapper : groups[g]) {
+            const Math::Rectangle box = wrapper->GetElement()->GetBBox();
+            const float a = std::min(box.x1, box.x2), b = std::max(box.x1, box.x2);
+            const float c = std::min(box.y1, box.y2), d = std::max(box.y1, box.y2);
+            x0 = first ? a : std::min(x0, a);
+            x1 = first ? b : std::max(x1, b);
+            y0 = first ? c : std::min(y0, c);
+            y1 = first ? d : std::max(y1, d);
+            first = false;
+        }
+        if (!first && y1 - y0 <= RulingGrid::kSnap && x1 - x0 > 10 * RulingGrid::kSnap)
+            rules.push_back({g, x0, x1, 0.5f * (y0 + y1)});
+    }
+    std::sort(rules.begin(), rules.end(), [](const RuleGroup& a, const RuleGroup& b) { return a.y > b.y; });
+    // Rules further apart than some tens of lines of the page's text frame
+    // a page (header and footer rules), not a table.
+    std::vector<float> heights;
+    for (const Math::Rectangle& r : phrases)
+        heights.push_back(std::fabs(r.y2 - r.y1));
+    if (heights.empty())
+        return std::vector<bool>(groups.size(), false);
+    std::nth_element(heights.begin(), heights.begin() + static_cast<std::ptrdiff_t>(heights.size() / 2), heights.end());
+    const float farthest = kMaxLinesBetweenRules * heights[heights.size() / 2];
+    std::vector<bool> stacked(groups.size(), false);
+    std::vector<bool> gone(groups.size(), false);
+
+    for (size_t i = 0; i < rules.size();) {
+        // The rules below the first that start where it starts and end
+        // within its width.
+        const RuleGroup& top = rules[i];
+        size_t last = i;
+        for (size_t j = i + 1; j < rules.size(); ++j) {
+            const RuleGroup& rule = rules[j];
+            if (rules[j - 1].y - rule.y > farthest || IsParagraphBand(phrases, top.x0, top.x1, rule.y, rules[j - 1].y))
+                break;
+            if (std::fabs(rule.x0 - top.x0) > RulingGrid::kSnap && std::fabs(rule.x1 - top.x1) > RulingGrid::kSnap)
+                break;
+            if (rule.x0 < top.x0 - RulingGrid::kSnap || rule.x1 > top.x1 + RulingGrid::kSnap)
+                break;
+            last = j;
+        }
+        // The lowest rule of the stack spans the whole width, as the top one.
+        while (last > i
+            && (std::fabs(rules[last].x0 - top.x0) > RulingGrid::kSnap
+                || std::fabs(rules[last].x1 - top.x1) > RulingGrid::kSnap))
+            --last;
+        if (last > i && HasColumnGap(phrases, top.x0, top.x1, rules[last].y, top.y)) {
+            for (size_t j = i + 1; j <= last; ++j) {
+                groups[top.group].insert(groups[rules[j].group].begin(), groups[rules[j].group].end());
+                gone[rules[j].group] = true;
+            }
+            stacked[top.group] = true;
+            i = last + 1;
+            continue;
+        }
+        ++i;
+    }
+    std::vector<TableLayer> kept;
+    std::vector<bool> keptStacked;
+    for (size_t g = 0; g < groups.size(); ++g)
+        if (!gone[g]) {
+            kept.push_back(std::move(groups[g]));
+            keptStacked.push_back(stacked[g]);
+        }
+    groups = std::move(kept);
+    return keptStacked;
+}
+
+} // namespace
+
+void RunTablePipeline(const TableLayer& group, TableList& tables, const std::vector<Math::Rectangle>& phrases,
+    const std::shared_ptr<Core::PageElementSequence>& page)
+{
+    PendingTables pending;
+    if (PrepareTables(group, phrases, pending))
+        FinishTables(pending, tables, phrases, {}, page);
 }
 
 void ExtractTables(const WrapperList& wrappers, TableList& tables, const std::vector<Math::Rectangle>& phrases,
@@ -948,12 +1135,31 @@ void ExtractTables(const WrapperList& wrappers, TableList& tables, const std::ve
         TableLayerFinder finder(&wrappers, &layers);
         finder.Build();
     }
-    for (const TableLayer& layer : layers) {
-        std::vector<TableLayer> groups;
+    std::vector<TableLayer> groups;
+    for (const TableLayer& layer : layers)
         SplitLayerIntoGroups(layer, groups);
-        for (const TableLayer& group : groups)
-            RunTablePipeline(group, tables, phrases, page);
+    const std::vector<bool> stacked = MergeStackedRules(groups, phrases);
+    std::vector<PendingTables> pending(groups.size());
+    for (size_t i = 0; i < groups.size(); ++i)
+        pending[i].stacked = stacked[i];
+    // The frames of every table of the page and the page's drawings: text
+    // inside one of them that lies apart from a table is not text of that
+    // table's band.
+    std::vector<Math::Rectangle> ruledAreas;
+    for (const auto& wrapper : wrappers)
+        if (AsRuling(wrapper))
+            ruledAreas.push_back(wrapper->GetBoundingBox());
+    for (size_t i = 0; i < groups.size(); ++i) {
+        if (!PrepareTables(groups[i], phrases, pending[i]))
+            continue;
+        for (const RulingGrid& candidate : pending[i].candidates)
+            if (candidate.RowCount() >= 2 && candidate.ColumnCount() >= 2)
+                ruledAreas.emplace_back(candidate.columns.front(), candidate.rows.front(), candidate.columns.back(),
+                    candidate.rows.back());
     }
+    for (PendingTables& group : pending)
+        if (group.group)
+            FinishTables(group, tables, phrases, ruledAreas, page);
     for (size_t i = n; i < tables.size(); ++i) {
         tables[i]->SetElement(FindAnchorDrawing(wrappers, tables[i]));
         TableList nested;

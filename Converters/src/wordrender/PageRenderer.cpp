@@ -121,7 +121,7 @@ RenderContext RenderContext::Derived(const Math::Rectangle& newArea) const
     derived.flag = flag;
     derived.glyphFill = glyphFill;
     derived.glyphStroke = glyphStroke;
-    derived.formsLeft = formsLeft;
+    derived.forms = forms;
     return derived;
 }
 
@@ -337,9 +337,11 @@ void DrawForm(RenderContext& context, const std::shared_ptr<Core::XObjectForm>& 
     const std::shared_ptr<Core::PageElementSequence>& content = form->GetContent();
     if (!content || content->GetChildren().empty())
         return;
-    if (!context.formsLeft || *context.formsLeft <= 0)
+    if (!context.forms)
         return;
-    --*context.formsLeft;
+    const Core::FormBudget::Scope open(*context.forms, form.get());
+    if (!open.Entered())
+        return;
     struct Restore {
         graphics::RenderTarget& target;
         ~Restore() { target.PopState(); }
@@ -349,7 +351,7 @@ void DrawForm(RenderContext& context, const std::shared_ptr<Core::XObjectForm>& 
     context.target->MultiplyTransform(ToGraphics(form->GetMatrix()));
     RenderContext nested(context.target);
     nested.flag = context.flag;
-    nested.formsLeft = context.formsLeft;
+    nested.forms = context.forms;
     const Math::Rectangle& box = form->GetFormBBox();
     graphics::LayerParameters layer{};
     layer.bounds = graphics::GRect{box.x1, box.y2, box.x2, box.y1};

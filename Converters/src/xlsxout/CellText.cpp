@@ -1,7 +1,6 @@
 #include "xlsxout/CellText.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <map>
@@ -14,30 +13,47 @@ namespace {
 constexpr float kEdgeSpread = 0.2f;
 constexpr int kMaxIndent = 15;
 
-// Text that only holds the characters of a decimal number, as narrow text;
-// empty when another character appears (hexadecimal, "inf", "nan" and
-// letters other than an exponent are not numbers of a cell).
-std::string DecimalText(const std::u16string& text)
-{
-    std::string narrow;
-    for (const char16_t c : text) {
-        const bool digit = c >= u'0' && c <= u'9';
-        if (!digit && c != u'.' && c != u'+' && c != u'-' && c != u'e' && c != u'E')
-            return {};
-        narrow += static_cast<char>(c);
-    }
-    return narrow;
-}
+// Digits a reader keeps of a number: past them a double shows other digits.
+constexpr int kMaxSignificantDigits = 15;
 
-bool ParsesAsFloat(const std::u16string& text, double& value)
+// Whether the text is a decimal number written the way a spreadsheet shows
+// the value it stores: an optional minus, an integer part without leading
+// zeros, an optional fraction without trailing zeros. Anything a reader
+// would show differently ("007", "1,5", "12,345", "+3", ".5", "1e1", "2.50",
+// "-0") is not, so that the cell keeps what the page shows.
+bool IsNumberAsWritten(const std::u16string& text, double& value)
 {
-    const std::string narrow = DecimalText(text);
-    if (narrow.empty())
+    const auto isDigit = [](char16_t c) { return c >= u'0' && c <= u'9'; };
+    size_t i = text.size() > 0 && text[0] == u'-' ? 1 : 0;
+    const size_t integerStart = i;
+    while (i < text.size() && isDigit(text[i]))
+        ++i;
+    const size_t integerDigits = i - integerStart;
+    if (integerDigits == 0 || (integerDigits > 1 && text[integerStart] == u'0'))
         return false;
-    char* end = nullptr;
-    errno = 0;
-    value = std::strtod(narrow.c_str(), &end);
-    return end == narrow.c_str() + narrow.size() && std::isfinite(value);
+    size_t fractionDigits = 0;
+    if (i < text.size() && text[i] == u'.') {
+        ++i;
+        while (i < text.size() && isDigit(text[i])) {
+            ++i;
+            ++fractionDigits;
+        }
+        if (fractionDigits == 0 || text[i - 1] == u'0')
+            return false;
+    }
+    if (i != text.size())
+        return false;
+    // Zeros before the first significant digit of a fraction carry none.
+    size_t significant = integerDigits + fractionDigits;
+    for (size_t k = integerStart; k < text.size() && (text[k] == u'0' || text[k] == u'.'); ++k)
+        if (text[k] == u'0')
+            --significant;
+    if (significant > kMaxSignificantDigits)
+        return false;
+    const std::string narrow(text.begin(), text.end());
+    value = std::strtod(narrow.c_str(), nullptr);
+    // "-0" and "-0.0..." would show without their sign.
+    return !(text[0] == u'-' && value == 0) && std::isfinite(value);
 }
 
 struct Indent {
@@ -155,9 +171,9 @@ void AlignVertically(TextObject& text, const Box& cell)
         text.verticalAlignment = 2;
         return;
     }
-    text.verticalAlignment = 0;
-    const int empty = EmptyLinesIn(top, firstHeight);
-    text.lines.insert(text.lines.begin(), static_cast<size_t>(empty), TextLine{});
+    // Text that starts lower in the cell keeps its value: no empty lines go
+    // before it; it takes the edge it sits nearer to.
+    text.verticalAlignment = bottom < top ? 2 : 0;
 }
 
 } // namespace
@@ -181,17 +197,7 @@ void AppendCharacter(TextLine& line, const TextRun& params, const std::u16string
 bool IsSmallNumberText(const std::u16string& text)
 {
     double value = 0;
-    if (!ParsesAsFloat(text, value)) {
-        std::u16string cleaned;
-        for (const char16_t c : text) {
-            if (c == u' ')
-                continue;
-            cleaned += c == u',' ? u'.' : c;
-        }
-        if (!ParsesAsFloat(cleaned, value))
-            return false;
-    }
-    return value <= 31;
+    return IsNumberAsWritten(text, value) && value <= 31;
 }
 
 void ArrangeCellText(std::vector<std::shared_ptr<TextObject>>& texts, const Box& cell)

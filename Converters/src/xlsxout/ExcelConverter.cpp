@@ -5,6 +5,7 @@
 #include "xlsxout/ExtractorChain.h"
 #include "xlsxout/FormTextExtraction.h"
 
+#include "base/File.h"
 #include "converter/TableModel.h"
 #include "fonts/SystemFonts.h"
 #include "pages/PDFPage.h"
@@ -15,6 +16,7 @@
 #include <office/OfficeProcess.h>
 #include <platform/IgnoreError.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <set>
 
@@ -44,6 +46,30 @@ void RemoveFile(const std::string& path)
     std::filesystem::remove(path, error);
     if (error)
         platform::IgnoreError("a working file that cannot be removed stays in the temporary folder");
+}
+
+// Copies the file over the target through a new file beside it that is
+// renamed into place once complete: a full disk or a failed read leaves a
+// previous target as it was.
+bool ReplaceWithCopy(const std::string& source, const std::string& target)
+{
+    std::FILE* input = std::fopen(source.c_str(), "rb");
+    if (!input)
+        return false;
+    std::u16string wideTarget;
+    charsetkit::Utf8ToUtf16(target, &wideTarget);
+    const bool copied = Common::WriteFileReplacing(wideTarget, [input](Common::File& output) {
+        std::vector<char> buffer(1 << 16);
+        for (;;) {
+            const size_t got = std::fread(buffer.data(), 1, buffer.size(), input);
+            if (got > 0 && !output.WriteAll(buffer.data(), static_cast<int32_t>(got)))
+                return false;
+            if (got < buffer.size())
+                return std::ferror(input) == 0;
+        }
+    });
+    std::fclose(input);
+    return copied;
 }
 
 std::vector<std::u16string> InstalledFamilies()
@@ -119,7 +145,7 @@ void Converter::ExportPage(PageContext& page)
     SetExportProgress(1);
 }
 
-int32_t Converter::SaveWorkbook(bool cancelled)
+int32_t Converter::SaveWorkbook()
 {
     const std::string xml = WriteWorkbookFile(m_temporaryFolder, m_worksheets, m_styles);
     if (xml.empty())
@@ -136,14 +162,13 @@ int32_t Converter::SaveWorkbook(bool cancelled)
         RemoveFile(xml);
         result = target;
     }
-    std::error_code error;
-    std::filesystem::copy_file(result, m_outputPath, std::filesystem::copy_options::overwrite_existing, error);
-    if (error) {
+    if (!ReplaceWithCopy(result, m_outputPath)) {
         // The only copy of the result stays in the temporary folder.
         return kWriteFailed;
     }
-    if (cancelled)
-        SetPartialResultSaved(true);
+    // Saved: a cancel that comes during or after the write still ends as a
+    // cancel with the result saved, however late the caller answers it.
+    SetPartialResultSaved(true);
     RemoveFile(result);
     return 0;
 }
@@ -164,7 +189,7 @@ void Converter::Finish()
     if (!hasSheets) {
         StoreResult(kNoWorksheet);
     } else if (save) {
-        if (const int32_t code = SaveWorkbook(cancelled); code != 0)
+        if (const int32_t code = SaveWorkbook(); code != 0)
             StoreResult(code);
     }
     if (m_useExcel && save)

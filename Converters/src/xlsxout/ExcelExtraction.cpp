@@ -166,6 +166,67 @@ TextLine LineText(const Core::TextBlock& block, const LineRange& range, float& h
     return line;
 }
 
+bool IsBlank(char16_t c)
+{
+    return c == u' ' || c == u'\t' || c == u'\u00A0';
+}
+
+// Blanks that end a line show nothing: a cell edge that cuts a phrase of
+// blanks leaves them at the end of the cell's text.
+void TrimTrailingBlanks(TextLine& line)
+{
+    while (!line.runs.empty()) {
+        std::u16string& text = line.runs.back().text;
+        while (!text.empty() && IsBlank(text.back()))
+            text.pop_back();
+        if (!text.empty())
+            return;
+        line.runs.pop_back();
+    }
+}
+
+bool IsBlankSymbol(const Core::CPhrase& phrase, size_t index)
+{
+    std::u16string text;
+    Core::AppendSymbolText(text, phrase, index);
+    return std::all_of(text.begin(), text.end(), IsBlank);
+}
+
+// The page box of the block's glyphs from the first to the last that shows
+// something in each phrase; false when no glyph does.
+bool InkBox(const Core::TextBlock& block, Math::Rectangle& box)
+{
+    bool found = false;
+    for (const Core::TextParagraph& paragraph : block.paragraphs)
+        for (const Core::TextWord& word : paragraph.words)
+            for (const Core::TextWordPart& part : word.parts) {
+                if (!part.phrase)
+                    continue;
+                const Core::CPhrase& phrase = *part.phrase;
+                const size_t count = phrase.GetSymbols().size();
+                size_t first = 0;
+                while (first < count && IsBlankSymbol(phrase, first))
+                    ++first;
+                if (first == count)
+                    continue;
+                size_t last = count - 1;
+                while (last > first && IsBlankSymbol(phrase, last))
+                    --last;
+                Math::Rectangle ink = phrase.GetSymbolBBox(static_cast<int>(first));
+                const Math::Rectangle end = phrase.GetSymbolBBox(static_cast<int>(last));
+                ink = Math::Rectangle(std::min({ink.x1, ink.x2, end.x1, end.x2}),
+                    std::min({ink.y1, ink.y2, end.y1, end.y2}), std::max({ink.x1, ink.x2, end.x1, end.x2}),
+                    std::max({ink.y1, ink.y2, end.y1, end.y2}));
+                if (!found)
+                    box = ink;
+                else
+                    box = Math::Rectangle(std::min(box.x1, ink.x1), std::min(box.y1, ink.y1), std::max(box.x2, ink.x2),
+                        std::max(box.y2, ink.y2));
+                found = true;
+            }
+    return found;
+}
+
 size_t IndexOf(const std::vector<float>& values, float value)
 {
     const auto found = std::find(values.begin(), values.end(), value);
@@ -236,8 +297,19 @@ std::shared_ptr<TextObject> BuildTextObject(const Core::TextBlock& block, const 
     for (const LineRange& range : LinesOf(block)) {
         float height = 0;
         TextLine line = LineText(block, range, height);
+        TrimTrailingBlanks(line);
         line.height = std::fabs(MapTetragon(matrix, block.RectToQuad(LayoutLineRect(block, range))).Height());
         text->lines.push_back(std::move(line));
+    }
+    // Upright text is aligned by where its glyphs are: blanks before or
+    // after them do not move it towards an edge.
+    Math::Rectangle ink;
+    if (text->rotation == 0 && InkBox(block, ink)) {
+        const Box inked = MapRectangle(matrix, ink);
+        if (inked.x0 < text->bounds.x1 && inked.x1 > text->bounds.x0) {
+            text->bounds.x0 = std::max(text->bounds.x0, inked.x0);
+            text->bounds.x1 = std::min(text->bounds.x1, inked.x1);
+        }
     }
     return text;
 }
@@ -644,10 +716,13 @@ std::shared_ptr<TableObject> BuildFreeTextTable(const std::vector<std::shared_pt
 
 void CellTextParamAnalyser::SeparateRotatedText(TextBlockList& cellText, TextBlockList& pageText)
 {
+    // A worksheet shows a cell's text nowhere but in its cell: text turned
+    // by any angle (upside down too) stays, and a cell holding one such
+    // text is split at its midpoint by the table step. Only mirrored text
+    // leaves.
     TextBlockList kept;
     for (auto& block : cellText) {
-        const float difference = block ? static_cast<float>(m_referenceAngle) - block->rotation : 0;
-        if (block && !block->flipped && difference >= -90 && difference <= 90)
+        if (block && !block->flipped && std::isfinite(block->rotation))
             kept.push_back(std::move(block));
         else
             pageText.push_back(std::move(block));

@@ -160,15 +160,17 @@ void FormTextElementsExtractorForExcel::VisitFormXObject(const std::shared_ptr<C
     const std::shared_ptr<Core::XObjectForm> form = std::dynamic_pointer_cast<Core::XObjectForm>(use.GetXObject());
     if (!form || !form->GetContent())
         return;
-    if (std::find(m_chain.begin(), m_chain.end(), form.get()) != m_chain.end())
+    const Math::Matrix inner = form->GetMatrix() * use.GetGraphicsState().matrix * m_currentMatrix;
+    if (!m_read.insert({form.get(), {inner.a, inner.b, inner.c, inner.d, inner.e, inner.f}}).second)
+        return;
+    const Core::FormBudget::Scope open(m_forms, form.get());
+    if (!open.Entered())
         return;
     // Kept rather than undone with the inverse: a form may flatten its
     // content with a matrix that has none.
     const Math::Matrix outer = m_currentMatrix;
-    m_currentMatrix = form->GetMatrix() * use.GetGraphicsState().matrix * outer;
-    m_chain.push_back(form.get());
+    m_currentMatrix = inner;
     VisitSequence(form->GetContent());
-    m_chain.pop_back();
     m_currentMatrix = outer;
 }
 

@@ -1,5 +1,6 @@
 #include "xlsxout/StyleManager.h"
 
+#include "xlsxout/CellText.h"
 #include "xlsxout/WorkbookWriter.h"
 
 #include <charconv>
@@ -89,9 +90,13 @@ CellStyle StyleManager::MakeStyle(const Cell& cell) const
     if (cell.texts.empty() || !cell.texts.back())
         return style;
     const TextObject& text = *cell.texts.back();
-    // A rotation outside the int range is no angle a worksheet can show.
-    style.rotation =
-        std::isfinite(text.rotation) && std::fabs(text.rotation) < 1e6f ? static_cast<int32_t>(text.rotation) : 0;
+    // A worksheet turns text by -90 to 90 degrees: other angles fold into
+    // that range as free text does (upside down shows as 90); a rotation
+    // outside the int range is no angle at all.
+    const float angle = std::isfinite(text.rotation) && std::fabs(text.rotation) < 1e6f
+        ? (text.rotation >= -90 && text.rotation <= 90 ? text.rotation : FoldFreeTextAngle(text.rotation, 0))
+        : 0.0f;
+    style.rotation = static_cast<int32_t>(angle);
     style.verticalAlignment = text.verticalAlignment;
     style.horizontalAlignment = text.horizontalAlignment;
     if (text.smallNumber && !text.lines.empty() && !text.lines.back().runs.empty()) {

@@ -107,19 +107,14 @@ std::u16string RichText(const TextObject& text)
     return out;
 }
 
+// A number's value is its text as the page shows it: the flag is only set
+// on text written the way the reader shows the number.
 std::u16string NumberText(const TextObject& text)
 {
     if (text.lines.empty() || text.lines.back().runs.empty())
         return {};
-    std::u16string out;
-    for (const char16_t c : text.lines.back().runs.back().text) {
-        if (c == u' ')
-            continue;
-        out += c == u',' ? u'.' : c;
-    }
-    // The flag is only set on decimal text; escaping keeps a flag set by
-    // other means from breaking the file.
-    return EscapeXml(out);
+    // Escaping keeps a flag set by other means from breaking the file.
+    return EscapeXml(text.lines.back().runs.back().text);
 }
 
 void WriteData(std::u16string& out, const TextObject& text)

@@ -342,6 +342,8 @@ int Run(const Options& options)
     std::printf("result 0x%x\n", static_cast<unsigned>(result));
     if (!converter.OpenFailure().empty())
         std::fprintf(stderr, "convprobe: the input did not open: %s\n", converter.OpenFailure().c_str());
+    if (!converter.SetupFailure().empty())
+        std::fprintf(stderr, "convprobe: %s\n", converter.SetupFailure().c_str());
     return 0;
 }
 

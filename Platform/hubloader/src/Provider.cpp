@@ -251,6 +251,8 @@ int32_t Provider::SetRoot(const std::string& directory, bool dependenciesFromRoo
         root_ = normal;
         listed_ = false;
         files_.clear();
+        taken_.clear();
+        firstOffering_.reset();
         nextFile_ = 0;
         index_.clear();
     }
@@ -285,6 +287,8 @@ void Provider::Cleanup()
         index_.clear();
         listed_ = false;
         files_.clear();
+        taken_.clear();
+        firstOffering_.reset();
         nextFile_ = 0;
         modules.swap(modules_);
         uses.swap(uses_);
@@ -303,6 +307,8 @@ void Provider::ListRoot()
     if (listed_) return;
     listed_ = true; // also for a root that fails: it is not retried until reset
     files_.clear();
+    taken_.clear();
+    firstOffering_.reset();
     nextFile_ = 0;
     const std::string root = Root();
     std::error_code error;
@@ -317,40 +323,90 @@ void Provider::ListRoot()
     }
     std::sort(files.begin(), files.end());
     files_ = std::move(files);
+    taken_.assign(files_.size(), false);
+    const std::optional<std::vector<IndexedModule>> index = ReadServicesIndex(root, files_);
+    if (!index)
+        return;
+    firstOffering_.emplace();
+    for (size_t file = 0; file < index->size(); ++file)
+        for (const std::string& name : (*index)[file].services)
+            firstOffering_->emplace(AtomOf(name.c_str()), file);
 }
 
 void Provider::LoadUntilOffered(int32_t atom)
 {
     ListRoot();
+    if (LoadIndexedOffer(atom))
+        return;
     while (!index_.count(atom) && LoadNextModule()) {
     }
 }
 
-// Loads the next module file of the root and indexes what it offers; false
-// once every file has been taken.
+// With a current services index, loads the first file that offers the
+// service (the one loading in name order would reach first). True when the
+// index settled the request: the service is now offered, or no file offers
+// it. False when there is no index or the file it names did not deliver,
+// so that the caller falls back to loading in name order.
+bool Provider::LoadIndexedOffer(int32_t atom)
+{
+    if (!firstOffering_)
+        return false;
+    const auto offering = firstOffering_->find(atom);
+    if (offering == firstOffering_->end())
+        return true;
+    const size_t file = offering->second;
+    if (!taken_[file])
+        LoadFileAt(file);
+    const auto it = index_.find(atom);
+    if (it != index_.end() && it->second->Path() == files_[file])
+        return true;
+    platform_log::Warning("hubloader",
+        "the services index of " + Root() + " names " + fs::path(files_[file]).filename().string() + " for "
+            + AtomText(atom) + ", which does not offer it; loading the modules in order");
+    firstOffering_.reset();
+    return false;
+}
+
+// Loads the next module file of the root not yet taken and indexes what it
+// offers; false once every file has been taken.
 bool Provider::LoadNextModule()
 {
+    while (nextFile_ < files_.size() && taken_[nextFile_])
+        ++nextFile_;
     if (nextFile_ >= files_.size()) return false;
-    const std::string file = files_[nextFile_++];
+    LoadFileAt(nextFile_++);
+    return true;
+}
+
+void Provider::LoadFileAt(size_t at)
+{
+    taken_[at] = true;
+    const std::string file = files_[at];
     if (!FindLoaded(file)) AnnounceLoading(file);
     std::shared_ptr<Module> module;
     uint32_t systemError = 0;
-    if (LoadModule(file, &module, &systemError) != SP_OK) return true; // logged
+    if (LoadModule(file, &module, &systemError) != SP_OK)
+        return; // logged
     if (!module->HasReflect() && !module->HasFactory()) {
         platform_log::Warning("hubloader", module->FileName() + " is not a service module (no exports)");
-        return true;
+        return;
     }
     if (!module->HasReflect())
         platform_log::Warning("hubloader", module->FileName() + " does not export ReflectServiceObjectInfo");
     for (const auto& [atom, name] : module->Services()) {
         const auto [it, inserted] = index_.emplace(atom, module);
-        if (!inserted)
-            platform_log::Warning("hubloader", "\"" + name + "\" of " + module->FileName() +
-                " is already offered by " + it->second->FileName());
+        if (inserted)
+            continue;
+        // The first file in name order serves a name two modules offer, also
+        // when the services index had the later one loaded first.
+        std::shared_ptr<Module> later = module;
+        if (it->second->Path() > module->Path())
+            std::swap(it->second, later);
+        platform_log::Warning("hubloader",
+            "\"" + name + "\" of " + later->FileName() + " is already offered by " + it->second->FileName());
     }
-    platform_log::Info("hubloader", "loaded " + module->FileName() + " (" +
-        std::to_string(module->Services().size()) + " service objects)");
-    return true;
+    platform_log::Info("hubloader",
+        "loaded " + module->FileName() + " (" + std::to_string(module->Services().size()) + " service objects)");
 }
 
 // Sends "ROOTSP_OnServiceModuleLoading" through the process signaler, with

@@ -3,11 +3,13 @@
 // library has asked for objects of which module.
 #pragma once
 #include "Module.h"
+#include "ServicesIndex.h"
 
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -51,6 +53,8 @@ private:
     // mutex_ to be held.
     void ListRoot();
     bool LoadNextModule();
+    void LoadFileAt(size_t at);
+    bool LoadIndexedOffer(int32_t atom);
     void LoadUntilOffered(int32_t atom);
     void AnnounceLoading(const std::string& path);
     std::shared_ptr<Module> FindLoaded(const std::string& path) const;
@@ -67,7 +71,11 @@ private:
     bool dependenciesFromRoot_ = false;
     bool listed_ = false;
     std::vector<std::string> files_; // the root's module files, in name order
-    size_t nextFile_ = 0;            // files_ before it have been loaded
+    std::vector<bool> taken_;        // which of files_ have been loaded (or tried)
+    size_t nextFile_ = 0;            // files_ before it have been taken
+    // While the root's services index describes files_ as they are: for
+    // each service it names, the first of files_ that offers it.
+    std::optional<std::map<int32_t, size_t>> firstOffering_;
     uint64_t nextSerial_ = 1;
     std::vector<std::shared_ptr<Module>> modules_; // in load order
     std::map<int32_t, std::shared_ptr<Module>> index_; // services offered in the current root

@@ -10,7 +10,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <dlfcn.h>
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -299,6 +304,103 @@ TEST_F(Hubloader, ModulesRootIsNormalisedAndItsChangeRescans)
     EXPECT_EQ(Get("DupeService", &object), 0x10008);
     ASSERT_EQ(Get("AlphaService", &object), 0); // now from svc_other.so
     H(object)->Release(object);
+}
+
+// A folder of copies of test modules with a services index written by
+// modlist, as the build writes one for the system's modules.
+class HubloaderIndex : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder_ = fs::path(testing::TempDir()) / ("hubloader-index-" + std::to_string(::getpid()));
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+        for (const char* file : {"svc_alpha.so", "svc_dupe.so", "svc_nofactory.so"})
+            fs::copy_file(fs::path(TEST_MODULES_DIR) / file, folder_ / file);
+        const std::string write = std::string(MODLIST_PROGRAM) + " --write-index " + folder_.string() + " > /dev/null";
+        ASSERT_EQ(std::system(write.c_str()), 0);
+        ASSERT_TRUE(fs::exists(folder_ / "services.index"));
+        UseFolder();
+    }
+    void TearDown() override
+    {
+        EXPECT_EQ(ServiceProviderCleanup(), 0);
+        fs::remove_all(folder_);
+    }
+    void UseFolder() { ASSERT_EQ(ServiceProviderSetModulesRootDirectory(U16(folder_.string()).c_str(), 0, 1, 1), 0); }
+    bool LoadedHere(const char* file) const { return Loaded(file, folder_.string()); }
+    std::string Served(const char* name)
+    {
+        ServiceObject* object = nullptr;
+        if (Get(name, &object) != 0)
+            return "not served";
+        std::string interface = H(object)->interfaceName;
+        H(object)->Release(object);
+        return interface;
+    }
+
+    fs::path folder_;
+};
+
+TEST_F(HubloaderIndex, ARequestLoadsOnlyTheFirstModuleTheIndexNamesForIt)
+{
+    EXPECT_EQ(Served("DupeService"), "DupeInterface");
+    EXPECT_TRUE(LoadedHere("svc_dupe.so"));
+    EXPECT_FALSE(LoadedHere("svc_alpha.so")) << "the files before the one that offers it are not loaded";
+    // Two modules offer AlphaService: the first in name order serves it, as
+    // without an index, although the other one is loaded already.
+    EXPECT_EQ(Served("AlphaService"), "AlphaInterface");
+    EXPECT_TRUE(LoadedHere("svc_alpha.so"));
+    // A name no module offers is answered without loading anything more.
+    ServiceObject* object = nullptr;
+    EXPECT_EQ(Get("NoSuchService", &object), 0x10008);
+    EXPECT_FALSE(LoadedHere("svc_nofactory.so"));
+}
+
+TEST_F(HubloaderIndex, AnIndexThatNoLongerDescribesTheFolderIsNotUsed)
+{
+    // A module rebuilt after the index was written: modules load in name order.
+    fs::last_write_time(folder_ / "svc_dupe.so",
+        fs::last_write_time(folder_ / "svc_dupe.so") + std::chrono::seconds(5));
+    UseFolder();
+    EXPECT_EQ(Served("DupeService"), "DupeInterface");
+    EXPECT_TRUE(LoadedHere("svc_alpha.so"));
+    ASSERT_EQ(ServiceProviderCleanup(), 0);
+
+    // A module added after the index was written.
+    fs::copy_file(fs::path(TEST_MODULES_DIR) / "svc_empty.so", folder_ / "svc_empty.so");
+    UseFolder();
+    EXPECT_EQ(Served("OrphanService"), "not served");
+    EXPECT_TRUE(LoadedHere("svc_empty.so"));
+}
+
+TEST_F(HubloaderIndex, AnIndexThatNamesTheWrongModuleFallsBackToNameOrder)
+{
+    // The index says svc_nofactory.so offers DupeService; it does not.
+    const fs::path index = folder_ / "services.index";
+    std::ifstream in(index);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    const size_t dupe = text.find("AlphaService DupeService");
+    ASSERT_NE(dupe, std::string::npos) << text;
+    text.replace(dupe, 24, "AlphaService");
+    const size_t orphan = text.find("OrphanService");
+    ASSERT_NE(orphan, std::string::npos) << text;
+    text.replace(orphan, 13, "OrphanService DupeService");
+    std::ofstream(index, std::ios::trunc) << text;
+    UseFolder();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Served("DupeService"), "DupeInterface");
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("svc_nofactory.so for \"DupeService\", which does not offer it"), std::string::npos) << log;
+
+    // A malformed index is ignored.
+    ASSERT_EQ(ServiceProviderCleanup(), 0);
+    std::ofstream(index, std::ios::trunc) << "# module services index 1: file, size, modification time (ns), "
+                                             "services\nsvc_alpha.so\tlarge\t0\tAlphaService\n";
+    UseFolder();
+    EXPECT_EQ(Served("DupeService"), "DupeInterface");
+    EXPECT_TRUE(LoadedHere("svc_alpha.so"));
 }
 
 // The first option word lets the root serve the libraries modules need.

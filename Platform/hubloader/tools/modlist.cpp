@@ -1,8 +1,13 @@
-// modlist [MODULES_DIR]
+// modlist [--write-index] [MODULES_DIR]
 // Loads every module of the folder through the service provider and lists,
 // per module, the service objects it offers and whether the provider can
-// create each one. Without an argument the provider's default modules root
-// is listed. Exit status: 0 listed, 1 the folder cannot be used, 2 usage.
+// create each one. Without a folder the provider's default modules root is
+// listed. --write-index also writes the folder's services index (which file
+// offers which services), with which the provider loads only the modules a
+// program asks for; the objects are then named, not made. Exit status: 0 listed, 1 the folder cannot be used or
+// the index cannot be written, 2 usage.
+#include "../src/ServicesIndex.h"
+
 #include <atom/atom.h>
 #include <charsetkit/charsetkit.h>
 #include <hubloader/hubloader.h>
@@ -10,6 +15,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <cerrno>
 #include <cstring>
 #include <dlfcn.h>
 #include <filesystem>
@@ -96,10 +102,13 @@ bool TryCreate(const char* name, const std::string& module)
 }
 
 // Lists one module as the provider loaded it (RTLD_NOLOAD: nothing is
-// loaded here that the provider did not load).
-void ListModule(const fs::path& path, int* services, int* created)
+// loaded here that the provider did not load); `names` gets the names of the
+// service objects it offers.
+// With `create` false the objects are only named, not made.
+void ListModule(const fs::path& path, bool create, int* services, int* created, std::vector<std::string>* names)
 {
-    std::printf("%s\n", path.filename().c_str());
+    if (create)
+        std::printf("%s\n", path.filename().c_str());
     void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
     if (!handle) {
         std::printf("    not loaded by the provider (its log above says why)\n");
@@ -118,8 +127,10 @@ void ListModule(const fs::path& path, int* services, int* created)
     } else {
         for (int32_t i = 0; i < count; ++i) {
             if (!pairs[i].name) continue;
+            names->push_back(pairs[i].name);
             ++*services;
-            if (TryCreate(pairs[i].name, path.filename().string())) ++*created;
+            if (create && TryCreate(pairs[i].name, path.filename().string()))
+                ++*created;
         }
     }
     dlclose(handle);
@@ -130,14 +141,22 @@ void ListModule(const fs::path& path, int* services, int* created)
 int main(int argc, char** argv)
 {
     std::setvbuf(stdout, nullptr, _IOLBF, 0); // keep the provider's log lines in place
-    if (argc > 2 || (argc == 2 && (!std::strcmp(argv[1], "-h") || !std::strcmp(argv[1], "--help")))) {
-        std::fprintf(stderr, "usage: modlist [MODULES_DIR]\n");
-        return 2;
+    bool writeIndex = false;
+    const char* folder = nullptr;
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--write-index") && !writeIndex) {
+            writeIndex = true;
+        } else if (argv[i][0] != '-' && !folder) {
+            folder = argv[i];
+        } else {
+            std::fprintf(stderr, "usage: modlist [--write-index] [MODULES_DIR]\n");
+            return 2;
+        }
     }
-    if (argc == 2) {
-        const int32_t result = ServiceProviderSetModulesRootDirectory(ToUtf16(argv[1]).c_str(), 0, 1, 1);
+    if (folder) {
+        const int32_t result = ServiceProviderSetModulesRootDirectory(ToUtf16(folder).c_str(), 0, 1, 1);
         if (result != 0) {
-            std::fprintf(stderr, "modlist: %s cannot be the modules root (code 0x%X)\n", argv[1],
+            std::fprintf(stderr, "modlist: %s cannot be the modules root (code 0x%X)\n", folder,
                 static_cast<unsigned>(result));
             return 1;
         }
@@ -157,8 +176,25 @@ int main(int argc, char** argv)
     std::sort(files.begin(), files.end());
     if (files.empty()) std::printf("no modules (*.so files) in this folder\n");
     int services = 0, created = 0;
-    for (const auto& file : files) ListModule(file, &services, &created);
+    std::vector<hubloader::IndexedModule> index;
+    for (const auto& file : files) {
+        std::optional<hubloader::IndexedModule> entry = hubloader::DescribeModuleFile(file.string());
+        std::vector<std::string> names;
+        ListModule(file, !writeIndex, &services, &created, &names);
+        if (entry) {
+            entry->services = std::move(names);
+            index.push_back(std::move(*entry));
+        }
+    }
     std::printf("%zu module files, %d service objects offered, %d created\n", files.size(), services, created);
     ServiceProviderCleanup();
+    if (writeIndex) {
+        if (index.size() != files.size() || !hubloader::WriteServicesIndex(root, index)) {
+            std::fprintf(stderr, "modlist: cannot write the services index of %s: %s\n", root.c_str(),
+                std::strerror(errno));
+            return 1;
+        }
+        std::printf("services index written: %s/%s\n", root.c_str(), hubloader::kServicesIndexName);
+    }
     return 0;
 }

@@ -323,9 +323,21 @@ std::vector<std::string> OfficeProcess::Call(const std::vector<std::string>& req
             throw AutomationError("the office bridge has gone");
         }
         m_pending.append(buffer, static_cast<size_t>(n));
+        // An answer is a line of a few fields; a bridge that sends on and
+        // on without ending its line is not waited for.
+        if (m_pending.size() > kMaxAnswerLine) {
+            End();
+            throw AutomationError("the office bridge sent an answer longer than " + std::to_string(kMaxAnswerLine >> 20)
+                + " MiB");
+        }
     }
     const std::string line = m_pending.substr(0, newline);
     m_pending.erase(0, newline + 1);
+    return AnswerFields(line);
+}
+
+std::vector<std::string> AnswerFields(const std::string& line)
+{
     std::vector<std::string> fields = SplitFields(line);
     if (fields[0] == "ready" || fields[0] == "ok") {
         if (fields[0] == "ok")

@@ -2,6 +2,8 @@
 
 #include "win/WinException.h"
 
+#include <platform/IgnoreError.h>
+
 #include <charsetkit/Strings.h>
 
 #include <poll.h>
@@ -11,16 +13,15 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <system_error>
 #include <cstring>
 #include <vector>
 
 namespace WinCommon {
 namespace {
-
-// How long one side waits for the other within a frame.
-constexpr int kFrameTimeoutMs = 5000;
 
 sockaddr_un SocketAddress(const std::string& path)
 {
@@ -54,6 +55,44 @@ bool WriteAll(int fd, const void* data, size_t size)
         }
         bytes += written;
         size -= static_cast<size_t>(written);
+    }
+    return true;
+}
+
+using Clock = std::chrono::steady_clock;
+
+Clock::time_point Deadline(std::chrono::milliseconds span)
+{
+    return Clock::now() + span;
+}
+
+// Reads `size` bytes before `deadline`; false when the peer hung up, the
+// deadline passed or `stopFd` became readable.
+bool ReadBefore(int fd, int stopFd, void* data, size_t size, Clock::time_point deadline)
+{
+    char* bytes = static_cast<char*>(data);
+    while (size > 0) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0) {
+            return false;
+        }
+        pollfd watched[2] = {{fd, POLLIN, 0}, {stopFd, POLLIN, 0}};
+        const int ready = ::poll(watched, 2, static_cast<int>(left));
+        if (ready < 0 && errno == EINTR) {
+            continue;
+        }
+        if (ready <= 0 || (watched[1].revents & POLLIN) != 0) {
+            return false;
+        }
+        const ssize_t got = ::recv(fd, bytes, size, MSG_DONTWAIT);
+        if (got < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) {
+            continue;
+        }
+        if (got <= 0) {
+            return false;
+        }
+        bytes += got;
+        size -= static_cast<size_t>(got);
     }
     return true;
 }
@@ -101,6 +140,36 @@ bool PeerIsOurUser(int fd, pid_t* process)
 
 } // namespace
 
+bool IsFrameText(const std::u16string& text)
+{
+    for (size_t index = 0; index < text.size(); ++index) {
+        const char16_t unit = text[index];
+        if (unit == 0 || (unit >= 0xDC00 && unit <= 0xDFFF)) {
+            return false;
+        }
+        if (unit >= 0xD800 && unit <= 0xDBFF) {
+            if (index + 1 >= text.size() || text[index + 1] < 0xDC00 || text[index + 1] > 0xDFFF) {
+                return false;
+            }
+            ++index;
+        }
+    }
+    return true;
+}
+
+bool IsHandOverPath(const std::u16string& path)
+{
+    if (path.empty() || path.front() != u'/') {
+        return false;
+    }
+    for (char16_t unit : path) {
+        if (unit < 0x20 || unit == 0x7F) {
+            return false;
+        }
+    }
+    return true;
+}
+
 std::u16string ActivationToken()
 {
     for (const char* name : {"XDG_ACTIVATION_TOKEN", "DESKTOP_STARTUP_ID"}) {
@@ -114,8 +183,8 @@ std::u16string ActivationToken()
     return {};
 }
 
-InstanceListener::InstanceListener(std::string socketPath, Handlers handlers)
-    : path_(std::move(socketPath)), handlers_(std::move(handlers))
+InstanceListener::InstanceListener(std::string socketPath, Handlers handlers, std::chrono::milliseconds frameDeadline)
+    : path_(std::move(socketPath)), handlers_(std::move(handlers)), frameDeadline_(frameDeadline)
 {
     const sockaddr_un address = SocketAddress(path_);
     listenFd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -164,6 +233,12 @@ InstanceListener::~InstanceListener()
     ::unlink(path_.c_str());
 }
 
+// One served connection: its thread, and whether the thread has ended.
+struct InstanceListener::Connection {
+    std::thread thread;
+    std::atomic<bool> ended{false};
+};
+
 void InstanceListener::Serve()
 {
     for (;;) {
@@ -172,32 +247,90 @@ void InstanceListener::Serve()
             if (errno == EINTR) {
                 continue;
             }
-            return;
+            break;
         }
         if ((watched[1].revents & POLLIN) != 0) {
-            return;
+            break;
         }
         if ((watched[0].revents & POLLIN) == 0) {
             continue;
         }
         const int connection = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
         if (connection < 0) {
+            // Out of descriptors, the queued connection stays and the socket
+            // stays readable: pause rather than spin.
+            if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+                pollfd stop{stopFd_, POLLIN, 0};
+                ::poll(&stop, 1, 100);
+            }
             continue;
         }
+        ReapConnections();
         pid_t peer = 0;
-        if (PeerIsOurUser(connection, &peer)) {
-            SetTimeouts(connection, std::chrono::milliseconds(kFrameTimeoutMs));
-            ServeConnection(connection);
+        if (!PeerIsOurUser(connection, &peer) || connections_.size() >= kMaxConnections) {
+            ::close(connection);
+            continue;
         }
-        ::close(connection);
+        SetTimeouts(connection, frameDeadline_);
+        auto served = std::make_unique<Connection>();
+        Connection* record = served.get();
+        try {
+            served->thread = std::thread([this, connection, record] {
+                ServeConnection(connection);
+                ::close(connection);
+                record->ended.store(true, std::memory_order_release);
+            });
+        } catch (const std::system_error&) {
+            platform::IgnoreError("no thread to be had: the sender opens its own window");
+            ::close(connection);
+            continue;
+        }
+        connections_.push_back(std::move(served));
+    }
+    // The stop signal stays readable: every connection's thread sees it too.
+    for (const std::unique_ptr<Connection>& served : connections_) {
+        served->thread.join();
+    }
+    connections_.clear();
+}
+
+void InstanceListener::ReapConnections()
+{
+    for (auto it = connections_.begin(); it != connections_.end();) {
+        if ((*it)->ended.load(std::memory_order_acquire)) {
+            (*it)->thread.join();
+            it = connections_.erase(it);
+        } else {
+            ++it;
+        }
     }
 }
 
-void InstanceListener::ServeConnection(int connection)
+unsigned char AnswerFrame(uint32_t tag, const std::u16string& text, const InstanceListener::Handlers& handlers) noexcept
+{
+    if (!IsFrameText(text) || (tag == kHandOverTag && !IsHandOverPath(text))) {
+        return 0;
+    }
+    try {
+        if (tag == kHandOverTag) {
+            return handlers.openFile && handlers.openFile(text) ? 1 : 0;
+        }
+        if (handlers.navigate) {
+            handlers.navigate(text);
+        }
+        return 1;
+    } catch (...) {
+        // Whatever the UI's handler raised stays on this connection.
+        platform::IgnoreError("the sender learns the file was not taken, the instance goes on");
+        return 0;
+    }
+}
+
+void ServeFrames(const FrameReader& read, const std::function<bool(uint32_t, const std::u16string&)>& answer)
 {
     for (;;) {
         unsigned char header[8];
-        if (!ReadAll(connection, header, sizeof header)) {
+        if (!read(header, 1, true) || !read(header + 1, sizeof header - 1, false)) {
             return;
         }
         const uint32_t tag = GetWord(header);
@@ -206,26 +339,42 @@ void InstanceListener::ServeConnection(int connection)
             return;
         }
         std::vector<unsigned char> bytes(static_cast<size_t>(units) * 2);
-        if (!ReadAll(connection, bytes.data(), bytes.size())) {
+        if (!read(bytes.data(), bytes.size(), false)) {
             return;
         }
         std::u16string text(units, u'\0');
         for (uint32_t index = 0; index < units; ++index) {
             text[index] = static_cast<char16_t>(bytes[2 * index] | bytes[2 * index + 1] << 8);
         }
-        unsigned char answer = 0;
-        if (tag == kHandOverTag) {
-            answer = handlers_.openFile && handlers_.openFile(text) ? 1 : 0;
-        } else {
-            if (handlers_.navigate) {
-                handlers_.navigate(text);
-            }
-            answer = 1;
-        }
-        if (!WriteAll(connection, &answer, 1)) {
+        if (!answer(tag, text)) {
             return;
         }
     }
+}
+
+void InstanceListener::ServeConnection(int connection)
+{
+    // The wait for a frame's first byte and the frame itself each have one
+    // deadline, however the bytes trickle in.
+    Clock::time_point deadline;
+    const FrameReader read = [&](void* data, size_t size, bool frameStart) {
+        if (frameStart) {
+            if (!ReadBefore(connection, stopFd_, data, size, Deadline(frameDeadline_))) {
+                return false;
+            }
+            deadline = Deadline(frameDeadline_);
+            return true;
+        }
+        return ReadBefore(connection, stopFd_, data, size, deadline);
+    };
+    ServeFrames(read, [&](uint32_t tag, const std::u16string& text) {
+        unsigned char answer = 0;
+        {
+            std::lock_guard<std::mutex> lock(handlersMutex_);
+            answer = AnswerFrame(tag, text, handlers_);
+        }
+        return WriteAll(connection, &answer, 1);
+    });
 }
 
 InstanceSender::InstanceSender(const std::string& socketPath, pid_t expectedProcess, std::chrono::milliseconds timeout)

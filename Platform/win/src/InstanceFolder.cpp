@@ -115,6 +115,15 @@ std::string InstanceFolder(const std::u16string& product)
     return folder;
 }
 
+void RemoveInstanceFolderIfEmpty(const std::string& folder)
+{
+    // rmdir removes only an empty folder; one that holds another
+    // instance's files stays.
+    if (!folder.empty()) {
+        ::rmdir(folder.c_str());
+    }
+}
+
 std::u16string CurrentUserName()
 {
     long suggested = ::sysconf(_SC_GETPW_R_SIZE_MAX);

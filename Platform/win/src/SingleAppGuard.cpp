@@ -18,6 +18,9 @@
 namespace WinCommon {
 namespace {
 
+// Rounds of taking a lock file that others remove meanwhile.
+constexpr int kLockRounds = 16;
+
 // The word is in memory shared between processes: no private futex.
 long Futex(uint32_t* word, int operation, uint32_t value, const timespec* timeout)
 {
@@ -27,31 +30,62 @@ long Futex(uint32_t* word, int operation, uint32_t value, const timespec* timeou
 } // namespace
 
 SingleAppGuard::SingleAppGuard(const std::string& folder, const std::u16string& instanceName)
+    : folder_(folder), lockPath_(InstanceLockPath(folder, instanceName))
 {
-    const std::string lockPath = InstanceLockPath(folder, instanceName);
-    lockFd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (lockFd_ < 0) {
-        WINCOMMON_THROW_SYSTEM(errno, "Cannot open the instance lock \"" + lockPath + "\"");
-    }
-    struct stat status {};
-    if (::fstat(lockFd_, &status) != 0 || status.st_uid != ::geteuid() || !S_ISREG(status.st_mode)) {
-        ::close(lockFd_);
-        lockFd_ = -1;
-        WINCOMMON_THROW("The instance lock \"" + lockPath + "\" is not the user's own file.");
-    }
-    if (::flock(lockFd_, LOCK_EX | LOCK_NB) != 0) {
-        const int error = errno;
-        ::close(lockFd_);
-        lockFd_ = -1;
-        if (error != EWOULDBLOCK) {
-            WINCOMMON_THROW_SYSTEM(error, "Cannot lock \"" + lockPath + "\"");
+    // The owner removes the lock file when it ends: a lock taken on a file
+    // that was removed meanwhile (by the owner before us) is taken again on
+    // the file the path names now.
+    for (int round = 0;; ++round) {
+        lockFd_ = ::open(lockPath_.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (lockFd_ < 0 && errno == ENOENT && round < kLockRounds) {
+            // The folder went with the last program that used it.
+            ::mkdir(folder_.c_str(), 0700);
+            continue;
         }
-        existed_ = true;
+        if (lockFd_ < 0) {
+            WINCOMMON_THROW_SYSTEM(errno, "Cannot open the instance lock \"" + lockPath_ + "\"");
+        }
+        struct stat status {};
+        if (::fstat(lockFd_, &status) != 0 || status.st_uid != ::geteuid() || !S_ISREG(status.st_mode)) {
+            ::close(lockFd_);
+            lockFd_ = -1;
+            WINCOMMON_THROW("The instance lock \"" + lockPath_ + "\" is not the user's own file.");
+        }
+        if (::flock(lockFd_, LOCK_EX | LOCK_NB) != 0) {
+            const int error = errno;
+            ::close(lockFd_);
+            lockFd_ = -1;
+            if (error != EWOULDBLOCK) {
+                WINCOMMON_THROW_SYSTEM(error, "Cannot lock \"" + lockPath_ + "\"");
+            }
+            existed_ = true;
+            break;
+        }
+        struct stat named {};
+        if (::lstat(lockPath_.c_str(), &named) == 0 && named.st_dev == status.st_dev && named.st_ino == status.st_ino) {
+            break;
+        }
+        ::close(lockFd_);
+        lockFd_ = -1;
+        if (round >= kLockRounds) {
+            WINCOMMON_THROW("The instance lock \"" + lockPath_
+                + "\" was replaced while it was taken, again and again.");
+        }
+    }
+    if (!existed_) {
+        // Whoever listens on the instance's socket holds its name: a socket
+        // file found by a new owner was left by one that ended abruptly.
+        const std::string socket = InstanceSocketPath(folder, instanceName);
+        struct stat status {};
+        if (::lstat(socket.c_str(), &status) == 0 && S_ISSOCK(status.st_mode) && status.st_uid == ::geteuid()) {
+            ::unlink(socket.c_str());
+        }
     }
     try {
         memory_ = std::make_unique<InstanceMemory>(InstanceMemoryName(folder, instanceName), !existed_);
     } catch (...) {
         if (lockFd_ >= 0) {
+            ::unlink(lockPath_.c_str());
             ::close(lockFd_);
         }
         throw;
@@ -69,6 +103,9 @@ SingleAppGuard::~SingleAppGuard()
     if (memory_) {
         ::shm_unlink(memory_->Name().c_str());
     }
+    // The lock file goes too, while it is held: a later guard that opened
+    // it meanwhile sees that and opens the path again.
+    ::unlink(lockPath_.c_str());
     ::close(lockFd_);
 }
 

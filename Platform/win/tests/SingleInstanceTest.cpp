@@ -23,8 +23,10 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -143,6 +145,57 @@ TEST_F(SingleInstanceTest, OwnerTakesItsMemoryAlong)
     EXPECT_FALSE(std::filesystem::exists(MemoryFile()));
 }
 
+TEST_F(SingleInstanceTest, NothingStaysBehindAndWhatACrashLeftIsRemoved)
+{
+    const std::string lock = InstanceLockPath(folder_, name_);
+    {
+        SingleAppGuard owner(folder_, name_);
+        ASSERT_TRUE(std::filesystem::exists(lock));
+    }
+    EXPECT_FALSE(std::filesystem::exists(lock)) << "the owner takes its lock file along";
+    // The last user of the memory removes it, whoever was the owner.
+    const std::string name = InstanceMemoryName(folder_, name_);
+    {
+        auto reader = std::make_unique<InstanceMemory>(name, false);
+        {
+            SingleAppSharedData<AppMdiData> data(folder_, name_);
+        }
+        EXPECT_TRUE(std::filesystem::exists(MemoryFile())) << "removed while in use";
+        reader.reset();
+        EXPECT_FALSE(std::filesystem::exists(MemoryFile())) << "left by its last user";
+    }
+    // A killed owner leaves its record, started flag and socket; the next
+    // owner finds that nobody uses them and starts afresh.
+    const std::string socket = InstanceSocketPath(folder_, name_);
+    const int code = InChild([&] {
+        SingleAppGuard owner(folder_, name_);
+        SingleAppSharedData<AppMdiData> data(folder_, name_);
+        AppMdiData record;
+        record.ProcessId = 42;
+        data.Write(record);
+        owner.Started();
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strcpy(address.sun_path, socket.c_str());
+        (void)::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::kill(::getpid(), SIGKILL);
+        return 0;
+    });
+    ASSERT_EQ(code, 128 + SIGKILL);
+    ASSERT_TRUE(std::filesystem::exists(MemoryFile()));
+    ASSERT_TRUE(std::filesystem::exists(socket));
+    {
+        SingleAppGuard next(folder_, name_);
+        EXPECT_FALSE(next.AlreadyExists());
+        EXPECT_EQ(next.Wait(0ms), SingleAppGuard::WaitResult::TimedOut) << "the old started flag";
+        EXPECT_EQ(SingleAppSharedData<AppMdiData>(folder_, name_).Read().ProcessId, 0u) << "the old record";
+        EXPECT_FALSE(std::filesystem::exists(socket));
+    }
+    EXPECT_FALSE(std::filesystem::exists(MemoryFile()));
+    EXPECT_FALSE(std::filesystem::exists(lock));
+}
+
 TEST_F(SingleInstanceTest, RecordIsPrivateAndRoundTrips)
 {
     SingleAppGuard guard(folder_, name_);
@@ -256,14 +309,14 @@ TEST_F(SingleInstanceTest, HandOverSendsWholePathsAndReportsRefusals)
     longPath.resize(1500);
     {
         InstanceSender sender(socket, ::getpid());
-        EXPECT_TRUE(sender.SendFile(u"a.pdf"));
-        EXPECT_FALSE(sender.SendFile(u"b.pdf"));
+        EXPECT_TRUE(sender.SendFile(u"/a.pdf"));
+        EXPECT_FALSE(sender.SendFile(u"/b.pdf"));
         EXPECT_TRUE(sender.SendFile(longPath));
         EXPECT_TRUE(sender.Navigate(u"token-1"));
     }
     std::lock_guard<std::mutex> lock(recorder.mutex);
     ASSERT_EQ(recorder.lines.size(), 4u);
-    EXPECT_EQ(recorder.lines[0], u"file a.pdf");
+    EXPECT_EQ(recorder.lines[0], u"file /a.pdf");
     EXPECT_EQ(recorder.lines[2], u"file " + longPath);
     EXPECT_EQ(recorder.lines[3], u"navigate token-1");
 }
@@ -302,6 +355,138 @@ TEST_F(SingleInstanceTest, PeerThatClosesMidFrameLeavesTheFileUnacknowledged)
     EXPECT_FALSE(sender.SendFile(u"b.pdf")) << "the broken connection stays broken";
     peer.join();
     ::close(fd);
+}
+
+// A client that writes raw bytes on the hand-over socket.
+class RawClient {
+public:
+    explicit RawClient(const std::string& socket)
+    {
+        fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strcpy(address.sun_path, socket.c_str());
+        connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+        const timeval wait{3, 0};
+        ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    }
+    ~RawClient() { ::close(fd_); }
+    bool Connected() const { return connected_; }
+    void Send(const std::string& bytes) { (void)::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL); }
+    // The answer byte, -1 when the listener hung up, -2 on time-out.
+    int Answer()
+    {
+        unsigned char answer = 0;
+        const ssize_t got = ::recv(fd_, &answer, 1, 0);
+        return got == 1 ? answer : (got == 0 ? -1 : -2);
+    }
+    static std::string Frame(uint32_t tag, const std::u16string& text)
+    {
+        std::string bytes;
+        for (uint32_t word : {tag, static_cast<uint32_t>(text.size())}) {
+            for (int shift = 0; shift < 32; shift += 8) {
+                bytes.push_back(static_cast<char>(word >> shift));
+            }
+        }
+        for (char16_t unit : text) {
+            bytes.push_back(static_cast<char>(unit & 0xFF));
+            bytes.push_back(static_cast<char>(unit >> 8));
+        }
+        return bytes;
+    }
+
+private:
+    int fd_ = -1;
+    bool connected_ = false;
+};
+
+TEST_F(SingleInstanceTest, MalformedTextsAndThrowingHandlersAreAnsweredZero)
+{
+    Recorder recorder;
+    recorder.refuse = u"throw";
+    const std::string socket = InstanceSocketPath(folder_, name_);
+    InstanceListener::Handlers handlers = recorder.Handlers();
+    auto record = handlers.openFile;
+    handlers.openFile = [record](const std::u16string& path) {
+        if (path.find(u"throw") != std::u16string::npos) {
+            throw std::runtime_error("the UI could not take the path");
+        }
+        return record(path);
+    };
+    InstanceListener listener(socket, handlers);
+    struct Case {
+        const char* what;
+        std::u16string text;
+        int answer;
+    };
+    const Case cases[] = {
+        {"lone surrogates", std::u16string{char16_t(0xD800), char16_t(0xDFFF), char16_t(0xD800)}, 0},
+        {"a high surrogate at the end", u"/a.pdf" + std::u16string(1, char16_t(0xD83D)), 0},
+        {"a low surrogate alone", u"/a" + std::u16string(1, char16_t(0xDE00)) + u".pdf", 0},
+        {"a NUL inside", std::u16string(u"/a.pdf\0/etc/passwd", 18), 0},
+        {"only NULs", std::u16string(32768, u'\0'), 0},
+        {"no path", u"", 0},
+        {"a relative path", u"a.pdf", 0},
+        {"an option for a path", u"--sp-base-dir=/tmp", 0},
+        {"a line break", u"/-x\n.pdf", 0},
+        {"an escape", u"/a\x1b[2J.pdf", 0},
+        {"a throwing handler", u"/throw.pdf", 0},
+        {"a surrogate pair", u"/\U0001F600.pdf", 1},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        RawClient client(socket);
+        ASSERT_TRUE(client.Connected());
+        client.Send(RawClient::Frame(kHandOverTag, test.text));
+        EXPECT_EQ(client.Answer(), test.answer);
+        // The connection goes on after a refusal.
+        client.Send(RawClient::Frame(kNavigateMessage, u""));
+        EXPECT_EQ(client.Answer(), 1);
+    }
+    std::lock_guard<std::mutex> lock(recorder.mutex);
+    std::vector<std::u16string> files;
+    for (const std::u16string& line : recorder.lines) {
+        if (line.rfind(u"file ", 0) == 0) {
+            files.push_back(line);
+        }
+    }
+    EXPECT_EQ(files, std::vector<std::u16string>{u"file /\U0001F600.pdf"}) << "no malformed text reached the handler";
+}
+
+TEST_F(SingleInstanceTest, AStalledPeerHoldsOnlyItsOwnConnection)
+{
+    Recorder recorder;
+    const std::string socket = InstanceSocketPath(folder_, name_);
+    InstanceListener listener(socket, recorder.Handlers(), 600ms);
+    // Each byte comes well within the deadline, the frame never does.
+    RawClient slow(socket);
+    const std::string frame = RawClient::Frame(kHandOverTag, u"/slow.pdf");
+    const auto started = std::chrono::steady_clock::now();
+    slow.Send(frame.substr(0, 1));
+    {
+        InstanceSender sender(socket, ::getpid());
+        EXPECT_TRUE(sender.SendFile(u"/next.pdf")) << "served while the slow peer stalls";
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 300ms);
+    for (size_t index = 1; index < 6; ++index) {
+        std::this_thread::sleep_for(150ms);
+        slow.Send(frame.substr(index, 1));
+    }
+    EXPECT_EQ(slow.Answer(), -1) << "the frame's one deadline ends the connection";
+    // Idle peers beyond the cap are turned away; the listener recovers once
+    // they go.
+    {
+        std::vector<std::unique_ptr<RawClient>> idle;
+        for (size_t index = 0; index < kMaxConnections + 1; ++index) {
+            idle.push_back(std::make_unique<RawClient>(socket));
+        }
+        EXPECT_EQ(idle.back()->Answer(), -1);
+    }
+    std::this_thread::sleep_for(100ms);
+    InstanceSender sender(socket, ::getpid());
+    EXPECT_TRUE(sender.SendFile(u"/after.pdf"));
+    std::lock_guard<std::mutex> lock(recorder.mutex);
+    EXPECT_EQ(recorder.lines, (std::vector<std::u16string>{u"file /next.pdf", u"file /after.pdf"}));
 }
 
 TEST_F(SingleInstanceTest, PeerOfAnotherUserIsRefused)

@@ -145,10 +145,23 @@ std::string Escaped(const std::string& value)
     return out;
 }
 
-// An Exec argument: quoted, with the characters the Desktop Entry format reserves
-// escaped inside the quotes.
+// An Exec argument: bare when it holds none of the characters the Desktop
+// Entry format reserves (readers such as xdg-mime take the first word of a
+// bare Exec as the program, and skip an entry whose program they cannot
+// find); otherwise quoted, with those characters escaped inside the quotes.
 std::string ExecArgument(const std::string& path)
 {
+    constexpr const char* kReserved = " \t\n\"'\\><~|&;$*?#()`";
+    if (!path.empty() && path.find_first_of(kReserved) == std::string::npos) {
+        std::string out;
+        for (char c : path) {
+            out += c;
+            if (c == '%') {
+                out += '%';
+            }
+        }
+        return Escaped(out);
+    }
     std::string out = "\"";
     for (char c : path) {
         if (c == '"' || c == '`' || c == '$' || c == '\\') {
@@ -175,6 +188,44 @@ std::string IconSvg(int index)
         "</svg>\n",
         colour);
     return text;
+}
+
+// Our entry's record of the defaults it replaced: "TYPE:VALUE" items, the
+// value the user's list had (its ';' written as ',').
+constexpr const char* kReplacedKey = "X-Replaced-Defaults";
+
+std::vector<std::string> ReplacedDefaults(const std::string& desktop)
+{
+    return ListItems(KeyFileValue(desktop, "Desktop Entry", kReplacedKey));
+}
+
+void SetReplacedDefault(std::vector<std::string>& items, const std::string& mime, const std::string& value)
+{
+    std::string kept;
+    for (const std::string& item : ListItems(value)) {
+        kept += (kept.empty() ? "" : ",") + item;
+    }
+    items.erase(std::remove_if(items.begin(), items.end(),
+                    [&](const std::string& item) { return item.rfind(mime + ":", 0) == 0; }),
+        items.end());
+    items.push_back(mime + ":" + kept);
+}
+
+// The list value kept for `mime` (';'-separated again), taken out of
+// `items`; empty when none was kept.
+std::string TakeReplacedDefault(std::vector<std::string>& items, const std::string& mime)
+{
+    std::string value;
+    for (auto it = items.begin(); it != items.end(); ++it) {
+        if (it->rfind(mime + ":", 0) == 0) {
+            std::string kept = it->substr(mime.size() + 1);
+            std::replace(kept.begin(), kept.end(), ',', ';');
+            value = kept.empty() ? std::string() : kept + ";";
+            items.erase(it);
+            break;
+        }
+    }
+    return value;
 }
 
 bool RunProgram(const std::vector<std::string>& arguments)
@@ -315,9 +366,19 @@ bool Association::Associate(const std::string& extension)
         types.push_back(mime);
     }
     const std::string icon = KeyFileValue(desktop, "Desktop Entry", "Icon");
+    // The user's default this one replaces is kept in our entry, to be put
+    // back when the association is removed (never our own entry).
+    std::string list = ReadText(MimeAppsList());
+    std::vector<std::string> replaced = ReplacedDefaults(desktop);
+    const std::string previous = KeyFileValue(list, "Default Applications", mime);
+    const std::vector<std::string> previousItems = ListItems(previous);
+    if (!previousItems.empty() && previousItems.front() != desktopId_) {
+        SetReplacedDefault(replaced, mime, previous);
+    }
     desktop = "[Desktop Entry]\nType=Application\nName=" + Escaped(programName_)
         + "\nExec=" + ExecArgument(applicationPath_) + " %F\n" + (icon.empty() ? "" : "Icon=" + icon + "\n")
-        + "MimeType=" + JoinList(types) + "\nTerminal=false\nCategories=Office;Viewer;\n";
+        + "MimeType=" + JoinList(types) + "\nTerminal=false\nCategories=Office;Viewer;\n"
+        + (replaced.empty() ? "" : std::string(kReplacedKey) + "=" + JoinList(replaced) + "\n");
     if (!WriteText(DesktopFile(), desktop)) {
         return false;
     }
@@ -332,7 +393,6 @@ bool Association::Associate(const std::string& extension)
         }
         Apply();
     }
-    std::string list = ReadText(MimeAppsList());
     list = SetKeyFileValue(list, "Default Applications", mime, desktopId_ + ";");
     std::vector<std::string> added = ListItems(KeyFileValue(list, "Added Associations", mime));
     if (std::find(added.begin(), added.end(), desktopId_) == added.end()) {
@@ -345,15 +405,25 @@ bool Association::Associate(const std::string& extension)
 bool Association::Remove(const std::string& extension)
 {
     const std::string mime = MimeTypeOf(extension);
+    std::string desktop = ReadText(DesktopFile());
+    std::vector<std::string> replaced = ReplacedDefaults(desktop);
+    const std::string previous = TakeReplacedDefault(replaced, mime);
     std::string list = ReadText(MimeAppsList());
+    // While ours is still the default, the default it replaced comes back;
+    // a handler the user chose since is left alone.
+    std::vector<std::string> defaults = ListItems(KeyFileValue(list, "Default Applications", mime));
+    const bool oursFirst = !defaults.empty() && defaults.front() == desktopId_;
     for (const char* section : {"Default Applications", "Added Associations"}) {
         std::vector<std::string> items = ListItems(KeyFileValue(list, section, mime));
         items.erase(std::remove(items.begin(), items.end(), desktopId_), items.end());
         list = SetKeyFileValue(list, section, mime, JoinList(items));
     }
+    if (oursFirst && !previous.empty()) {
+        list = SetKeyFileValue(list, "Default Applications", mime, previous);
+    }
     bool done = WriteText(MimeAppsList(), list);
+    desktop = SetKeyFileValue(desktop, "Desktop Entry", kReplacedKey, JoinList(replaced));
     // The .desktop file goes with the last MIME type it handles.
-    std::string desktop = ReadText(DesktopFile());
     std::vector<std::string> types = ListItems(KeyFileValue(desktop, "Desktop Entry", "MimeType"));
     types.erase(std::remove(types.begin(), types.end(), mime), types.end());
     if (types.empty()) {

@@ -5,7 +5,45 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
 namespace {
+
+std::string Read(const std::filesystem::path& path)
+{
+    std::ifstream in(path);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// A scratch user's data and config folders for the life of the object.
+class ScratchHome {
+public:
+    ScratchHome()
+    {
+        char pattern[] = "/tmp/xdg-association-XXXXXX";
+        root_ = ::mkdtemp(pattern);
+        ::setenv("XDG_DATA_HOME", (root_ / "data").c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", (root_ / "config").c_str(), 1);
+        std::filesystem::create_directories(root_ / "config");
+    }
+    ~ScratchHome()
+    {
+        ::unsetenv("XDG_DATA_HOME");
+        ::unsetenv("XDG_CONFIG_HOME");
+        std::filesystem::remove_all(root_);
+    }
+    std::filesystem::path Desktop() const { return root_ / "data/applications/zura.desktop"; }
+    std::filesystem::path List() const { return root_ / "config/mimeapps.list"; }
+
+private:
+    std::filesystem::path root_;
+};
 
 TEST(XdgAssociation, KeyFileValuesBySection)
 {
@@ -58,6 +96,67 @@ TEST(XdgAssociation, NamesOfAProgramAndAnExtension)
     EXPECT_EQ(xdg::Association::MimeTypeOf(".pdf"), "application/pdf");
     EXPECT_EQ(xdg::Association::MimeTypeOf(".PDF"), "application/pdf");
     EXPECT_EQ(xdg::Association::MimeTypeOf(".wwf"), "application/x-wwf");
+}
+
+TEST(XdgAssociation, ExecIsQuotedOnlyWhereTheFormatNeedsIt)
+{
+    struct Case {
+        const char* path;
+        const char* exec;
+    };
+    for (const Case& test : {
+             Case{"/usr/lib/zura/bin/app", "Exec=/usr/lib/zura/bin/app %F"},
+             Case{"/opt/z-1.0_b+c/app", "Exec=/opt/z-1.0_b+c/app %F"},
+             Case{"/opt/100%/app", "Exec=/opt/100%%/app %F"},
+             Case{"/opt/my apps/app", "Exec=\"/opt/my apps/app\" %F"},
+             Case{"/opt/a$b`c\"d/app", "Exec=\"/opt/a\\\\$b\\\\`c\\\\\"d/app\" %F"},
+         }) {
+        SCOPED_TRACE(test.path);
+        ScratchHome home;
+        xdg::Association association("ZURA");
+        association.SetApplicationPath(test.path);
+        ASSERT_TRUE(association.Associate(".pdf"));
+        EXPECT_NE(Read(home.Desktop()).find(std::string("\n") + test.exec + "\n"), std::string::npos)
+            << Read(home.Desktop());
+    }
+}
+
+TEST(XdgAssociation, RemovingPutsBackTheDefaultItReplaced)
+{
+    ScratchHome home;
+    xdg::Association association("ZURA");
+    association.SetApplicationPath("/usr/bin/app");
+    {
+        std::ofstream(home.List()) << "[Default Applications]\napplication/pdf=viewer.desktop;other.desktop;\n"
+                                      "text/plain=editor.desktop;\n";
+    }
+    ASSERT_TRUE(association.Associate(".pdf"));
+    EXPECT_EQ(xdg::KeyFileValue(Read(home.List()), "Default Applications", "application/pdf"), "zura.desktop;");
+    // A second association does not take our own entry for the one replaced.
+    ASSERT_TRUE(association.Associate(".pdf"));
+    ASSERT_TRUE(association.Remove(".pdf"));
+    EXPECT_EQ(xdg::KeyFileValue(Read(home.List()), "Default Applications", "application/pdf"),
+        "viewer.desktop;other.desktop;");
+    EXPECT_EQ(xdg::KeyFileValue(Read(home.List()), "Default Applications", "text/plain"), "editor.desktop;");
+    EXPECT_FALSE(std::filesystem::exists(home.Desktop()));
+
+    // A handler the user chose after ours stays when ours is removed.
+    ASSERT_TRUE(association.Associate(".pdf"));
+    {
+        const std::string list = Read(home.List());
+        std::ofstream(home.List()) << xdg::SetKeyFileValue(list, "Default Applications", "application/pdf",
+            "chosen.desktop;");
+    }
+    ASSERT_TRUE(association.Remove(".pdf"));
+    EXPECT_EQ(xdg::KeyFileValue(Read(home.List()), "Default Applications", "application/pdf"), "chosen.desktop;");
+
+    // Without a default before, none is left after.
+    {
+        std::ofstream(home.List()) << "";
+    }
+    ASSERT_TRUE(association.Associate(".pdf"));
+    ASSERT_TRUE(association.Remove(".pdf"));
+    EXPECT_EQ(xdg::KeyFileValue(Read(home.List()), "Default Applications", "application/pdf"), "");
 }
 
 } // namespace

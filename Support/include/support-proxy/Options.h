@@ -12,7 +12,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -111,8 +110,18 @@ std::u16string JoinPath(const std::u16string& left, const std::u16string& right)
 namespace Options {
 
 // What the options object and each group begin with: its node and its
-// lists of loaders and savers.
+// members in table order, each a value or a nested group.
 struct OptionsGroup {
+    // How one member is read and written: plain functions of the member's
+    // kind (one per value type, one for groups), not a closure per member,
+    // so that the schema of a few hundred values compiles to little code.
+    struct Entry {
+        void* target;
+        const char16_t* key; // a value's key; null for a group
+        void (*load)(void* target, const char16_t* key);
+        void (*save)(void* target, const char16_t* key);
+    };
+
     OptionsGroup() = default;
     explicit OptionsGroup(std::shared_ptr<Settings::ISettingsNode> groupNode) : node(std::move(groupNode)) {}
     OptionsGroup(const OptionsGroup&) = delete;
@@ -120,21 +129,20 @@ struct OptionsGroup {
 
     void LoadAll() const
     {
-        for (const auto& load : loaders) {
-            load();
+        for (const Entry& entry : entries) {
+            entry.load(entry.target, entry.key);
         }
     }
     // Stops at the first Save that fails.
     void SaveAll() const
     {
-        for (const auto& save : savers) {
-            save();
+        for (const Entry& entry : entries) {
+            entry.save(entry.target, entry.key);
         }
     }
 
     std::shared_ptr<Settings::ISettingsNode> node;
-    std::vector<std::function<void()>> loaders;
-    std::vector<std::function<void()>> savers;
+    std::vector<Entry> entries;
 };
 
 } // namespace Options

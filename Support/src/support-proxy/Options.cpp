@@ -293,17 +293,38 @@ std::exception_ptr TakeConstructionFailure()
     return failure ? *failure : std::exception_ptr();
 }
 
+template <class T>
+void LoadValue(void* record, const char16_t* key)
+{
+    TypedValue::Load(*static_cast<TypedValue::Record<T>*>(record), key);
+}
+
+template <class T>
+void SaveValue(void* record, const char16_t* key)
+{
+    TypedValue::Save(*static_cast<TypedValue::Record<T>*>(record), key);
+}
+
+void LoadGroup(void* group, const char16_t*)
+{
+    static_cast<const OptionsGroup*>(group)->LoadAll();
+}
+
+void SaveGroup(void* group, const char16_t*)
+{
+    static_cast<const OptionsGroup*>(group)->SaveAll();
+}
+
 template <class Member>
 void Register(OptionsGroup& group, Member& member);
 
-// Opens the group's node under its parent's, hooks the group's lists into the
-// parent's and registers its members in order.
+// Opens the group's node under its parent's, adds the group to the parent's
+// members and registers its own members in order.
 template <class Group>
 void RegisterGroup(OptionsGroup& parent, Group& group)
 {
     group.node = parent.node->GetNode(Group::kName);
-    parent.loaders.emplace_back([&group] { group.LoadAll(); });
-    parent.savers.emplace_back([&group] { group.SaveAll(); });
+    parent.entries.push_back({static_cast<OptionsGroup*>(&group), nullptr, &LoadGroup, &SaveGroup});
     group.ForEachMember([&group](auto& member) { Register(group, member); });
 }
 
@@ -313,9 +334,10 @@ void Register(OptionsGroup& group, Member& member)
     if constexpr (std::is_base_of_v<OptionsGroup, Member>) {
         RegisterGroup(group, member);
     } else {
-        member.node = group.node;
-        group.loaders.emplace_back([&member] { member.Load(); });
-        group.savers.emplace_back([&member] { member.Save(); });
+        using Value = decltype(member.value);
+        TypedValue::Record<Value>& record = member;
+        record.node = group.node;
+        group.entries.push_back({&record, Member::kKey, &LoadValue<Value>, &SaveValue<Value>});
     }
 }
 

@@ -14,14 +14,24 @@ struct Parsed {
     AppExecOptions options;
 };
 
-TEST(AppExecOptions, BareTokensAndUndeclaredOptionsAreFilesBeforeTheFileOption)
+TEST(AppExecOptions, BareTokensAreFilesBeforeTheFileOption)
 {
-    Parsed parsed({"a.pdf", "--file", "b.pdf", "--unknown-switch", "--file=c.pdf"});
+    // After "--" a name that begins with "-" is a file too.
+    Parsed parsed({"a.pdf", "--file", "b.pdf", "--file=c.pdf", "--", "-x.pdf", "--unknown-switch"});
     ASSERT_TRUE(parsed.options.ParseSucceeded()) << parsed.options.ErrorText();
     EXPECT_TRUE(parsed.options.Has("FILE"));
     EXPECT_EQ(parsed.options.GetList("File"),
-        (std::vector<std::u16string>{u"a.pdf", u"--unknown-switch", u"b.pdf", u"c.pdf"}));
+        (std::vector<std::u16string>{u"a.pdf", u"-x.pdf", u"--unknown-switch", u"b.pdf", u"c.pdf"}));
     EXPECT_FALSE(parsed.options.Has("unknown-switch"));
+}
+
+TEST(AppExecOptions, UndeclaredOptionsAreErrorsNeverFiles)
+{
+    for (const char* option : {"--unknown-switch", "-x.pdf", "--sp-base-dirx=/tmp", "-h", "--destinaton"}) {
+        Parsed parsed({"a.pdf", option});
+        EXPECT_FALSE(parsed.options.ParseSucceeded()) << option;
+        EXPECT_NE(parsed.options.ErrorText().find(option), std::string::npos) << parsed.options.ErrorText();
+    }
 }
 
 TEST(AppExecOptions, WithHelpNoExtraTokensAreCollected)

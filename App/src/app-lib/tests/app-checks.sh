@@ -187,20 +187,68 @@ for line in "Plug-in modules have been deinitialized" "Plug-in modules have been
     [ "$(log_count noplugins "$line")" = 1 ] || fail "no-plugins: '$line' not logged once"
 done
 
-# A modules root that does not exist is ignored: the built modules serve,
-# and without a UI service the run ends on the critical path (the lookup's
-# own error) with no cleanup event, reported by the crash handler.
+# A modules root that does not exist is ignored: the built modules serve.
+# Without a UI service each desktop kind ends on the critical path (the
+# lookup's own error): one line on standard error, no cleanup event, exit
+# 69, and neither its lock file nor its shared memory left behind.
+leftovers() {
+    local home=$work/runs/$1 kind
+    find "$home/run" -mindepth 1 2>/dev/null
+    for kind in MDI-APP SDI-APP GettingStarted CheckUpdates; do
+        ls "$(/usr/bin/python3 "$here/read-instance-record.py" --path "$home/run/ZURA" "ZURA - $kind - S0000")" \
+            2>/dev/null
+    done
+}
 run noroot --no-splash --sp-base-dir "$work/missing"
 grep -q '^Application critical error: Fail to query UIService' "$work/runs/noroot/err" \
     || fail "missing root: $(grep -m1 critical "$work/runs/noroot/err")"
-run noui --no-splash --sp-base-dir "$work/roots/noui"
-grep -q '^Application critical error: Fail to query UIService' "$work/runs/noui/err" \
-    || fail "no UI: $(grep -m1 critical "$work/runs/noui/err")"
-[ "$(rc noui)" != 0 ] || fail "no UI: exit 0"
-[ -z "$(events noui)" ] || fail "no UI: events $(events noui)"
-grep -q 'ZURA Desktop: fatal signal 6' "$work/runs/noui/err" || fail "no UI: the crash handler did not report"
-run nocatch --no-faultcatch --no-splash --sp-base-dir "$work/roots/noui"
-! grep -q 'fatal signal' "$work/runs/nocatch/err" || fail "no-faultcatch: the crash handler reported"
+for case in "noui|--no-splash" "noui-file|$work/a.pdf" "noui-alone|" "noui-start|--getting-started" \
+    "noui-update|--update" "nocatch|--no-faultcatch --no-splash"; do
+    name=${case%%|*} args=${case#*|}
+    # shellcheck disable=SC2086
+    run "$name" $args --sp-base-dir "$work/roots/noui"
+    grep -q '^Application critical error: Fail to query UIService' "$work/runs/$name/err" \
+        || fail "$name: $(cat "$work/runs/$name/err")"
+    [ "$(wc -l < "$work/runs/$name/err")" = 1 ] || fail "$name: $(cat "$work/runs/$name/err")"
+    [ "$(rc "$name")" = 69 ] || fail "$name: exit $(rc "$name")"
+    [ -z "$(events "$name")" ] || fail "$name: events $(events "$name")"
+    [ -z "$(leftovers "$name")" ] || fail "$name: left $(leftovers "$name")"
+done
+# The crash handler stays for real signals; what the killed instance left
+# (its lock file and shared memory) is removed by the next start, which finds
+# that nobody uses it.
+mkdir -p "$work/runs/signal/run" && chmod 700 "$work/runs/signal/run"
+XDG_SESSION_ID= XDG_RUNTIME_DIR=$work/runs/signal/run XDG_CONFIG_HOME=$work/runs/signal/config \
+    XDG_STATE_HOME=$work/runs/signal/state UISTUB_LOOP=wait UISTUB_LOG=$work/runs/signal/ui.log \
+    "$app" --no-splash --sp-base-dir "$work/roots/ui" > /dev/null 2> "$work/runs/signal/err" &
+pid=$!
+for _ in $(seq 100); do grep -q MessageLoop "$work/runs/signal/ui.log" 2>/dev/null && break; sleep 0.1; done
+kill -SEGV "$pid"; wait "$pid"
+grep -q 'ZURA Desktop: fatal signal 11' "$work/runs/signal/err" || fail "signal: the crash handler did not report"
+[ -n "$(leftovers signal)" ] || fail "signal: a killed instance left nothing (the check sees nothing)"
+XDG_SESSION_ID= XDG_RUNTIME_DIR=$work/runs/signal/run XDG_STATE_HOME=$work/runs/signal/state \
+    "$app" --no-splash --sp-base-dir "$work/roots/noui" > /dev/null 2>&1
+[ $? = 69 ] || fail "after the signal: exit $?"
+[ -z "$(leftovers signal)" ] || fail "after the signal: left $(leftovers signal)"
+
+# An option no kind knows is a command-line error in every kind, never a
+# document name; after "--" a name beginning with "-" is a document.
+for args in "--bogus" "-x.pdf" "--getting-started --bogus" "--update -q" "--edit-pdf --source a.pdf --destinaton b.pdf" \
+    "--command --asociate"; do
+    name=unknown-$(echo "$args" | tr -c 'a-z0-9' '_')
+    # shellcheck disable=SC2086
+    run "$name" $args --sp-base-dir "$work/roots/ui"
+    [ "$(rc "$name")" = 64 ] || fail "'$args': exit $(rc "$name")"
+    grep -q "^command line error: unrecognised option '-" "$work/runs/$name/err" \
+        || fail "'$args': $(cat "$work/runs/$name/err")"
+    [ ! -s "$work/runs/$name/ui.log" ] || fail "'$args': started the UI"
+done
+run dashed --no-splash --sp-base-dir "$work/roots/ui" -- -x.pdf
+grep -qxF $'call\tCreateMainFrame\tmain new=0 files=-x.pdf' "$work/runs/dashed/ui.log" \
+    || fail "-- -x.pdf: $(grep CreateMainFrame "$work/runs/dashed/ui.log")"
+run version --version
+[ "$(rc version)" = 0 ] && grep -qE '^ZURA [0-9]+\.[0-9]+' "$work/runs/version/out" \
+    || fail "--version: exit $(rc version): $(cat "$work/runs/version/out")"
 
 [ "$failures" = 0 ] && echo "app checks passed"
 exit $((failures > 0))

@@ -81,12 +81,69 @@ edit same --source "$sample" --destination "$work/same.pdf" --attach "$work/a/a.
 grep -q 'Unable to attach a.txt' "$work/same.err" || fail "same name: no 'Unable to attach'"
 [ "$(pdfdetach -list "$work/same.pdf" | grep -c ': a.txt$')" = 1 ] || fail "same name: not one a.txt"
 
-# Only missing attachments: nothing to edit, the source as it was.
-edit missing --source "$sample" --attach "$work/none.txt" --attach "$work/none2.txt"
-[ "$(rc missing)" = 1 ] || fail "missing: exit $(rc missing)"
-[ "$(grep -c 'Failed to attach' "$work/missing.err")" = 2 ] || fail "missing: not both logged"
-[ "$(sha256sum < "$sample")" = "$before" ] || fail "missing: the source changed"
-[ "$(leftovers)" = 0 ] || fail "missing: an intermediate file is left"
+# A missing attachment fails the run, beside others that exist too: nothing
+# saved, the source as it was.
+for attach in "$work/none.txt|$work/none2.txt" "$work/a/a.txt|$work/none.txt"; do
+    edit missing --source "$sample" --attach "${attach%|*}" --attach "${attach#*|}"
+    [ "$(rc missing)" = 1 ] || fail "missing $attach: exit $(rc missing)"
+    grep -q 'Failed to attach .*none.txt - the system cannot find the file specified' "$work/missing.err" \
+        || fail "missing $attach: $(cat "$work/missing.err")"
+    [ "$(sha256sum < "$sample")" = "$before" ] || fail "missing $attach: the source changed"
+    [ "$(leftovers)" = 0 ] || fail "missing $attach: an intermediate file is left"
+done
+[ "$(grep -c 'Failed to attach' "$work/missing.err")" = 1 ] || fail "missing: $(cat "$work/missing.err")"
+
+# In place, the saved file keeps the source's mode (a private document stays
+# private) and, as root, its owner and group; a link is edited through (the
+# file it names changes, the link stays); a file the user named
+# "<target>.intermediate" is never touched.
+mkdir -p "$work/private" && cp "$sample" "$work/private/doc.pdf" && chmod 600 "$work/private/doc.pdf"
+[ "$(id -u)" = 0 ] && chown 65534:65534 "$work/private/doc.pdf"
+owner=$(stat -c %u:%g "$work/private/doc.pdf")
+printf 'the user'"'"'s own notes\n' > "$work/private/doc.pdf.intermediate"
+ln -s doc.pdf "$work/private/link.pdf"
+edit private --source "$work/private/doc.pdf" --attach "$work/a/a.txt"
+[ "$(rc private)" = 0 ] || fail "private: exit $(rc private): $(tail -2 "$work/private.err")"
+[ "$(stat -c %a "$work/private/doc.pdf")" = 600 ] || fail "private: mode $(stat -c %a "$work/private/doc.pdf")"
+[ "$(stat -c %u:%g "$work/private/doc.pdf")" = "$owner" ] || fail "private: owner $(stat -c %u:%g "$work/private/doc.pdf")"
+edit link --source "$work/private/link.pdf" --attach "$work/b/b.png"
+[ "$(rc link)" = 0 ] || fail "link: exit $(rc link): $(tail -2 "$work/link.err")"
+[ -L "$work/private/link.pdf" ] || fail "link: the link was replaced"
+pdfdetach -list "$work/private/doc.pdf" | grep -q ': b.png$' || fail "link: the file it names was not edited"
+[ "$(stat -c %a "$work/private/doc.pdf")" = 600 ] || fail "link: mode $(stat -c %a "$work/private/doc.pdf")"
+[ "$(cat "$work/private/doc.pdf.intermediate")" = "the user's own notes" ] || fail "the user's .intermediate changed"
+[ "$(ls "$work/private" | tr '\n' ' ')" = "doc.pdf doc.pdf.intermediate link.pdf " ] \
+    || fail "private: left $(ls "$work/private" | tr '\n' ' ')"
+rm "$work/private/doc.pdf.intermediate"
+
+# The saved file keeps the source's object streams: at most 1.1 times the
+# source plus what was attached (qpdf says what a full rewrite would hold).
+qpdf --object-streams=generate "$sample" "$work/packed.pdf"
+edit packed --source "$work/packed.pdf" --destination "$work/packed-out.pdf" --attach "$work/b/b.png"
+[ "$(rc packed)" = 0 ] || fail "packed: exit $(rc packed)"
+src=$(stat -c %s "$work/packed.pdf") out=$(stat -c %s "$work/packed-out.pdf") extra=$(stat -c %s "$work/b/b.png")
+[ "$out" -le $(( (src * 11) / 10 + extra )) ] || fail "packed: $out bytes from $src + $extra"
+qpdf --check "$work/packed-out.pdf" > /dev/null 2>&1 || fail "packed: qpdf --check fails"
+
+# An encrypted source: without a password, or with a wrong one, the run
+# says so; with --password it is edited and stays encrypted.
+qpdf --encrypt secret owner-secret 256 -- "$sample" "$work/locked.pdf"
+locked=$(sha256sum < "$work/locked.pdf")
+for case in "needs a password|" "the password given is not right|--password wrong"; do
+    text=${case%%|*} args=${case#*|}
+    # shellcheck disable=SC2086
+    edit locked --source "$work/locked.pdf" --attach "$work/a/a.txt" $args
+    [ "$(rc locked)" = 2 ] || fail "locked '$args': exit $(rc locked)"
+    grep -q "critical error: Failed to open source document .*locked.pdf: .*$text" "$work/locked.err" \
+        || fail "locked '$args': $(grep -m1 critical "$work/locked.err")"
+    [ "$(sha256sum < "$work/locked.pdf")" = "$locked" ] || fail "locked '$args': the source changed"
+done
+edit unlocked --source "$work/locked.pdf" --password secret --attach "$work/a/a.txt"
+[ "$(rc unlocked)" = 0 ] || fail "unlocked: exit $(rc unlocked): $(tail -2 "$work/unlocked.err")"
+pdfdetach -upw secret -list "$work/locked.pdf" | grep -q ': a.txt$' || fail "unlocked: no attachment"
+qpdf --password=secret --check "$work/locked.pdf" > /dev/null 2>&1 || fail "unlocked: qpdf --check fails"
+qpdf --show-encryption --password=secret "$work/locked.pdf" | grep -q 'AESv3' || fail "unlocked: no longer encrypted"
+[ "$(leftovers)" = 0 ] || fail "an intermediate file is left"
 
 # A file that cannot be read (a folder; and a file without read permission
 # when not running as root) is refused, the others go on.

@@ -199,7 +199,8 @@ if [ "$(id -u)" = 0 ] && runuser -u nobody -- test -x "$app" 2> /dev/null; then
     [ $? = 0 ] || fail "nobody: exit: $(tail -3 "$other/err")"
     grep -q $'^call\tCreateMainFrame\tmain new=0 files=e.pdf' "$other/ui.log" || fail "nobody: no frame of its own"
     [ -z "$(lines first handover)" ] || fail "nobody: handed over $(lines first handover)"
-    [ -d "$other/ZURA-$(id -u nobody)" ] || fail "nobody: no instance folder of its own"
+    # Its instance folder was its own, and went with it.
+    [ ! -e "$other/ZURA-$(id -u nobody)" ] || fail "nobody: left its instance folder"
     rm -f "/dev/shm/$instance_name - U$(id -u nobody)-"*
 else
     echo "skipped: a second user (needs root, runuser and a build tree that user can run)"
@@ -226,7 +227,8 @@ if [ "$(id -u)" = 0 ]; then
     [ -z "$(lines first handover)" ] || fail "bad owner: handed over"
     stop first
     rm -f "$shm"
-    chown nobody "$home/run/ZURA"
+    # (The last instance took the emptied folder along.)
+    mkdir -p "$home/run/ZURA" && chmod 700 "$home/run/ZURA" && chown nobody "$home/run/ZURA"
     run folder g.pdf
     [ "$(rc folder)" = 0 ] || fail "bad folder: exit $(rc folder)"
     grep -q "belongs to another user" "$home/folder.err" || fail "bad folder: $(cat "$home/folder.err")"

@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -82,6 +84,13 @@ TEST(TempCopyNames, LongAndOddAddressesDoNotBreakTheRules)
     EXPECT_EQ(Browserpeek::LocalPathFromAddress("file:///tmp/100%"), "/tmp/100%");
     EXPECT_EQ(Browserpeek::LocalPathFromAddress("http://host/a.pdf"), "");
     EXPECT_EQ(Browserpeek::LocalPathFromAddress("/tmp/a.pdf"), "/tmp/a.pdf");
+    // Only absolute paths of this machine: never another host, a relative
+    // path, text that could pass for an option, or a control character.
+    for (const char* refused : {"file://otherhost/x.pdf", "file://host:8080/x.pdf", "file:-x.pdf",
+             "file:--sp-base-dir=/tmp", "-h", "--sp-base-dir=/tmp", "a.pdf", "%", "file:///tmp/a%0a.pdf",
+             "/tmp/a\n.pdf", "file:///tmp/a%09.pdf", "smb://host/a.pdf", "sftp://host/a.pdf"}) {
+        EXPECT_EQ(Browserpeek::LocalPathFromAddress(refused), "") << refused;
+    }
 }
 
 class BrowserpeekTest : public ::testing::Test {
@@ -147,6 +156,9 @@ protected:
 
     std::string Calls() { return ReadFile(root_ / "calls"); }
 
+    // The user's own folder of copies inside the temporary folder.
+    fs::path Copies() const { return root_ / "tmp" / ("browserpeek-" + std::to_string(::geteuid())); }
+
     fs::path root_;
     std::string previousTmp_;
 };
@@ -157,75 +169,129 @@ TEST_F(BrowserpeekTest, CopiesUnderCountedNamesAndStartsTheDesktopProgram)
     WriteFile(document, "%PDF-1.4\nbody\n");
     ASSERT_EQ(Peek(document.string()).exitCode, 0);
     ASSERT_EQ(Peek(document.string()).exitCode, 0);
-    const fs::path first = root_ / "tmp" / "report[1].pdf";
-    const fs::path second = root_ / "tmp" / "report[2].pdf";
+    const fs::path first = Copies() / "report[1].pdf";
+    const fs::path second = Copies() / "report[2].pdf";
     EXPECT_EQ(ReadFile(first), ReadFile(document));
     EXPECT_EQ(ReadFile(second), ReadFile(document));
-    EXPECT_EQ(Calls(), first.string() + "\n" + second.string() + "\n");
+    // The document always follows "--": it is never read as an option.
+    EXPECT_EQ(Calls(), "--\n" + first.string() + "\n--\n" + second.string() + "\n");
 
     // A directory holding the candidate name is passed over.
-    fs::create_directories(root_ / "tmp" / "report[3].pdf");
+    fs::create_directories(Copies() / "report[3].pdf");
     ASSERT_EQ(Peek("file://" + document.string()).exitCode, 0);
-    EXPECT_EQ(ReadFile(root_ / "tmp" / "report[4].pdf"), ReadFile(document));
+    EXPECT_EQ(ReadFile(Copies() / "report[4].pdf"), ReadFile(document));
+}
+
+TEST_F(BrowserpeekTest, CopiesArePrivateAndOldOnesGo)
+{
+    const fs::path document = root_ / "docs" / "shared.pdf";
+    WriteFile(document, "%PDF-1.4\n");
+    fs::permissions(document,
+        fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+    ASSERT_EQ(Peek(document.string()).exitCode, 0);
+    struct stat folder {};
+    struct stat copy {};
+    ASSERT_EQ(::lstat(Copies().c_str(), &folder), 0);
+    ASSERT_EQ(::stat((Copies() / "shared[1].pdf").c_str(), &copy), 0);
+    EXPECT_EQ(folder.st_mode & 07777, 0700u);
+    EXPECT_EQ(copy.st_mode & 07777, 0600u);
+
+    // A copy older than a day is removed with the next hand-over; a recent
+    // one stays.
+    const fs::path old = Copies() / "old[1].pdf";
+    WriteFile(old, "old");
+    fs::last_write_time(old, fs::file_time_type::clock::now() - std::chrono::hours(49));
+    ASSERT_EQ(Peek(document.string()).exitCode, 0);
+    EXPECT_FALSE(fs::exists(old));
+    EXPECT_TRUE(fs::exists(Copies() / "shared[1].pdf"));
+    EXPECT_TRUE(fs::exists(Copies() / "shared[2].pdf"));
+
+    // A folder of copies that others may enter, or a link in its place, is
+    // not used: the document itself is opened.
+    fs::remove(root_ / "calls");
+    fs::permissions(Copies(), fs::perms::owner_all | fs::perms::group_all | fs::perms::others_all);
+    ASSERT_EQ(Peek(document.string()).exitCode, 0);
+    EXPECT_FALSE(fs::exists(Copies() / "shared[3].pdf"));
+    fs::remove_all(Copies());
+    fs::create_directories(root_ / "elsewhere");
+    fs::permissions(root_ / "elsewhere", fs::perms::owner_all);
+    fs::create_directory_symlink(root_ / "elsewhere", Copies());
+    ASSERT_EQ(Peek(document.string()).exitCode, 0);
+    EXPECT_TRUE(fs::is_empty(root_ / "elsewhere"));
+    EXPECT_EQ(Calls(), "--\n" + document.string() + "\n--\n" + document.string() + "\n");
 }
 
 TEST_F(BrowserpeekTest, FileAddressesAreDecodedAndStayInTheTemporaryFolder)
 {
     WriteFile(root_ / "docs" / "my doc.pdf", "one");
     ASSERT_EQ(Peek("file://" + (root_ / "docs").string() + "/my%20doc.pdf").exitCode, 0);
-    EXPECT_EQ(ReadFile(root_ / "tmp" / "my doc[1].pdf"), "one");
+    EXPECT_EQ(ReadFile(Copies() / "my doc[1].pdf"), "one");
 
     // "%2F..%2Fx.pdf" decodes to a path element "..": the copy is named by
     // the last element only, inside the temporary folder.
     WriteFile(root_ / "x.pdf", "two");
     ASSERT_EQ(Peek("file://" + (root_ / "docs").string() + "%2F..%2Fx.pdf").exitCode, 0);
-    EXPECT_EQ(ReadFile(root_ / "tmp" / "x[1].pdf"), "two");
+    EXPECT_EQ(ReadFile(Copies() / "x[1].pdf"), "two");
     EXPECT_FALSE(fs::exists(root_ / "x[1].pdf"));
 
     // No ".pdf" in the address: the fixed name.
     WriteFile(root_ / "docs" / "plain", "three");
     ASSERT_EQ(Peek((root_ / "docs" / "plain").string()).exitCode, 0);
-    EXPECT_EQ(ReadFile(root_ / "tmp" / "Temporary File[1].pdf"), "three");
+    EXPECT_EQ(ReadFile(Copies() / "Temporary File[1].pdf"), "three");
 }
 
 TEST_F(BrowserpeekTest, RefusedAddressesAndFallbacks)
 {
+    // Everything but the address of an existing regular file of this
+    // machine exits 2 and starts nothing: options in disguise, other hosts,
+    // other schemes, newlines, relative paths, folders, FIFOs, missing files.
+    const std::string document = (root_ / "docs" / "report.pdf").string();
+    WriteFile(document, "x");
+    ASSERT_EQ(::mkfifo((root_ / "docs" / "fifo.pdf").c_str(), 0600), 0);
+    const std::string docs = (root_ / "docs").string();
     for (const std::string& address : {std::string("http://host/a.pdf"), std::string("https://host/a.pdf"),
-             std::string("file:///a%00.pdf"), std::string(""), std::string("file:")}) {
-        EXPECT_EQ(Peek(address).exitCode, 2) << address;
+             std::string("file:///a%00.pdf"), std::string(""), std::string("file:"), std::string("-h"),
+             "--sp-base-dir=" + docs, "file:--sp-base-dir=" + docs, std::string("file:-x.pdf"),
+             "file://otherhost" + document, "file://" + docs + "/report%0a.pdf", document + "\n",
+             std::string("docs/report.pdf"), std::string("smb://host/share/a.pdf"), std::string("sftp://host/a.pdf"),
+             docs, docs + "/fifo.pdf", docs + "/missing.pdf", std::string("%")}) {
+        const RunResult result = RunProgram({(root_ / "bin" / "browserpeek").string(), address}, Environment(),
+            AppTest::ErrorStream::Collected);
+        EXPECT_EQ(result.exitCode, 2) << address;
+        EXPECT_NE(result.output.find("browserpeek: "), std::string::npos) << address;
     }
     EXPECT_TRUE(fs::is_empty(root_ / "tmp"));
     EXPECT_FALSE(fs::exists(root_ / "calls"));
+    EXPECT_EQ(PeekWith({"--sp-base-dir=" + docs, document}).exitCode, 2);
+    EXPECT_FALSE(fs::exists(root_ / "calls"));
 
     // An unwritable temporary folder: the document itself is opened.
-    const fs::path document = root_ / "docs" / "report.pdf";
-    WriteFile(document, "x");
     fs::permissions(root_ / "tmp", fs::perms::owner_read | fs::perms::owner_exec);
     if (::geteuid() != 0) {
-        ASSERT_EQ(Peek(document.string()).exitCode, 0);
-        EXPECT_EQ(Calls(), document.string() + "\n");
+        ASSERT_EQ(Peek(document).exitCode, 0);
+        EXPECT_EQ(Calls(), "--\n" + document + "\n");
     }
     fs::permissions(root_ / "tmp", fs::perms::owner_all);
 
-    // A 64 KB name and a name of only "%" do not crash.
-    EXPECT_EQ(Peek("/" + std::string(65536, 'a') + ".pdf").exitCode, 0);
-    EXPECT_EQ(Peek("%").exitCode, 0);
+    // A 64 KB name does not crash.
+    EXPECT_EQ(Peek("/" + std::string(65536, 'a') + ".pdf").exitCode, 2);
 
     // No desktop program: exit 1.
     fs::remove(root_ / "bin" / "app");
-    EXPECT_EQ(Peek(document.string()).exitCode, 1);
+    EXPECT_EQ(Peek(document).exitCode, 1);
 }
 
 TEST_F(BrowserpeekTest, NamesWithoutNextNameStillFindAFreePath)
 {
     fs::create_directories(root_ / "tmp" / "notes");
-    EXPECT_EQ(Browserpeek::UniqueTempPath("notes"), root_ / "tmp" / "notes_copy");
-    fs::create_directories(root_ / "tmp" / "[1]");
-    fs::create_directories(root_ / "tmp" / "_copy");
-    EXPECT_EQ(Browserpeek::UniqueTempPath("[1]"), root_ / "tmp" / "_copy_copy");
+    const fs::path tmp = root_ / "tmp";
+    EXPECT_EQ(Browserpeek::UniqueTempPath(tmp, "notes"), tmp / "notes_copy");
+    fs::create_directories(tmp / "[1]");
+    fs::create_directories(tmp / "_copy");
+    EXPECT_EQ(Browserpeek::UniqueTempPath(tmp, "[1]"), tmp / "_copy_copy");
     // A dangling link counts as taken.
-    fs::create_symlink(root_ / "nowhere", root_ / "tmp" / "a.pdf");
-    EXPECT_EQ(Browserpeek::UniqueTempPath("a.pdf"), root_ / "tmp" / "a_copy.pdf");
+    fs::create_symlink(root_ / "nowhere", tmp / "a.pdf");
+    EXPECT_EQ(Browserpeek::UniqueTempPath(tmp, "a.pdf"), tmp / "a_copy.pdf");
 }
 
 TEST_F(BrowserpeekTest, RegistrationMakesTheEntryTheDefaultAndGivesTheOldOneBack)
@@ -254,7 +320,8 @@ TEST_F(BrowserpeekTest, RegistrationMakesTheEntryTheDefaultAndGivesTheOldOneBack
         EXPECT_FALSE(fs::exists(root_ / "config" / "mimeapps.list"));
     }
     const std::string text = ReadFile(entry);
-    EXPECT_NE(text.find("Exec=" + (root_ / "bin" / "browserpeek").string() + " %u\n"), std::string::npos) << text;
+    // Local files only: the entry asks for paths, not URLs.
+    EXPECT_NE(text.find("Exec=" + (root_ / "bin" / "browserpeek").string() + " %f\n"), std::string::npos) << text;
     if (::access("/usr/bin/desktop-file-validate", X_OK) == 0) {
         const RunResult valid = RunProgram({"/usr/bin/desktop-file-validate", entry.string()});
         EXPECT_EQ(valid.exitCode, 0) << valid.output;
@@ -268,7 +335,7 @@ TEST_F(BrowserpeekTest, RegistrationMakesTheEntryTheDefaultAndGivesTheOldOneBack
     for (int i = 0; i < 100 && !fs::exists(root_ / "calls"); ++i) {
         ::usleep(20000);
     }
-    EXPECT_EQ(ReadFile(root_ / "tmp" / "report[1].pdf"), ReadFile(document));
+    EXPECT_EQ(ReadFile(Copies() / "report[1].pdf"), ReadFile(document));
 
     ASSERT_EQ(PeekWith({"--unregister"}).exitCode, 0);
     EXPECT_EQ(Shell("xdg-mime query default application/pdf 2>/dev/null"), "org.gnome.Evince.desktop\n");
@@ -277,12 +344,60 @@ TEST_F(BrowserpeekTest, RegistrationMakesTheEntryTheDefaultAndGivesTheOldOneBack
     EXPECT_EQ(PeekWith({"--register", "machine"}).exitCode, 2);
 }
 
+TEST_F(BrowserpeekTest, TheMachinesRecordStaysApartFromTheUsersAndUnregisterRemovesWhatItMade)
+{
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "the machine's registration is root's";
+    }
+    // The machine's default and root's own default differ; the machine's
+    // applications folder does not exist yet.
+    WriteFile(root_ / "system-config" / "mimeapps.list", "[Default Applications]\napplication/pdf=machine.desktop;\n");
+    WriteFile(root_ / "config" / "mimeapps.list", "[Default Applications]\napplication/pdf=roots-own.desktop;\n");
+    const auto machineDefault = [this] {
+        return Shell("grep '^application/pdf=' '" + (root_ / "system-config" / "mimeapps.list").string() + "'");
+    };
+    const auto probe = [this](const char* state) {
+        return RunProgram({SHELLPROBE_PROGRAM, "user-previewer", state}, Environment()).output;
+    };
+    ASSERT_EQ(PeekWith({"--register"}).exitCode, 0);
+    EXPECT_EQ(machineDefault(), "application/pdf=zura-browserpeek.desktop;\n");
+    // Root's own previewer switch, off and on, touches root's own default
+    // and record only.
+    EXPECT_EQ(probe("off"), "done\n");
+    EXPECT_EQ(probe("on"), "done\n");
+    EXPECT_EQ(probe("off"), "done\n");
+    EXPECT_NE(ReadFile(root_ / "config" / "mimeapps.list").find("application/pdf=roots-own.desktop;"),
+        std::string::npos);
+    ASSERT_EQ(PeekWith({"--unregister"}).exitCode, 0);
+    EXPECT_EQ(machineDefault(), "application/pdf=machine.desktop;\n");
+    // The applications folder it made goes with the entry.
+    EXPECT_FALSE(fs::exists(root_ / "system" / "applications"));
+    EXPECT_FALSE(fs::exists(root_ / "system"));
+
+    // With no defaults list and no folders before, nothing is left after.
+    fs::remove_all(root_ / "system-config");
+    ASSERT_EQ(PeekWith({"--register"}).exitCode, 0);
+    EXPECT_EQ(machineDefault(), "application/pdf=zura-browserpeek.desktop;\n");
+    ASSERT_EQ(PeekWith({"--unregister"}).exitCode, 0);
+    EXPECT_FALSE(fs::exists(root_ / "system-config"));
+    EXPECT_FALSE(fs::exists(root_ / "system"));
+
+    // A list that gained other entries meanwhile stays, without our default.
+    fs::remove_all(root_ / "system-config");
+    ASSERT_EQ(PeekWith({"--register"}).exitCode, 0);
+    WriteFile(root_ / "system-config" / "mimeapps.list",
+        ReadFile(root_ / "system-config" / "mimeapps.list") + "text/plain=gedit.desktop;\n");
+    ASSERT_EQ(PeekWith({"--unregister"}).exitCode, 0);
+    EXPECT_EQ(machineDefault(), "");
+    EXPECT_NE(ReadFile(root_ / "system-config" / "mimeapps.list").find("text/plain=gedit.desktop;"), std::string::npos);
+}
+
 TEST(Registration, ExecLineQuotesThePath)
 {
-    EXPECT_EQ(Browserpeek::ExecLine("/opt/zura/browserpeek"), "/opt/zura/browserpeek %u");
-    EXPECT_EQ(Browserpeek::ExecLine("/opt/a b/browserpeek"), "\"/opt/a b/browserpeek\" %u");
-    EXPECT_EQ(Browserpeek::ExecLine("/opt/$x\"/p"), "\"/opt/\\\\$x\\\\\"/p\" %u");
-    EXPECT_EQ(Browserpeek::ExecLine("/o\\p"), "\"/o\\\\\\\\p\" %u");
+    EXPECT_EQ(Browserpeek::ExecLine("/opt/zura/browserpeek"), "/opt/zura/browserpeek %f");
+    EXPECT_EQ(Browserpeek::ExecLine("/opt/a b/browserpeek"), "\"/opt/a b/browserpeek\" %f");
+    EXPECT_EQ(Browserpeek::ExecLine("/opt/$x\"/p"), "\"/opt/\\\\$x\\\\\"/p\" %f");
+    EXPECT_EQ(Browserpeek::ExecLine("/o\\p"), "\"/o\\\\\\\\p\" %f");
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 
 #include <sys/random.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <filesystem>
@@ -58,6 +59,13 @@ public:
         }
         return static_cast<uint32_t>(bytes_[at]) | static_cast<uint32_t>(bytes_[at + 1]) << 8
             | static_cast<uint32_t>(bytes_[at + 2]) << 16 | static_cast<uint32_t>(bytes_[at + 3]) << 24;
+    }
+    std::optional<uint8_t> U8(size_t at) const
+    {
+        if (at >= bytes_.size()) {
+            return std::nullopt;
+        }
+        return bytes_[at];
     }
     std::optional<uint16_t> U16(size_t at) const
     {
@@ -160,6 +168,13 @@ std::u16string ReadShortcut(std::u16string_view path)
         return {};
     }
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    return ShortcutTargetOf(std::move(bytes), path);
+}
+
+} // namespace
+
+std::u16string ShortcutTargetOf(std::vector<uint8_t> bytes, std::u16string_view path)
+{
     // Shell links are small; anything large is no link.
     if (bytes.size() < kHeaderSize || bytes.size() > (1u << 24)) {
         return {};
@@ -170,7 +185,7 @@ std::u16string ReadShortcut(std::u16string_view path)
     }
     std::array<uint8_t, 16> classId{};
     for (size_t i = 0; i < classId.size(); ++i) {
-        classId[i] = static_cast<uint8_t>(*link.U16(4 + i) & 0xFF);
+        classId[i] = *link.U8(4 + i);
     }
     if (classId != kLinkClassId) {
         return {};
@@ -216,14 +231,20 @@ std::u16string ReadShortcut(std::u16string_view path)
                 }
                 relative = std::move(text);
             } else {
+                // One byte a unit: the text may end with the file.
                 std::string text;
                 for (size_t i = 0; i < *count; ++i) {
-                    text.push_back(static_cast<char>(*link.U16(at + 2 + i) & 0xFF));
+                    text.push_back(static_cast<char>(*link.U8(at + 2 + i)));
                 }
                 relative = Charsetkit::Utf8ToUtf16(text);
             }
         }
         at += 2 + size_t{*count} * unitSize;
+    }
+    // A counted text ends early at a NUL unit: what follows is not part of
+    // the name (and a path holding a NUL would name another file).
+    if (relative) {
+        relative->resize(std::min(relative->size(), relative->find(u'\0')));
     }
     if (!relative || relative->empty()) {
         return {};
@@ -232,8 +253,6 @@ std::u16string ReadShortcut(std::u16string_view path)
     const std::filesystem::path target = (folder / NativePath(Slashes(*relative))).lexically_normal();
     return Charsetkit::Utf8ToUtf16(target.string());
 }
-
-} // namespace
 
 std::u16string LowerCase(std::u16string_view text)
 {

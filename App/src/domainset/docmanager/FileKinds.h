@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace domainset {
 
@@ -34,6 +35,9 @@ FileKind GetFileKind(std::u16string_view path, bool hasConverter);
 // else its relative path taken from the link's folder; empty when the file
 // cannot be read as a shell link.
 std::u16string ResolveShortcut(std::u16string_view path);
+// The same for the bytes of a link file at `path` (its folder anchors a
+// relative target). May raise on text that does not convert.
+std::u16string ShortcutTargetOf(std::vector<uint8_t> bytes, std::u16string_view path);
 
 // The path a shortcut finally leads to (the path itself when it is no
 // shortcut); empty when the chain cannot be resolved within the limit.

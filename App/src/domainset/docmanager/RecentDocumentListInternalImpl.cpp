@@ -1,6 +1,7 @@
 #include "docmanager/RecentDocumentListInternalImpl.h"
 
 #include "bldocument/DocumentSupport.h"
+#include "docmanager/RecentDocumentEntry.h"
 
 #include <bl/RecentDocumentList.h>
 #include <bl/detail/Document.h>
@@ -34,24 +35,12 @@ namespace {
 using Settings::ISettingsNode;
 using Settings::NodePtr;
 
-constexpr size_t kPathLimit = 8192;
-constexpr size_t kTextLimit = 16384;
+constexpr size_t kPathLimit = kRecentPathLimit;
+constexpr size_t kTextLimit = kRecentTextLimit;
 const std::u16string kRecentDocuments = u"RecentDocuments";
 const std::u16string kCapacity = u"Capacity";
 const std::u16string kList = u"List";
-const std::u16string kPath = u"Path";
-const std::u16string kThumbnail = u"Thumbnail";
-const std::u16string kThumbnailDimensions = u"ThumbnailDimensions";
-const std::u16string kAuthor = u"Author";
-const std::u16string kCreator = u"Creator";
-const std::u16string kProducer = u"Producer";
-const std::u16string kTitle = u"Title";
-const std::u16string kSubject = u"Subject";
-const std::u16string kKeywords = u"Keywords";
-const std::u16string kDateCreated = u"DateCreated";
-const std::u16string kDateModified = u"DateModified";
-const std::u16string kFileSize = u"FileSize";
-const std::u16string kOwner = u"Owner";
+using namespace recent_keys;
 
 std::filesystem::path FsPath(const std::u16string& path)
 {
@@ -142,29 +131,6 @@ std::atomic<uint64_t> thumbnailSerial{0};
 
 } // namespace
 
-std::vector<uint8_t> EncodeDateRecord(const PDDateRec& date)
-{
-    const int16_t fields[7] = {static_cast<int16_t>(date.year), static_cast<int16_t>(date.month),
-        static_cast<int16_t>(date.day), static_cast<int16_t>(date.hour), static_cast<int16_t>(date.minute),
-        static_cast<int16_t>(date.second), date.utcOffsetHours};
-    std::vector<uint8_t> bytes;
-    for (const int16_t field : fields) {
-        const auto word = static_cast<uint16_t>(field);
-        bytes.push_back(static_cast<uint8_t>(word & 0xFF));
-        bytes.push_back(static_cast<uint8_t>(word >> 8));
-    }
-    return bytes;
-}
-
-PDDateRec DecodeDateRecord(const uint8_t* bytes)
-{
-    uint16_t fields[7];
-    for (int i = 0; i < 7; ++i) {
-        fields[i] = static_cast<uint16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
-    }
-    return PDDateRec{fields[0], fields[1], fields[2], fields[3], fields[4], fields[5], static_cast<int16_t>(fields[6])};
-}
-
 bool FileDateRecord(const std::u16string& path, PDDateRec& out)
 {
     struct stat status {};
@@ -186,68 +152,40 @@ bool FileDateRecord(const std::u16string& path, PDDateRec& out)
 
 void RecentDocumentListInternalImpl::Item::Load(ISettingsNode& node)
 {
-    if (path.empty() && node.IsValueExists(kPath)) {
-        path = node.GetString(kPath);
+    StoredRecentEntry stored = ReadStoredRecentEntry(node);
+    if (path.empty()) {
+        path = std::move(stored.path);
     }
     DOMAINSET_LOG(LoggerClient::kVerbose, u"Recent document: " + path);
-    if (path.empty()) {
-        Fail(u"Fail to construct recent item because document path is undefined!");
-    }
     if (!Exists(path)) {
         Fail(u"Fail to construct recent item because document path is invalid! " + path);
     }
-    fileSize = node.IsValueExists(kFileSize) ? static_cast<int64_t>(node.GetInt(kFileSize)) : PresentSize(path);
+    fileSize = stored.fileSize ? *stored.fileSize : PresentSize(path);
     if (fileSize == 0) {
         Fail(u"Fail to construct recent item because document " + path + u" is empty!");
     }
-    const std::pair<const std::u16string*, std::u16string*> texts[] = {{&kAuthor, &author}, {&kCreator, &creator},
-        {&kProducer, &producer}, {&kTitle, &title}, {&kSubject, &subject}, {&kKeywords, &keywords}};
-    for (const auto& [name, field] : texts) {
-        if (node.IsValueExists(*name)) {
-            *field = node.GetString(*name);
-        }
+    author = std::move(stored.author);
+    creator = std::move(stored.creator);
+    producer = std::move(stored.producer);
+    title = std::move(stored.title);
+    subject = std::move(stored.subject);
+    keywords = std::move(stored.keywords);
+    if (stored.created) {
+        created = *stored.created;
     }
-    const auto readDate = [&node](const std::u16string& name, PDDateRec& date) {
-        if (!node.IsValueExists(name)) {
-            return false;
-        }
-        uint8_t bytes[14] = {};
-        uint32_t length = sizeof bytes;
-        node.GetBinary(name, bytes, length);
-        date = DecodeDateRecord(bytes);
-        return true;
-    };
-    readDate(kDateCreated, created);
-    if (!readDate(kDateModified, modified)) {
+    if (stored.modified) {
+        modified = *stored.modified;
+    } else {
         FileDateRecord(path, modified);
     }
-    if (node.IsValueExists(kThumbnail)) {
-        uint32_t length = 0;
-        node.GetBinary(kThumbnail, nullptr, length);
-        if (length != 0) {
-            std::vector<uint8_t> bytes(length, 0);
-            node.GetBinary(kThumbnail, bytes.data(), length);
-            bytes.resize(std::min<size_t>(length, bytes.size()));
-            thumbnail = std::move(bytes);
-        }
-    } else {
+    if (stored.thumbnail.empty()) {
         DOMAINSET_LOG(LoggerClient::kError, u"Can not load thumbnail for recent document: " + path);
     }
-    if (node.IsValueExists(kThumbnailDimensions)) {
-        uint32_t length = 0;
-        node.GetBinary(kThumbnailDimensions, nullptr, length);
-        if (length != 0) {
-            uint8_t bytes[8] = {};
-            length = sizeof bytes;
-            node.GetBinary(kThumbnailDimensions, bytes, length);
-            std::memcpy(&thumbnailWidth, bytes, 4);
-            std::memcpy(&thumbnailHeight, bytes + 4, 4);
-        }
-    } else {
-        DOMAINSET_LOG(LoggerClient::kError, u"Can not load thumbnail dimensions for recent document: " + path);
-    }
-    if (node.IsValueExists(kOwner)) {
-        owner = node.GetString(kOwner);
+    thumbnail = std::move(stored.thumbnail);
+    thumbnailWidth = stored.thumbnailWidth;
+    thumbnailHeight = stored.thumbnailHeight;
+    if (stored.owner) {
+        owner = std::move(*stored.owner);
     } else {
         QueryOwner();
     }

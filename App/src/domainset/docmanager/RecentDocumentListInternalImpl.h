@@ -2,6 +2,8 @@
 // first, kept in the settings store under Options/RecentDocuments and
 // rewritten after every change, with thumbnails made on the task executer.
 #pragma once
+#include "docmanager/RecentDocumentEntry.h"
+
 #include <ZURA/DocgraphHFT.h>
 
 #include <service-common/BasicServiceObjectPtr.h>
@@ -17,9 +19,6 @@
 
 namespace domainset {
 
-// The 14 stored bytes of a date record: seven little-endian 16-bit fields.
-std::vector<uint8_t> EncodeDateRecord(const PDDateRec& date);
-PDDateRec DecodeDateRecord(const uint8_t* bytes);
 // A file's last-write time as UTC fields; the offset field is 0, since
 // the fields are UTC. False when the time cannot be read.
 bool FileDateRecord(const std::u16string& path, PDDateRec& out);

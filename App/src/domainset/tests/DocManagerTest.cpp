@@ -133,6 +133,35 @@ TEST(FileKinds, ExtensionsShortcutsAndTheirTargets)
     EXPECT_EQ(u"", ResolveShortcutChain(U16(folder / "loop.lnk")));
 }
 
+TEST(FileKinds, AnAnsiRelativePathMayEndWithTheFile)
+{
+    // Name and relative path in 8-bit units, the path's last byte the
+    // file's last byte (the units are one byte each, not two).
+    const std::filesystem::path folder = Scratch() / "links";
+    std::filesystem::create_directories(folder);
+    std::string bytes;
+    Append32(bytes, 0x4C);
+    const unsigned char classId[] = {0x01, 0x14, 0x02, 0, 0, 0, 0, 0, 0xC0, 0, 0, 0, 0, 0, 0, 0x46};
+    bytes.append(reinterpret_cast<const char*>(classId), sizeof classId);
+    Append32(bytes, 0x04 | 0x08);
+    bytes.append(0x4C - bytes.size(), '\0');
+    Append16(bytes, 2);
+    bytes += "nm";
+    Append16(bytes, 10);
+    bytes += "..\\doc.pdf";
+    std::ofstream(folder / "ansi.lnk", std::ios::binary) << bytes;
+    EXPECT_EQ(U16(folder.parent_path() / "doc.pdf"), ResolveShortcut(U16(folder / "ansi.lnk")));
+    // A NUL inside the counted text ends it.
+    std::string withNul = bytes;
+    withNul[withNul.size() - 4] = '\0';
+    std::ofstream(folder / "nul.lnk", std::ios::binary) << withNul;
+    EXPECT_EQ(U16(folder.parent_path() / "doc"), ResolveShortcut(U16(folder / "nul.lnk")));
+    // One byte short: the count runs past the end, so no target.
+    bytes.pop_back();
+    std::ofstream(folder / "short.lnk", std::ios::binary) << bytes;
+    EXPECT_EQ(u"", ResolveShortcut(U16(folder / "short.lnk")));
+}
+
 TEST(FileKinds, LowerCasingFoldsLettersOfTheLocale)
 {
     const std::locale before = std::locale::global(std::locale("C.UTF-8"));

@@ -382,6 +382,43 @@ TEST(RecentDocumentItem, SizesAreStoredAsTheirLowWordsAndReadBackSigned)
     node->DeleteNode();
 }
 
+TEST(RecentDocumentItem, DamagedStoredValuesAreBoundedOrRefused)
+{
+    StartDocumentModel();
+    const std::filesystem::path folder = Scratch();
+    const std::filesystem::path file = folder / "stored.pdf";
+    std::ofstream(file) << "%PDF-1.4";
+    const auto node = Settings::OpenApplicationRoot()->GetOptionsNode()->GetNode(u"RecentItemTest");
+    const auto fresh = [&] {
+        if (node->IsNodeExists()) {
+            node->DeleteNode();
+        }
+        node->CreateNode();
+        node->SetString(u"Path", U16(file));
+    };
+    // Dimensions out of range read as none, the entry stays.
+    fresh();
+    const int32_t dimensions[2] = {-5, 1 << 30};
+    node->SetBinary(u"ThumbnailDimensions", reinterpret_cast<const uint8_t*>(dimensions), sizeof dimensions);
+    // A date of the wrong length reads as no date rather than dropping the
+    // entry.
+    const uint8_t longDate[16] = {0xE8, 0x07, 5, 0, 6, 0};
+    node->SetBinary(u"DateCreated", longDate, sizeof longDate);
+    RecentDocumentListInternalImpl::Item item;
+    item.Load(*node);
+    EXPECT_EQ(item.thumbnailWidth, 0);
+    EXPECT_EQ(item.thumbnailHeight, 0);
+    EXPECT_EQ(item.created.year, 0);
+    // A path that holds a NUL, or is longer than any stored one, is refused.
+    for (const std::u16string& path : {U16(file) + std::u16string(1, u'\0') + u"x", std::u16string(9000, u'a')}) {
+        fresh();
+        node->SetString(u"Path", path);
+        RecentDocumentListInternalImpl::Item refused;
+        EXPECT_THROW(refused.Load(*node), ServiceObjectException);
+    }
+    node->DeleteNode();
+}
+
 TEST(RecentDocumentItem, TheFileDateIsUtcWithOffsetZero)
 {
     const std::filesystem::path folder = Scratch();

@@ -13,10 +13,13 @@
 #include <service-common/EntryCall.h>
 #include <service-common/ServiceObjectException.h>
 #include <service-common/ServiceProvider.h>
+#include <support-proxy/Charsetkit.h>
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -258,7 +261,8 @@ TEST_F(HostwatchTest, SectionOfTheInstanceLayerIsTheSameObject)
 
 TEST_F(HostwatchTest, WindowRegistryFollowsTheRules)
 {
-    Hostwatch::SdiDocumentRegistry registry;
+    Hostwatch::ProcessTable processes;
+    Hostwatch::SdiDocumentRegistry registry(processes);
     const pid_t self = ::getpid();
     uint64_t window = 0;
     EXPECT_EQ(registry.Register(0, u"C:\\a.pdf", self), Hostwatch::kInvalidArg);
@@ -313,6 +317,228 @@ TEST_F(HostwatchTest, WindowOfAnEndedHolderIsPurgedByTheService)
     ::pclose(holder);
     EXPECT_EQ(Probe("find /docs/a.pdf"), "hr 0x80070490 hwnd 0\n");
     EXPECT_EQ(Probe("unreg 5"), "hr 0x80070490\n");
+}
+
+TEST_F(HostwatchTest, WindowsAreBoundedPerProcessAndGoWithTheirProcess)
+{
+    Hostwatch::ProcessTable processes;
+    Hostwatch::SdiDocumentRegistry registry(processes);
+    const pid_t self = ::getpid();
+    for (uint32_t window = 1; window <= Hostwatch::kMaxWindowsPerProcess; ++window) {
+        ASSERT_EQ(registry.Register(window, u"/w/" + std::u16string(1, char16_t(window)), self), Hostwatch::kOk);
+    }
+    // One pidfd for the process, however many windows it holds.
+    EXPECT_EQ(processes.size(), 1u);
+    EXPECT_EQ(registry.Register(5000, u"/w/more.pdf", self), Hostwatch::HresultFromWin32(1816));
+    // A window already held may change its document.
+    EXPECT_EQ(registry.Register(1, u"/w/renamed.pdf", self), Hostwatch::kOk);
+
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::pause();
+        ::_exit(0);
+    }
+    EXPECT_EQ(registry.Register(6000, u"/w/child.pdf", child), Hostwatch::kOk);
+    EXPECT_EQ(registry.Register(6001, u"/w/child2.pdf", child), Hostwatch::kOk);
+    EXPECT_EQ(processes.size(), 2u);
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    registry.ProcessEnded(child);
+    EXPECT_EQ(processes.size(), 1u);
+    EXPECT_EQ(registry.size(), Hostwatch::kMaxWindowsPerProcess);
+    uint64_t window = 0;
+    EXPECT_EQ(registry.Find(u"/w/child.pdf", window), Hostwatch::kNotFound);
+    for (uint32_t gone = 1; gone <= Hostwatch::kMaxWindowsPerProcess; ++gone) {
+        registry.Unregister(gone);
+    }
+    EXPECT_EQ(processes.size(), 0u);
+
+    // Sections handed to one process are bounded too, and share its pidfd.
+    Hostwatch::SectionHolders sections(processes);
+    const std::string prefix = "/zura-hostwatch-test-" + std::to_string(self) + "-";
+    for (size_t index = 0; index < Hostwatch::kMaxSectionsPerProcess; ++index) {
+        ASSERT_TRUE(sections.Add(prefix + std::to_string(index), self));
+    }
+    EXPECT_TRUE(sections.Add(prefix + "0", self));
+    EXPECT_FALSE(sections.CanAdd(prefix + "more", self));
+    EXPECT_FALSE(sections.Add(prefix + "more", self));
+    EXPECT_EQ(processes.size(), 1u);
+    sections.ProcessEnded(self);
+    EXPECT_EQ(processes.size(), 0u);
+}
+
+// Ends a child of the test on every way out of it.
+struct ChildGuard {
+    pid_t pid = -1;
+    ~ChildGuard()
+    {
+        if (pid > 0) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+    }
+};
+
+// The descriptors a process holds open.
+size_t DescriptorsOf(pid_t pid)
+{
+    std::error_code error;
+    size_t count = 0;
+    for (auto entry = fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error);
+         !error && entry != fs::directory_iterator(); entry.increment(error)) {
+        ++count;
+    }
+    return count;
+}
+
+// User and system time of a process, in clock ticks.
+long CpuTicks(pid_t pid)
+{
+    const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+    std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+    std::string field;
+    long ticks = 0;
+    for (int index = 3; index <= 15 && fields >> field; ++index) {
+        if (index >= 14) {
+            ticks += std::atol(field.c_str());
+        }
+    }
+    return ticks;
+}
+
+TEST_F(HostwatchTest, AFloodOfRegistrationsLeavesTheServiceAnsweringOthers)
+{
+    Hostwatch::KernelBridgeClient bridge(Hostwatch::KernelBridgeClient::Options{{}, kService, true});
+    uint64_t window = 0;
+    const std::u16string probe = u"/flood/none.pdf";
+    ASSERT_EQ(bridge.FindSdiWindow(&probe, window), Hostwatch::kNotFound);
+    const pid_t service = ServicePid();
+    const size_t before = DescriptorsOf(service);
+
+    // One process registers 20,000 windows and stays.
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t flooder = ::fork();
+    if (flooder == 0) {
+        Hostwatch::KernelBridgeClient own(Hostwatch::KernelBridgeClient::Options{{}, kService, false});
+        int accepted = 0;
+        for (uint64_t index = 1; index <= 20000; ++index) {
+            const std::u16string path = u"/flood/" + Charsetkit::Utf8ToUtf16(std::to_string(index)) + u".pdf";
+            accepted += own.RegSdiAppDoc(index, &path) == Hostwatch::kOk ? 1 : 0;
+        }
+        [[maybe_unused]] const ssize_t written = ::write(ready[1], &accepted, sizeof accepted);
+        ::pause();
+        ::_exit(0);
+    }
+    ChildGuard guard{flooder};
+    ::close(ready[1]);
+    int accepted = 0;
+    ASSERT_EQ(::read(ready[0], &accepted, sizeof accepted), static_cast<ssize_t>(sizeof accepted));
+    ::close(ready[0]);
+    EXPECT_EQ(accepted, static_cast<int>(Hostwatch::kMaxWindowsPerProcess));
+
+    // A second client is answered at once; the flooder costs the service a
+    // connection and one pidfd; the service sleeps while it waits.
+    const auto start = std::chrono::steady_clock::now();
+    Hostwatch::KernelBridgeClient second(Hostwatch::KernelBridgeClient::Options{{}, kService, false});
+    const std::u16string held = u"/flood/7.pdf";
+    EXPECT_EQ(second.FindSdiWindow(&held, window), Hostwatch::kOk);
+    EXPECT_EQ(window, 7u);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 100ms);
+    EXPECT_LE(DescriptorsOf(service), before + 3);
+    const long busy = CpuTicks(service);
+    std::this_thread::sleep_for(300ms);
+    EXPECT_LE(CpuTicks(service) - busy, 2);
+
+    // The flooder ends: its windows and its pidfd go without being looked up.
+    ::kill(flooder, SIGKILL);
+    ::waitpid(flooder, nullptr, 0);
+    guard.pid = -1;
+    for (int wait = 0; wait < 100 && DescriptorsOf(service) > before + 1; ++wait) {
+        std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_LE(DescriptorsOf(service), before + 1); // the second client's connection
+    const std::u16string mine = u"/flood/8.pdf";
+    EXPECT_EQ(second.RegSdiAppDoc(8, &mine), Hostwatch::kOk);
+    EXPECT_EQ(second.FindSdiWindow(&mine, window), Hostwatch::kOk);
+}
+
+TEST_F(HostwatchTest, WithoutDescriptorsClientsAreTurnedAwayAndTheServiceSleeps)
+{
+    // The service with room for only a few clients.
+    const pid_t service = ::fork();
+    if (service == 0) {
+        const rlimit limit{24, 24};
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+        ::execl(kService.c_str(), kService.c_str(), nullptr);
+        ::_exit(127);
+    }
+    ChildGuard guard{service};
+    auto connect = [this]() {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, socket_.c_str(), sizeof address.sun_path - 1);
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+            ::close(fd);
+            return -1;
+        }
+        return fd;
+    };
+    for (int wait = 0; wait < 300 && !fs::exists(socket_); ++wait) {
+        std::this_thread::sleep_for(10ms);
+    }
+    std::vector<int> held;
+    for (int index = 0; index < 60; ++index) {
+        const int fd = connect();
+        if (fd >= 0) {
+            held.push_back(fd);
+        }
+    }
+    std::this_thread::sleep_for(200ms);
+    // The clients past the service's limit were closed, not left queued.
+    int turnedAway = 0;
+    for (const int fd : held) {
+        pollfd entry{fd, POLLIN, 0};
+        char byte = 0;
+        if (::poll(&entry, 1, 0) == 1 && ::recv(fd, &byte, 1, MSG_DONTWAIT) == 0) {
+            ++turnedAway;
+        }
+    }
+    EXPECT_GT(turnedAway, 30);
+    const long busy = CpuTicks(service);
+    std::this_thread::sleep_for(300ms);
+    EXPECT_LE(CpuTicks(service) - busy, 2);
+    for (const int fd : held) {
+        ::close(fd);
+    }
+    // With descriptors back, clients are served again.
+    Hostwatch::KernelBridgeClient bridge(Hostwatch::KernelBridgeClient::Options{{}, kService, false});
+    uint64_t window = 0;
+    const std::u16string path = u"/x.pdf";
+    EXPECT_EQ(bridge.FindSdiWindow(&path, window), Hostwatch::kNotFound);
+}
+
+TEST_F(HostwatchTest, ASectionIsUnlinkedWhenItsLastHolderEnds)
+{
+    const std::u16string name = u"ZURA - Desktop - S0001 - HELD";
+    const std::string object = WinCommon::InstanceMemoryName(Hostwatch::ServiceFolder(), name);
+    const std::string shm = "/dev/shm/" + object.substr(object.find_first_not_of('/'));
+    // Two holders: the object stays until both have ended.
+    FILE* first = ::popen((kProbe + " map 'ZURA - Desktop - S0001 - HELD' 64 --hold 0.3").c_str(), "r");
+    FILE* second = ::popen((kProbe + " map 'ZURA - Desktop - S0001 - HELD' 64 --hold 1.0").c_str(), "r");
+    char line[128] = {};
+    ASSERT_NE(std::fgets(line, sizeof line, first), nullptr);
+    ASSERT_NE(std::fgets(line, sizeof line, second), nullptr);
+    EXPECT_TRUE(fs::exists(shm));
+    ::pclose(first);
+    std::this_thread::sleep_for(100ms);
+    EXPECT_TRUE(fs::exists(shm));
+    ::pclose(second);
+    for (int wait = 0; wait < 100 && fs::exists(shm); ++wait) {
+        std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_FALSE(fs::exists(shm));
 }
 
 TEST_F(HostwatchTest, LifecycleOfTheLocalServer)
@@ -580,10 +806,17 @@ TEST_F(PreviewerSwitchTest, NoServiceProgramGivesBridgeFailure)
 
 TEST_F(HostwatchTest, ServiceUnitsAndSocketActivation)
 {
-    EXPECT_EQ(std::system((kService + " --Service").c_str()), 0);
+    // No user manager here: the units are written and the commands named.
+    const std::string written = Shell(kService + " --Service; echo rc=$?");
+    EXPECT_NE(written.find("systemctl --user daemon-reload && systemctl --user enable --now zura-hostwatch.socket"),
+        std::string::npos)
+        << written;
+    EXPECT_NE(written.find("rc=0"), std::string::npos) << written;
     const fs::path units = root_ / "config" / "systemd" / "user";
     const std::string socketUnit = ReadFile((units / "zura-hostwatch.socket").string());
-    EXPECT_NE(socketUnit.find("ListenStream=" + socket_), std::string::npos) << socketUnit;
+    // The socket is named below the manager's runtime folder, not this one.
+    EXPECT_NE(socketUnit.find("ListenStream=%t/ZURA/hostwatch.sock\n"), std::string::npos) << socketUnit;
+    EXPECT_EQ(socketUnit.find((root_ / "run").string()), std::string::npos) << socketUnit;
     EXPECT_NE(socketUnit.find("SocketMode=0600"), std::string::npos);
     EXPECT_NE(ReadFile((units / "zura-hostwatch.service").string()).find("ExecStart=\"" + kService + "\""),
         std::string::npos);
@@ -623,6 +856,36 @@ TEST_F(HostwatchTest, ServiceUnitsAndSocketActivation)
     EXPECT_EQ(std::system((kService + " --RegServer").c_str()), 0);
     EXPECT_FALSE(fs::exists(units / "zura-hostwatch.socket"));
     EXPECT_FALSE(fs::exists(units / "zura-hostwatch.service"));
+}
+
+TEST_F(HostwatchTest, WithAUserManagerTheUnitsAreLoadedEnabledAndLaterDisabled)
+{
+    // A stand-in manager socket and a systemctl that records its calls.
+    fs::create_directories(root_ / "run" / "systemd");
+    const int manager = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string managerPath = (root_ / "run" / "systemd" / "private").string();
+    std::strncpy(address.sun_path, managerPath.c_str(), sizeof address.sun_path - 1);
+    ASSERT_EQ(::bind(manager, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    const fs::path calls = root_ / "systemctl-calls";
+    WriteFile((root_ / "stub" / "systemctl").string(), "#!/bin/sh\necho \"$*\" >> " + Quote(calls.string()) + "\n");
+    fs::permissions(root_ / "stub" / "systemctl", fs::perms::owner_all);
+    const std::string path = "PATH=" + Quote((root_ / "stub").string()) + ":\"$PATH\" ";
+    EXPECT_EQ(std::system((path + kService + " --Service").c_str()), 0);
+    EXPECT_EQ(ReadFile(calls.string()),
+        "--user disable --now zura-hostwatch.socket zura-hostwatch.service\n--user daemon-reload\n"
+        "--user daemon-reload\n--user enable --now zura-hostwatch.socket\n");
+    fs::remove(calls);
+    EXPECT_EQ(std::system((path + kService + " --UnregServer").c_str()), 0);
+    EXPECT_EQ(ReadFile(calls.string()),
+        "--user disable --now zura-hostwatch.socket zura-hostwatch.service\n--user daemon-reload\n");
+    // A manager that refuses: the commands are named and the switch fails.
+    WriteFile((root_ / "stub" / "systemctl").string(), "#!/bin/sh\nexit 1\n");
+    const std::string refused = Shell(path + kService + " --Service 2>&1; echo rc=$?");
+    EXPECT_NE(refused.find("run:\n  systemctl --user daemon-reload"), std::string::npos) << refused;
+    EXPECT_EQ(refused.find("rc=0"), std::string::npos) << refused;
+    ::close(manager);
 }
 
 } // namespace

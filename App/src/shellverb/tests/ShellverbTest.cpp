@@ -94,11 +94,12 @@ TEST_F(ShellverbTest, ConvertStartsTheDesktopProgramWithTheFirstFile)
 {
     const std::string file = (root_ / "docs" / "a b.docx").string();
     ASSERT_EQ(Verb({"convert", file, (root_ / "docs" / "other.txt").string()}).exitCode, 0);
-    EXPECT_EQ(Calls(), file + "|");
+    // The document follows "--", so that no name is read as an option.
+    EXPECT_EQ(Calls(), "--|" + file + "|");
     EXPECT_FALSE(fs::exists(root_ / "config" / "ZURA" / "settings.json"));
 
     ASSERT_EQ(Verb({"convert", "--email", file}).exitCode, 0);
-    EXPECT_EQ(Calls(), file + "|");
+    EXPECT_EQ(Calls(), "--|" + file + "|");
     const std::string settings = ReadFile(root_ / "config" / "ZURA" / "settings.json");
     EXPECT_NE(settings.find("\"SendMail\""), std::string::npos) << settings;
     EXPECT_NE(settings.find("1"), std::string::npos) << settings;
@@ -114,6 +115,23 @@ TEST_F(ShellverbTest, ConvertStartsTheDesktopProgramWithTheFirstFile)
     EXPECT_EQ(Verb({"convert"}).exitCode, 2);
     EXPECT_EQ(Verb({"convert", "--email"}).exitCode, 2);
     EXPECT_EQ(Verb({"frobnicate"}).exitCode, 2);
+    // Only existing regular files go on.
+    for (const std::string missing : {root_ / "docs" / "missing.docx", root_ / "docs"}) {
+        EXPECT_EQ(Verb({"convert", missing}).exitCode, 2) << missing;
+    }
+    EXPECT_FALSE(fs::exists(root_ / "calls"));
+}
+
+TEST_F(ShellverbTest, ANameLikeAnOptionGoesOnAsAnAbsolutePath)
+{
+    WriteFile(root_ / "docs" / "-x.docx", "x");
+    const std::string verb = (root_ / "bin" / "shellverb").string();
+    for (const std::string command : {"convert -- -x.docx", "convert --email -- -x.docx"}) {
+        std::vector<std::string> arguments = {
+            "/bin/sh", "-c", "cd '" + (root_ / "docs").string() + "' && '" + verb + "' " + command};
+        ASSERT_EQ(RunProgram(arguments, Environment()).exitCode, 0) << command;
+        EXPECT_EQ(Calls(), "--|" + (root_ / "docs" / "-x.docx").string() + "|") << command;
+    }
 }
 
 TEST_F(ShellverbTest, MissingInstallFolderOrProgramFails)
@@ -122,7 +140,13 @@ TEST_F(ShellverbTest, MissingInstallFolderOrProgramFails)
     fs::remove(root_ / "install" / "ZURA");
     EXPECT_EQ(Verb({"convert", file}).exitCode, 1);
     fs::remove(root_ / "system-config" / "ZURA" / "settings.json");
-    EXPECT_EQ(Verb({"convert", file}).exitCode, 1);
+    // The message names what is missing: the setting, not the document.
+    const RunResult missing = RunProgram({(root_ / "bin" / "shellverb").string(), "convert", file}, Environment(),
+        AppTest::ErrorStream::Collected);
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_NE(missing.output.find("the machine setting that names the install folder"), std::string::npos)
+        << missing.output;
+    EXPECT_EQ(missing.output.find("cannot find the file"), std::string::npos) << missing.output;
     EXPECT_FALSE(fs::exists(root_ / "calls"));
 }
 
@@ -131,8 +155,26 @@ TEST_F(ShellverbTest, EntryIsValidAndTheFileManagerStartReachesTheProgram)
     ASSERT_EQ(Verb({"--register", "user"}).exitCode, 0);
     const fs::path entry = EntryFolder() / "zura-convert.desktop";
     const std::string text = ReadFile(entry);
-    EXPECT_NE(text.find("Exec=" + (root_ / "bin" / "shellverb").string() + " convert --email %F\n"), std::string::npos)
+    EXPECT_NE(text.find("Exec=" + (root_ / "bin" / "shellverb").string() + " convert --email -- %F\n"),
+        std::string::npos)
         << text;
+    // The verb is also where file managers put context-menu commands: Nemo's
+    // actions, the FileManager-Actions file of Nautilus and Caja, and
+    // Dolphin's service menu (executable, or Dolphin ignores it).
+    const fs::path data = EntryFolder().parent_path();
+    const fs::path actions[] = {data / "nemo" / "actions" / "zura-convert.nemo_action",
+        data / "nemo" / "actions" / "zura-convert-email.nemo_action",
+        data / "file-manager" / "actions" / "zura-convert.desktop",
+        data / "kio" / "servicemenus" / "zura-convert.desktop"};
+    for (const fs::path& action : actions) {
+        const std::string body = ReadFile(action);
+        EXPECT_NE(body.find("Name=Convert to PDF"), std::string::npos) << action;
+        EXPECT_NE(body.find(" -- %F\n"), std::string::npos) << action;
+    }
+    EXPECT_NE(ReadFile(actions[0]).find("[Nemo Action]\n"), std::string::npos);
+    EXPECT_NE(ReadFile(actions[1]).find("Name=Convert to PDF and Email\n"), std::string::npos);
+    EXPECT_NE(ReadFile(actions[3]).find("X-KDE-ServiceTypes=KonqPopupMenu/Plugin\n"), std::string::npos);
+    EXPECT_EQ(::access(actions[3].c_str(), X_OK), 0);
     if (::access("/usr/bin/desktop-file-validate", X_OK) == 0) {
         const RunResult valid = RunProgram({"/usr/bin/desktop-file-validate", entry.string()}, {});
         EXPECT_EQ(valid.exitCode, 0) << valid.output;
@@ -144,10 +186,14 @@ TEST_F(ShellverbTest, EntryIsValidAndTheFileManagerStartReachesTheProgram)
         WriteFile(file, "x");
         std::vector<std::string> launch = {"/usr/bin/gio", "launch", entry.string(), file.string()};
         RunProgram(launch, Environment());
-        EXPECT_EQ(Calls(), file.string() + "|") << name;
+        EXPECT_EQ(Calls(), "--|" + file.string() + "|") << name;
     }
     ASSERT_EQ(Verb({"--unregister"}).exitCode, 0);
     EXPECT_FALSE(fs::exists(entry));
+    // Nothing of the registration is left, the folders it made included.
+    for (const char* folder : {"nemo", "file-manager", "kio"}) {
+        EXPECT_FALSE(fs::exists(data / folder)) << folder;
+    }
 }
 
 } // namespace

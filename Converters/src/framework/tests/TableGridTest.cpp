@@ -542,3 +542,122 @@ TEST(TablePrepassTest, OddDrawingsGiveTablesOrNoneAndNeverFail)
 }
 
 } // namespace table_grid_test
+
+namespace table_bands_test {
+
+using table_grid_test::Drawing;
+using table_grid_test::Line;
+using Core::VectorImage;
+
+struct Word {
+    float x, y; // the centre of a 20 x 10 box
+};
+
+// The tables of a page of drawings with words at the given places (the
+// words stand for the page's text runs).
+Converter::TableList TablesOf(const std::vector<std::shared_ptr<Core::PageElement>>& drawings,
+    const std::vector<Word>& words)
+{
+    auto sequence = std::make_shared<Core::PageElementSequence>();
+    for (const auto& drawing : drawings)
+        sequence->Add(drawing);
+    std::vector<Converter::TextLayer> layers;
+    Converter::WrapperList wrappers;
+    std::vector<std::shared_ptr<Core::PageElement>> detached;
+    int rulings = 0;
+    Converter::ObjectsForTableExtractor extractor(&layers, &wrappers, &detached, &rulings, false);
+    extractor.VisitSequence(sequence);
+    std::vector<Math::Rectangle> phrases;
+    for (const Word& w : words)
+        phrases.emplace_back(w.x - 10, w.y - 5, w.x + 10, w.y + 5);
+    Converter::TableList tables;
+    Converter::ExtractTables(wrappers, tables, phrases, sequence);
+    return tables;
+}
+
+// How many cells of the table hold each word's centre: one each when the
+// table is right.
+std::vector<int> Holders(const Converter::Table& table, const std::vector<Word>& words)
+{
+    const Converter::CellList cells = table_grid_test::Cells(table);
+    std::vector<int> out;
+    for (const Word& w : words) {
+        int n = 0;
+        for (const auto& cell : cells) {
+            const Math::Rectangle& r = cell->rectangle;
+            n += std::min(r.x1, r.x2) < w.x && w.x < std::max(r.x1, r.x2) && std::min(r.y1, r.y2) < w.y
+                && w.y < std::max(r.y1, r.y2);
+        }
+        out.push_back(n);
+    }
+    return out;
+}
+
+std::vector<Word> GridWords(int columns, int rows, float width, float height)
+{
+    std::vector<Word> words;
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < columns; ++c)
+            words.push_back({width * (static_cast<float>(c) + 0.5f), height * (static_cast<float>(r) + 0.5f)});
+    return words;
+}
+
+// Tables ruled in part: every word of the table's band gets a cell of its
+// own, as many cells as words; text that is no part of a table (a
+// paragraph between two rules, body text beside a ruled table) adds none.
+TEST(TableBandsTest, PartlyRuledTablesGetACellPerWord)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::shared_ptr<Core::PageElement>> drawings;
+        std::vector<Word> words;
+        size_t tables;
+        size_t cells;
+    };
+    const std::vector<Word> grid4 = GridWords(4, 4, 50, 30);
+    std::vector<Word> beside = GridWords(2, 2, 50, 30);
+    // A column of body text right of the table, running on above and below.
+    for (int line = -3; line < 6; ++line)
+        beside.push_back({150, 30.0f * static_cast<float>(line) + 15});
+    std::vector<Word> paragraph;
+    for (int line = 0; line < 4; ++line)
+        for (int word = 0; word < 6; ++word)
+            paragraph.push_back({12 + 24.0f * static_cast<float>(word), 12 + 15.0f * static_cast<float>(line)});
+    const Case cases[] = {
+        // A box around the two left columns, a grid on the inner cells:
+        // the rest of the lines go on through the cells, the right column
+        // and the rows above and below the grid join the table.
+        {"box and inner grid",
+            {Drawing(VectorImage::Stroke, [](VectorImage& d) { d.AppendRect(0, 0, 100, 120); }),
+                Drawing(VectorImage::Stroke, table_grid_test::Lattice({50, 100, 150}, {30, 60, 90}))},
+            grid4, 1, 16},
+        // Three rules over the whole width, drawn one by one: a heading row
+        // and three rows of three columns.
+        {"rules above and below only",
+            {Drawing(VectorImage::Stroke, [](VectorImage& d) { Line(d, 0, 0, 150, 0); }),
+                Drawing(VectorImage::Stroke, [](VectorImage& d) { Line(d, 0, 90, 150, 90); }),
+                Drawing(VectorImage::Stroke, [](VectorImage& d) { Line(d, 0, 120, 150, 120); })},
+            GridWords(3, 4, 50, 30), 1, 12},
+        {"a paragraph between two rules",
+            {Drawing(VectorImage::Stroke, [](VectorImage& d) { Line(d, 0, 0, 150, 0); }),
+                Drawing(VectorImage::Stroke, [](VectorImage& d) { Line(d, 0, 70, 150, 70); })},
+            paragraph, 0, 0},
+        {"a paragraph in a box", {Drawing(VectorImage::Stroke, [](VectorImage& d) { d.AppendRect(0, 0, 150, 70); })},
+            paragraph, 0, 0},
+        {"body text beside a ruled table",
+            {Drawing(VectorImage::Stroke, table_grid_test::Lattice({0, 50, 100}, {0, 30, 60}))}, beside, 1, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Converter::TableList tables = TablesOf(c.drawings, c.words);
+        ASSERT_EQ(tables.size(), c.tables);
+        if (c.tables == 0)
+            continue;
+        EXPECT_EQ(table_grid_test::Cells(*tables[0]).size(), c.cells);
+        std::vector<int> holders = Holders(*tables[0], c.words);
+        holders.resize(std::min(holders.size(), c.cells));
+        EXPECT_EQ(holders, std::vector<int>(holders.size(), 1));
+    }
+}
+
+} // namespace table_bands_test

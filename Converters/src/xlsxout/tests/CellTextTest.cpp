@@ -20,14 +20,19 @@ TEST(CellTextRuns, SplitOnlyOnFamilySizeOrColour)
     EXPECT_EQ(line.runs[3].text, u"e");
 }
 
-TEST(CellTextRuns, SmallNumbers)
+TEST(CellTextRuns, NumbersOnlyAsWritten)
 {
+    // A cell is a number only when a reader shows its value as the page
+    // does: no comma turned into a point, no zero or sign lost.
     const struct {
         const char16_t* text;
         bool small;
-    } cases[] = {{u"12,5", true}, {u"3 1", true}, {u"31", true}, {u"-4", true}, {u"0.5", true}, {u"32", false},
-        {u"12.5 kg", false}, {u"", false}, {u"inf", false}, {u"nan", false}, {u"0x1A", false}, {u"1e1", true},
-        {u"1,2,3", false}, {u"abc", false}};
+    } cases[] = {{u"31", true}, {u"-4", true}, {u"-40", true}, {u"0.5", true}, {u"0", true}, {u"0.25", true},
+        {u"30.125", true}, {u"0.000000000000001", true}, {u"32", false}, {u"12,5", false}, {u"1,5", false},
+        {u"12,345", false}, {u"3 1", false}, {u"1 000", false}, {u"007", false}, {u"00", false}, {u"01.5", false},
+        {u"0.50", false}, {u"2.", false}, {u".5", false}, {u"+3", false}, {u"-0", false}, {u"-0.0", false},
+        {u"1e1", false}, {u"12.5 kg", false}, {u"", false}, {u"-", false}, {u"inf", false}, {u"nan", false},
+        {u"0x1A", false}, {u"1,2,3", false}, {u"abc", false}, {u"1.0000000000000001", false}};
     for (const auto& c : cases)
         EXPECT_EQ(IsSmallNumberText(c.text), c.small) << Narrow(c.text);
 }
@@ -90,14 +95,21 @@ TEST(CellTextArrangement, GapBetweenMergedTextsBecomesEmptyLines)
 
 TEST(CellTextArrangement, VerticalAlignmentAndLeadingLines)
 {
-    // Three line heights below the top with a large bottom gap.
+    // Three line heights below the top with a large bottom gap: top, and
+    // no empty lines enter the value.
     {
         std::vector<std::shared_ptr<TextObject>> texts{OneLine(0.1f, 1, 1.5f)};
         ArrangeCellText(texts, Box{0, 6, 4, 0});
         EXPECT_EQ(texts.front()->verticalAlignment, 0);
-        ASSERT_EQ(texts.front()->lines.size(), 4u);
-        EXPECT_TRUE(texts.front()->lines[0].runs.empty());
-        EXPECT_FALSE(texts.front()->lines[3].runs.empty());
+        ASSERT_EQ(texts.front()->lines.size(), 1u);
+        EXPECT_FALSE(texts.front()->lines[0].runs.empty());
+    }
+    // In the lower part of a tall cell, clear of the bottom edge: bottom.
+    {
+        std::vector<std::shared_ptr<TextObject>> texts{OneLine(0.1f, 1, 4.0f)};
+        ArrangeCellText(texts, Box{0, 6, 4, 0});
+        EXPECT_EQ(texts.front()->verticalAlignment, 2);
+        EXPECT_EQ(texts.front()->lines.size(), 1u);
     }
     // Turned by 90 degrees in the upper half of a tall cell.
     {
@@ -124,7 +136,7 @@ TEST(CellTextArrangement, VerticalAlignmentAndLeadingLines)
 
 TEST(CellTextArrangement, IndentAndNumberFlag)
 {
-    std::vector<std::shared_ptr<TextObject>> texts{OneLine(0.3f, 1, 0, u"12,5")};
+    std::vector<std::shared_ptr<TextObject>> texts{OneLine(0.3f, 1, 0, u"12.5")};
     ArrangeCellText(texts, Box{0, 0.5f, 4, 0});
     EXPECT_EQ(texts.front()->horizontalAlignment, 3);
     EXPECT_EQ(texts.front()->indent, 1); // trunc(0.3 x 3.5)

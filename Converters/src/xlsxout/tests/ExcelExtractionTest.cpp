@@ -72,8 +72,8 @@ TEST(ExcelTableExtraction, OneTurnedTextSplitsItsCellAtTheMidpoint)
         int pageRotation;
         bool split;
     };
-    const Case cases[] = {{45, 0, true}, {90, 0, false}, {-90, 0, false}, {0, 90, false}, {0, 180, false},
-        {0, 270, false}, {90, 270, false}, {30, 90, true}};
+    const Case cases[] = {{45, 0, true}, {180, 0, true}, {-180, 0, true}, {90, 0, false}, {-90, 0, false},
+        {0, 90, false}, {0, 180, false}, {0, 270, false}, {90, 270, false}, {30, 90, true}};
     for (const Case& k : cases) {
         SCOPED_TRACE(testing::Message() << k.angle << " degrees on a page turned by " << k.pageRotation);
         Converter::Table table(Math::Point(0, 0));
@@ -144,11 +144,14 @@ TEST(ExcelTableExtraction, CellTextAnalyser)
         std::make_shared<Core::TextBlock>(Math::Point(0, 0), 1.0f, -90.0f, false),
         std::make_shared<Core::TextBlock>(Math::Point(0, 0), 1.0f, 0.0f, true)};
     Converter::TextBlockList page;
+    // Turned text has no other place in a workbook than its cell: only the
+    // mirrored block leaves.
     analyser.SeparateRotatedText(cell, page);
-    EXPECT_EQ(cell.size(), 2u);
-    EXPECT_EQ(page.size(), 2u);
+    EXPECT_EQ(cell.size(), 3u);
+    ASSERT_EQ(page.size(), 1u);
+    EXPECT_TRUE(page.front()->flipped);
     EXPECT_FALSE(analyser.HasUprightText(cell));
-    cell.pop_back();
+    cell.resize(1);
     EXPECT_TRUE(analyser.HasUprightText(cell));
 }
 

@@ -303,8 +303,9 @@ TEST_F(FormText, AFormThatPaintsItselfIsReadOncePerChain)
     const Case cases[] = {
         {"directly", true, false, false, {"First", "Second"}},
         // Page -> first -> second -> (first again: not read); page -> second
-        // -> first -> (second again: not read).
-        {"through another form", false, true, true, {"First", "First", "Second", "Second"}},
+        // -> first: each form was read under this matrix already, and a
+        // form painted again at the same place shows the same text once.
+        {"through another form", false, true, true, {"First", "Second"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -106,12 +106,12 @@ TEST(WorksheetWriter, RightToLeftWordsInReadingOrder)
 TEST(WorksheetWriter, NumberCellsAndEmptyCells)
 {
     StyleManager styles;
-    auto number = Text({Line({MakeRun(u"1 234,5")})});
+    auto number = Text({Line({MakeRun(u"30.25")})});
     number->smallNumber = true;
     auto two = CellWith(Text({Line({MakeRun(u"x")})}));
     two->texts.push_back(Text({Line({MakeRun(u"y")})}));
     const std::string sheet = Sheet(OneRowTable({0, 1, 2, 3}, {CellWith(number), nullptr, two}), styles);
-    EXPECT_NE(sheet.find("<ss:Data ss:Type=\"Number\" xmlns=\"http://www.w3.org/TR/REC-html40\">1234.5</ss:Data>"),
+    EXPECT_NE(sheet.find("<ss:Data ss:Type=\"Number\" xmlns=\"http://www.w3.org/TR/REC-html40\">30.25</ss:Data>"),
         std::string::npos)
         << sheet;
     EXPECT_NE(sheet.find("<Cell ss:Index=\"3\" ss:StyleID=\"s1\"/>\n"), std::string::npos) << sheet;

@@ -18,6 +18,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 import xml.parsers.expat
 
 GUIDE = "/usr/share/doc/python-reportlab-doc/reportlab-userguide.pdf"
@@ -207,6 +208,31 @@ def make_fixtures(folder):
         pdf.save(cycle)
     paths["cycle"] = cycle
 
+    # Forms 40 deep, each drawing a line of text and the next form twice:
+    # 2^40 uses from a few kilobytes, walked within the page's form budget.
+    dag = os.path.join(folder, "dag.pdf")
+    with pikepdf.new() as pdf:
+        font = pikepdf.Dictionary(Type=pikepdf.Name.Font, Subtype=pikepdf.Name.Type1, BaseFont=pikepdf.Name.Helvetica)
+        below = None
+        for level in range(40, 0, -1):
+            content = b"BT /F1 9 Tf 20 %d Td (level %d) Tj ET" % (40 + level * 18, level)
+            resources = pikepdf.Dictionary(Font=pikepdf.Dictionary(F1=font))
+            if below is not None:
+                content += b" /X Do /X Do"
+                resources.XObject = pikepdf.Dictionary(X=below)
+            form = pdf.make_stream(content)
+            form.Type = pikepdf.Name.XObject
+            form.Subtype = pikepdf.Name.Form
+            form.BBox = [0, 0, 612, 792]
+            form.Resources = resources
+            below = form
+        page = pikepdf.Page(pikepdf.Dictionary(Type=pikepdf.Name.Page, MediaBox=[0, 0, 612, 792],
+                                               Resources=pikepdf.Dictionary(XObject=pikepdf.Dictionary(X=below))))
+        page.obj.Contents = pdf.make_stream(b"/X Do")
+        pdf.pages.append(page)
+        pdf.save(dag)
+    paths["dag"] = dag
+
     # Text only inside a form XObject, painted twice at two places.
     formonly = os.path.join(folder, "formonly.pdf")
     c = canvas.Canvas(formonly, pagesize=A4)
@@ -293,6 +319,27 @@ def make_fixtures(folder):
         pdf.pages[0].Rotate = 270
         pdf.save(sideways)
     paths["sideways"] = sideways
+
+    # Ruled two-by-two tables whose last cell holds one text turned by 180
+    # or 45 degrees: the text stays in its cell, which spans two columns.
+    upside = os.path.join(folder, "upside.pdf")
+    c = canvas.Canvas(upside, pagesize=A4)
+    for k, angle in enumerate((180, 45)):
+        y = 600 - k * 300
+        for i in range(3):
+            c.line(100, y + i * 50, 400, y + i * 50)
+            c.line(100 + i * 150, y, 100 + i * 150, y + 100)
+        c.setFont("Helvetica", 12)
+        for x, dy, name in ((110, 70, "a"), (260, 70, "b"), (110, 20, "c")):
+            c.drawString(x, y + dy, "%s%d" % (name, k))
+        c.saveState()
+        c.translate(325, y + 25)
+        c.rotate(angle)
+        c.drawCentredString(0, -4, "turned%d" % angle)
+        c.restoreState()
+    c.showPage()
+    c.save()
+    paths["upside"] = upside
     return paths
 
 
@@ -322,7 +369,9 @@ def run_checks(docprobe, work):
     sheets, merged = read_xml_sheets(ug)
     check(list(sheets)[:2] == ["Table 0", "Table 1"], "sheets are named Table 0, Table 1, ...")
     total, placed, ordered = offset_score(sheets)
-    check(total >= 120 and placed + ordered >= 0.95 * total,
+    # Every table of the four pages, the partly ruled ones included, cell
+    # for cell: each "rc" cell at its sheet's one offset.
+    check(total >= 140 and placed == total,
           "rc cells at one offset per sheet: %d of %d, in order on a free-text sheet: %d" % (placed, total, ordered))
     check(any(across or down for _, _, _, across, down in merged), "the span example has merged ranges")
     check(not os.listdir(temp), "no working file is left in the temporary folder")
@@ -365,6 +414,15 @@ def run_checks(docprobe, work):
     check(code == "0x0" and used == [(r, c) for r in (1, 2) for c in (1, 2, 3)],
           "a table of upright text on a page turned by 270: 2 x 3 cells, no empty columns (%s, %s)" % (code, used))
 
+    out = os.path.join(work, "upside.xml")
+    code, _ = convert(docprobe, paths["upside"], out, "--temp", temp)
+    sheets, merged = read_xml_sheets(out) if code == "0x0" else ({}, [])
+    found = {v: key for sheet in sheets.values() for key, v in sheet.items()}
+    spans = {(row, col): across for _, row, col, across, _ in merged}
+    check(code == "0x0" and all(spans.get(found.get("turned%d" % a)) == 1 for a in (180, 45)),
+          "one text turned by 180 or 45 degrees stays in its cell, split at the midpoint (%s, %s, %s)"
+          % (code, found, spans))
+
     # Text painted by forms only, and a form that paints itself.
     out = os.path.join(work, "formonly.xml")
     code, _ = convert(docprobe, paths["formonly"], out, "--temp", temp)
@@ -384,6 +442,19 @@ def run_checks(docprobe, work):
     texts = [v for cells in sheets.values() for v in cells.values()]
     check(code == "0x0" and texts == ["inside the form"],
           "a form that paints itself is read once (%s, %s)" % (code, texts))
+
+    out = os.path.join(work, "dag.xml")
+    started = time.monotonic()
+    try:
+        code, _ = convert(docprobe, paths["dag"], out, "--temp", temp, timeout=120)
+    except subprocess.TimeoutExpired:
+        code = "timeout"
+    seconds = time.monotonic() - started
+    sheets, _ = read_xml_sheets(out) if code == "0x0" else ({}, [])
+    levels = {w for cells in sheets.values() for v in cells.values() for w in re.findall(r"level (\d+)", v)}
+    check(code == "0x0" and len(levels) >= 10 and seconds < 20,
+          "forms that draw the next twice, 40 deep: within the form budget (%s, %.1f s, %d levels)"
+          % (code, seconds, len(levels)))
 
     out = os.path.join(work, "none.xml")
     code, _ = convert(docprobe, paths["blank"], out, "--temp", temp)
@@ -507,7 +578,7 @@ def run_office(docprobe, work):
     sheets = openpyxl_sheets(ug)
     check(list(sheets)[:2] == ["Table 0", "Table 1"], "openpyxl reads sheets Table 0, Table 1, ...")
     total, placed, ordered = offset_score({name: cells for name, (cells, _) in sheets.items()})
-    check(total >= 120 and placed + ordered >= 0.95 * total,
+    check(total >= 140 and placed == total,
           "XLSX rc cells at one offset per sheet: %d of %d, in order on a free-text sheet: %d" % (placed, total, ordered))
     numbers = [v for cells, _ in sheets.values() for v in cells.values() if isinstance(v, (int, float))]
     check(all(v <= 31 for v in numbers), "Number cells hold values up to 31 (%d of them)" % len(numbers))
@@ -534,6 +605,44 @@ def run_office(docprobe, work):
         back = csv_sheets(out, work)
         flat = [v for rows in back.values() for row in rows for v in row]
         check("00" in flat or "0" in flat or any("00" in v for v in flat), "LibreOffice reads %s back" % name)
+
+    # Numbers, dates and codes of several shapes, and text with curly
+    # quotes, in a ruled table: read back from the XLSX, every cell holds
+    # the text the page shows, a Number only where its digits read the same.
+    values = ["12,345", "1,5", "007", "00", "31", "32", "-40", "0.25", "0.50", "1 000", "+3", "1e1", "2026-12-27",
+              "27.12.2026", "12/27/26", "0x1F", "A-0012", "3.14159", "\u201cquoted\u201d", "it\u2019s"]
+    table_pdf = os.path.join(work, "values.pdf")
+    from reportlab.lib import colors
+    from reportlab.platypus import SimpleDocTemplate, Table, TableStyle
+    from reportlab.pdfbase import pdfmetrics
+    from reportlab.pdfbase.ttfonts import TTFont
+    pdfmetrics.registerFont(TTFont("DejaVu", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"))
+    rows = [["cell%d" % i, v] for i, v in enumerate(values)]
+    table = Table(rows, colWidths=[100, 120])
+    table.setStyle(TableStyle([("GRID", (0, 0), (-1, -1), 0.5, colors.black), ("FONT", (0, 0), (-1, -1), "DejaVu")]))
+    SimpleDocTemplate(table_pdf).build([table])
+    out = os.path.join(work, "values.xlsx")
+    code, _ = convert(docprobe, table_pdf, out, "--excel", "--temp", temp)
+    read = openpyxl_sheets(out) if code == "0x0" else {}
+    cells = {}
+    for sheet_cells, _ in read.values():
+        by_row = collections.defaultdict(dict)
+        for (row, col), v in sheet_cells.items():
+            by_row[row][col] = v
+        for row in by_row.values():
+            labels = [v for v in row.values() if isinstance(v, str) and re.fullmatch(r"cell\d+", v)]
+            others = [v for v in row.values() if not (isinstance(v, str) and re.fullmatch(r"cell\d+", v))]
+            if labels and others:
+                cells[int(labels[0][4:])] = others[0]
+    changed = []
+    for i, text in enumerate(values):
+        v = cells.get(i)
+        shown = v if isinstance(v, str) else ("%d" % v if isinstance(v, int) or float(v).is_integer() else repr(v))
+        if v is None or shown.strip() != text or (not isinstance(v, str) and not re.fullmatch(r"-?\d+(\.\d+)?", text)):
+            changed.append((text, v))
+    check(code == "0x0" and not changed,
+          "numbers, dates, codes and curly quotes keep their type and digits in the XLSX (%s, changed: %s)"
+          % (code, changed))
     check(not os.listdir(temp), "no working file is left in the temporary folder")
 
 

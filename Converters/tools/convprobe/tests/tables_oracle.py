@@ -6,13 +6,16 @@
   its box within 2 pt of the rulings pdfminer finds there, every word
   (pdftotext -bbox) inside it in exactly one cell, the "rc" words in the
   same relative row and column, spanned words in one cell, as many rows and
-  columns as the words name. The partly ruled table of page 87 is reported,
-  not scored; page 86 (a table with only a background) gives none.
+  columns as the words name. The partly ruled table of page 87 and the
+  table of page 86 (a background alone, the text around it) must come out
+  exact cell for cell too; their boxes reach past their rulings.
 - On the first piece of the split table (bottom of page 87) every drawn cell
   side has the colour and width of the stroke mutool trace draws there last;
   the page 88 backgrounds are E6E6FA, FFA500 and FFC0CB.
 - groff tbl tables made here: allbox 3 x 3 (each word in its cell), a
   spanning header, box alone, no rules, two boxed tables with a gap.
+- The booktabs manual's page 2: its two tables ruled above and below only,
+  each word of a column in one column of cells.
 - Pages 1-20 of R's fullrefman.pdf (titles between two rules): no table
   (1-100 with TABLES_ORACLE_ALL=1).
 - Odd pages give tables or none and never fail: a /Rotate 90 page, rulings
@@ -38,6 +41,7 @@ from pdfminer.layout import LTCurve, LTFigure
 
 USERGUIDE = "/usr/share/doc/python-reportlab-doc/reportlab-userguide.pdf"
 REFMAN = "/usr/share/R/doc/manual/fullrefman.pdf"
+BOOKTABS = "/usr/share/doc/texlive-doc/latex/booktabs/booktabs.pdf"
 RC = re.compile(r"^[0-4][0-4]$")
 
 
@@ -187,8 +191,13 @@ def check_sides(table, strokes):
 
 def userguide(convprobe):
     guide = tables_of_pages(convprobe, USERGUIDE, 86, 89)
-    if guide[86]:
-        raise SystemExit("page 86: a table from a background alone")
+    # Tables ruled in part take the text of their band: their cells are
+    # judged, not their boxes against the rulings.
+    background = [t for t in guide[86] if any(RC.match(w[2]) for w in words_of(USERGUIDE, 86) if inside(w[:2], t["bbox"]))]
+    faults = check_table(background[0], words_of(USERGUIDE, 86), []) if len(background) == 1 else ["no one table"]
+    if faults:
+        raise SystemExit(f"page 86: the table on a background alone: {faults}")
+    print("page 86 table (background alone): exact")
     exact = scored = 0
     colours_seen = set()
     for page in (87, 88, 89):
@@ -201,7 +210,10 @@ def userguide(convprobe):
             faults = check_table(table, words, rulings)
             label = f"page {page} table {table['place']}"
             if partly_ruled:
-                print(f"{label} (partly ruled, not scored): {len(table['cells'])} cells, faults {faults}")
+                faults = check_table(table, words, [])
+                if faults:
+                    raise SystemExit(f"{label} (partly ruled): {faults}")
+                print(f"{label} (partly ruled): exact")
                 continue
             scored += 1
             exact += not faults
@@ -271,6 +283,38 @@ def groff_tables(convprobe, folder):
     if len(tables) != 2 or not tables[0]["bbox"][1] > tables[1]["bbox"][3]:
         raise SystemExit(f"two tables: {[t['bbox'] for t in tables]}")
     print("groff tables: ok")
+
+
+def booktabs(convprobe):
+    """The booktabs manual's tables of page 2 ruled above and below only:
+    each word of a column in one column of cells."""
+    if not os.path.exists(BOOKTABS):
+        print("booktabs.pdf not installed: not checked")
+        return
+    words = words_of(BOOKTABS, 2)
+    columns = [{"Animal", "Gnat", "Gnu", "Emu", "Armadillo"}, {"Description", "per", "gram", "each", "frozen"},
+               {"Price", "($)", "13.65", "0.01", "92.50", "33.33", "8.99"}]
+    found = 0
+    for table in tables_of(convprobe, BOOKTABS, 2):
+        box = table["bbox"]
+        held = [(x, y, t) for x, y, t in words if inside((x, y), box)]
+        if not any(t == "Animal" for _, _, t in held):
+            continue
+        lefts = sorted({round(c["box"][0], 2) for c in table["cells"]})
+        place = {}
+        for x, y, text in held:
+            hits = [c for c in table["cells"] if inside((x, y), c["box"])]
+            if len(hits) != 1:
+                raise SystemExit(f"booktabs: {text} in {len(hits)} cells")
+            place.setdefault(text, set()).add(lefts.index(round(hits[0]["box"][0], 2)))
+        for index, names in enumerate(columns):
+            at = set().union(*(place.get(n, set()) for n in names))
+            if at != {index}:
+                raise SystemExit(f"booktabs: column {index} {sorted(names)} in columns {sorted(at)}")
+        found += 1
+    if found != 2:
+        raise SystemExit(f"booktabs: {found} tables of rules above and below, not 2")
+    print("booktabs manual page 2: both tables column for column")
 
 
 def refman(convprobe):
@@ -394,6 +438,7 @@ def main():
         odd_pages(convprobe, folder)
         clipped_text(convprobe, folder)
         libreoffice_table(convprobe, folder)
+    booktabs(convprobe)
     refman(convprobe)
     print("ok")
     return 0

@@ -76,6 +76,14 @@ private:
 
 // The escaping of the line protocol: backslash, tab and line feed become
 // "\\\\", "\\t" and "\\n".
+// The longest answer line the bridge may send.
+inline constexpr size_t kMaxAnswerLine = 64u << 20;
+
+// The fields of one answer line (without its newline): "ready" and its
+// fields, or the fields after "ok"; any other answer raises AutomationError
+// with the bridge's message (its second field).
+std::vector<std::string> AnswerFields(const std::string& line);
+
 std::string EscapeField(const std::string& text);
 std::string UnescapeField(const std::string& text);
 

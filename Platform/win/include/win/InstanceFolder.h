@@ -21,6 +21,10 @@ std::u16string BuildInstanceName(const std::u16string& product, const std::u16st
 // folder or is open to others.
 std::string InstanceFolder(const std::u16string& product);
 
+// Removes the instance folder when nothing is left in it: a program that
+// used it leaves nothing behind in the runtime folder.
+void RemoveInstanceFolderIfEmpty(const std::string& folder);
+
 // The login name of the effective user (the user database, else $USER).
 std::u16string CurrentUserName();
 

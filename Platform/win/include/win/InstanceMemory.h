@@ -1,7 +1,9 @@
 // The shared memory of one application instance: a POSIX shared-memory
 // object of the user's own (mode 0600, its owner and size checked) holding
 // the instance's 164-byte record and then a 4-byte started word (the record
-// first, so that a reader of the record alone maps its 164 bytes).
+// first, so that a reader of the record alone maps its 164 bytes). Each
+// user holds a shared flock on the object for as long as it maps it: the
+// last one to end removes the object's name.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -18,7 +20,8 @@ public:
 
     // Opens (or creates) the object `name`. The owner of the instance
     // (`mayReplace`) replaces an object of the wrong size, left by an older
-    // or broken run; anyone else refuses it. An object of another user, or
+    // or broken run, and one that no process uses (left by a run that
+    // ended without removing it); anyone else refuses a wrong size. An object of another user, or
     // open to others, is always refused. Throws Exception or WinException.
     InstanceMemory(const std::string& name, bool mayReplace);
     ~InstanceMemory();
@@ -34,6 +37,7 @@ public:
 
 private:
     std::string name_;
+    int fd_ = -1; // holds the shared lock
     void* base_ = nullptr;
 };
 

@@ -17,11 +17,14 @@ class SingleAppGuard {
 public:
     enum class WaitResult { Signalled, TimedOut, Failed };
 
-    // `folder` is the product's instance folder (InstanceFolder). Throws
+    // `folder` is the product's instance folder (InstanceFolder). A new
+    // owner removes what an instance of the name that ended abruptly left:
+    // its socket file and its shared memory, when nobody uses it. Throws
     // Exception or WinException when the lock file or the shared memory
     // cannot be made or is not the user's own.
     SingleAppGuard(const std::string& folder, const std::u16string& instanceName);
-    // The owner removes the instance's shared memory and gives up the name.
+    // The owner removes the instance's shared memory and its lock file and
+    // gives up the name.
     ~SingleAppGuard();
     SingleAppGuard(const SingleAppGuard&) = delete;
     SingleAppGuard& operator=(const SingleAppGuard&) = delete;
@@ -37,6 +40,8 @@ public:
     void Reset();
 
 private:
+    std::string folder_;
+    std::string lockPath_;
     int lockFd_ = -1;
     bool existed_ = false;
     std::unique_ptr<InstanceMemory> memory_;

@@ -1,12 +1,8 @@
 # Outside libraries the PDF core links. Each area adds its own lines.
 
-# Security handler: Crypto++ for the SHA-2 hashes and AES-CBC of the AES-256
-# handlers (kept out of public headers). The crypt tests use OpenSSL as an
-# outside oracle.
-find_library(ZURA_CRYPTOPP_LIBRARY NAMES cryptopp crypto++ REQUIRED)
-find_path(ZURA_CRYPTOPP_INCLUDE_DIR NAMES cryptopp/sha.h REQUIRED)
-target_link_libraries(zura_core_outside INTERFACE ${ZURA_CRYPTOPP_LIBRARY})
-target_include_directories(zura_core_outside SYSTEM INTERFACE ${ZURA_CRYPTOPP_INCLUDE_DIR})
+# Security handler: OpenSSL's libcrypto for the SHA-2 hashes and AES-CBC of
+# the AES-256 handlers (kept out of public headers); the core links it for
+# signing anyway. The crypt tests also use it as an outside oracle.
 find_package(OpenSSL REQUIRED COMPONENTS Crypto)
 # zura_link_test_program(<program> <library>...): links outside libraries
 # that a test program itself calls (as an oracle, or to open files

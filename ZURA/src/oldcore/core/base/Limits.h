@@ -86,6 +86,13 @@ inline constexpr int kMaxNameTreeDepth = 256;
 // Number trees (page labels) are a few levels deep; deeper nesting can only
 // be damage.
 inline constexpr size_t kMaxNumberTreeDepth = 64;
+// Form XObjects one walk of a page's content opens, every use of a form
+// counted: a form that draws the next one twice, 40 deep, is 2^40 uses in
+// 9 KB, while real pages use some thousands. Every walker of forms
+// (drawing, text, tables) spends one such budget per page.
+inline constexpr int64_t kMaxFormUsesPerPage = 50000;
+// Forms inside forms: real files nest a few levels.
+inline constexpr int kMaxFormNesting = 32;
 // Form fields nest a few levels through /Kids; the walk that looks for
 // signed fields stops below this.
 inline constexpr int kMaxFormFieldDepth = 64;

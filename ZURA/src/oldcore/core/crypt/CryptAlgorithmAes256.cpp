@@ -1,14 +1,14 @@
 #include "crypt/CryptAlgorithmAes256.h"
 
+#include "base/Core_Exception.h"
 #include "crypt/AesData.h"
 #include "crypt/PasswordBytes.h"
 #include "crypt/RandomBytes.h"
 
-#include <cryptopp/aes.h>
-#include <cryptopp/modes.h>
-#include <cryptopp/sha.h>
+#include <openssl/evp.h>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -36,6 +36,31 @@ std::string CbcEncryptTwoBlocks(AesCipher& aes, const std::string& key, const st
     auto* p = reinterpret_cast<uint8_t*>(out.data());
     aes.EncryptCbc(p, p, 2);
     return out;
+}
+
+// The SHA-2 digest of `size` bytes into `out` (32, 48 or 64 bytes).
+void Sha2(const EVP_MD* kind, const uint8_t* data, size_t size, uint8_t* out)
+{
+    if (EVP_Digest(data, size, out, nullptr, kind, nullptr) != 1)
+        throw Core::CCore_Exception(Core::ECE_UnsupportedEncryption, "the SHA-2 digest cannot be computed");
+}
+
+struct CipherContextFree {
+    void operator()(EVP_CIPHER_CTX* context) const { EVP_CIPHER_CTX_free(context); }
+};
+
+// AES-CBC over whole blocks, in place, without padding: 1 encrypts, 0
+// decrypts.
+void AesCbc(const EVP_CIPHER* kind, int encrypt, const uint8_t* key, const uint8_t* iv, uint8_t* data, size_t size)
+{
+    const std::unique_ptr<EVP_CIPHER_CTX, CipherContextFree> context(EVP_CIPHER_CTX_new());
+    int written = 0;
+    int last = 0;
+    if (!context || EVP_CipherInit_ex(context.get(), kind, nullptr, key, iv, encrypt) != 1
+        || EVP_CIPHER_CTX_set_padding(context.get(), 0) != 1
+        || EVP_CipherUpdate(context.get(), data, &written, data, static_cast<int>(size)) != 1
+        || EVP_CipherFinal_ex(context.get(), data + written, &last) != 1 || size_t(written + last) != size)
+        throw Core::CCore_Exception(Core::ECE_UnsupportedEncryption, "the AES-CBC step cannot be computed");
 }
 
 } // namespace
@@ -208,12 +233,8 @@ void CryptAlgorithmAes256Base::Decrypt(const uint8_t* input, int inputLength, ui
 
 // ---- revision 5 ----------------------------------------------------------
 
-struct CryptAlgorithmAesBitCount256::Sha256State {
-    CryptoPP::SHA256 sha;
-};
-
 CryptAlgorithmAesBitCount256::CryptAlgorithmAesBitCount256(const CryptSettings& settings)
-    : CryptAlgorithmAes256Base(settings), m_sha(std::make_unique<Sha256State>())
+    : CryptAlgorithmAes256Base(settings)
 {
 }
 
@@ -222,11 +243,10 @@ CryptAlgorithmAesBitCount256::~CryptAlgorithmAesBitCount256() = default;
 std::string CryptAlgorithmAesBitCount256::Hash(const std::string& password, const std::string& salt,
     const std::string& udata)
 {
-    std::string digest(CryptoPP::SHA256::DIGESTSIZE, '\0');
-    m_sha->sha.Update(U8(password), password.size());
-    m_sha->sha.Update(U8(salt), salt.size());
-    m_sha->sha.Update(U8(udata), udata.size());
-    m_sha->sha.Final(reinterpret_cast<uint8_t*>(digest.data()));
+    std::string input = password + salt + udata;
+    std::string digest(32, '\0');
+    Sha2(EVP_sha256(), U8(input), input.size(), reinterpret_cast<uint8_t*>(digest.data()));
+    WipeSecret(input);
     return digest;
 }
 
@@ -245,11 +265,9 @@ std::string CryptAlgorithmAesBitCount256StrongHash::ComputeHash(const std::strin
     uint8_t k[64];
     size_t kSize = 32;
     {
-        CryptoPP::SHA256 sha;
-        sha.Update(U8(pw), pw.size());
-        sha.Update(U8(salt), salt.size());
-        sha.Update(U8(ud), ud.size());
-        sha.Final(k);
+        std::string input = pw + salt + ud;
+        Sha2(EVP_sha256(), U8(input), input.size(), k);
+        WipeSecret(input);
     }
     // 64 copies of at most 127 + 64 + 48 bytes.
     uint8_t buffer[15360];
@@ -262,24 +280,22 @@ std::string CryptAlgorithmAesBitCount256StrongHash::ComputeHash(const std::strin
             std::copy(ud.begin(), ud.end(), p + pw.size() + kSize);
         }
         const size_t total = 64 * unit; // 64 copies: always whole AES blocks
-        CryptoPP::CBC_Mode<CryptoPP::AES>::Encryption aes;
-        aes.SetKeyWithIV(k, 16, k + 16, 16);
-        aes.ProcessData(buffer, buffer, total);
+        AesCbc(EVP_aes_128_cbc(), 1, k, k + 16, buffer, total);
 
         unsigned sum = 0;
         for (int i = 0; i < 16; ++i)
             sum += buffer[i];
         switch (sum % 3) {
         case 0:
-            CryptoPP::SHA256().CalculateDigest(k, buffer, total);
+            Sha2(EVP_sha256(), buffer, total, k);
             kSize = 32;
             break;
         case 1:
-            CryptoPP::SHA384().CalculateDigest(k, buffer, total);
+            Sha2(EVP_sha384(), buffer, total, k);
             kSize = 48;
             break;
         default:
-            CryptoPP::SHA512().CalculateDigest(k, buffer, total);
+            Sha2(EVP_sha512(), buffer, total, k);
             kSize = 64;
             break;
         }
@@ -303,8 +319,6 @@ std::string CryptAlgorithmAesBitCount256StrongHash::UnwrapKey(const std::string&
 {
     std::string out = wrapped.substr(0, 32);
     const uint8_t iv[16] = {};
-    CryptoPP::CBC_Mode<CryptoPP::AES>::Decryption aes;
-    aes.SetKeyWithIV(U8(key), 32, iv, 16);
-    aes.ProcessData(reinterpret_cast<uint8_t*>(out.data()), U8(out), 32);
+    AesCbc(EVP_aes_256_cbc(), 0, U8(key), iv, reinterpret_cast<uint8_t*>(out.data()), 32);
     return out;
 }

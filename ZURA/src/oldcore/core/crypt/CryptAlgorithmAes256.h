@@ -59,10 +59,6 @@ public:
 
 protected:
     std::string Hash(const std::string& password, const std::string& salt, const std::string& udata) override;
-
-private:
-    struct Sha256State; // Crypto++ stays out of this header
-    std::unique_ptr<Sha256State> m_sha;
 };
 
 class CryptAlgorithmAesBitCount256StrongHash : public CryptAlgorithmAes256Base {

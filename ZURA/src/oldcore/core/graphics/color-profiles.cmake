@@ -34,4 +34,4 @@ add_custom_command(
 add_custom_target(zura_color_profiles ALL
   DEPENDS "${zura_color_dir}/sRGB Color Space Profile.icm" ${zura_color_dir}/USWebCoatedSWOP.icc)
 add_dependencies(zura_core_model zura_color_profiles)
-install(DIRECTORY ${zura_color_dir} DESTINATION resources)
+install(DIRECTORY ${zura_color_dir} DESTINATION ${ZURA_INSTALL_RESOURCES_DIR})

@@ -3,6 +3,7 @@ zura_core_sources(
   Color.cpp
   ColorSpace.cpp
   ColorSpace_Special.cpp
+  FormBudget.cpp
   Function.cpp
   Function_PostScript.cpp
   DefaultProfiles.cpp

@@ -8,6 +8,7 @@
 #include "cos/OutputBuffer.h"
 #include "graphics/ColorSpace.h"
 #include "graphics/Element_Graphics_State.h"
+#include "graphics/FormBudget.h"
 #include "resources/PageRepository.h"
 #include "resources/Repository.h"
 #include "resources/SaveOptions.h"
@@ -16,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -330,4 +332,49 @@ TEST(XObjectForm, FormsThatDrawEachOtherAreWrittenOnce)
     // Break the cycle the test made.
     a->SetContent(nullptr);
     a->SetResources(nullptr);
+}
+
+// One budget bounds every walk of forms on a page: a form already open is
+// refused (it draws itself), so is a form past the nesting, and once the
+// uses are spent every later form is refused and the budget says so. A
+// form that draws the next twice, 40 deep, is walked within the budget.
+TEST(FormBudgetTest, BoundsCyclesNestingAndUses)
+{
+    int forms[40] = {};
+    Core::FormBudget cycle;
+    {
+        const Core::FormBudget::Scope outer(cycle, &forms[0]);
+        ASSERT_TRUE(outer.Entered());
+        const Core::FormBudget::Scope self(cycle, &forms[0]);
+        EXPECT_FALSE(self.Entered());
+        const Core::FormBudget::Scope other(cycle, &forms[1]);
+        EXPECT_TRUE(other.Entered());
+    }
+    EXPECT_FALSE(cycle.Exhausted());
+    EXPECT_TRUE(cycle.Enter(&forms[0]));
+    cycle.Leave();
+
+    Core::FormBudget shallow(100, 3);
+    ASSERT_TRUE(shallow.Enter(&forms[0]) && shallow.Enter(&forms[1]) && shallow.Enter(&forms[2]));
+    EXPECT_FALSE(shallow.Enter(&forms[3]));
+    EXPECT_FALSE(shallow.Exhausted());
+
+    Core::FormBudget budget(1000);
+    int64_t walked = 0;
+    const std::function<void(int)> walk = [&](int depth) {
+        if (depth == 40)
+            return;
+        for (int use = 0; use < 2; ++use) {
+            const Core::FormBudget::Scope open(budget, &forms[depth]);
+            if (!open.Entered())
+                continue;
+            ++walked;
+            walk(depth + 1);
+        }
+    };
+    walk(0);
+    EXPECT_EQ(walked, 1000);
+    EXPECT_EQ(budget.UsesLeft(), 0);
+    EXPECT_TRUE(budget.Exhausted());
+    EXPECT_FALSE(Core::FormBudget(0).Enter(nullptr));
 }

@@ -1,0 +1,74 @@
+#include "Commands.h"
+
+#include <cerrno>
+#include <filesystem>
+
+namespace zura {
+
+docprobe::Document OpenInput(const Invocation& invocation, size_t index)
+{
+    const std::string& path = invocation.arguments.at(index);
+    CheckReadable(path);
+    return docprobe::Document(path, invocation.Password());
+}
+
+std::string RequiredOutput(const Invocation& invocation)
+{
+    const std::optional<std::string> output = invocation.Value("output");
+    if (!output || output->empty()) {
+        throw UsageError(std::string(invocation.command->name) + " needs -o OUT");
+    }
+    return *output;
+}
+
+void SaveBeside(PDDoc doc, const std::string& target)
+{
+    OutputFile output(target);
+    const std::u16string path = docprobe::Utf16(output.temporary());
+    const _PDDocSaveParamsRec params{sizeof(_PDDocSaveParamsRec), 0u, nullptr, path.c_str(), nullptr, nullptr, nullptr};
+    const int32_t result = HFT_DOCGRAPH(docprobe::Docgraph(), PDDocSave)(doc, &params);
+    if (result == PD_SAVE_WRITE_FAILED || result == PD_SAVE_TARGET_FAILED || result == PD_SAVE_REPLACE_FAILED) {
+        const std::filesystem::space_info space =
+            std::filesystem::space(std::filesystem::path(output.temporary()).parent_path().empty()
+                    ? "."
+                    : std::filesystem::path(output.temporary()).parent_path());
+        throw Failure(target + ": cannot write the document: "
+            + (space.available < (1u << 20) ? Cause(ENOSPC) : std::string("the write failed")));
+    }
+    if (result == PD_SAVE_NO_PAGES) {
+        throw Failure(target + ": a document without pages is not saved");
+    }
+    if (result != PD_OK) {
+        throw Failure(target + ": the document cannot be saved");
+    }
+    output.Commit();
+}
+
+void RunVerb(int (*verb)(const std::vector<std::string>&), const std::vector<std::string>& words)
+{
+    if (verb(words) != 0) {
+        throw Failure("the command failed");
+    }
+}
+
+void RunVerbInto(int (*verb)(const std::vector<std::string>&), std::vector<std::string> words,
+    const std::string& target)
+{
+    OutputFile output(target);
+    for (std::string& word : words) {
+        if (word == "@OUT") {
+            word = output.temporary();
+        }
+    }
+    RunVerb(verb, words);
+    output.Commit();
+}
+
+void AddPassword(std::vector<std::string>& words, const Invocation& invocation)
+{
+    if (const std::optional<std::string> password = invocation.Password()) {
+        words.insert(words.end(), {"--password", *password});
+    }
+}
+
+} // namespace zura

@@ -1,0 +1,53 @@
+// The commands of zura, each defined in a file of its own under commands/,
+// and what they share: opening the input, saving through an output written
+// beside its target, calling a verb of the checks.
+#pragma once
+
+#include "Cli.h"
+#include "docprobe.h"
+
+#include <string>
+#include <vector>
+
+namespace zura {
+
+extern const CommandSpec kInfoCommand;
+extern const CommandSpec kTextCommand;
+extern const CommandSpec kRenderCommand;
+extern const CommandSpec kSearchCommand;
+extern const CommandSpec kFieldsCommand;
+extern const CommandSpec kFillCommand;
+extern const CommandSpec kSignCommand;
+extern const CommandSpec kVerifyCommand;
+extern const CommandSpec kAnnotateCommand;
+extern const CommandSpec kAttachCommand;
+extern const CommandSpec kDetachCommand;
+extern const CommandSpec kPagesCommand;
+extern const CommandSpec kEncryptCommand;
+extern const CommandSpec kConvertCommand;
+extern const CommandSpec kDebugCommand;
+
+// The document at the invocation's argument `index`, opened with its
+// --password; a Failure naming the file and the cause when it cannot be.
+docprobe::Document OpenInput(const Invocation& invocation, size_t index = 0);
+
+// The -o option's value; a usage error when the command needs it and it is
+// missing.
+std::string RequiredOutput(const Invocation& invocation);
+
+// A full save of the document to `target`, written beside it and renamed
+// into place.
+void SaveBeside(PDDoc doc, const std::string& target);
+
+// Runs a verb of the checks with the words it takes, its output written
+// beside `target` and renamed into place once the verb has succeeded. The
+// word "@OUT" in `words` stands for that temporary file.
+void RunVerbInto(int (*verb)(const std::vector<std::string>&), std::vector<std::string> words,
+    const std::string& target);
+// Runs a verb of the checks that writes nothing but standard output.
+void RunVerb(int (*verb)(const std::vector<std::string>&), const std::vector<std::string>& words);
+
+// Adds the words "--password PW" for a verb when the invocation has one.
+void AddPassword(std::vector<std::string>& words, const Invocation& invocation);
+
+} // namespace zura

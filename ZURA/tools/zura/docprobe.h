@@ -1,0 +1,171 @@
+// docprobe: drives the document-model module the way other modules do,
+// through the service provider and the four function tables only.
+#pragma once
+
+#include <ZURA/DocgraphAnnotHFT.h>
+#include <ZURA/DocgraphHFT.h>
+#include <ZURA/HFTSlots.h>
+
+#include "Cli.h"
+
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+struct ServiceObject;
+
+namespace docprobe {
+
+using UsageError = zura::UsageError;
+using ProbeError = zura::Failure;
+using PasswordError = zura::PasswordError;
+
+// The folders the program runs from: the modules and the resources of an
+// installed tree beside the program's own folder (../lib/zura/modules,
+// ../share/zura/resources), else those of the build; ZURA_MODULES_DIR and
+// ZURA_RESOURCE_ROOT override them.
+std::string ModulesFolder();
+std::string ResourcesFolder();
+
+// A service object from the modules; kept until the program ends.
+ServiceObject* BindService(const char* serviceName);
+// The table of a service; the service object is kept until the program ends.
+HFTTable BindTable(const char* serviceName);
+HFTTable Docgraph();
+
+// PDInit over the build's resources (or ZURA_RESOURCE_ROOT) and a
+// temporary folder.
+void InitLibrary();
+
+std::u16string Utf16(const std::string& text);
+std::string Utf8(const std::u16string& text);
+
+// Raises ProbeError naming the entry for a result other than 0.
+void Check(int32_t result, const char* entry);
+// Check for PDDocOpen of the file at path: a file that could not be opened
+// is reported by what is wrong with it (it does not exist, or is no PDF
+// document that can be read), not by a bare result code.
+void CheckOpen(int32_t result, const std::string& path);
+
+// Takes "--sections" out of args: whether the command runs for each of
+// several items (pages or files) given at once.
+bool TakeSections(std::vector<std::string>& args);
+// Runs body for each item in turn, so that one start of the program serves
+// them all, each in a section of its own: "item NAME" first, then what the
+// body prints, then "end NAME 0", or "end NAME 1 MESSAGE" when the body
+// raised ProbeError (the other items still run). A UsageError ends the run.
+// Returns 0 when every item was handled, else 1.
+int ForEachItem(const std::vector<std::string>& items, const std::function<void(const std::string&)>& body);
+
+// A document handle opened through PDDocOpen (with --password's text for
+// the password callback) and released through PDDocClose.
+class Document {
+public:
+    Document(const std::string& path, const std::optional<std::string>& password);
+    ~Document();
+    Document(const Document&) = delete;
+    Document& operator=(const Document&) = delete;
+
+    PDDoc get() const { return doc_; }
+    int32_t PageCount() const
+    {
+        int32_t count = 0;
+        Check(HFT_DOCGRAPH(Docgraph(), PDDocGetPageCount)(doc_, &count), "PDDocGetPageCount");
+        return count;
+    }
+
+private:
+    PDDoc doc_ = nullptr;
+};
+
+// How the converters' progress calls show: as lines on standard output
+// for the checks (the debug verbs, the default), or as a progress bar on a
+// terminal (the user's commands). ShowPercent draws the bar.
+void SetTraceProgress(bool trace);
+bool TraceProgress();
+void ShowPercent(int32_t percent);
+// -q: no progress line even on a terminal.
+void SetQuiet(bool quiet);
+bool Quiet();
+// Raises Failure naming IN or OUT and the cause in words for a
+// converter's result other than done.
+void ConversionCheck(int32_t result, const std::string& input, const std::string& output);
+
+// zura debug tables VERB ...: the verbs below, by name.
+int RunDebugTables(const std::vector<std::string>& args);
+
+// A word of the document's text in reading order: its page (from 0), its
+// block on the page and line in the block (from 0), the box of its
+// characters in PDF space and its text in UTF-8.
+struct Word {
+    int32_t page;
+    int block;
+    int line;
+    float x0, y0, x1, y1;
+    std::string text;
+};
+// The words of pages [first, last] (from 0), walked with the
+// character-iterator entries.
+void ForEachWord(const Document& document, int32_t first, int32_t last, const std::function<void(const Word&)>& visit);
+
+// What the document tells of itself: pages, version, encryption (kind
+// and key bits), permissions and the information entries that are set.
+struct DocumentFacts {
+    int32_t pages = 0;
+    std::string version;
+    std::optional<std::pair<int32_t, int32_t>> encryption;
+    std::optional<int32_t> permissions;
+    std::vector<std::pair<std::string, std::string>> metadata;
+};
+DocumentFacts ReadFacts(const Document& document);
+
+// The form entries the user's commands share with the verbs.
+void ApplyFieldValue(PDDoc doc, const std::string& name, const std::string& value);
+void ImportFDF(PDDoc doc, const std::string& path);
+struct SignatureState {
+    std::string name;
+    int valid; // 1 valid, 0 not, -1 unsigned
+    bool modified;
+    int32_t revision;
+};
+std::vector<SignatureState> ReadSignatures(PDDoc doc);
+int32_t CountFields(PDDoc doc);
+// The attachments' names and sizes (-1 unknown) in name order.
+std::vector<std::pair<std::string, int64_t>> ListAttachments(PDDoc doc);
+
+int RunTables(const std::vector<std::string>& args);
+int RunConvertEbook(const std::vector<std::string>& args);
+int RunInfo(const std::vector<std::string>& args);
+int RunPages(const std::vector<std::string>& args);
+int RunSave(const std::vector<std::string>& args);
+int RunWalk(const std::vector<std::string>& args);
+int RunFonts(const std::vector<std::string>& args);
+int RunRender(const std::vector<std::string>& args);
+int RunBoxes(const std::vector<std::string>& args);
+int RunAttachments(const std::vector<std::string>& args);
+int RunExtract(const std::vector<std::string>& args);
+int RunAttach(const std::vector<std::string>& args);
+int RunOutline(const std::vector<std::string>& args);
+int RunLayers(const std::vector<std::string>& args);
+int RunAddAnnot(const std::vector<std::string>& args);
+int RunWords(const std::vector<std::string>& args);
+int RunShadings(const std::vector<std::string>& args);
+int RunConvertWord(const std::vector<std::string>& args);
+int RunConvertExcel(const std::vector<std::string>& args);
+int RunShowResult(const std::vector<std::string>& args);
+
+// A full save of the document to the path.
+void SaveDocument(PDDoc doc, const std::string& path);
+int RunAnnots(const std::vector<std::string>& args);
+int RunFields(const std::vector<std::string>& args);
+int RunSetField(const std::vector<std::string>& args);
+int RunEditText(const std::vector<std::string>& args);
+int RunSign(const std::vector<std::string>& args);
+int RunSignatures(const std::vector<std::string>& args);
+int RunToggle(const std::vector<std::string>& args);
+int RunExportFDF(const std::vector<std::string>& args);
+int RunImportFDF(const std::vector<std::string>& args);
+
+} // namespace docprobe

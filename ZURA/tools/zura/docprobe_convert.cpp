@@ -1,0 +1,305 @@
+// convert-word, convert-excel and show-result: the "DocxoutConverter" and
+// "XlsxoutConverter" services of the docxout and xlsxout modules, called
+// through their records as the UI calls them. Every progress call is
+// printed on a line of its own.
+#include "docprobe.h"
+
+#include <service-common/BasicServiceObjectPtr.h>
+#include <service-common/ServiceObject.h>
+
+#include <atom/atom.h>
+#include <hubloader/hubloader.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace docprobe {
+namespace {
+
+// The converter's progress table: the host's layout, entries that the
+// converter never calls left empty.
+struct ProgressTable {
+    void* reserved0;
+    void(SL_STDCALL* Begin)(void* context);
+    void(SL_STDCALL* End)(void* context, int32_t result);
+    void(SL_STDCALL* SetRange)(void* context, int32_t minimum, int32_t maximum);
+    void* reserved4;
+    void(SL_STDCALL* SetPercent)(void* context, int32_t percent);
+    void* reserved6;
+    void* reserved7;
+    uint8_t(SL_STDCALL* IsCancelled)(void* context);
+};
+
+// The fourteen words of "Convert".
+struct ConvertBlock {
+    const char16_t* inputPath;
+    uint32_t firstPage;
+    uint32_t lastPage;
+    const ProgressTable* progress;
+    void* progressContext;
+    const char16_t* password;
+    const char16_t* applicationDataFolder;
+    const char16_t* temporaryFolder;
+    const char16_t* applicationFolder;
+    uint8_t(SL_STDCALL* partialSave)(uintptr_t callerValue);
+    uintptr_t callerValue;
+    const char16_t* outputPath;
+    void(SL_STDCALL* officeDialog)(uintptr_t callerValue);
+    uint32_t saveThroughOffice;
+};
+
+constexpr uint32_t kConvertEntry = 0;
+constexpr uint32_t kShowResultEntry = 1;
+constexpr int32_t kCancelledPartialSaved = 0x70005;
+
+// What the callbacks see.
+struct Session {
+    // The percent from which IsCancelled answers true; none: never.
+    std::optional<int32_t> cancelFrom;
+    int32_t percent = 0;
+    bool partial = true;
+};
+
+void SL_STDCALL OnBegin(void*)
+{
+    if (TraceProgress())
+        std::cout << "begin\n";
+}
+
+void SL_STDCALL OnEnd(void*, int32_t result)
+{
+    if (TraceProgress())
+        std::cout << "end " << result << '\n';
+}
+
+void SL_STDCALL OnRange(void*, int32_t minimum, int32_t maximum)
+{
+    if (TraceProgress())
+        std::cout << "range " << minimum << ' ' << maximum << '\n';
+}
+
+void SL_STDCALL OnPercent(void* context, int32_t percent)
+{
+    static_cast<Session*>(context)->percent = percent;
+    if (TraceProgress())
+        std::cout << "progress " << percent << '\n';
+    else
+        ShowPercent(percent);
+}
+
+uint8_t SL_STDCALL OnIsCancelled(void* context)
+{
+    const Session& session = *static_cast<Session*>(context);
+    return session.cancelFrom && session.percent >= *session.cancelFrom ? 1 : 0;
+}
+
+uint8_t SL_STDCALL OnPartialSave(uintptr_t value)
+{
+    if (TraceProgress())
+        std::cout << "partial?\n";
+    return reinterpret_cast<const Session*>(value)->partial ? 1 : 0;
+}
+
+constexpr char kWordService[] = "DocxoutConverter";
+constexpr char kExcelService[] = "XlsxoutConverter";
+
+SODetails::BasicServiceObjectPtr Converter(const char* service)
+{
+    BindTable(ZURA::kDocgraphServiceName); // roots the provider at the modules folder
+    int32_t atom = -1;
+    SLGetAtomFromString(service, &atom);
+    ServiceObject* object = nullptr;
+    uint32_t systemError = 0;
+    if (ServiceProviderGetServiceObject(atom, &object, &systemError) != 0 || object == nullptr)
+        throw ProbeError(std::string("the service ") + service + " cannot be had");
+    return SODetails::BasicServiceObjectPtr(object);
+}
+
+template <class Fn>
+Fn Entry(ServiceObject* object, uint32_t k)
+{
+    const Fn entry = SODetails::EntryAt<Fn>(object, k);
+    if (entry == nullptr)
+        throw ProbeError("the converter has no entry " + std::to_string(k));
+    return entry;
+}
+
+uint32_t ParseNumber(const std::string& text, const char* what)
+{
+    uint32_t value = 0;
+    const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (result.ec != std::errc() || result.ptr != text.data() + text.size())
+        throw UsageError(std::string("bad ") + what + ": " + text);
+    return value;
+}
+
+std::string AbsolutePath(const std::string& path)
+{
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    return error ? path : absolute.string();
+}
+
+// One conversion through the named service; `officeFlag` asks it to save
+// through the office.
+int RunConvert(const std::vector<std::string>& args, const char* service, const std::string& officeFlag)
+{
+    std::vector<std::string> positional;
+    std::optional<std::string> password;
+    std::optional<std::pair<uint32_t, uint32_t>> pages;
+    std::optional<uint32_t> cancelAt;
+    std::string temp = std::filesystem::temp_directory_path().string();
+    bool word = false;
+    Session session;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        const bool hasValue = i + 1 < args.size();
+        if (arg == "--pages" && hasValue) {
+            const std::string range = args[++i];
+            const size_t dash = range.find('-');
+            if (dash == std::string::npos)
+                throw UsageError("--pages takes A-B");
+            const uint32_t first = ParseNumber(range.substr(0, dash), "first page");
+            const uint32_t last = ParseNumber(range.substr(dash + 1), "last page");
+            if (first < 1 || last < first)
+                throw UsageError("--pages takes 1-based A-B with A <= B");
+            pages = std::make_pair(first - 1, last - 1);
+        } else if (arg == "--password" && hasValue) {
+            password = args[++i];
+        } else if (arg == "--temp" && hasValue) {
+            temp = args[++i];
+        } else if (arg == officeFlag) {
+            word = true;
+        } else if (arg == "--cancel-at" && hasValue) {
+            cancelAt = ParseNumber(args[++i], "page");
+            if (*cancelAt < 1)
+                throw UsageError("--cancel-at takes a 1-based page");
+        } else if (arg == "--partial" && hasValue) {
+            const std::string answer = args[++i];
+            if (answer != "yes" && answer != "no")
+                throw UsageError("--partial takes yes or no");
+            session.partial = answer == "yes";
+        } else if (arg.rfind("--", 0) == 0) {
+            throw UsageError("unknown option " + arg);
+        } else {
+            positional.push_back(arg);
+        }
+    }
+    if (positional.size() != 2)
+        throw UsageError("expected IN and OUT");
+    const std::string input = AbsolutePath(positional[0]);
+    const std::string output = AbsolutePath(positional[1]);
+
+    if (cancelAt) {
+        // The page loop reports half a page done once a page is extracted,
+        // just before its export starts.
+        uint32_t count = 1;
+        uint32_t first = 0;
+        if (pages) {
+            count = pages->second - pages->first + 1;
+            first = pages->first;
+        } else {
+            try {
+                const Document document(input, password);
+                count = static_cast<uint32_t>(std::max(document.PageCount(), 1));
+            } catch (const ProbeError& error) {
+                // The conversion reports the unreadable input itself.
+                std::cerr << "convert: counting pages: " << error.what() << '\n';
+            }
+        }
+        const double place = (static_cast<double>(*cancelAt) - 1 - first + 0.5) * 100 / count;
+        session.cancelFrom = static_cast<int32_t>(std::floor(std::max(place, 0.0)));
+    }
+
+    const std::u16string input16 = Utf16(input);
+    const std::u16string output16 = Utf16(output);
+    const std::u16string password16 = Utf16(password.value_or(""));
+    const std::u16string temp16 = Utf16(temp);
+    const std::u16string app16 = Utf16(std::filesystem::path(ResourcesFolder()).parent_path().string());
+    ProgressTable table{};
+    table.Begin = &OnBegin;
+    table.End = &OnEnd;
+    table.SetRange = &OnRange;
+    table.SetPercent = &OnPercent;
+    table.IsCancelled = &OnIsCancelled;
+    ConvertBlock block{};
+    block.inputPath = input16.c_str();
+    block.firstPage = pages ? pages->first : 0;
+    block.lastPage = pages ? pages->second : 0xFFFFFFFFu;
+    block.progress = &table;
+    block.progressContext = &session;
+    block.password = password16.c_str();
+    block.applicationDataFolder = temp16.c_str();
+    block.temporaryFolder = temp16.c_str();
+    block.applicationFolder = app16.c_str();
+    block.partialSave = &OnPartialSave;
+    block.callerValue = reinterpret_cast<uintptr_t>(&session);
+    block.outputPath = output16.c_str();
+    block.saveThroughOffice = word ? 1 : 0;
+
+    const auto converter = Converter(service);
+    using ConvertFn = int32_t(SL_STDCALL*)(ServiceObject*, ConvertBlock);
+    const int32_t result = Entry<ConvertFn>(converter.get(), kConvertEntry)(converter.get(), block);
+    if (!TraceProgress()) {
+        ConversionCheck(result, positional[0], positional[1]);
+        return 0;
+    }
+    char code[16];
+    std::snprintf(code, sizeof code, "0x%X", static_cast<unsigned>(result));
+    std::cout << "result " << code << std::endl;
+    return result == 0 || result == kCancelledPartialSaved ? 0 : 1;
+}
+
+} // namespace
+
+int RunConvertWord(const std::vector<std::string>& args)
+{
+    return RunConvert(args, kWordService, "--word");
+}
+
+int RunConvertExcel(const std::vector<std::string>& args)
+{
+    return RunConvert(args, kExcelService, "--excel");
+}
+
+int RunShowResult(const std::vector<std::string>& args)
+{
+    std::vector<std::string> positional;
+    bool word = false;
+    bool excel = false;
+    for (const std::string& arg : args) {
+        if (arg == "--word")
+            word = true;
+        else if (arg == "--excel")
+            excel = true;
+        else if (arg.rfind("--", 0) == 0)
+            throw UsageError("unknown option " + arg);
+        else
+            positional.push_back(arg);
+    }
+    if (positional.size() != 1)
+        throw UsageError("expected PATH");
+    const std::u16string path = Utf16(AbsolutePath(positional[0]));
+    if (excel) {
+        const auto converter = Converter(kExcelService);
+        using ExcelShowFn = int32_t(SL_STDCALL*)(ServiceObject*, const char16_t*);
+        const int32_t result = Entry<ExcelShowFn>(converter.get(), kShowResultEntry)(converter.get(), path.c_str());
+        char code[16];
+        std::snprintf(code, sizeof code, "0x%X", static_cast<unsigned>(result));
+        std::cout << "result " << code << std::endl;
+        return result == 0 ? 0 : 1;
+    }
+    const auto converter = Converter(kWordService);
+    using ShowFn = int32_t(SL_STDCALL*)(ServiceObject*, const char16_t*, uint32_t);
+    const int32_t result = Entry<ShowFn>(converter.get(), kShowResultEntry)(converter.get(), path.c_str(), word);
+    std::cout << "result " << result << std::endl;
+    return result == 0 ? 0 : 1;
+}
+
+} // namespace docprobe

@@ -1,0 +1,629 @@
+// The form commands of docprobe, through the forms table alone.
+//   fields FILE [--password PW]: one line per terminal field in tree order,
+//     FULLNAME TYPE FLAGS VALUE separated by tabs, as pdfprobe fields prints
+//     them (the widgets of every page are read first, so fields only a page
+//     lists come last; "-" for no type or an empty value; a tab, line break
+//     or backslash in a name or value is written \t, \n, \r or \\).
+//   setfield FILE OUT NAME VALUE [--password PW] [--incremental]: applies
+//     the value to the text or button field of that full name and saves.
+//   edittext FILE OUT NAME START END TEXT [--maxlen N]: on the first widget
+//     of the text field, sets MaxLen when given, replaces the characters
+//     from START up to END by TEXT, applies the widget's text to the field,
+//     prints the text and saves.
+//   sign IN OUT (--key KEY.pem --cert CERT.pem | --p12 FILE --pass P)
+//     [--field NAME] [--page N --rect X0 Y0 X1 Y1] [--reason TEXT]
+//     [--password PW] [--incremental]: signs the signature field of that
+//     full name through a host signer, made as a new top-level field with a
+//     widget on page N when there is none; without --field, the first
+//     unsigned top-level signature field, else a new one.
+//   toggle FILE OUT NAME [--times N] [--widget I]: toggles widget I (0
+//     unless given) of the button field N times (1 unless given), applies
+//     the widget's state as the field's value (so /V follows /AS), prints
+//     the state and saves.
+//   exportfdf FILE OUT.fdf [--password PW] [--field NAME]... [--exclude]:
+//     exports the values of every top-level field (of those named, or of
+//     all but those named with --exclude) to an FDF file.
+//   importfdf FILE IN.fdf OUT [--password PW] [--incremental]: applies the
+//     values of the FDF file and saves.
+//   signatures FILE [--signed-version NAME OUT]: one line per top-level
+//     signature field: FULLNAME VALID MODIFIED REVISION (VALID "-" for an
+//     unsigned field), separated by tabs; with --signed-version the signed
+//     part of the file that field NAME signs is written to OUT.
+#include "platform/IgnoreError.h"
+#include "docprobe.h"
+
+#include <ZURA/AcroFormHFT.h>
+
+#include <atom/atom.h>
+
+#include <win/CertificateSigner.h>
+
+#include <algorithm>
+#include <iostream>
+#include <map>
+#include <memory>
+
+namespace docprobe {
+
+namespace {
+
+HFTTable Forms()
+{
+    static const HFTTable table = BindTable(ZURA::kAcroFormServiceName);
+    return table;
+}
+
+// A field handle released when it goes.
+class Field {
+public:
+    explicit Field(AFPDField handle = nullptr) : handle_(handle) {}
+    ~Field() { Reset(); }
+    Field(Field&& other) noexcept : handle_(other.handle_) { other.handle_ = nullptr; }
+    Field(const Field&) = delete;
+    Field& operator=(const Field&) = delete;
+    Field& operator=(Field&& other) noexcept
+    {
+        if (this != &other) {
+            Reset();
+            handle_ = other.handle_;
+            other.handle_ = nullptr;
+        }
+        return *this;
+    }
+
+    AFPDField get() const { return handle_; }
+    AFPDField* out() { return &handle_; }
+
+private:
+    void Reset() noexcept
+    {
+        if (handle_ != nullptr) {
+            HFT_ACRO_FORM(Forms(), HFTHandleRelease)(handle_);
+            handle_ = nullptr;
+        }
+    }
+
+    AFPDField handle_;
+};
+
+// The text a string-out entry gives: the count first, then the text.
+template <class Entry>
+std::u16string ReadText(Entry entry, AFPDField field, const char* name)
+{
+    uint32_t count = 0;
+    char16_t none = 0;
+    const int32_t first = entry(field, &none, 0, &count);
+    if (first != PD_OK && first != PD_BUFFER_TOO_SMALL) {
+        Check(first, name);
+    }
+    std::u16string text(count, u'\0');
+    if (count > 0) {
+        Check(entry(field, text.data(), count, &count), name);
+    }
+    return text;
+}
+
+std::string Escape(const std::u16string& text)
+{
+    std::string escaped;
+    for (char c : Utf8(text)) {
+        switch (c) {
+        case '\t': escaped += "\\t"; break;
+        case '\n': escaped += "\\n"; break;
+        case '\r': escaped += "\\r"; break;
+        case '\\': escaped += "\\\\"; break;
+        default: escaped += c; break;
+        }
+    }
+    return escaped;
+}
+
+std::string TypeName(AFPDField field)
+{
+    int32_t atom = -1;
+    Check(HFT_ACRO_FORM(Forms(), AFPDFieldGetType)(field, &atom), "AFPDFieldGetType");
+    const char* text = nullptr;
+    return atom != -1 && SLGetStringFromAtom(atom, &text) == 0 && text != nullptr ? text : "";
+}
+
+void PrintTerminalFields(AFPDField field, const std::u16string& parentName)
+{
+    HFTTable table = Forms();
+    std::u16string name = ReadText(HFT_ACRO_FORM(table, AFPDFieldGetName), field, "AFPDFieldGetName");
+    if (!parentName.empty() || !name.empty()) {
+        name = parentName.empty() ? name : parentName + u"." + name;
+    }
+    int32_t kids = 0;
+    Check(HFT_ACRO_FORM(table, AFPDFieldGetNumKids)(field, &kids), "AFPDFieldGetNumKids");
+    if (kids > 0) {
+        for (int32_t i = 0; i < kids; ++i) {
+            Field kid;
+            Check(HFT_ACRO_FORM(table, AFPDFieldGetKid)(field, static_cast<uint32_t>(i), kid.out()), "AFPDFieldGetKid");
+            PrintTerminalFields(kid.get(), name);
+        }
+        return;
+    }
+    const std::string type = TypeName(field);
+    int32_t flags = 0;
+    Check(HFT_ACRO_FORM(table, AFPDFieldGetFlags)(field, &flags), "AFPDFieldGetFlags");
+    const std::u16string value = ReadText(HFT_ACRO_FORM(table, AFPDFieldGetValue), field, "AFPDFieldGetValue");
+    std::cout << Escape(name) << '\t' << (type.empty() ? "-" : type) << '\t' << flags << '\t'
+              << (value.empty() ? std::string("-") : Escape(value)) << '\n';
+}
+
+// Handles on the document's top-level fields, in form order.
+std::vector<Field> TopLevelFields(PDDoc doc)
+{
+    HFTTable table = Forms();
+    int32_t count = 0;
+    Check(HFT_ACRO_FORM(table, AFPDDocGetNumFields)(doc, &count), "AFPDDocGetNumFields");
+    std::vector<Field> fields;
+    for (int32_t i = 0; i < count; ++i) {
+        Field field;
+        Check(HFT_ACRO_FORM(table, AFPDDocGetField)(doc, static_cast<uint32_t>(i), field.out()), "AFPDDocGetField");
+        fields.push_back(std::move(field));
+    }
+    return fields;
+}
+
+// An annotation handle released when it goes.
+class Annot {
+public:
+    Annot() = default;
+    ~Annot()
+    {
+        if (handle_ != nullptr) {
+            HFT_DOCGRAPH(Docgraph(), HFTHandleRelease)(handle_);
+        }
+    }
+    Annot(const Annot&) = delete;
+    Annot& operator=(const Annot&) = delete;
+
+    PDAnnot get() const { return handle_; }
+    PDAnnot* out() { return &handle_; }
+
+private:
+    PDAnnot handle_ = nullptr;
+};
+
+// Reading each page's annotation list makes the form take in the widgets
+// that only a page lists.
+int32_t PageCountOf(PDDoc doc)
+{
+    int32_t count = 0;
+    Check(HFT_DOCGRAPH(Docgraph(), PDDocGetPageCount)(doc, &count), "PDDocGetPageCount");
+    return count;
+}
+
+void ReadPageWidgets(PDDoc doc, int32_t pages)
+{
+    HFTTable table = Docgraph();
+    for (int32_t i = 0; i < pages; ++i) {
+        PDPage page = nullptr;
+        if (HFT_DOCGRAPH(table, PDDocGetPage)(doc, i, &page) != PD_OK || page == nullptr) {
+            continue;
+        }
+        int32_t count = 0;
+        HFT_DOCGRAPH(table, PDPageGetAnnotCount)(page, &count);
+        HFT_DOCGRAPH(table, HFTHandleRelease)(page);
+    }
+}
+
+struct Options {
+    std::vector<std::string> positional;
+    std::map<std::string, std::vector<std::string>> values;
+    bool incremental = false;
+};
+
+// Options that take a value (--rect four, --signed-version two);
+// --incremental none.
+Options ParseOptions(const std::vector<std::string>& args, const std::vector<std::string>& known)
+{
+    Options parsed;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg == "--incremental") {
+            parsed.incremental = true;
+        } else if (arg.rfind("--", 0) == 0) {
+            if (std::find(known.begin(), known.end(), arg) == known.end()) {
+                throw UsageError("unknown option " + arg);
+            }
+            const size_t taken = arg == "--rect" ? 4 : arg == "--signed-version" ? 2 : 1;
+            if (i + taken >= args.size()) {
+                throw UsageError(arg + " needs a value");
+            }
+            for (size_t k = 0; k < taken; ++k) {
+                parsed.values[arg].push_back(args[++i]);
+            }
+        } else {
+            parsed.positional.push_back(arg);
+        }
+    }
+    return parsed;
+}
+
+std::optional<std::string> Single(const Options& options, const std::string& name)
+{
+    const auto it = options.values.find(name);
+    return it != options.values.end() ? std::optional<std::string>(it->second.back()) : std::nullopt;
+}
+
+void Save(PDDoc doc, const std::string& path, bool incremental)
+{
+    const std::u16string out = Utf16(path);
+    const _PDDocSaveParamsRec params{sizeof(_PDDocSaveParamsRec), incremental ? uint32_t{PD_SAVE_INCREMENTAL} : 0u,
+        nullptr, out.c_str(), nullptr, nullptr, nullptr};
+    Check(HFT_DOCGRAPH(Docgraph(), PDDocSave)(doc, &params), "PDDocSave");
+}
+
+Field FieldByName(PDDoc doc, const std::string& name)
+{
+    Field field;
+    const std::u16string wide = Utf16(name);
+    const int32_t result = HFT_ACRO_FORM(Forms(), AFPDDocGetFieldByName)(doc, wide.c_str(), field.out());
+    if (result != PD_OK && result != PD_MISSING_PART) {
+        Check(result, "AFPDDocGetFieldByName");
+    }
+    return field;
+}
+
+bool IsTerminal(AFPDField field)
+{
+    PDBool terminal = 0;
+    Check(HFT_ACRO_FORM(Forms(), AFPDFieldIsTerminal)(field, &terminal), "AFPDFieldIsTerminal");
+    return terminal != 0;
+}
+
+float Coordinate(const std::string& text)
+{
+    try {
+        size_t used = 0;
+        const float value = std::stof(text, &used);
+        if (used == text.size()) {
+            return value;
+        }
+    } catch (const std::exception&) {
+        platform::IgnoreError("not a number: the usage error below says so");
+    }
+    throw UsageError("a coordinate must be a number: " + text);
+}
+
+// A signer record over the key and certificate; the forms table owns it
+// once signing took it.
+AFSignerRec MakeSigner(const Options& parsed)
+{
+    const std::optional<std::string> key = Single(parsed, "--key");
+    const std::optional<std::string> certificate = Single(parsed, "--cert");
+    const std::optional<std::string> p12 = Single(parsed, "--p12");
+    if (key.has_value() != certificate.has_value() || key.has_value() == p12.has_value()) {
+        throw UsageError("expected --key KEY.pem --cert CERT.pem or --p12 FILE --pass P");
+    }
+    AFSignerRec signer{};
+    std::string error;
+    const bool made = p12 ? Win::MakeSignerFromPkcs12(*p12, Single(parsed, "--pass").value_or(""), signer, error)
+                          : Win::MakeSignerFromPem(*key, *certificate, signer, error);
+    if (!made) {
+        throw ProbeError("cannot use the signing key: " + error);
+    }
+    return signer;
+}
+
+// The first top-level signature field without a signature, or none.
+Field FirstBlankSignature(PDDoc doc)
+{
+    for (Field& field : TopLevelFields(doc)) {
+        PDBool blank = 0;
+        if (TypeName(field.get()) == "Sig"
+            && HFT_ACRO_FORM(Forms(), AFSignatureFieldIsBlank)(field.get(), &blank) == PD_OK && blank != 0) {
+            return std::move(field);
+        }
+    }
+    return Field();
+}
+
+// A new top-level signature field (renamed when a name is given) with a
+// widget on the page over the rectangle.
+Field NewSignatureField(PDDoc doc, const Options& parsed, const std::optional<std::string>& name)
+{
+    HFTTable table = Forms();
+    Field field;
+    Check(HFT_ACRO_FORM(table, AFPDDocCreateSignatureField)(doc, nullptr, 0, field.out()),
+        "AFPDDocCreateSignatureField");
+    if (name) {
+        const std::u16string wide = Utf16(*name);
+        Check(HFT_ACRO_FORM(table, AFPDFieldSetName)(field.get(), wide.c_str(), static_cast<uint32_t>(wide.size())),
+            "AFPDFieldSetName");
+    }
+    AFRectRec rect{0, 0, 0, 0};
+    if (const auto it = parsed.values.find("--rect"); it != parsed.values.end()) {
+        rect = AFRectRec{
+            Coordinate(it->second[0]), Coordinate(it->second[1]), Coordinate(it->second[2]), Coordinate(it->second[3])};
+    }
+    const int32_t pageNumber = std::stoi(Single(parsed, "--page").value_or("1"));
+    PDAnnot widget = nullptr;
+    Check(HFT_ACRO_FORM(table, AFCreateSignatureWidget)(doc, field.get(), &rect, &widget), "AFCreateSignatureWidget");
+    PDPage page = nullptr;
+    Check(HFT_DOCGRAPH(Docgraph(), PDDocGetPage)(doc, pageNumber - 1, &page), "PDDocGetPage");
+    const int32_t inserted = HFT_DOCGRAPH(Docgraph(), PDPageInsertAnnot)(page, -1, widget);
+    HFT_DOCGRAPH(Docgraph(), HFTHandleRelease)(page);
+    HFT_DOCGRAPH(Docgraph(), HFTHandleRelease)(widget);
+    Check(inserted, "PDPageInsertAnnot");
+    return field;
+}
+
+} // namespace
+
+int RunFields(const std::vector<std::string>& args)
+{
+    const Options parsed = ParseOptions(args, {"--password"});
+    if (parsed.positional.size() != 1) {
+        throw UsageError("expected FILE");
+    }
+    Document document(parsed.positional[0], Single(parsed, "--password"));
+    ReadPageWidgets(document.get(), document.PageCount());
+    for (const Field& field : TopLevelFields(document.get())) {
+        PrintTerminalFields(field.get(), u"");
+    }
+    return 0;
+}
+
+void ApplyFieldValue(PDDoc doc, const std::string& name, const std::string& text)
+{
+    Field field = FieldByName(doc, name);
+    if (field.get() == nullptr) {
+        throw ProbeError("the document has no field named " + name);
+    }
+    if (!IsTerminal(field.get())) {
+        throw ProbeError("field " + name + " is not a terminal field");
+    }
+    const std::string type = TypeName(field.get());
+    if (type != "Tx" && type != "Btn") {
+        throw ProbeError("field " + name + " is not a text or button field");
+    }
+    const std::u16string value = Utf16(text);
+    Check(HFT_ACRO_FORM(Forms(), AFPDFieldApplyValue)(field.get(), value.c_str(), static_cast<uint32_t>(value.size()),
+              nullptr),
+        "AFPDFieldApplyValue");
+}
+
+void ImportFDF(PDDoc doc, const std::string& path)
+{
+    ReadPageWidgets(doc, PageCountOf(doc));
+    const std::u16string in = Utf16(path);
+    const int32_t result = HFT_ACRO_FORM(Forms(), AFPDDocImportFDF)(doc, in.c_str());
+    if (result == PD_NOT_FOUND) {
+        throw ProbeError("there is no FDF file at " + path);
+    }
+    Check(result, "AFPDDocImportFDF");
+}
+
+std::vector<SignatureState> ReadSignatures(PDDoc doc)
+{
+    HFTTable table = Forms();
+    std::vector<SignatureState> states;
+    for (const Field& field : TopLevelFields(doc)) {
+        if (TypeName(field.get()) != "Sig") {
+            continue;
+        }
+        SignatureState state;
+        state.name = Utf8(ReadText(HFT_ACRO_FORM(table, AFPDFieldGetName), field.get(), "AFPDFieldGetName"));
+        PDBool valid = 0, modified = 0;
+        const int32_t validity = HFT_ACRO_FORM(table, AFSignatureFieldIsValid)(field.get(), &valid);
+        state.valid = validity == PD_OK ? int(valid) : -1;
+        Check(HFT_ACRO_FORM(table, AFSignatureFieldIsDocumentModified)(field.get(), &modified),
+            "AFSignatureFieldIsDocumentModified");
+        state.modified = modified != 0;
+        Check(HFT_ACRO_FORM(table, AFSignatureFieldGetRevision)(field.get(), &state.revision),
+            "AFSignatureFieldGetRevision");
+        states.push_back(state);
+    }
+    return states;
+}
+
+int32_t CountFields(PDDoc doc)
+{
+    return static_cast<int32_t>(TopLevelFields(doc).size());
+}
+
+int RunSetField(const std::vector<std::string>& args)
+{
+    const Options parsed = ParseOptions(args, {"--password"});
+    if (parsed.positional.size() != 4) {
+        throw UsageError("expected FILE OUT NAME VALUE");
+    }
+    Document document(parsed.positional[0], Single(parsed, "--password"));
+    ApplyFieldValue(document.get(), parsed.positional[2], parsed.positional[3]);
+    Save(document.get(), parsed.positional[1], parsed.incremental);
+    return 0;
+}
+
+int RunEditText(const std::vector<std::string>& args)
+{
+    const Options parsed = ParseOptions(args, {"--maxlen"});
+    if (parsed.positional.size() != 6) {
+        throw UsageError("expected FILE OUT NAME START END TEXT");
+    }
+    Document document(parsed.positional[0], std::nullopt);
+    ReadPageWidgets(document.get(), document.PageCount());
+    HFTTable table = Forms();
+    const std::string& name = parsed.positional[2];
+    Field field = FieldByName(document.get(), name);
+    if (field.get() == nullptr) {
+        throw ProbeError("the document has no field named " + name);
+    }
+    Annot held;
+    Check(HFT_ACRO_FORM(table, AFPDFieldGetWidget)(field.get(), 0, held.out()), "AFPDFieldGetWidget");
+    PDAnnot widget = held.get();
+    if (const std::optional<std::string> maxLen = Single(parsed, "--maxlen")) {
+        Check(HFT_ACRO_FORM(table, AFTextWidgetSetMaxLen)(widget, static_cast<uint32_t>(std::stoul(*maxLen))),
+            "AFTextWidgetSetMaxLen");
+    }
+    const std::u16string text = Utf16(parsed.positional[5]);
+    Check(HFT_ACRO_FORM(table, AFTextWidgetReplaceText)(widget, static_cast<uint32_t>(std::stoul(parsed.positional[3])),
+              static_cast<uint32_t>(std::stoul(parsed.positional[4])), text.c_str(),
+              static_cast<uint32_t>(text.size())),
+        "AFTextWidgetReplaceText");
+    uint32_t count = 0;
+    char16_t none = 0;
+    HFT_ACRO_FORM(table, AFTextWidgetGetText)(widget, &none, 0, &count);
+    std::u16string shown(count, u'\0');
+    if (count > 0) {
+        Check(HFT_ACRO_FORM(table, AFTextWidgetGetText)(widget, shown.data(), count, &count), "AFTextWidgetGetText");
+    }
+    Check(HFT_ACRO_FORM(table, AFPDFieldApplyValue)(field.get(), shown.c_str(), count, widget), "AFPDFieldApplyValue");
+    std::cout << Utf8(shown) << '\n';
+    Save(document.get(), parsed.positional[1], false);
+    return 0;
+}
+
+int RunSign(const std::vector<std::string>& args)
+{
+    const Options parsed = ParseOptions(args,
+        {"--key", "--cert", "--p12", "--pass", "--field", "--page", "--rect", "--reason", "--password"});
+    if (parsed.positional.size() != 2) {
+        throw UsageError("expected IN OUT (--key KEY.pem --cert CERT.pem | --p12 FILE --pass P)");
+    }
+    Document document(parsed.positional[0], Single(parsed, "--password"));
+    ReadPageWidgets(document.get(), document.PageCount());
+    const std::optional<std::string> name = Single(parsed, "--field");
+    Field field = name ? FieldByName(document.get(), *name) : FirstBlankSignature(document.get());
+    if (field.get() == nullptr) {
+        field = NewSignatureField(document.get(), parsed, name);
+    } else if (TypeName(field.get()) != "Sig" || !IsTerminal(field.get())) {
+        throw ProbeError("field " + name.value_or("") + " is not a signature field");
+    }
+    AFSignerRec signer = MakeSigner(parsed);
+    const std::u16string reason = Utf16(Single(parsed, "--reason").value_or(""));
+    const int32_t result = HFT_ACRO_FORM(Forms(), AFSignatureFieldSign)(field.get(), &signer, reason.c_str());
+    if (result != PD_OK) {
+        signer.release(signer.context);
+        Check(result, "AFSignatureFieldSign");
+    }
+    Save(document.get(), parsed.positional[1], parsed.incremental);
+    return 0;
+}
+
+int RunToggle(const std::vector<std::string>& args)
+{
+    const Options parsed = ParseOptions(args, {"--times", "--widget"});
+    if (parsed.positional.size() != 3) {
+        throw UsageError("expected FILE OUT NAME");
+    }
+    Document document(parsed.positional[0], std::nullopt);
+    ReadPageWidgets(document.get(), document.PageCount());
+    HFTTable table = Forms();
+    const std::string& name = parsed.positional[2];
+    Field field = FieldByName(document.get(), name);
+    if (field.get() == nullptr || TypeName(field.get()) != "Btn") {
+        throw ProbeError("the document has no button field named " + name);
+    }
+    Annot held;
+    Check(HFT_ACRO_FORM(table, AFPDFieldGetWidget)(field.get(), std::stoul(Single(parsed, "--widget").value_or("0")),
+              held.out()),
+        "AFPDFieldGetWidget");
+    PDAnnot widget = held.get();
+    const int times = std::stoi(Single(parsed, "--times").value_or("1"));
+    for (int i = 0; i < times; ++i) {
+        Check(HFT_ACRO_FORM(table, AFButtonWidgetToggle)(widget), "AFButtonWidgetToggle");
+    }
+    int32_t atom = -1;
+    Check(HFT_DOCGRAPH(Docgraph(), PDAnnotGetAppearanceState)(widget, &atom), "PDAnnotGetAppearanceState");
+    const char* text = nullptr;
+    const std::string state = atom != -1 && SLGetStringFromAtom(atom, &text) == 0 && text != nullptr ? text : "";
+    const std::u16string value = Utf16(state);
+    Check(HFT_ACRO_FORM(table, AFPDFieldApplyValue)(field.get(), value.c_str(), static_cast<uint32_t>(value.size()),
+              widget),
+        "AFPDFieldApplyValue");
+    std::cout << (state.empty() ? "-" : state) << '\n';
+    Save(document.get(), parsed.positional[1], false);
+    return 0;
+}
+
+int RunExportFDF(const std::vector<std::string>& args)
+{
+    std::vector<std::string> rest;
+    bool exclude = false;
+    for (const std::string& arg : args) {
+        if (arg == "--exclude") {
+            exclude = true;
+        } else {
+            rest.push_back(arg);
+        }
+    }
+    const Options parsed = ParseOptions(rest, {"--password", "--field"});
+    if (parsed.positional.size() != 2) {
+        throw UsageError("expected FILE OUT.fdf");
+    }
+    Document document(parsed.positional[0], Single(parsed, "--password"));
+    HFTTable table = Forms();
+    std::vector<Field> listed;
+    if (const auto it = parsed.values.find("--field"); it != parsed.values.end()) {
+        for (const std::string& name : it->second) {
+            Field field = FieldByName(document.get(), name);
+            if (field.get() == nullptr) {
+                throw ProbeError("the document has no field named " + name);
+            }
+            listed.push_back(std::move(field));
+        }
+    }
+    std::vector<AFPDField> handles;
+    for (const Field& field : listed) {
+        handles.push_back(field.get());
+    }
+    AFActionFieldsData list = nullptr;
+    Check(HFT_ACRO_FORM(table, AFActionFieldsDataCreate)(document.get(), handles.data(),
+              static_cast<uint32_t>(handles.size()), &list),
+        "AFActionFieldsDataCreate");
+    const std::u16string out = Utf16(parsed.positional[1]);
+    // Without --field, every field: the empty list with the exclude flag.
+    const int32_t result =
+        HFT_ACRO_FORM(table, AFPDDocExportFDF)(document.get(), list, handles.empty() || exclude ? 1 : 0, out.c_str());
+    HFT_ACRO_FORM(table, HFTHandleRelease)(list);
+    if (result == PD_MISSING_PART) {
+        throw ProbeError("a required field is empty: nothing was exported");
+    }
+    Check(result, "AFPDDocExportFDF");
+    return 0;
+}
+
+int RunImportFDF(const std::vector<std::string>& args)
+{
+    const Options parsed = ParseOptions(args, {"--password"});
+    if (parsed.positional.size() != 3) {
+        throw UsageError("expected FILE IN.fdf OUT");
+    }
+    Document document(parsed.positional[0], Single(parsed, "--password"));
+    ImportFDF(document.get(), parsed.positional[1]);
+    Save(document.get(), parsed.positional[2], parsed.incremental);
+    return 0;
+}
+
+int RunSignatures(const std::vector<std::string>& args)
+{
+    const Options parsed = ParseOptions(args, {"--signed-version"});
+    if (parsed.positional.size() != 1) {
+        throw UsageError("expected FILE [--signed-version NAME OUT]");
+    }
+    std::optional<std::string> wanted;
+    std::string out;
+    if (const auto it = parsed.values.find("--signed-version"); it != parsed.values.end()) {
+        wanted = it->second[it->second.size() - 2];
+        out = it->second.back();
+    }
+    Document document(parsed.positional[0], std::nullopt);
+    for (const SignatureState& state : ReadSignatures(document.get())) {
+        std::cout << Escape(Utf16(state.name)) << '\t' << (state.valid >= 0 ? std::to_string(state.valid) : "-") << '\t'
+                  << int(state.modified) << '\t' << state.revision << '\n';
+    }
+    if (wanted) {
+        Field field = FieldByName(document.get(), *wanted);
+        if (field.get() != nullptr) {
+            const std::u16string path = Utf16(out);
+            Check(HFT_ACRO_FORM(Forms(), AFSignatureFieldSaveSignedVersion)(field.get(), path.c_str()),
+                "AFSignatureFieldSaveSignedVersion");
+        }
+    }
+    return 0;
+}
+
+} // namespace docprobe

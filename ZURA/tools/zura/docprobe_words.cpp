@@ -1,0 +1,228 @@
+// docprobe words FILE PAGE|FIRST-LAST|all [--password PW]: the words of the document's
+// text in reading order, one a line, walked with the character-iterator
+// entries alone:
+//   PAGE BLOCK LINE X0 Y0 X1 Y1 WORD
+// PAGE from 1, BLOCK and LINE (the line within its block) from 0, the box
+// that holds the word's character quads in PDF space with two decimals,
+// then the word in UTF-8. pdfprobe words prints the same lines from the core.
+#include "docprobe.h"
+
+#include <ZURA/CharacterText.h>
+#include <ZURA/PDEContentHFT.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <functional>
+#include <iostream>
+#include <optional>
+#include <string>
+
+namespace docprobe {
+
+namespace {
+
+HFTTable Read()
+{
+    static HFTTable table = BindTable(ZURA::kPDEReadServiceName);
+    return table;
+}
+
+// An iterator handle released when it goes.
+class Iter {
+public:
+    Iter() = default;
+    explicit Iter(PDECharIterator at) : at_(at) {}
+    Iter(const Iter&) = delete;
+    Iter& operator=(const Iter&) = delete;
+    Iter(Iter&& other) noexcept : at_(other.at_) { other.at_ = nullptr; }
+    Iter& operator=(Iter&& other) noexcept
+    {
+        std::swap(at_, other.at_);
+        return *this;
+    }
+    ~Iter()
+    {
+        if (at_ != nullptr) {
+            HFT_PDE_READ(Read(), HFTHandleRelease)(at_);
+        }
+    }
+    PDECharIterator get() const { return at_; }
+    PDECharIterator* out() { return &at_; }
+
+private:
+    PDECharIterator at_ = nullptr;
+};
+
+bool Same(const Iter& a, const Iter& b)
+{
+    PDBool equal = 0;
+    Check(HFT_PDE_READ(Read(), PDECharIteratorEqual)(a.get(), b.get(), &equal), "PDECharIteratorEqual");
+    return equal != 0;
+}
+
+int32_t PageOf(const Iter& at)
+{
+    int32_t page = 0;
+    Check(HFT_PDE_READ(Read(), PDECharIteratorGetPageIndex)(at.get(), &page), "PDECharIteratorGetPageIndex");
+    return page;
+}
+
+struct Box {
+    bool any = false;
+    float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    void Add(const PDEQuad& quad)
+    {
+        for (const PDEPoint& p : quad.points) {
+            if (!any) {
+                x0 = x1 = p.x;
+                y0 = y1 = p.y;
+                any = true;
+            }
+            x0 = std::min(x0, p.x);
+            x1 = std::max(x1, p.x);
+            y0 = std::min(y0, p.y);
+            y1 = std::max(y1, p.y);
+        }
+    }
+};
+
+// Hands each word from the word start `at` on to `visit`, while they lie on
+// a page in [first, last]; stops at the end iterator.
+void WalkWords(Iter at, const Iter& end, int32_t first, int32_t last, const std::function<void(const Word&)>& visit)
+{
+    const HFTTable read = Read();
+    int32_t page = -1;
+    int block = -1;
+    int line = 0;
+    Iter blockStart;
+    Iter lineStart;
+    while (!Same(at, end)) {
+        const int32_t here = PageOf(at);
+        if (here > last) {
+            break;
+        }
+        Iter next;
+        Check(HFT_PDE_READ(read, PDECharIteratorGetNextWord)(at.get(), next.out()), "PDECharIteratorGetNextWord");
+        if (here < first) {
+            at = std::move(next);
+            continue;
+        }
+        Iter thisBlock;
+        Check(HFT_PDE_READ(read, PDECharIteratorGetBlockStart)(at.get(), thisBlock.out()),
+            "PDECharIteratorGetBlockStart");
+        Iter thisLine;
+        Check(HFT_PDE_READ(read, PDECharIteratorGetLineStart)(at.get(), thisLine.out()), "PDECharIteratorGetLineStart");
+        if (here != page) {
+            page = here;
+            block = 0;
+            line = 0;
+        } else if (!Same(thisBlock, blockStart)) {
+            ++block;
+            line = 0;
+        } else if (!Same(thisLine, lineStart)) {
+            ++line;
+        }
+        blockStart = std::move(thisBlock);
+        lineStart = std::move(thisLine);
+
+        // The word's characters, then its separator as the last position
+        // before the next word.
+        std::u16string text;
+        Box box;
+        Iter walk;
+        Check(HFT_PDE_READ(read, PDECharIteratorClone)(at.get(), walk.out()), "PDECharIteratorClone");
+        while (true) {
+            Iter after;
+            Check(HFT_PDE_READ(read, PDECharIteratorAdvance)(walk.get(), 1, after.out()), "PDECharIteratorAdvance");
+            if (Same(after, next) || Same(after, end)) {
+                break;
+            }
+            int32_t unit = 0;
+            Check(HFT_PDE_READ(read, PDECharIteratorDereference)(walk.get(), &unit), "PDECharIteratorDereference");
+            PDEQuad quad{};
+            Check(HFT_PDE_READ(read, PDECharIteratorGetCharQuad)(walk.get(), &quad), "PDECharIteratorGetCharQuad");
+            ZURA::AppendCharacterText(text, unit);
+            box.Add(quad);
+            walk = std::move(after);
+        }
+        // A word of glyphs without text (a symbol font's marks) reads as
+        // spaces alone and is no word.
+        if (text.find_first_not_of(u' ') != std::u16string::npos) {
+            visit(Word{page, block, line, box.x0, box.y0, box.x1, box.y1, Utf8(text)});
+        }
+        at = std::move(next);
+    }
+}
+
+} // namespace
+
+void ForEachWord(const Document& document, int32_t first, int32_t last, const std::function<void(const Word&)>& visit)
+{
+    const HFTTable read = Read();
+    Iter begin;
+    Check(HFT_PDE_READ(read, PDPageGetCharIteratorAtBeginDoc)(document.get(), begin.out()),
+        "PDPageGetCharIteratorAtBeginDoc");
+    Iter end;
+    Check(HFT_PDE_READ(read, PDPageGetCharIteratorAtEndDoc)(document.get(), end.out()),
+        "PDPageGetCharIteratorAtEndDoc");
+    WalkWords(std::move(begin), end, first, last, visit);
+}
+
+int RunWords(const std::vector<std::string>& args)
+{
+    std::vector<std::string> positional;
+    std::optional<std::string> password;
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--password" && i + 1 < args.size()) {
+            password = args[++i];
+        } else {
+            positional.push_back(args[i]);
+        }
+    }
+    if (positional.size() != 2) {
+        throw UsageError("words FILE PAGE|FIRST-LAST|all");
+    }
+    Document document(positional[0], password);
+    const int32_t count = document.PageCount();
+    int32_t first = 0;
+    int32_t last = count - 1;
+    if (positional[1] != "all") {
+        // PAGE, or FIRST-LAST: the words of those pages in one walk.
+        const std::string& pages = positional[1];
+        const size_t dash = pages.find('-');
+        const auto number = [&pages](const std::string& text) {
+            int32_t value = 0;
+            const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+            if (text.empty() || result.ec != std::errc() || result.ptr != text.data() + text.size()) {
+                throw UsageError("not a page number: " + pages);
+            }
+            return value - 1;
+        };
+        first = number(pages.substr(0, dash));
+        last = dash == std::string::npos ? first : number(pages.substr(dash + 1));
+        if (dash != std::string::npos && first > last) {
+            throw UsageError("not a page range: " + pages);
+        }
+        if (first < 0 || last >= count) {
+            throw ProbeError("the document has " + std::to_string(count) + " pages");
+        }
+    }
+    std::string out;
+    ForEachWord(document, first, last, [&out](const Word& word) {
+        char numbers[160];
+        std::snprintf(numbers, sizeof numbers, "%d %d %d %.2f %.2f %.2f %.2f ", word.page + 1, word.block, word.line,
+            word.x0, word.y0, word.x1, word.y1);
+        out += numbers;
+        out += word.text;
+        out += '\n';
+        if (out.size() > 65536) {
+            std::cout << out;
+            out.clear();
+        }
+    });
+    std::cout << out;
+    return 0;
+}
+
+} // namespace docprobe

@@ -1,0 +1,120 @@
+#!/usr/bin/env bash
+# zura as a user runs it, judged by outside tools: every command's help,
+# the messages and exit codes of the usual mistakes (an existing output left
+# untouched), silence on success, a page drawn against pdftocairo, text
+# against pdftotext, a form filled, signed and verified (pdfsig agrees), a
+# Word file python-docx opens, an attachment round trip.
+#   zura-checks.sh ZURA
+set -uo pipefail
+zura=$1
+work=$(mktemp -d); trap 'chmod -R u+w "$work"; rm -rf "$work"' EXIT
+fail=0
+check() { if ! eval "$2"; then echo "FAILED: $1" >&2; fail=1; fi; }
+cd "$work"
+
+for command in info text render search fields fill sign verify annotate attach detach pages encrypt convert; do
+  check "$command --help exits 0" '"$zura" $command --help | grep -q "^usage: zura $command"'
+done
+check "--version" '"$zura" --version | grep -Eq "^zura [0-9]+\.[0-9]+"'
+"$zura" >/dev/null 2>&1; check "no command: exit 2" '[ $? -eq 2 ]'
+
+# A one-page form made here: a text field, a check box and some text.
+/usr/bin/python3 - form.pdf <<'PY'
+import sys
+from reportlab.pdfgen import canvas
+c = canvas.Canvas(sys.argv[1])
+c.setFont("Helvetica", 14)
+c.drawString(72, 750, "Name of the applicant")
+c.drawString(72, 700, "quick brown fox jumps")
+c.acroForm.textfield(name="name", x=250, y=740, width=200, height=20)
+c.acroForm.checkbox(name="agree", x=250, y=690, size=14)
+c.showPage()
+c.save()
+PY
+qpdf --encrypt user owner 256 -- form.pdf secret.pdf
+echo "not a PDF" > plain.txt
+mkdir folder readonly; chmod a-w readonly
+echo keep > kept.txt
+
+# Each mistake: one line on stderr naming the file and the cause, the
+# documented exit code, and the existing output as it was.
+mistake() { # NAME CODE PATTERN COMMAND...
+  local name=$1 code=$2 pattern=$3; shift 3
+  local message status
+  message=$("$zura" "$@" 2>&1 >/dev/null); status=$?
+  check "$name: exit $code (got $status)" '[ $status -eq $code ]'
+  # A usage error adds the command's usage line after its message.
+  [ "$code" -eq 2 ] && message=$(head -n 1 <<<"$message")
+  check "$name: one line naming the cause ($message)" \
+    '[ "$(wc -l <<<"$message")" -eq 1 ] && grep -Eq "$pattern" <<<"$message"'
+}
+mistake "missing file" 1 "missing.pdf: no such file" text missing.pdf -o kept.txt
+mistake "a folder" 1 "folder: is a folder" info folder
+mistake "not a PDF" 1 "plain.txt: .*not? .*PDF" text plain.txt -o kept.txt
+mistake "no password" 3 "secret.pdf: .*encrypted.*--password" text secret.pdf -o kept.txt
+mistake "wrong password" 3 "secret.pdf: the password does not open" text secret.pdf --password nope -o kept.txt
+if [ "$(id -u)" -ne 0 ]; then
+  mistake "unwritable output" 1 "readonly/out.txt: .*permission denied" text form.pdf -o readonly/out.txt
+fi
+mistake "a page the file lacks" 1 "form.pdf: the document has 1 pages" text form.pdf -p 2
+mistake "an unknown output kind" 2 "out.odt: the converters write" convert form.pdf out.odt
+check "the existing output untouched" '[ "$(cat kept.txt)" = keep ]'
+check "no work file left" '[ -z "$(ls -A | grep -- "\.part")" ]'
+"$zura" text secret.pdf --password user >/dev/null 2>&1; check "the user password opens" '[ $? -eq 0 ]'
+
+# Silence on success; what each command makes, judged.
+quiet() { # NAME COMMAND...
+  local name=$1; shift
+  local errors
+  errors=$("$zura" "$@" 2>&1 >/dev/null); local status=$?
+  check "$name: exit 0 (got $status)" '[ $status -eq 0 ]'
+  check "$name: nothing on stderr ($errors)" '[ -z "$errors" ]'
+}
+quiet "text" text form.pdf -o ours.txt
+pdftotext form.pdf theirs.txt
+check "text: the words of pdftotext" \
+  '[ "$(tr -s " \n\f" "\n\n\n" <ours.txt | sort | grep .)" = "$(tr -s " \n\f" "\n\n\n" <theirs.txt | sort | grep .)" ]'
+quiet "search" search form.pdf "brown fox"
+check "search finds the line" '[ "$("$zura" search form.pdf "BROWN" -i)" = "1: quick brown fox jumps" ]'
+quiet "render" render form.pdf -p 1 -r 72 -o page.png
+pdftocairo -png -r 72 -singlefile form.pdf theirs
+check "render: within 1% of pdftocairo's pixels" \
+  '[ "$(compare -metric AE -fuzz 10% page.png theirs.png null: 2>&1 | cut -d" " -f1)" -lt \
+     "$(($(identify -format "%w*%h/100" page.png)))" ]'
+quiet "info --json" info form.pdf --json
+check "info --json reads as JSON" \
+  '"$zura" info form.pdf --json | /usr/bin/python3 -c "import json,sys; d=json.load(sys.stdin); assert d[\"pages\"] == 1 and d[\"fields\"] == 2"'
+check "info --fonts: the form's font" '"$zura" info form.pdf --fonts | grep -q "^Type1 Helvetica no$"'
+quiet "fill" fill form.pdf name=Alice agree=Yes -o filled.pdf
+cat >values.py <<'PY'
+import sys, pikepdf
+with pikepdf.open(sys.argv[1]) as pdf:
+    for field in pdf.Root.AcroForm.Fields:
+        print(f"{field.T}={field.get('/V')}")
+PY
+check "fill: pikepdf reads the values" \
+  '[ "$(/usr/bin/python3 values.py filled.pdf | sort)" = "$(printf "agree=/Yes\nname=Alice")" ]'
+openssl req -x509 -newkey rsa:2048 -nodes -keyout key.pem -out cert.pem -subj /CN=zura-check -days 2 2>/dev/null
+quiet "sign" sign filled.pdf -o signed.pdf --key key.pem --cert cert.pem --reason checked
+check "verify: valid" '"$zura" verify signed.pdf | grep -q "valid, covers the document"'
+check "pdfsig: the signature is valid" 'pdfsig signed.pdf | grep -q "Signature Validation: Signature is Valid"'
+"$zura" verify form.pdf >/dev/null 2>&1; check "verify without a signature: exit 1" '[ $? -eq 1 ]'
+quiet "attach" attach form.pdf cert.pem -o attached.pdf
+check "attach: pdfdetach lists it" 'pdfdetach -list attached.pdf | grep -q "cert.pem"'
+quiet "detach" detach attached.pdf cert.pem -o back.pem
+check "detach: the same bytes" 'cmp -s back.pem cert.pem'
+quiet "encrypt" encrypt form.pdf -o locked.pdf --owner-password o --user-password u
+check "encrypt: qpdf opens it with the password" 'qpdf --password=u --check locked.pdf >/dev/null'
+quiet "annotate" annotate form.pdf -o marked.pdf --type highlight --rect 70,745,230,765
+cat >kinds.py <<'PY'
+import sys, pikepdf
+with pikepdf.open(sys.argv[1]) as pdf:
+    print(" ".join(sorted(str(a.Subtype) for a in pdf.pages[0].Annots)))
+PY
+check "annotate: a highlight" '/usr/bin/python3 kinds.py marked.pdf | grep -q /Highlight'
+quiet "pages insert" pages form.pdf -o two.pdf --insert form.pdf
+check "pages: two pages" '[ "$(qpdf --show-npages two.pdf)" = 2 ]'
+quiet "convert to Word" convert form.pdf form.docx
+check "convert: python-docx opens it" \
+  '/usr/bin/python3 -c "import docx; t=\" \".join(p.text for p in docx.Document(\"form.docx\").paragraphs); assert \"brown fox\" in t, t"'
+exit $fail

@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# The installed product as a new user gets it: `cmake --install` into an
+# empty prefix, the prefix moved elsewhere (the tree is relocatable), then
+# no test module or driver in it, RUNPATHs relative to the files, stripped
+# programs, a man page per program that man reads, valid desktop entries,
+# and the user's checks (zura-checks.sh) run with the installed zura.
+#   check-install.sh BUILD-DIR
+set -uo pipefail
+build=$1
+here=$(cd "$(dirname "$0")/.." && pwd)
+work=$(mktemp -d); trap 'rm -rf "$work"' EXIT
+fail=0
+check() { if ! eval "$2"; then echo "FAILED: $1" >&2; fail=1; fi; }
+
+cmake --install "$build" --prefix "$work/first" >"$work/install.log" 2>&1 || { cat "$work/install.log" >&2; exit 1; }
+mv "$work/first" "$work/p"
+p=$work/p
+for program in zura app browserpeek shellverb hostwatch; do
+  check "bin/$program installed" '[ -x "$p/bin/$program" ]'
+  check "man page of $program" 'man -l "$p/share/man/man1/$program.1" 2>/dev/null | grep -q "^NAME"'
+done
+check "no test module or driver" '[ -z "$(find "$p" -name "*test*" -o -name "*probe*" -o -name docprobe)" ]'
+check "the modules" '[ -f "$p/lib/zura/modules/docgraph.so" ] && [ -f "$p/lib/zura/modules/docxout.so" ]'
+check "the resources" '[ -d "$p/share/zura/resources/CMap" ] && [ -d "$p/share/zura/resources/Color" ]'
+check "bash completion" 'bash -n "$p/share/bash-completion/completions/zura"'
+if command -v desktop-file-validate >/dev/null; then
+  check "desktop entries" 'desktop-file-validate "$p"/share/applications/*.desktop'
+fi
+while IFS= read -r file; do
+  runpath=$(readelf -d "$file" 2>/dev/null | sed -n 's/.*RUNPATH.*\[\(.*\)\]/\1/p')
+  check "$file: RUNPATH relative ($runpath)" '[ -z "$runpath" ] || [[ $runpath == \$ORIGIN* ]]'
+  check "$file: no debug information" '! readelf -S "$file" | grep -q "\.debug_info"'
+done < <(find "$p/bin" "$p/lib" -type f \( -perm -u+x -o -name "*.so" \))
+check "zura --version" '"$p/bin/zura" --version | grep -q "^zura "'
+bash "$here/ZURA/tools/zura/tests/zura-checks.sh" "$p/bin/zura" || fail=1
+exit $fail
