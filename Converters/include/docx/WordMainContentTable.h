@@ -34,6 +34,10 @@ public:
     // Returns the height of the column's text. overlap is not positive.
     float WriteColumn(const ColumnRecord& column, float y, float overlap, int columnKind);
     void WriteEmptyPage(int kind);
+    // A table of the flow: the space before it, the table in the body, a
+    // point after it. Returns the height written past `before`.
+    float WriteFlowTable(ParagraphProperty& paragraph, const TableObject& table, const ColumnRecord& column,
+        float before);
 
     const std::shared_ptr<SectionProperty>& Section() const { return m_section; }
 

@@ -28,7 +28,8 @@ public:
 
     // The two boxes overlap by at least 0.0001 in both directions.
     bool AreConnected(const ExtractedObjectPtr& first, const ExtractedObjectPtr& second) const;
-    // Flow text is never peeled as an end.
+    // Flow text and tables that stand in the flow are never peeled as an
+    // end.
     bool IsAnchored(const ExtractedObjectPtr& object) const;
     // Places the node's object, takes its edges to the neighbours on the
     // other side away, peels each neighbour that thereby becomes a

@@ -66,8 +66,18 @@ bool TableWriter::IsValidRow(const std::vector<std::shared_ptr<TableCell>>& row)
 
 std::u16string TableWriter::WriteTable(const TableObject& table) const
 {
+    return WriteTableWith(table, WriteTableProperties(table));
+}
+
+std::u16string TableWriter::WriteFlowTable(const TableObject& table, float indentLeft) const
+{
+    return WriteTableWith(table, WriteFlowTableProperties(table, indentLeft));
+}
+
+std::u16string TableWriter::WriteTableWith(const TableObject& table, const std::u16string& properties) const
+{
     std::u16string text = u"<w:tbl>\n";
-    text += WriteTableProperties(table);
+    text += properties;
     text += WriteTableGrid(table);
     const int rows = std::min<int>(table.rowCount, static_cast<int>(table.cells.size()));
     for (int r = 0; r < rows; ++r) {
@@ -81,11 +91,28 @@ std::u16string TableWriter::WriteTable(const TableObject& table) const
 std::u16string TableWriter::WriteTableProperties(const TableObject& table) const
 {
     const Math::Rectangle& r = table.rect;
+    // The schema's order: the position before the width.
     std::u16string text = u"<w:tblPr>\n";
-    text += u"<w:tblW w:w=\"" + Twips(std::fabs(r.x2 - r.x1)) + u"\" w:type=\"dxa\"/>\n";
     text += u"<w:tblpPr  w:vertAnchor=\"page\" w:horzAnchor=\"page\" w:tblpX=\"" + Twips(r.x1) + u"\" w:tblpY=\""
         + Twips(r.y2) + u"\"/>\n";
+    text += u"<w:tblW w:w=\"" + Twips(std::fabs(r.x2 - r.x1)) + u"\" w:type=\"dxa\"/>\n";
     text += u"<w:tblBorders>\n</w:tblBorders>\n";
+    text += u"</w:tblPr>\n";
+    return text;
+}
+
+std::u16string TableWriter::WriteFlowTableProperties(const TableObject& table, float indentLeft) const
+{
+    const Math::Rectangle& r = table.rect;
+    std::u16string text = u"<w:tblPr>\n";
+    text += u"<w:tblW w:w=\"" + Twips(std::fabs(r.x2 - r.x1)) + u"\" w:type=\"dxa\"/>\n";
+    text += u"<w:tblInd w:w=\"" + Twips(indentLeft) + u"\" w:type=\"dxa\"/>\n";
+    text += u"<w:tblBorders>\n</w:tblBorders>\n";
+    // The grid's widths as written, whatever the cells hold.
+    text += u"<w:tblLayout w:type=\"fixed\"/>\n";
+    // No cell margins but those each cell gives: the text keeps its place.
+    text +=
+        u"<w:tblCellMar>\n<w:left w:w=\"0\" w:type=\"dxa\"/>\n<w:right w:w=\"0\" w:type=\"dxa\"/>\n</w:tblCellMar>\n";
     text += u"</w:tblPr>\n";
     return text;
 }

@@ -1,6 +1,7 @@
 #include "docx/WordMainContentTable.h"
 
 #include "docx/MainStream.h"
+#include "docx/TableWriter.h"
 #include "docx/TextBlockWriter.h"
 
 #include <algorithm>
@@ -168,6 +169,14 @@ float WordMainContentTable::WriteColumn(const ColumnRecord& column, float y, flo
             ? std::min(overlap, 0.0f)
             : std::max(Top(column.objects[k + 1]->GetBoundingBox()) - Bottom(box), 0.0f);
         float height = 0;
+        if (const auto* table = dynamic_cast<const TableObject*>(column.objects[k].get())) {
+            height = WriteFlowTable(paragraph, *table, column, before);
+            y += std::max(before, 0.0f) + height;
+            total += std::max(before, 0.0f) + height;
+            *exportPosition += exportStep;
+            progress(*exportPosition);
+            continue;
+        }
         if (dynamic_cast<const TextObject*>(column.objects[k].get()))
             height = WriteTextBlockParagraphs(*m_context, paragraph, column, k, before, adjustment, false);
         y += std::max(before, 0.0f) + height;
@@ -177,6 +186,30 @@ float WordMainContentTable::WriteColumn(const ColumnRecord& column, float y, flo
         progress(*exportPosition);
     }
     return total;
+}
+
+float WordMainContentTable::WriteFlowTable(ParagraphProperty& paragraph, const TableObject& table,
+    const ColumnRecord& column, float before)
+{
+    // The space above the table (and a column break the paragraph holds) in
+    // a paragraph of that exact height; a table cannot take spacing of its
+    // own. Then the table, and a paragraph of one point after it: two tables
+    // in a row would join into one.
+    const float space = std::max(before, kOnePointCm);
+    paragraph.line = CmToTwips(space);
+    paragraph.lineRule = u"exact";
+    paragraph.spacingMask |= kSpacingLine | kSpacingLineRule;
+    paragraph.WriteParagraph();
+    Common::Utf16Stream& body = m_context->stream->Stream();
+    body << TableWriter(*m_context).WriteFlowTable(table, table.rect.x1 - column.rect.x1);
+    ParagraphProperty after(body, GetDialect());
+    after.Reset(false);
+    after.line = CmToTwips(kOnePointCm);
+    after.lineRule = u"exact";
+    after.spacingMask |= kSpacingLine | kSpacingLineRule;
+    after.WriteParagraph();
+    const float height = std::fabs(table.rect.y1 - table.rect.y2);
+    return space - std::max(before, 0.0f) + height + kOnePointCm;
 }
 
 void WordMainContentTable::WriteEmptyPage(int kind)

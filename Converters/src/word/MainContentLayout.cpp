@@ -57,6 +57,9 @@ void UniteInto(Math::Rectangle& running, const Math::Rectangle& box)
     running.y2 = lowerEdgeFirst ? top : bottom;
 }
 
+// The column boundaries of the largest table the Word writer writes.
+constexpr size_t kMaxFlowTableBoundaries = 63;
+
 void ClearFlowOutsidePage(const ExtractedObjectList& objects, const Math::Rectangle& page)
 {
     const float left = std::min(page.x1, page.x2);
@@ -129,16 +132,20 @@ std::vector<ObjectGroup> GroupByAxis(const ExtractedObjectList& objects, bool ve
 
 // Later objects of a column that share vertical extent with an earlier one
 // would be written on top of it: they become floating objects behind the
-// flow.
+// flow. A table's rules reach a little past its text, and the line above
+// or below it a little into them: next to a table, an overlap below
+// kTableSlack does not count.
 void CleanColumn(ExtractedObjectList& column, ExtractedObjectList& backList)
 {
     for (size_t i = 0; i < column.size(); ++i) {
         const Math::Rectangle kept = column[i]->GetBoundingBox();
+        const bool keptTable = IsFlowTable(*column[i]);
         size_t out = i + 1;
         for (size_t j = i + 1; j < column.size(); ++j) {
             const Math::Rectangle box = column[j]->GetBoundingBox();
-            const bool below = Top(box) > Bottom(kept);
-            const bool above = Bottom(box) < Top(kept);
+            const float slack = keptTable || IsFlowTable(*column[j]) ? kTableSlack : 0;
+            const bool below = Top(box) + slack > Bottom(kept);
+            const bool above = Bottom(box) - slack < Top(kept);
             if (below || above)
                 column[out++] = std::move(column[j]);
             else
@@ -237,6 +244,14 @@ void SortReadingOrder(MainContentTable& table)
 }
 
 } // namespace
+
+bool IsFlowTable(const ExtractedObject& object)
+{
+    const auto* table = dynamic_cast<const TableObject*>(&object);
+    return table && table->rowCount > 0 && table->columnBoundaries.size() >= 2
+        && table->columnBoundaries.size() <= kMaxFlowTableBoundaries
+        && table->rowBoundaries.size() == static_cast<size_t>(table->rowCount) + 1;
+}
 
 MainContentTable::MainContentTable(float* position, ProgressCallback progressCallback, CancelCheck cancelCheck,
     float step)

@@ -1,5 +1,8 @@
 #include "word/TextLayersBuilder.h"
 
+#include "word/MainContentLayout.h"
+
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -11,10 +14,32 @@ TextLayersBuilder::TextLayersBuilder(const ExtractedObjectList* objects, Extract
 {
 }
 
+namespace {
+
+// A table's box less the reach of its rules above and below, which the
+// lines next to it may overlap.
+Math::Rectangle LayerBox(const ExtractedObject& object)
+{
+    Math::Rectangle box = object.GetBoundingBox();
+    if (!IsFlowTable(object))
+        return box;
+    const float slack = std::min(kTableSlack, std::fabs(box.y1 - box.y2) / 4);
+    if (box.y1 > box.y2) {
+        box.y1 -= slack;
+        box.y2 += slack;
+    } else {
+        box.y1 += slack;
+        box.y2 -= slack;
+    }
+    return box;
+}
+
+} // namespace
+
 bool TextLayersBuilder::AreConnected(const ExtractedObjectPtr& first, const ExtractedObjectPtr& second) const
 {
-    Math::Rectangle overlap = first->GetBoundingBox();
-    return overlap.Intersect(second->GetBoundingBox());
+    Math::Rectangle overlap = LayerBox(*first);
+    return overlap.Intersect(LayerBox(*second));
 }
 
 bool TextLayersBuilder::GetBox(const ExtractedObjectPtr& element, Core::OverlapGrid::Box& box) const
@@ -27,7 +52,7 @@ bool TextLayersBuilder::GetBox(const ExtractedObjectPtr& element, Core::OverlapG
 
 bool TextLayersBuilder::IsAnchored(const ExtractedObjectPtr& object) const
 {
-    return object->IsFlowText();
+    return object->IsFlowText() || IsFlowTable(*object);
 }
 
 TextLayersBuilder::~TextLayersBuilder()
