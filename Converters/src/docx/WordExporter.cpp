@@ -40,8 +40,29 @@ void WordExporter::Visit(RotatedTextObject& object)
     }
 }
 
+namespace {
+
+// A block whose runs show nothing but blanks: a run of blanks cut off by a
+// cell's edge, say. As a text box it would only hide what lies under it.
+bool ShowsOnlyBlanks(const TextObject& object)
+{
+    for (const auto& paragraph : object.paragraphs) {
+        for (const auto& run : paragraph.runs) {
+            for (const char16_t c : run.text) {
+                if (c != u' ' && c != u'\t' && c != 0xA0 && c != 0x3000)
+                    return false;
+            }
+        }
+    }
+    return true;
+}
+
+} // namespace
+
 void WordExporter::Visit(TextObject& object)
 {
+    if (ShowsOnlyBlanks(object))
+        return;
     const int angle = RoundAngle(object.angle);
     const Math::Rectangle& r = object.rect;
     WritingOrigin origin{r.x1, r.x2, false};

@@ -654,6 +654,32 @@ TEST(Exporter, SixtyThreeColumnBoundariesAreWrittenSixtyFourAreNot)
     SetWorkingFolder(u"");
 }
 
+// A block of blanks only (a run of blanks a cell's edge cut off) writes no
+// text box; one visible character makes it a frame again.
+TEST(Exporter, BlocksOfBlanksWriteNoFrame)
+{
+    ScratchFolder folder;
+    SetWorkingFolder(folder.Path().u16string());
+    Common::FileLocker locker;
+    MainStream stream(true, 11, nullptr);
+    stream.Open(locker);
+    auto context = std::make_shared<GlobalContext>();
+    context->stream = &stream;
+    WordExporter exporter(context, -1);
+    for (const auto& [text, written] :
+        {std::pair<std::u16string, bool>{u"   ", false}, {u" \u00a0\t", false}, {u"  .", true}}) {
+        Converter::TextObject block(Converter::ObjectFrame{Math::Rectangle(1, 2, 4, 1), 0});
+        Converter::Preprocessing::ParagraphEntry entry;
+        entry.runs.push_back(MakeRun(text));
+        block.paragraphs.push_back(entry);
+        const uint64_t before = stream.Stream().Tell();
+        exporter.Visit(block);
+        EXPECT_EQ(stream.Stream().Tell() > before, written) << Ascii(text);
+    }
+    stream.Discard(locker);
+    SetWorkingFolder(u"");
+}
+
 TEST(Exporter, WordArtShapeTypeComesOnceBeforeTheFirstWordArt)
 {
     ScratchFolder folder;
