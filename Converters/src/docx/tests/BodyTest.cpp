@@ -76,7 +76,9 @@ TEST(MainStream, PrologAndEpilogOfEachDialect)
         "xmlns:o=\"urn:schemas-microsoft-com:office:office\"\n"
         "xml:space=\"preserve\">\n"
         "<w:docPr>\n<w:view w:val=\"print\"/>\n<w:zoom w:percent=\"100\"/>\n</w:docPr>\n"
-        "<w:body>\n<w:pict>\n</w:pict>\n</w:body>\n</w:wordDocument>\n");
+        // The picture block is run content in this dialect too.
+        "<w:body>\n<w:p>\n<w:pPr>\n<w:spacing w:line=\"20\" w:line-rule=\"exact\"/>\n</w:pPr>\n"
+        "<w:r>\n<w:pict>\n</w:pict>\n</w:r>\n</w:p>\n</w:body>\n</w:wordDocument>\n");
     wordml.Discard(locker);
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(wordml.Path())));
 

@@ -382,10 +382,11 @@ TEST(Pictures, ImageShapeStyleRotationAndFlip)
     mirrored.attributes.SetImageSource(u"x.jpg");
     EXPECT_TRUE(WriteImageElement(mirrored));
     text = Text(turned);
-    EXPECT_NE(
-        text.find("<v:image src=\"wordml://x.jpg\" stroked=\"false\" filled=\"false\" href=\"http://a/?b&amp;c\" "),
-        std::string::npos)
+    // A picture shape with its image data (readers of the 2003 dialect take
+    // pictures from v:imagedata only).
+    EXPECT_NE(text.find("<v:shape stroked=\"false\" filled=\"false\" href=\"http://a/?b&amp;c\" "), std::string::npos)
         << text;
+    EXPECT_NE(text.find("<v:imagedata src=\"wordml://x.jpg\"/>\n</v:shape>"), std::string::npos) << text;
     EXPECT_NE(text.find("rotation:30; "), std::string::npos);
     EXPECT_NE(text.find("flip:xy;' >"), std::string::npos);
 }
@@ -425,8 +426,10 @@ TEST(Pictures, JpegInMemoryBecomesAMediaPartOrBase64)
         Common::Utf16StringStream out;
         WriteRasterImage(out, wordml.context, jpeg, sizeof jpeg, Frame(false, 0), 0, nullptr);
         const std::string text = Text(out);
-        const std::regex pattern("<w:binData w:name=\"wordml://([0-9a-f-]{36}\\.jpg)\">/9j/2f</w:binData>\n"
-                                 "<v:image src=\"wordml://([0-9a-f-]{36}\\.jpg)\" ");
+        // Base64 padded to whole groups.
+        const std::regex
+            pattern("<w:binData w:name=\"wordml://([0-9a-f-]{36}\\.jpg)\">/9j/2f==</w:binData>\n"
+                    "<v:shape [^>]*>\n(?:<v:[a-z]+ [^>]*/>\n)*<v:imagedata src=\"wordml://([0-9a-f-]{36}\\.jpg)\"/>");
         std::smatch match;
         ASSERT_TRUE(std::regex_search(text, match, pattern)) << text;
         EXPECT_EQ(match[1], match[2]);
