@@ -196,7 +196,9 @@ def check_objects(sample, work):
     bins = re.findall(r'<w:binData w:name="wordml://([^"]+)">([^<]*)</w:binData>', wordml_text)
     check(len(bins) == 2, f"two w:binData elements, {len(bins)}")
     for name, data in bins:
-        check("=" not in data, "Base64 without padding")
+        # Padded to whole groups: LibreOffice's 2003 import drops a last group
+        # cut short, and with it the picture's last bytes.
+        check(len(data) % 4 == 0 and "=" not in data.rstrip("="), "Base64 padded to whole groups")
         check(wordml_text.find('src="wordml://' + name + '"') > wordml_text.find(name), "binData before its image")
     if bins:
         import base64
